@@ -1,0 +1,24 @@
+# One static library per source folder. Sources are picked up by glob so that a new module only
+# needs its files; a folder without sources yet yields an interface library that forwards its deps.
+set(ZX6_PCH_HEADERS
+  <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QByteArray> <QtCore/QDateTime>
+  <QtCore/QObject> <QtCore/QTimer> <QtWidgets/QWidget> <QtWidgets/QDialog> <QtWidgets/QApplication>
+  <vector> <map> <memory> <optional> <functional> <string>)
+
+function(zx6_add_library name dir)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  if(srcs)
+    file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+    add_library(${name} STATIC ${srcs} ${hdrs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_DEPS} Qt6::Core Qt6::Gui Qt6::Widgets)
+    target_precompile_headers(${name} PRIVATE ${ZX6_PCH_HEADERS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_DEPS} Qt6::Core Qt6::Gui Qt6::Widgets)
+  endif()
+endfunction()

@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+
+// The Windows file namespace: paths inside the program are Windows paths (drive letter, "\"
+// separators, folders ending with "\", names without regard to case); they become native paths
+// only here, through the drive table of the installation root.
+namespace fs {
+
+// Native path of the installation root: $ZX6_ROOT, else ~/.zx6 (absolute, no trailing "/").
+QString RootNativePath();
+
+// Maps a Windows path to a native one through the drive table. Each existing component is
+// resolved without regard to case when the exact name does not exist; missing components keep
+// the case given. A letter that the table does not map raises 68; a malformed path raises 52.
+QString ToNative(const QString& windowsPath);
+
+// Maps a native absolute path back to a Windows path by the longest matching drive; "" when no
+// drive holds it. Folders keep no trailing separator unless `isFolder`.
+QString ToWindows(const QString& nativePath, bool isFolder = false);
+
+} // namespace fs
