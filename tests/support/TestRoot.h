@@ -1,0 +1,17 @@
+#pragma once
+// Every test process works on a fresh installation root of its own, never the user's.
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+inline bool UseFreshRoot(QTemporaryDir& root) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!root.isValid())
+        return false;
+    qputenv("ZX6_ROOT", root.path().toLocal8Bit());
+    return true;
+}
+
+} // namespace testsupport
