@@ -1,10 +1,26 @@
+#include "platform/basic/Error.h"
+#include "platform/ui/Display.h"
+#include "platform/winsys/Install.h"
+#include "platform/winsys/Regional.h"
 #include "reportgen/window/ReportGen.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char** argv) {
+    if (!ui::DisplayAvailable()) {
+        std::fputs("ZX6RGN: no display available (set DISPLAY, or start it with xvfb-run)\n", stderr);
+        return 2;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZX6RGN"));
+    try {
+        winsys::EnsureInstallRoot();
+        winsys::LoadRegional();
+    } catch (const basic::Error& e) {
+        std::fprintf(stderr, "ZX6RGN: %s\n", e.what());
+        return 1;
+    }
     ReportGen window;
     window.show();
     return QApplication::exec();

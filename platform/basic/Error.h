@@ -52,6 +52,14 @@ inline constexpr int32_t DiskNotReady = 71;
 inline constexpr int32_t RenameAcrossDrives = 74;
 inline constexpr int32_t PathFileAccessError = 75;
 inline constexpr int32_t PathNotFound = 76;
+inline constexpr int32_t BadRecordLength = 59;
+inline constexpr int32_t BadRecordNumber = 63;
+inline constexpr int32_t BadFileName = 64;
+inline constexpr int32_t ObjectNotSet = 91;
+inline constexpr int32_t InvalidPatternString = 93;
+inline constexpr int32_t InvalidUseOfNull = 94;
+inline constexpr int32_t InvalidPropertyValue = 380;
+inline constexpr int32_t CancelChosen = 32755;
 } // namespace err
 
 } // namespace basic

@@ -12,10 +12,24 @@ QString RootNativePath();
 // Maps a Windows path to a native one through the drive table. Each existing component is
 // resolved without regard to case when the exact name does not exist; missing components keep
 // the case given. A letter that the table does not map raises 68; a malformed path raises 52.
+// Paths without a drive are taken from the current drive and folder (CurDir); "/" is accepted as
+// a separator; "." and ".." are applied to the text, as Windows does.
 QString ToNative(const QString& windowsPath);
 
 // Maps a native absolute path back to a Windows path by the longest matching drive; "" when no
 // drive holds it. Folders keep no trailing separator unless `isFolder`.
 QString ToWindows(const QString& nativePath, bool isFolder = false);
+
+// The absolute Windows path with the case found on disk for every existing component (missing
+// components as given), e.g. "C:\LastSaveZXV\x.dvz" for "c:\lastsavezxv\X.DVZ". Raises as ToNative.
+QString ActualCase(const QString& windowsPath);
+
+// True when `name` is usable as one component of a Windows path: not empty, none of
+// \ / : * ? " < > | nor control characters.
+bool IsValidName(const QString& name);
+
+// Folder listings are cached (and checked against the folder's change time); this empties the
+// cache, for measurements that must start cold.
+void ForgetCachedListings();
 
 } // namespace fs

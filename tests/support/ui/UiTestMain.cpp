@@ -1,8 +1,35 @@
-// GoogleTest main of the test binaries of the user interface and everything above it.
+// GoogleTest main of the test binaries of the user interface and everything above it: every test
+// runs with the dialog script in test mode, so no dialog waits for a user and nothing outside is
+// started; a dialog that the test did not answer, an answer left unused, or a form that its
+// answer left open fails the test with the dialog's text.
+#include "platform/basic/Clock.h"
 #include "tests/support/TestRoot.h"
+#include "tests/support/ui/ScriptAsserts.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
+
+namespace {
+
+class ScriptListener final : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        ui::TestScript::Install();
+        ui::TestScript::Reset();
+        // Reported at once, inside the test, so that the failure points at the step that showed it.
+        ui::TestScript::SetFailureHandler(
+            [](const QString& message) { ADD_FAILURE() << message.toStdString(); });
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        testsupport::CheckScript();
+        if (basic::Clock::Installed()) {
+            ADD_FAILURE() << "The test left a clock of its own installed";
+            basic::Clock::Install(nullptr);
+        }
+        ui::TestScript::SetFailureHandler({});
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zx6-test-XXXXXX"));
@@ -11,5 +38,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZX6"));
     ::testing::InitGoogleTest(&argc, argv);
+    // Appended after the default printer: end-of-test events reach it first, so its failures
+    // still count for the test that is ending.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ScriptListener);
     return RUN_ALL_TESTS();
 }

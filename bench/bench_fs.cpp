@@ -1,0 +1,115 @@
+// Case-insensitive resolution and Dir look-ups of the Windows namespace, against plain Qt calls
+// on the same native paths in the same run.
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kFiles = 300;
+constexpr int kLookups = 100000;
+
+QString g_native;             // the folder of the files, native
+QString g_win;                // the same folder, Windows path in another case
+std::vector<QString> g_asked; // Windows paths in another case than on disk
+std::vector<QString> g_nativeExact;
+std::vector<QString> g_patterns;      // Dir patterns
+std::vector<QString> g_nativeFilters; // the same as QDir name filters
+
+void Prepare() {
+    fs::ToNative(QStringLiteral("C:\\"));
+    g_native = fs::RootNativePath() + QStringLiteral("/drive_c/Bench/Articles");
+    QDir().mkpath(g_native);
+    g_win = QStringLiteral("C:\\BENCH\\articles\\");
+    for (int i = 0; i < kFiles; ++i) {
+        const QString name = QStringLiteral("Article_%1.Dev").arg(i, 4, 10, QLatin1Char('0'));
+        QFile f(g_native + u'/' + name);
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        g_asked.push_back(g_win + name.toUpper());
+        g_nativeExact.push_back(g_native + u'/' + name);
+        g_patterns.push_back(g_win + QStringLiteral("article_%1.*").arg(i, 4, 10, QLatin1Char('0')));
+        g_nativeFilters.push_back(QStringLiteral("Article_%1.*").arg(i, 4, 10, QLatin1Char('0')));
+    }
+}
+
+void BM_ResolveWithoutCase(benchmark::State& state) {
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fs::FileExists(g_asked[i]));
+        i = (i + 1) % g_asked.size();
+    }
+}
+
+void BM_BaselineExists(benchmark::State& state) {
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QFileInfo::exists(g_nativeExact[i]));
+        i = (i + 1) % g_nativeExact.size();
+    }
+}
+
+void BM_DirLookup(benchmark::State& state) {
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fs::Dir(g_patterns[i]));
+        i = (i + 1) % g_patterns.size();
+    }
+}
+
+void BM_BaselineQDirListing(benchmark::State& state) {
+    size_t i = 0;
+    const QDir dir(g_native);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dir.entryList({g_nativeFilters[i]}, QDir::Files));
+        i = (i + 1) % g_nativeFilters.size();
+    }
+}
+
+BENCHMARK(BM_ResolveWithoutCase)->Iterations(kLookups);
+BENCHMARK(BM_BaselineExists)->Iterations(kLookups);
+BENCHMARK(BM_DirLookup)->Iterations(kLookups);
+BENCHMARK(BM_BaselineQDirListing)->Iterations(kLookups);
+
+// Keeps the time per iteration of each run, so that the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> perIteration;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zx6-bench-XXXXXX"));
+    if (!root.isValid())
+        return 3;
+    qputenv("ZX6_ROOT", root.path().toLocal8Bit());
+    Prepare();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* ours, const char* base) {
+        const auto a = reporter.perIteration.find(std::string(ours) + "/iterations:100000");
+        const auto b = reporter.perIteration.find(std::string(base) + "/iterations:100000");
+        if (a == reporter.perIteration.end() || b == reporter.perIteration.end() || b->second <= 0)
+            return;
+        std::printf("ratio %s / %s = %.2f\n", ours, base, a->second / b->second);
+    };
+    ratio("BM_ResolveWithoutCase", "BM_BaselineExists");
+    ratio("BM_DirLookup", "BM_BaselineQDirListing");
+    benchmark::Shutdown();
+    return 0;
+}

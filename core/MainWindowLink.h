@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+
+class QWidget;
+
+namespace core {
+
+// What the shared routines need of the main window (its status panels and its Timer1), without
+// the core depending on the main-window library above it: the main window registers itself here
+// when it loads.
+class MainWindowLink {
+public:
+    virtual ~MainWindowLink() = default;
+    virtual QWidget* Window() = 0;
+    // Status panels are numbered from 1 as the status bar shows them.
+    virtual QString StatusText(int panel) const = 0;
+    virtual void SetStatusText(int panel, const QString& text) = 0;
+    virtual void SetTimer1Enabled(bool enabled) = 0;
+};
+
+// nullptr while no main window exists (report generator, tests without one).
+MainWindowLink* MainWindow();
+void SetMainWindow(MainWindowLink* link);
+
+} // namespace core

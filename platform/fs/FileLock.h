@@ -1,0 +1,79 @@
+#pragma once
+#include <QString>
+
+// Windows sharing semantics between openers of one file, in this process and in others.
+// Each opener marks the file with what it does (reading, writing) and what it forbids others
+// (deny read, deny write); an opener is refused with error 70 when its access is denied by
+// another opener's share mode or its share mode denies another opener's access. Files marked in
+// use cannot be deleted, renamed or overwritten through this layer. The kernel drops the marks
+// when a holder ends, so no stale lock survives a crash.
+namespace fs {
+
+enum class Access { Read, Write, ReadWrite };
+// LockRead denies reading to others, LockWrite denies writing, LockReadWrite denies both.
+enum class Share { Shared, LockRead, LockWrite, LockReadWrite };
+
+class FileLock {
+public:
+    FileLock() = default;
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+    // 53 when the file is missing (76 when its folder is), 70 when another opener forbids it.
+    static FileLock Acquire(const QString& windowsPath, Access access, Share share);
+    static FileLock AcquireNative(const QString& nativePath, Access access, Share share);
+
+    // Takes the marks on a descriptor the caller opened (with read access, and write access when
+    // `access` writes); the lock then owns the descriptor and closes it. With `exclusive`, any
+    // other opener refuses it (an open that replaces the contents). Raises 70, closing `fd`.
+    static FileLock Adopt(int fd, const QString& nativePath, Access access, Share share,
+                          bool exclusive = false);
+
+    bool IsHeld() const { return fd_ >= 0; }
+    int Descriptor() const { return fd_; }
+    const QString& NativePath() const { return nativePath_; }
+    Access GetAccess() const { return access_; }
+    Share GetShare() const { return share_; }
+    void Release();
+
+private:
+    int fd_ = -1;
+    QString nativePath_;
+    Access access_ = Access::Read;
+    Share share_ = Share::Shared;
+};
+
+// True while any opener (this process included) holds the file; false for a missing file.
+bool IsInUse(const QString& windowsPath);
+bool IsInUseNative(const QString& nativePath);
+
+// Runs `action` while no opener holds the file, with new openers kept out until it returns;
+// raises 70 when the file is in use. A missing file runs the action unguarded (it reports its
+// own failure). Used for deleting, renaming and replacing.
+template <typename F> void WhileNotInUse(const QString& nativePath, F&& action);
+
+namespace detail {
+class ExclusiveCheck {
+public:
+    explicit ExclusiveCheck(const QString& nativePath); // raises 70
+    ExclusiveCheck(const ExclusiveCheck&) = delete;
+    ExclusiveCheck& operator=(const ExclusiveCheck&) = delete;
+    ~ExclusiveCheck();
+
+private:
+    int fd_ = -1;
+    bool gated_ = false;
+};
+// Forces the flock fallback, as on a file system without open-file-description locks (tests).
+void ForceFlockFallback(bool on);
+} // namespace detail
+
+template <typename F> void WhileNotInUse(const QString& nativePath, F&& action) {
+    detail::ExclusiveCheck guard(nativePath);
+    action();
+}
+
+} // namespace fs

@@ -1,0 +1,72 @@
+#include "platform/fs/Path.h"
+
+#include "platform/fs/Drives.h"
+#include "platform/fs/Resolver.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace fs {
+
+QString RootNativePath() {
+    // Asked on every path mapping: the cleaned form is kept while the variable stays the same.
+    thread_local QString lastVariable;
+    thread_local QString lastRoot;
+    const QString variable = qEnvironmentVariable("ZX6_ROOT");
+    if (!lastRoot.isEmpty() && variable == lastVariable)
+        return lastRoot;
+    QString root = variable;
+    if (root.isEmpty())
+        root = QDir::homePath() + QStringLiteral("/.zx6");
+    root = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    while (root.size() > 1 && root.endsWith(u'/'))
+        root.chop(1);
+    lastVariable = variable;
+    lastRoot = root;
+    return root;
+}
+
+QString ToNative(const QString& windowsPath) {
+    return detail::Resolve(windowsPath).native;
+}
+
+QString ToWindows(const QString& nativePath, bool isFolder) {
+    if (nativePath.isEmpty())
+        return {};
+    const QString path = QDir::cleanPath(QFileInfo(nativePath).absoluteFilePath());
+    const Drive* best = nullptr;
+    for (const Drive& d : DriveTable::Current().Drives()) {
+        const QString& root = d.nativeRoot;
+        const bool inside = root == u"/" || path == root || path.startsWith(root + u'/');
+        if (inside && (!best || root.size() > best->nativeRoot.size()))
+            best = &d;
+    }
+    if (!best)
+        return {};
+    const QString rest = best->nativeRoot == u"/" ? path.mid(1) : path.mid(best->nativeRoot.size() + 1);
+    const QStringList parts = rest.split(u'/', Qt::SkipEmptyParts);
+    return detail::WindowsOf(best->letter, parts, isFolder);
+}
+
+QString ActualCase(const QString& windowsPath) {
+    const detail::Resolved r = detail::Resolve(windowsPath);
+    return detail::WindowsOf(r.drive, r.actual);
+}
+
+bool IsValidName(const QString& name) {
+    if (name.isEmpty())
+        return false;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 32 || u == '\\' || u == '/' || u == ':' || u == '*' || u == '?' || u == '"' || u == '<' ||
+            u == '>' || u == '|')
+            return false;
+    }
+    return true;
+}
+
+void ForgetCachedListings() {
+    detail::InvalidateAll();
+}
+
+} // namespace fs

@@ -1,0 +1,332 @@
+#include "platform/sheet/formula/Formula.h"
+
+#include "platform/sheet/formula/Evaluator.h"
+#include "platform/sheet/formula/FunctionRepository.h"
+#include "platform/sheet/formula/Parser.h"
+
+#include <QStringList>
+
+namespace sheet::formula {
+
+namespace {
+
+const char* const kBinOpText[] = {"+", "-", "*", "/", "^", "&", "=", "<>", "<", "<=", ">", ">=", ":"};
+
+QString CornerA1(const Formula::RefCorner& c) {
+    QString s;
+    if (c.colAbs)
+        s += QLatin1Char('$');
+    s += ColumnLetters(c.col);
+    if (c.rowAbs)
+        s += QLatin1Char('$');
+    s += QString::number(c.row);
+    return s;
+}
+
+QString CornerR1C1(const Formula::RefCorner& c, const CellKey& at) {
+    QString s = QStringLiteral("R");
+    if (c.rowAbs)
+        s += QString::number(c.row);
+    else if (c.row != at.row)
+        s += QLatin1Char('[') + QString::number(c.row - at.row) + QLatin1Char(']');
+    s += QLatin1Char('C');
+    if (c.colAbs)
+        s += QString::number(c.col);
+    else if (c.col != at.col)
+        s += QLatin1Char('[') + QString::number(c.col - at.col) + QLatin1Char(']');
+    return s;
+}
+
+int Resolve(const Formula::RefItem& r, int host) {
+    return r.sheet == Formula::kHostSheet ? host : r.sheet;
+}
+
+// New position of a range's two ends along one axis when the lines [d1, d2] are deleted; false when
+// nothing of the range is left.
+bool CloseUp(int& lo, int& hi, int d1, int d2) {
+    const int n = d2 - d1 + 1;
+    const int nlo = lo < d1 ? lo : (lo <= d2 ? d1 : lo - n);
+    const int nhi = hi < d1 ? hi : (hi <= d2 ? d1 - 1 : hi - n);
+    if (nlo > nhi)
+        return false;
+    lo = nlo;
+    hi = nhi;
+    return true;
+}
+
+} // namespace
+
+Formula Formula::Compile(const QString& text, const CellKey& at, const SheetNames& sheets,
+                         Notation notation) {
+    Parser p(text, at, sheets, notation);
+    return p.Parse();
+}
+
+QString Formula::ToText(const CellKey& at, const SheetNames& sheets, Notation notation) const {
+    std::vector<QString> st;
+    for (const Token& t : tokens_) {
+        switch (t.kind) {
+        case TokKind::Number:
+            st.push_back(NumberToCanonicalText(t.number));
+            break;
+        case TokKind::Text: {
+            QString s = texts_[t.index];
+            s.replace(QLatin1String("\""), QLatin1String("\"\""));
+            st.push_back(QLatin1Char('"') + s + QLatin1Char('"'));
+            break;
+        }
+        case TokKind::Boolean:
+            st.push_back(QString::fromLatin1(t.op ? "TRUE" : "FALSE"));
+            break;
+        case TokKind::Error:
+            st.push_back(ErrorText(static_cast<ErrorCode>(t.op)));
+            break;
+        case TokKind::Missing:
+            st.emplace_back();
+            break;
+        case TokKind::Name:
+            st.push_back(texts_[t.index]);
+            break;
+        case TokKind::Ref: {
+            const RefItem& r = refs_[t.index];
+            QString prefix;
+            bool gone = false;
+            if (r.sheet == kUnknownSheet) {
+                prefix = SheetPrefix(r.sheetName);
+            } else if (r.sheet != kHostSheet) {
+                const QString name = sheets.SheetNameOf(r.sheet);
+                gone = name.isEmpty();
+                if (!gone)
+                    prefix = SheetPrefix(name);
+            }
+            if (r.invalid || gone) {
+                st.push_back(prefix + ErrorText(ErrorCode::Ref));
+                break;
+            }
+            QString s = prefix;
+            s += notation == Notation::A1 ? CornerA1(r.a) : CornerR1C1(r.a, at);
+            if (r.isRange)
+                s += QLatin1Char(':') + (notation == Notation::A1 ? CornerA1(r.b) : CornerR1C1(r.b, at));
+            st.push_back(s);
+            break;
+        }
+        case TokKind::Paren:
+            st.back() = QLatin1Char('(') + st.back() + QLatin1Char(')');
+            break;
+        case TokKind::Unary:
+            st.back() = QLatin1Char(t.op == 0 ? '-' : '+') + st.back();
+            break;
+        case TokKind::Percent:
+            st.back() += QLatin1Char('%');
+            break;
+        case TokKind::Binary: {
+            QString rhs = std::move(st.back());
+            st.pop_back();
+            st.back() += QLatin1String(kBinOpText[t.op]) + rhs;
+            break;
+        }
+        case TokKind::Function: {
+            QString name =
+                t.index >= 0 ? QLatin1String(FunctionRepository::Info(t.index).name) : texts_[t.nameIndex];
+            QStringList args;
+            for (size_t i = st.size() - t.argc; i < st.size(); ++i)
+                args << st[i];
+            st.resize(st.size() - t.argc);
+            st.push_back(name + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')'));
+            break;
+        }
+        }
+    }
+    return st.empty() ? QString() : st.back();
+}
+
+Value Formula::Evaluate(const CellKey& at, const CellAccess& access) const {
+    Evaluator ev(at, access);
+    Value v = ev.Deref(ev.Run(*this));
+    if (v.IsEmpty())
+        return Value::Number(0);
+    return v;
+}
+
+std::vector<Area> Formula::References(int hostSheet) const {
+    std::vector<Area> out;
+    out.reserve(refs_.size());
+    for (const RefItem& r : refs_) {
+        if (r.invalid || r.sheet == kUnknownSheet)
+            continue;
+        out.push_back(Area{Resolve(r, hostSheet), Rect{r.a.row, r.a.col, r.b.row, r.b.col}});
+    }
+    return out;
+}
+
+std::vector<QString> Formula::Names() const {
+    std::vector<QString> out;
+    for (const Token& t : tokens_) {
+        if (t.kind == TokKind::Name)
+            out.push_back(texts_[t.index]);
+    }
+    return out;
+}
+
+bool Formula::UsesName(const QString& name) const {
+    for (const Token& t : tokens_) {
+        if (t.kind == TokKind::Name && texts_[t.index].compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool Formula::InsertCells(int hostSheet, int sheetId, const Rect& area, Shift shift) {
+    bool changed = false;
+    const bool rows = shift == Shift::Rows;
+    const int at = rows ? area.row1 : area.col1;
+    const int n = rows ? area.row2 - area.row1 + 1 : area.col2 - area.col1 + 1;
+    const int limit = rows ? kMaxRow : kMaxCol;
+    for (RefItem& r : refs_) {
+        if (r.invalid || Resolve(r, hostSheet) != sheetId)
+            continue;
+        // Only references lying wholly within the band of lines that moves follow the insertion.
+        const int lo = rows ? r.a.col : r.a.row;
+        const int hi = rows ? r.b.col : r.b.row;
+        if (lo < (rows ? area.col1 : area.row1) || hi > (rows ? area.col2 : area.row2))
+            continue;
+        int& a = rows ? r.a.row : r.a.col;
+        int& b = rows ? r.b.row : r.b.col;
+        if (a >= at) {
+            a += n;
+            changed = true;
+        }
+        if (b >= at) {
+            b += n;
+            changed = true;
+        }
+        if (a > limit)
+            r.invalid = true;
+        else if (b > limit)
+            b = limit;
+    }
+    return changed;
+}
+
+bool Formula::DeleteCells(int hostSheet, int sheetId, const Rect& area, Shift shift) {
+    bool changed = false;
+    const bool rows = shift == Shift::Rows;
+    const int d1 = rows ? area.row1 : area.col1;
+    const int d2 = rows ? area.row2 : area.col2;
+    for (RefItem& r : refs_) {
+        if (r.invalid || Resolve(r, hostSheet) != sheetId)
+            continue;
+        const int lo = rows ? r.a.col : r.a.row;
+        const int hi = rows ? r.b.col : r.b.row;
+        if (lo < (rows ? area.col1 : area.row1) || hi > (rows ? area.col2 : area.row2))
+            continue;
+        int& a = rows ? r.a.row : r.a.col;
+        int& b = rows ? r.b.row : r.b.col;
+        const int oa = a;
+        const int ob = b;
+        if (!CloseUp(a, b, d1, d2)) {
+            r.invalid = true;
+            changed = true;
+        } else if (a != oa || b != ob) {
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool Formula::MoveCells(int hostBefore, int hostAfter, int srcSheet, const Rect& src, int dstSheet, int dRow,
+                        int dCol) {
+    bool changed = false;
+    const Rect dst{src.row1 + dRow, src.col1 + dCol, src.row2 + dRow, src.col2 + dCol};
+    for (RefItem& r : refs_) {
+        if (r.invalid || r.sheet == kUnknownSheet)
+            continue;
+        const bool unqualified = r.sheet == kHostSheet;
+        int sheet = unqualified ? hostBefore : r.sheet;
+        const Rect rr{r.a.row, r.a.col, r.b.row, r.b.col};
+        if (sheet == srcSheet && src.Contains(rr.row1, rr.col1) && src.Contains(rr.row2, rr.col2)) {
+            r.a.row += dRow;
+            r.b.row += dRow;
+            r.a.col += dCol;
+            r.b.col += dCol;
+            sheet = dstSheet;
+            changed = true;
+        } else if (sheet == dstSheet && !r.isRange && dst.Contains(rr.row1, rr.col1) &&
+                   !(sheet == srcSheet && src.Contains(rr.row1, rr.col1))) {
+            // The cell was overwritten by the moved block.
+            r.invalid = true;
+            changed = true;
+        }
+        if (unqualified) {
+            if (sheet != hostAfter) {
+                r.sheet = sheet;
+                changed = true;
+            }
+        } else if (r.sheet != sheet) {
+            r.sheet = sheet;
+        }
+    }
+    return changed;
+}
+
+bool Formula::SheetDeleted(int sheetId) {
+    bool changed = false;
+    for (RefItem& r : refs_) {
+        if (!r.invalid && r.sheet == sheetId) {
+            r.invalid = true;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+Formula Formula::Copied(int dRow, int dCol) const {
+    Formula f = *this;
+    for (RefItem& r : f.refs_) {
+        if (r.invalid)
+            continue;
+        for (RefCorner* c : {&r.a, &r.b}) {
+            if (!c->rowAbs)
+                c->row += dRow;
+            if (!c->colAbs)
+                c->col += dCol;
+            if (c->row < 1 || c->row > kMaxRow || c->col < 1 || c->col > kMaxCol)
+                r.invalid = true;
+        }
+        if (!r.invalid && r.isRange) {
+            // Mixed absolute and relative corners may cross over: keep the range ordered.
+            if (r.a.row > r.b.row)
+                std::swap(r.a.row, r.b.row), std::swap(r.a.rowAbs, r.b.rowAbs);
+            if (r.a.col > r.b.col)
+                std::swap(r.a.col, r.b.col), std::swap(r.a.colAbs, r.b.colAbs);
+        }
+    }
+    return f;
+}
+
+void Formula::RebindSheets(const SheetNames& from, const SheetNames& to) {
+    for (RefItem& r : refs_) {
+        if (r.sheet == kHostSheet)
+            continue;
+        const QString name = r.sheet == kUnknownSheet ? r.sheetName : from.SheetNameOf(r.sheet);
+        const auto id = name.isEmpty() ? std::nullopt : to.SheetIdOf(name);
+        if (id) {
+            r.sheet = *id;
+            r.sheetName.clear();
+        } else {
+            r.sheet = kUnknownSheet;
+            r.sheetName = name;
+            if (name.isEmpty())
+                r.invalid = true;
+        }
+    }
+}
+
+QString TranslateFormulaText(const QString& text, const CellKey& from, const CellKey& to,
+                             const SheetNames& sheets) {
+    return Formula::Compile(text, from, sheets)
+        .Copied(to.row - from.row, to.col - from.col)
+        .ToText(to, sheets);
+}
+
+} // namespace sheet::formula

@@ -1,0 +1,284 @@
+#include "platform/sheet/formula/RecalcManager.h"
+
+#include "platform/basic/Error.h"
+#include "platform/sheet/formula/Formula.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace sheet::formula {
+
+namespace {
+
+// Beyond this many cells an area change is cheaper handled as a full recalculation.
+constexpr long long kAreaCellsLimit = 4096;
+
+// Clears a flag on every way out of a recalculation.
+struct RunningGuard {
+    bool& flag;
+    explicit RunningGuard(bool& f) : flag(f) { flag = true; }
+    ~RunningGuard() { flag = false; }
+};
+
+} // namespace
+
+RecalcManager::RecalcManager(RecalcHost& host) : host_(host) {}
+
+void RecalcManager::Register(const CellKey& cell) {
+    const Formula* f = host_.FormulaAt(cell);
+    if (!f) {
+        deps_.Remove(cell);
+        volatile_.erase(cell);
+        return;
+    }
+    deps_.Add(cell, *f, host_);
+    if (f->IsVolatile())
+        volatile_.insert(cell);
+    else
+        volatile_.erase(cell);
+}
+
+void RecalcManager::FormulaSet(const CellKey& cell) {
+    Register(cell);
+    pendingFormulas_.push_back(cell);
+    RunIfAuto();
+}
+
+void RecalcManager::FormulaRemoved(const CellKey& cell) {
+    deps_.Remove(cell);
+    volatile_.erase(cell);
+    pendingCells_.push_back(cell);
+    RunIfAuto();
+}
+
+void RecalcManager::ValueChanged(const CellKey& cell) {
+    pendingCells_.push_back(cell);
+    RunIfAuto();
+}
+
+void RecalcManager::AreaChanged(const Area& area) {
+    const long long n =
+        static_cast<long long>(area.rect.row2 - area.rect.row1 + 1) * (area.rect.col2 - area.rect.col1 + 1);
+    if (n > kAreaCellsLimit) {
+        fullPending_ = true;
+    } else {
+        for (int r = area.rect.row1; r <= area.rect.row2; ++r) {
+            for (int c = area.rect.col1; c <= area.rect.col2; ++c)
+                pendingCells_.push_back(CellKey{area.sheet, r, c});
+        }
+    }
+    RunIfAuto();
+}
+
+void RecalcManager::NameChanged(const QString& name) {
+    for (const CellKey& cell : deps_.UsersOfName(name)) {
+        Register(cell);
+        pendingFormulas_.push_back(cell);
+    }
+    RunIfAuto();
+}
+
+void RecalcManager::Rebuild() {
+    deps_.Clear();
+    volatile_.clear();
+    host_.ForEachFormula([&](const CellKey& cell, const Formula& f) {
+        deps_.Add(cell, f, host_);
+        if (f.IsVolatile())
+            volatile_.insert(cell);
+    });
+    pendingCells_.clear();
+    pendingFormulas_.clear();
+    fullPending_ = true;
+    RunIfAuto();
+}
+
+void RecalcManager::SetAutoRecalc(bool on) {
+    auto_ = on;
+    RunIfAuto();
+}
+
+void RecalcManager::SetIteration(bool on, int maxIterations, double maxChange) {
+    if (maxIterations < 1 || maxIterations > kMaxIterationsLimit || !(maxChange > 0) ||
+        !std::isfinite(maxChange))
+        throw basic::Error(kErrIterationLimits, QStringLiteral("Valeurs hors limites !"));
+    iteration_ = on;
+    maxIterations_ = maxIterations;
+    maxChange_ = maxChange;
+}
+
+void RecalcManager::RunIfAuto() {
+    if (auto_ && !running_ && HasPending())
+        RecalcPending();
+}
+
+void RecalcManager::Recalc() {
+    if (running_)
+        return;
+    pendingCells_.clear();
+    pendingFormulas_.clear();
+    fullPending_ = false;
+    Run(deps_.Cells());
+}
+
+void RecalcManager::RecalcPending() {
+    if (running_)
+        return;
+    if (fullPending_) {
+        Recalc();
+        return;
+    }
+    std::vector<CellKey> roots = std::move(pendingFormulas_);
+    pendingFormulas_.clear();
+    for (const CellKey& c : pendingCells_)
+        deps_.DependentsOf(c, roots);
+    pendingCells_.clear();
+    roots.insert(roots.end(), volatile_.begin(), volatile_.end());
+    if (roots.empty())
+        return;
+    Run(std::move(roots));
+}
+
+double RecalcManager::Evaluate(const CellKey& cell) {
+    const Formula* f = host_.FormulaAt(cell);
+    if (!f)
+        return 0;
+    const Value v = f->Evaluate(cell, host_);
+    host_.StoreResult(cell, v);
+    return v.IsNumber() ? v.NumberValue() : 0;
+}
+
+// Orders the formulas to evaluate so that each comes after what it reads: the strongly connected
+// components of the reading graph (Tarjan, without recursion so that long chains do not exhaust
+// the stack), evaluated from the sources. A component of more than one cell, or a cell reading
+// itself, is a circular reference.
+void RecalcManager::Run(std::vector<CellKey> formulas) {
+    RunningGuard guard(running_);
+    if (OnStartRecalc)
+        OnStartRecalc();
+    circular_.clear();
+
+    std::vector<CellKey> nodes;
+    std::unordered_map<CellKey, int, CellKeyHash> id;
+    nodes.reserve(formulas.size());
+    id.reserve(formulas.size() * 2);
+    auto idOf = [&](const CellKey& k) -> int {
+        auto [it, inserted] = id.emplace(k, static_cast<int>(nodes.size()));
+        if (inserted)
+            nodes.push_back(k);
+        return it->second;
+    };
+    for (const CellKey& k : formulas) {
+        if (deps_.Contains(k))
+            idOf(k);
+    }
+    const size_t initial = nodes.size();
+
+    std::vector<int> index, low;
+    std::vector<char> onStack, selfLoop;
+    std::vector<int> stack;
+    std::vector<std::vector<int>> components;
+    int counter = 0;
+    struct Frame {
+        int v;
+        std::vector<int> succ;
+        size_t next = 0;
+    };
+    std::vector<Frame> frames;
+    std::vector<CellKey> scratch;
+
+    auto grow = [&] {
+        while (index.size() < nodes.size()) {
+            index.push_back(-1);
+            low.push_back(0);
+            onStack.push_back(0);
+            selfLoop.push_back(0);
+        }
+    };
+    auto push = [&](int v) {
+        grow();
+        index[v] = low[v] = counter++;
+        stack.push_back(v);
+        onStack[v] = 1;
+        Frame f;
+        f.v = v;
+        scratch.clear();
+        deps_.DependentsOf(nodes[v], scratch);
+        for (const CellKey& d : scratch) {
+            if (!deps_.Contains(d))
+                continue;
+            const int w = idOf(d);
+            if (w == v)
+                selfLoop[v] = 1;
+            f.succ.push_back(w);
+        }
+        grow();
+        frames.push_back(std::move(f));
+    };
+
+    for (size_t s = 0; s < initial; ++s) {
+        grow();
+        if (index[s] != -1)
+            continue;
+        push(static_cast<int>(s));
+        while (!frames.empty()) {
+            Frame& f = frames.back();
+            if (f.next < f.succ.size()) {
+                const int w = f.succ[f.next++];
+                if (index[w] == -1) {
+                    push(w);
+                } else if (onStack[w]) {
+                    low[f.v] = std::min(low[f.v], index[w]);
+                }
+                continue;
+            }
+            const int v = f.v;
+            frames.pop_back();
+            if (!frames.empty())
+                low[frames.back().v] = std::min(low[frames.back().v], low[v]);
+            if (low[v] == index[v]) {
+                std::vector<int> comp;
+                int w;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    onStack[w] = 0;
+                    comp.push_back(w);
+                } while (w != v);
+                components.push_back(std::move(comp));
+            }
+        }
+    }
+
+    // Tarjan yields readers before what they read; evaluate in the opposite order.
+    for (auto it = components.rbegin(); it != components.rend(); ++it) {
+        const std::vector<int>& comp = *it;
+        if (comp.size() == 1 && !selfLoop[comp[0]]) {
+            Evaluate(nodes[comp[0]]);
+            continue;
+        }
+        for (int v : comp)
+            circular_.push_back(nodes[v]);
+        if (!iteration_)
+            continue;
+        std::vector<double> last(comp.size(), 0);
+        for (size_t k = 0; k < comp.size(); ++k) {
+            const Value v = host_.CellValue(nodes[comp[k]]);
+            last[k] = v.IsNumber() ? v.NumberValue() : 0;
+        }
+        // The component was found in reverse; its cells are evaluated in the order they were met.
+        for (int iter = 0; iter < maxIterations_; ++iter) {
+            double change = 0;
+            for (size_t k = comp.size(); k-- > 0;) {
+                const double now = Evaluate(nodes[comp[k]]);
+                change = std::max(change, std::fabs(now - last[k]));
+                last[k] = now;
+            }
+            if (change < maxChange_)
+                break;
+        }
+    }
+    if (OnEndRecalc)
+        OnEndRecalc();
+}
+
+} // namespace sheet::formula

@@ -1,0 +1,99 @@
+#pragma once
+#include "platform/sheet/formula/CellAccess.h"
+#include "platform/sheet/formula/DependencyManager.h"
+#include "platform/sheet/formula/Reference.h"
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
+namespace sheet::formula {
+
+class Formula;
+
+// Raised (as basic::Error) when iteration settings are out of their limits.
+inline constexpr int32_t kErrIterationLimits = 20101;
+inline constexpr int kMaxIterationsLimit = 32767;
+
+// What the recalculation needs from the workbook beyond reading cells: the formula of a cell, a
+// place to store its result, and the list of every formula cell.
+class RecalcHost : public CellAccess {
+public:
+    // nullptr when the cell holds no formula.
+    virtual const Formula* FormulaAt(const CellKey& cell) const = 0;
+    // Keeps the computed result; the workbook must not report it back as a changed value.
+    virtual void StoreResult(const CellKey& cell, const Value& value) = 0;
+    virtual void ForEachFormula(const std::function<void(const CellKey&, const Formula&)>& visit) const = 0;
+};
+
+// Recalculation of one workbook. The workbook tells it what changed; in automatic mode each change
+// recalculates at once what depends on it, in manual mode changes wait for Recalc or
+// RecalcPending. Formulas in circular references are left alone unless iteration is on, in which
+// case they are evaluated again and again until no result moves by more than the maximum change or
+// the maximum number of iterations is reached.
+class RecalcManager {
+public:
+    explicit RecalcManager(RecalcHost& host);
+
+    // The workbook stored (or replaced) the formula of `cell` / removed it.
+    void FormulaSet(const CellKey& cell);
+    void FormulaRemoved(const CellKey& cell);
+    // The typed content of `cell` changed (set, cleared).
+    void ValueChanged(const CellKey& cell);
+    // Every cell of `area` changed (clear, paste, fill).
+    void AreaChanged(const Area& area);
+    // A defined name was defined, redefined or deleted.
+    void NameChanged(const QString& name);
+    // After structure changes (insert, delete, move, sort, sheets added or removed) or a load:
+    // registers every formula of the workbook again and recalculates all of them when automatic.
+    void Rebuild();
+
+    bool AutoRecalc() const { return auto_; }
+    // Turning it on recalculates what changed meanwhile.
+    void SetAutoRecalc(bool on);
+
+    // Recalculates every formula of the workbook, synchronously.
+    void Recalc();
+    // Recalculates what depends on the changes since the last recalculation, and volatile formulas.
+    void RecalcPending();
+    bool HasPending() const { return fullPending_ || !pendingCells_.empty() || !pendingFormulas_.empty(); }
+
+    bool Iteration() const { return iteration_; }
+    int MaxIterations() const { return maxIterations_; }
+    double MaxChange() const { return maxChange_; }
+    // Iterations 1..32767, maximum change > 0; anything else raises kErrIterationLimits and
+    // changes nothing.
+    void SetIteration(bool on, int maxIterations, double maxChange);
+
+    // Formula cells found in circular references by the last recalculation.
+    const std::vector<CellKey>& CircularCells() const { return circular_; }
+    // A formula still uses the name (deleting it must then be refused).
+    bool NameIsUsed(const QString& name) const { return deps_.NameIsUsed(name); }
+    const DependencyManager& Dependencies() const { return deps_; }
+
+    // Called around every recalculation, manual or automatic.
+    std::function<void()> OnStartRecalc;
+    std::function<void()> OnEndRecalc;
+
+private:
+    void Run(std::vector<CellKey> formulas);
+    double Evaluate(const CellKey& cell);
+    void RunIfAuto();
+    void Register(const CellKey& cell);
+
+    RecalcHost& host_;
+    DependencyManager deps_;
+    std::vector<CellKey> pendingCells_;
+    std::vector<CellKey> pendingFormulas_;
+    std::unordered_set<CellKey, CellKeyHash> volatile_;
+    std::vector<CellKey> circular_;
+    bool auto_ = true;
+    bool iteration_ = false;
+    int maxIterations_ = 100;
+    double maxChange_ = 0.001;
+    bool running_ = false;
+    bool fullPending_ = false;
+};
+
+} // namespace sheet::formula

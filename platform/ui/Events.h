@@ -1,0 +1,24 @@
+#pragma once
+
+namespace ui {
+
+// Lets every pending event run once (window messages, timers due, posted events), then returns.
+// Disabled widgets receive no input meanwhile, which is what the window lock relies on. Deferred
+// deletions do not run here: a form is never deleted from inside its own handler (deleteLater).
+// Under a manual clock time does not move: only timers already due fire.
+void DoEvents();
+
+// Lets ms milliseconds pass while events and timers run. On the system clock it runs a nested
+// event loop for that long (no busy loop). Under a manual clock it advances the clock in small
+// steps, letting pending events run between the steps, so the timers that fall due meanwhile fire
+// exactly as they would in production: this is how every wait of the program must pass time.
+void LetTimePass(int ms);
+
+// The hourglass over the whole application (on/off, not counted).
+void SetBusyCursor(bool busy);
+bool IsBusyCursor();
+
+// The system's warning sound; recorded by the test script in test mode.
+void Beep();
+
+} // namespace ui

@@ -1,0 +1,111 @@
+#include "platform/ui/Modal.h"
+
+#include "platform/ui/TestScript.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
+
+namespace ui {
+
+namespace {
+
+// Ends the modal loop of a plain-widget form when the form hides, closes or goes away.
+class EndOnHide final : public QObject {
+public:
+    EndOnHide(QWidget& form, QEventLoop& loop) : loop_(loop) {
+        form.installEventFilter(this);
+        connect(&form, &QObject::destroyed, &loop, &QEventLoop::quit);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide)
+            loop_.quit();
+        return false;
+    }
+
+private:
+    QEventLoop& loop_;
+};
+
+// Test mode: the form shows without blocking and the script's answer drives it.
+int Scripted(QWidget& form, QDialog* dialog) {
+    DialogRecord request;
+    request.kind = DialogKind::Form;
+    request.text = FormName(form);
+    if (!form.windowTitle().isEmpty())
+        request.title = form.windowTitle();
+    ScriptAnswer answer = TestScript::Take(std::move(request));
+    if (answer.unexpected)
+        return QDialog::Rejected;
+
+    QPointer<QWidget> guard(&form);
+    if (dialog)
+        dialog->setResult(QDialog::Rejected);
+    form.setWindowModality(Qt::ApplicationModal);
+    form.show();
+    // What the form posts to itself on showing runs before the user could act.
+    QCoreApplication::processEvents();
+    const QString name = FormName(form);
+    auto closeLeftOpen = [&] {
+        if (!guard || !guard->isVisible())
+            return false;
+        if (dialog)
+            dialog->done(QDialog::Rejected);
+        else
+            guard->close();
+        if (guard)
+            guard->hide();
+        return true;
+    };
+    try {
+        if (answer.form)
+            answer.form(form);
+    } catch (...) {
+        closeLeftOpen();
+        throw;
+    }
+    if (closeLeftOpen())
+        TestScript::Fail(QStringLiteral("The answer left the form %1 open").arg(name));
+    return (guard && dialog) ? dialog->result() : QDialog::Rejected;
+}
+
+} // namespace
+
+QString FormName(const QWidget& form) {
+    return form.objectName().isEmpty() ? QString::fromLatin1(form.metaObject()->className())
+                                       : form.objectName();
+}
+
+int ShowModal(QDialog& dialog) {
+    if (TestScript::IsActive())
+        return Scripted(dialog, &dialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    return dialog.exec();
+}
+
+int ShowModal(QWidget& form) {
+    if (auto* dialog = qobject_cast<QDialog*>(&form))
+        return ShowModal(*dialog);
+    if (TestScript::IsActive()) {
+        Scripted(form, nullptr);
+        return 0;
+    }
+    QPointer<QWidget> guard(&form);
+    const Qt::WindowModality before = form.windowModality();
+    form.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    EndOnHide end(form, loop);
+    form.show();
+    if (form.isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (guard) {
+        guard->removeEventFilter(&end);
+        guard->setWindowModality(before);
+    }
+    return 0;
+}
+
+} // namespace ui

@@ -1,0 +1,3 @@
+#include "platform/winsys/Log.h"
+
+Q_LOGGING_CATEGORY(lcWinsys, "zx6.winsys")

@@ -1,0 +1,46 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Private-profile files ("[section]" lines followed by "key=value" lines) with the behaviour the
+// program's callers were written against:
+// - sections and keys are found without regard to case; the first of several equal ones wins;
+// - the value is everything after the first "=", blanks around it trimmed and one pair of
+//   surrounding double quotes removed;
+// - lines beginning with ";" are comments; comments, blank lines and the order of every line are
+//   kept when the file is written back;
+// - the file is read as UTF-8 when its bytes are valid UTF-8, else as Windows-1252, and written
+//   back in the same encoding (Windows-1252 for a new file, UTF-8 when a value needs it);
+// - every call reads the whole file and every write replaces the whole file in one step: nothing
+//   is cached, since another process may change the file between two calls.
+//
+// `fileName` is a Windows path; a bare file name (no "\" and no drive) names a file of the
+// Windows folder, as the original system call did.
+namespace winsys {
+
+// The value of `key` in `section`, or `defaultValue` when the file, the section or the key is
+// missing; either way cut to `bufferLength` - 1 characters, as the caller's buffer would cut it.
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
+                                int bufferLength, const QString& fileName);
+
+// The leading whole number of the value (optional sign, decimal digits); `defaultValue` when the
+// key is missing, 0 when the value does not begin with a number.
+int GetPrivateProfileInt(const QString& section, const QString& key, int defaultValue,
+                         const QString& fileName);
+
+// Writes `key`=`value` into `section`, creating the file, the section (at the end of the file) and
+// the key (at the end of its section) when missing, and replacing an existing key in place. An
+// empty value keeps the key with an empty value; no key deletes the whole section; no value
+// deletes the key. False when the file could not be written, or when a text would not read back
+// as the entry it is meant to be: a line break anywhere, "]" in the section, "=" in the key, or a
+// key beginning with ";" or "[". A bare file name recreates a missing Windows folder.
+bool WritePrivateProfileString(const QString& section, const std::optional<QString>& key,
+                               const std::optional<QString>& value, const QString& fileName);
+
+// Names of the sections, in file order, as written in the file.
+QStringList GetPrivateProfileSectionNames(const QString& fileName);
+// Names of the keys of a section, in file order, as written in the file.
+QStringList GetPrivateProfileKeyNames(const QString& section, const QString& fileName);
+
+} // namespace winsys

@@ -1,0 +1,863 @@
+#include "platform/zip/Archive.h"
+
+#include "platform/basic/Cp1252.h"
+#include "platform/fs/FileLock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The library calls its archive type `struct zip`, which collides with this layer's namespace; the
+// type takes another name in this file only (the library's C functions do not see struct names).
+#define zip libzip_archive
+#include <zip.h>
+#undef zip
+
+namespace zip {
+
+namespace {
+
+constexpr int64_t ChunkSize = 256 * 1024;
+constexpr int CompressionLevel = 5;
+
+bool busy = false;
+
+[[noreturn]] void Fail(ZipResult code, const QString& about = {}) {
+    QString text = Describe(code);
+    if (!about.isEmpty())
+        text += QStringLiteral(" : ") + about;
+    throw basic::Error(ErrorNumber(code), text);
+}
+
+[[noreturn]] void Fail(UnzipResult code, const QString& about = {}) {
+    QString text = Describe(code);
+    if (!about.isEmpty())
+        text += QStringLiteral(" : ") + about;
+    throw basic::Error(ErrorNumber(code), text);
+}
+
+// Progress callbacks may let pending events run, and a handler may then start another job; the
+// library's state (open archives, temporary names) must not be shared between two jobs.
+template <typename Code> class JobGuard {
+public:
+    explicit JobGuard(Code busyCode) {
+        if (busy)
+            Fail(busyCode);
+        busy = true;
+    }
+    ~JobGuard() { busy = false; }
+    JobGuard(const JobGuard&) = delete;
+    JobGuard& operator=(const JobGuard&) = delete;
+};
+
+// Reports to the caller only when something changed, and remembers a stop request.
+class Reporter {
+public:
+    explicit Reporter(const Progress& progress) : progress_(progress) {}
+    // False once the caller asked to stop.
+    bool Report(const QString& status, int percent) {
+        if (stopped_ || !progress_)
+            return !stopped_;
+        percent = std::clamp(percent, 0, 100);
+        if (status == status_ && percent == percent_)
+            return true;
+        status_ = status;
+        percent_ = percent;
+        if (!progress_(status, percent))
+            stopped_ = true;
+        return !stopped_;
+    }
+    bool Stopped() const { return stopped_; }
+
+private:
+    const Progress& progress_;
+    QString status_;
+    int percent_ = -1;
+    bool stopped_ = false;
+};
+
+QByteArray Encoded(const QString& nativePath) {
+    return QFile::encodeName(nativePath);
+}
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ArchivePtr = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct FileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using FilePtr = std::unique_ptr<zip_file_t, FileCloser>;
+
+bool SystemSays(const zip_error_t* error, int errnoValue) {
+    return zip_error_code_system(error) == errnoValue;
+}
+
+bool FolderWritable(const QString& folder) {
+    return access(Encoded(folder).constData(), W_OK | X_OK) == 0;
+}
+
+// The archive stays locked for reading while a job reads it, so that an opener denying reads
+// (an open quotation keeps its archive that way) makes the job fail instead of reading under it.
+std::optional<fs::FileLock> LockForReading(const QString& nativePath, UnzipResult refused) {
+    try {
+        return fs::FileLock::AcquireNative(nativePath, fs::Access::Read, fs::Share::Shared);
+    } catch (const basic::Error& e) {
+        if (e.Number() == basic::err::FileNotFound)
+            Fail(UnzipResult::NotFound, nativePath);
+        Fail(refused, nativePath);
+    }
+}
+
+std::optional<fs::FileLock> LockSourceForReading(const QString& nativePath) {
+    try {
+        return fs::FileLock::AcquireNative(nativePath, fs::Access::Read, fs::Share::Shared);
+    } catch (const basic::Error& e) {
+        if (e.Number() == basic::err::FileNotFound)
+            Fail(ZipResult::SourceNotFound, nativePath);
+        Fail(ZipResult::CannotReadSource, nativePath);
+    }
+}
+
+bool HeldByAnother(const QString& nativePath) {
+    return fs::IsInUseNative(nativePath);
+}
+
+// Runs `action` while no other opener holds `path`, keeping new openers out until it returns;
+// a holder makes it fail with `refused`.
+template <typename Code, typename F> void WhileFree(const QString& path, Code refused, F&& action) {
+    try {
+        fs::WhileNotInUse(path, std::forward<F>(action));
+    } catch (const basic::Error& e) {
+        if (e.Number() == basic::err::PermissionDenied)
+            Fail(refused, path);
+        throw;
+    }
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+UnzipResult UnzipCodeFor(const zip_error_t* error) {
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+        return UnzipResult::CrcError;
+    case ZIP_ER_EOF:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        return UnzipResult::UnexpectedEnd;
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_MULTIDISK:
+        return UnzipResult::InvalidStructure;
+    case ZIP_ER_MEMORY:
+        return UnzipResult::NoMemory;
+    case ZIP_ER_NOENT:
+        return UnzipResult::NotFound;
+    case ZIP_ER_OPEN:
+        return SystemSays(error, ENOENT) ? UnzipResult::NotFound : UnzipResult::CannotOpenArchive;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return UnzipResult::Encrypted;
+    case ZIP_ER_COMPNOTSUPP:
+        return UnzipResult::UnknownMethod;
+    case ZIP_ER_INVAL:
+        return UnzipResult::NoSuchItem;
+    default:
+        return UnzipResult::InvalidStructure;
+    }
+}
+
+class Reader {
+public:
+    explicit Reader(const QString& nativePath) : path_(nativePath) {
+        if (nativePath.isEmpty())
+            Fail(UnzipResult::InvalidCommand);
+        const QFileInfo info(nativePath);
+        if (!info.exists())
+            Fail(UnzipResult::NotFound, nativePath);
+        if (info.isDir())
+            Fail(UnzipResult::CannotOpenArchive, nativePath);
+        lock_ = LockForReading(nativePath, UnzipResult::CannotOpenArchive);
+        int code = 0;
+        archive_.reset(zip_open(Encoded(nativePath).constData(), ZIP_RDONLY, &code));
+        if (!archive_) {
+            zip_error_t error;
+            zip_error_init_with_code(&error, code);
+            // The file is there (checked above), so failing to open or read it is a refusal.
+            const UnzipResult result = code == ZIP_ER_OPEN || code == ZIP_ER_READ
+                                           ? UnzipResult::CannotOpenArchive
+                                           : UnzipCodeFor(&error);
+            zip_error_fini(&error);
+            Fail(result, nativePath);
+        }
+    }
+
+    zip_t* get() const { return archive_.get(); }
+    const QString& path() const { return path_; }
+
+    int Count() const { return static_cast<int>(zip_get_num_entries(archive_.get(), 0)); }
+
+    Item ItemAt(int index) const {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0)
+            Fail(UnzipCodeFor(zip_get_error(archive_.get())), path_);
+        Item item;
+        item.index = index;
+        if (st.valid & ZIP_STAT_NAME)
+            item.name = QString::fromUtf8(st.name);
+        if (st.valid & ZIP_STAT_SIZE)
+            item.size = static_cast<int64_t>(st.size);
+        if (st.valid & ZIP_STAT_COMP_SIZE)
+            item.compressedSize = static_cast<int64_t>(st.comp_size);
+        if (st.valid & ZIP_STAT_CRC)
+            item.crc = st.crc;
+        if (st.valid & ZIP_STAT_MTIME)
+            item.modified = QDateTime::fromSecsSinceEpoch(st.mtime);
+        item.isFolder = item.name.endsWith(QLatin1Char('/'));
+        item.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+        return item;
+    }
+
+    void CheckIndex(int index) const {
+        if (index < 0 || index >= Count())
+            Fail(UnzipResult::NoSuchItem, QStringLiteral("%1 (%2)").arg(path_).arg(index));
+    }
+
+private:
+    QString path_;
+    std::optional<fs::FileLock> lock_;
+    ArchivePtr archive_;
+};
+
+// Reads one item through to its end, so that the library checks its data against its checksum,
+// handing each chunk to `sink`. `done` and `total` give the share of the whole job for progress.
+template <typename Sink>
+void ReadItem(const Reader& reader, const Item& item, Reporter& reporter, const QString& status,
+              int64_t& done, int64_t total, Sink&& sink) {
+    if (item.encrypted)
+        Fail(UnzipResult::Encrypted, item.name);
+    auto percentOf = [total](int64_t bytes) {
+        return total > 0 ? static_cast<int>(bytes * 100 / total) : 100;
+    };
+    if (!reporter.Report(status, percentOf(done)))
+        Fail(UnzipResult::Interrupted);
+    FilePtr file(zip_fopen_index(reader.get(), static_cast<zip_uint64_t>(item.index), 0));
+    if (!file)
+        Fail(UnzipCodeFor(zip_get_error(reader.get())), item.name);
+    QByteArray buffer(ChunkSize, Qt::Uninitialized);
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
+        if (n < 0)
+            Fail(UnzipCodeFor(zip_file_get_error(file.get())), item.name);
+        if (n == 0)
+            break;
+        sink(buffer.constData(), n);
+        done += n;
+        if (!reporter.Report(status, percentOf(done)))
+            Fail(UnzipResult::Interrupted);
+    }
+}
+
+// Writes the item under a temporary name beside the target and gives it the target's name only
+// once it is complete and checked; any failure leaves the target as it was.
+void ExtractTo(const Reader& reader, const Item& item, const QString& target, Reporter& reporter,
+               int64_t& done, int64_t total) {
+    if (target.isEmpty())
+        Fail(UnzipResult::InvalidCommand);
+    const QFileInfo info(target);
+    if (!info.absoluteDir().exists())
+        Fail(UnzipResult::NotFound, target);
+    if (info.isDir() || (info.exists() && HeldByAnother(target)))
+        Fail(UnzipResult::CannotCreateFile, target);
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        Fail(UnzipResult::CannotCreateFile, target);
+    const QString status = QStringLiteral("Décompression de %1...").arg(item.name);
+    ReadItem(reader, item, reporter, status, done, total, [&](const char* data, int64_t n) {
+        if (out.write(data, n) != n) {
+            const bool full = out.error() == QFileDevice::ResourceError;
+            out.cancelWriting();
+            Fail(full ? UnzipResult::DiskFull : UnzipResult::CannotCreateFile, target);
+        }
+    });
+    WhileFree(target, UnzipResult::CannotCreateFile, [&] {
+        if (!out.commit())
+            Fail(out.error() == QFileDevice::ResourceError ? UnzipResult::DiskFull
+                                                           : UnzipResult::CannotCreateFile,
+                 target);
+    });
+}
+
+QString NormalisedName(QString name) {
+    return name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+// A stored name that would land outside the target folder: absolute, with a drive, or climbing.
+bool StaysInside(const QString& storedName) {
+    const QString name = NormalisedName(storedName);
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QChar(0)))
+        return false;
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
+        return false;
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString& part : parts) {
+        if (part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+bool Within(const QString& canonicalRoot, const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() &&
+           (canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/')));
+}
+
+QString DecodedComment(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return basic::FromCp1252(bytes);
+}
+
+// ---- writing ----------------------------------------------------------------------------------
+
+ZipResult ZipCodeFor(const zip_error_t* error) {
+    const int system = zip_error_code_system(error);
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_CANCELLED:
+        return ZipResult::Stopped;
+    case ZIP_ER_TMPOPEN:
+        return ZipResult::CannotCreateTemp;
+    case ZIP_ER_WRITE:
+    case ZIP_ER_CLOSE:
+        return system == EIO ? ZipResult::MediaError : ZipResult::WriteError;
+    case ZIP_ER_RENAME:
+    case ZIP_ER_REMOVE:
+        return ZipResult::CriticalFailure;
+    case ZIP_ER_MEMORY:
+        return ZipResult::NoMemory;
+    case ZIP_ER_OPEN:
+        return system == ENOENT ? ZipResult::SourceNotFound : ZipResult::CannotReadSource;
+    case ZIP_ER_NOENT:
+        return ZipResult::SourceNotFound;
+    case ZIP_ER_READ:
+        return system == EIO ? ZipResult::MediaError : ZipResult::CannotReadSource;
+    case ZIP_ER_EOF:
+        return ZipResult::UnexpectedEnd;
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC:
+    case ZIP_ER_COMPRESSED_DATA:
+        return ZipResult::InvalidStructure;
+    case ZIP_ER_MULTIDISK:
+        return ZipResult::MultiVolumeUse;
+    case ZIP_ER_EXISTS:
+    case ZIP_ER_INVAL:
+        return ZipResult::InvalidParameters;
+    default:
+        return ZipResult::Internal;
+    }
+}
+
+[[noreturn]] void FailFrom(zip_t* archive, const QString& about) {
+    Fail(ZipCodeFor(zip_get_error(archive)), about);
+}
+
+// Calls the caller's progress from the library's commit, and turns its stop into a cancel.
+struct CommitState {
+    Reporter* reporter = nullptr;
+    QString status;
+};
+
+void OnCommitProgress(zip_t*, double fraction, void* state) {
+    auto* s = static_cast<CommitState*>(state);
+    s->reporter->Report(s->status, static_cast<int>(fraction * 100.0));
+}
+
+int OnCommitCancel(zip_t*, void* state) {
+    return static_cast<CommitState*>(state)->reporter->Stopped() ? 1 : 0;
+}
+
+struct PreparedSource {
+    QString nativePath;
+    QString storedName;
+    std::optional<fs::FileLock> lock;
+};
+
+std::vector<PreparedSource> Prepare(const std::vector<Source>& sources) {
+    if (sources.empty())
+        Fail(ZipResult::NothingToDo);
+    std::vector<PreparedSource> prepared;
+    prepared.reserve(sources.size());
+    for (const Source& source : sources) {
+        if (source.path.isEmpty())
+            Fail(ZipResult::NothingToDo);
+        const QFileInfo info(source.path);
+        if (!info.exists())
+            Fail(ZipResult::SourceNotFound, source.path);
+        if (info.isDir() || !info.isReadable())
+            Fail(ZipResult::CannotReadSource, source.path);
+        QString stored = NormalisedName(source.storedName.isEmpty() ? info.fileName() : source.storedName);
+        if (stored.isEmpty() || stored.endsWith(QLatin1Char('/')))
+            Fail(ZipResult::InvalidParameters, source.path);
+        for (const PreparedSource& earlier : prepared) {
+            if (earlier.storedName == stored)
+                Fail(ZipResult::InvalidParameters, stored);
+        }
+        prepared.push_back({source.path, stored, LockSourceForReading(source.path)});
+    }
+    return prepared;
+}
+
+QByteArray CommentBytes(const QString& comment) {
+    const QByteArray bytes = comment.toUtf8();
+    if (bytes.size() > 0xFFFF)
+        Fail(ZipResult::CommentTooLong);
+    return bytes;
+}
+
+void AddSources(zip_t* archive, const std::vector<PreparedSource>& sources, zip_flags_t flags) {
+    for (const PreparedSource& source : sources) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* data = zip_source_file_create(Encoded(source.nativePath).constData(), 0, -1, &error);
+        if (!data) {
+            const ZipResult code = ZipCodeFor(&error);
+            zip_error_fini(&error);
+            Fail(code, source.nativePath);
+        }
+        zip_error_fini(&error);
+        const QByteArray name = source.storedName.toUtf8();
+        const zip_int64_t index = zip_file_add(archive, name.constData(), data, flags | ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(data);
+            FailFrom(archive, source.storedName);
+        }
+        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                     CompressionLevel) != 0)
+            FailFrom(archive, source.storedName);
+    }
+}
+
+// Runs the library's commit with progress and stop; on failure the archive's changes are dropped.
+// When the commit rewrites an existing archive in place, `replaced` names it, so that nobody
+// opens it while the rewrite takes its place.
+void Commit(ArchivePtr& archive, Reporter& reporter, const QString& status, const QString& about,
+            const QString& replaced = {}) {
+    CommitState state{&reporter, status};
+    zip_register_progress_callback_with_state(archive.get(), 0.01, OnCommitProgress, nullptr, &state);
+    zip_register_cancel_callback_with_state(archive.get(), OnCommitCancel, nullptr, &state);
+    if (!reporter.Report(status, 0))
+        Fail(ZipResult::Stopped, about);
+    auto close = [&] {
+        if (zip_close(archive.get()) != 0) {
+            if (reporter.Stopped())
+                Fail(ZipResult::Stopped, about);
+            FailFrom(archive.get(), about);
+        }
+        archive.release();
+    };
+    if (replaced.isEmpty())
+        close();
+    else
+        WhileFree(replaced, ZipResult::WriteError, close);
+    // Once committed the change is made: a stop asked now can no longer undo it.
+    reporter.Report(status, 100);
+}
+
+void CheckArchiveFolder(const QString& archive) {
+    if (archive.isEmpty())
+        Fail(ZipResult::NoArchiveName);
+    const QFileInfo info(archive);
+    if (info.isDir() || !info.absoluteDir().exists() || !FolderWritable(info.absolutePath()))
+        Fail(ZipResult::CannotCreateArchive, archive);
+    if (info.exists() && HeldByAnother(archive))
+        Fail(ZipResult::WriteError, archive);
+}
+
+// A fresh, unused name beside the target; the empty file keeps the name ours until the rename.
+QString ReserveTemporary(const QString& target, mode_t& mode) {
+    const QFileInfo info(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name =
+            info.absolutePath() + QStringLiteral("/.%1.%2.tmp")
+                                      .arg(info.fileName())
+                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const int fd = open(Encoded(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            struct stat st;
+            mode = fstat(fd, &st) == 0 ? (st.st_mode & 07777) : 0644;
+            close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            Fail(errno == ENOSPC ? ZipResult::WriteError : ZipResult::CannotCreateTemp, target);
+    }
+    Fail(ZipResult::CannotCreateTemp, target);
+}
+
+class TemporaryName {
+public:
+    explicit TemporaryName(QString path) : path_(std::move(path)) {}
+    ~TemporaryName() {
+        if (!path_.isEmpty())
+            QFile::remove(path_);
+    }
+    TemporaryName(const TemporaryName&) = delete;
+    TemporaryName& operator=(const TemporaryName&) = delete;
+    const QString& path() const { return path_; }
+    void Release() { path_.clear(); }
+
+private:
+    QString path_;
+};
+
+void WriteNew(const QString& archive, const std::vector<PreparedSource>& sources, Reporter& reporter,
+              const QByteArray& comment) {
+    CheckArchiveFolder(archive);
+    mode_t mode = 0644;
+    TemporaryName temporary(ReserveTemporary(archive, mode));
+    struct stat existing;
+    if (stat(Encoded(archive).constData(), &existing) == 0)
+        mode = existing.st_mode & 07777;
+
+    int code = 0;
+    ArchivePtr writer(zip_open(Encoded(temporary.path()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    if (!writer)
+        Fail(code == ZIP_ER_MEMORY ? ZipResult::NoMemory : ZipResult::CannotCreateTemp, archive);
+    AddSources(writer.get(), sources, 0);
+    if (!comment.isEmpty() && zip_set_archive_comment(writer.get(), comment.constData(),
+                                                      static_cast<zip_uint16_t>(comment.size())) != 0)
+        FailFrom(writer.get(), archive);
+    Commit(writer, reporter, QStringLiteral("Compression en cours..."), archive);
+
+    // A stop asked at the very end still leaves the target as it was.
+    if (reporter.Stopped())
+        Fail(ZipResult::Stopped, archive);
+    chmod(Encoded(temporary.path()).constData(), mode);
+    // An opener may have taken the target during the commit: the rename happens only while nobody
+    // holds it.
+    WhileFree(archive, ZipResult::WriteError, [&] {
+        if (std::rename(Encoded(temporary.path()).constData(), Encoded(archive).constData()) != 0)
+            Fail(ZipResult::CriticalFailure, archive);
+    });
+    temporary.Release();
+}
+
+// Opens an existing archive for a change that the library commits by rewriting it beside itself
+// and renaming the rewrite over it (see Commit).
+ArchivePtr OpenForChange(const QString& archive) {
+    CheckArchiveFolder(archive);
+    int code = 0;
+    ArchivePtr writer(zip_open(Encoded(archive).constData(), 0, &code));
+    if (!writer) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        ZipResult result = ZipCodeFor(&error);
+        zip_error_fini(&error);
+        if (code == ZIP_ER_OPEN || code == ZIP_ER_READ)
+            result = ZipResult::WriteError;
+        Fail(result, archive);
+    }
+    return writer;
+}
+
+} // namespace
+
+QString Describe(ZipResult code) {
+    switch (code) {
+    case ZipResult::Ok:
+        return QStringLiteral("Opération réussie");
+    case ZipResult::Busy:
+        return QStringLiteral("Une compression est déjà en cours");
+    case ZipResult::UnexpectedEnd:
+        return QStringLiteral("Fin inattendue du fichier compressé existant");
+    case ZipResult::InvalidStructure:
+        return QStringLiteral("Structure du fichier compressé existant invalide");
+    case ZipResult::NoMemory:
+        return QStringLiteral("Mémoire insuffisante");
+    case ZipResult::Internal:
+        return QStringLiteral("Erreur interne de compression");
+    case ZipResult::TooLarge:
+        return QStringLiteral("Données trop volumineuses pour être compressées");
+    case ZipResult::CommentTooLong:
+        return QStringLiteral("Commentaire trop long");
+    case ZipResult::NoMemoryForFile:
+        return QStringLiteral("Mémoire insuffisante pour compresser le fichier");
+    case ZipResult::Stopped:
+        return QStringLiteral("Compression arrêtée à la demande");
+    case ZipResult::CannotCreateTemp:
+        return QStringLiteral("Impossible de créer un fichier temporaire");
+    case ZipResult::CannotReadSource:
+        return QStringLiteral("Impossible de lire le fichier à compresser");
+    case ZipResult::NothingToDo:
+        return QStringLiteral("Aucun fichier à compresser");
+    case ZipResult::NoArchiveName:
+        return QStringLiteral("Nom du fichier compressé manquant");
+    case ZipResult::WriteError:
+        return QStringLiteral("Erreur d'écriture du fichier compressé");
+    case ZipResult::CannotCreateArchive:
+        return QStringLiteral("Impossible de créer le fichier compressé");
+    case ZipResult::InvalidParameters:
+        return QStringLiteral("Paramètres de compression incorrects");
+    case ZipResult::CriticalFailure:
+        return QStringLiteral("Impossible de terminer la compression");
+    case ZipResult::SourceNotFound:
+        return QStringLiteral("Fichier à compresser introuvable");
+    case ZipResult::MediaError:
+        return QStringLiteral("Erreur de support ou disque non prêt");
+    case ZipResult::MultiVolumeParameters:
+        return QStringLiteral("Paramètres incorrects pour une archive multi-volumes");
+    case ZipResult::MultiVolumeUse:
+        return QStringLiteral("Archive multi-volumes non prise en charge");
+    }
+    return QStringLiteral("Erreur de compression %1").arg(static_cast<int>(code));
+}
+
+QString Describe(UnzipResult code) {
+    switch (code) {
+    case UnzipResult::Ok:
+        return QStringLiteral("Opération réussie");
+    case UnzipResult::UnexpectedEnd:
+        return QStringLiteral("Fin inattendue du fichier compressé");
+    case UnzipResult::InvalidStructure:
+        return QStringLiteral("Structure du fichier compressé invalide");
+    case UnzipResult::NoMemory:
+        return QStringLiteral("Mémoire insuffisante");
+    case UnzipResult::NotFound:
+        return QStringLiteral("Fichier introuvable");
+    case UnzipResult::NoMatchingFile:
+        return QStringLiteral("Aucun fichier à décompresser sous ce nom");
+    case UnzipResult::SameVolume:
+        return QStringLiteral("Destination sur le volume du fichier compressé");
+    case UnzipResult::NoSuchItem:
+        return QStringLiteral("Aucun élément à cette position du fichier compressé");
+    case UnzipResult::CannotCreateFile:
+        return QStringLiteral("Impossible de créer le fichier décompressé");
+    case UnzipResult::CannotOpenArchive:
+        return QStringLiteral("Impossible d'ouvrir le fichier compressé");
+    case UnzipResult::CrcError:
+        return QStringLiteral("Erreur de CRC : fichier compressé endommagé");
+    case UnzipResult::Interrupted:
+        return QStringLiteral("Décompression interrompue à la demande");
+    case UnzipResult::Encrypted:
+        return QStringLiteral("Élément crypté");
+    case UnzipResult::UnknownMethod:
+        return QStringLiteral("Méthode de compression non reconnue");
+    case UnzipResult::BadPassword:
+        return QStringLiteral("Code de décryptage incorrect");
+    case UnzipResult::Busy:
+        return QStringLiteral("Une décompression est déjà en cours");
+    case UnzipResult::VolumeNeedsName:
+        return QStringLiteral("Nom de fichier requis pour extraire un volume");
+    case UnzipResult::InvalidCommand:
+        return QStringLiteral("Commande de décompression incorrecte");
+    case UnzipResult::Aborted:
+        return QStringLiteral("Opération abandonnée");
+    case UnzipResult::PasswordAborted:
+        return QStringLiteral("Mot de passe incorrect");
+    case UnzipResult::DiskFull:
+        return QStringLiteral("Disque plein");
+    }
+    return QStringLiteral("Erreur de décompression %1").arg(static_cast<int>(code));
+}
+
+std::optional<ZipResult> ZipResultOf(const basic::Error& error) {
+    const int32_t code = error.Number() - ZipErrorBase;
+    if (code >= 1 && code <= static_cast<int32_t>(ZipResult::MultiVolumeUse))
+        return static_cast<ZipResult>(code);
+    return std::nullopt;
+}
+
+std::optional<UnzipResult> UnzipResultOf(const basic::Error& error) {
+    const int32_t code = error.Number() - UnzipErrorBase;
+    if (code >= 1 && code <= static_cast<int32_t>(UnzipResult::DiskFull))
+        return static_cast<UnzipResult>(code);
+    return std::nullopt;
+}
+
+bool IsBusy() {
+    return busy;
+}
+
+void CreateNative(const QString& archive, const std::vector<Source>& sources, const Progress& progress,
+                  const QString& comment) {
+    JobGuard guard(ZipResult::Busy);
+    if (archive.isEmpty())
+        Fail(ZipResult::NoArchiveName);
+    const QByteArray commentBytes = CommentBytes(comment);
+    const std::vector<PreparedSource> prepared = Prepare(sources);
+    Reporter reporter(progress);
+    WriteNew(archive, prepared, reporter, commentBytes);
+}
+
+void AddFilesNative(const QString& archive, const std::vector<Source>& sources, const Progress& progress) {
+    JobGuard guard(ZipResult::Busy);
+    if (archive.isEmpty())
+        Fail(ZipResult::NoArchiveName);
+    const std::vector<PreparedSource> prepared = Prepare(sources);
+    Reporter reporter(progress);
+    if (!QFileInfo::exists(archive)) {
+        WriteNew(archive, prepared, reporter, {});
+        return;
+    }
+    ArchivePtr writer = OpenForChange(archive);
+    AddSources(writer.get(), prepared, ZIP_FL_OVERWRITE);
+    Commit(writer, reporter, QStringLiteral("Compression en cours..."), archive, archive);
+}
+
+std::vector<Item> ListNative(const QString& archive) {
+    JobGuard guard(UnzipResult::Busy);
+    const Reader reader(archive);
+    std::vector<Item> items;
+    const int count = reader.Count();
+    items.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        items.push_back(reader.ItemAt(i));
+    return items;
+}
+
+void ExtractNative(const QString& archive, int index, const QString& target, const Progress& progress) {
+    JobGuard guard(UnzipResult::Busy);
+    const Reader reader(archive);
+    reader.CheckIndex(index);
+    const Item item = reader.ItemAt(index);
+    Reporter reporter(progress);
+    int64_t done = 0;
+    ExtractTo(reader, item, target, reporter, done, item.size);
+}
+
+void ExtractByNameNative(const QString& archive, const QString& name, const QString& target,
+                         const Progress& progress) {
+    JobGuard guard(UnzipResult::Busy);
+    const Reader reader(archive);
+    const QString wanted = NormalisedName(name);
+    const int count = reader.Count();
+    for (int i = 0; i < count; ++i) {
+        const Item item = reader.ItemAt(i);
+        if (NormalisedName(item.name).compare(wanted, Qt::CaseInsensitive) == 0) {
+            Reporter reporter(progress);
+            int64_t done = 0;
+            ExtractTo(reader, item, target, reporter, done, item.size);
+            return;
+        }
+    }
+    Fail(UnzipResult::NoMatchingFile, name);
+}
+
+void ExtractAllNative(const QString& archive, const QString& folder, const Progress& progress) {
+    JobGuard guard(UnzipResult::Busy);
+    const Reader reader(archive);
+    if (folder.isEmpty())
+        Fail(UnzipResult::InvalidCommand);
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty() || !QFileInfo(root).isDir())
+        Fail(UnzipResult::NotFound, folder);
+
+    const QDir rootDir(root);
+    auto pathOf = [&rootDir](const Item& item) {
+        return QDir::cleanPath(rootDir.filePath(NormalisedName(item.name)));
+    };
+    auto folderOf = [&pathOf](const Item& item) {
+        return item.isFolder ? pathOf(item) : QFileInfo(pathOf(item)).absolutePath();
+    };
+    // A folder or file inside the target that is a link to elsewhere must not carry items out of
+    // it: the nearest existing ancestor of each item must lie inside.
+    auto staysInsideOnDisk = [&](const Item& item) {
+        QString existing = folderOf(item);
+        while (!QFileInfo::exists(existing) && existing.size() > root.size())
+            existing = QFileInfo(existing).absolutePath();
+        return Within(root, existing) && !QFileInfo(pathOf(item)).isSymLink();
+    };
+
+    std::vector<Item> items;
+    int64_t total = 0;
+    for (int i = 0; i < reader.Count(); ++i) {
+        Item item = reader.ItemAt(i);
+        if (!StaysInside(item.name) || !staysInsideOnDisk(item))
+            Fail(UnzipResult::NoMatchingFile, item.name);
+        total += item.size;
+        items.push_back(std::move(item));
+    }
+
+    Reporter reporter(progress);
+    int64_t done = 0;
+    for (const Item& item : items) {
+        // Checked again as the folders are made, in case the tree changed since the first pass.
+        if (!staysInsideOnDisk(item))
+            Fail(UnzipResult::NoMatchingFile, item.name);
+        if (!rootDir.mkpath(folderOf(item)))
+            Fail(UnzipResult::CannotCreateFile, pathOf(item));
+        if (!Within(root, folderOf(item)))
+            Fail(UnzipResult::NoMatchingFile, item.name);
+        if (!item.isFolder)
+            ExtractTo(reader, item, pathOf(item), reporter, done, total);
+    }
+    if (!reporter.Report(QString(), 100))
+        Fail(UnzipResult::Interrupted);
+}
+
+void TestNative(const QString& archive, int index, const Progress& progress) {
+    JobGuard guard(UnzipResult::Busy);
+    const Reader reader(archive);
+    reader.CheckIndex(index);
+    const Item item = reader.ItemAt(index);
+    Reporter reporter(progress);
+    int64_t done = 0;
+    int64_t read = 0;
+    ReadItem(reader, item, reporter, QStringLiteral("Vérification de %1...").arg(item.name), done, item.size,
+             [&read](const char*, int64_t n) { read += n; });
+    if (read != item.size)
+        Fail(UnzipResult::UnexpectedEnd, item.name);
+}
+
+QString CommentNative(const QString& archive) {
+    JobGuard guard(UnzipResult::Busy);
+    const Reader reader(archive);
+    int length = 0;
+    const char* raw = zip_get_archive_comment(reader.get(), &length, ZIP_FL_ENC_RAW);
+    if (!raw || length <= 0)
+        return {};
+    return DecodedComment(QByteArray(raw, length));
+}
+
+void SetCommentNative(const QString& archive, const QString& comment) {
+    JobGuard guard(ZipResult::Busy);
+    if (archive.isEmpty())
+        Fail(ZipResult::NoArchiveName);
+    const QByteArray bytes = CommentBytes(comment);
+    const QFileInfo info(archive);
+    if (!info.exists())
+        Fail(ZipResult::SourceNotFound, archive);
+    ArchivePtr writer = OpenForChange(archive);
+    // The library removes an archive left without items when it commits a change to it.
+    if (zip_get_num_entries(writer.get(), 0) == 0)
+        Fail(ZipResult::NothingToDo, archive);
+    const int failed = bytes.isEmpty() ? zip_set_archive_comment(writer.get(), nullptr, 0)
+                                       : zip_set_archive_comment(writer.get(), bytes.constData(),
+                                                                 static_cast<zip_uint16_t>(bytes.size()));
+    if (failed != 0)
+        FailFrom(writer.get(), archive);
+    const Progress none;
+    Reporter reporter(none);
+    Commit(writer, reporter, QString(), archive, archive);
+}
+
+} // namespace zip

@@ -1,0 +1,138 @@
+#include "tests/platform/sheet/formula/MemoryBook.h"
+
+#include "platform/basic/Error.h"
+
+#include <gtest/gtest.h>
+
+using namespace formulatest;
+
+namespace {
+
+// Counts the evaluations the manager asks for.
+class CountingBook : public MemoryBook {
+public:
+    void StoreResult(const CellKey& cell, const Value& value) override {
+        ++stored;
+        MemoryBook::StoreResult(cell, value);
+    }
+    int stored = 0;
+};
+
+class Recalc : public ::testing::Test {
+protected:
+    Recalc() { s = book.AddSheet(QStringLiteral("Feuil1")); }
+    CountingBook book;
+    int s = 0;
+};
+
+TEST_F(Recalc, AutomaticRecalculationFollowsDependencies) {
+    book.SetNumber(s, 1, 1, 2);
+    book.SetFormula(s, 1, 2, QStringLiteral("A1*10"));
+    book.SetFormula(s, 1, 3, QStringLiteral("B1+1"));
+    book.SetFormula(s, 5, 3, QStringLiteral("SUM(A1:A4)"));
+    book.SetNumber(s, 9, 9, 1);
+    book.SetFormula(s, 9, 10, QStringLiteral("I9*2"));
+    EXPECT_EQ(book.Get(s, 1, 3), Value::Number(21));
+    book.stored = 0;
+    book.SetNumber(s, 1, 1, 3);
+    EXPECT_EQ(book.Get(s, 1, 2), Value::Number(30));
+    EXPECT_EQ(book.Get(s, 1, 3), Value::Number(31));
+    EXPECT_EQ(book.Get(s, 5, 3), Value::Number(3));
+    EXPECT_EQ(book.stored, 3); // J9 does not read A1
+    book.SetNumber(s, 3, 1, 4);
+    EXPECT_EQ(book.Get(s, 5, 3), Value::Number(7));
+}
+
+TEST_F(Recalc, ManualModeWaitsAndNotifies) {
+    int starts = 0, ends = 0;
+    book.recalc.OnStartRecalc = [&] { ++starts; };
+    book.recalc.OnEndRecalc = [&] { ++ends; };
+    book.recalc.SetAutoRecalc(false);
+    EXPECT_FALSE(book.recalc.AutoRecalc());
+    book.SetNumber(s, 1, 1, 2);
+    book.SetFormula(s, 2, 1, QStringLiteral("A1+1"));
+    EXPECT_TRUE(book.Get(s, 2, 1).IsEmpty());
+    EXPECT_EQ(starts, 0);
+    book.recalc.Recalc();
+    EXPECT_EQ(book.Get(s, 2, 1), Value::Number(3));
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(ends, 1);
+    book.SetNumber(s, 1, 1, 5);
+    EXPECT_EQ(book.Get(s, 2, 1), Value::Number(3));
+    book.recalc.SetAutoRecalc(true); // switching back on catches up
+    EXPECT_EQ(book.Get(s, 2, 1), Value::Number(6));
+    EXPECT_EQ(ends, 2);
+    book.SetNumber(s, 1, 1, 6); // an edit's recalculation notifies too
+    EXPECT_EQ(ends, 3);
+}
+
+TEST_F(Recalc, LongChainsAndDefinedNames) {
+    book.recalc.SetAutoRecalc(false);
+    book.SetNumber(s, 1, 1, 1);
+    for (int r = 2; r <= 20000; ++r)
+        book.SetFormula(s, r, 1, QStringLiteral("A%1+1").arg(r - 1));
+    book.Define(QStringLiteral("MO01"), QStringLiteral("2"));
+    book.SetFormula(s, 1, 2, QStringLiteral("A20000*MO01"));
+    book.recalc.SetAutoRecalc(true);
+    EXPECT_EQ(book.Get(s, 20000, 1), Value::Number(20000));
+    EXPECT_EQ(book.Get(s, 1, 2), Value::Number(40000));
+    book.Define(QStringLiteral("mo01"), QStringLiteral("\"#NOM non défini#\""));
+    EXPECT_EQ(book.Get(s, 1, 2), Value::Error(ErrorCode::Value));
+    EXPECT_TRUE(book.recalc.NameIsUsed(QStringLiteral("Mo01")));
+    book.SetNumber(s, 1, 2, 0);
+    EXPECT_FALSE(book.recalc.NameIsUsed(QStringLiteral("MO01")));
+}
+
+TEST_F(Recalc, CircularReferencesWithoutAndWithIteration) {
+    book.SetNumber(s, 1, 1, 10);
+    book.SetFormula(s, 2, 1, QStringLiteral("A1+A3/2"));
+    book.SetFormula(s, 3, 1, QStringLiteral("A2/2"));
+    book.SetFormula(s, 4, 1, QStringLiteral("A4+1"));
+    book.recalc.Recalc();
+    EXPECT_EQ(book.recalc.CircularCells().size(), 3u);
+    EXPECT_TRUE(book.Get(s, 4, 1).IsEmpty());
+
+    book.recalc.SetIteration(true, 100, 0.001);
+    book.recalc.Recalc();
+    // A2 = 10 + A2/4 converges to 13.333...
+    ASSERT_TRUE(book.Get(s, 2, 1).IsNumber());
+    EXPECT_NEAR(book.Get(s, 2, 1).NumberValue(), 40.0 / 3, 0.01);
+    EXPECT_EQ(book.Get(s, 4, 1), Value::Number(100)); // stops at the maximum of iterations
+}
+
+TEST_F(Recalc, IterationLimitsAreRefused) {
+    const struct {
+        int iterations;
+        double change;
+        bool ok;
+    } cases[] = {{1, 0.001, true},      {32767, 1e-9, true}, {0, 0.001, false},
+                 {32768, 0.001, false}, {100, 0, false},     {100, -1, false}};
+    for (const auto& c : cases) {
+        RecalcManager m(book);
+        if (c.ok) {
+            EXPECT_NO_THROW(m.SetIteration(true, c.iterations, c.change));
+            EXPECT_EQ(m.MaxIterations(), c.iterations);
+            continue;
+        }
+        try {
+            m.SetIteration(true, c.iterations, c.change);
+            ADD_FAILURE() << c.iterations << " " << c.change;
+        } catch (const basic::Error& e) {
+            EXPECT_EQ(e.Number(), kErrIterationLimits);
+            EXPECT_EQ(m.MaxIterations(), 100);
+            EXPECT_FALSE(m.Iteration());
+        }
+    }
+}
+
+TEST_F(Recalc, VolatileFormulasAndRemovedFormulas) {
+    book.SetFormula(s, 1, 1, QStringLiteral("NOW()"));
+    book.SetFormula(s, 1, 2, QStringLiteral("A1+1"));
+    book.now = 50000;
+    book.SetNumber(s, 9, 9, 1); // any edit recalculates the volatile cells
+    EXPECT_EQ(book.Get(s, 1, 2), Value::Number(50001));
+    book.SetNumber(s, 1, 1, 7); // the formula gives way to a value
+    EXPECT_EQ(book.Get(s, 1, 2), Value::Number(8));
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "platform/winsys/Profile.h"
+#include "platform/fs/Path.h"
+#include "platform/winsys/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace winsys;
+
+namespace {
+
+QString NativeOf(const QString& bareName) {
+    return fs::ToNative(WindowsFolder() + bareName);
+}
+
+void WriteRaw(const QString& bareName, const QByteArray& bytes) {
+    const QString path = NativeOf(bareName);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray ReadRaw(const QString& bareName) {
+    QFile file(NativeOf(bareName));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray kSample = "; preferences\r\n"
+                           "[Zexora]\r\n"
+                           "RecentFile1=C:\\Devis\\A.DEV\r\n"
+                           " recentfile2 =  C:\\B.DEV  \r\n"
+                           "Quoted=\"  spaced  \"\r\n"
+                           "Eq=a=b\r\n"
+                           "Empty=\r\n"
+                           "Long=abcdefghij\r\n"
+                           "\r\n"
+                           "[Police]\r\n"
+                           "Police0=Arial; 8.25;True\r\n"
+                           "[zexora]\r\n"
+                           "RecentFile3=second section\r\n";
+
+struct ReadCase {
+    const char* section;
+    const char* key;
+    const char* defaultValue;
+    int buffer;
+    const char* expected;
+};
+
+} // namespace
+
+TEST(Profile, ReadsValuesWithTheSystemCallRules) {
+    WriteRaw(QStringLiteral("READ.INI"), kSample);
+    const ReadCase cases[] = {
+        {"Zexora", "RecentFile1", "", 255, "C:\\Devis\\A.DEV"},
+        {"ZEXORA", "RECENTFILE2", "", 255, "C:\\B.DEV"},
+        {"Zexora", "Quoted", "", 255, "  spaced  "},
+        {"Zexora", "Eq", "", 255, "a=b"},
+        {"Zexora", "Empty", "dflt", 255, ""},
+        {"Zexora", "Missing", "dflt", 255, "dflt"},
+        {"Nowhere", "RecentFile1", "dflt", 255, "dflt"},
+        {"Police", "Police0", "", 255, "Arial; 8.25;True"},
+        // A value longer than the caller's buffer is cut to the buffer less its terminator.
+        {"Zexora", "Long", "", 5, "abcd"},
+        {"Zexora", "Missing", "dflt", 3, "df"},
+        {"Zexora", "Long", "", 1, ""},
+        // Of two sections with one name, the first one is the section.
+        {"Zexora", "RecentFile3", "dflt", 255, "dflt"},
+        // A comment is not a key.
+        {"Zexora", "; preferences", "dflt", 255, "dflt"},
+    };
+    for (const ReadCase& c : cases)
+        EXPECT_EQ(GetPrivateProfileString(QString::fromUtf8(c.section), QString::fromUtf8(c.key),
+                                          QString::fromUtf8(c.defaultValue), c.buffer,
+                                          QStringLiteral("READ.INI")),
+                  QString::fromUtf8(c.expected))
+            << c.section << "/" << c.key << " buffer " << c.buffer;
+    EXPECT_EQ(GetPrivateProfileString(QStringLiteral("Zexora"), QStringLiteral("RecentFile1"),
+                                      QStringLiteral("none"), 255, QStringLiteral("NOFILE.INI")),
+              QStringLiteral("none"));
+}
+
+TEST(Profile, ReadsWholeNumbersAndListsNames) {
+    WriteRaw(QStringLiteral("LIST.INI"), "[A]\r\nn=42abc\r\nneg= -7\r\nword=x\r\n[ b ]\r\nk=1\r\n");
+    EXPECT_EQ(GetPrivateProfileInt(QStringLiteral("a"), QStringLiteral("N"), 9, QStringLiteral("LIST.INI")),
+              42);
+    EXPECT_EQ(GetPrivateProfileInt(QStringLiteral("a"), QStringLiteral("neg"), 9, QStringLiteral("LIST.INI")),
+              -7);
+    EXPECT_EQ(
+        GetPrivateProfileInt(QStringLiteral("a"), QStringLiteral("word"), 9, QStringLiteral("LIST.INI")), 0);
+    EXPECT_EQ(
+        GetPrivateProfileInt(QStringLiteral("a"), QStringLiteral("none"), 9, QStringLiteral("LIST.INI")), 9);
+    EXPECT_EQ(GetPrivateProfileSectionNames(QStringLiteral("LIST.INI")),
+              QStringList({QStringLiteral("A"), QStringLiteral("b")}));
+    EXPECT_EQ(GetPrivateProfileKeyNames(QStringLiteral("A"), QStringLiteral("LIST.INI")),
+              QStringList({QStringLiteral("n"), QStringLiteral("neg"), QStringLiteral("word")}));
+    EXPECT_TRUE(GetPrivateProfileKeyNames(QStringLiteral("none"), QStringLiteral("LIST.INI")).isEmpty());
+}
+
+TEST(Profile, WritingCreatesFileSectionAndKey) {
+    const QString file = QStringLiteral("NEW.INI");
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("NewTask"), QStringLiteral("TextTask"),
+                                          QStringLiteral("A"), file));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Police"), QStringLiteral("Police0"),
+                                          QStringLiteral("Arial; 8.25"), file));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("NEWTASK"), QStringLiteral("TextSTask"),
+                                          QStringLiteral(".1"), file));
+    EXPECT_EQ(ReadRaw(file),
+              QByteArray("[NewTask]\r\nTextTask=A\r\nTextSTask=.1\r\n[Police]\r\nPolice0=Arial; 8.25\r\n"));
+}
+
+TEST(Profile, ReplacesInPlaceAndKeepsEveryOtherLine) {
+    const QString file = QStringLiteral("KEEP.INI");
+    WriteRaw(file, "; head\r\n[S]\r\nOne=1\r\n; note\r\nTwo=2\r\n\r\n[T]\r\nx=y\r\n");
+    ASSERT_TRUE(
+        WritePrivateProfileString(QStringLiteral("s"), QStringLiteral("ONE"), QStringLiteral("un"), file));
+    ASSERT_TRUE(
+        WritePrivateProfileString(QStringLiteral("S"), QStringLiteral("Three"), QStringLiteral("3"), file));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("S"), QStringLiteral("Two"), QString(), file));
+    EXPECT_EQ(ReadRaw(file),
+              QByteArray("; head\r\n[S]\r\nONE=un\r\n; note\r\nTwo=\r\nThree=3\r\n\r\n[T]\r\nx=y\r\n"));
+    // The empty value keeps its key, as the list terminators of the menus need.
+    EXPECT_EQ(GetPrivateProfileKeyNames(QStringLiteral("S"), file),
+              QStringList({QStringLiteral("ONE"), QStringLiteral("Two"), QStringLiteral("Three")}));
+}
+
+TEST(Profile, NoValueDeletesTheKeyAndNoKeyTheSection) {
+    const QString file = QStringLiteral("DEL.INI");
+    WriteRaw(file, "[A]\r\nk=1\r\nm=2\r\n[B]\r\nz=3\r\n[C]\r\nc=4\r\n");
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("a"), QStringLiteral("K"), std::nullopt, file));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("b"), std::nullopt, std::nullopt, file));
+    EXPECT_EQ(ReadRaw(file), QByteArray("[A]\r\nm=2\r\n[C]\r\nc=4\r\n"));
+    // Deleting what is not there changes nothing and is no failure.
+    EXPECT_TRUE(WritePrivateProfileString(QStringLiteral("none"), std::nullopt, std::nullopt, file));
+    EXPECT_EQ(ReadRaw(file), QByteArray("[A]\r\nm=2\r\n[C]\r\nc=4\r\n"));
+}
+
+TEST(Profile, RefusesTextsThatWouldSplitTheLine) {
+    const QString file = QStringLiteral("SAFE.INI");
+    WriteRaw(file, "[A]\r\nk=1\r\n");
+    EXPECT_FALSE(WritePrivateProfileString(QStringLiteral("A"), QStringLiteral("k"),
+                                           QStringLiteral("x\r\n[Injected]\r\nevil=1"), file));
+    EXPECT_FALSE(
+        WritePrivateProfileString(QStringLiteral("A"), QStringLiteral("a=b"), QStringLiteral("1"), file));
+    EXPECT_FALSE(
+        WritePrivateProfileString(QStringLiteral("A]x"), QStringLiteral("k"), QStringLiteral("1"), file));
+    EXPECT_EQ(ReadRaw(file), QByteArray("[A]\r\nk=1\r\n"));
+}
+
+TEST(Profile, WritesBackInTheEncodingItRead) {
+    // Windows-1252 file: "é" is the single byte E9 and stays so.
+    WriteRaw(QStringLiteral("ANSI.INI"), "[A]\r\nname=caf\xE9\r\n");
+    EXPECT_EQ(GetPrivateProfileString(QStringLiteral("A"), QStringLiteral("name"), {}, 255,
+                                      QStringLiteral("ANSI.INI")),
+              QStringLiteral("café"));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("A"), QStringLiteral("other"), QStringLiteral("été"),
+                                          QStringLiteral("ANSI.INI")));
+    EXPECT_EQ(ReadRaw(QStringLiteral("ANSI.INI")), QByteArray("[A]\r\nname=caf\xE9\r\nother=\xE9t\xE9\r\n"));
+
+    // UTF-8 file stays UTF-8.
+    WriteRaw(QStringLiteral("UTF8.INI"), "[A]\r\nname=caf\xC3\xA9\r\n");
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("A"), QStringLiteral("other"), QStringLiteral("été"),
+                                          QStringLiteral("UTF8.INI")));
+    EXPECT_EQ(ReadRaw(QStringLiteral("UTF8.INI")),
+              QByteArray("[A]\r\nname=caf\xC3\xA9\r\nother=\xC3\xA9t\xC3\xA9\r\n"));
+
+    // A new file is Windows-1252 unless a value cannot be written in it.
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("A"), QStringLiteral("p"), QStringLiteral("5 €"),
+                                          QStringLiteral("NEW1252.INI")));
+    EXPECT_EQ(ReadRaw(QStringLiteral("NEW1252.INI")), QByteArray("[A]\r\np=5 \x80\r\n"));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("A"), QStringLiteral("p"),
+                                          QStringLiteral("C:\\日本"), QStringLiteral("NEWUTF8.INI")));
+    EXPECT_EQ(GetPrivateProfileString(QStringLiteral("A"), QStringLiteral("p"), {}, 255,
+                                      QStringLiteral("NEWUTF8.INI")),
+              QStringLiteral("C:\\日本"));
+}
+
+TEST(Profile, AFullWindowsPathNamesTheFileAndCaseDoesNotMatter) {
+    const QString path = QStringLiteral("C:\\Settings\\Custom.ini");
+    QDir().mkpath(fs::ToNative(QStringLiteral("C:\\Settings\\")));
+    ASSERT_TRUE(
+        WritePrivateProfileString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v"), path));
+    EXPECT_EQ(GetPrivateProfileString(QStringLiteral("A"), QStringLiteral("k"), {}, 255,
+                                      QStringLiteral("c:\\SETTINGS\\custom.INI")),
+              QStringLiteral("v"));
+}
