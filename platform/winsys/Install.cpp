@@ -145,6 +145,27 @@ QString FirstCalculator() {
     return {};
 }
 
+// The office programs are reached at the default paths the program knows; on Linux a two-line
+// wrapper there starts the office suite's matching application, when one is installed.
+void LayOfficeWrapper(const QString& windowsPath, const char* application) {
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (office.isEmpty())
+        return;
+    try {
+        const QString native = fs::ToNative(windowsPath);
+        if (EntryExists(native))
+            return;
+        QDir().mkpath(QFileInfo(native).absolutePath());
+        CreateNewFile(native,
+                      QStringLiteral("#!/bin/sh\nexec \"%1\" %2 \"$@\"\n")
+                          .arg(office, QString::fromLatin1(application))
+                          .toUtf8(),
+                      0755);
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "wrapper" << windowsPath << "not laid out:" << e.what();
+    }
+}
+
 } // namespace
 
 QString DefaultProgramFolder() {
@@ -187,6 +208,10 @@ void EnsureInstallRoot() {
     const QString wordView = fs::ToNative(program + QStringLiteral("WordView.exe"));
     if (!EntryExists(wordView))
         CreateNewFile(wordView, "#!/bin/sh\nexec xdg-open \"$@\"\n", 0755);
+
+    const QString officeFolder = QStringLiteral("C:\\Program Files\\Microsoft Office\\Office\\");
+    LayOfficeWrapper(officeFolder + QStringLiteral("EXCEL.EXE"), "--calc");
+    LayOfficeWrapper(officeFolder + QStringLiteral("WINWORD.EXE"), "--writer");
 }
 
 } // namespace winsys

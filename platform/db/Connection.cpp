@@ -1,0 +1,531 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/Collation.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Values.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QtDebug>
+#include <cerrno>
+#include <sqlite3.h>
+
+namespace db::detail {
+
+namespace {
+
+constexpr int kCacheCapacity = 256;
+constexpr int kImplicitRowLimit = 10000;
+
+ErrorDetail DetailOf(sqlite3* db, int rc, const QString& object) {
+    ErrorDetail d;
+    d.object = object;
+    d.sqliteCode = rc & 0xFF;
+    d.extendedCode = rc;
+    d.sysErrno = db ? sqlite3_system_errno(db) : 0;
+    return d;
+}
+
+} // namespace
+
+QString QuoteId(const QString& name) {
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+void FailWith(sqlite3* db, int rc, const QString& object) {
+    ErrorDetail d = DetailOf(db, rc, object);
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    const int primary = rc & 0xFF;
+    switch (primary) {
+    case SQLITE_CONSTRAINT: {
+        static const QRegularExpression named(QStringLiteral("jet(\\d+)_(.+)$"));
+        if (rc == SQLITE_CONSTRAINT_CHECK) {
+            auto m = named.match(msg);
+            if (m.hasMatch()) {
+                d.object = m.captured(2);
+                Raise(m.captured(1).toInt(), d);
+            }
+        }
+        if (rc == SQLITE_CONSTRAINT_NOTNULL) {
+            int dot = msg.lastIndexOf(QLatin1Char('.'));
+            d.object = dot >= 0 ? msg.mid(dot + 1) : object;
+            Raise(err::RequiredNull, d);
+        }
+        Raise(err::DuplicateKey, d);
+    }
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        Raise(err::Locked, d);
+    case SQLITE_READONLY:
+        if (rc == SQLITE_READONLY_DBMOVED) {
+            d.subReason = kFileMoved;
+            qWarning() << "db: file moved or deleted under an open connection:" << object;
+            Raise(err::DiskOrNetwork, d);
+        }
+        Raise(err::ReadOnly, d);
+    case SQLITE_NOTADB:
+        Raise(err::NotADatabase, d);
+    case SQLITE_CORRUPT:
+        Raise(err::Corrupt, d);
+    case SQLITE_FULL:
+        Raise(err::DiskFull, d);
+    case SQLITE_IOERR:
+    case SQLITE_PROTOCOL:
+        if (d.sysErrno == ENOSPC || d.sysErrno == EDQUOT)
+            Raise(err::DiskFull, d);
+        Raise(err::DiskOrNetwork, d);
+    case SQLITE_NOMEM:
+    case SQLITE_TOOBIG:
+        Raise(err::OutOfResources, d);
+    case SQLITE_INTERRUPT:
+        Raise(err::Cancelled, d);
+    case SQLITE_CANTOPEN:
+        if (d.sysErrno == ENOENT)
+            Raise(err::FileNotFound, d);
+        if (d.sysErrno == EACCES || d.sysErrno == EPERM || d.sysErrno == EROFS)
+            Raise(err::CannotOpenForWriting, d);
+        Raise(err::InvalidPath, d);
+    default:
+        break;
+    }
+    static const QRegularExpression noTable(QStringLiteral("no such table: (?:\\w+\\.)?(.+)$"));
+    static const QRegularExpression noColumn(QStringLiteral("no such column: (.+)$"));
+    if (msg.contains(QLatin1String("jet3349"))) {
+        Raise(err::NumericOverflow, d);
+    }
+    if (auto m = noTable.match(msg); m.hasMatch()) {
+        d.object = m.captured(1);
+        Raise(err::NoSuchTable, d);
+    }
+    if (auto m = noColumn.match(msg); m.hasMatch()) {
+        d.object = m.captured(1);
+        Raise(err::ItemNotFound, d);
+    }
+    if (msg.contains(QLatin1String("already exists"))) {
+        Raise(msg.startsWith(QLatin1String("index")) ? err::IndexExists : err::TableExists, d);
+    }
+    qWarning() << "db: statement refused:" << msg;
+    Raise(err::InvalidArgument, d);
+}
+
+// --- Stmt ---
+
+Stmt::~Stmt() {
+    if (!stmt_)
+        return;
+    if (owned_) {
+        sqlite3_finalize(stmt_);
+    } else {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+}
+
+void Stmt::Bind(int index, const QVariant& v) {
+    BindValue(stmt_, index, v);
+}
+
+void Stmt::BindAll(const QVariantList& values, int first) {
+    for (int i = 0; i < values.size(); ++i)
+        BindValue(stmt_, first + i, values[i]);
+}
+
+bool Stmt::Step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // The statement's error is reported by reset; keep the message before the guard resets it.
+    conn_->Fail(rc);
+}
+
+int Stmt::Run() {
+    while (Step()) {
+    }
+    return sqlite3_changes(conn_->Handle());
+}
+
+// --- Connection ---
+
+Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<WorkspaceState> ws,
+                       const ConnectionOptions& options)
+    : path_(nativePath), key_(key), ws_(std::move(ws)), exclusive_(options.exclusive),
+      readOnly_(options.readOnly) {
+    guard_ = std::make_unique<FileGuard>(path_, exclusive_  ? GuardMode::Exclusive
+                                                : readOnly_ ? GuardMode::ReadShared
+                                                            : GuardMode::ReadWriteShared);
+    if (!options.create)
+        CheckIdentity();
+    const QByteArray p = QFile::encodeName(path_);
+    int flags = (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_EXRESCODE;
+    if (options.create)
+        flags |= SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(p.constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        ErrorDetail d = DetailOf(db_, rc, path_);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        if ((rc & 0xFF) == SQLITE_CANTOPEN &&
+            (d.sysErrno == EACCES || d.sysErrno == EPERM || d.sysErrno == EROFS))
+            Raise(err::CannotOpenForWriting, d);
+        FailWith(nullptr, rc, path_);
+    }
+    if (!readOnly_ && sqlite3_db_readonly(db_, "main") == 1) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        Raise(err::CannotOpenForWriting, path_);
+    }
+    try {
+        Configure();
+        if (options.create)
+            WriteNewCatalogue(options);
+        ReloadCatalogue();
+    } catch (...) {
+        cache_.clear();
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+Connection::~Connection() {
+    if (!db_)
+        return;
+    try {
+        if (implicit_)
+            CommitImplicit();
+    } catch (const basic::Error& e) {
+        qWarning() << "db: last writes of" << path_ << "could not be committed:" << e.what();
+    }
+    if (applied_ > 0 || !sqlite3_get_autocommit(db_)) {
+        qWarning() << "db: program error: connection on" << path_
+                   << "closed inside a transaction; its changes are rolled back";
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    for (auto& c : cache_)
+        sqlite3_finalize(c.stmt);
+    cache_.clear();
+    sqlite3_close_v2(db_);
+}
+
+void Connection::CheckIdentity() {
+    QFile f(path_);
+    if (!f.open(QIODevice::ReadOnly))
+        return; // SQLite's open reports it with the right number
+    const QByteArray head = f.read(100);
+    if (head.size() == 0 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+        ErrorDetail d;
+        d.object = path_;
+        if (head.mid(4, 15) == QByteArrayLiteral("Standard Jet DB"))
+            d.subReason = kLegacyEngineFile;
+        Raise(err::NotADatabase, d);
+    }
+    if (head.size() < 100) {
+        Raise(err::Corrupt, path_);
+    }
+    auto be32 = [&](int off) {
+        return (uint32_t(uint8_t(head[off])) << 24) | (uint32_t(uint8_t(head[off + 1])) << 16) |
+               (uint32_t(uint8_t(head[off + 2])) << 8) | uint32_t(uint8_t(head[off + 3]));
+    };
+    if (int32_t(be32(68)) != kApplicationId)
+        Raise(err::NotADatabase, path_);
+}
+
+void Connection::Configure() {
+    sqlite3_extended_result_codes(db_, 1);
+    // A double-quoted word must always be a name: a forgotten string literal then fails at once
+    // instead of silently comparing two columns.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_busy_timeout(db_, 250);
+    if (int rc = RegisterFunctions(db_); rc != SQLITE_OK)
+        FailWith(db_, rc, path_);
+    for (const char* pragma :
+         {"PRAGMA cache_size=-16000", "PRAGMA temp_store=MEMORY", "PRAGMA foreign_keys=OFF",
+          "PRAGMA recursive_triggers=OFF", "PRAGMA synchronous=FULL"}) {
+        if (int rc = sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            FailWith(db_, rc, path_);
+    }
+    if (!readOnly_) {
+        if (int rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+            rc != SQLITE_OK)
+            FailWith(db_, rc, path_);
+    }
+}
+
+void Connection::WriteNewCatalogue(const ConnectionOptions& o) {
+    static const char* ddl[] = {
+        "PRAGMA page_size=4096",
+        "BEGIN IMMEDIATE",
+        "CREATE TABLE \"MSysDaoDatabase\"(\"Version\" TEXT NOT NULL, \"Locale\" TEXT NOT NULL, "
+        "\"CodePage\" INTEGER NOT NULL, \"CollatingOrder\" INTEGER NOT NULL, \"LayerVersion\" INTEGER NOT "
+        "NULL, "
+        "\"CollationVersion\" INTEGER NOT NULL)",
+        "CREATE TABLE \"MSysDaoTables\"(\"TableId\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Name\" TEXT NOT "
+        "NULL, "
+        "\"Attributes\" INTEGER NOT NULL DEFAULT 0, \"NextIndexId\" INTEGER NOT NULL DEFAULT 1)",
+        "CREATE TABLE \"MSysDaoFields\"(\"TableId\" INTEGER NOT NULL, \"Ordinal\" INTEGER NOT NULL, "
+        "\"Name\" TEXT NOT NULL, \"Type\" INTEGER NOT NULL, \"Size\" INTEGER NOT NULL, "
+        "\"AllowZeroLength\" INTEGER NOT NULL, \"Required\" INTEGER NOT NULL, \"DefaultValue\" TEXT NOT "
+        "NULL, "
+        "\"Attributes\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(\"TableId\", \"Ordinal\"))",
+        "CREATE TABLE \"MSysDaoIndexes\"(\"TableId\" INTEGER NOT NULL, \"IndexId\" INTEGER NOT NULL, "
+        "\"Name\" TEXT NOT NULL, \"IsPrimary\" INTEGER NOT NULL, \"IsUnique\" INTEGER NOT NULL, "
+        "\"IgnoreNulls\" INTEGER NOT NULL, \"Fields\" TEXT NOT NULL, \"SqlName\" TEXT NOT NULL, "
+        "PRIMARY KEY(\"TableId\", \"IndexId\"))",
+    };
+    for (const char* s : ddl)
+        if (int rc = sqlite3_exec(db_, s, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            FailWith(db_, rc, path_);
+    Exec(QStringLiteral("INSERT INTO \"MSysDaoDatabase\" VALUES (?1, ?2, 1252, 1033, ?3, ?4)"),
+         {o.version, o.locale, kCatalogueVersion, kCollationVersion});
+    Exec(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId));
+    Exec(QStringLiteral("PRAGMA user_version=%1").arg(kCatalogueVersion));
+    if (int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        FailWith(db_, rc, path_);
+}
+
+Stmt Connection::Prepare(const QString& sql) {
+    const QByteArray text = sql.toUtf8();
+    auto it = cache_.find(text);
+    if (it != cache_.end()) {
+        if (!sqlite3_stmt_busy(it->stmt)) {
+            it->lastUse = ++useCounter_;
+            return Stmt(this, it->stmt, false);
+        }
+        // The cached copy is being stepped by an outer call: use a private one.
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s, nullptr);
+        if (rc != SQLITE_OK)
+            Fail(rc);
+        return Stmt(this, s, true);
+    }
+    sqlite3_stmt* s = nullptr;
+    const char* tail = nullptr;
+    int rc =
+        sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &s, &tail);
+    if (rc != SQLITE_OK)
+        Fail(rc);
+    if (!s)
+        Raise(err::InvalidArgument);
+    // One statement per call: anything but blanks and ";" after it is refused.
+    for (const char* p = tail; p && *p; ++p) {
+        if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') {
+            sqlite3_finalize(s);
+            Raise(err::InvalidArgument);
+        }
+    }
+    if (cache_.size() >= kCacheCapacity) {
+        auto oldest = cache_.begin();
+        for (auto c = cache_.begin(); c != cache_.end(); ++c)
+            if (c->lastUse < oldest->lastUse && !sqlite3_stmt_busy(c->stmt))
+                oldest = c;
+        sqlite3_finalize(oldest->stmt);
+        cache_.erase(oldest);
+    }
+    cache_.insert(text, Cached{s, ++useCounter_});
+    return Stmt(this, s, false);
+}
+
+void Connection::Exec(const QString& sql, const QVariantList& params) {
+    Stmt s = Prepare(sql);
+    s.BindAll(params);
+    s.Run();
+}
+
+void Connection::Fail(int rc, const QString& object) {
+    FailWith(db_, rc, object.isEmpty() ? path_ : object);
+}
+
+void Connection::ReloadCatalogue() {
+    std::vector<TableInfo> tables;
+    {
+        Stmt s = Prepare(QStringLiteral("SELECT \"TableId\", \"Name\", \"Attributes\" FROM \"MSysDaoTables\" "
+                                        "ORDER BY \"TableId\""));
+        while (s.Step()) {
+            TableInfo t;
+            t.id = sqlite3_column_int64(s.get(), 0);
+            t.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1)));
+            t.attributes = sqlite3_column_int(s.get(), 2);
+            tables.push_back(std::move(t));
+        }
+    }
+    {
+        Stmt s = Prepare(QStringLiteral(
+            "SELECT \"TableId\", \"Ordinal\", \"Name\", \"Type\", \"Size\", \"AllowZeroLength\", "
+            "\"Required\", "
+            "\"DefaultValue\", \"Attributes\" FROM \"MSysDaoFields\" ORDER BY \"TableId\", \"Ordinal\""));
+        while (s.Step()) {
+            int64_t id = sqlite3_column_int64(s.get(), 0);
+            for (auto& t : tables) {
+                if (t.id != id)
+                    continue;
+                FieldInfo f;
+                f.ordinal = int16_t(sqlite3_column_int(s.get(), 1));
+                f.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2)));
+                f.type = int16_t(sqlite3_column_int(s.get(), 3));
+                f.size = sqlite3_column_int(s.get(), 4);
+                f.allowZeroLength = sqlite3_column_int(s.get(), 5) != 0;
+                f.required = sqlite3_column_int(s.get(), 6) != 0;
+                f.defaultValue =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 7)));
+                f.attributes = sqlite3_column_int(s.get(), 8);
+                t.fields.push_back(std::move(f));
+            }
+        }
+    }
+    {
+        Stmt s =
+            Prepare(QStringLiteral("SELECT \"TableId\", \"IndexId\", \"Name\", \"IsPrimary\", \"IsUnique\", "
+                                   "\"IgnoreNulls\", \"Fields\", \"SqlName\" FROM \"MSysDaoIndexes\" "
+                                   "ORDER BY \"TableId\", \"IndexId\""));
+        while (s.Step()) {
+            int64_t id = sqlite3_column_int64(s.get(), 0);
+            for (auto& t : tables) {
+                if (t.id != id)
+                    continue;
+                IndexInfo x;
+                x.id = sqlite3_column_int(s.get(), 1);
+                x.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2)));
+                x.primary = sqlite3_column_int(s.get(), 3) != 0;
+                x.unique = sqlite3_column_int(s.get(), 4) != 0;
+                x.ignoreNulls = sqlite3_column_int(s.get(), 5) != 0;
+                const QByteArray json(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 6)));
+                for (const auto& v : QJsonDocument::fromJson(json).array())
+                    x.fields << v.toString();
+                x.sqlName = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 7)));
+                t.indexes.push_back(std::move(x));
+            }
+        }
+    }
+    tables_ = std::move(tables);
+    Stmt v = Prepare(QStringLiteral("PRAGMA schema_version"));
+    schemaVersion_ = v.Step() ? sqlite3_column_int64(v.get(), 0) : 0;
+}
+
+const std::vector<TableInfo>& Connection::Tables() {
+    int64_t current = 0;
+    {
+        Stmt v = Prepare(QStringLiteral("PRAGMA schema_version"));
+        current = v.Step() ? sqlite3_column_int64(v.get(), 0) : 0;
+    }
+    if (current != schemaVersion_)
+        ReloadCatalogue();
+    return tables_;
+}
+
+const TableInfo* Connection::FindTable(const QString& name) {
+    for (const auto& t : Tables())
+        if (SameName(t.name, name))
+            return &t;
+    return nullptr;
+}
+
+const TableInfo* Connection::FindTableById(int64_t id) {
+    for (const auto& t : Tables())
+        if (t.id == id)
+            return &t;
+    return nullptr;
+}
+
+QString Connection::Version() {
+    Stmt s = Prepare(QStringLiteral("SELECT \"Version\" FROM \"MSysDaoDatabase\""));
+    return s.Step() ? ColumnRaw(s.get(), 0).toString() : QString();
+}
+
+QString Connection::Locale() {
+    Stmt s = Prepare(QStringLiteral("SELECT \"Locale\" FROM \"MSysDaoDatabase\""));
+    return s.Step() ? ColumnRaw(s.get(), 0).toString() : QString();
+}
+
+void Connection::SetVersion(const QString& version) {
+    Atomic([&] { Exec(QStringLiteral("UPDATE \"MSysDaoDatabase\" SET \"Version\" = ?1"), {version}); });
+}
+
+void Connection::BeforeRead() {
+    FlushOtherConnections(this);
+    const int target = ws_ ? ws_->depth : 0;
+    if (target > applied_) {
+        if (implicit_)
+            CommitImplicit();
+        while (applied_ < target) {
+            ++applied_;
+            try {
+                Exec(applied_ == 1 ? QStringLiteral("BEGIN")
+                                   : QStringLiteral("SAVEPOINT \"zx6_level%1\"").arg(applied_));
+            } catch (...) {
+                --applied_;
+                throw;
+            }
+        }
+    }
+}
+
+void Connection::BeforeWrite() {
+    if (readOnly_)
+        Raise(err::ReadOnly, path_);
+    BeforeRead();
+    if (applied_ == 0 && !implicit_) {
+        Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        implicit_ = true;
+        implicitWrites_ = 0;
+        NotifyImplicitBatch(this);
+    }
+}
+
+void Connection::AfterWrite() {
+    if (implicit_ && ++implicitWrites_ >= kImplicitRowLimit)
+        CommitImplicit();
+}
+
+void Connection::CommitImplicit() {
+    if (!implicit_)
+        return;
+    Exec(QStringLiteral("COMMIT"));
+    implicit_ = false;
+    implicitWrites_ = 0;
+}
+
+void Connection::CommitLevel() {
+    if (applied_ == 1)
+        Exec(QStringLiteral("COMMIT"));
+    else
+        Exec(QStringLiteral("RELEASE \"zx6_level%1\"").arg(applied_));
+    --applied_;
+}
+
+void Connection::RollbackLevel() {
+    if (applied_ == 1) {
+        Exec(QStringLiteral("ROLLBACK"));
+    } else {
+        Exec(QStringLiteral("ROLLBACK TO \"zx6_level%1\"").arg(applied_));
+        Exec(QStringLiteral("RELEASE \"zx6_level%1\"").arg(applied_));
+    }
+    --applied_;
+    ++generation_;
+}
+
+void Connection::RollbackAtomic() {
+    sqlite3_exec(db_, "ROLLBACK TO \"zx6_atomic\"", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "RELEASE \"zx6_atomic\"", nullptr, nullptr, nullptr);
+    ++generation_;
+    // A failed DDL step may have left the cached catalogue ahead of the file.
+    schemaVersion_ = -1;
+}
+
+uint64_t Connection::LocalStamp() const {
+    return uint64_t(sqlite3_total_changes64(db_)) + (generation_ << 48);
+}
+
+int64_t Connection::DataVersion() {
+    Stmt s = Prepare(QStringLiteral("PRAGMA data_version"));
+    return s.Step() ? sqlite3_column_int64(s.get(), 0) : 0;
+}
+
+} // namespace db::detail

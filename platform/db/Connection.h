@@ -1,0 +1,173 @@
+#pragma once
+#include "platform/db/FileGuard.h"
+#include "platform/db/Schema.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <sys/types.h>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One SQLite connection on one file for one workspace: every Database handle of that workspace on
+// that file shares it, so that one transaction covers them all.
+namespace db::detail {
+
+struct FileKey {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileKey& o) const { return dev == o.dev && ino == o.ino; }
+};
+
+// Transaction depth of a workspace, shared with its connections so that each can begin its levels
+// lazily at its first statement.
+struct WorkspaceState {
+    QString name;
+    int depth = 0;
+    bool closed = false;
+};
+
+class Connection;
+
+// A prepared statement in use; reset and unbound when it goes out of scope, so that no statement
+// stays open (and no lock stays held) once a call of the layer has returned.
+class Stmt {
+public:
+    Stmt(Connection* c, sqlite3_stmt* s, bool owned) : conn_(c), stmt_(s), owned_(owned) {}
+    Stmt(Stmt&& o) noexcept : conn_(o.conn_), stmt_(o.stmt_), owned_(o.owned_) { o.stmt_ = nullptr; }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    Stmt& operator=(Stmt&&) = delete;
+    ~Stmt();
+
+    void Bind(int index, const QVariant& v);
+    void BindAll(const QVariantList& values, int first = 1);
+    // True for a row, false at the end; raises the mapped error otherwise.
+    bool Step();
+    // Runs to the end; the number of rows changed.
+    int Run();
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    Connection* conn_;
+    sqlite3_stmt* stmt_;
+    bool owned_;
+};
+
+struct ConnectionOptions {
+    bool exclusive = false;
+    bool readOnly = false;
+    bool create = false; // the file is new: write the catalogue
+    QString version = QStringLiteral("3.0");
+    QString locale;
+};
+
+class Connection {
+public:
+    Connection(const QString& nativePath, FileKey key, std::shared_ptr<WorkspaceState> ws,
+               const ConnectionOptions& options);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* Handle() const { return db_; }
+    const QString& NativePath() const { return path_; }
+    const FileKey& Key() const { return key_; }
+    const std::shared_ptr<WorkspaceState>& Workspace() const { return ws_; }
+    bool Exclusive() const { return exclusive_; }
+    bool ReadOnly() const { return readOnly_; }
+
+    Stmt Prepare(const QString& sql);
+    void Exec(const QString& sql, const QVariantList& params = {});
+
+    // The catalogue, reloaded when the file's schema changed under us.
+    const std::vector<TableInfo>& Tables();
+    const TableInfo* FindTable(const QString& name);
+    const TableInfo* FindTableById(int64_t id);
+    void ReloadCatalogue();
+    QString Version();
+    QString Locale();
+    void SetVersion(const QString& version);
+
+    // Transactions: levels of the workspace begun lazily, and the implicit batch of writes made
+    // outside any explicit transaction.
+    void BeforeRead();
+    void BeforeWrite();
+    void AfterWrite();
+    void CommitImplicit();
+    bool HasImplicit() const { return implicit_; }
+    int Applied() const { return applied_; }
+    void CommitLevel();
+    void RollbackLevel();
+
+    // Changes whenever rows may have changed: own writes, rollbacks, other connections' commits.
+    uint64_t LocalStamp() const;
+    int64_t DataVersion();
+
+    // Runs `work` as one unit: all or nothing, inside whatever transaction is open.
+    template <class F> void Atomic(F&& work) {
+        BeforeWrite();
+        Exec(QStringLiteral("SAVEPOINT \"zx6_atomic\""));
+        try {
+            work();
+        } catch (...) {
+            RollbackAtomic();
+            throw;
+        }
+        Exec(QStringLiteral("RELEASE \"zx6_atomic\""));
+        AfterWrite();
+    }
+
+    [[noreturn]] void Fail(int rc, const QString& object = {});
+
+    // Handles (Database objects) sharing this connection.
+    int handles = 0;
+
+private:
+    void Configure();
+    void CheckIdentity();
+    void WriteNewCatalogue(const ConnectionOptions& options);
+    void RollbackAtomic();
+
+    struct Cached {
+        sqlite3_stmt* stmt = nullptr;
+        uint64_t lastUse = 0;
+    };
+
+    QString path_;
+    FileKey key_;
+    std::shared_ptr<WorkspaceState> ws_;
+    bool exclusive_;
+    bool readOnly_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<FileGuard> guard_;
+    QHash<QByteArray, Cached> cache_;
+    uint64_t useCounter_ = 0;
+    std::vector<TableInfo> tables_;
+    int64_t schemaVersion_ = -1;
+    int applied_ = 0;
+    bool implicit_ = false;
+    int implicitWrites_ = 0;
+    uint64_t generation_ = 0;
+};
+
+// Maps a SQLite failure to the engine's numbers (used outside a connection too).
+[[noreturn]] void FailWith(sqlite3* db, int rc, const QString& object);
+
+// The project's mark in every file of the layer, and the layout version of its catalogue.
+inline constexpr int kApplicationId = 0x5A583644;
+inline constexpr int kCatalogueVersion = 1;
+
+QString QuoteId(const QString& name);
+
+} // namespace db::detail
+
+namespace db::detail {
+// Implemented by the engine: an implicit batch was opened on `c` (schedule its flush), and the
+// batches of other connections on the same file must be committed before `c` reads.
+void NotifyImplicitBatch(Connection* c);
+void FlushOtherConnections(Connection* c);
+} // namespace db::detail

@@ -1,0 +1,514 @@
+#include "platform/db/DBEngine.h"
+
+#include "platform/db/Collation.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Values.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QtDebug>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace db {
+
+using detail::Connection;
+using detail::FileKey;
+
+namespace {
+
+// Every live connection of the process, for the in-process sharing rules and the flushes.
+std::vector<std::weak_ptr<Connection>>& Registry() {
+    static std::vector<std::weak_ptr<Connection>> r;
+    return r;
+}
+
+std::vector<std::shared_ptr<Connection>> LiveOn(const FileKey& key) {
+    std::vector<std::shared_ptr<Connection>> out;
+    auto& r = Registry();
+    std::erase_if(r, [](const std::weak_ptr<Connection>& w) { return w.expired(); });
+    for (auto& w : r)
+        if (auto c = w.lock(); c && c->Key() == key)
+            out.push_back(c);
+    return out;
+}
+
+bool g_flushScheduled = false;
+bool g_idleHooked = false;
+
+void CommitQuietly(Connection& c) {
+    try {
+        c.CommitImplicit();
+    } catch (const basic::Error& e) {
+        // Kept open: the next flush point tries again.
+        qWarning() << "db: implicit writes of" << c.NativePath() << "not committed yet:" << e.what();
+    }
+}
+
+// Location checks shared by every entry point: 3044 for a bad folder, 3024 for a missing file.
+QFileInfo ExistingFile(const QString& nativePath) {
+    QFileInfo fi(nativePath);
+    if (nativePath.isEmpty() || fi.fileName().size() > 255)
+        Raise(err::InvalidPath, nativePath);
+    if (!fi.exists()) {
+        if (QFileInfo(fi.absolutePath()).isDir())
+            Raise(err::FileNotFound, nativePath);
+        Raise(err::InvalidPath, nativePath);
+    }
+    if (fi.isDir())
+        Raise(err::InvalidPath, nativePath);
+    return fi;
+}
+
+FileKey KeyOf(const QString& nativePath) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(nativePath).constData(), &st) != 0)
+        Raise(err::FileNotFound, nativePath);
+    return FileKey{st.st_dev, st.st_ino};
+}
+
+void SyncFileAndFolder(const QString& nativePath) {
+    int fd = ::open(QFile::encodeName(nativePath).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    int dfd =
+        ::open(QFile::encodeName(QFileInfo(nativePath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+QString VersionText(int options) {
+    return (options & dbVersion20) ? QStringLiteral("2.0") : QStringLiteral("3.0");
+}
+
+void CheckLocale(const QString& locale) {
+    if (locale.trimmed().compare(dbLangGeneral, Qt::CaseInsensitive) != 0)
+        Raise(err::InvalidArgument, locale);
+}
+
+} // namespace
+
+namespace detail {
+
+void NotifyImplicitBatch(Connection* c) {
+    if (!QCoreApplication::instance())
+        return;
+    if (!g_idleHooked) {
+        if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                             QCoreApplication::instance(), [] { Engine::Instance().Idle(); });
+            g_idleHooked = true;
+        }
+    }
+    if (!g_flushScheduled) {
+        g_flushScheduled = true;
+        // Others wait for a shared file's lock, so its batch is short; a private file may wait longer.
+        QTimer::singleShot(c->Exclusive() ? 2000 : 100, QCoreApplication::instance(), [] {
+            g_flushScheduled = false;
+            Engine::Instance().Idle();
+        });
+    }
+}
+
+void FlushOtherConnections(Connection* c) {
+    auto& r = Registry();
+    if (r.size() < 2)
+        return;
+    for (auto& w : r) {
+        auto other = w.lock();
+        if (other && other.get() != c && other->HasImplicit() && other->Key() == c->Key())
+            CommitQuietly(*other);
+    }
+}
+
+} // namespace detail
+
+// --- Workspace ---
+
+Workspace::Workspace(QString name, QString user)
+    : state_(std::make_shared<detail::WorkspaceState>()), user_(std::move(user)) {
+    state_->name = std::move(name);
+}
+
+Workspace::~Workspace() {
+    try {
+        Close();
+    } catch (const basic::Error& e) {
+        qWarning() << "db: closing workspace" << state_->name << ":" << e.what();
+    }
+}
+
+const QString& Workspace::Name() const {
+    return state_->name;
+}
+
+void Workspace::CheckOpen() const {
+    if (state_->closed)
+        Raise(err::ObjectClosed, state_->name);
+}
+
+std::vector<std::shared_ptr<Connection>> Workspace::LiveConnections() const {
+    std::vector<std::shared_ptr<Connection>> out;
+    for (auto& w : databases_) {
+        auto d = w.lock();
+        if (!d || !d->IsOpen())
+            continue;
+        auto c = d->Conn();
+        if (std::find(out.begin(), out.end(), c) == out.end())
+            out.push_back(c);
+    }
+    return out;
+}
+
+DatabasePtr Workspace::OpenDatabaseNative(const QString& nativePath, bool exclusive, bool readOnly) {
+    CheckOpen();
+    QFileInfo fi = ExistingFile(nativePath);
+    const QString canonical = fi.canonicalFilePath();
+    const FileKey key = KeyOf(canonical);
+    std::shared_ptr<Connection> reuse;
+    for (auto& c : LiveOn(key)) {
+        if (c->handles <= 0)
+            continue;
+        if (exclusive || c->Exclusive())
+            Raise(err::FileInUse, nativePath);
+        if (c->Workspace() == state_ && (!c->ReadOnly() || readOnly))
+            reuse = c;
+    }
+    if (!reuse) {
+        detail::ConnectionOptions o;
+        o.exclusive = exclusive;
+        o.readOnly = readOnly;
+        reuse = std::make_shared<Connection>(canonical, key, state_, o);
+        Registry().push_back(reuse);
+    }
+    auto db = std::make_shared<Database>(reuse, nativePath, exclusive, readOnly);
+    std::erase_if(databases_, [](const std::weak_ptr<Database>& w) { return w.expired(); });
+    databases_.push_back(db);
+    return db;
+}
+
+DatabasePtr Workspace::CreateDatabaseNative(const QString& nativePath, const QString& locale, int options) {
+    CheckOpen();
+    CheckLocale(locale);
+    QFileInfo fi(nativePath);
+    if (nativePath.isEmpty() || !QFileInfo(fi.absolutePath()).isDir() || fi.fileName().size() > 255)
+        Raise(err::InvalidPath, nativePath);
+    if (fi.exists())
+        Raise(err::DatabaseExists, nativePath);
+    {
+        QFile f(nativePath);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (f.exists())
+                Raise(err::DatabaseExists, nativePath);
+            Raise(err::CannotOpenForWriting, nativePath);
+        }
+    }
+    const QString canonical = QFileInfo(nativePath).canonicalFilePath();
+    try {
+        detail::ConnectionOptions o;
+        o.exclusive = true;
+        o.create = true;
+        o.version = VersionText(options);
+        o.locale = dbLangGeneral;
+        auto conn = std::make_shared<Connection>(canonical, KeyOf(canonical), state_, o);
+        Registry().push_back(conn);
+        auto db = std::make_shared<Database>(conn, nativePath, true, false);
+        databases_.push_back(db);
+        return db;
+    } catch (...) {
+        QFile::remove(canonical);
+        throw;
+    }
+}
+
+void Workspace::BeginTrans() {
+    CheckOpen();
+    if (state_->depth >= 5)
+        Raise(err::TooManyTransactions);
+    // Writes made before the transaction are final: a rollback must not undo them.
+    for (auto& c : LiveConnections())
+        c->CommitImplicit();
+    ++state_->depth;
+}
+
+void Workspace::CommitTrans() {
+    CheckOpen();
+    if (state_->depth == 0)
+        Raise(err::NoTransaction);
+    for (auto& c : LiveConnections())
+        if (c->Applied() == state_->depth)
+            c->CommitLevel(); // a failure leaves the level open for the caller to retry or roll back
+    --state_->depth;
+}
+
+void Workspace::Rollback() {
+    CheckOpen();
+    if (state_->depth == 0)
+        Raise(err::NoTransaction);
+    for (auto& c : LiveConnections())
+        if (c->Applied() == state_->depth)
+            c->RollbackLevel();
+    --state_->depth;
+}
+
+void Workspace::CommitAll() {
+    while (state_->depth > 0)
+        CommitTrans();
+}
+
+bool Workspace::InTransaction() const {
+    return state_->depth > 0;
+}
+int Workspace::TransactionLevel() const {
+    return state_->depth;
+}
+
+int Workspace::DatabaseCount() const {
+    int n = 0;
+    for (auto& w : databases_)
+        if (auto d = w.lock(); d && d->IsOpen())
+            ++n;
+    return n;
+}
+
+DatabasePtr Workspace::Databases(int i) const {
+    int n = 0;
+    for (auto& w : databases_)
+        if (auto d = w.lock(); d && d->IsOpen())
+            if (n++ == i)
+                return d;
+    Raise(err::ItemNotFound, QString::number(i));
+}
+
+void Workspace::Close() {
+    if (state_->closed)
+        return;
+    for (auto& c : LiveConnections()) {
+        while (c->Applied() > 0) {
+            try {
+                c->RollbackLevel();
+            } catch (const basic::Error& e) {
+                qWarning() << "db: rollback at workspace close failed:" << e.what();
+                break;
+            }
+        }
+        CommitQuietly(*c);
+    }
+    state_->depth = 0;
+    for (auto& w : databases_)
+        if (auto d = w.lock())
+            d->Close();
+    databases_.clear();
+    state_->closed = true;
+    Engine::Instance().Forget(this);
+}
+
+// --- Engine ---
+
+Engine::Engine() = default;
+
+Engine& Engine::Instance() {
+    static Engine engine;
+    return engine;
+}
+
+int Engine::WorkspaceCount() const {
+    return int(workspaces_.size());
+}
+
+WorkspacePtr Engine::Workspaces(int i) {
+    if (i == 0 &&
+        (workspaces_.empty() || workspaces_.front()->Name() != QLatin1String("#Default Workspace#"))) {
+        workspaces_.insert(
+            workspaces_.begin(),
+            std::make_shared<Workspace>(QStringLiteral("#Default Workspace#"), QStringLiteral("admin")));
+    }
+    if (i < 0 || i >= int(workspaces_.size()))
+        Raise(err::ItemNotFound, QString::number(i));
+    return workspaces_[size_t(i)];
+}
+
+WorkspacePtr Engine::CreateWorkspace(const QString& name, const QString& user, const QString&) {
+    Workspaces(0);
+    auto ws = std::make_shared<Workspace>(name, user);
+    workspaces_.push_back(ws);
+    return ws;
+}
+
+void Engine::Forget(Workspace* ws) {
+    std::erase_if(workspaces_, [ws](const WorkspacePtr& p) { return p.get() == ws; });
+}
+
+void Engine::Idle() {
+    FlushAll();
+}
+
+void Engine::FlushAll() {
+    auto& r = Registry();
+    std::erase_if(r, [](const std::weak_ptr<Connection>& w) { return w.expired(); });
+    for (auto& w : r)
+        if (auto c = w.lock(); c && c->HasImplicit())
+            CommitQuietly(*c);
+}
+
+bool Engine::IsInUseNative(const QString& nativePath) {
+    QFileInfo fi(nativePath);
+    if (!fi.exists())
+        return false;
+    if (!LiveOn(KeyOf(fi.canonicalFilePath())).empty())
+        return true;
+    return detail::FileGuard::IsInUse(fi.canonicalFilePath());
+}
+
+void Engine::CompactDatabaseNative(const QString& source, const QString& target, const QString& locale,
+                                   int options) {
+    if (!locale.isEmpty())
+        CheckLocale(locale);
+    QFileInfo fi = ExistingFile(source);
+    const QString canonical = fi.canonicalFilePath();
+    for (auto& c : LiveOn(KeyOf(canonical)))
+        if (c->handles > 0)
+            Raise(err::FileInUse, source);
+    QFileInfo ti(target);
+    if (!QFileInfo(ti.absolutePath()).isDir())
+        Raise(err::InvalidPath, target);
+    if (ti.exists())
+        Raise(err::DatabaseExists, target);
+    // Holding the source exclusively keeps other processes out for the whole copy.
+    detail::ConnectionOptions o;
+    o.exclusive = true;
+    o.readOnly = false;
+    auto src = std::make_shared<Connection>(canonical, KeyOf(canonical), nullptr, o);
+    bool written = false;
+    try {
+        src->Exec(QStringLiteral("VACUUM INTO ?1"), {ti.absoluteFilePath()});
+        written = true;
+        detail::ConnectionOptions to;
+        to.exclusive = true;
+        auto dst =
+            std::make_shared<Connection>(ti.absoluteFilePath(), KeyOf(ti.absoluteFilePath()), nullptr, to);
+        {
+            detail::Stmt check = dst->Prepare(QStringLiteral("PRAGMA quick_check"));
+            if (!check.Step() || QString::fromUtf8(reinterpret_cast<const char*>(
+                                     sqlite3_column_text(check.get(), 0))) != QLatin1String("ok"))
+                Raise(err::Corrupt, target);
+        }
+        if (dst->Version() != VersionText(options)) {
+            dst->SetVersion(VersionText(options));
+            dst->CommitImplicit();
+        }
+        dst.reset();
+        SyncFileAndFolder(ti.absoluteFilePath());
+    } catch (...) {
+        if (written)
+            QFile::remove(ti.absoluteFilePath());
+        throw;
+    }
+}
+
+int64_t Engine::CopyRows(Database& source, const QString& sourceTable, Database& target,
+                         const QString& targetTable, const CopyOptions& options) {
+    auto& sc = source.Conn();
+    auto& tc = target.Conn();
+    const TableInfo* st = sc->FindTable(sourceTable);
+    if (!st)
+        Raise(err::NoSuchTable, sourceTable);
+    const TableInfo s = *st;
+    const TableInfo* tt = tc->FindTable(targetTable);
+    if (!tt)
+        Raise(err::NoSuchTable, targetTable);
+    const TableInfo t = *tt;
+    if (!target.Updatable())
+        Raise(err::ReadOnly, target.Name());
+    // Target field <- source field (or -1: default).
+    std::vector<int> map(t.fields.size(), -1);
+    if (options.byPosition) {
+        for (size_t i = 0; i < t.fields.size() && i < s.fields.size(); ++i)
+            map[i] = int(i);
+    } else {
+        for (size_t j = 0; j < s.fields.size(); ++j) {
+            int i = t.FieldIndex(s.fields[j].name);
+            if (i < 0) {
+                if (!options.skipUnknown)
+                    Raise(err::UnknownInsertField, s.fields[j].name);
+                continue;
+            }
+            map[size_t(i)] = int(j);
+        }
+    }
+    std::vector<QVariant> forced(t.fields.size());
+    std::vector<char> isForced(t.fields.size(), 0);
+    for (auto it = options.overrides.begin(); it != options.overrides.end(); ++it) {
+        int i = t.FieldIndex(it.key());
+        if (i < 0)
+            Raise(err::ItemNotFound, it.key());
+        forced[size_t(i)] = ConvertForField(t.fields[size_t(i)], it.value());
+        isForced[size_t(i)] = 1;
+    }
+    QString cols, marks, srcCols = QStringLiteral("\"_rid\"");
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        cols += (i ? QStringLiteral(",") : QString()) + detail::QuoteId(t.fields[i].name);
+        marks += (i ? QStringLiteral(",") : QString()) + QStringLiteral("?%1").arg(i + 1);
+    }
+    for (const FieldInfo& f : s.fields)
+        srcCols += QLatin1Char(',') + detail::QuoteId(f.name);
+    const QString select =
+        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+            .arg(srcCols, detail::QuoteId(s.name),
+                 options.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + options.where,
+                 options.orderBy.isEmpty() ? QStringLiteral("\"_rid\"") : options.orderBy);
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(detail::QuoteId(t.name), cols, marks);
+    // Read everything first: the source and the target may share one connection.
+    std::vector<std::vector<QVariant>> rows;
+    {
+        sc->BeforeRead();
+        detail::Stmt q = sc->Prepare(select);
+        q.BindAll(options.params);
+        while (q.Step()) {
+            std::vector<QVariant> r(s.fields.size());
+            for (size_t j = 0; j < s.fields.size(); ++j)
+                r[j] = detail::ColumnValue(q.get(), int(j) + 1, s.fields[j].type);
+            rows.push_back(std::move(r));
+        }
+    }
+    int64_t copied = 0;
+    tc->Atomic([&] {
+        detail::Stmt ins = tc->Prepare(insert);
+        for (const auto& r : rows) {
+            for (size_t i = 0; i < t.fields.size(); ++i) {
+                const FieldInfo& f = t.fields[i];
+                QVariant v;
+                if (isForced[i]) {
+                    v = forced[i];
+                } else if (map[i] < 0) {
+                    v = DefaultValueOf(f);
+                } else {
+                    v = r[size_t(map[i])];
+                    if (IsNull(v) && options.nullToDefault &&
+                        !options.nullKept.contains(f.name, Qt::CaseInsensitive))
+                        v = DefaultValueOf(f);
+                    v = ConvertForField(f, v);
+                }
+                ins.Bind(int(i) + 1, v);
+            }
+            ins.Run();
+            sqlite3_reset(ins.get());
+            ++copied;
+        }
+    });
+    return copied;
+}
+
+} // namespace db

@@ -1,0 +1,125 @@
+#pragma once
+#include "platform/db/Database.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+// The engine of the desktop databases: workspaces, opening and creating files with the
+// multi-user rules, transactions that span a workspace, compaction, and the file operations that
+// must respect open databases.
+namespace db {
+
+namespace detail {
+struct WorkspaceState;
+}
+
+inline const QString dbLangGeneral = QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0");
+// CreateDatabase / CompactDatabase options.
+inline constexpr int dbVersion20 = 16;
+inline constexpr int dbVersion30 = 32;
+
+class Workspace : public std::enable_shared_from_this<Workspace> {
+public:
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    const QString& Name() const;
+    const QString& UserName() const { return user_; }
+
+    // Windows paths, mapped through the file layer; the Native forms take native paths.
+    // 3024 missing file, 3044 bad path, 3045 in use by this process, 3356 by another process,
+    // 3051 not writable, 3343 not a database of ours.
+    DatabasePtr OpenDatabase(const QString& path, bool exclusive = false, bool readOnly = false);
+    DatabasePtr OpenDatabaseNative(const QString& nativePath, bool exclusive = false, bool readOnly = false);
+    // The new file is returned open, exclusively. 3204 when it exists, 3001 for another locale.
+    DatabasePtr CreateDatabase(const QString& path, const QString& locale, int options = dbVersion30);
+    DatabasePtr CreateDatabaseNative(const QString& nativePath, const QString& locale,
+                                     int options = dbVersion30);
+
+    // Up to five nested levels (3003 beyond); Commit/Rollback without a transaction raise 3034.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    void CommitAll();
+    bool InTransaction() const;
+    int TransactionLevel() const;
+
+    int DatabaseCount() const;
+    DatabasePtr Databases(int i) const;
+    // Rolls back a pending transaction, commits implicit writes and closes every database.
+    void Close();
+
+    // For the engine.
+    Workspace(QString name, QString user);
+    const std::shared_ptr<detail::WorkspaceState>& State() const { return state_; }
+
+private:
+    void CheckOpen() const;
+    std::vector<std::shared_ptr<detail::Connection>> LiveConnections() const;
+
+    std::shared_ptr<detail::WorkspaceState> state_;
+    QString user_;
+    std::vector<std::weak_ptr<Database>> databases_;
+};
+
+using WorkspacePtr = std::shared_ptr<Workspace>;
+
+struct CopyOptions {
+    bool byPosition = false;    // field n to field n; otherwise by name
+    bool skipUnknown = false;   // by name: ignore source fields the target lacks (else 3127)
+    bool nullToDefault = false; // Null takes the target field's default...
+    QStringList nullKept;       // ...except in these target fields
+    QVariantMap overrides;      // target field -> value forced on every row
+    QString where;              // condition on the source rows, with its parameters
+    QVariantList params;
+    QString orderBy; // default: storage order
+};
+
+class Engine {
+public:
+    static Engine& Instance();
+
+    int WorkspaceCount() const;
+    // Workspaces(0) is the default workspace, created when first asked for.
+    WorkspacePtr Workspaces(int i);
+    WorkspacePtr DefaultWorkspace() { return Workspaces(0); }
+    // User and password are accepted and ignored.
+    WorkspacePtr CreateWorkspace(const QString& name, const QString& user = QStringLiteral("admin"),
+                                 const QString& password = {});
+
+    // The source must not be open anywhere (3045 here, 3356 elsewhere); the target must not exist
+    // (3204). Row ids, hence bookmarks, survive.
+    void CompactDatabase(const QString& source, const QString& target, const QString& locale = {},
+                         int options = dbVersion30);
+    void CompactDatabaseNative(const QString& source, const QString& target, const QString& locale = {},
+                               int options = dbVersion30);
+
+    // Copies rows between two tables, of one file or of two, matching fields by name or position;
+    // every value passes the target field's checks. Returns the number of rows copied.
+    int64_t CopyRows(Database& source, const QString& sourceTable, Database& target,
+                     const QString& targetTable, const CopyOptions& options = {});
+
+    // Whether any process, this one included, has the file open.
+    bool IsInUseNative(const QString& nativePath);
+
+    // Commits every implicit write batch: called when the user interface goes idle, and before a
+    // file is handed to another process.
+    void Idle();
+    void FlushAll();
+
+    // For the layer.
+    void Forget(Workspace* ws);
+
+private:
+    Engine();
+    std::vector<WorkspacePtr> workspaces_;
+};
+
+inline Engine& DBEngine() {
+    return Engine::Instance();
+}
+
+} // namespace db

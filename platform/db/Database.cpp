@@ -1,0 +1,217 @@
+#include "platform/db/Database.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace db {
+
+using detail::QuoteId;
+
+namespace detail {
+void CreateTablePhysical(Connection& c, TableInfo t);
+}
+
+Database::Database(std::shared_ptr<detail::Connection> conn, QString name, bool exclusive, bool readOnly)
+    : conn_(std::move(conn)), name_(std::move(name)), exclusive_(exclusive), readOnly_(readOnly) {
+    ++conn_->handles;
+}
+
+Database::~Database() {
+    Close();
+}
+
+const std::shared_ptr<detail::Connection>& Database::Conn() const {
+    if (!conn_)
+        Raise(err::ObjectClosed, name_);
+    return conn_;
+}
+
+void Database::Close() {
+    for (auto& w : recordsets_)
+        if (auto rs = w.lock())
+            rs->Close();
+    recordsets_.clear();
+    if (conn_) {
+        --conn_->handles;
+        conn_.reset();
+    }
+}
+
+QString Database::Version() const {
+    return Conn()->Version();
+}
+
+void Database::Execute(const QString& sql, const QVariantList& params) {
+    auto& c = Conn();
+    // The schema lives in the catalogue: tables, fields and indexes change through TableDefs only.
+    static const QRegularExpression ddl(
+        QStringLiteral("^\\s*(CREATE|DROP|ALTER|ATTACH|DETACH|PRAGMA|VACUUM)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (ddl.match(sql).hasMatch())
+        Raise(err::InvalidArgument, sql);
+    detail::Stmt s = c->Prepare(sql);
+    const bool reads = sqlite3_stmt_readonly(s.get()) != 0;
+    if (!reads && readOnly_)
+        Raise(err::ReadOnly, name_);
+    if (reads)
+        c->BeforeRead();
+    else
+        c->BeforeWrite();
+    s.BindAll(params);
+    recordsAffected_ = s.Run();
+    if (!reads)
+        c->AfterWrite();
+}
+
+RecordsetPtr Database::Track(RecordsetPtr rs) {
+    // Forget recordsets already gone, so that long sessions do not accumulate entries.
+    std::erase_if(recordsets_, [](const std::weak_ptr<Recordset>& w) { return w.expired(); });
+    recordsets_.push_back(rs);
+    return rs;
+}
+
+RecordsetPtr Database::OpenRecordset(const QString& source, int type, const QVariantList& params) {
+    auto& c = Conn();
+    const QString src = source.trimmed();
+    static const QRegularExpression bare(
+        QStringLiteral("^(\\[[^\\]]+\\]|\"(?:[^\"]|\"\")+\"|[^\\s;\"\\[\\]]+)$"));
+    if (auto m = bare.match(src); m.hasMatch()) {
+        QString name = m.captured(1);
+        if (name.startsWith(QLatin1Char('[')) || name.startsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        const TableInfo* t = c->FindTable(name);
+        if (!t)
+            Raise(err::NoSuchTable, name);
+        if (type == dbOpenSnapshot) {
+            QString cols;
+            for (const FieldInfo& f : t->fields)
+                cols += (cols.isEmpty() ? QString() : QStringLiteral(",")) + QuoteId(f.name);
+            return Track(Recordset::OpenSnapshot(
+                c, QStringLiteral("SELECT %1 FROM %2 ORDER BY \"_rid\"").arg(cols, QuoteId(t->name)), {}));
+        }
+        return Track(Recordset::OpenTable(c, *t, readOnly_,
+                                          type == dbOpenDynaset ? dbOpenDynaset : dbOpenTable, {}, {}, {}));
+    }
+    if (type == dbOpenTable)
+        Raise(err::InvalidArgument, source);
+    if (type != dbOpenSnapshot) {
+        static const QRegularExpression one(
+            QStringLiteral("^SELECT\\s+.+?\\s+FROM\\s+(\"(?:[^\"]|\"\")+\"|\\[[^\\]]+\\]|[\\w-]+)\\s*"
+                           "(?:WHERE\\s+(.+?))?\\s*(?:ORDER\\s+BY\\s+(.+?))?\\s*;?\\s*$"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        if (auto m = one.match(src); m.hasMatch()) {
+            QString name = m.captured(1);
+            if (name.startsWith(QLatin1Char('[')) || name.startsWith(QLatin1Char('"')))
+                name = name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            return OpenDynaset(name, m.captured(2), params, m.captured(3));
+        }
+    }
+    return Track(Recordset::OpenSnapshot(c, src, params));
+}
+
+RecordsetPtr Database::OpenDynaset(const QString& table, const QString& where, const QVariantList& params,
+                                   const QString& orderBy) {
+    auto& c = Conn();
+    const TableInfo* t = c->FindTable(table);
+    if (!t)
+        Raise(err::NoSuchTable, table);
+    return Track(Recordset::OpenTable(c, *t, readOnly_, dbOpenDynaset, where, params, orderBy));
+}
+
+bool Database::TableExists(const QString& table) const {
+    return Conn()->FindTable(table) != nullptr;
+}
+
+bool Database::FieldExists(const QString& table, const QString& field) const {
+    const TableInfo* t = Conn()->FindTable(table);
+    return t && t->FieldIndex(field) >= 0;
+}
+
+bool Database::IndexExists(const QString& table, const QString& index) const {
+    const TableInfo* t = Conn()->FindTable(table);
+    return t && t->IndexIndex(index) >= 0;
+}
+
+// --- TableDefs ---
+
+namespace {
+// The catalogue's own tables, listed as system objects after the user tables.
+const QStringList& CatalogueTables() {
+    static const QStringList names = {QStringLiteral("MSysDaoDatabase"), QStringLiteral("MSysDaoTables"),
+                                      QStringLiteral("MSysDaoFields"), QStringLiteral("MSysDaoIndexes")};
+    return names;
+}
+} // namespace
+
+int TableDefsCollection::Count() const {
+    return int(db_->Conn()->Tables().size()) + int(CatalogueTables().size());
+}
+
+TableDefPtr TableDefsCollection::operator[](int i) const {
+    const auto& tables = db_->Conn()->Tables();
+    if (i >= 0 && i < int(tables.size()))
+        return (*this)[tables[size_t(i)].name];
+    const int s = i - int(tables.size());
+    if (s >= 0 && s < int(CatalogueTables().size())) {
+        auto t = std::make_shared<TableDef>(CatalogueTables()[s]);
+        t->info_.attributes = dbSystemObject;
+        return t;
+    }
+    Raise(err::ItemNotFound, QString::number(i));
+}
+
+TableDefPtr TableDefsCollection::operator[](const QString& name) const {
+    auto& c = db_->Conn();
+    const TableInfo* t = c->FindTable(name);
+    if (!t) {
+        for (const QString& sys : CatalogueTables())
+            if (SameName(sys, name)) {
+                auto def = std::make_shared<TableDef>(sys);
+                def->info_.attributes = dbSystemObject;
+                return def;
+            }
+        Raise(err::ItemNotFound, name);
+    }
+    auto def = std::make_shared<TableDef>(t->name);
+    def->info_ = *t;
+    def->conn_ = c;
+    def->readOnly_ = db_->readOnly_;
+    return def;
+}
+
+void TableDefsCollection::Append(const TableDefPtr& table) {
+    auto& c = db_->Conn();
+    if (db_->readOnly_)
+        Raise(err::ReadOnly, db_->name_);
+    if (table->IsAppended())
+        Raise(err::TableExists, table->info_.name);
+    TableInfo info = table->info_;
+    c->Atomic([&] { detail::CreateTablePhysical(*c, info); });
+    const TableInfo* created = c->FindTable(info.name);
+    if (created) {
+        table->info_ = *created;
+        table->conn_ = c;
+        table->readOnly_ = false;
+    }
+}
+
+void TableDefsCollection::Delete(const QString& name) {
+    auto& c = db_->Conn();
+    if (db_->readOnly_)
+        Raise(err::ReadOnly, db_->name_);
+    const TableInfo* t = c->FindTable(name);
+    if (!t)
+        Raise(err::ItemNotFound, name);
+    const TableInfo copy = *t;
+    c->Atomic([&] {
+        c->Exec(QStringLiteral("DROP TABLE %1").arg(QuoteId(copy.name)));
+        for (const char* table : {"MSysDaoFields", "MSysDaoIndexes", "MSysDaoTables"})
+            c->Exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"TableId\" = ?1").arg(QLatin1String(table)),
+                    {qlonglong(copy.id)});
+    });
+}
+
+} // namespace db

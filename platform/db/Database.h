@@ -1,0 +1,89 @@
+#pragma once
+#include "platform/db/Recordset.h"
+#include "platform/db/TableDef.h"
+
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+namespace detail {
+class Connection;
+}
+class Database;
+
+// The tables of a database in creation order, the catalogue tables last as system objects.
+class TableDefsCollection {
+public:
+    int Count() const;
+    TableDefPtr operator[](int i) const;
+    // 3265 when the table is missing.
+    TableDefPtr operator[](const QString& name) const;
+    TableDefPtr operator()(int i) const { return (*this)[i]; }
+    TableDefPtr operator()(const QString& name) const { return (*this)[name]; }
+    // Creates the table with its fields (3010 when the name exists), then its indexes.
+    void Append(const TableDefPtr& table);
+    void Delete(const QString& name);
+    void Refresh() {}
+
+private:
+    friend class Database;
+    explicit TableDefsCollection(Database* db) : db_(db) {}
+    Database* db_;
+};
+
+class Database : public std::enable_shared_from_this<Database> {
+public:
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& Name() const { return name_; }
+    QString Version() const;
+    bool Updatable() const { return !readOnly_; }
+    int32_t CollatingOrder() const { return 1033; } // the general order
+    int32_t RecordsAffected() const { return recordsAffected_; }
+    bool IsOpen() const { return conn_ != nullptr; }
+    bool Exclusive() const { return exclusive_; }
+
+    // One statement of SQLite SQL with its values bound as parameters (?1, ?2...). Atomic; always
+    // fails on error with the engine's number. 3027 for a write on a read-only database.
+    void Execute(const QString& sql, const QVariantList& params = {});
+
+    // A bare table name opens a table-type recordset by default; SQL text a dynaset (one table:
+    // "SELECT ... FROM T [WHERE ...] [ORDER BY ...]") or, when asked, a snapshot (any query).
+    RecordsetPtr OpenRecordset(const QString& source, int type = 0, const QVariantList& params = {});
+    // A dynaset on one table: `where` and `orderBy` are SQL fragments written by the developer,
+    // never from user text; values go in `params`.
+    RecordsetPtr OpenDynaset(const QString& table, const QString& where = {}, const QVariantList& params = {},
+                             const QString& orderBy = {});
+
+    TableDefsCollection TableDefs() { return TableDefsCollection(this); }
+    TableDefPtr CreateTableDef(const QString& name) const { return std::make_shared<TableDef>(name); }
+    bool TableExists(const QString& table) const;
+    bool FieldExists(const QString& table, const QString& field) const;
+    bool IndexExists(const QString& table, const QString& index) const;
+
+    void Close();
+
+    // For the engine and the layer.
+    const std::shared_ptr<detail::Connection>& Conn() const;
+    Database(std::shared_ptr<detail::Connection> conn, QString name, bool exclusive, bool readOnly);
+
+private:
+    friend class TableDefsCollection;
+    friend class Recordset;
+    RecordsetPtr Track(RecordsetPtr rs);
+
+    std::shared_ptr<detail::Connection> conn_;
+    QString name_;
+    bool exclusive_;
+    bool readOnly_;
+    int32_t recordsAffected_ = 0;
+    std::vector<std::weak_ptr<Recordset>> recordsets_;
+};
+
+using DatabasePtr = std::shared_ptr<Database>;
+
+} // namespace db

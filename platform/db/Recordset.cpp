@@ -1,0 +1,1306 @@
+#include "platform/db/Recordset.h"
+
+#include "platform/db/Collation.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Values.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QtDebug>
+#include <chrono>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace db {
+
+using detail::Connection;
+using detail::QuoteId;
+using detail::Stmt;
+
+namespace {
+
+constexpr int kMaxBatch = 64;
+
+struct Row {
+    int64_t rid = 0;
+    std::vector<QVariant> v;   // every field, large ones only once loaded
+    std::vector<char> loaded;  // per field
+    std::vector<QVariant> key; // key fields as stored, for the successor and predecessor queries
+};
+
+enum class Pos { Before, After, On, None, Deleted };
+
+// One term of a find criterion.
+struct Term {
+    int field = -1;
+    enum Op { Eq, Ne, Lt, Le, Gt, Ge, Like, IsNull, NotNull } op = Eq;
+    QVariant value;
+};
+
+} // namespace
+
+struct Recordset::Impl {
+    std::shared_ptr<Connection> conn;
+    bool readOnly = false;
+    TableInfo table;
+    std::vector<int> smallFields; // fields read with each row
+    QString selectList;           // "_rid" and the small fields
+    std::vector<int> keyCols;     // current index's fields; empty: storage order
+    std::vector<int> keySelect;   // their columns in the select list
+    int indexPos = -1;
+    QString loadSql;
+    std::chrono::steady_clock::time_point versionChecked{};
+
+    Pos pos = Pos::Before;
+    bool bof = true;
+    bool eof = true;
+    bool noMatch = false;
+    Row cur;
+    uint64_t curStamp = 0;
+
+    std::vector<Row> ahead;
+    size_t aheadPos = 0;
+    int aheadDir = 0;
+    uint64_t aheadStamp = 0;
+    int64_t aheadVersion = -1;
+    int batch = kMaxBatch;
+
+    // Dynaset: the row ids, fixed at opening; snapshot: the copied rows.
+    std::shared_ptr<std::vector<int64_t>> keys;
+    std::shared_ptr<std::vector<std::vector<QVariant>>> snap;
+    int64_t index = -1;
+    QString sourceSql;
+    QVariantList sourceParams;
+
+    std::vector<QVariant> buf;
+    std::vector<char> dirty;
+    std::vector<char> chunkStarted;
+    int64_t editRid = 0;
+
+    int32_t count = -1;
+    uint64_t countStamp = 0;
+    int64_t countVersion = -1;
+
+    // --- reading rows ---
+
+    void Prepare() {
+        smallFields.clear();
+        selectList = QStringLiteral("\"_rid\"");
+        for (size_t i = 0; i < table.fields.size(); ++i) {
+            if (IsLargeType(table.fields[i].type))
+                continue;
+            smallFields.push_back(int(i));
+            selectList += QLatin1Char(',') + QuoteId(table.fields[i].name);
+        }
+        loadSql =
+            QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(selectList, QuoteId(table.name));
+        SetKeys(keyCols);
+    }
+
+    void ReadRow(sqlite3_stmt* s, Row& r) const {
+        r.rid = sqlite3_column_int64(s, 0);
+        r.v.assign(table.fields.size(), QVariant());
+        r.loaded.assign(table.fields.size(), 0);
+        for (size_t j = 0; j < smallFields.size(); ++j) {
+            int f = smallFields[j];
+            r.v[f] = detail::ColumnValue(s, int(j) + 1, table.fields[f].type);
+            r.loaded[f] = 1;
+        }
+        r.key.resize(keyCols.size());
+        for (size_t k = 0; k < keyCols.size(); ++k)
+            r.key[k] = detail::ColumnRaw(s, keySelect[k]);
+    }
+
+    void SetKeys(std::vector<int> cols) {
+        keyCols = std::move(cols);
+        keySelect.clear();
+        for (int c : keyCols) {
+            int col = 0;
+            for (size_t j = 0; j < smallFields.size(); ++j)
+                if (smallFields[j] == c)
+                    col = int(j) + 1;
+            keySelect.push_back(col);
+        }
+    }
+
+    bool LoadByRid(int64_t rid, Row& r) {
+        conn->BeforeRead();
+        Stmt s = conn->Prepare(loadSql);
+        s.Bind(1, QVariant(qlonglong(rid)));
+        if (!s.Step())
+            return false;
+        ReadRow(s.get(), r);
+        return true;
+    }
+
+    QVariant LoadLarge(int64_t rid, int field) {
+        conn->BeforeRead();
+        Stmt s = conn->Prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1")
+                                   .arg(QuoteId(table.fields[field].name), QuoteId(table.name)));
+        s.Bind(1, QVariant(qlonglong(rid)));
+        if (!s.Step())
+            Raise(err::RecordDeleted);
+        return detail::ColumnValue(s.get(), 0, table.fields[field].type);
+    }
+
+    QString OrderBy(bool desc) const {
+        QString o;
+        for (int c : keyCols)
+            o += QuoteId(table.fields[c].name) + (desc ? QStringLiteral(" DESC,") : QStringLiteral(","));
+        return QStringLiteral(" ORDER BY ") + o +
+               (desc ? QStringLiteral("\"_rid\" DESC") : QStringLiteral("\"_rid\""));
+    }
+
+    // Rows equal to `eq` on the first eq.size() key fields, then a condition on the next key field
+    // (or on the row id when every key field is fixed), in walk order.
+    std::vector<Row> Band(const std::vector<QVariant>& eq, const QString& rangeOp, const QVariant& rangeValue,
+                          bool desc, int limit) {
+        QString where;
+        QVariantList params;
+        for (size_t j = 0; j < eq.size(); ++j) {
+            where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) +
+                     QuoteId(table.fields[keyCols[j]].name) + QStringLiteral(" IS ?%1").arg(j + 1);
+            params << eq[j];
+        }
+        if (!rangeOp.isEmpty()) {
+            const QString col = eq.size() < keyCols.size() ? QuoteId(table.fields[keyCols[eq.size()]].name)
+                                                           : QStringLiteral("\"_rid\"");
+            QString cond = col + QLatin1Char(' ') + rangeOp;
+            if (!rangeOp.startsWith(QLatin1String("IS"))) {
+                cond += QStringLiteral(" ?%1").arg(params.size() + 1);
+                params << rangeValue;
+            }
+            where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) + cond;
+        }
+        return Query(where, params, desc, limit);
+    }
+
+    std::vector<Row> Query(const QString& where, const QVariantList& params, bool desc, int limit) {
+        conn->BeforeRead();
+        Stmt s = conn->Prepare(QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5")
+                                   .arg(selectList, QuoteId(table.name),
+                                        where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
+                                        OrderBy(desc))
+                                   .arg(limit));
+        s.BindAll(params);
+        std::vector<Row> rows;
+        while (s.Step()) {
+            rows.emplace_back();
+            ReadRow(s.get(), rows.back());
+        }
+        return rows;
+    }
+
+    // The rows after (dir > 0) or before `from` in the order of the current index.
+    std::vector<Row> Neighbours(const Row& from, int dir, int limit) {
+        const size_t k = keyCols.size();
+        bool hasNull = false;
+        for (const auto& v : from.key)
+            hasNull = hasNull || IsNull(v);
+        if (dir > 0 && !hasNull) {
+            // Rows with a Null where the comparison is decided sort lower and are rightly left out.
+            QString lhs, rhs;
+            QVariantList params;
+            for (size_t j = 0; j < k; ++j) {
+                lhs += QuoteId(table.fields[keyCols[j]].name) + QLatin1Char(',');
+                rhs += QStringLiteral("?%1,").arg(j + 1);
+                params << from.key[j];
+            }
+            lhs += QStringLiteral("\"_rid\"");
+            rhs += QStringLiteral("?%1").arg(k + 1);
+            params << QVariant(qlonglong(from.rid));
+            QString where =
+                k == 0 ? QStringLiteral("\"_rid\" > ?1") : QStringLiteral("(%1) > (%2)").arg(lhs, rhs);
+            return Query(where, params, false, limit);
+        }
+        // Prefix groups: same full key and a further row id, then shorter and shorter prefixes.
+        std::vector<Row> rows;
+        auto take = [&](std::vector<Row> band) {
+            for (auto& r : band)
+                if (int(rows.size()) < limit)
+                    rows.push_back(std::move(r));
+        };
+        take(Band(from.key, dir > 0 ? QStringLiteral(">") : QStringLiteral("<"),
+                  QVariant(qlonglong(from.rid)), dir < 0, limit));
+        for (int j = int(k) - 1; j >= 0 && int(rows.size()) < limit; --j) {
+            std::vector<QVariant> prefix(from.key.begin(), from.key.begin() + j);
+            const bool isNull = IsNull(from.key[j]);
+            if (dir > 0) {
+                take(Band(prefix, isNull ? QStringLiteral("IS NOT NULL") : QStringLiteral(">"), from.key[j],
+                          false, limit - int(rows.size())));
+            } else if (!isNull) {
+                take(Band(prefix, QStringLiteral("<"), from.key[j], true, limit - int(rows.size())));
+                if (int(rows.size()) < limit)
+                    take(Band(prefix, QStringLiteral("IS NULL"), {}, true, limit - int(rows.size())));
+            }
+        }
+        return rows;
+    }
+
+    bool AheadValid() {
+        if (ahead.empty() || aheadPos >= ahead.size() || aheadStamp != conn->LocalStamp())
+            return false;
+        if (!sqlite3_get_autocommit(conn->Handle()))
+            return true; // inside a transaction no other connection can commit
+        // Other connections' commits are looked for at most every few milliseconds, so that a
+        // walk does not pay a file-lock round trip per row.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - versionChecked < std::chrono::milliseconds(20))
+            return true;
+        versionChecked = now;
+        return conn->DataVersion() == aheadVersion;
+    }
+
+    void SetAhead(std::vector<Row> rows, int dir, size_t consumed) {
+        ahead = std::move(rows);
+        aheadPos = consumed;
+        aheadDir = dir;
+        aheadStamp = conn->LocalStamp();
+        aheadVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
+        versionChecked = std::chrono::steady_clock::now();
+    }
+
+    void Land(Row r) {
+        cur = std::move(r);
+        curStamp = conn->LocalStamp();
+        pos = Pos::On;
+        bof = eof = false;
+    }
+
+    // --- table-type moves ---
+
+    void TableEnd(int dir) {
+        std::vector<Row> rows = Query({}, {}, dir < 0, batch);
+        if (rows.empty()) {
+            pos = Pos::After;
+            bof = eof = true;
+            ahead.clear();
+            return;
+        }
+        Row first = rows.front();
+        SetAhead(std::move(rows), dir, 1);
+        Land(std::move(first));
+    }
+
+    void TableStep(int dir) {
+        if (aheadDir == dir && AheadValid()) {
+            Row r = std::move(ahead[aheadPos++]);
+            if (aheadPos >= ahead.size())
+                batch = std::min(kMaxBatch, batch * 2);
+            Land(std::move(r));
+            return;
+        }
+        if (aheadDir == dir && !ahead.empty() && aheadPos < ahead.size())
+            batch = std::max(2, batch / 4); // writes between moves: read less ahead
+        std::vector<Row> rows = Neighbours(cur, dir, batch);
+        if (rows.empty()) {
+            ahead.clear();
+            pos = dir > 0 ? Pos::After : Pos::Before;
+            (dir > 0 ? eof : bof) = true;
+            return;
+        }
+        Row first = rows.front();
+        SetAhead(std::move(rows), dir, 1);
+        Land(std::move(first));
+    }
+
+    // --- dynaset and snapshot moves ---
+
+    int64_t Size() const { return keys ? int64_t(keys->size()) : snap ? int64_t(snap->size()) : 0; }
+
+    bool LandAt(int64_t i) {
+        if (snap) {
+            Row r;
+            r.rid = i;
+            r.v = (*snap)[size_t(i)];
+            r.loaded.assign(r.v.size(), 1);
+            index = i;
+            Land(std::move(r));
+            return true;
+        }
+        Row r;
+        if (!LoadByRid((*keys)[size_t(i)], r))
+            return false; // deleted since the dynaset was built: passed over
+        index = i;
+        Land(std::move(r));
+        return true;
+    }
+
+    void SetStep(int64_t from, int dir) {
+        for (int64_t i = from; i >= 0 && i < Size(); i += dir)
+            if (LandAt(i))
+                return;
+        pos = dir > 0 ? Pos::After : Pos::Before;
+        index = dir > 0 ? Size() : -1;
+        (dir > 0 ? eof : bof) = true;
+        if (Size() == 0)
+            bof = eof = true;
+    }
+
+    // --- generic ---
+
+    void First(int dir) {
+        noMatch = false;
+        if (keys || snap)
+            SetStep(dir > 0 ? 0 : Size() - 1, dir);
+        else
+            TableEnd(dir);
+    }
+
+    void Step(int dir) {
+        if (keys || snap)
+            SetStep(index + dir, dir);
+        else
+            TableStep(dir);
+    }
+
+    void RefreshCurrent() {
+        if (pos != Pos::On || snap || curStamp == conn->LocalStamp())
+            return;
+        Row r;
+        if (!LoadByRid(cur.rid, r)) {
+            pos = Pos::Deleted;
+            return;
+        }
+        cur = std::move(r);
+        curStamp = conn->LocalStamp();
+    }
+
+    QString BookmarkOf(int64_t rid) const {
+        return snap ? QStringLiteral("S:%1").arg(rid) : QStringLiteral("%1:%2").arg(table.id).arg(rid);
+    }
+
+    bool IsKey(int field) const {
+        for (int c : keyCols)
+            if (c == field)
+                return true;
+        return false;
+    }
+};
+
+// --- criteria ---
+
+namespace {
+
+std::vector<Term> ParseCriteria(const QString& text, const QVariantList& params, const TableInfo& t) {
+    static const QRegularExpression term(
+        QStringLiteral("^\\s*(\\[[^\\]]+\\]|\"(?:[^\"]|\"\")+\"|[^\\s=<>!]+)\\s*(<>|<=|>=|=|<|>|LIKE\\b|"
+                       "IS\\s+NOT\\s+NULL\\b|IS\\s+NULL\\b)\\s*"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression value(
+        QStringLiteral(
+            "^(\\?(\\d*)|'((?:[^']|'')*)'|[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?|NULL\\b)\\s*"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression andWord(QStringLiteral("^AND\\b\\s*"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    std::vector<Term> terms;
+    QString rest = text;
+    int nextParam = 0;
+    while (true) {
+        auto m = term.match(rest);
+        if (!m.hasMatch())
+            Raise(err::InvalidArgument, text);
+        QString name = m.captured(1);
+        if (name.startsWith(QLatin1Char('[')))
+            name = name.mid(1, name.size() - 2);
+        else if (name.startsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        Term tm;
+        tm.field = t.FieldIndex(name);
+        if (tm.field < 0)
+            Raise(err::ItemNotFound, name);
+        const QString op = m.captured(2).simplified().toUpper();
+        rest = rest.mid(m.capturedLength(0));
+        if (op.startsWith(QLatin1String("IS"))) {
+            tm.op = op.contains(QLatin1String("NOT")) ? Term::NotNull : Term::IsNull;
+        } else {
+            tm.op = op == QLatin1String("=")    ? Term::Eq
+                    : op == QLatin1String("<>") ? Term::Ne
+                    : op == QLatin1String("<")  ? Term::Lt
+                    : op == QLatin1String("<=") ? Term::Le
+                    : op == QLatin1String(">")  ? Term::Gt
+                    : op == QLatin1String(">=") ? Term::Ge
+                                                : Term::Like;
+            auto v = value.match(rest);
+            if (!v.hasMatch())
+                Raise(err::InvalidArgument, text);
+            const QString whole = v.captured(1);
+            if (whole.startsWith(QLatin1Char('?'))) {
+                int n = v.captured(2).isEmpty() ? ++nextParam : v.captured(2).toInt();
+                if (n < 1 || n > params.size())
+                    Raise(err::InvalidArgument, text);
+                tm.value = params[n - 1];
+            } else if (whole.startsWith(QLatin1Char('\''))) {
+                tm.value = v.captured(3).replace(QStringLiteral("''"), QStringLiteral("'"));
+            } else if (whole.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
+                tm.value = QVariant();
+            } else {
+                tm.value = whole.toDouble();
+            }
+            rest = rest.mid(v.capturedLength(0));
+        }
+        terms.push_back(tm);
+        if (rest.trimmed().isEmpty())
+            break;
+        auto a = andWord.match(rest);
+        if (!a.hasMatch())
+            Raise(err::InvalidArgument, text);
+        rest = rest.mid(a.capturedLength(0));
+    }
+    return terms;
+}
+
+int CompareValues(const QVariant& a, const QVariant& b, bool text) {
+    if (text)
+        return compareText(a.toString(), b.toString());
+    double x = a.toDouble(), y = b.toDouble();
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+} // namespace
+
+// --- Recordset ---
+
+Recordset::Recordset() : d_(std::make_unique<Impl>()) {}
+Recordset::~Recordset() = default;
+
+void Recordset::CheckOpen() const {
+    if (closed_ || !d_->conn)
+        Raise(err::ObjectClosed);
+}
+
+bool Recordset::Updatable() const {
+    return kind_ != dbOpenSnapshot && !d_->readOnly;
+}
+
+bool Recordset::BOF() const {
+    CheckOpen();
+    return d_->bof;
+}
+
+bool Recordset::EOF_() const {
+    CheckOpen();
+    return d_->eof;
+}
+
+bool Recordset::NoMatch() const {
+    CheckOpen();
+    return d_->noMatch;
+}
+
+void Recordset::MoveFirst() {
+    CheckOpen();
+    editMode_ = dbEditNone;
+    d_->First(1);
+    if (d_->pos != Pos::On)
+        Raise(err::NoCurrentRecord);
+}
+
+void Recordset::MoveLast() {
+    CheckOpen();
+    editMode_ = dbEditNone;
+    d_->First(-1);
+    if (d_->pos != Pos::On)
+        Raise(err::NoCurrentRecord);
+}
+
+void Recordset::MoveNext() {
+    CheckOpen();
+    editMode_ = dbEditNone;
+    switch (d_->pos) {
+    case Pos::After:
+    case Pos::None:
+        Raise(err::NoCurrentRecord);
+    case Pos::Before:
+        d_->First(1);
+        break;
+    default:
+        d_->Step(1);
+        break;
+    }
+}
+
+void Recordset::MovePrevious() {
+    CheckOpen();
+    editMode_ = dbEditNone;
+    switch (d_->pos) {
+    case Pos::Before:
+    case Pos::None:
+        Raise(err::NoCurrentRecord);
+    case Pos::After:
+        d_->First(-1);
+        break;
+    default:
+        d_->Step(-1);
+        break;
+    }
+}
+
+void Recordset::Move(int32_t rows) {
+    CheckOpen();
+    if (rows == 0) {
+        RequireCurrent();
+        return;
+    }
+    for (int32_t i = 0; i < std::abs(rows); ++i) {
+        if (rows > 0) {
+            MoveNext();
+            if (d_->eof)
+                return;
+        } else {
+            MovePrevious();
+            if (d_->bof)
+                return;
+        }
+    }
+}
+
+QString Recordset::Index() const {
+    CheckOpen();
+    return d_->indexPos >= 0 ? d_->table.indexes[size_t(d_->indexPos)].name : QString();
+}
+
+void Recordset::SetIndex(const QString& name) {
+    CheckOpen();
+    if (kind_ != dbOpenTable)
+        Raise(err::NotAllowedForType);
+    if (name.isEmpty()) {
+        d_->indexPos = -1;
+        d_->SetKeys({});
+    } else {
+        int i = d_->table.IndexIndex(name);
+        if (i < 0)
+            Raise(err::NotAnIndex, name);
+        d_->indexPos = i;
+        std::vector<int> cols;
+        for (const QString& f : d_->table.indexes[size_t(i)].fields)
+            cols.push_back(d_->table.FieldIndex(f));
+        d_->SetKeys(std::move(cols));
+    }
+    d_->ahead.clear();
+    // The current record stays current; its key is re-read in the new index's terms.
+    if (d_->pos == Pos::On || d_->pos == Pos::Deleted) {
+        Row r;
+        if (d_->LoadByRid(d_->cur.rid, r))
+            d_->Land(std::move(r));
+        else
+            d_->cur.key.assign(d_->keyCols.size(), QVariant());
+    }
+}
+
+void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
+    CheckOpen();
+    if (kind_ != dbOpenTable)
+        Raise(err::NotAllowedForType);
+    if (d_->indexPos < 0)
+        Raise(3019);
+    const QString op = comparison.trimmed();
+    if (op != QLatin1String("=") && op != QLatin1String(">=") && op != QLatin1String(">") &&
+        op != QLatin1String("<=") && op != QLatin1String("<"))
+        Raise(err::InvalidArgument, comparison);
+    if (keys.isEmpty() || keys.size() > int(d_->keyCols.size()))
+        Raise(err::InvalidArgument);
+    editMode_ = dbEditNone;
+    std::vector<QVariant> values;
+    for (int j = 0; j < keys.size(); ++j) {
+        if (IsNull(keys[j]))
+            Raise(err::InvalidArgument);
+        FieldInfo f = d_->table.fields[size_t(d_->keyCols[size_t(j)])];
+        if (f.type == dbText)
+            f.size = std::numeric_limits<int32_t>::max(); // a longer probe simply finds nothing equal
+        QVariant v = ConvertForField(f, keys[j]);
+        values.push_back(v);
+    }
+    const int m = int(values.size());
+    std::vector<Row> found;
+    if (op == QLatin1String("=")) {
+        found = d_->Band(values, {}, {}, false, 1);
+    } else if (op.startsWith(QLatin1Char('>'))) {
+        QString lhs, rhs;
+        QVariantList params;
+        for (int j = 0; j < m; ++j) {
+            lhs += (j ? QStringLiteral(",") : QString()) +
+                   QuoteId(d_->table.fields[size_t(d_->keyCols[size_t(j)])].name);
+            rhs += (j ? QStringLiteral(",") : QString()) + QStringLiteral("?%1").arg(j + 1);
+            params << values[size_t(j)];
+        }
+        const QString where = m == 1 ? QStringLiteral("%1 %2 %3").arg(lhs, op, rhs)
+                                     : QStringLiteral("(%1) %2 (%3)").arg(lhs, op, rhs);
+        found = d_->Query(where, params, false, 1);
+    } else {
+        // The last row at most (below) the probe: equal prefixes first, then each shorter prefix
+        // with a smaller value, then with a Null, which sorts below every value.
+        if (op == QLatin1String("<="))
+            found = d_->Band(values, {}, {}, true, 1);
+        for (int j = m - 1; j >= 0 && found.empty(); --j) {
+            std::vector<QVariant> prefix(values.begin(), values.begin() + j);
+            found = d_->Band(prefix, QStringLiteral("<"), values[size_t(j)], true, 1);
+            if (found.empty())
+                found = d_->Band(prefix, QStringLiteral("IS NULL"), {}, true, 1);
+        }
+    }
+    d_->ahead.clear();
+    if (found.empty()) {
+        d_->noMatch = true;
+        d_->pos = Pos::None;
+        d_->bof = d_->eof = false;
+        return;
+    }
+    d_->noMatch = false;
+    d_->Land(std::move(found.front()));
+}
+
+namespace {
+bool Matches(const std::vector<Term>& terms, Recordset& rs, const TableInfo& t) {
+    for (const Term& term : terms) {
+        QVariant v = rs.Fields(term.field).Value();
+        const bool text = IsTextType(t.fields[size_t(term.field)].type);
+        switch (term.op) {
+        case Term::IsNull:
+            if (!IsNull(v))
+                return false;
+            continue;
+        case Term::NotNull:
+            if (IsNull(v))
+                return false;
+            continue;
+        default:
+            break;
+        }
+        if (IsNull(v) || IsNull(term.value))
+            return false;
+        if (term.op == Term::Like) {
+            if (!JetLike(v.toString(), term.value.toString()))
+                return false;
+            continue;
+        }
+        int c = CompareValues(v, term.value, text);
+        bool ok = term.op == Term::Eq   ? c == 0
+                  : term.op == Term::Ne ? c != 0
+                  : term.op == Term::Lt ? c < 0
+                  : term.op == Term::Le ? c <= 0
+                  : term.op == Term::Gt ? c > 0
+                                        : c >= 0;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void Recordset::FindFirst(const QString& criteria, const QVariantList& params) {
+    CheckOpen();
+    auto terms = ParseCriteria(criteria, params, d_->table);
+    editMode_ = dbEditNone;
+    for (d_->First(1); d_->pos == Pos::On; d_->Step(1))
+        if (Matches(terms, *this, d_->table)) {
+            d_->noMatch = false;
+            return;
+        }
+    d_->noMatch = true;
+    d_->pos = Pos::None;
+    d_->bof = d_->eof = false;
+}
+
+void Recordset::FindLast(const QString& criteria, const QVariantList& params) {
+    CheckOpen();
+    auto terms = ParseCriteria(criteria, params, d_->table);
+    editMode_ = dbEditNone;
+    for (d_->First(-1); d_->pos == Pos::On; d_->Step(-1))
+        if (Matches(terms, *this, d_->table)) {
+            d_->noMatch = false;
+            return;
+        }
+    d_->noMatch = true;
+    d_->pos = Pos::None;
+    d_->bof = d_->eof = false;
+}
+
+void Recordset::FindNext(const QString& criteria, const QVariantList& params) {
+    CheckOpen();
+    auto terms = ParseCriteria(criteria, params, d_->table);
+    editMode_ = dbEditNone;
+    if (d_->pos == Pos::On || d_->pos == Pos::Deleted)
+        d_->Step(1);
+    else if (d_->pos != Pos::After)
+        d_->First(1);
+    for (; d_->pos == Pos::On; d_->Step(1))
+        if (Matches(terms, *this, d_->table)) {
+            d_->noMatch = false;
+            return;
+        }
+    d_->noMatch = true;
+    d_->pos = Pos::None;
+    d_->bof = d_->eof = false;
+}
+
+void Recordset::FindPrevious(const QString& criteria, const QVariantList& params) {
+    CheckOpen();
+    auto terms = ParseCriteria(criteria, params, d_->table);
+    editMode_ = dbEditNone;
+    if (d_->pos == Pos::On || d_->pos == Pos::Deleted)
+        d_->Step(-1);
+    else if (d_->pos != Pos::Before)
+        d_->First(-1);
+    for (; d_->pos == Pos::On; d_->Step(-1))
+        if (Matches(terms, *this, d_->table)) {
+            d_->noMatch = false;
+            return;
+        }
+    d_->noMatch = true;
+    d_->pos = Pos::None;
+    d_->bof = d_->eof = false;
+}
+
+void Recordset::RequireCurrent() const {
+    CheckOpen();
+    d_->RefreshCurrent();
+    if (d_->pos == Pos::Deleted)
+        Raise(err::RecordDeleted);
+    if (d_->pos != Pos::On)
+        Raise(err::NoCurrentRecord);
+}
+
+const QVariant& Recordset::LoadedValue(int i) const {
+    Row& r = d_->cur;
+    if (!r.loaded[size_t(i)]) {
+        r.v[size_t(i)] = d_->LoadLarge(r.rid, i);
+        r.loaded[size_t(i)] = 1;
+    }
+    return r.v[size_t(i)];
+}
+
+QVariant Recordset::CurrentValue(int i) const {
+    CheckOpen();
+    if (editMode_ == dbEditAdd || (editMode_ == dbEditInProgress && d_->dirty[size_t(i)]))
+        return d_->buf[size_t(i)];
+    RequireCurrent();
+    return LoadedValue(i);
+}
+
+void Recordset::SetBufferValue(int i, const QVariant& v) {
+    CheckOpen();
+    if (editMode_ == dbEditNone)
+        Raise(err::UpdateWithoutEdit);
+    QVariant stored = ConvertForField(d_->table.fields[size_t(i)], v);
+    d_->buf[size_t(i)] = stored;
+    d_->dirty[size_t(i)] = 1;
+}
+
+void Recordset::AppendChunkTo(int i, const QVariant& data) {
+    CheckOpen();
+    if (editMode_ == dbEditNone)
+        Raise(err::UpdateWithoutEdit);
+    const FieldInfo& f = d_->table.fields[size_t(i)];
+    if (!IsLargeType(f.type))
+        Raise(err::TypeMismatch);
+    QVariant current = d_->chunkStarted[size_t(i)] ? d_->buf[size_t(i)] : QVariant();
+    QVariant next;
+    const bool bytes = data.typeId() == QMetaType::QByteArray;
+    if (IsNull(current)) {
+        next = data;
+    } else if ((current.typeId() == QMetaType::QByteArray) != bytes) {
+        Raise(err::ConversionError, f.name);
+    } else if (bytes) {
+        next = current.toByteArray() + data.toByteArray();
+    } else {
+        next = current.toString() + data.toString();
+    }
+    SetBufferValue(i, next);
+    d_->chunkStarted[size_t(i)] = 1;
+}
+
+void Recordset::AddNew() {
+    CheckOpen();
+    if (!Updatable())
+        Raise(err::ReadOnly);
+    const size_t n = d_->table.fields.size();
+    d_->buf.assign(n, QVariant());
+    for (size_t i = 0; i < n; ++i)
+        d_->buf[i] = DefaultValueOf(d_->table.fields[i]);
+    d_->dirty.assign(n, 1);
+    d_->chunkStarted.assign(n, 0);
+    editMode_ = dbEditAdd;
+}
+
+void Recordset::Edit() {
+    CheckOpen();
+    if (!Updatable())
+        Raise(err::ReadOnly);
+    RequireCurrent();
+    const size_t n = d_->table.fields.size();
+    d_->buf.assign(n, QVariant());
+    d_->dirty.assign(n, 0);
+    d_->chunkStarted.assign(n, 0);
+    d_->editRid = d_->cur.rid;
+    editMode_ = dbEditInProgress;
+}
+
+void Recordset::CancelUpdate() {
+    CheckOpen();
+    if (editMode_ == dbEditNone)
+        Raise(err::UpdateWithoutEdit);
+    editMode_ = dbEditNone;
+}
+
+void Recordset::Update() {
+    CheckOpen();
+    if (editMode_ == dbEditNone)
+        Raise(err::UpdateWithoutEdit);
+    if (!Updatable())
+        Raise(err::ReadOnly);
+    const TableInfo& t = d_->table;
+    const bool adding = editMode_ == dbEditAdd;
+    // The engine's refusals, before any SQL: Null in a required or primary field, "" where the
+    // field refuses it.
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        if (!d_->dirty[i])
+            continue;
+        const FieldInfo& f = t.fields[i];
+        const QVariant& v = d_->buf[i];
+        if (IsNull(v) && f.required)
+            Raise(err::RequiredNull, f.name);
+        if (!f.allowZeroLength && IsTextType(f.type) && v.typeId() == QMetaType::QString &&
+            v.toString().isEmpty())
+            Raise(err::ZeroLength, f.name);
+    }
+    for (const IndexInfo& x : t.indexes) {
+        if (!x.primary)
+            continue;
+        for (const QString& name : x.fields) {
+            int i = t.FieldIndex(name);
+            QVariant v = d_->dirty[size_t(i)] ? d_->buf[size_t(i)] : (adding ? QVariant() : LoadedValue(i));
+            if (IsNull(v))
+                Raise(err::NullInIndex, name);
+        }
+    }
+    auto& conn = d_->conn;
+    conn->BeforeWrite();
+    if (adding) {
+        QString cols, marks;
+        for (size_t i = 0; i < t.fields.size(); ++i) {
+            cols += (i ? QStringLiteral(",") : QString()) + QuoteId(t.fields[i].name);
+            marks += (i ? QStringLiteral(",") : QString()) + QStringLiteral("?%1").arg(i + 1);
+        }
+        Stmt s = conn->Prepare(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteId(t.name), cols, marks));
+        for (size_t i = 0; i < t.fields.size(); ++i)
+            s.Bind(int(i) + 1, d_->buf[i]);
+        s.Run();
+        const int64_t rid = sqlite3_last_insert_rowid(conn->Handle());
+        conn->AfterWrite();
+        lastModified_ = d_->BookmarkOf(rid);
+        if (d_->keys)
+            d_->keys->push_back(rid);
+        d_->count = -1;
+        editMode_ = dbEditNone;
+        return;
+    }
+    QString sets;
+    QVariantList values;
+    bool keyChanged = false;
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        if (!d_->dirty[i])
+            continue;
+        values << d_->buf[i];
+        sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + QuoteId(t.fields[i].name) +
+                QStringLiteral(" = ?%1").arg(values.size());
+        keyChanged = keyChanged || d_->IsKey(int(i));
+    }
+    if (sets.isEmpty())
+        sets = QStringLiteral("\"_rid\" = \"_rid\""); // takes the write lock all the same
+    values << QVariant(qlonglong(d_->editRid));
+    Stmt s = conn->Prepare(QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ?%3")
+                               .arg(QuoteId(t.name), sets)
+                               .arg(values.size()));
+    s.BindAll(values);
+    if (s.Run() == 0)
+        Raise(err::RecordDeleted);
+    conn->AfterWrite();
+    const bool aheadWasValid = !keyChanged && d_->AheadValid();
+    if (d_->pos == Pos::On && d_->cur.rid == d_->editRid) {
+        // The stored values are the buffer's: no need to read the row back.
+        Row& r = d_->cur;
+        for (size_t i = 0; i < t.fields.size(); ++i) {
+            if (!d_->dirty[i])
+                continue;
+            const QVariant& v = d_->buf[i];
+            switch (t.fields[i].type) {
+            case dbCurrency:
+                r.v[i] = IsNull(v) ? QVariant() : QVariant(v.toDouble() / 10000.0);
+                break;
+            case dbBoolean:
+            case dbByte:
+            case dbInteger:
+            case dbLong:
+                r.v[i] = IsNull(v) && t.fields[i].type != dbBoolean ? QVariant() : QVariant(v.toInt());
+                break;
+            default:
+                r.v[i] = v;
+                break;
+            }
+            r.loaded[i] = 1;
+            for (size_t k = 0; k < d_->keyCols.size(); ++k)
+                if (d_->keyCols[k] == int(i))
+                    r.key[k] = v;
+        }
+        d_->curStamp = conn->LocalStamp();
+    } else {
+        Row r;
+        if (d_->LoadByRid(d_->editRid, r))
+            d_->Land(std::move(r));
+    }
+    if (aheadWasValid)
+        d_->SetAhead(std::move(d_->ahead), d_->aheadDir, d_->aheadPos); // only this row changed
+    lastModified_ = d_->BookmarkOf(d_->editRid);
+    editMode_ = dbEditNone;
+}
+
+void Recordset::Delete() {
+    CheckOpen();
+    if (!Updatable())
+        Raise(err::ReadOnly);
+    RequireCurrent();
+    editMode_ = dbEditNone;
+    auto& conn = d_->conn;
+    conn->BeforeWrite();
+    Stmt s = conn->Prepare(QStringLiteral("DELETE FROM %1 WHERE \"_rid\" = ?1").arg(QuoteId(d_->table.name)));
+    s.Bind(1, QVariant(qlonglong(d_->cur.rid)));
+    if (s.Run() == 0)
+        Raise(err::RecordDeleted);
+    conn->AfterWrite();
+    d_->count = -1;
+    d_->pos = Pos::Deleted;
+    d_->ahead.clear();
+}
+
+Field& Recordset::Fields(int ordinal) {
+    CheckOpen();
+    if (ordinal < 0 || ordinal >= int(fields_.size()))
+        Raise(err::ItemNotFound, QString::number(ordinal));
+    return fields_[size_t(ordinal)];
+}
+
+Field& Recordset::Fields(const QString& name) {
+    CheckOpen();
+    int i = d_->table.FieldIndex(name);
+    if (i < 0)
+        Raise(err::ItemNotFound, name);
+    return fields_[size_t(i)];
+}
+
+bool Recordset::HasField(const QString& name) const {
+    return d_->table.FieldIndex(name) >= 0;
+}
+
+int32_t Recordset::RecordCount() {
+    CheckOpen();
+    if (d_->keys) {
+        return int32_t(d_->keys->size());
+    }
+    if (d_->snap)
+        return int32_t(d_->snap->size());
+    auto& conn = d_->conn;
+    const int64_t version = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
+    if (d_->count >= 0 && d_->countStamp == conn->LocalStamp() && d_->countVersion == version)
+        return d_->count;
+    conn->BeforeRead();
+    Stmt s = conn->Prepare(QStringLiteral("SELECT count(*) FROM %1").arg(QuoteId(d_->table.name)));
+    d_->count = s.Step() ? int32_t(sqlite3_column_int64(s.get(), 0)) : 0;
+    d_->countStamp = conn->LocalStamp();
+    d_->countVersion = version;
+    return d_->count;
+}
+
+QString Recordset::Bookmark() const {
+    RequireCurrent();
+    return d_->BookmarkOf(d_->cur.rid);
+}
+
+void Recordset::SetBookmark(const QString& bookmark) {
+    CheckOpen();
+    editMode_ = dbEditNone;
+    const int colon = bookmark.indexOf(QLatin1Char(':'));
+    bool ok = false;
+    const qlonglong rid = bookmark.mid(colon + 1).toLongLong(&ok);
+    if (colon < 0 || !ok)
+        Raise(err::InvalidBookmark);
+    const QString owner = bookmark.left(colon);
+    if (d_->snap) {
+        if (owner != QLatin1String("S") || rid < 0 || rid >= d_->Size())
+            Raise(err::InvalidBookmark);
+        d_->LandAt(rid);
+        return;
+    }
+    if (owner != QString::number(d_->table.id))
+        Raise(err::InvalidBookmark);
+    Row r;
+    if (!d_->LoadByRid(rid, r))
+        Raise(err::RecordDeleted);
+    if (d_->keys) {
+        int64_t at = -1;
+        for (size_t i = 0; i < d_->keys->size(); ++i)
+            if ((*d_->keys)[i] == rid) {
+                at = int64_t(i);
+                break;
+            }
+        if (at < 0)
+            Raise(err::InvalidBookmark);
+        d_->index = at;
+    }
+    d_->ahead.clear();
+    d_->noMatch = false;
+    d_->Land(std::move(r));
+}
+
+int32_t Recordset::AbsolutePosition() const {
+    CheckOpen();
+    if (kind_ == dbOpenTable)
+        Raise(err::NotAllowedForType);
+    return d_->pos == Pos::On ? int32_t(d_->index) : -1;
+}
+
+void Recordset::SetAbsolutePosition(int32_t position) {
+    CheckOpen();
+    if (kind_ == dbOpenTable)
+        Raise(err::NotAllowedForType);
+    if (position < 0 || position >= d_->Size())
+        Raise(err::InvalidArgument);
+    editMode_ = dbEditNone;
+    d_->SetStep(position, 1);
+}
+
+double Recordset::PercentPosition() {
+    CheckOpen();
+    if (d_->pos != Pos::On)
+        return 0;
+    if (kind_ != dbOpenTable) {
+        const int64_t n = d_->Size();
+        return n > 0 ? 100.0 * double(d_->index) / double(n) : 0;
+    }
+    const int32_t n = RecordCount();
+    if (n <= 0)
+        return 0;
+    // Rank of the current record in index order.
+    QString lhs, rhs;
+    QVariantList params;
+    for (size_t j = 0; j < d_->keyCols.size(); ++j) {
+        lhs += QuoteId(d_->table.fields[size_t(d_->keyCols[j])].name) + QLatin1Char(',');
+        rhs += QStringLiteral("?%1,").arg(j + 1);
+        params << d_->cur.key[j];
+    }
+    params << QVariant(qlonglong(d_->cur.rid));
+    d_->conn->BeforeRead();
+    Stmt s = d_->conn->Prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE (%2\"_rid\") < (%3?%4)")
+                                   .arg(QuoteId(d_->table.name), lhs, rhs)
+                                   .arg(params.size()));
+    s.BindAll(params);
+    const double rank = s.Step() ? double(sqlite3_column_int64(s.get(), 0)) : 0;
+    return 100.0 * rank / double(n);
+}
+
+void Recordset::SetPercentPosition(double percent) {
+    CheckOpen();
+    editMode_ = dbEditNone;
+    percent = std::clamp(percent, 0.0, 100.0);
+    if (kind_ != dbOpenTable) {
+        const int64_t n = d_->Size();
+        if (n > 0)
+            d_->SetStep(std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0)), 1);
+        return;
+    }
+    const int32_t n = RecordCount();
+    if (n <= 0)
+        return;
+    const int64_t offset = std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0));
+    d_->conn->BeforeRead();
+    Stmt s = d_->conn->Prepare(QStringLiteral("SELECT %1 FROM %2%3 LIMIT 1 OFFSET ?1")
+                                   .arg(d_->selectList, QuoteId(d_->table.name), d_->OrderBy(false)));
+    s.Bind(1, QVariant(qlonglong(offset)));
+    if (s.Step()) {
+        Row r;
+        d_->ReadRow(s.get(), r);
+        d_->ahead.clear();
+        d_->Land(std::move(r));
+    }
+}
+
+void Recordset::Requery() {
+    CheckOpen();
+    editMode_ = dbEditNone;
+    if (d_->keys) {
+        auto keys = std::make_shared<std::vector<int64_t>>();
+        d_->conn->BeforeRead();
+        Stmt s = d_->conn->Prepare(d_->sourceSql);
+        s.BindAll(d_->sourceParams);
+        while (s.Step())
+            keys->push_back(sqlite3_column_int64(s.get(), 0));
+        d_->keys = keys;
+    } else if (d_->snap) {
+        auto rows = std::make_shared<std::vector<std::vector<QVariant>>>();
+        d_->conn->BeforeRead();
+        Stmt s = d_->conn->Prepare(d_->sourceSql);
+        s.BindAll(d_->sourceParams);
+        const int n = sqlite3_column_count(s.get());
+        while (s.Step()) {
+            std::vector<QVariant> row(static_cast<size_t>(n));
+            for (int c = 0; c < n; ++c)
+                row[size_t(c)] = detail::ColumnValue(s.get(), c, d_->table.fields[size_t(c)].type);
+            rows->push_back(std::move(row));
+        }
+        d_->snap = rows;
+    }
+    d_->ahead.clear();
+    d_->First(1);
+}
+
+RecordsetPtr Recordset::Clone() {
+    CheckOpen();
+    RecordsetPtr c(new Recordset());
+    c->kind_ = kind_;
+    c->name_ = name_;
+    c->fields_ = fields_;
+    for (size_t i = 0; i < c->fields_.size(); ++i)
+        c->fields_[i].owner_ = c.get();
+    Impl& s = *d_;
+    Impl& t = *c->d_;
+    t.conn = s.conn;
+    t.readOnly = s.readOnly;
+    t.table = s.table;
+    t.smallFields = s.smallFields;
+    t.selectList = s.selectList;
+    t.keyCols = s.keyCols;
+    t.keySelect = s.keySelect;
+    t.loadSql = s.loadSql;
+    t.indexPos = s.indexPos;
+    t.keys = s.keys;
+    t.snap = s.snap;
+    t.sourceSql = s.sourceSql;
+    t.sourceParams = s.sourceParams;
+    t.pos = Pos::None;
+    t.bof = t.eof = false;
+    return c;
+}
+
+void Recordset::Close() {
+    closed_ = true;
+    editMode_ = dbEditNone;
+    d_->ahead.clear();
+    d_->conn.reset();
+}
+
+// --- construction, used by Database ---
+
+void Recordset::InitFields() {
+    fields_.clear();
+    for (size_t i = 0; i < d_->table.fields.size(); ++i) {
+        Field f(d_->table.fields[i]);
+        f.owner_ = this;
+        f.index_ = int(i);
+        fields_.push_back(std::move(f));
+    }
+}
+
+RecordsetPtr Recordset::OpenTable(std::shared_ptr<Connection> conn, const TableInfo& t, bool readOnly,
+                                  int kind, const QString& where, const QVariantList& params,
+                                  const QString& orderBy) {
+    RecordsetPtr rs(new Recordset());
+    rs->kind_ = kind;
+    rs->name_ = t.name;
+    Impl& d = *rs->d_;
+    d.conn = std::move(conn);
+    d.readOnly = readOnly;
+    d.table = t;
+    d.Prepare();
+    rs->InitFields();
+    if (kind == dbOpenDynaset) {
+        d.sourceSql = QStringLiteral("SELECT \"_rid\" FROM %1%2 ORDER BY %3\"_rid\"")
+                          .arg(QuoteId(t.name),
+                               where.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
+                               orderBy.trimmed().isEmpty() ? QString() : orderBy + QLatin1Char(','));
+        d.sourceParams = params;
+        d.keys = std::make_shared<std::vector<int64_t>>();
+        rs->Requery();
+    } else {
+        d.First(1);
+    }
+    return rs;
+}
+
+RecordsetPtr Recordset::OpenSnapshot(std::shared_ptr<Connection> conn, const QString& sql,
+                                     const QVariantList& params) {
+    RecordsetPtr rs(new Recordset());
+    rs->kind_ = dbOpenSnapshot;
+    rs->name_ = sql;
+    Impl& d = *rs->d_;
+    d.conn = std::move(conn);
+    d.readOnly = true;
+    d.sourceSql = sql;
+    d.sourceParams = params;
+    d.table.name = sql;
+    auto rows = std::make_shared<std::vector<std::vector<QVariant>>>();
+    d.conn->BeforeRead();
+    Stmt s = d.conn->Prepare(sql);
+    if (!sqlite3_stmt_readonly(s.get()))
+        Raise(err::InvalidArgument, sql);
+    s.BindAll(params);
+    const int n = sqlite3_column_count(s.get());
+    // Field definitions from the origin columns where there are some, else from the values.
+    for (int c = 0; c < n; ++c) {
+        FieldInfo f;
+        f.name = QString::fromUtf8(sqlite3_column_name(s.get(), c));
+        f.ordinal = int16_t(c);
+        f.type = -1;
+        const char* table = sqlite3_column_table_name(s.get(), c);
+        const char* origin = sqlite3_column_origin_name(s.get(), c);
+        if (table && origin) {
+            if (const TableInfo* ti = d.conn->FindTable(QString::fromUtf8(table))) {
+                int fi = ti->FieldIndex(QString::fromUtf8(origin));
+                if (fi >= 0) {
+                    f.type = ti->fields[size_t(fi)].type;
+                    f.size = ti->fields[size_t(fi)].size;
+                }
+            }
+        }
+        d.table.fields.push_back(f);
+    }
+    while (s.Step()) {
+        std::vector<QVariant> row(static_cast<size_t>(n));
+        for (int c = 0; c < n; ++c) {
+            FieldInfo& f = d.table.fields[size_t(c)];
+            if (f.type < 0 && sqlite3_column_type(s.get(), c) != SQLITE_NULL) {
+                switch (sqlite3_column_type(s.get(), c)) {
+                case SQLITE_INTEGER:
+                    f.type = dbLong;
+                    break;
+                case SQLITE_FLOAT:
+                    f.type = dbDouble;
+                    break;
+                case SQLITE_BLOB:
+                    f.type = dbLongBinary;
+                    break;
+                default:
+                    f.type = dbMemo;
+                    break;
+                }
+            }
+            row[size_t(c)] =
+                f.type < 0 ? detail::ColumnRaw(s.get(), c) : detail::ColumnValue(s.get(), c, f.type);
+        }
+        rows->push_back(std::move(row));
+    }
+    for (FieldInfo& f : d.table.fields)
+        if (f.type < 0)
+            f.type = dbText, f.size = kMaxTextSize;
+    if (rows->size() > 100000)
+        qWarning() << "db: snapshot of" << rows->size() << "rows:" << sql;
+    d.snap = rows;
+    rs->InitFields();
+    d.Prepare();
+    d.First(1);
+    return rs;
+}
+
+} // namespace db

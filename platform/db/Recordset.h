@@ -1,0 +1,123 @@
+#pragma once
+#include "platform/db/Field.h"
+#include "platform/db/Schema.h"
+
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+namespace detail {
+class Connection;
+}
+class Database;
+
+enum RecordsetType { dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4 };
+enum EditMode { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
+
+// A cursor over a table (live, in the order of an index), a dynaset (a fixed set of rows of one
+// table, read live) or a snapshot (a copy of a query's result). No statement stays open between
+// two calls, so an idle recordset holds no lock on its file.
+class Recordset : public std::enable_shared_from_this<Recordset> {
+public:
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    int Type() const { return kind_; }
+    const QString& Name() const { return name_; }
+    bool Updatable() const;
+    bool Restartable() const { return kind_ != dbOpenTable; }
+
+    // Navigation. EOF is a macro of the C library, hence the underscore.
+    bool BOF() const;
+    bool EOF_() const;
+    bool NoMatch() const;
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    void Move(int32_t rows);
+
+    // Table-type recordsets: the current index (by name, without regard to case; 3800 when the
+    // table has none of that name) and seeks on its first keys with "=", ">=", ">", "<=", "<".
+    QString Index() const;
+    void SetIndex(const QString& name);
+    void Seek(const QString& comparison, const QVariantList& keys);
+    template <class... K> void Seek(const QString& comparison, const K&... keys) {
+        Seek(comparison, QVariantList{QVariant::fromValue(keys)...});
+    }
+
+    // Criteria: terms joined by AND, each `Field op value` with op among = <> < <= > >= LIKE, or
+    // `Field IS [NOT] NULL`; values are "?" / "?N" placeholders bound from `params`, numbers or
+    // 'single-quoted' texts. Texts compare as the indexes do.
+    void FindFirst(const QString& criteria, const QVariantList& params = {});
+    void FindNext(const QString& criteria, const QVariantList& params = {});
+    void FindLast(const QString& criteria, const QVariantList& params = {});
+    void FindPrevious(const QString& criteria, const QVariantList& params = {});
+
+    // Editing.
+    void AddNew();
+    void Edit();
+    void Update();
+    void CancelUpdate();
+    void Delete();
+    int EditMode() const { return editMode_; }
+    QString LastModified() const { return lastModified_; }
+
+    // Fields of the current record.
+    int FieldCount() const { return int(fields_.size()); }
+    Field& Fields(int ordinal);
+    Field& Fields(const QString& name);
+    Field& operator[](const QString& name) { return Fields(name); }
+    Field& operator[](int ordinal) { return Fields(ordinal); }
+    bool HasField(const QString& name) const;
+
+    int32_t RecordCount();
+    QString Bookmark() const;
+    void SetBookmark(const QString& bookmark);
+    // Dynasets and snapshots only (3251 on a table): 0-based position, -1 without current record.
+    int32_t AbsolutePosition() const;
+    void SetAbsolutePosition(int32_t position);
+    double PercentPosition();
+    void SetPercentPosition(double percent);
+
+    void Requery();
+    std::shared_ptr<Recordset> Clone();
+    void Close();
+    bool IsOpen() const { return !closed_; }
+
+    // Used by the database and by fields.
+    struct Impl;
+
+private:
+    friend class Database;
+    friend class Field;
+    Recordset();
+
+    static std::shared_ptr<Recordset> OpenTable(std::shared_ptr<detail::Connection> conn, const TableInfo& t,
+                                                bool readOnly, int kind, const QString& where,
+                                                const QVariantList& params, const QString& orderBy);
+    static std::shared_ptr<Recordset> OpenSnapshot(std::shared_ptr<detail::Connection> conn,
+                                                   const QString& sql, const QVariantList& params);
+    void InitFields();
+    void CheckOpen() const;
+    void RequireCurrent() const;
+    QVariant CurrentValue(int index) const;
+    void SetBufferValue(int index, const QVariant& v);
+    void AppendChunkTo(int index, const QVariant& data);
+    const QVariant& LoadedValue(int index) const;
+
+    int kind_ = dbOpenTable;
+    QString name_;
+    bool closed_ = false;
+    int editMode_ = dbEditNone;
+    QString lastModified_;
+    std::vector<Field> fields_;
+    std::unique_ptr<Impl> d_;
+};
+
+using RecordsetPtr = std::shared_ptr<Recordset>;
+
+} // namespace db

@@ -1,0 +1,57 @@
+#pragma once
+#include "platform/db/DBEngine.h"
+#include "platform/db/DbError.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+// A private folder per test and a small helper to build tables in code.
+class DbTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString PathOf(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+
+    db::DatabasePtr Create(const QString& name = QStringLiteral("test.dev")) {
+        return db::DBEngine().DefaultWorkspace()->CreateDatabaseNative(PathOf(name), db::dbLangGeneral);
+    }
+
+    // A table with the given fields (name, type, size) and optional indexes (name, fields, unique).
+    struct IndexSpec {
+        QString name;
+        QStringList fields;
+        bool unique = false;
+        bool primary = false;
+    };
+    static void MakeTable(db::Database& d, const QString& name, const std::vector<db::Field>& fields,
+                          const std::vector<IndexSpec>& indexes = {}) {
+        auto t = d.CreateTableDef(name);
+        for (const auto& f : fields)
+            t->Fields().Append(f);
+        for (const auto& spec : indexes) {
+            db::Index x = t->CreateIndex(spec.name);
+            for (const auto& f : spec.fields)
+                x.AppendField(f);
+            x.SetUnique(spec.unique);
+            x.SetPrimary(spec.primary);
+            t->Indexes().Append(x);
+        }
+        d.TableDefs().Append(t);
+    }
+
+    static db::Field TextField(const QString& name, int size, bool allowZero = true) {
+        db::Field f(name, db::dbText, size);
+        f.SetAllowZeroLength(allowZero);
+        return f;
+    }
+};
+
+// Number of the engine error raised by `f`, 0 when none.
+inline int ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const basic::Error& e) {
+        return e.Number();
+    }
+    return 0;
+}

@@ -1,0 +1,229 @@
+#include "DbFixture.h"
+
+#include "platform/fs/FileLock.h"
+
+#include <QFile>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace db;
+
+class EngineTest : public DbTest {
+protected:
+    QString path;
+    void SetUp() override {
+        path = PathOf(QStringLiteral("quote.dev"));
+        auto d = DBEngine().DefaultWorkspace()->CreateDatabaseNative(path, dbLangGeneral);
+        MakeTable(
+            *d, QStringLiteral("OptionsTable"),
+            {TextField(QStringLiteral("OptionLabel"), 40), Field(QStringLiteral("OptionValue"), dbDouble)},
+            {{QStringLiteral("OptionIndex"), {QStringLiteral("OptionLabel")}, true, true}});
+        d->Close();
+    }
+    int Count(Database& d) { return d.OpenRecordset(QStringLiteral("OptionsTable"))->RecordCount(); }
+};
+
+TEST_F(EngineTest, OpeningFailuresCarryTheEngineNumbers) {
+    auto ws = DBEngine().DefaultWorkspace();
+    QFile legacy(PathOf(QStringLiteral("old.dev")));
+    ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+    legacy.write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2000, '\0'));
+    legacy.close();
+    QFile text(PathOf(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("hello");
+    text.close();
+    EXPECT_EQ(ErrorOf([&] { ws->OpenDatabaseNative(PathOf(QStringLiteral("none.dev"))); }),
+              err::FileNotFound);
+    EXPECT_EQ(ErrorOf([&] { ws->OpenDatabaseNative(PathOf(QStringLiteral("no/dir.dev"))); }),
+              err::InvalidPath);
+    EXPECT_EQ(ErrorOf([&] { ws->OpenDatabaseNative(dir.path()); }), err::InvalidPath);
+    EXPECT_EQ(ErrorOf([&] { ws->OpenDatabaseNative(text.fileName()); }), err::NotADatabase);
+    try {
+        ws->OpenDatabaseNative(legacy.fileName());
+        FAIL();
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.Number(), err::NotADatabase);
+        EXPECT_EQ(e.SubReason(), kLegacyEngineFile);
+    }
+    EXPECT_EQ(ErrorOf([&] { ws->CreateDatabaseNative(path, dbLangGeneral); }), err::DatabaseExists);
+    EXPECT_EQ(ErrorOf([&] {
+                  ws->CreateDatabaseNative(PathOf(QStringLiteral("x.dev")), QStringLiteral(";LANGID=0x040C"));
+              }),
+              err::InvalidArgument);
+}
+
+TEST_F(EngineTest, ExclusiveAndSharedInsideTheProcess) {
+    auto ws = DBEngine().DefaultWorkspace();
+    auto other = DBEngine().CreateWorkspace(QStringLiteral("#Workspace001#"));
+    auto shared1 = ws->OpenDatabaseNative(path);
+    auto shared2 = other->OpenDatabaseNative(path);
+    EXPECT_EQ(ErrorOf([&] { other->OpenDatabaseNative(path, true); }), err::FileInUse);
+    shared1->Close();
+    shared2->Close();
+    auto excl = ws->OpenDatabaseNative(path, true);
+    EXPECT_EQ(ErrorOf([&] { other->OpenDatabaseNative(path); }), err::FileInUse);
+    excl->Close();
+    EXPECT_EQ(ErrorOf([&] { DBEngine().CompactDatabaseNative(path, PathOf(QStringLiteral("c.dev"))); }), 0);
+    other->Close();
+}
+
+TEST_F(EngineTest, OneTransactionCoversBothHandlesOfAWorkspace) {
+    auto mine = DBEngine().CreateWorkspace(QStringLiteral("#Workspace001#"));
+    auto wpr = mine->OpenDatabaseNative(path);
+    auto minute = mine->OpenDatabaseNative(path);
+    auto buffer = DBEngine().DefaultWorkspace()->CreateDatabaseNative(PathOf(QStringLiteral("GLBUFFER.TMP")),
+                                                                      dbLangGeneral);
+    MakeTable(*buffer, QStringLiteral("B"), {Field(QStringLiteral("X"), dbLong)});
+    mine->BeginTrans();
+    wpr->Execute(QStringLiteral("INSERT INTO \"OptionsTable\" VALUES (NULL, ?1, ?2)"),
+                 {QStringLiteral("Version"), 603});
+    EXPECT_EQ(Count(*minute), 1) << "seen through the other handle before commit";
+    buffer->Execute(QStringLiteral("INSERT INTO \"B\" VALUES (NULL, 1)"));
+    mine->Rollback();
+    EXPECT_EQ(Count(*wpr), 0);
+    EXPECT_EQ(buffer->OpenRecordset(QStringLiteral("B"))->RecordCount(), 1) << "other workspace untouched";
+
+    mine->BeginTrans();
+    minute->Execute(QStringLiteral("INSERT INTO \"OptionsTable\" VALUES (NULL, ?1, ?2)"),
+                    {QStringLiteral("A"), 1});
+    mine->CommitTrans();
+    EXPECT_EQ(ErrorOf([&] { mine->CommitTrans(); }), err::NoTransaction);
+    EXPECT_EQ(Count(*wpr), 1);
+    for (int i = 0; i < 5; ++i)
+        mine->BeginTrans();
+    EXPECT_EQ(ErrorOf([&] { mine->BeginTrans(); }), err::TooManyTransactions);
+    wpr->Execute(QStringLiteral("INSERT INTO \"OptionsTable\" VALUES (NULL, ?1, ?2)"),
+                 {QStringLiteral("B"), 2});
+    mine->Rollback(); // innermost level only
+    EXPECT_EQ(Count(*wpr), 1);
+    wpr->Execute(QStringLiteral("INSERT INTO \"OptionsTable\" VALUES (NULL, ?1, ?2)"),
+                 {QStringLiteral("C"), 3});
+    mine->CommitAll();
+    EXPECT_FALSE(mine->InTransaction());
+    EXPECT_EQ(Count(*wpr), 2);
+    mine->Close();
+    EXPECT_EQ(ErrorOf([&] { wpr->Execute(QStringLiteral("DELETE FROM \"OptionsTable\"")); }),
+              err::ObjectClosed);
+}
+
+TEST_F(EngineTest, UniqueAndPrimaryIndexRules) {
+    auto d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(path);
+    auto rs = d->OpenRecordset(QStringLiteral("OptionsTable"));
+    rs->AddNew();
+    rs->Fields(QStringLiteral("OptionLabel")) = QStringLiteral("Envir_Word");
+    rs->Update();
+    rs->AddNew();
+    rs->Fields(QStringLiteral("OptionLabel")) = QStringLiteral("Envir_word");
+    EXPECT_EQ(ErrorOf([&] { rs->Update(); }), err::DuplicateKey);
+    rs->CancelUpdate();
+    rs->AddNew();
+    EXPECT_EQ(ErrorOf([&] { rs->Update(); }), err::NullInIndex);
+    rs->CancelUpdate();
+    rs->SetIndex(QStringLiteral("OptionIndex"));
+    rs->Seek(QStringLiteral("="), QStringLiteral("ENVIR_WORD"));
+    EXPECT_FALSE(rs->NoMatch());
+}
+
+TEST_F(EngineTest, ReadOnlyOpeningRefusesWrites) {
+    auto d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(path, false, true);
+    EXPECT_FALSE(d->Updatable());
+    EXPECT_EQ(ErrorOf([&] { d->Execute(QStringLiteral("DELETE FROM \"OptionsTable\"")); }), err::ReadOnly);
+    auto rs = d->OpenRecordset(QStringLiteral("OptionsTable"));
+    EXPECT_EQ(ErrorOf([&] { rs->AddNew(); }), err::ReadOnly);
+    d->Close();
+    QFile::setPermissions(path, QFile::ReadOwner);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(ErrorOf([&] { DBEngine().DefaultWorkspace()->OpenDatabaseNative(path); }),
+                  err::CannotOpenForWriting);
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(EngineTest, CompactionKeepsRowsOrderBookmarksAndSetsTheVersion) {
+    QString mark;
+    {
+        auto d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(path);
+        for (int i = 0; i < 20; ++i)
+            d->Execute(QStringLiteral("INSERT INTO \"OptionsTable\" VALUES (NULL, ?1, ?2)"),
+                       {QStringLiteral("L%1").arg(i), i});
+        d->Execute(QStringLiteral("DELETE FROM \"OptionsTable\" WHERE \"OptionValue\" < 5"));
+        auto rs = d->OpenRecordset(QStringLiteral("OptionsTable"));
+        rs->Move(3);
+        mark = rs->Bookmark();
+        d->Close();
+    }
+    const QString target = PathOf(QStringLiteral("Last compacted.dev"));
+    DBEngine().CompactDatabaseNative(path, target, dbLangGeneral, dbVersion20);
+    EXPECT_EQ(ErrorOf([&] { DBEngine().CompactDatabaseNative(path, target); }), err::DatabaseExists);
+    auto c = DBEngine().DefaultWorkspace()->OpenDatabaseNative(target);
+    EXPECT_EQ(c->Version(), QStringLiteral("2.0"));
+    auto rs = c->OpenRecordset(QStringLiteral("OptionsTable"));
+    EXPECT_EQ(rs->RecordCount(), 15);
+    EXPECT_EQ(rs->Fields(QStringLiteral("OptionValue")).Value().toInt(), 5) << "storage order kept";
+    rs->SetBookmark(mark);
+    EXPECT_EQ(rs->Fields(QStringLiteral("OptionValue")).Value().toInt(), 8);
+}
+
+TEST_F(EngineTest, CopyRowsMatchesFieldsByName) {
+    auto d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(path);
+    d->Execute(QStringLiteral("INSERT INTO \"OptionsTable\" VALUES (NULL, ?1, ?2)"),
+               {QStringLiteral("A"), 1.5});
+    Field extra = TextField(QStringLiteral("Extra"), 10);
+    extra.SetDefaultValue(QStringLiteral("'def'"));
+    MakeTable(*d, QStringLiteral("Second"),
+              {Field(QStringLiteral("OptionValue"), dbDouble), TextField(QStringLiteral("OptionLabel"), 40),
+               extra});
+    EXPECT_EQ(DBEngine().CopyRows(*d, QStringLiteral("OptionsTable"), *d, QStringLiteral("Second")), 1);
+    auto rs = d->OpenRecordset(QStringLiteral("Second"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("OptionLabel")).Value().toString(), QStringLiteral("A"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("OptionValue")).Value().toDouble(), 1.5);
+    EXPECT_EQ(rs->Fields(QStringLiteral("Extra")).Value().toString(), QStringLiteral("def"));
+    EXPECT_EQ(ErrorOf([&] {
+                  DBEngine().CopyRows(*d, QStringLiteral("Second"), *d, QStringLiteral("OptionsTable"));
+              }),
+              err::UnknownInsertField);
+}
+
+// Another process holding the file keeps our exclusive open out, and its exclusive hold keeps
+// every open out; once it is gone the file opens at once.
+TEST_F(EngineTest, OpeningsAreRefusedAcrossProcesses) {
+    for (bool childExclusive : {false, true}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            try {
+                auto lock = fs::FileLock::AcquireNative(path, fs::Access::ReadWrite,
+                                                        childExclusive ? fs::Share::LockReadWrite
+                                                                       : fs::Share::Shared);
+                char c = 'r';
+                (void)!::write(ready[1], &c, 1);
+                ::pause();
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        auto ws = DBEngine().DefaultWorkspace();
+        EXPECT_EQ(ErrorOf([&] { ws->OpenDatabaseNative(path, true); }), err::OpenedByOtherUser);
+        if (childExclusive)
+            EXPECT_EQ(ErrorOf([&] { ws->OpenDatabaseNative(path); }), err::OpenedByOtherUser);
+        else
+            EXPECT_EQ(ErrorOf([&] { ws->OpenDatabaseNative(path)->Close(); }), 0);
+        EXPECT_TRUE(DBEngine().IsInUseNative(path));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        EXPECT_EQ(ErrorOf([&] { ws->OpenDatabaseNative(path, true)->Close(); }), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+#include "DbFixture.h"
+
+#include "platform/db/Collation.h"
+#include "platform/db/Values.h"
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+using namespace db;
+
+// Rows with Nulls and duplicate keys, and a model of the index order to check the cursor against.
+class RecordsetTest : public DbTest {
+protected:
+    struct ModelRow {
+        qlonglong rid;
+        QVariant a, b, c;
+    };
+    DatabasePtr d;
+    std::vector<ModelRow> model;
+
+    void SetUp() override {
+        d = Create();
+        MakeTable(*d, QStringLiteral("Articles"),
+                  {TextField(QStringLiteral("A"), 10), Field(QStringLiteral("B"), dbLong),
+                   TextField(QStringLiteral("C"), 10)},
+                  {{QStringLiteral("Idx"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}}});
+        std::mt19937 gen(7);
+        const QVariant texts[] = {QVariant(),
+                                  QStringLiteral(""),
+                                  QStringLiteral("abc"),
+                                  QStringLiteral("ABC"),
+                                  QStringLiteral("élan"),
+                                  QStringLiteral("elan"),
+                                  QStringLiteral("Zinc")};
+        auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+        for (int i = 0; i < 150; ++i) {
+            ModelRow r;
+            r.a = texts[gen() % 7];
+            r.b = gen() % 5 == 0 ? QVariant() : QVariant(int(gen() % 4));
+            r.c = texts[gen() % 7];
+            rs->AddNew();
+            rs->Fields(0) = r.a;
+            rs->Fields(1) = r.b;
+            rs->Fields(2) = r.c;
+            rs->Update();
+            r.rid = rs->LastModified().section(QLatin1Char(':'), 1).toLongLong();
+            model.push_back(r);
+        }
+        std::sort(model.begin(), model.end(),
+                  [](const ModelRow& x, const ModelRow& y) { return Less(x, y); });
+    }
+
+    static int Cmp(const QVariant& x, const QVariant& y, bool text) {
+        if (IsNull(x) || IsNull(y))
+            return IsNull(x) == IsNull(y) ? 0 : IsNull(x) ? -1 : 1;
+        if (text)
+            return compareText(x.toString(), y.toString());
+        return x.toInt() < y.toInt() ? -1 : x.toInt() > y.toInt() ? 1 : 0;
+    }
+    static int CmpKeys(const ModelRow& r, const QVariantList& k) {
+        const QVariant* cols[] = {&r.a, &r.b, &r.c};
+        for (int j = 0; j < k.size(); ++j)
+            if (int c = Cmp(*cols[j], k[j], j != 1))
+                return c;
+        return 0;
+    }
+    static bool Less(const ModelRow& x, const ModelRow& y) {
+        if (int c = CmpKeys(x, {y.a, y.b, y.c}))
+            return c < 0;
+        return x.rid < y.rid;
+    }
+    static qlonglong RidOf(Recordset& rs) { return rs.Bookmark().section(QLatin1Char(':'), 1).toLongLong(); }
+};
+
+TEST_F(RecordsetTest, SeeksMatchTheModelOnEveryComparisonAndKeyCount) {
+    auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+    rs->SetIndex(QStringLiteral("idx"));
+    const QVariant probesA[] = {QStringLiteral(""), QStringLiteral("abc"), QStringLiteral("ÉLAN"),
+                                QStringLiteral("b"), QStringLiteral("zz")};
+    const QVariant probesB[] = {0, 2, 9};
+    const QVariant probesC[] = {QStringLiteral("elan"), QStringLiteral("a")};
+    const char* ops[] = {"=", ">=", ">", "<=", "<"};
+    int checked = 0;
+    for (const auto& a : probesA)
+        for (const auto& b : probesB)
+            for (const auto& c : probesC)
+                for (int m = 1; m <= 3; ++m)
+                    for (const char* op : ops) {
+                        QVariantList keys = QVariantList{a, b, c}.mid(0, m);
+                        const QString o = QLatin1String(op);
+                        std::optional<qlonglong> want;
+                        if (o == QLatin1String("=") || o.startsWith(QLatin1Char('>'))) {
+                            for (const auto& r : model) {
+                                int cmp = CmpKeys(r, keys);
+                                if (o == QLatin1String("=")    ? cmp == 0
+                                    : o == QLatin1String(">=") ? cmp >= 0
+                                                               : cmp > 0) {
+                                    want = r.rid;
+                                    break;
+                                }
+                            }
+                        } else {
+                            for (auto it = model.rbegin(); it != model.rend(); ++it) {
+                                int cmp = CmpKeys(*it, keys);
+                                if (o == QLatin1String("<=") ? cmp <= 0 : cmp < 0) {
+                                    want = it->rid;
+                                    break;
+                                }
+                            }
+                        }
+                        rs->Seek(o, keys);
+                        ASSERT_EQ(rs->NoMatch(), !want.has_value()) << op << " m=" << m;
+                        if (want)
+                            EXPECT_EQ(RidOf(*rs), *want)
+                                << op << " m=" << m << " " << a.toString().toStdString();
+                        else
+                            EXPECT_EQ(ErrorOf([&] { rs->Fields(0).Value(); }), err::NoCurrentRecord);
+                        ++checked;
+                    }
+    EXPECT_EQ(checked, 5 * 3 * 2 * 3 * 5);
+    EXPECT_EQ(ErrorOf([&] { rs->Seek(QStringLiteral("="), QVariantList{QVariant()}); }),
+              err::InvalidArgument);
+}
+
+TEST_F(RecordsetTest, WalksVisitEveryRowOnceInIndexOrderBothWays) {
+    auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+    rs->SetIndex(QStringLiteral("Idx"));
+    std::vector<qlonglong> forward, backward;
+    for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
+        forward.push_back(RidOf(*rs));
+    for (rs->MoveLast(); !rs->BOF(); rs->MovePrevious())
+        backward.push_back(RidOf(*rs));
+    std::vector<qlonglong> want;
+    for (const auto& r : model)
+        want.push_back(r.rid);
+    EXPECT_EQ(forward, want);
+    std::reverse(want.begin(), want.end());
+    EXPECT_EQ(backward, want);
+    EXPECT_EQ(ErrorOf([&] { rs->MovePrevious(); }), err::NoCurrentRecord);
+    EXPECT_EQ(rs->RecordCount(), 150);
+}
+
+TEST_F(RecordsetTest, WritesBetweenMovesAndKeyChangesKeepTheCursorOnItsRow) {
+    auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+    rs->SetIndex(QStringLiteral("Idx"));
+    rs->MoveFirst();
+    for (int i = 0; i < 10; ++i)
+        rs->MoveNext();
+    const qlonglong rid = RidOf(*rs);
+    const QString mark = rs->Bookmark();
+    rs->Edit();
+    rs->Fields(QStringLiteral("A")) = QStringLiteral("zzzz");
+    rs->Update();
+    EXPECT_EQ(RidOf(*rs), rid);
+    rs->MoveNext();
+    EXPECT_TRUE(rs->EOF_()) << "the row now sorts last";
+    rs->SetBookmark(mark);
+    EXPECT_EQ(rs->Fields(QStringLiteral("A")).Value().toString(), QStringLiteral("zzzz"));
+    // A walk that writes every row still meets each row once.
+    int n = 0;
+    rs->SetIndex({});
+    for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) {
+        rs->Edit();
+        rs->Fields(QStringLiteral("C")) = QStringLiteral("w");
+        rs->Update();
+        ++n;
+    }
+    EXPECT_EQ(n, 150);
+    rs->MoveFirst();
+    rs->Delete();
+    EXPECT_EQ(ErrorOf([&] { rs->Fields(0).Value(); }), err::RecordDeleted);
+    const QString gone =
+        QStringLiteral("%1:%2").arg(mark.section(QLatin1Char(':'), 0, 0)).arg(model.front().rid);
+    rs->MoveNext();
+    EXPECT_FALSE(rs->EOF_());
+    auto other = d->OpenRecordset(QStringLiteral("Articles"));
+    EXPECT_EQ(ErrorOf([&] { other->SetBookmark(QStringLiteral("99:1")); }), err::InvalidBookmark);
+    EXPECT_EQ(ErrorOf([&] { other->SetBookmark(QStringLiteral("garbage")); }), err::InvalidBookmark);
+}
+
+TEST_F(RecordsetTest, DynasetsSnapshotsAndFinds) {
+    auto dyn =
+        d->OpenRecordset(QStringLiteral("SELECT * FROM \"Articles\" WHERE \"B\" = ?1 ORDER BY \"A\", \"C\""),
+                         dbOpenDynaset, {2});
+    const auto expected =
+        std::count_if(model.begin(), model.end(), [](const ModelRow& r) { return r.b == QVariant(2); });
+    EXPECT_EQ(dyn->RecordCount(), expected);
+    EXPECT_EQ(ErrorOf([&] { dyn->Seek(QStringLiteral("="), QStringLiteral("x")); }), err::NotAllowedForType);
+    dyn->FindFirst(QStringLiteral("A = ? AND C <> 'zzz'"), {QStringLiteral("ABC")});
+    ASSERT_FALSE(dyn->NoMatch());
+    EXPECT_EQ(compareText(dyn->Fields(QStringLiteral("A")).Value().toString(), QStringLiteral("abc")), 0);
+    const int32_t at = dyn->AbsolutePosition();
+    dyn->FindNext(QStringLiteral("[A] = ?1"), {QStringLiteral("abc")});
+    if (!dyn->NoMatch()) {
+        EXPECT_GT(dyn->AbsolutePosition(), at);
+    }
+    dyn->FindFirst(QStringLiteral("A = 'no such'"));
+    EXPECT_TRUE(dyn->NoMatch());
+    EXPECT_EQ(ErrorOf([&] { dyn->Fields(0).Value(); }), err::NoCurrentRecord);
+    EXPECT_EQ(ErrorOf([&] { dyn->FindFirst(QStringLiteral("A = \"x\"")); }), err::InvalidArgument);
+
+    auto like = d->OpenDynaset(QStringLiteral("Articles"), QStringLiteral("jetlike(?1, \"A\")"),
+                               {QStringLiteral("?lan")});
+    EXPECT_EQ(like->RecordCount(), std::count_if(model.begin(), model.end(), [](const ModelRow& r) {
+                  return !IsNull(r.a) && JetLike(r.a.toString(), u"?lan");
+              }));
+
+    auto snap = d->OpenRecordset(
+        QStringLiteral("SELECT \"A\", count(*) AS n FROM \"Articles\" GROUP BY \"A\" ORDER BY \"A\""),
+        dbOpenSnapshot);
+    EXPECT_EQ(snap->Fields(QStringLiteral("A")).Type(), dbText);
+    EXPECT_FALSE(snap->Updatable());
+    EXPECT_EQ(ErrorOf([&] { snap->Edit(); }), err::ReadOnly);
+    int64_t total = 0;
+    for (; !snap->EOF_(); snap->MoveNext())
+        total += snap->Fields(1).Value().toLongLong();
+    EXPECT_EQ(total, 150);
+    snap->Close();
+    EXPECT_EQ(ErrorOf([&] { snap->MoveFirst(); }), err::ObjectClosed);
+}
+
+TEST_F(RecordsetTest, EmptyRecordsetAndUpdateWithoutEdit) {
+    MakeTable(*d, QStringLiteral("Empty"), {Field(QStringLiteral("X"), dbLong)});
+    auto rs = d->OpenRecordset(QStringLiteral("Empty"));
+    EXPECT_TRUE(rs->BOF());
+    EXPECT_TRUE(rs->EOF_());
+    EXPECT_EQ(rs->RecordCount(), 0);
+    EXPECT_EQ(ErrorOf([&] { rs->MoveNext(); }), err::NoCurrentRecord);
+    EXPECT_EQ(ErrorOf([&] { rs->Update(); }), err::UpdateWithoutEdit);
+    EXPECT_EQ(ErrorOf([&] { rs->Fields(0) = 1; }), err::UpdateWithoutEdit);
+    d->Close();
+    EXPECT_EQ(ErrorOf([&] { rs->BOF(); }), err::ObjectClosed);
+}
+
+} // namespace

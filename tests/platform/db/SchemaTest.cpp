@@ -1,0 +1,167 @@
+#include "DbFixture.h"
+
+#include "platform/db/Connection.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+using namespace db;
+
+class SchemaTest : public DbTest {};
+
+TEST_F(SchemaTest, SchemaReadsBackExactlyAfterReopening) {
+    {
+        auto d = Create();
+        Field label = TextField(QStringLiteral("OptionLabel"), 40);
+        Field memo(QStringLiteral("DataTextString"), dbMemo);
+        memo.SetAllowZeroLength(true);
+        Field flag(QStringLiteral("WPRIsAMinute"), dbBoolean);
+        Field pos(QStringLiteral("WPRPosOnScreen"), dbInteger);
+        pos.SetDefaultValue(QStringLiteral("0"));
+        Field coeff(QStringLiteral("WPRCoeff"), dbSingle);
+        coeff.SetDefaultValue(QStringLiteral("1"));
+        Field kind = TextField(QStringLiteral("Kind"), 20);
+        kind.SetDefaultValue(QStringLiteral("\"Non spécifié\""));
+        Field blob(QStringLiteral("DataString"), dbLongBinary);
+        MakeTable(*d, QStringLiteral("WordProc"),
+                  {label, memo, flag, pos, coeff, kind, blob, Field(QStringLiteral("Price"), dbDouble),
+                   Field(QStringLiteral("When"), dbDate), Field(QStringLiteral("Line"), dbLong),
+                   Field(QStringLiteral("Path"), dbByte)},
+                  {{QStringLiteral("MasterIndex"),
+                    {QStringLiteral("OptionLabel"), QStringLiteral("WPRPosOnScreen")},
+                    true,
+                    true},
+                   {QStringLiteral("ScreenIndex"), {QStringLiteral("WPRPosOnScreen")}, false, false}});
+        d->Close();
+    }
+    auto d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(PathOf(QStringLiteral("test.dev")));
+    EXPECT_EQ(d->Version(), QStringLiteral("3.0"));
+    auto t = d->TableDefs()[QStringLiteral("wordproc")];
+    EXPECT_EQ(t->Name(), QStringLiteral("WordProc"));
+    ASSERT_EQ(t->Fields().Count(), 11);
+    struct Expect {
+        const char* name;
+        int type;
+        int size;
+    } expected[] = {{"OptionLabel", dbText, 40},
+                    {"DataTextString", dbMemo, 0},
+                    {"WPRIsAMinute", dbBoolean, 1},
+                    {"WPRPosOnScreen", dbInteger, 2},
+                    {"WPRCoeff", dbSingle, 4},
+                    {"Kind", dbText, 20},
+                    {"DataString", dbLongBinary, 0},
+                    {"Price", dbDouble, 8},
+                    {"When", dbDate, 8},
+                    {"Line", dbLong, 4},
+                    {"Path", dbByte, 1}};
+    for (int i = 0; i < 11; ++i) {
+        Field f = t->Fields()[i];
+        EXPECT_EQ(f.Name(), QLatin1String(expected[i].name));
+        EXPECT_EQ(f.Type(), expected[i].type) << expected[i].name;
+        EXPECT_EQ(f.Size(), expected[i].size) << expected[i].name;
+        EXPECT_EQ(f.OrdinalPosition(), i);
+    }
+    EXPECT_EQ(t->Fields()[QStringLiteral("kind")].DefaultValue(), QStringLiteral("\"Non spécifié\""));
+    EXPECT_TRUE(t->Fields()[QStringLiteral("OptionLabel")].AllowZeroLength());
+    ASSERT_EQ(t->Indexes().Count(), 2);
+    Index master = t->Indexes()[QStringLiteral("masterindex")];
+    EXPECT_TRUE(master.Primary());
+    EXPECT_TRUE(master.Unique());
+    EXPECT_EQ(master.FieldNames(),
+              (QStringList{QStringLiteral("OptionLabel"), QStringLiteral("WPRPosOnScreen")}));
+    EXPECT_FALSE(t->Indexes()[QStringLiteral("ScreenIndex")].Unique());
+
+    // Defaults are in the copy buffer of AddNew.
+    auto rs = d->OpenRecordset(QStringLiteral("WordProc"));
+    rs->AddNew();
+    EXPECT_EQ(rs->Fields(QStringLiteral("Kind")).Value().toString(), QStringLiteral("Non spécifié"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("WPRIsAMinute")).Value().toInt(), 0);
+    EXPECT_EQ(rs->Fields(QStringLiteral("WPRCoeff")).Value().toDouble(), 1.0);
+    EXPECT_TRUE(rs->Fields(QStringLiteral("Price")).IsNull());
+    rs->CancelUpdate();
+
+    // No declared type gives numeric affinity to texts or blobs.
+    sqlite3* raw = d->Conn()->Handle();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT name, type FROM pragma_table_info('WordProc')", -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+        EXPECT_FALSE(type.startsWith(QLatin1String("MEMO")) || type.startsWith(QLatin1String("LONGBINARY")))
+            << type.toStdString();
+    }
+    sqlite3_finalize(s);
+}
+
+TEST_F(SchemaTest, TableDefsListsUserTablesThenSystemOnesAndReportsMissingNames) {
+    auto d = Create();
+    MakeTable(*d, QStringLiteral("B"), {Field(QStringLiteral("X"), dbLong)});
+    MakeTable(*d, QStringLiteral("A"), {Field(QStringLiteral("X"), dbLong)});
+    auto defs = d->TableDefs();
+    ASSERT_GE(defs.Count(), 2);
+    EXPECT_EQ(defs[0]->Name(), QStringLiteral("B"));
+    EXPECT_EQ(defs[1]->Name(), QStringLiteral("A"));
+    for (int i = 2; i < defs.Count(); ++i) {
+        EXPECT_TRUE(defs[i]->Name().startsWith(QLatin1String("MSys")));
+        EXPECT_NE(defs[i]->Attributes() & dbSystemObject, 0);
+    }
+    EXPECT_EQ(ErrorOf([&] { defs[QStringLiteral("Missing")]; }), err::ItemNotFound);
+    EXPECT_EQ(ErrorOf([&] { d->OpenRecordset(QStringLiteral("Missing")); }), err::NoSuchTable);
+    EXPECT_EQ(ErrorOf([&] { MakeTable(*d, QStringLiteral("a"), {Field(QStringLiteral("X"), dbLong)}); }),
+              err::TableExists);
+    auto rs = d->OpenRecordset(QStringLiteral("A"));
+    EXPECT_EQ(ErrorOf([&] { rs->SetIndex(QStringLiteral("Nope")); }), err::NotAnIndex);
+    EXPECT_EQ(ErrorOf([&] { rs->Fields(QStringLiteral("Nope")); }), err::ItemNotFound);
+}
+
+TEST_F(SchemaTest, AppendedFieldsAreNullInExistingRowsAndBooleansFalse) {
+    auto d = Create();
+    MakeTable(*d, QStringLiteral("Minute"), {TextField(QStringLiteral("TaskIndex"), 16)});
+    d->Execute(QStringLiteral("INSERT INTO \"Minute\" (\"TaskIndex\") VALUES (?1)"), {QStringLiteral("T1")});
+    auto t = d->TableDefs()[QStringLiteral("Minute")];
+    Field k(QStringLiteral("KSPForSupply"), dbSingle);
+    k.SetDefaultValue(QStringLiteral("1"));
+    t->Fields().Append(k);
+    t->Fields().Append(Field(QStringLiteral("IsOption"), dbBoolean));
+    EXPECT_EQ(t->Fields().Count(), 3);
+    auto rs = d->OpenRecordset(QStringLiteral("Minute"));
+    EXPECT_TRUE(rs->Fields(QStringLiteral("KSPForSupply")).IsNull());
+    EXPECT_EQ(rs->Fields(QStringLiteral("IsOption")).Value().toInt(), 0);
+    rs->AddNew();
+    rs->Fields(QStringLiteral("TaskIndex")) = QStringLiteral("T2");
+    rs->Update();
+    rs->SetBookmark(rs->LastModified());
+    EXPECT_EQ(rs->Fields(QStringLiteral("KSPForSupply")).Value().toDouble(), 1.0);
+}
+
+TEST_F(SchemaTest, DeletingRenamingAndIndexRules) {
+    auto d = Create();
+    MakeTable(*d, QStringLiteral("Minute"),
+              {TextField(QStringLiteral("TaskIndex"), 16), Field(QStringLiteral("LineNumber"), dbLong),
+               Field(QStringLiteral("Extra"), dbDouble), Field(QStringLiteral("Last"), dbDouble)},
+              {{QStringLiteral("IndexOnTaskAndLine"),
+                {QStringLiteral("TaskIndex"), QStringLiteral("LineNumber")},
+                true}});
+    auto t = d->TableDefs()[QStringLiteral("Minute")];
+    EXPECT_EQ(ErrorOf([&] { t->Fields().Delete(QStringLiteral("LineNumber")); }), err::FieldInIndex);
+    t->Fields().Delete(QStringLiteral("Extra"));
+    ASSERT_EQ(t->Fields().Count(), 3);
+    EXPECT_EQ(t->Fields()[2].Name(), QStringLiteral("Last"));
+    EXPECT_EQ(t->Fields()[2].OrdinalPosition(), 2);
+    db::Index again = t->CreateIndex(QStringLiteral("indexontaskandline"));
+    again.AppendField(QStringLiteral("Last"));
+    EXPECT_EQ(ErrorOf([&] { t->Indexes().Append(again); }), err::IndexExists);
+    // Index names belong to their table: a renamed table keeps its index, a new one may reuse it.
+    t->SetName(QStringLiteral("SecondMinute"));
+    MakeTable(*d, QStringLiteral("Minute"), {TextField(QStringLiteral("TaskIndex"), 16)},
+              {{QStringLiteral("IndexOnTaskAndLine"), {QStringLiteral("TaskIndex")}, true}});
+    EXPECT_TRUE(d->IndexExists(QStringLiteral("SecondMinute"), QStringLiteral("IndexOnTaskAndLine")));
+    EXPECT_TRUE(d->IndexExists(QStringLiteral("Minute"), QStringLiteral("IndexOnTaskAndLine")));
+    d->TableDefs().Delete(QStringLiteral("SecondMinute"));
+    EXPECT_FALSE(d->TableExists(QStringLiteral("SecondMinute")));
+    t = d->TableDefs()[QStringLiteral("Minute")];
+    t->Indexes().Delete(QStringLiteral("IndexOnTaskAndLine"));
+    EXPECT_EQ(t->Indexes().Count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include "DbFixture.h"
+
+namespace {
+
+using namespace db;
+
+class ValuesTest : public DbTest {
+protected:
+    DatabasePtr d;
+    void SetUp() override {
+        d = Create();
+        Field task = TextField(QStringLiteral("TaskIndex"), 16, false);
+        Field memo(QStringLiteral("Memo"), dbMemo);
+        memo.SetAllowZeroLength(true);
+        MakeTable(*d, QStringLiteral("T"),
+                  {task, TextField(QStringLiteral("Label"), 40), memo,
+                   Field(QStringLiteral("Bin"), dbLongBinary), Field(QStringLiteral("Flag"), dbBoolean),
+                   Field(QStringLiteral("Pos"), dbInteger), Field(QStringLiteral("Coeff"), dbSingle),
+                   Field(QStringLiteral("Price"), dbDouble)});
+    }
+    RecordsetPtr AddRow() {
+        auto rs = d->OpenRecordset(QStringLiteral("T"));
+        rs->AddNew();
+        rs->Fields(QStringLiteral("TaskIndex")) = QStringLiteral("K");
+        return rs;
+    }
+};
+
+TEST_F(ValuesTest, TextsStayTextsAndBytesStayBytes) {
+    auto rs = AddRow();
+    const QByteArray bytes("\x00\x01\xff\x7f", 4);
+    rs->Fields(QStringLiteral("Label")) = QStringLiteral("00123");
+    rs->Fields(QStringLiteral("Memo")) = QStringLiteral("1e5");
+    rs->Fields(QStringLiteral("Bin")) = bytes;
+    rs->Update();
+    d->Execute(QStringLiteral("UPDATE \"T\" SET \"Memo\" = ?1 WHERE \"Label\" = ?2"),
+               {QStringLiteral("0x1F"), QStringLiteral("00123")});
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Fields(QStringLiteral("Label")).Value(), QVariant(QStringLiteral("00123")));
+    EXPECT_EQ(rs->Fields(QStringLiteral("Memo")).Value(), QVariant(QStringLiteral("0x1F")));
+    EXPECT_EQ(rs->Fields(QStringLiteral("Bin")).Value().toByteArray(), bytes);
+    rs->Edit();
+    rs->Fields(QStringLiteral("Memo")) = bytes;
+    rs->Update();
+    EXPECT_EQ(rs->Fields(QStringLiteral("Memo")).Value().toByteArray(), bytes);
+    EXPECT_EQ(rs->Fields(QStringLiteral("Memo")).FieldSize(), 4);
+}
+
+TEST_F(ValuesTest, TooLongTextIsRefusedAtAssignmentAndInStatements) {
+    auto rs = AddRow();
+    rs->Fields(QStringLiteral("Label")) = QStringLiteral("short");
+    EXPECT_EQ(ErrorOf([&] { rs->Fields(QStringLiteral("Label")) = QString(41, QLatin1Char('x')); }),
+              err::FieldTooSmall);
+    EXPECT_EQ(rs->Fields(QStringLiteral("Label")).Value().toString(), QStringLiteral("short"));
+    rs->Fields(QStringLiteral("Label")) = QString(40, QChar(0xE9)); // counted in characters, not bytes
+    rs->Update();
+    EXPECT_EQ(ErrorOf([&] {
+                  d->Execute(QStringLiteral("UPDATE \"T\" SET \"Label\" = ?1"),
+                             {QString(41, QLatin1Char('y'))});
+              }),
+              err::FieldTooSmall);
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Fields(QStringLiteral("Label")).Value().toString(), QString(40, QChar(0xE9)));
+}
+
+TEST_F(ValuesTest, ZeroLengthRequiredAndNullAreDistinct) {
+    auto rs = AddRow();
+    rs->Fields(QStringLiteral("TaskIndex")) = QString();
+    rs->Fields(QStringLiteral("TaskIndex")) = QStringLiteral("");
+    EXPECT_EQ(ErrorOf([&] { rs->Update(); }), err::ZeroLength);
+    rs->Fields(QStringLiteral("TaskIndex")) = QStringLiteral("K");
+    rs->Fields(QStringLiteral("Label")) = QStringLiteral("");
+    rs->Update();
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Fields(QStringLiteral("Label")).Value(), QVariant(QStringLiteral("")));
+    EXPECT_TRUE(rs->Fields(QStringLiteral("Price")).IsNull());
+    EXPECT_EQ(ErrorOf([&] { rs->Fields(QStringLiteral("Price")).asDouble(); }), err::InvalidUseOfNull);
+    EXPECT_EQ(ErrorOf([&] {
+                  d->Execute(QStringLiteral("INSERT INTO \"T\" (\"TaskIndex\") VALUES (?1)"),
+                             {QStringLiteral("")});
+              }),
+              err::ZeroLength);
+}
+
+TEST_F(ValuesTest, NumbersAreNarrowedRoundedAndRangeChecked) {
+    auto rs = AddRow();
+    rs->Fields(QStringLiteral("Coeff")) = 0.1;
+    rs->Fields(QStringLiteral("Pos")) = 2.5; // half to even
+    rs->Fields(QStringLiteral("Flag")) = 5;
+    EXPECT_EQ(ErrorOf([&] { rs->Fields(QStringLiteral("Pos")) = 32768; }), err::NumericOverflow);
+    EXPECT_EQ(ErrorOf([&] { rs->Fields(QStringLiteral("Coeff")) = 3.5e38; }), err::NumericOverflow);
+    EXPECT_EQ(ErrorOf([&] { rs->Fields(QStringLiteral("Price")) = QStringLiteral("douze"); }),
+              err::ConversionError);
+    rs->Update();
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Fields(QStringLiteral("Coeff")).Value().toDouble(), double(0.1f));
+    EXPECT_EQ(rs->Fields(QStringLiteral("Pos")).Value().toInt(), 2);
+    EXPECT_EQ(rs->Fields(QStringLiteral("Flag")).Value().toInt(), -1);
+    d->Execute(QStringLiteral("UPDATE \"T\" SET \"Coeff\" = jet_single(?1), \"Flag\" = NULL"), {0.1});
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Fields(QStringLiteral("Coeff")).Value().toDouble(), double(0.1f));
+    EXPECT_EQ(rs->Fields(QStringLiteral("Flag")).Value().toInt(), 0);
+    EXPECT_EQ(
+        ErrorOf([&] { d->Execute(QStringLiteral("UPDATE \"T\" SET \"Coeff\" = jet_single(?1)"), {3.5e38}); }),
+        err::NumericOverflow);
+}
+
+TEST_F(ValuesTest, OverflowInAStatementRollsBackTheTransaction) {
+    auto ws = DBEngine().DefaultWorkspace();
+    ws->BeginTrans();
+    for (int p = 2760; p <= 2768; ++p)
+        d->Execute(QStringLiteral("INSERT INTO \"T\" (\"TaskIndex\", \"Pos\") VALUES (?1, ?2)"),
+                   {QString::number(p), p});
+    EXPECT_EQ(ErrorOf([&] { d->Execute(QStringLiteral("UPDATE \"T\" SET \"Pos\" = \"Pos\" + 30000")); }),
+              err::NumericOverflow);
+    ws->Rollback();
+    EXPECT_EQ(d->OpenRecordset(QStringLiteral("T"))->RecordCount(), 0);
+}
+
+TEST_F(ValuesTest, DoubleQuotedLiteralsAreNames) {
+    EXPECT_NE(ErrorOf([&] { d->Execute(QStringLiteral("UPDATE \"T\" SET \"Label\" = \"nothing\"")); }), 0);
+    EXPECT_EQ(ErrorOf([&] { d->Execute(QStringLiteral("DELETE FROM \"T\"; DELETE FROM \"T\"")); }),
+              err::InvalidArgument);
+    d->Execute(QStringLiteral("DELETE FROM \"T\" ;"));
+}
+
+TEST_F(ValuesTest, ChunksReplaceThenAppend) {
+    auto rs = AddRow();
+    rs->Fields(QStringLiteral("Memo")) = QStringLiteral("old");
+    rs->Update();
+    rs->MoveFirst();
+    rs->Edit();
+    rs->Fields(QStringLiteral("Memo")).AppendChunk(QStringLiteral("ab"));
+    rs->Fields(QStringLiteral("Memo")).AppendChunk(QStringLiteral("cd"));
+    EXPECT_EQ(ErrorOf([&] { rs->Fields(QStringLiteral("Memo")).AppendChunk(QByteArray("x")); }),
+              err::ConversionError);
+    rs->Update();
+    EXPECT_EQ(rs->Fields(QStringLiteral("Memo")).Value().toString(), QStringLiteral("abcd"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("Memo")).GetChunk(1, 2).toString(), QStringLiteral("bc"));
+}
+
+} // namespace
