@@ -1,0 +1,116 @@
+// A full refresh of the main window's tool states, as the tool-state engine runs it after every
+// change of context: every tool of the main set gets its visible and enabled flags by id, with the
+// repaint switched off around the whole refresh, the control shown on a main window. Baseline:
+// the same booleans set in a plain vector, in the same run.
+#include "platform/ui/toolbars/MainToolSet.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+struct Fixture {
+    QMainWindow window;
+    ui::ToolBarsControl bars;
+    QStringList ids;
+    Fixture() {
+        ui::BuildMainToolSet(bars);
+        bars.Attach(window);
+        window.show();
+        for (const auto& tool : bars.AllTools())
+            ids << tool->ID();
+    }
+};
+
+Fixture* fixture = nullptr;
+
+// Context `view` decides the flags of tool i: about a third of the tools differ between views.
+bool VisibleIn(int view, int i) {
+    return (i % 3 != 0) || view == 0;
+}
+bool EnabledIn(int view, int i) {
+    return (i % 5 != 0) || view == 1;
+}
+
+void Refresh(ui::ToolBarsControl& bars, const QStringList& ids, int view) {
+    ui::RepaintSuspension quiet(bars);
+    for (int i = 0; i < int(ids.size()); ++i) {
+        bars.SetVisible(ids[i], VisibleIn(view, i));
+        bars.SetEnabled(ids[i], EnabledIn(view, i));
+    }
+}
+
+void BM_RefreshUnchangedContext(benchmark::State& state) {
+    Refresh(fixture->bars, fixture->ids, 0);
+    for (auto _ : state)
+        Refresh(fixture->bars, fixture->ids, 0);
+    state.counters["tools"] = double(fixture->ids.size());
+}
+
+void BM_RefreshAlternatingContexts(benchmark::State& state) {
+    int view = 0;
+    for (auto _ : state) {
+        view = 1 - view;
+        Refresh(fixture->bars, fixture->ids, view);
+    }
+    state.counters["tools"] = double(fixture->ids.size());
+}
+
+void BM_BaselinePlainVector(benchmark::State& state) {
+    const int n = int(fixture->ids.size());
+    std::vector<char> visible(n), enabled(n);
+    int view = 0;
+    for (auto _ : state) {
+        view = 1 - view;
+        for (int i = 0; i < n; ++i) {
+            visible[i] = VisibleIn(view, i);
+            enabled[i] = EnabledIn(view, i);
+        }
+        benchmark::DoNotOptimize(visible.data());
+        benchmark::DoNotOptimize(enabled.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(BM_RefreshUnchangedContext)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshAlternatingContexts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BaselinePlainVector)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> perIteration;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Fixture f;
+    fixture = &f;
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* ours, const char* base) {
+        const auto a = reporter.perIteration.find(ours);
+        const auto b = reporter.perIteration.find(base);
+        if (a == reporter.perIteration.end() || b == reporter.perIteration.end() || b->second <= 0)
+            return;
+        std::printf("ratio %s / %s = %.1f\n", ours, base, a->second / b->second);
+    };
+    ratio("BM_RefreshUnchangedContext", "BM_BaselinePlainVector");
+    ratio("BM_RefreshAlternatingContexts", "BM_BaselinePlainVector");
+    benchmark::Shutdown();
+    fixture = nullptr;
+    return 0;
+}

@@ -1,0 +1,616 @@
+#include "platform/ui/toolbars/ToolBarsControl.h"
+
+#include "platform/fs/Path.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QToolBar>
+#include <QWidgetAction>
+
+namespace ui {
+
+namespace {
+
+// Version of the toolbar layout inside our layout files; a file of another version is not read.
+constexpr int LayoutVersion = 1;
+const char* const LayoutSection = "[ToolBarsLayout]";
+
+Qt::ToolBarArea AreaOf(DockSide side) {
+    switch (side) {
+    case DockSide::Bottom:
+        return Qt::BottomToolBarArea;
+    case DockSide::Left:
+        return Qt::LeftToolBarArea;
+    case DockSide::Right:
+        return Qt::RightToolBarArea;
+    case DockSide::Top:
+        break;
+    }
+    return Qt::TopToolBarArea;
+}
+
+// What a tool without a caption shows on a toolbar: its id without the prefix.
+QString ShownText(const Tool& tool) {
+    if (!tool.Name().isEmpty())
+        return tool.Name();
+    return tool.ID().startsWith(QLatin1String("ID_")) ? tool.ID().mid(3) : tool.ID();
+}
+
+// The combo widget of a combo tool, one per place that shows the tool.
+class ToolCombo : public QComboBox {
+public:
+    ToolCombo(ToolBarsControl& control, Tool& tool, QWidget* parent)
+        : QComboBox(parent), control_(control), tool_(tool), id_(tool.ID()) {
+        setInsertPolicy(QComboBox::NoInsert);
+        setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        setMinimumContentsLength(8);
+        setObjectName(tool.ID());
+        connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) { Choose(index); });
+    }
+
+    void Sync(unsigned what) {
+        const QSignalBlocker block(this);
+        if (what & change::Editable) {
+            setEditable(tool_.Editable());
+            if (lineEdit())
+                lineEdit()->installEventFilter(&control_);
+        }
+        if (what & change::List) {
+            clear();
+            addItems(tool_.List());
+        }
+        if (what & (change::List | change::Value | change::Editable)) {
+            setCurrentIndex(tool_.ListIndex());
+            if (isEditable())
+                setEditText(tool_.Text());
+        }
+    }
+
+    void showPopup() override {
+        if (Alive() && control_.UserComboDropDown(tool_))
+            QComboBox::showPopup();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (isEditable() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            const QString typed = currentText();
+            if (Alive())
+                control_.UserComboType(tool_, typed);
+            if (Alive())
+                Sync(change::Value);
+            event->accept();
+            return;
+        }
+        QComboBox::keyPressEvent(event);
+    }
+
+private:
+    bool Alive() const { return control_.FindExact(id_) == &tool_; }
+
+    void Choose(int index) {
+        if (!Alive())
+            return;
+        control_.UserComboChoose(tool_, index);
+        if (Alive())
+            Sync(change::Value);
+    }
+
+    ToolBarsControl& control_;
+    Tool& tool_;
+    QString id_;
+};
+
+} // namespace
+
+class ToolBarsControl::ComboAction : public QWidgetAction {
+public:
+    ComboAction(ToolBarsControl& control, Tool& tool)
+        : QWidgetAction(&control), control_(control), tool_(tool) {}
+
+    void Sync(unsigned what) {
+        for (QWidget* w : createdWidgets())
+            static_cast<ToolCombo*>(w)->Sync(what);
+    }
+    void SetTip(const QString& tip) {
+        for (QWidget* w : createdWidgets())
+            w->setToolTip(tip);
+    }
+
+protected:
+    QWidget* createWidget(QWidget* parent) override {
+        auto* combo = new ToolCombo(control_, tool_, parent);
+        combo->Sync(change::All);
+        combo->setToolTip(control_.TipOf(tool_));
+        combo->installEventFilter(&control_);
+        return combo;
+    }
+
+private:
+    ToolBarsControl& control_;
+    Tool& tool_;
+};
+
+class ToolBarsControl::Adapter : public ToolRegistryObserver {
+public:
+    explicit Adapter(ToolBarsControl& c) : c_(c) {}
+
+    void ToolAdded(Tool& tool) override {
+        if (c_.window_)
+            c_.CreateAction(tool);
+    }
+    void ToolRemoving(Tool& tool) override {
+        c_.dirty_.erase(&tool);
+        if (auto m = c_.menus_.find(&tool); m != c_.menus_.end()) {
+            m->second->deleteLater();
+            c_.menus_.erase(m);
+        }
+        if (auto a = c_.actions_.find(&tool); a != c_.actions_.end()) {
+            QAction* action = a->second;
+            c_.actions_.erase(a);
+            // The tool may be removed from inside its own click: the action goes once the
+            // signal has returned.
+            action->disconnect(&c_);
+            for (QObject* o : action->associatedObjects())
+                if (auto* w = qobject_cast<QWidget*>(o))
+                    w->removeAction(action);
+            if (action->menu() == nullptr)
+                action->deleteLater();
+        }
+    }
+    void ToolChanged(Tool& tool, unsigned what) override {
+        if (!c_.window_)
+            return;
+        if (!c_.Repaint()) {
+            c_.dirty_[&tool] |= what;
+            return;
+        }
+        c_.ApplyTool(tool, what);
+    }
+    void BandAdded(Band& band) override {
+        if (c_.window_)
+            c_.BuildBand(band);
+    }
+    void BandChanged(Band& band, unsigned what) override {
+        if (!c_.window_)
+            return;
+        if (!c_.Repaint()) {
+            if (std::find(c_.dirtyBands_.begin(), c_.dirtyBands_.end(), &band) == c_.dirtyBands_.end())
+                c_.dirtyBands_.push_back(&band);
+            return;
+        }
+        if (what & change::Entries)
+            c_.RebuildBand(band);
+        if (what & change::Visible)
+            c_.ApplyBandVisible(band);
+    }
+    void RepaintSwitched(bool on) override {
+        if (!c_.window_)
+            return;
+        if (on)
+            c_.Flush();
+        if (c_.menuBar_)
+            c_.menuBar_->setUpdatesEnabled(on);
+        for (auto& [band, bar] : c_.toolBars_)
+            bar->setUpdatesEnabled(on);
+    }
+    void EnabledSwitched(bool on) override {
+        if (c_.menuBar_)
+            c_.menuBar_->setEnabled(on);
+        for (auto& [band, bar] : c_.toolBars_)
+            bar->setEnabled(on);
+    }
+    void SettingsChanged() override {
+        if (c_.window_)
+            c_.ApplySettings();
+    }
+
+private:
+    ToolBarsControl& c_;
+};
+
+ToolBarsControl::ToolBarsControl(QObject* parent)
+    : QObject(parent), adapter_(std::make_unique<Adapter>(*this)) {
+    SetObserver(adapter_.get());
+}
+
+ToolBarsControl::~ToolBarsControl() {
+    SetObserver(nullptr);
+}
+
+void ToolBarsControl::Attach(QWidget& window) {
+    if (window_)
+        return;
+    window_ = &window;
+    mainWindow_ = qobject_cast<QMainWindow*>(&window);
+    for (const auto& tool : AllTools())
+        CreateAction(*tool);
+    for (const auto& band : AllBands())
+        BuildBand(*band);
+    for (const auto& tool : AllTools())
+        if (tool->IsMenu())
+            RebuildMenu(*tool);
+    ApplySettings();
+    adapter_->EnabledSwitched(Enabled());
+}
+
+QAction* ToolBarsControl::CreateAction(Tool& tool) {
+    QAction* action = nullptr;
+    const QString id = tool.ID();
+    if (tool.IsMenu()) {
+        auto* menu = new QMenu(window_);
+        menu->setObjectName(id);
+        menus_[&tool] = menu;
+        action = menu->menuAction();
+    } else if (tool.IsCombo()) {
+        action = new ComboAction(*this, tool);
+    } else {
+        action = new QAction(this);
+        action->setCheckable(tool.IsCheck());
+        connect(action, &QAction::triggered, this, [this, &tool, id] {
+            UserClick(tool);
+            // A grouped tool stays pressed when the user clicks it again; the action follows
+            // the tool whatever Qt did with its own checked state.
+            if (FindExact(id) == &tool)
+                if (QAction* a = Action(id))
+                    a->setChecked(tool.State() == 1);
+        });
+    }
+    action->setObjectName(id);
+    connect(action, &QAction::hovered, this, [this, &tool, id] {
+        if (FindExact(id) == &tool)
+            UserHover(tool);
+    });
+    actions_[&tool] = action;
+    if (!tool.IsMenu() && !tool.IsCombo())
+        window_->addAction(action); // window-scoped shortcuts of tools placed nowhere
+    // Entries wait until every tool has its action (Attach), or are added later (a new menu).
+    ApplyTool(tool, change::All & ~change::Entries);
+    return action;
+}
+
+void ToolBarsControl::ApplyTool(Tool& tool, unsigned what) {
+    const auto found = actions_.find(&tool);
+    if (found == actions_.end())
+        return;
+    QAction* action = found->second;
+    const QSignalBlocker block(action);
+    if (what & change::Caption) {
+        action->setText(ShownText(tool));
+        if (auto m = menus_.find(&tool); m != menus_.end())
+            m->second->setTitle(tool.Name());
+    }
+    if (what & (change::Tip | change::Caption | change::Shortcut)) {
+        action->setToolTip(TipOf(tool));
+        if (tool.IsCombo())
+            static_cast<ComboAction*>(action)->SetTip(TipOf(tool));
+    }
+    if (what & change::Description)
+        action->setStatusTip(tool.Description());
+    if (what & change::State)
+        action->setChecked(tool.State() == 1);
+    if (what & change::Visible)
+        action->setVisible(tool.Visible());
+    if (what & change::Enabled)
+        action->setEnabled(tool.Enabled());
+    if (what & change::Picture)
+        action->setIcon(images_.value(tool.Picture()));
+    if (what & change::Shortcut)
+        action->setShortcut(QKeySequence(tool.Shortcut()));
+    if (tool.IsCombo() && (what & (change::List | change::Value | change::Editable)))
+        static_cast<ComboAction*>(action)->Sync(what);
+    if ((what & change::Entries) && tool.IsMenu())
+        RebuildMenu(tool);
+}
+
+void ToolBarsControl::RebuildMenu(Tool& menuTool) {
+    QMenu* menu = menus_.at(&menuTool);
+    menu->clear();
+    for (const ToolEntry& e : menuTool.Entries()) {
+        if (e.IsSeparator())
+            menu->addSeparator();
+        else if (QAction* a = actions_.at(e.tool))
+            menu->addAction(a);
+    }
+}
+
+void ToolBarsControl::BuildBand(Band& band) {
+    if (band.Kind() == BandKind::MenuBar) {
+        if (menuBar_)
+            return; // one menu bar per window
+        if (mainWindow_) {
+            menuBar_ = mainWindow_->menuBar();
+        } else {
+            menuBar_ = new QMenuBar(window_);
+        }
+        menuBar_->setObjectName(band.Name());
+        menuBar_->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(menuBar_, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& pos) { ShowBarsMenu(menuBar_, pos); });
+    } else {
+        auto* bar = new QToolBar(band.Name(), window_);
+        bar->setObjectName(band.Name());
+        bar->setContextMenuPolicy(Qt::CustomContextMenu);
+        bar->installEventFilter(this);
+        connect(bar, &QWidget::customContextMenuRequested, this,
+                [this, bar](const QPoint& pos) { ShowBarsMenu(bar, pos); });
+        toolBars_[&band] = bar;
+        if (mainWindow_)
+            mainWindow_->addToolBar(AreaOf(band.Dock()), bar);
+    }
+    RebuildBand(band);
+    ApplyBandVisible(band);
+}
+
+void ToolBarsControl::RebuildBand(Band& band) {
+    QWidget* bar = nullptr;
+    if (band.Kind() == BandKind::MenuBar) {
+        if (!menuBar_ || menuBar_->objectName() != band.Name())
+            return;
+        menuBar_->clear();
+        bar = menuBar_;
+    } else {
+        QToolBar* tb = toolBars_.at(&band);
+        tb->clear();
+        bar = tb;
+    }
+    for (const ToolEntry& e : band.Entries()) {
+        if (e.IsSeparator()) {
+            if (auto* tb = qobject_cast<QToolBar*>(bar))
+                tb->addSeparator();
+            else
+                static_cast<QMenuBar*>(bar)->addSeparator();
+        } else {
+            bar->addAction(actions_.at(e.tool));
+        }
+    }
+}
+
+void ToolBarsControl::ApplyBandVisible(Band& band) {
+    if (band.Kind() == BandKind::MenuBar) {
+        if (menuBar_ && menuBar_->objectName() == band.Name())
+            menuBar_->setVisible(band.Visible());
+        return;
+    }
+    applying_ = true;
+    toolBars_.at(&band)->setVisible(band.Visible());
+    applying_ = false;
+}
+
+void ToolBarsControl::ApplySettings() {
+    const int size = LargeIcons() ? 32 : 16;
+    for (auto& [band, bar] : toolBars_)
+        bar->setIconSize(QSize(size, size));
+    for (const auto& tool : AllTools())
+        if (auto a = actions_.find(tool.get()); a != actions_.end())
+            a->second->setToolTip(TipOf(*tool));
+}
+
+QString ToolBarsControl::TipOf(const Tool& tool) const {
+    QString tip =
+        tool.ToolTipText().isEmpty() ? QString(ShownText(tool)).remove(QLatin1Char('&')) : tool.ToolTipText();
+    if (ShowShortcutsInToolTips() && !tool.Shortcut().isEmpty())
+        tip += QStringLiteral(" (%1)").arg(QKeySequence(tool.Shortcut()).toString(QKeySequence::NativeText));
+    return tip;
+}
+
+void ToolBarsControl::Flush() {
+    auto dirty = std::move(dirty_);
+    dirty_.clear();
+    for (auto& [tool, what] : dirty)
+        ApplyTool(const_cast<Tool&>(*tool), what);
+    auto bands = std::move(dirtyBands_);
+    dirtyBands_.clear();
+    for (const Band* band : bands) {
+        RebuildBand(const_cast<Band&>(*band));
+        ApplyBandVisible(const_cast<Band&>(*band));
+    }
+}
+
+QToolBar* ToolBarsControl::ToolBar(const QString& bandName) const {
+    const Band* band = FindBand(bandName);
+    if (!band)
+        return nullptr;
+    const auto found = toolBars_.find(band);
+    return found == toolBars_.end() ? nullptr : found->second;
+}
+
+QMenu* ToolBarsControl::Menu(const QString& menuId) const {
+    const Tool* tool = Find(menuId);
+    if (!tool)
+        return nullptr;
+    const auto found = menus_.find(tool);
+    return found == menus_.end() ? nullptr : found->second;
+}
+
+QAction* ToolBarsControl::Action(const QString& id) const {
+    const Tool* tool = Find(id);
+    if (!tool)
+        return nullptr;
+    const auto found = actions_.find(tool);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void ToolBarsControl::SetImage(const QString& key, const QIcon& icon) {
+    images_.insert(key, icon);
+    for (const auto& tool : AllTools())
+        if (tool->Picture() == key)
+            ApplyTool(*tool, change::Picture);
+}
+
+void ToolBarsControl::PopupMenu(const QString& menuId, std::optional<QPoint> globalPos) {
+    Tool& tool = Tools(menuId);
+    QMenu* menu = Menu(tool.ID());
+    if (!menu || !Enabled())
+        return;
+    Flush();
+    menu->popup(globalPos.value_or(QCursor::pos()));
+}
+
+void ToolBarsControl::ShowBarsMenu(QWidget* bar, const QPoint& pos) {
+    if (!Enabled())
+        return;
+    auto* menu = new QMenu(window_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const auto& band : AllBands()) {
+        if (band->Kind() != BandKind::ToolBar)
+            continue;
+        QAction* a = menu->addAction(band->Name());
+        a->setCheckable(true);
+        a->setChecked(band->Visible());
+        const QString name = band->Name();
+        connect(a, &QAction::triggered, this, [this, name](bool checked) {
+            if (Band* b = FindBand(name)) {
+                b->SetVisible(checked);
+                UserLayoutGesture();
+            }
+        });
+    }
+    menu->addSeparator();
+    const QString customize = Text(3).isEmpty() ? QStringLiteral("&Personnaliser") : Text(3);
+    connect(menu->addAction(customize + QStringLiteral("...")), &QAction::triggered, this,
+            [this] { UserCustomize(); });
+    menu->popup(bar->mapToGlobal(pos));
+}
+
+void ToolBarsControl::UserLayoutGesture() {
+    NotifyChange(9);
+    NotifyChange(10);
+}
+
+bool ToolBarsControl::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        if (!ShowToolTips())
+            return true;
+        break;
+    case QEvent::MouseButtonPress:
+        if (mainWindow_ && qobject_cast<QToolBar*>(watched))
+            stateAtPress_ = mainWindow_->saveState(LayoutVersion);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (mainWindow_ && qobject_cast<QToolBar*>(watched) && !stateAtPress_.isEmpty()) {
+            const bool moved = mainWindow_->saveState(LayoutVersion) != stateAtPress_;
+            stateAtPress_.clear();
+            if (moved)
+                UserLayoutGesture();
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool ToolBarsControl::SaveLayout(const QString& path) const {
+    if (!mainWindow_)
+        return false;
+    QSaveFile file(fs::ToNative(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    const QByteArray body = QByteArray(LayoutSection) + "\nVersion=" + QByteArray::number(LayoutVersion) +
+                            "\nState=" + mainWindow_->saveState(LayoutVersion).toBase64() + "\n";
+    if (file.write(body) != body.size())
+        return false;
+    return file.commit();
+}
+
+bool ToolBarsControl::LoadLayout(const QString& path) {
+    if (!mainWindow_)
+        return false;
+    QFile file(fs::ToNative(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QByteArray state;
+    int version = -1;
+    bool inSection = false;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith('['))
+            inSection = line == LayoutSection;
+        else if (inSection && line.startsWith("Version="))
+            version = line.mid(8).toInt();
+        else if (inSection && line.startsWith("State="))
+            state = QByteArray::fromBase64(line.mid(6));
+    }
+    if (version != LayoutVersion || state.isEmpty())
+        return false;
+    applying_ = true;
+    const bool restored = mainWindow_->restoreState(state, LayoutVersion);
+    applying_ = false;
+    if (!restored)
+        return false;
+    // The layout decides which toolbars show; the model follows without redrawing anything.
+    SetObserver(nullptr);
+    for (auto& [band, bar] : toolBars_)
+        const_cast<Band*>(band)->SetVisible(!bar->isHidden());
+    SetObserver(adapter_.get());
+    return true;
+}
+
+int ToolBarsControl::Measure(int which) const {
+    if (!mainWindow_)
+        return 0;
+    if (which == 1) {
+        int height = menuBar_ && !menuBar_->isHidden() ? menuBar_->sizeHint().height() : 0;
+        QRect top;
+        for (auto& [band, bar] : toolBars_)
+            if (!bar->isHidden() && !bar->isFloating() && mainWindow_->toolBarArea(bar) == Qt::TopToolBarArea)
+                top |= QRect(bar->pos(), bar->isVisible() ? bar->size() : bar->sizeHint());
+        return height + top.height();
+    }
+    if (which == 4) {
+        int width = 0;
+        for (auto& [band, bar] : toolBars_) {
+            const Qt::ToolBarArea area = mainWindow_->toolBarArea(bar);
+            if (!bar->isHidden() && !bar->isFloating() &&
+                (area == Qt::LeftToolBarArea || area == Qt::RightToolBarArea))
+                width = std::max(width, bar->isVisible() ? bar->width() : bar->sizeHint().width());
+        }
+        return width;
+    }
+    return 0;
+}
+
+void ToolBarsControl::RaiseToolClick(Tool& tool) {
+    ToolRegistry::RaiseToolClick(tool);
+    emit ToolClick(&tool);
+}
+
+void ToolBarsControl::RaiseComboSelect(Tool& tool) {
+    ToolRegistry::RaiseComboSelect(tool);
+    emit ComboSelect(&tool);
+}
+
+void ToolBarsControl::RaiseComboDropDown(Tool& tool, bool& cancel) {
+    ToolRegistry::RaiseComboDropDown(tool, cancel);
+    emit ComboDropDown(&tool, &cancel);
+}
+
+void ToolBarsControl::RaiseCustomizeRequest(bool& cancel) {
+    ToolRegistry::RaiseCustomizeRequest(cancel);
+    emit CustomizeRequest(&cancel);
+}
+
+void ToolBarsControl::RaiseChange(int code) {
+    ToolRegistry::RaiseChange(code);
+    emit Change(code);
+}
+
+void ToolBarsControl::RaiseToolHover(Tool& tool) {
+    ToolRegistry::RaiseToolHover(tool);
+    emit ToolHover(&tool);
+}
+
+} // namespace ui

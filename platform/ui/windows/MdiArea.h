@@ -1,0 +1,46 @@
+#pragma once
+#include <QMdiArea>
+#include <QPointer>
+
+class QMdiSubWindow;
+
+namespace ui {
+
+// The multiple-document area of the main window. Its child windows are the forms (quotation,
+// article and group windows); the area tells when a form becomes active and when it stops being
+// active, and arranges the children as the window menu asks.
+class MdiArea : public QMdiArea {
+    Q_OBJECT
+
+public:
+    explicit MdiArea(QWidget* parent = nullptr);
+
+    // Makes the form a child window; closing the child closes the form (its query-unload runs),
+    // and the child goes when the form is destroyed.
+    QMdiSubWindow* AddForm(QWidget& form);
+    // The active child's form, nullptr when no child window is active.
+    QWidget* ActiveForm() const;
+    QList<QWidget*> Forms() const;
+
+    // 1 cascade, 2 tile horizontally (one above the other), 3 tile vertically (side by side),
+    // any other number lines up the minimised children along the bottom.
+    void ArrangeWindows(int kind);
+
+    // Enables or disables a child window without letting that move the activation.
+    void SetFormEnabled(QWidget& form, bool enabled);
+
+    static QMdiSubWindow* SubWindowOf(const QWidget& form);
+
+signals:
+    void FormActivated(QWidget* form);
+    void FormDeactivated(QWidget* form);
+
+private:
+    void OnActivated(QMdiSubWindow* window);
+    void Tile(bool horizontally);
+    void ArrangeIcons();
+
+    QPointer<QMdiSubWindow> active_;
+};
+
+} // namespace ui

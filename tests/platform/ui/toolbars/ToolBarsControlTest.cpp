@@ -1,0 +1,258 @@
+#include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/toolbars/MainToolSet.h"
+#include "tests/support/ui/ScriptAsserts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ui::Tool;
+
+// The main window's control attached to a shown main window.
+class ToolBarsControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::BuildMainToolSet(bars);
+        bars.Tools(QStringLiteral("ID_Mode"))
+            .SetList({QStringLiteral("Environnement seul"), QStringLiteral("Environnement + Coefficients"),
+                      QStringLiteral("Coefficients seuls")});
+        bars.Attach(window);
+        window.resize(1200, 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        connect();
+    }
+    void TearDown() override {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+
+    void connect() {
+        QObject::connect(&bars, &ui::ToolBarsControl::ToolClick, [this](Tool* t) {
+            events << QStringLiteral("click %1 %2").arg(t->ID()).arg(t->State());
+        });
+        QObject::connect(&bars, &ui::ToolBarsControl::ComboSelect, [this](Tool* t) {
+            events << QStringLiteral("select %1 %2 %3").arg(t->ID()).arg(t->ListIndex()).arg(t->Text());
+        });
+        QObject::connect(&bars, &ui::ToolBarsControl::ComboDropDown, [this](Tool* t, bool* cancel) {
+            events << "dropdown " + t->ID();
+            *cancel = cancelDropDown;
+        });
+        QObject::connect(&bars, &ui::ToolBarsControl::Change,
+                         [this](int code) { events << QStringLiteral("change %1").arg(code); });
+        QObject::connect(&bars, &ui::ToolBarsControl::CustomizeRequest, [this](bool* cancel) {
+            events << QStringLiteral("customize");
+            *cancel = true;
+        });
+    }
+
+    QComboBox* ComboOf(const QString& band, const QString& id) {
+        return qobject_cast<QComboBox*>(bars.ToolBar(band)->widgetForAction(bars.Action(id)));
+    }
+
+    QMainWindow window;
+    ui::ToolBarsControl bars;
+    QStringList events;
+    bool cancelDropDown = false;
+};
+
+TEST_F(ToolBarsControlTest, HidingCopyHidesItInItsSixMenus) {
+    QAction* copy = bars.Action(QStringLiteral("ID_Copy"));
+    const QStringList menus{"ID_EditionBDR",         "ID_Editionminutes",   "ID_Editionenvironnement",
+                            "ID_PopUpEditBordereau", "ID_PopUpEditMinutes", "ID_PopUpEditEnvironnement"};
+    bars.SetVisible(QStringLiteral("id_copy"), false);
+    for (const QString& id : menus) {
+        QMenu* menu = bars.Menu(id);
+        ASSERT_NE(menu, nullptr) << id.toStdString();
+        EXPECT_TRUE(menu->actions().contains(copy)) << id.toStdString();
+    }
+    EXPECT_FALSE(copy->isVisible());
+    // The sub-menu is the entry of its parent menu.
+    EXPECT_TRUE(bars.Menu(QStringLiteral("ID_Organisation"))
+                    ->actions()
+                    .contains(bars.Menu(QStringLiteral("ID_Supprimertouslesprixforcés..."))->menuAction()));
+    EXPECT_EQ(bars.MenuBar()->actions().size(), 23);
+}
+
+TEST_F(ToolBarsControlTest, AClickOnAStateButtonDeliversTheToggledState) {
+    QWidget* bold =
+        bars.ToolBar(QStringLiteral("Poste"))->widgetForAction(bars.Action(QStringLiteral("ID_Bold")));
+    ASSERT_NE(bold, nullptr);
+    QTest::mouseClick(bold, Qt::LeftButton);
+    QTest::mouseClick(bold, Qt::LeftButton);
+    EXPECT_EQ(events, (QStringList{"click ID_Bold 1", "click ID_Bold 0"}));
+    EXPECT_FALSE(bars.Action(QStringLiteral("ID_Bold"))->isChecked());
+}
+
+TEST_F(ToolBarsControlTest, ChangesByCodeRaiseNothingAndShowOnTheWidgets) {
+    bars.SetState(QStringLiteral("ID_Bold"), 1);
+    bars.SetCaption(QStringLiteral("ID_Copy"), QStringLiteral("&Copier ligne(s)"));
+    bars.SetEnabled(QStringLiteral("ID_Save"), false);
+    bars.ComboSetIndex(QStringLiteral("ID_Mode"), 2);
+    bars.ComboSetText(QStringLiteral("ID_Zoom"), QStringLiteral("75 %"));
+    bars.ToolbarSetVisible(QStringLiteral("Marqueurs"), false);
+    EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString();
+    EXPECT_TRUE(bars.Action(QStringLiteral("ID_Bold"))->isChecked());
+    EXPECT_EQ(bars.Action(QStringLiteral("ID_Copy"))->text(), QStringLiteral("&Copier ligne(s)"));
+    EXPECT_FALSE(bars.Action(QStringLiteral("ID_Save"))->isEnabled());
+    EXPECT_EQ(ComboOf(QStringLiteral("Poste"), QStringLiteral("ID_Mode"))->currentIndex(), 2);
+    EXPECT_FALSE(bars.ToolBar(QStringLiteral("Marqueurs"))->isVisible());
+}
+
+TEST_F(ToolBarsControlTest, WhileRepaintIsOffWidgetsWaitForTheEnd) {
+    {
+        ui::RepaintSuspension quiet(bars);
+        bars.SetVisible(QStringLiteral("ID_Copy"), false);
+        bars.SetState(QStringLiteral("ID_Italic"), 1);
+        EXPECT_TRUE(bars.Action(QStringLiteral("ID_Copy"))->isVisible());
+        EXPECT_FALSE(bars.Action(QStringLiteral("ID_Italic"))->isChecked());
+    }
+    EXPECT_FALSE(bars.Action(QStringLiteral("ID_Copy"))->isVisible());
+    EXPECT_TRUE(bars.Action(QStringLiteral("ID_Italic"))->isChecked());
+}
+
+TEST_F(ToolBarsControlTest, TheContextMenuOfAHiddenMenuToolOpensAtThePointer) {
+    bars.SetVisible(QStringLiteral("ID_PopUpEditBordereau"), false);
+    bars.SetVisible(QStringLiteral("ID_Effacer"), false);
+    bars.PopupMenu(QStringLiteral("ID_popupEditBordereau"), QPoint(200, 150));
+    QMenu* menu = bars.Menu(QStringLiteral("ID_PopUpEditBordereau"));
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos(), QPoint(200, 150));
+    EXPECT_FALSE(bars.Action(QStringLiteral("ID_Effacer"))->isVisible());
+    QAction* paste = bars.Action(QStringLiteral("ID_Paste"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+    EXPECT_EQ(events, QStringList{"click ID_Paste 0"});
+}
+
+TEST_F(ToolBarsControlTest, CombosRaiseTheirEventsOnlyForTheUser) {
+    QComboBox* mode = ComboOf(QStringLiteral("Poste"), QStringLiteral("ID_Mode"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->count(), 3);
+    bars.ComboSetIndex(QStringLiteral("ID_Mode"), 0);
+    mode->setFocus();
+    QTest::keyClick(mode, Qt::Key_Down);
+    EXPECT_EQ(bars.Tools(QStringLiteral("ID_Mode")).ListIndex(), 1);
+
+    QComboBox* size = ComboOf(QStringLiteral("Poste"), QStringLiteral("ID_Size"));
+    ASSERT_TRUE(size->isEditable());
+    size->lineEdit()->clear();
+    QTest::keyClicks(size->lineEdit(), QStringLiteral("10,5"));
+    QTest::keyClick(size, Qt::Key_Return);
+
+    cancelDropDown = true;
+    QComboBox* keyOne = ComboOf(QStringLiteral("Poste"), QStringLiteral("ID_KeyOne"));
+    keyOne->showPopup();
+    EXPECT_EQ(events, (QStringList{"select ID_Mode 1 Environnement + Coefficients", "select ID_Size -1 10,5",
+                                   "dropdown ID_KeyOne"}));
+}
+
+TEST_F(ToolBarsControlTest, WindowEntriesComeAndGoAtRunTimeEvenFromTheirOwnClick) {
+    Tool& ecran = bars.Tools(QStringLiteral("ID_Ecran"));
+    Tool& entry = bars.AddTool(QStringLiteral("ID_03"), ui::ToolKind::Check, QStringLiteral("C:\\A.DEV"));
+    entry.SetGroup(QStringLiteral("WindowList"));
+    entry.SetState(1);
+    ecran.AddInstance(entry);
+    QMenu* menu = bars.Menu(QStringLiteral("ID_Ecran"));
+    QAction* action = bars.Action(QStringLiteral("ID_03"));
+    ASSERT_TRUE(menu->actions().contains(action));
+    EXPECT_TRUE(action->isChecked());
+    // Choosing the entry rebuilds the list, which removes the entry being clicked.
+    QObject::connect(&bars, &ui::ToolBarsControl::ToolClick, [this](Tool* t) {
+        if (t->Group() == QLatin1String("WindowList"))
+            bars.RemoveTool(t->ID());
+    });
+    action->trigger();
+    EXPECT_EQ(events, QStringList{"click ID_03 1"});
+    EXPECT_FALSE(bars.Exists(QStringLiteral("ID_03")));
+    EXPECT_EQ(menu->actions().size(), 11);
+}
+
+TEST_F(ToolBarsControlTest, ALockedControlDisablesItsBars) {
+    bars.SetEnabled(false);
+    EXPECT_FALSE(bars.MenuBar()->isEnabled());
+    EXPECT_FALSE(bars.ToolBar(QStringLiteral("General"))->isEnabled());
+    bars.Action(QStringLiteral("ID_Save"))->trigger(); // a shortcut getting through
+    EXPECT_TRUE(events.isEmpty());
+    bars.SetEnabled(true);
+    EXPECT_TRUE(bars.ToolBar(QStringLiteral("General"))->isEnabled());
+}
+
+TEST_F(ToolBarsControlTest, UserChangesOfTheBarsSendChangeNoticesAndCustomizeIsCancellable) {
+    QToolBar* general = bars.ToolBar(QStringLiteral("General"));
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), general->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(general, &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("Marqueurs"))
+            a->trigger();
+    EXPECT_FALSE(bars.Bands(QStringLiteral("Marqueurs")).Visible());
+    EXPECT_TRUE(bars.ToolBar(QStringLiteral("Marqueurs"))->isHidden());
+    menu->actions().last()->trigger();
+    bars.EndCustomization();
+    EXPECT_EQ(events, (QStringList{"change 9", "change 10", "customize", "change 0"}));
+}
+
+TEST_F(ToolBarsControlTest, ShortcutsAndTipsFollowTheSettings) {
+    Tool& save = bars.Tools(QStringLiteral("ID_Save"));
+    save.SetToolTipText(QStringLiteral("Enregistrer le devis"));
+    save.SetShortcut(QStringLiteral("F7"));
+    bars.SetShowShortcutsInToolTips(true);
+    EXPECT_EQ(bars.Action(QStringLiteral("ID_Save"))->toolTip(), QStringLiteral("Enregistrer le devis (F7)"));
+    bars.SetShowShortcutsInToolTips(false);
+    EXPECT_EQ(bars.Action(QStringLiteral("ID_Save"))->toolTip(), QStringLiteral("Enregistrer le devis"));
+    bars.SetLargeIcons(true);
+    EXPECT_EQ(bars.ToolBar(QStringLiteral("Poste"))->iconSize(), QSize(32, 32));
+
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F7);
+    EXPECT_EQ(events, QStringList{"click ID_Save 0"});
+    EXPECT_GT(bars.Measure(1), 0);
+    EXPECT_EQ(bars.Measure(4), 0);
+}
+
+TEST_F(ToolBarsControlTest, TheLayoutFileRestoresAMovedToolbar) {
+    const QString path = QStringLiteral("C:\\ZX6\\ATBSaveMDI.atb");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(fs::ToNative(path)).absolutePath()));
+    QToolBar* markers = bars.ToolBar(QStringLiteral("Marqueurs"));
+    window.addToolBar(Qt::LeftToolBarArea, markers);
+    bars.ToolbarSetVisible(QStringLiteral("Poste"), false);
+    ASSERT_TRUE(bars.SaveLayout(path));
+    bars.SetState(QStringLiteral("ID_Bold"), 1);
+
+    window.addToolBar(Qt::TopToolBarArea, markers);
+    bars.ToolbarSetVisible(QStringLiteral("Poste"), true);
+    ASSERT_TRUE(bars.LoadLayout(path));
+    EXPECT_EQ(window.toolBarArea(markers), Qt::LeftToolBarArea);
+    EXPECT_FALSE(bars.Bands(QStringLiteral("Poste")).Visible());
+    // Tool states are not part of a layout.
+    EXPECT_EQ(bars.Tools(QStringLiteral("ID_Bold")).State(), 1);
+    EXPECT_GT(bars.Measure(4), 0);
+
+    // Missing or damaged files leave the layout as it is.
+    EXPECT_FALSE(bars.LoadLayout(QStringLiteral("C:\\ZX6\\ATBSaveBOR.atb")));
+    QFile damaged(fs::ToNative(QStringLiteral("C:\\ZX6\\ATBSaveENV.atb")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("[ToolBarsLayout]\nVersion=1\nState=bm90IGEgc3RhdGU=\n");
+    damaged.close();
+    EXPECT_FALSE(bars.LoadLayout(QStringLiteral("C:\\ZX6\\ATBSaveENV.atb")));
+    EXPECT_EQ(window.toolBarArea(markers), Qt::LeftToolBarArea);
+    EXPECT_TRUE(events.isEmpty());
+}
+
+} // namespace

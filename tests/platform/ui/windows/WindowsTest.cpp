@@ -1,0 +1,267 @@
+#include "platform/basic/Error.h"
+#include "platform/basic/TestClock.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/windows/DragDrop.h"
+#include "platform/ui/windows/MdiArea.h"
+#include "platform/ui/windows/Unload.h"
+#include "platform/ui/windows/WindowLock.h"
+#include "tests/support/ui/ScriptAsserts.h"
+
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+// ------------------------------------------------------------------------------ window lock
+
+TEST(WindowLockGuard, EveryWayOutUnlocksAndClearsTheFlags) {
+    QStringList calls;
+    bool longOperation = false;
+    bool windowsLocked = false;
+    const auto enableAll = [&](bool enabled) { calls << (enabled ? "enable" : "disable"); };
+    try {
+        ui::WindowLockGuard lock(enableAll, {&longOperation, &windowsLocked});
+        EXPECT_TRUE(longOperation && windowsLocked);
+        EXPECT_TRUE(ui::IsBusyCursor());
+        throw basic::Error(53);
+    } catch (const basic::Error&) {
+    }
+    EXPECT_EQ(calls, (QStringList{"disable", "enable"}));
+    EXPECT_FALSE(longOperation || windowsLocked);
+    EXPECT_FALSE(ui::IsBusyCursor());
+
+    // Released early, the end of the scope does nothing more.
+    {
+        ui::WindowLockGuard lock(enableAll, {&longOperation}, false);
+        EXPECT_FALSE(ui::IsBusyCursor());
+        lock.Release();
+        EXPECT_FALSE(lock.Locked());
+    }
+    EXPECT_EQ(calls.size(), 4);
+}
+
+TEST(WindowLockGuard, AFailingSwitchStillClearsTheFlagsAndTheHourglass) {
+    bool flag = false;
+    {
+        ui::WindowLockGuard lock(
+            [](bool enabled) {
+                if (enabled)
+                    throw basic::Error(5);
+            },
+            {&flag});
+    }
+    EXPECT_FALSE(flag);
+    EXPECT_FALSE(ui::IsBusyCursor());
+    // A switch failing while locking leaves nothing locked behind it.
+    EXPECT_THROW(ui::WindowLockGuard(
+                     [](bool enabled) {
+                         if (!enabled)
+                             throw basic::Error(5);
+                     },
+                     {&flag}),
+                 basic::Error);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(ui::BusyCursor::Depth(), 0);
+}
+
+TEST(BusyCursor, NestedHourglassesShowUntilTheLastEnds) {
+    {
+        ui::BusyCursor outer;
+        {
+            ui::BusyCursor inner;
+            EXPECT_EQ(ui::BusyCursor::Depth(), 2);
+        }
+        EXPECT_TRUE(ui::IsBusyCursor());
+    }
+    EXPECT_FALSE(ui::IsBusyCursor());
+}
+
+// ------------------------------------------------------------------------------- MDI area
+
+class MdiAreaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        area.resize(900, 600);
+        for (int i = 0; i < 3; ++i) {
+            forms[i] = new QLabel(QStringLiteral("form %1").arg(i));
+            forms[i]->setObjectName(QStringLiteral("Poste%1").arg(i));
+            area.AddForm(*forms[i])->show();
+        }
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+        QObject::connect(&area, &ui::MdiArea::FormActivated,
+                         [this](QWidget* f) { events << "activate " + f->objectName(); });
+        QObject::connect(&area, &ui::MdiArea::FormDeactivated,
+                         [this](QWidget* f) { events << "deactivate " + f->objectName(); });
+    }
+    ui::MdiArea area;
+    QLabel* forms[3] = {};
+    QStringList events;
+};
+
+TEST_F(MdiAreaTest, ActivationTellsTheFormLeftAndTheFormEntered) {
+    area.setActiveSubWindow(ui::MdiArea::SubWindowOf(*forms[0]));
+    events.clear();
+    area.setActiveSubWindow(ui::MdiArea::SubWindowOf(*forms[1]));
+    EXPECT_EQ(events, (QStringList{"deactivate Poste0", "activate Poste1"}));
+    EXPECT_EQ(area.ActiveForm(), forms[1]);
+    area.setActiveSubWindow(nullptr);
+    EXPECT_EQ(area.ActiveForm(), nullptr);
+}
+
+TEST_F(MdiAreaTest, TilesPerAxisAndLinesUpIcons) {
+    const QSize view = area.viewport()->size();
+    area.ArrangeWindows(2);
+    for (int i = 0; i < 3; ++i) {
+        const QRect g = ui::MdiArea::SubWindowOf(*forms[i])->geometry();
+        EXPECT_EQ(g.width(), view.width());
+        EXPECT_EQ(g.top(), view.height() * i / 3);
+    }
+    area.ArrangeWindows(3);
+    for (int i = 0; i < 3; ++i) {
+        const QRect g = ui::MdiArea::SubWindowOf(*forms[i])->geometry();
+        EXPECT_EQ(g.height(), view.height());
+        EXPECT_EQ(g.left(), view.width() * i / 3);
+    }
+    ui::MdiArea::SubWindowOf(*forms[0])->showMinimized();
+    ui::MdiArea::SubWindowOf(*forms[2])->showMinimized();
+    area.ArrangeWindows(4);
+    const QRect first = ui::MdiArea::SubWindowOf(*forms[0])->geometry();
+    const QRect second = ui::MdiArea::SubWindowOf(*forms[2])->geometry();
+    EXPECT_EQ(first.left(), 0);
+    EXPECT_EQ(second.left(), first.right() + 1);
+    EXPECT_EQ(second.bottom(), area.viewport()->height() - 1);
+}
+
+TEST_F(MdiAreaTest, EnablingAWindowDoesNotMoveTheActivation) {
+    area.setActiveSubWindow(ui::MdiArea::SubWindowOf(*forms[2]));
+    for (QLabel* f : forms)
+        area.SetFormEnabled(*f, false);
+    for (QLabel* f : forms)
+        area.SetFormEnabled(*f, true);
+    EXPECT_EQ(area.ActiveForm(), forms[2]);
+    EXPECT_TRUE(ui::MdiArea::SubWindowOf(*forms[0])->isEnabled());
+}
+
+// ------------------------------------------------------------------------------ unloading
+
+TEST(QueryUnload, TheModeSaysWhoClosesAndCancelKeepsTheWindow) {
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QList<int> modes;
+    bool refuse = true;
+    new ui::QueryUnload(window, [&](int& cancel, int mode) {
+        modes << mode;
+        cancel = refuse ? 1 : 0;
+    });
+    EXPECT_FALSE(ui::Unload(window));
+    EXPECT_FALSE(ui::CloseAllWindows(ui::vbAppWindows));
+    EXPECT_TRUE(window.isVisible());
+    refuse = false;
+    EXPECT_TRUE(ui::CloseAllWindows(ui::vbAppTaskManager));
+    EXPECT_FALSE(window.isVisible());
+    // (The close box gives 0: Qt marks that event spontaneous, which no test can fake.)
+    EXPECT_EQ(modes, (QList<int>{1, 2, 3}));
+}
+
+TEST(QueryUnload, AMinimiseCanBeRefused) {
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* query = new ui::QueryUnload(window, {});
+    int asked = 0;
+    query->SetMinimizeRefusal([&] {
+        ++asked;
+        return true;
+    });
+    window.setWindowState(Qt::WindowMinimized);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(window.isMinimized());
+}
+
+// ---------------------------------------------------------------------------- drag and drop
+
+TEST(DropTarget, GetsTheSourceWithTheOriginalStatesAndRefusesForeignDrags) {
+    QWidget target;
+    target.resize(200, 100);
+    QStringList seen;
+    new ui::DropTarget(
+        target,
+        [&](const ui::DragSource& s, QPoint p, int state, bool& accept) {
+            seen << QStringLiteral("over %1 %2 %3,%4").arg(s.controlName).arg(state).arg(p.x()).arg(p.y());
+            accept = !s.IsControl(QStringLiteral("frame1"));
+        },
+        [&](const ui::DragSource& s, QPoint p) {
+            seen << QStringLiteral("drop %1 %2 %3 %4,%5")
+                        .arg(s.controlName, s.formName, s.myId.toString())
+                        .arg(p.x())
+                        .arg(p.y());
+        });
+
+    ui::DragData data(ui::DragSource{QStringLiteral("F1BookART"), QStringLiteral("ListArtMatrix"), 7});
+    QDragEnterEvent enter(QPoint(10, 20), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(30, 40), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&target, &move);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&target, &leave);
+    QDragEnterEvent again(QPoint(1, 2), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&target, &again);
+    QDropEvent drop(QPointF(31, 41), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+
+    ui::DragData splitter(ui::DragSource{QStringLiteral("Frame1"), QStringLiteral("Poste"), 0});
+    QDragEnterEvent refused(QPoint(5, 5), Qt::MoveAction, &splitter, Qt::LeftButton, {});
+    QApplication::sendEvent(&target, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    QMimeData foreign;
+    foreign.setText(QStringLiteral("F1BookART"));
+    QDragEnterEvent other(QPoint(1, 1), Qt::MoveAction, &foreign, Qt::LeftButton, {});
+    QApplication::sendEvent(&target, &other);
+    EXPECT_FALSE(other.isAccepted());
+    EXPECT_EQ(ui::DragSourceOf(&foreign), nullptr);
+
+    ASSERT_EQ(seen.size(), 6) << seen.join(" | ").toStdString();
+    EXPECT_EQ(seen[0], QStringLiteral("over F1BookART 0 10,20"));
+    EXPECT_EQ(seen[1], QStringLiteral("over F1BookART 2 30,40"));
+    EXPECT_TRUE(seen[2].startsWith(QStringLiteral("over F1BookART 1 ")));
+    EXPECT_EQ(seen[3], QStringLiteral("over F1BookART 0 1,2"));
+    EXPECT_EQ(seen[4], QStringLiteral("drop F1BookART ListArtMatrix 7 31,41"));
+    EXPECT_EQ(seen[5], QStringLiteral("over Frame1 0 5,5"));
+    EXPECT_TRUE(data.hasFormat(QString::fromLatin1(ui::DragMimeType)));
+}
+
+TEST(PressAndHold, FiresOnlyWhenTheButtonStaysDownLongEnough) {
+    basic::ScopedTestClock clock;
+    QWidget widget;
+    widget.resize(100, 100);
+    ui::PressAndHold hold(widget, 600);
+    QSignalSpy held(&hold, &ui::PressAndHold::Held);
+
+    QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(10, 10));
+    clock.Advance(599);
+    EXPECT_EQ(held.count(), 0);
+    clock.Advance(1);
+    ASSERT_EQ(held.count(), 1);
+    EXPECT_EQ(held[0][0].toPoint(), QPoint(10, 10));
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(10, 10));
+
+    // Released early: nothing.
+    hold.SetInterval(400);
+    QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(10, 10));
+    clock.Advance(300);
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(10, 10));
+    clock.Advance(500);
+    EXPECT_EQ(held.count(), 1);
+}
+
+} // namespace
