@@ -1,0 +1,260 @@
+// Workbook engine on the volumes of the programs: 100,000 rows x 20 columns of numbers and texts
+// (a sheet holds at most 65,536 rows, so the rows run on into a second sheet) filled, saved,
+// loaded, restructured, copied, sorted and recalculated. Each figure comes
+// with its ratio to a baseline measured in the same run: the same values written to (or read
+// from) a QDataStream, the least any store of them can cost.
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "platform/sheet/Workbook.h"
+
+using namespace sheet;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kCols = 20;
+
+const std::vector<QString>& Texts() {
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> t;
+        for (int i = 0; i < 1000; ++i)
+            t.push_back(QStringLiteral("Désignation d'article n°%1").arg(i));
+        return t;
+    }();
+    return texts;
+}
+
+double Number(int r, int c) {
+    return r * 0.25 + c;
+}
+const QString& Text(int r, int c) {
+    return Texts()[size_t(r * 7 + c) % Texts().size()];
+}
+
+void FillSheet(Workbook& book) {
+    book.SetRepaint(false);
+    book.SetNumSheets(2);
+    for (int r = 1; r <= kRows; ++r) {
+        const int sheet = r <= kMaxRows ? 1 : 2;
+        const int row = r <= kMaxRows ? r : r - kMaxRows;
+        for (int c = 1; c <= kCols; ++c) {
+            if (c % 2)
+                book.SetNumberSRC(sheet, row, c, Number(r, c));
+            else
+                book.SetTextSRC(sheet, row, c, Text(r, c));
+        }
+    }
+    book.SetRepaint(true);
+}
+
+QByteArray BaselineWrite() {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QDataStream s(&buf);
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kCols; ++c) {
+            if (c % 2)
+                s << Number(r, c);
+            else
+                s << Text(r, c);
+        }
+    return bytes;
+}
+
+void BaselineRead(const QByteArray& bytes, std::vector<double>& numbers, std::vector<QString>& texts) {
+    QDataStream s(bytes);
+    numbers.clear();
+    texts.clear();
+    numbers.reserve(size_t(kRows) * kCols / 2);
+    texts.reserve(size_t(kRows) * kCols / 2);
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kCols; ++c) {
+            if (c % 2) {
+                double d;
+                s >> d;
+                numbers.push_back(d);
+            } else {
+                QString t;
+                s >> t;
+                texts.push_back(t);
+            }
+        }
+}
+
+template <typename F> double Seconds(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Baselines: best of three, taken once.
+double BaselineWriteSeconds() {
+    static const double s = [] {
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i)
+            best = std::min(best, Seconds([] { benchmark::DoNotOptimize(BaselineWrite()); }));
+        return best;
+    }();
+    return s;
+}
+
+double BaselineReadSeconds() {
+    static const double s = [] {
+        const QByteArray bytes = BaselineWrite();
+        std::vector<double> n;
+        std::vector<QString> t;
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i)
+            best = std::min(best, Seconds([&] { BaselineRead(bytes, n, t); }));
+        return best;
+    }();
+    return s;
+}
+
+const Workbook& Filled() {
+    static Workbook* book = [] {
+        auto* b = new Workbook;
+        FillSheet(*b);
+        return b;
+    }();
+    return *book;
+}
+
+// Runs `body` (timed) after `setup` (not timed) and reports the ratio to `baseline`.
+template <typename Setup, typename Body>
+void Measure(benchmark::State& state, double baseline, Setup&& setup, Body&& body) {
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup();
+        state.ResumeTiming();
+        total += Seconds(body);
+    }
+    const double per = total / double(state.iterations());
+    state.counters["ms"] = per * 1000;
+    state.counters["x_baseline"] = per / baseline;
+}
+
+void BM_BaselineWrite(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BaselineWrite());
+    state.counters["ms"] = BaselineWriteSeconds() * 1000;
+}
+
+void BM_BaselineRead(benchmark::State& state) {
+    const QByteArray bytes = BaselineWrite();
+    std::vector<double> n;
+    std::vector<QString> t;
+    for (auto _ : state)
+        BaselineRead(bytes, n, t);
+    state.counters["ms"] = BaselineReadSeconds() * 1000;
+}
+
+void BM_Fill(benchmark::State& state) {
+    std::unique_ptr<Workbook> book;
+    Measure(
+        state, BaselineWriteSeconds(), [&] { book = std::make_unique<Workbook>(); },
+        [&] { FillSheet(*book); });
+}
+
+void BM_Save(benchmark::State& state) {
+    Measure(
+        state, BaselineWriteSeconds(), [] {}, [] { benchmark::DoNotOptimize(Filled().ToBytes()); });
+}
+
+void BM_Load(benchmark::State& state) {
+    const QByteArray bytes = Filled().ToBytes();
+    std::unique_ptr<Workbook> book;
+    Measure(
+        state, BaselineReadSeconds(), [&] { book = std::make_unique<Workbook>(); },
+        [&] { book->FromBytes(bytes); });
+}
+
+void BM_InsertDelete1000Rows(benchmark::State& state) {
+    std::unique_ptr<Workbook> book;
+    Measure(
+        state, BaselineWriteSeconds(), [&] { book = Filled().Clone(); },
+        [&] {
+            book->DeleteRange(20000, 1, 20999, 256, Shift::Up);
+            book->InsertRange(50000, 1, 50999, 256, Shift::Down);
+        });
+}
+
+void BM_Copy10000Rows(benchmark::State& state) {
+    std::unique_ptr<Workbook> book;
+    Measure(
+        state, BaselineWriteSeconds(), [&] { book = Filled().Clone(); },
+        [&] { book->CopyRange(1, 21, 10000, 40, *book, 1, 1, 10000, 20); });
+}
+
+void BM_Sort65536Rows(benchmark::State& state) {
+    std::unique_ptr<Workbook> book;
+    Measure(
+        state, BaselineWriteSeconds(), [&] { book = Filled().Clone(); },
+        [&] {
+            book->Sort(1, Range{1, 1, kMaxRows, kCols}, true, {{2, true}, {1, false}});
+        });
+}
+
+void BM_Recalc100000Formulas(benchmark::State& state) {
+    std::unique_ptr<Workbook> book;
+    Measure(
+        state, BaselineWriteSeconds(),
+        [&] {
+            book = std::make_unique<Workbook>();
+            book->SetAutoRecalc(false);
+            book->SetNumSheets(2);
+            for (int r = 1; r <= kRows; ++r) {
+                const int sheet = r <= kMaxRows ? 1 : 2;
+                const int row = r <= kMaxRows ? r : r - kMaxRows;
+                book->SetNumberSRC(sheet, row, 1, r);
+                book->SetNumberSRC(sheet, row, 2, 2);
+                book->SetFormulaSRC(sheet, row, 3, QStringLiteral("A%1*B%1+1").arg(row));
+            }
+        },
+        [&] { book->Recalc(); });
+}
+
+void BM_EmptySheetsCostNothing(benchmark::State& state) {
+    // Dozens of instances live in one process: creating and formatting whole columns of an empty
+    // 65,536 x 256 sheet must stay cheap.
+    Measure(
+        state, BaselineWriteSeconds(), [] {},
+        [] {
+            for (int i = 0; i < 50; ++i) {
+                Workbook b;
+                b.SetNumSheets(37);
+                b.SetSelection(1, 1, 65536, 256);
+                b.SetProtection(false, false);
+            }
+        });
+}
+
+} // namespace
+
+BENCHMARK(BM_BaselineWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BaselineRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertDelete1000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Copy10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sort65536Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Recalc100000Formulas)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EmptySheetsCostNothing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,57 @@
+#include "platform/sheet/CellFormat.h"
+
+namespace sheet {
+
+size_t qHash(const Color& c, size_t seed) noexcept {
+    return ::qHashMulti(seed, c.value, c.paletteIndex);
+}
+
+size_t qHash(const CellFormat& f, size_t seed) noexcept {
+    const Font& ft = f.font;
+    const int flags = ft.bold | ft.italic << 1 | ft.underline << 2 | ft.strikeout << 3 | ft.outline << 4 |
+                      ft.shadow << 5 | f.alignment.wrap << 6 | f.locked << 7 | f.hidden << 8;
+    size_t h = ::qHashMulti(seed, ft.name, ft.size20, flags, ft.color, f.fill.pattern, f.fill.foreground,
+                            f.fill.background, f.alignment.horizontal, f.alignment.vertical,
+                            f.alignment.orientation, f.numberFormat);
+    for (const auto& b : f.borders)
+        h = ::qHashMulti(h, b.style, b.color);
+    return h;
+}
+
+StyleTable::StyleTable() {
+    Clear();
+}
+
+void StyleTable::Clear() {
+    formats_.assign(1, CellFormat{});
+    index_.clear();
+    index_.insert(CellFormat{}, 0);
+    codes_ = QStringList{QStringLiteral("General")};
+    codeIndex_.clear();
+    codeIndex_.insert(codes_[0], 0);
+}
+
+uint32_t StyleTable::Intern(const CellFormat& format) {
+    auto it = index_.constFind(format);
+    if (it != index_.constEnd())
+        return *it;
+    const auto n = uint32_t(formats_.size());
+    formats_.push_back(format);
+    index_.insert(format, n);
+    return n;
+}
+
+uint16_t StyleTable::InternCode(const QString& code) {
+    // "General" is written in any case by the callers; they all mean the one default format.
+    if (code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || code.isEmpty())
+        return 0;
+    auto it = codeIndex_.constFind(code);
+    if (it != codeIndex_.constEnd())
+        return *it;
+    const auto n = uint16_t(codes_.size());
+    codes_.append(code);
+    codeIndex_.insert(code, n);
+    return n;
+}
+
+} // namespace sheet

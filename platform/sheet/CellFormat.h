@@ -1,0 +1,97 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The format of a cell: font, fill, borders, alignment, protection and number format. Formats are
+// interned in a table of the workbook, so a cell carries a 32-bit index and thousands of cells
+// with the same look share one entry.
+namespace sheet {
+
+// A colour as the callers give it: a Windows colour integer 0x00BBGGRR, or a special value such as
+// -256 kept as given. A colour equal to a palette entry when it was set remembers that entry, so
+// that it follows later changes of the palette and maps by index between workbooks.
+struct Color {
+    int32_t value = 0;
+    uint8_t paletteIndex = 0; // 1..56, or 0 for an exact colour
+    bool operator==(const Color&) const = default;
+};
+
+struct Font {
+    QString name;       // "" = the workbook's default font
+    int16_t size20 = 0; // twentieths of a point; 0 = the workbook's default size
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeout = false;
+    bool outline = false;
+    bool shadow = false;
+    Color color;
+    bool operator==(const Font&) const = default;
+};
+
+struct Fill {
+    int8_t pattern = 0; // 0 none, 1 solid, 2..18 hatchings
+    Color foreground;
+    Color background;
+    bool operator==(const Fill&) const = default;
+};
+
+// Line styles: 0 none, 1 thin, 2 medium, 3 dashed, 4 dotted, 5 thick, 6 double, 7 hair, ...
+struct BorderSide {
+    int8_t style = 0;
+    Color color;
+    bool operator==(const BorderSide&) const = default;
+};
+
+enum BorderIndex { kLeft = 0, kRight = 1, kTop = 2, kBottom = 3 };
+
+struct Alignment {
+    int8_t horizontal = 1; // 1 general, 2 left, 3 centre, 4 right, 5 fill, 6 justify, 7 across
+    bool wrap = false;
+    int8_t vertical = 3; // 1 top, 2 centre, 3 bottom
+    int16_t orientation = 0;
+    bool operator==(const Alignment&) const = default;
+};
+
+struct CellFormat {
+    Font font;
+    Fill fill;
+    std::array<BorderSide, 4> borders{};
+    Alignment alignment;
+    bool locked = true;
+    bool hidden = false;
+    uint16_t numberFormat = 0; // index into the workbook's number-format codes; 0 = "General"
+    bool operator==(const CellFormat&) const = default;
+};
+
+size_t qHash(const Color& c, size_t seed = 0) noexcept;
+size_t qHash(const CellFormat& f, size_t seed = 0) noexcept;
+
+// The interned formats of one workbook. Index 0 is always the default format.
+class StyleTable {
+public:
+    StyleTable();
+
+    uint32_t Intern(const CellFormat& format);
+    const CellFormat& At(uint32_t index) const { return formats_[index]; }
+    size_t Count() const { return formats_.size(); }
+
+    // Number-format codes, interned the same way; index 0 is "General".
+    uint16_t InternCode(const QString& code);
+    const QString& Code(uint16_t index) const { return codes_[index]; }
+    size_t CodeCount() const { return codes_.size(); }
+
+    void Clear();
+
+private:
+    std::vector<CellFormat> formats_;
+    QHash<CellFormat, uint32_t> index_;
+    QStringList codes_;
+    QHash<QString, uint16_t> codeIndex_;
+};
+
+} // namespace sheet

@@ -1,0 +1,120 @@
+#include "platform/sheet/WorkbookAccess.h"
+
+#include <algorithm>
+
+#include "platform/sheet/Workbook.h"
+
+namespace sheet {
+
+static_assert(err::InvalidFormula == formula::kErrInvalidFormula);
+static_assert(err::IterationLimits == formula::kErrIterationLimits);
+
+WorkbookAccess::WorkbookAccess(Workbook& book) : book_(book), recalc_(*this) {}
+
+std::optional<int> WorkbookAccess::SheetIdOf(const QString& name) const {
+    const int s = book_.SheetIndex(name);
+    if (s == 0)
+        return std::nullopt;
+    return book_.sheets_[s - 1].id;
+}
+
+QString WorkbookAccess::SheetNameOf(int sheetId) const {
+    const int s = book_.SheetOfId(sheetId);
+    return s ? book_.sheets_[s - 1].name : QString();
+}
+
+formula::Value WorkbookAccess::ToEngine(const sheet::CellValue& v) {
+    switch (v.kind) {
+    case CellKind::Empty:
+        return {};
+    case CellKind::Number:
+        return formula::Value::Number(v.number);
+    case CellKind::Text:
+        return formula::Value::Text(v.text);
+    case CellKind::Logical:
+        return formula::Value::Boolean(v.number != 0);
+    case CellKind::Error:
+        return formula::Value::Error(formula::ErrorCode(int(v.number)));
+    }
+    return {};
+}
+
+sheet::CellValue WorkbookAccess::FromEngine(const formula::Value& v) {
+    switch (v.GetKind()) {
+    case formula::Value::Kind::Empty:
+        return {};
+    case formula::Value::Kind::Number:
+        return sheet::CellValue::Number(v.NumberValue());
+    case formula::Value::Kind::Text:
+        return sheet::CellValue::Text(v.TextValue());
+    case formula::Value::Kind::Boolean:
+        return sheet::CellValue::Logical(v.BooleanValue());
+    case formula::Value::Kind::Error:
+        return sheet::CellValue::Error(ErrorValue(int(v.ErrorValue())));
+    }
+    return {};
+}
+
+formula::Value WorkbookAccess::CellValue(const formula::CellKey& cell) const {
+    const int s = book_.SheetOfId(cell.sheet);
+    if (!s)
+        return formula::Value::Error(formula::ErrorCode::Ref);
+    return ToEngine(book_.sheets_[s - 1].Value(cell.row, cell.col));
+}
+
+void WorkbookAccess::ForEachCell(const formula::Area& area,
+                                 const std::function<void(int, int, const formula::Value&)>& visit) const {
+    const int s = book_.SheetOfId(area.sheet);
+    if (!s)
+        return;
+    const Worksheet& ws = book_.sheets_[s - 1];
+    const int last = std::min(area.rect.row2, ws.RowCount());
+    for (int r = std::max(1, area.rect.row1); r <= last; ++r) {
+        const auto& cells = ws.Rows()[r - 1].cells;
+        auto it = std::lower_bound(cells.begin(), cells.end(), area.rect.col1,
+                                   [](const CellRec& c, int v) { return int(c.col) < v; });
+        for (; it != cells.end() && it->col <= area.rect.col2; ++it)
+            if (ws.HasContents(*it))
+                visit(r, it->col, ToEngine(ws.Value(*it)));
+    }
+}
+
+const formula::Formula* WorkbookAccess::NameDefinition(const QString& name) const {
+    auto it = book_.names_.find(name.toLower());
+    return it == book_.names_.end() ? nullptr : it->second.compiled.get();
+}
+
+const formula::Formula* WorkbookAccess::FormulaAt(const formula::CellKey& cell) const {
+    const int s = book_.SheetOfId(cell.sheet);
+    if (!s)
+        return nullptr;
+    const Worksheet& ws = book_.sheets_[s - 1];
+    const CellRec* rec = ws.Find(cell.row, cell.col);
+    const FormulaSlot* slot = rec ? ws.Formula(*rec) : nullptr;
+    return slot ? slot->compiled.get() : nullptr;
+}
+
+void WorkbookAccess::StoreResult(const formula::CellKey& cell, const formula::Value& value) {
+    const int s = book_.SheetOfId(cell.sheet);
+    if (!s)
+        return;
+    Worksheet& ws = book_.sheets_[s - 1];
+    CellRec* rec = ws.Find(cell.row, cell.col);
+    if (FormulaSlot* slot = rec ? ws.Formula(*rec) : nullptr) {
+        slot->cached = FromEngine(value);
+        rec->kind = uint8_t(slot->cached.kind);
+    }
+}
+
+void WorkbookAccess::ForEachFormula(
+    const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const {
+    for (const Worksheet& ws : book_.sheets_) {
+        const int id = ws.id;
+        ws.ForEachFormula([&](int r, int c, const FormulaSlot& slot) {
+            if (slot.compiled)
+                visit(formula::CellKey{id, r, c}, *slot.compiled);
+        });
+    }
+}
+
+} // namespace sheet

@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/sheet/SheetTypes.h"
+#include "platform/sheet/formula/Formula.h"
+#include "platform/sheet/formula/RecalcManager.h"
+
+// How the formula engine sees a workbook: sheets by stable identifier, cell values, defined
+// names and the list of formula cells. Each workbook owns one, with its recalculation manager.
+namespace sheet {
+
+class Workbook;
+
+class WorkbookAccess : public formula::RecalcHost {
+public:
+    explicit WorkbookAccess(Workbook& book);
+
+    std::optional<int> SheetIdOf(const QString& name) const override;
+    QString SheetNameOf(int sheetId) const override;
+    formula::Value CellValue(const formula::CellKey& cell) const override;
+    void
+    ForEachCell(const formula::Area& area,
+                const std::function<void(int row, int col, const formula::Value&)>& visit) const override;
+    const formula::Formula* NameDefinition(const QString& name) const override;
+    const formula::Formula* FormulaAt(const formula::CellKey& cell) const override;
+    void StoreResult(const formula::CellKey& cell, const formula::Value& value) override;
+    void ForEachFormula(
+        const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const override;
+
+    formula::RecalcManager& Recalc() { return recalc_; }
+
+    static formula::Value ToEngine(const sheet::CellValue& v);
+    static sheet::CellValue FromEngine(const formula::Value& v);
+
+private:
+    Workbook& book_;
+    formula::RecalcManager recalc_;
+};
+
+} // namespace sheet

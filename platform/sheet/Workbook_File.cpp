@@ -1,0 +1,771 @@
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QtEndian>
+#include <array>
+#include <cstring>
+
+#include "platform/basic/Error.h"
+#include "platform/sheet/SpreadsheetFile.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/sheet/WorkbookAccess.h"
+#include "platform/sheet/WorkbookFile.h"
+
+namespace sheet {
+
+namespace {
+
+const QByteArray kMagic("ZX6WBK\r\n", 8);
+
+// CRC-32 of ISO 3309, eight bytes a step.
+quint32 Crc32(const QByteArray& data) {
+    static const auto tables = [] {
+        std::array<std::array<quint32, 256>, 8> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[0][i] = c;
+        }
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    const auto* p = reinterpret_cast<const quint8*>(data.constData());
+    size_t n = size_t(data.size());
+    while (n >= 8) {
+        const quint32 a =
+            crc ^ (quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+        crc = tables[7][a & 0xFF] ^ tables[6][(a >> 8) & 0xFF] ^ tables[5][(a >> 16) & 0xFF] ^
+              tables[4][a >> 24] ^ tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^ tables[0][p[7]];
+        p += 8;
+        n -= 8;
+    }
+    while (n--)
+        crc = tables[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+[[noreturn]] void Damaged() {
+    Fail(err::DamagedFile);
+}
+
+QDataStream& operator<<(QDataStream& s, const Color& c) {
+    return s << qint32(c.value) << quint8(c.paletteIndex);
+}
+QDataStream& operator>>(QDataStream& s, Color& c) {
+    qint32 v;
+    quint8 i;
+    s >> v >> i;
+    if (i > 56)
+        s.setStatus(QDataStream::ReadCorruptData);
+    c = Color{v, i};
+    return s;
+}
+
+QDataStream& operator<<(QDataStream& s, const Range& r) {
+    return s << qint32(r.row1) << qint32(r.col1) << qint32(r.row2) << qint32(r.col2);
+}
+QDataStream& operator>>(QDataStream& s, Range& r) {
+    qint32 a, b, c, d;
+    s >> a >> b >> c >> d;
+    r = Range{a, b, c, d};
+    if (a < 1 || c > kMaxRows || a > c || b < 1 || d > kMaxCols || b > d)
+        s.setStatus(QDataStream::ReadCorruptData);
+    return s;
+}
+
+void WriteFormat(QDataStream& s, const CellFormat& f) {
+    const Font& ft = f.font;
+    const quint16 flags = ft.bold | ft.italic << 1 | ft.underline << 2 | ft.strikeout << 3 | ft.outline << 4 |
+                          ft.shadow << 5 | f.alignment.wrap << 6 | f.locked << 7 | f.hidden << 8;
+    s << ft.name << qint16(ft.size20) << flags << ft.color;
+    s << qint8(f.fill.pattern) << f.fill.foreground << f.fill.background;
+    for (const BorderSide& b : f.borders)
+        s << qint8(b.style) << b.color;
+    s << qint8(f.alignment.horizontal) << qint8(f.alignment.vertical) << qint16(f.alignment.orientation)
+      << quint16(f.numberFormat);
+}
+
+void ReadFormat(QDataStream& s, CellFormat& f, size_t codeCount) {
+    Font& ft = f.font;
+    qint16 size;
+    quint16 flags;
+    s >> ft.name >> size >> flags >> ft.color;
+    ft.size20 = size;
+    ft.bold = flags & 1;
+    ft.italic = flags & 2;
+    ft.underline = flags & 4;
+    ft.strikeout = flags & 8;
+    ft.outline = flags & 16;
+    ft.shadow = flags & 32;
+    f.alignment.wrap = flags & 64;
+    f.locked = flags & 128;
+    f.hidden = flags & 256;
+    qint8 pattern;
+    s >> pattern >> f.fill.foreground >> f.fill.background;
+    f.fill.pattern = pattern;
+    for (BorderSide& b : f.borders) {
+        qint8 st;
+        s >> st >> b.color;
+        b.style = st;
+    }
+    qint8 h, v;
+    qint16 o;
+    quint16 nf;
+    s >> h >> v >> o >> nf;
+    f.alignment.horizontal = h;
+    f.alignment.vertical = v;
+    f.alignment.orientation = o;
+    f.numberFormat = nf;
+    if (nf >= codeCount)
+        s.setStatus(QDataStream::ReadCorruptData);
+}
+
+void WritePage(QDataStream& s, const PageSetup& p) {
+    s << p.leftMargin << p.rightMargin << p.topMargin << p.bottomMargin << p.headerMargin << p.footerMargin;
+    s << p.header << p.footer << p.printArea << p.printTitles;
+    s << qint32(p.scale) << p.fitToPage << qint32(p.fitWidth) << qint32(p.fitHeight) << p.landscape
+      << p.centerHorizontally << p.centerVertically << p.blackAndWhite << p.printGridLines << p.printHeadings
+      << p.leftToRight << qint32(p.paperSize) << qint32(p.firstPageNumber);
+}
+
+void ReadPage(QDataStream& s, PageSetup& p) {
+    qint32 scale, fw, fh, paper, first;
+    s >> p.leftMargin >> p.rightMargin >> p.topMargin >> p.bottomMargin >> p.headerMargin >> p.footerMargin;
+    s >> p.header >> p.footer >> p.printArea >> p.printTitles;
+    s >> scale >> p.fitToPage >> fw >> fh >> p.landscape >> p.centerHorizontally >> p.centerVertically >>
+        p.blackAndWhite >> p.printGridLines >> p.printHeadings >> p.leftToRight >> paper >> first;
+    p.scale = scale;
+    p.fitWidth = fw;
+    p.fitHeight = fh;
+    p.paperSize = paper;
+    p.firstPageNumber = first;
+}
+
+void WriteView(QDataStream& s, const SheetView& v) {
+    s << qint32(v.activeRow) << qint32(v.activeCol) << quint32(v.selection.size());
+    for (const Range& r : v.selection)
+        s << r;
+    s << qint32(v.topRow) << qint32(v.leftCol) << qint32(v.frozenRows) << qint32(v.frozenCols) << v.gridLines
+      << qint32(v.zoom) << v.rowHeadings << v.colHeadings << qint32(v.colHeadingHeight)
+      << qint32(v.rowHeadingWidth);
+}
+
+void ReadView(QDataStream& s, SheetView& v) {
+    qint32 ar, ac, tr, lc, fr, fc, zoom, chh, rhw;
+    quint32 n;
+    s >> ar >> ac >> n;
+    if (n == 0 || n > 4096) {
+        s.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    v.selection.assign(n, Range{});
+    for (Range& r : v.selection)
+        s >> r;
+    s >> tr >> lc >> fr >> fc >> v.gridLines >> zoom >> v.rowHeadings >> v.colHeadings >> chh >> rhw;
+    v.activeRow = ar;
+    v.activeCol = ac;
+    v.topRow = tr;
+    v.leftCol = lc;
+    v.frozenRows = fr;
+    v.frozenCols = fc;
+    v.zoom = zoom;
+    v.colHeadingHeight = chh;
+    v.rowHeadingWidth = rhw;
+    if (ar < 1 || ar > kMaxRows || ac < 1 || ac > kMaxCols || tr < 1 || tr > kMaxRows || lc < 1 ||
+        lc > kMaxCols)
+        s.setStatus(QDataStream::ReadCorruptData);
+}
+
+void WriteObject(QDataStream& s, const DrawingObject& o) {
+    s << qint32(o.id) << qint8(o.type) << o.name << qint32(o.row1) << qint32(o.col1) << qint32(o.row2)
+      << qint32(o.col2) << qint32(o.dx1) << qint32(o.dy1) << qint32(o.dx2) << qint32(o.dy2)
+      << qint32(o.fillColor) << qint32(o.fillPattern) << qint32(o.lineColor) << qint32(o.lineStyle)
+      << qint32(o.lineWeight) << o.visible << o.printable << o.text << o.items << qint32(o.value)
+      << o.linkedCell << o.sourceRange << o.picture;
+}
+
+void ReadObject(QDataStream& s, DrawingObject& o) {
+    qint32 id, r1, c1, r2, c2, dx1, dy1, dx2, dy2, fill, pattern, line, style, weight, value;
+    qint8 type;
+    s >> id >> type >> o.name >> r1 >> c1 >> r2 >> c2 >> dx1 >> dy1 >> dx2 >> dy2 >> fill >> pattern >>
+        line >> style >> weight >> o.visible >> o.printable >> o.text >> o.items >> value >> o.linkedCell >>
+        o.sourceRange >> o.picture;
+    o.id = id;
+    o.type = ObjectType(type);
+    o.row1 = r1;
+    o.col1 = c1;
+    o.row2 = r2;
+    o.col2 = c2;
+    o.dx1 = dx1;
+    o.dy1 = dy1;
+    o.dx2 = dx2;
+    o.dy2 = dy2;
+    o.fillColor = fill;
+    o.fillPattern = pattern;
+    o.lineColor = line;
+    o.lineStyle = style;
+    o.lineWeight = weight;
+    o.value = value;
+}
+
+template <typename C> void WriteInts(QDataStream& s, const C& c) {
+    s << quint32(c.size());
+    for (int v : c)
+        s << qint32(v);
+}
+
+void ReadIntSet(QDataStream& s, std::set<int>& out, int limit) {
+    quint32 n;
+    s >> n;
+    if (n > quint32(limit)) {
+        s.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    for (quint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
+        qint32 v;
+        s >> v;
+        if (v < 1 || v > limit)
+            s.setStatus(QDataStream::ReadCorruptData);
+        out.insert(v);
+    }
+}
+
+// The cells of a sheet are the bulk of a file: they go as one block, written and read without
+// the per-value cost of a stream. Big-endian like the rest; texts once each, in UTF-8, in a
+// table that the cells address.
+class BlockWriter {
+public:
+    void U8(quint8 v) { Put(v); }
+    void U16(quint16 v) { Put(qToBigEndian(v)); }
+    void U32(quint32 v) { Put(qToBigEndian(v)); }
+    void I32(qint32 v) { Put(qToBigEndian(v)); }
+    void F64(double v) {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        Put(qToBigEndian(bits));
+    }
+    void Utf8(const QString& t) {
+        const QByteArray b = t.toUtf8();
+        U32(quint32(b.size()));
+        Room(size_t(b.size()));
+        std::memcpy(out_.data() + used_, b.constData(), size_t(b.size()));
+        used_ += size_t(b.size());
+    }
+    void Append(const QByteArray& b) {
+        Room(size_t(b.size()));
+        std::memcpy(out_.data() + used_, b.constData(), size_t(b.size()));
+        used_ += size_t(b.size());
+    }
+    QByteArray Take() {
+        out_.resize(qsizetype(used_));
+        return std::move(out_);
+    }
+
+private:
+    void Room(size_t n) {
+        if (used_ + n > size_t(out_.size()))
+            out_.resize(qsizetype(std::max<size_t>(used_ + n, size_t(out_.size()) * 2 + 4096)));
+    }
+    template <typename T> void Put(T v) {
+        Room(sizeof v);
+        std::memcpy(out_.data() + used_, &v, sizeof v);
+        used_ += sizeof v;
+    }
+    QByteArray out_;
+    size_t used_ = 0;
+};
+
+class BlockReader {
+public:
+    explicit BlockReader(const QByteArray& b) : p_(b.constData()), end_(b.constData() + b.size()) {}
+    bool Failed() const { return failed_; }
+    bool AtEnd() const { return p_ == end_; }
+    quint8 U8() { return Get<quint8>(); }
+    quint16 U16() { return qFromBigEndian(Get<quint16>()); }
+    quint32 U32() { return qFromBigEndian(Get<quint32>()); }
+    qint32 I32() { return qFromBigEndian(Get<qint32>()); }
+    double F64() {
+        const quint64 bits = qFromBigEndian(Get<quint64>());
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    QString Utf8() {
+        const quint32 n = U32();
+        if (failed_ || n > quint32(end_ - p_)) {
+            failed_ = true;
+            return {};
+        }
+        const QString t = QString::fromUtf8(p_, qsizetype(n));
+        p_ += n;
+        return t;
+    }
+
+private:
+    template <typename T> T Get() {
+        T v{};
+        if (size_t(end_ - p_) < sizeof v) {
+            failed_ = true;
+            p_ = end_;
+            return v;
+        }
+        std::memcpy(&v, p_, sizeof v);
+        p_ += sizeof v;
+        return v;
+    }
+    const char* p_;
+    const char* end_;
+    bool failed_ = false;
+};
+
+QByteArray CellsBlock(const Worksheet& ws,
+                      const std::function<QString(int, int, const FormulaSlot&)>& formulaText) {
+    BlockWriter body;
+    QHash<QString, quint32> index;
+    // Texts copied from one another share their data: the address finds most of them before
+    // their characters need hashing.
+    QHash<const void*, quint32> byAddress;
+    std::vector<QString> table;
+    auto textId = [&](const QString& t) {
+        const void* address = t.constData();
+        auto known = byAddress.constFind(address);
+        if (known != byAddress.constEnd() && table[*known].constData() == address)
+            return *known;
+        auto it = index.constFind(t);
+        quint32 id;
+        if (it != index.constEnd()) {
+            id = *it;
+        } else {
+            id = quint32(table.size());
+            index.insert(t, id);
+            table.push_back(t);
+        }
+        if (!t.isEmpty())
+            byAddress.insert(address, id);
+        return id;
+    };
+    auto value = [&](const CellValue& v) {
+        body.U8(quint8(v.kind));
+        if (v.kind == CellKind::Text)
+            body.U32(textId(v.text));
+        else if (v.kind != CellKind::Empty)
+            body.F64(v.number);
+    };
+    for (int r = 1; r <= ws.RowCount(); ++r) {
+        const RowRec& row = ws.Rows()[r - 1];
+        if (row.IsBlank())
+            continue;
+        body.I32(r);
+        body.I32(row.height);
+        body.U32(row.style);
+        body.U8(quint8(row.hasStyle | row.hidden << 1));
+        body.U16(quint16(row.cells.size()));
+        for (const CellRec& c : row.cells) {
+            body.U16(c.col);
+            body.U8(c.flags);
+            body.U32(c.style);
+            if (const FormulaSlot* f = ws.Formula(c)) {
+                body.U32(textId(formulaText(r, c.col, *f)));
+                value(f->cached);
+            } else {
+                value(ws.Value(c));
+            }
+        }
+    }
+    body.I32(0);
+    BlockWriter head;
+    head.U32(quint32(table.size()));
+    for (const QString& t : table)
+        head.Utf8(t);
+    head.Append(body.Take());
+    return head.Take();
+}
+
+} // namespace
+
+bool WorkbookFile::Recognise(const QByteArray& bytes) {
+    return bytes.startsWith(kMagic);
+}
+
+QByteArray WorkbookFile::Save(const Workbook& book) {
+    QByteArray payload;
+    {
+        QBuffer buf(&payload);
+        buf.open(QIODevice::WriteOnly);
+        QDataStream s(&buf);
+        s.setVersion(QDataStream::Qt_6_4);
+        s.setFloatingPointPrecision(QDataStream::DoublePrecision);
+
+        s << qint32(book.active_) << book.showTabs_ << book.defaultFontName_
+          << qint32(book.defaultFontSize20_);
+        for (int32_t c : book.palette_)
+            s << qint32(c);
+        s << book.autoRecalc_ << book.iteration_ << qint32(book.maxIterations_) << book.maxChange_;
+        s << book.allowInCellEditing_ << book.allowResize_ << book.allowDragFill_ << book.allowEditHeadings_;
+        s << qint32(book.nextSheetId_) << qint32(book.nextObjectId_);
+
+        const StyleTable& st = book.styles_;
+        s << quint32(st.CodeCount());
+        for (size_t i = 0; i < st.CodeCount(); ++i)
+            s << st.Code(uint16_t(i));
+        s << quint32(st.Count());
+        for (size_t i = 0; i < st.Count(); ++i)
+            WriteFormat(s, st.At(uint32_t(i)));
+
+        s << quint32(book.names_.size());
+        for (const auto& [key, e] : book.names_)
+            s << e.name << e.compiled->ToText(formula::CellKey{e.hostSheetId, 1, 1}, *book.access_)
+              << qint32(e.hostSheetId);
+
+        s << quint32(book.sheets_.size());
+        for (const Worksheet& ws : book.sheets_) {
+            s << qint32(ws.id) << ws.name << qint32(ws.maxRow) << qint32(ws.maxCol) << ws.protectedOn;
+            WriteView(s, ws.view);
+            WritePage(s, ws.page);
+            WriteInts(s, ws.rowBreaks);
+            WriteInts(s, ws.colBreaks);
+            s << quint32(ws.merges.size());
+            for (const Range& m : ws.merges)
+                s << m;
+            s << ws.rowHeadings << ws.colHeadings;
+            s << quint32(ws.objects.size());
+            for (const DrawingObject& o : ws.objects)
+                WriteObject(s, o);
+            for (const ColRec& c : ws.Cols())
+                s << qint32(c.width) << quint32(c.style) << c.hidden;
+            s << CellsBlock(ws, [&](int r, int c, const FormulaSlot& f) {
+                return f.compiled->ToText(formula::CellKey{ws.id, r, c}, *book.access_);
+            });
+        }
+    }
+    QByteArray out;
+    out.reserve(payload.size() + 28);
+    {
+        QDataStream h(&out, QIODevice::WriteOnly);
+        h.writeRawData(kMagic.constData(), kMagic.size());
+        h << quint32(kVersion) << quint32(0) << quint64(payload.size()) << Crc32(payload);
+    }
+    out += payload;
+    return out;
+}
+
+void WorkbookFile::Load(Workbook& book, const QByteArray& bytes) {
+    if (!Recognise(bytes) || bytes.size() < 28)
+        Damaged();
+    quint32 version, flags, crc;
+    quint64 length;
+    {
+        QDataStream h(bytes.mid(8, 20));
+        h >> version >> flags >> length >> crc;
+    }
+    if (version != kVersion)
+        Fail(err::DamagedFile, QStringLiteral("Version de classeur non prise en charge (%1)").arg(version));
+    const QByteArray payload = bytes.mid(28);
+    if (quint64(payload.size()) != length || Crc32(payload) != crc)
+        Damaged();
+
+    Workbook tmp;
+    QDataStream s(payload);
+    s.setVersion(QDataStream::Qt_6_4);
+    s.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    auto ok = [&] {
+        if (s.status() != QDataStream::Ok)
+            Damaged();
+    };
+
+    qint32 active, fontSize, maxIt, nextId, nextObject;
+    s >> active >> tmp.showTabs_ >> tmp.defaultFontName_ >> fontSize;
+    for (int32_t& c : tmp.palette_) {
+        qint32 v;
+        s >> v;
+        c = v;
+    }
+    s >> tmp.autoRecalc_ >> tmp.iteration_ >> maxIt >> tmp.maxChange_;
+    s >> tmp.allowInCellEditing_ >> tmp.allowResize_ >> tmp.allowDragFill_ >> tmp.allowEditHeadings_;
+    s >> nextId >> nextObject;
+    ok();
+    if (nextObject < 1)
+        Damaged();
+    tmp.nextObjectId_ = nextObject;
+    tmp.defaultFontSize20_ = fontSize;
+    tmp.maxIterations_ = maxIt;
+    tmp.nextSheetId_ = nextId;
+
+    quint32 nCodes, nFormats;
+    s >> nCodes;
+    ok();
+    if (nCodes == 0 || nCodes > 65535)
+        Damaged();
+    tmp.styles_.Clear();
+    QStringList codes;
+    for (quint32 i = 0; i < nCodes; ++i) {
+        QString code;
+        s >> code;
+        codes << code;
+    }
+    ok();
+    for (quint32 i = 1; i < nCodes; ++i)
+        if (tmp.styles_.InternCode(codes[i]) != i)
+            Damaged();
+    s >> nFormats;
+    ok();
+    if (nFormats == 0 || nFormats > 16'000'000)
+        Damaged();
+    for (quint32 i = 0; i < nFormats; ++i) {
+        CellFormat f;
+        ReadFormat(s, f, nCodes);
+        ok();
+        if (i > 0 && tmp.styles_.Intern(f) != i)
+            Damaged();
+    }
+
+    struct PendingName {
+        QString name, definition;
+        int host;
+    };
+    std::vector<PendingName> names;
+    quint32 nNames;
+    s >> nNames;
+    ok();
+    for (quint32 i = 0; i < nNames; ++i) {
+        PendingName p;
+        qint32 host;
+        s >> p.name >> p.definition >> host;
+        p.host = host;
+        ok();
+        names.push_back(p);
+    }
+
+    struct PendingFormula {
+        int sheet, row, col;
+        QString text;
+    };
+    std::vector<PendingFormula> formulas;
+    quint32 nSheets;
+    s >> nSheets;
+    ok();
+    if (nSheets < 1 || nSheets > 256)
+        Damaged();
+    tmp.sheets_.assign(nSheets, Worksheet{});
+    for (quint32 si = 0; si < nSheets; ++si) {
+        Worksheet& ws = tmp.sheets_[si];
+        qint32 id, maxRow, maxCol;
+        s >> id >> ws.name >> maxRow >> maxCol >> ws.protectedOn;
+        ok();
+        if (id < 1 || id >= tmp.nextSheetId_ || maxRow < 1 || maxRow > kMaxRows || maxCol < 1 ||
+            maxCol > kMaxCols)
+            Damaged();
+        ws.id = id;
+        ws.maxRow = maxRow;
+        ws.maxCol = maxCol;
+        ReadView(s, ws.view);
+        ReadPage(s, ws.page);
+        ReadIntSet(s, ws.rowBreaks, kMaxRows);
+        ReadIntSet(s, ws.colBreaks, kMaxCols);
+        quint32 nMerges;
+        s >> nMerges;
+        ok();
+        if (nMerges > 1'000'000)
+            Damaged();
+        ws.merges.assign(nMerges, Range{});
+        for (Range& m : ws.merges)
+            s >> m;
+        s >> ws.rowHeadings >> ws.colHeadings;
+        quint32 nObjects;
+        s >> nObjects;
+        ok();
+        if (nObjects > 100000)
+            Damaged();
+        ws.objects.assign(nObjects, DrawingObject{});
+        for (DrawingObject& o : ws.objects) {
+            ReadObject(s, o);
+            ok();
+            if (o.id < 1 || o.id >= nextObject || o.row1 < 1 || o.row2 > kMaxRows || o.row1 > o.row2 ||
+                o.col1 < 1 || o.col2 > kMaxCols || o.col1 > o.col2)
+                Damaged();
+        }
+        for (ColRec& c : ws.Cols()) {
+            qint32 w;
+            quint32 st;
+            s >> w >> st >> c.hidden;
+            c.width = w;
+            c.style = st;
+            if (st >= nFormats)
+                Damaged();
+        }
+        ok();
+        QByteArray block;
+        s >> block;
+        ok();
+        BlockReader in(block);
+        const quint32 nTexts = in.U32();
+        if (in.Failed() || nTexts > quint32(block.size()))
+            Damaged();
+        std::vector<QString> texts(nTexts);
+        for (QString& t : texts)
+            t = in.Utf8();
+        auto readValue = [&](CellValue& v) {
+            const quint8 kind = in.U8();
+            if (kind > 4)
+                Damaged();
+            v.kind = CellKind(kind);
+            if (v.kind == CellKind::Text) {
+                const quint32 id = in.U32();
+                if (id >= nTexts)
+                    Damaged();
+                v.text = texts[id];
+            } else if (v.kind != CellKind::Empty) {
+                v.number = in.F64();
+            }
+        };
+        int lastRow = 0;
+        for (;;) {
+            const qint32 r = in.I32();
+            if (in.Failed())
+                Damaged();
+            if (r == 0)
+                break;
+            if (r <= lastRow || r > kMaxRows)
+                Damaged();
+            lastRow = r;
+            RowRec& row = ws.TouchRow(r);
+            const qint32 height = in.I32();
+            const quint32 style = in.U32();
+            const quint8 rflags = in.U8();
+            const quint16 nCells = in.U16();
+            if (in.Failed() || style >= nFormats || nCells > kMaxCols || height < -1 || rflags > 3)
+                Damaged();
+            row.height = height;
+            row.style = style;
+            row.hasStyle = rflags & 1;
+            row.hidden = rflags & 2;
+            row.cells.reserve(nCells);
+            int lastCol = 0;
+            for (quint32 k = 0; k < nCells; ++k) {
+                CellRec rec;
+                rec.col = in.U16();
+                const quint8 cflags = in.U8();
+                rec.style = in.U32();
+                if (in.Failed() || rec.col <= lastCol || rec.col > kMaxCols || rec.style >= nFormats ||
+                    cflags > kHasFormula)
+                    Damaged();
+                lastCol = rec.col;
+                if (cflags & kHasFormula) {
+                    const quint32 id = in.U32();
+                    if (id >= nTexts)
+                        Damaged();
+                    FormulaSlot slot;
+                    readValue(slot.cached);
+                    ws.SetFormula(rec, std::move(slot));
+                    formulas.push_back(PendingFormula{int(si) + 1, r, rec.col, texts[id]});
+                } else {
+                    CellValue v;
+                    readValue(v);
+                    ws.SetValue(rec, v);
+                }
+                if (in.Failed())
+                    Damaged();
+                row.cells.push_back(rec);
+            }
+        }
+        if (!in.AtEnd())
+            Damaged();
+    }
+    if (!s.atEnd())
+        Damaged();
+    if (active < 1 || active > int(nSheets))
+        Damaged();
+    tmp.active_ = active;
+    for (size_t i = 0; i < tmp.sheets_.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (tmp.sheets_[i].id == tmp.sheets_[j].id ||
+                tmp.sheets_[i].name.compare(tmp.sheets_[j].name, Qt::CaseInsensitive) == 0)
+                Damaged();
+
+    // Every sheet is known now: formulas and names can resolve their sheet references.
+    try {
+        for (const PendingFormula& pf : formulas) {
+            Worksheet& ws = tmp.sheets_[pf.sheet - 1];
+            CellRec* rec = ws.Find(pf.row, pf.col);
+            ws.Formula(*rec)->compiled = std::make_shared<formula::Formula>(
+                formula::Formula::Compile(pf.text, formula::CellKey{ws.id, pf.row, pf.col}, *tmp.access_));
+        }
+        for (const PendingName& p : names) {
+            if (!Workbook::IsValidName(p.name))
+                Damaged();
+            DefinedNameEntry& e = tmp.names_[p.name.toLower()];
+            e.name = p.name;
+            e.hostSheetId = p.host;
+            e.compiled = std::make_shared<formula::Formula>(
+                formula::Formula::Compile(p.definition, formula::CellKey{p.host, 1, 1}, *tmp.access_));
+        }
+    } catch (const basic::Error& e) {
+        if (e.Number() == err::DamagedFile)
+            throw;
+        Damaged();
+    }
+    book.TakeStateFrom(std::move(tmp));
+    book.modified_ = false;
+    if (book.repaint_)
+        emit book.Changed(0, Range::All());
+    emit book.ModifiedChanged(false);
+}
+
+// ---- Workbook's file entry points ----------------------------------------------------------
+
+QByteArray Workbook::ToBytes() const {
+    return WorkbookFile::Save(*this);
+}
+
+void Workbook::FromBytes(const QByteArray& bytes) {
+    WorkbookFile::Load(*this, bytes);
+}
+
+void Workbook::WriteNative(const QString& nativePath, FileType type) {
+    QByteArray bytes;
+    switch (type) {
+    case FileType::Workbook:
+        bytes = ToBytes();
+        break;
+    case FileType::Spreadsheet:
+    case FileType::SpreadsheetV5:
+        SpreadsheetFile::WriteXlsx(*this, nativePath);
+        return;
+    case FileType::Text:
+        bytes = SpreadsheetFile::ToDelimitedText(*this, 0, u'\t');
+        break;
+    case FileType::Csv:
+        bytes = SpreadsheetFile::ToDelimitedText(*this, 0, u',');
+        break;
+    default:
+        Fail(err::UnknownFileType);
+    }
+    QSaveFile file(nativePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        Fail(err::CannotWriteFile, QStringLiteral("Impossible d'écrire le fichier %1").arg(nativePath));
+}
+
+FileType Workbook::ReadNative(const QString& nativePath) {
+    QFile file(nativePath);
+    if (!file.exists())
+        Fail(basic::err::FileNotFound);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(basic::err::PermissionDenied);
+    // Workbooks of the program stay far below this; anything larger is not ours to load.
+    if (file.size() > qint64(1) << 31)
+        Fail(err::DamagedFile);
+    const QByteArray bytes = file.readAll();
+    if (WorkbookFile::Recognise(bytes)) {
+        FromBytes(bytes);
+        return FileType::Workbook;
+    }
+    return SpreadsheetFile::Read(*this, nativePath, bytes);
+}
+
+} // namespace sheet

@@ -1,0 +1,803 @@
+#include <QCollator>
+#include <algorithm>
+#include <numeric>
+
+#include "platform/basic/Error.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/sheet/WorkbookAccess.h"
+
+// Structure operations: insert, delete, move, copy, clear, sort, fill, replace, trim.
+namespace sheet {
+
+namespace {
+
+formula::Rect ToRect(const Range& r) {
+    return {r.row1, r.col1, r.row2, r.col2};
+}
+
+bool HasContentsIn(const Worksheet& ws, int row1, int row2, int col1, int col2) {
+    const int last = std::min(row2, ws.RowCount());
+    for (int r = std::max(1, row1); r <= last; ++r)
+        for (const CellRec& c : ws.Rows()[r - 1].cells)
+            if (c.col >= col1 && c.col <= col2 && ws.HasContents(c))
+                return true;
+    return false;
+}
+
+// Shifts the rows (or columns) of merges, breaks and headings past an insertion or deletion.
+void ShiftMerges(std::vector<Range>& merges, const Range& area, Shift shift, int count, bool insert) {
+    std::vector<Range> out;
+    for (Range m : merges) {
+        if (shift == Shift::Down) {
+            const bool spans = m.col1 >= area.col1 && m.col2 <= area.col2;
+            if (!spans) {
+                if (!m.Intersects(Range{area.row1, area.col1, kMaxRows, area.col2}))
+                    out.push_back(m);
+                continue; // a merge cut by the shifted block no longer holds together
+            }
+            if (insert) {
+                if (m.row1 >= area.row1) {
+                    m.row1 += count;
+                    m.row2 += count;
+                } else if (m.row2 >= area.row1)
+                    m.row2 += count;
+                if (m.row1 > kMaxRows)
+                    continue;
+                m.row2 = std::min(m.row2, kMaxRows);
+            } else {
+                const int d1 = area.row1, d2 = area.row1 + count - 1;
+                if (m.row1 > d2) {
+                    m.row1 -= count;
+                    m.row2 -= count;
+                } else if (m.row2 >= d1) {
+                    if (m.row1 >= d1 && m.row2 <= d2)
+                        continue;
+                    const int keepTop = std::max(0, std::min(m.row2, d1 - 1) - m.row1 + 1);
+                    const int keepBottom = std::max(0, m.row2 - std::max(m.row1 - 1, d2));
+                    m.row1 = std::min(m.row1, d1);
+                    m.row2 = m.row1 + keepTop + keepBottom - 1;
+                }
+            }
+        } else {
+            const bool spans = m.row1 >= area.row1 && m.row2 <= area.row2;
+            if (!spans) {
+                if (!m.Intersects(Range{area.row1, area.col1, area.row2, kMaxCols}))
+                    out.push_back(m);
+                continue;
+            }
+            if (insert) {
+                if (m.col1 >= area.col1) {
+                    m.col1 += count;
+                    m.col2 += count;
+                } else if (m.col2 >= area.col1)
+                    m.col2 += count;
+                if (m.col1 > kMaxCols)
+                    continue;
+                m.col2 = std::min(m.col2, kMaxCols);
+            } else {
+                const int d1 = area.col1, d2 = area.col1 + count - 1;
+                if (m.col1 > d2) {
+                    m.col1 -= count;
+                    m.col2 -= count;
+                } else if (m.col2 >= d1) {
+                    if (m.col1 >= d1 && m.col2 <= d2)
+                        continue;
+                    const int keepLeft = std::max(0, std::min(m.col2, d1 - 1) - m.col1 + 1);
+                    const int keepRight = std::max(0, m.col2 - std::max(m.col1 - 1, d2));
+                    m.col1 = std::min(m.col1, d1);
+                    m.col2 = m.col1 + keepLeft + keepRight - 1;
+                }
+            }
+        }
+        if (m.row1 != m.row2 || m.col1 != m.col2)
+            out.push_back(m);
+    }
+    merges = std::move(out);
+}
+
+void ShiftSet(std::set<int>& s, int at, int count, bool insert, int limit) {
+    std::set<int> out;
+    for (int v : s) {
+        if (v < at)
+            out.insert(v);
+        else if (insert) {
+            if (v + count <= limit)
+                out.insert(v + count);
+        } else if (v >= at + count)
+            out.insert(v - count);
+    }
+    s = std::move(out);
+}
+
+void ShiftMap(QMap<int, QString>& m, int at, int count, bool insert, int limit) {
+    QMap<int, QString> out;
+    for (auto it = m.cbegin(); it != m.cend(); ++it) {
+        const int v = it.key();
+        if (v < at)
+            out.insert(v, it.value());
+        else if (insert) {
+            if (v + count <= limit)
+                out.insert(v + count, it.value());
+        } else if (v >= at + count)
+            out.insert(v - count, it.value());
+    }
+    m = std::move(out);
+}
+
+} // namespace
+
+// ---- insert and delete --------------------------------------------------------------------------
+
+void Workbook::InsertRange(int row1, int col1, int row2, int col2, Shift shift, bool asUser) {
+    InsertCells(0,
+                Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)},
+                shift, asUser);
+}
+
+void Workbook::DeleteRange(int row1, int col1, int row2, int col2, Shift shift, bool asUser) {
+    DeleteCells(0,
+                Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)},
+                shift, asUser);
+}
+
+void Workbook::InsertCells(int sheet, const Range& range, Shift shift, bool asUser) {
+    Check(range);
+    const int s = Resolve(sheet);
+    Worksheet& ws = sheets_[s - 1];
+    if (asUser && ws.protectedOn)
+        RequireUnlocked(s, range, {});
+    if (shift == Shift::Down) {
+        const int count = range.Rows();
+        if (HasContentsIn(ws, kMaxRows - count + 1, kMaxRows, range.col1, range.col2))
+            Fail(err::SheetLimit);
+        if (range.IsWholeRows()) {
+            auto& rows = ws.Rows();
+            // Drop what would leave the sheet, then open the gap in one move.
+            if (int(rows.size()) + count > kMaxRows) {
+                for (int r = kMaxRows - count + 1; r <= int(rows.size()); ++r)
+                    for (CellRec& c : rows[r - 1].cells)
+                        ws.Release(c);
+                rows.resize(kMaxRows - count);
+            }
+            if (range.row1 - 1 <= int(rows.size())) {
+                if (range.row1 - 1 == int(rows.size()) && range.row1 > 1)
+                    rows.resize(range.row1 - 1);
+                RowRec like;
+                if (range.row1 > 1) {
+                    // New rows take the look of the row above, not its contents.
+                    const RowRec& above = rows[range.row1 - 2];
+                    like.height = above.height;
+                    like.style = above.style;
+                    like.hasStyle = above.hasStyle;
+                    for (const CellRec& c : above.cells)
+                        if (c.style != (above.hasStyle ? above.style : ws.ColAt(c.col).style)) {
+                            CellRec f;
+                            f.col = c.col;
+                            f.style = c.style;
+                            like.cells.push_back(f);
+                        }
+                }
+                rows.insert(rows.begin() + (range.row1 - 1), size_t(count), like);
+            }
+            ShiftSet(ws.rowBreaks, range.row1, count, true, kMaxRows);
+            ShiftMap(ws.rowHeadings, range.row1, count, true, kMaxRows);
+        } else {
+            for (int r = std::min(ws.RowCount(), kMaxRows); r >= range.row1; --r) {
+                auto recs = ws.Extract(r, range.col1, range.col2);
+                if (r + count > kMaxRows) {
+                    for (CellRec& c : recs)
+                        ws.Release(c);
+                } else {
+                    ws.Place(r + count, std::move(recs));
+                }
+            }
+        }
+    } else {
+        const int count = range.Cols();
+        if (HasContentsIn(ws, range.row1, range.row2, kMaxCols - count + 1, kMaxCols))
+            Fail(err::SheetLimit);
+        const int last = std::min(range.row2, ws.RowCount());
+        for (int r = range.row1; r <= last; ++r) {
+            auto recs = ws.Extract(r, range.col1, kMaxCols);
+            std::vector<CellRec> kept;
+            for (CellRec& c : recs) {
+                if (int(c.col) + count > kMaxCols) {
+                    ws.Release(c);
+                    continue;
+                }
+                c.col = uint16_t(c.col + count);
+                kept.push_back(c);
+            }
+            ws.Place(r, std::move(kept));
+        }
+        if (range.IsWholeCols()) {
+            auto& cols = ws.Cols();
+            std::move_backward(cols.begin() + (range.col1 - 1), cols.end() - count, cols.end());
+            const ColRec like = range.col1 > 1 ? cols[range.col1 - 2] : ColRec{};
+            for (int c = range.col1; c < range.col1 + count; ++c)
+                cols[c - 1] = ColRec{like.width, like.style, false};
+            ShiftSet(ws.colBreaks, range.col1, count, true, kMaxCols);
+            ShiftMap(ws.colHeadings, range.col1, count, true, kMaxCols);
+        }
+    }
+    ShiftMerges(ws.merges, range, shift, shift == Shift::Down ? range.Rows() : range.Cols(), true);
+    ShiftObjects(ws, range, shift, shift == Shift::Down ? range.Rows() : range.Cols(), true);
+    const int id = ws.id;
+    ForEachFormulaToAdjust([&](formula::Formula& f, int host) {
+        return f.InsertCells(host, id, ToRect(range),
+                             shift == Shift::Down ? formula::Shift::Rows : formula::Shift::Columns);
+    });
+    FormulasMoved();
+    Touched(s, Range::All());
+}
+
+void Workbook::DeleteCells(int sheet, const Range& range, Shift shift, bool asUser) {
+    Check(range);
+    const int s = Resolve(sheet);
+    Worksheet& ws = sheets_[s - 1];
+    if (asUser && ws.protectedOn)
+        RequireUnlocked(s, range, {});
+    if (shift == Shift::Up) {
+        const int count = range.Rows();
+        if (range.IsWholeRows()) {
+            auto& rows = ws.Rows();
+            const int first = range.row1 - 1;
+            const int last = std::min(int(rows.size()), range.row2);
+            for (int r = first; r < last; ++r)
+                for (CellRec& c : rows[r].cells)
+                    ws.Release(c);
+            if (first < last)
+                rows.erase(rows.begin() + first, rows.begin() + last);
+            ShiftSet(ws.rowBreaks, range.row1, count, false, kMaxRows);
+            ShiftMap(ws.rowHeadings, range.row1, count, false, kMaxRows);
+        } else {
+            for (int r = range.row1; r <= std::min(range.row2, ws.RowCount()); ++r)
+                for (CellRec& c : ws.Extract(r, range.col1, range.col2))
+                    ws.Release(c);
+            for (int r = range.row2 + 1; r <= ws.RowCount(); ++r)
+                ws.Place(r - count, ws.Extract(r, range.col1, range.col2));
+        }
+    } else {
+        const int count = range.Cols();
+        const int last = std::min(range.row2, ws.RowCount());
+        for (int r = range.row1; r <= last; ++r) {
+            auto recs = ws.Extract(r, range.col1, kMaxCols);
+            std::vector<CellRec> kept;
+            for (CellRec& c : recs) {
+                if (c.col <= range.col2) {
+                    ws.Release(c);
+                    continue;
+                }
+                c.col = uint16_t(c.col - count);
+                kept.push_back(c);
+            }
+            ws.Place(r, std::move(kept));
+        }
+        if (range.IsWholeCols()) {
+            auto& cols = ws.Cols();
+            std::move(cols.begin() + range.col2, cols.end(), cols.begin() + (range.col1 - 1));
+            std::fill(cols.end() - count, cols.end(), ColRec{});
+            ShiftSet(ws.colBreaks, range.col1, count, false, kMaxCols);
+            ShiftMap(ws.colHeadings, range.col1, count, false, kMaxCols);
+        }
+    }
+    ShiftMerges(ws.merges, range, shift, shift == Shift::Up ? range.Rows() : range.Cols(), false);
+    ShiftObjects(ws, range, shift, shift == Shift::Up ? range.Rows() : range.Cols(), false);
+    const int id = ws.id;
+    ForEachFormulaToAdjust([&](formula::Formula& f, int host) {
+        return f.DeleteCells(host, id, ToRect(range),
+                             shift == Shift::Up ? formula::Shift::Rows : formula::Shift::Columns);
+    });
+    ws.Compact();
+    FormulasMoved();
+    Touched(s, Range::All());
+}
+
+// ---- move -------------------------------------------------------------------------------------
+
+void Workbook::MoveRange(int row1, int col1, int row2, int col2, int rowOffset, int colOffset) {
+    MoveCells(0,
+              Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)},
+              rowOffset, colOffset);
+}
+
+void Workbook::MoveCells(int sheet, const Range& range, int dr, int dc) {
+    Check(range);
+    const Range to{range.row1 + dr, range.col1 + dc, range.row2 + dr, range.col2 + dc};
+    Check(to);
+    const int s = Resolve(sheet);
+    Worksheet& ws = sheets_[s - 1];
+    if (dr == 0 && dc == 0)
+        return;
+    // Take the block out, free what it lands on, put it back shifted.
+    std::vector<std::pair<int, std::vector<CellRec>>> block;
+    for (int r = range.row1; r <= std::min(range.row2, ws.RowCount()); ++r)
+        block.emplace_back(r, ws.Extract(r, range.col1, range.col2));
+    std::vector<RowRec> rowAttrs;
+    if (range.IsWholeRows())
+        for (int r = range.row1; r <= range.row2; ++r) {
+            const RowRec* rr = ws.RowAt(r);
+            RowRec a;
+            if (rr) {
+                a.height = rr->height;
+                a.hidden = rr->hidden;
+                a.style = rr->style;
+                a.hasStyle = rr->hasStyle;
+            }
+            rowAttrs.push_back(a);
+        }
+    for (int r = to.row1; r <= std::min(to.row2, ws.RowCount()); ++r)
+        for (CellRec& c : ws.Extract(r, to.col1, to.col2))
+            ws.Release(c);
+    for (auto& [r, recs] : block) {
+        for (CellRec& c : recs)
+            c.col = uint16_t(c.col + dc);
+        ws.Place(r + dr, std::move(recs));
+    }
+    if (range.IsWholeRows()) {
+        for (int r = range.row1; r <= range.row2; ++r)
+            if (!to.Contains(r, 1) && r <= ws.RowCount()) {
+                RowRec& rr = ws.Rows()[r - 1];
+                rr.height = -1;
+                rr.hidden = false;
+                rr.hasStyle = false;
+                rr.style = 0;
+            }
+        for (int i = 0; i < int(rowAttrs.size()); ++i) {
+            RowRec& rr = ws.TouchRow(to.row1 + i);
+            rr.height = rowAttrs[i].height;
+            rr.hidden = rowAttrs[i].hidden;
+            rr.style = rowAttrs[i].style;
+            rr.hasStyle = rowAttrs[i].hasStyle;
+        }
+    }
+    for (Range& m : ws.merges)
+        if (range.Contains(m.row1, m.col1) && range.Contains(m.row2, m.col2))
+            m = Range{m.row1 + dr, m.col1 + dc, m.row2 + dr, m.col2 + dc};
+    const int id = ws.id;
+    ForEachFormulaToAdjust([&](formula::Formula& f, int host) {
+        // A formula that moved with the block stays on its sheet: moves never change sheets here.
+        return f.MoveCells(host, host, id, ToRect(range), id, dr, dc);
+    });
+    ws.Compact();
+    FormulasMoved();
+    Touched(s, Range::All());
+}
+
+// ---- copy -------------------------------------------------------------------------------------
+
+uint32_t Workbook::MapStyle(const Workbook& src, uint32_t style) {
+    if (&src == this)
+        return style;
+    CellFormat f = src.styles_.At(style);
+    f.numberFormat = styles_.InternCode(src.styles_.Code(f.numberFormat));
+    return styles_.Intern(f);
+}
+
+void Workbook::CopyRange(int dstRow1, int dstCol1, int dstRow2, int dstCol2, const Workbook& src, int srcRow1,
+                         int srcCol1, int srcRow2, int srcCol2, CopyKind kind) {
+    CopyCells(0,
+              Range{std::min(dstRow1, dstRow2), std::min(dstCol1, dstCol2), std::max(dstRow1, dstRow2),
+                    std::max(dstCol1, dstCol2)},
+              src, 0,
+              Range{std::min(srcRow1, srcRow2), std::min(srcCol1, srcCol2), std::max(srcRow1, srcRow2),
+                    std::max(srcCol1, srcCol2)},
+              kind);
+}
+
+void Workbook::CopyCells(int dstSheet, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
+                         CopyKind kind, bool asUser) {
+    Check(dst);
+    src.Check(from);
+    const int ds = Resolve(dstSheet);
+    const Worksheet& sws = src.SheetAt(srcSheet);
+    // A destination that is a multiple of the source repeats it; any other takes one copy at its
+    // top-left cell.
+    const int tilesR = dst.Rows() % from.Rows() == 0 ? dst.Rows() / from.Rows() : 1;
+    const int tilesC = dst.Cols() % from.Cols() == 0 ? dst.Cols() / from.Cols() : 1;
+    const Range target{dst.row1, dst.col1, std::min(kMaxRows, dst.row1 + tilesR * from.Rows() - 1),
+                       std::min(kMaxCols, dst.col1 + tilesC * from.Cols() - 1)};
+    if (asUser)
+        RequireUnlocked(ds, target, QStringLiteral("Impossible de coller dans des cellules verrouillées"));
+
+    struct Item {
+        int dr, dc;
+        CellValue value;
+        std::shared_ptr<formula::Formula> formula;
+        uint32_t style;
+    };
+    std::vector<Item> items;
+    const bool wantContents = kind != CopyKind::Formats;
+    const bool wantFormats = kind == CopyKind::All || kind == CopyKind::Formats;
+    for (int r = from.row1; r <= std::min(from.row2, sws.RowCount()); ++r)
+        for (const CellRec& c : sws.Rows()[r - 1].cells) {
+            if (c.col < from.col1 || c.col > from.col2)
+                continue;
+            Item it{r - from.row1, c.col - from.col1, sws.Value(c), nullptr, c.style};
+            if (const FormulaSlot* f = sws.Formula(c); f && kind != CopyKind::Values)
+                it.formula = f->compiled;
+            items.push_back(std::move(it));
+        }
+    std::vector<RowRec> rowAttrs;
+    if (from.IsWholeRows() && wantFormats)
+        for (int r = from.row1; r <= from.row2; ++r) {
+            const RowRec* rr = sws.RowAt(r);
+            RowRec a;
+            if (rr) {
+                a.height = rr->height;
+                a.hidden = rr->hidden;
+                a.style = rr->style;
+                a.hasStyle = rr->hasStyle;
+            }
+            rowAttrs.push_back(a);
+        }
+
+    // Styles are mapped once per source style, before the destination changes.
+    QHash<uint32_t, uint32_t> styleMap;
+    auto mapStyle = [&](uint32_t st) {
+        auto f = styleMap.constFind(st);
+        if (f != styleMap.constEnd())
+            return *f;
+        const uint32_t n = MapStyle(src, st);
+        styleMap.insert(st, n);
+        return n;
+    };
+    for (Item& it : items)
+        it.style = mapStyle(it.style);
+    for (RowRec& a : rowAttrs)
+        a.style = mapStyle(a.style);
+
+    const WorkbookAccess& srcNames = *src.access_;
+    if (wantContents && wantFormats)
+        ClearCells(ds, target, ClearKind::All);
+    else if (wantContents)
+        ClearCells(ds, target, ClearKind::Contents);
+    else
+        ClearCells(ds, target, ClearKind::Formats);
+
+    Worksheet& ws = sheets_[ds - 1];
+    for (int tr = 0; tr < tilesR; ++tr)
+        for (int tc = 0; tc < tilesC; ++tc) {
+            const int baseR = dst.row1 + tr * from.Rows();
+            const int baseC = dst.col1 + tc * from.Cols();
+            for (int i = 0; i < int(rowAttrs.size()); ++i) {
+                if (baseR + i > kMaxRows)
+                    break;
+                RowRec& rr = ws.TouchRow(baseR + i);
+                rr.height = rowAttrs[i].height;
+                rr.hidden = rowAttrs[i].hidden;
+                rr.style = rowAttrs[i].style;
+                rr.hasStyle = rowAttrs[i].hasStyle;
+            }
+            for (const Item& it : items) {
+                const int r = baseR + it.dr, c = baseC + it.dc;
+                if (r > kMaxRows || c > kMaxCols)
+                    continue;
+                CellRec& rec = ws.Touch(r, c);
+                if (wantFormats)
+                    rec.style = it.style;
+                if (!wantContents)
+                    continue;
+                if (it.formula) {
+                    auto f = std::make_shared<formula::Formula>(
+                        it.formula->Copied(r - (from.row1 + it.dr), c - (from.col1 + it.dc)));
+                    if (&src != this)
+                        f->RebindSheets(srcNames, *access_);
+                    FormulaSlot slot;
+                    slot.compiled = std::move(f);
+                    slot.cached = it.value;
+                    ws.SetFormula(rec, std::move(slot));
+                } else {
+                    ws.SetValue(rec, it.value);
+                }
+            }
+        }
+    FormulasMoved();
+    Touched(ds, target);
+}
+
+void Workbook::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet) {
+    const Worksheet& from = src.SheetAt(srcSheet);
+    const int ds = Resolve(dstSheet);
+    {
+        Worksheet& to = sheets_[ds - 1];
+        to.ClearAll();
+    }
+    if (from.RowCount() > 0)
+        CopyCells(ds, Range{1, 1, from.RowCount(), kMaxCols}, src, srcSheet,
+                  Range{1, 1, from.RowCount(), kMaxCols});
+    Worksheet& to = sheets_[ds - 1];
+    for (int r = 1; r <= from.RowCount(); ++r) {
+        const RowRec& a = from.Rows()[r - 1];
+        RowRec& b = to.TouchRow(r);
+        b.height = a.height;
+        b.hidden = a.hidden;
+        b.hasStyle = a.hasStyle;
+        b.style = MapStyle(src, a.style);
+    }
+    for (int c = 1; c <= kMaxCols; ++c) {
+        to.ColAt(c) = from.ColAt(c);
+        to.ColAt(c).style = MapStyle(src, from.ColAt(c).style);
+    }
+    to.maxRow = from.maxRow;
+    to.maxCol = from.maxCol;
+    to.protectedOn = from.protectedOn;
+    to.view = from.view;
+    to.page = from.page;
+    to.rowBreaks = from.rowBreaks;
+    to.colBreaks = from.colBreaks;
+    to.merges = from.merges;
+    to.rowHeadings = from.rowHeadings;
+    to.colHeadings = from.colHeadings;
+    to.objects.clear();
+    to.selectedObjects.clear();
+    for (DrawingObject o : from.objects) {
+        o.id = nextObjectId_++;
+        to.objects.push_back(o);
+    }
+    to.Compact();
+    Touched(ds, Range::All());
+}
+
+// ---- clear ------------------------------------------------------------------------------------
+
+void Workbook::ClearRange(int row1, int col1, int row2, int col2, ClearKind kind, bool asUser) {
+    ClearCells(0,
+               Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)},
+               kind, asUser);
+}
+
+void Workbook::ClearCells(int sheet, const Range& range, ClearKind kind, bool asUser) {
+    Check(range);
+    const int s = Resolve(sheet);
+    Worksheet& ws = sheets_[s - 1];
+    if (asUser)
+        RequireUnlocked(s, range,
+                        kind == ClearKind::All
+                            ? QStringLiteral("Il est impossible d'effacer des cellules protégées !")
+                            : QStringLiteral("Il est impossible d'effacer des cellules verrouillées."));
+    const bool contents = kind != ClearKind::Formats;
+    const bool formats = kind != ClearKind::Contents;
+    if (formats) {
+        if (range.IsWholeCols())
+            for (int c = range.col1; c <= range.col2; ++c)
+                ws.ColAt(c).style = 0;
+        if (range.IsWholeRows())
+            for (int r = range.row1; r <= std::min(range.row2, ws.RowCount()); ++r) {
+                ws.Rows()[r - 1].hasStyle = false;
+                ws.Rows()[r - 1].style = 0;
+            }
+        auto& m = ws.merges;
+        m.erase(std::remove_if(m.begin(), m.end(), [&](const Range& x) { return x.Intersects(range); }),
+                m.end());
+    }
+    const int last = std::min(range.row2, ws.RowCount());
+    bool hadFormula = false;
+    for (int r = range.row1; r <= last; ++r) {
+        auto& cells = ws.Rows()[r - 1].cells;
+        auto it = std::lower_bound(cells.begin(), cells.end(), range.col1,
+                                   [](const CellRec& c, int v) { return int(c.col) < v; });
+        while (it != cells.end() && it->col <= range.col2) {
+            if (contents) {
+                hadFormula = hadFormula || (it->flags & kHasFormula);
+                ws.Release(*it);
+            }
+            const uint32_t fallback = ws.FallbackStyle(r, it->col);
+            if (formats)
+                it->style = 0;
+            if (it->kind == 0 && !(it->flags & kHasFormula) && it->style == fallback) {
+                it = cells.erase(it);
+                continue;
+            }
+            ++it;
+        }
+    }
+    if (formats && !range.IsWholeCols() && !range.IsWholeRows()) {
+        // Cells showing a row or column format keep a record of their own with the default.
+        for (int r = range.row1; r <= range.row2; ++r) {
+            const RowRec* rr = ws.RowAt(r);
+            const bool rowStyled = rr && rr->hasStyle && rr->style != 0;
+            for (int c = range.col1; c <= range.col2; ++c)
+                if ((rowStyled || (!(rr && rr->hasStyle) && ws.ColAt(c).style != 0)) && !ws.Find(r, c))
+                    ws.Touch(r, c).style = 0;
+            if (!rowStyled && r > ws.RowCount())
+                break;
+        }
+    }
+    ws.Compact();
+    if (hadFormula)
+        FormulasMoved();
+    ValuesChanged(s, range);
+}
+
+// ---- sort -------------------------------------------------------------------------------------
+
+namespace {
+
+struct SortValue {
+    int rank = 3; // 0 number, 1 text, 2 logical, 3 error, 4 empty
+    double number = 0;
+    QCollatorSortKey key{QCollator().sortKey(QString())};
+};
+
+} // namespace
+
+void Workbook::Sort(int sheet, const Range& range, bool byRows, const std::vector<SortKey>& keys,
+                    bool asUser) {
+    Check(range);
+    if (keys.empty() || keys.size() > 4)
+        Fail(err::InvalidArgument);
+    const int s = Resolve(sheet);
+    Worksheet& ws = sheets_[s - 1];
+    if (asUser)
+        RequireUnlocked(
+            s, range,
+            QStringLiteral("Parmi les cellules sélectionnées, il en est qui sont verrouillées. Le tri est "
+                           "impossible."));
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const int n = byRows ? std::min(range.row2, std::max(range.row1 - 1, ws.RowCount())) - range.row1 + 1
+                         : range.Cols();
+    if (n <= 1)
+        return;
+    auto valueAt = [&](int item, int key) {
+        return byRows ? ws.Value(range.row1 + item, key) : ws.Value(key, range.col1 + item);
+    };
+    std::vector<std::vector<SortValue>> sortKeys(n, std::vector<SortValue>(keys.size()));
+    for (int i = 0; i < n; ++i)
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const CellValue v = valueAt(i, keys[k].index);
+            SortValue& sv = sortKeys[i][k];
+            switch (v.kind) {
+            case CellKind::Number:
+                sv.rank = 0;
+                sv.number = v.number;
+                break;
+            case CellKind::Text:
+                sv.rank = 1;
+                sv.key = collator.sortKey(v.text);
+                break;
+            case CellKind::Logical:
+                sv.rank = 2;
+                sv.number = v.number;
+                break;
+            case CellKind::Error:
+                sv.rank = 3;
+                break;
+            case CellKind::Empty:
+                sv.rank = 4;
+                break;
+            }
+        }
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const SortValue& x = sortKeys[a][k];
+            const SortValue& y = sortKeys[b][k];
+            if (x.rank == 4 || y.rank == 4) {
+                if (x.rank != y.rank)
+                    return y.rank == 4; // empty cells last whatever the order
+                continue;
+            }
+            int c = 0;
+            if (x.rank != y.rank)
+                c = x.rank < y.rank ? -1 : 1;
+            else if (x.rank == 1)
+                c = x.key.compare(y.key);
+            else if (x.number != y.number)
+                c = x.number < y.number ? -1 : 1;
+            if (c != 0)
+                return keys[k].ascending ? c < 0 : c > 0;
+        }
+        return false;
+    });
+
+    auto moveFormula = [&](CellRec& c, int dr, int dc) {
+        if (FormulaSlot* f = ws.Formula(c); f && f->compiled && (dr || dc))
+            f->compiled = std::make_shared<formula::Formula>(f->compiled->Copied(dr, dc));
+    };
+    if (byRows) {
+        std::vector<std::vector<CellRec>> taken(n);
+        for (int i = 0; i < n; ++i)
+            taken[i] = ws.Extract(range.row1 + i, range.col1, range.col2);
+        for (int i = 0; i < n; ++i) {
+            auto recs = std::move(taken[order[i]]);
+            for (CellRec& c : recs)
+                moveFormula(c, i - order[i], 0);
+            ws.Place(range.row1 + i, std::move(recs));
+        }
+    } else {
+        const int last = std::min(range.row2, ws.RowCount());
+        for (int r = range.row1; r <= last; ++r) {
+            auto recs = ws.Extract(r, range.col1, range.col2);
+            std::vector<CellRec> placed;
+            std::vector<int> where(n);
+            for (int i = 0; i < n; ++i)
+                where[order[i]] = i;
+            for (CellRec& c : recs) {
+                const int old = c.col - range.col1;
+                moveFormula(c, 0, where[old] - old);
+                c.col = uint16_t(range.col1 + where[old]);
+                placed.push_back(c);
+            }
+            std::sort(placed.begin(), placed.end(),
+                      [](const CellRec& a, const CellRec& b) { return a.col < b.col; });
+            ws.Place(r, std::move(placed));
+        }
+    }
+    FormulasMoved();
+    Touched(s, range);
+}
+
+// ---- fill, replace, trim ----------------------------------------------------------------------
+
+void Workbook::FillDown(int sheet, const Range& range) {
+    Check(range);
+    if (range.Rows() < 2)
+        return;
+    CopyCells(sheet, Range{range.row1 + 1, range.col1, range.row2, range.col2}, *this, sheet,
+              Range{range.row1, range.col1, range.row1, range.col2});
+}
+
+void Workbook::FillRight(int sheet, const Range& range) {
+    Check(range);
+    if (range.Cols() < 2)
+        return;
+    CopyCells(sheet, Range{range.row1, range.col1 + 1, range.row2, range.col2}, *this, sheet,
+              Range{range.row1, range.col1, range.row2, range.col1});
+}
+
+int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find, const QString& replaceBy,
+                             bool matchCase) {
+    Check(range);
+    if (find.isEmpty())
+        return 0;
+    const int s = Resolve(sheet);
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    std::vector<std::pair<int, int>> cells;
+    const Worksheet& ws = sheets_[s - 1];
+    for (int r = range.row1; r <= std::min(range.row2, ws.RowCount()); ++r)
+        for (const CellRec& c : ws.Rows()[r - 1].cells)
+            if (c.col >= range.col1 && c.col <= range.col2 && ws.HasContents(c))
+                cells.emplace_back(r, c.col);
+    int changed = 0;
+    for (auto [r, c] : cells) {
+        const QString entry = EntrySRC(s, r, c);
+        if (!entry.contains(find, cs))
+            continue;
+        const QString next = QString(entry).replace(find, replaceBy, cs);
+        try {
+            StoreEntry(s, r, c, next);
+        } catch (const basic::Error&) {
+            // A replacement that breaks a formula keeps the text rather than losing the cell.
+            SetValueSRC(s, r, c, CellValue::Text(next));
+        }
+        ++changed;
+    }
+    return changed;
+}
+
+void Workbook::RemoveBottomLinesRightCols() {
+    for (int s = 1; s <= NumSheets(); ++s) {
+        Worksheet& ws = sheets_[s - 1];
+        const int lastRow = ws.LastDataRow();
+        const int lastCol = ws.LastDataCol();
+        // Only empty rows and columns go, so no formula can lose a referenced value.
+        for (int r = lastRow + 1; r <= ws.RowCount(); ++r)
+            for (CellRec& c : ws.Rows()[r - 1].cells)
+                ws.Release(c);
+        if (ws.RowCount() > lastRow)
+            ws.Rows().resize(lastRow);
+        for (int r = 1; r <= ws.RowCount(); ++r)
+            for (CellRec& c : ws.Extract(r, lastCol + 1, kMaxCols))
+                ws.Release(c);
+        for (int c = lastCol + 1; c <= kMaxCols; ++c)
+            ws.ColAt(c) = ColRec{};
+        ws.maxRow = std::max(1, lastRow);
+        ws.maxCol = std::max(1, lastCol);
+    }
+    Touched(0, Range::All());
+}
+
+} // namespace sheet

@@ -1,0 +1,228 @@
+#include "platform/sheet/Worksheet.h"
+
+#include <algorithm>
+
+namespace sheet {
+
+namespace {
+
+auto Lower(std::vector<CellRec>& cells, int col) {
+    return std::lower_bound(cells.begin(), cells.end(), col,
+                            [](const CellRec& c, int v) { return int(c.col) < v; });
+}
+auto Lower(const std::vector<CellRec>& cells, int col) {
+    return std::lower_bound(cells.begin(), cells.end(), col,
+                            [](const CellRec& c, int v) { return int(c.col) < v; });
+}
+
+} // namespace
+
+const RowRec* Worksheet::RowAt(int row) const {
+    return row >= 1 && row <= int(rows_.size()) ? &rows_[row - 1] : nullptr;
+}
+
+RowRec& Worksheet::TouchRow(int row) {
+    if (row > int(rows_.size()))
+        rows_.resize(row);
+    return rows_[row - 1];
+}
+
+const CellRec* Worksheet::Find(int row, int col) const {
+    const RowRec* r = RowAt(row);
+    if (!r)
+        return nullptr;
+    auto it = Lower(r->cells, col);
+    return it != r->cells.end() && it->col == col ? &*it : nullptr;
+}
+
+CellRec* Worksheet::Find(int row, int col) {
+    return const_cast<CellRec*>(std::as_const(*this).Find(row, col));
+}
+
+uint32_t Worksheet::FallbackStyle(int row, int col) const {
+    const RowRec* r = RowAt(row);
+    if (r && r->hasStyle)
+        return r->style;
+    return cols_[col - 1].style;
+}
+
+uint32_t Worksheet::StyleAt(int row, int col) const {
+    if (const CellRec* c = Find(row, col))
+        return c->style;
+    return FallbackStyle(row, col);
+}
+
+CellRec& Worksheet::Touch(int row, int col) {
+    const uint32_t style = FallbackStyle(row, col);
+    RowRec& r = TouchRow(row);
+    auto it = Lower(r.cells, col);
+    if (it != r.cells.end() && it->col == col)
+        return *it;
+    CellRec rec;
+    rec.col = uint16_t(col);
+    rec.style = style;
+    return *r.cells.insert(it, rec);
+}
+
+void Worksheet::Erase(int row, int col) {
+    if (row < 1 || row > int(rows_.size()))
+        return;
+    auto& cells = rows_[row - 1].cells;
+    auto it = Lower(cells, col);
+    if (it != cells.end() && it->col == col) {
+        Release(*it);
+        cells.erase(it);
+    }
+}
+
+uint32_t Worksheet::AddText(const QString& text) {
+    if (!freeTexts_.empty()) {
+        const uint32_t i = freeTexts_.back();
+        freeTexts_.pop_back();
+        texts_[i] = text;
+        return i;
+    }
+    texts_.push_back(text);
+    return uint32_t(texts_.size() - 1);
+}
+
+uint32_t Worksheet::AddFormula(FormulaSlot&& slot) {
+    if (!freeFormulas_.empty()) {
+        const uint32_t i = freeFormulas_.back();
+        freeFormulas_.pop_back();
+        formulas_[i] = std::move(slot);
+        return i;
+    }
+    formulas_.push_back(std::move(slot));
+    return uint32_t(formulas_.size() - 1);
+}
+
+void Worksheet::Release(CellRec& rec) {
+    if (rec.flags & kHasFormula) {
+        formulas_[rec.slot] = FormulaSlot{};
+        freeFormulas_.push_back(rec.slot);
+    } else if (rec.kind == uint8_t(CellKind::Text)) {
+        texts_[rec.slot] = QString();
+        freeTexts_.push_back(rec.slot);
+    }
+    rec.flags = 0;
+    rec.kind = 0;
+    rec.number = 0;
+}
+
+CellValue Worksheet::Value(const CellRec& rec) const {
+    if (rec.flags & kHasFormula)
+        return formulas_[rec.slot].cached;
+    switch (CellKind(rec.kind)) {
+    case CellKind::Empty:
+        return {};
+    case CellKind::Text:
+        return CellValue::Text(texts_[rec.slot]);
+    default:
+        return {CellKind(rec.kind), rec.number, {}};
+    }
+}
+
+CellValue Worksheet::Value(int row, int col) const {
+    const CellRec* c = Find(row, col);
+    return c ? Value(*c) : CellValue{};
+}
+
+void Worksheet::SetValue(CellRec& rec, const CellValue& value) {
+    Release(rec);
+    rec.kind = uint8_t(value.kind);
+    if (value.kind == CellKind::Text)
+        rec.slot = AddText(value.text);
+    else if (value.kind != CellKind::Empty)
+        rec.number = value.number;
+}
+
+void Worksheet::SetFormula(CellRec& rec, FormulaSlot slot) {
+    Release(rec);
+    rec.kind = uint8_t(slot.cached.kind);
+    rec.flags = kHasFormula;
+    rec.slot = AddFormula(std::move(slot));
+}
+
+void Worksheet::ClearContents(CellRec& rec) {
+    Release(rec);
+}
+
+const FormulaSlot* Worksheet::Formula(const CellRec& rec) const {
+    return (rec.flags & kHasFormula) ? &formulas_[rec.slot] : nullptr;
+}
+FormulaSlot* Worksheet::Formula(const CellRec& rec) {
+    return (rec.flags & kHasFormula) ? &formulas_[rec.slot] : nullptr;
+}
+
+int Worksheet::LastDataRow() const {
+    for (int r = int(rows_.size()); r >= 1; --r)
+        for (const auto& c : rows_[r - 1].cells)
+            if (HasContents(c))
+                return r;
+    return 0;
+}
+
+int Worksheet::LastDataCol() const {
+    int last = 0;
+    for (const auto& r : rows_)
+        for (auto it = r.cells.rbegin(); it != r.cells.rend(); ++it)
+            if (HasContents(*it)) {
+                last = std::max(last, int(it->col));
+                break;
+            }
+    return last;
+}
+
+int Worksheet::LastDataColInRow(int row) const {
+    const RowRec* r = RowAt(row);
+    if (!r)
+        return 0;
+    for (auto it = r->cells.rbegin(); it != r->cells.rend(); ++it)
+        if (HasContents(*it))
+            return it->col;
+    return 0;
+}
+
+std::vector<CellRec> Worksheet::Extract(int row, int col1, int col2) {
+    std::vector<CellRec> out;
+    if (row < 1 || row > int(rows_.size()))
+        return out;
+    auto& cells = rows_[row - 1].cells;
+    auto first = Lower(cells, col1);
+    auto last = Lower(cells, col2 + 1);
+    out.assign(first, last);
+    cells.erase(first, last);
+    return out;
+}
+
+void Worksheet::Place(int row, std::vector<CellRec>&& recs) {
+    if (recs.empty())
+        return;
+    auto& cells = TouchRow(row).cells;
+    auto at = Lower(cells, recs.front().col);
+    cells.insert(at, recs.begin(), recs.end());
+}
+
+void Worksheet::Compact() {
+    while (!rows_.empty() && rows_.back().IsBlank())
+        rows_.pop_back();
+}
+
+void Worksheet::ClearAll() {
+    rows_.clear();
+    cols_.fill(ColRec{});
+    texts_.clear();
+    freeTexts_.clear();
+    formulas_.clear();
+    freeFormulas_.clear();
+    merges.clear();
+    rowBreaks.clear();
+    colBreaks.clear();
+    rowHeadings.clear();
+    colHeadings.clear();
+    objects.clear();
+    selectedObjects.clear();
+}
+
+} // namespace sheet

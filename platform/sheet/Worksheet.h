@@ -1,0 +1,189 @@
+#pragma once
+#include <QMap>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "platform/sheet/DrawingObject.h"
+#include "platform/sheet/FormulaSlot.h"
+#include "platform/sheet/SheetTypes.h"
+
+// Storage of one sheet. Rows are a vector indexed by row number that only reaches the last row
+// ever touched; each row keeps its cells sorted by column in a compact record of 16 bytes. Texts
+// and formulas live in pools of the sheet, addressed from the record, so a plain number costs no
+// heap object and inserting rows only moves row headers.
+namespace sheet {
+
+struct CellRec {
+    uint16_t col = 0;
+    uint8_t kind = 0;  // CellKind of the value; for a formula, of its cached result
+    uint8_t flags = 0; // kHasFormula
+    uint32_t style = 0;
+    union {
+        double number; // Number, Logical (0/1), Error (code)
+        uint32_t slot; // Text: text pool; formula: formula pool
+    };
+    CellRec() : number(0) {}
+};
+static_assert(sizeof(CellRec) == 16);
+
+inline constexpr uint8_t kHasFormula = 1;
+
+struct RowRec {
+    std::vector<CellRec> cells;
+    int32_t height = -1; // twips; -1 = standard
+    uint32_t style = 0;
+    bool hasStyle = false;
+    bool hidden = false;
+    bool IsBlank() const { return cells.empty() && height < 0 && !hasStyle && !hidden; }
+};
+
+struct ColRec {
+    int32_t width = -1; // 1/256 of a character; -1 = standard
+    uint32_t style = 0;
+    bool hidden = false;
+    bool operator==(const ColRec&) const = default;
+};
+
+// Margins in inches, as the callers give them.
+struct PageSetup {
+    double leftMargin = 0.75;
+    double rightMargin = 0.75;
+    double topMargin = 1.0;
+    double bottomMargin = 1.0;
+    double headerMargin = 0.5;
+    double footerMargin = 0.5;
+    QString header;
+    QString footer;
+    QString printArea;
+    QString printTitles;
+    int scale = 100;
+    bool fitToPage = false;
+    int fitWidth = 1;
+    int fitHeight = 1;
+    bool landscape = false;
+    bool centerHorizontally = false;
+    bool centerVertically = false;
+    bool blackAndWhite = false;
+    bool printGridLines = false;
+    bool printHeadings = false;
+    bool leftToRight = false;
+    int paperSize = 9; // A4
+    int firstPageNumber = 1;
+    bool operator==(const PageSetup&) const = default;
+};
+
+struct SheetView {
+    int activeRow = 1;
+    int activeCol = 1;
+    std::vector<Range> selection{Range::Cell(1, 1)};
+    int topRow = 1;
+    int leftCol = 1;
+    int frozenRows = 0;
+    int frozenCols = 0;
+    bool gridLines = true;
+    int zoom = 100;
+    bool rowHeadings = true;
+    bool colHeadings = true;
+    int colHeadingHeight = -1; // twips; -1 = standard
+    int rowHeadingWidth = -1;
+    bool operator==(const SheetView&) const = default;
+};
+
+class Worksheet {
+public:
+    QString name;
+    int id = 0;            // stable identifier the formulas use; never reused within a workbook
+    int maxRow = kMaxRows; // extent shown and reachable
+    int maxCol = kMaxCols;
+    bool protectedOn = false;
+    SheetView view;
+    PageSetup page;
+    std::set<int> rowBreaks; // a break above each of these rows
+    std::set<int> colBreaks; // a break left of each of these columns
+    std::vector<Range> merges;
+    QMap<int, QString> rowHeadings;
+    QMap<int, QString> colHeadings;
+    std::vector<DrawingObject> objects; // in drawing order
+    std::vector<int> selectedObjects;   // ids
+
+    // --- cells -------------------------------------------------------------------------------
+    const CellRec* Find(int row, int col) const;
+    CellRec* Find(int row, int col);
+    // The record of (row, col), created empty with the style the cell shows when missing.
+    CellRec& Touch(int row, int col);
+    // Removes the record (contents and own format).
+    void Erase(int row, int col);
+
+    CellValue Value(const CellRec& rec) const;
+    CellValue Value(int row, int col) const;
+    // Replaces the contents (value or formula) of a record, releasing what it held.
+    void SetValue(CellRec& rec, const CellValue& value);
+    void SetFormula(CellRec& rec, FormulaSlot slot);
+    void ClearContents(CellRec& rec);
+    const FormulaSlot* Formula(const CellRec& rec) const;
+    FormulaSlot* Formula(const CellRec& rec);
+    const QString& Text(const CellRec& rec) const { return texts_[rec.slot]; }
+
+    // The style a cell shows: its own, else its row's, else its column's.
+    uint32_t StyleAt(int row, int col) const;
+    uint32_t FallbackStyle(int row, int col) const;
+
+    // --- rows and columns --------------------------------------------------------------------
+    int RowCount() const { return int(rows_.size()); } // last touched row
+    const RowRec* RowAt(int row) const;
+    RowRec& TouchRow(int row);
+    const ColRec& ColAt(int col) const { return cols_[col - 1]; }
+    ColRec& ColAt(int col) { return cols_[col - 1]; }
+    std::vector<RowRec>& Rows() { return rows_; }
+    const std::vector<RowRec>& Rows() const { return rows_; }
+    std::array<ColRec, kMaxCols>& Cols() { return cols_; }
+    const std::array<ColRec, kMaxCols>& Cols() const { return cols_; }
+
+    // Last row and column holding a value or a formula (formats alone do not count); 0 when none.
+    int LastDataRow() const;
+    int LastDataCol() const;
+    int LastDataColInRow(int row) const;
+    bool HasContents(const CellRec& rec) const { return rec.kind != 0 || (rec.flags & kHasFormula); }
+
+    // Drops trailing rows that hold nothing at all.
+    void Compact();
+    void ClearAll();
+    size_t FormulaCount() const { return formulas_.size() - freeFormulas_.size(); }
+
+    // Every formula of the sheet, with its position.
+    template <typename F> void ForEachFormula(F&& f) {
+        for (size_t r = 0; r < rows_.size(); ++r)
+            for (auto& c : rows_[r].cells)
+                if (c.flags & kHasFormula)
+                    f(int(r) + 1, int(c.col), formulas_[c.slot]);
+    }
+    template <typename F> void ForEachFormula(F&& f) const {
+        for (size_t r = 0; r < rows_.size(); ++r)
+            for (const auto& c : rows_[r].cells)
+                if (c.flags & kHasFormula)
+                    f(int(r) + 1, int(c.col), formulas_[c.slot]);
+    }
+
+    // Frees what a record holds in the pools (for records taken out of their row).
+    void Release(CellRec& rec);
+    // Takes the records of columns col1..col2 out of a row, and puts records back into a row
+    // (their columns must be free there).
+    std::vector<CellRec> Extract(int row, int col1, int col2);
+    void Place(int row, std::vector<CellRec>&& recs);
+
+private:
+    uint32_t AddText(const QString& text);
+    uint32_t AddFormula(FormulaSlot&& slot);
+
+    std::vector<RowRec> rows_;
+    std::array<ColRec, kMaxCols> cols_{};
+    std::vector<QString> texts_;
+    std::vector<uint32_t> freeTexts_;
+    std::vector<FormulaSlot> formulas_;
+    std::vector<uint32_t> freeFormulas_;
+};
+
+} // namespace sheet

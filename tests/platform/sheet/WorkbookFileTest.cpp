@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/sheet/SpreadsheetFile.h"
+#include "platform/sheet/Workbook.h"
+#include "tests/platform/sheet/SheetTestSupport.h"
+
+using namespace sheet;
+using sheettest::ErrorOf;
+
+namespace {
+
+constexpr int32_t Rgb(int r, int g, int b) {
+    return r | (g << 8) | (b << 16);
+}
+
+class Files : public sheettest::FrenchDisplay {
+protected:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    // A workbook that sets every property the file type must carry.
+    static void Populate(Workbook& b) {
+        b.SetNumSheets(3);
+        b.SetSheetName(1, "Arborescence");
+        b.SetSheetName(2, "Champs Utilisateurs");
+        b.SetNumberSRC(1, 1, 1, 12.5);
+        b.SetTextSRC(1, 1, 2, "Maçon\n(U/temps)");
+        b.SetLogicalSRC(1, 1, 3, false);
+        b.SetValueSRC(1, 1, 4, CellValue::Error(ErrorValue::NA));
+        b.SetFormulaSRC(1, 2, 1, "A1*2+'Champs Utilisateurs'!B2");
+        b.SetNumberSRC(2, 2, 2, 1);
+        b.SetNumberSRC(1, 65536, 256, -1);
+        b.SetEntrySRC(1, 3, 1, " =J3*1.2");
+        b.SetSheet(1);
+        b.SetSelection(1, 1, 1, 4);
+        b.SetFont("Times New Roman", -165, 1, 1, 1, 1, 255, 1, 1);
+        b.SetPattern(5, 255, 0xFFFFFF);
+        b.SetNumberFormat("0.00;-0.00;\"Non forcé    \"");
+        b.SetAlignment(7, 1, 2, 90);
+        BorderChange bc;
+        bc.outline = 2;
+        bc.insideVertical = 7;
+        bc.color = Rgb(208, 208, 208);
+        b.SetBorders(bc);
+        b.SetSelection(2, 1, 2, 1);
+        b.SetPattern(1, -256, 0);
+        b.SetProtection(false, true);
+        b.SetSelection(1, 5, 65536, 5);
+        b.SetNumberFormat("@");
+        b.SetPaletteEntry(15, Rgb(254, 255, 255));
+        b.SetDefaultFont("MS Sans Serif", 165);
+        b.DefineNumber("MO01", 12.5);
+        b.DefineText("ENV_NomDeFichier", "Rue.dvz");
+        b.DefineReference("PxNetUtilis._X", 2, 2, 2);
+        b.SetRowHeight(3, 5, 450);
+        b.SetRowHidden(4, 4, true);
+        b.SetColWidth(2, 2, 11446);
+        b.SetColHidden(3, 3, true);
+        b.SetColHeadingText(2, "Prix\nForcé");
+        b.SetRowHeadingText(3, "C");
+        b.SetHeadingSizes(510, 750);
+        b.SetHeadingsShown(false, true);
+        b.MergeCells(Range{6, 1, 7, 3});
+        b.SetMaxRow(104);
+        b.SetMaxCol(11);
+        b.SetFrozenPanes(2, 1);
+        b.SetGridLines(false);
+        b.SetZoom(75);
+        b.SetTopLeft(3, 2);
+        PageSetup p;
+        p.leftMargin = 0.4;
+        p.header = "&CDevis";
+        p.printArea = "$A$1:$K$104";
+        p.printTitles = "$1:$2";
+        p.fitToPage = true;
+        p.fitHeight = 1000;
+        p.landscape = true;
+        p.centerHorizontally = true;
+        p.blackAndWhite = true;
+        p.paperSize = 8;
+        b.SetPageSetup(p);
+        b.AddRowPageBreak(50);
+        b.AddColPageBreak(6);
+        b.SetProtected(true);
+        b.SetShowTabs(false);
+        b.SetIteration(true, 100, 0.001);
+        b.SetAllowInCellEditing(false);
+        DrawingObject pic;
+        pic.type = ObjectType::Picture;
+        pic.name = "Logo";
+        pic.row1 = 2;
+        pic.col1 = 2;
+        pic.row2 = 5;
+        pic.col2 = 4;
+        pic.dx1 = 30;
+        pic.picture = QByteArray("\x89PNG\r\n", 6);
+        pic.printable = false;
+        b.AddObject(pic);
+        DrawingObject check;
+        check.type = ObjectType::CheckBox;
+        check.text = "Forcé";
+        check.value = 1;
+        check.linkedCell = "$B$2";
+        b.AddObject(check);
+        b.SetSelection({Range{2, 2, 3, 3}, Range{9, 1, 9, 1}});
+        b.SetSheet(2);
+        b.SetSelection(5, 5, 5, 5);
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(Files, OwnFileTypeRoundTripsEveryProperty) {
+    Workbook a;
+    Populate(a);
+    a.WriteNative(Path("t.vts"));
+    Workbook b;
+    b.SetNumberRC(1, 1, 99); // replaced whole by the read
+    EXPECT_EQ(b.ReadNative(Path("t.vts")), FileType::Workbook);
+    EXPECT_FALSE(b.IsModified());
+    // What is saved again must be the same bytes: nothing was lost or added.
+    EXPECT_EQ(b.ToBytes(), a.ToBytes());
+
+    EXPECT_EQ(b.NumSheets(), 3);
+    EXPECT_EQ(b.Sheet(), 2);
+    EXPECT_EQ(b.SheetName(2), "Champs Utilisateurs");
+    EXPECT_EQ(b.TextSRC(1, 1, 2), "Maçon\n(U/temps)");
+    EXPECT_EQ(b.TypeSRC(1, 1, 3), CellKind::Logical);
+    EXPECT_EQ(b.TextSRC(1, 1, 4), "#N/A");
+    EXPECT_EQ(b.FormulaSRC(1, 2, 1), "A1*2+'Champs Utilisateurs'!B2");
+    EXPECT_EQ(b.NumberSRC(1, 2, 1), 26);
+    b.SetNumberSRC(2, 2, 2, 3);
+    EXPECT_EQ(b.NumberSRC(1, 2, 1), 28); // formulas work after the read
+    EXPECT_EQ(b.NumberSRC(1, 65536, 256), -1);
+    EXPECT_EQ(b.TypeSRC(1, 3, 1), CellKind::Text);
+    const Font f = b.FontSRC(1, 1, 1);
+    EXPECT_EQ(f.name, "Times New Roman");
+    EXPECT_EQ(f.size20, 165);
+    EXPECT_TRUE(f.bold && f.italic && f.underline && f.strikeout && f.outline && f.shadow);
+    EXPECT_EQ(b.PatternSRC(1, 1, 1).pattern, 5);
+    EXPECT_EQ(b.PatternSRC(1, 2, 1).foreground.value, -256);
+    EXPECT_EQ(b.NumberFormatSRC(1, 1, 1), "0.00;-0.00;\"Non forcé    \"");
+    EXPECT_EQ(b.NumberFormatSRC(1, 60000, 5), "@");
+    EXPECT_EQ(b.FormatSRC(1, 1, 1).alignment, (Alignment{7, true, 2, 90}));
+    EXPECT_EQ(b.BorderSRC(1, 1, 1, kTop).style, 2);
+    EXPECT_EQ(b.BorderSRC(1, 1, 1, kRight).style, 7);
+    EXPECT_EQ(b.BorderSRC(1, 1, 1, kRight).color.value, Rgb(208, 208, 208));
+    EXPECT_FALSE(b.LockedSRC(1, 2, 1));
+    EXPECT_EQ(b.PaletteEntry(15), Rgb(254, 255, 255));
+    EXPECT_EQ(b.DefaultFontName(), "MS Sans Serif");
+    EXPECT_EQ(b.DefinedName("ENV_NomDeFichier"), "\"Rue.dvz\"");
+    EXPECT_EQ(b.DefinedName("PxNetUtilis._X"), "'Champs Utilisateurs'!$B$2");
+    EXPECT_EQ(b.RowHeight(4, 1), 450);
+    EXPECT_TRUE(b.RowHidden(4, 1));
+    EXPECT_EQ(b.ColWidth(2, 1), 11446);
+    EXPECT_TRUE(b.ColHidden(3, 1));
+    EXPECT_EQ(b.ColHeadingText(2, 1), "Prix\nForcé");
+    EXPECT_EQ(b.Merges(1).front(), (Range{6, 1, 7, 3}));
+    EXPECT_EQ(b.MaxRow(1), 104);
+    EXPECT_EQ(b.MaxCol(1), 11);
+    EXPECT_EQ(b.View(1), a.View(1));
+    EXPECT_EQ(b.View(1).selection.size(), 2u);
+    EXPECT_EQ(b.Page(1), a.Page(1));
+    EXPECT_EQ(b.SheetAt(1).rowBreaks, (std::set<int>{50}));
+    EXPECT_TRUE(b.Protected(1));
+    EXPECT_FALSE(b.ShowTabs());
+    EXPECT_TRUE(b.Iteration());
+    EXPECT_FALSE(b.AllowInCellEditing());
+    ASSERT_EQ(b.ObjectCount(1), 2);
+    EXPECT_EQ(b.Object(b.FirstObjectId(1), 1), a.Object(a.FirstObjectId(1), 1));
+    EXPECT_EQ(b.Object(b.FirstObjectId(1), 1).picture, QByteArray("\x89PNG\r\n", 6));
+    EXPECT_EQ(b.Object(b.NextObjectId(b.FirstObjectId(1), 1), 1).type, ObjectType::CheckBox);
+    EXPECT_GT(b.AddObject(DrawingObject{}, 1), a.NextObjectId(a.FirstObjectId(1), 1));
+}
+
+TEST_F(Files, DamagedBytesFailAndLeaveTheWorkbookAsItWas) {
+    Workbook a;
+    Populate(a);
+    const QByteArray good = a.ToBytes();
+    QByteArray flipped = good;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x40);
+    QByteArray newer = good;
+    newer[11] = 2; // a version this program does not know
+    const QByteArray cases[] = {QByteArray(), QByteArray("ZX6WBK\r\n"), good.left(good.size() - 1), flipped,
+                                newer,        QByteArray(20000, '\0')};
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        Workbook b;
+        b.SetNumberRC(1, 1, 7);
+        EXPECT_EQ(ErrorOf([&] { b.FromBytes(bytes); }), err::DamagedFile);
+        EXPECT_EQ(b.NumberRC(1, 1), 7);
+        EXPECT_EQ(b.NumSheets(), 1);
+    }
+    EXPECT_EQ(ErrorOf([&] { Workbook().ReadNative(Path("absent.vts")); }), 53);
+}
+
+TEST_F(Files, WritingReplacesTheTargetInOneStep) {
+    Workbook a;
+    a.SetNumberRC(1, 1, 1);
+    a.WriteNative(Path("w.vts"));
+    a.SetNumberRC(1, 1, 2);
+    a.WriteNative(Path("w.vts"));
+    Workbook b;
+    b.ReadNative(Path("w.vts"));
+    EXPECT_EQ(b.NumberRC(1, 1), 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"w.vts"});
+    EXPECT_EQ(ErrorOf([&] { a.WriteNative(Path("no/such/folder/w.vts")); }), err::CannotWriteFile);
+}
+
+TEST_F(Files, XlsxExportReadsBackWithValuesFormulasAndSheets) {
+    if (!SpreadsheetFile::CanWriteXlsx() || !SpreadsheetFile::CanReadXlsx())
+        GTEST_SKIP() << "no spreadsheet exchange in this build";
+    Workbook a;
+    a.SetNumSheets(2);
+    a.SetSheetName(1, "Articles");
+    a.SetSheetName(2, "TreeView");
+    a.SetTextSRC(1, 1, 1, "Désignation");
+    a.SetNumberSRC(1, 2, 1, 12.5);
+    a.SetNumberSRC(1, 3, 1, 2);
+    a.SetFormulaSRC(1, 4, 1, "SUM(A2:A3)");
+    a.SetLogicalSRC(1, 5, 1, true);
+    a.SetTextSRC(2, 1, 1, "branche");
+    a.SetColWidth(1, 1, 5120, 1);
+    a.SetSelection(2, 1, 2, 1);
+    a.SetFont("", 0, 1, -1, -1, -1, -1, -1, -1);
+    a.SetNumberFormat("0.00");
+    a.SetSelection(3, 1, 3, 1);
+    a.SetPattern(1, Rgb(255, 255, 192), 0);
+    a.SetFont("", 0, -1, 1, 1, -1, 255, -1, -1);
+    a.SetRowHeight(3, 3, 600);
+    a.SetColHidden(4, 4, true);
+    a.MergeCells(Range{7, 1, 7, 3});
+    a.DefineNumber("MO01", 3);
+    a.SetGridLines(false);
+    a.WriteNative(Path("x.xlsx"), FileType::Spreadsheet);
+
+    Workbook b;
+    EXPECT_EQ(b.ReadNative(Path("x.xlsx")), FileType::Spreadsheet);
+    EXPECT_EQ(b.NumSheets(), 2);
+    EXPECT_EQ(b.SheetName(2), "TreeView");
+    EXPECT_EQ(b.TextSRC(1, 1, 1), "Désignation");
+    EXPECT_EQ(b.NumberSRC(1, 2, 1), 12.5);
+    EXPECT_EQ(b.FormulaSRC(1, 4, 1), "SUM(A2:A3)");
+    EXPECT_EQ(b.NumberSRC(1, 4, 1), 14.5);
+    EXPECT_EQ(b.TypeSRC(1, 5, 1), CellKind::Logical);
+    EXPECT_EQ(b.TextSRC(2, 1, 1), "branche");
+    EXPECT_EQ(b.DefinedName("MO01"), "3");
+    // Formats come back through the importer's styles.
+    EXPECT_TRUE(b.FontSRC(1, 2, 1).bold);
+    EXPECT_EQ(b.NumberFormatSRC(1, 2, 1), "0.00");
+    EXPECT_EQ(b.TextSRC(1, 2, 1), "12,50");
+    const Font f3 = b.FontSRC(1, 3, 1);
+    EXPECT_TRUE(f3.italic && !f3.bold);
+    EXPECT_EQ(f3.color.value, 255);
+    EXPECT_EQ(b.PatternSRC(1, 3, 1).pattern, 1);
+    EXPECT_EQ(b.PatternSRC(1, 3, 1).foreground.value, Rgb(255, 255, 192));
+    EXPECT_EQ(b.RowHeight(3, 1), 600);
+    EXPECT_NEAR(b.ColWidth(1, 1), 5120, 300);
+    EXPECT_TRUE(b.ColHidden(4, 1));
+    EXPECT_EQ(b.Merges(1).front(), (Range{7, 1, 7, 3}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"x.xlsx"});
+}
+
+TEST_F(Files, DelimitedTextBothWays) {
+    Workbook a;
+    a.SetTextRC(1, 1, "a;b");
+    a.SetTextRC(1, 2, "dit \"oui\"");
+    a.SetNumberRC(2, 1, 1.5);
+    a.SetTextRC(2, 3, "fin");
+    a.WriteNative(Path("t.csv"), FileType::Csv);
+    QFile f(Path("t.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("a;b,\"dit \"\"oui\"\"\",\r\n\"1,5\",,fin\r\n"));
+    Workbook b;
+    EXPECT_EQ(b.ReadNative(Path("t.csv")), FileType::Csv);
+    EXPECT_EQ(b.TextRC(1, 1), "a;b");
+    EXPECT_EQ(b.TextRC(1, 2), "dit \"oui\"");
+    EXPECT_EQ(b.NumberRC(2, 1), 1.5);
+    EXPECT_EQ(b.TextRC(2, 3), "fin");
+}
+
+TEST_F(Files, ForeignFilesThatCannotBeReadFail) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int error;
+    } cases[] = {
+        {"old.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\0'),
+         SpreadsheetFile::CanReadXls() ? err::DamagedFile : err::UnknownFileType},
+        {"broken.xlsx", QByteArray("PK\x03\x04", 4) + QByteArray(100, 'x'),
+         SpreadsheetFile::CanReadXlsx() ? err::DamagedFile : err::UnknownFileType},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(Path(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        Workbook b;
+        b.SetNumberRC(1, 1, 7);
+        EXPECT_EQ(ErrorOf([&] { b.ReadNative(Path(c.name)); }), c.error);
+        EXPECT_EQ(b.NumberRC(1, 1), 7);
+    }
+}

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include "platform/sheet/Workbook.h"
+#include "tests/platform/sheet/SheetTestSupport.h"
+
+using namespace sheet;
+using sheettest::ErrorOf;
+
+namespace {
+
+class Structure : public sheettest::FrenchDisplay {
+protected:
+    // Column A holds 1..n, column B doubles column A by formula.
+    void Fill(int n) {
+        for (int r = 1; r <= n; ++r) {
+            book.SetNumberRC(r, 1, r);
+            book.SetFormulaRC(r, 2, QStringLiteral("A%1*2").arg(r));
+        }
+    }
+    Workbook book;
+};
+
+} // namespace
+
+TEST_F(Structure, InsertAndDeleteWholeRowsMoveEverythingAndReferencesFollow) {
+    Fill(5);
+    book.SetFormulaRC(10, 1, "SUM(A1:A5)");
+    book.SetRowHeight(3, 3, 500);
+    book.SetRowHidden(4, 4, true);
+    book.MergeCells(Range{5, 3, 5, 4});
+    book.SetRowHeadingText(4, "H");
+    book.InsertRange(3, 1, 4, 256, Shift::Down);
+    EXPECT_EQ(book.NumberRC(5, 1), 3);
+    EXPECT_EQ(book.FormulaRC(5, 2), "A5*2");
+    EXPECT_EQ(book.FormulaRC(12, 1), "SUM(A1:A7)");
+    EXPECT_EQ(book.NumberRC(12, 1), 15);
+    EXPECT_EQ(book.RowHeight(5), 500);
+    EXPECT_TRUE(book.RowHidden(6));
+    EXPECT_EQ(book.Merges().front(), (Range{7, 3, 7, 4}));
+    EXPECT_EQ(book.RowHeadingText(6), "H");
+    EXPECT_EQ(book.TypeRC(3, 1), CellKind::Empty);
+
+    book.DeleteRange(5, 1, 5, 256, Shift::Up); // the row holding 3
+    EXPECT_EQ(book.FormulaRC(11, 1), "SUM(A1:A6)");
+    EXPECT_EQ(book.NumberRC(11, 1), 12);
+    book.SetFormulaRC(20, 1, "A5+1"); // A5 holds 4 now
+    book.DeleteRange(5, 1, 5, 256, Shift::Up);
+    EXPECT_EQ(book.TextRC(19, 1), "#REF!");
+}
+
+TEST_F(Structure, InsertAndDeleteCellsShiftOnlyTheirColumnsOrRows) {
+    struct Case {
+        Range range;
+        Shift shift;
+        bool insert;
+        int row, col; // where the value of C3 ends
+    } cases[] = {
+        {Range{2, 3, 2, 3}, Shift::Down, true, 4, 3},      {Range{3, 1, 3, 2}, Shift::Right, true, 3, 5},
+        {Range{1, 3, 2, 3}, Shift::Up, false, 1, 3},       {Range{3, 1, 3, 1}, Shift::Left, false, 3, 2},
+        {Range{2, 4, 2, 4}, Shift::Down, true, 3, 3}, // another column: nothing moves
+        {Range{1, 1, 65536, 1}, Shift::Right, true, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(&c - cases));
+        Workbook b;
+        b.SetNumSheets(2);
+        b.SetNumberSRC(1, 3, 3, 42);
+        b.SetNumberSRC(1, 3, 4, 7);
+        b.SetFormulaSRC(2, 1, 1, "Feuil1!C3");
+        if (c.insert)
+            b.InsertCells(1, c.range, c.shift);
+        else
+            b.DeleteCells(1, c.range, c.shift);
+        EXPECT_EQ(b.NumberSRC(1, c.row, c.col), 42);
+        EXPECT_EQ(b.FormulaSRC(2, 1, 1), CellReference(c.row, c.col, false, "Feuil1"));
+        EXPECT_EQ(b.NumberSRC(2, 1, 1), 42);
+    }
+}
+
+TEST_F(Structure, InsertRefusesToPushDataOutOfTheSheet) {
+    book.SetNumberRC(65535, 2, 1);
+    EXPECT_EQ(ErrorOf([&] { book.InsertRange(10, 1, 11, 256, Shift::Down); }), err::SheetLimit);
+    EXPECT_EQ(book.NumberRC(65535, 2), 1); // nothing changed
+    book.InsertRange(10, 1, 10, 256, Shift::Down);
+    EXPECT_EQ(book.NumberRC(65536, 2), 1);
+    book.SetNumberRC(1, 256, 5);
+    EXPECT_EQ(ErrorOf([&] { book.InsertRange(1, 1, 1, 1, Shift::Right); }), err::SheetLimit);
+    // Formats only pushed out are dropped without complaint.
+    Workbook b;
+    b.SetSelection(65536, 1, 65536, 1);
+    b.SetPattern(1, 255, 255);
+    b.InsertRange(1, 1, 1, 256, Shift::Down);
+    EXPECT_EQ(b.PatternSRC(0, 65536, 1).pattern, 0);
+}
+
+TEST_F(Structure, InsertedRowsTakeTheLookOfTheRowAbove) {
+    book.SetSelection(4, 1, 4, 2);
+    book.SetPattern(1, 255, 0);
+    book.SetRowHeight(4, 4, 450);
+    book.SetNumberRC(4, 1, 9);
+    book.InsertRange(5, 1, 6, 256, Shift::Down);
+    EXPECT_EQ(book.PatternSRC(0, 5, 1).pattern, 1);
+    EXPECT_EQ(book.RowHeight(6), 450);
+    EXPECT_EQ(book.TypeRC(5, 1), CellKind::Empty);
+}
+
+TEST_F(Structure, CopyShiftsRelativeReferencesAndRepeatsIntoLargerTargets) {
+    Fill(3);
+    book.SetFormulaRC(1, 3, "$A$1+A1");
+    book.SetSelection(1, 3, 1, 3);
+    book.SetPattern(5, 255, 0xFFFFFF);
+    book.CopyRange(5, 2, 8, 3, book, 1, 2, 2, 3); // two rows repeated twice
+    EXPECT_EQ(book.FormulaRC(5, 2), "A5*2");
+    EXPECT_EQ(book.FormulaRC(8, 2), "A8*2");
+    EXPECT_EQ(book.FormulaRC(5, 3), "$A$1+A5");
+    EXPECT_EQ(book.FormulaRC(7, 3), "$A$1+A7");
+    EXPECT_EQ(book.TypeRC(8, 3), CellKind::Empty);
+    EXPECT_EQ(book.NumberRC(7, 3), 1);
+    EXPECT_EQ(book.PatternSRC(0, 7, 3).pattern, 5);
+    // Values only turn formulas into their results; formats only leave contents alone.
+    book.CopyCells(0, Range{1, 5, 3, 5}, book, 0, Range{1, 2, 3, 2}, CopyKind::Values);
+    EXPECT_FALSE(book.HasFormulaSRC(0, 2, 5));
+    EXPECT_EQ(book.NumberRC(2, 5), 4);
+    book.CopyCells(0, Range{1, 5, 1, 5}, book, 0, Range{1, 3, 1, 3}, CopyKind::Formats);
+    EXPECT_EQ(book.NumberRC(1, 5), 2);
+    EXPECT_EQ(book.PatternSRC(0, 1, 5).pattern, 5);
+    // A reference shifted off the sheet becomes #REF!.
+    book.CopyRange(1, 1, 1, 1, book, 1, 2, 1, 2);
+    EXPECT_EQ(book.TextRC(1, 1), "#REF!");
+}
+
+TEST_F(Structure, CopyBetweenWorkbooksMapsFormatsAndSheets) {
+    Workbook src;
+    src.SetNumSheets(2);
+    src.SetSheetName(2, "Personnel");
+    src.SetNumberSRC(2, 5, 3, 4);
+    src.SetFormulaSRC(1, 1, 1, "Personnel!C5*2");
+    src.SetSelection(1, 1, 1, 1);
+    src.SetFont("Courier", 14, 1, -1, -1, -1, -1, -1, -1);
+    src.SetNumberFormat("0.00");
+    src.SetRowHeight(1, 1, 900);
+    book.SetNumSheets(2);
+    book.SetSheetName(2, "Personnel");
+    book.SetNumberSRC(2, 5, 3, 10);
+    book.CopyCells(1, Range::Rows(3, 3), src, 1, Range::Rows(1, 1));
+    EXPECT_EQ(book.FormulaSRC(1, 3, 1), "Personnel!C7*2");
+    book.SetNumberSRC(2, 7, 3, 1.5);
+    EXPECT_EQ(book.TextSRC(1, 3, 1), "3,00");
+    EXPECT_EQ(book.FontSRC(1, 3, 1).name, "Courier");
+    EXPECT_EQ(book.RowHeight(3, 1), 900);
+    Workbook lacking;
+    lacking.CopyCells(1, Range::Cell(1, 1), src, 1, Range::Cell(1, 1));
+    lacking.Recalc();
+    EXPECT_EQ(lacking.TextSRC(1, 1, 1), "#REF!");
+}
+
+TEST_F(Structure, WholeSheetCopyBetweenWorkbooks) {
+    Workbook src;
+    src.SetSheetName(1, "Source");
+    Fill(0);
+    src.SetNumberRC(1, 1, 3);
+    src.SetFormulaRC(2, 1, "A1+1");
+    src.SetColWidth(1, 1, 5000);
+    src.SetSelection(2, 1, 2, 1);
+    src.SetProtection(false, false);
+    src.SetProtected(true);
+    src.SetFrozenPanes(1, 0);
+    book.CopySheetFrom(src, 1, 1);
+    EXPECT_EQ(book.NumberRC(2, 1), 4);
+    EXPECT_EQ(book.ColWidth(1), 5000);
+    EXPECT_FALSE(book.LockedSRC(0, 2, 1));
+    EXPECT_TRUE(book.Protected());
+    EXPECT_EQ(book.View().frozenRows, 1);
+}
+
+TEST_F(Structure, MoveCarriesReferencesIntoTheBlock) {
+    Fill(3);
+    book.SetFormulaRC(10, 1, "A2+B2");
+    book.MoveRange(1, 1, 3, 256, 4, 0);
+    EXPECT_EQ(book.NumberRC(6, 1), 2);
+    EXPECT_EQ(book.FormulaRC(6, 2), "A6*2");
+    EXPECT_EQ(book.FormulaRC(10, 1), "A6+B6");
+    EXPECT_EQ(book.TypeRC(1, 1), CellKind::Empty);
+}
+
+TEST_F(Structure, ClearKindsRemoveWhatTheySay) {
+    book.SetSelection(1, 1, 2, 2);
+    book.SetPattern(1, 255, 0);
+    book.SetNumberRC(1, 1, 1);
+    book.SetFormulaRC(1, 2, "A1");
+    book.SetNumberRC(2, 1, 2);
+    book.ClearRange(1, 1, 1, 2, ClearKind::Contents);
+    EXPECT_EQ(book.TypeRC(1, 1), CellKind::Empty);
+    EXPECT_FALSE(book.HasFormulaSRC(0, 1, 2));
+    EXPECT_EQ(book.PatternSRC(0, 1, 1).pattern, 1);
+    book.ClearRange(2, 1, 2, 1, ClearKind::Formats);
+    EXPECT_EQ(book.NumberRC(2, 1), 2);
+    EXPECT_EQ(book.PatternSRC(0, 2, 1).pattern, 0);
+    book.ClearRange(1, 1, 65536, 256, ClearKind::All);
+    EXPECT_EQ(book.LastDataRow(), 0);
+    EXPECT_EQ(book.PatternSRC(0, 2, 2).pattern, 0);
+    // Clearing formats inside a formatted column gives the cells the default look.
+    book.SetSelection(1, 3, 65536, 3);
+    book.SetPattern(1, 255, 0);
+    book.ClearRange(5, 3, 6, 3, ClearKind::Formats);
+    EXPECT_EQ(book.PatternSRC(0, 5, 3).pattern, 0);
+    EXPECT_EQ(book.PatternSRC(0, 7, 3).pattern, 1);
+}
+
+TEST_F(Structure, SortOrdersNumbersTextsAndEmptiesWithTheirFormulas) {
+    const QString keys[] = {"b", "10", "", "A", "2", "zz", "a"};
+    int r = 1;
+    for (const QString& k : keys) {
+        book.SetEntryRC(r, 1, k);
+        book.SetFormulaRC(r, 2, QStringLiteral("ROW()*100+LEN(A%1)").arg(r));
+        book.SetNumberRC(r, 3, r);
+        ++r;
+    }
+    book.Sort(0, Range{1, 1, 7, 3}, true, {{1, true}});
+    const QString expected[] = {"2", "10", "A", "a", "b", "zz", ""};
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(book.TextRC(i + 1, 1), expected[i]);
+        // The formula moved with its row and still reads its own row.
+        EXPECT_EQ(book.FormulaRC(i + 1, 2), QStringLiteral("ROW()*100+LEN(A%1)").arg(i + 1));
+    }
+    EXPECT_EQ(book.NumberRC(3, 3), 4); // "A" came from row 4 and kept its row's values
+    EXPECT_EQ(book.NumberRC(4, 3), 7); // stable: "a" after "A"
+    book.Sort(0, Range{1, 1, 7, 3}, true, {{1, false}});
+    EXPECT_EQ(book.TextRC(1, 1), "zz");
+    EXPECT_EQ(book.TextRC(7, 1), ""); // empty last whatever the order
+    // Several keys: the second decides between equal firsts.
+    Workbook b;
+    const int data[][2] = {{2, 1}, {1, 9}, {2, 0}, {1, 3}};
+    for (int i = 0; i < 4; ++i) {
+        b.SetNumberRC(i + 1, 1, data[i][0]);
+        b.SetNumberRC(i + 1, 2, data[i][1]);
+    }
+    b.Sort(0, Range{1, 1, 4, 2}, true, {{1, true}, {2, false}});
+    EXPECT_EQ(b.NumberRC(1, 2), 9);
+    EXPECT_EQ(b.NumberRC(2, 2), 3);
+    EXPECT_EQ(b.NumberRC(3, 2), 1);
+    EXPECT_EQ(b.NumberRC(4, 2), 0);
+    // Columns sort on a row the same way, carrying their cells.
+    Workbook c;
+    const double top[] = {3, 1, 2};
+    for (int i = 0; i < 3; ++i) {
+        c.SetNumberRC(1, i + 1, top[i]);
+        c.SetFormulaRC(2, i + 1, CellReference(1, i + 1, false) + "*10");
+    }
+    c.Sort(0, Range{1, 1, 2, 3}, false, {{1, true}});
+    EXPECT_EQ(c.NumberRC(1, 1), 1);
+    EXPECT_EQ(c.FormulaRC(2, 1), "A1*10");
+    EXPECT_EQ(c.NumberRC(2, 3), 30);
+}
+
+TEST_F(Structure, FillDownCopiesTheFirstRow) {
+    book.SetNumberRC(1, 1, 1);
+    book.SetFormulaRC(1, 2, "A1+1");
+    for (int r = 2; r <= 4; ++r)
+        book.SetNumberRC(r, 1, r);
+    book.FillDown(0, Range{1, 2, 4, 2});
+    EXPECT_EQ(book.FormulaRC(4, 2), "A4+1");
+    EXPECT_EQ(book.NumberRC(4, 2), 5);
+    book.FillRight(0, Range{1, 1, 1, 3});
+    EXPECT_EQ(book.NumberRC(1, 3), 1);
+}
+
+TEST_F(Structure, ReplaceWorksOnEntriesAndReentersThem) {
+    book.SetFormulaRC(1, 1, "SUM(1,2)");
+    book.SetTextRC(1, 2, "Rue de la Paix");
+    book.SetNumberRC(1, 3, 5);
+    EXPECT_EQ(book.ReplaceInRange(0, Range::All(), "=", "~Fmla~"), 1);
+    EXPECT_EQ(book.TypeRC(1, 1), CellKind::Text);
+    EXPECT_EQ(book.TextRC(1, 1), "~Fmla~SUM(1,2)");
+    EXPECT_EQ(book.ReplaceInRange(0, Range::All(), "~fmla~", "="), 1); // case ignored
+    EXPECT_EQ(book.NumberRC(1, 1), 3);
+    EXPECT_EQ(book.ReplaceInRange(0, Range::All(), "paix", "Liberté", true), 0);
+    EXPECT_EQ(book.ReplaceInRange(0, Range::All(), "SUM(", "MAX("), 1);
+    EXPECT_EQ(book.FormulaRC(1, 1), "MAX(1,2)");
+}
+
+TEST_F(Structure, TrimRemovesEmptyRowsAndColumnsAndSetsExtents) {
+    book.SetNumberRC(3, 4, 1);
+    book.SetRowHeight(100, 200, 600);
+    book.SetColWidth(10, 10, 9000);
+    book.RemoveBottomLinesRightCols();
+    EXPECT_EQ(book.MaxRow(), 3);
+    EXPECT_EQ(book.MaxCol(), 4);
+    EXPECT_EQ(book.RowHeight(150), Workbook::kStandardRowHeight);
+    EXPECT_EQ(book.ColWidth(10), 2560);
+    EXPECT_EQ(book.NumberRC(3, 4), 1);
+}
