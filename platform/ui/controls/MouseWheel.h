@@ -1,0 +1,44 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace ui {
+
+// The mouse-wheel hook of a window (MWheel1): "pointed at" one widget at a time, it takes that
+// widget's wheel events away from it and reports them one notch at a time (120 units of
+// angleDelta; a high-resolution wheel's partial steps add up), so that the form decides what a
+// notch does (three Up/Down keys, a page) instead of the widget's own scrolling.
+class MouseWheel : public QObject {
+    Q_OBJECT
+
+public:
+    explicit MouseWheel(QObject* parent = nullptr);
+    ~MouseWheel() override;
+
+    // The widget whose wheel is hooked (for a scroll area, its viewport too); nullptr unhooks.
+    void SetTarget(QWidget* target);
+    QWidget* Target() const { return target_; }
+
+    bool Enabled() const { return enabled_; }
+    // Disabled, the target keeps its own wheel behaviour.
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+
+signals:
+    // One per notch: direction +1 when the wheel turns away from the user (up), -1 towards;
+    // shift mask and pointer position in twips over the target.
+    void WheelMoved(int direction, int shift, int x, int y);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Unhook();
+
+    QPointer<QWidget> target_;
+    QPointer<QWidget> viewport_;
+    bool enabled_ = true;
+    int pending_ = 0;
+};
+
+} // namespace ui

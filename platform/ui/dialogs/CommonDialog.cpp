@@ -1,0 +1,464 @@
+#include "platform/ui/dialogs/CommonDialog.h"
+
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/TestScript.h"
+
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QVariantMap>
+
+namespace ui {
+namespace {
+
+PrinterChoice& LastChoice() {
+    static PrinterChoice choice;
+    return choice;
+}
+
+QColor FromWindows(uint32_t value) {
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+
+uint32_t ToWindows(const QColor& c) {
+    return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
+           (static_cast<uint32_t>(c.blue()) << 16);
+}
+
+bool HasWildcards(const QString& text) {
+    return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
+}
+
+// Qt matches the filters of its own dialog with the case of the file system; the program's
+// patterns ("*.dev", "*.DEV") must find files whatever their case.
+QString AnyCase(const QString& pattern) {
+    QString out;
+    for (QChar c : pattern) {
+        if (c.isLetter() && c.toLower() != c.toUpper())
+            out += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A pattern no file name can match: what a pair without patterns shows (folders only).
+const QString kFoldersOnly = QStringLiteral("/");
+
+QStringList QtFilters(const QList<QPair<QString, QStringList>>& pairs) {
+    QStringList filters;
+    for (const auto& [description, patterns] : pairs) {
+        QStringList qt;
+        for (const QString& p : patterns)
+            qt << AnyCase(p);
+        if (qt.isEmpty())
+            qt << kFoldersOnly;
+        filters << description + QStringLiteral(" (") + qt.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters;
+}
+
+// The folder part of a Windows path, without its trailing "\" except at a drive's root.
+QString FolderOf(const QString& windowsPath) {
+    const qsizetype cut = windowsPath.lastIndexOf(QLatin1Char('\\'));
+    if (cut < 0)
+        return {};
+    if (cut == 2 && windowsPath.at(1) == QLatin1Char(':'))
+        return windowsPath.left(3);
+    return windowsPath.left(cut);
+}
+
+QString NameOf(const QString& windowsPath) {
+    return windowsPath.mid(windowsPath.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+QString WindowsOf(const QString& path) {
+    if (path.startsWith(QLatin1Char('/')))
+        return fs::ToWindows(path);
+    return path;
+}
+
+bool IsReadOnly(const QString& windowsPath) {
+    try {
+        if (fs::GetAttr(windowsPath) & fs::vbReadOnly)
+            return true;
+        return !QFileInfo(fs::ToNative(windowsPath)).isWritable();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+struct Paper {
+    int code;
+    QPageSize::PageSizeId id;
+};
+constexpr Paper kPapers[] = {
+    {1, QPageSize::Letter},    {3, QPageSize::Tabloid}, {4, QPageSize::Ledger}, {5, QPageSize::Legal},
+    {7, QPageSize::Executive}, {8, QPageSize::A3},      {9, QPageSize::A4},     {11, QPageSize::A5},
+    {12, QPageSize::B4},       {13, QPageSize::B5},
+};
+
+int PaperCode(QPageSize::PageSizeId id) {
+    for (const Paper& p : kPapers)
+        if (p.id == id)
+            return p.code;
+    return 9;
+}
+
+QPageSize::PageSizeId PaperId(int code) {
+    for (const Paper& p : kPapers)
+        if (p.code == code)
+            return p.id;
+    return QPageSize::A4;
+}
+
+} // namespace
+
+QVariant PrinterChoice::ToVariant() const {
+    QVariantMap m;
+    m[QStringLiteral("printerName")] = printerName;
+    m[QStringLiteral("copies")] = copies;
+    m[QStringLiteral("pageRange")] = pageRange;
+    m[QStringLiteral("selection")] = selection;
+    m[QStringLiteral("fromPage")] = fromPage;
+    m[QStringLiteral("toPage")] = toPage;
+    m[QStringLiteral("orientation")] = orientation;
+    m[QStringLiteral("paperSize")] = paperSize;
+    m[QStringLiteral("collate")] = collate;
+    return m;
+}
+
+PrinterChoice PrinterChoice::FromVariant(const QVariant& value) {
+    const QVariantMap m = value.toMap();
+    PrinterChoice c;
+    c.printerName = m.value(QStringLiteral("printerName")).toString();
+    c.copies = m.value(QStringLiteral("copies"), 1).toInt();
+    c.pageRange = m.value(QStringLiteral("pageRange")).toBool();
+    c.selection = m.value(QStringLiteral("selection")).toBool();
+    c.fromPage = m.value(QStringLiteral("fromPage")).toInt();
+    c.toPage = m.value(QStringLiteral("toPage")).toInt();
+    c.orientation = m.value(QStringLiteral("orientation"), cdlPortrait).toInt();
+    c.paperSize = m.value(QStringLiteral("paperSize"), 9).toInt();
+    c.collate = m.value(QStringLiteral("collate")).toBool();
+    return c;
+}
+
+CommonDialog::CommonDialog(QWidget* owner) : owner_(owner) {}
+
+const PrinterChoice& CommonDialog::LastPrinterChoice() {
+    return LastChoice();
+}
+
+QList<QPair<QString, QStringList>> CommonDialog::ParseFilter(const QString& filter) {
+    QList<QPair<QString, QStringList>> pairs;
+    if (filter.isEmpty())
+        return pairs;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        QStringList patterns;
+        if (i + 1 < parts.size())
+            for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                patterns << p.trimmed();
+        pairs.append({parts[i], patterns});
+    }
+    return pairs;
+}
+
+bool CommonDialog::ShowOpen() {
+    return RunFile(false);
+}
+bool CommonDialog::ShowSave() {
+    return RunFile(true);
+}
+
+QString CommonDialog::WithDefaultExt(const QString& windowsPath, bool save) const {
+    if (DefaultExt.isEmpty() || HasWildcards(DefaultExt))
+        return windowsPath;
+    const QString name = NameOf(windowsPath);
+    if (name.contains(QLatin1Char('.')))
+        return windowsPath;
+    const QString extended = windowsPath + QLatin1Char('.') + DefaultExt;
+    // Opening a name typed without extension finds the file with the default one, unless the
+    // name itself exists.
+    if (!save && fs::FileExists(windowsPath))
+        return windowsPath;
+    return extended;
+}
+
+bool CommonDialog::Accept(bool save, const QStringList& paths) {
+    const QString title = DialogTitle.isEmpty()
+                              ? (save ? QStringLiteral("Enregistrer sous") : QStringLiteral("Ouvrir"))
+                              : DialogTitle;
+    for (const QString& path : paths) {
+        const QString folder = FolderOf(path);
+        const bool folderExists = !folder.isEmpty() && fs::FolderExists(folder);
+        const bool exists = fs::FileExists(path);
+        if (!folderExists && ((Flags & (cdlOFNPathMustExist | cdlOFNFileMustExist)) != 0 || !save)) {
+            MsgBox(path +
+                       QStringLiteral("\r\nLe chemin d'accès n'existe pas.\r\nVérifiez le chemin d'accès."),
+                   vbExclamation, title);
+            return false;
+        }
+        if (!exists && !save && (Flags & cdlOFNFileMustExist)) {
+            MsgBox(path + QStringLiteral("\r\nFichier introuvable.\r\nVérifiez le nom du fichier."),
+                   vbExclamation, title);
+            return false;
+        }
+        if (!exists && (Flags & cdlOFNCreatePrompt) &&
+            MsgBox(path + QStringLiteral("\r\nCe fichier n'existe pas.\r\nVoulez-vous le créer ?"),
+                   vbYesNo | vbQuestion, title) != vbYes)
+            return false;
+        if (exists && (Flags & cdlOFNNoReadOnlyReturn) && IsReadOnly(path)) {
+            MsgBox(path + QStringLiteral("\r\nCe fichier est en lecture seule.\r\nChoisissez un autre nom."),
+                   vbExclamation, title);
+            return false;
+        }
+        if (exists && save && (Flags & cdlOFNOverwritePrompt) &&
+            MsgBox(path + QStringLiteral(" existe déjà.\r\nVoulez-vous le remplacer ?"),
+                   vbYesNo | vbExclamation, title) != vbYes)
+            return false;
+    }
+    return true;
+}
+
+bool CommonDialog::RunFile(bool save) {
+    QList<QPair<QString, QStringList>> pairs = ParseFilter(Filter);
+    QString initialName = FileName;
+    int filterIndex = std::clamp(FilterIndex, 1, std::max<int>(1, static_cast<int>(pairs.size())));
+    if (HasWildcards(initialName)) {
+        // A pattern as the initial name is the filter the dialog starts with.
+        const QStringList patterns = initialName.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        qsizetype found = -1;
+        for (qsizetype i = 0; i < pairs.size(); ++i)
+            if (pairs[i]
+                    .second.join(QLatin1Char(';'))
+                    .compare(patterns.join(QLatin1Char(';')), Qt::CaseInsensitive) == 0)
+                found = i;
+        if (found < 0) {
+            pairs.prepend({initialName, patterns});
+            found = 0;
+        }
+        filterIndex = static_cast<int>(found) + 1;
+        initialName.clear();
+    }
+    const bool multi = (Flags & cdlOFNAllowMultiselect) != 0;
+
+    for (;;) {
+        QStringList chosen;
+        if (TestScript::IsActive()) {
+            DialogRecord request;
+            request.kind = save ? DialogKind::FileSave : DialogKind::FileOpen;
+            request.text = DialogTitle;
+            request.title = DialogTitle;
+            request.flags = Flags;
+            request.defaultText = FileName;
+            for (const auto& [description, patterns] : pairs)
+                request.arguments << description + QLatin1Char('|') + patterns.join(QLatin1Char(';'));
+            const ScriptAnswer answer = TestScript::Take(std::move(request));
+            if (answer.type != ScriptAnswer::Type::Paths)
+                return false;
+            for (const QString& p : answer.paths)
+                chosen << WindowsOf(p);
+        } else {
+            QString startDir;
+            try {
+                startDir = fs::ToNative(InitDir.isEmpty() ? fs::CurDir() : InitDir);
+            } catch (const std::exception&) {
+                startDir = QDir::homePath();
+            }
+            QFileDialog dialog(owner_,
+                               DialogTitle.isEmpty()
+                                   ? (save ? QStringLiteral("Enregistrer sous") : QStringLiteral("Ouvrir"))
+                                   : DialogTitle,
+                               startDir);
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+            dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            dialog.setFileMode(save    ? QFileDialog::AnyFile
+                               : multi ? QFileDialog::ExistingFiles
+                                       : QFileDialog::AnyFile);
+            dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Regarder dans :"));
+            dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Nom du fichier :"));
+            dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Types de fichiers :"));
+            dialog.setLabelText(QFileDialog::Accept,
+                                save ? QStringLiteral("&Enregistrer") : QStringLiteral("&Ouvrir"));
+            dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
+            const QStringList filters = QtFilters(pairs);
+            if (!filters.isEmpty()) {
+                dialog.setNameFilters(filters);
+                dialog.selectNameFilter(filters.at(filterIndex - 1));
+            }
+            if (!initialName.isEmpty())
+                dialog.selectFile(initialName);
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+            for (const QString& native : dialog.selectedFiles()) {
+                const QString windows = fs::ToWindows(native);
+                if (!windows.isEmpty())
+                    chosen << windows;
+            }
+        }
+        if (chosen.isEmpty())
+            return false;
+        for (QString& p : chosen)
+            p = WithDefaultExt(p, save);
+        if (!Accept(save, chosen))
+            continue;
+
+        FilterIndex = std::max(1, filterIndex);
+        Flags &= ~cdlOFNExtensionDifferent;
+        if (!DefaultExt.isEmpty() && !HasWildcards(DefaultExt) &&
+            QFileInfo(NameOf(chosen.first())).suffix().compare(DefaultExt, Qt::CaseInsensitive) != 0)
+            Flags |= cdlOFNExtensionDifferent;
+        if (multi && chosen.size() > 1) {
+            QString joined = FolderOf(chosen.first());
+            for (const QString& p : chosen)
+                joined += QChar(0) + NameOf(p);
+            FileName = joined;
+            FileTitle.clear();
+        } else {
+            FileName = chosen.first();
+            FileTitle = NameOf(FileName);
+        }
+        return true;
+    }
+}
+
+bool CommonDialog::ShowColor() {
+    const QColor initial = (Flags & cdlCCRGBInit) ? FromWindows(Color) : QColor(Qt::black);
+    QColor chosen;
+    if (TestScript::IsActive()) {
+        DialogRecord request;
+        request.kind = DialogKind::Color;
+        request.flags = Flags;
+        request.defaultText = QString::number(Color);
+        const ScriptAnswer answer = TestScript::Take(std::move(request));
+        if (answer.type != ScriptAnswer::Type::Value)
+            return false;
+        chosen = answer.value.canConvert<QColor>() && answer.value.typeId() == QMetaType::QColor
+                     ? answer.value.value<QColor>()
+                     : FromWindows(answer.value.toUInt());
+    } else {
+        QColorDialog dialog(initial, owner_);
+        dialog.setWindowTitle(QStringLiteral("Couleurs"));
+        dialog.setOption(QColorDialog::DontUseNativeDialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        chosen = dialog.selectedColor();
+    }
+    if (!chosen.isValid())
+        return false;
+    Color = ToWindows(chosen);
+    return true;
+}
+
+bool CommonDialog::ShowFont() {
+    QFont initial(FontName.isEmpty() ? QStringLiteral("Arial") : FontName);
+    initial.setPointSizeF(FontSize > 0 ? FontSize : 10);
+    initial.setBold(FontBold);
+    initial.setItalic(FontItalic);
+    initial.setUnderline(FontUnderline);
+    initial.setStrikeOut(FontStrikethru);
+    QFont chosen;
+    if (TestScript::IsActive()) {
+        DialogRecord request;
+        request.kind = DialogKind::Font;
+        request.flags = Flags;
+        request.defaultText = initial.family();
+        const ScriptAnswer answer = TestScript::Take(std::move(request));
+        if (answer.type != ScriptAnswer::Type::Value)
+            return false;
+        chosen = answer.value.value<QFont>();
+    } else {
+        QFontDialog dialog(initial, owner_);
+        dialog.setWindowTitle(QStringLiteral("Police"));
+        dialog.setOption(QFontDialog::DontUseNativeDialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        chosen = dialog.selectedFont();
+    }
+    FontName = chosen.family();
+    FontSize = chosen.pointSizeF();
+    FontBold = chosen.bold();
+    FontItalic = chosen.italic();
+    FontUnderline = chosen.underline();
+    FontStrikethru = chosen.strikeOut();
+    return true;
+}
+
+bool CommonDialog::ShowPrinter() {
+    const bool setup = (Flags & cdlPDPrintSetup) != 0;
+    PrinterChoice choice;
+    if (TestScript::IsActive()) {
+        DialogRecord request;
+        request.kind = DialogKind::Printer;
+        request.text = setup ? QStringLiteral("Configuration de l'impression") : QStringLiteral("Imprimer");
+        request.flags = Flags;
+        request.arguments = {QString::number(Copies), QString::number(FromPage), QString::number(ToPage),
+                             QString::number(Min), QString::number(Max)};
+        const ScriptAnswer answer = TestScript::Take(std::move(request));
+        if (answer.type != ScriptAnswer::Type::Value)
+            return false;
+        choice = PrinterChoice::FromVariant(answer.value);
+    } else {
+        QPrinter printer(QPrinter::ScreenResolution);
+        if (!PrinterName.isEmpty() && PrinterName != QStringLiteral("PDF"))
+            printer.setPrinterName(PrinterName);
+        printer.setCopyCount(std::max(1, Copies));
+        printer.setPageSize(QPageSize(PaperId(PaperSize)));
+        printer.setPageOrientation(Orientation == cdlLandscape ? QPageLayout::Landscape
+                                                               : QPageLayout::Portrait);
+        QPrintDialog dialog(&printer, owner_);
+        dialog.setWindowTitle(setup ? QStringLiteral("Configuration de l'impression")
+                                    : QStringLiteral("Imprimer"));
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, !(Flags & cdlPDNoSelection) && !setup);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, !(Flags & cdlPDNoPageNums) && !setup);
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+        dialog.setMinMax(std::max(1, Min), std::max(std::max(1, Min), Max));
+        if (FromPage > 0 && ToPage >= FromPage) {
+            printer.setFromTo(FromPage, ToPage);
+            if (Flags & cdlPDPageNums)
+                dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+        }
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        choice.printerName =
+            printer.outputFormat() == QPrinter::PdfFormat ? QStringLiteral("PDF") : printer.printerName();
+        choice.copies = printer.copyCount();
+        choice.pageRange = dialog.printRange() == QAbstractPrintDialog::PageRange;
+        choice.selection = dialog.printRange() == QAbstractPrintDialog::Selection;
+        choice.fromPage = printer.fromPage();
+        choice.toPage = printer.toPage();
+        choice.orientation =
+            printer.pageLayout().orientation() == QPageLayout::Landscape ? cdlLandscape : cdlPortrait;
+        choice.paperSize = PaperCode(printer.pageLayout().pageSize().id());
+        choice.collate = printer.collateCopies();
+    }
+    Copies = std::max(1, choice.copies);
+    PrinterName = choice.printerName;
+    Orientation = choice.orientation;
+    PaperSize = choice.paperSize;
+    Flags &= ~(cdlPDPageNums | cdlPDSelection);
+    if (!setup) {
+        if (choice.pageRange) {
+            Flags |= cdlPDPageNums;
+            FromPage = choice.fromPage;
+            ToPage = choice.toPage;
+        } else if (choice.selection) {
+            Flags |= cdlPDSelection;
+        }
+    }
+    LastChoice() = choice;
+    return true;
+}
+
+} // namespace ui

@@ -1,0 +1,223 @@
+// The common dialog under the test script: what it asks, how the flags check a choice, what
+// comes back, and the drive/folder/file lists over the drive table.
+#include "platform/ui/dialogs/CommonDialog.h"
+#include "platform/basic/Error.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/dialogs/FileControls.h"
+#include "tests/support/ui/ScriptAsserts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+// C:\DEVIS\ with A.DEV, b.dvz, note.txt, a read-only LOCK.DEV and a subfolder Archives.
+struct Files : ::testing::Test {
+    void SetUp() override {
+        QDir().mkpath(fs::ToNative(QStringLiteral("C:\\DEVIS\\Archives")));
+        for (const char* name : {"A.DEV", "b.dvz", "note.txt", "LOCK.DEV"}) {
+            QFile f(fs::ToNative(QStringLiteral("C:\\DEVIS\\") + QString::fromUtf8(name)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        QFile::setPermissions(fs::ToNative(QStringLiteral("C:\\DEVIS\\LOCK.DEV")), QFile::ReadOwner);
+    }
+    void TearDown() override {
+        QFile::setPermissions(fs::ToNative(QStringLiteral("C:\\DEVIS\\LOCK.DEV")),
+                              QFile::ReadOwner | QFile::WriteOwner);
+    }
+    ui::CommonDialog dialog;
+};
+
+TEST_F(Files, OpenReturnsTheWindowsPathAndRecordsTheRequest) {
+    dialog.DialogTitle = QStringLiteral("Ouvrir un devis");
+    dialog.Filter = QStringLiteral("Fichiers DEVIS (*.dev;*.dvz)|*.dev;*.dvz|Tous|*.*");
+    dialog.Flags = 6148;
+    dialog.InitDir = QStringLiteral("C:\\DEVIS\\");
+    ui::TestScript::AnswerPaths({fs::ToNative(QStringLiteral("C:\\DEVIS\\b.dvz"))});
+    ASSERT_TRUE(dialog.ShowOpen());
+    EXPECT_EQ(dialog.FileName, QStringLiteral("C:\\DEVIS\\b.dvz"));
+    EXPECT_EQ(dialog.FileTitle, QStringLiteral("b.dvz"));
+    const ui::DialogRecord& asked = ui::TestScript::Log().back();
+    EXPECT_EQ(asked.kind, ui::DialogKind::FileOpen);
+    EXPECT_EQ(asked.text, QStringLiteral("Ouvrir un devis"));
+    EXPECT_EQ(asked.flags, 6148);
+    EXPECT_EQ(asked.arguments, (QStringList{QStringLiteral("Fichiers DEVIS (*.dev;*.dvz)|*.dev;*.dvz"),
+                                            QStringLiteral("Tous|*.*")}));
+}
+
+TEST_F(Files, CancelLeavesTheFileNameAsItWas) {
+    dialog.FileName = QStringLiteral("*.dev;*.dvz");
+    ui::TestScript::AnswerCancel();
+    EXPECT_FALSE(dialog.ShowOpen());
+    EXPECT_EQ(dialog.FileName, QStringLiteral("*.dev;*.dvz"));
+    // The pattern given as the name became the dialog's first filter.
+    EXPECT_EQ(ui::TestScript::Log().back().arguments.value(0), QStringLiteral("*.dev;*.dvz|*.dev;*.dvz"));
+}
+
+TEST_F(Files, FlagsCheckTheChoiceAndSendTheUserBack) {
+    struct Case {
+        const char* name;
+        bool save;
+        int flags;
+        const char* path;
+        const char* message; // start of the message shown, then the user picks A.DEV
+        int button;
+    };
+    const Case cases[] = {
+        {"file must exist", false, 6148, "C:\\DEVIS\\ABSENT.DEV",
+         "C:\\DEVIS\\ABSENT.DEV\r\nFichier introuvable", ui::vbOK},
+        {"path must exist", false, 6148, "C:\\NULLEPART\\A.DEV", "C:\\NULLEPART\\A.DEV\r\nLe chemin",
+         ui::vbOK},
+        {"no read-only return", false, 38916, "C:\\DEVIS\\LOCK.DEV",
+         "C:\\DEVIS\\LOCK.DEV\r\nCe fichier est en lecture seule", ui::vbOK},
+        {"create prompt refused", false, 40964, "C:\\DEVIS\\NEUF.DEV",
+         "C:\\DEVIS\\NEUF.DEV\r\nCe fichier n'existe pas", ui::vbNo},
+        {"overwrite refused", true, 40966, "C:\\DEVIS\\note.txt", "C:\\DEVIS\\note.txt existe déjà",
+         ui::vbNo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::TestScript::Reset();
+        ui::CommonDialog d;
+        d.Flags = c.flags;
+        ui::TestScript::AnswerPaths({QString::fromUtf8(c.path)});
+        ui::TestScript::Answer(c.button);
+        ui::TestScript::AnswerPaths({QStringLiteral("C:\\DEVIS\\A.DEV")});
+        if (c.save)
+            ui::TestScript::Answer(ui::vbYes); // A.DEV exists too: replace it
+        ASSERT_TRUE(c.save ? d.ShowSave() : d.ShowOpen());
+        EXPECT_EQ(d.FileName, QStringLiteral("C:\\DEVIS\\A.DEV"));
+        EXPECT_TRUE(testsupport::MessageShownStartingWith(QString::fromUtf8(c.message)));
+        testsupport::CheckScript();
+    }
+}
+
+TEST_F(Files, CreatePromptAcceptedAndDefaultExtensionAdded) {
+    dialog.Flags = 40964;
+    dialog.DefaultExt = QStringLiteral("DEV");
+    ui::TestScript::AnswerPaths({QStringLiteral("C:\\DEVIS\\Nouveau")});
+    ui::TestScript::Answer(ui::vbYes);
+    ASSERT_TRUE(dialog.ShowOpen());
+    EXPECT_EQ(dialog.FileName, QStringLiteral("C:\\DEVIS\\Nouveau.DEV"));
+    // A value with wildcards is no extension.
+    ui::CommonDialog pictures;
+    pictures.DefaultExt = QStringLiteral("*.BMP;*.JPG;*.WMF;*.ICO");
+    ui::TestScript::AnswerPaths({QStringLiteral("C:\\DEVIS\\note.txt")});
+    ASSERT_TRUE(pictures.ShowOpen());
+    EXPECT_EQ(pictures.FileName, QStringLiteral("C:\\DEVIS\\note.txt"));
+}
+
+TEST_F(Files, SeveralFilesComeAsFolderThenNamesSeparatedByNul) {
+    dialog.Flags =
+        ui::cdlOFNAllowMultiselect | ui::cdlOFNExplorer | ui::cdlOFNLongNames | ui::cdlOFNFileMustExist;
+    ui::TestScript::AnswerPaths({QStringLiteral("C:\\DEVIS\\A.DEV"), QStringLiteral("C:\\DEVIS\\b.dvz")});
+    ASSERT_TRUE(dialog.ShowOpen());
+    EXPECT_EQ(dialog.FileName, QStringLiteral("C:\\DEVIS") + QChar(0) + QStringLiteral("A.DEV") + QChar(0) +
+                                   QStringLiteral("b.dvz"));
+    ui::TestScript::AnswerPaths({QStringLiteral("C:\\DEVIS\\A.DEV")});
+    ASSERT_TRUE(dialog.ShowOpen());
+    EXPECT_EQ(dialog.FileName, QStringLiteral("C:\\DEVIS\\A.DEV"));
+}
+
+TEST_F(Files, SaveAsFolderChooserKeepsTheTypedName) {
+    dialog.Filter = QStringLiteral("Repertoire par Défaut");
+    dialog.FileName = QStringLiteral("Repertoire par Défaut");
+    dialog.DialogTitle = QStringLiteral("Répertoires par défaut");
+    dialog.Flags = ui::cdlOFNHideReadOnly | ui::cdlOFNPathMustExist;
+    EXPECT_TRUE(ui::CommonDialog::ParseFilter(dialog.Filter).at(0).second.isEmpty());
+    ui::TestScript::AnswerPaths({QStringLiteral("C:\\DEVIS\\Archives\\Repertoire par Défaut")});
+    ASSERT_TRUE(dialog.ShowSave());
+    EXPECT_EQ(dialog.FileName, QStringLiteral("C:\\DEVIS\\Archives\\Repertoire par Défaut"));
+}
+
+TEST(ColorFontPrinter, ValuesInAndOutAndCancel) {
+    ui::CommonDialog dialog;
+    dialog.Color = 0x0000FF;
+    dialog.Flags = ui::cdlCCRGBInit | ui::cdlCCPreventFullOpen;
+    ui::TestScript::AnswerValue(QColor(0x10, 0x20, 0x30));
+    ASSERT_TRUE(dialog.ShowColor());
+    EXPECT_EQ(dialog.Color, 0x302010u);
+    ui::TestScript::AnswerValue(0xABCDEFu);
+    ASSERT_TRUE(dialog.ShowColor());
+    EXPECT_EQ(dialog.Color, 0xABCDEFu);
+    ui::TestScript::AnswerCancel();
+    EXPECT_FALSE(dialog.ShowColor());
+    EXPECT_EQ(dialog.Color, 0xABCDEFu);
+
+    QFont font(QStringLiteral("Liberation Serif"));
+    font.setPointSize(14);
+    font.setBold(true);
+    ui::TestScript::AnswerValue(font);
+    ASSERT_TRUE(dialog.ShowFont());
+    EXPECT_EQ(dialog.FontSize, 14);
+    EXPECT_TRUE(dialog.FontBold);
+
+    ui::PrinterChoice choice;
+    choice.printerName = QStringLiteral("PDF");
+    choice.copies = 3;
+    choice.pageRange = true;
+    choice.fromPage = 2;
+    choice.toPage = 4;
+    dialog.Flags = ui::cdlPDNoSelection;
+    ui::TestScript::AnswerValue(choice.ToVariant());
+    ASSERT_TRUE(dialog.ShowPrinter());
+    EXPECT_EQ(dialog.Copies, 3);
+    EXPECT_TRUE(dialog.Flags & ui::cdlPDPageNums);
+    EXPECT_EQ(dialog.FromPage, 2);
+    EXPECT_EQ(dialog.ToPage, 4);
+    EXPECT_EQ(ui::CommonDialog::LastPrinterChoice().printerName, QStringLiteral("PDF"));
+    ui::TestScript::AnswerCancel();
+    EXPECT_FALSE(dialog.ShowPrinter());
+    EXPECT_EQ(dialog.Copies, 3);
+}
+
+TEST_F(Files, DriveFolderAndFileListsFollowEachOther) {
+    ui::DriveListBox drives;
+    ASSERT_GE(drives.ListCount(), 2);
+    EXPECT_TRUE(drives.List(0).startsWith(QStringLiteral("c:")));
+    ui::DirListBox folders;
+    ui::FileListBox files;
+    QObject::connect(&drives, &ui::DriveListBox::Change, &folders,
+                     [&] { folders.SetPath(fs::CurDir(drives.Drive().left(1))); });
+    QObject::connect(&folders, &ui::DirListBox::Change, &files, [&] { files.SetPath(folders.Path()); });
+    drives.SetDrive(QStringLiteral("c: [whatever]"));
+    folders.SetPath(QStringLiteral("c:\\devis\\"));
+    EXPECT_EQ(folders.Path(), QStringLiteral("C:\\DEVIS"));
+    EXPECT_EQ(folders.List(-1), QStringLiteral("C:\\DEVIS"));
+    EXPECT_EQ(folders.List(-2), QStringLiteral("C:\\"));
+    ASSERT_EQ(folders.ListCount(), 1);
+    EXPECT_EQ(folders.List(0), QStringLiteral("C:\\DEVIS\\Archives"));
+    files.SetPattern(QStringLiteral("*.DEV;*.DVZ"));
+    QStringList shown;
+    for (int i = 0; i < files.ListCount(); ++i)
+        shown << files.List(i);
+    EXPECT_EQ(shown,
+              (QStringList{QStringLiteral("A.DEV"), QStringLiteral("b.dvz"), QStringLiteral("LOCK.DEV")}));
+    files.SetFileName(QStringLiteral("b.DVZ"));
+    EXPECT_EQ(files.FileName(), QStringLiteral("b.dvz"));
+
+    struct Bad {
+        std::function<void()> act;
+        int number;
+    };
+    const Bad bads[] = {
+        {[&] { folders.SetPath(QStringLiteral("C:\\NULLEPART")); }, basic::err::PathNotFound},
+        {[&] { drives.SetDrive(QStringLiteral("q:")); }, basic::err::DeviceUnavailable},
+    };
+    for (const Bad& b : bads) {
+        try {
+            b.act();
+            ADD_FAILURE() << "no error for " << b.number;
+        } catch (const basic::Error& e) {
+            EXPECT_EQ(e.Number(), b.number);
+        }
+    }
+    EXPECT_EQ(folders.Path(), QStringLiteral("C:\\DEVIS"));
+}
+
+} // namespace
