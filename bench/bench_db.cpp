@@ -1,9 +1,12 @@
 // Database layer against raw SQLite on the same file in the same run: a walk of 100,000 lines in
-// index order, a loop of seeks on a two-field unique index, and 100,000 inserts in one batch.
+// index order, a loop of seeks on a two-field unique index, a loop that updates 100,000 lines in one
+// implicit batch; on a base of 1,000,000 articles, a seek on the five-field index with a page of 50
+// rows, percent-position jumps and a filter; and the creation of a quotation file.
 #include "platform/db/Connection.h"
 #include "platform/db/DBEngine.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -179,6 +182,261 @@ void BM_UpdateEveryLine(benchmark::State& state) {
     Report(state, layer, raw);
 }
 BENCHMARK(BM_UpdateEveryLine)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// --- a base of 1,000,000 articles ---
+
+constexpr int kArticles = 1000000;
+const char* const kKeys[] = {"Description", "Reference", "Supplier", "Familly", "UserDefinedField"};
+
+QString ArticleText(int field, int i) {
+    static const char* const words[] = {"Câble",   "Disjoncteur", "Prise",   "Interrupteur", "Gaine",
+                                        "Boîtier", "Relais",      "Tableau", "Éclairage",    "Fusible"};
+    switch (field) {
+    case 0:
+        return QStringLiteral("%1 %2 réf %3").arg(QString::fromUtf8(words[(i * 7) % 10])).arg(i % 977).arg(i);
+    case 1:
+        return QStringLiteral("R%1").arg((i * 7919) % kArticles, 7, 10, QLatin1Char('0'));
+    case 2:
+        return QStringLiteral("Fournisseur %1").arg(i % 61);
+    case 3:
+        return QStringLiteral("FAM%1").arg(i % 113);
+    default:
+        return QStringLiteral("U%1").arg(i % 7);
+    }
+}
+
+struct Articles {
+    QTemporaryDir dir;
+    db::DatabasePtr d;
+    Articles() {
+        d = db::DBEngine().DefaultWorkspace()->CreateDatabaseNative(dir.path() + QStringLiteral("/bench.zxb"),
+                                                                    db::dbLangGeneral);
+        auto t = d->CreateTableDef(QStringLiteral("Articles"));
+        for (int k = 0; k < 5; ++k) {
+            db::Field f(QString::fromLatin1(kKeys[k]), db::dbText, k == 0 ? 250 : 50);
+            f.SetAllowZeroLength(true);
+            t->Fields().Append(f);
+        }
+        t->Fields().Append(db::Field(QStringLiteral("HardPrice"), db::dbDouble));
+        t->Fields().Append(db::Field(QStringLiteral("SpreadSheet"), db::dbMemo));
+        db::Index x = t->CreateIndex(QStringLiteral("IndexOnDescription"));
+        for (const char* k : kKeys)
+            x.AppendField(QString::fromLatin1(k));
+        t->Indexes().Append(x);
+        d->TableDefs().Append(t);
+        auto ws = db::DBEngine().DefaultWorkspace();
+        ws->BeginTrans();
+        for (int i = 0; i < kArticles; ++i)
+            d->Execute(QStringLiteral(
+                           "INSERT INTO \"Articles\" (\"Description\", \"Reference\", \"Supplier\", "
+                           "\"Familly\", \"UserDefinedField\", \"HardPrice\") VALUES (?1,?2,?3,?4,?5,?6)"),
+                       {ArticleText(0, i), ArticleText(1, i), ArticleText(2, i), ArticleText(3, i),
+                        ArticleText(4, i), i * 0.25});
+        ws->CommitTrans();
+    }
+    sqlite3* Raw() { return d->Conn()->Handle(); }
+};
+
+Articles& ArticleBase() {
+    static Articles a;
+    return a;
+}
+
+const char* const kSelectArticle =
+    "SELECT _rid, Description, Reference, Supplier, Familly, UserDefinedField, "
+    "HardPrice FROM Articles ";
+const char* const kArticleOrder =
+    " ORDER BY Description, Reference, Supplier, Familly, UserDefinedField, _rid";
+
+// What a grid row reads: the five keys and the price.
+double ReadRawArticle(sqlite3_stmt* s) {
+    for (int c = 1; c <= 5; ++c)
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
+    return sqlite3_column_double(s, 6);
+}
+double ReadArticle(db::Recordset& rs) {
+    for (int c = 0; c < 5; ++c)
+        rs.Fields(c).Value().toString();
+    return rs.Fields(5).Value().toDouble();
+}
+
+// The typed search of the article window: a seek on the five keys, then a page of 50 rows.
+void BM_ArticleSeekAndPage(benchmark::State& state) {
+    Articles& a = ArticleBase();
+    constexpr int kPages = 200;
+    double layer = 0, raw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        auto rs = a.d->OpenRecordset(QStringLiteral("Articles"));
+        rs->SetIndex(QStringLiteral("IndexOnDescription"));
+        double sum = 0;
+        for (int p = 0; p < kPages; ++p) {
+            const int i = (p * 4999) % kArticles;
+            rs->Seek(QStringLiteral(">="),
+                     QVariantList{ArticleText(0, i), ArticleText(1, i), QString(), QString(), QString()});
+            for (int r = 0; r < 50 && !rs->NoMatch() && !rs->EOF_(); ++r, rs->MoveNext())
+                sum += ReadArticle(*rs);
+        }
+        auto t1 = Clock::now();
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(
+            a.Raw(),
+            (QByteArray(kSelectArticle) +
+             "WHERE (Description, Reference, Supplier, Familly, UserDefinedField) >= (?1,?2,'','','')" +
+             kArticleOrder + " LIMIT 50")
+                .constData(),
+            -1, &s, nullptr);
+        double rawSum = 0;
+        for (int p = 0; p < kPages; ++p) {
+            const int i = (p * 4999) % kArticles;
+            const QByteArray k0 = ArticleText(0, i).toUtf8(), k1 = ArticleText(1, i).toUtf8();
+            sqlite3_bind_text(s, 1, k0.constData(), int(k0.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, k1.constData(), int(k1.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(s) == SQLITE_ROW)
+                rawSum += ReadRawArticle(s);
+            sqlite3_reset(s);
+        }
+        sqlite3_finalize(s);
+        auto t2 = Clock::now();
+        benchmark::DoNotOptimize(sum + rawSum);
+        layer += Ms(t0, t1);
+        raw += Ms(t1, t2);
+    }
+    Report(state, layer, raw);
+}
+BENCHMARK(BM_ArticleSeekAndPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Scroll-bar jumps: a percent position, then the row there.
+void BM_ArticlePercentJump(benchmark::State& state) {
+    Articles& a = ArticleBase();
+    constexpr int kJumps = 20;
+    double layer = 0, raw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        auto rs = a.d->OpenRecordset(QStringLiteral("Articles"));
+        rs->SetIndex(QStringLiteral("IndexOnDescription"));
+        double sum = 0;
+        for (int j = 0; j < kJumps; ++j) {
+            rs->SetPercentPosition(100.0 * ((j * 37) % kJumps) / kJumps);
+            sum += ReadArticle(*rs);
+        }
+        auto t1 = Clock::now();
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(a.Raw(),
+                           (QByteArray(kSelectArticle) + kArticleOrder + " LIMIT 1 OFFSET ?1").constData(),
+                           -1, &s, nullptr);
+        double rawSum = 0;
+        for (int j = 0; j < kJumps; ++j) {
+            sqlite3_bind_int64(s, 1, sqlite3_int64(kArticles) * ((j * 37) % kJumps) / kJumps);
+            if (sqlite3_step(s) == SQLITE_ROW)
+                rawSum += ReadRawArticle(s);
+            sqlite3_reset(s);
+        }
+        sqlite3_finalize(s);
+        auto t2 = Clock::now();
+        benchmark::DoNotOptimize(sum + rawSum);
+        layer += Ms(t0, t1);
+        raw += Ms(t1, t2);
+    }
+    Report(state, layer, raw);
+}
+BENCHMARK(BM_ArticlePercentJump)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The article filter: the matching rows' key set in the order of the sort key's index.
+void BM_ArticleFilter(benchmark::State& state) {
+    Articles& a = ArticleBase();
+    const QString pattern = QStringLiteral("*relais ###*");
+    double layer = 0, raw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        auto rs = a.d->OpenDynaset(QStringLiteral("Articles"), QStringLiteral("jetlike(?1, \"Description\")"),
+                                   {pattern},
+                                   QStringLiteral("\"Description\",\"Reference\",\"Supplier\",\"Familly\","
+                                                  "\"UserDefinedField\""));
+        const int n = rs->RecordCount();
+        auto t1 = Clock::now();
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(
+            a.Raw(),
+            (QByteArray("SELECT _rid FROM Articles WHERE jetlike(?1, Description)") + kArticleOrder)
+                .constData(),
+            -1, &s, nullptr);
+        const QByteArray p = pattern.toUtf8();
+        sqlite3_bind_text(s, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+        std::vector<sqlite3_int64> keys;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            keys.push_back(sqlite3_column_int64(s, 0));
+        sqlite3_finalize(s);
+        auto t2 = Clock::now();
+        benchmark::DoNotOptimize(n + keys.size());
+        state.counters["rows"] = double(n);
+        layer += Ms(t0, t1);
+        raw += Ms(t1, t2);
+    }
+    Report(state, layer, raw);
+}
+BENCHMARK(BM_ArticleFilter)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A new quotation file: two tables of many fields with their indexes. The baseline creates the same
+// tables with plain SQLite statements in one transaction.
+void BM_CreateQuotation(benchmark::State& state) {
+    constexpr int kFields = 96;
+    double layer = 0, raw = 0;
+    int n = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        auto t0 = Clock::now();
+        {
+            auto d = db::DBEngine().DefaultWorkspace()->CreateDatabaseNative(
+                dir.path() + QStringLiteral("/q%1.dev").arg(n), db::dbLangGeneral);
+            for (const char* name : {"WordProc", "Minute"}) {
+                auto t = d->CreateTableDef(QString::fromLatin1(name));
+                for (int f = 0; f < kFields; ++f) {
+                    db::Field fd(QStringLiteral("F%1").arg(f), f % 3 == 0 ? db::dbText : db::dbDouble, 40);
+                    fd.SetAllowZeroLength(true);
+                    if (f % 3 != 0)
+                        fd.SetDefaultValue(QStringLiteral("0"));
+                    t->Fields().Append(fd);
+                }
+                db::Index x = t->CreateIndex(QStringLiteral("MasterIndex"));
+                x.AppendField(QStringLiteral("F0"));
+                x.AppendField(QStringLiteral("F1"));
+                x.SetUnique(true);
+                t->Indexes().Append(x);
+                d->TableDefs().Append(t);
+            }
+            d->Close();
+        }
+        auto t1 = Clock::now();
+        {
+            sqlite3* raw3 = nullptr;
+            sqlite3_open_v2(QFile::encodeName(dir.path() + QStringLiteral("/r%1.dev").arg(n)).constData(),
+                            &raw3, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            sqlite3_exec(raw3, "PRAGMA synchronous=FULL; BEGIN", nullptr, nullptr, nullptr);
+            for (const char* name : {"WordProc", "Minute"}) {
+                QByteArray ddl =
+                    QByteArray("CREATE TABLE ") + name + "(_rid INTEGER PRIMARY KEY AUTOINCREMENT";
+                for (int f = 0; f < kFields; ++f)
+                    ddl +=
+                        ", F" + QByteArray::number(f) + (f % 3 == 0 ? " VARCHAR(40)" : " DOUBLE DEFAULT 0");
+                ddl += ")";
+                sqlite3_exec(raw3, ddl.constData(), nullptr, nullptr, nullptr);
+                sqlite3_exec(
+                    raw3,
+                    (QByteArray("CREATE UNIQUE INDEX ix_") + name + " ON " + name + "(F0, F1)").constData(),
+                    nullptr, nullptr, nullptr);
+            }
+            sqlite3_exec(raw3, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(raw3);
+        }
+        auto t2 = Clock::now();
+        ++n;
+        layer += Ms(t0, t1);
+        raw += Ms(t1, t2);
+    }
+    Report(state, layer, raw);
+}
+BENCHMARK(BM_CreateQuotation)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

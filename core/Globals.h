@@ -1,7 +1,119 @@
 #pragma once
 #include <QString>
+#include <array>
+#include <cstdint>
 
-// Process-wide values that no single module owns.
+// Process-wide values that no single module owns. They are set at start-up (folders, regional
+// separators, the settings file, the user name, the update policy) and read by every module.
 
-// Decimal separator of the regional settings, "." or ",", read at start-up.
+// The program's version as shown to the user and written in line 44 of the settings file.
+inline const QString VersionText = QStringLiteral("6.04");
+inline const QString ServicePackText = QStringLiteral("1");
+
+// --- Folders (Windows paths ending with "\"); TempFolder lives with Wendrix::GetSystemDirectory,
+// which keeps it up to date (core/Wendrix.h).
+inline QString SystemFolder;
+// Folder of the running program file, without the final backslash, as the original's App.Path;
+// empty until start-up asks for it (the program folder of the installation root by default).
+inline QString AppPath;
+// Command line of the program (at most one quotation file), as it was given.
+inline QString CommandLine;
+
+// --- Regional separators found by the regional checks, one character each.
 inline QString DecimalSeparator = QStringLiteral(".");
+inline QString DateSeparator = QStringLiteral("/");
+inline QString TimeSeparator = QStringLiteral(":");
+
+// --- Machine policy (the user name, NetworkUserName, lives in core/GetUserName.h).
+// 0 official-version notices, 1 also betas, 2 no notices.
+inline int32_t UpdateDisplayPolicy = 0;
+// 0 the user may install updates, 1 not.
+inline int32_t UpdateAllowPolicy = 0;
+
+// --- The settings file, line by line (the line number is in front of each value).
+/* 1 */ inline QString ProgramFolder;
+/* 2 */ inline QString LastQuotationFolder;
+// 3-12: index 1 to 10; index 0 is not used.
+inline std::array<QString, 11> DataPaths;
+/* 13 */ inline int16_t CurrentPathNumber = 1;
+// 16-19: numbers that nothing uses, kept as read.
+inline std::array<int32_t, 4> ReservedLines16To19 = {};
+/* 22 */ inline QString MasterQuotationFile;
+/* 25 */ inline int16_t GroupInsertOptions = 0;
+/* 26 */ inline int32_t ArticleTextWindowTop = 0;
+/* 27 */ inline int32_t ArticleTextWindowLeft = 0;
+/* 28 */ inline int32_t ArticleTextWindowWidth = 0;
+/* 29 */ inline int32_t ArticleTextWindowHeight = 0;
+/* 30 */ inline int32_t ArticleGraphicWindowTop = 0;
+/* 31 */ inline int32_t ArticleGraphicWindowLeft = 0;
+/* 32 */ inline int32_t ArticleSheetWindowTop = 0;
+/* 33 */ inline int32_t ArticleSheetWindowLeft = 0;
+/* 34 */ inline int32_t ArticleSheetWindowWidth = 0;
+/* 35 */ inline int32_t ArticleSheetWindowHeight = 0;
+/* 36 */ inline QString ReservedFolder36 = QStringLiteral("C:\\");
+/* 37 */ inline QString ReservedSetting37;
+/* 38 */ inline int16_t ReservedSetting38 = 0;
+/* 39 */ inline int16_t ReservedSetting39 = 0;
+/* 40 */ inline int16_t ReservedSetting40 = 0;
+/* 41 */ inline QString BPUGroupBaseName;
+/* 42 */ inline QString BPUCoefficient;
+/* 43 */ inline QString LastVersionSeen = QStringLiteral("0");
+/* 44 */ inline QString SettingsVersion;
+/* 46 */ inline QString FirstSiteAddress;
+/* 47 */ inline QString FirstSiteLogin;
+/* 48 */ inline QString FirstSitePassword;
+/* 49 */ inline QString FirstSitePort;
+/* 50 */ inline QString FirstSitePath;
+/* 51 */ inline QString SecondSiteAddress;
+/* 52 */ inline QString SecondSiteLogin;
+/* 53 */ inline QString SecondSitePassword;
+/* 54 */ inline QString SecondSitePort;
+/* 55 */ inline QString SecondSitePath;
+/* 57 */ inline QString CacheDrive = QStringLiteral("C");
+/* 58 */ inline QString ReservedSetting58;
+/* 59 */ inline bool UseSecondSite = false;
+/* 60 */ inline int32_t ReservedLine60 = 0;
+/* 61 */ inline int16_t CacheFilesToKeep = 50;
+/* 62 */ inline QString ProxyHost;
+/* 63 */ inline QString ProxyPort;
+/* 64 */ inline QString ProxyUserName;
+/* 65 */ inline QString ProxyPassword;
+/* 66 */ inline QString ProxyMode;
+/* 67 */ inline bool UseMasterQuotation = false;
+/* 68 */ inline QString ManagementBaseFile;
+/* 69 */ inline bool UseManagementBase = false;
+/* 70 */ inline QString OrderFormatFile;
+/* 71 */ inline QString OrderProgramPath;
+/* 72 */ inline QString OrderProgramArguments;
+/* 73 */ inline QString OrderOutputFile;
+/* 74 */ inline int32_t IdleDisconnectDelay = 0;
+/* 75 */ inline int32_t ReservedSetting75 = 0;
+/* 76 */ inline QString QuotationFolder;
+/* 77 */ inline QString FormLetterFolder;
+/* 78 */ inline QString ManagementBaseFolder;
+
+// Column widths of the order-data grid, filled with fixed values by every settings load.
+inline std::array<int32_t, 31> OrderColumnWidths = {};
+
+// --- The current quotation and the window lock.
+// Slot of the quotation that commands act on; may name a freed slot beyond the arrays once the
+// last quotation is closed, so readers check that a slot is in use first.
+inline int16_t CurrentQuotationSlot = 0;
+// True while the windows are locked for a long operation.
+inline bool WindowsLocked = false;
+// Set by the callers of long operations: while true, unlocking the windows does nothing.
+inline bool LongOperationRunning = false;
+// True while a quotation window closes: unlocking the windows does nothing meanwhile.
+inline bool ClosingQuotationWindow = false;
+// The main window's tool clicks are ignored while false.
+inline bool ToolEventsEnabled = true;
+// Colour index of the grids' highlighter tool, 0 when off.
+inline int16_t HighlighterColor = 0;
+// True while the file command loads a quotation.
+inline bool OpeningQuotation = false;
+
+// --- Start-up and information windows.
+inline bool WhatsNewShown = false;
+// True while the update notice has the quotations closed for an update: quitting then does not
+// end the program.
+inline bool ClosingForUpdate = false;

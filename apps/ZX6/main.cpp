@@ -1,3 +1,5 @@
+#include "core/DECLARES.h"
+#include "core/Globals.h"
 #include "mainwin/MDIZX.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Display.h"
@@ -6,6 +8,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv) {
     if (!ui::DisplayAvailable()) {
@@ -21,7 +24,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ZX6: %s\n", e.what());
         return 1;
     }
-    MDIZX mainWindow;
-    mainWindow.show();
+    // At most one quotation file, which may hold blanks when it was not quoted.
+    CommandLine = QApplication::arguments().mid(1).join(QLatin1Char(' '));
+
+    std::unique_ptr<MDIZX> mainWindow;
+    DECLARES::ShowMainWindow = [&mainWindow] {
+        mainWindow = std::make_unique<MDIZX>();
+        mainWindow->MDIForm_Load();
+        mainWindow->show();
+    };
+    DECLARES::Main();
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/db/Collation.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LockFile.h"
 #include "platform/db/Values.h"
 
 #include <QFile>
@@ -58,8 +59,22 @@ void FailWith(sqlite3* db, int rc, const QString& object) {
         Raise(err::DuplicateKey, d);
     }
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
+    case SQLITE_LOCKED: {
+        // The writer that holds the file is named from the lock records when one is known.
+        const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+        if (file && *file) {
+            const QString held = QString::fromUtf8(file);
+            std::vector<LockHolder> others = OtherHolders(held);
+            if (others.empty() && LocalHolds(held) > 1)
+                others.push_back(SelfHolder());
+            if (!others.empty()) {
+                d.user = others.front().user;
+                d.machine = others.front().machine;
+                Raise(err::LockedByUser, d);
+            }
+        }
         Raise(err::Locked, d);
+    }
     case SQLITE_READONLY:
         if (rc == SQLITE_READONLY_DBMOVED) {
             d.subReason = kFileMoved;
@@ -159,10 +174,11 @@ Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<W
     guard_ = std::make_unique<FileGuard>(path_, exclusive_  ? GuardMode::Exclusive
                                                 : readOnly_ ? GuardMode::ReadShared
                                                             : GuardMode::ReadWriteShared);
-    if (!options.create)
-        CheckIdentity();
     const QByteArray p = QFile::encodeName(path_);
-    int flags = (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_EXRESCODE;
+    // The program is single-threaded: each connection belongs to the user-interface thread, so the
+    // per-call mutex of the library buys nothing.
+    int flags = (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_EXRESCODE |
+                SQLITE_OPEN_NOMUTEX;
     if (options.create)
         flags |= SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(p.constData(), &db_, flags, nullptr);
@@ -181,6 +197,8 @@ Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<W
         Raise(err::CannotOpenForWriting, path_);
     }
     try {
+        if (!options.create)
+            CheckIdentity();
         Configure();
         if (options.create)
             WriteNewCatalogue(options);
@@ -213,27 +231,35 @@ Connection::~Connection() {
     sqlite3_close_v2(db_);
 }
 
+// The file is identified through SQLite itself: opening and closing another descriptor of a file
+// that a connection of this process holds would drop that connection's locks on it.
 void Connection::CheckIdentity() {
-    QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly))
-        return; // SQLite's open reports it with the right number
-    const QByteArray head = f.read(100);
-    if (head.size() == 0 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA application_id", -1, &s, nullptr);
+    int64_t id = 0;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            id = sqlite3_column_int64(s, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(s);
+    if ((rc & 0xFF) == SQLITE_NOTADB) {
+        // Not a file of SQLite, so no connection of ours holds it: its bytes may be read.
         ErrorDetail d;
         d.object = path_;
-        if (head.mid(4, 15) == QByteArrayLiteral("Standard Jet DB"))
+        QFile f(path_);
+        if (f.open(QIODevice::ReadOnly) && f.read(19).mid(4, 15) == QByteArrayLiteral("Standard Jet DB"))
             d.subReason = kLegacyEngineFile;
         Raise(err::NotADatabase, d);
     }
-    if (head.size() < 100) {
-        Raise(err::Corrupt, path_);
-    }
-    auto be32 = [&](int off) {
-        return (uint32_t(uint8_t(head[off])) << 24) | (uint32_t(uint8_t(head[off + 1])) << 16) |
-               (uint32_t(uint8_t(head[off + 2])) << 8) | uint32_t(uint8_t(head[off + 3]));
-    };
-    if (int32_t(be32(68)) != kApplicationId)
+    if (rc != SQLITE_OK)
+        FailWith(db_, rc, path_);
+    if (id != kApplicationId) {
+        // An empty file reads as a database without our mark.
         Raise(err::NotADatabase, path_);
+    }
 }
 
 void Connection::Configure() {
@@ -287,8 +313,11 @@ void Connection::WriteNewCatalogue(const ConnectionOptions& o) {
          {o.version, o.locale, kCatalogueVersion, kCollationVersion});
     Exec(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId));
     Exec(QStringLiteral("PRAGMA user_version=%1").arg(kCatalogueVersion));
-    if (int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); rc != SQLITE_OK)
-        FailWith(db_, rc, path_);
+    // The catalogue stays in an implicit batch: the tables the creator adds next join it, so that a
+    // new file costs one commit.
+    implicit_ = true;
+    implicitWrites_ = 0;
+    NotifyImplicitBatch(this);
 }
 
 Stmt Connection::Prepare(const QString& sql) {

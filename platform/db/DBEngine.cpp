@@ -3,6 +3,7 @@
 #include "platform/db/Collation.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LockFile.h"
 #include "platform/db/Values.h"
 
 #include <QAbstractEventDispatcher>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QtDebug>
+#include <cstdio>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -95,6 +97,68 @@ QString VersionText(int options) {
 void CheckLocale(const QString& locale) {
     if (locale.trimmed().compare(dbLangGeneral, Qt::CaseInsensitive) != 0)
         Raise(err::InvalidArgument, locale);
+}
+
+void SyncFolderOf(const QString& nativePath) {
+    int dfd =
+        ::open(QFile::encodeName(QFileInfo(nativePath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+// 3045 while a connection or a hold of this process is on the file.
+void RefuseLocalUse(const QString& nativePath) {
+    const QFileInfo fi(nativePath);
+    if (fi.exists() && !LiveOn(KeyOf(fi.canonicalFilePath())).empty())
+        Raise(err::FileInUse, nativePath);
+    if (detail::LocalHolds(nativePath) > 0)
+        Raise(err::FileInUse, nativePath);
+}
+
+// An exclusive hold on a file that this process does not use.
+FileHoldPtr HoldAlone(const QString& nativePath) {
+    Engine::Instance().FlushAll();
+    RefuseLocalUse(nativePath);
+    return detail::AcquireHold(nativePath, LockMode::Exclusive);
+}
+
+// Opening the file once rolls back a journal that a crashed writer left, which would otherwise stay
+// behind under the old name (or be played onto another file under the new one).
+void SettleJournal(const QString& nativePath) {
+    if (!QFileInfo::exists(nativePath + QStringLiteral("-journal")))
+        return;
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(nativePath).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK)
+        sqlite3_exec(raw, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(raw);
+}
+
+[[noreturn]] void RaiseFileErrno(int e, const QString& path) {
+    ErrorDetail d;
+    d.object = path;
+    d.sysErrno = e;
+    if (e == ENOSPC || e == EDQUOT)
+        Raise(err::DiskFull, d);
+    if (e == EACCES || e == EPERM || e == EROFS)
+        Raise(err::CannotOpenForWriting, d);
+    if (e == ENOENT)
+        Raise(err::FileNotFound, d);
+    if (e == EXDEV || e == ENOTDIR || e == ENAMETOOLONG)
+        Raise(err::InvalidPath, d);
+    Raise(err::DiskOrNetwork, d);
+}
+
+bool BareFileName(const QString& name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.size() > 255)
+        return false;
+    for (QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20 ||
+            c.unicode() == 0x7f)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -196,6 +260,21 @@ DatabasePtr Workspace::OpenDatabaseNative(const QString& nativePath, bool exclus
     std::erase_if(databases_, [](const std::weak_ptr<Database>& w) { return w.expired(); });
     databases_.push_back(db);
     return db;
+}
+
+DatabasePtr Workspace::OpenDatabaseInFolderNative(const QString& nativeFolder, const QString& fileName,
+                                                  bool exclusive, bool readOnly) {
+    if (!BareFileName(fileName))
+        Raise(err::InvalidPath, fileName);
+    const QDir folder(nativeFolder);
+    const QString path = folder.filePath(fileName);
+    const QString canonicalFolder = folder.canonicalPath();
+    const QFileInfo fi(path);
+    // A link inside the folder must not lead out of it.
+    if (canonicalFolder.isEmpty() ||
+        (fi.exists() && QFileInfo(fi.canonicalFilePath()).absolutePath() != canonicalFolder))
+        Raise(err::InvalidPath, path);
+    return OpenDatabaseNative(path, exclusive, readOnly);
 }
 
 DatabasePtr Workspace::CreateDatabaseNative(const QString& nativePath, const QString& locale, int options) {
@@ -360,6 +439,128 @@ void Engine::FlushAll() {
     for (auto& w : r)
         if (auto c = w.lock(); c && c->HasImplicit())
             CommitQuietly(*c);
+}
+
+FileHoldPtr Engine::LockFileNative(const QString& nativePath, LockMode mode) {
+    return detail::AcquireHold(nativePath, mode);
+}
+
+std::vector<LockHolder> Engine::LockHoldersNative(const QString& nativePath) {
+    return detail::OtherHolders(nativePath);
+}
+
+int Engine::RemoveStaleLockFilesNative(const QString& nativeFolder) {
+    return detail::RemoveStaleLockFiles(nativeFolder);
+}
+
+void Engine::DeleteDatabaseFileNative(const QString& nativePath) {
+    ExistingFile(nativePath);
+    auto hold = HoldAlone(nativePath);
+    const QByteArray enc = QFile::encodeName(nativePath);
+    if (::unlink(enc.constData()) != 0)
+        RaiseFileErrno(errno, nativePath);
+    // A journal without its database would be played onto the next file of that name.
+    ::unlink((enc + "-journal").constData());
+    SyncFolderOf(nativePath);
+}
+
+void Engine::RenameDatabaseFileNative(const QString& from, const QString& to) {
+    ExistingFile(from);
+    const QFileInfo ti(to);
+    if (!QFileInfo(ti.absolutePath()).isDir())
+        Raise(err::InvalidPath, to);
+    if (ti.exists())
+        Raise(err::DatabaseExists, to);
+    auto holdFrom = HoldAlone(from);
+    auto holdTo = HoldAlone(ti.absoluteFilePath());
+    SettleJournal(from);
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(ti.absoluteFilePath()).constData()) !=
+        0)
+        RaiseFileErrno(errno, from);
+    SyncFolderOf(ti.absoluteFilePath());
+    if (QFileInfo(from).absolutePath() != ti.absolutePath())
+        SyncFolderOf(from);
+}
+
+void Engine::ReplaceDatabaseFileNative(const QString& target, const QString& newFile) {
+    ExistingFile(newFile);
+    const QFileInfo ti(target), ni(newFile);
+    if (QFileInfo(ti.absolutePath()).canonicalFilePath() != QFileInfo(ni.absolutePath()).canonicalFilePath())
+        Raise(err::InvalidPath, target);
+    auto holdNew = HoldAlone(newFile);
+    FileHoldPtr holdTarget = HoldAlone(ti.absoluteFilePath());
+    SettleJournal(newFile);
+    if (ti.exists()) {
+        SettleJournal(ti.absoluteFilePath());
+        ::unlink(QFile::encodeName(ti.absoluteFilePath() + QStringLiteral("-journal")).constData());
+    }
+    SyncFileAndFolder(ni.absoluteFilePath());
+    if (::rename(QFile::encodeName(ni.absoluteFilePath()).constData(),
+                 QFile::encodeName(ti.absoluteFilePath()).constData()) != 0)
+        RaiseFileErrno(errno, target);
+    SyncFolderOf(ti.absoluteFilePath());
+}
+
+void Engine::CopyDatabaseFileNative(const QString& source, const QString& target) {
+    ExistingFile(source);
+    const QFileInfo ti(target);
+    if (!QFileInfo(ti.absolutePath()).isDir())
+        Raise(err::InvalidPath, target);
+    if (ti.exists())
+        Raise(err::DatabaseExists, target);
+    // Our own pending writes belong in the copy.
+    FlushAll();
+    const QFileInfo si(source);
+    FileHoldPtr sourceHold;
+    if (detail::LocalHolds(source) == 0)
+        sourceHold = detail::AcquireHold(source, LockMode::ReadOnly);
+    auto targetHold = detail::AcquireHold(ti.absoluteFilePath(), LockMode::Exclusive);
+    sqlite3* from = nullptr;
+    sqlite3* to = nullptr;
+    auto closeBoth = [&] {
+        sqlite3_close_v2(from);
+        sqlite3_close_v2(to);
+    };
+    int rc = sqlite3_open_v2(QFile::encodeName(si.canonicalFilePath()).constData(), &from,
+                             SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_open_v2(QFile::encodeName(ti.absoluteFilePath()).constData(), &to,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        closeBoth();
+        QFile::remove(ti.absoluteFilePath());
+        detail::FailWith(nullptr, rc, target);
+    }
+    sqlite3_busy_timeout(from, 250);
+    sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+    rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(to);
+    const int finish = b ? sqlite3_backup_finish(b) : SQLITE_OK;
+    if (rc == SQLITE_DONE)
+        rc = finish;
+    if (rc != SQLITE_OK) {
+        const int sys = sqlite3_system_errno(to);
+        closeBoth();
+        QFile::remove(ti.absoluteFilePath());
+        ErrorDetail d;
+        d.object = source;
+        d.sqliteCode = rc & 0xFF;
+        d.extendedCode = rc;
+        d.sysErrno = sys;
+        Raise((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED ? err::Locked
+              : (rc & 0xFF) == SQLITE_FULL                               ? err::DiskFull
+              : (rc & 0xFF) == SQLITE_NOTADB                             ? err::NotADatabase
+                                                                         : err::DiskOrNetwork,
+              d);
+    }
+    closeBoth();
+    SyncFileAndFolder(ti.absoluteFilePath());
+}
+
+void Engine::WithClosedFileNative(const QString& nativePath,
+                                  const std::function<void(const QString& nativePath)>& operation) {
+    ExistingFile(nativePath);
+    auto hold = HoldAlone(nativePath);
+    operation(QFileInfo(nativePath).canonicalFilePath());
 }
 
 bool Engine::IsInUseNative(const QString& nativePath) {

@@ -1,8 +1,10 @@
 #pragma once
 #include "platform/db/Database.h"
+#include "platform/db/LockFile.h"
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +37,12 @@ public:
     DatabasePtr OpenDatabase(const QString& path, bool exclusive = false, bool readOnly = false);
     DatabasePtr OpenDatabaseNative(const QString& nativePath, bool exclusive = false, bool readOnly = false);
     // The new file is returned open, exclusively. 3204 when it exists, 3001 for another locale.
+    // `fileName` of `folder`, for names that come from data: 3044 unless it is a bare file name
+    // (no separator, no "..", no control character, no leading dot) that resolves inside the folder.
+    DatabasePtr OpenDatabaseInFolder(const QString& folder, const QString& fileName, bool exclusive = false,
+                                     bool readOnly = false);
+    DatabasePtr OpenDatabaseInFolderNative(const QString& nativeFolder, const QString& fileName,
+                                           bool exclusive = false, bool readOnly = false);
     DatabasePtr CreateDatabase(const QString& path, const QString& locale, int options = dbVersion30);
     DatabasePtr CreateDatabaseNative(const QString& nativePath, const QString& locale,
                                      int options = dbVersion30);
@@ -103,7 +111,37 @@ public:
                      const QString& targetTable, const CopyOptions& options = {});
 
     // Whether any process, this one included, has the file open.
+    bool IsInUse(const QString& path);
     bool IsInUseNative(const QString& nativePath);
+
+    // Holds a file that is not a database (an archive, a marker) by the same rules as database
+    // openings: 3045 against this process's holds, 3356 naming the holder against another's.
+    FileHoldPtr LockFile(const QString& path, LockMode mode);
+    FileHoldPtr LockFileNative(const QString& nativePath, LockMode mode);
+    // Holders recorded by other processes that hold the file now.
+    std::vector<LockHolder> LockHoldersNative(const QString& nativePath);
+    // Deletes the lock files ("*.ldb", any case) of a folder that nobody holds; the number deleted.
+    int RemoveStaleLockFiles(const QString& folder);
+    int RemoveStaleLockFilesNative(const QString& nativeFolder);
+
+    // File operations on database files, refused while the file is in use: 3045 by this process,
+    // 3356 by another; 3024 for a missing source, 3204 for an existing target.
+    void DeleteDatabaseFile(const QString& path);
+    void DeleteDatabaseFileNative(const QString& nativePath);
+    void RenameDatabaseFile(const QString& from, const QString& to);
+    void RenameDatabaseFileNative(const QString& from, const QString& to);
+    // `newFile` takes the place of `target` in one rename, after both are on disk: never a moment
+    // without either. Both must be in one folder (3044 otherwise).
+    void ReplaceDatabaseFile(const QString& target, const QString& newFile);
+    void ReplaceDatabaseFileNative(const QString& target, const QString& newFile);
+    // A consistent copy of a database that others may keep open meanwhile.
+    void CopyDatabaseFile(const QString& source, const QString& target);
+    void CopyDatabaseFileNative(const QString& source, const QString& target);
+    // Byte access to a database file (zipping, checksums) while nobody has it open: 3045 when a
+    // connection of this process is open on it, 3356 when another process holds it.
+    void WithClosedFile(const QString& path, const std::function<void(const QString& nativePath)>& operation);
+    void WithClosedFileNative(const QString& nativePath,
+                              const std::function<void(const QString& nativePath)>& operation);
 
     // Commits every implicit write batch: called when the user interface goes idle, and before a
     // file is handed to another process.

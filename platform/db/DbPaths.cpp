@@ -13,6 +13,40 @@ DatabasePtr Workspace::CreateDatabase(const QString& path, const QString& locale
     return CreateDatabaseNative(fs::ToNative(path), locale, options);
 }
 
+DatabasePtr Workspace::OpenDatabaseInFolder(const QString& folder, const QString& fileName, bool exclusive,
+                                            bool readOnly) {
+    QString f = folder;
+    if (!f.endsWith(QLatin1Char('\\')))
+        f += QLatin1Char('\\');
+    // The folder is resolved first, so that the name is checked against the real folder.
+    return OpenDatabaseInFolderNative(fs::ToNative(f), fileName, exclusive, readOnly);
+}
+
+bool Engine::IsInUse(const QString& path) {
+    return IsInUseNative(fs::ToNative(path));
+}
+FileHoldPtr Engine::LockFile(const QString& path, LockMode mode) {
+    return LockFileNative(fs::ToNative(path), mode);
+}
+int Engine::RemoveStaleLockFiles(const QString& folder) {
+    return RemoveStaleLockFilesNative(fs::ToNative(folder));
+}
+void Engine::DeleteDatabaseFile(const QString& path) {
+    DeleteDatabaseFileNative(fs::ToNative(path));
+}
+void Engine::RenameDatabaseFile(const QString& from, const QString& to) {
+    RenameDatabaseFileNative(fs::ToNative(from), fs::ToNative(to));
+}
+void Engine::ReplaceDatabaseFile(const QString& target, const QString& newFile) {
+    ReplaceDatabaseFileNative(fs::ToNative(target), fs::ToNative(newFile));
+}
+void Engine::CopyDatabaseFile(const QString& source, const QString& target) {
+    CopyDatabaseFileNative(fs::ToNative(source), fs::ToNative(target));
+}
+void Engine::WithClosedFile(const QString& path, const std::function<void(const QString&)>& operation) {
+    WithClosedFileNative(fs::ToNative(path), operation);
+}
+
 void Engine::CompactDatabase(const QString& source, const QString& target, const QString& locale,
                              int options) {
     CompactDatabaseNative(fs::ToNative(source), fs::ToNative(target), locale, options);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <sqlite3.h>
+#include <time.h>
 
 namespace db {
 
@@ -21,14 +22,30 @@ using detail::Stmt;
 
 namespace {
 
-constexpr int kMaxBatch = 64;
+// Read-ahead starts small, so that a seek followed by a few moves reads little, and grows while a
+// walk keeps consuming whole batches.
+constexpr int kFirstBatch = 64;
+constexpr int kMaxBatch = 512;
 
 struct Row {
     int64_t rid = 0;
     std::vector<QVariant> v;   // every field, large ones only once loaded
-    std::vector<char> loaded;  // per field
+    std::vector<char> loaded;  // per field; empty when the table has no large field
     std::vector<QVariant> key; // key fields as stored, for the successor and predecessor queries
+
+    bool IsLoaded(size_t i) const { return loaded.empty() || loaded[i]; }
+    void MarkLoaded(size_t i) {
+        if (!loaded.empty())
+            loaded[i] = 1;
+    }
 };
+
+// A clock of a few milliseconds' resolution, cheap enough to read at every move.
+int64_t CoarseMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 enum class Pos { Before, After, On, None, Deleted };
 
@@ -51,7 +68,7 @@ struct Recordset::Impl {
     std::vector<int> keySelect;   // their columns in the select list
     int indexPos = -1;
     QString loadSql;
-    std::chrono::steady_clock::time_point versionChecked{};
+    int64_t versionChecked = 0;
 
     Pos pos = Pos::Before;
     bool bof = true;
@@ -65,7 +82,9 @@ struct Recordset::Impl {
     int aheadDir = 0;
     uint64_t aheadStamp = 0;
     int64_t aheadVersion = -1;
-    int batch = kMaxBatch;
+    int batch = kFirstBatch;
+    bool hasLarge = false;
+    std::vector<char> keyAsRead; // per key field: the value read for the row is the stored one
 
     // Dynaset: the row ids, fixed at opening; snapshot: the copied rows.
     std::shared_ptr<std::vector<int64_t>> keys;
@@ -76,6 +95,9 @@ struct Recordset::Impl {
 
     std::vector<QVariant> buf;
     std::vector<char> dirty;
+    std::vector<char> updateMask;
+    QString updateSql;
+    QString insertSql;
     std::vector<char> chunkStarted;
     int64_t editRid = 0;
 
@@ -87,10 +109,13 @@ struct Recordset::Impl {
 
     void Prepare() {
         smallFields.clear();
+        hasLarge = false;
         selectList = QStringLiteral("\"_rid\"");
         for (size_t i = 0; i < table.fields.size(); ++i) {
-            if (IsLargeType(table.fields[i].type))
+            if (IsLargeType(table.fields[i].type)) {
+                hasLarge = true;
                 continue;
+            }
             smallFields.push_back(int(i));
             selectList += QLatin1Char(',') + QuoteId(table.fields[i].name);
         }
@@ -101,27 +126,37 @@ struct Recordset::Impl {
 
     void ReadRow(sqlite3_stmt* s, Row& r) const {
         r.rid = sqlite3_column_int64(s, 0);
-        r.v.assign(table.fields.size(), QVariant());
-        r.loaded.assign(table.fields.size(), 0);
+        r.v.resize(table.fields.size());
+        if (hasLarge) {
+            r.loaded.assign(table.fields.size(), 0);
+            for (int f : smallFields)
+                r.loaded[size_t(f)] = 1;
+        }
         for (size_t j = 0; j < smallFields.size(); ++j) {
             int f = smallFields[j];
-            r.v[f] = detail::ColumnValue(s, int(j) + 1, table.fields[f].type);
-            r.loaded[f] = 1;
+            r.v[size_t(f)] = detail::ColumnValue(s, int(j) + 1, table.fields[size_t(f)].type);
         }
         r.key.resize(keyCols.size());
+        // Texts and numbers read back as stored: the key shares the value instead of decoding the
+        // column a second time.
         for (size_t k = 0; k < keyCols.size(); ++k)
-            r.key[k] = detail::ColumnRaw(s, keySelect[k]);
+            r.key[k] = keyAsRead[k] ? r.v[size_t(keyCols[k])] : detail::ColumnRaw(s, keySelect[k]);
     }
 
     void SetKeys(std::vector<int> cols) {
         keyCols = std::move(cols);
         keySelect.clear();
+        keyAsRead.clear();
         for (int c : keyCols) {
             int col = 0;
             for (size_t j = 0; j < smallFields.size(); ++j)
                 if (smallFields[j] == c)
                     col = int(j) + 1;
             keySelect.push_back(col);
+            const int16_t type = table.fields[size_t(c)].type;
+            // Booleans read as -1 whatever non-zero value is stored, currencies scaled: those keys
+            // are decoded as stored.
+            keyAsRead.push_back(type != dbBoolean && type != dbCurrency && col > 0 ? 1 : 0);
         }
     }
 
@@ -177,7 +212,9 @@ struct Recordset::Impl {
         return Query(where, params, desc, limit);
     }
 
-    std::vector<Row> Query(const QString& where, const QVariantList& params, bool desc, int limit) {
+    // `recycled` lends the rows of a spent batch, whose buffers the new rows reuse.
+    std::vector<Row> Query(const QString& where, const QVariantList& params, bool desc, int limit,
+                           std::vector<Row>&& recycled = {}) {
         conn->BeforeRead();
         Stmt s = conn->Prepare(QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5")
                                    .arg(selectList, QuoteId(table.name),
@@ -185,16 +222,19 @@ struct Recordset::Impl {
                                         OrderBy(desc))
                                    .arg(limit));
         s.BindAll(params);
-        std::vector<Row> rows;
+        std::vector<Row> rows = std::move(recycled);
+        size_t n = 0;
         while (s.Step()) {
-            rows.emplace_back();
-            ReadRow(s.get(), rows.back());
+            if (n == rows.size())
+                rows.emplace_back();
+            ReadRow(s.get(), rows[n++]);
         }
+        rows.resize(n);
         return rows;
     }
 
     // The rows after (dir > 0) or before `from` in the order of the current index.
-    std::vector<Row> Neighbours(const Row& from, int dir, int limit) {
+    std::vector<Row> Neighbours(const Row& from, int dir, int limit, std::vector<Row>&& recycled = {}) {
         const size_t k = keyCols.size();
         bool hasNull = false;
         for (const auto& v : from.key)
@@ -213,7 +253,7 @@ struct Recordset::Impl {
             params << QVariant(qlonglong(from.rid));
             QString where =
                 k == 0 ? QStringLiteral("\"_rid\" > ?1") : QStringLiteral("(%1) > (%2)").arg(lhs, rhs);
-            return Query(where, params, false, limit);
+            return Query(where, params, false, limit, std::move(recycled));
         }
         // Prefix groups: same full key and a further row id, then shorter and shorter prefixes.
         std::vector<Row> rows;
@@ -246,8 +286,8 @@ struct Recordset::Impl {
             return true; // inside a transaction no other connection can commit
         // Other connections' commits are looked for at most every few milliseconds, so that a
         // walk does not pay a file-lock round trip per row.
-        const auto now = std::chrono::steady_clock::now();
-        if (now - versionChecked < std::chrono::milliseconds(20))
+        const int64_t now = CoarseMs();
+        if (now - versionChecked < 20)
             return true;
         versionChecked = now;
         return conn->DataVersion() == aheadVersion;
@@ -259,7 +299,7 @@ struct Recordset::Impl {
         aheadDir = dir;
         aheadStamp = conn->LocalStamp();
         aheadVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
-        versionChecked = std::chrono::steady_clock::now();
+        versionChecked = CoarseMs();
     }
 
     void Land(Row r) {
@@ -279,31 +319,37 @@ struct Recordset::Impl {
             ahead.clear();
             return;
         }
-        Row first = rows.front();
-        SetAhead(std::move(rows), dir, 1);
-        Land(std::move(first));
+        SetAhead(std::move(rows), dir, 0);
+        LandOnAhead();
+    }
+
+    // The next row of the batch becomes current; the former current row's buffers go back into
+    // the batch for the next refill.
+    void LandOnAhead() {
+        std::swap(cur, ahead[aheadPos++]);
+        curStamp = conn->LocalStamp();
+        pos = Pos::On;
+        bof = eof = false;
     }
 
     void TableStep(int dir) {
         if (aheadDir == dir && AheadValid()) {
-            Row r = std::move(ahead[aheadPos++]);
+            LandOnAhead();
             if (aheadPos >= ahead.size())
                 batch = std::min(kMaxBatch, batch * 2);
-            Land(std::move(r));
             return;
         }
         if (aheadDir == dir && !ahead.empty() && aheadPos < ahead.size())
             batch = std::max(2, batch / 4); // writes between moves: read less ahead
-        std::vector<Row> rows = Neighbours(cur, dir, batch);
+        std::vector<Row> rows = Neighbours(cur, dir, batch, std::move(ahead));
         if (rows.empty()) {
             ahead.clear();
             pos = dir > 0 ? Pos::After : Pos::Before;
             (dir > 0 ? eof : bof) = true;
             return;
         }
-        Row first = rows.front();
-        SetAhead(std::move(rows), dir, 1);
-        Land(std::move(first));
+        SetAhead(std::move(rows), dir, 0);
+        LandOnAhead();
     }
 
     // --- dynaset and snapshot moves ---
@@ -315,7 +361,7 @@ struct Recordset::Impl {
             Row r;
             r.rid = i;
             r.v = (*snap)[size_t(i)];
-            r.loaded.assign(r.v.size(), 1);
+            r.loaded.clear();
             index = i;
             Land(std::move(r));
             return true;
@@ -366,6 +412,77 @@ struct Recordset::Impl {
         }
         cur = std::move(r);
         curStamp = conn->LocalStamp();
+    }
+
+    // --- the ladder of percent positions: evenly spaced keys of the current order ---
+
+    std::vector<std::vector<QVariant>> ladderKeys;
+    std::vector<int64_t> ladderRids;
+    int64_t ladderStep = 1;
+    int64_t ladderCount = 0;
+    uint64_t ladderStamp = 0;
+    int64_t ladderVersion = -2;
+    int ladderIndex = -2;
+
+    bool LadderValid() {
+        const int64_t version = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
+        return ladderIndex == indexPos && ladderStamp == conn->LocalStamp() && ladderVersion == version;
+    }
+
+    // One scan of the index's keys, rebuilt only after changes.
+    void BuildLadder() {
+        conn->BeforeRead();
+        QString cols;
+        for (int c : keyCols)
+            cols += QuoteId(table.fields[size_t(c)].name) + QLatin1Char(',');
+        int64_t n = 0;
+        {
+            Stmt c = conn->Prepare(QStringLiteral("SELECT count(*) FROM %1").arg(QuoteId(table.name)));
+            n = c.Step() ? sqlite3_column_int64(c.get(), 0) : 0;
+        }
+        ladderKeys.clear();
+        ladderRids.clear();
+        ladderCount = n;
+        ladderStep = std::max<int64_t>(1, (n + 1023) / 1024);
+        Stmt s = conn->Prepare(
+            QStringLiteral("SELECT %1\"_rid\" FROM %2%3").arg(cols, QuoteId(table.name), OrderBy(false)));
+        const int k = int(keyCols.size());
+        for (int64_t i = 0; s.Step(); ++i) {
+            if (i % ladderStep != 0)
+                continue;
+            std::vector<QVariant> key(static_cast<size_t>(k));
+            for (int j = 0; j < k; ++j)
+                key[size_t(j)] = detail::ColumnRaw(s.get(), j);
+            ladderKeys.push_back(std::move(key));
+            ladderRids.push_back(sqlite3_column_int64(s.get(), k));
+        }
+        ladderIndex = indexPos;
+        ladderStamp = conn->LocalStamp();
+        ladderVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
+    }
+
+    // Order of two positions (key tuple, row id) in the current index: Null first, texts as the
+    // collation compares them.
+    int ComparePosition(const std::vector<QVariant>& a, int64_t ra, const std::vector<QVariant>& b,
+                        int64_t rb) const {
+        for (size_t j = 0; j < keyCols.size() && j < a.size() && j < b.size(); ++j) {
+            const bool na = IsNull(a[j]), nb = IsNull(b[j]);
+            if (na || nb) {
+                if (na != nb)
+                    return na ? -1 : 1;
+                continue;
+            }
+            int c = 0;
+            if (IsTextType(table.fields[size_t(keyCols[j])].type)) {
+                c = compareText(a[j].toString(), b[j].toString());
+            } else {
+                const double x = a[j].toDouble(), y = b[j].toDouble();
+                c = x < y ? -1 : x > y ? 1 : 0;
+            }
+            if (c != 0)
+                return c;
+        }
+        return ra < rb ? -1 : ra > rb ? 1 : 0;
     }
 
     QString BookmarkOf(int64_t rid) const {
@@ -765,9 +882,9 @@ void Recordset::RequireCurrent() const {
 
 const QVariant& Recordset::LoadedValue(int i) const {
     Row& r = d_->cur;
-    if (!r.loaded[size_t(i)]) {
+    if (!r.IsLoaded(size_t(i))) {
         r.v[size_t(i)] = d_->LoadLarge(r.rid, i);
-        r.loaded[size_t(i)] = 1;
+        r.MarkLoaded(size_t(i));
     }
     return r.v[size_t(i)];
 }
@@ -877,15 +994,21 @@ void Recordset::Update() {
         }
     }
     auto& conn = d_->conn;
+    // Judged before the write moves the change counter: the rows read ahead stay valid when only
+    // non-key fields of the current row change.
+    const bool aheadWasValid = !adding && d_->AheadValid();
     conn->BeforeWrite();
     if (adding) {
-        QString cols, marks;
-        for (size_t i = 0; i < t.fields.size(); ++i) {
-            cols += (i ? QStringLiteral(",") : QString()) + QuoteId(t.fields[i].name);
-            marks += (i ? QStringLiteral(",") : QString()) + QStringLiteral("?%1").arg(i + 1);
+        if (d_->insertSql.isEmpty()) {
+            QString cols, marks;
+            for (size_t i = 0; i < t.fields.size(); ++i) {
+                cols += (i ? QStringLiteral(",") : QString()) + QuoteId(t.fields[i].name);
+                marks += (i ? QStringLiteral(",") : QString()) + QStringLiteral("?%1").arg(i + 1);
+            }
+            d_->insertSql =
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteId(t.name), cols, marks);
         }
-        Stmt s = conn->Prepare(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteId(t.name), cols, marks));
+        Stmt s = conn->Prepare(d_->insertSql);
         for (size_t i = 0; i < t.fields.size(); ++i)
             s.Bind(int(i) + 1, d_->buf[i]);
         s.Run();
@@ -898,28 +1021,42 @@ void Recordset::Update() {
         editMode_ = dbEditNone;
         return;
     }
-    QString sets;
-    QVariantList values;
     bool keyChanged = false;
+    int changed = 0;
     for (size_t i = 0; i < t.fields.size(); ++i) {
         if (!d_->dirty[i])
             continue;
-        values << d_->buf[i];
-        sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + QuoteId(t.fields[i].name) +
-                QStringLiteral(" = ?%1").arg(values.size());
+        ++changed;
         keyChanged = keyChanged || d_->IsKey(int(i));
     }
-    if (sets.isEmpty())
-        sets = QStringLiteral("\"_rid\" = \"_rid\""); // takes the write lock all the same
-    values << QVariant(qlonglong(d_->editRid));
-    Stmt s = conn->Prepare(QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ?%3")
-                               .arg(QuoteId(t.name), sets)
-                               .arg(values.size()));
-    s.BindAll(values);
+    // Loops update the same fields row after row: the statement text is built once per set of
+    // changed fields.
+    if (d_->updateMask != d_->dirty || d_->updateSql.isEmpty()) {
+        QString sets;
+        int n = 0;
+        for (size_t i = 0; i < t.fields.size(); ++i) {
+            if (!d_->dirty[i])
+                continue;
+            sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + QuoteId(t.fields[i].name) +
+                    QStringLiteral(" = ?%1").arg(++n);
+        }
+        if (sets.isEmpty())
+            sets = QStringLiteral("\"_rid\" = \"_rid\""); // takes the write lock all the same
+        d_->updateSql =
+            QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ?%3").arg(QuoteId(t.name), sets).arg(n + 1);
+        d_->updateMask = d_->dirty;
+    }
+    Stmt s = conn->Prepare(d_->updateSql);
+    {
+        int n = 0;
+        for (size_t i = 0; i < t.fields.size(); ++i)
+            if (d_->dirty[i])
+                s.Bind(++n, d_->buf[i]);
+        s.Bind(changed + 1, QVariant(qlonglong(d_->editRid)));
+    }
     if (s.Run() == 0)
         Raise(err::RecordDeleted);
     conn->AfterWrite();
-    const bool aheadWasValid = !keyChanged && d_->AheadValid();
     if (d_->pos == Pos::On && d_->cur.rid == d_->editRid) {
         // The stored values are the buffer's: no need to read the row back.
         Row& r = d_->cur;
@@ -941,7 +1078,7 @@ void Recordset::Update() {
                 r.v[i] = v;
                 break;
             }
-            r.loaded[i] = 1;
+            r.MarkLoaded(i);
             for (size_t k = 0; k < d_->keyCols.size(); ++k)
                 if (d_->keyCols[k] == int(i))
                     r.key[k] = v;
@@ -952,7 +1089,7 @@ void Recordset::Update() {
         if (d_->LoadByRid(d_->editRid, r))
             d_->Land(std::move(r));
     }
-    if (aheadWasValid)
+    if (aheadWasValid && !keyChanged)
         d_->SetAhead(std::move(d_->ahead), d_->aheadDir, d_->aheadPos); // only this row changed
     lastModified_ = d_->BookmarkOf(d_->editRid);
     editMode_ = dbEditNone;
@@ -1080,25 +1217,20 @@ double Recordset::PercentPosition() {
         const int64_t n = d_->Size();
         return n > 0 ? 100.0 * double(d_->index) / double(n) : 0;
     }
-    const int32_t n = RecordCount();
-    if (n <= 0)
+    if (!d_->LadderValid())
+        d_->BuildLadder();
+    if (d_->ladderCount <= 0 || d_->ladderRids.empty())
         return 0;
-    // Rank of the current record in index order.
-    QString lhs, rhs;
-    QVariantList params;
-    for (size_t j = 0; j < d_->keyCols.size(); ++j) {
-        lhs += QuoteId(d_->table.fields[size_t(d_->keyCols[j])].name) + QLatin1Char(',');
-        rhs += QStringLiteral("?%1,").arg(j + 1);
-        params << d_->cur.key[j];
+    // The last rung at or before the current record: within 1/1024 of the table.
+    size_t lo = 0, hi = d_->ladderRids.size();
+    while (hi - lo > 1) {
+        const size_t mid = (lo + hi) / 2;
+        if (d_->ComparePosition(d_->ladderKeys[mid], d_->ladderRids[mid], d_->cur.key, d_->cur.rid) <= 0)
+            lo = mid;
+        else
+            hi = mid;
     }
-    params << QVariant(qlonglong(d_->cur.rid));
-    d_->conn->BeforeRead();
-    Stmt s = d_->conn->Prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE (%2\"_rid\") < (%3?%4)")
-                                   .arg(QuoteId(d_->table.name), lhs, rhs)
-                                   .arg(params.size()));
-    s.BindAll(params);
-    const double rank = s.Step() ? double(sqlite3_column_int64(s.get(), 0)) : 0;
-    return 100.0 * rank / double(n);
+    return 100.0 * double(int64_t(lo) * d_->ladderStep) / double(d_->ladderCount);
 }
 
 void Recordset::SetPercentPosition(double percent) {
@@ -1111,20 +1243,25 @@ void Recordset::SetPercentPosition(double percent) {
             d_->SetStep(std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0)), 1);
         return;
     }
-    const int32_t n = RecordCount();
-    if (n <= 0)
+    if (!d_->LadderValid())
+        d_->BuildLadder();
+    const int64_t n = d_->ladderCount;
+    if (n <= 0 || d_->ladderRids.empty())
         return;
     const int64_t offset = std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0));
-    d_->conn->BeforeRead();
-    Stmt s = d_->conn->Prepare(QStringLiteral("SELECT %1 FROM %2%3 LIMIT 1 OFFSET ?1")
-                                   .arg(d_->selectList, QuoteId(d_->table.name), d_->OrderBy(false)));
-    s.Bind(1, QVariant(qlonglong(offset)));
-    if (s.Step()) {
-        Row r;
-        d_->ReadRow(s.get(), r);
-        d_->ahead.clear();
-        d_->Land(std::move(r));
+    size_t rung = std::min(d_->ladderRids.size() - 1, size_t(offset / d_->ladderStep));
+    Row r;
+    // A rung deleted since the ladder was built (by another connection): the one before it.
+    while (!d_->LoadByRid(d_->ladderRids[rung], r)) {
+        if (rung == 0) {
+            d_->ladderIndex = -2;
+            return;
+        }
+        --rung;
     }
+    d_->ahead.clear();
+    d_->noMatch = false;
+    d_->Land(std::move(r));
 }
 
 void Recordset::Requery() {
@@ -1173,6 +1310,8 @@ RecordsetPtr Recordset::Clone() {
     t.selectList = s.selectList;
     t.keyCols = s.keyCols;
     t.keySelect = s.keySelect;
+    t.keyAsRead = s.keyAsRead;
+    t.hasLarge = s.hasLarge;
     t.loadSql = s.loadSql;
     t.indexPos = s.indexPos;
     t.keys = s.keys;

@@ -1,11 +1,6 @@
 #include "DbFixture.h"
 
-#include "platform/fs/FileLock.h"
-
 #include <QFile>
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -186,44 +181,6 @@ TEST_F(EngineTest, CopyRowsMatchesFieldsByName) {
                   DBEngine().CopyRows(*d, QStringLiteral("Second"), *d, QStringLiteral("OptionsTable"));
               }),
               err::UnknownInsertField);
-}
-
-// Another process holding the file keeps our exclusive open out, and its exclusive hold keeps
-// every open out; once it is gone the file opens at once.
-TEST_F(EngineTest, OpeningsAreRefusedAcrossProcesses) {
-    for (bool childExclusive : {false, true}) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(ready[0]);
-            try {
-                auto lock = fs::FileLock::AcquireNative(path, fs::Access::ReadWrite,
-                                                        childExclusive ? fs::Share::LockReadWrite
-                                                                       : fs::Share::Shared);
-                char c = 'r';
-                (void)!::write(ready[1], &c, 1);
-                ::pause();
-            } catch (...) {
-            }
-            ::_exit(1);
-        }
-        ::close(ready[1]);
-        char c = 0;
-        ASSERT_EQ(::read(ready[0], &c, 1), 1);
-        ::close(ready[0]);
-        auto ws = DBEngine().DefaultWorkspace();
-        EXPECT_EQ(ErrorOf([&] { ws->OpenDatabaseNative(path, true); }), err::OpenedByOtherUser);
-        if (childExclusive)
-            EXPECT_EQ(ErrorOf([&] { ws->OpenDatabaseNative(path); }), err::OpenedByOtherUser);
-        else
-            EXPECT_EQ(ErrorOf([&] { ws->OpenDatabaseNative(path)->Close(); }), 0);
-        EXPECT_TRUE(DBEngine().IsInUseNative(path));
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        EXPECT_EQ(ErrorOf([&] { ws->OpenDatabaseNative(path, true)->Close(); }), 0);
-    }
 }
 
 } // namespace

@@ -235,3 +235,49 @@ TEST_F(RecordsetTest, EmptyRecordsetAndUpdateWithoutEdit) {
 }
 
 } // namespace
+
+namespace {
+
+// Percent positions of a table follow the index order to within 1/1024 of the table, Null keys
+// and duplicates included, and follow the table when rows are added.
+TEST_F(RecordsetTest, PercentPositionsFollowTheIndexOrder) {
+    auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+    rs->SetIndex(QStringLiteral("Idx"));
+    for (int i = 0; i < 2400; ++i) {
+        rs->AddNew();
+        rs->Fields(0) = i % 3 == 0 ? QVariant() : QVariant(QStringLiteral("k%1").arg(i % 37));
+        rs->Fields(1) = i % 11;
+        rs->Update();
+    }
+    auto ranks = [&] {
+        std::vector<qlonglong> order;
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
+            order.push_back(RidOf(*rs));
+        return order;
+    };
+    std::vector<qlonglong> order = ranks();
+    const double n = double(order.size());
+    const double tolerance = 100.0 / 1024 + 100.0 / n;
+    for (double p : {0.0, 0.1, 12.5, 50.0, 99.9, 100.0}) {
+        rs->SetPercentPosition(p);
+        const auto at = std::find(order.begin(), order.end(), RidOf(*rs)) - order.begin();
+        EXPECT_NEAR(100.0 * double(at) / n, std::min(p, 100.0 * (n - 1) / n), tolerance) << p;
+    }
+    for (size_t i : {size_t(0), size_t(5), order.size() / 3, order.size() - 1}) {
+        rs->SetBookmark(
+            QStringLiteral("%1:%2").arg(rs->Bookmark().section(QLatin1Char(':'), 0, 0)).arg(order[i]));
+        EXPECT_NEAR(rs->PercentPosition(), 100.0 * double(i) / n, tolerance) << i;
+    }
+    // Rows added at the end of the order move the last percent with them.
+    for (int i = 0; i < 1200; ++i) {
+        rs->AddNew();
+        rs->Fields(0) = QStringLiteral("zz%1").arg(i);
+        rs->Update();
+    }
+    order = ranks();
+    rs->SetPercentPosition(100);
+    const auto last = std::find(order.begin(), order.end(), RidOf(*rs)) - order.begin();
+    EXPECT_GE(double(last), double(order.size()) * (1 - 1.0 / 1024) - 2);
+}
+
+} // namespace

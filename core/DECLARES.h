@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// The start-up routine of the program. Every stop of the start-up ends the program through
+// Wendrix::EndProgramAtOnce (tests replace that ending).
+namespace DECLARES {
+
+// Runs once before any event is handled: prepares the process-wide state, shows the main window,
+// reads the update policy, shows the splash window and rewrites a settings file of another
+// version. Returns with the program driven by events.
+void Main();
+
+// Shows the main window, modeless; its load runs inside. Set by the program's entry point, as the
+// main window lives in a library above this one.
+inline std::function<void()> ShowMainWindow;
+// Fills the 96 build-up column definitions; set by the quotation-file library when it is linked.
+inline std::function<void()> InitMinuteColumnNames;
+
+// The update policy from the registry key adminzx\locking of HKEY_CLASSES_ROOT, as read values
+// (-888 when absent) mapped to the two policies.
+int32_t DisplayPolicyOf(int32_t storedDisplay);
+int32_t AllowPolicyOf(int32_t storedAllow);
+// Reads both values and sets UpdateDisplayPolicy and UpdateAllowPolicy.
+void ReadUpdatePolicy();
+
+} // namespace DECLARES

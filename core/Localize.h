@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+// The one place through which the system's words pass.
+namespace Localize {
+
+// Every text shown to a user; the interface is French, so the text comes back as it is.
+QString TranslateText(const QString& text);
+// Every technical literal that must never be translated (SQL, file, table and field names, keys,
+// keywords of the dialog exchange); it comes back as it is.
+QString KeepLiteral(const QString& text);
+// A French keyword of the environment, the report templates and the defined names in the language
+// of `code`: "FR" keeps it, "EN" converts it by the table; anything else shows "Bad parameter
+// passed in CVMULTILANG !" and keeps it.
+QString CvMultiLang(const QString& keyword, const QString& code);
+
+} // namespace Localize

@@ -1,0 +1,22 @@
+#include "core/URLCalls.h"
+
+#include "core/Localize.h"
+#include "core/Wendrix.h"
+#include "platform/winsys/Log.h"
+#include "platform/winsys/Shell.h"
+#include "platform/winsys/User.h"
+
+namespace URLCalls {
+
+void OpenUrl(const QString& address) {
+    if (!winsys::OpenUrl(address))
+        qCWarning(lcWinsys) << "nothing could open" << address;
+}
+
+bool UserIsAdmin() {
+    if (WindowsIs3Or4 && winsys::GetWindowsFamily() != Localize::KeepLiteral(QStringLiteral("NT")))
+        return true;
+    return winsys::IsAdministrator();
+}
+
+} // namespace URLCalls

@@ -1,0 +1,51 @@
+#pragma once
+#include "core/ForMainOnlySlots.h"
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+class QTreeWidget;
+
+// The window of one open quotation, held in its slot. For now the least the slots, the view code
+// and the window lock need: the task tree, the three grids, the view letter and the activation.
+class Poste : public QWidget, public QuotationWindowLink {
+    Q_OBJECT
+
+public:
+    explicit Poste(QWidget* parent = nullptr);
+    ~Poste() override;
+
+    // --- QuotationWindowLink
+    QWidget* Window() override { return this; }
+    int16_t QuotationID() const override { return QuotationIDValue; }
+    QString TheWhereAmIString() const override { return TheWhereAmIStringValue; }
+    void SetTheGlobalSharingUSER(const QString& user) override { TheGlobalSharingUSER = user; }
+    QWidget* Catalog() override;
+    QWidget* F1Book1(int index) override;
+    void EGiveFocusToGrid() override;
+    void EndHighlighter() override;
+    std::optional<QString> NodeFullPath(const QString& key) const override;
+    void Unload() override;
+
+    // Makes its slot current and refreshes the lock, unless the windows are locked or a
+    // quotation is being opened.
+    void Form_Activate();
+
+    // The window's own slot (the file command sets it after loading).
+    int16_t QuotationIDValue = 0;
+    // The view letter, empty until the load has finished.
+    QString TheWhereAmIStringValue;
+    // The user named between braces in the file name of a shared copy, upper case.
+    QString TheGlobalSharingUSER;
+    bool Quitting = false;
+    bool AdevisIsLoaded = false;
+    int NeedToSave = 0;
+
+    QTreeWidget* CatalogTree;
+    std::array<QWidget*, 3> F1Book1Grids{};
+
+protected:
+    bool event(QEvent* e) override;
+};

@@ -1,0 +1,204 @@
+#include "mainwin/MDIZX.h"
+#include "core/ForMainOnlySlots.h"
+#include "core/Globals.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/TestClock.h"
+#include "platform/fs/FileLock.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/TextFile.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/winsys/Folders.h"
+#include "tests/support/ui/ScriptAsserts.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct ProgramEnded {
+    int exitCode;
+};
+
+const QString CR = QStringLiteral("\r");
+
+class MDIZXTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Wendrix::SetEndProgramHandler([](int code) { throw ProgramEnded{code}; });
+        TempFolder = winsys::TempFolder();
+        ProgramFolder = QStringLiteral("C:\\ZX6\\");
+        if (!fs::FolderExists(ProgramFolder))
+            fs::MkDir(QStringLiteral("C:\\ZX6"));
+        for (const QString& name : {QStringLiteral("VavaZivezira.TMP")})
+            Remove(ProgramFolder + name);
+        for (const QString& name : {QStringLiteral("GLBUFFER.TMP"), QStringLiteral("BaseTemp.TMP"),
+                                    QStringLiteral("MASTERSH.TMP"), QStringLiteral("DATS0003.TMP")})
+            Remove(TempFolder + name);
+        CommandLine.clear();
+        WindowsLocked = false;
+        ClosingForUpdate = true; // the quit path must not end the test process
+        MDIZX::PrevInstanceCheck = [this] { return another_; };
+        window_ = std::make_unique<MDIZX>();
+        window_->FileCommand = [this](int index) {
+            commands_ << QString::number(index) + ' ' + window_->FileToOpen;
+        };
+    }
+    void TearDown() override {
+        window_.reset();
+        MDIZX::PrevInstanceCheck = nullptr;
+        Wendrix::SetEndProgramHandler({});
+        ClosingForUpdate = false;
+        QuotationSlots.clear();
+        ForMainOnly::ResetQuotationSlots();
+    }
+    static void Remove(const QString& path) {
+        if (fs::FileExists(path))
+            fs::Kill(path);
+    }
+    QString HandOff() const { return ProgramFolder + QStringLiteral("VavaZivezira.TMP"); }
+
+    bool another_ = false;
+    std::unique_ptr<MDIZX> window_;
+    QStringList commands_;
+};
+
+} // namespace
+
+TEST_F(MDIZXTest, ASecondStartHandsOverItsCommandLineAndEnds) {
+    another_ = true;
+    CommandLine = QStringLiteral("  \"C:\\DEVIS\\RUE 1.DVZ\"  ");
+    fs::WriteTextLines(TempFolder + QStringLiteral("BaseTemp.TMP"), {QStringLiteral("x")});
+    try {
+        window_->MDIForm_Load();
+        FAIL() << "the second start went on";
+    } catch (const ProgramEnded& e) {
+        EXPECT_EQ(e.exitCode, 0);
+    }
+    EXPECT_EQ(fs::ReadTextLines(HandOff()), QStringList{QStringLiteral("\"C:\\DEVIS\\RUE 1.DVZ\"")});
+    EXPECT_FALSE(fs::FileExists(TempFolder + QStringLiteral("BaseTemp.TMP")));
+    EXPECT_TRUE(testsupport::NoMessageShown());
+}
+
+TEST_F(MDIZXTest, ASecondStartWithoutAFileOnlyWarns) {
+    another_ = true;
+    ui::TestScript::Answer(ui::vbOK);
+    EXPECT_THROW(window_->MDIForm_Load(), ProgramEnded);
+    ASSERT_EQ(ui::TestScript::Messages().size(), 1u);
+    EXPECT_EQ(ui::TestScript::Messages()[0].text, QStringLiteral("Il est impossible de lancer") + CR +
+                                                      QStringLiteral("plusieurs fois cette application") +
+                                                      CR + QStringLiteral("sur le même poste !"));
+    EXPECT_EQ(ui::TestScript::Messages()[0].icon, ui::vbExclamation);
+    EXPECT_FALSE(fs::FileExists(HandOff()));
+}
+
+TEST_F(MDIZXTest, TheLoadCleansTheScratchFilesAndHoldsTheCopyBuffer) {
+    fs::WriteTextLines(TempFolder + QStringLiteral("MASTERSH.TMP"), {QStringLiteral("x")});
+    fs::WriteTextLines(TempFolder + QStringLiteral("DATS0003.TMP"), {QStringLiteral("x")});
+    fs::WriteTextLines(HandOff(), {QStringLiteral("C:\\VIEUX.DVZ")});
+    QuotationSlots.resize(4);
+    CurrentQuotationSlot = 3;
+
+    window_->MDIForm_Load();
+
+    EXPECT_FALSE(fs::FileExists(TempFolder + QStringLiteral("MASTERSH.TMP")));
+    EXPECT_FALSE(fs::FileExists(TempFolder + QStringLiteral("DATS0003.TMP")));
+    EXPECT_FALSE(fs::FileExists(HandOff()));
+    EXPECT_EQ(ForMainOnly::QuotationSlotCount(), 1);
+    EXPECT_EQ(CurrentQuotationSlot, 0);
+    EXPECT_TRUE(window_->BufferDatabase.IsHeld());
+    EXPECT_THROW(fs::FileLock::Acquire(TempFolder + QStringLiteral("GLBUFFER.TMP"), fs::Access::Read,
+                                       fs::Share::Shared),
+                 basic::Error);
+    EXPECT_TRUE(window_->Timer2->Enabled());
+    EXPECT_TRUE(commands_.isEmpty());
+}
+
+TEST_F(MDIZXTest, AScratchFileInUseStopsTheLoad) {
+    const QString path = TempFolder + QStringLiteral("DATS0003.TMP");
+    fs::WriteTextLines(path, {QStringLiteral("x")});
+    fs::FileLock held = fs::FileLock::Acquire(path, fs::Access::Read, fs::Share::LockReadWrite);
+    ui::TestScript::Answer(ui::vbOK);
+    EXPECT_THROW(window_->MDIForm_Load(), ProgramEnded);
+    EXPECT_TRUE(testsupport::MessageShown(
+        QStringLiteral("Le fichier temporaire ") + path + QStringLiteral(" ne peut être détruit !") + CR +
+        CR + QStringLiteral("Essayez de le détruire avec l'explorateur ou redémarrez la machine SVP !")));
+}
+
+TEST_F(MDIZXTest, TheHandOffTimerOpensTheFileOnlyWhenWaitingForACommand) {
+    window_->MDIForm_Load();
+    fs::WriteTextLines(HandOff(), {QStringLiteral("\"c:\\devis\\RUE 1.dvz\"")});
+    window_->Timer2_Timer();
+    EXPECT_EQ(commands_, QStringList{QStringLiteral("11 C:\\devis\\rue 1.dvz")});
+    EXPECT_FALSE(fs::FileExists(HandOff()));
+    EXPECT_TRUE(window_->Timer2->Enabled());
+
+    commands_.clear();
+    WindowsLocked = true;
+    fs::WriteTextLines(HandOff(), {QStringLiteral("C:\\B.DVZ")});
+    ui::TestScript::Answer(ui::vbOK);
+    window_->Timer2_Timer();
+    EXPECT_TRUE(commands_.isEmpty());
+    ASSERT_EQ(ui::TestScript::Messages().size(), 1u);
+    EXPECT_EQ(ui::TestScript::Messages()[0].title, QStringLiteral("Ouverture directe impossible"));
+    EXPECT_EQ(
+        ui::TestScript::Messages()[0].text,
+        QStringLiteral("L'accès aux menus est actuellement verrouillé car Zexora n'est pas en attente d'une "
+                       "commande.") +
+            CR +
+            QStringLiteral("Impossible d'ouvrir directement le fichier C:\\B.DVZ. Essayez de l'ouvrir à "
+                           "partir de Zexora !"));
+    EXPECT_FALSE(fs::FileExists(HandOff()));
+}
+
+TEST_F(MDIZXTest, SixOpenQuotationsRefuseTheHandOff) {
+    window_->MDIForm_Load();
+    QuotationSlots.resize(6);
+    for (QuotationSlot& slot : QuotationSlots)
+        slot.QuotationSlotInUse = true;
+    fs::WriteTextLines(HandOff(), {QStringLiteral("C:\\B.DVZ")});
+    ui::TestScript::Answer(ui::vbOK);
+    window_->Timer2_Timer();
+    EXPECT_TRUE(commands_.isEmpty());
+    EXPECT_TRUE(testsupport::MessageShown(
+        QStringLiteral(
+            "En mode d'appel direct, il n'est pas possible d'ouvrir plus de 6 fichiers simultanément !") +
+        CR + CR + QStringLiteral("Fermez quelques fichiers SVP !")));
+    EXPECT_FALSE(fs::FileExists(HandOff()));
+}
+
+TEST_F(MDIZXTest, StatusTextsLastAboutFourSeconds) {
+    basic::ScopedTestClock clock;
+    MDIZX window;
+    window.SetStatusText(1, QStringLiteral("Prêt"));
+    clock.Advance(3000);
+    EXPECT_EQ(window.StatusText(1), QStringLiteral("Prêt"));
+    clock.Advance(1000);
+    EXPECT_EQ(window.StatusText(1), QString());
+}
+
+TEST_F(MDIZXTest, QuittingStopsAtTheFirstQuotationKeptOpen) {
+    window_->MDIForm_Load();
+    QuotationSlots.resize(3);
+    for (QuotationSlot& slot : QuotationSlots)
+        slot.QuotationSlotInUse = true;
+    CurrentQuotationSlot = 1;
+    QList<int> asked;
+    window_->CloseQuotation = [&](int16_t slot) {
+        asked << slot;
+        if (slot == 0)
+            return false;
+        ForMainOnly::FreeQuotationSlot(slot);
+        return true;
+    };
+    window_->QuitAnyway();
+    EXPECT_EQ(asked, (QList<int>{1, 2, 0}));
+    EXPECT_TRUE(QuotationSlots[0].QuotationSlotInUse);
+
+    // The user closes the window: refused while the windows are locked.
+    asked.clear();
+    WindowsLocked = true;
+    window_->close();
+    EXPECT_TRUE(asked.isEmpty());
+}
