@@ -1,0 +1,72 @@
+#pragma once
+#include "platform/ui/print/ReportData.h"
+#include "platform/ui/print/ReportDefinition.h"
+
+#include <QMap>
+#include <QSizeF>
+#include <vector>
+
+class QPainter;
+
+namespace ui {
+
+// One band placed on a page: its top in twips from the drawing origin, the row it shows and the
+// rows its sums cover.
+struct PlacedBand {
+    int band = -1;
+    double top = 0;
+    int row = -1;
+    int firstRow = 0;
+    int lastRow = -1;
+};
+
+struct ReportPage {
+    std::vector<PlacedBand> bands;
+};
+
+// A report ready to draw: the definition, its rows after the filters, the first row of each
+// lookup query and the formulas, paginated on a page of a given size.
+class ReportLayout {
+public:
+    ReportLayout(ReportDefinition definition, ReportRows rows);
+    ~ReportLayout();
+    ReportLayout(const ReportLayout&) = delete;
+    ReportLayout& operator=(const ReportLayout&) = delete;
+
+    // Lookup queries' first rows, by query name (without regard to case).
+    void SetLookup(const QString& name, ReportRows rows);
+    // Formulas by name (MYFILE, MYFULLPATH, MYDATETIME ...).
+    void SetFormula(const QString& name, const QString& value);
+
+    // Lays out the bands on pages of `pageSize` twips (the drawing area, margins included).
+    void Paginate(QSizeF pageSize);
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+    const std::vector<ReportPage>& Pages() const { return pages_; }
+    const ReportDefinition& Definition() const { return definition_; }
+    const ReportRows& Rows() const { return rows_; }
+
+    // Draws page `index` (0-based) on a painter in twips whose origin is the drawing origin.
+    void RenderPage(QPainter& painter, int index) const;
+    // The text an item shows for a placed band on page `index`.
+    QString ItemText(const ReportItem& item, const PlacedBand& placed, int index) const;
+
+private:
+    struct Segment;
+    struct ItemCache;
+    QVariant Resolve(const Segment& segment, const PlacedBand& placed, int page) const;
+    bool Keep(const QVariantList& row) const;
+    QString GroupKey(int group, int row) const;
+
+    ReportDefinition definition_;
+    ReportRows rows_;
+    QMap<QString, ReportRows> lookups_;
+    QMap<QString, QString> formulas_;
+    std::vector<ReportPage> pages_;
+    QSizeF pageSize_;
+    std::vector<std::vector<ItemCache>> caches_;
+};
+
+// The drawing area of a definition's page, in twips.
+QSizeF ReportPageSize(const ReportDefinition& definition);
+
+} // namespace ui
