@@ -1,0 +1,356 @@
+#include "core/ForMainOnly.h"
+#include "core/ForMainOnlySlots.h"
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/MainWindowLink.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/db/DBEngine.h"
+#include "platform/db/DbError.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/winsys/Log.h"
+#include "quotefile/QuotationFileLink.h"
+#include "quotefile/QuotationOptions.h"
+#include "quotefile/StoredSheets.h"
+
+#include <functional>
+#include <optional>
+
+namespace ForMainOnly {
+
+namespace {
+
+using Localize::KeepLiteral;
+using Localize::TranslateText;
+
+const QString CR = QStringLiteral("\r");
+
+QString EnvironTableName() {
+    return KeepLiteral(QStringLiteral("EnvironTable"));
+}
+QString DataStringField() {
+    return KeepLiteral(QStringLiteral("DataString"));
+}
+QString CurrentSheetField() {
+    return KeepLiteral(QStringLiteral("CurrentSheet"));
+}
+
+// The hourglass for the whole routine, whatever way it is left.
+class BusyPointer {
+public:
+    BusyPointer() : was_(ui::IsBusyCursor()) { ui::SetBusyCursor(true); }
+    ~BusyPointer() { ui::SetBusyCursor(was_); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+private:
+    bool was_;
+};
+
+// A progress text in the main window's first panel while a workbook is copied; the main window's
+// Timer1 would clear it, so it is stopped meanwhile. Both are put back afterwards.
+class CopyProgress {
+public:
+    explicit CopyProgress(const QString& text) : main_(core::MainWindow()) {
+        if (!main_)
+            return;
+        previous_ = main_->StatusText(1);
+        main_->SetTimer1Enabled(false);
+        main_->SetStatusText(1, TranslateText(text));
+        ui::DoEvents();
+    }
+    ~CopyProgress() {
+        if (!main_)
+            return;
+        main_->SetStatusText(1, previous_);
+        main_->SetTimer1Enabled(true);
+        ui::DoEvents();
+    }
+    CopyProgress(const CopyProgress&) = delete;
+    CopyProgress& operator=(const CopyProgress&) = delete;
+
+private:
+    core::MainWindowLink* main_;
+    QString previous_;
+};
+
+void ShowError(const QString& text) {
+    ui::MsgBox(text, ui::vbOKOnly | ui::vbCritical);
+}
+
+void CloseQuietly(const db::RecordsetPtr& rs) {
+    try {
+        if (rs)
+            rs->Close();
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "stored sheets: closing the table failed:" << e.what();
+    }
+}
+
+QuotationFileLink& CurrentLink() {
+    QuotationFileLink* link = CurrentQuotationFile();
+    if (!link)
+        basic::Raise(91, TranslateText(QStringLiteral("Aucun devis n'est ouvert.")));
+    return *link;
+}
+
+db::DatabasePtr OpenMinuteObject(QuotationFileLink& link) {
+    db::DatabasePtr d = link.MinuteObject();
+    if (!d || !d->IsOpen())
+        basic::Raise(91, TranslateText(QStringLiteral("Le devis n'a pas de connexion ouverte.")));
+    return d;
+}
+
+QString FatalSaveAdvice() {
+    return TranslateText(QStringLiteral(
+               "Essayez de redémarrer l'ordinateur. Si le problème persiste, essayez de transférer le devis "
+               "dans un nouveau devis en effectuant un copier/coller de branches suivi d'un 'Charger "
+               "paramètres'")) +
+           CR + CR +
+           TranslateText(QStringLiteral("Pour éviter d'endommager d'autres devis, Zexora va être fermé."));
+}
+
+[[noreturn]] void FatalSaveFailure(const QString& firstParagraph, const QString& marker) {
+    ui::MsgBox(firstParagraph + CR + CR + FatalSaveAdvice(), ui::vbOKOnly | ui::vbCritical,
+               TranslateText(QStringLiteral("ERREUR DE FORMAT D'ENREGISTREMENT")));
+    SetQuotationOption(KeepLiteral(marker), -1);
+    Wendrix::EndProgramAtOnce(1);
+}
+
+// Deletes the file when it is there; false when it stays.
+bool DeleteIfPresent(const QString& path) {
+    if (!fs::FileExists(path))
+        return true;
+    try {
+        fs::Kill(path);
+        return true;
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "stored sheets: cannot delete" << path << e.what();
+        return false;
+    }
+}
+
+bool WriteWorkbook(sheet::Workbook& book, const QString& path) {
+    try {
+        book.Write(path, sheet::FileType::Workbook);
+        return true;
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "stored sheets: writing the bill workbook to" << path << "failed:" << e.what();
+        return false;
+    }
+}
+
+} // namespace
+
+QString EnvironmentSheetFile(int16_t slot) {
+    return TempFolder + KeepLiteral(QStringLiteral("DATS")) +
+           QStringLiteral("%1").arg(int(slot), 4, 10, QLatin1Char('0')) + KeepLiteral(QStringLiteral(".TMP"));
+}
+
+QString BordereauSheetFile() {
+    return TempFolder + KeepLiteral(QStringLiteral("MASTERSH.TMP"));
+}
+
+QString BordereauSecondSheetFile() {
+    return TempFolder + KeepLiteral(QStringLiteral("XASTERSH.TMP"));
+}
+
+void LoadEnvironmentSheet() {
+    BusyPointer busy;
+    QuotationFileLink& link = CurrentLink();
+    const QString dats = EnvironmentSheetFile(CurrentQuotationSlot);
+    DeleteFileIfExists(dats);
+    db::DatabasePtr d = OpenMinuteObject(link);
+    auto rs = d->OpenRecordset(EnvironTableName(), db::dbOpenTable);
+    try {
+        rs->MoveFirst();
+        const db::Field& sheetNumber = rs->Fields(CurrentSheetField());
+        link.SetCurrentTabVCI(sheetNumber.IsNull() ? int16_t(0) : int16_t(sheetNumber.asInt()));
+        const db::Field& data = rs->Fields(DataStringField());
+        if (data.FieldSize() > 0) {
+            CopyProgress progress(QStringLiteral("Lecture de l'environnement..."));
+            const QString failure = Wendrix::SaveFieldToFile(data, dats);
+            if (!failure.isEmpty())
+                ShowError(failure);
+        }
+    } catch (...) {
+        CloseQuietly(rs);
+        throw;
+    }
+    rs->Close();
+}
+
+void LoadBordereauSheet(bool& mustRebuild) {
+    BusyPointer busy;
+    mustRebuild = false;
+    QuotationFileLink& link = CurrentLink();
+    sheet::Workbook& book = link.BillWorkbook();
+    const QString scratch = BordereauSheetFile();
+
+    if (!DeleteIfPresent(scratch)) {
+        mustRebuild = true;
+    } else {
+        db::WorkspacePtr ws = link.MyWorkspace();
+        if (!ws)
+            ws = db::DBEngine().DefaultWorkspace();
+        db::DatabasePtr d = ws->OpenDatabase(Slot(CurrentQuotationSlot).QuotationFilePaths);
+        link.SetMinuteObject(d);
+        auto rs = d->OpenRecordset(EnvironTableName(), db::dbOpenTable);
+        bool stored = false;
+        try {
+            rs->MoveFirst();
+            if (!rs->EOF_())
+                rs->MoveNext();
+            stored = !rs->EOF_() && rs->Fields(DataStringField()).FieldSize() > 0;
+        } catch (const basic::Error& e) {
+            if (e.Number() != db::err::NoCurrentRecord) {
+                CloseQuietly(rs);
+                throw;
+            }
+        }
+        if (!stored) {
+            mustRebuild = true;
+            rs->Close();
+            return;
+        }
+        if (GetQuotationOption(KeepLiteral(QStringLiteral("Dont_Load_Bord"))) != 0) {
+            ui::MsgBox(TranslateText(QStringLiteral("Au dernier enregistrement, le bordereau a été mal "
+                                                    "enregistré. Il va être reconstruit !")) +
+                           CR + CR +
+                           TranslateText(QStringLiteral(
+                               "Les éventuelles définitions de colonnes spécifiques vont être perdues.")),
+                       ui::vbOKOnly | ui::vbInformation, QStringLiteral("\""));
+            mustRebuild = true;
+            rs->Close();
+            return;
+        }
+        {
+            CopyProgress progress(QStringLiteral("Lecture de la feuille de bordereau..."));
+            const QString failure = Wendrix::SaveFieldToFile(rs->Fields(DataStringField()), scratch);
+            if (!failure.isEmpty())
+                ShowError(failure);
+        }
+        rs->Close();
+        d->Close();
+
+        // Every step that fails counts as damage: the workbook is emptied, one message per load.
+        bool damageShown = false;
+        auto step = [&](const std::function<void()>& action) {
+            try {
+                action();
+            } catch (const std::exception& e) {
+                qCWarning(lcWinsys) << "stored bill sheet unusable:" << e.what();
+                if (!damageShown) {
+                    damageShown = true;
+                    ShowError(TranslateText(QStringLiteral("La feuille de bordereau stockée dans le fichier "
+                                                           "est endommagée. Zexora va la reconstruire.")));
+                } else {
+                    ui::DoEvents();
+                }
+                book.ClearWorkbook();
+                mustRebuild = true;
+            }
+        };
+        step([&] {
+            // Only the engine's own type is a stored sheet; anything else would be read as text.
+            if (book.Read(scratch) != sheet::FileType::Workbook)
+                basic::Raise(sheet::err::DamagedFile);
+        });
+        step([&] { book.SetSheet(2); });
+        step([&] { book.SetSheet(1); });
+        step([&] { link.SetSI(0); });
+    }
+
+    try {
+        book.SetSheet(1);
+        book.SetSelection(3, 2, 3, 2);
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "bill sheet: cannot select its first cell:" << e.what();
+    }
+    link.ShowBordereauAfterLoad();
+}
+
+void SaveEnvironmentSheets() {
+    BusyPointer busy;
+    QuotationFileLink& link = CurrentLink();
+    db::DatabasePtr d = OpenMinuteObject(link);
+    auto rs = d->OpenRecordset(EnvironTableName(), db::dbOpenTable);
+
+    const QString dats = EnvironmentSheetFile(CurrentQuotationSlot);
+    if (link.GetRecordEnvironSheet() && fs::FileExists(dats)) {
+        CopyProgress progress(QStringLiteral("Sauvegarde de l'environnement..."));
+        rs->MoveFirst();
+        rs->Edit();
+        rs->Fields(DataStringField()) = QByteArray();
+        rs->Update();
+        rs->Edit();
+        const QString failure = Wendrix::LoadFileIntoField(rs->Fields(DataStringField()), dats);
+        if (!failure.isEmpty()) {
+            rs->CancelUpdate();
+            CloseQuietly(rs);
+            FatalSaveFailure(
+                TranslateText(QStringLiteral("Erreur en sauvegardant les feuilles d'environnement")) +
+                    failure,
+                QStringLiteral("Dont_Load_Env"));
+        }
+        link.SetRecordEnvironSheet(false);
+        rs->Fields(CurrentSheetField()) = link.GetCurrentTabVCI();
+        rs->Update();
+        SetQuotationOption(KeepLiteral(QStringLiteral("Dont_Load_Env")), 0);
+    }
+
+    std::optional<CopyProgress> progress;
+    if (!(core::MainWindow() && core::MainWindow()->StatusText(1) ==
+                                    TranslateText(QStringLiteral("L'enregistrement n'est pas nécessaire !"))))
+        progress.emplace(QStringLiteral("Sauvegarde de la feuille de bordereau..."));
+
+    sheet::Workbook& book = link.BillWorkbook();
+    QString scratch = BordereauSheetFile();
+    DeleteIfPresent(scratch);
+    try {
+        link.RemoveBottomLinesRightCols(0);
+    } catch (const std::exception& e) {
+        qCWarning(lcWinsys) << "bill sheet: trimming before the save failed:" << e.what();
+    }
+    if (!WriteWorkbook(book, scratch)) {
+        try {
+            book.Recalc();
+        } catch (const std::exception& e) {
+            qCWarning(lcWinsys) << "bill sheet: recalculation before the second write failed:" << e.what();
+        }
+        scratch = BordereauSecondSheetFile();
+        DeleteIfPresent(scratch);
+        if (!WriteWorkbook(book, scratch)) {
+            CloseQuietly(rs);
+            FatalSaveFailure(TranslateText(QStringLiteral(
+                                 "Anomalie rencontrée à la sauvegarde de la feuille de bordereau. "
+                                 "Elle sera automatiquement reconstruite au prochain chargement.")),
+                             QStringLiteral("Dont_Load_Bord"));
+        }
+    }
+    SetQuotationOption(KeepLiteral(QStringLiteral("Dont_Load_Bord")), 0);
+
+    if (rs->RecordCount() > 1) {
+        rs->MoveFirst();
+        rs->MoveNext();
+        rs->Edit();
+    } else {
+        rs->AddNew();
+    }
+    rs->Fields(DataStringField()) = QByteArray();
+    rs->Update();
+    rs->MoveFirst();
+    rs->MoveNext();
+    rs->Edit();
+    const QString failure = Wendrix::LoadFileIntoField(rs->Fields(DataStringField()), scratch);
+    if (!failure.isEmpty())
+        ShowError(failure);
+    rs->Fields(CurrentSheetField()) = 0;
+    rs->Update();
+    CloseQuietly(rs);
+}
+
+} // namespace ForMainOnly

@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+// The two workbooks a quotation keeps inside its database (table EnvironTable): the environment
+// workbook in the first row, the bill sheet in the second. They pass through temporary files in
+// the workbook engine's own file type and are copied byte for byte. All act on the quotation
+// window of the current slot.
+namespace ForMainOnly {
+
+// TempFolder + "DATS" + the slot in four digits + ".TMP": the environment workbook of a slot.
+QString EnvironmentSheetFile(int16_t slot);
+// TempFolder + "MASTERSH.TMP" and its second attempt "XASTERSH.TMP", shared by all slots.
+QString BordereauSheetFile();
+QString BordereauSecondSheetFile();
+
+// Sets the window's active environment sheet from the first row and, when that row holds a
+// workbook, writes it to the slot's DATS file. Errors of the table reach the caller.
+void LoadEnvironmentSheet();
+// Loads the stored bill sheet into the window's bill workbook; mustRebuild tells the caller to
+// rebuild the bill from the task table (no stored sheet, a failed last save, damaged bytes).
+void LoadBordereauSheet(bool& mustRebuild);
+// Stores the environment workbook when it is due and always the bill sheet. A failure that would
+// leave an unreadable sheet shows its message, marks the file and ends the program at once.
+void SaveEnvironmentSheets();
+
+} // namespace ForMainOnly

@@ -1,0 +1,209 @@
+#include "QuoteFileFixture.h"
+
+#include "platform/sheet/WorkbookFile.h"
+#include "platform/ui/MsgBox.h"
+#include "quotefile/QuotationOptions.h"
+#include "quotefile/StoredSheets.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using namespace ForMainOnly;
+
+struct ProgramEnded {
+    int code;
+};
+
+const QString kDamaged = QStringLiteral(
+    "La feuille de bordereau stockée dans le fichier est endommagée. Zexora va la reconstruire.");
+
+class StoredSheetsTest : public QuoteFileTest {
+protected:
+    QString savedTemp;
+
+    void SetUp() override {
+        savedTemp = TempFolder;
+        TempFolder = fs::ToWindows(dir.path(), true);
+        OpenInSlot(CreateQuotation());
+        Wendrix::SetEndProgramHandler([](int code) { throw ProgramEnded{code}; });
+    }
+    void TearDown() override {
+        Wendrix::SetEndProgramHandler({});
+        TempFolder = savedTemp;
+        QuoteFileTest::TearDown();
+    }
+
+    void FillBill(sheet::Workbook& book) {
+        book.SetNumSheets(2);
+        book.SetSheet(1);
+        book.SetTextRC(3, 2, QStringLiteral("Terrassement"));
+        book.SetSheet(2);
+        book.SetTextRC(1, 1, QStringLiteral("Options"));
+        book.SetSheet(1);
+    }
+    int EnvironRows() { return window.minute->OpenRecordset("EnvironTable")->RecordCount(); }
+    QByteArray BillBlob() {
+        auto rs = window.minute->OpenRecordset("EnvironTable");
+        rs->MoveFirst();
+        rs->MoveNext();
+        return rs->Fields("DataString").Value().toByteArray();
+    }
+    void StoreBillBlob(const QByteArray& bytes) {
+        auto rs = window.minute->OpenRecordset("EnvironTable");
+        rs->AddNew();
+        rs->Fields("DataString") = bytes;
+        rs->Fields("CurrentSheet") = 0;
+        rs->Update();
+    }
+    // Opens the quotation again as a fresh window would hold it.
+    void Reload() {
+        window.bill.ClearWorkbook();
+        window.minute =
+            db::DBEngine().DefaultWorkspace()->OpenDatabase(ForMainOnly::Slot(0).QuotationFilePaths);
+    }
+};
+
+TEST_F(StoredSheetsTest, NewQuotationRebuildsTheBillSilently) {
+    bool mustRebuild = false;
+    LoadBordereauSheet(mustRebuild);
+    EXPECT_TRUE(mustRebuild);
+    EXPECT_TRUE(testsupport::NoMessageShown());
+}
+
+TEST_F(StoredSheetsTest, BillSheetRoundTripsAndTheFirstSaveAddsItsRow) {
+    FillBill(window.bill);
+    SaveEnvironmentSheets();
+    EXPECT_EQ(EnvironRows(), 2);
+    EXPECT_TRUE(sheet::WorkbookFile::Recognise(BillBlob()));
+    EXPECT_EQ(GetQuotationOption("Dont_Load_Bord"), 0.0);
+    SaveEnvironmentSheets();
+    EXPECT_EQ(EnvironRows(), 2);
+
+    Reload();
+    bool mustRebuild = true;
+    LoadBordereauSheet(mustRebuild);
+    EXPECT_FALSE(mustRebuild);
+    EXPECT_EQ(window.bill.NumSheets(), 2);
+    EXPECT_EQ(window.bill.TextSRC(1, 3, 2), QStringLiteral("Terrassement"));
+    EXPECT_EQ(window.bill.TextSRC(2, 1, 1), QStringLiteral("Options"));
+    EXPECT_EQ(window.bill.Sheet(), 1);
+    EXPECT_EQ(window.setSICalls, 1);
+    EXPECT_EQ(window.shownAfterLoad, 1);
+    EXPECT_TRUE(testsupport::NoMessageShown());
+    auto rs = window.minute; // the load closed the connection it opened
+    EXPECT_FALSE(rs->IsOpen());
+}
+
+TEST_F(StoredSheetsTest, AFailedLastSaveGivesItsMessageAndARebuild) {
+    FillBill(window.bill);
+    SaveEnvironmentSheets();
+    SetQuotationOption("Dont_Load_Bord", -1);
+    Reload();
+    ui::TestScript::Answer(ui::vbOK);
+    bool mustRebuild = false;
+    LoadBordereauSheet(mustRebuild);
+    EXPECT_TRUE(mustRebuild);
+    const auto messages = ui::TestScript::Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Au dernier enregistrement, le bordereau a été mal enregistré. Il va être "
+                             "reconstruit !\r\rLes éventuelles définitions de colonnes spécifiques "
+                             "vont être perdues."));
+    EXPECT_EQ(messages[0].title, std::optional<QString>(QStringLiteral("\"")));
+    EXPECT_EQ(messages[0].icon, ui::vbInformation);
+    EXPECT_EQ(window.bill.TextSRC(1, 3, 2), QString());
+}
+
+TEST_F(StoredSheetsTest, BytesThatAreNoWorkbookGiveOneDamageMessageAndAnEmptyWorkbook) {
+    StoreBillBlob(QByteArray("this is not a workbook at all"));
+    window.bill.SetTextRC(1, 1, QStringLiteral("left over"));
+    ui::TestScript::Answer(ui::vbOK);
+    bool mustRebuild = false;
+    LoadBordereauSheet(mustRebuild);
+    EXPECT_TRUE(mustRebuild);
+    // Reading failed, and so did making sheet 2 active in the emptied workbook: still one message.
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{kDamaged});
+    EXPECT_EQ(window.bill.NumSheets(), 1);
+    EXPECT_EQ(window.bill.TextRC(1, 1), QString());
+    EXPECT_EQ(window.shownAfterLoad, 1);
+}
+
+TEST_F(StoredSheetsTest, EnvironmentIsStoredOnlyWhenDueAndComesBackByteForByte) {
+    const QString dats = EnvironmentSheetFile(0);
+    EXPECT_TRUE(dats.endsWith(QStringLiteral("DATS0000.TMP")));
+    sheet::Workbook env;
+    env.SetTextRC(2, 2, QStringLiteral("Taux horaire"));
+    env.Write(dats);
+    QFile f(fs::ToNative(dats));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+
+    // Not due: the first row stays as it is.
+    window.currentTab = 3;
+    SaveEnvironmentSheets();
+    auto rs = window.minute->OpenRecordset("EnvironTable");
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Fields("DataString").FieldSize(), 0);
+    EXPECT_EQ(rs->Fields("CurrentSheet").asInt(), 2);
+
+    // Due, but the file is missing: nothing stored and the flag stays.
+    QFile::remove(fs::ToNative(dats));
+    window.recordEnviron = true;
+    SaveEnvironmentSheets();
+    EXPECT_TRUE(window.recordEnviron);
+    QFile out(fs::ToNative(dats));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    SaveEnvironmentSheets();
+    EXPECT_FALSE(window.recordEnviron);
+    EXPECT_EQ(GetQuotationOption("Dont_Load_Env"), 0.0);
+    rs = window.minute->OpenRecordset("EnvironTable");
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Fields("DataString").Value().toByteArray(), bytes);
+    EXPECT_EQ(rs->Fields("CurrentSheet").asInt(), 3);
+    rs->MoveNext();
+    EXPECT_EQ(rs->Fields("CurrentSheet").asInt(), 0);
+    rs->Close();
+
+    QFile::remove(fs::ToNative(dats));
+    window.currentTab = 0;
+    LoadEnvironmentSheet();
+    EXPECT_EQ(window.currentTab, 3);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
+    EXPECT_TRUE(testsupport::NoMessageShown());
+}
+
+TEST_F(StoredSheetsTest, BillThatCannotBeWrittenEndsTheProgramWithItsMarker) {
+    FillBill(window.bill);
+    TempFolder = fs::ToWindows(dir.path() + QStringLiteral("/missing"), true);
+    ui::TestScript::Answer(ui::vbOK);
+    bool ended = false;
+    try {
+        SaveEnvironmentSheets();
+    } catch (const ProgramEnded&) {
+        ended = true;
+    }
+    EXPECT_TRUE(ended);
+    const auto messages = ui::TestScript::Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, std::optional<QString>(QStringLiteral("ERREUR DE FORMAT D'ENREGISTREMENT")));
+    EXPECT_EQ(messages[0].icon, ui::vbCritical);
+    EXPECT_EQ(
+        messages[0].text,
+        QStringLiteral(
+            "Anomalie rencontrée à la sauvegarde de la feuille de bordereau. Elle sera automatiquement "
+            "reconstruite au prochain chargement.\r\rEssayez de redémarrer l'ordinateur. Si le problème "
+            "persiste, essayez de transférer le devis dans un nouveau devis en effectuant un "
+            "copier/coller de branches suivi d'un 'Charger paramètres'\r\rPour éviter d'endommager "
+            "d'autres devis, Zexora va être fermé."));
+    EXPECT_EQ(GetQuotationOption("Dont_Load_Bord"), -1.0);
+    EXPECT_EQ(EnvironRows(), 1);
+}
+
+} // namespace
