@@ -1,0 +1,669 @@
+#include "platform/ui/sheetcontrol/CellPainter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QSet>
+#include <QVector>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/metrics/Colors.h"
+#include "platform/ui/metrics/Fonts.h"
+
+namespace ui {
+
+namespace {
+
+// Room left between a cell's edge and its text, in twips.
+constexpr int kTextPadding = 30;
+
+const CellBand* BandOfIndex(const std::vector<CellBand>& bands, int index) {
+    auto it = std::lower_bound(bands.begin(), bands.end(), index,
+                               [](const CellBand& b, int v) { return b.index < v; });
+    return it != bands.end() && it->index == index ? &*it : nullptr;
+}
+
+const CellBand* BandAtOffset(const std::vector<CellBand>& bands, int offset) {
+    if (offset < 0)
+        return nullptr;
+    auto it = std::upper_bound(bands.begin(), bands.end(), offset,
+                               [](int v, const CellBand& b) { return v < b.start; });
+    if (it == bands.begin())
+        return nullptr;
+    --it;
+    return offset < it->start + it->size ? &*it : nullptr;
+}
+
+// Colours as cells store them; special negative values (automatic) give the fallback.
+QColor CellColor(int32_t value, const QColor& fallback) {
+    const uint32_t v = uint32_t(value);
+    if ((v & SystemColorFlag) && (v & 0x7FFFFF00u) == 0)
+        return FromWinColor(v);
+    if (value < 0)
+        return fallback;
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+Qt::BrushStyle PatternBrush(int pattern) {
+    switch (pattern) {
+    case 1:
+        return Qt::SolidPattern;
+    case 2:
+        return Qt::Dense4Pattern;
+    case 3:
+        return Qt::Dense2Pattern;
+    case 4:
+        return Qt::Dense6Pattern;
+    case 5:
+        return Qt::HorPattern;
+    case 6:
+        return Qt::VerPattern;
+    case 7:
+        return Qt::BDiagPattern;
+    case 8:
+        return Qt::FDiagPattern;
+    case 9:
+        return Qt::DiagCrossPattern;
+    case 10:
+        return Qt::CrossPattern;
+    case 11:
+        return Qt::Dense5Pattern;
+    case 12:
+        return Qt::Dense3Pattern;
+    case 13:
+        return Qt::Dense7Pattern;
+    case 14:
+        return Qt::Dense1Pattern;
+    case 15:
+        return Qt::HorPattern;
+    case 16:
+        return Qt::VerPattern;
+    case 17:
+        return Qt::Dense6Pattern;
+    case 18:
+        return Qt::Dense7Pattern;
+    default:
+        return Qt::NoBrush;
+    }
+}
+
+// Pen of a border style, its width in twips scaled to the painter.
+QPen BorderPen(int style, const QColor& color, double unitsPerTwip) {
+    int twips = 15;
+    Qt::PenStyle line = Qt::SolidLine;
+    switch (style) {
+    case 2:
+        twips = 30;
+        break;
+    case 3:
+        line = Qt::DashLine;
+        break;
+    case 4:
+        line = Qt::DotLine;
+        break;
+    case 5:
+        twips = 45;
+        break;
+    case 7:
+        twips = 8;
+        break;
+    case 8:
+        twips = 30;
+        line = Qt::DashLine;
+        break;
+    case 9:
+        line = Qt::DashDotLine;
+        break;
+    case 10:
+        twips = 30;
+        line = Qt::DashDotLine;
+        break;
+    case 11:
+        line = Qt::DashDotDotLine;
+        break;
+    case 12:
+        twips = 30;
+        line = Qt::DashDotDotLine;
+        break;
+    default:
+        break;
+    }
+    QPen pen(color, std::max(twips * unitsPerTwip, 1.0), line, Qt::FlatCap);
+    return pen;
+}
+
+QFont MakeFont(const QString& name, int size20, bool bold, bool italic, bool underline, bool strike,
+               double unitsPerTwip) {
+    QFont f(SubstituteFamily(name));
+    // A point is 20 twips, so the size in twentieths is the height in twips.
+    f.setPixelSize(std::max(1, int(std::lround(size20 * unitsPerTwip))));
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStrikeOut(strike);
+    return f;
+}
+
+// One painted cell (or merged area) with everything its text needs.
+struct CellText {
+    QRectF rect;  // cell or merged area
+    QRectF paint; // where the text may go (wider when it runs over empty neighbours)
+    QString text;
+    const sheet::CellFormat* format = nullptr;
+    sheet::CellKind kind = sheet::CellKind::Empty;
+    int row = 0;
+    size_t colPos = 0; // position of its column among the painted ones
+    bool merged = false;
+};
+
+// A cell whose right and bottom grid edges are drawn unless something covers them.
+struct GridCell {
+    QRectF rect;
+    int row;
+    int col;
+};
+
+qint64 CellKey(int row, int col) {
+    return (qint64(row) << 16) | qint64(col);
+}
+
+} // namespace
+
+// ---- layout ------------------------------------------------------------------------------------
+
+const CellBand* CellLayout::Row(int row) const {
+    return BandOfIndex(rows, row);
+}
+const CellBand* CellLayout::Col(int col) const {
+    return BandOfIndex(cols, col);
+}
+const CellBand* CellLayout::RowAt(int y) const {
+    return BandAtOffset(rows, y);
+}
+const CellBand* CellLayout::ColAt(int x) const {
+    return BandAtOffset(cols, x);
+}
+
+CellPainter::CellPainter(const sheet::Workbook& book, int sheet) : book_(book), sheet_(sheet) {}
+
+int CellPainter::RowHeadingWidth() const {
+    const int own = book_.View(sheet_).rowHeadingWidth;
+    return own >= 0 ? own : 600;
+}
+
+int CellPainter::ColHeadingHeight() const {
+    const int own = book_.View(sheet_).colHeadingHeight;
+    return own >= 0 ? own : sheet::Workbook::kStandardRowHeight;
+}
+
+std::vector<CellBand> CellPainter::RowBands(int first, int last) const {
+    std::vector<CellBand> out;
+    last = std::min(last, book_.MaxRow(sheet_));
+    int y = 0;
+    for (int r = std::max(first, 1); r <= last; ++r) {
+        if (!book_.IsRowVisible(r, sheet_))
+            continue;
+        const int h = book_.RowHeight(r, sheet_);
+        out.push_back({r, y, h});
+        y += h;
+    }
+    return out;
+}
+
+std::vector<CellBand> CellPainter::ColBands(int first, int last) const {
+    std::vector<CellBand> out;
+    last = std::min(last, book_.MaxCol(sheet_));
+    int x = 0;
+    for (int c = std::max(first, 1); c <= last; ++c) {
+        if (!book_.IsColumnVisible(c, sheet_))
+            continue;
+        const int w = book_.ColWidthTwips(c, sheet_);
+        out.push_back({c, x, w});
+        x += w;
+    }
+    return out;
+}
+
+std::vector<CellBand> CellPainter::RowsFrom(int first, int extent, int last) const {
+    std::vector<CellBand> out;
+    last = std::min(last, book_.MaxRow(sheet_));
+    int y = 0;
+    for (int r = std::max(first, 1); r <= last && y < extent; ++r) {
+        if (!book_.IsRowVisible(r, sheet_))
+            continue;
+        const int h = book_.RowHeight(r, sheet_);
+        out.push_back({r, y, h});
+        y += h;
+    }
+    return out;
+}
+
+std::vector<CellBand> CellPainter::ColsFrom(int first, int extent, int last) const {
+    std::vector<CellBand> out;
+    last = std::min(last, book_.MaxCol(sheet_));
+    int x = 0;
+    for (int c = std::max(first, 1); c <= last && x < extent; ++c) {
+        if (!book_.IsColumnVisible(c, sheet_))
+            continue;
+        const int w = book_.ColWidthTwips(c, sheet_);
+        out.push_back({c, x, w});
+        x += w;
+    }
+    return out;
+}
+
+CellLayout CellPainter::Layout(const sheet::Range& range, const CellPaintOptions& options) const {
+    CellLayout l;
+    l.rows = RowBands(range.row1, range.row2);
+    l.cols = ColBands(range.col1, range.col2);
+    if (options.rowHeadings)
+        l.headingWidth = options.rowHeadingWidth >= 0 ? options.rowHeadingWidth : RowHeadingWidth();
+    if (options.colHeadings)
+        l.headingHeight = options.colHeadingHeight >= 0 ? options.colHeadingHeight : ColHeadingHeight();
+    return l;
+}
+
+QSizeF CellPainter::PaintedSize(const sheet::Range& range, double unitsPerTwip,
+                                const CellPaintOptions& options) const {
+    const CellLayout l = Layout(range, options);
+    return QSizeF(l.Width() * unitsPerTwip, l.Height() * unitsPerTwip);
+}
+
+QString CellPainter::RowHeading(int row) const {
+    const QString own = book_.RowHeadingText(row, sheet_);
+    return own.isEmpty() ? QString::number(row) : own;
+}
+
+QString CellPainter::ColHeading(int col) const {
+    const QString own = book_.ColHeadingText(col, sheet_);
+    return own.isEmpty() ? sheet::ColumnLetters(col) : own;
+}
+
+// ---- painting ----------------------------------------------------------------------------------
+
+void CellPainter::Paint(QPainter& painter, const sheet::Range& range, const QPointF& origin,
+                        double unitsPerTwip, const CellPaintOptions& options) const {
+    Paint(painter, Layout(range, options), origin, unitsPerTwip, options);
+}
+
+void CellPainter::Paint(QPainter& painter, const CellLayout& layout, const QPointF& origin,
+                        double unitsPerTwip, const CellPaintOptions& options) const {
+    const QPointF cells = origin + QPointF(layout.headingWidth, layout.headingHeight) * unitsPerTwip;
+    PaintCells(painter, layout.rows, layout.cols, cells, unitsPerTwip, options);
+    if (layout.headingHeight > 0)
+        PaintColumnHeadings(painter, layout.cols, QPointF(cells.x(), origin.y()), layout.headingHeight,
+                            unitsPerTwip, options);
+    if (layout.headingWidth > 0)
+        PaintRowHeadings(painter, layout.rows, QPointF(origin.x(), cells.y()), layout.headingWidth,
+                         unitsPerTwip, options);
+    if (layout.headingWidth > 0 && layout.headingHeight > 0) {
+        const QRectF corner(origin, QSizeF(layout.headingWidth, layout.headingHeight) * unitsPerTwip);
+        painter.fillRect(corner, options.headingBackground);
+        painter.setPen(QPen(options.gridColor.darker(130), 0));
+        painter.drawRect(corner);
+    }
+}
+
+void CellPainter::PaintCells(QPainter& painter, const std::vector<CellBand>& rows,
+                             const std::vector<CellBand>& cols, const QPointF& origin, double u,
+                             const CellPaintOptions& options) const {
+    if (rows.empty() || cols.empty())
+        return;
+    const sheet::Worksheet& ws = book_.SheetAt(sheet_);
+    const sheet::StyleTable& styles = book_.Styles();
+    const double x0 = origin.x(), y0 = origin.y();
+    auto left = [&](const CellBand& b) { return x0 + b.start * u; };
+    auto top = [&](const CellBand& b) { return y0 + b.start * u; };
+    const QRectF area(x0, y0, (cols.back().start + cols.back().size) * u,
+                      (rows.back().start + rows.back().size) * u);
+
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.fillRect(area, options.background);
+
+    const int firstRow = rows.front().index, lastRow = rows.back().index;
+    const int firstCol = cols.front().index, lastCol = cols.back().index;
+
+    // Merged areas that reach into the painted cells, with the rectangle each covers (it may
+    // start before the first band when the area is scrolled partly out of view).
+    struct MergeArea {
+        sheet::Range range;
+        QRectF rect;
+    };
+    std::vector<MergeArea> merges;
+    for (const sheet::Range& m : book_.Merges(sheet_)) {
+        if (!m.Intersects(sheet::Range{firstRow, firstCol, lastRow, lastCol}))
+            continue;
+        auto span = [&](int a1, int a2, const std::vector<CellBand>& bands, bool isRow) {
+            double start = 0, end = 0;
+            bool started = false;
+            double before = 0;
+            for (int i = a1; i <= a2; ++i) {
+                const CellBand* b = BandOfIndex(bands, i);
+                if (b) {
+                    const double s = (isRow ? top(*b) : left(*b));
+                    if (!started)
+                        start = s - before;
+                    started = true;
+                    end = s + b->size * u;
+                } else if (!started) {
+                    const bool shown =
+                        isRow ? book_.IsRowVisible(i, sheet_) : book_.IsColumnVisible(i, sheet_);
+                    if (shown && i < (isRow ? firstRow : firstCol))
+                        before += (isRow ? book_.RowHeight(i, sheet_) : book_.ColWidthTwips(i, sheet_)) * u;
+                }
+            }
+            return std::make_pair(start, started ? end : start);
+        };
+        const auto [ys, ye] = span(m.row1, m.row2, rows, true);
+        const auto [xs, xe] = span(m.col1, m.col2, cols, false);
+        if (ye > ys && xe > xs)
+            merges.push_back({m, QRectF(QPointF(xs, ys), QPointF(xe, ye))});
+    }
+    auto mergeOf = [&](int r, int c) -> const MergeArea* {
+        for (const MergeArea& m : merges)
+            if (m.range.Contains(r, c))
+                return &m;
+        return nullptr;
+    };
+
+    std::vector<GridCell> gridCells;
+    gridCells.reserve(rows.size() * cols.size());
+    std::vector<CellText> texts;
+    // Borders are drawn after every fill, so that a neighbour's fill never hides them.
+    struct BorderLine {
+        QLineF line;
+        int style;
+        QColor color;
+    };
+    std::vector<BorderLine> borders;
+    const QColor black(Qt::black);
+
+    auto paintCell = [&](int row, int col, size_t colPos, const QRectF& rect, bool merged) {
+        const sheet::CellRec* rec = ws.Find(row, col);
+        const uint32_t style = rec ? rec->style : ws.FallbackStyle(row, col);
+        const sheet::CellFormat& f = styles.At(style);
+        const bool filled = f.fill.pattern > 0;
+        if (filled && !options.blackAndWhite) {
+            const QColor fg = CellColor(book_.Resolve(f.fill.foreground), Qt::black);
+            if (f.fill.pattern == 1) {
+                painter.fillRect(rect, fg);
+            } else {
+                painter.fillRect(rect, CellColor(book_.Resolve(f.fill.background), options.background));
+                painter.fillRect(rect, QBrush(fg, PatternBrush(f.fill.pattern)));
+            }
+        } else if (merged) {
+            painter.fillRect(rect, options.background);
+        }
+        if (options.gridLines && !(filled && !options.blackAndWhite))
+            gridCells.push_back({rect, row, col});
+        for (int side = 0; side < 4; ++side) {
+            const sheet::BorderSide& b = f.borders[size_t(side)];
+            if (b.style <= 0)
+                continue;
+            const QColor color = options.blackAndWhite ? black : CellColor(book_.Resolve(b.color), black);
+            QLineF line;
+            switch (side) {
+            case sheet::kLeft:
+                line = QLineF(rect.topLeft(), rect.bottomLeft());
+                break;
+            case sheet::kRight:
+                line = QLineF(rect.topRight(), rect.bottomRight());
+                break;
+            case sheet::kTop:
+                line = QLineF(rect.topLeft(), rect.topRight());
+                break;
+            default:
+                line = QLineF(rect.bottomLeft(), rect.bottomRight());
+                break;
+            }
+            borders.push_back({line, b.style, color});
+        }
+        if (rec && ws.HasContents(*rec)) {
+            CellText t;
+            const sheet::CellValue v = ws.Value(*rec);
+            t.text = sheet::FormatValue(v, styles.Code(f.numberFormat));
+            if (!t.text.isEmpty()) {
+                t.rect = rect;
+                t.paint = rect;
+                t.format = &f;
+                t.kind = v.kind;
+                t.row = row;
+                t.colPos = colPos;
+                t.merged = merged;
+                texts.push_back(std::move(t));
+            }
+        }
+    };
+
+    for (const CellBand& rb : rows) {
+        for (size_t ci = 0; ci < cols.size(); ++ci) {
+            const CellBand& cb = cols[ci];
+            if (const MergeArea* m = mergeOf(rb.index, cb.index)) {
+                // A merged area is painted once, from the first of its cells that is shown.
+                const bool firstRow = &rb == &rows.front() || (&rb)[-1].index < m->range.row1;
+                const bool firstCol = ci == 0 || cols[ci - 1].index < m->range.col1;
+                if (firstRow && firstCol)
+                    paintCell(m->range.row1, m->range.col1, ci, m->rect, true);
+                continue;
+            }
+            paintCell(rb.index, cb.index, ci, QRectF(left(cb), top(rb), cb.size * u, rb.size * u), false);
+        }
+    }
+
+    // Texts run over empty neighbours of their row: left-aligned ones to the right, right-aligned
+    // ones to the left, centred ones both ways. The grid between the cells they cover goes.
+    QFontMetricsF* metrics = nullptr;
+    std::optional<QFontMetricsF> metricsStore;
+    QFont currentFont;
+    const sheet::Font* lastFont = nullptr;
+    auto useFont = [&](const sheet::CellFormat& f) {
+        if (lastFont && *lastFont == f.font && metrics)
+            return;
+        lastFont = &f.font;
+        const QString name = f.font.name.isEmpty() ? book_.DefaultFontName() : f.font.name;
+        const int size20 = f.font.size20 > 0 ? f.font.size20 : book_.DefaultFontSize20();
+        currentFont =
+            MakeFont(name, size20, f.font.bold, f.font.italic, f.font.underline, f.font.strikeout, u);
+        painter.setFont(currentFont);
+        metricsStore.emplace(currentFont, painter.device());
+        metrics = &*metricsStore;
+    };
+    auto isEmptyCell = [&](int row, int col) {
+        const sheet::CellRec* rec = ws.Find(row, col);
+        return (!rec || !ws.HasContents(*rec)) && !mergeOf(row, col);
+    };
+
+    QSet<qint64> covered; // cells whose right grid edge a running text hides
+    for (CellText& t : texts) {
+        const sheet::Alignment& a = t.format->alignment;
+        if (a.wrap || t.kind != sheet::CellKind::Text || a.orientation != 0 || t.merged)
+            continue;
+        useFont(*t.format);
+        const double need = metrics->horizontalAdvance(t.text) + 2 * kTextPadding * u;
+        if (need <= t.rect.width())
+            continue;
+        const int h = a.horizontal;
+        const bool rightward = h == 1 || h == 2 || h == 3 || h == 7;
+        const bool leftward = h == 4 || h == 3 || h == 7;
+        QRectF p = t.rect;
+        if (rightward) {
+            for (size_t j = t.colPos + 1; j < cols.size() && p.width() < need; ++j) {
+                if (!isEmptyCell(t.row, cols[j].index))
+                    break;
+                covered.insert(CellKey(t.row, cols[j - 1].index));
+                p.setRight(left(cols[j]) + cols[j].size * u);
+            }
+        }
+        if (leftward) {
+            for (size_t j = t.colPos; j-- > 0 && p.width() < need;) {
+                if (!isEmptyCell(t.row, cols[j].index))
+                    break;
+                covered.insert(CellKey(t.row, cols[j].index));
+                p.setLeft(left(cols[j]));
+            }
+        }
+        t.paint = p;
+    }
+
+    if (!gridCells.empty()) {
+        QVector<QLineF> grid;
+        grid.reserve(int(gridCells.size() * 2));
+        for (const GridCell& g : gridCells) {
+            const QRectF& r = g.rect;
+            if (!covered.contains(CellKey(g.row, g.col)))
+                grid.append(QLineF(r.right(), r.top(), r.right(), r.bottom()));
+            grid.append(QLineF(r.left(), r.bottom(), r.right(), r.bottom()));
+        }
+        painter.setPen(QPen(options.gridColor, 0));
+        painter.drawLines(grid);
+    }
+
+    // Texts.
+    for (const CellText& t : texts) {
+        useFont(*t.format);
+        const sheet::CellFormat& f = *t.format;
+        const sheet::Alignment& a = f.alignment;
+        QColor color = options.blackAndWhite ? black : CellColor(book_.Resolve(f.font.color), black);
+        painter.setPen(color);
+        const double pad = kTextPadding * u;
+        QRectF box = t.paint.adjusted(pad, 0, -pad, 0);
+        int flags = 0;
+        switch (a.horizontal) {
+        case 2:
+            flags |= Qt::AlignLeft;
+            break;
+        case 3:
+        case 7:
+            flags |= Qt::AlignHCenter;
+            break;
+        case 4:
+            flags |= Qt::AlignRight;
+            break;
+        case 6:
+            flags |= Qt::AlignJustify;
+            break;
+        case 5:
+            flags |= Qt::AlignLeft;
+            break;
+        default:
+            if (t.kind == sheet::CellKind::Number)
+                flags |= Qt::AlignRight;
+            else if (t.kind == sheet::CellKind::Logical || t.kind == sheet::CellKind::Error)
+                flags |= Qt::AlignHCenter;
+            else
+                flags |= Qt::AlignLeft;
+        }
+        flags |= a.vertical == 1 ? Qt::AlignTop : a.vertical == 2 ? Qt::AlignVCenter : Qt::AlignBottom;
+        QString text = t.text;
+        const bool wraps = a.wrap || a.horizontal == 6;
+        if (wraps)
+            flags |= Qt::TextWordWrap;
+        if (t.kind == sheet::CellKind::Number && !wraps && metrics->horizontalAdvance(text) > box.width()) {
+            // A number is never cut: it shows as a row of signs as wide as the cell.
+            const double w = metrics->horizontalAdvance(QLatin1Char('#'));
+            text = QString(std::max(1, int(box.width() / std::max(w, 1.0))), QLatin1Char('#'));
+        } else if (a.horizontal == 5 && !text.isEmpty()) {
+            const double w = metrics->horizontalAdvance(text);
+            QString filled = text;
+            while (w > 0 && metrics->horizontalAdvance(filled + text) <= box.width())
+                filled += text;
+            text = filled;
+        }
+        painter.save();
+        painter.setClipRect(t.paint, Qt::IntersectClip);
+        if (a.orientation == 90 || a.orientation == -90 || a.orientation == 180) {
+            const QPointF c = t.rect.center();
+            painter.translate(c);
+            painter.rotate(a.orientation == 180 ? 90 : -a.orientation);
+            const QRectF r(-t.rect.height() / 2 + pad, -t.rect.width() / 2, t.rect.height() - 2 * pad,
+                           t.rect.width());
+            painter.drawText(r, flags, text);
+        } else if (a.orientation == 255) {
+            // Letters stacked one under the other.
+            QString stacked;
+            for (int i = 0; i < text.size(); ++i)
+                stacked += (i ? QStringLiteral("\n") : QString()) + text[i];
+            painter.drawText(box, (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignHCenter, stacked);
+        } else {
+            painter.drawText(box, flags, text);
+        }
+        painter.restore();
+    }
+
+    for (const BorderLine& b : borders) {
+        if (b.style == 6) {
+            // Double lines: two thin ones either side of the edge.
+            const QLineF l = b.line;
+            const bool vertical = l.x1() == l.x2();
+            const QPointF off = vertical ? QPointF(15 * u, 0) : QPointF(0, 15 * u);
+            painter.setPen(BorderPen(1, b.color, u));
+            painter.drawLine(l.translated(-off));
+            painter.drawLine(l.translated(off));
+            continue;
+        }
+        painter.setPen(BorderPen(b.style, b.color, u));
+        painter.drawLine(b.line);
+    }
+    painter.restore();
+}
+
+void CellPainter::PaintColumnHeadings(QPainter& painter, const std::vector<CellBand>& cols,
+                                      const QPointF& origin, int heightTwips, double u,
+                                      const CellPaintOptions& options,
+                                      const std::vector<int>& highlighted) const {
+    if (cols.empty())
+        return;
+    painter.save();
+    const double h = heightTwips * u;
+    const QRectF strip(origin, QSizeF((cols.back().start + cols.back().size) * u, h));
+    painter.setClipRect(strip, Qt::IntersectClip);
+    painter.fillRect(strip, options.headingBackground);
+    painter.setFont(
+        MakeFont(book_.DefaultFontName(), book_.DefaultFontSize20(), false, false, false, false, u));
+    const QPen line(options.gridColor.darker(130), 0);
+    for (const CellBand& b : cols) {
+        const QRectF r(origin.x() + b.start * u, origin.y(), b.size * u, h);
+        if (std::find(highlighted.begin(), highlighted.end(), b.index) != highlighted.end())
+            painter.fillRect(r, options.headingBackground.darker(120));
+        painter.setPen(line);
+        painter.drawLine(QLineF(r.topRight(), r.bottomRight()));
+        painter.drawLine(QLineF(r.bottomLeft(), r.bottomRight()));
+        painter.setPen(options.headingText);
+        painter.drawText(r, Qt::AlignCenter, ColHeading(b.index));
+    }
+    painter.restore();
+}
+
+void CellPainter::PaintRowHeadings(QPainter& painter, const std::vector<CellBand>& rows,
+                                   const QPointF& origin, int widthTwips, double u,
+                                   const CellPaintOptions& options,
+                                   const std::vector<int>& highlighted) const {
+    if (rows.empty())
+        return;
+    painter.save();
+    const double w = widthTwips * u;
+    const QRectF strip(origin, QSizeF(w, (rows.back().start + rows.back().size) * u));
+    painter.setClipRect(strip, Qt::IntersectClip);
+    painter.fillRect(strip, options.headingBackground);
+    painter.setFont(
+        MakeFont(book_.DefaultFontName(), book_.DefaultFontSize20(), false, false, false, false, u));
+    const QPen line(options.gridColor.darker(130), 0);
+    for (const CellBand& b : rows) {
+        const QRectF r(origin.x(), origin.y() + b.start * u, w, b.size * u);
+        if (std::find(highlighted.begin(), highlighted.end(), b.index) != highlighted.end())
+            painter.fillRect(r, options.headingBackground.darker(120));
+        painter.setPen(line);
+        painter.drawLine(QLineF(r.topRight(), r.bottomRight()));
+        painter.drawLine(QLineF(r.bottomLeft(), r.bottomRight()));
+        painter.setPen(options.headingText);
+        painter.drawText(r, Qt::AlignCenter, RowHeading(b.index));
+    }
+    painter.restore();
+}
+
+} // namespace ui
