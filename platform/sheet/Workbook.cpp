@@ -173,22 +173,98 @@ void Workbook::FormulasMoved() {
 }
 
 void Workbook::ForEachFormulaToAdjust(const std::function<bool(formula::Formula&, int)>& change) {
-    auto adjust = [&](std::shared_ptr<formula::Formula>& f, int host) {
+    AdjustFormulasAt(
+        [&](formula::Formula& f, int host, int, int, const QString*) { return change(f, host); });
+}
+
+void Workbook::AdjustFormulasAt(
+    const std::function<bool(formula::Formula&, int, int, int, const QString*)>& change) {
+    auto adjust = [&](std::shared_ptr<formula::Formula>& f, int host, int row, int col, const QString* name) {
         if (!f)
             return;
         if (f.use_count() > 1) {
             // Shared with a copy of the workbook: change a private copy, keep the shared one.
             auto mine = std::make_shared<formula::Formula>(*f);
-            if (change(*mine, host))
+            if (change(*mine, host, row, col, name))
                 f = std::move(mine);
         } else {
-            change(*f, host);
+            change(*f, host, row, col, name);
         }
     };
     for (auto& ws : sheets_)
-        ws.ForEachFormula([&](int, int, FormulaSlot& slot) { adjust(slot.compiled, ws.id); });
+        ws.ForEachFormula(
+            [&](int r, int c, FormulaSlot& slot) { adjust(slot.compiled, ws.id, r, c, nullptr); });
     for (auto& [key, entry] : names_)
-        adjust(entry.compiled, entry.hostSheetId);
+        adjust(entry.compiled, entry.hostSheetId, 0, 0, &entry.name);
+}
+
+void Workbook::FormulasShifted(int sheetId, const Range& range, Shift shift, bool insert) {
+    if (FormulaCount() == 0 && names_.empty())
+        return;
+    const bool rows = shift == Shift::Down || shift == Shift::Up;
+    const formula::Rect area{range.row1, range.col1, range.row2, range.col2};
+    const formula::Shift axis = rows ? formula::Shift::Rows : formula::Shift::Columns;
+    const int count = rows ? range.Rows() : range.Cols();
+    // Definitions whose result depends on where they are read from: their users that moved
+    // must be evaluated again.
+    std::vector<QString> positionalNames;
+    for (const auto& [key, entry] : names_)
+        if (entry.compiled && entry.compiled->IsPositional())
+            positionalNames.push_back(entry.name);
+    std::vector<formula::CellKey> dirty;
+    std::vector<QString> changedNames;
+    AdjustFormulasAt([&](formula::Formula& f, int host, int row, int col, const QString* name) {
+        formula::Formula::Effect effect;
+        // Cells are already in place: a formula of the band at or past the change has moved.
+        if (!name && host == sheetId) {
+            if (rows && col >= range.col1 && col <= range.col2 && row >= range.row1)
+                effect.hostDRow = insert ? count : -count;
+            else if (!rows && row >= range.row1 && row <= range.row2 && col >= range.col1)
+                effect.hostDCol = insert ? count : -count;
+        }
+        const bool changed = insert ? f.InsertCells(host, sheetId, area, axis, effect)
+                                    : f.DeleteCells(host, sheetId, area, axis, effect);
+        if (name) {
+            if (effect.valueMayChange)
+                changedNames.push_back(*name);
+            return changed;
+        }
+        bool dirtyCell = effect.valueMayChange;
+        if (!dirtyCell && (effect.hostDRow || effect.hostDCol))
+            for (const QString& n : positionalNames)
+                if (f.UsesName(n)) {
+                    dirtyCell = true;
+                    break;
+                }
+        if (dirtyCell)
+            dirty.push_back(formula::CellKey{host, row, col});
+        return changed;
+    });
+    // A name defined through a changed name changed too.
+    for (size_t i = 0; i < changedNames.size(); ++i)
+        for (const auto& [key, entry] : names_)
+            if (entry.compiled && entry.compiled->UsesName(changedNames[i]) &&
+                std::none_of(changedNames.begin(), changedNames.end(), [&](const QString& n) {
+                    return n.compare(entry.name, Qt::CaseInsensitive) == 0;
+                }))
+                changedNames.push_back(entry.name);
+    access_->Recalc().Rebuild(std::move(dirty), changedNames);
+}
+
+void Workbook::RelinkSheetReferences() {
+    std::vector<formula::CellKey> dirty;
+    std::vector<QString> changedNames;
+    AdjustFormulasAt([&](formula::Formula& f, int host, int row, int col, const QString* name) {
+        if (!f.RelinkSheets(*access_))
+            return false;
+        if (name)
+            changedNames.push_back(*name);
+        else
+            dirty.push_back(formula::CellKey{host, row, col});
+        return true;
+    });
+    if (!dirty.empty() || !changedNames.empty())
+        access_->Recalc().Rebuild(std::move(dirty), changedNames);
 }
 
 void Workbook::RequireUnlocked(int sheet, const Range& range, const QString& message) const {
@@ -268,6 +344,7 @@ void Workbook::SetSheetName(int sheet, const QString& name) {
     if (other != 0 && other != s)
         Fail(err::DuplicateSheetName);
     sheets_[s - 1].name = name;
+    RelinkSheetReferences();
     Touched(s, Range::All());
 }
 
@@ -287,7 +364,7 @@ void Workbook::InsertSheets(int position, int count) {
     }
     if (active_ >= position)
         active_ += count;
-    FormulasMoved();
+    RelinkSheetReferences();
     Touched(0, Range::All());
 }
 
@@ -295,13 +372,16 @@ void Workbook::DeleteSheets(int position, int count) {
     if (position < 1 || count < 1 || position + count - 1 > NumSheets() || count >= NumSheets())
         Fail(err::InvalidArgument);
     std::vector<int> ids;
-    for (int i = 0; i < count; ++i)
+    std::vector<QString> names;
+    for (int i = 0; i < count; ++i) {
         ids.push_back(sheets_[position - 1 + i].id);
+        names.push_back(sheets_[position - 1 + i].name);
+    }
     sheets_.erase(sheets_.begin() + (position - 1), sheets_.begin() + (position - 1 + count));
     ForEachFormulaToAdjust([&](formula::Formula& f, int) {
         bool changed = false;
-        for (int id : ids)
-            changed = f.SheetDeleted(id) || changed;
+        for (size_t i = 0; i < ids.size(); ++i)
+            changed = f.SheetDeleted(ids[i], names[i]) || changed;
         return changed;
     });
     for (auto& [key, entry] : names_)
@@ -753,6 +833,35 @@ void Workbook::DeleteDefinedName(const QString& name) {
     names_.erase(it);
     access_->Recalc().NameChanged(name);
     Dirty();
+}
+
+void Workbook::RenameDefinedName(const QString& from, const QString& to) {
+    auto it = names_.find(from.toLower());
+    if (it == names_.end())
+        Fail(err::NoSuchName);
+    if (!IsValidName(to))
+        Fail(err::InvalidName);
+    const bool sameName = from.compare(to, Qt::CaseInsensitive) == 0;
+    if (!sameName && names_.count(to.toLower()))
+        Fail(err::InvalidName, QStringLiteral("Ce nom est déjà défini : %1").arg(to));
+    DefinedNameEntry entry = std::move(it->second);
+    names_.erase(it);
+    entry.name = to;
+    names_[to.toLower()] = std::move(entry);
+    std::vector<formula::CellKey> users;
+    std::vector<QString> changedNames{to};
+    AdjustFormulasAt([&](formula::Formula& f, int host, int row, int col, const QString* name) {
+        if (!f.RenameName(from, to))
+            return false;
+        if (name)
+            changedNames.push_back(*name);
+        else
+            users.push_back(formula::CellKey{host, row, col});
+        return true;
+    });
+    // Uses are the same formulas under another spelling: only the dependencies change.
+    access_->Recalc().Rebuild(std::move(users), changedNames);
+    Touched(0, Range::All());
 }
 
 // ---- protection, calculation, state ----------------------------------------------------------

@@ -316,6 +316,9 @@ public:
     void DefineReference(const QString& name, int sheet, int row, int col);
     // Refuses (NameInUse) while a formula of the workbook uses the name.
     void DeleteDefinedName(const QString& name);
+    // Gives a name another name, in its definition and in every formula and definition using it.
+    // Raises NoSuchName, or InvalidName when `to` is no valid name or is another existing name.
+    void RenameDefinedName(const QString& from, const QString& to);
     static bool IsValidName(const QString& name);
     const std::map<QString, DefinedNameEntry>& Names() const { return names_; }
 
@@ -447,6 +450,16 @@ private:
     void ShiftObjects(Worksheet& ws, const Range& range, Shift shift, int count, bool insert);
     // Applies `change` to every formula and name definition; copies shared ones before changing.
     void ForEachFormulaToAdjust(const std::function<bool(formula::Formula&, int hostSheetId)>& change);
+    // Same, with the cell holding each formula, or the name for a name definition (row 0).
+    void AdjustFormulasAt(const std::function<bool(formula::Formula&, int hostSheetId, int row, int col,
+                                                   const QString* name)>& change);
+    // After rows or columns of sheet `sheetId` were inserted or deleted: adjusts every formula and
+    // recalculates only those whose result may have changed, and what reads them.
+    void FormulasShifted(int sheetId, const Range& range, Shift shift, bool insert);
+    // References to sheet names the workbook lacked follow a sheet that now has the name.
+    void RelinkSheetReferences();
+    bool ReplaceInFormulaNames(int sheet, int row, int col, const QString& find, const QString& replaceBy,
+                               Qt::CaseSensitivity cs);
     int NewSheetId() { return nextSheetId_++; }
 
     std::vector<Worksheet> sheets_;

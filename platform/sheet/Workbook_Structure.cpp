@@ -222,12 +222,7 @@ void Workbook::InsertCells(int sheet, const Range& range, Shift shift, bool asUs
     }
     ShiftMerges(ws.merges, range, shift, shift == Shift::Down ? range.Rows() : range.Cols(), true);
     ShiftObjects(ws, range, shift, shift == Shift::Down ? range.Rows() : range.Cols(), true);
-    const int id = ws.id;
-    ForEachFormulaToAdjust([&](formula::Formula& f, int host) {
-        return f.InsertCells(host, id, ToRect(range),
-                             shift == Shift::Down ? formula::Shift::Rows : formula::Shift::Columns);
-    });
-    FormulasMoved();
+    FormulasShifted(ws.id, range, shift, true);
     Touched(s, Range::All());
 }
 
@@ -283,13 +278,8 @@ void Workbook::DeleteCells(int sheet, const Range& range, Shift shift, bool asUs
     }
     ShiftMerges(ws.merges, range, shift, shift == Shift::Up ? range.Rows() : range.Cols(), false);
     ShiftObjects(ws, range, shift, shift == Shift::Up ? range.Rows() : range.Cols(), false);
-    const int id = ws.id;
-    ForEachFormulaToAdjust([&](formula::Formula& f, int host) {
-        return f.DeleteCells(host, id, ToRect(range),
-                             shift == Shift::Up ? formula::Shift::Rows : formula::Shift::Columns);
-    });
     ws.Compact();
-    FormulasMoved();
+    FormulasShifted(ws.id, range, shift, false);
     Touched(s, Range::All());
 }
 
@@ -748,6 +738,22 @@ void Workbook::FillRight(int sheet, const Range& range) {
               Range{range.row1, range.col1, range.row2, range.col1});
 }
 
+// A replacement that only renames defined names in a formula (the legacy name families renamed
+// to their French forms) is done on the compiled formula, so nothing else in it is read again.
+bool Workbook::ReplaceInFormulaNames(int sheet, int row, int col, const QString& find,
+                                     const QString& replaceBy, Qt::CaseSensitivity cs) {
+    Worksheet& ws = sheets_[sheet - 1];
+    CellRec* rec = ws.Find(row, col);
+    FormulaSlot* slot = rec ? ws.Formula(*rec) : nullptr;
+    if (!slot || !slot->compiled)
+        return false;
+    auto mine = std::make_shared<formula::Formula>(*slot->compiled);
+    if (!mine->ReplaceInNames(find, replaceBy, cs, formula::CellKey{ws.id, row, col}, *access_))
+        return false;
+    StoreFormula(sheet, row, col, std::move(mine));
+    return true;
+}
+
 int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find, const QString& replaceBy,
                              bool matchCase) {
     Check(range);
@@ -763,6 +769,10 @@ int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find,
                 cells.emplace_back(r, c.col);
     int changed = 0;
     for (auto [r, c] : cells) {
+        if (ReplaceInFormulaNames(s, r, c, find, replaceBy, cs)) {
+            ++changed;
+            continue;
+        }
         const QString entry = EntrySRC(s, r, c);
         if (!entry.contains(find, cs))
             continue;

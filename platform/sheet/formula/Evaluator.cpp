@@ -3,6 +3,7 @@
 #include "platform/sheet/formula/Formula.h"
 #include "platform/sheet/formula/FunctionRepository.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -54,6 +55,23 @@ int CompareValues(const Value& l0, const Value& r0) {
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     return static_cast<int>(l.BooleanValue()) - static_cast<int>(r.BooleanValue());
+}
+
+// The cells two references have in common; #NULL! when they share none.
+Operand Intersection(const Operand& l, const Operand& r) {
+    for (const Operand* o : {&l, &r}) {
+        if (!o->isRef)
+            return Operand::Error(o->value.IsError() ? o->value.ErrorValue() : ErrorCode::Value);
+    }
+    if (l.area.sheet != r.area.sheet)
+        return Operand::Error(ErrorCode::Value);
+    const Rect& a = l.area.rect;
+    const Rect& b = r.area.rect;
+    const Rect x{std::max(a.row1, b.row1), std::max(a.col1, b.col1), std::min(a.row2, b.row2),
+                 std::min(a.col2, b.col2)};
+    if (x.row1 > x.row2 || x.col1 > x.col2)
+        return Operand::Error(ErrorCode::Null);
+    return Operand::Ref(Area{l.area.sheet, x});
 }
 
 Value Arithmetic(Formula::BinOp op, const Value& l, const Value& r) {
@@ -149,6 +167,13 @@ Operand Evaluator::Run(const Formula& f) {
             break;
         }
         case Formula::TokKind::Name: {
+            if (t.nameIndex >= 0) {
+                const Formula::NameQualifier& q = f.Qualifiers()[t.nameIndex];
+                if (q.sheet == Formula::kUnknownSheet || access_.SheetNameOf(q.sheet).isEmpty()) {
+                    st.push_back(Operand::Error(ErrorCode::Ref));
+                    break;
+                }
+            }
             const Formula* def = depth_ < kMaxNameDepth ? access_.NameDefinition(texts[t.index]) : nullptr;
             if (!def || def->IsEmpty()) {
                 st.push_back(Operand::Error(ErrorCode::Name));
@@ -186,9 +211,13 @@ Operand Evaluator::Run(const Formula& f) {
             Operand rhs = std::move(st.back());
             st.pop_back();
             Operand& lhs = st.back();
+            const auto op = static_cast<Formula::BinOp>(t.op);
+            if (op == Formula::Intersect) {
+                lhs = Intersection(lhs, rhs);
+                break;
+            }
             const Value l = Deref(lhs);
             const Value r = Deref(rhs);
-            const auto op = static_cast<Formula::BinOp>(t.op);
             Value res;
             if (op == Formula::Concat) {
                 const auto a = l.ToText();

@@ -10,7 +10,7 @@ namespace sheet::formula {
 
 namespace {
 
-const char* const kBinOpText[] = {"+", "-", "*", "/", "^", "&", "=", "<>", "<", "<=", ">", ">=", ":"};
+const char* const kBinOpText[] = {"+", "-", "*", "/", "^", "&", "=", "<>", "<", "<=", ">", ">=", ":", " "};
 
 QString CornerA1(const Formula::RefCorner& c) {
     QString s;
@@ -35,6 +35,32 @@ QString CornerR1C1(const Formula::RefCorner& c, const CellKey& at) {
     else if (c.col != at.col)
         s += QLatin1Char('[') + QString::number(c.col - at.col) + QLatin1Char(']');
     return s;
+}
+
+QString WholeColsA1(const Formula::RefItem& r) {
+    auto part = [](const Formula::RefCorner& c) {
+        return (c.colAbs ? QStringLiteral("$") : QString()) + ColumnLetters(c.col);
+    };
+    return part(r.a) + QLatin1Char(':') + part(r.b);
+}
+
+QString WholeRowsA1(const Formula::RefItem& r) {
+    auto part = [](const Formula::RefCorner& c) {
+        return (c.rowAbs ? QStringLiteral("$") : QString()) + QString::number(c.row);
+    };
+    return part(r.a) + QLatin1Char(':') + part(r.b);
+}
+
+bool Intersects(const Rect& x, const Rect& y) {
+    return x.row1 <= y.row2 && y.row1 <= x.row2 && x.col1 <= y.col2 && y.col1 <= x.col2;
+}
+
+// Non-overlapping occurrences, as a replacement finds them.
+int Occurrences(const QString& text, const QString& find, Qt::CaseSensitivity cs) {
+    int n = 0;
+    for (qsizetype i = text.indexOf(find, 0, cs); i >= 0; i = text.indexOf(find, i + find.size(), cs))
+        ++n;
+    return n;
 }
 
 int Resolve(const Formula::RefItem& r, int host) {
@@ -84,9 +110,16 @@ QString Formula::ToText(const CellKey& at, const SheetNames& sheets, Notation no
         case TokKind::Missing:
             st.emplace_back();
             break;
-        case TokKind::Name:
-            st.push_back(texts_[t.index]);
+        case TokKind::Name: {
+            QString prefix;
+            if (t.nameIndex >= 0) {
+                const NameQualifier& q = quals_[t.nameIndex];
+                const QString sheet = q.sheet == kUnknownSheet ? q.sheetName : sheets.SheetNameOf(q.sheet);
+                prefix = sheet.isEmpty() ? ErrorText(ErrorCode::Ref) : SheetPrefix(sheet);
+            }
+            st.push_back(prefix + texts_[t.index]);
             break;
+        }
         case TokKind::Ref: {
             const RefItem& r = refs_[t.index];
             QString prefix;
@@ -104,6 +137,10 @@ QString Formula::ToText(const CellKey& at, const SheetNames& sheets, Notation no
                 break;
             }
             QString s = prefix;
+            if (notation == Notation::A1 && (r.wholeCols || r.wholeRows)) {
+                st.push_back(s + (r.wholeCols ? WholeColsA1(r) : WholeRowsA1(r)));
+                break;
+            }
             s += notation == Notation::A1 ? CornerA1(r.a) : CornerR1C1(r.a, at);
             if (r.isRange)
                 s += QLatin1Char(':') + (notation == Notation::A1 ? CornerA1(r.b) : CornerR1C1(r.b, at));
@@ -177,60 +214,84 @@ bool Formula::UsesName(const QString& name) const {
 }
 
 bool Formula::InsertCells(int hostSheet, int sheetId, const Rect& area, Shift shift) {
+    return Shifted(hostSheet, sheetId, area, shift, true, nullptr);
+}
+
+bool Formula::DeleteCells(int hostSheet, int sheetId, const Rect& area, Shift shift) {
+    return Shifted(hostSheet, sheetId, area, shift, false, nullptr);
+}
+
+bool Formula::InsertCells(int hostSheet, int sheetId, const Rect& area, Shift shift, Effect& effect) {
+    return Shifted(hostSheet, sheetId, area, shift, true, &effect);
+}
+
+bool Formula::DeleteCells(int hostSheet, int sheetId, const Rect& area, Shift shift, Effect& effect) {
+    return Shifted(hostSheet, sheetId, area, shift, false, &effect);
+}
+
+bool Formula::Shifted(int hostSheet, int sheetId, const Rect& area, Shift shift, bool insert,
+                      Effect* effect) {
     bool changed = false;
+    bool mayChange = false;
     const bool rows = shift == Shift::Rows;
     const int at = rows ? area.row1 : area.col1;
     const int n = rows ? area.row2 - area.row1 + 1 : area.col2 - area.col1 + 1;
     const int limit = rows ? kMaxRow : kMaxCol;
+    const int bandLo = rows ? area.col1 : area.row1;
+    const int bandHi = rows ? area.col2 : area.row2;
+    // The cells whose contents moved, went or came: the band from the change to the sheet's end.
+    const Rect moved =
+        rows ? Rect{at, area.col1, kMaxRow, area.col2} : Rect{area.row1, at, area.row2, kMaxCol};
+    const int hostD = effect ? (rows ? effect->hostDRow : effect->hostDCol) : 0;
     for (RefItem& r : refs_) {
-        if (r.invalid || Resolve(r, hostSheet) != sheetId)
+        if (r.invalid || r.sheet == kUnknownSheet)
             continue;
-        // Only references lying wholly within the band of lines that moves follow the insertion.
-        const int lo = rows ? r.a.col : r.a.row;
-        const int hi = rows ? r.b.col : r.b.row;
-        if (lo < (rows ? area.col1 : area.row1) || hi > (rows ? area.col2 : area.row2))
-            continue;
-        int& a = rows ? r.a.row : r.a.col;
-        int& b = rows ? r.b.row : r.b.col;
-        if (a >= at) {
-            a += n;
-            changed = true;
+        int delta = 0;
+        if (Resolve(r, hostSheet) == sheetId) {
+            // Only references lying wholly within the band of lines that moves follow the change;
+            // a whole column (row) spans every row (column) and stays as it is.
+            const bool whole = rows ? r.wholeCols : r.wholeRows;
+            const int lo = rows ? r.a.col : r.a.row;
+            const int hi = rows ? r.b.col : r.b.row;
+            if (!whole && lo >= bandLo && hi <= bandHi) {
+                int& a = rows ? r.a.row : r.a.col;
+                int& b = rows ? r.b.row : r.b.col;
+                const int oa = a;
+                const int ob = b;
+                if (insert) {
+                    if (a >= at)
+                        a += n;
+                    if (b >= at)
+                        b += n;
+                    if (a > limit)
+                        r.invalid = true;
+                    else if (b > limit)
+                        b = limit;
+                } else if (!CloseUp(a, b, at, at + n - 1)) {
+                    r.invalid = true;
+                }
+                if (r.invalid) {
+                    changed = mayChange = true;
+                    continue;
+                }
+                changed = changed || a != oa || b != ob;
+                // Grown or shrunk: other cells are read.
+                mayChange = mayChange || a - oa != b - ob;
+                delta = a - oa;
+            } else if (Intersects(Rect{r.a.row, r.a.col, r.b.row, r.b.col}, moved)) {
+                // Stays put while cells under it move.
+                mayChange = true;
+            }
         }
-        if (b >= at) {
-            b += n;
-            changed = true;
-        }
-        if (a > limit)
-            r.invalid = true;
-        else if (b > limit)
-            b = limit;
+        // A range read through the formula's own row or column reads another cell when the two
+        // did not move together.
+        if (r.isRange && !r.readAsSet && delta != hostD)
+            mayChange = true;
     }
-    return changed;
-}
-
-bool Formula::DeleteCells(int hostSheet, int sheetId, const Rect& area, Shift shift) {
-    bool changed = false;
-    const bool rows = shift == Shift::Rows;
-    const int d1 = rows ? area.row1 : area.col1;
-    const int d2 = rows ? area.row2 : area.col2;
-    for (RefItem& r : refs_) {
-        if (r.invalid || Resolve(r, hostSheet) != sheetId)
-            continue;
-        const int lo = rows ? r.a.col : r.a.row;
-        const int hi = rows ? r.b.col : r.b.row;
-        if (lo < (rows ? area.col1 : area.row1) || hi > (rows ? area.col2 : area.row2))
-            continue;
-        int& a = rows ? r.a.row : r.a.col;
-        int& b = rows ? r.b.row : r.b.col;
-        const int oa = a;
-        const int ob = b;
-        if (!CloseUp(a, b, d1, d2)) {
-            r.invalid = true;
-            changed = true;
-        } else if (a != oa || b != ob) {
-            changed = true;
-        }
-    }
+    if (positional_ && (changed || hostD != 0))
+        mayChange = true;
+    if (effect)
+        effect->valueMayChange = effect->valueMayChange || mayChange;
     return changed;
 }
 
@@ -269,7 +330,7 @@ bool Formula::MoveCells(int hostBefore, int hostAfter, int srcSheet, const Rect&
     return changed;
 }
 
-bool Formula::SheetDeleted(int sheetId) {
+bool Formula::SheetDeleted(int sheetId, const QString& sheetName) {
     bool changed = false;
     for (RefItem& r : refs_) {
         if (!r.invalid && r.sheet == sheetId) {
@@ -277,7 +338,88 @@ bool Formula::SheetDeleted(int sheetId) {
             changed = true;
         }
     }
+    for (NameQualifier& q : quals_) {
+        if (q.sheet == sheetId) {
+            q.sheet = kUnknownSheet;
+            q.sheetName = sheetName;
+            changed = true;
+        }
+    }
     return changed;
+}
+
+bool Formula::RelinkSheets(const SheetNames& sheets) {
+    bool changed = false;
+    auto relink = [&](int& sheet, QString& name) {
+        if (sheet != kUnknownSheet || name.isEmpty())
+            return;
+        if (const auto id = sheets.SheetIdOf(name)) {
+            sheet = *id;
+            name.clear();
+            changed = true;
+        }
+    };
+    for (RefItem& r : refs_)
+        relink(r.sheet, r.sheetName);
+    for (NameQualifier& q : quals_)
+        relink(q.sheet, q.sheetName);
+    return changed;
+}
+
+bool Formula::RenameName(const QString& from, const QString& to) {
+    bool changed = false;
+    for (const Token& t : tokens_) {
+        if (t.kind == TokKind::Name && texts_[t.index].compare(from, Qt::CaseInsensitive) == 0) {
+            texts_[t.index] = to;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool Formula::ReplaceInNames(const QString& find, const QString& replaceBy, Qt::CaseSensitivity cs,
+                             const CellKey& at, const SheetNames& sheets) {
+    if (find.isEmpty())
+        return false;
+    const int inText = Occurrences(ToText(at, sheets), find, cs);
+    int inNames = 0;
+    std::vector<std::pair<int, QString>> renamed;
+    for (const Token& t : tokens_) {
+        if (t.kind != TokKind::Name)
+            continue;
+        const int k = Occurrences(texts_[t.index], find, cs);
+        if (k == 0)
+            continue;
+        inNames += k;
+        QString next = texts_[t.index];
+        next.replace(find, replaceBy, cs);
+        renamed.emplace_back(t.index, std::move(next));
+    }
+    if (inNames == 0 || inNames != inText)
+        return false;
+    // Each result must still read as one defined name, not as a cell or anything else.
+    for (const auto& [index, name] : renamed) {
+        try {
+            const Formula alone = Compile(name, at, sheets);
+            if (alone.tokens_.size() != 1 || alone.tokens_[0].kind != TokKind::Name)
+                return false;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    for (auto& [index, name] : renamed)
+        texts_[index] = std::move(name);
+    return true;
+}
+
+bool Formula::IsPositional() const {
+    if (positional_)
+        return true;
+    for (const RefItem& r : refs_) {
+        if (r.isRange && !r.readAsSet)
+            return true;
+    }
+    return false;
 }
 
 Formula Formula::Copied(int dRow, int dCol) const {
@@ -305,6 +447,12 @@ Formula Formula::Copied(int dRow, int dCol) const {
 }
 
 void Formula::RebindSheets(const SheetNames& from, const SheetNames& to) {
+    for (NameQualifier& q : quals_) {
+        const QString name = q.sheet == kUnknownSheet ? q.sheetName : from.SheetNameOf(q.sheet);
+        const auto id = name.isEmpty() ? std::nullopt : to.SheetIdOf(name);
+        q.sheet = id ? *id : kUnknownSheet;
+        q.sheetName = id ? QString() : name;
+    }
     for (RefItem& r : refs_) {
         if (r.sheet == kHostSheet)
             continue;

@@ -42,7 +42,28 @@ public:
         RefCorner a;
         RefCorner b; // equals a for a single cell
         bool isRange = false;
-        bool invalid = false; // the referenced cells were deleted: #REF!
+        bool invalid = false;   // the referenced cells were deleted: #REF!
+        bool wholeCols = false; // A:C, rows 1..kMaxRow whatever rows are inserted or deleted
+        bool wholeRows = false; // 1:3, columns 1..kMaxCol
+        // Read as a set of cells by an aggregate or lookup function (SUM(A1:A9)), so the result
+        // does not depend on the position of the formula reading it.
+        bool readAsSet = false;
+    };
+    // The sheet written before a defined name (Sheet!Name); names are workbook-wide, the
+    // qualifier only has to name an existing sheet.
+    struct NameQualifier {
+        int sheet = kUnknownSheet;
+        QString sheetName; // kept for kUnknownSheet only
+    };
+    // What a structure change did to the result of a formula. In: how far the formula's own
+    // cell moved. Out: whether its result may differ now, so that only such formulas (and what
+    // reads them) need recalculating. References that moved together with the cells they read
+    // keep the result; grown, shrunk, lost or overtaken references, and formulas that depend on
+    // their own position (ROW(), a range read through the formula's own row), do not.
+    struct Effect {
+        int hostDRow = 0;
+        int hostDCol = 0;
+        bool valueMayChange = false;
     };
     enum class TokKind : uint8_t {
         Number,
@@ -59,13 +80,15 @@ public:
         Missing
     };
     // Binary operator codes, also the canonical spellings' order.
-    enum BinOp : uint8_t { Add, Sub, Mul, Div, Pow, Concat, Eq, Ne, Lt, Le, Gt, Ge, RangeOp };
+    enum BinOp : uint8_t { Add, Sub, Mul, Div, Pow, Concat, Eq, Ne, Lt, Le, Gt, Ge, RangeOp, Intersect };
     struct Token {
         TokKind kind = TokKind::Number;
-        uint8_t op = 0;         // BinOp, unary sign (0 minus, 1 plus), ErrorCode, boolean
-        int16_t argc = 0;       // Function: number of arguments
-        int32_t index = 0;      // Text/Name: into texts; Ref: into refs; Function: repository id
-        int32_t nameIndex = -1; // Function: spelling as written for unknown functions (into texts)
+        uint8_t op = 0;    // BinOp, unary sign (0 minus, 1 plus), ErrorCode, boolean
+        int16_t argc = 0;  // Function: number of arguments
+        int32_t index = 0; // Text/Name: into texts; Ref: into refs; Function: repository id
+        // Function: spelling as written for unknown functions (into texts); Name: its sheet
+        // qualifier (into qualifiers), -1 when unqualified.
+        int32_t nameIndex = -1;
         double number = 0;
     };
 
@@ -94,6 +117,9 @@ public:
     bool UsesName(const QString& name) const; // without regard to case
     // Holds a function whose result changes without any input changing (NOW, TODAY).
     bool IsVolatile() const { return volatile_; }
+    // Holds ROW or COLUMN, or a range that is not read as a set of cells: its result depends on
+    // where the formula and its references are.
+    bool IsPositional() const;
     bool IsEmpty() const { return tokens_.empty(); }
 
     // Structure changes of sheet `sheetId` seen from a formula held on `hostSheet`. Each returns
@@ -101,14 +127,30 @@ public:
     // insertions inside them and shrink on deletions of part of them.
     bool InsertCells(int hostSheet, int sheetId, const Rect& area, Shift shift);
     bool DeleteCells(int hostSheet, int sheetId, const Rect& area, Shift shift);
+    // Same, reporting in `effect` whether the result may have changed (see Effect).
+    bool InsertCells(int hostSheet, int sheetId, const Rect& area, Shift shift, Effect& effect);
+    bool DeleteCells(int hostSheet, int sheetId, const Rect& area, Shift shift, Effect& effect);
     // The block `src` of `srcSheet` moved by (dRow, dCol) to `dstSheet` (cut and paste, MoveRange):
     // references into it follow, single-cell references to the cells it covered in its new place
     // become #REF!. `hostBefore` and `hostAfter` are the formula's own sheet before and after the
     // move (they differ when the formula itself was in the moved block and changed sheet).
     bool MoveCells(int hostBefore, int hostAfter, int srcSheet, const Rect& src, int dstSheet, int dRow,
                    int dCol);
-    // A sheet removed from the workbook: references to it become #REF!.
-    bool SheetDeleted(int sheetId);
+    // A sheet removed from the workbook: references to it become #REF!; a name qualified by it
+    // keeps the sheet's last name `sheetName` and evaluates #REF! until such a sheet exists again.
+    bool SheetDeleted(int sheetId, const QString& sheetName = {});
+    // References and name qualifiers written for a sheet name the workbook lacked now point at
+    // the sheet of that name, when `sheets` has one (a sheet inserted or renamed).
+    bool RelinkSheets(const SheetNames& sheets);
+    // Every use of the defined name `from` (without regard to case) now reads `to`, which must be
+    // a valid name; returns true when one was found.
+    bool RenameName(const QString& from, const QString& to);
+    // Replaces `find` by `replaceBy` inside the names the formula uses, when every occurrence of
+    // `find` in the formula's text lies within such a name and each result is still a name (not
+    // a cell reference); otherwise changes nothing and returns false. The sound form of a text
+    // replacement that renames a family of names (prefix_ to other prefix_).
+    bool ReplaceInNames(const QString& find, const QString& replaceBy, Qt::CaseSensitivity cs,
+                        const CellKey& at, const SheetNames& sheets);
 
     // The formula copied by (dRow, dCol) (copy, fill, sort, "row 2 formula translated to row r"):
     // relative parts shift, absolute parts stay; a reference shifted out of the sheet is #REF!.
@@ -120,13 +162,18 @@ public:
     const std::vector<Token>& Tokens() const { return tokens_; }
     const std::vector<RefItem>& Refs() const { return refs_; }
     const std::vector<QString>& Texts() const { return texts_; }
+    const std::vector<NameQualifier>& Qualifiers() const { return quals_; }
 
 private:
     friend class Parser;
+    bool Shifted(int hostSheet, int sheetId, const Rect& area, Shift shift, bool insert, Effect* effect);
+
     std::vector<Token> tokens_;
     std::vector<RefItem> refs_;
     std::vector<QString> texts_;
+    std::vector<NameQualifier> quals_;
     bool volatile_ = false;
+    bool positional_ = false; // ROW or COLUMN used
 };
 
 // Convenience for callers that hold texts: compiles `text` written at `from` and renders it as

@@ -5,8 +5,11 @@
 #include <QDate>
 #include <QHash>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace sheet::formula {
 
@@ -1077,18 +1080,69 @@ const QHash<QString, int>& Index() {
     return index;
 }
 
+// Both spellings of every function in ASCII upper case, sorted, so that the parser finds a name
+// without building a string for it.
+struct Spelling {
+    std::string_view key;
+    int id;
+};
+const std::vector<Spelling>& Spellings() {
+    static const std::vector<Spelling> list = [] {
+        std::vector<Spelling> v;
+        for (int i = 0; i < static_cast<int>(std::size(kFunctions)); ++i) {
+            v.push_back({kFunctions[i].name, i});
+            if (kFunctions[i].french)
+                v.push_back({kFunctions[i].french, i});
+        }
+        std::sort(v.begin(), v.end(), [](const Spelling& a, const Spelling& b) { return a.key < b.key; });
+        return v;
+    }();
+    return list;
+}
+
 } // namespace
 
 namespace FunctionRepository {
 
-std::optional<int> Find(const QString& name) {
+std::optional<int> Find(QStringView name) {
+    char buf[32];
+    const qsizetype n = name.size();
+    bool ascii = n < qsizetype(sizeof buf);
+    for (qsizetype i = 0; ascii && i < n; ++i) {
+        char16_t u = name.at(i).unicode();
+        if (u >= 128) {
+            ascii = false;
+            break;
+        }
+        if (u >= 'a' && u <= 'z')
+            u = char16_t(u - 'a' + 'A');
+        buf[i] = static_cast<char>(u);
+    }
+    if (ascii) {
+        const std::string_view key(buf, size_t(n));
+        const auto& list = Spellings();
+        auto it = std::lower_bound(list.begin(), list.end(), key,
+                                   [](const Spelling& s, std::string_view k) { return s.key < k; });
+        if (it != list.end() && it->key == key)
+            return it->id;
+        return std::nullopt;
+    }
     const auto& idx = Index();
-    auto it = idx.constFind(name.toUpper());
-    if (it == idx.constEnd())
-        it = idx.constFind(Key(name));
+    auto it = idx.constFind(Key(name.toString()));
     if (it == idx.constEnd())
         return std::nullopt;
     return it.value();
+}
+
+bool ReadsReferencesAsSets(int id) {
+    const auto f = kFunctions[id].impl;
+    return f == F_SUM || f == F_MIN || f == F_MAX || f == F_AVERAGE || f == F_COUNT || f == F_COUNTA ||
+           f == F_PRODUCT || f == F_AND || f == F_OR || f == F_SUMIF || f == F_COUNTIF || f == F_VLOOKUP ||
+           f == F_HLOOKUP || f == F_MATCH;
+}
+
+bool IsPositional(int id) {
+    return kFunctions[id].impl == F_ROW || kFunctions[id].impl == F_COLUMN;
 }
 
 const FunctionInfo& Info(int id) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 namespace sheet::formula {
@@ -20,7 +21,12 @@ struct FunctionInfo {
 
 namespace FunctionRepository {
 // Identifier of a function by either spelling (without regard to case).
-std::optional<int> Find(const QString& name);
+std::optional<int> Find(QStringView name);
+// SUM, COUNT, VLOOKUP and the like read a reference argument as a set of cells: their result does
+// not depend on where the formula is.
+bool ReadsReferencesAsSets(int id);
+// ROW and COLUMN: the result is a position.
+bool IsPositional(int id);
 const FunctionInfo& Info(int id);
 // Runs the function `id`; an argument of the wrong kind gives the error value the function
 // defines.

@@ -4,17 +4,33 @@
 #include "platform/sheet/formula/FunctionRepository.h"
 
 #include <QRegularExpression>
+#include <charconv>
 
 namespace sheet::formula {
 
 namespace {
 
 bool IsIdentChar(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.') || c == QLatin1Char('$');
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' ||
+               u == '.' || u == '$';
+    return c.isLetterOrNumber();
 }
 
 bool IsIdentStart(QChar c) {
-    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('\\');
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == '$' || u == '\\';
+    return c.isLetter();
+}
+
+bool IsDigit(QChar c) {
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+bool IsSpace(QChar c) {
+    return c.unicode() == ' ' || c.isSpace();
 }
 
 // "[Book]Sheet" as pasted from another workbook names the sheet of this one.
@@ -35,7 +51,7 @@ Parser::Parser(const QString& text, const CellKey& at, const SheetNames& sheets,
 void Parser::Fail(const QString& what) const {
     throw basic::Error(
         kErrInvalidFormula,
-        QStringLiteral("Formule incorrecte (%1, position %2) : %3").arg(what).arg(cur_.pos + 1).arg(src_));
+        QStringLiteral("Formule incorrecte (%1, position %2) : %3").arg(what).arg(cur_.start + 1).arg(src_));
 }
 
 int Parser::AddText(const QString& s) {
@@ -61,11 +77,12 @@ bool Parser::TryUnquotedSheetWithBlanks() {
     }
     if (!blank || p >= src_.size() || src_.at(p) != QLatin1Char('!'))
         return false;
-    const QString name = src_.mid(pos_, p - pos_);
+    QString name = src_.mid(pos_, p - pos_);
     if (!sheets_.SheetIdOf(name))
         return false;
     cur_.type = T::SheetRef;
-    cur_.text = name;
+    cur_.owned = std::move(name);
+    cur_.len = p + 1 - pos_;
     pos_ = p + 1;
     return true;
 }
@@ -85,7 +102,7 @@ void Parser::LexIdentOrSheet() {
                                       src_.at(end) == QLatin1Char('!'));
             if (!more) {
                 cur_.type = T::Ident;
-                cur_.text = m.captured();
+                cur_.len = end - pos_;
                 pos_ = end;
                 return;
             }
@@ -96,10 +113,10 @@ void Parser::LexIdentOrSheet() {
         ++p;
     while (p < src_.size() && IsIdentChar(src_.at(p)))
         ++p;
-    // An unquoted "[Book]Sheet!" prefix.
-    cur_.text = src_.mid(pos_, p - pos_);
+    cur_.len = p - pos_;
     pos_ = p;
     if (pos_ < src_.size() && src_.at(pos_) == QLatin1Char('!')) {
+        cur_.owned = src_.mid(cur_.start, cur_.len);
         ++pos_;
         cur_.type = T::SheetRef;
         return;
@@ -108,97 +125,98 @@ void Parser::LexIdentOrSheet() {
 }
 
 void Parser::Next() {
-    while (pos_ < src_.size() && src_.at(pos_).isSpace())
+    const int before = pos_;
+    while (pos_ < src_.size() && IsSpace(src_.at(pos_)))
         ++pos_;
-    cur_ = Lexeme{};
-    cur_.pos = pos_;
+    cur_.owned.clear();
+    cur_.spaceBefore = pos_ > before;
+    cur_.start = pos_;
+    cur_.len = 0;
+    cur_.op = 0;
     if (pos_ >= src_.size()) {
         cur_.type = T::End;
         return;
     }
     const QChar c = src_.at(pos_);
-    if (c.isDigit() || (c == QLatin1Char('.') && pos_ + 1 < src_.size() && src_.at(pos_ + 1).isDigit())) {
+    if (IsDigit(c) || (c == QLatin1Char('.') && pos_ + 1 < src_.size() && IsDigit(src_.at(pos_ + 1)))) {
         int p = pos_;
-        while (p < src_.size() && src_.at(p).isDigit())
+        while (p < src_.size() && IsDigit(src_.at(p)))
             ++p;
         if (p < src_.size() && src_.at(p) == QLatin1Char('.')) {
             ++p;
-            while (p < src_.size() && src_.at(p).isDigit())
+            while (p < src_.size() && IsDigit(src_.at(p)))
                 ++p;
         }
         if (p < src_.size() && (src_.at(p) == QLatin1Char('e') || src_.at(p) == QLatin1Char('E'))) {
             int q = p + 1;
             if (q < src_.size() && (src_.at(q) == QLatin1Char('+') || src_.at(q) == QLatin1Char('-')))
                 ++q;
-            if (q < src_.size() && src_.at(q).isDigit()) {
-                while (q < src_.size() && src_.at(q).isDigit())
+            if (q < src_.size() && IsDigit(src_.at(q))) {
+                while (q < src_.size() && IsDigit(src_.at(q)))
                     ++q;
                 p = q;
             }
         }
         if (p < src_.size() && (src_.at(p).isLetter() || src_.at(p) == QLatin1Char('_')))
             Fail(QStringLiteral("nombre mal formé"));
-        bool ok = false;
-        cur_.number = src_.mid(pos_, p - pos_).toDouble(&ok);
-        if (!ok)
+        // The characters are ASCII by construction: convert without a heap string.
+        char buf[64];
+        const int n = p - pos_;
+        if (n >= int(sizeof buf))
+            Fail(QStringLiteral("nombre mal formé"));
+        for (int i = 0; i < n; ++i)
+            buf[i] = static_cast<char>(src_.at(pos_ + i).unicode());
+        const auto res = std::from_chars(buf, buf + n, cur_.number);
+        if (res.ec != std::errc() || res.ptr != buf + n)
             Fail(QStringLiteral("nombre mal formé"));
         cur_.type = T::Number;
+        cur_.len = n;
         pos_ = p;
         return;
     }
-    if (c == QLatin1Char('"')) {
-        QString s;
+    if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+        const bool text = c == QLatin1Char('"');
         int p = pos_ + 1;
+        const int first = p;
+        bool doubled = false;
         for (;;) {
             if (p >= src_.size())
-                Fail(QStringLiteral("texte non terminé"));
-            if (src_.at(p) == QLatin1Char('"')) {
-                if (p + 1 < src_.size() && src_.at(p + 1) == QLatin1Char('"')) {
-                    s += QLatin1Char('"');
+                Fail(text ? QStringLiteral("texte non terminé")
+                          : QStringLiteral("nom de feuille non terminé"));
+            if (src_.at(p) == c) {
+                if (p + 1 < src_.size() && src_.at(p + 1) == c) {
+                    doubled = true;
                     p += 2;
                     continue;
                 }
-                ++p;
                 break;
             }
-            s += src_.at(p++);
+            ++p;
         }
-        cur_.type = T::Text;
-        cur_.text = s;
+        cur_.owned = src_.mid(first, p - first);
+        if (doubled)
+            cur_.owned.replace(QString(2, c), QString(c));
+        ++p;
+        if (text) {
+            cur_.type = T::Text;
+        } else {
+            if (p >= src_.size() || src_.at(p) != QLatin1Char('!'))
+                Fail(QStringLiteral("« ! » attendu après le nom de feuille"));
+            cur_.type = T::SheetRef;
+            ++p;
+        }
+        cur_.len = p - pos_;
         pos_ = p;
-        return;
-    }
-    if (c == QLatin1Char('\'')) {
-        QString s;
-        int p = pos_ + 1;
-        for (;;) {
-            if (p >= src_.size())
-                Fail(QStringLiteral("nom de feuille non terminé"));
-            if (src_.at(p) == QLatin1Char('\'')) {
-                if (p + 1 < src_.size() && src_.at(p + 1) == QLatin1Char('\'')) {
-                    s += QLatin1Char('\'');
-                    p += 2;
-                    continue;
-                }
-                ++p;
-                break;
-            }
-            s += src_.at(p++);
-        }
-        if (p >= src_.size() || src_.at(p) != QLatin1Char('!'))
-            Fail(QStringLiteral("« ! » attendu après le nom de feuille"));
-        cur_.type = T::SheetRef;
-        cur_.text = s;
-        pos_ = p + 1;
         return;
     }
     if (c == QLatin1Char('#')) {
         for (int code = 1; code <= 7; ++code) {
             const QString e = ErrorText(static_cast<ErrorCode>(code));
-            if (src_.mid(pos_, e.size()).compare(e, Qt::CaseInsensitive) == 0) {
+            if (QStringView(src_).mid(pos_, e.size()).compare(e, Qt::CaseInsensitive) == 0) {
                 cur_.type = T::Error;
                 cur_.number = code;
-                pos_ += static_cast<int>(e.size());
+                cur_.len = static_cast<int>(e.size());
+                pos_ += cur_.len;
                 return;
             }
         }
@@ -212,6 +230,7 @@ void Parser::Next() {
         pos_ = static_cast<int>(close + 1);
         if (pos_ >= src_.size() || !IsIdentStart(src_.at(pos_)))
             Fail(QStringLiteral("nom de feuille attendu"));
+        cur_.start = pos_;
         LexIdentOrSheet();
         if (cur_.type != T::SheetRef)
             Fail(QStringLiteral("référence à un autre classeur"));
@@ -222,6 +241,7 @@ void Parser::Next() {
         return;
     }
     ++pos_;
+    cur_.len = 1;
     switch (c.unicode()) {
     case u'(':
         cur_.type = T::LParen;
@@ -237,20 +257,20 @@ void Parser::Next() {
         return;
     case u'<':
         cur_.type = T::Op;
+        cur_.op = u'<';
         if (pos_ < src_.size() && (src_.at(pos_) == QLatin1Char('>') || src_.at(pos_) == QLatin1Char('='))) {
-            cur_.text = QString(c) + src_.at(pos_);
+            cur_.op = src_.at(pos_) == QLatin1Char('>') ? u'N' : u'L';
             ++pos_;
-        } else {
-            cur_.text = c;
+            ++cur_.len;
         }
         return;
     case u'>':
         cur_.type = T::Op;
+        cur_.op = u'>';
         if (pos_ < src_.size() && src_.at(pos_) == QLatin1Char('=')) {
-            cur_.text = QStringLiteral(">=");
+            cur_.op = u'G';
             ++pos_;
-        } else {
-            cur_.text = c;
+            ++cur_.len;
         }
         return;
     case u'=':
@@ -262,7 +282,7 @@ void Parser::Next() {
     case u'&':
     case u'%':
         cur_.type = T::Op;
-        cur_.text = c;
+        cur_.op = c.unicode();
         return;
     default:
         --pos_;
@@ -272,6 +292,7 @@ void Parser::Next() {
 
 Formula Parser::Parse() {
     out_ = Formula{};
+    out_.tokens_.reserve(16);
     Next();
     if (cur_.type == T::End)
         Fail(QStringLiteral("formule vide"));
@@ -287,20 +308,28 @@ void Parser::ParseComparison() {
         if (cur_.type != T::Op)
             return;
         Formula::BinOp op;
-        if (cur_.text == QLatin1String("="))
+        switch (cur_.op) {
+        case u'=':
             op = Formula::Eq;
-        else if (cur_.text == QLatin1String("<>"))
+            break;
+        case u'N':
             op = Formula::Ne;
-        else if (cur_.text == QLatin1String("<"))
+            break;
+        case u'<':
             op = Formula::Lt;
-        else if (cur_.text == QLatin1String("<="))
+            break;
+        case u'L':
             op = Formula::Le;
-        else if (cur_.text == QLatin1String(">"))
+            break;
+        case u'>':
             op = Formula::Gt;
-        else if (cur_.text == QLatin1String(">="))
+            break;
+        case u'G':
             op = Formula::Ge;
-        else
+            break;
+        default:
             return;
+        }
         Next();
         ParseConcat();
         Emit(Formula::TokKind::Binary, op);
@@ -309,7 +338,7 @@ void Parser::ParseComparison() {
 
 void Parser::ParseConcat() {
     ParseAdditive();
-    while (cur_.type == T::Op && cur_.text == QLatin1String("&")) {
+    while (cur_.type == T::Op && cur_.op == u'&') {
         Next();
         ParseAdditive();
         Emit(Formula::TokKind::Binary, Formula::Concat);
@@ -318,8 +347,8 @@ void Parser::ParseConcat() {
 
 void Parser::ParseAdditive() {
     ParseMultiplicative();
-    while (cur_.type == T::Op && (cur_.text == QLatin1String("+") || cur_.text == QLatin1String("-"))) {
-        const auto op = cur_.text == QLatin1String("+") ? Formula::Add : Formula::Sub;
+    while (cur_.type == T::Op && (cur_.op == u'+' || cur_.op == u'-')) {
+        const auto op = cur_.op == u'+' ? Formula::Add : Formula::Sub;
         Next();
         ParseMultiplicative();
         Emit(Formula::TokKind::Binary, op);
@@ -328,8 +357,8 @@ void Parser::ParseAdditive() {
 
 void Parser::ParseMultiplicative() {
     ParsePower();
-    while (cur_.type == T::Op && (cur_.text == QLatin1String("*") || cur_.text == QLatin1String("/"))) {
-        const auto op = cur_.text == QLatin1String("*") ? Formula::Mul : Formula::Div;
+    while (cur_.type == T::Op && (cur_.op == u'*' || cur_.op == u'/')) {
+        const auto op = cur_.op == u'*' ? Formula::Mul : Formula::Div;
         Next();
         ParsePower();
         Emit(Formula::TokKind::Binary, op);
@@ -338,7 +367,7 @@ void Parser::ParseMultiplicative() {
 
 void Parser::ParsePower() {
     ParsePercent();
-    while (cur_.type == T::Op && cur_.text == QLatin1String("^")) {
+    while (cur_.type == T::Op && cur_.op == u'^') {
         Next();
         ParsePercent();
         Emit(Formula::TokKind::Binary, Formula::Pow);
@@ -347,28 +376,38 @@ void Parser::ParsePower() {
 
 void Parser::ParsePercent() {
     ParseUnary();
-    while (cur_.type == T::Op && cur_.text == QLatin1String("%")) {
+    while (cur_.type == T::Op && cur_.op == u'%') {
         Next();
         Emit(Formula::TokKind::Percent);
     }
 }
 
 void Parser::ParseUnary() {
-    if (cur_.type == T::Op && (cur_.text == QLatin1String("-") || cur_.text == QLatin1String("+"))) {
-        const uint8_t sign = cur_.text == QLatin1String("-") ? 0 : 1;
+    if (cur_.type == T::Op && (cur_.op == u'-' || cur_.op == u'+')) {
+        const uint8_t sign = cur_.op == u'-' ? 0 : 1;
         Next();
         ParseUnary();
         Emit(Formula::TokKind::Unary, sign);
         return;
     }
-    ParsePrimary();
+    ParseIntersection();
 }
 
-bool Parser::ReadCorner(const QString& ident, Formula::RefCorner& corner) const {
+// Two operands separated only by blanks: the cells common to both references.
+void Parser::ParseIntersection() {
+    ParsePrimary();
+    while (cur_.spaceBefore && (cur_.type == T::Ident || cur_.type == T::SheetRef || cur_.type == T::LParen ||
+                                (cur_.type == T::Number && ColonFollows()))) {
+        ParsePrimary();
+        Emit(Formula::TokKind::Binary, Formula::Intersect);
+    }
+}
+
+bool Parser::ReadCorner(QStringView ident, Formula::RefCorner& corner) const {
     if (notation_ == Notation::R1C1) {
         static const QRegularExpression re(
             QStringLiteral("^[Rr](?:\\[([-+]?\\d+)\\]|(\\d+))?[Cc](?:\\[([-+]?\\d+)\\]|(\\d+))?$"));
-        const auto m = re.match(ident);
+        const auto m = re.match(ident.toString());
         if (!m.hasMatch())
             return false;
         if (m.capturedLength(2) > 0) {
@@ -393,19 +432,26 @@ bool Parser::ReadCorner(const QString& ident, Formula::RefCorner& corner) const 
     const bool colAbs = i < n && ident.at(i) == QLatin1Char('$');
     if (colAbs)
         ++i;
+    int col = 0;
     const int letters = i;
-    while (i < n && i - letters < 3 && ident.at(i).unicode() < 128 && ident.at(i).isLetter())
+    while (i < n && i - letters < 3) {
+        char16_t u = ident.at(i).unicode();
+        if (u >= 'a' && u <= 'z')
+            u = char16_t(u - 'a' + 'A');
+        if (u < 'A' || u > 'Z')
+            break;
+        col = col * 26 + (u - 'A' + 1);
         ++i;
-    if (i - letters < 1 || i - letters > 2)
+    }
+    if (i - letters < 1 || i - letters > 2 || col > kMaxCol)
         return false;
-    const int col = ColumnFromLetters(ident.mid(letters, i - letters));
     const bool rowAbs = i < n && ident.at(i) == QLatin1Char('$');
     if (rowAbs)
         ++i;
     const int digits = i;
     int row = 0;
-    while (i < n && ident.at(i).isDigit() && i - digits < 6) {
-        row = row * 10 + ident.at(i).digitValue();
+    while (i < n && IsDigit(ident.at(i)) && i - digits < 6) {
+        row = row * 10 + (ident.at(i).unicode() - '0');
         ++i;
     }
     if (i != n || i == digits || i - digits > 5)
@@ -419,6 +465,55 @@ bool Parser::ReadCorner(const QString& ident, Formula::RefCorner& corner) const 
     return true;
 }
 
+// "A", "$IV": one end of a whole-column reference.
+bool Parser::ReadColumnPart(Formula::RefCorner& corner) const {
+    if (cur_.type != T::Ident || notation_ != Notation::A1)
+        return false;
+    const QStringView s = Span();
+    int i = 0;
+    corner.colAbs = !s.isEmpty() && s.at(0) == QLatin1Char('$');
+    if (corner.colAbs)
+        ++i;
+    if (s.size() - i < 1 || s.size() - i > 2)
+        return false;
+    int col = 0;
+    for (; i < s.size(); ++i) {
+        char16_t u = s.at(i).unicode();
+        if (u >= 'a' && u <= 'z')
+            u = char16_t(u - 'a' + 'A');
+        if (u < 'A' || u > 'Z')
+            return false;
+        col = col * 26 + (u - 'A' + 1);
+    }
+    if (col > kMaxCol)
+        return false;
+    corner.col = col;
+    return true;
+}
+
+// "3", "$12": one end of a whole-row reference.
+bool Parser::ReadRowPart(Formula::RefCorner& corner) const {
+    if (notation_ != Notation::A1 || (cur_.type != T::Ident && cur_.type != T::Number))
+        return false;
+    const QStringView s = Span();
+    int i = 0;
+    corner.rowAbs = cur_.type == T::Ident && s.at(0) == QLatin1Char('$');
+    if (corner.rowAbs)
+        ++i;
+    if (s.size() - i < 1 || s.size() - i > 5)
+        return false;
+    int row = 0;
+    for (; i < s.size(); ++i) {
+        if (!IsDigit(s.at(i)))
+            return false;
+        row = row * 10 + (s.at(i).unicode() - '0');
+    }
+    if (row < 1 || row > kMaxRow)
+        return false;
+    corner.row = row;
+    return true;
+}
+
 void Parser::ParseReference(int sheet, const QString& sheetName) {
     Formula::RefItem item;
     item.sheet = sheet;
@@ -427,9 +522,7 @@ void Parser::ParseReference(int sheet, const QString& sheetName) {
     if (cur_.type == T::Error && static_cast<ErrorCode>(cur_.number) == ErrorCode::Ref) {
         item.invalid = true;
         Next();
-    } else {
-        if (cur_.type != T::Ident || !ReadCorner(cur_.text, item.a))
-            Fail(QStringLiteral("référence attendue"));
+    } else if (cur_.type == T::Ident && ReadCorner(Span(), item.a)) {
         item.b = item.a;
         Next();
         if (cur_.type == T::Colon) {
@@ -437,32 +530,122 @@ void Parser::ParseReference(int sheet, const QString& sheetName) {
             // The end of a range may repeat the sheet: Sheet!A1:Sheet!B2.
             if (cur_.type == T::SheetRef)
                 Next();
-            if (cur_.type != T::Ident || !ReadCorner(cur_.text, item.b))
+            if (cur_.type != T::Ident || !ReadCorner(Span(), item.b))
                 Fail(QStringLiteral("fin de plage attendue"));
             Next();
             item.isRange = true;
-            if (item.b.row < item.a.row) {
-                std::swap(item.a.row, item.b.row);
-                std::swap(item.a.rowAbs, item.b.rowAbs);
-            }
-            if (item.b.col < item.a.col) {
-                std::swap(item.a.col, item.b.col);
-                std::swap(item.a.colAbs, item.b.colAbs);
-            }
+        }
+    } else if (ColonFollows() && (ReadColumnPart(item.a) || ReadRowPart(item.a))) {
+        const bool cols = cur_.type == T::Ident && ReadColumnPart(item.a);
+        Next(); // the first part
+        Next(); // ":"
+        if (cur_.type == T::SheetRef)
+            Next();
+        if (!(cols ? ReadColumnPart(item.b) : ReadRowPart(item.b)))
+            Fail(QStringLiteral("fin de plage attendue"));
+        Next();
+        item.isRange = true;
+        if (cols) {
+            item.wholeCols = true;
+            item.a.row = 1;
+            item.b.row = kMaxRow;
+            item.a.rowAbs = item.b.rowAbs = true;
+        } else {
+            item.wholeRows = true;
+            item.a.col = 1;
+            item.b.col = kMaxCol;
+            item.a.colAbs = item.b.colAbs = true;
+        }
+    } else if (cur_.type == T::Ident && sheet != Formula::kHostSheet && !Span().contains(QLatin1Char('$')) &&
+               !Span().startsWith(QLatin1Char('.'))) {
+        // Sheet!Name
+        Formula::NameQualifier q;
+        q.sheet = sheet;
+        if (sheet == Formula::kUnknownSheet)
+            q.sheetName = sheetName;
+        out_.quals_.push_back(std::move(q));
+        Formula::Token t;
+        t.kind = Formula::TokKind::Name;
+        t.index = AddText(Span().toString());
+        t.nameIndex = static_cast<int32_t>(out_.quals_.size() - 1);
+        out_.tokens_.push_back(t);
+        Next();
+        return;
+    } else {
+        Fail(QStringLiteral("référence attendue"));
+    }
+    if (item.isRange) {
+        if (item.b.row < item.a.row) {
+            std::swap(item.a.row, item.b.row);
+            std::swap(item.a.rowAbs, item.b.rowAbs);
+        }
+        if (item.b.col < item.a.col) {
+            std::swap(item.a.col, item.b.col);
+            std::swap(item.a.colAbs, item.b.colAbs);
         }
     }
-    out_.refs_.push_back(item);
+    out_.refs_.push_back(std::move(item));
     Emit(Formula::TokKind::Ref, 0, static_cast<int>(out_.refs_.size() - 1));
+}
+
+void Parser::ParseCall(QStringView name) {
+    Next(); // "("
+    Next();
+    const auto id = FunctionRepository::Find(name);
+    const bool sets = id && FunctionRepository::ReadsReferencesAsSets(*id);
+    int argc = 0;
+    if (cur_.type != T::RParen) {
+        for (;;) {
+            const size_t firstToken = out_.tokens_.size();
+            if (cur_.type == T::Comma || cur_.type == T::RParen)
+                Emit(Formula::TokKind::Missing);
+            else
+                ParseComparison();
+            // A bare reference handed to SUM and the like is read cell by cell, not through the
+            // formula's own row.
+            if (sets && out_.tokens_.size() == firstToken + 1 &&
+                out_.tokens_.back().kind == Formula::TokKind::Ref)
+                out_.refs_[out_.tokens_.back().index].readAsSet = true;
+            ++argc;
+            if (cur_.type == T::Comma) {
+                Next();
+                continue;
+            }
+            if (cur_.type == T::RParen)
+                break;
+            Fail(QStringLiteral("« , » ou « ) » attendue"));
+        }
+    }
+    Formula::Token t;
+    t.kind = Formula::TokKind::Function;
+    t.argc = static_cast<int16_t>(argc);
+    if (id) {
+        const FunctionInfo& info = FunctionRepository::Info(*id);
+        if (argc < info.minArgs || (info.maxArgs >= 0 && argc > info.maxArgs))
+            Fail(QStringLiteral("nombre d'arguments de %1").arg(QLatin1String(info.name)));
+        t.index = *id;
+        out_.volatile_ = out_.volatile_ || info.isVolatile;
+        out_.positional_ = out_.positional_ || FunctionRepository::IsPositional(*id);
+    } else {
+        t.index = -1;
+        t.nameIndex = AddText(name.toString());
+    }
+    Next();
+    out_.tokens_.push_back(t);
 }
 
 void Parser::ParsePrimary() {
     switch (cur_.type) {
     case T::Number:
+        if (ColonFollows()) {
+            ParseReference(Formula::kHostSheet, {});
+            return;
+        }
         Emit(Formula::TokKind::Number, 0, 0, cur_.number);
         Next();
         return;
     case T::Text:
-        Emit(Formula::TokKind::Text, 0, AddText(cur_.text));
+        Emit(Formula::TokKind::Text, 0, AddText(cur_.owned));
         Next();
         return;
     case T::Error:
@@ -478,69 +661,39 @@ void Parser::ParsePrimary() {
         Emit(Formula::TokKind::Paren);
         return;
     case T::SheetRef: {
-        const QString name = WithoutBook(cur_.text);
+        const QString name = WithoutBook(cur_.owned);
         const auto id = sheets_.SheetIdOf(name);
         Next();
         ParseReference(id ? *id : Formula::kUnknownSheet, name);
         return;
     }
     case T::Ident: {
-        const QString ident = cur_.text;
-        const bool call =
-            pos_ < src_.size() && src_.at(pos_) == QLatin1Char('(') && cur_.pos + ident.size() == pos_;
+        const QStringView ident = Span();
+        const bool call = pos_ < src_.size() && src_.at(pos_) == QLatin1Char('(');
         if (call) {
-            Next(); // "("
-            Next();
-            const auto id = FunctionRepository::Find(ident);
-            int argc = 0;
-            if (cur_.type != T::RParen) {
-                for (;;) {
-                    if (cur_.type == T::Comma || cur_.type == T::RParen)
-                        Emit(Formula::TokKind::Missing);
-                    else
-                        ParseComparison();
-                    ++argc;
-                    if (cur_.type == T::Comma) {
-                        Next();
-                        continue;
-                    }
-                    if (cur_.type == T::RParen)
-                        break;
-                    Fail(QStringLiteral("« , » ou « ) » attendue"));
-                }
-            }
-            Next();
-            Formula::Token t;
-            t.kind = Formula::TokKind::Function;
-            t.argc = static_cast<int16_t>(argc);
-            if (id) {
-                const FunctionInfo& info = FunctionRepository::Info(*id);
-                if (argc < info.minArgs || (info.maxArgs >= 0 && argc > info.maxArgs))
-                    Fail(QStringLiteral("nombre d'arguments de %1").arg(QLatin1String(info.name)));
-                t.index = *id;
-                out_.volatile_ = out_.volatile_ || info.isVolatile;
-            } else {
-                t.index = -1;
-                t.nameIndex = AddText(ident);
-            }
-            out_.tokens_.push_back(t);
+            ParseCall(ident);
             return;
         }
         Formula::RefCorner corner;
-        if (ReadCorner(ident, corner)) {
+        if (ReadCorner(ident, corner) || ColonFollows()) {
             ParseReference(Formula::kHostSheet, {});
             return;
         }
-        const QString upper = ident.toUpper();
-        if (upper == QLatin1String("TRUE") || upper == QLatin1String("VRAI") ||
-            upper == QLatin1String("FALSE") || upper == QLatin1String("FAUX")) {
-            Emit(Formula::TokKind::Boolean, upper == QLatin1String("TRUE") || upper == QLatin1String("VRAI"));
+        if (ident.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ||
+            ident.compare(QLatin1String("VRAI"), Qt::CaseInsensitive) == 0) {
+            Emit(Formula::TokKind::Boolean, 1);
+            Next();
+            return;
+        }
+        if (ident.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0 ||
+            ident.compare(QLatin1String("FAUX"), Qt::CaseInsensitive) == 0) {
+            Emit(Formula::TokKind::Boolean, 0);
             Next();
             return;
         }
         if (ident.contains(QLatin1Char('$')) || ident.startsWith(QLatin1Char('.')))
             Fail(QStringLiteral("référence incorrecte « %1 »").arg(ident));
-        Emit(Formula::TokKind::Name, 0, AddText(ident));
+        Emit(Formula::TokKind::Name, 0, AddText(ident.toString()));
         Next();
         return;
     }

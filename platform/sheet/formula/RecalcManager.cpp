@@ -78,7 +78,7 @@ void RecalcManager::NameChanged(const QString& name) {
     RunIfAuto();
 }
 
-void RecalcManager::Rebuild() {
+void RecalcManager::RegisterAll() {
     deps_.Clear();
     volatile_.clear();
     host_.ForEachFormula([&](const CellKey& cell, const Formula& f) {
@@ -86,6 +86,23 @@ void RecalcManager::Rebuild() {
         if (f.IsVolatile())
             volatile_.insert(cell);
     });
+}
+
+void RecalcManager::Rebuild(std::vector<CellKey> dirty, const std::vector<QString>& changedNames) {
+    const bool stale = HasPending();
+    RegisterAll();
+    pendingCells_.clear();
+    pendingFormulas_ = std::move(dirty);
+    for (const QString& n : changedNames) {
+        const auto users = deps_.UsersOfName(n);
+        pendingFormulas_.insert(pendingFormulas_.end(), users.begin(), users.end());
+    }
+    fullPending_ = stale;
+    RunIfAuto();
+}
+
+void RecalcManager::Rebuild() {
+    RegisterAll();
     pendingCells_.clear();
     pendingFormulas_.clear();
     fullPending_ = true;

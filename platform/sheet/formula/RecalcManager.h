@@ -48,6 +48,11 @@ public:
     // After structure changes (insert, delete, move, sort, sheets added or removed) or a load:
     // registers every formula of the workbook again and recalculates all of them when automatic.
     void Rebuild();
+    // Same after a change that leaves every other result as it was: only the formulas `dirty`,
+    // the users of the names `changedNames` and what reads them are recalculated (when
+    // automatic). Changes still waiting from before turn it into a full recalculation, since
+    // they name cells by positions that no longer hold.
+    void Rebuild(std::vector<CellKey> dirty, const std::vector<QString>& changedNames);
 
     bool AutoRecalc() const { return auto_; }
     // Turning it on recalculates what changed meanwhile.
@@ -81,6 +86,7 @@ private:
     double Evaluate(const CellKey& cell);
     void RunIfAuto();
     void Register(const CellKey& cell);
+    void RegisterAll();
 
     RecalcHost& host_;
     DependencyManager deps_;

@@ -147,3 +147,127 @@ TEST_F(Adjust, WorkbookRowsFollowThroughCellsAndNames) {
 }
 
 } // namespace
+
+namespace {
+
+class AdjustMore : public Adjust {};
+
+TEST_F(AdjustMore, WholeColumnsAndRowsFollowOnlyTheirOwnAxis) {
+    const Rect rows5to6{5, 1, 6, kMaxCol};
+    const Rect colsBtoC{1, 2, kMaxRow, 3};
+    const struct {
+        const char* in;
+        bool insert;
+        Rect area;
+        Shift shift;
+        const char* out;
+    } cases[] = {
+        {"SUM(A:A)+SUM(4:8)", true, rows5to6, Shift::Rows, "SUM(A:A)+SUM(4:10)"},
+        {"SUM(A:A)+SUM(4:8)", false, rows5to6, Shift::Rows, "SUM(A:A)+SUM(4:6)"},
+        {"SUM(5:6)", false, rows5to6, Shift::Rows, "SUM(#REF!)"},
+        {"SUM($D:E)+SUM(1:1)", true, colsBtoC, Shift::Columns, "SUM($F:G)+SUM(1:1)"},
+        {"SUM(B:C)", false, colsBtoC, Shift::Columns, "SUM(#REF!)"},
+        {"SUM(A:D)", false, colsBtoC, Shift::Columns, "SUM(A:B)"},
+    };
+    for (const auto& c : cases) {
+        const auto change = [&](Formula& f) {
+            if (c.insert)
+                f.InsertCells(edition, edition, c.area, c.shift);
+            else
+                f.DeleteCells(edition, edition, c.area, c.shift);
+        };
+        EXPECT_EQ(After(c.in, change), QString::fromUtf8(c.out)) << c.in;
+    }
+    EXPECT_EQ(After("SUM(B:B)+$C:$C 2:2", [](Formula& f) { f = f.Copied(3, 1); }),
+              QStringLiteral("SUM(C:C)+$C:$C 5:5"));
+}
+
+// Whether a formula on Edition!E20 may give another result after whole rows are inserted or
+// deleted on Edition: references that moved with their cells keep it.
+TEST_F(AdjustMore, ReportsWhichResultsMayChange) {
+    const struct {
+        const char* in;
+        bool insert;
+        int row;
+        int count;
+        int hostDRow; // how far the formula's own cell moved
+        bool mayChange;
+    } cases[] = {
+        {"A5+A30", true, 40, 3, 0, false}, // nothing it reads moved
+        {"A5+A30", true, 10, 3, 3, false}, // A30 moved along with its cell
+        {"SUM(A1:A9)+SUM(A50:A60)", true, 10, 5, 5, false},
+        {"SUM(A1:A30)", true, 10, 5, 5, true},   // grew
+        {"SUM(A1:A30)", false, 10, 5, -5, true}, // shrank
+        {"SUM(A40:A50)", false, 10, 5, -5, false},
+        {"A12", false, 12, 1, -1, true},    // lost: #REF!
+        {"SUM(A:A)", true, 50, 1, 0, true}, // a whole column sees its cells move
+        {"SUM(3:4)", true, 50, 1, 0, false},
+        {"ROW()", true, 10, 2, 2, true}, // its own position
+        {"ROW(A5)", true, 1, 2, 2, true},
+        {"A1:A100*2", true, 10, 2, 2, true}, // read through its own row, which moved
+        {"A1:A5*2", true, 10, 2, 2, true},
+        {"A30:A40*2", true, 10, 2, 2, false}, // moved together with the formula
+        {"Arborescence!B1:B9*2", true, 10, 2, 2, true},
+        {"Arborescence!B1+MO01", true, 1, 9, 9, false},
+    };
+    for (const auto& c : cases) {
+        Formula f = Formula::Compile(QString::fromUtf8(c.in), CellKey{edition, 20, 5}, book);
+        Formula::Effect e;
+        e.hostDRow = c.hostDRow;
+        const Rect area{c.row, 1, c.row + c.count - 1, kMaxCol};
+        if (c.insert)
+            f.InsertCells(edition, edition, area, Shift::Rows, e);
+        else
+            f.DeleteCells(edition, edition, area, Shift::Rows, e);
+        EXPECT_EQ(e.valueMayChange, c.mayChange) << c.in;
+    }
+}
+
+TEST_F(AdjustMore, UnknownSheetsAreRelinkedWhenTheyAppear) {
+    Formula f = Formula::Compile(QStringLiteral("Futur!A1+SUM('Futur'!B:B)+Futur!MO01+Edition!A1"),
+                                 CellKey{edition, 1, 1}, book);
+    EXPECT_FALSE(f.RelinkSheets(book));
+    EXPECT_TRUE(f.References(edition).size() == 1u);
+    const int futur = book.AddSheet(QStringLiteral("FUTUR"));
+    EXPECT_TRUE(f.RelinkSheets(book));
+    EXPECT_EQ(f.References(edition).size(), 3u);
+    EXPECT_EQ(f.ToText(CellKey{edition, 1, 1}, book),
+              QStringLiteral("FUTUR!A1+SUM(FUTUR!B:B)+FUTUR!MO01+Edition!A1"));
+    // A deleted sheet: references are lost, a qualified name keeps the sheet's last name.
+    f.SheetDeleted(futur, QStringLiteral("FUTUR"));
+    EXPECT_EQ(f.ToText(CellKey{edition, 1, 1}, book),
+              QStringLiteral("FUTUR!#REF!+SUM(FUTUR!#REF!)+FUTUR!MO01+Edition!A1"));
+}
+
+TEST_F(AdjustMore, RenamesNamesWithoutTouchingTheRest) {
+    const CellKey at{edition, 3, 3};
+    Formula f = Formula::Compile(
+        QStringLiteral("CostManufa_12*costmanufa_12+Edition!CostManufa_12&\"CostManufa_12\""), at, book);
+    EXPECT_TRUE(f.RenameName(QStringLiteral("COSTMANUFA_12"), QStringLiteral("PxNetFourn._12")));
+    EXPECT_EQ(f.ToText(at, book),
+              QStringLiteral("PxNetFourn._12*PxNetFourn._12+Edition!PxNetFourn._12&\"CostManufa_12\""));
+    EXPECT_FALSE(f.RenameName(QStringLiteral("CostManufa_12"), QStringLiteral("X")));
+
+    const struct {
+        const char* in;
+        const char* find;
+        const char* by;
+        const char* out; // "" when the replacement is left to the text route
+    } cases[] = {
+        {"CostFamily_A+CostFamily_B*2", "CostFamily_", "PxNetFamille_", "PxNetFamille_A+PxNetFamille_B*2"},
+        {"costfamily_A+1", "CostFamily_", "PxNetFamille_", "PxNetFamille_A+1"},
+        {"CostFamily_A&\"CostFamily_\"", "CostFamily_", "PxNetFamille_", ""}, // also in a text
+        {"ENV_X+1", "ENV_X", "A1", ""},                                       // would be a cell
+        {"SUM(A1:A3)", "SUM", "MAX", ""},
+        {"MO01+MO02", "MO0", "MO1", "MO11+MO12"},
+    };
+    for (const auto& c : cases) {
+        Formula g = Formula::Compile(QString::fromUtf8(c.in), at, book);
+        const bool done = g.ReplaceInNames(QString::fromUtf8(c.find), QString::fromUtf8(c.by),
+                                           Qt::CaseInsensitive, at, book);
+        EXPECT_EQ(done, *c.out != 0) << c.in;
+        EXPECT_EQ(g.ToText(at, book), QString::fromUtf8(*c.out ? c.out : c.in)) << c.in;
+    }
+}
+
+} // namespace

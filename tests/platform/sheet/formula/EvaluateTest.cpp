@@ -114,6 +114,37 @@ TEST_F(Evaluate, RangeAsValueTakesTheCellOfTheSameRow) {
     EXPECT_EQ(Eval("A4", 1, 5), Num(0)); // an empty cell's formula result is 0
 }
 
+TEST_F(Evaluate, WholeColumnsRowsAndIntersections) {
+    Check({
+        {"SUM(B:B)", Num(100)},
+        {"SUM(A:B)", Err(ErrorCode::NA)},
+        {"COUNTA(C:C)", Num(4)},
+        {"SUM(1:2)", Num(35)},
+        {"SUM($2:$2)", Num(23)},
+        {"SUM(B1:B4 B3:C9)", Num(70)},
+        {"B1:B4 A3:B3", Num(30)},
+        {"SUM(B:B 3:4)", Num(70)},
+        {"SUM(B1:B2 B3:B4)", Err(ErrorCode::Null)},
+        {"SUM(B1:B2 Taux!B1:B9)", Err(ErrorCode::Value)},
+        {"(B1:B4) (A2:C2)", Num(20)},
+        {"MO01 B1", Err(ErrorCode::Value)},
+        {"SUM(Zone Calc!B2:B3)", Num(50)},
+        {"MATCH(\"prune\",C:C,0)", Num(3)},
+        {"VLOOKUP(30,B:C,2,FALSE)", Txt("prune")},
+    });
+    EXPECT_EQ(Eval("B:B*2", 3, 5), Num(60)); // a whole column read through the formula's row
+}
+
+TEST_F(Evaluate, SheetQualifiedNames) {
+    Check({
+        {"Calc!MO01*2", Num(25)},
+        {"Taux!PxNet", Num(19.6)},
+        {"SUM(Taux!Zone)", Num(100)},
+        {"Absente!MO01", Err(ErrorCode::Ref)},
+        {"Taux!Inconnu", Err(ErrorCode::Name)},
+    });
+}
+
 TEST_F(Evaluate, NamesAndSheets) {
     Check({
         {"MO01*2", Num(25)},

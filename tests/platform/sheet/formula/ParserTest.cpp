@@ -57,6 +57,13 @@ TEST_F(FormulaText, ReadsBackInCanonicalForm) {
         {"PxNetFourn._ACIER_E_CO_M_5P*GES_Numéro_AQ", "PxNetFourn._ACIER_E_CO_M_5P*GES_Numéro_AQ"},
         {"1E+20+0.000001", "1E+20+0.000001"},
         {"Absente!A1", "Absente!A1"},
+        {"SUM(a:a)+SUM($B:$D)", "SUM(A:A)+SUM($B:$D)"},
+        {"SUM(3:1)+SUM($2:$5)", "SUM(1:3)+SUM($2:$5)"},
+        {"SUM(Quantités!C:C)*Champs Utilisateurs!2:2", "SUM(Quantités!C:C)*'Champs Utilisateurs'!2:2"},
+        {"SUM(A1:C3  B2:D4)", "SUM(A1:C3 B2:D4)"},
+        {"A:A 5:5+1", "A:A 5:5+1"},
+        {"Edition!MO01*2+'Champs Utilisateurs'!ENV_Nom", "Edition!MO01*2+'Champs Utilisateurs'!ENV_Nom"},
+        {"Absente!PxNetFourn._ACIER", "Absente!PxNetFourn._ACIER"},
     };
     for (const auto& c : cases) {
         const QString in = QString::fromUtf8(c.in);
@@ -70,8 +77,9 @@ TEST_F(FormulaText, ReadsBackInCanonicalForm) {
 
 TEST_F(FormulaText, InvalidTextsFailWithTheFormulaError) {
     const char* cases[] = {
-        "",   "1+",  "(1",        "SUM(1",   "1)",      "\"open", "A1:", "#BAD!", "IF(1)",     "NA(1)",
-        "$A", "1 2", "'Sheet'A1", "A1 ! B2", "ROUND()", "3..4",   "@A1", "A1:B",  "SUM(A1 B2)"};
+        "",      "1+",  "(1",  "SUM(1",     "1)",      "\"open",  "A1:",           "#BAD!",   "IF(1)",
+        "NA(1)", "$A",  "1 2", "'Sheet'A1", "A1 ! B2", "ROUND()", "3..4",          "@A1",     "A1:B",
+        "A:B1",  "1:B", "A:",  "IW:IW",     "0:3",     "1:65537", "Edition!$MO01", "A1 \"x\""};
     for (const char* c : cases) {
         try {
             Formula::Compile(QString::fromUtf8(c), CellKey{s1, 1, 1}, book);
@@ -128,6 +136,17 @@ TEST_F(FormulaText, ListsReferencesAndNames) {
     EXPECT_FALSE(f.UsesName(QStringLiteral("MO02")));
     EXPECT_FALSE(f.IsVolatile());
     EXPECT_TRUE(Formula::Compile(QStringLiteral("NOW()+1"), CellKey{s1, 1, 1}, book).IsVolatile());
+}
+
+TEST_F(FormulaText, WholeColumnsAndRowsCoverTheSheet) {
+    const Formula f =
+        Formula::Compile(QStringLiteral("SUM(B:C)+SUM(Edition!$4:7)+MO01 A1"), CellKey{s2, 1, 1}, book);
+    const std::vector<Area> refs = f.References(s2);
+    ASSERT_EQ(refs.size(), 3u);
+    EXPECT_EQ(refs[0], (Area{s2, Rect{1, 2, kMaxRow, 3}}));
+    EXPECT_EQ(refs[1], (Area{s1, Rect{4, 1, 7, kMaxCol}}));
+    EXPECT_EQ(refs[2], (Area{s2, Rect{1, 1, 1, 1}}));
+    EXPECT_TRUE(f.UsesName(QStringLiteral("MO01")));
 }
 
 TEST(FormulaReferenceText, QuotesOnlyWhatNeedsQuotes) {

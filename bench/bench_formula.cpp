@@ -1,0 +1,242 @@
+// Formula engine on the volumes of the programs: 100,000 formulas parsed and compiled, and a
+// workbook of 100,000 formula cells (chains and ranges of SUM, IF and ROUND over other cells)
+// recalculated in full, after one changed input, and after 1,000 rows deleted and inserted.
+// Every figure comes with its ratio to a baseline measured in the same run: reading every
+// character of the same texts for the parse, the same arithmetic in plain C++ over vectors for
+// the recalculation.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/sheet/Workbook.h"
+#include "platform/sheet/formula/Formula.h"
+
+using namespace sheet;
+
+namespace {
+
+constexpr int kFormulas = 100000;
+// Three formula columns per row: B rounds the input, C runs a total down the sheet, D sums the
+// last ten values of B.
+constexpr int kRows = (kFormulas + 2) / 3;
+
+template <typename F> double Seconds(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+template <typename F> double Best(int times, F&& f) {
+    double best = 1e9;
+    for (int i = 0; i < times; ++i)
+        best = std::min(best, Seconds(f));
+    return best;
+}
+
+class Names : public formula::SheetNames {
+public:
+    std::optional<int> SheetIdOf(const QString& name) const override {
+        if (name.compare(QLatin1String("Edition"), Qt::CaseInsensitive) == 0)
+            return 1;
+        if (name.compare(QLatin1String("Personnel"), Qt::CaseInsensitive) == 0)
+            return 2;
+        return std::nullopt;
+    }
+    QString SheetNameOf(int id) const override {
+        return id == 1 ? QStringLiteral("Edition") : id == 2 ? QStringLiteral("Personnel") : QString();
+    }
+};
+
+// The shapes the programs write, on every row.
+const std::vector<QString>& Texts() {
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> t;
+        t.reserve(kFormulas);
+        for (int i = 0; i < kFormulas; ++i) {
+            const int r = i % 60000 + 5;
+            switch (i % 6) {
+            case 0:
+                t.push_back(QStringLiteral("IF(E%1<>0,ROUND((E%1-C%1)/E%1,4),0)").arg(r));
+                break;
+            case 1:
+                t.push_back(QStringLiteral("SUM(O%1:O%2)").arg(r).arg(r + 99));
+                break;
+            case 2:
+                t.push_back(QStringLiteral("ROUND(I%1+Personnel!K%1,-1)").arg(r));
+                break;
+            case 3:
+                t.push_back(QStringLiteral("IF($M$1=0,AM%1,NA())").arg(r));
+                break;
+            case 4:
+                t.push_back(QStringLiteral("E%1*F%1*MO03+Round(G%1*6.55957,2)").arg(r));
+                break;
+            default:
+                t.push_back(QStringLiteral("\"Sous total poste : \"&A%1&IF(A%1<>\"\",1,0)").arg(r));
+                break;
+            }
+        }
+        return t;
+    }();
+    return texts;
+}
+
+// The least any parser does: look at every character once.
+double BaselineParseSeconds() {
+    static const double s = Best(3, [] {
+        long long classes = 0;
+        for (const QString& t : Texts())
+            for (QChar c : t)
+                classes += c.isLetterOrNumber() ? 1 : 2;
+        benchmark::DoNotOptimize(classes);
+    });
+    return s;
+}
+
+double Input(int r) {
+    return (r % 97) * 1.25 - 30;
+}
+
+double Round2(double x) {
+    return std::round(x * 100) / 100;
+}
+
+// The workbook's values computed directly: B = ROUND(A*1.196,2), C = C(r-1)+B when B<>0,
+// D = SUM of the last ten B.
+double BaselineRecalcSeconds() {
+    static const double s = Best(3, [] {
+        std::vector<double> a(kRows + 1), b(kRows + 1), c(kRows + 1), d(kRows + 1);
+        for (int r = 1; r <= kRows; ++r)
+            a[r] = Input(r);
+        for (int r = 1; r <= kRows; ++r) {
+            b[r] = Round2(a[r] * 1.196);
+            c[r] = b[r] != 0 ? c[r - 1] + b[r] : c[r - 1];
+            double sum = 0;
+            for (int k = std::max(1, r - 9); k <= r; ++k)
+                sum += b[k];
+            d[r] = sum;
+        }
+        benchmark::DoNotOptimize(d.back() + c.back());
+    });
+    return s;
+}
+
+std::unique_ptr<Workbook> Build() {
+    auto book = std::make_unique<Workbook>();
+    book->SetRepaint(false);
+    book->SetAutoRecalc(false);
+    for (int r = 1; r <= kRows; ++r) {
+        book->SetNumberSRC(1, r, 1, Input(r));
+        book->SetFormulaSRC(1, r, 2, QStringLiteral("ROUND(A%1*1.196,2)").arg(r));
+        book->SetFormulaSRC(1, r, 3,
+                            r == 1 ? QStringLiteral("B1")
+                                   : QStringLiteral("IF(B%1<>0,C%2+B%1,C%2)").arg(r).arg(r - 1));
+        book->SetFormulaSRC(1, r, 4, QStringLiteral("SUM(B%1:B%2)").arg(std::max(1, r - 9)).arg(r));
+    }
+    book->Recalc();
+    book->SetAutoRecalc(true);
+    return book;
+}
+
+const Workbook& Built() {
+    static std::unique_ptr<Workbook> book = Build();
+    return *book;
+}
+
+template <typename Setup, typename Body>
+void Measure(benchmark::State& state, double baseline, Setup&& setup, Body&& body) {
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup();
+        state.ResumeTiming();
+        total += Seconds(body);
+    }
+    const double per = total / double(state.iterations());
+    state.counters["ms"] = per * 1000;
+    state.counters["x_baseline"] = per / baseline;
+}
+
+void BM_BaselineParse(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BaselineParseSeconds());
+    state.counters["ms"] = BaselineParseSeconds() * 1000;
+}
+
+void BM_Parse100000Formulas(benchmark::State& state) {
+    const Names names;
+    const std::vector<QString>& texts = Texts();
+    Measure(
+        state, BaselineParseSeconds(), [] {},
+        [&] {
+            for (size_t i = 0; i < texts.size(); ++i) {
+                const formula::CellKey at{1, int(i % 60000) + 5, 3};
+                benchmark::DoNotOptimize(formula::Formula::Compile(texts[i], at, names));
+            }
+        });
+}
+
+void BM_BaselineRecalc(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BaselineRecalcSeconds());
+    state.counters["ms"] = BaselineRecalcSeconds() * 1000;
+}
+
+void BM_Recalc100000Formulas(benchmark::State& state) {
+    std::unique_ptr<Workbook> book = Built().Clone();
+    Measure(
+        state, BaselineRecalcSeconds(), [] {}, [&] { book->Recalc(); });
+}
+
+// Changes an input near the end: only its own row and the rest of the running total follow.
+void BM_OneInputChanged(benchmark::State& state) {
+    std::unique_ptr<Workbook> book = Built().Clone();
+    int n = 0;
+    Measure(
+        state, BaselineRecalcSeconds(), [] {}, [&] { book->SetNumberSRC(1, kRows - 100, 1, ++n); });
+}
+
+void BM_DeleteInsert1000Rows(benchmark::State& state) {
+    std::unique_ptr<Workbook> book;
+    Measure(
+        state, BaselineRecalcSeconds(), [&] { book = Built().Clone(); },
+        [&] {
+            book->DeleteRange(20000, 1, 20999, 256, Shift::Up);
+            book->InsertRange(20000, 1, 20999, 256, Shift::Down);
+        });
+}
+
+// What the same change cost when every structure change recalculated the whole workbook.
+void BM_DeleteInsert1000RowsFullRecalc(benchmark::State& state) {
+    std::unique_ptr<Workbook> book;
+    Measure(
+        state, BaselineRecalcSeconds(), [&] { book = Built().Clone(); },
+        [&] {
+            book->DeleteRange(20000, 1, 20999, 256, Shift::Up);
+            book->Recalc();
+            book->InsertRange(20000, 1, 20999, 256, Shift::Down);
+            book->Recalc();
+        });
+}
+
+} // namespace
+
+BENCHMARK(BM_BaselineParse)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Parse100000Formulas)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BaselineRecalc)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Recalc100000Formulas)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OneInputChanged)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DeleteInsert1000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteInsert1000RowsFullRecalc)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/basic/Error.h"
+#include "platform/sheet/Workbook.h"
+
+using namespace sheet;
+
+namespace {
+
+// Values of every formula cell of the workbook, sheet by sheet.
+std::vector<QString> FormulaResults(const Workbook& book) {
+    std::vector<QString> out;
+    for (int s = 1; s <= book.NumSheets(); ++s)
+        for (int r = 1; r <= book.LastDataRow(s); ++r)
+            for (int c = 1; c <= book.LastDataColumn(s); ++c)
+                if (book.HasFormulaSRC(s, r, c))
+                    out.push_back(QStringLiteral("%1!R%2C%3=%4 %5")
+                                      .arg(s)
+                                      .arg(r)
+                                      .arg(c)
+                                      .arg(book.FormulaSRC(s, r, c))
+                                      .arg(book.ValueSRC(s, r, c).kind == CellKind::Number
+                                               ? QString::number(book.ValueSRC(s, r, c).number)
+                                               : book.TextSRC(s, r, c)));
+    return out;
+}
+
+class WorkbookFormulas : public ::testing::Test {
+protected:
+    WorkbookFormulas() {
+        book.SetNumSheets(2);
+        book.SetSheetName(1, QStringLiteral("Edition"));
+        book.SetSheetName(2, QStringLiteral("Arborescence"));
+    }
+    Workbook book;
+};
+
+// Structure changes recalculate only what they may affect: after each, the results must be the
+// ones a full recalculation gives.
+TEST_F(WorkbookFormulas, StructureChangesLeaveTheResultsOfAFullRecalculation) {
+    for (int r = 1; r <= 40; ++r) {
+        book.SetNumberSRC(1, r, 1, r * 1.5);
+        book.SetNumberSRC(2, r, 1, 100 - r);
+        book.SetFormulaSRC(1, r, 2, QStringLiteral("ROUND(A%1*1.196,2)").arg(r));
+        book.SetFormulaSRC(1, r, 3,
+                           r == 1 ? QStringLiteral("B1") : QStringLiteral("C%1+B%2").arg(r - 1).arg(r));
+        book.SetFormulaSRC(1, r, 4, QStringLiteral("SUM(A$1:A%1)-ROW()").arg(r));
+        book.SetFormulaSRC(1, r, 5, QStringLiteral("$A$10:$A$30*2+Arborescence!A%1").arg(r));
+        book.SetFormulaSRC(2, r, 2, QStringLiteral("Edition!C%1+SUM(Edition!B:B)+Zone").arg(r));
+    }
+    book.SetFormulaSRC(1, 45, 1, QStringLiteral("SUM(A1:A40)+MATCH(30,A:A,0)+INDEX(A1:A40,5)+COUNT(3:7)"));
+    book.SetDefinedName(QStringLiteral("Zone"), QStringLiteral("SUM(Edition!$A$5:$A$15)"));
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"insert rows 5-6",
+         [&] {
+             book.InsertCells(1, Range{5, 1, 6, kMaxCols}, Shift::Down);
+         }},
+        {"delete rows 20-22",
+         [&] {
+             book.DeleteCells(1, Range{20, 1, 22, kMaxCols}, Shift::Up);
+         }},
+        {"insert cells A12:A13",
+         [&] {
+             book.InsertCells(1, Range{12, 1, 13, 1}, Shift::Down);
+         }},
+        {"delete cells B3:C3",
+         [&] {
+             book.DeleteCells(1, Range{3, 2, 3, 3}, Shift::Up);
+         }},
+        {"insert a column",
+         [&] {
+             book.InsertCells(1, Range{1, 2, kMaxRows, 2}, Shift::Right);
+         }},
+        {"delete a column",
+         [&] {
+             book.DeleteCells(1, Range{1, 1, kMaxRows, 1}, Shift::Left);
+         }},
+        {"delete rows on the other sheet",
+         [&] {
+             book.DeleteCells(2, Range{1, 1, 3, kMaxCols}, Shift::Up);
+         }},
+        {"insert rows at the top",
+         [&] {
+             book.InsertCells(1, Range{1, 1, 4, kMaxCols}, Shift::Down);
+         }},
+        {"shift cells right",
+         [&] {
+             book.InsertCells(1, Range{8, 1, 9, 2}, Shift::Right);
+         }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const std::vector<QString> incremental = FormulaResults(book);
+        book.Recalc();
+        EXPECT_EQ(incremental, FormulaResults(book)) << step.what;
+    }
+}
+
+TEST_F(WorkbookFormulas, ManualRecalculationWaitsThroughStructureChanges) {
+    book.SetNumberSRC(1, 1, 1, 2);
+    book.SetFormulaSRC(1, 2, 1, QStringLiteral("A1*10"));
+    book.SetAutoRecalc(false);
+    book.SetNumberSRC(1, 1, 1, 3);
+    book.InsertCells(1, Range{1, 1, 1, kMaxCols}, Shift::Down);
+    EXPECT_EQ(book.NumberSRC(1, 3, 1), 20);
+    book.SetAutoRecalc(true);
+    EXPECT_EQ(book.NumberSRC(1, 3, 1), 30);
+}
+
+TEST_F(WorkbookFormulas, ReferencesToAMissingSheetFollowItWhenItAppears) {
+    book.SetFormulaSRC(1, 1, 1, QStringLiteral("Monnaies!B4*2"));
+    book.SetFormulaSRC(1, 2, 1, QStringLiteral("SUM(Quantités!A:A)"));
+    EXPECT_EQ(book.TextSRC(1, 1, 1), QStringLiteral("#REF!"));
+    book.InsertSheets(3);
+    book.SetNumberSRC(3, 4, 2, 6.55957);
+    book.SetSheetName(3, QStringLiteral("Monnaies"));
+    EXPECT_DOUBLE_EQ(book.NumberSRC(1, 1, 1), 13.11914);
+    book.SetNumberSRC(3, 4, 2, 1);
+    EXPECT_DOUBLE_EQ(book.NumberSRC(1, 1, 1), 2);
+    // Renamed away, the formula keeps following the sheet, under its new name.
+    book.SetSheetName(3, QStringLiteral("Devises"));
+    EXPECT_EQ(book.FormulaSRC(1, 1, 1), QStringLiteral("Devises!B4*2"));
+    EXPECT_EQ(book.FormulaSRC(1, 2, 1), QStringLiteral("SUM(Quantités!A:A)"));
+}
+
+TEST_F(WorkbookFormulas, RenamingANameRenamesItsUses) {
+    book.SetDefinedName(QStringLiteral("CostManufa_1"), QStringLiteral("Edition!$A$1"));
+    book.SetDefinedName(QStringLiteral("Double"), QStringLiteral("CostManufa_1*2"));
+    book.SetNumberSRC(1, 1, 1, 4);
+    book.SetFormulaSRC(1, 2, 1, QStringLiteral("CostManufa_1+Double&\"CostManufa_1\""));
+    book.RenameDefinedName(QStringLiteral("costmanufa_1"), QStringLiteral("PxNetFourn._1"));
+    EXPECT_FALSE(book.HasName(QStringLiteral("CostManufa_1")));
+    EXPECT_EQ(book.DefinedName(QStringLiteral("Double")), QStringLiteral("PxNetFourn._1*2"));
+    EXPECT_EQ(book.FormulaSRC(1, 2, 1), QStringLiteral("PxNetFourn._1+Double&\"CostManufa_1\""));
+    book.SetNumberSRC(1, 1, 1, 5);
+    EXPECT_EQ(book.TextSRC(1, 2, 1), QStringLiteral("15CostManufa_1"));
+    const auto errorOf = [&](const char* from, const char* to) {
+        try {
+            book.RenameDefinedName(QString::fromUtf8(from), QString::fromUtf8(to));
+        } catch (const basic::Error& e) {
+            return e.Number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(errorOf("Absent", "Autre"), err::NoSuchName);
+    EXPECT_EQ(errorOf("Double", "A1"), err::InvalidName);
+    EXPECT_EQ(errorOf("Double", "pxnetfourn._1"), err::InvalidName);
+    EXPECT_EQ(errorOf("Double", "DOUBLE"), 0);
+}
+
+TEST_F(WorkbookFormulas, ReplacingANamePrefixInFormulasRenamesTheNames) {
+    book.SetDefinedName(QStringLiteral("PxNetFamille_A"), QStringLiteral("3"));
+    book.SetFormulaSRC(1, 1, 1, QStringLiteral("CostFamily_A*2"));
+    book.SetFormulaSRC(1, 2, 1, QStringLiteral("IF(A1>0,\"CostFamily_A\",CostFamily_A)"));
+    EXPECT_EQ(book.TextSRC(1, 1, 1), QStringLiteral("#NAME?"));
+    EXPECT_EQ(
+        book.ReplaceInRange(1, Range::All(), QStringLiteral("CostFamily_"), QStringLiteral("PxNetFamille_")),
+        2);
+    EXPECT_EQ(book.FormulaSRC(1, 1, 1), QStringLiteral("PxNetFamille_A*2"));
+    EXPECT_EQ(book.NumberSRC(1, 1, 1), 6);
+    // The text route still renames what the name route leaves alone.
+    EXPECT_EQ(book.FormulaSRC(1, 2, 1), QStringLiteral("IF(A1>0,\"PxNetFamille_A\",PxNetFamille_A)"));
+}
+
+} // namespace
