@@ -2,6 +2,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 // Process-wide values that no single module owns. They are set at start-up (folders, regional
 // separators, the settings file, the user name, the update policy) and read by every module.
@@ -117,3 +118,40 @@ inline bool WhatsNewShown = false;
 // True while the update notice has the quotations closed for an update: quitting then does not
 // end the program.
 inline bool ClosingForUpdate = false;
+
+// --- The copy buffer: GLBUFFER.TMP of the temporary folder, held exclusively by the main window
+// from its load to its unload, and a table recordset on its WordProc table.
+namespace db {
+class Database;
+class Recordset;
+} // namespace db
+inline std::shared_ptr<db::Database> BufferDatabase;
+inline std::shared_ptr<db::Recordset> BufferRecordset;
+
+// --- The dialog exchange: a modal dialog takes its request and gives its answer in these shared
+// strings and numbers, with fixed keywords ("OK", "CANCELED", "DEZIPINCACHE", ...); the caller
+// fills them, shows the dialog and reads them after it has closed.
+inline QString DialogText1;
+inline QString DialogText2;
+inline QString DialogText3;
+inline QString DialogText4;
+inline QString DialogText5;
+inline QString DialogText6;
+inline QString DialogText7;
+inline QString DialogText8;
+inline QString DialogText9;
+inline QString DialogText10;
+inline double DialogNumber1 = 0;
+inline double DialogNumber2 = 0;
+inline double DialogNumber3 = 0;
+inline double DialogNumber4 = 0;
+inline double DialogNumber5 = 0;
+inline double DialogNumber6 = 0;
+inline double DialogNumber7 = 0;
+inline double DialogNumber8 = 0;
+inline double DialogNumber9 = 0;
+inline double DialogNumber10 = 0;
+
+// The path last chosen in the main window's archive and delete dialogs; their next opening starts
+// in its folder.
+inline QString LastArchiveDialogPath;
