@@ -94,4 +94,8 @@ QString CvMultiLang(const QString& keyword, const QString& code) {
     return keyword;
 }
 
+void InitWorkspace() {
+    TheWorkspace = db::DBEngine().DefaultWorkspace();
+}
+
 } // namespace Localize

@@ -1,5 +1,11 @@
 #pragma once
+#include "platform/db/DBEngine.h"
+
 #include <QString>
+
+// The database workspace of every quotation, base and buffer the program opens; set once at
+// start-up by Localize::InitWorkspace.
+inline db::WorkspacePtr TheWorkspace;
 
 // The one place through which the system's words pass.
 namespace Localize {
@@ -13,5 +19,8 @@ QString KeepLiteral(const QString& text);
 // of `code`: "FR" keeps it, "EN" converts it by the table; anything else shows "Bad parameter
 // passed in CVMULTILANG !" and keeps it.
 QString CvMultiLang(const QString& keyword, const QString& code);
+
+// TheWorkspace = the database engine's default workspace.
+void InitWorkspace();
 
 } // namespace Localize

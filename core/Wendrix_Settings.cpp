@@ -83,14 +83,7 @@ int32_t ToLong(const QString& line) {
     return basic::CLng(QVariant(basic::Trim(line)));
 }
 bool ToBoolean(const QString& line) {
-    const QString t = basic::Trim(line);
-    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
-        t.compare(QLatin1String("Vrai"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ||
-        t.compare(QLatin1String("Faux"), Qt::CaseInsensitive) == 0)
-        return false;
-    return basic::CDbl(QVariant(t)) != 0;
+    return basic::CBool(QVariant(basic::Trim(line)));
 }
 
 // From line 16 on: a missing line gives the start value, a line that does not convert leaves the
@@ -495,6 +488,7 @@ void InitApplication() {
     SystemFolder = GetSystemDirectory();
     LayOutDefaultSettings();
     LoadSettings();
+    Localize::InitWorkspace();
     WriteTest(SystemFolder);
     WriteTest(ProgramFolder);
     NetworkUserName = GetUserName::GetCurrentUserName();

@@ -2,12 +2,10 @@
 
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "core/WendrixDocuments.h"
 #include "core/WendrixSettings.h"
-#include "platform/basic/Error.h"
 #include "platform/ui/Events.h"
-#include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
-#include "platform/winsys/Shell.h"
 #include "platform/winsys/System.h"
 
 #include <QLabel>
@@ -32,25 +30,6 @@ QPushButton* Link(QWidget* parent, const QString& name, const QString& text) {
 }
 
 } // namespace
-
-namespace Wendrix {
-
-void ShowWhatsNewDocument() {
-    const QString document = QStringLiteral("C:\\ZexoraNew\\WN600.DOC");
-    try {
-        const int64_t task = winsys::Shell(ProgramFolder + QStringLiteral("WordView.exe ") + document,
-                                           winsys::vbMaximizedFocus);
-        ui::DoEvents();
-        winsys::AppActivate(task);
-        ui::DoEvents();
-    } catch (const basic::Error&) {
-        ui::MsgBox(Localize::TranslateText(QStringLiteral("Impossible de trouver ")) + ProgramFolder +
-                       QStringLiteral("WordView.exe ou ") + document + QStringLiteral(" !"),
-                   ui::vbCritical, QString());
-    }
-}
-
-} // namespace Wendrix
 
 WhatsNew::WhatsNew(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),

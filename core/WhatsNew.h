@@ -33,8 +33,3 @@ public:
     QPushButton* ReadNews;
     QPushButton* DontShow;
 };
-
-namespace Wendrix {
-// Opens the document of the new features in the document viewer of the program folder.
-void ShowWhatsNewDocument();
-} // namespace Wendrix

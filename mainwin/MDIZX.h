@@ -1,13 +1,16 @@
 #pragma once
 #include "core/MainWindowLink.h"
-#include "platform/fs/FileLock.h"
+#include "core/NewOne.h"
 
 #include <QMainWindow>
 #include <QString>
+#include <QUrl>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+class HiddenBrowser;
 class QLabel;
 class QMdiArea;
 class QProgressBar;
@@ -17,9 +20,9 @@ class Timer;
 
 // The main window of ZX6: a multiple-document window that holds the quotation and database
 // windows, with its status bar, its status timer, the hand-off timer of a second start, the
-// copy-buffer database and the quit path. Menus, toolbars and the dispatch of commands come with
-// the main-window subsystem.
-class MDIZX : public QMainWindow, public core::MainWindowLink {
+// copy-buffer database, the on-line update check and the quit path. Menus, toolbars and the
+// dispatch of commands come with the main-window subsystem.
+class MDIZX : public QMainWindow, public core::MainWindowLink, public core::UpdateNoticeHost {
     Q_OBJECT
 
 public:
@@ -43,7 +46,50 @@ public:
     void MnuFileItem_Click(int index);
     // Closes every open quotation with its save prompt, stopping at the first one the user keeps
     // open; then ends the program, unless ClosingForUpdate.
-    void QuitAnyway();
+    void QuitAnyway() override;
+
+    // --- The on-line update check. The pages live on the update site, the site in use of the
+    // settings; a blank or unusable address means no check.
+    static inline const QString UpdatePagePath = QStringLiteral("/upgrade/upgradefr.htm");
+    static inline const QString UpdateBetaPagePath = QStringLiteral("/upgrade/upgradebetafr.htm");
+    static inline const QString InfoPagePath = QStringLiteral("/upgrade/infofr.htm");
+    static inline const QString InfoBetaPagePath = QStringLiteral("/upgrade/infobetafr.htm");
+    // The page's address on a site: https only (plain http only to this computer's own loop-back
+    // address), a host and at most a port, no login; an invalid address when the site is not one.
+    static QUrl SitePageUrl(const QString& site, const QString& path);
+    QUrl SitePageUrl(const QString& path) const;
+
+    // A version found on a page: the six digits after the "zxsp" marker of its first link that
+    // carries it.
+    struct PageVersion {
+        int major = 0;
+        int minor = 0;
+        int revision = 0;
+    };
+    static std::optional<PageVersion> ReadPageVersion(const QStringList& links);
+
+    // True when this computer has a network address other than its loop-back address.
+    bool InetControl() const;
+    // The start of the check, from the load.
+    void StartUpdateCheck();
+    void ReleaseTimer_Timer();
+    void BetaTimer_Timer();
+    void CancelReleaseTimer_Timer();
+
+    // Each opens its page of the update site with the desktop's browser and ends the program.
+    // Quotations still open are closed first with their save prompts; when the user keeps one
+    // open, nothing is opened and the program goes on.
+    void CallTheUpdateWebPage() override;
+    void CallTheUpdateBetaWebPage() override;
+    void CallTheInfoWebPage() override;
+    void CallTheInfoBetaWebPage() override;
+
+    // --- core::UpdateNoticeHost
+    QWidget* NoticeOwner() override { return this; }
+    QString NoticeRevision() const override { return AvailableRevision; }
+    int16_t& NoticeRetryCount() override { return GlobalCountCheck; }
+    void StopUpdateTimers() override;
+    void QuitBrowser() override;
 
     void Timer1_Timer();
     // The hand-off of a second start: opens the file it names when the window waits for a command.
@@ -56,17 +102,22 @@ public:
     // Highest value the status timer moves the progress bar to (set by the running operation).
     int ProgressLimit = 0;
 
+    // The running program's version, compared with the versions the update pages carry.
+    PageVersion ProgramVersion{ZX6_VERSION_MAJOR, ZX6_VERSION_MINOR, ZX6_VERSION_REVISION};
+
     QProgressBar* ProgressBar1;
     ui::Timer* Timer1;
     ui::Timer* Timer2;
-    // The copy-buffer database GLBUFFER.TMP, held for exclusive use while the program runs.
-    fs::FileLock BufferDatabase;
+    ui::Timer* ReleaseTimer;
+    ui::Timer* BetaTimer;
+    ui::Timer* CancelReleaseTimer;
+    HiddenBrowser* WebBrowser1;
 
     // --- What the later subsystems plug in; the defaults do the least that is safe.
     // Whether another process of the user runs the program.
     static inline std::function<bool()> PrevInstanceCheck;
-    // Creates the empty copy-buffer database at the given path (default: an empty database file).
-    static inline std::function<void(const QString& path)> CreateBufferDatabase;
+    // Whether the computer is on a network (default: its interfaces' addresses).
+    static inline std::function<bool()> NetworkCheck;
     // The file commands other than 21 (the quotation-file subsystem).
     std::function<void(int index)> FileCommand;
     // Closes one quotation with its save prompt; false when the user kept it open.
@@ -80,7 +131,11 @@ protected:
 private:
     void CleanScratchFiles();
     void OpenBufferDatabase();
+    void CloseBufferDatabase();
     bool AnyQuotationOpen() const;
+    void CheckUpdatePage(bool beta);
+    void StartBetaCheck();
+    void OpenSitePageAndEnd(const QString& path);
 
     QMdiArea* mdiArea_;
     std::array<QLabel*, 3> panels_{};

@@ -5,6 +5,7 @@
 #include "platform/ui/Display.h"
 #include "platform/winsys/Install.h"
 #include "platform/winsys/Regional.h"
+#include "quotefile/PassThroughReportGen.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     // At most one quotation file, which may hold blanks when it was not quoted.
     CommandLine = QApplication::arguments().mid(1).join(QLatin1Char(' '));
 
+    DECLARES::InitMinuteColumnNames = PassThroughReportGen::InitMinuteColumnNames;
     std::unique_ptr<MDIZX> mainWindow;
     DECLARES::ShowMainWindow = [&mainWindow] {
         mainWindow = std::make_unique<MDIZX>();

@@ -4,6 +4,7 @@
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
+#include "platform/db/DBEngine.h"
 #include "platform/fs/FileLock.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/TextFile.h"
@@ -40,6 +41,8 @@ protected:
         WindowsLocked = false;
         ClosingForUpdate = true; // the quit path must not end the test process
         MDIZX::PrevInstanceCheck = [this] { return another_; };
+        // No update check unless a test asks for one.
+        MDIZX::NetworkCheck = [] { return false; };
         window_ = std::make_unique<MDIZX>();
         window_->FileCommand = [this](int index) {
             commands_ << QString::number(index) + ' ' + window_->FileToOpen;
@@ -48,6 +51,7 @@ protected:
     void TearDown() override {
         window_.reset();
         MDIZX::PrevInstanceCheck = nullptr;
+        MDIZX::NetworkCheck = nullptr;
         Wendrix::SetEndProgramHandler({});
         ClosingForUpdate = false;
         QuotationSlots.clear();
@@ -107,10 +111,9 @@ TEST_F(MDIZXTest, TheLoadCleansTheScratchFilesAndHoldsTheCopyBuffer) {
     EXPECT_FALSE(fs::FileExists(HandOff()));
     EXPECT_EQ(ForMainOnly::QuotationSlotCount(), 1);
     EXPECT_EQ(CurrentQuotationSlot, 0);
-    EXPECT_TRUE(window_->BufferDatabase.IsHeld());
-    EXPECT_THROW(fs::FileLock::Acquire(TempFolder + QStringLiteral("GLBUFFER.TMP"), fs::Access::Read,
-                                       fs::Share::Shared),
-                 basic::Error);
+    ASSERT_TRUE(BufferDatabase && BufferDatabase->Exclusive());
+    ASSERT_TRUE(BufferRecordset);
+    EXPECT_EQ(BufferRecordset->Name(), QStringLiteral("WordProc"));
     EXPECT_TRUE(window_->Timer2->Enabled());
     EXPECT_TRUE(commands_.isEmpty());
 }
@@ -201,4 +204,104 @@ TEST_F(MDIZXTest, QuittingStopsAtTheFirstQuotationKeptOpen) {
     WindowsLocked = true;
     window_->close();
     EXPECT_TRUE(asked.isEmpty());
+}
+
+namespace {
+
+QString BufferPath() {
+    return TempFolder + QStringLiteral("GLBUFFER.TMP");
+}
+
+int32_t GlossaryTitleRows(db::Database& d) {
+    const db::RecordsetPtr rows = d.OpenRecordset(QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ?1"),
+                                                  db::dbOpenSnapshot, {QStringLiteral("GLOSSARY-IMAGE-X")});
+    if (rows->EOF_())
+        return 0;
+    rows->MoveLast();
+    return rows->RecordCount();
+}
+
+// A buffer of an older layout: its build-up table's reference field is too short.
+void WriteOldBuffer(const QString& path) {
+    auto ws = db::DBEngine().CreateWorkspace(QStringLiteral("OldBuffer"));
+    db::DatabasePtr d = ws->CreateDatabase(path, db::dbLangGeneral);
+    const auto table = [&](const QString& name, int fields, int shortField) {
+        db::TableDefPtr t = d->CreateTableDef(name);
+        for (int i = 0; i < fields; ++i)
+            t->Fields().Append(
+                t->CreateField(QStringLiteral("F%1").arg(i), db::dbText, i == shortField ? 30 : 60));
+        d->TableDefs().Append(t);
+    };
+    table(QStringLiteral("WordProc"), 247, -1);
+    table(QStringLiteral("Minute"), 96, 19);
+    d->Close();
+    ws->Close();
+}
+
+} // namespace
+
+TEST_F(MDIZXTest, ANewCopyBufferHoldsTheBufferTablesAndTheGlossaryTitles) {
+    window_->MDIForm_Load();
+    ASSERT_TRUE(BufferDatabase);
+    QStringList tables;
+    for (int i = 0; i < BufferDatabase->TableDefs().Count(); ++i)
+        if (!BufferDatabase->TableDefs()[i]->Name().startsWith(QStringLiteral("MSys"), Qt::CaseInsensitive))
+            tables << BufferDatabase->TableDefs()[i]->Name();
+    for (const char* name : {"WordProc", "Minute", "CurrencyTable"})
+        EXPECT_TRUE(tables.contains(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(BufferDatabase->TableExists(QStringLiteral("EnvironTable")));
+    EXPECT_EQ(GlossaryTitleRows(*BufferDatabase), 100);
+    EXPECT_GE(BufferRecordset->FieldCount(), 247);
+
+    // Held exclusively: no other opening gets it while the window lives.
+    auto other = db::DBEngine().CreateWorkspace(QStringLiteral("Other"));
+    EXPECT_THROW(other->OpenDatabase(BufferPath()), basic::Error);
+    other->Close();
+}
+
+TEST_F(MDIZXTest, AValidCopyBufferKeepsItsRowsAcrossStarts) {
+    window_->MDIForm_Load();
+    BufferDatabase->Execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber) VALUES (?1, ?2)"),
+                            {QStringLiteral("Z-COPY-BUFFER-ZZ"), 1});
+    window_.reset();
+    EXPECT_FALSE(BufferDatabase);
+
+    window_.reset();
+    window_ = std::make_unique<MDIZX>();
+    window_->MDIForm_Load();
+    EXPECT_EQ(GlossaryTitleRows(*BufferDatabase), 100);
+    const db::RecordsetPtr kept =
+        BufferDatabase->OpenRecordset(QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ?1"),
+                                      db::dbOpenSnapshot, {QStringLiteral("Z-COPY-BUFFER-ZZ")});
+    EXPECT_FALSE(kept->EOF_());
+}
+
+TEST_F(MDIZXTest, ACopyBufferOfAnOlderLayoutIsMadeAnew) {
+    WriteOldBuffer(BufferPath());
+    window_->MDIForm_Load();
+    EXPECT_TRUE(testsupport::NoMessageShown());
+    const db::RecordsetPtr minute = BufferDatabase->OpenRecordset(QStringLiteral("Minute"), db::dbOpenTable);
+    EXPECT_GT(minute->FieldCount(), 95);
+    EXPECT_GE(minute->Fields(19).Size(), 50);
+    minute->Close();
+    EXPECT_EQ(GlossaryTitleRows(*BufferDatabase), 100);
+}
+
+TEST_F(MDIZXTest, ACopyBufferHeldElsewhereStopsTheStart) {
+    window_->MDIForm_Load();
+    window_.reset();
+    auto other = db::DBEngine().CreateWorkspace(QStringLiteral("RunningInstance"));
+    db::DatabasePtr held = other->OpenDatabase(BufferPath(), true);
+
+    window_.reset();
+    window_ = std::make_unique<MDIZX>();
+    ui::TestScript::Answer(ui::vbOK);
+    EXPECT_THROW(window_->MDIForm_Load(), ProgramEnded);
+    ASSERT_EQ(ui::TestScript::Messages().size(), 1u);
+    EXPECT_EQ(ui::TestScript::Messages()[0].text, QStringLiteral("Zexora est déjà lancé sur votre poste !"));
+    EXPECT_EQ(ui::TestScript::Messages()[0].title, QStringLiteral("Une seule instance autorisée"));
+    EXPECT_EQ(ui::TestScript::Messages()[0].icon, ui::vbCritical);
+    EXPECT_TRUE(fs::FileExists(BufferPath()));
+    held->Close();
+    other->Close();
 }

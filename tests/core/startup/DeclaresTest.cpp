@@ -1,6 +1,7 @@
 #include "StartupFixture.h"
 
 #include "core/DECLARES.h"
+#include "core/Localize.h"
 #include "core/Presentation.h"
 #include "core/WhatsNew.h"
 #include "mainwin/MDIZX.h"
@@ -27,6 +28,8 @@ protected:
         winsys::SetMachineRegistryPath(machine_.filePath(QStringLiteral("registry.ini")));
         winsys::DeleteRegistryKey(winsys::HKEY_CLASSES_ROOT, PolicyKey);
         MDIZX::PrevInstanceCheck = [] { return false; };
+        // The start-ups here stay off the network.
+        MDIZX::NetworkCheck = [] { return false; };
         DECLARES::ShowMainWindow = [this] {
             window_ = std::make_unique<MDIZX>();
             window_->MDIForm_Load();
@@ -36,6 +39,7 @@ protected:
     void TearDown() override {
         DECLARES::ShowMainWindow = nullptr;
         MDIZX::PrevInstanceCheck = nullptr;
+        MDIZX::NetworkCheck = nullptr;
         window_.reset();
         for (QWidget* w :
              {static_cast<QWidget*>(Presentation::Current()), static_cast<QWidget*>(WhatsNew::Current())})
@@ -91,6 +95,7 @@ TEST_F(MainTest, AFirstStartLaysOutTheSettingsShowsTheWindowsAndRewritesTheFile)
 
     ASSERT_TRUE(window_);
     EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(TheWorkspace, db::DBEngine().DefaultWorkspace());
     const QStringList lines = SettingsOnDisk();
     ASSERT_EQ(lines.size(), 78);
     EXPECT_EQ(lines[43], QStringLiteral("6.04"));
