@@ -20,6 +20,7 @@ constexpr int kLookups = 100000;
 QString g_native;             // the folder of the files, native
 QString g_win;                // the same folder, Windows path in another case
 std::vector<QString> g_asked; // Windows paths in another case than on disk
+std::vector<QString> g_exact; // Windows paths in the case on disk
 std::vector<QString> g_nativeExact;
 std::vector<QString> g_patterns;      // Dir patterns
 std::vector<QString> g_nativeFilters; // the same as QDir name filters
@@ -35,6 +36,7 @@ void Prepare() {
         f.open(QIODevice::WriteOnly);
         f.write("x");
         g_asked.push_back(g_win + name.toUpper());
+        g_exact.push_back(QStringLiteral("C:\\Bench\\Articles\\") + name);
         g_nativeExact.push_back(g_native + u'/' + name);
         g_patterns.push_back(g_win + QStringLiteral("article_%1.*").arg(i, 4, 10, QLatin1Char('0')));
         g_nativeFilters.push_back(QStringLiteral("Article_%1.*").arg(i, 4, 10, QLatin1Char('0')));
@@ -46,6 +48,15 @@ void BM_ResolveWithoutCase(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(fs::FileExists(g_asked[i]));
         i = (i + 1) % g_asked.size();
+    }
+}
+
+// The path as the program built it, in the case on disk: the common road.
+void BM_ResolveExactCase(benchmark::State& state) {
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fs::FileExists(g_exact[i]));
+        i = (i + 1) % g_exact.size();
     }
 }
 
@@ -75,6 +86,7 @@ void BM_BaselineQDirListing(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ResolveWithoutCase)->Iterations(kLookups);
+BENCHMARK(BM_ResolveExactCase)->Iterations(kLookups);
 BENCHMARK(BM_BaselineExists)->Iterations(kLookups);
 BENCHMARK(BM_DirLookup)->Iterations(kLookups);
 BENCHMARK(BM_BaselineQDirListing)->Iterations(kLookups);
@@ -109,6 +121,7 @@ int main(int argc, char** argv) {
         std::printf("ratio %s / %s = %.2f\n", ours, base, a->second / b->second);
     };
     ratio("BM_ResolveWithoutCase", "BM_BaselineExists");
+    ratio("BM_ResolveExactCase", "BM_BaselineExists");
     ratio("BM_DirLookup", "BM_BaselineQDirListing");
     benchmark::Shutdown();
     return 0;

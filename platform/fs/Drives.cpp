@@ -1,6 +1,7 @@
 #include "platform/fs/Drives.h"
 
 #include "platform/fs/Path.h"
+#include "platform/fs/Resolver.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,10 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace fs {
 
@@ -65,6 +68,8 @@ QString CleanRoot(const QString& path) {
 struct Cache {
     std::mutex mutex;
     bool loaded = false;
+    QString root; // of the last look-up
+    int64_t checkedAt = 0;
     QString file;
     dev_t dev = 0;
     ino_t ino = 0;
@@ -156,19 +161,33 @@ DriveTable DriveTable::Parse(const QString& text, const QString& rootNativePath)
     return table;
 }
 
-const DriveTable& DriveTable::Current() {
-    Cache& c = TheCache();
-    std::lock_guard<std::mutex> guard(c.mutex);
-    const QString root = RootNativePath();
-    const QString file = root + QStringLiteral("/drives.ini");
+namespace {
+
+int64_t MonotonicNanos() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Path mapping asks for the table on every call; its file changes once in a blue moon, so it is
+// looked at no more often than this (the explicit look-ups and this layer's own writes of it
+// always look).
+constexpr int64_t kRecheckNanos = 250'000'000;
+
+std::atomic<bool> g_tableWritten{false};
+
+const DriveTable& CurrentLocked(Cache& c, const QString& root, const QString& file) {
     struct stat st {};
     const QByteArray enc = QFile::encodeName(file);
+    g_tableWritten.store(false);
+    c.checkedAt = MonotonicNanos();
+    c.root = root;
     if (::stat(enc.constData(), &st) != 0) {
         WriteDefaults(root, file);
         if (::stat(enc.constData(), &st) != 0) {
             // An unwritable root still gets the default letters, so that the program can report
             // its own failures rather than an unmapped drive.
-            c.table = Parse(QString::fromLatin1(kDefaultTable), root);
+            c.table = DriveTable::Parse(QString::fromLatin1(kDefaultTable), root);
             c.loaded = false;
             return c.table;
         }
@@ -179,7 +198,7 @@ const DriveTable& DriveTable::Current() {
     QByteArray bytes;
     if (in.open(QIODevice::ReadOnly))
         bytes = in.readAll();
-    c.table = Parse(QString::fromUtf8(bytes), root);
+    c.table = DriveTable::Parse(QString::fromUtf8(bytes), root);
     c.file = file;
     c.dev = st.st_dev;
     c.ino = st.st_ino;
@@ -188,6 +207,34 @@ const DriveTable& DriveTable::Current() {
     c.loaded = true;
     return c.table;
 }
+
+} // namespace
+
+const DriveTable& DriveTable::Current() {
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> guard(c.mutex);
+    const QString root = RootNativePath();
+    return CurrentLocked(c, root, root + QStringLiteral("/drives.ini"));
+}
+
+namespace detail {
+
+const DriveTable& TableForMapping() {
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> guard(c.mutex);
+    const QString root = RootNativePath();
+    if (c.loaded && c.root == root && !g_tableWritten.load() &&
+        MonotonicNanos() - c.checkedAt < kRecheckNanos)
+        return c.table;
+    return CurrentLocked(c, root, root + QStringLiteral("/drives.ini"));
+}
+
+void NoteWritten(const QString& nativePath) {
+    if (nativePath.endsWith(QLatin1String("drives.ini"), Qt::CaseInsensitive))
+        g_tableWritten.store(true);
+}
+
+} // namespace detail
 
 const Drive* DriveTable::Find(QChar letter) const {
     const QChar up = letter.toUpper();

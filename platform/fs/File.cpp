@@ -25,10 +25,6 @@ bool Writes(Access a) {
     return a != Access::Read;
 }
 
-bool PermissionErrno(int e) {
-    return e == EACCES || e == EPERM || e == EROFS || e == ETXTBSY;
-}
-
 } // namespace
 
 void File::Open(const QString& windowsPath, OpenMode mode, std::optional<Access> access, Share share,
@@ -74,31 +70,23 @@ void File::OpenNative(const QString& nativePath, OpenMode mode, std::optional<Ac
             basic::Raise(basic::err::PathFileAccessError);
         wanted = Access::Read;
     }
-    auto openWith = [&](Access a) {
-        // Read access is always asked for: the sharing marks are read locks.
-        int flags = O_CLOEXEC | (Writes(a) ? O_RDWR : O_RDONLY);
-        if (Writes(a))
-            flags |= O_CREAT;
-        return ::open(enc.constData(), flags, 0666);
-    };
-    int fd = openWith(wanted);
-    if (fd < 0 && mayFallBack && PermissionErrno(errno)) {
-        wanted = Access::Read;
-        fd = openWith(wanted);
-    }
-    if (fd < 0)
-        RaiseErrno(errno, nativePath);
-    if (Writes(wanted))
-        detail::Invalidate(detail::ParentNative(nativePath));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        basic::Raise(basic::err::PathFileAccessError);
-    }
     // Output replaces the contents, so, as on Windows, nobody else may have the file open; the
-    // marks come before the truncation so that a refused open leaves the file intact.
-    FileLock lock = FileLock::Adopt(fd, nativePath, wanted, share, mode == OpenMode::Output);
+    // marks come before the truncation so that a refused open leaves the file intact. A file this
+    // process holds already is opened on the description its holders share.
+    OpenOptions options;
+    options.exclusive = mode == OpenMode::Output;
+    options.create = Writes(wanted);
+    options.readIfDenied = mayFallBack;
+    FileLock lock = FileLock::Open(nativePath, wanted, share, options);
+    wanted = lock.GetAccess();
+    if (Writes(wanted)) {
+        detail::Invalidate(detail::ParentNative(nativePath));
+        detail::NoteWritten(nativePath);
+    }
     if (mode == OpenMode::Output && ::ftruncate(lock.Descriptor(), 0) != 0)
+        RaiseErrno(errno, nativePath);
+    struct stat st {};
+    if (::fstat(lock.Descriptor(), &st) != 0)
         RaiseErrno(errno, nativePath);
     QByteArray contents;
     bool utf8 = false;

@@ -106,6 +106,7 @@ void KillOne(const QString& native) {
         if (::unlink(Enc(native).constData()) != 0)
             RaiseErrno(errno, native);
     });
+    detail::NoteWritten(native);
 }
 
 } // namespace
@@ -293,6 +294,9 @@ void FileCopy(const QString& src, const QString& dst) {
                 basic::Raise(basic::err::PermissionDenied);
             if (IsReadOnlyMode(dst_st.st_mode))
                 basic::Raise(basic::err::PathFileAccessError);
+            // Refused before the copy, so that a busy target costs no temporary file.
+            if (IsInUseNative(d.native))
+                basic::Raise(basic::err::PermissionDenied);
         }
     }
     int out = -1;
@@ -390,6 +394,8 @@ void Name(const QString& oldPath, const QString& newPath) {
         return;
     }
     WhileNotInUse(o.native, rename);
+    detail::NoteWritten(o.native);
+    detail::NoteWritten(target);
     detail::Invalidate(detail::ParentNative(o.native));
     detail::Invalidate(n.folder.native);
 }
@@ -548,6 +554,7 @@ void ReplaceFileNative(const QString& tmpNative, const QString& targetNative) {
     } else {
         rename();
     }
+    detail::NoteWritten(targetNative);
     detail::Invalidate(detail::ParentNative(targetNative));
     detail::Invalidate(detail::ParentNative(tmpNative));
 }

@@ -4,24 +4,31 @@
 #include "platform/fs/Resolver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cstdlib>
 
 namespace fs {
 
 QString RootNativePath() {
-    // Asked on every path mapping: the cleaned form is kept while the variable stays the same.
-    thread_local QString lastVariable;
+    // Asked on every path mapping: the cleaned form is kept while the variable's bytes stay the
+    // same, which costs one comparison rather than a conversion of the variable.
+    thread_local QByteArray lastVariable;
+    thread_local bool lastSet = false;
     thread_local QString lastRoot;
-    const QString variable = qEnvironmentVariable("ZX6_ROOT");
-    if (!lastRoot.isEmpty() && variable == lastVariable)
+    const char* raw = ::getenv("ZX6_ROOT");
+    const bool set = raw != nullptr && *raw != 0;
+    if (!lastRoot.isEmpty() && set == lastSet && (!set || lastVariable == raw))
         return lastRoot;
+    const QString variable = set ? QFile::decodeName(raw) : QString();
     QString root = variable;
     if (root.isEmpty())
         root = QDir::homePath() + QStringLiteral("/.zx6");
     root = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
     while (root.size() > 1 && root.endsWith(u'/'))
         root.chop(1);
-    lastVariable = variable;
+    lastVariable = set ? QByteArray(raw) : QByteArray();
+    lastSet = set;
     lastRoot = root;
     return root;
 }

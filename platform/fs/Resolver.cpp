@@ -33,7 +33,7 @@ bool IsInvalidChar(QChar c, bool allowWildcards) {
     }
 }
 
-bool ValidComponent(const QString& name, bool allowWildcards) {
+bool ValidComponent(QStringView name, bool allowWildcards) {
     if (name.isEmpty())
         return false;
     for (QChar c : name)
@@ -43,11 +43,15 @@ bool ValidComponent(const QString& name, bool allowWildcards) {
 }
 
 // Windows drops trailing dots and blanks of a name ("x.dev." is "x.dev").
-QString StripTrailing(const QString& name) {
+QStringView StripTrailing(QStringView name) {
     qsizetype n = name.size();
     while (n > 0 && (name.at(n - 1) == u'.' || name.at(n - 1) == u' '))
         --n;
     return name.left(n);
+}
+
+bool IsSeparator(QChar c) {
+    return c == u'\\' || c == u'/';
 }
 
 struct CurrentState {
@@ -164,36 +168,44 @@ bool MatchPattern(const QString& foldedPattern, const QString& foldedName) {
                 foldedName.constData() + foldedName.size());
 }
 
+// One pass over the text, without the copies of a replace and a split: this runs for every path
+// the program touches.
 ParsedPath Parse(const QString& windowsPath, bool wildcardLeaf) {
-    QString path = windowsPath;
-    path.replace(u'/', u'\\');
-    if (path.isEmpty() || path.startsWith(QStringLiteral("\\\\")))
+    const QChar* p = windowsPath.constData();
+    const qsizetype n = windowsPath.size();
+    if (n == 0 || (n >= 2 && IsSeparator(p[0]) && IsSeparator(p[1])))
         basic::Raise(basic::err::BadFileNameOrNumber);
     ParsedPath parsed;
-    QString rest;
-    bool absolute = false;
-    if (path.size() >= 2 && path.at(1) == u':') {
-        const QChar letter = path.at(0);
+    qsizetype i = 0;
+    if (n >= 2 && p[1] == u':') {
+        const QChar letter = p[0];
         if (letter.unicode() > 127 || !letter.isLetter())
             basic::Raise(basic::err::BadFileNameOrNumber);
         parsed.drive = letter.toUpper();
-        rest = path.mid(2);
-        absolute = rest.startsWith(u'\\');
+        i = 2;
     } else {
         parsed.drive = CurrentDrive();
-        rest = path;
-        absolute = rest.startsWith(u'\\');
     }
-    const auto root = DriveTable::Current().NativeRoot(parsed.drive);
+    const bool absolute = i < n && IsSeparator(p[i]);
+    const auto root = TableForMapping().NativeRoot(parsed.drive);
     if (!root)
         basic::Raise(basic::err::DeviceUnavailable);
     parsed.driveRoot = *root;
     if (!absolute)
         parsed.components = CurrentFolder(parsed.drive);
-    const QStringList parts = rest.split(u'\\', Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString& part = parts.at(i);
-        const bool last = i == parts.size() - 1;
+    while (i < n) {
+        while (i < n && IsSeparator(p[i]))
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype start = i;
+        while (i < n && !IsSeparator(p[i]))
+            ++i;
+        const QStringView part(p + start, i - start);
+        qsizetype next = i;
+        while (next < n && IsSeparator(p[next]))
+            ++next;
+        const bool last = next >= n;
         if (part == u".")
             continue;
         if (part == u"..") {
@@ -202,10 +214,11 @@ ParsedPath Parse(const QString& windowsPath, bool wildcardLeaf) {
             continue;
         }
         // A pattern keeps its dots: "*." asks for names without an extension.
-        const QString name = (wildcardLeaf && last && HasWildcards(part)) ? part : StripTrailing(part);
+        const bool pattern = wildcardLeaf && last && (part.contains(u'*') || part.contains(u'?'));
+        const QStringView name = pattern ? part : StripTrailing(part);
         if (!ValidComponent(name, wildcardLeaf && last))
             basic::Raise(basic::err::BadFileNameOrNumber);
-        parsed.components.append(name);
+        parsed.components.append(name.toString());
     }
     return parsed;
 }
@@ -234,6 +247,30 @@ QString WindowsOf(QChar drive, const QStringList& components, bool isFolder) {
     return w;
 }
 
+namespace {
+
+// Index of the entry that `name` designates: the exact name, else the first in sorted order that
+// equals it without regard to case; -1 when none.
+int IndexIn(const Listing& listing, const QString& name) {
+    const auto exactIt = listing.byExact.constFind(name);
+    if (exactIt != listing.byExact.constEnd())
+        return *exactIt;
+    const auto foldedIt = listing.byFolded.constFind(Fold(name));
+    return foldedIt == listing.byFolded.constEnd() ? -1 : *foldedIt;
+}
+
+// The mode of an entry known from its listing, else from the file system (0 for a dangling link).
+mode_t ModeOf(const Entry& e, const QString& native) {
+    if (e.type == DT_REG)
+        return S_IFREG;
+    if (e.type == DT_DIR)
+        return S_IFDIR;
+    struct stat st {};
+    return ::stat(QFile::encodeName(native).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+} // namespace
+
 Resolved Resolve(const ParsedPath& parsed) {
     Resolved r;
     r.drive = parsed.drive;
@@ -251,13 +288,21 @@ Resolved Resolve(const ParsedPath& parsed) {
         return r;
     }
     // The path as given usually exists: one call settles it, without looking at any listing.
-    QString exact = r.driveRoot;
+    qsizetype length = r.driveRoot.size();
     for (const QString& c : parsed.components)
-        exact = JoinNative(exact, c);
+        length += c.size() + 1;
+    QString exact;
+    exact.reserve(length);
+    exact = r.driveRoot;
+    for (const QString& c : parsed.components) {
+        if (!exact.endsWith(u'/'))
+            exact += u'/';
+        exact += c;
+    }
     struct stat st {};
     if (::stat(QFile::encodeName(exact).constData(), &st) == 0) {
         r.mode = st.st_mode;
-        r.native = exact;
+        r.native = std::move(exact);
         r.actual = parsed.components;
         r.exists = r.parentExists = true;
         return r;
@@ -266,48 +311,39 @@ Resolved Resolve(const ParsedPath& parsed) {
     const QString exactParent = ParentNative(exact);
     struct stat pst {};
     if (::stat(QFile::encodeName(exactParent).constData(), &pst) == 0 && S_ISDIR(pst.st_mode)) {
-        const QString& leaf = parsed.components.last();
         r.actual = parsed.components;
         r.parentExists = true;
         const auto listing = ListingWithStat(exactParent, pst);
-        int index = -1;
-        if (listing) {
-            const auto exactIt = listing->byExact.constFind(leaf);
-            if (exactIt != listing->byExact.constEnd()) {
-                index = *exactIt;
-            } else {
-                const auto foldedIt = listing->byFolded.constFind(Fold(leaf));
-                if (foldedIt != listing->byFolded.constEnd())
-                    index = *foldedIt;
-            }
-        }
+        const int index = listing ? IndexIn(*listing, parsed.components.last()) : -1;
         if (index < 0) {
-            r.native = exact;
+            r.native = std::move(exact);
             return r;
         }
         const Entry& e = listing->entries[size_t(index)];
         r.actual.last() = e.name;
         r.native = JoinNative(exactParent, e.name);
+        r.mode = ModeOf(e, r.native);
         r.exists = true;
-        if (e.type == DT_REG)
-            r.mode = S_IFREG;
-        else if (e.type == DT_DIR)
-            r.mode = S_IFDIR;
-        else if (::stat(QFile::encodeName(r.native).constData(), &st) == 0)
-            r.mode = st.st_mode;
         return r;
     }
-    // Checked only on the slow road: when the path exists, its drive does.
-    requireRoot();
+    // Component by component from the drive's root, each folder's listing telling the next name.
+    std::shared_ptr<const Listing> listing = GetListing(r.driveRoot);
+    if (!listing)
+        requireRoot();
     QString cur = r.driveRoot;
     qsizetype i = 0;
     const qsizetype n = parsed.components.size();
-    for (; i < n; ++i) {
-        const QString found = FindName(cur, parsed.components.at(i));
-        if (found.isEmpty())
+    while (i < n && listing) {
+        const int index = IndexIn(*listing, parsed.components.at(i));
+        if (index < 0)
             break;
-        cur = JoinNative(cur, found);
-        r.actual.append(found);
+        const Entry& e = listing->entries[size_t(index)];
+        cur = JoinNative(cur, e.name);
+        r.actual.append(e.name);
+        if (++i == n)
+            r.mode = ModeOf(e, cur);
+        else
+            listing = e.type == DT_REG ? nullptr : GetListing(cur);
     }
     r.exists = i == n;
     r.parentExists = i >= n - 1;
@@ -316,8 +352,6 @@ Resolved Resolve(const ParsedPath& parsed) {
         r.actual.append(parsed.components.at(i));
     }
     r.native = cur;
-    if (r.exists && ::stat(QFile::encodeName(cur).constData(), &st) == 0)
-        r.mode = st.st_mode;
     return r;
 }
 
@@ -358,12 +392,8 @@ QString FindName(const QString& nativeFolder, const QString& name) {
     const auto listing = GetListing(nativeFolder);
     if (!listing)
         return {};
-    if (listing->byExact.contains(name))
-        return name;
-    auto it = listing->byFolded.constFind(Fold(name));
-    if (it == listing->byFolded.constEnd())
-        return {};
-    return listing->entries[size_t(*it)].name;
+    const int index = IndexIn(*listing, name);
+    return index < 0 ? QString() : listing->entries[size_t(index)].name;
 }
 
 void Invalidate(const QString& nativeFolder) {

@@ -2,6 +2,8 @@
 // Internals of the Windows namespace shared by the modules of this layer: parsing Windows paths,
 // resolving them component by component without regard to case, cached folder listings, and the
 // current drive and folders.
+#include "platform/fs/Drives.h"
+
 #include <QChar>
 #include <QHash>
 #include <QString>
@@ -17,6 +19,12 @@ struct ParsedPath {
     QStringList components; // absolute from the drive root, "." and ".." applied
     QString driveRoot;      // native root of the drive
 };
+
+// The drive table as path mapping sees it: its file is looked at again after a short while, or at
+// once after this layer wrote it (NoteWritten) or when the installation root changed.
+const DriveTable& TableForMapping();
+// Called by every operation of this layer that writes, creates, renames or deletes a file.
+void NoteWritten(const QString& nativePath);
 
 // Raises 52 for a malformed path or an invalid character (wildcards allowed in the last component
 // only when `wildcardLeaf`), 68 for an unmapped drive.

@@ -1,6 +1,7 @@
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
+#include "platform/fs/TextFile.h"
 #include "tests/platform/fs/FsTestSupport.h"
 
 #include <QTemporaryDir>
@@ -40,9 +41,11 @@ TEST_F(DrivesTest, AddedLettersWithLabelAndTypeAreSeenWithoutRestart) {
     QTemporaryDir usb;
     WriteNative(usb.path() + QStringLiteral("/report.xls"), "x");
     EXPECT_EQ(ErrorOf([] { fs::ToNative(QStringLiteral("E:\\report.xls")); }), 68);
-    WriteNative(IniPath(), "[C:]\nPath=drive_c\n[Z:]\nPath=/\n[e:]\nPath=" + usb.path().toUtf8() +
-                               "/\nLabel=CLE USB\nType=Removable\n[N:]\nPath=" + usb.path().toUtf8() +
-                               "/net\nType=Network\n");
+    // Written through the file layer: path mapping sees the new letters at once.
+    const QByteArray table = "[C:]\nPath=drive_c\n[Z:]\nPath=/\n[e:]\nPath=" + usb.path().toUtf8() +
+                             "/\nLabel=CLE USB\nType=Removable\n[N:]\nPath=" + usb.path().toUtf8() +
+                             "/net\nType=Network\n";
+    fs::WriteAllBytesAtomicNative(IniPath(), table);
     EXPECT_EQ(fs::ToNative(QStringLiteral("E:\\REPORT.XLS")), usb.path() + QStringLiteral("/report.xls"));
     EXPECT_EQ(fs::DriveTypeText(fs::GetDriveType(u'E')), QStringLiteral("Removable Media"));
     EXPECT_EQ(fs::DriveTable::Current().Find(u'E')->label, QStringLiteral("CLE USB"));
@@ -52,6 +55,11 @@ TEST_F(DrivesTest, AddedLettersWithLabelAndTypeAreSeenWithoutRestart) {
     EXPECT_EQ(ErrorOf([] { fs::ToNative(QStringLiteral("N:\\x")); }), 68);
     // The longest root wins when mapping back.
     EXPECT_EQ(fs::ToWindows(usb.path() + QStringLiteral("/report.xls")), QStringLiteral("E:\\report.xls"));
+
+    // Written behind the layer's back: an explicit look at the table sees it at once.
+    WriteNative(IniPath(), table + "[F:]\nPath=" + usb.path().toUtf8() + "\n");
+    EXPECT_NE(fs::DriveTable::Current().Find(u'F'), nullptr);
+    EXPECT_EQ(fs::ToNative(QStringLiteral("F:\\Report.xls")), usb.path() + QStringLiteral("/report.xls"));
 }
 
 TEST(DriveTypes, TextsOfEveryType) {
