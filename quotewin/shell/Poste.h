@@ -1,16 +1,21 @@
 #pragma once
 #include "core/ForMainOnlySlots.h"
+#include "quotefile/QuotationSettings.h"
 
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QTreeWidget;
 
 // The window of one open quotation, held in its slot. For now the least the slots, the view code
 // and the window lock need: the task tree, the three grids, the view letter and the activation.
-class Poste : public QWidget, public QuotationWindowLink {
+class Poste : public QWidget,
+              public QuotationWindowLink,
+              public QuotationSettingsLink,
+              public QuotationParameters {
     Q_OBJECT
 
 public:
@@ -45,6 +50,30 @@ public:
 
     QTreeWidget* CatalogTree;
     std::array<QWidget*, 3> F1Book1Grids{};
+
+    // --- QuotationSettingsLink (Poste_Settings.cpp)
+    QuotationParameters& Parameters() override { return *this; }
+    db::DatabasePtr MinuteObject() const override { return MinuteObjectDatabase; }
+    db::RecordsetPtr TaskCloneRecordset() const override { return WPRCloneRecordset; }
+    std::optional<bool> TaskNodeIsExpanded(const QString& key) const override;
+    void WriteSignetsDeCetteForme(int16_t index, const QString& text) override;
+    QString ReadSignetsDeCetteForme(int16_t index) const override;
+    void FillTheBookmarkBox() override;
+    void SetNeedToSave() override;
+    void StoreGlobalPVIsWrong(bool wrong) override;
+    void ClearBillModifiedFlag() override { BillModifiedFlag = false; }
+
+    // The connection to the working copy for build-up lines, rate tables and options.
+    db::DatabasePtr MinuteObjectDatabase;
+    // The recordset on the task table, in screen order for the tree.
+    db::RecordsetPtr WPRCloneRecordset;
+    std::array<QString, 25> SignetsDeCetteForme;
+    bool RedispatchPV = false;
+    bool NeedANomRefresh = false;
+    bool NeedAStatisticRefresh = false;
+    bool RecordEnvironSheet = false;
+    bool UnloadIsOver = false;
+    bool BillModifiedFlag = false;
 
 protected:
     bool event(QEvent* e) override;

@@ -1,0 +1,208 @@
+#include "bases/files/Temporary.h"
+
+#include "core/Localize.h"
+#include "platform/basic/Error.h"
+#include "platform/db/DBEngine.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/winsys/Log.h"
+
+#include <vector>
+
+namespace Temporary {
+
+namespace {
+
+using Localize::KeepLiteral;
+using Localize::TranslateText;
+
+struct FieldDef {
+    const char* name;
+    int16_t type;
+    int32_t size = 0;
+    const char* defaultValue = "";
+};
+
+QString L(const char* text) {
+    return KeepLiteral(QString::fromUtf8(text));
+}
+
+void AppendFields(db::TableDef& t, const std::vector<FieldDef>& fields) {
+    for (const FieldDef& fd : fields) {
+        db::Field f(L(fd.name), fd.type, fd.size);
+        f.SetRequired(false);
+        f.SetAllowZeroLength(fd.type == db::dbText || fd.type == db::dbMemo);
+        f.SetDefaultValue(QString::fromUtf8(fd.defaultValue));
+        t.Fields().Append(f);
+    }
+}
+
+void AppendIndex(db::Database& d, const QString& table, const char* name,
+                 std::initializer_list<const char*> fields, bool primary = false) {
+    auto t = d.TableDefs()[table];
+    db::Index x = t->CreateIndex(L(name));
+    for (const char* f : fields)
+        x.AppendField(L(f));
+    x.SetPrimary(primary);
+    x.SetUnique(primary);
+    t->Indexes().Append(x);
+}
+
+void AppendTable(db::Database& d, const char* name, const std::vector<FieldDef>& fields) {
+    auto t = d.CreateTableDef(L(name));
+    AppendFields(*t, fields);
+    d.TableDefs().Append(t);
+}
+
+// Hourglass for the creation, the default pointer afterwards whatever happens.
+class BusyScope {
+public:
+    BusyScope() { ui::SetBusyCursor(true); }
+    ~BusyScope() { ui::SetBusyCursor(false); }
+};
+
+void ShowCreationFailure(const QString& file, const basic::Error& e, bool articleLayout) {
+    const QString cr = QStringLiteral("\r");
+    QString text = TranslateText(QStringLiteral("Le fichier")) + cr + file + cr +
+                   TranslateText(QStringLiteral("ne peut être créé.")) + cr;
+    if (articleLayout)
+        text += TranslateText(QStringLiteral("Vérifiez qu'il n'est pas employé")) + cr +
+                TranslateText(QStringLiteral("par un autre utilisateur,")) + cr +
+                TranslateText(QStringLiteral("que le disque sélectionné soit accessible")) + cr +
+                TranslateText(QStringLiteral("en écriture et qu'il ne soit pas plein !")) + cr;
+    else
+        text += TranslateText(
+                    QStringLiteral("Vérifiez qu'il n'est pas employé par un autre utilisateur, que le disque "
+                                   "sélectionné soit accessible en écriture et qu'il ne soit pas plein !")) +
+                cr;
+    text += cr + TranslateText(QStringLiteral("Erreur N°")) +
+            QStringLiteral("%1").arg(e.Number(), 6, 10, QLatin1Char('0')) + cr + e.Description();
+    ui::MsgBox(text, ui::vbOKOnly | ui::vbCritical, QString());
+}
+
+void CloseQuietly(const db::DatabasePtr& d) {
+    if (!d)
+        return;
+    try {
+        d->Close();
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "base creation: closing failed:" << e.what();
+    }
+}
+
+} // namespace
+
+void CreateArticleDatabase(const QString& folder, const QString& name, bool& failed, int /*option*/,
+                           bool version3, bool forcedSellingPrice, bool virtualBase, bool priceListFields,
+                           bool headerTable) {
+    using namespace db;
+    BusyScope busy;
+    failed = false;
+    const QString file = folder + name;
+    DatabasePtr d;
+    try {
+        d = DBEngine().DefaultWorkspace()->CreateDatabase(file, dbLangGeneral,
+                                                          version3 ? dbVersion30 : dbVersion20);
+        std::vector<FieldDef> fields = {{"Description", dbText, 255}, {"Reference", dbText, 50},
+                                        {"Familly", dbText, 20},      {"UserDefinedField", dbText, 20},
+                                        {"Supplier", dbText, 20},     {"Unit", dbText, 10},
+                                        {"Currencies", dbText, 3},    {"SupplyKind", dbInteger},
+                                        {"WorkTime", dbDouble},       {"KindOfWork", dbInteger},
+                                        {"HardPrice", dbDouble},      {"PriceOff", dbDouble},
+                                        {"BaseDate", dbDate},         {"AlterDate", dbDate},
+                                        {"NbCol", dbInteger},         {"NbRow", dbInteger},
+                                        {"RealDotWidth", dbInteger},  {"RealDotHeight", dbInteger},
+                                        {"PrintedWidth", dbInteger},  {"SpreadSheet", dbMemo},
+                                        {"Graphic", dbMemo},          {"GraphicFormat", dbInteger},
+                                        {"DataTextString", dbMemo},   {"LastUserInformation", dbText, 25}};
+        if (forcedSellingPrice || virtualBase)
+            fields.push_back({"SellingPriceForced", dbDouble, 0, "0"});
+        if (virtualBase) {
+            fields.push_back({"DatabaseSourcePath", dbInteger, 0, "0"});
+            fields.push_back({"DatabaseSourceName", dbText, 255});
+        } else if (priceListFields && !forcedSellingPrice) {
+            fields.push_back({"KordanexPrice", dbDouble, 0, "0"});
+            fields.push_back({"KordanexTime", dbDouble, 0, "0"});
+        }
+        AppendTable(*d, "Articles", fields);
+        const QString articles = L("Articles");
+        AppendIndex(*d, articles, "IndexOnDescription",
+                    {"Description", "Reference", "Supplier", "Familly", "UserDefinedField"});
+        AppendIndex(*d, articles, "IndexOnReference",
+                    {"Reference", "Description", "Supplier", "Familly", "UserDefinedField"});
+        AppendIndex(*d, articles, "IndexOnSupplier",
+                    {"Supplier", "Description", "Reference", "Familly", "UserDefinedField"});
+        AppendIndex(*d, articles, "IndexOnFamilly",
+                    {"Familly", "Description", "Reference", "Supplier", "UserDefinedField"});
+        AppendIndex(*d, articles, "IndexOnUserDefinedKey",
+                    {"UserDefinedField", "Description", "Reference", "Supplier", "Familly"});
+        if (virtualBase)
+            AppendTable(*d, "VirtualInfo", {{"CreatingDate", dbDouble, 0, "0"}});
+        if (headerTable)
+            AppendTable(*d, "Header",
+                        {{"Origin", dbText, 50},
+                         {"SupplierCode", dbText, 20},
+                         {"SupplierName", dbText, 255},
+                         {"Comment", dbText, 255},
+                         {"Free1", dbText, 255},
+                         {"Free2", dbText, 255},
+                         {"DataDate", dbDouble},
+                         {"Free3", dbDouble},
+                         {"DatabaseType", dbText, 30},
+                         {"DatabaseName", dbText, 50},
+                         {"NumTarif", dbText, 50},
+                         {"NumCatalogue", dbText, 50},
+                         {"ExpiryDate", dbDouble},
+                         {"Telephone", dbText, 30},
+                         {"Fax", dbText, 30},
+                         {"Adresse", dbText, 255},
+                         {"TransferDate", dbDouble}});
+        d->Close();
+    } catch (const basic::Error& e) {
+        CloseQuietly(d);
+        failed = true;
+        ShowCreationFailure(file, e, true);
+    }
+}
+
+void CreateGroupDatabase(const QString& folder, const QString& name, bool& failed, int /*option*/,
+                         bool version3, bool priceListField) {
+    using namespace db;
+    BusyScope busy;
+    failed = false;
+    const QString file = folder + name;
+    DatabasePtr d;
+    try {
+        d = DBEngine().DefaultWorkspace()->CreateDatabase(file, dbLangGeneral,
+                                                          version3 ? dbVersion30 : dbVersion20);
+        const std::vector<FieldDef> group = {{"GroupName", dbText, 254, "\"Non spécifié\""},
+                                             {"MasterGroupIndex", dbLong},
+                                             {"GroupReference", dbText, 20, "\"Non spécifiée\""},
+                                             {"GroupUnit", dbText, 20, "\"Non spécifiée\""},
+                                             {"GroupSellingPrice", dbDouble, 0, "0"},
+                                             {"XtendedCalc", dbMemo}};
+        for (const char* table : {"Groups", "TreeGroupsTable"}) {
+            AppendTable(*d, table, group);
+            AppendIndex(*d, L(table), "IndexOnGroupName", {"GroupName"});
+            AppendIndex(*d, L(table), "IndexOnGroupReference", {"GroupReference"});
+        }
+        std::vector<FieldDef> lines = {
+            {"ArticleOrder", dbInteger, 0, "0"},   {"ArticleDescription", dbText, 255},
+            {"ArticleReference", dbText, 50},      {"ArticleFamilly", dbText, 20},
+            {"ArticleSupplier", dbText, 20},       {"ArticleUserField", dbText, 20},
+            {"ArticleQuantity", dbDouble, 0, "0"}, {"ArticlePath", dbByte, 0, "0"},
+            {"ArticleDatabase", dbText, 40},       {"ArticleFutureUse", dbText, 20},
+            {"AuxGroupIndex", dbLong, 0, "0"}};
+        if (priceListField)
+            lines.push_back({"KordanexQuantity", dbDouble, 0, "0"});
+        AppendTable(*d, "ArticlesInGroup", lines);
+        AppendIndex(*d, L("ArticlesInGroup"), "IndexOnArticleOrder", {"AuxGroupIndex", "ArticleOrder"}, true);
+        d->Close();
+    } catch (const basic::Error& e) {
+        CloseQuietly(d);
+        failed = true;
+        ShowCreationFailure(file, e, false);
+    }
+}
+
+} // namespace Temporary
