@@ -42,8 +42,9 @@ uint32_t StyleTable::Intern(const CellFormat& format) {
 }
 
 uint16_t StyleTable::InternCode(const QString& code) {
-    // "General" is written in any case by the callers; they all mean the one default format.
-    if (code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || code.isEmpty())
+    // Callers write "general" as well as "General" and compare what they read back with what they
+    // wrote, so other spellings keep their own entry; every one of them shows numbers the same way.
+    if (code == QLatin1String("General") || code.isEmpty())
         return 0;
     auto it = codeIndex_.constFind(code);
     if (it != codeIndex_.constEnd())

@@ -1,29 +1,36 @@
 #include "platform/sheet/NumberFormat.h"
 
+#include "platform/basic/Regional.h"
+
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace sheet {
 
 namespace {
 
-DisplaySeparators SystemSeparators() {
-    const QLocale loc = QLocale::system();
-    DisplaySeparators s;
-    s.decimal = loc.decimalPoint().isEmpty() ? QChar(u',') : loc.decimalPoint().front();
-    s.thousands = loc.groupSeparator().isEmpty() ? QChar(0x00A0) : loc.groupSeparator().front();
-    if (!loc.currencySymbol().isEmpty())
-        s.currency = loc.currencySymbol();
-    return s;
+// The program's regional settings, unless someone set separators of their own.
+std::optional<DisplaySeparators>& Override() {
+    static std::optional<DisplaySeparators> separators;
+    return separators;
 }
 
 DisplaySeparators& Current() {
-    static DisplaySeparators separators = SystemSeparators();
-    return separators;
+    if (Override())
+        return *Override();
+    // Read again at each use: the regional settings may change while the program runs.
+    static DisplaySeparators regional;
+    const basic::RegionalSettings& r = basic::Regional();
+    regional.decimal = r.decimalSeparator.isNull() ? QChar(u',') : r.decimalSeparator;
+    regional.thousands = r.thousandsSeparator.isNull() ? QChar(0x00A0) : r.thousandsSeparator;
+    if (regional.currency != r.currencySymbol)
+        regional.currency = r.currencySymbol.isEmpty() ? QStringLiteral("€") : r.currencySymbol;
+    return regional;
 }
 
 // Splits a code into its sections at ";" outside quotes and brackets.
@@ -454,7 +461,10 @@ const DisplaySeparators& Separators() {
     return Current();
 }
 void SetSeparators(const DisplaySeparators& separators) {
-    Current() = separators;
+    Override() = separators;
+}
+void FollowRegionalSeparators() {
+    Override().reset();
 }
 
 QString CurrencyFormatCode() {

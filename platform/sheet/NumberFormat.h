@@ -15,9 +15,11 @@ struct DisplaySeparators {
     QString currency = QStringLiteral("€");
 };
 
-// Process-wide; taken from the system locale until the program sets its regional settings.
+// Process-wide. By default they follow the program's regional settings (basic::Regional()), also
+// after those change; SetSeparators puts fixed ones in force until FollowRegionalSeparators.
 const DisplaySeparators& Separators();
 void SetSeparators(const DisplaySeparators& separators);
+void FollowRegionalSeparators();
 
 // Raises InvalidNumberFormat when the code cannot be a number format (unbalanced quotes or
 // brackets, more than four sections, an empty code, more than 255 characters).

@@ -1,14 +1,17 @@
 #include "platform/sheet/SpreadsheetFile.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -212,7 +215,8 @@ public:
             format_set_text_wrap(x);
         if (f.alignment.orientation > 0 && f.alignment.orientation <= 90)
             format_set_rotation(x, f.alignment.orientation);
-        if (f.numberFormat != 0)
+        if (f.numberFormat != 0 &&
+            book_.Styles().Code(f.numberFormat).compare(QLatin1String("General"), Qt::CaseInsensitive) != 0)
             format_set_num_format(x, book_.Styles().Code(f.numberFormat).toUtf8().constData());
         if (!f.locked)
             format_set_unlocked(x);
@@ -228,22 +232,120 @@ private:
     QHash<uint32_t, lxw_format*> cache_;
 };
 
-// First reference of a print area or print titles, as zero-based bounds.
-bool FirstArea(const QString& list, int& r1, int& c1, int& r2, int& c2) {
+// The references of a print area or print titles, as zero-based bounds; false when one of them
+// is no reference.
+struct Area {
+    int r1, c1, r2, c2;
+};
+bool Areas(const QString& list, std::vector<Area>& out) {
     static const QRegularExpression re(QStringLiteral(
         "^(?:.*!)?\\$?([A-Za-z]{0,2})\\$?([0-9]{0,5})(?::\\$?([A-Za-z]{0,2})\\$?([0-9]{0,5}))?$"));
-    const QString first = list.section(u',', 0, 0).trimmed();
-    const auto m = re.match(first);
-    if (!m.hasMatch() || first.isEmpty())
-        return false;
-    const QString ca = m.captured(1), ra = m.captured(2);
-    const QString cb = m.captured(3).isEmpty() && m.captured(4).isEmpty() ? ca : m.captured(3);
-    const QString rb = m.captured(3).isEmpty() && m.captured(4).isEmpty() ? ra : m.captured(4);
-    c1 = ca.isEmpty() ? 0 : ColumnFromLetters(ca) - 1;
-    c2 = cb.isEmpty() ? kMaxCols - 1 : ColumnFromLetters(cb) - 1;
-    r1 = ra.isEmpty() ? 0 : ra.toInt() - 1;
-    r2 = rb.isEmpty() ? kMaxRows - 1 : rb.toInt() - 1;
-    return r1 >= 0 && c1 >= 0 && r2 >= r1 && c2 >= c1;
+    out.clear();
+    for (const QString& part : list.split(QRegularExpression(QStringLiteral("[;,]")))) {
+        const QString first = part.trimmed();
+        const auto m = re.match(first);
+        if (!m.hasMatch() || first.isEmpty())
+            return false;
+        const QString ca = m.captured(1), ra = m.captured(2);
+        const bool single = m.captured(3).isEmpty() && m.captured(4).isEmpty();
+        const QString cb = single ? ca : m.captured(3);
+        const QString rb = single ? ra : m.captured(4);
+        Area a;
+        a.c1 = ca.isEmpty() ? 0 : ColumnFromLetters(ca) - 1;
+        a.c2 = cb.isEmpty() ? kMaxCols - 1 : ColumnFromLetters(cb) - 1;
+        a.r1 = ra.isEmpty() ? 0 : ra.toInt() - 1;
+        a.r2 = rb.isEmpty() ? kMaxRows - 1 : rb.toInt() - 1;
+        if (a.r1 < 0 || a.c1 < 0 || a.r2 < a.r1 || a.c2 < a.c1 || a.r2 >= kMaxRows)
+            return false;
+        out.push_back(a);
+    }
+    return !out.empty();
+}
+
+// The library keeps a defined name's formula in a fixed buffer and cuts what does not fit.
+constexpr int kMaxNameFormula = 127;
+
+// A print area of several ranges is a sheet-level name; when it is too long for the library the
+// bounding range is printed, with a page break in front of each range so pages stay as they were.
+void WritePrintArea(lxw_workbook* wb, lxw_worksheet* xs, const QString& sheetName, const QString& area,
+                    std::set<int>& rowBreaks) {
+    std::vector<Area> areas;
+    if (area.isEmpty() || !Areas(area, areas))
+        return;
+    if (areas.size() == 1) {
+        worksheet_print_area(xs, lxw_row_t(areas[0].r1), lxw_col_t(areas[0].c1), lxw_row_t(areas[0].r2),
+                             lxw_col_t(areas[0].c2));
+        return;
+    }
+    const QString prefix =
+        (SheetNameNeedsNoQuotes(sheetName) ? sheetName
+                                           : u'\'' + QString(sheetName).replace(u'\'', "''") + u'\'') +
+        u'!';
+    QStringList refs;
+    for (const Area& a : areas)
+        refs << prefix + CellReference(a.r1 + 1, a.c1 + 1) + u':' + CellReference(a.r2 + 1, a.c2 + 1);
+    const QByteArray def = (u'=' + refs.join(u',')).toUtf8();
+    if (def.size() <= kMaxNameFormula &&
+        workbook_define_name(wb, (prefix + QStringLiteral("_xlnm.Print_Area")).toUtf8().constData(),
+                             def.constData()) == LXW_NO_ERROR)
+        return;
+    Area box = areas[0];
+    for (const Area& a : areas) {
+        box.r1 = std::min(box.r1, a.r1), box.c1 = std::min(box.c1, a.c1);
+        box.r2 = std::max(box.r2, a.r2), box.c2 = std::max(box.c2, a.c2);
+        if (a.r1 > 0)
+            rowBreaks.insert(a.r1 + 1);
+    }
+    worksheet_print_area(xs, lxw_row_t(box.r1), lxw_col_t(box.c1), lxw_row_t(box.r2), lxw_col_t(box.c2));
+}
+
+// Pictures go into the file at their anchor cells, scaled to the size they have on the sheet;
+// the other kinds of object have no counterpart the library can write.
+void WritePictures(lxw_worksheet* xs, const Workbook& book, int sheet) {
+    const Worksheet& ws = book.SheetAt(sheet);
+    auto spanTwips = [](auto size, int from, int to, int offsetFrom, int offsetTo) {
+        double t = 0;
+        for (int i = from; i < to; ++i)
+            t += size(i);
+        return t - offsetFrom + offsetTo;
+    };
+    for (const DrawingObject& o : ws.objects) {
+        if (o.type != ObjectType::Picture || o.picture.isEmpty() || !o.visible)
+            continue;
+        const QImage image = QImage::fromData(o.picture);
+        if (image.isNull())
+            continue;
+        // Twips to the 96-dpi pixels the library measures in.
+        const double w =
+            spanTwips(
+                [&](int c) { return book.IsColumnVisible(c, sheet) ? book.ColWidthTwips(c, sheet) : 0; },
+                o.col1, o.col2, o.dx1, o.dx2) /
+            15.0;
+        const double h =
+            spanTwips([&](int r) { return book.IsRowVisible(r, sheet) ? book.RowHeight(r, sheet) : 0; },
+                      o.row1, o.row2, o.dy1, o.dy2) /
+            15.0;
+        lxw_image_options opt{};
+        opt.x_offset = int32_t(o.dx1 / 15);
+        opt.y_offset = int32_t(o.dy1 / 15);
+        opt.x_scale = w > 0 ? w / image.width() : 1;
+        opt.y_scale = h > 0 ? h / image.height() : 1;
+        opt.object_position = LXW_OBJECT_MOVE_AND_SIZE;
+        const QByteArray description = o.name.toUtf8();
+        opt.description = const_cast<char*>(description.constData());
+        // The library reads PNG, JPEG, GIF and BMP headers itself; anything else goes in as PNG.
+        QByteArray bytes = o.picture;
+        if (!(bytes.startsWith("\x89PNG") || bytes.startsWith("\xFF\xD8") || bytes.startsWith("GIF8") ||
+              bytes.startsWith("BM"))) {
+            QBuffer buffer(&bytes);
+            bytes.clear();
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        worksheet_insert_image_buffer_opt(xs, lxw_row_t(o.row1 - 1), lxw_col_t(o.col1 - 1),
+                                          reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                          size_t(bytes.size()), &opt);
+    }
 }
 
 } // namespace
@@ -347,12 +449,23 @@ void WriteXlsx(const Workbook& book, const QString& nativePath) {
             lxw_header_footer_options o{page.footerMargin, nullptr, nullptr, nullptr};
             worksheet_set_footer_opt(xs, page.footer.toUtf8().constData(), &o);
         }
-        int r1, c1, r2, c2;
-        if (!page.printArea.isEmpty() && FirstArea(page.printArea, r1, c1, r2, c2))
-            worksheet_print_area(xs, lxw_row_t(r1), lxw_col_t(c1), lxw_row_t(r2), lxw_col_t(c2));
-        if (!page.printTitles.isEmpty() && FirstArea(page.printTitles, r1, c1, r2, c2) && c1 == 0 &&
-            c2 == kMaxCols - 1)
-            worksheet_repeat_rows(xs, lxw_row_t(r1), lxw_row_t(r2));
+        std::set<int> rowBreaks = ws.rowBreaks;
+        WritePrintArea(wb, xs, ws.name, page.printArea, rowBreaks);
+        // Titles are whole rows and whole columns; each kind is written once.
+        std::vector<Area> titles;
+        if (!page.printTitles.isEmpty() && Areas(page.printTitles, titles)) {
+            bool rowsDone = false, colsDone = false;
+            for (const Area& t : titles) {
+                if (t.c1 == 0 && t.c2 == kMaxCols - 1 && !rowsDone) {
+                    worksheet_repeat_rows(xs, lxw_row_t(t.r1), lxw_row_t(t.r2));
+                    rowsDone = true;
+                } else if (t.r1 == 0 && t.r2 == kMaxRows - 1 && !colsDone) {
+                    worksheet_repeat_columns(xs, lxw_col_t(t.c1), lxw_col_t(t.c2));
+                    colsDone = true;
+                }
+            }
+        }
+        WritePictures(xs, book, s);
         if (page.fitToPage)
             worksheet_fit_to_pages(xs, uint16_t(page.fitWidth), uint16_t(page.fitHeight));
         else if (page.scale != 100)
@@ -368,7 +481,7 @@ void WriteXlsx(const Workbook& book, const QString& nativePath) {
         if (page.firstPageNumber != 1)
             worksheet_set_start_page(xs, uint16_t(page.firstPageNumber));
         std::vector<lxw_row_t> hb;
-        for (int r : ws.rowBreaks)
+        for (int r : rowBreaks)
             if (r > 1)
                 hb.push_back(lxw_row_t(r - 1));
         hb.push_back(0);
@@ -385,9 +498,11 @@ void WriteXlsx(const Workbook& book, const QString& nativePath) {
             worksheet_activate(xs);
     }
     for (const auto& [key, e] : book.Names()) {
-        // A name the other application does not accept is left out rather than failing the export.
+        // A name the other application does not accept, or too long for the library, is left out
+        // rather than failing the export or going in cut short.
         const QByteArray def = (u'=' + book.DefinedName(e.name)).toUtf8();
-        workbook_define_name(wb, e.name.toUtf8().constData(), def.constData());
+        if (def.size() <= kMaxNameFormula)
+            workbook_define_name(wb, e.name.toUtf8().constData(), def.constData());
     }
     const lxw_error rc = workbook_close(wb);
     if (rc != LXW_NO_ERROR) {
@@ -775,6 +890,58 @@ private:
     int sheet_;
 };
 
+// Formulas of OpenDocument files write references in brackets with a "." between sheet and cell
+// ("[.A1]", "[Feuil2.$B$3:.$C$4]") and ";" between arguments; ours are A1 references and ",".
+QString OdfFormulaToA1(QString text) {
+    if (text.startsWith(QLatin1String("of:")))
+        text.remove(0, 3);
+    if (text.startsWith(u'='))
+        text.remove(0, 1);
+    auto cell = [](const QString& part, bool withSheet) {
+        bool quoted = false;
+        int dot = -1;
+        for (int i = 0; i < part.size(); ++i) {
+            if (part[i] == u'\'')
+                quoted = !quoted;
+            else if (part[i] == u'.' && !quoted)
+                dot = i;
+        }
+        QString sheetName = dot >= 0 ? part.left(dot) : QString();
+        if (sheetName.startsWith(u'$'))
+            sheetName.remove(0, 1);
+        const QString ref = part.mid(dot + 1);
+        return withSheet && !sheetName.isEmpty() ? sheetName + u'!' + ref : ref;
+    };
+    QString out;
+    bool inString = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (inString) {
+            out += ch;
+            inString = ch != u'"';
+        } else if (ch == u'"') {
+            out += ch;
+            inString = true;
+        } else if (ch == u';') {
+            out += u',';
+        } else if (ch == u'[') {
+            const int end = text.indexOf(u']', i + 1);
+            if (end < 0) {
+                out += text.mid(i);
+                break;
+            }
+            const QString inner = text.mid(i + 1, end - i - 1);
+            const int colon = inner.indexOf(u':');
+            out += colon < 0 ? cell(inner, true)
+                             : cell(inner.left(colon), true) + u':' + cell(inner.mid(colon + 1), false);
+            i = end;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 class SheetImport;
 
 class FormulaImport : public ss::iface::import_formula {
@@ -784,8 +951,10 @@ public:
         row_ = row;
         col_ = col;
     }
-    void set_formula(ss::formula_grammar_t, std::string_view formula) override {
+    void set_formula(ss::formula_grammar_t grammar, std::string_view formula) override {
         text_ = QString::fromUtf8(formula.data(), qsizetype(formula.size()));
+        if (grammar == ss::formula_grammar_t::ods || text_.startsWith(QLatin1String("of:")))
+            text_ = OdfFormulaToA1(text_);
     }
     void set_shared_formula_index(size_t) override {}
     void set_result_string(std::string_view value) override {

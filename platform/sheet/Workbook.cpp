@@ -607,6 +607,8 @@ void Workbook::SetCachedValueSRC(int sheet, int row, int col, const CellValue& v
 void Workbook::SetActiveCell(int row, int col, int sheet) {
     Check(row, col);
     SheetView& v = SheetAt(sheet).view;
+    if (v.activeRow == row && v.activeCol == col)
+        return;
     v.activeRow = row;
     v.activeCol = col;
     bool inside = false;
@@ -614,6 +616,7 @@ void Workbook::SetActiveCell(int row, int col, int sheet) {
         inside = inside || r.Contains(row, col);
     if (!inside)
         v.selection = {Range::Cell(row, col)};
+    emit SelectionChanged(Resolve(sheet));
 }
 
 void Workbook::SetSelection(int row1, int col1, int row2, int col2, int sheet) {
@@ -629,9 +632,12 @@ void Workbook::SetSelection(const std::vector<Range>& ranges, int sheet) {
         Check(norm.back());
     }
     SheetView& v = SheetAt(sheet).view;
+    if (v.selection == norm && v.activeRow == norm.front().row1 && v.activeCol == norm.front().col1)
+        return;
     v.selection = norm;
     v.activeRow = norm.front().row1;
     v.activeCol = norm.front().col1;
+    emit SelectionChanged(Resolve(sheet));
 }
 
 QString Workbook::SelectionReference(int sheet) const {
@@ -656,6 +662,7 @@ bool Workbook::SelectionCutsMergedCells(int sheet) const {
 
 void Workbook::ExtendSelectionToMergedCells(int sheet) {
     Worksheet& ws = SheetAt(sheet);
+    const std::vector<Range> before = ws.view.selection;
     for (Range& sel : ws.view.selection) {
         bool grown = true;
         while (grown) {
@@ -668,11 +675,18 @@ void Workbook::ExtendSelectionToMergedCells(int sheet) {
                 }
         }
     }
+    if (ws.view.selection != before)
+        emit SelectionChanged(Resolve(sheet));
 }
 
 void Workbook::SetView(const SheetView& view, int sheet) {
-    SheetAt(sheet).view = view;
+    SheetView& v = SheetAt(sheet).view;
+    const bool moved =
+        v.selection != view.selection || v.activeRow != view.activeRow || v.activeCol != view.activeCol;
+    v = view;
     Touched(Resolve(sheet), Range::All());
+    if (moved)
+        emit SelectionChanged(Resolve(sheet));
 }
 
 void Workbook::SetTopLeft(int topRow, int leftCol, int sheet) {

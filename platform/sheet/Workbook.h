@@ -425,6 +425,9 @@ signals:
     void StartRecalc();
     void EndRecalc();
     void SheetChanged(int sheet);
+    // The selection or the active cell of a sheet changed through the model, so that a control
+    // showing the sheet can follow; sent only when something actually moved.
+    void SelectionChanged(int sheet);
     // Cells of a sheet changed (content or look); sheet 0 with the whole range after a bulk change.
     void Changed(int sheet, const sheet::Range& range);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sheet/TextMetrics.h"
 #include "platform/sheet/Workbook.h"
 
 // Formats, palette, rows and columns, merges and page setup of the workbook.
@@ -415,14 +416,8 @@ void Workbook::SetColHidden(int col1, int col2, bool hidden, int sheet) {
 
 namespace {
 
-// Width of one character and height of one line in twips for a font size, on the fixed metrics
-// the model uses so that results do not depend on the fonts installed.
-double CharTwips(int size20) {
-    return 96.0 * size20 / 200.0;
-}
-int LineTwips(int size20) {
-    return int(std::lround(255.0 * size20 / 200.0));
-}
+// Room between a cell's text and the grid lines left and right of it, in twips.
+constexpr int kTextPaddingWidth = 60;
 
 } // namespace
 
@@ -431,6 +426,9 @@ void Workbook::SetRowHeightAuto(int row1, int col1, int row2, int col2, int shee
         Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)};
     Check(range);
     Worksheet& ws = SheetAt(sheet);
+    TextMetrics metrics;
+    // Long sheets repeat the same texts in the same look; each is laid out once.
+    QHash<QString, int> fitted;
     const int last = std::min(range.row2, ws.RowCount());
     for (int r = range.row1; r <= last; ++r) {
         RowRec& row = ws.Rows()[r - 1];
@@ -439,17 +437,22 @@ void Workbook::SetRowHeightAuto(int row1, int col1, int row2, int col2, int shee
             if (c.col < range.col1 || c.col > range.col2 || !ws.HasContents(c))
                 continue;
             const CellFormat& f = styles_.At(c.style);
-            const int size20 = f.font.size20 ? f.font.size20 : defaultFontSize20_;
             const QString text = TextSRC(sheet, r, c.col);
-            int lines = 0;
-            const double width = std::max(1, ColWidthTwips(c.col, sheet) - 60);
-            for (const QString& para : text.split(u'\n')) {
-                if (!f.alignment.wrap)
-                    ++lines;
-                else
-                    lines += std::max(1, int(std::ceil(para.size() * CharTwips(size20) / width)));
+            if (text.isEmpty())
+                continue;
+            const int width = std::max(1, ColWidthTwips(c.col, sheet) - kTextPaddingWidth);
+            const QString key =
+                QStringLiteral("%1|%2|%3").arg(c.style).arg(f.alignment.wrap ? width : 0).arg(text);
+            auto it = fitted.constFind(key);
+            if (it == fitted.constEnd()) {
+                metrics.SetFont(f.font.name.isEmpty() ? defaultFontName_ : f.font.name,
+                                f.font.size20 ? f.font.size20 : defaultFontSize20_, f.font.bold,
+                                f.font.italic);
+                const int lines = metrics.Lines(text, f.alignment.wrap, width);
+                it = fitted.insert(key, int(std::lround(lines * metrics.LineTwips())) +
+                                            (metrics.Real() ? TextMetrics::kPadding : 0));
             }
-            height = std::max(height, lines * LineTwips(size20));
+            height = std::max(height, *it);
         }
         row.height = height > kStandardRowHeight ? height : -1;
     }
@@ -461,6 +464,7 @@ void Workbook::SetColWidthAuto(int row1, int col1, int row2, int col2, int sheet
         Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)};
     Check(range);
     Worksheet& ws = SheetAt(sheet);
+    TextMetrics metrics;
     std::vector<double> widest(kMaxCols + 1, 0.0);
     const int last = std::min(range.row2, ws.RowCount());
     for (int r = range.row1; r <= last; ++r)
@@ -468,15 +472,17 @@ void Workbook::SetColWidthAuto(int row1, int col1, int row2, int col2, int sheet
             if (c.col < range.col1 || c.col > range.col2 || !ws.HasContents(c))
                 continue;
             const CellFormat& f = styles_.At(c.style);
-            const int size20 = f.font.size20 ? f.font.size20 : defaultFontSize20_;
-            int longest = 0;
-            for (const QString& line : TextSRC(sheet, r, c.col).split(u'\n'))
-                longest = std::max(longest, int(line.size()));
-            widest[c.col] = std::max(widest[c.col], longest * CharTwips(size20) + 60);
+            const QString text = TextSRC(sheet, r, c.col);
+            if (text.isEmpty())
+                continue;
+            metrics.SetFont(f.font.name.isEmpty() ? defaultFontName_ : f.font.name,
+                            f.font.size20 ? f.font.size20 : defaultFontSize20_, f.font.bold, f.font.italic);
+            for (const QString& line : text.split(u'\n'))
+                widest[c.col] = std::max(widest[c.col], metrics.WidthTwips(line) + kTextPaddingWidth);
         }
     for (int c = range.col1; c <= range.col2; ++c)
         if (widest[c] > 0)
-            ws.ColAt(c).width = std::min(255 * 256, int(std::lround(widest[c] * 256.0 / kTwipsPerChar)));
+            ws.ColAt(c).width = std::min(255 * 256, int(std::ceil(widest[c] * 256.0 / kTwipsPerChar)));
     Touched(Resolve(sheet), Range::Cols(range.col1, range.col2));
 }
 

@@ -22,13 +22,9 @@ inline int ErrorOf(const std::function<void()>& f) {
 class FrenchDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = sheet::Separators();
         sheet::SetSeparators(sheet::DisplaySeparators{QChar(u','), QChar(u' '), QStringLiteral("€")});
     }
-    void TearDown() override { sheet::SetSeparators(saved_); }
-
-private:
-    sheet::DisplaySeparators saved_;
+    void TearDown() override { sheet::FollowRegionalSeparators(); }
 };
 
 } // namespace sheettest

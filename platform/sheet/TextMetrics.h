@@ -1,0 +1,54 @@
+#pragma once
+#include <QFontMetricsF>
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+// Sizes of cell texts in twips, for fitting row heights and column widths. With a running
+// QGuiApplication the metrics are those of the real fonts (a missing font measures as the one the
+// font system substitutes); without one (command-line tools, benchmarks) fixed metrics stand in,
+// 96 twips a character and 255 twips a line at 10 points. Line heights are scaled so that a line of
+// Arial 10 (or the font standing in for it) takes the standard row height with its padding: font
+// files disagree on leading far more than on advances, and rows of the standard height must stay
+// standard whatever stands in for Arial.
+namespace sheet {
+
+class TextMetrics {
+public:
+    TextMetrics();
+    ~TextMetrics();
+    TextMetrics(const TextMetrics&) = delete;
+    TextMetrics& operator=(const TextMetrics&) = delete;
+
+    // True when real fonts are measured.
+    bool Real() const { return real_; }
+
+    // The font is given resolved: a name and a size in twentieths of a point.
+    void SetFont(const QString& name, int size20, bool bold, bool italic);
+    // Padding above and below a cell's text, in twips.
+    static constexpr int kPadding = 20;
+    // Height of one line, including the spacing to the next.
+    double LineTwips() const;
+    // Advance of one line of text.
+    double WidthTwips(const QString& line) const;
+    // Number of lines a text takes: one per paragraph, each broken at blanks (or inside a word too
+    // long for the width) when `wrap` is on.
+    int Lines(const QString& text, bool wrap, double widthTwips) const;
+
+private:
+    struct Measured {
+        std::unique_ptr<QFontMetricsF> metrics;
+        double twipsPerPixel = 1;
+    };
+    int WrappedLines(const QString& paragraph, double widthTwips) const;
+
+    bool real_ = false;
+    double lineScale_ = 1;
+    int size20_ = 200;
+    const Measured* current_ = nullptr;
+    QHash<QString, Measured*> fonts_; // key: name, size, bold, italic
+    std::vector<std::unique_ptr<Measured>> owned_;
+};
+
+} // namespace sheet
