@@ -158,6 +158,7 @@ struct CellText {
     int row = 0;
     size_t colPos = 0; // position of its column among the painted ones
     bool merged = false;
+    bool offLeft = false; // its cell lies left of the painted columns
 };
 
 // A cell whose right and bottom grid edges are drawn unless something covers them.
@@ -478,6 +479,55 @@ void CellPainter::PaintCells(QPainter& painter, const std::vector<CellBand>& row
         return (!rec || !ws.HasContents(*rec)) && !mergeOf(row, col);
     };
 
+    // A text of a cell scrolled out on the left still runs into the first painted columns.
+    for (const CellBand& rb : rows) {
+        if (!isEmptyCell(rb.index, firstCol))
+            continue;
+        const sheet::RowRec* rowRec = ws.RowAt(rb.index);
+        if (!rowRec || rowRec->cells.empty())
+            continue;
+        auto it = std::lower_bound(rowRec->cells.begin(), rowRec->cells.end(), firstCol,
+                                   [](const sheet::CellRec& c, int col) { return c.col < col; });
+        const sheet::CellRec* source = nullptr;
+        while (it != rowRec->cells.begin()) {
+            --it;
+            if (ws.HasContents(*it)) {
+                source = &*it;
+                break;
+            }
+        }
+        if (!source || source->col < options.overflowFromCol || !book_.IsColumnVisible(source->col, sheet_))
+            continue;
+        bool blocked = false;
+        for (const sheet::Range& m : book_.Merges(sheet_))
+            blocked = blocked || (m.row1 <= rb.index && m.row2 >= rb.index && m.col2 >= source->col &&
+                                  m.col1 < firstCol);
+        if (blocked)
+            continue;
+        const sheet::CellFormat& f = styles.At(source->style);
+        const sheet::Alignment& a = f.alignment;
+        const sheet::CellValue v = ws.Value(*source);
+        if (v.kind != sheet::CellKind::Text || a.wrap || a.orientation != 0 ||
+            (a.horizontal != 1 && a.horizontal != 2))
+            continue;
+        CellText t;
+        t.text = sheet::FormatValue(v, styles.Code(f.numberFormat));
+        if (t.text.isEmpty())
+            continue;
+        double gap = 0; // visible columns between the source and the first painted one
+        for (int c = source->col + 1; c < firstCol; ++c)
+            if (book_.IsColumnVisible(c, sheet_))
+                gap += book_.ColWidthTwips(c, sheet_);
+        const double w = book_.ColWidthTwips(source->col, sheet_) * u;
+        t.rect = QRectF(x0 - gap * u - w, top(rb), w, rb.size * u);
+        t.paint = t.rect;
+        t.format = &f;
+        t.kind = v.kind;
+        t.row = rb.index;
+        t.offLeft = true;
+        texts.push_back(std::move(t));
+    }
+
     QSet<qint64> covered; // cells whose right grid edge a running text hides
     for (CellText& t : texts) {
         const sheet::Alignment& a = t.format->alignment;
@@ -491,15 +541,18 @@ void CellPainter::PaintCells(QPainter& painter, const std::vector<CellBand>& row
         const bool rightward = h == 1 || h == 2 || h == 3 || h == 7;
         const bool leftward = h == 4 || h == 3 || h == 7;
         QRectF p = t.rect;
+        if (t.offLeft)
+            p.setRight(x0);
         if (rightward) {
-            for (size_t j = t.colPos + 1; j < cols.size() && p.width() < need; ++j) {
+            for (size_t j = t.offLeft ? 0 : t.colPos + 1; j < cols.size() && p.width() < need; ++j) {
                 if (!isEmptyCell(t.row, cols[j].index))
                     break;
-                covered.insert(CellKey(t.row, cols[j - 1].index));
+                if (j > 0)
+                    covered.insert(CellKey(t.row, cols[j - 1].index));
                 p.setRight(left(cols[j]) + cols[j].size * u);
             }
         }
-        if (leftward) {
+        if (leftward && !t.offLeft) {
             for (size_t j = t.colPos; j-- > 0 && p.width() < need;) {
                 if (!isEmptyCell(t.row, cols[j].index))
                     break;

@@ -30,6 +30,9 @@ struct CellPaintOptions {
     // Sizes of the heading strips in twips; -1 takes the sheet's own (or the standard ones).
     int rowHeadingWidth = -1;
     int colHeadingHeight = -1;
+    // Texts of cells left of the painted columns run into them from this column on; a pane
+    // right of frozen columns starts after them, since those paint their own texts.
+    int overflowFromCol = 1;
 };
 
 // One shown row or column of a painted area: its number on the sheet, where it starts in twips

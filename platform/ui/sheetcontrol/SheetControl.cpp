@@ -14,6 +14,8 @@
 #include "platform/ui/metrics/Colors.h"
 #include "platform/ui/metrics/Twips.h"
 #include "platform/ui/sheetcontrol/SheetGridView.h"
+#include "platform/ui/sheetcontrol/objects/ObjectGeometry.h"
+#include "platform/ui/sheetcontrol/objects/ObjectPainter.h"
 
 namespace ui {
 
@@ -211,12 +213,12 @@ void SheetControl::SetActiveSheet(int sheet) {
 void SheetControl::ChangeSelection(const std::function<void()>& change) {
     const sheet::SheetView before = Book().View();
     const int sheetBefore = Book().Sheet();
-    const int objectsBefore = Book().SelectedObjectCount();
+    const std::vector<int> objectsBefore = Book().SheetAt(0).selectedObjects;
     change();
     const sheet::SheetView& after = Book().View();
     if (sheetBefore == Book().Sheet() && before.activeRow == after.activeRow &&
         before.activeCol == after.activeCol && before.selection == after.selection &&
-        objectsBefore == Book().SelectedObjectCount())
+        objectsBefore == Book().SheetAt(0).selectedObjects)
         return;
     Redraw();
     if (!SelChangeSuspended())
@@ -528,6 +530,18 @@ void SheetControl::MoveActive(int dRows, int dCols, bool extend) {
     anchorRow_ = r;
     anchorCol_ = c;
     ShowActiveCell();
+}
+
+bool SheetControl::AutoRecalc() const {
+    return Book().AutoRecalc();
+}
+
+void SheetControl::SetAutoRecalc(bool on) {
+    const bool wasOn = Book().AutoRecalc();
+    Book().SetAutoRecalc(on);
+    // What changed while it was off shows its results as soon as it is on again.
+    if (on && !wasOn)
+        Book().Recalc();
 }
 
 // ---- frozen panes ------------------------------------------------------------------------------
@@ -966,34 +980,13 @@ void SheetControl::Paint(QPainter& p) {
     const QPointF cells(g.headW, g.headH);
     const QPointF main = cells + QPointF(g.frozenW, g.frozenH);
     cp.PaintCells(p, g.frozenRows, g.frozenCols, cells, g.u, o);
-    cp.PaintCells(p, g.frozenRows, g.cols, QPointF(main.x(), cells.y()), g.u, o);
     cp.PaintCells(p, g.rows, g.frozenCols, QPointF(cells.x(), main.y()), g.u, o);
-    cp.PaintCells(p, g.rows, g.cols, main, g.u, o);
+    CellPaintOptions scrolled = o;
+    scrolled.overflowFromCol = v.frozenCols + 1;
+    cp.PaintCells(p, g.frozenRows, g.cols, QPointF(main.x(), cells.y()), g.u, scrolled);
+    cp.PaintCells(p, g.rows, g.cols, main, g.u, scrolled);
 
-    // Drawing objects, plainly: a frame and a fill where the object has one.
-    for (const sheet::DrawingObject& obj : b.SheetAt(0).objects) {
-        if (!obj.visible)
-            continue;
-        const QRectF r(QPointF(ColX(obj.col1) + obj.dx1 * g.u, RowY(obj.row1) + obj.dy1 * g.u),
-                       QPointF(ColX(obj.col2) + obj.dx2 * g.u, RowY(obj.row2) + obj.dy2 * g.u));
-        if (!r.intersects(QRectF(main, QSizeF(view_->size()))))
-            continue;
-        p.save();
-        p.setClipRect(QRectF(main, QSizeF(view_->size())));
-        p.setPen(obj.lineStyle ? QPen(ColorOf(obj.lineColor), 0) : QPen(Qt::NoPen));
-        if (obj.fillColor >= 0 && obj.fillPattern > 0)
-            p.setBrush(
-                QBrush(ColorOf(obj.fillColor), obj.fillPattern == 1 ? Qt::SolidPattern : Qt::Dense4Pattern));
-        else
-            p.setBrush(Qt::NoBrush);
-        if (obj.type == sheet::ObjectType::Line)
-            p.drawLine(r.topLeft(), r.bottomRight());
-        else if (obj.type == sheet::ObjectType::Oval)
-            p.drawEllipse(r);
-        else
-            p.drawRect(r);
-        p.restore();
-    }
+    PaintObjectPanes(p, g);
 
     PaintSelection(p, g);
 
@@ -1030,6 +1023,90 @@ void SheetControl::Paint(QPainter& p) {
         p.drawLine(QLineF(0, main.y(), view_->width(), main.y()));
     if (g.frozenW > 0)
         p.drawLine(QLineF(main.x(), 0, main.x(), view_->height()));
+}
+
+std::vector<ObjectViewport> SheetControl::Panes(const Geometry& g) const {
+    std::vector<ObjectViewport> panes;
+    const QSizeF size(view_->size());
+    const double mainX = g.headW + g.frozenW, mainY = g.headH + g.frozenH;
+    const int firstRow = g.rows.empty() ? TopRow() : g.rows.front().index;
+    const int firstCol = g.cols.empty() ? LeftColumn() : g.cols.front().index;
+    auto add = [&](bool frozenRow, bool frozenCol) {
+        const double x = frozenCol ? g.headW : mainX;
+        const double y = frozenRow ? g.headH : mainY;
+        const double w = frozenCol ? g.frozenW : size.width() - mainX;
+        const double h = frozenRow ? g.frozenH : size.height() - mainY;
+        if (w <= 0 || h <= 0)
+            return;
+        ObjectViewport vp;
+        vp.firstRow = frozenRow ? 1 : firstRow;
+        vp.firstCol = frozenCol ? 1 : firstCol;
+        vp.origin = QPointF(x, y);
+        vp.unitsPerTwip = g.u;
+        vp.clip = QRectF(x, y, w, h);
+        panes.push_back(vp);
+    };
+    add(true, true);
+    add(true, false);
+    add(false, true);
+    add(false, false);
+    return panes;
+}
+
+void SheetControl::PaintObjectPanes(QPainter& p, const Geometry& g) {
+    const sheet::Workbook& b = Book();
+    if (b.ObjectCount() == 0)
+        return;
+    const auto panes = Panes(g);
+    for (const ObjectViewport& vp : panes)
+        PaintObjects(p, b, 0, vp);
+    if (b.SelectedObjectCount() == 0 || selectionDisplay_ == 0)
+        return;
+    // Handles at the corners and the middles of the sides of every selected object, in each pane
+    // that shows it.
+    const double s = 3;
+    for (const ObjectViewport& vp : panes) {
+        p.save();
+        p.setClipRect(vp.clip);
+        p.setPen(QPen(Qt::black, 0));
+        p.setBrush(Qt::white);
+        for (int i = 1; i <= b.SelectedObjectCount(); ++i) {
+            const int id = b.SelectedObjectId(i);
+            if (!b.HasObject(id))
+                continue;
+            const sheet::DrawingObject& o = b.Object(id);
+            if (o.row2 < vp.firstRow || o.col2 < vp.firstCol)
+                continue;
+            const QRectF t = ObjectRectTwips(b, o, vp.firstRow, vp.firstCol);
+            const QRectF r(vp.origin + t.topLeft() * vp.unitsPerTwip, t.size() * vp.unitsPerTwip);
+            if (!r.adjusted(-s, -s, s, s).intersects(vp.clip))
+                continue;
+            std::vector<QPointF> points{r.topLeft(), r.bottomRight()};
+            if (o.type != sheet::ObjectType::Line) {
+                const QPointF c = r.center();
+                points.insert(points.end(), {r.topRight(), r.bottomLeft(), QPointF(c.x(), r.top()),
+                                             QPointF(c.x(), r.bottom()), QPointF(r.left(), c.y()),
+                                             QPointF(r.right(), c.y())});
+            }
+            for (const QPointF& pt : points)
+                p.drawRect(QRectF(pt - QPointF(s, s), QSizeF(2 * s, 2 * s)));
+        }
+        p.restore();
+    }
+}
+
+int SheetControl::ObjectAtPixels(QPointF p) const {
+    const sheet::Workbook& b = Book();
+    if (b.ObjectCount() == 0)
+        return 0;
+    for (const ObjectViewport& vp : Panes(Geo()))
+        if (vp.clip.contains(p))
+            return ObjectAt(b, (p - vp.origin) / vp.unitsPerTwip, vp.firstRow, vp.firstCol);
+    return 0;
+}
+
+int SheetControl::ObjectAtPosition(int xTwips, int yTwips) const {
+    return ObjectAtPixels(QPointF(xTwips, yTwips) / double(TwipsPerPixel) - QPointF(view_->pos()));
 }
 
 void SheetControl::PaintSelection(QPainter& p, const Geometry& g) {

@@ -25,7 +25,10 @@ class Workbook;
 
 namespace ui {
 
+class Printer;
 class SheetGridView;
+struct ObjectViewport;
+enum class FormatPage;
 
 // The spreadsheet control: shows one `sheet::Workbook` (its active sheet) with headings, grid
 // lines, frozen rows and columns, sheet tabs, the selection and an in-cell editor, and raises the
@@ -126,6 +129,11 @@ public:
     // built-in action, KeyPress for characters, KeyUp.
     void SendKey(int virtualKey, int shift = 0);
 
+    // Automatic recalculation of the workbook shown, suspended and resumed by the callers around
+    // bulk changes; switching it on recalculates.
+    bool AutoRecalc() const;
+    void SetAutoRecalc(bool on);
+
     // ---- frozen panes -------------------------------------------------------------------------
     int FrozenRows() const;
     int FrozenColumns() const;
@@ -192,6 +200,43 @@ public:
     bool EnterMovesDown() const { return enterMovesDown_; }
     void SetEnterMovesDown(bool on) { enterMovesDown_ = on; }
 
+    // ---- drawing objects ----------------------------------------------------------------------
+    // The topmost visible object under a point in twips from the control's corner; 0 when none.
+    int ObjectAtPosition(int xTwips, int yTwips) const;
+
+    // ---- the engine's own dialogs -------------------------------------------------------------
+    // Each ends any in-cell edit first, acts on the selection (or the selected object) of the
+    // active sheet, returns whether the user confirmed, and raises Modified after a confirmed
+    // change. GotoDialog changes no content: it raises SelChange instead.
+    bool FontDialog();
+    bool AlignmentDialog();
+    bool BorderDialog();
+    bool PatternDialog();
+    bool NumberFormatDialog();
+    bool ProtectionDialog();
+    bool FormatCellsDialog(FormatPage start);
+    bool ColumnWidthDialog();
+    bool RowHeightDialog();
+    bool DefineNameDialog();
+    bool GotoDialog();
+    bool FindReplaceDialog(bool replace = true);
+    bool PageSetupDialog();
+    bool PrinterSetupDialog(Printer& printer);
+    bool PrintDialog(Printer& printer, const QString& fileName = {});
+    void PrintPreviewDialog(const QString& fileName = {});
+    // The object format dialog on the first selected object; false (nothing shown) when none is
+    // selected.
+    bool ObjectFormatDialog();
+    // "Ouvrir fichier..." reads the chosen file into the workbook and reports the type it read;
+    // "Enregistrer sous" writes it in the chosen type. `path` (a Windows path) is the proposed
+    // name in and the chosen one out. Reading and writing errors reach the caller, which words
+    // its own message.
+    bool OpenFileDialog(QString& path, sheet::FileType& type);
+    bool SaveFileAsDialog(QString& path, sheet::FileType& type);
+    // The workbook designer on a copy of the workbook; the copy replaces the content when the
+    // user confirms.
+    bool WorkbookDesigner();
+
     // ---- drag ---------------------------------------------------------------------------------
     // Starts a manual drag of this control with its icon; returns when dropped or cancelled.
     void Drag(const QPixmap& icon = {});
@@ -249,6 +294,15 @@ private:
     void Redraw();
     void Paint(QPainter& painter);
     void PaintSelection(QPainter& painter, const Geometry& g);
+    // The four panes (frozen corner, frozen rows, frozen columns, scrolling part) as object
+    // viewports; empty panes are left out.
+    std::vector<ObjectViewport> Panes(const Geometry& g) const;
+    void PaintObjectPanes(QPainter& painter, const Geometry& g);
+    // Object under a point of the grid view, 0 when none.
+    int ObjectAtPixels(QPointF p) const;
+    // Selects or operates an object under a press; false when the press is on no object.
+    bool PressOnObject(QPointF local, Qt::MouseButton button, int shift);
+    bool AfterDialog(bool confirmed);
     // Pixel positions of a row's top and a column's left edge (placed beyond the view when out).
     double RowY(int row) const;
     double ColX(int col) const;

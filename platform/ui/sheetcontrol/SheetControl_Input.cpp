@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,19 @@ constexpr int kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36, kLeft = 37, k
 
 bool InsideControl(const QWidget* w, const QWidget* control) {
     return w && (w == control || control->isAncestorOf(w));
+}
+
+// The cell a form control writes to: "B3", "$B$3" or "Feuil2!$B$3".
+bool LinkedCell(const sheet::Workbook& book, const QString& text, int& sheet, int& row, int& col) {
+    static const QRegularExpression re(
+        QStringLiteral("^=?(?:'?([^'!]+)'?!)?\\$?([A-Za-z]{1,2})\\$?([0-9]{1,5})$"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    sheet = m.captured(1).isEmpty() ? book.Sheet() : book.SheetIndex(m.captured(1));
+    col = sheet::ColumnFromLetters(m.captured(2));
+    row = m.captured(3).toInt();
+    return sheet > 0 && col >= 1 && col <= sheet::kMaxCols && row >= 1 && row <= sheet::kMaxRows;
 }
 
 } // namespace
@@ -329,9 +343,17 @@ bool SheetControl::ConfirmEdit() {
         editor_->setFocus();
         return false;
     }
+    const QString before = Book().EntrySRC(editSheet_, editRow_, editCol_);
     try {
         Book().SetEntrySRC(editSheet_, editRow_, editCol_, text, true);
     } catch (const basic::Error& err) {
+        // A refused formula must not cost the cell its old content while the user corrects it.
+        if (err.Number() == sheet::err::InvalidFormula) {
+            try {
+                Book().SetEntrySRC(editSheet_, editRow_, editCol_, before);
+            } catch (const basic::Error&) {
+            }
+        }
         MsgBox(err.Description(), vbExclamation, appName_);
         if (editing_)
             editor_->setFocus();
@@ -498,6 +520,8 @@ void SheetControl::HandleMousePress(QMouseEvent* e) {
     }
     if (editing_ && !ConfirmEdit())
         return;
+    if (PressOnObject(local, e->button(), shift))
+        return;
     if (row < 0 || col < 0)
         return;
     if (e->button() == Qt::LeftButton) {
@@ -512,6 +536,54 @@ void SheetControl::HandleMousePress(QMouseEvent* e) {
             SelectFromPress(row, col, 0);
         emit RClick(index_, row, col);
     }
+}
+
+bool SheetControl::PressOnObject(QPointF local, Qt::MouseButton button, int shift) {
+    if (button != Qt::LeftButton && button != Qt::RightButton)
+        return false;
+    const int id = ObjectAtPixels(local);
+    if (id == 0)
+        return false;
+    sheet::Workbook& b = Book();
+    const sheet::DrawingObject& o = b.Object(id);
+    const bool ctrl = shift & vbCtrlMask;
+    const bool formControl = o.type == sheet::ObjectType::CheckBox || o.type == sheet::ObjectType::DropDown;
+    if (formControl && button == Qt::LeftButton && !ctrl) {
+        // A plain click works a form control; Ctrl+click selects it for its settings.
+        if (o.type == sheet::ObjectType::CheckBox) {
+            sheet::DrawingObject changed = o;
+            changed.value = o.value == 1 ? 0 : 1;
+            b.SetObject(changed);
+            int s = 0, r = 0, c = 0;
+            if (LinkedCell(b, changed.linkedCell, s, r, c))
+                b.SetLogicalSRC(s, r, c, changed.value == 1);
+            Redraw();
+            emit ObjectEvent(index_, 1, id);
+            emit Modified(index_);
+        } else {
+            emit ObjectEvent(index_, 1, id);
+        }
+        return true;
+    }
+    bool alreadySelected = false;
+    for (int i = 1; i <= b.SelectedObjectCount(); ++i)
+        alreadySelected = alreadySelected || b.SelectedObjectId(i) == id;
+    // A right click on a selected object keeps the whole object selection for its menu.
+    if (!(button == Qt::RightButton && alreadySelected)) {
+        const bool add = ctrl && button == Qt::LeftButton && b.SelectedObjectCount() > 0;
+        ChangeSelection([&] {
+            if (!add)
+                b.ClearObjectSelection();
+            b.SelectObject(id, add);
+        });
+    }
+    emit ObjectEvent(index_, 1, id);
+    if (button == Qt::RightButton) {
+        int row = -1, col = -1;
+        HitTestPixels(local, row, col);
+        emit RClick(index_, row, col);
+    }
+    return true;
 }
 
 void SheetControl::HandleMouseMove(QMouseEvent* e) {

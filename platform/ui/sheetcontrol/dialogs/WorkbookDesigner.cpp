@@ -1,0 +1,180 @@
+#include "platform/ui/sheetcontrol/dialogs/WorkbookDesigner.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/basic/Error.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/sheetcontrol/dialogs/FormatCellsDialog.h"
+#include "platform/ui/sheetcontrol/dialogs/NameDialogs.h"
+
+namespace ui {
+
+WorkbookDesigner::WorkbookDesigner(const sheet::Workbook& book, QWidget* parent)
+    : QDialog(parent), copy_(book.Clone()) {
+    setObjectName(QStringLiteral("WorkbookDesigner"));
+    setWindowTitle(QStringLiteral("Tableur intégré"));
+    resize(900, 600);
+    copy_->SetShowTabs(true);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* bar = new QHBoxLayout;
+    Reference = new QLineEdit(this);
+    Reference->setMaximumWidth(160);
+    FormulaBar = new QLineEdit(this);
+    bar->addWidget(Reference);
+    bar->addWidget(FormulaBar, 1);
+    layout->addLayout(bar);
+
+    auto* commands = new QHBoxLayout;
+    auto button = [&](const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setAutoDefault(false);
+        commands->addWidget(b);
+        return b;
+    };
+    FormatButton = button(QStringLiteral("Format de cellule..."));
+    NamesButton = button(QStringLiteral("Noms..."));
+    FindButton = button(QStringLiteral("Remplacer..."));
+    InsertRowsButton = button(QStringLiteral("Insérer des lignes"));
+    DeleteRowsButton = button(QStringLiteral("Supprimer des lignes"));
+    InsertColumnsButton = button(QStringLiteral("Insérer des colonnes"));
+    DeleteColumnsButton = button(QStringLiteral("Supprimer des colonnes"));
+    InsertSheetButton = button(QStringLiteral("Insérer une feuille"));
+    PageSetupButton = button(QStringLiteral("Mise en page..."));
+    commands->addStretch();
+    layout->addLayout(commands);
+
+    Sheet = new SheetControl(this);
+    Sheet->setObjectName(QStringLiteral("DesignerBook"));
+    Sheet->SetWorkbook(copy_.get());
+    layout->addWidget(Sheet, 1);
+
+    auto* box = new QDialogButtonBox(this);
+    OkButton = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    CancelButton = box->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    OkButton->setAutoDefault(false);
+    CancelButton->setAutoDefault(false);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(box);
+
+    connect(Sheet, &SheetControl::SelChange, this, [this] { Refresh(); });
+    connect(Sheet, &SheetControl::SheetChange, this, [this] { Refresh(); });
+    connect(Sheet, &SheetControl::Modified, this, [this] { Refresh(); });
+    connect(FormulaBar, &QLineEdit::returnPressed, this, [this] {
+        if (StoreFormulaBar())
+            Sheet->setFocus();
+    });
+    connect(Reference, &QLineEdit::returnPressed, this, [this] {
+        Command([this] {
+            if (!GotoReference(*copy_, Reference->text()))
+                MsgBox(QStringLiteral("La référence n'est pas valide."), vbExclamation, windowTitle());
+        });
+    });
+    connect(FormatButton, &QPushButton::clicked, this,
+            [this] { Command([this] { Sheet->FormatCellsDialog(FormatPage::Number); }); });
+    connect(NamesButton, &QPushButton::clicked, this,
+            [this] { Command([this] { Sheet->DefineNameDialog(); }); });
+    connect(FindButton, &QPushButton::clicked, this,
+            [this] { Command([this] { Sheet->FindReplaceDialog(); }); });
+    connect(PageSetupButton, &QPushButton::clicked, this,
+            [this] { Command([this] { Sheet->PageSetupDialog(); }); });
+    connect(InsertRowsButton, &QPushButton::clicked, this, [this] {
+        Command([this] {
+            const sheet::Range r = copy_->Selection().front();
+            copy_->InsertRange(r.row1, 1, r.row2, sheet::kMaxCols, sheet::Shift::Down, true);
+        });
+    });
+    connect(DeleteRowsButton, &QPushButton::clicked, this, [this] {
+        Command([this] {
+            const sheet::Range r = copy_->Selection().front();
+            copy_->DeleteRange(r.row1, 1, r.row2, sheet::kMaxCols, sheet::Shift::Up, true);
+        });
+    });
+    connect(InsertColumnsButton, &QPushButton::clicked, this, [this] {
+        Command([this] {
+            const sheet::Range r = copy_->Selection().front();
+            copy_->InsertRange(1, r.col1, sheet::kMaxRows, r.col2, sheet::Shift::Right, true);
+        });
+    });
+    connect(DeleteColumnsButton, &QPushButton::clicked, this, [this] {
+        Command([this] {
+            const sheet::Range r = copy_->Selection().front();
+            copy_->DeleteRange(1, r.col1, sheet::kMaxRows, r.col2, sheet::Shift::Left, true);
+        });
+    });
+    connect(InsertSheetButton, &QPushButton::clicked, this, [this] {
+        Command([this] {
+            copy_->InsertSheets(copy_->Sheet() + 1);
+            Sheet->SetActiveSheet(copy_->Sheet() + 1);
+        });
+    });
+    Refresh();
+}
+
+WorkbookDesigner::~WorkbookDesigner() {
+    // The control must let go of the copy before the copy goes.
+    Sheet->SetWorkbook(nullptr);
+}
+
+void WorkbookDesigner::Command(const std::function<void()>& command) {
+    Sheet->FinishCellEdit();
+    try {
+        command();
+    } catch (const basic::Error& e) {
+        MsgBox(e.Description(), vbExclamation, windowTitle());
+    }
+    Refresh();
+}
+
+void WorkbookDesigner::Refresh() {
+    if (!copy_)
+        return;
+    Reference->setText(copy_->SelectionReference().remove(QLatin1Char('$')));
+    FormulaBar->setText(copy_->ActiveCellEntry());
+}
+
+bool WorkbookDesigner::StoreFormulaBar() {
+    const QString before = copy_->ActiveCellEntry();
+    try {
+        copy_->SetActiveCellEntry(FormulaBar->text(), true);
+    } catch (const basic::Error& e) {
+        // The workbook drops a formula it refuses; the cell keeps what it had.
+        try {
+            copy_->SetActiveCellEntry(before);
+        } catch (const basic::Error&) {
+        }
+        MsgBox(e.Description(), vbExclamation, windowTitle());
+        return false;
+    }
+    Refresh();
+    return true;
+}
+
+void WorkbookDesigner::accept() {
+    Sheet->FinishCellEdit();
+    if (Sheet->EditInProgress())
+        return;
+    QDialog::accept();
+}
+
+std::unique_ptr<sheet::Workbook> WorkbookDesigner::TakeWorkbook() {
+    Sheet->SetWorkbook(nullptr);
+    return std::move(copy_);
+}
+
+std::unique_ptr<sheet::Workbook> ShowWorkbookDesigner(const sheet::Workbook& book, QWidget* parent) {
+    WorkbookDesigner d(book, parent);
+    if (ShowModal(d) != QDialog::Accepted)
+        return nullptr;
+    return d.TakeWorkbook();
+}
+
+} // namespace ui

@@ -1,0 +1,318 @@
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QDragEnterEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/TestScript.h"
+#include "platform/ui/metrics/Twips.h"
+#include "platform/ui/sheetcontrol/CellPainter.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/sheetcontrol/dialogs/NameDialogs.h"
+#include "platform/ui/sheetcontrol/dialogs/ObjectFormatDialog.h"
+#include "platform/ui/sheetcontrol/dialogs/SizeDialogs.h"
+#include "platform/ui/windows/DragDrop.h"
+#include "tests/support/ui/ScriptAsserts.h"
+
+namespace {
+
+using ui::SheetControl;
+using ui::TestScript;
+
+// A control on screen with its objects, focus, drag and dialog events written down.
+class SheetControlObjects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        book.SetShowTabs(false);
+        control.SetWorkbook(&book);
+        control.SetIndex(2);
+        control.resize(600, 400);
+        control.show();
+        control.setFocus();
+        QApplication::processEvents();
+        QObject::connect(&control, &SheetControl::SelChange, [this](int) { log << "SelChange"; });
+        QObject::connect(&control, &SheetControl::Modified, [this](int) { log << "Modified"; });
+        QObject::connect(&control, &SheetControl::ObjectEvent, [this](int, int kind, int id) {
+            log << QStringLiteral("ObjectEvent %1 %2").arg(kind).arg(id);
+        });
+        QObject::connect(&control, &SheetControl::RClick,
+                         [this](int, int r, int c) { log << QStringLiteral("RClick %1 %2").arg(r).arg(c); });
+    }
+    QWidget* Grid() { return control.focusProxy(); }
+    QPoint At(int row, int col) {
+        return ui::ToPixels(control.CellRectangle(row, col)).center() - Grid()->pos();
+    }
+    // A solid red rectangle over rows r1..r2 and columns c1..c2, whole cells.
+    int Box(int r1, int c1, int r2, int c2, int32_t color = 0x0000FF) {
+        sheet::DrawingObject o;
+        o.type = sheet::ObjectType::Rectangle;
+        o.row1 = r1;
+        o.col1 = c1;
+        o.row2 = r2 + 1;
+        o.col2 = c2 + 1;
+        o.fillPattern = 1;
+        o.fillColor = color;
+        return book.AddObject(o);
+    }
+    QImage Shot() { return Grid()->grab().toImage(); }
+
+    sheet::Workbook book;
+    SheetControl control;
+    QStringList log;
+};
+
+TEST_F(SheetControlObjects, ClickSelectsAnObjectCtrlAddsAndACellClickLetsGo) {
+    const int a = Box(2, 2, 3, 3);
+    const int b = Box(6, 2, 7, 3);
+    QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
+    EXPECT_EQ(book.SelectedObjectCount(), 1);
+    EXPECT_EQ(book.SelectedObjectId(1), a);
+    EXPECT_EQ(control.SelectionRange(), QString());
+    EXPECT_EQ(control.SelectedRangeCount(), 0);
+    EXPECT_EQ(log, QStringList({"SelChange", QStringLiteral("ObjectEvent 1 %1").arg(a)}));
+
+    log.clear();
+    QTest::mouseClick(Grid(), Qt::LeftButton, Qt::ControlModifier, At(7, 3));
+    EXPECT_EQ(book.SelectedObjectCount(), 2);
+    EXPECT_TRUE(log.contains("SelChange"));
+    // Selecting the other object alone is a change of selection too, though the count is the same.
+    QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(6, 2));
+    QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
+    EXPECT_EQ(book.SelectedObjectId(1), a);
+    EXPECT_EQ(log.count("SelChange"), 3);
+
+    log.clear();
+    QTest::mouseClick(Grid(), Qt::RightButton, {}, At(6, 3));
+    EXPECT_EQ(book.SelectedObjectId(1), b);
+    EXPECT_EQ(log, QStringList({"SelChange", QStringLiteral("ObjectEvent 1 %1").arg(b), "RClick 6 3"}));
+
+    QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(10, 5));
+    EXPECT_EQ(book.SelectedObjectCount(), 0);
+    EXPECT_EQ(control.SelectionRange(), QStringLiteral("$E$10"));
+    // Delete goes to the selected objects, not to the cells under them.
+    QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
+    QTest::keyClick(Grid(), Qt::Key_Delete);
+    EXPECT_FALSE(book.HasObject(a));
+    EXPECT_TRUE(book.HasObject(b));
+}
+
+TEST_F(SheetControlObjects, ObjectsArePaintedAndHitInEveryFrozenPane) {
+    const int top = Box(1, 3, 1, 3);     // in the frozen rows, over a scrolled column
+    const int below = Box(60, 1, 60, 1); // in the frozen column, over scrolled rows
+    const int far = Box(61, 5, 61, 5);   // in the scrolling part only
+    control.SetFrozenPanes(2, 1);
+    control.SetTopLeft(58, 2);
+    const QImage shot = Shot();
+    for (auto [row, col, id] : {std::tuple{1, 3, top}, {60, 1, below}, {61, 5, far}}) {
+        EXPECT_EQ(shot.pixelColor(At(row, col)), QColor(255, 0, 0)) << row << "," << col;
+        const QPoint twips = ui::ToTwips(At(row, col) + Grid()->pos());
+        EXPECT_EQ(control.ObjectAtPosition(twips.x(), twips.y()), id) << row << "," << col;
+    }
+    // Scrolled away: the frozen-row object stays put over column C, nothing shows where it was.
+    control.SetTopLeft(58, 4);
+    EXPECT_NE(Shot().pixelColor(At(1, 4)), QColor(255, 0, 0));
+    EXPECT_EQ(Shot().pixelColor(At(61, 5)), QColor(255, 0, 0));
+}
+
+TEST_F(SheetControlObjects, CheckBoxClickTogglesItsLinkedCellAndCtrlClickSelectsIt) {
+    sheet::DrawingObject box;
+    box.type = sheet::ObjectType::CheckBox;
+    box.row1 = 2;
+    box.col1 = 2;
+    box.row2 = 3;
+    box.col2 = 4;
+    box.linkedCell = QStringLiteral("$F$1");
+    const int id = book.AddObject(box);
+    QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
+    EXPECT_EQ(book.Object(id).value, 1);
+    EXPECT_EQ(book.ValueSRC(0, 1, 6), sheet::CellValue::Logical(true));
+    EXPECT_EQ(book.SelectedObjectCount(), 0);
+    EXPECT_EQ(log, QStringList({QStringLiteral("ObjectEvent 1 %1").arg(id), "Modified"}));
+    QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 3));
+    EXPECT_EQ(book.Object(id).value, 0);
+    EXPECT_EQ(book.ValueSRC(0, 1, 6), sheet::CellValue::Logical(false));
+    QTest::mouseClick(Grid(), Qt::LeftButton, Qt::ControlModifier, At(2, 2));
+    EXPECT_EQ(book.SelectedObjectCount(), 1);
+    EXPECT_EQ(book.Object(id).value, 0);
+}
+
+TEST_F(SheetControlObjects, FocusEventsComeOnceForTheGridAndItsEditor) {
+    QLineEdit other;
+    other.show();
+    QStringList focus;
+    QObject::connect(&control, &SheetControl::GotFocus, [&](int) { focus << "Got"; });
+    QObject::connect(&control, &SheetControl::LostFocus, [&](int) { focus << "Lost"; });
+    other.activateWindow();
+    other.setFocus();
+    QApplication::processEvents();
+    focus.clear();
+    control.activateWindow();
+    control.setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(focus, QStringList({"Got"}));
+    // Typing moves the focus into the in-cell editor: still inside the control.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+    ASSERT_TRUE(control.EditInProgress());
+    EXPECT_EQ(focus, QStringList({"Got"}));
+    other.activateWindow();
+    other.setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(focus, QStringList({"Got", "Lost"}));
+}
+
+TEST_F(SheetControlObjects, DragOverAndDropCarryTheSourceAndTwips) {
+    QStringList seen;
+    QObject::connect(&control, &SheetControl::DragOver,
+                     [&](int index, const ui::DragSource& s, int x, int y, int state) {
+                         seen << QStringLiteral("over %1 %2 %3 %4 %5")
+                                     .arg(index)
+                                     .arg(s.controlName)
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(state);
+                     });
+    QObject::connect(
+        &control, &SheetControl::DragDrop, [&](int index, const ui::DragSource& s, int x, int y) {
+            seen << QStringLiteral("drop %1 %2 %3 %4").arg(index).arg(s.controlName).arg(x).arg(y);
+            int row = 0, col = 0;
+            control.HitTest(x, y, row, col);
+            seen << QStringLiteral("cell %1 %2").arg(row).arg(col);
+        });
+    ui::DragData data(ui::DragSource{QStringLiteral("ListArtMatrix"), QStringLiteral("Articles"), {}});
+    const QPoint p = At(4, 2);
+    const QPoint twips = ui::ToTwips(p + Grid()->pos());
+    QDragEnterEvent enter(p, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(Grid(), &enter);
+    QDropEvent drop(QPointF(p), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(Grid(), &drop);
+    ASSERT_EQ(seen.size(), 3) << seen.join(" | ").toStdString();
+    EXPECT_EQ(seen[0], QStringLiteral("over 2 ListArtMatrix %1 %2 0").arg(twips.x()).arg(twips.y()));
+    EXPECT_EQ(seen[1], QStringLiteral("drop 2 ListArtMatrix %1 %2").arg(twips.x()).arg(twips.y()));
+    EXPECT_EQ(seen[2], QStringLiteral("cell 4 2"));
+}
+
+TEST_F(SheetControlObjects, DialogsRaiseModifiedOnlyForAConfirmedChange) {
+    book.SetSelection(1, 2, 1, 3);
+    TestScript::AnswerFormAs<ui::ColumnWidthDialog>([](ui::ColumnWidthDialog& d) {
+        d.Width->setValue(20);
+        d.OkButton->click();
+    });
+    EXPECT_TRUE(control.ColumnWidthDialog());
+    EXPECT_EQ(book.ColWidth(3), 20 * 256);
+    EXPECT_EQ(log, QStringList({"Modified"}));
+
+    log.clear();
+    TestScript::AnswerFormAs<ui::ColumnWidthDialog>([](ui::ColumnWidthDialog& d) {
+        d.Width->setValue(5);
+        d.CancelButton->click();
+    });
+    EXPECT_FALSE(control.ColumnWidthDialog());
+    EXPECT_TRUE(log.isEmpty());
+
+    // Going somewhere changes no content: a selection change only.
+    TestScript::AnswerFormAs<ui::GotoDialog>([](ui::GotoDialog& d) {
+        d.Reference->setText(QStringLiteral("D40"));
+        d.OkButton->click();
+    });
+    EXPECT_TRUE(control.GotoDialog());
+    EXPECT_EQ(control.Row(), 40);
+    EXPECT_GE(control.BottomVisibleRow(), 40);
+    EXPECT_EQ(log, QStringList({"SelChange"}));
+
+    // An edit in progress is stored before the dialog opens.
+    log.clear();
+    QTest::keyClicks(Grid(), QStringLiteral("7"));
+    TestScript::AnswerFormAs<ui::RowHeightDialog>([](ui::RowHeightDialog& d) { d.CancelButton->click(); });
+    control.RowHeightDialog();
+    EXPECT_EQ(book.NumberRC(40, 4), 7.0);
+    EXPECT_FALSE(control.EditInProgress());
+}
+
+TEST_F(SheetControlObjects, ObjectFormatDialogActsOnTheSelectedObject) {
+    EXPECT_FALSE(control.ObjectFormatDialog()) << "no object selected";
+    const int id = Box(2, 2, 3, 3);
+    book.SelectObject(id);
+    TestScript::AnswerFormAs<ui::ObjectFormatDialog>([](ui::ObjectFormatDialog& d) {
+        d.Printable->setChecked(false);
+        d.OkButton->click();
+    });
+    EXPECT_TRUE(control.ObjectFormatDialog());
+    EXPECT_FALSE(book.Object(id).printable);
+    EXPECT_EQ(log, QStringList({QStringLiteral("ObjectEvent 2 %1").arg(id), "Modified"}));
+}
+
+TEST_F(SheetControlObjects, RefusedFormulaKeepsTheOldContentWhileTheEditorStaysOpen) {
+    book.SetNumberRC(1, 1, 42);
+    QTest::keyClicks(Grid(), QStringLiteral("=1+"));
+    TestScript::Answer(ui::vbOK);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(control.EditInProgress());
+    EXPECT_EQ(control.EditText(), QStringLiteral("=1+"));
+    EXPECT_EQ(book.NumberRC(1, 1), 42.0);
+    control.CancelCellEdit();
+    EXPECT_EQ(book.NumberRC(1, 1), 42.0);
+}
+
+// ---- texts and merges at the edges of the painted area -----------------------------------------
+
+// Whether any dark pixel lies inside a rectangle of the image.
+bool Ink(const QImage& image, const QRect& r) {
+    for (int x = r.left(); x <= r.right(); ++x)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            if (image.pixelColor(x, y).lightness() < 100)
+                return true;
+    return false;
+}
+
+QImage PaintRange(const sheet::Workbook& book, const sheet::Range& range,
+                  const ui::CellPaintOptions& o = {}) {
+    const ui::CellPainter painter(book);
+    const double u = 1.0 / 15;
+    QImage image(painter.PaintedSize(range, u).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    painter.Paint(p, range, QPointF(0, 0), u, o);
+    return image;
+}
+
+TEST(CellPainterEdges, TextOfACellScrolledOutOnTheLeftStillRunsIn) {
+    sheet::Workbook book;
+    book.SetTextRC(1, 1, QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+    book.SetTextRC(2, 1, QStringLiteral("W"));
+    book.SetTextRC(3, 1, QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+    book.SetTextRC(3, 2, QStringLiteral("x")); // blocks the run of row 3 in B
+    const sheet::Range cd{1, 3, 3, 4};         // columns C and D; A and B are out of view
+    const QImage image = PaintRange(book, cd);
+    const int rowH = 17, colW = 64;
+    EXPECT_TRUE(Ink(image, QRect(2, 2, colW - 4, rowH - 4))) << "row 1 runs over B into C";
+    EXPECT_FALSE(Ink(image, QRect(2, rowH + 2, 2 * colW - 4, rowH - 4))) << "row 2 is short";
+    EXPECT_FALSE(Ink(image, QRect(2, 2 * rowH + 2, 2 * colW - 4, rowH - 4))) << "row 3 is blocked by B3";
+
+    // A pane right of frozen columns leaves their texts to them.
+    ui::CellPaintOptions o;
+    o.overflowFromCol = 2;
+    EXPECT_FALSE(Ink(PaintRange(book, cd, o), QRect(2, 2, colW - 4, rowH - 4)));
+}
+
+TEST(CellPainterEdges, MergedAreaWhoseFirstRowIsHiddenShowsItsText) {
+    sheet::Workbook book;
+    book.SetTextRC(1, 1, QStringLiteral("Titre"));
+    book.SetSelection(1, 1, 3, 2);
+    book.SetAlignment(3, 0, 2, 0); // centred both ways
+    book.MergeCells({1, 1, 3, 2});
+    book.SetRowHidden(1, 1, true);
+    const QImage image = PaintRange(book, {1, 1, 4, 3});
+    const int rowH = 17, colW = 64;
+    EXPECT_TRUE(Ink(image, QRect(2, 2, 2 * colW - 4, 2 * rowH - 4)));
+    // One area: no grid line between its two shown rows.
+    EXPECT_GT(image.pixelColor(5, rowH).lightness(), 250);
+    EXPECT_LT(image.pixelColor(5, 2 * rowH).lightness(), 250) << "the grid below the area stays";
+}
+
+} // namespace

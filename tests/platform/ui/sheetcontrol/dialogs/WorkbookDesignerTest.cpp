@@ -1,0 +1,106 @@
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/TestScript.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/sheetcontrol/dialogs/FileDialogs.h"
+#include "platform/ui/sheetcontrol/dialogs/WorkbookDesigner.h"
+#include "tests/support/ui/ScriptAsserts.h"
+
+namespace {
+
+using ui::TestScript;
+using ui::WorkbookDesigner;
+
+TEST(WorkbookDesigner, EditsACopyThatReplacesTheContentOnlyOnOk) {
+    ui::SheetControl control;
+    control.Book().SetNumberRC(1, 1, 5);
+    QSignalSpy modified(&control, &ui::SheetControl::Modified);
+    TestScript::AnswerFormAs<WorkbookDesigner>([&](WorkbookDesigner& d) {
+        EXPECT_EQ(d.FormulaBar->text(), QStringLiteral("5"));
+        d.Sheet->SetActiveCell(2, 1);
+        EXPECT_EQ(d.Reference->text(), QStringLiteral("A2"));
+        d.FormulaBar->setText(QStringLiteral("=A1*3"));
+        ASSERT_TRUE(d.StoreFormulaBar());
+        d.FormulaBar->setText(QStringLiteral("=A1+"));
+        EXPECT_FALSE(d.StoreFormulaBar());
+        d.InsertSheetButton->click();
+        EXPECT_EQ(d.Copy().NumSheets(), 2);
+        EXPECT_EQ(control.Book().NumSheets(), 1) << "the original is untouched meanwhile";
+        EXPECT_EQ(d.Copy().EntrySRC(1, 2, 1), QStringLiteral("=A1*3")) << "a refused entry keeps the cell";
+        d.OkButton->click();
+    });
+    TestScript::Answer(ui::vbOK); // the refused formula
+    EXPECT_TRUE(control.WorkbookDesigner());
+    EXPECT_EQ(control.Book().NumberSRC(1, 2, 1), 15.0);
+    EXPECT_EQ(control.Book().NumSheets(), 2);
+    EXPECT_EQ(modified.count(), 1);
+
+    TestScript::AnswerFormAs<WorkbookDesigner>([](WorkbookDesigner& d) {
+        d.Copy().SetNumberRC(1, 1, 99);
+        d.CancelButton->click();
+    });
+    EXPECT_FALSE(control.WorkbookDesigner());
+    EXPECT_EQ(control.Book().NumberSRC(1, 1, 1), 5.0);
+    EXPECT_EQ(modified.count(), 1);
+}
+
+TEST(FileDialogs, SaveTypeComesFromTheNameElseFromTheFilter) {
+    struct Case {
+        const char* name;
+        int filter;
+        sheet::FileType type;
+    };
+    const Case cases[] = {
+        {"C:\\A\\liste.XLSX", 1, sheet::FileType::Spreadsheet},
+        {"C:\\A\\liste.csv", 2, sheet::FileType::Csv},
+        {"C:\\A.B\\liste", 3, sheet::FileType::Text},
+        {"C:\\A\\liste.dat", 1, sheet::FileType::Workbook},
+        {"C:\\A\\liste.vts", 2, sheet::FileType::Workbook},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::SaveTypeOfName(QString::fromUtf8(c.name), ui::SaveTypeOfFilter(c.filter)), c.type)
+            << c.name;
+}
+
+TEST(FileDialogs, SaveAsWritesInTheChosenTypeAndOpenReadsItBack) {
+    if (!QFileInfo::exists(fs::ToNative(QStringLiteral("C:\\CLASSEURS"))))
+        fs::MkDir(QStringLiteral("C:\\CLASSEURS\\"));
+    QFile::remove(fs::ToNative(QStringLiteral("C:\\CLASSEURS\\essai.xlsx")));
+    ui::SheetControl control;
+    control.Book().SetTextRC(2, 3, QStringLiteral("gardé"));
+    QString path = QStringLiteral("C:\\CLASSEURS\\essai");
+    sheet::FileType type = sheet::FileType::Workbook;
+    TestScript::AnswerPaths({QStringLiteral("C:\\CLASSEURS\\essai.xlsx")});
+    ASSERT_TRUE(control.SaveFileAsDialog(path, type));
+    EXPECT_EQ(path, QStringLiteral("C:\\CLASSEURS\\essai.xlsx"));
+    EXPECT_EQ(type, sheet::FileType::Spreadsheet);
+    const ui::DialogRecord& asked = TestScript::Log().back();
+    EXPECT_EQ(asked.kind, ui::DialogKind::FileSave);
+    EXPECT_EQ(asked.text, QStringLiteral("Enregistrer sous"));
+
+    TestScript::AnswerCancel();
+    EXPECT_FALSE(control.SaveFileAsDialog(path, type));
+    EXPECT_EQ(path, QStringLiteral("C:\\CLASSEURS\\essai.xlsx"));
+
+    ui::SheetControl other;
+    QString opened;
+    sheet::FileType read = sheet::FileType::Workbook;
+    TestScript::AnswerPaths({QStringLiteral("C:\\CLASSEURS\\essai.xlsx")});
+    ASSERT_TRUE(other.OpenFileDialog(opened, read));
+    EXPECT_EQ(TestScript::Log().back().text, QStringLiteral("Ouvrir fichier..."));
+    EXPECT_EQ(opened, QStringLiteral("C:\\CLASSEURS\\essai.xlsx"));
+    EXPECT_EQ(read, sheet::FileType::Spreadsheet);
+    EXPECT_EQ(other.Book().TextRC(2, 3), QStringLiteral("gardé"));
+}
+
+} // namespace
