@@ -125,6 +125,27 @@ public:
     // True when the open command and a file menu are visible and enabled (the toolbar subsystem).
     std::function<bool()> ToolsWaitForCommand;
 
+    // --- The file commands (MDIZX_File.cpp)
+    // Plugs the file commands, the close, the recent-file menu and the quotation windows' file
+    // menu into this window's hooks; the program calls it once, before the load.
+    void InstallFileCommands();
+    // The file command by index, for every index but 21 (MnuFileItem_Click dispatches here).
+    void FileCommandItem(int index);
+    // Opens entry 1..4 of the recent files.
+    void OpenRecentFile(int number);
+    // The tool "ID_NewQuotationParms".
+    void ShowDefaultFile();
+    struct RecentFileTool {
+        bool visible = false;
+        QString caption;
+        QString description;
+        QString category;
+    };
+    // The tools "ID_RecentFile1" to "ID_RecentFile4" as the recent files last set them.
+    std::array<RecentFileTool, 4> RecentFileTools;
+    // Free megabytes of the cache drive (default: the drive table's measure).
+    static inline std::function<int32_t()> CacheFreeMegabytes;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -141,3 +162,10 @@ private:
     std::array<QLabel*, 3> panels_{};
     int statusTicks_ = 0;
 };
+
+namespace ForMainOnly {
+// The tool "ID_KillDvOrBs": deletes a quotation or base file chosen in the open dialog.
+void DeleteQuotationOrBaseFile();
+// Called by commands after their file actions; nothing is due.
+void RefreshAfterFileAction();
+} // namespace ForMainOnly

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<MDIZX> mainWindow;
     DECLARES::ShowMainWindow = [&mainWindow] {
         mainWindow = std::make_unique<MDIZX>();
+        mainWindow->InstallFileCommands();
         mainWindow->MDIForm_Load();
         mainWindow->show();
     };

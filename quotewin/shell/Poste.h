@@ -1,6 +1,8 @@
 #pragma once
 #include "core/ForMainOnlySlots.h"
 #include "quotefile/QuotationSettings.h"
+#include "platform/fs/FileLock.h"
+#include "quotefile/SaveAndClose.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,7 +17,8 @@ class QTreeWidget;
 class Poste : public QWidget,
               public QuotationWindowLink,
               public QuotationSettingsLink,
-              public QuotationParameters {
+              public QuotationParameters,
+              public QuotationFileWindow {
     Q_OBJECT
 
 public:
@@ -74,6 +77,51 @@ public:
     bool RecordEnvironSheet = false;
     bool UnloadIsOver = false;
     bool BillModifiedFlag = false;
+
+    // --- QuotationFileWindow and the file commands (Poste_File.cpp)
+    bool& MyFileIsReadOnlyFlag() override { return MyFileIsReadOnly; }
+    int& NeedToSaveFlag() override { return NeedToSave; }
+    bool& RecordEnvironSheetFlag() override { return RecordEnvironSheet; }
+    bool& QuittingFlag() override { return Quitting; }
+    bool& AdevisIsLoadedFlag() override { return AdevisIsLoaded; }
+    bool ErrorWhileLoadingItFlag() const override { return ErrorWhileLoadingIt; }
+    void MarkNeedToSave() override { SetNeedToSave(); }
+    void EOverUnload() override;
+    void SaveRestoreSSHContext(bool close) override;
+    void SaveRestoreWPRContext(bool close) override;
+    void CloseTheTask(bool a, bool b, bool c) override;
+    void CloseMinuteForQuit() override;
+    void CloseDataConnections() override;
+    void GiveFocusTOActiveControl() override;
+    QString CaptionText() const override;
+    void SetCaptionText(const QString& caption) override;
+    int WidthTwips() const override;
+    void TakeQuotationFileLock(const QString& path, bool compressed) override;
+    void ReleaseQuotationFileLock() override;
+    bool HoldsQuotationFileLock() const override { return QuotationFileLock.IsHeld(); }
+
+    // Loads the quotation of its slot: the connections to the working copy, the task tree, the
+    // caption.
+    void EmulateFormLoading();
+    // Moves to the task of the selected node; the text is not used by the file commands.
+    QString ReadInformation(bool flag);
+    // The file menu: 0, 2 and 22..26 pass on to the main file command, 3 closes, 33 closes on the
+    // way out, 4 saves.
+    void MnuFileItem_Click(int index);
+    // The main window's file command, set by the main window.
+    static inline std::function<void(int index)> MainFileCommand;
+
+    bool MyFileIsReadOnly = false;
+    bool ErrorWhileLoadingIt = false;
+    QString ErrorMyTimeDev;
+    bool CalcReallyEverything = false;
+    bool AlreadyCollapsed = false;
+    bool MasterDoNotCalcTree = false;
+    QString TaskCurrentlyOpen;
+    // Holds the quotation file the user opened while the quotation is open.
+    fs::FileLock QuotationFileLock;
+    // The task table's own connection.
+    db::DatabasePtr WPRObject;
 
 protected:
     bool event(QEvent* e) override;

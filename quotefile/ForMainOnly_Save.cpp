@@ -1,0 +1,323 @@
+#include "quotefile/SaveAndClose.h"
+
+#include "core/ForMainOnly.h"
+#include "core/ForMainOnlySlots.h"
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/MainWindowLink.h"
+#include "core/Wendrix.h"
+#include "core/WendrixSettings.h"
+#include "platform/basic/Clock.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/windows/WindowLock.h"
+#include "platform/winsys/Log.h"
+#include "quotefile/CacheFolders.h"
+#include "quotefile/Compression.h"
+#include "quotefile/QuotationFileLink.h"
+#include "quotefile/QuotationOptions.h"
+#include "quotefile/QuotationSettings.h"
+#include "quotefile/StoredSheets.h"
+#include "quotefile/ZipUnzip.h"
+
+#include <cmath>
+
+QuotationFileWindow* CurrentQuotationFileWindow() {
+    if (CurrentQuotationSlot < 0 || CurrentQuotationSlot >= ForMainOnly::QuotationSlotCount())
+        return nullptr;
+    return dynamic_cast<QuotationFileWindow*>(ForMainOnly::Slot(CurrentQuotationSlot).QuotationWindows);
+}
+
+namespace ForMainOnly {
+
+namespace {
+
+QString T(const QString& text) {
+    return Localize::TranslateText(text);
+}
+QString L(const QString& text) {
+    return Localize::KeepLiteral(text);
+}
+
+void Status(const QString& text) {
+    if (core::MainWindowLink* main = core::MainWindow())
+        main->SetStatusText(1, text);
+}
+QString StatusNow() {
+    core::MainWindowLink* main = core::MainWindow();
+    return main ? main->StatusText(1) : QString();
+}
+void Timer1(bool enabled) {
+    if (core::MainWindowLink* main = core::MainWindow())
+        main->SetTimer1Enabled(enabled);
+}
+
+// Sets the two marks of a database about to replace, or leaving, the quotation file; errors are
+// only logged, as the save goes on without them.
+void MarkDatabase(const QString& path, bool unfinished) {
+    try {
+        const db::WorkspacePtr ws = TheWorkspace ? TheWorkspace : db::DBEngine().DefaultWorkspace();
+        const db::DatabasePtr d = ws->OpenDatabase(path, true);
+        SetQuotationOptionIn(*d, L(QStringLiteral("Error_In_File")), unfinished ? -1 : 0);
+        SetQuotationOptionIn(*d, L(QStringLiteral("VersionIdentifier")), 603);
+        d->Close();
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "save: the marks of" << path << "were not set:" << e.what();
+    }
+}
+
+void KillQuietly(const QString& path) {
+    try {
+        if (fs::FileExists(path))
+            fs::Kill(path);
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "save: cannot delete" << path << e.what();
+    }
+}
+
+QString DateTimeText(const QDateTime& when, const QString& pattern) {
+    return when.toString(pattern);
+}
+
+// The settings pass and the sheet store; a failure of either stops the save.
+void WriteSettingsAndSheets(bool withTaskTree, QuotationFileWindow& window, bool holdEnvironFlag) {
+    WriteQuotationSettings(withTaskTree);
+    if (!CurrentQuotationFile())
+        return;
+    const bool kept = window.RecordEnvironSheetFlag();
+    if (holdEnvironFlag)
+        window.RecordEnvironSheetFlag() = false;
+    try {
+        SaveEnvironmentSheets();
+    } catch (...) {
+        if (holdEnvironFlag)
+            window.RecordEnvironSheetFlag() = kept;
+        throw;
+    }
+    if (holdEnvironFlag)
+        window.RecordEnvironSheetFlag() = kept;
+}
+
+void ShowSaveError(const basic::Error& e) {
+    ui::MsgBox(T(QStringLiteral("Le devis n'a pas pu être enregistré.")) +
+                   ErrorLines(e.Number(), e.Description()),
+               ui::vbCritical);
+}
+
+// The copy of the working file back to the quotation file. Raises on any failure; the caller
+// undoes a conversion and reports it.
+void Transfer(int16_t slot, QuotationFileWindow& window, bool converting, QString& devPath) {
+    QuotationSlot& s = Slot(slot);
+    const QString keptStatus = StatusNow();
+    Status(T(QStringLiteral("Transfert du cache vers le répertoire d'origine...")));
+    ui::DoEvents();
+    window.ReleaseQuotationFileLock();
+
+    if (converting) {
+        devPath = GetQuotationPath(slot);
+        s.QuotationIsCompressed = true;
+        s.QuotationOriginalPaths = devPath.left(devPath.size() - 4) + L(QStringLiteral(".DVZ"));
+    }
+    const QString quotationPath = GetQuotationPath(slot);
+    const QString transfer = quotationPath.left(quotationPath.size() - 4) + L(QStringLiteral(".zxt"));
+    if (fs::FileExists(transfer))
+        fs::Kill(transfer);
+
+    const QString working = s.QuotationFilePaths;
+    if (!s.QuotationIsCompressed) {
+        fs::FileCopy(working, transfer);
+    } else {
+        MarkDatabase(working, false);
+        const QString archive = BackupArchivePath(quotationPath, basic::Clock::Current().Now());
+        KillQuietly(archive);
+        DialogText8.clear();
+        DialogText5 = working;
+        DialogText6 = archive;
+        DialogText7 = L(QStringLiteral("ZIPCURRENTFILE"));
+        ZipUnzip::Run(core::MainWindow() ? core::MainWindow()->Window() : nullptr);
+        MarkDatabase(working, true);
+        if (!DialogText5.isEmpty())
+            basic::Raise(basic::err::PathFileAccessError, DialogText5);
+        DialogText5.clear();
+        DialogText6.clear();
+        DialogText7.clear();
+        DialogText8.clear();
+        Status(T(QStringLiteral("Copie du fichier compressé vers la position initiale...")));
+        ui::DoEvents();
+        fs::FileCopy(archive, transfer);
+    }
+    // One rename: there is no moment without a quotation file.
+    fs::ReplaceFile(transfer, quotationPath);
+    window.TakeQuotationFileLock(quotationPath, s.QuotationIsCompressed);
+    Status(keptStatus);
+}
+
+void UpdateCaptionAfterConversion(QuotationFileWindow& window) {
+    QString caption = basic::Trim(window.CaptionText());
+    const QString upper = caption.toUpper();
+    if (const qsizetype at = upper.indexOf(QStringLiteral(".DEV]")); at >= 0)
+        caption.replace(at, 4, L(QStringLiteral(".DVZ")));
+    else if (const qsizetype dash = upper.indexOf(QStringLiteral(".DEV -")); dash >= 0)
+        caption.replace(dash, 4, L(QStringLiteral(".DVZ")));
+    else if (upper.endsWith(QStringLiteral(".DEV")))
+        caption.replace(caption.size() - 4, 4, L(QStringLiteral(".DVZ")));
+    window.SetCaptionText(ShortenText(caption, int(std::lround(window.WidthTwips() / 100.0))));
+}
+
+void QuickSave(QuotationFileWindow& window, bool& failed) {
+    Timer1(false);
+    ui::DoEvents();
+    Status(T(QStringLiteral("L'enregistrement complet n'est pas nécessaire. Enregistrement rapide...")));
+    ui::DoEvents();
+    try {
+        WriteSettingsAndSheets(false, window, true);
+    } catch (const basic::Error& e) {
+        ShowSaveError(e);
+        failed = true;
+    }
+    Status(QString());
+    ui::DoEvents();
+    Timer1(true);
+}
+
+void FullSave(int16_t slot, QuotationFileWindow& window, bool converting, bool& failed) {
+    QuotationSlot& s = Slot(slot);
+    Wendrix::SaveSettings();
+    Status(T(QStringLiteral("Enregistrement en cours...")));
+    ui::DoEvents();
+    try {
+        window.EOverUnload();
+        WriteSettingsAndSheets(true, window, false);
+    } catch (const basic::Error& e) {
+        ShowSaveError(e);
+        Status(T(QStringLiteral("Prêt")));
+        failed = true;
+        return;
+    }
+    window.SaveRestoreSSHContext(true);
+    window.SaveRestoreWPRContext(true);
+
+    const QString quotationPath = GetQuotationPath(slot);
+    const bool inPlace = s.QuotationOriginalPaths.isEmpty() ||
+                         s.QuotationFilePaths.compare(quotationPath, Qt::CaseInsensitive) == 0;
+    QString devPath;
+    bool transferred = false;
+    if (!inPlace) {
+        try {
+            Transfer(slot, window, converting, devPath);
+            transferred = true;
+        } catch (const basic::Error& e) {
+            if (converting) {
+                s.QuotationIsCompressed = false;
+                s.QuotationOriginalPaths = devPath;
+            }
+            ui::MsgBox(
+                T(QStringLiteral("Une erreur s'est produite durant le transfert du cache vers le fichier "
+                                 "normal. L'espace disponible sur le disque cible est vraissemblablement "
+                                 "insuffisant.")) +
+                    QLatin1Char('\r') +
+                    T(QStringLiteral("Il se peut également que le répertoire ou le fichier soient protégés "
+                                     "en écriture.")) +
+                    QLatin1Char('\r') +
+                    T(QStringLiteral("Réessayez en employant la fonction 'Enregistrer sous' et en "
+                                     "spécificant un autre nom.")) +
+                    ErrorLines(e.Number(), e.Description()),
+                ui::vbCritical);
+            window.SaveRestoreWPRContext(false);
+            window.SaveRestoreSSHContext(false);
+            Status(T(QStringLiteral("Prêt")));
+            failed = true;
+            return;
+        }
+    }
+    window.SaveRestoreWPRContext(false);
+    window.SaveRestoreSSHContext(false);
+    Status(T(QStringLiteral("Prêt")));
+    window.NeedToSaveFlag() = 0;
+
+    const QString savedPath = GetQuotationPath(slot);
+    if (transferred && savedPath.endsWith(QStringLiteral(".DVZ"), Qt::CaseInsensitive) &&
+        !window.MyFileIsReadOnlyFlag()) {
+        window.ReleaseQuotationFileLock();
+        bool recordFailed = false;
+        bool compressed = true;
+        SetFullNameInCache(savedPath, s.QuotationFilePaths, recordFailed, compressed);
+        if (recordFailed)
+            ui::MsgBox(
+                T(QStringLiteral("Impossible d'inscire la position dans le cache au sein du fichier zip !")),
+                ui::vbCritical);
+        try {
+            window.TakeQuotationFileLock(savedPath, true);
+        } catch (const basic::Error& e) {
+            qCWarning(lcWinsys) << "save: the quotation file could not be locked again:" << e.what();
+        }
+    }
+    if (converting && transferred) {
+        if (fs::FileExists(savedPath) && savedPath.endsWith(QStringLiteral(".DVZ"), Qt::CaseInsensitive))
+            KillQuietly(devPath);
+        UpdateCaptionAfterConversion(window);
+    }
+    LastSaveSucceeded = true;
+}
+
+} // namespace
+
+QString ErrorLines(int32_t number, const QString& description) {
+    return QStringLiteral("\r\r") + T(QStringLiteral("Erreur N°: ")) +
+           QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')) + QLatin1Char('\r') + description;
+}
+
+QString BackupArchivePath(const QString& quotationPath, const QDateTime& when) {
+    QString name = Wendrix::GetFileNameOfPath(quotationPath);
+    name = name.left(name.size() - 4);
+    return basic::ProperCase(
+        CacheDrive + L(QStringLiteral(":\\LastSaveZXV\\")) + name + T(QStringLiteral(" sauvé le ")) +
+        DateTimeText(when, QStringLiteral("dd-MM-yyyy HH.mm.ss")) + L(QStringLiteral(".dvz")));
+}
+
+void SaveQuotation(int& saveAs, QString& targetPath, bool& failed) {
+    const int16_t slot = CurrentQuotationSlot;
+    failed = true;
+    QuotationFileWindow* window = CurrentQuotationFileWindow();
+    if (!window || slot < 0 || slot >= QuotationSlotCount())
+        return;
+    if (saveAs != 0 && basic::Trim(targetPath).compare(GetQuotationPath(slot), Qt::CaseInsensitive) == 0) {
+        saveAs = 0;
+        targetPath.clear();
+    }
+    if (window->MyFileIsReadOnlyFlag() && saveAs == 0) {
+        ui::MsgBox(T(QStringLiteral("Le fichier a été ouvert en lecture seule !")), ui::vbExclamation,
+                   T(QStringLiteral("LECTURE SEULE")));
+        return;
+    }
+    LastSaveSucceeded = false;
+    QuotationSlot& s = Slot(slot);
+    if (basic::Trim(s.QuotationFilePaths).isEmpty())
+        return;
+    if (saveAs != 0) {
+        // Saving under a new name is not offered by this build: nothing is written.
+        qCWarning(lcWinsys) << "save: saving under a new name is not available";
+        return;
+    }
+    if (ReindexInProgress)
+        window->MarkNeedToSave();
+    const bool converting = !s.QuotationIsCompressed;
+    if (converting)
+        window->MarkNeedToSave();
+
+    failed = false;
+    ui::WindowLockGuard lock(EnableAllWindows, {&LongOperationRunning});
+    LongOperationRunning = true;
+    if (window->NeedToSaveFlag() == 0 && !window->RecordEnvironSheetFlag())
+        QuickSave(*window, failed);
+    else
+        FullSave(slot, *window, converting, failed);
+    lock.Release();
+    if (!basic::Trim(s.QuotationFilePaths).isEmpty())
+        window->GiveFocusTOActiveControl();
+}
+
+} // namespace ForMainOnly

@@ -1,0 +1,89 @@
+#include "quotefile/RecentFiles.h"
+
+#include "core/ForMainOnlySlots.h"
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "platform/winsys/Log.h"
+#include "platform/winsys/Profile.h"
+
+namespace ForMainOnly {
+
+namespace {
+
+QString Key(int number) {
+    return Localize::KeepLiteral(QStringLiteral("RecentFile%1").arg(number));
+}
+
+void Write(int number, const QString& value) {
+    if (!winsys::WritePrivateProfileString(RecentFilesSection, Key(number), value, RecentFilesProfile))
+        qCWarning(lcWinsys) << "recent files: entry" << number << "not written";
+}
+
+} // namespace
+
+QString RecentFileEntry(int number) {
+    QString value =
+        winsys::GetPrivateProfileString(RecentFilesSection, Key(number), QString(), 256, RecentFilesProfile);
+    const qsizetype nul = value.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        value.truncate(nul);
+    return value;
+}
+
+void AddToRecentFiles() {
+    const int16_t slot = CurrentQuotationSlot;
+    if (slot < 0 || slot >= QuotationSlotCount())
+        return;
+    QString path = GetQuotationPath(slot);
+    if (path.isEmpty())
+        return;
+    if (Slot(slot).QuotationIsCompressed)
+        path = path.left(path.size() - 4) + Localize::KeepLiteral(QStringLiteral(".dvz"));
+    const QString first = RecentFileEntry(1);
+    const QString second = RecentFileEntry(2);
+    const QString third = RecentFileEntry(3);
+    if (path == first)
+        return;
+    if (path == second) {
+        Write(2, first);
+    } else if (path == third) {
+        Write(3, second);
+        Write(2, first);
+    } else {
+        Write(4, third);
+        Write(3, second);
+        Write(2, first);
+    }
+    Write(1, path);
+}
+
+void RefreshRecentFilesMenu() {
+    if (!SetRecentFileTool)
+        return;
+    for (int n = 1; n <= 4; ++n) {
+        const QString value = RecentFileEntry(n);
+        if (value.isEmpty()) {
+            SetRecentFileTool(n, false, QString(), QString(), QString());
+            continue;
+        }
+        const QString shown = ShortenPathForMenu(value);
+        SetRecentFileTool(n, true, QStringLiteral("&%1 ").arg(n) + shown,
+                          Localize::TranslateText(QStringLiteral("Ouvrir ")) + shown,
+                          Localize::KeepLiteral(QStringLiteral("Appel")));
+    }
+}
+
+QString ShortenPathForMenu(const QString& path) {
+    if (path.size() <= 50)
+        return path;
+    if (path.endsWith(QLatin1Char('\\')))
+        return QString();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
+    // Without any backslash the whole path counts as the file name: its last 50 characters stay.
+    QString tail = slash >= 0 ? path.mid(slash) : path;
+    if (tail.size() > 50)
+        tail = tail.right(50);
+    return path.left(53 - tail.size()) + QStringLiteral(" ...") + tail;
+}
+
+} // namespace ForMainOnly

@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// The four quotations used last, newest first, kept in section "Zexora" of ZXV.INI (keys
+// "RecentFile1" to "RecentFile4") and shown as the main window's tools "ID_RecentFile1" to
+// "ID_RecentFile4".
+namespace ForMainOnly {
+
+inline const QString RecentFilesProfile = QStringLiteral("ZXV.INI");
+inline const QString RecentFilesSection = QStringLiteral("Zexora");
+
+// What the menu entries need of the main window's toolbar control, which owns the tools: the
+// entry 1..4 with its caption, description and category, or hidden when its entry is empty.
+// Unset: the menu is not refreshed.
+using RecentFileToolSetter = std::function<void(int number, bool visible, const QString& caption,
+                                                const QString& description, const QString& category)>;
+inline RecentFileToolSetter SetRecentFileTool;
+
+// Entry n (1..4) as the file holds it, "" when missing.
+QString RecentFileEntry(int number);
+// Puts the current quotation's file first; nothing changes when it already is first.
+void AddToRecentFiles();
+// Writes the four entries into the tools.
+void RefreshRecentFilesMenu();
+// At most 57 characters for a menu caption, keeping the file name after " ...".
+QString ShortenPathForMenu(const QString& path);
+
+} // namespace ForMainOnly

@@ -1,0 +1,79 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+// Saving and closing the current quotation, and the lock that keeps its file out of other hands
+// while it is open. The quotation window implements QuotationFileWindow beside its other links,
+// so that this code never depends on the window's library above it.
+class QuotationFileWindow {
+public:
+    virtual ~QuotationFileWindow() = default;
+
+    // The window's flags, read and written by the save and the close.
+    virtual bool& MyFileIsReadOnlyFlag() = 0;
+    virtual int& NeedToSaveFlag() = 0;
+    virtual bool& RecordEnvironSheetFlag() = 0;
+    virtual bool& QuittingFlag() = 0;
+    virtual bool& AdevisIsLoadedFlag() = 0;
+    virtual bool ErrorWhileLoadingItFlag() const = 0;
+    virtual void MarkNeedToSave() = 0;
+
+    // Writes the environment workbook to its scratch file for the sheet store.
+    virtual void EOverUnload() = 0;
+    // True closes the build-up side (and the window's connection to its working copy), false
+    // reopens it on the slot's working path; the same for the task side.
+    virtual void SaveRestoreSSHContext(bool close) = 0;
+    virtual void SaveRestoreWPRContext(bool close) = 0;
+    virtual void CloseTheTask(bool a, bool b, bool c) = 0;
+    virtual void CloseMinuteForQuit() = 0;
+    // Every data connection of the window, errors ignored.
+    virtual void CloseDataConnections() = 0;
+    virtual void GiveFocusTOActiveControl() = 0;
+
+    virtual QString CaptionText() const = 0;
+    virtual void SetCaptionText(const QString& caption) = 0;
+    virtual int WidthTwips() const = 0;
+
+    // The lock on the quotation file: a .DVZ is held denying others to read it, a .DEV denying
+    // others to write it. Take raises the file layer's error when it cannot be taken.
+    virtual void TakeQuotationFileLock(const QString& path, bool compressed) = 0;
+    virtual void ReleaseQuotationFileLock() = 0;
+    virtual bool HoldsQuotationFileLock() const = 0;
+};
+
+// The window of the current slot, nullptr when it has none or it does not offer the link.
+QuotationFileWindow* CurrentQuotationFileWindow();
+
+namespace ForMainOnly {
+
+// True only after a successful full plain save.
+inline bool LastSaveSucceeded = false;
+// True while the optimise command saves: the save is then a full one with a compaction.
+inline bool ReindexInProgress = false;
+// True while the close prompt saves.
+inline bool SavingBeforeClose = false;
+// Set when the user keeps a quotation open during the closing of all quotations.
+inline bool CloseAllCancelled = false;
+inline int32_t ProgressTarget = 0;
+
+// saveAs 0 for a plain save, -1 for Save As to targetPath; failed is true when the save was
+// refused, cancelled or failed (its messages are shown here).
+void SaveQuotation(int& saveAs, QString& targetPath, bool& failed);
+
+// The prompt and the file side of the close; cancelled when the quotation stays open.
+void AskSaveAndClose(bool& cancelled, bool flag);
+// The whole close of the current quotation.
+void CloseQuotation(bool& cancelled);
+
+// The save's dated archive in LastSaveZXV for the quotation file.
+QString BackupArchivePath(const QString& quotationPath, const QDateTime& when);
+// The name the working copy takes when its quotation closes, at most 127 characters and in the
+// working copy's folder.
+QString ClosedCopyName(const QString& workingPath, const QString& quotationPath, bool saved,
+                       const QDateTime& when);
+
+// The error lines that end the messages of file operations.
+QString ErrorLines(int32_t number, const QString& description);
+
+} // namespace ForMainOnly

@@ -1,0 +1,209 @@
+#include "quotewin/shell/Poste.h"
+
+#include "core/ForMainOnly.h"
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/MainWindowLink.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/windows/WindowLock.h"
+#include "platform/winsys/Log.h"
+#include "quotefile/CacheFolders.h"
+#include "quotefile/RecentFiles.h"
+#include "quotefile/VersionCheck.h"
+
+#include <QTreeWidget>
+#include <cmath>
+
+namespace {
+
+db::WorkspacePtr Workspace() {
+    return TheWorkspace ? TheWorkspace : db::DBEngine().DefaultWorkspace();
+}
+
+void CloseQuietly(db::RecordsetPtr& recordset) {
+    try {
+        if (recordset)
+            recordset->Close();
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "quotation window: closing a recordset:" << e.what();
+    }
+    recordset.reset();
+}
+
+void CloseQuietly(db::DatabasePtr& database) {
+    try {
+        if (database)
+            database->Close();
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "quotation window: closing a connection:" << e.what();
+    }
+    database.reset();
+}
+
+QString WorkingPathOf(int16_t slot) {
+    return slot >= 0 && slot < ForMainOnly::QuotationSlotCount() ? ForMainOnly::Slot(slot).QuotationFilePaths
+                                                                 : QString();
+}
+
+} // namespace
+
+void Poste::EmulateFormLoading() {
+    SaveRestoreSSHContext(false);
+    SaveRestoreWPRContext(false);
+    CatalogTree->clear();
+    // The tree in screen order, each node under the nearest shorter index that starts it.
+    if (WPRCloneRecordset) {
+        std::vector<std::pair<QString, QTreeWidgetItem*>> parents;
+        for (WPRCloneRecordset->MoveFirst(); !WPRCloneRecordset->EOF_(); WPRCloneRecordset->MoveNext()) {
+            const QString index = WPRCloneRecordset->Fields(QStringLiteral("WPRIndex")).Value().toString();
+            const QString label = WPRCloneRecordset->Fields(QStringLiteral("WPRLabel")).Value().toString();
+            const int level = Wendrix::GetIndexLevel(index);
+            while (!parents.empty() && int(parents.size()) >= level)
+                parents.pop_back();
+            auto* item = parents.empty() ? new QTreeWidgetItem(CatalogTree)
+                                         : new QTreeWidgetItem(parents.back().second);
+            item->setText(0, label);
+            item->setData(0, Qt::UserRole, index);
+            parents.emplace_back(index, item);
+        }
+    }
+    SetCaptionText(ForMainOnly::GetQuotationPath(QuotationIDValue));
+    TheWhereAmIStringValue = QStringLiteral("T");
+    if (ForMainOnly::ConversionDone) {
+        SetNeedToSave();
+        ForMainOnly::ConversionDone = false;
+    }
+}
+
+QString Poste::ReadInformation(bool /*flag*/) {
+    if (QTreeWidgetItem* item = CatalogTree->currentItem())
+        return item->text(0);
+    return QString();
+}
+
+void Poste::EOverUnload() {
+    // The environment workbook comes with the environment view; nothing is due until then.
+}
+
+void Poste::SaveRestoreSSHContext(bool close) {
+    CloseQuietly(MinuteObjectDatabase);
+    if (close)
+        return;
+    const QString path = WorkingPathOf(QuotationIDValue);
+    if (!path.isEmpty())
+        MinuteObjectDatabase = Workspace()->OpenDatabase(path, false, false);
+}
+
+void Poste::SaveRestoreWPRContext(bool close) {
+    CloseQuietly(WPRCloneRecordset);
+    CloseQuietly(WPRObject);
+    if (close)
+        return;
+    const QString path = WorkingPathOf(QuotationIDValue);
+    if (path.isEmpty())
+        return;
+    WPRObject = Workspace()->OpenDatabase(path, false, false);
+    WPRCloneRecordset = WPRObject->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
+    WPRCloneRecordset->SetIndex(QStringLiteral("ScreenIndex"));
+}
+
+void Poste::CloseTheTask(bool, bool, bool) {
+    TaskCurrentlyOpen.clear();
+}
+
+void Poste::CloseMinuteForQuit() {}
+
+void Poste::CloseDataConnections() {
+    CloseQuietly(WPRCloneRecordset);
+    CloseQuietly(MinuteObjectDatabase);
+    CloseQuietly(WPRObject);
+}
+
+void Poste::GiveFocusTOActiveControl() {
+    CatalogTree->setFocus(Qt::OtherFocusReason);
+}
+
+QString Poste::CaptionText() const {
+    return windowTitle();
+}
+
+void Poste::SetCaptionText(const QString& caption) {
+    setWindowTitle(caption);
+}
+
+int Poste::WidthTwips() const {
+    return width() * 15;
+}
+
+void Poste::TakeQuotationFileLock(const QString& path, bool compressed) {
+    QuotationFileLock.Release();
+    // Others may not read an archive (their unpacking fails) nor write a database file.
+    QuotationFileLock = fs::FileLock::Acquire(path, fs::Access::Read,
+                                              compressed ? fs::Share::LockRead : fs::Share::LockWrite);
+}
+
+void Poste::ReleaseQuotationFileLock() {
+    QuotationFileLock.Release();
+}
+
+void Poste::MnuFileItem_Click(int index) {
+    const auto runMain = [](int command) {
+        if (MainFileCommand)
+            MainFileCommand(command);
+    };
+    if (index == 0 || index == 2) {
+        runMain(index == 0 ? 1 : 2);
+        return;
+    }
+    if (index >= 22 && index <= 26) {
+        runMain(index - 2);
+        return;
+    }
+    if (index == 3 || index == 33) {
+        ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows,
+                                 {&LongOperationRunning, &ClosingQuotationWindow});
+        LongOperationRunning = true;
+        ClosingQuotationWindow = true;
+        if (index == 33) {
+            if (core::MainWindowLink* main = core::MainWindow())
+                main->SetStatusText(1, Localize::TranslateText(QStringLiteral("Fermeture de Zexora...")));
+        }
+        EOverUnload();
+        if (index == 3) {
+            try {
+                CloseTheTask(true, true, false);
+            } catch (const std::exception& e) {
+                qCWarning(lcWinsys) << "quotation window: closing the build-up sheet:" << e.what();
+            }
+        }
+        // The close frees the slot and unloads this window later: nothing of it is read after.
+        bool cancelled = false;
+        ForMainOnly::CloseQuotation(cancelled);
+        if (cancelled) {
+            Quitting = false;
+            if (index == 33) {
+                ForMainOnly::CloseAllCancelled = true;
+                if (core::MainWindowLink* main = core::MainWindow())
+                    main->SetStatusText(1, Localize::TranslateText(QStringLiteral("Prêt")));
+            }
+        }
+        return;
+    }
+    if (index == 4) {
+        int saveAs = 0;
+        QString none;
+        bool failed = true;
+        ForMainOnly::SaveQuotation(saveAs, none, failed);
+        if (failed) {
+            ui::MsgBox(
+                Localize::TranslateText(QStringLiteral("Le devis n'a pas été enregistré correctement !")),
+                ui::vbCritical);
+            return;
+        }
+        ForMainOnly::PurgeBackupFolder(ForMainOnly::CacheFolderLastSave);
+        ForMainOnly::PurgeBackupFolder(ForMainOnly::CacheFolderRecover);
+    }
+}

@@ -1,0 +1,480 @@
+#include "core/ForMainOnlySlots.h"
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/Wendrix.h"
+#include "mainwin/MDIZX.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/TestClock.h"
+#include "platform/db/DBEngine.h"
+#include "platform/fs/FileLock.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/winsys/Folders.h"
+#include "quotefile/CacheFolders.h"
+#include "quotefile/CommonCreateDev.h"
+#include "quotefile/Compression.h"
+#include "quotefile/QuotationOptions.h"
+#include "quotefile/QuotationPassword.h"
+#include "quotefile/RecentFiles.h"
+#include "quotefile/SaveAndClose.h"
+#include "quotefile/ZipUnzip.h"
+#include "quotewin/shell/Poste.h"
+#include "tests/support/ui/ScriptAsserts.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+const QString CRLF = QStringLiteral("\r\n");
+const QString Folder = QStringLiteral("C:\\DEVIS\\");
+const QString Cache = QStringLiteral("C:\\CacheZXV\\");
+
+// The main window with its file commands on the manual clock, a folder of quotations and the
+// cache folders on drive C.
+class FileCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Wendrix::SetEndProgramHandler([](int code) { throw basic::Error(9999, QString::number(code)); });
+        Localize::InitWorkspace();
+        SystemFolder = Wendrix::GetSystemDirectory();
+        TempFolder = winsys::TempFolder();
+        ProgramFolder = QStringLiteral("C:\\ZX6\\");
+        // Each test starts from empty folders: the installation root lives as long as the process.
+        for (const QString& f : {QStringLiteral("C:\\DEVIS"), QStringLiteral("C:\\CacheZXV"),
+                                 QStringLiteral("C:\\RecoverZXV"), QStringLiteral("C:\\LastSaveZXV")})
+            if (fs::FolderExists(f))
+                QDir(fs::ToNative(f)).removeRecursively();
+        for (const QString& f : {QStringLiteral("C:\\ZX6"), QStringLiteral("C:\\DEVIS"),
+                                 QStringLiteral("C:\\WINDOWS"), QStringLiteral("C:\\WINDOWS\\SYSTEM")})
+            if (!fs::FolderExists(f))
+                fs::MkDir(f);
+        CacheDrive = QStringLiteral("C");
+        QuotationFolder.clear();
+        LastQuotationFolder = Folder;
+        UseMasterQuotation = false;
+        MasterQuotationFile.clear();
+        ClosingForUpdate = true;
+        WindowsLocked = false;
+        LongOperationRunning = false;
+        MDIZX::NetworkCheck = [] { return false; };
+        MDIZX::CacheFreeMegabytes = [this] { return freeMegabytes_; };
+        ForMainOnly::ResetQuotationSlots();
+        main_ = std::make_unique<MDIZX>();
+        main_->InstallFileCommands();
+    }
+    void TearDown() override {
+        for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i)
+            if (auto* w = dynamic_cast<Poste*>(ForMainOnly::Slot(i).QuotationWindows)) {
+                w->CloseDataConnections();
+                w->ReleaseQuotationFileLock();
+            }
+        QuotationSlots.clear();
+        ForMainOnly::ResetQuotationSlots();
+        ui::DoEvents();
+        main_.reset();
+        Poste::MainFileCommand = nullptr;
+        ForMainOnly::SetRecentFileTool = nullptr;
+        MDIZX::NetworkCheck = nullptr;
+        MDIZX::CacheFreeMegabytes = nullptr;
+        Wendrix::SetEndProgramHandler({});
+        ClosingForUpdate = false;
+    }
+
+    static void AnswerZipWindow() {
+        ui::TestScript::AnswerFormAs<ZipUnzip>([](ZipUnzip&) { basic::TestClock::Active()->Advance(300); });
+    }
+    Poste* Current() const {
+        return dynamic_cast<Poste*>(ForMainOnly::Slot(CurrentQuotationSlot).QuotationWindows);
+    }
+    int OpenCount() const {
+        int n = 0;
+        for (const QuotationSlot& s : QuotationSlots)
+            n += s.QuotationSlotInUse ? 1 : 0;
+        return n;
+    }
+    // A new quotation made without a master, through the save dialog.
+    Poste* NewQuotation(const QString& name) {
+        ui::TestScript::AnswerPaths({Folder + name});
+        ui::TestScript::Answer(ui::vbYes); // the dialog's create prompt
+        main_->MnuFileItem_Click(1);
+        return OpenCount() ? Current() : nullptr;
+    }
+    void Open(const QString& path) {
+        main_->FileToOpen = path;
+        main_->MnuFileItem_Click(11);
+    }
+    // A new quotation saved once: a .DVZ whose comment names its working copy.
+    QString SavedCompressed(const QString& name) {
+        Poste* w = NewQuotation(name + QStringLiteral(".dev"));
+        EXPECT_NE(w, nullptr);
+        AnswerZipWindow();
+        w->MnuFileItem_Click(4);
+        return Folder + name + QStringLiteral(".DVZ");
+    }
+    static std::optional<QString> TextOption(const QString& path, const QString& label) {
+        const db::DatabasePtr d = TheWorkspace->OpenDatabase(path, false, true);
+        const std::optional<QString> value = ForMainOnly::GetQuotationTextOption(*d, label);
+        d->Close();
+        return value;
+    }
+    static double Option(const QString& path, const QString& label) {
+        const db::DatabasePtr d = TheWorkspace->OpenDatabase(path, false, true);
+        const double value = ForMainOnly::GetQuotationOptionIn(*d, label);
+        d->Close();
+        return value;
+    }
+    // The archive's comment, read while the window lets go of its lock for a moment.
+    QString CommentUnlocked(const QString& archive) {
+        Current()->ReleaseQuotationFileLock();
+        const QString comment = Compression::GetCommentInZip(archive);
+        Current()->TakeQuotationFileLock(archive, true);
+        return comment;
+    }
+    static QByteArray Bytes(const QString& path) {
+        QFile file(fs::ToNative(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QStringList FilesIn(const QString& folder) {
+        QStringList names;
+        for (QString n = fs::Dir(folder + QStringLiteral("*.*")); !n.isEmpty(); n = fs::Dir())
+            names << n;
+        return names;
+    }
+
+    basic::ScopedTestClock clock_{QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0))};
+    int32_t freeMegabytes_ = 5000;
+    std::unique_ptr<MDIZX> main_;
+};
+
+TEST_F(FileCommandsTest, ANewQuotationOpensAsALockedWorkingCopyAndItsFirstSaveMakesADvz) {
+    Poste* w = NewQuotation(QStringLiteral("rue.dev"));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    const QuotationSlot& s = ForMainOnly::Slot(CurrentQuotationSlot);
+    const QString dev = Folder + QStringLiteral("Rue.DEV");
+    EXPECT_EQ(s.QuotationFilePaths.toUpper(), (Cache + QStringLiteral("Rue~37800.dev")).toUpper());
+    EXPECT_EQ(s.QuotationOriginalPaths.toUpper(), dev.toUpper());
+    EXPECT_FALSE(s.QuotationIsCompressed);
+    EXPECT_TRUE(fs::IsInUse(dev));
+    EXPECT_EQ(ForMainOnly::GetFullNameInCache(dev, false).toUpper(), s.QuotationFilePaths.toUpper());
+    EXPECT_FALSE(w->isHidden());
+
+    // The quotation file is kept from the delete command while it is open.
+    ui::TestScript::AnswerPaths({dev});
+    ui::TestScript::Answer(ui::vbOK);
+    ForMainOnly::DeleteQuotationOrBaseFile();
+    EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Le fichier ") + dev +
+                                          QStringLiteral(" est ouvert !") + CRLF + CRLF +
+                                          QStringLiteral("Fermez le avant de le détruire SVP.")));
+    EXPECT_TRUE(fs::FileExists(dev));
+
+    clock_.Advance(5000);
+    AnswerZipWindow();
+    w->MnuFileItem_Click(4);
+    const QString dvz = Folder + QStringLiteral("Rue.DVZ");
+    EXPECT_TRUE(ForMainOnly::LastSaveSucceeded) << testsupport::ScriptLog();
+    EXPECT_TRUE(fs::FileExists(dvz));
+    EXPECT_FALSE(fs::FileExists(dev));
+    EXPECT_TRUE(s.QuotationIsCompressed);
+    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral(".Dvz"), Qt::CaseInsensitive));
+    EXPECT_TRUE(fs::IsInUse(dvz));
+    EXPECT_EQ(CommentUnlocked(dvz).toUpper(), s.QuotationFilePaths.toUpper());
+    EXPECT_EQ(w->NeedToSave, 0);
+    EXPECT_TRUE(fs::FileExists(QStringLiteral("C:\\LastSaveZXV\\Rue Sauvé Le 03-02-2026 10.30.05.dvz")));
+    // The working copy carries the unfinished mark, the saved file does not.
+    EXPECT_NE(Option(s.QuotationFilePaths, QStringLiteral("Error_In_File")), 0);
+
+    // Unchanged now: the next save is a quick one and leaves the quotation file alone.
+    const double stamp = fs::FileDateTime(dvz);
+    clock_.Advance(5000);
+    w->MnuFileItem_Click(4);
+    EXPECT_FALSE(ForMainOnly::LastSaveSucceeded);
+    EXPECT_EQ(fs::FileDateTime(dvz), stamp);
+}
+
+TEST_F(FileCommandsTest, ClosingAnUnchangedQuotationAsksNothingAndReopeningUnpacksIt) {
+    const QString dvz = SavedCompressed(QStringLiteral("Rue"));
+    const QString working = ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths;
+    ui::TestScript::ClearLog();
+    Current()->MnuFileItem_Click(3);
+    ui::DoEvents();
+    EXPECT_EQ(OpenCount(), 0);
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    EXPECT_FALSE(fs::IsInUse(dvz));
+    EXPECT_EQ(Compression::GetCommentInZip(dvz), QString());
+    EXPECT_FALSE(fs::FileExists(working));
+    EXPECT_TRUE(FilesIn(Cache).join('|').contains(
+        QStringLiteral("(Fermé En Sauvegardant Le 03-02-26 A 10-30-00)"), Qt::CaseInsensitive))
+        << FilesIn(Cache).join('|').toStdString();
+    EXPECT_EQ(ForMainOnly::RecentFileEntry(1).toUpper(), dvz.toUpper());
+
+    clock_.Advance(60000);
+    AnswerZipWindow();
+    Open(dvz);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    const QuotationSlot& s = ForMainOnly::Slot(CurrentQuotationSlot);
+    EXPECT_TRUE(s.QuotationIsCompressed);
+    // A fresh copy, named with the seconds of this opening in five digits.
+    const QString name = Wendrix::GetFileNameOfPath(s.QuotationFilePaths);
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Rue~3786"), Qt::CaseInsensitive)) << name.toStdString();
+    EXPECT_EQ(name.size(), 13);
+    EXPECT_NE(s.QuotationFilePaths.toUpper(), working.toUpper());
+    EXPECT_TRUE(fs::FileExists(s.QuotationFilePaths));
+    EXPECT_EQ(CommentUnlocked(dvz).toUpper(), s.QuotationFilePaths.toUpper());
+}
+
+TEST_F(FileCommandsTest, ASecondOpenOfAnOpenQuotationOrOfItsTwinIsRefused) {
+    const QString dvz = SavedCompressed(QStringLiteral("Rue"));
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answers({ui::vbOK, ui::vbOK});
+    Open(dvz);
+    EXPECT_TRUE(testsupport::MessageShown(
+        QStringLiteral("Le devis ") + dvz +
+        QStringLiteral(" ou le fichier non compressé correspondant (.DEV) est déjà ouvert.")));
+    const QString dev = Folder + QStringLiteral("Rue.dev");
+    CommonCreateDev::CreateQuotationDatabase(dev, true, false, false);
+    Open(dev);
+    EXPECT_TRUE(testsupport::MessageShown(
+        QStringLiteral("Le devis ") + dev +
+        QStringLiteral(" ou le fichier compressé correspondant (.DVZ) est déjà ouvert.")));
+    EXPECT_EQ(OpenCount(), 1);
+}
+
+TEST_F(FileCommandsTest, AStoppedRunIsRecoveredFromItsWorkingCopy) {
+    const QString dvz = SavedCompressed(QStringLiteral("Rue"));
+    const QString working = ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths;
+    // The run stops: the window goes without its close.
+    Current()->CloseDataConnections();
+    Current()->ReleaseQuotationFileLock();
+    ForMainOnly::FreeQuotationSlot(CurrentQuotationSlot);
+    ui::DoEvents();
+
+    ui::TestScript::ClearLog();
+    Open(dvz);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    EXPECT_EQ(ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths.toUpper(), working.toUpper());
+    const QStringList recovered = FilesIn(QStringLiteral("C:\\RecoverZXV\\"));
+    ASSERT_EQ(recovered.size(), 1);
+    EXPECT_EQ(recovered[0], QStringLiteral("Rue Erreur En Date 03-02-2026,10-30-00.dvz"));
+}
+
+TEST_F(FileCommandsTest, ARecordNamingAnotherQuotationsCopyIsNotResumed) {
+    const QString dvz = SavedCompressed(QStringLiteral("Rue"));
+    Current()->MnuFileItem_Click(3);
+    ui::DoEvents();
+    const QString foreign = Cache + QStringLiteral("Autre~00012.dev");
+    CommonCreateDev::CreateQuotationDatabase(foreign, true, false, false);
+    ASSERT_EQ(Compression::AddCommentToZip(dvz, foreign), QString());
+
+    AnswerZipWindow();
+    Open(dvz);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    EXPECT_NE(ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths.toUpper(), foreign.toUpper());
+    EXPECT_TRUE(FilesIn(QStringLiteral("C:\\RecoverZXV\\")).isEmpty());
+}
+
+TEST_F(FileCommandsTest, TheClosePromptSavesDiscardsOrKeepsTheQuotation) {
+    const QString dvz = SavedCompressed(QStringLiteral("Rue"));
+    const QString question = QStringLiteral("Voulez vous enregistrer les modifications dans ") +
+                             ForMainOnly::GetQuotationPath(CurrentQuotationSlot) + QStringLiteral(" ?");
+    Current()->SetNeedToSave();
+
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbCancel);
+    Current()->MnuFileItem_Click(3);
+    EXPECT_EQ(OpenCount(), 1);
+    EXPECT_TRUE(testsupport::MessageShown(question)) << testsupport::ScriptLog();
+    EXPECT_TRUE(fs::IsInUse(dvz));
+    EXPECT_FALSE(WindowsLocked);
+
+    const QString archives = QStringLiteral("C:\\LastSaveZXV\\");
+    const qsizetype saves = FilesIn(archives).size();
+    ui::TestScript::Answer(ui::vbNo);
+    Current()->MnuFileItem_Click(3);
+    ui::DoEvents();
+    EXPECT_EQ(OpenCount(), 0);
+    EXPECT_EQ(FilesIn(archives).size(), saves);
+    EXPECT_EQ(Compression::GetCommentInZip(dvz), QString());
+    EXPECT_TRUE(
+        FilesIn(Cache).join('|').contains(QStringLiteral("(Fermé Sans Sauvegarder Le"), Qt::CaseInsensitive));
+
+    clock_.Advance(2000);
+    AnswerZipWindow();
+    Open(dvz);
+    ASSERT_EQ(OpenCount(), 1);
+    Current()->SetNeedToSave();
+    ui::TestScript::Answer(ui::vbYes);
+    AnswerZipWindow();
+    clock_.Advance(2000);
+    Current()->MnuFileItem_Click(3);
+    ui::DoEvents();
+    EXPECT_EQ(OpenCount(), 0) << testsupport::ScriptLog();
+    EXPECT_EQ(FilesIn(archives).size(), saves + 1);
+    EXPECT_FALSE(fs::IsInUse(dvz));
+}
+
+TEST_F(FileCommandsTest, APasswordIsAskedAndAWrongOneOpensNothing) {
+    const QString dev = Folder + QStringLiteral("Secret.DEV");
+    CommonCreateDev::CreateQuotationDatabase(dev, true, false, false);
+    {
+        const db::DatabasePtr d = TheWorkspace->OpenDatabase(dev);
+        ForMainOnly::SetQuotationTextOption(*d, QStringLiteral("QuotePassword"),
+                                            ForMainOnly::ProtectQuotationPassword(QStringLiteral("Sesame")));
+        d->Close();
+    }
+    ui::TestScript::AnswerText(QStringLiteral("faux"));
+    ui::TestScript::Answer(ui::vbOK);
+    Open(dev);
+    EXPECT_EQ(OpenCount(), 0);
+    ASSERT_FALSE(ui::TestScript::Log().empty());
+    const ui::DialogRecord* prompt = nullptr;
+    for (const ui::DialogRecord& r : ui::TestScript::Log())
+        if (r.kind == ui::DialogKind::InputBox)
+            prompt = &r;
+    ASSERT_NE(prompt, nullptr) << testsupport::ScriptLog();
+    EXPECT_EQ(prompt->text, QStringLiteral("Entrez le mot de passe pour ce devis SVP : "));
+    EXPECT_EQ(prompt->title, QStringLiteral("Mot de passe requis"));
+    EXPECT_TRUE(prompt->masked);
+    const ui::DialogRecord* wrong = ui::TestScript::FindMessage(QStringLiteral("Mot de passe erroné !"));
+    ASSERT_NE(wrong, nullptr);
+    EXPECT_EQ(wrong->title, QStringLiteral("Erreur"));
+    EXPECT_TRUE(FilesIn(Cache).isEmpty());
+    EXPECT_EQ(ForMainOnly::GetFullNameInCache(dev, false), QString());
+    EXPECT_FALSE(fs::IsInUse(dev));
+
+    ui::TestScript::AnswerText(QStringLiteral("  sesame "));
+    Open(dev);
+    EXPECT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+}
+
+TEST_F(FileCommandsTest, RefusalsBeforeAnythingIsOpened) {
+    const QString dev = Folder + QStringLiteral("Lu.DEV");
+    CommonCreateDev::CreateQuotationDatabase(dev, true, false, false);
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString path;
+        QString message;
+    };
+    const QString inCache = Cache + QStringLiteral("Dedans.DEV");
+    const std::vector<Case> cases = {
+        {"read-only file, No",
+         [&] {
+             fs::SetAttr(dev, fs::vbReadOnly);
+             ui::TestScript::Answer(ui::vbNo);
+         },
+         dev,
+         QStringLiteral(
+             "Le fichier C:\\devis\\lu.dev est en lecture seule ou le répertoire dans lequel il se trouve ne "
+             "permet pas l'écriture !") +
+             CRLF + CRLF +
+             QStringLiteral("Vous pouvez l'ouvrir mais vous ne pourrez pas y enregistrer vos éventuelles "
+                            "modifications.") +
+             CRLF + CRLF + QStringLiteral("Désirez vous l'ouvrir tout de même ?")},
+        {"file in the cache",
+         [&] {
+             fs::SetAttr(dev, 0);
+             if (!fs::FolderExists(Cache))
+                 fs::MkDir(QStringLiteral("C:\\CacheZXV"));
+             CommonCreateDev::CreateQuotationDatabase(inCache, true, false, false);
+             ui::TestScript::Answer(ui::vbOK);
+         },
+         inCache,
+         QStringLiteral("Il est impossible d'ouvrir directement un fichier placé dans le cache disque.") +
+             CRLF + CRLF +
+             QStringLiteral(
+                 "Déplacez le dans un autre répertoire ou ouvrez le fichier source correspondant.")},
+        {"low space, No",
+         [&] {
+             freeMegabytes_ = 99;
+             ui::TestScript::Answer(ui::vbNo);
+         },
+         dev,
+         QStringLiteral("La place sur le disque cache a atteint un niveau dangereusement bas (99 MB)") +
+             CRLF + QStringLiteral("Zexora requiert 100 MB pour assurer une bonne sécurité.") + CRLF + CRLF +
+             QStringLiteral(
+                 "Faites de la place sur le disque C: en vidant éventuellement le répertoire C:\\CacheZXV ou "
+                 "changez l'unité du cache SVP !") +
+             CRLF + CRLF + QStringLiteral("Désirez vous tout de même tenter d'ouvrir le devis ?")},
+        {"missing file",
+         [&] {
+             freeMegabytes_ = 5000;
+             ui::TestScript::Answer(ui::vbOK);
+         },
+         Folder + QStringLiteral("Absent.DEV"),
+         QStringLiteral(
+             "Le fichier sélectionné n'existe plus ou bien il a été compressé et porte maintenant un suffixe "
+             ".DVZ !")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::TestScript::ClearLog();
+        c.arrange();
+        Open(c.path);
+        EXPECT_EQ(OpenCount(), 0);
+        EXPECT_TRUE(testsupport::MessageShown(c.message)) << testsupport::ScriptLog();
+        EXPECT_FALSE(WindowsLocked);
+        EXPECT_FALSE(LongOperationRunning);
+    }
+    // Yes to the read-only question opens it without a record in the file.
+    fs::SetAttr(dev, fs::vbReadOnly);
+    ui::TestScript::Answer(ui::vbYes);
+    Open(dev);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    EXPECT_TRUE(Current()->MyFileIsReadOnly);
+    fs::SetAttr(dev, 0);
+    EXPECT_EQ(ForMainOnly::GetFullNameInCache(dev, false), QString());
+    ui::TestScript::Answers({ui::vbOK, ui::vbOK});
+    Current()->MnuFileItem_Click(4);
+    const ui::DialogRecord* refused =
+        ui::TestScript::FindMessage(QStringLiteral("Le fichier a été ouvert en lecture seule !"));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->title, QStringLiteral("LECTURE SEULE"));
+    EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Le devis n'a pas été enregistré correctement !")));
+}
+
+TEST_F(FileCommandsTest, ANewQuotationWithAMasterCopiesIt) {
+    const QString master = SavedCompressed(QStringLiteral("Master"));
+    Current()->MnuFileItem_Click(3);
+    ui::DoEvents();
+    MasterQuotationFile = master;
+    UseMasterQuotation = true;
+    ui::TestScript::AnswerPaths({Folder + QStringLiteral("Neuf.dev")});
+    ui::TestScript::Answer(ui::vbYes);
+    AnswerZipWindow();
+    main_->MnuFileItem_Click(1);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    EXPECT_TRUE(fs::FileExists(Folder + QStringLiteral("Neuf.DVZ")));
+    EXPECT_TRUE(ForMainOnly::Slot(CurrentQuotationSlot).QuotationIsCompressed);
+
+    MasterQuotationFile = Folder + QStringLiteral("Master.DEV");
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbOK);
+    main_->MnuFileItem_Click(1);
+    EXPECT_TRUE(testsupport::MessageShownStartingWith(QStringLiteral(
+        "Le fichier spécifié pour contenir les paramètres des nouveaux devis C:\\DEVIS\\Master.DEV comporte "
+        "un suffixe .DEV et non .DVZ")));
+}
+
+TEST_F(FileCommandsTest, TheDeleteCommandAsksAndDeletes) {
+    const QString dev = Folder + QStringLiteral("Vieux.DEV");
+    CommonCreateDev::CreateQuotationDatabase(dev, true, false, false);
+    ui::TestScript::AnswerPaths({dev});
+    ui::TestScript::Answer(ui::vbNo);
+    ForMainOnly::DeleteQuotationOrBaseFile();
+    EXPECT_TRUE(fs::FileExists(dev));
+    ui::TestScript::AnswerPaths({dev});
+    ui::TestScript::Answers({ui::vbYes, ui::vbOK});
+    ForMainOnly::DeleteQuotationOrBaseFile();
+    EXPECT_FALSE(fs::FileExists(dev));
+    EXPECT_TRUE(
+        testsupport::MessageShown(QStringLiteral("Le fichier ") + dev + QStringLiteral(" a été détruit !")));
+}
+
+} // namespace
