@@ -2,7 +2,7 @@
 // change of context: every tool of the main set gets its visible and enabled flags by id, with the
 // repaint switched off around the whole refresh, the control shown on a main window. Baseline:
 // the same booleans set in a plain vector, in the same run.
-#include "platform/ui/toolbars/MainToolSet.h"
+#include "mainwin/MainToolSet.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 
 #include <QApplication>
@@ -18,7 +18,7 @@ struct Fixture {
     ui::ToolBarsControl bars;
     QStringList ids;
     Fixture() {
-        ui::BuildMainToolSet(bars);
+        MainToolSet::Build(bars);
         bars.Attach(window);
         window.show();
         for (const auto& tool : bars.AllTools())

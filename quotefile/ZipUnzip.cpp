@@ -14,7 +14,7 @@
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/Buttons.h"
 #include "platform/ui/controls/ProgressBar.h"
-#include "platform/ui/controls/Twips.h"
+#include "platform/ui/metrics/Twips.h"
 #include "platform/zip/Archive.h"
 
 #include <QCloseEvent>
@@ -126,18 +126,18 @@ void ZipUnzip::Form_Load() {
     Command1->setEnabled(extended);
     const int heightTwips = extended ? 2175 : 1695;
     const int widthTwips = 6000;
-    resize(ui::twips::ToPixels(widthTwips), ui::twips::ToPixels(heightTwips));
+    resize(ui::ToPixels(widthTwips), ui::ToPixels(heightTwips));
     stop_ = false;
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         try {
             const int top =
-                Wendrix::GetCenteredTop(0, ui::twips::FromPixels(area.height()), heightTwips) - 1000;
+                Wendrix::GetCenteredTop(0, ui::ToTwips(area.height()), heightTwips) - 1000;
             const int left =
-                Wendrix::GetCenteredLeft(0, ui::twips::FromPixels(area.width()), widthTwips) - 1000;
-            move(area.left() + ui::twips::ToPixels(std::max(0, left)),
-                 area.top() + ui::twips::ToPixels(std::max(0, top)));
+                Wendrix::GetCenteredLeft(0, ui::ToTwips(area.width()), widthTwips) - 1000;
+            move(area.left() + ui::ToPixels(std::max(0, left)),
+                 area.top() + ui::ToPixels(std::max(0, top)));
         } catch (const basic::Error&) {
             // A screen beyond the twips range keeps the window where the system puts it.
         }

@@ -2,7 +2,7 @@
 
 #include "platform/basic/Error.h"
 #include "platform/ui/controls/KeyMap.h"
-#include "platform/ui/controls/Twips.h"
+#include "platform/ui/metrics/Twips.h"
 
 #include <QMouseEvent>
 #include <QShortcut>
@@ -85,7 +85,7 @@ void CheckBox::SetValue(int value) {
 void CheckBox::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     emit MouseDown(KeyMap::MouseButton(event->button()), KeyMap::ShiftMask(event->modifiers()),
-                   twips::FromPixels(p.x()), twips::FromPixels(p.y()));
+                   ToTwips(p.x()), ToTwips(p.y()));
     QCheckBox::mousePressEvent(event);
 }
 

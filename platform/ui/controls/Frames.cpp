@@ -1,7 +1,7 @@
 #include "platform/ui/controls/Frames.h"
 
 #include "platform/ui/controls/KeyMap.h"
-#include "platform/ui/controls/Twips.h"
+#include "platform/ui/metrics/Twips.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,8 +12,8 @@ namespace {
 
 template <class Signal> void EmitMouse(QMouseEvent* event, Qt::MouseButtons buttons, Signal&& signal) {
     const QPoint p = event->position().toPoint();
-    signal(KeyMap::MouseButton(buttons), KeyMap::ShiftMask(event->modifiers()), twips::FromPixels(p.x()),
-           twips::FromPixels(p.y()));
+    signal(KeyMap::MouseButton(buttons), KeyMap::ShiftMask(event->modifiers()), ToTwips(p.x()),
+           ToTwips(p.y()));
 }
 
 void SetRole(QWidget* w, QPalette::ColorRole role, const QColor& color) {

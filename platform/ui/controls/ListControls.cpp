@@ -2,7 +2,7 @@
 
 #include "platform/basic/Error.h"
 #include "platform/ui/controls/KeyDispatch.h"
-#include "platform/ui/controls/Twips.h"
+#include "platform/ui/metrics/Twips.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -324,7 +324,7 @@ void ListBox::SetTopIndex(int index) {
 }
 
 int ListBox::HitTest(int xTwips, int yTwips) const {
-    QListWidgetItem* it = itemAt(twips::ToPixels(xTwips), twips::ToPixels(yTwips));
+    QListWidgetItem* it = itemAt(ToPixels(xTwips), ToPixels(yTwips));
     return it ? row(it) : -1;
 }
 
@@ -332,14 +332,14 @@ void ListBox::mousePressEvent(QMouseEvent* event) {
     QListWidget::mousePressEvent(event);
     const QPoint p = event->position().toPoint();
     emit MouseDown(KeyMap::MouseButton(event->button()), KeyMap::ShiftMask(event->modifiers()),
-                   twips::FromPixels(p.x()), twips::FromPixels(p.y()));
+                   ToTwips(p.x()), ToTwips(p.y()));
 }
 
 void ListBox::mouseReleaseEvent(QMouseEvent* event) {
     QListWidget::mouseReleaseEvent(event);
     const QPoint p = event->position().toPoint();
-    emit MouseUp(KeyMap::MouseButton(event->button()), KeyMap::ShiftMask(event->modifiers()),
-                 twips::FromPixels(p.x()), twips::FromPixels(p.y()));
+    emit MouseUp(KeyMap::MouseButton(event->button()), KeyMap::ShiftMask(event->modifiers()), ToTwips(p.x()),
+                 ToTwips(p.y()));
 }
 
 void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -3,7 +3,7 @@
 #include "platform/basic/Error.h"
 #include "platform/ui/controls/ImageList.h"
 #include "platform/ui/controls/KeyDispatch.h"
-#include "platform/ui/controls/Twips.h"
+#include "platform/ui/metrics/Twips.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -69,13 +69,13 @@ void ListView::ClearColumns() {
 int ListView::ColumnWidthTwips(int column) const {
     if (column < 1 || column > columnCount())
         basic::Raise(35600, QStringLiteral("Index hors limites"));
-    return header()->isSectionHidden(column - 1) ? 0 : twips::FromPixels(columnWidth(column - 1));
+    return header()->isSectionHidden(column - 1) ? 0 : ToTwips(columnWidth(column - 1));
 }
 
 void ListView::SetColumnWidthTwips(int column, int widthTwips) {
     if (column < 1 || column > columnCount())
         basic::Raise(35600, QStringLiteral("Index hors limites"));
-    const int pixels = twips::ToPixels(widthTwips);
+    const int pixels = ToPixels(widthTwips);
     header()->setSectionHidden(column - 1, pixels <= 0);
     if (pixels > 0)
         setColumnWidth(column - 1, pixels);
@@ -228,7 +228,7 @@ void ListView::EnsureVisible(int index) {
 }
 
 int ListView::HitTest(int xTwips, int yTwips) const {
-    QTreeWidgetItem* item = itemAt(twips::ToPixels(xTwips), twips::ToPixels(yTwips));
+    QTreeWidgetItem* item = itemAt(ToPixels(xTwips), ToPixels(yTwips));
     return item ? indexOfTopLevelItem(item) + 1 : 0;
 }
 

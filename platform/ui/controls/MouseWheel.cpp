@@ -1,7 +1,7 @@
 #include "platform/ui/controls/MouseWheel.h"
 
 #include "platform/ui/controls/KeyMap.h"
-#include "platform/ui/controls/Twips.h"
+#include "platform/ui/metrics/Twips.h"
 
 #include <QAbstractScrollArea>
 #include <QWheelEvent>
@@ -48,7 +48,7 @@ bool MouseWheel::eventFilter(QObject* watched, QEvent* event) {
     while (pending_ >= 120 || pending_ <= -120) {
         const int direction = pending_ > 0 ? 1 : -1;
         pending_ -= direction * 120;
-        emit WheelMoved(direction, shift, twips::FromPixels(at.x()), twips::FromPixels(at.y()));
+        emit WheelMoved(direction, shift, ToTwips(at.x()), ToTwips(at.y()));
     }
     event->accept();
     return true;

@@ -2,7 +2,7 @@
 
 #include "platform/fs/Path.h"
 #include "platform/ui/controls/KeyMap.h"
-#include "platform/ui/controls/Twips.h"
+#include "platform/ui/metrics/Twips.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -89,10 +89,10 @@ QSize PictureBox::PictureSizePixels() const {
 }
 
 int PictureBox::PictureWidth() const {
-    return twips::FromPixels(PictureSizePixels().width());
+    return ToTwips(PictureSizePixels().width());
 }
 int PictureBox::PictureHeight() const {
-    return twips::FromPixels(PictureSizePixels().height());
+    return ToTwips(PictureSizePixels().height());
 }
 
 void PictureBox::SetAutoSize(bool autoSize) {
@@ -106,10 +106,10 @@ void PictureBox::FitToPicture() {
 }
 
 int PictureBox::ScaleWidth() const {
-    return scaleMode_ == vbPixels ? width() : twips::FromPixels(width());
+    return scaleMode_ == vbPixels ? width() : ToTwips(width());
 }
 int PictureBox::ScaleHeight() const {
-    return scaleMode_ == vbPixels ? height() : twips::FromPixels(height());
+    return scaleMode_ == vbPixels ? height() : ToTwips(height());
 }
 
 QImage& PictureBox::Surface() {
@@ -150,13 +150,13 @@ void PictureBox::paintEvent(QPaintEvent*) {
 void PictureBox::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     emit MouseDown(KeyMap::MouseButton(event->button()), KeyMap::ShiftMask(event->modifiers()),
-                   twips::FromPixels(p.x()), twips::FromPixels(p.y()));
+                   ToTwips(p.x()), ToTwips(p.y()));
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    emit MouseUp(KeyMap::MouseButton(event->button()), KeyMap::ShiftMask(event->modifiers()),
-                 twips::FromPixels(p.x()), twips::FromPixels(p.y()));
+    emit MouseUp(KeyMap::MouseButton(event->button()), KeyMap::ShiftMask(event->modifiers()), ToTwips(p.x()),
+                 ToTwips(p.y()));
     if (event->button() == Qt::LeftButton && rect().contains(p))
         emit Click();
 }

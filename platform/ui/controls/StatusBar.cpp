@@ -3,7 +3,7 @@
 #include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/controls/KeyMap.h"
-#include "platform/ui/controls/Twips.h"
+#include "platform/ui/metrics/Twips.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -93,7 +93,7 @@ int StatusBar::AddPanel(int style, const QString& text, int widthTwips) {
     panel.label->setAttribute(Qt::WA_TransparentForMouseEvents);
     panel.picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (widthTwips > 0) {
-        panel.box->setFixedWidth(twips::ToPixels(widthTwips));
+        panel.box->setFixedWidth(ToPixels(widthTwips));
         addPermanentWidget(panel.box);
     } else {
         addWidget(panel.box, 1);

@@ -3,9 +3,8 @@
 #include "platform/basic/Error.h"
 #include "platform/ui/controls/ImageList.h"
 #include "platform/ui/controls/KeyDispatch.h"
-#include "platform/ui/controls/Twips.h"
+#include "platform/ui/metrics/Twips.h"
 
-#include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -45,10 +44,8 @@ TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAcceptDrops(true);
     setDropIndicatorShown(false);
-    setDragDropMode(QAbstractItemView::DropOnly);
-    setIndentation(twips::ToPixels(150));
+    setIndentation(ToPixels(150));
     setMouseTracking(true);
     KeyMap::InstallObserver();
     ApplyHideSelection();
@@ -60,6 +57,17 @@ TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
         ShowPicture(item);
         emit Collapse(Key(item));
     });
+    // Drags arrive at the viewport, whose pixels are the ones HitTest takes in twips.
+    dropTarget_ = std::make_unique<DropTarget>(
+        *viewport(),
+        [this](const DragSource& source, QPoint p, int state, bool&) {
+            const QPoint t = TwipsAt(p);
+            emit DragOver(source, t.x(), t.y(), state);
+        },
+        [this](const DragSource& source, QPoint p) {
+            const QPoint t = TwipsAt(p);
+            emit DragDrop(source, t.x(), t.y());
+        });
 }
 
 TreeView::~TreeView() = default;
@@ -392,7 +400,7 @@ void TreeView::SetSelectedItem(const QString& key) {
 }
 
 QString TreeView::HitTest(int xTwips, int yTwips) const {
-    return Key(itemAt(twips::ToPixels(xTwips), twips::ToPixels(yTwips)));
+    return Key(itemAt(ToPixels(xTwips), ToPixels(yTwips)));
 }
 
 void TreeView::SetDropHighlight(const QString& key) {
@@ -428,7 +436,7 @@ void TreeView::SetLineStyle(int lineStyle) {
 }
 
 void TreeView::SetIndentationTwips(int twipsValue) {
-    setIndentation(std::max(0, twips::ToPixels(twipsValue)));
+    setIndentation(std::max(0, ToPixels(twipsValue)));
 }
 
 void TreeView::SetHideSelection(bool hide) {
@@ -460,7 +468,7 @@ void TreeView::SetLabelEdit(bool automatic) {
 }
 
 QPoint TreeView::TwipsAt(const QPoint& p) const {
-    return {twips::FromPixels(p.x()), twips::FromPixels(p.y())};
+    return {ToTwips(p.x()), ToTwips(p.y())};
 }
 
 void TreeView::mousePressEvent(QMouseEvent* event) {
@@ -514,26 +522,9 @@ void TreeView::focusOutEvent(QFocusEvent* event) {
     emit LostFocus();
 }
 
-void TreeView::dragEnterEvent(QDragEnterEvent* event) {
-    event->acceptProposedAction();
-    const QPoint t = TwipsAt(event->position().toPoint());
-    emit DragOver(event->mimeData(), t.x(), t.y(), vbEnter);
-}
-
-void TreeView::dragMoveEvent(QDragMoveEvent* event) {
-    event->acceptProposedAction();
-    const QPoint t = TwipsAt(event->position().toPoint());
-    emit DragOver(event->mimeData(), t.x(), t.y(), vbOver);
-}
-
-void TreeView::dragLeaveEvent(QDragLeaveEvent*) {
-    emit DragOver(nullptr, 0, 0, vbLeave);
-}
-
-void TreeView::dropEvent(QDropEvent* event) {
-    event->acceptProposedAction();
-    const QPoint t = TwipsAt(event->position().toPoint());
-    emit DragDrop(event->mimeData(), t.x(), t.y());
+void TreeView::Drag(const QPixmap& icon) {
+    const QWidget* form = window();
+    StartDrag(*this, DragSource{objectName(), form ? form->objectName() : QString(), {}}, icon);
 }
 
 } // namespace ui

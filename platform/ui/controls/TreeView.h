@@ -1,10 +1,12 @@
 #pragma once
+#include "platform/ui/windows/DragDrop.h"
+
 #include <QHash>
+#include <QPixmap>
 #include <QString>
 #include <QTreeWidget>
 #include <QVariant>
-
-class QMimeData;
+#include <memory>
 
 namespace ui {
 
@@ -23,9 +25,6 @@ enum TreeStyle {
     tvwTreelinesPlusMinusText = 6,
     tvwTreelinesPlusMinusPictureText = 7,
 };
-// Drag-over states.
-enum DragState { vbEnter = 0, vbLeave = 1, vbOver = 2 };
-
 namespace treeerr {
 inline constexpr int NodeNotFound = 35601;
 inline constexpr int KeyNotUnique = 35602;
@@ -112,6 +111,8 @@ public:
     void SetSelectedItem(const QString& key);
     // The node under a point in twips over the viewport, "" when none.
     QString HitTest(int xTwips, int yTwips) const;
+    // Starts a manual drag of this tree with its icon; returns when dropped or cancelled.
+    void Drag(const QPixmap& icon = {});
     // The node shown as the target of a drag, "" when none.
     QString DropHighlight() const { return dropHighlight_; }
     void SetDropHighlight(const QString& key);
@@ -149,10 +150,10 @@ signals:
     void KeyUp(int& keyCode, int shift);
     void GotFocus();
     void LostFocus();
-    // A drag over the tree from anywhere in the program (state vbEnter, vbLeave, vbOver) and its
-    // drop; the data is the drag's.
-    void DragOver(const QMimeData* data, int x, int y, int state);
-    void DragDrop(const QMimeData* data, int x, int y);
+    // A drag of the program's over the tree (state DropEnter, DropLeave, DropOver) and its drop,
+    // at a point in twips over the viewport; drags from other programs never arrive.
+    void DragOver(const ui::DragSource& source, int x, int y, int state);
+    void DragDrop(const ui::DragSource& source, int x, int y);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -163,10 +164,6 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     QTreeWidgetItem* Need(const QString& key) const;
@@ -186,6 +183,7 @@ private:
     int lineStyle_ = 0;
     bool hideSelection_ = true;
     quint64 privateKeys_ = 0;
+    std::unique_ptr<DropTarget> dropTarget_;
 };
 
 } // namespace ui

@@ -4,34 +4,24 @@
 #include "platform/fs/Path.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
+#include "platform/ui/metrics/Colors.h"
+#include "platform/ui/print/Printer.h"
 
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
-#include <QPageSize>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QVariantMap>
 
 namespace ui {
+
+// The common dialog's printer flags are handed to the print module as they are.
+static_assert(cdlPDSelection == printflags::Selection && cdlPDPageNums == printflags::PageNums &&
+              cdlPDNoSelection == printflags::NoSelection && cdlPDNoPageNums == printflags::NoPageNums &&
+              cdlPDPrintSetup == printflags::PrintSetup);
+static_assert(cdlPortrait == vbPRORPortrait && cdlLandscape == vbPRORLandscape);
+
 namespace {
-
-PrinterChoice& LastChoice() {
-    static PrinterChoice choice;
-    return choice;
-}
-
-QColor FromWindows(uint32_t value) {
-    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                  static_cast<int>((value >> 16) & 0xFF));
-}
-
-uint32_t ToWindows(const QColor& c) {
-    return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
-           (static_cast<uint32_t>(c.blue()) << 16);
-}
 
 bool HasWildcards(const QString& text) {
     return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
@@ -96,66 +86,9 @@ bool IsReadOnly(const QString& windowsPath) {
     }
 }
 
-struct Paper {
-    int code;
-    QPageSize::PageSizeId id;
-};
-constexpr Paper kPapers[] = {
-    {1, QPageSize::Letter},    {3, QPageSize::Tabloid}, {4, QPageSize::Ledger}, {5, QPageSize::Legal},
-    {7, QPageSize::Executive}, {8, QPageSize::A3},      {9, QPageSize::A4},     {11, QPageSize::A5},
-    {12, QPageSize::B4},       {13, QPageSize::B5},
-};
-
-int PaperCode(QPageSize::PageSizeId id) {
-    for (const Paper& p : kPapers)
-        if (p.id == id)
-            return p.code;
-    return 9;
-}
-
-QPageSize::PageSizeId PaperId(int code) {
-    for (const Paper& p : kPapers)
-        if (p.code == code)
-            return p.id;
-    return QPageSize::A4;
-}
-
 } // namespace
 
-QVariant PrinterChoice::ToVariant() const {
-    QVariantMap m;
-    m[QStringLiteral("printerName")] = printerName;
-    m[QStringLiteral("copies")] = copies;
-    m[QStringLiteral("pageRange")] = pageRange;
-    m[QStringLiteral("selection")] = selection;
-    m[QStringLiteral("fromPage")] = fromPage;
-    m[QStringLiteral("toPage")] = toPage;
-    m[QStringLiteral("orientation")] = orientation;
-    m[QStringLiteral("paperSize")] = paperSize;
-    m[QStringLiteral("collate")] = collate;
-    return m;
-}
-
-PrinterChoice PrinterChoice::FromVariant(const QVariant& value) {
-    const QVariantMap m = value.toMap();
-    PrinterChoice c;
-    c.printerName = m.value(QStringLiteral("printerName")).toString();
-    c.copies = m.value(QStringLiteral("copies"), 1).toInt();
-    c.pageRange = m.value(QStringLiteral("pageRange")).toBool();
-    c.selection = m.value(QStringLiteral("selection")).toBool();
-    c.fromPage = m.value(QStringLiteral("fromPage")).toInt();
-    c.toPage = m.value(QStringLiteral("toPage")).toInt();
-    c.orientation = m.value(QStringLiteral("orientation"), cdlPortrait).toInt();
-    c.paperSize = m.value(QStringLiteral("paperSize"), 9).toInt();
-    c.collate = m.value(QStringLiteral("collate")).toBool();
-    return c;
-}
-
 CommonDialog::CommonDialog(QWidget* owner) : owner_(owner) {}
-
-const PrinterChoice& CommonDialog::LastPrinterChoice() {
-    return LastChoice();
-}
 
 QList<QPair<QString, QStringList>> CommonDialog::ParseFilter(const QString& filter) {
     QList<QPair<QString, QStringList>> pairs;
@@ -334,7 +267,7 @@ bool CommonDialog::RunFile(bool save) {
 }
 
 bool CommonDialog::ShowColor() {
-    const QColor initial = (Flags & cdlCCRGBInit) ? FromWindows(Color) : QColor(Qt::black);
+    const QColor initial = (Flags & cdlCCRGBInit) ? FromWinColor(Color) : QColor(Qt::black);
     QColor chosen;
     if (TestScript::IsActive()) {
         DialogRecord request;
@@ -346,7 +279,7 @@ bool CommonDialog::ShowColor() {
             return false;
         chosen = answer.value.canConvert<QColor>() && answer.value.typeId() == QMetaType::QColor
                      ? answer.value.value<QColor>()
-                     : FromWindows(answer.value.toUInt());
+                     : FromWinColor(answer.value.toUInt());
     } else {
         QColorDialog dialog(initial, owner_);
         dialog.setWindowTitle(QStringLiteral("Couleurs"));
@@ -357,7 +290,7 @@ bool CommonDialog::ShowColor() {
     }
     if (!chosen.isValid())
         return false;
-    Color = ToWindows(chosen);
+    Color = ToWinColor(chosen);
     return true;
 }
 
@@ -396,68 +329,32 @@ bool CommonDialog::ShowFont() {
 }
 
 bool CommonDialog::ShowPrinter() {
-    const bool setup = (Flags & cdlPDPrintSetup) != 0;
-    PrinterChoice choice;
-    if (TestScript::IsActive()) {
-        DialogRecord request;
-        request.kind = DialogKind::Printer;
-        request.text = setup ? QStringLiteral("Configuration de l'impression") : QStringLiteral("Imprimer");
-        request.flags = Flags;
-        request.arguments = {QString::number(Copies), QString::number(FromPage), QString::number(ToPage),
-                             QString::number(Min), QString::number(Max)};
-        const ScriptAnswer answer = TestScript::Take(std::move(request));
-        if (answer.type != ScriptAnswer::Type::Value)
+    Printer& printer = ThePrinter();
+    if (Flags & cdlPDPrintSetup) {
+        if (!AskPrinterSetup(printer, owner_))
             return false;
-        choice = PrinterChoice::FromVariant(answer.value);
+        Copies = printer.Copies();
+        Flags &= ~(cdlPDPageNums | cdlPDSelection);
     } else {
-        QPrinter printer(QPrinter::ScreenResolution);
-        if (!PrinterName.isEmpty() && PrinterName != QStringLiteral("PDF"))
-            printer.setPrinterName(PrinterName);
-        printer.setCopyCount(std::max(1, Copies));
-        printer.setPageSize(QPageSize(PaperId(PaperSize)));
-        printer.setPageOrientation(Orientation == cdlLandscape ? QPageLayout::Landscape
-                                                               : QPageLayout::Portrait);
-        QPrintDialog dialog(&printer, owner_);
-        dialog.setWindowTitle(setup ? QStringLiteral("Configuration de l'impression")
-                                    : QStringLiteral("Imprimer"));
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, !(Flags & cdlPDNoSelection) && !setup);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, !(Flags & cdlPDNoPageNums) && !setup);
-        dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-        dialog.setMinMax(std::max(1, Min), std::max(std::max(1, Min), Max));
-        if (FromPage > 0 && ToPage >= FromPage) {
-            printer.setFromTo(FromPage, ToPage);
-            if (Flags & cdlPDPageNums)
-                dialog.setPrintRange(QAbstractPrintDialog::PageRange);
-        }
-        if (dialog.exec() != QDialog::Accepted)
+        PrintRequest request;
+        request.copies = std::max(1, Copies);
+        request.fromPage = FromPage;
+        request.toPage = ToPage;
+        request.minPage = Min;
+        request.maxPage = Max;
+        request.flags = Flags;
+        if (!AskPrint(printer, request, owner_))
             return false;
-        choice.printerName =
-            printer.outputFormat() == QPrinter::PdfFormat ? QStringLiteral("PDF") : printer.printerName();
-        choice.copies = printer.copyCount();
-        choice.pageRange = dialog.printRange() == QAbstractPrintDialog::PageRange;
-        choice.selection = dialog.printRange() == QAbstractPrintDialog::Selection;
-        choice.fromPage = printer.fromPage();
-        choice.toPage = printer.toPage();
-        choice.orientation =
-            printer.pageLayout().orientation() == QPageLayout::Landscape ? cdlLandscape : cdlPortrait;
-        choice.paperSize = PaperCode(printer.pageLayout().pageSize().id());
-        choice.collate = printer.collateCopies();
-    }
-    Copies = std::max(1, choice.copies);
-    PrinterName = choice.printerName;
-    Orientation = choice.orientation;
-    PaperSize = choice.paperSize;
-    Flags &= ~(cdlPDPageNums | cdlPDSelection);
-    if (!setup) {
-        if (choice.pageRange) {
-            Flags |= cdlPDPageNums;
-            FromPage = choice.fromPage;
-            ToPage = choice.toPage;
-        } else if (choice.selection) {
-            Flags |= cdlPDSelection;
+        Copies = request.copies;
+        Flags = request.flags;
+        if (Flags & cdlPDPageNums) {
+            FromPage = request.fromPage;
+            ToPage = request.toPage;
         }
     }
-    LastChoice() = choice;
+    PrinterName = printer.DeviceName();
+    Orientation = printer.Orientation();
+    PaperSize = printer.PaperSize();
     return true;
 }
 

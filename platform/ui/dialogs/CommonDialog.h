@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/ui/print/PrintSetup.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPointer>
@@ -40,23 +42,6 @@ inline constexpr int cdlPDHidePrintToFile = 0x100000;
 inline constexpr int cdlPortrait = 1;
 inline constexpr int cdlLandscape = 2;
 
-// What a print or print set-up dialog chose. In tests, the script answers the printer dialog with
-// ToVariant() of one of these.
-struct PrinterChoice {
-    QString printerName; // "PDF" for the program's PDF printer
-    int copies = 1;
-    bool pageRange = false; // the user chose pages From..To
-    bool selection = false;
-    int fromPage = 0;
-    int toPage = 0;
-    int orientation = cdlPortrait;
-    int paperSize = 9; // Windows paper code (9 = A4)
-    bool collate = false;
-
-    QVariant ToVariant() const;
-    static PrinterChoice FromVariant(const QVariant& value);
-};
-
 // The common dialog object of a window (CommonDialog1): the properties are set, a Show... method
 // runs the dialog, and the results are read back from the same properties. Every Show... answers
 // true when the user confirmed and false when they cancelled; where the original raised the
@@ -70,7 +55,8 @@ struct PrinterChoice {
 // and under the test script, with our French messages through ui::MsgBox.
 // In test mode (ui::TestScript) each dialog takes the next answer of the script: a path list or
 // cancel for the file dialogs (Windows paths, or native absolute paths), a colour (QColor or a
-// Windows colour value) or cancel, a font or cancel, a PrinterChoice or cancel.
+// Windows colour value) or cancel, a font or cancel; the printer dialogs are the print module's
+// (AskPrint, AskPrinterSetup), answered with a PrinterChoice or cancel.
 class CommonDialog {
 public:
     explicit CommonDialog(QWidget* owner = nullptr);
@@ -108,20 +94,19 @@ public:
     bool FontStrikethru = false;
     bool ShowFont();
 
-    // --- Printer: print dialog, or set-up with cdlPDPrintSetup.
+    // --- Printer: print dialog, or set-up with cdlPDPrintSetup, over ui::ThePrinter(): the printer
+    // chosen becomes the program's current printer. Copies, FromPage, ToPage, Min, Max and Flags
+    // go in; once confirmed, Copies, the page range (with cdlPDPageNums) or cdlPDSelection come
+    // back, and PrinterName, Orientation and PaperSize tell the current printer's.
     int Copies = 1;
     int FromPage = 0;
     int ToPage = 0;
     int Min = 1;
     int Max = 9999;
     int Orientation = cdlPortrait;
-    int PaperSize = 9;
+    int PaperSize = PaperA4;
     QString PrinterName;
     bool ShowPrinter();
-
-    // The choice of the last confirmed printer dialog of the program: the printer layer makes it
-    // the current printer.
-    static const PrinterChoice& LastPrinterChoice();
 
     // The pairs of a Filter as (description, patterns); a pair without pattern has none.
     static QList<QPair<QString, QStringList>> ParseFilter(const QString& filter);

@@ -45,7 +45,7 @@ ReportRunner::ReportRunner() = default;
 ReportRunner::~ReportRunner() = default;
 
 void ReportRunner::SetDataOpener(ReportDataOpener opener) {
-    gOpener = std::move(opener);
+    gOpener = opener ? std::move(opener) : ReportDataOpener(OpenSqliteReportData);
 }
 
 void ReportRunner::SetDataFiles(int index, const QString& windowsPath) {

@@ -57,7 +57,8 @@ public:
     int PageCount() const;
     PreviewWindow* Preview() const;
 
-    // How data files are opened: OpenSqliteReportData unless a test gives rows of its own.
+    // How data files are opened: OpenSqliteReportData unless a test gives rows of its own; an
+    // empty opener puts the default back.
     static void SetDataOpener(ReportDataOpener opener);
 
 private:

@@ -21,6 +21,14 @@ public:
             basic::Raise(20532, QStringLiteral("%1 : %2").arg(nativePath, message));
         }
         sqlite3_busy_timeout(db_, 2000);
+        // SQLite opens any file lazily: reading the schema now tells a damaged or foreign file
+        // from a query that fails.
+        if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_close(db_);
+            db_ = nullptr;
+            basic::Raise(20532, QStringLiteral("%1 : %2").arg(nativePath, message));
+        }
     }
     ~SqliteReportData() override { sqlite3_close(db_); }
 

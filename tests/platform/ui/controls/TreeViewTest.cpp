@@ -4,6 +4,7 @@
 #include "platform/ui/controls/ImageList.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -130,6 +131,48 @@ TEST_F(Family, UserClicksRaiseNodeClickButCodeSelectionDoesNot) {
     QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, r2.center());
     EXPECT_EQ(tree.SelectedItem(), QStringLiteral("3A"));
     EXPECT_EQ(nodeClicks.count(), 1);
+}
+
+TEST_F(Family, DragsOfTheProgramArriveWithTheirSourceInTwipsOverTheNodes) {
+    tree.resize(300, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.EnsureVisible(QStringLiteral("3A"));
+    QStringList seen;
+    QObject::connect(&tree, &ui::TreeView::DragOver, [&](const ui::DragSource& s, int x, int y, int state) {
+        seen << QStringLiteral("over %1 %2 %3 %4")
+                    .arg(s.controlName)
+                    .arg(state)
+                    .arg(x)
+                    .arg(tree.HitTest(x, y));
+    });
+    QObject::connect(&tree, &ui::TreeView::DragDrop, [&](const ui::DragSource& s, int x, int y) {
+        seen << QStringLiteral("drop %1 %2 %3 %4")
+                    .arg(s.formName, s.myId.toString())
+                    .arg(x)
+                    .arg(tree.HitTest(x, y));
+    });
+    const QPoint murs = tree.visualItemRect(tree.ItemOf(QStringLiteral("3A"))).center();
+    const QPoint devis = tree.visualItemRect(tree.ItemOf(QStringLiteral("0A"))).center();
+    ui::DragData data(ui::DragSource{QStringLiteral("F1BookART"), QStringLiteral("ListArtMatrix"), 4});
+    QDragEnterEvent enter(devis, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(murs, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree.viewport(), &move);
+    QDropEvent drop(QPointF(murs), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree.viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    // What other programs drag is refused and raises nothing.
+    QMimeData foreign;
+    foreign.setText(QStringLiteral("Murs"));
+    QDragEnterEvent other(murs, Qt::MoveAction, &foreign, Qt::LeftButton, {});
+    QApplication::sendEvent(tree.viewport(), &other);
+    EXPECT_FALSE(other.isAccepted());
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("over F1BookART %1 %2 0A").arg(ui::DropEnter).arg(devis.x() * 15),
+                           QStringLiteral("over F1BookART %1 %2 3A").arg(ui::DropOver).arg(murs.x() * 15),
+                           QStringLiteral("drop ListArtMatrix 4 %1 3A").arg(murs.x() * 15)}));
 }
 
 TEST_F(Family, ExpandAndCollapseShowTheirPicturesAndRaiseEvents) {

@@ -135,7 +135,7 @@ TEST_F(Files, SaveAsFolderChooserKeepsTheTypedName) {
     EXPECT_EQ(dialog.FileName, QStringLiteral("C:\\DEVIS\\Archives\\Repertoire par Défaut"));
 }
 
-TEST(ColorFontPrinter, ValuesInAndOutAndCancel) {
+TEST(ColorAndFont, ValuesInAndOutAndCancel) {
     ui::CommonDialog dialog;
     dialog.Color = 0x0000FF;
     dialog.Flags = ui::cdlCCRGBInit | ui::cdlCCPreventFullOpen;
@@ -156,24 +156,76 @@ TEST(ColorFontPrinter, ValuesInAndOutAndCancel) {
     ASSERT_TRUE(dialog.ShowFont());
     EXPECT_EQ(dialog.FontSize, 14);
     EXPECT_TRUE(dialog.FontBold);
+}
 
+// The printer dialogs of the common dialog are the print module's, over the program's printer.
+struct PrinterDialogs : ::testing::Test {
+    void TearDown() override {
+        ui::Printer& printer = ui::ThePrinter();
+        printer.SetOrientation(ui::vbPRORPortrait);
+        printer.SetPaperSize(ui::PaperA4);
+        printer.SetCopies(1);
+    }
+    ui::CommonDialog dialog;
+};
+
+TEST_F(PrinterDialogs, ThePrintChoiceComesBackAndStaysOnTheCurrentPrinter) {
     ui::PrinterChoice choice;
     choice.printerName = QStringLiteral("PDF");
     choice.copies = 3;
     choice.pageRange = true;
     choice.fromPage = 2;
-    choice.toPage = 4;
+    choice.toPage = 40;
+    choice.orientation = ui::vbPRORLandscape;
+    dialog.Copies = 1;
+    dialog.FromPage = 1;
+    dialog.ToPage = 12;
+    dialog.Max = 12;
     dialog.Flags = ui::cdlPDNoSelection;
     ui::TestScript::AnswerValue(choice.ToVariant());
     ASSERT_TRUE(dialog.ShowPrinter());
     EXPECT_EQ(dialog.Copies, 3);
     EXPECT_TRUE(dialog.Flags & ui::cdlPDPageNums);
+    EXPECT_TRUE(dialog.Flags & ui::cdlPDNoSelection);
     EXPECT_EQ(dialog.FromPage, 2);
-    EXPECT_EQ(dialog.ToPage, 4);
-    EXPECT_EQ(ui::CommonDialog::LastPrinterChoice().printerName, QStringLiteral("PDF"));
+    EXPECT_EQ(dialog.ToPage, 12); // held to the pages there are
+    EXPECT_EQ(dialog.PrinterName, QStringLiteral("PDF"));
+    EXPECT_EQ(dialog.Orientation, ui::cdlLandscape);
+    EXPECT_EQ(ui::ThePrinter().Orientation(), ui::vbPRORLandscape);
+    EXPECT_EQ(ui::ThePrinter().Copies(), 3);
+    const ui::DialogRecord& asked = ui::TestScript::Log().back();
+    EXPECT_EQ(asked.kind, ui::DialogKind::Printer);
+    EXPECT_EQ(asked.text, QStringLiteral("Imprimer"));
+    EXPECT_EQ(asked.arguments, (QStringList{"1", "1", "12", "1", "12"}));
+
+    // A selection instead of a range clears the range flag; cancel changes nothing.
+    choice.pageRange = false;
+    choice.selection = true;
+    dialog.Flags = 0;
+    ui::TestScript::AnswerValue(choice.ToVariant());
+    ASSERT_TRUE(dialog.ShowPrinter());
+    EXPECT_EQ(dialog.Flags & (ui::cdlPDPageNums | ui::cdlPDSelection), ui::cdlPDSelection);
+    ui::TestScript::AnswerCancel();
+    dialog.Copies = 5;
+    EXPECT_FALSE(dialog.ShowPrinter());
+    EXPECT_EQ(dialog.Copies, 5);
+    EXPECT_EQ(ui::ThePrinter().Copies(), 3);
+}
+
+TEST_F(PrinterDialogs, TheSetUpChoosesPaperAndOrientationOfTheCurrentPrinter) {
+    dialog.Flags = ui::cdlPDPrintSetup | ui::cdlPDPageNums;
+    ui::TestScript::AnswerValue(QVariantMap{{QStringLiteral("paperSize"), ui::PaperA3},
+                                            {QStringLiteral("orientation"), ui::vbPRORLandscape}});
+    ASSERT_TRUE(dialog.ShowPrinter());
+    EXPECT_EQ(ui::ThePrinter().PaperSize(), ui::PaperA3);
+    EXPECT_EQ(ui::ThePrinter().Orientation(), ui::vbPRORLandscape);
+    EXPECT_EQ(dialog.PaperSize, ui::PaperA3);
+    EXPECT_EQ(dialog.Orientation, ui::cdlLandscape);
+    EXPECT_EQ(dialog.Flags & ui::cdlPDPageNums, 0);
+    EXPECT_EQ(ui::TestScript::Log().back().text, QStringLiteral("Configuration de l'impression"));
     ui::TestScript::AnswerCancel();
     EXPECT_FALSE(dialog.ShowPrinter());
-    EXPECT_EQ(dialog.Copies, 3);
+    EXPECT_EQ(ui::ThePrinter().PaperSize(), ui::PaperA3);
 }
 
 TEST_F(Files, DriveFolderAndFileListsFollowEachOther) {

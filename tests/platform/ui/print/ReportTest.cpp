@@ -208,7 +208,7 @@ protected:
         printer.SetOutputFile(QDir(dir.path()).filePath(QStringLiteral("report.pdf")));
         runner.SetPrinter(&printer);
     }
-    void TearDown() override { ui::ReportRunner::SetDataOpener({}); }
+    void TearDown() override { ui::ReportRunner::SetDataOpener(ui::OpenSqliteReportData); }
 
     void ExpectError(int number) {
         try {

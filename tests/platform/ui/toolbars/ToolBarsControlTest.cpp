@@ -1,6 +1,6 @@
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/fs/Path.h"
-#include "platform/ui/toolbars/MainToolSet.h"
+#include "platform/ui/toolbars/ToolDesign.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
 #include <QApplication>
@@ -22,11 +22,57 @@ namespace {
 
 using ui::Tool;
 
-// The main window's control attached to a shown main window.
+// A control shaped like a main window's: a menu bar with a sub-menu, a window menu and a context
+// menu, three toolbars with state buttons and combos, one tool shown in several places.
+const char* const kDesign = R"zx6(
+check ID_Bold ID_Italic
+combo ID_Mode ID_Size ID_KeyOne ID_Zoom...
+band Menu menubar
+  ID_Fichier
+  ID_Edition
+  ID_Ecran
+  ID_PopUpEditBordereau
+band General top
+  ID_Save
+  ID_Copy
+band Poste top
+  ID_Bold
+  ID_Italic
+  -
+  ID_Mode
+  ID_Size
+  ID_KeyOne
+  ID_Zoom...
+band Marqueurs top
+  ID_Marqueur1
+menu ID_Fichier &Fichier
+  ID_Save &Enregistrer
+  ID_Exporter
+menu ID_Exporter &Exporter
+  ID_ExportPdf &PDF
+menu ID_Edition &Edition
+  ID_Copy &Copier
+  ID_Paste Co&ller
+  ID_Effacer &Effacer
+menu ID_Ecran Fe&nêtre
+  ID_Cascade &Cascade
+  ID_Horizontal &Horizontal
+menu ID_PopUpEditBordereau Bordereau
+  ID_Copy
+  -
+  ID_Paste
+  ID_Effacer
+editable ID_Size
+editable ID_Zoom...
+list ID_KeyOne A|B|C
+alias ID_Zoom ID_Zoom...
+)zx6";
+
+// The control attached to a shown main window.
 class ToolBarsControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui::BuildMainToolSet(bars);
+        ui::LoadToolDesign(bars, QString::fromUtf8(kDesign));
         bars.Tools(QStringLiteral("ID_Mode"))
             .SetList({QStringLiteral("Environnement seul"), QStringLiteral("Environnement + Coefficients"),
                       QStringLiteral("Coefficients seuls")});
@@ -70,22 +116,21 @@ protected:
     bool cancelDropDown = false;
 };
 
-TEST_F(ToolBarsControlTest, HidingCopyHidesItInItsSixMenus) {
+TEST_F(ToolBarsControlTest, OneActionShowsAToolInEveryPlaceAndHidingItHidesThemAll) {
     QAction* copy = bars.Action(QStringLiteral("ID_Copy"));
-    const QStringList menus{"ID_EditionBDR",         "ID_Editionminutes",   "ID_Editionenvironnement",
-                            "ID_PopUpEditBordereau", "ID_PopUpEditMinutes", "ID_PopUpEditEnvironnement"};
     bars.SetVisible(QStringLiteral("id_copy"), false);
-    for (const QString& id : menus) {
-        QMenu* menu = bars.Menu(id);
-        ASSERT_NE(menu, nullptr) << id.toStdString();
-        EXPECT_TRUE(menu->actions().contains(copy)) << id.toStdString();
+    for (const char* id : {"ID_Edition", "ID_PopUpEditBordereau"}) {
+        QMenu* menu = bars.Menu(QString::fromLatin1(id));
+        ASSERT_NE(menu, nullptr) << id;
+        EXPECT_TRUE(menu->actions().contains(copy)) << id;
     }
+    EXPECT_TRUE(bars.ToolBar(QStringLiteral("General"))->actions().contains(copy));
     EXPECT_FALSE(copy->isVisible());
     // The sub-menu is the entry of its parent menu.
-    EXPECT_TRUE(bars.Menu(QStringLiteral("ID_Organisation"))
+    EXPECT_TRUE(bars.Menu(QStringLiteral("ID_Fichier"))
                     ->actions()
-                    .contains(bars.Menu(QStringLiteral("ID_Supprimertouslesprixforcés..."))->menuAction()));
-    EXPECT_EQ(bars.MenuBar()->actions().size(), 23);
+                    .contains(bars.Menu(QStringLiteral("ID_Exporter"))->menuAction()));
+    EXPECT_EQ(bars.MenuBar()->actions().size(), 4);
 }
 
 TEST_F(ToolBarsControlTest, AClickOnAStateButtonDeliversTheToggledState) {
@@ -178,7 +223,7 @@ TEST_F(ToolBarsControlTest, WindowEntriesComeAndGoAtRunTimeEvenFromTheirOwnClick
     action->trigger();
     EXPECT_EQ(events, QStringList{"click ID_03 1"});
     EXPECT_FALSE(bars.Exists(QStringLiteral("ID_03")));
-    EXPECT_EQ(menu->actions().size(), 11);
+    EXPECT_EQ(menu->actions().size(), 2);
 }
 
 TEST_F(ToolBarsControlTest, ALockedControlDisablesItsBars) {

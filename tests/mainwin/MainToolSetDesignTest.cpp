@@ -1,6 +1,11 @@
-#include "platform/ui/toolbars/MainToolSet.h"
+// The main window's tool set as designed, in the registry and shown by the control.
+#include "mainwin/MainToolSet.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -11,7 +16,7 @@ using ui::ToolKind;
 
 class MainToolSetTest : public ::testing::Test {
 protected:
-    void SetUp() override { ui::BuildMainToolSet(reg); }
+    void SetUp() override { MainToolSet::Build(reg); }
 
     // The menus holding a tool.
     QStringList MenusHolding(const QString& id) const {
@@ -128,6 +133,26 @@ TEST_F(MainToolSetTest, CaptionsAndComboPropertiesAreTheDesignOnes) {
     EXPECT_FALSE(reg.Tools(QStringLiteral("ID_Mode")).Editable());
     // The window menu has its eleven design entries.
     EXPECT_EQ(reg.Tools(QStringLiteral("ID_Ecran")).EntryCount(), 11);
+}
+
+TEST(MainToolBars, HidingCopyHidesItInItsSixMenusOfTheMenuBar) {
+    QMainWindow window;
+    ui::ToolBarsControl bars;
+    MainToolSet::Build(bars);
+    bars.Attach(window);
+    QAction* copy = bars.Action(QStringLiteral("ID_Copy"));
+    bars.SetVisible(QStringLiteral("id_copy"), false);
+    for (const char* id : {"ID_EditionBDR", "ID_Editionminutes", "ID_Editionenvironnement",
+                           "ID_PopUpEditBordereau", "ID_PopUpEditMinutes", "ID_PopUpEditEnvironnement"}) {
+        QMenu* menu = bars.Menu(QString::fromLatin1(id));
+        ASSERT_NE(menu, nullptr) << id;
+        EXPECT_TRUE(menu->actions().contains(copy)) << id;
+    }
+    EXPECT_FALSE(copy->isVisible());
+    EXPECT_TRUE(bars.Menu(QStringLiteral("ID_Organisation"))
+                    ->actions()
+                    .contains(bars.Menu(QStringLiteral("ID_Supprimertouslesprixforcés..."))->menuAction()));
+    EXPECT_EQ(bars.MenuBar()->actions().size(), 23);
 }
 
 } // namespace

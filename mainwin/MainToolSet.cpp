@@ -1,8 +1,8 @@
-#include "platform/ui/toolbars/MainToolSet.h"
+#include "mainwin/MainToolSet.h"
 
 #include "platform/ui/toolbars/ToolDesign.h"
 
-namespace ui {
+namespace MainToolSet {
 
 namespace {
 
@@ -632,8 +632,8 @@ hidden
 
 } // namespace
 
-void BuildMainToolSet(ToolRegistry& registry) {
-    LoadToolDesign(registry, QString::fromUtf8(design));
+void Build(ui::ToolRegistry& registry) {
+    ui::LoadToolDesign(registry, QString::fromUtf8(design));
 }
 
-} // namespace ui
+} // namespace MainToolSet
