@@ -183,6 +183,51 @@ void BM_UpdateEveryLine(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateEveryLine)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The 100,000 lines copied into another file, fields matched by name: the layer's copy against
+// the raw attach and INSERT ... SELECT of the same rows.
+void BM_CopyLinesToAnotherFile(benchmark::State& state) {
+    Data& f = Fixture();
+    double layer = 0, raw = 0;
+    int n = 0;
+    for (auto _ : state) {
+        auto makeTarget = [&](const QString& name) {
+            auto d = db::DBEngine().DefaultWorkspace()->CreateDatabaseNative(f.dir.path() + name,
+                                                                             db::dbLangGeneral);
+            db::DBEngine().CopyTableDef(*f.d, QStringLiteral("Minute"), *d, false);
+            db::DBEngine().FlushAll();
+            return d;
+        };
+        auto target = makeTarget(QStringLiteral("/copy%1.dev").arg(n));
+        auto rawTarget = makeTarget(QStringLiteral("/raw%1.dev").arg(n));
+        ++n;
+        auto t0 = Clock::now();
+        db::CopyOptions o;
+        db::DBEngine().CopyRows(*f.d, QStringLiteral("Minute"), *target, QStringLiteral("Minute"), o);
+        db::DBEngine().FlushAll();
+        auto t1 = Clock::now();
+        sqlite3* r = rawTarget->Conn()->Handle();
+        sqlite3_stmt* at = nullptr;
+        sqlite3_prepare_v2(r, "ATTACH DATABASE ?1 AS src", -1, &at, nullptr);
+        const QByteArray from = QFile::encodeName(f.path);
+        sqlite3_bind_text(at, 1, from.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(at);
+        sqlite3_finalize(at);
+        sqlite3_exec(
+            r,
+            "BEGIN IMMEDIATE; INSERT INTO main.Minute (TaskIndex, LineNumber, Description, PricePerUnit) "
+            "SELECT TaskIndex, LineNumber, Description, PricePerUnit FROM src.Minute ORDER BY _rid; "
+            "COMMIT; DETACH DATABASE src",
+            nullptr, nullptr, nullptr);
+        auto t2 = Clock::now();
+        layer += Ms(t0, t1);
+        raw += Ms(t1, t2);
+        target->Close();
+        rawTarget->Close();
+    }
+    Report(state, layer, raw);
+}
+BENCHMARK(BM_CopyLinesToAnotherFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // --- a base of 1,000,000 articles ---
 
 constexpr int kArticles = 1000000;

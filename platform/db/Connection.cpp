@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/Collation.h"
+#include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
 #include "platform/db/LockFile.h"
 #include "platform/db/Values.h"
@@ -9,9 +10,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QtDebug>
 #include <cerrno>
 #include <sqlite3.h>
+#include <time.h>
 
 namespace db::detail {
 
@@ -29,7 +32,60 @@ ErrorDetail DetailOf(sqlite3* db, int rc, const QString& object) {
     return d;
 }
 
+ProgressScope* g_scope = nullptr;
+bool g_polling = false;
+
+// Windows repaint often enough at this pace, and a statement is not slowed by its polls.
+constexpr int64_t kPollIntervalMs = 40;
+constexpr int kProgressSteps = 10000;
+
+int64_t CoarseMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int ProgressTrampoline(void* p) {
+    if (!g_scope || g_polling)
+        return 0;
+    const bool stop = PollProgressScope();
+    return stop && static_cast<Connection*>(p)->MayStop() ? 1 : 0;
+}
+
 } // namespace
+
+bool PollProgressScope() {
+    ProgressScope* scope = g_scope;
+    if (!scope || g_polling || !scope->poll_)
+        return false;
+    const int64_t now = CoarseMs();
+    if (scope->lastPoll_ != 0 && now - scope->lastPoll_ < kPollIntervalMs)
+        return false;
+    scope->lastPoll_ = now;
+    g_polling = true;
+    bool stop = false;
+    try {
+        stop = scope->poll_();
+    } catch (...) {
+        g_polling = false;
+        throw;
+    }
+    g_polling = false;
+    return stop;
+}
+
+bool ProgressActive() {
+    return g_scope != nullptr;
+}
+
+bool InsideProgressPoll() {
+    return g_polling;
+}
+
+void PollProgress() {
+    if (PollProgressScope())
+        Raise(err::Cancelled);
+}
 
 QString QuoteId(const QString& name) {
     QString n = name;
@@ -150,6 +206,8 @@ void Stmt::BindAll(const QVariantList& values, int first) {
 }
 
 bool Stmt::Step() {
+    if (!sqlite3_stmt_busy(stmt_))
+        conn_->SetStepping(stmt_);
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
@@ -177,8 +235,9 @@ Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<W
     const QByteArray p = QFile::encodeName(path_);
     // The program is single-threaded: each connection belongs to the user-interface thread, so the
     // per-call mutex of the library buys nothing.
+    // URI names serve the read-only attachments; the main name is always an absolute path.
     int flags = (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_EXRESCODE |
-                SQLITE_OPEN_NOMUTEX;
+                SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
     if (options.create)
         flags |= SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(p.constData(), &db_, flags, nullptr);
@@ -200,6 +259,8 @@ Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<W
         if (!options.create)
             CheckIdentity();
         Configure();
+        if (!options.create)
+            CheckCollationVersion();
         if (options.create)
             WriteNewCatalogue(options);
         ReloadCatalogue();
@@ -283,6 +344,114 @@ void Connection::Configure() {
             rc != SQLITE_OK)
             FailWith(db_, rc, path_);
     }
+    sqlite3_progress_handler(db_, kProgressSteps, ProgressTrampoline, this);
+}
+
+// Indexes on texts are ordered by the collation; a file indexed under an older definition of it
+// is reindexed once, while nobody else reads it, before anything relies on that order.
+void Connection::CheckCollationVersion() {
+    int version = kCollationVersion;
+    {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT \"CollationVersion\" FROM \"MSysDaoDatabase\"", -1, &s,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            version = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    if (version >= kCollationVersion)
+        return;
+    if (readOnly_) {
+        qWarning() << "db:" << path_ << "is indexed under an older text order and is opened read-only";
+        return;
+    }
+    if (int rc = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+        qWarning() << "db: reindex of" << path_ << "postponed, the file is busy";
+        return;
+    }
+    try {
+        Exec(QStringLiteral("REINDEX JETGENERAL"));
+        Exec(QStringLiteral("UPDATE \"MSysDaoDatabase\" SET \"CollationVersion\" = ?1"), {kCollationVersion});
+        Exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void Connection::SetStepping(sqlite3_stmt* s) {
+    // Stopping a write makes SQLite roll back the whole transaction around it: allowed only when
+    // that transaction holds nothing else.
+    mayStop_ = sqlite3_stmt_readonly(s) || sqlite3_get_autocommit(db_) ||
+               (applied_ == 0 && implicit_ && implicitFresh_);
+}
+
+void Connection::BeforeLongWrite() {
+    if (ProgressActive() && applied_ == 0 && implicit_ && !implicitFresh_)
+        CommitImplicit();
+}
+
+void Connection::Attach(const QString& nativePath, const QString& alias, bool writable) {
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,30}$"));
+    if (!name.match(alias).hasMatch() || alias.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0 ||
+        alias.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0)
+        Raise(err::InvalidArgument, alias);
+    if (applied_ > 0 || (ws_ && ws_->depth > 0))
+        Raise(err::InvalidArgument, alias);
+    CommitImplicit();
+    QString uri = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(nativePath, "/"));
+    if (!writable)
+        uri += QStringLiteral("?mode=ro");
+    Exec(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(QuoteId(alias)), {uri});
+    int64_t id = 0;
+    try {
+        Stmt s = Prepare(QStringLiteral("PRAGMA %1.application_id").arg(QuoteId(alias)));
+        id = s.Step() ? sqlite3_column_int64(s.get(), 0) : 0;
+    } catch (...) {
+        sqlite3_exec(db_, QStringLiteral("DETACH DATABASE %1").arg(QuoteId(alias)).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+        throw;
+    }
+    if (id != kApplicationId) {
+        Detach(alias);
+        Raise(err::NotADatabase, nativePath);
+    }
+}
+
+void Connection::Detach(const QString& alias) {
+    CommitImplicit();
+    // Statements prepared against the attached file would keep it in use.
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it.key().contains(QuoteId(alias).toUtf8() + '.')) {
+            sqlite3_finalize(it->stmt);
+            it = cache_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    Exec(QStringLiteral("DETACH DATABASE %1").arg(QuoteId(alias)));
+}
+
+namespace {
+int CollectUpdates(void* p, int action, const char* a, const char* b, const char*, const char*) {
+    if (action == SQLITE_UPDATE && a && b)
+        static_cast<std::vector<std::pair<QString, QString>>*>(p)->emplace_back(QString::fromUtf8(a),
+                                                                                QString::fromUtf8(b));
+    return SQLITE_OK;
+}
+} // namespace
+
+std::vector<std::pair<QString, QString>> Connection::UpdatedColumns(const QString& sql) {
+    std::vector<std::pair<QString, QString>> out;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_set_authorizer(db_, CollectUpdates, &out);
+    sqlite3_stmt* s = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s, nullptr);
+    sqlite3_finalize(s);
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        Fail(rc);
+    return out;
 }
 
 void Connection::WriteNewCatalogue(const ConnectionOptions& o) {
@@ -369,6 +538,16 @@ void Connection::Exec(const QString& sql, const QVariantList& params) {
 }
 
 void Connection::Fail(int rc, const QString& object) {
+    // Some failures (a stopped write, a full disk) make SQLite roll back the whole transaction.
+    if (db_ && sqlite3_get_autocommit(db_)) {
+        if (implicit_ && !implicitFresh_)
+            qWarning() << "db: pending writes of" << path_ << "were rolled back by the failure";
+        if (applied_ > 0)
+            qWarning() << "db: program error: the transaction on" << path_
+                       << "was rolled back by the failure";
+        implicit_ = false;
+        implicitFresh_ = false;
+    }
     FailWith(db_, rc, object.isEmpty() ? path_ : object);
 }
 
@@ -503,12 +682,14 @@ void Connection::BeforeWrite() {
     if (applied_ == 0 && !implicit_) {
         Exec(QStringLiteral("BEGIN IMMEDIATE"));
         implicit_ = true;
+        implicitFresh_ = true;
         implicitWrites_ = 0;
         NotifyImplicitBatch(this);
     }
 }
 
 void Connection::AfterWrite() {
+    implicitFresh_ = false;
     if (implicit_ && ++implicitWrites_ >= kImplicitRowLimit)
         CommitImplicit();
 }
@@ -518,6 +699,7 @@ void Connection::CommitImplicit() {
         return;
     Exec(QStringLiteral("COMMIT"));
     implicit_ = false;
+    implicitFresh_ = false;
     implicitWrites_ = 0;
 }
 
@@ -558,3 +740,15 @@ int64_t Connection::DataVersion() {
 }
 
 } // namespace db::detail
+
+namespace db {
+
+ProgressScope::ProgressScope(std::function<bool()> poll) : poll_(std::move(poll)), outer_(detail::g_scope) {
+    detail::g_scope = this;
+}
+
+ProgressScope::~ProgressScope() {
+    detail::g_scope = outer_;
+}
+
+} // namespace db

@@ -123,12 +123,26 @@ public:
 
     [[noreturn]] void Fail(int rc, const QString& object = {});
 
+    // Another file reachable as alias."T"; outside transactions only.
+    void Attach(const QString& nativePath, const QString& alias, bool writable);
+    void Detach(const QString& alias);
+    // A long write statement is about to run: under a progress scope it starts a batch of its own,
+    // so that stopping it cannot take earlier writes down with it.
+    void BeforeLongWrite();
+    // The (table, column) pairs an UPDATE statement (or an upsert) would change.
+    std::vector<std::pair<QString, QString>> UpdatedColumns(const QString& sql);
+    // Whether the statement being stepped may be stopped by the progress scope without losing work
+    // that the caller believes done.
+    bool MayStop() const { return mayStop_; }
+    void SetStepping(sqlite3_stmt* s);
+
     // Handles (Database objects) sharing this connection.
     int handles = 0;
 
 private:
     void Configure();
     void CheckIdentity();
+    void CheckCollationVersion();
     void WriteNewCatalogue(const ConnectionOptions& options);
     void RollbackAtomic();
 
@@ -150,6 +164,8 @@ private:
     int64_t schemaVersion_ = -1;
     int applied_ = 0;
     bool implicit_ = false;
+    bool implicitFresh_ = false; // the batch holds nothing but the statement running now
+    bool mayStop_ = false;
     int implicitWrites_ = 0;
     uint64_t generation_ = 0;
 };
@@ -170,4 +186,9 @@ namespace db::detail {
 // batches of other connections on the same file must be committed before `c` reads.
 void NotifyImplicitBatch(Connection* c);
 void FlushOtherConnections(Connection* c);
+// Whether a progress scope is in place, whether its poll is running now (flushes wait for its
+// end), and a poll between two steps of work the layer drives itself (3059 when asked to stop).
+bool ProgressActive();
+bool InsideProgressPoll();
+void PollProgress();
 } // namespace db::detail

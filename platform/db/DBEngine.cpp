@@ -430,6 +430,9 @@ void Engine::Forget(Workspace* ws) {
 }
 
 void Engine::Idle() {
+    // A progress poll lets events run while a statement is stepping: nothing can commit then.
+    if (detail::InsideProgressPoll())
+        return;
     FlushAll();
 }
 
@@ -591,10 +594,9 @@ void Engine::CompactDatabaseNative(const QString& source, const QString& target,
     o.exclusive = true;
     o.readOnly = false;
     auto src = std::make_shared<Connection>(canonical, KeyOf(canonical), nullptr, o);
-    bool written = false;
+    // From here on, a file at the target is ours: it did not exist a moment ago.
     try {
         src->Exec(QStringLiteral("VACUUM INTO ?1"), {ti.absoluteFilePath()});
-        written = true;
         detail::ConnectionOptions to;
         to.exclusive = true;
         auto dst =
@@ -612,104 +614,75 @@ void Engine::CompactDatabaseNative(const QString& source, const QString& target,
         dst.reset();
         SyncFileAndFolder(ti.absoluteFilePath());
     } catch (...) {
-        if (written)
-            QFile::remove(ti.absoluteFilePath());
+        QFile::remove(ti.absoluteFilePath());
         throw;
     }
 }
 
-int64_t Engine::CopyRows(Database& source, const QString& sourceTable, Database& target,
-                         const QString& targetTable, const CopyOptions& options) {
-    auto& sc = source.Conn();
-    auto& tc = target.Conn();
-    const TableInfo* st = sc->FindTable(sourceTable);
-    if (!st)
-        Raise(err::NoSuchTable, sourceTable);
-    const TableInfo s = *st;
-    const TableInfo* tt = tc->FindTable(targetTable);
-    if (!tt)
-        Raise(err::NoSuchTable, targetTable);
-    const TableInfo t = *tt;
-    if (!target.Updatable())
-        Raise(err::ReadOnly, target.Name());
-    // Target field <- source field (or -1: default).
-    std::vector<int> map(t.fields.size(), -1);
-    if (options.byPosition) {
-        for (size_t i = 0; i < t.fields.size() && i < s.fields.size(); ++i)
-            map[i] = int(i);
-    } else {
-        for (size_t j = 0; j < s.fields.size(); ++j) {
-            int i = t.FieldIndex(s.fields[j].name);
-            if (i < 0) {
-                if (!options.skipUnknown)
-                    Raise(err::UnknownInsertField, s.fields[j].name);
-                continue;
-            }
-            map[size_t(i)] = int(j);
-        }
-    }
-    std::vector<QVariant> forced(t.fields.size());
-    std::vector<char> isForced(t.fields.size(), 0);
-    for (auto it = options.overrides.begin(); it != options.overrides.end(); ++it) {
-        int i = t.FieldIndex(it.key());
-        if (i < 0)
-            Raise(err::ItemNotFound, it.key());
-        forced[size_t(i)] = ConvertForField(t.fields[size_t(i)], it.value());
-        isForced[size_t(i)] = 1;
-    }
-    QString cols, marks, srcCols = QStringLiteral("\"_rid\"");
-    for (size_t i = 0; i < t.fields.size(); ++i) {
-        cols += (i ? QStringLiteral(",") : QString()) + detail::QuoteId(t.fields[i].name);
-        marks += (i ? QStringLiteral(",") : QString()) + QStringLiteral("?%1").arg(i + 1);
-    }
-    for (const FieldInfo& f : s.fields)
-        srcCols += QLatin1Char(',') + detail::QuoteId(f.name);
-    const QString select =
-        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
-            .arg(srcCols, detail::QuoteId(s.name),
-                 options.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + options.where,
-                 options.orderBy.isEmpty() ? QStringLiteral("\"_rid\"") : options.orderBy);
-    const QString insert =
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(detail::QuoteId(t.name), cols, marks);
-    // Read everything first: the source and the target may share one connection.
-    std::vector<std::vector<QVariant>> rows;
+} // namespace db
+
+namespace db {
+
+namespace detail {
+void Salvage(Connection& from, Connection& to, RepairReport& report);
+}
+
+RepairReport Engine::RepairDatabaseNative(const QString& source, const QString& target, const QString& locale,
+                                          int options) {
+    if (!locale.isEmpty())
+        CheckLocale(locale);
+    QFileInfo fi = ExistingFile(source);
+    const QString canonical = fi.canonicalFilePath();
+    for (auto& c : LiveOn(KeyOf(canonical)))
+        if (c->handles > 0)
+            Raise(err::FileInUse, source);
+    QFileInfo ti(target);
+    if (!QFileInfo(ti.absolutePath()).isDir())
+        Raise(err::InvalidPath, target);
+    if (ti.exists())
+        Raise(err::DatabaseExists, target);
+    RepairReport report;
     {
-        sc->BeforeRead();
-        detail::Stmt q = sc->Prepare(select);
-        q.BindAll(options.params);
-        while (q.Step()) {
-            std::vector<QVariant> r(s.fields.size());
-            for (size_t j = 0; j < s.fields.size(); ++j)
-                r[j] = detail::ColumnValue(q.get(), int(j) + 1, s.fields[j].type);
-            rows.push_back(std::move(r));
+        detail::ConnectionOptions o;
+        o.exclusive = true;
+        auto src = std::make_shared<Connection>(canonical, KeyOf(canonical), nullptr, o);
+        bool sound = false;
+        try {
+            detail::Stmt check = src->Prepare(QStringLiteral("PRAGMA integrity_check(1)"));
+            sound = check.Step() && detail::ColumnRaw(check.get(), 0).toString() == QLatin1String("ok");
+        } catch (const basic::Error& e) {
+            if (e.Number() != err::Corrupt)
+                throw;
+        }
+        if (!sound) {
+            report.damaged = true;
+            qWarning() << "db:" << source << "is damaged; its rows are salvaged into" << target;
+            {
+                QFile f(ti.absoluteFilePath());
+                if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                    Raise(err::CannotOpenForWriting, target);
+            }
+            const QString out = ti.absoluteFilePath();
+            try {
+                detail::ConnectionOptions to;
+                to.exclusive = true;
+                to.create = true;
+                to.version = VersionText(options);
+                to.locale = dbLangGeneral;
+                auto dst = std::make_shared<Connection>(out, KeyOf(out), nullptr, to);
+                detail::Salvage(*src, *dst, report);
+                dst->CommitImplicit();
+                dst.reset();
+                SyncFileAndFolder(out);
+            } catch (...) {
+                QFile::remove(out);
+                throw;
+            }
+            return report;
         }
     }
-    int64_t copied = 0;
-    tc->Atomic([&] {
-        detail::Stmt ins = tc->Prepare(insert);
-        for (const auto& r : rows) {
-            for (size_t i = 0; i < t.fields.size(); ++i) {
-                const FieldInfo& f = t.fields[i];
-                QVariant v;
-                if (isForced[i]) {
-                    v = forced[i];
-                } else if (map[i] < 0) {
-                    v = DefaultValueOf(f);
-                } else {
-                    v = r[size_t(map[i])];
-                    if (IsNull(v) && options.nullToDefault &&
-                        !options.nullKept.contains(f.name, Qt::CaseInsensitive))
-                        v = DefaultValueOf(f);
-                    v = ConvertForField(f, v);
-                }
-                ins.Bind(int(i) + 1, v);
-            }
-            ins.Run();
-            sqlite3_reset(ins.get());
-            ++copied;
-        }
-    });
-    return copied;
+    CompactDatabaseNative(source, target, locale, options);
+    return report;
 }
 
 } // namespace db

@@ -2,6 +2,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/LockFile.h"
 
+#include <QMap>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -86,6 +87,41 @@ struct CopyOptions {
     QString orderBy; // default: storage order
 };
 
+// What a repair found and did.
+struct RepairReport {
+    bool damaged = false; // the source failed its integrity check: rows were salvaged one by one
+    int64_t rowsCopied = 0;
+    int64_t rowsSkipped =
+        0; // rows unreadable or missing where the file is damaged, or breaking a unique index
+    QStringList tablesLost; // tables whose definition could not be carried over
+    // The warning the caller shows after a salvage (3049), 0 after a clean compaction.
+    int32_t Warning() const { return damaged ? 3049 : 0; }
+};
+
+// While a scope lives, long statements (filters over large tables, bulk updates, copies,
+// compactions) call `poll` about every 10,000 steps of the engine, so that the windows can repaint;
+// `poll` answers true to stop the work, which then fails with 3059 and leaves nothing half-done.
+// A write inside an explicit transaction is never stopped half-way: SQLite would drop the whole
+// transaction with it, so such a statement runs to its end. `poll` must not use the databases.
+// Scopes nest; the innermost one polls.
+namespace detail {
+bool PollProgressScope();
+}
+
+class ProgressScope {
+public:
+    explicit ProgressScope(std::function<bool()> poll);
+    ~ProgressScope();
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    friend bool detail::PollProgressScope();
+    std::function<bool()> poll_;
+    ProgressScope* outer_;
+    int64_t lastPoll_ = 0;
+};
+
 class Engine {
 public:
     static Engine& Instance();
@@ -109,6 +145,21 @@ public:
     // every value passes the target field's checks. Returns the number of rows copied.
     int64_t CopyRows(Database& source, const QString& sourceTable, Database& target,
                      const QString& targetTable, const CopyOptions& options = {});
+
+    // Creates in `target` the table `table` of `source` (fields in their order with their types,
+    // sizes, rules and defaults; its indexes), named `targetName` when given, Text fields listed in
+    // `sizeOverrides` taking that size; then copies its rows when asked. 3010 when the target has
+    // such a table. On failure the target is left without the new table.
+    void CopyTableDef(Database& source, const QString& table, Database& target, bool withRows,
+                      const QString& targetName = {}, const QMap<QString, int32_t>& sizeOverrides = {});
+
+    // Compaction after an integrity check: a sound source is compacted as CompactDatabase does; a
+    // damaged one is salvaged into the new target table by table and row by row, rows that cannot
+    // be read being skipped and counted. The same refusals as CompactDatabase.
+    RepairReport RepairDatabase(const QString& source, const QString& target, const QString& locale = {},
+                                int options = dbVersion30);
+    RepairReport RepairDatabaseNative(const QString& source, const QString& target,
+                                      const QString& locale = {}, int options = dbVersion30);
 
     // Whether any process, this one included, has the file open.
     bool IsInUse(const QString& path);

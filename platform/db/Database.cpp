@@ -1,9 +1,13 @@
 #include "platform/db/Database.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LockFile.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QtDebug>
 #include <sqlite3.h>
 
 namespace db {
@@ -54,22 +58,81 @@ void Database::Execute(const QString& sql, const QVariantList& params) {
         Raise(err::InvalidArgument, sql);
     detail::Stmt s = c->Prepare(sql);
     const bool reads = sqlite3_stmt_readonly(s.get()) != 0;
-    if (!reads && readOnly_)
+    if (!reads && (readOnly_ || filter_->refuseAll))
         Raise(err::ReadOnly, name_);
-    if (reads)
+    if (!reads && !filter_->protectedFields.isEmpty())
+        for (const auto& [table, column] : c->UpdatedColumns(sql))
+            if (filter_->Protects(table, column))
+                Raise(err::ReadOnly, column);
+    if (reads) {
         c->BeforeRead();
-    else
+    } else {
+        c->BeforeLongWrite();
         c->BeforeWrite();
+    }
     s.BindAll(params);
     recordsAffected_ = s.Run();
     if (!reads)
         c->AfterWrite();
 }
 
+bool WriteFilter::Protects(const QString& tableName, const QString& field) const {
+    if (!table.isEmpty() && !SameName(table, tableName))
+        return false;
+    for (const QString& f : protectedFields)
+        if (SameName(f, field))
+            return true;
+    return false;
+}
+
+void Database::SetWriteFilter(const WriteFilter& filter) {
+    *filter_ = filter;
+}
+
+Attachment::Attachment(std::shared_ptr<detail::Connection> conn, QString alias, QString path,
+                       std::unique_ptr<FileHold> hold)
+    : conn_(conn), alias_(std::move(alias)), path_(std::move(path)), hold_(std::move(hold)) {}
+
+Attachment::~Attachment() {
+    try {
+        Detach();
+    } catch (const basic::Error& e) {
+        // The connection detaches it when it closes.
+        qWarning() << "db: detaching" << path_ << ":" << e.what();
+    }
+}
+
+void Attachment::Detach() {
+    if (auto c = conn_.lock()) {
+        conn_.reset();
+        c->Detach(alias_);
+    }
+    hold_.reset();
+}
+
+AttachmentPtr Database::AttachNative(const QString& nativePath, const QString& alias, bool writable) {
+    auto& c = Conn();
+    const QFileInfo fi(nativePath);
+    if (nativePath.isEmpty() || fi.isDir() || !QFileInfo(fi.absolutePath()).isDir())
+        Raise(err::InvalidPath, nativePath);
+    if (!fi.exists())
+        Raise(err::FileNotFound, nativePath);
+    if (writable && readOnly_)
+        Raise(err::ReadOnly, name_);
+    const QString canonical = fi.canonicalFilePath();
+    // Writes still batched on other connections to that file belong in what the statements read.
+    Engine::Instance().FlushAll();
+    // Held like an opening, so that nobody takes it exclusively or deletes it meanwhile.
+    FileHoldPtr hold = detail::AcquireHold(canonical, writable ? LockMode::Shared : LockMode::ReadOnly);
+    c->Attach(canonical, alias, writable);
+    return std::make_unique<Attachment>(c, alias, canonical, std::move(hold));
+}
+
 RecordsetPtr Database::Track(RecordsetPtr rs) {
     // Forget recordsets already gone, so that long sessions do not accumulate entries.
     std::erase_if(recordsets_, [](const std::weak_ptr<Recordset>& w) { return w.expired(); });
     recordsets_.push_back(rs);
+    rs->SetFilter(filter_);
     return rs;
 }
 

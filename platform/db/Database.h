@@ -12,6 +12,44 @@ namespace detail {
 class Connection;
 }
 class Database;
+class FileHold;
+
+// What the user's rights let a handle write. A base opened under read-only rights refuses every
+// write; under rights that keep the prices, the protected fields of existing rows cannot change,
+// while new rows may set them. Refusals raise 3027.
+struct WriteFilter {
+    bool refuseAll = false;
+    QString table;               // the table whose fields are protected; empty: every table
+    QStringList protectedFields; // compared without regard to case
+    bool Active() const { return refuseAll || !protectedFields.isEmpty(); }
+    bool Protects(const QString& tableName, const QString& field) const;
+};
+
+// Another database file reachable from the SQL of one handle as alias."Table", for copies between
+// files in one statement. Detached when destroyed. While attached, the file is held like a shared
+// (or read-only) opening.
+class Attachment {
+public:
+    ~Attachment();
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+
+    const QString& Alias() const { return alias_; }
+    const QString& NativePath() const { return path_; }
+    void Detach();
+
+    // For the database.
+    Attachment(std::shared_ptr<detail::Connection> conn, QString alias, QString path,
+               std::unique_ptr<FileHold> hold);
+
+private:
+    std::weak_ptr<detail::Connection> conn_;
+    QString alias_;
+    QString path_;
+    std::unique_ptr<FileHold> hold_;
+};
+
+using AttachmentPtr = std::unique_ptr<Attachment>;
 
 // The tables of a database in creation order, the catalogue tables last as system objects.
 class TableDefsCollection {
@@ -67,6 +105,17 @@ public:
 
     void Close();
 
+    // Rights of the user on this handle's file; see WriteFilter.
+    void SetWriteFilter(const WriteFilter& filter);
+    const WriteFilter& GetWriteFilter() const { return *filter_; }
+
+    // Attaches another database file of ours under `alias` (letters, digits and "_", not "main" or
+    // "temp"). Outside transactions only (3001 inside one: SQLite could not detach the file before
+    // the transaction ends). 3024, 3044 for the path, 3045 / 3356 when it is held exclusively,
+    // 3343 when it is not a database of ours. Read-only unless `writable`.
+    AttachmentPtr Attach(const QString& path, const QString& alias, bool writable = false);
+    AttachmentPtr AttachNative(const QString& nativePath, const QString& alias, bool writable = false);
+
     // For the engine and the layer.
     const std::shared_ptr<detail::Connection>& Conn() const;
     Database(std::shared_ptr<detail::Connection> conn, QString name, bool exclusive, bool readOnly);
@@ -81,6 +130,7 @@ private:
     bool exclusive_;
     bool readOnly_;
     int32_t recordsAffected_ = 0;
+    std::shared_ptr<WriteFilter> filter_ = std::make_shared<WriteFilter>();
     std::vector<std::weak_ptr<Recordset>> recordsets_;
 };
 

@@ -22,6 +22,15 @@ DatabasePtr Workspace::OpenDatabaseInFolder(const QString& folder, const QString
     return OpenDatabaseInFolderNative(fs::ToNative(f), fileName, exclusive, readOnly);
 }
 
+AttachmentPtr Database::Attach(const QString& path, const QString& alias, bool writable) {
+    return AttachNative(fs::ToNative(path), alias, writable);
+}
+
+RepairReport Engine::RepairDatabase(const QString& source, const QString& target, const QString& locale,
+                                    int options) {
+    return RepairDatabaseNative(fs::ToNative(source), fs::ToNative(target), locale, options);
+}
+
 bool Engine::IsInUse(const QString& path) {
     return IsInUseNative(fs::ToNative(path));
 }

@@ -61,6 +61,7 @@ struct Term {
 struct Recordset::Impl {
     std::shared_ptr<Connection> conn;
     bool readOnly = false;
+    std::shared_ptr<const WriteFilter> filter;
     TableInfo table;
     std::vector<int> smallFields; // fields read with each row
     QString selectList;           // "_rid" and the small fields
@@ -485,6 +486,79 @@ struct Recordset::Impl {
         return ra < rb ? -1 : ra > rb ? 1 : 0;
     }
 
+    // Dynasets: the field their order begins with, when that order is a plain field list.
+    int orderField = -1;
+
+    // Lands on the first row whose `field` is at least `v`, when the order begins with that field:
+    // through the index on a table, by halving the key set of a dynaset. False when the order does
+    // not help and the search must start from the first row.
+    bool StartAtLeast(int field, const QVariant& value) {
+        if (snap || field < 0)
+            return false;
+        FieldInfo f = table.fields[size_t(field)];
+        if (f.type == dbText)
+            f.size = std::numeric_limits<int32_t>::max();
+        QVariant v;
+        try {
+            v = ConvertForField(f, value);
+        } catch (const basic::Error&) {
+            return false;
+        }
+        if (IsNull(v))
+            return false;
+        const bool text = IsTextType(f.type);
+        if (!keys) {
+            if (keyCols.empty() || keyCols[0] != field)
+                return false;
+            std::vector<Row> rows = Query(QuoteId(f.name) + QStringLiteral(" >= ?1"), {v}, false, batch);
+            noMatch = false;
+            if (rows.empty()) {
+                ahead.clear();
+                pos = Pos::After;
+                eof = true;
+                return true;
+            }
+            SetAhead(std::move(rows), 1, 0);
+            LandOnAhead();
+            return true;
+        }
+        if (orderField != field)
+            return false;
+        conn->BeforeRead();
+        const QString probeSql =
+            QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(QuoteId(f.name), QuoteId(table.name));
+        // The value of the first live row at or after i (false when none before `end`).
+        auto probe = [&](int64_t& i, int64_t end, QVariant& out) {
+            for (; i < end; ++i) {
+                Stmt s = conn->Prepare(probeSql);
+                s.Bind(1, QVariant(qlonglong((*keys)[size_t(i)])));
+                if (s.Step()) {
+                    out = detail::ColumnRaw(s.get(), 0);
+                    return true;
+                }
+            }
+            return false;
+        };
+        int64_t lo = 0, hi = Size();
+        while (lo < hi) {
+            int64_t mid = lo + (hi - lo) / 2;
+            QVariant at;
+            if (!probe(mid, hi, at)) {
+                hi = lo + (hi - lo) / 2;
+                continue;
+            }
+            const bool below = IsNull(at) || (text ? compareText(at.toString(), v.toString()) < 0
+                                                   : at.toDouble() < v.toDouble());
+            if (below)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        noMatch = false;
+        SetStep(lo, 1);
+        return true;
+    }
+
     QString BookmarkOf(int64_t rid) const {
         return snap ? QStringLiteral("S:%1").arg(rid) : QStringLiteral("%1:%2").arg(table.id).arg(rid);
     }
@@ -811,11 +885,26 @@ void Recordset::FindFirst(const QString& criteria, const QVariantList& params) {
     CheckOpen();
     auto terms = ParseCriteria(criteria, params, d_->table);
     editMode_ = dbEditNone;
-    for (d_->First(1); d_->pos == Pos::On; d_->Step(1))
+    // A first term on the field the order begins with starts the search where it can first match,
+    // and an equality ends it once the order has gone past the value.
+    const Term* lead = nullptr;
+    if (!terms.empty() && (terms[0].op == Term::Eq || terms[0].op == Term::Ge) && !IsNull(terms[0].value) &&
+        d_->StartAtLeast(terms[0].field, terms[0].value))
+        lead = &terms[0];
+    else
+        d_->First(1);
+    for (; d_->pos == Pos::On; d_->Step(1)) {
         if (Matches(terms, *this, d_->table)) {
             d_->noMatch = false;
             return;
         }
+        if (lead && lead->op == Term::Eq) {
+            const QVariant v = Fields(lead->field).Value();
+            if (!IsNull(v) &&
+                CompareValues(v, lead->value, IsTextType(d_->table.fields[size_t(lead->field)].type)) > 0)
+                break;
+        }
+    }
     d_->noMatch = true;
     d_->pos = Pos::None;
     d_->bof = d_->eof = false;
@@ -929,10 +1018,18 @@ void Recordset::AppendChunkTo(int i, const QVariant& data) {
     d_->chunkStarted[size_t(i)] = 1;
 }
 
+void Recordset::SetFilter(std::shared_ptr<const WriteFilter> filter) {
+    d_->filter = std::move(filter);
+}
+
+void Recordset::CheckWriteAllowed() const {
+    if (!Updatable() || (d_->filter && d_->filter->refuseAll))
+        Raise(err::ReadOnly);
+}
+
 void Recordset::AddNew() {
     CheckOpen();
-    if (!Updatable())
-        Raise(err::ReadOnly);
+    CheckWriteAllowed();
     const size_t n = d_->table.fields.size();
     d_->buf.assign(n, QVariant());
     for (size_t i = 0; i < n; ++i)
@@ -944,8 +1041,7 @@ void Recordset::AddNew() {
 
 void Recordset::Edit() {
     CheckOpen();
-    if (!Updatable())
-        Raise(err::ReadOnly);
+    CheckWriteAllowed();
     RequireCurrent();
     const size_t n = d_->table.fields.size();
     d_->buf.assign(n, QVariant());
@@ -966,10 +1062,13 @@ void Recordset::Update() {
     CheckOpen();
     if (editMode_ == dbEditNone)
         Raise(err::UpdateWithoutEdit);
-    if (!Updatable())
-        Raise(err::ReadOnly);
+    CheckWriteAllowed();
     const TableInfo& t = d_->table;
     const bool adding = editMode_ == dbEditAdd;
+    if (!adding && d_->filter && !d_->filter->protectedFields.isEmpty())
+        for (size_t i = 0; i < t.fields.size(); ++i)
+            if (d_->dirty[i] && d_->filter->Protects(t.name, t.fields[i].name))
+                Raise(err::ReadOnly, t.fields[i].name);
     // The engine's refusals, before any SQL: Null in a required or primary field, "" where the
     // field refuses it.
     for (size_t i = 0; i < t.fields.size(); ++i) {
@@ -1097,8 +1196,7 @@ void Recordset::Update() {
 
 void Recordset::Delete() {
     CheckOpen();
-    if (!Updatable())
-        Raise(err::ReadOnly);
+    CheckWriteAllowed();
     RequireCurrent();
     editMode_ = dbEditNone;
     auto& conn = d_->conn;
@@ -1305,6 +1403,7 @@ RecordsetPtr Recordset::Clone() {
     Impl& t = *c->d_;
     t.conn = s.conn;
     t.readOnly = s.readOnly;
+    t.filter = s.filter;
     t.table = s.table;
     t.smallFields = s.smallFields;
     t.selectList = s.selectList;
@@ -1315,6 +1414,7 @@ RecordsetPtr Recordset::Clone() {
     t.loadSql = s.loadSql;
     t.indexPos = s.indexPos;
     t.keys = s.keys;
+    t.orderField = s.orderField;
     t.snap = s.snap;
     t.sourceSql = s.sourceSql;
     t.sourceParams = s.sourceParams;
@@ -1360,6 +1460,15 @@ RecordsetPtr Recordset::OpenTable(std::shared_ptr<Connection> conn, const TableI
                                where.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
                                orderBy.trimmed().isEmpty() ? QString() : orderBy + QLatin1Char(','));
         d.sourceParams = params;
+        static const QRegularExpression firstOrder(
+            QStringLiteral("^\\s*(\"(?:[^\"]|\"\")+\"|\\[[^\\]]+\\]|[\\w-]+)\\s*(?:ASC\\s*)?(?:,|$)"),
+            QRegularExpression::CaseInsensitiveOption);
+        if (auto m = firstOrder.match(orderBy); m.hasMatch()) {
+            QString name = m.captured(1);
+            if (name.startsWith(QLatin1Char('"')) || name.startsWith(QLatin1Char('[')))
+                name = name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            d.orderField = t.FieldIndex(name);
+        }
         d.keys = std::make_shared<std::vector<int64_t>>();
         rs->Requery();
     } else {

@@ -12,6 +12,7 @@ namespace detail {
 class Connection;
 }
 class Database;
+struct WriteFilter;
 
 enum RecordsetType { dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4 };
 enum EditMode { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
@@ -102,6 +103,8 @@ private:
     static std::shared_ptr<Recordset> OpenSnapshot(std::shared_ptr<detail::Connection> conn,
                                                    const QString& sql, const QVariantList& params);
     void InitFields();
+    void SetFilter(std::shared_ptr<const WriteFilter> filter);
+    void CheckWriteAllowed() const;
     void CheckOpen() const;
     void RequireCurrent() const;
     QVariant CurrentValue(int index) const;
