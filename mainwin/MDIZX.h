@@ -135,6 +135,8 @@ public:
     void OpenRecentFile(int number);
     // The tool "ID_NewQuotationParms".
     void ShowDefaultFile();
+    // The tool "ID_Partage": the task-sharing dialog, in the tasks view only.
+    void ShowSharingTool();
     struct RecentFileTool {
         bool visible = false;
         QString caption;

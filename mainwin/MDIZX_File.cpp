@@ -28,6 +28,7 @@
 #include "quotefile/Recuperation.h"
 #include "quotefile/RepairFile.h"
 #include "quotefile/SaveAndClose.h"
+#include "quotefile/Sharing.h"
 #include "quotefile/StoredSheets.h"
 #include "quotefile/VersionCheck.h"
 #include "quotefile/ZipUnzip.h"
@@ -919,6 +920,11 @@ void MDIZX::InstallFileCommands() {
         return !ForMainOnly::CloseAllCancelled;
     };
     Poste::MainFileCommand = [this](int index) { MnuFileItem_Click(index); };
+    // The sharing dialog saves through the quotation window's own command, messages included.
+    ForMainOnly::SharingSaveCommand = [] {
+        if (Poste* window = WindowOf(CurrentQuotationSlot))
+            window->MnuFileItem_Click(4);
+    };
     ForMainOnly::SetRecentFileTool = [this](int number, bool visible, const QString& caption,
                                             const QString& description, const QString& category) {
         if (number < 1 || number > 4)
@@ -940,6 +946,11 @@ void MDIZX::OpenRecentFile(int number) {
         return;
     FileToOpen = value;
     MnuFileItem_Click(11);
+}
+
+void MDIZX::ShowSharingTool() {
+    if (ForMainOnly::GetWhereAmI() == QStringLiteral("A"))
+        ForMainOnly::ShowSharing();
 }
 
 void MDIZX::ShowDefaultFile() {

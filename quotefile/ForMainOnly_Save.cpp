@@ -42,10 +42,20 @@ QString L(const QString& text) {
     return Localize::KeepLiteral(text);
 }
 
+} // namespace
+
+namespace SaveSteps {
+
 void Status(const QString& text) {
     if (core::MainWindowLink* main = core::MainWindow())
         main->SetStatusText(1, text);
 }
+} // namespace SaveSteps
+
+namespace {
+
+using namespace SaveSteps;
+
 QString StatusNow() {
     core::MainWindowLink* main = core::MainWindow();
     return main ? main->StatusText(1) : QString();
@@ -54,6 +64,10 @@ void Timer1(bool enabled) {
     if (core::MainWindowLink* main = core::MainWindow())
         main->SetTimer1Enabled(enabled);
 }
+
+} // namespace
+
+namespace SaveSteps {
 
 // Sets the two marks of a database about to replace, or leaving, the quotation file; errors are
 // only logged, as the save goes on without them.
@@ -78,12 +92,18 @@ void KillQuietly(const QString& path) {
     }
 }
 
+} // namespace SaveSteps
+
+namespace {
+
 QString DateTimeText(const QDateTime& when, const QString& pattern) {
     return when.toString(pattern);
 }
 
+} // namespace
+
 // The settings pass and the sheet store; a failure of either stops the save.
-void WriteSettingsAndSheets(bool withTaskTree, QuotationFileWindow& window, bool holdEnvironFlag) {
+void SaveSteps::WriteSettingsAndSheets(bool withTaskTree, QuotationFileWindow& window, bool holdEnvironFlag) {
     WriteQuotationSettings(withTaskTree);
     if (!CurrentQuotationFile())
         return;
@@ -100,6 +120,8 @@ void WriteSettingsAndSheets(bool withTaskTree, QuotationFileWindow& window, bool
     if (holdEnvironFlag)
         window.RecordEnvironSheetFlag() = kept;
 }
+
+namespace {
 
 void ShowSaveError(const basic::Error& e) {
     ui::MsgBox(T(QStringLiteral("Le devis n'a pas pu être enregistré.")) +
@@ -183,7 +205,9 @@ void QuickSave(QuotationFileWindow& window, bool& failed) {
     Timer1(true);
 }
 
-void FullSave(int16_t slot, QuotationFileWindow& window, bool converting, bool& failed) {
+} // namespace
+
+void SaveSteps::FullSave(int16_t slot, QuotationFileWindow& window, bool converting, bool& failed) {
     QuotationSlot& s = Slot(slot);
     Wendrix::SaveSettings();
     Status(T(QStringLiteral("Enregistrement en cours...")));
@@ -263,8 +287,6 @@ void FullSave(int16_t slot, QuotationFileWindow& window, bool converting, bool& 
     LastSaveSucceeded = true;
 }
 
-} // namespace
-
 QString ErrorLines(int32_t number, const QString& description) {
     return QStringLiteral("\r\r") + T(QStringLiteral("Erreur N°: ")) +
            QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')) + QLatin1Char('\r') + description;
@@ -298,8 +320,7 @@ void SaveQuotation(int& saveAs, QString& targetPath, bool& failed) {
     if (basic::Trim(s.QuotationFilePaths).isEmpty())
         return;
     if (saveAs != 0) {
-        // Saving under a new name is not offered by this build: nothing is written.
-        qCWarning(lcWinsys) << "save: saving under a new name is not available";
+        SaveQuotationAs(slot, *window, targetPath, failed);
         return;
     }
     if (ReindexInProgress)

@@ -76,4 +76,28 @@ QString ClosedCopyName(const QString& workingPath, const QString& quotationPath,
 // The error lines that end the messages of file operations.
 QString ErrorLines(int32_t number, const QString& description);
 
+// Save As of the current quotation to targetPath (the road SaveQuotation takes for saveAs -1,
+// after its entry checks): the new file becomes the quotation's file, locked, and the old one is
+// released as a finished file. failed is true after a refusal, a cancellation or a failure; on a
+// failure the quotation goes on with the paths it had.
+void SaveQuotationAs(int16_t slot, QuotationFileWindow& window, const QString& targetPath, bool& failed);
+// The working copy a Save As gives a cache-copy quotation: its file name after the target's, with
+// the seconds since midnight in five digits.
+QString SaveAsWorkingName(const QString& targetPath, const QDateTime& when);
+// True when the current quotation carries a parameterised management record.
+bool HasManagementData();
+
+// Steps the plain save and the Save As share.
+namespace SaveSteps {
+void Status(const QString& text);
+// The settings pass and the sheet store; a failure of either raises.
+void WriteSettingsAndSheets(bool withTaskTree, QuotationFileWindow& window, bool holdEnvironFlag);
+// Error_In_File and the version of a database, errors logged only.
+void MarkDatabase(const QString& path, bool unfinished);
+void KillQuietly(const QString& path);
+// The full plain save of the slot: settings, sheets, transfer of a cache copy back to the
+// quotation file with its record and lock; failed when any step failed (its message shown).
+void FullSave(int16_t slot, QuotationFileWindow& window, bool converting, bool& failed);
+} // namespace SaveSteps
+
 } // namespace ForMainOnly

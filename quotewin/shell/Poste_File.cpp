@@ -8,6 +8,7 @@
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/dialogs/CommonDialog.h"
 #include "platform/ui/windows/WindowLock.h"
 #include "platform/winsys/Log.h"
 #include "quotefile/CacheFolders.h"
@@ -46,6 +47,27 @@ void CloseQuietly(db::DatabasePtr& database) {
 QString WorkingPathOf(int16_t slot) {
     return slot >= 0 && slot < ForMainOnly::QuotationSlotCount() ? ForMainOnly::Slot(slot).QuotationFilePaths
                                                                  : QString();
+}
+
+// The new name for Save As, "" when the dialog was cancelled.
+QString AskSaveAsName(QWidget* owner, int16_t slot) {
+    const bool compressed = slot >= 0 && slot < ForMainOnly::QuotationSlotCount() &&
+                            ForMainOnly::Slot(slot).QuotationIsCompressed;
+    ui::CommonDialog dialog(core::MainWindow() ? core::MainWindow()->Window() : owner);
+    dialog.Filter = compressed ? Localize::TranslateText(QStringLiteral("DEVIS compressé (*.dvz)")) +
+                                     Localize::KeepLiteral(QStringLiteral("|*.dvz"))
+                               : Localize::TranslateText(QStringLiteral("DEVIS non compressé (*.dev)")) +
+                                     Localize::KeepLiteral(QStringLiteral("|*.dev"));
+    dialog.DefaultExt = Localize::KeepLiteral(compressed ? QStringLiteral("dvz") : QStringLiteral("dev"));
+    dialog.FilterIndex = 1;
+    dialog.DialogTitle = Localize::TranslateText(QStringLiteral("Enregistrer sous"));
+    const QString current = ForMainOnly::GetQuotationPath(slot);
+    dialog.InitDir = Wendrix::GetDirectoryOfPath(current);
+    dialog.FileName = Wendrix::GetFileNameOfPath(current);
+    dialog.Flags = ui::cdlOFNPathMustExist | ui::cdlOFNHideReadOnly;
+    if (!dialog.ShowSave())
+        return QString();
+    return basic::Trim(dialog.FileName);
 }
 
 } // namespace
@@ -205,5 +227,23 @@ void Poste::MnuFileItem_Click(int index) {
         }
         ForMainOnly::PurgeBackupFolder(ForMainOnly::CacheFolderLastSave);
         ForMainOnly::PurgeBackupFolder(ForMainOnly::CacheFolderRecover);
+        return;
+    }
+    if (index == 5) {
+        QString name = AskSaveAsName(this, QuotationIDValue);
+        if (name.isEmpty())
+            return;
+        int saveAs = -1;
+        bool failed = true;
+        ForMainOnly::SaveQuotation(saveAs, name, failed);
+        if (failed) {
+            ui::MsgBox(Localize::TranslateText(QStringLiteral("Le devis n'a pas été enregistré !")),
+                       ui::vbCritical);
+            return;
+        }
+        // Only a file that now exists goes into the recent files.
+        MyFileIsReadOnly = false;
+        ForMainOnly::AddToRecentFiles();
+        ForMainOnly::RefreshRecentFilesMenu();
     }
 }

@@ -1,0 +1,162 @@
+#pragma once
+#include "core/ForMainOnlySlots.h"
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/Wendrix.h"
+#include "mainwin/MDIZX.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/TestClock.h"
+#include "platform/db/DBEngine.h"
+#include "platform/fs/FileLock.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/winsys/Folders.h"
+#include "quotefile/Compression.h"
+#include "quotefile/QuotationOptions.h"
+#include "quotefile/RecentFiles.h"
+#include "quotefile/SaveAndClose.h"
+#include "quotefile/ZipUnzip.h"
+#include "quotewin/shell/Poste.h"
+#include "tests/support/ui/ScriptAsserts.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace testsupport {
+
+// The main window with its file commands on the manual clock, a folder of quotations and the
+// cache folders on drive C, for tests that work on an open quotation.
+class OpenQuotationFixture : public ::testing::Test {
+protected:
+    static inline const QString CR = QStringLiteral("\r");
+    static inline const QString Folder = QStringLiteral("C:\\DEVIS\\");
+    static inline const QString Cache = QStringLiteral("C:\\CacheZXV\\");
+
+    void SetUp() override {
+        Wendrix::SetEndProgramHandler([](int code) { throw basic::Error(9999, QString::number(code)); });
+        Localize::InitWorkspace();
+        SystemFolder = Wendrix::GetSystemDirectory();
+        TempFolder = winsys::TempFolder();
+        ProgramFolder = QStringLiteral("C:\\ZX6\\");
+        for (const QString& f : {QStringLiteral("C:\\DEVIS"), QStringLiteral("C:\\CacheZXV"),
+                                 QStringLiteral("C:\\RecoverZXV"), QStringLiteral("C:\\LastSaveZXV")})
+            if (fs::FolderExists(f))
+                QDir(fs::ToNative(f)).removeRecursively();
+        for (const QString& f : {QStringLiteral("C:\\ZX6"), QStringLiteral("C:\\DEVIS"),
+                                 QStringLiteral("C:\\WINDOWS"), QStringLiteral("C:\\WINDOWS\\SYSTEM")})
+            if (!fs::FolderExists(f))
+                fs::MkDir(f);
+        CacheDrive = QStringLiteral("C");
+        QuotationFolder.clear();
+        LastQuotationFolder = Folder;
+        UseMasterQuotation = false;
+        MasterQuotationFile.clear();
+        ClosingForUpdate = true;
+        WindowsLocked = false;
+        LongOperationRunning = false;
+        MDIZX::NetworkCheck = [] { return false; };
+        MDIZX::CacheFreeMegabytes = [] { return 5000; };
+        ForMainOnly::ResetQuotationSlots();
+        main_ = std::make_unique<MDIZX>();
+        main_->InstallFileCommands();
+    }
+    void TearDown() override {
+        for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i)
+            if (auto* w = dynamic_cast<Poste*>(ForMainOnly::Slot(i).QuotationWindows)) {
+                w->CloseDataConnections();
+                w->ReleaseQuotationFileLock();
+            }
+        QuotationSlots.clear();
+        ForMainOnly::ResetQuotationSlots();
+        ui::DoEvents();
+        main_.reset();
+        Poste::MainFileCommand = nullptr;
+        ForMainOnly::SetRecentFileTool = nullptr;
+        MDIZX::NetworkCheck = nullptr;
+        MDIZX::CacheFreeMegabytes = nullptr;
+        Wendrix::SetEndProgramHandler({});
+        ClosingForUpdate = false;
+    }
+
+    static void AnswerZipWindow() {
+        ui::TestScript::AnswerFormAs<ZipUnzip>([](ZipUnzip&) { basic::TestClock::Active()->Advance(300); });
+    }
+    static Poste* Current() {
+        return dynamic_cast<Poste*>(ForMainOnly::Slot(CurrentQuotationSlot).QuotationWindows);
+    }
+    static const QuotationSlot& CurrentSlot() { return ForMainOnly::Slot(CurrentQuotationSlot); }
+    static int OpenCount() {
+        int n = 0;
+        for (const QuotationSlot& s : QuotationSlots)
+            n += s.QuotationSlotInUse ? 1 : 0;
+        return n;
+    }
+    // A new quotation, not saved yet: an uncompressed working copy of a .DEV.
+    Poste* NewQuotation(const QString& name) {
+        ui::TestScript::AnswerPaths({Folder + name});
+        ui::TestScript::Answer(ui::vbYes);
+        main_->MnuFileItem_Click(1);
+        return OpenCount() ? Current() : nullptr;
+    }
+    // A new quotation saved once: a .DVZ whose comment names its working copy.
+    QString SavedCompressed(const QString& name) {
+        Poste* w = NewQuotation(name + QStringLiteral(".dev"));
+        EXPECT_NE(w, nullptr);
+        AnswerZipWindow();
+        w->MnuFileItem_Click(4);
+        return Folder + name + QStringLiteral(".DVZ");
+    }
+    void Open(const QString& path) {
+        main_->FileToOpen = path;
+        main_->MnuFileItem_Click(11);
+    }
+    // The archive's comment, read while the window lets go of its lock for a moment.
+    static QString CommentUnlocked(const QString& archive) {
+        Current()->ReleaseQuotationFileLock();
+        const QString comment = Compression::GetCommentInZip(archive);
+        Current()->TakeQuotationFileLock(archive, true);
+        return comment;
+    }
+    static double Option(const QString& path, const QString& label) {
+        const db::DatabasePtr d = TheWorkspace->OpenDatabase(path, false, true);
+        const double value = ForMainOnly::GetQuotationOptionIn(*d, label);
+        d->Close();
+        return value;
+    }
+    static int Rows(const QString& path, const QString& table, const QString& where = QString(),
+                    const QVariantList& params = {}) {
+        const db::DatabasePtr d = TheWorkspace->OpenDatabase(path, false, true);
+        const db::RecordsetPtr r =
+            d->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                                 (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
+                             db::dbOpenSnapshot, params);
+        const int n = r->Fields(0).Value().toInt();
+        r->Close();
+        d->Close();
+        return n;
+    }
+    static void Execute(const QString& path, const QString& sql, const QVariantList& params = {}) {
+        const db::DatabasePtr d = TheWorkspace->OpenDatabase(path);
+        d->Execute(sql, params);
+        d->Close();
+    }
+    static QByteArray Bytes(const QString& path) {
+        QFile file(fs::ToNative(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QStringList FilesIn(const QString& folder) {
+        QStringList names;
+        for (QString n = fs::Dir(folder + QStringLiteral("*.*")); !n.isEmpty(); n = fs::Dir())
+            names << n;
+        return names;
+    }
+
+    basic::ScopedTestClock clock_{QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0))};
+    std::unique_ptr<MDIZX> main_;
+};
+
+} // namespace testsupport
