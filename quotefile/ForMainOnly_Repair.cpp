@@ -306,7 +306,17 @@ void RepairOrOptimizeFile(int mode) {
         SetStatus(mode == RepairMode ? TranslateText(QStringLiteral("Réparation et optimisation en cours..."))
                                      : TranslateText(QStringLiteral("Optimisation en cours...")));
         try {
-            db::DBEngine().CompactDatabase(path, work, {}, db::dbVersion30);
+            if (mode == RepairMode) {
+                // A sound file is only compacted; a damaged one is salvaged row by row.
+                const db::RepairReport report =
+                    db::DBEngine().RepairDatabase(path, work, {}, db::dbVersion30);
+                if (report.Warning())
+                    qCWarning(lcWinsys)
+                        << "repair:" << path << "was damaged:" << report.rowsCopied << "rows salvaged,"
+                        << report.rowsSkipped << "skipped, tables lost:" << report.tablesLost;
+            } else {
+                db::DBEngine().CompactDatabase(path, work, {}, db::dbVersion30);
+            }
             // The sheets are destroyed in the compacted copy only: the chosen file is never changed
             // before its backup exists.
             const bool go =
