@@ -1,5 +1,6 @@
 // Case-insensitive resolution and Dir look-ups of the Windows namespace, against plain Qt calls
 // on the same native paths in the same run.
+#include "bench/support/RatioReporter.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 
@@ -91,17 +92,6 @@ BENCHMARK(BM_BaselineExists)->Iterations(kLookups);
 BENCHMARK(BM_DirLookup)->Iterations(kLookups);
 BENCHMARK(BM_BaselineQDirListing)->Iterations(kLookups);
 
-// Keeps the time per iteration of each run, so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +101,7 @@ int main(int argc, char** argv) {
     qputenv("ZX6_ROOT", root.path().toLocal8Bit());
     Prepare();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* base) {
         const auto a = reporter.perIteration.find(std::string(ours) + "/iterations:100000");

@@ -1,6 +1,7 @@
 // Opening and saving a large quotation through the program's own file commands, against a
 // baseline in the same run: the unzip tool on the same .DVZ, a raw SQLite read of every row of
 // every table of the file it gives, and the zip tool on that file again.
+#include "bench/support/RatioReporter.h"
 #include "core/ForMainOnlySlots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -392,18 +393,6 @@ BENCHMARK(BM_OpenQuotation)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveQuotation)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineUnzipReadZip)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of each run, so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -427,7 +416,7 @@ int main(int argc, char** argv) {
             return 4;
         }
         benchmark::Initialize(&argc, argv);
-        RatioReporter reporter;
+        benchsupport::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         auto ratio = [&](const char* ours, const char* base) {
             const auto a = reporter.perIteration.find(std::string(ours) + "/iterations:3");

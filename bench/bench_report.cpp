@@ -1,6 +1,7 @@
 // Pagination and printing of a 1,000-page report to PDF through the report runner, against the
 // same text drawn straight onto a QPdfWriter in the same run. Both start from the same rows in
 // memory (the runner copies them out of its data source, as the baseline copies them).
+#include "bench/support/RatioReporter.h"
 #include "platform/ui/print/Printer.h"
 #include "platform/ui/print/ReportData.h"
 #include "platform/ui/print/ReportDefinition.h"
@@ -131,17 +132,6 @@ BENCHMARK(BM_ReportToPdf)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaginateOnly)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselinePdfWriter)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of each run, so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -155,7 +145,7 @@ int main(int argc, char** argv) {
     gFolder = root.path();
     Prepare();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* base) {
         const auto find = [&](const char* name) {

@@ -2,6 +2,7 @@
 // change of context: every tool of the main set gets its visible and enabled flags by id, with the
 // repaint switched off around the whole refresh, the control shown on a main window. Baseline:
 // the same booleans set in a plain vector, in the same run.
+#include "bench/support/RatioReporter.h"
 #include "mainwin/MainToolSet.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 
@@ -80,16 +81,6 @@ BENCHMARK(BM_RefreshUnchangedContext)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshAlternatingContexts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BaselinePlainVector)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -99,7 +90,7 @@ int main(int argc, char** argv) {
     Fixture f;
     fixture = &f;
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* base) {
         const auto a = reporter.perIteration.find(ours);

@@ -1,5 +1,6 @@
 // Compressing and expanding a 50 MB quotation-like file with the zip layer, against the zip and
 // unzip tools on the same file in the same run.
+#include "bench/support/RatioReporter.h"
 #include "platform/zip/Archive.h"
 
 #include <QDir>
@@ -89,17 +90,6 @@ BENCHMARK(BM_BaselineZipTool)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractArchive)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineUnzipTool)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of each run, so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -110,7 +100,7 @@ int main(int argc, char** argv) {
     g_folder = folder.path();
     Prepare();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* base) {
         const auto a = reporter.perIteration.find(std::string(ours) + "/iterations:3");
