@@ -4,6 +4,7 @@
 #include "platform/ui/controls/KeyDispatch.h"
 #include "platform/ui/metrics/Twips.h"
 
+#include <QDrag>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -180,7 +181,17 @@ void ComboBox::focusOutEvent(QFocusEvent* event) {
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Qt's own item drags would move items behind the forms' backs: drags here are manual only.
+    setDragEnabled(false);
     KeyMap::InstallObserver();
+    dropTarget_ = std::make_unique<DropTarget>(
+        *viewport(),
+        [this](const DragSource& source, QPoint p, int state, bool&) {
+            emit DragOver(source, ToTwips(p.x()), ToTwips(p.y()), state);
+        },
+        [this](const DragSource& source, QPoint p) {
+            emit DragDrop(source, ToTwips(p.x()), ToTwips(p.y()));
+        });
     connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
         if (quiet_ == 0 && row >= 0 && multiSelect_ == vbMultiSelectNone)
             emit Click();
@@ -189,6 +200,26 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
         if (quiet_ == 0 && multiSelect_ != vbMultiSelectNone)
             emit Click();
     });
+}
+
+ListBox::~ListBox() = default;
+
+void ListBox::Drag(int action) {
+    if (action == vbCancelDrag) {
+        if (dragging_)
+            QDrag::cancel();
+        return;
+    }
+    if (action != vbBeginDrag || dragging_)
+        return;
+    dragging_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{dragging_};
+    const QWidget* form = window();
+    DragSource source{objectName(), form && form != this ? form->objectName() : QString(), {}, this};
+    StartDrag(*this, source, dragIcon_);
 }
 
 void ListBox::SetMultiSelect(int kind) {

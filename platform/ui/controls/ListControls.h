@@ -1,7 +1,11 @@
 #pragma once
+#include "platform/ui/windows/DragDrop.h"
+
 #include <QComboBox>
 #include <QListWidget>
+#include <QPixmap>
 #include <QString>
+#include <memory>
 
 namespace ui {
 
@@ -9,6 +13,8 @@ namespace ui {
 enum ComboStyle { vbComboDropdown = 0, vbComboSimple = 1, vbComboDropdownList = 2 };
 // List box selection kinds.
 enum ListMultiSelect { vbMultiSelectNone = 0, vbMultiSelectSimple = 1, vbMultiSelectExtended = 2 };
+// Actions of a control's Drag method; the cancel is named apart from the message boxes' vbCancel.
+enum DragAction { vbCancelDrag = 0, vbBeginDrag = 1, vbEndDrag = 2 };
 
 // The combo box of the forms, with the original's semantics: items by 0-based index, ListIndex
 // -1 for none; a sorted combo places each new item in text order (without regard to case) and
@@ -80,11 +86,16 @@ private:
 // The list box of the forms: items by 0-based index, ListIndex -1 for none, sorted lists,
 // single, simple or extended multiple selection with Selected(i) and SelCount, ItemData,
 // TopIndex; setting ListIndex or Selected by code raises Click, as the original did.
+// Manual drags: Drag(vbBeginDrag) drags the list itself with its DragIcon as the pointer until
+// the button is released (or Drag(vbCancelDrag)); the list under the pointer receives DragOver
+// (enter, over, leave) and DragDrop with the source, whose control tells which list it was.
+// Coordinates of the drag events are twips over the list's viewport, as HitTest takes them.
 class ListBox : public QListWidget {
     Q_OBJECT
 
 public:
     explicit ListBox(QWidget* parent = nullptr);
+    ~ListBox() override;
 
     bool Sorted() const { return sorted_; }
     void SetSorted(bool sorted) { sorted_ = sorted; }
@@ -113,6 +124,15 @@ public:
     // The item under a point in twips, -1 when none.
     int HitTest(int xTwips, int yTwips) const;
 
+    // --- Manual drag
+    QPixmap DragIcon() const { return dragIcon_; }
+    void SetDragIcon(const QPixmap& icon) { dragIcon_ = icon; }
+    // vbBeginDrag starts the drag and returns once it ended: the release of the button drops it
+    // where the pointer is, so vbEndDrag has nothing left to do; vbCancelDrag ends a running drag
+    // without a drop.
+    void Drag(int action = vbBeginDrag);
+    bool Dragging() const { return dragging_; }
+
 signals:
     void Click();
     void DblClick();
@@ -123,6 +143,10 @@ signals:
     void MouseUp(int button, int shift, int x, int y);
     void GotFocus();
     void LostFocus();
+    // A drag of the program's over the list (state DropEnter, DropLeave, DropOver) and its drop;
+    // drags of other programs never arrive.
+    void DragOver(const ui::DragSource& source, int x, int y, int state);
+    void DragDrop(const ui::DragSource& source, int x, int y);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -140,6 +164,9 @@ private:
     int multiSelect_ = vbMultiSelectNone;
     int newIndex_ = -1;
     int quiet_ = 0;
+    QPixmap dragIcon_;
+    bool dragging_ = false;
+    std::unique_ptr<DropTarget> dropTarget_;
 };
 
 } // namespace ui

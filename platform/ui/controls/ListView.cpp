@@ -1,6 +1,7 @@
 #include "platform/ui/controls/ListView.h"
 
 #include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
 #include "platform/ui/controls/ImageList.h"
 #include "platform/ui/controls/KeyDispatch.h"
 #include "platform/ui/metrics/Twips.h"
@@ -17,6 +18,18 @@ constexpr int KeyRole = Qt::UserRole;
 constexpr int TagRole = Qt::UserRole + 1;
 constexpr int IconRole = Qt::UserRole + 2;
 constexpr int GhostedRole = Qt::UserRole + 3;
+
+bool Less(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) {
+    return basic::StrComp(a.text(column), b.text(column), basic::vbTextCompare) < 0;
+}
+
+// A row compares by the text of the column the view sorts on.
+class ListRow final : public QTreeWidgetItem {
+public:
+    bool operator<(const QTreeWidgetItem& other) const override {
+        return Less(*this, other, treeWidget() ? treeWidget()->sortColumn() : 0);
+    }
+};
 } // namespace
 
 // Hands the edited text to the view's AfterLabelEdit instead of writing it straight away.
@@ -47,8 +60,7 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
     header()->setSectionsClickable(true);
     KeyMap::InstallObserver();
     ApplyHideSelection();
-    connect(header(), &QHeaderView::sectionClicked, this,
-            [this](int section) { emit ColumnClick(section + 1); });
+    connect(header(), &QHeaderView::sectionClicked, this, &ListView::HeaderClicked);
 }
 
 int ListView::AddColumn(const QString& headerText, int widthTwips, Qt::Alignment alignment) {
@@ -92,7 +104,7 @@ void ListView::SetHideColumnHeaders(bool hide) {
 QTreeWidgetItem* ListView::MakeRow(const QStringList& texts, const QString& key, int smallIcon) {
     if (!key.isEmpty() && byKey_.contains(key))
         basic::Raise(35602, QStringLiteral("La clé n'est pas unique dans la collection"));
-    auto* item = new QTreeWidgetItem;
+    auto* item = new ListRow;
     const int columns = std::max(1, columnCount());
     for (int c = 0; c < texts.size() && c < columns; ++c) {
         item->setText(c, texts[c]);
@@ -110,8 +122,27 @@ QTreeWidgetItem* ListView::MakeRow(const QStringList& texts, const QString& key,
 }
 
 int ListView::AddItem(const QStringList& texts, const QString& key, int smallIcon) {
-    addTopLevelItem(MakeRow(texts, key, smallIcon));
-    return topLevelItemCount();
+    QTreeWidgetItem* row = MakeRow(texts, key, smallIcon);
+    if (!sorted_) {
+        addTopLevelItem(row);
+        return topLevelItemCount();
+    }
+    // Into its place: a list filled row by row stays sorted without sorting it again each time.
+    const bool descending = sortOrder_ == lvwDescending;
+    const int column = std::min(sortKey_, std::max(1, columnCount())) - 1;
+    int lo = 0;
+    int hi = topLevelItemCount();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const QTreeWidgetItem& at = *topLevelItem(mid);
+        // Equal texts keep the order they came in.
+        if (descending ? !Less(at, *row, column) : !Less(*row, at, column))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    insertTopLevelItem(lo, row);
+    return lo + 1;
 }
 
 void ListView::AddItems(const QList<QStringList>& rows) {
@@ -120,6 +151,7 @@ void ListView::AddItems(const QList<QStringList>& rows) {
     for (const QStringList& texts : rows)
         items.append(MakeRow(texts, {}, 0));
     addTopLevelItems(items);
+    Resort();
 }
 
 QTreeWidgetItem* ListView::Row(int index) const {
@@ -144,6 +176,8 @@ QString ListView::Text(int index, int column) const {
 }
 void ListView::SetText(int index, int column, const QString& text) {
     Row(index)->setText(column - 1, text);
+    if (column == sortKey_)
+        Resort();
 }
 QString ListView::Key(int index) const {
     return Row(index)->data(0, KeyRole).toString();
@@ -308,8 +342,55 @@ void ListView::FinishEdit(QTreeWidgetItem* item, const QString& typed) {
     int cancel = 0;
     QString text = typed;
     emit AfterLabelEdit(cancel, text);
-    if (cancel == 0)
+    if (cancel == 0) {
         item->setText(0, text);
+        if (sortKey_ == 1)
+            Resort();
+    }
+}
+
+void ListView::SetSorted(bool sorted) {
+    sorted_ = sorted;
+    header()->setSortIndicatorShown(sorted);
+    Resort();
+}
+
+void ListView::SetSortKey(int column) {
+    if (column < 1 || (columnCount() > 0 && column > columnCount()))
+        basic::Raise(35600, QStringLiteral("Index hors limites"));
+    sortKey_ = column;
+    Resort();
+}
+
+void ListView::SetSortOrder(int order) {
+    sortOrder_ = order == lvwDescending ? lvwDescending : lvwAscending;
+    Resort();
+}
+
+void ListView::Resort() {
+    if (!sorted_ || columnCount() == 0)
+        return;
+    const Qt::SortOrder order = sortOrder_ == lvwDescending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    const int column = std::min(sortKey_, columnCount()) - 1;
+    // The rows read the column to compare from the header's indicator; sortItems keeps the
+    // current row and the selection on their rows.
+    header()->setSortIndicator(column, order);
+    sortItems(column, order);
+}
+
+void ListView::HeaderClicked(int section) {
+    if (sortOnClick_) {
+        const int column = section + 1;
+        if (sorted_ && column == sortKey_)
+            sortOrder_ = sortOrder_ == lvwAscending ? lvwDescending : lvwAscending;
+        else
+            sortOrder_ = lvwAscending;
+        sortKey_ = column;
+        sorted_ = true;
+        header()->setSortIndicatorShown(true);
+        Resort();
+    }
+    emit ColumnClick(section + 1);
 }
 
 void ListView::mouseReleaseEvent(QMouseEvent* event) {

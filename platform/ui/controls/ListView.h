@@ -9,11 +9,20 @@ namespace ui {
 
 class ImageList;
 
+// Orders of a sorted list view.
+enum ListSortOrder { lvwAscending = 0, lvwDescending = 1 };
+
 // The list view of the forms in report mode: columns with headers and widths (twips; a column of
 // width 0 carries hidden ids), rows with a text per column, icons, bold and dimmed rows, single or
 // extended selection, in-place editing of the first column with cancellable before/after events.
 // Rows are 1-based as before (ListItems(1) is the first). A model/view list underneath, so that
 // ten thousand rows fill and scroll at once.
+// Sorting: while Sorted is on, rows stay in the order of the SortKey column (1-based, like every
+// column here; texts compared as the language's text comparison does: letters in French order,
+// without regard to case)
+// and SortOrder, new and changed rows included; row indexes follow the order shown. Switching
+// Sorted off keeps the order the rows have. With SetSortOnColumnClick a header click sorts by
+// its column (a second click on the same column reverses the order) before ColumnClick comes.
 class ListView : public QTreeWidget {
     Q_OBJECT
 
@@ -74,6 +83,17 @@ public:
     // Starts editing the current row's text.
     void StartLabelEdit();
 
+    // --- Sorting
+    bool Sorted() const { return sorted_; }
+    void SetSorted(bool sorted);
+    int SortKey() const { return sortKey_; }
+    // A column out of range raises 35600.
+    void SetSortKey(int column);
+    int SortOrder() const { return sortOrder_; }
+    void SetSortOrder(int order);
+    bool SortOnColumnClick() const { return sortOnClick_; }
+    void SetSortOnColumnClick(bool on) { sortOnClick_ = on; }
+
 signals:
     void ItemClick(int index);
     void Click();
@@ -106,11 +126,17 @@ private:
     QTreeWidgetItem* MakeRow(const QStringList& texts, const QString& key, int smallIcon);
     void ApplyHideSelection();
     void FinishEdit(QTreeWidgetItem* item, const QString& typed);
+    void Resort();
+    void HeaderClicked(int section);
 
     QHash<QString, QTreeWidgetItem*> byKey_;
     const ImageList* images_ = nullptr;
     bool hideSelection_ = true;
     bool editing_ = false;
+    bool sorted_ = false;
+    int sortKey_ = 1;
+    int sortOrder_ = lvwAscending;
+    bool sortOnClick_ = false;
 };
 
 } // namespace ui

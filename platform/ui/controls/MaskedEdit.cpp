@@ -1,7 +1,12 @@
 #include "platform/ui/controls/MaskedEdit.h"
 
 #include "platform/basic/Error.h"
+#include "platform/basic/Format.h"
 #include "platform/ui/controls/KeyDispatch.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace ui {
 namespace {
@@ -118,6 +123,47 @@ bool MaskedEdit::IsEmpty() const {
     return ClipText().trimmed().isEmpty();
 }
 
+void MaskedEdit::SetFormat(const QString& format) {
+    format_ = format;
+    update();
+}
+
+QString MaskedEdit::FormattedText() const {
+    const QString text = Text();
+    if (format_.isEmpty() || IsEmpty())
+        return text;
+    try {
+        return basic::Format(text, format_);
+    } catch (const basic::Error&) {
+        return text;
+    }
+}
+
+QString MaskedEdit::DisplayedText() const {
+    return hasFocus() ? Text() : FormattedText();
+}
+
+void MaskedEdit::paintEvent(QPaintEvent* event) {
+    const QString shown = DisplayedText();
+    if (hasFocus() || shown == Text()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    // The line edit would draw its own text: the frame is the style's, the text ours.
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    contents = contents.marginsRemoved(textMargins());
+    // The line edit's own inner margins (two pixels across, one down), so the text does not move
+    // when the focus comes.
+    contents.adjust(2, 1, -2, -1);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.setFont(font());
+    painter.drawText(contents, static_cast<int>(alignment() | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+}
+
 int MaskedEdit::SelStart() const {
     return hasSelectedText() ? selectionStart() : cursorPosition();
 }
@@ -143,11 +189,15 @@ void MaskedEdit::keyReleaseEvent(QKeyEvent* event) {
 
 void MaskedEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
+    if (!format_.isEmpty())
+        update();
     emit GotFocus();
 }
 
 void MaskedEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    if (!format_.isEmpty())
+        update();
     emit LostFocus();
 }
 

@@ -28,10 +28,16 @@ public:
     // True when nothing but literals and prompts is shown.
     bool IsEmpty() const;
 
-    // Display format applied while the box has no focus ("dd.mm.yyyy", "hh:mm"); kept for the
-    // forms, which read Text.
+    // Display format of the box while it is not being edited ("dd.mm.yyyy", "hh:mm", "0.00"):
+    // the text is shown formatted as the language's Format would give it, and the mask comes
+    // back as soon as the box has the focus. Text keeps what the mask holds either way; a text
+    // the format cannot read (an incomplete date) and an empty box show as they are.
     QString Format() const { return format_; }
-    void SetFormat(const QString& format) { format_ = format; }
+    void SetFormat(const QString& format);
+    // The text as the format shows it.
+    QString FormattedText() const;
+    // What the box shows now: FormattedText without the focus, Text with it.
+    QString DisplayedText() const;
 
     int SelStart() const;
     void SetSelStart(int start);
@@ -51,6 +57,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ApplyMask();

@@ -6,12 +6,14 @@
 #include "platform/ui/TestScript.h"
 #include "platform/ui/metrics/Colors.h"
 #include "platform/ui/print/Printer.h"
+#include "platform/winsys/Shell.h"
 
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QUrl>
 
 namespace ui {
 
@@ -355,6 +357,49 @@ bool CommonDialog::ShowPrinter() {
     PrinterName = printer.DeviceName();
     Orientation = printer.Orientation();
     PaperSize = printer.PaperSize();
+    return true;
+}
+
+bool CommonDialog::ShowHelp() {
+    if (HelpCommand == cdlHelpQuit)
+        return true;
+    const QString windowsPath = HelpFile.trimmed();
+    QString document;
+    const auto exists = [](const QString& path) { return fs::FileExists(path); };
+    if (!windowsPath.isEmpty()) {
+        const QString suffix = QFileInfo(NameOf(windowsPath)).suffix().toLower();
+        if (suffix != QLatin1String("hlp") && suffix != QLatin1String("chm")) {
+            if (exists(windowsPath))
+                document = windowsPath;
+        } else {
+            const QString stem = windowsPath.left(windowsPath.size() - suffix.size() - 1);
+            for (const char* ext : {"pdf", "html", "htm", "odt", "doc", "txt"}) {
+                const QString candidate = stem + QLatin1Char('.') + QLatin1String(ext);
+                if (exists(candidate)) {
+                    document = candidate;
+                    break;
+                }
+            }
+        }
+    }
+    if (document.isEmpty()) {
+        MsgBox(QStringLiteral("Le fichier d'aide %1 est introuvable.").arg(windowsPath), vbExclamation);
+        return false;
+    }
+    QString target = document;
+    const QString suffix = QFileInfo(NameOf(document)).suffix().toLower();
+    const bool keyed = HelpCommand == cdlHelpKey || HelpCommand == cdlHelpPartialKey;
+    if (keyed && !HelpKey.trimmed().isEmpty() &&
+        (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))) {
+        QUrl url = QUrl::fromLocalFile(fs::ToNative(document));
+        url.setFragment(HelpKey.trimmed());
+        target = url.toString();
+    }
+    if (!winsys::OpenUrl(target)) {
+        MsgBox(QStringLiteral("Aucun programme ne permet d'afficher le fichier d'aide %1.").arg(document),
+               vbExclamation);
+        return false;
+    }
     return true;
 }
 

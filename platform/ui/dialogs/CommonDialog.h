@@ -38,6 +38,14 @@ inline constexpr int cdlPDPrintSetup = 0x40;
 inline constexpr int cdlPDDisablePrintToFile = 0x80000;
 inline constexpr int cdlPDHidePrintToFile = 0x100000;
 
+// Help commands.
+inline constexpr int cdlHelpContext = 0x1;
+inline constexpr int cdlHelpQuit = 0x2;
+inline constexpr int cdlHelpContents = 0x3;
+inline constexpr int cdlHelpIndex = 0x3;
+inline constexpr int cdlHelpKey = 0x101;
+inline constexpr int cdlHelpPartialKey = 0x105;
+
 // Orientation codes of the printer.
 inline constexpr int cdlPortrait = 1;
 inline constexpr int cdlLandscape = 2;
@@ -107,6 +115,18 @@ public:
     int PaperSize = PaperA4;
     QString PrinterName;
     bool ShowPrinter();
+
+    // --- Help: HelpFile (a Windows path) shown by the desktop's viewer. Old help files (.HLP,
+    // .CHM) have no viewer here: a document of the same name beside them (.pdf, .html, .htm,
+    // .odt, .doc, .txt, in this order) is shown instead. HelpKey (cdlHelpKey, cdlHelpPartialKey)
+    // becomes the anchor of an HTML document; HelpContext is kept for the callers. cdlHelpQuit
+    // does nothing. A missing document or a desktop without a viewer is told with our message
+    // and gives false.
+    QString HelpFile;
+    int HelpCommand = cdlHelpContents;
+    QString HelpKey;
+    int HelpContext = 0;
+    bool ShowHelp();
 
     // The pairs of a Filter as (description, patterns); a pair without pattern has none.
     static QList<QPair<QString, QStringList>> ParseFilter(const QString& filter);

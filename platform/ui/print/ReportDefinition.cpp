@@ -120,6 +120,8 @@ ReportItem ParseItem(const std::vector<Attribute>& words, int line) {
             item.underline = true;
         else if (Is(a, "Fill"))
             item.fill = true;
+        else if (Is(a, "Wrap"))
+            item.wrap = true;
         else if (Is(a, "Value"))
             item.value = a.value;
         else if (Is(a, "Format"))
@@ -262,6 +264,8 @@ ReportDefinition ParseReportDefinition(const QString& text) {
             for (size_t k = 2; k < words.size(); ++k) {
                 if (Is(words[k], "Height"))
                     band.height = Number(words[k], number);
+                else if (Is(words[k], "CanGrow"))
+                    band.canGrow = true;
                 else
                     Bad(number, QStringLiteral("attribut inconnu %1").arg(words[k].key));
             }

@@ -18,8 +18,8 @@ namespace ui {
 //   GROUP Field=WPRIndex Length=2
 //   BAND GroupHeader Height=300
 //   TEXT X=0 Y=0 W=4000 H=300 Font="Arial" Size=10 Bold Align=Left Value="{WPRIndex}"
-//   BAND Detail Height=260
-//   TEXT X=0 W=9000 Value="{WPRLabel}"
+//   BAND Detail Height=260 CanGrow
+//   TEXT X=0 W=9000 Wrap Value="{WPRLabel}"
 //   RECT X=0 Y=250 W=9000 H=10 Fill Color=#000000
 //
 // Lines starting with ";" or "#" are comments. Values are bare words or quoted texts ("" for a
@@ -29,6 +29,10 @@ namespace ui {
 // a formula given to the run ({MYFILE}), {PAGE}, {PAGES}, {COUNT} and {SUM(Field)} of the rows
 // of the group (group headers and footers) or of the report (anywhere else); "{{" and "}}" are
 // braces. Format= formats an item whose value is exactly one field.
+// Wrap breaks an item's text into lines at blanks (and at line breaks of the text) to fit its
+// width; a word wider than the item is cut. Without CanGrow its lines stop at the item's height
+// (H, or down to the band's foot); a CanGrow band grows by what its tallest wrapped item needs
+// beyond its box, and goes to the next page when it no longer fits on this one.
 enum class ReportBandKind {
     ReportHeader,
     PageHeader,
@@ -51,11 +55,13 @@ struct ReportItem {
     QString format;
     QColor color = Qt::black;
     bool fill = false;
+    bool wrap = false;
 };
 
 struct ReportBand {
     ReportBandKind kind = ReportBandKind::Detail;
     double height = 0;
+    bool canGrow = false;
     int group = -1; // group headers and footers
     std::vector<ReportItem> items;
 };

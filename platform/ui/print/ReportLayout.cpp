@@ -38,6 +38,46 @@ QFont ItemFont(const ReportItem& item) {
     return font;
 }
 
+// Greedy breaking at blanks on the measures the page is drawn with, so that the lines counted
+// for a band's height are the lines drawn.
+QStringList Wrap(const QString& text, const QFontMetricsF& metrics, double width) {
+    QStringList lines;
+    if (text.isEmpty())
+        return lines;
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    for (const QString& paragraph : normalized.split(u'\n')) {
+        QString line;
+        const QStringList words = paragraph.split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty()) {
+            lines << QString();
+            continue;
+        }
+        for (QString word : words) {
+            const QString candidate = line.isEmpty() ? word : line + u' ' + word;
+            if (metrics.horizontalAdvance(candidate) <= width) {
+                line = candidate;
+                continue;
+            }
+            if (!line.isEmpty()) {
+                lines << line;
+                line.clear();
+            }
+            // A word wider than the item is cut where it stops fitting.
+            while (width > 0 && word.size() > 1 && metrics.horizontalAdvance(word) > width) {
+                qsizetype fit = 1;
+                while (fit < word.size() && metrics.horizontalAdvance(word.left(fit + 1)) <= width)
+                    ++fit;
+                lines << word.left(fit);
+                word = word.mid(fit);
+            }
+            line = word;
+        }
+        lines << line;
+    }
+    return lines;
+}
+
 } // namespace
 
 QSizeF ReportPageSize(const ReportDefinition& definition) {
@@ -152,37 +192,41 @@ void ReportLayout::Paginate(QSizeF pageSize) {
     double y = 0;
     bool pageHasContent = false;
 
+    // Puts a band at the current place of the page, grown as its row needs.
+    auto put = [&](int band, int row, int first, int lastRow) {
+        PlacedBand placed{band, y, row, first, lastRow, bands[static_cast<size_t>(band)].height};
+        if (bands[static_cast<size_t>(band)].canGrow)
+            placed.height = Height(placed, static_cast<int>(pages_.size()) - 1);
+        pages_.back().bands.push_back(placed);
+        return placed.height;
+    };
     auto startPage = [&](bool withHeader) {
         pages_.emplace_back();
         y = definition_.marginTop;
         pageHasContent = false;
-        if (withHeader && pageHeader >= 0) {
-            pages_.back().bands.push_back({pageHeader, y, -1, 0, last});
-            y += bands[static_cast<size_t>(pageHeader)].height;
-        }
+        if (withHeader && pageHeader >= 0)
+            y += put(pageHeader, -1, 0, last);
     };
     auto place = [&](int band, int row, int first, int lastRow) {
         if (band < 0)
             return;
-        const double h = bands[static_cast<size_t>(band)].height;
+        double h = bands[static_cast<size_t>(band)].height;
+        if (bands[static_cast<size_t>(band)].canGrow)
+            h = Height({band, y, row, first, lastRow, h}, static_cast<int>(pages_.size()) - 1);
         // A band taller than the page still goes on a page of its own rather than looping.
         if (pageHasContent && y + h > limit)
             startPage(true);
-        pages_.back().bands.push_back({band, y, row, first, lastRow});
+        pages_.back().bands.push_back({band, y, row, first, lastRow, h});
         y += h;
         pageHasContent = true;
     };
 
     startPage(false);
     const int reportHeader = definition_.Band(ReportBandKind::ReportHeader);
-    if (reportHeader >= 0) {
-        pages_.back().bands.push_back({reportHeader, y, rows_.rows.empty() ? -1 : 0, 0, last});
-        y += bands[static_cast<size_t>(reportHeader)].height;
-    }
-    if (pageHeader >= 0) {
-        pages_.back().bands.push_back({pageHeader, y, -1, 0, last});
-        y += bands[static_cast<size_t>(pageHeader)].height;
-    }
+    if (reportHeader >= 0)
+        y += put(reportHeader, rows_.rows.empty() ? -1 : 0, 0, last);
+    if (pageHeader >= 0)
+        y += put(pageHeader, -1, 0, last);
 
     const int groups = static_cast<int>(definition_.groups.size());
     std::vector<int> groupStart(static_cast<size_t>(groups), 0);
@@ -229,8 +273,34 @@ void ReportLayout::Paginate(QSizeF pageSize) {
 
     if (pageFooter >= 0)
         for (auto& page : pages_)
-            page.bands.push_back(
-                {pageFooter, pageSize.height() - definition_.marginBottom - footerHeight, -1, 0, last});
+            page.bands.push_back({pageFooter, pageSize.height() - definition_.marginBottom - footerHeight, -1,
+                                  0, last, footerHeight});
+}
+
+const ReportLayout::ItemCache& ReportLayout::Cache(const PlacedBand& placed, const ReportItem& item) const {
+    const auto& items = definition_.bands[static_cast<size_t>(placed.band)].items;
+    return caches_[static_cast<size_t>(placed.band)][static_cast<size_t>(&item - items.data())];
+}
+
+QStringList ReportLayout::ItemLines(const ReportItem& item, const PlacedBand& placed, int index) const {
+    const QString text = ItemText(item, placed, index);
+    if (!item.wrap)
+        return {text};
+    return Wrap(text, Cache(placed, item).metrics, item.width);
+}
+
+double ReportLayout::Height(const PlacedBand& placed, int page) const {
+    const ReportBand& band = definition_.bands[static_cast<size_t>(placed.band)];
+    double extra = 0;
+    for (const ReportItem& item : band.items) {
+        if (item.kind != ReportItem::Kind::Text || !item.wrap)
+            continue;
+        const double box = item.height > 0 ? item.height : band.height - item.y;
+        const double needed = static_cast<double>(ItemLines(item, placed, page).size()) *
+                              Cache(placed, item).metrics.lineSpacing();
+        extra = std::max(extra, needed - box);
+    }
+    return band.height + extra;
 }
 
 QVariant ReportLayout::Resolve(const Segment& s, const PlacedBand& placed, int page) const {
@@ -266,9 +336,7 @@ QVariant ReportLayout::Resolve(const Segment& s, const PlacedBand& placed, int p
 }
 
 QString ReportLayout::ItemText(const ReportItem& item, const PlacedBand& placed, int index) const {
-    const auto& items = definition_.bands[static_cast<size_t>(placed.band)].items;
-    const ItemCache& cache =
-        caches_[static_cast<size_t>(placed.band)][static_cast<size_t>(&item - items.data())];
+    const ItemCache& cache = Cache(placed, item);
     if (cache.single && !item.format.isEmpty())
         return basic::Format(Resolve(cache.segments[0], placed, index), item.format);
     QString text;
@@ -304,17 +372,38 @@ void ReportLayout::RenderPage(QPainter& painter, int index) const {
                 continue;
             }
             const ItemCache& cache = caches_[static_cast<size_t>(placed.band)][i];
-            const QString text = ItemText(item, placed, index);
-            if (text.isEmpty())
+            const auto draw = [&](const QString& text, double top) {
+                double tx = x;
+                if (item.alignment != Qt::AlignLeft) {
+                    const double width = cache.metrics.horizontalAdvance(text);
+                    tx = item.alignment == Qt::AlignRight ? x + item.width - width
+                                                          : x + (item.width - width) / 2;
+                }
+                painter.drawText(QPointF(tx, top + cache.metrics.ascent()), text);
+            };
+            if (!item.wrap) {
+                const QString text = ItemText(item, placed, index);
+                if (text.isEmpty())
+                    continue;
+                painter.setFont(cache.font);
+                painter.setPen(item.color);
+                draw(text, y);
                 continue;
-            double tx = x;
-            if (item.alignment != Qt::AlignLeft) {
-                const double width = cache.metrics.horizontalAdvance(text);
-                tx = item.alignment == Qt::AlignRight ? x + item.width - width : x + (item.width - width) / 2;
             }
+            const QStringList lines = ItemLines(item, placed, index);
+            // The lines stop at the item's box, grown with its band.
+            const double box =
+                (item.height > 0 ? item.height : band.height - item.y) + placed.height - band.height;
+            const double step = cache.metrics.lineSpacing();
             painter.setFont(cache.font);
             painter.setPen(item.color);
-            painter.drawText(QPointF(tx, y + cache.metrics.ascent()), text);
+            for (qsizetype l = 0; l < lines.size(); ++l) {
+                const double top = static_cast<double>(l) * step;
+                if (l > 0 && top + step > box + 0.5)
+                    break;
+                if (!lines[l].isEmpty())
+                    draw(lines[l], y + top);
+            }
         }
     }
 }

@@ -4,20 +4,22 @@
 
 #include <QMap>
 #include <QSizeF>
+#include <QStringList>
 #include <vector>
 
 class QPainter;
 
 namespace ui {
 
-// One band placed on a page: its top in twips from the drawing origin, the row it shows and the
-// rows its sums cover.
+// One band placed on a page: its top in twips from the drawing origin, the row it shows, the
+// rows its sums cover and its height there (more than the band's own when it grew).
 struct PlacedBand {
     int band = -1;
     double top = 0;
     int row = -1;
     int firstRow = 0;
     int lastRow = -1;
+    double height = 0;
 };
 
 struct ReportPage {
@@ -49,6 +51,9 @@ public:
     void RenderPage(QPainter& painter, int index) const;
     // The text an item shows for a placed band on page `index`.
     QString ItemText(const ReportItem& item, const PlacedBand& placed, int index) const;
+    // The lines a wrapped item shows there (one line for an item without Wrap), before the cut
+    // at its height.
+    QStringList ItemLines(const ReportItem& item, const PlacedBand& placed, int index) const;
 
 private:
     struct Segment;
@@ -56,6 +61,9 @@ private:
     QVariant Resolve(const Segment& segment, const PlacedBand& placed, int page) const;
     bool Keep(const QVariantList& row) const;
     QString GroupKey(int group, int row) const;
+    const ItemCache& Cache(const PlacedBand& placed, const ReportItem& item) const;
+    // The height a band takes for a row: its own, or more when it can grow.
+    double Height(const PlacedBand& placed, int page) const;
 
     ReportDefinition definition_;
     ReportRows rows_;

@@ -16,6 +16,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
@@ -25,6 +27,8 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -75,34 +79,194 @@ const QList<QPair<QString, QColor>>& BasicColours() {
 
 // --- Ruler
 
+namespace {
+constexpr int kMarkerHalf = 4;
+constexpr int kMarkerHeight = 7;
+// What the text column keeps at least between the left and right indents.
+constexpr double kMinColumnTwips = 567;
+} // namespace
+
 RichTextRuler::RichTextRuler(RichTextEditor& editor) : QWidget(&editor), editor_(editor) {
     setObjectName(QStringLiteral("Ruler"));
+    setMouseTracking(true);
 }
 
 QSize RichTextRuler::sizeHint() const {
     return {400, 20};
 }
 
+double RichTextRuler::Origin() const {
+    // The text column starts where the editor's viewport starts, after the document's margin.
+    const QWidget* viewport = editor_.Text->viewport();
+    const int viewportX = viewport->mapTo(&editor_, QPoint(0, 0)).x() - mapTo(&editor_, QPoint(0, 0)).x();
+    return viewportX + editor_.Text->document()->documentMargin() * editor_.Zoom() / 100.0;
+}
+
+int RichTextRuler::XOfTwips(double twips) const {
+    return static_cast<int>(std::lround(Origin() + twips / 15.0 * editor_.Zoom() / 100.0));
+}
+
+double RichTextRuler::TwipsOfX(int x) const {
+    return (x - Origin()) * 15.0 * 100.0 / editor_.Zoom();
+}
+
+RichTextRuler::Indents RichTextRuler::Current() const {
+    if (dragged_ != NoMarker)
+        return dragging_;
+    int left = 0, first = 0, right = 0;
+    editor_.SelIndents(left, first, right);
+    return {double(left), double(first), double(right)};
+}
+
+QPoint RichTextRuler::MarkerPoint(Marker marker) const {
+    const Indents i = Current();
+    switch (marker) {
+    case FirstIndentMarker:
+        return {XOfTwips(i.left + i.first), kMarkerHeight / 2};
+    case LeftIndentMarker:
+        return {XOfTwips(i.left), height() - 1 - kMarkerHeight / 2};
+    case RightIndentMarker:
+        return {XOfTwips(editor_.Layout().textWidth - i.right), height() - 1 - kMarkerHeight / 2};
+    default:
+        return {};
+    }
+}
+
+RichTextRuler::Marker RichTextRuler::MarkerAt(QPoint point) const {
+    // The first-line marker sits at the top half, the two others at the foot.
+    const bool top = point.y() < height() / 2;
+    for (Marker m : {FirstIndentMarker, LeftIndentMarker, RightIndentMarker}) {
+        if ((m == FirstIndentMarker) != top)
+            continue;
+        if (std::abs(point.x() - MarkerPoint(m).x()) <= kMarkerHalf + 1)
+            return m;
+    }
+    return NoMarker;
+}
+
 void RichTextRuler::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    const double pixelsPerCm = 1440.0 / 2.54 / 15.0 * editor_.Zoom() / 100.0;
     painter.setPen(palette().windowText().color());
-    for (int cm = 0; cm * pixelsPerCm < width(); ++cm) {
-        const int x = static_cast<int>(cm * pixelsPerCm);
+    const double twipsPerCm = 1440.0 / 2.54;
+    for (int cm = 0; XOfTwips(cm * twipsPerCm) < width(); ++cm) {
+        const int x = XOfTwips(cm * twipsPerCm);
         painter.drawLine(x, height() - 1, x, height() - (cm % 5 == 0 ? 10 : 5));
     }
-    const QTextBlockFormat block = editor_.Text->textCursor().blockFormat();
-    const double scale = editor_.Zoom() / 100.0;
-    const int left = static_cast<int>(block.leftMargin() * scale);
-    const int first = static_cast<int>((block.leftMargin() + block.textIndent()) * scale);
     painter.setBrush(palette().highlight());
-    painter.drawPolygon(QPolygon({QPoint(first - 4, 0), QPoint(first + 4, 0), QPoint(first, 6)}));
+    const int first = MarkerPoint(FirstIndentMarker).x();
+    const int left = MarkerPoint(LeftIndentMarker).x();
+    const int right = MarkerPoint(RightIndentMarker).x();
+    const int foot = height() - 1;
     painter.drawPolygon(QPolygon(
-        {QPoint(left - 4, height() - 1), QPoint(left + 4, height() - 1), QPoint(left, height() - 7)}));
+        {QPoint(first - kMarkerHalf, 0), QPoint(first + kMarkerHalf, 0), QPoint(first, kMarkerHeight - 1)}));
+    for (int x : {left, right})
+        painter.drawPolygon(QPolygon(
+            {QPoint(x - kMarkerHalf, foot), QPoint(x + kMarkerHalf, foot), QPoint(x, foot - kMarkerHeight)}));
+}
+
+void RichTextRuler::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || editor_.ReadOnly()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const Marker m = MarkerAt(event->position().toPoint());
+    if (m == NoMarker)
+        return;
+    dragging_ = Current();
+    dragged_ = m;
+}
+
+void RichTextRuler::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (dragged_ == NoMarker) {
+        setCursor(MarkerAt(p) != NoMarker ? Qt::SizeHorCursor : Qt::ArrowCursor);
+        return;
+    }
+    const double at = TwipsOfX(p.x());
+    const double width = editor_.Layout().textWidth;
+    Indents& i = dragging_;
+    switch (dragged_) {
+    case FirstIndentMarker:
+        i.first = std::clamp(at, 0.0, width - i.right - kMinColumnTwips) - i.left;
+        break;
+    case LeftIndentMarker: {
+        // The first line stays where it is: only the lines after it move.
+        const double firstLine = i.left + i.first;
+        i.left = std::clamp(at, 0.0, width - i.right - kMinColumnTwips);
+        i.first = firstLine - i.left;
+        break;
+    }
+    case RightIndentMarker:
+        i.right = std::clamp(width - at, 0.0, width - std::max(i.left, i.left + i.first) - kMinColumnTwips);
+        break;
+    default:
+        break;
+    }
+    update();
+}
+
+void RichTextRuler::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragged_ == NoMarker) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    mouseMoveEvent(event);
+    const Indents i = dragging_;
+    dragged_ = NoMarker;
+    editor_.SetSelIndents(static_cast<int>(std::lround(i.left)), static_cast<int>(std::lround(i.first)),
+                          static_cast<int>(std::lround(i.right)));
+    update();
 }
 
 // --- Editor
+
+// The text is laid out for a device whose resolution is the screen's times the zoom: every size
+// of the text (its own point sizes, indents and spacing) is then shown scaled, while the
+// document keeps the sizes it stores.
+class RichTextEditor::ZoomDevice final : public QPaintDevice {
+public:
+    explicit ZoomDevice(const QWidget& screen) : screen_(screen) {}
+    void SetZoom(int percent) { percent_ = percent; }
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return std::max(1, static_cast<int>(std::lround(screen_.logicalDpiX() * percent_ / 100.0)));
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return std::max(1, static_cast<int>(std::lround(screen_.logicalDpiY() * percent_ / 100.0)));
+        case PdmWidth:
+            return screen_.width();
+        case PdmHeight:
+            return screen_.height();
+        case PdmWidthMM:
+            return screen_.widthMM();
+        case PdmHeightMM:
+            return screen_.heightMM();
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    const QWidget& screen_;
+    int percent_ = 100;
+};
+
+RichTextEditor::~RichTextEditor() {
+    Text->document()->documentLayout()->setPaintDevice(nullptr);
+}
 
 RichTextEditor::RichTextEditor(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("RichTextEditor"));
@@ -120,6 +284,7 @@ RichTextEditor::RichTextEditor(QWidget* parent) : QWidget(parent) {
     layout->addWidget(Ruler);
     layout->addWidget(Text, 1);
     baseFontSize_ = Text->font().pointSizeF() > 0 ? Text->font().pointSizeF() : 10;
+    zoomDevice_ = std::make_unique<ZoomDevice>(*Text);
 
     auto toggle = [this](const QString& text, const QString& tip, auto apply) {
         QAction* a = ButtonBar->addAction(text);
@@ -242,10 +407,13 @@ bool RichTextEditor::ReadOnly() const {
 void RichTextEditor::SetZoom(int percent) {
     if (percent < 25 || percent > 200)
         percent = 100;
-    QFont font = Text->font();
-    font.setPointSizeF(baseFontSize_ * percent / 100.0);
-    Text->setFont(font);
     zoom_ = percent;
+    QTextDocument* document = Text->document();
+    zoomDevice_->SetZoom(percent);
+    document->documentLayout()->setPaintDevice(percent == 100 ? nullptr : zoomDevice_.get());
+    // The layout measures again on its new device; nothing of the text changes.
+    document->markContentsDirty(0, document->characterCount());
+    Text->viewport()->update();
     Ruler->update();
 }
 
@@ -455,6 +623,29 @@ void RichTextEditor::SetSelBackColor(const QColor& color) {
 void RichTextEditor::SetSelAlignment(ParagraphAlignment alignment) {
     static const Qt::Alignment map[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
     Text->setAlignment(map[static_cast<int>(alignment)]);
+}
+
+void RichTextEditor::SetSelIndents(int left, int first, int right) {
+    const double width = page_.textWidth;
+    right = static_cast<int>(std::clamp<double>(right, 0, std::max(0.0, width - kMinColumnTwips)));
+    left = static_cast<int>(std::clamp<double>(left, 0, std::max(0.0, width - right - kMinColumnTwips)));
+    first = std::max(first, -left);
+    QTextCursor cursor = Text->textCursor();
+    QTextBlockFormat block;
+    block.setLeftMargin(left / 15.0);
+    block.setTextIndent(first / 15.0);
+    block.setRightMargin(right / 15.0);
+    cursor.beginEditBlock();
+    cursor.mergeBlockFormat(block);
+    cursor.endEditBlock();
+    Ruler->update();
+}
+
+void RichTextEditor::SelIndents(int& left, int& first, int& right) const {
+    const QTextBlockFormat block = Text->textCursor().blockFormat();
+    left = static_cast<int>(std::lround(block.leftMargin() * 15));
+    first = static_cast<int>(std::lround(block.textIndent() * 15));
+    right = static_cast<int>(std::lround(block.rightMargin() * 15));
 }
 
 void RichTextEditor::InsertPageBreak() {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QTextCharFormat>
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -22,18 +23,44 @@ class Printer;
 class RichTextEditor;
 
 // The ruler above the text in edit mode: a scale in centimetres and the indents of the paragraph
-// under the cursor.
+// under the cursor, as three markers the mouse drags: the first-line indent (the triangle at the
+// top), the left indent (the triangle at the foot: the first line keeps its place, as the
+// hanging indent of word processors) and the right indent (the triangle at the foot on the
+// right, measured from the text column's width). A drag changes the paragraphs of the selection
+// when the button is released, as one step of undo.
 class RichTextRuler : public QWidget {
     Q_OBJECT
 public:
+    enum Marker { NoMarker = 0, FirstIndentMarker = 1, LeftIndentMarker = 2, RightIndentMarker = 3 };
+
     explicit RichTextRuler(RichTextEditor& editor);
     QSize sizeHint() const override;
 
+    // The marker under a point of the ruler, NoMarker when none.
+    Marker MarkerAt(QPoint point) const;
+    // The ruler's x for a distance in twips from the text column's left edge, and back.
+    int XOfTwips(double twips) const;
+    double TwipsOfX(int x) const;
+    // Where a marker stands now (a drag in progress included).
+    QPoint MarkerPoint(Marker marker) const;
+
 protected:
     void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Left, first-line and right indents in twips, the drag's own while one runs.
+    struct Indents {
+        double left = 0, first = 0, right = 0;
+    };
+    Indents Current() const;
+    double Origin() const;
+
     RichTextEditor& editor_;
+    Marker dragged_ = NoMarker;
+    Indents dragging_;
 };
 
 // The editor of long texts: rich text shown in a QTextEdit, with a button bar and a ruler in edit
@@ -63,6 +90,7 @@ public:
     };
 
     explicit RichTextEditor(QWidget* parent = nullptr);
+    ~RichTextEditor() override;
 
     QTextEdit* Text = nullptr;
     QToolBar* ButtonBar = nullptr;
@@ -85,7 +113,8 @@ public:
     bool ReadOnly() const;
 
     // Zoom in percent; a value outside 25-200 gives 100. ToggleZoom switches 50 and 100 (the
-    // right button of the zoom tool).
+    // right button of the zoom tool). Everything shown scales, texts of their own size and
+    // indents included; the text itself keeps its sizes.
     void SetZoom(int percent);
     int Zoom() const { return zoom_; }
     void ToggleZoom();
@@ -126,6 +155,12 @@ public:
     void SetSelColor(const QColor& color);
     void SetSelBackColor(const QColor& color);
     void SetSelAlignment(ParagraphAlignment alignment);
+    // Indents of the paragraphs of the selection, in twips: left, first line (relative to the
+    // left, negative for a hanging indent) and right. Values that would put text left of the
+    // column or leave it less than a centimetre are brought back within it.
+    void SetSelIndents(int left, int first, int right);
+    // Those of the paragraph under the cursor.
+    void SelIndents(int& left, int& first, int& right) const;
     void InsertPageBreak();
 
     void SetPageLayout(const PageLayout& layout) { page_ = layout; }
@@ -147,6 +182,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class ZoomDevice;
     void SyncButtons();
     void MergeFormat(const QTextCharFormat& format);
 
@@ -159,6 +195,7 @@ private:
     QAction* italic_ = nullptr;
     QAction* underline_ = nullptr;
     QAction* strike_ = nullptr;
+    std::unique_ptr<ZoomDevice> zoomDevice_;
 };
 
 // Find and replace over a rich-text editor. Its buttons act on the editor and it stays open

@@ -158,6 +158,8 @@ const sheet::Workbook& SheetControl::Book() const {
 void SheetControl::SetWorkbook(sheet::Workbook* book) {
     if (editing_)
         CloseEditor();
+    CloseDropDown();
+    objectDrag_.reset();
     for (auto& c : bookConnections_)
         disconnect(c);
     bookConnections_.clear();
@@ -172,6 +174,11 @@ void SheetControl::ConnectBook() {
     sheet::Workbook* b = &Book();
     bookConnections_.push_back(connect(b, &sheet::Workbook::Changed, this, [this] {
         Invalidate();
+        // Sheets renamed, added or removed by code show in the tabs at once.
+        const bool wasSyncing = syncing_;
+        syncing_ = true;
+        UpdateTabs();
+        syncing_ = wasSyncing;
         Redraw();
     }));
     bookConnections_.push_back(
@@ -187,6 +194,8 @@ void SheetControl::ConnectBook() {
         bookConnections_.clear();
         book_ = ownBook_;
         editing_ = false;
+        objectDrag_.reset();
+        CloseDropDown();
         ConnectBook();
         Invalidate();
         SyncControls();
@@ -201,6 +210,7 @@ void SheetControl::SetActiveSheet(int sheet) {
     if (sheet == Book().Sheet())
         return;
     FinishCellEdit();
+    CloseDropDown();
     ChangeSelection([&] { Book().SetSheet(sheet); });
     Invalidate();
     SyncControls();
@@ -355,6 +365,7 @@ int SheetControl::LeftColumn() const {
 void SheetControl::NoteTopLeft(int oldTop, int oldLeft) {
     if (oldTop == TopRow() && oldLeft == LeftColumn())
         return;
+    CloseDropDown();
     Invalidate();
     SyncControls();
     PlaceEditor();
@@ -714,7 +725,11 @@ void SheetControl::SetMouseIcon(const QPixmap& icon) {
 
 void SheetControl::Drag(const QPixmap& icon) {
     const QWidget* form = window();
-    StartDrag(*this, DragSource{objectName(), form ? form->objectName() : QString(), {}}, icon);
+    DragSource source;
+    source.controlName = objectName();
+    source.formName = form ? form->objectName() : QString();
+    source.control = this;
+    StartDrag(*this, source, icon);
 }
 
 // ---- geometry ----------------------------------------------------------------------------------
@@ -987,6 +1002,7 @@ void SheetControl::Paint(QPainter& p) {
     cp.PaintCells(p, g.rows, g.cols, main, g.u, scrolled);
 
     PaintObjectPanes(p, g);
+    PaintObjectDrag(p);
 
     PaintSelection(p, g);
 
@@ -1077,18 +1093,10 @@ void SheetControl::PaintObjectPanes(QPainter& p, const Geometry& g) {
             const sheet::DrawingObject& o = b.Object(id);
             if (o.row2 < vp.firstRow || o.col2 < vp.firstCol)
                 continue;
-            const QRectF t = ObjectRectTwips(b, o, vp.firstRow, vp.firstCol);
-            const QRectF r(vp.origin + t.topLeft() * vp.unitsPerTwip, t.size() * vp.unitsPerTwip);
+            const QRectF r = ObjectFrame(vp, o);
             if (!r.adjusted(-s, -s, s, s).intersects(vp.clip))
                 continue;
-            std::vector<QPointF> points{r.topLeft(), r.bottomRight()};
-            if (o.type != sheet::ObjectType::Line) {
-                const QPointF c = r.center();
-                points.insert(points.end(), {r.topRight(), r.bottomLeft(), QPointF(c.x(), r.top()),
-                                             QPointF(c.x(), r.bottom()), QPointF(r.left(), c.y()),
-                                             QPointF(r.right(), c.y())});
-            }
-            for (const QPointF& pt : points)
+            for (const QPointF& pt : ObjectHandles(r, o.type == sheet::ObjectType::Line))
                 p.drawRect(QRectF(pt - QPointF(s, s), QSizeF(2 * s, 2 * s)));
         }
         p.restore();

@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "platform/ui/windows/DragDrop.h"
 
 class QLineEdit;
+class QListWidget;
 class QScrollBar;
 class QTabBar;
 
@@ -203,6 +205,36 @@ public:
     // ---- drawing objects ----------------------------------------------------------------------
     // The topmost visible object under a point in twips from the control's corner; 0 when none.
     int ObjectAtPosition(int xTwips, int yTwips) const;
+    // Whether the user may move selected objects by dragging them and resize them by their
+    // handles. A protected sheet never allows it.
+    bool ObjectEditing() const { return objectEditing_; }
+    void SetObjectEditing(bool on) { objectEditing_ = on; }
+    // The list of a drop-down list object, opened under its field as a click opens it; choosing an
+    // entry (click, or arrows and Enter) writes its number into the linked cell. Escape, a click
+    // elsewhere or scrolling close it unchosen.
+    void OpenDropDown(int objectId);
+    void CloseDropDown();
+    // The drop-down list object whose list is open; 0 when none.
+    int OpenDropDownId() const { return dropId_; }
+
+    // ---- clipboard ----------------------------------------------------------------------------
+    // Cells and objects go through the engine's own clipboards, shared by every control of the
+    // program; other programs get the copied cells' text on the system clipboard. Ctrl+C, Ctrl+X
+    // and Ctrl+V run these unless a KeyDown handler consumes them. Each ends any in-cell edit first.
+    // Copies the selected objects, or else the first range of the selection.
+    void EditCopy();
+    // Copies the first range, then clears it; LockedCells (nothing done) when a protected sheet
+    // has locked cells in it. Raises Modified.
+    void EditCut();
+    // Pastes what was copied last at the selection: objects where they were, cells from the first
+    // range's top-left cell (or repeated over a multiple of their size), then selects what it
+    // wrote. When another program has put text on the system clipboard since, that text is pasted
+    // as typed entries instead. LockedCells on locked cells; raises Modified.
+    void EditPaste();
+    // The paste of cells with a kind (all, formats, formulas, values) from the engine's clipboard.
+    void EditPasteSpecial(sheet::CopyKind kind);
+    // True when a paste has something to paste.
+    bool CanPaste() const;
 
     // ---- the engine's own dialogs -------------------------------------------------------------
     // Each ends any in-cell edit first, acts on the selection (or the selected object) of the
@@ -267,7 +299,8 @@ signals:
     void Modified(int index);
     void StartRecalc(int index);
     void EndRecalc(int index);
-    // kind 1: an object was clicked, 2: an object was made by the user.
+    // kind 1: an object was clicked, 2: the user made or changed one (drawn, placed, moved,
+    // resized, formatted, an entry of its list chosen).
     void ObjectEvent(int index, int kind, int objectId);
 
 protected:
@@ -331,6 +364,9 @@ private:
     void HandleDoubleClick(QMouseEvent* event);
     void HandleWheel(QWheelEvent* event);
     bool HandleEditorKey(QKeyEvent* event);
+    // Ctrl+C, Ctrl+X, Ctrl+V; failures are told. True when the key was one of them.
+    bool ClipboardKey(int keyCode, int shift);
+    void SelectPasted(const sheet::Range& range);
     // Opens the editor after StartEdit (false when refused); `typed` goes after the text.
     bool OpenEditor(const QString& proposed, const QString& typed);
     // Confirms the edit; false when it stays open (refused, or the entry failed).
@@ -338,6 +374,18 @@ private:
     void CloseEditor();
     void PlaceEditor();
     void FinishToolDrag(QPointF end);
+    // Moving and resizing objects with the mouse (SheetControl_Objects.cpp).
+    bool ObjectsEditable() const;
+    QRectF ObjectFrame(const ObjectViewport& pane, const sheet::DrawingObject& object) const;
+    // Starts a resize when the press is on a handle of a selected object.
+    bool PressOnHandle(QPointF local);
+    void BeginObjectMove(QPointF local);
+    // The frames being dragged as they would be dropped now, in pixels of the grid view.
+    std::vector<std::pair<int, QRectF>> DraggedFrames() const;
+    void FinishObjectDrag();
+    void PaintObjectDrag(QPainter& painter) const;
+    void UpdateObjectCursor(QPointF local);
+    void ChooseDropDown(int row);
     int MouseX(QPointF p) const;
     int MouseY(QPointF p) const;
 
@@ -385,6 +433,24 @@ private:
     bool toolDrag_ = false;
     QPointF toolStart_;
     QPointF toolEnd_;
+
+    // An object drag: the pane it started in, the frames at the press, the handle (-1 moves).
+    struct ObjectDrag {
+        int handle = -1;
+        QPointF start;
+        QPointF now;
+        int firstRow = 1;
+        int firstCol = 1;
+        QPointF origin;
+        double u = 1.0 / 15;
+        std::vector<std::pair<int, QRectF>> frames;
+        int reduceTo = 0; // the object a click without a drag selects alone
+    };
+    std::optional<ObjectDrag> objectDrag_;
+    bool objectEditing_ = true;
+    bool objectCursor_ = false;
+    QListWidget* dropList_ = nullptr;
+    int dropId_ = 0;
 };
 
 } // namespace ui

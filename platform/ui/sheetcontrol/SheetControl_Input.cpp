@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -16,29 +16,17 @@
 #include "platform/ui/metrics/Twips.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/sheetcontrol/SheetGridView.h"
+#include "platform/ui/sheetcontrol/objects/ObjectCommands.h"
 
 namespace ui {
 
 namespace {
 
 constexpr int kPageUp = 33, kPageDown = 34, kEnd = 35, kHome = 36, kLeft = 37, kUp = 38, kRight = 39,
-              kDown = 40, kDelete = 46, kF2 = 113, kEnter = 13, kTab = 9, kEscape = 27;
+              kDown = 40, kDelete = 46, kF2 = 113, kF4 = 115, kEnter = 13, kTab = 9, kEscape = 27;
 
 bool InsideControl(const QWidget* w, const QWidget* control) {
     return w && (w == control || control->isAncestorOf(w));
-}
-
-// The cell a form control writes to: "B3", "$B$3" or "Feuil2!$B$3".
-bool LinkedCell(const sheet::Workbook& book, const QString& text, int& sheet, int& row, int& col) {
-    static const QRegularExpression re(
-        QStringLiteral("^=?(?:'?([^'!]+)'?!)?\\$?([A-Za-z]{1,2})\\$?([0-9]{1,5})$"));
-    const auto m = re.match(text.trimmed());
-    if (!m.hasMatch())
-        return false;
-    sheet = m.captured(1).isEmpty() ? book.Sheet() : book.SheetIndex(m.captured(1));
-    col = sheet::ColumnFromLetters(m.captured(2));
-    row = m.captured(3).toInt();
-    return sheet > 0 && col >= 1 && col <= sheet::kMaxCols && row >= 1 && row <= sheet::kMaxRows;
 }
 
 } // namespace
@@ -181,6 +169,16 @@ bool SheetControl::BuiltInKey(int key, int shift) {
             return true;
         default:
             return false;
+        }
+    }
+    if (ClipboardKey(key, shift))
+        return true;
+    // F4 or Alt+Down opens the list of a selected drop-down list, as on a combo box.
+    if ((key == kF4 || (key == kDown && (shift & vbAltMask))) && Book().SelectedObjectCount() == 1) {
+        const int id = Book().SelectedObjectId(1);
+        if (Book().HasObject(id) && Book().Object(id).type == sheet::ObjectType::DropDown) {
+            OpenDropDown(id);
+            return true;
         }
     }
     switch (key) {
@@ -392,6 +390,26 @@ bool SheetControl::eventFilter(QObject* watched, QEvent* event) {
         HandleKeyRelease(static_cast<QKeyEvent*>(event));
         return false;
     }
+    if (dropList_ && watched == dropList_) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
+                ChooseDropDown(dropList_->currentRow());
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                CloseDropDown();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            CloseDropDown();
+            if (focusInside_ && !InsideControl(QApplication::focusWidget(), this)) {
+                focusInside_ = false;
+                emit LostFocus(index_);
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == editor_ && event->type() == QEvent::FocusOut && focusInside_ &&
         !InsideControl(QApplication::focusWidget(), this)) {
         focusInside_ = false;
@@ -511,6 +529,7 @@ void SheetControl::HandleMousePress(QMouseEvent* e) {
     const int shift = KeyMap::ShiftMask(e->modifiers());
     view_->setFocus();
     emit MouseDown(index_, button, shift, MouseX(c), MouseY(c));
+    CloseDropDown();
     int row = -1, col = -1;
     HitTestPixels(local, row, col);
     if (e->button() == Qt::LeftButton && (toolMode_ == 2 || insertType_)) {
@@ -519,6 +538,8 @@ void SheetControl::HandleMousePress(QMouseEvent* e) {
         return;
     }
     if (editing_ && !ConfirmEdit())
+        return;
+    if (e->button() == Qt::LeftButton && PressOnHandle(local))
         return;
     if (PressOnObject(local, e->button(), shift))
         return;
@@ -548,28 +569,33 @@ bool SheetControl::PressOnObject(QPointF local, Qt::MouseButton button, int shif
     const sheet::DrawingObject& o = b.Object(id);
     const bool ctrl = shift & vbCtrlMask;
     const bool formControl = o.type == sheet::ObjectType::CheckBox || o.type == sheet::ObjectType::DropDown;
-    if (formControl && button == Qt::LeftButton && !ctrl) {
-        // A plain click works a form control; Ctrl+click selects it for its settings.
+    bool alreadySelected = false;
+    for (int i = 1; i <= b.SelectedObjectCount(); ++i)
+        alreadySelected = alreadySelected || b.SelectedObjectId(i) == id;
+    // A plain click works a form control; Ctrl+click selects it for its settings, after which a
+    // drag moves it like any other object.
+    if (formControl && button == Qt::LeftButton && !ctrl && !(alreadySelected && ObjectsEditable())) {
         if (o.type == sheet::ObjectType::CheckBox) {
-            sheet::DrawingObject changed = o;
-            changed.value = o.value == 1 ? 0 : 1;
-            b.SetObject(changed);
-            int s = 0, r = 0, c = 0;
-            if (LinkedCell(b, changed.linkedCell, s, r, c))
-                b.SetLogicalSRC(s, r, c, changed.value == 1);
+            try {
+                ToggleCheckBox(b, id);
+            } catch (const basic::Error& err) {
+                MsgBox(err.Description(), vbExclamation, appName_);
+            }
             Redraw();
             emit ObjectEvent(index_, 1, id);
             emit Modified(index_);
         } else {
             emit ObjectEvent(index_, 1, id);
+            if (b.HasObject(id))
+                OpenDropDown(id);
         }
         return true;
     }
-    bool alreadySelected = false;
-    for (int i = 1; i <= b.SelectedObjectCount(); ++i)
-        alreadySelected = alreadySelected || b.SelectedObjectId(i) == id;
-    // A right click on a selected object keeps the whole object selection for its menu.
-    if (!(button == Qt::RightButton && alreadySelected)) {
+    // A right click on a selected object keeps the whole object selection for its menu; a press on
+    // one keeps it for a drag of them all, and becomes a choice of that one if no drag follows.
+    const bool keepForDrag = button == Qt::LeftButton && !ctrl && alreadySelected &&
+                             b.SelectedObjectCount() > 1 && ObjectsEditable();
+    if (!(button == Qt::RightButton && alreadySelected) && !keepForDrag) {
         const bool add = ctrl && button == Qt::LeftButton && b.SelectedObjectCount() > 0;
         ChangeSelection([&] {
             if (!add)
@@ -578,6 +604,11 @@ bool SheetControl::PressOnObject(QPointF local, Qt::MouseButton button, int shif
         });
     }
     emit ObjectEvent(index_, 1, id);
+    if (button == Qt::LeftButton && !ctrl) {
+        BeginObjectMove(local);
+        if (objectDrag_ && keepForDrag)
+            objectDrag_->reduceTo = id;
+    }
     if (button == Qt::RightButton) {
         int row = -1, col = -1;
         HitTestPixels(local, row, col);
@@ -596,6 +627,12 @@ void SheetControl::HandleMouseMove(QMouseEvent* e) {
         view_->update();
         return;
     }
+    if (objectDrag_) {
+        objectDrag_->now = local;
+        view_->update();
+        return;
+    }
+    UpdateObjectCursor(local);
     if (!dragging_ || !(e->buttons() & Qt::LeftButton))
         return;
     int row = -1, col = -1;
@@ -616,7 +653,10 @@ void SheetControl::HandleMouseRelease(QMouseEvent* e) {
     const QPointF local = e->position();
     const QPointF c = local + QPointF(view_->pos());
     dragging_ = false;
-    if (toolDrag_) {
+    if (objectDrag_) {
+        objectDrag_->now = local;
+        FinishObjectDrag();
+    } else if (toolDrag_) {
         toolDrag_ = false;
         FinishToolDrag(local);
     } else if (insertType_) {

@@ -22,14 +22,52 @@ const DragSource* DragSourceOf(const QMimeData* data) {
     return ours ? &ours->Source() : nullptr;
 }
 
-Qt::DropAction StartDrag(QWidget& control, const DragSource& source, const QPixmap& icon) {
+namespace {
+
+DragRunner& Runner() {
+    static DragRunner runner;
+    return runner;
+}
+
+int gDragsRunning = 0;
+
+Qt::DropAction RunQtDrag(QWidget& control, QMimeData* data, const QPixmap& icon) {
     auto* drag = new QDrag(&control);
-    drag->setMimeData(new DragData(source));
+    drag->setMimeData(data);
     if (!icon.isNull()) {
         drag->setPixmap(icon);
         drag->setHotSpot(QPoint(icon.width() / 2, icon.height() / 2));
+        // The icon follows the pointer in place of the arrow, where the drop would be taken.
+        drag->setDragCursor(icon, Qt::MoveAction);
+        drag->setDragCursor(icon, Qt::CopyAction);
     }
     return drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+} // namespace
+
+void SetDragRunner(DragRunner runner) {
+    Runner() = std::move(runner);
+}
+
+bool DragInProgress() {
+    return gDragsRunning > 0;
+}
+
+Qt::DropAction StartDrag(QWidget& control, const DragSource& source, const QPixmap& icon) {
+    DragSource named = source;
+    if (!named.control)
+        named.control = &control;
+    ++gDragsRunning;
+    struct Done {
+        ~Done() { --gDragsRunning; }
+    } done;
+    if (const DragRunner& runner = Runner()) {
+        // The test's runner owns nothing: the data lives for the drag only.
+        DragData data(named);
+        return runner(control, &data, icon);
+    }
+    return RunQtDrag(control, new DragData(named), icon);
 }
 
 DropTarget::DropTarget(QWidget& target, OverHandler over, DropHandler drop)

@@ -15,13 +15,17 @@ class QWidget;
 namespace ui {
 
 // Where a drag inside the program comes from: the source control's name, its form's name and the
-// source window's MyID. Names compare without regard to case.
+// source window's MyID. Names compare without regard to case. The control itself tells the
+// members of a control array apart (List1(0) and List1(2) share their name); it is null once the
+// control is gone.
 struct DragSource {
     QString controlName;
     QString formName;
     QVariant myId;
+    QPointer<QObject> control = nullptr;
     bool IsControl(const QString& name) const { return controlName.compare(name, Qt::CaseInsensitive) == 0; }
     bool IsForm(const QString& name) const { return formName.compare(name, Qt::CaseInsensitive) == 0; }
+    bool Is(const QObject* other) const { return other && control == other; }
 };
 
 // Private MIME type of drags between the program's windows; other programs see nothing they can
@@ -44,7 +48,17 @@ private:
 const DragSource* DragSourceOf(const QMimeData* data);
 
 // Starts a manual drag of a control with its drag icon; returns when it was dropped or cancelled.
+// The icon is the pointer while the drag lasts, as the controls showed their drag icon; a
+// source without a control gets this one.
 Qt::DropAction StartDrag(QWidget& control, const DragSource& source, const QPixmap& icon);
+
+// True while a manual drag started by StartDrag runs.
+bool DragInProgress();
+
+// What StartDrag hands the drag to. Tests replace it to play the pointer's moves over the targets
+// without the windowing system's drag loop; an empty function puts the real one back.
+using DragRunner = std::function<Qt::DropAction(QWidget& control, QMimeData* data, const QPixmap& icon)>;
+void SetDragRunner(DragRunner runner);
 
 // The drag-over states the targets receive, numbered as the controls number them.
 enum DropState { DropEnter = 0, DropLeave = 1, DropOver = 2 };

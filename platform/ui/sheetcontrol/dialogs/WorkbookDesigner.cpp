@@ -8,6 +8,7 @@
 
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/InputBox.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
@@ -47,6 +48,8 @@ WorkbookDesigner::WorkbookDesigner(const sheet::Workbook& book, QWidget* parent)
     InsertColumnsButton = button(QStringLiteral("Insérer des colonnes"));
     DeleteColumnsButton = button(QStringLiteral("Supprimer des colonnes"));
     InsertSheetButton = button(QStringLiteral("Insérer une feuille"));
+    RenameSheetButton = button(QStringLiteral("Renommer la feuille..."));
+    DeleteSheetButton = button(QStringLiteral("Supprimer la feuille"));
     PageSetupButton = button(QStringLiteral("Mise en page..."));
     commands->addStretch();
     layout->addLayout(commands);
@@ -116,7 +119,37 @@ WorkbookDesigner::WorkbookDesigner(const sheet::Workbook& book, QWidget* parent)
             Sheet->SetActiveSheet(copy_->Sheet() + 1);
         });
     });
+    connect(RenameSheetButton, &QPushButton::clicked, this, [this] { RenameSheet(); });
+    connect(DeleteSheetButton, &QPushButton::clicked, this, [this] { DeleteSheet(); });
     Refresh();
+}
+
+void WorkbookDesigner::RenameSheet() {
+    Command([this] {
+        const int sheet = copy_->Sheet();
+        const QString current = copy_->SheetName(sheet);
+        const QString name = InputBox(QStringLiteral("Nom de la feuille :"), windowTitle(), current);
+        // An empty answer is the box's Cancel.
+        if (name.isEmpty() || name == current)
+            return;
+        copy_->SetSheetName(sheet, name);
+    });
+}
+
+void WorkbookDesigner::DeleteSheet() {
+    Command([this] {
+        if (copy_->NumSheets() <= 1) {
+            MsgBox(QStringLiteral("Un classeur doit contenir au moins une feuille."), vbExclamation,
+                   windowTitle());
+            return;
+        }
+        const int sheet = copy_->Sheet();
+        if (MsgBox(QStringLiteral("La feuille \"%1\" va être supprimée définitivement. Continuer ?")
+                       .arg(copy_->SheetName(sheet)),
+                   vbYesNo | vbQuestion | vbDefaultButton2, windowTitle()) != vbYes)
+            return;
+        copy_->DeleteSheets(sheet);
+    });
 }
 
 WorkbookDesigner::~WorkbookDesigner() {

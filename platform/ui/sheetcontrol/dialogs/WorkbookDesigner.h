@@ -34,6 +34,8 @@ public:
     QPushButton* InsertColumnsButton;
     QPushButton* DeleteColumnsButton;
     QPushButton* InsertSheetButton;
+    QPushButton* RenameSheetButton; // asks the new name of the active sheet
+    QPushButton* DeleteSheetButton; // asks before deleting the active sheet
     QPushButton* PageSetupButton;
     QPushButton* OkButton;
     QPushButton* CancelButton;
@@ -45,6 +47,10 @@ public:
     // the workbook refused it.
     bool StoreFormulaBar();
     void accept() override;
+    // The sheet commands of the buttons; the workbook's refusals (a name in use, a bad name) and
+    // the last sheet's deletion are told and change nothing.
+    void RenameSheet();
+    void DeleteSheet();
 
 private:
     void Refresh();

@@ -1,8 +1,10 @@
 #include "platform/ui/sheetcontrol/objects/ObjectCommands.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/sheetcontrol/print/AreaText.h"
 
 namespace ui {
 
@@ -184,6 +186,84 @@ std::vector<int> ObjectBuffer::Paste(sheet::Workbook& book, int sheet) const {
 ObjectBuffer& ObjectBuffer::Shared() {
     static ObjectBuffer buffer;
     return buffer;
+}
+
+bool LinkedCellOf(const sheet::Workbook& book, const sheet::DrawingObject& o, int& targetSheet, int& row,
+                  int& col, int sheet) {
+    QString text = o.linkedCell.trimmed();
+    if (text.startsWith(QLatin1Char('=')))
+        text.remove(0, 1);
+    if (text.isEmpty())
+        return false;
+    const std::optional<AreaRef> ref = ParseAreaRef(text);
+    if (!ref || ref->range.Rows() != 1 || ref->range.Cols() != 1)
+        return false;
+    targetSheet =
+        ref->sheetName.isEmpty() ? (sheet == 0 ? book.Sheet() : sheet) : book.SheetIndex(ref->sheetName);
+    row = ref->range.row1;
+    col = ref->range.col1;
+    return targetSheet > 0;
+}
+
+QStringList DropDownItems(const sheet::Workbook& book, const sheet::DrawingObject& o, int sheet) {
+    const QString source = o.sourceRange.trimmed();
+    if (source.isEmpty())
+        return o.items;
+    const std::optional<AreaRef> ref =
+        ParseAreaRef(source.startsWith(QLatin1Char('=')) ? source.mid(1) : source);
+    if (!ref)
+        return o.items;
+    const int s =
+        ref->sheetName.isEmpty() ? (sheet == 0 ? book.Sheet() : sheet) : book.SheetIndex(ref->sheetName);
+    if (s <= 0)
+        return {};
+    // A whole column as input range stops at the sheet's data.
+    const sheet::Range r = ref->range;
+    const int lastRow = std::min(r.row2, std::max(r.row1, book.LastDataRow(s)));
+    const int lastCol = std::min(r.col2, std::max(r.col1, book.LastDataColumn(s)));
+    QStringList items;
+    for (int row = r.row1; row <= lastRow; ++row)
+        for (int col = r.col1; col <= lastCol; ++col) {
+            if (items.size() == kMaxDropDownItems)
+                return items;
+            items << book.TextSRC(s, row, col);
+        }
+    return items;
+}
+
+int DropDownChoice(const sheet::Workbook& book, const sheet::DrawingObject& o, int sheet) {
+    const int count = int(DropDownItems(book, o, sheet).size());
+    int s = 0, row = 0, col = 0;
+    if (LinkedCellOf(book, o, s, row, col, sheet)) {
+        const std::optional<double> n = book.TryNumberSRC(s, row, col);
+        if (n && *n >= 1 && *n <= count && *n == std::floor(*n))
+            return int(*n);
+    }
+    return o.value >= 1 && o.value <= count ? o.value : 0;
+}
+
+void ChooseDropDownEntry(sheet::Workbook& book, int id, int entry, int sheet) {
+    sheet::DrawingObject o = book.Object(id, sheet);
+    if (o.type != sheet::ObjectType::DropDown || entry < 1 || entry > DropDownItems(book, o, sheet).size())
+        sheet::Fail(sheet::err::InvalidArgument);
+    o.value = entry;
+    book.SetObject(o, sheet);
+    int s = 0, row = 0, col = 0;
+    if (LinkedCellOf(book, o, s, row, col, sheet))
+        book.SetNumberSRC(s, row, col, entry);
+    book.SetModified(true);
+}
+
+void ToggleCheckBox(sheet::Workbook& book, int id, int sheet) {
+    sheet::DrawingObject o = book.Object(id, sheet);
+    if (o.type != sheet::ObjectType::CheckBox)
+        sheet::Fail(sheet::err::InvalidArgument);
+    o.value = o.value == 1 ? 0 : 1;
+    book.SetObject(o, sheet);
+    int s = 0, row = 0, col = 0;
+    if (LinkedCellOf(book, o, s, row, col, sheet))
+        book.SetLogicalSRC(s, row, col, o.value == 1);
+    book.SetModified(true);
 }
 
 } // namespace ui

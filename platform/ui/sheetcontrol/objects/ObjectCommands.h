@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,6 +55,23 @@ struct ObjectFill {
 ObjectFill GetObjectFill(const sheet::Workbook& book, int id, int sheet = 0);
 // A negative pattern keeps each object's; no foreground keeps each object's colour.
 void ApplyObjectFill(sheet::Workbook& book, int pattern, std::optional<int32_t> foreground, int sheet = 0);
+
+// The cell a check box or a drop-down list writes to ("B3", "$B$3", "Feuil2!$B$3"); false when the
+// object has none or the text names no cell of the workbook.
+bool LinkedCellOf(const sheet::Workbook& book, const sheet::DrawingObject& object, int& targetSheet, int& row,
+                  int& col, int sheet = 0);
+// The entries a drop-down list offers: the texts of its input range when it has one (row by row,
+// at most kMaxDropDownItems), else its own entries.
+inline constexpr int kMaxDropDownItems = 1000;
+QStringList DropDownItems(const sheet::Workbook& book, const sheet::DrawingObject& object, int sheet = 0);
+// The entry a drop-down list shows, from 1; 0 when none. The linked cell decides when it holds the
+// number of an entry, so that a value typed there shows in the list.
+int DropDownChoice(const sheet::Workbook& book, const sheet::DrawingObject& object, int sheet = 0);
+// What a user's choice does: the object keeps the entry's number (from 1) and its linked cell gets
+// it. Out-of-range numbers are refused (InvalidArgument).
+void ChooseDropDownEntry(sheet::Workbook& book, int id, int entry, int sheet = 0);
+// What a click on a check box does: it turns over and its linked cell gets TRUE or FALSE.
+void ToggleCheckBox(sheet::Workbook& book, int id, int sheet = 0);
 
 // Copies one object into a sheet of another workbook (or the same one) at the same place, with
 // its look and settings; returns the new id, which is then the selected object of that sheet.

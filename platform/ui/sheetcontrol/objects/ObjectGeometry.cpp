@@ -129,4 +129,71 @@ int ObjectAt(const sheet::Workbook& book, const QPointF& twips, int originRow, i
     return 0;
 }
 
+namespace {
+
+// Walks cells from `origin` by `twips`, whatever side: the cell reached and the fraction of it.
+double FractionalAt(const sheet::Workbook& book, int sheet, int origin, double twips, int limit,
+                    int sizeOf(const sheet::Workbook&, int, int)) {
+    int cell = std::clamp(origin, 1, limit);
+    double rest = twips;
+    if (rest >= 0) {
+        for (;; ++cell) {
+            const int size = sizeOf(book, sheet, cell);
+            if (rest < size)
+                return cell + rest / size;
+            if (cell == limit)
+                return limit + 1.0;
+            rest -= size;
+        }
+    }
+    while (cell > 1) {
+        --cell;
+        const int size = sizeOf(book, sheet, cell);
+        rest += size;
+        if (rest >= 0)
+            return size > 0 ? cell + rest / size : cell;
+    }
+    return 1.0;
+}
+
+} // namespace
+
+double FractionalColumnAt(const sheet::Workbook& book, int sheet, int originCol, double twips) {
+    return FractionalAt(book, sheet, originCol, twips, sheet::kMaxCols, VisibleColWidth);
+}
+
+double FractionalRowAt(const sheet::Workbook& book, int sheet, int originRow, double twips) {
+    return FractionalAt(book, sheet, originRow, twips, sheet::kMaxRows, VisibleRowHeight);
+}
+
+std::vector<QPointF> ObjectHandles(const QRectF& r, bool isLine) {
+    std::vector<QPointF> points{r.topLeft(), r.bottomRight()};
+    if (!isLine) {
+        const QPointF c = r.center();
+        points.insert(points.end(),
+                      {r.topRight(), r.bottomLeft(), QPointF(c.x(), r.top()), QPointF(c.x(), r.bottom()),
+                       QPointF(r.left(), c.y()), QPointF(r.right(), c.y())});
+    }
+    return points;
+}
+
+QRectF ResizedFrame(const QRectF& frame, int handle, const QPointF& d) {
+    double left = frame.left(), top = frame.top(), right = frame.right(), bottom = frame.bottom();
+    // Which edges each handle drags: left, top, right, bottom.
+    static constexpr bool kEdges[8][4] = {{1, 1, 0, 0}, {0, 0, 1, 1}, {0, 1, 1, 0}, {1, 0, 0, 1},
+                                          {0, 1, 0, 0}, {0, 0, 0, 1}, {1, 0, 0, 0}, {0, 0, 1, 0}};
+    if (handle < 0 || handle > 7)
+        return frame;
+    const bool* e = kEdges[handle];
+    if (e[0])
+        left += d.x();
+    if (e[1])
+        top += d.y();
+    if (e[2])
+        right += d.x();
+    if (e[3])
+        bottom += d.y();
+    return QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
+}
+
 } // namespace ui

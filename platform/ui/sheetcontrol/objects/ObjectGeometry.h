@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointF>
 #include <QRectF>
+#include <vector>
 
 #include "platform/sheet/DrawingObject.h"
 
@@ -34,6 +35,20 @@ void AnchorAt(const sheet::Workbook& book, sheet::DrawingObject& object, const O
 // read, so a view near its objects stays cheap on a full sheet.
 double RowSpanTwips(const sheet::Workbook& book, int sheet, int from, int to);
 double ColSpanTwips(const sheet::Workbook& book, int sheet, int from, int to);
+
+// The fractional column (row) at an offset in twips from the left (top) edge of column (row)
+// `origin`: the inverse of the spans above, hidden columns (rows) taking no room. Offsets before
+// the first column (row) give 1, beyond the last the far edge of the sheet.
+double FractionalColumnAt(const sheet::Workbook& book, int sheet, int originCol, double twips);
+double FractionalRowAt(const sheet::Workbook& book, int sheet, int originRow, double twips);
+
+// Where the handles of a selected object's frame lie: the two corners a line runs between, and for
+// every other object also the two other corners and the middles of the sides. The order is the
+// handle numbers of ResizedFrame.
+std::vector<QPointF> ObjectHandles(const QRectF& frame, bool isLine);
+// The frame after dragging handle `handle` (an index into ObjectHandles) by `delta`; corners move
+// both edges they touch, side middles one. The result is normalised.
+QRectF ResizedFrame(const QRectF& frame, int handle, const QPointF& delta);
 
 // The object's frame in twips relative to the top-left corner of cell (originRow, originCol).
 QRectF ObjectRectTwips(const sheet::Workbook& book, const sheet::DrawingObject& object, int originRow = 1,

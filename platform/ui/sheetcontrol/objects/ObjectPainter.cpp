@@ -7,6 +7,7 @@
 
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/metrics/Colors.h"
+#include "platform/ui/sheetcontrol/objects/ObjectCommands.h"
 #include "platform/ui/sheetcontrol/objects/ObjectGeometry.h"
 
 namespace ui {
@@ -70,7 +71,8 @@ Qt::PenStyle PenOf(int style) {
     }
 }
 
-void PaintOne(QPainter& p, const sheet::DrawingObject& o, const QRectF& r, const ObjectViewport& vp) {
+void PaintOne(QPainter& p, const sheet::Workbook& book, int sheet, const sheet::DrawingObject& o,
+              const QRectF& r, const ObjectViewport& vp) {
     using T = sheet::ObjectType;
     const bool bw = vp.blackAndWhite;
     QPen pen(ColorOf(o.lineColor, bw, Qt::black));
@@ -152,9 +154,9 @@ void PaintOne(QPainter& p, const sheet::DrawingObject& o, const QRectF& r, const
         const QPointF c = arrow.center();
         p.drawPolygon(
             QPolygonF({c + QPointF(-h / 4, -h / 8), c + QPointF(h / 4, -h / 8), c + QPointF(0, h / 6)}));
-        if (o.value >= 1 && o.value <= o.items.size())
+        if (const int choice = DropDownChoice(book, o, sheet); choice > 0)
             p.drawText(field.adjusted(h / 5, 0, -h, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                       o.items[o.value - 1]);
+                       DropDownItems(book, o, sheet)[choice - 1]);
         break;
     }
     }
@@ -179,7 +181,7 @@ void PaintObjects(QPainter& painter, const sheet::Workbook& book, int sheet, con
         const QRectF r(vp.origin + t.topLeft() * vp.unitsPerTwip, t.size() * vp.unitsPerTwip);
         if (!vp.clip.isEmpty() && !r.adjusted(-1, -1, 1, 1).intersects(vp.clip))
             continue;
-        PaintOne(painter, o, r, vp);
+        PaintOne(painter, book, sheet, o, r, vp);
     }
     painter.restore();
 }

@@ -114,6 +114,61 @@ TEST(MaskedEdit, DateMaskShowsBlanksTakesDigitsAndRefusesMisfits) {
     EXPECT_EQ(time.Text(), QStringLiteral("  :  "));
 }
 
+TEST(MaskedEdit, TheFormatShowsWhileTheBoxIsNotEdited) {
+    struct Case {
+        const char* mask;
+        const char* format;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"99.99.9999", "dd.mm.yyyy", "05.03.2024", "05.03.2024"},
+        {"99.99.9999", "d mmmm yyyy", "05.03.2024", "5 mars 2024"},
+        {"99.99.9999", "d mmmm yyyy", "05.03.    ", "05.03.    "}, // no date yet: as it is
+        {"99.99.9999", "d mmmm yyyy", "  .  .    ", "  .  .    "}, // empty: as it is
+        {"99:99", "hh:mm", "07:05", "07:05"},
+        {"99:99", "h\\hnn", "07:05", "7h05"},
+        {"9999", "000000", "1234", "001234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ui::MaskedEdit box;
+        box.SetPromptChar(QLatin1Char(' '));
+        box.SetMask(QString::fromUtf8(c.mask));
+        box.SetFormat(QString::fromUtf8(c.format));
+        box.SetText(QString::fromUtf8(c.text));
+        EXPECT_EQ(box.FormattedText(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(box.Text(), QString::fromUtf8(c.text)) << "Text keeps what the mask holds";
+    }
+
+    // Without the focus the box shows the format; with it, the mask comes back for editing.
+    QWidget form;
+    auto* date = new ui::MaskedEdit(&form);
+    auto* other = new ui::TextBox(&form);
+    other->move(0, 40);
+    date->SetPromptChar(QLatin1Char(' '));
+    date->SetMask(QStringLiteral("99.99.9999"));
+    date->SetFormat(QStringLiteral("d mmmm yyyy"));
+    date->SetText(QStringLiteral("31.12.2024"));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(date->DisplayedText(), QStringLiteral("31 décembre 2024"));
+    EXPECT_FALSE(date->grab().isNull());
+    date->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(date->hasFocus());
+    EXPECT_EQ(date->DisplayedText(), QStringLiteral("31.12.2024"));
+    date->setCursorPosition(0);
+    QTest::keyClicks(date, QStringLiteral("01"));
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(date->Text(), QStringLiteral("01.12.2024"));
+    EXPECT_EQ(date->DisplayedText(), QStringLiteral("1 décembre 2024"));
+}
+
 TEST(ComboBox, SortedItemsAndClickOnChoiceByUserOrCode) {
     ui::ComboBox combo(ui::vbComboDropdownList);
     combo.SetSorted(true);
@@ -209,6 +264,8 @@ TEST(CheckBox, ValueByCodeRaisesClickAndRightButtonRaisesMouseDown) {
     box.SetValue(ui::vbChecked);
     EXPECT_EQ(clicks.count(), 1);
     QTest::mousePress(&box, Qt::RightButton, {}, QPoint(3, 3));
+    // The button goes up again, or the pointer's state would hold it down for the next tests.
+    QTest::mouseRelease(&box, Qt::RightButton, {}, QPoint(3, 3));
     ASSERT_EQ(downs.count(), 1);
     EXPECT_EQ(downs.at(0).at(0).toInt(), ui::vbRightButton);
     EXPECT_EQ(box.Value(), ui::vbChecked);
@@ -267,6 +324,39 @@ TEST(MouseWheel, OneEventPerNotchAndTheTargetDoesNotScroll) {
     turn(-60);
     EXPECT_EQ(directions, (QList<int>{1, 1, -1}));
     EXPECT_EQ(target.TopIndex(), 0);
+}
+
+TEST(StatusBar, AClickOnThePictureOfAPanelIsAClickOnThatPanel) {
+    ui::StatusBar bar;
+    bar.AddPanel(ui::sbrText, QStringLiteral("Prêt"));
+    bar.AddPanel(ui::sbrTime, {}, 900);
+    const int maker = bar.AddPanel(ui::sbrText, QStringLiteral("www.example.org"), 3000);
+    QPixmap logo(16, 16);
+    logo.fill(Qt::red);
+    bar.SetPanelPicture(maker, logo);
+    bar.resize(700, 30);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QLabel* picture = nullptr;
+    for (QLabel* l : bar.findChildren<QLabel*>())
+        if (!l->pixmap().isNull())
+            picture = l;
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(picture->isVisible());
+    QSignalSpy clicks(&bar, &ui::StatusBar::PanelClick);
+    QSignalSpy doubles(&bar, &ui::StatusBar::PanelDblClick);
+    // Through the window, as the pointer's click arrives: it lands on whatever lies under it.
+    const QPoint onPicture = picture->mapTo(&bar, picture->rect().center());
+    QTest::mouseClick(bar.windowHandle(), Qt::LeftButton, {}, onPicture);
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).toInt(), maker);
+    QTest::mouseDClick(bar.windowHandle(), Qt::LeftButton, {}, onPicture);
+    ASSERT_EQ(doubles.count(), 1);
+    EXPECT_EQ(doubles.at(0).at(0).toInt(), maker);
+    // The right button is no click.
+    const int before = clicks.count();
+    QTest::mouseClick(bar.windowHandle(), Qt::RightButton, {}, onPicture);
+    EXPECT_EQ(clicks.count(), before);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/fs/Path.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/FileControls.h"
+#include "platform/winsys/LaunchHook.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
 #include <QDir>
@@ -270,6 +271,82 @@ TEST_F(Files, DriveFolderAndFileListsFollowEachOther) {
         }
     }
     EXPECT_EQ(folders.Path(), QStringLiteral("C:\\DEVIS"));
+}
+
+// The old help file has no viewer here: the document of the same name beside it is shown, found
+// without regard to case; a topic key becomes the anchor of an HTML document.
+TEST(Help, ShowsTheDocumentBesideTheOldHelpFile) {
+    struct Case {
+        const char* present;
+        const char* helpFile;
+        int command;
+        const char* key;
+        const char* opened; // Windows path, or the end of a file URL
+    };
+    const Case cases[] = {
+        {"zxv5.PDF", "C:\\AIDE1\\ZXV5.HLP", ui::cdlHelpContents, "", "C:\\AIDE1\\ZXV5.pdf"},
+        {"ZXV5.html", "C:\\AIDE2\\ZXV5.HLP", ui::cdlHelpKey, "Devis", "/drive_c/AIDE2/ZXV5.html#Devis"},
+        {"ZXV5.html", "C:\\AIDE3\\ZXV5.HLP", ui::cdlHelpContents, "Devis", "C:\\AIDE3\\ZXV5.html"},
+        {"Manuel.odt", "C:\\AIDE4\\Manuel.odt", ui::cdlHelpContext, "", "C:\\AIDE4\\Manuel.odt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.helpFile);
+        const QString windows = QString::fromUtf8(c.helpFile);
+        const QString folder = windows.left(windows.lastIndexOf(u'\\') + 1);
+        QDir().mkpath(fs::ToNative(folder));
+        QFile doc(fs::ToNative(folder) + u'/' + QString::fromUtf8(c.present));
+        ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+        doc.write("aide");
+        doc.close();
+        ui::CommonDialog dialog;
+        dialog.HelpFile = windows;
+        dialog.HelpCommand = c.command;
+        dialog.HelpKey = QString::fromUtf8(c.key);
+        ui::TestScript::ClearLog();
+        ASSERT_TRUE(dialog.ShowHelp());
+        ASSERT_EQ(ui::TestScript::Log().size(), 1u);
+        const ui::DialogRecord& launch = ui::TestScript::Log().back();
+        EXPECT_EQ(launch.kind, ui::DialogKind::Launch);
+        EXPECT_EQ(launch.launchKind, QStringLiteral("OpenUrl"));
+        const QString opened = QString::fromUtf8(c.opened);
+        if (opened.startsWith(u'/')) {
+            EXPECT_TRUE(launch.text.startsWith(QStringLiteral("file://"))) << launch.text.toStdString();
+            EXPECT_TRUE(launch.text.endsWith(opened)) << launch.text.toStdString();
+        } else {
+            EXPECT_EQ(launch.text, fs::ToNative(opened));
+        }
+    }
+    ui::CommonDialog quit;
+    quit.HelpCommand = ui::cdlHelpQuit;
+    ui::TestScript::ClearLog();
+    EXPECT_TRUE(quit.ShowHelp());
+    EXPECT_TRUE(ui::TestScript::Log().empty());
+}
+
+TEST(Help, AMissingDocumentOrViewerIsToldAndNothingElseHappens) {
+    ui::CommonDialog dialog;
+    dialog.HelpFile = QStringLiteral("C:\\ZX6\\ZXV5.HLP");
+    dialog.HelpCommand = ui::cdlHelpContents;
+    ui::TestScript::Answer(ui::vbOK);
+    EXPECT_FALSE(dialog.ShowHelp());
+    EXPECT_TRUE(
+        testsupport::MessageShown(QStringLiteral("Le fichier d'aide C:\\ZX6\\ZXV5.HLP est introuvable.")));
+
+    // A desktop without an opener: nothing takes the request and no opener is on the path.
+    QDir().mkpath(fs::ToNative(QStringLiteral("C:\\ZX6")));
+    QFile doc(fs::ToNative(QStringLiteral("C:\\ZX6")) + QStringLiteral("/ZXV5.pdf"));
+    ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+    doc.close();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "");
+    winsys::SetLaunchInterceptor([](const winsys::LaunchRequest&) { return false; });
+    ui::TestScript::Answer(ui::vbOK);
+    const bool shown = dialog.ShowHelp();
+    ui::TestScript::Install();
+    qputenv("PATH", path);
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(testsupport::MessageShown(
+        QStringLiteral("Aucun programme ne permet d'afficher le fichier d'aide C:\\ZX6\\ZXV5.pdf.")));
 }
 
 } // namespace

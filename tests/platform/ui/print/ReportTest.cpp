@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -180,6 +181,107 @@ TEST(ReportLayout, EmptyDataGivesOnePageWithHeaders) {
         EXPECT_NE(layout.Definition().bands[static_cast<size_t>(placed.band)].kind, ReportBandKind::Detail);
 }
 
+const char* const kLongTexts = R"R(ZXREPORT 1
+PAGE Paper=9 Margins=1000,1000,1000,1000
+QUERY Main
+  SELECT Task, Text FROM WordProc
+END
+BAND PageHeader Height=300
+TEXT X=0 W=9000 Value="Textes des postes"
+BAND Detail Height=300 CanGrow
+TEXT X=0 W=1000 Value="{Task}"
+TEXT X=1200 Y=20 W=3000 H=260 Wrap Value="{Text}"
+BAND ReportFooter Height=300
+TEXT X=0 W=3000 Wrap Value="Fin du rapport, une ligne coupée à sa hauteur parce que la bande ne grandit pas"
+BAND PageFooter Height=300
+TEXT X=0 W=9000 Align=Center Value="Page {PAGE} / {PAGES}"
+)R";
+
+ui::ReportRows LongTexts(int count) {
+    ui::ReportRows rows;
+    rows.columns = {QStringLiteral("Task"), QStringLiteral("Text")};
+    for (int t = 1; t <= count; ++t) {
+        QString text;
+        // Task t has t sentences: the bands grow with it.
+        for (int s = 0; s < t; ++s)
+            text +=
+                QStringLiteral("Fourniture et pose de maçonnerie en briques pleines, phrase %1. ").arg(s + 1);
+        if (t == 2)
+            text += QStringLiteral("\nNouvelle ligne du texte.");
+        rows.rows.push_back({QStringLiteral("T%1").arg(t), text.trimmed()});
+    }
+    return rows;
+}
+
+TEST(ReportLayout, WrappedTextsGrowTheirBandsAndMoveThemToTheNextPage) {
+    ui::ReportLayout layout(ui::ParseReportDefinition(QString::fromUtf8(kLongTexts)), LongTexts(12));
+    const ui::ReportDefinition& def = layout.Definition();
+    const int detail = def.Band(ReportBandKind::Detail);
+    ASSERT_TRUE(def.bands[static_cast<size_t>(detail)].canGrow);
+    ASSERT_TRUE(def.bands[static_cast<size_t>(detail)].items[1].wrap);
+    layout.Paginate(QSizeF(11906, 16838));
+    ASSERT_GE(layout.PageCount(), 2);
+    const double bottom = 16838 - 1000 - 300;
+    const ui::ReportItem& text = def.bands[static_cast<size_t>(detail)].items[1];
+    const QFont font = [&] {
+        QFont f(text.font);
+        f.setPixelSize(200);
+        return f;
+    }();
+    const double lineSpacing = QFontMetricsF(font).lineSpacing();
+    QStringList wordsSeen;
+    int previousLines = 0;
+    for (int p = 0; p < layout.PageCount(); ++p) {
+        double lastBottom = 0;
+        for (const ui::PlacedBand& placed : layout.Pages()[static_cast<size_t>(p)].bands) {
+            EXPECT_GE(placed.top, lastBottom - 0.001) << "bands never overlap";
+            if (def.bands[static_cast<size_t>(placed.band)].kind == ReportBandKind::PageFooter)
+                continue;
+            lastBottom = placed.top + placed.height;
+            EXPECT_LE(lastBottom, bottom + 0.001) << "page " << p;
+            if (placed.band != detail)
+                continue;
+            const QStringList lines = layout.ItemLines(text, placed, p);
+            EXPECT_GE(lines.size(), previousLines) << "longer texts take more lines";
+            previousLines = static_cast<int>(lines.size());
+            // The band is as tall as its lines need beyond the item's box, and never less than its own.
+            EXPECT_DOUBLE_EQ(placed.height, std::max(300.0, 300 + lines.size() * lineSpacing - 260));
+            for (const QString& line : lines)
+                EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), 3000.0) << line.toStdString();
+            wordsSeen << lines.join(u' ');
+        }
+    }
+    ASSERT_EQ(wordsSeen.size(), 12);
+    // Breaking at blanks keeps every word; the line break of the text starts a line of its own.
+    EXPECT_EQ(wordsSeen[0], LongTexts(1).rows[0][1].toString());
+    ui::PlacedBand second;
+    for (const ui::PlacedBand& placed : layout.Pages()[0].bands)
+        if (placed.band == detail && placed.row == 1)
+            second = placed;
+    EXPECT_EQ(layout.ItemLines(text, second, 0).last(), QStringLiteral("Nouvelle ligne du texte."));
+}
+
+TEST(ReportLayout, AWordWiderThanItsItemIsCut) {
+    const QString definition =
+        QStringLiteral("ZXREPORT 1\nQUERY Main\n SELECT Text FROM T\nEND\nBAND Detail Height=250 CanGrow\n"
+                       "TEXT X=0 W=600 Wrap Value=\"{Text}\"\n");
+    ui::ReportRows rows;
+    rows.columns = {QStringLiteral("Text")};
+    rows.rows.push_back({QStringLiteral("Anticonstitutionnellement")});
+    rows.rows.push_back({QString()});
+    ui::ReportLayout layout(ui::ParseReportDefinition(definition), rows);
+    layout.Paginate(QSizeF(11906, 16838));
+    const ui::ReportPage& page = layout.Pages()[0];
+    ASSERT_EQ(page.bands.size(), 2u);
+    const ui::ReportItem& item = layout.Definition().bands[0].items[0];
+    const QStringList lines = layout.ItemLines(item, page.bands[0], 0);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.join(QString()), QStringLiteral("Anticonstitutionnellement"));
+    EXPECT_GT(page.bands[0].height, 250);
+    // An empty text keeps the band's own height.
+    EXPECT_DOUBLE_EQ(page.bands[1].height, 250);
+}
+
 class ReportRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -315,6 +417,28 @@ TEST(ReportFormula, SplitsNameAndValue) {
             EXPECT_EQ(value, QString::fromUtf8(c.value));
         }
     }
+}
+
+TEST_F(ReportRunnerTest, WrappedLinesArePrintedAndAFixedBandCutsThem) {
+    QFile file(programFolder + QStringLiteral("/TEXTES.ZXR"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kLongTexts);
+    file.close();
+    ui::ReportRunner::SetDataOpener([](const QString&) {
+        auto data = std::make_unique<ui::MemoryReportData>();
+        data->Add(QStringLiteral("SELECT Task, Text FROM WordProc"), LongTexts(3));
+        return data;
+    });
+    runner.ReportFileName = QStringLiteral("C:\\ZX6\\TEXTES.ZXR");
+    runner.Destination = ui::ReportRunner::ToPrinter;
+    runner.Run();
+    const QString text = printtest::PdfText(printer.OutputFile());
+    for (int s = 1; s <= 3; ++s)
+        EXPECT_TRUE(text.contains(QStringLiteral("phrase %1.").arg(s))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Nouvelle ligne du texte.")));
+    // The report footer does not grow: its first line only.
+    EXPECT_TRUE(text.contains(QStringLiteral("Fin du rapport")));
+    EXPECT_FALSE(text.contains(QStringLiteral("grandit pas")));
 }
 
 } // namespace

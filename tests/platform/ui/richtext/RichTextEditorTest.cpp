@@ -3,6 +3,7 @@
 #include "platform/ui/print/Printer.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -13,8 +14,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,6 +193,100 @@ TEST(RichTextEditor, CarriedSettingsGoToAnEmptyTextAndComeBack) {
     other.size = 20;
     editor.ApplyCarriedSettings(other);
     EXPECT_EQ(editor.TakeCarriedSettings().size, 12);
+}
+
+// Texts of their own sizes zoom like the rest: the layout grows with the zoom while the text
+// keeps what it stores.
+TEST(RichTextEditor, ZoomScalesTextsOfTheirOwnSizeAndKeepsTheText) {
+    RichTextEditor editor;
+    editor.resize(600, 400);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    const QString rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\li720\\f0\\fs48 Grand "
+                                       "titre\\par\\fs16 petit texte\\par}");
+    ASSERT_TRUE(editor.SetTextRTF(rtf));
+    const QString stored = editor.TextRTF();
+    QTextDocument* document = editor.Text->document();
+    const auto measure = [&] {
+        const QTextBlock first = document->begin();
+        return document->documentLayout()->blockBoundingRect(first);
+    };
+    const QRectF at100 = measure();
+    const qreal x100 = at100.x();
+    const bool couldUndo = editor.CanUndo();
+    editor.SetZoom(200);
+    const QRectF at200 = measure();
+    EXPECT_NEAR(at200.height() / at100.height(), 2.0, 0.15);
+    // The document's margin scales as well.
+    EXPECT_NEAR(at200.x(), 2 * x100, 0.5);
+    editor.SetZoom(50);
+    EXPECT_NEAR(measure().height() / at100.height(), 0.5, 0.1);
+    EXPECT_EQ(editor.TextRTF(), stored) << "the zoom changes nothing of the text";
+    EXPECT_EQ(editor.CanUndo(), couldUndo) << "nothing to undo comes from the zoom";
+    editor.SetZoom(100);
+    EXPECT_NEAR(measure().height(), at100.height(), 0.5);
+    EXPECT_NEAR(document->documentLayout()->blockBoundingRect(document->begin()).x(), x100, 0.5);
+}
+
+// The ruler's markers follow the mouse and set the paragraph's indents, as one step of undo.
+TEST(RichTextEditor, RulerMarkersDragTheIndentsOfTheSelection) {
+    RichTextEditor editor;
+    editor.resize(700, 400);
+    editor.SetEditMode(true);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(editor.SetTextRTF(QStringLiteral("{\\rtf1\\ansi\\pard un\\par deux\\par trois\\par}")));
+    ui::RichTextRuler* ruler = editor.Ruler;
+    ASSERT_TRUE(ruler->isVisible());
+    QTextCursor cursor(editor.Text->document());
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor); // paragraphs 1 and 2
+    editor.Text->setTextCursor(cursor);
+
+    auto drag = [&](ui::RichTextRuler::Marker marker, int dx) {
+        const QPoint from = ruler->MarkerPoint(marker);
+        ASSERT_EQ(ruler->MarkerAt(from), marker);
+        QTest::mousePress(ruler, Qt::LeftButton, {}, from);
+        QTest::mouseMove(ruler, from + QPoint(dx / 2, 0));
+        QTest::mouseMove(ruler, from + QPoint(dx, 0));
+        QTest::mouseRelease(ruler, Qt::LeftButton, {}, from + QPoint(dx, 0));
+    };
+    // 1 cm = 567 twips; at 100 % a pixel is 15 twips.
+    const int cm = static_cast<int>(std::lround(1440 / 2.54 / 15));
+    drag(ui::RichTextRuler::LeftIndentMarker, 2 * cm);
+    int left = 0, first = 0, right = 0;
+    editor.SelIndents(left, first, right);
+    EXPECT_NEAR(left, 1134, 15);
+    EXPECT_NEAR(first, -1134, 15) << "the first line stays where it was";
+    drag(ui::RichTextRuler::FirstIndentMarker, 3 * cm);
+    editor.SelIndents(left, first, right);
+    EXPECT_NEAR(left, 1134, 15);
+    EXPECT_NEAR(left + first, 1701, 15);
+    drag(ui::RichTextRuler::RightIndentMarker, -cm);
+    editor.SelIndents(left, first, right);
+    EXPECT_NEAR(right, 567, 15);
+    // A marker dragged past the column's start stops there.
+    drag(ui::RichTextRuler::LeftIndentMarker, -20 * cm);
+    editor.SelIndents(left, first, right);
+    EXPECT_EQ(left, 0);
+    EXPECT_GE(left + first, 0);
+
+    const ui::RichDocument d = ui::RichText::Read(editor.TextRTF());
+    ASSERT_EQ(d.paragraphs.size(), 3u);
+    EXPECT_NEAR(d.paragraphs[1].rightIndent, 567, 15);
+    EXPECT_EQ(d.paragraphs[2].rightIndent, 0) << "outside the selection nothing changes";
+    editor.Undo();
+    editor.SelIndents(left, first, right);
+    EXPECT_NEAR(left, 1134, 15) << "each drag is one step of undo";
+
+    // Read-only texts keep their indents.
+    editor.SetReadOnly(true);
+    const QPoint from = ruler->MarkerPoint(ui::RichTextRuler::RightIndentMarker);
+    QTest::mousePress(ruler, Qt::LeftButton, {}, from);
+    QTest::mouseMove(ruler, from - QPoint(cm, 0));
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, from - QPoint(cm, 0));
+    int right2 = 0;
+    editor.SelIndents(left, first, right2);
+    EXPECT_EQ(right2, right);
 }
 
 } // namespace

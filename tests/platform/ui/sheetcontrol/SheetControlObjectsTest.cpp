@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "platform/ui/sheetcontrol/dialogs/NameDialogs.h"
 #include "platform/ui/sheetcontrol/dialogs/ObjectFormatDialog.h"
 #include "platform/ui/sheetcontrol/dialogs/SizeDialogs.h"
+#include "platform/ui/sheetcontrol/objects/ObjectGeometry.h"
 #include "platform/ui/windows/DragDrop.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
@@ -61,6 +63,40 @@ protected:
         return book.AddObject(o);
     }
     QImage Shot() { return Grid()->grab().toImage(); }
+    // Top-left corner of a cell on the grid view.
+    QPoint Corner(int row, int col) {
+        return ui::ToPixels(control.CellRectangle(row, col)).topLeft() - Grid()->pos();
+    }
+    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
+        QTest::mousePress(Grid(), Qt::LeftButton, mods, from);
+        QTest::mouseMove(Grid(), (from + to) / 2);
+        QTest::mouseMove(Grid(), to);
+        QTest::mouseRelease(Grid(), Qt::LeftButton, mods, to);
+    }
+    void ExpectAt(int id, ui::ObjectPosition expected) {
+        const ui::ObjectPosition p = ui::GetObjectPosition(book, id);
+        EXPECT_NEAR(p.x1, expected.x1, 1e-6);
+        EXPECT_NEAR(p.y1, expected.y1, 1e-6);
+        EXPECT_NEAR(p.x2, expected.x2, 1e-6);
+        EXPECT_NEAR(p.y2, expected.y2, 1e-6);
+    }
+    int DropDown(const QStringList& items, const QString& linked) {
+        sheet::DrawingObject o;
+        o.type = sheet::ObjectType::DropDown;
+        o.row1 = 2;
+        o.col1 = 2;
+        o.row2 = 3;
+        o.col2 = 4;
+        o.items = items;
+        o.linkedCell = linked;
+        return book.AddObject(o);
+    }
+    QListWidget* List() { return control.findChild<QListWidget*>(QStringLiteral("DropDownList")); }
+    void ClickEntry(int row) {
+        QListWidget* list = List();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    }
 
     sheet::Workbook book;
     SheetControl control;
@@ -142,6 +178,159 @@ TEST_F(SheetControlObjects, CheckBoxClickTogglesItsLinkedCellAndCtrlClickSelects
     EXPECT_EQ(book.Object(id).value, 0);
 }
 
+// Whole cells are 64 x 17 pixels at 100 %, so drags by whole cells land on whole cells.
+TEST_F(SheetControlObjects, DraggingMovesAndHandlesResizeTheObject) {
+    const int id = Box(2, 2, 3, 3); // B2:C3, that is 2..4 both ways
+    const int dx = 64, dy = 17;
+    Drag(At(2, 2), At(2, 2) + QPoint(dx, 2 * dy));
+    ExpectAt(id, {3, 4, 5, 6});
+    EXPECT_EQ(book.SelectedObjectId(1), id);
+    EXPECT_EQ(log, QStringList({"SelChange", QStringLiteral("ObjectEvent 1 %1").arg(id),
+                                QStringLiteral("ObjectEvent 2 %1").arg(id), "Modified"}));
+
+    struct Case {
+        const char* handle;
+        QPoint at; // the handle, on the frame now at C4:D5
+        QPoint by;
+        ui::ObjectPosition expected;
+    };
+    const Case cases[] = {
+        {"bottom-right", Corner(6, 5), {dx, dy}, {3, 4, 6, 7}},
+        {"top-left", Corner(4, 3), {-dx, -dy}, {2, 3, 6, 7}},
+        {"top side", QPoint(Corner(3, 2).x() + 2 * dx, Corner(3, 2).y()), {0, 2 * dy}, {2, 5, 6, 7}},
+        {"right side, past the left edge",
+         QPoint(Corner(5, 6).x(), Corner(5, 6).y() + dy),
+         {-6 * dx, 0},
+         {1, 5, 2, 7}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        Drag(c.at, c.at + c.by);
+        ExpectAt(id, c.expected);
+        EXPECT_EQ(log, QStringList({QStringLiteral("ObjectEvent 2 %1").arg(id), "Modified"})) << c.handle;
+    }
+
+    // A click without a drag and a move beyond the sheet's corner keep the size.
+    log.clear();
+    QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(5, 1));
+    ExpectAt(id, {1, 5, 2, 7});
+    EXPECT_FALSE(log.contains("Modified"));
+    QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(10, 8));
+    EXPECT_EQ(book.SelectedObjectCount(), 0);
+}
+
+TEST_F(SheetControlObjects, SelectedObjectsMoveTogetherUnlessEditingIsOff) {
+    const int a = Box(2, 2, 2, 2);
+    const int b = Box(5, 3, 5, 3);
+    QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
+    QTest::mouseClick(Grid(), Qt::LeftButton, Qt::ControlModifier, At(5, 3));
+    ASSERT_EQ(book.SelectedObjectCount(), 2);
+    log.clear();
+    Drag(At(5, 3), At(6, 4));
+    ExpectAt(a, {3, 3, 4, 4});
+    ExpectAt(b, {4, 6, 5, 7});
+    EXPECT_EQ(log, QStringList({"ObjectEvent 1 " + QString::number(b), "ObjectEvent 2 " + QString::number(a),
+                                "ObjectEvent 2 " + QString::number(b), "Modified"}));
+
+    // A protected sheet, or the switch off, leave objects where they are; they can still be chosen.
+    for (bool protectedSheet : {true, false}) {
+        book.SetProtected(protectedSheet);
+        control.SetObjectEditing(protectedSheet);
+        log.clear();
+        Drag(Corner(4, 4), Corner(9, 9)); // a's handle
+        Drag(At(3, 3), At(8, 8));
+        ExpectAt(a, {3, 3, 4, 4});
+        EXPECT_EQ(book.SelectedObjectId(1), a);
+        EXPECT_FALSE(log.contains("Modified")) << protectedSheet;
+    }
+}
+
+TEST_F(SheetControlObjects, DropDownListOpensOnAClickAndAChoiceWritesTheLinkedCell) {
+    const int id = DropDown({"Heure", "Jour", "Semaine"}, QStringLiteral("$F$1"));
+    QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 3));
+    ASSERT_EQ(control.OpenDropDownId(), id);
+    ASSERT_TRUE(List() && List()->isVisible());
+    EXPECT_EQ(List()->count(), 3);
+    EXPECT_EQ(List()->item(1)->text(), QStringLiteral("Jour"));
+    EXPECT_TRUE(List()->hasFocus());
+    EXPECT_GE(List()->geometry().top(), ui::ToPixels(control.CellRectangle(2, 2)).bottom())
+        << "the list drops below the field";
+    EXPECT_EQ(book.SelectedObjectCount(), 0) << "working a list does not select it";
+    EXPECT_EQ(log, QStringList({QStringLiteral("ObjectEvent 1 %1").arg(id)}));
+
+    log.clear();
+    ClickEntry(1);
+    EXPECT_EQ(control.OpenDropDownId(), 0);
+    EXPECT_FALSE(List()->isVisible());
+    EXPECT_EQ(book.Object(id).value, 2);
+    EXPECT_EQ(book.NumberRC(1, 6), 2.0);
+    EXPECT_EQ(log, QStringList({QStringLiteral("ObjectEvent 2 %1").arg(id), "Modified"}));
+
+    // The keyboard: the list opens on the entry the linked cell holds.
+    book.SetNumberRC(1, 6, 3);
+    QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
+    EXPECT_EQ(List()->currentRow(), 2);
+    QTest::keyClick(List(), Qt::Key_Up);
+    QTest::keyClick(List(), Qt::Key_Up);
+    QTest::keyClick(List(), Qt::Key_Return);
+    EXPECT_EQ(book.NumberRC(1, 6), 1.0);
+    EXPECT_EQ(book.Object(id).value, 1);
+
+    // Escape and a click elsewhere close it without a choice.
+    for (bool escape : {true, false}) {
+        QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
+        ASSERT_EQ(control.OpenDropDownId(), id);
+        log.clear();
+        QTest::keyClick(List(), Qt::Key_Down);
+        if (escape)
+            QTest::keyClick(List(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(10, 1));
+        EXPECT_EQ(control.OpenDropDownId(), 0);
+        EXPECT_FALSE(List()->isVisible());
+        EXPECT_EQ(book.NumberRC(1, 6), 1.0);
+        EXPECT_FALSE(log.contains("Modified")) << escape;
+    }
+
+    // Selected with Ctrl+click for its settings, F4 opens it from the keyboard.
+    QTest::mouseClick(Grid(), Qt::LeftButton, Qt::ControlModifier, At(2, 2));
+    ASSERT_EQ(book.SelectedObjectId(1), id);
+    EXPECT_EQ(control.OpenDropDownId(), 0);
+    QTest::keyClick(Grid(), Qt::Key_F4);
+    EXPECT_EQ(control.OpenDropDownId(), id);
+    QTest::keyClick(List(), Qt::Key_Down);
+    QTest::keyClick(List(), Qt::Key_Enter);
+    EXPECT_EQ(book.NumberRC(1, 6), 2.0);
+}
+
+TEST_F(SheetControlObjects, DropDownEntriesComeFromItsInputRange) {
+    book.SetTextRC(1, 8, QStringLiteral("Euro"));
+    book.SetTextRC(2, 8, QStringLiteral("Franc"));
+    const int id = DropDown({}, QStringLiteral("A20"));
+    sheet::DrawingObject o = book.Object(id);
+    o.sourceRange = QStringLiteral("$H$1:$H$2");
+    book.SetObject(o);
+    QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
+    ASSERT_EQ(control.OpenDropDownId(), id);
+    ASSERT_EQ(List()->count(), 2);
+    ClickEntry(1);
+    EXPECT_EQ(book.NumberRC(20, 1), 2.0);
+    // The field shows the choice: ink where the text starts.
+    const QImage shot = Shot();
+    const QPoint text = Corner(2, 2) + QPoint(6, 8);
+    bool ink = false;
+    for (int x = text.x(); x < text.x() + 30; ++x)
+        ink = ink || shot.pixelColor(x, text.y()).lightness() < 128;
+    EXPECT_TRUE(ink);
+
+    // A list without entries does not open.
+    o = book.Object(id);
+    o.sourceRange.clear();
+    book.SetObject(o);
+    QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
+    EXPECT_EQ(control.OpenDropDownId(), 0);
+}
+
 TEST_F(SheetControlObjects, FocusEventsComeOnceForTheGridAndItsEditor) {
     QLineEdit other;
     other.show();
@@ -184,7 +373,10 @@ TEST_F(SheetControlObjects, DragOverAndDropCarryTheSourceAndTwips) {
             control.HitTest(x, y, row, col);
             seen << QStringLiteral("cell %1 %2").arg(row).arg(col);
         });
-    ui::DragData data(ui::DragSource{QStringLiteral("ListArtMatrix"), QStringLiteral("Articles"), {}});
+    ui::DragSource source;
+    source.controlName = QStringLiteral("ListArtMatrix");
+    source.formName = QStringLiteral("Articles");
+    ui::DragData data(source);
     const QPoint p = At(4, 2);
     const QPoint twips = ui::ToTwips(p + Grid()->pos());
     QDragEnterEvent enter(p, Qt::MoveAction, &data, Qt::LeftButton, {});

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -52,6 +53,68 @@ TEST(WorkbookDesigner, EditsACopyThatReplacesTheContentOnlyOnOk) {
     EXPECT_FALSE(control.WorkbookDesigner());
     EXPECT_EQ(control.Book().NumberSRC(1, 1, 1), 5.0);
     EXPECT_EQ(modified.count(), 1);
+}
+
+TEST(WorkbookDesigner, RenamesAndDeletesSheetsWithTheWorkbooksRefusals) {
+    ui::SheetControl control;
+    control.Book().SetNumSheets(2);
+    control.Book().SetTextSRC(2, 1, 1, QStringLiteral("sur la 2"));
+    TestScript::AnswerFormAs<WorkbookDesigner>([&](WorkbookDesigner& d) {
+        sheet::Workbook& copy = d.Copy();
+        const QString second = copy.SheetName(2);
+        auto* tabs = d.Sheet->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+
+        TestScript::AnswerText(QStringLiteral("Prix"));
+        d.RenameSheetButton->click();
+        EXPECT_EQ(copy.SheetName(1), QStringLiteral("Prix"));
+        EXPECT_EQ(tabs->tabText(0), QStringLiteral("Prix")) << "the tab follows at once";
+        const ui::DialogRecord& asked = TestScript::Log().back();
+        EXPECT_EQ(asked.kind, ui::DialogKind::InputBox);
+        EXPECT_EQ(asked.text, QStringLiteral("Nom de la feuille :"));
+        EXPECT_EQ(asked.defaultText, QStringLiteral("Feuil1"));
+
+        // Refused names are told with the workbook's words and change nothing; Cancel neither.
+        d.Sheet->SetActiveSheet(2);
+        struct Case {
+            const char* typed;
+            const char* told;
+        };
+        const Case cases[] = {{"PRIX", "Ce nom est déjà utilisé pour nommer un onglet"},
+                              {"a/b", "Nom d'onglet incorrect"}};
+        for (const Case& c : cases) {
+            TestScript::AnswerText(QString::fromUtf8(c.typed));
+            TestScript::Answer(ui::vbOK);
+            d.RenameSheetButton->click();
+            EXPECT_EQ(TestScript::MessageTexts().back(), QString::fromUtf8(c.told));
+            EXPECT_EQ(copy.SheetName(2), second);
+        }
+        TestScript::AnswerCancel();
+        d.RenameSheetButton->click();
+        EXPECT_EQ(copy.SheetName(2), second);
+
+        // Deleting asks first; No keeps the sheet, Yes takes it, the last one stays.
+        TestScript::Answer(ui::vbNo);
+        d.DeleteSheetButton->click();
+        EXPECT_EQ(copy.NumSheets(), 2);
+        EXPECT_EQ(
+            TestScript::MessageTexts().back(),
+            QStringLiteral("La feuille \"%1\" va être supprimée définitivement. Continuer ?").arg(second));
+        TestScript::Answer(ui::vbYes);
+        d.DeleteSheetButton->click();
+        EXPECT_EQ(copy.NumSheets(), 1);
+        EXPECT_EQ(tabs->count(), 1);
+        TestScript::Answer(ui::vbOK);
+        d.DeleteSheetButton->click();
+        EXPECT_EQ(TestScript::MessageTexts().back(),
+                  QStringLiteral("Un classeur doit contenir au moins une feuille."));
+        EXPECT_EQ(copy.NumSheets(), 1);
+        d.OkButton->click();
+    });
+    ASSERT_TRUE(control.WorkbookDesigner());
+    EXPECT_TRUE(TestScript::Unused().isEmpty()) << TestScript::Unused().join(" | ").toStdString();
+    EXPECT_EQ(control.Book().NumSheets(), 1);
+    EXPECT_EQ(control.Book().SheetName(1), QStringLiteral("Prix"));
 }
 
 TEST(FileDialogs, SaveTypeComesFromTheNameElseFromTheFilter) {

@@ -38,6 +38,104 @@ TEST(ObjectGeometry, FractionalPositionsRoundTripAndFollowSizes) {
     EXPECT_THROW(ui::GetObjectPosition(book, 999), basic::Error);
 }
 
+TEST(ObjectGeometry, FractionalCellsAtOffsetsInvertTheSpans) {
+    sheet::Workbook book;
+    book.SetColHidden(3, 3, true);
+    book.SetColWidthTwips(4, 4, 2000);
+    struct Case {
+        int origin;
+        double twips;
+        double col;
+    };
+    const Case cases[] = {
+        {1, 0, 1.0},           {1, 480, 1.5},  {1, 1920, 4.0}, // column C is hidden: B ends where D starts
+        {1, 1920 + 500, 4.25}, {4, -480, 2.5}, {4, -960, 2.0}, {2, -5000, 1.0}, {256, 1e9, 257.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ui::FractionalColumnAt(book, 0, c.origin, c.twips), c.col)
+            << c.origin << " " << c.twips;
+    // Rows: the same walk, and a round trip through the spans.
+    for (double y : {0.0, 100.0, 255.0 * 7 + 12})
+        EXPECT_NEAR(ui::RowSpanTwips(book, 0, 1, int(ui::FractionalRowAt(book, 0, 1, y))) +
+                        (ui::FractionalRowAt(book, 0, 1, y) - int(ui::FractionalRowAt(book, 0, 1, y))) * 255,
+                    y, 1e-9);
+}
+
+TEST(ObjectGeometry, HandlesAndResizedFrames) {
+    const QRectF f(QPointF(10, 20), QPointF(110, 70));
+    EXPECT_EQ(ui::ObjectHandles(f, true).size(), 2u);
+    const auto handles = ui::ObjectHandles(f, false);
+    ASSERT_EQ(handles.size(), 8u);
+    const QPointF d(5, 7);
+    const QRectF expected[] = {
+        {QPointF(15, 27), QPointF(110, 70)}, {QPointF(10, 20), QPointF(115, 77)}, // corners
+        {QPointF(10, 27), QPointF(115, 70)}, {QPointF(15, 20), QPointF(110, 77)},
+        {QPointF(10, 27), QPointF(110, 70)}, {QPointF(10, 20), QPointF(110, 77)}, // sides
+        {QPointF(15, 20), QPointF(110, 70)}, {QPointF(10, 20), QPointF(115, 70)},
+    };
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(ui::ResizedFrame(f, k, d), expected[k]) << k;
+        // A corner dragged lands where it was dragged to.
+        if (k < 4) {
+            EXPECT_EQ(ui::ObjectHandles(ui::ResizedFrame(f, k, d), false)[size_t(k)], handles[size_t(k)] + d)
+                << k;
+        }
+    }
+    // Dragged past the opposite edge, the frame turns over instead of going negative.
+    EXPECT_EQ(ui::ResizedFrame(f, 1, QPointF(-150, 0)), QRectF(QPointF(-40, 20), QPointF(10, 70)));
+}
+
+TEST(ObjectCommands, DropDownEntriesChoiceAndLinkedCell) {
+    sheet::Workbook book;
+    book.SetNumSheets(2);
+    book.SetSheetName(2, QStringLiteral("Listes"));
+    for (int r = 1; r <= 3; ++r)
+        book.SetTextSRC(2, r, 1, QStringLiteral("entrée %1").arg(r));
+    const int id = ui::InsertDropDown(book);
+    sheet::DrawingObject o = book.Object(id);
+    o.items = {QStringLiteral("a"), QStringLiteral("b")};
+    o.linkedCell = QStringLiteral("$F$2");
+    book.SetObject(o);
+    EXPECT_EQ(ui::DropDownItems(book, book.Object(id)), QStringList({"a", "b"}));
+    EXPECT_EQ(ui::DropDownChoice(book, book.Object(id)), 0);
+
+    ui::ChooseDropDownEntry(book, id, 2);
+    EXPECT_EQ(book.Object(id).value, 2);
+    EXPECT_EQ(book.NumberSRC(1, 2, 6), 2.0);
+    EXPECT_THROW(ui::ChooseDropDownEntry(book, id, 3), basic::Error);
+    EXPECT_THROW(ui::ChooseDropDownEntry(book, id, 0), basic::Error);
+    // A number typed into the linked cell is what the list shows; anything else leaves the list's own.
+    book.SetNumberSRC(1, 2, 6, 1);
+    EXPECT_EQ(ui::DropDownChoice(book, book.Object(id)), 1);
+    book.SetTextSRC(1, 2, 6, QStringLiteral("x"));
+    EXPECT_EQ(ui::DropDownChoice(book, book.Object(id)), 2);
+
+    // An input range on another sheet replaces the entries; a whole column stops at the data.
+    o = book.Object(id);
+    o.sourceRange = QStringLiteral("Listes!$A:$A");
+    o.linkedCell = QStringLiteral("Listes!B1");
+    book.SetObject(o);
+    EXPECT_EQ(
+        ui::DropDownItems(book, book.Object(id)),
+        QStringList({QStringLiteral("entrée 1"), QStringLiteral("entrée 2"), QStringLiteral("entrée 3")}));
+    ui::ChooseDropDownEntry(book, id, 3);
+    EXPECT_EQ(book.NumberSRC(2, 1, 2), 3.0);
+    o.sourceRange = QStringLiteral("Absente!A1:A3");
+    book.SetObject(o);
+    EXPECT_TRUE(ui::DropDownItems(book, book.Object(id)).isEmpty());
+
+    // The check box turns over and writes TRUE/FALSE.
+    const int box = ui::InsertCheckBox(book);
+    o = book.Object(box);
+    o.linkedCell = QStringLiteral("C1");
+    book.SetObject(o);
+    ui::ToggleCheckBox(book, box);
+    EXPECT_EQ(book.ValueSRC(1, 1, 3), sheet::CellValue::Logical(true));
+    ui::ToggleCheckBox(book, box);
+    EXPECT_EQ(book.ValueSRC(1, 1, 3), sheet::CellValue::Logical(false));
+    EXPECT_THROW(ui::ToggleCheckBox(book, id), basic::Error);
+}
+
 TEST(ObjectGeometry, HitTestFindsTheTopmostVisibleObjectAndLines) {
     sheet::Workbook book;
     const int below = Rect(book, 1, 1, 4, 5);

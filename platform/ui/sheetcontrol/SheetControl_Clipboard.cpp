@@ -1,0 +1,119 @@
+#include "platform/basic/Error.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/clipboard/Clipboard.h"
+#include "platform/ui/controls/KeyMap.h"
+#include "platform/ui/sheetcontrol/CellClipboard.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/sheetcontrol/objects/ObjectCommands.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kKeyC = 67, kKeyV = 86, kKeyX = 88;
+
+// The text our last copy of cells put on the system clipboard: while the clipboard still holds it,
+// a paste takes the engine's own copy, which keeps formulas and formats.
+QString& OurText() {
+    static QString text;
+    return text;
+}
+
+bool SystemTextIsOurs() {
+    return !OurText().isNull() && Clipboard::Text() == OurText();
+}
+
+} // namespace
+
+void SheetControl::EditCopy() {
+    FinishCellEdit();
+    sheet::Workbook& b = Book();
+    if (b.SelectedObjectCount() > 0) {
+        ObjectBuffer::Shared().CopySelection(b);
+        CellClipboard::Shared().Clear();
+        return;
+    }
+    const sheet::Range r = b.Selection().front();
+    CellClipboard::Shared().Copy(b, 0, r);
+    ObjectBuffer::Shared().Clear();
+    OurText() = CellClipboard::TextOf(b, 0, r);
+    Clipboard::SetText(OurText());
+}
+
+void SheetControl::EditCut() {
+    FinishCellEdit();
+    sheet::Workbook& b = Book();
+    const sheet::Range r = b.Selection().front();
+    if (b.RangeHasLockedCells(0, r))
+        sheet::Fail(sheet::err::LockedCells,
+                    QStringLiteral("Impossible de couper des cellules verrouillées"));
+    EditCopy();
+    b.ClearCells(0, r, sheet::ClearKind::All, true);
+    emit Modified(index_);
+}
+
+bool SheetControl::CanPaste() const {
+    return !ObjectBuffer::Shared().IsEmpty() || !CellClipboard::Shared().IsEmpty() || Clipboard::HasText();
+}
+
+void SheetControl::SelectPasted(const sheet::Range& range) {
+    const int r = Row(), c = CurrentColumn();
+    ChangeSelection([&] {
+        Book().ClearObjectSelection();
+        Book().SetSelection(range.row1, range.col1, range.row2, range.col2);
+        if (range.Contains(r, c))
+            Book().SetActiveCell(r, c);
+    });
+}
+
+void SheetControl::EditPaste() {
+    FinishCellEdit();
+    sheet::Workbook& b = Book();
+    const sheet::Range dst = b.Selection().front();
+    if (!ObjectBuffer::Shared().IsEmpty()) {
+        std::vector<int> ids;
+        ChangeSelection([&] { ids = ObjectBuffer::Shared().Paste(b); });
+        Redraw();
+        for (int id : ids)
+            emit ObjectEvent(index_, 2, id);
+        emit Modified(index_);
+        return;
+    }
+    if (!CellClipboard::Shared().IsEmpty() && (SystemTextIsOurs() || !Clipboard::HasText())) {
+        SelectPasted(CellClipboard::Shared().Paste(b, 0, dst));
+        emit Modified(index_);
+        return;
+    }
+    if (!Clipboard::HasText())
+        return;
+    SelectPasted(CellClipboard::PasteText(b, 0, dst.row1, dst.col1, Clipboard::Text()));
+    emit Modified(index_);
+}
+
+void SheetControl::EditPasteSpecial(sheet::CopyKind kind) {
+    FinishCellEdit();
+    sheet::Workbook& b = Book();
+    if (CellClipboard::Shared().IsEmpty())
+        sheet::Fail(sheet::err::InvalidArgument, QStringLiteral("Rien à coller"));
+    SelectPasted(CellClipboard::Shared().Paste(b, 0, b.Selection().front(), kind));
+    emit Modified(index_);
+}
+
+bool SheetControl::ClipboardKey(int key, int shift) {
+    if ((shift & (vbCtrlMask | vbAltMask)) != vbCtrlMask || (key != kKeyC && key != kKeyV && key != kKeyX))
+        return false;
+    try {
+        if (key == kKeyC)
+            EditCopy();
+        else if (key == kKeyX)
+            EditCut();
+        else
+            EditPaste();
+    } catch (const basic::Error& err) {
+        MsgBox(err.Description(), vbExclamation, appName_);
+    }
+    return true;
+}
+
+} // namespace ui
