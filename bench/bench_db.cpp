@@ -1,7 +1,9 @@
-// Database layer against raw SQLite on the same file in the same run: a walk of 100,000 lines in
-// index order, a loop of seeks on a two-field unique index, a loop that updates 100,000 lines in one
-// implicit batch; on a base of 1,000,000 articles, a seek on the five-field index with a page of 50
-// rows, percent-position jumps and a filter; and the creation of a quotation file.
+// Database layer against raw SQLite on the same file in the same run: walks of 100,000 lines in
+// index order both ways and through a dynaset, a loop of seeks on a two-field unique index, a loop
+// that updates 100,000 lines in one implicit batch; on a base of 1,000,000 articles, a seek on the
+// five-field index with a page of 50 rows, percent-position jumps and a filter; and the creation of
+// a quotation file.
+#include "platform/db/Collation.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DBEngine.h"
 
@@ -99,6 +101,82 @@ void BM_WalkIndexOrder(benchmark::State& state) {
     Report(state, layer, raw);
 }
 BENCHMARK(BM_WalkIndexOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same walk from the last line back to the first, against the raw query in descending order.
+void BM_WalkIndexOrderBackward(benchmark::State& state) {
+    Data& f = Fixture();
+    double layer = 0, raw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        auto rs = f.d->OpenRecordset(QStringLiteral("Minute"));
+        rs->SetIndex(QStringLiteral("IndexOnTaskAndLine"));
+        double sum = 0;
+        for (rs->MoveLast(); !rs->BOF(); rs->MovePrevious())
+            sum += rs->Fields(3).Value().toDouble();
+        auto t1 = Clock::now();
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(f.Raw(),
+                           "SELECT _rid, TaskIndex, LineNumber, Description, PricePerUnit FROM Minute "
+                           "ORDER BY TaskIndex DESC, LineNumber DESC, _rid DESC",
+                           -1, &s, nullptr);
+        double rawSum = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
+            rawSum += sqlite3_column_double(s, 4);
+        }
+        sqlite3_finalize(s);
+        auto t2 = Clock::now();
+        benchmark::DoNotOptimize(sum + rawSum);
+        layer += Ms(t0, t1);
+        raw += Ms(t1, t2);
+    }
+    Report(state, layer, raw);
+}
+BENCHMARK(BM_WalkIndexOrderBackward)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A dynaset of every line in task order walked forward (state.range(0) == 1) or backward: the key
+// set is built once, the rows are read live. The baseline reads the same rows in one ordered query.
+void BM_DynasetWalk(benchmark::State& state) {
+    Data& f = Fixture();
+    const bool forward = state.range(0) == 1;
+    double layer = 0, raw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        auto rs = f.d->OpenDynaset(QStringLiteral("Minute"), {}, {},
+                                   QStringLiteral("\"TaskIndex\", \"LineNumber\""));
+        double sum = 0;
+        if (forward) {
+            for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
+                sum += rs->Fields(3).Value().toDouble();
+        } else {
+            for (rs->MoveLast(); !rs->BOF(); rs->MovePrevious())
+                sum += rs->Fields(3).Value().toDouble();
+        }
+        auto t1 = Clock::now();
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(f.Raw(),
+                           forward
+                               ? "SELECT _rid, TaskIndex, LineNumber, Description, PricePerUnit FROM Minute "
+                                 "ORDER BY TaskIndex, LineNumber, _rid"
+                               : "SELECT _rid, TaskIndex, LineNumber, Description, PricePerUnit FROM Minute "
+                                 "ORDER BY TaskIndex DESC, LineNumber DESC, _rid DESC",
+                           -1, &s, nullptr);
+        double rawSum = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
+            rawSum += sqlite3_column_double(s, 4);
+        }
+        sqlite3_finalize(s);
+        auto t2 = Clock::now();
+        benchmark::DoNotOptimize(sum + rawSum);
+        layer += Ms(t0, t1);
+        raw += Ms(t1, t2);
+    }
+    Report(state, layer, raw);
+}
+BENCHMARK(BM_DynasetWalk)->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SeekLoop(benchmark::State& state) {
     Data& f = Fixture();
@@ -422,12 +500,97 @@ void BM_ArticleFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_ArticleFilter)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The statements and catalogue rows of a file of the layer, to build the same file again with raw
+// SQLite.
+struct FileImage {
+    QList<QByteArray> ddl;
+    struct Table {
+        QByteArray insert;
+        std::vector<QVariantList> rows;
+    };
+    std::vector<Table> rows;
+};
+
+FileImage ImageOf(const QString& path) {
+    FileImage image;
+    sqlite3* r = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &r, SQLITE_OPEN_READONLY, nullptr);
+    db::detail::RegisterFunctions(r);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(r,
+                       "SELECT sql, type, name FROM sqlite_schema WHERE sql IS NOT NULL AND name <> "
+                       "'sqlite_sequence' ORDER BY rowid",
+                       -1, &s, nullptr);
+    QList<QByteArray> catalogue;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        image.ddl << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        const QByteArray name(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)));
+        if (name.startsWith("MSysDao") &&
+            qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), "table") == 0)
+            catalogue << name;
+    }
+    sqlite3_finalize(s);
+    for (const QByteArray& name : catalogue) {
+        FileImage::Table t;
+        sqlite3_prepare_v2(r, ("SELECT * FROM \"" + name + "\"").constData(), -1, &s, nullptr);
+        const int n = sqlite3_column_count(s);
+        t.insert = "INSERT INTO \"" + name + "\" VALUES (";
+        for (int c = 0; c < n; ++c)
+            t.insert += c ? ",?" : "?";
+        t.insert += ")";
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QVariantList row;
+            for (int c = 0; c < n; ++c)
+                row << (sqlite3_column_type(s, c) == SQLITE_INTEGER
+                            ? QVariant(qlonglong(sqlite3_column_int64(s, c)))
+                            : QVariant(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, c)))));
+            t.rows.push_back(row);
+        }
+        sqlite3_finalize(s);
+        image.rows.push_back(t);
+    }
+    sqlite3_close_v2(r);
+    return image;
+}
+
+void BuildRaw(const QString& path, const FileImage& image) {
+    sqlite3* raw3 = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw3, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                    nullptr);
+    db::detail::RegisterFunctions(raw3);
+    sqlite3_exec(raw3, "PRAGMA page_size=4096; PRAGMA synchronous=FULL; BEGIN", nullptr, nullptr, nullptr);
+    for (const QByteArray& ddl : image.ddl)
+        sqlite3_exec(raw3, ddl.constData(), nullptr, nullptr, nullptr);
+    for (const FileImage::Table& t : image.rows) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw3, t.insert.constData(), -1, &s, nullptr);
+        for (const QVariantList& row : t.rows) {
+            for (int c = 0; c < row.size(); ++c) {
+                if (row[c].typeId() == QMetaType::LongLong) {
+                    sqlite3_bind_int64(s, c + 1, row[c].toLongLong());
+                } else {
+                    const QByteArray text = row[c].toByteArray();
+                    sqlite3_bind_text(s, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                }
+            }
+            sqlite3_step(s);
+            sqlite3_reset(s);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_exec(raw3, "PRAGMA application_id=1515730500; COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(raw3);
+}
+
 // A new quotation file: two tables of many fields with their indexes. The baseline creates the same
-// tables with plain SQLite statements in one transaction.
+// tables with plain SQLite statements in one transaction; the second baseline builds the very file
+// the layer writes (its column definitions with their named checks, its catalogue rows) with raw
+// SQLite, which shows what the layer itself costs.
 void BM_CreateQuotation(benchmark::State& state) {
     constexpr int kFields = 96;
-    double layer = 0, raw = 0;
+    double layer = 0, raw = 0, same = 0;
     int n = 0;
+    FileImage image;
     for (auto _ : state) {
         QTemporaryDir dir;
         auto t0 = Clock::now();
@@ -475,13 +638,21 @@ void BM_CreateQuotation(benchmark::State& state) {
             sqlite3_close_v2(raw3);
         }
         auto t2 = Clock::now();
+        if (image.ddl.isEmpty())
+            image = ImageOf(dir.path() + QStringLiteral("/q%1.dev").arg(n));
+        auto t3 = Clock::now();
+        BuildRaw(dir.path() + QStringLiteral("/s%1.dev").arg(n), image);
+        auto t4 = Clock::now();
         ++n;
         layer += Ms(t0, t1);
         raw += Ms(t1, t2);
+        same += Ms(t3, t4);
     }
     Report(state, layer, raw);
+    state.counters["raw_same_file_ms"] = same / double(state.iterations());
+    state.counters["ratio_same_file"] = same > 0 ? layer / same : 0;
 }
-BENCHMARK(BM_CreateQuotation)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CreateQuotation)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

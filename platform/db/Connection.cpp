@@ -7,14 +7,19 @@
 #include "platform/db/Values.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QtDebug>
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <map>
 #include <sqlite3.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace db::detail {
 
@@ -223,6 +228,11 @@ int Stmt::Run() {
     return sqlite3_changes(conn_->Handle());
 }
 
+void Stmt::Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
 // --- Connection ---
 
 Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<WorkspaceState> ws,
@@ -333,17 +343,13 @@ void Connection::Configure() {
     sqlite3_busy_timeout(db_, 250);
     if (int rc = RegisterFunctions(db_); rc != SQLITE_OK)
         FailWith(db_, rc, path_);
-    for (const char* pragma :
-         {"PRAGMA cache_size=-16000", "PRAGMA temp_store=MEMORY", "PRAGMA foreign_keys=OFF",
-          "PRAGMA recursive_triggers=OFF", "PRAGMA synchronous=FULL"}) {
-        if (int rc = sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr); rc != SQLITE_OK)
-            FailWith(db_, rc, path_);
-    }
-    if (!readOnly_) {
-        if (int rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-            rc != SQLITE_OK)
-            FailWith(db_, rc, path_);
-    }
+    const char* pragmas = readOnly_ ? "PRAGMA cache_size=-16000;PRAGMA temp_store=MEMORY;PRAGMA "
+                                      "foreign_keys=OFF;PRAGMA recursive_triggers=OFF;PRAGMA synchronous=FULL"
+                                    : "PRAGMA cache_size=-16000;PRAGMA temp_store=MEMORY;PRAGMA "
+                                      "foreign_keys=OFF;PRAGMA recursive_triggers=OFF;PRAGMA "
+                                      "synchronous=FULL;PRAGMA journal_mode=DELETE";
+    if (int rc = sqlite3_exec(db_, pragmas, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        FailWith(db_, rc, path_);
     sqlite3_progress_handler(db_, kProgressSteps, ProgressTrampoline, this);
 }
 
@@ -457,6 +463,7 @@ std::vector<std::pair<QString, QString>> Connection::UpdatedColumns(const QStrin
 void Connection::WriteNewCatalogue(const ConnectionOptions& o) {
     static const char* ddl[] = {
         "PRAGMA page_size=4096",
+        "PRAGMA synchronous=OFF",
         "BEGIN IMMEDIATE",
         "CREATE TABLE \"MSysDaoDatabase\"(\"Version\" TEXT NOT NULL, \"Locale\" TEXT NOT NULL, "
         "\"CodePage\" INTEGER NOT NULL, \"CollatingOrder\" INTEGER NOT NULL, \"LayerVersion\" INTEGER NOT "
@@ -484,6 +491,7 @@ void Connection::WriteNewCatalogue(const ConnectionOptions& o) {
     Exec(QStringLiteral("PRAGMA user_version=%1").arg(kCatalogueVersion));
     // The catalogue stays in an implicit batch: the tables the creator adds next join it, so that a
     // new file costs one commit.
+    newFile_ = true;
     implicit_ = true;
     implicitWrites_ = 0;
     NotifyImplicitBatch(this);
@@ -534,6 +542,21 @@ Stmt Connection::Prepare(const QString& sql) {
 void Connection::Exec(const QString& sql, const QVariantList& params) {
     Stmt s = Prepare(sql);
     s.BindAll(params);
+    s.Run();
+}
+
+void Connection::ExecOnce(const QString& sql) {
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &raw, &tail); rc != SQLITE_OK)
+        Fail(rc);
+    if (!raw)
+        Raise(err::InvalidArgument);
+    Stmt s(this, raw, true);
+    for (const char* p = tail; p && *p; ++p)
+        if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+            Raise(err::InvalidArgument);
     s.Run();
 }
 
@@ -613,19 +636,46 @@ void Connection::ReloadCatalogue() {
         }
     }
     tables_ = std::move(tables);
+    schemaVersion_ = FileSchemaVersion();
+}
+
+int64_t Connection::FileSchemaVersion() {
     Stmt v = Prepare(QStringLiteral("PRAGMA schema_version"));
-    schemaVersion_ = v.Step() ? sqlite3_column_int64(v.get(), 0) : 0;
+    return v.Step() ? sqlite3_column_int64(v.get(), 0) : 0;
 }
 
 const std::vector<TableInfo>& Connection::Tables() {
-    int64_t current = 0;
-    {
-        Stmt v = Prepare(QStringLiteral("PRAGMA schema_version"));
-        current = v.Step() ? sqlite3_column_int64(v.get(), 0) : 0;
-    }
-    if (current != schemaVersion_)
+    if (FileSchemaVersion() != schemaVersion_)
         ReloadCatalogue();
     return tables_;
+}
+
+bool Connection::CatalogueCurrent() {
+    return schemaVersion_ >= 0 && FileSchemaVersion() == schemaVersion_;
+}
+
+void Connection::NoteTable(const TableInfo& t, bool fresh) {
+    if (!fresh) {
+        schemaVersion_ = -1;
+        return;
+    }
+    auto it = std::find_if(tables_.begin(), tables_.end(), [&](const TableInfo& x) { return x.id == t.id; });
+    if (it != tables_.end())
+        *it = t;
+    else
+        tables_.push_back(t);
+    schemaVersion_ = FileSchemaVersion();
+}
+
+void Connection::NoteIndex(int64_t tableId, const IndexInfo& x, bool fresh) {
+    auto it =
+        std::find_if(tables_.begin(), tables_.end(), [&](const TableInfo& t) { return t.id == tableId; });
+    if (!fresh || it == tables_.end()) {
+        schemaVersion_ = -1;
+        return;
+    }
+    it->indexes.push_back(x);
+    schemaVersion_ = FileSchemaVersion();
 }
 
 const TableInfo* Connection::FindTable(const QString& name) {
@@ -688,7 +738,21 @@ void Connection::BeforeWrite() {
     }
 }
 
+namespace {
+std::map<std::pair<dev_t, ino_t>, uint64_t>& WritesPerFile() {
+    static std::map<std::pair<dev_t, ino_t>, uint64_t> m;
+    return m;
+}
+} // namespace
+
+uint64_t Connection::FileWrites() const {
+    const auto& m = WritesPerFile();
+    auto it = m.find({key_.dev, key_.ino});
+    return it == m.end() ? 0 : it->second;
+}
+
 void Connection::AfterWrite() {
+    ++WritesPerFile()[{key_.dev, key_.ino}];
     implicitFresh_ = false;
     if (implicit_ && ++implicitWrites_ >= kImplicitRowLimit)
         CommitImplicit();
@@ -697,18 +761,52 @@ void Connection::AfterWrite() {
 void Connection::CommitImplicit() {
     if (!implicit_)
         return;
-    Exec(QStringLiteral("COMMIT"));
+    Commit();
     implicit_ = false;
     implicitFresh_ = false;
     implicitWrites_ = 0;
+    SettleNewFile();
+}
+
+void Connection::Commit() {
+    // Writes become final only under this process's hold of the file.
+    if (guard_)
+        guard_->Revalidate();
+    Exec(QStringLiteral("COMMIT"));
+}
+
+// The first batch of a new file was committed without syncs: the file and its folder entry reach
+// the disk now, and every later commit syncs as usual.
+void Connection::SettleNewFile() {
+    if (!newFile_)
+        return;
+    newFile_ = false;
+    int rc = sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_file* file = nullptr;
+    if (rc == SQLITE_OK && sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
+        file && file->pMethods)
+        rc = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+    const int folder = ::open(QFile::encodeName(QFileInfo(path_).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    if (rc != SQLITE_OK) {
+        qWarning() << "db: new file" << path_ << "could not be synced";
+        FailWith(db_, rc, path_);
+    }
 }
 
 void Connection::CommitLevel() {
-    if (applied_ == 1)
-        Exec(QStringLiteral("COMMIT"));
-    else
+    if (applied_ > 1) {
         Exec(QStringLiteral("RELEASE \"zx6_level%1\"").arg(applied_));
+        --applied_;
+        return;
+    }
+    Commit();
     --applied_;
+    SettleNewFile();
 }
 
 void Connection::RollbackLevel() {
@@ -720,6 +818,9 @@ void Connection::RollbackLevel() {
     }
     --applied_;
     ++generation_;
+    ++WritesPerFile()[{key_.dev, key_.ino}];
+    // Tables created inside the level are gone again.
+    schemaVersion_ = -1;
 }
 
 void Connection::RollbackAtomic() {

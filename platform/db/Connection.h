@@ -49,6 +49,8 @@ public:
     bool Step();
     // Runs to the end; the number of rows changed.
     int Run();
+    // Ready for the next round of bindings, for loops that run one statement many times.
+    void Reset();
     sqlite3_stmt* get() const { return stmt_; }
 
 private:
@@ -82,12 +84,20 @@ public:
 
     Stmt Prepare(const QString& sql);
     void Exec(const QString& sql, const QVariantList& params = {});
+    // A statement that will not come again (the definition of one table): run without taking a
+    // place in the statement cache.
+    void ExecOnce(const QString& sql);
 
     // The catalogue, reloaded when the file's schema changed under us.
     const std::vector<TableInfo>& Tables();
     const TableInfo* FindTable(const QString& name);
     const TableInfo* FindTableById(int64_t id);
     void ReloadCatalogue();
+    // The catalogue learns of a table or index this connection has just created, instead of
+    // reading itself again. `fresh`: the cached catalogue matched the file before the change.
+    bool CatalogueCurrent();
+    void NoteTable(const TableInfo& t, bool fresh);
+    void NoteIndex(int64_t tableId, const IndexInfo& x, bool fresh);
     QString Version();
     QString Locale();
     void SetVersion(const QString& version);
@@ -105,6 +115,9 @@ public:
 
     // Changes whenever rows may have changed: own writes, rollbacks, other connections' commits.
     uint64_t LocalStamp() const;
+    // Counts the writes and rollbacks of every connection of this process on this file, so that
+    // rows read ahead through one connection are not served after another one changed them.
+    uint64_t FileWrites() const;
     int64_t DataVersion();
 
     // Runs `work` as one unit: all or nothing, inside whatever transaction is open.
@@ -145,6 +158,9 @@ private:
     void CheckCollationVersion();
     void WriteNewCatalogue(const ConnectionOptions& options);
     void RollbackAtomic();
+    int64_t FileSchemaVersion();
+    void Commit();
+    void SettleNewFile();
 
     struct Cached {
         sqlite3_stmt* stmt = nullptr;
@@ -166,6 +182,9 @@ private:
     bool implicit_ = false;
     bool implicitFresh_ = false; // the batch holds nothing but the statement running now
     bool mayStop_ = false;
+    // A file created by this connection whose first batch is not committed yet: nothing of it
+    // exists for anyone else, so that batch skips the journal's syncs and is synced once at its end.
+    bool newFile_ = false;
     int implicitWrites_ = 0;
     uint64_t generation_ = 0;
 };

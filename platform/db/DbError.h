@@ -55,6 +55,7 @@ inline constexpr int32_t InvalidUseOfNull = 94;
 // Sub-reasons that a caller may test besides the number.
 inline const QString kLegacyEngineFile = QStringLiteral("legacy Jet file");
 inline const QString kFileMoved = QStringLiteral("file moved");
+inline const QString kLockLost = QStringLiteral("lock lost");
 
 struct ErrorDetail {
     QString object;     // file, table, field or index concerned ("|" of the description)

@@ -19,6 +19,11 @@ FileGuard::FileGuard(const QString& nativePath, GuardMode mode) : impl_(std::mak
                                                                                : LockMode::ReadOnly);
 }
 
+void FileGuard::Revalidate() {
+    if (impl_->hold)
+        impl_->hold->Revalidate();
+}
+
 bool FileGuard::IsInUse(const QString& nativePath) {
     return HeldByAnyone(nativePath);
 }

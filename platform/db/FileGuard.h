@@ -17,6 +17,9 @@ public:
     FileGuard(const FileGuard&) = delete;
     FileGuard& operator=(const FileGuard&) = delete;
 
+    // See FileHold::Revalidate.
+    void Revalidate();
+
     // Whether any process, this one included, holds the file.
     static bool IsInUse(const QString& nativePath);
     // False when the file layer offers no cross-process marks in this build.

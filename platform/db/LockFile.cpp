@@ -129,11 +129,13 @@ struct FileHold::State {
     int slot = -1;
     int holds = 0;
     int exclusive = 0;
-    std::optional<fs::FileLock> mark; // the file layer's in-use mark, for its deletions and renames
+    LockMode recorded = LockMode::ReadOnly; // the mode of this process's record
+    std::optional<fs::FileLock> mark;       // the file layer's in-use mark, for its deletions and renames
 
     ~State() { Release(); }
 
     void WriteRecord(LockMode mode) {
+        recorded = mode;
         if (slot < 0 || !writable)
             return;
         LockHolder me = detail::SelfHolder();
@@ -141,6 +143,48 @@ struct FileHold::State {
         const QByteArray rec = RecordOf(me);
         if (::pwrite(fd, rec.constData(), kRecordSize, kRecords + off_t(kRecordSize) * slot) != kRecordSize)
             qWarning() << "db: lock record not written in" << sidecar;
+    }
+
+    void Revalidate() {
+        if (fd < 0 || !writable || SameInode(fd, sidecar))
+            return;
+        qWarning() << "db: lock file" << sidecar << "was removed or replaced while held; taking it again";
+        const QByteArray enc = QFile::encodeName(sidecar);
+        ErrorDetail d;
+        d.object = path;
+        d.subReason = kLockLost;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int nfd = ::open(enc.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (nfd < 0) {
+                d.sysErrno = errno;
+                Raise(err::DiskOrNetwork, d);
+            }
+            if (!SetLock(nfd, exclusive > 0 ? F_WRLCK : F_RDLCK, kOpenByte)) {
+                const std::vector<LockHolder> holders = HoldersOn(nfd);
+                ::close(nfd);
+                if (!holders.empty()) {
+                    d.user = holders.front().user;
+                    d.machine = holders.front().machine;
+                }
+                qWarning() << "db: lock of" << path << "lost to another process";
+                Raise(err::DiskOrNetwork, d);
+            }
+            if (!SameInode(nfd, sidecar)) {
+                ::close(nfd);
+                continue;
+            }
+            int newSlot = -1;
+            for (int k = 1; k <= kSlots && newSlot < 0; ++k)
+                if (SetLock(nfd, F_WRLCK, k))
+                    newSlot = k;
+            // The old descriptor's locks sit on a file that nobody can find any more.
+            ::close(fd);
+            fd = nfd;
+            slot = newSlot;
+            WriteRecord(recorded);
+            return;
+        }
+        Raise(err::DiskOrNetwork, d);
     }
 
     void Release() {
@@ -271,6 +315,10 @@ void FileHold::Upgrade() {
     mode_ = LockMode::Exclusive;
     ++state_->exclusive;
     state_->WriteRecord(mode_);
+}
+
+void FileHold::Revalidate() {
+    state_->Revalidate();
 }
 
 void FileHold::Downgrade() {

@@ -42,6 +42,10 @@ public:
     // 3356 while another process holds it.
     void Upgrade();
     void Downgrade();
+    // Before a write is made final: when the lock file was deleted or replaced behind the holders'
+    // back, it is created again and this process's locks and record are taken on it; 3043 ("lock
+    // lost") when another process took the new one first.
+    void Revalidate();
 
     struct State;
     FileHold(std::shared_ptr<State> state, LockMode mode);

@@ -26,6 +26,8 @@ namespace {
 // walk keeps consuming whole batches.
 constexpr int kFirstBatch = 64;
 constexpr int kMaxBatch = 512;
+// Rows of a dynaset read by one query around the position.
+constexpr int kWindow = 64;
 
 struct Row {
     int64_t rid = 0;
@@ -77,18 +79,34 @@ struct Recordset::Impl {
     bool noMatch = false;
     Row cur;
     uint64_t curStamp = 0;
+    uint64_t curWrites = 0;
 
     std::vector<Row> ahead;
     size_t aheadPos = 0;
     int aheadDir = 0;
     uint64_t aheadStamp = 0;
+    uint64_t aheadWrites = 0;
     int64_t aheadVersion = -1;
     int batch = kFirstBatch;
     bool hasLarge = false;
     std::vector<char> keyAsRead; // per key field: the value read for the row is the stored one
 
+    // Backward walks: the predecessor query and the probe for rows that it cannot see, per index.
+    QString prevSql;
+    QString nullProbeSql;
+    int nullProbeParams = -1; // -1: no key field can hold a Null
+
     // Dynaset: the row ids, fixed at opening; snapshot: the copied rows.
     std::shared_ptr<std::vector<int64_t>> keys;
+    // Dynasets: the rows of key-set positions [winLo, winLo + win.size()), read in one query;
+    // winHas is 0 where the row is gone.
+    std::vector<Row> win;
+    std::vector<char> winHas;
+    int64_t winLo = 0;
+    uint64_t winStamp = 0;
+    uint64_t winWrites = 0;
+    int64_t winVersion = -1;
+    int64_t winChecked = 0;
     std::shared_ptr<std::vector<std::vector<QVariant>>> snap;
     int64_t index = -1;
     QString sourceSql;
@@ -148,6 +166,8 @@ struct Recordset::Impl {
         keyCols = std::move(cols);
         keySelect.clear();
         keyAsRead.clear();
+        prevSql.clear();
+        nullProbeSql.clear();
         for (int c : keyCols) {
             int col = 0;
             for (size_t j = 0; j < smallFields.size(); ++j)
@@ -240,6 +260,8 @@ struct Recordset::Impl {
         bool hasNull = false;
         for (const auto& v : from.key)
             hasNull = hasNull || IsNull(v);
+        if (dir < 0 && !hasNull && k > 0 && !NullGroupsBelow(from.key))
+            return Predecessors(from, limit, std::move(recycled));
         if (dir > 0 && !hasNull) {
             // Rows with a Null where the comparison is decided sort lower and are rightly left out.
             QString lhs, rhs;
@@ -280,18 +302,91 @@ struct Recordset::Impl {
         return rows;
     }
 
-    bool AheadValid() {
-        if (ahead.empty() || aheadPos >= ahead.size() || aheadStamp != conn->LocalStamp())
+    void PrepareBackward() {
+        if (!prevSql.isEmpty())
+            return;
+        const size_t k = keyCols.size();
+        QString lhs, rhs;
+        for (size_t j = 0; j < k; ++j) {
+            lhs += QuoteId(table.fields[size_t(keyCols[j])].name) + QLatin1Char(',');
+            rhs += QStringLiteral("?%1,").arg(j + 1);
+        }
+        lhs += QStringLiteral("\"_rid\"");
+        rhs += QStringLiteral("?%1").arg(k + 1);
+        prevSql = QStringLiteral("SELECT %1 FROM %2 WHERE (%3) < (%4)%5 LIMIT ?%6")
+                      .arg(selectList, QuoteId(table.name), lhs, rhs, OrderBy(true))
+                      .arg(k + 2);
+        // A row whose j-th key is Null while the keys before it equal the current ones sorts
+        // before the current row, yet the row-value comparison cannot see it: one indexed probe
+        // per such group tells whether the plain query suffices.
+        QStringList probes;
+        QString prefix;
+        nullProbeParams = -1;
+        for (size_t j = 0; j < k; ++j) {
+            const FieldInfo& f = table.fields[size_t(keyCols[j])];
+            const QString col = QuoteId(f.name);
+            if (!f.required && f.type != dbBoolean) {
+                probes << QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE %2%3 IS NULL)")
+                              .arg(QuoteId(table.name), prefix, col);
+                nullProbeParams = int(j);
+            }
+            prefix += col + QStringLiteral(" = ?%1 AND ").arg(j + 1);
+        }
+        if (!probes.isEmpty())
+            nullProbeSql = QStringLiteral("SELECT ") + probes.join(QStringLiteral(" OR "));
+    }
+
+    bool NullGroupsBelow(const std::vector<QVariant>& key) {
+        PrepareBackward();
+        if (nullProbeParams < 0)
+            return false;
+        conn->BeforeRead();
+        Stmt s = conn->Prepare(nullProbeSql);
+        for (int j = 0; j < nullProbeParams; ++j)
+            s.Bind(j + 1, key[size_t(j)]);
+        return s.Step() && sqlite3_column_int(s.get(), 0) != 0;
+    }
+
+    // The rows before `from`, nearest first, when no Null key can come between them.
+    std::vector<Row> Predecessors(const Row& from, int limit, std::vector<Row>&& recycled) {
+        PrepareBackward();
+        conn->BeforeRead();
+        Stmt s = conn->Prepare(prevSql);
+        const size_t k = keyCols.size();
+        for (size_t j = 0; j < k; ++j)
+            s.Bind(int(j) + 1, from.key[j]);
+        s.Bind(int(k) + 1, QVariant(qlonglong(from.rid)));
+        s.Bind(int(k) + 2, QVariant(limit));
+        std::vector<Row> rows = std::move(recycled);
+        size_t n = 0;
+        while (s.Step()) {
+            if (n == rows.size())
+                rows.emplace_back();
+            ReadRow(s.get(), rows[n++]);
+        }
+        rows.resize(n);
+        return rows;
+    }
+
+    // Whether rows read when the connection stood at `stamp` (and the file at `version`) are still
+    // what the file holds.
+    bool StillValid(uint64_t stamp, uint64_t writes, int64_t version, int64_t& checkedAt) {
+        if (stamp != conn->LocalStamp() || writes != conn->FileWrites())
             return false;
         if (!sqlite3_get_autocommit(conn->Handle()))
             return true; // inside a transaction no other connection can commit
-        // Other connections' commits are looked for at most every few milliseconds, so that a
-        // walk does not pay a file-lock round trip per row.
         const int64_t now = CoarseMs();
-        if (now - versionChecked < 20)
+        if (now - checkedAt < 20)
             return true;
-        versionChecked = now;
-        return conn->DataVersion() == aheadVersion;
+        checkedAt = now;
+        return conn->DataVersion() == version;
+    }
+
+    bool AheadValid() {
+        // Other processes' commits are looked for at most every few milliseconds, so that a walk
+        // does not pay a file-lock round trip per row.
+        return !ahead.empty() && aheadPos < ahead.size() &&
+               StillValid(aheadStamp, aheadWrites, aheadVersion, versionChecked);
     }
 
     void SetAhead(std::vector<Row> rows, int dir, size_t consumed) {
@@ -299,6 +394,7 @@ struct Recordset::Impl {
         aheadPos = consumed;
         aheadDir = dir;
         aheadStamp = conn->LocalStamp();
+        aheadWrites = conn->FileWrites();
         aheadVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
         versionChecked = CoarseMs();
     }
@@ -306,6 +402,7 @@ struct Recordset::Impl {
     void Land(Row r) {
         cur = std::move(r);
         curStamp = conn->LocalStamp();
+        curWrites = conn->FileWrites();
         pos = Pos::On;
         bof = eof = false;
     }
@@ -329,6 +426,7 @@ struct Recordset::Impl {
     void LandOnAhead() {
         std::swap(cur, ahead[aheadPos++]);
         curStamp = conn->LocalStamp();
+        curWrites = conn->FileWrites();
         pos = Pos::On;
         bof = eof = false;
     }
@@ -357,7 +455,7 @@ struct Recordset::Impl {
 
     int64_t Size() const { return keys ? int64_t(keys->size()) : snap ? int64_t(snap->size()) : 0; }
 
-    bool LandAt(int64_t i) {
+    bool LandAt(int64_t i, int dir = 1) {
         if (snap) {
             Row r;
             r.rid = i;
@@ -367,17 +465,62 @@ struct Recordset::Impl {
             Land(std::move(r));
             return true;
         }
-        Row r;
-        if (!LoadByRid((*keys)[size_t(i)], r))
+        if (!InWindow(i))
+            LoadWindow(i, dir);
+        if (!winHas[size_t(i - winLo)])
             return false; // deleted since the dynaset was built: passed over
         index = i;
-        Land(std::move(r));
+        Land(win[size_t(i - winLo)]);
         return true;
+    }
+
+    bool InWindow(int64_t i) {
+        return i >= winLo && i < winLo + int64_t(win.size()) &&
+               StillValid(winStamp, winWrites, winVersion, winChecked);
+    }
+
+    // Reads the rows of up to kWindow positions from `i` in the direction of travel.
+    void LoadWindow(int64_t i, int dir) {
+        const int64_t n = Size();
+        const int64_t lo = dir > 0 ? i : std::max<int64_t>(0, i - kWindow + 1);
+        const int64_t hi = dir > 0 ? std::min<int64_t>(n, i + kWindow) : i + 1;
+        conn->BeforeRead();
+        static const QString marks = [] {
+            QString m;
+            for (int j = 1; j <= kWindow; ++j)
+                m += (j > 1 ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(j);
+            return m;
+        }();
+        Stmt s = conn->Prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" IN (%3)")
+                                   .arg(selectList, QuoteId(table.name), marks));
+        QHash<int64_t, size_t> at;
+        at.reserve(int(hi - lo));
+        for (int64_t j = lo; j < hi; ++j) {
+            const int64_t rid = (*keys)[size_t(j)];
+            at.insert(rid, size_t(j - lo));
+            sqlite3_bind_int64(s.get(), int(j - lo) + 1, rid);
+        }
+        win.resize(size_t(hi - lo));
+        winHas.assign(size_t(hi - lo), 0);
+        winLo = lo;
+        Row r;
+        while (s.Step()) {
+            ReadRow(s.get(), r);
+            auto it = at.constFind(r.rid);
+            if (it == at.constEnd())
+                continue;
+            std::swap(win[*it], r);
+            winHas[*it] = 1;
+        }
+        winStamp = conn->LocalStamp();
+        winWrites = conn->FileWrites();
+        winVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
+        winChecked = CoarseMs();
     }
 
     void SetStep(int64_t from, int dir) {
         for (int64_t i = from; i >= 0 && i < Size(); i += dir)
-            if (LandAt(i))
+            if (LandAt(i, dir))
                 return;
         pos = dir > 0 ? Pos::After : Pos::Before;
         index = dir > 0 ? Size() : -1;
@@ -404,7 +547,7 @@ struct Recordset::Impl {
     }
 
     void RefreshCurrent() {
-        if (pos != Pos::On || snap || curStamp == conn->LocalStamp())
+        if (pos != Pos::On || snap || (curStamp == conn->LocalStamp() && curWrites == conn->FileWrites()))
             return;
         Row r;
         if (!LoadByRid(cur.rid, r)) {
@@ -413,6 +556,7 @@ struct Recordset::Impl {
         }
         cur = std::move(r);
         curStamp = conn->LocalStamp();
+        curWrites = conn->FileWrites();
     }
 
     // --- the ladder of percent positions: evenly spaced keys of the current order ---
@@ -460,6 +604,85 @@ struct Recordset::Impl {
         ladderIndex = indexPos;
         ladderStamp = conn->LocalStamp();
         ladderVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
+    }
+
+    // The last rung at or before the current record.
+    size_t RungOfCurrent() const {
+        size_t lo = 0, hi = ladderRids.size();
+        while (hi - lo > 1) {
+            const size_t mid = (lo + hi) / 2;
+            if (ComparePosition(ladderKeys[mid], ladderRids[mid], cur.key, cur.rid) <= 0)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+
+    Row RungRow(size_t rung) const {
+        Row r;
+        r.rid = ladderRids[rung];
+        r.key = ladderKeys[rung];
+        return r;
+    }
+
+    // Position of the current row in the order of the current index: its rung, then the rows
+    // between the two.
+    int64_t TablePosition() {
+        if (!LadderValid())
+            BuildLadder();
+        if (ladderRids.empty())
+            return -1;
+        const size_t rung = RungOfCurrent();
+        int64_t at = int64_t(rung) * ladderStep;
+        Row from = RungRow(rung);
+        for (int64_t left = ladderStep; from.rid != cur.rid; left -= kMaxBatch) {
+            if (left <= 0)
+                return WalkedPosition();
+            std::vector<Row> rows = Neighbours(from, 1, int(std::min<int64_t>(left, kMaxBatch)));
+            if (rows.empty())
+                return WalkedPosition();
+            for (size_t i = 0; i < rows.size(); ++i) {
+                ++at;
+                if (rows[i].rid == cur.rid)
+                    return at;
+            }
+            from = std::move(rows.back());
+        }
+        return at;
+    }
+
+    // The exact answer the long way, should the rungs and the collation ever disagree.
+    int64_t WalkedPosition() {
+        conn->BeforeRead();
+        Stmt s = conn->Prepare(
+            QStringLiteral("SELECT \"_rid\" FROM %1%2").arg(QuoteId(table.name), OrderBy(false)));
+        for (int64_t i = 0; s.Step(); ++i)
+            if (sqlite3_column_int64(s.get(), 0) == cur.rid)
+                return i;
+        return -1;
+    }
+
+    void SetTablePosition(int64_t position) {
+        if (!LadderValid())
+            BuildLadder();
+        if (position < 0 || position >= ladderCount || ladderRids.empty())
+            Raise(err::InvalidArgument);
+        const size_t rung = std::min(ladderRids.size() - 1, size_t(position / ladderStep));
+        const int64_t rest = position - int64_t(rung) * ladderStep;
+        ahead.clear();
+        noMatch = false;
+        Row r;
+        if (!LoadByRid(ladderRids[rung], r))
+            Raise(err::RecordDeleted);
+        if (rest == 0) {
+            Land(std::move(r));
+            return;
+        }
+        std::vector<Row> rows = Neighbours(r, 1, int(rest));
+        if (int64_t(rows.size()) < rest)
+            Raise(err::InvalidArgument);
+        Land(std::move(rows.back()));
     }
 
     // Order of two positions (key tuple, row id) in the current index: Null first, texts as the
@@ -1183,6 +1406,7 @@ void Recordset::Update() {
                     r.key[k] = v;
         }
         d_->curStamp = conn->LocalStamp();
+        d_->curWrites = conn->FileWrites();
     } else {
         Row r;
         if (d_->LoadByRid(d_->editRid, r))
@@ -1307,6 +1531,26 @@ void Recordset::SetAbsolutePosition(int32_t position) {
     d_->SetStep(position, 1);
 }
 
+int32_t Recordset::OrderPosition() {
+    CheckOpen();
+    if (kind_ != dbOpenTable)
+        return AbsolutePosition();
+    d_->RefreshCurrent();
+    if (d_->pos != Pos::On)
+        return -1;
+    return int32_t(d_->TablePosition());
+}
+
+void Recordset::SetOrderPosition(int32_t position) {
+    CheckOpen();
+    if (kind_ != dbOpenTable) {
+        SetAbsolutePosition(position);
+        return;
+    }
+    editMode_ = dbEditNone;
+    d_->SetTablePosition(position);
+}
+
 double Recordset::PercentPosition() {
     CheckOpen();
     if (d_->pos != Pos::On)
@@ -1320,14 +1564,7 @@ double Recordset::PercentPosition() {
     if (d_->ladderCount <= 0 || d_->ladderRids.empty())
         return 0;
     // The last rung at or before the current record: within 1/1024 of the table.
-    size_t lo = 0, hi = d_->ladderRids.size();
-    while (hi - lo > 1) {
-        const size_t mid = (lo + hi) / 2;
-        if (d_->ComparePosition(d_->ladderKeys[mid], d_->ladderRids[mid], d_->cur.key, d_->cur.rid) <= 0)
-            lo = mid;
-        else
-            hi = mid;
-    }
+    const size_t lo = d_->RungOfCurrent();
     return 100.0 * double(int64_t(lo) * d_->ladderStep) / double(d_->ladderCount);
 }
 
@@ -1365,6 +1602,8 @@ void Recordset::SetPercentPosition(double percent) {
 void Recordset::Requery() {
     CheckOpen();
     editMode_ = dbEditNone;
+    d_->win.clear();
+    d_->winHas.clear();
     if (d_->keys) {
         auto keys = std::make_shared<std::vector<int64_t>>();
         d_->conn->BeforeRead();

@@ -81,6 +81,12 @@ public:
     // Dynasets and snapshots only (3251 on a table): 0-based position, -1 without current record.
     int32_t AbsolutePosition() const;
     void SetAbsolutePosition(int32_t position);
+    // The position of the current record in the recordset's order on every kind, for grids bound
+    // to a recordset: on a table, in the order of the current index, found from the rungs of the
+    // percent positions and a walk of at most 1/1024 of the table. 0-based, -1 without current
+    // record; setting a position outside the recordset raises 3001.
+    int32_t OrderPosition();
+    void SetOrderPosition(int32_t position);
     double PercentPosition();
     void SetPercentPosition(double percent);
 

@@ -3,7 +3,8 @@
 namespace db {
 
 bool SameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    // The comparison folds one character into one character: names of different lengths never match.
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 int TableInfo::FieldIndex(const QString& fieldName) const {

@@ -13,72 +13,80 @@ namespace db {
 
 using detail::Connection;
 using detail::QuoteId;
+using detail::Stmt;
 
 namespace detail {
 
-// Column definition with the named checks from which the layer rebuilds the engine's errors.
+// Column definition with the named checks from which the layer rebuilds the engine's errors. Built
+// by appending: a quotation's tables define hundreds of columns, each with its checks.
 QString ColumnDefinition(const FieldInfo& f) {
     const QString q = QuoteId(f.name);
-    auto check = [&](int number, const QString& cond) {
-        return QStringLiteral(" CONSTRAINT %1 CHECK (%2)")
-            .arg(QuoteId(QStringLiteral("jet%1_%2").arg(number).arg(f.name)), cond);
-    };
-    QString def = q + QLatin1Char(' ');
     QString checks;
+    auto check = [&](const char* number, std::initializer_list<QStringView> cond) {
+        checks += QLatin1String(" CONSTRAINT ");
+        checks += QuoteId(QLatin1String("jet") + QLatin1String(number) + QLatin1Char('_') + f.name);
+        checks += QLatin1String(" CHECK (");
+        for (QStringView part : cond)
+            checks += part;
+        checks += QLatin1Char(')');
+    };
+    const QString size = QString::number(f.size);
+    QString def;
+    def.reserve(64);
+    def += q;
+    def += QLatin1Char(' ');
     switch (f.type) {
     case dbText:
-        def += QStringLiteral("VARCHAR(%1) COLLATE JETGENERAL").arg(f.size);
-        checks += check(3421, q + QStringLiteral(" IS NULL OR typeof(") + q + QStringLiteral(")='text'"));
-        checks += check(3163, QStringLiteral("length(%1)<=%2").arg(q).arg(f.size));
+        def += QLatin1String("VARCHAR(") + size + QLatin1String(") COLLATE JETGENERAL");
+        check("3421", {q, u" IS NULL OR typeof(", q, u")='text'"});
+        check("3163", {u"length(", q, u")<=", size});
         break;
     case dbMemo:
-        def += QStringLiteral("TEXT COLLATE JETGENERAL");
+        def += QLatin1String("TEXT COLLATE JETGENERAL");
         break;
     case dbLongBinary:
-        def += QStringLiteral("BLOB");
+        def += QLatin1String("BLOB");
         break;
     case dbBoolean:
-        def += QStringLiteral("BOOLEAN NOT NULL ON CONFLICT REPLACE");
+        def += QLatin1String("BOOLEAN NOT NULL ON CONFLICT REPLACE");
         break;
     case dbByte:
     case dbInteger:
     case dbLong:
-    case dbCurrency: {
-        def += f.type == dbByte      ? QStringLiteral("TINYINT")
-               : f.type == dbInteger ? QStringLiteral("SMALLINT")
-               : f.type == dbLong    ? QStringLiteral("INTEGER")
-                                     : QStringLiteral("CURRENCY INTEGER");
-        checks += check(3421, q + QStringLiteral(" IS NULL OR typeof(") + q + QStringLiteral(")='integer'"));
-        if (f.type != dbCurrency) {
-            const char* range = f.type == dbByte      ? "0 AND 255"
-                                : f.type == dbInteger ? "-32768 AND 32767"
-                                                      : "-2147483648 AND 2147483647";
-            checks += check(3349, q + QStringLiteral(" BETWEEN ") + QLatin1String(range));
-        }
+    case dbCurrency:
+        def += f.type == dbByte      ? QLatin1String("TINYINT")
+               : f.type == dbInteger ? QLatin1String("SMALLINT")
+               : f.type == dbLong    ? QLatin1String("INTEGER")
+                                     : QLatin1String("CURRENCY INTEGER");
+        check("3421", {q, u" IS NULL OR typeof(", q, u")='integer'"});
+        if (f.type != dbCurrency)
+            check("3349", {q, u" BETWEEN ",
+                           f.type == dbByte      ? u"0 AND 255"
+                           : f.type == dbInteger ? u"-32768 AND 32767"
+                                                 : u"-2147483648 AND 2147483647"});
         break;
-    }
     case dbSingle:
     case dbDouble:
     case dbDate:
-        def += f.type == dbSingle   ? QStringLiteral("FLOAT")
-               : f.type == dbDouble ? QStringLiteral("DOUBLE")
-                                    : QStringLiteral("DATETIME REAL");
-        checks += check(3421, q + QStringLiteral(" IS NULL OR typeof(") + q +
-                                  QStringLiteral(") IN ('real','integer')"));
-        checks += check(3349, QStringLiteral("abs(%1)<=%2")
-                                  .arg(q, f.type == dbSingle ? QStringLiteral("3.4028234663852886e38")
-                                                             : QStringLiteral("1.7976931348623157e308")));
+        def += f.type == dbSingle   ? QLatin1String("FLOAT")
+               : f.type == dbDouble ? QLatin1String("DOUBLE")
+                                    : QLatin1String("DATETIME REAL");
+        check("3421", {q, u" IS NULL OR typeof(", q, u") IN ('real','integer')"});
+        check("3349", {u"abs(", q, u")<=",
+                       f.type == dbSingle ? u"3.4028234663852886e38" : u"1.7976931348623157e308"});
         break;
     default:
         Raise(err::InvalidArgument, f.name);
     }
     if (f.required && f.type != dbBoolean)
-        def += QStringLiteral(" NOT NULL");
-    const QString dflt = DefaultSqlLiteral(f);
-    if (!dflt.isEmpty())
-        def += QStringLiteral(" DEFAULT ") + dflt;
+        def += QLatin1String(" NOT NULL");
+    if (!f.defaultValue.isEmpty() || f.type == dbBoolean) {
+        const QString dflt = DefaultSqlLiteral(f);
+        if (!dflt.isEmpty())
+            def += QLatin1String(" DEFAULT ") + dflt;
+    }
     if (IsTextType(f.type) && !f.allowZeroLength)
-        checks += check(3315, QStringLiteral("length(%1)>0").arg(q));
+        check("3315", {u"length(", q, u")>0"});
     return def + checks;
 }
 
@@ -95,13 +103,33 @@ void ValidateField(FieldInfo& f) {
     }
 }
 
-void InsertFieldRow(Connection& c, int64_t tableId, const FieldInfo& f) {
-    c.Exec(QStringLiteral("INSERT INTO \"MSysDaoFields\" VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)"),
-           {qlonglong(tableId), int(f.ordinal), f.name, int(f.type), f.size, f.allowZeroLength ? 1 : 0,
-            f.required ? 1 : 0, f.defaultValue, f.attributes});
+const QString kInsertFieldRow =
+    QStringLiteral("INSERT INTO \"MSysDaoFields\" VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)");
+
+void BindFieldRow(Stmt& s, int64_t tableId, const FieldInfo& f, const QByteArray& name,
+                  const QByteArray& dflt) {
+    sqlite3_stmt* st = s.get();
+    sqlite3_bind_int64(st, 1, tableId);
+    sqlite3_bind_int(st, 2, f.ordinal);
+    sqlite3_bind_text(st, 3, name.constData(), int(name.size()), SQLITE_STATIC);
+    sqlite3_bind_int(st, 4, f.type);
+    sqlite3_bind_int(st, 5, f.size);
+    sqlite3_bind_int(st, 6, f.allowZeroLength ? 1 : 0);
+    sqlite3_bind_int(st, 7, f.required ? 1 : 0);
+    sqlite3_bind_text(st, 8, dflt.constData(), int(dflt.size()), SQLITE_STATIC);
+    sqlite3_bind_int(st, 9, f.attributes);
 }
 
-void CreateIndexPhysical(Connection& c, const TableInfo& t, IndexInfo x) {
+void InsertFieldRow(Connection& c, int64_t tableId, const FieldInfo& f) {
+    Stmt s = c.Prepare(kInsertFieldRow);
+    const QByteArray name = f.name.toUtf8(), dflt = f.defaultValue.toUtf8();
+    BindFieldRow(s, tableId, f, name, dflt);
+    s.Run();
+}
+
+void CreateIndexPhysical(Connection& c, const TableInfo& table, IndexInfo x) {
+    // `table` may live in the connection's catalogue, which this function updates.
+    const TableInfo t = table;
     if (x.name.trimmed().isEmpty() || x.fields.isEmpty() || x.fields.size() > 10)
         Raise(err::InvalidArgument, x.name);
     if (t.IndexIndex(x.name) >= 0)
@@ -118,6 +146,7 @@ void CreateIndexPhysical(Connection& c, const TableInfo& t, IndexInfo x) {
         cols += (cols.isEmpty() ? QString() : QStringLiteral(",")) + QuoteId(fname);
         names.append(fname);
     }
+    const bool fresh = c.CatalogueCurrent();
     {
         Stmt s =
             c.Prepare(QStringLiteral("SELECT \"NextIndexId\" FROM \"MSysDaoTables\" WHERE \"TableId\" = ?1"));
@@ -128,12 +157,14 @@ void CreateIndexPhysical(Connection& c, const TableInfo& t, IndexInfo x) {
            {x.id + 1, qlonglong(t.id)});
     x.sqlName = QStringLiteral("MSysIdx_%1_%2").arg(t.id).arg(x.id);
     const bool unique = x.unique || x.primary;
-    c.Exec(
+    x.unique = unique;
+    c.ExecOnce(
         QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
             .arg(unique ? QStringLiteral("UNIQUE ") : QString(), QuoteId(x.sqlName), QuoteId(t.name), cols));
     c.Exec(QStringLiteral("INSERT INTO \"MSysDaoIndexes\" VALUES (?1,?2,?3,?4,?5,?6,?7,?8)"),
            {qlonglong(t.id), x.id, x.name, x.primary ? 1 : 0, unique ? 1 : 0, x.ignoreNulls ? 1 : 0,
             QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact)), x.sqlName});
+    c.NoteIndex(t.id, x, fresh);
 }
 
 void CreateTablePhysical(Connection& c, TableInfo t) {
@@ -142,6 +173,7 @@ void CreateTablePhysical(Connection& c, TableInfo t) {
         Raise(err::InvalidArgument, t.name);
     if (t.fields.empty())
         Raise(err::InvalidArgument, t.name);
+    // Brings the cached catalogue up to date, so that the new table can simply be added to it.
     if (c.FindTable(t.name))
         Raise(err::TableExists, t.name);
     QString cols = QStringLiteral("\"_rid\" INTEGER PRIMARY KEY AUTOINCREMENT");
@@ -157,14 +189,22 @@ void CreateTablePhysical(Connection& c, TableInfo t) {
     c.Exec(QStringLiteral("INSERT INTO \"MSysDaoTables\" (\"Name\", \"Attributes\") VALUES (?1, ?2)"),
            {t.name, t.attributes});
     t.id = sqlite3_last_insert_rowid(c.Handle());
-    c.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteId(t.name), cols));
-    for (const FieldInfo& f : t.fields)
-        InsertFieldRow(c, t.id, f);
+    c.ExecOnce(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteId(t.name), cols));
+    {
+        Stmt s = c.Prepare(kInsertFieldRow);
+        for (const FieldInfo& f : t.fields) {
+            const QByteArray name = f.name.toUtf8(), dflt = f.defaultValue.toUtf8();
+            BindFieldRow(s, t.id, f, name, dflt);
+            s.Run();
+            s.Reset();
+        }
+    }
     std::vector<IndexInfo> indexes = std::move(t.indexes);
     t.indexes.clear();
+    c.NoteTable(t, true);
     for (IndexInfo& x : indexes) {
-        CreateIndexPhysical(c, t, x);
-        t.indexes.push_back(x);
+        const TableInfo* now = c.FindTableById(t.id);
+        CreateIndexPhysical(c, now ? *now : t, x);
     }
 }
 

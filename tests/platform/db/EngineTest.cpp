@@ -1,6 +1,9 @@
 #include "DbFixture.h"
 
+#include "platform/db/Connection.h"
+
 #include <QFile>
+#include <sqlite3.h>
 
 namespace {
 
@@ -140,12 +143,24 @@ TEST_F(EngineTest, ReadOnlyOpeningRefusesWrites) {
 
 TEST_F(EngineTest, CompactionKeepsRowsOrderBookmarksAndSetsTheVersion) {
     QString mark;
+    auto storageOrder = [](Database& d) {
+        std::vector<std::pair<QString, int>> rows;
+        auto rs = d.OpenRecordset(QStringLiteral("OptionsTable"));
+        for (; !rs->EOF_(); rs->MoveNext())
+            rows.emplace_back(rs->Bookmark(), rs->Fields(QStringLiteral("OptionValue")).Value().toInt());
+        return rows;
+    };
+    std::vector<std::pair<QString, int>> before;
     {
         auto d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(path);
         for (int i = 0; i < 20; ++i)
             d->Execute(QStringLiteral("INSERT INTO \"OptionsTable\" VALUES (NULL, ?1, ?2)"),
                        {QStringLiteral("L%1").arg(i), i});
         d->Execute(QStringLiteral("DELETE FROM \"OptionsTable\" WHERE \"OptionValue\" < 5"));
+        d->Execute(
+            QStringLiteral("UPDATE \"OptionsTable\" SET \"OptionLabel\" = 'A' || \"OptionLabel\" WHERE "
+                           "\"OptionValue\" % 3 = 0"));
+        before = storageOrder(*d);
         auto rs = d->OpenRecordset(QStringLiteral("OptionsTable"));
         rs->Move(3);
         mark = rs->Bookmark();
@@ -159,8 +174,32 @@ TEST_F(EngineTest, CompactionKeepsRowsOrderBookmarksAndSetsTheVersion) {
     auto rs = c->OpenRecordset(QStringLiteral("OptionsTable"));
     EXPECT_EQ(rs->RecordCount(), 15);
     EXPECT_EQ(rs->Fields(QStringLiteral("OptionValue")).Value().toInt(), 5) << "storage order kept";
+    EXPECT_EQ(storageOrder(*c), before);
     rs->SetBookmark(mark);
     EXPECT_EQ(rs->Fields(QStringLiteral("OptionValue")).Value().toInt(), 8);
+}
+
+// A new file's first batch is written without the journal's syncs and synced once at its end;
+// every later commit syncs in full.
+TEST_F(EngineTest, NewFileSyncsInFullAfterItsFirstCommit) {
+    auto synchronous = [](Database& d) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(d.Conn()->Handle(), "PRAGMA synchronous", -1, &s, nullptr);
+        const int mode = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+        sqlite3_finalize(s);
+        return mode;
+    };
+    auto d =
+        DBEngine().DefaultWorkspace()->CreateDatabaseNative(PathOf(QStringLiteral("new.dev")), dbLangGeneral);
+    MakeTable(*d, QStringLiteral("T"), {Field(QStringLiteral("X"), dbLong)});
+    EXPECT_EQ(synchronous(*d), 0);
+    DBEngine().FlushAll();
+    EXPECT_EQ(synchronous(*d), 2);
+    d->Execute(QStringLiteral("INSERT INTO \"T\" VALUES (NULL, 1)"));
+    d->Close();
+    auto again = DBEngine().DefaultWorkspace()->OpenDatabaseNative(PathOf(QStringLiteral("new.dev")));
+    EXPECT_EQ(again->OpenRecordset(QStringLiteral("T"))->RecordCount(), 1);
+    EXPECT_EQ(synchronous(*again), 2);
 }
 
 TEST_F(EngineTest, CopyRowsMatchesFieldsByName) {

@@ -109,6 +109,106 @@ TEST_F(LockFileTest, OtherProcessesAreKeptOutAndNamed) {
     }
 }
 
+// The same rules when the other process opens the database itself; a file it holds cannot be
+// deleted or renamed.
+TEST_F(LockFileTest, DatabaseOpenedByAnotherProcessIsRefusedWith3356) {
+    for (bool childExclusive : {false, true}) {
+        OtherProcess child([&] { new DatabasePtr(Ws()->OpenDatabaseNative(path, childExclusive)); });
+        ASSERT_TRUE(child.Ready());
+        EXPECT_EQ(ErrorOf([&] { Ws()->OpenDatabaseNative(path, true); }), err::OpenedByOtherUser);
+        EXPECT_EQ(ErrorOf([&] { Ws()->OpenDatabaseNative(path)->Close(); }),
+                  childExclusive ? err::OpenedByOtherUser : 0);
+        EXPECT_EQ(ErrorOf([&] { DBEngine().DeleteDatabaseFileNative(path); }), err::OpenedByOtherUser);
+        EXPECT_EQ(
+            ErrorOf([&] { DBEngine().RenameDatabaseFileNative(path, PathOf(QStringLiteral("x.DEV"))); }),
+            err::OpenedByOtherUser);
+        EXPECT_TRUE(QFile::exists(path));
+        child.Kill();
+        auto d = Ws()->OpenDatabaseNative(path, true);
+        EXPECT_EQ(ErrorOf([&] { Ws()->OpenDatabaseNative(path); }), err::FileInUse);
+        d->Close();
+    }
+}
+
+// A child forked while this process holds nothing, which acts only when asked: a child forked
+// later would share this process's holds and lock descriptions.
+class LaterProcess {
+public:
+    explicit LaterProcess(const std::function<void()>& take) {
+        if (::pipe(go_) != 0 || ::pipe(done_) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            char c = 0;
+            (void)!::read(go_[0], &c, 1);
+            c = 'r';
+            try {
+                take();
+            } catch (...) {
+                c = 'e';
+            }
+            (void)!::write(done_[1], &c, 1);
+            ::pause();
+            ::_exit(0);
+        }
+    }
+    ~LaterProcess() {
+        Kill();
+        for (int fd : {go_[0], go_[1], done_[0], done_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    void Kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    // Whether `take` succeeded.
+    bool Go() {
+        char c = 'g';
+        if (::write(go_[1], &c, 1) != 1 || ::read(done_[0], &c, 1) != 1)
+            return false;
+        return c == 'r';
+    }
+
+private:
+    int go_[2]{-1, -1};
+    int done_[2]{-1, -1};
+    pid_t pid_ = -1;
+};
+
+// A lock file deleted behind the holders' back is taken again before the next commit, so that
+// nobody can open the file exclusively meanwhile; when another process got the new one first, the
+// commit is refused as a lost lock and nothing is written until the lock is back.
+TEST_F(LockFileTest, LockFileDeletedBehindTheHolderIsTakenAgainAtCommit) {
+    auto takeExclusive = [&] { new FileHoldPtr(DBEngine().LockFileNative(path, LockMode::Exclusive)); };
+    LaterProcess refused(takeExclusive);
+    LaterProcess thief(takeExclusive);
+    auto ws = DBEngine().CreateWorkspace(QStringLiteral("#Workspace001#"));
+    auto d = ws->OpenDatabaseNative(path);
+    d->Execute(QStringLiteral("INSERT INTO \"OptionsTable\" VALUES (NULL, 'batched', 1)"));
+    ASSERT_TRUE(QFile::remove(LockFilePathOf(path)));
+    DBEngine().FlushAll();
+    EXPECT_TRUE(QFile::exists(LockFilePathOf(path)));
+    EXPECT_FALSE(refused.Go()) << "the lock file taken again keeps exclusive openers out";
+
+    ws->BeginTrans();
+    d->Execute(QStringLiteral("INSERT INTO \"OptionsTable\" VALUES (NULL, 'pending', 2)"));
+    ASSERT_TRUE(QFile::remove(LockFilePathOf(path)));
+    ASSERT_TRUE(thief.Go());
+    db::Error e = ErrorFrom([&] { ws->CommitTrans(); });
+    EXPECT_EQ(e.Number(), err::DiskOrNetwork);
+    EXPECT_EQ(e.SubReason(), kLockLost);
+    EXPECT_TRUE(ws->InTransaction()) << "the transaction stays open for a retry or a rollback";
+    thief.Kill();
+    ws->CommitTrans();
+    EXPECT_EQ(d->OpenRecordset(QStringLiteral("OptionsTable"))->RecordCount(), 2);
+    ws->Close();
+    EXPECT_FALSE(QFile::exists(LockFilePathOf(path)));
+}
+
 TEST_F(LockFileTest, WriterBlockedByAnotherProcessGetsTheHolderName) {
     OtherProcess child([&] {
         auto ws = DBEngine().CreateWorkspace(QStringLiteral("#Workspace001#"));

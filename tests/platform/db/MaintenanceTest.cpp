@@ -279,4 +279,47 @@ TEST_F(MaintenanceTest, AnotherProcessSeesTheImplicitBatchAfterTheNextIdlePoint)
     d->Close();
 }
 
+// Recordsets of every kind, open and positioned, hold no lock between two calls: another process
+// commits a write meanwhile, and the table-type recordset sees it at its next read.
+TEST_F(MaintenanceTest, OpenRecordsetsLeaveTheFileFreeForOtherWriters) {
+    auto d = Ws()->OpenDatabaseNative(path);
+    auto table = d->OpenRecordset(QStringLiteral("Articles"));
+    table->SetIndex(QStringLiteral("IndexOnDescription"));
+    table->Seek(QStringLiteral(">="), QStringLiteral("article 050"));
+    table->MoveNext();
+    auto dyn = d->OpenDynaset(QStringLiteral("Articles"), QStringLiteral("\"HardPrice\" > ?1"), {10.0});
+    dyn->MoveLast();
+    dyn->MovePrevious();
+    auto snap = d->OpenRecordset(QStringLiteral("SELECT * FROM \"Articles\""), dbOpenSnapshot);
+    snap->MoveNext();
+    table->Edit();
+    table->Fields(1) = -5.0;
+    table->Update();
+    DBEngine().FlushAll();
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK)
+            rc = detail::RegisterFunctions(raw);
+        sqlite3_busy_timeout(raw, 200);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(raw,
+                              "BEGIN IMMEDIATE; INSERT INTO \"Articles\" (\"Description\", \"HardPrice\") "
+                              "VALUES ('zz written elsewhere', 1); COMMIT",
+                              nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        ::_exit(rc == SQLITE_OK ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process could not commit";
+    EXPECT_EQ(table->RecordCount(), rows + 1);
+    table->MoveLast();
+    EXPECT_EQ(table->Fields(0).Value().toString(), QStringLiteral("zz written elsewhere"));
+    EXPECT_EQ(snap->RecordCount(), rows) << "a snapshot keeps its copy";
+    d->Close();
+}
+
 } // namespace

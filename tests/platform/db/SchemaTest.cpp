@@ -93,6 +93,80 @@ TEST_F(SchemaTest, SchemaReadsBackExactlyAfterReopening) {
     sqlite3_finalize(s);
 }
 
+// The creating session learns its own tables and indexes without reading the catalogue again: what
+// it sees must be exactly what a later opening reads from the file.
+TEST_F(SchemaTest, CatalogueOfTheCreatingSessionIsTheOneReadBack) {
+    auto describe = [](const TableInfo& t) {
+        QStringList out{t.name + QLatin1Char('#') + QString::number(t.id) + QLatin1Char('/') +
+                        QString::number(t.attributes)};
+        for (const FieldInfo& f : t.fields)
+            out << QStringLiteral("%1 %2 %3 %4 %5 [%6] %7 %8")
+                       .arg(f.name)
+                       .arg(f.type)
+                       .arg(f.size)
+                       .arg(f.allowZeroLength)
+                       .arg(f.required)
+                       .arg(f.defaultValue)
+                       .arg(f.ordinal)
+                       .arg(f.attributes);
+        for (const IndexInfo& x : t.indexes)
+            out << QStringLiteral("%1 (%2) %3 %4 %5 %6 %7")
+                       .arg(x.name, x.fields.join(QLatin1Char(',')))
+                       .arg(x.primary)
+                       .arg(x.unique)
+                       .arg(x.ignoreNulls)
+                       .arg(x.id)
+                       .arg(x.sqlName);
+        return out;
+    };
+    std::vector<QStringList> seen;
+    {
+        auto d = Create();
+        Field label = TextField(QStringLiteral("OptionLabel"), 40, false);
+        label.SetRequired(true);
+        Field kind = TextField(QStringLiteral("Kind"), 20);
+        kind.SetDefaultValue(QStringLiteral("\"Non spécifié\""));
+        MakeTable(*d, QStringLiteral("OptionsTable"),
+                  {label, kind, Field(QStringLiteral("OptionValue"), dbDouble),
+                   Field(QStringLiteral("On"), dbBoolean)},
+                  {{QStringLiteral("OptionIndex"), {QStringLiteral("optionlabel")}, false, true},
+                   {QStringLiteral("KindIndex"), {QStringLiteral("Kind"), QStringLiteral("OptionValue")}}});
+        MakeTable(*d, QStringLiteral("Minute"), {TextField(QStringLiteral("TaskIndex"), 16)});
+        auto minute = d->TableDefs()[QStringLiteral("Minute")];
+        db::Index later = minute->CreateIndex(QStringLiteral("IndexOnTask"));
+        later.AppendField(QStringLiteral("TaskIndex"));
+        later.SetUnique(true);
+        minute->Indexes().Append(later);
+        auto ws = DBEngine().DefaultWorkspace();
+        ws->BeginTrans();
+        MakeTable(*d, QStringLiteral("Undone"), {Field(QStringLiteral("X"), dbLong)});
+        ws->Rollback();
+        EXPECT_FALSE(d->TableExists(QStringLiteral("Undone")));
+        for (const char* name : {"OptionsTable", "Minute"})
+            seen.push_back(describe(d->TableDefs()[QLatin1String(name)]->Info()));
+        d->Close();
+    }
+    auto d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(PathOf(QStringLiteral("test.dev")));
+    EXPECT_EQ(describe(d->TableDefs()[QStringLiteral("OptionsTable")]->Info()), seen[0]);
+    EXPECT_EQ(describe(d->TableDefs()[QStringLiteral("Minute")]->Info()), seen[1]);
+    EXPECT_EQ(seen[1].size(), 3);
+}
+
+// A table added through another connection is listed at once, without reopening.
+TEST_F(SchemaTest, TableAddedElsewhereIsSeenWithoutReopening) {
+    Create()->Close();
+    auto d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(PathOf(QStringLiteral("test.dev")));
+    const int before = d->TableDefs().Count();
+    auto other = DBEngine().CreateWorkspace(QStringLiteral("#Workspace002#"));
+    auto od = other->OpenDatabaseNative(PathOf(QStringLiteral("test.dev")));
+    MakeTable(*od, QStringLiteral("PhotoTable"),
+              {TextField(QStringLiteral("PhotoName"), 50), Field(QStringLiteral("Photo"), dbLongBinary)});
+    other->Close();
+    EXPECT_EQ(d->TableDefs().Count(), before + 1);
+    EXPECT_EQ(d->TableDefs()[QStringLiteral("phototable")]->Fields().Count(), 2);
+    EXPECT_EQ(d->OpenRecordset(QStringLiteral("PhotoTable"))->RecordCount(), 0);
+}
+
 TEST_F(SchemaTest, TableDefsListsUserTablesThenSystemOnesAndReportsMissingNames) {
     auto d = Create();
     MakeTable(*d, QStringLiteral("B"), {Field(QStringLiteral("X"), dbLong)});

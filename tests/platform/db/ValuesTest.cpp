@@ -96,6 +96,12 @@ TEST_F(ValuesTest, NumbersAreNarrowedRoundedAndRangeChecked) {
     EXPECT_EQ(rs->Fields(QStringLiteral("Coeff")).Value().toDouble(), double(0.1f));
     EXPECT_EQ(rs->Fields(QStringLiteral("Pos")).Value().toInt(), 2);
     EXPECT_EQ(rs->Fields(QStringLiteral("Flag")).Value().toInt(), -1);
+    EXPECT_EQ(
+        d->OpenRecordset(QStringLiteral("SELECT count(*) FROM \"T\" WHERE \"Flag\" = -1"), dbOpenSnapshot)
+            ->Fields(0)
+            .Value()
+            .toInt(),
+        1);
     d->Execute(QStringLiteral("UPDATE \"T\" SET \"Coeff\" = jet_single(?1), \"Flag\" = NULL"), {0.1});
     rs->MoveFirst();
     EXPECT_EQ(rs->Fields(QStringLiteral("Coeff")).Value().toDouble(), double(0.1f));

@@ -1,0 +1,320 @@
+#include "DbFixture.h"
+
+#include "platform/db/Collation.h"
+#include "platform/db/Values.h"
+
+#include <algorithm>
+#include <optional>
+#include <random>
+
+namespace {
+
+using namespace db;
+
+// A table whose five-field index holds Nulls and duplicates, with a brute-force model of the
+// index order (Null first, texts as the collation compares them, the row id last).
+class CursorTest : public DbTest {
+protected:
+    struct ModelRow {
+        qlonglong rid;
+        QVariantList key;
+    };
+    static constexpr bool kText[] = {true, false, true, false, true};
+    DatabasePtr d;
+    std::vector<ModelRow> model;
+
+    void SetUp() override {
+        d = Create();
+        MakeTable(*d, QStringLiteral("Articles"),
+                  {TextField(QStringLiteral("A"), 10), Field(QStringLiteral("B"), dbLong),
+                   TextField(QStringLiteral("C"), 10), Field(QStringLiteral("D"), dbDouble),
+                   TextField(QStringLiteral("E"), 10), Field(QStringLiteral("Price"), dbDouble)},
+                  {{QStringLiteral("Five"),
+                    {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                     QStringLiteral("E")}}});
+        std::mt19937 gen(11);
+        const QVariant texts[] = {QVariant(),
+                                  QStringLiteral(""),
+                                  QStringLiteral("abc"),
+                                  QStringLiteral("ABC"),
+                                  QStringLiteral("élan"),
+                                  QStringLiteral("Zinc")};
+        auto pick = [&](int field) -> QVariant {
+            if (gen() % 6 == 0)
+                return {};
+            return kText[field] ? texts[1 + gen() % 5] : QVariant(int(gen() % 3));
+        };
+        auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+        for (int i = 0; i < 240; ++i) {
+            ModelRow r;
+            for (int f = 0; f < 5; ++f)
+                r.key << pick(f);
+            if (i % 7 == 0 && !model.empty())
+                r.key = model[gen() % model.size()].key; // whole-key duplicates
+            rs->AddNew();
+            for (int f = 0; f < 5; ++f)
+                rs->Fields(f) = r.key[f];
+            rs->Update();
+            r.rid = RidOfMark(rs->LastModified());
+            model.push_back(r);
+        }
+        Sort();
+    }
+
+    void Sort() {
+        std::sort(model.begin(), model.end(), [](const ModelRow& x, const ModelRow& y) {
+            if (int c = CmpKeys(x, y.key))
+                return c < 0;
+            return x.rid < y.rid;
+        });
+    }
+    static int Cmp(const QVariant& x, const QVariant& y, bool text) {
+        if (IsNull(x) || IsNull(y))
+            return IsNull(x) == IsNull(y) ? 0 : IsNull(x) ? -1 : 1;
+        if (text)
+            return compareText(x.toString(), y.toString());
+        return x.toDouble() < y.toDouble() ? -1 : x.toDouble() > y.toDouble() ? 1 : 0;
+    }
+    static int CmpKeys(const ModelRow& r, const QVariantList& k) {
+        for (int j = 0; j < k.size(); ++j)
+            if (int c = Cmp(r.key[j], k[j], kText[j]))
+                return c;
+        return 0;
+    }
+    static qlonglong RidOfMark(const QString& mark) { return mark.section(QLatin1Char(':'), 1).toLongLong(); }
+    static qlonglong RidOf(Recordset& rs) { return RidOfMark(rs.Bookmark()); }
+    std::vector<qlonglong> ModelRids() const {
+        std::vector<qlonglong> out;
+        for (const auto& r : model)
+            out.push_back(r.rid);
+        return out;
+    }
+    RecordsetPtr Indexed() {
+        auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+        rs->SetIndex(QStringLiteral("Five"));
+        return rs;
+    }
+};
+
+TEST_F(CursorTest, SeeksOnOneToFiveKeysMatchTheModel) {
+    auto rs = Indexed();
+    std::mt19937 gen(5);
+    const QVariant textProbes[] = {QStringLiteral(""), QStringLiteral("ABC"), QStringLiteral("ELAN"),
+                                   QStringLiteral("b"), QStringLiteral("zz")};
+    for (int round = 0; round < 40; ++round) {
+        // Half the probes are keys of stored rows, so that equality and ties are met.
+        QVariantList probe;
+        const ModelRow& some = model[gen() % model.size()];
+        for (int f = 0; f < 5; ++f) {
+            QVariant v = round % 2 ? some.key[f] : QVariant();
+            if (IsNull(v))
+                v = kText[f] ? textProbes[gen() % 5] : QVariant(int(gen() % 4) - 1);
+            probe << v;
+        }
+        for (int m = 1; m <= 5; ++m)
+            for (const char* op : {"=", ">=", ">", "<=", "<"}) {
+                const QString o = QLatin1String(op);
+                const QVariantList keys = probe.mid(0, m);
+                std::optional<qlonglong> want;
+                auto accepts = [&](int c) {
+                    return o == QLatin1String("=")    ? c == 0
+                           : o == QLatin1String(">=") ? c >= 0
+                           : o == QLatin1String(">")  ? c > 0
+                           : o == QLatin1String("<=") ? c <= 0
+                                                      : c < 0;
+                };
+                if (o.startsWith(QLatin1Char('<'))) {
+                    for (auto it = model.rbegin(); it != model.rend() && !want; ++it)
+                        if (accepts(CmpKeys(*it, keys)))
+                            want = it->rid;
+                } else {
+                    for (auto it = model.begin(); it != model.end() && !want; ++it)
+                        if (accepts(CmpKeys(*it, keys)))
+                            want = it->rid;
+                }
+                rs->Seek(o, keys);
+                ASSERT_EQ(rs->NoMatch(), !want.has_value()) << op << " on " << m << " keys, round " << round;
+                if (want)
+                    EXPECT_EQ(RidOf(*rs), *want) << op << " on " << m << " keys, round " << round;
+                else
+                    EXPECT_EQ(ErrorOf([&] { rs->Fields(0).Value(); }), err::NoCurrentRecord);
+            }
+    }
+    EXPECT_EQ(ErrorOf([&] {
+                  rs->Seek(QStringLiteral(">="), QVariantList{1, 2, 3, 4, 5, 6});
+              }),
+              err::InvalidArgument);
+}
+
+// Backward walks take a short road when no Null key can come between two rows and the long one
+// otherwise; both must give the model order, also when writes between moves add Null keys.
+TEST_F(CursorTest, WalksAgreeWithTheModelBothWaysWhileRowsChange) {
+    auto rs = Indexed();
+    std::vector<qlonglong> backward;
+    for (rs->MoveLast(); !rs->BOF(); rs->MovePrevious())
+        backward.push_back(RidOf(*rs));
+    std::vector<qlonglong> want = ModelRids();
+    std::reverse(want.begin(), want.end());
+    EXPECT_EQ(backward, want);
+
+    // Twins of some rows with a Null in a later key sort just before them. A write through
+    // another handle at every step makes each move query from the current row, and halfway back
+    // one more twin is added among the rows still to come: the walk meets every row once, in its
+    // place.
+    auto writer = d->OpenRecordset(QStringLiteral("Articles"));
+    auto addTwin = [&](const ModelRow& of, int nullAt) {
+        ModelRow twin{0, of.key};
+        twin.key[nullAt] = QVariant();
+        writer->AddNew();
+        for (int f = 0; f < 5; ++f)
+            writer->Fields(f) = twin.key[f];
+        writer->Update();
+        twin.rid = RidOfMark(writer->LastModified());
+        return twin;
+    };
+    std::vector<ModelRow> twins;
+    for (size_t i = 3; i < model.size(); i += 17)
+        twins.push_back(addTwin(model[i], int(1 + i % 4)));
+    model.insert(model.end(), twins.begin(), twins.end());
+    Sort();
+    const ModelRow target = model[model.size() / 4];
+    backward.clear();
+    int step = 0;
+    for (rs->MoveLast(); !rs->BOF(); rs->MovePrevious(), ++step) {
+        backward.push_back(RidOf(*rs));
+        d->Execute(QStringLiteral("UPDATE \"Articles\" SET \"Price\" = ?1 WHERE \"_rid\" = ?2"),
+                   {step, backward.back()});
+        if (step == int(model.size()) / 2)
+            model.push_back(addTwin(target, 4));
+    }
+    Sort();
+    want = ModelRids();
+    std::reverse(want.begin(), want.end());
+    EXPECT_EQ(backward, want);
+
+    std::vector<qlonglong> forward;
+    for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
+        forward.push_back(RidOf(*rs));
+    EXPECT_EQ(forward, ModelRids());
+}
+
+// Dynasets read their rows by batches of the key set: rows deleted or changed by another connection
+// of the process, or through the dynaset itself, are never served from an old batch.
+TEST_F(CursorTest, DynasetBatchesFollowWritesFromAnyConnection) {
+    d->Close();
+    d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(PathOf(QStringLiteral("test.dev")));
+    auto dyn = d->OpenDynaset(QStringLiteral("Articles"), {}, {}, QStringLiteral("\"Price\", \"A\""));
+    std::vector<qlonglong> keyset;
+    for (dyn->MoveFirst(); !dyn->EOF_(); dyn->MoveNext())
+        keyset.push_back(RidOf(*dyn));
+    ASSERT_EQ(keyset.size(), model.size());
+    std::vector<qlonglong> back;
+    for (dyn->MoveLast(); !dyn->BOF(); dyn->MovePrevious())
+        back.push_back(RidOf(*dyn));
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, keyset);
+
+    auto other = DBEngine().CreateWorkspace(QStringLiteral("#Workspace001#"));
+    auto od = other->OpenDatabaseNative(PathOf(QStringLiteral("test.dev")));
+    dyn->MoveFirst();
+    dyn->MoveNext();
+    // Rows 2 and 3 of the key set are in the batch already read; another connection deletes one
+    // and reprices the other.
+    od->Execute(QStringLiteral("DELETE FROM \"Articles\" WHERE \"_rid\" = ?1"), {keyset[2]});
+    od->Execute(QStringLiteral("UPDATE \"Articles\" SET \"Price\" = 99 WHERE \"_rid\" = ?1"), {keyset[3]});
+    dyn->MoveNext();
+    EXPECT_EQ(RidOf(*dyn), keyset[3]) << "the deleted row is passed over";
+    EXPECT_EQ(dyn->Fields(QStringLiteral("Price")).Value().toDouble(), 99.0);
+    dyn->Edit();
+    dyn->Fields(QStringLiteral("Price")) = 7.5;
+    dyn->Update();
+    dyn->MovePrevious();
+    EXPECT_EQ(RidOf(*dyn), keyset[1]);
+    dyn->MoveNext();
+    EXPECT_EQ(dyn->Fields(QStringLiteral("Price")).Value().toDouble(), 7.5);
+    EXPECT_EQ(dyn->RecordCount(), int(keyset.size()));
+    other->Close();
+}
+
+// Order positions of a table, got and set, against the model, on a table large enough that most
+// rows lie between two rungs of the percent ladder; they follow rows added later.
+TEST_F(CursorTest, OrderPositionsOfATableFollowTheIndex) {
+    auto rs = Indexed();
+    for (int i = 0; i < 2600; ++i) {
+        ModelRow r{0,
+                   {i % 3 ? QVariant(QStringLiteral("k%1").arg(i % 41)) : QVariant(), i % 5, QVariant(),
+                    QVariant(), QStringLiteral("x")}};
+        rs->AddNew();
+        for (int f = 0; f < 5; ++f)
+            rs->Fields(f) = r.key[f];
+        rs->Update();
+        r.rid = RidOfMark(rs->LastModified());
+        model.push_back(r);
+    }
+    Sort();
+    EXPECT_EQ(ErrorOf([&] { rs->AbsolutePosition(); }), err::NotAllowedForType);
+    for (size_t at : {size_t(0), size_t(1), size_t(1023), size_t(1500), model.size() - 1}) {
+        rs->SetOrderPosition(int32_t(at));
+        EXPECT_EQ(RidOf(*rs), model[at].rid) << at;
+        EXPECT_EQ(rs->OrderPosition(), int32_t(at));
+        rs->SetBookmark(QStringLiteral("%1:%2")
+                            .arg(rs->Bookmark().section(QLatin1Char(':'), 0, 0))
+                            .arg(model[model.size() - 1 - at].rid));
+        EXPECT_EQ(rs->OrderPosition(), int32_t(model.size() - 1 - at)) << at;
+    }
+    rs->SetOrderPosition(10);
+    rs->MoveNext();
+    EXPECT_EQ(RidOf(*rs), model[11].rid) << "moves go on from the position";
+    // A row added in front of every other moves them all one place on.
+    rs->AddNew();
+    rs->Update();
+    model.insert(model.begin(), ModelRow{RidOfMark(rs->LastModified()), {}});
+    rs->SetBookmark(
+        QStringLiteral("%1:%2").arg(rs->Bookmark().section(QLatin1Char(':'), 0, 0)).arg(model[10].rid));
+    EXPECT_EQ(rs->OrderPosition(), 10);
+    EXPECT_EQ(ErrorOf([&] { rs->SetOrderPosition(int32_t(model.size())); }), err::InvalidArgument);
+    EXPECT_EQ(ErrorOf([&] { rs->SetOrderPosition(-1); }), err::InvalidArgument);
+    rs->Seek(QStringLiteral("="), QStringLiteral("no such"));
+    EXPECT_EQ(rs->OrderPosition(), -1);
+
+    auto dyn = d->OpenDynaset(QStringLiteral("Articles"), QStringLiteral("\"B\" = ?1"), {2});
+    dyn->SetOrderPosition(3);
+    EXPECT_EQ(dyn->OrderPosition(), 3);
+    EXPECT_EQ(dyn->AbsolutePosition(), 3);
+}
+
+// Renumbering lines in two shifts under an open cursor (first out of the way, then into place)
+// leaves it on the same row; a stored bookmark outlives closing, reopening and the row's new keys,
+// and a deleted row's bookmark never lands on another row.
+TEST_F(CursorTest, BookmarksSurviveKeyShiftsAndReopening) {
+    auto rs = Indexed();
+    rs->Seek(QStringLiteral(">="), QVariantList{QStringLiteral("abc"), 1});
+    ASSERT_FALSE(rs->NoMatch());
+    const qlonglong rid = RidOf(*rs);
+    const QString mark = rs->Bookmark();
+    d->Execute(QStringLiteral("UPDATE \"Articles\" SET \"B\" = \"B\" + 20000 WHERE \"B\" IS NOT NULL"));
+    d->Execute(QStringLiteral("UPDATE \"Articles\" SET \"B\" = \"B\" - 19990 WHERE \"B\" >= 20000"));
+    EXPECT_EQ(RidOf(*rs), rid);
+    const int shifted = rs->Fields(QStringLiteral("B")).Value().toInt();
+    EXPECT_GE(shifted, 10);
+    rs->MoveNext();
+    if (!rs->EOF_()) {
+        rs->MovePrevious();
+        EXPECT_EQ(RidOf(*rs), rid) << "the walk goes on from the row's new key";
+    }
+    d->Close();
+
+    d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(PathOf(QStringLiteral("test.dev")));
+    auto again = Indexed();
+    again->SetBookmark(mark);
+    EXPECT_EQ(RidOf(*again), rid);
+    EXPECT_EQ(again->Fields(QStringLiteral("B")).Value().toInt(), shifted);
+    auto dyn = d->OpenDynaset(QStringLiteral("Articles"));
+    dyn->SetBookmark(mark);
+    EXPECT_EQ(RidOf(*dyn), rid) << "table and dynaset bookmarks are interchangeable";
+    again->Delete();
+    EXPECT_EQ(ErrorOf([&] { dyn->SetBookmark(mark); }), err::RecordDeleted);
+    EXPECT_EQ(ErrorOf([&] { again->SetBookmark(mark); }), err::RecordDeleted);
+}
+
+} // namespace
