@@ -143,6 +143,18 @@ struct Recordset::Impl {
         SetKeys(keyCols);
     }
 
+    // Every row the statement returns, reusing the storage of `recycled`.
+    std::vector<Row> ReadRows(Stmt& s, std::vector<Row> recycled) const {
+        size_t n = 0;
+        while (s.Step()) {
+            if (n == recycled.size())
+                recycled.emplace_back();
+            ReadRow(s.get(), recycled[n++]);
+        }
+        recycled.resize(n);
+        return recycled;
+    }
+
     void ReadRow(sqlite3_stmt* s, Row& r) const {
         r.rid = sqlite3_column_int64(s, 0);
         r.v.resize(table.fields.size());
@@ -243,15 +255,7 @@ struct Recordset::Impl {
                                         OrderBy(desc))
                                    .arg(limit));
         s.BindAll(params);
-        std::vector<Row> rows = std::move(recycled);
-        size_t n = 0;
-        while (s.Step()) {
-            if (n == rows.size())
-                rows.emplace_back();
-            ReadRow(s.get(), rows[n++]);
-        }
-        rows.resize(n);
-        return rows;
+        return ReadRows(s, std::move(recycled));
     }
 
     // The rows after (dir > 0) or before `from` in the order of the current index.
@@ -357,15 +361,7 @@ struct Recordset::Impl {
             s.Bind(int(j) + 1, from.key[j]);
         s.Bind(int(k) + 1, QVariant(qlonglong(from.rid)));
         s.Bind(int(k) + 2, QVariant(limit));
-        std::vector<Row> rows = std::move(recycled);
-        size_t n = 0;
-        while (s.Step()) {
-            if (n == rows.size())
-                rows.emplace_back();
-            ReadRow(s.get(), rows[n++]);
-        }
-        rows.resize(n);
-        return rows;
+        return ReadRows(s, std::move(recycled));
     }
 
     // Whether rows read when the connection stood at `stamp` (and the file at `version`) are still
