@@ -1,9 +1,12 @@
 // Formula engine on the volumes of the programs: 100,000 formulas parsed and compiled, and a
 // workbook of 100,000 formula cells (chains and ranges of SUM, IF and ROUND over other cells)
-// recalculated in full, after one changed input, and after 1,000 rows deleted and inserted.
+// recalculated in full, after one changed input, after 1,000 rows deleted and inserted, and
+// after 10,000 formulas filled down, 10,000 rows sorted and 10,000 rows moved.
 // Every figure comes with its ratio to a baseline measured in the same run: reading every
 // character of the same texts for the parse, the same arithmetic in plain C++ over vectors for
-// the recalculation.
+// the recalculation; the bulk changes also with their ratio to a full recalculation of the
+// workbook (x_full), which is what each of them cost before it recalculated only what it
+// touched.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -148,7 +151,7 @@ const Workbook& Built() {
 }
 
 template <typename Setup, typename Body>
-void Measure(benchmark::State& state, double baseline, Setup&& setup, Body&& body) {
+double Measure(benchmark::State& state, double baseline, Setup&& setup, Body&& body) {
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -159,7 +162,30 @@ void Measure(benchmark::State& state, double baseline, Setup&& setup, Body&& bod
     const double per = total / double(state.iterations());
     state.counters["ms"] = per * 1000;
     state.counters["x_baseline"] = per / baseline;
+    return per;
 }
+
+// Recalc of the whole workbook, the yardstick of the bulk changes.
+double FullRecalcSeconds() {
+    static const double s = [] {
+        std::unique_ptr<Workbook> book = Built().Clone();
+        return Best(3, [&] { book->Recalc(); });
+    }();
+    return s;
+}
+
+// A bulk change on a fresh copy of the workbook, with its ratio to a full recalculation.
+template <typename Body> void MeasureBulk(benchmark::State& state, Body&& body) {
+    std::unique_ptr<Workbook> book;
+    const double full = FullRecalcSeconds();
+    const double per = Measure(
+        state, BaselineRecalcSeconds(), [&] { book = Built().Clone(); }, [&] { body(*book); });
+    state.counters["x_full"] = per / full;
+}
+
+// Row where the bulk changes start: the running total of column C goes on for 13,000 rows past
+// the 10,000 they touch.
+constexpr int kBulkRow = 10001;
 
 void BM_BaselineParse(benchmark::State& state) {
     for (auto _ : state)
@@ -223,6 +249,42 @@ void BM_DeleteInsert1000RowsFullRecalc(benchmark::State& state) {
         });
 }
 
+// Ten thousand formulas of column B replaced by copies of the one above them, and their readers
+// (the rest of the running total, the sliding sums) recalculated.
+void BM_FillDown10000Formulas(benchmark::State& state) {
+    MeasureBulk(state, [](Workbook& book) { book.FillDown(1, Range{kBulkRow - 1, 2, kBulkRow + 9999, 2}); });
+}
+
+// Ten thousand rows, inputs and formulas, sorted by their input in descending order.
+void BM_Sort10000Rows(benchmark::State& state) {
+    MeasureBulk(state, [](Workbook& book) {
+        book.Sort(1, Range{kBulkRow, 1, kBulkRow + 9999, 4}, true, {SortKey{1, false}});
+    });
+}
+
+// Ten thousand rows of inputs and formulas moved ten columns right: every reference into them
+// follows.
+void BM_Move10000Rows(benchmark::State& state) {
+    MeasureBulk(state, [](Workbook& book) {
+        book.MoveCells(1, Range{kBulkRow, 1, kBulkRow + 9999, 4}, 0, 10);
+    });
+}
+
+// The fill followed by the full recalculation it used to cost.
+void BM_FillDown10000FormulasFullRecalc(benchmark::State& state) {
+    MeasureBulk(state, [](Workbook& book) {
+        book.SetAutoRecalc(false);
+        book.FillDown(1, Range{kBulkRow - 1, 2, kBulkRow + 9999, 2});
+        book.Recalc();
+    });
+}
+
+void BM_FullRecalc(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FullRecalcSeconds());
+    state.counters["ms"] = FullRecalcSeconds() * 1000;
+}
+
 } // namespace
 
 BENCHMARK(BM_BaselineParse)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -232,6 +294,11 @@ BENCHMARK(BM_Recalc100000Formulas)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_OneInputChanged)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_DeleteInsert1000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DeleteInsert1000RowsFullRecalc)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FullRecalc)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FillDown10000Formulas)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FillDown10000FormulasFullRecalc)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sort10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Move10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

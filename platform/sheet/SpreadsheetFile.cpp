@@ -18,6 +18,7 @@
 #include "platform/basic/Error.h"
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/XlsxPackage.h"
 
 #if __has_include(<xlsxwriter.h>)
 #include <xlsxwriter.h>
@@ -359,11 +360,14 @@ void WriteXlsx(const Workbook& book, const QString& nativePath) {
     if (!wb)
         Fail(err::CannotWriteFile, QStringLiteral("Impossible d'écrire le fichier %1").arg(nativePath));
     XlsxFormats formats(wb, book);
+    // The sheets in the order the package numbers its worksheets, one the library refused left out.
+    std::vector<int> fileSheets;
     for (int s = 1; s <= book.NumSheets(); ++s) {
         const Worksheet& ws = book.SheetAt(s);
         lxw_worksheet* xs = workbook_add_worksheet(wb, ws.name.toUtf8().constData());
         if (!xs)
             continue;
+        fileSheets.push_back(s);
         worksheet_set_default_row(xs, Workbook::kStandardRowHeight / 20.0, LXW_FALSE);
         for (int c = 1; c <= kMaxCols; ++c) {
             const ColRec& col = ws.ColAt(c);
@@ -509,6 +513,14 @@ void WriteXlsx(const Workbook& book, const QString& nativePath) {
         QFile::remove(tmp);
         Fail(err::CannotWriteFile, QStringLiteral("Impossible d'écrire le fichier %1 (%2)")
                                        .arg(nativePath, QString::fromUtf8(lxw_strerror(rc))));
+    }
+    if (XlsxPackage::NeedsAmending(book)) {
+        try {
+            XlsxPackage::Amend(book, tmp, fileSheets);
+        } catch (const basic::Error&) {
+            QFile::remove(tmp);
+            throw;
+        }
     }
     if (std::rename(tmpPath.constData(), QFile::encodeName(nativePath).constData()) != 0) {
         QFile::remove(tmp);
@@ -1176,6 +1188,12 @@ FileType Read(Workbook& book, const QString& nativePath, const QByteArray& bytes
     FileType type = FileType::Csv;
     const auto* blob = reinterpret_cast<const unsigned char*>(bytes.constData());
     const size_t size = size_t(bytes.size());
+    // Versions 2 to 4 of the application's binary files are a bare record stream that opens with
+    // its BOF record (0x0009, 0x0209, 0x0409), with no container around it.
+    if (bytes.size() >= 8 && (bytes[0] == '\x09') &&
+        (bytes[1] == '\x00' || bytes[1] == '\x02' || bytes[1] == '\x04') && bytes[3] == '\x00' &&
+        (bytes[2] == '\x04' || bytes[2] == '\x06'))
+        Fail(err::UnsupportedOldFormat);
     if (bytes.startsWith(QByteArray("\xD0\xCF\x11\xE0", 4))) {
 #ifdef ZX6_HAVE_FREEXL
         const void* h = nullptr;

@@ -16,7 +16,9 @@ namespace SpreadsheetFile {
 
 // Writes every sheet: values, formulas with their results, formats, row heights, column widths,
 // hidden rows and columns, merges, names, grid-line switch, zoom, frozen panes, protection, page
-// setup and page breaks. The file is written beside the target and renamed over it.
+// setup with the black-and-white switch, page breaks, the palette, pictures and the lines,
+// rectangles, ovals, arcs and text boxes. The file is written beside the target and renamed over
+// it, so a failed export leaves the target as it was.
 void WriteXlsx(const Workbook& book, const QString& nativePath);
 
 // Reads a file of the spreadsheet application or a text file; `bytes` is its whole content.

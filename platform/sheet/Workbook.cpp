@@ -167,16 +167,6 @@ void Workbook::ValuesChanged(int sheet, const Range& range) {
     Touched(Resolve(sheet), range);
 }
 
-void Workbook::FormulasMoved() {
-    if (FormulaCount() > 0 || !names_.empty())
-        access_->Recalc().Rebuild();
-}
-
-void Workbook::ForEachFormulaToAdjust(const std::function<bool(formula::Formula&, int)>& change) {
-    AdjustFormulasAt(
-        [&](formula::Formula& f, int host, int, int, const QString*) { return change(f, host); });
-}
-
 void Workbook::AdjustFormulasAt(
     const std::function<bool(formula::Formula&, int, int, int, const QString*)>& change) {
     auto adjust = [&](std::shared_ptr<formula::Formula>& f, int host, int row, int col, const QString* name) {
@@ -240,31 +230,13 @@ void Workbook::FormulasShifted(int sheetId, const Range& range, Shift shift, boo
             dirty.push_back(formula::CellKey{host, row, col});
         return changed;
     });
-    // A name defined through a changed name changed too.
-    for (size_t i = 0; i < changedNames.size(); ++i)
-        for (const auto& [key, entry] : names_)
-            if (entry.compiled && entry.compiled->UsesName(changedNames[i]) &&
-                std::none_of(changedNames.begin(), changedNames.end(), [&](const QString& n) {
-                    return n.compare(entry.name, Qt::CaseInsensitive) == 0;
-                }))
-                changedNames.push_back(entry.name);
+    AddNamesReadingThem(changedNames);
     access_->Recalc().Rebuild(std::move(dirty), changedNames);
 }
 
 void Workbook::RelinkSheetReferences() {
-    std::vector<formula::CellKey> dirty;
-    std::vector<QString> changedNames;
-    AdjustFormulasAt([&](formula::Formula& f, int host, int row, int col, const QString* name) {
-        if (!f.RelinkSheets(*access_))
-            return false;
-        if (name)
-            changedNames.push_back(*name);
-        else
-            dirty.push_back(formula::CellKey{host, row, col});
-        return true;
-    });
-    if (!dirty.empty() || !changedNames.empty())
-        access_->Recalc().Rebuild(std::move(dirty), changedNames);
+    // No cell moves: only the relinked formulas and names are registered again.
+    FormulasReplaced({}, [&](formula::Formula& f, int) { return f.RelinkSheets(*access_); });
 }
 
 void Workbook::RequireUnlocked(int sheet, const Range& range, const QString& message) const {
@@ -378,12 +350,6 @@ void Workbook::DeleteSheets(int position, int count) {
         names.push_back(sheets_[position - 1 + i].name);
     }
     sheets_.erase(sheets_.begin() + (position - 1), sheets_.begin() + (position - 1 + count));
-    ForEachFormulaToAdjust([&](formula::Formula& f, int) {
-        bool changed = false;
-        for (size_t i = 0; i < ids.size(); ++i)
-            changed = f.SheetDeleted(ids[i], names[i]) || changed;
-        return changed;
-    });
     for (auto& [key, entry] : names_)
         if (std::find(ids.begin(), ids.end(), entry.hostSheetId) != ids.end())
             entry.hostSheetId = sheets_.front().id;
@@ -391,7 +357,15 @@ void Workbook::DeleteSheets(int position, int count) {
         active_ -= count;
     else if (active_ >= position)
         active_ = std::min(position, NumSheets());
-    FormulasMoved();
+    std::vector<formula::Area> gone;
+    for (int id : ids)
+        gone.push_back(formula::Area{id, formula::Rect{1, 1, kMaxRows, kMaxCols}});
+    FormulasReplaced(gone, [&](formula::Formula& f, int) {
+        bool changed = false;
+        for (size_t i = 0; i < ids.size(); ++i)
+            changed = f.SheetDeleted(ids[i], names[i]) || changed;
+        return changed;
+    });
     Touched(0, Range::All());
 }
 

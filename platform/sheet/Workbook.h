@@ -15,6 +15,7 @@
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/Worksheet.h"
+#include "platform/sheet/formula/Reference.h"
 
 // The workbook model that every grid, sheet and report page of the programs is made of. Sheets,
 // rows and columns are numbered from 1; a `sheet` argument of 0 means the active sheet. Setters
@@ -295,9 +296,11 @@ public:
     bool IsColumnVisible(int col, int sheet = 0) const {
         return !ColHidden(col, sheet) && ColWidthTwips(col, sheet) > 0;
     }
-    // Fits rows row1..row2 to the wrapped texts of columns col1..col2; rows with nothing to show
-    // take the standard height. Only cells that exist are measured.
-    void SetRowHeightAuto(int row1, int col1, int row2, int col2, int sheet = 0);
+    // Fits rows row1..row2 to the wrapped texts of columns col1..col2; only cells that exist are
+    // measured and no row ends below the standard height. With `defaults`, rows with nothing to
+    // show in those columns go back to the standard height; without, they keep the height they
+    // have, so a height set by hand on an empty row survives a refit of its neighbours.
+    void SetRowHeightAuto(int row1, int col1, int row2, int col2, bool defaults = true, int sheet = 0);
     void SetColWidthAuto(int row1, int col1, int row2, int col2, int sheet = 0);
     // Widths and hidden flags of columns col1..col2 taken from another workbook's sheet.
     void CopyColumnsFrom(const Workbook& src, int srcSheet, int col1, int col2, int sheet = 0);
@@ -448,12 +451,22 @@ private:
     void StoreEntry(int sheet, int row, int col, const QString& entry);
     void StoreFormula(int sheet, int row, int col, std::shared_ptr<formula::Formula> f);
     void ValuesChanged(int sheet, const Range& range);
-    void FormulasMoved();
+    // After the cells of `replaced` changed places or contents while every other cell kept its
+    // place (copy, fill, sort, clear, sheets removed or relinked): applies `adjust`, when given, to
+    // every formula and name definition, then registers again and recalculates only the replaced
+    // cells, the formulas and names `adjust` changed, and what reads them.
+    void FormulasReplaced(const std::vector<formula::Area>& replaced,
+                          const std::function<bool(formula::Formula&, int hostSheetId)>& adjust = {});
+    // After the block `from` of sheet `sheetId` moved by (dr, dc) on its sheet: references into it
+    // follow, and only the formulas whose result may differ (and what reads them) are
+    // recalculated.
+    void FormulasMovedWithBlock(int sheetId, const Range& from, int dr, int dc);
+    // Adds to `changedNames` every name whose definition reads one of them, directly or not.
+    void AddNamesReadingThem(std::vector<QString>& changedNames) const;
     void ConnectRecalcEvents();
     void ShiftObjects(Worksheet& ws, const Range& range, Shift shift, int count, bool insert);
-    // Applies `change` to every formula and name definition; copies shared ones before changing.
-    void ForEachFormulaToAdjust(const std::function<bool(formula::Formula&, int hostSheetId)>& change);
-    // Same, with the cell holding each formula, or the name for a name definition (row 0).
+    // Applies `change` to every formula and name definition, with the cell holding each formula or
+    // the name for a name definition (row 0); copies shared ones before changing.
     void AdjustFormulasAt(const std::function<bool(formula::Formula&, int hostSheetId, int row, int col,
                                                    const QString* name)>& change);
     // After rows or columns of sheet `sheetId` were inserted or deleted: adjusts every formula and

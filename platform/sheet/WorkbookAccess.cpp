@@ -62,21 +62,33 @@ formula::Value WorkbookAccess::CellValue(const formula::CellKey& cell) const {
     return ToEngine(book_.sheets_[s - 1].Value(cell.row, cell.col));
 }
 
+namespace {
+
+// Visits the stored cells of `rect` row by row, each row from its first column in the rectangle.
+template <typename Visit>
+void ForEachRecord(const Worksheet& ws, const formula::Rect& rect, Visit&& visit) {
+    const int last = std::min(rect.row2, ws.RowCount());
+    for (int r = std::max(1, rect.row1); r <= last; ++r) {
+        const auto& cells = ws.Rows()[r - 1].cells;
+        auto it = std::lower_bound(cells.begin(), cells.end(), rect.col1,
+                                   [](const CellRec& c, int v) { return int(c.col) < v; });
+        for (; it != cells.end() && it->col <= rect.col2; ++it)
+            visit(r, *it);
+    }
+}
+
+} // namespace
+
 void WorkbookAccess::ForEachCell(const formula::Area& area,
                                  const std::function<void(int, int, const formula::Value&)>& visit) const {
     const int s = book_.SheetOfId(area.sheet);
     if (!s)
         return;
     const Worksheet& ws = book_.sheets_[s - 1];
-    const int last = std::min(area.rect.row2, ws.RowCount());
-    for (int r = std::max(1, area.rect.row1); r <= last; ++r) {
-        const auto& cells = ws.Rows()[r - 1].cells;
-        auto it = std::lower_bound(cells.begin(), cells.end(), area.rect.col1,
-                                   [](const CellRec& c, int v) { return int(c.col) < v; });
-        for (; it != cells.end() && it->col <= area.rect.col2; ++it)
-            if (ws.HasContents(*it))
-                visit(r, it->col, ToEngine(ws.Value(*it)));
-    }
+    ForEachRecord(ws, area.rect, [&](int r, const CellRec& rec) {
+        if (ws.HasContents(rec))
+            visit(r, rec.col, ToEngine(ws.Value(rec)));
+    });
 }
 
 const formula::Formula* WorkbookAccess::NameDefinition(const QString& name) const {
@@ -115,6 +127,19 @@ void WorkbookAccess::ForEachFormula(
                 visit(formula::CellKey{id, r, c}, *slot.compiled);
         });
     }
+}
+
+void WorkbookAccess::ForEachFormulaIn(
+    const formula::Area& area,
+    const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const {
+    const int s = book_.SheetOfId(area.sheet);
+    if (!s)
+        return;
+    const Worksheet& ws = book_.sheets_[s - 1];
+    ForEachRecord(ws, area.rect, [&](int r, const CellRec& rec) {
+        if (const FormulaSlot* slot = ws.Formula(rec); slot && slot->compiled)
+            visit(formula::CellKey{area.sheet, r, rec.col}, *slot->compiled);
+    });
 }
 
 } // namespace sheet

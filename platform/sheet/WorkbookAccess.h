@@ -24,6 +24,9 @@ public:
     void StoreResult(const formula::CellKey& cell, const formula::Value& value) override;
     void ForEachFormula(
         const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const override;
+    void ForEachFormulaIn(
+        const formula::Area& area,
+        const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const override;
 
     formula::RecalcManager& Recalc() { return recalc_; }
 

@@ -421,7 +421,7 @@ constexpr int kTextPaddingWidth = 60;
 
 } // namespace
 
-void Workbook::SetRowHeightAuto(int row1, int col1, int row2, int col2, int sheet) {
+void Workbook::SetRowHeightAuto(int row1, int col1, int row2, int col2, bool defaults, int sheet) {
     const Range range =
         Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)};
     Check(range);
@@ -454,6 +454,8 @@ void Workbook::SetRowHeightAuto(int row1, int col1, int row2, int col2, int shee
             }
             height = std::max(height, *it);
         }
+        if (height < 0 && !defaults)
+            continue;
         row.height = height > kStandardRowHeight ? height : -1;
     }
     Touched(Resolve(sheet), Range::Rows(range.row1, range.row2));

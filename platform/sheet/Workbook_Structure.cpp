@@ -345,12 +345,8 @@ void Workbook::MoveCells(int sheet, const Range& range, int dr, int dc) {
         if (range.Contains(m.row1, m.col1) && range.Contains(m.row2, m.col2))
             m = Range{m.row1 + dr, m.col1 + dc, m.row2 + dr, m.col2 + dc};
     const int id = ws.id;
-    ForEachFormulaToAdjust([&](formula::Formula& f, int host) {
-        // A formula that moved with the block stays on its sheet: moves never change sheets here.
-        return f.MoveCells(host, host, id, ToRect(range), id, dr, dc);
-    });
     ws.Compact();
-    FormulasMoved();
+    FormulasMovedWithBlock(id, range, dr, dc);
     Touched(s, Range::All());
 }
 
@@ -438,6 +434,8 @@ void Workbook::CopyCells(int dstSheet, const Range& dst, const Workbook& src, in
         a.style = mapStyle(a.style);
 
     const WorkbookAccess& srcNames = *src.access_;
+    // Clearing the target and filling it is one change: its readers are recalculated once.
+    auto hold = access_->Recalc().Defer();
     if (wantContents && wantFormats)
         ClearCells(ds, target, ClearKind::All);
     else if (wantContents)
@@ -482,13 +480,16 @@ void Workbook::CopyCells(int dstSheet, const Range& dst, const Workbook& src, in
                 }
             }
         }
-    FormulasMoved();
+    FormulasReplaced({formula::Area{ws.id, ToRect(target)}});
+    hold.Release();
     Touched(ds, target);
 }
 
 void Workbook::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet) {
     const Worksheet& from = src.SheetAt(srcSheet);
     const int ds = Resolve(dstSheet);
+    // The whole sheet is replaced, rows past the copy included: recalculated once at the end.
+    auto hold = access_->Recalc().Defer();
     {
         Worksheet& to = sheets_[ds - 1];
         to.ClearAll();
@@ -526,6 +527,8 @@ void Workbook::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet) {
         to.objects.push_back(o);
     }
     to.Compact();
+    FormulasReplaced({formula::Area{to.id, ToRect(Range::All())}});
+    hold.Release();
     Touched(ds, Range::All());
 }
 
@@ -595,9 +598,12 @@ void Workbook::ClearCells(int sheet, const Range& range, ClearKind kind, bool as
         }
     }
     ws.Compact();
-    if (hadFormula)
-        FormulasMoved();
-    ValuesChanged(s, range);
+    if (hadFormula) {
+        FormulasReplaced({formula::Area{ws.id, ToRect(range)}});
+        Touched(s, range);
+    } else {
+        ValuesChanged(s, range);
+    }
 }
 
 // ---- sort -------------------------------------------------------------------------------------
@@ -716,7 +722,7 @@ void Workbook::Sort(int sheet, const Range& range, bool byRows, const std::vecto
             ws.Place(r, std::move(placed));
         }
     }
-    FormulasMoved();
+    FormulasReplaced({formula::Area{ws.id, ToRect(range)}});
     Touched(s, range);
 }
 

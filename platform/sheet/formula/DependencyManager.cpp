@@ -131,6 +131,79 @@ void DependencyManager::DependentsOf(const CellKey& cell, std::vector<CellKey>& 
     }
 }
 
+namespace {
+
+long long CellCount(const Rect& r) {
+    return static_cast<long long>(r.row2 - r.row1 + 1) * (r.col2 - r.col1 + 1);
+}
+
+bool Overlaps(const Rect& x, const Rect& y) {
+    return x.row1 <= y.row2 && y.row1 <= x.row2 && x.col1 <= y.col2 && y.col1 <= x.col2;
+}
+
+} // namespace
+
+std::vector<CellKey> DependencyManager::CellsIn(const Area& area) const {
+    std::vector<CellKey> out;
+    const Rect& r = area.rect;
+    if (CellCount(r) <= static_cast<long long>(entries_.size())) {
+        for (int row = r.row1; row <= r.row2; ++row) {
+            for (int col = r.col1; col <= r.col2; ++col) {
+                const CellKey k{area.sheet, row, col};
+                if (entries_.count(k))
+                    out.push_back(k);
+            }
+        }
+        return out;
+    }
+    for (const auto& [k, e] : entries_) {
+        if (k.sheet == area.sheet && r.Contains(k.row, k.col))
+            out.push_back(k);
+    }
+    return out;
+}
+
+void DependencyManager::DependentsOfArea(const Area& area, std::vector<CellKey>& out) const {
+    const Rect& r = area.rect;
+    if (CellCount(r) <= static_cast<long long>(cellReaders_.size())) {
+        for (int row = r.row1; row <= r.row2; ++row) {
+            for (int col = r.col1; col <= r.col2; ++col) {
+                if (auto it = cellReaders_.find(CellKey{area.sheet, row, col}); it != cellReaders_.end())
+                    out.insert(out.end(), it->second.begin(), it->second.end());
+            }
+        }
+    } else {
+        for (const auto& [k, readers] : cellReaders_) {
+            if (k.sheet == area.sheet && r.Contains(k.row, k.col))
+                out.insert(out.end(), readers.begin(), readers.end());
+        }
+    }
+    // An area reader is listed in every bucket it covers; visit each bucket of the area once, or
+    // every bucket when the area spans more of them than exist.
+    const int b1 = (r.row1 - 1) / kRowBlock;
+    const int b2 = (r.row2 - 1) / kRowBlock;
+    auto collect = [&](const std::vector<AreaReader>& readers) {
+        for (const AreaReader& a : readers) {
+            if (a.area.sheet == area.sheet && Overlaps(a.area.rect, r))
+                out.push_back(a.reader);
+        }
+    };
+    if (static_cast<long long>(r.col2 - r.col1 + 1) * (b2 - b1 + 1) <=
+        static_cast<long long>(areaReaders_.size())) {
+        for (int c = r.col1; c <= r.col2; ++c) {
+            for (int b = b1; b <= b2; ++b) {
+                if (auto it = areaReaders_.find(BucketKey{area.sheet, c, b}); it != areaReaders_.end())
+                    collect(it->second);
+            }
+        }
+    } else {
+        for (const auto& [k, readers] : areaReaders_) {
+            if (k.sheet == area.sheet && k.col >= r.col1 && k.col <= r.col2 && k.block >= b1 && k.block <= b2)
+                collect(readers);
+        }
+    }
+}
+
 std::vector<CellKey> DependencyManager::UsersOfName(const QString& name) const {
     auto it = nameUsers_.find(name.toUpper());
     if (it == nameUsers_.end())

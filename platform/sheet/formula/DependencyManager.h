@@ -26,8 +26,13 @@ public:
     // Formula cells registered, in no particular order.
     std::vector<CellKey> Cells() const;
 
+    // Registered formula cells lying in `area`; costs the smaller of the area and the registry.
+    std::vector<CellKey> CellsIn(const Area& area) const;
+
     // Appends the formula cells that read `cell` directly.
     void DependentsOf(const CellKey& cell, std::vector<CellKey>& out) const;
+    // Appends the formula cells that read any cell of `area` directly (some may come twice).
+    void DependentsOfArea(const Area& area, std::vector<CellKey>& out) const;
     // The formula cells that use `name` (without regard to case).
     std::vector<CellKey> UsersOfName(const QString& name) const;
     bool NameIsUsed(const QString& name) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace sheet::formula {
@@ -57,21 +58,47 @@ int CompareValues(const Value& l0, const Value& r0) {
     return static_cast<int>(l.BooleanValue()) - static_cast<int>(r.BooleanValue());
 }
 
-// The cells two references have in common; #NULL! when they share none.
-Operand Intersection(const Operand& l, const Operand& r) {
+std::optional<Operand> NotReferences(const Operand& l, const Operand& r) {
     for (const Operand* o : {&l, &r}) {
         if (!o->isRef)
             return Operand::Error(o->value.IsError() ? o->value.ErrorValue() : ErrorCode::Value);
     }
     if (l.area.sheet != r.area.sheet)
         return Operand::Error(ErrorCode::Value);
-    const Rect& a = l.area.rect;
-    const Rect& b = r.area.rect;
-    const Rect x{std::max(a.row1, b.row1), std::max(a.col1, b.col1), std::min(a.row2, b.row2),
-                 std::min(a.col2, b.col2)};
-    if (x.row1 > x.row2 || x.col1 > x.col2)
+    return std::nullopt;
+}
+
+// The cells two references have in common, area by area; #NULL! when they share none.
+Operand Intersection(const Operand& l, const Operand& r) {
+    if (auto e = NotReferences(l, r))
+        return *e;
+    Operand out;
+    for (int i = 0; i < l.AreaCount(); ++i) {
+        for (int j = 0; j < r.AreaCount(); ++j) {
+            const Rect& a = l.AreaAt(i).rect;
+            const Rect& b = r.AreaAt(j).rect;
+            const Rect x{std::max(a.row1, b.row1), std::max(a.col1, b.col1), std::min(a.row2, b.row2),
+                         std::min(a.col2, b.col2)};
+            if (x.row1 > x.row2 || x.col1 > x.col2)
+                continue;
+            if (out.isRef)
+                out.more.push_back(Area{l.area.sheet, x});
+            else
+                out = Operand::Ref(Area{l.area.sheet, x});
+        }
+    }
+    if (!out.isRef)
         return Operand::Error(ErrorCode::Null);
-    return Operand::Ref(Area{l.area.sheet, x});
+    return out;
+}
+
+// The areas of both references, in order; a list spans one sheet.
+Operand Union(Operand l, const Operand& r) {
+    if (auto e = NotReferences(l, r))
+        return *e;
+    for (int j = 0; j < r.AreaCount(); ++j)
+        l.more.push_back(r.AreaAt(j));
+    return l;
 }
 
 Value Arithmetic(Formula::BinOp op, const Value& l, const Value& r) {
@@ -119,6 +146,8 @@ Value Arithmetic(Formula::BinOp op, const Value& l, const Value& r) {
 Value Evaluator::Deref(const Operand& o) const {
     if (!o.isRef)
         return o.value;
+    if (!o.more.empty())
+        return Value::Error(ErrorCode::Value);
     const Rect& r = o.area.rect;
     if (r.row1 == r.row2 && r.col1 == r.col2)
         return CellAt(o.area.sheet, r.row1, r.col1);
@@ -214,6 +243,10 @@ Operand Evaluator::Run(const Formula& f) {
             const auto op = static_cast<Formula::BinOp>(t.op);
             if (op == Formula::Intersect) {
                 lhs = Intersection(lhs, rhs);
+                break;
+            }
+            if (op == Formula::Union) {
+                lhs = Union(std::move(lhs), rhs);
                 break;
             }
             const Value l = Deref(lhs);

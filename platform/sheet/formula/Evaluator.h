@@ -3,17 +3,24 @@
 #include "platform/sheet/formula/Reference.h"
 #include "platform/sheet/formula/Value.h"
 
+#include <vector>
+
 namespace sheet::formula {
 
 class Formula;
 
 // A value on the evaluation stack: a plain value, or a reference that functions such as SUM or ROW
-// read as cells and that operators read as a value.
+// read as cells and that operators read as a value. A union (A1:A3,C1:C3) is a reference of
+// several areas of one sheet: `area` and then `more`.
 struct Operand {
     Value value;
     bool isRef = false;
     bool missing = false; // an argument left out: IF(A1,,2)
     Area area;
+    std::vector<Area> more;
+
+    int AreaCount() const { return isRef ? 1 + static_cast<int>(more.size()) : 0; }
+    const Area& AreaAt(int i) const { return i == 0 ? area : more[static_cast<size_t>(i - 1)]; }
 
     static Operand Of(Value v) {
         Operand o;

@@ -10,7 +10,8 @@ namespace sheet::formula {
 
 namespace {
 
-const char* const kBinOpText[] = {"+", "-", "*", "/", "^", "&", "=", "<>", "<", "<=", ">", ">=", ":", " "};
+const char* const kBinOpText[] = {"+", "-",  "*", "/",  "^", "&", "=", "<>",
+                                  "<", "<=", ">", ">=", ":", " ", ","};
 
 QString CornerA1(const Formula::RefCorner& c) {
     QString s;
@@ -23,18 +24,28 @@ QString CornerA1(const Formula::RefCorner& c) {
     return s;
 }
 
-QString CornerR1C1(const Formula::RefCorner& c, const CellKey& at) {
-    QString s = QStringLiteral("R");
-    if (c.rowAbs)
-        s += QString::number(c.row);
-    else if (c.row != at.row)
-        s += QLatin1Char('[') + QString::number(c.row - at.row) + QLatin1Char(']');
-    s += QLatin1Char('C');
-    if (c.colAbs)
-        s += QString::number(c.col);
-    else if (c.col != at.col)
-        s += QLatin1Char('[') + QString::number(c.col - at.col) + QLatin1Char(']');
+// "R5", "R[-1]", "R" (the formula's own row); the same with "C" for columns.
+QString LineR1C1(char letter, int v, bool abs, int at) {
+    QString s(QLatin1Char{letter});
+    if (abs)
+        s += QString::number(v);
+    else if (v != at)
+        s += QLatin1Char('[') + QString::number(v - at) + QLatin1Char(']');
     return s;
+}
+
+QString CornerR1C1(const Formula::RefCorner& c, const CellKey& at) {
+    return LineR1C1('R', c.row, c.rowAbs, at.row) + LineR1C1('C', c.col, c.colAbs, at.col);
+}
+
+// Whole rows as "R2:R4" or "R[1]", whole columns as "C2:C4" or "C": one part when both ends are
+// written alike.
+QString WholeR1C1(const Formula::RefItem& r, const CellKey& at) {
+    const QString a =
+        r.wholeRows ? LineR1C1('R', r.a.row, r.a.rowAbs, at.row) : LineR1C1('C', r.a.col, r.a.colAbs, at.col);
+    const QString b =
+        r.wholeRows ? LineR1C1('R', r.b.row, r.b.rowAbs, at.row) : LineR1C1('C', r.b.col, r.b.colAbs, at.col);
+    return a == b ? a : a + QLatin1Char(':') + b;
 }
 
 QString WholeColsA1(const Formula::RefItem& r) {
@@ -137,8 +148,11 @@ QString Formula::ToText(const CellKey& at, const SheetNames& sheets, Notation no
                 break;
             }
             QString s = prefix;
-            if (notation == Notation::A1 && (r.wholeCols || r.wholeRows)) {
-                st.push_back(s + (r.wholeCols ? WholeColsA1(r) : WholeRowsA1(r)));
+            if (r.wholeCols || r.wholeRows) {
+                if (notation == Notation::R1C1)
+                    st.push_back(s + WholeR1C1(r, at));
+                else
+                    st.push_back(s + (r.wholeCols ? WholeColsA1(r) : WholeRowsA1(r)));
                 break;
             }
             s += notation == Notation::A1 ? CornerA1(r.a) : CornerR1C1(r.a, at);
@@ -297,7 +311,20 @@ bool Formula::Shifted(int hostSheet, int sheetId, const Rect& area, Shift shift,
 
 bool Formula::MoveCells(int hostBefore, int hostAfter, int srcSheet, const Rect& src, int dstSheet, int dRow,
                         int dCol) {
+    return Moved(hostBefore, hostAfter, srcSheet, src, dstSheet, dRow, dCol, nullptr);
+}
+
+bool Formula::MoveCells(int hostBefore, int hostAfter, int srcSheet, const Rect& src, int dstSheet, int dRow,
+                        int dCol, Effect& effect) {
+    return Moved(hostBefore, hostAfter, srcSheet, src, dstSheet, dRow, dCol, &effect);
+}
+
+bool Formula::Moved(int hostBefore, int hostAfter, int srcSheet, const Rect& src, int dstSheet, int dRow,
+                    int dCol, Effect* effect) {
     bool changed = false;
+    bool mayChange = false;
+    const bool hostMoved =
+        effect && (effect->hostDRow != 0 || effect->hostDCol != 0 || hostBefore != hostAfter);
     const Rect dst{src.row1 + dRow, src.col1 + dCol, src.row2 + dRow, src.col2 + dCol};
     for (RefItem& r : refs_) {
         if (r.invalid || r.sheet == kUnknownSheet)
@@ -305,6 +332,7 @@ bool Formula::MoveCells(int hostBefore, int hostAfter, int srcSheet, const Rect&
         const bool unqualified = r.sheet == kHostSheet;
         int sheet = unqualified ? hostBefore : r.sheet;
         const Rect rr{r.a.row, r.a.col, r.b.row, r.b.col};
+        bool followed = false;
         if (sheet == srcSheet && src.Contains(rr.row1, rr.col1) && src.Contains(rr.row2, rr.col2)) {
             r.a.row += dRow;
             r.b.row += dRow;
@@ -312,11 +340,25 @@ bool Formula::MoveCells(int hostBefore, int hostAfter, int srcSheet, const Rect&
             r.b.col += dCol;
             sheet = dstSheet;
             changed = true;
+            followed = true;
         } else if (sheet == dstSheet && !r.isRange && dst.Contains(rr.row1, rr.col1) &&
                    !(sheet == srcSheet && src.Contains(rr.row1, rr.col1))) {
             // The cell was overwritten by the moved block.
             r.invalid = true;
             changed = true;
+            mayChange = true;
+        } else if ((sheet == srcSheet && Intersects(rr, src)) || (sheet == dstSheet && Intersects(rr, dst))) {
+            // Stays put while cells under it left or were overwritten.
+            mayChange = true;
+        }
+        // A range read through the formula's own row or column reads another cell when the two
+        // did not move together.
+        if (r.isRange && !r.readAsSet && effect && !r.invalid) {
+            const bool sameMove =
+                followed ? effect->hostDRow == dRow && effect->hostDCol == dCol && hostAfter == dstSheet
+                         : !hostMoved;
+            if (!sameMove)
+                mayChange = true;
         }
         if (unqualified) {
             if (sheet != hostAfter) {
@@ -327,6 +369,10 @@ bool Formula::MoveCells(int hostBefore, int hostAfter, int srcSheet, const Rect&
             r.sheet = sheet;
         }
     }
+    if (positional_ && (changed || hostMoved))
+        mayChange = true;
+    if (effect)
+        effect->valueMayChange = effect->valueMayChange || mayChange;
     return changed;
 }
 

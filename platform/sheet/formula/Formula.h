@@ -80,7 +80,24 @@ public:
         Missing
     };
     // Binary operator codes, also the canonical spellings' order.
-    enum BinOp : uint8_t { Add, Sub, Mul, Div, Pow, Concat, Eq, Ne, Lt, Le, Gt, Ge, RangeOp, Intersect };
+    // Union joins references into a list, written "," inside parentheses: SUM((A1:A3,C1:C3)).
+    enum BinOp : uint8_t {
+        Add,
+        Sub,
+        Mul,
+        Div,
+        Pow,
+        Concat,
+        Eq,
+        Ne,
+        Lt,
+        Le,
+        Gt,
+        Ge,
+        RangeOp,
+        Intersect,
+        Union
+    };
     struct Token {
         TokKind kind = TokKind::Number;
         uint8_t op = 0;    // BinOp, unary sign (0 minus, 1 plus), ErrorCode, boolean
@@ -136,6 +153,12 @@ public:
     // move (they differ when the formula itself was in the moved block and changed sheet).
     bool MoveCells(int hostBefore, int hostAfter, int srcSheet, const Rect& src, int dstSheet, int dRow,
                    int dCol);
+    // Same, reporting in `effect` whether the result may have changed: a reference lost to the
+    // block, a reference that stayed while cells under it left or were overwritten, or a formula
+    // that moved (effect's host offsets) while its result depends on where it is. References
+    // that followed their cells keep the result.
+    bool MoveCells(int hostBefore, int hostAfter, int srcSheet, const Rect& src, int dstSheet, int dRow,
+                   int dCol, Effect& effect);
     // A sheet removed from the workbook: references to it become #REF!; a name qualified by it
     // keeps the sheet's last name `sheetName` and evaluates #REF! until such a sheet exists again.
     bool SheetDeleted(int sheetId, const QString& sheetName = {});
@@ -167,6 +190,8 @@ public:
 private:
     friend class Parser;
     bool Shifted(int hostSheet, int sheetId, const Rect& area, Shift shift, bool insert, Effect* effect);
+    bool Moved(int hostBefore, int hostAfter, int srcSheet, const Rect& src, int dstSheet, int dRow, int dCol,
+               Effect* effect);
 
     std::vector<Token> tokens_;
     std::vector<RefItem> refs_;

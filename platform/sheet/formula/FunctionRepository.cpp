@@ -84,13 +84,22 @@ Operand B(bool b) {
     return Operand::Of(Value::Boolean(b));
 }
 
+// A reference of one area, as lookups and criteria read their tables.
 const Area& RefArg(const Operand& o) {
     if (!o.isRef) {
         if (o.value.IsError())
             Throw(o.value.ErrorValue());
         Throw(ErrorCode::Value);
     }
+    if (!o.more.empty())
+        Throw(ErrorCode::Value);
     return o.area;
+}
+
+// The non-empty cells of every area of a reference.
+template <typename F> void ForEachCellOf(Evaluator& ev, const Operand& o, F&& f) {
+    for (int k = 0; k < o.AreaCount(); ++k)
+        ev.Access().ForEachCell(o.AreaAt(k), f);
 }
 
 // --- rounding on the decimal value -----------------------------------------------------------
@@ -135,7 +144,7 @@ template <typename F> void ForEachNumber(Evaluator& ev, Operand* a, int argc, F&
     for (int i = 0; i < argc; ++i) {
         if (a[i].isRef) {
             std::optional<ErrorCode> err;
-            ev.Access().ForEachCell(a[i].area, [&](int, int, const Value& v) {
+            ForEachCellOf(ev, a[i], [&](int, int, const Value& v) {
                 if (err)
                     return;
                 if (v.IsNumber())
@@ -159,7 +168,7 @@ template <typename F> int ForEachLogical(Evaluator& ev, Operand* a, int argc, F&
     for (int i = 0; i < argc; ++i) {
         if (a[i].isRef) {
             std::optional<ErrorCode> err;
-            ev.Access().ForEachCell(a[i].area, [&](int, int, const Value& v) {
+            ForEachCellOf(ev, a[i], [&](int, int, const Value& v) {
                 if (err)
                     return;
                 if (v.IsNumber() || v.IsBoolean()) {
@@ -616,7 +625,7 @@ Operand F_COUNT(Evaluator& ev, Operand* a, int n) {
     double count = 0;
     for (int i = 0; i < n; ++i) {
         if (a[i].isRef) {
-            ev.Access().ForEachCell(a[i].area, [&](int, int, const Value& v) {
+            ForEachCellOf(ev, a[i], [&](int, int, const Value& v) {
                 if (v.IsNumber())
                     ++count;
             });
@@ -633,7 +642,7 @@ Operand F_COUNTA(Evaluator& ev, Operand* a, int n) {
     double count = 0;
     for (int i = 0; i < n; ++i) {
         if (a[i].isRef)
-            ev.Access().ForEachCell(a[i].area, [&](int, int, const Value&) { ++count; });
+            ForEachCellOf(ev, a[i], [&](int, int, const Value&) { ++count; });
         else if (!a[i].missing)
             ++count;
     }
@@ -806,13 +815,17 @@ Operand F_INDEX(Evaluator& ev, Operand* a, int n) {
             return Operand::Error(ErrorCode::Ref);
         return a[0];
     }
-    const Area& t = a[0].area;
+    // The fourth argument picks the area of a list: INDEX((A1:B2,D1:E2),1,1,2).
+    const int which = static_cast<int>(std::trunc(Num(ev, a, n, 3, 1)));
+    if (which < 1 || which > a[0].AreaCount())
+        return Operand::Error(ErrorCode::Ref);
+    const Area& t = a[0].AreaAt(which - 1);
     const int rows = t.rect.row2 - t.rect.row1 + 1;
     const int cols = t.rect.col2 - t.rect.col1 + 1;
     int r = static_cast<int>(std::trunc(Num(ev, a, n, 1, 0)));
     int c = static_cast<int>(std::trunc(Num(ev, a, n, 2, 0)));
     // One index into a single row counts along the row.
-    if (n < 3 && rows == 1 && cols > 1) {
+    if (n == 2 && rows == 1 && cols > 1) {
         c = r;
         r = 1;
     }
@@ -1032,7 +1045,7 @@ const FunctionInfo kFunctions[] = {
     {"CHOOSE", "CHOISIR", 2, -1, false, F_CHOOSE},
     {"VLOOKUP", "RECHERCHEV", 3, 4, false, F_VLOOKUP},
     {"HLOOKUP", "RECHERCHEH", 3, 4, false, F_HLOOKUP},
-    {"INDEX", nullptr, 2, 3, false, F_INDEX},
+    {"INDEX", nullptr, 2, 4, false, F_INDEX},
     {"MATCH", "EQUIV", 2, 3, false, F_MATCH},
     {"SUMIF", "SOMME.SI", 2, 3, false, F_SUMIF},
     {"COUNTIF", "NB.SI", 2, 2, false, F_COUNTIF},

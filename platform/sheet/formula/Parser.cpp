@@ -91,17 +91,19 @@ void Parser::LexIdentOrSheet() {
     if (TryUnquotedSheetWithBlanks())
         return;
     if (notation_ == Notation::R1C1) {
+        // A cell (R2C3, RC[-1]), or a whole row or column (R2, R[1], C, C3).
         static const QRegularExpression r1c1(
-            QStringLiteral("[Rr](\\[[-+]?\\d+\\]|\\d+)?[Cc](\\[[-+]?\\d+\\]|\\d+)?"));
+            QStringLiteral("(?:[Rr](?:\\[[-+]?\\d+\\]|\\d+)?)?(?:[Cc](?:\\[[-+]?\\d+\\]|\\d+)?)?"));
         const auto m = r1c1.match(src_, pos_, QRegularExpression::NormalMatch,
                                   QRegularExpression::AnchorAtOffsetMatchOption);
-        if (m.hasMatch()) {
+        if (m.hasMatch() && m.capturedLength() > 0) {
             const int end = pos_ + static_cast<int>(m.capturedLength());
             const bool more =
                 end < src_.size() && (IsIdentChar(src_.at(end)) || src_.at(end) == QLatin1Char('(') ||
                                       src_.at(end) == QLatin1Char('!'));
             if (!more) {
                 cur_.type = T::Ident;
+                cur_.r1c1Shape = true;
                 cur_.len = end - pos_;
                 pos_ = end;
                 return;
@@ -129,6 +131,7 @@ void Parser::Next() {
     while (pos_ < src_.size() && IsSpace(src_.at(pos_)))
         ++pos_;
     cur_.owned.clear();
+    cur_.r1c1Shape = false;
     cur_.spaceBefore = pos_ > before;
     cur_.start = pos_;
     cur_.len = 0;
@@ -465,6 +468,35 @@ bool Parser::ReadCorner(QStringView ident, Formula::RefCorner& corner) const {
     return true;
 }
 
+// "R2", "R[-1]", "R", "C3", "C[2]", "C": one end of a whole-row or whole-column reference in R1C1
+// form, relative parts counted from the formula's cell.
+bool Parser::ReadLineR1C1(QStringView ident, bool& rows, Formula::RefCorner& corner) const {
+    if (notation_ != Notation::R1C1)
+        return false;
+    static const QRegularExpression re(QStringLiteral("^([RrCc])(?:\\[([-+]?\\d+)\\]|(\\d+))?$"));
+    const auto m = re.match(ident.toString());
+    if (!m.hasMatch())
+        return false;
+    rows = m.captured(1).compare(QLatin1String("R"), Qt::CaseInsensitive) == 0;
+    const bool abs = m.capturedLength(3) > 0;
+    const int base = rows ? at_.row : at_.col;
+    const int v = abs ? m.captured(3).toInt() : base + m.captured(2).toInt();
+    if (v < 1 || v > (rows ? kMaxRow : kMaxCol))
+        return false;
+    if (rows) {
+        corner.row = v;
+        corner.rowAbs = abs;
+        corner.col = 1;
+        corner.colAbs = true;
+    } else {
+        corner.col = v;
+        corner.colAbs = abs;
+        corner.row = 1;
+        corner.rowAbs = true;
+    }
+    return true;
+}
+
 // "A", "$IV": one end of a whole-column reference.
 bool Parser::ReadColumnPart(Formula::RefCorner& corner) const {
     if (cur_.type != T::Ident || notation_ != Notation::A1)
@@ -535,6 +567,28 @@ void Parser::ParseReference(int sheet, const QString& sheetName) {
             Next();
             item.isRange = true;
         }
+    } else if (bool rows = false; cur_.type == T::Ident && ReadLineR1C1(Span(), rows, item.a)) {
+        item.b = item.a;
+        Next();
+        if (cur_.type == T::Colon) {
+            Next();
+            if (cur_.type == T::SheetRef)
+                Next();
+            bool endRows = false;
+            if (cur_.type != T::Ident || !ReadLineR1C1(Span(), endRows, item.b) || endRows != rows)
+                Fail(QStringLiteral("fin de plage attendue"));
+            Next();
+        }
+        item.isRange = true;
+        item.wholeRows = rows;
+        item.wholeCols = !rows;
+        if (rows) {
+            item.b.col = kMaxCol;
+            item.b.colAbs = true;
+        } else {
+            item.b.row = kMaxRow;
+            item.b.rowAbs = true;
+        }
     } else if (ColonFollows() && (ReadColumnPart(item.a) || ReadRowPart(item.a))) {
         const bool cols = cur_.type == T::Ident && ReadColumnPart(item.a);
         Next(); // the first part
@@ -557,7 +611,7 @@ void Parser::ParseReference(int sheet, const QString& sheetName) {
             item.a.colAbs = item.b.colAbs = true;
         }
     } else if (cur_.type == T::Ident && sheet != Formula::kHostSheet && !Span().contains(QLatin1Char('$')) &&
-               !Span().startsWith(QLatin1Char('.'))) {
+               !Span().startsWith(QLatin1Char('.')) && !cur_.r1c1Shape) {
         // Sheet!Name
         Formula::NameQualifier q;
         q.sheet = sheet;
@@ -603,9 +657,8 @@ void Parser::ParseCall(QStringView name) {
                 ParseComparison();
             // A bare reference handed to SUM and the like is read cell by cell, not through the
             // formula's own row.
-            if (sets && out_.tokens_.size() == firstToken + 1 &&
-                out_.tokens_.back().kind == Formula::TokKind::Ref)
-                out_.refs_[out_.tokens_.back().index].readAsSet = true;
+            if (sets)
+                MarkReadAsSet(firstToken);
             ++argc;
             if (cur_.type == T::Comma) {
                 Next();
@@ -634,6 +687,11 @@ void Parser::ParseCall(QStringView name) {
     out_.tokens_.push_back(t);
 }
 
+void Parser::MarkReadAsSet(size_t firstToken) {
+    if (out_.tokens_.size() == firstToken + 1 && out_.tokens_.back().kind == Formula::TokKind::Ref)
+        out_.refs_[out_.tokens_.back().index].readAsSet = true;
+}
+
 void Parser::ParsePrimary() {
     switch (cur_.type) {
     case T::Number:
@@ -652,14 +710,27 @@ void Parser::ParsePrimary() {
         Emit(Formula::TokKind::Error, static_cast<uint8_t>(cur_.number));
         Next();
         return;
-    case T::LParen:
+    case T::LParen: {
         Next();
+        const size_t first = out_.tokens_.size();
         ParseComparison();
+        if (cur_.type == T::Comma) {
+            // A list of references is read as a set of cells whatever reads it.
+            MarkReadAsSet(first);
+            while (cur_.type == T::Comma) {
+                Next();
+                const size_t next = out_.tokens_.size();
+                ParseComparison();
+                MarkReadAsSet(next);
+                Emit(Formula::TokKind::Binary, Formula::Union);
+            }
+        }
         if (cur_.type != T::RParen)
             Fail(QStringLiteral("« ) » attendue"));
         Next();
         Emit(Formula::TokKind::Paren);
         return;
+    }
     case T::SheetRef: {
         const QString name = WithoutBook(cur_.owned);
         const auto id = sheets_.SheetIdOf(name);
@@ -675,7 +746,8 @@ void Parser::ParsePrimary() {
             return;
         }
         Formula::RefCorner corner;
-        if (ReadCorner(ident, corner) || ColonFollows()) {
+        bool rows = false;
+        if (ReadCorner(ident, corner) || ColonFollows() || ReadLineR1C1(ident, rows, corner)) {
             ParseReference(Formula::kHostSheet, {});
             return;
         }
@@ -691,7 +763,7 @@ void Parser::ParsePrimary() {
             Next();
             return;
         }
-        if (ident.contains(QLatin1Char('$')) || ident.startsWith(QLatin1Char('.')))
+        if (ident.contains(QLatin1Char('$')) || ident.startsWith(QLatin1Char('.')) || cur_.r1c1Shape)
             Fail(QStringLiteral("référence incorrecte « %1 »").arg(ident));
         Emit(Formula::TokKind::Name, 0, AddText(ident.toString()));
         Next();

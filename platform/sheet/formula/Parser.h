@@ -8,7 +8,8 @@ namespace sheet::formula {
 
 // Tokenizer and precedence parser of the formula language; produces the compiled form. Precedence
 // from the tightest: ":" (ranges), " " (intersection), unary minus and plus, "%", "^", "*" "/",
-// "+" "-", "&", comparisons; binary operators associate to the left.
+// "+" "-", "&", comparisons, and "," between references inside parentheses (union); binary
+// operators associate to the left.
 class Parser {
 public:
     Parser(const QString& text, const CellKey& at, const SheetNames& sheets, Notation notation);
@@ -27,6 +28,7 @@ private:
         double number = 0;
         char16_t op = 0;
         bool spaceBefore = false;
+        bool r1c1Shape = false; // written like an R1C1 reference, whether valid or not
     };
 
     QStringView Span() const { return QStringView(src_).mid(cur_.start, cur_.len); }
@@ -44,11 +46,13 @@ private:
     void ParseUnary();
     void ParseIntersection();
     void ParsePrimary();
+    void MarkReadAsSet(size_t firstToken);
     void ParseCall(QStringView name);
     void ParseReference(int sheet, const QString& sheetName);
     bool ReadCorner(QStringView ident, Formula::RefCorner& corner) const;
     bool ReadColumnPart(Formula::RefCorner& corner) const;
     bool ReadRowPart(Formula::RefCorner& corner) const;
+    bool ReadLineR1C1(QStringView ident, bool& rows, Formula::RefCorner& corner) const;
     bool ColonFollows() const { return pos_ < src_.size() && src_.at(pos_) == QLatin1Char(':'); }
 
     void Emit(Formula::TokKind kind, uint8_t op = 0, int index = 0, double number = 0);

@@ -4,13 +4,15 @@
 #include "platform/sheet/formula/Formula.h"
 
 #include <cmath>
+#include <exception>
 #include <unordered_map>
 
 namespace sheet::formula {
 
 namespace {
 
-// Beyond this many cells an area change is cheaper handled as a full recalculation.
+// Up to this many cells an area change is noted cell by cell; beyond, as the area, whose readers
+// are found by scanning the index.
 constexpr long long kAreaCellsLimit = 4096;
 
 // Clears a flag on every way out of a recalculation.
@@ -21,6 +23,14 @@ struct RunningGuard {
 };
 
 } // namespace
+
+void RecalcHost::ForEachFormulaIn(const Area& area,
+                                  const std::function<void(const CellKey&, const Formula&)>& visit) const {
+    ForEachFormula([&](const CellKey& cell, const Formula& f) {
+        if (cell.sheet == area.sheet && area.rect.Contains(cell.row, cell.col))
+            visit(cell, f);
+    });
+}
 
 RecalcManager::RecalcManager(RecalcHost& host) : host_(host) {}
 
@@ -60,12 +70,62 @@ void RecalcManager::AreaChanged(const Area& area) {
     const long long n =
         static_cast<long long>(area.rect.row2 - area.rect.row1 + 1) * (area.rect.col2 - area.rect.col1 + 1);
     if (n > kAreaCellsLimit) {
-        fullPending_ = true;
+        pendingAreas_.push_back(area);
     } else {
         for (int r = area.rect.row1; r <= area.rect.row2; ++r) {
             for (int c = area.rect.col1; c <= area.rect.col2; ++c)
                 pendingCells_.push_back(CellKey{area.sheet, r, c});
         }
+    }
+    RunIfAuto();
+}
+
+void RecalcManager::Reindex(const std::vector<Area>& areas, const std::vector<CellKey>& rewritten,
+                            const std::vector<QString>& changedNames, bool recalcThem) {
+    // A formula moved into an area is usually among the rewritten ones too: register it once.
+    std::unordered_set<CellKey, CellKeyHash> done;
+    auto again = [&](const CellKey& cell) {
+        if (!done.insert(cell).second)
+            return;
+        Register(cell);
+        if (recalcThem)
+            pendingFormulas_.push_back(cell);
+    };
+    for (const Area& area : areas) {
+        for (const CellKey& cell : deps_.CellsIn(area)) {
+            if (!host_.FormulaAt(cell)) {
+                deps_.Remove(cell);
+                volatile_.erase(cell);
+            }
+        }
+        host_.ForEachFormulaIn(area, [&](const CellKey& cell, const Formula&) { again(cell); });
+        if (recalcThem)
+            pendingAreas_.push_back(area);
+    }
+    for (const CellKey& cell : rewritten)
+        again(cell);
+    for (const QString& name : changedNames) {
+        for (const CellKey& cell : deps_.UsersOfName(name))
+            again(cell);
+    }
+}
+
+void RecalcManager::CellsReplaced(const std::vector<Area>& replaced, const std::vector<CellKey>& rewritten,
+                                  const std::vector<QString>& changedNames) {
+    Reindex(replaced, rewritten, changedNames, true);
+    RunIfAuto();
+}
+
+void RecalcManager::CellsMoved(const std::vector<Area>& areas, const std::vector<CellKey>& rewritten,
+                               const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
+                               const std::vector<QString>& dirtyNames) {
+    // Changes waiting from before name cells by where they were: then everything the block touched
+    // is recalculated.
+    Reindex(areas, rewritten, changedNames, HasPending());
+    pendingFormulas_.insert(pendingFormulas_.end(), dirty.begin(), dirty.end());
+    for (const QString& name : dirtyNames) {
+        const auto users = deps_.UsersOfName(name);
+        pendingFormulas_.insert(pendingFormulas_.end(), users.begin(), users.end());
     }
     RunIfAuto();
 }
@@ -92,6 +152,7 @@ void RecalcManager::Rebuild(std::vector<CellKey> dirty, const std::vector<QStrin
     const bool stale = HasPending();
     RegisterAll();
     pendingCells_.clear();
+    pendingAreas_.clear();
     pendingFormulas_ = std::move(dirty);
     for (const QString& n : changedNames) {
         const auto users = deps_.UsersOfName(n);
@@ -104,6 +165,7 @@ void RecalcManager::Rebuild(std::vector<CellKey> dirty, const std::vector<QStrin
 void RecalcManager::Rebuild() {
     RegisterAll();
     pendingCells_.clear();
+    pendingAreas_.clear();
     pendingFormulas_.clear();
     fullPending_ = true;
     RunIfAuto();
@@ -124,7 +186,7 @@ void RecalcManager::SetIteration(bool on, int maxIterations, double maxChange) {
 }
 
 void RecalcManager::RunIfAuto() {
-    if (auto_ && !running_ && HasPending())
+    if (auto_ && !running_ && deferred_ == 0 && HasPending())
         RecalcPending();
 }
 
@@ -132,6 +194,7 @@ void RecalcManager::Recalc() {
     if (running_)
         return;
     pendingCells_.clear();
+    pendingAreas_.clear();
     pendingFormulas_.clear();
     fullPending_ = false;
     Run(deps_.Cells());
@@ -149,10 +212,35 @@ void RecalcManager::RecalcPending() {
     for (const CellKey& c : pendingCells_)
         deps_.DependentsOf(c, roots);
     pendingCells_.clear();
+    for (const Area& a : pendingAreas_)
+        deps_.DependentsOfArea(a, roots);
+    pendingAreas_.clear();
     roots.insert(roots.end(), volatile_.begin(), volatile_.end());
     if (roots.empty())
         return;
     Run(std::move(roots));
+}
+
+RecalcManager::Deferral::Deferral(RecalcManager& m) : manager_(&m), exceptions_(std::uncaught_exceptions()) {
+    ++manager_->deferred_;
+}
+
+RecalcManager::Deferral::~Deferral() {
+    if (!manager_)
+        return;
+    --manager_->deferred_;
+    // Unwinding: the change is incomplete and a recalculation must not throw from here.
+    if (std::uncaught_exceptions() == exceptions_)
+        manager_->RunIfAuto();
+}
+
+void RecalcManager::Deferral::Release() {
+    if (!manager_)
+        return;
+    RecalcManager* m = manager_;
+    manager_ = nullptr;
+    --m->deferred_;
+    m->RunIfAuto();
 }
 
 double RecalcManager::Evaluate(const CellKey& cell) {
@@ -220,9 +308,9 @@ void RecalcManager::Run(std::vector<CellKey> formulas) {
         f.v = v;
         scratch.clear();
         deps_.DependentsOf(nodes[v], scratch);
+        // Readers are registered formulas by construction: the index drops a formula's readings
+        // when it drops the formula.
         for (const CellKey& d : scratch) {
-            if (!deps_.Contains(d))
-                continue;
             const int w = idOf(d);
             if (w == v)
                 selfLoop[v] = 1;

@@ -25,6 +25,10 @@ public:
     // Keeps the computed result; the workbook must not report it back as a changed value.
     virtual void StoreResult(const CellKey& cell, const Value& value) = 0;
     virtual void ForEachFormula(const std::function<void(const CellKey&, const Formula&)>& visit) const = 0;
+    // The formula cells of `area`; the default filters ForEachFormula, a store that keeps cells
+    // by position should visit only the area.
+    virtual void ForEachFormulaIn(const Area& area,
+                                  const std::function<void(const CellKey&, const Formula&)>& visit) const;
 };
 
 // Recalculation of one workbook. The workbook tells it what changed; in automatic mode each change
@@ -43,16 +47,51 @@ public:
     void ValueChanged(const CellKey& cell);
     // Every cell of `area` changed (clear, paste, fill).
     void AreaChanged(const Area& area);
+    // After cells changed places or contents in bulk without other cells moving (copy, fill,
+    // sort, clear, sheets removed): the formulas of the cells of `replaced` are registered again
+    // from the workbook, and so are the formulas `rewritten` (references changed in place) and the
+    // users of the names `changedNames`. Then, when automatic, only these formulas and what reads
+    // the replaced cells are recalculated. Changes still waiting from before stay valid, since
+    // every other cell kept its place.
+    void CellsReplaced(const std::vector<Area>& replaced, const std::vector<CellKey>& rewritten,
+                       const std::vector<QString>& changedNames);
+    // After a block moved with the references into it following (move, cut and paste): the
+    // formulas of `areas` (where the block was and where it is), the formulas `rewritten` and the
+    // users of `changedNames` are registered again as above, but only the formulas `dirty`, the
+    // users of `dirtyNames` and what reads them are recalculated: a result that moved with what it
+    // reads stays right.
+    void CellsMoved(const std::vector<Area>& areas, const std::vector<CellKey>& rewritten,
+                    const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
+                    const std::vector<QString>& dirtyNames);
     // A defined name was defined, redefined or deleted.
     void NameChanged(const QString& name);
-    // After structure changes (insert, delete, move, sort, sheets added or removed) or a load:
-    // registers every formula of the workbook again and recalculates all of them when automatic.
+    // After a load or a change that shifts cells past it (rows, columns or cells inserted or
+    // deleted): registers every formula of the workbook again and recalculates all of them when
+    // automatic.
     void Rebuild();
     // Same after a change that leaves every other result as it was: only the formulas `dirty`,
     // the users of the names `changedNames` and what reads them are recalculated (when
     // automatic). Changes still waiting from before turn it into a full recalculation, since
     // they name cells by positions that no longer hold.
     void Rebuild(std::vector<CellKey> dirty, const std::vector<QString>& changedNames);
+
+    // Holds automatic recalculation back while a compound change is under way (a paste clears
+    // then fills its target): what changed meanwhile is recalculated once, when the last
+    // deferral ends normally or is released. A deferral ended by an exception leaves the changes
+    // waiting for the next recalculation.
+    class Deferral {
+    public:
+        explicit Deferral(RecalcManager& m);
+        ~Deferral();
+        Deferral(const Deferral&) = delete;
+        Deferral& operator=(const Deferral&) = delete;
+        void Release();
+
+    private:
+        RecalcManager* manager_;
+        int exceptions_;
+    };
+    Deferral Defer() { return Deferral(*this); }
 
     bool AutoRecalc() const { return auto_; }
     // Turning it on recalculates what changed meanwhile.
@@ -62,7 +101,9 @@ public:
     void Recalc();
     // Recalculates what depends on the changes since the last recalculation, and volatile formulas.
     void RecalcPending();
-    bool HasPending() const { return fullPending_ || !pendingCells_.empty() || !pendingFormulas_.empty(); }
+    bool HasPending() const {
+        return fullPending_ || !pendingCells_.empty() || !pendingAreas_.empty() || !pendingFormulas_.empty();
+    }
 
     bool Iteration() const { return iteration_; }
     int MaxIterations() const { return maxIterations_; }
@@ -86,11 +127,14 @@ private:
     double Evaluate(const CellKey& cell);
     void RunIfAuto();
     void Register(const CellKey& cell);
+    void Reindex(const std::vector<Area>& areas, const std::vector<CellKey>& rewritten,
+                 const std::vector<QString>& changedNames, bool recalcThem);
     void RegisterAll();
 
     RecalcHost& host_;
     DependencyManager deps_;
     std::vector<CellKey> pendingCells_;
+    std::vector<Area> pendingAreas_;
     std::vector<CellKey> pendingFormulas_;
     std::unordered_set<CellKey, CellKeyHash> volatile_;
     std::vector<CellKey> circular_;
@@ -99,6 +143,7 @@ private:
     int maxIterations_ = 100;
     double maxChange_ = 0.001;
     bool running_ = false;
+    int deferred_ = 0;
     bool fullPending_ = false;
 };
 

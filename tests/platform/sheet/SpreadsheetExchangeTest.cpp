@@ -3,12 +3,14 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <set>
 
 #include "platform/sheet/SpreadsheetFile.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/zip/Archive.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
 #include "tests/platform/sheet/StoredZip.h"
 
@@ -85,17 +87,24 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    // One member of an archive we wrote, through the system's unzip; empty when there is none.
-    static QByteArray Member(const QString& archive, const QString& member) {
-        const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
-        if (unzip.isEmpty())
+    // One member of an archive we wrote; empty when there is none.
+    QByteArray Member(const QString& archive, const QString& member) const {
+        const QString out = Path(QStringLiteral("member.out"));
+        QFile::remove(out);
+        try {
+            zip::ExtractByNameNative(archive, member, out);
+        } catch (const basic::Error&) {
             return {};
-        QProcess p;
-        p.start(unzip, {QStringLiteral("-p"), archive, member});
-        p.waitForFinished(5000);
-        return p.readAllStandardOutput();
+        }
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    static bool HaveUnzip() { return !QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty(); }
+    std::set<QString> Members(const QString& archive) const {
+        std::set<QString> names;
+        for (const zip::Item& item : zip::ListNative(archive))
+            names.insert(item.name);
+        return names;
+    }
     QTemporaryDir dir;
 };
 
@@ -134,8 +143,8 @@ TEST_F(Exchange, OdsWithoutItsContentIsDamaged) {
 }
 
 TEST_F(Exchange, XlsxCarriesEveryRangeOfThePrintAreaAndTheTitles) {
-    if (!SpreadsheetFile::CanWriteXlsx() || !HaveUnzip())
-        GTEST_SKIP() << "no spreadsheet writer or no unzip";
+    if (!SpreadsheetFile::CanWriteXlsx())
+        GTEST_SKIP() << "no spreadsheet writer in this build";
     Workbook book;
     book.SetSheetName(1, "Etat 1");
     book.SetNumberRC(1, 1, 1);
@@ -160,8 +169,8 @@ TEST_F(Exchange, XlsxCarriesEveryRangeOfThePrintAreaAndTheTitles) {
 }
 
 TEST_F(Exchange, XlsxCarriesPicturesAndLeavesOutNamesTooLongForIt) {
-    if (!SpreadsheetFile::CanWriteXlsx() || !HaveUnzip())
-        GTEST_SKIP() << "no spreadsheet writer or no unzip";
+    if (!SpreadsheetFile::CanWriteXlsx())
+        GTEST_SKIP() << "no spreadsheet writer in this build";
     QImage image(8, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
     QByteArray bmp;
@@ -188,6 +197,155 @@ TEST_F(Exchange, XlsxCarriesPicturesAndLeavesOutNamesTooLongForIt) {
     const QString workbookXml = QString::fromUtf8(Member(Path("image.xlsx"), "xl/workbook.xml"));
     EXPECT_TRUE(workbookXml.contains("GES_Court"));
     EXPECT_FALSE(workbookXml.contains("GES_Long"));
+}
+
+bool WellFormed(const QByteArray& xml) {
+    QXmlStreamReader r(xml);
+    while (!r.atEnd())
+        r.readNext();
+    return !r.hasError();
+}
+
+QByteArray Bmp() {
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bmp;
+}
+
+DrawingObject Shape(ObjectType type, int row1, int col1, int row2, int col2) {
+    DrawingObject o;
+    o.type = type;
+    o.row1 = row1, o.col1 = col1, o.row2 = row2, o.col2 = col2;
+    return o;
+}
+
+TEST_F(Exchange, XlsxCarriesThePaletteTheBlackAndWhiteSwitchAndTheShapes) {
+    if (!SpreadsheetFile::CanWriteXlsx())
+        GTEST_SKIP() << "no spreadsheet writer in this build";
+    Workbook book;
+    book.SetNumSheets(2);
+    book.SetNumberSRC(1, 1, 1, 12.5);
+    book.SetTextSRC(2, 1, 1, "Bordereau");
+    book.SetPaletteEntry(52, 0x00C0E0FF);
+    book.SetPaletteEntry(1, 0x00102030);
+
+    // Sheet 1: a picture, so the shapes join the drawing the writer makes for it.
+    DrawingObject picture = Shape(ObjectType::Picture, 1, 1, 2, 2);
+    picture.picture = Bmp();
+    book.AddObject(picture, 1);
+    DrawingObject note = Shape(ObjectType::Rectangle, 3, 2, 5, 4);
+    note.dx1 = 100, note.dy1 = 20, note.dx2 = 300, note.dy2 = 40;
+    note.fillColor = 255, note.fillPattern = 1;
+    note.text = "Note & <remarque>\nà revoir";
+    note.name = "Stabilo 7";
+    book.AddObject(note, 1);
+    DrawingObject line = Shape(ObjectType::Line, 6, 1, 8, 3);
+    line.lineStyle = 2, line.lineColor = 0x00FF0000, line.lineWeight = 2;
+    line.visible = false;
+    book.AddObject(line, 1);
+
+    // Sheet 2: shapes only, printed in black and white.
+    DrawingObject oval = Shape(ObjectType::Oval, 2, 2, 4, 4);
+    oval.printable = false;
+    oval.fillColor = 65535, oval.fillPattern = 2;
+    book.AddObject(oval, 2);
+    book.AddObject(Shape(ObjectType::Arc, 5, 1, 6, 2), 2);
+    DrawingObject chart = Shape(ObjectType::Chart, 1, 1, 3, 3);
+    book.AddObject(chart, 2); // no shape of its own in the file
+    PageSetup page = book.Page(2);
+    page.blackAndWhite = true;
+    book.SetPageSetup(page, 2);
+
+    const QString file = Path("formes.xlsx");
+    book.WriteNative(file, FileType::Spreadsheet);
+    EXPECT_FALSE(QFile::exists(file + ".zx6tmp"));
+
+    const QByteArray styles = Member(file, "xl/styles.xml");
+    ASSERT_TRUE(WellFormed(styles)) << styles.toStdString();
+    const QString colours = QString::fromUtf8(styles);
+    static const QRegularExpression rgb("<rgbColor rgb=\"([0-9A-F]{8})\"/>");
+    QStringList entries;
+    for (auto it = rgb.globalMatch(colours); it.hasNext();)
+        entries << it.next().captured(1);
+    ASSERT_EQ(entries.size(), 64);
+    EXPECT_EQ(entries[0], "FF000000"); // the fixed colours come first
+    EXPECT_EQ(entries[8], "FF302010"); // entry 1, red in the low byte of ours
+    EXPECT_EQ(entries[8 + 51], "FFFFE0C0");
+    EXPECT_EQ(entries[8 + 2], "FFFF0000"); // entry 3 keeps the default red
+
+    const QByteArray sheet1 = Member(file, "xl/worksheets/sheet1.xml");
+    const QByteArray sheet2 = Member(file, "xl/worksheets/sheet2.xml");
+    ASSERT_TRUE(WellFormed(sheet1) && WellFormed(sheet2));
+    EXPECT_FALSE(sheet1.contains("blackAndWhite"));
+    EXPECT_TRUE(sheet2.contains("blackAndWhite=\"1\"")) << sheet2.toStdString();
+    EXPECT_EQ(sheet1.count("<drawing "), 1);
+    EXPECT_EQ(sheet2.count("<drawing "), 1);
+    // The drawing element stays where the schema puts it: after the page setup.
+    EXPECT_GT(sheet2.indexOf("<drawing "), sheet2.indexOf("<pageSetup"));
+
+    const QByteArray drawing1 = Member(file, "xl/drawings/drawing1.xml");
+    ASSERT_TRUE(WellFormed(drawing1)) << drawing1.toStdString();
+    EXPECT_EQ(drawing1.count("<xdr:pic>"), 1);
+    EXPECT_EQ(drawing1.count("<xdr:sp "), 1);
+    EXPECT_EQ(drawing1.count("<xdr:cxnSp "), 1);
+    EXPECT_TRUE(drawing1.contains("txBox=\"1\""));
+    EXPECT_TRUE(drawing1.contains("<a:t>Note &amp; &lt;remarque&gt;</a:t>"));
+    EXPECT_TRUE(drawing1.contains("<a:t>à revoir</a:t>"));
+    EXPECT_TRUE(drawing1.contains("name=\"Stabilo 7\""));
+    EXPECT_TRUE(drawing1.contains("<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>"));
+    EXPECT_TRUE(drawing1.contains("<a:srgbClr val=\"0000FF\"/></a:solidFill><a:prstDash val=\"dash\"/>"));
+    EXPECT_TRUE(drawing1.contains("hidden=\"1\""));
+    // The rectangle's anchor: column C (from 0: 1) 100 twips in, row 3 (2) 20 twips down.
+    EXPECT_TRUE(drawing1.contains("<xdr:from><xdr:col>1</xdr:col><xdr:colOff>63500</xdr:colOff>"
+                                  "<xdr:row>2</xdr:row><xdr:rowOff>12700</xdr:rowOff></xdr:from>"));
+    static const QRegularExpression idRe("<xdr:cNvPr id=\"([0-9]+)\"");
+    std::set<int> ids;
+    int count = 0;
+    for (auto it = idRe.globalMatch(QString::fromUtf8(drawing1)); it.hasNext(); ++count)
+        ids.insert(it.next().captured(1).toInt());
+    EXPECT_EQ(int(ids.size()), count);
+
+    // Sheet 2's drawing is a new part, tied to the sheet and declared in the package.
+    const QString rels2 = QString::fromUtf8(Member(file, "xl/worksheets/_rels/sheet2.xml.rels"));
+    static const QRegularExpression target("Target=\"../drawings/(drawing[0-9]+\\.xml)\"");
+    const auto m = target.match(rels2);
+    ASSERT_TRUE(m.hasMatch()) << rels2.toStdString();
+    EXPECT_NE(m.captured(1), "drawing1.xml");
+    const QByteArray drawing2 = Member(file, "xl/drawings/" + m.captured(1));
+    ASSERT_TRUE(WellFormed(drawing2)) << drawing2.toStdString();
+    EXPECT_EQ(drawing2.count("<xdr:sp "), 2);
+    EXPECT_TRUE(drawing2.contains("prst=\"ellipse\""));
+    EXPECT_TRUE(drawing2.contains("<a:pattFill prst=\"pct50\"><a:fgClr><a:srgbClr val=\"FFFF00\"/>"));
+    EXPECT_TRUE(drawing2.contains("<a:custGeom>"));
+    EXPECT_TRUE(drawing2.contains("fPrintsWithSheet=\"0\""));
+    const QByteArray types = Member(file, "[Content_Types].xml");
+    EXPECT_TRUE(WellFormed(types));
+    EXPECT_TRUE(types.contains("PartName=\"/xl/drawings/" + m.captured(1).toUtf8() + "\""));
+
+    // The package still reads back.
+    if (SpreadsheetFile::CanReadXlsx()) {
+        Workbook back;
+        EXPECT_EQ(back.ReadNative(file), FileType::Spreadsheet);
+        EXPECT_EQ(back.NumberSRC(1, 1, 1), 12.5);
+        EXPECT_EQ(back.TextSRC(2, 1, 1), "Bordereau");
+    }
+}
+
+TEST_F(Exchange, XlsxOfAPlainWorkbookHasNoPaletteNorShapes) {
+    if (!SpreadsheetFile::CanWriteXlsx())
+        GTEST_SKIP() << "no spreadsheet writer in this build";
+    Workbook book;
+    book.SetNumberRC(1, 1, 1);
+    book.AddObject(Shape(ObjectType::CheckBox, 1, 1, 1, 2));
+    book.WriteNative(Path("simple.xlsx"), FileType::Spreadsheet);
+    EXPECT_FALSE(Member(Path("simple.xlsx"), "xl/styles.xml").contains("indexedColors"));
+    EXPECT_FALSE(Member(Path("simple.xlsx"), "xl/worksheets/sheet1.xml").contains("<drawing"));
+    for (const QString& name : Members(Path("simple.xlsx")))
+        EXPECT_FALSE(name.startsWith("xl/drawings/")) << name.toStdString();
 }
 
 } // namespace

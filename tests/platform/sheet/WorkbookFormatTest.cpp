@@ -218,6 +218,38 @@ TEST_F(Formats, AutomaticRowHeightFitsWrappedTextOfTheGivenColumns) {
     EXPECT_EQ(book.RowHeight(3), Workbook::kStandardRowHeight);
 }
 
+TEST_F(Formats, AutomaticRowHeightWithoutDefaultsKeepsTheHeightsOfRowsWithNothingToFit) {
+    struct Case {
+        bool defaults;
+        int emptyRow; // height of row 2 after the fit
+        int shortRow; // row 3: one short line
+    };
+    const Case cases[] = {{true, Workbook::kStandardRowHeight, Workbook::kStandardRowHeight},
+                          {false, 900, Workbook::kStandardRowHeight}};
+    for (const Case& c : cases) {
+        Workbook b;
+        b.SetColWidthTwips(1, 1, 960);
+        b.SetSelection(1, 1, 3, 1);
+        b.SetAlignment(-1, 1, -1, -1);
+        b.SetTextRC(1, 1, QString(40, u'x'));
+        b.SetTextRC(2, 2, QString(200, u'y')); // outside the measured column
+        b.SetTextRC(3, 1, "court");
+        b.SetRowHeight(2, 3, 900);
+        b.SetRowHidden(2, 2, true);
+        b.SetRowHeightAuto(1, 1, 3, 1, c.defaults);
+        EXPECT_GT(b.RowHeight(1), 3 * Workbook::kStandardRowHeight) << c.defaults;
+        EXPECT_EQ(b.RowHeight(2), c.emptyRow) << c.defaults;
+        EXPECT_EQ(b.RowHeight(3), c.shortRow) << c.defaults;
+        EXPECT_TRUE(b.RowHidden(2)) << c.defaults; // the hidden flag is no height
+    }
+    // The sheet argument follows the flag.
+    Workbook b;
+    b.SetNumSheets(2);
+    b.SetRowHeight(1, 1, 900, 2);
+    b.SetRowHeightAuto(1, 1, 1, 1, true, 2);
+    EXPECT_EQ(b.RowHeight(1, 2), Workbook::kStandardRowHeight);
+}
+
 TEST_F(Formats, HeadingsAndView) {
     book.SetColHeadingText(3, "Prix de vente\nForcé");
     book.SetRowHeadingText(2, "C");

@@ -49,6 +49,8 @@ TEST_F(Adjust, InsertAndDeleteWholeRows) {
         {"SUM(O4:O103)", deleteRows(edition, 1, 10), "SUM(O1:O93)"},
         {"SUM(O4:O6)", deleteRows(edition, 4, 3), "SUM(#REF!)"},
         {"Arborescence!K12*2", deleteRows(arbo, 12, 1), "Arborescence!#REF!*2"},
+        {"SUM((A5:A9,C3,Arborescence!A5))", insertRows(edition, 4, 1), "SUM((A6:A10,C3,Arborescence!A5))"},
+        {"SUM((A5:A9,C6))", deleteRows(edition, 6, 1), "SUM((A5:A8,#REF!))"},
         {"A65535", insertRows(edition, 1, 5), "#REF!"},
         {"SUM(A10:A65536)", insertRows(edition, 20, 5), "SUM(A10:A65536)"},
     };
@@ -102,6 +104,7 @@ TEST_F(Adjust, CopyShiftsRelativeParts) {
     EXPECT_EQ(After("SUM(K$10:K24)", copy(-20, 0)), QStringLiteral("SUM(K4:K$10)"));
     EXPECT_EQ(After("A1+B5", copy(-2, 0)), QStringLiteral("#REF!+B3"));
     EXPECT_EQ(After("Arborescence!C12", copy(1, 1)), QStringLiteral("Arborescence!D13"));
+    EXPECT_EQ(After("SUM((A1:A3,$C$1:C3))", copy(2, 1)), QStringLiteral("SUM((B3:B5,$C$1:D5))"));
     // The row-2 rewriting done right: E22 does not become E172.
     EXPECT_EQ(TranslateFormulaText(QStringLiteral("E2*F2+E22"), CellKey{edition, 2, 7},
                                    CellKey{edition, 17, 7}, book),
@@ -220,6 +223,33 @@ TEST_F(AdjustMore, ReportsWhichResultsMayChange) {
         else
             f.DeleteCells(edition, edition, area, Shift::Rows, e);
         EXPECT_EQ(e.valueMayChange, c.mayChange) << c.in;
+    }
+}
+
+// Whether a formula on Edition!E20 may give another result after the block A10:E12 of Edition
+// moved 20 rows down: references that followed their cells keep it.
+TEST_F(AdjustMore, ReportsWhichResultsAMoveMayChange) {
+    const struct {
+        const char* in;
+        int hostDRow; // 20 when the formula came with the block
+        bool mayChange;
+    } cases[] = {
+        {"A10+SUM(B10:B12)", 0, false},
+        {"A5+A40+Arborescence!A10", 0, false},
+        {"A31", 0, true},          // overwritten by the block: #REF!
+        {"SUM(A1:A11)", 0, true},  // straddles the place the block left
+        {"SUM(A25:A35)", 0, true}, // covers the place it took
+        {"A15+1", 20, false},      // came with the block, reads what stayed
+        {"ROW()", 20, true},
+        {"ROW()", 0, false},
+        {"A10:A12*2", 0, true}, // read through its own row, which did not move with it
+    };
+    for (const auto& c : cases) {
+        Formula f = Formula::Compile(QString::fromUtf8(c.in), CellKey{edition, 20, 5}, book);
+        Formula::Effect e;
+        e.hostDRow = c.hostDRow;
+        f.MoveCells(edition, edition, edition, Rect{10, 1, 12, 5}, edition, 20, 0, e);
+        EXPECT_EQ(e.valueMayChange, c.mayChange) << c.in << " " << c.hostDRow;
     }
 }
 

@@ -135,6 +135,36 @@ TEST_F(Evaluate, WholeColumnsRowsAndIntersections) {
     EXPECT_EQ(Eval("B:B*2", 3, 5), Num(60)); // a whole column read through the formula's row
 }
 
+// A list of references in parentheses is read area by area; anything else than references of one
+// sheet in it is #VALUE!.
+TEST_F(Evaluate, ReferenceLists) {
+    Check({
+        {"SUM((A1:A2,B1:B4))", Num(105)},
+        {"SOMME((A1,A1))", Num(4)},
+        {"COUNT((A1:A7,B1:B2))", Num(4)},
+        {"COUNTA((C1:C4,A3))", Num(5)},
+        {"MAX((B1:B2,A1:A2))", Num(20)},
+        {"AVERAGE((A1,B1),A2)", Num(5)},
+        {"AND((A7,A1))", Bool(true)},
+        {"SUM((A1:A7,B1))", Err(ErrorCode::NA)},
+        {"SUM((Zone,A1))", Num(102)},
+        {"SUM(Zone,(A1,A2))", Num(105)},
+        {"SUM((B1:B4,C1:C4) B2:C3)", Num(50)},
+        {"SUM((B1,B2) C1:C4)", Err(ErrorCode::Null)},
+        {"SUM(IF(1,(B1,B4),0))", Num(50)},
+        {"INDEX((B1:B4,C1:C4),2,1,2)", Txt("Poire")},
+        {"INDEX((B1:B4,C1:C4),2,1)", Num(20)},
+        {"INDEX((B1:B4,C1:C4),2,1,3)", Err(ErrorCode::Ref)},
+        {"(A1,B1)+1", Err(ErrorCode::Value)},
+        {"(A1,B1)", Err(ErrorCode::Value)},
+        {"SUM((A1,Taux!B4))", Err(ErrorCode::Value)},
+        {"SUM((A1,5))", Err(ErrorCode::Value)},
+        {"SUM((A1,A1/D1))", Err(ErrorCode::Div0)},
+        {"VLOOKUP(20,(B1:C4,B1:C4),2,0)", Err(ErrorCode::Value)},
+        {"ROW((B2,B3))", Err(ErrorCode::Value)},
+    });
+}
+
 TEST_F(Evaluate, SheetQualifiedNames) {
     Check({
         {"Calc!MO01*2", Num(25)},

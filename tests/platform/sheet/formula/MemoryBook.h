@@ -83,6 +83,17 @@ public:
     void SetFormula(int sheet, int row, int col, const QString& text) {
         SetFormula(CellKey{sheet, row, col}, text);
     }
+    // Writes without telling the manager, as a bulk change does before it reports what it did.
+    void Put(const CellKey& cell, const Value& v) {
+        if (v.IsEmpty()) {
+            cells_.erase(Key(cell));
+            return;
+        }
+        cells_[Key(cell)] = Cell{v, nullptr};
+    }
+    void PutFormula(const CellKey& cell, const QString& text) {
+        cells_[Key(cell)] = Cell{Value(), std::make_shared<Formula>(Formula::Compile(text, cell, *this))};
+    }
     QString FormulaText(int sheet, int row, int col) const {
         const Formula* f = FormulaAt(CellKey{sheet, row, col});
         return f ? f->ToText(CellKey{sheet, row, col}, *this) : QString();

@@ -1,6 +1,7 @@
 #include "tests/platform/sheet/formula/MemoryBook.h"
 
 #include "platform/basic/Error.h"
+#include "platform/sheet/formula/FunctionRepository.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,11 @@ TEST_F(FormulaText, ReadsBackInCanonicalForm) {
         {"A:A 5:5+1", "A:A 5:5+1"},
         {"Edition!MO01*2+'Champs Utilisateurs'!ENV_Nom", "Edition!MO01*2+'Champs Utilisateurs'!ENV_Nom"},
         {"Absente!PxNetFourn._ACIER", "Absente!PxNetFourn._ACIER"},
+        {"SUM((A1:A3,C1:C3))", "SUM((A1:A3,C1:C3))"},
+        {"SUM( ( A1 , Edition!B2:B3 , C:C ) )*2", "SUM((A1,Edition!B2:B3,C:C))*2"},
+        {"INDEX((A1:B2,D1:E2),1,1,2)", "INDEX((A1:B2,D1:E2),1,1,2)"},
+        {"((A1,B1))", "((A1,B1))"},
+        {"SUM((A1,B1) B1:B2)", "SUM((A1,B1) B1:B2)"},
     };
     for (const auto& c : cases) {
         const QString in = QString::fromUtf8(c.in);
@@ -110,6 +116,42 @@ TEST_F(FormulaText, RendersAndReadsR1C1) {
               QStringLiteral("C5+D6"));
 }
 
+// Whole rows and columns are written as lines (R1:R3, C2:C4), not as rectangles; both forms read
+// back, the rectangle as a rectangle. Written at C5.
+TEST_F(FormulaText, WholeRowsAndColumnsInR1C1) {
+    const CellKey at{s1, 5, 3};
+    const struct {
+        const char* a1;
+        const char* r1c1;
+    } cases[] = {
+        {"SUM($1:$3)", "SUM(R1:R3)"},
+        {"SUM($B:$D)", "SUM(C2:C4)"},
+        {"SUM(4:6)", "SUM(R[-1]:R[1])"},
+        {"SUM(C:C)+SUM(5:5)", "SUM(C)+SUM(R)"},
+        {"SUM($5:$5)", "SUM(R5)"},
+        {"SUM(A:$C)", "SUM(C[-2]:C3)"},
+        {"Quantités!$2:$2*2", "Quantités!R2*2"},
+        {"SUM($A$1:$IV$65536)", "SUM(R1C1:R65536C256)"},
+        {"SUM((A:A,$1:$2))", "SUM((C[-2],R1:R2))"},
+        {"R2D2+1", "R2D2+1"},
+    };
+    for (const auto& c : cases) {
+        const QString a1 = QString::fromUtf8(c.a1);
+        const QString r1c1 = QString::fromUtf8(c.r1c1);
+        EXPECT_EQ(Formula::Compile(a1, at, book).ToText(at, book, Notation::R1C1), r1c1) << c.a1;
+        EXPECT_EQ(Formula::Compile(r1c1, at, book, Notation::R1C1).ToText(at, book), a1) << c.r1c1;
+    }
+    // A line and a rectangle over the same cells stay what they were written as.
+    const Formula line = Formula::Compile(QStringLiteral("SUM(C2)"), at, book, Notation::R1C1);
+    const Formula rect = Formula::Compile(QStringLiteral("SUM(R1C2:R65536C2)"), at, book, Notation::R1C1);
+    EXPECT_EQ(line.References(s1), rect.References(s1));
+    EXPECT_TRUE(line.Refs()[0].wholeCols);
+    EXPECT_FALSE(rect.Refs()[0].wholeCols);
+    for (const char* bad : {"R0", "C257", "R1:C3", "R[-5]", "SUM(R1:R3C3)", "R65537"}) {
+        EXPECT_THROW(Formula::Compile(QString::fromUtf8(bad), at, book, Notation::R1C1), basic::Error) << bad;
+    }
+}
+
 TEST_F(FormulaText, RenamedSheetShowsItsNewName) {
     const CellKey at{s1, 1, 1};
     const Formula f = Formula::Compile(QStringLiteral("Quantités!A1+1"), at, book);
@@ -147,6 +189,74 @@ TEST_F(FormulaText, WholeColumnsAndRowsCoverTheSheet) {
     EXPECT_EQ(refs[1], (Area{s1, Rect{4, 1, 7, kMaxCol}}));
     EXPECT_EQ(refs[2], (Area{s2, Rect{1, 1, 1, 1}}));
     EXPECT_TRUE(f.UsesName(QStringLiteral("MO01")));
+}
+
+// Every French name the users type reads back as its English function.
+TEST(FormulaFunctionNames, FrenchNamesAreAliases) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"SI", "IF"},
+        {"SOMME", "SUM"},
+        {"ARRONDI", "ROUND"},
+        {"ARRONDI.SUP", "ROUNDUP"},
+        {"ARRONDI.INF", "ROUNDDOWN"},
+        {"ENT", "INT"},
+        {"TRONQUE", "TRUNC"},
+        {"MOYENNE", "AVERAGE"},
+        {"NB", "COUNT"},
+        {"NBVAL", "COUNTA"},
+        {"PRODUIT", "PRODUCT"},
+        {"RACINE", "SQRT"},
+        {"PUISSANCE", "POWER"},
+        {"ET", "AND"},
+        {"OU", "OR"},
+        {"NON", "NOT"},
+        {"VRAI", "TRUE"},
+        {"FAUX", "FALSE"},
+        {"ESTERREUR", "ISERROR"},
+        {"ESTNA", "ISNA"},
+        {"ESTVIDE", "ISBLANK"},
+        {"ESTNUM", "ISNUMBER"},
+        {"ESTTEXTE", "ISTEXT"},
+        {"LIGNE", "ROW"},
+        {"COLONNE", "COLUMN"},
+        {"CHOISIR", "CHOOSE"},
+        {"RECHERCHEV", "VLOOKUP"},
+        {"RECHERCHEH", "HLOOKUP"},
+        {"EQUIV", "MATCH"},
+        {"SOMME.SI", "SUMIF"},
+        {"NB.SI", "COUNTIF"},
+        {"GAUCHE", "LEFT"},
+        {"DROITE", "RIGHT"},
+        {"STXT", "MID"},
+        {"NBCAR", "LEN"},
+        {"MAJUSCULE", "UPPER"},
+        {"MINUSCULE", "LOWER"},
+        {"SUPPRESPACE", "TRIM"},
+        {"CONCATENER", "CONCATENATE"},
+        {"TEXTE", "TEXT"},
+        {"CNUM", "VALUE"},
+        {"CTXT", "FIXED"},
+        {"AUJOURDHUI", "TODAY"},
+        {"MAINTENANT", "NOW"},
+        {"ANNEE", "YEAR"},
+        {"MOIS", "MONTH"},
+        {"JOUR", "DAY"},
+        {"Moyenne", "AVERAGE"},
+        {"ABS", "ABS"},
+        {"MIN", "MIN"},
+        {"MAX", "MAX"},
+        {"MOD", "MOD"},
+        {"PI", "PI"},
+        {"NA", "NA"},
+        {"INDEX", "INDEX"},
+        {"DATE", "DATE"},
+    };
+    for (const auto& [fr, en] : pairs) {
+        const auto id = FunctionRepository::Find(QString::fromUtf8(fr));
+        ASSERT_TRUE(id.has_value()) << fr;
+        EXPECT_STREQ(FunctionRepository::Info(*id).name, en) << fr;
+    }
+    EXPECT_FALSE(FunctionRepository::Find(QStringLiteral("SOMMEPROD")).has_value());
 }
 
 TEST(FormulaReferenceText, QuotesOnlyWhatNeedsQuotes) {

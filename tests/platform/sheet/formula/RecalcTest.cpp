@@ -125,6 +125,88 @@ TEST_F(Recalc, IterationLimitsAreRefused) {
     }
 }
 
+// Cells rewritten in bulk (a paste, a sort) are reported as areas: only the formulas now in them,
+// the formulas rewritten in place, and what reads any of them are evaluated.
+TEST_F(Recalc, ReplacedCellsRecalculateOnlyWhatTheyFeed) {
+    for (int r = 1; r <= 10; ++r) {
+        book.SetNumber(s, r, 1, r);
+        book.SetFormula(s, r, 2, QStringLiteral("A%1*2").arg(r));
+    }
+    book.SetFormula(s, 1, 3, QStringLiteral("SUM(B1:B10)"));
+    book.SetFormula(s, 1, 4, QStringLiteral("A1+100"));
+    book.SetFormula(s, 5, 5, QStringLiteral("B4"));
+    book.SetFormula(s, 6, 5, QStringLiteral("SUM((A9,B9))"));
+    book.SetFormula(s, 7, 5, QStringLiteral("D1*2"));
+    ASSERT_EQ(book.Get(s, 1, 3), Value::Number(110));
+
+    // A3:B4 now hold 50, A3*3, and nothing; E7 was rewritten to read A9.
+    book.Put(CellKey{s, 3, 1}, Value::Number(50));
+    book.PutFormula(CellKey{s, 3, 2}, QStringLiteral("A3*3"));
+    book.Put(CellKey{s, 4, 1}, Value());
+    book.Put(CellKey{s, 4, 2}, Value());
+    book.PutFormula(CellKey{s, 7, 5}, QStringLiteral("A9*2"));
+    book.stored = 0;
+    book.recalc.CellsReplaced({Area{s, Rect{3, 1, 4, 2}}}, {CellKey{s, 7, 5}}, {});
+    EXPECT_EQ(book.Get(s, 3, 2), Value::Number(150));
+    EXPECT_EQ(book.Get(s, 1, 3), Value::Number(110 - 6 - 8 + 150));
+    EXPECT_EQ(book.Get(s, 5, 5), Value::Number(0));
+    EXPECT_EQ(book.Get(s, 7, 5), Value::Number(18));
+    EXPECT_EQ(book.stored, 4); // B3, C1, E5, E7: not D1, E6 nor the other B cells
+    EXPECT_FALSE(book.recalc.Dependencies().Contains(CellKey{s, 4, 2}));
+
+    // What is registered follows the replacement: B3 reads its new A3, nothing reads B4 any more.
+    book.stored = 0;
+    book.SetNumber(s, 3, 1, 1);
+    EXPECT_EQ(book.Get(s, 1, 3), Value::Number(110 - 6 - 8 + 3));
+    book.SetNumber(s, 9, 1, 0);
+    EXPECT_EQ(book.Get(s, 6, 5), Value::Number(0)); // a reference list is followed too
+    EXPECT_EQ(book.Get(s, 7, 5), Value::Number(0));
+
+    // A whole column replaced is found by scanning the index, not cell by cell.
+    for (int r = 1; r <= 10; ++r)
+        book.PutFormula(CellKey{s, r, 2}, QStringLiteral("A%1").arg(r));
+    book.recalc.CellsReplaced({Area{s, Rect{1, 2, kMaxRow, 2}}}, {}, {});
+    EXPECT_EQ(book.Get(s, 1, 3), Value::Number(1 + 2 + 1 + 0 + 5 + 6 + 7 + 8 + 0 + 10));
+    EXPECT_EQ(book.Get(s, 5, 5), Value::Number(0));
+}
+
+TEST_F(Recalc, DeferralRecalculatesOnceAtTheEnd) {
+    int ends = 0;
+    book.recalc.OnEndRecalc = [&] { ++ends; };
+    book.SetFormula(s, 1, 2, QStringLiteral("A1+A2"));
+    ends = 0;
+    {
+        auto hold = book.recalc.Defer();
+        book.SetNumber(s, 1, 1, 1);
+        book.SetNumber(s, 2, 1, 2);
+        EXPECT_EQ(book.Get(s, 1, 2), Value::Number(0));
+        {
+            auto inner = book.recalc.Defer();
+            book.SetNumber(s, 2, 1, 3);
+        }
+        EXPECT_EQ(ends, 0);
+    }
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(book.Get(s, 1, 2), Value::Number(4));
+
+    // An explicit release recalculates at once; a deferral left by an exception leaves the
+    // change waiting.
+    auto hold = book.recalc.Defer();
+    book.SetNumber(s, 1, 1, 10);
+    hold.Release();
+    EXPECT_EQ(book.Get(s, 1, 2), Value::Number(13));
+    try {
+        auto failing = book.recalc.Defer();
+        book.SetNumber(s, 1, 1, 20);
+        throw basic::Error(1, QString());
+    } catch (const basic::Error&) {
+    }
+    EXPECT_EQ(book.Get(s, 1, 2), Value::Number(13));
+    EXPECT_TRUE(book.recalc.HasPending());
+    book.SetNumber(s, 2, 1, 0);
+    EXPECT_EQ(book.Get(s, 1, 2), Value::Number(20));
+}
+
 TEST_F(Recalc, VolatileFormulasAndRemovedFormulas) {
     book.SetFormula(s, 1, 1, QStringLiteral("NOW()"));
     book.SetFormula(s, 1, 2, QStringLiteral("A1+1"));

@@ -93,6 +93,30 @@ TEST_F(WorkbookFormulas, StructureChangesLeaveTheResultsOfAFullRecalculation) {
          [&] {
              book.InsertCells(1, Range{8, 1, 9, 2}, Shift::Right);
          }},
+        {"move a block onto formulas",
+         [&] {
+             book.MoveCells(1, Range{10, 1, 14, 3}, 28, 1);
+         }},
+        {"cut and paste whole rows", [&] { book.MoveRange(2, 1, 4, kMaxCols, 50, 0); }},
+        {"copy a block",
+         [&] {
+             book.CopyCells(1, Range{60, 1, 65, 5}, book, 1, Range{3, 1, 8, 5});
+         }},
+        {"fill down over formulas",
+         [&] {
+             book.FillDown(1, Range{20, 2, 35, 4});
+         }},
+        {"fill right",
+         [&] {
+             book.FillRight(1, Range{1, 5, 10, 7});
+         }},
+        {"sort rows",
+         [&] {
+             book.Sort(1, Range{1, 1, 40, 5}, true, {SortKey{1, false}});
+         }},
+        {"clear formulas", [&] { book.ClearRange(5, 2, 9, 3, ClearKind::All); }},
+        {"clear values read by formulas", [&] { book.ClearRange(1, 1, 12, 1, ClearKind::Contents); }},
+        {"delete the other sheet", [&] { book.DeleteSheets(2); }},
     };
     for (const auto& step : steps) {
         step.change();
@@ -100,6 +124,123 @@ TEST_F(WorkbookFormulas, StructureChangesLeaveTheResultsOfAFullRecalculation) {
         book.Recalc();
         EXPECT_EQ(incremental, FormulaResults(book)) << step.what;
     }
+}
+
+// A sort moves formulas as copies: what they read follows them, references from outside the
+// sorted rows and defined names keep pointing at the same cells.
+TEST_F(WorkbookFormulas, SortLeavesOutsideReferencesAndNamesInPlace) {
+    const double values[] = {3, 1, 2};
+    for (int r = 1; r <= 3; ++r) {
+        book.SetNumberSRC(1, r, 1, values[r - 1]);
+        book.SetFormulaSRC(1, r, 2, QStringLiteral("A%1*10").arg(r));
+    }
+    book.SetFormulaSRC(1, 1, 4, QStringLiteral("A1"));
+    book.SetDefinedName(QStringLiteral("Premier"), QStringLiteral("Edition!$A$1"));
+    book.SetFormulaSRC(1, 1, 5, QStringLiteral("Premier+B1"));
+    book.SetFormulaSRC(2, 1, 1, QStringLiteral("SUM(Edition!B1:B2)"));
+    book.Sort(1, Range{1, 1, 3, 2}, true, {SortKey{1, true}});
+    EXPECT_EQ(book.FormulaSRC(1, 1, 2), QStringLiteral("A1*10"));
+    EXPECT_EQ(book.NumberSRC(1, 1, 2), 10);
+    EXPECT_EQ(book.NumberSRC(1, 3, 2), 30);
+    EXPECT_EQ(book.FormulaSRC(1, 1, 4), QStringLiteral("A1"));
+    EXPECT_EQ(book.NumberSRC(1, 1, 4), 1);
+    EXPECT_EQ(book.DefinedName(QStringLiteral("Premier")), QStringLiteral("Edition!$A$1"));
+    EXPECT_EQ(book.NumberSRC(1, 1, 5), 11);
+    EXPECT_EQ(book.NumberSRC(2, 1, 1), 30);
+}
+
+// A move carries references into the block, from any sheet and through names; a cell it
+// overwrites is lost to what read it.
+TEST_F(WorkbookFormulas, MoveCarriesReferencesAcrossSheetsAndNames) {
+    book.SetNumberSRC(1, 1, 1, 5);
+    book.SetNumberSRC(1, 5, 2, 7);
+    book.SetFormulaSRC(2, 1, 1, QStringLiteral("Edition!A1*2"));
+    book.SetDefinedName(QStringLiteral("Source"), QStringLiteral("Edition!$A$1"));
+    book.SetFormulaSRC(1, 1, 3, QStringLiteral("Source+1"));
+    book.SetFormulaSRC(1, 1, 4, QStringLiteral("B5+SUM(B4:B6)"));
+    book.MoveCells(1, Range{1, 1, 1, 1}, 4, 1);
+    EXPECT_EQ(book.FormulaSRC(2, 1, 1), QStringLiteral("Edition!B5*2"));
+    EXPECT_EQ(book.DefinedName(QStringLiteral("Source")), QStringLiteral("Edition!$B$5"));
+    EXPECT_EQ(book.FormulaSRC(1, 1, 4), QStringLiteral("#REF!+SUM(B4:B6)"));
+    EXPECT_EQ(book.TextSRC(1, 1, 4), QStringLiteral("#REF!"));
+    EXPECT_EQ(book.NumberSRC(2, 1, 1), 10);
+    book.SetNumberSRC(1, 5, 2, 6);
+    EXPECT_EQ(book.NumberSRC(2, 1, 1), 12);
+    EXPECT_EQ(book.NumberSRC(1, 1, 3), 7);
+    book.SetFormulaSRC(1, 2, 4, QStringLiteral("SUM(B4:B6)"));
+    EXPECT_EQ(book.NumberSRC(1, 2, 4), 6);
+}
+
+// A deleted sheet takes with it what cells and names read on it.
+TEST_F(WorkbookFormulas, DeletedSheetLeavesReferenceErrors) {
+    book.SetNumberSRC(2, 2, 2, 4);
+    book.SetDefinedName(QStringLiteral("Taux"), QStringLiteral("Arborescence!$B$2"));
+    book.SetFormulaSRC(1, 1, 1, QStringLiteral("Taux*2"));
+    book.SetFormulaSRC(1, 2, 1, QStringLiteral("Arborescence!B2+1"));
+    book.SetFormulaSRC(1, 3, 1, QStringLiteral("ISERROR(A2)"));
+    EXPECT_EQ(book.NumberSRC(1, 1, 1), 8);
+    book.DeleteSheets(2);
+    EXPECT_EQ(book.TextSRC(1, 1, 1), QStringLiteral("#REF!"));
+    EXPECT_EQ(book.FormulaSRC(1, 2, 1), QStringLiteral("#REF!+1"));
+    EXPECT_EQ(book.TextSRC(1, 2, 1), QStringLiteral("#REF!"));
+    EXPECT_EQ(book.ValueSRC(1, 3, 1).kind, CellKind::Logical);
+    EXPECT_EQ(book.NumberSRC(1, 3, 1), 1);
+}
+
+// Formulas are stored in their canonical English form: re-entering "IF(" as "IF(" (the pass run
+// after every load) changes nothing, the pass stripping source-workbook prefixes finds nothing,
+// and what the engine does not know survives the workbook's own file.
+TEST_F(WorkbookFormulas, StoredFormulasSurviveReentryStrippingAndTheFile) {
+    book.SetNumberSRC(1, 1, 1, 4);
+    book.SetNumberSRC(2, 1, 1, 6);
+    const struct {
+        const char* typed;
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {"SI(A1>0,SOMME((A1,A1:A2)),0)", "IF(A1>0,SUM((A1,A1:A2)),0)", "8"},
+        {"IF(A1<>\"\",1,0)", "IF(A1<>\"\",1,0)", "1"},
+        {"MYSTERY(A1,\"x\")+1", "MYSTERY(A1,\"x\")+1", "#NAME?"},
+        {"SUM(Arborescence!A:A)+SUM($1:$1)", "SUM(Arborescence!A:A)+SUM($1:$1)", "10"},
+        {"ARRONDI(A1/3,2)&\" €\"", "ROUND(A1/3,2)&\" €\"", "1.33 €"},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        book.SetFormulaSRC(1, 3 + i, 2, QString::fromUtf8(cases[i].typed));
+    auto check = [&](const Workbook& b, const char* when) {
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            EXPECT_EQ(b.FormulaSRC(1, 3 + i, 2), QString::fromUtf8(cases[i].stored)) << when << " " << i;
+            EXPECT_EQ(b.TextSRC(1, 3 + i, 2), QString::fromUtf8(cases[i].shown)) << when << " " << i;
+        }
+    };
+    check(book, "typed");
+    book.ReplaceInRange(1, Range::All(), QStringLiteral("IF("), QStringLiteral("IF("));
+    check(book, "re-entered");
+    EXPECT_EQ(book.ReplaceInRange(1, Range::All(), QStringLiteral("[F1Book1(0)]"), QString()), 0);
+    Workbook copy;
+    copy.FromBytes(book.ToBytes());
+    copy.Recalc();
+    check(copy, "read back");
+}
+
+// A sheet copied over another replaces all of it: what read the cells it had, past the copied
+// rows too, sees the new contents.
+TEST_F(WorkbookFormulas, SheetCopiedOverAnotherIsReadAnew) {
+    book.SetNumberSRC(2, 100, 1, 5);
+    book.SetNumberSRC(2, 1, 1, 1);
+    book.SetFormulaSRC(1, 1, 1, QStringLiteral("Arborescence!A100"));
+    book.SetFormulaSRC(1, 2, 1, QStringLiteral("SUM(Arborescence!A:A)"));
+    book.SetFormulaSRC(2, 50, 2, QStringLiteral("A1*2"));
+    book.SetFormulaSRC(1, 3, 1, QStringLiteral("Arborescence!B50"));
+    EXPECT_EQ(book.NumberSRC(1, 2, 1), 6);
+    Workbook src;
+    src.SetNumberSRC(1, 1, 1, 7);
+    src.SetFormulaSRC(1, 2, 1, QStringLiteral("A1+1"));
+    book.CopySheetFrom(src, 1, 2);
+    EXPECT_EQ(book.NumberSRC(1, 1, 1), 0);
+    EXPECT_EQ(book.NumberSRC(1, 2, 1), 15);
+    EXPECT_EQ(book.NumberSRC(1, 3, 1), 0);
+    book.SetNumberSRC(2, 1, 1, 10);
+    EXPECT_EQ(book.NumberSRC(1, 2, 1), 21);
 }
 
 TEST_F(WorkbookFormulas, ManualRecalculationWaitsThroughStructureChanges) {
@@ -111,6 +252,20 @@ TEST_F(WorkbookFormulas, ManualRecalculationWaitsThroughStructureChanges) {
     EXPECT_EQ(book.NumberSRC(1, 3, 1), 20);
     book.SetAutoRecalc(true);
     EXPECT_EQ(book.NumberSRC(1, 3, 1), 30);
+}
+
+TEST_F(WorkbookFormulas, ChangesWaitingInManualModeFollowAMove) {
+    book.SetNumberSRC(1, 1, 1, 2);
+    book.SetFormulaSRC(1, 1, 2, QStringLiteral("A1*10"));
+    book.SetFormulaSRC(1, 5, 3, QStringLiteral("B1+1"));
+    book.SetAutoRecalc(false);
+    book.SetNumberSRC(1, 1, 1, 3);
+    book.MoveCells(1, Range{1, 1, 1, 2}, 2, 0);
+    EXPECT_EQ(book.FormulaSRC(1, 5, 3), QStringLiteral("B3+1"));
+    EXPECT_EQ(book.NumberSRC(1, 5, 3), 21);
+    book.SetAutoRecalc(true);
+    EXPECT_EQ(book.NumberSRC(1, 3, 2), 30);
+    EXPECT_EQ(book.NumberSRC(1, 5, 3), 31);
 }
 
 TEST_F(WorkbookFormulas, ReferencesToAMissingSheetFollowItWhenItAppears) {
