@@ -6,6 +6,7 @@
 #include "core/URLCalls.h"
 #include "core/Wendrix.h"
 #include "mainwin/HiddenBrowser.h"
+#include "mainwin/MainToolSet.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/DBEngine.h"
@@ -13,6 +14,7 @@
 #include "platform/fs/TextFile.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/winsys/Instance.h"
 #include "platform/winsys/Log.h"
 #include "quotefile/CommonCreateDev.h"
@@ -54,7 +56,8 @@ MDIZX::MDIZX(QWidget* parent)
       ReleaseTimer(new ui::Timer(QStringLiteral("ReleaseTimer"), 10000, false, this)),
       BetaTimer(new ui::Timer(QStringLiteral("BetaTimer"), 10000, false, this)),
       CancelReleaseTimer(new ui::Timer(QStringLiteral("CancelReleaseTimer"), 30000, false, this)),
-      WebBrowser1(new HiddenBrowser(this)), mdiArea_(new QMdiArea(this)) {
+      WebBrowser1(new HiddenBrowser(this)), SSToolBarsMDIZX(new ui::ToolBarsControl(this)),
+      mdiArea_(new QMdiArea(this)) {
     setObjectName(QStringLiteral("MDIZX"));
     setWindowTitle(QStringLiteral("Zexora"));
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -71,6 +74,7 @@ MDIZX::MDIZX(QWidget* parent)
     ProgressBar1->setValue(0);
     ProgressBar1->setMaximumWidth(160);
     statusBar()->addPermanentWidget(ProgressBar1);
+    MainToolSet::Build(*SSToolBarsMDIZX);
     connect(Timer1, &ui::Timer::Tick, this, &MDIZX::Timer1_Timer);
     connect(Timer2, &ui::Timer::Tick, this, &MDIZX::Timer2_Timer);
     connect(ReleaseTimer, &ui::Timer::Tick, this, &MDIZX::ReleaseTimer_Timer);

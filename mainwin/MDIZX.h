@@ -1,6 +1,7 @@
 #pragma once
 #include "core/MainWindowLink.h"
 #include "core/NewOne.h"
+#include "quotefile/MainMenuLink.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -16,13 +17,17 @@ class QMdiArea;
 class QProgressBar;
 namespace ui {
 class Timer;
-}
+class ToolBarsControl;
+} // namespace ui
 
 // The main window of ZX6: a multiple-document window that holds the quotation and database
 // windows, with its status bar, its status timer, the hand-off timer of a second start, the
 // copy-buffer database, the on-line update check and the quit path. Menus, toolbars and the
 // dispatch of commands come with the main-window subsystem.
-class MDIZX : public QMainWindow, public core::MainWindowLink, public core::UpdateNoticeHost {
+class MDIZX : public QMainWindow,
+              public core::MainWindowLink,
+              public core::UpdateNoticeHost,
+              public MainMenuLink {
     Q_OBJECT
 
 public:
@@ -135,6 +140,9 @@ public:
     void OpenRecentFile(int number);
     // The tool "ID_NewQuotationParms".
     void ShowDefaultFile();
+    // The tool "ID_Optimiserledeviscourant": the save of the current quotation from its window,
+    // made a full save with the compaction of its working copy.
+    void OptimizeCurrentQuotation();
     // The tool "ID_Partage": the task-sharing dialog, in the tasks view only.
     void ShowSharingTool();
     struct RecentFileTool {
@@ -145,6 +153,19 @@ public:
     };
     // The tools "ID_RecentFile1" to "ID_RecentFile4" as the recent files last set them.
     std::array<RecentFileTool, 4> RecentFileTools;
+    // The main window's tools and menus (the design tool set); the window list lives in the menu
+    // "ID_Ecran".
+    ui::ToolBarsControl* SSToolBarsMDIZX;
+
+    // --- MainMenuLink (MDIZX_File.cpp)
+    void AddWindowListItem(const QString& quotationPath, int16_t slot) override;
+    void RemoveWindowListItem() override;
+    void RebuildWindowList() override;
+    void RefreshMenus() override;
+    void UpdateMenusForContext(bool keepRepaintOff) override;
+    // The id of a quotation's window-list entry: "ID_0" and the slot number.
+    static QString WindowListId(int16_t slot);
+
     // Free megabytes of the cache drive (default: the drive table's measure).
     static inline std::function<int32_t()> CacheFreeMegabytes;
 

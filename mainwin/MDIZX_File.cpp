@@ -6,6 +6,8 @@
 #include "core/Localize.h"
 #include "core/Wendrix.h"
 #include "core/WendrixSettings.h"
+#include "mainwin/ToolPersonalization.h"
+#include "management/ManagementForm.h"
 #include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/winsys/Log.h"
 #include "platform/winsys/Profile.h"
 #include "quotefile/CacheFolders.h"
@@ -874,6 +877,7 @@ void FileCommandRun::FromWorkingCopy(bool compressed) {
     window->MyFileIsReadOnly = main_.ReadOnlyModeActive != 0;
     ForMainOnly::EnableAllWindows(false);
     LongOperationRunning = true;
+    main_.AddWindowListItem(ForMainOnly::GetQuotationPath(slot_), slot_);
     try {
         window->EmulateFormLoading();
     } catch (const basic::Error& e) {
@@ -882,6 +886,7 @@ void FileCommandRun::FromWorkingCopy(bool compressed) {
                        ForMainOnly::ErrorLines(e.Number(), e.Description()),
                    ui::vbCritical);
         window->CloseDataConnections();
+        main_.RemoveWindowListItem();
         FreeSlot();
         return;
     }
@@ -894,6 +899,10 @@ void FileCommandRun::FromWorkingCopy(bool compressed) {
     loaded_ = true;
     ui::DoEvents();
     OpeningQuotation = false;
+    main_.RefreshMenus();
+    main_.UpdateMenusForContext(false);
+    if (isNew_ && UseManagementBase)
+        ForMainOnly::ShowManagementForm();
     if (ForMainOnly::EnableToolBars)
         ForMainOnly::EnableToolBars(true);
     ui::SetBusyCursor(false);
@@ -936,6 +945,14 @@ void MDIZX::InstallFileCommands() {
             tool.description = description;
             tool.category = category;
         }
+        if (ui::Tool* menuTool = SSToolBarsMDIZX->Find(QStringLiteral("ID_RecentFile%1").arg(number))) {
+            menuTool->SetVisible(visible);
+            if (visible) {
+                menuTool->SetName(caption);
+                menuTool->SetDescription(description);
+                menuTool->SetCategory(category);
+            }
+        }
     };
     ForMainOnly::RefreshRecentFilesMenu();
 }
@@ -951,6 +968,125 @@ void MDIZX::OpenRecentFile(int number) {
 void MDIZX::ShowSharingTool() {
     if (ForMainOnly::GetWhereAmI() == QStringLiteral("A"))
         ForMainOnly::ShowSharing();
+}
+
+void MDIZX::OptimizeCurrentQuotation() {
+    if (ForMainOnly::GetWhereAmI() == QStringLiteral("X"))
+        return;
+    Poste* window = WindowOf(CurrentQuotationSlot);
+    if (!window)
+        return;
+    // Cleared on every way out: a flag left set would make every later save a compaction.
+    struct Reindexing {
+        Reindexing() { ForMainOnly::ReindexInProgress = true; }
+        ~Reindexing() { ForMainOnly::ReindexInProgress = false; }
+    } reindexing;
+    window->MnuFileItem_Click(4);
+}
+
+QString MDIZX::WindowListId(int16_t slot) {
+    return QStringLiteral("ID_0") + QString::number(slot);
+}
+
+namespace {
+
+// Tool events stay off while the entries change, and come back on every way out.
+class ToolEventsOff {
+public:
+    ToolEventsOff() { ToolEventsEnabled = false; }
+    ~ToolEventsOff() { ToolEventsEnabled = true; }
+    ToolEventsOff(const ToolEventsOff&) = delete;
+    ToolEventsOff& operator=(const ToolEventsOff&) = delete;
+};
+
+const QString WindowMenu = QStringLiteral("ID_Ecran");
+const QString WindowListGroup = QStringLiteral("WindowList");
+
+bool IsWindowListId(const QString& id) {
+    if (!id.startsWith(QStringLiteral("ID_0")) || id.size() <= 4)
+        return false;
+    bool number = false;
+    id.mid(4).toInt(&number);
+    return number;
+}
+
+} // namespace
+
+void MDIZX::AddWindowListItem(const QString& quotationPath, int16_t slot) {
+    ToolEventsOff off;
+    const QString caption =
+        basic::ProperCase(QStringLiteral("    ") + LessLast(Wendrix::GetFileNameOfPath(quotationPath), 4));
+    ui::Tool* menu = SSToolBarsMDIZX->Find(WindowMenu);
+    if (!menu || menu->EntryCaptions().contains(caption))
+        return;
+    try {
+        const QString id = WindowListId(slot);
+        // A slot's entry left from a quotation that closed without its removal gives way.
+        if (SSToolBarsMDIZX->Exists(id))
+            SSToolBarsMDIZX->RemoveTool(id);
+        ui::Tool& entry = SSToolBarsMDIZX->AddTool(id, ui::ToolKind::Check, caption);
+        entry.SetGroup(WindowListGroup);
+        entry.SetPicture(QStringLiteral("Check"));
+        entry.SetState(1);
+        menu->AddInstance(entry);
+        if (menu->EntryCount() == 12)
+            menu->InsertSeparator(12);
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "window list: entry not added:" << e.what();
+    }
+}
+
+void MDIZX::RemoveWindowListItem() {
+    ToolEventsOff off;
+    try {
+        SSToolBarsMDIZX->RemoveTool(WindowListId(CurrentQuotationSlot));
+    } catch (const basic::Error& e) {
+        qCDebug(lcWinsys) << "window list: no entry to remove:" << e.what();
+    }
+}
+
+void MDIZX::RebuildWindowList() {
+    {
+        ToolEventsOff off;
+        QStringList ids;
+        for (const auto& tool : SSToolBarsMDIZX->AllTools())
+            if (IsWindowListId(tool->ID()))
+                ids << tool->ID();
+        for (const QString& id : ids)
+            SSToolBarsMDIZX->RemoveTool(id);
+    }
+    for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i) {
+        const QuotationSlot& s = ForMainOnly::Slot(i);
+        if (!s.QuotationSlotInUse)
+            continue;
+        // The window's caption is the quotation's path.
+        if (Poste* window = WindowOf(i))
+            AddWindowListItem(window->CaptionText(), i);
+    }
+    if (ui::Tool* current = SSToolBarsMDIZX->Find(WindowListId(CurrentQuotationSlot)))
+        current->SetState(1);
+}
+
+void MDIZX::RefreshMenus() {
+    const QString view = ForMainOnly::GetWhereAmI();
+    if (view.isEmpty())
+        return;
+    try {
+        ToolPersonalization::HideToolsOfPreferences(*SSToolBarsMDIZX);
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "menus: the tools hidden by the user were not hidden:" << e.what();
+    }
+    ForMainOnly::RefreshRecentFilesMenu();
+    if (view != QStringLiteral("X"))
+        RebuildWindowList();
+}
+
+void MDIZX::UpdateMenusForContext(bool /*keepRepaintOff*/) {
+    // The tool states of each view come with the menus of the views; what the file commands
+    // change is which quotation the window list marks as current.
+    ToolEventsOff off;
+    if (ui::Tool* current = SSToolBarsMDIZX->Find(WindowListId(CurrentQuotationSlot)))
+        current->SetState(1);
 }
 
 void MDIZX::ShowDefaultFile() {

@@ -1,5 +1,7 @@
 #include "quotefile/SaveAndClose.h"
 
+#include "quotefile/MainMenuLink.h"
+
 #include "core/ForMainOnlySlots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -283,10 +285,15 @@ void CloseQuotation(bool& cancelled) {
     AddToRecentFiles();
     RefreshRecentFilesMenu();
     window->QuittingFlag() = true;
+    MainMenuLink* menus = MainMenus();
+    if (menus)
+        menus->RemoveWindowListItem();
     s.QuotationFilePaths.clear();
     s.QuotationOriginalPaths.clear();
     s.QuotationIsCompressed = false;
     FreeQuotationSlot(slot);
+    if (menus)
+        menus->UpdateMenusForContext(false);
     ui::DoEvents();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
+#include "platform/db/DBEngine.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
@@ -189,6 +190,48 @@ void UpdateCaptionAfterConversion(QuotationFileWindow& window) {
     window.SetCaptionText(ShortenText(caption, int(std::lround(window.WidthTwips() / 100.0))));
 }
 
+// The optimise command's compaction of a cache copy. Each failure is told and the save goes on
+// with the copy as it is: the user's changes are what must reach the quotation file.
+void Compact(const QString& working) {
+    Status(T(QStringLiteral("Optimisation en cours...")));
+    ui::DoEvents();
+    const QString compacted = CompactedCopyName(working);
+    try {
+        KillQuietly(compacted);
+        db::DBEngine().CompactDatabase(working, compacted, {}, db::dbVersion30);
+    } catch (const basic::Error& e) {
+        KillQuietly(compacted);
+        ui::MsgBox(T(QStringLiteral("L'optimisation a échoué. Seule la sauvegarde a pu être réalisée !")) +
+                       ErrorLines(e.Number(), e.Description()),
+                   ui::vbExclamation);
+        return;
+    }
+    const QString kept = PreCompactionCopyName(working, basic::Clock::Current().Now());
+    try {
+        fs::Name(working, kept);
+    } catch (const basic::Error& e) {
+        ui::MsgBox(T(QStringLiteral("Impossible de renommer le fichier optimisé !")) +
+                       ErrorLines(e.Number(), e.Description()),
+                   ui::vbExclamation);
+        return;
+    }
+    try {
+        fs::Name(compacted, working);
+    } catch (const basic::Error& e) {
+        // Without its working copy the window could not reopen: the copy kept before takes its
+        // name back, and the save goes on uncompacted.
+        qCWarning(lcWinsys) << "optimise: the compacted copy cannot take the working name:" << e.what();
+        try {
+            fs::Name(kept, working);
+        } catch (const basic::Error& again) {
+            qCWarning(lcWinsys) << "optimise: the working copy cannot take its name back:" << again.what();
+        }
+        ui::MsgBox(T(QStringLiteral("Impossible de renommer le fichier optimisé !")) +
+                       ErrorLines(e.Number(), e.Description()),
+                   ui::vbExclamation);
+    }
+}
+
 void QuickSave(QuotationFileWindow& window, bool& failed) {
     Timer1(false);
     ui::DoEvents();
@@ -230,6 +273,8 @@ void SaveSteps::FullSave(int16_t slot, QuotationFileWindow& window, bool convert
     QString devPath;
     bool transferred = false;
     if (!inPlace) {
+        if (ReindexInProgress)
+            Compact(s.QuotationFilePaths);
         try {
             Transfer(slot, window, converting, devPath);
             transferred = true;
@@ -290,6 +335,15 @@ void SaveSteps::FullSave(int16_t slot, QuotationFileWindow& window, bool convert
 QString ErrorLines(int32_t number, const QString& description) {
     return QStringLiteral("\r\r") + T(QStringLiteral("Erreur N°: ")) +
            QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')) + QLatin1Char('\r') + description;
+}
+
+QString CompactedCopyName(const QString& workingPath) {
+    return Wendrix::GetDirectoryOfPath(workingPath) + L(QStringLiteral("Last compacted.dev"));
+}
+
+QString PreCompactionCopyName(const QString& workingPath, const QDateTime& when) {
+    return workingPath + T(QStringLiteral(" avant optimisation du ")) +
+           DateTimeText(when, QStringLiteral("dd.MM.yyyy HH.mm.ss")) + L(QStringLiteral(".dev"));
 }
 
 QString BackupArchivePath(const QString& quotationPath, const QDateTime& when) {

@@ -12,11 +12,14 @@
 #include "platform/db/DBEngine.h"
 #include "platform/fs/FileLock.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/windows/WindowLock.h"
 #include "platform/winsys/Log.h"
 #include "quotefile/Compression.h"
+#include "quotefile/MainMenuLink.h"
+#include "quotefile/QuotationFileLink.h"
 
 #include <cmath>
 
@@ -78,11 +81,7 @@ void CopyOver(const QString& source, const QString& target) {
 
 void DeleteManagementRows(const QString& path) {
     const db::DatabasePtr d = Workspace()->OpenDatabase(path, false, false);
-    // One statement per table in one transaction: either both records go or neither does.
-    d->Execute(QStringLiteral("DELETE FROM ") + L(QStringLiteral("ManagementQuotationTable")));
-    ui::DoEvents();
-    d->Execute(QStringLiteral("DELETE FROM ") + L(QStringLiteral("ManagementVersionTable")));
-    ui::DoEvents();
+    DeleteManagementRowsIn(*d);
     d->Close();
 }
 
@@ -117,8 +116,34 @@ void RetakeLock(QuotationFileWindow& window, const QString& path, bool compresse
     }
 }
 
+// The caption, the names of the environment workbook that carry the file's name and folder, and
+// the window list all follow the quotation's file.
 void SetCaption(int16_t slot, QuotationFileWindow& window) {
-    window.SetCaptionText(ShortenText(GetQuotationPath(slot), int(std::lround(window.WidthTwips() / 100.0))));
+    const QString path = GetQuotationPath(slot);
+    if (QuotationFileLink* link = CurrentQuotationFile()) {
+        try {
+            sheet::Workbook& environment = link->EnvironmentWorkbook();
+            environment.DefineText(L(QStringLiteral("ENV_NomDeFichier")), Wendrix::GetFileNameOfPath(path));
+            environment.DefineText(L(QStringLiteral("ENV_CheminDeFichier")),
+                                   Wendrix::GetDirectoryOfPath(path));
+        } catch (const basic::Error& e) {
+            qCWarning(lcWinsys) << "save as: the file names of the environment were not set:" << e.what();
+        }
+    }
+    window.SetCaptionText(ShortenText(path, int(std::lround(window.WidthTwips() / 100.0))));
+    if (MainMenuLink* menus = MainMenus())
+        menus->RebuildWindowList();
+}
+
+void RedefineEnvironmentNames() {
+    QuotationFileLink* link = CurrentQuotationFile();
+    if (!link)
+        return;
+    try {
+        link->LoadENVVar();
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "save as: the environment names were not redefined:" << e.what();
+    }
 }
 
 } // namespace
@@ -128,30 +153,6 @@ QString SaveAsWorkingName(const QString& targetPath, const QDateTime& when) {
     return CacheDrive + L(QStringLiteral(":\\CacheZXV\\")) +
            LessLast(Wendrix::GetFileNameOfPath(targetPath), 4) + QLatin1Char('~') +
            QStringLiteral("%1").arg(seconds, 5, 10, QLatin1Char('0')) + L(QStringLiteral(".DEV"));
-}
-
-bool HasManagementData() {
-    if (CurrentQuotationSlot < 0 || CurrentQuotationSlot >= QuotationSlotCount())
-        return false;
-    const QString working = Slot(CurrentQuotationSlot).QuotationFilePaths;
-    if (basic::Trim(working).isEmpty())
-        return false;
-    try {
-        const db::DatabasePtr d = Workspace()->OpenDatabase(working, false, true);
-        const db::RecordsetPtr r =
-            d->OpenRecordset(L(QStringLiteral("ManagementQuotationTable")), db::dbOpenTable);
-        bool has = false;
-        if (!r->EOF_()) {
-            r->MoveFirst();
-            const QVariant v = r->Fields(L(QStringLiteral("QUO-Database"))).Value();
-            has = !v.isNull() && !basic::Trim(v.toString()).isEmpty();
-        }
-        r->Close();
-        d->Close();
-        return has;
-    } catch (const basic::Error&) {
-        return false;
-    }
 }
 
 void SaveQuotationAs(int16_t slot, QuotationFileWindow& window, const QString& targetPath, bool& failed) {
@@ -352,6 +353,7 @@ void SaveQuotationAs(int16_t slot, QuotationFileWindow& window, const QString& t
     window.SaveRestoreSSHContext(false);
     if (!transfer)
         DeleteManagementRowsQuietly(s.QuotationFilePaths);
+    RedefineEnvironmentNames();
 
     if (compressed) {
         // Third stage: the new working copy is saved in full, which makes the new archive.
@@ -371,6 +373,7 @@ void SaveQuotationAs(int16_t slot, QuotationFileWindow& window, const QString& t
             window.SaveRestoreSSHContext(false);
             window.MarkNeedToSave();
             SetCaption(slot, window);
+            RedefineEnvironmentNames();
             LastQuotationFolder = Wendrix::GetDirectoryOfPath(oldQuotationPath);
             giveFocusBack();
             return;

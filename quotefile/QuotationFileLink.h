@@ -28,8 +28,12 @@ public:
     virtual bool GetRecordEnvironSheet() const = 0;
     virtual void SetRecordEnvironSheet(bool due) = 0;
 
-    // The bill workbook (grid 0).
+    // The bill workbook (grid 0) and the environment workbook (grid 1).
     virtual sheet::Workbook& BillWorkbook() = 0;
+    virtual sheet::Workbook& EnvironmentWorkbook() = 0;
+    // Redefines the names of the environment workbook: the file's name and folder, the
+    // environment variables.
+    virtual void LoadENVVar() = 0;
     // Turns the conditional function's name in the bill formulas into the program's language.
     virtual void SetSI(int mode) = 0;
     // Trims the empty bottom rows and right columns of every sheet of the bill workbook.
@@ -39,6 +43,6 @@ public:
     virtual void ShowBordereauAfterLoad() = 0;
 };
 
-// The window of the current slot as a quotation file; nullptr when no quotation is open there or
-// its window does not offer the link.
+// The window held by the current slot as a quotation file, also while the opening loads it;
+// nullptr when the slot holds no window or its window does not offer the link.
 QuotationFileLink* CurrentQuotationFile();

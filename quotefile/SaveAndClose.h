@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/db/DBEngine.h"
+
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -86,6 +88,13 @@ void SaveQuotationAs(int16_t slot, QuotationFileWindow& window, const QString& t
 QString SaveAsWorkingName(const QString& targetPath, const QDateTime& when);
 // True when the current quotation carries a parameterised management record.
 bool HasManagementData();
+// The command that deletes the current quotation's management record after two confirmations.
+void DeleteManagementData();
+
+// The optimise command's files beside a working copy: the compacted copy, and the name the
+// working copy keeps before the compacted copy takes its place.
+QString CompactedCopyName(const QString& workingPath);
+QString PreCompactionCopyName(const QString& workingPath, const QDateTime& when);
 
 // Steps the plain save and the Save As share.
 namespace SaveSteps {
@@ -95,6 +104,8 @@ void WriteSettingsAndSheets(bool withTaskTree, QuotationFileWindow& window, bool
 // Error_In_File and the version of a database, errors logged only.
 void MarkDatabase(const QString& path, bool unfinished);
 void KillQuietly(const QString& path);
+// Every row of the two management tables of a quotation database, the quotation table first.
+void DeleteManagementRowsIn(db::Database& database);
 // The full plain save of the slot: settings, sheets, transfer of a cache copy back to the
 // quotation file with its record and lock; failed when any step failed (its message shown).
 void FullSave(int16_t slot, QuotationFileWindow& window, bool converting, bool& failed);

@@ -1,14 +1,19 @@
 #include "quotewin/shell/Poste.h"
 
 #include "core/Globals.h"
+#include "platform/sheet/Workbook.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QTableWidget>
 #include <QTreeWidget>
 
-Poste::Poste(QWidget* parent) : QWidget(parent), CatalogTree(new QTreeWidget(this)) {
+Poste::Poste(QWidget* parent)
+    : QWidget(parent), CatalogTree(new QTreeWidget(this)), BillBook(new sheet::Workbook(this)),
+      EnvironBook(new sheet::Workbook(this)) {
     setObjectName(QStringLiteral("Poste"));
+    // The bill sheet and the sheet of its list of tasks.
+    BillBook->SetNumSheets(2);
     CatalogTree->setObjectName(QStringLiteral("Catalog"));
     CatalogTree->setHeaderHidden(true);
     auto* layout = new QHBoxLayout(this);

@@ -1,7 +1,8 @@
 #pragma once
 #include "core/ForMainOnlySlots.h"
-#include "quotefile/QuotationSettings.h"
 #include "platform/fs/FileLock.h"
+#include "quotefile/QuotationFileLink.h"
+#include "quotefile/QuotationSettings.h"
 #include "quotefile/SaveAndClose.h"
 
 #include <QString>
@@ -11,6 +12,9 @@
 #include <functional>
 
 class QTreeWidget;
+namespace sheet {
+class Workbook;
+}
 
 // The window of one open quotation, held in its slot. For now the least the slots, the view code
 // and the window lock need: the task tree, the three grids, the view letter and the activation.
@@ -18,7 +22,8 @@ class Poste : public QWidget,
               public QuotationWindowLink,
               public QuotationSettingsLink,
               public QuotationParameters,
-              public QuotationFileWindow {
+              public QuotationFileWindow,
+              public QuotationFileLink {
     Q_OBJECT
 
 public:
@@ -68,6 +73,29 @@ public:
 
     // The connection to the working copy for build-up lines, rate tables and options.
     db::DatabasePtr MinuteObjectDatabase;
+
+    // --- QuotationFileLink (Poste_Sheets.cpp)
+    void SetMinuteObject(db::DatabasePtr database) override { MinuteObjectDatabase = std::move(database); }
+    db::WorkspacePtr MyWorkspace() const override;
+    int16_t GetCurrentTabVCI() const override { return CurrentTabVCI; }
+    void SetCurrentTabVCI(int16_t sheet) override { CurrentTabVCI = sheet; }
+    bool GetRecordEnvironSheet() const override { return RecordEnvironSheet; }
+    void SetRecordEnvironSheet(bool due) override { RecordEnvironSheet = due; }
+    sheet::Workbook& BillWorkbook() override { return *BillBook; }
+    sheet::Workbook& EnvironmentWorkbook() override { return *EnvironBook; }
+    void LoadENVVar() override;
+    void SetSI(int mode) override;
+    void RemoveBottomLinesRightCols(int mode) override;
+    void ShowBordereauAfterLoad() override;
+    // Loads the environment workbook of the quotation from its stored sheet; a sheet that the
+    // last save left unreadable is given up for an empty one, after a message.
+    void EmulateEnvironForm_Load();
+
+    // The workbooks of the bill grid (0) and of the environment grid (1).
+    sheet::Workbook* BillBook;
+    sheet::Workbook* EnvironBook;
+    // Active sheet of the environment workbook, stored with it.
+    int16_t CurrentTabVCI = 0;
     // The recordset on the task table, in screen order for the tree.
     db::RecordsetPtr WPRCloneRecordset;
     std::array<QString, 25> SignetsDeCetteForme;

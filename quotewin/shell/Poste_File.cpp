@@ -7,12 +7,15 @@
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
 #include "platform/ui/windows/WindowLock.h"
 #include "platform/winsys/Log.h"
 #include "quotefile/CacheFolders.h"
+#include "quotefile/MainMenuLink.h"
 #include "quotefile/RecentFiles.h"
+#include "quotefile/StoredSheets.h"
 #include "quotefile/VersionCheck.h"
 
 #include <QTreeWidget>
@@ -93,6 +96,14 @@ void Poste::EmulateFormLoading() {
         }
     }
     SetCaptionText(ForMainOnly::GetQuotationPath(QuotationIDValue));
+    EmulateEnvironForm_Load();
+    bool mustRebuild = false;
+    ForMainOnly::LoadBordereauSheet(mustRebuild);
+    if (BillBook->NumSheets() < 2)
+        BillBook->SetNumSheets(2);
+    // The bill's load leaves the window without its build-up connection.
+    SaveRestoreSSHContext(false);
+    LoadENVVar();
     TheWhereAmIStringValue = QStringLiteral("T");
     if (ForMainOnly::ConversionDone) {
         SetNeedToSave();
@@ -104,10 +115,6 @@ QString Poste::ReadInformation(bool /*flag*/) {
     if (QTreeWidgetItem* item = CatalogTree->currentItem())
         return item->text(0);
     return QString();
-}
-
-void Poste::EOverUnload() {
-    // The environment workbook comes with the environment view; nothing is due until then.
 }
 
 void Poste::SaveRestoreSSHContext(bool close) {
@@ -243,6 +250,8 @@ void Poste::MnuFileItem_Click(int index) {
         }
         // Only a file that now exists goes into the recent files.
         MyFileIsReadOnly = false;
+        if (MainMenuLink* menus = MainMenus())
+            menus->UpdateMenusForContext(false);
         ForMainOnly::AddToRecentFiles();
         ForMainOnly::RefreshRecentFilesMenu();
     }

@@ -1,5 +1,9 @@
 #include "quotewin/shell/Poste.h"
 
+#include "platform/basic/Error.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/winsys/Log.h"
+
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -46,6 +50,11 @@ void Poste::StoreGlobalPVIsWrong(bool wrong) {
     if (wrong)
         RedispatchPV = true;
     // Row 1, column 13 of the bill carries the flag for the bill's own formulas.
+    try {
+        BillBook->SetNumberSRC(1, 1, 13, wrong ? -1 : 0);
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "bill: the selling-price flag was not written:" << e.what();
+    }
     auto* bill = qobject_cast<QTableWidget*>(F1Book1Grids[0]);
     if (!bill)
         return;

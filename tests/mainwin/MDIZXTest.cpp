@@ -155,20 +155,31 @@ TEST_F(MDIZXTest, TheHandOffTimerOpensTheFileOnlyWhenWaitingForACommand) {
     EXPECT_FALSE(fs::FileExists(HandOff()));
 }
 
-TEST_F(MDIZXTest, SixOpenQuotationsRefuseTheHandOff) {
+TEST_F(MDIZXTest, TheHandOffOpensASixthQuotationButNotASeventh) {
     window_->MDIForm_Load();
-    QuotationSlots.resize(6);
-    for (QuotationSlot& slot : QuotationSlots)
-        slot.QuotationSlotInUse = true;
-    fs::WriteTextLines(HandOff(), {QStringLiteral("C:\\B.DVZ")});
-    ui::TestScript::Answer(ui::vbOK);
-    window_->Timer2_Timer();
-    EXPECT_TRUE(commands_.isEmpty());
-    EXPECT_TRUE(testsupport::MessageShown(
-        QStringLiteral(
-            "En mode d'appel direct, il n'est pas possible d'ouvrir plus de 6 fichiers simultanément !") +
-        CR + CR + QStringLiteral("Fermez quelques fichiers SVP !")));
-    EXPECT_FALSE(fs::FileExists(HandOff()));
+    for (const size_t open : {5u, 6u}) {
+        SCOPED_TRACE(open);
+        commands_.clear();
+        ui::TestScript::Reset();
+        QuotationSlots.resize(open);
+        for (QuotationSlot& slot : QuotationSlots)
+            slot.QuotationSlotInUse = true;
+        fs::WriteTextLines(HandOff(), {QStringLiteral("C:\\B.DVZ")});
+        if (open == 6)
+            ui::TestScript::Answer(ui::vbOK);
+        window_->Timer2_Timer();
+        EXPECT_FALSE(fs::FileExists(HandOff()));
+        if (open == 5) {
+            EXPECT_EQ(commands_, QStringList{QStringLiteral("11 C:\\b.dvz")});
+            EXPECT_TRUE(ui::TestScript::Messages().empty());
+            continue;
+        }
+        EXPECT_TRUE(commands_.isEmpty());
+        EXPECT_TRUE(testsupport::MessageShown(
+            QStringLiteral(
+                "En mode d'appel direct, il n'est pas possible d'ouvrir plus de 6 fichiers simultanément !") +
+            CR + CR + QStringLiteral("Fermez quelques fichiers SVP !")));
+    }
 }
 
 TEST_F(MDIZXTest, StatusTextsLastAboutFourSeconds) {

@@ -37,6 +37,8 @@ public:
     bool GetRecordEnvironSheet() const override { return recordEnviron; }
     void SetRecordEnvironSheet(bool v) override { recordEnviron = v; }
     sheet::Workbook& BillWorkbook() override { return bill; }
+    sheet::Workbook& EnvironmentWorkbook() override { return environment; }
+    void LoadENVVar() override {}
     void SetSI(int) override { ++setSICalls; }
     void RemoveBottomLinesRightCols(int) override { bill.RemoveBottomLinesRightCols(); }
     void ShowBordereauAfterLoad() override { ++shownAfterLoad; }
@@ -45,6 +47,7 @@ public:
     int16_t currentTab = 0;
     bool recordEnviron = false;
     sheet::Workbook bill;
+    sheet::Workbook environment;
     int setSICalls = 0;
     int shownAfterLoad = 0;
 };

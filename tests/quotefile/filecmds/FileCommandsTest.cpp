@@ -1,156 +1,15 @@
-#include "core/ForMainOnlySlots.h"
-#include "core/Globals.h"
-#include "core/Localize.h"
-#include "core/Wendrix.h"
-#include "mainwin/MDIZX.h"
-#include "platform/basic/Error.h"
-#include "platform/basic/TestClock.h"
-#include "platform/db/DBEngine.h"
-#include "platform/fs/FileLock.h"
-#include "platform/fs/FileSystem.h"
-#include "platform/fs/Path.h"
-#include "platform/ui/Events.h"
-#include "platform/ui/MsgBox.h"
-#include "platform/winsys/Folders.h"
+#include "tests/quotefile/saveas/OpenQuotationFixture.h"
+
 #include "quotefile/CacheFolders.h"
 #include "quotefile/CommonCreateDev.h"
-#include "quotefile/Compression.h"
-#include "quotefile/QuotationOptions.h"
 #include "quotefile/QuotationPassword.h"
-#include "quotefile/RecentFiles.h"
-#include "quotefile/SaveAndClose.h"
-#include "quotefile/ZipUnzip.h"
-#include "quotewin/shell/Poste.h"
-#include "tests/support/ui/ScriptAsserts.h"
-
-#include <QDir>
-#include <QFile>
-#include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
-const QString CR = QStringLiteral("\r");
 const QString CRLF = QStringLiteral("\r\n");
-const QString Folder = QStringLiteral("C:\\DEVIS\\");
-const QString Cache = QStringLiteral("C:\\CacheZXV\\");
 
-// The main window with its file commands on the manual clock, a folder of quotations and the
-// cache folders on drive C.
-class FileCommandsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Wendrix::SetEndProgramHandler([](int code) { throw basic::Error(9999, QString::number(code)); });
-        Localize::InitWorkspace();
-        SystemFolder = Wendrix::GetSystemDirectory();
-        TempFolder = winsys::TempFolder();
-        ProgramFolder = QStringLiteral("C:\\ZX6\\");
-        // Each test starts from empty folders: the installation root lives as long as the process.
-        for (const QString& f : {QStringLiteral("C:\\DEVIS"), QStringLiteral("C:\\CacheZXV"),
-                                 QStringLiteral("C:\\RecoverZXV"), QStringLiteral("C:\\LastSaveZXV")})
-            if (fs::FolderExists(f))
-                QDir(fs::ToNative(f)).removeRecursively();
-        for (const QString& f : {QStringLiteral("C:\\ZX6"), QStringLiteral("C:\\DEVIS"),
-                                 QStringLiteral("C:\\WINDOWS"), QStringLiteral("C:\\WINDOWS\\SYSTEM")})
-            if (!fs::FolderExists(f))
-                fs::MkDir(f);
-        CacheDrive = QStringLiteral("C");
-        QuotationFolder.clear();
-        LastQuotationFolder = Folder;
-        UseMasterQuotation = false;
-        MasterQuotationFile.clear();
-        ClosingForUpdate = true;
-        WindowsLocked = false;
-        LongOperationRunning = false;
-        MDIZX::NetworkCheck = [] { return false; };
-        MDIZX::CacheFreeMegabytes = [this] { return freeMegabytes_; };
-        ForMainOnly::ResetQuotationSlots();
-        main_ = std::make_unique<MDIZX>();
-        main_->InstallFileCommands();
-    }
-    void TearDown() override {
-        for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i)
-            if (auto* w = dynamic_cast<Poste*>(ForMainOnly::Slot(i).QuotationWindows)) {
-                w->CloseDataConnections();
-                w->ReleaseQuotationFileLock();
-            }
-        QuotationSlots.clear();
-        ForMainOnly::ResetQuotationSlots();
-        ui::DoEvents();
-        main_.reset();
-        Poste::MainFileCommand = nullptr;
-        ForMainOnly::SetRecentFileTool = nullptr;
-        MDIZX::NetworkCheck = nullptr;
-        MDIZX::CacheFreeMegabytes = nullptr;
-        Wendrix::SetEndProgramHandler({});
-        ClosingForUpdate = false;
-    }
-
-    static void AnswerZipWindow() {
-        ui::TestScript::AnswerFormAs<ZipUnzip>([](ZipUnzip&) { basic::TestClock::Active()->Advance(300); });
-    }
-    Poste* Current() const {
-        return dynamic_cast<Poste*>(ForMainOnly::Slot(CurrentQuotationSlot).QuotationWindows);
-    }
-    int OpenCount() const {
-        int n = 0;
-        for (const QuotationSlot& s : QuotationSlots)
-            n += s.QuotationSlotInUse ? 1 : 0;
-        return n;
-    }
-    // A new quotation made without a master, through the save dialog.
-    Poste* NewQuotation(const QString& name) {
-        ui::TestScript::AnswerPaths({Folder + name});
-        ui::TestScript::Answer(ui::vbYes); // the dialog's create prompt
-        main_->MnuFileItem_Click(1);
-        return OpenCount() ? Current() : nullptr;
-    }
-    void Open(const QString& path) {
-        main_->FileToOpen = path;
-        main_->MnuFileItem_Click(11);
-    }
-    // A new quotation saved once: a .DVZ whose comment names its working copy.
-    QString SavedCompressed(const QString& name) {
-        Poste* w = NewQuotation(name + QStringLiteral(".dev"));
-        EXPECT_NE(w, nullptr);
-        AnswerZipWindow();
-        w->MnuFileItem_Click(4);
-        return Folder + name + QStringLiteral(".DVZ");
-    }
-    static std::optional<QString> TextOption(const QString& path, const QString& label) {
-        const db::DatabasePtr d = TheWorkspace->OpenDatabase(path, false, true);
-        const std::optional<QString> value = ForMainOnly::GetQuotationTextOption(*d, label);
-        d->Close();
-        return value;
-    }
-    static double Option(const QString& path, const QString& label) {
-        const db::DatabasePtr d = TheWorkspace->OpenDatabase(path, false, true);
-        const double value = ForMainOnly::GetQuotationOptionIn(*d, label);
-        d->Close();
-        return value;
-    }
-    // The archive's comment, read while the window lets go of its lock for a moment.
-    QString CommentUnlocked(const QString& archive) {
-        Current()->ReleaseQuotationFileLock();
-        const QString comment = Compression::GetCommentInZip(archive);
-        Current()->TakeQuotationFileLock(archive, true);
-        return comment;
-    }
-    static QByteArray Bytes(const QString& path) {
-        QFile file(fs::ToNative(path));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    static QStringList FilesIn(const QString& folder) {
-        QStringList names;
-        for (QString n = fs::Dir(folder + QStringLiteral("*.*")); !n.isEmpty(); n = fs::Dir())
-            names << n;
-        return names;
-    }
-
-    basic::ScopedTestClock clock_{QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0))};
-    int32_t freeMegabytes_ = 5000;
-    std::unique_ptr<MDIZX> main_;
-};
+// The main window with its file commands, a folder of quotations and the cache folders on drive C.
+class FileCommandsTest : public testsupport::OpenQuotationFixture {};
 
 TEST_F(FileCommandsTest, ANewQuotationOpensAsALockedWorkingCopyAndItsFirstSaveMakesADvz) {
     Poste* w = NewQuotation(QStringLiteral("rue.dev"));
@@ -437,6 +296,66 @@ TEST_F(FileCommandsTest, RefusalsBeforeAnythingIsOpened) {
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->title, QStringLiteral("LECTURE SEULE"));
     EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Le devis n'a pas été enregistré correctement !")));
+}
+
+TEST_F(FileCommandsTest, ACorruptForeignOrLockedFileOrACancelledDialogOpensNothing) {
+    const QString corrupt = Folder + QStringLiteral("Abime.DEV");
+    {
+        QFile file(fs::ToNative(corrupt));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("ceci n'est pas un devis");
+    }
+    const QString foreign = Folder + QStringLiteral("Autre.DEV");
+    {
+        const db::DatabasePtr d = TheWorkspace->CreateDatabase(foreign, db::dbLangGeneral);
+        db::TableDefPtr t = d->CreateTableDef(QStringLiteral("Clients"));
+        t->Fields().Append(t->CreateField(QStringLiteral("Nom"), db::dbText, 50));
+        d->TableDefs().Append(t);
+        d->Close();
+    }
+    const QString locked = SavedCompressed(QStringLiteral("Tenu"));
+    Current()->MnuFileItem_Click(3);
+    ui::DoEvents();
+    ASSERT_EQ(OpenCount(), 0) << testsupport::ScriptLog();
+    // Another program holds the archive as an open quotation does.
+    fs::FileLock other = fs::FileLock::Acquire(locked, fs::Access::Read, fs::Share::LockRead);
+
+    struct Case {
+        const char* name;
+        QString path; // empty: the open dialog, cancelled
+    };
+    const std::vector<Case> cases = {{"corrupt file", corrupt},
+                                     {"foreign database", foreign},
+                                     {"locked archive", locked},
+                                     {"cancelled dialog", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::TestScript::Reset();
+        const QByteArray before = c.path.isEmpty() ? QByteArray() : Bytes(c.path);
+        const QStringList cache = FilesIn(Cache);
+        if (c.path.isEmpty()) {
+            ui::TestScript::AnswerCancel();
+            main_->MnuFileItem_Click(2);
+        } else {
+            if (c.path.endsWith(QStringLiteral(".DVZ"), Qt::CaseInsensitive))
+                AnswerZipWindow();
+            for (int i = 0; i < 4; ++i)
+                ui::TestScript::Answer(ui::vbOK);
+            Open(c.path);
+        }
+        EXPECT_EQ(OpenCount(), 0);
+        EXPECT_FALSE(WindowsLocked);
+        EXPECT_FALSE(LongOperationRunning);
+        EXPECT_FALSE(OpeningQuotation);
+        if (c.path.isEmpty())
+            continue;
+        // The user's file is as it was, told in a message, and no working copy was added for it.
+        EXPECT_EQ(Bytes(c.path), before);
+        EXPECT_FALSE(ui::TestScript::Messages().empty()) << testsupport::ScriptLog();
+        EXPECT_EQ(FilesIn(Cache), cache) << testsupport::ScriptLog();
+        for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i)
+            EXPECT_EQ(ForMainOnly::Slot(i).QuotationWindows, nullptr);
+    }
 }
 
 TEST_F(FileCommandsTest, ANewQuotationWithAMasterCopiesIt) {

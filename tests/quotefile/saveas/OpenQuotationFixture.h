@@ -25,6 +25,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace testsupport {
 
@@ -54,12 +55,13 @@ protected:
         QuotationFolder.clear();
         LastQuotationFolder = Folder;
         UseMasterQuotation = false;
+        UseManagementBase = false;
         MasterQuotationFile.clear();
         ClosingForUpdate = true;
         WindowsLocked = false;
         LongOperationRunning = false;
         MDIZX::NetworkCheck = [] { return false; };
-        MDIZX::CacheFreeMegabytes = [] { return 5000; };
+        MDIZX::CacheFreeMegabytes = [this] { return freeMegabytes_; };
         ForMainOnly::ResetQuotationSlots();
         main_ = std::make_unique<MDIZX>();
         main_->InstallFileCommands();
@@ -80,6 +82,7 @@ protected:
         MDIZX::CacheFreeMegabytes = nullptr;
         Wendrix::SetEndProgramHandler({});
         ClosingForUpdate = false;
+        UseManagementBase = false;
     }
 
     static void AnswerZipWindow() {
@@ -121,6 +124,12 @@ protected:
         Current()->TakeQuotationFileLock(archive, true);
         return comment;
     }
+    static std::optional<QString> TextOption(const QString& path, const QString& label) {
+        const db::DatabasePtr d = TheWorkspace->OpenDatabase(path, false, true);
+        const std::optional<QString> value = ForMainOnly::GetQuotationTextOption(*d, label);
+        d->Close();
+        return value;
+    }
     static double Option(const QString& path, const QString& label) {
         const db::DatabasePtr d = TheWorkspace->OpenDatabase(path, false, true);
         const double value = ForMainOnly::GetQuotationOptionIn(*d, label);
@@ -156,6 +165,8 @@ protected:
     }
 
     basic::ScopedTestClock clock_{QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0))};
+    // What the cache drive reports free, in megabytes.
+    int32_t freeMegabytes_ = 5000;
     std::unique_ptr<MDIZX> main_;
 };
 

@@ -1,5 +1,7 @@
 #include "tests/quotefile/saveas/OpenQuotationFixture.h"
 
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 #include "quotefile/CommonCreateDev.h"
 
 #include <QRegularExpression>
@@ -95,6 +97,55 @@ TEST_F(SaveAsTest, AnUncompressedQuotationBecomesANewDatabaseAndLeavesTheOldOneF
     EXPECT_EQ(ForMainOnly::RecentFileEntry(1).toUpper(), dev.toUpper());
     // The window reads and writes the new working copy.
     EXPECT_NO_THROW(Current()->WPRCloneRecordset->MoveFirst());
+}
+
+TEST_F(SaveAsTest, AQuotationWorkedOnInPlaceIsCopiedAndEditedInPlaceUnderItsNewName) {
+    Poste* w = NewQuotation(QStringLiteral("place.dev"));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    const QString old = Folder + QStringLiteral("Place.DEV");
+    // The quotation file itself becomes the window's file, without a working copy.
+    w->CloseDataConnections();
+    w->ReleaseQuotationFileLock();
+    QuotationSlot& s = ForMainOnly::Slot(CurrentQuotationSlot);
+    s.QuotationFilePaths = old;
+    s.QuotationOriginalPaths.clear();
+    s.QuotationIsCompressed = false;
+    w->TakeQuotationFileLock(old, false);
+    w->SaveRestoreWPRContext(false);
+    w->SaveRestoreSSHContext(false);
+    w->EnvironBook->SetTextSRC(1, 2, 2, QStringLiteral("Taux horaire"));
+    w->RecordEnvironSheet = true;
+    ui::TestScript::ClearLog();
+
+    SaveAs(Folder + QStringLiteral("Copie.dev"));
+
+    const QString copy = Folder + QStringLiteral("Copie.dev");
+    EXPECT_FALSE(NotSavedShown()) << testsupport::ScriptLog();
+    EXPECT_EQ(s.QuotationFilePaths.toUpper(), copy.toUpper());
+    EXPECT_TRUE(s.QuotationOriginalPaths.isEmpty());
+    EXPECT_FALSE(s.QuotationIsCompressed);
+    EXPECT_TRUE(fs::IsInUse(copy));
+    EXPECT_FALSE(fs::IsInUse(old));
+    EXPECT_EQ(Option(old, QStringLiteral("Error_In_File")), 0);
+    EXPECT_EQ(Option(old, QStringLiteral("VersionIdentifier")), 603);
+    // Nothing went through the cache.
+    EXPECT_TRUE(FilesIn(Cache).filter(QStringLiteral("Copie"), Qt::CaseInsensitive).isEmpty());
+    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("Copie.dev"), Qt::CaseInsensitive));
+    // The environment names the new file, and the sheet reached both files.
+    EXPECT_EQ(w->EnvironBook->DefinedName(QStringLiteral("ENV_NomDeFichier")).toUpper(),
+              QStringLiteral("\"COPIE.DEV\""));
+    EXPECT_EQ(w->EnvironBook->DefinedName(QStringLiteral("ENV_CheminDeFichier")).toUpper(),
+              QStringLiteral("\"C:\\DEVIS\\\""));
+    EXPECT_EQ(Rows(copy, QStringLiteral("EnvironTable"), QStringLiteral("length(DataString) > 0")), 2);
+    EXPECT_EQ(Rows(old, QStringLiteral("EnvironTable"), QStringLiteral("length(DataString) > 0")), 2);
+    EXPECT_EQ(ForMainOnly::RecentFileEntry(1).toUpper(), copy.toUpper());
+    EXPECT_EQ(main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Ecran")).EntryCaptions().last(),
+              QStringLiteral("    Copie"));
+    // The window goes on in the new file.
+    EXPECT_NO_THROW(w->WPRCloneRecordset->MoveFirst());
+    ASSERT_TRUE(w->MinuteObjectDatabase);
+    EXPECT_TRUE(w->MinuteObjectDatabase->Name().endsWith(QStringLiteral("Copie.dev"), Qt::CaseInsensitive))
+        << w->MinuteObjectDatabase->Name().toStdString();
 }
 
 TEST_F(SaveAsTest, RefusalsLeaveTheQuotationOnItsFile) {

@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+// What the quotation-file routines need of the main window's menus: the window list (one entry per
+// open quotation) and the tool states of the active view. The main window implements it beside
+// core::MainWindowLink, so the file code never depends on the main window's library above it.
+class MainMenuLink {
+public:
+    virtual ~MainMenuLink() = default;
+
+    // Adds the entry of a quotation whose window now exists; nothing when an entry of the same
+    // caption is listed already.
+    virtual void AddWindowListItem(const QString& quotationPath, int16_t slot) = 0;
+    // Removes the entry of the current quotation.
+    virtual void RemoveWindowListItem() = 0;
+    // The entries again from the captions of the open quotations' windows, the current one checked.
+    virtual void RebuildWindowList() = 0;
+    // The hidden tools, the recent files and the window list for the active view.
+    virtual void RefreshMenus() = 0;
+    // Every tool's state for the active view.
+    virtual void UpdateMenusForContext(bool keepRepaintOff) = 0;
+};
+
+// The main window's menus; nullptr when there is no main window or it offers no menus.
+MainMenuLink* MainMenus();

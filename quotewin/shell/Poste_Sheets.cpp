@@ -1,0 +1,132 @@
+#include "quotewin/shell/Poste.h"
+
+#include "core/ForMainOnly.h"
+#include "core/ForMainOnlySlots.h"
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
+#include "platform/db/DBEngine.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/winsys/Log.h"
+#include "quotefile/QuotationOptions.h"
+#include "quotefile/StoredSheets.h"
+
+#include <algorithm>
+
+namespace {
+
+QString L(const QString& text) {
+    return Localize::KeepLiteral(text);
+}
+
+bool IsEnvironmentName(const QString& name) {
+    return name.left(4).compare(QStringLiteral("ENV_"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+db::WorkspacePtr Poste::MyWorkspace() const {
+    return TheWorkspace ? TheWorkspace : db::DBEngine().DefaultWorkspace();
+}
+
+void Poste::EmulateEnvironForm_Load() {
+    const QString dats = ForMainOnly::EnvironmentSheetFile(QuotationIDValue);
+    EnvironBook->ClearWorkbook();
+    if (ForMainOnly::GetQuotationOption(L(QStringLiteral("Dont_Load_Env"))) != 0) {
+        ui::MsgBox(
+            Localize::TranslateText(QStringLiteral("Au dernier chargement, les feuilles d'environnement ont "
+                                                   "été mal sauvegardées. Elles vont être réinitialisées !")),
+            ui::vbCritical);
+        ForMainOnly::DeleteFileIfExists(dats);
+        // Stored again at the next save, over the sheet that could not be read.
+        RecordEnvironSheet = true;
+        return;
+    }
+    ForMainOnly::LoadEnvironmentSheet();
+    if (!fs::FileExists(dats))
+        return;
+    try {
+        if (EnvironBook->Read(dats) != sheet::FileType::Workbook)
+            basic::Raise(sheet::err::DamagedFile);
+        if (CurrentTabVCI >= 1 && CurrentTabVCI <= EnvironBook->NumSheets())
+            EnvironBook->SetSheet(CurrentTabVCI);
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "environment: the stored workbook is unreadable:" << e.what();
+        EnvironBook->ClearWorkbook();
+        ui::MsgBox(
+            Localize::TranslateText(QStringLiteral("Au dernier chargement, les feuilles d'environnement ont "
+                                                   "été mal sauvegardées. Elles vont être réinitialisées !")),
+            ui::vbCritical);
+        RecordEnvironSheet = true;
+    }
+}
+
+void Poste::EOverUnload() {
+    CurrentTabVCI = int16_t(EnvironBook->Sheet());
+    const QString dats = ForMainOnly::EnvironmentSheetFile(QuotationIDValue);
+    ForMainOnly::DeleteFileIfExists(dats);
+    EnvironBook->Write(dats, sheet::FileType::Workbook);
+}
+
+void Poste::LoadENVVar() {
+    sheet::Workbook& book = *EnvironBook;
+    QStringList old;
+    for (const auto& [key, entry] : book.Names())
+        if (IsEnvironmentName(entry.name))
+            old << entry.name;
+    // A name that a formula still uses keeps a text that shows it is gone, instead of an old value.
+    for (const QString& name : old) {
+        ui::DoEvents();
+        try {
+            book.DefineText(name, QStringLiteral("#NOM non défini#"));
+            book.DeleteDefinedName(name);
+        } catch (const basic::Error& e) {
+            qCDebug(lcWinsys) << "environment: name kept:" << name << e.what();
+        }
+    }
+    const QString path = ForMainOnly::GetQuotationPath(QuotationIDValue);
+    try {
+        book.DefineText(L(QStringLiteral("ENV_NomDeFichier")), Wendrix::GetFileNameOfPath(path));
+        book.DefineText(L(QStringLiteral("ENV_CheminDeFichier")), Wendrix::GetDirectoryOfPath(path));
+    } catch (const basic::Error& e) {
+        qCWarning(lcWinsys) << "environment: the file names were not defined:" << e.what();
+    }
+    if (QuotationIDValue < 0 || QuotationIDValue >= ForMainOnly::QuotationSlotCount())
+        return;
+    const QuotationSlot& s = ForMainOnly::Slot(QuotationIDValue);
+    for (size_t i = 0; i < s.EnvironmentVariableNames.size(); ++i) {
+        const QString name = basic::Trim(s.EnvironmentVariableNames[i]);
+        if (name.isEmpty())
+            continue;
+        QString value = s.EnvironmentVariableValues[i];
+        if (DecimalSeparator != QStringLiteral("."))
+            value.replace(DecimalSeparator, QStringLiteral("."), Qt::CaseInsensitive);
+        try {
+            book.SetDefinedName(name, value);
+        } catch (const basic::Error& e) {
+            qCWarning(lcWinsys) << "environment: variable not defined:" << name << e.what();
+        }
+    }
+}
+
+void Poste::SetSI(int /*mode*/) {
+    // The workbook engine keeps its formulas with the function names of one language whatever the
+    // program's: there is nothing to turn.
+}
+
+void Poste::RemoveBottomLinesRightCols(int /*mode*/) {
+    sheet::Workbook& book = *BillBook;
+    for (int sheetNumber = 1; sheetNumber <= book.NumSheets(); ++sheetNumber) {
+        book.SetMaxRow(std::max(1, book.LastDataRow(sheetNumber)), sheetNumber);
+        book.SetMaxCol(std::max(1, book.LastDataColumn(sheetNumber)), sheetNumber);
+    }
+}
+
+void Poste::ShowBordereauAfterLoad() {
+    F1Book1Grids[0]->setVisible(true);
+}

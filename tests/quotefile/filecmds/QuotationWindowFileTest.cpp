@@ -1,0 +1,143 @@
+#include "tests/quotefile/saveas/OpenQuotationFixture.h"
+
+#include "management/GestionForm.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+#include "quotefile/StoredSheets.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// The file side of the quotation window: its workbooks reach the file, its entry in the main
+// window's window list follows it, and its management record and the optimise command.
+class QuotationWindowFileTest : public testsupport::OpenQuotationFixture {
+protected:
+    QStringList WindowList() const {
+        return main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Ecran")).EntryCaptions();
+    }
+    static bool ManagementData() { return ForMainOnly::HasManagementData(); }
+};
+
+TEST_F(QuotationWindowFileTest, TheSavedEnvironmentAndBillComeBackAtTheNextOpening) {
+    const QString dvz = SavedCompressed(QStringLiteral("Chantier"));
+    Poste* w = Current();
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    w->EnvironBook->SetNumSheets(2);
+    w->EnvironBook->SetSheet(2);
+    w->EnvironBook->SetTextSRC(2, 4, 3, QStringLiteral("Béton armé"));
+    w->EnvironBook->SetFormulaSRC(2, 5, 3, QStringLiteral("ENV_NomDeFichier"));
+    w->BillBook->SetTextSRC(1, 3, 2, QStringLiteral("Lot 1 - Gros oeuvre"));
+    w->RecordEnvironSheet = true;
+    AnswerZipWindow();
+    w->MnuFileItem_Click(4);
+    EXPECT_FALSE(w->RecordEnvironSheet);
+    EXPECT_EQ(Rows(CurrentSlot().QuotationFilePaths, QStringLiteral("EnvironTable"),
+                   QStringLiteral("CurrentSheet = 2")),
+              1);
+
+    w->MnuFileItem_Click(3);
+    ui::DoEvents();
+    ASSERT_EQ(OpenCount(), 0) << testsupport::ScriptLog();
+    AnswerZipWindow();
+    Open(dvz);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    w = Current();
+    EXPECT_EQ(w->EnvironBook->Sheet(), 2);
+    EXPECT_EQ(w->EnvironBook->TextSRC(2, 4, 3), QStringLiteral("Béton armé"));
+    // The file's name is defined again when the quotation loads, so the formula shows it.
+    EXPECT_EQ(w->EnvironBook->TextSRC(2, 5, 3).toUpper(), QStringLiteral("CHANTIER.DVZ"));
+    EXPECT_EQ(w->BillBook->TextSRC(1, 3, 2), QStringLiteral("Lot 1 - Gros oeuvre"));
+    // The scratch file of the environment does not outlive the opening.
+    EXPECT_FALSE(fs::FileExists(ForMainOnly::EnvironmentSheetFile(CurrentQuotationSlot)));
+}
+
+TEST_F(QuotationWindowFileTest, TheWindowListHasOneEntryPerOpenQuotation) {
+    const QStringList design = WindowList();
+    const int designEntries = main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Ecran")).EntryCount();
+    ASSERT_NE(NewQuotation(QStringLiteral("rue.dev")), nullptr) << testsupport::ScriptLog();
+    const int16_t rue = CurrentQuotationSlot;
+    ASSERT_NE(NewQuotation(QStringLiteral("pont.dev")), nullptr) << testsupport::ScriptLog();
+    EXPECT_EQ(WindowList(), design + QStringList({QStringLiteral("    Rue"), QStringLiteral("    Pont")}));
+    const ui::Tool& pont = main_->SSToolBarsMDIZX->Tools(MDIZX::WindowListId(CurrentQuotationSlot));
+    EXPECT_EQ(pont.Group(), QStringLiteral("WindowList"));
+    EXPECT_EQ(pont.State(), 1);
+    EXPECT_EQ(main_->SSToolBarsMDIZX->Tools(MDIZX::WindowListId(rue)).State(), 0);
+    // The separator comes once, between the design entries and the first quotation.
+    EXPECT_EQ(main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Ecran")).EntryCount(), designEntries + 3);
+
+    Current()->MnuFileItem_Click(3);
+    ui::DoEvents();
+    EXPECT_EQ(WindowList(), design + QStringList(QStringLiteral("    Rue")));
+
+    // Save As gives the entry the new name.
+    ASSERT_EQ(CurrentQuotationSlot, rue);
+    ui::TestScript::AnswerPaths({Folder + QStringLiteral("Voie.dev")});
+    Current()->MnuFileItem_Click(5);
+    EXPECT_EQ(WindowList(), design + QStringList(QStringLiteral("    Voie"))) << testsupport::ScriptLog();
+    EXPECT_EQ(main_->SSToolBarsMDIZX->Tools(MDIZX::WindowListId(rue)).State(), 1);
+}
+
+TEST_F(QuotationWindowFileTest, ANewQuotationIsDeclaredInTheManagementWindowAndTheDeclarationMayGo) {
+    UseManagementBase = true;
+    ui::TestScript::AnswerPaths({Folder + QStringLiteral("Ecole.dev")});
+    ui::TestScript::Answer(ui::vbYes);
+    ui::TestScript::AnswerFormAs<GestionForm>([](GestionForm& form) {
+        form.Text1[2]->setText(QStringLiteral("École des Tilleuls"));
+        form.Text1[3]->setText(QStringLiteral("C:\\GESTION\\REGISTRE.ZXC"));
+        form.Command1->click();
+    });
+    main_->MnuFileItem_Click(1);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    EXPECT_TRUE(ManagementData());
+    EXPECT_EQ(Rows(CurrentSlot().QuotationFilePaths, QStringLiteral("ManagementQuotationTable"),
+                   QStringLiteral("\"QUO-Title\" = ?"), {QStringLiteral("École des Tilleuls")}),
+              1);
+    EXPECT_NE(Current()->NeedToSave, 0);
+
+    const QString warning =
+        QStringLiteral(
+            "ATTENTION : La gestion sera détruite de votre poste et vous pourrez en créer une nouvelle "
+            "mais, seul votre administrateur peut détruire ce qui a déjà été déclaré en base centrale.") +
+        CR + CR + QStringLiteral("Etes-vous certain de vouloir détruire la gestion ?");
+    // No at the second question keeps it.
+    ui::TestScript::Answers({ui::vbYes, ui::vbNo});
+    ForMainOnly::DeleteManagementData();
+    EXPECT_TRUE(testsupport::MessageShown(warning));
+    EXPECT_TRUE(ManagementData());
+
+    ui::TestScript::Answers({ui::vbYes, ui::vbYes, ui::vbOK});
+    ForMainOnly::DeleteManagementData();
+    EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("La gestion a été détruite")));
+    EXPECT_FALSE(ManagementData());
+    EXPECT_EQ(Rows(CurrentSlot().QuotationFilePaths, QStringLiteral("ManagementQuotationTable")), 0);
+
+    ui::TestScript::Answer(ui::vbOK);
+    ForMainOnly::DeleteManagementData();
+    EXPECT_TRUE(
+        testsupport::MessageShown(QStringLiteral("Le devis courant ne comporte aucune donnée de gestion !")));
+}
+
+TEST_F(QuotationWindowFileTest, TheOptimiseCommandCompactsTheWorkingCopyBeforeItGoesBack) {
+    const QString dvz = SavedCompressed(QStringLiteral("Opti"));
+    const QString working = CurrentSlot().QuotationFilePaths;
+    const QStringList archivesBefore = FilesIn(QStringLiteral("C:\\LastSaveZXV\\"));
+    clock_.Advance(5000);
+    AnswerZipWindow();
+    main_->OptimizeCurrentQuotation();
+    EXPECT_FALSE(ForMainOnly::ReindexInProgress);
+    EXPECT_TRUE(ForMainOnly::LastSaveSucceeded) << testsupport::ScriptLog();
+    EXPECT_EQ(CurrentSlot().QuotationFilePaths, working);
+    EXPECT_TRUE(fs::FileExists(working));
+    EXPECT_TRUE(FilesIn(Cache).join('|').contains(QStringLiteral("avant optimisation du 03.02.2026 10.30.05"),
+                                                  Qt::CaseInsensitive))
+        << FilesIn(Cache).join('|').toStdString();
+    EXPECT_FALSE(fs::FileExists(ForMainOnly::CompactedCopyName(working)));
+    EXPECT_EQ(FilesIn(QStringLiteral("C:\\LastSaveZXV\\")).size(), archivesBefore.size() + 1);
+    EXPECT_TRUE(fs::IsInUse(dvz));
+    // The window goes on with the compacted copy.
+    EXPECT_TRUE(Current()->MinuteObjectDatabase && Current()->MinuteObjectDatabase->IsOpen());
+}
+
+} // namespace
