@@ -1,6 +1,7 @@
 #include "platform/ui/Modal.h"
 
 #include "platform/ui/TestScript.h"
+#include "platform/ui/windows/Unload.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -80,6 +81,8 @@ QString FormName(const QWidget& form) {
 }
 
 int ShowModal(QDialog& dialog) {
+    if (detail::UnloadedBeforeShown(dialog))
+        return QDialog::Rejected;
     if (TestScript::IsActive())
         return Scripted(dialog, &dialog);
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -89,6 +92,8 @@ int ShowModal(QDialog& dialog) {
 int ShowModal(QWidget& form) {
     if (auto* dialog = qobject_cast<QDialog*>(&form))
         return ShowModal(*dialog);
+    if (detail::UnloadedBeforeShown(form))
+        return 0;
     if (TestScript::IsActive()) {
         Scripted(form, nullptr);
         return 0;
@@ -106,6 +111,28 @@ int ShowModal(QWidget& form) {
         guard->setWindowModality(before);
     }
     return 0;
+}
+
+namespace {
+
+void OverOwner(QWidget& form, QWidget& owner) {
+    QWidget* top = owner.window();
+    if (top == &form || form.parentWidget() == top)
+        return;
+    // Keeps the form's own kind of window (dialog, tool window...), only its owner changes.
+    form.setParent(top, form.windowFlags() | Qt::Window);
+}
+
+} // namespace
+
+int ShowModal(QDialog& dialog, QWidget& owner) {
+    OverOwner(dialog, owner);
+    return ShowModal(dialog);
+}
+
+int ShowModal(QWidget& form, QWidget& owner) {
+    OverOwner(form, owner);
+    return ShowModal(form);
 }
 
 } // namespace ui

@@ -85,7 +85,8 @@ QSize PictureBox::PictureSizePixels() const {
         return pixmap_.deviceIndependentSize().toSize();
     if (drawing_)
         return drawing_->boundingRect().size();
-    return {};
+    // Not QSize(): an invalid size is -1 by -1, and the callers size windows from it.
+    return {0, 0};
 }
 
 int PictureBox::PictureWidth() const {

@@ -210,15 +210,39 @@ void ReportLayout::Paginate(QSizeF pageSize) {
     auto place = [&](int band, int row, int first, int lastRow) {
         if (band < 0)
             return;
-        double h = bands[static_cast<size_t>(band)].height;
+        PlacedBand placed{band, y, row, first, lastRow, bands[static_cast<size_t>(band)].height};
         if (bands[static_cast<size_t>(band)].canGrow)
-            h = Height({band, y, row, first, lastRow, h}, static_cast<int>(pages_.size()) - 1);
-        // A band taller than the page still goes on a page of its own rather than looping.
+            placed.height = Height(placed, static_cast<int>(pages_.size()) - 1);
+        const double h = placed.height;
         if (pageHasContent && y + h > limit)
             startPage(true);
-        pages_.back().bands.push_back({band, y, row, first, lastRow, h});
-        y += h;
-        pageHasContent = true;
+        if (y + h <= limit) {
+            placed.top = y;
+            pages_.back().bands.push_back(placed);
+            y += h;
+            pageHasContent = true;
+            return;
+        }
+        // Taller than a whole page: the band goes on over as many pages as it needs, so that no
+        // line of a long text is lost.
+        for (double from = 0;;) {
+            const double room = limit - y;
+            double end = room > 0 ? SliceEnd(placed, static_cast<int>(pages_.size()) - 1, from, room) : h;
+            if (end > h - 0.5)
+                end = h;
+            PlacedBand slice = placed;
+            slice.top = y;
+            slice.offset = from;
+            slice.height = end - from;
+            slice.grown = h;
+            pages_.back().bands.push_back(slice);
+            y += slice.height;
+            pageHasContent = true;
+            if (end >= h)
+                break;
+            from = end;
+            startPage(true);
+        }
     };
 
     startPage(false);
@@ -289,6 +313,41 @@ QStringList ReportLayout::ItemLines(const ReportItem& item, const PlacedBand& pl
     return Wrap(text, Cache(placed, item).metrics, item.width);
 }
 
+double ReportLayout::SliceEnd(const PlacedBand& placed, int page, double from, double room) const {
+    const ReportBand& band = definition_.bands[static_cast<size_t>(placed.band)];
+    const double grown = placed.height - band.height;
+    double end = from + room;
+    // Moving the end up to one text's line may cut a line of another text: again until none is.
+    for (bool moved = true; moved;) {
+        moved = false;
+        auto keepWhole = [&](double top, double bottom) {
+            if (top > from + 0.5 && top < end - 0.5 && bottom > end + 0.5) {
+                end = top;
+                moved = true;
+            }
+        };
+        for (const ReportItem& item : band.items) {
+            if (item.kind != ReportItem::Kind::Text)
+                continue;
+            const QFontMetricsF& metrics = Cache(placed, item).metrics;
+            if (!item.wrap) {
+                keepWhole(item.y, item.y + metrics.height());
+                continue;
+            }
+            const double box = (item.height > 0 ? item.height : band.height - item.y) + grown;
+            const double step = metrics.lineSpacing();
+            const qsizetype count = ItemLines(item, placed, page).size();
+            for (qsizetype l = 0; l < count; ++l) {
+                const double top = static_cast<double>(l) * step;
+                if (l > 0 && top + step > box + 0.5)
+                    break;
+                keepWhole(item.y + top, item.y + top + step);
+            }
+        }
+    }
+    return end;
+}
+
 double ReportLayout::Height(const PlacedBand& placed, int page) const {
     const ReportBand& band = definition_.bands[static_cast<size_t>(placed.band)];
     double extra = 0;
@@ -356,10 +415,18 @@ void ReportLayout::RenderPage(QPainter& painter, int index) const {
     const double left = definition_.marginLeft;
     for (const PlacedBand& placed : page.bands) {
         const ReportBand& band = definition_.bands[static_cast<size_t>(placed.band)];
+        // In a slice of a band, what starts on the slice is drawn there, moved up by what the
+        // pages before showed.
+        const auto onSlice = [&](double bandTop) {
+            return !placed.Sliced() ||
+                   (bandTop > placed.offset - 0.5 && bandTop < placed.offset + placed.height - 0.5);
+        };
         for (size_t i = 0; i < band.items.size(); ++i) {
             const ReportItem& item = band.items[i];
             const double x = left + item.x;
-            const double y = placed.top + item.y;
+            const double y = placed.top + item.y - placed.offset;
+            if (!item.wrap && !onSlice(item.y))
+                continue;
             if (item.kind == ReportItem::Kind::Rect) {
                 const QRectF box(x, y, item.width, item.height);
                 if (item.fill) {
@@ -393,7 +460,7 @@ void ReportLayout::RenderPage(QPainter& painter, int index) const {
             const QStringList lines = ItemLines(item, placed, index);
             // The lines stop at the item's box, grown with its band.
             const double box =
-                (item.height > 0 ? item.height : band.height - item.y) + placed.height - band.height;
+                (item.height > 0 ? item.height : band.height - item.y) + placed.FullHeight() - band.height;
             const double step = cache.metrics.lineSpacing();
             painter.setFont(cache.font);
             painter.setPen(item.color);
@@ -401,7 +468,7 @@ void ReportLayout::RenderPage(QPainter& painter, int index) const {
                 const double top = static_cast<double>(l) * step;
                 if (l > 0 && top + step > box + 0.5)
                     break;
-                if (!lines[l].isEmpty())
+                if (!lines[l].isEmpty() && onSlice(item.y + top))
                     draw(lines[l], y + top);
             }
         }

@@ -13,6 +13,10 @@ namespace ui {
 
 // One band placed on a page: its top in twips from the drawing origin, the row it shows, the
 // rows its sums cover and its height there (more than the band's own when it grew).
+//
+// A band grown taller than a whole page goes on in slices, one a page: `offset` is how much of
+// the band the pages before showed, `height` the slice shown here, `grown` the whole band's
+// height (0 when the band is not sliced). Slices end between two lines of text, never through one.
 struct PlacedBand {
     int band = -1;
     double top = 0;
@@ -20,6 +24,11 @@ struct PlacedBand {
     int firstRow = 0;
     int lastRow = -1;
     double height = 0;
+    double offset = 0;
+    double grown = 0;
+
+    bool Sliced() const { return grown > 0; }
+    double FullHeight() const { return Sliced() ? grown : height; }
 };
 
 struct ReportPage {
@@ -64,6 +73,9 @@ private:
     const ItemCache& Cache(const PlacedBand& placed, const ReportItem& item) const;
     // The height a band takes for a row: its own, or more when it can grow.
     double Height(const PlacedBand& placed, int page) const;
+    // Where a slice of a band that starts `from` twips into it and may take `room` twips ends:
+    // moved up to the top of a line of text that would be cut.
+    double SliceEnd(const PlacedBand& placed, int page, double from, double room) const;
 
     ReportDefinition definition_;
     ReportRows rows_;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QVariant>
 #include <QWidget>
 #include <csignal>
 #include <optional>
@@ -16,6 +17,7 @@ namespace {
 
 // The mode of the closing under way when the program closes windows itself.
 std::optional<int> pendingMode;
+const char* const UnloadedMark = "zx6UnloadedBeforeShown";
 int signalPipe[2] = {-1, -1};
 
 void OnSignal(int) {
@@ -58,8 +60,23 @@ bool QueryUnload::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Unload(QWidget& window) {
-    return CloseWith(window, vbFormCode);
+    const bool neverShown = !window.isVisible() && !window.testAttribute(Qt::WA_WState_ExplicitShowHide);
+    const bool closed = CloseWith(window, vbFormCode);
+    if (closed && neverShown)
+        window.setProperty(UnloadedMark, true);
+    return closed;
 }
+
+namespace detail {
+
+bool UnloadedBeforeShown(QWidget& window) {
+    if (!window.property(UnloadedMark).toBool())
+        return false;
+    window.setProperty(UnloadedMark, QVariant());
+    return true;
+}
+
+} // namespace detail
 
 bool CloseAllWindows(int unloadMode) {
     for (QWidget* w : QApplication::topLevelWidgets())

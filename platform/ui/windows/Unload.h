@@ -35,7 +35,9 @@ private:
     std::function<bool()> refuseMinimize_;
 };
 
-// Closes a window by code (mode 1); false when its query-unload refused.
+// Closes a window by code (mode 1); false when its query-unload refused. A window unloaded
+// before it was ever shown (from its load step) is marked so, and ui::ShowModal then does not
+// show it.
 bool Unload(QWidget& window);
 // Closes every top-level window with the given mode, stopping at the first that refuses; false
 // when one refused.
@@ -44,5 +46,10 @@ bool CloseAllWindows(int unloadMode);
 // SIGTERM and SIGHUP: the windows are closed with their mode, and the application quits when all
 // closed.
 void InstallSessionHandlers();
+
+namespace detail {
+// True when the window was unloaded before it was ever shown; the mark goes with the answer.
+bool UnloadedBeforeShown(QWidget& window);
+} // namespace detail
 
 } // namespace ui

@@ -1,8 +1,11 @@
 #include "platform/ui/windows/WindowKinds.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace ui {
@@ -52,8 +55,43 @@ void SetTopmost(QWidget& window, bool topmost) {
         window.show(); // changing the flags hid it
 }
 
+namespace {
+
+// Closes a side window when its owner closes for good or goes away. The owner is often a child
+// window of the multiple-document area, which is not the side window's parent.
+class SideWindowLink final : public QObject {
+public:
+    SideWindowLink(QWidget& window, QWidget& owner) : QObject(&window), window_(&window), owner_(&owner) {
+        owner.installEventFilter(this);
+        connect(&owner, &QObject::destroyed, this, [this] { CloseSide(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A query-unload may still refuse the close: judge once the event has been handled.
+        if (watched == owner_ && event->type() == QEvent::Close)
+            QTimer::singleShot(0, this, [this] {
+                if (!owner_ || !owner_->isVisible())
+                    CloseSide();
+            });
+        return false;
+    }
+
+private:
+    void CloseSide() {
+        if (window_)
+            window_->close();
+    }
+
+    QPointer<QWidget> window_;
+    QPointer<QWidget> owner_;
+};
+
+} // namespace
+
 void MakeSideWindow(QWidget& window, QWidget& owner) {
     window.setParent(owner.window(), Qt::Tool);
+    new SideWindowLink(window, owner);
 }
 
 namespace {

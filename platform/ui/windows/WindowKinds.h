@@ -17,7 +17,7 @@ void ApplyBorderStyle(QWidget& form, BorderStyle style, bool minButton, bool max
 void SetTopmost(QWidget& window, bool topmost);
 
 // A modeless side window of an owner window: it floats above the owner's top-level window and
-// closes with it.
+// closes when the owner closes (a close its query-unload refused does not count) or is destroyed.
 void MakeSideWindow(QWidget& window, QWidget& owner);
 
 // Places a window centred on the screen or over its owner, its frame included.

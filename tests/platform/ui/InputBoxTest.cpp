@@ -2,6 +2,7 @@
 #include "platform/ui/InputBox.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TestScript.h"
+#include "platform/ui/windows/Unload.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -88,6 +89,45 @@ TEST(ShowModalReal, DialogResultAndPlainFormRunUntilHidden) {
     EXPECT_TRUE(wasModal);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.windowModality(), Qt::NonModal);
+}
+
+// A form that decides while it loads that it has nothing to show (its job cannot run).
+class GivesUpWhileLoading : public QDialog {
+public:
+    explicit GivesUpWhileLoading(bool giveUp) {
+        if (giveUp)
+            ui::Unload(*this);
+    }
+};
+
+TEST(ShowModalReal, AFormUnloadedWhileLoadingIsNeverShownAndOwnersKeepTheirForms) {
+    RealDialogs real;
+    {
+        GivesUpWhileLoading form(true);
+        bool shown = false;
+        QTimer::singleShot(0, &form, [&] {
+            shown = form.isVisible();
+            form.reject();
+        });
+        EXPECT_EQ(ui::ShowModal(form), QDialog::Rejected);
+        EXPECT_FALSE(shown);
+        EXPECT_FALSE(form.isVisible());
+    }
+
+    // Over its owner: a transient of the owner's top-level window, a dialog still.
+    QWidget owner;
+    auto* inner = new QWidget(&owner);
+    owner.show();
+    GivesUpWhileLoading form(false);
+    QWidget* parentWhenShown = nullptr;
+    WhenModal<QDialog>([&](QDialog& d) {
+        parentWhenShown = d.parentWidget();
+        d.done(7);
+    });
+    EXPECT_EQ(ui::ShowModal(form, *inner), 7);
+    EXPECT_EQ(parentWhenShown, &owner);
+    EXPECT_TRUE(form.isWindow());
+    EXPECT_EQ(form.windowType(), Qt::Dialog);
 }
 
 } // namespace

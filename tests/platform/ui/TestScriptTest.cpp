@@ -4,6 +4,7 @@
 #include "platform/ui/InputBox.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/windows/Unload.h"
 #include "platform/winsys/LaunchHook.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
@@ -89,6 +90,17 @@ TEST(TestScriptForms, TheCallbackDrivesTheShownFormWhichClosesItself) {
     ASSERT_EQ(ui::TestScript::Log().size(), 1u);
     EXPECT_EQ(ui::TestScript::Log()[0].kind, ui::DialogKind::Form);
     EXPECT_EQ(ui::TestScript::Log()[0].text, QStringLiteral("NameForm"));
+}
+
+TEST(TestScriptForms, AFormUnloadedWhileLoadingAsksTheScriptNothing) {
+    NameForm form;
+    ASSERT_TRUE(ui::Unload(form));
+    EXPECT_EQ(ui::ShowModal(form), QDialog::Rejected);
+    EXPECT_TRUE(ui::TestScript::Log().empty());
+    // The mark served once: shown again, the form is the script's as any other.
+    ui::TestScript::AnswerFormAs<NameForm>([](NameForm& f) { f.Command1->click(); });
+    EXPECT_EQ(ui::ShowModal(form), QDialog::Accepted);
+    EXPECT_EQ(ui::TestScript::Log().size(), 1u);
 }
 
 TEST(TestScriptForms, AFormLeftOpenByItsAnswerFailsAndIsClosed) {

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -439,6 +441,96 @@ TEST_F(ReportRunnerTest, WrappedLinesArePrintedAndAFixedBandCutsThem) {
     // The report footer does not grow: its first line only.
     EXPECT_TRUE(text.contains(QStringLiteral("Fin du rapport")));
     EXPECT_FALSE(text.contains(QStringLiteral("grandit pas")));
+}
+
+// One task whose text is far longer than a page, then a short one.
+ui::ReportRows OneHugeText(int lines) {
+    ui::ReportRows rows;
+    rows.columns = {QStringLiteral("Task"), QStringLiteral("Text")};
+    QStringList text;
+    for (int l = 1; l <= lines; ++l)
+        text << QStringLiteral("Ligne %1").arg(l);
+    rows.rows.push_back({QStringLiteral("T1"), text.join(u'\n')});
+    rows.rows.push_back({QStringLiteral("T2"), QStringLiteral("Court")});
+    return rows;
+}
+
+TEST(ReportLayout, ABandTallerThanAPageGoesOnOverTheNextPagesBetweenLines) {
+    ui::ReportLayout layout(ui::ParseReportDefinition(QString::fromUtf8(kLongTexts)), OneHugeText(300));
+    const ui::ReportDefinition& def = layout.Definition();
+    const int detail = def.Band(ReportBandKind::Detail);
+    const ui::ReportItem& text = def.bands[static_cast<size_t>(detail)].items[1];
+    layout.Paginate(QSizeF(11906, 16838));
+    const double bottom = 16838 - 1000 - 300;
+    const double lineSpacing = [&] {
+        QFont f(text.font);
+        f.setPixelSize(200);
+        return QFontMetricsF(f).lineSpacing();
+    }();
+
+    std::vector<std::pair<int, ui::PlacedBand>> slices;
+    int shortOn = -1;
+    for (int p = 0; p < layout.PageCount(); ++p) {
+        const auto& bands = layout.Pages()[static_cast<size_t>(p)].bands;
+        for (size_t b = 0; b < bands.size(); ++b) {
+            const ui::PlacedBand& placed = bands[b];
+            if (placed.band != detail)
+                continue;
+            if (placed.row == 1) {
+                shortOn = p;
+                EXPECT_FALSE(placed.Sliced());
+                ASSERT_GT(b, 0u);
+                EXPECT_GE(placed.top, bands[b - 1].top + bands[b - 1].height - 0.001)
+                    << "after the last slice";
+                continue;
+            }
+            EXPECT_TRUE(placed.Sliced());
+            EXPECT_LE(placed.top + placed.height, bottom + 0.001) << "page " << p;
+            slices.emplace_back(p, placed);
+        }
+    }
+    ASSERT_GE(slices.size(), 3u);
+    const double grown = slices.front().second.grown;
+    EXPECT_DOUBLE_EQ(grown, 300 + 300 * lineSpacing - 260);
+    double shown = 0;
+    for (size_t k = 0; k < slices.size(); ++k) {
+        const auto& [page, slice] = slices[k];
+        EXPECT_EQ(page, slices.front().first + static_cast<int>(k)) << "one slice a page, in order";
+        EXPECT_NEAR(slice.offset, shown, 0.001);
+        EXPECT_DOUBLE_EQ(slice.grown, grown);
+        if (k > 0) {
+            // Each page after the first starts with a whole line.
+            const double lines = (slice.offset - text.y) / lineSpacing;
+            EXPECT_NEAR(lines, std::round(lines), 0.001) << "slice " << k;
+        }
+        shown += slice.height;
+    }
+    EXPECT_NEAR(shown, grown, 0.001);
+    EXPECT_EQ(shortOn, slices.back().first) << "the next row follows on the last slice's page";
+}
+
+TEST_F(ReportRunnerTest, EveryLineOfABandTallerThanAPageIsPrintedOnce) {
+    QFile file(programFolder + QStringLiteral("/TEXTES.ZXR"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kLongTexts);
+    file.close();
+    ui::ReportRunner::SetDataOpener([](const QString&) {
+        auto data = std::make_unique<ui::MemoryReportData>();
+        data->Add(QStringLiteral("SELECT Task, Text FROM WordProc"), OneHugeText(200));
+        return data;
+    });
+    runner.ReportFileName = QStringLiteral("C:\\ZX6\\TEXTES.ZXR");
+    runner.Destination = ui::ReportRunner::ToPrinter;
+    runner.Run();
+    const int pages = printtest::PdfPages(printer.OutputFile());
+    EXPECT_GE(pages, 3);
+    const QString text = printtest::PdfText(printer.OutputFile());
+    for (int l = 1; l <= 200; ++l) {
+        const QRegularExpression line(QStringLiteral("\\bLigne %1\\b").arg(l));
+        EXPECT_EQ(text.count(line), 1) << "Ligne " << l;
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Court")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Page %1 / %1").arg(pages)));
 }
 
 } // namespace

@@ -4,12 +4,17 @@
 #include "platform/ui/windows/DragDrop.h"
 #include "platform/ui/windows/MdiArea.h"
 #include "platform/ui/windows/Unload.h"
+#include "platform/ui/windows/WindowKinds.h"
 #include "platform/ui/windows/WindowLock.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -183,6 +188,117 @@ TEST(QueryUnload, AMinimiseCanBeRefused) {
     window.setWindowState(Qt::WindowMinimized);
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(window.isMinimized());
+}
+
+// ------------------------------------------------------------------------------ window kinds
+
+TEST(WindowKinds, BorderStylesGiveTheirKindBoxesAndFixedSizes) {
+    struct Case {
+        ui::BorderStyle style;
+        bool min, max, close;
+        Qt::WindowType type;
+        bool frameless, fixed;
+    };
+    const Case cases[] = {
+        {ui::BorderStyle::FixedDialog, false, false, true, Qt::Dialog, false, true},
+        {ui::BorderStyle::FixedToolWindow, false, false, false, Qt::Tool, false, true},
+        {ui::BorderStyle::SizableToolWindow, false, false, true, Qt::Tool, false, false},
+        {ui::BorderStyle::Sizable, true, true, true, Qt::Window, false, false},
+        {ui::BorderStyle::FixedSingle, true, false, true, Qt::Window, false, true},
+        {ui::BorderStyle::None, false, false, false, Qt::Window, true, false},
+    };
+    for (const Case& c : cases) {
+        QWidget form;
+        form.resize(300, 200);
+        form.setWindowFlag(Qt::WindowStaysOnTopHint);
+        ui::ApplyBorderStyle(form, c.style, c.min, c.max, c.close);
+        const Qt::WindowFlags flags = form.windowFlags();
+        const int style = static_cast<int>(c.style);
+        EXPECT_EQ(form.windowType(), c.type) << style;
+        EXPECT_EQ(flags.testFlag(Qt::FramelessWindowHint), c.frameless) << style;
+        EXPECT_EQ(flags.testFlag(Qt::WindowMinimizeButtonHint), c.min) << style;
+        EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint), c.max) << style;
+        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), c.close) << style;
+        EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint)) << "a topmost form stays topmost " << style;
+        EXPECT_EQ(form.minimumSize() == form.maximumSize(), c.fixed) << style;
+    }
+}
+
+TEST(WindowKinds, TopmostDialogsKeepShowingAndTheMainWindowIsOnlyRaised) {
+    QDialog dialog;
+    dialog.show();
+    ui::SetTopmost(dialog, true);
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(dialog.isVisible()) << "changing the flags hid it; it shows again";
+    ui::SetTopmost(dialog, false);
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(dialog.isVisible());
+
+    QMainWindow main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ui::SetTopmost(main, true);
+    EXPECT_FALSE(main.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(main.isVisible());
+}
+
+TEST(WindowKinds, SideWindowsFloatOverTheOwnersWindowAndCloseWithTheOwner) {
+    QMainWindow main;
+    auto* area = new ui::MdiArea(&main);
+    main.setCentralWidget(area);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    auto* article = new QWidget;
+    area->AddForm(*article);
+    article->show();
+    bool refuse = true;
+    new ui::QueryUnload(*article, [&](int& cancel, int) { cancel = refuse ? 1 : 0; });
+    QPointer<QWidget> side = new QWidget;
+    ui::MakeSideWindow(*side, *article);
+    side->show();
+    EXPECT_EQ(side->parentWidget(), &main);
+    EXPECT_EQ(side->windowType(), Qt::Tool);
+
+    // A refused close leaves both open.
+    EXPECT_FALSE(ui::Unload(*article));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(side->isVisible());
+
+    refuse = false;
+    EXPECT_TRUE(ui::Unload(*ui::MdiArea::SubWindowOf(*article)));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(side);
+    EXPECT_FALSE(side->isVisible());
+
+    // Destroyed without a close, the owner takes its side window down all the same.
+    auto* other = new QWidget;
+    area->AddForm(*other);
+    other->show();
+    QPointer<QWidget> side2 = new QWidget;
+    ui::MakeSideWindow(*side2, *other);
+    side2->show();
+    delete ui::MdiArea::SubWindowOf(*other);
+    EXPECT_FALSE(side2 && side2->isVisible());
+    delete side2;
+    delete side;
+}
+
+TEST(WindowKinds, CentringPutsTheFrameInTheMiddleOfTheScreenOrOfTheOwner) {
+    QWidget owner;
+    owner.setGeometry(100, 100, 800, 600);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QDialog dialog;
+    dialog.resize(200, 100);
+    ui::CenterOnOwner(dialog, owner);
+    const QPoint ownerCentre = owner.frameGeometry().center();
+    const QPoint centre = dialog.frameGeometry().center();
+    EXPECT_LE((centre - ownerCentre).manhattanLength(), 2);
+
+    ui::CenterOnScreen(dialog);
+    const QRect screen = dialog.screen()->availableGeometry();
+    EXPECT_LE((dialog.frameGeometry().center() - screen.center()).manhattanLength(), 2);
 }
 
 // ---------------------------------------------------------------------------- drag and drop
