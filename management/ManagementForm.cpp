@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
+#include "core/WendrixManagement.h"
 #include "management/GestionForm.h"
 #include "platform/ui/Modal.h"
 
@@ -18,6 +19,8 @@ void ShowManagementForm() {
     for (;;) {
         DialogText1.clear();
         ui::ShowModal(form);
+        // Whatever the window changed, the quotation's formulas show it at once.
+        Wendrix::DefineManagementNames();
         if (DialogText1 != QStringLiteral("LAUNCHMSWORD") || !ExportToWordMerge)
             break;
         DialogText1.clear();

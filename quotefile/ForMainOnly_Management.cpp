@@ -3,8 +3,10 @@
 #include "core/ForMainOnlySlots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "core/WendrixManagement.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/winsys/Log.h"
@@ -38,6 +40,30 @@ db::DatabasePtr ManagementConnection(bool& own) {
     const db::WorkspacePtr ws = TheWorkspace ? TheWorkspace : db::DBEngine().DefaultWorkspace();
     return ws->OpenDatabase(working, false, true);
 }
+
+// The management names of the editor go to the environment workbook of the current quotation
+// window, read through that window's own connection.
+class EnvironmentManagementNames final : public Wendrix::ManagementNamesTarget {
+public:
+    db::DatabasePtr ManagementConnection() override {
+        QuotationFileLink* link = CurrentQuotationFile();
+        return link ? link->MinuteObject() : nullptr;
+    }
+    void DefineManagementName(const QString& name, const QString& value) override {
+        if (QuotationFileLink* link = CurrentQuotationFile())
+            link->EnvironmentWorkbook().DefineText(name, value);
+    }
+};
+
+Wendrix::ManagementNamesTarget* CurrentEnvironmentManagementNames() {
+    static EnvironmentManagementNames target;
+    return CurrentQuotationFile() ? &target : nullptr;
+}
+
+// Set while the library initialises: the editor defines its names wherever the quotation-file
+// code is linked, and a program with its own books (the report generator) sets its own target.
+[[maybe_unused]] const bool kManagementNamesTargetSet =
+    (Wendrix::CurrentManagementNamesTarget = &CurrentEnvironmentManagementNames, true);
 
 } // namespace
 

@@ -32,7 +32,7 @@ public:
     virtual sheet::Workbook& BillWorkbook() = 0;
     virtual sheet::Workbook& EnvironmentWorkbook() = 0;
     // Redefines the names of the environment workbook: the file's name and folder, the
-    // environment variables.
+    // environment variables and the quotation's management data.
     virtual void LoadENVVar() = 0;
     // Turns the conditional function's name in the bill formulas into the program's language.
     virtual void SetSI(int mode) = 0;

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
+#include "core/WendrixManagement.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/DBEngine.h"
@@ -96,22 +97,23 @@ void Poste::LoadENVVar() {
     } catch (const basic::Error& e) {
         qCWarning(lcWinsys) << "environment: the file names were not defined:" << e.what();
     }
-    if (QuotationIDValue < 0 || QuotationIDValue >= ForMainOnly::QuotationSlotCount())
-        return;
-    const QuotationSlot& s = ForMainOnly::Slot(QuotationIDValue);
-    for (size_t i = 0; i < s.EnvironmentVariableNames.size(); ++i) {
-        const QString name = basic::Trim(s.EnvironmentVariableNames[i]);
-        if (name.isEmpty())
-            continue;
-        QString value = s.EnvironmentVariableValues[i];
-        if (DecimalSeparator != QStringLiteral("."))
-            value.replace(DecimalSeparator, QStringLiteral("."), Qt::CaseInsensitive);
-        try {
-            book.SetDefinedName(name, value);
-        } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "environment: variable not defined:" << name << e.what();
+    if (QuotationIDValue >= 0 && QuotationIDValue < ForMainOnly::QuotationSlotCount()) {
+        const QuotationSlot& s = ForMainOnly::Slot(QuotationIDValue);
+        for (size_t i = 0; i < s.EnvironmentVariableNames.size(); ++i) {
+            const QString name = basic::Trim(s.EnvironmentVariableNames[i]);
+            if (name.isEmpty())
+                continue;
+            QString value = s.EnvironmentVariableValues[i];
+            if (DecimalSeparator != QStringLiteral("."))
+                value.replace(DecimalSeparator, QStringLiteral("."), Qt::CaseInsensitive);
+            try {
+                book.SetDefinedName(name, value);
+            } catch (const basic::Error& e) {
+                qCWarning(lcWinsys) << "environment: variable not defined:" << name << e.what();
+            }
         }
     }
+    Wendrix::DefineManagementNames();
 }
 
 void Poste::SetSI(int /*mode*/) {

@@ -1,9 +1,11 @@
 // The general routines: placing, waiting, paths, numbers, keys and the fixed warnings.
 #include "core/Wendrix.h"
 #include "core/Globals.h"
+#include "core/WendrixManagement.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
+#include "platform/db/DBEngine.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
@@ -16,6 +18,8 @@
 #include <QFile>
 #include <cmath>
 #include <ctime>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -382,6 +386,282 @@ TEST(WendrixWaitSeconds, OnTheSystemClockTheProcessorRests) {
     const double cpuSeconds = double(std::clock() - cpu) / CLOCKS_PER_SEC;
     EXPECT_GE(elapsed.elapsed(), 190);
     EXPECT_LT(cpuSeconds, 0.1);
+}
+
+TEST(WendrixManagementNames, AddressPartsAndRevisionLetters) {
+    struct AddressCase {
+        const char16_t* stored;
+        const char16_t *street, *zip, *town;
+    } addresses[] = {
+        {u"12 rue Haute|75001|Paris", u"12 rue Haute", u"75001", u"Paris"},
+        {u"12 rue Haute|75001", u"12 rue Haute", u"75001", u""},
+        {u"12 rue Haute", u"12 rue Haute", u"", u""},
+        {u"  12 rue Haute  |  75001 |  Paris  ", u"12 rue Haute", u"75001", u"Paris"},
+        {u"|75001|Paris", u"", u"75001", u"Paris"},
+        {u"a|b|c|d", u"a", u"b", u"c|d"}, // only the first two bars split
+        {u"", u"", u"", u""},
+    };
+    for (const auto& c : addresses) {
+        const auto parts = Wendrix::SplitManagementAddress(QString::fromUtf16(c.stored));
+        EXPECT_EQ(parts[0], QString::fromUtf16(c.street)) << QString::fromUtf16(c.stored).toStdString();
+        EXPECT_EQ(parts[1], QString::fromUtf16(c.zip)) << QString::fromUtf16(c.stored).toStdString();
+        EXPECT_EQ(parts[2], QString::fromUtf16(c.town)) << QString::fromUtf16(c.stored).toStdString();
+    }
+
+    struct RevisionCase {
+        QVariant stored;
+        const char* letters;
+    } revisions[] = {
+        {-4, "A"},
+        {0, "A"},
+        {1, "A"},
+        {2, "B"},
+        {26, "Z"},
+        {27, "AA"},
+        {52, "AZ"},
+        {53, "BA"},
+        {650, "XZ"},
+        {651, "CLOTURE"},
+        {32000, "CLOTURE"},
+        {QStringLiteral("abc"), "A"},
+        {QStringLiteral("3"), "C"},
+    };
+    for (const auto& c : revisions)
+        EXPECT_EQ(Wendrix::RevisionLetters(c.stored), QString::fromLatin1(c.letters))
+            << c.stored.toString().toStdString();
+}
+
+// A quotation database holding the two management tables, and the names defined in a workbook
+// reduced to a table of names and texts.
+class WendrixManagementNamesTarget : public ::testing::Test, public Wendrix::ManagementNamesTarget {
+protected:
+    void SetUp() override {
+        if (!fs::FolderExists(QStringLiteral("C:\\Gestion")))
+            fs::MkDir(QStringLiteral("C:\\Gestion"));
+        const QString path = QStringLiteral("C:\\Gestion\\devis.dev");
+        if (fs::FileExists(path))
+            fs::Kill(path);
+        database = db::DBEngine().DefaultWorkspace()->CreateDatabase(path, db::dbLangGeneral);
+        previous_ = Wendrix::CurrentManagementNamesTarget;
+        current_ = this;
+        Wendrix::CurrentManagementNamesTarget = [] { return current_; };
+    }
+    void TearDown() override {
+        Wendrix::CurrentManagementNamesTarget = previous_;
+        current_ = nullptr;
+        if (database->IsOpen())
+            database->Close();
+    }
+
+    db::DatabasePtr ManagementConnection() override { return connection ? database : nullptr; }
+    void DefineManagementName(const QString& name, const QString& value) override {
+        if (refused.count(name))
+            basic::Raise(1004, QStringLiteral("refused"));
+        defined[name] = value;
+    }
+
+    void CreateTable(const QString& name, const QList<std::pair<QString, int16_t>>& fields) {
+        auto t = database->CreateTableDef(name);
+        for (const auto& [field, type] : fields) {
+            db::Field f(field, type, type == db::dbText ? 250 : 0);
+            if (type == db::dbText)
+                f.SetAllowZeroLength(true);
+            t->Fields().Append(f);
+        }
+        database->TableDefs().Append(t);
+    }
+    void CreateQuotationTable() {
+        QList<std::pair<QString, int16_t>> fields;
+        for (const char* f : {"QUO-ClientNumber", "QUO-QuotationNumber", "QUO-Title", "QUO-Company",
+                              "QUO-Contact", "QUO-Address", "QUO-Telephone", "QUO-Telefax", "QUO-Email"})
+            fields.append({QString::fromLatin1(f), db::dbText});
+        fields.append({QStringLiteral("QUO-StoredState"), db::dbInteger});
+        CreateTable(QStringLiteral("ManagementQuotationTable"), fields);
+    }
+    void CreateVersionTable(bool withCurrency = true) {
+        QList<std::pair<QString, int16_t>> fields = {{QStringLiteral("VS-VersionNumber"), db::dbInteger},
+                                                     {QStringLiteral("VS-WhoQuoteString"), db::dbText},
+                                                     {QStringLiteral("VS-QualityNumber"), db::dbText},
+                                                     {QStringLiteral("VS-WhoManageString"), db::dbText}};
+        if (withCurrency)
+            fields.append({QStringLiteral("VS-Currency"), db::dbText});
+        CreateTable(QStringLiteral("ManagementVersionTable"), fields);
+    }
+    void Insert(const QString& table, const std::map<QString, QVariant>& values) {
+        const db::RecordsetPtr r = database->OpenRecordset(table, db::dbOpenTable);
+        r->AddNew();
+        for (const auto& [field, value] : values)
+            r->Fields(field) = value;
+        r->Update();
+        r->Close();
+    }
+    QString Defined(const char16_t* part) const {
+        const auto it = defined.find(QStringLiteral("GES_") + QString::fromUtf16(part));
+        return it == defined.end() ? QStringLiteral("<absent>") : it->second;
+    }
+    // Every one of the seventeen names is defined, and nothing else.
+    void ExpectAllNamesDefined() const {
+        EXPECT_EQ(defined.size(), size_t(Wendrix::kManagementNameCount));
+        for (const QString& name : Wendrix::ManagementNames())
+            EXPECT_EQ(defined.count(name), 1u) << name.toStdString();
+    }
+    void ExpectAllEmpty() const {
+        ExpectAllNamesDefined();
+        for (const auto& [name, value] : defined)
+            EXPECT_EQ(value, QString()) << name.toStdString();
+    }
+
+    db::DatabasePtr database;
+    bool connection = true;
+    std::map<QString, QString> defined;
+    std::set<QString> refused;
+
+private:
+    static inline ManagementNamesTarget* current_ = nullptr;
+    ManagementNamesTarget* (*previous_)() = nullptr;
+};
+
+TEST_F(WendrixManagementNamesTarget, TheNamesCarryTheFirstQuotationRowAndTheLastRevision) {
+    CreateQuotationTable();
+    CreateVersionTable();
+    Insert(QStringLiteral("ManagementQuotationTable"),
+           {{QStringLiteral("QUO-ClientNumber"), QStringLiteral("  C042 ")},
+            {QStringLiteral("QUO-QuotationNumber"), QStringLiteral("D-2026-17")},
+            {QStringLiteral("QUO-Title"), QStringLiteral("École des Tilleuls")},
+            {QStringLiteral("QUO-Company"), QStringLiteral("Mairie de Lyon")},
+            {QStringLiteral("QUO-Contact"), QStringLiteral("Madame Durand")},
+            {QStringLiteral("QUO-Address"), QStringLiteral("12 rue Haute|75001|Paris")},
+            {QStringLiteral("QUO-Telephone"), QStringLiteral("01 02 03 04 05")},
+            {QStringLiteral("QUO-Email"), QStringLiteral("durand@mairie.fr")},
+            {QStringLiteral("QUO-StoredState"), 27}});
+    // A second declaration row is not the quotation's.
+    Insert(QStringLiteral("ManagementQuotationTable"),
+           {{QStringLiteral("QUO-ClientNumber"), QStringLiteral("X")}});
+    Insert(QStringLiteral("ManagementVersionTable"),
+           {{QStringLiteral("VS-VersionNumber"), 3},
+            {QStringLiteral("VS-WhoQuoteString"), QStringLiteral("Ancien")}});
+    Insert(QStringLiteral("ManagementVersionTable"),
+           {{QStringLiteral("VS-VersionNumber"), 7},
+            {QStringLiteral("VS-WhoQuoteString"), QStringLiteral(" Paul Martin ")},
+            {QStringLiteral("VS-QualityNumber"), QStringLiteral("12")},
+            {QStringLiteral("VS-WhoManageString"), QStringLiteral("Anne Roux")},
+            {QStringLiteral("VS-Currency"), QStringLiteral("EUR")}});
+
+    Wendrix::DefineManagementNames();
+    ExpectAllNamesDefined();
+    struct Expected {
+        const char16_t* part;
+        const char16_t* value;
+    } expected[] = {
+        {u"Num_Client", u"C042"},
+        {u"Num_Devis", u"D-2026-17"},
+        {u"Libelle_Devis", u"École des Tilleuls"},
+        {u"Societe_Client", u"Mairie de Lyon"},
+        {u"Nom_Contact", u"Madame Durand"}, // the whole contact, title included
+        {u"Tel_Client", u"01 02 03 04 05"},
+        {u"Fax_Client", u""}, // null field
+        {u"Email_Client", u"durand@mairie.fr"},
+        {u"Adresse_Client", u"12 rue Haute"},
+        {u"ZipCode_Client", u"75001"},
+        {u"Ville_Client", u"Paris"},
+        {u"Revision_Devis", u"AA"},
+        {u"Num_Révision", u"0007"},
+        {u"Nom_Chiffreur", u"Paul Martin"},
+        {u"Numéro_AQ", u"0012"},
+        {u"Nom_Chargé_affaire", u"Anne Roux"},
+        {u"Monnaie", u"EUR"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(Defined(e.part), QString::fromUtf16(e.value)) << QString::fromUtf16(e.part).toStdString();
+
+    // A change of the data shows at the next definition; a number longer than four digits stays whole.
+    database->Execute(
+        QStringLiteral("UPDATE ManagementQuotationTable SET \"QUO-Title\" = ?, "
+                       "\"QUO-Address\" = ? WHERE \"QUO-ClientNumber\" = ?"),
+        {QStringLiteral("Gymnase"), QStringLiteral("3 place Bellecour"), QStringLiteral("  C042 ")});
+    Insert(QStringLiteral("ManagementVersionTable"),
+           {{QStringLiteral("VS-VersionNumber"), 12345},
+            {QStringLiteral("VS-WhoQuoteString"), QStringLiteral("Léa")}});
+    Wendrix::DefineManagementNames();
+    ExpectAllNamesDefined();
+    EXPECT_EQ(Defined(u"Libelle_Devis"), QStringLiteral("Gymnase"));
+    EXPECT_EQ(Defined(u"Adresse_Client"), QStringLiteral("3 place Bellecour"));
+    EXPECT_EQ(Defined(u"ZipCode_Client"), QString());
+    EXPECT_EQ(Defined(u"Ville_Client"), QString());
+    EXPECT_EQ(Defined(u"Num_Révision"), QStringLiteral("12345"));
+    EXPECT_EQ(Defined(u"Nom_Chiffreur"), QStringLiteral("Léa"));
+    // The latest revision's empty fields empty the names the earlier one had filled.
+    EXPECT_EQ(Defined(u"Monnaie"), QString());
+    EXPECT_EQ(Defined(u"Numéro_AQ"), QString());
+}
+
+TEST_F(WendrixManagementNamesTarget, WithoutManagementDataEveryNameIsAnEmptyText) {
+    // No tables at all, as in a quotation that never had a register.
+    Wendrix::DefineManagementNames();
+    ExpectAllEmpty();
+
+    // Empty tables.
+    CreateQuotationTable();
+    CreateVersionTable();
+    defined.clear();
+    Wendrix::DefineManagementNames();
+    ExpectAllEmpty();
+
+    // Data that went away (the declaration was deleted) leaves empty names behind, not old values.
+    Insert(QStringLiteral("ManagementQuotationTable"),
+           {{QStringLiteral("QUO-ClientNumber"), QStringLiteral("C1")}});
+    Insert(QStringLiteral("ManagementVersionTable"), {{QStringLiteral("VS-VersionNumber"), 1}});
+    Wendrix::DefineManagementNames();
+    EXPECT_EQ(Defined(u"Num_Client"), QStringLiteral("C1"));
+    EXPECT_EQ(Defined(u"Num_Révision"), QStringLiteral("0001"));
+    database->Execute(QStringLiteral("DELETE FROM ManagementQuotationTable"));
+    Wendrix::DefineManagementNames();
+    ExpectAllEmpty();
+
+    // A closed or missing connection defines the names empty as well.
+    Insert(QStringLiteral("ManagementQuotationTable"),
+           {{QStringLiteral("QUO-ClientNumber"), QStringLiteral("C2")}});
+    connection = false;
+    Wendrix::DefineManagementNames();
+    ExpectAllEmpty();
+}
+
+TEST_F(WendrixManagementNamesTarget, MissingVersionsFieldsOrARefusedNameCostOnlyTheirOwnValues) {
+    CreateQuotationTable();
+    Insert(QStringLiteral("ManagementQuotationTable"),
+           {{QStringLiteral("QUO-ClientNumber"), QStringLiteral("C7")},
+            {QStringLiteral("QUO-Title"), QStringLiteral("Le \"Grand\" Hall")}});
+    database->Execute(QStringLiteral("UPDATE ManagementQuotationTable SET \"QUO-StoredState\" = NULL"));
+    // No version table: the quotation's values are there, the revision's are empty.
+    Wendrix::DefineManagementNames();
+    ExpectAllNamesDefined();
+    EXPECT_EQ(Defined(u"Num_Client"), QStringLiteral("C7"));
+    EXPECT_EQ(Defined(u"Libelle_Devis"), QStringLiteral("Le \"Grand\" Hall"));
+    EXPECT_EQ(Defined(u"Revision_Devis"), QString()); // a null state has no letters
+    EXPECT_EQ(Defined(u"Num_Révision"), QString());
+
+    // A version table of an older layout, without the currency field.
+    CreateVersionTable(false);
+    Insert(QStringLiteral("ManagementVersionTable"),
+           {{QStringLiteral("VS-VersionNumber"), 2},
+            {QStringLiteral("VS-WhoManageString"), QStringLiteral("Anne")}});
+    defined.clear();
+    refused = {QStringLiteral("GES_Libelle_Devis")};
+    Wendrix::DefineManagementNames();
+    EXPECT_EQ(defined.size(), size_t(Wendrix::kManagementNameCount - 1));
+    EXPECT_EQ(Defined(u"Libelle_Devis"), QStringLiteral("<absent>"));
+    EXPECT_EQ(Defined(u"Num_Révision"), QStringLiteral("0002"));
+    EXPECT_EQ(Defined(u"Nom_Chargé_affaire"), QStringLiteral("Anne"));
+    EXPECT_EQ(Defined(u"Monnaie"), QString());
+
+    // Without a current quotation nothing is defined and nothing fails.
+    Wendrix::CurrentManagementNamesTarget = [] { return static_cast<ManagementNamesTarget*>(nullptr); };
+    defined.clear();
+    Wendrix::DefineManagementNames();
+    EXPECT_TRUE(defined.empty());
+    Wendrix::CurrentManagementNamesTarget = nullptr;
+    Wendrix::DefineManagementNames();
+    EXPECT_TRUE(defined.empty());
 }
 
 } // namespace

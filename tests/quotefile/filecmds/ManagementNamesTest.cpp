@@ -1,0 +1,147 @@
+#include "tests/quotefile/saveas/OpenQuotationFixture.h"
+
+#include "core/WendrixManagement.h"
+#include "management/GestionForm.h"
+#include "management/ManagementForm.h"
+#include "platform/sheet/Workbook.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// The quotation's management data reach the names of its environment workbook when the
+// management window closes, when the quotation opens and after Save As.
+class ManagementNamesTest : public testsupport::OpenQuotationFixture {
+protected:
+    // The next management window is filled with these fields and accepted.
+    static void AnswerManagementWindow(const QString& client, const QString& number, const QString& title) {
+        ui::TestScript::AnswerFormAs<GestionForm>([=](GestionForm& form) {
+            form.Text1[0]->setText(client);
+            form.Text1[1]->setText(number);
+            form.Text1[2]->setText(title);
+            form.Text1[3]->setText(QStringLiteral("C:\\GESTION\\REGISTRE.ZXC"));
+            form.Command1->click();
+        });
+    }
+    Poste* DeclaredQuotation(const QString& name, const QString& title) {
+        UseManagementBase = true;
+        ui::TestScript::AnswerPaths({Folder + name});
+        ui::TestScript::Answer(ui::vbYes);
+        AnswerManagementWindow(QStringLiteral("C042"), QStringLiteral("D-17"), title);
+        main_->MnuFileItem_Click(1);
+        return OpenCount() ? Current() : nullptr;
+    }
+    // The definition of a name as the workbook keeps it, "<absent>" when it has none.
+    static QString Name(Poste* w, const QString& name) {
+        return w->EnvironBook->HasName(name) ? w->EnvironBook->DefinedName(name) : QStringLiteral("<absent>");
+    }
+    static QString Quoted(const QString& text) { return u'"' + text + u'"'; }
+    static void ExpectAllEmpty(Poste* w) {
+        for (const QString& name : Wendrix::ManagementNames())
+            EXPECT_EQ(Name(w, name), QStringLiteral("\"\"")) << name.toStdString();
+    }
+    static void AddRevision(Poste* w, int number, const QString& estimator) {
+        w->MinuteObjectDatabase->Execute(
+            QStringLiteral("INSERT INTO ManagementVersionTable (\"VS-VersionNumber\", \"VS-WhoQuoteString\") "
+                           "VALUES (?, ?)"),
+            {number, estimator});
+    }
+};
+
+TEST_F(ManagementNamesTest, TheManagementWindowDefinesTheNamesEachTimeItCloses) {
+    Poste* w = DeclaredQuotation(QStringLiteral("ecole.dev"), QStringLiteral("École des Tilleuls"));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Client")), Quoted(QStringLiteral("C042")));
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Devis")), Quoted(QStringLiteral("D-17")));
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Libelle_Devis")), Quoted(QStringLiteral("École des Tilleuls")));
+    // A new declaration is at its first revision letter, with no revision recorded yet.
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Revision_Devis")), Quoted(QStringLiteral("A")));
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Révision")), QStringLiteral("\"\""));
+    // The file names of the environment are still there beside them.
+    EXPECT_TRUE(w->EnvironBook->HasName(QStringLiteral("ENV_NomDeFichier")));
+
+    // A formula of the environment shows the title, and the next showing of the window updates it.
+    w->EnvironBook->SetFormulaSRC(1, 2, 2, QStringLiteral("GES_Libelle_Devis"));
+    w->EnvironBook->SetFormulaSRC(1, 3, 2, QStringLiteral("GES_Nom_Chiffreur"));
+    EXPECT_EQ(w->EnvironBook->TextSRC(1, 2, 2), QStringLiteral("École des Tilleuls"));
+    AddRevision(w, 3, QStringLiteral("Paul Martin"));
+    AnswerManagementWindow(QStringLiteral("C042"), QStringLiteral("D-17"), QStringLiteral("Gymnase"));
+    ForMainOnly::ShowManagementForm();
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Libelle_Devis")), Quoted(QStringLiteral("Gymnase")));
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Révision")), Quoted(QStringLiteral("0003")));
+    w->EnvironBook->Recalc();
+    EXPECT_EQ(w->EnvironBook->TextSRC(1, 2, 2), QStringLiteral("Gymnase"));
+    EXPECT_EQ(w->EnvironBook->TextSRC(1, 3, 2), QStringLiteral("Paul Martin"));
+
+    // Cancelled, the window still republishes what is stored: a revision added meanwhile shows.
+    AddRevision(w, 4, QStringLiteral("Léa Roux"));
+    ui::TestScript::AnswerFormAs<GestionForm>([](GestionForm& form) { form.Command2->click(); });
+    ForMainOnly::ShowManagementForm();
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Libelle_Devis")), Quoted(QStringLiteral("Gymnase")));
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Nom_Chiffreur")), Quoted(QStringLiteral("Léa Roux")));
+}
+
+TEST_F(ManagementNamesTest, AQuotationWithoutManagementDataHasTheNamesAsEmptyTexts) {
+    Poste* w = NewQuotation(QStringLiteral("rue.dev"));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    ExpectAllEmpty(w);
+}
+
+TEST_F(ManagementNamesTest, OpeningAQuotationDefinesItsNamesAndDeletedDataEmptiesThem) {
+    Poste* w = DeclaredQuotation(QStringLiteral("pont.dev"), QStringLiteral("Pont levant"));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    AddRevision(w, 7, QStringLiteral("Paul Martin"));
+    AnswerZipWindow();
+    w->MnuFileItem_Click(4);
+    const QString dvz = Folder + QStringLiteral("Pont.DVZ");
+    ASSERT_TRUE(fs::FileExists(dvz)) << testsupport::ScriptLog();
+    w->MnuFileItem_Click(3);
+    ui::DoEvents();
+    ASSERT_EQ(OpenCount(), 0) << testsupport::ScriptLog();
+
+    AnswerZipWindow();
+    Open(dvz);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    w = Current();
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Libelle_Devis")), Quoted(QStringLiteral("Pont levant")));
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Révision")), Quoted(QStringLiteral("0007")));
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Nom_Chiffreur")), Quoted(QStringLiteral("Paul Martin")));
+
+    // The declaration deleted, the next definition of the environment empties every name.
+    ui::TestScript::Answers({ui::vbYes, ui::vbYes, ui::vbOK});
+    ForMainOnly::DeleteManagementData();
+    w->MinuteObjectDatabase->Execute(QStringLiteral("DELETE FROM ManagementVersionTable"));
+    w->LoadENVVar();
+    ExpectAllEmpty(w);
+}
+
+TEST_F(ManagementNamesTest, SaveAsKeepsTheNamesWithTheDataItTransfersAndEmptiesThemOtherwise) {
+    Poste* w = DeclaredQuotation(QStringLiteral("halle.dev"), QStringLiteral("Halle"));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+
+    // Transferred: the new file carries the declaration, and the names stay.
+    ui::TestScript::AnswerPaths({Folder + QStringLiteral("Halle2.dev")});
+    ui::TestScript::Answer(ui::vbYes);
+    w->MnuFileItem_Click(5);
+    ASSERT_TRUE(
+        CurrentSlot().QuotationOriginalPaths.endsWith(QStringLiteral("Halle2.dev"), Qt::CaseInsensitive))
+        << testsupport::ScriptLog();
+    EXPECT_TRUE(testsupport::MessageShownStartingWith(
+        QStringLiteral("Le devis courant comporte une gestion paramétrée.")))
+        << testsupport::ScriptLog();
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Libelle_Devis")), Quoted(QStringLiteral("Halle")));
+    EXPECT_EQ(Name(w, QStringLiteral("ENV_NomDeFichier")).toUpper(), Quoted(QStringLiteral("HALLE2.DEV")));
+
+    // Kept in the old file: the new copy has no declaration, so its names are empty.
+    ui::TestScript::AnswerPaths({Folder + QStringLiteral("Halle3.dev")});
+    ui::TestScript::Answer(ui::vbNo);
+    w->MnuFileItem_Click(5);
+    ASSERT_TRUE(
+        CurrentSlot().QuotationOriginalPaths.endsWith(QStringLiteral("Halle3.dev"), Qt::CaseInsensitive))
+        << testsupport::ScriptLog();
+    EXPECT_FALSE(ForMainOnly::HasManagementData());
+    ExpectAllEmpty(w);
+}
+
+} // namespace
