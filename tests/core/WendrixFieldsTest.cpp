@@ -71,8 +71,13 @@ QByteArray Pattern(qsizetype size) {
     return bytes;
 }
 
+// A folder of its own per test, so that what one test leaves does not show in another's listing
+// when they run in one process.
 QString Folder() {
-    const QString folder = QStringLiteral("C:\\Fields\\");
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString folder =
+        QStringLiteral("C:\\Fields\\%1.%2\\")
+            .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
     QDir().mkpath(fs::ToNative(folder));
     return folder;
 }
