@@ -236,6 +236,25 @@ void BM_DeleteInsert1000Rows(benchmark::State& state) {
         });
 }
 
+// The same change followed each time by a rebuild of the whole dependency index, which is what
+// each structure change cost before the index was shifted in place: renaming a defined name that
+// no formula uses registers every formula again and recalculates nothing.
+void BM_DeleteInsert1000RowsIndexRebuilt(benchmark::State& state) {
+    std::unique_ptr<Workbook> book;
+    Measure(
+        state, BaselineRecalcSeconds(),
+        [&] {
+            book = Built().Clone();
+            book->SetDefinedName(QStringLiteral("Inutilise"), QStringLiteral("1"));
+        },
+        [&] {
+            book->DeleteRange(20000, 1, 20999, 256, Shift::Up);
+            book->RenameDefinedName(QStringLiteral("Inutilise"), QStringLiteral("Inutilise2"));
+            book->InsertRange(20000, 1, 20999, 256, Shift::Down);
+            book->RenameDefinedName(QStringLiteral("Inutilise2"), QStringLiteral("Inutilise"));
+        });
+}
+
 // What the same change cost when every structure change recalculated the whole workbook.
 void BM_DeleteInsert1000RowsFullRecalc(benchmark::State& state) {
     std::unique_ptr<Workbook> book;
@@ -293,6 +312,7 @@ BENCHMARK(BM_BaselineRecalc)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Recalc100000Formulas)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OneInputChanged)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_DeleteInsert1000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteInsert1000RowsIndexRebuilt)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DeleteInsert1000RowsFullRecalc)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FullRecalc)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FillDown10000Formulas)->Unit(benchmark::kMillisecond)->Iterations(3);

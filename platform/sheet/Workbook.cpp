@@ -201,8 +201,8 @@ void Workbook::FormulasShifted(int sheetId, const Range& range, Shift shift, boo
     for (const auto& [key, entry] : names_)
         if (entry.compiled && entry.compiled->IsPositional())
             positionalNames.push_back(entry.name);
-    std::vector<formula::CellKey> dirty;
-    std::vector<QString> changedNames;
+    std::vector<formula::CellKey> rewritten, dirty;
+    std::vector<QString> changedNames, dirtyNames;
     AdjustFormulasAt([&](formula::Formula& f, int host, int row, int col, const QString* name) {
         formula::Formula::Effect effect;
         // Cells are already in place: a formula of the band at or past the change has moved.
@@ -215,10 +215,15 @@ void Workbook::FormulasShifted(int sheetId, const Range& range, Shift shift, boo
         const bool changed = insert ? f.InsertCells(host, sheetId, area, axis, effect)
                                     : f.DeleteCells(host, sheetId, area, axis, effect);
         if (name) {
-            if (effect.valueMayChange)
+            if (changed)
                 changedNames.push_back(*name);
+            if (effect.valueMayChange)
+                dirtyNames.push_back(*name);
             return changed;
         }
+        const formula::CellKey at{host, row, col};
+        if (changed)
+            rewritten.push_back(at);
         bool dirtyCell = effect.valueMayChange;
         if (!dirtyCell && (effect.hostDRow || effect.hostDCol))
             for (const QString& n : positionalNames)
@@ -227,11 +232,12 @@ void Workbook::FormulasShifted(int sheetId, const Range& range, Shift shift, boo
                     break;
                 }
         if (dirtyCell)
-            dirty.push_back(formula::CellKey{host, row, col});
+            dirty.push_back(at);
         return changed;
     });
     AddNamesReadingThem(changedNames);
-    access_->Recalc().Rebuild(std::move(dirty), changedNames);
+    AddNamesReadingThem(dirtyNames);
+    access_->Recalc().CellsShifted(sheetId, area, axis, insert, rewritten, dirty, changedNames, dirtyNames);
 }
 
 void Workbook::RelinkSheetReferences() {

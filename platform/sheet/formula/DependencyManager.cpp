@@ -3,6 +3,7 @@
 #include "platform/sheet/formula/Formula.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace sheet::formula {
 
@@ -41,21 +42,26 @@ void DependencyManager::Add(const CellKey& cell, const Formula& formula, const C
         ExpandName(n, cell.sheet, access, areas, 0);
     }
     for (const Area& a : areas) {
-        if (a.rect.row1 == a.rect.row2 && a.rect.col1 == a.rect.col2) {
-            const CellKey k{a.sheet, a.rect.row1, a.rect.col1};
-            e.cells.push_back(k);
-            cellReaders_[k].push_back(cell);
-        } else {
+        if (a.rect.row1 == a.rect.row2 && a.rect.col1 == a.rect.col2)
+            e.cells.push_back(CellKey{a.sheet, a.rect.row1, a.rect.col1});
+        else
             e.areas.push_back(a);
-            for (int c = a.rect.col1; c <= a.rect.col2; ++c) {
-                for (int b = (a.rect.row1 - 1) / kRowBlock; b <= (a.rect.row2 - 1) / kRowBlock; ++b)
-                    areaReaders_[BucketKey{a.sheet, c, b}].push_back(AreaReader{a, cell});
-            }
+    }
+    Link(cell, std::move(e));
+}
+
+void DependencyManager::Link(const CellKey& cell, Entry&& e) {
+    for (const CellKey& k : e.cells)
+        cellReaders_[k].push_back(cell);
+    for (const Area& a : e.areas) {
+        for (int c = a.rect.col1; c <= a.rect.col2; ++c) {
+            for (int b = (a.rect.row1 - 1) / kRowBlock; b <= (a.rect.row2 - 1) / kRowBlock; ++b)
+                areaReaders_[BucketKey{a.sheet, c, b}].push_back(AreaReader{a, cell});
         }
     }
     for (const QString& n : e.names)
         nameUsers_[n].insert(cell);
-    entries_.emplace(cell, std::move(e));
+    entries_.insert_or_assign(cell, std::move(e));
 }
 
 void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
@@ -102,6 +108,111 @@ void DependencyManager::Remove(const CellKey& cell) {
         return;
     Unregister(cell, it->second);
     entries_.erase(it);
+}
+
+std::vector<std::pair<CellKey, DependencyManager::Entry>>
+DependencyManager::Extract(const std::vector<CellKey>& cells) {
+    std::vector<std::pair<CellKey, Entry>> out;
+    out.reserve(cells.size());
+    std::vector<CellKey> read;
+    std::vector<BucketKey> buckets;
+    for (const CellKey& cell : cells) {
+        auto node = entries_.extract(cell);
+        if (node.empty())
+            continue;
+        Entry& e = node.mapped();
+        read.insert(read.end(), e.cells.begin(), e.cells.end());
+        for (const Area& a : e.areas) {
+            for (int c = a.rect.col1; c <= a.rect.col2; ++c) {
+                for (int b = (a.rect.row1 - 1) / kRowBlock; b <= (a.rect.row2 - 1) / kRowBlock; ++b)
+                    buckets.push_back(BucketKey{a.sheet, c, b});
+            }
+        }
+        for (const QString& n : e.names) {
+            auto it = nameUsers_.find(n);
+            if (it != nameUsers_.end()) {
+                it->second.erase(cell);
+                if (it->second.empty())
+                    nameUsers_.erase(it);
+            }
+        }
+        out.emplace_back(cell, std::move(e));
+    }
+    // Every reader listed has an entry, so the readers without one now are those taken out.
+    auto gone = [&](const CellKey& reader) { return entries_.count(reader) == 0; };
+    auto byKey = [](const auto& x, const auto& y) {
+        return std::tie(x.sheet, x.col, x.row) < std::tie(y.sheet, y.col, y.row);
+    };
+    std::sort(read.begin(), read.end(), byKey);
+    read.erase(std::unique(read.begin(), read.end()), read.end());
+    for (const CellKey& k : read) {
+        auto it = cellReaders_.find(k);
+        if (it == cellReaders_.end())
+            continue;
+        std::erase_if(it->second, gone);
+        if (it->second.empty())
+            cellReaders_.erase(it);
+    }
+    auto byBucket = [](const BucketKey& x, const BucketKey& y) {
+        return std::tie(x.sheet, x.col, x.block) < std::tie(y.sheet, y.col, y.block);
+    };
+    std::sort(buckets.begin(), buckets.end(), byBucket);
+    buckets.erase(std::unique(buckets.begin(), buckets.end()), buckets.end());
+    for (const BucketKey& k : buckets) {
+        auto it = areaReaders_.find(k);
+        if (it == areaReaders_.end())
+            continue;
+        std::erase_if(it->second, [&](const AreaReader& r) { return gone(r.reader); });
+        if (it->second.empty())
+            areaReaders_.erase(it);
+    }
+    return out;
+}
+
+std::optional<CellKey> DependencyManager::ShiftedCell(const CellKey& cell, int sheetId, const Rect& area,
+                                                      Shift shift, bool insert) {
+    if (cell.sheet != sheetId)
+        return cell;
+    const bool rows = shift == Shift::Rows;
+    const int along = rows ? cell.row : cell.col;
+    const int across = rows ? cell.col : cell.row;
+    const int at = rows ? area.row1 : area.col1;
+    const int last = rows ? area.row2 : area.col2;
+    if (across < (rows ? area.col1 : area.row1) || across > (rows ? area.col2 : area.row2) || along < at)
+        return cell;
+    const int n = last - at + 1;
+    int moved = along;
+    if (insert)
+        moved += n;
+    else if (along <= last)
+        return std::nullopt;
+    else
+        moved -= n;
+    if (moved > (rows ? kMaxRow : kMaxCol))
+        return std::nullopt;
+    CellKey out = cell;
+    (rows ? out.row : out.col) = moved;
+    return out;
+}
+
+void DependencyManager::CellsShifted(int sheetId, const Rect& area, Shift shift, bool insert,
+                                     const std::unordered_set<CellKey, CellKeyHash>& again) {
+    const bool rows = shift == Shift::Rows;
+    const Area band{sheetId, rows ? Rect{area.row1, area.col1, kMaxRow, area.col2}
+                                  : Rect{area.row1, area.col1, area.row2, kMaxCol}};
+    // Everything of the band leaves its place; of the formulas to register anew, those outside
+    // the band are where they were.
+    std::vector<CellKey> out = CellsIn(band);
+    for (const CellKey& k : again) {
+        if (!(k.sheet == sheetId && band.rect.Contains(k.row, k.col)))
+            out.push_back(k);
+    }
+    // Taken out before anything is put back: a formula's new place may be another's old one.
+    for (auto& [from, e] : Extract(out)) {
+        const std::optional<CellKey> to = ShiftedCell(from, sheetId, area, shift, insert);
+        if (to && again.count(*to) == 0)
+            Link(*to, std::move(e));
+    }
 }
 
 void DependencyManager::Clear() {

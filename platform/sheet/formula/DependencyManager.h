@@ -1,15 +1,15 @@
 #pragma once
 #include "platform/sheet/formula/CellAccess.h"
+#include "platform/sheet/formula/Formula.h"
 #include "platform/sheet/formula/Reference.h"
 #include <QHash>
 #include <QString>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace sheet::formula {
-
-class Formula;
 
 // Who reads what: for every formula cell the cells and areas it reads (defined names expanded into
 // the areas of their definitions) and the names it uses. Single cells are indexed by cell, areas
@@ -20,6 +20,18 @@ public:
     void Add(const CellKey& cell, const Formula& formula, const CellAccess& access);
     void Remove(const CellKey& cell);
     void Clear();
+
+    // Where `cell` is once the cells of sheet `sheetId` gave way for (`insert`) or closed up over
+    // `area` in the direction `shift`, as the workbook moves them; nullopt when it was deleted or
+    // pushed off the sheet.
+    static std::optional<CellKey> ShiftedCell(const CellKey& cell, int sheetId, const Rect& area, Shift shift,
+                                              bool insert);
+    // The cells moved as ShiftedCell says: the registrations of formulas that moved follow them
+    // with what they read unchanged, those of deleted formulas go. The formulas `again`, named
+    // by where they are now, are dropped instead, for the caller to register them anew: those
+    // whose references or names changed, since what they read is no longer what was recorded.
+    void CellsShifted(int sheetId, const Rect& area, Shift shift, bool insert,
+                      const std::unordered_set<CellKey, CellKeyHash>& again);
 
     bool Contains(const CellKey& cell) const { return entries_.count(cell) != 0; }
     size_t Count() const { return entries_.size(); }
@@ -62,6 +74,10 @@ private:
     static constexpr int kRowBlock = 512;
 
     void Unregister(const CellKey& cell, const Entry& e);
+    void Link(const CellKey& cell, Entry&& e);
+    // Takes the entries of `cells` (each named once) out with all their readings, each list of
+    // readers filtered once however many of them leave it.
+    std::vector<std::pair<CellKey, Entry>> Extract(const std::vector<CellKey>& cells);
 
     std::unordered_map<CellKey, Entry, CellKeyHash> entries_;
     std::unordered_map<CellKey, std::vector<CellKey>, CellKeyHash> cellReaders_;

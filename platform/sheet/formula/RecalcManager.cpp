@@ -130,6 +130,39 @@ void RecalcManager::CellsMoved(const std::vector<Area>& areas, const std::vector
     RunIfAuto();
 }
 
+void RecalcManager::CellsShifted(int sheetId, const Rect& area, Shift shift, bool insert,
+                                 const std::vector<CellKey>& rewritten, const std::vector<CellKey>& dirty,
+                                 const std::vector<QString>& changedNames,
+                                 const std::vector<QString>& dirtyNames) {
+    const bool stale = HasPending();
+    std::unordered_set<CellKey, CellKeyHash> again(rewritten.begin(), rewritten.end());
+    // The index still names the users of a name where they were.
+    for (const QString& name : changedNames) {
+        for (const CellKey& user : deps_.UsersOfName(name)) {
+            if (auto to = DependencyManager::ShiftedCell(user, sheetId, area, shift, insert))
+                again.insert(*to);
+        }
+    }
+    deps_.CellsShifted(sheetId, area, shift, insert, again);
+    std::unordered_set<CellKey, CellKeyHash> volatileNow;
+    for (const CellKey& cell : volatile_) {
+        if (auto to = DependencyManager::ShiftedCell(cell, sheetId, area, shift, insert))
+            volatileNow.insert(*to);
+    }
+    volatile_ = std::move(volatileNow);
+    for (const CellKey& cell : again)
+        Register(cell);
+    pendingCells_.clear();
+    pendingAreas_.clear();
+    pendingFormulas_ = dirty;
+    for (const QString& name : dirtyNames) {
+        const auto users = deps_.UsersOfName(name);
+        pendingFormulas_.insert(pendingFormulas_.end(), users.begin(), users.end());
+    }
+    fullPending_ = stale;
+    RunIfAuto();
+}
+
 void RecalcManager::NameChanged(const QString& name) {
     for (const CellKey& cell : deps_.UsersOfName(name)) {
         Register(cell);

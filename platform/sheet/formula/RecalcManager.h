@@ -63,11 +63,21 @@ public:
     void CellsMoved(const std::vector<Area>& areas, const std::vector<CellKey>& rewritten,
                     const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
                     const std::vector<QString>& dirtyNames);
+    // After the cells of sheet `sheetId` gave way for (`insert`) or closed up over `area` in the
+    // direction `shift`, with every formula and name already adjusted: the registrations of the
+    // formulas that moved follow them, those of deleted formulas go, and the formulas `rewritten`
+    // (references changed) and the users of `changedNames` (definitions changed) are registered
+    // again; all are named by where they are now. Then, when automatic, only the formulas
+    // `dirty`, the users of `dirtyNames` and what reads them are recalculated. Registrations that
+    // neither moved nor changed are left as they are. Changes still waiting from before
+    // turn it into a full recalculation, since they name cells by positions that no longer hold.
+    void CellsShifted(int sheetId, const Rect& area, Shift shift, bool insert,
+                      const std::vector<CellKey>& rewritten, const std::vector<CellKey>& dirty,
+                      const std::vector<QString>& changedNames, const std::vector<QString>& dirtyNames);
     // A defined name was defined, redefined or deleted.
     void NameChanged(const QString& name);
-    // After a load or a change that shifts cells past it (rows, columns or cells inserted or
-    // deleted): registers every formula of the workbook again and recalculates all of them when
-    // automatic.
+    // After a load or a change of the whole workbook: registers every formula of the workbook
+    // again and recalculates all of them when automatic.
     void Rebuild();
     // Same after a change that leaves every other result as it was: only the formulas `dirty`,
     // the users of the names `changedNames` and what reads them are recalculated (when

@@ -3,6 +3,7 @@
 #include "platform/sheet/formula/RecalcManager.h"
 
 #include <QString>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -42,6 +43,15 @@ public:
     Value CellValue(const CellKey& cell) const override {
         auto it = cells_.find(Key(cell));
         return it == cells_.end() ? Value() : it->second.value;
+    }
+    void ForEachCell(const Area& area,
+                     const std::function<void(int row, int col, const Value&)>& visit) const override {
+        const auto end = cells_.upper_bound(Key(CellKey{area.sheet, area.rect.row2, kMaxCol}));
+        for (auto it = cells_.lower_bound(Key(CellKey{area.sheet, area.rect.row1, 1})); it != end; ++it) {
+            const CellKey k = Unkey(it->first);
+            if (k.col >= area.rect.col1 && k.col <= area.rect.col2 && !it->second.value.IsEmpty())
+                visit(k.row, k.col, it->second.value);
+        }
     }
     const Formula* NameDefinition(const QString& name) const override {
         auto it = names_.find(name.toUpper());
@@ -135,6 +145,70 @@ public:
                     k.row -= count;
                 return k;
             });
+    }
+
+    // Cells of `sheet` give way for (`insert`) or close up over `area`, shifting along `shift`
+    // as the workbook moves them; every formula and name adjusts and the manager shifts its
+    // index in place, told what was rewritten and what may read another value now.
+    void ShiftCells(int sheet, const Rect& area, Shift shift, bool insert) {
+        const bool rows = shift == Shift::Rows;
+        const int n = rows ? area.row2 - area.row1 + 1 : area.col2 - area.col1 + 1;
+        std::vector<QString> positional;
+        for (const auto& [name, f] : names_)
+            if (f.IsPositional())
+                positional.push_back(name);
+        std::vector<CellKey> rewritten, dirty;
+        std::vector<QString> changedNames, dirtyNames;
+        std::map<long long, Cell> moved;
+        for (auto& [k, c] : cells_) {
+            CellKey to = Unkey(k);
+            const int across = rows ? to.col : to.row;
+            int& along = rows ? to.row : to.col;
+            const bool inBand = to.sheet == sheet && across >= (rows ? area.col1 : area.row1) &&
+                                across <= (rows ? area.col2 : area.row2) &&
+                                along >= (rows ? area.row1 : area.col1);
+            if (inBand && !insert && along <= (rows ? area.row2 : area.col2))
+                continue;
+            if (inBand)
+                along += insert ? n : -n;
+            if (c.formula) {
+                Formula::Effect effect;
+                (rows ? effect.hostDRow : effect.hostDCol) = inBand ? (insert ? n : -n) : 0;
+                const bool changed = insert ? c.formula->InsertCells(to.sheet, sheet, area, shift, effect)
+                                            : c.formula->DeleteCells(to.sheet, sheet, area, shift, effect);
+                if (changed)
+                    rewritten.push_back(to);
+                bool mayChange = effect.valueMayChange;
+                for (const QString& p : positional)
+                    mayChange = mayChange || (inBand && c.formula->UsesName(p));
+                if (mayChange)
+                    dirty.push_back(to);
+            }
+            moved[Key(to)] = std::move(c);
+        }
+        cells_ = std::move(moved);
+        for (auto& [name, f] : names_) {
+            Formula::Effect effect;
+            if (insert ? f.InsertCells(0, sheet, area, shift, effect)
+                       : f.DeleteCells(0, sheet, area, shift, effect))
+                changedNames.push_back(name);
+            if (effect.valueMayChange)
+                dirtyNames.push_back(name);
+        }
+        // Names reading changed names change with them.
+        for (auto* list : {&changedNames, &dirtyNames})
+            for (size_t i = 0; i < list->size(); ++i)
+                for (const auto& [name, f] : names_)
+                    if (f.UsesName((*list)[i]) && std::find(list->begin(), list->end(), name) == list->end())
+                        list->push_back(name);
+        recalc.CellsShifted(sheet, area, shift, insert, rewritten, dirty, changedNames, dirtyNames);
+    }
+    // The defined names, upper case.
+    std::vector<QString> NameList() const {
+        std::vector<QString> out;
+        for (const auto& [name, f] : names_)
+            out.push_back(name);
+        return out;
     }
 
     RecalcManager recalc;

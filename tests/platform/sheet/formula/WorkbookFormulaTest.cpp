@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/formula/Reference.h"
 
 using namespace sheet;
 
@@ -123,6 +126,110 @@ TEST_F(WorkbookFormulas, StructureChangesLeaveTheResultsOfAFullRecalculation) {
         const std::vector<QString> incremental = FormulaResults(book);
         book.Recalc();
         EXPECT_EQ(incremental, FormulaResults(book)) << step.what;
+    }
+}
+
+// Random sequences of row and column insertions and deletions, on the formula sheet, on the sheet
+// it reads and through defined names: after each, the workbook holds what a fresh copy of it
+// (every formula registered and recalculated anew) holds, and answers changed inputs alike. The
+// formulas of the first sheet read only columns left of their own and the second sheet only the
+// first, so no shift below closes a circle.
+TEST_F(WorkbookFormulas, RandomInsertsAndDeletesMatchAFreshCopy) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        Workbook wb;
+        wb.SetNumSheets(2);
+        wb.SetSheetName(1, QStringLiteral("Edition"));
+        wb.SetSheetName(2, QStringLiteral("Arborescence"));
+        std::mt19937 rng(seed);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        wb.SetDefinedName(QStringLiteral("Zone"), QStringLiteral("Edition!$A$3:$A$9"));
+        wb.SetDefinedName(QStringLiteral("Taux"), QStringLiteral("Edition!$A$2*3"));
+        wb.SetDefinedName(QStringLiteral("Double"), QStringLiteral("Taux*2"));
+        for (int r = 1; r <= 16; ++r) {
+            wb.SetNumberSRC(1, r, 1, r * 1.5 - 7);
+            for (int c = 2; c <= 4; ++c) {
+                const QString l = formula::ColumnLetters(pick(1, c - 1));
+                const int r1 = pick(1, 16);
+                const QString texts[] = {
+                    QStringLiteral("%1%2*2+1").arg(l).arg(r1),
+                    QStringLiteral("SUM(%1%2:%1%3)").arg(l).arg(r1).arg(r1 + pick(0, 6)),
+                    QStringLiteral("SUM(%1:%1)-ROW()").arg(l),
+                    QStringLiteral("IF(%1%2>10,Taux,Double)+SUM(Zone)").arg(l).arg(r1),
+                    QStringLiteral("Zone*2+COLUMN()"),
+                };
+                wb.SetFormulaSRC(1, r, c, texts[pick(0, 4)]);
+            }
+        }
+        for (int r = 1; r <= 8; ++r)
+            for (int c = 1; c <= 3; ++c) {
+                const int r1 = pick(1, 16);
+                const QString texts[] = {
+                    QStringLiteral("Edition!D%1+Edition!B%2").arg(r1).arg(pick(1, 16)),
+                    QStringLiteral("SUM(Edition!A%1:C%2)").arg(r1).arg(r1 + pick(0, 5)),
+                    QStringLiteral("SUM(Edition!%1:%2)+Double").arg(r1).arg(r1 + 1),
+                };
+                wb.SetFormulaSRC(2, r, c, texts[pick(0, 2)]);
+            }
+        for (int i = 0; i < 20; ++i) {
+            const bool insert = pick(0, 1) == 1;
+            const int n = pick(1, 3);
+            int sheet = 1;
+            Range range;
+            Shift shift = insert ? Shift::Down : Shift::Up;
+            switch (pick(0, 3)) {
+            case 0: { // cells of some columns
+                const int at = pick(1, 18);
+                const int c1 = pick(1, 5);
+                range = Range{at, c1, at + n - 1, pick(c1, 5)};
+                break;
+            }
+            case 1: { // whole rows
+                const int at = pick(1, 18);
+                range = Range{at, 1, at + n - 1, kMaxCols};
+                break;
+            }
+            case 2: { // whole columns
+                const int at = pick(1, 5);
+                range = Range{1, at, kMaxRows, at};
+                shift = insert ? Shift::Right : Shift::Left;
+                break;
+            }
+            default: { // the other sheet, rows or columns
+                sheet = 2;
+                const int at = pick(1, 8);
+                if (pick(0, 1)) {
+                    range = Range{at, 1, at + n - 1, pick(0, 1) ? kMaxCols : 2};
+                } else {
+                    range = Range{1, at, pick(0, 1) ? kMaxRows : 4, at};
+                    shift = insert ? Shift::Right : Shift::Left;
+                }
+                break;
+            }
+            }
+            if (insert)
+                wb.InsertCells(sheet, range, shift);
+            else
+                wb.DeleteCells(sheet, range, shift);
+            const QString where = QStringLiteral("seed %1 step %2: %3 sheet %4 R%5C%6:R%7C%8")
+                                      .arg(seed)
+                                      .arg(i)
+                                      .arg(insert ? "insert" : "delete")
+                                      .arg(sheet)
+                                      .arg(range.row1)
+                                      .arg(range.col1)
+                                      .arg(range.row2)
+                                      .arg(range.col2);
+            const std::unique_ptr<Workbook> fresh = wb.Clone();
+            ASSERT_EQ(FormulaResults(wb), FormulaResults(*fresh)) << where.toStdString();
+            for (int probe = 0; probe < 2; ++probe) {
+                const int r = pick(1, 18);
+                const double v = pick(-20, 40);
+                wb.SetNumberSRC(1, r, 1, v);
+                fresh->SetNumberSRC(1, r, 1, v);
+                ASSERT_EQ(FormulaResults(wb), FormulaResults(*fresh))
+                    << where.toStdString() << " probe R" << r;
+            }
+        }
     }
 }
 
