@@ -12,13 +12,20 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kLines = 100000;
 constexpr int kTasks = 1000;
+
+// The task of a line: lines are dealt to the tasks in turn.
+QString TaskKey(int line) {
+    return QStringLiteral("%1").arg(line % kTasks, 16, 16, QLatin1Char('0')).toUpper();
+}
 
 struct Data {
     QTemporaryDir dir;
@@ -44,7 +51,7 @@ struct Data {
         auto rs = d->OpenRecordset(QStringLiteral("Minute"));
         for (int i = 0; i < kLines; ++i) {
             rs->AddNew();
-            rs->Fields(0) = QStringLiteral("%1").arg(i % kTasks, 16, 16, QLatin1Char('0')).toUpper();
+            rs->Fields(0) = TaskKey(i);
             rs->Fields(1) = i / kTasks;
             rs->Fields(2) = QStringLiteral("Ligne de métré %1").arg(i);
             rs->Fields(3) = i * 0.5;
@@ -70,68 +77,101 @@ void Report(benchmark::State& state, double layer, double raw) {
     state.counters["ratio"] = raw > 0 ? layer / raw : 0;
 }
 
-void BM_WalkIndexOrder(benchmark::State& state) {
-    Data& f = Fixture();
-    double layer = 0, raw = 0;
+// Runs the layer's form and the raw form of the same work once per iteration, timing each, and
+// reports both. `before` and `after` run untimed around them (fresh targets, closing, extra figures).
+template <class Layer, class Raw, class Before = void (*)(), class After = void (*)()>
+void Compare(
+    benchmark::State& state, Layer&& layer, Raw&& raw, Before&& before = [] {}, After&& after = [] {}) {
+    double layerMs = 0, rawMs = 0;
     for (auto _ : state) {
+        before();
         auto t0 = Clock::now();
-        auto rs = f.d->OpenRecordset(QStringLiteral("Minute"));
-        rs->SetIndex(QStringLiteral("IndexOnTaskAndLine"));
-        double sum = 0;
-        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
-            sum += rs->Fields(3).Value().toDouble();
+        benchmark::DoNotOptimize(layer());
         auto t1 = Clock::now();
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(f.Raw(),
-                           "SELECT _rid, TaskIndex, LineNumber, Description, PricePerUnit FROM Minute "
-                           "ORDER BY TaskIndex, LineNumber, _rid",
-                           -1, &s, nullptr);
-        double rawSum = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
-            rawSum += sqlite3_column_double(s, 4);
-        }
-        sqlite3_finalize(s);
+        benchmark::DoNotOptimize(raw());
         auto t2 = Clock::now();
-        benchmark::DoNotOptimize(sum + rawSum);
-        layer += Ms(t0, t1);
-        raw += Ms(t1, t2);
+        after();
+        layerMs += Ms(t0, t1);
+        rawMs += Ms(t1, t2);
     }
-    Report(state, layer, raw);
+    Report(state, layerMs, rawMs);
+}
+
+// One raw statement run `rounds` times: `bind(stmt, round)` before each round, `row(stmt)` for each
+// row it returns.
+template <class Bind, class Row>
+void RawLoop(sqlite3* db, const QByteArray& sql, int rounds, Bind&& bind, Row&& row) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, nullptr);
+    for (int i = 0; i < rounds; ++i) {
+        bind(s, i);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            row(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+}
+
+QString Text(sqlite3_stmt* s, int column) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, column)));
+}
+
+// What a walk of the lines reads, raw: the task and the description decoded, the prices summed.
+const char* const kSelectLines = "SELECT _rid, TaskIndex, LineNumber, Description, PricePerUnit FROM Minute ";
+const char* const kLineOrder = "ORDER BY TaskIndex, LineNumber, _rid";
+const char* const kLineOrderDesc = "ORDER BY TaskIndex DESC, LineNumber DESC, _rid DESC";
+
+double RawWalk(sqlite3* db, const char* order) {
+    double sum = 0;
+    RawLoop(
+        db, QByteArray(kSelectLines) + order, 1, [](sqlite3_stmt*, int) {},
+        [&](sqlite3_stmt* s) {
+            Text(s, 1);
+            Text(s, 3);
+            sum += sqlite3_column_double(s, 4);
+        });
+    return sum;
+}
+
+// A table-type recordset in the order of one of its indexes.
+db::RecordsetPtr OpenOnIndex(db::Database& d, const char* table, const char* index) {
+    auto rs = d.OpenRecordset(QString::fromLatin1(table));
+    rs->SetIndex(QString::fromLatin1(index));
+    return rs;
+}
+
+// The layer's walk of a recordset from one end to the other, summing the prices.
+double Walk(db::Recordset& rs, bool forward) {
+    double sum = 0;
+    if (forward) {
+        for (rs.MoveFirst(); !rs.EOF_(); rs.MoveNext())
+            sum += rs.Fields(3).Value().toDouble();
+    } else {
+        for (rs.MoveLast(); !rs.BOF(); rs.MovePrevious())
+            sum += rs.Fields(3).Value().toDouble();
+    }
+    return sum;
+}
+
+// The lines in task order on the table's index, against the raw query in the same direction.
+void WalkIndexOrder(benchmark::State& state, bool forward) {
+    Data& f = Fixture();
+    Compare(
+        state,
+        [&] {
+            auto rs = OpenOnIndex(*f.d, "Minute", "IndexOnTaskAndLine");
+            return Walk(*rs, forward);
+        },
+        [&] { return RawWalk(f.Raw(), forward ? kLineOrder : kLineOrderDesc); });
+}
+void BM_WalkIndexOrder(benchmark::State& state) {
+    WalkIndexOrder(state, true);
 }
 BENCHMARK(BM_WalkIndexOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same walk from the last line back to the first, against the raw query in descending order.
+// The same walk from the last line back to the first.
 void BM_WalkIndexOrderBackward(benchmark::State& state) {
-    Data& f = Fixture();
-    double layer = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        auto rs = f.d->OpenRecordset(QStringLiteral("Minute"));
-        rs->SetIndex(QStringLiteral("IndexOnTaskAndLine"));
-        double sum = 0;
-        for (rs->MoveLast(); !rs->BOF(); rs->MovePrevious())
-            sum += rs->Fields(3).Value().toDouble();
-        auto t1 = Clock::now();
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(f.Raw(),
-                           "SELECT _rid, TaskIndex, LineNumber, Description, PricePerUnit FROM Minute "
-                           "ORDER BY TaskIndex DESC, LineNumber DESC, _rid DESC",
-                           -1, &s, nullptr);
-        double rawSum = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
-            rawSum += sqlite3_column_double(s, 4);
-        }
-        sqlite3_finalize(s);
-        auto t2 = Clock::now();
-        benchmark::DoNotOptimize(sum + rawSum);
-        layer += Ms(t0, t1);
-        raw += Ms(t1, t2);
-    }
-    Report(state, layer, raw);
+    WalkIndexOrder(state, false);
 }
 BENCHMARK(BM_WalkIndexOrderBackward)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -140,124 +180,86 @@ BENCHMARK(BM_WalkIndexOrderBackward)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_DynasetWalk(benchmark::State& state) {
     Data& f = Fixture();
     const bool forward = state.range(0) == 1;
-    double layer = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        auto rs = f.d->OpenDynaset(QStringLiteral("Minute"), {}, {},
-                                   QStringLiteral("\"TaskIndex\", \"LineNumber\""));
-        double sum = 0;
-        if (forward) {
-            for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
-                sum += rs->Fields(3).Value().toDouble();
-        } else {
-            for (rs->MoveLast(); !rs->BOF(); rs->MovePrevious())
-                sum += rs->Fields(3).Value().toDouble();
-        }
-        auto t1 = Clock::now();
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(f.Raw(),
-                           forward
-                               ? "SELECT _rid, TaskIndex, LineNumber, Description, PricePerUnit FROM Minute "
-                                 "ORDER BY TaskIndex, LineNumber, _rid"
-                               : "SELECT _rid, TaskIndex, LineNumber, Description, PricePerUnit FROM Minute "
-                                 "ORDER BY TaskIndex DESC, LineNumber DESC, _rid DESC",
-                           -1, &s, nullptr);
-        double rawSum = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
-            rawSum += sqlite3_column_double(s, 4);
-        }
-        sqlite3_finalize(s);
-        auto t2 = Clock::now();
-        benchmark::DoNotOptimize(sum + rawSum);
-        layer += Ms(t0, t1);
-        raw += Ms(t1, t2);
-    }
-    Report(state, layer, raw);
+    Compare(
+        state,
+        [&] {
+            auto rs = f.d->OpenDynaset(QStringLiteral("Minute"), {}, {},
+                                       QStringLiteral("\"TaskIndex\", \"LineNumber\""));
+            return Walk(*rs, forward);
+        },
+        [&] { return RawWalk(f.Raw(), forward ? kLineOrder : kLineOrderDesc); });
 }
 BENCHMARK(BM_DynasetWalk)->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SeekLoop(benchmark::State& state) {
     Data& f = Fixture();
     constexpr int kSeeks = 10000;
-    double layer = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        auto rs = f.d->OpenRecordset(QStringLiteral("Minute"));
-        rs->SetIndex(QStringLiteral("IndexOnTaskAndLine"));
-        double sum = 0;
-        for (int i = 0; i < kSeeks; ++i) {
-            const int line = (i * 7919) % kLines;
-            rs->Seek(QStringLiteral(">="),
-                     QStringLiteral("%1").arg(line % kTasks, 16, 16, QLatin1Char('0')).toUpper(),
-                     line / kTasks);
-            sum += rs->Fields(3).Value().toDouble();
-        }
-        auto t1 = Clock::now();
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(f.Raw(),
-                           "SELECT _rid, TaskIndex, LineNumber, Description, PricePerUnit FROM Minute WHERE "
-                           "(TaskIndex, LineNumber) >= (?1, ?2) ORDER BY TaskIndex, LineNumber, _rid LIMIT 1",
-                           -1, &s, nullptr);
-        double rawSum = 0;
-        for (int i = 0; i < kSeeks; ++i) {
-            const int line = (i * 7919) % kLines;
-            const QByteArray key =
-                QStringLiteral("%1").arg(line % kTasks, 16, 16, QLatin1Char('0')).toUpper().toUtf8();
-            sqlite3_bind_text(s, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(s, 2, line / kTasks);
-            if (sqlite3_step(s) == SQLITE_ROW) {
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
-                rawSum += sqlite3_column_double(s, 4);
+    Compare(
+        state,
+        [&] {
+            auto rs = OpenOnIndex(*f.d, "Minute", "IndexOnTaskAndLine");
+            double sum = 0;
+            for (int i = 0; i < kSeeks; ++i) {
+                const int line = (i * 7919) % kLines;
+                rs->Seek(QStringLiteral(">="), TaskKey(line), line / kTasks);
+                sum += rs->Fields(3).Value().toDouble();
             }
-            sqlite3_reset(s);
-        }
-        sqlite3_finalize(s);
-        auto t2 = Clock::now();
-        benchmark::DoNotOptimize(sum + rawSum);
-        layer += Ms(t0, t1);
-        raw += Ms(t1, t2);
-    }
-    Report(state, layer, raw);
+            return sum;
+        },
+        [&] {
+            double sum = 0;
+            RawLoop(
+                f.Raw(),
+                QByteArray(kSelectLines) + "WHERE (TaskIndex, LineNumber) >= (?1, ?2) " + kLineOrder +
+                    " LIMIT 1",
+                kSeeks,
+                [](sqlite3_stmt* s, int i) {
+                    const int line = (i * 7919) % kLines;
+                    const QByteArray key = TaskKey(line).toUtf8();
+                    sqlite3_bind_text(s, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_int(s, 2, line / kTasks);
+                },
+                [&](sqlite3_stmt* s) {
+                    Text(s, 3);
+                    sum += sqlite3_column_double(s, 4);
+                });
+            return sum;
+        });
 }
 BENCHMARK(BM_SeekLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UpdateEveryLine(benchmark::State& state) {
     Data& f = Fixture();
-    double layer = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        auto rs = f.d->OpenRecordset(QStringLiteral("Minute"));
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            rs->Edit();
-            rs->Fields(3) = rs->Fields(3).Value().toDouble() + 1;
-            rs->Update();
-        }
-        db::DBEngine().FlushAll();
-        auto t1 = Clock::now();
-        sqlite3_exec(f.Raw(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_stmt* sel = nullptr;
-        sqlite3_stmt* upd = nullptr;
-        sqlite3_prepare_v2(f.Raw(), "SELECT _rid, PricePerUnit FROM Minute ORDER BY _rid", -1, &sel, nullptr);
-        sqlite3_prepare_v2(f.Raw(), "UPDATE Minute SET PricePerUnit = ?1 WHERE _rid = ?2", -1, &upd, nullptr);
-        std::vector<std::pair<sqlite3_int64, double>> rows;
-        while (sqlite3_step(sel) == SQLITE_ROW)
-            rows.emplace_back(sqlite3_column_int64(sel, 0), sqlite3_column_double(sel, 1));
-        for (auto& [rid, v] : rows) {
-            sqlite3_bind_double(upd, 1, v - 1);
-            sqlite3_bind_int64(upd, 2, rid);
-            sqlite3_step(upd);
-            sqlite3_reset(upd);
-        }
-        sqlite3_finalize(sel);
-        sqlite3_finalize(upd);
-        sqlite3_exec(f.Raw(), "COMMIT", nullptr, nullptr, nullptr);
-        auto t2 = Clock::now();
-        layer += Ms(t0, t1);
-        raw += Ms(t1, t2);
-    }
-    Report(state, layer, raw);
+    Compare(
+        state,
+        [&] {
+            auto rs = f.d->OpenRecordset(QStringLiteral("Minute"));
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                rs->Edit();
+                rs->Fields(3) = rs->Fields(3).Value().toDouble() + 1;
+                rs->Update();
+            }
+            db::DBEngine().FlushAll();
+            return 0;
+        },
+        [&] {
+            sqlite3_exec(f.Raw(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            std::vector<std::pair<sqlite3_int64, double>> rows;
+            RawLoop(
+                f.Raw(), "SELECT _rid, PricePerUnit FROM Minute ORDER BY _rid", 1, [](sqlite3_stmt*, int) {},
+                [&](sqlite3_stmt* s) {
+                    rows.emplace_back(sqlite3_column_int64(s, 0), sqlite3_column_double(s, 1));
+                });
+            RawLoop(
+                f.Raw(), "UPDATE Minute SET PricePerUnit = ?1 WHERE _rid = ?2", int(rows.size()),
+                [&](sqlite3_stmt* s, int i) {
+                    sqlite3_bind_double(s, 1, rows[size_t(i)].second - 1);
+                    sqlite3_bind_int64(s, 2, rows[size_t(i)].first);
+                },
+                [](sqlite3_stmt*) {});
+            sqlite3_exec(f.Raw(), "COMMIT", nullptr, nullptr, nullptr);
+            return 0;
+        });
 }
 BENCHMARK(BM_UpdateEveryLine)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -265,44 +267,49 @@ BENCHMARK(BM_UpdateEveryLine)->Unit(benchmark::kMillisecond)->Iterations(2);
 // the raw attach and INSERT ... SELECT of the same rows.
 void BM_CopyLinesToAnotherFile(benchmark::State& state) {
     Data& f = Fixture();
-    double layer = 0, raw = 0;
     int n = 0;
-    for (auto _ : state) {
-        auto makeTarget = [&](const QString& name) {
-            auto d = db::DBEngine().DefaultWorkspace()->CreateDatabaseNative(f.dir.path() + name,
-                                                                             db::dbLangGeneral);
-            db::DBEngine().CopyTableDef(*f.d, QStringLiteral("Minute"), *d, false);
-            db::DBEngine().FlushAll();
-            return d;
-        };
-        auto target = makeTarget(QStringLiteral("/copy%1.dev").arg(n));
-        auto rawTarget = makeTarget(QStringLiteral("/raw%1.dev").arg(n));
-        ++n;
-        auto t0 = Clock::now();
-        db::CopyOptions o;
-        db::DBEngine().CopyRows(*f.d, QStringLiteral("Minute"), *target, QStringLiteral("Minute"), o);
+    db::DatabasePtr target, rawTarget;
+    auto makeTarget = [&](const QString& name) {
+        auto d =
+            db::DBEngine().DefaultWorkspace()->CreateDatabaseNative(f.dir.path() + name, db::dbLangGeneral);
+        db::DBEngine().CopyTableDef(*f.d, QStringLiteral("Minute"), *d, false);
         db::DBEngine().FlushAll();
-        auto t1 = Clock::now();
-        sqlite3* r = rawTarget->Conn()->Handle();
-        sqlite3_stmt* at = nullptr;
-        sqlite3_prepare_v2(r, "ATTACH DATABASE ?1 AS src", -1, &at, nullptr);
-        const QByteArray from = QFile::encodeName(f.path);
-        sqlite3_bind_text(at, 1, from.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(at);
-        sqlite3_finalize(at);
-        sqlite3_exec(
-            r,
-            "BEGIN IMMEDIATE; INSERT INTO main.Minute (TaskIndex, LineNumber, Description, PricePerUnit) "
-            "SELECT TaskIndex, LineNumber, Description, PricePerUnit FROM src.Minute ORDER BY _rid; "
-            "COMMIT; DETACH DATABASE src",
-            nullptr, nullptr, nullptr);
-        auto t2 = Clock::now();
-        layer += Ms(t0, t1);
-        raw += Ms(t1, t2);
-        target->Close();
-        rawTarget->Close();
-    }
-    Report(state, layer, raw);
+        return d;
+    };
+    Compare(
+        state,
+        [&] {
+            db::CopyOptions o;
+            db::DBEngine().CopyRows(*f.d, QStringLiteral("Minute"), *target, QStringLiteral("Minute"), o);
+            db::DBEngine().FlushAll();
+            return 0;
+        },
+        [&] {
+            sqlite3* r = rawTarget->Conn()->Handle();
+            const QByteArray from = QFile::encodeName(f.path);
+            RawLoop(
+                r, "ATTACH DATABASE ?1 AS src", 1,
+                [&](sqlite3_stmt* s, int) {
+                    sqlite3_bind_text(s, 1, from.constData(), -1, SQLITE_TRANSIENT);
+                },
+                [](sqlite3_stmt*) {});
+            sqlite3_exec(
+                r,
+                "BEGIN IMMEDIATE; INSERT INTO main.Minute (TaskIndex, LineNumber, Description, PricePerUnit) "
+                "SELECT TaskIndex, LineNumber, Description, PricePerUnit FROM src.Minute ORDER BY _rid; "
+                "COMMIT; DETACH DATABASE src",
+                nullptr, nullptr, nullptr);
+            return 0;
+        },
+        [&] {
+            target = makeTarget(QStringLiteral("/copy%1.dev").arg(n));
+            rawTarget = makeTarget(QStringLiteral("/raw%1.dev").arg(n));
+            ++n;
+        },
+        [&] {
+            target->Close();
+            rawTarget->Close();
+        });
 }
 BENCHMARK(BM_CopyLinesToAnotherFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -374,7 +381,7 @@ const char* const kArticleOrder =
 // What a grid row reads: the five keys and the price.
 double ReadRawArticle(sqlite3_stmt* s) {
     for (int c = 1; c <= 5; ++c)
-        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
+        Text(s, c);
     return sqlite3_column_double(s, 6);
 }
 double ReadArticle(db::Recordset& rs) {
@@ -387,45 +394,38 @@ double ReadArticle(db::Recordset& rs) {
 void BM_ArticleSeekAndPage(benchmark::State& state) {
     Articles& a = ArticleBase();
     constexpr int kPages = 200;
-    double layer = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        auto rs = a.d->OpenRecordset(QStringLiteral("Articles"));
-        rs->SetIndex(QStringLiteral("IndexOnDescription"));
-        double sum = 0;
-        for (int p = 0; p < kPages; ++p) {
-            const int i = (p * 4999) % kArticles;
-            rs->Seek(QStringLiteral(">="),
-                     QVariantList{ArticleText(0, i), ArticleText(1, i), QString(), QString(), QString()});
-            for (int r = 0; r < 50 && !rs->NoMatch() && !rs->EOF_(); ++r, rs->MoveNext())
-                sum += ReadArticle(*rs);
-        }
-        auto t1 = Clock::now();
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(
-            a.Raw(),
-            (QByteArray(kSelectArticle) +
-             "WHERE (Description, Reference, Supplier, Familly, UserDefinedField) >= (?1,?2,'','','')" +
-             kArticleOrder + " LIMIT 50")
-                .constData(),
-            -1, &s, nullptr);
-        double rawSum = 0;
-        for (int p = 0; p < kPages; ++p) {
-            const int i = (p * 4999) % kArticles;
-            const QByteArray k0 = ArticleText(0, i).toUtf8(), k1 = ArticleText(1, i).toUtf8();
-            sqlite3_bind_text(s, 1, k0.constData(), int(k0.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 2, k1.constData(), int(k1.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(s) == SQLITE_ROW)
-                rawSum += ReadRawArticle(s);
-            sqlite3_reset(s);
-        }
-        sqlite3_finalize(s);
-        auto t2 = Clock::now();
-        benchmark::DoNotOptimize(sum + rawSum);
-        layer += Ms(t0, t1);
-        raw += Ms(t1, t2);
-    }
-    Report(state, layer, raw);
+    Compare(
+        state,
+        [&] {
+            auto rs = OpenOnIndex(*a.d, "Articles", "IndexOnDescription");
+            double sum = 0;
+            for (int p = 0; p < kPages; ++p) {
+                const int i = (p * 4999) % kArticles;
+                rs->Seek(QStringLiteral(">="),
+                         QVariantList{ArticleText(0, i), ArticleText(1, i), QString(), QString(), QString()});
+                for (int r = 0; r < 50 && !rs->NoMatch() && !rs->EOF_(); ++r, rs->MoveNext())
+                    sum += ReadArticle(*rs);
+            }
+            return sum;
+        },
+        [&] {
+            double sum = 0;
+            RawLoop(
+                a.Raw(),
+                QByteArray(kSelectArticle) +
+                    "WHERE (Description, Reference, Supplier, Familly, UserDefinedField) >= "
+                    "(?1,?2,'','','')" +
+                    kArticleOrder + " LIMIT 50",
+                kPages,
+                [](sqlite3_stmt* s, int p) {
+                    const int i = (p * 4999) % kArticles;
+                    const QByteArray k0 = ArticleText(0, i).toUtf8(), k1 = ArticleText(1, i).toUtf8();
+                    sqlite3_bind_text(s, 1, k0.constData(), int(k0.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(s, 2, k1.constData(), int(k1.size()), SQLITE_TRANSIENT);
+                },
+                [&](sqlite3_stmt* s) { sum += ReadRawArticle(s); });
+            return sum;
+        });
 }
 BENCHMARK(BM_ArticleSeekAndPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -433,35 +433,27 @@ BENCHMARK(BM_ArticleSeekAndPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_ArticlePercentJump(benchmark::State& state) {
     Articles& a = ArticleBase();
     constexpr int kJumps = 20;
-    double layer = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        auto rs = a.d->OpenRecordset(QStringLiteral("Articles"));
-        rs->SetIndex(QStringLiteral("IndexOnDescription"));
-        double sum = 0;
-        for (int j = 0; j < kJumps; ++j) {
-            rs->SetPercentPosition(100.0 * ((j * 37) % kJumps) / kJumps);
-            sum += ReadArticle(*rs);
-        }
-        auto t1 = Clock::now();
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(a.Raw(),
-                           (QByteArray(kSelectArticle) + kArticleOrder + " LIMIT 1 OFFSET ?1").constData(),
-                           -1, &s, nullptr);
-        double rawSum = 0;
-        for (int j = 0; j < kJumps; ++j) {
-            sqlite3_bind_int64(s, 1, sqlite3_int64(kArticles) * ((j * 37) % kJumps) / kJumps);
-            if (sqlite3_step(s) == SQLITE_ROW)
-                rawSum += ReadRawArticle(s);
-            sqlite3_reset(s);
-        }
-        sqlite3_finalize(s);
-        auto t2 = Clock::now();
-        benchmark::DoNotOptimize(sum + rawSum);
-        layer += Ms(t0, t1);
-        raw += Ms(t1, t2);
-    }
-    Report(state, layer, raw);
+    Compare(
+        state,
+        [&] {
+            auto rs = OpenOnIndex(*a.d, "Articles", "IndexOnDescription");
+            double sum = 0;
+            for (int j = 0; j < kJumps; ++j) {
+                rs->SetPercentPosition(100.0 * ((j * 37) % kJumps) / kJumps);
+                sum += ReadArticle(*rs);
+            }
+            return sum;
+        },
+        [&] {
+            double sum = 0;
+            RawLoop(
+                a.Raw(), QByteArray(kSelectArticle) + kArticleOrder + " LIMIT 1 OFFSET ?1", kJumps,
+                [&](sqlite3_stmt* s, int j) {
+                    sqlite3_bind_int64(s, 1, sqlite3_int64(kArticles) * ((j * 37) % kJumps) / kJumps);
+                },
+                [&](sqlite3_stmt* s) { sum += ReadRawArticle(s); });
+            return sum;
+        });
 }
 BENCHMARK(BM_ArticlePercentJump)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -469,34 +461,29 @@ BENCHMARK(BM_ArticlePercentJump)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_ArticleFilter(benchmark::State& state) {
     Articles& a = ArticleBase();
     const QString pattern = QStringLiteral("*relais ###*");
-    double layer = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        auto rs = a.d->OpenDynaset(QStringLiteral("Articles"), QStringLiteral("jetlike(?1, \"Description\")"),
-                                   {pattern},
-                                   QStringLiteral("\"Description\",\"Reference\",\"Supplier\",\"Familly\","
-                                                  "\"UserDefinedField\""));
-        const int n = rs->RecordCount();
-        auto t1 = Clock::now();
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(
-            a.Raw(),
-            (QByteArray("SELECT _rid FROM Articles WHERE jetlike(?1, Description)") + kArticleOrder)
-                .constData(),
-            -1, &s, nullptr);
-        const QByteArray p = pattern.toUtf8();
-        sqlite3_bind_text(s, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
-        std::vector<sqlite3_int64> keys;
-        while (sqlite3_step(s) == SQLITE_ROW)
-            keys.push_back(sqlite3_column_int64(s, 0));
-        sqlite3_finalize(s);
-        auto t2 = Clock::now();
-        benchmark::DoNotOptimize(n + keys.size());
-        state.counters["rows"] = double(n);
-        layer += Ms(t0, t1);
-        raw += Ms(t1, t2);
-    }
-    Report(state, layer, raw);
+    Compare(
+        state,
+        [&] {
+            auto rs = a.d->OpenDynaset(
+                QStringLiteral("Articles"), QStringLiteral("jetlike(?1, \"Description\")"), {pattern},
+                QStringLiteral("\"Description\",\"Reference\",\"Supplier\",\"Familly\","
+                               "\"UserDefinedField\""));
+            const int n = rs->RecordCount();
+            state.counters["rows"] = double(n);
+            return n;
+        },
+        [&] {
+            const QByteArray p = pattern.toUtf8();
+            std::vector<sqlite3_int64> keys;
+            RawLoop(
+                a.Raw(),
+                QByteArray("SELECT _rid FROM Articles WHERE jetlike(?1, Description)") + kArticleOrder, 1,
+                [&](sqlite3_stmt* s, int) {
+                    sqlite3_bind_text(s, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+                },
+                [&](sqlite3_stmt* s) { keys.push_back(sqlite3_column_int64(s, 0)); });
+            return keys.size();
+        });
 }
 BENCHMARK(BM_ArticleFilter)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -588,15 +575,17 @@ void BuildRaw(const QString& path, const FileImage& image) {
 // SQLite, which shows what the layer itself costs.
 void BM_CreateQuotation(benchmark::State& state) {
     constexpr int kFields = 96;
-    double layer = 0, raw = 0, same = 0;
+    double same = 0;
     int n = 0;
     FileImage image;
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        auto t0 = Clock::now();
-        {
-            auto d = db::DBEngine().DefaultWorkspace()->CreateDatabaseNative(
-                dir.path() + QStringLiteral("/q%1.dev").arg(n), db::dbLangGeneral);
+    std::unique_ptr<QTemporaryDir> dir;
+    auto file = [&](char kind) {
+        return dir->path() + QStringLiteral("/%1%2.dev").arg(QLatin1Char(kind)).arg(n);
+    };
+    Compare(
+        state,
+        [&] {
+            auto d = db::DBEngine().DefaultWorkspace()->CreateDatabaseNative(file('q'), db::dbLangGeneral);
             for (const char* name : {"WordProc", "Minute"}) {
                 auto t = d->CreateTableDef(QString::fromLatin1(name));
                 for (int f = 0; f < kFields; ++f) {
@@ -614,12 +603,12 @@ void BM_CreateQuotation(benchmark::State& state) {
                 d->TableDefs().Append(t);
             }
             d->Close();
-        }
-        auto t1 = Clock::now();
-        {
+            return 0;
+        },
+        [&] {
             sqlite3* raw3 = nullptr;
-            sqlite3_open_v2(QFile::encodeName(dir.path() + QStringLiteral("/r%1.dev").arg(n)).constData(),
-                            &raw3, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            sqlite3_open_v2(QFile::encodeName(file('r')).constData(), &raw3,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
             sqlite3_exec(raw3, "PRAGMA synchronous=FULL; BEGIN", nullptr, nullptr, nullptr);
             for (const char* name : {"WordProc", "Minute"}) {
                 QByteArray ddl =
@@ -636,21 +625,20 @@ void BM_CreateQuotation(benchmark::State& state) {
             }
             sqlite3_exec(raw3, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close_v2(raw3);
-        }
-        auto t2 = Clock::now();
-        if (image.ddl.isEmpty())
-            image = ImageOf(dir.path() + QStringLiteral("/q%1.dev").arg(n));
-        auto t3 = Clock::now();
-        BuildRaw(dir.path() + QStringLiteral("/s%1.dev").arg(n), image);
-        auto t4 = Clock::now();
-        ++n;
-        layer += Ms(t0, t1);
-        raw += Ms(t1, t2);
-        same += Ms(t3, t4);
-    }
-    Report(state, layer, raw);
+            return 0;
+        },
+        [&] { dir = std::make_unique<QTemporaryDir>(); },
+        [&] {
+            if (image.ddl.isEmpty())
+                image = ImageOf(file('q'));
+            auto t0 = Clock::now();
+            BuildRaw(file('s'), image);
+            same += Ms(t0, Clock::now());
+            ++n;
+        });
+    const double layer = state.counters["layer_ms"];
     state.counters["raw_same_file_ms"] = same / double(state.iterations());
-    state.counters["ratio_same_file"] = same > 0 ? layer / same : 0;
+    state.counters["ratio_same_file"] = same > 0 ? layer * double(state.iterations()) / same : 0;
 }
 BENCHMARK(BM_CreateQuotation)->Unit(benchmark::kMillisecond)->Iterations(20);
 

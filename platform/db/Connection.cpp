@@ -235,10 +235,17 @@ void Stmt::Reset() {
 
 // --- Connection ---
 
+namespace {
+std::map<std::pair<dev_t, ino_t>, uint64_t>& WritesPerFile() {
+    static std::map<std::pair<dev_t, ino_t>, uint64_t> m;
+    return m;
+}
+} // namespace
+
 Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<WorkspaceState> ws,
                        const ConnectionOptions& options)
     : path_(nativePath), key_(key), ws_(std::move(ws)), exclusive_(options.exclusive),
-      readOnly_(options.readOnly) {
+      readOnly_(options.readOnly), fileWrites_(&WritesPerFile()[{key.dev, key.ino}]) {
     guard_ = std::make_unique<FileGuard>(path_, exclusive_  ? GuardMode::Exclusive
                                                 : readOnly_ ? GuardMode::ReadShared
                                                             : GuardMode::ReadWriteShared);
@@ -498,7 +505,10 @@ void Connection::WriteNewCatalogue(const ConnectionOptions& o) {
 }
 
 Stmt Connection::Prepare(const QString& sql) {
-    const QByteArray text = sql.toUtf8();
+    return Prepare(sql.toUtf8());
+}
+
+Stmt Connection::Prepare(const QByteArray& text) {
     auto it = cache_.find(text);
     if (it != cache_.end()) {
         if (!sqlite3_stmt_busy(it->stmt)) {
@@ -738,21 +748,12 @@ void Connection::BeforeWrite() {
     }
 }
 
-namespace {
-std::map<std::pair<dev_t, ino_t>, uint64_t>& WritesPerFile() {
-    static std::map<std::pair<dev_t, ino_t>, uint64_t> m;
-    return m;
-}
-} // namespace
-
 uint64_t Connection::FileWrites() const {
-    const auto& m = WritesPerFile();
-    auto it = m.find({key_.dev, key_.ino});
-    return it == m.end() ? 0 : it->second;
+    return *fileWrites_;
 }
 
 void Connection::AfterWrite() {
-    ++WritesPerFile()[{key_.dev, key_.ino}];
+    ++*fileWrites_;
     implicitFresh_ = false;
     if (implicit_ && ++implicitWrites_ >= kImplicitRowLimit)
         CommitImplicit();
@@ -818,7 +819,7 @@ void Connection::RollbackLevel() {
     }
     --applied_;
     ++generation_;
-    ++WritesPerFile()[{key_.dev, key_.ino}];
+    ++*fileWrites_;
     // Tables created inside the level are gone again.
     schemaVersion_ = -1;
 }

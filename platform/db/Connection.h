@@ -83,6 +83,8 @@ public:
     bool ReadOnly() const { return readOnly_; }
 
     Stmt Prepare(const QString& sql);
+    // The same for a text kept in UTF-8 by a caller that runs it again and again.
+    Stmt Prepare(const QByteArray& utf8);
     void Exec(const QString& sql, const QVariantList& params = {});
     // A statement that will not come again (the definition of one table): run without taking a
     // place in the statement cache.
@@ -187,6 +189,8 @@ private:
     bool newFile_ = false;
     int implicitWrites_ = 0;
     uint64_t generation_ = 0;
+    // This file's entry in the process-wide count of writes (entries are never removed).
+    uint64_t* fileWrites_ = nullptr;
 };
 
 // Maps a SQLite failure to the engine's numbers (used outside a connection too).

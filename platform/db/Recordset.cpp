@@ -8,7 +8,11 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QtDebug>
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <sqlite3.h>
@@ -26,8 +30,10 @@ namespace {
 // walk keeps consuming whole batches.
 constexpr int kFirstBatch = 64;
 constexpr int kMaxBatch = 512;
-// Rows of a dynaset read by one query around the position.
+// Rows of a dynaset read by one query around the position: few for a jump, more and more while a
+// walk goes on window after window.
 constexpr int kWindow = 64;
+constexpr int kMaxWindow = 512;
 
 struct Row {
     int64_t rid = 0;
@@ -47,6 +53,24 @@ int64_t CoarseMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// A text column into `out`, reusing its buffer when no one else shares it: a walk then decodes its
+// texts without allocating. The ASCII start is widened directly, the rest decoded as UTF-8.
+void DecodeInto(sqlite3_stmt* s, int col, QString& out) {
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+    const int n = sqlite3_column_bytes(s, col);
+    out.resize(n); // a UTF-8 text never has more UTF-16 units than bytes
+    QChar* d = out.data();
+    int i = 0;
+    for (; i < n && static_cast<unsigned char>(p[i]) < 0x80; ++i)
+        d[i] = QChar(char16_t(static_cast<unsigned char>(p[i])));
+    if (i == n)
+        return;
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QChar* end = utf8.appendToBuffer(d + i, QByteArrayView(p + i, n - i));
+    out.truncate(int(end - d));
 }
 
 enum class Pos { Before, After, On, None, Deleted };
@@ -88,11 +112,17 @@ struct Recordset::Impl {
     uint64_t aheadWrites = 0;
     int64_t aheadVersion = -1;
     int batch = kFirstBatch;
+    // Seeks read ahead as many rows as the moves that followed the previous seek: a seek and a
+    // page of rows cost one query, a loop of bare seeks reads one row each.
+    int movesSinceSeek = -1; // -1: the position does not come from a seek
+    int seekReach = 1;
     bool hasLarge = false;
     std::vector<char> keyAsRead; // per key field: the value read for the row is the stored one
 
-    // Backward walks: the predecessor query and the probe for rows that it cannot see, per index.
-    QString prevSql;
+    // Backward walks: the predecessor queries (the rest of the first-key group, then the lower first
+    // keys) and the probe for rows that they cannot see, per index.
+    QByteArray prevGroupSql;
+    QByteArray prevBelowSql;
     QString nullProbeSql;
     int nullProbeParams = -1; // -1: no key field can hold a Null
 
@@ -103,6 +133,8 @@ struct Recordset::Impl {
     std::vector<Row> win;
     std::vector<char> winHas;
     int64_t winLo = 0;
+    int winSize = kWindow;
+    std::vector<std::pair<int64_t, size_t>> winAt; // (row id, place in the window), by row id
     uint64_t winStamp = 0;
     uint64_t winWrites = 0;
     int64_t winVersion = -1;
@@ -115,8 +147,8 @@ struct Recordset::Impl {
     std::vector<QVariant> buf;
     std::vector<char> dirty;
     std::vector<char> updateMask;
-    QString updateSql;
-    QString insertSql;
+    QByteArray updateSql;
+    QByteArray insertSql;
     std::vector<char> chunkStarted;
     int64_t editRid = 0;
 
@@ -143,16 +175,14 @@ struct Recordset::Impl {
         SetKeys(keyCols);
     }
 
-    // Every row the statement returns, reusing the storage of `recycled`.
-    std::vector<Row> ReadRows(Stmt& s, std::vector<Row> recycled) const {
-        size_t n = 0;
+    // The rows the statement returns, stored from rows[n] on; the new count.
+    size_t ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) const {
         while (s.Step()) {
-            if (n == recycled.size())
-                recycled.emplace_back();
-            ReadRow(s.get(), recycled[n++]);
+            if (n == rows.size())
+                rows.emplace_back();
+            ReadRow(s.get(), rows[n++]);
         }
-        recycled.resize(n);
-        return recycled;
+        return n;
     }
 
     void ReadRow(sqlite3_stmt* s, Row& r) const {
@@ -163,9 +193,20 @@ struct Recordset::Impl {
             for (int f : smallFields)
                 r.loaded[size_t(f)] = 1;
         }
+        // The key's shares of the texts go first, so that each text below can be decoded into the
+        // buffer the row held before.
+        for (QVariant& k : r.key)
+            k.clear();
         for (size_t j = 0; j < smallFields.size(); ++j) {
-            int f = smallFields[j];
-            r.v[size_t(f)] = detail::ColumnValue(s, int(j) + 1, table.fields[size_t(f)].type);
+            const int f = smallFields[j];
+            const int col = int(j) + 1;
+            QVariant& slot = r.v[size_t(f)];
+            if (slot.typeId() == QMetaType::QString && sqlite3_column_type(s, col) == SQLITE_TEXT &&
+                IsTextType(table.fields[size_t(f)].type)) {
+                DecodeInto(s, col, *static_cast<QString*>(slot.data()));
+                continue;
+            }
+            slot = detail::ColumnValue(s, col, table.fields[size_t(f)].type);
         }
         r.key.resize(keyCols.size());
         // Texts and numbers read back as stored: the key shares the value instead of decoding the
@@ -178,7 +219,8 @@ struct Recordset::Impl {
         keyCols = std::move(cols);
         keySelect.clear();
         keyAsRead.clear();
-        prevSql.clear();
+        prevGroupSql.clear();
+        prevBelowSql.clear();
         nullProbeSql.clear();
         for (int c : keyCols) {
             int col = 0;
@@ -245,17 +287,24 @@ struct Recordset::Impl {
         return Query(where, params, desc, limit);
     }
 
-    // `recycled` lends the rows of a spent batch, whose buffers the new rows reuse.
+    // `recycled` lends the rows of a spent batch, whose buffers the new rows reuse. A limit of 0:
+    // the last parameter is the limit.
     std::vector<Row> Query(const QString& where, const QVariantList& params, bool desc, int limit,
                            std::vector<Row>&& recycled = {}) {
+        recycled.resize(QueryInto(where, params, desc, limit, recycled, 0));
+        return std::move(recycled);
+    }
+
+    size_t QueryInto(const QString& where, const QVariantList& params, bool desc, int limit,
+                     std::vector<Row>& rows, size_t n) {
         conn->BeforeRead();
-        Stmt s = conn->Prepare(QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5")
-                                   .arg(selectList, QuoteId(table.name),
-                                        where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
-                                        OrderBy(desc))
-                                   .arg(limit));
+        Stmt s = conn->Prepare(
+            QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5")
+                .arg(selectList, QuoteId(table.name),
+                     where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, OrderBy(desc),
+                     limit > 0 ? QString::number(limit) : QStringLiteral("?%1").arg(params.size())));
         s.BindAll(params);
-        return ReadRows(s, std::move(recycled));
+        return ReadInto(s, rows, n);
     }
 
     // The rows after (dir > 0) or before `from` in the order of the current index.
@@ -268,19 +317,32 @@ struct Recordset::Impl {
             return Predecessors(from, limit, std::move(recycled));
         if (dir > 0 && !hasNull) {
             // Rows with a Null where the comparison is decided sort lower and are rightly left out.
+            if (k == 0)
+                return Query(QStringLiteral("\"_rid\" > ?1"), {QVariant(qlonglong(from.rid))}, false, limit,
+                             std::move(recycled));
+            // The rest of the current row's first-key group, then the rows of greater first keys: the
+            // bulk of a walk comes from a plain range of the index, which SQLite does not re-check
+            // row by row as it does a row-value comparison.
+            const QString first = QuoteId(table.fields[size_t(keyCols[0])].name);
             QString lhs, rhs;
-            QVariantList params;
-            for (size_t j = 0; j < k; ++j) {
-                lhs += QuoteId(table.fields[keyCols[j]].name) + QLatin1Char(',');
+            QVariantList params{from.key[0]};
+            for (size_t j = 1; j < k; ++j) {
+                lhs += QuoteId(table.fields[size_t(keyCols[j])].name) + QLatin1Char(',');
                 rhs += QStringLiteral("?%1,").arg(j + 1);
                 params << from.key[j];
             }
             lhs += QStringLiteral("\"_rid\"");
             rhs += QStringLiteral("?%1").arg(k + 1);
             params << QVariant(qlonglong(from.rid));
-            QString where =
-                k == 0 ? QStringLiteral("\"_rid\" > ?1") : QStringLiteral("(%1) > (%2)").arg(lhs, rhs);
-            return Query(where, params, false, limit, std::move(recycled));
+            const QString group = k == 1 ? QStringLiteral("%1 = ?1 AND \"_rid\" > ?2").arg(first)
+                                         : QStringLiteral("%1 = ?1 AND (%2) > (%3)").arg(first, lhs, rhs);
+            std::vector<Row> rows = std::move(recycled);
+            size_t n = QueryInto(group, params, false, limit, rows, 0);
+            if (int(n) < limit)
+                n = QueryInto(first + QStringLiteral(" > ?1"), {from.key[0], QVariant(limit - int(n))}, false,
+                              0, rows, n);
+            rows.resize(n);
+            return rows;
         }
         // Prefix groups: same full key and a further row id, then shorter and shorter prefixes.
         std::vector<Row> rows;
@@ -307,19 +369,29 @@ struct Recordset::Impl {
     }
 
     void PrepareBackward() {
-        if (!prevSql.isEmpty())
+        if (!prevGroupSql.isEmpty())
             return;
         const size_t k = keyCols.size();
+        nullProbeParams = -1;
+        if (k == 0)
+            return;
+        const QString first = QuoteId(table.fields[size_t(keyCols[0])].name);
         QString lhs, rhs;
-        for (size_t j = 0; j < k; ++j) {
+        for (size_t j = 1; j < k; ++j) {
             lhs += QuoteId(table.fields[size_t(keyCols[j])].name) + QLatin1Char(',');
             rhs += QStringLiteral("?%1,").arg(j + 1);
         }
         lhs += QStringLiteral("\"_rid\"");
         rhs += QStringLiteral("?%1").arg(k + 1);
-        prevSql = QStringLiteral("SELECT %1 FROM %2 WHERE (%3) < (%4)%5 LIMIT ?%6")
-                      .arg(selectList, QuoteId(table.name), lhs, rhs, OrderBy(true))
-                      .arg(k + 2);
+        const QString group = k == 1 ? QStringLiteral("%1 = ?1 AND \"_rid\" < ?2").arg(first)
+                                     : QStringLiteral("%1 = ?1 AND (%2) < (%3)").arg(first, lhs, rhs);
+        prevGroupSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ?%5")
+                           .arg(selectList, QuoteId(table.name), group, OrderBy(true))
+                           .arg(k + 2)
+                           .toUtf8();
+        prevBelowSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 < ?1%4 LIMIT ?2")
+                           .arg(selectList, QuoteId(table.name), first, OrderBy(true))
+                           .toUtf8();
         // A row whose j-th key is Null while the keys before it equal the current ones sorts
         // before the current row, yet the row-value comparison cannot see it: one indexed probe
         // per such group tells whether the plain query suffices.
@@ -351,17 +423,30 @@ struct Recordset::Impl {
         return s.Step() && sqlite3_column_int(s.get(), 0) != 0;
     }
 
-    // The rows before `from`, nearest first, when no Null key can come between them.
+    // The rows before `from`, nearest first, when no Null key can come between them: as for the
+    // rows after it, the bulk comes from a plain range of the index.
     std::vector<Row> Predecessors(const Row& from, int limit, std::vector<Row>&& recycled) {
         PrepareBackward();
-        conn->BeforeRead();
-        Stmt s = conn->Prepare(prevSql);
+        std::vector<Row> rows = std::move(recycled);
+        size_t n = 0;
         const size_t k = keyCols.size();
-        for (size_t j = 0; j < k; ++j)
-            s.Bind(int(j) + 1, from.key[j]);
-        s.Bind(int(k) + 1, QVariant(qlonglong(from.rid)));
-        s.Bind(int(k) + 2, QVariant(limit));
-        return ReadRows(s, std::move(recycled));
+        {
+            conn->BeforeRead();
+            Stmt s = conn->Prepare(prevGroupSql);
+            for (size_t j = 0; j < k; ++j)
+                s.Bind(int(j) + 1, from.key[j]);
+            s.Bind(int(k) + 1, QVariant(qlonglong(from.rid)));
+            s.Bind(int(k) + 2, QVariant(limit));
+            n = ReadInto(s, rows, n);
+        }
+        if (int(n) < limit) {
+            Stmt s = conn->Prepare(prevBelowSql);
+            s.Bind(1, from.key[0]);
+            s.Bind(2, QVariant(limit - int(n)));
+            n = ReadInto(s, rows, n);
+        }
+        rows.resize(n);
+        return rows;
     }
 
     // Whether rows read when the connection stood at `stamp` (and the file at `version`) are still
@@ -428,6 +513,8 @@ struct Recordset::Impl {
     }
 
     void TableStep(int dir) {
+        if (dir > 0 && movesSinceSeek >= 0)
+            ++movesSinceSeek;
         if (aheadDir == dir && AheadValid()) {
             LandOnAhead();
             if (aheadPos >= ahead.size())
@@ -466,7 +553,16 @@ struct Recordset::Impl {
         if (!winHas[size_t(i - winLo)])
             return false; // deleted since the dynaset was built: passed over
         index = i;
-        Land(win[size_t(i - winLo)]);
+        // Assigned field by field, so that the current row's buffers are reused.
+        const Row& w = win[size_t(i - winLo)];
+        cur.rid = w.rid;
+        cur.v = w.v;
+        cur.loaded = w.loaded;
+        cur.key = w.key;
+        curStamp = conn->LocalStamp();
+        curWrites = conn->FileWrites();
+        pos = Pos::On;
+        bof = eof = false;
         return true;
     }
 
@@ -475,44 +571,55 @@ struct Recordset::Impl {
                StillValid(winStamp, winWrites, winVersion, winChecked);
     }
 
-    // Reads the rows of up to kWindow positions from `i` in the direction of travel.
+    // Reads the rows of a window of positions from `i` in the direction of travel.
     void LoadWindow(int64_t i, int dir) {
         const int64_t n = Size();
-        const int64_t lo = dir > 0 ? i : std::max<int64_t>(0, i - kWindow + 1);
-        const int64_t hi = dir > 0 ? std::min<int64_t>(n, i + kWindow) : i + 1;
+        const bool onward = !win.empty() && (dir > 0 ? i == winLo + int64_t(win.size()) : i == winLo - 1);
+        winSize = onward ? std::min(kMaxWindow, winSize * 2) : kWindow;
+        const int64_t lo = dir > 0 ? i : std::max<int64_t>(0, i - winSize + 1);
+        const int64_t hi = dir > 0 ? std::min<int64_t>(n, i + winSize) : i + 1;
         conn->BeforeRead();
-        static const QString marks = [] {
-            QString m;
-            for (int j = 1; j <= kWindow; ++j)
-                m += (j > 1 ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(j);
-            return m;
-        }();
-        Stmt s = conn->Prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" IN (%3)")
-                                   .arg(selectList, QuoteId(table.name), marks));
-        QHash<int64_t, size_t> at;
-        at.reserve(int(hi - lo));
+        Stmt s = conn->Prepare(WindowSql(winSize));
+        winAt.clear();
         for (int64_t j = lo; j < hi; ++j) {
             const int64_t rid = (*keys)[size_t(j)];
-            at.insert(rid, size_t(j - lo));
+            winAt.emplace_back(rid, size_t(j - lo));
             sqlite3_bind_int64(s.get(), int(j - lo) + 1, rid);
         }
+        std::sort(winAt.begin(), winAt.end());
         win.resize(size_t(hi - lo));
         winHas.assign(size_t(hi - lo), 0);
         winLo = lo;
         Row r;
         while (s.Step()) {
             ReadRow(s.get(), r);
-            auto it = at.constFind(r.rid);
-            if (it == at.constEnd())
+            auto it = std::lower_bound(winAt.begin(), winAt.end(), std::pair<int64_t, size_t>(r.rid, 0));
+            if (it == winAt.end() || it->first != r.rid)
                 continue;
-            std::swap(win[*it], r);
-            winHas[*it] = 1;
+            std::swap(win[it->second], r);
+            winHas[it->second] = 1;
         }
         winStamp = conn->LocalStamp();
         winWrites = conn->FileWrites();
         winVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
         winChecked = CoarseMs();
     }
+
+    // One text per window size, so that the statement cache holds a handful of them; places left
+    // unbound are Null and match nothing.
+    QByteArray WindowSql(int size) {
+        const int slot = std::countr_zero(unsigned(size / kWindow));
+        if (windowSql[size_t(slot)].isEmpty()) {
+            QString marks;
+            for (int j = 1; j <= size; ++j)
+                marks += (j > 1 ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(j);
+            windowSql[size_t(slot)] = QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" IN (%3)")
+                                          .arg(selectList, QuoteId(table.name), marks)
+                                          .toUtf8();
+        }
+        return windowSql[size_t(slot)];
+    }
+    std::array<QByteArray, 4> windowSql;
 
     void SetStep(int64_t from, int dir) {
         for (int64_t i = from; i >= 0 && i < Size(); i += dir)
@@ -529,6 +636,7 @@ struct Recordset::Impl {
 
     void First(int dir) {
         noMatch = false;
+        movesSinceSeek = -1;
         if (keys || snap)
             SetStep(dir > 0 ? 0 : Size() - 1, dir);
         else
@@ -1038,7 +1146,11 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
         }
         const QString where = m == 1 ? QStringLiteral("%1 %2 %3").arg(lhs, op, rhs)
                                      : QStringLiteral("(%1) %2 (%3)").arg(lhs, op, rhs);
-        found = d_->Query(where, params, false, 1);
+        // The rows after the one found are its successors in the index, read ahead for the moves.
+        if (d_->movesSinceSeek >= 0)
+            d_->seekReach = std::min(kFirstBatch, d_->movesSinceSeek + 1);
+        params << QVariant(d_->seekReach);
+        found = d_->Query(where, params, false, 0);
     } else {
         // The last row at most (below) the probe: equal prefixes first, then each shorter prefix
         // with a smaller value, then with a Null, which sorts below every value.
@@ -1059,7 +1171,13 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
         return;
     }
     d_->noMatch = false;
-    d_->Land(std::move(found.front()));
+    d_->movesSinceSeek = 0;
+    if (found.size() > 1) {
+        d_->SetAhead(std::move(found), 1, 0);
+        d_->LandOnAhead();
+    } else {
+        d_->Land(std::move(found.front()));
+    }
 }
 
 namespace {
@@ -1324,7 +1442,7 @@ void Recordset::Update() {
                 marks += (i ? QStringLiteral(",") : QString()) + QStringLiteral("?%1").arg(i + 1);
             }
             d_->insertSql =
-                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteId(t.name), cols, marks);
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteId(t.name), cols, marks).toUtf8();
         }
         Stmt s = conn->Prepare(d_->insertSql);
         for (size_t i = 0; i < t.fields.size(); ++i)
@@ -1332,7 +1450,7 @@ void Recordset::Update() {
         s.Run();
         const int64_t rid = sqlite3_last_insert_rowid(conn->Handle());
         conn->AfterWrite();
-        lastModified_ = d_->BookmarkOf(rid);
+        lastModified_ = rid;
         if (d_->keys)
             d_->keys->push_back(rid);
         d_->count = -1;
@@ -1360,8 +1478,10 @@ void Recordset::Update() {
         }
         if (sets.isEmpty())
             sets = QStringLiteral("\"_rid\" = \"_rid\""); // takes the write lock all the same
-        d_->updateSql =
-            QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ?%3").arg(QuoteId(t.name), sets).arg(n + 1);
+        d_->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ?%3")
+                            .arg(QuoteId(t.name), sets)
+                            .arg(n + 1)
+                            .toUtf8();
         d_->updateMask = d_->dirty;
     }
     Stmt s = conn->Prepare(d_->updateSql);
@@ -1410,7 +1530,7 @@ void Recordset::Update() {
     }
     if (aheadWasValid && !keyChanged)
         d_->SetAhead(std::move(d_->ahead), d_->aheadDir, d_->aheadPos); // only this row changed
-    lastModified_ = d_->BookmarkOf(d_->editRid);
+    lastModified_ = d_->editRid;
     editMode_ = dbEditNone;
 }
 
@@ -1429,6 +1549,10 @@ void Recordset::Delete() {
     d_->count = -1;
     d_->pos = Pos::Deleted;
     d_->ahead.clear();
+}
+
+QString Recordset::LastModified() const {
+    return lastModified_ ? d_->BookmarkOf(*lastModified_) : QString();
 }
 
 Field& Recordset::Fields(int ordinal) {

@@ -4,6 +4,7 @@
 
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -65,7 +66,7 @@ public:
     void CancelUpdate();
     void Delete();
     int EditMode() const { return editMode_; }
-    QString LastModified() const { return lastModified_; }
+    QString LastModified() const;
 
     // Fields of the current record.
     int FieldCount() const { return int(fields_.size()); }
@@ -122,7 +123,8 @@ private:
     QString name_;
     bool closed_ = false;
     int editMode_ = dbEditNone;
-    QString lastModified_;
+    // The row last added or changed; its bookmark is written out only when asked for.
+    std::optional<int64_t> lastModified_;
     std::vector<Field> fields_;
     std::unique_ptr<Impl> d_;
 };

@@ -146,6 +146,58 @@ TEST_F(CursorTest, SeeksOnOneToFiveKeysMatchTheModel) {
               err::InvalidArgument);
 }
 
+// A seek followed by moves reads the rows after the one found with it, as many as the moves that
+// followed the previous seek: whatever that number, the moves give the index order, and a write
+// between the seek and the moves is seen.
+TEST_F(CursorTest, MovesAfterASeekFollowTheIndexWhateverTheReadAhead) {
+    auto rs = Indexed();
+    auto writer = d->OpenRecordset(QStringLiteral("Articles"));
+    std::mt19937 gen(17);
+    const int walks[] = {0, 60, 3, 60, 0, 1, 45, 200};
+    int round = 0;
+    for (int moves : walks)
+        for (int m = 1; m <= 5; ++m, ++round) {
+            const ModelRow& some = model[gen() % model.size()];
+            QVariantList keys = some.key.mid(0, m);
+            for (int j = 0; j < m; ++j)
+                if (IsNull(keys[j]))
+                    keys[j] = kText[j] ? QVariant(QStringLiteral("abc")) : QVariant(1);
+            const bool strict = round % 2 == 1;
+            auto from = std::find_if(model.begin(), model.end(), [&](const ModelRow& r) {
+                const int c = CmpKeys(r, keys);
+                return strict ? c > 0 : c >= 0;
+            });
+            // Half the rounds, a Null-key twin of the row after the first is added once the seek is
+            // done: it sorts somewhere after the row found, and the moves must meet it in its place.
+            rs->Seek(QLatin1String(strict ? ">" : ">="), keys);
+            ASSERT_EQ(rs->NoMatch(), from == model.end()) << round;
+            if (from == model.end())
+                continue;
+            ASSERT_EQ(RidOf(*rs), from->rid) << round;
+            const qlonglong found = from->rid;
+            const size_t at = size_t(from - model.begin());
+            if (round % 4 == 0 && at + 2 < model.size()) {
+                ModelRow twin{0, model[at + 2].key};
+                twin.key[4] = QVariant();
+                writer->AddNew();
+                for (int f = 0; f < 5; ++f)
+                    writer->Fields(f) = twin.key[f];
+                writer->Update();
+                twin.rid = RidOfMark(writer->LastModified());
+                model.push_back(twin);
+                Sort();
+            }
+            std::vector<qlonglong> got, want;
+            const auto start =
+                std::find_if(model.begin(), model.end(), [&](const ModelRow& r) { return r.rid == found; });
+            for (auto it = start; it != model.end() && int(want.size()) <= moves; ++it)
+                want.push_back(it->rid);
+            for (int i = 0; i <= moves && !rs->EOF_(); ++i, rs->MoveNext())
+                got.push_back(RidOf(*rs));
+            EXPECT_EQ(got, want) << moves << " moves after a seek on " << m << " keys";
+        }
+}
+
 // Backward walks take a short road when no Null key can come between two rows and the long one
 // otherwise; both must give the model order, also when writes between moves add Null keys.
 TEST_F(CursorTest, WalksAgreeWithTheModelBothWaysWhileRowsChange) {

@@ -124,6 +124,57 @@ TEST_F(RecordsetTest, SeeksMatchTheModelOnEveryComparisonAndKeyCount) {
               err::InvalidArgument);
 }
 
+// Walks decode each text into the storage of the row read before it: texts longer and shorter than
+// the one before, accented, outside the basic plane or holding a Null character read back exactly,
+// through a table, a dynaset and a snapshot alike.
+TEST_F(RecordsetTest, TextsReadBackExactlyWhateverTheTextBeforeThem) {
+    MakeTable(*d, QStringLiteral("Texts"),
+              {Field(QStringLiteral("N"), dbLong), TextField(QStringLiteral("T"), 250)},
+              {{QStringLiteral("ByN"), {QStringLiteral("N")}}});
+    const QString texts[] = {QStringLiteral("a fairly long plain text to leave a large buffer"),
+                             QStringLiteral("métré"),
+                             QString(),
+                             QStringLiteral(""),
+                             QStringLiteral("x"),
+                             QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x98\x80 \xe6\x97\xa5\xe6\x9c\xac"),
+                             QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"),
+                             QStringLiteral("Œuvre"),
+                             QStringLiteral("plain again")};
+    auto w = d->OpenRecordset(QStringLiteral("Texts"));
+    // Enough rows for several batches, so that rows are read into storage that held other texts.
+    constexpr int kRows = 300;
+    const int kinds = int(std::size(texts));
+    for (int i = 0; i < kRows; ++i) {
+        w->AddNew();
+        w->Fields(0) = i;
+        w->Fields(1) = texts[i % kinds].isNull() ? QVariant() : QVariant(texts[i % kinds]);
+        w->Update();
+    }
+    auto check = [&](Recordset& rs, bool forward, const char* what) {
+        int i = forward ? 0 : kRows - 1;
+        for (forward ? rs.MoveFirst() : rs.MoveLast(); forward ? !rs.EOF_() : !rs.BOF();
+             forward ? rs.MoveNext() : rs.MovePrevious(), i += forward ? 1 : -1) {
+            const QVariant v = rs.Fields(QStringLiteral("T")).Value();
+            const QString& want = texts[i % kinds];
+            ASSERT_EQ(IsNull(v), want.isNull()) << what << " row " << i;
+            if (!want.isNull()) {
+                ASSERT_EQ(v.toString(), want) << what << " row " << i;
+            }
+        }
+        EXPECT_EQ(i, forward ? kRows : -1) << what;
+    };
+    auto table = d->OpenRecordset(QStringLiteral("Texts"));
+    table->SetIndex(QStringLiteral("ByN"));
+    auto dynaset = d->OpenDynaset(QStringLiteral("Texts"), {}, {}, QStringLiteral("\"N\""));
+    auto snapshot =
+        d->OpenRecordset(QStringLiteral("SELECT * FROM \"Texts\" ORDER BY \"N\""), dbOpenSnapshot);
+    for (bool forward : {true, false}) {
+        check(*table, forward, "table");
+        check(*dynaset, forward, "dynaset");
+        check(*snapshot, forward, "snapshot");
+    }
+}
+
 TEST_F(RecordsetTest, WalksVisitEveryRowOnceInIndexOrderBothWays) {
     auto rs = d->OpenRecordset(QStringLiteral("Articles"));
     rs->SetIndex(QStringLiteral("Idx"));
