@@ -195,49 +195,20 @@ void Workbook::FormulasShifted(int sheetId, const Range& range, Shift shift, boo
     const formula::Rect area{range.row1, range.col1, range.row2, range.col2};
     const formula::Shift axis = rows ? formula::Shift::Rows : formula::Shift::Columns;
     const int count = rows ? range.Rows() : range.Cols();
-    // Definitions whose result depends on where they are read from: their users that moved
-    // must be evaluated again.
-    std::vector<QString> positionalNames;
-    for (const auto& [key, entry] : names_)
-        if (entry.compiled && entry.compiled->IsPositional())
-            positionalNames.push_back(entry.name);
-    std::vector<formula::CellKey> rewritten, dirty;
-    std::vector<QString> changedNames, dirtyNames;
-    AdjustFormulasAt([&](formula::Formula& f, int host, int row, int col, const QString* name) {
-        formula::Formula::Effect effect;
-        // Cells are already in place: a formula of the band at or past the change has moved.
-        if (!name && host == sheetId) {
-            if (rows && col >= range.col1 && col <= range.col2 && row >= range.row1)
-                effect.hostDRow = insert ? count : -count;
-            else if (!rows && row >= range.row1 && row <= range.row2 && col >= range.col1)
-                effect.hostDCol = insert ? count : -count;
-        }
-        const bool changed = insert ? f.InsertCells(host, sheetId, area, axis, effect)
-                                    : f.DeleteCells(host, sheetId, area, axis, effect);
-        if (name) {
-            if (changed)
-                changedNames.push_back(*name);
-            if (effect.valueMayChange)
-                dirtyNames.push_back(*name);
-            return changed;
-        }
-        const formula::CellKey at{host, row, col};
-        if (changed)
-            rewritten.push_back(at);
-        bool dirtyCell = effect.valueMayChange;
-        if (!dirtyCell && (effect.hostDRow || effect.hostDCol))
-            for (const QString& n : positionalNames)
-                if (f.UsesName(n)) {
-                    dirtyCell = true;
-                    break;
-                }
-        if (dirtyCell)
-            dirty.push_back(at);
-        return changed;
-    });
-    AddNamesReadingThem(changedNames);
-    AddNamesReadingThem(dirtyNames);
-    access_->Recalc().CellsShifted(sheetId, area, axis, insert, rewritten, dirty, changedNames, dirtyNames);
+    const AdjustTally t = AdjustAndTally(
+        [&](formula::Formula& f, int host, int row, int col, bool isName, formula::Formula::Effect& effect) {
+            // Cells are already in place: a formula of the band at or past the change has moved.
+            if (!isName && host == sheetId) {
+                if (rows && col >= range.col1 && col <= range.col2 && row >= range.row1)
+                    effect.hostDRow = insert ? count : -count;
+                else if (!rows && row >= range.row1 && row <= range.row2 && col >= range.col1)
+                    effect.hostDCol = insert ? count : -count;
+            }
+            return insert ? f.InsertCells(host, sheetId, area, axis, effect)
+                          : f.DeleteCells(host, sheetId, area, axis, effect);
+        });
+    access_->Recalc().CellsShifted(sheetId, area, axis, insert, t.rewritten, t.dirty, t.changedNames,
+                                   t.dirtyNames);
 }
 
 void Workbook::RelinkSheetReferences() {

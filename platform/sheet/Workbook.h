@@ -15,6 +15,7 @@
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/Worksheet.h"
+#include "platform/sheet/formula/Formula.h"
 #include "platform/sheet/formula/Reference.h"
 
 // The workbook model that every grid, sheet and report page of the programs is made of. Sheets,
@@ -463,6 +464,17 @@ private:
     void FormulasMovedWithBlock(int sheetId, const Range& from, int dr, int dc);
     // Adds to `changedNames` every name whose definition reads one of them, directly or not.
     void AddNamesReadingThem(std::vector<QString>& changedNames) const;
+    // What a reference adjustment did: the formulas and names it rewrote (to register again) and
+    // those whose value may change (to recalculate), names reading them included.
+    struct AdjustTally {
+        std::vector<formula::CellKey> rewritten, dirty;
+        std::vector<QString> changedNames, dirtyNames;
+    };
+    // Applies `change` to every formula and name definition (isName tells which), with an effect
+    // in which the change records how the formula's own cell moved, and tallies the outcome.
+    AdjustTally
+    AdjustAndTally(const std::function<bool(formula::Formula&, int hostSheetId, int row, int col, bool isName,
+                                            formula::Formula::Effect& effect)>& change);
     void ConnectRecalcEvents();
     void ShiftObjects(Worksheet& ws, const Range& range, Shift shift, int count, bool insert);
     // Applies `change` to every formula and name definition, with the cell holding each formula or

@@ -31,6 +31,22 @@ template <typename V, typename T> void EraseOne(V& v, const T& x) {
     }
 }
 
+// Filters each listed reader list once, however many of its readers leave, and drops the lists
+// left empty.
+template <typename Map, typename Key, typename Less, typename Gone>
+void PruneReaders(Map& readers, std::vector<Key>& keys, Less less, Gone gone) {
+    std::sort(keys.begin(), keys.end(), less);
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (const Key& k : keys) {
+        auto it = readers.find(k);
+        if (it == readers.end())
+            continue;
+        std::erase_if(it->second, gone);
+        if (it->second.empty())
+            readers.erase(it);
+    }
+}
+
 } // namespace
 
 void DependencyManager::Add(const CellKey& cell, const Formula& formula, const CellAccess& access) {
@@ -140,32 +156,14 @@ DependencyManager::Extract(const std::vector<CellKey>& cells) {
     }
     // Every reader listed has an entry, so the readers without one now are those taken out.
     auto gone = [&](const CellKey& reader) { return entries_.count(reader) == 0; };
-    auto byKey = [](const auto& x, const auto& y) {
+    auto byKey = [](const CellKey& x, const CellKey& y) {
         return std::tie(x.sheet, x.col, x.row) < std::tie(y.sheet, y.col, y.row);
     };
-    std::sort(read.begin(), read.end(), byKey);
-    read.erase(std::unique(read.begin(), read.end()), read.end());
-    for (const CellKey& k : read) {
-        auto it = cellReaders_.find(k);
-        if (it == cellReaders_.end())
-            continue;
-        std::erase_if(it->second, gone);
-        if (it->second.empty())
-            cellReaders_.erase(it);
-    }
+    PruneReaders(cellReaders_, read, byKey, gone);
     auto byBucket = [](const BucketKey& x, const BucketKey& y) {
         return std::tie(x.sheet, x.col, x.block) < std::tie(y.sheet, y.col, y.block);
     };
-    std::sort(buckets.begin(), buckets.end(), byBucket);
-    buckets.erase(std::unique(buckets.begin(), buckets.end()), buckets.end());
-    for (const BucketKey& k : buckets) {
-        auto it = areaReaders_.find(k);
-        if (it == areaReaders_.end())
-            continue;
-        std::erase_if(it->second, [&](const AreaReader& r) { return gone(r.reader); });
-        if (it->second.empty())
-            areaReaders_.erase(it);
-    }
+    PruneReaders(areaReaders_, buckets, byBucket, [&](const AreaReader& r) { return gone(r.reader); });
     return out;
 }
 
