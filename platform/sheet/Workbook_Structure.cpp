@@ -24,72 +24,52 @@ bool HasContentsIn(const Worksheet& ws, int row1, int row2, int col1, int col2) 
     return false;
 }
 
+// Moves the span lo..hi of one axis past `count` lines inserted or deleted at `start`; false when
+// nothing of the span is left.
+bool ShiftSpan(int& lo, int& hi, int start, int count, bool insert, int limit) {
+    if (insert) {
+        if (lo >= start) {
+            lo += count;
+            hi += count;
+        } else if (hi >= start)
+            hi += count;
+        if (lo > limit)
+            return false;
+        hi = std::min(hi, limit);
+        return true;
+    }
+    const int d1 = start, d2 = start + count - 1;
+    if (lo > d2) {
+        lo -= count;
+        hi -= count;
+    } else if (hi >= d1) {
+        if (lo >= d1 && hi <= d2)
+            return false;
+        const int keepBefore = std::max(0, std::min(hi, d1 - 1) - lo + 1);
+        const int keepAfter = std::max(0, hi - std::max(lo - 1, d2));
+        lo = std::min(lo, d1);
+        hi = lo + keepBefore + keepAfter - 1;
+    }
+    return true;
+}
+
 // Shifts the rows (or columns) of merges, breaks and headings past an insertion or deletion.
 void ShiftMerges(std::vector<Range>& merges, const Range& area, Shift shift, int count, bool insert) {
     std::vector<Range> out;
+    const bool down = shift == Shift::Down;
     for (Range m : merges) {
-        if (shift == Shift::Down) {
-            const bool spans = m.col1 >= area.col1 && m.col2 <= area.col2;
-            if (!spans) {
-                if (!m.Intersects(Range{area.row1, area.col1, kMaxRows, area.col2}))
-                    out.push_back(m);
-                continue; // a merge cut by the shifted block no longer holds together
-            }
-            if (insert) {
-                if (m.row1 >= area.row1) {
-                    m.row1 += count;
-                    m.row2 += count;
-                } else if (m.row2 >= area.row1)
-                    m.row2 += count;
-                if (m.row1 > kMaxRows)
-                    continue;
-                m.row2 = std::min(m.row2, kMaxRows);
-            } else {
-                const int d1 = area.row1, d2 = area.row1 + count - 1;
-                if (m.row1 > d2) {
-                    m.row1 -= count;
-                    m.row2 -= count;
-                } else if (m.row2 >= d1) {
-                    if (m.row1 >= d1 && m.row2 <= d2)
-                        continue;
-                    const int keepTop = std::max(0, std::min(m.row2, d1 - 1) - m.row1 + 1);
-                    const int keepBottom = std::max(0, m.row2 - std::max(m.row1 - 1, d2));
-                    m.row1 = std::min(m.row1, d1);
-                    m.row2 = m.row1 + keepTop + keepBottom - 1;
-                }
-            }
-        } else {
-            const bool spans = m.row1 >= area.row1 && m.row2 <= area.row2;
-            if (!spans) {
-                if (!m.Intersects(Range{area.row1, area.col1, area.row2, kMaxCols}))
-                    out.push_back(m);
-                continue;
-            }
-            if (insert) {
-                if (m.col1 >= area.col1) {
-                    m.col1 += count;
-                    m.col2 += count;
-                } else if (m.col2 >= area.col1)
-                    m.col2 += count;
-                if (m.col1 > kMaxCols)
-                    continue;
-                m.col2 = std::min(m.col2, kMaxCols);
-            } else {
-                const int d1 = area.col1, d2 = area.col1 + count - 1;
-                if (m.col1 > d2) {
-                    m.col1 -= count;
-                    m.col2 -= count;
-                } else if (m.col2 >= d1) {
-                    if (m.col1 >= d1 && m.col2 <= d2)
-                        continue;
-                    const int keepLeft = std::max(0, std::min(m.col2, d1 - 1) - m.col1 + 1);
-                    const int keepRight = std::max(0, m.col2 - std::max(m.col1 - 1, d2));
-                    m.col1 = std::min(m.col1, d1);
-                    m.col2 = m.col1 + keepLeft + keepRight - 1;
-                }
-            }
+        const bool spans =
+            down ? m.col1 >= area.col1 && m.col2 <= area.col2 : m.row1 >= area.row1 && m.row2 <= area.row2;
+        if (!spans) {
+            const Range band = down ? Range{area.row1, area.col1, kMaxRows, area.col2}
+                                    : Range{area.row1, area.col1, area.row2, kMaxCols};
+            if (!m.Intersects(band))
+                out.push_back(m);
+            continue; // a merge cut by the shifted block no longer holds together
         }
-        if (m.row1 != m.row2 || m.col1 != m.col2)
+        const bool kept = down ? ShiftSpan(m.row1, m.row2, area.row1, count, insert, kMaxRows)
+                               : ShiftSpan(m.col1, m.col2, area.col1, count, insert, kMaxCols);
+        if (kept && (m.row1 != m.row2 || m.col1 != m.col2))
             out.push_back(m);
     }
     merges = std::move(out);

@@ -7,6 +7,7 @@
 #include <QVector>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "platform/sheet/NumberFormat.h"
@@ -201,60 +202,34 @@ int CellPainter::ColHeadingHeight() const {
     return own >= 0 ? own : sheet::Workbook::kStandardRowHeight;
 }
 
-std::vector<CellBand> CellPainter::RowBands(int first, int last) const {
+std::vector<CellBand> CellPainter::Bands(bool rows, int first, int last, int extent) const {
     std::vector<CellBand> out;
-    last = std::min(last, book_.MaxRow(sheet_));
-    int y = 0;
-    for (int r = std::max(first, 1); r <= last; ++r) {
-        if (!book_.IsRowVisible(r, sheet_))
+    last = std::min(last, rows ? book_.MaxRow(sheet_) : book_.MaxCol(sheet_));
+    int at = 0;
+    for (int i = std::max(first, 1); i <= last && at < extent; ++i) {
+        if (!(rows ? book_.IsRowVisible(i, sheet_) : book_.IsColumnVisible(i, sheet_)))
             continue;
-        const int h = book_.RowHeight(r, sheet_);
-        out.push_back({r, y, h});
-        y += h;
+        const int size = rows ? book_.RowHeight(i, sheet_) : book_.ColWidthTwips(i, sheet_);
+        out.push_back({i, at, size});
+        at += size;
     }
     return out;
+}
+
+std::vector<CellBand> CellPainter::RowBands(int first, int last) const {
+    return Bands(true, first, last, std::numeric_limits<int>::max());
 }
 
 std::vector<CellBand> CellPainter::ColBands(int first, int last) const {
-    std::vector<CellBand> out;
-    last = std::min(last, book_.MaxCol(sheet_));
-    int x = 0;
-    for (int c = std::max(first, 1); c <= last; ++c) {
-        if (!book_.IsColumnVisible(c, sheet_))
-            continue;
-        const int w = book_.ColWidthTwips(c, sheet_);
-        out.push_back({c, x, w});
-        x += w;
-    }
-    return out;
+    return Bands(false, first, last, std::numeric_limits<int>::max());
 }
 
 std::vector<CellBand> CellPainter::RowsFrom(int first, int extent, int last) const {
-    std::vector<CellBand> out;
-    last = std::min(last, book_.MaxRow(sheet_));
-    int y = 0;
-    for (int r = std::max(first, 1); r <= last && y < extent; ++r) {
-        if (!book_.IsRowVisible(r, sheet_))
-            continue;
-        const int h = book_.RowHeight(r, sheet_);
-        out.push_back({r, y, h});
-        y += h;
-    }
-    return out;
+    return Bands(true, first, last, extent);
 }
 
 std::vector<CellBand> CellPainter::ColsFrom(int first, int extent, int last) const {
-    std::vector<CellBand> out;
-    last = std::min(last, book_.MaxCol(sheet_));
-    int x = 0;
-    for (int c = std::max(first, 1); c <= last && x < extent; ++c) {
-        if (!book_.IsColumnVisible(c, sheet_))
-            continue;
-        const int w = book_.ColWidthTwips(c, sheet_);
-        out.push_back({c, x, w});
-        x += w;
-    }
-    return out;
+    return Bands(false, first, last, extent);
 }
 
 CellLayout CellPainter::Layout(const sheet::Range& range, const CellPaintOptions& options) const {

@@ -113,6 +113,8 @@ public:
     QString ColHeading(int col) const;
 
 private:
+    // Shown rows (or columns) first..last, placed one after the other, until `extent` is covered.
+    std::vector<CellBand> Bands(bool rows, int first, int last, int extent) const;
     const sheet::Workbook& book_;
     int sheet_;
 };
