@@ -95,6 +95,24 @@ const QuotationSchema::TableSpec& Spec(const char* table) {
     return *QuotationSchema::FindTable(L(table));
 }
 
+// Opens the quotation, runs `body` on it, stamps `version` and closes it. On an error the file is
+// closed, the step marked failed and `failure` shown with the error.
+void UpgradeInPlace(const QString& path, bool& failed, int version, const QString& failure,
+                    const std::function<void(db::Database&)>& body) {
+    db::DatabasePtr d;
+    try {
+        d = Workspace()->OpenDatabase(path, true);
+        body(*d);
+        RaiseVersionTo(*d, version);
+        d->Close();
+        failed = false;
+    } catch (const basic::Error& e) {
+        CloseQuietly(d);
+        failed = true;
+        StepFailed(failure, e);
+    }
+}
+
 // Whether the table has exactly the fields of the current layout: names, order, types, sizes.
 bool MatchesLayout(db::Database& d, const QuotationSchema::TableSpec& spec) {
     const db::TableDefPtr def = d.TableDefs()[spec.name];
@@ -263,11 +281,12 @@ void ConvertTo422(const QString& path, bool& failed, bool& backupDone) {
     SetStatus(TranslateText(QStringLiteral("Conversion en version 4.22...")));
     SetStatus(TranslateText(QStringLiteral("Mise à jour index des minutes... ")));
     failed = true;
-    db::DatabasePtr d;
-    try {
-        d = Workspace()->OpenDatabase(path, true);
+    const QString failure =
+        QStringLiteral("Une erreur s'est produite durant l'implantation des index 'Grande minute', la "
+                       "conversion est impossible.");
+    UpgradeInPlace(path, failed, 422, failure, [&](db::Database& d) {
         const QString wordProc = L("WordProc");
-        d->Execute(QStringLiteral("UPDATE WordProc SET WPRIsAMinute = ?1"), {true});
+        d.Execute(QStringLiteral("UPDATE WordProc SET WPRIsAMinute = ?1"), {true});
 
         // A task that contains others carries no build-up sheet of its own.
         struct Row {
@@ -277,7 +296,7 @@ void ConvertTo422(const QString& path, bool& failed, bool& backupDone) {
         };
         std::vector<Row> rows;
         {
-            auto rs = d->OpenRecordset(wordProc, db::dbOpenTable);
+            auto rs = d.OpenRecordset(wordProc, db::dbOpenTable);
             rs->SetIndex(L("MasterIndex"));
             if (rs->RecordCount() > 0)
                 rs->MoveFirst();
@@ -301,11 +320,11 @@ void ConvertTo422(const QString& path, bool& failed, bool& backupDone) {
         }
         for (const Row& r : rows)
             if (r.parent)
-                d->Execute(QStringLiteral("UPDATE WordProc SET WPRIsAMinute = ?1 WHERE WPRIndex = ?2 AND "
-                                          "WPRPosOnScreen = ?3"),
-                           {false, r.index, r.position});
+                d.Execute(QStringLiteral("UPDATE WordProc SET WPRIsAMinute = ?1 WHERE WPRIndex = ?2 AND "
+                                         "WPRPosOnScreen = ?3"),
+                          {false, r.index, r.position});
 
-        auto rs = d->OpenRecordset(wordProc, db::dbOpenTable);
+        auto rs = d.OpenRecordset(wordProc, db::dbOpenTable);
         rs->SetIndex(L("ScreenIndex"));
         if (rs->RecordCount() > 0)
             rs->MoveFirst();
@@ -337,7 +356,7 @@ void ConvertTo422(const QString& path, bool& failed, bool& backupDone) {
             const bool isAMinute = !flag.IsNull() && flag.asDouble() != 0;
             if (!isAMinute) {
                 try {
-                    d->Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?1"), {task});
+                    d.Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?1"), {task});
                 } catch (const basic::Error& e) {
                     qCWarning(lcWinsys) << "upgrade 4.22: build-up lines of" << task << "kept:" << e.what();
                 }
@@ -346,20 +365,19 @@ void ConvertTo422(const QString& path, bool& failed, bool& backupDone) {
                 continue;
             }
             for (int line = 0; line <= 1; ++line) {
-                if (LineExists(*d, task, line))
+                if (LineExists(d, task, line))
                     continue;
-                d->Execute(
-                    QStringLiteral(
-                        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, "
-                        "Supplier, Reference, Familly, UserDefinedField, DatabaseSource, FreeField, "
-                        "IndexForWholeMinute) VALUES (?1, ?2, '', '', '', '', '', '', '', '', '', ?3)"),
-                    {task, line, whole});
+                d.Execute(QStringLiteral(
+                              "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, TimeUnit, "
+                              "Supplier, Reference, Familly, UserDefinedField, DatabaseSource, FreeField, "
+                              "IndexForWholeMinute) VALUES (?1, ?2, '', '', '', '', '', '', '', '', '', ?3)"),
+                          {task, line, whole});
             }
-            d->Execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = ?1 WHERE TaskIndex = ?2 AND "
-                                      "LineNumber >= 0 AND LineNumber <= 10000"),
-                       {whole, task});
+            d.Execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = ?1 WHERE TaskIndex = ?2 AND "
+                                     "LineNumber >= 0 AND LineNumber <= 10000"),
+                      {whole, task});
             auto line0 =
-                d->OpenDynaset(L("Minute"), QStringLiteral("TaskIndex = ?1 AND LineNumber = 0"), {task});
+                d.OpenDynaset(L("Minute"), QStringLiteral("TaskIndex = ?1 AND LineNumber = 0"), {task});
             if (!line0->EOF_()) {
                 const db::Field& desc = line0->Fields(L("Description"));
                 const QString old = desc.IsNull() ? QString() : desc.asText();
@@ -375,17 +393,8 @@ void ConvertTo422(const QString& path, bool& failed, bool& backupDone) {
         rs->Close();
         // The first row is the quotation's total, which has no build-up sheet.
         if (k > 2)
-            d->Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?1"), {firstTask});
-        RaiseVersionTo(*d, 422);
-        d->Close();
-        failed = false;
-    } catch (const basic::Error& e) {
-        CloseQuietly(d);
-        StepFailed(
-            QStringLiteral("Une erreur s'est produite durant l'implantation des index 'Grande minute', la "
-                           "conversion est impossible."),
-            e);
-    }
+            d.Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?1"), {firstTask});
+    });
 }
 
 void ConvertTo424(const QString& path, bool& failed, bool& backupDone) {
@@ -395,11 +404,10 @@ void ConvertTo424(const QString& path, bool& failed, bool& backupDone) {
     StepScope scope;
     SetStatus(TranslateText(QStringLiteral("Conversion en version 4.24...")));
     SetStatus(TranslateText(QStringLiteral("Adjonction du support de l'Euro... ")));
-    db::DatabasePtr d;
-    try {
-        d = Workspace()->OpenDatabase(path, true);
-        auto rs = d->OpenRecordset(L("EnvironTable"), db::dbOpenTable);
-        if (rs->RecordCount() > 0 && !d->Version().startsWith(QLatin1Char('2'))) {
+    const QString failure = QStringLiteral("Une erreur s'est produite, la conversion est impossible.");
+    UpgradeInPlace(path, failed, 424, failure, [&](db::Database& d) {
+        auto rs = d.OpenRecordset(L("EnvironTable"), db::dbOpenTable);
+        if (rs->RecordCount() > 0 && !d.Version().startsWith(QLatin1Char('2'))) {
             rs->MoveFirst();
             db::Field& data = rs->Fields(L("DataString"));
             if (data.FieldSize() > 0) {
@@ -426,14 +434,7 @@ void ConvertTo424(const QString& path, bool& failed, bool& backupDone) {
             }
         }
         rs->Close();
-        RaiseVersionTo(*d, 424);
-        d->Close();
-        failed = false;
-    } catch (const basic::Error& e) {
-        CloseQuietly(d);
-        failed = true;
-        StepFailed(QStringLiteral("Une erreur s'est produite, la conversion est impossible."), e);
-    }
+    });
 }
 
 void AddBordereauFields(const QString& path, bool& failed, bool& backupDone) {
@@ -442,33 +443,24 @@ void AddBordereauFields(const QString& path, bool& failed, bool& backupDone) {
     if (!MakeBackup(path, failed, backupDone))
         return;
     StepScope scope;
-    db::DatabasePtr d;
-    try {
-        d = Workspace()->OpenDatabase(path, true);
+    const QString failure =
+        QStringLiteral("Une erreur s'est produite durant l'implantation des champs pour l'application "
+                       "directe de coefficients, la conversion est impossible.");
+    UpgradeInPlace(path, failed, 425, failure, [&](db::Database& d) {
         {
-            auto rs = d->OpenRecordset(L("WordProc"), db::dbOpenTable);
+            auto rs = d.OpenRecordset(L("WordProc"), db::dbOpenTable);
             rs->MoveFirst();
             rs->Close();
         }
         const auto& spec = Spec("WordProc");
-        if (!MatchesLayout(*d, spec)) {
+        if (!MatchesLayout(d, spec)) {
             const QString kept = Status();
             SetStatus(
                 TranslateText(QStringLiteral("Ajout des champs destinés à la gestion du bordereau...")));
-            RebuildInLayout(*d, spec);
+            RebuildInLayout(d, spec);
             SetStatus(kept);
         }
-        RaiseVersionTo(*d, 425);
-        d->Close();
-        failed = false;
-    } catch (const basic::Error& e) {
-        CloseQuietly(d);
-        failed = true;
-        StepFailed(
-            QStringLiteral("Une erreur s'est produite durant l'implantation des champs pour l'application "
-                           "directe de coefficients, la conversion est impossible."),
-            e);
-    }
+    });
 }
 
 void RunConvertText(const QString& path, bool& failed, bool& backupDone) {
@@ -489,31 +481,22 @@ void AddCustomColumnFields(const QString& path, bool& failed, bool& backupDone) 
     if (!MakeBackup(path, failed, backupDone))
         return;
     StepScope scope;
-    db::DatabasePtr d;
-    try {
-        d = Workspace()->OpenDatabase(path, true);
+    const QString failure =
+        QStringLiteral("Une erreur s'est produite durant l'implantation des champs personnalisés des "
+                       "minutes, la conversion est impossible.");
+    UpgradeInPlace(path, failed, 600, failure, [&](db::Database& d) {
         const QString kept = Status();
         scope.RestoreOnExit(kept);
         const auto& spec = Spec("Minute");
-        if (!MatchesLayout(*d, spec)) {
+        if (!MatchesLayout(d, spec)) {
             // The obsolete fields are those the current layout does not name: the rebuild leaves
             // them behind.
             SetStatus(TranslateText(QStringLiteral("Effacement des champs de minutes obsolètes...")));
             SetStatus(TranslateText(QStringLiteral("Ajout des champs pour les colonnes personnalisées...")));
-            RebuildInLayout(*d, spec);
+            RebuildInLayout(d, spec);
             SetStatus(kept);
         }
-        RaiseVersionTo(*d, 600);
-        d->Close();
-        failed = false;
-    } catch (const basic::Error& e) {
-        CloseQuietly(d);
-        failed = true;
-        StepFailed(
-            QStringLiteral("Une erreur s'est produite durant l'implantation des champs personnalisés des "
-                           "minutes, la conversion est impossible."),
-            e);
-    }
+    });
 }
 
 void WidenReferenceField(const QString& path, bool& failed, bool& backupDone) {
@@ -521,48 +504,39 @@ void WidenReferenceField(const QString& path, bool& failed, bool& backupDone) {
     if (!MakeBackup(path, failed, backupDone))
         return;
     StepScope scope;
-    db::DatabasePtr d;
-    try {
-        d = Workspace()->OpenDatabase(path, true);
+    const QString failure =
+        QStringLiteral("Une erreur s'est produite durant le passage de 20 à 50 caractères du champ "
+                       "'Référence', la conversion est impossible.");
+    UpgradeInPlace(path, failed, 603, failure, [&](db::Database& d) {
         const QString kept = Status();
         scope.RestoreOnExit(kept);
         const auto& spec = Spec("Minute");
-        if (!MatchesLayout(*d, spec)) {
+        if (!MatchesLayout(d, spec)) {
             SetStatus(
                 TranslateText(QStringLiteral("Extension du champ 'Référence' de 20 à 50 caractères...")));
             if (VersionCheckWindows.SetNeedToSave)
                 VersionCheckWindows.SetNeedToSave();
-            RebuildInLayout(*d, spec);
+            RebuildInLayout(d, spec);
             SetStatus(kept);
         }
         SetStatus(TranslateText(QStringLiteral("Suppression de l'index obsolète")));
         try {
-            if (d->IndexExists(L("Minute"), L("WholeMinuteIndex")))
-                d->TableDefs()[L("Minute")]->Indexes().Delete(L("WholeMinuteIndex"));
+            if (d.IndexExists(L("Minute"), L("WholeMinuteIndex")))
+                d.TableDefs()[L("Minute")]->Indexes().Delete(L("WholeMinuteIndex"));
         } catch (const basic::Error& e) {
             qCWarning(lcWinsys) << "upgrade 6.03: the obsolete index stays:" << e.what();
         }
         // What later versions added outside the steps (the task owner and alternate quantities,
         // the management tables) comes in here, so an upgraded file has the layout of a new one.
         for (const auto& table : QuotationSchema::QuotationTables()) {
-            if (!d->TableExists(table.name)) {
-                CreateTable(*d, table.name, table);
-                AppendIndexes(*d, table);
-            } else if (table.name == L("WordProc") && !MatchesLayout(*d, table)) {
-                RebuildInLayout(*d, table);
+            if (!d.TableExists(table.name)) {
+                CreateTable(d, table.name, table);
+                AppendIndexes(d, table);
+            } else if (table.name == L("WordProc") && !MatchesLayout(d, table)) {
+                RebuildInLayout(d, table);
             }
         }
-        RaiseVersionTo(*d, 603);
-        d->Close();
-        failed = false;
-    } catch (const basic::Error& e) {
-        CloseQuietly(d);
-        failed = true;
-        StepFailed(
-            QStringLiteral("Une erreur s'est produite durant le passage de 20 à 50 caractères du champ "
-                           "'Référence', la conversion est impossible."),
-            e);
-    }
+    });
 }
 
 } // namespace ForMainOnly
