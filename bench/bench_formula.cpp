@@ -16,10 +16,14 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/Timing.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/formula/Formula.h"
 
 using namespace sheet;
+using benchsupport::Best;
+using benchsupport::Measure;
+using benchsupport::Seconds;
 
 namespace {
 
@@ -27,19 +31,6 @@ constexpr int kFormulas = 100000;
 // Three formula columns per row: B rounds the input, C runs a total down the sheet, D sums the
 // last ten values of B.
 constexpr int kRows = (kFormulas + 2) / 3;
-
-template <typename F> double Seconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-template <typename F> double Best(int times, F&& f) {
-    double best = 1e9;
-    for (int i = 0; i < times; ++i)
-        best = std::min(best, Seconds(f));
-    return best;
-}
 
 class Names : public formula::SheetNames {
 public:
@@ -148,21 +139,6 @@ std::unique_ptr<Workbook> Build() {
 const Workbook& Built() {
     static std::unique_ptr<Workbook> book = Build();
     return *book;
-}
-
-template <typename Setup, typename Body>
-double Measure(benchmark::State& state, double baseline, Setup&& setup, Body&& body) {
-    double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        setup();
-        state.ResumeTiming();
-        total += Seconds(body);
-    }
-    const double per = total / double(state.iterations());
-    state.counters["ms"] = per * 1000;
-    state.counters["x_baseline"] = per / baseline;
-    return per;
 }
 
 // Recalc of the whole workbook, the yardstick of the bulk changes.

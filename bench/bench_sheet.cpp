@@ -12,9 +12,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/support/Timing.h"
 #include "platform/sheet/Workbook.h"
 
 using namespace sheet;
+using benchsupport::Best;
+using benchsupport::Measure;
+using benchsupport::Seconds;
 
 namespace {
 
@@ -89,20 +93,9 @@ void BaselineRead(const QByteArray& bytes, std::vector<double>& numbers, std::ve
         }
 }
 
-template <typename F> double Seconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // Baselines: best of three, taken once.
 double BaselineWriteSeconds() {
-    static const double s = [] {
-        double best = 1e9;
-        for (int i = 0; i < 3; ++i)
-            best = std::min(best, Seconds([] { benchmark::DoNotOptimize(BaselineWrite()); }));
-        return best;
-    }();
+    static const double s = [] { return Best(3, [] { benchmark::DoNotOptimize(BaselineWrite()); }); }();
     return s;
 }
 
@@ -126,21 +119,6 @@ const Workbook& Filled() {
         return b;
     }();
     return *book;
-}
-
-// Runs `body` (timed) after `setup` (not timed) and reports the ratio to `baseline`.
-template <typename Setup, typename Body>
-void Measure(benchmark::State& state, double baseline, Setup&& setup, Body&& body) {
-    double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        setup();
-        state.ResumeTiming();
-        total += Seconds(body);
-    }
-    const double per = total / double(state.iterations());
-    state.counters["ms"] = per * 1000;
-    state.counters["x_baseline"] = per / baseline;
 }
 
 void BM_BaselineWrite(benchmark::State& state) {
