@@ -19,7 +19,7 @@
 #include "quotefile/CommonCreateDev.h"
 #include "quotefile/RecentFiles.h"
 #include "quotefile/SaveAndClose.h"
-#include "quotefile/ZipUnzip.h"
+#include "quotefile/forms/ZipUnzip.h"
 #include "quotewin/shell/Poste.h"
 #include "tests/support/TestRoot.h"
 

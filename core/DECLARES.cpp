@@ -6,7 +6,7 @@
 #include "core/WendrixSettings.h"
 #include "platform/basic/Strings.h"
 #include "platform/ui/Events.h"
-#include "platform/winsys/Log.h"
+#include "core/Log.h"
 #include "platform/winsys/Registry.h"
 
 namespace DECLARES {
@@ -62,7 +62,7 @@ void Main() {
             try {
                 Presentation::ShowSplash();
             } catch (const std::exception& e) {
-                qCWarning(lcWinsys) << "start-up: the splash window cannot be shown:" << e.what();
+                qCWarning(lcCore) << "start-up: the splash window cannot be shown:" << e.what();
             }
         }
     }

@@ -6,7 +6,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Events.h"
-#include "platform/winsys/Log.h"
+#include "core/Log.h"
 
 namespace ForMainOnly {
 
@@ -63,7 +63,7 @@ void DeleteFileIfExists(const QString& path) {
     try {
         fs::Kill(path);
     } catch (const std::exception& e) {
-        qCWarning(lcWinsys) << "cannot delete" << path << ':' << e.what();
+        qCWarning(lcCore) << "cannot delete" << path << ':' << e.what();
     }
 }
 

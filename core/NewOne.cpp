@@ -6,7 +6,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
-#include "platform/winsys/Log.h"
+#include "core/Log.h"
 #include "platform/winsys/System.h"
 
 #include <QApplication>
@@ -195,6 +195,6 @@ void NewOne::OpenUpdatePage() {
             close();
     } catch (const std::exception& e) {
         ClosingForUpdate = false;
-        qCWarning(lcWinsys) << "update notice:" << e.what();
+        qCWarning(lcCore) << "update notice:" << e.what();
     }
 }

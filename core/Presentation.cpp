@@ -6,7 +6,7 @@
 #include "core/WhatsNew.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Timer.h"
-#include "platform/winsys/Log.h"
+#include "core/Log.h"
 #include "platform/winsys/System.h"
 
 #include <QLabel>
@@ -100,7 +100,7 @@ void Presentation::Timer1_Timer() {
             ui::DoEvents();
             WhatsNew::ShowWindow();
         } catch (const std::exception& e) {
-            qCWarning(lcWinsys) << "start-up: the what's-new window cannot be shown:" << e.what();
+            qCWarning(lcCore) << "start-up: the what's-new window cannot be shown:" << e.what();
         }
     }
     close();

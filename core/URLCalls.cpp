@@ -2,7 +2,7 @@
 
 #include "core/Localize.h"
 #include "core/Wendrix.h"
-#include "platform/winsys/Log.h"
+#include "core/Log.h"
 #include "platform/winsys/Shell.h"
 #include "platform/winsys/User.h"
 
@@ -10,7 +10,7 @@ namespace URLCalls {
 
 void OpenUrl(const QString& address) {
     if (!winsys::OpenUrl(address))
-        qCWarning(lcWinsys) << "nothing could open" << address;
+        qCWarning(lcCore) << "nothing could open" << address;
 }
 
 bool UserIsAdmin() {

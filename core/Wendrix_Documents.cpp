@@ -6,7 +6,7 @@
 #include "platform/basic/Error.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/winsys/Log.h"
+#include "core/Log.h"
 #include "platform/winsys/Shell.h"
 
 namespace Wendrix {
@@ -25,7 +25,7 @@ void ShowDocument(const QString& document) {
         winsys::AppActivate(task);
         ui::DoEvents();
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "the document viewer cannot be started:" << e.what();
+        qCWarning(lcCore) << "the document viewer cannot be started:" << e.what();
         ui::MsgBox(Localize::TranslateText(QStringLiteral("Impossible de trouver ")) + ProgramFolder +
                        Viewer + Localize::TranslateText(QStringLiteral(" ou ")) + document +
                        QStringLiteral(" !"),

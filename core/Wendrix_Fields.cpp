@@ -4,7 +4,7 @@
 #include "platform/fs/File.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
-#include "platform/winsys/Log.h"
+#include "core/Log.h"
 
 #include <QFile>
 #include <cerrno>
@@ -105,7 +105,7 @@ QString LoadFileIntoField(LongField& field, const QString& path) {
             if (file.IsOpen())
                 file.Close();
         } catch (const std::exception& closing) {
-            qCWarning(lcWinsys) << "closing" << path << "after a failed load:" << closing.what();
+            qCWarning(lcCore) << "closing" << path << "after a failed load:" << closing.what();
         }
         return DescriptionOf(e);
     }

@@ -6,7 +6,7 @@
 #include "platform/basic/Format.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/Values.h"
-#include "platform/winsys/Log.h"
+#include "core/Log.h"
 
 #include <cmath>
 
@@ -49,7 +49,7 @@ QVariant FieldValue(db::Recordset& r, const char* field) {
     try {
         return r.Fields(L(QString::fromLatin1(field))).Value();
     } catch (const basic::Error& e) {
-        qCDebug(lcWinsys) << "management names: field unreadable:" << field << e.what();
+        qCDebug(lcCore) << "management names: field unreadable:" << field << e.what();
         return {};
     }
 }
@@ -70,7 +70,7 @@ void CloseQuietly(const db::RecordsetPtr& r) {
     try {
         r->Close();
     } catch (const basic::Error& e) {
-        qCDebug(lcWinsys) << "management names: table not closed:" << e.what();
+        qCDebug(lcCore) << "management names: table not closed:" << e.what();
     }
 }
 
@@ -89,7 +89,7 @@ db::RecordsetPtr OpenAtRow(db::Database& quotation, const char* table, bool last
             r->MoveFirst();
         return r;
     } catch (const basic::Error& e) {
-        qCDebug(lcWinsys) << "management names: no row in" << table << e.what();
+        qCDebug(lcCore) << "management names: no row in" << table << e.what();
         if (r)
             CloseQuietly(r);
         return nullptr;
@@ -138,7 +138,7 @@ QString RevisionLetters(const QVariant& storedState) {
         if (basic::IsNumeric(storedState))
             s = std::round(basic::CDbl(storedState));
     } catch (const basic::Error& e) {
-        qCDebug(lcWinsys) << "management names: revision unreadable:" << e.what();
+        qCDebug(lcCore) << "management names: revision unreadable:" << e.what();
     }
     if (s - 1 < 0)
         return QStringLiteral("A");
@@ -188,14 +188,14 @@ void DefineManagementNames() {
         if (const db::DatabasePtr d = target->ManagementConnection(); d && d->IsOpen())
             values = ReadManagementValues(*d);
     } catch (const std::exception& e) {
-        qCDebug(lcWinsys) << "management names: the quotation is unreadable:" << e.what();
+        qCDebug(lcCore) << "management names: the quotation is unreadable:" << e.what();
     }
     const auto& names = ManagementNames();
     for (size_t i = 0; i < names.size(); ++i) {
         try {
             target->DefineManagementName(names[i], values[i]);
         } catch (const std::exception& e) {
-            qCDebug(lcWinsys) << "management names: name refused:" << names[i] << e.what();
+            qCDebug(lcCore) << "management names: name refused:" << names[i] << e.what();
         }
     }
 }

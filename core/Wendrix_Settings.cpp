@@ -13,7 +13,7 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/winsys/Folders.h"
 #include "platform/winsys/Install.h"
-#include "platform/winsys/Log.h"
+#include "core/Log.h"
 #include "platform/winsys/Protect.h"
 
 #include <QDateTime>
@@ -115,14 +115,14 @@ QString ReadSecret(const QString& line) {
         const QString name = line.mid(SecretReferencePrefix.size()).trimmed();
         if (auto entry = winsys::Credentials::Read(name))
             return entry->password;
-        qCWarning(lcWinsys) << "settings: no stored secret for" << name;
+        qCWarning(lcCore) << "settings: no stored secret for" << name;
         return {};
     }
     if (winsys::IsProtectedData(line)) {
         try {
             return winsys::UnprotectData(line);
         } catch (const basic::Error&) {
-            qCWarning(lcWinsys) << "settings: a protected secret cannot be read back";
+            qCWarning(lcCore) << "settings: a protected secret cannot be read back";
             return {};
         }
     }
@@ -456,7 +456,7 @@ void LayOutDefaultSettings() {
         fs::FileCopy(model, target);
     } catch (const basic::Error& e) {
         // The load that follows reports the missing file.
-        qCWarning(lcWinsys) << "settings: the default file cannot be laid out:" << e.what();
+        qCWarning(lcCore) << "settings: the default file cannot be laid out:" << e.what();
     }
 }
 

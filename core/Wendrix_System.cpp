@@ -7,7 +7,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/winsys/Folders.h"
-#include "platform/winsys/Log.h"
+#include "core/Log.h"
 #include "platform/winsys/System.h"
 #include "platform/winsys/User.h"
 
@@ -136,7 +136,7 @@ void MeasureCaptionAndToolbars(QWidget* form) {
 void EndProgramAtOnce(int exitCode) {
     if (endHandler)
         endHandler(exitCode);
-    qCWarning(lcWinsys) << "the program ends at once, code" << exitCode;
+    qCWarning(lcCore) << "the program ends at once, code" << exitCode;
     std::_Exit(exitCode);
 }
 

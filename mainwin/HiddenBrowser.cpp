@@ -1,6 +1,6 @@
 #include "mainwin/HiddenBrowser.h"
 
-#include "platform/winsys/Log.h"
+#include "mainwin/Log.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -43,7 +43,7 @@ void HiddenBrowser::TakeArrived() {
     const qint64 room = MaxPageBytes - page_.size();
     page_.append(chunk.left(std::max<qint64>(room, 0)));
     if (chunk.size() > room) {
-        qCWarning(lcWinsys) << "update page: longer than" << MaxPageBytes << "bytes, the rest is ignored";
+        qCWarning(lcMainwin) << "update page: longer than" << MaxPageBytes << "bytes, the rest is ignored";
         reply_->abort();
     }
 }
@@ -54,7 +54,7 @@ void HiddenBrowser::Finish() {
         return;
     TakeArrived();
     if (reply->error() != QNetworkReply::NoError && reply->error() != QNetworkReply::OperationCanceledError)
-        qCWarning(lcWinsys) << "update page:" << reply->errorString();
+        qCWarning(lcMainwin) << "update page:" << reply->errorString();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && (status < 200 || status >= 300)) {
         // An error page is no update page, whatever links it carries.

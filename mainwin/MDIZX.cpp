@@ -16,7 +16,7 @@
 #include "platform/ui/Timer.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/winsys/Instance.h"
-#include "platform/winsys/Log.h"
+#include "mainwin/Log.h"
 #include "quotefile/CommonCreateDev.h"
 
 #include <QCloseEvent>
@@ -43,7 +43,7 @@ void KillQuietly(const QString& path) {
         if (fs::FileExists(path))
             fs::Kill(path);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "main window: cannot delete" << path << e.what();
+        qCWarning(lcMainwin) << "main window: cannot delete" << path << e.what();
     }
 }
 
@@ -123,7 +123,7 @@ void MDIZX::MDIForm_Load() {
                 // Written whole or not at all: the running program never reads half a command line.
                 fs::WriteTextLines(ProgramFolder + HandOffName, {line}, fs::TextEncoding::Cp1252OrUtf8);
             } catch (const basic::Error& e) {
-                qCWarning(lcWinsys) << "second start: the hand-off file cannot be written:" << e.what();
+                qCWarning(lcMainwin) << "second start: the hand-off file cannot be written:" << e.what();
             }
         } else {
             ui::MsgBox(T(QStringLiteral("Il est impossible de lancer")) + CR +
@@ -189,7 +189,7 @@ void MDIZX::OpenBufferDatabase() {
                 minute->Close();
             }
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "main window: the copy buffer cannot be opened:" << e.what();
+            qCWarning(lcMainwin) << "main window: the copy buffer cannot be opened:" << e.what();
             ui::MsgBox(T(QStringLiteral("Zexora est déjà lancé sur votre poste !")), ui::vbCritical,
                        T(QStringLiteral("Une seule instance autorisée")));
             rebuild = true;
@@ -203,7 +203,7 @@ void MDIZX::OpenBufferDatabase() {
             if (fs::FileExists(path))
                 db::DBEngine().DeleteDatabaseFile(path);
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "main window: the copy buffer cannot be made anew:" << e.what();
+            qCWarning(lcMainwin) << "main window: the copy buffer cannot be made anew:" << e.what();
             Wendrix::EndProgramAtOnce(1);
         }
     }
@@ -214,14 +214,14 @@ void MDIZX::CloseBufferDatabase() {
         if (BufferRecordset)
             BufferRecordset->Close();
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "main window: closing the copy buffer's table:" << e.what();
+        qCWarning(lcMainwin) << "main window: closing the copy buffer's table:" << e.what();
     }
     BufferRecordset.reset();
     try {
         if (BufferDatabase)
             BufferDatabase->Close();
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "main window: closing the copy buffer:" << e.what();
+        qCWarning(lcMainwin) << "main window: closing the copy buffer:" << e.what();
     }
     BufferDatabase.reset();
 }
@@ -430,7 +430,7 @@ void MDIZX::StartUpdateCheck() {
             return;
         const QUrl page = SitePageUrl(UpdatePagePath);
         if (!page.isValid()) {
-            qCInfo(lcWinsys) << "update check: no usable update site";
+            qCInfo(lcMainwin) << "update check: no usable update site";
             return;
         }
         if (UpdateDisplayPolicy < 2)
@@ -438,7 +438,7 @@ void MDIZX::StartUpdateCheck() {
         ReleaseTimer->SetEnabled(true);
         CancelReleaseTimer->SetEnabled(false);
     } catch (const std::exception& e) {
-        qCWarning(lcWinsys) << "update check:" << e.what();
+        qCWarning(lcMainwin) << "update check:" << e.what();
     }
 }
 
@@ -533,7 +533,7 @@ void MDIZX::CheckUpdatePage(bool beta) {
             ++GlobalCountCheck;
         }
     } catch (const std::exception& e) {
-        qCWarning(lcWinsys) << "update check:" << e.what();
+        qCWarning(lcMainwin) << "update check:" << e.what();
     }
 }
 
@@ -561,9 +561,9 @@ void MDIZX::OpenSitePageAndEnd(const QString& path) {
         if (page.isValid())
             URLCalls::OpenUrl(page.toString());
         else
-            qCWarning(lcWinsys) << "no usable update site for" << path;
+            qCWarning(lcMainwin) << "no usable update site for" << path;
     } catch (const std::exception& e) {
-        qCWarning(lcWinsys) << "opening" << path << e.what();
+        qCWarning(lcMainwin) << "opening" << path << e.what();
     }
     Wendrix::EndProgramAtOnce(0);
 }

@@ -19,22 +19,22 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
-#include "platform/winsys/Log.h"
+#include "mainwin/Log.h"
 #include "platform/winsys/Profile.h"
 #include "quotefile/CacheFolders.h"
 #include "quotefile/CommonCreateDev.h"
 #include "quotefile/Compression.h"
-#include "quotefile/DefaultFile.h"
+#include "quotefile/forms/DefaultFile.h"
 #include "quotefile/QuotationPassword.h"
 #include "quotefile/QuotationSettings.h"
 #include "quotefile/RecentFiles.h"
-#include "quotefile/Recuperation.h"
+#include "quotefile/forms/Recuperation.h"
 #include "quotefile/RepairFile.h"
 #include "quotefile/SaveAndClose.h"
-#include "quotefile/Sharing.h"
+#include "quotefile/forms/Sharing.h"
 #include "quotefile/StoredSheets.h"
 #include "quotefile/VersionCheck.h"
-#include "quotefile/ZipUnzip.h"
+#include "quotefile/forms/ZipUnzip.h"
 #include "quotewin/shell/Poste.h"
 
 #include <QMdiArea>
@@ -122,7 +122,7 @@ void FileCommandRun::Run(int index) {
             Finish();
     } catch (const basic::Error& e) {
         // Whatever a step did not foresee: told, and no slot is left half-used.
-        qCWarning(lcWinsys) << "file command" << index << e.what();
+        qCWarning(lcMainwin) << "file command" << index << e.what();
         ui::MsgBox(T(QStringLiteral("Le devis n'a pas pu être ouvert.")) +
                        ForMainOnly::ErrorLines(e.Number(), e.Description()),
                    ui::vbCritical);
@@ -177,7 +177,7 @@ bool FileCommandRun::PrepareCache() {
             if (!fs::FolderExists(path))
                 fs::MkDir(LessLast(path, 1));
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "file command: cannot create" << path << e.what();
+            qCWarning(lcMainwin) << "file command: cannot create" << path << e.what();
             ui::MsgBox(failures[folder], ui::vbCritical);
             return false;
         }
@@ -188,7 +188,7 @@ bool FileCommandRun::PrepareCache() {
             if (!fs::Dir(pattern).isEmpty())
                 fs::Kill(pattern);
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "file command: lock files left in the cache:" << e.what();
+            qCWarning(lcMainwin) << "file command: lock files left in the cache:" << e.what();
         }
     }
     const auto freeSpace = [] {
@@ -364,7 +364,7 @@ void FileCommandRun::NewQuotation() {
         try {
             CommonCreateDev::CreateQuotationDatabase(target, true, false, false);
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "new quotation:" << e.what();
+            qCWarning(lcMainwin) << "new quotation:" << e.what();
             ui::MsgBox(T(QStringLiteral("Impossible de créer le fichier.")) + CR +
                            T(QStringLiteral("Vérifiez la place et les droits sur le disque SVP")),
                        ui::vbCritical);
@@ -723,7 +723,7 @@ void FileCommandRun::FromWorkingCopy(bool compressed) {
         try {
             fs::FileCopy(source, recovery);
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "recovery: no copy set aside:" << e.what();
+            qCWarning(lcMainwin) << "recovery: no copy set aside:" << e.what();
             ui::MsgBox(T(QStringLiteral("Impossible d'isoler le fichier ")) + source +
                            T(QStringLiteral(" dans le répertoire ")) + CacheDrive +
                            L(QStringLiteral(":\\RecoverZXV\\")),
@@ -854,7 +854,7 @@ void FileCommandRun::FromWorkingCopy(bool compressed) {
     try {
         window->TakeQuotationFileLock(quotationFile, compressed);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "file command: the quotation file cannot be locked:" << e.what();
+        qCWarning(lcMainwin) << "file command: the quotation file cannot be locked:" << e.what();
         ui::SetBusyCursor(false);
         ui::MsgBox(T(QStringLiteral("Le fichier ")) + quotationFile +
                        T(QStringLiteral(" est employé par ailleurs.")) +
@@ -1032,7 +1032,7 @@ void MDIZX::AddWindowListItem(const QString& quotationPath, int16_t slot) {
         if (menu->EntryCount() == 12)
             menu->InsertSeparator(12);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "window list: entry not added:" << e.what();
+        qCWarning(lcMainwin) << "window list: entry not added:" << e.what();
     }
 }
 
@@ -1041,7 +1041,7 @@ void MDIZX::RemoveWindowListItem() {
     try {
         SSToolBarsMDIZX->RemoveTool(WindowListId(CurrentQuotationSlot));
     } catch (const basic::Error& e) {
-        qCDebug(lcWinsys) << "window list: no entry to remove:" << e.what();
+        qCDebug(lcMainwin) << "window list: no entry to remove:" << e.what();
     }
 }
 
@@ -1074,7 +1074,7 @@ void MDIZX::RefreshMenus() {
     try {
         ToolPersonalization::HideToolsOfPreferences(*SSToolBarsMDIZX);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "menus: the tools hidden by the user were not hidden:" << e.what();
+        qCWarning(lcMainwin) << "menus: the tools hidden by the user were not hidden:" << e.what();
     }
     ForMainOnly::RefreshRecentFilesMenu();
     if (view != QStringLiteral("X"))
@@ -1136,7 +1136,7 @@ void DeleteQuotationOrBaseFile() {
         ui::MsgBox(T(QStringLiteral("Le fichier ")) + path + T(QStringLiteral(" a été détruit !")),
                    ui::vbInformation);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "delete command:" << path << e.what();
+        qCWarning(lcMainwin) << "delete command:" << path << e.what();
         ui::MsgBox(T(QStringLiteral("Impossible de détruire le fichier ")) + path +
                        T(QStringLiteral(
                            ". Assurez vous qu'il ne soit pas ouvert par une autre application ou un autre "

@@ -2,7 +2,7 @@
 
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
-#include "platform/winsys/Log.h"
+#include "mainwin/Log.h"
 #include "platform/winsys/Profile.h"
 
 #include <optional>
@@ -42,7 +42,7 @@ QString BoolText(bool value) {
 bool Write(const QString& section, const QString& key, const QString& value) {
     if (winsys::WritePrivateProfileString(section, key, value, PreferenceFile))
         return true;
-    qCWarning(lcWinsys) << "could not write" << section << key << "to" << PreferenceFile;
+    qCWarning(lcMainwin) << "could not write" << section << key << "to" << PreferenceFile;
     return false;
 }
 

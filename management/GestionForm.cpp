@@ -7,7 +7,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/DBEngine.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/winsys/Log.h"
+#include "management/Log.h"
 #include "quotefile/QuotationFileLink.h"
 #include "quotefile/SaveAndClose.h"
 
@@ -86,7 +86,7 @@ void GestionForm::Form_Load() {
         r->Close();
         loaded_ = true;
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "management window: the declaration cannot be read:" << e.what();
+        qCWarning(lcManagement) << "management window: the declaration cannot be read:" << e.what();
     }
 }
 

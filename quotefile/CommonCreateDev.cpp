@@ -5,7 +5,7 @@
 #include "platform/db/DBEngine.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Events.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "quotefile/QuotationSchema.h"
 
 #include <utility>
@@ -25,9 +25,9 @@ QString TwoDigits(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-void AppendTable(db::Database& d, const QuotationSchema::TableSpec& spec) {
-    auto t = d.CreateTableDef(spec.name);
-    for (const auto& fs : spec.fields) {
+void AppendTable(db::Database& d, const QuotationSchema::TableLayout& layout) {
+    auto t = d.CreateTableDef(layout.name);
+    for (const auto& fs : layout.fields) {
         db::Field f(fs.name, fs.type, fs.size);
         f.SetRequired(false);
         f.SetAllowZeroLength(fs.allowZeroLength);
@@ -36,8 +36,8 @@ void AppendTable(db::Database& d, const QuotationSchema::TableSpec& spec) {
     }
     // The table goes into the file with all its fields before its indexes are built.
     d.TableDefs().Append(t);
-    auto stored = d.TableDefs()[spec.name];
-    for (const auto& xs : spec.indexes) {
+    auto stored = d.TableDefs()[layout.name];
+    for (const auto& xs : layout.indexes) {
         db::Index x = stored->CreateIndex(xs.name);
         for (const auto& name : xs.fields)
             x.AppendField(name);
@@ -263,7 +263,7 @@ void CreateQuotationDatabase(const QString& path, bool newEngineFormat, bool wit
         try {
             fs::Kill(path);
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "CreateQuotationDatabase: partial file left at" << path << e.what();
+            qCWarning(lcQuotefile) << "CreateQuotationDatabase: partial file left at" << path << e.what();
         }
         throw;
     }

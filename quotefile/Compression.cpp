@@ -10,7 +10,7 @@
 #include "platform/ui/dialogs/CommonDialog.h"
 #include "platform/zip/Archive.h"
 #include "quotefile/QuotationOptions.h"
-#include "quotefile/ZipUnzip.h"
+#include "quotefile/forms/ZipUnzip.h"
 
 #include <QLoggingCategory>
 

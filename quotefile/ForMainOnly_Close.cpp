@@ -15,7 +15,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/windows/WindowLock.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "quotefile/CacheFolders.h"
 #include "quotefile/Compression.h"
 #include "quotefile/QuotationOptions.h"
@@ -51,7 +51,7 @@ void RenameQuietly(const QString& from, const QString& to) {
         if (fs::FileExists(from))
             fs::Name(from, to);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "close: cannot rename" << from << "to" << to << e.what();
+        qCWarning(lcQuotefile) << "close: cannot rename" << from << "to" << to << e.what();
     }
 }
 
@@ -60,7 +60,7 @@ void CloseTaskQuietly(QuotationFileWindow& window) {
         window.CloseTheTask(true, true, false);
         window.CloseMinuteForQuit();
     } catch (const std::exception& e) {
-        qCWarning(lcWinsys) << "close: closing the open build-up sheet:" << e.what();
+        qCWarning(lcQuotefile) << "close: closing the open build-up sheet:" << e.what();
     }
     ui::DoEvents();
 }
@@ -76,7 +76,7 @@ void RestoreInPlaceBackup(const QString& quotationPath) {
         fs::Name(bkt, bak);
         fs::ReplaceFile(bak, quotationPath);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "close: the backup of" << quotationPath << "was not restored:" << e.what();
+        qCWarning(lcQuotefile) << "close: the backup of" << quotationPath << "was not restored:" << e.what();
         ui::MsgBox(T(QStringLiteral("Impossible de trouver ou de renommer ")) + bak +
                        T(QStringLiteral(". Les modifications vont être sauvegardées !")),
                    ui::vbCritical);
@@ -150,7 +150,7 @@ void AskSaveAndClose(bool& cancelled, bool /*flag*/) {
         try {
             SaveQuotation(saveAs, none, failed);
         } catch (const std::exception& e) {
-            qCWarning(lcWinsys) << "close: the save failed:" << e.what();
+            qCWarning(lcQuotefile) << "close: the save failed:" << e.what();
             failed = true;
         }
         SavingBeforeClose = false;
@@ -191,7 +191,7 @@ void AskSaveAndClose(bool& cancelled, bool /*flag*/) {
                 bool compressed = false;
                 SetFullNameInCache(quotationPath, QString(), failed, compressed);
                 if (failed)
-                    qCWarning(lcWinsys) << "close: the record of" << quotationPath << "was not cleared";
+                    qCWarning(lcQuotefile) << "close: the record of" << quotationPath << "was not cleared";
             }
             PurgeAll();
         }
@@ -215,7 +215,7 @@ void AskSaveAndClose(bool& cancelled, bool /*flag*/) {
         try {
             window->TakeQuotationFileLock(quotationPath, s.QuotationIsCompressed);
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "close: the quotation file could not be locked again:" << e.what();
+            qCWarning(lcQuotefile) << "close: the quotation file could not be locked again:" << e.what();
         }
         window->SaveRestoreWPRContext(false);
         window->SaveRestoreSSHContext(false);
@@ -247,7 +247,7 @@ void CloseQuotation(bool& cancelled) {
     try {
         SetGlobalPVIsWrong(false);
     } catch (const std::exception& e) {
-        qCWarning(lcWinsys) << "close:" << e.what();
+        qCWarning(lcQuotefile) << "close:" << e.what();
     }
     QuotationSlot& s = Slot(slot);
     if (!window->ErrorWhileLoadingItFlag() && !s.QuotationIsCompressed) {
@@ -259,7 +259,7 @@ void CloseQuotation(bool& cancelled) {
             SetQuotationOptionIn(*d, L(QStringLiteral("VersionIdentifier")), 603);
             d->Close();
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "close: the marks of" << quotationPath << "were not set:" << e.what();
+            qCWarning(lcQuotefile) << "close: the marks of" << quotationPath << "were not set:" << e.what();
         }
     }
     ProgressTarget = 0;
@@ -277,7 +277,7 @@ void CloseQuotation(bool& cancelled) {
             if (fs::FileExists(Wendrix::SettingsFilePath()))
                 Wendrix::LoadSettings();
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "close: the settings were not read again:" << e.what();
+            qCWarning(lcQuotefile) << "close: the settings were not read again:" << e.what();
         }
         ui::DoEvents();
     }

@@ -6,7 +6,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "quotefile/MinuteFieldCatalogue.h"
 #include "quotefile/QuotationSettings.h"
 #include "quotefile/VersionCheck.h"
@@ -52,7 +52,7 @@ struct OpenFile {
         try {
             d->Close();
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "quotation settings: closing failed:" << e.what();
+            qCWarning(lcQuotefile) << "quotation settings: closing failed:" << e.what();
         }
     }
 };
@@ -192,7 +192,7 @@ void MarkFileOpen(const OptionRows& rows) {
                 rs->CancelUpdate();
         } catch (const basic::Error&) {
         }
-        qCWarning(lcWinsys) << "quotation settings: open mark not written:" << e.what();
+        qCWarning(lcQuotefile) << "quotation settings: open mark not written:" << e.what();
     }
 }
 
@@ -268,7 +268,7 @@ void LoadTextRows(db::Database& d, const Targets& targets, Marks& marks) {
         rs = OpenIndexed(d, "OptionsTextTable", "OptionTextIndex");
     } catch (const basic::Error& e) {
         // Without the table every text row counts as missing.
-        qCWarning(lcWinsys) << "quotation settings: no text options:" << e.what();
+        qCWarning(lcQuotefile) << "quotation settings: no text options:" << e.what();
     }
     OptionRows rows(rs, L("OptionTextValue"));
     for (const OptionEntry* e : LoadOrder(true)) {
@@ -519,7 +519,7 @@ void LoadQuotationSettings(bool& failed) {
         AddManagementTables(*file.d, *window);
         AddTaskFields(*file.d);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "quotation settings: file not brought up to date:" << e.what();
+        qCWarning(lcQuotefile) << "quotation settings: file not brought up to date:" << e.what();
         ShowExtensionFailure();
         failed = true;
         return;

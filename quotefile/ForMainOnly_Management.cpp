@@ -9,7 +9,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "quotefile/QuotationFileLink.h"
 
 namespace ForMainOnly {
@@ -87,7 +87,7 @@ bool HasManagementData() {
             d->Close();
         return has;
     } catch (const basic::Error& e) {
-        qCDebug(lcWinsys) << "management data: none readable:" << e.what();
+        qCDebug(lcQuotefile) << "management data: none readable:" << e.what();
         if (own && d)
             d->Close();
         return false;

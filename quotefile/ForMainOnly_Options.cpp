@@ -1,6 +1,6 @@
 #include "core/Localize.h"
 #include "platform/db/DbError.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "quotefile/QuotationFileLink.h"
 #include "quotefile/QuotationOptions.h"
 
@@ -62,7 +62,7 @@ void SetQuotationOptionIn(db::Database& database, const QString& label, double v
     // A label the field cannot hold is refused before the table is touched: adding the row anyway
     // would store the value under an empty label.
     if (Characters(label) > OptionLabelLength) {
-        qCWarning(lcWinsys) << "quotation option label too long, not stored:" << label;
+        qCWarning(lcQuotefile) << "quotation option label too long, not stored:" << label;
         return;
     }
     const QString valueField = KeepLiteral(QStringLiteral("OptionValue"));
@@ -80,7 +80,7 @@ void SetQuotationOptionIn(db::Database& database, const QString& label, double v
     } catch (const basic::Error& e) {
         if (rs && rs->IsOpen() && rs->EditMode() != db::dbEditNone)
             rs->CancelUpdate();
-        qCWarning(lcWinsys) << "quotation option" << label << "not edited:" << e.what();
+        qCWarning(lcQuotefile) << "quotation option" << label << "not edited:" << e.what();
     }
     if (!written && rs && rs->IsOpen()) {
         try {
@@ -91,7 +91,7 @@ void SetQuotationOptionIn(db::Database& database, const QString& label, double v
         } catch (const basic::Error& e) {
             if (rs->EditMode() != db::dbEditNone)
                 rs->CancelUpdate();
-            qCWarning(lcWinsys) << "quotation option" << label << "not added:" << e.what();
+            qCWarning(lcQuotefile) << "quotation option" << label << "not added:" << e.what();
         }
     }
     CloseQuietly(rs);

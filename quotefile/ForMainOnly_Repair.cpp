@@ -9,13 +9,13 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "quotefile/CommonCreateDev.h"
 #include "quotefile/RepairFile.h"
-#include "quotefile/RepairMe.h"
+#include "quotefile/forms/RepairMe.h"
 #include "quotefile/UpgradeSupport.h"
 #include "quotefile/VersionCheck.h"
-#include "quotefile/ZipUnzip.h"
+#include "quotefile/forms/ZipUnzip.h"
 
 #include <QDateTime>
 
@@ -92,7 +92,7 @@ void DeleteQuietly(const QString& path) {
         if (fs::FileExists(path))
             fs::Kill(path);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "repair:" << path << "stays:" << e.what();
+        qCWarning(lcQuotefile) << "repair:" << path << "stays:" << e.what();
     }
 }
 
@@ -311,7 +311,7 @@ void RepairOrOptimizeFile(int mode) {
                 const db::RepairReport report =
                     db::DBEngine().RepairDatabase(path, work, {}, db::dbVersion30);
                 if (report.Warning())
-                    qCWarning(lcWinsys)
+                    qCWarning(lcQuotefile)
                         << "repair:" << path << "was damaged:" << report.rowsCopied << "rows salvaged,"
                         << report.rowsSkipped << "skipped, tables lost:" << report.tablesLost;
             } else {
@@ -342,7 +342,7 @@ void RepairOrOptimizeFile(int mode) {
                 if (create)
                     create(folder, KeepLiteral(QStringLiteral("ZXREPAIR.TMP")), failed, version3);
                 else
-                    qCWarning(lcWinsys) << "repair: no creator for this kind of base";
+                    qCWarning(lcQuotefile) << "repair: no creator for this kind of base";
                 if (failed)
                     return;
             }
@@ -359,7 +359,7 @@ void RepairOrOptimizeFile(int mode) {
     try {
         db::DBEngine().CopyDatabaseFile(path, backup);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "repair: backup failed:" << e.what();
+        qCWarning(lcQuotefile) << "repair: backup failed:" << e.what();
         ui::MsgBox(TranslateText(QStringLiteral("Impossible de renommer le fichier sélectionné")) +
                        QStringLiteral("\r") + TranslateText(QStringLiteral("en fichier temporaire.")) +
                        QStringLiteral("\r") + TranslateText(QStringLiteral("Zexora ne peut poursuivre.")),
@@ -369,7 +369,7 @@ void RepairOrOptimizeFile(int mode) {
     try {
         db::DBEngine().ReplaceDatabaseFile(path, work);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "repair: the result stays in ZXREPAIR.TMP:" << e.what();
+        qCWarning(lcQuotefile) << "repair: the result stays in ZXREPAIR.TMP:" << e.what();
         ui::MsgBox(TranslateText(QStringLiteral("Impossible de renommer ZXREPAIR.TMP ; ce fichier")) +
                        QStringLiteral("\r") +
                        TranslateText(QStringLiteral("est la version traitée du fichier sélectionné.")) +

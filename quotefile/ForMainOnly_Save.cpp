@@ -15,14 +15,14 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/windows/WindowLock.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "quotefile/CacheFolders.h"
 #include "quotefile/Compression.h"
 #include "quotefile/QuotationFileLink.h"
 #include "quotefile/QuotationOptions.h"
 #include "quotefile/QuotationSettings.h"
 #include "quotefile/StoredSheets.h"
-#include "quotefile/ZipUnzip.h"
+#include "quotefile/forms/ZipUnzip.h"
 
 #include <cmath>
 
@@ -80,7 +80,7 @@ void MarkDatabase(const QString& path, bool unfinished) {
         SetQuotationOptionIn(*d, L(QStringLiteral("VersionIdentifier")), 603);
         d->Close();
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "save: the marks of" << path << "were not set:" << e.what();
+        qCWarning(lcQuotefile) << "save: the marks of" << path << "were not set:" << e.what();
     }
 }
 
@@ -89,7 +89,7 @@ void KillQuietly(const QString& path) {
         if (fs::FileExists(path))
             fs::Kill(path);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "save: cannot delete" << path << e.what();
+        qCWarning(lcQuotefile) << "save: cannot delete" << path << e.what();
     }
 }
 
@@ -220,11 +220,11 @@ void Compact(const QString& working) {
     } catch (const basic::Error& e) {
         // Without its working copy the window could not reopen: the copy kept before takes its
         // name back, and the save goes on uncompacted.
-        qCWarning(lcWinsys) << "optimise: the compacted copy cannot take the working name:" << e.what();
+        qCWarning(lcQuotefile) << "optimise: the compacted copy cannot take the working name:" << e.what();
         try {
             fs::Name(kept, working);
         } catch (const basic::Error& again) {
-            qCWarning(lcWinsys) << "optimise: the working copy cannot take its name back:" << again.what();
+            qCWarning(lcQuotefile) << "optimise: the working copy cannot take its name back:" << again.what();
         }
         ui::MsgBox(T(QStringLiteral("Impossible de renommer le fichier optimisé !")) +
                        ErrorLines(e.Number(), e.Description()),
@@ -321,7 +321,7 @@ void SaveSteps::FullSave(int16_t slot, QuotationFileWindow& window, bool convert
         try {
             window.TakeQuotationFileLock(savedPath, true);
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "save: the quotation file could not be locked again:" << e.what();
+            qCWarning(lcQuotefile) << "save: the quotation file could not be locked again:" << e.what();
         }
     }
     if (converting && transferred) {

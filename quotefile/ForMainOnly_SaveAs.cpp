@@ -16,7 +16,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/windows/WindowLock.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "quotefile/Compression.h"
 #include "quotefile/MainMenuLink.h"
 #include "quotefile/QuotationFileLink.h"
@@ -61,7 +61,7 @@ void MakeWritable(const QString& path) {
         if (fs::FileExists(path))
             fs::SetAttr(path, fs::GetAttr(path) & ~fs::vbReadOnly);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "save as: cannot make" << path << "writable:" << e.what();
+        qCWarning(lcQuotefile) << "save as: cannot make" << path << "writable:" << e.what();
     }
 }
 
@@ -89,7 +89,7 @@ void DeleteManagementRowsQuietly(const QString& path) {
     try {
         DeleteManagementRows(path);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "save as: the management record of" << path << "stays:" << e.what();
+        qCWarning(lcQuotefile) << "save as: the management record of" << path << "stays:" << e.what();
     }
 }
 
@@ -112,7 +112,7 @@ void RetakeLock(QuotationFileWindow& window, const QString& path, bool compresse
         if (fs::FileExists(path))
             window.TakeQuotationFileLock(path, compressed);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "save as: the quotation file could not be locked again:" << e.what();
+        qCWarning(lcQuotefile) << "save as: the quotation file could not be locked again:" << e.what();
     }
 }
 
@@ -127,7 +127,7 @@ void SetCaption(int16_t slot, QuotationFileWindow& window) {
             environment.DefineText(L(QStringLiteral("ENV_CheminDeFichier")),
                                    Wendrix::GetDirectoryOfPath(path));
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "save as: the file names of the environment were not set:" << e.what();
+            qCWarning(lcQuotefile) << "save as: the file names of the environment were not set:" << e.what();
         }
     }
     window.SetCaptionText(ShortenText(path, int(std::lround(window.WidthTwips() / 100.0))));
@@ -142,7 +142,7 @@ void RedefineEnvironmentNames() {
     try {
         link->LoadENVVar();
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "save as: the environment names were not redefined:" << e.what();
+        qCWarning(lcQuotefile) << "save as: the environment names were not redefined:" << e.what();
     }
 }
 
@@ -385,7 +385,7 @@ void SaveQuotationAs(int16_t slot, QuotationFileWindow& window, const QString& t
             bool isZip = true;
             SetFullNameInCache(oldQuotationPath, QString(), recordFailed, isZip);
             if (recordFailed)
-                qCWarning(lcWinsys) << "save as: the record of" << oldQuotationPath << "stays";
+                qCWarning(lcQuotefile) << "save as: the record of" << oldQuotationPath << "stays";
         }
     }
 

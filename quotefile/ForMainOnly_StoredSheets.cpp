@@ -11,7 +11,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "quotefile/QuotationFileLink.h"
 #include "quotefile/QuotationOptions.h"
 #include "quotefile/StoredSheets.h"
@@ -86,7 +86,7 @@ void CloseQuietly(const db::RecordsetPtr& rs) {
         if (rs)
             rs->Close();
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "stored sheets: closing the table failed:" << e.what();
+        qCWarning(lcQuotefile) << "stored sheets: closing the table failed:" << e.what();
     }
 }
 
@@ -128,7 +128,7 @@ bool DeleteIfPresent(const QString& path) {
         fs::Kill(path);
         return true;
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "stored sheets: cannot delete" << path << e.what();
+        qCWarning(lcQuotefile) << "stored sheets: cannot delete" << path << e.what();
         return false;
     }
 }
@@ -138,7 +138,7 @@ bool WriteWorkbook(sheet::Workbook& book, const QString& path) {
         book.Write(path, sheet::FileType::Workbook);
         return true;
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "stored sheets: writing the bill workbook to" << path << "failed:" << e.what();
+        qCWarning(lcQuotefile) << "stored sheets: writing the bill workbook to" << path << "failed:" << e.what();
         return false;
     }
 }
@@ -242,7 +242,7 @@ void LoadBordereauSheet(bool& mustRebuild) {
             try {
                 action();
             } catch (const std::exception& e) {
-                qCWarning(lcWinsys) << "stored bill sheet unusable:" << e.what();
+                qCWarning(lcQuotefile) << "stored bill sheet unusable:" << e.what();
                 if (!damageShown) {
                     damageShown = true;
                     ShowError(TranslateText(QStringLiteral("La feuille de bordereau stockée dans le fichier "
@@ -268,7 +268,7 @@ void LoadBordereauSheet(bool& mustRebuild) {
         book.SetSheet(1);
         book.SetSelection(3, 2, 3, 2);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "bill sheet: cannot select its first cell:" << e.what();
+        qCWarning(lcQuotefile) << "bill sheet: cannot select its first cell:" << e.what();
     }
     link.ShowBordereauAfterLoad();
 }
@@ -313,13 +313,13 @@ void SaveEnvironmentSheets() {
     try {
         link.RemoveBottomLinesRightCols(0);
     } catch (const std::exception& e) {
-        qCWarning(lcWinsys) << "bill sheet: trimming before the save failed:" << e.what();
+        qCWarning(lcQuotefile) << "bill sheet: trimming before the save failed:" << e.what();
     }
     if (!WriteWorkbook(book, scratch)) {
         try {
             book.Recalc();
         } catch (const std::exception& e) {
-            qCWarning(lcWinsys) << "bill sheet: recalculation before the second write failed:" << e.what();
+            qCWarning(lcQuotefile) << "bill sheet: recalculation before the second write failed:" << e.what();
         }
         scratch = BordereauSecondSheetFile();
         DeleteIfPresent(scratch);

@@ -6,9 +6,9 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "quotefile/CommonCreateDev.h"
-#include "quotefile/ConvertText.h"
+#include "quotefile/forms/ConvertText.h"
 #include "quotefile/QuotationOptions.h"
 #include "quotefile/QuotationSchema.h"
 #include "quotefile/UpgradeSupport.h"
@@ -55,7 +55,7 @@ void CloseQuietly(const db::DatabasePtr& d) {
     try {
         d->Close();
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "upgrade: closing" << d->Name() << "failed:" << e.what();
+        qCWarning(lcQuotefile) << "upgrade: closing" << d->Name() << "failed:" << e.what();
     }
 }
 
@@ -91,7 +91,7 @@ void RaiseVersionTo(db::Database& d, int version) {
         SetQuotationOptionIn(d, label, version);
 }
 
-const QuotationSchema::TableSpec& Spec(const char* table) {
+const QuotationSchema::TableLayout& Layout(const char* table) {
     return *QuotationSchema::FindTable(L(table));
 }
 
@@ -114,14 +114,14 @@ void UpgradeInPlace(const QString& path, bool& failed, int version, const QStrin
 }
 
 // Whether the table has exactly the fields of the current layout: names, order, types, sizes.
-bool MatchesLayout(db::Database& d, const QuotationSchema::TableSpec& spec) {
-    const db::TableDefPtr def = d.TableDefs()[spec.name];
+bool MatchesLayout(db::Database& d, const QuotationSchema::TableLayout& layout) {
+    const db::TableDefPtr def = d.TableDefs()[layout.name];
     const db::TableInfo& info = def->Info();
-    if (info.fields.size() != spec.fields.size())
+    if (info.fields.size() != layout.fields.size())
         return false;
-    for (size_t k = 0; k < spec.fields.size(); ++k) {
+    for (size_t k = 0; k < layout.fields.size(); ++k) {
         const db::FieldInfo& f = info.fields[k];
-        const QuotationSchema::FieldSpec& s = spec.fields[k];
+        const QuotationSchema::FieldLayout& s = layout.fields[k];
         if (!db::SameName(f.name, s.name) || f.type != s.type)
             return false;
         if (db::IsTextType(s.type) && s.type == db::dbText && db::StandardSize(f.type, f.size) != s.size)
@@ -130,10 +130,10 @@ bool MatchesLayout(db::Database& d, const QuotationSchema::TableSpec& spec) {
     return true;
 }
 
-void AppendIndexes(db::Database& d, const QuotationSchema::TableSpec& spec) {
-    auto stored = d.TableDefs()[spec.name];
-    for (const auto& xs : spec.indexes) {
-        if (d.IndexExists(spec.name, xs.name))
+void AppendIndexes(db::Database& d, const QuotationSchema::TableLayout& layout) {
+    auto stored = d.TableDefs()[layout.name];
+    for (const auto& xs : layout.indexes) {
+        if (d.IndexExists(layout.name, xs.name))
             continue;
         db::Index x = stored->CreateIndex(xs.name);
         for (const auto& name : xs.fields)
@@ -144,9 +144,9 @@ void AppendIndexes(db::Database& d, const QuotationSchema::TableSpec& spec) {
     }
 }
 
-void CreateTable(db::Database& d, const QString& name, const QuotationSchema::TableSpec& spec) {
+void CreateTable(db::Database& d, const QString& name, const QuotationSchema::TableLayout& layout) {
     auto t = d.CreateTableDef(name);
-    for (const auto& fs : spec.fields) {
+    for (const auto& fs : layout.fields) {
         db::Field f(fs.name, fs.type, fs.size);
         f.SetRequired(false);
         f.SetAllowZeroLength(fs.allowZeroLength);
@@ -159,17 +159,17 @@ void CreateTable(db::Database& d, const QString& name, const QuotationSchema::Ta
 // Rebuilds a table in the current layout: the new table takes the rows, the fields both layouts
 // share being matched by name; fields the current layout no longer has are left behind, fields
 // the old table lacks take their defaults. The indexes are built once the rows are in.
-void RebuildInLayout(db::Database& d, const QuotationSchema::TableSpec& spec) {
-    const QString second = L("Second") + spec.name;
+void RebuildInLayout(db::Database& d, const QuotationSchema::TableLayout& layout) {
+    const QString second = L("Second") + layout.name;
     if (d.TableExists(second))
         d.TableDefs().Delete(second);
-    CreateTable(d, second, spec);
+    CreateTable(d, second, layout);
     db::CopyOptions options;
     options.skipUnknown = true;
-    db::DBEngine().CopyRows(d, spec.name, d, second, options);
-    d.TableDefs().Delete(spec.name);
-    d.TableDefs()[second]->SetName(spec.name);
-    AppendIndexes(d, spec);
+    db::DBEngine().CopyRows(d, layout.name, d, second, options);
+    d.TableDefs().Delete(layout.name);
+    d.TableDefs()[second]->SetName(layout.name);
+    AppendIndexes(d, layout);
 }
 
 void CopyTable(db::Database& from, db::Database& to, const QString& table, const QString& caption,
@@ -358,7 +358,7 @@ void ConvertTo422(const QString& path, bool& failed, bool& backupDone) {
                 try {
                     d.Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?1"), {task});
                 } catch (const basic::Error& e) {
-                    qCWarning(lcWinsys) << "upgrade 4.22: build-up lines of" << task << "kept:" << e.what();
+                    qCWarning(lcQuotefile) << "upgrade 4.22: build-up lines of" << task << "kept:" << e.what();
                 }
                 ++k;
                 rs->MoveNext();
@@ -429,7 +429,7 @@ void ConvertTo424(const QString& path, bool& failed, bool& backupDone) {
                     if (fs::FileExists(file))
                         fs::Kill(file);
                 } catch (const basic::Error& e) {
-                    qCWarning(lcWinsys) << "upgrade 4.24:" << file << "stays:" << e.what();
+                    qCWarning(lcQuotefile) << "upgrade 4.24:" << file << "stays:" << e.what();
                 }
             }
         }
@@ -452,12 +452,12 @@ void AddBordereauFields(const QString& path, bool& failed, bool& backupDone) {
             rs->MoveFirst();
             rs->Close();
         }
-        const auto& spec = Spec("WordProc");
-        if (!MatchesLayout(d, spec)) {
+        const auto& layout = Layout("WordProc");
+        if (!MatchesLayout(d, layout)) {
             const QString kept = Status();
             SetStatus(
                 TranslateText(QStringLiteral("Ajout des champs destinés à la gestion du bordereau...")));
-            RebuildInLayout(d, spec);
+            RebuildInLayout(d, layout);
             SetStatus(kept);
         }
     });
@@ -487,13 +487,13 @@ void AddCustomColumnFields(const QString& path, bool& failed, bool& backupDone) 
     UpgradeInPlace(path, failed, 600, failure, [&](db::Database& d) {
         const QString kept = Status();
         scope.RestoreOnExit(kept);
-        const auto& spec = Spec("Minute");
-        if (!MatchesLayout(d, spec)) {
+        const auto& layout = Layout("Minute");
+        if (!MatchesLayout(d, layout)) {
             // The obsolete fields are those the current layout does not name: the rebuild leaves
             // them behind.
             SetStatus(TranslateText(QStringLiteral("Effacement des champs de minutes obsolètes...")));
             SetStatus(TranslateText(QStringLiteral("Ajout des champs pour les colonnes personnalisées...")));
-            RebuildInLayout(d, spec);
+            RebuildInLayout(d, layout);
             SetStatus(kept);
         }
     });
@@ -510,13 +510,13 @@ void WidenReferenceField(const QString& path, bool& failed, bool& backupDone) {
     UpgradeInPlace(path, failed, 603, failure, [&](db::Database& d) {
         const QString kept = Status();
         scope.RestoreOnExit(kept);
-        const auto& spec = Spec("Minute");
-        if (!MatchesLayout(d, spec)) {
+        const auto& layout = Layout("Minute");
+        if (!MatchesLayout(d, layout)) {
             SetStatus(
                 TranslateText(QStringLiteral("Extension du champ 'Référence' de 20 à 50 caractères...")));
             if (VersionCheckWindows.SetNeedToSave)
                 VersionCheckWindows.SetNeedToSave();
-            RebuildInLayout(d, spec);
+            RebuildInLayout(d, layout);
             SetStatus(kept);
         }
         SetStatus(TranslateText(QStringLiteral("Suppression de l'index obsolète")));
@@ -524,7 +524,7 @@ void WidenReferenceField(const QString& path, bool& failed, bool& backupDone) {
             if (d.IndexExists(L("Minute"), L("WholeMinuteIndex")))
                 d.TableDefs()[L("Minute")]->Indexes().Delete(L("WholeMinuteIndex"));
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "upgrade 6.03: the obsolete index stays:" << e.what();
+            qCWarning(lcQuotefile) << "upgrade 6.03: the obsolete index stays:" << e.what();
         }
         // What later versions added outside the steps (the task owner and alternate quantities,
         // the management tables) comes in here, so an upgraded file has the layout of a new one.

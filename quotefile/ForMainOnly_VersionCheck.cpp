@@ -5,7 +5,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "quotefile/QuotationOptions.h"
 #include "quotefile/UpgradeSupport.h"
 #include "quotefile/VersionCheck.h"
@@ -48,7 +48,7 @@ void CloseQuietly(const db::DatabasePtr& d) {
     try {
         d->Close();
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "version check: closing" << d->Name() << "failed:" << e.what();
+        qCWarning(lcQuotefile) << "version check: closing" << d->Name() << "failed:" << e.what();
     }
 }
 
@@ -116,7 +116,7 @@ void DeleteScratch(const QString& scratch) {
         if (fs::FileExists(scratch))
             db::DBEngine().DeleteDatabaseFile(scratch);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "version check: the scratch copy" << scratch << "stays:" << e.what();
+        qCWarning(lcQuotefile) << "version check: the scratch copy" << scratch << "stays:" << e.what();
     }
 }
 
@@ -426,7 +426,7 @@ void CompactDatabaseFile(const QString& path) {
         db::DBEngine().CompactDatabase(path, temp, {}, db::dbVersion30);
         db::DBEngine().ReplaceDatabaseFile(path, temp);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "compaction of" << path << "skipped:" << e.what();
+        qCWarning(lcQuotefile) << "compaction of" << path << "skipped:" << e.what();
         try {
             if (fs::FileExists(temp))
                 db::DBEngine().DeleteDatabaseFile(temp);

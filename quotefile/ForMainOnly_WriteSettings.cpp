@@ -2,7 +2,7 @@
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
 #include "platform/db/DbError.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "quotefile/MinuteFieldCatalogue.h"
 #include "quotefile/QuotationPassword.h"
 #include "quotefile/QuotationSettings.h"
@@ -56,10 +56,10 @@ void CloseQuietly(const db::RecordsetPtr& rs) {
 
 // The table on its key index; a table the file lacks is created first. Failing to create it
 // fails the pass.
-db::RecordsetPtr OpenOrCreate(db::Database& d, const QuotationSchema::TableSpec& spec, const QString& index) {
-    if (!d.TableExists(spec.name))
-        QuotationSettings::CreateTable(d, spec);
-    auto rs = d.OpenRecordset(spec.name, db::dbOpenTable);
+db::RecordsetPtr OpenOrCreate(db::Database& d, const QuotationSchema::TableLayout& layout, const QString& index) {
+    if (!d.TableExists(layout.name))
+        QuotationSettings::CreateTable(d, layout);
+    auto rs = d.OpenRecordset(layout.name, db::dbOpenTable);
     rs->SetIndex(index);
     return rs;
 }
@@ -84,7 +84,7 @@ void WriteOption(db::Recordset& rs, const QString& labelField, const QString& va
         rs.Update();
     } catch (const basic::Error& e) {
         CancelQuietly(rs);
-        qCWarning(lcWinsys) << "quotation option not written:" << label << e.what();
+        qCWarning(lcQuotefile) << "quotation option not written:" << label << e.what();
     }
 }
 
@@ -120,7 +120,7 @@ void StoreTaskTreeState(QuotationSettingsLink& window) {
                 }
             } catch (const basic::Error& e) {
                 CancelQuietly(*rs);
-                qCWarning(lcWinsys) << "task tree state not stored:" << e.what();
+                qCWarning(lcQuotefile) << "task tree state not stored:" << e.what();
             }
             rs->MoveNext();
             if (!rs->EOF_() && rs->Fields(L("WPRIndex")).asText().startsWith(L("FF")))
@@ -128,7 +128,7 @@ void StoreTaskTreeState(QuotationSettingsLink& window) {
         }
     } catch (const basic::Error& e) {
         // The tree state only saves the user reopening branches: the save goes on without it.
-        qCWarning(lcWinsys) << "task tree walk stopped:" << e.what();
+        qCWarning(lcQuotefile) << "task tree walk stopped:" << e.what();
     }
     try {
         if (!index.isEmpty())
@@ -208,7 +208,7 @@ void WriteAttributeRows(db::Database& d, QuotationSlot& s) {
             rs->Update();
         } catch (const basic::Error& e) {
             CancelQuietly(*rs);
-            qCWarning(lcWinsys) << "column attribute row not written:" << r << e.what();
+            qCWarning(lcQuotefile) << "column attribute row not written:" << r << e.what();
         }
     }
     CloseQuietly(rs);
@@ -239,7 +239,7 @@ void WriteColumnDefinitions(db::Database& d, QuotationSlot& s) {
                 rs->Update();
             } catch (const basic::Error& e) {
                 CancelQuietly(*rs);
-                qCWarning(lcWinsys) << "column definition not written:" << i << e.what();
+                qCWarning(lcQuotefile) << "column definition not written:" << i << e.what();
             }
         }
     }

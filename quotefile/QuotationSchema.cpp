@@ -15,22 +15,22 @@ QString L(const char* text) {
     return KeepLiteral(QString::fromUtf8(text));
 }
 
-FieldSpec Text(const QString& name, int32_t size) {
+FieldLayout Text(const QString& name, int32_t size) {
     return {name, db::dbText, size, kEmptyText, true};
 }
-FieldSpec Memo(const QString& name, bool withDefault = true) {
+FieldLayout Memo(const QString& name, bool withDefault = true) {
     return {name, db::dbMemo, 0, withDefault ? kEmptyText : QString(), true};
 }
-FieldSpec Number(const QString& name, int16_t type, const char* defaultValue = "0") {
+FieldLayout Number(const QString& name, int16_t type, const char* defaultValue = "0") {
     return {name, type, 0, defaultValue ? QString::fromLatin1(defaultValue) : QString(), false};
 }
 QString TwoDigits(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-TableSpec WordProc() {
+TableLayout WordProc() {
     using namespace db;
-    TableSpec t{L("WordProc"), {}, {}};
+    TableLayout t{L("WordProc"), {}, {}};
     auto& f = t.fields;
     f.push_back(Text(L("WPRIndex"), 16));
     f.push_back(Number(L("WPRPosOnScreen"), dbInteger));
@@ -80,11 +80,11 @@ TableSpec WordProc() {
     return t;
 }
 
-TableSpec Minute() {
+TableLayout Minute() {
     using namespace db;
-    TableSpec t{L("Minute"), {}, {}};
+    TableLayout t{L("Minute"), {}, {}};
     auto& f = t.fields;
-    FieldSpec task = Text(L("TaskIndex"), 16);
+    FieldLayout task = Text(L("TaskIndex"), 16);
     task.allowZeroLength = false;
     f.push_back(task);
     f.push_back(Number(L("LineNumber"), dbLong));
@@ -128,7 +128,7 @@ TableSpec Minute() {
     return t;
 }
 
-TableSpec CurrencyTable() {
+TableLayout CurrencyTable() {
     using namespace db;
     return {L("CurrencyTable"),
             {Number(L("LineNumberDouble"), dbInteger, nullptr), Text(L("MoneyDescription"), 5),
@@ -136,7 +136,7 @@ TableSpec CurrencyTable() {
             {{L("CurrencyIndex"), {L("LineNumberDouble")}, true, true}}};
 }
 
-TableSpec HoursRates() {
+TableLayout HoursRates() {
     using namespace db;
     return {L("HoursRates"),
             {Number(L("LineNumberHoursRates"), dbInteger), Text(L("HoursRatesDescription"), 50),
@@ -146,34 +146,34 @@ TableSpec HoursRates() {
             {{L("HoursRatesIndex"), {L("LineNumberHoursRates")}, true, true}}};
 }
 
-TableSpec SupplyKind() {
+TableLayout SupplyKind() {
     using namespace db;
     return {L("SupplyKind"),
             {Number(L("LineNumberSupplyKind"), dbInteger), Text(L("SupplyKindDescription"), 50)},
             {{L("SupplyKindIndex"), {L("LineNumberSupplyKind")}, true, true}}};
 }
 
-TableSpec OptionsTable() {
+TableLayout OptionsTable() {
     using namespace db;
     return {L("OptionsTable"),
             {Text(L("OptionLabel"), 40), Number(L("OptionValue"), dbDouble)},
             {{L("OptionIndex"), {L("OptionLabel")}, true, true}}};
 }
 
-TableSpec OptionsTextTable() {
+TableLayout OptionsTextTable() {
     return {L("OptionsTextTable"),
             {Text(L("OptionTextLabel"), 40), Text(L("OptionTextValue"), 250)},
             {{L("OptionTextIndex"), {L("OptionTextLabel")}, true, true}}};
 }
 
-TableSpec EnvironTable() {
+TableLayout EnvironTable() {
     using namespace db;
     return {L("EnvironTable"),
             {{L("DataString"), dbLongBinary, 0, kEmptyText, false}, Number(L("CurrentSheet"), dbInteger)},
             {}};
 }
 
-TableSpec ManagementQuotationTable() {
+TableLayout ManagementQuotationTable() {
     using namespace db;
     return {L("ManagementQuotationTable"),
             {Text(L("QUO-ClientNumber"), 15),
@@ -199,9 +199,9 @@ TableSpec ManagementQuotationTable() {
             {}};
 }
 
-TableSpec ManagementVersionTable() {
+TableLayout ManagementVersionTable() {
     using namespace db;
-    TableSpec t{L("ManagementVersionTable"), {}, {}};
+    TableLayout t{L("ManagementVersionTable"), {}, {}};
     auto& f = t.fields;
     f.push_back(Number(L("VS-VersionNumber"), dbInteger));
     f.push_back(Text(L("VS-StdPrice"), 20));
@@ -223,8 +223,8 @@ TableSpec ManagementVersionTable() {
 
 } // namespace
 
-const std::vector<TableSpec>& QuotationTables() {
-    static const std::vector<TableSpec> tables = {WordProc(),
+const std::vector<TableLayout>& QuotationTables() {
+    static const std::vector<TableLayout> tables = {WordProc(),
                                                   Minute(),
                                                   CurrencyTable(),
                                                   HoursRates(),
@@ -237,7 +237,7 @@ const std::vector<TableSpec>& QuotationTables() {
     return tables;
 }
 
-const TableSpec* FindTable(const QString& name) {
+const TableLayout* FindTable(const QString& name) {
     for (const auto& t : QuotationTables())
         if (db::SameName(t.name, name))
             return &t;

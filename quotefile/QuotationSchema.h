@@ -9,7 +9,7 @@
 // routine builds files from it; the upgrade chain and the repair compare files against it.
 namespace QuotationSchema {
 
-struct FieldSpec {
+struct FieldLayout {
     QString name;
     int16_t type = 0;     // db::DataType
     int32_t size = 0;     // Text fields only
@@ -17,25 +17,25 @@ struct FieldSpec {
     bool allowZeroLength = false;
 };
 
-struct IndexSpec {
+struct IndexLayout {
     QString name;
     QStringList fields;
     bool primary = false;
     bool unique = false;
 };
 
-struct TableSpec {
+struct TableLayout {
     QString name;
-    std::vector<FieldSpec> fields;
-    std::vector<IndexSpec> indexes;
+    std::vector<FieldLayout> fields;
+    std::vector<IndexLayout> indexes;
 };
 
 // The ten tables of a full quotation, in creation order; the first three are the whole of a
 // buffer database.
-const std::vector<TableSpec>& QuotationTables();
+const std::vector<TableLayout>& QuotationTables();
 inline constexpr int BufferTableCount = 3;
 
 // nullptr when the name (compared without regard to case) is not a table of the schema.
-const TableSpec* FindTable(const QString& name);
+const TableLayout* FindTable(const QString& name);
 
 } // namespace QuotationSchema

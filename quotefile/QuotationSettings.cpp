@@ -3,7 +3,7 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 
 #include <functional>
 #include <map>
@@ -178,10 +178,10 @@ const Access& RequireAccess(const OptionEntry& entry) {
     throw basic::Error(5, QStringLiteral("Option sans destination : ") + entry.label);
 }
 
-QuotationSchema::FieldSpec Number(const char* name, int16_t type) {
+QuotationSchema::FieldLayout Number(const char* name, int16_t type) {
     return {L(name), type, 0, QStringLiteral("0"), false};
 }
-QuotationSchema::FieldSpec Text(const char* name, int32_t size) {
+QuotationSchema::FieldLayout Text(const char* name, int32_t size) {
     return {L(name), db::dbText, size, QStringLiteral("\"\""), true};
 }
 
@@ -199,9 +199,9 @@ void SetTargetValue(const OptionEntry& entry, int member, const Targets& targets
     RequireAccess(entry).set(targets, member, value);
 }
 
-const QuotationSchema::TableSpec& MinColsAttribsTable() {
-    static const QuotationSchema::TableSpec spec = [] {
-        QuotationSchema::TableSpec t{L("MinColsAttribs"), {Number("HardColumn", db::dbInteger)}, {}};
+const QuotationSchema::TableLayout& MinColsAttribsTable() {
+    static const QuotationSchema::TableLayout layout = [] {
+        QuotationSchema::TableLayout t{L("MinColsAttribs"), {Number("HardColumn", db::dbInteger)}, {}};
         for (const char* kind : {"NFormat", "Width", "Color"}) {
             for (int k = 1; k <= 4; ++k) {
                 const QString name = QStringLiteral("The%1Col%2").arg(k).arg(QString::fromLatin1(kind));
@@ -216,23 +216,23 @@ const QuotationSchema::TableSpec& MinColsAttribsTable() {
         t.indexes = {{L("AttribsColIndex"), {L("HardColumn")}, true, true}};
         return t;
     }();
-    return spec;
+    return layout;
 }
 
-const QuotationSchema::TableSpec& MinColsDefinitionTable() {
-    static const QuotationSchema::TableSpec spec{
+const QuotationSchema::TableLayout& MinColsDefinitionTable() {
+    static const QuotationSchema::TableLayout layout{
         L("MinColsDefinition"),
         {Number("HardColumn", db::dbInteger), Text("ShownFieldName", 80),
          Number("PositionOfField", db::dbInteger), Text("ColumnFormula", 100), Text("NumberFormat", 30),
          Number("HAlign", db::dbInteger), Number("Width", db::dbInteger), Number("BackColor", db::dbLong),
          Number("FOMOInColKIND", db::dbInteger), Number("FOMOInColLOCATION", db::dbInteger)},
         {{L("MinColIndex"), {L("HardColumn")}, true, true}}};
-    return spec;
+    return layout;
 }
 
-void CreateTable(db::Database& database, const QuotationSchema::TableSpec& spec) {
-    auto t = database.CreateTableDef(spec.name);
-    for (const auto& fs : spec.fields) {
+void CreateTable(db::Database& database, const QuotationSchema::TableLayout& layout) {
+    auto t = database.CreateTableDef(layout.name);
+    for (const auto& fs : layout.fields) {
         db::Field f(fs.name, fs.type, fs.size);
         f.SetRequired(false);
         f.SetAllowZeroLength(fs.allowZeroLength);
@@ -241,8 +241,8 @@ void CreateTable(db::Database& database, const QuotationSchema::TableSpec& spec)
     }
     database.TableDefs().Append(t);
     try {
-        auto stored = database.TableDefs()[spec.name];
-        for (const auto& xs : spec.indexes) {
+        auto stored = database.TableDefs()[layout.name];
+        for (const auto& xs : layout.indexes) {
             db::Index x = stored->CreateIndex(xs.name);
             for (const auto& name : xs.fields)
                 x.AppendField(name);
@@ -253,9 +253,9 @@ void CreateTable(db::Database& database, const QuotationSchema::TableSpec& spec)
     } catch (const basic::Error&) {
         // A table without its key index would make every later seek fail: better no table.
         try {
-            database.TableDefs().Delete(spec.name);
+            database.TableDefs().Delete(layout.name);
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "half-made table not removed:" << spec.name << e.what();
+            qCWarning(lcQuotefile) << "half-made table not removed:" << layout.name << e.what();
         }
         throw;
     }

@@ -170,10 +170,10 @@ void SetTargetValue(const QuotationOptionCatalogue::OptionEntry& entry, int memb
                     const QVariant& value);
 
 // The two column tables that the first save adds.
-const QuotationSchema::TableSpec& MinColsAttribsTable();
-const QuotationSchema::TableSpec& MinColsDefinitionTable();
+const QuotationSchema::TableLayout& MinColsAttribsTable();
+const QuotationSchema::TableLayout& MinColsDefinitionTable();
 // Creates the table with its fields, then its indexes. A table left half-made by a failure is
 // removed again before the error reaches the caller.
-void CreateTable(db::Database& database, const QuotationSchema::TableSpec& spec);
+void CreateTable(db::Database& database, const QuotationSchema::TableLayout& layout);
 
 } // namespace QuotationSettings

@@ -3,7 +3,7 @@
 #include "core/ForMainOnlySlots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "platform/winsys/Profile.h"
 
 namespace ForMainOnly {
@@ -16,7 +16,7 @@ QString Key(int number) {
 
 void Write(int number, const QString& value) {
     if (!winsys::WritePrivateProfileString(RecentFilesSection, Key(number), value, RecentFilesProfile))
-        qCWarning(lcWinsys) << "recent files: entry" << number << "not written";
+        qCWarning(lcQuotefile) << "recent files: entry" << number << "not written";
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "platform/db/DBEngine.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/winsys/Log.h"
+#include "bases/Log.h"
 
 #include <vector>
 
@@ -86,7 +86,7 @@ void CloseQuietly(const db::DatabasePtr& d) {
     try {
         d->Close();
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "base creation: closing failed:" << e.what();
+        qCWarning(lcBases) << "base creation: closing failed:" << e.what();
     }
 }
 

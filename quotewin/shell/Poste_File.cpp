@@ -11,7 +11,7 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
 #include "platform/ui/windows/WindowLock.h"
-#include "platform/winsys/Log.h"
+#include "quotewin/Log.h"
 #include "quotefile/CacheFolders.h"
 #include "quotefile/MainMenuLink.h"
 #include "quotefile/RecentFiles.h"
@@ -32,7 +32,7 @@ void CloseQuietly(db::RecordsetPtr& recordset) {
         if (recordset)
             recordset->Close();
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "quotation window: closing a recordset:" << e.what();
+        qCWarning(lcQuotewin) << "quotation window: closing a recordset:" << e.what();
     }
     recordset.reset();
 }
@@ -42,7 +42,7 @@ void CloseQuietly(db::DatabasePtr& database) {
         if (database)
             database->Close();
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "quotation window: closing a connection:" << e.what();
+        qCWarning(lcQuotewin) << "quotation window: closing a connection:" << e.what();
     }
     database.reset();
 }
@@ -205,7 +205,7 @@ void Poste::MnuFileItem_Click(int index) {
             try {
                 CloseTheTask(true, true, false);
             } catch (const std::exception& e) {
-                qCWarning(lcWinsys) << "quotation window: closing the build-up sheet:" << e.what();
+                qCWarning(lcQuotewin) << "quotation window: closing the build-up sheet:" << e.what();
             }
         }
         // The close frees the slot and unloads this window later: nothing of it is read after.

@@ -2,7 +2,7 @@
 
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
-#include "platform/winsys/Log.h"
+#include "quotewin/Log.h"
 
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -53,7 +53,7 @@ void Poste::StoreGlobalPVIsWrong(bool wrong) {
     try {
         BillBook->SetNumberSRC(1, 1, 13, wrong ? -1 : 0);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "bill: the selling-price flag was not written:" << e.what();
+        qCWarning(lcQuotewin) << "bill: the selling-price flag was not written:" << e.what();
     }
     auto* bill = qobject_cast<QTableWidget*>(F1Book1Grids[0]);
     if (!bill)

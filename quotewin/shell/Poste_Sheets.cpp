@@ -13,7 +13,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/winsys/Log.h"
+#include "quotewin/Log.h"
 #include "quotefile/QuotationOptions.h"
 #include "quotefile/StoredSheets.h"
 
@@ -57,7 +57,7 @@ void Poste::EmulateEnvironForm_Load() {
         if (CurrentTabVCI >= 1 && CurrentTabVCI <= EnvironBook->NumSheets())
             EnvironBook->SetSheet(CurrentTabVCI);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "environment: the stored workbook is unreadable:" << e.what();
+        qCWarning(lcQuotewin) << "environment: the stored workbook is unreadable:" << e.what();
         EnvironBook->ClearWorkbook();
         ui::MsgBox(
             Localize::TranslateText(QStringLiteral("Au dernier chargement, les feuilles d'environnement ont "
@@ -87,7 +87,7 @@ void Poste::LoadENVVar() {
             book.DefineText(name, QStringLiteral("#NOM non défini#"));
             book.DeleteDefinedName(name);
         } catch (const basic::Error& e) {
-            qCDebug(lcWinsys) << "environment: name kept:" << name << e.what();
+            qCDebug(lcQuotewin) << "environment: name kept:" << name << e.what();
         }
     }
     const QString path = ForMainOnly::GetQuotationPath(QuotationIDValue);
@@ -95,7 +95,7 @@ void Poste::LoadENVVar() {
         book.DefineText(L(QStringLiteral("ENV_NomDeFichier")), Wendrix::GetFileNameOfPath(path));
         book.DefineText(L(QStringLiteral("ENV_CheminDeFichier")), Wendrix::GetDirectoryOfPath(path));
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "environment: the file names were not defined:" << e.what();
+        qCWarning(lcQuotewin) << "environment: the file names were not defined:" << e.what();
     }
     if (QuotationIDValue >= 0 && QuotationIDValue < ForMainOnly::QuotationSlotCount()) {
         const QuotationSlot& s = ForMainOnly::Slot(QuotationIDValue);
@@ -109,7 +109,7 @@ void Poste::LoadENVVar() {
             try {
                 book.SetDefinedName(name, value);
             } catch (const basic::Error& e) {
-                qCWarning(lcWinsys) << "environment: variable not defined:" << name << e.what();
+                qCWarning(lcQuotewin) << "environment: variable not defined:" << name << e.what();
             }
         }
     }

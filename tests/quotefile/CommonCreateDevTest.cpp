@@ -19,8 +19,8 @@ struct Expected {
     bool allowZeroLength;
 };
 
-Expected Parse(const QString& spec) {
-    const QStringList parts = spec.split(QLatin1Char(':'));
+Expected Parse(const QString& layout) {
+    const QStringList parts = layout.split(QLatin1Char(':'));
     Expected e{parts[0], 0, 0, {}, false};
     QString kind = parts[1];
     const bool noZero = kind.endsWith(QLatin1Char('!'));

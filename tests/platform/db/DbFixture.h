@@ -17,23 +17,23 @@ protected:
     }
 
     // A table with the given fields (name, type, size) and optional indexes (name, fields, unique).
-    struct IndexSpec {
+    struct IndexLayout {
         QString name;
         QStringList fields;
         bool unique = false;
         bool primary = false;
     };
     static void MakeTable(db::Database& d, const QString& name, const std::vector<db::Field>& fields,
-                          const std::vector<IndexSpec>& indexes = {}) {
+                          const std::vector<IndexLayout>& indexes = {}) {
         auto t = d.CreateTableDef(name);
         for (const auto& f : fields)
             t->Fields().Append(f);
-        for (const auto& spec : indexes) {
-            db::Index x = t->CreateIndex(spec.name);
-            for (const auto& f : spec.fields)
+        for (const auto& layout : indexes) {
+            db::Index x = t->CreateIndex(layout.name);
+            for (const auto& f : layout.fields)
                 x.AppendField(f);
-            x.SetUnique(spec.unique);
-            x.SetPrimary(spec.primary);
+            x.SetUnique(layout.unique);
+            x.SetPrimary(layout.primary);
             t->Indexes().Append(x);
         }
         d.TableDefs().Append(t);

@@ -10,8 +10,8 @@
 #include "platform/ui/controls/ListControls.h"
 #include "platform/ui/controls/TabDialog.h"
 #include "platform/ui/controls/TextBox.h"
-#include "quotefile/AdvancedCache.h"
-#include "quotefile/CacheContents.h"
+#include "quotefile/forms/AdvancedCache.h"
+#include "quotefile/forms/CacheContents.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "platform/fs/TextFile.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/winsys/Profile.h"
-#include "quotefile/DefaultFile.h"
+#include "quotefile/forms/DefaultFile.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
 #include <QCheckBox>

@@ -5,9 +5,9 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/zip/Archive.h"
 #include "quotefile/RepairFile.h"
-#include "quotefile/RepairMe.h"
+#include "quotefile/forms/RepairMe.h"
 #include "quotefile/VersionCheck.h"
-#include "quotefile/ZipUnzip.h"
+#include "quotefile/forms/ZipUnzip.h"
 
 #include <QCheckBox>
 #include <QDir>

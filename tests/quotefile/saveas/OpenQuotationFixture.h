@@ -17,7 +17,7 @@
 #include "quotefile/QuotationOptions.h"
 #include "quotefile/RecentFiles.h"
 #include "quotefile/SaveAndClose.h"
-#include "quotefile/ZipUnzip.h"
+#include "quotefile/forms/ZipUnzip.h"
 #include "quotewin/shell/Poste.h"
 #include "tests/support/ui/ScriptAsserts.h"
 

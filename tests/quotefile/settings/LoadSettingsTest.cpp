@@ -262,12 +262,12 @@ TEST_F(SettingsTest, OlderFileGainsTheManagementTablesAndIsMarkedModified) {
     EXPECT_NE(window->NeedToSave, 0);
     for (const char* name : {"ManagementQuotationTable", "ManagementVersionTable"}) {
         SCOPED_TRACE(name);
-        const auto* spec = QuotationSchema::FindTable(QString::fromLatin1(name));
+        const auto* layout = QuotationSchema::FindTable(QString::fromLatin1(name));
         auto td = Minute().TableDefs()[QString::fromLatin1(name)];
-        ASSERT_EQ(td->Fields().Count(), int(spec->fields.size()));
+        ASSERT_EQ(td->Fields().Count(), int(layout->fields.size()));
         for (int i = 0; i < td->Fields().Count(); ++i)
-            EXPECT_EQ(td->Fields()[i].Name(), spec->fields[size_t(i)].name);
-        EXPECT_EQ(td->Indexes().Count(), int(spec->indexes.size()));
+            EXPECT_EQ(td->Fields()[i].Name(), layout->fields[size_t(i)].name);
+        EXPECT_EQ(td->Indexes().Count(), int(layout->indexes.size()));
         CloseMinute();
     }
 }

@@ -25,10 +25,10 @@ TEST_F(SettingsTest, FirstSaveCreatesTheColumnTablesWithTheirRows) {
     EXPECT_EQ(KeysIn(d, QStringLiteral("MinColsDefinition"), 0, 95), 96);
     EXPECT_EQ(KeysIn(d, QStringLiteral("MinColsDefinition"), 96, 99), 0);
     EXPECT_EQ(KeysIn(d, QStringLiteral("MinColsDefinition"), 100, 195), 96);
-    for (const auto* spec :
+    for (const auto* layout :
          {&QuotationSettings::MinColsAttribsTable(), &QuotationSettings::MinColsDefinitionTable()}) {
-        auto td = d.TableDefs()[spec->name];
-        ASSERT_EQ(td->Fields().Count(), int(spec->fields.size()));
+        auto td = d.TableDefs()[layout->name];
+        ASSERT_EQ(td->Fields().Count(), int(layout->fields.size()));
         EXPECT_EQ(td->Fields()[0].Name(), QStringLiteral("HardColumn"));
         EXPECT_TRUE(td->Indexes()[0].Primary());
     }

@@ -34,13 +34,13 @@ inline QStringList ObsoleteMinuteFields() {
     return names;
 }
 
-inline QuotationSchema::TableSpec Truncated(const QuotationSchema::TableSpec& t, int count) {
-    QuotationSchema::TableSpec r = t;
+inline QuotationSchema::TableLayout Truncated(const QuotationSchema::TableLayout& t, int count) {
+    QuotationSchema::TableLayout r = t;
     r.fields.resize(count);
     return r;
 }
 
-inline QuotationSchema::TableSpec NarrowReference(QuotationSchema::TableSpec t) {
+inline QuotationSchema::TableLayout NarrowReference(QuotationSchema::TableLayout t) {
     for (auto& f : t.fields)
         if (f.name == QStringLiteral("Reference"))
             f.size = 20;
@@ -49,9 +49,9 @@ inline QuotationSchema::TableSpec NarrowReference(QuotationSchema::TableSpec t) 
 
 // Build-up lines of 4.2x and 5.x: the first 32 current fields, the ten obsolete ones, then the
 // four text fields that now come before the free numbers.
-inline QuotationSchema::TableSpec MinuteWithObsoleteFields() {
+inline QuotationSchema::TableLayout MinuteWithObsoleteFields() {
     const auto& cur = *QuotationSchema::FindTable(QStringLiteral("Minute"));
-    QuotationSchema::TableSpec t = NarrowReference(Truncated(cur, 32));
+    QuotationSchema::TableLayout t = NarrowReference(Truncated(cur, 32));
     for (const QString& name : ObsoleteMinuteFields())
         t.fields.push_back({name, db::dbDouble, 0, QStringLiteral("0"), false});
     for (int k = 32; k < 36; ++k)
@@ -59,8 +59,8 @@ inline QuotationSchema::TableSpec MinuteWithObsoleteFields() {
     return t;
 }
 
-inline std::vector<QuotationSchema::TableSpec> TablesOf(Layout layout) {
-    std::vector<QuotationSchema::TableSpec> tables;
+inline std::vector<QuotationSchema::TableLayout> TablesOf(Layout layout) {
+    std::vector<QuotationSchema::TableLayout> tables;
     for (const auto& t : QuotationSchema::QuotationTables()) {
         const bool management = t.name.startsWith(QStringLiteral("Management"));
         if (t.name == QStringLiteral("WordProc")) {
@@ -107,17 +107,17 @@ inline std::vector<QuotationSchema::TableSpec> TablesOf(Layout layout) {
     return tables;
 }
 
-inline void AppendTable(db::Database& d, const QuotationSchema::TableSpec& spec) {
-    auto t = d.CreateTableDef(spec.name);
-    for (const auto& fs : spec.fields) {
+inline void AppendTable(db::Database& d, const QuotationSchema::TableLayout& layout) {
+    auto t = d.CreateTableDef(layout.name);
+    for (const auto& fs : layout.fields) {
         db::Field f(fs.name, fs.type, fs.size);
         f.SetAllowZeroLength(fs.allowZeroLength);
         f.SetDefaultValue(fs.defaultValue);
         t->Fields().Append(f);
     }
     d.TableDefs().Append(t);
-    auto stored = d.TableDefs()[spec.name];
-    for (const auto& xs : spec.indexes) {
+    auto stored = d.TableDefs()[layout.name];
+    for (const auto& xs : layout.indexes) {
         db::Index x = stored->CreateIndex(xs.name);
         for (const auto& n : xs.fields)
             x.AppendField(n);

@@ -3,7 +3,7 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/MsgBox.h"
-#include "quotefile/ConvertText.h"
+#include "quotefile/forms/ConvertText.h"
 #include "quotefile/VersionCheck.h"
 
 #include <QDir>

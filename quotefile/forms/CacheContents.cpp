@@ -1,4 +1,4 @@
-#include "quotefile/CacheContents.h"
+#include "quotefile/forms/CacheContents.h"
 
 #include "core/ForMainOnlySlots.h"
 #include "core/Globals.h"

@@ -1,7 +1,7 @@
 #include "tests/quotefile/saveas/OpenQuotationFixture.h"
 
 #include "platform/zip/Archive.h"
-#include "quotefile/Sharing.h"
+#include "quotefile/forms/Sharing.h"
 
 #include "platform/basic/Strings.h"
 

@@ -1,4 +1,4 @@
-#include "quotefile/ZipUnzip.h"
+#include "quotefile/forms/ZipUnzip.h"
 
 #include "core/ForMainOnlySlots.h"
 #include "core/Globals.h"

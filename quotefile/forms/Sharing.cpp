@@ -1,4 +1,4 @@
-#include "quotefile/Sharing.h"
+#include "quotefile/forms/Sharing.h"
 
 #include "core/ForMainOnly.h"
 #include "core/ForMainOnlySlots.h"
@@ -14,12 +14,12 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "quotefile/Compression.h"
 #include "quotefile/QuotationSettings.h"
 #include "quotefile/SaveAndClose.h"
 #include "quotefile/VersionCheck.h"
-#include "quotefile/ZipUnzip.h"
+#include "quotefile/forms/ZipUnzip.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -380,7 +380,7 @@ void Sharing::Generate() {
     const QuotationSlot& s = ForMainOnly::Slot(slot);
     // Only an archive can be handed over: a quotation still in its .DEV form has not been saved.
     if (!s.QuotationIsCompressed) {
-        qCWarning(lcWinsys) << "sharing: the quotation is not compressed, no copy made";
+        qCWarning(lcQuotefile) << "sharing: the quotation is not compressed, no copy made";
         return;
     }
     const QString quotationPath = ForMainOnly::GetQuotationPath(slot);
@@ -423,11 +423,11 @@ void Sharing::Generate() {
 
     ForMainOnly::SetFullNameInCache(quotationPath, s.QuotationFilePaths, failed, compressed);
     if (failed)
-        qCWarning(lcWinsys) << "sharing: the working copy's name was not written back into" << quotationPath;
+        qCWarning(lcQuotefile) << "sharing: the working copy's name was not written back into" << quotationPath;
     try {
         window->TakeQuotationFileLock(quotationPath, true);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "sharing: the quotation file could not be locked again:" << e.what();
+        qCWarning(lcQuotefile) << "sharing: the quotation file could not be locked again:" << e.what();
     }
     ShowProgress(false);
 }
@@ -503,7 +503,7 @@ void Sharing::Merge() {
     try {
         ForMainOnly::CheckAndConvertQuotation(path, refused, true);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "sharing: the copy could not be checked:" << e.what();
+        qCWarning(lcQuotefile) << "sharing: the copy could not be checked:" << e.what();
         refused = true;
     }
     DialogText1.clear();
@@ -540,7 +540,7 @@ void Sharing::Merge() {
                        std::equal(ours.begin(), ours.end(), theirs.begin(),
                                   [](const Task& a, const Task& b) { return a.index == b.index; });
             } catch (const basic::Error& e) {
-                qCWarning(lcWinsys) << "sharing: the task trees could not be read:" << e.what();
+                qCWarning(lcQuotefile) << "sharing: the task trees could not be read:" << e.what();
             }
             if (!same) {
                 ui::MsgBox(
@@ -585,7 +585,7 @@ void Sharing::Merge() {
         if (copyDb)
             copyDb->Close();
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "sharing: closing the copy:" << e.what();
+        qCWarning(lcQuotefile) << "sharing: closing the copy:" << e.what();
     }
     copyDb.reset();
     ui::DoEvents();
@@ -593,7 +593,7 @@ void Sharing::Merge() {
         if (fs::FileExists(path))
             fs::Kill(path);
     } catch (const basic::Error& e) {
-        qCWarning(lcWinsys) << "sharing: the unpacked copy stays:" << e.what();
+        qCWarning(lcQuotefile) << "sharing: the unpacked copy stays:" << e.what();
     }
     DialogText5.clear();
     DialogText8.clear();

@@ -1,4 +1,4 @@
-#include "quotefile/DefaultFile.h"
+#include "quotefile/forms/DefaultFile.h"
 
 #include "core/Globals.h"
 #include "core/Localize.h"

@@ -1,4 +1,4 @@
-#include "quotefile/ConvertText.h"
+#include "quotefile/forms/ConvertText.h"
 
 #include "core/Localize.h"
 #include "core/Wendrix.h"
@@ -7,7 +7,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/richtext/RichText.h"
-#include "platform/winsys/Log.h"
+#include "quotefile/Log.h"
 #include "quotefile/QuotationOptions.h"
 
 #include <QFrame>
@@ -264,7 +264,7 @@ void ConvertText::Timer1_Timer() {
             ForMainOnly::SetQuotationOptionIn(*d, KeepLiteral(QStringLiteral("VersionIdentifier")), 603);
             d->Close();
         } catch (const basic::Error& e) {
-            qCWarning(lcWinsys) << "task-text conversion: closing the file failed:" << e.what();
+            qCWarning(lcQuotefile) << "task-text conversion: closing the file failed:" << e.what();
         }
     }
     ui::SetBusyCursor(wasBusy);

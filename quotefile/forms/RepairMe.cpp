@@ -1,4 +1,4 @@
-#include "quotefile/RepairMe.h"
+#include "quotefile/forms/RepairMe.h"
 
 #include "core/Globals.h"
 #include "core/Localize.h"

@@ -1,4 +1,4 @@
-#include "quotefile/AdvancedCache.h"
+#include "quotefile/forms/AdvancedCache.h"
 
 #include "core/Globals.h"
 #include "core/Localize.h"

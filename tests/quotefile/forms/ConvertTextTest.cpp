@@ -1,7 +1,7 @@
-#include "QuoteFileFixture.h"
+#include "tests/quotefile/QuoteFileFixture.h"
 
 #include "platform/ui/MsgBox.h"
-#include "quotefile/ConvertText.h"
+#include "quotefile/forms/ConvertText.h"
 #include "quotefile/QuotationOptions.h"
 #include "quotefile/TaskTextForm.h"
 

@@ -1,4 +1,4 @@
-#include "quotefile/Recuperation.h"
+#include "quotefile/forms/Recuperation.h"
 
 #include "core/Localize.h"
 

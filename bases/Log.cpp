@@ -1,0 +1,3 @@
+#include "bases/Log.h"
+
+Q_LOGGING_CATEGORY(lcBases, "zx6.bases")

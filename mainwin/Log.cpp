@@ -1,0 +1,3 @@
+#include "mainwin/Log.h"
+
+Q_LOGGING_CATEGORY(lcMainwin, "zx6.mainwin")

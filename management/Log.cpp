@@ -1,0 +1,3 @@
+#include "management/Log.h"
+
+Q_LOGGING_CATEGORY(lcManagement, "zx6.management")

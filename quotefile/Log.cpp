@@ -1,0 +1,3 @@
+#include "quotefile/Log.h"
+
+Q_LOGGING_CATEGORY(lcQuotefile, "zx6.quotefile")

@@ -1,0 +1,3 @@
+#include "quotewin/Log.h"
+
+Q_LOGGING_CATEGORY(lcQuotewin, "zx6.quotewin")
