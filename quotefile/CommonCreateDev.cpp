@@ -3,6 +3,7 @@
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
+#include "platform/db/TableLayout.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Events.h"
 #include "quotefile/Log.h"
@@ -23,29 +24,6 @@ QString L(const char* text) {
 }
 QString TwoDigits(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
-void AppendTable(db::Database& d, const QuotationSchema::TableLayout& layout) {
-    auto t = d.CreateTableDef(layout.name);
-    for (const auto& fs : layout.fields) {
-        db::Field f(fs.name, fs.type, fs.size);
-        f.SetRequired(false);
-        f.SetAllowZeroLength(fs.allowZeroLength);
-        f.SetDefaultValue(fs.defaultValue);
-        t->Fields().Append(f);
-    }
-    // The table goes into the file with all its fields before its indexes are built.
-    d.TableDefs().Append(t);
-    auto stored = d.TableDefs()[layout.name];
-    for (const auto& xs : layout.indexes) {
-        db::Index x = stored->CreateIndex(xs.name);
-        for (const auto& name : xs.fields)
-            x.AppendField(name);
-        x.SetPrimary(xs.primary);
-        x.SetUnique(xs.unique);
-        x.SetIgnoreNulls(false);
-        stored->Indexes().Append(x);
-    }
 }
 
 // The numeric options of a new quotation, in the order they are written.
@@ -246,7 +224,7 @@ void CreateQuotationDatabase(const QString& path, bool newEngineFormat, bool wit
         const auto& tables = QuotationSchema::QuotationTables();
         const size_t count = buffersOnly ? size_t(QuotationSchema::BufferTableCount) : tables.size();
         for (size_t i = 0; i < count; ++i)
-            AppendTable(*d, tables[i]);
+            db::CreateTableFromLayout(*d, tables[i]);
         if (!withoutInitialRows) {
             WriteTaskRows(*d);
             if (!buffersOnly)

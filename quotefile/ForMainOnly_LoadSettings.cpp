@@ -4,6 +4,7 @@
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/DbError.h"
+#include "platform/db/TableLayout.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "quotefile/Log.h"
@@ -305,7 +306,7 @@ void AddManagementTables(db::Database& d, QuotationSettingsLink& window) {
     StatusNotice notice(T("Ajout des fonctions de gestion..."));
     for (const QString& name : names)
         if (!d.TableExists(name))
-            QuotationSettings::CreateTable(d, *QuotationSchema::FindTable(name));
+            db::CreateTableFromLayout(d, *QuotationSchema::FindTable(name));
     window.SetNeedToSave();
 }
 

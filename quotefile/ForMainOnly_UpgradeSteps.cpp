@@ -2,6 +2,7 @@
 #include "core/Localize.h"
 #include "core/Wendrix.h"
 #include "platform/db/DbError.h"
+#include "platform/db/TableLayout.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Modal.h"
@@ -130,32 +131,6 @@ bool MatchesLayout(db::Database& d, const QuotationSchema::TableLayout& layout) 
     return true;
 }
 
-void AppendIndexes(db::Database& d, const QuotationSchema::TableLayout& layout) {
-    auto stored = d.TableDefs()[layout.name];
-    for (const auto& xs : layout.indexes) {
-        if (d.IndexExists(layout.name, xs.name))
-            continue;
-        db::Index x = stored->CreateIndex(xs.name);
-        for (const auto& name : xs.fields)
-            x.AppendField(name);
-        x.SetPrimary(xs.primary);
-        x.SetUnique(xs.unique);
-        stored->Indexes().Append(x);
-    }
-}
-
-void CreateTable(db::Database& d, const QString& name, const QuotationSchema::TableLayout& layout) {
-    auto t = d.CreateTableDef(name);
-    for (const auto& fs : layout.fields) {
-        db::Field f(fs.name, fs.type, fs.size);
-        f.SetRequired(false);
-        f.SetAllowZeroLength(fs.allowZeroLength);
-        f.SetDefaultValue(fs.defaultValue);
-        t->Fields().Append(f);
-    }
-    d.TableDefs().Append(t);
-}
-
 // Rebuilds a table in the current layout: the new table takes the rows, the fields both layouts
 // share being matched by name; fields the current layout no longer has are left behind, fields
 // the old table lacks take their defaults. The indexes are built once the rows are in.
@@ -163,13 +138,15 @@ void RebuildInLayout(db::Database& d, const QuotationSchema::TableLayout& layout
     const QString second = L("Second") + layout.name;
     if (d.TableExists(second))
         d.TableDefs().Delete(second);
-    CreateTable(d, second, layout);
+    QuotationSchema::TableLayout fieldsOnly = layout;
+    fieldsOnly.indexes.clear();
+    db::CreateTableFromLayout(d, fieldsOnly, second);
     db::CopyOptions options;
     options.skipUnknown = true;
     db::DBEngine().CopyRows(d, layout.name, d, second, options);
     d.TableDefs().Delete(layout.name);
     d.TableDefs()[second]->SetName(layout.name);
-    AppendIndexes(d, layout);
+    db::AppendIndexesFromLayout(d, layout.name, layout);
 }
 
 void CopyTable(db::Database& from, db::Database& to, const QString& table, const QString& caption,
@@ -530,8 +507,7 @@ void WidenReferenceField(const QString& path, bool& failed, bool& backupDone) {
         // the management tables) comes in here, so an upgraded file has the layout of a new one.
         for (const auto& table : QuotationSchema::QuotationTables()) {
             if (!d.TableExists(table.name)) {
-                CreateTable(d, table.name, table);
-                AppendIndexes(d, table);
+                db::CreateTableFromLayout(d, table);
             } else if (table.name == L("WordProc") && !MatchesLayout(d, table)) {
                 RebuildInLayout(d, table);
             }

@@ -2,6 +2,7 @@
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
 #include "platform/db/DbError.h"
+#include "platform/db/TableLayout.h"
 #include "quotefile/Log.h"
 #include "quotefile/MinuteFieldCatalogue.h"
 #include "quotefile/QuotationPassword.h"
@@ -56,9 +57,10 @@ void CloseQuietly(const db::RecordsetPtr& rs) {
 
 // The table on its key index; a table the file lacks is created first. Failing to create it
 // fails the pass.
-db::RecordsetPtr OpenOrCreate(db::Database& d, const QuotationSchema::TableLayout& layout, const QString& index) {
+db::RecordsetPtr OpenOrCreate(db::Database& d, const QuotationSchema::TableLayout& layout,
+                              const QString& index) {
     if (!d.TableExists(layout.name))
-        QuotationSettings::CreateTable(d, layout);
+        db::CreateTableFromLayout(d, layout);
     auto rs = d.OpenRecordset(layout.name, db::dbOpenTable);
     rs->SetIndex(index);
     return rs;

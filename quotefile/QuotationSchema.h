@@ -1,7 +1,7 @@
 #pragma once
+#include "platform/db/TableLayout.h"
+
 #include <QString>
-#include <QStringList>
-#include <cstdint>
 #include <vector>
 
 // The binding layout of a quotation database: every table in creation order, every field in
@@ -9,26 +9,9 @@
 // routine builds files from it; the upgrade chain and the repair compare files against it.
 namespace QuotationSchema {
 
-struct FieldLayout {
-    QString name;
-    int16_t type = 0;     // db::DataType
-    int32_t size = 0;     // Text fields only
-    QString defaultValue; // the engine's expression text; empty for no default
-    bool allowZeroLength = false;
-};
-
-struct IndexLayout {
-    QString name;
-    QStringList fields;
-    bool primary = false;
-    bool unique = false;
-};
-
-struct TableLayout {
-    QString name;
-    std::vector<FieldLayout> fields;
-    std::vector<IndexLayout> indexes;
-};
+using FieldLayout = db::FieldLayout;
+using IndexLayout = db::IndexLayout;
+using TableLayout = db::TableLayout;
 
 // The ten tables of a full quotation, in creation order; the first three are the whole of a
 // buffer database.

@@ -3,7 +3,6 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
-#include "quotefile/Log.h"
 
 #include <functional>
 #include <map>
@@ -228,37 +227,6 @@ const QuotationSchema::TableLayout& MinColsDefinitionTable() {
          Number("FOMOInColKIND", db::dbInteger), Number("FOMOInColLOCATION", db::dbInteger)},
         {{L("MinColIndex"), {L("HardColumn")}, true, true}}};
     return layout;
-}
-
-void CreateTable(db::Database& database, const QuotationSchema::TableLayout& layout) {
-    auto t = database.CreateTableDef(layout.name);
-    for (const auto& fs : layout.fields) {
-        db::Field f(fs.name, fs.type, fs.size);
-        f.SetRequired(false);
-        f.SetAllowZeroLength(fs.allowZeroLength);
-        f.SetDefaultValue(fs.defaultValue);
-        t->Fields().Append(f);
-    }
-    database.TableDefs().Append(t);
-    try {
-        auto stored = database.TableDefs()[layout.name];
-        for (const auto& xs : layout.indexes) {
-            db::Index x = stored->CreateIndex(xs.name);
-            for (const auto& name : xs.fields)
-                x.AppendField(name);
-            x.SetPrimary(xs.primary);
-            x.SetUnique(xs.unique);
-            stored->Indexes().Append(x);
-        }
-    } catch (const basic::Error&) {
-        // A table without its key index would make every later seek fail: better no table.
-        try {
-            database.TableDefs().Delete(layout.name);
-        } catch (const basic::Error& e) {
-            qCWarning(lcQuotefile) << "half-made table not removed:" << layout.name << e.what();
-        }
-        throw;
-    }
 }
 
 } // namespace QuotationSettings

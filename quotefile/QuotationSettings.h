@@ -172,8 +172,5 @@ void SetTargetValue(const QuotationOptionCatalogue::OptionEntry& entry, int memb
 // The two column tables that the first save adds.
 const QuotationSchema::TableLayout& MinColsAttribsTable();
 const QuotationSchema::TableLayout& MinColsDefinitionTable();
-// Creates the table with its fields, then its indexes. A table left half-made by a failure is
-// removed again before the error reaches the caller.
-void CreateTable(db::Database& database, const QuotationSchema::TableLayout& layout);
 
 } // namespace QuotationSettings

@@ -1,11 +1,12 @@
 #include "bases/files/Temporary.h"
 
+#include "bases/Log.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
+#include "platform/db/TableLayout.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
-#include "bases/Log.h"
 
 #include <vector>
 
@@ -27,31 +28,21 @@ QString L(const char* text) {
     return KeepLiteral(QString::fromUtf8(text));
 }
 
-void AppendFields(db::TableDef& t, const std::vector<FieldDef>& fields) {
-    for (const FieldDef& fd : fields) {
-        db::Field f(L(fd.name), fd.type, fd.size);
-        f.SetRequired(false);
-        f.SetAllowZeroLength(fd.type == db::dbText || fd.type == db::dbMemo);
-        f.SetDefaultValue(QString::fromUtf8(fd.defaultValue));
-        t.Fields().Append(f);
-    }
-}
-
-void AppendIndex(db::Database& d, const QString& table, const char* name,
-                 std::initializer_list<const char*> fields, bool primary = false) {
-    auto t = d.TableDefs()[table];
-    db::Index x = t->CreateIndex(L(name));
+db::IndexLayout IndexOf(const char* name, std::initializer_list<const char*> fields, bool primary = false) {
+    db::IndexLayout x{L(name), {}, primary, primary};
     for (const char* f : fields)
-        x.AppendField(L(f));
-    x.SetPrimary(primary);
-    x.SetUnique(primary);
-    t->Indexes().Append(x);
+        x.fields << L(f);
+    return x;
 }
 
-void AppendTable(db::Database& d, const char* name, const std::vector<FieldDef>& fields) {
-    auto t = d.CreateTableDef(L(name));
-    AppendFields(*t, fields);
-    d.TableDefs().Append(t);
+// Every text of a base may be left empty.
+void AppendTable(db::Database& d, const char* name, const std::vector<FieldDef>& fields,
+                 std::vector<db::IndexLayout> indexes = {}) {
+    db::TableLayout layout{L(name), {}, std::move(indexes)};
+    for (const FieldDef& fd : fields)
+        layout.fields.push_back({L(fd.name), fd.type, fd.size, QString::fromUtf8(fd.defaultValue),
+                                 fd.type == db::dbText || fd.type == db::dbMemo});
+    db::CreateTableFromLayout(d, layout);
 }
 
 // Hourglass for the creation, the default pointer afterwards whatever happens.
@@ -124,18 +115,17 @@ void CreateArticleDatabase(const QString& folder, const QString& name, bool& fai
             fields.push_back({"KordanexPrice", dbDouble, 0, "0"});
             fields.push_back({"KordanexTime", dbDouble, 0, "0"});
         }
-        AppendTable(*d, "Articles", fields);
-        const QString articles = L("Articles");
-        AppendIndex(*d, articles, "IndexOnDescription",
-                    {"Description", "Reference", "Supplier", "Familly", "UserDefinedField"});
-        AppendIndex(*d, articles, "IndexOnReference",
-                    {"Reference", "Description", "Supplier", "Familly", "UserDefinedField"});
-        AppendIndex(*d, articles, "IndexOnSupplier",
-                    {"Supplier", "Description", "Reference", "Familly", "UserDefinedField"});
-        AppendIndex(*d, articles, "IndexOnFamilly",
-                    {"Familly", "Description", "Reference", "Supplier", "UserDefinedField"});
-        AppendIndex(*d, articles, "IndexOnUserDefinedKey",
-                    {"UserDefinedField", "Description", "Reference", "Supplier", "Familly"});
+        AppendTable(*d, "Articles", fields,
+                    {IndexOf("IndexOnDescription",
+                             {"Description", "Reference", "Supplier", "Familly", "UserDefinedField"}),
+                     IndexOf("IndexOnReference",
+                             {"Reference", "Description", "Supplier", "Familly", "UserDefinedField"}),
+                     IndexOf("IndexOnSupplier",
+                             {"Supplier", "Description", "Reference", "Familly", "UserDefinedField"}),
+                     IndexOf("IndexOnFamilly",
+                             {"Familly", "Description", "Reference", "Supplier", "UserDefinedField"}),
+                     IndexOf("IndexOnUserDefinedKey",
+                             {"UserDefinedField", "Description", "Reference", "Supplier", "Familly"})});
         if (virtualBase)
             AppendTable(*d, "VirtualInfo", {{"CreatingDate", dbDouble, 0, "0"}});
         if (headerTable)
@@ -182,9 +172,9 @@ void CreateGroupDatabase(const QString& folder, const QString& name, bool& faile
                                              {"GroupSellingPrice", dbDouble, 0, "0"},
                                              {"XtendedCalc", dbMemo}};
         for (const char* table : {"Groups", "TreeGroupsTable"}) {
-            AppendTable(*d, table, group);
-            AppendIndex(*d, L(table), "IndexOnGroupName", {"GroupName"});
-            AppendIndex(*d, L(table), "IndexOnGroupReference", {"GroupReference"});
+            AppendTable(*d, table, group,
+                        {IndexOf("IndexOnGroupName", {"GroupName"}),
+                         IndexOf("IndexOnGroupReference", {"GroupReference"})});
         }
         std::vector<FieldDef> lines = {
             {"ArticleOrder", dbInteger, 0, "0"},   {"ArticleDescription", dbText, 255},
@@ -195,8 +185,8 @@ void CreateGroupDatabase(const QString& folder, const QString& name, bool& faile
             {"AuxGroupIndex", dbLong, 0, "0"}};
         if (priceListField)
             lines.push_back({"KordanexQuantity", dbDouble, 0, "0"});
-        AppendTable(*d, "ArticlesInGroup", lines);
-        AppendIndex(*d, L("ArticlesInGroup"), "IndexOnArticleOrder", {"AuxGroupIndex", "ArticleOrder"}, true);
+        AppendTable(*d, "ArticlesInGroup", lines,
+                    {IndexOf("IndexOnArticleOrder", {"AuxGroupIndex", "ArticleOrder"}, true)});
         d->Close();
     } catch (const basic::Error& e) {
         CloseQuietly(d);

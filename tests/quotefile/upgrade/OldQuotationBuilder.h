@@ -1,9 +1,10 @@
 #pragma once
-// Quotation files in the layouts of earlier program versions, built through the database layer
-// from the current layout with the differences each version had.
+// Quotation files in the layouts of earlier program versions, built by the table builder of new
+// files from the current layout with the differences each version had.
 #include "core/Localize.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
+#include "platform/db/TableLayout.h"
 #include "quotefile/CommonCreateDev.h"
 #include "quotefile/QuotationOptions.h"
 #include "quotefile/QuotationSchema.h"
@@ -107,26 +108,6 @@ inline std::vector<QuotationSchema::TableLayout> TablesOf(Layout layout) {
     return tables;
 }
 
-inline void AppendTable(db::Database& d, const QuotationSchema::TableLayout& layout) {
-    auto t = d.CreateTableDef(layout.name);
-    for (const auto& fs : layout.fields) {
-        db::Field f(fs.name, fs.type, fs.size);
-        f.SetAllowZeroLength(fs.allowZeroLength);
-        f.SetDefaultValue(fs.defaultValue);
-        t->Fields().Append(f);
-    }
-    d.TableDefs().Append(t);
-    auto stored = d.TableDefs()[layout.name];
-    for (const auto& xs : layout.indexes) {
-        db::Index x = stored->CreateIndex(xs.name);
-        for (const auto& n : xs.fields)
-            x.AppendField(n);
-        x.SetPrimary(xs.primary);
-        x.SetUnique(xs.unique);
-        stored->Indexes().Append(x);
-    }
-}
-
 struct Task {
     QString index;
     int position;
@@ -177,7 +158,7 @@ inline void Build(const QString& path, Layout layout, const Content& c, bool ver
     auto ws = db::DBEngine().DefaultWorkspace();
     auto d = ws->CreateDatabase(path, db::dbLangGeneral, version30 ? db::dbVersion30 : db::dbVersion20);
     for (const auto& t : TablesOf(layout))
-        AppendTable(*d, t);
+        db::CreateTableFromLayout(*d, t);
     auto wp = d->OpenRecordset(QStringLiteral("WordProc"));
     for (const Task& t : c.tasks) {
         wp->AddNew();
