@@ -18,7 +18,10 @@
 #include "quotefile/RecentFiles.h"
 #include "quotefile/SaveAndClose.h"
 #include "quotefile/forms/ZipUnzip.h"
+#include "quotewin/bill/PosteBill.h"
+#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
 #include <QDir>

@@ -115,7 +115,7 @@ TEST_F(SharingTest, ACopyGoesOutAndOnlyTheOwnersLeavesComeBack) {
     ASSERT_NE(ask, nullptr) << testsupport::ScriptLog();
     EXPECT_EQ(ask->title, QStringLiteral("Sauvegarder ?"));
     EXPECT_TRUE(Current()->LockTheStructure);
-    EXPECT_EQ(Current()->NeedToSave, 0);
+    EXPECT_EQ(Current()->State().NeedToSave, 0);
     const QString copy = Folder + QStringLiteral("Rue {Paul}.dvz");
     ASSERT_TRUE(fs::FileExists(copy));
     // The owner opens the copy as a fresh quotation; ours keeps its record and its lock.
@@ -136,7 +136,7 @@ TEST_F(SharingTest, ACopyGoesOutAndOnlyTheOwnersLeavesComeBack) {
     EXPECT_EQ(LineOf(PaulsTop), QStringLiteral("theirs"));
     EXPECT_EQ(LineOf(JeansLeaf), QStringLiteral("ours"));
     EXPECT_EQ(LineOf(Parent), QStringLiteral("ours"));
-    EXPECT_NE(Current()->NeedToSave, 0);
+    EXPECT_NE(Current()->State().NeedToSave, 0);
     EXPECT_FALSE(fs::FileExists(Cache + QStringLiteral("Rue {Paul}.DEV")));
 
     // A copy whose tree differs changes nothing at all.
