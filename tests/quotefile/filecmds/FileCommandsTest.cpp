@@ -1,4 +1,4 @@
-#include "tests/quotefile/saveas/OpenQuotationFixture.h"
+#include "tests/support/OpenQuotationFixture.h"
 
 #include "quotefile/CacheFolders.h"
 #include "quotefile/CommonCreateDev.h"

@@ -1,4 +1,4 @@
-#include "tests/quotefile/saveas/OpenQuotationFixture.h"
+#include "tests/support/OpenQuotationFixture.h"
 
 #include "platform/zip/Archive.h"
 #include "quotefile/forms/Sharing.h"
@@ -27,13 +27,12 @@ protected:
     }
 
     static void AddTask(const QString& path, const QString& index, int position, const QString& owner) {
-        Execute(path,
-                QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, TheTaskOwner) "
-                               "VALUES (?, ?, ?, ?)"),
-                {index, position, QStringLiteral("Poste %1").arg(position), owner});
-        Execute(path,
-                QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, 1, ?)"),
-                {index, QStringLiteral("ours")});
+        testsupport::AddToQuotation(
+            path, {.tasks = {{.index = index,
+                              .position = position,
+                              .label = QStringLiteral("Poste %1").arg(position),
+                              .owner = owner}},
+                   .lines = {{.task = index, .line = 1, .description = QStringLiteral("ours")}}});
     }
     static void SetOwnersInBill(Poste& window, const QStringList& owners) {
         auto* bill = qobject_cast<QTableWidget*>(window.F1Book1(0));
