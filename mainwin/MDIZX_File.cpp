@@ -36,6 +36,7 @@
 #include "quotefile/VersionCheck.h"
 #include "quotefile/forms/ZipUnzip.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -144,12 +145,12 @@ void FileCommandRun::EndStep() {
     Status(T(QStringLiteral("Prêt")));
     if (loaded_ && isNew_ && newWithoutMaster_) {
         if (Poste* window = WindowOf(slot_))
-            window->TaskCurrentlyOpen.clear();
+            window->State().TaskCurrentlyOpen.clear();
         ForMainOnly::AddToRecentFiles();
         ForMainOnly::RefreshRecentFilesMenu();
     } else if (CurrentQuotationSlot > 0) {
         if (Poste* window = WindowOf(CurrentQuotationSlot))
-            window->ReadInformation(false);
+            window->Tree().ReadInformation(false);
     }
     Finish();
 }
@@ -550,7 +551,7 @@ void FileCommandRun::Opening(bool compressed) {
     if (fileToOpen.isEmpty()) {
         if (CurrentQuotationSlot > 0)
             if (Poste* window = WindowOf(CurrentQuotationSlot))
-                window->ReadInformation(false);
+                window->Tree().ReadInformation(false);
         Finish();
         return;
     }
@@ -870,11 +871,11 @@ void FileCommandRun::FromWorkingCopy(bool compressed) {
     }
     ForMainOnly::AddToRecentFiles();
     ForMainOnly::RefreshRecentFilesMenu();
-    window->AdevisIsLoaded = true;
-    window->CalcReallyEverything = false;
-    window->AlreadyCollapsed = false;
-    window->MasterDoNotCalcTree = true;
-    window->MyFileIsReadOnly = main_.ReadOnlyModeActive != 0;
+    window->State().AdevisIsLoaded = true;
+    window->State().CalcReallyEverything = false;
+    window->Tree().AlreadyCollapsed = false;
+    window->State().MasterDoNotCalcTree = true;
+    window->State().MyFileIsReadOnly = main_.ReadOnlyModeActive != 0;
     ForMainOnly::EnableAllWindows(false);
     LongOperationRunning = true;
     main_.AddWindowListItem(ForMainOnly::GetQuotationPath(slot_), slot_);
@@ -891,8 +892,8 @@ void FileCommandRun::FromWorkingCopy(bool compressed) {
         return;
     }
     ForMainOnly::DeleteFileIfExists(ForMainOnly::EnvironmentSheetFile(slot_));
-    window->RecordEnvironSheet = false;
-    window->MasterDoNotCalcTree = false;
+    window->State().RecordEnvironSheet = false;
+    window->State().MasterDoNotCalcTree = false;
     window->show();
     window->QuotationIDValue = slot_;
     ForMainOnly::Slot(slot_).QuotationSlotInUse = true;

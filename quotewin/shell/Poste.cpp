@@ -1,23 +1,37 @@
 #include "quotewin/shell/Poste.h"
 
 #include "core/Globals.h"
+#include "core/Localize.h"
+#include "platform/db/DBEngine.h"
 #include "platform/sheet/Workbook.h"
+#include "quotewin/bill/PosteBill.h"
+#include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/environment/PosteEnvironment.h"
+#include "quotewin/layouts/PosteLayouts.h"
+#include "quotewin/nomenclature/PosteNomenclature.h"
+#include "quotewin/tree/PosteTree.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QTableWidget>
 #include <QTreeWidget>
 
-Poste::Poste(QWidget* parent)
-    : QWidget(parent), CatalogTree(new QTreeWidget(this)), BillBook(new sheet::Workbook(this)),
-      EnvironBook(new sheet::Workbook(this)) {
+Poste::Poste(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Poste"));
+    state_.BillBook = new sheet::Workbook(this);
+    state_.EnvironBook = new sheet::Workbook(this);
+    state_.BuildUpBook = new sheet::Workbook(this);
     // The bill sheet and the sheet of its list of tasks.
-    BillBook->SetNumSheets(2);
-    CatalogTree->setObjectName(QStringLiteral("Catalog"));
-    CatalogTree->setHeaderHidden(true);
+    state_.BillBook->SetNumSheets(2);
+    tree_ = std::make_unique<PosteTree>(*this, state_);
+    bill_ = std::make_unique<PosteBill>(*this, state_);
+    buildUp_ = std::make_unique<PosteBuildUp>(*this, state_);
+    environment_ = std::make_unique<PosteEnvironment>(*this, state_);
+    layouts_ = std::make_unique<PosteLayouts>(*this, state_);
+    nomenclature_ = std::make_unique<PosteNomenclature>(*this, state_);
+
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(CatalogTree, 1);
+    layout->addWidget(tree_->CatalogTree, 1);
     for (int i = 0; i < 3; ++i) {
         auto* grid = new QTableWidget(this);
         grid->setObjectName(QStringLiteral("F1Book1_%1").arg(i));
@@ -29,10 +43,11 @@ Poste::Poste(QWidget* parent)
     F1Book1Grids[2]->setVisible(false);
 }
 
+// The areas go before the child widgets they point at.
 Poste::~Poste() = default;
 
 QWidget* Poste::Catalog() {
-    return CatalogTree;
+    return tree_->CatalogTree;
 }
 
 QWidget* Poste::F1Book1(int index) {
@@ -48,21 +63,11 @@ void Poste::EndHighlighter() {
 }
 
 std::optional<QString> Poste::NodeFullPath(const QString& key) const {
-    // The key of a task's node is kept in the item's data; the path joins the texts from the root.
-    QTreeWidgetItemIterator it(CatalogTree);
-    for (; *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole).toString() != key)
-            continue;
-        QStringList texts;
-        for (const QTreeWidgetItem* node = *it; node; node = node->parent())
-            texts.prepend(node->text(0));
-        return texts.join(QLatin1Char('\\'));
-    }
-    return std::nullopt;
+    return tree_->NodeFullPath(key);
 }
 
 void Poste::Unload() {
-    AdevisIsLoaded = false;
+    state_.AdevisIsLoaded = false;
     hide();
     // The caller may be one of this window's own handlers.
     deleteLater();
@@ -80,4 +85,80 @@ bool Poste::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate)
         Form_Activate();
     return QWidget::event(e);
+}
+
+// --- What the settings and the file code ask of the window, answered by the area that owns it.
+
+std::optional<bool> Poste::TaskNodeIsExpanded(const QString& key) const {
+    return tree_->TaskNodeIsExpanded(key);
+}
+
+void Poste::WriteSignetsDeCetteForme(int16_t index, const QString& text) {
+    tree_->WriteSignetsDeCetteForme(index, text);
+}
+
+QString Poste::ReadSignetsDeCetteForme(int16_t index) const {
+    return tree_->ReadSignetsDeCetteForme(index);
+}
+
+void Poste::FillTheBookmarkBox() {
+    tree_->FillTheBookmarkBox();
+}
+
+void Poste::SetNeedToSave() {
+    state_.NeedToSave = -1;
+    state_.NeedANomRefresh = true;
+    state_.NeedAStatisticRefresh = true;
+    if (TheWhereAmIStringValue == QStringLiteral("E")) {
+        state_.RecordEnvironSheet = true;
+        state_.UnloadIsOver = false;
+    }
+}
+
+void Poste::StoreGlobalPVIsWrong(bool wrong) {
+    bill_->StoreGlobalPVIsWrong(wrong);
+}
+
+void Poste::ClearBillModifiedFlag() {
+    bill_->BillModifiedFlag = false;
+}
+
+db::WorkspacePtr Poste::MyWorkspace() const {
+    return TheWorkspace ? TheWorkspace : db::DBEngine().DefaultWorkspace();
+}
+
+int16_t Poste::GetCurrentTabVCI() const {
+    return environment_->CurrentTabVCI;
+}
+
+void Poste::SetCurrentTabVCI(int16_t sheet) {
+    environment_->CurrentTabVCI = sheet;
+}
+
+void Poste::LoadENVVar() {
+    environment_->LoadENVVar();
+}
+
+void Poste::SetSI(int mode) {
+    bill_->SetSI(mode);
+}
+
+void Poste::RemoveBottomLinesRightCols(int mode) {
+    bill_->RemoveBottomLinesRightCols(mode);
+}
+
+void Poste::ShowBordereauAfterLoad() {
+    bill_->ShowBordereauAfterLoad();
+}
+
+void Poste::EOverUnload() {
+    environment_->EOverUnload();
+}
+
+void Poste::CloseTheTask(bool a, bool b, bool c) {
+    buildUp_->CloseTheTask(a, b, c);
+}
+
+void Poste::CloseMinuteForQuit() {
+    buildUp_->CloseMinuteForQuit();
 }

@@ -4,20 +4,27 @@
 #include "quotefile/QuotationFileLink.h"
 #include "quotefile/QuotationSettings.h"
 #include "quotefile/SaveAndClose.h"
+#include "quotewin/shell/PosteState.h"
 
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-class QTreeWidget;
-namespace sheet {
-class Workbook;
-}
+class PosteTree;
+class PosteBill;
+class PosteBuildUp;
+class PosteEnvironment;
+class PosteLayouts;
+class PosteNomenclature;
 
-// The window of one open quotation, held in its slot. For now the least the slots, the view code
-// and the window lock need: the task tree, the three grids, the view letter and the activation.
+// The window of one open quotation, held in its slot: its layout, the view switch, activation,
+// the working copy's connections, save and close. The work on the quotation is done by its areas
+// (tree, bill, build-up, environment, layouts, nomenclature), which share the window's state and
+// reach each other through the window. The link interfaces that the file code and the main window
+// use are implemented here and forwarded to the area that owns what they ask for.
 class Poste : public QWidget,
               public QuotationWindowLink,
               public QuotationSettingsLink,
@@ -30,11 +37,21 @@ public:
     explicit Poste(QWidget* parent = nullptr);
     ~Poste() override;
 
+    PosteState& State() { return state_; }
+    const PosteState& State() const { return state_; }
+    PosteTree& Tree() { return *tree_; }
+    const PosteTree& Tree() const { return *tree_; }
+    PosteBill& Bill() { return *bill_; }
+    PosteBuildUp& BuildUp() { return *buildUp_; }
+    PosteEnvironment& Environment() { return *environment_; }
+    PosteLayouts& Layouts() { return *layouts_; }
+    PosteNomenclature& Nomenclature() { return *nomenclature_; }
+
     // --- QuotationWindowLink
     QWidget* Window() override { return this; }
     int16_t QuotationID() const override { return QuotationIDValue; }
     QString TheWhereAmIString() const override { return TheWhereAmIStringValue; }
-    void SetTheGlobalSharingUSER(const QString& user) override { TheGlobalSharingUSER = user; }
+    void SetTheGlobalSharingUSER(const QString& user) override { state_.TheGlobalSharingUSER = user; }
     QWidget* Catalog() override;
     QWidget* F1Book1(int index) override;
     void EGiveFocusToGrid() override;
@@ -50,69 +67,42 @@ public:
     int16_t QuotationIDValue = 0;
     // The view letter, empty until the load has finished.
     QString TheWhereAmIStringValue;
-    // The user named between braces in the file name of a shared copy, upper case.
-    QString TheGlobalSharingUSER;
-    bool Quitting = false;
-    bool AdevisIsLoaded = false;
-    int NeedToSave = 0;
 
-    QTreeWidget* CatalogTree;
-    std::array<QWidget*, 3> F1Book1Grids{};
-
-    // --- QuotationSettingsLink (Poste_Settings.cpp)
+    // --- QuotationSettingsLink
     QuotationParameters& Parameters() override { return *this; }
-    db::DatabasePtr MinuteObject() const override { return MinuteObjectDatabase; }
-    db::RecordsetPtr TaskCloneRecordset() const override { return WPRCloneRecordset; }
+    db::DatabasePtr MinuteObject() const override { return state_.MinuteObjectDatabase; }
+    db::RecordsetPtr TaskCloneRecordset() const override { return state_.WPRCloneRecordset; }
     std::optional<bool> TaskNodeIsExpanded(const QString& key) const override;
     void WriteSignetsDeCetteForme(int16_t index, const QString& text) override;
     QString ReadSignetsDeCetteForme(int16_t index) const override;
     void FillTheBookmarkBox() override;
     void SetNeedToSave() override;
     void StoreGlobalPVIsWrong(bool wrong) override;
-    void ClearBillModifiedFlag() override { BillModifiedFlag = false; }
+    void ClearBillModifiedFlag() override;
 
-    // The connection to the working copy for build-up lines, rate tables and options.
-    db::DatabasePtr MinuteObjectDatabase;
-
-    // --- QuotationFileLink (Poste_Sheets.cpp)
-    void SetMinuteObject(db::DatabasePtr database) override { MinuteObjectDatabase = std::move(database); }
+    // --- QuotationFileLink
+    void SetMinuteObject(db::DatabasePtr database) override {
+        state_.MinuteObjectDatabase = std::move(database);
+    }
     db::WorkspacePtr MyWorkspace() const override;
-    int16_t GetCurrentTabVCI() const override { return CurrentTabVCI; }
-    void SetCurrentTabVCI(int16_t sheet) override { CurrentTabVCI = sheet; }
-    bool GetRecordEnvironSheet() const override { return RecordEnvironSheet; }
-    void SetRecordEnvironSheet(bool due) override { RecordEnvironSheet = due; }
-    sheet::Workbook& BillWorkbook() override { return *BillBook; }
-    sheet::Workbook& EnvironmentWorkbook() override { return *EnvironBook; }
+    int16_t GetCurrentTabVCI() const override;
+    void SetCurrentTabVCI(int16_t sheet) override;
+    bool GetRecordEnvironSheet() const override { return state_.RecordEnvironSheet; }
+    void SetRecordEnvironSheet(bool due) override { state_.RecordEnvironSheet = due; }
+    sheet::Workbook& BillWorkbook() override { return *state_.BillBook; }
+    sheet::Workbook& EnvironmentWorkbook() override { return *state_.EnvironBook; }
     void LoadENVVar() override;
     void SetSI(int mode) override;
     void RemoveBottomLinesRightCols(int mode) override;
     void ShowBordereauAfterLoad() override;
-    // Loads the environment workbook of the quotation from its stored sheet; a sheet that the
-    // last save left unreadable is given up for an empty one, after a message.
-    void EmulateEnvironForm_Load();
-
-    // The workbooks of the bill grid (0) and of the environment grid (1).
-    sheet::Workbook* BillBook;
-    sheet::Workbook* EnvironBook;
-    // Active sheet of the environment workbook, stored with it.
-    int16_t CurrentTabVCI = 0;
-    // The recordset on the task table, in screen order for the tree.
-    db::RecordsetPtr WPRCloneRecordset;
-    std::array<QString, 25> SignetsDeCetteForme;
-    bool RedispatchPV = false;
-    bool NeedANomRefresh = false;
-    bool NeedAStatisticRefresh = false;
-    bool RecordEnvironSheet = false;
-    bool UnloadIsOver = false;
-    bool BillModifiedFlag = false;
 
     // --- QuotationFileWindow and the file commands (Poste_File.cpp)
-    bool& MyFileIsReadOnlyFlag() override { return MyFileIsReadOnly; }
-    int& NeedToSaveFlag() override { return NeedToSave; }
-    bool& RecordEnvironSheetFlag() override { return RecordEnvironSheet; }
-    bool& QuittingFlag() override { return Quitting; }
-    bool& AdevisIsLoadedFlag() override { return AdevisIsLoaded; }
-    bool ErrorWhileLoadingItFlag() const override { return ErrorWhileLoadingIt; }
+    bool& MyFileIsReadOnlyFlag() override { return state_.MyFileIsReadOnly; }
+    int& NeedToSaveFlag() override { return state_.NeedToSave; }
+    bool& RecordEnvironSheetFlag() override { return state_.RecordEnvironSheet; }
+    bool& QuittingFlag() override { return state_.Quitting; }
+    bool& AdevisIsLoadedFlag() override { return state_.AdevisIsLoaded; }
+    bool ErrorWhileLoadingItFlag() const override { return state_.ErrorWhileLoadingIt; }
     void MarkNeedToSave() override { SetNeedToSave(); }
     void EOverUnload() override;
     void SaveRestoreSSHContext(bool close) override;
@@ -129,28 +119,29 @@ public:
     bool HoldsQuotationFileLock() const override { return QuotationFileLock.IsHeld(); }
 
     // Loads the quotation of its slot: the connections to the working copy, the task tree, the
-    // caption.
+    // environment and the bill, the caption.
     void EmulateFormLoading();
-    // Moves to the task of the selected node; the text is not used by the file commands.
-    QString ReadInformation(bool flag);
     // The file menu: 0, 2 and 22..26 pass on to the main file command, 3 closes, 33 closes on the
     // way out, 4 saves.
     void MnuFileItem_Click(int index);
     // The main window's file command, set by the main window.
     static inline std::function<void(int index)> MainFileCommand;
 
-    bool MyFileIsReadOnly = false;
-    bool ErrorWhileLoadingIt = false;
-    QString ErrorMyTimeDev;
-    bool CalcReallyEverything = false;
-    bool AlreadyCollapsed = false;
-    bool MasterDoNotCalcTree = false;
-    QString TaskCurrentlyOpen;
-    // Holds the quotation file the user opened while the quotation is open.
-    fs::FileLock QuotationFileLock;
-    // The task table's own connection.
-    db::DatabasePtr WPRObject;
-
 protected:
     bool event(QEvent* e) override;
+
+private:
+    PosteState state_;
+    // The three grids: the bill (0), the environment (1) and the build-up sheet (2); only the
+    // view that the window shows is visible.
+    std::array<QWidget*, 3> F1Book1Grids{};
+    // Holds the quotation file the user opened while the quotation is open.
+    fs::FileLock QuotationFileLock;
+
+    std::unique_ptr<PosteTree> tree_;
+    std::unique_ptr<PosteBill> bill_;
+    std::unique_ptr<PosteBuildUp> buildUp_;
+    std::unique_ptr<PosteEnvironment> environment_;
+    std::unique_ptr<PosteLayouts> layouts_;
+    std::unique_ptr<PosteNomenclature> nomenclature_;
 };

@@ -11,21 +11,19 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
 #include "platform/ui/windows/WindowLock.h"
-#include "quotewin/Log.h"
 #include "quotefile/CacheFolders.h"
 #include "quotefile/MainMenuLink.h"
 #include "quotefile/RecentFiles.h"
 #include "quotefile/StoredSheets.h"
 #include "quotefile/VersionCheck.h"
+#include "quotewin/Log.h"
+#include "quotewin/environment/PosteEnvironment.h"
+#include "quotewin/tree/PosteTree.h"
 
 #include <QTreeWidget>
 #include <cmath>
 
 namespace {
-
-db::WorkspacePtr Workspace() {
-    return TheWorkspace ? TheWorkspace : db::DBEngine().DefaultWorkspace();
-}
 
 void CloseQuietly(db::RecordsetPtr& recordset) {
     try {
@@ -78,32 +76,16 @@ QString AskSaveAsName(QWidget* owner, int16_t slot) {
 void Poste::EmulateFormLoading() {
     SaveRestoreSSHContext(false);
     SaveRestoreWPRContext(false);
-    CatalogTree->clear();
-    // The tree in screen order, each node under the nearest shorter index that starts it.
-    if (WPRCloneRecordset) {
-        std::vector<std::pair<QString, QTreeWidgetItem*>> parents;
-        for (WPRCloneRecordset->MoveFirst(); !WPRCloneRecordset->EOF_(); WPRCloneRecordset->MoveNext()) {
-            const QString index = WPRCloneRecordset->Fields(QStringLiteral("WPRIndex")).Value().toString();
-            const QString label = WPRCloneRecordset->Fields(QStringLiteral("WPRLabel")).Value().toString();
-            const int level = Wendrix::GetIndexLevel(index);
-            while (!parents.empty() && int(parents.size()) >= level)
-                parents.pop_back();
-            auto* item = parents.empty() ? new QTreeWidgetItem(CatalogTree)
-                                         : new QTreeWidgetItem(parents.back().second);
-            item->setText(0, label);
-            item->setData(0, Qt::UserRole, index);
-            parents.emplace_back(index, item);
-        }
-    }
+    tree_->LoadTree();
     SetCaptionText(ForMainOnly::GetQuotationPath(QuotationIDValue));
-    EmulateEnvironForm_Load();
+    environment_->EmulateEnvironForm_Load();
     bool mustRebuild = false;
     ForMainOnly::LoadBordereauSheet(mustRebuild);
-    if (BillBook->NumSheets() < 2)
-        BillBook->SetNumSheets(2);
+    if (state_.BillBook->NumSheets() < 2)
+        state_.BillBook->SetNumSheets(2);
     // The bill's load leaves the window without its build-up connection.
     SaveRestoreSSHContext(false);
-    LoadENVVar();
+    environment_->LoadENVVar();
     TheWhereAmIStringValue = QStringLiteral("T");
     if (ForMainOnly::ConversionDone) {
         SetNeedToSave();
@@ -111,48 +93,36 @@ void Poste::EmulateFormLoading() {
     }
 }
 
-QString Poste::ReadInformation(bool /*flag*/) {
-    if (QTreeWidgetItem* item = CatalogTree->currentItem())
-        return item->text(0);
-    return QString();
-}
-
 void Poste::SaveRestoreSSHContext(bool close) {
-    CloseQuietly(MinuteObjectDatabase);
+    CloseQuietly(state_.MinuteObjectDatabase);
     if (close)
         return;
     const QString path = WorkingPathOf(QuotationIDValue);
     if (!path.isEmpty())
-        MinuteObjectDatabase = Workspace()->OpenDatabase(path, false, false);
+        state_.MinuteObjectDatabase = MyWorkspace()->OpenDatabase(path, false, false);
 }
 
 void Poste::SaveRestoreWPRContext(bool close) {
-    CloseQuietly(WPRCloneRecordset);
-    CloseQuietly(WPRObject);
+    CloseQuietly(state_.WPRCloneRecordset);
+    CloseQuietly(state_.WPRObject);
     if (close)
         return;
     const QString path = WorkingPathOf(QuotationIDValue);
     if (path.isEmpty())
         return;
-    WPRObject = Workspace()->OpenDatabase(path, false, false);
-    WPRCloneRecordset = WPRObject->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
-    WPRCloneRecordset->SetIndex(QStringLiteral("ScreenIndex"));
+    state_.WPRObject = MyWorkspace()->OpenDatabase(path, false, false);
+    state_.WPRCloneRecordset = state_.WPRObject->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
+    state_.WPRCloneRecordset->SetIndex(QStringLiteral("ScreenIndex"));
 }
-
-void Poste::CloseTheTask(bool, bool, bool) {
-    TaskCurrentlyOpen.clear();
-}
-
-void Poste::CloseMinuteForQuit() {}
 
 void Poste::CloseDataConnections() {
-    CloseQuietly(WPRCloneRecordset);
-    CloseQuietly(MinuteObjectDatabase);
-    CloseQuietly(WPRObject);
+    CloseQuietly(state_.WPRCloneRecordset);
+    CloseQuietly(state_.MinuteObjectDatabase);
+    CloseQuietly(state_.WPRObject);
 }
 
 void Poste::GiveFocusTOActiveControl() {
-    CatalogTree->setFocus(Qt::OtherFocusReason);
+    tree_->CatalogTree->setFocus(Qt::OtherFocusReason);
 }
 
 QString Poste::CaptionText() const {
@@ -212,7 +182,7 @@ void Poste::MnuFileItem_Click(int index) {
         bool cancelled = false;
         ForMainOnly::CloseQuotation(cancelled);
         if (cancelled) {
-            Quitting = false;
+            state_.Quitting = false;
             if (index == 33) {
                 ForMainOnly::CloseAllCancelled = true;
                 if (core::MainWindowLink* main = core::MainWindow())
@@ -249,7 +219,7 @@ void Poste::MnuFileItem_Click(int index) {
             return;
         }
         // Only a file that now exists goes into the recent files.
-        MyFileIsReadOnly = false;
+        state_.MyFileIsReadOnly = false;
         if (MainMenuLink* menus = MainMenus())
             menus->UpdateMenusForContext(false);
         ForMainOnly::AddToRecentFiles();

@@ -3,6 +3,7 @@
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
 #include <QPointer>
@@ -128,9 +129,9 @@ TEST_F(SlotsTest, TheDisplayPathIsInProperCaseAndNamesTheSharingUser) {
     for (const Case& c : cases) {
         ForMainOnly::Slot(slot).QuotationFilePaths = c.path;
         ForMainOnly::Slot(slot).QuotationOriginalPaths = c.original;
-        Window(slot)->TheGlobalSharingUSER = QStringLiteral("AVANT");
+        Window(slot)->State().TheGlobalSharingUSER = QStringLiteral("AVANT");
         EXPECT_EQ(ForMainOnly::GetQuotationPath(slot), c.shown);
-        EXPECT_EQ(Window(slot)->TheGlobalSharingUSER, c.user);
+        EXPECT_EQ(Window(slot)->State().TheGlobalSharingUSER, c.user);
     }
     EXPECT_EQ(ForMainOnly::GetQuotationPath(ForMainOnly::AllocateQuotationSlot()), QString());
 }
@@ -211,7 +212,7 @@ TEST_F(SlotsTest, TaskPathsLoseTheirBracketedTexts) {
         EXPECT_EQ(ForMainOnly::RemoveBracketedParts(c.path), c.text) << c.path.toStdString();
 
     const int16_t slot = Open(QStringLiteral("C:\\A.DEV"));
-    auto* root = new QTreeWidgetItem(Window(slot)->CatalogTree, {QStringLiteral("Rue 1 [a]")});
+    auto* root = new QTreeWidgetItem(Window(slot)->Tree().CatalogTree, {QStringLiteral("Rue 1 [a]")});
     root->setData(0, Qt::UserRole, QStringLiteral("1A"));
     auto* child = new QTreeWidgetItem(root, {QStringLiteral("Mur [b]")});
     child->setData(0, Qt::UserRole, QStringLiteral("2A"));

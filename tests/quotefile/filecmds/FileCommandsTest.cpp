@@ -1,4 +1,4 @@
-#include "tests/quotefile/saveas/OpenQuotationFixture.h"
+#include "tests/support/OpenQuotationFixture.h"
 
 #include "quotefile/CacheFolders.h"
 #include "quotefile/CommonCreateDev.h"
@@ -43,7 +43,7 @@ TEST_F(FileCommandsTest, ANewQuotationOpensAsALockedWorkingCopyAndItsFirstSaveMa
     EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral(".Dvz"), Qt::CaseInsensitive));
     EXPECT_TRUE(fs::IsInUse(dvz));
     EXPECT_EQ(CommentUnlocked(dvz).toUpper(), s.QuotationFilePaths.toUpper());
-    EXPECT_EQ(w->NeedToSave, 0);
+    EXPECT_EQ(w->State().NeedToSave, 0);
     EXPECT_TRUE(fs::FileExists(QStringLiteral("C:\\LastSaveZXV\\Rue Sauvé Le 03-02-2026 10.30.05.dvz")));
     // The working copy carries the unfinished mark, the saved file does not.
     EXPECT_NE(Option(s.QuotationFilePaths, QStringLiteral("Error_In_File")), 0);
@@ -286,7 +286,7 @@ TEST_F(FileCommandsTest, RefusalsBeforeAnythingIsOpened) {
     ui::TestScript::Answer(ui::vbYes);
     Open(dev);
     ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
-    EXPECT_TRUE(Current()->MyFileIsReadOnly);
+    EXPECT_TRUE(Current()->State().MyFileIsReadOnly);
     fs::SetAttr(dev, 0);
     EXPECT_EQ(ForMainOnly::GetFullNameInCache(dev, false), QString());
     ui::TestScript::Answers({ui::vbOK, ui::vbOK});

@@ -1,4 +1,4 @@
-#include "tests/quotefile/saveas/OpenQuotationFixture.h"
+#include "tests/support/OpenQuotationFixture.h"
 
 #include "core/WendrixManagement.h"
 #include "management/GestionForm.h"
@@ -34,7 +34,8 @@ protected:
     }
     // The definition of a name as the workbook keeps it, "<absent>" when it has none.
     static QString Name(Poste* w, const QString& name) {
-        return w->EnvironBook->HasName(name) ? w->EnvironBook->DefinedName(name) : QStringLiteral("<absent>");
+        return w->Environment().Book().HasName(name) ? w->Environment().Book().DefinedName(name)
+                                                     : QStringLiteral("<absent>");
     }
     static QString Quoted(const QString& text) { return u'"' + text + u'"'; }
     static void ExpectAllEmpty(Poste* w) {
@@ -42,7 +43,7 @@ protected:
             EXPECT_EQ(Name(w, name), QStringLiteral("\"\"")) << name.toStdString();
     }
     static void AddRevision(Poste* w, int number, const QString& estimator) {
-        w->MinuteObjectDatabase->Execute(
+        w->State().MinuteObjectDatabase->Execute(
             QStringLiteral("INSERT INTO ManagementVersionTable (\"VS-VersionNumber\", \"VS-WhoQuoteString\") "
                            "VALUES (?, ?)"),
             {number, estimator});
@@ -59,20 +60,20 @@ TEST_F(ManagementNamesTest, TheManagementWindowDefinesTheNamesEachTimeItCloses) 
     EXPECT_EQ(Name(w, QStringLiteral("GES_Revision_Devis")), Quoted(QStringLiteral("A")));
     EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Révision")), QStringLiteral("\"\""));
     // The file names of the environment are still there beside them.
-    EXPECT_TRUE(w->EnvironBook->HasName(QStringLiteral("ENV_NomDeFichier")));
+    EXPECT_TRUE(w->Environment().Book().HasName(QStringLiteral("ENV_NomDeFichier")));
 
     // A formula of the environment shows the title, and the next showing of the window updates it.
-    w->EnvironBook->SetFormulaSRC(1, 2, 2, QStringLiteral("GES_Libelle_Devis"));
-    w->EnvironBook->SetFormulaSRC(1, 3, 2, QStringLiteral("GES_Nom_Chiffreur"));
-    EXPECT_EQ(w->EnvironBook->TextSRC(1, 2, 2), QStringLiteral("École des Tilleuls"));
+    w->Environment().Book().SetFormulaSRC(1, 2, 2, QStringLiteral("GES_Libelle_Devis"));
+    w->Environment().Book().SetFormulaSRC(1, 3, 2, QStringLiteral("GES_Nom_Chiffreur"));
+    EXPECT_EQ(w->Environment().Book().TextSRC(1, 2, 2), QStringLiteral("École des Tilleuls"));
     AddRevision(w, 3, QStringLiteral("Paul Martin"));
     AnswerManagementWindow(QStringLiteral("C042"), QStringLiteral("D-17"), QStringLiteral("Gymnase"));
     ForMainOnly::ShowManagementForm();
     EXPECT_EQ(Name(w, QStringLiteral("GES_Libelle_Devis")), Quoted(QStringLiteral("Gymnase")));
     EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Révision")), Quoted(QStringLiteral("0003")));
-    w->EnvironBook->Recalc();
-    EXPECT_EQ(w->EnvironBook->TextSRC(1, 2, 2), QStringLiteral("Gymnase"));
-    EXPECT_EQ(w->EnvironBook->TextSRC(1, 3, 2), QStringLiteral("Paul Martin"));
+    w->Environment().Book().Recalc();
+    EXPECT_EQ(w->Environment().Book().TextSRC(1, 2, 2), QStringLiteral("Gymnase"));
+    EXPECT_EQ(w->Environment().Book().TextSRC(1, 3, 2), QStringLiteral("Paul Martin"));
 
     // Cancelled, the window still republishes what is stored: a revision added meanwhile shows.
     AddRevision(w, 4, QStringLiteral("Léa Roux"));
@@ -111,7 +112,7 @@ TEST_F(ManagementNamesTest, OpeningAQuotationDefinesItsNamesAndDeletedDataEmptie
     // The declaration deleted, the next definition of the environment empties every name.
     ui::TestScript::Answers({ui::vbYes, ui::vbYes, ui::vbOK});
     ForMainOnly::DeleteManagementData();
-    w->MinuteObjectDatabase->Execute(QStringLiteral("DELETE FROM ManagementVersionTable"));
+    w->State().MinuteObjectDatabase->Execute(QStringLiteral("DELETE FROM ManagementVersionTable"));
     w->LoadENVVar();
     ExpectAllEmpty(w);
 }

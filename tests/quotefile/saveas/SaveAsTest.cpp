@@ -1,4 +1,4 @@
-#include "tests/quotefile/saveas/OpenQuotationFixture.h"
+#include "tests/support/OpenQuotationFixture.h"
 
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
@@ -53,7 +53,7 @@ TEST_F(SaveAsTest, ACompressedQuotationBecomesANewArchiveAndLetsTheOldOneGo) {
         << Current()->windowTitle().toStdString();
     EXPECT_EQ(ForMainOnly::RecentFileEntry(1).toUpper(), dvz.toUpper());
     EXPECT_EQ(LastQuotationFolder.toUpper(), Folder.toUpper());
-    EXPECT_EQ(Current()->NeedToSave, 0);
+    EXPECT_EQ(Current()->State().NeedToSave, 0);
     EXPECT_FALSE(ForMainOnly::LastSaveSucceeded);
     EXPECT_TRUE(FilesIn(QStringLiteral("C:\\LastSaveZXV\\"))
                     .join('|')
@@ -96,7 +96,7 @@ TEST_F(SaveAsTest, AnUncompressedQuotationBecomesANewDatabaseAndLeavesTheOldOneF
     EXPECT_TRUE(Current()->windowTitle().endsWith(QStringLiteral("Neuf.dev"), Qt::CaseInsensitive));
     EXPECT_EQ(ForMainOnly::RecentFileEntry(1).toUpper(), dev.toUpper());
     // The window reads and writes the new working copy.
-    EXPECT_NO_THROW(Current()->WPRCloneRecordset->MoveFirst());
+    EXPECT_NO_THROW(Current()->State().WPRCloneRecordset->MoveFirst());
 }
 
 TEST_F(SaveAsTest, AQuotationWorkedOnInPlaceIsCopiedAndEditedInPlaceUnderItsNewName) {
@@ -113,8 +113,8 @@ TEST_F(SaveAsTest, AQuotationWorkedOnInPlaceIsCopiedAndEditedInPlaceUnderItsNewN
     w->TakeQuotationFileLock(old, false);
     w->SaveRestoreWPRContext(false);
     w->SaveRestoreSSHContext(false);
-    w->EnvironBook->SetTextSRC(1, 2, 2, QStringLiteral("Taux horaire"));
-    w->RecordEnvironSheet = true;
+    w->Environment().Book().SetTextSRC(1, 2, 2, QStringLiteral("Taux horaire"));
+    w->State().RecordEnvironSheet = true;
     ui::TestScript::ClearLog();
 
     SaveAs(Folder + QStringLiteral("Copie.dev"));
@@ -132,9 +132,9 @@ TEST_F(SaveAsTest, AQuotationWorkedOnInPlaceIsCopiedAndEditedInPlaceUnderItsNewN
     EXPECT_TRUE(FilesIn(Cache).filter(QStringLiteral("Copie"), Qt::CaseInsensitive).isEmpty());
     EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("Copie.dev"), Qt::CaseInsensitive));
     // The environment names the new file, and the sheet reached both files.
-    EXPECT_EQ(w->EnvironBook->DefinedName(QStringLiteral("ENV_NomDeFichier")).toUpper(),
+    EXPECT_EQ(w->Environment().Book().DefinedName(QStringLiteral("ENV_NomDeFichier")).toUpper(),
               QStringLiteral("\"COPIE.DEV\""));
-    EXPECT_EQ(w->EnvironBook->DefinedName(QStringLiteral("ENV_CheminDeFichier")).toUpper(),
+    EXPECT_EQ(w->Environment().Book().DefinedName(QStringLiteral("ENV_CheminDeFichier")).toUpper(),
               QStringLiteral("\"C:\\DEVIS\\\""));
     EXPECT_EQ(Rows(copy, QStringLiteral("EnvironTable"), QStringLiteral("length(DataString) > 0")), 2);
     EXPECT_EQ(Rows(old, QStringLiteral("EnvironTable"), QStringLiteral("length(DataString) > 0")), 2);
@@ -142,10 +142,11 @@ TEST_F(SaveAsTest, AQuotationWorkedOnInPlaceIsCopiedAndEditedInPlaceUnderItsNewN
     EXPECT_EQ(main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Ecran")).EntryCaptions().last(),
               QStringLiteral("    Copie"));
     // The window goes on in the new file.
-    EXPECT_NO_THROW(w->WPRCloneRecordset->MoveFirst());
-    ASSERT_TRUE(w->MinuteObjectDatabase);
-    EXPECT_TRUE(w->MinuteObjectDatabase->Name().endsWith(QStringLiteral("Copie.dev"), Qt::CaseInsensitive))
-        << w->MinuteObjectDatabase->Name().toStdString();
+    EXPECT_NO_THROW(w->State().WPRCloneRecordset->MoveFirst());
+    ASSERT_TRUE(w->State().MinuteObjectDatabase);
+    EXPECT_TRUE(
+        w->State().MinuteObjectDatabase->Name().endsWith(QStringLiteral("Copie.dev"), Qt::CaseInsensitive))
+        << w->State().MinuteObjectDatabase->Name().toStdString();
 }
 
 TEST_F(SaveAsTest, RefusalsLeaveTheQuotationOnItsFile) {
@@ -316,13 +317,13 @@ TEST_F(SaveAsTest, AQuotationOpenedReadOnlyMaySaveUnderANewNameWithoutRecords) {
     ui::TestScript::Answer(ui::vbYes);
     Open(dev);
     ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
-    ASSERT_TRUE(Current()->MyFileIsReadOnly);
+    ASSERT_TRUE(Current()->State().MyFileIsReadOnly);
 
     ui::TestScript::ClearLog();
     const QString target = Folder + QStringLiteral("Ecrit.dev");
     SaveAs(target);
     EXPECT_FALSE(NotSavedShown()) << testsupport::ScriptLog();
-    EXPECT_FALSE(Current()->MyFileIsReadOnly);
+    EXPECT_FALSE(Current()->State().MyFileIsReadOnly);
     EXPECT_TRUE(fs::IsInUse(target));
     EXPECT_EQ(ForMainOnly::GetFullNameInCache(target, false), QString());
     fs::SetAttr(dev, 0);
@@ -363,7 +364,7 @@ TEST_F(SaveAsTest, AFailedArchiveKeepsTheQuotationOnItsOldFile) {
     EXPECT_EQ(CurrentSlot().QuotationOriginalPaths.toUpper(), old.toUpper());
     EXPECT_TRUE(fs::FileExists(working));
     EXPECT_TRUE(fs::IsInUse(old));
-    EXPECT_NE(Current()->NeedToSave, 0);
+    EXPECT_NE(Current()->State().NeedToSave, 0);
     EXPECT_EQ(CommentUnlocked(old).toUpper(), working.toUpper());
     EXPECT_FALSE(WindowsLocked);
 }

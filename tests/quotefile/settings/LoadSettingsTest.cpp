@@ -181,7 +181,7 @@ TEST_F(SettingsTest, StoredSellingPriceFlagReachesTheWindowAndTheBill) {
     SetNumber(QStringLiteral("GPVIsWrong"), -1);
     ASSERT_TRUE(Load());
     EXPECT_TRUE(window->GlobalPVIsWrong);
-    EXPECT_TRUE(window->RedispatchPV);
+    EXPECT_TRUE(window->State().RedispatchPV);
     auto* bill = qobject_cast<QTableWidget*>(window->F1Book1(0));
     ASSERT_TRUE(bill && bill->item(0, 12));
     EXPECT_EQ(bill->item(0, 12)->data(Qt::DisplayRole).toInt(), -1);
@@ -259,7 +259,7 @@ TEST_F(SettingsTest, OlderFileGainsTheManagementTablesAndIsMarkedModified) {
         CloseMinute();
     }
     ASSERT_TRUE(Load());
-    EXPECT_NE(window->NeedToSave, 0);
+    EXPECT_NE(window->State().NeedToSave, 0);
     for (const char* name : {"ManagementQuotationTable", "ManagementVersionTable"}) {
         SCOPED_TRACE(name);
         const auto* layout = QuotationSchema::FindTable(QString::fromLatin1(name));
@@ -287,7 +287,7 @@ TEST_F(SettingsTest, OlderTaskTableGainsTheSharingFieldsWithoutMarkingTheFile) {
     EXPECT_EQ(td->Fields()[241].Name(), QStringLiteral("TheTaskOwner"));
     EXPECT_EQ(td->Fields()[246].Name(), QStringLiteral("TheAlternateQty5"));
     CloseMinute();
-    EXPECT_EQ(window->NeedToSave, 0);
+    EXPECT_EQ(window->State().NeedToSave, 0);
 }
 
 TEST_F(SettingsTest, FileInAnUnknownFormatIsReportedAndFails) {

@@ -198,7 +198,7 @@ TEST_F(SettingsTest, NewFileLoadsTheCatalogueValuesWithTheirCorrections) {
     EXPECT_EQ(Slot().CurrentFontSizes, 8);
     // The working copy is marked open; a new file has its tables already.
     EXPECT_EQ(Number(QStringLiteral("Error_In_File")), -1.0);
-    EXPECT_EQ(window->NeedToSave, 0);
+    EXPECT_EQ(window->State().NeedToSave, 0);
     EXPECT_TRUE(testsupport::NoMessageShown());
 }
 

@@ -10,6 +10,7 @@
 #include "quotefile/PassThroughReportGen.h"
 #include "quotefile/QuotationOptions.h"
 #include "quotefile/QuotationSettings.h"
+#include "quotewin/bill/PosteBill.h"
 #include "quotewin/shell/Poste.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
@@ -67,15 +68,15 @@ protected:
 
     // The connection the window writes its settings through.
     db::Database& Minute() {
-        if (!window->MinuteObjectDatabase)
-            window->MinuteObjectDatabase = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
-        return *window->MinuteObjectDatabase;
+        if (!window->State().MinuteObjectDatabase)
+            window->State().MinuteObjectDatabase = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
+        return *window->State().MinuteObjectDatabase;
     }
     void CloseMinute() {
-        if (window && window->MinuteObjectDatabase) {
-            window->WPRCloneRecordset.reset();
-            window->MinuteObjectDatabase->Close();
-            window->MinuteObjectDatabase.reset();
+        if (window && window->State().MinuteObjectDatabase) {
+            window->State().WPRCloneRecordset.reset();
+            window->State().MinuteObjectDatabase->Close();
+            window->State().MinuteObjectDatabase.reset();
         }
     }
     void Write(bool withTaskTree = false) {

@@ -148,10 +148,10 @@ TEST_F(SettingsTest, TaskTreeStateIsStoredUpToTheClosingRows) {
     }
     root->setExpanded(false);
 
-    window->WPRCloneRecordset = Minute().OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
-    window->WPRCloneRecordset->SetIndex(QStringLiteral("MasterIndex"));
+    window->State().WPRCloneRecordset = Minute().OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
+    window->State().WPRCloneRecordset->SetIndex(QStringLiteral("MasterIndex"));
     ForMainOnly::WriteQuotationSettings(true);
-    EXPECT_EQ(window->WPRCloneRecordset->Index(), QStringLiteral("MasterIndex"));
+    EXPECT_EQ(window->State().WPRCloneRecordset->Index(), QStringLiteral("MasterIndex"));
     CloseMinute();
 
     auto rs = Minute().OpenRecordset(
@@ -162,7 +162,7 @@ TEST_F(SettingsTest, TaskTreeStateIsStoredUpToTheClosingRows) {
     CloseMinute();
     EXPECT_EQ(states, (QStringList{QStringLiteral("Collapsed"), QStringLiteral("Expanded"),
                                    QStringLiteral("avant"), QStringLiteral("avant")}));
-    EXPECT_FALSE(window->BillModifiedFlag);
+    EXPECT_FALSE(window->Bill().BillModifiedFlag);
 }
 
 TEST(QuotationPasswordTest, ProtectedFormIsSaltedAndComparedWithoutCaseOrBlanks) {

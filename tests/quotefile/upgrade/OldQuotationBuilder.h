@@ -8,6 +8,7 @@
 #include "quotefile/CommonCreateDev.h"
 #include "quotefile/QuotationOptions.h"
 #include "quotefile/QuotationSchema.h"
+#include "tests/support/QuotationBuilder.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -108,49 +109,50 @@ inline std::vector<QuotationSchema::TableLayout> TablesOf(Layout layout) {
     return tables;
 }
 
-struct Task {
-    QString index;
-    int position;
-    QString label;
-    std::optional<QString> thirdLines;
-    QString memo;
-};
-struct Line {
-    QString task;
-    int line;
-    QString description;
-    QString reference;
-};
-
-struct Content {
-    std::optional<int> version;
-    std::optional<bool> unfinished;
-    std::optional<QString> language;
-    std::vector<Task> tasks;
-    std::vector<Line> lines;
-    QByteArray environment = QByteArrayLiteral("ENV-BYTES");
-    QByteArray bill = QByteArrayLiteral("BILL-BYTES");
-};
+using Task = testsupport::QuotationTask;
+using Line = testsupport::QuotationLine;
+using Content = testsupport::QuotationContent;
 
 // A quotation total with one chapter of three tasks, and build-up lines on two of them.
 inline Content TypicalContent(int version) {
     Content c;
     c.version = version;
-    c.tasks = {
-        {QStringLiteral("0000000000000000"), 1, QStringLiteral("Total"), std::nullopt, QStringLiteral("t")},
-        {QStringLiteral("0100000000000000"), 2, QStringLiteral("Gros oeuvre"), QStringLiteral("Chapitre"),
-         QStringLiteral("c")},
-        {QStringLiteral("0101000000000000"), 3, QStringLiteral("Fouilles"), std::nullopt,
-         QStringLiteral("a")},
-        {QStringLiteral("0102000000000000"), 4, QStringLiteral("Dalle"), QStringLiteral("Beton \"dose\""),
-         QStringLiteral("b")},
-        {QStringLiteral("0103000000000000"), 5, QStringLiteral("Murs"), std::nullopt, QStringLiteral("m")}};
-    c.lines = {{QStringLiteral("0000000000000000"), 0, QStringLiteral("total"), QString()},
-               {QStringLiteral("0100000000000000"), 0, QStringLiteral("entete"), QString()},
-               {QStringLiteral("0101000000000000"), 2, QStringLiteral("Pelle"), QStringLiteral("PEL-01")},
-               {QStringLiteral("0102000000000000"), 0, QStringLiteral("Ancien titre de la dalle"), QString()},
-               {QStringLiteral("0102000000000000"), 1, QStringLiteral("Beton"), QStringLiteral("BET-20")},
-               {QStringLiteral("0102000000000000"), 2, QStringLiteral("Acier"), QStringLiteral("HA-12")}};
+    c.tasks = {{.index = QStringLiteral("0000000000000000"),
+                .position = 1,
+                .label = QStringLiteral("Total"),
+                .memo = QStringLiteral("t")},
+               {.index = QStringLiteral("0100000000000000"),
+                .position = 2,
+                .label = QStringLiteral("Gros oeuvre"),
+                .thirdLines = QStringLiteral("Chapitre"),
+                .memo = QStringLiteral("c")},
+               {.index = QStringLiteral("0101000000000000"),
+                .position = 3,
+                .label = QStringLiteral("Fouilles"),
+                .memo = QStringLiteral("a")},
+               {.index = QStringLiteral("0102000000000000"),
+                .position = 4,
+                .label = QStringLiteral("Dalle"),
+                .thirdLines = QStringLiteral("Beton \"dose\""),
+                .memo = QStringLiteral("b")},
+               {.index = QStringLiteral("0103000000000000"),
+                .position = 5,
+                .label = QStringLiteral("Murs"),
+                .memo = QStringLiteral("m")}};
+    const auto line = [](const char* task, int number, const char* description, const char* reference) {
+        return Line{.task = QString::fromLatin1(task),
+                    .line = number,
+                    .description = QString::fromLatin1(description),
+                    .reference = QString::fromLatin1(reference)};
+    };
+    c.lines = {line("0000000000000000", 0, "total", ""),
+               line("0100000000000000", 0, "entete", ""),
+               line("0101000000000000", 2, "Pelle", "PEL-01"),
+               line("0102000000000000", 0, "Ancien titre de la dalle", ""),
+               line("0102000000000000", 1, "Beton", "BET-20"),
+               line("0102000000000000", 2, "Acier", "HA-12")};
+    c.storedSheets = {QByteArrayLiteral("ENV-BYTES"), QByteArrayLiteral("BILL-BYTES")};
+    c.currencyRows = 3;
     return c;
 }
 
@@ -159,48 +161,7 @@ inline void Build(const QString& path, Layout layout, const Content& c, bool ver
     auto d = ws->CreateDatabase(path, db::dbLangGeneral, version30 ? db::dbVersion30 : db::dbVersion20);
     for (const auto& t : TablesOf(layout))
         db::CreateTableFromLayout(*d, t);
-    auto wp = d->OpenRecordset(QStringLiteral("WordProc"));
-    for (const Task& t : c.tasks) {
-        wp->AddNew();
-        wp->Fields("WPRIndex") = t.index;
-        wp->Fields("WPRPosOnScreen") = t.position;
-        wp->Fields("WPRLabel") = t.label;
-        if (t.thirdLines)
-            wp->Fields("WPRThirdLines") = *t.thirdLines;
-        wp->Fields("WPRDataMemo") = t.memo;
-        wp->Update();
-    }
-    wp->Close();
-    auto mn = d->OpenRecordset(QStringLiteral("Minute"));
-    for (const Line& l : c.lines) {
-        mn->AddNew();
-        mn->Fields("TaskIndex") = l.task;
-        mn->Fields("LineNumber") = l.line;
-        mn->Fields("Description") = l.description;
-        mn->Fields("Reference") = l.reference;
-        mn->Update();
-    }
-    mn->Close();
-    auto env = d->OpenRecordset(QStringLiteral("EnvironTable"));
-    for (const QByteArray& bytes : {c.environment, c.bill}) {
-        env->AddNew();
-        env->Fields("DataString") = bytes;
-        env->Update();
-    }
-    env->Close();
-    auto rates = d->OpenRecordset(QStringLiteral("CurrencyTable"));
-    for (int k = 1; k <= 3; ++k) {
-        rates->AddNew();
-        rates->Fields("LineNumberDouble") = k;
-        rates->Update();
-    }
-    rates->Close();
-    if (c.version)
-        ForMainOnly::SetQuotationOptionIn(*d, QStringLiteral("VersionIdentifier"), *c.version);
-    if (c.unfinished)
-        ForMainOnly::SetQuotationOptionIn(*d, QStringLiteral("Error_In_File"), *c.unfinished ? -1 : 0);
-    if (c.language)
-        ForMainOnly::SetQuotationTextOption(*d, QStringLiteral("Last_Language_Used"), *c.language);
+    testsupport::WriteContent(*d, c);
     d->Close();
 }
 

@@ -1,4 +1,4 @@
-#include "tests/quotefile/saveas/OpenQuotationFixture.h"
+#include "tests/support/OpenQuotationFixture.h"
 
 #include "platform/zip/Archive.h"
 #include "quotefile/forms/Sharing.h"
@@ -27,13 +27,12 @@ protected:
     }
 
     static void AddTask(const QString& path, const QString& index, int position, const QString& owner) {
-        Execute(path,
-                QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, TheTaskOwner) "
-                               "VALUES (?, ?, ?, ?)"),
-                {index, position, QStringLiteral("Poste %1").arg(position), owner});
-        Execute(path,
-                QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, 1, ?)"),
-                {index, QStringLiteral("ours")});
+        testsupport::AddToQuotation(
+            path, {.tasks = {{.index = index,
+                              .position = position,
+                              .label = QStringLiteral("Poste %1").arg(position),
+                              .owner = owner}},
+                   .lines = {{.task = index, .line = 1, .description = QStringLiteral("ours")}}});
     }
     static void SetOwnersInBill(Poste& window, const QStringList& owners) {
         auto* bill = qobject_cast<QTableWidget*>(window.F1Book1(0));
@@ -115,7 +114,7 @@ TEST_F(SharingTest, ACopyGoesOutAndOnlyTheOwnersLeavesComeBack) {
     ASSERT_NE(ask, nullptr) << testsupport::ScriptLog();
     EXPECT_EQ(ask->title, QStringLiteral("Sauvegarder ?"));
     EXPECT_TRUE(Current()->LockTheStructure);
-    EXPECT_EQ(Current()->NeedToSave, 0);
+    EXPECT_EQ(Current()->State().NeedToSave, 0);
     const QString copy = Folder + QStringLiteral("Rue {Paul}.dvz");
     ASSERT_TRUE(fs::FileExists(copy));
     // The owner opens the copy as a fresh quotation; ours keeps its record and its lock.
@@ -136,7 +135,7 @@ TEST_F(SharingTest, ACopyGoesOutAndOnlyTheOwnersLeavesComeBack) {
     EXPECT_EQ(LineOf(PaulsTop), QStringLiteral("theirs"));
     EXPECT_EQ(LineOf(JeansLeaf), QStringLiteral("ours"));
     EXPECT_EQ(LineOf(Parent), QStringLiteral("ours"));
-    EXPECT_NE(Current()->NeedToSave, 0);
+    EXPECT_NE(Current()->State().NeedToSave, 0);
     EXPECT_FALSE(fs::FileExists(Cache + QStringLiteral("Rue {Paul}.DEV")));
 
     // A copy whose tree differs changes nothing at all.

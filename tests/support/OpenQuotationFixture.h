@@ -18,7 +18,12 @@
 #include "quotefile/RecentFiles.h"
 #include "quotefile/SaveAndClose.h"
 #include "quotefile/forms/ZipUnzip.h"
+#include "quotewin/bill/PosteBill.h"
+#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
+#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/QuotationBuilder.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
 #include <QDir>
@@ -34,70 +39,22 @@ namespace testsupport {
 class OpenQuotationFixture : public ::testing::Test {
 protected:
     static inline const QString CR = QStringLiteral("\r");
-    static inline const QString Folder = QStringLiteral("C:\\DEVIS\\");
-    static inline const QString Cache = QStringLiteral("C:\\CacheZXV\\");
+    static inline const QString Folder = TestQuotationFolder;
+    static inline const QString Cache = TestCacheFolder;
 
     void SetUp() override {
-        Wendrix::SetEndProgramHandler([](int code) { throw basic::Error(9999, QString::number(code)); });
-        Localize::InitWorkspace();
-        SystemFolder = Wendrix::GetSystemDirectory();
-        TempFolder = winsys::TempFolder();
-        ProgramFolder = QStringLiteral("C:\\ZX6\\");
-        for (const QString& f : {QStringLiteral("C:\\DEVIS"), QStringLiteral("C:\\CacheZXV"),
-                                 QStringLiteral("C:\\RecoverZXV"), QStringLiteral("C:\\LastSaveZXV")})
-            if (fs::FolderExists(f))
-                QDir(fs::ToNative(f)).removeRecursively();
-        for (const QString& f : {QStringLiteral("C:\\ZX6"), QStringLiteral("C:\\DEVIS"),
-                                 QStringLiteral("C:\\WINDOWS"), QStringLiteral("C:\\WINDOWS\\SYSTEM")})
-            if (!fs::FolderExists(f))
-                fs::MkDir(f);
-        CacheDrive = QStringLiteral("C");
-        QuotationFolder.clear();
-        LastQuotationFolder = Folder;
-        UseMasterQuotation = false;
-        UseManagementBase = false;
-        MasterQuotationFile.clear();
-        ClosingForUpdate = true;
-        WindowsLocked = false;
-        LongOperationRunning = false;
-        MDIZX::NetworkCheck = [] { return false; };
-        MDIZX::CacheFreeMegabytes = [this] { return freeMegabytes_; };
-        ForMainOnly::ResetQuotationSlots();
-        main_ = std::make_unique<MDIZX>();
-        main_->InstallFileCommands();
+        program_.emplace([this] { return freeMegabytes_; });
+        main_ = &program_->Main();
     }
     void TearDown() override {
-        for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i)
-            if (auto* w = dynamic_cast<Poste*>(ForMainOnly::Slot(i).QuotationWindows)) {
-                w->CloseDataConnections();
-                w->ReleaseQuotationFileLock();
-            }
-        QuotationSlots.clear();
-        ForMainOnly::ResetQuotationSlots();
-        ui::DoEvents();
-        main_.reset();
-        Poste::MainFileCommand = nullptr;
-        ForMainOnly::SetRecentFileTool = nullptr;
-        MDIZX::NetworkCheck = nullptr;
-        MDIZX::CacheFreeMegabytes = nullptr;
-        Wendrix::SetEndProgramHandler({});
-        ClosingForUpdate = false;
-        UseManagementBase = false;
+        main_ = nullptr;
+        program_.reset();
     }
 
-    static void AnswerZipWindow() {
-        ui::TestScript::AnswerFormAs<ZipUnzip>([](ZipUnzip&) { basic::TestClock::Active()->Advance(300); });
-    }
-    static Poste* Current() {
-        return dynamic_cast<Poste*>(ForMainOnly::Slot(CurrentQuotationSlot).QuotationWindows);
-    }
+    static void AnswerZipWindow() { AnswerCompressionWindow(); }
+    static Poste* Current() { return CurrentQuotationWindow(); }
     static const QuotationSlot& CurrentSlot() { return ForMainOnly::Slot(CurrentQuotationSlot); }
-    static int OpenCount() {
-        int n = 0;
-        for (const QuotationSlot& s : QuotationSlots)
-            n += s.QuotationSlotInUse ? 1 : 0;
-        return n;
-    }
+    static int OpenCount() { return OpenQuotationCount(); }
     // A new quotation, not saved yet: an uncompressed working copy of a .DEV.
     Poste* NewQuotation(const QString& name) {
         ui::TestScript::AnswerPaths({Folder + name});
@@ -167,7 +124,8 @@ protected:
     basic::ScopedTestClock clock_{QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0))};
     // What the cache drive reports free, in megabytes.
     int32_t freeMegabytes_ = 5000;
-    std::unique_ptr<MDIZX> main_;
+    std::optional<ProgramUnderTest> program_;
+    MDIZX* main_ = nullptr;
 };
 
 } // namespace testsupport

@@ -1,4 +1,4 @@
-#include "tests/quotefile/saveas/OpenQuotationFixture.h"
+#include "tests/support/OpenQuotationFixture.h"
 
 #include "management/GestionForm.h"
 #include "platform/sheet/Workbook.h"
@@ -24,15 +24,15 @@ TEST_F(QuotationWindowFileTest, TheSavedEnvironmentAndBillComeBackAtTheNextOpeni
     const QString dvz = SavedCompressed(QStringLiteral("Chantier"));
     Poste* w = Current();
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
-    w->EnvironBook->SetNumSheets(2);
-    w->EnvironBook->SetSheet(2);
-    w->EnvironBook->SetTextSRC(2, 4, 3, QStringLiteral("Béton armé"));
-    w->EnvironBook->SetFormulaSRC(2, 5, 3, QStringLiteral("ENV_NomDeFichier"));
-    w->BillBook->SetTextSRC(1, 3, 2, QStringLiteral("Lot 1 - Gros oeuvre"));
-    w->RecordEnvironSheet = true;
+    w->Environment().Book().SetNumSheets(2);
+    w->Environment().Book().SetSheet(2);
+    w->Environment().Book().SetTextSRC(2, 4, 3, QStringLiteral("Béton armé"));
+    w->Environment().Book().SetFormulaSRC(2, 5, 3, QStringLiteral("ENV_NomDeFichier"));
+    w->Bill().Book().SetTextSRC(1, 3, 2, QStringLiteral("Lot 1 - Gros oeuvre"));
+    w->State().RecordEnvironSheet = true;
     AnswerZipWindow();
     w->MnuFileItem_Click(4);
-    EXPECT_FALSE(w->RecordEnvironSheet);
+    EXPECT_FALSE(w->State().RecordEnvironSheet);
     EXPECT_EQ(Rows(CurrentSlot().QuotationFilePaths, QStringLiteral("EnvironTable"),
                    QStringLiteral("CurrentSheet = 2")),
               1);
@@ -44,11 +44,11 @@ TEST_F(QuotationWindowFileTest, TheSavedEnvironmentAndBillComeBackAtTheNextOpeni
     Open(dvz);
     ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
     w = Current();
-    EXPECT_EQ(w->EnvironBook->Sheet(), 2);
-    EXPECT_EQ(w->EnvironBook->TextSRC(2, 4, 3), QStringLiteral("Béton armé"));
+    EXPECT_EQ(w->Environment().Book().Sheet(), 2);
+    EXPECT_EQ(w->Environment().Book().TextSRC(2, 4, 3), QStringLiteral("Béton armé"));
     // The file's name is defined again when the quotation loads, so the formula shows it.
-    EXPECT_EQ(w->EnvironBook->TextSRC(2, 5, 3).toUpper(), QStringLiteral("CHANTIER.DVZ"));
-    EXPECT_EQ(w->BillBook->TextSRC(1, 3, 2), QStringLiteral("Lot 1 - Gros oeuvre"));
+    EXPECT_EQ(w->Environment().Book().TextSRC(2, 5, 3).toUpper(), QStringLiteral("CHANTIER.DVZ"));
+    EXPECT_EQ(w->Bill().Book().TextSRC(1, 3, 2), QStringLiteral("Lot 1 - Gros oeuvre"));
     // The scratch file of the environment does not outlive the opening.
     EXPECT_FALSE(fs::FileExists(ForMainOnly::EnvironmentSheetFile(CurrentQuotationSlot)));
 }
@@ -94,7 +94,7 @@ TEST_F(QuotationWindowFileTest, ANewQuotationIsDeclaredInTheManagementWindowAndT
     EXPECT_EQ(Rows(CurrentSlot().QuotationFilePaths, QStringLiteral("ManagementQuotationTable"),
                    QStringLiteral("\"QUO-Title\" = ?"), {QStringLiteral("École des Tilleuls")}),
               1);
-    EXPECT_NE(Current()->NeedToSave, 0);
+    EXPECT_NE(Current()->State().NeedToSave, 0);
 
     const QString warning =
         QStringLiteral(
@@ -137,7 +137,7 @@ TEST_F(QuotationWindowFileTest, TheOptimiseCommandCompactsTheWorkingCopyBeforeIt
     EXPECT_EQ(FilesIn(QStringLiteral("C:\\LastSaveZXV\\")).size(), archivesBefore.size() + 1);
     EXPECT_TRUE(fs::IsInUse(dvz));
     // The window goes on with the compacted copy.
-    EXPECT_TRUE(Current()->MinuteObjectDatabase && Current()->MinuteObjectDatabase->IsOpen());
+    EXPECT_TRUE(Current()->State().MinuteObjectDatabase && Current()->State().MinuteObjectDatabase->IsOpen());
 }
 
 } // namespace

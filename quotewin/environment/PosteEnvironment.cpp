@@ -1,4 +1,4 @@
-#include "quotewin/shell/Poste.h"
+#include "quotewin/environment/PosteEnvironment.h"
 
 #include "core/ForMainOnly.h"
 #include "core/ForMainOnlySlots.h"
@@ -8,16 +8,14 @@
 #include "core/WendrixManagement.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
-#include "platform/db/DBEngine.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
-#include "quotewin/Log.h"
 #include "quotefile/QuotationOptions.h"
 #include "quotefile/StoredSheets.h"
-
-#include <algorithm>
+#include "quotewin/Log.h"
+#include "quotewin/shell/Poste.h"
 
 namespace {
 
@@ -31,13 +29,14 @@ bool IsEnvironmentName(const QString& name) {
 
 } // namespace
 
-db::WorkspacePtr Poste::MyWorkspace() const {
-    return TheWorkspace ? TheWorkspace : db::DBEngine().DefaultWorkspace();
+sheet::Workbook& PosteEnvironment::Book() {
+    return *state_.EnvironBook;
 }
 
-void Poste::EmulateEnvironForm_Load() {
-    const QString dats = ForMainOnly::EnvironmentSheetFile(QuotationIDValue);
-    EnvironBook->ClearWorkbook();
+void PosteEnvironment::EmulateEnvironForm_Load() {
+    sheet::Workbook& book = Book();
+    const QString dats = ForMainOnly::EnvironmentSheetFile(window_.QuotationIDValue);
+    book.ClearWorkbook();
     if (ForMainOnly::GetQuotationOption(L(QStringLiteral("Dont_Load_Env"))) != 0) {
         ui::MsgBox(
             Localize::TranslateText(QStringLiteral("Au dernier chargement, les feuilles d'environnement ont "
@@ -45,37 +44,37 @@ void Poste::EmulateEnvironForm_Load() {
             ui::vbCritical);
         ForMainOnly::DeleteFileIfExists(dats);
         // Stored again at the next save, over the sheet that could not be read.
-        RecordEnvironSheet = true;
+        state_.RecordEnvironSheet = true;
         return;
     }
     ForMainOnly::LoadEnvironmentSheet();
     if (!fs::FileExists(dats))
         return;
     try {
-        if (EnvironBook->Read(dats) != sheet::FileType::Workbook)
+        if (book.Read(dats) != sheet::FileType::Workbook)
             basic::Raise(sheet::err::DamagedFile);
-        if (CurrentTabVCI >= 1 && CurrentTabVCI <= EnvironBook->NumSheets())
-            EnvironBook->SetSheet(CurrentTabVCI);
+        if (CurrentTabVCI >= 1 && CurrentTabVCI <= book.NumSheets())
+            book.SetSheet(CurrentTabVCI);
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "environment: the stored workbook is unreadable:" << e.what();
-        EnvironBook->ClearWorkbook();
+        book.ClearWorkbook();
         ui::MsgBox(
             Localize::TranslateText(QStringLiteral("Au dernier chargement, les feuilles d'environnement ont "
                                                    "été mal sauvegardées. Elles vont être réinitialisées !")),
             ui::vbCritical);
-        RecordEnvironSheet = true;
+        state_.RecordEnvironSheet = true;
     }
 }
 
-void Poste::EOverUnload() {
-    CurrentTabVCI = int16_t(EnvironBook->Sheet());
-    const QString dats = ForMainOnly::EnvironmentSheetFile(QuotationIDValue);
+void PosteEnvironment::EOverUnload() {
+    CurrentTabVCI = int16_t(Book().Sheet());
+    const QString dats = ForMainOnly::EnvironmentSheetFile(window_.QuotationIDValue);
     ForMainOnly::DeleteFileIfExists(dats);
-    EnvironBook->Write(dats, sheet::FileType::Workbook);
+    Book().Write(dats, sheet::FileType::Workbook);
 }
 
-void Poste::LoadENVVar() {
-    sheet::Workbook& book = *EnvironBook;
+void PosteEnvironment::LoadENVVar() {
+    sheet::Workbook& book = Book();
     QStringList old;
     for (const auto& [key, entry] : book.Names())
         if (IsEnvironmentName(entry.name))
@@ -90,15 +89,16 @@ void Poste::LoadENVVar() {
             qCDebug(lcQuotewin) << "environment: name kept:" << name << e.what();
         }
     }
-    const QString path = ForMainOnly::GetQuotationPath(QuotationIDValue);
+    const int16_t slot = window_.QuotationIDValue;
+    const QString path = ForMainOnly::GetQuotationPath(slot);
     try {
         book.DefineText(L(QStringLiteral("ENV_NomDeFichier")), Wendrix::GetFileNameOfPath(path));
         book.DefineText(L(QStringLiteral("ENV_CheminDeFichier")), Wendrix::GetDirectoryOfPath(path));
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "environment: the file names were not defined:" << e.what();
     }
-    if (QuotationIDValue >= 0 && QuotationIDValue < ForMainOnly::QuotationSlotCount()) {
-        const QuotationSlot& s = ForMainOnly::Slot(QuotationIDValue);
+    if (slot >= 0 && slot < ForMainOnly::QuotationSlotCount()) {
+        const QuotationSlot& s = ForMainOnly::Slot(slot);
         for (size_t i = 0; i < s.EnvironmentVariableNames.size(); ++i) {
             const QString name = basic::Trim(s.EnvironmentVariableNames[i]);
             if (name.isEmpty())
@@ -114,21 +114,4 @@ void Poste::LoadENVVar() {
         }
     }
     Wendrix::DefineManagementNames();
-}
-
-void Poste::SetSI(int /*mode*/) {
-    // The workbook engine keeps its formulas with the function names of one language whatever the
-    // program's: there is nothing to turn.
-}
-
-void Poste::RemoveBottomLinesRightCols(int /*mode*/) {
-    sheet::Workbook& book = *BillBook;
-    for (int sheetNumber = 1; sheetNumber <= book.NumSheets(); ++sheetNumber) {
-        book.SetMaxRow(std::max(1, book.LastDataRow(sheetNumber)), sheetNumber);
-        book.SetMaxCol(std::max(1, book.LastDataColumn(sheetNumber)), sheetNumber);
-    }
-}
-
-void Poste::ShowBordereauAfterLoad() {
-    F1Book1Grids[0]->setVisible(true);
 }

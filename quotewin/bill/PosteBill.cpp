@@ -1,0 +1,50 @@
+#include "quotewin/bill/PosteBill.h"
+
+#include "platform/basic/Error.h"
+#include "platform/sheet/Workbook.h"
+#include "quotewin/Log.h"
+#include "quotewin/shell/Poste.h"
+
+#include <QTableWidget>
+#include <algorithm>
+
+sheet::Workbook& PosteBill::Book() {
+    return *state_.BillBook;
+}
+
+void PosteBill::StoreGlobalPVIsWrong(bool wrong) {
+    window_.GlobalPVIsWrong = wrong;
+    if (wrong)
+        state_.RedispatchPV = true;
+    // Row 1, column 13 of the bill carries the flag for the bill's own formulas.
+    try {
+        Book().SetNumberSRC(1, 1, 13, wrong ? -1 : 0);
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "bill: the selling-price flag was not written:" << e.what();
+    }
+    auto* bill = qobject_cast<QTableWidget*>(window_.F1Book1(0));
+    if (!bill)
+        return;
+    bill->setRowCount(std::max(bill->rowCount(), 1));
+    bill->setColumnCount(std::max(bill->columnCount(), 13));
+    auto* cell = new QTableWidgetItem;
+    cell->setData(Qt::DisplayRole, wrong ? -1 : 0);
+    bill->setItem(0, 12, cell);
+}
+
+void PosteBill::SetSI(int /*mode*/) {
+    // The workbook engine keeps its formulas with the function names of one language whatever the
+    // program's: there is nothing to turn.
+}
+
+void PosteBill::RemoveBottomLinesRightCols(int /*mode*/) {
+    sheet::Workbook& book = Book();
+    for (int sheetNumber = 1; sheetNumber <= book.NumSheets(); ++sheetNumber) {
+        book.SetMaxRow(std::max(1, book.LastDataRow(sheetNumber)), sheetNumber);
+        book.SetMaxCol(std::max(1, book.LastDataColumn(sheetNumber)), sheetNumber);
+    }
+}
+
+void PosteBill::ShowBordereauAfterLoad() {
+    window_.F1Book1(0)->setVisible(true);
+}

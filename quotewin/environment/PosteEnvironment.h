@@ -1,0 +1,29 @@
+#pragma once
+#include "quotewin/shell/PosteArea.h"
+
+#include <cstdint>
+
+namespace sheet {
+class Workbook;
+}
+
+// The environment of a quotation window: the environment workbook shown in grid 1, its load from
+// the sheet stored with the quotation and its store back, its active sheet, and the names it
+// defines (the file's name and folder, the environment variables, the management data). The
+// workbook is in the window's state, since the bill's formulas read its names.
+class PosteEnvironment : public PosteArea {
+public:
+    using PosteArea::PosteArea;
+
+    sheet::Workbook& Book();
+
+    // Loads the environment workbook of the quotation from its stored sheet; a sheet that the
+    // last save left unreadable is given up for an empty one, after a message.
+    void EmulateEnvironForm_Load();
+    // Writes the workbook to the scratch file that the save stores with the quotation.
+    void EOverUnload();
+    void LoadENVVar();
+
+    // Active sheet of the environment workbook, stored with it.
+    int16_t CurrentTabVCI = 0;
+};

@@ -1,0 +1,207 @@
+#include "tests/support/QuotationBuilder.h"
+
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/db/DBEngine.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "platform/zip/Archive.h"
+#include "quotefile/CommonCreateDev.h"
+#include "quotefile/QuotationOptions.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+
+namespace testsupport {
+
+namespace {
+
+template <typename T> void SetIf(db::Recordset& rs, const char* field, const std::optional<T>& value) {
+    if (value)
+        rs.Fields(QString::fromLatin1(field)) = *value;
+}
+
+QString TwoHexDigits(int n) {
+    if (n < 1 || n > 255)
+        throw basic::Error(5, QStringLiteral("No task number %1 on a level").arg(n));
+    return QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+QString TaskIndex(std::initializer_list<int> numbers) {
+    QString index;
+    for (int n : numbers)
+        index += TwoHexDigits(n);
+    return index.leftJustified(16, QLatin1Char('0'), true);
+}
+
+QString RealisticTaskIndex(int chapter, int task) {
+    return task == 0 ? TaskIndex({1, chapter}) : TaskIndex({1, chapter, task});
+}
+
+QuotationContent RealisticContent(const QuotationShape& shape) {
+    QuotationContent c;
+    int position = 0;
+    // The total as the program creates it.
+    QuotationTask total;
+    total.index = TaskIndex({1});
+    total.position = position++;
+    total.label = QString();
+    total.quantity = 1.0;
+    total.isAMinute = false;
+    c.tasks.push_back(total);
+    std::vector<const QuotationTask*> leaves;
+    for (int ch = 1; ch <= shape.chapters; ++ch)
+        for (int t = 0; t <= shape.tasksPerChapter; ++t) {
+            const bool chapter = t == 0;
+            QuotationTask task;
+            task.index = RealisticTaskIndex(ch, t);
+            task.position = position++;
+            task.label = chapter ? QString::number(ch) : QStringLiteral("%1.%2").arg(ch).arg(t);
+            task.unit = chapter ? QString() : QStringLiteral("m2");
+            task.quantity = chapter ? 0 : 10 + t;
+            task.pricePerUnit = chapter ? 0 : 12.5 * t;
+            task.totalPrice = *task.quantity * *task.pricePerUnit;
+            task.isAMinute = !chapter;
+            task.memo = (chapter ? QStringLiteral("Lot ") : QStringLiteral("Fourniture et pose, ouvrage ")) +
+                        QString::number(position);
+            c.tasks.push_back(task);
+        }
+    for (const QuotationTask& task : c.tasks)
+        if (task.isAMinute.value_or(false))
+            leaves.push_back(&task);
+    const int tasks = int(leaves.size());
+    const int headers = std::min(shape.lines, tasks);
+    for (int k = 0; k < headers; ++k) {
+        QuotationLine header;
+        header.task = leaves[size_t(k)]->index;
+        header.line = 0;
+        header.description = leaves[size_t(k)]->label;
+        c.lines.push_back(header);
+    }
+    for (int i = 0; i < shape.lines - headers; ++i) {
+        const double q = 1 + i % 17;
+        const double price = 3.25 + i % 101;
+        QuotationLine l;
+        l.task = leaves[size_t(i % tasks)]->index;
+        l.line = 1 + i / tasks;
+        l.description = QStringLiteral("Tube cuivre ecroui diametre %1 mm, ref %2").arg(10 + i % 40).arg(i);
+        l.unit = QStringLiteral("ml");
+        l.quantity = q;
+        l.pricePerUnit = price;
+        l.totalSupply = q * price;
+        l.timePerUnit = 0.15;
+        l.totalTime = q * 0.15;
+        l.totalCost = q * price + q * 0.15 * 42;
+        l.supplier = QStringLiteral("Fournisseur %1").arg(i % 12);
+        l.reference = QStringLiteral("R%1").arg(100000 + i);
+        c.lines.push_back(std::move(l));
+    }
+    return c;
+}
+
+void WriteContent(db::Database& d, const QuotationContent& c) {
+    if (!c.tasks.empty()) {
+        auto rs = d.OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
+        for (const QuotationTask& t : c.tasks) {
+            rs->AddNew();
+            rs->Fields(QStringLiteral("WPRIndex")) = t.index;
+            rs->Fields(QStringLiteral("WPRPosOnScreen")) = t.position;
+            SetIf(*rs, "WPRLabel", t.label);
+            SetIf(*rs, "WPRUnit", t.unit);
+            SetIf(*rs, "WPRQuantity", t.quantity);
+            SetIf(*rs, "WPRPricePerUnit", t.pricePerUnit);
+            SetIf(*rs, "WPRTotalPrice", t.totalPrice);
+            SetIf(*rs, "WPRIsAMinute", t.isAMinute);
+            SetIf(*rs, "WPRThirdLines", t.thirdLines);
+            SetIf(*rs, "WPRDataMemo", t.memo);
+            SetIf(*rs, "TheTaskOwner", t.owner);
+            rs->Update();
+        }
+        rs->Close();
+    }
+    if (!c.lines.empty()) {
+        auto rs = d.OpenRecordset(QStringLiteral("Minute"), db::dbOpenTable);
+        for (const QuotationLine& l : c.lines) {
+            rs->AddNew();
+            rs->Fields(QStringLiteral("TaskIndex")) = l.task;
+            rs->Fields(QStringLiteral("LineNumber")) = l.line;
+            SetIf(*rs, "Description", l.description);
+            SetIf(*rs, "Unit", l.unit);
+            SetIf(*rs, "Quantity", l.quantity);
+            SetIf(*rs, "PricePerUnit", l.pricePerUnit);
+            SetIf(*rs, "TotalSupply", l.totalSupply);
+            SetIf(*rs, "TimePerUnit", l.timePerUnit);
+            SetIf(*rs, "TotalTime", l.totalTime);
+            SetIf(*rs, "TotalCost", l.totalCost);
+            SetIf(*rs, "Supplier", l.supplier);
+            SetIf(*rs, "Reference", l.reference);
+            rs->Update();
+        }
+        rs->Close();
+    }
+    if (!c.storedSheets.empty()) {
+        auto rs = d.OpenRecordset(QStringLiteral("EnvironTable"), db::dbOpenTable);
+        for (const QByteArray& bytes : c.storedSheets) {
+            rs->AddNew();
+            rs->Fields(QStringLiteral("DataString")) = bytes;
+            rs->Update();
+        }
+        rs->Close();
+    }
+    if (c.currencyRows > 0) {
+        auto rs = d.OpenRecordset(QStringLiteral("CurrencyTable"), db::dbOpenTable);
+        for (int k = 1; k <= c.currencyRows; ++k) {
+            rs->AddNew();
+            rs->Fields(QStringLiteral("LineNumberDouble")) = k;
+            rs->Update();
+        }
+        rs->Close();
+    }
+    if (c.version)
+        ForMainOnly::SetQuotationOptionIn(d, QStringLiteral("VersionIdentifier"), *c.version);
+    if (c.unfinished)
+        ForMainOnly::SetQuotationOptionIn(d, QStringLiteral("Error_In_File"), *c.unfinished ? -1 : 0);
+    if (c.language)
+        ForMainOnly::SetQuotationTextOption(d, QStringLiteral("Last_Language_Used"), *c.language);
+}
+
+void AddToQuotation(const QString& path, const QuotationContent& content) {
+    const db::DatabasePtr d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
+    WriteContent(*d, content);
+    d->Close();
+}
+
+void BuildQuotation(const QString& path, const QuotationContent& content) {
+    CommonCreateDev::CreateQuotationDatabase(path, true, false, false);
+    // A workspace of its own, so that the rows go in as one unit of work whatever the caller has open.
+    auto ws = db::DBEngine().CreateWorkspace(QStringLiteral("QuotationBuilder"));
+    auto d = ws->OpenDatabase(path);
+    try {
+        ws->BeginTrans();
+        d->Execute(QStringLiteral("DELETE FROM WordProc"));
+        d->Execute(QStringLiteral("DELETE FROM Minute"));
+        WriteContent(*d, content);
+        ws->CommitTrans();
+    } catch (...) {
+        ws->Close();
+        throw;
+    }
+    d->Close();
+    ws->Close();
+}
+
+void BuildCompressedQuotation(const QString& dvz, const QuotationContent& content) {
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw basic::Error(75, QStringLiteral("No scratch folder for ") + dvz);
+    const QString item =
+        Wendrix::GetFileNameOfPath(dvz).section(QLatin1Char('.'), 0, -2) + QStringLiteral(".DEV");
+    const QString native = scratch.path() + QLatin1Char('/') + item;
+    BuildQuotation(fs::ToWindows(native), content);
+    zip::CreateNative(fs::ToNative(dvz), {zip::Source{native, item}});
+}
+
+} // namespace testsupport

@@ -1,0 +1,97 @@
+#pragma once
+// Quotations with tasks and build-up lines for the tests and the benchmarks: rows given one by one,
+// or a realistic quotation made from a few counts, written into a file of the current layout as
+// the program creates it, or into a file of any layout that has their fields.
+#include <QByteArray>
+#include <QString>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+namespace db {
+class Database;
+}
+
+namespace testsupport {
+
+// One row of the task table. The index and the position are always written; a field left empty
+// keeps the column's default, so the same rows fit the layouts of earlier versions. Every member
+// has its own initialiser, so that a row may name only the fields it fills.
+struct QuotationTask {
+    QString index{};
+    int position = 0;
+    std::optional<QString> label{};
+    std::optional<QString> unit{};
+    std::optional<double> quantity{};
+    std::optional<double> pricePerUnit{};
+    std::optional<double> totalPrice{};
+    std::optional<bool> isAMinute{};
+    std::optional<QString> thirdLines{};
+    std::optional<QString> memo{};
+    std::optional<QString> owner{};
+};
+
+// One row of the build-up table, keyed by its task and its line number; line 0 is the header of
+// the task's sheet. Fields left empty keep the column's default.
+struct QuotationLine {
+    QString task{};
+    int line = 0;
+    std::optional<QString> description{};
+    std::optional<QString> unit{};
+    std::optional<double> quantity{};
+    std::optional<double> pricePerUnit{};
+    std::optional<double> totalSupply{};
+    std::optional<double> timePerUnit{};
+    std::optional<double> totalTime{};
+    std::optional<double> totalCost{};
+    std::optional<QString> supplier{};
+    std::optional<QString> reference{};
+};
+
+// What a builder writes into a quotation, besides what the file already holds.
+struct QuotationContent {
+    std::vector<QuotationTask> tasks{};
+    std::vector<QuotationLine> lines{};
+    // Rows of the stored-sheet table, in order: the environment, then the bill.
+    std::vector<QByteArray> storedSheets{};
+    // Rows 1..n of the currency table, with nothing but their number.
+    int currencyRows = 0;
+    // Options: the file's version, the flag of a save that did not finish, the language the file
+    // was last saved in.
+    std::optional<int> version{};
+    std::optional<bool> unfinished{};
+    std::optional<QString> language{};
+};
+
+// The counts of a realistic quotation: the total, chapters under it and tasks under each chapter;
+// the rows of the build-up table, with the header line of each task among them first and the other
+// lines dealt in turn over the tasks. The benchmark opens 25 chapters of 79 tasks with 100,000 rows.
+struct QuotationShape {
+    int chapters = 2;
+    int tasksPerChapter = 3;
+    int lines = 12;
+};
+
+// The index of a task from its number on each level, 1 to 255: {1} is the total, "0100000000000000",
+// {1, 1} its first chapter, "0101000000000000".
+QString TaskIndex(std::initializer_list<int> numbers);
+// The task of chapter `chapter` numbered `task` in it, in a realistic quotation; task 0 is the
+// chapter itself.
+QString RealisticTaskIndex(int chapter, int task);
+// The total, chapters of tasks in screen order with labels "c" and "c.t", quantities, prices and
+// texts; build-up lines of supplies with their time, costs, supplier and reference.
+QuotationContent RealisticContent(const QuotationShape& shape);
+
+// Writes the rows and options of `content` into an open database, in the caller's transaction.
+void WriteContent(db::Database& database, const QuotationContent& content);
+// Adds a few rows to the quotation database at `path`, through the program's own workspace, so that
+// a window that has the file open sees them.
+void AddToQuotation(const QString& path, const QuotationContent& content);
+// A new quotation database as the program creates it (its rates, options and stored sheet), with
+// the tasks and build-up lines of `content` in place of the ones it starts with, in one
+// transaction.
+void BuildQuotation(const QString& path, const QuotationContent& content);
+// The same quotation compressed into the archive `dvz`, as one item named after the archive.
+void BuildCompressedQuotation(const QString& dvz, const QuotationContent& content);
+
+} // namespace testsupport
