@@ -2,10 +2,10 @@
 // baseline in the same run: the unzip tool on the same .DVZ, a raw SQLite read of every row of
 // every table of the file it gives, and the zip tool on that file again.
 #include "bench/support/RatioReporter.h"
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
-#include "core/Wendrix.h"
+#include "core/Wendrix_System.h"
 #include "mainwin/MDIZX.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
@@ -18,7 +18,7 @@
 #include "platform/zip/Archive.h"
 #include "quotefile/CommonCreateDev.h"
 #include "quotefile/RecentFiles.h"
-#include "quotefile/SaveAndClose.h"
+#include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/forms/ZipUnzip.h"
 #include "quotewin/shell/Poste.h"
 #include "tests/support/TestRoot.h"

@@ -1,9 +1,10 @@
-#include "core/WendrixSettings.h"
+#include "core/Wendrix_Settings.h"
 
 #include "core/GetUserName.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
-#include "core/Wendrix.h"
+#include "core/Log.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Format.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/winsys/Folders.h"
 #include "platform/winsys/Install.h"
-#include "core/Log.h"
 #include "platform/winsys/Protect.h"
 
 #include <QDateTime>

@@ -9,7 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/dialogs/CommonDialog.h"
 #include "platform/zip/Archive.h"
-#include "quotefile/QuotationOptions.h"
+#include "quotefile/ForMainOnly_Options.h"
 #include "quotefile/forms/ZipUnzip.h"
 
 #include <QLoggingCategory>

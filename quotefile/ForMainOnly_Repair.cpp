@@ -1,7 +1,10 @@
-#include "core/ForMainOnlySlots.h"
+#include "quotefile/ForMainOnly_Repair.h"
+
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
+#include "core/Wendrix_Fields.h"
 #include "platform/db/DbError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
@@ -9,12 +12,12 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
-#include "quotefile/Log.h"
 #include "quotefile/CommonCreateDev.h"
-#include "quotefile/RepairFile.h"
-#include "quotefile/forms/RepairMe.h"
+#include "quotefile/ForMainOnly_UpgradeSteps.h"
+#include "quotefile/ForMainOnly_VersionCheck.h"
+#include "quotefile/Log.h"
 #include "quotefile/UpgradeSupport.h"
-#include "quotefile/VersionCheck.h"
+#include "quotefile/forms/RepairMe.h"
 #include "quotefile/forms/ZipUnzip.h"
 
 #include <QDateTime>

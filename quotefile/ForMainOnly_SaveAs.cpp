@@ -1,11 +1,11 @@
-#include "quotefile/SaveAndClose.h"
+#include "quotefile/ForMainOnly_SaveAs.h"
 
 #include "core/ForMainOnly.h"
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
-#include "core/WendrixSettings.h"
+#include "core/Wendrix_Settings.h"
 #include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
@@ -16,10 +16,13 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/windows/WindowLock.h"
-#include "quotefile/Log.h"
 #include "quotefile/Compression.h"
+#include "quotefile/ForMainOnly_Management.h"
+#include "quotefile/ForMainOnly_Save.h"
+#include "quotefile/Log.h"
 #include "quotefile/MainMenuLink.h"
 #include "quotefile/QuotationFileLink.h"
+#include "quotefile/QuotationFileWindow.h"
 
 #include <cmath>
 

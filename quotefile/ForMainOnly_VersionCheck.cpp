@@ -1,14 +1,17 @@
+#include "quotefile/ForMainOnly_VersionCheck.h"
+
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
+#include "core/Wendrix_System.h"
 #include "platform/db/DbError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "quotefile/ForMainOnly_Options.h"
+#include "quotefile/ForMainOnly_UpgradeSteps.h"
 #include "quotefile/Log.h"
-#include "quotefile/QuotationOptions.h"
 #include "quotefile/UpgradeSupport.h"
-#include "quotefile/VersionCheck.h"
 
 #include <QDateTime>
 #include <vector>

@@ -7,8 +7,8 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/richtext/RichText.h"
+#include "quotefile/ForMainOnly_Options.h"
 #include "quotefile/Log.h"
-#include "quotefile/QuotationOptions.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -4,10 +4,10 @@
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
 #include "core/Wendrix.h"
-#include "core/WendrixSettings.h"
+#include "core/Wendrix_Settings.h"
 #include "platform/basic/Strings.h"
 #include "platform/ui/dialogs/CommonDialog.h"
-#include "quotefile/RepairFile.h"
+#include "quotefile/ForMainOnly_Repair.h"
 
 #include <QCheckBox>
 #include <QComboBox>

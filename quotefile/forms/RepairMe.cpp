@@ -4,7 +4,7 @@
 #include "core/Localize.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
-#include "quotefile/RepairFile.h"
+#include "quotefile/ForMainOnly_Repair.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

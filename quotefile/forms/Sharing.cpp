@@ -1,7 +1,7 @@
 #include "quotefile/forms/Sharing.h"
 
 #include "core/ForMainOnly.h"
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
@@ -14,11 +14,12 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
-#include "quotefile/Log.h"
 #include "quotefile/Compression.h"
+#include "quotefile/ForMainOnly_Save.h"
+#include "quotefile/ForMainOnly_VersionCheck.h"
+#include "quotefile/Log.h"
+#include "quotefile/QuotationFileWindow.h"
 #include "quotefile/QuotationSettings.h"
-#include "quotefile/SaveAndClose.h"
-#include "quotefile/VersionCheck.h"
 #include "quotefile/forms/ZipUnzip.h"
 
 #include <QCheckBox>

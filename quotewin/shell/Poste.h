@@ -1,9 +1,9 @@
 #pragma once
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "platform/fs/FileLock.h"
 #include "quotefile/QuotationFileLink.h"
 #include "quotefile/QuotationSettings.h"
-#include "quotefile/SaveAndClose.h"
+#include "quotefile/QuotationFileWindow.h"
 
 #include <QString>
 #include <QWidget>

@@ -13,10 +13,12 @@
 #include "platform/ui/windows/WindowLock.h"
 #include "quotewin/Log.h"
 #include "quotefile/CacheFolders.h"
+#include "quotefile/ForMainOnly_Close.h"
+#include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/MainMenuLink.h"
 #include "quotefile/RecentFiles.h"
-#include "quotefile/StoredSheets.h"
-#include "quotefile/VersionCheck.h"
+#include "quotefile/ForMainOnly_StoredSheets.h"
+#include "quotefile/ForMainOnly_VersionCheck.h"
 
 #include <QTreeWidget>
 #include <cmath>

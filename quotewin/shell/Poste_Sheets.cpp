@@ -1,11 +1,11 @@
 #include "quotewin/shell/Poste.h"
 
 #include "core/ForMainOnly.h"
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
-#include "core/WendrixManagement.h"
+#include "core/Wendrix_Management.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/DBEngine.h"
@@ -14,8 +14,8 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "quotewin/Log.h"
-#include "quotefile/QuotationOptions.h"
-#include "quotefile/StoredSheets.h"
+#include "quotefile/ForMainOnly_Options.h"
+#include "quotefile/ForMainOnly_StoredSheets.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "quotefile/CacheFolders.h"
-#include "core/ForMainOnlySlots.h"
+
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "platform/basic/DateTime.h"
 #include "platform/fs/FileSystem.h"

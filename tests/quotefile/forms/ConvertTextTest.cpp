@@ -1,9 +1,9 @@
 #include "tests/quotefile/QuoteFileFixture.h"
 
 #include "platform/ui/MsgBox.h"
-#include "quotefile/forms/ConvertText.h"
-#include "quotefile/QuotationOptions.h"
+#include "quotefile/ForMainOnly_Options.h"
 #include "quotefile/TaskTextForm.h"
+#include "quotefile/forms/ConvertText.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "bases/files/Temporary.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/zip/Archive.h"
-#include "quotefile/RepairFile.h"
+#include "quotefile/ForMainOnly_Repair.h"
+#include "quotefile/ForMainOnly_VersionCheck.h"
 #include "quotefile/forms/RepairMe.h"
-#include "quotefile/VersionCheck.h"
 #include "quotefile/forms/ZipUnzip.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
 #include "quotefile/CommonCreateDev.h"
-#include "quotefile/QuotationOptions.h"
+#include "quotefile/ForMainOnly_Options.h"
 #include "quotefile/QuotationSchema.h"
 
 #include <QCryptographicHash>

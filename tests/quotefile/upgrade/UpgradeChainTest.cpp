@@ -3,8 +3,9 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/MsgBox.h"
+#include "quotefile/ForMainOnly_UpgradeSteps.h"
+#include "quotefile/ForMainOnly_VersionCheck.h"
 #include "quotefile/forms/ConvertText.h"
-#include "quotefile/VersionCheck.h"
 
 #include <QDir>
 

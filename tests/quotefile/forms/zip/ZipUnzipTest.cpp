@@ -1,5 +1,6 @@
 #include "quotefile/forms/ZipUnzip.h"
-#include "core/ForMainOnlySlots.h"
+
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "platform/basic/TestClock.h"
 #include "platform/fs/FileLock.h"
