@@ -20,8 +20,6 @@
 #include "quotefile/forms/RepairMe.h"
 #include "quotefile/forms/ZipUnzip.h"
 
-#include <QDateTime>
-
 namespace ForMainOnly {
 
 namespace {
@@ -58,12 +56,6 @@ void ClearRepairOptions() {
 QWidget* Owner() {
     core::MainWindowLink* w = core::MainWindow();
     return w ? w->Window() : nullptr;
-}
-
-QString DatedStamp() {
-    const QDateTime now = QDateTime::currentDateTime();
-    return TranslateText(QStringLiteral(" du ")) + now.toString(QStringLiteral("dd.MM.yy")) +
-           TranslateText(QStringLiteral(" à ")) + now.toString(QStringLiteral("hh.mm.ss"));
 }
 
 QString InitialFolder() {

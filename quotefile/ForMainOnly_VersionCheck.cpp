@@ -13,7 +13,6 @@
 #include "quotefile/Log.h"
 #include "quotefile/UpgradeSupport.h"
 
-#include <QDateTime>
 #include <vector>
 
 namespace ForMainOnly {
@@ -37,12 +36,6 @@ bool NoReplicaRequested() {
 }
 bool ReadOnlyMode() {
     return VersionCheckWindows.ReadOnlyModeActive && VersionCheckWindows.ReadOnlyModeActive();
-}
-
-QString DatedStamp() {
-    const QDateTime now = QDateTime::currentDateTime();
-    return TranslateText(QStringLiteral(" du ")) + now.toString(QStringLiteral("dd.MM.yy")) +
-           TranslateText(QStringLiteral(" à ")) + now.toString(QStringLiteral("hh.mm.ss"));
 }
 
 void CloseQuietly(const db::DatabasePtr& d) {
