@@ -91,9 +91,7 @@ void RepairMe::Form_Load() {
         } catch (const basic::Error&) {
         }
     }
-    ForMainOnly::RepairDestroyBillSheet = false;
-    ForMainOnly::RepairDestroyEnvironment = false;
-    ForMainOnly::RepairExportEnvironment = false;
+    ForMainOnly::ClearRepairOptions();
     DialogText9 = Localize::KeepLiteral(QStringLiteral("CANCEL"));
 }
 
