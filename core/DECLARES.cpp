@@ -1,12 +1,12 @@
 #include "core/DECLARES.h"
 
 #include "core/Globals.h"
+#include "core/Log.h"
 #include "core/Presentation.h"
-#include "core/Wendrix.h"
-#include "core/WendrixSettings.h"
+#include "core/Wendrix_Settings.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/Strings.h"
 #include "platform/ui/Events.h"
-#include "core/Log.h"
 #include "platform/winsys/Registry.h"
 
 namespace DECLARES {

@@ -1,12 +1,12 @@
 #include "core/NewOne.h"
 
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "core/Log.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
-#include "core/Log.h"
 #include "platform/winsys/System.h"
 
 #include <QApplication>

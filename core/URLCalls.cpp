@@ -1,8 +1,8 @@
 #include "core/URLCalls.h"
 
 #include "core/Localize.h"
-#include "core/Wendrix.h"
 #include "core/Log.h"
+#include "core/Wendrix_System.h"
 #include "platform/winsys/Shell.h"
 #include "platform/winsys/User.h"
 

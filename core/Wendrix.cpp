@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/Clock.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"

@@ -1,12 +1,12 @@
-#include "core/WendrixDocuments.h"
+#include "core/Wendrix_Documents.h"
 
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "core/Log.h"
 #include "core/URLCalls.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
-#include "core/Log.h"
 #include "platform/winsys/Shell.h"
 
 namespace Wendrix {

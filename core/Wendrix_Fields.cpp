@@ -1,10 +1,11 @@
-#include "core/Wendrix.h"
+#include "core/Wendrix_Fields.h"
+
+#include "core/Log.h"
 #include "platform/basic/Cp1252.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/File.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
-#include "core/Log.h"
 
 #include <QFile>
 #include <cerrno>

@@ -1,12 +1,12 @@
-#include "core/WendrixManagement.h"
+#include "core/Wendrix_Management.h"
 
 #include "core/Localize.h"
+#include "core/Log.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Format.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/Values.h"
-#include "core/Log.h"
 
 #include <cmath>
 

@@ -1,9 +1,11 @@
-#include "core/WendrixSettings.h"
+#include "core/Wendrix_Settings.h"
 
 #include "core/GetUserName.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
-#include "core/Wendrix.h"
+#include "core/Log.h"
+#include "core/Wendrix_System.h"
+#include "platform/basic/Clock.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Format.h"
@@ -13,7 +15,6 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/winsys/Folders.h"
 #include "platform/winsys/Install.h"
-#include "core/Log.h"
 #include "platform/winsys/Protect.h"
 
 #include <QDateTime>
@@ -176,7 +177,7 @@ QString FirstNonDigit(const QString& text) {
 }
 
 void FindDateAndTimeSeparators() {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = basic::Clock::Current().Now();
     const QString date = FirstNonDigit(basic::Trim(basic::Format(now, QStringLiteral("Short Date"))));
     const QString time = FirstNonDigit(basic::Format(now, QStringLiteral("Short Time")));
     if (date.isEmpty() || time.isEmpty())

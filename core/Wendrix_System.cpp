@@ -1,13 +1,14 @@
+#include "core/Wendrix_System.h"
+
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "core/Log.h"
 #include "core/MainWindowLink.h"
-#include "core/Wendrix.h"
 #include "platform/basic/Format.h"
 #include "platform/basic/Strings.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/winsys/Folders.h"
-#include "core/Log.h"
 #include "platform/winsys/System.h"
 #include "platform/winsys/User.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/Globals.h"
 #include "core/Localize.h"
-#include "core/WendrixDocuments.h"
-#include "core/WendrixSettings.h"
+#include "core/Wendrix_Documents.h"
+#include "core/Wendrix_Settings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Timer.h"
 #include "platform/winsys/System.h"

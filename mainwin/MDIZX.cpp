@@ -1,11 +1,13 @@
 #include "mainwin/MDIZX.h"
 
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/URLCalls.h"
 #include "core/Wendrix.h"
+#include "core/Wendrix_System.h"
 #include "mainwin/HiddenBrowser.h"
+#include "mainwin/Log.h"
 #include "mainwin/MainToolSet.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
@@ -16,7 +18,6 @@
 #include "platform/ui/Timer.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/winsys/Instance.h"
-#include "mainwin/Log.h"
 #include "quotefile/CommonCreateDev.h"
 
 #include <QCloseEvent>

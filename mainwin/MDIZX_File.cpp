@@ -1,11 +1,13 @@
-#include "mainwin/MDIZX.h"
+#include "mainwin/MDIZX_File.h"
 
 #include "core/ForMainOnly.h"
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
-#include "core/WendrixSettings.h"
+#include "core/Wendrix_Settings.h"
+#include "mainwin/Log.h"
+#include "mainwin/MDIZX.h"
 #include "mainwin/ToolPersonalization.h"
 #include "management/ManagementForm.h"
 #include "platform/basic/Clock.h"
@@ -19,21 +21,21 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
-#include "mainwin/Log.h"
 #include "platform/winsys/Profile.h"
 #include "quotefile/CacheFolders.h"
 #include "quotefile/CommonCreateDev.h"
 #include "quotefile/Compression.h"
-#include "quotefile/forms/DefaultFile.h"
+#include "quotefile/ForMainOnly_Close.h"
+#include "quotefile/ForMainOnly_LoadSettings.h"
+#include "quotefile/ForMainOnly_Repair.h"
+#include "quotefile/ForMainOnly_Save.h"
+#include "quotefile/ForMainOnly_StoredSheets.h"
+#include "quotefile/ForMainOnly_VersionCheck.h"
 #include "quotefile/QuotationPassword.h"
-#include "quotefile/QuotationSettings.h"
 #include "quotefile/RecentFiles.h"
+#include "quotefile/forms/DefaultFile.h"
 #include "quotefile/forms/Recuperation.h"
-#include "quotefile/RepairFile.h"
-#include "quotefile/SaveAndClose.h"
 #include "quotefile/forms/Sharing.h"
-#include "quotefile/StoredSheets.h"
-#include "quotefile/VersionCheck.h"
 #include "quotefile/forms/ZipUnzip.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
@@ -42,6 +44,7 @@
 #include <QMdiSubWindow>
 #include <QTime>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -70,7 +73,8 @@ Poste* WindowOf(int16_t slot) {
 }
 
 // One run of the file command: what it learns on the way from the choice of the file to the
-// loaded quotation.
+// loaded quotation. The path being opened goes from step to step as an argument; the main
+// window's FileToOpen is still set where the command always set it.
 class FileCommandRun {
 public:
     explicit FileCommandRun(MDIZX& main) : main_(main) {}
@@ -82,15 +86,34 @@ private:
     void EndStep();
     void FreeSlot();
     bool PrepareCache();
+
+    // A new quotation: its name, then a copy of the master quotation or an empty file.
     void NewQuotation();
+    std::optional<QString> ChooseNewQuotationName();
+    bool RemoveFilesOfTheName(const QString& base);
+    bool FreeTheNewFileName(QString& target);
+    void NewFromMaster(const QString& master, QString target);
+    void NewEmptyQuotation(const QString& target);
+
+    // An existing quotation: the file, its checks, the archive unpacked into the cache.
     void OpenDialog();
-    void GivenPath();
-    void ReadOnlyTestTwinAndRoute();
-    bool ReadOnlyTest();
-    bool TwinCheck();
-    void Unpack();
-    void Opening(bool compressed);
-    void FromWorkingCopy(bool compressed);
+    void GivenPath(const QString& path);
+    void ReadOnlyTestTwinAndRoute(const QString& path);
+    bool ReadOnlyTest(const QString& path);
+    bool TwinCheck(const QString& path);
+    void Unpack(const QString& archive);
+    void Opening(const QString& path, bool compressed);
+    bool RefusedForOpening(const QString& fileToOpen);
+    bool RefusedInCache(const QString& path);
+    bool CheckAndConvert(const QString& path, const QString& working, bool compressed);
+
+    // The working copy in the cache, then the load of the quotation's window.
+    void FromWorkingCopy(const QString& path, bool compressed);
+    bool MayBeCopied(const QString& path, bool compressed);
+    void TakeBackStoppedCopy(const QString& path, const QString& quotationFile, bool compressed);
+    bool MakeWorkingCopy(const QString& path, const QString& quotationFile, bool compressed);
+    bool PasswordAccepted(const QString& quotationFile, bool compressed, bool newWorkingCopy);
+    void LoadQuotation(const QString& quotationFile, bool compressed);
     bool BelongsToQuotation(const QString& recorded, const QString& quotationPath) const;
 
     void Status(const QString& text) { main_.SetStatusText(1, text); }
@@ -99,9 +122,10 @@ private:
     MDIZX& main_;
     bool isNew_ = false;
     bool newWithoutMaster_ = false;
+    // The archive's record names a working copy left by a stopped run, which the opening takes back.
     bool stopped_ = false;
-    bool loaded_ = false;
     QString recorded_;
+    bool loaded_ = false;
     int16_t slot_ = -1;
 };
 
@@ -115,10 +139,10 @@ void FileCommandRun::Run(int index) {
         else if (index == 2)
             OpenDialog();
         else if (index >= 11 && index <= 19)
-            GivenPath();
+            GivenPath(main_.FileToOpen);
         else if (index == 100) {
             main_.FileToOpen = DialogText1;
-            Opening(false);
+            Opening(DialogText1, false);
         } else
             Finish();
     } catch (const basic::Error& e) {
@@ -242,7 +266,27 @@ void FileCommandRun::NewQuotation() {
     ForMainOnly::EnableAllWindows(false);
     LongOperationRunning = true;
     Status(T(QStringLiteral("Choisir le devis à créer")));
+    const std::optional<QString> base = ChooseNewQuotationName();
+    if (!base || !RemoveFilesOfTheName(*base)) {
+        Finish();
+        return;
+    }
+    QString target = basic::ProperCase(*base + L(QStringLiteral(".DEV")));
+    if (!FreeTheNewFileName(target)) {
+        Finish();
+        return;
+    }
+    Status(T(QStringLiteral("Création du devis en cours...")));
+    ForMainOnly::DeleteFileIfExists(target);
+    if (UseMasterQuotation)
+        NewFromMaster(master, target);
+    else
+        NewEmptyQuotation(target);
+}
 
+// The save dialog; the name chosen without its extension, in proper case, unless a quotation of
+// that name is open already (said) or the user cancels.
+std::optional<QString> FileCommandRun::ChooseNewQuotationName() {
     ui::CommonDialog dialog(&main_);
     dialog.DefaultExt = L(QStringLiteral("DEV"));
     dialog.Filter = T(QStringLiteral("Fichiers DEVIS (*.dev;*.dvz)")) + L(QStringLiteral("|*.dev;*.dvz"));
@@ -252,15 +296,11 @@ void FileCommandRun::NewQuotation() {
         !basic::Trim(QuotationFolder).isEmpty() ? basic::Trim(QuotationFolder) : LastQuotationFolder;
     dialog.FileName = L(QStringLiteral("*.dev;*.dvz"));
     dialog.Flags = ui::cdlOFNCreatePrompt | ui::cdlOFNNoReadOnlyReturn | ui::cdlOFNHideReadOnly;
-    if (!dialog.ShowSave()) {
-        Finish();
-        return;
-    }
+    if (!dialog.ShowSave())
+        return std::nullopt;
     const QString chosen = basic::Trim(dialog.FileName);
-    if (chosen.isEmpty()) {
-        Finish();
-        return;
-    }
+    if (chosen.isEmpty())
+        return std::nullopt;
     QString base = chosen.toUpper();
     if (base.endsWith(QStringLiteral(".DEV")) || base.endsWith(QStringLiteral(".DVZ")))
         base = LessLast(base, 3);
@@ -275,41 +315,45 @@ void FileCommandRun::NewQuotation() {
                 T(QStringLiteral("Le devis ")) + chosen +
                     T(QStringLiteral(" ou le fichier compressé correspondant (.DVZ) est déjà ouvert.")),
                 ui::vbInformation, T(QStringLiteral("Information")));
-            Finish();
-            return;
+            return std::nullopt;
         }
     }
     base = basic::ProperCase(basic::Trim(base));
     if (base.endsWith(QLatin1Char('.')))
         base.chop(1);
-    QString target = basic::ProperCase(base + L(QStringLiteral(".DEV")));
+    return base;
+}
+
+// A .DEV or .DVZ of the new name gives way once the user agrees; false when it stays.
+bool FileCommandRun::RemoveFilesOfTheName(const QString& base) {
     const QString dev = base + L(QStringLiteral(".DEV"));
     const QString dvz = base + L(QStringLiteral(".DVZ"));
-    if (fs::FileExists(dev) || fs::FileExists(dvz)) {
-        const int answer = ui::MsgBox(
-            T(QStringLiteral("Le fichier ")) + base + T(QStringLiteral(".DEV , ou sa version compressée ")) +
-                base + T(QStringLiteral(".DVZ existe déjà.")) + CRLF + CRLF +
-                T(QStringLiteral("Désirez vous l'écraser ?")),
-            ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, T(QStringLiteral("Ecraser le fichier ?")));
-        if (answer != ui::vbYes) {
-            Finish();
-            return;
-        }
-        for (const QString& path : {dev, dvz}) {
-            try {
-                if (fs::FileExists(path))
-                    fs::Kill(path);
-            } catch (const basic::Error&) {
-                ui::MsgBox(T(QStringLiteral("Impossible de détruire le fichier ")) + path, ui::vbCritical);
-                Finish();
-                return;
-            }
+    if (!fs::FileExists(dev) && !fs::FileExists(dvz))
+        return true;
+    const int answer = ui::MsgBox(
+        T(QStringLiteral("Le fichier ")) + base + T(QStringLiteral(".DEV , ou sa version compressée ")) +
+            base + T(QStringLiteral(".DVZ existe déjà.")) + CRLF + CRLF +
+            T(QStringLiteral("Désirez vous l'écraser ?")),
+        ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, T(QStringLiteral("Ecraser le fichier ?")));
+    if (answer != ui::vbYes)
+        return false;
+    for (const QString& path : {dev, dvz}) {
+        try {
+            if (fs::FileExists(path))
+                fs::Kill(path);
+        } catch (const basic::Error&) {
+            ui::MsgBox(T(QStringLiteral("Impossible de détruire le fichier ")) + path, ui::vbCritical);
+            return false;
         }
     }
-    if (!Wendrix::ValidateFilePath(target, L(QStringLiteral(".DEV")))) {
-        Finish();
-        return;
-    }
+    return true;
+}
+
+// The new file's path checked and completed; a file still there that cannot be deleted is in use
+// elsewhere (said).
+bool FileCommandRun::FreeTheNewFileName(QString& target) {
+    if (!Wendrix::ValidateFilePath(target, L(QStringLiteral(".DEV"))))
+        return false;
     Status(T(QStringLiteral("Chargement du devis en cours...")));
     try {
         if (fs::FileExists(target))
@@ -321,69 +365,71 @@ void FileCommandRun::NewQuotation() {
                        ForMainOnly::ErrorLines(e.Number(), e.Description()),
                    ui::vbExclamation);
         Status(T(QStringLiteral("Prêt")));
-        Finish();
-        return;
+        return false;
     }
-    Status(T(QStringLiteral("Création du devis en cours...")));
-    ForMainOnly::DeleteFileIfExists(target);
+    return true;
+}
 
-    if (UseMasterQuotation) {
-        if (basic::Trim(master).isEmpty()) {
-            ui::MsgBox(
-                T(QStringLiteral("Vous n'avez pas spécifié le fichier master dans la fontion 'Paramètres des "
-                                 "nouveaux devis' !")),
-                ui::vbInformation);
-        } else if (!fs::FileExists(master)) {
-            ui::MsgBox(T(QStringLiteral("Le fichier master spécifié ")) + master +
-                           T(QStringLiteral(" est introuvable.")),
-                       ui::vbCritical);
-        } else {
-            Status(T(QStringLiteral("Duplication du devis master...")));
-            ForMainOnly::EnableAllWindows(false);
-            LongOperationRunning = true;
-            if (EndsWithNoCase(master, QStringLiteral(".DVZ")))
-                target = LessLast(target, 4) + L(QStringLiteral(".DVZ"));
-            try {
-                fs::FileCopy(master, target);
-                main_.FileToOpen = target;
-                ReadOnlyTestTwinAndRoute();
-                return;
-            } catch (const basic::Error&) {
-                ui::MsgBox(T(QStringLiteral("Impossible de dupliquer le fichier ")) + master +
-                               T(QStringLiteral(" vers ")) + target + CR + CR +
-                               T(QStringLiteral(
-                                   "Vérifiez la place sur le disque SVP et assurez vous que les fichiers "
-                                   "ne sont pas employés par ailleurs")),
-                           ui::vbCritical);
-            }
-        }
+// The master quotation copied under the new name (an archive stays an archive), then opened as
+// any chosen file.
+void FileCommandRun::NewFromMaster(const QString& master, QString target) {
+    if (basic::Trim(master).isEmpty()) {
+        ui::MsgBox(
+            T(QStringLiteral("Vous n'avez pas spécifié le fichier master dans la fontion 'Paramètres des "
+                             "nouveaux devis' !")),
+            ui::vbInformation);
+    } else if (!fs::FileExists(master)) {
+        ui::MsgBox(T(QStringLiteral("Le fichier master spécifié ")) + master +
+                       T(QStringLiteral(" est introuvable.")),
+                   ui::vbCritical);
     } else {
-        slot_ = ForMainOnly::AllocateQuotationSlot();
-        CurrentQuotationSlot = slot_;
-        ForMainOnly::Slot(slot_).QuotationFilePaths = target;
-        LastQuotationFolder = Wendrix::GetDirectoryOfPath(target);
+        Status(T(QStringLiteral("Duplication du devis master...")));
+        ForMainOnly::EnableAllWindows(false);
+        LongOperationRunning = true;
+        if (EndsWithNoCase(master, QStringLiteral(".DVZ")))
+            target = LessLast(target, 4) + L(QStringLiteral(".DVZ"));
         try {
-            CommonCreateDev::CreateQuotationDatabase(target, true, false, false);
-        } catch (const basic::Error& e) {
-            qCWarning(lcMainwin) << "new quotation:" << e.what();
-            ui::MsgBox(T(QStringLiteral("Impossible de créer le fichier.")) + CR +
-                           T(QStringLiteral("Vérifiez la place et les droits sur le disque SVP")),
-                       ui::vbCritical);
-            ForMainOnly::FreeQuotationSlot(slot_);
-            slot_ = -1;
-            Status(T(QStringLiteral("Prêt")));
-            Finish();
+            fs::FileCopy(master, target);
+            main_.FileToOpen = target;
+            ReadOnlyTestTwinAndRoute(target);
             return;
+        } catch (const basic::Error&) {
+            ui::MsgBox(
+                T(QStringLiteral("Impossible de dupliquer le fichier ")) + master +
+                    T(QStringLiteral(" vers ")) + target + CR + CR +
+                    T(QStringLiteral("Vérifiez la place sur le disque SVP et assurez vous que les fichiers "
+                                     "ne sont pas employés par ailleurs")),
+                ui::vbCritical);
         }
-        ui::DoEvents();
-        Wendrix::SaveSettings();
-        newWithoutMaster_ = true;
-        main_.FileToOpen = target;
-        FromWorkingCopy(false);
-        return;
     }
     Status(T(QStringLiteral("Prêt")));
     Finish();
+}
+
+// An empty quotation database in a new slot, then its working copy and its window.
+void FileCommandRun::NewEmptyQuotation(const QString& target) {
+    slot_ = ForMainOnly::AllocateQuotationSlot();
+    CurrentQuotationSlot = slot_;
+    ForMainOnly::Slot(slot_).QuotationFilePaths = target;
+    LastQuotationFolder = Wendrix::GetDirectoryOfPath(target);
+    try {
+        CommonCreateDev::CreateQuotationDatabase(target, true, false, false);
+    } catch (const basic::Error& e) {
+        qCWarning(lcMainwin) << "new quotation:" << e.what();
+        ui::MsgBox(T(QStringLiteral("Impossible de créer le fichier.")) + CR +
+                       T(QStringLiteral("Vérifiez la place et les droits sur le disque SVP")),
+                   ui::vbCritical);
+        ForMainOnly::FreeQuotationSlot(slot_);
+        slot_ = -1;
+        Status(T(QStringLiteral("Prêt")));
+        Finish();
+        return;
+    }
+    ui::DoEvents();
+    Wendrix::SaveSettings();
+    newWithoutMaster_ = true;
+    main_.FileToOpen = target;
+    FromWorkingCopy(target, false);
 }
 
 void FileCommandRun::OpenDialog() {
@@ -415,36 +461,35 @@ void FileCommandRun::OpenDialog() {
         return;
     }
     main_.FileToOpen = dialog.FileName;
-    ReadOnlyTestTwinAndRoute();
+    ReadOnlyTestTwinAndRoute(dialog.FileName);
 }
 
-void FileCommandRun::GivenPath() {
+void FileCommandRun::GivenPath(const QString& path) {
     if (!PrepareCache()) {
         Finish();
         return;
     }
-    if (basic::Trim(main_.FileToOpen).size() < 4) {
+    if (basic::Trim(path).size() < 4) {
         Finish();
         return;
     }
-    ReadOnlyTestTwinAndRoute();
+    ReadOnlyTestTwinAndRoute(path);
 }
 
-void FileCommandRun::ReadOnlyTestTwinAndRoute() {
-    if (!ReadOnlyTest() || !TwinCheck()) {
+void FileCommandRun::ReadOnlyTestTwinAndRoute(const QString& path) {
+    if (!ReadOnlyTest(path) || !TwinCheck(path)) {
         Finish();
         return;
     }
-    if (!EndsWithNoCase(main_.FileToOpen, QStringLiteral(".DVZ"))) {
-        Opening(false);
+    if (!EndsWithNoCase(path, QStringLiteral(".DVZ"))) {
+        Opening(path, false);
         return;
     }
-    main_.FileToOpen = basic::Trim(main_.FileToOpen);
-    Unpack();
+    main_.FileToOpen = basic::Trim(path);
+    Unpack(basic::Trim(path));
 }
 
-bool FileCommandRun::ReadOnlyTest() {
-    const QString path = main_.FileToOpen;
+bool FileCommandRun::ReadOnlyTest(const QString& path) {
     if (basic::Trim(path).isEmpty())
         return true;
     try {
@@ -480,8 +525,7 @@ bool FileCommandRun::ReadOnlyTest() {
     return true;
 }
 
-bool FileCommandRun::TwinCheck() {
-    const QString path = main_.FileToOpen;
+bool FileCommandRun::TwinCheck(const QString& path) {
     QString stem = LessLast(basic::Trim(path).toUpper(), 3);
     if (stem.size() < 3)
         stem = QStringLiteral("ABC");
@@ -518,8 +562,9 @@ bool FileCommandRun::BelongsToQuotation(const QString& recorded, const QString& 
            ForMainOnly::IsStoppedCopy(name);
 }
 
-void FileCommandRun::Unpack() {
-    const QString archive = main_.FileToOpen;
+// The archive unpacked into the cache, unless its record names a working copy left by a stopped
+// run; then the .DEV beside it is opened from the cache.
+void FileCommandRun::Unpack(const QString& archive) {
     recorded_ = ForMainOnly::GetFullNameInCache(archive, true);
     stopped_ = !recorded_.isEmpty() && fs::FileExists(recorded_) && BelongsToQuotation(recorded_, archive);
     if (!stopped_) {
@@ -533,19 +578,20 @@ void FileCommandRun::Unpack() {
             return;
         }
     }
-    main_.FileToOpen = basic::ProperCase(LessLast(archive, 4) + L(QStringLiteral(".DEV")));
-    Opening(true);
+    const QString dev = basic::ProperCase(LessLast(archive, 4) + L(QStringLiteral(".DEV")));
+    main_.FileToOpen = dev;
+    Opening(dev, true);
 }
 
-void FileCommandRun::Opening(bool compressed) {
-    const QString fileToOpen = basic::Trim(main_.FileToOpen);
+void FileCommandRun::Opening(const QString& path, bool compressed) {
+    const QString fileToOpen = basic::Trim(path);
     if (!fileToOpen.isEmpty())
         LastQuotationFolder = Wendrix::GetDirectoryOfPath(fileToOpen);
     if (compressed && stopped_) {
         slot_ = ForMainOnly::AllocateQuotationSlot();
         CurrentQuotationSlot = slot_;
-        ForMainOnly::Slot(slot_).QuotationFilePaths = main_.FileToOpen;
-        FromWorkingCopy(true);
+        ForMainOnly::Slot(slot_).QuotationFilePaths = path;
+        FromWorkingCopy(path, true);
         return;
     }
     if (fileToOpen.isEmpty()) {
@@ -555,37 +601,23 @@ void FileCommandRun::Opening(bool compressed) {
         Finish();
         return;
     }
-    const QString cacheMessage =
-        T(QStringLiteral("Il est impossible d'ouvrir directement un fichier placé dans le cache disque.")) +
-        CRLF + CRLF +
-        T(QStringLiteral("Déplacez le dans un autre répertoire ou ouvrez le fichier source correspondant."));
-    if (Wendrix::GetDirectoryOfPath(fileToOpen).compare(CacheFolder(), Qt::CaseInsensitive) == 0) {
-        ui::MsgBox(cacheMessage, ui::vbCritical);
+    if (RefusedForOpening(fileToOpen)) {
         Finish();
         return;
-    }
-    const QString name = fileToOpen.size() < 3 ? QStringLiteral("ABC") : fileToOpen;
-    for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i) {
-        if (name.compare(basic::Trim(ForMainOnly::GetQuotationPath(i)), Qt::CaseInsensitive) == 0) {
-            ui::MsgBox(T(QStringLiteral("Le devis ")) + fileToOpen + T(QStringLiteral(" est déjà ouvert")),
-                       ui::vbInformation, T(QStringLiteral("Information")));
-            Finish();
-            return;
-        }
     }
     OpeningQuotation = true;
     ForMainOnly::EnableAllWindows(false);
     LongOperationRunning = true;
     ui::DoEvents();
-    QString path = fileToOpen;
-    if (!Wendrix::ValidateFilePath(path, L(QStringLiteral(".DEV")))) {
+    QString checked = fileToOpen;
+    if (!Wendrix::ValidateFilePath(checked, L(QStringLiteral(".DEV")))) {
         Finish();
         return;
     }
-    const QString unpacked = CacheFolder() + Wendrix::GetFileNameOfPath(path);
-    if (!compressed && !fs::FileExists(path)) {
+    const QString unpacked = CacheFolder() + Wendrix::GetFileNameOfPath(checked);
+    if (!compressed && !fs::FileExists(checked)) {
         ui::MsgBox(
-            EndsWithNoCase(path, QStringLiteral("DEV"))
+            EndsWithNoCase(checked, QStringLiteral("DEV"))
                 ? T(QStringLiteral("Le fichier sélectionné n'existe plus ou bien il a été compressé et porte "
                                    "maintenant un suffixe .DVZ !"))
                 : T(QStringLiteral(
@@ -608,40 +640,61 @@ void FileCommandRun::Opening(bool compressed) {
     Status(T(QStringLiteral("Ouverture du devis en cours...")));
     QuotationSlot& s = ForMainOnly::Slot(slot_);
     if (!compressed) {
-        s.QuotationFilePaths = main_.FileToOpen;
-        LastQuotationFolder = Wendrix::GetDirectoryOfPath(main_.FileToOpen);
+        s.QuotationFilePaths = path;
+        LastQuotationFolder = Wendrix::GetDirectoryOfPath(path);
         Wendrix::SaveSettings();
     } else {
         s.QuotationFilePaths = unpacked;
     }
-    if (!(isNew_ && newWithoutMaster_)) {
-        ForMainOnly::PickedFilePath =
-            compressed ? LessLast(main_.FileToOpen, 4) + L(QStringLiteral(".dvz")) : main_.FileToOpen;
-        ForMainOnly::ConvertedOnOpen = false;
-        bool refused = false;
-        ForMainOnly::CheckAndConvertQuotation(s.QuotationFilePaths, refused, false);
-        ForMainOnly::PickedFilePath.clear();
-        if (refused) {
-            ui::SetBusyCursor(false);
-            FreeSlot();
-            return;
-        }
-        if (isNew_ && UseMasterQuotation && !basic::Trim(MasterQuotationFile).isEmpty() &&
-            ForMainOnly::ConvertedOnOpen)
-            ui::MsgBox(
-                T(QStringLiteral("Le devis master que vous utilisez est dans une version antérieure à la "
-                                 "version courante. Si vous ne le convertissez pas, vous obtiendrez ce "
-                                 "message à chaque création de devis !")),
-                ui::vbExclamation, T(QStringLiteral("Mauvais format du fichier master")));
+    if (!(isNew_ && newWithoutMaster_) && !CheckAndConvert(path, s.QuotationFilePaths, compressed)) {
+        ui::SetBusyCursor(false);
+        FreeSlot();
+        return;
     }
     ui::SetBusyCursor(false);
     if (compressed)
-        ForMainOnly::Slot(slot_).QuotationFilePaths = main_.FileToOpen;
-    FromWorkingCopy(compressed);
+        ForMainOnly::Slot(slot_).QuotationFilePaths = path;
+    FromWorkingCopy(path, compressed);
 }
 
-void FileCommandRun::FromWorkingCopy(bool compressed) {
-    // Step 9 on: the slot holds the path being opened (the .DEV name beside an archive).
+// A file of the cache folder or a quotation already open is not opened (said).
+bool FileCommandRun::RefusedForOpening(const QString& fileToOpen) {
+    if (RefusedInCache(fileToOpen))
+        return true;
+    const QString name = fileToOpen.size() < 3 ? QStringLiteral("ABC") : fileToOpen;
+    for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i) {
+        if (name.compare(basic::Trim(ForMainOnly::GetQuotationPath(i)), Qt::CaseInsensitive) == 0) {
+            ui::MsgBox(T(QStringLiteral("Le devis ")) + fileToOpen + T(QStringLiteral(" est déjà ouvert")),
+                       ui::vbInformation, T(QStringLiteral("Information")));
+            return true;
+        }
+    }
+    return false;
+}
+
+// The version check of the file about to be opened (its unpacked copy for an archive), which
+// upgrades an older file when the user agrees; false when the file is refused.
+bool FileCommandRun::CheckAndConvert(const QString& path, const QString& working, bool compressed) {
+    // The backup before a conversion copies the file the user picked.
+    ForMainOnly::PickedFilePath = compressed ? LessLast(path, 4) + L(QStringLiteral(".dvz")) : path;
+    ForMainOnly::ConvertedOnOpen = false;
+    bool refused = false;
+    ForMainOnly::CheckAndConvertQuotation(working, refused, false);
+    ForMainOnly::PickedFilePath.clear();
+    if (refused)
+        return false;
+    if (isNew_ && UseMasterQuotation && !basic::Trim(MasterQuotationFile).isEmpty() &&
+        ForMainOnly::ConvertedOnOpen)
+        ui::MsgBox(T(QStringLiteral("Le devis master que vous utilisez est dans une version antérieure à la "
+                                    "version courante. Si vous ne le convertissez pas, vous obtiendrez ce "
+                                    "message à chaque création de devis !")),
+                   ui::vbExclamation, T(QStringLiteral("Mauvais format du fichier master")));
+    return true;
+}
+
+// From here the slot holds the path being opened (the .DEV name beside an archive): the working
+// copy is made in the cache, or the one a stopped run left is taken back, and the window loads it.
+void FileCommandRun::FromWorkingCopy(const QString& path, bool compressed) {
     {
         QuotationSlot& s = ForMainOnly::Slot(slot_);
         s.QuotationOriginalPaths.clear();
@@ -649,14 +702,42 @@ void FileCommandRun::FromWorkingCopy(bool compressed) {
     }
     ForMainOnly::EnableAllWindows(false);
     LongOperationRunning = true;
-    const QString slotPath = ForMainOnly::Slot(slot_).QuotationFilePaths;
-    for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i) {
-        if (i != slot_ && ForMainOnly::GetQuotationPath(i).compare(slotPath, Qt::CaseInsensitive) == 0 &&
-            !slotPath.isEmpty()) {
-            ui::MsgBox(T(QStringLiteral("Le devis sélectionné est déjà ouvert sur votre poste !")),
-                       ui::vbCritical);
+    if (!MayBeCopied(path, compressed)) {
+        FreeSlot();
+        return;
+    }
+    const QString quotationFile = compressed ? LessLast(path, 4) + L(QStringLiteral(".dvz")) : path;
+    if (!(compressed && stopped_)) {
+        recorded_ = ForMainOnly::GetFullNameInCache(quotationFile, compressed);
+        stopped_ =
+            !recorded_.isEmpty() && fs::FileExists(recorded_) && BelongsToQuotation(recorded_, quotationFile);
+    }
+    bool newWorkingCopy = false;
+    if (stopped_) {
+        TakeBackStoppedCopy(path, quotationFile, compressed);
+    } else {
+        if (!MakeWorkingCopy(path, quotationFile, compressed)) {
             FreeSlot();
             return;
+        }
+        newWorkingCopy = true;
+    }
+    if (!PasswordAccepted(quotationFile, compressed, newWorkingCopy)) {
+        FreeSlot();
+        return;
+    }
+    LoadQuotation(quotationFile, compressed);
+}
+
+// The file about to be copied into the cache: not open on this computer, still there, outside the
+// cache folder, which exists; false after its message.
+bool FileCommandRun::MayBeCopied(const QString& path, bool compressed) {
+    for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i) {
+        if (i != slot_ && ForMainOnly::GetQuotationPath(i).compare(path, Qt::CaseInsensitive) == 0 &&
+            !path.isEmpty()) {
+            ui::MsgBox(T(QStringLiteral("Le devis sélectionné est déjà ouvert sur votre poste !")),
+                       ui::vbCritical);
+            return false;
         }
     }
     if (!fs::FolderExists(CacheFolder())) {
@@ -666,179 +747,170 @@ void FileCommandRun::FromWorkingCopy(bool compressed) {
             ui::MsgBox(T(QStringLiteral(
                            "Imposssible de créer le répertoire cache. Corrigez ou désactivez le cache !")),
                        ui::vbCritical);
-            FreeSlot();
-            return;
+            return false;
         }
     }
-    QString checked = slotPath;
-    if (!Wendrix::ValidateFilePath(checked, L(QStringLiteral(".DEV")))) {
-        FreeSlot();
-        return;
-    }
-    const QString archive = LessLast(slotPath, 4) + L(QStringLiteral(".dvz"));
-    if (compressed && !fs::FileExists(archive)) {
-        ui::MsgBox(T(QStringLiteral("Le fichier ")) + LessLast(slotPath, 4) +
+    QString checked = path;
+    if (!Wendrix::ValidateFilePath(checked, L(QStringLiteral(".DEV"))))
+        return false;
+    if (compressed && !fs::FileExists(LessLast(path, 4) + L(QStringLiteral(".dvz")))) {
+        ui::MsgBox(T(QStringLiteral("Le fichier ")) + LessLast(path, 4) +
                        T(QStringLiteral(".DVZ sélectionné n'est plus présent !")),
                    ui::vbCritical);
-        FreeSlot();
-        return;
+        return false;
     }
-    if (!compressed && !fs::FileExists(slotPath)) {
-        ui::MsgBox(T(QStringLiteral("Le fichier ")) + slotPath +
+    if (!compressed && !fs::FileExists(path)) {
+        ui::MsgBox(T(QStringLiteral("Le fichier ")) + path +
                        T(QStringLiteral(" sélectionné n'est plus présent !")),
                    ui::vbCritical);
-        FreeSlot();
-        return;
+        return false;
     }
-    if (Wendrix::GetDirectoryOfPath(slotPath).compare(CacheFolder(), Qt::CaseInsensitive) == 0) {
-        ui::MsgBox(
+    return !RefusedInCache(path);
+}
+
+// A file of the cache folder is a working copy: the user opens its quotation, never the copy
+// itself (said).
+bool FileCommandRun::RefusedInCache(const QString& path) {
+    if (Wendrix::GetDirectoryOfPath(path).compare(CacheFolder(), Qt::CaseInsensitive) != 0)
+        return false;
+    ui::MsgBox(
+        T(QStringLiteral("Il est impossible d'ouvrir directement un fichier placé dans le cache disque.")) +
+            CRLF + CRLF +
             T(QStringLiteral(
-                "Il est impossible d'ouvrir directement un fichier placé dans le cache disque.")) +
-                CRLF + CRLF +
-                T(QStringLiteral(
-                    "Déplacez le dans un autre répertoire ou ouvrez le fichier source correspondant.")),
-            ui::vbCritical);
-        FreeSlot();
-        return;
-    }
+                "Déplacez le dans un autre répertoire ou ouvrez le fichier source correspondant.")),
+        ui::vbCritical);
+    return true;
+}
 
-    const QString quotationFile = compressed ? archive : slotPath;
-    if (!(compressed && stopped_)) {
-        recorded_ = ForMainOnly::GetFullNameInCache(quotationFile, compressed);
-        stopped_ =
-            !recorded_.isEmpty() && fs::FileExists(recorded_) && BelongsToQuotation(recorded_, quotationFile);
+// The working copy a stopped run left becomes the quotation's again, after the quotation's file
+// was set aside in RecoverZXV under a dated name.
+void FileCommandRun::TakeBackStoppedCopy(const QString& path, const QString& quotationFile, bool compressed) {
+    QString source = path;
+    if (EndsWithNoCase(source, QStringLiteral(".DEV")) && !fs::FileExists(source))
+        source = LessLast(source, 4) + L(QStringLiteral(".DVZ"));
+    if (EndsWithNoCase(source, QStringLiteral(".DVZ")) && !fs::FileExists(source))
+        source = LessLast(source, 4) + L(QStringLiteral(".DEV"));
+    const QString name = LessLast(Wendrix::GetFileNameOfPath(source), 4) +
+                         T(QStringLiteral(" erreur en date ")) +
+                         basic::Clock::Current().Now().toString(QStringLiteral("dd-MM-yyyy,HH-mm-ss")) +
+                         source.right(4).toUpper();
+    const QString recovery =
+        ForMainOnly::CacheFolderPath(ForMainOnly::CacheFolderRecover) + basic::ProperCase(name);
+    try {
+        fs::FileCopy(source, recovery);
+    } catch (const basic::Error& e) {
+        qCWarning(lcMainwin) << "recovery: no copy set aside:" << e.what();
+        ui::MsgBox(T(QStringLiteral("Impossible d'isoler le fichier ")) + source +
+                       T(QStringLiteral(" dans le répertoire ")) + CacheDrive +
+                       L(QStringLiteral(":\\RecoverZXV\\")),
+                   ui::vbCritical);
     }
-    bool newWorkingCopy = false;
-    if (stopped_) {
-        QString source = slotPath;
-        if (EndsWithNoCase(source, QStringLiteral(".DEV")) && !fs::FileExists(source))
-            source = LessLast(source, 4) + L(QStringLiteral(".DVZ"));
-        if (EndsWithNoCase(source, QStringLiteral(".DVZ")) && !fs::FileExists(source))
-            source = LessLast(source, 4) + L(QStringLiteral(".DEV"));
-        const QString name = LessLast(Wendrix::GetFileNameOfPath(source), 4) +
-                             T(QStringLiteral(" erreur en date ")) +
-                             basic::Clock::Current().Now().toString(QStringLiteral("dd-MM-yyyy,HH-mm-ss")) +
-                             source.right(4).toUpper();
-        const QString recovery =
-            ForMainOnly::CacheFolderPath(ForMainOnly::CacheFolderRecover) + basic::ProperCase(name);
-        try {
-            fs::FileCopy(source, recovery);
-        } catch (const basic::Error& e) {
-            qCWarning(lcMainwin) << "recovery: no copy set aside:" << e.what();
-            ui::MsgBox(T(QStringLiteral("Impossible d'isoler le fichier ")) + source +
-                           T(QStringLiteral(" dans le répertoire ")) + CacheDrive +
-                           L(QStringLiteral(":\\RecoverZXV\\")),
-                       ui::vbCritical);
-        }
-        const QString kept = main_.StatusText(1);
-        main_.SetTimer1Enabled(false);
-        Status(T(QStringLiteral("Récupération du fichier dans le cache...")));
-        {
-            Recuperation window(&main_);
-            window.show();
-            Wendrix::WaitSeconds(1);
-        }
-        Status(kept);
-        main_.SetTimer1Enabled(true);
-        QuotationSlot& s = ForMainOnly::Slot(slot_);
-        s.QuotationFilePaths = recorded_;
-        s.QuotationOriginalPaths = compressed ? archive : slotPath;
-        s.QuotationIsCompressed = compressed;
-    } else {
-        const int seconds =
-            int(std::lround(QTime(0, 0).msecsTo(basic::Clock::Current().Now().time()) / 1000.0));
-        const QString working = CacheFolder() + LessLast(Wendrix::GetFileNameOfPath(slotPath), 4) +
-                                QStringLiteral("~%1").arg(seconds, 5, 10, QLatin1Char('0')) +
-                                L(QStringLiteral(".dev"));
-        const QString kept = main_.StatusText(1);
-        main_.SetTimer1Enabled(false);
-        bool recordFailed = false;
-        if (compressed) {
-            Status(T(QStringLiteral("Affectation du nom en cache au devis...")));
-            try {
-                fs::Name(CacheFolder() + Wendrix::GetFileNameOfPath(slotPath), working);
-            } catch (const basic::Error&) {
-                Status(kept);
-                main_.SetTimer1Enabled(true);
-                ui::MsgBox(
-                    T(QStringLiteral("Impossible de renommer le fichier dans le cache disque, vérifiez ou "
-                                     "désactivez le cache !")),
-                    ui::vbCritical);
-                FreeSlot();
-                return;
-            }
-        } else {
-            Status(T(QStringLiteral("Transfert dans le cache en cours...")));
-            try {
-                fs::FileCopy(slotPath, working);
-            } catch (const basic::Error&) {
-                Status(kept);
-                main_.SetTimer1Enabled(true);
-                ui::MsgBox(T(QStringLiteral(
-                               "Impossible de copier le fichier dans le cache disque, vérifiez la place "
-                               "sur le cache ou désactivez le cache !")),
-                           ui::vbCritical);
-                FreeSlot();
-                return;
-            }
-        }
-        Status(kept);
-        main_.SetTimer1Enabled(true);
-        if (main_.ReadOnlyModeActive == 0) {
-            bool isArchive = compressed;
-            ForMainOnly::SetFullNameInCache(quotationFile, working, recordFailed, isArchive);
-            if (recordFailed) {
-                ui::MsgBox(
-                    compressed
-                        ? T(QStringLiteral("Impossible d'incrire le nom temporaire du fichier cache dans "
-                                           "le fichier compressé initial."))
-                        : T(QStringLiteral("Impossible d'incrire le nom temporaire du fichier cache dans "
-                                           "le fichier initial.")),
-                    ui::vbCritical);
-                FreeSlot();
-                return;
-            }
-        }
-        QuotationSlot& s = ForMainOnly::Slot(slot_);
-        s.QuotationOriginalPaths = quotationFile;
-        s.QuotationIsCompressed = compressed;
-        s.QuotationFilePaths = working;
-        newWorkingCopy = true;
-    }
-
-    // The password.
-    const QString working = ForMainOnly::Slot(slot_).QuotationFilePaths;
+    const QString kept = main_.StatusText(1);
+    main_.SetTimer1Enabled(false);
+    Status(T(QStringLiteral("Récupération du fichier dans le cache...")));
     {
-        bool openFailed = false;
-        int version = 0;
-        QString language;
-        QString password;
-        ForMainOnly::ReadQuotationHeader(working, openFailed, version, language, password);
-        if (!basic::Trim(password).isEmpty()) {
-            const QString typed =
-                ui::InputBox(T(QStringLiteral("Entrez le mot de passe pour ce devis SVP : ")),
-                             T(QStringLiteral("Mot de passe requis")), QString(), std::nullopt, std::nullopt,
-                             ui::InputEcho::Masked);
-            if (!ForMainOnly::QuotationPasswordMatches(password, typed)) {
-                if (!basic::Trim(typed).isEmpty())
-                    ui::MsgBox(T(QStringLiteral("Mot de passe erroné !")), ui::vbCritical,
-                               T(QStringLiteral("Erreur")));
-                if (newWorkingCopy && working.startsWith(CacheFolder(), Qt::CaseInsensitive)) {
-                    // The copy goes, and so does the record that names it.
-                    if (main_.ReadOnlyModeActive == 0) {
-                        bool failed = false;
-                        bool isArchive = compressed;
-                        ForMainOnly::SetFullNameInCache(quotationFile, QString(), failed, isArchive);
-                    }
-                    ForMainOnly::DeleteFileIfExists(working);
-                }
-                FreeSlot();
-                return;
-            }
+        Recuperation window(&main_);
+        window.show();
+        Wendrix::WaitSeconds(1);
+    }
+    Status(kept);
+    main_.SetTimer1Enabled(true);
+    QuotationSlot& s = ForMainOnly::Slot(slot_);
+    s.QuotationFilePaths = recorded_;
+    s.QuotationOriginalPaths = quotationFile;
+    s.QuotationIsCompressed = compressed;
+}
+
+// A new working copy in the cache, named after the file with the seconds since midnight: the
+// unpacked .DEV renamed, or a copy of the .DEV; the quotation's file records its name unless it
+// is opened read-only. False after its message.
+bool FileCommandRun::MakeWorkingCopy(const QString& path, const QString& quotationFile, bool compressed) {
+    const int seconds = int(std::lround(QTime(0, 0).msecsTo(basic::Clock::Current().Now().time()) / 1000.0));
+    const QString working = CacheFolder() + LessLast(Wendrix::GetFileNameOfPath(path), 4) +
+                            QStringLiteral("~%1").arg(seconds, 5, 10, QLatin1Char('0')) +
+                            L(QStringLiteral(".dev"));
+    const QString kept = main_.StatusText(1);
+    main_.SetTimer1Enabled(false);
+    const auto failed = [&](const QString& message) {
+        Status(kept);
+        main_.SetTimer1Enabled(true);
+        ui::MsgBox(message, ui::vbCritical);
+        return false;
+    };
+    if (compressed) {
+        Status(T(QStringLiteral("Affectation du nom en cache au devis...")));
+        try {
+            fs::Name(CacheFolder() + Wendrix::GetFileNameOfPath(path), working);
+        } catch (const basic::Error&) {
+            return failed(
+                T(QStringLiteral("Impossible de renommer le fichier dans le cache disque, vérifiez ou "
+                                 "désactivez le cache !")));
+        }
+    } else {
+        Status(T(QStringLiteral("Transfert dans le cache en cours...")));
+        try {
+            fs::FileCopy(path, working);
+        } catch (const basic::Error&) {
+            return failed(
+                T(QStringLiteral("Impossible de copier le fichier dans le cache disque, vérifiez la "
+                                 "place sur le cache ou désactivez le cache !")));
         }
     }
+    Status(kept);
+    main_.SetTimer1Enabled(true);
+    if (main_.ReadOnlyModeActive == 0) {
+        bool recordFailed = false;
+        bool isArchive = compressed;
+        ForMainOnly::SetFullNameInCache(quotationFile, working, recordFailed, isArchive);
+        if (recordFailed) {
+            ui::MsgBox(compressed
+                           ? T(QStringLiteral("Impossible d'incrire le nom temporaire du fichier cache dans "
+                                              "le fichier compressé initial."))
+                           : T(QStringLiteral("Impossible d'incrire le nom temporaire du fichier cache dans "
+                                              "le fichier initial.")),
+                       ui::vbCritical);
+            return false;
+        }
+    }
+    QuotationSlot& s = ForMainOnly::Slot(slot_);
+    s.QuotationOriginalPaths = quotationFile;
+    s.QuotationIsCompressed = compressed;
+    s.QuotationFilePaths = working;
+    return true;
+}
 
-    // Loading.
+// The quotation's password asked when it has one. A wrong one ends the opening: a working copy
+// made for it goes, with the record that names it.
+bool FileCommandRun::PasswordAccepted(const QString& quotationFile, bool compressed, bool newWorkingCopy) {
+    const QString working = ForMainOnly::Slot(slot_).QuotationFilePaths;
+    bool openFailed = false;
+    int version = 0;
+    QString language;
+    QString password;
+    ForMainOnly::ReadQuotationHeader(working, openFailed, version, language, password);
+    if (basic::Trim(password).isEmpty())
+        return true;
+    const QString typed = ui::InputBox(T(QStringLiteral("Entrez le mot de passe pour ce devis SVP : ")),
+                                       T(QStringLiteral("Mot de passe requis")), QString(), std::nullopt,
+                                       std::nullopt, ui::InputEcho::Masked);
+    if (ForMainOnly::QuotationPasswordMatches(password, typed))
+        return true;
+    if (!basic::Trim(typed).isEmpty())
+        ui::MsgBox(T(QStringLiteral("Mot de passe erroné !")), ui::vbCritical, T(QStringLiteral("Erreur")));
+    if (newWorkingCopy && working.startsWith(CacheFolder(), Qt::CaseInsensitive)) {
+        if (main_.ReadOnlyModeActive == 0) {
+            bool failed = false;
+            bool isArchive = compressed;
+            ForMainOnly::SetFullNameInCache(quotationFile, QString(), failed, isArchive);
+        }
+        ForMainOnly::DeleteFileIfExists(working);
+    }
+    return false;
+}
+
+// The quotation's window, new or the slot's, loads the working copy, takes the lock on the
+// quotation's file and shows.
+void FileCommandRun::LoadQuotation(const QString& quotationFile, bool compressed) {
     ui::SetBusyCursor(true);
     Status(T(QStringLiteral("Chargement du devis en cours...")));
     Poste* window = WindowOf(slot_);
@@ -909,7 +981,6 @@ void FileCommandRun::FromWorkingCopy(bool compressed) {
     ui::SetBusyCursor(false);
     EndStep();
 }
-
 } // namespace
 
 void MDIZX::FileCommandItem(int index) {

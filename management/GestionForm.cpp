@@ -1,6 +1,6 @@
 #include "management/GestionForm.h"
 
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
@@ -9,7 +9,7 @@
 #include "platform/ui/MsgBox.h"
 #include "management/Log.h"
 #include "quotefile/QuotationFileLink.h"
-#include "quotefile/SaveAndClose.h"
+#include "quotefile/QuotationFileWindow.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
-#include "core/WendrixManagement.h"
+#include "core/Wendrix_Management.h"
 #include "management/GestionForm.h"
 #include "platform/ui/Modal.h"
 

@@ -1,6 +1,6 @@
 #include "quotefile/CacheFolders.h"
 
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"

@@ -1,11 +1,32 @@
 #pragma once
+#include "platform/basic/Error.h"
+
 #include <QString>
+#include <functional>
 
 class QWidget;
 
-// The main window's archive routines: the comment of a .DVZ, which names the working copy of an
-// open quotation, and the commands that compress or expand quotations chosen by the user. The
-// main window calls them from its tools ("ID_Compresserundevis", "ID_Décompresserundevis").
+// The settings of one zip or unzip job, as it hands them to the archive layer. A reset puts every
+// field back to the value below.
+struct ZipCommandSettings {
+    int action = 0; // 0 none, 4 add, 8 extract
+    QString itemList;
+    QString archive;
+    QString comment;
+    bool commentSwitch = false;
+    bool progressEvents = false;
+    QString statusText;
+    int compressionLevel = 5;
+    int itemIndex = 0;
+    QString filePattern;
+    QString outputName;
+    bool testMode = false;
+};
+
+// The archive routines: the comment of a .DVZ, which names the working copy of an open quotation,
+// the commands that compress or expand quotations chosen by the user (the main window calls them
+// from its tools "ID_Compresserundevis" and "ID_Décompresserundevis"), and the job that compresses
+// or expands one quotation.
 namespace Compression {
 
 // Writes the comment into an existing archive, leaving its items untouched; "" on success, else
@@ -21,6 +42,62 @@ void ResetZipControl();
 // window for each file in turn; they stop after the first file whose result is not empty.
 void CompressQuotations(QWidget* owner = nullptr);
 void DecompressQuotations(QWidget* owner = nullptr);
+
+// --- The compression job, which the compression window (forms/ZipUnzip) runs and shows.
+//
+// Modes: "DEZIPINCACHE" expands item 0 into the cache folder; "KILLARCHIVE" expands beside the
+// archive and deletes it; "ZIPCURRENTFILE" writes the .DEV into the named archive and keeps the
+// .DEV; empty compresses in place (the .DEV and .BAK give way to the .DVZ) or expands beside the
+// archive and keeps it.
+//
+// Nothing the user holds is lost on a failure: a new archive is written and checked under a
+// temporary name and only then takes the target's name; an archive is deleted only after every
+// item it holds was extracted and checked; sources are deleted only after a good check. Failures
+// and questions go through the message boxes, as the window always showed them.
+struct JobRequest {
+    QString source;  // the .DEV to compress
+    QString archive; // the .DVZ to expand or to write
+    QString mode;
+};
+// A .DEV source asks for a compression, else a .DVZ archive for an expansion; else nothing.
+enum class JobKind { None, Compress, Expand };
+JobKind KindOf(const JobRequest& request);
+
+enum class JobOutcome {
+    Done,
+    Failed,
+    ArchiveMissing, // the archive to expand is not there
+    Canceled,       // an in-place compression that finished after a stop request
+};
+struct JobResult {
+    JobOutcome outcome = JobOutcome::Done;
+    // The answer as the dialog strings carry it: "" when done, "ERROR", "Error" for a missing
+    // archive, "CANCELED".
+    QString Word() const;
+};
+
+// What the job tells while it runs, and the user's stop request. Each member may be empty.
+struct JobProgress {
+    // A new file under way: what is done to it ("Compression de :", "Décompression :",
+    // "Vérification de :"), the file read and the file written ("" while an archive is checked).
+    std::function<void(const QString& action, const QString& from, const QString& to)> step;
+    // The status line and the percentage of the item under way.
+    std::function<void(const QString& status, int percent)> progress;
+    // Set when the user asks to stop: the file under way is still finished, and an in-place
+    // compression then answers Canceled, which ends a series of files.
+    const bool* stopRequested = nullptr;
+};
+
+// Runs the job once. A request that names no job fails without a message.
+JobResult RunJob(const JobRequest& request, const JobProgress& progress = {});
+
+// The message shown for a result code of the zip side (creating) and of the unzip side.
+QString ZipResultText(int code);
+QString UnzipResultText(int code);
+// The code of a failure as the tables know it, for any failure (an error of the file layer is
+// mapped onto the same conditions).
+int ZipCodeOf(const basic::Error& error);
+int UnzipCodeOf(const basic::Error& error);
 
 } // namespace Compression
 

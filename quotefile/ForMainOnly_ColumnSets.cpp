@@ -1,3 +1,5 @@
+#include "quotefile/ForMainOnly_ColumnSets.h"
+
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/ui/MsgBox.h"

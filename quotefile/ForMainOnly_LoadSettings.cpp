@@ -1,3 +1,5 @@
+#include "quotefile/ForMainOnly_LoadSettings.h"
+
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
@@ -7,10 +9,11 @@
 #include "platform/db/TableLayout.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "quotefile/ForMainOnly_ColumnSets.h"
+#include "quotefile/ForMainOnly_VersionCheck.h"
 #include "quotefile/Log.h"
 #include "quotefile/MinuteFieldCatalogue.h"
 #include "quotefile/QuotationSettings.h"
-#include "quotefile/VersionCheck.h"
 
 #include <algorithm>
 

@@ -1,16 +1,18 @@
-#include "quotefile/SaveAndClose.h"
+#include "quotefile/ForMainOnly_Management.h"
 
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
-#include "core/WendrixManagement.h"
+#include "core/Wendrix_Management.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/Log.h"
 #include "quotefile/QuotationFileLink.h"
+#include "quotefile/QuotationFileWindow.h"
 
 namespace ForMainOnly {
 

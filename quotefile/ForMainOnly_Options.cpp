@@ -1,8 +1,9 @@
+#include "quotefile/ForMainOnly_Options.h"
+
 #include "core/Localize.h"
 #include "platform/db/DbError.h"
 #include "quotefile/Log.h"
 #include "quotefile/QuotationFileLink.h"
-#include "quotefile/QuotationOptions.h"
 
 namespace ForMainOnly {
 

@@ -1,7 +1,10 @@
-#include "core/ForMainOnlySlots.h"
+#include "quotefile/ForMainOnly_Repair.h"
+
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
+#include "core/Wendrix_Fields.h"
 #include "platform/db/DbError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
@@ -9,15 +12,15 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
-#include "quotefile/Log.h"
 #include "quotefile/CommonCreateDev.h"
-#include "quotefile/RepairFile.h"
-#include "quotefile/forms/RepairMe.h"
+#include "quotefile/ForMainOnly_UpgradeSteps.h"
+#include "quotefile/ForMainOnly_VersionCheck.h"
+#include "quotefile/Log.h"
 #include "quotefile/UpgradeSupport.h"
-#include "quotefile/VersionCheck.h"
+#include "quotefile/forms/RepairMe.h"
 #include "quotefile/forms/ZipUnzip.h"
 
-#include <QDateTime>
+#include <optional>
 
 namespace ForMainOnly {
 
@@ -46,21 +49,9 @@ private:
     bool ready_ = false;
 };
 
-void ClearRepairOptions() {
-    RepairDestroyBillSheet = false;
-    RepairDestroyEnvironment = false;
-    RepairExportEnvironment = false;
-}
-
 QWidget* Owner() {
     core::MainWindowLink* w = core::MainWindow();
     return w ? w->Window() : nullptr;
-}
-
-QString DatedStamp() {
-    const QDateTime now = QDateTime::currentDateTime();
-    return TranslateText(QStringLiteral(" du ")) + now.toString(QStringLiteral("dd.MM.yy")) +
-           TranslateText(QStringLiteral(" à ")) + now.toString(QStringLiteral("hh.mm.ss"));
 }
 
 QString InitialFolder() {
@@ -196,10 +187,22 @@ bool Compress(const QString& source, const QString& archive) {
     return ZipUnzip::Run(Owner()).isEmpty();
 }
 
-} // namespace
+// The files of one maintenance command: the chosen file, the result built beside it and the dated
+// backup the chosen file leaves.
+struct RepairFiles {
+    QString chosen; // as picked (the .DVZ for a compressed quotation)
+    QString path;   // the database worked on (the .DEV unpacked beside an archive)
+    bool compressed = false;
+    QString folder;
+    QString name;
+    Kind kind = Kind::Quotation;
+    QString work;          // ZXREPAIR.TMP beside the file
+    QString backup;        // the dated copy of the file
+    QString backupArchive; // and its archive, for a compressed quotation
+};
 
-void RepairOrOptimizeFile(int mode) {
-    CommandScope scope;
+// The open dialog of the command; nothing when the user cancels.
+std::optional<QString> ChooseFile(int mode) {
     SetStatus(TranslateText(QStringLiteral("Choisir le fichier...")));
     ui::CommonDialog dialog(Owner());
     dialog.DefaultExt = KeepLiteral(QStringLiteral("DEV"));
@@ -216,158 +219,162 @@ void RepairOrOptimizeFile(int mode) {
     dialog.FileName = KeepLiteral(QStringLiteral("*.dev;*.dvz;*.zxb;*.grp;*.vdb"));
     dialog.Flags = 38916;
     if (!dialog.ShowOpen())
-        return;
+        return std::nullopt;
+    return dialog.FileName.trimmed();
+}
 
-    const QString chosen = dialog.FileName.trimmed();
-    QString path = chosen;
-    if ((EndsWith(path, ".DVZ") || EndsWith(path, ".DEV")) && IsOpenAsQuotation(path, false)) {
-        ui::MsgBox(TranslateText(QStringLiteral("Le devis ")) + path +
+// The database to work on: an archive is unpacked beside itself first. Neither the file nor its
+// twin may be open as a quotation; false after its message.
+bool UnpackUnlessOpen(RepairFiles& files) {
+    files.path = files.chosen;
+    if ((EndsWith(files.path, ".DVZ") || EndsWith(files.path, ".DEV")) &&
+        IsOpenAsQuotation(files.path, false)) {
+        ui::MsgBox(TranslateText(QStringLiteral("Le devis ")) + files.path +
                        TranslateText(QStringLiteral(" est déjà ouvert.")),
                    ui::vbOKOnly | ui::vbInformation, TranslateText(QStringLiteral("Information")));
-        return;
+        return false;
     }
-    bool compressed = false;
-    if (EndsWith(path, ".DVZ")) {
+    if (EndsWith(files.path, ".DVZ")) {
         DialogText5.clear();
-        DialogText6 = path;
+        DialogText6 = files.path;
         DialogText7.clear();
         DialogText8.clear();
         if (!ZipUnzip::Run(Owner()).isEmpty())
-            return;
-        compressed = true;
-        path = path.left(path.size() - 3) + KeepLiteral(QStringLiteral("DEV"));
+            return false;
+        files.compressed = true;
+        files.path = files.path.left(files.path.size() - 3) + KeepLiteral(QStringLiteral("DEV"));
     }
-    if (EndsWith(path, ".DEV") && IsOpenAsQuotation(path, true)) {
-        ui::MsgBox(TranslateText(QStringLiteral("Le fichier ")) + path +
+    if (EndsWith(files.path, ".DEV") && IsOpenAsQuotation(files.path, true)) {
+        ui::MsgBox(TranslateText(QStringLiteral("Le fichier ")) + files.path +
                        TranslateText(QStringLiteral(" est ouvert !")) + QStringLiteral("\r\n\r\n") +
                        TranslateText(QStringLiteral("Fermez le avant de l'optimiser SVP.")),
                    ui::vbOKOnly | ui::vbCritical, QString());
-        return;
+        return false;
     }
-    LastFileDialogPath = chosen;
-    scope.ReadyAtEnd();
-    if (path.isEmpty())
-        return;
+    return true;
+}
 
-    const QString folder = Wendrix::GetDirectoryOfPath(path);
-    const QString name = path.mid(folder.size());
-    const QString extension = path.right(3).toUpper();
-    const Kind kind = extension == QStringLiteral("ZXB")   ? Kind::ArticleBase
-                      : extension == QStringLiteral("GRP") ? Kind::GroupBase
-                                                           : Kind::Quotation;
-    const QString work = folder + KeepLiteral(QStringLiteral("ZXREPAIR.TMP"));
+// The names beside the file, the backup dated by the program's clock.
+void NameFiles(RepairFiles& files) {
+    files.folder = Wendrix::GetDirectoryOfPath(files.path);
+    files.name = files.path.mid(files.folder.size());
+    const QString extension = files.path.right(3).toUpper();
+    files.kind = extension == QStringLiteral("ZXB")   ? Kind::ArticleBase
+                 : extension == QStringLiteral("GRP") ? Kind::GroupBase
+                                                      : Kind::Quotation;
+    files.work = files.folder + KeepLiteral(QStringLiteral("ZXREPAIR.TMP"));
     const QString stamp = DatedStamp();
-    const QString backup = folder + name + stamp +
-                           (kind == Kind::ArticleBase ? QStringLiteral(".ZXB")
-                            : kind == Kind::GroupBase ? QStringLiteral(".GRP")
-                                                      : QStringLiteral(".DEV"));
-    const QString backupArchive = folder + name.left(name.size() - 4) + stamp + QStringLiteral(".DVZ");
-    const bool optimise = mode == RepairMode || mode == OptimizeMode;
+    files.backup = files.folder + files.name + stamp +
+                   (files.kind == Kind::ArticleBase ? QStringLiteral(".ZXB")
+                    : files.kind == Kind::GroupBase ? QStringLiteral(".GRP")
+                                                    : QStringLiteral(".DEV"));
+    files.backupArchive =
+        files.folder + files.name.left(files.name.size() - 4) + stamp + QStringLiteral(".DVZ");
+}
 
-    if (optimise) {
+// An optimisation of a file of the 2.0 format converts it, once the user agrees; a conversion of
+// a quotation first brings it to the current layout. False when the command stops.
+bool MayProceed(int mode, const RepairFiles& files) {
+    if (mode == RepairMode || mode == OptimizeMode) {
         try {
-            db::DatabasePtr d = Workspace()->OpenDatabase(path, true);
+            db::DatabasePtr d = Workspace()->OpenDatabase(files.path, true);
             const bool sixteenBits = d->Version().startsWith(QLatin1Char('2'));
             d->Close();
-            if (sixteenBits &&
-                ui::MsgBox(
-                    TranslateText(
-                        QStringLiteral("Ce fichier a été créé avec une version 16 bits de Zexora.")) +
-                        QStringLiteral("\r") +
-                        TranslateText(QStringLiteral("Il va être converti dans la nouvelle version !")) +
-                        QStringLiteral("\r\r") + TranslateText(QStringLiteral("Souhaitez vous continuer ?")),
-                    ui::vbYesNo | ui::vbQuestion,
-                    TranslateText(QStringLiteral("Ancienne version"))) != ui::vbYes)
-                return;
+            return !sixteenBits ||
+                   ui::MsgBox(
+                       TranslateText(
+                           QStringLiteral("Ce fichier a été créé avec une version 16 bits de Zexora.")) +
+                           QStringLiteral("\r") +
+                           TranslateText(QStringLiteral("Il va être converti dans la nouvelle version !")) +
+                           QStringLiteral("\r\r") +
+                           TranslateText(QStringLiteral("Souhaitez vous continuer ?")),
+                       ui::vbYesNo | ui::vbQuestion,
+                       TranslateText(QStringLiteral("Ancienne version"))) == ui::vbYes;
         } catch (const basic::Error& e) {
             FailureBox(QStringLiteral("Erreur durant l'optimisation !"), e);
-            return;
-        }
-    } else if (kind == Kind::Quotation) {
-        bool refused = false;
-        CheckAndConvertQuotation(path, refused, false);
-        if (refused)
-            return;
-    }
-    DeleteQuietly(work);
-    ui::SetBusyCursor(true);
-
-    if (mode == RepairMode && kind == Kind::Quotation) {
-        RepairMe dialogRepair(Owner());
-        ui::ShowModal(dialogRepair);
-        if (!DialogText9.isEmpty()) {
-            ClearRepairOptions();
-            DialogText9.clear();
-            return;
+            return false;
         }
     }
+    if (files.kind != Kind::Quotation)
+        return true;
+    bool refused = false;
+    CheckAndConvertQuotation(files.path, refused, false);
+    return !refused;
+}
 
-    if (optimise) {
-        SetStatus(mode == RepairMode ? TranslateText(QStringLiteral("Réparation et optimisation en cours..."))
-                                     : TranslateText(QStringLiteral("Optimisation en cours...")));
-        try {
-            if (mode == RepairMode) {
-                // A sound file is only compacted; a damaged one is salvaged row by row.
-                const db::RepairReport report =
-                    db::DBEngine().RepairDatabase(path, work, {}, db::dbVersion30);
-                if (report.Warning())
-                    qCWarning(lcQuotefile)
-                        << "repair:" << path << "was damaged:" << report.rowsCopied << "rows salvaged,"
-                        << report.rowsSkipped << "skipped, tables lost:" << report.tablesLost;
-            } else {
-                db::DBEngine().CompactDatabase(path, work, {}, db::dbVersion30);
-            }
-            // The sheets are destroyed in the compacted copy only: the chosen file is never changed
-            // before its backup exists.
-            const bool go =
-                mode != RepairMode || kind != Kind::Quotation ||
-                ApplyRepairOptions(work, folder + name.left(name.size() - 4) + QStringLiteral(".XLS"));
-            ClearRepairOptions();
-            if (!go)
-                return;
-        } catch (const basic::Error& e) {
-            ClearRepairOptions();
-            FailureBox(QStringLiteral("Erreur durant l'optimisation !"), e);
-            return;
-        }
-    } else {
-        SetStatus(TranslateText(QStringLiteral("Création en cours...")));
-        const bool version3 = mode == ConvertTo32BitsMode;
-        try {
-            if (kind == Kind::Quotation) {
-                CommonCreateDev::CreateQuotationDatabase(work, version3, true, false);
-            } else {
-                const BaseCreator& create = kind == Kind::ArticleBase ? ArticleBaseCreator : GroupBaseCreator;
-                bool failed = true;
-                if (create)
-                    create(folder, KeepLiteral(QStringLiteral("ZXREPAIR.TMP")), failed, version3);
-                else
-                    qCWarning(lcQuotefile) << "repair: no creator for this kind of base";
-                if (failed)
-                    return;
-            }
-            SetStatus(TranslateText(QStringLiteral("Conversion en cours...")));
-            CopyIntoConverted(path, work);
-        } catch (const basic::Error& e) {
-            FailureBox(QStringLiteral("Erreur durant la conversion."), e);
-            return;
-        }
-    }
-
-    // The backup is a copy and the result takes the file's place in one rename: there is never a
-    // moment without the chosen file.
+// The repair or the compaction into ZXREPAIR.TMP; the chosen sheets are destroyed in that copy
+// only. False after its message.
+bool CompactOrRepair(int mode, const RepairFiles& files) {
+    SetStatus(mode == RepairMode ? TranslateText(QStringLiteral("Réparation et optimisation en cours..."))
+                                 : TranslateText(QStringLiteral("Optimisation en cours...")));
     try {
-        db::DBEngine().CopyDatabaseFile(path, backup);
+        if (mode == RepairMode) {
+            // A sound file is only compacted; a damaged one is salvaged row by row.
+            const db::RepairReport report =
+                db::DBEngine().RepairDatabase(files.path, files.work, {}, db::dbVersion30);
+            if (report.Warning())
+                qCWarning(lcQuotefile)
+                    << "repair:" << files.path << "was damaged:" << report.rowsCopied << "rows salvaged,"
+                    << report.rowsSkipped << "skipped, tables lost:" << report.tablesLost;
+        } else {
+            db::DBEngine().CompactDatabase(files.path, files.work, {}, db::dbVersion30);
+        }
+        // The chosen file is never changed before its backup exists.
+        const bool go = mode != RepairMode || files.kind != Kind::Quotation ||
+                        ApplyRepairOptions(files.work, files.folder + files.name.left(files.name.size() - 4) +
+                                                           QStringLiteral(".XLS"));
+        ClearRepairOptions();
+        return go;
+    } catch (const basic::Error& e) {
+        ClearRepairOptions();
+        FailureBox(QStringLiteral("Erreur durant l'optimisation !"), e);
+        return false;
+    }
+}
+
+// An empty file of the other format in ZXREPAIR.TMP, filled with the rows of the chosen one.
+// False after its message.
+bool ConvertFormat(int mode, const RepairFiles& files) {
+    SetStatus(TranslateText(QStringLiteral("Création en cours...")));
+    const bool version3 = mode == ConvertTo32BitsMode;
+    try {
+        if (files.kind == Kind::Quotation) {
+            CommonCreateDev::CreateQuotationDatabase(files.work, version3, true, false);
+        } else {
+            const BaseCreator& create =
+                files.kind == Kind::ArticleBase ? ArticleBaseCreator : GroupBaseCreator;
+            bool failed = true;
+            if (create)
+                create(files.folder, KeepLiteral(QStringLiteral("ZXREPAIR.TMP")), failed, version3);
+            else
+                qCWarning(lcQuotefile) << "repair: no creator for this kind of base";
+            if (failed)
+                return false;
+        }
+        SetStatus(TranslateText(QStringLiteral("Conversion en cours...")));
+        CopyIntoConverted(files.path, files.work);
+        return true;
+    } catch (const basic::Error& e) {
+        FailureBox(QStringLiteral("Erreur durant la conversion."), e);
+        return false;
+    }
+}
+
+// The backup is a copy and the result takes the file's place in one rename: there is never a
+// moment without the chosen file. False after its message.
+bool ReplaceByResult(const RepairFiles& files) {
+    try {
+        db::DBEngine().CopyDatabaseFile(files.path, files.backup);
     } catch (const basic::Error& e) {
         qCWarning(lcQuotefile) << "repair: backup failed:" << e.what();
         ui::MsgBox(TranslateText(QStringLiteral("Impossible de renommer le fichier sélectionné")) +
                        QStringLiteral("\r") + TranslateText(QStringLiteral("en fichier temporaire.")) +
                        QStringLiteral("\r") + TranslateText(QStringLiteral("Zexora ne peut poursuivre.")),
                    ui::vbOKOnly | ui::vbExclamation);
-        return;
+        return false;
     }
     try {
-        db::DBEngine().ReplaceDatabaseFile(path, work);
+        db::DBEngine().ReplaceDatabaseFile(files.path, files.work);
     } catch (const basic::Error& e) {
         qCWarning(lcQuotefile) << "repair: the result stays in ZXREPAIR.TMP:" << e.what();
         ui::MsgBox(TranslateText(QStringLiteral("Impossible de renommer ZXREPAIR.TMP ; ce fichier")) +
@@ -376,26 +383,19 @@ void RepairOrOptimizeFile(int mode) {
                        QStringLiteral("\r") +
                        TranslateText(QStringLiteral("Renommez-le en dehors de Zexora.")),
                    ui::vbOKOnly | ui::vbExclamation);
-        return;
+        return false;
     }
-    ui::SetBusyCursor(false);
+    return true;
+}
 
-    QString shownBackup = backup;
-    if (compressed) {
-        if (!Compress(backup, backupArchive))
-            return;
-        DeleteQuietly(backup);
-        shownBackup = backupArchive;
-        if (!Compress(path, chosen))
-            return;
-        DeleteQuietly(path);
-    }
-
+// The end of the command: the backup's name told, and the backup kept or deleted as the user says.
+void TellSuccess(int mode, const RepairFiles& files, const QString& shownBackup) {
+    const bool optimise = mode == RepairMode || mode == OptimizeMode;
     const QString a = QStringLiteral("\r") +
                       TranslateText(QStringLiteral("Votre ancien fichier s'appelle maintenant :")) +
                       QStringLiteral("\r") + shownBackup;
     const QString b =
-        (!optimise && kind == Kind::Quotation)
+        (!optimise && files.kind == Kind::Quotation)
             ? QStringLiteral("\r") +
                   TranslateText(QStringLiteral("Par sécurité, au prochain chargement, effectuez")) +
                   QStringLiteral("\r") +
@@ -407,6 +407,61 @@ void RepairOrOptimizeFile(int mode) {
                    ui::vbYesNo | ui::vbQuestion,
                    TranslateText(QStringLiteral("Traitement réussi"))) == ui::vbNo)
         DeleteQuietly(shownBackup);
+}
+
+} // namespace
+
+void ClearRepairOptions() {
+    RepairDestroyBillSheet = false;
+    RepairDestroyEnvironment = false;
+    RepairExportEnvironment = false;
+}
+
+void RepairOrOptimizeFile(int mode) {
+    CommandScope scope;
+    const std::optional<QString> chosen = ChooseFile(mode);
+    if (!chosen)
+        return;
+    RepairFiles files;
+    files.chosen = *chosen;
+    if (!UnpackUnlessOpen(files))
+        return;
+    LastFileDialogPath = files.chosen;
+    scope.ReadyAtEnd();
+    if (files.path.isEmpty())
+        return;
+    NameFiles(files);
+    if (!MayProceed(mode, files))
+        return;
+    DeleteQuietly(files.work);
+    ui::SetBusyCursor(true);
+
+    if (mode == RepairMode && files.kind == Kind::Quotation) {
+        RepairMe dialogRepair(Owner());
+        ui::ShowModal(dialogRepair);
+        if (!DialogText9.isEmpty()) {
+            ClearRepairOptions();
+            DialogText9.clear();
+            return;
+        }
+    }
+    const bool built = mode == RepairMode || mode == OptimizeMode ? CompactOrRepair(mode, files)
+                                                                  : ConvertFormat(mode, files);
+    if (!built || !ReplaceByResult(files))
+        return;
+    ui::SetBusyCursor(false);
+
+    QString shownBackup = files.backup;
+    if (files.compressed) {
+        if (!Compress(files.backup, files.backupArchive))
+            return;
+        DeleteQuietly(files.backup);
+        shownBackup = files.backupArchive;
+        if (!Compress(files.path, files.chosen))
+            return;
+        DeleteQuietly(files.path);
+    }
+    TellSuccess(mode, files, shownBackup);
 }
 
 void ReindexQuotationFile() {

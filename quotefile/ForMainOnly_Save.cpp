@@ -1,12 +1,12 @@
-#include "quotefile/SaveAndClose.h"
+#include "quotefile/ForMainOnly_Save.h"
 
 #include "core/ForMainOnly.h"
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
 #include "core/Wendrix.h"
-#include "core/WendrixSettings.h"
+#include "core/Wendrix_Settings.h"
 #include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
@@ -15,22 +15,17 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/windows/WindowLock.h"
-#include "quotefile/Log.h"
 #include "quotefile/CacheFolders.h"
 #include "quotefile/Compression.h"
+#include "quotefile/ForMainOnly_Options.h"
+#include "quotefile/ForMainOnly_SaveAs.h"
+#include "quotefile/ForMainOnly_StoredSheets.h"
+#include "quotefile/ForMainOnly_WriteSettings.h"
+#include "quotefile/Log.h"
 #include "quotefile/QuotationFileLink.h"
-#include "quotefile/QuotationOptions.h"
-#include "quotefile/QuotationSettings.h"
-#include "quotefile/StoredSheets.h"
 #include "quotefile/forms/ZipUnzip.h"
 
 #include <cmath>
-
-QuotationFileWindow* CurrentQuotationFileWindow() {
-    if (CurrentQuotationSlot < 0 || CurrentQuotationSlot >= ForMainOnly::QuotationSlotCount())
-        return nullptr;
-    return dynamic_cast<QuotationFileWindow*>(ForMainOnly::Slot(CurrentQuotationSlot).QuotationWindows);
-}
 
 namespace ForMainOnly {
 

@@ -1,11 +1,11 @@
-#include "quotefile/SaveAndClose.h"
+#include "quotefile/ForMainOnly_SaveAs.h"
 
 #include "core/ForMainOnly.h"
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
-#include "core/WendrixSettings.h"
+#include "core/Wendrix_Settings.h"
 #include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
@@ -16,12 +16,16 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/windows/WindowLock.h"
-#include "quotefile/Log.h"
 #include "quotefile/Compression.h"
+#include "quotefile/ForMainOnly_Management.h"
+#include "quotefile/ForMainOnly_Save.h"
+#include "quotefile/Log.h"
 #include "quotefile/MainMenuLink.h"
 #include "quotefile/QuotationFileLink.h"
+#include "quotefile/QuotationFileWindow.h"
 
 #include <cmath>
+#include <optional>
 
 namespace ForMainOnly {
 
@@ -146,6 +150,300 @@ void RedefineEnvironmentNames() {
     }
 }
 
+// One Save As: the quotation's paths before it, and the steps from the checks of the new name to
+// the new file locked as the quotation's. Each step returns false once it has said why the Save
+// As stops; the quotation then goes on with its old paths.
+class SaveAsRun {
+public:
+    SaveAsRun(int16_t slot, QuotationFileWindow& window)
+        : slot_(slot), window_(window), s_(Slot(slot)), compressed_(s_.QuotationIsCompressed) {}
+
+    void Run(const QString& targetPath, bool& failed);
+
+private:
+    bool NameAccepted();
+    bool MayReplaceTarget();
+    bool AskTransfer();
+    bool WriteWorkingCopy();
+    bool CopyToTarget();
+    bool CopyCacheCopy();
+    void FinishWithOldFile();
+    bool SaveNewArchive();
+    void GiveFocusBack();
+    void CopyFailed(const basic::Error& e);
+
+    const int16_t slot_;
+    QuotationFileWindow& window_;
+    QuotationSlot& s_;
+    const bool compressed_;
+    QString path_;
+    QString oldQuotationPath_;
+    QString oldWorking_;
+    QString oldOriginal_;
+    QString newWorking_;
+    bool readOnly_ = false;
+    bool transfer_ = false;
+    std::optional<ui::WindowLockGuard> lock_;
+};
+
+void SaveAsRun::Run(const QString& targetPath, bool& failed) {
+    failed = true;
+    Wendrix::SaveSettings();
+    path_ = basic::Trim(targetPath);
+    if (!NameAccepted())
+        return;
+    oldQuotationPath_ = GetQuotationPath(slot_);
+    if (path_.compare(oldQuotationPath_, Qt::CaseInsensitive) == 0) {
+        // The new name came back to the file itself once its extension was set: that is a plain
+        // save, refused like one for a read-only quotation.
+        int plain = 0;
+        QString none;
+        SaveQuotation(plain, none, failed);
+        return;
+    }
+
+    lock_.emplace(EnableAllWindows, std::initializer_list<bool*>{&LongOperationRunning});
+    LongOperationRunning = true;
+    if (!MayReplaceTarget() || !AskTransfer() || !WriteWorkingCopy() || !CopyToTarget()) {
+        GiveFocusBack();
+        return;
+    }
+    SetCaption(slot_, window_);
+    FinishWithOldFile();
+    if (compressed_ && !SaveNewArchive()) {
+        GiveFocusBack();
+        return;
+    }
+    Status(T(QStringLiteral("Prêt")));
+    if (!basic::Trim(s_.QuotationFilePaths).isEmpty())
+        FocusCurrentView();
+    GiveFocusBack();
+    failed = false;
+}
+
+void SaveAsRun::GiveFocusBack() {
+    lock_->Release();
+    if (!basic::Trim(s_.QuotationFilePaths).isEmpty())
+        window_.GiveFocusTOActiveControl();
+}
+
+// The new name with the quotation's extension, refused when its twin of the other extension
+// exists.
+bool SaveAsRun::NameAccepted() {
+    if (compressed_) {
+        path_ = LessLast(path_, 4) + L(QStringLiteral(".dvz"));
+        if (!Wendrix::ValidateFilePath(path_, L(QStringLiteral(".DVZ"))))
+            return false;
+        if (fs::FileExists(LessLast(path_, 3) + L(QStringLiteral("DEV")))) {
+            ui::MsgBox(T(QStringLiteral("Un fichier non compressé (.DEV) portant le même nom existe déjà.")) +
+                           CR + CR + T(QStringLiteral("Donnez un autre nom au fichier SVP.")),
+                       ui::vbExclamation);
+            return false;
+        }
+        return true;
+    }
+    if (!Wendrix::ValidateFilePath(path_, L(QStringLiteral(".DEV"))))
+        return false;
+    if (fs::FileExists(LessLast(path_, 3) + L(QStringLiteral("DVZ")))) {
+        ui::MsgBox(T(QStringLiteral("Un fichier compressé (.DVZ) portant le même nom existe déjà.")) + CR +
+                       CR + T(QStringLiteral("Donnez un autre nom au fichier SVP.")),
+                   ui::vbExclamation);
+        return false;
+    }
+    return true;
+}
+
+// A file of the new name is replaced only when the user says so and nobody else uses it.
+bool SaveAsRun::MayReplaceTarget() {
+    if (!fs::FileExists(path_))
+        return true;
+    if (ui::MsgBox(path_ + CR + T(QStringLiteral("Ce fichier existe déjà.")) + CR +
+                       T(QStringLiteral("Voulez-vous le remplacer ?")),
+                   ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton2) != ui::vbYes)
+        return false;
+    try {
+        CheckReplaceable(path_);
+    } catch (const basic::Error& e) {
+        ui::MsgBox(T(QStringLiteral("Le fichier que vous souhaitez créer existe")) + CR +
+                       T(QStringLiteral("déjà et est actuellement employé par ailleurs !")) + CR +
+                       T(QStringLiteral("Donnez un autre nom au nouveau fichier.")) +
+                       ErrorLines(e.Number(), e.Description()),
+                   ui::vbExclamation);
+        Status(T(QStringLiteral("Prêt")));
+        return false;
+    }
+    return true;
+}
+
+// Whether the management record goes with the new file; false when the user cancels.
+bool SaveAsRun::AskTransfer() {
+    if (!HasManagementData())
+        return true;
+    const int answer =
+        ui::MsgBox(T(QStringLiteral("Le devis courant comporte une gestion paramétrée.")) + CR + CR +
+                       T(QStringLiteral("Désirez-vous la transférer dans le fichier ")) + path_ +
+                       T(QStringLiteral(" ?")),
+                   ui::vbQuestion | ui::vbYesNoCancel | ui::vbDefaultButton2);
+    if (answer == ui::vbCancel)
+        return false;
+    transfer_ = answer == ui::vbYes;
+    return true;
+}
+
+// Everything the window holds goes into the current working copy, then the window lets go of it.
+bool SaveAsRun::WriteWorkingCopy() {
+    // First stage with the task tree, second stage for the copy under the new name.
+    for (const bool withTaskTree : {true, false}) {
+        Status(T(QStringLiteral("Enregistrement en cours...")));
+        if (withTaskTree)
+            ui::DoEvents();
+        try {
+            window_.EOverUnload();
+            WriteSettingsAndSheets(withTaskTree, window_, false);
+        } catch (const basic::Error& e) {
+            ui::MsgBox(T(QStringLiteral("Le devis n'a pas pu être enregistré.")) +
+                           ErrorLines(e.Number(), e.Description()),
+                       ui::vbCritical);
+            Status(T(QStringLiteral("Prêt")));
+            return false;
+        }
+        if (withTaskTree)
+            Status(T(QStringLiteral("Prêt")));
+        window_.NeedToSaveFlag() = 0;
+    }
+    window_.SaveRestoreSSHContext(true);
+    window_.SaveRestoreWPRContext(true);
+    return true;
+}
+
+void SaveAsRun::CopyFailed(const basic::Error& e) {
+    ShowCopyFailure(e);
+    window_.SaveRestoreWPRContext(false);
+    window_.SaveRestoreSSHContext(false);
+    Status(T(QStringLiteral("Prêt")));
+}
+
+// The copy under the new name becomes the quotation's file.
+bool SaveAsRun::CopyToTarget() {
+    oldWorking_ = s_.QuotationFilePaths;
+    oldOriginal_ = s_.QuotationOriginalPaths;
+    readOnly_ = window_.MyFileIsReadOnlyFlag();
+    const bool cacheCopy =
+        !oldOriginal_.isEmpty() && oldWorking_.compare(oldQuotationPath_, Qt::CaseInsensitive) != 0;
+    if (cacheCopy)
+        return CopyCacheCopy();
+    try {
+        CopyOver(oldWorking_, path_);
+    } catch (const basic::Error& e) {
+        CopyFailed(e);
+        return false;
+    }
+    window_.ReleaseQuotationFileLock();
+    s_.QuotationFilePaths = path_;
+    s_.QuotationOriginalPaths.clear();
+    s_.QuotationIsCompressed = false;
+    RetakeLock(window_, path_, false);
+    return true;
+}
+
+// A quotation worked on as a cache copy gets a new working copy named after the new file. A
+// compressed quotation keeps its old working copy and record until the new archive exists, so
+// that a failed archive leaves the quotation on its old file.
+bool SaveAsRun::CopyCacheCopy() {
+    newWorking_ = SaveAsWorkingName(path_, basic::Clock::Current().Now());
+    try {
+        CopyFileWithStatus(oldWorking_, newWorking_);
+        MakeWritable(newWorking_);
+    } catch (const basic::Error& e) {
+        CopyFailed(e);
+        return false;
+    }
+    window_.ReleaseQuotationFileLock();
+    if (!compressed_) {
+        try {
+            CopyOver(oldWorking_, path_);
+        } catch (const basic::Error& e) {
+            // The quotation goes on with its old file: it keeps it locked.
+            KillQuietly(newWorking_);
+            RetakeLock(window_, oldQuotationPath_, false);
+            CopyFailed(e);
+            return false;
+        }
+        MakeWritable(oldWorking_);
+        KillQuietly(oldWorking_);
+        if (!readOnly_) {
+            bool recordFailed = false;
+            bool isZip = false;
+            SetFullNameInCache(oldQuotationPath_, QString(), recordFailed, isZip);
+            SetFullNameInCache(path_, newWorking_, recordFailed, isZip);
+            if (recordFailed)
+                ShowRecordFailure();
+        }
+        RetakeLock(window_, path_, false);
+    }
+    s_.QuotationFilePaths = newWorking_;
+    s_.QuotationOriginalPaths = path_;
+    return true;
+}
+
+// The old file is released as a finished file (without the management record when it went to the
+// new one), the window takes back its working copy.
+void SaveAsRun::FinishWithOldFile() {
+    if (!compressed_) {
+        if (!window_.ErrorWhileLoadingItFlag())
+            MarkDatabase(oldQuotationPath_, false);
+        if (transfer_) {
+            DeleteManagementRowsQuietly(oldQuotationPath_);
+            const QString backup = LessLast(oldQuotationPath_, 3) + L(QStringLiteral("Bak"));
+            if (fs::FileExists(backup))
+                DeleteManagementRowsQuietly(backup);
+        }
+    }
+    Status(T(QStringLiteral("Prêt")));
+    LastQuotationFolder = Wendrix::GetDirectoryOfPath(GetQuotationPath(slot_));
+    Wendrix::SaveSettings();
+    window_.SaveRestoreWPRContext(false);
+    window_.SaveRestoreSSHContext(false);
+    if (!transfer_)
+        DeleteManagementRowsQuietly(s_.QuotationFilePaths);
+    RedefineEnvironmentNames();
+}
+
+// The new working copy of a compressed quotation is saved in full, which makes the new archive;
+// when that fails the quotation goes back to its old working copy and file.
+bool SaveAsRun::SaveNewArchive() {
+    bool saveFailed = false;
+    window_.MarkNeedToSave();
+    FullSave(slot_, window_, false, saveFailed);
+    LastSaveSucceeded = false;
+    if (saveFailed) {
+        window_.SaveRestoreSSHContext(true);
+        window_.SaveRestoreWPRContext(true);
+        window_.ReleaseQuotationFileLock();
+        KillQuietly(newWorking_);
+        s_.QuotationFilePaths = oldWorking_;
+        s_.QuotationOriginalPaths = oldOriginal_;
+        RetakeLock(window_, oldQuotationPath_, true);
+        window_.SaveRestoreWPRContext(false);
+        window_.SaveRestoreSSHContext(false);
+        window_.MarkNeedToSave();
+        SetCaption(slot_, window_);
+        RedefineEnvironmentNames();
+        LastQuotationFolder = Wendrix::GetDirectoryOfPath(oldQuotationPath_);
+        return false;
+    }
+    MakeWritable(oldWorking_);
+    KillQuietly(oldWorking_);
+    if (!readOnly_) {
+        bool recordFailed = false;
+        bool isZip = true;
+        SetFullNameInCache(oldQuotationPath_, QString(), recordFailed, isZip);
+        if (recordFailed)
+            qCWarning(lcQuotefile) << "save as: the record of" << oldQuotationPath_ << "stays";
+    }
+    return true;
+}
+
 } // namespace
 
 QString SaveAsWorkingName(const QString& targetPath, const QDateTime& when) {
@@ -156,244 +454,7 @@ QString SaveAsWorkingName(const QString& targetPath, const QDateTime& when) {
 }
 
 void SaveQuotationAs(int16_t slot, QuotationFileWindow& window, const QString& targetPath, bool& failed) {
-    QuotationSlot& s = Slot(slot);
-    failed = true;
-    Wendrix::SaveSettings();
-
-    const bool compressed = s.QuotationIsCompressed;
-    QString path = basic::Trim(targetPath);
-    if (compressed) {
-        path = LessLast(path, 4) + L(QStringLiteral(".dvz"));
-        if (!Wendrix::ValidateFilePath(path, L(QStringLiteral(".DVZ"))))
-            return;
-        if (fs::FileExists(LessLast(path, 3) + L(QStringLiteral("DEV")))) {
-            ui::MsgBox(T(QStringLiteral("Un fichier non compressé (.DEV) portant le même nom existe déjà.")) +
-                           CR + CR + T(QStringLiteral("Donnez un autre nom au fichier SVP.")),
-                       ui::vbExclamation);
-            return;
-        }
-    } else {
-        if (!Wendrix::ValidateFilePath(path, L(QStringLiteral(".DEV"))))
-            return;
-        if (fs::FileExists(LessLast(path, 3) + L(QStringLiteral("DVZ")))) {
-            ui::MsgBox(T(QStringLiteral("Un fichier compressé (.DVZ) portant le même nom existe déjà.")) +
-                           CR + CR + T(QStringLiteral("Donnez un autre nom au fichier SVP.")),
-                       ui::vbExclamation);
-            return;
-        }
-    }
-
-    const QString oldQuotationPath = GetQuotationPath(slot);
-    if (path.compare(oldQuotationPath, Qt::CaseInsensitive) == 0) {
-        // The new name came back to the file itself once its extension was set: that is a plain
-        // save, refused like one for a read-only quotation.
-        int plain = 0;
-        QString none;
-        SaveQuotation(plain, none, failed);
-        return;
-    }
-
-    ui::WindowLockGuard lock(EnableAllWindows, {&LongOperationRunning});
-    LongOperationRunning = true;
-    const auto giveFocusBack = [&] {
-        lock.Release();
-        if (!basic::Trim(s.QuotationFilePaths).isEmpty())
-            window.GiveFocusTOActiveControl();
-    };
-
-    if (fs::FileExists(path)) {
-        if (ui::MsgBox(path + CR + T(QStringLiteral("Ce fichier existe déjà.")) + CR +
-                           T(QStringLiteral("Voulez-vous le remplacer ?")),
-                       ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton2) != ui::vbYes) {
-            giveFocusBack();
-            return;
-        }
-        try {
-            CheckReplaceable(path);
-        } catch (const basic::Error& e) {
-            ui::MsgBox(T(QStringLiteral("Le fichier que vous souhaitez créer existe")) + CR +
-                           T(QStringLiteral("déjà et est actuellement employé par ailleurs !")) + CR +
-                           T(QStringLiteral("Donnez un autre nom au nouveau fichier.")) +
-                           ErrorLines(e.Number(), e.Description()),
-                       ui::vbExclamation);
-            Status(T(QStringLiteral("Prêt")));
-            giveFocusBack();
-            return;
-        }
-    }
-
-    bool transfer = false;
-    if (HasManagementData()) {
-        const int answer =
-            ui::MsgBox(T(QStringLiteral("Le devis courant comporte une gestion paramétrée.")) + CR + CR +
-                           T(QStringLiteral("Désirez-vous la transférer dans le fichier ")) + path +
-                           T(QStringLiteral(" ?")),
-                       ui::vbQuestion | ui::vbYesNoCancel | ui::vbDefaultButton2);
-        if (answer == ui::vbCancel) {
-            giveFocusBack();
-            return;
-        }
-        transfer = answer == ui::vbYes;
-    }
-
-    // First stage: everything the window holds goes into the current working copy.
-    Status(T(QStringLiteral("Enregistrement en cours...")));
-    ui::DoEvents();
-    try {
-        window.EOverUnload();
-        WriteSettingsAndSheets(true, window, false);
-    } catch (const basic::Error& e) {
-        ui::MsgBox(T(QStringLiteral("Le devis n'a pas pu être enregistré.")) +
-                       ErrorLines(e.Number(), e.Description()),
-                   ui::vbCritical);
-        Status(T(QStringLiteral("Prêt")));
-        giveFocusBack();
-        return;
-    }
-    Status(T(QStringLiteral("Prêt")));
-    window.NeedToSaveFlag() = 0;
-
-    // Second stage: the copy under the new name.
-    Status(T(QStringLiteral("Enregistrement en cours...")));
-    try {
-        window.EOverUnload();
-        WriteSettingsAndSheets(false, window, false);
-    } catch (const basic::Error& e) {
-        ui::MsgBox(T(QStringLiteral("Le devis n'a pas pu être enregistré.")) +
-                       ErrorLines(e.Number(), e.Description()),
-                   ui::vbCritical);
-        Status(T(QStringLiteral("Prêt")));
-        giveFocusBack();
-        return;
-    }
-    window.NeedToSaveFlag() = 0;
-    window.SaveRestoreSSHContext(true);
-    window.SaveRestoreWPRContext(true);
-
-    const QString oldWorking = s.QuotationFilePaths;
-    const QString oldOriginal = s.QuotationOriginalPaths;
-    const bool readOnly = window.MyFileIsReadOnlyFlag();
-    const bool cacheCopy =
-        !oldOriginal.isEmpty() && oldWorking.compare(oldQuotationPath, Qt::CaseInsensitive) != 0;
-    const auto copyFailed = [&](const basic::Error& e) {
-        ShowCopyFailure(e);
-        window.SaveRestoreWPRContext(false);
-        window.SaveRestoreSSHContext(false);
-        Status(T(QStringLiteral("Prêt")));
-        giveFocusBack();
-    };
-
-    QString newWorking;
-    if (cacheCopy) {
-        newWorking = SaveAsWorkingName(path, basic::Clock::Current().Now());
-        try {
-            CopyFileWithStatus(oldWorking, newWorking);
-            MakeWritable(newWorking);
-        } catch (const basic::Error& e) {
-            copyFailed(e);
-            return;
-        }
-        window.ReleaseQuotationFileLock();
-        if (!compressed) {
-            try {
-                CopyOver(oldWorking, path);
-            } catch (const basic::Error& e) {
-                // The quotation goes on with its old file: it keeps it locked.
-                KillQuietly(newWorking);
-                RetakeLock(window, oldQuotationPath, false);
-                copyFailed(e);
-                return;
-            }
-            MakeWritable(oldWorking);
-            KillQuietly(oldWorking);
-            if (!readOnly) {
-                bool recordFailed = false;
-                bool isZip = false;
-                SetFullNameInCache(oldQuotationPath, QString(), recordFailed, isZip);
-                SetFullNameInCache(path, newWorking, recordFailed, isZip);
-                if (recordFailed)
-                    ShowRecordFailure();
-            }
-            RetakeLock(window, path, false);
-        }
-        // A compressed quotation keeps its old working copy and record until the new archive
-        // exists, so that a failed archive leaves the quotation on its old file.
-        s.QuotationFilePaths = newWorking;
-        s.QuotationOriginalPaths = path;
-    } else {
-        try {
-            CopyOver(oldWorking, path);
-        } catch (const basic::Error& e) {
-            copyFailed(e);
-            return;
-        }
-        window.ReleaseQuotationFileLock();
-        s.QuotationFilePaths = path;
-        s.QuotationOriginalPaths.clear();
-        s.QuotationIsCompressed = false;
-        RetakeLock(window, path, false);
-    }
-    SetCaption(slot, window);
-
-    if (!compressed) {
-        if (!window.ErrorWhileLoadingItFlag())
-            MarkDatabase(oldQuotationPath, false);
-        if (transfer) {
-            DeleteManagementRowsQuietly(oldQuotationPath);
-            const QString backup = LessLast(oldQuotationPath, 3) + L(QStringLiteral("Bak"));
-            if (fs::FileExists(backup))
-                DeleteManagementRowsQuietly(backup);
-        }
-    }
-
-    Status(T(QStringLiteral("Prêt")));
-    LastQuotationFolder = Wendrix::GetDirectoryOfPath(GetQuotationPath(slot));
-    Wendrix::SaveSettings();
-    window.SaveRestoreWPRContext(false);
-    window.SaveRestoreSSHContext(false);
-    if (!transfer)
-        DeleteManagementRowsQuietly(s.QuotationFilePaths);
-    RedefineEnvironmentNames();
-
-    if (compressed) {
-        // Third stage: the new working copy is saved in full, which makes the new archive.
-        bool saveFailed = false;
-        window.MarkNeedToSave();
-        FullSave(slot, window, false, saveFailed);
-        LastSaveSucceeded = false;
-        if (saveFailed) {
-            window.SaveRestoreSSHContext(true);
-            window.SaveRestoreWPRContext(true);
-            window.ReleaseQuotationFileLock();
-            KillQuietly(newWorking);
-            s.QuotationFilePaths = oldWorking;
-            s.QuotationOriginalPaths = oldOriginal;
-            RetakeLock(window, oldQuotationPath, true);
-            window.SaveRestoreWPRContext(false);
-            window.SaveRestoreSSHContext(false);
-            window.MarkNeedToSave();
-            SetCaption(slot, window);
-            RedefineEnvironmentNames();
-            LastQuotationFolder = Wendrix::GetDirectoryOfPath(oldQuotationPath);
-            giveFocusBack();
-            return;
-        }
-        MakeWritable(oldWorking);
-        KillQuietly(oldWorking);
-        if (!readOnly) {
-            bool recordFailed = false;
-            bool isZip = true;
-            SetFullNameInCache(oldQuotationPath, QString(), recordFailed, isZip);
-            if (recordFailed)
-                qCWarning(lcQuotefile) << "save as: the record of" << oldQuotationPath << "stays";
-        }
-    }
-
-    Status(T(QStringLiteral("Prêt")));
-    if (!basic::Trim(s.QuotationFilePaths).isEmpty())
-        FocusCurrentView();
-    giveFocusBack();
-    failed = false;
+    SaveAsRun(slot, window).Run(targetPath, failed);
 }
 
 } // namespace ForMainOnly

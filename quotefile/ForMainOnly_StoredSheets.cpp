@@ -1,9 +1,12 @@
+#include "quotefile/ForMainOnly_StoredSheets.h"
+
 #include "core/ForMainOnly.h"
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
-#include "core/Wendrix.h"
+#include "core/Wendrix_Fields.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
@@ -11,10 +14,9 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "quotefile/ForMainOnly_Options.h"
 #include "quotefile/Log.h"
 #include "quotefile/QuotationFileLink.h"
-#include "quotefile/QuotationOptions.h"
-#include "quotefile/StoredSheets.h"
 
 #include <functional>
 #include <optional>

@@ -1,19 +1,23 @@
+#include "quotefile/ForMainOnly_UpgradeSteps.h"
+
 #include "core/ForMainOnly.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
+#include "core/Wendrix_Fields.h"
+#include "core/Wendrix_System.h"
 #include "platform/db/DbError.h"
 #include "platform/db/TableLayout.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
-#include "quotefile/Log.h"
 #include "quotefile/CommonCreateDev.h"
-#include "quotefile/forms/ConvertText.h"
-#include "quotefile/QuotationOptions.h"
+#include "quotefile/ForMainOnly_Options.h"
+#include "quotefile/ForMainOnly_VersionCheck.h"
+#include "quotefile/Log.h"
 #include "quotefile/QuotationSchema.h"
 #include "quotefile/UpgradeSupport.h"
-#include "quotefile/VersionCheck.h"
+#include "quotefile/forms/ConvertText.h"
 
 #include <utility>
 #include <vector>

@@ -1,16 +1,18 @@
+#include "quotefile/ForMainOnly_VersionCheck.h"
+
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
+#include "core/Wendrix_System.h"
 #include "platform/db/DbError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "quotefile/ForMainOnly_Options.h"
+#include "quotefile/ForMainOnly_UpgradeSteps.h"
 #include "quotefile/Log.h"
-#include "quotefile/QuotationOptions.h"
 #include "quotefile/UpgradeSupport.h"
-#include "quotefile/VersionCheck.h"
 
-#include <QDateTime>
 #include <vector>
 
 namespace ForMainOnly {
@@ -34,12 +36,6 @@ bool NoReplicaRequested() {
 }
 bool ReadOnlyMode() {
     return VersionCheckWindows.ReadOnlyModeActive && VersionCheckWindows.ReadOnlyModeActive();
-}
-
-QString DatedStamp() {
-    const QDateTime now = QDateTime::currentDateTime();
-    return TranslateText(QStringLiteral(" du ")) + now.toString(QStringLiteral("dd.MM.yy")) +
-           TranslateText(QStringLiteral(" à ")) + now.toString(QStringLiteral("hh.mm.ss"));
 }
 
 void CloseQuietly(const db::DatabasePtr& d) {

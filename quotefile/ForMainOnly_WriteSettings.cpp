@@ -1,3 +1,5 @@
+#include "quotefile/ForMainOnly_WriteSettings.h"
+
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"

@@ -1,6 +1,6 @@
 #include "quotefile/QuotationFileLink.h"
 
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 
 QuotationFileLink* CurrentQuotationFile() {

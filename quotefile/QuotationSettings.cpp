@@ -3,6 +3,8 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
+#include "quotefile/ForMainOnly_LoadSettings.h"
+#include "quotefile/Log.h"
 
 #include <functional>
 #include <map>

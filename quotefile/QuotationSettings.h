@@ -1,5 +1,5 @@
 #pragma once
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "platform/db/DBEngine.h"
 #include "quotefile/QuotationOptionCatalogue.h"
 #include "quotefile/QuotationSchema.h"
@@ -120,35 +120,6 @@ QuotationSettingsLink* CurrentQuotationSettings();
 // The print area of the bill sheet, as the last loaded quotation stored it (one value for the
 // program, not one per slot).
 inline QString BordereauPrintArea;
-
-namespace ForMainOnly {
-
-// Loads the options of the current slot's working copy into its window and the slot's arrays,
-// marks the copy as open, brings an older file's tables up to date and reads the stored column
-// sets. `failed` is true only when the file or its numeric options cannot be opened, or when the
-// file cannot be brought up to date; the caller then frees the slot.
-void LoadQuotationSettings(bool& failed);
-
-// Writes the settings of the current slot into its window's connection (the settings pass of a
-// save); withTaskTree also stores whether each task node is expanded. Creates the column tables
-// and the text-option table when missing. A password that the window holds in clear is replaced
-// there by its protected form, as the file holds it. Raises basic::Error when the numeric options cannot be
-// opened or a missing table cannot be created: the save has then failed.
-void WriteQuotationSettings(bool withTaskTree);
-
-// Stores the flag in the current slot's window (which then redistributes its selling prices when
-// the flag is set) and in the bill sheet.
-void SetGlobalPVIsWrong(bool wrong);
-
-// The build-up set (entries 0..95) or the nomenclature set (100..195) of the current slot back to
-// the defaults of the build-up column catalogue, with their display colour, font and size.
-void ResetMinuteColumns();
-void ResetNomenclatureColumns();
-// "MINUTETOCURRENT", "NOMTOCURRENT", "CURRENTTOMINUTE" or "CURRENTTONOM"; anything else only
-// shows an error.
-void CopyColumnSettings(const QString& direction);
-
-} // namespace ForMainOnly
 
 // The pieces that the load and the save share: where each option row of the catalogue lives in
 // memory, and the tables the settings create in older files.

@@ -1,10 +1,10 @@
 #include "quotefile/RecentFiles.h"
 
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
-#include "quotefile/Log.h"
 #include "platform/winsys/Profile.h"
+#include "quotefile/Log.h"
 
 namespace ForMainOnly {
 

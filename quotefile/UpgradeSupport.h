@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
+#include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
 
@@ -36,6 +37,13 @@ inline QString ErrorLines(const basic::Error& e) {
            SixDigits(e.Number()) + QStringLiteral("\r") + e.Description();
 }
 
+// " du 14.12.26 à 10.30.05": the moment, on the program's clock, that dates the copies a
+// conversion, a repair or a rescue keeps of a file.
+inline QString DatedStamp() {
+    const QDateTime now = basic::Clock::Current().Now();
+    return Localize::TranslateText(QStringLiteral(" du ")) + now.toString(QStringLiteral("dd.MM.yy")) +
+           Localize::TranslateText(QStringLiteral(" à ")) + now.toString(QStringLiteral("hh.mm.ss"));
+}
 // Case-insensitive comparison of Windows paths.
 inline bool SamePath(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;

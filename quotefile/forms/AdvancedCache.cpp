@@ -2,7 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/Localize.h"
-#include "core/WendrixSettings.h"
+#include "core/Wendrix_Settings.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"

@@ -1,15 +1,12 @@
 #include "quotefile/forms/CacheContents.h"
 
-#include "core/ForMainOnlySlots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Format.h"
 #include "platform/basic/Strings.h"
-#include "platform/db/LockFile.h"
 #include "platform/fs/FileSystem.h"
-#include "platform/fs/Path.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
@@ -18,14 +15,11 @@
 #include "platform/ui/controls/TabDialog.h"
 #include "platform/ui/dialogs/CommonDialog.h"
 #include "quotefile/CacheFolders.h"
+#include "quotefile/CacheListing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QVBoxLayout>
-#include <algorithm>
-
-Q_LOGGING_CATEGORY(lcCacheContents, "zx6.quotefile.cachewindow")
 
 using Localize::KeepLiteral;
 using Localize::TranslateText;
@@ -34,52 +28,9 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 const QString CRLF = QStringLiteral("\r\n");
-// What a stopped copy's entry carries after its file name, before the date and the time.
-const QString StoppedMark = QString::fromUtf8("(fermé sur anomalie - dernière ouverture le ");
-constexpr int MaxCacheEntries = 250;
 
 QString T(const char* text) {
     return TranslateText(QString::fromUtf8(text));
-}
-
-QString FileNameOf(const QString& path) {
-    const QString trimmed = basic::Trim(path);
-    const int slash = basic::InStrRev(trimmed, QStringLiteral("\\"));
-    return slash > 0 ? basic::Mid(trimmed, slash + 1) : trimmed;
-}
-
-// The files of a folder, in the order the listing gives them.
-QStringList FilesOf(const QString& folder) {
-    QStringList names;
-    try {
-        for (QString name = fs::Dir(folder + KeepLiteral(QStringLiteral("*.*"))); !name.isEmpty();
-             name = fs::Dir())
-            names << name;
-    } catch (const basic::Error& e) {
-        qCWarning(lcCacheContents) << "cannot list" << folder << e.Number() << e.Description();
-    }
-    return names;
-}
-
-bool IsLockFile(const QString& name) {
-    return name.endsWith(KeepLiteral(QStringLiteral(".LDB")), Qt::CaseInsensitive);
-}
-
-// Deletes one file of a cache folder; a file in use or that an open quotation owns stays.
-void EraseQuietly(const QString& path) {
-    if (ForMainOnly::IsOpenQuotationFile(path))
-        return;
-    try {
-        fs::Kill(path);
-    } catch (const basic::Error& e) {
-        qCInfo(lcCacheContents) << "kept" << path << e.Number() << e.Description();
-    }
-}
-
-void SortAlphabetically(QStringList& names) {
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
 }
 
 void ShowCopyFailure(const basic::Error& e) {
@@ -180,27 +131,6 @@ void CacheContents::Timer1_Timer() {
     FillLists();
 }
 
-QString CacheContents::FileNameOfEntry(const QString& entry) {
-    const int length = basic::Len(entry);
-    if (length >= 70 && basic::Mid(entry, length - 67, 44) == StoppedMark)
-        return basic::Left(entry, length - 69);
-    return entry;
-}
-
-QString CacheContents::ProposedRestoreName(const QString& fileName) {
-    const QString upper = basic::UCase(fileName);
-    QString proposal = fileName;
-    int at = basic::InStr(upper, KeepLiteral(QStringLiteral(".DEV (")));
-    if (at == 0)
-        at = basic::InStr(upper, KeepLiteral(QStringLiteral(".DVZ (")));
-    if (at > 0)
-        proposal = basic::Left(fileName, at - 1) + KeepLiteral(QStringLiteral(".DEV"));
-    const int length = basic::Len(proposal);
-    if (length > 10 && basic::Mid(proposal, length - 9, 1) == QStringLiteral("~"))
-        proposal = basic::Left(proposal, length - 10) + KeepLiteral(QStringLiteral(".DEV"));
-    return proposal;
-}
-
 void CacheContents::FillLists() {
     EnableAll(false);
     const int erased = lastErased_;
@@ -214,41 +144,9 @@ void CacheContents::FillLists() {
         CloseWindow();
         return;
     }
-    QStringList openCopies;
-    for (int16_t slot = 0; slot < ForMainOnly::QuotationSlotCount(); ++slot) {
-        const QuotationSlot& s = ForMainOnly::Slot(slot);
-        if (s.QuotationSlotInUse && !basic::Trim(s.QuotationFilePaths).isEmpty())
-            openCopies << FileNameOf(s.QuotationFilePaths);
-    }
-    struct Entry {
-        QString text;
-        double changed = 0;
-    };
-    std::vector<Entry> entries;
-    for (const QString& name : FilesOf(cache)) {
-        if (static_cast<int>(entries.size()) >= MaxCacheEntries)
-            break;
-        if (basic::Len(name) < 5 || IsLockFile(name) || openCopies.contains(name, Qt::CaseInsensitive))
-            continue;
-        double changed = 0;
-        try {
-            changed = fs::FileDateTime(cache + name);
-        } catch (const basic::Error&) {
-            continue;
-        }
-        QString text = name;
-        if (ForMainOnly::IsStoppedCopy(name))
-            text += T(" (fermé sur anomalie - dernière ouverture Le ") +
-                    basic::Format(QVariant(changed), KeepLiteral(QStringLiteral("dd-mm-yy"))) + T(" a ") +
-                    basic::Format(QVariant(changed), KeepLiteral(QStringLiteral("hh-nn-ss"))) +
-                    KeepLiteral(QStringLiteral(").DEV"));
-        entries.push_back({basic::LCase(text), changed});
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.changed > b.changed; });
     List1->Clear();
-    for (const Entry& e : entries)
-        List1->AddItem(e.text);
+    for (const QString& entry : CacheListing::WorkingCopyEntries())
+        List1->AddItem(entry);
 
     // 2 and 3. The recovered files and the dated archives, in alphabetical order.
     const struct {
@@ -265,10 +163,8 @@ void CacheContents::FillLists() {
             CloseWindow();
             return;
         }
-        QStringList names = FilesOf(folder);
-        SortAlphabetically(names);
         other.list->Clear();
-        other.list->AddItems(names);
+        other.list->AddItems(CacheListing::FolderEntries(other.folder));
     }
 
     if (List1->ListCount() == 0 && List2->ListCount() == 0 && List3->ListCount() == 0) {
@@ -302,8 +198,8 @@ void CacheContents::Command1_Click() {
     if (ui::MsgBox(T("Etes-vous sûr de vouloir détruire le fichier ") + entry + T(" ?"),
                    ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QString()) != ui::vbYes)
         return;
-    const QString name = tab == 0 ? FileNameOfEntry(entry) : entry;
-    EraseQuietly(ForMainOnly::CacheFolderPath(static_cast<int16_t>(tab)) + name);
+    const QString name = tab == 0 ? CacheListing::FileNameOfEntry(entry) : entry;
+    CacheListing::EraseFile(ForMainOnly::CacheFolderPath(static_cast<int16_t>(tab)) + name);
     if (tab == 0)
         lastErased_ = index;
     FillLists();
@@ -318,19 +214,8 @@ void CacheContents::Command3_Click() {
     if (tab < 0 || tab > 2)
         return;
     if (ui::MsgBox(T(questions[tab]), ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QString()) ==
-        ui::vbYes) {
-        const QString folder = ForMainOnly::CacheFolderPath(static_cast<int16_t>(tab));
-        // The database engine's lock files go only when nobody holds them: deleting a live one
-        // would let a second opener in.
-        for (const QString& name : FilesOf(folder))
-            if (!IsLockFile(name))
-                EraseQuietly(folder + name);
-        try {
-            db::detail::RemoveStaleLockFiles(fs::ToNative(folder));
-        } catch (const basic::Error& e) {
-            qCWarning(lcCacheContents) << "lock files of" << folder << e.Number() << e.Description();
-        }
-    }
+        ui::vbYes)
+        CacheListing::EraseFolder(static_cast<int16_t>(tab));
     FillLists();
 }
 
@@ -386,8 +271,8 @@ void CacheContents::Command2_Click() {
         return;
     }
 
-    const QString fileName = basic::Len(entry) > 69 ? FileNameOfEntry(entry) : entry;
-    const QString proposal = ProposedRestoreName(fileName);
+    const QString fileName = basic::Len(entry) > 69 ? CacheListing::FileNameOfEntry(entry) : entry;
+    const QString proposal = CacheListing::ProposedRestoreName(fileName);
     dialog.FileName = proposal.isEmpty() ? KeepLiteral(QStringLiteral("*.dev;*.dvz")) : proposal;
     if (!dialog.ShowSave())
         return;

@@ -14,7 +14,8 @@ class Timer;
 
 // The cache window ("Récupérer un devis"): one tab per cache folder, each with its list of
 // files. The user erases one file or all of them, or restores a file under a name of their
-// choice. The lists are filled 250 ms after the load and again after each erase or restore.
+// choice. The lists are filled 250 ms after the load and again after each erase or restore; what
+// they hold and what an erase deletes is CacheListing's.
 class CacheContents : public QDialog {
     Q_OBJECT
 
@@ -42,11 +43,6 @@ public:
     void Command2_Click();
     void Command3_Click();
     void Command4_Click();
-
-    // The file name behind an entry of the first list (a stopped copy's decoration removed).
-    static QString FileNameOfEntry(const QString& entry);
-    // The name proposed when a cache entry is restored ("rue~37800.dev" gives "rue.DEV").
-    static QString ProposedRestoreName(const QString& fileName);
 
 private:
     ui::ListBox* ListOfTab(int tab) const;

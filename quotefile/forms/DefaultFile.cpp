@@ -4,10 +4,10 @@
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
 #include "core/Wendrix.h"
-#include "core/WendrixSettings.h"
 #include "platform/basic/Strings.h"
 #include "platform/ui/dialogs/CommonDialog.h"
-#include "quotefile/RepairFile.h"
+#include "quotefile/ForMainOnly_Repair.h"
+#include "quotefile/NewQuotationDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,10 +102,7 @@ QString DefaultFile::ShownPath(const QString& path) {
 }
 
 void DefaultFile::Form_Load() {
-    savedMaster_ = MasterQuotationFile;
-    savedUseMaster_ = UseMasterQuotation;
-    savedBase_ = ManagementBaseFile;
-    savedUseBase_ = UseManagementBase;
+    saved_ = NewQuotationDefaults::Current();
     ShowOnly(Combo2, MasterQuotationFile);
     Combo2->setEnabled(true);
     SSCheck1->setChecked(UseMasterQuotation);
@@ -163,13 +160,7 @@ void DefaultFile::ChooseManagementBase() {
 }
 
 void DefaultFile::Command1_Click() {
-    UseMasterQuotation = SSCheck1->isChecked();
-    UseManagementBase = SSCheck2->isChecked();
-    if (basic::Trim(MasterQuotationFile).isEmpty())
-        UseMasterQuotation = false;
-    if (basic::Trim(ManagementBaseFile).isEmpty())
-        UseManagementBase = false;
-    Wendrix::SaveSettings();
+    NewQuotationDefaults::Keep(SSCheck1->isChecked(), SSCheck2->isChecked());
     closing_ = true;
     accept();
 }
@@ -178,16 +169,9 @@ void DefaultFile::Command2_Click() {
     reject();
 }
 
-void DefaultFile::RestoreSettings() {
-    MasterQuotationFile = savedMaster_;
-    UseMasterQuotation = savedUseMaster_;
-    ManagementBaseFile = savedBase_;
-    UseManagementBase = savedUseBase_;
-}
-
 void DefaultFile::reject() {
     if (!closing_)
-        RestoreSettings();
+        NewQuotationDefaults::Restore(saved_);
     closing_ = true;
     QDialog::reject();
 }

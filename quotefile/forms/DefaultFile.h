@@ -1,4 +1,6 @@
 #pragma once
+#include "quotefile/NewQuotationDefaults.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -36,11 +38,7 @@ public slots:
 
 private:
     void Form_Load();
-    void RestoreSettings();
 
-    QString savedMaster_;
-    bool savedUseMaster_ = false;
-    QString savedBase_;
-    bool savedUseBase_ = false;
+    NewQuotationDefaults::Choice saved_;
     bool closing_ = false;
 };

@@ -4,7 +4,7 @@
 #include "core/Localize.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
-#include "quotefile/RepairFile.h"
+#include "quotefile/ForMainOnly_Repair.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -91,9 +91,7 @@ void RepairMe::Form_Load() {
         } catch (const basic::Error&) {
         }
     }
-    ForMainOnly::RepairDestroyBillSheet = false;
-    ForMainOnly::RepairDestroyEnvironment = false;
-    ForMainOnly::RepairExportEnvironment = false;
+    ForMainOnly::ClearRepairOptions();
     DialogText9 = Localize::KeepLiteral(QStringLiteral("CANCEL"));
 }
 

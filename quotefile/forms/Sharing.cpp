@@ -1,24 +1,21 @@
 #include "quotefile/forms/Sharing.h"
 
-#include "core/ForMainOnly.h"
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
 #include "core/Wendrix.h"
-#include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
-#include "platform/db/DBEngine.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
+#include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/Log.h"
-#include "quotefile/Compression.h"
+#include "quotefile/QuotationFileWindow.h"
 #include "quotefile/QuotationSettings.h"
-#include "quotefile/SaveAndClose.h"
-#include "quotefile/VersionCheck.h"
+#include "quotefile/TaskSharing.h"
 #include "quotefile/forms/ZipUnzip.h"
 
 #include <QCheckBox>
@@ -30,16 +27,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
-#include <QTableWidget>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString CR = QStringLiteral("\r");
-constexpr int OwnerColumn = 41;
-constexpr int MaxOwners = 101;
 
 QString T(const QString& text) {
     return Localize::TranslateText(text);
@@ -48,120 +41,9 @@ QString L(const QString& text) {
     return Localize::KeepLiteral(text);
 }
 
-db::WorkspacePtr Workspace() {
-    return TheWorkspace ? TheWorkspace : db::DBEngine().DefaultWorkspace();
-}
-
-QuotationWindowLink* CurrentWindowLink() {
-    if (CurrentQuotationSlot < 0 || CurrentQuotationSlot >= ForMainOnly::QuotationSlotCount())
-        return nullptr;
-    return ForMainOnly::Slot(CurrentQuotationSlot).QuotationWindows;
-}
-QuotationSettingsLink* CurrentSettingsLink() {
-    return dynamic_cast<QuotationSettingsLink*>(CurrentWindowLink());
-}
-
-QString ErrorText(const basic::Error& e) {
-    return T(QStringLiteral("Erreur N°")) + QStringLiteral("%1").arg(e.Number(), 6, 10, QLatin1Char('0')) +
-           CR + e.Description();
-}
-
-// One task of a tree, in screen order.
-struct Task {
-    QString index;
-    QString owner;
-    QString label;
-    bool ownerIsNull = true;
-};
-
-std::vector<Task> TasksInScreenOrder(db::Database& d) {
-    std::vector<Task> tasks;
-    const db::RecordsetPtr r = d.OpenRecordset(L(QStringLiteral("WordProc")), db::dbOpenTable);
-    r->SetIndex(L(QStringLiteral("ScreenIndex")));
-    if (!r->EOF_())
-        r->MoveFirst();
-    for (; !r->EOF_(); r->MoveNext()) {
-        Task t;
-        t.index = r->Fields(L(QStringLiteral("WPRIndex"))).Value().toString();
-        const QVariant owner = r->Fields(L(QStringLiteral("TheTaskOwner"))).Value();
-        t.ownerIsNull = owner.isNull();
-        t.owner = owner.toString();
-        t.label = r->Fields(L(QStringLiteral("WPRLabel"))).Value().toString();
-        tasks.push_back(t);
-    }
-    r->Close();
-    return tasks;
-}
-
-QTreeWidgetItem* FindNode(QTreeWidgetItem* item, const QString& index) {
-    if (item->data(0, Qt::UserRole).toString() == index)
-        return item;
-    for (int i = 0; i < item->childCount(); ++i)
-        if (QTreeWidgetItem* found = FindNode(item->child(i), index))
-            return found;
-    return nullptr;
-}
-
-// A leaf of the window's tree; a task the tree does not show is a leaf when the next task in
-// screen order is not below it.
-bool IsLeaf(QWidget* catalog, const std::vector<Task>& tasks, size_t at) {
-    if (auto* tree = qobject_cast<QTreeWidget*>(catalog)) {
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            if (QTreeWidgetItem* node = FindNode(tree->topLevelItem(i), tasks[at].index))
-                return node->childCount() == 0;
-    }
-    return at + 1 >= tasks.size() ||
-           Wendrix::GetIndexLevel(tasks[at + 1].index) <= Wendrix::GetIndexLevel(tasks[at].index);
-}
-
-// Replaces the build-up lines of one task by those of the copy, field by field by name.
-void ReplaceLines(db::Database& current, db::Database& copy, const QString& taskIndex) {
-    current.Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?"), {taskIndex});
-    ui::DoEvents();
-    const db::RecordsetPtr source = copy.OpenRecordset(
-        QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ?"), db::dbOpenSnapshot, {taskIndex});
-    const db::RecordsetPtr target = current.OpenRecordset(L(QStringLiteral("Minute")), db::dbOpenTable);
-    QStringList names;
-    for (int i = 0; i < target->FieldCount(); ++i)
-        names << target->Fields(i).Name();
-    for (; !source->EOF_(); source->MoveNext()) {
-        target->AddNew();
-        for (int i = 0; i < source->FieldCount(); ++i) {
-            const QString name = source->Fields(i).Name();
-            for (const QString& n : names)
-                if (n.compare(name, Qt::CaseInsensitive) == 0) {
-                    target->Fields(n) = source->Fields(i).Value();
-                    break;
-                }
-        }
-        target->Update();
-    }
-    target->Close();
-    source->Close();
-    ui::DoEvents();
-}
-
 } // namespace
 
 namespace ForMainOnly {
-
-QStringList SharingOwners() {
-    QStringList owners;
-    QuotationWindowLink* window = CurrentWindowLink();
-    auto* bill = window ? qobject_cast<QTableWidget*>(window->F1Book1(0)) : nullptr;
-    if (!bill)
-        return owners;
-    for (int row = 3; row <= bill->rowCount(); ++row) {
-        const QTableWidgetItem* cell = bill->item(row - 1, OwnerColumn - 1);
-        const QString name = cell ? basic::Trim(cell->text()).toUpper() : QString();
-        if (name.isEmpty() || owners.contains(name))
-            continue;
-        owners << name;
-        if (owners.size() >= MaxOwners)
-            break;
-    }
-    return owners;
-}
 
 void ShowSharing() {
     {
@@ -243,7 +125,7 @@ void Sharing::Form_Load() {
     SSCheck1->setEnabled(false);
     Command3->setEnabled(false);
     List1->setEnabled(false);
-    if (QuotationSettingsLink* settings = CurrentSettingsLink())
+    if (QuotationSettingsLink* settings = CurrentQuotationSettings())
         SSCheck1->setChecked(settings->Parameters().TheShareColsAreShown);
     Loaded = true;
 }
@@ -253,7 +135,7 @@ void Sharing::Timer1_Timer() {
     SSCheck1->setEnabled(true);
     Command3->setEnabled(true);
     List1->clear();
-    const QStringList owners = ForMainOnly::SharingOwners();
+    const QStringList owners = TaskSharing::Owners();
     List1->addItems(owners);
     const bool any = !owners.isEmpty();
     Command2[0]->setEnabled(any);
@@ -285,7 +167,7 @@ void Sharing::List1_Click() {
 void Sharing::SSCheck1_Click() {
     if (!Loaded)
         return;
-    if (QuotationSettingsLink* settings = CurrentSettingsLink())
+    if (QuotationSettingsLink* settings = CurrentQuotationSettings())
         settings->Parameters().TheShareColsAreShown = SSCheck1->isChecked();
     if (ForMainOnly::ShowShareAndSimColumns)
         ForMainOnly::ShowShareAndSimColumns();
@@ -309,10 +191,11 @@ void Sharing::reject() {
         QDialog::reject();
 }
 
-QString Sharing::CopyPathFor(const QString& quotationPath, const QString& owner, bool properCase) {
-    const QString path = quotationPath.left(std::max<qsizetype>(0, quotationPath.size() - 4)) +
-                         QStringLiteral(" {") + owner + QStringLiteral("}") + L(QStringLiteral(".dvz"));
-    return properCase ? basic::ProperCase(path) : path;
+void Sharing::ShowWork(const QString& text) {
+    ShowProgress(true);
+    Label1->setText(text);
+    SSFrame2->repaint();
+    ui::DoEvents();
 }
 
 void Sharing::ShowProgress(bool shown) {
@@ -361,7 +244,7 @@ void Sharing::Command2_Click(int index) {
 }
 
 void Sharing::Generate() {
-    QuotationSettingsLink* settings = CurrentSettingsLink();
+    QuotationSettingsLink* settings = CurrentQuotationSettings();
     QuotationFileWindow* window = CurrentQuotationFileWindow();
     if (!settings || !window)
         return;
@@ -377,65 +260,23 @@ void Sharing::Generate() {
                 CR + CR + T(QStringLiteral("Désirez vous sauvegarder maitenant ?")),
             ui::vbYesNo | ui::vbQuestion))
         return;
-    const QuotationSlot& s = ForMainOnly::Slot(slot);
     // Only an archive can be handed over: a quotation still in its .DEV form has not been saved.
-    if (!s.QuotationIsCompressed) {
+    if (!ForMainOnly::Slot(slot).QuotationIsCompressed) {
         qCWarning(lcQuotefile) << "sharing: the quotation is not compressed, no copy made";
         return;
     }
     const QString quotationPath = ForMainOnly::GetQuotationPath(slot);
-    const QString copy = CopyPathFor(quotationPath, ChosenOwner(), true);
+    const QString copy = TaskSharing::CopyPathFor(quotationPath, ChosenOwner(), true);
 
     ShowProgress(true);
     Label1->clear();
-    window->ReleaseQuotationFileLock();
-    bool failed = false;
-    bool compressed = true;
-    // The owner's copy must open as a fresh quotation, without our working copy's name.
-    ForMainOnly::SetFullNameInCache(quotationPath, QString(), failed, compressed);
-
-    bool write = true;
-    if (fs::FileExists(copy))
-        write = ui::MsgBox(T(QStringLiteral("Le fichier ")) + copy + T(QStringLiteral(" existe déjà.")) + CR +
-                               CR + T(QStringLiteral("Désirez vous le remplacer ?")),
-                           ui::vbYesNo | ui::vbQuestion, T(QStringLiteral("Remplacer ?"))) == ui::vbYes;
-    if (write) {
-        Label1->setText(T(QStringLiteral("Création de : ")) + copy);
-        ui::DoEvents();
-        const QString scratch = copy.left(copy.size() - 4) + L(QStringLiteral(".zxt"));
-        try {
-            // Beside the target first: a failed copy leaves an earlier copy whole.
-            if (fs::FileExists(scratch))
-                fs::Kill(scratch);
-            fs::FileCopy(quotationPath, scratch);
-            fs::ReplaceFile(scratch, copy);
-        } catch (const basic::Error& e) {
-            try {
-                if (fs::FileExists(scratch))
-                    fs::Kill(scratch);
-            } catch (const basic::Error&) {
-            }
-            ui::MsgBox(T(QStringLiteral("Le fichier ")) + copy + T(QStringLiteral(" ne peut être créé.")) +
-                           CR + CR + ErrorText(e),
-                       ui::vbCritical);
-        }
-    }
-
-    ForMainOnly::SetFullNameInCache(quotationPath, s.QuotationFilePaths, failed, compressed);
-    if (failed)
-        qCWarning(lcQuotefile) << "sharing: the working copy's name was not written back into" << quotationPath;
-    try {
-        window->TakeQuotationFileLock(quotationPath, true);
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotefile) << "sharing: the quotation file could not be locked again:" << e.what();
-    }
+    TaskSharing::WriteOwnerCopy(slot, *window, copy, [this](const QString& text) { ShowWork(text); });
     ShowProgress(false);
 }
 
 void Sharing::Merge() {
-    QuotationSettingsLink* settings = CurrentSettingsLink();
-    QuotationWindowLink* link = CurrentWindowLink();
-    if (!settings || !link)
+    QuotationSettingsLink* settings = CurrentQuotationSettings();
+    if (!settings)
         return;
     const int16_t slot = CurrentQuotationSlot;
     if (!SaveFirst(
@@ -447,7 +288,7 @@ void Sharing::Merge() {
 
     const QString owner = ChosenOwner();
     const QString quotationPath = ForMainOnly::GetQuotationPath(slot);
-    QString copy = CopyPathFor(quotationPath, owner, false);
+    QString copy = TaskSharing::CopyPathFor(quotationPath, owner, false);
     if (!fs::FileExists(copy)) {
         if (ui::MsgBox(
                 T(QStringLiteral("Le fichier ")) + copy + T(QStringLiteral(" est introuvable.")) + CR + CR +
@@ -496,105 +337,10 @@ void Sharing::Merge() {
     const QString path = CacheDrive + L(QStringLiteral(":\\CacheZXV\\")) + name.left(name.size() - 4) +
                          L(QStringLiteral(".DEV"));
 
-    bool success = false;
-    bool refused = false;
-    ForMainOnly::OpeningForImport = true;
-    DialogText1 = L(QStringLiteral("DoNotCreateReplica"));
-    try {
-        ForMainOnly::CheckAndConvertQuotation(path, refused, true);
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotefile) << "sharing: the copy could not be checked:" << e.what();
-        refused = true;
-    }
-    DialogText1.clear();
-    ForMainOnly::OpeningForImport = false;
-
-    db::DatabasePtr copyDb;
-    if (!refused) {
-        std::vector<Task> ours;
-        std::vector<Task> theirs;
-        bool opened = false;
-        try {
-            copyDb = Workspace()->OpenDatabase(path, true, false);
-            theirs = TasksInScreenOrder(*copyDb);
-            opened = true;
-        } catch (const basic::Error& e) {
-            ui::MsgBox(
-                T(QStringLiteral("Le fichier ")) + copy +
-                    T(QStringLiteral(" ne peut être ouvert. Assurez vous qu'il est bien au format Zexora ou "
-                                     "essayez de le réparer à l'aide de Ms Access !")) +
-                    CR + CR + ErrorText(e),
-                ui::vbCritical);
-        }
-        const db::DatabasePtr current = settings->MinuteObject();
-        if (opened && current) {
-            ShowProgress(true);
-            Label1->setText(T(QStringLiteral("Traitement...")));
-            SSFrame2->repaint();
-            // The whole tree is compared before anything changes: a copy of another tree leaves
-            // the quotation as it was.
-            bool same = false;
-            try {
-                ours = TasksInScreenOrder(*current);
-                same = ours.size() == theirs.size() &&
-                       std::equal(ours.begin(), ours.end(), theirs.begin(),
-                                  [](const Task& a, const Task& b) { return a.index == b.index; });
-            } catch (const basic::Error& e) {
-                qCWarning(lcQuotefile) << "sharing: the task trees could not be read:" << e.what();
-            }
-            if (!same) {
-                ui::MsgBox(
-                    T(QStringLiteral("L'arborescence du fichier ")) + copy +
-                        T(QStringLiteral(" n'est pas strictement conforme à celle du fichier courant !")),
-                    ui::vbExclamation, T(QStringLiteral("Fusion impossible")));
-            } else {
-                settings->SetNeedToSave();
-                const QString wanted = basic::Trim(owner).toUpper();
-                const db::WorkspacePtr ws = Workspace();
-                try {
-                    ws->BeginTrans();
-                    for (size_t i = 0; i < ours.size(); ++i) {
-                        const Task& t = ours[i];
-                        if (t.ownerIsNull || basic::Trim(t.owner).toUpper() != wanted ||
-                            !IsLeaf(link->Catalog(), ours, i))
-                            continue;
-                        Label1->setText(T(QStringLiteral("Traitement du poste : ")) + t.label);
-                        ui::DoEvents();
-                        ReplaceLines(*current, *copyDb, t.index);
-                    }
-                    ws->CommitTrans();
-                    success = true;
-                } catch (const basic::Error& e) {
-                    try {
-                        ws->Rollback();
-                    } catch (const basic::Error&) {
-                    }
-                    ui::MsgBox(
-                        T(QStringLiteral("Le fichier ")) + copy +
-                            T(QStringLiteral(" ne peut être ouvert. Assurez vous qu'il est bien au format "
-                                             "Zexora ou essayez de le réparer à l'aide de Ms Access !")) +
-                            CR + CR + ErrorText(e),
-                        ui::vbCritical);
-                }
-            }
-        }
-    }
-
+    const bool success = TaskSharing::MergeOwnerLines(copy, path, owner, *settings,
+                                                      [this](const QString& text) { ShowWork(text); });
+    // The last line of the work stays in sight a moment.
     Wendrix::WaitSeconds(1);
-    try {
-        if (copyDb)
-            copyDb->Close();
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotefile) << "sharing: closing the copy:" << e.what();
-    }
-    copyDb.reset();
-    ui::DoEvents();
-    try {
-        if (fs::FileExists(path))
-            fs::Kill(path);
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotefile) << "sharing: the unpacked copy stays:" << e.what();
-    }
     DialogText5.clear();
     DialogText8.clear();
     ShowProgress(false);

@@ -1,7 +1,6 @@
 #pragma once
 #include <QDialog>
 #include <QString>
-#include <QStringList>
 #include <array>
 #include <functional>
 
@@ -14,7 +13,7 @@ class QTimer;
 
 // The task-sharing dialog: lists the owners of the current quotation's tasks and, for the owner
 // chosen, makes a copy of the quotation for that user or takes back the build-up lines of the
-// user's tasks from such a copy.
+// user's tasks from such a copy (the work itself is TaskSharing's).
 class Sharing : public QDialog {
     Q_OBJECT
 
@@ -29,8 +28,6 @@ public:
     void Command2_Click(int index);
     void Command3_Click();
 
-    // The copy of the quotation for owner: beside the quotation, the owner between braces.
-    static QString CopyPathFor(const QString& quotationPath, const QString& owner, bool properCase);
     QString ChosenOwner() const;
 
     QGroupBox* UsersFrame;
@@ -53,6 +50,8 @@ protected:
 
 private:
     void ShowProgress(bool shown);
+    // The progress line of the work under way.
+    void ShowWork(const QString& text);
     bool SaveFirst(const QString& question, int buttons);
     void Generate();
     void Merge();
@@ -69,9 +68,5 @@ void ShowSharing();
 inline std::function<void()> SharingSaveCommand;
 // Shows or hides the sharing columns of the bill sheet after the check box; unset, nothing.
 inline std::function<void()> ShowShareAndSimColumns;
-
-// The owners named in column 41 of the bill sheet, rows 3 to its last row: trimmed, upper case,
-// each once, at most 101.
-QStringList SharingOwners();
 
 } // namespace ForMainOnly

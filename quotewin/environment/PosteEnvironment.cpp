@@ -1,21 +1,22 @@
 #include "quotewin/environment/PosteEnvironment.h"
 
 #include "core/ForMainOnly.h"
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
-#include "core/WendrixManagement.h"
+#include "core/Wendrix_Management.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
-#include "quotefile/QuotationOptions.h"
-#include "quotefile/StoredSheets.h"
+#include "quotefile/ForMainOnly_Options.h"
+#include "quotefile/ForMainOnly_StoredSheets.h"
 #include "quotewin/Log.h"
 #include "quotewin/shell/Poste.h"
+#include <algorithm>
 
 namespace {
 

@@ -1,9 +1,10 @@
 #pragma once
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "platform/fs/FileLock.h"
 #include "quotefile/QuotationFileLink.h"
 #include "quotefile/QuotationSettings.h"
-#include "quotefile/SaveAndClose.h"
+#include "quotefile/ForMainOnly_Save.h"
+#include "quotefile/QuotationFileWindow.h"
 #include "quotewin/shell/PosteState.h"
 
 #include <QString>

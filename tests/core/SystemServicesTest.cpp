@@ -3,7 +3,7 @@
 #include "core/GetUserName.h"
 #include "core/MainWindowLink.h"
 #include "core/URLCalls.h"
-#include "core/Wendrix.h"
+#include "core/Wendrix_System.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/winsys/System.h"

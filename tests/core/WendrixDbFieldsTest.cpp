@@ -1,6 +1,6 @@
 // Long fields of a real quotation-style table copied to files and back through the database layer:
 // memo text and long binary, both spanning several chunks, and an empty field.
-#include "core/Wendrix.h"
+#include "core/Wendrix_Fields.h"
 #include "platform/basic/Cp1252.h"
 #include "platform/db/DBEngine.h"
 #include "platform/fs/FileSystem.h"

@@ -1,6 +1,6 @@
 // Long fields to files and back, against an in-memory field with the database layer's field
 // members (type, stored size, reading and appending chunks).
-#include "core/Wendrix.h"
+#include "core/Wendrix_Fields.h"
 #include "platform/basic/Cp1252.h"
 #include "platform/basic/Error.h"
 #include "platform/db/Field.h"

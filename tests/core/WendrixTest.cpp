@@ -1,7 +1,8 @@
 // The general routines: placing, waiting, paths, numbers, keys and the fixed warnings.
 #include "core/Wendrix.h"
 #include "core/Globals.h"
-#include "core/WendrixManagement.h"
+#include "core/Wendrix_Management.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"

@@ -1,7 +1,8 @@
 #include "mainwin/MDIZX.h"
-#include "core/ForMainOnlySlots.h"
+
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
-#include "core/Wendrix.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
 #include "platform/db/DBEngine.h"

@@ -1,9 +1,9 @@
 // The on-line update check of the main window against pages served from this computer, the notice
 // it raises, and the pages that end the program.
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/NewOne.h"
-#include "core/Wendrix.h"
+#include "core/Wendrix_System.h"
 #include "mainwin/HiddenBrowser.h"
 #include "mainwin/MDIZX.h"
 #include "platform/fs/FileSystem.h"

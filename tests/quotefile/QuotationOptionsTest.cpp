@@ -1,7 +1,7 @@
 #include "QuoteFileFixture.h"
 
+#include "quotefile/ForMainOnly_Options.h"
 #include "quotefile/QuotationOptionCatalogue.h"
-#include "quotefile/QuotationOptions.h"
 
 namespace {
 

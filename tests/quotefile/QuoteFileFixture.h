@@ -1,5 +1,5 @@
 #pragma once
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"

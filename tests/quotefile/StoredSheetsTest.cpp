@@ -1,9 +1,10 @@
 #include "QuoteFileFixture.h"
 
+#include "core/Wendrix_System.h"
 #include "platform/sheet/WorkbookFile.h"
 #include "platform/ui/MsgBox.h"
-#include "quotefile/QuotationOptions.h"
-#include "quotefile/StoredSheets.h"
+#include "quotefile/ForMainOnly_Options.h"
+#include "quotefile/ForMainOnly_StoredSheets.h"
 
 #include <QDir>
 #include <QFile>

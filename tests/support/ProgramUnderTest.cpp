@@ -1,6 +1,6 @@
 #include "tests/support/ProgramUnderTest.h"
 
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"

@@ -7,7 +7,7 @@
 #include "platform/fs/Path.h"
 #include "platform/zip/Archive.h"
 #include "quotefile/CommonCreateDev.h"
-#include "quotefile/QuotationOptions.h"
+#include "quotefile/ForMainOnly_Options.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/URLCalls.h"
-#include "core/WendrixDocuments.h"
+#include "core/Wendrix_Documents.h"
 #include "platform/db/DBEngine.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"

@@ -1,6 +1,6 @@
 // The update notice: what it shows, and where a click on it leads.
 #include "core/NewOne.h"
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "platform/basic/TestClock.h"
 #include "platform/ui/MsgBox.h"

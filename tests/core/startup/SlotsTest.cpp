@@ -1,4 +1,4 @@
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"

@@ -3,8 +3,8 @@
 // program file in the program folder, no settings file; every stop of the program unwinds as an
 // exception instead of ending the test process.
 #include "core/Globals.h"
-#include "core/Wendrix.h"
-#include "core/WendrixSettings.h"
+#include "core/Wendrix_Settings.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/Regional.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"

@@ -1,5 +1,6 @@
 #include "quotefile/CacheFolders.h"
-#include "core/ForMainOnlySlots.h"
+
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "platform/basic/DateTime.h"
 #include "platform/fs/FileSystem.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/controls/ListControls.h"
 #include "platform/ui/controls/TabDialog.h"
 #include "platform/ui/controls/TextBox.h"
+#include "quotefile/CacheListing.h"
 #include "quotefile/forms/AdvancedCache.h"
 #include "quotefile/forms/CacheContents.h"
 #include "tests/support/ui/ScriptAsserts.h"
@@ -132,8 +134,8 @@ TEST(CacheEntries, StoppedCopiesAndRestoreNames) {
 
     const QString decorated =
         QStringLiteral("rue~37800.dev (fermé sur anomalie - dernière ouverture le 14-12-26 a 10-30-05).dev");
-    EXPECT_EQ(CacheContents::FileNameOfEntry(decorated), QStringLiteral("rue~37800.dev"));
-    EXPECT_EQ(CacheContents::FileNameOfEntry(QStringLiteral("plain.dev")), QStringLiteral("plain.dev"));
+    EXPECT_EQ(CacheListing::FileNameOfEntry(decorated), QStringLiteral("rue~37800.dev"));
+    EXPECT_EQ(CacheListing::FileNameOfEntry(QStringLiteral("plain.dev")), QStringLiteral("plain.dev"));
 
     struct Proposal {
         const char* file;
@@ -144,8 +146,7 @@ TEST(CacheEntries, StoppedCopiesAndRestoreNames) {
           Proposal{"rue.dvz (fermé en sauvegardant le 14-12-26 a 10-35-00).dev", "rue.DEV"},
           Proposal{"rue.dev (fermé en sauvegardant le 14-12-26 a 10-35-00).dev", "rue.DEV"},
           Proposal{"devis.dev", "devis.dev"}})
-        EXPECT_EQ(CacheContents::ProposedRestoreName(QString::fromUtf8(p.file)),
-                  QString::fromUtf8(p.proposed))
+        EXPECT_EQ(CacheListing::ProposedRestoreName(QString::fromUtf8(p.file)), QString::fromUtf8(p.proposed))
             << p.file;
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/OpenQuotationFixture.h"
 
+#include "mainwin/MDIZX_File.h"
 #include "quotefile/CacheFolders.h"
 #include "quotefile/CommonCreateDev.h"
 #include "quotefile/QuotationPassword.h"

@@ -1,6 +1,6 @@
 #include "tests/support/OpenQuotationFixture.h"
 
-#include "core/WendrixManagement.h"
+#include "core/Wendrix_Management.h"
 #include "management/GestionForm.h"
 #include "management/ManagementForm.h"
 #include "platform/sheet/Workbook.h"

@@ -1,5 +1,5 @@
 #include "quotefile/RecentFiles.h"
-#include "core/ForMainOnlySlots.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/TextFile.h"

@@ -1,9 +1,10 @@
 #include "tests/quotefile/QuoteFileFixture.h"
 
 #include "platform/ui/MsgBox.h"
-#include "quotefile/forms/ConvertText.h"
-#include "quotefile/QuotationOptions.h"
+#include "quotefile/ForMainOnly_Options.h"
+#include "quotefile/TaskTextConversion.h"
 #include "quotefile/TaskTextForm.h"
+#include "quotefile/forms/ConvertText.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_F(ConvertTextTest, RichTextFixturesBecomeTheSpreadsheetTextForm) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rtf.toStdString());
-        const QString stored = ConvertText::ConvertOne(c.rtf);
+        const QString stored = TaskTextConversion::ConvertOne(c.rtf);
         EXPECT_EQ(stored, Stored(c.expected));
         EXPECT_EQ(stored.size() % 128, 0);
         EXPECT_EQ(TaskTextForm::Encode(TaskTextForm::Decode(stored)), c.expected);
@@ -56,7 +57,7 @@ TEST_F(ConvertTextTest, LongLinesBreakAfterTheirLastSpaceAndNothingIsCutOff) {
     QString para;
     while (para.size() < 600)
         para += word + QLatin1Char(' ');
-    const auto lines = ConvertText::LinesOfRichText("{\\rtf1\\ansi " + para + "}");
+    const auto lines = TaskTextConversion::LinesOfRichText("{\\rtf1\\ansi " + para + "}");
     QString joined;
     for (const auto& l : lines) {
         EXPECT_LE(l.text.size(), 255);
@@ -68,7 +69,7 @@ TEST_F(ConvertTextTest, LongLinesBreakAfterTheirLastSpaceAndNothingIsCutOff) {
     EXPECT_EQ(lines[0].text.size(), 252); // twelve words and their spaces
 
     const QString solid(600, QLatin1Char('x'));
-    const auto cut = ConvertText::LinesOfRichText("{\\rtf1\\ansi " + solid + "}");
+    const auto cut = TaskTextConversion::LinesOfRichText("{\\rtf1\\ansi " + solid + "}");
     ASSERT_EQ(cut.size(), 3u);
     EXPECT_EQ(cut[0].text.size(), 255);
     EXPECT_EQ(cut[0].text + cut[1].text + cut[2].text, solid);

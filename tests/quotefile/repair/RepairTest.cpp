@@ -2,11 +2,12 @@
 #include "tests/quotefile/upgrade/OldQuotationBuilder.h"
 
 #include "bases/files/Temporary.h"
+#include "platform/basic/TestClock.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/zip/Archive.h"
-#include "quotefile/RepairFile.h"
+#include "quotefile/ForMainOnly_Repair.h"
+#include "quotefile/ForMainOnly_VersionCheck.h"
 #include "quotefile/forms/RepairMe.h"
-#include "quotefile/VersionCheck.h"
 #include "quotefile/forms/ZipUnzip.h"
 
 #include <QCheckBox>
@@ -62,13 +63,18 @@ TEST_F(RepairTest, OptimisationKeepsEveryRowAndTheBackupOnYes) {
     Build(path, Layout::Current, TypicalContent(603));
     TestScript::AnswerPaths({path});
     TestScript::Answer(ui::vbYes);
-    ForMainOnly::RepairOrOptimizeFile(ForMainOnly::OptimizeMode);
+    {
+        // The backup is dated by the program's clock, not by the system's.
+        basic::ScopedTestClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 30, 5)));
+        ForMainOnly::RepairOrOptimizeFile(ForMainOnly::OptimizeMode);
+    }
 
     const auto messages = TestScript::Messages();
     ASSERT_EQ(messages.size(), 1u) << testsupport::ScriptLog();
     EXPECT_EQ(messages[0].title, QString("Traitement réussi"));
     const QStringList backups = Backups("RUE.DEV du *.DEV");
     ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(backups[0], QStringLiteral("RUE.DEV du 14.12.26 à 10.30.05.DEV"));
     EXPECT_EQ(messages[0].text,
               "Le processus s'est bien déroulé.\r\rVotre ancien fichier s'appelle maintenant :\r" +
                   PathOf(backups[0]) + "\r\n\r\nVoulez vous converser cette copie de sauvegarde ?");

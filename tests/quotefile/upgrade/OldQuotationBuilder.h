@@ -6,7 +6,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/TableLayout.h"
 #include "quotefile/CommonCreateDev.h"
-#include "quotefile/QuotationOptions.h"
+#include "quotefile/ForMainOnly_Options.h"
 #include "quotefile/QuotationSchema.h"
 #include "tests/support/QuotationBuilder.h"
 

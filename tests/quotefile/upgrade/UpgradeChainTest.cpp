@@ -1,10 +1,12 @@
 #include "tests/quotefile/QuoteFileFixture.h"
 #include "tests/quotefile/upgrade/OldQuotationBuilder.h"
 
+#include "platform/basic/TestClock.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/MsgBox.h"
+#include "quotefile/ForMainOnly_UpgradeSteps.h"
+#include "quotefile/ForMainOnly_VersionCheck.h"
 #include "quotefile/forms/ConvertText.h"
-#include "quotefile/VersionCheck.h"
 
 #include <QDir>
 
@@ -271,13 +273,18 @@ TEST_F(UpgradeChainTest, UnfinishedFileKeepsItsPreviousCopy) {
     int version = 0;
     QString language;
     QString password;
-    ForMainOnly::ReadQuotationHeader(path, openFailed, version, language, password);
+    {
+        // The rescued copy is dated by the program's clock, not by the system's.
+        basic::ScopedTestClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 30, 5)));
+        ForMainOnly::ReadQuotationHeader(path, openFailed, version, language, password);
+    }
     EXPECT_FALSE(openFailed);
     EXPECT_EQ(version, 603);
     EXPECT_EQ(language, "FR");
     EXPECT_FALSE(QFile::exists(NativeOf("RUE.BAK")));
     ASSERT_TRUE(marked.startsWith(path + " du "));
     EXPECT_TRUE(marked.endsWith(".DEV"));
+    EXPECT_EQ(marked, path + QStringLiteral(" du 14.12.26 à 10.30.05.DEV"));
     EXPECT_TRUE(QFile::exists(fs::ToNative(marked)));
 
     // Read for an import, the mark is ignored.

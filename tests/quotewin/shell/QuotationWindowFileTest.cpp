@@ -3,7 +3,7 @@
 #include "management/GestionForm.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
-#include "quotefile/StoredSheets.h"
+#include "quotefile/ForMainOnly_StoredSheets.h"
 
 #include <QLineEdit>
 #include <QPushButton>

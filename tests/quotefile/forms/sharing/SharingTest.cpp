@@ -1,6 +1,7 @@
 #include "tests/support/OpenQuotationFixture.h"
 
 #include "platform/zip/Archive.h"
+#include "quotefile/TaskSharing.h"
 #include "quotefile/forms/Sharing.h"
 
 #include "platform/basic/Strings.h"
@@ -146,8 +147,8 @@ TEST_F(SharingTest, ACopyGoesOutAndOnlyTheOwnersLeavesComeBack) {
     dialog.Command2_Click(0);
     const ui::DialogRecord* refused = ui::TestScript::FindMessage(
         QStringLiteral("L'arborescence du fichier ") +
-        Sharing::CopyPathFor(ForMainOnly::GetQuotationPath(CurrentQuotationSlot), QStringLiteral("PAUL"),
-                             false) +
+        TaskSharing::CopyPathFor(ForMainOnly::GetQuotationPath(CurrentQuotationSlot), QStringLiteral("PAUL"),
+                                 false) +
         QStringLiteral(" n'est pas strictement conforme à celle du fichier courant !"));
     ASSERT_NE(refused, nullptr) << testsupport::ScriptLog();
     EXPECT_EQ(refused->title, QStringLiteral("Fusion impossible"));
@@ -230,9 +231,9 @@ TEST_F(SharingTest, WithoutOwnersTheListAndTheActionsStayDisabled) {
 }
 
 TEST(SharingCopyNameTest, TheOwnerGoesBetweenBracesBeforeTheExtension) {
-    EXPECT_EQ(Sharing::CopyPathFor(QStringLiteral("C:\\Devis\\Rue.dvz"), QStringLiteral("PAUL"), true),
+    EXPECT_EQ(TaskSharing::CopyPathFor(QStringLiteral("C:\\Devis\\Rue.dvz"), QStringLiteral("PAUL"), true),
               QStringLiteral("C:\\devis\\rue {paul}.dvz"));
-    EXPECT_EQ(Sharing::CopyPathFor(QStringLiteral("C:\\Devis\\Rue.dvz"), QStringLiteral("PAUL"), false),
+    EXPECT_EQ(TaskSharing::CopyPathFor(QStringLiteral("C:\\Devis\\Rue.dvz"), QStringLiteral("PAUL"), false),
               QStringLiteral("C:\\Devis\\Rue {PAUL}.dvz"));
 }
 

@@ -1,5 +1,6 @@
 #include "quotefile/forms/ZipUnzip.h"
-#include "core/ForMainOnlySlots.h"
+
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "platform/basic/TestClock.h"
 #include "platform/fs/FileLock.h"
@@ -11,6 +12,7 @@
 #include "platform/zip/Archive.h"
 #include "quotefile/CommonCreateDev.h"
 #include "quotefile/Compression.h"
+#include "tests/quotefile/ArchiveFixture.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
 #include <QDir>
@@ -23,40 +25,9 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// Quotation files in a folder of drive C: of their own, and an empty cache folder.
-class ZipUnzipTest : public ::testing::Test {
+// The compression window on quotation files of a folder of its own.
+class ZipUnzipTest : public testsupport::ArchiveFixture {
 protected:
-    void SetUp() override {
-        static int counter = 0;
-        folder = QStringLiteral("C:\\ZipCase%1\\").arg(++counter);
-        QDir().mkpath(fs::ToNative(folder));
-        const QString cache = fs::ToNative(QStringLiteral("C:\\CacheZXV"));
-        QDir(cache).removeRecursively();
-        QDir().mkpath(cache);
-        CacheDrive = QStringLiteral("C");
-        ForMainOnly::ResetQuotationSlots();
-        for (QString* text : {&DialogText5, &DialogText6, &DialogText7, &DialogText8})
-            text->clear();
-    }
-
-    QString Path(const QString& name) const { return folder + name; }
-
-    static void Write(const QString& path, const QByteArray& bytes) {
-        QFile f(fs::ToNative(path));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    static QByteArray Read(const QString& path) {
-        QFile f(fs::ToNative(path));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    static QByteArray Content(const char* tag) {
-        QByteArray bytes;
-        for (int i = 0; i < 2000; ++i)
-            bytes += QByteArray(tag) + QByteArray::number(i);
-        return bytes;
-    }
-
     // Runs the compression window on the request, its job on the manual clock; the buttons
     // answer the message boxes the job shows.
     static QString Run(std::initializer_list<int> buttons = {}, std::function<void(ZipUnzip&)> during = {}) {
@@ -75,8 +46,6 @@ protected:
         DialogText6 = dvz;
         DialogText7 = mode;
     }
-
-    QString folder;
 };
 
 // A zip archive with one stored item whose recorded checksum is wrong.
@@ -180,7 +149,7 @@ TEST_F(ZipUnzipTest, ADamagedItemFailsTheExpansionAndLeavesNothingInTheCache) {
     EXPECT_EQ(Run({ui::vbOK}), QStringLiteral("ERROR"));
 
     EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Erreur de décompression !") + CRLF + CRLF +
-                                          ZipUnzip::UnzipResultText(39)));
+                                          Compression::UnzipResultText(39)));
     EXPECT_TRUE(
         QDir(fs::ToNative(QStringLiteral("C:\\CacheZXV"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(fs::FileExists(Path("Rue.dvz")));
@@ -323,19 +292,19 @@ TEST_F(ZipUnzipTest, TheStopButtonFinishesTheCurrentFileAndEndsTheSeries) {
 }
 
 TEST(ZipUnzipMessages, ResultCodesGiveTheirMessages) {
-    EXPECT_EQ(ZipUnzip::ZipResultText(14),
+    EXPECT_EQ(Compression::ZipResultText(14),
               QStringLiteral("Erreur d'écriture. Le disque est probablement plein ou une "
                              "autre application a verrouillé le fichier compressé"));
-    EXPECT_EQ(ZipUnzip::ZipResultText(22),
+    EXPECT_EQ(Compression::ZipResultText(22),
               QStringLiteral("Erreur N°22 Non définie. Véfifiez la place sur le disque"));
-    EXPECT_EQ(ZipUnzip::UnzipResultText(5), ZipUnzip::UnzipResultText(4));
-    EXPECT_EQ(ZipUnzip::UnzipResultText(50), QStringLiteral("Disque plein - Impossible de décompresser"));
-    EXPECT_EQ(ZipUnzip::UnzipResultText(1),
+    EXPECT_EQ(Compression::UnzipResultText(5), Compression::UnzipResultText(4));
+    EXPECT_EQ(Compression::UnzipResultText(50), QStringLiteral("Disque plein - Impossible de décompresser"));
+    EXPECT_EQ(Compression::UnzipResultText(1),
               QStringLiteral("Erreur N°1 Non définie. Véfifiez la place sur le disque"));
     // Failures of the file layer fall on the same conditions.
-    EXPECT_EQ(ZipUnzip::UnzipCodeOf(basic::Error(61)), 50);
-    EXPECT_EQ(ZipUnzip::ZipCodeOf(basic::Error(70)), 11);
-    EXPECT_EQ(ZipUnzip::ZipCodeOf(basic::Error(zip::ErrorNumber(zip::ZipResult::CommentTooLong))), 7);
+    EXPECT_EQ(Compression::UnzipCodeOf(basic::Error(61)), 50);
+    EXPECT_EQ(Compression::ZipCodeOf(basic::Error(70)), 11);
+    EXPECT_EQ(Compression::ZipCodeOf(basic::Error(zip::ErrorNumber(zip::ZipResult::CommentTooLong))), 7);
 }
 
 TEST_F(ZipUnzipTest, TheCommentNamesTheWorkingCopy) {

@@ -61,15 +61,4 @@ void BackupBeforeConversion(const QString& path, bool& failed);
 // Compacts the file through TempFile001.tmp beside it; every failure leaves the file as it was.
 void CompactDatabaseFile(const QString& path);
 
-// --- The steps, in chain order. Each works on `path`, shares `backupDone` with the other steps
-// of a run and reports `failed`; each records its version only when it succeeded.
-void ConvertTo420(const QString& path, bool& failed, bool& backupDone);
-// Also the reindex command: task flags, whole-minute order and header lines rebuilt.
-void ConvertTo422(const QString& path, bool& failed, bool& backupDone);
-void ConvertTo424(const QString& path, bool& failed, bool& backupDone);
-void AddBordereauFields(const QString& path, bool& failed, bool& backupDone);
-void RunConvertText(const QString& path, bool& failed, bool& backupDone);
-void AddCustomColumnFields(const QString& path, bool& failed, bool& backupDone);
-void WidenReferenceField(const QString& path, bool& failed, bool& backupDone);
-
 } // namespace ForMainOnly

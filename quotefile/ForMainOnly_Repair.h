@@ -17,6 +17,8 @@ inline constexpr int ConvertTo32BitsMode = 4;
 inline bool RepairDestroyBillSheet = false;
 inline bool RepairDestroyEnvironment = false;
 inline bool RepairExportEnvironment = false;
+// All three back to false.
+void ClearRepairOptions();
 
 // The last path chosen in the maintenance dialogs; their next opening starts in its folder.
 inline QString LastFileDialogPath;
