@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <memory>
 #include <sys/types.h>
+#include <time.h>
 #include <vector>
 
 struct sqlite3;
@@ -201,6 +202,13 @@ inline constexpr int kApplicationId = 0x5A583644;
 inline constexpr int kCatalogueVersion = 1;
 
 QString QuoteId(const QString& name);
+
+// A clock of a few milliseconds' resolution, cheap enough to read at every move of a cursor.
+inline int64_t CoarseMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 } // namespace db::detail
 
