@@ -4,6 +4,7 @@
 #include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
 #include "platform/db/LockFile.h"
+#include "platform/db/Registry.h"
 #include "platform/db/Values.h"
 
 #include <QFile>

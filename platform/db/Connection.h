@@ -213,10 +213,6 @@ inline int64_t CoarseMs() {
 } // namespace db::detail
 
 namespace db::detail {
-// Implemented by the engine: an implicit batch was opened on `c` (schedule its flush), and the
-// batches of other connections on the same file must be committed before `c` reads.
-void NotifyImplicitBatch(Connection* c);
-void FlushOtherConnections(Connection* c);
 // Whether a progress scope is in place, whether its poll is running now (flushes wait for its
 // end), and a poll between two steps of work the layer drives itself (3059 when asked to stop).
 bool ProgressActive();
