@@ -4,6 +4,7 @@
 #include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
 #include "platform/db/LockFile.h"
+#include "platform/db/Registry.h"
 #include "platform/db/Values.h"
 
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <fcntl.h>
 #include <map>
 #include <sqlite3.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace db::detail {
@@ -43,12 +43,6 @@ bool g_polling = false;
 // Windows repaint often enough at this pace, and a statement is not slowed by its polls.
 constexpr int64_t kPollIntervalMs = 40;
 constexpr int kProgressSteps = 10000;
-
-int64_t CoarseMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 int ProgressTrampoline(void* p) {
     if (!g_scope || g_polling)

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <memory>
 #include <sys/types.h>
+#include <time.h>
 #include <vector>
 
 struct sqlite3;
@@ -202,13 +203,16 @@ inline constexpr int kCatalogueVersion = 1;
 
 QString QuoteId(const QString& name);
 
+// A clock of a few milliseconds' resolution, cheap enough to read at every move of a cursor.
+inline int64_t CoarseMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 } // namespace db::detail
 
 namespace db::detail {
-// Implemented by the engine: an implicit batch was opened on `c` (schedule its flush), and the
-// batches of other connections on the same file must be committed before `c` reads.
-void NotifyImplicitBatch(Connection* c);
-void FlushOtherConnections(Connection* c);
 // Whether a progress scope is in place, whether its poll is running now (flushes wait for its
 // end), and a poll between two steps of work the layer drives itself (3059 when asked to stop).
 bool ProgressActive();

@@ -4,14 +4,12 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/LockFile.h"
+#include "platform/db/Registry.h"
 #include "platform/db/Values.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 #include <QtDebug>
 #include <cstdio>
 #include <fcntl.h>
@@ -21,38 +19,12 @@
 
 namespace db {
 
+using detail::CommitQuietly;
 using detail::Connection;
 using detail::FileKey;
+using detail::LiveOn;
 
 namespace {
-
-// Every live connection of the process, for the in-process sharing rules and the flushes.
-std::vector<std::weak_ptr<Connection>>& Registry() {
-    static std::vector<std::weak_ptr<Connection>> r;
-    return r;
-}
-
-std::vector<std::shared_ptr<Connection>> LiveOn(const FileKey& key) {
-    std::vector<std::shared_ptr<Connection>> out;
-    auto& r = Registry();
-    std::erase_if(r, [](const std::weak_ptr<Connection>& w) { return w.expired(); });
-    for (auto& w : r)
-        if (auto c = w.lock(); c && c->Key() == key)
-            out.push_back(c);
-    return out;
-}
-
-bool g_flushScheduled = false;
-bool g_idleHooked = false;
-
-void CommitQuietly(Connection& c) {
-    try {
-        c.CommitImplicit();
-    } catch (const basic::Error& e) {
-        // Kept open: the next flush point tries again.
-        qWarning() << "db: implicit writes of" << c.NativePath() << "not committed yet:" << e.what();
-    }
-}
 
 // Location checks shared by every entry point: 3044 for a bad folder, 3024 for a missing file.
 QFileInfo ExistingFile(const QString& nativePath) {
@@ -161,42 +133,26 @@ bool BareFileName(const QString& name) {
     return true;
 }
 
+// The refusals that a compaction and a repair share, before either touches a file: a locale other
+// than ours, a missing source or one that a database of this process has open, a target folder that
+// does not exist, a target that does. The canonical path of the source.
+QString CheckRebuild(const QString& source, const QString& target, const QString& locale) {
+    if (!locale.isEmpty())
+        CheckLocale(locale);
+    QFileInfo fi = ExistingFile(source);
+    const QString canonical = fi.canonicalFilePath();
+    for (auto& c : LiveOn(KeyOf(canonical)))
+        if (c->handles > 0)
+            Raise(err::FileInUse, source);
+    QFileInfo ti(target);
+    if (!QFileInfo(ti.absolutePath()).isDir())
+        Raise(err::InvalidPath, target);
+    if (ti.exists())
+        Raise(err::DatabaseExists, target);
+    return canonical;
+}
+
 } // namespace
-
-namespace detail {
-
-void NotifyImplicitBatch(Connection* c) {
-    if (!QCoreApplication::instance())
-        return;
-    if (!g_idleHooked) {
-        if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
-            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
-                             QCoreApplication::instance(), [] { Engine::Instance().Idle(); });
-            g_idleHooked = true;
-        }
-    }
-    if (!g_flushScheduled) {
-        g_flushScheduled = true;
-        // Others wait for a shared file's lock, so its batch is short; a private file may wait longer.
-        QTimer::singleShot(c->Exclusive() ? 2000 : 100, QCoreApplication::instance(), [] {
-            g_flushScheduled = false;
-            Engine::Instance().Idle();
-        });
-    }
-}
-
-void FlushOtherConnections(Connection* c) {
-    auto& r = Registry();
-    if (r.size() < 2)
-        return;
-    for (auto& w : r) {
-        auto other = w.lock();
-        if (other && other.get() != c && other->HasImplicit() && other->Key() == c->Key())
-            CommitQuietly(*other);
-    }
-}
-
-} // namespace detail
 
 // --- Workspace ---
 
@@ -254,7 +210,7 @@ DatabasePtr Workspace::OpenDatabaseNative(const QString& nativePath, bool exclus
         o.exclusive = exclusive;
         o.readOnly = readOnly;
         reuse = std::make_shared<Connection>(canonical, key, state_, o);
-        Registry().push_back(reuse);
+        detail::Register(reuse);
     }
     auto db = std::make_shared<Database>(reuse, nativePath, exclusive, readOnly);
     std::erase_if(databases_, [](const std::weak_ptr<Database>& w) { return w.expired(); });
@@ -301,7 +257,7 @@ DatabasePtr Workspace::CreateDatabaseNative(const QString& nativePath, const QSt
         o.version = VersionText(options);
         o.locale = dbLangGeneral;
         auto conn = std::make_shared<Connection>(canonical, KeyOf(canonical), state_, o);
-        Registry().push_back(conn);
+        detail::Register(conn);
         auto db = std::make_shared<Database>(conn, nativePath, true, false);
         databases_.push_back(db);
         return db;
@@ -437,11 +393,7 @@ void Engine::Idle() {
 }
 
 void Engine::FlushAll() {
-    auto& r = Registry();
-    std::erase_if(r, [](const std::weak_ptr<Connection>& w) { return w.expired(); });
-    for (auto& w : r)
-        if (auto c = w.lock(); c && c->HasImplicit())
-            CommitQuietly(*c);
+    detail::FlushAll();
 }
 
 FileHoldPtr Engine::LockFileNative(const QString& nativePath, LockMode mode) {
@@ -577,18 +529,8 @@ bool Engine::IsInUseNative(const QString& nativePath) {
 
 void Engine::CompactDatabaseNative(const QString& source, const QString& target, const QString& locale,
                                    int options) {
-    if (!locale.isEmpty())
-        CheckLocale(locale);
-    QFileInfo fi = ExistingFile(source);
-    const QString canonical = fi.canonicalFilePath();
-    for (auto& c : LiveOn(KeyOf(canonical)))
-        if (c->handles > 0)
-            Raise(err::FileInUse, source);
-    QFileInfo ti(target);
-    if (!QFileInfo(ti.absolutePath()).isDir())
-        Raise(err::InvalidPath, target);
-    if (ti.exists())
-        Raise(err::DatabaseExists, target);
+    const QString canonical = CheckRebuild(source, target, locale);
+    const QFileInfo ti(target);
     // Holding the source exclusively keeps other processes out for the whole copy.
     detail::ConnectionOptions o;
     o.exclusive = true;
@@ -629,18 +571,8 @@ void Salvage(Connection& from, Connection& to, RepairReport& report);
 
 RepairReport Engine::RepairDatabaseNative(const QString& source, const QString& target, const QString& locale,
                                           int options) {
-    if (!locale.isEmpty())
-        CheckLocale(locale);
-    QFileInfo fi = ExistingFile(source);
-    const QString canonical = fi.canonicalFilePath();
-    for (auto& c : LiveOn(KeyOf(canonical)))
-        if (c->handles > 0)
-            Raise(err::FileInUse, source);
-    QFileInfo ti(target);
-    if (!QFileInfo(ti.absolutePath()).isDir())
-        Raise(err::InvalidPath, target);
-    if (ti.exists())
-        Raise(err::DatabaseExists, target);
+    const QString canonical = CheckRebuild(source, target, locale);
+    const QFileInfo ti(target);
     RepairReport report;
     {
         detail::ConnectionOptions o;

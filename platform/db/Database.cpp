@@ -1,9 +1,9 @@
 #include "platform/db/Database.h"
 
 #include "platform/db/Connection.h"
-#include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
 #include "platform/db/LockFile.h"
+#include "platform/db/Registry.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -121,7 +121,7 @@ AttachmentPtr Database::AttachNative(const QString& nativePath, const QString& a
         Raise(err::ReadOnly, name_);
     const QString canonical = fi.canonicalFilePath();
     // Writes still batched on other connections to that file belong in what the statements read.
-    Engine::Instance().FlushAll();
+    detail::FlushAll();
     // Held like an opening, so that nobody takes it exclusively or deletes it meanwhile.
     FileHoldPtr hold = detail::AcquireHold(canonical, writable ? LockMode::Shared : LockMode::ReadOnly);
     c->Attach(canonical, alias, writable);

@@ -387,6 +387,266 @@ QByteArray CellsBlock(const Worksheet& ws,
     return head.Take();
 }
 
+// ---- reading ---------------------------------------------------------------------------------
+
+void CheckStream(const QDataStream& s) {
+    if (s.status() != QDataStream::Ok)
+        Damaged();
+}
+
+// The payload after the header, once its version, length and checksum are right.
+QByteArray CheckedPayload(const QByteArray& bytes) {
+    if (!WorkbookFile::Recognise(bytes) || bytes.size() < 28)
+        Damaged();
+    quint32 version, flags, crc;
+    quint64 length;
+    {
+        QDataStream h(bytes.mid(8, 20));
+        h >> version >> flags >> length >> crc;
+    }
+    if (version != WorkbookFile::kVersion)
+        Fail(err::DamagedFile, QStringLiteral("Version de classeur non prise en charge (%1)").arg(version));
+    QByteArray payload = bytes.mid(28);
+    if (quint64(payload.size()) != length || Crc32(payload) != crc)
+        Damaged();
+    return payload;
+}
+
+// Number-format codes and formats, interned in the order they were written so that the styles
+// the cells name keep their numbers. The number of formats.
+quint32 ReadStyles(QDataStream& s, StyleTable& styles) {
+    quint32 nCodes, nFormats;
+    s >> nCodes;
+    CheckStream(s);
+    if (nCodes == 0 || nCodes > 65535)
+        Damaged();
+    styles.Clear();
+    QStringList codes;
+    for (quint32 i = 0; i < nCodes; ++i) {
+        QString code;
+        s >> code;
+        codes << code;
+    }
+    CheckStream(s);
+    for (quint32 i = 1; i < nCodes; ++i)
+        if (styles.InternCode(codes[i]) != i)
+            Damaged();
+    s >> nFormats;
+    CheckStream(s);
+    if (nFormats == 0 || nFormats > 16'000'000)
+        Damaged();
+    for (quint32 i = 0; i < nFormats; ++i) {
+        CellFormat f;
+        ReadFormat(s, f, nCodes);
+        CheckStream(s);
+        if (i > 0 && styles.Intern(f) != i)
+            Damaged();
+    }
+    return nFormats;
+}
+
+// Names and formulas are compiled once every sheet is read.
+struct PendingName {
+    QString name, definition;
+    int host;
+};
+
+struct PendingFormula {
+    int sheet, row, col;
+    QString text;
+};
+
+std::vector<PendingName> ReadNames(QDataStream& s) {
+    std::vector<PendingName> names;
+    quint32 nNames;
+    s >> nNames;
+    CheckStream(s);
+    for (quint32 i = 0; i < nNames; ++i) {
+        PendingName p;
+        qint32 host;
+        s >> p.name >> p.definition >> host;
+        p.host = host;
+        CheckStream(s);
+        names.push_back(p);
+    }
+    return names;
+}
+
+// What the workbook's header allows the sheets to refer to.
+struct SheetLimits {
+    qint32 nextSheetId = 0;
+    qint32 nextObjectId = 0;
+    quint32 formats = 0;
+};
+
+void ReadDrawingObjects(QDataStream& s, Worksheet& ws, const SheetLimits& limits) {
+    quint32 nObjects;
+    s >> nObjects;
+    CheckStream(s);
+    if (nObjects > 100000)
+        Damaged();
+    ws.objects.assign(nObjects, DrawingObject{});
+    for (DrawingObject& o : ws.objects) {
+        ReadObject(s, o);
+        CheckStream(s);
+        if (o.id < 1 || o.id >= limits.nextObjectId || o.row1 < 1 || o.row2 > kMaxRows || o.row1 > o.row2 ||
+            o.col1 < 1 || o.col2 > kMaxCols || o.col1 > o.col2)
+            Damaged();
+    }
+}
+
+// The cells block of sheet number `sheet`; formulas keep their cached value and wait for their
+// compilation in `formulas`.
+void ReadCellsBlock(const QByteArray& block, Worksheet& ws, int sheet, quint32 nFormats,
+                    std::vector<PendingFormula>& formulas) {
+    BlockReader in(block);
+    const quint32 nTexts = in.U32();
+    if (in.Failed() || nTexts > quint32(block.size()))
+        Damaged();
+    std::vector<QString> texts(nTexts);
+    for (QString& t : texts)
+        t = in.Utf8();
+    auto readValue = [&](CellValue& v) {
+        const quint8 kind = in.U8();
+        if (kind > 4)
+            Damaged();
+        v.kind = CellKind(kind);
+        if (v.kind == CellKind::Text) {
+            const quint32 id = in.U32();
+            if (id >= nTexts)
+                Damaged();
+            v.text = texts[id];
+        } else if (v.kind != CellKind::Empty) {
+            v.number = in.F64();
+        }
+    };
+    int lastRow = 0;
+    for (;;) {
+        const qint32 r = in.I32();
+        if (in.Failed())
+            Damaged();
+        if (r == 0)
+            break;
+        if (r <= lastRow || r > kMaxRows)
+            Damaged();
+        lastRow = r;
+        RowRec& row = ws.TouchRow(r);
+        const qint32 height = in.I32();
+        const quint32 style = in.U32();
+        const quint8 rflags = in.U8();
+        const quint16 nCells = in.U16();
+        if (in.Failed() || style >= nFormats || nCells > kMaxCols || height < -1 || rflags > 3)
+            Damaged();
+        row.height = height;
+        row.style = style;
+        row.hasStyle = rflags & 1;
+        row.hidden = rflags & 2;
+        row.cells.reserve(nCells);
+        int lastCol = 0;
+        for (quint32 k = 0; k < nCells; ++k) {
+            CellRec rec;
+            rec.col = in.U16();
+            const quint8 cflags = in.U8();
+            rec.style = in.U32();
+            if (in.Failed() || rec.col <= lastCol || rec.col > kMaxCols || rec.style >= nFormats ||
+                cflags > kHasFormula)
+                Damaged();
+            lastCol = rec.col;
+            if (cflags & kHasFormula) {
+                const quint32 id = in.U32();
+                if (id >= nTexts)
+                    Damaged();
+                FormulaSlot slot;
+                readValue(slot.cached);
+                ws.SetFormula(rec, std::move(slot));
+                formulas.push_back(PendingFormula{sheet, r, rec.col, texts[id]});
+            } else {
+                CellValue v;
+                readValue(v);
+                ws.SetValue(rec, v);
+            }
+            if (in.Failed())
+                Damaged();
+            row.cells.push_back(rec);
+        }
+    }
+    if (!in.AtEnd())
+        Damaged();
+}
+
+void ReadSheet(QDataStream& s, Worksheet& ws, int sheet, const SheetLimits& limits,
+               std::vector<PendingFormula>& formulas) {
+    qint32 id, maxRow, maxCol;
+    s >> id >> ws.name >> maxRow >> maxCol >> ws.protectedOn;
+    CheckStream(s);
+    if (id < 1 || id >= limits.nextSheetId || maxRow < 1 || maxRow > kMaxRows || maxCol < 1 ||
+        maxCol > kMaxCols)
+        Damaged();
+    ws.id = id;
+    ws.maxRow = maxRow;
+    ws.maxCol = maxCol;
+    ReadView(s, ws.view);
+    ReadPage(s, ws.page);
+    ReadIntSet(s, ws.rowBreaks, kMaxRows);
+    ReadIntSet(s, ws.colBreaks, kMaxCols);
+    quint32 nMerges;
+    s >> nMerges;
+    CheckStream(s);
+    if (nMerges > 1'000'000)
+        Damaged();
+    ws.merges.assign(nMerges, Range{});
+    for (Range& m : ws.merges)
+        s >> m;
+    s >> ws.rowHeadings >> ws.colHeadings;
+    ReadDrawingObjects(s, ws, limits);
+    for (ColRec& c : ws.Cols()) {
+        qint32 w;
+        quint32 st;
+        s >> w >> st >> c.hidden;
+        c.width = w;
+        c.style = st;
+        if (st >= limits.formats)
+            Damaged();
+    }
+    CheckStream(s);
+    QByteArray block;
+    s >> block;
+    CheckStream(s);
+    ReadCellsBlock(block, ws, sheet, limits.formats, formulas);
+}
+
+// Two sheets may share neither an identifier nor a name (without regard to case).
+void CheckSheetsDistinct(const std::vector<Worksheet>& sheets) {
+    for (size_t i = 0; i < sheets.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (sheets[i].id == sheets[j].id ||
+                sheets[i].name.compare(sheets[j].name, Qt::CaseInsensitive) == 0)
+                Damaged();
+}
+
+void CompileFormulas(std::vector<Worksheet>& sheets, const std::vector<PendingFormula>& formulas,
+                     const formula::SheetNames& access) {
+    for (const PendingFormula& pf : formulas) {
+        Worksheet& ws = sheets[size_t(pf.sheet - 1)];
+        CellRec* rec = ws.Find(pf.row, pf.col);
+        ws.Formula(*rec)->compiled = std::make_shared<formula::Formula>(
+            formula::Formula::Compile(pf.text, formula::CellKey{ws.id, pf.row, pf.col}, access));
+    }
+}
+
+void CompileNames(std::map<QString, DefinedNameEntry>& entries, const std::vector<PendingName>& names,
+                  const formula::SheetNames& access) {
+    for (const PendingName& p : names) {
+        if (!Workbook::IsValidName(p.name))
+            Damaged();
+        DefinedNameEntry& e = entries[p.name.toLower()];
+        e.name = p.name;
+        e.hostSheetId = p.host;
+        e.compiled = std::make_shared<formula::Formula>(
+            formula::Formula::Compile(p.definition, formula::CellKey{p.host, 1, 1}, access));
+    }
+}
+
 } // namespace
 
 bool WorkbookFile::Recognise(const QByteArray& bytes) {
@@ -456,28 +716,12 @@ QByteArray WorkbookFile::Save(const Workbook& book) {
 }
 
 void WorkbookFile::Load(Workbook& book, const QByteArray& bytes) {
-    if (!Recognise(bytes) || bytes.size() < 28)
-        Damaged();
-    quint32 version, flags, crc;
-    quint64 length;
-    {
-        QDataStream h(bytes.mid(8, 20));
-        h >> version >> flags >> length >> crc;
-    }
-    if (version != kVersion)
-        Fail(err::DamagedFile, QStringLiteral("Version de classeur non prise en charge (%1)").arg(version));
-    const QByteArray payload = bytes.mid(28);
-    if (quint64(payload.size()) != length || Crc32(payload) != crc)
-        Damaged();
+    const QByteArray payload = CheckedPayload(bytes);
 
     Workbook tmp;
     QDataStream s(payload);
     s.setVersion(QDataStream::Qt_6_4);
     s.setFloatingPointPrecision(QDataStream::DoublePrecision);
-    auto ok = [&] {
-        if (s.status() != QDataStream::Ok)
-            Damaged();
-    };
 
     qint32 active, fontSize, maxIt, nextId, nextObject;
     s >> active >> tmp.showTabs_ >> tmp.defaultFontName_ >> fontSize;
@@ -489,7 +733,7 @@ void WorkbookFile::Load(Workbook& book, const QByteArray& bytes) {
     s >> tmp.autoRecalc_ >> tmp.iteration_ >> maxIt >> tmp.maxChange_;
     s >> tmp.allowInCellEditing_ >> tmp.allowResize_ >> tmp.allowDragFill_ >> tmp.allowEditHeadings_;
     s >> nextId >> nextObject;
-    ok();
+    CheckStream(s);
     if (nextObject < 1)
         Damaged();
     tmp.nextObjectId_ = nextObject;
@@ -497,214 +741,32 @@ void WorkbookFile::Load(Workbook& book, const QByteArray& bytes) {
     tmp.maxIterations_ = maxIt;
     tmp.nextSheetId_ = nextId;
 
-    quint32 nCodes, nFormats;
-    s >> nCodes;
-    ok();
-    if (nCodes == 0 || nCodes > 65535)
-        Damaged();
-    tmp.styles_.Clear();
-    QStringList codes;
-    for (quint32 i = 0; i < nCodes; ++i) {
-        QString code;
-        s >> code;
-        codes << code;
-    }
-    ok();
-    for (quint32 i = 1; i < nCodes; ++i)
-        if (tmp.styles_.InternCode(codes[i]) != i)
-            Damaged();
-    s >> nFormats;
-    ok();
-    if (nFormats == 0 || nFormats > 16'000'000)
-        Damaged();
-    for (quint32 i = 0; i < nFormats; ++i) {
-        CellFormat f;
-        ReadFormat(s, f, nCodes);
-        ok();
-        if (i > 0 && tmp.styles_.Intern(f) != i)
-            Damaged();
-    }
+    SheetLimits limits;
+    limits.nextSheetId = nextId;
+    limits.nextObjectId = nextObject;
+    limits.formats = ReadStyles(s, tmp.styles_);
+    const std::vector<PendingName> names = ReadNames(s);
 
-    struct PendingName {
-        QString name, definition;
-        int host;
-    };
-    std::vector<PendingName> names;
-    quint32 nNames;
-    s >> nNames;
-    ok();
-    for (quint32 i = 0; i < nNames; ++i) {
-        PendingName p;
-        qint32 host;
-        s >> p.name >> p.definition >> host;
-        p.host = host;
-        ok();
-        names.push_back(p);
-    }
-
-    struct PendingFormula {
-        int sheet, row, col;
-        QString text;
-    };
     std::vector<PendingFormula> formulas;
     quint32 nSheets;
     s >> nSheets;
-    ok();
+    CheckStream(s);
     if (nSheets < 1 || nSheets > 256)
         Damaged();
     tmp.sheets_.assign(nSheets, Worksheet{});
-    for (quint32 si = 0; si < nSheets; ++si) {
-        Worksheet& ws = tmp.sheets_[si];
-        qint32 id, maxRow, maxCol;
-        s >> id >> ws.name >> maxRow >> maxCol >> ws.protectedOn;
-        ok();
-        if (id < 1 || id >= tmp.nextSheetId_ || maxRow < 1 || maxRow > kMaxRows || maxCol < 1 ||
-            maxCol > kMaxCols)
-            Damaged();
-        ws.id = id;
-        ws.maxRow = maxRow;
-        ws.maxCol = maxCol;
-        ReadView(s, ws.view);
-        ReadPage(s, ws.page);
-        ReadIntSet(s, ws.rowBreaks, kMaxRows);
-        ReadIntSet(s, ws.colBreaks, kMaxCols);
-        quint32 nMerges;
-        s >> nMerges;
-        ok();
-        if (nMerges > 1'000'000)
-            Damaged();
-        ws.merges.assign(nMerges, Range{});
-        for (Range& m : ws.merges)
-            s >> m;
-        s >> ws.rowHeadings >> ws.colHeadings;
-        quint32 nObjects;
-        s >> nObjects;
-        ok();
-        if (nObjects > 100000)
-            Damaged();
-        ws.objects.assign(nObjects, DrawingObject{});
-        for (DrawingObject& o : ws.objects) {
-            ReadObject(s, o);
-            ok();
-            if (o.id < 1 || o.id >= nextObject || o.row1 < 1 || o.row2 > kMaxRows || o.row1 > o.row2 ||
-                o.col1 < 1 || o.col2 > kMaxCols || o.col1 > o.col2)
-                Damaged();
-        }
-        for (ColRec& c : ws.Cols()) {
-            qint32 w;
-            quint32 st;
-            s >> w >> st >> c.hidden;
-            c.width = w;
-            c.style = st;
-            if (st >= nFormats)
-                Damaged();
-        }
-        ok();
-        QByteArray block;
-        s >> block;
-        ok();
-        BlockReader in(block);
-        const quint32 nTexts = in.U32();
-        if (in.Failed() || nTexts > quint32(block.size()))
-            Damaged();
-        std::vector<QString> texts(nTexts);
-        for (QString& t : texts)
-            t = in.Utf8();
-        auto readValue = [&](CellValue& v) {
-            const quint8 kind = in.U8();
-            if (kind > 4)
-                Damaged();
-            v.kind = CellKind(kind);
-            if (v.kind == CellKind::Text) {
-                const quint32 id = in.U32();
-                if (id >= nTexts)
-                    Damaged();
-                v.text = texts[id];
-            } else if (v.kind != CellKind::Empty) {
-                v.number = in.F64();
-            }
-        };
-        int lastRow = 0;
-        for (;;) {
-            const qint32 r = in.I32();
-            if (in.Failed())
-                Damaged();
-            if (r == 0)
-                break;
-            if (r <= lastRow || r > kMaxRows)
-                Damaged();
-            lastRow = r;
-            RowRec& row = ws.TouchRow(r);
-            const qint32 height = in.I32();
-            const quint32 style = in.U32();
-            const quint8 rflags = in.U8();
-            const quint16 nCells = in.U16();
-            if (in.Failed() || style >= nFormats || nCells > kMaxCols || height < -1 || rflags > 3)
-                Damaged();
-            row.height = height;
-            row.style = style;
-            row.hasStyle = rflags & 1;
-            row.hidden = rflags & 2;
-            row.cells.reserve(nCells);
-            int lastCol = 0;
-            for (quint32 k = 0; k < nCells; ++k) {
-                CellRec rec;
-                rec.col = in.U16();
-                const quint8 cflags = in.U8();
-                rec.style = in.U32();
-                if (in.Failed() || rec.col <= lastCol || rec.col > kMaxCols || rec.style >= nFormats ||
-                    cflags > kHasFormula)
-                    Damaged();
-                lastCol = rec.col;
-                if (cflags & kHasFormula) {
-                    const quint32 id = in.U32();
-                    if (id >= nTexts)
-                        Damaged();
-                    FormulaSlot slot;
-                    readValue(slot.cached);
-                    ws.SetFormula(rec, std::move(slot));
-                    formulas.push_back(PendingFormula{int(si) + 1, r, rec.col, texts[id]});
-                } else {
-                    CellValue v;
-                    readValue(v);
-                    ws.SetValue(rec, v);
-                }
-                if (in.Failed())
-                    Damaged();
-                row.cells.push_back(rec);
-            }
-        }
-        if (!in.AtEnd())
-            Damaged();
-    }
+    for (quint32 si = 0; si < nSheets; ++si)
+        ReadSheet(s, tmp.sheets_[si], int(si) + 1, limits, formulas);
     if (!s.atEnd())
         Damaged();
     if (active < 1 || active > int(nSheets))
         Damaged();
     tmp.active_ = active;
-    for (size_t i = 0; i < tmp.sheets_.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
-            if (tmp.sheets_[i].id == tmp.sheets_[j].id ||
-                tmp.sheets_[i].name.compare(tmp.sheets_[j].name, Qt::CaseInsensitive) == 0)
-                Damaged();
+    CheckSheetsDistinct(tmp.sheets_);
 
     // Every sheet is known now: formulas and names can resolve their sheet references.
     try {
-        for (const PendingFormula& pf : formulas) {
-            Worksheet& ws = tmp.sheets_[pf.sheet - 1];
-            CellRec* rec = ws.Find(pf.row, pf.col);
-            ws.Formula(*rec)->compiled = std::make_shared<formula::Formula>(
-                formula::Formula::Compile(pf.text, formula::CellKey{ws.id, pf.row, pf.col}, *tmp.access_));
-        }
-        for (const PendingName& p : names) {
-            if (!Workbook::IsValidName(p.name))
-                Damaged();
-            DefinedNameEntry& e = tmp.names_[p.name.toLower()];
-            e.name = p.name;
-            e.hostSheetId = p.host;
-            e.compiled = std::make_shared<formula::Formula>(
-                formula::Formula::Compile(p.definition, formula::CellKey{p.host, 1, 1}, *tmp.access_));
-        }
+        CompileFormulas(tmp.sheets_, formulas, *tmp.access_);
+        CompileNames(tmp.names_, names, *tmp.access_);
     } catch (const basic::Error& e) {
         if (e.Number() == err::DamagedFile)
             throw;

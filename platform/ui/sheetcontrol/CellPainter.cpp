@@ -173,6 +173,415 @@ qint64 CellKey(int row, int col) {
     return (qint64(row) << 16) | qint64(col);
 }
 
+// One painting of cells, in steps: fills first, borders after every fill so that a neighbour's
+// fill never hides them, texts last but for the borders.
+class CellsPass {
+public:
+    CellsPass(QPainter& painter, const sheet::Workbook& book, int sheet, const std::vector<CellBand>& rows,
+              const std::vector<CellBand>& cols, const QPointF& origin, double u,
+              const CellPaintOptions& options)
+        : painter_(painter), book_(book), sheet_(sheet), ws_(book.SheetAt(sheet)), styles_(book.Styles()),
+          rows_(rows), cols_(cols), options_(options), u_(u), x0_(origin.x()), y0_(origin.y()),
+          firstRow_(rows.front().index), lastRow_(rows.back().index), firstCol_(cols.front().index),
+          lastCol_(cols.back().index), area_(x0_, y0_, (cols.back().start + cols.back().size) * u,
+                                             (rows.back().start + rows.back().size) * u) {}
+
+    // Everything the bands cover.
+    const QRectF& Area() const { return area_; }
+    void CollectMerges();
+    void PaintFills();
+    void CollectTextsFromTheLeft();
+    void RunTextsOverNeighbours();
+    void DrawGrid();
+    void DrawTexts();
+    void DrawBorders();
+
+private:
+    // A merged area that reaches into the painted cells, with the rectangle it covers (it may start
+    // before the first band when the area is scrolled partly out of view).
+    struct MergeArea {
+        sheet::Range range;
+        QRectF rect;
+    };
+    struct BorderLine {
+        QLineF line;
+        int style;
+        QColor color;
+    };
+
+    double Left(const CellBand& b) const { return x0_ + b.start * u_; }
+    double Top(const CellBand& b) const { return y0_ + b.start * u_; }
+    std::pair<double, double> Span(int a1, int a2, const std::vector<CellBand>& bands, bool isRow) const;
+    const MergeArea* MergeOf(int r, int c) const;
+    void PaintCell(int row, int col, size_t colPos, const QRectF& rect, bool merged);
+    void AddBorders(const sheet::CellFormat& f, const QRectF& rect);
+    bool IsEmptyCell(int row, int col) const;
+    void UseFont(const sheet::CellFormat& f);
+    void DrawText(const CellText& t);
+
+    QPainter& painter_;
+    const sheet::Workbook& book_;
+    const int sheet_;
+    const sheet::Worksheet& ws_;
+    const sheet::StyleTable& styles_;
+    const std::vector<CellBand>& rows_;
+    const std::vector<CellBand>& cols_;
+    const CellPaintOptions& options_;
+    const double u_;
+    const double x0_, y0_;
+    const int firstRow_, lastRow_, firstCol_, lastCol_;
+    const QRectF area_;
+    const QColor black_ = QColor(Qt::black);
+
+    std::vector<MergeArea> merges_;
+    std::vector<GridCell> gridCells_;
+    std::vector<CellText> texts_;
+    std::vector<BorderLine> borders_;
+    QSet<qint64> covered_; // cells whose right grid edge a running text hides
+
+    // The font of the last text measured or drawn, kept while the next text uses the same.
+    QFontMetricsF* metrics_ = nullptr;
+    std::optional<QFontMetricsF> metricsStore_;
+    QFont currentFont_;
+    const sheet::Font* lastFont_ = nullptr;
+};
+
+// Where a merged area starts and ends along the bands: its shown rows (columns) that come before
+// the first painted one move its start up (left), out of the painted area.
+std::pair<double, double> CellsPass::Span(int a1, int a2, const std::vector<CellBand>& bands,
+                                          bool isRow) const {
+    double start = 0, end = 0;
+    bool started = false;
+    double before = 0;
+    for (int i = a1; i <= a2; ++i) {
+        const CellBand* b = BandOfIndex(bands, i);
+        if (b) {
+            const double s = (isRow ? Top(*b) : Left(*b));
+            if (!started)
+                start = s - before;
+            started = true;
+            end = s + b->size * u_;
+        } else if (!started) {
+            const bool shown = isRow ? book_.IsRowVisible(i, sheet_) : book_.IsColumnVisible(i, sheet_);
+            if (shown && i < (isRow ? firstRow_ : firstCol_))
+                before += (isRow ? book_.RowHeight(i, sheet_) : book_.ColWidthTwips(i, sheet_)) * u_;
+        }
+    }
+    return std::make_pair(start, started ? end : start);
+}
+
+void CellsPass::CollectMerges() {
+    for (const sheet::Range& m : book_.Merges(sheet_)) {
+        if (!m.Intersects(sheet::Range{firstRow_, firstCol_, lastRow_, lastCol_}))
+            continue;
+        const auto [ys, ye] = Span(m.row1, m.row2, rows_, true);
+        const auto [xs, xe] = Span(m.col1, m.col2, cols_, false);
+        if (ye > ys && xe > xs)
+            merges_.push_back({m, QRectF(QPointF(xs, ys), QPointF(xe, ye))});
+    }
+}
+
+const CellsPass::MergeArea* CellsPass::MergeOf(int r, int c) const {
+    for (const MergeArea& m : merges_)
+        if (m.range.Contains(r, c))
+            return &m;
+    return nullptr;
+}
+
+void CellsPass::PaintFills() {
+    gridCells_.reserve(rows_.size() * cols_.size());
+    for (const CellBand& rb : rows_) {
+        for (size_t ci = 0; ci < cols_.size(); ++ci) {
+            const CellBand& cb = cols_[ci];
+            if (const MergeArea* m = MergeOf(rb.index, cb.index)) {
+                // A merged area is painted once, from the first of its cells that is shown.
+                const bool firstRow = &rb == &rows_.front() || (&rb)[-1].index < m->range.row1;
+                const bool firstCol = ci == 0 || cols_[ci - 1].index < m->range.col1;
+                if (firstRow && firstCol)
+                    PaintCell(m->range.row1, m->range.col1, ci, m->rect, true);
+                continue;
+            }
+            PaintCell(rb.index, cb.index, ci, QRectF(Left(cb), Top(rb), cb.size * u_, rb.size * u_), false);
+        }
+    }
+}
+
+// The fill of one cell (or merged area); its grid edges, borders and text wait for later steps.
+void CellsPass::PaintCell(int row, int col, size_t colPos, const QRectF& rect, bool merged) {
+    const sheet::CellRec* rec = ws_.Find(row, col);
+    const uint32_t style = rec ? rec->style : ws_.FallbackStyle(row, col);
+    const sheet::CellFormat& f = styles_.At(style);
+    const bool filled = f.fill.pattern > 0;
+    if (filled && !options_.blackAndWhite) {
+        const QColor fg = CellColor(book_.Resolve(f.fill.foreground), Qt::black);
+        if (f.fill.pattern == 1) {
+            painter_.fillRect(rect, fg);
+        } else {
+            painter_.fillRect(rect, CellColor(book_.Resolve(f.fill.background), options_.background));
+            painter_.fillRect(rect, QBrush(fg, PatternBrush(f.fill.pattern)));
+        }
+    } else if (merged) {
+        painter_.fillRect(rect, options_.background);
+    }
+    if (options_.gridLines && !(filled && !options_.blackAndWhite))
+        gridCells_.push_back({rect, row, col});
+    AddBorders(f, rect);
+    if (rec && ws_.HasContents(*rec)) {
+        CellText t;
+        const sheet::CellValue v = ws_.Value(*rec);
+        t.text = sheet::FormatValue(v, styles_.Code(f.numberFormat));
+        if (!t.text.isEmpty()) {
+            t.rect = rect;
+            t.paint = rect;
+            t.format = &f;
+            t.kind = v.kind;
+            t.row = row;
+            t.colPos = colPos;
+            t.merged = merged;
+            texts_.push_back(std::move(t));
+        }
+    }
+}
+
+void CellsPass::AddBorders(const sheet::CellFormat& f, const QRectF& rect) {
+    for (int side = 0; side < 4; ++side) {
+        const sheet::BorderSide& b = f.borders[size_t(side)];
+        if (b.style <= 0)
+            continue;
+        const QColor color = options_.blackAndWhite ? black_ : CellColor(book_.Resolve(b.color), black_);
+        QLineF line;
+        switch (side) {
+        case sheet::kLeft:
+            line = QLineF(rect.topLeft(), rect.bottomLeft());
+            break;
+        case sheet::kRight:
+            line = QLineF(rect.topRight(), rect.bottomRight());
+            break;
+        case sheet::kTop:
+            line = QLineF(rect.topLeft(), rect.topRight());
+            break;
+        default:
+            line = QLineF(rect.bottomLeft(), rect.bottomRight());
+            break;
+        }
+        borders_.push_back({line, b.style, color});
+    }
+}
+
+bool CellsPass::IsEmptyCell(int row, int col) const {
+    const sheet::CellRec* rec = ws_.Find(row, col);
+    return (!rec || !ws_.HasContents(*rec)) && !MergeOf(row, col);
+}
+
+void CellsPass::UseFont(const sheet::CellFormat& f) {
+    if (lastFont_ && *lastFont_ == f.font && metrics_)
+        return;
+    lastFont_ = &f.font;
+    const QString name = f.font.name.isEmpty() ? book_.DefaultFontName() : f.font.name;
+    const int size20 = f.font.size20 > 0 ? f.font.size20 : book_.DefaultFontSize20();
+    currentFont_ = MakeFont(name, size20, f.font.bold, f.font.italic, f.font.underline, f.font.strikeout, u_);
+    painter_.setFont(currentFont_);
+    metricsStore_.emplace(currentFont_, painter_.device());
+    metrics_ = &*metricsStore_;
+}
+
+// A text of a cell scrolled out on the left still runs into the first painted columns.
+void CellsPass::CollectTextsFromTheLeft() {
+    for (const CellBand& rb : rows_) {
+        if (!IsEmptyCell(rb.index, firstCol_))
+            continue;
+        const sheet::RowRec* rowRec = ws_.RowAt(rb.index);
+        if (!rowRec || rowRec->cells.empty())
+            continue;
+        auto it = std::lower_bound(rowRec->cells.begin(), rowRec->cells.end(), firstCol_,
+                                   [](const sheet::CellRec& c, int col) { return c.col < col; });
+        const sheet::CellRec* source = nullptr;
+        while (it != rowRec->cells.begin()) {
+            --it;
+            if (ws_.HasContents(*it)) {
+                source = &*it;
+                break;
+            }
+        }
+        if (!source || source->col < options_.overflowFromCol || !book_.IsColumnVisible(source->col, sheet_))
+            continue;
+        bool blocked = false;
+        for (const sheet::Range& m : book_.Merges(sheet_))
+            blocked = blocked || (m.row1 <= rb.index && m.row2 >= rb.index && m.col2 >= source->col &&
+                                  m.col1 < firstCol_);
+        if (blocked)
+            continue;
+        const sheet::CellFormat& f = styles_.At(source->style);
+        const sheet::Alignment& a = f.alignment;
+        const sheet::CellValue v = ws_.Value(*source);
+        if (v.kind != sheet::CellKind::Text || a.wrap || a.orientation != 0 ||
+            (a.horizontal != 1 && a.horizontal != 2))
+            continue;
+        CellText t;
+        t.text = sheet::FormatValue(v, styles_.Code(f.numberFormat));
+        if (t.text.isEmpty())
+            continue;
+        double gap = 0; // visible columns between the source and the first painted one
+        for (int c = source->col + 1; c < firstCol_; ++c)
+            if (book_.IsColumnVisible(c, sheet_))
+                gap += book_.ColWidthTwips(c, sheet_);
+        const double w = book_.ColWidthTwips(source->col, sheet_) * u_;
+        t.rect = QRectF(x0_ - gap * u_ - w, Top(rb), w, rb.size * u_);
+        t.paint = t.rect;
+        t.format = &f;
+        t.kind = v.kind;
+        t.row = rb.index;
+        t.offLeft = true;
+        texts_.push_back(std::move(t));
+    }
+}
+
+// Texts run over empty neighbours of their row: left-aligned ones to the right, right-aligned
+// ones to the left, centred ones both ways. The grid between the cells they cover goes.
+void CellsPass::RunTextsOverNeighbours() {
+    for (CellText& t : texts_) {
+        const sheet::Alignment& a = t.format->alignment;
+        if (a.wrap || t.kind != sheet::CellKind::Text || a.orientation != 0 || t.merged)
+            continue;
+        UseFont(*t.format);
+        const double need = metrics_->horizontalAdvance(t.text) + 2 * kTextPadding * u_;
+        if (need <= t.rect.width())
+            continue;
+        const int h = a.horizontal;
+        const bool rightward = h == 1 || h == 2 || h == 3 || h == 7;
+        const bool leftward = h == 4 || h == 3 || h == 7;
+        QRectF p = t.rect;
+        if (t.offLeft)
+            p.setRight(x0_);
+        if (rightward) {
+            for (size_t j = t.offLeft ? 0 : t.colPos + 1; j < cols_.size() && p.width() < need; ++j) {
+                if (!IsEmptyCell(t.row, cols_[j].index))
+                    break;
+                if (j > 0)
+                    covered_.insert(CellKey(t.row, cols_[j - 1].index));
+                p.setRight(Left(cols_[j]) + cols_[j].size * u_);
+            }
+        }
+        if (leftward && !t.offLeft) {
+            for (size_t j = t.colPos; j-- > 0 && p.width() < need;) {
+                if (!IsEmptyCell(t.row, cols_[j].index))
+                    break;
+                covered_.insert(CellKey(t.row, cols_[j].index));
+                p.setLeft(Left(cols_[j]));
+            }
+        }
+        t.paint = p;
+    }
+}
+
+void CellsPass::DrawGrid() {
+    if (gridCells_.empty())
+        return;
+    QVector<QLineF> grid;
+    grid.reserve(int(gridCells_.size() * 2));
+    for (const GridCell& g : gridCells_) {
+        const QRectF& r = g.rect;
+        if (!covered_.contains(CellKey(g.row, g.col)))
+            grid.append(QLineF(r.right(), r.top(), r.right(), r.bottom()));
+        grid.append(QLineF(r.left(), r.bottom(), r.right(), r.bottom()));
+    }
+    painter_.setPen(QPen(options_.gridColor, 0));
+    painter_.drawLines(grid);
+}
+
+void CellsPass::DrawTexts() {
+    for (const CellText& t : texts_)
+        DrawText(t);
+}
+
+void CellsPass::DrawText(const CellText& t) {
+    UseFont(*t.format);
+    const sheet::CellFormat& f = *t.format;
+    const sheet::Alignment& a = f.alignment;
+    QColor color = options_.blackAndWhite ? black_ : CellColor(book_.Resolve(f.font.color), black_);
+    painter_.setPen(color);
+    const double pad = kTextPadding * u_;
+    QRectF box = t.paint.adjusted(pad, 0, -pad, 0);
+    int flags = 0;
+    switch (a.horizontal) {
+    case 2:
+        flags |= Qt::AlignLeft;
+        break;
+    case 3:
+    case 7:
+        flags |= Qt::AlignHCenter;
+        break;
+    case 4:
+        flags |= Qt::AlignRight;
+        break;
+    case 6:
+        flags |= Qt::AlignJustify;
+        break;
+    case 5:
+        flags |= Qt::AlignLeft;
+        break;
+    default:
+        if (t.kind == sheet::CellKind::Number)
+            flags |= Qt::AlignRight;
+        else if (t.kind == sheet::CellKind::Logical || t.kind == sheet::CellKind::Error)
+            flags |= Qt::AlignHCenter;
+        else
+            flags |= Qt::AlignLeft;
+    }
+    flags |= a.vertical == 1 ? Qt::AlignTop : a.vertical == 2 ? Qt::AlignVCenter : Qt::AlignBottom;
+    QString text = t.text;
+    const bool wraps = a.wrap || a.horizontal == 6;
+    if (wraps)
+        flags |= Qt::TextWordWrap;
+    if (t.kind == sheet::CellKind::Number && !wraps && metrics_->horizontalAdvance(text) > box.width()) {
+        // A number is never cut: it shows as a row of signs as wide as the cell.
+        const double w = metrics_->horizontalAdvance(QLatin1Char('#'));
+        text = QString(std::max(1, int(box.width() / std::max(w, 1.0))), QLatin1Char('#'));
+    } else if (a.horizontal == 5 && !text.isEmpty()) {
+        const double w = metrics_->horizontalAdvance(text);
+        QString filled = text;
+        while (w > 0 && metrics_->horizontalAdvance(filled + text) <= box.width())
+            filled += text;
+        text = filled;
+    }
+    painter_.save();
+    painter_.setClipRect(t.paint, Qt::IntersectClip);
+    if (a.orientation == 90 || a.orientation == -90 || a.orientation == 180) {
+        const QPointF c = t.rect.center();
+        painter_.translate(c);
+        painter_.rotate(a.orientation == 180 ? 90 : -a.orientation);
+        const QRectF r(-t.rect.height() / 2 + pad, -t.rect.width() / 2, t.rect.height() - 2 * pad,
+                       t.rect.width());
+        painter_.drawText(r, flags, text);
+    } else if (a.orientation == 255) {
+        // Letters stacked one under the other.
+        QString stacked;
+        for (int i = 0; i < text.size(); ++i)
+            stacked += (i ? QStringLiteral("\n") : QString()) + text[i];
+        painter_.drawText(box, (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignHCenter, stacked);
+    } else {
+        painter_.drawText(box, flags, text);
+    }
+    painter_.restore();
+}
+
+void CellsPass::DrawBorders() {
+    for (const BorderLine& b : borders_) {
+        if (b.style == 6) {
+            // Double lines: two thin ones either side of the edge.
+            const QLineF l = b.line;
+            const bool vertical = l.x1() == l.x2();
+            const QPointF off = vertical ? QPointF(15 * u_, 0) : QPointF(0, 15 * u_);
+            painter_.setPen(BorderPen(1, b.color, u_));
+            painter_.drawLine(l.translated(-off));
+            painter_.drawLine(l.translated(off));
+            continue;
+        }
+        painter_.setPen(BorderPen(b.style, b.color, u_));
+        painter_.drawLine(b.line);
+    }
+}
+
 } // namespace
 
 // ---- layout ------------------------------------------------------------------------------------
@@ -289,354 +698,17 @@ void CellPainter::PaintCells(QPainter& painter, const std::vector<CellBand>& row
                              const CellPaintOptions& options) const {
     if (rows.empty() || cols.empty())
         return;
-    const sheet::Worksheet& ws = book_.SheetAt(sheet_);
-    const sheet::StyleTable& styles = book_.Styles();
-    const double x0 = origin.x(), y0 = origin.y();
-    auto left = [&](const CellBand& b) { return x0 + b.start * u; };
-    auto top = [&](const CellBand& b) { return y0 + b.start * u; };
-    const QRectF area(x0, y0, (cols.back().start + cols.back().size) * u,
-                      (rows.back().start + rows.back().size) * u);
-
+    CellsPass pass(painter, book_, sheet_, rows, cols, origin, u, options);
     painter.save();
-    painter.setClipRect(area, Qt::IntersectClip);
-    painter.fillRect(area, options.background);
-
-    const int firstRow = rows.front().index, lastRow = rows.back().index;
-    const int firstCol = cols.front().index, lastCol = cols.back().index;
-
-    // Merged areas that reach into the painted cells, with the rectangle each covers (it may
-    // start before the first band when the area is scrolled partly out of view).
-    struct MergeArea {
-        sheet::Range range;
-        QRectF rect;
-    };
-    std::vector<MergeArea> merges;
-    for (const sheet::Range& m : book_.Merges(sheet_)) {
-        if (!m.Intersects(sheet::Range{firstRow, firstCol, lastRow, lastCol}))
-            continue;
-        auto span = [&](int a1, int a2, const std::vector<CellBand>& bands, bool isRow) {
-            double start = 0, end = 0;
-            bool started = false;
-            double before = 0;
-            for (int i = a1; i <= a2; ++i) {
-                const CellBand* b = BandOfIndex(bands, i);
-                if (b) {
-                    const double s = (isRow ? top(*b) : left(*b));
-                    if (!started)
-                        start = s - before;
-                    started = true;
-                    end = s + b->size * u;
-                } else if (!started) {
-                    const bool shown =
-                        isRow ? book_.IsRowVisible(i, sheet_) : book_.IsColumnVisible(i, sheet_);
-                    if (shown && i < (isRow ? firstRow : firstCol))
-                        before += (isRow ? book_.RowHeight(i, sheet_) : book_.ColWidthTwips(i, sheet_)) * u;
-                }
-            }
-            return std::make_pair(start, started ? end : start);
-        };
-        const auto [ys, ye] = span(m.row1, m.row2, rows, true);
-        const auto [xs, xe] = span(m.col1, m.col2, cols, false);
-        if (ye > ys && xe > xs)
-            merges.push_back({m, QRectF(QPointF(xs, ys), QPointF(xe, ye))});
-    }
-    auto mergeOf = [&](int r, int c) -> const MergeArea* {
-        for (const MergeArea& m : merges)
-            if (m.range.Contains(r, c))
-                return &m;
-        return nullptr;
-    };
-
-    std::vector<GridCell> gridCells;
-    gridCells.reserve(rows.size() * cols.size());
-    std::vector<CellText> texts;
-    // Borders are drawn after every fill, so that a neighbour's fill never hides them.
-    struct BorderLine {
-        QLineF line;
-        int style;
-        QColor color;
-    };
-    std::vector<BorderLine> borders;
-    const QColor black(Qt::black);
-
-    auto paintCell = [&](int row, int col, size_t colPos, const QRectF& rect, bool merged) {
-        const sheet::CellRec* rec = ws.Find(row, col);
-        const uint32_t style = rec ? rec->style : ws.FallbackStyle(row, col);
-        const sheet::CellFormat& f = styles.At(style);
-        const bool filled = f.fill.pattern > 0;
-        if (filled && !options.blackAndWhite) {
-            const QColor fg = CellColor(book_.Resolve(f.fill.foreground), Qt::black);
-            if (f.fill.pattern == 1) {
-                painter.fillRect(rect, fg);
-            } else {
-                painter.fillRect(rect, CellColor(book_.Resolve(f.fill.background), options.background));
-                painter.fillRect(rect, QBrush(fg, PatternBrush(f.fill.pattern)));
-            }
-        } else if (merged) {
-            painter.fillRect(rect, options.background);
-        }
-        if (options.gridLines && !(filled && !options.blackAndWhite))
-            gridCells.push_back({rect, row, col});
-        for (int side = 0; side < 4; ++side) {
-            const sheet::BorderSide& b = f.borders[size_t(side)];
-            if (b.style <= 0)
-                continue;
-            const QColor color = options.blackAndWhite ? black : CellColor(book_.Resolve(b.color), black);
-            QLineF line;
-            switch (side) {
-            case sheet::kLeft:
-                line = QLineF(rect.topLeft(), rect.bottomLeft());
-                break;
-            case sheet::kRight:
-                line = QLineF(rect.topRight(), rect.bottomRight());
-                break;
-            case sheet::kTop:
-                line = QLineF(rect.topLeft(), rect.topRight());
-                break;
-            default:
-                line = QLineF(rect.bottomLeft(), rect.bottomRight());
-                break;
-            }
-            borders.push_back({line, b.style, color});
-        }
-        if (rec && ws.HasContents(*rec)) {
-            CellText t;
-            const sheet::CellValue v = ws.Value(*rec);
-            t.text = sheet::FormatValue(v, styles.Code(f.numberFormat));
-            if (!t.text.isEmpty()) {
-                t.rect = rect;
-                t.paint = rect;
-                t.format = &f;
-                t.kind = v.kind;
-                t.row = row;
-                t.colPos = colPos;
-                t.merged = merged;
-                texts.push_back(std::move(t));
-            }
-        }
-    };
-
-    for (const CellBand& rb : rows) {
-        for (size_t ci = 0; ci < cols.size(); ++ci) {
-            const CellBand& cb = cols[ci];
-            if (const MergeArea* m = mergeOf(rb.index, cb.index)) {
-                // A merged area is painted once, from the first of its cells that is shown.
-                const bool firstRow = &rb == &rows.front() || (&rb)[-1].index < m->range.row1;
-                const bool firstCol = ci == 0 || cols[ci - 1].index < m->range.col1;
-                if (firstRow && firstCol)
-                    paintCell(m->range.row1, m->range.col1, ci, m->rect, true);
-                continue;
-            }
-            paintCell(rb.index, cb.index, ci, QRectF(left(cb), top(rb), cb.size * u, rb.size * u), false);
-        }
-    }
-
-    // Texts run over empty neighbours of their row: left-aligned ones to the right, right-aligned
-    // ones to the left, centred ones both ways. The grid between the cells they cover goes.
-    QFontMetricsF* metrics = nullptr;
-    std::optional<QFontMetricsF> metricsStore;
-    QFont currentFont;
-    const sheet::Font* lastFont = nullptr;
-    auto useFont = [&](const sheet::CellFormat& f) {
-        if (lastFont && *lastFont == f.font && metrics)
-            return;
-        lastFont = &f.font;
-        const QString name = f.font.name.isEmpty() ? book_.DefaultFontName() : f.font.name;
-        const int size20 = f.font.size20 > 0 ? f.font.size20 : book_.DefaultFontSize20();
-        currentFont =
-            MakeFont(name, size20, f.font.bold, f.font.italic, f.font.underline, f.font.strikeout, u);
-        painter.setFont(currentFont);
-        metricsStore.emplace(currentFont, painter.device());
-        metrics = &*metricsStore;
-    };
-    auto isEmptyCell = [&](int row, int col) {
-        const sheet::CellRec* rec = ws.Find(row, col);
-        return (!rec || !ws.HasContents(*rec)) && !mergeOf(row, col);
-    };
-
-    // A text of a cell scrolled out on the left still runs into the first painted columns.
-    for (const CellBand& rb : rows) {
-        if (!isEmptyCell(rb.index, firstCol))
-            continue;
-        const sheet::RowRec* rowRec = ws.RowAt(rb.index);
-        if (!rowRec || rowRec->cells.empty())
-            continue;
-        auto it = std::lower_bound(rowRec->cells.begin(), rowRec->cells.end(), firstCol,
-                                   [](const sheet::CellRec& c, int col) { return c.col < col; });
-        const sheet::CellRec* source = nullptr;
-        while (it != rowRec->cells.begin()) {
-            --it;
-            if (ws.HasContents(*it)) {
-                source = &*it;
-                break;
-            }
-        }
-        if (!source || source->col < options.overflowFromCol || !book_.IsColumnVisible(source->col, sheet_))
-            continue;
-        bool blocked = false;
-        for (const sheet::Range& m : book_.Merges(sheet_))
-            blocked = blocked || (m.row1 <= rb.index && m.row2 >= rb.index && m.col2 >= source->col &&
-                                  m.col1 < firstCol);
-        if (blocked)
-            continue;
-        const sheet::CellFormat& f = styles.At(source->style);
-        const sheet::Alignment& a = f.alignment;
-        const sheet::CellValue v = ws.Value(*source);
-        if (v.kind != sheet::CellKind::Text || a.wrap || a.orientation != 0 ||
-            (a.horizontal != 1 && a.horizontal != 2))
-            continue;
-        CellText t;
-        t.text = sheet::FormatValue(v, styles.Code(f.numberFormat));
-        if (t.text.isEmpty())
-            continue;
-        double gap = 0; // visible columns between the source and the first painted one
-        for (int c = source->col + 1; c < firstCol; ++c)
-            if (book_.IsColumnVisible(c, sheet_))
-                gap += book_.ColWidthTwips(c, sheet_);
-        const double w = book_.ColWidthTwips(source->col, sheet_) * u;
-        t.rect = QRectF(x0 - gap * u - w, top(rb), w, rb.size * u);
-        t.paint = t.rect;
-        t.format = &f;
-        t.kind = v.kind;
-        t.row = rb.index;
-        t.offLeft = true;
-        texts.push_back(std::move(t));
-    }
-
-    QSet<qint64> covered; // cells whose right grid edge a running text hides
-    for (CellText& t : texts) {
-        const sheet::Alignment& a = t.format->alignment;
-        if (a.wrap || t.kind != sheet::CellKind::Text || a.orientation != 0 || t.merged)
-            continue;
-        useFont(*t.format);
-        const double need = metrics->horizontalAdvance(t.text) + 2 * kTextPadding * u;
-        if (need <= t.rect.width())
-            continue;
-        const int h = a.horizontal;
-        const bool rightward = h == 1 || h == 2 || h == 3 || h == 7;
-        const bool leftward = h == 4 || h == 3 || h == 7;
-        QRectF p = t.rect;
-        if (t.offLeft)
-            p.setRight(x0);
-        if (rightward) {
-            for (size_t j = t.offLeft ? 0 : t.colPos + 1; j < cols.size() && p.width() < need; ++j) {
-                if (!isEmptyCell(t.row, cols[j].index))
-                    break;
-                if (j > 0)
-                    covered.insert(CellKey(t.row, cols[j - 1].index));
-                p.setRight(left(cols[j]) + cols[j].size * u);
-            }
-        }
-        if (leftward && !t.offLeft) {
-            for (size_t j = t.colPos; j-- > 0 && p.width() < need;) {
-                if (!isEmptyCell(t.row, cols[j].index))
-                    break;
-                covered.insert(CellKey(t.row, cols[j].index));
-                p.setLeft(left(cols[j]));
-            }
-        }
-        t.paint = p;
-    }
-
-    if (!gridCells.empty()) {
-        QVector<QLineF> grid;
-        grid.reserve(int(gridCells.size() * 2));
-        for (const GridCell& g : gridCells) {
-            const QRectF& r = g.rect;
-            if (!covered.contains(CellKey(g.row, g.col)))
-                grid.append(QLineF(r.right(), r.top(), r.right(), r.bottom()));
-            grid.append(QLineF(r.left(), r.bottom(), r.right(), r.bottom()));
-        }
-        painter.setPen(QPen(options.gridColor, 0));
-        painter.drawLines(grid);
-    }
-
-    // Texts.
-    for (const CellText& t : texts) {
-        useFont(*t.format);
-        const sheet::CellFormat& f = *t.format;
-        const sheet::Alignment& a = f.alignment;
-        QColor color = options.blackAndWhite ? black : CellColor(book_.Resolve(f.font.color), black);
-        painter.setPen(color);
-        const double pad = kTextPadding * u;
-        QRectF box = t.paint.adjusted(pad, 0, -pad, 0);
-        int flags = 0;
-        switch (a.horizontal) {
-        case 2:
-            flags |= Qt::AlignLeft;
-            break;
-        case 3:
-        case 7:
-            flags |= Qt::AlignHCenter;
-            break;
-        case 4:
-            flags |= Qt::AlignRight;
-            break;
-        case 6:
-            flags |= Qt::AlignJustify;
-            break;
-        case 5:
-            flags |= Qt::AlignLeft;
-            break;
-        default:
-            if (t.kind == sheet::CellKind::Number)
-                flags |= Qt::AlignRight;
-            else if (t.kind == sheet::CellKind::Logical || t.kind == sheet::CellKind::Error)
-                flags |= Qt::AlignHCenter;
-            else
-                flags |= Qt::AlignLeft;
-        }
-        flags |= a.vertical == 1 ? Qt::AlignTop : a.vertical == 2 ? Qt::AlignVCenter : Qt::AlignBottom;
-        QString text = t.text;
-        const bool wraps = a.wrap || a.horizontal == 6;
-        if (wraps)
-            flags |= Qt::TextWordWrap;
-        if (t.kind == sheet::CellKind::Number && !wraps && metrics->horizontalAdvance(text) > box.width()) {
-            // A number is never cut: it shows as a row of signs as wide as the cell.
-            const double w = metrics->horizontalAdvance(QLatin1Char('#'));
-            text = QString(std::max(1, int(box.width() / std::max(w, 1.0))), QLatin1Char('#'));
-        } else if (a.horizontal == 5 && !text.isEmpty()) {
-            const double w = metrics->horizontalAdvance(text);
-            QString filled = text;
-            while (w > 0 && metrics->horizontalAdvance(filled + text) <= box.width())
-                filled += text;
-            text = filled;
-        }
-        painter.save();
-        painter.setClipRect(t.paint, Qt::IntersectClip);
-        if (a.orientation == 90 || a.orientation == -90 || a.orientation == 180) {
-            const QPointF c = t.rect.center();
-            painter.translate(c);
-            painter.rotate(a.orientation == 180 ? 90 : -a.orientation);
-            const QRectF r(-t.rect.height() / 2 + pad, -t.rect.width() / 2, t.rect.height() - 2 * pad,
-                           t.rect.width());
-            painter.drawText(r, flags, text);
-        } else if (a.orientation == 255) {
-            // Letters stacked one under the other.
-            QString stacked;
-            for (int i = 0; i < text.size(); ++i)
-                stacked += (i ? QStringLiteral("\n") : QString()) + text[i];
-            painter.drawText(box, (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignHCenter, stacked);
-        } else {
-            painter.drawText(box, flags, text);
-        }
-        painter.restore();
-    }
-
-    for (const BorderLine& b : borders) {
-        if (b.style == 6) {
-            // Double lines: two thin ones either side of the edge.
-            const QLineF l = b.line;
-            const bool vertical = l.x1() == l.x2();
-            const QPointF off = vertical ? QPointF(15 * u, 0) : QPointF(0, 15 * u);
-            painter.setPen(BorderPen(1, b.color, u));
-            painter.drawLine(l.translated(-off));
-            painter.drawLine(l.translated(off));
-            continue;
-        }
-        painter.setPen(BorderPen(b.style, b.color, u));
-        painter.drawLine(b.line);
-    }
+    painter.setClipRect(pass.Area(), Qt::IntersectClip);
+    painter.fillRect(pass.Area(), options.background);
+    pass.CollectMerges();
+    pass.PaintFills();
+    pass.CollectTextsFromTheLeft();
+    pass.RunTextsOverNeighbours();
+    pass.DrawGrid();
+    pass.DrawTexts();
+    pass.DrawBorders();
     painter.restore();
 }
 

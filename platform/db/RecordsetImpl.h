@@ -1,0 +1,248 @@
+#pragma once
+// The state of a recordset and the routines that read its rows, shared by the Recordset*.cpp
+// files of this folder and by nothing else.
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <memory>
+#include <sqlite3.h>
+#include <vector>
+
+namespace db {
+
+namespace detail {
+
+// Read-ahead starts small, so that a seek followed by a few moves reads little, and grows while a
+// walk keeps consuming whole batches.
+constexpr int kFirstBatch = 64;
+constexpr int kMaxBatch = 512;
+// Rows of a dynaset read by one query around the position: few for a jump, more and more while a
+// walk goes on window after window.
+constexpr int kWindow = 64;
+constexpr int kMaxWindow = 512;
+
+struct Row {
+    int64_t rid = 0;
+    std::vector<QVariant> v;   // every field, large ones only once loaded
+    std::vector<char> loaded;  // per field; empty when the table has no large field
+    std::vector<QVariant> key; // key fields as stored, for the successor and predecessor queries
+
+    bool IsLoaded(size_t i) const { return loaded.empty() || loaded[i]; }
+    void MarkLoaded(size_t i) {
+        if (!loaded.empty())
+            loaded[i] = 1;
+    }
+};
+
+enum class Pos { Before, After, On, None, Deleted };
+
+} // namespace detail
+
+struct Recordset::Impl {
+    using Row = detail::Row;
+    using Pos = detail::Pos;
+    using Stmt = detail::Stmt;
+
+    std::shared_ptr<detail::Connection> conn;
+    bool readOnly = false;
+    std::shared_ptr<const WriteFilter> filter;
+    TableInfo table;
+    std::vector<int> smallFields; // fields read with each row
+    QString selectList;           // "_rid" and the small fields
+    std::vector<int> keyCols;     // current index's fields; empty: storage order
+    std::vector<int> keySelect;   // their columns in the select list
+    int indexPos = -1;
+    QString loadSql;
+    int64_t versionChecked = 0;
+
+    Pos pos = Pos::Before;
+    bool bof = true;
+    bool eof = true;
+    bool noMatch = false;
+    Row cur;
+    uint64_t curStamp = 0;
+    uint64_t curWrites = 0;
+
+    std::vector<Row> ahead;
+    size_t aheadPos = 0;
+    int aheadDir = 0;
+    uint64_t aheadStamp = 0;
+    uint64_t aheadWrites = 0;
+    int64_t aheadVersion = -1;
+    int batch = detail::kFirstBatch;
+    // Seeks read ahead as many rows as the moves that followed the previous seek: a seek and a
+    // page of rows cost one query, a loop of bare seeks reads one row each.
+    int movesSinceSeek = -1; // -1: the position does not come from a seek
+    int seekReach = 1;
+    bool hasLarge = false;
+    std::vector<char> keyAsRead; // per key field: the value read for the row is the stored one
+
+    // Backward walks: the predecessor queries (the rest of the first-key group, then the lower first
+    // keys) and the probe for rows that they cannot see, per index.
+    QByteArray prevGroupSql;
+    QByteArray prevBelowSql;
+    QString nullProbeSql;
+    int nullProbeParams = -1; // -1: no key field can hold a Null
+
+    // Dynaset: the row ids, fixed at opening; snapshot: the copied rows.
+    std::shared_ptr<std::vector<int64_t>> keys;
+    // Dynasets: the rows of key-set positions [winLo, winLo + win.size()), read in one query;
+    // winHas is 0 where the row is gone.
+    std::vector<Row> win;
+    std::vector<char> winHas;
+    int64_t winLo = 0;
+    int winSize = detail::kWindow;
+    std::vector<std::pair<int64_t, size_t>> winAt; // (row id, place in the window), by row id
+    uint64_t winStamp = 0;
+    uint64_t winWrites = 0;
+    int64_t winVersion = -1;
+    int64_t winChecked = 0;
+    // One statement text per window size (see WindowSql).
+    std::array<QByteArray, 4> windowSql;
+    std::shared_ptr<std::vector<std::vector<QVariant>>> snap;
+    int64_t index = -1;
+    QString sourceSql;
+    QVariantList sourceParams;
+    // Dynasets: the field their order begins with, when that order is a plain field list.
+    int orderField = -1;
+
+    std::vector<QVariant> buf;
+    std::vector<char> dirty;
+    std::vector<char> updateMask;
+    QByteArray updateSql;
+    QByteArray insertSql;
+    std::vector<char> chunkStarted;
+    int64_t editRid = 0;
+
+    int32_t count = -1;
+    uint64_t countStamp = 0;
+    int64_t countVersion = -1;
+
+    // The ladder of percent positions: evenly spaced keys of the current order.
+    std::vector<std::vector<QVariant>> ladderKeys;
+    std::vector<int64_t> ladderRids;
+    int64_t ladderStep = 1;
+    int64_t ladderCount = 0;
+    uint64_t ladderStamp = 0;
+    int64_t ladderVersion = -2;
+    int ladderIndex = -2;
+
+    // --- reading rows (Recordset.cpp) ---
+
+    void Prepare();
+    void SetKeys(std::vector<int> cols);
+    // The rows the statement returns, stored from rows[n] on; the new count.
+    size_t ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) const;
+    void ReadRow(sqlite3_stmt* s, Row& r) const;
+    bool LoadByRid(int64_t rid, Row& r);
+    QVariant LoadLarge(int64_t rid, int field);
+    void RefreshCurrent();
+
+    void Land(Row r) {
+        cur = std::move(r);
+        curStamp = conn->LocalStamp();
+        curWrites = conn->FileWrites();
+        pos = Pos::On;
+        bof = eof = false;
+    }
+
+    // Whether rows read when the connection stood at `stamp` (and the file at `version`) are still
+    // what the file holds.
+    bool StillValid(uint64_t stamp, uint64_t writes, int64_t version, int64_t& checkedAt) {
+        if (stamp != conn->LocalStamp() || writes != conn->FileWrites())
+            return false;
+        if (!sqlite3_get_autocommit(conn->Handle()))
+            return true; // inside a transaction no other connection can commit
+        const int64_t now = detail::CoarseMs();
+        if (now - checkedAt < 20)
+            return true;
+        checkedAt = now;
+        return conn->DataVersion() == version;
+    }
+
+    // --- moves on every kind (Recordset.cpp) ---
+
+    void First(int dir);
+    void Step(int dir);
+
+    // --- table walks and seeks (Recordset_TableWalk.cpp) ---
+
+    QString OrderBy(bool desc) const;
+    // Rows equal to `eq` on the first eq.size() key fields, then a condition on the next key field
+    // (or on the row id when every key field is fixed), in walk order.
+    std::vector<Row> Band(const std::vector<QVariant>& eq, const QString& rangeOp, const QVariant& rangeValue,
+                          bool desc, int limit);
+    // `recycled` lends the rows of a spent batch, whose buffers the new rows reuse. A limit of 0:
+    // the last parameter is the limit.
+    std::vector<Row> Query(const QString& where, const QVariantList& params, bool desc, int limit,
+                           std::vector<Row>&& recycled = {});
+    size_t QueryInto(const QString& where, const QVariantList& params, bool desc, int limit,
+                     std::vector<Row>& rows, size_t n);
+    // The rows after (dir > 0) or before `from` in the order of the current index.
+    std::vector<Row> Neighbours(const Row& from, int dir, int limit, std::vector<Row>&& recycled = {});
+    void PrepareBackward();
+    bool NullGroupsBelow(const std::vector<QVariant>& key);
+    std::vector<Row> Predecessors(const Row& from, int limit, std::vector<Row>&& recycled);
+    void SetAhead(std::vector<Row> rows, int dir, size_t consumed);
+    void TableEnd(int dir);
+    void TableStep(int dir);
+
+    bool AheadValid() {
+        // Other processes' commits are looked for at most every few milliseconds, so that a walk
+        // does not pay a file-lock round trip per row.
+        return !ahead.empty() && aheadPos < ahead.size() &&
+               StillValid(aheadStamp, aheadWrites, aheadVersion, versionChecked);
+    }
+
+    // The next row of the batch becomes current; the former current row's buffers go back into
+    // the batch for the next refill.
+    void LandOnAhead() {
+        std::swap(cur, ahead[aheadPos++]);
+        curStamp = conn->LocalStamp();
+        curWrites = conn->FileWrites();
+        pos = Pos::On;
+        bof = eof = false;
+    }
+
+    // --- dynaset and snapshot moves (Recordset_Dynaset.cpp) ---
+
+    int64_t Size() const { return keys ? int64_t(keys->size()) : snap ? int64_t(snap->size()) : 0; }
+    bool LandAt(int64_t i, int dir = 1);
+    bool InWindow(int64_t i);
+    // Reads the rows of a window of positions from `i` in the direction of travel.
+    void LoadWindow(int64_t i, int dir);
+    QByteArray WindowSql(int size);
+    void SetStep(int64_t from, int dir);
+
+    // --- positions and bookmarks (Recordset_Position.cpp) ---
+
+    bool LadderValid();
+    // One scan of the index's keys, rebuilt only after changes.
+    void BuildLadder();
+    // The last rung at or before the current record.
+    size_t RungOfCurrent() const;
+    Row RungRow(size_t rung) const;
+    int64_t TablePosition();
+    int64_t WalkedPosition();
+    void SetTablePosition(int64_t position);
+    int ComparePosition(const std::vector<QVariant>& a, int64_t ra, const std::vector<QVariant>& b,
+                        int64_t rb) const;
+    QString BookmarkOf(int64_t rid) const;
+
+    // --- finds (Recordset_Find.cpp) ---
+
+    // Where a find starts: at the end it walks from, or next to the current record.
+    enum class FindFrom { End, Current };
+    void Find(Recordset& rs, const QString& criteria, const QVariantList& params, int dir, FindFrom from);
+    bool StartAtLeast(int field, const QVariant& value);
+
+    // --- the edit buffer (Recordset_Edit.cpp) ---
+
+    bool IsKey(int field) const;
+};
+
+} // namespace db

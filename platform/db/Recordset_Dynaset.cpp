@@ -1,0 +1,111 @@
+// Dynasets and snapshots: moves over the key set fixed at opening, the rows of a dynaset read a
+// window at a time.
+#include "platform/db/RecordsetImpl.h"
+
+#include <algorithm>
+#include <bit>
+#include <sqlite3.h>
+
+namespace db {
+
+using detail::CoarseMs;
+using detail::kMaxWindow;
+using detail::kWindow;
+using detail::Pos;
+using detail::QuoteId;
+using detail::Row;
+using detail::Stmt;
+
+bool Recordset::Impl::LandAt(int64_t i, int dir) {
+    if (snap) {
+        Row r;
+        r.rid = i;
+        r.v = (*snap)[size_t(i)];
+        r.loaded.clear();
+        index = i;
+        Land(std::move(r));
+        return true;
+    }
+    if (!InWindow(i))
+        LoadWindow(i, dir);
+    if (!winHas[size_t(i - winLo)])
+        return false; // deleted since the dynaset was built: passed over
+    index = i;
+    // Assigned field by field, so that the current row's buffers are reused.
+    const Row& w = win[size_t(i - winLo)];
+    cur.rid = w.rid;
+    cur.v = w.v;
+    cur.loaded = w.loaded;
+    cur.key = w.key;
+    curStamp = conn->LocalStamp();
+    curWrites = conn->FileWrites();
+    pos = Pos::On;
+    bof = eof = false;
+    return true;
+}
+
+bool Recordset::Impl::InWindow(int64_t i) {
+    return i >= winLo && i < winLo + int64_t(win.size()) &&
+           StillValid(winStamp, winWrites, winVersion, winChecked);
+}
+
+void Recordset::Impl::LoadWindow(int64_t i, int dir) {
+    const int64_t n = Size();
+    const bool onward = !win.empty() && (dir > 0 ? i == winLo + int64_t(win.size()) : i == winLo - 1);
+    winSize = onward ? std::min(kMaxWindow, winSize * 2) : kWindow;
+    const int64_t lo = dir > 0 ? i : std::max<int64_t>(0, i - winSize + 1);
+    const int64_t hi = dir > 0 ? std::min<int64_t>(n, i + winSize) : i + 1;
+    conn->BeforeRead();
+    Stmt s = conn->Prepare(WindowSql(winSize));
+    winAt.clear();
+    for (int64_t j = lo; j < hi; ++j) {
+        const int64_t rid = (*keys)[size_t(j)];
+        winAt.emplace_back(rid, size_t(j - lo));
+        sqlite3_bind_int64(s.get(), int(j - lo) + 1, rid);
+    }
+    std::sort(winAt.begin(), winAt.end());
+    win.resize(size_t(hi - lo));
+    winHas.assign(size_t(hi - lo), 0);
+    winLo = lo;
+    Row r;
+    while (s.Step()) {
+        ReadRow(s.get(), r);
+        auto it = std::lower_bound(winAt.begin(), winAt.end(), std::pair<int64_t, size_t>(r.rid, 0));
+        if (it == winAt.end() || it->first != r.rid)
+            continue;
+        std::swap(win[it->second], r);
+        winHas[it->second] = 1;
+    }
+    winStamp = conn->LocalStamp();
+    winWrites = conn->FileWrites();
+    winVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
+    winChecked = CoarseMs();
+}
+
+// One text per window size, so that the statement cache holds a handful of them; places left
+// unbound are Null and match nothing.
+QByteArray Recordset::Impl::WindowSql(int size) {
+    const int slot = std::countr_zero(unsigned(size / kWindow));
+    if (windowSql[size_t(slot)].isEmpty()) {
+        QString marks;
+        for (int j = 1; j <= size; ++j)
+            marks += (j > 1 ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(j);
+        windowSql[size_t(slot)] = QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" IN (%3)")
+                                      .arg(selectList, QuoteId(table.name), marks)
+                                      .toUtf8();
+    }
+    return windowSql[size_t(slot)];
+}
+
+void Recordset::Impl::SetStep(int64_t from, int dir) {
+    for (int64_t i = from; i >= 0 && i < Size(); i += dir)
+        if (LandAt(i, dir))
+            return;
+    pos = dir > 0 ? Pos::After : Pos::Before;
+    index = dir > 0 ? Size() : -1;
+    (dir > 0 ? eof : bof) = true;
+    if (Size() == 0)
+        bof = eof = true;
+}
+
+} // namespace db

@@ -1,0 +1,258 @@
+// The edit buffer: AddNew and Edit fill it, Update writes it (checking what the engine refuses
+// before any SQL runs), CancelUpdate drops it; and Delete.
+#include "platform/db/Recordset.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/RecordsetImpl.h"
+#include "platform/db/Values.h"
+
+#include <sqlite3.h>
+
+namespace db {
+
+using detail::Pos;
+using detail::QuoteId;
+using detail::Row;
+using detail::Stmt;
+
+bool Recordset::Impl::IsKey(int field) const {
+    for (int c : keyCols)
+        if (c == field)
+            return true;
+    return false;
+}
+
+void Recordset::SetBufferValue(int i, const QVariant& v) {
+    CheckOpen();
+    if (editMode_ == dbEditNone)
+        Raise(err::UpdateWithoutEdit);
+    QVariant stored = ConvertForField(d_->table.fields[size_t(i)], v);
+    d_->buf[size_t(i)] = stored;
+    d_->dirty[size_t(i)] = 1;
+}
+
+void Recordset::AppendChunkTo(int i, const QVariant& data) {
+    CheckOpen();
+    if (editMode_ == dbEditNone)
+        Raise(err::UpdateWithoutEdit);
+    const FieldInfo& f = d_->table.fields[size_t(i)];
+    if (!IsLargeType(f.type))
+        Raise(err::TypeMismatch);
+    QVariant current = d_->chunkStarted[size_t(i)] ? d_->buf[size_t(i)] : QVariant();
+    QVariant next;
+    const bool bytes = data.typeId() == QMetaType::QByteArray;
+    if (IsNull(current)) {
+        next = data;
+    } else if ((current.typeId() == QMetaType::QByteArray) != bytes) {
+        Raise(err::ConversionError, f.name);
+    } else if (bytes) {
+        next = current.toByteArray() + data.toByteArray();
+    } else {
+        next = current.toString() + data.toString();
+    }
+    SetBufferValue(i, next);
+    d_->chunkStarted[size_t(i)] = 1;
+}
+
+void Recordset::SetFilter(std::shared_ptr<const WriteFilter> filter) {
+    d_->filter = std::move(filter);
+}
+
+void Recordset::CheckWriteAllowed() const {
+    if (!Updatable() || (d_->filter && d_->filter->refuseAll))
+        Raise(err::ReadOnly);
+}
+
+void Recordset::AddNew() {
+    CheckOpen();
+    CheckWriteAllowed();
+    const size_t n = d_->table.fields.size();
+    d_->buf.assign(n, QVariant());
+    for (size_t i = 0; i < n; ++i)
+        d_->buf[i] = DefaultValueOf(d_->table.fields[i]);
+    d_->dirty.assign(n, 1);
+    d_->chunkStarted.assign(n, 0);
+    editMode_ = dbEditAdd;
+}
+
+void Recordset::Edit() {
+    CheckOpen();
+    CheckWriteAllowed();
+    RequireCurrent();
+    const size_t n = d_->table.fields.size();
+    d_->buf.assign(n, QVariant());
+    d_->dirty.assign(n, 0);
+    d_->chunkStarted.assign(n, 0);
+    d_->editRid = d_->cur.rid;
+    editMode_ = dbEditInProgress;
+}
+
+void Recordset::CancelUpdate() {
+    CheckOpen();
+    if (editMode_ == dbEditNone)
+        Raise(err::UpdateWithoutEdit);
+    editMode_ = dbEditNone;
+}
+
+void Recordset::Update() {
+    CheckOpen();
+    if (editMode_ == dbEditNone)
+        Raise(err::UpdateWithoutEdit);
+    CheckWriteAllowed();
+    const TableInfo& t = d_->table;
+    const bool adding = editMode_ == dbEditAdd;
+    if (!adding && d_->filter && !d_->filter->protectedFields.isEmpty())
+        for (size_t i = 0; i < t.fields.size(); ++i)
+            if (d_->dirty[i] && d_->filter->Protects(t.name, t.fields[i].name))
+                Raise(err::ReadOnly, t.fields[i].name);
+    // The engine's refusals, before any SQL: Null in a required or primary field, "" where the
+    // field refuses it.
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        if (!d_->dirty[i])
+            continue;
+        const FieldInfo& f = t.fields[i];
+        const QVariant& v = d_->buf[i];
+        if (IsNull(v) && f.required)
+            Raise(err::RequiredNull, f.name);
+        if (!f.allowZeroLength && IsTextType(f.type) && v.typeId() == QMetaType::QString &&
+            v.toString().isEmpty())
+            Raise(err::ZeroLength, f.name);
+    }
+    for (const IndexInfo& x : t.indexes) {
+        if (!x.primary)
+            continue;
+        for (const QString& name : x.fields) {
+            int i = t.FieldIndex(name);
+            QVariant v = d_->dirty[size_t(i)] ? d_->buf[size_t(i)] : (adding ? QVariant() : LoadedValue(i));
+            if (IsNull(v))
+                Raise(err::NullInIndex, name);
+        }
+    }
+    auto& conn = d_->conn;
+    // Judged before the write moves the change counter: the rows read ahead stay valid when only
+    // non-key fields of the current row change.
+    const bool aheadWasValid = !adding && d_->AheadValid();
+    conn->BeforeWrite();
+    if (adding) {
+        if (d_->insertSql.isEmpty()) {
+            QString cols, marks;
+            for (size_t i = 0; i < t.fields.size(); ++i) {
+                cols += (i ? QStringLiteral(",") : QString()) + QuoteId(t.fields[i].name);
+                marks += (i ? QStringLiteral(",") : QString()) + QStringLiteral("?%1").arg(i + 1);
+            }
+            d_->insertSql =
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteId(t.name), cols, marks).toUtf8();
+        }
+        Stmt s = conn->Prepare(d_->insertSql);
+        for (size_t i = 0; i < t.fields.size(); ++i)
+            s.Bind(int(i) + 1, d_->buf[i]);
+        s.Run();
+        const int64_t rid = sqlite3_last_insert_rowid(conn->Handle());
+        conn->AfterWrite();
+        lastModified_ = rid;
+        if (d_->keys)
+            d_->keys->push_back(rid);
+        d_->count = -1;
+        editMode_ = dbEditNone;
+        return;
+    }
+    bool keyChanged = false;
+    int changed = 0;
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        if (!d_->dirty[i])
+            continue;
+        ++changed;
+        keyChanged = keyChanged || d_->IsKey(int(i));
+    }
+    // Loops update the same fields row after row: the statement text is built once per set of
+    // changed fields.
+    if (d_->updateMask != d_->dirty || d_->updateSql.isEmpty()) {
+        QString sets;
+        int n = 0;
+        for (size_t i = 0; i < t.fields.size(); ++i) {
+            if (!d_->dirty[i])
+                continue;
+            sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + QuoteId(t.fields[i].name) +
+                    QStringLiteral(" = ?%1").arg(++n);
+        }
+        if (sets.isEmpty())
+            sets = QStringLiteral("\"_rid\" = \"_rid\""); // takes the write lock all the same
+        d_->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ?%3")
+                            .arg(QuoteId(t.name), sets)
+                            .arg(n + 1)
+                            .toUtf8();
+        d_->updateMask = d_->dirty;
+    }
+    Stmt s = conn->Prepare(d_->updateSql);
+    {
+        int n = 0;
+        for (size_t i = 0; i < t.fields.size(); ++i)
+            if (d_->dirty[i])
+                s.Bind(++n, d_->buf[i]);
+        s.Bind(changed + 1, QVariant(qlonglong(d_->editRid)));
+    }
+    if (s.Run() == 0)
+        Raise(err::RecordDeleted);
+    conn->AfterWrite();
+    if (d_->pos == Pos::On && d_->cur.rid == d_->editRid) {
+        // The stored values are the buffer's: no need to read the row back.
+        Row& r = d_->cur;
+        for (size_t i = 0; i < t.fields.size(); ++i) {
+            if (!d_->dirty[i])
+                continue;
+            const QVariant& v = d_->buf[i];
+            switch (t.fields[i].type) {
+            case dbCurrency:
+                r.v[i] = IsNull(v) ? QVariant() : QVariant(v.toDouble() / 10000.0);
+                break;
+            case dbBoolean:
+            case dbByte:
+            case dbInteger:
+            case dbLong:
+                r.v[i] = IsNull(v) && t.fields[i].type != dbBoolean ? QVariant() : QVariant(v.toInt());
+                break;
+            default:
+                r.v[i] = v;
+                break;
+            }
+            r.MarkLoaded(i);
+            for (size_t k = 0; k < d_->keyCols.size(); ++k)
+                if (d_->keyCols[k] == int(i))
+                    r.key[k] = v;
+        }
+        d_->curStamp = conn->LocalStamp();
+        d_->curWrites = conn->FileWrites();
+    } else {
+        Row r;
+        if (d_->LoadByRid(d_->editRid, r))
+            d_->Land(std::move(r));
+    }
+    if (aheadWasValid && !keyChanged)
+        d_->SetAhead(std::move(d_->ahead), d_->aheadDir, d_->aheadPos); // only this row changed
+    lastModified_ = d_->editRid;
+    editMode_ = dbEditNone;
+}
+
+void Recordset::Delete() {
+    CheckOpen();
+    CheckWriteAllowed();
+    RequireCurrent();
+    editMode_ = dbEditNone;
+    auto& conn = d_->conn;
+    conn->BeforeWrite();
+    Stmt s = conn->Prepare(QStringLiteral("DELETE FROM %1 WHERE \"_rid\" = ?1").arg(QuoteId(d_->table.name)));
+    s.Bind(1, QVariant(qlonglong(d_->cur.rid)));
+    if (s.Run() == 0)
+        Raise(err::RecordDeleted);
+    conn->AfterWrite();
+    d_->count = -1;
+    d_->pos = Pos::Deleted;
+    d_->ahead.clear();
+}
+
+QString Recordset::LastModified() const {
+    return lastModified_ ? d_->BookmarkOf(*lastModified_) : QString();
+}
+
+} // namespace db

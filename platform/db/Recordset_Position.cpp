@@ -1,0 +1,293 @@
+// Where the current record stands: bookmarks, absolute positions, and on a table the positions in
+// the order of its index, found from a ladder of evenly spaced keys.
+#include "platform/db/Recordset.h"
+
+#include "platform/db/Collation.h"
+#include "platform/db/DbError.h"
+#include "platform/db/RecordsetImpl.h"
+#include "platform/db/Values.h"
+
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace db {
+
+using detail::kMaxBatch;
+using detail::Pos;
+using detail::QuoteId;
+using detail::Row;
+using detail::Stmt;
+
+// --- the ladder of percent positions ---
+
+bool Recordset::Impl::LadderValid() {
+    const int64_t version = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
+    return ladderIndex == indexPos && ladderStamp == conn->LocalStamp() && ladderVersion == version;
+}
+
+void Recordset::Impl::BuildLadder() {
+    conn->BeforeRead();
+    QString cols;
+    for (int c : keyCols)
+        cols += QuoteId(table.fields[size_t(c)].name) + QLatin1Char(',');
+    int64_t n = 0;
+    {
+        Stmt c = conn->Prepare(QStringLiteral("SELECT count(*) FROM %1").arg(QuoteId(table.name)));
+        n = c.Step() ? sqlite3_column_int64(c.get(), 0) : 0;
+    }
+    ladderKeys.clear();
+    ladderRids.clear();
+    ladderCount = n;
+    ladderStep = std::max<int64_t>(1, (n + 1023) / 1024);
+    Stmt s = conn->Prepare(
+        QStringLiteral("SELECT %1\"_rid\" FROM %2%3").arg(cols, QuoteId(table.name), OrderBy(false)));
+    const int k = int(keyCols.size());
+    for (int64_t i = 0; s.Step(); ++i) {
+        if (i % ladderStep != 0)
+            continue;
+        std::vector<QVariant> key(static_cast<size_t>(k));
+        for (int j = 0; j < k; ++j)
+            key[size_t(j)] = detail::ColumnRaw(s.get(), j);
+        ladderKeys.push_back(std::move(key));
+        ladderRids.push_back(sqlite3_column_int64(s.get(), k));
+    }
+    ladderIndex = indexPos;
+    ladderStamp = conn->LocalStamp();
+    ladderVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
+}
+
+size_t Recordset::Impl::RungOfCurrent() const {
+    size_t lo = 0, hi = ladderRids.size();
+    while (hi - lo > 1) {
+        const size_t mid = (lo + hi) / 2;
+        if (ComparePosition(ladderKeys[mid], ladderRids[mid], cur.key, cur.rid) <= 0)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+Row Recordset::Impl::RungRow(size_t rung) const {
+    Row r;
+    r.rid = ladderRids[rung];
+    r.key = ladderKeys[rung];
+    return r;
+}
+
+// Position of the current row in the order of the current index: its rung, then the rows
+// between the two.
+int64_t Recordset::Impl::TablePosition() {
+    if (!LadderValid())
+        BuildLadder();
+    if (ladderRids.empty())
+        return -1;
+    const size_t rung = RungOfCurrent();
+    int64_t at = int64_t(rung) * ladderStep;
+    Row from = RungRow(rung);
+    for (int64_t left = ladderStep; from.rid != cur.rid; left -= kMaxBatch) {
+        if (left <= 0)
+            return WalkedPosition();
+        std::vector<Row> rows = Neighbours(from, 1, int(std::min<int64_t>(left, kMaxBatch)));
+        if (rows.empty())
+            return WalkedPosition();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ++at;
+            if (rows[i].rid == cur.rid)
+                return at;
+        }
+        from = std::move(rows.back());
+    }
+    return at;
+}
+
+// The exact answer the long way, should the rungs and the collation ever disagree.
+int64_t Recordset::Impl::WalkedPosition() {
+    conn->BeforeRead();
+    Stmt s =
+        conn->Prepare(QStringLiteral("SELECT \"_rid\" FROM %1%2").arg(QuoteId(table.name), OrderBy(false)));
+    for (int64_t i = 0; s.Step(); ++i)
+        if (sqlite3_column_int64(s.get(), 0) == cur.rid)
+            return i;
+    return -1;
+}
+
+void Recordset::Impl::SetTablePosition(int64_t position) {
+    if (!LadderValid())
+        BuildLadder();
+    if (position < 0 || position >= ladderCount || ladderRids.empty())
+        Raise(err::InvalidArgument);
+    const size_t rung = std::min(ladderRids.size() - 1, size_t(position / ladderStep));
+    const int64_t rest = position - int64_t(rung) * ladderStep;
+    ahead.clear();
+    noMatch = false;
+    Row r;
+    if (!LoadByRid(ladderRids[rung], r))
+        Raise(err::RecordDeleted);
+    if (rest == 0) {
+        Land(std::move(r));
+        return;
+    }
+    std::vector<Row> rows = Neighbours(r, 1, int(rest));
+    if (int64_t(rows.size()) < rest)
+        Raise(err::InvalidArgument);
+    Land(std::move(rows.back()));
+}
+
+// Order of two positions (key tuple, row id) in the current index: Null first, texts as the
+// collation compares them.
+int Recordset::Impl::ComparePosition(const std::vector<QVariant>& a, int64_t ra,
+                                     const std::vector<QVariant>& b, int64_t rb) const {
+    for (size_t j = 0; j < keyCols.size() && j < a.size() && j < b.size(); ++j) {
+        const bool na = IsNull(a[j]), nb = IsNull(b[j]);
+        if (na || nb) {
+            if (na != nb)
+                return na ? -1 : 1;
+            continue;
+        }
+        int c = 0;
+        if (IsTextType(table.fields[size_t(keyCols[j])].type)) {
+            c = compareText(a[j].toString(), b[j].toString());
+        } else {
+            const double x = a[j].toDouble(), y = b[j].toDouble();
+            c = x < y ? -1 : x > y ? 1 : 0;
+        }
+        if (c != 0)
+            return c;
+    }
+    return ra < rb ? -1 : ra > rb ? 1 : 0;
+}
+
+QString Recordset::Impl::BookmarkOf(int64_t rid) const {
+    return snap ? QStringLiteral("S:%1").arg(rid) : QStringLiteral("%1:%2").arg(table.id).arg(rid);
+}
+
+// --- Recordset ---
+
+QString Recordset::Bookmark() const {
+    RequireCurrent();
+    return d_->BookmarkOf(d_->cur.rid);
+}
+
+void Recordset::SetBookmark(const QString& bookmark) {
+    CheckOpen();
+    editMode_ = dbEditNone;
+    const int colon = bookmark.indexOf(QLatin1Char(':'));
+    bool ok = false;
+    const qlonglong rid = bookmark.mid(colon + 1).toLongLong(&ok);
+    if (colon < 0 || !ok)
+        Raise(err::InvalidBookmark);
+    const QString owner = bookmark.left(colon);
+    if (d_->snap) {
+        if (owner != QLatin1String("S") || rid < 0 || rid >= d_->Size())
+            Raise(err::InvalidBookmark);
+        d_->LandAt(rid);
+        return;
+    }
+    if (owner != QString::number(d_->table.id))
+        Raise(err::InvalidBookmark);
+    Row r;
+    if (!d_->LoadByRid(rid, r))
+        Raise(err::RecordDeleted);
+    if (d_->keys) {
+        int64_t at = -1;
+        for (size_t i = 0; i < d_->keys->size(); ++i)
+            if ((*d_->keys)[i] == rid) {
+                at = int64_t(i);
+                break;
+            }
+        if (at < 0)
+            Raise(err::InvalidBookmark);
+        d_->index = at;
+    }
+    d_->ahead.clear();
+    d_->noMatch = false;
+    d_->Land(std::move(r));
+}
+
+int32_t Recordset::AbsolutePosition() const {
+    CheckOpen();
+    if (kind_ == dbOpenTable)
+        Raise(err::NotAllowedForType);
+    return d_->pos == Pos::On ? int32_t(d_->index) : -1;
+}
+
+void Recordset::SetAbsolutePosition(int32_t position) {
+    CheckOpen();
+    if (kind_ == dbOpenTable)
+        Raise(err::NotAllowedForType);
+    if (position < 0 || position >= d_->Size())
+        Raise(err::InvalidArgument);
+    editMode_ = dbEditNone;
+    d_->SetStep(position, 1);
+}
+
+int32_t Recordset::OrderPosition() {
+    CheckOpen();
+    if (kind_ != dbOpenTable)
+        return AbsolutePosition();
+    d_->RefreshCurrent();
+    if (d_->pos != Pos::On)
+        return -1;
+    return int32_t(d_->TablePosition());
+}
+
+void Recordset::SetOrderPosition(int32_t position) {
+    CheckOpen();
+    if (kind_ != dbOpenTable) {
+        SetAbsolutePosition(position);
+        return;
+    }
+    editMode_ = dbEditNone;
+    d_->SetTablePosition(position);
+}
+
+double Recordset::PercentPosition() {
+    CheckOpen();
+    if (d_->pos != Pos::On)
+        return 0;
+    if (kind_ != dbOpenTable) {
+        const int64_t n = d_->Size();
+        return n > 0 ? 100.0 * double(d_->index) / double(n) : 0;
+    }
+    if (!d_->LadderValid())
+        d_->BuildLadder();
+    if (d_->ladderCount <= 0 || d_->ladderRids.empty())
+        return 0;
+    // The last rung at or before the current record: within 1/1024 of the table.
+    const size_t lo = d_->RungOfCurrent();
+    return 100.0 * double(int64_t(lo) * d_->ladderStep) / double(d_->ladderCount);
+}
+
+void Recordset::SetPercentPosition(double percent) {
+    CheckOpen();
+    editMode_ = dbEditNone;
+    percent = std::clamp(percent, 0.0, 100.0);
+    if (kind_ != dbOpenTable) {
+        const int64_t n = d_->Size();
+        if (n > 0)
+            d_->SetStep(std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0)), 1);
+        return;
+    }
+    if (!d_->LadderValid())
+        d_->BuildLadder();
+    const int64_t n = d_->ladderCount;
+    if (n <= 0 || d_->ladderRids.empty())
+        return;
+    const int64_t offset = std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0));
+    size_t rung = std::min(d_->ladderRids.size() - 1, size_t(offset / d_->ladderStep));
+    Row r;
+    // A rung deleted since the ladder was built (by another connection): the one before it.
+    while (!d_->LoadByRid(d_->ladderRids[rung], r)) {
+        if (rung == 0) {
+            d_->ladderIndex = -2;
+            return;
+        }
+        --rung;
+    }
+    d_->ahead.clear();
+    d_->noMatch = false;
+    d_->Land(std::move(r));
+}
+
+} // namespace db
