@@ -1,5 +1,27 @@
-# One static library per source folder. Sources are picked up by glob so that a new module only
-# needs its files; a folder without sources yet yields an interface library that forwards its deps.
+# One library per source folder. Sources are picked up by glob so that a new module only needs its
+# files; a folder without sources yet yields an interface library that forwards its deps.
+#
+# The libraries are shared: the programs and each of the test binaries then link only their own
+# objects, and the libraries' code and debugging information exist once in the build folder
+# instead of once per binary. Symbols keep the default visibility, so an `inline` variable of a
+# header stays one object in the process whichever libraries use it. The programs and the tests
+# find the libraries through an $ORIGIN-relative run path and so run from the build folder, even
+# a moved one.
+option(ZX6_SHARED_LIBS "Build the project's libraries as shared libraries" ON)
+if(ZX6_SHARED_LIBS)
+  set(ZX6_LIBRARY_TYPE SHARED)
+else()
+  set(ZX6_LIBRARY_TYPE STATIC)
+endif()
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+
+include(${CMAKE_CURRENT_LIST_DIR}/Zx6Unity.cmake)
+
+# moc reads only our own headers, which no target generates: a target's moc run need not wait
+# until the libraries it links are built, and the layers compile side by side.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 set(ZX6_PCH_HEADERS
   <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QByteArray> <QtCore/QDateTime>
   <QtCore/QObject> <QtCore/QTimer> <QtWidgets/QWidget> <QtWidgets/QDialog> <QtWidgets/QApplication>
@@ -22,10 +44,11 @@ function(zx6_add_library name dir)
     list(FILTER hdrs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/${sub}/")
   endforeach()
   if(srcs)
-    add_library(${name} STATIC ${srcs} ${hdrs})
+    add_library(${name} ${ZX6_LIBRARY_TYPE} ${srcs} ${hdrs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS} Qt6::Core Qt6::Gui Qt6::Widgets)
     target_precompile_headers(${name} REUSE_FROM zx6_pch_lib)
+    zx6_unity_batches(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the programs need; only what is missing.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config make git
+  cmake ninja-build g++ lld pkg-config make git
   qt6-base-dev qt6-5compat-dev libgl-dev
   libsqlite3-dev libzip-dev liborcus-dev libixion-dev libxlsxwriter-dev libfreexl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
