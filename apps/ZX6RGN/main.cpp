@@ -1,5 +1,8 @@
+#include "core/Globals.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Translations.h"
 #include "platform/winsys/Install.h"
 #include "platform/winsys/Regional.h"
 #include "reportgen/window/ReportGen.h"
@@ -14,6 +17,8 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZX6RGN"));
+    ui::LoadQtTranslations(app);
+    ui::SetApplicationTitle(AppTitle);
     try {
         winsys::EnsureInstallRoot();
         winsys::LoadRegional();

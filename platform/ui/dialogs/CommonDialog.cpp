@@ -45,6 +45,8 @@ QString AnyCase(const QString& pattern) {
 // A pattern no file name can match: what a pair without patterns shows (folders only).
 const QString kFoldersOnly = QStringLiteral("/");
 
+// Qt's form of the pairs, "description (patterns)"; the dialog shows the description alone, as the
+// program gives it (HideNameFilterDetails), whatever the patterns look like once made case-blind.
 QStringList QtFilters(const QList<QPair<QString, QStringList>>& pairs) {
     QStringList filters;
     for (const auto& [description, patterns] : pairs) {
@@ -216,6 +218,7 @@ bool CommonDialog::RunFile(bool save) {
                                startDir);
             dialog.setOption(QFileDialog::DontUseNativeDialog);
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
+            dialog.setOption(QFileDialog::HideNameFilterDetails);
             dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
             dialog.setFileMode(save    ? QFileDialog::AnyFile
                                : multi ? QFileDialog::ExistingFiles
