@@ -29,7 +29,8 @@ set(ZX6_PCH_HEADERS
 
 # One precompiled header for all libraries and one for all test binaries: compiling it once per
 # target made a fifth of a full build.
-file(WRITE ${CMAKE_BINARY_DIR}/zx6_pch.cpp "// Holder of the shared precompiled headers.\n")
+# Written only when it differs: each configuration would otherwise make it new.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/zx6_pch.cpp CONTENT "// Holder of the shared precompiled headers.\n")
 add_library(zx6_pch_lib OBJECT ${CMAKE_BINARY_DIR}/zx6_pch.cpp)
 target_link_libraries(zx6_pch_lib PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
 target_precompile_headers(zx6_pch_lib PRIVATE ${ZX6_PCH_HEADERS})
