@@ -3,8 +3,6 @@
 #include "mainwin/MDIZX.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Display.h"
-#include "platform/ui/MsgBox.h"
-#include "platform/ui/Translations.h"
 #include "platform/winsys/DesktopEntry.h"
 #include "platform/winsys/Install.h"
 #include "platform/winsys/Regional.h"
@@ -39,8 +37,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZX6"));
-    ui::LoadQtTranslations(app);
-    ui::SetApplicationTitle(AppTitle);
+    DECLARES::PrepareApplication(app);
     try {
         winsys::EnsureInstallRoot();
         winsys::LoadRegional();

@@ -1,8 +1,6 @@
-#include "core/Globals.h"
+#include "core/DECLARES.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Display.h"
-#include "platform/ui/MsgBox.h"
-#include "platform/ui/Translations.h"
 #include "platform/winsys/Install.h"
 #include "platform/winsys/Regional.h"
 #include "reportgen/window/ReportGen.h"
@@ -17,8 +15,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZX6RGN"));
-    ui::LoadQtTranslations(app);
-    ui::SetApplicationTitle(AppTitle);
+    DECLARES::PrepareApplication(app);
     try {
         winsys::EnsureInstallRoot();
         winsys::LoadRegional();

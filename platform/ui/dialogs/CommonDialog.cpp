@@ -60,6 +60,17 @@ QStringList QtFilters(const QList<QPair<QString, QStringList>>& pairs) {
     return filters;
 }
 
+// 1-based index of the filter the user left chosen, which the dialog names by its shown text: the
+// description alone, simplified, while the details are hidden. 0 when none matches.
+int ChosenFilterIndex(const QList<QPair<QString, QStringList>>& pairs, const QStringList& filters,
+                      const QString& chosen) {
+    qsizetype at = filters.indexOf(chosen);
+    for (qsizetype i = 0; at < 0 && i < pairs.size(); ++i)
+        if (pairs[i].first.simplified() == chosen)
+            at = i;
+    return static_cast<int>(at) + 1;
+}
+
 // The folder part of a Windows path, without its trailing "\" except at a drive's root.
 QString FolderOf(const QString& windowsPath) {
     const qsizetype cut = windowsPath.lastIndexOf(QLatin1Char('\\'));
@@ -238,7 +249,7 @@ bool CommonDialog::RunFile(bool save) {
                 dialog.selectFile(initialName);
             if (dialog.exec() != QDialog::Accepted)
                 return false;
-            filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+            filterIndex = ChosenFilterIndex(pairs, filters, dialog.selectedNameFilter());
             for (const QString& native : dialog.selectedFiles()) {
                 const QString windows = fs::ToWindows(native);
                 if (!windows.isEmpty())
