@@ -7,6 +7,7 @@
 #include "platform/fs/FileLock.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
+#include "platform/zip/Archive.h"
 #include "quotefile/Log.h"
 #include "quotefile/QuotationFileLock.h"
 #include "quotefile/RecentFiles.h"
@@ -66,7 +67,8 @@ int RemoveQuotationLeftovers(const QString& path) {
     try {
         for (QString entry = fs::Dir(folder + QStringLiteral("*"), fs::vbHidden); !entry.isEmpty();
              entry = fs::Dir())
-            if (leftover.match(entry).hasMatch() || ScratchDatabaseName().match(entry).hasMatch())
+            if (leftover.match(entry).hasMatch() || ScratchDatabaseName().match(entry).hasMatch() ||
+                zip::IsLeftoverOfWrite(stem + QStringLiteral(".DVZ"), entry))
                 found << entry;
     } catch (const basic::Error& e) {
         qCWarning(lcQuotefile) << "leftovers: cannot list" << folder << e.what();
