@@ -5,6 +5,7 @@
 #include "bench/support/RatioReporter.h"
 #include "bench/support/Timing.h"
 #include "core/Globals.h"
+#include "mainwin/MDIZX.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
 #include "platform/fs/Path.h"
@@ -115,6 +116,8 @@ bool Prepare(Fixture& f, const QString& name, int lines, int longer) {
         return false;
     Capture(f, w->Bill().Book());
     CloseFixture();
+    if (testsupport::OpenQuotationCount() != 0)
+        return false;
     return true;
 }
 
@@ -124,6 +127,7 @@ qint64 QueryTasks(const QString& path) {
     qint64 cells = 0;
     const QByteArray native = QFile::encodeName(fs::ToNative(path));
     if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", native.constData(), sqlite3_errmsg(db));
         sqlite3_close(db);
         return -1;
     }
@@ -139,8 +143,10 @@ qint64 QueryTasks(const QString& path) {
         "TheAlternateQty1, TheAlternateQty2, TheAlternateQty3, TheAlternateQty4, TheAlternateQty5, "
         "WPRBordValue01, "
         "WPRBordValue02, WPRBordValue03, WPRBordValue04, WPRBordValue05 FROM WordProc "
-        "ORDER BY WPRPosOnScreen, WPRIndex";
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK) {
+        "ORDER BY WPRPosOnScreen, WPRIndex COLLATE BINARY";
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", native.constData(), sqlite3_errmsg(db));
+    } else {
         const int columns = sqlite3_column_count(s);
         while (sqlite3_step(s) == SQLITE_ROW)
             for (int c = 0; c < columns; ++c) {
@@ -193,6 +199,8 @@ void Fill(benchmark::State& state, const Fixture& f) {
     for (auto _ : state)
         w->Bill().X_ScanDataFillSpreadSheet();
     state.counters["bill_rows"] = w->Bill().Book().NumberSRC(2, 1, 11);
+    // The filling marks the quotation changed: closing would ask to save it.
+    w->State().NeedToSave = 0;
     if (!ui::TestScript::TakeFailures().isEmpty())
         state.SkipWithError("a dialog showed during the fill");
     CloseFixture();
