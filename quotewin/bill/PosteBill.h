@@ -96,6 +96,8 @@ public:
     bool SetRowManual = false;
     // The font of task rows.
     QString NTpName = QStringLiteral("Arial");
+    // Set when a filling dropped a memo too long for the bill.
+    bool MemosCompacted = false;
     // The two progress labels of the window while the bill fills.
     std::array<QString, 2> ProgressLabels;
     // The first sheet of the main window's row buffer workbook, when the main window has one: a

@@ -136,6 +136,13 @@ std::vector<PosteBill::BillTask> PosteBill::ReadTasks() {
         task.level = Wendrix::GetIndexLevel(task.index);
         if (task.level == 0)
             continue;
+        // A memo longer than a cell can hold is dropped; the reindex then offers to optimise.
+        if (task.memo.size() > 16383) {
+            state_.WPRObject->Execute(
+                QStringLiteral("UPDATE WordProc SET WPRDataMemo = '' WHERE WPRIndex = ?"), {task.index});
+            task.memo.clear();
+            MemosCompacted = true;
+        }
         tasks.push_back(std::move(task));
     }
     rs->Close();

@@ -29,7 +29,8 @@ bool PosteBill::BillMatchesTasks() {
         return false;
     try {
         const db::RecordsetPtr count = state_.WPRObject->OpenRecordset(
-            QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE substr(WPRIndex, 1, 2) NOT IN ('FF', 'ZZ')"),
+            QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE length(WPRIndex) = 16 "
+                           "AND substr(WPRIndex, 1, 2) NOT IN ('FF', 'ZZ')"),
             db::dbOpenSnapshot);
         tasks = count->Fields(0).Value().toInt();
         count->Close();

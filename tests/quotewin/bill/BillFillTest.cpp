@@ -335,6 +335,10 @@ TEST_F(BillFillTest, TaskRows) {
            {"WPRBordValue01", 1.5},
            {"WPRBordValue02", 0.0},
            {"WPRBordValue03", 2.0}}),
+        // A description longer than a cell can hold.
+        T({1, 8}, 8, "1.8", {{"WPRDataMemo", QString(20000, QLatin1Char('x'))}}),
+        // A selling price too large for its quantity.
+        T({1, 7}, 7, "1.7", {{"WPRQuantity", 1e-300}, {"WPRPVAfterCoeffs", 1e300}}),
     });
     ASSERT_NE(w, nullptr);
     // The forced mode without a forced value is stored back unforced.
@@ -365,6 +369,34 @@ TEST_F(BillFillTest, TaskRows) {
     EXPECT_DOUBLE_EQ(N(w, Task, 9, 40), 100);
     // A factor of 0 counts as 1, as the pricing counts it.
     EXPECT_DOUBLE_EQ(N(w, Task, 9, 7), 3);
+    EXPECT_EQ(Rows(CurrentSlot().QuotationFilePaths, QStringLiteral("WordProc"),
+                   QStringLiteral("WPRIndex = ? AND length(WPRDataMemo) = 0"), {TaskIndex({1, 8})}),
+              1);
+    EXPECT_TRUE(w->Bill().MemosCompacted);
+    // No number that is not finite: the error value, and the task is to be priced again.
+    EXPECT_TRUE(IsNA(w, Task, 10, 37));
+    EXPECT_TRUE(IsNA(w, Task, 10, 40));
+    EXPECT_EQ(Field(TaskIndex({1, 7}), QStringLiteral("WPRDataIsWrong")), -1);
+    EXPECT_EQ(Field(TaskIndex({1, 6}), QStringLiteral("WPRDataIsWrong")), 0);
+
+    w->Bill().WriteRecalcInAllWPRRecords();
+    EXPECT_EQ(Field(TaskIndex({1, 6}), QStringLiteral("WPRDataIsWrong")), -1);
+    EXPECT_EQ(Field(TaskIndex({1}), QStringLiteral("WPRDataIsWrong")), -1);
+}
+
+TEST_F(BillFillTest, ATaskWhoseIndexIsNotSixteenCharactersIsNoTask) {
+    QuotationTask odd = T({1, 2}, 2, "odd");
+    odd.index = QStringLiteral("01020000'\"0000");
+    // The level routine says so for the tree and for the bill, each time with two boxes.
+    ui::TestScript::Answers({ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK});
+    Poste* w = OpenTasks({T({1}, 0, "1"), T({1, 1}, 1, "1.1"), odd, T({1, 3}, 3, "1.3")});
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Wrong index length WARNING")));
+    EXPECT_TRUE(testsupport::MessageShown(odd.index));
+    EXPECT_EQ(Text(w, Task, 5, 10), TaskIndex({1, 3}));
+    EXPECT_EQ(Text(w, Task, 6, 10), QString());
+    EXPECT_EQ(RowMap(w), (QStringList{"N1", "", "T1.1", "", "T1.3", "", "G", "O", "", "", "L"}));
+    EXPECT_TRUE(w->Bill().BillMatchesTasks());
 }
 
 TEST_F(BillFillTest, APriceThatNoLongerComesFromItsBuildUpSheetTurnsBlack) {
