@@ -746,6 +746,11 @@ void PosteBill::RebuildBordereauRows(int16_t keysOnly) {
         const int last = std::max(kFirstRow, int(book.NumberSRC(EditionSheet, 1, kPosition)));
         book.SetRowHeightAuto(kFirstRow, kDesignation, last, kDesignation, true, EditionSheet);
     }
+    // A failure is the caller's, but the handlers must not stay idle.
+    struct Idle {
+        bool& flag;
+        ~Idle() { flag = false; }
+    } idle{state_.RunningRecall};
     if (state_.WPRObject) {
         const db::RecordsetPtr rs = state_.WPRObject->OpenRecordset(
             QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
@@ -777,7 +782,19 @@ void PosteBill::RebuildBordereauRows(int16_t keysOnly) {
         if (buffer && buffer->NumSheets() >= 1 && buffer->TextSRC(1, 1, 3) == QStringLiteral("REINDEX"))
             ReindexCurrentFile(-1);
     }
+    // The tree operation that asked for the rebuild locked the windows and hid the bill.
+    if (QWidget* control = window_.F1Book1(0)) {
+        control->setVisible(true);
+        control->setEnabled(true);
+    }
+    if (QWidget* tree = window_.Catalog()) {
+        tree->setVisible(true);
+        tree->setEnabled(true);
+    }
+    LongOperationRunning = false;
+    ForMainOnly::EnableAllWindows(true);
     ForMainOnly::SetGlobalPVIsWrong(window_.GlobalPVIsWrong);
+    window_.GiveFocusTOActiveControl();
 }
 
 void PosteBill::AssignRecordsets() {
