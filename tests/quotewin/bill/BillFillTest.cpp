@@ -5,6 +5,7 @@
 #include "quotewin/bill/BillTemplate.h"
 
 #include <QFile>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -448,6 +449,57 @@ TEST_F(BillFillTest, KeyRebuildAfterACutWritesOnlyKeysAndPositions) {
     w->Bill().RebuildBordereauRows(0);
     EXPECT_EQ(F(w, Task, 3, 27), QStringLiteral("SUM(T4:T5)"));
     EXPECT_FALSE(w->State().RunningRecall);
+}
+
+TEST_F(BillFillTest, APasteThatAsksForAReindexFillsTheBillAgain) {
+    Poste* w = OpenTasks({T({1}, 0, "1"), T({1, 1}, 1, "1.1")});
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook buffer;
+    const auto rebuildWith = [&](const QString& c1) {
+        buffer.SetTextSRC(1, 1, 3, c1);
+        Book(w).SetTextSRC(Edition, 4, 30, QStringLiteral("note"));
+        PosteBill::MainBufferBook = [&buffer]() -> const sheet::Workbook* { return &buffer; };
+        w->Bill().RebuildBordereauRows(0);
+        PosteBill::MainBufferBook = nullptr;
+        return Text(w, Edition, 4, 30);
+    };
+    EXPECT_EQ(rebuildWith(QStringLiteral("OTHER")), QStringLiteral("note"));
+    EXPECT_EQ(rebuildWith(QStringLiteral("REINDEX")), QString());
+    EXPECT_EQ(RowMap(w), (QStringList{"N1", "", "T1.1", "", "G", "O", "", "", "L"}));
+}
+
+TEST_F(BillFillTest, TheWindowStaysOpenAndLockedWhileTheBillFills) {
+    testsupport::QuotationShape shape;
+    shape.chapters = 2;
+    shape.tasksPerChapter = 70;
+    shape.lines = 0;
+    QuotationContent content = testsupport::RealisticContent(shape);
+    content.lines.clear();
+    const QString dev = Folder + QStringLiteral("Long.DEV");
+    testsupport::BuildQuotation(dev, content);
+    Open(dev);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    Poste* w = Current();
+    // What a click queued before the filling finds when window messages run between tasks.
+    int seen = 0;
+    bool idle = false, locked = false;
+    const auto probe = [&] {
+        ++seen;
+        idle = w->State().RunningRecall;
+        locked = LongOperationRunning;
+        w->MnuFileItem_Click(3);
+    };
+    QTimer::singleShot(0, w, probe);
+    w->Bill().ReindexCurrentFile(-1);
+    ui::DoEvents();
+    EXPECT_EQ(seen, 1);
+    EXPECT_TRUE(idle);
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(OpenCount(), 1);
+    EXPECT_FALSE(LongOperationRunning);
+    EXPECT_FALSE(w->State().RunningRecall);
+    EXPECT_EQ(Text(w, Task, 2 + int(content.tasks.size()), 10), content.tasks.back().index);
+    w->State().NeedToSave = 0;
 }
 
 TEST_F(BillFillTest, AnUnreadableTemplateRefusesTheFillAndKeepsTheBill) {
