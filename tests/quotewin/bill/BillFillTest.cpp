@@ -192,6 +192,10 @@ TEST_F(BillFillTest, RowsBelongToTheTaskAboveThem) {
     // The comment zone under the total belongs to the root task.
     EXPECT_EQ(OwnerOf(w, 12).toString(), QStringLiteral("0100000000000000"));
     EXPECT_EQ(Text(w, Edition, 14, 1), QStringLiteral("OPTIONS & VARIANTES"));
+    // The template's six highlighter marks stay out of the printed bill.
+    ASSERT_EQ(Book(w).ObjectCount(Edition), 6);
+    for (int id = Book(w).FirstObjectId(Edition); id != 0; id = Book(w).NextObjectId(id, Edition))
+        EXPECT_FALSE(Book(w).Object(id, Edition).printable);
 }
 
 // A root, eight tasks, then a level-2 parent on row 12 whose eight sub-tasks end on row 20.
