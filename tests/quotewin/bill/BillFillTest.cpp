@@ -198,6 +198,40 @@ TEST_F(BillFillTest, RowsBelongToTheTaskAboveThem) {
         EXPECT_FALSE(Book(w).Object(id, Edition).printable);
 }
 
+TEST_F(BillFillTest, ADescriptionBlockComesBackWithItsFontsAlignmentsAndLabels) {
+    Poste* w = OpenTasks({T({1}, 0, "1"), T({1, 1}, 1, "1.1")});
+    ASSERT_NE(w, nullptr);
+    // Two rows: a page break before a bold white 12-point title centred, then an italic line with
+    // the text "a)" in column A.
+    const QString memo =
+        QStringLiteral("2|~|&PB&Titre   |~| 3|~| 0|~| 1|~| 90|~|Times|~| 240|~|-1|~| 0|~| 0|~| 0|~|"
+                       "16777215|~| 0|~| 0|~|suite|~| 4|~|-1|~| 3|~| 0|~|Arial|~| 190|~| 0|~|-1|~|"
+                       " 0|~| 0|~| 255|~| 0|~| 0|~|a)|~|");
+    int32_t row = 40;
+    w->Bill().RestoreRowFromMemo(memo, row);
+    EXPECT_EQ(row, 42);
+    sheet::Workbook& book = Book(w);
+    EXPECT_EQ(Text(w, Edition, 40, 2), QStringLiteral("Titre"));
+    EXPECT_EQ(book.SheetAt(Edition).rowBreaks.count(40), 1u);
+    const sheet::CellFormat& title = book.FormatSRC(Edition, 40, 2);
+    EXPECT_EQ(title.alignment.horizontal, 3);
+    EXPECT_TRUE(title.alignment.wrap);
+    EXPECT_EQ(title.alignment.vertical, 1);
+    EXPECT_EQ(title.alignment.orientation, 0);
+    EXPECT_EQ(book.FontSRC(Edition, 40, 2).name, QStringLiteral("Times"));
+    EXPECT_EQ(book.FontSRC(Edition, 40, 2).size20, 240);
+    EXPECT_TRUE(book.FontSRC(Edition, 40, 2).bold);
+    EXPECT_EQ(book.FontSRC(Edition, 40, 2).color.value, 0);
+    EXPECT_FALSE(book.LockedSRC(Edition, 40, 2));
+    EXPECT_FALSE(book.LockedSRC(Edition, 40, 1));
+    EXPECT_EQ(Text(w, Edition, 41, 2), QStringLiteral("suite"));
+    // 9.5 points are shown at the even point.
+    EXPECT_EQ(book.FontSRC(Edition, 41, 2).size20, 200);
+    EXPECT_TRUE(book.FontSRC(Edition, 41, 2).italic);
+    EXPECT_EQ(book.FontSRC(Edition, 41, 2).color.value, 255);
+    EXPECT_EQ(Text(w, Edition, 41, 1), QStringLiteral("a)"));
+}
+
 // A root, eight tasks, then a level-2 parent on row 12 whose eight sub-tasks end on row 20.
 std::vector<QuotationTask> TotalsFixture(double parentQuantity, bool wrongLeaf) {
     std::vector<QuotationTask> tasks{T({1}, 0, "1")};
