@@ -1,6 +1,14 @@
 #pragma once
 #include "quotewin/shell/PosteArea.h"
 
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
 namespace sheet {
 class Workbook;
 }
@@ -22,4 +30,96 @@ public:
     void ShowBordereauAfterLoad();
 
     bool BillModifiedFlag = false;
+
+    // ---- The bill workbook: its two sheets, filling them from the task table, the keys, the
+    // total formulas and the number formats (PosteBill_Layout.cpp, PosteBill_Fill.cpp,
+    // PosteBill_Totals.cpp).
+
+    // One task record as the bill reads it.
+    struct BillTask {
+        QString index;
+        int position = 0;
+        int level = 0;
+        bool parent = false;
+        QString label;
+        int isAnOption = 0;
+        QVariant unit, quantity;
+        bool byTotal = false, forcedMode = false, dataIsWrong = false;
+        QVariant forcedPricePerUnit, forcedTotalPrice, forcedCoeff, coeff;
+        QVariant prDataFromMinute, forcedSellingPricePerUnit, forcedSellingTotalPrice;
+        QVariant sellingPricePerUnit, sellingTotalPrice, totalPVFromMinute, pvAfterCoeffs, totalPrice;
+        QVariant owner;
+        std::array<QVariant, 5> alternateQty, bordValue;
+        QString memo;
+    };
+
+    // The key of the task that owns the presentation sheet's current row; empty when no task row
+    // lies at or above it.
+    QVariant GetLastFilledBordereauRow();
+    // Rebuilds the whole workbook from the template and the task table.
+    void X_ScanDataFillSpreadSheet();
+    // Writes the current record of the task recordset into task-sheet row taskRow; fillMode -1
+    // also formats and unlocks the cells, and presentationRow is then the task's heading row.
+    void WriteTaskRowValues(int32_t taskRow, int16_t fillMode, int32_t presentationRow);
+    void WriteTaskRowValues(BillTask& task, int32_t taskRow, int16_t fillMode, int32_t presentationRow);
+    // Rewrites the keys and positions of the task sheet after a tree edit: -1 after a cut or a
+    // delete (keys only), 0 after a paste (styles and total formulas too).
+    void RebuildBordereauRows(int16_t keysOnly);
+    // Puts the task recordset on the task the window shows, or on the first task.
+    void AssignRecordsets();
+    // The designation and description rows of the current task's memo, from presentation row
+    // `row`, which ends on the row after the block.
+    void RestoreRowFromMemo(int32_t& row);
+    void RestoreRowFromMemo(const QString& memo, int32_t& row);
+    // The row styles of task, sub-total and grand-total rows.
+    void X_AssignFontsAndAlignment();
+    // Every task marked wrong, then the bill recalculated.
+    void WriteRecalcInAllWPRRecords();
+    // Refills the bill from the task table (mode -1 quietly).
+    void ReindexCurrentFile(int16_t mode);
+    // True when the task sheet has one row per task of the task table.
+    bool BillMatchesTasks();
+
+    // The total formulas of the parents between two task-sheet rows, in either order.
+    void WriteTotalFormulas(int32_t firstRow, int32_t lastRow);
+    // Number formats and alignments of the quantity and price columns of both sheets.
+    void FormatTheColsRounded();
+    // Iterative calculation and automatic recalculation of the bill workbook.
+    void SetBordereauBookOptions();
+    // The decimals of bill quantities, and whether they are adjusted automatically.
+    int GetNbDecRoundedQtyInBordereau() const;
+    bool GetAutoAdjustQuantities() const;
+
+    // The tax and euro lines under the grand total (0, 1, 2 or 5).
+    int MaxiTotalLine = 0;
+    // Row heights set by hand instead of fitted to the designations.
+    bool SetRowManual = false;
+    // The font of task rows.
+    QString NTpName = QStringLiteral("Arial");
+    // Set when a filling dropped a memo too long for the bill.
+    bool MemosCompacted = false;
+    // The two progress labels of the window while the bill fills.
+    std::array<QString, 2> ProgressLabels;
+    // The first sheet of the main window's row buffer workbook, when the main window has one: a
+    // paste that leaves "REINDEX" in its C1 asks for a reindex after the key rebuild.
+    static inline std::function<const sheet::Workbook*()> MainBufferBook;
+    // The alignment of the grand-total text (1 left, 3 centred, other right).
+    int MTpAlignment = 2;
+
+private:
+    // The tasks of the quotation in display order, up to the end marker; tasks whose index is not
+    // 16 characters are left out.
+    std::vector<BillTask> ReadTasks();
+    static BillTask TaskFromRecord(const QVariantList& values);
+    // Stores the forced-price consistency of a task into its record.
+    void StoreForcedState(const BillTask& task);
+    // Marks one task's data wrong in its record, after a computation gave no finite number.
+    void MarkTaskWrong(const QString& index);
+    // Writes a number, or NA() and the task marked wrong when the number is not finite.
+    void WriteNumber(int sheet, int row, int col, double value, const QString& taskIndex);
+    // The price cell's colour follows where its selling total comes from.
+    void RepaintPriceCell(int taskRow, int col, int presentationRow, bool fromBuildUp);
+    void WriteSubTotalRow(int32_t parentRow, int32_t& presentationRow);
+    void WriteTaskRows(BillTask& task, int32_t taskRow, int32_t& presentationRow);
+    void FinishSheets(int32_t grandTotalRow, int32_t lastRow, int32_t lastTaskRow);
 };

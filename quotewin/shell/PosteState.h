@@ -49,4 +49,9 @@ struct PosteState {
     bool NeedAStatisticRefresh = false;
     // The user named between braces in the file name of a shared copy, upper case.
     QString TheGlobalSharingUSER;
+
+    // --- The bill workbook
+    // Set from the start of a filling or key rebuild of the bill to its end: the sheet and tree
+    // handlers return at once while it is set, and the window does not close.
+    bool RunningRecall = false;
 };

@@ -20,6 +20,7 @@
 #include "quotefile/QuotationFileLock.h"
 #include "quotefile/RecentFiles.h"
 #include "quotewin/Log.h"
+#include "quotewin/bill/PosteBill.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/tree/PosteTree.h"
 
@@ -89,6 +90,14 @@ void Poste::EmulateFormLoading() {
     // The bill's load leaves the window without its build-up connection.
     SaveRestoreSSHContext(false);
     environment_->LoadENVVar();
+    // A bill that does not hold one row per task, or none at all, is filled again; what the
+    // opening rebuilds is no change of the user's.
+    bill_->SetBordereauBookOptions();
+    if (mustRebuild || !bill_->BillMatchesTasks()) {
+        const int needToSave = state_.NeedToSave;
+        bill_->ReindexCurrentFile(-1);
+        state_.NeedToSave = needToSave;
+    }
     TheWhereAmIStringValue = QStringLiteral("T");
     if (ForMainOnly::ConversionDone) {
         SetNeedToSave();
@@ -163,6 +172,12 @@ void Poste::MnuFileItem_Click(int index) {
         return;
     }
     if (index == 3 || index == 33) {
+        // The bill's filling lets window messages run; the window stays until it has finished.
+        if (state_.RunningRecall) {
+            if (index == 33)
+                ForMainOnly::CloseAllCancelled = true;
+            return;
+        }
         ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows,
                                  {&LongOperationRunning, &ClosingQuotationWindow});
         LongOperationRunning = true;

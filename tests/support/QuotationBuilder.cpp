@@ -102,6 +102,17 @@ QuotationContent RealisticContent(const QuotationShape& shape) {
     return c;
 }
 
+QString DescriptionMemo(const QStringList& lines, const QStringList& labels) {
+    const QString sep = QStringLiteral("|~|");
+    QString memo = QStringLiteral(" %1").arg(lines.size()) + sep;
+    for (const QString& line : lines)
+        memo += line + sep +
+                QStringLiteral(" 2|~|-1|~| 3|~| 0|~|Arial|~| 200|~| 0|~| 0|~| 0|~| 0|~| 0|~| 0|~| 0") + sep;
+    for (const QString& label : labels)
+        memo += label + sep;
+    return memo;
+}
+
 void WriteContent(db::Database& d, const QuotationContent& c) {
     if (!c.tasks.empty()) {
         auto rs = d.OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
@@ -118,6 +129,8 @@ void WriteContent(db::Database& d, const QuotationContent& c) {
             SetIf(*rs, "WPRThirdLines", t.thirdLines);
             SetIf(*rs, "WPRDataMemo", t.memo);
             SetIf(*rs, "TheTaskOwner", t.owner);
+            for (const auto& [name, value] : t.fields)
+                rs->Fields(name) = value;
             rs->Update();
         }
         rs->Close();

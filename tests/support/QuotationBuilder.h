@@ -4,8 +4,11 @@
 // the program creates it, or into a file of any layout that has their fields.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -29,6 +32,9 @@ struct QuotationTask {
     std::optional<QString> thirdLines{};
     std::optional<QString> memo{};
     std::optional<QString> owner{};
+    // Any other field of the task table by its name: option marks, forced prices, the wrong-data
+    // flag, selling prices, bill coefficients.
+    std::vector<std::pair<QString, QVariant>> fields{};
 };
 
 // One row of the build-up table, keyed by its task and its line number; line 0 is the header of
@@ -62,6 +68,10 @@ struct QuotationContent {
     std::optional<bool> unfinished{};
     std::optional<QString> language{};
 };
+
+// A task memo as the bill stores a description block: one row per line, in the default font,
+// with column A texts for the rows after the first when given.
+QString DescriptionMemo(const QStringList& lines, const QStringList& labels = {});
 
 // The counts of a realistic quotation: the total, chapters under it and tasks under each chapter;
 // the rows of the build-up table, with the header line of each task among them first and the other
