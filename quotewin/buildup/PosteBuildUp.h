@@ -17,4 +17,16 @@ public:
 
     void CloseTheTask(bool a, bool b, bool c);
     void CloseMinuteForQuit();
+
+    // --- The commands of the build-up view's menus (PosteBuildUp_Commands.cpp). The sheet's own
+    // routines come with the build-up sheet; each call is journaled on the window meanwhile.
+    // The edit menu by number: 3 cut, 4 copy, 5 paste, 7 insert before, 8 delete lines, 9 fill
+    // down, 11 glossary, 16 new task, 19 search, 70 insert after.
+    void MMnuEditItem_Click(int index);
+    // The file menu: 4 save, 5 save as; the rest of the quotation is saved with the window's own.
+    void MMnuFileItem_Click(int index);
+    void CopyOneCell();
+    void PasteOneCell();
+    void TransferLineFromBordToMin();
+    void SelectAllMinute();
 };

@@ -2,6 +2,7 @@
 #include "platform/db/DBEngine.h"
 
 #include <QString>
+#include <vector>
 
 namespace sheet {
 class Workbook;
@@ -49,4 +50,13 @@ struct PosteState {
     bool NeedAStatisticRefresh = false;
     // The user named between braces in the file name of a shared copy, upper case.
     QString TheGlobalSharingUSER;
+
+    // --- The calls that the main window's commands made of the window and its areas, each with
+    // its arguments ("MMnuEditItem_Click(70)"), oldest first; the oldest go once it is long.
+    std::vector<QString> CommandJournal;
+    void Journal(const QString& call) {
+        if (CommandJournal.size() >= 512)
+            CommandJournal.erase(CommandJournal.begin(), CommandJournal.begin() + 256);
+        CommandJournal.push_back(call);
+    }
 };

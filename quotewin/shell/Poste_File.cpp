@@ -14,10 +14,10 @@
 #include "quotefile/CacheFolders.h"
 #include "quotefile/ForMainOnly_Close.h"
 #include "quotefile/ForMainOnly_Save.h"
-#include "quotefile/MainMenuLink.h"
-#include "quotefile/RecentFiles.h"
 #include "quotefile/ForMainOnly_StoredSheets.h"
 #include "quotefile/ForMainOnly_VersionCheck.h"
+#include "quotefile/MainMenuLink.h"
+#include "quotefile/RecentFiles.h"
 #include "quotewin/Log.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/tree/PosteTree.h"
@@ -124,6 +124,7 @@ void Poste::CloseDataConnections() {
 }
 
 void Poste::GiveFocusTOActiveControl() {
+    state_.Journal(QStringLiteral("GiveFocusTOActiveControl()"));
     tree_->CatalogTree->setFocus(Qt::OtherFocusReason);
 }
 
@@ -151,6 +152,7 @@ void Poste::ReleaseQuotationFileLock() {
 }
 
 void Poste::MnuFileItem_Click(int index) {
+    state_.Journal(QStringLiteral("MnuFileItem_Click(%1)").arg(index));
     const auto runMain = [](int command) {
         if (MainFileCommand)
             MainFileCommand(command);
