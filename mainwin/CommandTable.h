@@ -28,6 +28,8 @@ struct Context {
 };
 
 using Action = void (*)(Context&);
+// A condition of a route, asked before its undo step: false ends the command there.
+using Check = bool (*)(Context&);
 
 // What the dispatcher does on the current quotation window before the action.
 enum class Undo {
@@ -49,8 +51,8 @@ enum Step : unsigned {
     TreeCheck = 1u << 1,
 };
 
-// What some views of a row do, in the order the dispatcher runs it: the steps before, the
-// prelude, the undo step, the action, the steps after. A step addressed to the quotation window
+// What some views of a row do, in the order the dispatcher runs it: the lock test, the prelude,
+// the check, the undo step, the action, the tree check. A step addressed to the quotation window
 // is skipped with no quotation open.
 struct Route {
     // The view codes it serves: letters of "XATBMNE"; "*" every code, "+" every code but X.
@@ -62,6 +64,9 @@ struct Route {
     unsigned steps = NoStep;
     // What runs before the undo step (the focus of the insertion commands).
     Action prelude = nullptr;
+    // Whether the command runs at all, asked after the prelude: the undo point opens only for a
+    // command that runs.
+    Check check = nullptr;
 };
 
 struct Row {
@@ -74,8 +79,9 @@ struct Row {
 const std::vector<Row>& FileWindowHelpRows();
 const std::vector<Row>& EditingRows();
 const std::vector<Row>& TreeRows();
-// The rows of the later families whose routines exist: file maintenance, the management tools,
-// the defaults of new quotations.
+// The rows of the later families that are needed now: those whose routines exist (file
+// maintenance, the management tools, the defaults of new quotations) and the build-up commands
+// that open undo points (display, highlighter, format, calculation and data commands).
 const std::vector<Row>& ToolRows();
 
 // Index of a view code in the compiled routes: X 0, A 1, T 2, B 3, M 4, N 5, E 6; -1 otherwise.

@@ -118,6 +118,8 @@ void RunRoute(MDIZX& main, const Commands::Table::Routes& routes, const QString&
     }
     if (route->prelude)
         route->prelude(context);
+    if (route->check && !route->check(context))
+        return;
     if (window && route->undo == Commands::Undo::Commit)
         window->CommitAndBeginTrans(true, QString());
     else if (window && route->undo == Commands::Undo::Point)

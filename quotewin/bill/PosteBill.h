@@ -39,6 +39,8 @@ public:
     void MnuEditItemKillOptions_Click();
     // The forced prices removed: 0 from the bill, 1 from the build-up sheets.
     void MnuSubEditItem_Click(int index);
+    // The calculation menu of the bill by number (11 automatic modifications).
+    void MnuCalcItem_Click(int index);
 
     bool BillModifiedFlag = false;
 };

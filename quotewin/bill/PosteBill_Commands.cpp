@@ -57,3 +57,7 @@ void PosteBill::MnuEditItemKillOptions_Click() {
 void PosteBill::MnuSubEditItem_Click(int index) {
     state_.Journal(QStringLiteral("MnuSubEditItem_Click(%1)").arg(index));
 }
+
+void PosteBill::MnuCalcItem_Click(int index) {
+    state_.Journal(QStringLiteral("MnuCalcItem_Click(%1)").arg(index));
+}

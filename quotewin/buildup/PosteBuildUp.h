@@ -29,4 +29,15 @@ public:
     void PasteOneCell();
     void TransferLineFromBordToMin();
     void SelectAllMinute();
+    // The calculation menu by number (11 automatic modifications, 13 carry over to the whole
+    // quotation) and the data menu (5 lines updated from their bases).
+    void MMnuCalcItem_Click(int index);
+    void MMnuDataItem_Click(int index);
+    // The character styles of the selected lines; -1 leaves a style as it is, 0 and 1 set it.
+    void MinuteSetFont(int italic, int bold, int underline);
+    // The highlighter of the sheets with its colour number and its pointer (7 the eraser).
+    void SetStabilo(int color, int pointer);
+    // The lines of each group hidden under the group's own line.
+    bool TheRowsAreShownGrouped = false;
+    void ShowTheRowsGrouped();
 };

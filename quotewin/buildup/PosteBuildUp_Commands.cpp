@@ -29,3 +29,23 @@ void PosteBuildUp::TransferLineFromBordToMin() {
 void PosteBuildUp::SelectAllMinute() {
     state_.Journal(QStringLiteral("SelectAllMinute()"));
 }
+
+void PosteBuildUp::MMnuCalcItem_Click(int index) {
+    state_.Journal(QStringLiteral("MMnuCalcItem_Click(%1)").arg(index));
+}
+
+void PosteBuildUp::MMnuDataItem_Click(int index) {
+    state_.Journal(QStringLiteral("MMnuDataItem_Click(%1)").arg(index));
+}
+
+void PosteBuildUp::MinuteSetFont(int italic, int bold, int underline) {
+    state_.Journal(QStringLiteral("MinuteSetFont(%1,%2,%3)").arg(italic).arg(bold).arg(underline));
+}
+
+void PosteBuildUp::SetStabilo(int color, int pointer) {
+    state_.Journal(QStringLiteral("SetStabilo(%1,%2)").arg(color).arg(pointer));
+}
+
+void PosteBuildUp::ShowTheRowsGrouped() {
+    state_.Journal(QStringLiteral("ShowTheRowsGrouped()"));
+}

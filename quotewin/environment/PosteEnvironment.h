@@ -40,6 +40,8 @@ public:
     // The environment sheet stored with the quotation, which is saved.
     void ErecordMnu_Click();
     void ESaveAS();
+    // The calculation menu of the environment by number (11 automatic modifications).
+    void EMnuCalcItem_Click(int index);
 
     // Active sheet of the environment workbook, stored with it.
     int16_t CurrentTabVCI = 0;

@@ -58,3 +58,7 @@ void PosteEnvironment::ESaveAS() {
     state_.RecordEnvironSheet = true;
     window_.MnuFileItem_Click(5);
 }
+
+void PosteEnvironment::EMnuCalcItem_Click(int index) {
+    state_.Journal(QStringLiteral("EMnuCalcItem_Click(%1)").arg(index));
+}
