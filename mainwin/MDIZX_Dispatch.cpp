@@ -49,9 +49,9 @@ QChar CurrentView() {
 }
 
 // The tool's name as the user reads it in the menus.
-QString CommandName(const ui::Tool& tool) {
-    const QString caption = QString(tool.Name()).remove(QLatin1Char('&')).trimmed();
-    return caption.isEmpty() ? tool.ID().mid(3) : caption;
+QString CommandName(const QString& id, const QString& caption) {
+    const QString name = QString(caption).remove(QLatin1Char('&')).trimmed();
+    return name.isEmpty() ? id.mid(3) : name;
 }
 
 // One command at a time: a click that arrives while a command runs (its routine lets pending
@@ -186,7 +186,7 @@ void MDIZX::SSToolBarsMDIZX_ToolClick(ui::Tool& tool) {
     const QString category = tool.Category();
     const QString group = tool.Group();
     const int state = tool.State();
-    const QString name = CommandName(tool);
+    const QString caption = tool.Name();
     CommandScope scope(commandRunning_);
     try {
         if (const Commands::Table::Routes* routes = Commands::Table::Instance().Find(id))
@@ -197,7 +197,7 @@ void MDIZX::SSToolBarsMDIZX_ToolClick(ui::Tool& tool) {
             SwitchToWindowOfTool(id);
     } catch (const std::exception& failure) {
         qCWarning(lcMainwin) << "command" << id << "failed:" << failure.what();
-        ReportFailure(name, failure);
+        ReportFailure(CommandName(id, caption), failure);
     }
 }
 
@@ -287,7 +287,10 @@ void MDIZX::ArrangeWindows(int kind) {
 
 void MDIZX::SetUndoTool(bool enabled, const QString& caption, const QString& tip) {
     GestionSSMenu::ToolEventsOff off;
-    ui::Tool* undo = GestionSSMenu::DesignTool(*SSToolBarsMDIZX, UndoToolId);
+    // Exactly as the design stores it: the undo tool is relabelled by most build-up commands.
+    ui::Tool* undo = SSToolBarsMDIZX->FindExact(UndoToolId);
+    if (!undo)
+        undo = GestionSSMenu::DesignTool(*SSToolBarsMDIZX, UndoToolId);
     if (!undo)
         return;
     undo->SetEnabled(enabled);

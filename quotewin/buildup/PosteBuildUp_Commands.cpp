@@ -3,7 +3,7 @@
 #include "quotewin/shell/Poste.h"
 
 void PosteBuildUp::MMnuEditItem_Click(int index) {
-    state_.Journal(QStringLiteral("MMnuEditItem_Click(%1)").arg(index));
+    state_.Journal(QStringLiteral("MMnuEditItem_Click(") + QString::number(index) + QLatin1Char(')'));
 }
 
 void PosteBuildUp::MMnuFileItem_Click(int index) {

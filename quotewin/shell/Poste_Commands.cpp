@@ -19,11 +19,13 @@ void ShowUndoTool(bool enabled, const QString& label) {
     if (!menus)
         return;
     const QString caption = Localize::TranslateText(QStringLiteral("&Annuler"));
-    if (enabled)
-        menus->SetUndoTool(true, caption + QLatin1Char(' ') + label, caption + QLatin1Char(' ') + label);
-    else
+    if (enabled) {
+        const QString named = caption + QLatin1Char(' ') + label;
+        menus->SetUndoTool(true, named, named);
+    } else {
         menus->SetUndoTool(false, caption,
                            Localize::TranslateText(QStringLiteral("Annule la dernière commande")));
+    }
 }
 
 } // namespace
@@ -31,8 +33,8 @@ void ShowUndoTool(bool enabled, const QString& label) {
 // The build-up lines have no transaction of their own until the build-up sheet keeps them in
 // the window's connection: the undo point is, for now, what the undo tool offers.
 void Poste::CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPassed) {
-    state_.Journal(
-        QStringLiteral("CommitAndBeginTrans(%1,%2)").arg(BoolArgument(closeAllTrans), menuTextPassed));
+    state_.Journal(QStringLiteral("CommitAndBeginTrans(") + BoolArgument(closeAllTrans) + QLatin1Char(',') +
+                   menuTextPassed + QLatin1Char(')'));
     // Only the build-up view has undo points; elsewhere the call only commits.
     if (TheWhereAmIStringValue != QLatin1String("M"))
         return;
