@@ -3,7 +3,8 @@
 //   table look-up, view code, undo point, routine) against a bare QAction connected straight to
 //   the same routine;
 // - the full design tool set built through the toolbar control and attached to a main window,
-//   against a plain loop that creates as many actions, menus, combo boxes and toolbars with Qt.
+//   against a plain loop that creates as many actions, menus, combo boxes and toolbars with Qt,
+//   with the same captions, check kinds, shortcuts, hidden tools and combo lists.
 #include "bench/support/RatioReporter.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -76,7 +77,11 @@ struct Shape {
     struct Item {
         bool menu = false;
         bool combo = false;
+        bool check = false;
+        bool visible = true;
+        QString shortcut;
         QString text;
+        QStringList list;         // a combo's values
         std::vector<int> entries; // tool indexes, -1 a separator
     };
     std::vector<Item> tools;
@@ -97,7 +102,8 @@ void ReadShape() {
         return out;
     };
     for (const auto& t : reg.AllTools())
-        g_shape.tools.push_back({t->IsMenu(), t->IsCombo(), t->Name(), entriesOf(t->Entries())});
+        g_shape.tools.push_back({t->IsMenu(), t->IsCombo(), t->IsCheck(), t->Visible(), t->Shortcut(),
+                                 t->Name(), t->List(), entriesOf(t->Entries())});
     for (const auto& b : reg.AllBands())
         g_shape.bars.push_back(entriesOf(b->Entries()));
 }
@@ -115,8 +121,11 @@ void BM_BaselinePlainQt(benchmark::State& state) {
                 actions[i] = menus[i]->menuAction();
             } else {
                 actions[i] = new QAction(t.text, &owner);
+                actions[i]->setCheckable(t.check);
+                actions[i]->setShortcut(QKeySequence(t.shortcut));
                 window.addAction(actions[i]);
             }
+            actions[i]->setVisible(t.visible);
         }
         for (size_t i = 0; i < g_shape.tools.size(); ++i)
             if (menus[i])
@@ -129,7 +138,8 @@ void BM_BaselinePlainQt(benchmark::State& state) {
         for (size_t b = 0; b < g_shape.bars.size(); ++b) {
             if (b == 0) {
                 for (int e : g_shape.bars[b])
-                    window.menuBar()->addAction(actions[size_t(e)]);
+                    if (e >= 0)
+                        window.menuBar()->addAction(actions[size_t(e)]);
                 continue;
             }
             auto* bar = new QToolBar(&window);
@@ -137,9 +147,12 @@ void BM_BaselinePlainQt(benchmark::State& state) {
             for (int e : g_shape.bars[b]) {
                 if (e < 0)
                     bar->addSeparator();
-                else if (g_shape.tools[size_t(e)].combo)
-                    bar->addWidget(new QComboBox(bar));
-                else
+                else if (g_shape.tools[size_t(e)].combo) {
+                    auto* combo = new QComboBox(bar);
+                    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+                    combo->addItems(g_shape.tools[size_t(e)].list);
+                    bar->addWidget(combo);
+                } else
                     bar->addAction(actions[size_t(e)]);
             }
         }

@@ -75,12 +75,14 @@ ui::Tool* DesignTool(ui::ToolRegistry& bars, const QString& id) {
     return tool;
 }
 
-ToolEventsOff::ToolEventsOff() {
+ToolEventsOff::ToolEventsOff() : before_(ToolEventsEnabled) {
     ToolEventsEnabled = false;
 }
 
+// Back as it was: a change made while a command runs or the windows are locked must not open
+// the gate before they end.
 ToolEventsOff::~ToolEventsOff() {
-    ToolEventsEnabled = true;
+    ToolEventsEnabled = before_;
 }
 
 void HideToolsFromIni(ui::ToolRegistry& bars) {
@@ -92,11 +94,15 @@ void HideToolsFromIni(ui::ToolRegistry& bars) {
 }
 
 void UpdateMenusForContext(ui::ToolRegistry& bars, bool keepRepaintOff) {
-    ToolEventsOff off;
-    bars.SetRepaint(false);
-    SetupToolsForMainWindow(bars);
-    if (!LongOperationRunning && !keepRepaintOff)
-        bars.SetRepaint(true);
+    {
+        ToolEventsOff off;
+        bars.SetRepaint(false);
+        SetupToolsForMainWindow(bars);
+        if (!LongOperationRunning && !keepRepaintOff)
+            bars.SetRepaint(true);
+    }
+    // The tools are in line with the context: clicks are taken again.
+    ToolEventsEnabled = true;
 }
 
 void EnableToolBars(ui::ToolRegistry& bars, bool enable) {

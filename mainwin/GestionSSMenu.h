@@ -32,14 +32,17 @@ void EnableToolBars(ui::ToolRegistry& bars, bool enable);
 // skips the tool.
 ui::Tool* DesignTool(ui::ToolRegistry& bars, const QString& id);
 
-// The tool events off while tools change, so that no change is taken for a click; on again on
-// every way out.
+// The tool events off while tools change, so that no change is taken for a click; back as they
+// were on every way out.
 class ToolEventsOff {
 public:
     ToolEventsOff();
     ~ToolEventsOff();
     ToolEventsOff(const ToolEventsOff&) = delete;
     ToolEventsOff& operator=(const ToolEventsOff&) = delete;
+
+private:
+    bool before_;
 };
 
 } // namespace GestionSSMenu

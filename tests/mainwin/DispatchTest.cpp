@@ -288,4 +288,16 @@ TEST_F(DispatchTest, AClickWhileACommandRunsIsDropped) {
     EXPECT_EQ(Journal(), QStringList{QStringLiteral("MnuEditItemCopy_Click()")});
 }
 
+TEST_F(DispatchTest, TheGateStaysClosedUntilTheCommandEndsThoughTheUndoToolChanges) {
+    Poste* w = OpenIn(QStringLiteral("M"));
+    ASSERT_TRUE(w);
+    // The commit relabels the undo tool with the tool events off; the gate must not reopen there.
+    bool gateInsideTheCommand = true;
+    main_->FileCommand = [&](int) { gateInsideTheCommand = ToolEventsEnabled; };
+    Click(QStringLiteral("ID_NouveauDevis"));
+    EXPECT_EQ(Journal().value(0), QStringLiteral("CommitAndBeginTrans(true,)"));
+    EXPECT_FALSE(gateInsideTheCommand);
+    EXPECT_TRUE(ToolEventsEnabled);
+}
+
 } // namespace
