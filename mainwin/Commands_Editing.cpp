@@ -97,6 +97,7 @@ const std::vector<Row>& EditingRows() {
         {{"ID_Rechercher"},
          {{"AB", [](Context& c) { c.window->Bill().FindMnu_Click(); }},
           {"M", [](Context& c) { BuildUpEdit(c, 19); }, Undo::Commit},
+          {"N", [](Context& c) { c.window->Nomenclature().ShowFindDialog(); }},
           {"E", [](Context& c) { c.window->Environment().EFindMnu_Click(); }}}},
         {{"ID_Allerà..."},
          {{"B", [](Context& c) { c.window->Bill().GotoMnu_Click(); }},

@@ -11,4 +11,7 @@ public:
 
     // Writes the nomenclature cell copied last into the active cell of the nomenclature.
     void PasteInNOM();
+    // The find dialog over the sheet that shows the nomenclature. The dialog comes with the search
+    // of the task tree; until then the call is only written into the journal.
+    void ShowFindDialog();
 };

@@ -183,6 +183,7 @@ TEST_F(CommandsEditingTest, TheEditToolsReachTheAreaOfEachView) {
         {"B", "ID_Détruireligne_Minutes", "KillMnu_Click()"},
         {"E", "ID_KillCLC", "EKillMnu_Click()"},
         {"A", "ID_Rechercher", "FindMnu_Click()"},
+        {"N", "ID_Rechercher", "FindDlg.Show()"},
         {"E", "ID_Allerà...", "EGotoMnu_Click()"},
         {"B", "ID_Définirunnom...", "NameMnu_Click()"},
         {"E", "ID_Collerunnom...", "EpasteNameMnu_Click()"},
