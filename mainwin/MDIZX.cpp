@@ -13,6 +13,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/DBEngine.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
 #include "platform/fs/TextFile.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
@@ -118,7 +119,7 @@ void MDIZX::MDIForm_Load() {
         PrevInstanceCheck ? PrevInstanceCheck() : winsys::PrevInstance(QStringLiteral("ZX6"));
     if (another) {
         KillQuietly(TempFolder + QStringLiteral("BaseTemp.TMP"));
-        const QString line = basic::Trim(CommandLine);
+        const QString line = fs::NormalizeGivenPath(basic::Trim(CommandLine));
         if (!line.isEmpty()) {
             try {
                 // Written whole or not at all: the running program never reads half a command line.
@@ -141,7 +142,8 @@ void MDIZX::MDIForm_Load() {
 
     if (!basic::Trim(CommandLine).isEmpty()) {
         Wendrix::WaitSeconds(1);
-        FileToOpen = basic::Replace(CommandLine, QStringLiteral("\""), QStringLiteral(" "));
+        FileToOpen =
+            fs::NormalizeGivenPath(basic::Replace(CommandLine, QStringLiteral("\""), QStringLiteral(" ")));
         MnuFileItem_Click(11);
     }
     StartUpdateCheck();
@@ -333,8 +335,8 @@ void MDIZX::Timer2_Timer() {
         if (read) {
             const bool waiting = !WindowsLocked && (!ToolsWaitForCommand || ToolsWaitForCommand());
             if (waiting) {
-                FileToOpen = basic::ProperCase(
-                    basic::Trim(basic::Replace(line, QStringLiteral("\""), QStringLiteral(" "))));
+                FileToOpen = basic::ProperCase(fs::NormalizeGivenPath(
+                    basic::Trim(basic::Replace(line, QStringLiteral("\""), QStringLiteral(" ")))));
                 MnuFileItem_Click(11);
             } else {
                 ui::MsgBox(

@@ -317,3 +317,23 @@ TEST_F(MDIZXTest, ACopyBufferHeldElsewhereStopsTheStart) {
     held->Close();
     other->Close();
 }
+
+// Paths as the desktop and a shell give them reach the open command as Windows paths, whichever
+// way they enter: a first start's command line, a second start's hand-off, the hand-off read.
+TEST_F(MDIZXTest, GivenPathsEnterAsWindowsPaths) {
+    another_ = true;
+    CommandLine = QStringLiteral("/tmp/Rue 12.dvz");
+    EXPECT_THROW(window_->MDIForm_Load(), ProgramEnded);
+    EXPECT_EQ(fs::ReadTextLines(HandOff()), QStringList{QStringLiteral("Z:\\tmp\\Rue 12.dvz")});
+    fs::Kill(HandOff());
+
+    another_ = false;
+    CommandLine = QStringLiteral("Z:/tmp/Rue.dvz");
+    window_->MDIForm_Load();
+    EXPECT_EQ(commands_, QStringList{QStringLiteral("11 Z:\\tmp\\Rue.dvz")});
+
+    commands_.clear();
+    fs::WriteTextLines(HandOff(), {QStringLiteral("\"/home/jean/Devis/Rue 12.dvz\"")});
+    window_->Timer2_Timer();
+    EXPECT_EQ(commands_, QStringList{QStringLiteral("11 Z:\\home\\jean\\devis\\rue 12.dvz")});
+}

@@ -147,6 +147,7 @@ TEST(MsgBoxReal, EscapeAndCloseAnswerCancelOrOkAndCannotCloseYesNo) {
 
 TEST(MsgBoxReal, ShowsLineBreaksTitleKindsAndIcon) {
     RealDialogs real;
+    const QString kept = ui::ApplicationTitle();
     ui::SetApplicationTitle(QStringLiteral("Titre du programme"));
     struct Case {
         std::optional<QString> title;
@@ -166,7 +167,7 @@ TEST(MsgBoxReal, ShowsLineBreaksTitleKindsAndIcon) {
                        box.defaultButton()->click();
                    });
     }
-    ui::SetApplicationTitle(QStringLiteral("ZX6"));
+    ui::SetApplicationTitle(kept);
 }
 
 TEST(MsgBoxScript, RecordsRawTextTitleKindsButtonsIconAndDefault) {
