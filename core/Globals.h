@@ -115,6 +115,12 @@ inline int16_t HighlighterColor = 0;
 // True while the file command loads a quotation.
 inline bool OpeningQuotation = false;
 
+// --- What the commands of the main window leave for the next one.
+// The text of the nomenclature cell copied last; the nomenclature's paste writes it back.
+inline QString NomenclatureCellClipboard;
+// True while the undo tool of the main window offers to undo the last build-up command.
+inline bool UndoAvailable = false;
+
 // --- Start-up and information windows.
 inline bool WhatsNewShown = false;
 // True while the update notice has the quotations closed for an update: quitting then does not

@@ -17,13 +17,14 @@ class QMdiArea;
 class QProgressBar;
 namespace ui {
 class Timer;
+class Tool;
 class ToolBarsControl;
 } // namespace ui
 
 // The main window of ZX6: a multiple-document window that holds the quotation and database
 // windows, with its status bar, its status timer, the hand-off timer of a second start, the
-// copy-buffer database, the on-line update check and the quit path. Menus, toolbars and the
-// dispatch of commands come with the main-window subsystem.
+// copy-buffer database, the on-line update check and the quit path, and the one toolbar control
+// that holds every menu and toolbar with the dispatch of its commands.
 class MDIZX : public QMainWindow,
               public core::MainWindowLink,
               public core::UpdateNoticeHost,
@@ -184,4 +185,32 @@ private:
     QMdiArea* mdiArea_;
     std::array<QLabel*, 3> panels_{};
     int statusTicks_ = 0;
+
+    // --- The commands of the tools (MDIZX_Dispatch.cpp)
+public:
+    // Attaches the toolbar control to this window with the toolbar layout the user left, shows
+    // the tools of the context and routes the control's clicks and layout changes to this window.
+    // InstallFileCommands runs it, so that every program window has its menus.
+    void InstallCommandDispatch();
+    // The dispatcher of every click on a tool of the control: the routine of the tool's row for
+    // the view of the current quotation, after the undo step of the row, then the recent-file and
+    // window-list tools. A click while the tool events are off, or while a command runs, is
+    // dropped; a routine that fails is named in a message and the windows are usable again.
+    void SSToolBarsMDIZX_ToolClick(ui::Tool& tool);
+    // The change notice of the control: 9 the user changed the layout, 10 the end of a change,
+    // 0 the end of the customisation. The layout of the current view is then saved.
+    void ToolBarsSaveLayout(int code);
+    bool LayoutChanged = false;
+    // The layout file of a view code in the program folder ("" for a code without one).
+    static QString LayoutFile(QChar view);
+    // The window menu: 1 cascade, 2 one above the other, 3 side by side, 4 icons lined up.
+    void ArrangeWindows(int kind);
+    // --- MainMenuLink
+    void SetUndoTool(bool enabled, const QString& caption, const QString& tip) override;
+
+private:
+    void OpenRecentFileOfTool(const QString& id);
+    void SwitchToWindowOfTool(const QString& id);
+    // True while a command runs.
+    bool commandRunning_ = false;
 };

@@ -6,9 +6,10 @@
 #include "core/Localize.h"
 #include "core/Wendrix.h"
 #include "core/Wendrix_Settings.h"
+#include "mainwin/CommandTable.h"
+#include "mainwin/GestionSSMenu.h"
 #include "mainwin/Log.h"
 #include "mainwin/MDIZX.h"
-#include "mainwin/ToolPersonalization.h"
 #include "management/ManagementForm.h"
 #include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
@@ -1023,6 +1024,7 @@ void MDIZX::FileCommandItem(int index) {
 }
 
 void MDIZX::InstallFileCommands() {
+    InstallCommandDispatch();
     FileCommand = [this](int index) { FileCommandItem(index); };
     CloseQuotation = [](int16_t slot) {
         CurrentQuotationSlot = slot;
@@ -1032,6 +1034,8 @@ void MDIZX::InstallFileCommands() {
             return true;
         }
         ForMainOnly::CloseAllCancelled = false;
+        // The quit leaves nothing to undo: the open undo point is committed first.
+        window->CommitAndBeginTrans(true, QString());
         window->MnuFileItem_Click(33);
         return !ForMainOnly::CloseAllCancelled;
     };
@@ -1052,7 +1056,8 @@ void MDIZX::InstallFileCommands() {
             tool.description = description;
             tool.category = category;
         }
-        if (ui::Tool* menuTool = SSToolBarsMDIZX->Find(QStringLiteral("ID_RecentFile%1").arg(number))) {
+        if (ui::Tool* menuTool =
+                GestionSSMenu::DesignTool(*SSToolBarsMDIZX, QStringLiteral("ID_RecentFile%1").arg(number))) {
             menuTool->SetVisible(visible);
             if (visible) {
                 menuTool->SetName(caption);
@@ -1065,11 +1070,7 @@ void MDIZX::InstallFileCommands() {
 }
 
 void MDIZX::OpenRecentFile(int number) {
-    const QString value = ForMainOnly::RecentFileEntry(number);
-    if (value.size() <= 3)
-        return;
-    FileToOpen = value;
-    MnuFileItem_Click(11);
+    OpenRecentFileOfTool(QStringLiteral("ID_RecentFile%1").arg(number));
 }
 
 void MDIZX::ShowSharingTool() {
@@ -1078,7 +1079,8 @@ void MDIZX::ShowSharingTool() {
 }
 
 void MDIZX::OptimizeCurrentQuotation() {
-    if (ForMainOnly::GetWhereAmI() == QStringLiteral("X"))
+    const QString view = ForMainOnly::GetWhereAmI();
+    if (view == QStringLiteral("X"))
         return;
     Poste* window = WindowOf(CurrentQuotationSlot);
     if (!window)
@@ -1088,7 +1090,7 @@ void MDIZX::OptimizeCurrentQuotation() {
         Reindexing() { ForMainOnly::ReindexInProgress = true; }
         ~Reindexing() { ForMainOnly::ReindexInProgress = false; }
     } reindexing;
-    window->MnuFileItem_Click(4);
+    Commands::SaveInView(*window, view.at(0));
 }
 
 QString MDIZX::WindowListId(int16_t slot) {
@@ -1097,14 +1099,7 @@ QString MDIZX::WindowListId(int16_t slot) {
 
 namespace {
 
-// Tool events stay off while the entries change, and come back on every way out.
-class ToolEventsOff {
-public:
-    ToolEventsOff() { ToolEventsEnabled = false; }
-    ~ToolEventsOff() { ToolEventsEnabled = true; }
-    ToolEventsOff(const ToolEventsOff&) = delete;
-    ToolEventsOff& operator=(const ToolEventsOff&) = delete;
-};
+using GestionSSMenu::ToolEventsOff;
 
 const QString WindowMenu = QStringLiteral("ID_Ecran");
 const QString WindowListGroup = QStringLiteral("WindowList");
@@ -1178,22 +1173,14 @@ void MDIZX::RefreshMenus() {
     const QString view = ForMainOnly::GetWhereAmI();
     if (view.isEmpty())
         return;
-    try {
-        ToolPersonalization::HideToolsOfPreferences(*SSToolBarsMDIZX);
-    } catch (const basic::Error& e) {
-        qCWarning(lcMainwin) << "menus: the tools hidden by the user were not hidden:" << e.what();
-    }
+    GestionSSMenu::HideToolsFromIni(*SSToolBarsMDIZX);
     ForMainOnly::RefreshRecentFilesMenu();
     if (view != QStringLiteral("X"))
         RebuildWindowList();
 }
 
-void MDIZX::UpdateMenusForContext(bool /*keepRepaintOff*/) {
-    // The tool states of each view come with the menus of the views; what the file commands
-    // change is which quotation the window list marks as current.
-    ToolEventsOff off;
-    if (ui::Tool* current = SSToolBarsMDIZX->Find(WindowListId(CurrentQuotationSlot)))
-        current->SetState(1);
+void MDIZX::UpdateMenusForContext(bool keepRepaintOff) {
+    GestionSSMenu::UpdateMenusForContext(*SSToolBarsMDIZX, keepRepaintOff);
 }
 
 void MDIZX::ShowDefaultFile() {

@@ -612,6 +612,61 @@ editable ID_Font
 editable ID_Size
 editable ID_Zoom...
 alias ID_Zoom ID_Zoom...
+# The tools of the toolbars that no menu names.
+caption ID_Bold &Gras
+caption ID_Italic &Italique
+caption ID_Underline &Souligné
+caption ID_AlignLeft &Align Left
+caption ID_Center &Center
+caption ID_AlignRight &Align Right
+caption ID_Fusionneretcentrer &Fusionner et centrer
+caption ID_Force Force
+caption ID_Variante Variante
+caption ID_Bold_Minutes &Gras
+caption ID_Italic_Minutes &Italique
+caption ID_Underline_Minutes &Souligné
+caption ID_MarquageauStabilo Marqueurs
+caption ID_PremiereLigne PremiereLigne
+caption ID_ButtonCopy ButtonCopy
+caption ID_ButtonPaste ButtonPaste
+caption ID_SPKinds Types de fournitures...
+caption ID_WFKinds Types de main d'oeuvre...
+caption ID_Currencies Monnaies...
+caption ID_Currency Currency
+caption ID_Percent Percent
+caption ID_Virgule Virgule
+caption ID_Date Date
+caption ID_FindReplace Recherc&her / Remplacer
+caption ID_Couleurdecaractères Couleur de caractères
+caption ID_GommeStabilo Gomme à marqueur
+caption ID_Jaune Marqueur jaune
+caption ID_Vert Marqueur vert
+caption ID_Bleu Marqueur bleu
+caption ID_Rose Marqueur rose
+caption ID_Orange Marqueur orange
+caption ID_Mauve Marqueur mauve
+# A cell has one alignment: pressing one of the three releases the others.
+group ID_AlignLeft Alignement
+group ID_Center Alignement
+group ID_AlignRight Alignement
+# The file menus' entries and the editing tools from the keyboard.
+shortcut ID_NouveauDevis Ctrl+N
+shortcut ID_Open... Ctrl+O
+shortcut ID_Fermerdevis Ctrl+W
+shortcut ID_Save Ctrl+S
+shortcut ID_SAVE_AS Ctrl+Shift+S
+shortcut ID_Imprimer Ctrl+P
+shortcut ID_Quitter Ctrl+Q
+shortcut ID_Annuler Ctrl+Z
+shortcut ID_Cut Ctrl+X
+shortcut ID_Copy Ctrl+C
+shortcut ID_Paste Ctrl+V
+shortcut ID_Rechercher Ctrl+F
+shortcut ID_Aide F1
+category ID_RecentFile1 Appel
+category ID_RecentFile2 Appel
+category ID_RecentFile3 Appel
+category ID_RecentFile4 Appel
 hidden
   ID_Afficherqu'uneminute
   ID_Affichertouteslesminutes

@@ -1,8 +1,8 @@
 #include "mainwin/ToolPersonalization.h"
 
+#include "mainwin/Log.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
-#include "mainwin/Log.h"
 #include "platform/winsys/Profile.h"
 
 #include <optional>

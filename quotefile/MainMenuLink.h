@@ -20,6 +20,9 @@ public:
     virtual void RefreshMenus() = 0;
     // Every tool's state for the active view.
     virtual void UpdateMenusForContext(bool keepRepaintOff) = 0;
+    // The undo tool: its caption and tip on every instance, and whether it can be clicked. Changed
+    // with the tool events off, so the dispatcher never takes the change for a click.
+    virtual void SetUndoTool(bool /*enabled*/, const QString& /*caption*/, const QString& /*tip*/) {}
 };
 
 // The main window's menus; nullptr when there is no main window or it offers no menus.

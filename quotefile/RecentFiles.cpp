@@ -22,8 +22,12 @@ void Write(int number, const QString& value) {
 } // namespace
 
 QString RecentFileEntry(int number) {
+    return RecentFileValue(Key(number));
+}
+
+QString RecentFileValue(const QString& key) {
     QString value =
-        winsys::GetPrivateProfileString(RecentFilesSection, Key(number), QString(), 256, RecentFilesProfile);
+        winsys::GetPrivateProfileString(RecentFilesSection, key, QString(), 256, RecentFilesProfile);
     const qsizetype nul = value.indexOf(QChar(u'\0'));
     if (nul >= 0)
         value.truncate(nul);

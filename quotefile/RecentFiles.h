@@ -19,6 +19,9 @@ inline RecentFileToolSetter SetRecentFileTool;
 
 // Entry n (1..4) as the file holds it, "" when missing.
 QString RecentFileEntry(int number);
+// The value of any key of the section, read as the entries are ("" when missing): the recent-file
+// tools name their key by their id.
+QString RecentFileValue(const QString& key);
 // Puts the current quotation's file first; nothing changes when it already is first.
 void AddToRecentFiles();
 // Writes the four entries into the tools.

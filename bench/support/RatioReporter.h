@@ -3,6 +3,7 @@
 // ratios against the baselines measured in the same run can be printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,15 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> perIteration;
+
+    // "ratio ours / base = r" for two benchmarks of the run; nothing when either did not run.
+    void PrintRatio(const std::string& ours, const std::string& base, int decimals = 2) const {
+        const auto a = perIteration.find(ours);
+        const auto b = perIteration.find(base);
+        if (a == perIteration.end() || b == perIteration.end() || b->second <= 0)
+            return;
+        std::printf("ratio %s / %s = %.*f\n", ours.c_str(), base.c_str(), decimals, a->second / b->second);
+    }
 };
 
 } // namespace benchsupport

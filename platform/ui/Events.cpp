@@ -20,6 +20,10 @@ void DoEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void DoEventsExceptUserInput() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void LetTimePass(int ms) {
     if (ms <= 0) {
         DoEvents();

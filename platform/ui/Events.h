@@ -7,6 +7,10 @@ namespace ui {
 // deletions do not run here: a form is never deleted from inside its own handler (deleteLater).
 // Under a manual clock time does not move: only timers already due fire.
 void DoEvents();
+// The same without the user's input: the pending repaints, timers and posted events run, while
+// keys and clicks wait in the queue until the running command has ended. For the commands that
+// only want the screen brought up to date in their middle.
+void DoEventsExceptUserInput();
 
 // Lets ms milliseconds pass while events and timers run. On the system clock it runs a nested
 // event loop for that long (no busy loop). Under a manual clock it advances the clock in small

@@ -29,6 +29,27 @@ public:
     void RemoveBottomLinesRightCols(int mode);
     void ShowBordereauAfterLoad();
 
+    // --- The commands of the bill's menus (PosteBill_Commands.cpp); each call is journaled on the
+    // window until the bill sheet's own routines come.
+    void CopyAValueIn1();
+    void PasteAValueIn1();
+    void CopyMnu_Click();
+    void PasteMnu_Click();
+    void CutMnu_Click();
+    void DeleteMnu_Click();
+    void InsertMnu_Click();
+    void KillMnu_Click();
+    void FindMnu_Click();
+    void GotoMnu_Click();
+    void NameMnu_Click();
+    void PasteNameMenu_Click();
+    // Removes every option of the quotation's tasks.
+    void MnuEditItemKillOptions_Click();
+    // The forced prices removed: 0 from the bill, 1 from the build-up sheets.
+    void MnuSubEditItem_Click(int index);
+    // The calculation menu of the bill by number (11 automatic modifications).
+    void MnuCalcItem_Click(int index);
+
     bool BillModifiedFlag = false;
 
     // ---- The bill workbook: its two sheets, filling them from the task table, the keys, the

@@ -17,4 +17,27 @@ public:
 
     void CloseTheTask(bool a, bool b, bool c);
     void CloseMinuteForQuit();
+
+    // --- The commands of the build-up view's menus (PosteBuildUp_Commands.cpp). The sheet's own
+    // routines come with the build-up sheet; each call is journaled on the window meanwhile.
+    // The edit menu by number: 3 cut, 4 copy, 5 paste, 7 insert before, 8 delete lines, 9 fill
+    // down, 11 glossary, 16 new task, 19 search, 70 insert after.
+    void MMnuEditItem_Click(int index);
+    // The file menu: 4 save, 5 save as; the rest of the quotation is saved with the window's own.
+    void MMnuFileItem_Click(int index);
+    void CopyOneCell();
+    void PasteOneCell();
+    void TransferLineFromBordToMin();
+    void SelectAllMinute();
+    // The calculation menu by number (11 automatic modifications, 13 carry over to the whole
+    // quotation) and the data menu (5 lines updated from their bases).
+    void MMnuCalcItem_Click(int index);
+    void MMnuDataItem_Click(int index);
+    // The character styles of the selected lines; -1 leaves a style as it is, 0 and 1 set it.
+    void MinuteSetFont(int italic, int bold, int underline);
+    // The highlighter of the sheets with its colour number and its pointer (7 the eraser).
+    void SetStabilo(int color, int pointer);
+    // The lines of each group hidden under the group's own line.
+    bool TheRowsAreShownGrouped = false;
+    void ShowTheRowsGrouped();
 };

@@ -24,6 +24,25 @@ public:
     void EOverUnload();
     void LoadENVVar();
 
+    // --- The commands of the environment's menus (PosteEnvironment_Commands.cpp); each call is
+    // journaled on the window until the environment sheet's own routines come.
+    void ECopyMnu_Click();
+    void EPasteMnu_Click();
+    void ECutMnu_Click();
+    void EDeleteMnu_Click();
+    void EInsertMnu_Click();
+    void EKillMnu_Click();
+    void EFindMnu_Click();
+    void EGotoMnu_Click();
+    void ENameMnu_Click();
+    void EpasteNameMnu_Click();
+    void FindAndReplace();
+    // The environment sheet stored with the quotation, which is saved.
+    void ErecordMnu_Click();
+    void ESaveAS();
+    // The calculation menu of the environment by number (11 automatic modifications).
+    void EMnuCalcItem_Click(int index);
+
     // Active sheet of the environment workbook, stored with it.
     int16_t CurrentTabVCI = 0;
 };

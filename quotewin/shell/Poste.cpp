@@ -13,6 +13,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -41,6 +42,14 @@ Poste::Poste(QWidget* parent) : QWidget(parent) {
     // Only the tasks and bill grid shows until the views of the window exist.
     F1Book1Grids[1]->setVisible(false);
     F1Book1Grids[2]->setVisible(false);
+    // Over the grids, outside the layout; shown only while a command makes the user wait.
+    SSPanel5 = new QLabel(this);
+    SSPanel5->setObjectName(QStringLiteral("SSPanel5"));
+    SSPanel5->setAlignment(Qt::AlignCenter);
+    SSPanel5->setFrameShape(QFrame::Panel);
+    SSPanel5->setAutoFillBackground(true);
+    SSPanel5->setFocusPolicy(Qt::StrongFocus);
+    SSPanel5->setVisible(false);
 }
 
 // The areas go before the child widgets they point at.

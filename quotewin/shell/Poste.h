@@ -1,10 +1,10 @@
 #pragma once
 #include "core/ForMainOnly_Slots.h"
 #include "platform/fs/FileLock.h"
-#include "quotefile/QuotationFileLink.h"
-#include "quotefile/QuotationSettings.h"
 #include "quotefile/ForMainOnly_Save.h"
+#include "quotefile/QuotationFileLink.h"
 #include "quotefile/QuotationFileWindow.h"
+#include "quotefile/QuotationSettings.h"
 #include "quotewin/shell/PosteState.h"
 
 #include <QString>
@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QLabel;
 class PosteTree;
 class PosteBill;
 class PosteBuildUp;
@@ -127,6 +129,29 @@ public:
     void MnuFileItem_Click(int index);
     // The main window's file command, set by the main window.
     static inline std::function<void(int index)> MainFileCommand;
+
+    // --- What the main window's commands reach in the window itself (Poste_Commands.cpp).
+    // The undo point of the build-up view: commits the open one, then, in view M only, either
+    // closes the undo step (closeAllTrans) or opens a new one named by the label, which the undo
+    // tool then offers.
+    void CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPassed);
+    // Undoes the build-up sheet back to the last undo point; nothing when none is open.
+    void RollBackTheTrans();
+    // A true undo point is open (view M only).
+    bool TransactionOpen = false;
+    void ReindexCurrentFile(bool silent);
+    void Form_Resize();
+    // The sheets' key and selection handlers that the commands reuse (grid 0 bill, 2 build-up).
+    void F1Book1_KeyDown(int index, int& keyCode, int shift);
+    void F1Book1_SelChange(int index);
+    // Clears the free area of the bill (view B) or the environment sheet (view E).
+    void ClearAllData();
+    // Set while the window switch of the main window makes it current: no layout meanwhile.
+    bool NoResize = false;
+    // The wait panel shown over the window while a task is created or the window switched.
+    QLabel* SSPanel5 = nullptr;
+    // Every call the commands made of this window, with its arguments, oldest first.
+    const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
 
 protected:
     bool event(QEvent* e) override;

@@ -2,6 +2,7 @@
 #include "platform/db/DBEngine.h"
 
 #include <QString>
+#include <vector>
 
 namespace sheet {
 class Workbook;
@@ -54,4 +55,13 @@ struct PosteState {
     // Set from the start of a filling or key rebuild of the bill to its end: the sheet and tree
     // handlers return at once while it is set, and the window does not close.
     bool RunningRecall = false;
+
+    // --- The calls that the main window's commands made of the window and its areas, each with
+    // its arguments ("MMnuEditItem_Click(70)"), oldest first; the oldest go once it is long.
+    std::vector<QString> CommandJournal;
+    void Journal(const QString& call) {
+        if (CommandJournal.size() >= 512)
+            CommandJournal.erase(CommandJournal.begin(), CommandJournal.begin() + 256);
+        CommandJournal.push_back(call);
+    }
 };

@@ -134,6 +134,7 @@ void Poste::CloseDataConnections() {
 }
 
 void Poste::GiveFocusTOActiveControl() {
+    state_.Journal(QStringLiteral("GiveFocusTOActiveControl()"));
     tree_->CatalogTree->setFocus(Qt::OtherFocusReason);
 }
 
@@ -159,6 +160,7 @@ void Poste::ReleaseQuotationFileLock() {
 }
 
 void Poste::MnuFileItem_Click(int index) {
+    state_.Journal(QStringLiteral("MnuFileItem_Click(%1)").arg(index));
     const auto runMain = [](int command) {
         if (MainFileCommand)
             MainFileCommand(command);

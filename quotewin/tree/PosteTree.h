@@ -30,6 +30,21 @@ public:
     QString ReadSignetsDeCetteForme(int16_t index) const;
     void FillTheBookmarkBox();
 
+    // --- The commands of the organisation menu and the tree's pop-up menu, and the bookmarks of
+    // the build-up lines (PosteTree_Commands.cpp); each call is journaled on the window until the
+    // branch operations come.
+    void MnuEditItemCut_Click();
+    void MnuEditItemCopy_Click();
+    void MnuEditItemPaste_Click();
+    // A new task at the level of the current one, and a new sub-task of it.
+    void NewTask();
+    void NewUnderTask();
+    void MnuEditItemKillTask_Click();
+    void MnuEditItemDevelop_Click();
+    void Renumerote();
+    void AddBookmark();
+    void RemoveZeBookmark();
+
     // The tree control, a child of the window.
     QTreeWidget* CatalogTree;
     std::array<QString, 25> SignetsDeCetteForme;

@@ -258,13 +258,14 @@ QAction* ToolBarsControl::CreateAction(Tool& tool) {
     } else {
         action = new QAction(this);
         action->setCheckable(tool.IsCheck());
-        connect(action, &QAction::triggered, this, [this, &tool, id] {
+        const bool check = tool.IsCheck();
+        connect(action, &QAction::triggered, this, [this, &tool, id, check] {
             UserClick(tool);
             // A grouped tool stays pressed when the user clicks it again; the action follows
             // the tool whatever Qt did with its own checked state.
-            if (FindExact(id) == &tool)
-                if (QAction* a = Action(id))
-                    a->setChecked(tool.State() == 1);
+            if (check && FindExact(id) == &tool)
+                if (const auto a = actions_.find(&tool); a != actions_.end())
+                    a->second->setChecked(tool.State() == 1);
         });
     }
     action->setObjectName(id);

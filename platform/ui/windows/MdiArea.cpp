@@ -44,36 +44,21 @@ void MdiArea::OnActivated(QMdiSubWindow* window) {
         emit FormActivated(window->widget());
 }
 
-void MdiArea::ArrangeWindows(int kind) {
-    switch (kind) {
-    case 1:
-        cascadeSubWindows();
-        break;
-    case 2:
-        Tile(true);
-        break;
-    case 3:
-        Tile(false);
-        break;
-    default:
-        ArrangeIcons();
-        break;
-    }
-}
+namespace {
 
-void MdiArea::Tile(bool horizontally) {
+void Tile(QMdiArea& area, bool horizontally) {
     QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* sub : subWindowList(QMdiArea::CreationOrder))
+    for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::CreationOrder))
         if (sub->isVisible() && !sub->isMinimized())
             windows.append(sub);
     if (windows.isEmpty())
         return;
     // Minimised children keep a row at the bottom, as icons do.
     int iconRow = 0;
-    for (QMdiSubWindow* sub : subWindowList())
+    for (QMdiSubWindow* sub : area.subWindowList())
         if (sub->isVisible() && sub->isMinimized())
             iconRow = std::max(iconRow, sub->height());
-    const QRect area(QPoint(0, 0), viewport()->size() - QSize(0, iconRow));
+    const QRect bounds(QPoint(0, 0), area.viewport()->size() - QSize(0, iconRow));
     const int n = int(windows.size());
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow* sub = windows[i];
@@ -81,24 +66,43 @@ void MdiArea::Tile(bool horizontally) {
             sub->showNormal();
         QRect cell;
         if (horizontally) {
-            const int top = area.height() * i / n;
-            cell = QRect(0, top, area.width(), area.height() * (i + 1) / n - top);
+            const int top = bounds.height() * i / n;
+            cell = QRect(0, top, bounds.width(), bounds.height() * (i + 1) / n - top);
         } else {
-            const int left = area.width() * i / n;
-            cell = QRect(left, 0, area.width() * (i + 1) / n - left, area.height());
+            const int left = bounds.width() * i / n;
+            cell = QRect(left, 0, bounds.width() * (i + 1) / n - left, bounds.height());
         }
         sub->setGeometry(cell);
     }
 }
 
-void MdiArea::ArrangeIcons() {
+void ArrangeIcons(QMdiArea& area) {
     int x = 0;
-    const int bottom = viewport()->height();
-    for (QMdiSubWindow* sub : subWindowList(QMdiArea::CreationOrder)) {
+    const int bottom = area.viewport()->height();
+    for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::CreationOrder)) {
         if (!sub->isVisible() || !sub->isMinimized())
             continue;
         sub->move(x, bottom - sub->height());
         x += sub->width();
+    }
+}
+
+} // namespace
+
+void MdiArea::ArrangeWindows(QMdiArea& area, int kind) {
+    switch (kind) {
+    case 1:
+        area.cascadeSubWindows();
+        break;
+    case 2:
+        Tile(area, true);
+        break;
+    case 3:
+        Tile(area, false);
+        break;
+    default:
+        ArrangeIcons(area);
+        break;
     }
 }
 

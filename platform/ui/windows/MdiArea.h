@@ -24,7 +24,9 @@ public:
 
     // 1 cascade, 2 tile horizontally (one above the other), 3 tile vertically (side by side),
     // any other number lines up the minimised children along the bottom.
-    void ArrangeWindows(int kind);
+    void ArrangeWindows(int kind) { ArrangeWindows(*this, kind); }
+    // The same on any multiple-document area.
+    static void ArrangeWindows(QMdiArea& area, int kind);
 
     // Enables or disables a child window without letting that move the activation.
     void SetFormEnabled(QWidget& form, bool enabled);
@@ -37,8 +39,6 @@ signals:
 
 private:
     void OnActivated(QMdiSubWindow* window);
-    void Tile(bool horizontally);
-    void ArrangeIcons();
 
     QPointer<QMdiSubWindow> active_;
 };

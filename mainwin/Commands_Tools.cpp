@@ -1,0 +1,115 @@
+// The commands of the later families that are needed already: the tools menus' maintenance of
+// files and of the management register, the defaults of new quotations, and the build-up commands
+// of the display, highlighter, format, calculation and data families that open undo points. Their
+// families complete them; the views whose routines are not built yet do nothing until then.
+#include "mainwin/CommandTable.h"
+
+#include "core/Localize.h"
+#include "mainwin/MDIZX.h"
+#include "mainwin/MDIZX_File.h"
+#include "management/ManagementForm.h"
+#include "platform/ui/MsgBox.h"
+#include "quotefile/ForMainOnly_Management.h"
+#include "quotefile/ForMainOnly_Repair.h"
+#include "quotewin/bill/PosteBill.h"
+#include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/environment/PosteEnvironment.h"
+#include "quotewin/shell/Poste.h"
+
+namespace Commands {
+
+namespace {
+
+// Grouping or separating lines for printing needs the lines of the groups shown: the user is
+// asked to show them, and the command itself then waits for the next click.
+bool GroupsShown(Context& c) {
+    PosteBuildUp& buildUp = c.window->BuildUp();
+    if (!buildUp.TheRowsAreShownGrouped)
+        return true;
+    const int answer = ui::MsgBox(
+        Localize::TranslateText(QStringLiteral("Déployez les groupes SVP pour utiliser cette fonction.")) +
+            QStringLiteral("\r\r") + Localize::TranslateText(QStringLiteral("Déployer maintenant ?")),
+        ui::vbYesNo | ui::vbQuestion,
+        Localize::TranslateText(QStringLiteral("Les groupes ne sont pas affichés")));
+    if (answer == ui::vbYes) {
+        buildUp.TheRowsAreShownGrouped = false;
+        buildUp.ShowTheRowsGrouped();
+    } else {
+        c.window->GiveFocusTOActiveControl();
+    }
+    return false;
+}
+
+template <int Color, int Pointer> void Highlighter(Context& c) {
+    c.window->BuildUp().SetStabilo(Color, Pointer);
+}
+
+// The style tools pass their new state for their own style and leave the two others.
+template <int Style> void MinuteStyle(Context& c) {
+    int styles[3] = {-1, -1, -1};
+    styles[Style] = c.toolState;
+    c.window->BuildUp().MinuteSetFont(styles[0], styles[1], styles[2]);
+}
+
+} // namespace
+
+const std::vector<Row>& ToolRows() {
+    // The maintenance of a file the user chooses works in every view, after the commit of the
+    // current quotation's undo point when one is open.
+    static const std::vector<Row> rows = {
+        {{"ID_KillDvOrBs"}, {{"*", [](Context&) { ForMainOnly::DeleteQuotationOrBaseFile(); }}}},
+        {{"ID_Réparerundevisouunebase..."},
+         {{"*", [](Context&) { ForMainOnly::RepairOrOptimizeFile(ForMainOnly::RepairMode); }, Undo::Commit}}},
+        {{"ID_Optimiserundevisouunebase..."},
+         {{"*", [](Context&) { ForMainOnly::RepairOrOptimizeFile(ForMainOnly::OptimizeMode); },
+           Undo::Commit}}},
+        {{"ID_ConvertirenZexora3.x(16bits)"},
+         {{"*", [](Context&) { ForMainOnly::RepairOrOptimizeFile(ForMainOnly::ConvertTo16BitsMode); },
+           Undo::Commit}}},
+        {{"ID_ConvertirenZexora4.x(32bits)"},
+         {{"*", [](Context&) { ForMainOnly::RepairOrOptimizeFile(ForMainOnly::ConvertTo32BitsMode); },
+           Undo::Commit}}},
+        {{"ID_NewQuotationParms"},
+         {{"XABE", [](Context& c) { c.main.ShowDefaultFile(); }},
+          {"M", [](Context& c) { c.main.ShowDefaultFile(); }, Undo::Commit}}},
+        {{"ID_Gestiondesdevis..."},
+         {{"M", [](Context&) { ForMainOnly::ShowManagementForm(); }, Undo::Commit}}},
+        {{"ID_Réinitialiserlagestion"},
+         {{"M", [](Context&) { ForMainOnly::DeleteManagementData(); }, Undo::Commit}}},
+        {{"ID_Grouperàl'impression"},
+         {{"M", [](Context& c) { c.window->BuildUp().MMnuEditItem_Click(13); }, Undo::Point, "grouper",
+           NoStep, nullptr, GroupsShown}}},
+        {{"ID_Sépareràl'impression"},
+         {{"M", [](Context& c) { c.window->BuildUp().MMnuEditItem_Click(14); }, Undo::Point, "séparer",
+           NoStep, nullptr, GroupsShown}}},
+        // The highlighter decides itself where it acts; only the build-up view opens an undo point.
+        {{"ID_GommeStabilo"},
+         {{"M", Highlighter<0, 7>, Undo::Point, "effacer marqueur"}, {"ATBNE", Highlighter<0, 7>}}},
+        {{"ID_Bleu"}, {{"M", Highlighter<2, 0>, Undo::Point, "marqueur bleu"}, {"ATBNE", Highlighter<2, 0>}}},
+        {{"ID_Jaune"},
+         {{"M", Highlighter<3, 1>, Undo::Point, "marqueur jaune"}, {"ATBNE", Highlighter<3, 1>}}},
+        {{"ID_Mauve"},
+         {{"M", Highlighter<1, 2>, Undo::Point, "marqueur mauve"}, {"ATBNE", Highlighter<1, 2>}}},
+        {{"ID_Orange"},
+         {{"M", Highlighter<4, 3>, Undo::Point, "marqueur orange"}, {"ATBNE", Highlighter<4, 3>}}},
+        {{"ID_Rose"}, {{"M", Highlighter<6, 4>, Undo::Point, "marqueur rose"}, {"ATBNE", Highlighter<6, 4>}}},
+        {{"ID_Vert"}, {{"M", Highlighter<5, 5>, Undo::Point, "marqueur vert"}, {"ATBNE", Highlighter<5, 5>}}},
+        {{"ID_Italic_Minutes"}, {{"+", MinuteStyle<0>, Undo::Point, "italique"}}},
+        {{"ID_Bold_Minutes"}, {{"+", MinuteStyle<1>, Undo::Point, "gras"}}},
+        {{"ID_Underline_Minutes"}, {{"+", MinuteStyle<2>, Undo::Point, "souligné"}}},
+        {{"ID_Modificationsautomatiques"},
+         {{"ABN", [](Context& c) { c.window->Bill().MnuCalcItem_Click(11); }},
+          {"M", [](Context& c) { c.window->BuildUp().MMnuCalcItem_Click(11); }, Undo::Point,
+           "modifications automatiques"},
+          {"E", [](Context& c) { c.window->Environment().EMnuCalcItem_Click(11); }}}},
+        {{"ID_Reportersurtoutledevis"},
+         {{"M", [](Context& c) { c.window->BuildUp().MMnuCalcItem_Click(13); }, Undo::Point,
+           "reporter sur tout..."}}},
+        {{"ID_Mettreàjourligne(s)"},
+         {{"M", [](Context& c) { c.window->BuildUp().MMnuDataItem_Click(5); }, Undo::Point,
+           "mettre à jour ligne(s)"}}},
+    };
+    return rows;
+}
+
+} // namespace Commands

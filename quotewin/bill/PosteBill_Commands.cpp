@@ -1,0 +1,63 @@
+#include "quotewin/bill/PosteBill.h"
+
+#include "quotewin/shell/PosteState.h"
+
+void PosteBill::CopyAValueIn1() {
+    state_.Journal(QStringLiteral("CopyAValueIn1()"));
+}
+
+void PosteBill::PasteAValueIn1() {
+    state_.Journal(QStringLiteral("PasteAValueIn1()"));
+}
+
+void PosteBill::CopyMnu_Click() {
+    state_.Journal(QStringLiteral("CopyMnu_Click()"));
+}
+
+void PosteBill::PasteMnu_Click() {
+    state_.Journal(QStringLiteral("PasteMnu_Click()"));
+}
+
+void PosteBill::CutMnu_Click() {
+    state_.Journal(QStringLiteral("CutMnu_Click()"));
+}
+
+void PosteBill::DeleteMnu_Click() {
+    state_.Journal(QStringLiteral("DeleteMnu_Click()"));
+}
+
+void PosteBill::InsertMnu_Click() {
+    state_.Journal(QStringLiteral("InsertMnu_Click()"));
+}
+
+void PosteBill::KillMnu_Click() {
+    state_.Journal(QStringLiteral("KillMnu_Click()"));
+}
+
+void PosteBill::FindMnu_Click() {
+    state_.Journal(QStringLiteral("FindMnu_Click()"));
+}
+
+void PosteBill::GotoMnu_Click() {
+    state_.Journal(QStringLiteral("GotoMnu_Click()"));
+}
+
+void PosteBill::NameMnu_Click() {
+    state_.Journal(QStringLiteral("NameMnu_Click()"));
+}
+
+void PosteBill::PasteNameMenu_Click() {
+    state_.Journal(QStringLiteral("PasteNameMenu_Click()"));
+}
+
+void PosteBill::MnuEditItemKillOptions_Click() {
+    state_.Journal(QStringLiteral("MnuEditItemKillOptions_Click()"));
+}
+
+void PosteBill::MnuSubEditItem_Click(int index) {
+    state_.Journal(QStringLiteral("MnuSubEditItem_Click(%1)").arg(index));
+}
+
+void PosteBill::MnuCalcItem_Click(int index) {
+    state_.Journal(QStringLiteral("MnuCalcItem_Click(%1)").arg(index));
+}

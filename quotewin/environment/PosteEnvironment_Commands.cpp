@@ -1,0 +1,64 @@
+#include "quotewin/environment/PosteEnvironment.h"
+
+#include "quotewin/shell/Poste.h"
+
+void PosteEnvironment::ECopyMnu_Click() {
+    state_.Journal(QStringLiteral("ECopyMnu_Click()"));
+}
+
+void PosteEnvironment::EPasteMnu_Click() {
+    state_.Journal(QStringLiteral("EPasteMnu_Click()"));
+}
+
+void PosteEnvironment::ECutMnu_Click() {
+    state_.Journal(QStringLiteral("ECutMnu_Click()"));
+}
+
+void PosteEnvironment::EDeleteMnu_Click() {
+    state_.Journal(QStringLiteral("EDeleteMnu_Click()"));
+}
+
+void PosteEnvironment::EInsertMnu_Click() {
+    state_.Journal(QStringLiteral("EInsertMnu_Click()"));
+}
+
+void PosteEnvironment::EKillMnu_Click() {
+    state_.Journal(QStringLiteral("EKillMnu_Click()"));
+}
+
+void PosteEnvironment::EFindMnu_Click() {
+    state_.Journal(QStringLiteral("EFindMnu_Click()"));
+}
+
+void PosteEnvironment::EGotoMnu_Click() {
+    state_.Journal(QStringLiteral("EGotoMnu_Click()"));
+}
+
+void PosteEnvironment::ENameMnu_Click() {
+    state_.Journal(QStringLiteral("ENameMnu_Click()"));
+}
+
+void PosteEnvironment::EpasteNameMnu_Click() {
+    state_.Journal(QStringLiteral("EpasteNameMnu_Click()"));
+}
+
+void PosteEnvironment::FindAndReplace() {
+    state_.Journal(QStringLiteral("FindAndReplace()"));
+}
+
+void PosteEnvironment::ErecordMnu_Click() {
+    state_.Journal(QStringLiteral("ErecordMnu_Click()"));
+    // The sheet goes with the quotation: the save stores it when it is marked for recording.
+    state_.RecordEnvironSheet = true;
+    window_.MnuFileItem_Click(4);
+}
+
+void PosteEnvironment::ESaveAS() {
+    state_.Journal(QStringLiteral("ESaveAS()"));
+    state_.RecordEnvironSheet = true;
+    window_.MnuFileItem_Click(5);
+}
+
+void PosteEnvironment::EMnuCalcItem_Click(int index) {
+    state_.Journal(QStringLiteral("EMnuCalcItem_Click(%1)").arg(index));
+}

@@ -1,0 +1,43 @@
+#include "quotewin/tree/PosteTree.h"
+
+#include "quotewin/shell/PosteState.h"
+
+void PosteTree::MnuEditItemCut_Click() {
+    state_.Journal(QStringLiteral("MnuEditItemCut_Click()"));
+}
+
+void PosteTree::MnuEditItemCopy_Click() {
+    state_.Journal(QStringLiteral("MnuEditItemCopy_Click()"));
+}
+
+void PosteTree::MnuEditItemPaste_Click() {
+    state_.Journal(QStringLiteral("MnuEditItemPaste_Click()"));
+}
+
+void PosteTree::NewTask() {
+    state_.Journal(QStringLiteral("NewTask()"));
+}
+
+void PosteTree::NewUnderTask() {
+    state_.Journal(QStringLiteral("NewUnderTask()"));
+}
+
+void PosteTree::MnuEditItemKillTask_Click() {
+    state_.Journal(QStringLiteral("MnuEditItemKillTask_Click()"));
+}
+
+void PosteTree::MnuEditItemDevelop_Click() {
+    state_.Journal(QStringLiteral("MnuEditItemDevelop_Click()"));
+}
+
+void PosteTree::Renumerote() {
+    state_.Journal(QStringLiteral("Renumerote()"));
+}
+
+void PosteTree::AddBookmark() {
+    state_.Journal(QStringLiteral("AddBookmark()"));
+}
+
+void PosteTree::RemoveZeBookmark() {
+    state_.Journal(QStringLiteral("RemoveZeBookmark()"));
+}

@@ -1,0 +1,218 @@
+// The editing and task-tree commands as the dispatcher routes them.
+#include "core/Globals.h"
+#include "platform/sheet/Workbook.h"
+#include "quotefile/forms/Sharing.h"
+#include "quotewin/shell/Poste.h"
+#include "quotewin/tree/ForMainOnly_TreeCheck.h"
+#include "tests/mainwin/DispatchFixture.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+
+namespace {
+
+using testsupport::MessageShown;
+using testsupport::NoMessageShown;
+
+const QString LockMessage = QStringLiteral("Cette opération n'est pas autorisée car la structure de votre de "
+                                           "devis est verrouillée !\r\rVous pouvez la "
+                                           "déverrouiller dans l'onglet 'Arborescence' du menu 'Option'.");
+
+// What the wait panel says each time it shows.
+class PanelWatch : public QObject {
+public:
+    explicit PanelWatch(QLabel& panel) : panel_(panel) { panel.installEventFilter(this); }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &panel_ && event->type() == QEvent::ShowToParent)
+            shown << panel_.text();
+        return false;
+    }
+
+private:
+    QLabel& panel_;
+};
+
+class CommandsEditingTest : public testsupport::DispatchFixture {
+protected:
+    void TearDown() override {
+        ForMainOnly::CompareTreeWithTaskRecords = nullptr;
+        NomenclatureCellClipboard.clear();
+        DispatchFixture::TearDown();
+    }
+};
+
+TEST_F(CommandsEditingTest, UndoActsOnlyInTheBuildUpView) {
+    Poste* w = OpenIn(QStringLiteral("M"));
+    ASSERT_TRUE(w);
+    Click(QStringLiteral("ID_Glossaire"));
+    ASSERT_TRUE(Tool(QStringLiteral("ID_Annuler")).Enabled());
+    for (const char* view : {"A", "T", "B", "N", "E"}) {
+        w->TheWhereAmIStringValue = QString::fromLatin1(view);
+        ClearJournal();
+        Click(QStringLiteral("ID_Annuler"));
+        EXPECT_TRUE(Journal().isEmpty()) << view;
+        EXPECT_TRUE(w->TransactionOpen) << view;
+    }
+}
+
+TEST_F(CommandsEditingTest, TheNomenclatureCopiesTheTextOfOneCellWithoutTheSystemClipboard) {
+    Poste* w = OpenIn(QStringLiteral("N"));
+    ASSERT_TRUE(w);
+    QGuiApplication::clipboard()->setText(QStringLiteral("ce que l'utilisateur avait copié"));
+    sheet::Workbook& nomenclature = *w->State().BuildUpBook;
+    nomenclature.SetTextRC(4, 3, QStringLiteral("Vis 4x40"));
+    nomenclature.SetActiveCell(4, 3);
+    Click(QStringLiteral("ID_Copy"));
+    EXPECT_EQ(NomenclatureCellClipboard, QStringLiteral("Vis 4x40"));
+    nomenclature.SetActiveCell(9, 3);
+    Click(QStringLiteral("ID_Paste"));
+    EXPECT_EQ(nomenclature.TextRC(9, 3), QStringLiteral("Vis 4x40"));
+    EXPECT_EQ(Journal(), QStringList{QStringLiteral("PasteInNOM()")});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ce que l'utilisateur avait copié"));
+}
+
+TEST_F(CommandsEditingTest, ALockedStructureRefusesWhatChangesItAndStillCopies) {
+    Poste* w = OpenIn(QStringLiteral("A"));
+    ASSERT_TRUE(w);
+    w->LockTheStructure = true;
+    for (const char* id : {"ID_Couperunposteouunebranche", "ID_Collerunposteouunebranche", "ID_Nouveauposte",
+                           "ID_Nouveausous-poste", "ID_Détruireposte"}) {
+        ui::TestScript::ClearLog();
+        ui::TestScript::Answer(ui::vbOK);
+        Click(QString::fromUtf8(id));
+        const auto messages = ui::TestScript::Messages();
+        ASSERT_EQ(messages.size(), 1u) << id;
+        EXPECT_EQ(messages[0].text, LockMessage) << id;
+        EXPECT_EQ(messages[0].title, QStringLiteral("Structure verrouillée")) << id;
+        EXPECT_EQ(messages[0].icon, ui::vbExclamation) << id;
+    }
+    EXPECT_TRUE(Journal().isEmpty()) << Journal().join(' ').toStdString();
+    ui::TestScript::ClearLog();
+    Click(QStringLiteral("ID_Copierunposteouunebranche"));
+    EXPECT_EQ(Journal(), QStringList{QStringLiteral("MnuEditItemCopy_Click()")});
+    EXPECT_TRUE(NoMessageShown());
+}
+
+TEST_F(CommandsEditingTest, ANewTaskOverTheBillShowsTheWaitPanelInsteadOfTheSheet) {
+    Poste* w = OpenIn(QStringLiteral("B"));
+    ASSERT_TRUE(w);
+    PanelWatch watch(*w->SSPanel5);
+    QWidget* bill = w->F1Book1(0);
+    // The task sheet: nothing to hide.
+    w->State().BillBook->SetSheet(1);
+    Click(QStringLiteral("ID_Nouveauposte"));
+    EXPECT_TRUE(watch.shown.isEmpty());
+    // The bill sheet.
+    w->State().BillBook->SetSheet(2);
+    Click(QStringLiteral("ID_Nouveauposte"));
+    Click(QStringLiteral("ID_Nouveausous-poste"));
+    EXPECT_EQ(watch.shown, (QStringList{"Création nouveau poste...", "Création nouveau sous poste..."}));
+    EXPECT_TRUE(w->SSPanel5->isHidden());
+    EXPECT_FALSE(bill->isHidden());
+}
+
+TEST_F(CommandsEditingTest, EveryChangeOfTheStructureEndsWithTheTreeCheck) {
+    struct Case {
+        const char* id;
+        QStringList routine;
+    } cases[] = {
+        {"ID_Couperunposteouunebranche", {"MnuEditItemCut_Click()"}},
+        {"ID_Collerunposteouunebranche", {"MnuEditItemPaste_Click()"}},
+        {"ID_Nouveauposte", {"NewTask()"}},
+        {"ID_Nouveausous-poste", {"NewUnderTask()"}},
+        {"ID_Détruireposte", {"F1Book1_SelChange(0)", "MnuEditItemKillTask_Click()", "F1Book1_SelChange(0)"}},
+    };
+    ASSERT_TRUE(OpenIn(QStringLiteral("A")));
+    for (bool differs : {false, true}) {
+        ForMainOnly::CompareTreeWithTaskRecords = [differs] { return differs; };
+        for (const Case& c : cases) {
+            ClearJournal();
+            Click(QString::fromUtf8(c.id));
+            QStringList expected = c.routine;
+            expected << QStringLiteral("CheckTreeIntegrity(true)");
+            if (differs)
+                expected << QStringLiteral("ReindexCurrentFile(true)");
+            expected << QStringLiteral("GiveFocusTOActiveControl()");
+            EXPECT_EQ(Journal(), expected) << c.id << differs;
+        }
+    }
+    // The copy changes nothing of the structure: no check.
+    ClearJournal();
+    Click(QStringLiteral("ID_Copierunposteouunebranche"));
+    EXPECT_EQ(Journal(), QStringList{QStringLiteral("MnuEditItemCopy_Click()")});
+}
+
+TEST_F(CommandsEditingTest, ScenariosAndSharingActOnlyInTheTaskView) {
+    Poste* w = OpenIn(QStringLiteral("A"));
+    ASSERT_TRUE(w);
+    ui::TestScript::AnswerFormAs<Sharing>([](Sharing& dialog) { dialog.Command3_Click(); });
+    Click(QStringLiteral("ID_Partage"));
+    Click(QStringLiteral("ID_Simulation"));
+    EXPECT_TRUE(Journal().contains(QStringLiteral("ShowSimulations()")));
+    for (const char* view : {"T", "B", "M", "N", "E"}) {
+        w->TheWhereAmIStringValue = QString::fromLatin1(view);
+        ClearJournal();
+        ui::TestScript::ClearLog();
+        Click(QStringLiteral("ID_Partage"));
+        Click(QStringLiteral("ID_Simulation"));
+        EXPECT_TRUE(Journal().isEmpty()) << view;
+        EXPECT_TRUE(ui::TestScript::Log().empty()) << view;
+    }
+}
+
+TEST_F(CommandsEditingTest, TheEditToolsReachTheAreaOfEachView) {
+    struct Case {
+        const char* view;
+        const char* id;
+        const char* call;
+    } cases[] = {
+        {"A", "ID_Copy", "CopyAValueIn1()"},
+        {"A", "ID_Paste", "PasteAValueIn1()"},
+        {"A", "ID_Effacer", "F1Book1_KeyDown(0,46,0)"},
+        {"M", "ID_Effacer", "F1Book1_KeyDown(2,46,0)"},
+        {"B", "ID_Cut", "CutMnu_Click()"},
+        {"E", "ID_Cut", "ECutMnu_Click()"},
+        {"B", "ID_Insérer", "InsertMnu_Click()"},
+        {"E", "ID_InsererCLC", "EInsertMnu_Click()"},
+        {"B", "ID_InsérerAvant", "InsertMnu_Click()"},
+        {"B", "ID_Détruireligne_Minutes", "KillMnu_Click()"},
+        {"E", "ID_KillCLC", "EKillMnu_Click()"},
+        {"A", "ID_Rechercher", "FindMnu_Click()"},
+        {"N", "ID_Rechercher", "FindDlg.Show()"},
+        {"E", "ID_Allerà...", "EGotoMnu_Click()"},
+        {"B", "ID_Définirunnom...", "NameMnu_Click()"},
+        {"E", "ID_Collerunnom...", "EpasteNameMnu_Click()"},
+        {"M", "ID_CopyCell", "CopyOneCell()"},
+        {"M", "ID_Sélectionnertout", "SelectAllMinute()"},
+        {"M", "ID_AddBookmark", "AddBookmark()"},
+        {"M", "ID_RemoveBookmark", "RemoveZeBookmark()"},
+        {"B", "ID_EffacerTout", "ClearAllData()"},
+        {"E", "ID_EffacerToutENV", "ClearAllData()"},
+        {"E", "ID_FindReplace", "FindAndReplace()"},
+        {"B", "ID_Danslebordereau", "MnuSubEditItem_Click(0)"},
+        {"A", "ID_Danslesminutes", "MnuSubEditItem_Click(1)"},
+        {"B", "ID_RenumAllTasks", "Renumerote()"},
+        {"A", "ID_Supprimertouteslesoptions...", "MnuEditItemKillOptions_Click()"},
+    };
+    Poste* w = OpenIn(QStringLiteral("A"));
+    ASSERT_TRUE(w);
+    for (const Case& c : cases) {
+        w->TheWhereAmIStringValue = QString::fromLatin1(c.view);
+        ClearJournal();
+        Click(QString::fromUtf8(c.id));
+        EXPECT_EQ(Journal().value(Journal().size() - 1), QString::fromUtf8(c.call)) << c.view << c.id;
+    }
+    // Tools no view acts on.
+    w->TheWhereAmIStringValue = QStringLiteral("M");
+    ClearJournal();
+    for (const char* id : {"ID_Graphiqueétendu", "ID_Texteétendu", "ID_Calculétendu", "ID_Editerletexte"})
+        Click(QString::fromUtf8(id));
+    EXPECT_TRUE(Journal().isEmpty());
+}
+
+} // namespace

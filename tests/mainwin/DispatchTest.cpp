@@ -1,0 +1,303 @@
+// The routing rules of the dispatcher, by clicking the real tools of the main window's control.
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "platform/basic/Error.h"
+#include "platform/winsys/Profile.h"
+#include "quotefile/RecentFiles.h"
+#include "quotewin/shell/Poste.h"
+#include "tests/mainwin/DispatchFixture.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+using testsupport::MessageShown;
+using testsupport::NoMessageShown;
+
+class DispatchTest : public testsupport::DispatchFixture {
+protected:
+    void TearDown() override {
+        ToolEventsEnabled = true;
+        HighlighterColor = 0;
+        for (int n = 1; n <= 4; ++n)
+            WriteRecentFile(n, QString());
+        DispatchFixture::TearDown();
+    }
+    static void WriteRecentFile(int number, const QString& path) {
+        winsys::WritePrivateProfileString(ForMainOnly::RecentFilesSection,
+                                          QStringLiteral("RecentFile%1").arg(number), path,
+                                          ForMainOnly::RecentFilesProfile);
+    }
+    QString UndoCaption() { return Tool(QStringLiteral("ID_Annuler")).Name(); }
+};
+
+TEST_F(DispatchTest, AnInsertionInTheBuildUpFocusesThenOpensItsUndoPointThenInserts) {
+    Poste* w = OpenIn(QStringLiteral("M"));
+    ASSERT_TRUE(w);
+    Click(QStringLiteral("ID_Insérer_minutes_Button"));
+    EXPECT_EQ(Journal(),
+              (QStringList{"GiveFocusTOActiveControl()", "CommitAndBeginTrans(false,insérer ligne(s))",
+                           "MMnuEditItem_Click(70)"}));
+    EXPECT_EQ(UndoCaption(), QStringLiteral("&Annuler insérer ligne(s)"));
+    EXPECT_EQ(Tool(QStringLiteral("ID_Annuler")).ToolTipText(), QStringLiteral("&Annuler insérer ligne(s)"));
+    EXPECT_TRUE(Tool(QStringLiteral("ID_Annuler")).Enabled());
+
+    ClearJournal();
+    Click(QStringLiteral("ID_Annuler"));
+    EXPECT_EQ(Journal(), (QStringList{"RollBackTheTrans()", "GiveFocusTOActiveControl()"}));
+    EXPECT_EQ(UndoCaption(), QStringLiteral("&Annuler"));
+    EXPECT_EQ(Tool(QStringLiteral("ID_Annuler")).ToolTipText(),
+              QStringLiteral("Annule la dernière commande"));
+    EXPECT_FALSE(Tool(QStringLiteral("ID_Annuler")).Enabled());
+    EXPECT_TRUE(NoMessageShown());
+}
+
+TEST_F(DispatchTest, EveryUndoLabelReachesTheUndoPointFromItsRow) {
+    struct Case {
+        const char* id;
+        const char* label;
+        const char* routine;
+    } cases[] = {
+        {"ID_Copy", "copier ligne(s)", "MMnuEditItem_Click(4)"},
+        {"ID_ButtonCopy", "copier ligne(s)", "MMnuEditItem_Click(4)"},
+        {"ID_Paste", "coller ligne(s)", "MMnuEditItem_Click(5)"},
+        {"ID_ButtonPaste", "coller ligne(s)", "MMnuEditItem_Click(5)"},
+        {"ID_PasteCell", "coller cellule", "PasteOneCell()"},
+        {"ID_Cut", "couper cellule(s)", "MMnuEditItem_Click(3)"},
+        {"ID_Insérer_minutes_Button", "insérer ligne(s)", "MMnuEditItem_Click(70)"},
+        {"ID_InsérerAvant", "insérer ligne(s)", "MMnuEditItem_Click(7)"},
+        {"ID_Détruireligne_Minutes", "détruire ligne(s)", "MMnuEditItem_Click(8)"},
+        {"ID_Premierelignedubordereau", "copier ligne du bordereau", "TransferLineFromBordToMin()"},
+        {"ID_Nouveauposte", "nouveau poste", "MMnuEditItem_Click(16)"},
+        {"ID_Recopierverslebas", "recopier vers le bas", "MMnuEditItem_Click(9)"},
+        {"ID_Glossaire", "glossaire", "MMnuEditItem_Click(11)"},
+        {"ID_Grouperàl'impression", "grouper", "MMnuEditItem_Click(13)"},
+        {"ID_Sépareràl'impression", "séparer", "MMnuEditItem_Click(14)"},
+        {"ID_GommeStabilo", "effacer marqueur", "SetStabilo(0,7)"},
+        {"ID_Bleu", "marqueur bleu", "SetStabilo(2,0)"},
+        {"ID_Jaune", "marqueur jaune", "SetStabilo(3,1)"},
+        {"ID_Mauve", "marqueur mauve", "SetStabilo(1,2)"},
+        {"ID_Orange", "marqueur orange", "SetStabilo(4,3)"},
+        {"ID_Rose", "marqueur rose", "SetStabilo(6,4)"},
+        {"ID_Vert", "marqueur vert", "SetStabilo(5,5)"},
+        {"ID_Modificationsautomatiques", "modifications automatiques", "MMnuCalcItem_Click(11)"},
+        {"ID_Reportersurtoutledevis", "reporter sur tout...", "MMnuCalcItem_Click(13)"},
+        {"ID_Mettreàjourligne(s)", "mettre à jour ligne(s)", "MMnuDataItem_Click(5)"},
+        {"ID_Italic_Minutes", "italique", "MinuteSetFont(1,-1,-1)"},
+        {"ID_Underline_Minutes", "souligné", "MinuteSetFont(-1,-1,1)"},
+        {"ID_Bold_Minutes", "gras", "MinuteSetFont(-1,1,-1)"},
+    };
+    ASSERT_TRUE(OpenIn(QStringLiteral("M")));
+    for (const Case& c : cases) {
+        const QString label = QString::fromUtf8(c.label);
+        ClearJournal();
+        Click(QString::fromUtf8(c.id));
+        const QStringList journal = Journal();
+        ASSERT_GE(journal.size(), 2) << c.id;
+        EXPECT_EQ(journal.mid(journal.size() - 2),
+                  (QStringList{QStringLiteral("CommitAndBeginTrans(false,%1)").arg(label),
+                               QString::fromUtf8(c.routine)}))
+            << c.id;
+        EXPECT_EQ(UndoCaption(), QStringLiteral("&Annuler ") + label) << c.id;
+    }
+}
+
+TEST_F(DispatchTest, ClearingInTheBillPassesItsLabelButOpensNoUndoPoint) {
+    Poste* w = OpenIn(QStringLiteral("B"));
+    ASSERT_TRUE(w);
+    Click(QStringLiteral("ID_Effacer"));
+    EXPECT_EQ(Journal(), (QStringList{"CommitAndBeginTrans(false,effacer)", "DeleteMnu_Click()"}));
+    EXPECT_FALSE(w->TransactionOpen);
+    EXPECT_EQ(UndoCaption(), QStringLiteral("&Annuler"));
+}
+
+TEST_F(DispatchTest, TheBuildUpSearchCommitsTheOpenUndoPointFirst) {
+    Poste* w = OpenIn(QStringLiteral("M"));
+    ASSERT_TRUE(w);
+    Click(QStringLiteral("ID_Glossaire"));
+    ASSERT_TRUE(w->TransactionOpen);
+    ClearJournal();
+    Click(QStringLiteral("ID_Rechercher"));
+    EXPECT_EQ(Journal(), (QStringList{"CommitAndBeginTrans(true,)", "MMnuEditItem_Click(19)"}));
+    EXPECT_FALSE(w->TransactionOpen);
+    EXPECT_FALSE(Tool(QStringLiteral("ID_Annuler")).Enabled());
+    EXPECT_EQ(UndoCaption(), QStringLiteral("&Annuler"));
+}
+
+TEST_F(DispatchTest, WithNoQuotationOpenARowWithoutAnActionForItDoesNothing) {
+    RecordFileCommands();
+    for (const char* id : {"ID_Copy", "ID_Save", "ID_Fermerdevis", "ID_Nouveauposte", "ID_Annuler",
+                           "ID_Effacer", "ID_SAVE_AS", "ID_Partage", "ID_Optimiserledeviscourant"})
+        Click(QString::fromUtf8(id));
+    EXPECT_TRUE(NoMessageShown());
+    EXPECT_TRUE(fileCommands_.isEmpty());
+    EXPECT_EQ(OpenCount(), 0);
+    EXPECT_TRUE(main_->MdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(ForMainOnly::ReindexInProgress);
+}
+
+TEST_F(DispatchTest, TheCopyToolOfTheMenusAndTheCopyButtonDoTheSameInEveryView) {
+    for (const char* view : {"A", "T", "B", "M", "N", "E"}) {
+        Poste* w = OpenIn(QString::fromLatin1(view));
+        ASSERT_TRUE(w) << view;
+        w->State().BuildUpBook->SetTextRC(1, 1, QStringLiteral("Vis"));
+        for (const char* pair : {"Copy", "Paste"}) {
+            ClearJournal();
+            NomenclatureCellClipboard.clear();
+            Click(QStringLiteral("ID_") + QString::fromLatin1(pair));
+            const QStringList menuTool = Journal();
+            const QString menuClipboard = NomenclatureCellClipboard;
+            ClearJournal();
+            NomenclatureCellClipboard.clear();
+            Click(QStringLiteral("ID_Button") + QString::fromLatin1(pair));
+            EXPECT_EQ(Journal(), menuTool) << view << pair;
+            EXPECT_EQ(NomenclatureCellClipboard, menuClipboard) << view << pair;
+        }
+        w->MnuFileItem_Click(3);
+        ui::DoEvents();
+        ASSERT_EQ(OpenCount(), 0) << view << testsupport::ScriptLog();
+    }
+}
+
+TEST_F(DispatchTest, AClickWhileTheToolEventsAreOffDoesNothingAtAll) {
+    Poste* w = OpenIn(QStringLiteral("A"));
+    ASSERT_TRUE(w);
+    RecordFileCommands();
+    WriteRecentFile(1, QStringLiteral("C:\\DEVIS\\Autre.dvz"));
+    ForMainOnly::RefreshRecentFilesMenu();
+    main_->AddWindowListItem(QStringLiteral("C:\\DEVIS\\Autre.dvz"), 3);
+    main_->FileToOpen.clear();
+
+    ToolEventsEnabled = false;
+    for (const char* id : {"ID_Save", "ID_Copy", "ID_RecentFile1", "ID_03", "ID_NouveauDevis"})
+        Click(QString::fromUtf8(id));
+    ToolEventsEnabled = true;
+
+    EXPECT_TRUE(Journal().isEmpty()) << Journal().join(' ').toStdString();
+    EXPECT_TRUE(fileCommands_.isEmpty());
+    EXPECT_TRUE(main_->FileToOpen.isEmpty());
+    EXPECT_EQ(CurrentQuotationSlot, 0);
+    EXPECT_TRUE(NoMessageShown());
+}
+
+TEST_F(DispatchTest, AnyClickFirstEndsTheHighlighter) {
+    Poste* w = OpenIn(QStringLiteral("T"));
+    ASSERT_TRUE(w);
+    // A tool without a route in this view ends it all the same.
+    HighlighterColor = 3;
+    Click(QStringLiteral("ID_Développertouteslesbranches"));
+    EXPECT_EQ(HighlighterColor, 0);
+    EXPECT_TRUE(Journal().isEmpty());
+    // A highlighter tool ends the mode of the colour before and starts its own.
+    w->TheWhereAmIStringValue = QStringLiteral("M");
+    HighlighterColor = 2;
+    Click(QStringLiteral("ID_Jaune"));
+    EXPECT_EQ(HighlighterColor, 0);
+    EXPECT_EQ(Journal().last(), QStringLiteral("SetStabilo(3,1)"));
+}
+
+TEST_F(DispatchTest, ARecentFileOpensOnlyAPathOfMoreThanThreeCharacters) {
+    Poste* w = OpenIn(QStringLiteral("M"));
+    ASSERT_TRUE(w);
+    RecordFileCommands();
+    WriteRecentFile(2, QStringLiteral("C:\\"));
+    WriteRecentFile(3, QStringLiteral("C:\\X"));
+    ForMainOnly::RefreshRecentFilesMenu();
+
+    Click(QStringLiteral("ID_RecentFile2"));
+    EXPECT_TRUE(fileCommands_.isEmpty());
+    EXPECT_TRUE(Journal().isEmpty());
+
+    Click(QStringLiteral("ID_RecentFile3"));
+    EXPECT_EQ(fileCommands_, QStringList{QStringLiteral("11 C:\\X")});
+    // In the build-up view the undo point is committed before the file command.
+    EXPECT_EQ(Journal(), QStringList{QStringLiteral("CommitAndBeginTrans(true,)")});
+}
+
+TEST_F(DispatchTest, AWindowListEntrySwitchesToItsSlotOrOnlyResizesTheCurrentWindow) {
+    Poste* first = OpenIn(QStringLiteral("A"));
+    ASSERT_TRUE(first);
+    // A second quotation window held in slot 12.
+    QuotationSlots.resize(13);
+    auto* twelfth = new Poste;
+    main_->MdiArea()->addSubWindow(twelfth);
+    twelfth->QuotationIDValue = 12;
+    twelfth->TheWhereAmIStringValue = QStringLiteral("B");
+    twelfth->show();
+    QuotationSlots[12].QuotationWindows = twelfth;
+    QuotationSlots[12].QuotationSlotInUse = true;
+    main_->AddWindowListItem(QStringLiteral("C:\\DEVIS\\Douze.dvz"), 12);
+    main_->AddWindowListItem(QStringLiteral("C:\\DEVIS\\Vide.dvz"), 5);
+    CurrentQuotationSlot = 0;
+    ClearJournal();
+
+    Click(QStringLiteral("ID_05"));
+    EXPECT_EQ(CurrentQuotationSlot, 0);
+    EXPECT_EQ(Journal(*first), QStringList{QStringLiteral("Form_Resize()")});
+    EXPECT_FALSE(first->NoResize);
+    EXPECT_TRUE(first->SSPanel5->isHidden());
+
+    ClearJournal();
+    Click(QStringLiteral("ID_012"));
+    EXPECT_EQ(CurrentQuotationSlot, 12);
+    EXPECT_EQ(Journal(*twelfth), QStringList{QStringLiteral("Form_Resize()")});
+    for (Poste* w : {first, twelfth}) {
+        EXPECT_FALSE(w->NoResize);
+        EXPECT_TRUE(w->SSPanel5->isHidden());
+    }
+    CurrentQuotationSlot = 0;
+}
+
+TEST_F(DispatchTest, AFailingRoutineIsNamedAndLeavesTheWindowsUsable) {
+    Poste* w = OpenIn(QStringLiteral("A"));
+    ASSERT_TRUE(w);
+    main_->FileCommand = [](int) {
+        ForMainOnly::EnableAllWindows(false);
+        LongOperationRunning = true;
+        throw basic::Error(70, QStringLiteral("Permission refusée"));
+    };
+    ui::TestScript::Answer(ui::vbOK);
+    Click(QStringLiteral("ID_NouveauDevis"));
+    EXPECT_TRUE(MessageShown(QStringLiteral("La commande « Nouveau Devis » n'a pas pu aboutir.\r\rErreur N°: "
+                                            "000070\rPermission refusée")));
+    EXPECT_TRUE(ToolEventsEnabled);
+    EXPECT_FALSE(WindowsLocked);
+    EXPECT_FALSE(LongOperationRunning);
+    EXPECT_TRUE(Bars().Enabled());
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(OpenCount(), 1);
+    // The next command runs.
+    Click(QStringLiteral("ID_Copierunposteouunebranche"));
+    EXPECT_EQ(Journal().last(), QStringLiteral("MnuEditItemCopy_Click()"));
+}
+
+TEST_F(DispatchTest, AClickWhileACommandRunsIsDropped) {
+    Poste* w = OpenIn(QStringLiteral("A"));
+    ASSERT_TRUE(w);
+    // The file command lets pending events run, among them a second click, and reopens the gate
+    // on its way, as the window lock does.
+    main_->FileCommand = [this](int) {
+        ToolEventsEnabled = true;
+        Click(QStringLiteral("ID_Copierunposteouunebranche"));
+    };
+    Click(QStringLiteral("ID_Open..."));
+    EXPECT_TRUE(Journal().isEmpty()) << Journal().join(' ').toStdString();
+    Click(QStringLiteral("ID_Copierunposteouunebranche"));
+    EXPECT_EQ(Journal(), QStringList{QStringLiteral("MnuEditItemCopy_Click()")});
+}
+
+TEST_F(DispatchTest, TheGateStaysClosedUntilTheCommandEndsThoughTheUndoToolChanges) {
+    Poste* w = OpenIn(QStringLiteral("M"));
+    ASSERT_TRUE(w);
+    // The commit relabels the undo tool with the tool events off; the gate must not reopen there.
+    bool gateInsideTheCommand = true;
+    main_->FileCommand = [&](int) { gateInsideTheCommand = ToolEventsEnabled; };
+    Click(QStringLiteral("ID_NouveauDevis"));
+    EXPECT_EQ(Journal().value(0), QStringLiteral("CommitAndBeginTrans(true,)"));
+    EXPECT_FALSE(gateInsideTheCommand);
+    EXPECT_TRUE(ToolEventsEnabled);
+}
+
+} // namespace
