@@ -2,6 +2,10 @@
 #include <QString>
 #include <cstdint>
 
+namespace ui {
+class ToolRegistry;
+}
+
 // What the quotation-file routines need of the main window's menus: the window list (one entry per
 // open quotation) and the tool states of the active view. The main window implements it beside
 // core::MainWindowLink, so the file code never depends on the main window's library above it.
@@ -20,6 +24,9 @@ public:
     virtual void RefreshMenus() = 0;
     // Every tool's state for the active view.
     virtual void UpdateMenusForContext(bool keepRepaintOff) = 0;
+    // The control that holds the main window's tools, for the windows that show their state
+    // (the task tools follow the selected task); nullptr when there is none.
+    virtual ui::ToolRegistry* MainTools() { return nullptr; }
 };
 
 // The main window's menus; nullptr when there is no main window or it offers no menus.

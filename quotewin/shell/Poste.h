@@ -1,10 +1,12 @@
 #pragma once
+#include "core/ForMainOnly_PriceMarks.h"
 #include "core/ForMainOnly_Slots.h"
+#include "platform/basic/Error.h"
 #include "platform/fs/FileLock.h"
-#include "quotefile/QuotationFileLink.h"
-#include "quotefile/QuotationSettings.h"
 #include "quotefile/ForMainOnly_Save.h"
+#include "quotefile/QuotationFileLink.h"
 #include "quotefile/QuotationFileWindow.h"
+#include "quotefile/QuotationSettings.h"
 #include "quotewin/shell/PosteState.h"
 
 #include <QString>
@@ -31,7 +33,8 @@ class Poste : public QWidget,
               public QuotationSettingsLink,
               public QuotationParameters,
               public QuotationFileWindow,
-              public QuotationFileLink {
+              public QuotationFileLink,
+              public ForMainOnly::PriceMarksLink {
     Q_OBJECT
 
 public:
@@ -127,6 +130,15 @@ public:
     void MnuFileItem_Click(int index);
     // The main window's file command, set by the main window.
     static inline std::function<void(int index)> MainFileCommand;
+
+    // --- The task tree and the price marks
+    // Every task record marked wrong, then the bill recalculated (Poste_PriceMarks.cpp).
+    void WriteRecalcInAllWPRRecords() override;
+    // The load of the window stopped after telling the user why: the file command closes this
+    // quotation without a message of its own, and its working copy stays for recovery.
+    struct LoadStopped : basic::Error {
+        using basic::Error::Error;
+    };
 
 protected:
     bool event(QEvent* e) override;

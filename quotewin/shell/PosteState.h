@@ -2,6 +2,7 @@
 #include "platform/db/DBEngine.h"
 
 #include <QString>
+#include <cstdint>
 
 namespace sheet {
 class Workbook;
@@ -49,4 +50,27 @@ struct PosteState {
     bool NeedAStatisticRefresh = false;
     // The user named between braces in the file name of a shared copy, upper case.
     QString TheGlobalSharingUSER;
+
+    // --- The task tree and the bill rows it follows
+    // A second cursor on the task table, for look-ups that must not move the current task.
+    db::RecordsetPtr WPRMouseRecordset;
+    // A long operation runs: the tree's and the sheets' handlers return at once.
+    bool RunningRecall = false;
+    // A task or a sub-task is being created; the reading of the selection waits meanwhile.
+    bool NouvelleTache = false;
+    bool NouvelleSousTache = false;
+    bool NoReadInformation = false;
+    // A branch is being pasted, or the consistency check rebuilds the tree: the folding of the
+    // tree is not mirrored in the bill meanwhile.
+    bool PastingBranch = false;
+    bool SyncingTreeExpansion = false;
+    // Set while a task's build-up sheet is being opened (the view switch reads it too).
+    bool OpeningTask = false;
+    // The bill sheet had the focus last, not the tree.
+    bool BordereauHadFocus = false;
+    // The rows of the task sheet and of the printed bill that the tree was last put on.
+    int32_t TaskSheetRow = 0;
+    int32_t BordereauRow = 0;
+    // The screen position of the last task.
+    int16_t MasterLastTask = 0;
 };

@@ -1,63 +1,28 @@
 #include "quotewin/tree/PosteTree.h"
 
-#include "core/Wendrix.h"
+#include "platform/ui/controls/TreeView.h"
 #include "quotewin/shell/Poste.h"
 
-#include <QStringList>
-#include <QTreeWidget>
-#include <utility>
-#include <vector>
-
 PosteTree::PosteTree(Poste& window, PosteState& state)
-    : PosteArea(window, state), CatalogTree(new QTreeWidget(&window)) {
+    : PosteArea(window, state), CatalogTree(new ui::TreeView(&window)) {
     CatalogTree->setObjectName(QStringLiteral("Catalog"));
     CatalogTree->setHeaderHidden(true);
-}
-
-void PosteTree::LoadTree() {
-    CatalogTree->clear();
-    const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
-    if (!tasks)
-        return;
-    std::vector<std::pair<QString, QTreeWidgetItem*>> parents;
-    for (tasks->MoveFirst(); !tasks->EOF_(); tasks->MoveNext()) {
-        const QString index = tasks->Fields(QStringLiteral("WPRIndex")).Value().toString();
-        const QString label = tasks->Fields(QStringLiteral("WPRLabel")).Value().toString();
-        const int level = Wendrix::GetIndexLevel(index);
-        while (!parents.empty() && int(parents.size()) >= level)
-            parents.pop_back();
-        auto* item =
-            parents.empty() ? new QTreeWidgetItem(CatalogTree) : new QTreeWidgetItem(parents.back().second);
-        item->setText(0, label);
-        item->setData(0, Qt::UserRole, index);
-        parents.emplace_back(index, item);
-    }
-}
-
-QString PosteTree::ReadInformation(bool /*flag*/) {
-    if (QTreeWidgetItem* item = CatalogTree->currentItem())
-        return item->text(0);
-    return QString();
+    QObject::connect(CatalogTree, &ui::TreeView::Collapse, CatalogTree,
+                     [this](const QString& key) { Catalog_Collapse(key); });
+    QObject::connect(CatalogTree, &ui::TreeView::Expand, CatalogTree,
+                     [this](const QString& key) { Catalog_Expand(key); });
 }
 
 std::optional<bool> PosteTree::TaskNodeIsExpanded(const QString& key) const {
-    for (QTreeWidgetItemIterator it(CatalogTree); *it; ++it)
-        if ((*it)->data(0, Qt::UserRole).toString() == key)
-            return (*it)->childCount() == 0 || (*it)->isExpanded();
-    return std::nullopt;
+    if (!CatalogTree->Exists(key))
+        return std::nullopt;
+    return CatalogTree->Children(key) == 0 || CatalogTree->Expanded(key);
 }
 
 std::optional<QString> PosteTree::NodeFullPath(const QString& key) const {
-    // The key of a task's node is kept in the item's data; the path joins the texts from the root.
-    for (QTreeWidgetItemIterator it(CatalogTree); *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole).toString() != key)
-            continue;
-        QStringList texts;
-        for (const QTreeWidgetItem* node = *it; node; node = node->parent())
-            texts.prepend(node->text(0));
-        return texts.join(QLatin1Char('\\'));
-    }
-    return std::nullopt;
+    if (!CatalogTree->Exists(key))
+        return std::nullopt;
+    return CatalogTree->FullPath(key);
 }
 
 void PosteTree::WriteSignetsDeCetteForme(int16_t index, const QString& text) {

@@ -118,6 +118,10 @@ void WriteContent(db::Database& d, const QuotationContent& c) {
             SetIf(*rs, "WPRThirdLines", t.thirdLines);
             SetIf(*rs, "WPRDataMemo", t.memo);
             SetIf(*rs, "TheTaskOwner", t.owner);
+            SetIf(*rs, "WPRByTotal", t.byTotal);
+            SetIf(*rs, "WPRForcedMode", t.forcedMode);
+            SetIf(*rs, "WPRIsAnOption", t.isAnOption);
+            SetIf(*rs, "WPRDataIsWrong", t.dataIsWrong);
             rs->Update();
         }
         rs->Close();

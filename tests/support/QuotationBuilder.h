@@ -29,6 +29,11 @@ struct QuotationTask {
     std::optional<QString> thirdLines{};
     std::optional<QString> memo{};
     std::optional<QString> owner{};
+    // The pricing flags: by total, forced, the option kind (0 to 3) and wrong figures.
+    std::optional<bool> byTotal{};
+    std::optional<bool> forcedMode{};
+    std::optional<int> isAnOption{};
+    std::optional<bool> dataIsWrong{};
 };
 
 // One row of the build-up table, keyed by its task and its line number; line 0 is the header of
