@@ -92,8 +92,14 @@ bool PosteTree::ReloadingTree() {
                 const int32_t pos = tasks->Fields(position).asInt();
                 if (pos >= kFirstNonTaskPosition)
                     break;
+                const QString taskIndex = tasks->Fields(index).asText();
+                // A row of a damaged file whose index has lost its shape is no task.
+                if (taskIndex.size() != 16) {
+                    qCWarning(lcQuotewin) << "tree: row" << pos << "has no task index:" << taskIndex;
+                    continue;
+                }
                 const QString key = NodeKey(pos);
-                const int level = ReturnIndent(tasks->Fields(index).asText());
+                const int level = ReturnIndent(taskIndex);
                 const QString text = tasks->Fields(label).asText();
                 if (level <= 1) {
                     CatalogTree->Add(QString(), ui::tvwLast, key, text, PicBranch, PicBranch);

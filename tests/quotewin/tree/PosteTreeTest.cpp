@@ -64,6 +64,8 @@ TEST_F(TreeFixture, TheLoadedTreeShowsEveryTaskWithThePictureOfItsKind) {
     optionBranch.isAnOption = 1;
     auto underOption = Task({1, 2, 1}, 7, QStringLiteral("2.1"));
     underOption.isAnOption = 3;
+    auto shapeless = Task({1, 3}, 11, QStringLiteral("abîmé"));
+    shapeless.index = QStringLiteral("0103");
     auto parked = Task({1, 4}, 20000, QStringLiteral("parqué"));
     auto afterParked = Task({1, 5}, 20001, QStringLiteral("après"));
     Poste* w = OpenTasks({Task({1}, 0, QString()), Task({1, 1}, 1, QStringLiteral("1")), forced, byTotal,
@@ -92,8 +94,9 @@ TEST_F(TreeFixture, TheLoadedTreeShowsEveryTaskWithThePictureOfItsKind) {
         EXPECT_EQ(tree.ExpandedImage(key), c.expanded) << c.key;
     }
     EXPECT_EQ(tree.Text(QStringLiteral("9A")), QStringLiteral("3.1"));
-    // Position 20,000 and every row after it are not tasks.
+    // Position 20,000 and every row after it are not tasks, nor a row without a task index.
     EXPECT_EQ(tree.Count(), 11);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("11A")));
     EXPECT_FALSE(tree.Exists(QStringLiteral("20000A")));
     EXPECT_EQ(tree.SelectedItem(), QStringLiteral("0A"));
     EXPECT_TRUE(w->Tree().AlreadyCollapsed);
@@ -130,7 +133,28 @@ TEST_F(TreeFixture, ABadlyIndentedOutlineClosesOnlyThisQuotation) {
         EXPECT_EQ(shown.back().icon, ui::vbCritical) << c.name;
         EXPECT_EQ(OpenCount(), 0) << c.name;
         ui::TestScript::ClearLog();
+        // The working copy stays for recovery; only a table that lost its total gets it back.
+        const QStringList copies =
+            FilesIn(Cache).filter(QString::fromLatin1(c.name) + QLatin1Char('~'), Qt::CaseInsensitive);
+        ASSERT_EQ(copies.size(), 1) << FilesIn(Cache).join(QLatin1Char(' ')).toStdString();
+        const QString copy = Cache + copies.first();
+        EXPECT_EQ(Rows(copy, QStringLiteral("WordProc"), QStringLiteral("WPRIndex = ?"), {TaskIndex({1})}), 1)
+            << c.name;
+        EXPECT_EQ(Rows(copy, QStringLiteral("WordProc")), 3) << c.name;
     }
+}
+
+// Any other failure of the loader says so with its number; the quotation closes as well.
+TEST_F(TreeFixture, AnyOtherFailureOfTheLoaderShowsItsNumber) {
+    EXPECT_EQ(OpenTasks({Task({1}, 0, QString()), Task({1, 1}, 1, QStringLiteral("1")),
+                         Task({1, 2}, 1, QStringLiteral("2"))},
+                        QStringLiteral("Doublon"), {}, ui::vbOK),
+              nullptr);
+    EXPECT_TRUE(testsupport::MessageShownStartingWith(QStringLiteral(
+        "Une erreur s'est produite durant le chargement du devis.\rLe chargement est impossible\r"
+        "Les données affichées dans les feuilles seront\rprobablement invalides !\r\r"
+        "Erreur N°: 035602\r")));
+    EXPECT_EQ(OpenCount(), 0);
 }
 
 // The task sheet's rows of a branch's positions are hidden when it folds; unfolding shows those
@@ -331,6 +355,34 @@ TEST_F(TreeFixture, ReadingTheSelectedTaskShowsItsRowAndItsTools) {
     w->Tree().ReadInformation(false);
     EXPECT_EQ(tools.Tools(QStringLiteral("ID_Variante")).State(), 1);
     EXPECT_TRUE(testsupport::NoMessageShown());
+
+    // A task table that cannot be read leaves the row and the tools as they were.
+    bill.SetTextSRC(1, 7, 1, QStringLiteral("avant"));
+    w->State().WPRCloneRecordset->Close();
+    ui::TestScript::Answer(ui::vbOK);
+    Tree(*w).SetSelectedItem(QStringLiteral("4A"));
+    w->Tree().ReadInformation(false);
+    EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Base probablement endommagée\r\n")));
+    EXPECT_EQ(bill.TextSRC(1, 7, 1), QStringLiteral("avant"));
+    EXPECT_EQ(tools.Tools(QStringLiteral("ID_Variante")).State(), 1);
+}
+
+// The task cursor seeks a task by its index; its position goes to the next dialog.
+TEST_F(TreeFixture, TheTaskCursorSeeksByIndexAndGivesItsPosition) {
+    Poste* w = OpenTasks({Task({1}, 0, QString()), Task({1, 2}, 1, QStringLiteral("2")),
+                          Task({1, 1}, 2, QStringLiteral("1"))});
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    struct Case {
+        QString seek;
+        int position;
+    };
+    for (const Case& c : {Case{TaskIndex({1, 1}), 2}, Case{TaskIndex({1, 2}), 1},
+                          Case{QStringLiteral("0101FF0000000000"), 1}, Case{TaskIndex({1}), 0}}) {
+        w->Tree().SetNormalAsClone(c.seek);
+        w->Tree().GetPosOnScreen();
+        EXPECT_EQ(DialogNumber8, c.position) << c.seek.toStdString();
+    }
+    EXPECT_EQ(w->State().WPRCloneRecordset->Index(), QStringLiteral("MasterIndex"));
 }
 
 // In the build-up view a click on a branch opens the first task without sub-tasks under it, or
