@@ -76,10 +76,17 @@ void BM_BaselineQueryAndPlainAdds(benchmark::State& state) {
             break;
         }
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT WPRIndex, WPRPosOnScreen, WPRLabel FROM WordProc "
-                           "ORDER BY WPRPosOnScreen, WPRIndex",
-                           -1, &s, nullptr);
+        const int prepared = sqlite3_prepare_v2(db,
+                                                "SELECT WPRIndex, WPRPosOnScreen, WPRLabel FROM WordProc "
+                                                "ORDER BY WPRPosOnScreen, WPRIndex COLLATE BINARY",
+                                                -1, &s, nullptr);
+        if (prepared != SQLITE_OK) {
+            static std::string error;
+            error = sqlite3_errmsg(db);
+            sqlite3_close(db);
+            state.SkipWithError(error.c_str());
+            break;
+        }
         tree.Clear();
         std::array<QString, 9> lastOfLevel;
         while (sqlite3_step(s) == SQLITE_ROW) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace ui {
 class TreeView;
@@ -69,6 +70,8 @@ public:
     void EndTreeOperation();
     // The pictures of a task node from its record and whether it has children.
     void SetTaskPictures(const QString& key, bool forced, bool byTotal, bool option);
+    // The picture and the selected picture of a task without sub-tasks.
+    static std::pair<int, int> LeafPictures(bool forced, bool byTotal, bool option);
     // The bill's active sheet, row and column noted by the long tree operation that runs.
     int16_t TreeOpSheet = 1;
     int32_t TreeOpRow = 1;

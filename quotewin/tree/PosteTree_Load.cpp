@@ -27,14 +27,6 @@ constexpr int kTaskSheet = 1;
 constexpr int kEditionSheet = 2;
 const QString kRootIndex = QStringLiteral("0100000000000000");
 
-// Where a field stands in the recordset, so that the walk does not look its name up on every row.
-int OrdinalOf(db::Recordset& rs, const QString& name) {
-    for (int i = 0; i < rs.FieldCount(); ++i)
-        if (rs.Fields(i).Name().compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    basic::Raise(3265, name);
-}
-
 bool FieldTrue(db::Recordset& rs, int ordinal) {
     const QVariant v = rs.Fields(ordinal).Value();
     return !v.isNull() && v.toBool();
@@ -66,9 +58,8 @@ void RepairMissingRoot(db::Database& database) {
 bool PosteTree::ReloadingTree() {
     const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
     CatalogTree->Clear();
-    if (!tasks)
+    if (!tasks || !state_.WPRObject || !state_.WPRObject->IsOpen())
         return true;
-    const CursorPlace place = NoteCursor();
     int32_t failure = 0;
     QString failureText;
     {
@@ -76,23 +67,25 @@ bool PosteTree::ReloadingTree() {
         const QSignalBlocker quiet(CatalogTree);
         CatalogTree->setUpdatesEnabled(false);
         try {
-            tasks->SetIndex(QStringLiteral("ScreenIndex"));
-            tasks->MoveFirst();
-            const int index = OrdinalOf(*tasks, QStringLiteral("WPRIndex"));
-            const int position = OrdinalOf(*tasks, QStringLiteral("WPRPosOnScreen"));
-            const int label = OrdinalOf(*tasks, QStringLiteral("WPRLabel"));
-            const int forced = OrdinalOf(*tasks, QStringLiteral("WPRForcedMode"));
-            const int byTotal = OrdinalOf(*tasks, QStringLiteral("WPRByTotal"));
-            const int option = OrdinalOf(*tasks, QStringLiteral("WPRIsAnOption"));
+            // The screen order of the task cursor, read through a query of the six fields the tree
+            // shows on the same connection: a task record has some 250 fields, and the task cursor
+            // stays where it is.
+            const db::RecordsetPtr rows = state_.WPRObject->OpenRecordset(
+                QStringLiteral(
+                    "SELECT WPRIndex, WPRPosOnScreen, WPRLabel, WPRForcedMode, WPRByTotal, WPRIsAnOption "
+                    "FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
+                db::dbOpenSnapshot);
+            db::Recordset* walk = rows.get();
+            const int index = 0, position = 1, label = 2, forced = 3, byTotal = 4, option = 5;
             // The last node added on each level 1 to 8; a deeper level is forgotten once a
             // shallower node comes, so that a row that skips a level is caught, not hung under
             // an earlier branch.
             std::array<QString, 9> lastOfLevel;
-            for (int row = 0; row < kFirstNonTaskPosition && !tasks->EOF_(); ++row, tasks->MoveNext()) {
-                const int32_t pos = tasks->Fields(position).asInt();
+            for (int row = 0; row < kFirstNonTaskPosition && !walk->EOF_(); ++row, walk->MoveNext()) {
+                const int32_t pos = walk->Fields(position).asInt();
                 if (pos >= kFirstNonTaskPosition)
                     break;
-                const QString taskIndex = tasks->Fields(index).asText();
+                const QString taskIndex = walk->Fields(index).asText();
                 // A row of a damaged file whose index has lost its shape is no task.
                 if (taskIndex.size() != 16) {
                     qCWarning(lcQuotewin) << "tree: row" << pos << "has no task index:" << taskIndex;
@@ -100,7 +93,7 @@ bool PosteTree::ReloadingTree() {
                 }
                 const QString key = NodeKey(pos);
                 const int level = ReturnIndent(taskIndex);
-                const QString text = tasks->Fields(label).asText();
+                const QString text = walk->Fields(label).asText();
                 if (level <= 1) {
                     CatalogTree->Add(QString(), ui::tvwLast, key, text, PicBranch, PicBranch);
                     CatalogTree->SetExpandedImage(key, PicBranchOpen);
@@ -108,13 +101,16 @@ bool PosteTree::ReloadingTree() {
                     const QString& parent = lastOfLevel[size_t(level - 1)];
                     if (parent.isEmpty())
                         basic::Raise(ui::treeerr::BadIndentation);
-                    CatalogTree->Add(parent, ui::tvwChild, key, text, PicTask, PicTask);
-                    const int isAnOption = tasks->Fields(option).asInt();
-                    SetTaskPictures(key, FieldTrue(*tasks, forced), FieldTrue(*tasks, byTotal),
-                                    isAnOption == 1 || isAnOption == 3);
-                    // The parent shows what it is now that it has a child; an option branch stays.
+                    const int isAnOption = walk->Fields(option).asInt();
+                    const auto [picture, selected] =
+                        LeafPictures(FieldTrue(*walk, forced), FieldTrue(*walk, byTotal),
+                                     isAnOption == 1 || isAnOption == 3);
+                    CatalogTree->Add(parent, ui::tvwChild, key, text, picture, selected);
+                    // The parent shows what it is now that it has a child; a branch stays what it is.
                     const int parentPicture = CatalogTree->Image(parent);
-                    if (parentPicture != PicOptionBranch) {
+                    const bool shownAsBranch =
+                        parentPicture == PicBranch && CatalogTree->SelectedImage(parent) == PicBranchOpen;
+                    if (parentPicture != PicOptionBranch && !shownAsBranch) {
                         const bool optionBranch = parentPicture == PicOption;
                         CatalogTree->SetImage(parent, optionBranch ? PicOptionBranch : PicBranch);
                         CatalogTree->SetSelectedImage(parent,
@@ -129,6 +125,7 @@ bool PosteTree::ReloadingTree() {
                     lastOfLevel[deeper].clear();
                 state_.MasterLastTask = int16_t(pos);
             }
+            rows->Close();
         } catch (const basic::Error& e) {
             failure = e.Number();
             failureText = e.Description();
@@ -140,7 +137,6 @@ bool PosteTree::ReloadingTree() {
         const QString first = CatalogTree->FirstRoot();
         if (!first.isEmpty())
             CatalogTree->SetSelectedItem(first);
-        PutCursorBack(place);
         return true;
     }
     qCWarning(lcQuotewin) << "tree: loading stopped:" << failure << failureText;

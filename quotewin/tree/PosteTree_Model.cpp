@@ -98,10 +98,15 @@ void PosteTree::SetTaskPictures(const QString& key, bool forced, bool byTotal, b
         CatalogTree->SetExpandedImage(key, open);
         return;
     }
-    const int picture = forced ? PicForced : byTotal ? PicByTotal : option ? PicOption : PicTask;
+    const auto [picture, selected] = LeafPictures(forced, byTotal, option);
     CatalogTree->SetImage(key, picture);
-    CatalogTree->SetSelectedImage(key, picture == PicTask ? PicTaskSelected : picture);
+    CatalogTree->SetSelectedImage(key, selected);
     CatalogTree->SetExpandedImage(key, 0);
+}
+
+std::pair<int, int> PosteTree::LeafPictures(bool forced, bool byTotal, bool option) {
+    const int picture = forced ? PicForced : byTotal ? PicByTotal : option ? PicOption : PicTask;
+    return {picture, picture == PicTask ? PicTaskSelected : picture};
 }
 
 void PosteTree::ColourTreeNodes() {
