@@ -8,15 +8,6 @@
 #include "quotewin/Log.h"
 #include "quotewin/shell/Poste.h"
 
-namespace {
-
-QuotationSlot* WindowSlot(const Poste& window) {
-    const int16_t slot = window.QuotationIDValue;
-    return slot >= 0 && slot < ForMainOnly::QuotationSlotCount() ? &ForMainOnly::Slot(slot) : nullptr;
-}
-
-} // namespace
-
 sheet::Workbook& PosteBuildUp::Book() {
     return *state_.BuildUpBook;
 }
@@ -27,7 +18,7 @@ void PosteBuildUp::CloseTheTask(bool giveBackControl, bool /*hideMinute*/, bool 
         return;
     if (giveBackControl) {
         state_.TaskCurrentlyOpen.clear();
-        if (QuotationSlot* slot = WindowSlot(window_))
+        if (QuotationSlot* slot = window_.OwnSlot())
             slot->OpenMinuteTaskKeys.clear();
     }
     ++SheetCloses;
@@ -65,7 +56,7 @@ void PosteBuildUp::OpenQuotation(QString& taskIndex, bool itsWrong) {
     PxTotalFo = NbHrsTotal = PxTotalMo = 0;
     MinuteInErrorCalc = itsWrong;
     state_.TaskCurrentlyOpen = taskIndex;
-    if (QuotationSlot* slot = WindowSlot(window_)) {
+    if (QuotationSlot* slot = window_.OwnSlot()) {
         slot->OpenMinuteTaskKeys = taskIndex;
         slot->CurrentTaskKeys = taskIndex;
     }

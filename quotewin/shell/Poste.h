@@ -132,6 +132,8 @@ public:
     static inline std::function<void(int index)> MainFileCommand;
 
     // --- The task tree and the price marks
+    // The record of the window's own slot, nullptr outside the slots.
+    QuotationSlot* OwnSlot();
     // Every task record marked wrong, then the bill recalculated (Poste_PriceMarks.cpp).
     void WriteRecalcInAllWPRRecords() override;
     // The load of the window stopped after telling the user why: the file command closes this

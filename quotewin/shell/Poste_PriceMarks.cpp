@@ -10,3 +10,9 @@ void Poste::WriteRecalcInAllWPRRecords() {
     // brought up to date with the marks.
     state_.BillBook->Recalc();
 }
+
+QuotationSlot* Poste::OwnSlot() {
+    return QuotationIDValue >= 0 && QuotationIDValue < ForMainOnly::QuotationSlotCount()
+               ? &ForMainOnly::Slot(QuotationIDValue)
+               : nullptr;
+}

@@ -4,12 +4,14 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace ui {
+class ImageList;
 class TreeView;
-}
+} // namespace ui
 
 // The task tree of a quotation window: the tree control (Catalog) and its nodes, loaded from the
 // task table in screen order, the state of each node, the move to the selected task, and the
@@ -18,6 +20,7 @@ class TreeView;
 class PosteTree : public PosteArea {
 public:
     PosteTree(Poste& window, PosteState& state);
+    ~PosteTree();
 
     // Whether the node of a task shows its children, nothing when no node has that key.
     std::optional<bool> TaskNodeIsExpanded(const QString& key) const;
@@ -112,6 +115,8 @@ public:
     QString LastReadTaskIndex;
 
 private:
+    // The pictures of the tree's nodes, by the index of their meaning.
+    std::unique_ptr<ui::ImageList> pictures_;
     // The cursor's index and place, put back when a walk ends.
     struct CursorPlace {
         QString index;

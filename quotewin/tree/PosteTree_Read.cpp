@@ -72,11 +72,6 @@ void SetTool(const QString& id, bool pressed) {
         tool->SetState(pressed ? 1 : 0);
 }
 
-QuotationSlot* WindowSlot(const Poste& window) {
-    const int16_t slot = window.QuotationIDValue;
-    return slot >= 0 && slot < ForMainOnly::QuotationSlotCount() ? &ForMainOnly::Slot(slot) : nullptr;
-}
-
 } // namespace
 
 QString PosteTree::ReadInformation(bool deleted) {
@@ -95,7 +90,7 @@ QString PosteTree::ReadInformation(bool deleted) {
         return {};
     }
     sheet::Workbook& book = *state_.BillBook;
-    QuotationSlot* slot = WindowSlot(window_);
+    QuotationSlot* slot = window_.OwnSlot();
     const int32_t nodePosition = std::max(0, KeyPosition(selected));
     try {
         tasks->SetIndex(QStringLiteral("ScreenIndex"));
@@ -264,7 +259,7 @@ void PosteTree::OpenTask() {
     ui::DoEvents();
     const QString selected = CatalogTree->SelectedItem();
     const bool branch = !selected.isEmpty() && CatalogTree->Children(selected) > 0;
-    QuotationSlot* slot = WindowSlot(window_);
+    QuotationSlot* slot = window_.OwnSlot();
     PosteBuildUp& buildUp = window_.BuildUp();
     const bool alreadyOpen = !state_.TaskCurrentlyOpen.isEmpty() && state_.TaskCurrentlyOpen == index;
     if (!alreadyOpen) {
