@@ -433,4 +433,33 @@ TEST_F(TreeFixture, AClickInTheBuildUpViewOpensTheNearestBuildUpSheet) {
     EXPECT_FALSE(w->F1Book1(0)->isVisibleTo(w));
 }
 
+// The end of a long tree operation gives the windows, the bill cursor and the price state back.
+TEST_F(TreeFixture, TheEndOfALongTreeOperationGivesTheWindowBack) {
+    Poste* w = OpenTasks({Task({1}, 0, QString()), Task({1, 1}, 1, QStringLiteral("1")),
+                          Task({1, 2}, 2, QStringLiteral("2"))});
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    sheet::Workbook& bill = Bill(*w);
+    bill.SetNumberSRC(1, 5, 11, 2);
+    w->Tree().TreeOpSheet = 1;
+    w->Tree().TreeOpRow = 5;
+    w->Tree().TreeOpColumn = 3;
+    bill.SetSheet(2);
+    w->State().RunningRecall = true;
+    LongOperationRunning = true;
+    w->GlobalPVIsWrong = true;
+    Tree(*w).setEnabled(false);
+
+    w->Tree().EndTreeOperation();
+
+    EXPECT_EQ(bill.Sheet(), 1);
+    EXPECT_EQ(bill.Row(1), 5);
+    EXPECT_EQ(bill.Col(1), 3);
+    EXPECT_FALSE(w->State().RunningRecall);
+    EXPECT_FALSE(LongOperationRunning);
+    EXPECT_TRUE(Tree(*w).isEnabled());
+    EXPECT_EQ(bill.NumberSRC(1, 1, 13), -1);
+    // The tree follows the bill row put back.
+    EXPECT_EQ(Tree(*w).SelectedItem(), QStringLiteral("2A"));
+}
+
 } // namespace
