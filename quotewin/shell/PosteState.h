@@ -52,6 +52,8 @@ struct PosteState {
     QString TheGlobalSharingUSER;
 
     // --- The task tree and the bill rows it follows
+    // The window's task recordset under the name its callers use: the same cursor.
+    db::RecordsetPtr& TaskRecordset() { return WPRCloneRecordset; }
     // A second cursor on the task table, for look-ups that must not move the current task.
     db::RecordsetPtr WPRMouseRecordset;
     // A long operation runs: the tree's and the sheets' handlers return at once.

@@ -327,14 +327,14 @@ std::pair<int, int> BranchSpan(const ui::TreeView& tree, const QString& key) {
 } // namespace
 
 void PosteTree::Catalog_Collapse(const QString& nodeKey) {
-    if (window_.TheWhereAmIStringValue != QStringLiteral("A") || state_.OpeningTask)
+    if (state_.RunningRecall || window_.TheWhereAmIStringValue != QStringLiteral("A") || state_.OpeningTask)
         return;
     const auto [from, to] = BranchSpan(*CatalogTree, nodeKey);
     X_CollapseExpandSpreadSheet(from, to, false);
 }
 
 void PosteTree::Catalog_Expand(const QString& nodeKey) {
-    if (window_.TheWhereAmIStringValue != QStringLiteral("A") || state_.OpeningTask)
+    if (state_.RunningRecall || window_.TheWhereAmIStringValue != QStringLiteral("A") || state_.OpeningTask)
         return;
     const auto [from, to] = BranchSpan(*CatalogTree, nodeKey);
     AlreadyCollapsed = true;

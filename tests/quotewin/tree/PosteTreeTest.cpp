@@ -193,10 +193,15 @@ TEST_F(TreeFixture, FoldingABranchHidesItsTaskSheetRows) {
     tree.SetExpanded(QStringLiteral("6A"), true);
     EXPECT_EQ(hiddenRows(), std::vector<int>{});
 
-    // Outside the task view, and while the consistency check rebuilds the tree, the bill stays.
+    // Outside the task view, during a long operation, and while the consistency check rebuilds the
+    // tree, the bill stays.
     w->TheWhereAmIStringValue = QStringLiteral("B");
     tree.SetExpanded(QStringLiteral("4A"), false);
     w->TheWhereAmIStringValue = QStringLiteral("A");
+    tree.SetExpanded(QStringLiteral("4A"), true);
+    w->State().RunningRecall = true;
+    tree.SetExpanded(QStringLiteral("4A"), false);
+    w->State().RunningRecall = false;
     w->State().SyncingTreeExpansion = true;
     w->Tree().X_CollapseExpandSpreadSheet(5, 9, false);
     EXPECT_EQ(hiddenRows(), std::vector<int>{});
