@@ -114,6 +114,9 @@ inline bool ToolEventsEnabled = true;
 inline int16_t HighlighterColor = 0;
 // True while the file command loads a quotation.
 inline bool OpeningQuotation = false;
+// True while the main window moves to the next or the previous task: the task's build-up sheet
+// is opened without reading the tree's selection again.
+inline bool MovingBetweenTasks = false;
 
 // --- What the commands of the main window leave for the next one.
 // The text of the nomenclature cell copied last; the nomenclature's paste writes it back.

@@ -164,6 +164,7 @@ public:
     void RebuildWindowList() override;
     void RefreshMenus() override;
     void UpdateMenusForContext(bool keepRepaintOff) override;
+    ui::ToolRegistry* MainTools() override;
     // The id of a quotation's window-list entry: "ID_0" and the slot number.
     static QString WindowListId(int16_t slot);
 

@@ -991,9 +991,10 @@ void FileCommandRun::LoadQuotation(const QString& quotationFile, bool compressed
         window->EmulateFormLoading();
     } catch (const basic::Error& e) {
         ui::SetBusyCursor(false);
-        ui::MsgBox(T(QStringLiteral("Le devis n'a pas pu être chargé.")) +
-                       ForMainOnly::ErrorLines(e.Number(), e.Description()),
-                   ui::vbCritical);
+        if (!dynamic_cast<const Poste::LoadStopped*>(&e))
+            ui::MsgBox(T(QStringLiteral("Le devis n'a pas pu être chargé.")) +
+                           ForMainOnly::ErrorLines(e.Number(), e.Description()),
+                       ui::vbCritical);
         window->CloseDataConnections();
         main_.RemoveWindowListItem();
         FreeSlot();
@@ -1177,6 +1178,10 @@ void MDIZX::RefreshMenus() {
     ForMainOnly::RefreshRecentFilesMenu();
     if (view != QStringLiteral("X"))
         RebuildWindowList();
+}
+
+ui::ToolRegistry* MDIZX::MainTools() {
+    return SSToolBarsMDIZX;
 }
 
 void MDIZX::UpdateMenusForContext(bool keepRepaintOff) {

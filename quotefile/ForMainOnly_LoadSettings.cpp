@@ -484,11 +484,6 @@ void RenewFixedCaptions(QuotationSlot& s, const Marks& marks) {
 
 } // namespace
 
-void SetGlobalPVIsWrong(bool wrong) {
-    if (QuotationSettingsLink* window = CurrentQuotationSettings())
-        window->StoreGlobalPVIsWrong(wrong);
-}
-
 void LoadQuotationSettings(bool& failed) {
     failed = false;
     const int16_t slot = CurrentQuotationSlot;

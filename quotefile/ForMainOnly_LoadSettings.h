@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ForMainOnly_PriceMarks.h"
 
 // The settings load of a quotation: its option rows into the window and the slot, and its stored
 // column sets. The parameters it fills and the catalogue it walks are in QuotationSettings.h.
@@ -9,9 +10,5 @@ namespace ForMainOnly {
 // sets. `failed` is true only when the file or its numeric options cannot be opened, or when the
 // file cannot be brought up to date; the caller then frees the slot.
 void LoadQuotationSettings(bool& failed);
-
-// Stores the flag in the current slot's window (which then redistributes its selling prices when
-// the flag is set) and in the bill sheet.
-void SetGlobalPVIsWrong(bool wrong);
 
 } // namespace ForMainOnly

@@ -2,6 +2,10 @@
 #include <QString>
 #include <cstdint>
 
+namespace ui {
+class ToolRegistry;
+}
+
 // What the quotation-file routines need of the main window's menus: the window list (one entry per
 // open quotation) and the tool states of the active view. The main window implements it beside
 // core::MainWindowLink, so the file code never depends on the main window's library above it.
@@ -23,6 +27,9 @@ public:
     // The undo tool: its caption and tip on every instance, and whether it can be clicked. Changed
     // with the tool events off, so the dispatcher never takes the change for a click.
     virtual void SetUndoTool(bool /*enabled*/, const QString& /*caption*/, const QString& /*tip*/) {}
+    // The control that holds the main window's tools, for the windows that show their state
+    // (the task tools follow the selected task); nullptr when there is none.
+    virtual ui::ToolRegistry* MainTools() { return nullptr; }
 };
 
 // The main window's menus; nullptr when there is no main window or it offers no menus.

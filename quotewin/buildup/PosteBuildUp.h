@@ -1,6 +1,8 @@
 #pragma once
 #include "quotewin/shell/PosteArea.h"
 
+#include <QString>
+
 namespace sheet {
 class Workbook;
 }
@@ -15,7 +17,9 @@ public:
 
     sheet::Workbook& Book();
 
-    void CloseTheTask(bool a, bool b, bool c);
+    // Writes the open sheet's figures into its task and its header line; giveBackControl also
+    // releases the sheet. hideMinute is not used.
+    void CloseTheTask(bool giveBackControl, bool hideMinute, bool fromSaving);
     void CloseMinuteForQuit();
 
     // --- The commands of the build-up view's menus (PosteBuildUp_Commands.cpp). The sheet's own
@@ -40,4 +44,19 @@ public:
     // The lines of each group hidden under the group's own line.
     bool TheRowsAreShownGrouped = false;
     void ShowTheRowsGrouped();
+
+    // --- Opening a task's sheet, as far as the tree needs it until the build-up view comes: the
+    // task becomes the open one and its figures are read from its header line, which is marked
+    // open ("-") until the sheet is closed properly.
+    void OpenQuotation(QString& taskIndex, bool itsWrong);
+    // The build-up view takes the sheet of the task just opened.
+    void EmulateMinuteForm_Activate();
+    // The open sheet's totals: supplies, hours, labour; its figures are invalid.
+    double PxTotalFo = 0;
+    double NbHrsTotal = 0;
+    double PxTotalMo = 0;
+    bool MinuteInErrorCalc = false;
+    // Sheets loaded and closed since the window opened.
+    int SheetLoads = 0;
+    int SheetCloses = 0;
 };

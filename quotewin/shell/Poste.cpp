@@ -10,6 +10,7 @@
 #include "quotewin/layouts/PosteLayouts.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/tree/PosteTree.h"
+#include "platform/ui/controls/TreeView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,5 +1,7 @@
 #pragma once
+#include "core/ForMainOnly_PriceMarks.h"
 #include "core/ForMainOnly_Slots.h"
+#include "platform/basic/Error.h"
 #include "platform/fs/FileLock.h"
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/QuotationFileLink.h"
@@ -33,7 +35,8 @@ class Poste : public QWidget,
               public QuotationSettingsLink,
               public QuotationParameters,
               public QuotationFileWindow,
-              public QuotationFileLink {
+              public QuotationFileLink,
+              public ForMainOnly::PriceMarksLink {
     Q_OBJECT
 
 public:
@@ -152,6 +155,17 @@ public:
     QLabel* SSPanel5 = nullptr;
     // Every call the commands made of this window, with its arguments, oldest first.
     const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
+
+    // --- The task tree and the price marks
+    // The record of the window's own slot, nullptr outside the slots.
+    QuotationSlot* OwnSlot();
+    // Every task record marked wrong, then the bill recalculated (Poste_PriceMarks.cpp).
+    void WriteRecalcInAllWPRRecords() override;
+    // The load of the window stopped after telling the user why: the file command closes this
+    // quotation without a message of its own, and its working copy stays for recovery.
+    struct LoadStopped : basic::Error {
+        using basic::Error::Error;
+    };
 
 protected:
     bool event(QEvent* e) override;

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <vector>
+#include <cstdint>
 
 namespace sheet {
 class Workbook;
@@ -64,4 +65,27 @@ struct PosteState {
             CommandJournal.erase(CommandJournal.begin(), CommandJournal.begin() + 256);
         CommandJournal.push_back(call);
     }
+
+    // --- The task tree and the bill rows it follows
+    // The window's task recordset under the name its callers use: the same cursor.
+    db::RecordsetPtr& TaskRecordset() { return WPRCloneRecordset; }
+    // A second cursor on the task table, for look-ups that must not move the current task.
+    db::RecordsetPtr WPRMouseRecordset;
+    // A task or a sub-task is being created; the reading of the selection waits meanwhile.
+    bool NouvelleTache = false;
+    bool NouvelleSousTache = false;
+    bool NoReadInformation = false;
+    // A branch is being pasted, or the consistency check rebuilds the tree: the folding of the
+    // tree is not mirrored in the bill meanwhile.
+    bool PastingBranch = false;
+    bool SyncingTreeExpansion = false;
+    // Set while a task's build-up sheet is being opened (the view switch reads it too).
+    bool OpeningTask = false;
+    // The bill sheet had the focus last, not the tree.
+    bool BordereauHadFocus = false;
+    // The rows of the task sheet and of the printed bill that the tree was last put on.
+    int32_t TaskSheetRow = 0;
+    int32_t BordereauRow = 0;
+    // The screen position of the last task.
+    int16_t MasterLastTask = 0;
 };

@@ -53,6 +53,8 @@ void Poste::RollBackTheTrans() {
 
 void Poste::ReindexCurrentFile(bool fromOrder) {
     state_.Journal(QStringLiteral("ReindexCurrentFile(%1)").arg(BoolArgument(fromOrder)));
+    // The views' own reindex comes with them; until then the bill is rebuilt from the tasks.
+    bill_->ReindexCurrentFile(fromOrder ? 1 : 0);
 }
 
 void Poste::Form_Resize() {

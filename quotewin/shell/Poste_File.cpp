@@ -23,6 +23,7 @@
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/tree/PosteTree.h"
+#include "platform/ui/controls/TreeView.h"
 
 #include <QTreeWidget>
 #include <cmath>
@@ -80,7 +81,8 @@ QString AskSaveAsName(QWidget* owner, int16_t slot) {
 void Poste::EmulateFormLoading() {
     SaveRestoreSSHContext(false);
     SaveRestoreWPRContext(false);
-    tree_->LoadTree();
+    if (!tree_->ReloadingTree())
+        throw LoadStopped(basic::err::InvalidProcedureCall, QStringLiteral("task tree not loaded"));
     SetCaptionText(ForMainOnly::GetQuotationPath(QuotationIDValue));
     environment_->EmulateEnvironForm_Load();
     bool mustRebuild = false;
@@ -115,6 +117,7 @@ void Poste::SaveRestoreSSHContext(bool close) {
 }
 
 void Poste::SaveRestoreWPRContext(bool close) {
+    CloseQuietly(state_.WPRMouseRecordset);
     CloseQuietly(state_.WPRCloneRecordset);
     CloseQuietly(state_.WPRObject);
     if (close)
@@ -125,9 +128,13 @@ void Poste::SaveRestoreWPRContext(bool close) {
     state_.WPRObject = MyWorkspace()->OpenDatabase(path, false, false);
     state_.WPRCloneRecordset = state_.WPRObject->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
     state_.WPRCloneRecordset->SetIndex(QStringLiteral("ScreenIndex"));
+    // A cursor of its own, on the same connection, for look-ups that leave the current task alone.
+    state_.WPRMouseRecordset = state_.WPRObject->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
+    state_.WPRMouseRecordset->SetIndex(QStringLiteral("ScreenIndex"));
 }
 
 void Poste::CloseDataConnections() {
+    CloseQuietly(state_.WPRMouseRecordset);
     CloseQuietly(state_.WPRCloneRecordset);
     CloseQuietly(state_.MinuteObjectDatabase);
     CloseQuietly(state_.WPRObject);

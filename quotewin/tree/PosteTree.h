@@ -4,9 +4,14 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 
-class QTreeWidget;
+namespace ui {
+class ImageList;
+class TreeView;
+} // namespace ui
 
 // The task tree of a quotation window: the tree control (Catalog) and its nodes, loaded from the
 // task table in screen order, the state of each node, the move to the selected task, and the
@@ -15,12 +20,8 @@ class QTreeWidget;
 class PosteTree : public PosteArea {
 public:
     PosteTree(Poste& window, PosteState& state);
+    ~PosteTree();
 
-    // Rebuilds the nodes from the task table in screen order, each under the nearest shorter
-    // index that starts it.
-    void LoadTree();
-    // Moves to the task of the selected node; the text is not used by the file commands.
-    QString ReadInformation(bool flag);
     // Whether the node of a task shows its children, nothing when no node has that key.
     std::optional<bool> TaskNodeIsExpanded(const QString& key) const;
     // The texts of the node's branch from the root, joined by "\".
@@ -45,8 +46,100 @@ public:
     void AddBookmark();
     void RemoveZeBookmark();
 
-    // The tree control, a child of the window.
-    QTreeWidget* CatalogTree;
+    // The tree control, a child of the window. A task's node is keyed by its screen position
+    // followed by "A" ("0A" the total, "12A" the task at position 12).
+    ui::TreeView* CatalogTree;
     std::array<QString, 25> SignetsDeCetteForme;
     bool AlreadyCollapsed = false;
+
+    // --- The index, the nodes and their pictures (PosteTree_Model.cpp)
+    // Pictures of the tree's image list; their meaning is fixed, the pictures are ours.
+    enum Picture : int {
+        PicBranch = 1,
+        PicBranchOpen = 2,
+        PicTask = 3,
+        PicHourlyRates = 4,
+        PicCurrencies = 5,
+        PicOption = 7,
+        PicForced = 8,
+        PicByTotal = 9,
+        PicSupplies = 10,
+        PicOptionBranch = 11,
+        PicOptionBranchOpen = 12,
+        PicTaskSelected = 13,
+    };
+    // The node key of a screen position, and the position read back from a key (-1 for a key
+    // that does not start with a number).
+    static QString NodeKey(int position);
+    static int KeyPosition(const QString& key);
+    // Levels of a 16-character index before its first unused pair; "FF" counts as used.
+    static int16_t ReturnIndent(const QString& variableIndex);
+    // The current task's position for the dialog that opens next.
+    void GetPosOnScreen();
+    // Makes current, on the index order, the first task at or after that index.
+    void SetNormalAsClone(const QString& indexedPos);
+    // A key that no node has, for the nodes of the reorganisation tree ("57_").
+    QString GetNewNodeKey() const;
+    // Gives the sub-tasks of a node the option pictures, all the way down.
+    void SetBranchImages(const QString& nodeKey);
+    // Branch rows of the task sheet in bold, in the colour of their level.
+    void ColourTreeNodes();
+    // Gives the windows, the tree and the bill back at the end of a long tree operation.
+    void EndTreeOperation();
+    // The pictures of a task node from its record and whether it has children.
+    void SetTaskPictures(const QString& key, bool forced, bool byTotal, bool option);
+    // The picture and the selected picture of a task without sub-tasks.
+    static std::pair<int, int> LeafPictures(bool forced, bool byTotal, bool option);
+    // The bill's active sheet, row and column noted by the long tree operation that runs.
+    int16_t TreeOpSheet = 1;
+    int32_t TreeOpRow = 1;
+    int32_t TreeOpColumn = 1;
+
+    // --- Loading the tree and following the bill (PosteTree_Load.cpp)
+    // Rebuilds every node from the task table in screen order and selects the total. False when
+    // the table could not be shown: the user has been told and this quotation must close.
+    bool ReloadingTree();
+    // Selects the task of the bill's current row (or, passing by, of the rows last noted).
+    void ResetTreePosition(bool forceChange, bool passAway);
+    // Opens every branch.
+    void DevelopTheTask();
+    // Hides, or shows again, the task-sheet rows of the positions under a folded branch.
+    void X_CollapseExpandSpreadSheet(int32_t firstLineCollapsed, int32_t lastLineCollapsed, bool expand);
+    void Catalog_Collapse(const QString& nodeKey);
+    void Catalog_Expand(const QString& nodeKey);
+    bool SyncingTree = false;
+    bool DevelopingBranches = false;
+    int32_t SyncedPosition = 0;
+
+    // --- The selected task (PosteTree_Read.cpp)
+    // Makes the selected node's task current and shows it: its task-sheet row, the task tools of
+    // the main window, its picture; after a press on the tree, the bill cursor on it or, in the
+    // build-up view, its build-up sheet. `deleted` true reads the task before the selected node.
+    QString ReadInformation(bool deleted);
+    // The index of the task with a build-up sheet nearest the selected branch.
+    void FindNearestMinuteTask(QString& taskIndex);
+    // Opens the build-up sheet of the selected task (or of the nearest one of a branch).
+    void OpenTask();
+    // The tree menu's command that opens a build-up sheet.
+    void OpenMinute();
+    // The index of the first task without sub-tasks in screen order.
+    QString GetFirstMinuteInDevis();
+    bool PlaceSheetOnRead = false;
+    bool SwitchingMinute = false;
+    bool OpeningMinute = false;
+    QString LastReadTaskIndex;
+
+private:
+    // The pictures of the tree's nodes, by the index of their meaning.
+    std::unique_ptr<ui::ImageList> pictures_;
+    // The cursor's index and place, put back when a walk ends.
+    struct CursorPlace {
+        QString index;
+        QString bookmark;
+    };
+    CursorPlace NoteCursor() const;
+    void PutCursorBack(const CursorPlace& place) const;
+    // Makes current the first task at or after the position on the screen order, else the last
+    // one before it; false when the table has none.
+    bool SeekPosition(int32_t position) const;
 };

@@ -129,6 +129,10 @@ void WriteContent(db::Database& d, const QuotationContent& c) {
             SetIf(*rs, "WPRThirdLines", t.thirdLines);
             SetIf(*rs, "WPRDataMemo", t.memo);
             SetIf(*rs, "TheTaskOwner", t.owner);
+            SetIf(*rs, "WPRByTotal", t.byTotal);
+            SetIf(*rs, "WPRForcedMode", t.forcedMode);
+            SetIf(*rs, "WPRIsAnOption", t.isAnOption);
+            SetIf(*rs, "WPRDataIsWrong", t.dataIsWrong);
             for (const auto& [name, value] : t.fields)
                 rs->Fields(name) = value;
             rs->Update();

@@ -32,6 +32,11 @@ struct QuotationTask {
     std::optional<QString> thirdLines{};
     std::optional<QString> memo{};
     std::optional<QString> owner{};
+    // The pricing flags: by total, forced, the option kind (0 to 3) and wrong figures.
+    std::optional<bool> byTotal{};
+    std::optional<bool> forcedMode{};
+    std::optional<int> isAnOption{};
+    std::optional<bool> dataIsWrong{};
     // Any other field of the task table by its name: option marks, forced prices, the wrong-data
     // flag, selling prices, bill coefficients.
     std::vector<std::pair<QString, QVariant>> fields{};

@@ -3,6 +3,7 @@
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
 #include "quotewin/shell/Poste.h"
+#include "platform/ui/controls/TreeView.h"
 #include "quotewin/tree/PosteTree.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
@@ -212,10 +213,9 @@ TEST_F(SlotsTest, TaskPathsLoseTheirBracketedTexts) {
         EXPECT_EQ(ForMainOnly::RemoveBracketedParts(c.path), c.text) << c.path.toStdString();
 
     const int16_t slot = Open(QStringLiteral("C:\\A.DEV"));
-    auto* root = new QTreeWidgetItem(Window(slot)->Tree().CatalogTree, {QStringLiteral("Rue 1 [a]")});
-    root->setData(0, Qt::UserRole, QStringLiteral("1A"));
-    auto* child = new QTreeWidgetItem(root, {QStringLiteral("Mur [b]")});
-    child->setData(0, Qt::UserRole, QStringLiteral("2A"));
+    ui::TreeView& tree = *Window(slot)->Tree().CatalogTree;
+    tree.Add(QString(), ui::tvwLast, QStringLiteral("1A"), QStringLiteral("Rue 1 [a]"));
+    tree.Add(QStringLiteral("1A"), ui::tvwChild, QStringLiteral("2A"), QStringLiteral("Mur [b]"));
     EXPECT_EQ(ForMainOnly::GetTaskPathText(2), QStringLiteral("Rue 1 \\Mur"));
     EXPECT_EQ(ForMainOnly::GetTaskPathText(20000), QString());
     EXPECT_THROW(ForMainOnly::GetTaskPathText(3), basic::Error);

@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 
 #include "platform/basic/Error.h"
+#include "platform/ui/controls/TreeView.h"
 #include "quotefile/QuotationPassword.h"
 
 #include <QTreeWidget>
@@ -137,16 +138,13 @@ TEST_F(SettingsTest, TaskTreeStateIsStoredUpToTheClosingRows) {
             {QStringLiteral("FF00000000000000"), QStringLiteral("avant")});
     Execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRFullPath) VALUES (?1, 3, ?2)"),
             {QStringLiteral("0200000000000000"), QStringLiteral("avant")});
-    auto* tree = qobject_cast<QTreeWidget*>(window->Catalog());
-    auto* root = new QTreeWidgetItem(tree, QStringList{QStringLiteral("Devis")});
-    root->setData(0, Qt::UserRole, QStringLiteral("0A"));
-    auto* leaf = new QTreeWidgetItem(root, QStringList{QStringLiteral("A")});
-    leaf->setData(0, Qt::UserRole, QStringLiteral("1A"));
-    for (int pos : {2, 3}) {
-        auto* node = new QTreeWidgetItem(tree, QStringList{QStringLiteral("x")});
-        node->setData(0, Qt::UserRole, QStringLiteral("%1A").arg(pos));
-    }
-    root->setExpanded(false);
+    auto* tree = qobject_cast<ui::TreeView*>(window->Catalog());
+    ASSERT_NE(tree, nullptr);
+    tree->Add(QString(), ui::tvwLast, QStringLiteral("0A"), QStringLiteral("Devis"));
+    tree->Add(QStringLiteral("0A"), ui::tvwChild, QStringLiteral("1A"), QStringLiteral("A"));
+    for (int pos : {2, 3})
+        tree->Add(QString(), ui::tvwLast, QStringLiteral("%1A").arg(pos), QStringLiteral("x"));
+    tree->SetExpanded(QStringLiteral("0A"), false);
 
     window->State().WPRCloneRecordset = Minute().OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
     window->State().WPRCloneRecordset->SetIndex(QStringLiteral("MasterIndex"));

@@ -6,6 +6,7 @@
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/layouts/PosteLayouts.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
+#include "platform/ui/controls/TreeView.h"
 #include "quotewin/tree/PosteTree.h"
 #include "tests/support/QuotationBuilder.h"
 
@@ -73,9 +74,12 @@ TEST_F(PosteAreasTest, AnOpenedQuotationIsReachedThroughTheAreas) {
     EXPECT_EQ(total->child(1)->child(2)->text(0), QStringLiteral("2.3"));
     const QString task = testsupport::RealisticTaskIndex(2, 3);
     EXPECT_EQ(task, QStringLiteral("0102030000000000"));
-    EXPECT_EQ(w->Tree().NodeFullPath(task), std::optional<QString>(QStringLiteral("\\2\\2.3")));
-    EXPECT_EQ(w->NodeFullPath(task), w->Tree().NodeFullPath(task));
-    EXPECT_EQ(w->Tree().TaskNodeIsExpanded(task), std::optional<bool>(true));
+    // Nodes are keyed by screen position: the total 0, chapter 1 and its tasks 1 to 4, chapter 2
+    // on 5 and its third task on 8.
+    const QString node = QStringLiteral("8A");
+    EXPECT_EQ(w->Tree().NodeFullPath(node), std::optional<QString>(QStringLiteral("\\2\\2.3")));
+    EXPECT_EQ(w->NodeFullPath(node), w->Tree().NodeFullPath(node));
+    EXPECT_EQ(w->Tree().TaskNodeIsExpanded(node), std::optional<bool>(true));
     EXPECT_EQ(w->State().WPRCloneRecordset->RecordCount(), 9);
 
     // Six header lines and fourteen lines dealt over the six tasks: the last task has two.

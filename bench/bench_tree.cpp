@@ -1,0 +1,146 @@
+// Building the task tree of a quotation of 2,000 tasks from its task table, against a baseline in
+// the same run: a raw SQLite query of the same rows and a plain loop adding the same keyed nodes
+// with their texts to the same tree widget.
+#include "bench/support/RatioReporter.h"
+#include "bench/support/Timing.h"
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "mainwin/MDIZX.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/TestClock.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/TestScript.h"
+#include "platform/ui/controls/TreeView.h"
+#include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
+#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/QuotationBuilder.h"
+#include "tests/support/TestRoot.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <array>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+// The total, 25 chapters and 79 tasks in each: 2,001 nodes.
+constexpr int kChapters = 25;
+constexpr int kTasksPerChapter = 79;
+
+std::unique_ptr<testsupport::ProgramUnderTest> g_program;
+Poste* g_window = nullptr;
+QByteArray g_workingCopy;
+
+bool OpenLargeQuotation() {
+    testsupport::QuotationShape shape;
+    shape.chapters = kChapters;
+    shape.tasksPerChapter = kTasksPerChapter;
+    shape.lines = kChapters * kTasksPerChapter;
+    const QString dvz = testsupport::TestQuotationFolder + QStringLiteral("Arbre.DVZ");
+    testsupport::BuildCompressedQuotation(dvz, testsupport::RealisticContent(shape));
+    testsupport::AnswerCompressionWindow();
+    g_program->Main().FileToOpen = dvz;
+    g_program->Main().MnuFileItem_Click(11);
+    g_window = testsupport::CurrentQuotationWindow();
+    if (!g_window)
+        return false;
+    g_workingCopy =
+        QFile::encodeName(fs::ToNative(ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths));
+    return true;
+}
+
+void BM_ReloadingTree(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!g_window->Tree().ReloadingTree()) {
+            state.SkipWithError("the tree did not load");
+            break;
+        }
+    }
+    state.counters["nodes"] = g_window->Tree().CatalogTree->Count();
+}
+
+// The same rows in screen order straight from SQLite, each node added under the last node of the
+// level above it, with its key and its text.
+void BM_BaselineQueryAndPlainAdds(benchmark::State& state) {
+    ui::TreeView& tree = *g_window->Tree().CatalogTree;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(g_workingCopy.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            state.SkipWithError("the working copy could not be read");
+            break;
+        }
+        sqlite3_stmt* s = nullptr;
+        const int prepared = sqlite3_prepare_v2(db,
+                                                "SELECT WPRIndex, WPRPosOnScreen, WPRLabel FROM WordProc "
+                                                "ORDER BY WPRPosOnScreen, WPRIndex COLLATE BINARY",
+                                                -1, &s, nullptr);
+        if (prepared != SQLITE_OK) {
+            static std::string error;
+            error = sqlite3_errmsg(db);
+            sqlite3_close(db);
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        tree.Clear();
+        std::array<QString, 9> lastOfLevel;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const QString index = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            const QString key = QString::number(sqlite3_column_int(s, 1)) + QLatin1Char('A');
+            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)));
+            const int level = PosteTree::ReturnIndent(index);
+            tree.Add(level <= 1 ? QString() : lastOfLevel[size_t(level - 1)],
+                     level <= 1 ? ui::tvwLast : ui::tvwChild, key, text);
+            lastOfLevel[size_t(level)] = key;
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    state.counters["nodes"] = tree.Count();
+}
+
+BENCHMARK(BM_ReloadingTree)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineQueryAndPlainAdds)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zx6-bench-XXXXXX"));
+    if (!testsupport::UseFreshRoot(root))
+        return 3;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZX6"));
+    ui::TestScript::Install();
+    ui::TestScript::Reset();
+    {
+        basic::ScopedTestClock clock(QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0)));
+        try {
+            g_program = std::make_unique<testsupport::ProgramUnderTest>();
+            if (!OpenLargeQuotation()) {
+                std::fprintf(stderr, "the quotation did not open\n");
+                return 4;
+            }
+        } catch (const basic::Error& e) {
+            std::fprintf(stderr, "setup failed: %s\n", e.what());
+            return 4;
+        }
+        benchmark::Initialize(&argc, argv);
+        benchsupport::RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        const auto ours = reporter.perIteration.find("BM_ReloadingTree/iterations:10");
+        const auto base = reporter.perIteration.find("BM_BaselineQueryAndPlainAdds/iterations:10");
+        if (ours != reporter.perIteration.end() && base != reporter.perIteration.end() && base->second > 0)
+            std::printf("ratio BM_ReloadingTree / BM_BaselineQueryAndPlainAdds = %.2f\n",
+                        ours->second / base->second);
+        benchmark::Shutdown();
+        g_window = nullptr;
+        g_program.reset();
+    }
+    ui::TestScript::Uninstall();
+    return 0;
+}
