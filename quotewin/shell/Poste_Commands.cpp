@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "quotefile/MainMenuLink.h"
+#include "quotewin/bill/PosteBill.h"
 
 #include <QLabel>
 
