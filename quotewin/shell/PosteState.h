@@ -30,6 +30,9 @@ struct PosteState {
     QString TaskCurrentlyOpen;
 
     // --- Guard and busy flags
+    // Set by code that changes the sheets on its own account: the sheets' event handlers return at
+    // once meanwhile.
+    bool RunningRecall = false;
     bool Quitting = false;
     bool AdevisIsLoaded = false;
     // Non-zero when the quotation changed since it was last saved.

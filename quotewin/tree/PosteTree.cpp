@@ -1,6 +1,7 @@
 #include "quotewin/tree/PosteTree.h"
 
 #include "core/Wendrix.h"
+#include "platform/sheet/Workbook.h"
 #include "quotewin/shell/Poste.h"
 
 #include <QStringList>
@@ -32,6 +33,21 @@ void PosteTree::LoadTree() {
         item->setData(0, Qt::UserRole, index);
         parents.emplace_back(index, item);
     }
+}
+
+void PosteTree::ResetTreePosition(bool /*followBuildUp*/, bool /*followView*/) {
+    if (!state_.BillBook)
+        return;
+    // The task sheet is the bill workbook's first sheet, whichever sheet shows.
+    const int node = state_.BillBook->Row(1) - 3;
+    if (node < 0)
+        return;
+    int position = 0;
+    for (QTreeWidgetItemIterator it(CatalogTree); *it; ++it, ++position)
+        if (position == node) {
+            CatalogTree->setCurrentItem(*it);
+            return;
+        }
 }
 
 QString PosteTree::ReadInformation(bool /*flag*/) {

@@ -19,6 +19,10 @@ public:
     // Rebuilds the nodes from the task table in screen order, each under the nearest shorter
     // index that starts it.
     void LoadTree();
+    // Brings the tree back to the task of the bill's current row (the task sheet shows the task of
+    // node r - 3 on its row r); nothing when that row shows no task. The two flags are for the
+    // callers that also want the build-up sheet or the view followed; neither does anything yet.
+    void ResetTreePosition(bool followBuildUp, bool followView);
     // Moves to the task of the selected node; the text is not used by the file commands.
     QString ReadInformation(bool flag);
     // Whether the node of a task shows its children, nothing when no node has that key.

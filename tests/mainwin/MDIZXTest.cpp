@@ -126,12 +126,17 @@ TEST_F(MDIZXTest, AScratchFileInUseStopsTheLoad) {
     ui::TestScript::Answer(ui::vbOK);
     EXPECT_THROW(window_->MDIForm_Load(), ProgramEnded);
     EXPECT_TRUE(testsupport::MessageShown(
-        QStringLiteral("Le fichier temporaire ") + path + QStringLiteral(" ne peut être détruit !") + CR +
-        CR + QStringLiteral("Essayez de le détruire avec l'explorateur ou redémarrez la machine SVP !")));
+        QStringLiteral("Le fichier temporaire ") + path + QStringLiteral(" ne peut être détruit !") +
+        QStringLiteral("\r\n\r\n") +
+        QStringLiteral("Essayez de le détruire avec l'explorateur ou redémarrez la machine SVP !")));
 }
 
 TEST_F(MDIZXTest, TheHandOffTimerOpensTheFileOnlyWhenWaitingForACommand) {
     window_->MDIForm_Load();
+    // Only a quotation file that is there is opened.
+    if (!fs::FolderExists(QStringLiteral("C:\\DEVIS")))
+        fs::MkDir(QStringLiteral("C:\\DEVIS"));
+    fs::WriteTextLines(QStringLiteral("C:\\DEVIS\\RUE 1.DVZ"), {QStringLiteral("x")});
     fs::WriteTextLines(HandOff(), {QStringLiteral("\"c:\\devis\\RUE 1.dvz\"")});
     window_->Timer2_Timer();
     EXPECT_EQ(commands_, QStringList{QStringLiteral("11 C:\\devis\\rue 1.dvz")});
@@ -158,6 +163,7 @@ TEST_F(MDIZXTest, TheHandOffTimerOpensTheFileOnlyWhenWaitingForACommand) {
 
 TEST_F(MDIZXTest, TheHandOffOpensASixthQuotationButNotASeventh) {
     window_->MDIForm_Load();
+    fs::WriteTextLines(QStringLiteral("C:\\B.DVZ"), {QStringLiteral("x")});
     for (const size_t open : {5u, 6u}) {
         SCOPED_TRACE(open);
         commands_.clear();
