@@ -29,10 +29,37 @@ set(ZX6_PCH_HEADERS
 
 # One precompiled header for all libraries and one for all test binaries: compiling it once per
 # target made a fifth of a full build.
-file(WRITE ${CMAKE_BINARY_DIR}/zx6_pch.cpp "// Holder of the shared precompiled headers.\n")
+# Written only when it differs: each configuration would otherwise make it new.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/zx6_pch.cpp CONTENT "// Holder of the shared precompiled headers.\n")
 add_library(zx6_pch_lib OBJECT ${CMAKE_BINARY_DIR}/zx6_pch.cpp)
 target_link_libraries(zx6_pch_lib PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
 target_precompile_headers(zx6_pch_lib PRIVATE ${ZX6_PCH_HEADERS})
+set_target_properties(zx6_pch_lib PROPERTIES AUTOMOC OFF)
+
+# Uses the precompiled header `from` for the sources of `target`. moc's output for a target none
+# of whose headers declares a QObject is empty: it compiles without the header rather than spend
+# seconds loading it for nothing.
+function(zx6_use_pch target from)
+  target_precompile_headers(${target} REUSE_FROM ${from})
+  get_target_property(sources ${target} SOURCES)
+  set(headers)
+  foreach(src IN LISTS sources)
+    get_filename_component(src ${src} ABSOLUTE)
+    string(REGEX REPLACE "\\.cpp$" ".h" header "${src}")
+    if(EXISTS ${header})
+      list(APPEND headers ${header})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES headers)
+  foreach(header IN LISTS headers)
+    file(STRINGS ${header} qobject REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+    if(qobject)
+      return()
+    endif()
+  endforeach()
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
 
 function(zx6_add_library name dir)
   cmake_parse_arguments(A "" "" "DEPS;EXCLUDE" ${ARGN})
@@ -47,7 +74,7 @@ function(zx6_add_library name dir)
     add_library(${name} ${ZX6_LIBRARY_TYPE} ${srcs} ${hdrs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS} Qt6::Core Qt6::Gui Qt6::Widgets)
-    target_precompile_headers(${name} REUSE_FROM zx6_pch_lib)
+    zx6_use_pch(${name} zx6_pch_lib)
     zx6_unity_batches(${name})
   else()
     add_library(${name} INTERFACE)

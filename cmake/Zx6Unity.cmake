@@ -16,7 +16,7 @@
 # The reading follows the project's layout (clang-format: declarations of a namespace start in the
 # first column, an anonymous namespace ends with `} // namespace`). Since the batches depend on
 # the sources' text, every source is a dependency of the configuration: an edit that adds a name
-# re-runs CMake, which cuts the batches again.
+# re-runs CMake, which cuts the batches again. -DZX6_UNITY_REPORT=ON lists the batches.
 option(ZX6_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(ZX6_UNITY_BATCH_SIZE 8 CACHE STRING "Most sources in one batch of a unity build")
 
