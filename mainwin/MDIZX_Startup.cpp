@@ -132,12 +132,13 @@ constexpr int FirstLiteralToolText = 59;
 } // namespace
 
 void MDIZX::MDIForm_Load() {
-    // A hand-off left by a run that stopped names a file nobody asked for now.
-    KillQuietly(ProgramFolder + HandOffName);
     const bool another =
         PrevInstanceCheck ? PrevInstanceCheck() : winsys::PrevInstance(L(QStringLiteral("ZX6")));
     if (another)
         SecondStart();
+    // A hand-off left by a run that stopped names a file nobody asked for now. Only a first start
+    // clears it: for a second start it may be an earlier start's line still waiting to be taken.
+    KillQuietly(ProgramFolder + HandOffName);
 
     AppHelpFile = Wendrix::RunningProgramFolder() + L(QStringLiteral("ZXV5.HLP"));
     ForMainOnly::ResetQuotationSlots();
@@ -176,7 +177,6 @@ void MDIZX::MDIForm_Load() {
 }
 
 void MDIZX::SecondStart() {
-    KillQuietly(TempFolder + L(QStringLiteral("BaseTemp.TMP")));
     const QString line = basic::Trim(CommandLine);
     if (line.isEmpty())
         ui::MsgBox(T(QStringLiteral("Il est impossible de lancer")) + CR +
@@ -185,6 +185,7 @@ void MDIZX::SecondStart() {
                    ui::vbExclamation, QString());
     else
         WriteHandOff(line);
+    KillQuietly(TempFolder + L(QStringLiteral("BaseTemp.TMP")));
     Wendrix::EndProgramAtOnce(0);
 }
 

@@ -174,7 +174,11 @@ protected:
             fs::WriteTextLines(QStringLiteral("C:\\DEVIS\\") + name, {QStringLiteral("x")});
         Remove(ProgramFolder + MDIZX::HandOffName);
     }
-    void TearDown() override { program_.reset(); }
+    void TearDown() override {
+        MDIZX::PrevInstanceCheck = nullptr;
+        CommandLine.clear();
+        program_.reset();
+    }
     static void Remove(const QString& path) {
         if (fs::FileExists(path))
             fs::Kill(path);
@@ -207,11 +211,20 @@ TEST_F(HandOffFile, TwoQuickSecondStartsNeverOverwriteEachOther) {
 }
 
 TEST_F(HandOffFile, AWaitingHandOffIsNeverReplaced) {
-    // No running program takes it: the later start gives up after two seconds.
+    // No running program takes it: a later second start neither clears it nor writes over it, and
+    // gives up after two seconds.
     ASSERT_TRUE(MDIZX::WriteHandOff(QStringLiteral("C:\\DEVIS\\UN.DEV")));
+    MDIZX::PrevInstanceCheck = [] { return true; };
+    CommandLine = QStringLiteral("C:\\DEVIS\\DEUX.DVZ");
     const int64_t start = clock_.MonotonicMs();
-    EXPECT_FALSE(MDIZX::WriteHandOff(QStringLiteral("C:\\DEVIS\\DEUX.DVZ")));
+    try {
+        Main().MDIForm_Load();
+        ADD_FAILURE() << "the second start went on";
+    } catch (const basic::Error& e) {
+        EXPECT_EQ(e.Number(), 9999);
+    }
     EXPECT_GE(clock_.MonotonicMs() - start, MDIZX::HandOffWaitMs);
+    EXPECT_TRUE(testsupport::NoMessageShown());
     EXPECT_EQ(fs::ReadTextLines(ProgramFolder + MDIZX::HandOffName),
               QStringList{QStringLiteral("C:\\DEVIS\\UN.DEV")});
     EXPECT_EQ(HandOffFiles(), QStringList{MDIZX::HandOffName});
