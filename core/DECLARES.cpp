@@ -7,6 +7,8 @@
 #include "core/Wendrix_System.h"
 #include "platform/basic/Strings.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Translations.h"
 #include "platform/winsys/Registry.h"
 
 namespace DECLARES {
@@ -41,6 +43,11 @@ void ReadUpdatePolicy() {
     }
     UpdateDisplayPolicy = DisplayPolicyOf(display);
     UpdateAllowPolicy = AllowPolicyOf(allow);
+}
+
+void PrepareApplication(QCoreApplication& app) {
+    ui::LoadQtTranslations(app);
+    ui::SetApplicationTitle(AppTitle);
 }
 
 void Main() {

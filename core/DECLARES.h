@@ -3,9 +3,15 @@
 #include <cstdint>
 #include <functional>
 
+class QCoreApplication;
+
 // The start-up routine of the program. Every stop of the start-up ends the program through
 // Wendrix::EndProgramAtOnce (tests replace that ending).
 namespace DECLARES {
+
+// What both programs do with their application object before any window: Qt's own texts in French
+// and the program's title (AppTitle) for the message and input boxes given none.
+void PrepareApplication(QCoreApplication& app);
 
 // Runs once before any event is handled: prepares the process-wide state, shows the main window,
 // reads the update policy, shows the splash window and rewrites a settings file of another

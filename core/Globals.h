@@ -10,6 +10,8 @@
 // The program's version as shown to the user and written in line 44 of the settings file.
 inline const QString VersionText = QStringLiteral("6.04");
 inline const QString ServicePackText = QStringLiteral("1");
+// The program's title, as the original's App.Title: the message boxes given no title show it.
+inline const QString AppTitle = QStringLiteral("Zexora");
 
 // --- Folders (Windows paths ending with "\"); TempFolder lives with Wendrix::GetSystemDirectory,
 // which keeps it up to date (core/Wendrix.h).

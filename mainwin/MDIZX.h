@@ -63,8 +63,8 @@ public:
     // Writes the line under a name of its own, then gives it the hand-off's name once no earlier
     // hand-off waits there; false when none could be handed over (logged).
     static bool WriteHandOff(const QString& line);
-    // The file a command line or a hand-off names: double quotes become blanks, and a native path
-    // becomes the Windows path of its drive.
+    // The file a command line or a hand-off names: double quotes become blanks, and a path as the
+    // desktop gives it (native, a file address, "/" separators) becomes a Windows path.
     static QString CommandLineFile(const QString& line);
     // True for an existing file ending with .dev or .dvz (any case).
     static bool IsQuotationFile(const QString& path);

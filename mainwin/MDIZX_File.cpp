@@ -31,6 +31,7 @@
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/ForMainOnly_StoredSheets.h"
 #include "quotefile/ForMainOnly_VersionCheck.h"
+#include "quotefile/QuotationFileLock.h"
 #include "quotefile/QuotationPassword.h"
 #include "quotefile/RecentFiles.h"
 #include "quotefile/forms/DefaultFile.h"
@@ -64,6 +65,11 @@ bool EndsWithNoCase(const QString& text, const QString& end) {
 
 QString LessLast(const QString& text, int n) {
     return text.left(std::max<qsizetype>(0, text.size() - n));
+}
+
+void SayAlreadyOpen(const QString& path) {
+    ui::MsgBox(T(QStringLiteral("Le devis ")) + path + T(QStringLiteral(" est déjà ouvert")),
+               ui::vbInformation, T(QStringLiteral("Information")));
 }
 
 Poste* WindowOf(int16_t slot) {
@@ -100,6 +106,7 @@ private:
     void GivenPath(const QString& path);
     void ReadOnlyTestTwinAndRoute(const QString& path);
     bool ReadOnlyTest(const QString& path);
+    bool ReadableAndNotHeldElsewhere(const QString& path);
     bool TwinCheck(const QString& path);
     void Unpack(const QString& archive);
     void Opening(const QString& path, bool compressed);
@@ -271,7 +278,7 @@ void FileCommandRun::NewQuotation() {
         Finish();
         return;
     }
-    QString target = basic::ProperCase(*base + L(QStringLiteral(".DEV")));
+    QString target = *base + L(QStringLiteral(".dev"));
     if (!FreeTheNewFileName(target)) {
         Finish();
         return;
@@ -284,8 +291,9 @@ void FileCommandRun::NewQuotation() {
         NewEmptyQuotation(target);
 }
 
-// The save dialog; the name chosen without its extension, in proper case, unless a quotation of
-// that name is open already (said) or the user cancels.
+// The save dialog; the name chosen without its extension, as the user typed it (the file is made
+// under that name; proper case is for showing it), unless a quotation of that name is open already
+// (said) or the user cancels.
 std::optional<QString> FileCommandRun::ChooseNewQuotationName() {
     ui::CommonDialog dialog(&main_);
     dialog.DefaultExt = L(QStringLiteral("DEV"));
@@ -301,10 +309,9 @@ std::optional<QString> FileCommandRun::ChooseNewQuotationName() {
     const QString chosen = basic::Trim(dialog.FileName);
     if (chosen.isEmpty())
         return std::nullopt;
-    QString base = chosen.toUpper();
-    if (base.endsWith(QStringLiteral(".DEV")) || base.endsWith(QStringLiteral(".DVZ")))
+    QString base = chosen;
+    if (EndsWithNoCase(base, QStringLiteral(".DEV")) || EndsWithNoCase(base, QStringLiteral(".DVZ")))
         base = LessLast(base, 3);
-    base = basic::ProperCase(base);
     if (base.size() < 4)
         base = QStringLiteral("ABC.");
     for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i) {
@@ -318,7 +325,7 @@ std::optional<QString> FileCommandRun::ChooseNewQuotationName() {
             return std::nullopt;
         }
     }
-    base = basic::ProperCase(basic::Trim(base));
+    base = basic::Trim(base);
     if (base.endsWith(QLatin1Char('.')))
         base.chop(1);
     return base;
@@ -492,6 +499,8 @@ void FileCommandRun::ReadOnlyTestTwinAndRoute(const QString& path) {
 bool FileCommandRun::ReadOnlyTest(const QString& path) {
     if (basic::Trim(path).isEmpty())
         return true;
+    if (!ReadableAndNotHeldElsewhere(basic::Trim(path)))
+        return false;
     try {
         const QString probe =
             Wendrix::GetDirectoryOfPath(basic::Trim(path)) + L(QStringLiteral("ZXtryfl0.tmp"));
@@ -522,6 +531,28 @@ bool FileCommandRun::ReadOnlyTest(const QString& path) {
             return false;
         main_.ReadOnlyModeActive = -1;
     }
+    return true;
+}
+
+// Before the read-only question: a file that cannot be read is refused; an archive that another
+// program has open is refused as open already (that program's lock keeps it from being read); a
+// database file that another program has open may be opened read-only only, so that its holder's
+// saves are never overwritten. False when the opening stops here.
+bool FileCommandRun::ReadableAndNotHeldElsewhere(const QString& path) {
+    if (!fs::FileExists(path))
+        return true;
+    if (!fs::CanRead(path)) {
+        ui::MsgBox(T(QStringLiteral("Impossible de lire le fichier ")) + path, ui::vbCritical,
+                   T(QStringLiteral("Lecture impossible")));
+        return false;
+    }
+    if (!ForMainOnly::QuotationHeldElsewhere(path))
+        return true;
+    if (EndsWithNoCase(path, QStringLiteral(".DVZ"))) {
+        SayAlreadyOpen(path);
+        return false;
+    }
+    main_.ReadOnlyModeActive = -1;
     return true;
 }
 
@@ -664,8 +695,7 @@ bool FileCommandRun::RefusedForOpening(const QString& fileToOpen) {
     const QString name = fileToOpen.size() < 3 ? QStringLiteral("ABC") : fileToOpen;
     for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i) {
         if (name.compare(basic::Trim(ForMainOnly::GetQuotationPath(i)), Qt::CaseInsensitive) == 0) {
-            ui::MsgBox(T(QStringLiteral("Le devis ")) + fileToOpen + T(QStringLiteral(" est déjà ouvert")),
-                       ui::vbInformation, T(QStringLiteral("Information")));
+            SayAlreadyOpen(fileToOpen);
             return true;
         }
     }
@@ -925,7 +955,12 @@ void FileCommandRun::LoadQuotation(const QString& quotationFile, bool compressed
     bool failed = false;
     ForMainOnly::LoadQuotationSettings(failed);
     try {
-        window->TakeQuotationFileLock(quotationFile, compressed);
+        // A quotation opened read-only is never written back: a lock of its own would only keep the
+        // program that has it open for writing from saving it (a file in use cannot be replaced).
+        if (main_.ReadOnlyModeActive == 0)
+            window->TakeQuotationFileLock(quotationFile, compressed);
+        else
+            window->ReleaseQuotationFileLock();
     } catch (const basic::Error& e) {
         qCWarning(lcMainwin) << "file command: the quotation file cannot be locked:" << e.what();
         ui::SetBusyCursor(false);

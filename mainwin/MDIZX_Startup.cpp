@@ -184,7 +184,8 @@ void MDIZX::SecondStart() {
                        T(QStringLiteral("sur le même poste !")),
                    ui::vbExclamation, QString());
     else
-        WriteHandOff(line);
+        // The running program may not share this start's view of native paths.
+        WriteHandOff(fs::NormalizeGivenPath(line));
     KillQuietly(TempFolder + L(QStringLiteral("BaseTemp.TMP")));
     Wendrix::EndProgramAtOnce(0);
 }
@@ -219,14 +220,7 @@ bool MDIZX::WriteHandOff(const QString& line) {
 }
 
 QString MDIZX::CommandLineFile(const QString& line) {
-    const QString unquoted = basic::Replace(line, QStringLiteral("\""), QStringLiteral(" "));
-    const QString trimmed = basic::Trim(unquoted);
-    if (trimmed.startsWith(QLatin1Char('/'))) {
-        const QString windows = fs::ToWindows(trimmed);
-        if (!windows.isEmpty())
-            return windows;
-    }
-    return unquoted;
+    return fs::NormalizeGivenPath(basic::Replace(line, QStringLiteral("\""), QStringLiteral(" ")));
 }
 
 bool MDIZX::IsQuotationFile(const QString& path) {

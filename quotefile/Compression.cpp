@@ -53,14 +53,15 @@ QString FolderOf(const QString& path) {
 }
 
 // Puts the request for one file in the dialog strings: a .DVZ is expanded beside itself and
-// then deleted, anything else compressed in place.
+// then deleted, anything else compressed in place. The path stays as chosen: the file made beside
+// it is named after it.
 void SetRequest(const QString& path, bool expand) {
     if (expand) {
-        DialogText6 = basic::ProperCase(path);
+        DialogText6 = path;
         DialogText5.clear();
         DialogText7 = KeepLiteral(QStringLiteral("KILLARCHIVE"));
     } else {
-        DialogText5 = basic::ProperCase(path);
+        DialogText5 = path;
         DialogText6.clear();
         DialogText7.clear();
     }

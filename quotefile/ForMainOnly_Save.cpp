@@ -12,6 +12,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/DBEngine.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/windows/WindowLock.h"
@@ -23,6 +24,7 @@
 #include "quotefile/ForMainOnly_WriteSettings.h"
 #include "quotefile/Log.h"
 #include "quotefile/QuotationFileLink.h"
+#include "quotefile/QuotationLeftovers.h"
 #include "quotefile/forms/ZipUnzip.h"
 
 #include <cmath>
@@ -125,50 +127,76 @@ void ShowSaveError(const basic::Error& e) {
                ui::vbCritical);
 }
 
+// The name of an existing file as it is on disk, for the names derived from it: the proper case of
+// a slot's path is for showing, a file the save makes is named as the user named the quotation.
+QString NameOnDisk(const QString& path) {
+    try {
+        return fs::ActualCase(path);
+    } catch (const basic::Error&) {
+        return path;
+    }
+}
+
 // The copy of the working file back to the quotation file. Raises on any failure; the caller
-// undoes a conversion and reports it.
+// undoes a conversion and reports it. The window keeps its lock on the quotation file until the
+// rename that replaces it, so that no other program opens the file while it is being saved.
 void Transfer(int16_t slot, QuotationFileWindow& window, bool converting, QString& devPath) {
     QuotationSlot& s = Slot(slot);
     const QString keptStatus = StatusNow();
     Status(T(QStringLiteral("Transfert du cache vers le répertoire d'origine...")));
     ui::DoEvents();
-    window.ReleaseQuotationFileLock();
 
+    const QString lockedPath = NameOnDisk(s.QuotationOriginalPaths);
+    const bool lockedCompressed = s.QuotationIsCompressed;
     if (converting) {
-        devPath = GetQuotationPath(slot);
+        devPath = lockedPath;
         s.QuotationIsCompressed = true;
         s.QuotationOriginalPaths = devPath.left(devPath.size() - 4) + L(QStringLiteral(".DVZ"));
     }
-    const QString quotationPath = GetQuotationPath(slot);
+    const QString quotationPath = NameOnDisk(s.QuotationOriginalPaths);
     const QString transfer = quotationPath.left(quotationPath.size() - 4) + L(QStringLiteral(".zxt"));
+    RemoveQuotationLeftovers(quotationPath);
     if (fs::FileExists(transfer))
         fs::Kill(transfer);
 
     const QString working = s.QuotationFilePaths;
-    if (!s.QuotationIsCompressed) {
-        fs::FileCopy(working, transfer);
-    } else {
-        MarkDatabase(working, false);
-        const QString archive = BackupArchivePath(quotationPath, basic::Clock::Current().Now());
-        KillQuietly(archive);
-        DialogText8.clear();
-        DialogText5 = working;
-        DialogText6 = archive;
-        DialogText7 = L(QStringLiteral("ZIPCURRENTFILE"));
-        ZipUnzip::Run(core::MainWindow() ? core::MainWindow()->Window() : nullptr);
-        MarkDatabase(working, true);
-        if (!DialogText5.isEmpty())
-            basic::Raise(basic::err::PathFileAccessError, DialogText5);
-        DialogText5.clear();
-        DialogText6.clear();
-        DialogText7.clear();
-        DialogText8.clear();
-        Status(T(QStringLiteral("Copie du fichier compressé vers la position initiale...")));
-        ui::DoEvents();
-        fs::FileCopy(archive, transfer);
+    try {
+        if (!s.QuotationIsCompressed) {
+            fs::FileCopy(working, transfer);
+        } else {
+            MarkDatabase(working, false);
+            const QString archive = BackupArchivePath(quotationPath, basic::Clock::Current().Now());
+            KillQuietly(archive);
+            DialogText8.clear();
+            DialogText5 = working;
+            DialogText6 = archive;
+            DialogText7 = L(QStringLiteral("ZIPCURRENTFILE"));
+            ZipUnzip::Run(core::MainWindow() ? core::MainWindow()->Window() : nullptr);
+            MarkDatabase(working, true);
+            if (!DialogText5.isEmpty())
+                basic::Raise(basic::err::PathFileAccessError, DialogText5);
+            DialogText5.clear();
+            DialogText6.clear();
+            DialogText7.clear();
+            DialogText8.clear();
+            Status(T(QStringLiteral("Copie du fichier compressé vers la position initiale...")));
+            ui::DoEvents();
+            fs::FileCopy(archive, transfer);
+        }
+        // One rename: there is no moment without a quotation file.
+        window.ReleaseQuotationFileLock();
+        fs::ReplaceFile(transfer, quotationPath);
+    } catch (...) {
+        KillQuietly(transfer);
+        if (!window.HoldsQuotationFileLock()) {
+            try {
+                window.TakeQuotationFileLock(lockedPath, lockedCompressed);
+            } catch (const basic::Error& e) {
+                qCWarning(lcQuotefile) << "save: the quotation file could not be locked again:" << e.what();
+            }
+        }
+        throw;
     }
-    // One rename: there is no moment without a quotation file.
-    fs::ReplaceFile(transfer, quotationPath);
     window.TakeQuotationFileLock(quotationPath, s.QuotationIsCompressed);
     Status(keptStatus);
 }

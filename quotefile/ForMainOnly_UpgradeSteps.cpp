@@ -250,6 +250,8 @@ void ConvertTo420(const QString& path, bool& failed, bool& backupDone) {
     } catch (const basic::Error& e) {
         CloseQuietly(fresh);
         CloseQuietly(old);
+        // A damaged file fails half-way: the half-made copy goes, it is nobody's file.
+        DeleteScratch(convert);
         StepFailed(QStringLiteral("Une erreur s'est produite, la conversion est impossible."), e);
     }
 }
@@ -339,7 +341,8 @@ void ConvertTo422(const QString& path, bool& failed, bool& backupDone) {
                 try {
                     d.Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?1"), {task});
                 } catch (const basic::Error& e) {
-                    qCWarning(lcQuotefile) << "upgrade 4.22: build-up lines of" << task << "kept:" << e.what();
+                    qCWarning(lcQuotefile)
+                        << "upgrade 4.22: build-up lines of" << task << "kept:" << e.what();
                 }
                 ++k;
                 rs->MoveNext();

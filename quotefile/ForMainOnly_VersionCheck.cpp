@@ -107,15 +107,6 @@ QString SecondQuestion() {
            TranslateText(QStringLiteral("Souhaitez vous réaliser la conversion maintenant ?"));
 }
 
-void DeleteScratch(const QString& scratch) {
-    try {
-        if (fs::FileExists(scratch))
-            db::DBEngine().DeleteDatabaseFile(scratch);
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotefile) << "version check: the scratch copy" << scratch << "stays:" << e.what();
-    }
-}
-
 void ConversionImpossible(const basic::Error& e) {
     ui::MsgBox(TranslateText(QStringLiteral("Une erreur s'est produite, la conversion est impossible.")) +
                    ErrorLines(e),

@@ -34,8 +34,8 @@ public:
     virtual void SetCaptionText(const QString& caption) = 0;
     virtual int WidthTwips() const = 0;
 
-    // The lock on the quotation file: a .DVZ is held denying others to read it, a .DEV denying
-    // others to write it. Take raises the file layer's error when it cannot be taken.
+    // The lock on the quotation file (ForMainOnly::LockQuotationFile). Take raises the file layer's
+    // error when it cannot be taken.
     virtual void TakeQuotationFileLock(const QString& path, bool compressed) = 0;
     virtual void ReleaseQuotationFileLock() = 0;
     virtual bool HoldsQuotationFileLock() const = 0;

@@ -4,6 +4,8 @@
 #include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
+#include "platform/fs/FileSystem.h"
+#include "quotefile/Log.h"
 
 #include <QString>
 
@@ -44,6 +46,16 @@ inline QString DatedStamp() {
     return Localize::TranslateText(QStringLiteral(" du ")) + now.toString(QStringLiteral("dd.MM.yy")) +
            Localize::TranslateText(QStringLiteral(" à ")) + now.toString(QStringLiteral("hh.mm.ss"));
 }
+// A scratch database of a conversion, deleted with its lock file; one still in use stays (logged).
+inline void DeleteScratch(const QString& scratch) {
+    try {
+        if (fs::FileExists(scratch))
+            db::DBEngine().DeleteDatabaseFile(scratch);
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotefile) << "conversion: the scratch copy" << scratch << "stays:" << e.what();
+    }
+}
+
 // Case-insensitive comparison of Windows paths.
 inline bool SamePath(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ lld pkg-config make git
-  qt6-base-dev qt6-5compat-dev libgl-dev
+  qt6-base-dev qt6-5compat-dev qt6-translations-l10n libgl-dev
   libsqlite3-dev libzip-dev liborcus-dev libixion-dev libxlsxwriter-dev libfreexl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   unzip zip poppler-utils xvfb xauth

@@ -3,13 +3,32 @@
 #include "mainwin/MDIZX.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Display.h"
+#include "platform/winsys/DesktopEntry.h"
 #include "platform/winsys/Install.h"
 #include "platform/winsys/Regional.h"
 #include "quotefile/PassThroughReportGen.h"
+#include "quotefile/QuotationLeftovers.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <memory>
+
+namespace {
+
+// At most one quotation file, which may hold blanks when it was not quoted. A relative native path
+// names a file from the folder this start was made in, which the running program a second start
+// hands it to does not know: it is made absolute here.
+QString CommandLineOf(const QStringList& arguments) {
+    const QString line = arguments.join(QLatin1Char(' '));
+    const QString path = line.trimmed();
+    if (!path.isEmpty() && !QDir::isAbsolutePath(path) && QFileInfo(path).isFile())
+        return QFileInfo(path).absoluteFilePath();
+    return line;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (!ui::DisplayAvailable()) {
@@ -18,6 +37,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZX6"));
+    DECLARES::PrepareApplication(app);
     try {
         winsys::EnsureInstallRoot();
         winsys::LoadRegional();
@@ -25,8 +45,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ZX6: %s\n", e.what());
         return 1;
     }
-    // At most one quotation file, which may hold blanks when it was not quoted.
-    CommandLine = QApplication::arguments().mid(1).join(QLatin1Char(' '));
+    winsys::InstallDesktopEntry(QCoreApplication::applicationFilePath());
+    CommandLine = CommandLineOf(QApplication::arguments().mid(1));
 
     DECLARES::InitMinuteColumnNames = PassThroughReportGen::InitMinuteColumnNames;
     std::unique_ptr<MDIZX> mainWindow;
@@ -34,6 +54,8 @@ int main(int argc, char** argv) {
         mainWindow = std::make_unique<MDIZX>();
         mainWindow->InstallFileCommands();
         mainWindow->MDIForm_Load();
+        // What a save or a conversion stopped by a crash left beside the quotations used last.
+        ForMainOnly::RemoveLeftoversOfRecentFiles();
         mainWindow->show();
     };
     DECLARES::Main();

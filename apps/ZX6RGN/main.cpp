@@ -1,3 +1,4 @@
+#include "core/DECLARES.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Display.h"
 #include "platform/winsys/Install.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZX6RGN"));
+    DECLARES::PrepareApplication(app);
     try {
         winsys::EnsureInstallRoot();
         winsys::LoadRegional();

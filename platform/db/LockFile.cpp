@@ -1,5 +1,6 @@
 #include "platform/db/LockFile.h"
 
+#include "platform/basic/Clock.h"
 #include "platform/db/DbError.h"
 #include "platform/fs/FileLock.h"
 
@@ -344,7 +345,7 @@ LockHolder SelfHolder() {
     }();
     LockHolder h = self;
     h.pid = ::getpid();
-    h.since = QDateTime::currentDateTime();
+    h.since = basic::Clock::Current().Now();
     return h;
 }
 

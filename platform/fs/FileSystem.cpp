@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -528,6 +529,25 @@ bool FolderExists(const QString& path) {
     }
 }
 
+bool CanRead(const QString& path) {
+    try {
+        const Resolved r = detail::Resolve(path);
+        struct stat st {};
+        if (!r.exists || !StatOf(r.native, st) || S_ISDIR(st.st_mode) || (st.st_mode & 0444) == 0)
+            return false;
+        // A probe of a file this process holds would drop the process's record locks when closed.
+        if (IsHeldByThisProcessNative(r.native))
+            return true;
+        const int fd = ::open(Enc(r.native).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    } catch (const basic::Error&) {
+        return false;
+    }
+}
+
 void ReplaceFile(const QString& tmp, const QString& target) {
     const Resolved t = detail::Resolve(tmp);
     if (!t.exists)
@@ -567,6 +587,8 @@ QString CreateSiblingTemp(const QString& targetNative, int* fd) {
     if (out < 0)
         RaiseErrno(errno, targetNative);
     ::fcntl(out, F_SETFD, FD_CLOEXEC);
+    // Held by the description the writer closes: the in-use checks of every process see it.
+    ::flock(out, LOCK_EX | LOCK_NB);
     *fd = out;
     return QFile::decodeName(name);
 }

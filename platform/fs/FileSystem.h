@@ -52,6 +52,9 @@ void ChDir(const QString& path);
 // Never raise: a malformed path or an unmapped drive answers false.
 bool FileExists(const QString& path);
 bool FolderExists(const QString& path);
+// True when the file exists and may be read: this user can open it for reading, and its
+// permission bits let someone read it (like the read-only attribute, they count whoever asks).
+bool CanRead(const QString& path);
 
 // Renames `tmp` over `target` in one step (no moment without a target); 70 when the target is in
 // use, 75 when it is read-only, 53 when `tmp` is missing.
@@ -59,7 +62,9 @@ void ReplaceFile(const QString& tmp, const QString& target);
 void ReplaceFileNative(const QString& tmpNative, const QString& targetNative);
 
 // A unique hidden temporary file in the folder of `targetNative` (created empty, mode 0600) for a
-// write that ends with ReplaceFileNative; returns its native path and the open descriptor.
+// write that ends with ReplaceFileNative; returns its native path and the open descriptor. The
+// file counts as in use (it cannot be deleted through this layer) until the descriptor is closed,
+// so that a leftover of a stopped write can be told from a write at work.
 QString CreateSiblingTemp(const QString& targetNative, int* fd);
 
 // Error number of a failed native call on `nativePath` (ENOENT: 53 when the parent folder

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <cstdlib>
 
 namespace fs {
@@ -53,6 +54,33 @@ QString ToWindows(const QString& nativePath, bool isFolder) {
     const QString rest = best->nativeRoot == u"/" ? path.mid(1) : path.mid(best->nativeRoot.size() + 1);
     const QStringList parts = rest.split(u'/', Qt::SkipEmptyParts);
     return detail::WindowsOf(best->letter, parts, isFolder);
+}
+
+QString NormalizeGivenPath(const QString& given) {
+    const auto around = [](QChar c) { return c == u' ' || c == u'"'; };
+    qsizetype start = 0;
+    qsizetype end = given.size();
+    while (start < end && around(given.at(start)))
+        ++start;
+    while (end > start && around(given.at(end - 1)))
+        --end;
+    QString path = given.mid(start, end - start);
+    if (path.isEmpty())
+        return given;
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QString local = QUrl(path).toLocalFile();
+        if (!local.isEmpty())
+            path = local;
+    }
+    if (path.startsWith(u'/')) {
+        const QString windows = ToWindows(path);
+        if (windows.isEmpty())
+            return given;
+        path = windows;
+    } else {
+        path.replace(u'/', u'\\');
+    }
+    return given.left(start) + path + given.mid(end);
 }
 
 QString ActualCase(const QString& windowsPath) {

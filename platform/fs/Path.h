@@ -20,6 +20,13 @@ QString ToNative(const QString& windowsPath);
 // drive holds it. Folders keep no trailing separator unless `isFolder`.
 QString ToWindows(const QString& nativePath, bool isFolder = false);
 
+// A path as the desktop, a command line or a second start gives it, made a Windows path: a native
+// absolute path ("/home/jean/Rue 12.dvz", or a "file://" address) maps through the longest matching
+// drive, as ToWindows does; any other path is a Windows path whose "/" separators are read as "\".
+// Blanks and double quotes around the path are kept as they are; a native path that no drive
+// holds, and an empty one, come back unchanged.
+QString NormalizeGivenPath(const QString& given);
+
 // The absolute Windows path with the case found on disk for every existing component (missing
 // components as given), e.g. "C:\LastSaveZXV\x.dvz" for "c:\lastsavezxv\X.DVZ". Raises as ToNative.
 QString ActualCase(const QString& windowsPath);

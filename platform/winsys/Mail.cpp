@@ -1,5 +1,6 @@
 #include "platform/winsys/Mail.h"
 
+#include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
@@ -105,7 +106,7 @@ QByteArray BuildUnsentMessage(const QStringList& recipients, const QString& subj
     if (!to.isEmpty())
         out += "To: " + HeaderText(to.join(QStringLiteral(", "))) + kCrLf;
     out += "Subject: " + HeaderText(subject) + kCrLf;
-    out += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + kCrLf;
+    out += "Date: " + basic::Clock::Current().Now().toString(Qt::RFC2822Date).toLatin1() + kCrLf;
     out += "MIME-Version: 1.0" + kCrLf;
     out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"" + kCrLf + kCrLf;
 
@@ -133,7 +134,7 @@ QString WriteUnsentMessage(const QStringList& recipients, const QString& subject
                            const QStringList& nativeAttachments) {
     const QByteArray message = BuildUnsentMessage(recipients, subject, body, nativeAttachments);
     const QString folder = TempFolder();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString stamp = basic::Clock::Current().Now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString path;
     for (int n = 0;; ++n) {
         path = folder +

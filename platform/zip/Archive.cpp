@@ -3,16 +3,21 @@
 #include "platform/basic/Cp1252.h"
 #include "platform/fs/FileLock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,6 +137,15 @@ std::optional<fs::FileLock> LockSourceForReading(const QString& nativePath) {
 
 bool HeldByAnother(const QString& nativePath) {
     return fs::IsInUseNative(nativePath);
+}
+
+// This computer's name as the partial files of a write name it: letters, digits and "-" only.
+QString WriterHost() {
+    QString host = QSysInfo::machineHostName();
+    for (QChar& c : host)
+        if (!c.isLetterOrNumber() && c != u'-')
+            c = u'-';
+    return host.isEmpty() ? QStringLiteral("local") : host;
 }
 
 // Runs `action` while no other opener holds `path`, keeping new openers out until it returns;
@@ -493,12 +507,16 @@ void CheckArchiveFolder(const QString& archive) {
 }
 
 // A fresh, unused name beside the target; the empty file keeps the name ours until the rename.
+// The name carries the computer and the process that write it: the library writes its own copy
+// under a longer name and renames it over ours, so no lock on a file would last the whole write,
+// and a partial file left by a stopped write is told from one at work by its writer alone.
 QString ReserveTemporary(const QString& target, mode_t& mode) {
     const QFileInfo info(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name =
-            info.absolutePath() + QStringLiteral("/.%1.%2.tmp")
-                                      .arg(info.fileName())
+            info.absolutePath() + QStringLiteral("/.%1.%2.%3.%4.tmp")
+                                      .arg(info.fileName(), WriterHost())
+                                      .arg(QCoreApplication::applicationPid())
                                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         const int fd = open(Encoded(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -826,6 +844,21 @@ void TestNative(const QString& archive, int index, const Progress& progress) {
              [&read](const char*, int64_t n) { read += n; });
     if (read != item.size)
         Fail(UnzipResult::UnexpectedEnd, item.name);
+}
+
+bool IsLeftoverOfWrite(const QString& archiveFileName, const QString& name) {
+    static const QRegularExpression shape(
+        QStringLiteral("^\\.(.+)\\.([A-Za-z0-9-]+)\\.([0-9]+)\\.[0-9a-f]{8}\\.tmp(\\.[A-Za-z0-9]{6})?$"));
+    const QRegularExpressionMatch m = shape.match(name);
+    if (!m.hasMatch() || m.captured(1).compare(archiveFileName, Qt::CaseInsensitive) != 0 ||
+        m.captured(2) != WriterHost())
+        return false;
+    bool ok = false;
+    const qint64 pid = m.captured(3).toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    // A writer still running (or a process that took its number since) keeps its file.
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 QString CommentNative(const QString& archive) {

@@ -137,6 +137,11 @@ struct Item {
 // True while a job of this layer runs.
 bool IsBusy();
 
+// Whether `name`, a file in the folder of the archive `archiveFileName` (compared without regard to
+// case), is the partial copy of a write to that archive which this computer stopped: its writing
+// process is gone. A partial copy of a write at work, or of another computer, is not.
+bool IsLeftoverOfWrite(const QString& archiveFileName, const QString& name);
+
 // Writes a new archive holding the sources in their order (item 0 = the first source), deflated
 // at level 5, with the comment; an existing file of that name is replaced once the new archive is
 // complete.

@@ -14,10 +14,11 @@
 #include "quotefile/CacheFolders.h"
 #include "quotefile/ForMainOnly_Close.h"
 #include "quotefile/ForMainOnly_Save.h"
-#include "quotefile/MainMenuLink.h"
-#include "quotefile/RecentFiles.h"
 #include "quotefile/ForMainOnly_StoredSheets.h"
 #include "quotefile/ForMainOnly_VersionCheck.h"
+#include "quotefile/MainMenuLink.h"
+#include "quotefile/QuotationFileLock.h"
+#include "quotefile/RecentFiles.h"
 #include "quotewin/Log.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/tree/PosteTree.h"
@@ -141,9 +142,7 @@ int Poste::WidthTwips() const {
 
 void Poste::TakeQuotationFileLock(const QString& path, bool compressed) {
     QuotationFileLock.Release();
-    // Others may not read an archive (their unpacking fails) nor write a database file.
-    QuotationFileLock = fs::FileLock::Acquire(path, fs::Access::Read,
-                                              compressed ? fs::Share::LockRead : fs::Share::LockWrite);
+    QuotationFileLock = ForMainOnly::LockQuotationFile(path, compressed);
 }
 
 void Poste::ReleaseQuotationFileLock() {

@@ -8,12 +8,16 @@
 #include "platform/db/DBEngine.h"
 #include "platform/fs/FileLock.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
 #include "platform/fs/TextFile.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
 #include "platform/winsys/Folders.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -322,4 +326,33 @@ TEST_F(MDIZXTest, ACopyBufferHeldElsewhereStopsTheStart) {
     EXPECT_TRUE(fs::FileExists(BufferPath()));
     held->Close();
     other->Close();
+}
+
+// Paths as the desktop and a shell give them reach the open command as Windows paths, whichever
+// way they enter: a first start's command line, a second start's hand-off, the hand-off read.
+TEST_F(MDIZXTest, GivenPathsEnterAsWindowsPaths) {
+    another_ = true;
+    CommandLine = QStringLiteral("/tmp/Rue 12.dvz");
+    EXPECT_THROW(window_->MDIForm_Load(), ProgramEnded);
+    EXPECT_EQ(fs::ReadTextLines(HandOff()), QStringList{QStringLiteral("Z:\\tmp\\Rue 12.dvz")});
+    fs::Kill(HandOff());
+
+    another_ = false;
+    CommandLine = QStringLiteral("Z:/tmp/Rue.dvz");
+    window_->MDIForm_Load();
+    EXPECT_EQ(commands_, QStringList{QStringLiteral("11 Z:\\tmp\\Rue.dvz")});
+
+    // The running program opens only a quotation file that is there.
+    commands_.clear();
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Devis")));
+    const QString native = home.path() + QStringLiteral("/Devis/Rue 12.dvz");
+    QFile file(native);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    fs::WriteTextLines(HandOff(), {QLatin1Char('"') + native + QLatin1Char('"')});
+    window_->Timer2_Timer();
+    const QString windows = fs::ToWindows(native);
+    ASSERT_TRUE(windows.startsWith(QStringLiteral("Z:\\"))) << windows.toStdString();
+    EXPECT_EQ(commands_, QStringList{QStringLiteral("11 ") + windows.left(3) + windows.mid(3).toLower()});
 }

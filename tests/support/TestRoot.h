@@ -1,5 +1,6 @@
 #pragma once
-// Every test process works on a fresh installation root of its own, never the user's.
+// Every test process works on a fresh installation root of its own, never the user's, and so do
+// the programs it starts; their desktop files go into that root too, never into the user's.
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -11,6 +12,7 @@ inline bool UseFreshRoot(QTemporaryDir& root) {
     if (!root.isValid())
         return false;
     qputenv("ZX6_ROOT", root.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/xdg-data")).toLocal8Bit());
     return true;
 }
 

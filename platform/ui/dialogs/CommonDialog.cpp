@@ -45,6 +45,8 @@ QString AnyCase(const QString& pattern) {
 // A pattern no file name can match: what a pair without patterns shows (folders only).
 const QString kFoldersOnly = QStringLiteral("/");
 
+// Qt's form of the pairs, "description (patterns)"; the dialog shows the description alone, as the
+// program gives it (HideNameFilterDetails), whatever the patterns look like once made case-blind.
 QStringList QtFilters(const QList<QPair<QString, QStringList>>& pairs) {
     QStringList filters;
     for (const auto& [description, patterns] : pairs) {
@@ -56,6 +58,17 @@ QStringList QtFilters(const QList<QPair<QString, QStringList>>& pairs) {
         filters << description + QStringLiteral(" (") + qt.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return filters;
+}
+
+// 1-based index of the filter the user left chosen, which the dialog names by its shown text: the
+// description alone, simplified, while the details are hidden. 0 when none matches.
+int ChosenFilterIndex(const QList<QPair<QString, QStringList>>& pairs, const QStringList& filters,
+                      const QString& chosen) {
+    qsizetype at = filters.indexOf(chosen);
+    for (qsizetype i = 0; at < 0 && i < pairs.size(); ++i)
+        if (pairs[i].first.simplified() == chosen)
+            at = i;
+    return static_cast<int>(at) + 1;
 }
 
 // The folder part of a Windows path, without its trailing "\" except at a drive's root.
@@ -216,6 +229,7 @@ bool CommonDialog::RunFile(bool save) {
                                startDir);
             dialog.setOption(QFileDialog::DontUseNativeDialog);
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
+            dialog.setOption(QFileDialog::HideNameFilterDetails);
             dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
             dialog.setFileMode(save    ? QFileDialog::AnyFile
                                : multi ? QFileDialog::ExistingFiles
@@ -235,7 +249,7 @@ bool CommonDialog::RunFile(bool save) {
                 dialog.selectFile(initialName);
             if (dialog.exec() != QDialog::Accepted)
                 return false;
-            filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+            filterIndex = ChosenFilterIndex(pairs, filters, dialog.selectedNameFilter());
             for (const QString& native : dialog.selectedFiles()) {
                 const QString windows = fs::ToWindows(native);
                 if (!windows.isEmpty())

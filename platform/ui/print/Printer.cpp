@@ -1,5 +1,6 @@
 #include "platform/ui/print/Printer.h"
 
+#include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/print/PaperSizes.h"
@@ -232,7 +233,7 @@ void Printer::BeginDoc() {
             stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
             output_ = QStringLiteral("%1/%2-%3-%4.pdf")
                           .arg(PdfFolder(), stem,
-                               QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")))
+                               basic::Clock::Current().Now().toString(QStringLiteral("yyyyMMdd-hhmmss")))
                           .arg(++gPdfCounter);
         }
         device.setOutputFileName(output_);

@@ -59,6 +59,14 @@ protected:
 
 } // namespace
 
+// Both programs prepare their application so: a box given no title says the program's title.
+TEST(PrepareApplication, BoxesWithoutTitleShowTheProgramsTitle) {
+    const QString kept = ui::ApplicationTitle();
+    DECLARES::PrepareApplication(*QCoreApplication::instance());
+    EXPECT_EQ(ui::ApplicationTitle(), QStringLiteral("Zexora"));
+    ui::SetApplicationTitle(kept);
+}
+
 TEST(UpdatePolicy, StoredValuesMapToThePolicies) {
     struct Case {
         int32_t stored;

@@ -1,5 +1,6 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/basic/DateTime.h"
+#include "platform/fs/FileLock.h"
 #include "platform/fs/Path.h"
 #include "platform/fs/TextFile.h"
 #include "tests/platform/fs/FsTestSupport.h"
@@ -169,6 +170,36 @@ TEST_F(FileSystemTest, ReplaceFileSwapsInOneStep) {
     EXPECT_EQ(
         ErrorOf([&] { fs::ReplaceFile(win + QStringLiteral("durudi6.tmp"), win + QStringLiteral("x")); }),
         53);
+}
+
+TEST_F(FileSystemTest, CanReadTellsAFileThatMayBeRead) {
+    WriteNative(native + QStringLiteral("/Rue.dev"), "x");
+    WriteNative(native + QStringLiteral("/Secret.dev"), "x");
+    ASSERT_TRUE(QFile::setPermissions(native + QStringLiteral("/Secret.dev"), QFileDevice::WriteOwner));
+    QDir().mkpath(native + QStringLiteral("/Dossier.dev"));
+    EXPECT_TRUE(fs::CanRead(win + QStringLiteral("RUE.DEV")));
+    // No read permission for anyone: unreadable, whoever asks (the super-user too).
+    EXPECT_FALSE(fs::CanRead(win + QStringLiteral("Secret.dev")));
+    EXPECT_FALSE(fs::CanRead(win + QStringLiteral("Dossier.dev")));
+    EXPECT_FALSE(fs::CanRead(win + QStringLiteral("Absent.dev")));
+    EXPECT_FALSE(fs::CanRead(QStringLiteral("Q:\\Rue.dev")));
+    QFile::setPermissions(native + QStringLiteral("/Secret.dev"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A partial copy being written is in use: a leftover of a stopped write can be removed, never a
+// write at work.
+TEST_F(FileSystemTest, APartialCopyIsInUseUntilItsWriterClosesIt) {
+    int fd = -1;
+    const QString partial = fs::CreateSiblingTemp(native + QStringLiteral("/Rue.zxt"), &fd);
+    const QString name = QFileInfo(partial).fileName();
+    EXPECT_TRUE(name.startsWith(QStringLiteral(".Rue.zxt.~"))) << name.toStdString();
+    EXPECT_TRUE(fs::IsInUseNative(partial));
+    EXPECT_EQ(ErrorOf([&] { fs::Kill(win + name); }), 70);
+    ::close(fd);
+    EXPECT_FALSE(fs::IsInUseNative(partial));
+    fs::Kill(win + name);
+    EXPECT_FALSE(QFileInfo::exists(partial));
 }
 
 TEST(ErrnoMap, NativeFailuresBecomeRuntimeNumbers) {

@@ -102,6 +102,35 @@ TEST_F(PathTest, NativePathsMapBackThroughTheLongestDrive) {
     EXPECT_EQ(fs::ToWindows(DriveC() + QStringLiteral("x/f")).left(2), QStringLiteral("Z:"));
 }
 
+TEST_F(PathTest, GivenPathsBecomeWindowsPathsThroughTheLongestDrive) {
+    const QString c = DriveC();
+    struct Case {
+        QString given;
+        QString expected;
+    };
+    const Case cases[] = {
+        // What the desktop and a shell give: native paths, also under drive C of the root.
+        {QStringLiteral("/home/jean/Devis/Rue 12.dvz"), QStringLiteral("Z:\\home\\jean\\Devis\\Rue 12.dvz")},
+        {c + QStringLiteral("/DEVIS/Rue.dev"), QStringLiteral("C:\\DEVIS\\Rue.dev")},
+        {QStringLiteral("file://") + c + QStringLiteral("/DEVIS/Rue%2012.dvz"),
+         QStringLiteral("C:\\DEVIS\\Rue 12.dvz")},
+        // Windows paths: "/" is a separator, the rest is kept.
+        {QStringLiteral("Z:/tmp/Rue.dvz"), QStringLiteral("Z:\\tmp\\Rue.dvz")},
+        {QStringLiteral("C:\\DEVIS/Sub/RUE.DVZ"), QStringLiteral("C:\\DEVIS\\Sub\\RUE.DVZ")},
+        {QStringLiteral("C:\\DEVIS\\RUE 1.DVZ"), QStringLiteral("C:\\DEVIS\\RUE 1.DVZ")},
+        {QStringLiteral("Devis/Rue.dev"), QStringLiteral("Devis\\Rue.dev")},
+        // The blanks and quotes of a command line stay around the path.
+        {QStringLiteral("  \"/tmp/Rue 1.dvz\"  "), QStringLiteral("  \"Z:\\tmp\\Rue 1.dvz\"  ")},
+        {QStringLiteral("   "), QStringLiteral("   ")},
+        {QString(), QString()},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(fs::NormalizeGivenPath(k.given), k.expected) << k.given.toStdString();
+    // Mapped again, a Windows path stays what it is.
+    for (const Case& k : cases)
+        EXPECT_EQ(fs::NormalizeGivenPath(k.expected), k.expected) << k.expected.toStdString();
+}
+
 TEST_F(PathTest, CurrentDriveAndFolderPerDrive) {
     QDir().mkpath(native + QStringLiteral("/Sub"));
     fs::ChDir(win + QStringLiteral("SUB"));

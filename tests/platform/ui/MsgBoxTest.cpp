@@ -178,6 +178,7 @@ TEST(MsgBoxReal, AnOwnerThatClosesItselfMeanwhileTakesTheBoxWithItAndTheAnswerIs
 
 TEST(MsgBoxReal, ShowsLineBreaksTitleKindsAndIcon) {
     RealDialogs real;
+    const QString kept = ui::ApplicationTitle();
     ui::SetApplicationTitle(QStringLiteral("Titre du programme"));
     struct Case {
         std::optional<QString> title;
@@ -197,7 +198,7 @@ TEST(MsgBoxReal, ShowsLineBreaksTitleKindsAndIcon) {
                        box.defaultButton()->click();
                    });
     }
-    ui::SetApplicationTitle(QStringLiteral("ZX6"));
+    ui::SetApplicationTitle(kept);
 }
 
 TEST(MsgBoxScript, RecordsRawTextTitleKindsButtonsIconAndDefault) {

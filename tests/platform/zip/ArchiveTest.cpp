@@ -4,6 +4,7 @@
 #include "platform/fs/FileLock.h"
 #include "platform/fs/Path.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -371,6 +373,50 @@ TEST_F(ArchiveTest, StopRequestLeavesNoFileAndKeepsTheOldArchive) {
               UnzipResult::Interrupted);
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_FALSE(Entries().contains("Out.DEV"));
+}
+
+// The partial copies of a write name their writer: while it runs they are not leftovers; once its
+// process is gone (a crash), on this computer, they are.
+TEST_F(ArchiveTest, PartialCopiesOfAWriteAreLeftoversOnlyOnceTheirWriterIsGone) {
+    const QString big = Path("Big.DEV");
+    WriteBytes(big, RandomBytes(2 * 1024 * 1024));
+    QStringList seen;
+    zip::CreateNative(dvz, {{big, {}}}, [&](const QString&, int) {
+        for (const QString& name : Entries())
+            if (name.startsWith(QStringLiteral(".Rue.DVZ.")) && !seen.contains(name))
+                seen << name;
+        return true;
+    });
+    ASSERT_FALSE(seen.isEmpty());
+    for (const QString& name : seen) {
+        EXPECT_FALSE(zip::IsLeftoverOfWrite(QStringLiteral("Rue.DVZ"), name)) << name.toStdString();
+        EXPECT_TRUE(name.contains(QStringLiteral(".%1.").arg(QCoreApplication::applicationPid())))
+            << name.toStdString();
+    }
+
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const QString host = seen.first().section(u'.', 3, 3);
+    const QString ours = QStringLiteral(".Rue.DVZ.%1.%2.0a1b2c3d.tmp").arg(host).arg(gone);
+    const struct {
+        QString name;
+        bool leftover;
+    } cases[] = {
+        {ours, true},
+        {ours + QStringLiteral(".Ab12Cd"), true},
+        {QStringLiteral(".rue.dvz.%1.%2.0a1b2c3d.tmp").arg(host).arg(gone), true},
+        {QStringLiteral(".Rue.DVZ.autre-poste.%1.0a1b2c3d.tmp").arg(gone), false},
+        {QStringLiteral(".Rue.DVZ.%1.%2.0a1b2c3d.tmp").arg(host).arg(QCoreApplication::applicationPid()),
+         false},
+        {QStringLiteral(".Rue 2.DVZ.%1.%2.0a1b2c3d.tmp").arg(host).arg(gone), false},
+        {QStringLiteral(".Rue.DVZ.%1.%2.0a1b2c3.tmp").arg(host).arg(gone), false},
+        {QStringLiteral("Rue.DVZ.%1.%2.0a1b2c3d.tmp").arg(host).arg(gone), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zip::IsLeftoverOfWrite(QStringLiteral("Rue.DVZ"), c.name), c.leftover)
+            << c.name.toStdString();
 }
 
 TEST_F(ArchiveTest, SecondJobWhileOneRunsIsRefusedAsBusy) {

@@ -57,6 +57,27 @@ TEST_F(FileCommandsTest, ANewQuotationOpensAsALockedWorkingCopyAndItsFirstSaveMa
     EXPECT_EQ(fs::FileDateTime(dvz), stamp);
 }
 
+// The files made for the user carry the name as typed; proper case is for the window's caption.
+TEST_F(FileCommandsTest, TheFilesMadeForAQuotationKeepTheNameAsTyped) {
+    const QString native = fs::ToNative(Folder);
+    const auto onDisk = [&] { return QDir(native).entryList(QDir::Files, QDir::Name); };
+    Poste* w = NewQuotation(QStringLiteral("chantier DUPONT le Bas.dev"));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    EXPECT_EQ(onDisk(), QStringList{QStringLiteral("chantier DUPONT le Bas.dev")});
+
+    AnswerZipWindow();
+    w->MnuFileItem_Click(4);
+    ASSERT_TRUE(ForMainOnly::LastSaveSucceeded) << testsupport::ScriptLog();
+    EXPECT_EQ(onDisk(), QStringList{QStringLiteral("chantier DUPONT le Bas.DVZ")});
+
+    ui::TestScript::AnswerPaths({Folder + QStringLiteral("Offre de M. dupont.dvz")});
+    AnswerZipWindow();
+    w->MnuFileItem_Click(5);
+    EXPECT_EQ(onDisk(), (QStringList{QStringLiteral("Offre de M. dupont.dvz"),
+                                     QStringLiteral("chantier DUPONT le Bas.DVZ")}))
+        << testsupport::ScriptLog();
+}
+
 TEST_F(FileCommandsTest, ClosingAnUnchangedQuotationAsksNothingAndReopeningUnpacksIt) {
     const QString dvz = SavedCompressed(QStringLiteral("Rue"));
     const QString working = ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths;

@@ -3,6 +3,7 @@
 // started; a dialog that the test did not answer, an answer left unused, or a form that its
 // answer left open fails the test with the dialog's text.
 #include "platform/basic/Clock.h"
+#include "platform/ui/Translations.h"
 #include "tests/support/TestRoot.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
         return 3;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZX6"));
+    // Qt's own texts in French, as the programs show them.
+    ui::LoadQtTranslations(app);
     ::testing::InitGoogleTest(&argc, argv);
     // Appended after the default printer: end-of-test events reach it first, so its failures
     // still count for the test that is ending.

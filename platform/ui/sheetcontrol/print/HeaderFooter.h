@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/basic/Clock.h"
 #include <QDateTime>
 #include <QString>
 #include <array>
@@ -11,10 +12,10 @@ namespace ui {
 
 // What the fields of a page header or footer stand for on one page.
 struct PageFields {
-    int page = 1;                                 // &P
-    int pages = 1;                                // &N
-    QDateTime now = QDateTime::currentDateTime(); // &D and &T
-    QString fileName;                             // &F
+    int page = 1;                                  // &P
+    int pages = 1;                                 // &N
+    QDateTime now = basic::Clock::Current().Now(); // &D and &T
+    QString fileName;                              // &F
 };
 
 // One run of text of a header or footer line with the style it is printed in.

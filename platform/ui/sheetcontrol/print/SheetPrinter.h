@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/basic/Clock.h"
 #include <QDateTime>
 #include <QRectF>
 #include <QString>
@@ -47,7 +48,7 @@ private:
     int sheet_;
     PrintPlan plan_;
     QString fileName_;
-    QDateTime now_ = QDateTime::currentDateTime();
+    QDateTime now_ = basic::Clock::Current().Now();
 };
 
 // The print command with the print dialog (printer, copies, page range); false when the user

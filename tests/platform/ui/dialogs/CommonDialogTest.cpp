@@ -9,9 +9,17 @@
 #include "platform/winsys/LaunchHook.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QListView>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +57,89 @@ TEST_F(Files, OpenReturnsTheWindowsPathAndRecordsTheRequest) {
     EXPECT_EQ(asked.flags, 6148);
     EXPECT_EQ(asked.arguments, (QStringList{QStringLiteral("Fichiers DEVIS (*.dev;*.dvz)|*.dev;*.dvz"),
                                             QStringLiteral("Tous|*.*")}));
+}
+
+// The real dialog, shown and handled by `act` once it is on screen; cancelled unless `act` says it
+// accepted it. A dialog that stays open is closed after a while, so that a fault never hangs the run.
+bool RunRealFileDialog(ui::CommonDialog& dialog, std::function<bool(QFileDialog&)> act) {
+    ui::TestScript::Uninstall();
+    bool acted = false;
+    std::function<void()> poll = [&] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!shown) {
+            QTimer::singleShot(5, poll);
+            return;
+        }
+        acted = true;
+        if (!act(*shown))
+            shown->reject();
+    };
+    QTimer::singleShot(0, poll);
+    QTimer::singleShot(10000, [] {
+        if (QWidget* stuck = QApplication::activeModalWidget())
+            stuck->close();
+    });
+    const bool confirmed = dialog.ShowOpen();
+    ui::TestScript::Install();
+    EXPECT_TRUE(acted);
+    return confirmed;
+}
+
+// What the user sees: the filter's text once, as the program gives it, matching without regard to
+// case; Qt's own captions in French.
+TEST_F(Files, TheRealDialogShowsTheFilterTextOnceAndItsOwnTextsInFrench) {
+    dialog.DialogTitle = QStringLiteral("Ouvrir devis");
+    dialog.Filter = QStringLiteral("Fichiers DEVIS (*.dev;*.dvz)|*.dev;*.dvz|Tous les fichiers|*.*");
+    dialog.InitDir = QStringLiteral("C:\\DEVIS\\");
+    const auto look = [](QFileDialog& shown) {
+        auto* types = shown.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        QStringList shownTypes;
+        for (int i = 0; i < types->count(); ++i)
+            shownTypes << types->itemText(i);
+        EXPECT_EQ(shownTypes, (QStringList{QStringLiteral("Fichiers DEVIS (*.dev;*.dvz)"),
+                                           QStringLiteral("Tous les fichiers")}));
+
+        auto* list = shown.findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        QStringList names;
+        const bool listed = QTest::qWaitFor(
+            [&] {
+                names.clear();
+                const QModelIndex root = list->rootIndex();
+                for (int row = 0; row < list->model()->rowCount(root); ++row)
+                    names << list->model()->index(row, 0, root).data().toString();
+                names.sort();
+                return names.size() >= 4;
+            },
+            5000);
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(names, (QStringList{QStringLiteral("A.DEV"), QStringLiteral("Archives"),
+                                      QStringLiteral("LOCK.DEV"), QStringLiteral("b.dvz")}));
+
+        auto* details = shown.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(details, nullptr);
+        QStringList columns;
+        for (int column = 0; column < 4; ++column)
+            columns << details->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_EQ(columns, (QStringList{QStringLiteral("Nom"), QStringLiteral("Taille"),
+                                        QStringLiteral("Type"), QStringLiteral("Dernière modification")}));
+    };
+    EXPECT_FALSE(RunRealFileDialog(dialog, [&](QFileDialog& shown) {
+        look(shown);
+        return false;
+    }));
+
+    // The filter chosen comes back by its index, though the dialog names it by its text alone.
+    EXPECT_TRUE(RunRealFileDialog(dialog, [](QFileDialog& shown) {
+        auto* types = shown.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        types->setCurrentIndex(1);
+        shown.selectFile(fs::ToNative(QStringLiteral("C:\\DEVIS\\note.txt")));
+        static_cast<QDialog&>(shown).accept();
+        return true;
+    }));
+    EXPECT_EQ(dialog.FileName, QStringLiteral("C:\\DEVIS\\note.txt"));
+    EXPECT_EQ(dialog.FilterIndex, 2);
 }
 
 TEST_F(Files, CancelLeavesTheFileNameAsItWas) {

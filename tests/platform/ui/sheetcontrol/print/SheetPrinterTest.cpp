@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/basic/Error.h"
+#include "platform/basic/TestClock.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/print/PreviewWindow.h"
@@ -168,6 +169,11 @@ TEST_F(SheetPrinterTest, PreviewShowsThePagesOfThePlan) {
 }
 
 TEST(HeaderFooter, CodesGiveSectionsStylesAndFields) {
+    {
+        // The printed date is the program's clock, so a pinned clock pins it.
+        basic::ScopedTestClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 30, 5)));
+        EXPECT_EQ(ui::PageFields{}.now, clock.Now());
+    }
     ui::PageFields f;
     f.page = 2;
     f.pages = 7;
