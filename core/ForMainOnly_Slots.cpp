@@ -35,6 +35,11 @@ void ResetQuotationSlots() {
     CurrentQuotationSlot = 0;
 }
 
+void ResetDatabaseWindowSlots() {
+    ArticleBaseSlots.assign(1, ArticleBaseSlot{});
+    GroupBaseSlots.assign(1, GroupBaseSlot{});
+}
+
 int16_t QuotationSlotCount() {
     return static_cast<int16_t>(QuotationSlots.size());
 }

@@ -97,6 +97,18 @@ struct QuotationSlot {
 // The slots 0..n; they grow and shrink only through AllocateQuotationSlot and FreeQuotationSlot.
 inline std::vector<QuotationSlot> QuotationSlots;
 
+// The open article and group base windows, by window number.
+struct ArticleBaseSlot {
+    QWidget* ArticleBaseWindows = nullptr;
+    bool ArticleWindowInUse = false;
+};
+struct GroupBaseSlot {
+    QWidget* GroupBaseWindows = nullptr;
+    bool GroupWindowInUse = false;
+};
+inline std::vector<ArticleBaseSlot> ArticleBaseSlots;
+inline std::vector<GroupBaseSlot> GroupBaseSlots;
+
 namespace ForMainOnly {
 
 // Enables or disables the main window's tools (and sets ToolEventsEnabled); set by the main
@@ -105,6 +117,8 @@ inline std::function<void(bool enabled)> EnableToolBars;
 
 // One free slot 0, current: the state of the main window's load.
 void ResetQuotationSlots();
+// One free window 0 of each base kind, as the main window's load leaves them.
+void ResetDatabaseWindowSlots();
 int16_t QuotationSlotCount();
 // The slot's record; error 9 outside the slots.
 QuotationSlot& Slot(int16_t slot);

@@ -124,6 +124,23 @@ inline QString NomenclatureCellClipboard;
 // True while the undo tool of the main window offers to undo the last build-up command.
 inline bool UndoAvailable = false;
 
+// --- Set by the main window's load before any preference is read.
+inline int16_t AnomalyCheckFlags = 0;
+inline int16_t FindInMinuteColumns = 0;
+inline int16_t ArticleTextFontSize = 0;
+inline int16_t ArticleTextSetting6 = 0;
+inline int16_t ArticleTextSetting7 = 0;
+inline int16_t ArticleTextSetting10 = 0;
+inline int16_t ArticleTextSetting11 = 0;
+// The labels a new task and a new sub-task start from ([NewTask] of the preferences).
+inline QString NewTaskLabel;
+inline QString NewSubTaskLabel;
+// The percentage the status bar's progress creeps towards (set by the long recalculations,
+// cleared when a quotation closes).
+inline int32_t ProgressTarget = 0;
+// The program's help file, in the folder of the running program.
+inline QString AppHelpFile;
+
 // --- Start-up and information windows.
 inline bool WhatsNewShown = false;
 // True while the update notice has the quotations closed for an update: quitting then does not

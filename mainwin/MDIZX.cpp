@@ -10,49 +10,26 @@
 #include "mainwin/Log.h"
 #include "mainwin/MainToolSet.h"
 #include "platform/basic/Error.h"
-#include "platform/basic/Strings.h"
-#include "platform/db/DBEngine.h"
-#include "platform/fs/FileSystem.h"
-#include "platform/fs/Path.h"
-#include "platform/fs/TextFile.h"
-#include "platform/ui/MsgBox.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
-#include "platform/winsys/Instance.h"
-#include "quotefile/CommonCreateDev.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QLabel>
 #include <QMdiArea>
 #include <QNetworkInterface>
-#include <QProgressBar>
-#include <QStatusBar>
 
 namespace {
-
-const QString HandOffName = QStringLiteral("VavaZivezira.TMP");
-const QString BufferName = QStringLiteral("GLBUFFER.TMP");
-const QString CR = QStringLiteral("\r");
 
 QString T(const QString& text) {
     return Localize::TranslateText(text);
 }
 
-void KillQuietly(const QString& path) {
-    try {
-        if (fs::FileExists(path))
-            fs::Kill(path);
-    } catch (const basic::Error& e) {
-        qCWarning(lcMainwin) << "main window: cannot delete" << path << e.what();
-    }
-}
-
 } // namespace
 
 MDIZX::MDIZX(QWidget* parent)
-    : QMainWindow(parent), ProgressBar1(new QProgressBar(this)),
+    : QMainWindow(parent), StabiloTimer(new ui::Timer(QStringLiteral("StabiloTimer"), 250, false, this)),
       Timer1(new ui::Timer(QStringLiteral("Timer1"), 1000, true, this)),
       Timer2(new ui::Timer(QStringLiteral("Timer2"), 2000, false, this)),
       ReleaseTimer(new ui::Timer(QStringLiteral("ReleaseTimer"), 10000, false, this)),
@@ -67,16 +44,13 @@ MDIZX::MDIZX(QWidget* parent)
     setCentralWidget(mdiArea_);
     resize(1024, 720);
 
-    for (int i = 0; i < 3; ++i) {
-        panels_[i] = new QLabel(this);
-        panels_[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        statusBar()->addWidget(panels_[i], i == 0 ? 1 : 0);
-    }
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setMaximumWidth(160);
-    statusBar()->addPermanentWidget(ProgressBar1);
+    BuildStatusArea();
+    for (sheet::Workbook*& book : F1BookBuffer)
+        book = new sheet::Workbook(this);
     MainToolSet::Build(*SSToolBarsMDIZX);
+    SSToolBarsMDIZX->Attach(*this);
+    connect(SSToolBarsMDIZX, &ui::ToolBarsControl::PointerMove, this, &MDIZX::ToolBarsShowToolHint);
+    connect(StabiloTimer, &ui::Timer::Tick, this, &MDIZX::StabiloTimer_Timer);
     connect(Timer1, &ui::Timer::Tick, this, &MDIZX::Timer1_Timer);
     connect(Timer2, &ui::Timer::Tick, this, &MDIZX::Timer2_Timer);
     connect(ReleaseTimer, &ui::Timer::Tick, this, &MDIZX::ReleaseTimer_Timer);
@@ -98,156 +72,6 @@ MDIZX::~MDIZX() {
     if (core::MainWindow() == this)
         core::SetMainWindow(nullptr);
     ForMainOnly::EnableToolBars = nullptr;
-}
-
-QString MDIZX::StatusText(int panel) const {
-    return panel >= 1 && panel <= 3 ? panels_[panel - 1]->text() : QString();
-}
-
-void MDIZX::SetStatusText(int panel, const QString& text) {
-    if (panel >= 1 && panel <= 3)
-        panels_[panel - 1]->setText(text);
-}
-
-void MDIZX::SetTimer1Enabled(bool enabled) {
-    Timer1->SetEnabled(enabled);
-}
-
-void MDIZX::MDIForm_Load() {
-    KillQuietly(ProgramFolder + HandOffName);
-    const bool another =
-        PrevInstanceCheck ? PrevInstanceCheck() : winsys::PrevInstance(QStringLiteral("ZX6"));
-    if (another) {
-        KillQuietly(TempFolder + QStringLiteral("BaseTemp.TMP"));
-        const QString line = fs::NormalizeGivenPath(basic::Trim(CommandLine));
-        if (!line.isEmpty()) {
-            try {
-                // Written whole or not at all: the running program never reads half a command line.
-                fs::WriteTextLines(ProgramFolder + HandOffName, {line}, fs::TextEncoding::Cp1252OrUtf8);
-            } catch (const basic::Error& e) {
-                qCWarning(lcMainwin) << "second start: the hand-off file cannot be written:" << e.what();
-            }
-        } else {
-            ui::MsgBox(T(QStringLiteral("Il est impossible de lancer")) + CR +
-                           T(QStringLiteral("plusieurs fois cette application")) + CR +
-                           T(QStringLiteral("sur le même poste !")),
-                       ui::vbExclamation);
-        }
-        Wendrix::EndProgramAtOnce(0);
-    }
-
-    ForMainOnly::ResetQuotationSlots();
-    OpenBufferDatabase();
-    CleanScratchFiles();
-
-    if (!basic::Trim(CommandLine).isEmpty()) {
-        Wendrix::WaitSeconds(1);
-        FileToOpen =
-            fs::NormalizeGivenPath(basic::Replace(CommandLine, QStringLiteral("\""), QStringLiteral(" ")));
-        MnuFileItem_Click(11);
-    }
-    StartUpdateCheck();
-    Timer2->SetEnabled(true);
-}
-
-void MDIZX::OpenBufferDatabase() {
-    const QString path = TempFolder + BufferName;
-    const db::WorkspacePtr workspace = TheWorkspace ? TheWorkspace : db::DBEngine().DefaultWorkspace();
-    // One rebuild at most: a file that is still unusable once made anew is not made again and again.
-    for (int attempt = 0;; ++attempt) {
-        const bool existed = fs::FileExists(path);
-        if (!existed) {
-            try {
-                CommonCreateDev::CreateQuotationDatabase(path, true, true, true);
-            } catch (const basic::Error& e) {
-                ui::MsgBox(e.Description(), ui::vbCritical);
-                Wendrix::EndProgramAtOnce(1);
-            }
-        }
-        bool rebuild = false;
-        try {
-            BufferDatabase = workspace->OpenDatabase(path, true);
-            BufferRecordset = BufferDatabase->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
-            if (BufferRecordset->FieldCount() < 247) {
-                rebuild = true;
-            } else if (existed) {
-                try {
-                    const db::RecordsetPtr minute =
-                        BufferDatabase->OpenRecordset(QStringLiteral("Minute"), db::dbOpenTable);
-                    rebuild = minute->FieldCount() <= 95 || minute->Fields(19).Size() < 50;
-                    minute->Close();
-                } catch (const basic::Error&) {
-                    rebuild = true;
-                }
-            } else {
-                const db::RecordsetPtr minute =
-                    BufferDatabase->OpenRecordset(QStringLiteral("Minute"), db::dbOpenTable);
-                minute->SetIndex(QStringLiteral("IndexOnTaskAndLine"));
-                for (int line = 1; line <= 100; ++line) {
-                    minute->AddNew();
-                    minute->Fields(QStringLiteral("TaskIndex")) = QStringLiteral("GLOSSARY-IMAGE-X");
-                    minute->Fields(QStringLiteral("LineNumber")) = line;
-                    minute->Update();
-                }
-                minute->Close();
-            }
-        } catch (const basic::Error& e) {
-            qCWarning(lcMainwin) << "main window: the copy buffer cannot be opened:" << e.what();
-            ui::MsgBox(T(QStringLiteral("Zexora est déjà lancé sur votre poste !")), ui::vbCritical,
-                       T(QStringLiteral("Une seule instance autorisée")));
-            rebuild = true;
-        }
-        if (!rebuild)
-            return;
-        CloseBufferDatabase();
-        try {
-            if (attempt > 0)
-                basic::Raise(basic::err::PathFileAccessError, QStringLiteral("GLBUFFER.TMP"));
-            if (fs::FileExists(path))
-                db::DBEngine().DeleteDatabaseFile(path);
-        } catch (const basic::Error& e) {
-            qCWarning(lcMainwin) << "main window: the copy buffer cannot be made anew:" << e.what();
-            Wendrix::EndProgramAtOnce(1);
-        }
-    }
-}
-
-void MDIZX::CloseBufferDatabase() {
-    try {
-        if (BufferRecordset)
-            BufferRecordset->Close();
-    } catch (const basic::Error& e) {
-        qCWarning(lcMainwin) << "main window: closing the copy buffer's table:" << e.what();
-    }
-    BufferRecordset.reset();
-    try {
-        if (BufferDatabase)
-            BufferDatabase->Close();
-    } catch (const basic::Error& e) {
-        qCWarning(lcMainwin) << "main window: closing the copy buffer:" << e.what();
-    }
-    BufferDatabase.reset();
-}
-
-void MDIZX::CleanScratchFiles() {
-    QStringList names = {QStringLiteral("XASTERSH.TMP"), QStringLiteral("MASTERSH.TMP")};
-    for (int slot = 0; slot <= 20; ++slot)
-        names << QStringLiteral("DATS%1.TMP").arg(slot, 4, 10, QLatin1Char('0'));
-    for (const QString& name : names) {
-        const QString path = TempFolder + name;
-        if (!fs::FileExists(path))
-            continue;
-        try {
-            fs::Kill(path);
-        } catch (const basic::Error&) {
-            ui::MsgBox(T(QStringLiteral("Le fichier temporaire ")) + path +
-                           T(QStringLiteral(" ne peut être détruit !")) + CR + CR +
-                           T(QStringLiteral(
-                               "Essayez de le détruire avec l'explorateur ou redémarrez la machine SVP !")),
-                       ui::vbCritical);
-            Wendrix::EndProgramAtOnce(1);
-        }
-    }
 }
 
 bool MDIZX::AnyQuotationOpen() const {
@@ -294,62 +118,6 @@ void MDIZX::closeEvent(QCloseEvent* event) {
         return;
     // The quit path ends the program itself once every quotation has closed.
     QuitAnyway();
-}
-
-void MDIZX::Timer1_Timer() {
-    if (++statusTicks_ > 3) {
-        SetStatusText(1, QString());
-        statusTicks_ = 0;
-    }
-    if (ProgressBar1->value() <= 95 && ProgressBar1->value() < ProgressLimit)
-        ProgressBar1->setValue(ProgressBar1->value() + 1);
-}
-
-void MDIZX::Timer2_Timer() {
-    Timer2->SetEnabled(false);
-    const QString path = ProgramFolder + HandOffName;
-    if (!fs::FileExists(path)) {
-        Timer2->SetEnabled(true);
-        return;
-    }
-    raise();
-    int open = 0;
-    for (const QuotationSlot& slot : QuotationSlots)
-        open += slot.QuotationSlotInUse ? 1 : 0;
-    if (open >= 6) {
-        ui::MsgBox(
-            T(QStringLiteral("En mode d'appel direct, il n'est pas possible d'ouvrir plus de 6 fichiers "
-                             "simultanément !")) +
-                CR + CR + T(QStringLiteral("Fermez quelques fichiers SVP !")),
-            ui::vbCritical, T(QStringLiteral("Trop de fichiers ouverts")));
-    } else {
-        QString line;
-        bool read = false;
-        try {
-            line = fs::ReadTextLines(path).value(0);
-            read = true;
-        } catch (const basic::Error&) {
-            ui::MsgBox(T(QStringLiteral("Impossible de lire le fichier ")) + path, ui::vbCritical,
-                       T(QStringLiteral("Lecture impossible")));
-        }
-        if (read) {
-            const bool waiting = !WindowsLocked && (!ToolsWaitForCommand || ToolsWaitForCommand());
-            if (waiting) {
-                FileToOpen = basic::ProperCase(fs::NormalizeGivenPath(
-                    basic::Trim(basic::Replace(line, QStringLiteral("\""), QStringLiteral(" ")))));
-                MnuFileItem_Click(11);
-            } else {
-                ui::MsgBox(
-                    T(QStringLiteral("L'accès aux menus est actuellement verrouillé car Zexora n'est pas en "
-                                     "attente d'une commande.")) +
-                        CR + T(QStringLiteral("Impossible d'ouvrir directement le fichier ")) + line +
-                        T(QStringLiteral(". Essayez de l'ouvrir à partir de Zexora !")),
-                    ui::vbCritical, T(QStringLiteral("Ouverture directe impossible")));
-            }
-        }
-    }
-    KillQuietly(path);
-    Timer2->SetEnabled(true);
 }
 
 // --- The on-line update check.

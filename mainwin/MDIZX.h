@@ -14,8 +14,13 @@
 class HiddenBrowser;
 class QLabel;
 class QMdiArea;
-class QProgressBar;
+class QPoint;
+namespace sheet {
+class Workbook;
+}
 namespace ui {
+class ProgressBar;
+class StatusBar;
 class Timer;
 class Tool;
 class ToolBarsControl;
@@ -43,11 +48,58 @@ public:
     void SetStatusText(int panel, const QString& text) override;
     void SetTimer1Enabled(bool enabled) override;
 
+    // --- The load, the status bar and the highlighter (MDIZX_Startup.cpp, MDIZX_Status.cpp,
+    // MDIZX_Highlighter.cpp).
+
     // The load, run once before the window shows: hands the command line to a running instance
-    // (and ends), sets up the slots, the copy buffer and the scratch files, opens the file of
-    // the command line and starts the timers. Ends the program after a message when a scratch
-    // file cannot be removed.
+    // (and ends), sets up the slots, the tools, the copy buffer and the scratch files, opens the
+    // file of the command line and starts the timers, the hand-off timer last. Ends the program
+    // after a message when the copy buffer cannot be had or a scratch file cannot be removed.
     void MDIForm_Load();
+
+    // The hand-off of a second start: the file VavaZivezira.TMP of the program folder, one line.
+    static inline const QString HandOffName = QStringLiteral("VavaZivezira.TMP");
+    // How long a second start waits for the running program to take an earlier hand-off.
+    static constexpr int HandOffWaitMs = 2000;
+    // Writes the line under a name of its own, then gives it the hand-off's name once no earlier
+    // hand-off waits there; false when none could be handed over (logged).
+    static bool WriteHandOff(const QString& line);
+    // The file a command line or a hand-off names: double quotes become blanks, and a path as the
+    // desktop gives it (native, a file address, "/" separators) becomes a Windows path.
+    static QString CommandLineFile(const QString& line);
+    // True for an existing file ending with .dev or .dvz (any case).
+    static bool IsQuotationFile(const QString& path);
+
+    // The status bar: 1 the status text, 2 "Maj", 3 "Num", 4 "INSER", 5 the date, 6 the time,
+    // 7 the maker's web address (a click opens it).
+    ui::StatusBar* StatusBar = nullptr;
+    // The hidden strip of the status area: the progress bar that long recalculations show, and the
+    // labels that carry the highlighter's pointers.
+    QWidget* Picture1 = nullptr;
+    ui::ProgressBar* ProgressBar1 = nullptr;
+    // 0 to 5 the markers ("Stabilo"), 6 the bill's usual pointer ("Unitaire - Total"), 7 the
+    // eraser ("Gomme à Stabilo").
+    std::array<QLabel*, 8> Stabilo{};
+    // Ticks of Timer1 since the status text was last cleared.
+    int StatusTickCount = 0;
+    // The hidden workbooks: 0 the task rows last copied (kept from one run to the next in
+    // SavBuffr.TMP), 1 the scratch workbook of the environment exports.
+    std::array<sheet::Workbook*, 2> F1BookBuffer{};
+    // One shot, started by the bill sheet when the user has drawn with the highlighter.
+    ui::Timer* StabiloTimer;
+
+    // The pointer moved over the toolbars: the tool clicks come back on, and the description of
+    // the tool under the pointer goes into the status text.
+    void ToolBarsShowToolHint(const QPoint& globalPos);
+    void StatusBar_PanelClick(int panel);
+    // Marks what the user drew on the bill of the current quotation: a copy of the marker's
+    // template over the drawn rectangle on the bill of quantities, the eraser's removal of the
+    // marks under the active cell, or the marker's colour over the selected rows of the task sheet.
+    void StabiloTimer_Timer();
+    // The Windows colour of a marker (1 to 6); -1 for none (0) and the eraser (7).
+    static int32_t MarkerColor(int marker);
+
+    // --- The rest of the window.
     // The file command by index (11 opens FileToOpen, 21 ends the program).
     void MnuFileItem_Click(int index);
     // Closes every open quotation with its save prompt, stopping at the first one the user keeps
@@ -105,13 +157,10 @@ public:
     int ReadOnlyModeActive = 0;
     QString AvailableRevision;
     int16_t GlobalCountCheck = 0;
-    // Highest value the status timer moves the progress bar to (set by the running operation).
-    int ProgressLimit = 0;
 
     // The running program's version, compared with the versions the update pages carry.
     PageVersion ProgramVersion{ZX6_VERSION_MAJOR, ZX6_VERSION_MINOR, ZX6_VERSION_REVISION};
 
-    QProgressBar* ProgressBar1;
     ui::Timer* Timer1;
     ui::Timer* Timer2;
     ui::Timer* ReleaseTimer;
@@ -173,11 +222,22 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* e) override;
 
 private:
-    void CleanScratchFiles();
+    // The steps of the load (MDIZX_Startup.cpp).
+    [[noreturn]] void SecondStart();
+    void SetFirstValues();
+    void PrepareTools();
+    void FillToolTexts();
+    void FillComboLists();
+    void ReadNewTaskLabels();
     void OpenBufferDatabase();
+    void ReadSavedBuffer();
+    void CleanScratchFiles();
     void CloseBufferDatabase();
+    // The status area (MDIZX_Status.cpp).
+    void BuildStatusArea();
     bool AnyQuotationOpen() const;
     void CheckUpdatePage(bool beta);
     void StartBetaCheck();

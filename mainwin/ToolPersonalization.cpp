@@ -15,18 +15,10 @@ constexpr int BufferLength = 255;
 
 const QString kHiddenKey = QStringLiteral("NoVisibleItem");
 
-QString Read(const QString& section, const QString& key) {
-    QString value = winsys::GetPrivateProfileString(section, key, QString(), BufferLength, PreferenceFile);
-    const qsizetype nul = value.indexOf(QChar(0));
-    if (nul >= 0)
-        value.truncate(nul);
-    return value;
-}
-
 // Runs `apply` with the value of a key when it is there; a value that does not convert, or that
 // the control refuses, is dropped.
 template <typename Apply> void WithValue(const QString& key, Apply apply) {
-    const QString value = Read(SettingsSection, key);
+    const QString value = ReadPreference(SettingsSection, key);
     if (value.isEmpty())
         return;
     try {
@@ -47,6 +39,14 @@ bool Write(const QString& section, const QString& key, const QString& value) {
 }
 
 } // namespace
+
+QString ReadPreference(const QString& section, const QString& key) {
+    QString value = winsys::GetPrivateProfileString(section, key, QString(), BufferLength, PreferenceFile);
+    const qsizetype nul = value.indexOf(QChar(0));
+    if (nul >= 0)
+        value.truncate(nul);
+    return value;
+}
 
 void ReadPersonalizedMenu(ui::ToolRegistry& bars) {
     WithValue(QStringLiteral("PersonalizedMenus"),
@@ -74,7 +74,7 @@ bool WritePersonalizedMenu(const ui::ToolRegistry& bars) {
 QStringList ReadHiddenMenuItems() {
     QStringList ids;
     for (int n = 1;; ++n) {
-        const QString id = Read(HiddenSection, kHiddenKey + QString::number(n));
+        const QString id = ReadPreference(HiddenSection, kHiddenKey + QString::number(n));
         if (id.isEmpty())
             return ids;
         ids << id;

@@ -13,6 +13,10 @@ inline const QString PreferenceFile = QStringLiteral("ZXV.INI");
 inline const QString SettingsSection = QStringLiteral("PersonalizedMenu");
 inline const QString HiddenSection = QStringLiteral("NoVisibleMenu");
 
+// One preference of the file, read as the program always read them: into a 255-character buffer
+// with an empty default, cut at the first NUL character.
+QString ReadPreference(const QString& section, const QString& key);
+
 // Applies each setting of [PersonalizedMenu] to the control: PersonalizedMenus and
 // MenuAnimations as whole numbers, LargeIcons, ShowToolTips and ShowShortcutsInToolTips as
 // Booleans. A missing value, or one that does not convert or that the control refuses, leaves the

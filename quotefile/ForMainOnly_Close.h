@@ -11,7 +11,6 @@ namespace ForMainOnly {
 inline bool SavingBeforeClose = false;
 // Set when the user keeps a quotation open during the closing of all quotations.
 inline bool CloseAllCancelled = false;
-inline int32_t ProgressTarget = 0;
 
 // The prompt and the file side of the close; cancelled when the quotation stays open.
 void AskSaveAndClose(bool& cancelled, bool flag);

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <map>
 
@@ -197,9 +198,17 @@ int MsgBox(const QString& text, int flags, std::optional<QString> title) {
         request.defaultButton = flags & MsgBoxDefaultMask;
         return TestScript::Take(std::move(request)).button;
     }
-    Box box(text, flags, title ? *title : ApplicationTitle(), Owner());
-    box.exec();
-    return box.Answer();
+    // The owner may go while the box waits (a window that closes itself on a timer takes its
+    // children with it): the box then answers as a dismissal would.
+    QPointer<Box> box = new Box(text, flags, title ? *title : ApplicationTitle(), Owner());
+    box->exec();
+    if (!box) {
+        const int escape = MsgBoxEscapeAnswer(flags);
+        return escape ? escape : MsgBoxButtons(flags).front();
+    }
+    const int answer = box->Answer();
+    delete box;
+    return answer;
 }
 
 } // namespace ui

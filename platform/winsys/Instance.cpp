@@ -4,8 +4,10 @@
 #include "platform/winsys/Log.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <map>
 #include <memory>
 
@@ -37,10 +39,35 @@ QString SafeName(const QString& programName) {
     return name.isEmpty() ? QStringLiteral("ZX6") : name;
 }
 
+// The desktop the program shows on: the display server it talks to, else the platform it draws
+// with (an offscreen program has a desktop of its own per platform name).
+QString DesktopName() {
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return QString::fromLatin1(variable) + u'=' + value;
+    }
+    return QStringLiteral("-");
+}
+
+// The user's private runtime folder; the installation root when the system offers none.
+QString RuntimeFolder() {
+    // Asked once: the system warns each time the folder has to be made up.
+    static const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        return folder;
+    QDir().mkpath(fs::RootNativePath());
+    return fs::RootNativePath();
+}
+
 } // namespace
 
 QString InstanceLockPath(const QString& programName) {
-    return fs::RootNativePath() + QStringLiteral("/") + SafeName(programName) + QStringLiteral(".running");
+    const QByteArray key = (QDir(fs::RootNativePath()).absolutePath() + u'\n' + DesktopName()).toUtf8();
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
+    return RuntimeFolder() + QStringLiteral("/") + SafeName(programName) + u'-' + digest +
+           QStringLiteral(".running");
 }
 
 bool PrevInstance(const QString& programName) {
@@ -49,7 +76,6 @@ bool PrevInstance(const QString& programName) {
     auto it = locks.find(path);
     if (it != locks.end())
         return it->second.previous;
-    QDir().mkpath(fs::RootNativePath());
     if (locks.empty() && QCoreApplication::instance())
         qAddPostRoutine(ReleaseLocks);
     auto lock = std::make_unique<QLockFile>(path);

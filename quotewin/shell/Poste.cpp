@@ -4,6 +4,7 @@
 #include "core/Localize.h"
 #include "platform/db/DBEngine.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/windows/Cursors.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/environment/PosteEnvironment.h"
@@ -69,7 +70,9 @@ void Poste::EGiveFocusToGrid() {
 }
 
 void Poste::EndHighlighter() {
-    F1Book1Grids[0]->unsetCursor();
+    // The bill's usual pointer is the main window's label 6 ("Unitaire - Total").
+    F1Book1Grids[0]->setCursor(ui::StabiloCursor(6));
+    state_.BillBook->SetRepaint(true);
 }
 
 std::optional<QString> Poste::NodeFullPath(const QString& key) const {

@@ -32,6 +32,9 @@ struct PosteState {
     QString TaskCurrentlyOpen;
 
     // --- Guard and busy flags
+    // Set by code that changes the sheets on its own account (a filling or key rebuild of the
+    // bill): the sheet and tree handlers return at once meanwhile, and the window does not close.
+    bool RunningRecall = false;
     bool Quitting = false;
     bool AdevisIsLoaded = false;
     // Non-zero when the quotation changed since it was last saved.
@@ -52,10 +55,6 @@ struct PosteState {
     // The user named between braces in the file name of a shared copy, upper case.
     QString TheGlobalSharingUSER;
 
-    // --- The bill workbook
-    // Set from the start of a filling or key rebuild of the bill to its end: the sheet and tree
-    // handlers return at once while it is set, and the window does not close.
-    bool RunningRecall = false;
 
     // --- The calls that the main window's commands made of the window and its areas, each with
     // its arguments ("MMnuEditItem_Click(70)"), oldest first; the oldest go once it is long.

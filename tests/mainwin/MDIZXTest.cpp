@@ -8,12 +8,16 @@
 #include "platform/db/DBEngine.h"
 #include "platform/fs/FileLock.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
 #include "platform/fs/TextFile.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
 #include "platform/winsys/Folders.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -126,12 +130,17 @@ TEST_F(MDIZXTest, AScratchFileInUseStopsTheLoad) {
     ui::TestScript::Answer(ui::vbOK);
     EXPECT_THROW(window_->MDIForm_Load(), ProgramEnded);
     EXPECT_TRUE(testsupport::MessageShown(
-        QStringLiteral("Le fichier temporaire ") + path + QStringLiteral(" ne peut être détruit !") + CR +
-        CR + QStringLiteral("Essayez de le détruire avec l'explorateur ou redémarrez la machine SVP !")));
+        QStringLiteral("Le fichier temporaire ") + path + QStringLiteral(" ne peut être détruit !") +
+        QStringLiteral("\r\n\r\n") +
+        QStringLiteral("Essayez de le détruire avec l'explorateur ou redémarrez la machine SVP !")));
 }
 
 TEST_F(MDIZXTest, TheHandOffTimerOpensTheFileOnlyWhenWaitingForACommand) {
     window_->MDIForm_Load();
+    // Only a quotation file that is there is opened.
+    if (!fs::FolderExists(QStringLiteral("C:\\DEVIS")))
+        fs::MkDir(QStringLiteral("C:\\DEVIS"));
+    fs::WriteTextLines(QStringLiteral("C:\\DEVIS\\RUE 1.DVZ"), {QStringLiteral("x")});
     fs::WriteTextLines(HandOff(), {QStringLiteral("\"c:\\devis\\RUE 1.dvz\"")});
     window_->Timer2_Timer();
     EXPECT_EQ(commands_, QStringList{QStringLiteral("11 C:\\devis\\rue 1.dvz")});
@@ -158,6 +167,7 @@ TEST_F(MDIZXTest, TheHandOffTimerOpensTheFileOnlyWhenWaitingForACommand) {
 
 TEST_F(MDIZXTest, TheHandOffOpensASixthQuotationButNotASeventh) {
     window_->MDIForm_Load();
+    fs::WriteTextLines(QStringLiteral("C:\\B.DVZ"), {QStringLiteral("x")});
     for (const size_t open : {5u, 6u}) {
         SCOPED_TRACE(open);
         commands_.clear();
@@ -332,8 +342,17 @@ TEST_F(MDIZXTest, GivenPathsEnterAsWindowsPaths) {
     window_->MDIForm_Load();
     EXPECT_EQ(commands_, QStringList{QStringLiteral("11 Z:\\tmp\\Rue.dvz")});
 
+    // The running program opens only a quotation file that is there.
     commands_.clear();
-    fs::WriteTextLines(HandOff(), {QStringLiteral("\"/home/jean/Devis/Rue 12.dvz\"")});
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Devis")));
+    const QString native = home.path() + QStringLiteral("/Devis/Rue 12.dvz");
+    QFile file(native);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    fs::WriteTextLines(HandOff(), {QLatin1Char('"') + native + QLatin1Char('"')});
     window_->Timer2_Timer();
-    EXPECT_EQ(commands_, QStringList{QStringLiteral("11 Z:\\home\\jean\\devis\\rue 12.dvz")});
+    const QString windows = fs::ToWindows(native);
+    ASSERT_TRUE(windows.startsWith(QStringLiteral("Z:\\"))) << windows.toStdString();
+    EXPECT_EQ(commands_, QStringList{QStringLiteral("11 ") + windows.left(3) + windows.mid(3).toLower()});
 }

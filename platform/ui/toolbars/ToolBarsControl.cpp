@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCursor>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QToolBar>
@@ -337,6 +339,8 @@ void ToolBarsControl::BuildBand(Band& band) {
         }
         menuBar_->setObjectName(band.Name());
         menuBar_->setContextMenuPolicy(Qt::CustomContextMenu);
+        menuBar_->setMouseTracking(true);
+        menuBar_->installEventFilter(this);
         connect(menuBar_, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& pos) { ShowBarsMenu(menuBar_, pos); });
     } else {
@@ -443,6 +447,28 @@ QAction* ToolBarsControl::Action(const QString& id) const {
     return found == actions_.end() ? nullptr : found->second;
 }
 
+Tool* ToolBarsControl::ToolAt(const QPoint& globalPos) const {
+    const auto under = [&](QWidget* w) {
+        return w && w->isVisible() && w->rect().contains(w->mapFromGlobal(globalPos));
+    };
+    QAction* action = nullptr;
+    // An open menu lies over the bars.
+    for (const auto& [tool, menu] : menus_)
+        if (!action && under(menu))
+            action = menu->actionAt(menu->mapFromGlobal(globalPos));
+    if (!action && under(menuBar_))
+        action = menuBar_->actionAt(menuBar_->mapFromGlobal(globalPos));
+    for (const auto& [band, bar] : toolBars_)
+        if (!action && under(bar))
+            action = bar->actionAt(bar->mapFromGlobal(globalPos));
+    if (!action)
+        return nullptr;
+    for (const auto& [tool, a] : actions_)
+        if (a == action)
+            return const_cast<Tool*>(tool);
+    return nullptr;
+}
+
 void ToolBarsControl::SetImage(const QString& key, const QIcon& icon) {
     images_.insert(key, icon);
     for (const auto& tool : AllTools())
@@ -492,6 +518,21 @@ void ToolBarsControl::UserLayoutGesture() {
 
 bool ToolBarsControl::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::ChildPolished:
+        // The buttons of a toolbar are its children: the pointer over them is over the bar.
+        if (qobject_cast<QToolBar*>(watched))
+            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType()) {
+                static_cast<QWidget*>(child)->setMouseTracking(true);
+                child->installEventFilter(this);
+            }
+        break;
+    case QEvent::Enter:
+        emit PointerMove(static_cast<QEnterEvent*>(event)->globalPosition().toPoint());
+        break;
+    case QEvent::MouseMove:
+        if (!static_cast<QMouseEvent*>(event)->buttons())
+            emit PointerMove(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        break;
     case QEvent::ToolTip:
         if (!ShowToolTips())
             return true;

@@ -62,6 +62,10 @@ public:
     bool SaveLayout(const QString& path) const;
     bool LoadLayout(const QString& path);
 
+    // The tool under a point of the screen on the menu bar, a toolbar or an open menu; nullptr
+    // over none (a separator, an empty part of a bar, elsewhere).
+    Tool* ToolAt(const QPoint& globalPos) const;
+
     // Measures in pixels: 1 the height of the top band of toolbars (menu bar included), 4 the width
     // of a vertical toolbar (0 when none is shown); other codes 0.
     int Measure(int which) const;
@@ -73,6 +77,8 @@ signals:
     void CustomizeRequest(bool* cancel);
     void Change(int code);
     void ToolHover(ui::Tool* tool);
+    // The pointer moved over the menu bar or a toolbar (enabled or not), at a point of the screen.
+    void PointerMove(const QPoint& globalPos);
 
 protected:
     void RaiseToolClick(Tool& tool) override;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -142,6 +143,36 @@ TEST(MsgBoxReal, EscapeAndCloseAnswerCancelOrOkAndCannotCloseYesNo) {
                 QTest::mouseClick(ButtonCaptioned(box, ui::MsgBoxCaption(c.answers.back())), Qt::LeftButton);
             });
         EXPECT_EQ(answer, c.escape ? c.escape : c.answers.back());
+    }
+}
+
+TEST(MsgBoxReal, AnOwnerThatClosesItselfMeanwhileTakesTheBoxWithItAndTheAnswerIsADismissal) {
+    RealDialogs real;
+    for (const auto& [flags, answer] :
+         {std::pair{int(ui::vbOKCancel), int(ui::vbCancel)}, std::pair{int(ui::vbYesNo), int(ui::vbYes)}}) {
+        SCOPED_TRACE(flags);
+        // A window that goes when it closes, as a notice that closes itself after a while.
+        auto* owner = new QWidget;
+        owner->setAttribute(Qt::WA_DeleteOnClose);
+        owner->show();
+        owner->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(owner));
+        QPointer<QWidget> alive(owner);
+        bool boxOwned = false;
+        std::function<void()> poll = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(1, poll);
+                return;
+            }
+            boxOwned = box->parent() == owner;
+            owner->close();
+        };
+        QTimer::singleShot(0, poll);
+        EXPECT_EQ(ui::MsgBox(QStringLiteral("Continuer ?"), flags, QString()), answer);
+        EXPECT_TRUE(boxOwned);
+        EXPECT_FALSE(alive);
+        delete alive.data();
     }
 }
 
