@@ -274,4 +274,5 @@ private:
     void SwitchToWindowOfTool(const QString& id);
     // True while a command runs.
     bool commandRunning_ = false;
+    bool dispatchInstalled_ = false;
 };

@@ -139,9 +139,13 @@ void RunRoute(MDIZX& main, const Commands::Table::Routes& routes, const QString&
 
 void MDIZX::InstallCommandDispatch() {
     ui::ToolBarsControl& bars = *SSToolBarsMDIZX;
-    if (bars.Window())
+    if (dispatchInstalled_)
         return;
-    bars.Attach(*this);
+    dispatchInstalled_ = true;
+    // The window attaches its control when it is built; a control attached nowhere yet is
+    // attached here.
+    if (!bars.Window())
+        bars.Attach(*this);
     connect(&bars, &ui::ToolBarsControl::ToolClick, this, [this](ui::Tool* tool) {
         if (tool)
             SSToolBarsMDIZX_ToolClick(*tool);

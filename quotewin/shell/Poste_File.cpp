@@ -100,7 +100,8 @@ void Poste::EmulateFormLoading() {
         bill_->ReindexCurrentFile(-1);
         state_.NeedToSave = needToSave;
     }
-    TheWhereAmIStringValue = QStringLiteral("T");
+    // A quotation opens on its task view; the reorganisation view is only ever chosen.
+    TheWhereAmIStringValue = QStringLiteral("A");
     if (ForMainOnly::ConversionDone) {
         SetNeedToSave();
         ForMainOnly::ConversionDone = false;

@@ -205,10 +205,10 @@ TEST_F(Startup, AToolbarTheUserMovedIsBackInPlaceAfterARestart) {
 
     // A layout that cannot be read leaves the design, without a word.
     TearDown();
-    program_.emplace();
     fs::WriteTextLines(
         ProgramFolder + QStringLiteral("ATBSaveMDI.atb"),
         {QStringLiteral("[ToolBarsLayout]"), QStringLiteral("Version=1"), QStringLiteral("State=!!!")});
+    program_.emplace();
     Main().MDIForm_Load();
     EXPECT_EQ(Main().toolBarArea(Bars().ToolBar(QStringLiteral("Poste"))), design);
     EXPECT_TRUE(testsupport::NoMessageShown());

@@ -43,6 +43,8 @@ void ResetProgramState() {
     SystemFolder = Wendrix::GetSystemDirectory();
     TempFolder = winsys::TempFolder();
     ProgramFolder = QStringLiteral("C:\\ZX6\\");
+    // A command line left by an earlier window would be opened by the next one's load.
+    CommandLine.clear();
     for (const QString& f : {QStringLiteral("C:\\DEVIS"), QStringLiteral("C:\\CacheZXV"),
                              QStringLiteral("C:\\RecoverZXV"), QStringLiteral("C:\\LastSaveZXV")})
         if (fs::FolderExists(f))

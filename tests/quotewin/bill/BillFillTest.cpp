@@ -426,8 +426,9 @@ TEST_F(BillFillTest, TaskRows) {
 TEST_F(BillFillTest, ATaskWhoseIndexIsNotSixteenCharactersIsNoTask) {
     QuotationTask odd = T({1, 2}, 2, "odd");
     odd.index = QStringLiteral("01020000'\"0000");
-    // The level routine says so for the tree and for the bill, each time with two boxes.
-    ui::TestScript::Answers({ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK});
+    // The level routine says so with two boxes while the bill fills; the tree leaves the row out
+    // without a word.
+    ui::TestScript::Answers({ui::vbOK, ui::vbOK});
     Poste* w = OpenTasks({T({1}, 0, "1"), T({1, 1}, 1, "1.1"), odd, T({1, 3}, 3, "1.3")});
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Wrong index length WARNING")));

@@ -93,7 +93,7 @@ TEST_F(PosteAreasTest, AnOpenedQuotationIsReachedThroughTheAreas) {
               QStringLiteral("\"GYMNASE.DVZ\""));
     EXPECT_GE(w->Bill().Book().NumSheets(), 2);
     EXPECT_TRUE(w->F1Book1(0)->isVisibleTo(w));
-    EXPECT_EQ(w->TheWhereAmIString(), QStringLiteral("T"));
+    EXPECT_EQ(w->TheWhereAmIString(), QStringLiteral("A"));
 }
 
 } // namespace

@@ -1,0 +1,180 @@
+// The built program as a user meets it: started on a display of its own, driven only through its
+// menus and shortcuts by real keyboard events, its files checked on disk after each step.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "platform/fs/Path.h"
+#include "quotefile/QuotationFileLock.h"
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// An X server without a screen, and the keyboard of a user sitting at it.
+class Display {
+public:
+    Display() {
+        server_.setProgram(QStringLiteral("Xvfb"));
+        // The server picks a free display and writes its number once it accepts clients.
+        server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
+        server_.start();
+        if (!server_.waitForStarted(10000))
+            return;
+        while (name_.isEmpty() && server_.waitForReadyRead(10000)) {
+            const QByteArray line = server_.readLine().trimmed();
+            if (!line.isEmpty())
+                name_ = QLatin1Char(':') + QString::fromLatin1(line);
+        }
+    }
+    ~Display() {
+        server_.kill();
+        server_.waitForFinished(5000);
+    }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    QString Name() const { return name_; }
+
+    // Runs xdotool on this display; its output, trimmed ("" when it failed).
+    QString Tool(const QStringList& arguments, int ms = 10000) const {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), name_);
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForFinished(ms) || tool.exitCode() != 0)
+            return {};
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    }
+    // The first shown window whose title matches the pattern, waiting for it to appear.
+    QString WaitForWindow(const QString& title, int ms = 15000) const {
+        QString id;
+        WaitUntil(
+            [&] {
+                id = Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+                         .section(QLatin1Char('\n'), 0, 0);
+                return !id.isEmpty();
+            },
+            ms);
+        return id;
+    }
+    // Keys typed into a window as the user types them: with no window manager the focus stays on
+    // the root after a dialog closes, so the window is given the focus first, as a click would.
+    void Keys(const QString& window, const QStringList& keys) const {
+        Tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        for (const QString& key : keys) {
+            Tool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+            QThread::msleep(150);
+        }
+    }
+    void Type(const QString& window, const QString& text) const {
+        Tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        Tool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
+    }
+
+private:
+    QProcess server_;
+    QString name_;
+};
+
+class ProgramDrive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                << tool << " is missing (scripts/install-deps.sh installs it)";
+        ASSERT_FALSE(display_.Name().isEmpty()) << "the X server did not start";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZX6_ROOT"), root_.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root_.path() + QStringLiteral("/xdg"));
+        environment.insert(QStringLiteral("DISPLAY"), display_.Name());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program_.setProcessEnvironment(environment);
+        program_.setProcessChannelMode(QProcess::ForwardedChannels);
+        program_.start(QStringLiteral(ZX6_PROGRAM), {});
+        ASSERT_TRUE(program_.waitForStarted(10000));
+        main_ = display_.WaitForWindow(QStringLiteral("^Zexora"), 60000);
+        ASSERT_FALSE(main_.isEmpty()) << "the main window did not show";
+        // The load ends after the window shows; the tools answer once it has.
+        QThread::msleep(1500);
+    }
+    void TearDown() override {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished(10000);
+        }
+    }
+    bool Held(const QString& nativePath) const {
+        return ForMainOnly::QuotationHeldElsewhere(fs::ToWindows(nativePath));
+    }
+
+    QTemporaryDir root_{QDir::tempPath() + QStringLiteral("/zx6-drive-XXXXXX")};
+    Display display_;
+    QProcess program_;
+    QString main_;
+};
+
+TEST_F(ProgramDrive, NewSaveCloseAndReopenFromTheRecentFilesThroughTheMenus) {
+    const QString folder = root_.path() + QStringLiteral("/Mes devis");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString dev = folder + QStringLiteral("/Chantier Dupont.dev");
+    const QString dvz = folder + QStringLiteral("/Chantier Dupont.DVZ");
+
+    // New quotation: the shortcut, the name typed into the save dialog, the creation confirmed.
+    display_.Keys(main_, {QStringLiteral("ctrl+n")});
+    const QString dialog = display_.WaitForWindow(QStringLiteral("^Nouveau devis"));
+    ASSERT_FALSE(dialog.isEmpty()) << "Ctrl+N showed no dialog";
+    display_.Keys(dialog, {QStringLiteral("ctrl+a")});
+    display_.Type(dialog, folder + QStringLiteral("/Chantier Dupont"));
+    display_.Keys(dialog, {QStringLiteral("Return")});
+    const QString question = display_.WaitForWindow(QStringLiteral("^Nouveau devis"));
+    ASSERT_FALSE(question.isEmpty());
+    display_.Keys(question, {QStringLiteral("Return")});
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(dev) && Held(dev); }, 20000))
+        << "the new quotation was not created under the name typed, held by the program";
+
+    // Save: the quotation is stored compressed beside it, under the same name, and stays held.
+    display_.Keys(main_, {QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(dvz) && Held(dvz); }, 20000)) << "Ctrl+S saved nothing";
+    QFile saved(dvz);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.read(2), QByteArray("PK"));
+    saved.close();
+
+    // Close through the file menu by its letters: the file is let go.
+    display_.Keys(main_, {QStringLiteral("alt+f"), QStringLiteral("f")});
+    ASSERT_TRUE(WaitUntil([&] { return !Held(dvz); }, 20000)) << "Alt+F, F did not close the quotation";
+    EXPECT_TRUE(QFile::exists(dvz));
+
+    // Reopen from the first recent file of the menu.
+    display_.Keys(main_, {QStringLiteral("alt+f"), QStringLiteral("1")});
+    ASSERT_TRUE(WaitUntil([&] { return Held(dvz); }, 20000)) << "the recent file did not reopen";
+
+    // Quit: the program ends by itself and lets the file go.
+    display_.Keys(main_, {QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program_.waitForFinished(30000)) << "Ctrl+Q did not end the program";
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_FALSE(Held(dvz));
+    EXPECT_TRUE(QFile::exists(dvz));
+}
+
+} // namespace
