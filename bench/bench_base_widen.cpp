@@ -4,6 +4,7 @@
 #include "bases/files/Wendrix_BaseChecks.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/Timing.h"
+#include "platform/db/Collation.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/TableLayout.h"
 #include "platform/fs/Path.h"
@@ -42,10 +43,11 @@ void Prepare() {
     auto ws = db::DBEngine().DefaultWorkspace();
     ws->BeginTrans();
     for (int i = 0; i < kRows; ++i)
-        d->Execute(QStringLiteral("INSERT INTO Articles (Description, Reference, Familly, Supplier, HardPrice, "
-                                  "Unit) VALUES (?1, ?2, ?3, ?4, ?5, 'U')"),
-                   {QStringLiteral("Article numéro %1").arg(i * 7919 % kRows), QStringLiteral("R%1").arg(i),
-                    QStringLiteral("F%1").arg(i % 40), QStringLiteral("S%1").arg(i % 25), i * 0.5});
+        d->Execute(
+            QStringLiteral("INSERT INTO Articles (Description, Reference, Familly, Supplier, HardPrice, "
+                           "Unit) VALUES (?1, ?2, ?3, ?4, ?5, 'U')"),
+            {QStringLiteral("Article numéro %1").arg(i * 7919 % kRows), QStringLiteral("R%1").arg(i),
+             QStringLiteral("F%1").arg(i % 40), QStringLiteral("S%1").arg(i % 25), i * 0.5});
     ws->CommitTrans();
     d->Close();
     g_narrow = g_native + QStringLiteral("/NARROW.ZXB");
@@ -64,16 +66,26 @@ void RawCopy() {
     QFile::remove(target);
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(target).constData(), &db);
+    // The files' own text order, which their indexes and those of the copy follow.
+    db::detail::RegisterFunctions(db);
     const QByteArray attach = "ATTACH '" + QFile::encodeName(g_narrow) + "' AS old";
     Exec(db, attach.constData());
     Exec(db, "BEGIN");
     Exec(db, "CREATE TABLE Articles AS SELECT * FROM old.Articles WHERE 0");
     Exec(db, "INSERT INTO Articles SELECT * FROM old.Articles");
-    Exec(db, "CREATE INDEX i1 ON Articles (Description, Reference, Supplier, Familly, UserDefinedField)");
-    Exec(db, "CREATE INDEX i2 ON Articles (Reference, Description, Supplier, Familly, UserDefinedField)");
-    Exec(db, "CREATE INDEX i3 ON Articles (Supplier, Description, Reference, Familly, UserDefinedField)");
-    Exec(db, "CREATE INDEX i4 ON Articles (Familly, Description, Reference, Supplier, UserDefinedField)");
-    Exec(db, "CREATE INDEX i5 ON Articles (UserDefinedField, Description, Reference, Supplier, Familly)");
+    Exec(db, "CREATE INDEX i1 ON Articles (Description COLLATE JETGENERAL, Reference COLLATE JETGENERAL, "
+             "Supplier COLLATE JETGENERAL, Familly COLLATE JETGENERAL, UserDefinedField COLLATE JETGENERAL)");
+    Exec(db, "CREATE INDEX i2 ON Articles (Reference COLLATE JETGENERAL, Description COLLATE JETGENERAL, "
+             "Supplier COLLATE JETGENERAL, Familly COLLATE JETGENERAL, UserDefinedField COLLATE JETGENERAL)");
+    Exec(db,
+         "CREATE INDEX i3 ON Articles (Supplier COLLATE JETGENERAL, Description COLLATE JETGENERAL, "
+         "Reference COLLATE JETGENERAL, Familly COLLATE JETGENERAL, UserDefinedField COLLATE JETGENERAL)");
+    Exec(db,
+         "CREATE INDEX i4 ON Articles (Familly COLLATE JETGENERAL, Description COLLATE JETGENERAL, Reference "
+         "COLLATE JETGENERAL, Supplier COLLATE JETGENERAL, UserDefinedField COLLATE JETGENERAL)");
+    Exec(db,
+         "CREATE INDEX i5 ON Articles (UserDefinedField COLLATE JETGENERAL, Description COLLATE JETGENERAL, "
+         "Reference COLLATE JETGENERAL, Supplier COLLATE JETGENERAL, Familly COLLATE JETGENERAL)");
     Exec(db, "COMMIT");
     sqlite3_close(db);
 }
@@ -92,7 +104,8 @@ void BM_WidenBase(benchmark::State& state) {
             if (!Wendrix::CheckArticleDatabase(Win("WORK.ZXB")))
                 state.SkipWithError("widening failed");
         });
-    std::printf("widening %.1f ms, raw copy %.1f ms, ratio %.2f\n", per * 1000, g_baseline * 1000, per / g_baseline);
+    std::printf("widening %.1f ms, raw copy %.1f ms, ratio %.2f\n", per * 1000, g_baseline * 1000,
+                per / g_baseline);
 }
 
 BENCHMARK(BM_WidenBase)->Iterations(3)->Unit(benchmark::kMillisecond);
