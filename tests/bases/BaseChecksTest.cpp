@@ -6,6 +6,7 @@
 #include "platform/db/TableLayout.h"
 
 #include <QDir>
+#include <optional>
 
 namespace {
 
@@ -114,6 +115,17 @@ TEST_F(BaseChecksTest, FindingsGiveTheirMessageAndTitle) {
         {PathOf("TEXTE.ZXB"), false, kGroupBadFormat, "Format invalide"},
         {base, false, kGroupBadFormat, "Format invalide"},
     };
+    // Damaged and foreign files are told apart from bases in use by their engine errors.
+    const auto openError = [](const QString& path) {
+        try {
+            Open(path)->Close();
+        } catch (const basic::Error& e) {
+            return e.Number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(openError(PathOf("TEXTE.ZXB")), db::err::NotADatabase);
+    EXPECT_EQ(openError(PathOf("ABIME.ZXB")), db::err::Corrupt);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         TestScript::Answer(ui::vbOK);
@@ -126,10 +138,18 @@ TEST_F(BaseChecksTest, FindingsGiveTheirMessageAndTitle) {
         TestScript::ClearLog();
     }
 
-    // A holder elsewhere: "in use", whatever the rest.
+    // A holder in another process, or in another workspace of this one: "in use".
     auto other = db::DBEngine().CreateWorkspace("autre");
-    for (const QString& path : {base, groups}) {
-        auto held = other->OpenDatabase(path, true);
+    for (int round = 0; round < 4; ++round) {
+        const QString path = round % 2 ? groups : base;
+        std::optional<HeldElsewhere> process;
+        db::DatabasePtr held;
+        if (round < 2) {
+            process.emplace(path);
+            ASSERT_TRUE(process->Held());
+        } else {
+            held = other->OpenDatabase(path, true);
+        }
         TestScript::Answer(ui::vbOK);
         const bool article = path == base;
         EXPECT_FALSE(article ? Wendrix::CheckArticleDatabase(path) : Wendrix::CheckGroupDatabase(path));
@@ -146,7 +166,8 @@ TEST_F(BaseChecksTest, FindingsGiveTheirMessageAndTitle) {
             EXPECT_EQ(m[0].title, "Base employée en écriture");
         }
         TestScript::ClearLog();
-        held->Close();
+        if (held)
+            held->Close();
     }
     other->Close();
 
@@ -271,6 +292,27 @@ TEST_F(BaseChecksTest, WideningThatCannotHoldTheBaseLeavesItAsItWas) {
     other->Close();
     EXPECT_EQ(Bytes(NativeOf("PARTAGE.ZXB")), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"PARTAGE.ZXB"});
+}
+
+TEST_F(BaseChecksTest, AConversionThatCannotKeepTheOldFileLeavesTheBaseAsItWas) {
+    const QString path = OldBase("VIEUX.ZXB", 4, db::dbVersion20);
+    OldBase("Ancienne version de VIEUX.ZXB", 1, db::dbVersion20);
+    const QByteArray before = Bytes(NativeOf("VIEUX.ZXB"));
+    HeldElsewhere backupInUse(PathOf("Ancienne version de VIEUX.ZXB"));
+    ASSERT_TRUE(backupInUse.Held());
+    TestScript::Answers({ui::vbOK, ui::vbOK});
+    EXPECT_FALSE(Wendrix::CheckArticleDatabase(path));
+    const auto m = TestScript::Messages();
+    ASSERT_EQ(m.size(), 2u) << testsupport::ScriptLog();
+    EXPECT_EQ(m[0].title, "Version 16 bits");
+    EXPECT_TRUE(m[1].text.startsWith("Impossible de convertir le fichier " + path +
+                                     "\r\n\r\nAssurez vous que vous disposez bien des droits en écriture "
+                                     "nécessaires.\r\n\r\n"))
+        << m[1].text.toStdString();
+    EXPECT_EQ(m[1].title, "Conversion impossible");
+    EXPECT_EQ(m[1].icon, ui::vbCritical);
+    EXPECT_EQ(Bytes(NativeOf("VIEUX.ZXB")), before);
+    EXPECT_FALSE(QFile::exists(NativeOf("VIEUX.TMP")));
 }
 
 TEST_F(BaseChecksTest, AddingFieldsKeepsEveryFieldAndShowsProgress) {

@@ -43,6 +43,55 @@ inline std::string AsUnprivileged(const std::function<std::string()>& f) {
     return out;
 }
 
+// Another process holding a base open, exclusively, until this object goes.
+class HeldElsewhere {
+public:
+    explicit HeldElsewhere(const QString& path) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            char ok = '0';
+            try {
+                auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path, true);
+                ok = '1';
+                [[maybe_unused]] const auto w = ::write(ready[1], &ok, 1);
+                char c;
+                while (::read(release[0], &c, 1) > 0) {
+                }
+            } catch (...) {
+                [[maybe_unused]] const auto w = ::write(ready[1], &ok, 1);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char c = 0;
+        held_ = ::read(ready[0], &c, 1) == 1 && c == '1';
+        ::close(ready[0]);
+    }
+    ~HeldElsewhere() {
+        if (release_ >= 0)
+            ::close(release_);
+        if (pid_ > 0) {
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    HeldElsewhere(const HeldElsewhere&) = delete;
+    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
 // Opens a folder (and the installation root with its drive table) to the unprivileged user.
 inline void OpenToOthers(const QString& native) {
     QFile::setPermissions(native, QFile::Permissions(0x7777));
