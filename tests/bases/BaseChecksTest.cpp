@@ -56,15 +56,21 @@ protected:
         f.write(bytes);
     }
     // An article base of an older version: the key fields narrow, an index of its own, a tree.
+    // Its fields after the first 14 are those of `kind` after field 23, the first of them (a price)
+    // set on every row.
     QString OldBase(const QString& name, int rows, int version = db::dbVersion30,
-                    int32_t descriptionSize = 50) {
+                    int32_t descriptionSize = 50,
+                    Temporary::ArticleKind kind = Temporary::ArticleKind::ForcedPrice) {
         auto d = db::DBEngine().DefaultWorkspace()->CreateDatabase(PathOf(name), db::dbLangGeneral, version);
-        db::TableLayout t = Temporary::ArticlesLayout(Temporary::ArticleKind::ForcedPrice);
+        const db::TableLayout full = Temporary::ArticlesLayout(kind);
+        db::TableLayout t = full;
         t.fields.resize(14);
         t.fields[0].size = descriptionSize;
         t.fields[1].size = descriptionSize >= 250 ? 50 : 20;
         t.fields[5].defaultValue = "\"u\"";
-        t.fields.push_back({"SellingPriceForced", db::dbDouble, 0, "0", false, false});
+        for (size_t i = 24; i < full.fields.size(); ++i)
+            t.fields.push_back(full.fields[i]);
+        const QString price = full.fields.size() > 24 ? full.fields[24].name : QString();
         t.indexes = {{"OldOrder", {"Reference"}, false, false, false}};
         db::CreateTableFromLayout(*d, t);
         db::CreateTableFromLayout(*d, {"TreeTable", {{"Node", db::dbText, 20, "", true, false}}, {}});
@@ -75,7 +81,8 @@ protected:
             rs->Fields("Description").SetValue(QStringLiteral("Article %1").arg(i));
             rs->Fields("Reference").SetValue(QStringLiteral("R%1").arg(i));
             rs->Fields("HardPrice").SetValue(i * 1.5);
-            rs->Fields("SellingPriceForced").SetValue(i * 2.0);
+            if (!price.isEmpty())
+                rs->Fields(price).SetValue(i * 2.0);
             rs->Update();
         }
         rs->Close();
@@ -344,6 +351,38 @@ TEST_F(BaseChecksTest, AddingFieldsKeepsEveryFieldAndShowsProgress) {
         "3000|8997000.0|0");
     EXPECT_EQ(Sqlite(native, "SELECT Node FROM TreeTable;"), "PLB");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"PRIX.ZXB"});
+}
+
+TEST_F(BaseChecksTest, AddingFieldsKeepsTheKindOfTheBase) {
+    using Temporary::ArticleKind;
+    struct Case {
+        ArticleKind kind;
+        const char* name;
+        const char* price;
+        size_t fields;
+    };
+    for (const Case& c : {Case{ArticleKind::Standard, "STD.ZXB", "", 24},
+                          Case{ArticleKind::PriceList, "TARIF.ZXB", "KordanexPrice", 26},
+                          Case{ArticleKind::Virtual, "VIRT.VDB", "SellingPriceForced", 27}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = OldBase(c.name, 30, db::dbVersion30, 255, c.kind);
+        auto base = Open(path);
+        TestScript::Answer(ui::vbOK);
+        ASSERT_TRUE(Wendrix::AddMissingArticleFields(base, [](const QString&) {}))
+            << testsupport::ScriptLog();
+        const db::TableInfo t = ArticlesOf(path);
+        EXPECT_EQ(t.fields.size(), c.fields);
+        EXPECT_EQ(Temporary::KindOfFieldCount(int(t.fields.size())), c.kind);
+        if (*c.price) {
+            EXPECT_EQ(Sqlite(NativeOf(c.name),
+                             QStringLiteral("SELECT sum(%1) FROM Articles NOT INDEXED;").arg(c.price)),
+                      "870.0");
+        }
+        auto d = Open(path);
+        EXPECT_EQ(d->TableExists("VirtualInfo"), c.kind == ArticleKind::Virtual);
+        d->Close();
+        TestScript::ClearLog();
+    }
 }
 
 TEST_F(BaseChecksTest, AddingFieldsRefusesABaseThatCannotBeWritten) {
