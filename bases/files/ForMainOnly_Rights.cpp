@@ -80,7 +80,10 @@ QString GetDatabaseRights(const QString& folder, const QString& kind) {
             return QStringLiteral("RO");
         // Read as a whole: a save replaces the file in one rename, so this sees one version.
         const QByteArray bytes = fs::ReadAllBytes(file);
+        // Without a name the user is nobody the file lists, whatever a record left blank says.
         const QString me = NetworkUserName.trimmed().toUpper();
+        if (me.isEmpty())
+            return QStringLiteral("RO");
         for (const RightsRecord& r : DecodeRightsRecords(bytes))
             if (r.user == me)
                 return r.rights[column];

@@ -74,6 +74,11 @@ TEST_F(RightsTest, LookUpByKindUserAndFile) {
     EXPECT_EQ(GetDatabaseRights(Folder(), "ADMIN"), "RO");
     NetworkUserName = QStringLiteral("durand");
     EXPECT_EQ(GetDatabaseRights(Folder(), "ARTICLES"), "RO");
+    // A record without a name made by hand grants nothing to a user without one.
+    Write(ForMainOnly::EncodeRightsRecord(Rec("", {"RW", "RW", "RW", "RW", "RW"})));
+    NetworkUserName.clear();
+    EXPECT_EQ(GetDatabaseRights(Folder(), "ARTICLES"), "RO");
+    NetworkUserName = QStringLiteral("durand");
 
     // Record 96 and beyond are never consulted; a partial record is no record.
     QByteArray full;
