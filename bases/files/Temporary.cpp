@@ -4,9 +4,11 @@
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
+#include "platform/db/Schema.h"
 #include "platform/db/TableLayout.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/windows/WindowLock.h"
 
 #include <vector>
 
@@ -36,21 +38,19 @@ db::IndexLayout IndexOf(const char* name, std::initializer_list<const char*> fie
 }
 
 // Every text of a base may be left empty.
-void AppendTable(db::Database& d, const char* name, const std::vector<FieldDef>& fields,
-                 std::vector<db::IndexLayout> indexes = {}) {
+db::TableLayout LayoutOf(const char* name, const std::vector<FieldDef>& fields,
+                         std::vector<db::IndexLayout> indexes = {}) {
     db::TableLayout layout{L(name), {}, std::move(indexes)};
     for (const FieldDef& fd : fields)
         layout.fields.push_back({L(fd.name), fd.type, fd.size, QString::fromUtf8(fd.defaultValue),
                                  fd.type == db::dbText || fd.type == db::dbMemo});
-    db::CreateTableFromLayout(d, layout);
+    return layout;
 }
 
-// Hourglass for the creation, the default pointer afterwards whatever happens.
-class BusyScope {
-public:
-    BusyScope() { ui::SetBusyCursor(true); }
-    ~BusyScope() { ui::SetBusyCursor(false); }
-};
+void AppendTable(db::Database& d, const char* name, const std::vector<FieldDef>& fields,
+                 std::vector<db::IndexLayout> indexes = {}) {
+    db::CreateTableFromLayout(d, LayoutOf(name, fields, std::move(indexes)));
+}
 
 void ShowCreationFailure(const QString& file, const basic::Error& e, bool articleLayout) {
     const QString cr = QStringLiteral("\r");
@@ -71,82 +71,96 @@ void ShowCreationFailure(const QString& file, const basic::Error& e, bool articl
     ui::MsgBox(text, ui::vbOKOnly | ui::vbCritical, QString());
 }
 
+} // namespace
+
 void CloseQuietly(const db::DatabasePtr& d) {
     if (!d)
         return;
     try {
         d->Close();
     } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "base creation: closing failed:" << e.what();
+        qCWarning(lcBases) << "closing" << d->Name() << "failed:" << e.what();
     }
 }
 
-} // namespace
+QStringList UserTables(db::Database& d) {
+    QStringList names;
+    auto defs = d.TableDefs();
+    for (int i = 0; i < defs.Count(); ++i)
+        if (!(defs[i]->Attributes() & db::dbSystemObject))
+            names << defs[i]->Name();
+    return names;
+}
 
-void CreateArticleDatabase(const QString& folder, const QString& name, bool& failed, int /*option*/,
-                           bool version3, bool forcedSellingPrice, bool virtualBase, bool priceListFields,
-                           bool headerTable) {
+db::TableLayout ArticlesLayout(ArticleKind kind) {
     using namespace db;
-    BusyScope busy;
+    std::vector<FieldDef> fields = {{"Description", dbText, 255}, {"Reference", dbText, 50},
+                                    {"Familly", dbText, 20},      {"UserDefinedField", dbText, 20},
+                                    {"Supplier", dbText, 20},     {"Unit", dbText, 10},
+                                    {"Currencies", dbText, 3},    {"SupplyKind", dbInteger},
+                                    {"WorkTime", dbDouble},       {"KindOfWork", dbInteger},
+                                    {"HardPrice", dbDouble},      {"PriceOff", dbDouble},
+                                    {"BaseDate", dbDate},         {"AlterDate", dbDate},
+                                    {"NbCol", dbInteger},         {"NbRow", dbInteger},
+                                    {"RealDotWidth", dbInteger},  {"RealDotHeight", dbInteger},
+                                    {"PrintedWidth", dbInteger},  {"SpreadSheet", dbMemo},
+                                    {"Graphic", dbMemo},          {"GraphicFormat", dbInteger},
+                                    {"DataTextString", dbMemo},   {"LastUserInformation", dbText, 25}};
+    if (kind == ArticleKind::ForcedPrice || kind == ArticleKind::Virtual)
+        fields.push_back({"SellingPriceForced", dbDouble, 0, "0"});
+    if (kind == ArticleKind::Virtual) {
+        fields.push_back({"DatabaseSourcePath", dbInteger, 0, "0"});
+        fields.push_back({"DatabaseSourceName", dbText, 255});
+    } else if (kind == ArticleKind::PriceList) {
+        fields.push_back({"KordanexPrice", dbDouble, 0, "0"});
+        fields.push_back({"KordanexTime", dbDouble, 0, "0"});
+    }
+    TableLayout layout = LayoutOf("Articles", fields);
+    layout.indexes = ArticleIndexes();
+    return layout;
+}
+
+std::vector<db::IndexLayout> ArticleIndexes() {
+    return {
+        IndexOf("IndexOnDescription",
+                {"Description", "Reference", "Supplier", "Familly", "UserDefinedField"}),
+        IndexOf("IndexOnReference", {"Reference", "Description", "Supplier", "Familly", "UserDefinedField"}),
+        IndexOf("IndexOnSupplier", {"Supplier", "Description", "Reference", "Familly", "UserDefinedField"}),
+        IndexOf("IndexOnFamilly", {"Familly", "Description", "Reference", "Supplier", "UserDefinedField"}),
+        IndexOf("IndexOnUserDefinedKey",
+                {"UserDefinedField", "Description", "Reference", "Supplier", "Familly"})};
+}
+
+ArticleKind KindOfFieldCount(int fields) {
+    switch (fields) {
+    case 25:
+        return ArticleKind::ForcedPrice;
+    case 26:
+        return ArticleKind::PriceList;
+    case 27:
+        return ArticleKind::Virtual;
+    default:
+        return ArticleKind::Standard;
+    }
+}
+
+void AppendArticleTables(db::Database& d, ArticleKind kind) {
+    db::CreateTableFromLayout(d, ArticlesLayout(kind));
+    if (kind == ArticleKind::Virtual)
+        AppendTable(d, "VirtualInfo", {{"CreatingDate", db::dbDouble, 0, "0"}});
+}
+
+void CreateArticleBase(const QString& folder, const QString& name, bool& failed, bool version3,
+                       ArticleKind kind) {
+    using namespace db;
     failed = false;
     const QString file = folder + name;
+    ui::BusyCursor busy;
     DatabasePtr d;
     try {
         d = DBEngine().DefaultWorkspace()->CreateDatabase(file, dbLangGeneral,
                                                           version3 ? dbVersion30 : dbVersion20);
-        std::vector<FieldDef> fields = {{"Description", dbText, 255}, {"Reference", dbText, 50},
-                                        {"Familly", dbText, 20},      {"UserDefinedField", dbText, 20},
-                                        {"Supplier", dbText, 20},     {"Unit", dbText, 10},
-                                        {"Currencies", dbText, 3},    {"SupplyKind", dbInteger},
-                                        {"WorkTime", dbDouble},       {"KindOfWork", dbInteger},
-                                        {"HardPrice", dbDouble},      {"PriceOff", dbDouble},
-                                        {"BaseDate", dbDate},         {"AlterDate", dbDate},
-                                        {"NbCol", dbInteger},         {"NbRow", dbInteger},
-                                        {"RealDotWidth", dbInteger},  {"RealDotHeight", dbInteger},
-                                        {"PrintedWidth", dbInteger},  {"SpreadSheet", dbMemo},
-                                        {"Graphic", dbMemo},          {"GraphicFormat", dbInteger},
-                                        {"DataTextString", dbMemo},   {"LastUserInformation", dbText, 25}};
-        if (forcedSellingPrice || virtualBase)
-            fields.push_back({"SellingPriceForced", dbDouble, 0, "0"});
-        if (virtualBase) {
-            fields.push_back({"DatabaseSourcePath", dbInteger, 0, "0"});
-            fields.push_back({"DatabaseSourceName", dbText, 255});
-        } else if (priceListFields && !forcedSellingPrice) {
-            fields.push_back({"KordanexPrice", dbDouble, 0, "0"});
-            fields.push_back({"KordanexTime", dbDouble, 0, "0"});
-        }
-        AppendTable(*d, "Articles", fields,
-                    {IndexOf("IndexOnDescription",
-                             {"Description", "Reference", "Supplier", "Familly", "UserDefinedField"}),
-                     IndexOf("IndexOnReference",
-                             {"Reference", "Description", "Supplier", "Familly", "UserDefinedField"}),
-                     IndexOf("IndexOnSupplier",
-                             {"Supplier", "Description", "Reference", "Familly", "UserDefinedField"}),
-                     IndexOf("IndexOnFamilly",
-                             {"Familly", "Description", "Reference", "Supplier", "UserDefinedField"}),
-                     IndexOf("IndexOnUserDefinedKey",
-                             {"UserDefinedField", "Description", "Reference", "Supplier", "Familly"})});
-        if (virtualBase)
-            AppendTable(*d, "VirtualInfo", {{"CreatingDate", dbDouble, 0, "0"}});
-        if (headerTable)
-            AppendTable(*d, "Header",
-                        {{"Origin", dbText, 50},
-                         {"SupplierCode", dbText, 20},
-                         {"SupplierName", dbText, 255},
-                         {"Comment", dbText, 255},
-                         {"Free1", dbText, 255},
-                         {"Free2", dbText, 255},
-                         {"DataDate", dbDouble},
-                         {"Free3", dbDouble},
-                         {"DatabaseType", dbText, 30},
-                         {"DatabaseName", dbText, 50},
-                         {"NumTarif", dbText, 50},
-                         {"NumCatalogue", dbText, 50},
-                         {"ExpiryDate", dbDouble},
-                         {"Telephone", dbText, 30},
-                         {"Fax", dbText, 30},
-                         {"Adresse", dbText, 255},
-                         {"TransferDate", dbDouble}});
+        AppendArticleTables(*d, kind);
         d->Close();
     } catch (const basic::Error& e) {
         CloseQuietly(d);
@@ -155,10 +169,27 @@ void CreateArticleDatabase(const QString& folder, const QString& name, bool& fai
     }
 }
 
+void CreateArticleDatabase(const QString& folder, const QString& name, bool& failed, int /*option*/,
+                           bool version3, bool forcedSellingPrice, bool virtualBase, bool priceListFields,
+                           bool headerTable) {
+    // Price-list and downloaded bases come from their suppliers' programs: a layout made here
+    // under those kinds would pass for one of them without its content.
+    if (priceListFields || headerTable) {
+        qCWarning(lcBases) << "base creation refused: price-list fields or header table asked for"
+                           << folder + name;
+        failed = true;
+        return;
+    }
+    CreateArticleBase(folder, name, failed, version3,
+                      virtualBase          ? ArticleKind::Virtual
+                      : forcedSellingPrice ? ArticleKind::ForcedPrice
+                                           : ArticleKind::Standard);
+}
+
 void CreateGroupDatabase(const QString& folder, const QString& name, bool& failed, int /*option*/,
                          bool version3, bool priceListField) {
     using namespace db;
-    BusyScope busy;
+    ui::BusyCursor busy;
     failed = false;
     const QString file = folder + name;
     DatabasePtr d;

@@ -1,0 +1,122 @@
+// Creating each kind of base, against a raw SQLite script creating the same tables and indexes.
+#include "bases/files/Temporary.h"
+#include "bench/support/RatioReporter.h"
+#include "bench/support/Timing.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/TestScript.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+QString g_native;
+
+const char* const kArticleColumns =
+    "Description TEXT, Reference TEXT, Familly TEXT, UserDefinedField TEXT, Supplier TEXT, Unit TEXT, "
+    "Currencies TEXT, SupplyKind INTEGER, WorkTime REAL, KindOfWork INTEGER, HardPrice REAL, PriceOff REAL, "
+    "BaseDate REAL, AlterDate REAL, NbCol INTEGER, NbRow INTEGER, RealDotWidth INTEGER, RealDotHeight INTEGER, "
+    "PrintedWidth INTEGER, SpreadSheet BLOB, Graphic BLOB, GraphicFormat INTEGER, DataTextString TEXT, "
+    "LastUserInformation TEXT";
+
+void RawScript(const QString& file, const QByteArray& script) {
+    QFile::remove(file);
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    sqlite3_exec(db, script.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+QByteArray ArticleScript(const char* extra, bool virtualInfo) {
+    QByteArray s = "BEGIN; CREATE TABLE Articles (" + QByteArray(kArticleColumns) + extra + ");";
+    s += "CREATE INDEX i1 ON Articles (Description, Reference, Supplier, Familly, UserDefinedField);"
+         "CREATE INDEX i2 ON Articles (Reference, Description, Supplier, Familly, UserDefinedField);"
+         "CREATE INDEX i3 ON Articles (Supplier, Description, Reference, Familly, UserDefinedField);"
+         "CREATE INDEX i4 ON Articles (Familly, Description, Reference, Supplier, UserDefinedField);"
+         "CREATE INDEX i5 ON Articles (UserDefinedField, Description, Reference, Supplier, Familly);";
+    if (virtualInfo)
+        s += "CREATE TABLE VirtualInfo (CreatingDate REAL DEFAULT 0);";
+    return s + "COMMIT;";
+}
+
+const QByteArray kGroupScript =
+    "BEGIN;"
+    "CREATE TABLE Groups (GroupName TEXT DEFAULT 'Non spécifié', MasterGroupIndex INTEGER, GroupReference TEXT "
+    "DEFAULT 'Non spécifiée', GroupUnit TEXT DEFAULT 'Non spécifiée', GroupSellingPrice REAL DEFAULT 0, "
+    "XtendedCalc TEXT);"
+    "CREATE INDEX g1 ON Groups (GroupName); CREATE INDEX g2 ON Groups (GroupReference);"
+    "CREATE TABLE TreeGroupsTable (GroupName TEXT DEFAULT 'Non spécifié', MasterGroupIndex INTEGER, "
+    "GroupReference TEXT DEFAULT 'Non spécifiée', GroupUnit TEXT DEFAULT 'Non spécifiée', GroupSellingPrice REAL "
+    "DEFAULT 0, XtendedCalc TEXT);"
+    "CREATE INDEX t1 ON TreeGroupsTable (GroupName); CREATE INDEX t2 ON TreeGroupsTable (GroupReference);"
+    "CREATE TABLE ArticlesInGroup (ArticleOrder INTEGER DEFAULT 0, ArticleDescription TEXT, ArticleReference "
+    "TEXT, ArticleFamilly TEXT, ArticleSupplier TEXT, ArticleUserField TEXT, ArticleQuantity REAL DEFAULT 0, "
+    "ArticlePath INTEGER DEFAULT 0, ArticleDatabase TEXT, ArticleFutureUse TEXT, AuxGroupIndex INTEGER DEFAULT 0);"
+    "CREATE UNIQUE INDEX a1 ON ArticlesInGroup (AuxGroupIndex, ArticleOrder);"
+    "COMMIT;";
+
+// 0 standard, 1 forced price, 2 virtual, 3 group base.
+QByteArray RawOf(int kind) {
+    switch (kind) {
+    case 0:
+        return ArticleScript("", false);
+    case 1:
+        return ArticleScript(", SellingPriceForced REAL DEFAULT 0", false);
+    case 2:
+        return ArticleScript(", SellingPriceForced REAL DEFAULT 0, DatabaseSourcePath INTEGER DEFAULT 0, "
+                             "DatabaseSourceName TEXT",
+                             true);
+    default:
+        return kGroupScript;
+    }
+}
+
+void BM_Create(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const QByteArray raw = RawOf(kind);
+    const QString rawFile = g_native + QStringLiteral("/RAW.DB");
+    const double baseline = benchsupport::Best(20, [&] { RawScript(rawFile, raw); });
+    const QString name = QStringLiteral("NEW%1.ZXB").arg(kind);
+    const double per = benchsupport::Measure(
+        state, baseline, [&] { QFile::remove(g_native + u'/' + name); },
+        [&] {
+            bool failed = false;
+            if (kind == 3)
+                Temporary::CreateGroupDatabase(QStringLiteral("C:\\Create\\"), name, failed, 0, true, false);
+            else
+                Temporary::CreateArticleDatabase(QStringLiteral("C:\\Create\\"), name, failed, 0, true, kind == 1,
+                                                 kind == 2, false, false);
+            if (failed)
+                state.SkipWithError("creation failed");
+        });
+    static const char* const kinds[] = {"standard", "forced price", "virtual", "group"};
+    std::printf("%s: %.2f ms, raw script %.2f ms, ratio %.2f\n", kinds[kind], per * 1000, baseline * 1000,
+                per / baseline);
+}
+
+BENCHMARK(BM_Create)->DenseRange(0, 3)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zx6-bench-XXXXXX"));
+    if (!root.isValid())
+        return 3;
+    qputenv("ZX6_ROOT", root.path().toLocal8Bit());
+    ui::TestScript::Install();
+    fs::ToNative(QStringLiteral("C:\\"));
+    g_native = fs::RootNativePath() + QStringLiteral("/drive_c/Create");
+    QDir().mkpath(g_native);
+    benchmark::Initialize(&argc, argv);
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
