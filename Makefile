@@ -25,7 +25,10 @@ test: build
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@# Only the benchmark programs: the folder also holds their automoc directories.
+	@status=0; for b in $(BUILD)/bench/bench_*; do \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || status=1; fi; \
+	done; exit $$status
 
 clean:
 	rm -rf $(BUILD)
