@@ -24,7 +24,7 @@ test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: configure
-	@bash scripts/install-bench-deps.sh
+	@bash scripts/install-deps.sh --bench
 	cmake --build $(BUILD) -j $(JOBS) --target bench
 	@# Only the benchmark programs: the folder also holds their automoc directories.
 	@status=0; for b in $(BUILD)/bench/bench_*; do \

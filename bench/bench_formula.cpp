@@ -335,7 +335,7 @@ void BM_PeerIxion(benchmark::State& state) {
 
 // The office suite's calculateAll() on the workbook written as .xlsx by our export, through the
 // script of bench/peers, threaded group calculation off. When the suite or its bridge is missing
-// (scripts/install-bench-deps.sh installs them) the run says so and the other figures stand.
+// (`scripts/install-deps.sh --bench` installs them) the run says so and the other figures stand.
 void BM_PeerOfficeSuite(benchmark::State& state) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("recalc.xlsx"));
