@@ -111,13 +111,14 @@ void StoreTaskTreeState(QuotationSettingsLink& window) {
     } catch (const basic::Error&) {
     }
     const QString fullPath = L("WPRFullPath");
+    const QHash<QString, bool> states = window.TaskNodeStates();
     try {
         rs->SetIndex(L("ScreenIndex"));
         rs->MoveFirst();
         while (!rs->EOF_()) {
             try {
                 const QString key = QString::number(rs->Fields(L("WPRPosOnScreen")).asInt()) + L("A");
-                if (const auto shown = window.TaskNodeIsExpanded(key)) {
+                if (const auto shown = states.constFind(key); shown != states.cend()) {
                     rs->Edit();
                     rs->Fields(fullPath) = *shown ? L("Expanded") : L("Collapsed");
                     rs->Update();

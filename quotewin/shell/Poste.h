@@ -1,10 +1,10 @@
 #pragma once
 #include "core/ForMainOnly_Slots.h"
 #include "platform/fs/FileLock.h"
-#include "quotefile/QuotationFileLink.h"
-#include "quotefile/QuotationSettings.h"
 #include "quotefile/ForMainOnly_Save.h"
+#include "quotefile/QuotationFileLink.h"
 #include "quotefile/QuotationFileWindow.h"
+#include "quotefile/QuotationSettings.h"
 #include "quotewin/shell/PosteState.h"
 
 #include <QString>
@@ -73,7 +73,7 @@ public:
     QuotationParameters& Parameters() override { return *this; }
     db::DatabasePtr MinuteObject() const override { return state_.MinuteObjectDatabase; }
     db::RecordsetPtr TaskCloneRecordset() const override { return state_.WPRCloneRecordset; }
-    std::optional<bool> TaskNodeIsExpanded(const QString& key) const override;
+    QHash<QString, bool> TaskNodeStates() const override;
     void WriteSignetsDeCetteForme(int16_t index, const QString& text) override;
     QString ReadSignetsDeCetteForme(int16_t index) const override;
     void FillTheBookmarkBox() override;
