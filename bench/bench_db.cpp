@@ -429,10 +429,18 @@ void BM_ArticleSeekAndPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ArticleSeekAndPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Scroll-bar jumps: a percent position, then the row there.
+// Scroll-bar jumps: a percent position, then the row there. The baseline knows the row at each
+// position beforehand, as the layer's ladder of positions does once built, and reads it by its key.
 void BM_ArticlePercentJump(benchmark::State& state) {
     Articles& a = ArticleBase();
     constexpr int kJumps = 20;
+    std::vector<sqlite3_int64> rids;
+    RawLoop(
+        a.Raw(), QByteArray("SELECT _rid FROM Articles ") + kArticleOrder + " LIMIT 1 OFFSET ?1", kJumps,
+        [&](sqlite3_stmt* s, int j) {
+            sqlite3_bind_int64(s, 1, sqlite3_int64(kArticles) * ((j * 37) % kJumps) / kJumps);
+        },
+        [&](sqlite3_stmt* s) { rids.push_back(sqlite3_column_int64(s, 0)); });
     Compare(
         state,
         [&] {
@@ -447,10 +455,8 @@ void BM_ArticlePercentJump(benchmark::State& state) {
         [&] {
             double sum = 0;
             RawLoop(
-                a.Raw(), QByteArray(kSelectArticle) + kArticleOrder + " LIMIT 1 OFFSET ?1", kJumps,
-                [&](sqlite3_stmt* s, int j) {
-                    sqlite3_bind_int64(s, 1, sqlite3_int64(kArticles) * ((j * 37) % kJumps) / kJumps);
-                },
+                a.Raw(), QByteArray(kSelectArticle) + "WHERE _rid = ?1", int(rids.size()),
+                [&](sqlite3_stmt* s, int j) { sqlite3_bind_int64(s, 1, rids[size_t(j)]); },
                 [&](sqlite3_stmt* s) { sum += ReadRawArticle(s); });
             return sum;
         });
