@@ -24,8 +24,12 @@ test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: configure
+	@bash scripts/install-deps.sh --bench
 	cmake --build $(BUILD) -j $(JOBS) --target bench
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@# Only the benchmark programs: the folder also holds their automoc directories.
+	@status=0; for b in $(BUILD)/bench/bench_*; do \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || status=1; fi; \
+	done; exit $$status
 
 clean:
 	rm -rf $(BUILD)

@@ -3,6 +3,7 @@
 // that updates 100,000 lines in one implicit batch; on a base of 1,000,000 articles, a seek on the
 // five-field index with a page of 50 rows, percent-position jumps and a filter; and the creation of
 // a quotation file.
+#include "bench/support/RawFileImage.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DBEngine.h"
@@ -429,10 +430,18 @@ void BM_ArticleSeekAndPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ArticleSeekAndPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Scroll-bar jumps: a percent position, then the row there.
+// Scroll-bar jumps: a percent position, then the row there. The baseline knows the row at each
+// position beforehand, as the layer's ladder of positions does once built, and reads it by its key.
 void BM_ArticlePercentJump(benchmark::State& state) {
     Articles& a = ArticleBase();
     constexpr int kJumps = 20;
+    std::vector<sqlite3_int64> rids;
+    RawLoop(
+        a.Raw(), QByteArray("SELECT _rid FROM Articles ") + kArticleOrder + " LIMIT 1 OFFSET ?1", kJumps,
+        [&](sqlite3_stmt* s, int j) {
+            sqlite3_bind_int64(s, 1, sqlite3_int64(kArticles) * ((j * 37) % kJumps) / kJumps);
+        },
+        [&](sqlite3_stmt* s) { rids.push_back(sqlite3_column_int64(s, 0)); });
     Compare(
         state,
         [&] {
@@ -447,10 +456,8 @@ void BM_ArticlePercentJump(benchmark::State& state) {
         [&] {
             double sum = 0;
             RawLoop(
-                a.Raw(), QByteArray(kSelectArticle) + kArticleOrder + " LIMIT 1 OFFSET ?1", kJumps,
-                [&](sqlite3_stmt* s, int j) {
-                    sqlite3_bind_int64(s, 1, sqlite3_int64(kArticles) * ((j * 37) % kJumps) / kJumps);
-                },
+                a.Raw(), QByteArray(kSelectArticle) + "WHERE _rid = ?1", int(rids.size()),
+                [&](sqlite3_stmt* s, int j) { sqlite3_bind_int64(s, 1, rids[size_t(j)]); },
                 [&](sqlite3_stmt* s) { sum += ReadRawArticle(s); });
             return sum;
         });
@@ -487,88 +494,6 @@ void BM_ArticleFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_ArticleFilter)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The statements and catalogue rows of a file of the layer, to build the same file again with raw
-// SQLite.
-struct FileImage {
-    QList<QByteArray> ddl;
-    struct Table {
-        QByteArray insert;
-        std::vector<QVariantList> rows;
-    };
-    std::vector<Table> rows;
-};
-
-FileImage ImageOf(const QString& path) {
-    FileImage image;
-    sqlite3* r = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &r, SQLITE_OPEN_READONLY, nullptr);
-    db::detail::RegisterFunctions(r);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(r,
-                       "SELECT sql, type, name FROM sqlite_schema WHERE sql IS NOT NULL AND name <> "
-                       "'sqlite_sequence' ORDER BY rowid",
-                       -1, &s, nullptr);
-    QList<QByteArray> catalogue;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        image.ddl << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        const QByteArray name(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)));
-        if (name.startsWith("MSysDao") &&
-            qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), "table") == 0)
-            catalogue << name;
-    }
-    sqlite3_finalize(s);
-    for (const QByteArray& name : catalogue) {
-        FileImage::Table t;
-        sqlite3_prepare_v2(r, ("SELECT * FROM \"" + name + "\"").constData(), -1, &s, nullptr);
-        const int n = sqlite3_column_count(s);
-        t.insert = "INSERT INTO \"" + name + "\" VALUES (";
-        for (int c = 0; c < n; ++c)
-            t.insert += c ? ",?" : "?";
-        t.insert += ")";
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            QVariantList row;
-            for (int c = 0; c < n; ++c)
-                row << (sqlite3_column_type(s, c) == SQLITE_INTEGER
-                            ? QVariant(qlonglong(sqlite3_column_int64(s, c)))
-                            : QVariant(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, c)))));
-            t.rows.push_back(row);
-        }
-        sqlite3_finalize(s);
-        image.rows.push_back(t);
-    }
-    sqlite3_close_v2(r);
-    return image;
-}
-
-void BuildRaw(const QString& path, const FileImage& image) {
-    sqlite3* raw3 = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw3, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                    nullptr);
-    db::detail::RegisterFunctions(raw3);
-    sqlite3_exec(raw3, "PRAGMA page_size=4096; PRAGMA synchronous=FULL; BEGIN", nullptr, nullptr, nullptr);
-    for (const QByteArray& ddl : image.ddl)
-        sqlite3_exec(raw3, ddl.constData(), nullptr, nullptr, nullptr);
-    for (const FileImage::Table& t : image.rows) {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(raw3, t.insert.constData(), -1, &s, nullptr);
-        for (const QVariantList& row : t.rows) {
-            for (int c = 0; c < row.size(); ++c) {
-                if (row[c].typeId() == QMetaType::LongLong) {
-                    sqlite3_bind_int64(s, c + 1, row[c].toLongLong());
-                } else {
-                    const QByteArray text = row[c].toByteArray();
-                    sqlite3_bind_text(s, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-                }
-            }
-            sqlite3_step(s);
-            sqlite3_reset(s);
-        }
-        sqlite3_finalize(s);
-    }
-    sqlite3_exec(raw3, "PRAGMA application_id=1515730500; COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(raw3);
-}
-
 // A new quotation file: two tables of many fields with their indexes. The baseline creates the same
 // tables with plain SQLite statements in one transaction; the second baseline builds the very file
 // the layer writes (its column definitions with their named checks, its catalogue rows) with raw
@@ -577,7 +502,7 @@ void BM_CreateQuotation(benchmark::State& state) {
     constexpr int kFields = 96;
     double same = 0;
     int n = 0;
-    FileImage image;
+    benchsupport::FileImage image;
     std::unique_ptr<QTemporaryDir> dir;
     auto file = [&](char kind) {
         return dir->path() + QStringLiteral("/%1%2.dev").arg(QLatin1Char(kind)).arg(n);
@@ -629,10 +554,10 @@ void BM_CreateQuotation(benchmark::State& state) {
         },
         [&] { dir = std::make_unique<QTemporaryDir>(); },
         [&] {
-            if (image.ddl.isEmpty())
-                image = ImageOf(file('q'));
+            if (image.IsEmpty())
+                image = benchsupport::ImageOf(file('q'));
             auto t0 = Clock::now();
-            BuildRaw(file('s'), image);
+            benchsupport::BuildRaw(file('s'), image);
             same += Ms(t0, Clock::now());
             ++n;
         });

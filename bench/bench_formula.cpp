@@ -10,15 +10,26 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "bench/support/Timing.h"
+#include "platform/sheet/SpreadsheetFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/formula/Formula.h"
+
+#ifdef ZX6_BENCH_IXION
+#include <ixion/address.hpp>
+#include <ixion/formula.hpp>
+#include <ixion/formula_name_resolver.hpp>
+#include <ixion/model_context.hpp>
+#endif
 
 using namespace sheet;
 using benchsupport::Best;
@@ -280,6 +291,93 @@ void BM_FullRecalc(benchmark::State& state) {
     state.counters["ms"] = FullRecalcSeconds() * 1000;
 }
 
+// The peers on the same workbook. Each reports its own time ("ms") and ours against it
+// (x_peer: below 1, we are faster).
+
+#ifdef ZX6_BENCH_IXION
+// The formula library the build already depends on, on the same cells: its dependency sort and
+// its calculation on one thread. It has no ROUND: B rounds through INT, half away from zero, but
+// on the binary product, so a total can differ from ours by the halves that binary arithmetic
+// puts just below (same_total tells).
+void BM_PeerIxion(benchmark::State& state) {
+    ixion::model_context cxt;
+    cxt.append_sheet("Sheet1");
+    const auto resolver = ixion::formula_name_resolver::get(ixion::formula_name_resolver_t::excel_a1, &cxt);
+    ixion::abs_range_set_t formulas;
+    auto set = [&](int r, int c, const QString& text) {
+        const ixion::abs_address_t at(0, r - 1, c - 1);
+        const QByteArray utf8 = text.toUtf8();
+        cxt.set_formula_cell(at, ixion::parse_formula_string(
+                                     cxt, at, *resolver, std::string_view(utf8.constData(), utf8.size())));
+        ixion::register_formula_cell(cxt, at);
+        formulas.insert(ixion::abs_range_t(at));
+    };
+    for (int r = 1; r <= kRows; ++r) {
+        cxt.set_numeric_cell(ixion::abs_address_t(0, r - 1, 0), Input(r));
+        set(r, 2, QStringLiteral("IF(A%1<0,-INT(-A%1*119.6+0.5),INT(A%1*119.6+0.5))/100").arg(r));
+        set(r, 3, r == 1 ? QStringLiteral("B1") : QStringLiteral("IF(B%1<>0,C%2+B%1,C%2)").arg(r).arg(r - 1));
+        set(r, 4, QStringLiteral("SUM(B%1:B%2)").arg(std::max(1, r - 9)).arg(r));
+    }
+    double best = 1e9;
+    for (auto _ : state) {
+        best = std::min(best, Seconds([&] {
+                            const auto sorted =
+                                ixion::query_and_sort_dirty_cells(cxt, ixion::abs_range_set_t(), &formulas);
+                            ixion::calculate_sorted_cells(cxt, sorted, 0);
+                        }));
+    }
+    const double last = cxt.get_numeric_value(ixion::abs_address_t(0, kRows - 1, 2));
+    state.counters["ms"] = best * 1000;
+    state.counters["x_peer"] = FullRecalcSeconds() / best;
+    state.counters["same_total"] = std::fabs(last - Built().NumberSRC(1, kRows, 3)) < 1e-6 ? 1 : 0;
+}
+#endif
+
+// The office suite's calculateAll() on the workbook written as .xlsx by our export, through the
+// script of bench/peers, threaded group calculation off. When the suite or its bridge is missing
+// (`scripts/install-deps.sh --bench` installs them) the run says so and the other figures stand.
+void BM_PeerOfficeSuite(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("recalc.xlsx"));
+    SpreadsheetFile::WriteXlsx(Built(), file);
+    const QStringList cells{QStringLiteral("C%1").arg(kRows), QStringLiteral("D%1").arg(kRows)};
+    QString out;
+    for (auto _ : state) {
+        QProcess p;
+        // The bridge is built for the system's interpreter.
+        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                                   ? QStringLiteral("/usr/bin/python3")
+                                   : QStringLiteral("python3");
+        p.start(python,
+                QStringList{QStringLiteral(ZX6_SOURCE_DIR "/bench/peers/calc_recalc.py"), file} + cells);
+        if (!p.waitForFinished(300000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        out = QString::fromUtf8(p.readAllStandardOutput());
+    }
+    const qsizetype at = out.indexOf(QLatin1String("ms="));
+    if (at < 0) {
+        const QString why =
+            out.trimmed().isEmpty() ? QStringLiteral("the peer script did not run") : out.trimmed();
+        state.SkipWithError(("office suite not measured: " + why).toStdString().c_str());
+        return;
+    }
+    const double ms = out.mid(at + 3).section(QLatin1Char('\n'), 0, 0).toDouble();
+    bool same = true;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("cell ")))
+            continue;
+        const QString name = line.mid(5).section(QLatin1Char('='), 0, 0);
+        const double theirs = line.section(QLatin1Char('='), 1).toDouble();
+        const double ours = Built().NumberSRC(1, name.mid(1).toInt(), name.at(0).unicode() - 'A' + 1);
+        same = same && theirs == ours;
+    }
+    state.counters["ms"] = ms;
+    state.counters["x_peer"] = FullRecalcSeconds() * 1000 / ms;
+    state.counters["same_results"] = same ? 1 : 0;
+}
+
 } // namespace
 
 BENCHMARK(BM_BaselineParse)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -295,6 +393,10 @@ BENCHMARK(BM_FillDown10000Formulas)->Unit(benchmark::kMillisecond)->Iterations(3
 BENCHMARK(BM_FillDown10000FormulasFullRecalc)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sort10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Move10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+#ifdef ZX6_BENCH_IXION
+BENCHMARK(BM_PeerIxion)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
+BENCHMARK(BM_PeerOfficeSuite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -1,6 +1,7 @@
-// Opening and saving a large quotation through the program's own file commands, against a
-// baseline in the same run: the unzip tool on the same .DVZ, a raw SQLite read of every row of
-// every table of the file it gives, and the zip tool on that file again.
+// Opening and saving a large quotation through the program's own file commands, at 2,000 and at
+// 8,000 tasks, against baselines in the same run on the same files: the unzip tool on the .DVZ for
+// the open, and the zip tool at level 5 on the file it gives for the save. Opening reads only what
+// the window shows first, so the baseline of the open does not read the rows either.
 #include "bench/support/RatioReporter.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -32,35 +33,40 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
-#include <sqlite3.h>
 #include <string>
 
 namespace {
 
-// With the total and the chapters' own rows: 2,001 rows of tasks; 100,000 build-up lines, the
-// tasks' header lines among them.
-constexpr int kChapters = 25;
+// With the total and the chapters' own rows: 2,001 or 8,001 rows of tasks; 100,000 build-up
+// lines, the tasks' header lines among them. The benchmarks' argument picks the size.
+// A chapter holds at most 255 tasks: the larger quotation has more chapters.
+constexpr int kChapters[] = {25, 100};
 constexpr int kTasksPerChapter = 79;
 constexpr int kLines = 100000;
 
-const QString Quotation = testsupport::TestQuotationFolder + QStringLiteral("Grand.DVZ");
+QString Quotation(int size) {
+    return testsupport::TestQuotationFolder +
+           (size == 0 ? QStringLiteral("Grand.DVZ") : QStringLiteral("Enorme.DVZ"));
+}
 
 std::unique_ptr<testsupport::ProgramUnderTest> g_program;
 basic::TestClock* g_clock = nullptr;
 QString g_baselineFolder;
 
-// The large quotation, compressed, as the open command finds it.
-void PrepareQuotation() {
-    testsupport::QuotationShape shape;
-    shape.chapters = kChapters;
-    shape.tasksPerChapter = kTasksPerChapter;
-    shape.lines = kLines;
-    testsupport::BuildCompressedQuotation(Quotation, testsupport::RealisticContent(shape));
+// The large quotations, compressed, as the open command finds them.
+void PrepareQuotations() {
+    for (int size = 0; size < 2; ++size) {
+        testsupport::QuotationShape shape;
+        shape.chapters = kChapters[size];
+        shape.tasksPerChapter = kTasksPerChapter;
+        shape.lines = kLines;
+        testsupport::BuildCompressedQuotation(Quotation(size), testsupport::RealisticContent(shape));
+    }
 }
 
 // The open command with its file dialog answered, then the compression window.
-bool OpenThroughCommand() {
-    ui::TestScript::AnswerPaths({Quotation});
+bool OpenThroughCommand(int size) {
+    ui::TestScript::AnswerPaths({Quotation(size)});
     testsupport::AnswerCompressionWindow();
     g_program->Main().MnuFileItem_Click(2);
     return testsupport::OpenQuotationCount() == 1;
@@ -102,7 +108,7 @@ void Fail(benchmark::State& state, const QString& message) {
 
 void BM_OpenQuotation(benchmark::State& state) {
     for (auto _ : state) {
-        const bool opened = OpenThroughCommand();
+        const bool opened = OpenThroughCommand(int(state.range(0)));
         state.PauseTiming();
         const QString failures = ScriptFailures();
         CloseAndClean();
@@ -115,7 +121,7 @@ void BM_OpenQuotation(benchmark::State& state) {
 }
 
 void BM_SaveQuotation(benchmark::State& state) {
-    if (!OpenThroughCommand() || !ScriptFailures().isEmpty()) {
+    if (!OpenThroughCommand(int(state.range(0))) || !ScriptFailures().isEmpty()) {
         CloseAndClean();
         Fail(state, QStringLiteral("the quotation did not open"));
         return;
@@ -147,61 +153,38 @@ bool RunTool(const QString& program, const QStringList& arguments) {
     return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// Every column of every row of every table, so that SQLite really decodes the whole file.
-qint64 ReadEveryRow(const QByteArray& path) {
-    sqlite3* db = nullptr;
-    qint64 cells = 0;
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return -1;
-    }
-    std::vector<std::string> tables;
-    sqlite3_stmt* list = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list, nullptr);
-    while (sqlite3_step(list) == SQLITE_ROW)
-        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
-    sqlite3_finalize(list);
-    for (const std::string& t : tables) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, ("SELECT * FROM \"" + t + "\"").c_str(), -1, &s, nullptr) != SQLITE_OK)
-            continue;
-        const int columns = sqlite3_column_count(s);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(s, c) == SQLITE_TEXT)
-                    cells += sqlite3_column_bytes(s, c) >= 0;
-                else
-                    cells += sqlite3_column_double(s, c) >= -1e308;
-            }
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return cells;
+// The .DVZ of the size unpacked into the baseline folder; the path of its item 0 (under whatever
+// name the last save gave it), empty when unzip failed.
+QString Unzip(int size) {
+    QDir(g_baselineFolder + QStringLiteral("/out")).removeRecursively();
+    if (!RunTool(QStringLiteral("unzip"),
+                 {QStringLiteral("-q"), QStringLiteral("-o"), fs::ToNative(Quotation(size)),
+                  QStringLiteral("-d"), QStringLiteral("out")}))
+        return {};
+    const QStringList unpacked = QDir(g_baselineFolder + QStringLiteral("/out")).entryList(QDir::Files);
+    return unpacked.isEmpty() ? QString() : QStringLiteral("out/") + unpacked.first();
 }
 
-void BM_BaselineUnzipReadZip(benchmark::State& state) {
-    const QString archive = fs::ToNative(Quotation);
+void BM_BaselineUnzip(benchmark::State& state) {
+    const int size = int(state.range(0));
     for (auto _ : state) {
-        state.PauseTiming();
-        QDir(g_baselineFolder + QStringLiteral("/out")).removeRecursively();
-        QFile::remove(g_baselineFolder + QStringLiteral("/again.zip"));
-        state.ResumeTiming();
-        if (!RunTool(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), archive,
-                                               QStringLiteral("-d"), QStringLiteral("out")})) {
+        if (Unzip(size).isEmpty()) {
             state.SkipWithError("unzip failed");
             break;
         }
-        // Item 0, under whatever name the last save gave it.
-        const QStringList unpacked = QDir(g_baselineFolder + QStringLiteral("/out")).entryList(QDir::Files);
-        const QString dev = unpacked.isEmpty() ? QString() : QStringLiteral("out/") + unpacked.first();
-        const qint64 cells = ReadEveryRow(QFile::encodeName(g_baselineFolder + QLatin1Char('/') + dev));
-        if (cells <= 0) {
-            state.SkipWithError("the unpacked file could not be read");
-            break;
-        }
-        state.counters["cells"] = double(cells);
-        state.counters["dvz_MB"] = QFileInfo(archive).size() / 1e6;
-        if (!RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-5"), QStringLiteral("-j"),
+    }
+    state.counters["dvz_MB"] = QFileInfo(fs::ToNative(Quotation(size))).size() / 1e6;
+}
+
+void BM_BaselineZip5(benchmark::State& state) {
+    const int size = int(state.range(0));
+    const QString dev = Unzip(size); // before the loop: not timed
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(g_baselineFolder + QStringLiteral("/again.zip"));
+        state.ResumeTiming();
+        if (dev.isEmpty() ||
+            !RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-5"), QStringLiteral("-j"),
                                              QStringLiteral("again.zip"), dev})) {
             state.SkipWithError("zip failed");
             break;
@@ -209,9 +192,10 @@ void BM_BaselineUnzipReadZip(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_OpenQuotation)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveQuotation)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BaselineUnzipReadZip)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenQuotation)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveQuotation)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineUnzip)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineZip5)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -230,7 +214,7 @@ int main(int argc, char** argv) {
         g_clock = &clock;
         try {
             g_program = std::make_unique<testsupport::ProgramUnderTest>();
-            PrepareQuotation();
+            PrepareQuotations();
         } catch (const basic::Error& e) {
             std::fprintf(stderr, "setup failed: %s\n", e.what());
             return 4;
@@ -238,22 +222,19 @@ int main(int argc, char** argv) {
         benchmark::Initialize(&argc, argv);
         benchsupport::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        auto ratio = [&](const char* ours, const char* base) {
-            const auto a = reporter.perIteration.find(std::string(ours) + "/iterations:3");
-            const auto b = reporter.perIteration.find(std::string(base) + "/iterations:3");
+        auto ratio = [&](const char* ours, const char* base, int size) {
+            const std::string suffix = "/" + std::to_string(size) + "/iterations:3";
+            const auto a = reporter.perIteration.find(ours + suffix);
+            const auto b = reporter.perIteration.find(base + suffix);
             if (a == reporter.perIteration.end() || b == reporter.perIteration.end() || b->second <= 0)
                 return;
-            std::printf("ratio %s / %s = %.2f\n", ours, base, a->second / b->second);
+            std::printf("ratio %s / %s at %d tasks = %.2f\n", ours, base, size == 0 ? 2000 : 8000,
+                        a->second / b->second);
         };
-        ratio("BM_OpenQuotation", "BM_BaselineUnzipReadZip");
-        ratio("BM_SaveQuotation", "BM_BaselineUnzipReadZip");
-        const auto o = reporter.perIteration.find("BM_OpenQuotation/iterations:3");
-        const auto s = reporter.perIteration.find("BM_SaveQuotation/iterations:3");
-        const auto b = reporter.perIteration.find("BM_BaselineUnzipReadZip/iterations:3");
-        if (o != reporter.perIteration.end() && s != reporter.perIteration.end() &&
-            b != reporter.perIteration.end() && b->second > 0)
-            std::printf("ratio open+save / BM_BaselineUnzipReadZip = %.2f\n",
-                        (o->second + s->second) / b->second);
+        for (int size = 0; size < 2; ++size) {
+            ratio("BM_OpenQuotation", "BM_BaselineUnzip", size);
+            ratio("BM_SaveQuotation", "BM_BaselineZip5", size);
+        }
         benchmark::Shutdown();
         g_program.reset();
         g_clock = nullptr;

@@ -1,5 +1,7 @@
 // Creation of a quotation database with its initial rows, against a baseline of raw SQLite
-// writing the same number of rows into one plain table of a new file in one transaction.
+// building the identical file (the same statements, the same rows) in one transaction.
+#include "bench/support/RatioReporter.h"
+#include "bench/support/RawFileImage.h"
 #include "platform/fs/Path.h"
 #include "quotefile/CommonCreateDev.h"
 
@@ -7,7 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
+#include <cstdio>
 
 namespace {
 
@@ -29,25 +31,18 @@ void BM_CreateQuotationDatabase(benchmark::State& state) {
 BENCHMARK(BM_CreateQuotationDatabase)->Unit(benchmark::kMillisecond);
 
 void BM_BaselineRawSqlite(benchmark::State& state) {
+    // The file the layer writes, read once (the library calls this function more than once).
+    static const benchsupport::FileImage image = [] {
+        const QString model = Folder().path() + QStringLiteral("/model.dev");
+        CommonCreateDev::CreateQuotationDatabase(fs::ToWindows(model), true, false, false);
+        return benchsupport::ImageOf(model);
+    }();
     int n = 0;
     for (auto _ : state) {
-        const QByteArray native = (Folder().path() + QStringLiteral("/raw%1.db").arg(n++)).toUtf8();
-        sqlite3* db = nullptr;
-        sqlite3_open(native.constData(), &db);
-        sqlite3_exec(db, "BEGIN; CREATE TABLE t(label TEXT, value REAL);", nullptr, nullptr, nullptr);
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?1, ?2)", -1, &s, nullptr);
-        for (int i = 0; i < 665; ++i) {
-            sqlite3_bind_text(s, 1, "KForTime00", -1, SQLITE_STATIC);
-            sqlite3_bind_double(s, 2, i);
-            sqlite3_step(s);
-            sqlite3_reset(s);
-        }
-        sqlite3_finalize(s);
-        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        const QString native = Folder().path() + QStringLiteral("/raw%1.db").arg(n++);
+        benchsupport::BuildRaw(native, image);
         state.PauseTiming();
-        QFile::remove(QString::fromUtf8(native));
+        QFile::remove(native);
         state.ResumeTiming();
     }
 }
@@ -60,7 +55,13 @@ int main(int argc, char** argv) {
     qputenv("ZX6_ROOT", root.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto a = reporter.perIteration.find("BM_CreateQuotationDatabase");
+    const auto b = reporter.perIteration.find("BM_BaselineRawSqlite");
+    if (a != reporter.perIteration.end() && b != reporter.perIteration.end() && b->second > 0)
+        std::printf("ratio BM_CreateQuotationDatabase / BM_BaselineRawSqlite = %.2f\n",
+                    a->second / b->second);
     benchmark::Shutdown();
     return 0;
 }

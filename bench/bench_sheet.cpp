@@ -1,13 +1,15 @@
 // Workbook engine on the volumes of the programs: 100,000 rows x 20 columns of numbers and texts
 // (a sheet holds at most 65,536 rows, so the rows run on into a second sheet) filled, saved,
 // loaded, restructured, copied, sorted and recalculated. Each figure comes
-// with its ratio to a baseline measured in the same run: the same values written to (or read
-// from) a QDataStream, the least any store of them can cost.
+// with its ratio to a baseline measured in the same run: for filling, saving and loading, the same
+// values written to (or read from) a QDataStream, the least any store of them can cost; for the
+// copy, the sort and the recalculation, the same work on plain vectors of the same values.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -136,6 +138,75 @@ void BM_BaselineRead(benchmark::State& state) {
     state.counters["ms"] = BaselineReadSeconds() * 1000;
 }
 
+// The same cells as plain rows of values.
+struct PlainRow {
+    double numbers[kCols / 2];
+    QString texts[kCols / 2];
+};
+
+std::vector<PlainRow> PlainRows(int rows) {
+    std::vector<PlainRow> out(static_cast<size_t>(rows));
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= kCols; ++c) {
+            if (c % 2)
+                out[size_t(r - 1)].numbers[c / 2] = Number(r, c);
+            else
+                out[size_t(r - 1)].texts[c / 2 - 1] = Text(r, c);
+        }
+    return out;
+}
+
+// Ten thousand rows of twenty values copied into another block.
+double BaselineCopySeconds() {
+    static const double s = [] {
+        const std::vector<PlainRow> from = PlainRows(10000);
+        std::vector<PlainRow> to(from.size());
+        return Best(3, [&] {
+            std::copy(from.begin(), from.end(), to.begin());
+            benchmark::DoNotOptimize(to.data());
+        });
+    }();
+    return s;
+}
+
+// The rows of a full sheet sorted as the workbook sorts them: column B's texts ascending without
+// regard to case, then column A's numbers descending, equal rows keeping their order.
+double BaselineSortSeconds() {
+    static const double s = [] {
+        const std::vector<PlainRow> rows = PlainRows(kMaxRows);
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            std::vector<PlainRow> copy = rows;
+            best = std::min(best, Seconds([&] {
+                                std::stable_sort(
+                                    copy.begin(), copy.end(), [](const PlainRow& x, const PlainRow& y) {
+                                        if (const int c = x.texts[0].compare(y.texts[0], Qt::CaseInsensitive))
+                                            return c < 0;
+                                        return x.numbers[0] > y.numbers[0];
+                                    });
+                            }));
+            benchmark::DoNotOptimize(copy.data());
+        }
+        return best;
+    }();
+    return s;
+}
+
+// C = A * B + 1 on every row.
+double BaselineRecalcSeconds() {
+    static const double s = [] {
+        std::vector<double> a(kRows), b(kRows, 2), c(kRows);
+        for (int r = 0; r < kRows; ++r)
+            a[size_t(r)] = r + 1;
+        return Best(3, [&] {
+            for (int r = 0; r < kRows; ++r)
+                c[size_t(r)] = a[size_t(r)] * b[size_t(r)] + 1;
+            benchmark::DoNotOptimize(c.data());
+        });
+    }();
+    return s;
+}
+
 void BM_Fill(benchmark::State& state) {
     std::unique_ptr<Workbook> book;
     Measure(
@@ -169,14 +240,14 @@ void BM_InsertDelete1000Rows(benchmark::State& state) {
 void BM_Copy10000Rows(benchmark::State& state) {
     std::unique_ptr<Workbook> book;
     Measure(
-        state, BaselineWriteSeconds(), [&] { book = Filled().Clone(); },
+        state, BaselineCopySeconds(), [&] { book = Filled().Clone(); },
         [&] { book->CopyRange(1, 21, 10000, 40, *book, 1, 1, 10000, 20); });
 }
 
 void BM_Sort65536Rows(benchmark::State& state) {
     std::unique_ptr<Workbook> book;
     Measure(
-        state, BaselineWriteSeconds(), [&] { book = Filled().Clone(); },
+        state, BaselineSortSeconds(), [&] { book = Filled().Clone(); },
         [&] {
             book->Sort(1, Range{1, 1, kMaxRows, kCols}, true, {{2, true}, {1, false}});
         });
@@ -185,7 +256,7 @@ void BM_Sort65536Rows(benchmark::State& state) {
 void BM_Recalc100000Formulas(benchmark::State& state) {
     std::unique_ptr<Workbook> book;
     Measure(
-        state, BaselineWriteSeconds(),
+        state, BaselineRecalcSeconds(),
         [&] {
             book = std::make_unique<Workbook>();
             book->SetAutoRecalc(false);

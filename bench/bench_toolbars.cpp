@@ -1,11 +1,12 @@
 // A full refresh of the main window's tool states, as the tool-state engine runs it after every
 // change of context: every tool of the main set gets its visible and enabled flags by id, with the
 // repaint switched off around the whole refresh, the control shown on a main window. Baseline:
-// the same booleans set in a plain vector, in the same run.
+// the same flags set directly on the same actions, found once, in the same run.
 #include "bench/support/RatioReporter.h"
 #include "mainwin/MainToolSet.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <benchmark/benchmark.h>
@@ -61,25 +62,27 @@ void BM_RefreshAlternatingContexts(benchmark::State& state) {
     state.counters["tools"] = double(fixture->ids.size());
 }
 
-void BM_BaselinePlainVector(benchmark::State& state) {
-    const int n = int(fixture->ids.size());
-    std::vector<char> visible(n), enabled(n);
+void BM_BaselineActions(benchmark::State& state) {
+    std::vector<QAction*> actions;
+    for (const QString& id : fixture->ids)
+        actions.push_back(fixture->bars.Action(id));
+    const int n = int(actions.size());
     int view = 0;
     for (auto _ : state) {
         view = 1 - view;
         for (int i = 0; i < n; ++i) {
-            visible[i] = VisibleIn(view, i);
-            enabled[i] = EnabledIn(view, i);
+            if (QAction* a = actions[size_t(i)]) {
+                a->setVisible(VisibleIn(view, i));
+                a->setEnabled(EnabledIn(view, i));
+            }
         }
-        benchmark::DoNotOptimize(visible.data());
-        benchmark::DoNotOptimize(enabled.data());
-        benchmark::ClobberMemory();
     }
+    state.counters["tools"] = double(n);
 }
 
 BENCHMARK(BM_RefreshUnchangedContext)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshAlternatingContexts)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BaselinePlainVector)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BaselineActions)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -97,10 +100,10 @@ int main(int argc, char** argv) {
         const auto b = reporter.perIteration.find(base);
         if (a == reporter.perIteration.end() || b == reporter.perIteration.end() || b->second <= 0)
             return;
-        std::printf("ratio %s / %s = %.1f\n", ours, base, a->second / b->second);
+        std::printf("ratio %s / %s = %.3f\n", ours, base, a->second / b->second);
     };
-    ratio("BM_RefreshUnchangedContext", "BM_BaselinePlainVector");
-    ratio("BM_RefreshAlternatingContexts", "BM_BaselinePlainVector");
+    ratio("BM_RefreshUnchangedContext", "BM_BaselineActions");
+    ratio("BM_RefreshAlternatingContexts", "BM_BaselineActions");
     benchmark::Shutdown();
     fixture = nullptr;
     return 0;

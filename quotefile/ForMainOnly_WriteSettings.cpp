@@ -111,16 +111,23 @@ void StoreTaskTreeState(QuotationSettingsLink& window) {
     } catch (const basic::Error&) {
     }
     const QString fullPath = L("WPRFullPath");
+    const QHash<QString, bool> states = window.TaskNodeStates();
     try {
         rs->SetIndex(L("ScreenIndex"));
         rs->MoveFirst();
         while (!rs->EOF_()) {
             try {
                 const QString key = QString::number(rs->Fields(L("WPRPosOnScreen")).asInt()) + L("A");
-                if (const auto shown = window.TaskNodeIsExpanded(key)) {
-                    rs->Edit();
-                    rs->Fields(fullPath) = *shown ? L("Expanded") : L("Collapsed");
-                    rs->Update();
+                // A state the row already holds is not written again: most nodes keep theirs from
+                // one save to the next.
+                if (const auto shown = states.constFind(key); shown != states.cend()) {
+                    const QString state = *shown ? L("Expanded") : L("Collapsed");
+                    const QVariant stored = rs->Fields(fullPath).Value();
+                    if (stored.typeId() != QMetaType::QString || stored.toString() != state) {
+                        rs->Edit();
+                        rs->Fields(fullPath) = state;
+                        rs->Update();
+                    }
                 }
             } catch (const basic::Error& e) {
                 CancelQuietly(*rs);

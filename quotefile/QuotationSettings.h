@@ -4,6 +4,7 @@
 #include "quotefile/QuotationOptionCatalogue.h"
 #include "quotefile/QuotationSchema.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -95,9 +96,9 @@ public:
     virtual db::DatabasePtr MinuteObject() const = 0;
     // The window's recordset on the task table (may be null).
     virtual db::RecordsetPtr TaskCloneRecordset() const = 0;
-    // Whether the task node with this key shows its children (a leaf counts as shown); nothing
-    // when the tree has no such node.
-    virtual std::optional<bool> TaskNodeIsExpanded(const QString& key) const = 0;
+    // Whether each task node shows its children (a leaf counts as shown), by the node's key; a key
+    // that comes twice answers for its first node. Read once for a walk over the tasks.
+    virtual QHash<QString, bool> TaskNodeStates() const = 0;
 
     // Bookmarks 0..24 of the window.
     virtual void WriteSignetsDeCetteForme(int16_t index, const QString& text) = 0;

@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the programs need; only what is missing.
+# With `--bench`, the packages of the benchmarks' peer runs instead: the office suite's headless
+# calculator and its Python bridge, and the Boost headers the formula library's headers use. Those
+# are not needed by anything else, so failing to install them only leaves the peers out (the
+# benchmarks say so).
 set -euo pipefail
 packages=(
   cmake ninja-build g++ lld pkg-config make git
@@ -8,6 +12,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   unzip zip poppler-utils xvfb xauth xdotool
 )
+optional=0
+if [ "${1:-}" = "--bench" ]; then
+  packages=(libreoffice-calc-nogui python3-uno libboost-dev)
+  optional=1
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -17,5 +26,10 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+if [ $optional -eq 1 ]; then
+  { $sudo apt-get update -qq && $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; } ||
+    echo "Not installed: ${missing[*]}; the peer benchmarks will say they could not run."
+  exit 0
+fi
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -20,11 +20,9 @@ using detail::Stmt;
 
 namespace {
 
-// A text column into `out`, reusing its buffer when no one else shares it: a walk then decodes its
-// texts without allocating. The ASCII start is widened directly, the rest decoded as UTF-8.
-void DecodeInto(sqlite3_stmt* s, int col, QString& out) {
-    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
-    const int n = sqlite3_column_bytes(s, col);
+// A text into `out`, reusing its buffer when no one else shares it: a walk then decodes its texts
+// without allocating. The ASCII start is widened directly, the rest decoded as UTF-8.
+void DecodeInto(const char* p, int n, QString& out) {
     out.resize(n); // a UTF-8 text never has more UTF-16 units than bytes
     QChar* d = out.data();
     int i = 0;
@@ -68,33 +66,59 @@ size_t Recordset::Impl::ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) cons
 }
 
 void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
+    const size_t n = table.fields.size();
     r.rid = sqlite3_column_int64(s, 0);
-    r.v.resize(table.fields.size());
+    r.v.resize(n);
     if (hasLarge) {
-        r.loaded.assign(table.fields.size(), 0);
+        r.loaded.assign(n, 0);
         for (int f : smallFields)
             r.loaded[size_t(f)] = 1;
     }
-    // The key's shares of the texts go first, so that each text below can be decoded into the
-    // buffer the row held before.
+    // The key's shares of the texts go first, so that each text can be decoded into the buffer
+    // the row held before.
     for (QVariant& k : r.key)
         k.clear();
+    r.raw.resize(n);
+    r.pending.assign(n, 0);
+    r.bytes.clear();
     for (size_t j = 0; j < smallFields.size(); ++j) {
         const int f = smallFields[j];
-        const int col = int(j) + 1;
-        QVariant& slot = r.v[size_t(f)];
-        if (slot.typeId() == QMetaType::QString && sqlite3_column_type(s, col) == SQLITE_TEXT &&
-            IsTextType(table.fields[size_t(f)].type)) {
-            DecodeInto(s, col, *static_cast<QString*>(slot.data()));
-            continue;
-        }
-        slot = detail::ColumnValue(s, col, table.fields[size_t(f)].type);
+        const detail::RawColumn c = detail::ReadRawColumn(s, int(j) + 1, table.fields[size_t(f)].type);
+        detail::RawField& raw = r.raw[size_t(f)];
+        raw.type = c.type;
+        raw.integer = c.integer;
+        raw.real = c.real;
+        raw.offset = uint32_t(r.bytes.size());
+        raw.size = c.size;
+        r.bytes.append(c.bytes ? c.bytes : "", size_t(c.size));
+        r.pending[size_t(f)] = 1;
     }
     r.key.resize(keyCols.size());
     // Texts and numbers read back as stored: the key shares the value instead of decoding the
     // column a second time.
-    for (size_t k = 0; k < keyCols.size(); ++k)
-        r.key[k] = keyAsRead[k] ? r.v[size_t(keyCols[k])] : detail::ColumnRaw(s, keySelect[k]);
+    for (size_t k = 0; k < keyCols.size(); ++k) {
+        if (keyAsRead[k]) {
+            Convert(r, keyCols[k]);
+            r.key[k] = r.v[size_t(keyCols[k])];
+        } else {
+            r.key[k] = detail::ColumnRaw(s, keySelect[k]);
+        }
+    }
+}
+
+void Recordset::Impl::Convert(Row& r, int f) const {
+    if (!r.IsPending(size_t(f)))
+        return;
+    r.pending[size_t(f)] = 0;
+    const detail::RawField& raw = r.raw[size_t(f)];
+    const int16_t type = table.fields[size_t(f)].type;
+    QVariant& slot = r.v[size_t(f)];
+    const char* bytes = r.bytes.data() + raw.offset;
+    if (slot.typeId() == QMetaType::QString && raw.type == SQLITE_TEXT && IsTextType(type)) {
+        DecodeInto(bytes, raw.size, *static_cast<QString*>(slot.data()));
+        return;
+    }
+    slot = detail::RawValue(detail::RawColumn{raw.type, raw.integer, raw.real, bytes, raw.size}, type);
 }
 
 void Recordset::Impl::SetKeys(std::vector<int> cols) {
@@ -273,6 +297,7 @@ void Recordset::RequireCurrent() const {
 
 const QVariant& Recordset::LoadedValue(int i) const {
     Row& r = d_->cur;
+    d_->Convert(r, i);
     if (!r.IsLoaded(size_t(i))) {
         r.v[size_t(i)] = d_->LoadLarge(r.rid, i);
         r.MarkLoaded(size_t(i));

@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
 #include <vector>
 
 namespace db {
@@ -25,17 +26,34 @@ constexpr int kMaxBatch = 512;
 constexpr int kWindow = 64;
 constexpr int kMaxWindow = 512;
 
+// A field of a row as the statement returned it, its bytes at `offset` in the row's `bytes`.
+struct RawField {
+    int type = 5; // SQLITE_NULL
+    int64_t integer = 0;
+    double real = 0;
+    uint32_t offset = 0;
+    int size = 0;
+};
+
 struct Row {
     int64_t rid = 0;
-    std::vector<QVariant> v;   // every field, large ones only once loaded
+    std::vector<QVariant> v;   // every field, large ones only once loaded, the others once read
     std::vector<char> loaded;  // per field; empty when the table has no large field
     std::vector<QVariant> key; // key fields as stored, for the successor and predecessor queries
+    // The small fields as read, converted into `v` when a caller first reads them: a walk pays
+    // only for the fields it looks at. `pending` is per field, empty when nothing waits.
+    std::vector<RawField> raw;
+    std::vector<char> pending;
+    std::string bytes;
 
     bool IsLoaded(size_t i) const { return loaded.empty() || loaded[i]; }
     void MarkLoaded(size_t i) {
         if (!loaded.empty())
             loaded[i] = 1;
+        if (!pending.empty())
+            pending[i] = 0;
     }
+    bool IsPending(size_t i) const { return !pending.empty() && pending[i]; }
 };
 
 enum class Pos { Before, After, On, None, Deleted };
@@ -138,6 +156,8 @@ struct Recordset::Impl {
     // The rows the statement returns, stored from rows[n] on; the new count.
     size_t ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) const;
     void ReadRow(sqlite3_stmt* s, Row& r) const;
+    // Converts field `f` of `r` from what the statement returned, once.
+    void Convert(Row& r, int f) const;
     bool LoadByRid(int64_t rid, Row& r);
     QVariant LoadLarge(int64_t rid, int field);
     void RefreshCurrent();

@@ -37,6 +37,9 @@ bool Recordset::Impl::LandAt(int64_t i, int dir) {
     cur.v = w.v;
     cur.loaded = w.loaded;
     cur.key = w.key;
+    cur.raw = w.raw;
+    cur.pending = w.pending;
+    cur.bytes = w.bytes;
     curStamp = conn->LocalStamp();
     curWrites = conn->FileWrites();
     pos = Pos::On;

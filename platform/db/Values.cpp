@@ -297,54 +297,88 @@ void BindValue(sqlite3_stmt* stmt, int index, const QVariant& v) {
     sqlite3_bind_text(stmt, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
-QVariant ColumnRaw(sqlite3_stmt* stmt, int col) {
-    switch (sqlite3_column_type(stmt, col)) {
+static_assert(RawColumn().type == SQLITE_NULL);
+
+RawColumn ReadRawColumn(sqlite3_stmt* stmt, int col, int16_t type) {
+    RawColumn c;
+    c.type = sqlite3_column_type(stmt, col);
+    // A Boolean reads any stored value as SQLite's integer of it; that conversion keeps the
+    // column's text in place, so it can come first.
+    if (type == dbBoolean && c.type != SQLITE_NULL)
+        c.integer = sqlite3_column_int64(stmt, col);
+    switch (c.type) {
+    case SQLITE_NULL:
+        break;
+    case SQLITE_INTEGER:
+        c.integer = sqlite3_column_int64(stmt, col);
+        break;
+    case SQLITE_FLOAT:
+        c.real = sqlite3_column_double(stmt, col);
+        break;
+    case SQLITE_BLOB:
+        c.bytes = static_cast<const char*>(sqlite3_column_blob(stmt, col));
+        c.size = sqlite3_column_bytes(stmt, col);
+        break;
+    default:
+        c.bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        c.size = sqlite3_column_bytes(stmt, col);
+        break;
+    }
+    return c;
+}
+
+QVariant RawStored(const RawColumn& c) {
+    switch (c.type) {
     case SQLITE_NULL:
         return QVariant();
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
+        return QVariant(qlonglong(c.integer));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, col));
-    case SQLITE_BLOB: {
-        const void* p = sqlite3_column_blob(stmt, col);
-        int n = sqlite3_column_bytes(stmt, col);
-        return QVariant(QByteArray(static_cast<const char*>(p), n));
-    }
-    default: {
-        const unsigned char* p = sqlite3_column_text(stmt, col);
-        int n = sqlite3_column_bytes(stmt, col);
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(p), n));
-    }
+        return QVariant(c.real);
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(c.bytes, c.size));
+    default:
+        return QVariant(QString::fromUtf8(c.bytes, c.size));
     }
 }
 
-QVariant ColumnValue(sqlite3_stmt* stmt, int col, int16_t type) {
-    int st = sqlite3_column_type(stmt, col);
+QVariant RawValue(const RawColumn& c, int16_t type) {
+    const int st = c.type;
     if (st == SQLITE_NULL)
         return type == dbBoolean ? QVariant(int(0)) : QVariant();
     switch (type) {
     case dbBoolean:
-        return QVariant(int(sqlite3_column_int64(stmt, col) != 0 ? -1 : 0));
+        return QVariant(int(c.integer != 0 ? -1 : 0));
     case dbByte:
     case dbInteger:
     case dbLong:
         if (st == SQLITE_INTEGER)
-            return QVariant(int(sqlite3_column_int64(stmt, col)));
+            return QVariant(int(c.integer));
         break;
     case dbCurrency:
         if (st == SQLITE_INTEGER)
-            return QVariant(double(sqlite3_column_int64(stmt, col)) / 10000.0);
+            return QVariant(double(c.integer) / 10000.0);
         break;
     case dbSingle:
     case dbDouble:
     case dbDate:
-        if (st == SQLITE_INTEGER || st == SQLITE_FLOAT)
-            return QVariant(sqlite3_column_double(stmt, col));
+        if (st == SQLITE_INTEGER)
+            return QVariant(double(c.integer));
+        if (st == SQLITE_FLOAT)
+            return QVariant(c.real);
         break;
     default:
         break;
     }
-    return ColumnRaw(stmt, col);
+    return RawStored(c);
+}
+
+QVariant ColumnRaw(sqlite3_stmt* stmt, int col) {
+    return RawStored(ReadRawColumn(stmt, col, -1));
+}
+
+QVariant ColumnValue(sqlite3_stmt* stmt, int col, int16_t type) {
+    return RawValue(ReadRawColumn(stmt, col, type), type);
 }
 
 } // namespace detail

@@ -39,6 +39,22 @@ void BindValue(sqlite3_stmt* stmt, int index, const QVariant& v);
 QVariant ColumnValue(sqlite3_stmt* stmt, int col, int16_t type);
 // The column by its stored type.
 QVariant ColumnRaw(sqlite3_stmt* stmt, int col);
+
+// A column as SQLite returned it, its text or blob bytes where the caller keeps them: a row can
+// be kept this way and its fields converted only when they are read.
+struct RawColumn {
+    int type = 5; // SQLITE_NULL (checked where the values are read)
+    int64_t integer = 0;
+    double real = 0;
+    const char* bytes = nullptr;
+    int size = 0;
+};
+// The column for a field of `type` (-1: any), `bytes` pointing into the statement's row until its
+// next step.
+RawColumn ReadRawColumn(sqlite3_stmt* stmt, int col, int16_t type);
+// What ColumnValue (read for a field of `type`) and ColumnRaw return for that column.
+QVariant RawValue(const RawColumn& c, int16_t type);
+QVariant RawStored(const RawColumn& c);
 } // namespace detail
 
 } // namespace db

@@ -65,8 +65,7 @@ formula::Value WorkbookAccess::CellValue(const formula::CellKey& cell) const {
 namespace {
 
 // Visits the stored cells of `rect` row by row, each row from its first column in the rectangle.
-template <typename Visit>
-void ForEachRecord(const Worksheet& ws, const formula::Rect& rect, Visit&& visit) {
+template <typename Visit> void ForEachRecord(const Worksheet& ws, const formula::Rect& rect, Visit&& visit) {
     const int last = std::min(rect.row2, ws.RowCount());
     for (int r = std::max(1, rect.row1); r <= last; ++r) {
         const auto& cells = ws.Rows()[r - 1].cells;
@@ -79,8 +78,7 @@ void ForEachRecord(const Worksheet& ws, const formula::Rect& rect, Visit&& visit
 
 } // namespace
 
-void WorkbookAccess::ForEachCell(const formula::Area& area,
-                                 const std::function<void(int, int, const formula::Value&)>& visit) const {
+void WorkbookAccess::ForEachCell(const formula::Area& area, formula::CellVisitor visit) const {
     const int s = book_.SheetOfId(area.sheet);
     if (!s)
         return;

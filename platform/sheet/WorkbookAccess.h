@@ -16,9 +16,7 @@ public:
     std::optional<int> SheetIdOf(const QString& name) const override;
     QString SheetNameOf(int sheetId) const override;
     formula::Value CellValue(const formula::CellKey& cell) const override;
-    void
-    ForEachCell(const formula::Area& area,
-                const std::function<void(int row, int col, const formula::Value&)>& visit) const override;
+    void ForEachCell(const formula::Area& area, formula::CellVisitor visit) const override;
     const formula::Formula* NameDefinition(const QString& name) const override;
     const formula::Formula* FormulaAt(const formula::CellKey& cell) const override;
     void StoreResult(const formula::CellKey& cell, const formula::Value& value) override;

@@ -102,8 +102,14 @@ bool Poste::event(QEvent* e) {
 
 // --- What the settings and the file code ask of the window, answered by the area that owns it.
 
-std::optional<bool> Poste::TaskNodeIsExpanded(const QString& key) const {
-    return tree_->TaskNodeIsExpanded(key);
+QHash<QString, bool> Poste::TaskNodeStates() const {
+    QHash<QString, bool> states;
+    for (QTreeWidgetItemIterator it(tree_->CatalogTree); *it; ++it) {
+        const QString key = (*it)->data(0, Qt::UserRole).toString();
+        if (!states.contains(key))
+            states.insert(key, (*it)->childCount() == 0 || (*it)->isExpanded());
+    }
+    return states;
 }
 
 void Poste::WriteSignetsDeCetteForme(int16_t index, const QString& text) {

@@ -78,7 +78,7 @@ public:
     QuotationParameters& Parameters() override { return *this; }
     db::DatabasePtr MinuteObject() const override { return state_.MinuteObjectDatabase; }
     db::RecordsetPtr TaskCloneRecordset() const override { return state_.WPRCloneRecordset; }
-    std::optional<bool> TaskNodeIsExpanded(const QString& key) const override;
+    QHash<QString, bool> TaskNodeStates() const override;
     void WriteSignetsDeCetteForme(int16_t index, const QString& text) override;
     QString ReadSignetsDeCetteForme(int16_t index) const override;
     void FillTheBookmarkBox() override;

@@ -4,8 +4,7 @@
 
 namespace sheet::formula {
 
-void CellAccess::ForEachCell(const Area& area,
-                             const std::function<void(int row, int col, const Value&)>& visit) const {
+void CellAccess::ForEachCell(const Area& area, CellVisitor visit) const {
     for (int r = area.rect.row1; r <= area.rect.row2; ++r) {
         for (int c = area.rect.col1; c <= area.rect.col2; ++c) {
             const Value v = CellValue(CellKey{area.sheet, r, c});

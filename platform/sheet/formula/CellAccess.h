@@ -2,8 +2,9 @@
 #include "platform/sheet/formula/Reference.h"
 #include "platform/sheet/formula/Value.h"
 #include <QString>
-#include <functional>
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace sheet::formula {
 
@@ -20,6 +21,23 @@ public:
     virtual QString SheetNameOf(int sheetId) const = 0;
 };
 
+// What visits the cells of an area: a reference to the caller's callable for the length of one call,
+// so that running a formula that reads a range allocates nothing for it.
+class CellVisitor {
+public:
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, CellVisitor>>>
+    CellVisitor(F&& f) // NOLINT: converts from any callable, as std::function does
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          call_([](void* o, int row, int col, const Value& v) {
+              (*static_cast<std::remove_reference_t<F>*>(o))(row, col, v);
+          }) {}
+    void operator()(int row, int col, const Value& v) const { call_(object_, row, col, v); }
+
+private:
+    void* object_;
+    void (*call_)(void*, int, int, const Value&);
+};
+
 // What evaluation reads from the workbook. The workbook model implements it; tests use an
 // in-memory one.
 class CellAccess : public SheetNames {
@@ -29,8 +47,7 @@ public:
 
     // Calls `visit` for the cells of `area` that are not empty, row by row. The default walks every
     // cell through CellValue; a sparse store should visit only the cells it holds.
-    virtual void ForEachCell(const Area& area,
-                             const std::function<void(int row, int col, const Value&)>& visit) const;
+    virtual void ForEachCell(const Area& area, CellVisitor visit) const;
 
     // The compiled definition of a workbook-wide defined name (matched without regard to case), or
     // nullptr when the name is not defined.

@@ -67,6 +67,7 @@ void DependencyManager::Add(const CellKey& cell, const Formula& formula, const C
 }
 
 void DependencyManager::Link(const CellKey& cell, Entry&& e) {
+    ++version_;
     for (const CellKey& k : e.cells)
         cellReaders_[k].push_back(cell);
     for (const Area& a : e.areas) {
@@ -122,6 +123,7 @@ void DependencyManager::Remove(const CellKey& cell) {
     auto it = entries_.find(cell);
     if (it == entries_.end())
         return;
+    ++version_;
     Unregister(cell, it->second);
     entries_.erase(it);
 }
@@ -195,6 +197,7 @@ std::optional<CellKey> DependencyManager::ShiftedCell(const CellKey& cell, int s
 
 void DependencyManager::CellsShifted(int sheetId, const Rect& area, Shift shift, bool insert,
                                      const std::unordered_set<CellKey, CellKeyHash>& again) {
+    ++version_;
     const bool rows = shift == Shift::Rows;
     const Area band{sheetId, rows ? Rect{area.row1, area.col1, kMaxRow, area.col2}
                                   : Rect{area.row1, area.col1, area.row2, kMaxCol}};
@@ -214,6 +217,7 @@ void DependencyManager::CellsShifted(int sheetId, const Rect& area, Shift shift,
 }
 
 void DependencyManager::Clear() {
+    ++version_;
     entries_.clear();
     cellReaders_.clear();
     areaReaders_.clear();

@@ -4,6 +4,7 @@
 #include "platform/sheet/formula/Reference.h"
 #include <QHash>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,6 +34,9 @@ public:
     void CellsShifted(int sheetId, const Rect& area, Shift shift, bool insert,
                       const std::unordered_set<CellKey, CellKeyHash>& again);
 
+    // Changes whenever a registration changes: what was derived from the index (an evaluation
+    // order) holds while it stays the same.
+    uint64_t Version() const { return version_; }
     bool Contains(const CellKey& cell) const { return entries_.count(cell) != 0; }
     size_t Count() const { return entries_.size(); }
     // Formula cells registered, in no particular order.
@@ -79,6 +83,7 @@ private:
     // readers filtered once however many of them leave it.
     std::vector<std::pair<CellKey, Entry>> Extract(const std::vector<CellKey>& cells);
 
+    uint64_t version_ = 0;
     std::unordered_map<CellKey, Entry, CellKeyHash> entries_;
     std::unordered_map<CellKey, std::vector<CellKey>, CellKeyHash> cellReaders_;
     std::unordered_map<BucketKey, std::vector<AreaReader>, BucketHash> areaReaders_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -158,9 +159,41 @@ Value Evaluator::Deref(const Operand& o) const {
     return Value::Error(ErrorCode::Value);
 }
 
+namespace {
+
+// The evaluation stacks of this thread, one per level of formulas running inside one another
+// (names, functions evaluating their arguments): each keeps its capacity from one cell to the next.
+// A deque, so that a level keeps its place while deeper levels are added.
+struct StackPool {
+    std::deque<std::vector<Operand>> stacks;
+    size_t depth = 0;
+};
+thread_local StackPool stackPool;
+
+class PooledStack {
+public:
+    PooledStack() {
+        if (stackPool.depth == stackPool.stacks.size())
+            stackPool.stacks.emplace_back().reserve(16);
+        stack_ = &stackPool.stacks[stackPool.depth++];
+    }
+    ~PooledStack() {
+        stack_->clear();
+        --stackPool.depth;
+    }
+    PooledStack(const PooledStack&) = delete;
+    PooledStack& operator=(const PooledStack&) = delete;
+    std::vector<Operand>& Get() const { return *stack_; }
+
+private:
+    std::vector<Operand>* stack_;
+};
+
+} // namespace
+
 Operand Evaluator::Run(const Formula& f) {
-    std::vector<Operand> st;
-    st.reserve(16);
+    const PooledStack pooled;
+    std::vector<Operand>& st = pooled.Get();
     const auto& refs = f.Refs();
     const auto& texts = f.Texts();
     for (const Formula::Token& t : f.Tokens()) {

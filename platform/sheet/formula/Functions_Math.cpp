@@ -2,11 +2,42 @@
 #include "platform/sheet/formula/Functions.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace sheet::formula::functions {
 
-// The scaled value is read back at 15 significant digits so that 2.675 * 100 counts as 267.5 and
-// not as the 267.49999999999997 that binary arithmetic gives.
+namespace {
+
+// `a` (positive, at least 0.1 and below 1e15) rounded to 15 significant digits, half away from
+// zero on its exact binary value, as an integer count of units of its fifteenth digit; `unitsPerOne`
+// receives how many of those units make 1. This is what writing the value with 15 digits and
+// reading it back gives, without the text.
+std::int64_t FifteenDigits(double a, std::int64_t& unitsPerOne) {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    int e = -1; // decimal exponent of the leading digit
+    while (e < 14 && a >= kTens[e + 1])
+        ++e;
+    unitsPerOne = static_cast<std::int64_t>(kTens[14 - e]);
+    // Every power of ten up to 1e15 is exact, so hi + lo is the exact product.
+    const double scale = kTens[14 - e];
+    const double hi = a * scale;
+    const double lo = std::fma(a, scale, -hi);
+    const double n = std::round(hi);
+    const double g = hi - n; // exact: hi and n lie on the same grid of binary fractions
+    std::int64_t units = static_cast<std::int64_t>(n);
+    if (g == 0.5 && lo >= 0)
+        ++units;
+    else if (g == -0.5 && lo < 0)
+        --units;
+    return units;
+}
+
+} // namespace
+
+// The scaled value counts at 15 significant digits so that 2.675 * 100 counts as 267.5 and not as
+// the 267.49999999999997 that binary arithmetic gives.
 double RoundDigits(double x, double digitsArg, RoundMode mode) {
     if (!std::isfinite(x) || x == 0)
         return x;
@@ -16,22 +47,34 @@ double RoundDigits(double x, double digitsArg, RoundMode mode) {
     if (digits < -15)
         return 0;
     const double p = std::pow(10.0, std::abs(digits));
-    double v = digits >= 0 ? x * p : x / p;
-    if (std::fabs(v) >= 1e15)
+    const double v = digits >= 0 ? x * p : x / p;
+    const double a = std::fabs(v);
+    if (a >= 1e15)
         return x;
-    v = QString::number(v, 'g', 15).toDouble();
+    if (a == 0) // scaled down to nothing: a zero without its sign
+        return 0;
     double r = 0;
-    switch (mode) {
-    case RoundMode::HalfAway:
-        r = std::round(v);
-        break;
-    case RoundMode::Up:
-        r = v < 0 ? -std::ceil(-v) : std::ceil(v);
-        break;
-    case RoundMode::Down:
-        r = std::trunc(v);
-        break;
+    if (a < 0.1) {
+        // Fifteen digits never bring such a value to a half or a whole.
+        r = mode == RoundMode::Up ? 1 : 0;
+    } else {
+        std::int64_t one = 0;
+        const std::int64_t units = FifteenDigits(a, one);
+        const std::int64_t whole = units / one;
+        const std::int64_t rest = units % one;
+        switch (mode) {
+        case RoundMode::HalfAway:
+            r = double(whole + (2 * rest >= one ? 1 : 0));
+            break;
+        case RoundMode::Up:
+            r = double(whole + (rest != 0 ? 1 : 0));
+            break;
+        case RoundMode::Down:
+            r = double(whole);
+            break;
+        }
     }
+    r = std::copysign(r, v);
     return digits >= 0 ? r / p : r * p;
 }
 

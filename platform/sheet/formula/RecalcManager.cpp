@@ -230,7 +230,7 @@ void RecalcManager::Recalc() {
     pendingAreas_.clear();
     pendingFormulas_.clear();
     fullPending_ = false;
-    Run(deps_.Cells());
+    RunAll();
 }
 
 void RecalcManager::RecalcPending() {
@@ -289,11 +289,10 @@ double RecalcManager::Evaluate(const CellKey& cell) {
 // components of the reading graph (Tarjan, without recursion so that long chains do not exhaust
 // the stack), evaluated from the sources. A component of more than one cell, or a cell reading
 // itself, is a circular reference.
-void RecalcManager::Run(std::vector<CellKey> formulas) {
-    RunningGuard guard(running_);
-    if (OnStartRecalc)
-        OnStartRecalc();
-    circular_.clear();
+void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan) const {
+    plan.cells.clear();
+    plan.ends.clear();
+    plan.circular.clear();
 
     std::vector<CellKey> nodes;
     std::unordered_map<CellKey, int, CellKeyHash> id;
@@ -314,14 +313,18 @@ void RecalcManager::Run(std::vector<CellKey> formulas) {
     std::vector<int> index, low;
     std::vector<char> onStack, selfLoop;
     std::vector<int> stack;
-    std::vector<std::vector<int>> components;
+    // The components as Tarjan yields them, readers before what they read, each in the order its
+    // cells leave the stack.
+    std::vector<int> found;
+    std::vector<uint32_t> foundEnds;
     int counter = 0;
+    // The successors of every frame on one shared stack: a frame owns succ[begin, end).
     struct Frame {
         int v;
-        std::vector<int> succ;
-        size_t next = 0;
+        size_t begin, end, next;
     };
     std::vector<Frame> frames;
+    std::vector<int> succ;
     std::vector<CellKey> scratch;
 
     auto grow = [&] {
@@ -337,8 +340,7 @@ void RecalcManager::Run(std::vector<CellKey> formulas) {
         index[v] = low[v] = counter++;
         stack.push_back(v);
         onStack[v] = 1;
-        Frame f;
-        f.v = v;
+        const size_t begin = succ.size();
         scratch.clear();
         deps_.DependentsOf(nodes[v], scratch);
         // Readers are registered formulas by construction: the index drops a formula's readings
@@ -347,10 +349,10 @@ void RecalcManager::Run(std::vector<CellKey> formulas) {
             const int w = idOf(d);
             if (w == v)
                 selfLoop[v] = 1;
-            f.succ.push_back(w);
+            succ.push_back(w);
         }
         grow();
-        frames.push_back(std::move(f));
+        frames.push_back(Frame{v, begin, succ.size(), begin});
     };
 
     for (size_t s = 0; s < initial; ++s) {
@@ -360,8 +362,8 @@ void RecalcManager::Run(std::vector<CellKey> formulas) {
         push(static_cast<int>(s));
         while (!frames.empty()) {
             Frame& f = frames.back();
-            if (f.next < f.succ.size()) {
-                const int w = f.succ[f.next++];
+            if (f.next < f.end) {
+                const int w = succ[f.next++];
                 if (index[w] == -1) {
                     push(w);
                 } else if (onStack[w]) {
@@ -370,44 +372,60 @@ void RecalcManager::Run(std::vector<CellKey> formulas) {
                 continue;
             }
             const int v = f.v;
+            succ.resize(f.begin);
             frames.pop_back();
             if (!frames.empty())
                 low[frames.back().v] = std::min(low[frames.back().v], low[v]);
             if (low[v] == index[v]) {
-                std::vector<int> comp;
                 int w;
                 do {
                     w = stack.back();
                     stack.pop_back();
                     onStack[w] = 0;
-                    comp.push_back(w);
+                    found.push_back(w);
                 } while (w != v);
-                components.push_back(std::move(comp));
+                foundEnds.push_back(static_cast<uint32_t>(found.size()));
             }
         }
     }
 
     // Tarjan yields readers before what they read; evaluate in the opposite order.
-    for (auto it = components.rbegin(); it != components.rend(); ++it) {
-        const std::vector<int>& comp = *it;
-        if (comp.size() == 1 && !selfLoop[comp[0]]) {
-            Evaluate(nodes[comp[0]]);
+    plan.cells.reserve(found.size());
+    plan.ends.reserve(foundEnds.size());
+    plan.circular.reserve(foundEnds.size());
+    for (size_t c = foundEnds.size(); c-- > 0;) {
+        const uint32_t begin = c == 0 ? 0 : foundEnds[c - 1];
+        const uint32_t end = foundEnds[c];
+        for (uint32_t k = begin; k < end; ++k)
+            plan.cells.push_back(nodes[found[k]]);
+        plan.ends.push_back(static_cast<uint32_t>(plan.cells.size()));
+        plan.circular.push_back(end - begin > 1 || selfLoop[found[begin]]);
+    }
+}
+
+void RecalcManager::Execute(const Plan& plan) {
+    uint32_t begin = 0;
+    for (size_t c = 0; c < plan.ends.size(); begin = plan.ends[c++]) {
+        const uint32_t end = plan.ends[c];
+        if (!plan.circular[c]) {
+            Evaluate(plan.cells[begin]);
             continue;
         }
-        for (int v : comp)
-            circular_.push_back(nodes[v]);
+        circular_.insert(circular_.end(), plan.cells.begin() + begin, plan.cells.begin() + end);
         if (!iteration_)
             continue;
-        std::vector<double> last(comp.size(), 0);
-        for (size_t k = 0; k < comp.size(); ++k) {
-            const Value v = host_.CellValue(nodes[comp[k]]);
+        const size_t n = end - begin;
+        const CellKey* comp = plan.cells.data() + begin;
+        std::vector<double> last(n, 0);
+        for (size_t k = 0; k < n; ++k) {
+            const Value v = host_.CellValue(comp[k]);
             last[k] = v.IsNumber() ? v.NumberValue() : 0;
         }
         // The component was found in reverse; its cells are evaluated in the order they were met.
         for (int iter = 0; iter < maxIterations_; ++iter) {
             double change = 0;
-            for (size_t k = comp.size(); k-- > 0;) {
-                const double now = Evaluate(nodes[comp[k]]);
+            for (size_t k = n; k-- > 0;) {
+                const double now = Evaluate(comp[k]);
                 change = std::max(change, std::fabs(now - last[k]));
                 last[k] = now;
             }
@@ -415,6 +433,34 @@ void RecalcManager::Run(std::vector<CellKey> formulas) {
                 break;
         }
     }
+}
+
+void RecalcManager::Run(std::vector<CellKey> formulas) {
+    RunningGuard guard(running_);
+    if (OnStartRecalc)
+        OnStartRecalc();
+    circular_.clear();
+    Plan plan;
+    Order(formulas, plan);
+    Execute(plan);
+    if (OnEndRecalc)
+        OnEndRecalc();
+}
+
+// Every formula in the order of the last full recalculation, as long as the index has not changed
+// since: the order is what costs most after the evaluation itself.
+void RecalcManager::RunAll() {
+    RunningGuard guard(running_);
+    if (OnStartRecalc)
+        OnStartRecalc();
+    circular_.clear();
+    if (!fullPlanValid_ || fullPlanVersion_ != deps_.Version()) {
+        fullPlanValid_ = false;
+        Order(deps_.Cells(), fullPlan_);
+        fullPlanVersion_ = deps_.Version();
+        fullPlanValid_ = true;
+    }
+    Execute(fullPlan_);
     if (OnEndRecalc)
         OnEndRecalc();
 }

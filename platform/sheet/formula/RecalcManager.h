@@ -133,7 +133,17 @@ public:
     std::function<void()> OnEndRecalc;
 
 private:
+    // An evaluation order: the cells of each group (a single formula, or the formulas of one
+    // circular reference in the order they were found) one after the other.
+    struct Plan {
+        std::vector<CellKey> cells;
+        std::vector<uint32_t> ends; // where each group ends in `cells`
+        std::vector<char> circular; // per group
+    };
+    void Order(const std::vector<CellKey>& formulas, Plan& plan) const;
+    void Execute(const Plan& plan);
     void Run(std::vector<CellKey> formulas);
+    void RunAll();
     double Evaluate(const CellKey& cell);
     void RunIfAuto();
     void Register(const CellKey& cell);
@@ -155,6 +165,9 @@ private:
     bool running_ = false;
     int deferred_ = 0;
     bool fullPending_ = false;
+    Plan fullPlan_;
+    uint64_t fullPlanVersion_ = 0;
+    bool fullPlanValid_ = false;
 };
 
 } // namespace sheet::formula

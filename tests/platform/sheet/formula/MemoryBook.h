@@ -44,8 +44,7 @@ public:
         auto it = cells_.find(Key(cell));
         return it == cells_.end() ? Value() : it->second.value;
     }
-    void ForEachCell(const Area& area,
-                     const std::function<void(int row, int col, const Value&)>& visit) const override {
+    void ForEachCell(const Area& area, CellVisitor visit) const override {
         const auto end = cells_.upper_bound(Key(CellKey{area.sheet, area.rect.row2, kMaxCol}));
         for (auto it = cells_.lower_bound(Key(CellKey{area.sheet, area.rect.row1, 1})); it != end; ++it) {
             const CellKey k = Unkey(it->first);
