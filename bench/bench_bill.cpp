@@ -2,6 +2,7 @@
 // run: a raw SQLite query returning the same task rows and a plain loop writing the same values
 // and formula texts into the same cells of a workbook through its cell setters, without formats,
 // then one recalculation. The same for a quotation whose descriptions make 65,536 bill rows.
+#include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/Timing.h"
 #include "core/Globals.h"
@@ -227,13 +228,9 @@ BENCHMARK(BM_BaselineFill65536Rows)->Iterations(2)->Unit(benchmark::kMillisecond
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zx6-bench-XXXXXX"));
-    if (!testsupport::UseFreshRoot(root))
+    benchsupport::ProgramBench setup(argc, argv);
+    if (!setup.Ready())
         return 3;
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZX6"));
-    ui::TestScript::Install();
-    ui::TestScript::Reset();
     {
         basic::ScopedTestClock clock(QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0)));
         try {

@@ -5,6 +5,7 @@
 // - the full design tool set built through the toolbar control and attached to a main window,
 //   against a plain loop that creates as many actions, menus, combo boxes and toolbars with Qt,
 //   with the same captions, check kinds, shortcuts, hidden tools and combo lists.
+#include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -168,13 +169,9 @@ BENCHMARK(BM_BaselinePlainQt)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zx6-bench-XXXXXX"));
-    if (!testsupport::UseFreshRoot(root))
+    benchsupport::ProgramBench setup(argc, argv);
+    if (!setup.Ready())
         return 3;
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZX6"));
-    ui::TestScript::Install();
-    ui::TestScript::Reset();
     g_program = std::make_unique<testsupport::ProgramUnderTest>();
     PrepareWindow();
     ReadShape();

@@ -2,6 +2,7 @@
 // 8,000 tasks, against baselines in the same run on the same files: the unzip tool on the .DVZ for
 // the open, and the zip tool at level 5 on the file it gives for the save. Opening reads only what
 // the window shows first, so the baseline of the open does not read the rows either.
+#include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -200,14 +201,10 @@ BENCHMARK(BM_BaselineZip5)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMill
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zx6-bench-XXXXXX"));
-    if (!testsupport::UseFreshRoot(root))
+    benchsupport::ProgramBench setup(argc, argv);
+    if (!setup.Ready())
         return 3;
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZX6"));
-    ui::TestScript::Install();
-    ui::TestScript::Reset();
-    g_baselineFolder = root.path() + QStringLiteral("/baseline");
+    g_baselineFolder = setup.RootPath() + QStringLiteral("/baseline");
     QDir().mkpath(g_baselineFolder);
     {
         basic::ScopedTestClock clock(QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0)));

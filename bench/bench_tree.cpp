@@ -1,6 +1,7 @@
 // Building the task tree of a quotation of 2,000 tasks from its task table, against a baseline in
 // the same run: a raw SQLite query of the same rows and a plain loop adding the same keyed nodes
 // with their texts to the same tree widget.
+#include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/Timing.h"
 #include "core/ForMainOnly_Slots.h"
@@ -110,13 +111,9 @@ BENCHMARK(BM_BaselineQueryAndPlainAdds)->Iterations(10)->Unit(benchmark::kMillis
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zx6-bench-XXXXXX"));
-    if (!testsupport::UseFreshRoot(root))
+    benchsupport::ProgramBench setup(argc, argv);
+    if (!setup.Ready())
         return 3;
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZX6"));
-    ui::TestScript::Install();
-    ui::TestScript::Reset();
     {
         basic::ScopedTestClock clock(QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0)));
         try {
