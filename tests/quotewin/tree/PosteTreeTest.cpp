@@ -170,9 +170,6 @@ TEST_F(TreeFixture, FoldingABranchHidesItsTaskSheetRows) {
     w->TheWhereAmIStringValue = QStringLiteral("A");
     sheet::Workbook& bill = Bill(*w);
     bill.SetSheet(1);
-    // The task rows' item codes, as the bill's fill writes them.
-    for (int position = 0; position <= 10; ++position)
-        bill.SetTextSRC(1, position + 3, 1, QString::number(position));
     ui::TreeView& tree = Tree(*w);
     tree.SetExpanded(QStringLiteral("0A"), true);
     tree.SetExpanded(QStringLiteral("4A"), true);
@@ -223,19 +220,8 @@ TEST_F(TreeFixture, TheTreeFollowsTheBillCursor) {
                           Task({1, 1, 1}, 2, QStringLiteral("1.1")), Task({1, 2}, 3, QStringLiteral("2"))});
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     sheet::Workbook& bill = Bill(*w);
-    // The cells of the two sheets that the tree reads, laid as the bill's fill lays them: "Edition"
-    // row 5 is task 1's heading, 7 its leaf, 9 its sub-total, 11 task 2; the task sheet names them.
-    const struct { int row, position; } editionRows[] = {{5, 1}, {7, 2}, {9, 1}, {11, 3}};
-    for (const auto& r : editionRows) {
-        bill.SetTextSRC(2, r.row, 10, QStringLiteral("key"));
-        bill.SetNumberSRC(2, r.row, 11, r.position);
-    }
-    bill.SetNumberSRC(1, 4, 11, 1);
-    bill.SetNumberSRC(1, 4, 12, 9);
-    bill.SetNumberSRC(1, 4, 13, 5);
-    bill.SetNumberSRC(1, 6, 11, 3);
-    bill.SetNumberSRC(1, 6, 12, 11);
-    bill.SetNumberSRC(1, 6, 13, 11);
+    // The bill as the opening fills it: "Edition" row 5 is task 1's heading, 7 its leaf, 9 its
+    // sub-total, 11 task 2; the task sheet links each task to them.
     ui::TreeView& tree = Tree(*w);
 
     struct Case {
@@ -278,12 +264,6 @@ TEST_F(TreeFixture, BranchRowsTakeTheColourOfTheirLevel) {
                    Task({1, 2}, 4, QStringLiteral("2"))});
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     sheet::Workbook& bill = Bill(*w);
-    for (const QuotationTask& t :
-         {Task({1}, 0, QString()), Task({1, 1}, 1, QString()), Task({1, 1, 1}, 2, QString()),
-          Task({1, 1, 1, 1}, 3, QString()), Task({1, 2}, 4, QString())}) {
-        bill.SetTextSRC(1, t.position + 3, 10, t.index);
-        bill.SetTextSRC(1, t.position + 3, 1, QStringLiteral("x"));
-    }
     w->Tree().ColourTreeNodes();
     struct Case {
         int row;
@@ -444,7 +424,6 @@ TEST_F(TreeFixture, TheEndOfALongTreeOperationGivesTheWindowBack) {
                           Task({1, 2}, 2, QStringLiteral("2"))});
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     sheet::Workbook& bill = Bill(*w);
-    bill.SetNumberSRC(1, 5, 11, 2);
     w->Tree().TreeOpSheet = 1;
     w->Tree().TreeOpRow = 5;
     w->Tree().TreeOpColumn = 3;
