@@ -275,11 +275,19 @@ void PosteTree::X_CollapseExpandSpreadSheet(int32_t firstLineCollapsed, int32_t 
         state_.PastingBranch || DevelopingBranches || window_.TheWhereAmIStringValue != QStringLiteral("A"))
         return;
     sheet::Workbook& book = *state_.BillBook;
+    // A branch that the synchronisation opens to show the task it selects: its rows come back,
+    // but the cursor and the rows just noted are the synchronisation's, which places the cursor
+    // itself once the node is shown.
+    const bool bySync = SyncingTree;
+    // The positions are rows of the task sheet, whichever sheet the cursor is on.
+    const int sheet = bySync ? kTaskSheet : book.Sheet();
     try {
-        book.SetActiveCell(firstLineCollapsed + 2, book.Col());
-        ui::DoEvents();
+        if (!bySync) {
+            book.SetActiveCell(firstLineCollapsed + 2, book.Col());
+            ui::DoEvents();
+        }
         if (!expand) {
-            book.SetRowHidden(firstLineCollapsed + 3, lastLineCollapsed + 3, true, book.Sheet());
+            book.SetRowHidden(firstLineCollapsed + 3, lastLineCollapsed + 3, true, sheet);
         } else {
             for (int32_t row = firstLineCollapsed + 2; row <= lastLineCollapsed + 3;) {
                 const QString key = NodeKey(row - 3);
@@ -289,7 +297,7 @@ void PosteTree::X_CollapseExpandSpreadSheet(int32_t firstLineCollapsed, int32_t 
                 }
                 const QString parent = CatalogTree->Parent(key);
                 if (parent.isEmpty() || CatalogTree->Expanded(parent))
-                    book.SetRowHidden(row, row, false, book.Sheet());
+                    book.SetRowHidden(row, row, false, sheet);
                 if (CatalogTree->Children(key) > 0 && !CatalogTree->Expanded(key)) {
                     QString last = key;
                     while (CatalogTree->Children(last) > 0)
@@ -303,6 +311,8 @@ void PosteTree::X_CollapseExpandSpreadSheet(int32_t firstLineCollapsed, int32_t 
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "tree: folding the bill stopped:" << e.what();
     }
+    if (bySync)
+        return;
     ui::DoEvents();
     ui::DoEvents();
     state_.TaskSheetRow = 0;

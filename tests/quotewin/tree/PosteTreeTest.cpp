@@ -170,9 +170,6 @@ TEST_F(TreeFixture, FoldingABranchHidesItsTaskSheetRows) {
     w->TheWhereAmIStringValue = QStringLiteral("A");
     sheet::Workbook& bill = Bill(*w);
     bill.SetSheet(1);
-    // The task rows' item codes, as the bill's fill writes them.
-    for (int position = 0; position <= 10; ++position)
-        bill.SetTextSRC(1, position + 3, 1, QString::number(position));
     ui::TreeView& tree = Tree(*w);
     tree.SetExpanded(QStringLiteral("0A"), true);
     tree.SetExpanded(QStringLiteral("4A"), true);
@@ -223,19 +220,8 @@ TEST_F(TreeFixture, TheTreeFollowsTheBillCursor) {
                           Task({1, 1, 1}, 2, QStringLiteral("1.1")), Task({1, 2}, 3, QStringLiteral("2"))});
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     sheet::Workbook& bill = Bill(*w);
-    // The cells of the two sheets that the tree reads, laid as the bill's fill lays them: "Edition"
-    // row 5 is task 1's heading, 7 its leaf, 9 its sub-total, 11 task 2; the task sheet names them.
-    const struct { int row, position; } editionRows[] = {{5, 1}, {7, 2}, {9, 1}, {11, 3}};
-    for (const auto& r : editionRows) {
-        bill.SetTextSRC(2, r.row, 10, QStringLiteral("key"));
-        bill.SetNumberSRC(2, r.row, 11, r.position);
-    }
-    bill.SetNumberSRC(1, 4, 11, 1);
-    bill.SetNumberSRC(1, 4, 12, 9);
-    bill.SetNumberSRC(1, 4, 13, 5);
-    bill.SetNumberSRC(1, 6, 11, 3);
-    bill.SetNumberSRC(1, 6, 12, 11);
-    bill.SetNumberSRC(1, 6, 13, 11);
+    // The bill as the opening fills it: "Edition" row 5 is task 1's heading, 7 its leaf, 9 its
+    // sub-total, 11 task 2; the task sheet links each task to them.
     ui::TreeView& tree = Tree(*w);
 
     struct Case {
@@ -270,6 +256,104 @@ TEST_F(TreeFixture, TheTreeFollowsTheBillCursor) {
     EXPECT_EQ(w->Tree().SyncedPosition, 2);
 }
 
+// The tree, the bill's fill and its folding share one cell map. On a quotation with a branch and a
+// two-line description, the cursor on any "Edition" row and on any task-sheet row selects the task
+// that owns the row; opening a folded branch to show its task leaves the cursor and the rows noted
+// where they are and shows the branch's task-sheet rows; folding it hides them again.
+TEST_F(TreeFixture, TheTreeTheBillAndItsFoldingShareOneCellMap) {
+    auto described = Task({1, 1, 1}, 2, QStringLiteral("1.1"));
+    described.memo = testsupport::DescriptionMemo({QStringLiteral("Béton"), QStringLiteral("dosé à 350 kg")});
+    Poste* w = OpenTasks({Task({1}, 0, QString()), Task({1, 1}, 1, QStringLiteral("1")), described,
+                          Task({1, 1, 2}, 3, QStringLiteral("1.2")), Task({1, 2}, 4, QStringLiteral("2"))},
+                         QStringLiteral("Carte"));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    ASSERT_EQ(w->TheWhereAmIString(), QStringLiteral("A"));
+    sheet::Workbook& bill = Bill(*w);
+    ui::TreeView& tree = Tree(*w);
+    // The opening leaves every branch of the tree folded and every row of the bill shown.
+    ASSERT_FALSE(tree.Expanded(QStringLiteral("1A")));
+
+    // "Edition": 3 the total, 5 branch 1, 7 and its description row 8 task 1.1, 10 task 1.2, 12 the
+    // sub-total of 1, 14 task 2, 16 the grand total.
+    struct Case {
+        int sheet, row, col;
+        const char* selected;
+        int taskSheetRow, bordereauRow;
+        // The task-sheet rows under the branches left folded.
+        std::vector<int> hidden;
+    };
+    const Case cases[] = {
+        {2, 8, 2, "2A", 5, 8, {}},             // the description row belongs to its task, whose branch opens
+        {2, 9, 2, "2A", 5, 9, {}},             // so does the row that closes the block
+        {2, 10, 4, "3A", 6, 10, {}},           //
+        {2, 6, 1, "1A", 4, 6, {5, 6}},         // the empty row under a branch's heading
+        {2, 13, 5, "1A", 4, 13, {5, 6}},       // the row under the sub-total
+        {2, 15, 3, "4A", 7, 15, {5, 6}},       //
+        {2, 17, 2, "0A", 3, 17, {4, 5, 6, 7}}, // under the grand total, the total
+        {1, 4, 2, "1A", 4, 5, {5, 6}},         // the branch's heading
+        {1, 4, 6, "1A", 4, 12, {5, 6}},        // the branch's sub-total
+        {1, 3, 1, "0A", 3, 3, {4, 5, 6, 7}},   // the total's heading
+        {1, 3, 9, "0A", 3, 16, {4, 5, 6, 7}},  // the grand total
+        {1, 5, 3, "2A", 5, 7, {}},             //
+        {1, 7, 1, "4A", 7, 14, {5, 6}},        //
+    };
+    const auto hiddenRows = [&](int sheet) {
+        std::vector<int> rows;
+        for (int r = 3; r <= 17; ++r)
+            if (bill.RowHidden(r, sheet))
+                rows.push_back(r);
+        return rows;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sheet " << c.sheet << " row " << c.row << " col " << c.col);
+        // Folded again from the task sheet, the view's own sheet.
+        bill.SetSheet(1);
+        tree.SetExpanded(QStringLiteral("1A"), false);
+        tree.SetExpanded(QStringLiteral("0A"), false);
+        w->State().TaskSheetRow = 0;
+        w->State().BordereauRow = 0;
+        bill.SetActiveCell(3, 1, 1);
+        bill.SetSheet(c.sheet);
+        bill.SetActiveCell(c.row, c.col, c.sheet);
+        w->Tree().ResetTreePosition(false, false);
+        EXPECT_EQ(tree.SelectedItem(), QString::fromLatin1(c.selected));
+        EXPECT_EQ(w->State().TaskSheetRow, c.taskSheetRow);
+        EXPECT_EQ(w->State().BordereauRow, c.bordereauRow);
+        EXPECT_EQ(bill.Sheet(), c.sheet);
+        EXPECT_EQ(bill.Row(c.sheet), c.row);
+        // The branches opened to show the task show their rows; "Edition" keeps all of its own.
+        EXPECT_EQ(hiddenRows(1), c.hidden);
+        EXPECT_EQ(hiddenRows(2), std::vector<int>{});
+        // Passing by, the rows just noted give the same task.
+        tree.SetSelectedItem(QStringLiteral("0A"));
+        w->Tree().ResetTreePosition(true, true);
+        EXPECT_EQ(tree.SelectedItem(), QString::fromLatin1(c.selected));
+    }
+
+    // Folding branch 1 on the task sheet hides the rows of 1.1 and 1.2 and puts the cursor and the
+    // tree on the branch.
+    bill.SetSheet(1);
+    bill.SetActiveCell(5, 3, 1);
+    w->Tree().ResetTreePosition(false, false);
+    ASSERT_TRUE(tree.Expanded(QStringLiteral("1A")));
+    tree.SetExpanded(QStringLiteral("1A"), false);
+    EXPECT_EQ(hiddenRows(1), (std::vector<int>{5, 6}));
+    EXPECT_EQ(hiddenRows(2), std::vector<int>{});
+    EXPECT_EQ(bill.Row(1), 4);
+    EXPECT_EQ(tree.SelectedItem(), QStringLiteral("1A"));
+    EXPECT_EQ(w->State().TaskSheetRow, 4);
+    EXPECT_EQ(w->State().BordereauRow, 12);
+    // The cursor on a task of the folded branch, from "Edition", opens it again.
+    bill.SetSheet(2);
+    bill.SetActiveCell(10, 3, 2);
+    w->Tree().ResetTreePosition(false, false);
+    EXPECT_EQ(tree.SelectedItem(), QStringLiteral("3A"));
+    EXPECT_TRUE(tree.Expanded(QStringLiteral("1A")));
+    EXPECT_EQ(hiddenRows(1), std::vector<int>{});
+    EXPECT_EQ(bill.Row(2), 10);
+    EXPECT_EQ(w->State().TaskSheetRow, 6);
+}
+
 // The branch rows of the task sheet are bold in the colour of their level; the others regular.
 TEST_F(TreeFixture, BranchRowsTakeTheColourOfTheirLevel) {
     Poste* w =
@@ -278,12 +362,6 @@ TEST_F(TreeFixture, BranchRowsTakeTheColourOfTheirLevel) {
                    Task({1, 2}, 4, QStringLiteral("2"))});
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     sheet::Workbook& bill = Bill(*w);
-    for (const QuotationTask& t :
-         {Task({1}, 0, QString()), Task({1, 1}, 1, QString()), Task({1, 1, 1}, 2, QString()),
-          Task({1, 1, 1, 1}, 3, QString()), Task({1, 2}, 4, QString())}) {
-        bill.SetTextSRC(1, t.position + 3, 10, t.index);
-        bill.SetTextSRC(1, t.position + 3, 1, QStringLiteral("x"));
-    }
     w->Tree().ColourTreeNodes();
     struct Case {
         int row;
@@ -444,7 +522,6 @@ TEST_F(TreeFixture, TheEndOfALongTreeOperationGivesTheWindowBack) {
                           Task({1, 2}, 2, QStringLiteral("2"))});
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     sheet::Workbook& bill = Bill(*w);
-    bill.SetNumberSRC(1, 5, 11, 2);
     w->Tree().TreeOpSheet = 1;
     w->Tree().TreeOpRow = 5;
     w->Tree().TreeOpColumn = 3;
