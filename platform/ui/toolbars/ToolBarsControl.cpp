@@ -306,7 +306,10 @@ void ToolBarsControl::ApplyTool(Tool& tool, unsigned what) {
         action->setChecked(tool.State() == 1);
     if (what & change::Visible) {
         action->setVisible(tool.Visible());
-        if (Band* bar = MenuBarBand(); bar && HoldsTool(*bar, tool)) {
+        // Rebuilt only when the menu comes onto the bar or leaves it, not on every refresh of the
+        // tools.
+        if (Band* bar = MenuBarBand();
+            bar && menuBar_->actions().contains(action) != tool.Visible() && HoldsTool(*bar, tool)) {
             if (!flushing_)
                 RebuildBand(*bar);
             else if (std::find(dirtyBands_.begin(), dirtyBands_.end(), bar) == dirtyBands_.end())
