@@ -34,8 +34,8 @@ public:
         server_.setProgram(QStringLiteral("Xvfb"));
         // The server picks a free display and writes its number once it accepts clients.
         server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
+                              QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         server_.start();
         if (!server_.waitForStarted(10000))
             return;
@@ -70,7 +70,8 @@ public:
         QString id;
         WaitUntil(
             [&] {
-                id = Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+                id = Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--name"), title})
                          .section(QLatin1Char('\n'), 0, 0);
                 return !id.isEmpty();
             },
@@ -168,6 +169,8 @@ TEST_F(ProgramDrive, NewSaveCloseAndReopenFromTheRecentFilesThroughTheMenus) {
     // Reopen from the first recent file of the menu.
     display_.Keys(main_, {QStringLiteral("alt+f"), QStringLiteral("1")});
     ASSERT_TRUE(WaitUntil([&] { return Held(dvz); }, 20000)) << "the recent file did not reopen";
+    // The file is held early in the open; a shortcut pressed before the open ends is dropped.
+    QThread::msleep(3000);
 
     // Quit: the program ends by itself and lets the file go.
     display_.Keys(main_, {QStringLiteral("ctrl+q")});

@@ -19,6 +19,7 @@
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <QWidgetAction>
+#include <algorithm>
 
 namespace ui {
 
@@ -303,8 +304,18 @@ void ToolBarsControl::ApplyTool(Tool& tool, unsigned what) {
         action->setStatusTip(tool.Description());
     if (what & change::State)
         action->setChecked(tool.State() == 1);
-    if (what & change::Visible)
+    if (what & change::Visible) {
         action->setVisible(tool.Visible());
+        // Rebuilt only when the menu comes onto the bar or leaves it, not on every refresh of the
+        // tools.
+        if (Band* bar = MenuBarBand();
+            bar && menuBar_->actions().contains(action) != tool.Visible() && HoldsTool(*bar, tool)) {
+            if (!flushing_)
+                RebuildBand(*bar);
+            else if (std::find(dirtyBands_.begin(), dirtyBands_.end(), bar) == dirtyBands_.end())
+                dirtyBands_.push_back(bar);
+        }
+    }
     if (what & change::Enabled)
         action->setEnabled(tool.Enabled());
     if (what & change::Picture)
@@ -376,10 +387,22 @@ void ToolBarsControl::RebuildBand(Band& band) {
                 tb->addSeparator();
             else
                 static_cast<QMenuBar*>(bar)->addSeparator();
-        } else {
+        } else if (bar != menuBar_ || e.tool->Visible()) {
             bar->addAction(actions_.at(e.tool));
         }
     }
+}
+
+// The menu bar holds only the menus shown: it takes the letter of every menu it holds as a
+// shortcut, visible or not, and a hidden menu with the letter of a shown one would have each
+// press of the letter go to the next of them in turn.
+Band* ToolBarsControl::MenuBarBand() const {
+    return menuBar_ ? FindBand(menuBar_->objectName()) : nullptr;
+}
+
+bool ToolBarsControl::HoldsTool(const Band& band, const Tool& tool) {
+    return std::any_of(band.Entries().begin(), band.Entries().end(),
+                       [&](const ToolEntry& e) { return e.tool == &tool; });
 }
 
 void ToolBarsControl::ApplyBandVisible(Band& band) {
@@ -413,8 +436,10 @@ QString ToolBarsControl::TipOf(const Tool& tool) const {
 void ToolBarsControl::Flush() {
     auto dirty = std::move(dirty_);
     dirty_.clear();
+    flushing_ = true;
     for (auto& [tool, what] : dirty)
         ApplyTool(const_cast<Tool&>(*tool), what);
+    flushing_ = false;
     auto bands = std::move(dirtyBands_);
     dirtyBands_.clear();
     for (const Band* band : bands) {

@@ -101,6 +101,8 @@ private:
     void BuildBand(Band& band);
     void RebuildBand(Band& band);
     void ApplyBandVisible(Band& band);
+    Band* MenuBarBand() const;
+    static bool HoldsTool(const Band& band, const Tool& tool);
     void ApplySettings();
     void Flush();
     void ShowBarsMenu(QWidget* bar, const QPoint& pos);
@@ -119,6 +121,9 @@ private:
     QHash<QString, QIcon> images_;
     QByteArray stateAtPress_;
     bool applying_ = false;
+    // The tools changed while the repaint was off are being applied: a band they change is
+    // rebuilt once, after them.
+    bool flushing_ = false;
 };
 
 } // namespace ui

@@ -133,6 +133,37 @@ TEST_F(ToolBarsControlTest, OneActionShowsAToolInEveryPlaceAndHidingItHidesThemA
     EXPECT_EQ(bars.MenuBar()->actions().size(), 4);
 }
 
+// A hidden menu whose letter is the letter of a shown one: the letter keeps opening the shown
+// menu, press after press, whether the menu was hidden at once or while the repaint was off.
+TEST_F(ToolBarsControlTest, TheLetterOfAShownMenuIsNotTakenByAHiddenMenuOfTheSameLetter) {
+    QMenu* file = bars.Menu(QStringLiteral("ID_Fichier"));
+    QAction* screen = bars.Menu(QStringLiteral("ID_Ecran"))->menuAction();
+    bars.Tools(QStringLiteral("ID_Ecran")).SetName(QStringLiteral("&Fenêtre"));
+    const auto pressTheLetter = [&](const char* when) {
+        for (int press = 1; press <= 3; ++press) {
+            window.activateWindow();
+            QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
+            EXPECT_TRUE(file->isVisible()) << when << ", press " << press;
+            file->close();
+        }
+    };
+    bars.SetVisible(QStringLiteral("ID_Ecran"), false);
+    EXPECT_FALSE(bars.MenuBar()->actions().contains(screen));
+    pressTheLetter("hidden at once");
+
+    // Shown again, it is back in its place on the bar.
+    bars.SetVisible(QStringLiteral("ID_Ecran"), true);
+    const QList<QAction*> shown = bars.MenuBar()->actions();
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown.at(2), screen);
+
+    bars.SetRepaint(false);
+    bars.SetVisible(QStringLiteral("ID_Ecran"), false);
+    bars.SetRepaint(true);
+    EXPECT_EQ(bars.MenuBar()->actions().size(), 3);
+    pressTheLetter("hidden while the repaint was off");
+}
+
 TEST_F(ToolBarsControlTest, AClickOnAStateButtonDeliversTheToggledState) {
     QWidget* bold =
         bars.ToolBar(QStringLiteral("Poste"))->widgetForAction(bars.Action(QStringLiteral("ID_Bold")));
