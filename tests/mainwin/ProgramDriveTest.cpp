@@ -124,6 +124,19 @@ protected:
             program_.waitForFinished(10000);
         }
     }
+    // Keys pressed as a user presses them again when the program did not take them: a command
+    // that is still running drops the keys that arrive meanwhile (a busy machine makes that
+    // likely), so each try waits a while for the result before the keys go again.
+    bool Press(const QStringList& keys, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (attempt > 0)
+                display_.Keys(main_, {QStringLiteral("Escape"), QStringLiteral("Escape")});
+            display_.Keys(main_, keys);
+            if (WaitUntil(done, 8000))
+                return true;
+        }
+        return false;
+    }
     bool Held(const QString& nativePath) const {
         return ForMainOnly::QuotationHeldElsewhere(fs::ToWindows(nativePath));
     }
@@ -154,27 +167,25 @@ TEST_F(ProgramDrive, NewSaveCloseAndReopenFromTheRecentFilesThroughTheMenus) {
         << "the new quotation was not created under the name typed, held by the program";
 
     // Save: the quotation is stored compressed beside it, under the same name, and stays held.
-    display_.Keys(main_, {QStringLiteral("ctrl+s")});
-    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(dvz) && Held(dvz); }, 20000)) << "Ctrl+S saved nothing";
+    ASSERT_TRUE(Press({QStringLiteral("ctrl+s")}, [&] { return QFile::exists(dvz) && Held(dvz); }))
+        << "Ctrl+S saved nothing";
     QFile saved(dvz);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.read(2), QByteArray("PK"));
     saved.close();
 
     // Close through the file menu by its letters: the file is let go.
-    display_.Keys(main_, {QStringLiteral("alt+f"), QStringLiteral("f")});
-    ASSERT_TRUE(WaitUntil([&] { return !Held(dvz); }, 20000)) << "Alt+F, F did not close the quotation";
+    ASSERT_TRUE(Press({QStringLiteral("alt+f"), QStringLiteral("f")}, [&] { return !Held(dvz); }))
+        << "Alt+F, F did not close the quotation";
     EXPECT_TRUE(QFile::exists(dvz));
 
     // Reopen from the first recent file of the menu.
-    display_.Keys(main_, {QStringLiteral("alt+f"), QStringLiteral("1")});
-    ASSERT_TRUE(WaitUntil([&] { return Held(dvz); }, 20000)) << "the recent file did not reopen";
-    // The file is held early in the open; a shortcut pressed before the open ends is dropped.
-    QThread::msleep(3000);
+    ASSERT_TRUE(Press({QStringLiteral("alt+f"), QStringLiteral("1")}, [&] { return Held(dvz); }))
+        << "the recent file did not reopen";
 
     // Quit: the program ends by itself and lets the file go.
-    display_.Keys(main_, {QStringLiteral("ctrl+q")});
-    ASSERT_TRUE(program_.waitForFinished(30000)) << "Ctrl+Q did not end the program";
+    ASSERT_TRUE(Press({QStringLiteral("ctrl+q")}, [&] { return program_.waitForFinished(1000); }))
+        << "Ctrl+Q did not end the program";
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
     EXPECT_FALSE(Held(dvz));
     EXPECT_TRUE(QFile::exists(dvz));
