@@ -1,5 +1,6 @@
 // Creating each kind of base, against a raw SQLite script creating the same tables and indexes.
 #include "bases/files/Temporary.h"
+#include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/Timing.h"
 #include "platform/fs/Path.h"
@@ -20,7 +21,8 @@ QString g_native;
 const char* const kArticleColumns =
     "Description TEXT, Reference TEXT, Familly TEXT, UserDefinedField TEXT, Supplier TEXT, Unit TEXT, "
     "Currencies TEXT, SupplyKind INTEGER, WorkTime REAL, KindOfWork INTEGER, HardPrice REAL, PriceOff REAL, "
-    "BaseDate REAL, AlterDate REAL, NbCol INTEGER, NbRow INTEGER, RealDotWidth INTEGER, RealDotHeight INTEGER, "
+    "BaseDate REAL, AlterDate REAL, NbCol INTEGER, NbRow INTEGER, RealDotWidth INTEGER, RealDotHeight "
+    "INTEGER, "
     "PrintedWidth INTEGER, SpreadSheet BLOB, Graphic BLOB, GraphicFormat INTEGER, DataTextString TEXT, "
     "LastUserInformation TEXT";
 
@@ -46,17 +48,20 @@ QByteArray ArticleScript(const char* extra, bool virtualInfo) {
 
 const QByteArray kGroupScript =
     "BEGIN;"
-    "CREATE TABLE Groups (GroupName TEXT DEFAULT 'Non spécifié', MasterGroupIndex INTEGER, GroupReference TEXT "
+    "CREATE TABLE Groups (GroupName TEXT DEFAULT 'Non spécifié', MasterGroupIndex INTEGER, GroupReference "
+    "TEXT "
     "DEFAULT 'Non spécifiée', GroupUnit TEXT DEFAULT 'Non spécifiée', GroupSellingPrice REAL DEFAULT 0, "
     "XtendedCalc TEXT);"
     "CREATE INDEX g1 ON Groups (GroupName); CREATE INDEX g2 ON Groups (GroupReference);"
     "CREATE TABLE TreeGroupsTable (GroupName TEXT DEFAULT 'Non spécifié', MasterGroupIndex INTEGER, "
-    "GroupReference TEXT DEFAULT 'Non spécifiée', GroupUnit TEXT DEFAULT 'Non spécifiée', GroupSellingPrice REAL "
+    "GroupReference TEXT DEFAULT 'Non spécifiée', GroupUnit TEXT DEFAULT 'Non spécifiée', GroupSellingPrice "
+    "REAL "
     "DEFAULT 0, XtendedCalc TEXT);"
     "CREATE INDEX t1 ON TreeGroupsTable (GroupName); CREATE INDEX t2 ON TreeGroupsTable (GroupReference);"
     "CREATE TABLE ArticlesInGroup (ArticleOrder INTEGER DEFAULT 0, ArticleDescription TEXT, ArticleReference "
     "TEXT, ArticleFamilly TEXT, ArticleSupplier TEXT, ArticleUserField TEXT, ArticleQuantity REAL DEFAULT 0, "
-    "ArticlePath INTEGER DEFAULT 0, ArticleDatabase TEXT, ArticleFutureUse TEXT, AuxGroupIndex INTEGER DEFAULT 0);"
+    "ArticlePath INTEGER DEFAULT 0, ArticleDatabase TEXT, ArticleFutureUse TEXT, AuxGroupIndex INTEGER "
+    "DEFAULT 0);"
     "CREATE UNIQUE INDEX a1 ON ArticlesInGroup (AuxGroupIndex, ArticleOrder);"
     "COMMIT;";
 
@@ -89,8 +94,8 @@ void BM_Create(benchmark::State& state) {
             if (kind == 3)
                 Temporary::CreateGroupDatabase(QStringLiteral("C:\\Create\\"), name, failed, 0, true, false);
             else
-                Temporary::CreateArticleDatabase(QStringLiteral("C:\\Create\\"), name, failed, 0, true, kind == 1,
-                                                 kind == 2, false, false);
+                Temporary::CreateArticleDatabase(QStringLiteral("C:\\Create\\"), name, failed, 0, true,
+                                                 kind == 1, kind == 2, false, false);
             if (failed)
                 state.SkipWithError("creation failed");
         });
@@ -104,13 +109,9 @@ BENCHMARK(BM_Create)->DenseRange(0, 3)->Iterations(20)->Unit(benchmark::kMillise
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zx6-bench-XXXXXX"));
-    if (!root.isValid())
+    benchsupport::ProgramBench setup(argc, argv);
+    if (!setup.Ready())
         return 3;
-    qputenv("ZX6_ROOT", root.path().toLocal8Bit());
-    ui::TestScript::Install();
     fs::ToNative(QStringLiteral("C:\\"));
     g_native = fs::RootNativePath() + QStringLiteral("/drive_c/Create");
     QDir().mkpath(g_native);

@@ -2,6 +2,7 @@
 // a new file with the same five indexes (INSERT INTO ... SELECT in one transaction).
 #include "bases/files/Temporary.h"
 #include "bases/files/Wendrix_BaseChecks.h"
+#include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/Timing.h"
 #include "platform/db/Collation.h"
@@ -113,13 +114,9 @@ BENCHMARK(BM_WidenBase)->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zx6-bench-XXXXXX"));
-    if (!root.isValid())
+    benchsupport::ProgramBench setup(argc, argv);
+    if (!setup.Ready())
         return 3;
-    qputenv("ZX6_ROOT", root.path().toLocal8Bit());
-    ui::TestScript::Install();
     Prepare();
     g_baseline = benchsupport::Best(3, RawCopy);
     benchmark::Initialize(&argc, argv);

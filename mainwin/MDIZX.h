@@ -228,7 +228,6 @@ private:
     // The steps of the load (MDIZX_Startup.cpp).
     [[noreturn]] void SecondStart();
     void SetFirstValues();
-    void PrepareTools();
     void FillToolTexts();
     void FillComboLists();
     void ReadNewTaskLabels();
@@ -249,10 +248,13 @@ private:
 
     // --- The commands of the tools (MDIZX_Dispatch.cpp)
 public:
-    // Attaches the toolbar control to this window with the toolbar layout the user left, shows
-    // the tools of the context and routes the control's clicks and layout changes to this window.
-    // InstallFileCommands runs it, so that every program window has its menus.
+    // Attaches the toolbar control to this window and routes the control's clicks and layout
+    // changes to it. InstallFileCommands runs it, so that every program window has its menus.
     void InstallCommandDispatch();
+    // The tools as the user left them: the personalised menus, the toolbar layout, the hidden
+    // tools and the tool states of the context. A step of the load; windows that are not loaded
+    // (the tests' and the benchmarks') run it on its own.
+    void PrepareTools();
     // The dispatcher of every click on a tool of the control: the routine of the tool's row for
     // the view of the current quotation, after the undo step of the row, then the recent-file and
     // window-list tools. A click while the tool events are off, or while a command runs, is

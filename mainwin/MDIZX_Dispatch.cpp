@@ -167,10 +167,6 @@ void MDIZX::InstallCommandDispatch() {
                 return;
             }
     });
-    // The toolbars where the user left them; without a readable layout the design stays.
-    bars.LoadLayout(ProgramFolder + LayoutFile(u'X'));
-    GestionSSMenu::HideToolsFromIni(bars);
-    GestionSSMenu::UpdateMenusForContext(bars, false);
 }
 
 void MDIZX::SSToolBarsMDIZX_ToolClick(ui::Tool& tool) {

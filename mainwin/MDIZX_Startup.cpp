@@ -245,7 +245,7 @@ void MDIZX::SetFirstValues() {
 void MDIZX::PrepareTools() {
     ToolPersonalization::ReadPersonalizedMenu(*SSToolBarsMDIZX);
     // A missing or unreadable layout leaves the design layout.
-    SSToolBarsMDIZX->LoadLayout(ProgramFolder + L(QStringLiteral("ATBSaveMDI.atb")));
+    SSToolBarsMDIZX->LoadLayout(ProgramFolder + LayoutFile(u'X'));
     GestionSSMenu::HideToolsFromIni();
     GestionSSMenu::UpdateMenusForContext(false);
 }

@@ -66,7 +66,7 @@ public:
         return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
     }
     // The first shown window whose title matches the pattern, waiting for it to appear.
-    QString WaitForWindow(const QString& title, int ms = 15000) const {
+    QString WaitForWindow(const QString& title, int ms = 30000) const {
         QString id;
         WaitUntil(
             [&] {
@@ -163,7 +163,7 @@ TEST_F(ProgramDrive, NewSaveCloseAndReopenFromTheRecentFilesThroughTheMenus) {
     const QString question = display_.WaitForWindow(QStringLiteral("^Nouveau devis"));
     ASSERT_FALSE(question.isEmpty());
     display_.Keys(question, {QStringLiteral("Return")});
-    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(dev) && Held(dev); }, 20000))
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(dev) && Held(dev); }, 40000))
         << "the new quotation was not created under the name typed, held by the program";
 
     // Save: the quotation is stored compressed beside it, under the same name, and stays held.

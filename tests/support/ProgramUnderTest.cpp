@@ -89,6 +89,7 @@ ProgramUnderTest::ProgramUnderTest(std::function<int32_t()> cacheFreeMegabytes) 
         MDIZX::CacheFreeMegabytes = std::move(cacheFreeMegabytes);
     main_ = std::make_unique<MDIZX>();
     main_->InstallFileCommands();
+    main_->PrepareTools();
 }
 
 ProgramUnderTest::~ProgramUnderTest() {
