@@ -130,6 +130,16 @@ public:
     // The file menu: 0, 2 and 22..26 pass on to the main file command, 3 closes, 33 closes on the
     // way out, 4 saves.
     void MnuFileItem_Click(int index);
+    // How a close through the save prompt ended. The quit pass decides from it, never from which
+    // slot happens to be current afterwards.
+    enum class CloseResult {
+        Closed,    // saved or discarded: the slot is free and the window goes
+        Cancelled, // the user kept the quotation open
+        Failed,    // the save or the close failed: the quotation stays open
+        Refused,   // another close or a long operation was running: nothing was done
+    };
+    // The close of the file menu (index 3), or of the way out (33), with its result.
+    CloseResult CloseQuotationWindow(bool onTheWayOut);
     // The main window's file command, set by the main window.
     static inline std::function<void(int index)> MainFileCommand;
 

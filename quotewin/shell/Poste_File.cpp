@@ -9,6 +9,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/controls/TreeView.h"
 #include "platform/ui/dialogs/CommonDialog.h"
 #include "platform/ui/windows/WindowLock.h"
 #include "quotefile/CacheFolders.h"
@@ -23,7 +24,6 @@
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/tree/PosteTree.h"
-#include "platform/ui/controls/TreeView.h"
 
 #include <QTreeWidget>
 #include <cmath>
@@ -182,39 +182,9 @@ void Poste::MnuFileItem_Click(int index) {
         return;
     }
     if (index == 3 || index == 33) {
-        // The bill's filling lets window messages run; the window stays until it has finished.
-        if (state_.RunningRecall) {
-            if (index == 33)
-                ForMainOnly::CloseAllCancelled = true;
-            return;
-        }
-        ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows,
-                                 {&LongOperationRunning, &ClosingQuotationWindow});
-        LongOperationRunning = true;
-        ClosingQuotationWindow = true;
-        if (index == 33) {
-            if (core::MainWindowLink* main = core::MainWindow())
-                main->SetStatusText(1, Localize::TranslateText(QStringLiteral("Fermeture de Zexora...")));
-        }
-        EOverUnload();
-        if (index == 3) {
-            try {
-                CloseTheTask(true, true, false);
-            } catch (const std::exception& e) {
-                qCWarning(lcQuotewin) << "quotation window: closing the build-up sheet:" << e.what();
-            }
-        }
-        // The close frees the slot and unloads this window later: nothing of it is read after.
-        bool cancelled = false;
-        ForMainOnly::CloseQuotation(cancelled);
-        if (cancelled) {
-            state_.Quitting = false;
-            if (index == 33) {
-                ForMainOnly::CloseAllCancelled = true;
-                if (core::MainWindowLink* main = core::MainWindow())
-                    main->SetStatusText(1, Localize::TranslateText(QStringLiteral("Prêt")));
-            }
-        }
+        const CloseResult result = CloseQuotationWindow(index == 33);
+        if (index == 33 && result != CloseResult::Closed)
+            ForMainOnly::CloseAllCancelled = true;
         return;
     }
     if (index == 4) {
@@ -251,4 +221,47 @@ void Poste::MnuFileItem_Click(int index) {
         ForMainOnly::AddToRecentFiles();
         ForMainOnly::RefreshRecentFilesMenu();
     }
+}
+
+Poste::CloseResult Poste::CloseQuotationWindow(bool onTheWayOut) {
+    // The bill's filling lets window messages run; the window stays until it has finished.
+    if (state_.RunningRecall || ClosingQuotationWindow)
+        return CloseResult::Refused;
+    const int16_t slot = QuotationIDValue;
+    ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning, &ClosingQuotationWindow});
+    LongOperationRunning = true;
+    ClosingQuotationWindow = true;
+    if (onTheWayOut) {
+        if (core::MainWindowLink* main = core::MainWindow())
+            main->SetStatusText(1, Localize::TranslateText(QStringLiteral("Fermeture de Zexora...")));
+    }
+    EOverUnload();
+    if (!onTheWayOut) {
+        try {
+            CloseTheTask(true, true, false);
+        } catch (const std::exception& e) {
+            qCWarning(lcQuotewin) << "quotation window: closing the build-up sheet:" << e.what();
+        }
+    }
+    // The close frees the slot and unloads this window later: nothing of it is read after.
+    bool cancelled = false;
+    try {
+        ForMainOnly::CloseQuotation(cancelled);
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "quotation window: closing the quotation:" << e.what();
+        state_.Quitting = false;
+        return CloseResult::Failed;
+    }
+    if (cancelled) {
+        state_.Quitting = false;
+        if (onTheWayOut) {
+            if (core::MainWindowLink* main = core::MainWindow())
+                main->SetStatusText(1, Localize::TranslateText(QStringLiteral("Prêt")));
+        }
+        return CloseResult::Cancelled;
+    }
+    const bool stillOpen = slot >= 0 && slot < ForMainOnly::QuotationSlotCount() &&
+                           ForMainOnly::Slot(slot).QuotationSlotInUse &&
+                           ForMainOnly::Slot(slot).QuotationWindows == this;
+    return stillOpen ? CloseResult::Failed : CloseResult::Closed;
 }
