@@ -2,6 +2,7 @@
 #include "quotewin/shell/PosteArea.h"
 
 #include <QString>
+#include <cstdint>
 
 namespace sheet {
 class Workbook;
@@ -59,4 +60,28 @@ public:
     // Sheets loaded and closed since the window opened.
     int SheetLoads = 0;
     int SheetCloses = 0;
+
+    // --- Reopening the open task's sheet where the user was (PosteBuildUp_Reload.cpp). Until the
+    // build-up sheet's own layout comes, a task's lines are laid one a row from row 1: column 1
+    // the line's place in the whole build-up, column 2 its task (the task-key cell), column 3 its
+    // line number, then description, unit, quantity, unit price, supply, unit time, time and cost.
+    static constexpr int TaskKeyColumn = 2;
+    static constexpr int LineColumn = 3;
+    // Reopens the sheet on the task (the first task named in column 2 when empty) and puts the
+    // cursor back on row and column when row is above 0, with rows selStartRow to selEndRow
+    // selected whole when wholeRows, and topRow the first row shown; false, after "Erreur,
+    // réindexez le devis SVP !", when no task is found.
+    bool ReloadMinuteGrid(int row, int column, int topRow, bool wholeRows, int selEndRow, int selStartRow,
+                          const QString& taskKey);
+    // The last line number of the open task, 0 when it has none.
+    void GetLastLineOfTask();
+    int32_t LastLineOfTask = 0;
+    // The line under the cursor; when it belongs to another task, that task waits to be opened.
+    void PositionMinuteOnLine();
+    int32_t CurrentLineNumber = 0;
+    QString PendingTaskOpen;
+    // The open sheet's totals read again from its lines, and the sheet laid again where it was.
+    void MinuteRecalcTask();
+    // The totals alone, for a caller that has just laid the sheet; false when they could not be read.
+    bool RecalcTaskTotals();
 };

@@ -80,6 +80,7 @@ std::optional<QString> Poste::NodeFullPath(const QString& key) const {
 }
 
 void Poste::Unload() {
+    Form_Unload();
     state_.AdevisIsLoaded = false;
     hide();
     // The caller may be one of this window's own handlers.

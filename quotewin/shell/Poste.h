@@ -18,6 +18,8 @@
 #include <vector>
 
 class QLabel;
+class QTimer;
+class QCloseEvent;
 class PosteTree;
 class PosteBill;
 class PosteBuildUp;
@@ -176,6 +178,59 @@ public:
     struct LoadStopped : basic::Error {
         using basic::Error::Error;
     };
+
+    // --- Undo points, and saving and closing through the window (Poste_Undo.cpp, Poste_File.cpp)
+    // Where the build-up sheet stood when the undo point was set; the undo reopens it there.
+    struct UndoPlace {
+        int32_t Row = -1;
+        int32_t Column = -1;
+        int32_t TopRow = -1;
+        int32_t SelStartRow = 0;
+        int32_t SelEndRow = 0;
+        // The selection ran over whole rows (columns 1 to 256).
+        bool WholeRows = false;
+        QString TaskKey;
+    };
+    UndoPlace UndoPosition;
+    // The form of the callers that keep their arguments; the arguments are not changed.
+    void CommitAndBeginTrans(bool& closeAllTrans, QString& menuTextPassed);
+    // The save-as dialog: the chosen path, "" when cancelled; versionSelected is left alone.
+    void SaveAs(QString& dialogFileName, int& versionSelected);
+    // Where the save-as dialog starts: the quotation folder of the settings when it is set, else
+    // the folder of the last quotation, else the folder of the quotation last opened or saved.
+    static QString SaveAsStartFolder();
+    // The close box: a close of the current window is run by Timer7 a moment later.
+    void Form_QueryUnload(bool& cancel, int unloadMode);
+    void Timer7_Timer();
+    // The window goes: the lock on the quotation's file and the window's own workspace go with it.
+    void Form_Unload();
+    void CloseWPRForQuit();
+    void ResetPosteAsUnload();
+    // Timer7 of the close box: single shot, 100 ms, started only by the close box.
+    QTimer* Timer7 = nullptr;
+    // Unload modes of Form_QueryUnload: the window's close box, and anything else (code).
+    static constexpr int vbFormControlMenu = 0;
+    static constexpr int vbFormCode = 1;
+
+private:
+    // The workspace level of the open undo point: what is committed or rolled back, and no more.
+    int undoLevel_ = 0;
+    // Commits the open undo point; false, after telling the user, when the file refused it (the
+    // point then stays open and the quotation modified).
+    bool CommitUndoPoint();
+    // Clears the undo point on the undo tool.
+    void ForgetUndoPoint();
+    // The save (saveAs 0) or the save as (-1, to path) with the message of its failure, then the
+    // backup folders trimmed; false when it failed.
+    bool SaveAndTrim(int saveAs, QString path, const QString& failure);
+    void SaveAsThroughTheWindow();
+    // What a failed save leaves: no transaction of its own, the quotation modified.
+    void LeaveNothingHalfWritten();
+    // Set by Unload(): the window goes by code, not through its close box.
+    bool unloadingByCode_ = false;
+
+    // The window's close box (Form_QueryUnload).
+    void closeEvent(QCloseEvent* e) override;
 
 protected:
     bool event(QEvent* e) override;

@@ -7,7 +7,9 @@
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
+#include "platform/db/DBEngine.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/dialogs/CommonDialog.h"
@@ -25,6 +27,8 @@
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/tree/PosteTree.h"
 
+#include <QCloseEvent>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -55,25 +59,14 @@ QString WorkingPathOf(int16_t slot) {
                                                                  : QString();
 }
 
-// The new name for Save As, "" when the dialog was cancelled.
-QString AskSaveAsName(QWidget* owner, int16_t slot) {
-    const bool compressed = slot >= 0 && slot < ForMainOnly::QuotationSlotCount() &&
-                            ForMainOnly::Slot(slot).QuotationIsCompressed;
-    ui::CommonDialog dialog(core::MainWindow() ? core::MainWindow()->Window() : owner);
-    dialog.Filter = compressed ? Localize::TranslateText(QStringLiteral("DEVIS compressé (*.dvz)")) +
-                                     Localize::KeepLiteral(QStringLiteral("|*.dvz"))
-                               : Localize::TranslateText(QStringLiteral("DEVIS non compressé (*.dev)")) +
-                                     Localize::KeepLiteral(QStringLiteral("|*.dev"));
-    dialog.DefaultExt = Localize::KeepLiteral(compressed ? QStringLiteral("dvz") : QStringLiteral("dev"));
-    dialog.FilterIndex = 1;
-    dialog.DialogTitle = Localize::TranslateText(QStringLiteral("Enregistrer sous"));
-    const QString current = ForMainOnly::GetQuotationPath(slot);
-    dialog.InitDir = Wendrix::GetDirectoryOfPath(current);
-    dialog.FileName = Wendrix::GetFileNameOfPath(current);
-    dialog.Flags = ui::cdlOFNPathMustExist | ui::cdlOFNHideReadOnly;
-    if (!dialog.ShowSave())
-        return QString();
-    return basic::Trim(dialog.FileName);
+// The open build-up's figures written into its task and its sheet released; a failure is only
+// logged, the window's close or save goes on.
+void CloseOpenBuildUp(Poste& window) {
+    try {
+        window.CloseTheTask(true, true, false);
+    } catch (const std::exception& e) {
+        qCWarning(lcQuotewin) << "quotation window: closing the build-up sheet:" << e.what();
+    }
 }
 
 } // namespace
@@ -187,46 +180,107 @@ void Poste::MnuFileItem_Click(int index) {
             ForMainOnly::CloseAllCancelled = true;
         return;
     }
-    if (index == 4) {
-        int saveAs = 0;
-        QString none;
-        bool failed = true;
-        ForMainOnly::SaveQuotation(saveAs, none, failed);
-        if (failed) {
-            ui::MsgBox(
-                Localize::TranslateText(QStringLiteral("Le devis n'a pas été enregistré correctement !")),
-                ui::vbCritical);
+    if (index == 4 || index == 5) {
+        // The save copies the working file: what the undo point holds must be in it first.
+        if (TransactionOpen && !CommitUndoPoint())
             return;
-        }
-        ForMainOnly::PurgeBackupFolder(ForMainOnly::CacheFolderLastSave);
-        ForMainOnly::PurgeBackupFolder(ForMainOnly::CacheFolderRecover);
-        return;
+        if (index == 4)
+            SaveAndTrim(
+                0, QString(),
+                Localize::TranslateText(QStringLiteral("Le devis n'a pas été enregistré correctement !")));
+        else
+            SaveAsThroughTheWindow();
     }
-    if (index == 5) {
-        QString name = AskSaveAsName(this, QuotationIDValue);
-        if (name.isEmpty())
-            return;
-        int saveAs = -1;
-        bool failed = true;
-        ForMainOnly::SaveQuotation(saveAs, name, failed);
-        if (failed) {
-            ui::MsgBox(Localize::TranslateText(QStringLiteral("Le devis n'a pas été enregistré !")),
-                       ui::vbCritical);
-            return;
-        }
-        // Only a file that now exists goes into the recent files.
+}
+
+bool Poste::SaveAndTrim(int saveAs, QString path, const QString& failure) {
+    bool failed = true;
+    ForMainOnly::SaveQuotation(saveAs, path, failed);
+    if (failed) {
+        LeaveNothingHalfWritten();
+        ui::MsgBox(failure, ui::vbCritical, QString());
+        return false;
+    }
+    ForMainOnly::PurgeBackupFolder(ForMainOnly::CacheFolderLastSave);
+    ForMainOnly::PurgeBackupFolder(ForMainOnly::CacheFolderRecover);
+    return true;
+}
+
+void Poste::SaveAsThroughTheWindow() {
+    // The open build-up goes back into its task before the copy is made.
+    if (TheWhereAmIStringValue == QLatin1String("M"))
+        CloseOpenBuildUp(*this);
+    QString name;
+    int version = 0;
+    SaveAs(name, version);
+    if (!name.isEmpty() &&
+        SaveAndTrim(-1, name, Localize::TranslateText(QStringLiteral("Le devis n'a pas été enregistré !")))) {
+        // The copy is the user's own: a quotation opened read-only becomes editable under its new name.
         state_.MyFileIsReadOnly = false;
         if (MainMenuLink* menus = MainMenus())
             menus->UpdateMenusForContext(false);
-        ForMainOnly::AddToRecentFiles();
-        ForMainOnly::RefreshRecentFilesMenu();
     }
+    ForMainOnly::AddToRecentFiles();
+    ForMainOnly::RefreshRecentFilesMenu();
+}
+
+void Poste::LeaveNothingHalfWritten() {
+    // A save that failed half way leaves no transaction of its own behind: what it began is
+    // undone, the quotation stays modified and open.
+    const db::WorkspacePtr workspace = MyWorkspace();
+    try {
+        while (workspace->TransactionLevel() > (TransactionOpen ? undoLevel_ : 0))
+            workspace->Rollback();
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "quotation window: rolling back after a failed save:" << e.what();
+    }
+    if (!state_.NeedToSave)
+        SetNeedToSave();
+}
+
+QString Poste::SaveAsStartFolder() {
+    if (!basic::Trim(QuotationFolder).isEmpty())
+        return basic::Trim(QuotationFolder);
+    if (!basic::Trim(LastQuotationFolder).isEmpty())
+        return basic::Trim(LastQuotationFolder);
+    const QString last = ForMainOnly::RecentFileEntry(1);
+    if (!last.isEmpty())
+        return Wendrix::GetDirectoryOfPath(last);
+    return CurrentQuotationSlot >= 0 && CurrentQuotationSlot < ForMainOnly::QuotationSlotCount()
+               ? Wendrix::GetDirectoryOfPath(ForMainOnly::GetQuotationPath(CurrentQuotationSlot))
+               : QString();
+}
+
+void Poste::SaveAs(QString& dialogFileName, int& /*versionSelected*/) {
+    dialogFileName.clear();
+    if (core::MainWindowLink* main = core::MainWindow())
+        main->SetStatusText(
+            1, Localize::TranslateText(QStringLiteral("Sélectionner le nom du nouveau du devis...")));
+    const int16_t slot = QuotationIDValue;
+    const bool compressed = slot >= 0 && slot < ForMainOnly::QuotationSlotCount() &&
+                            ForMainOnly::Slot(slot).QuotationIsCompressed;
+    ui::CommonDialog dialog(core::MainWindow() ? core::MainWindow()->Window() : this);
+    dialog.DefaultExt = Localize::KeepLiteral(compressed ? QStringLiteral("dvz") : QStringLiteral("dev"));
+    dialog.Filter = compressed ? Localize::TranslateText(QStringLiteral("DEVIS compressé (*.dvz)")) +
+                                     Localize::KeepLiteral(QStringLiteral("|*.dvz"))
+                               : Localize::TranslateText(QStringLiteral("DEVIS non compressé (*.dev)")) +
+                                     Localize::KeepLiteral(QStringLiteral("|*.dev"));
+    dialog.FilterIndex = 1;
+    dialog.DialogTitle = Localize::TranslateText(QStringLiteral("Enregistrer sous"));
+    dialog.InitDir = SaveAsStartFolder();
+    dialog.FileName = Localize::KeepLiteral(compressed ? QStringLiteral("*.dvz") : QStringLiteral("*.dev"));
+    dialog.Flags = ui::cdlOFNPathMustExist | ui::cdlOFNHideReadOnly;
+    if (dialog.ShowSave())
+        dialogFileName = basic::Trim(dialog.FileName);
 }
 
 Poste::CloseResult Poste::CloseQuotationWindow(bool onTheWayOut) {
     // The bill's filling lets window messages run; the window stays until it has finished.
     if (state_.RunningRecall || ClosingQuotationWindow)
         return CloseResult::Refused;
+    // What the undo point holds goes into the working copy before the save prompt.
+    if (TransactionOpen && !CommitUndoPoint())
+        return CloseResult::Failed;
     const int16_t slot = QuotationIDValue;
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning, &ClosingQuotationWindow});
     LongOperationRunning = true;
@@ -236,13 +290,8 @@ Poste::CloseResult Poste::CloseQuotationWindow(bool onTheWayOut) {
             main->SetStatusText(1, Localize::TranslateText(QStringLiteral("Fermeture de Zexora...")));
     }
     EOverUnload();
-    if (!onTheWayOut) {
-        try {
-            CloseTheTask(true, true, false);
-        } catch (const std::exception& e) {
-            qCWarning(lcQuotewin) << "quotation window: closing the build-up sheet:" << e.what();
-        }
-    }
+    if (!onTheWayOut)
+        CloseOpenBuildUp(*this);
     // The close frees the slot and unloads this window later: nothing of it is read after.
     bool cancelled = false;
     try {
@@ -264,4 +313,79 @@ Poste::CloseResult Poste::CloseQuotationWindow(bool onTheWayOut) {
                            ForMainOnly::Slot(slot).QuotationSlotInUse &&
                            ForMainOnly::Slot(slot).QuotationWindows == this;
     return stillOpen ? CloseResult::Failed : CloseResult::Closed;
+}
+
+void Poste::closeEvent(QCloseEvent* e) {
+    bool cancel = false;
+    Form_QueryUnload(cancel, unloadingByCode_ ? vbFormCode : vbFormControlMenu);
+    e->setAccepted(!cancel);
+}
+
+void Poste::Form_QueryUnload(bool& cancel, int unloadMode) {
+    if (unloadMode != vbFormControlMenu)
+        return;
+    // Never closed inside its own close event: the close runs a moment later, through the save
+    // prompt, and only for the quotation the user works on. While another close or a long
+    // operation runs, the close box does nothing.
+    cancel = true;
+    if (CurrentQuotationSlot != QuotationIDValue || ClosingQuotationWindow || LongOperationRunning ||
+        WindowsLocked)
+        return;
+    if (!Timer7) {
+        Timer7 = new QTimer(this);
+        Timer7->setObjectName(QStringLiteral("Timer7"));
+        Timer7->setSingleShot(true);
+        Timer7->setInterval(100);
+        connect(Timer7, &QTimer::timeout, this, &Poste::Timer7_Timer);
+    }
+    Timer7->start();
+}
+
+void Poste::Timer7_Timer() {
+    if (Timer7)
+        Timer7->stop();
+    const QString view = TheWhereAmIStringValue;
+    if (view == QLatin1String("X") || ClosingQuotationWindow || LongOperationRunning || WindowsLocked)
+        return;
+    CommitAndBeginTrans(true, QString());
+    // The open point could not be written: the user was told, the window stays as it is.
+    if (TransactionOpen)
+        return;
+    if (view == QLatin1String("M") && !state_.TaskCurrentlyOpen.isEmpty()) {
+        CloseOpenBuildUp(*this);
+        ui::DoEvents();
+    }
+    MnuFileItem_Click(3);
+}
+
+void Poste::Form_Unload() {
+    unloadingByCode_ = true;
+    if (Timer7)
+        Timer7->stop();
+    if (TransactionOpen)
+        CommitUndoPoint();
+    ReleaseQuotationFileLock();
+    // The program's shared workspace is not the window's to close.
+    const db::WorkspacePtr workspace = MyWorkspace();
+    if (workspace && workspace != TheWorkspace && workspace != db::DBEngine().DefaultWorkspace()) {
+        try {
+            workspace->Close();
+        } catch (const basic::Error& e) {
+            qCWarning(lcQuotewin) << "quotation window: closing its workspace:" << e.what();
+        }
+    }
+}
+
+void Poste::CloseWPRForQuit() {
+    CloseQuietly(state_.WPRCloneRecordset);
+    CloseQuietly(state_.WPRMouseRecordset);
+    CloseQuietly(state_.WPRObject);
+}
+
+void Poste::ResetPosteAsUnload() {
+    state_.TaskSheetRow = 0;
+    state_.BordereauRow = 0;
+    state_.MasterLastTask = 0;
+    CloseQuietly(state_.WPRObject);
+    CloseQuietly(state_.WPRCloneRecordset);
 }

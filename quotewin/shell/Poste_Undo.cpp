@@ -1,0 +1,175 @@
+#include "quotewin/shell/Poste.h"
+
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "platform/basic/Error.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/windows/WindowLock.h"
+#include "quotefile/ForMainOnly_Save.h"
+#include "quotefile/MainMenuLink.h"
+#include "quotewin/Log.h"
+#include "quotewin/buildup/PosteBuildUp.h"
+
+// One level of undo, in the build-up view only: the undo point is a transaction of the window's
+// workspace, so whatever reaches the quotation through the window's connection after the point
+// was set (the window's own commands, the lines the article and group windows insert) goes back
+// with it.
+
+namespace {
+
+// The undo tool as it reads with no undo point, or naming the command it undoes. Its clicks are
+// not taken while it changes.
+void ShowUndoTool(bool enabled, const QString& label) {
+    const bool toolEvents = ToolEventsEnabled;
+    ToolEventsEnabled = false;
+    UndoAvailable = enabled;
+    if (MainMenuLink* menus = MainMenus()) {
+        const QString caption = Localize::TranslateText(QStringLiteral("&Annuler"));
+        if (enabled) {
+            const QString named = caption + QLatin1Char(' ') + label;
+            menus->SetUndoTool(true, named, named);
+        } else {
+            menus->SetUndoTool(false, caption,
+                               Localize::TranslateText(QStringLiteral("Annule la dernière commande")));
+        }
+    }
+    ToolEventsEnabled = toolEvents;
+}
+
+constexpr int WholeRowLastColumn = 256;
+
+} // namespace
+
+void Poste::CommitAndBeginTrans(bool& closeAllTrans, QString& menuTextPassed) {
+    CommitAndBeginTrans(closeAllTrans, std::as_const(menuTextPassed));
+}
+
+void Poste::CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPassed) {
+    state_.Journal(QStringLiteral("CommitAndBeginTrans(") +
+                   (closeAllTrans ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char(',') +
+                   menuTextPassed + QLatin1Char(')'));
+    // A point the file refused stays open: the command then joins it rather than losing it.
+    if (TransactionOpen && !CommitUndoPoint())
+        return;
+    // Only the build-up view has undo points; elsewhere the call only commits.
+    if (TheWhereAmIStringValue != QLatin1String("M") || closeAllTrans)
+        return;
+
+    const db::WorkspacePtr workspace = MyWorkspace();
+    try {
+        workspace->BeginTrans();
+    } catch (const basic::Error& e) {
+        // No point, no undo: the command's changes are final, as the tool then says.
+        qCWarning(lcQuotewin) << "quotation window: the undo point was not set:" << e.what();
+        return;
+    }
+    undoLevel_ = workspace->TransactionLevel();
+    TransactionOpen = true;
+    ShowUndoTool(true, menuTextPassed);
+
+    const sheet::Workbook& book = *state_.BuildUpBook;
+    UndoPlace place;
+    for (int r = 1, last = book.LastDataRow(); place.TaskKey.isEmpty() && r <= last; ++r)
+        place.TaskKey = book.TextSRC(0, r, PosteBuildUp::TaskKeyColumn).trimmed();
+    if (place.TaskKey.isEmpty())
+        place.TaskKey = state_.TaskCurrentlyOpen;
+    const sheet::SheetView& view = book.View();
+    place.Column = view.activeCol;
+    place.Row = view.activeRow;
+    place.TopRow = view.topRow;
+    if (view.selection.empty()) {
+        place.WholeRows = true;
+    } else {
+        const sheet::Range& selection = view.selection.front();
+        place.SelStartRow = selection.row1;
+        place.SelEndRow = selection.row2;
+        place.WholeRows = selection.col1 == 1 && selection.col2 >= WholeRowLastColumn;
+    }
+    UndoPosition = place;
+}
+
+bool Poste::CommitUndoPoint() {
+    const db::WorkspacePtr workspace = MyWorkspace();
+    try {
+        // The point's own level and whatever was left open inside it; never a level of the caller's.
+        while (workspace->TransactionLevel() >= undoLevel_ && workspace->InTransaction())
+            workspace->CommitTrans();
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "quotation window: the undo point was not committed:" << e.what();
+        SetNeedToSave();
+        ui::MsgBox(Localize::TranslateText(QStringLiteral(
+                       "La dernière commande n'a pas pu être écrite dans la copie de travail du devis.")) +
+                       QLatin1Char('\r') +
+                       Localize::TranslateText(QStringLiteral(
+                           "Elle peut encore être annulée. Enregistrez le devis sous un autre nom si "
+                           "l'erreur se reproduit.")) +
+                       ForMainOnly::ErrorLines(e.Number(), e.Description()),
+                   ui::vbCritical);
+        return false;
+    }
+    ForgetUndoPoint();
+    return true;
+}
+
+void Poste::ForgetUndoPoint() {
+    TransactionOpen = false;
+    undoLevel_ = 0;
+    UndoPosition = UndoPlace();
+    ShowUndoTool(false, QString());
+}
+
+void Poste::RollBackTheTrans() {
+    state_.Journal(QStringLiteral("RollBackTheTrans()"));
+    if (!TransactionOpen)
+        return;
+    ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning});
+    LongOperationRunning = true;
+    sheet::Workbook& book = *state_.BuildUpBook;
+    const bool repaint = book.RepaintOn();
+    book.SetRepaint(false);
+    ui::DoEvents();
+    const UndoPlace place = UndoPosition;
+    const db::WorkspacePtr workspace = MyWorkspace();
+    bool undone = true;
+    try {
+        while (workspace->TransactionLevel() >= undoLevel_ && workspace->InTransaction())
+            workspace->Rollback();
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "quotation window: the undo failed:" << e.what();
+        undone = false;
+        ui::MsgBox(Localize::TranslateText(QStringLiteral("La dernière commande n'a pas pu être annulée.")) +
+                       ForMainOnly::ErrorLines(e.Number(), e.Description()),
+                   ui::vbCritical);
+    }
+    // After a failed rollback the point is committed: no half-undone point stays offered.
+    if (!undone && TransactionOpen)
+        CommitUndoPoint();
+    else
+        ForgetUndoPoint();
+    ui::DoEvents();
+
+    PosteBuildUp& buildUp = *buildUp_;
+    if (undone && !(place.TaskKey.isEmpty() && state_.TaskCurrentlyOpen.isEmpty())) {
+        try {
+            buildUp.MinuteInErrorCalc = true;
+            buildUp.GetLastLineOfTask();
+            if (buildUp.ReloadMinuteGrid(place.Row, place.Column, place.TopRow, place.WholeRows,
+                                         place.SelEndRow, place.SelStartRow, place.TaskKey)) {
+                book.SetRepaint(repaint);
+                buildUp.PositionMinuteOnLine();
+                // The sheet was just laid from the lines: only its totals are computed again.
+                if (buildUp.MinuteInErrorCalc)
+                    buildUp.RecalcTaskTotals();
+            }
+        } catch (const basic::Error& e) {
+            qCWarning(lcQuotewin) << "quotation window: the build-up sheet was not reopened:" << e.what();
+        }
+    }
+    book.SetRepaint(repaint);
+    SetNeedToSave();
+    lock.Release();
+    GiveFocusTOActiveControl();
+}

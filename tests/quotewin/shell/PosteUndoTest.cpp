@@ -1,0 +1,202 @@
+#include "tests/support/OpenQuotationFixture.h"
+
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+#include "quotewin/buildup/PosteBuildUp.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using testsupport::NoMessageShown;
+
+// The undo point of the build-up view, through the main window's tools and a quotation of one task
+// with thirty build-up lines, its sheet open in view M.
+class PosteUndoTest : public testsupport::OpenQuotationFixture {
+protected:
+    void SetUp() override {
+        OpenQuotationFixture::SetUp();
+        testsupport::BuildQuotation(path_, testsupport::RealisticContent({1, 1, 31}));
+        Open(path_);
+        ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+        w_ = Current();
+        w_->TheWhereAmIStringValue = QStringLiteral("M");
+        QString key = task_;
+        w_->BuildUp().OpenQuotation(key, false);
+        ASSERT_TRUE(w_->BuildUp().ReloadMinuteGrid(1, 4, 1, false, 1, 1, task_));
+        ui::TestScript::ClearLog();
+    }
+    void TearDown() override {
+        // No test leaves a transaction of the program's workspace behind.
+        EXPECT_FALSE(TheWorkspace->InTransaction());
+        w_ = nullptr;
+        OpenQuotationFixture::TearDown();
+    }
+
+    void Click(const QString& id) {
+        QAction* action = main_->SSToolBarsMDIZX->Action(id);
+        ASSERT_NE(action, nullptr) << id.toStdString();
+        action->trigger();
+    }
+    ui::Tool& Undo() { return main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Annuler")); }
+    sheet::Workbook& Sheet() { return w_->BuildUp().Book(); }
+    // The cursor, the first row shown and the selection, as the user left them.
+    void Place(int row, int column, int topRow, const sheet::Range& selection) {
+        sheet::SheetView view = Sheet().View();
+        view.activeRow = row;
+        view.activeCol = column;
+        view.topRow = topRow;
+        view.selection = {selection};
+        Sheet().SetView(view);
+    }
+    // What a command changes in the task's lines, through the window's own connection, then the
+    // sheet laid again as the command leaves it.
+    void Change(const QString& sql, const QVariantList& params) {
+        w_->State().MinuteObjectDatabase->Execute(sql, params);
+        w_->BuildUp().MinuteRecalcTask();
+    }
+    QStringList Descriptions() {
+        QStringList texts;
+        const db::RecordsetPtr r = w_->State().MinuteObjectDatabase->OpenRecordset(
+            QStringLiteral("SELECT Description FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 "
+                           "ORDER BY LineNumber"),
+            db::dbOpenSnapshot, {task_});
+        for (; !r->EOF_(); r->MoveNext())
+            texts << r->Fields(0).asText();
+        r->Close();
+        return texts;
+    }
+    void ExpectNoUndoPoint() {
+        EXPECT_FALSE(w_->TransactionOpen);
+        EXPECT_FALSE(UndoAvailable);
+        EXPECT_FALSE(Undo().Enabled());
+        EXPECT_EQ(Undo().Name(), QStringLiteral("&Annuler"));
+        EXPECT_EQ(Undo().ToolTipText(), QStringLiteral("Annule la dernière commande"));
+        EXPECT_FALSE(TheWorkspace->InTransaction());
+    }
+
+    const QString path_ = Folder + QStringLiteral("Reprise.DEV");
+    const QString task_ = testsupport::RealisticTaskIndex(1, 1);
+    Poste* w_ = nullptr;
+};
+
+TEST_F(PosteUndoTest, TheUndoGoesBackToTheStateAfterTheFirstOfTwoCommandsWhereTheUserWas) {
+    Place(9, 4, 5, {8, 1, 10, 256});
+    Click(QStringLiteral("ID_Insérer_minutes_Button"));
+    Change(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, 31, ?)"),
+           {task_, QStringLiteral("Premier ajout")});
+    const QStringList afterFirst = Descriptions();
+    ASSERT_EQ(afterFirst.size(), 31);
+
+    // Whole rows selected, the sheet scrolled, when the second command sets its point.
+    Place(12, 5, 10, {12, 1, 14, 256});
+    Click(QStringLiteral("ID_Détruireligne_Minutes"));
+    EXPECT_EQ(Undo().Name(), QStringLiteral("&Annuler détruire ligne(s)"));
+    EXPECT_EQ(Undo().ToolTipText(), QStringLiteral("&Annuler détruire ligne(s)"));
+    EXPECT_TRUE(Undo().Enabled());
+    EXPECT_TRUE(UndoAvailable);
+    Change(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber BETWEEN 12 AND 14"),
+           {task_});
+    ASSERT_EQ(Descriptions().size(), 28);
+
+    // The user moved on meanwhile; the undo brings back where the point was set.
+    Place(20, 7, 15, {20, 7, 20, 7});
+    Click(QStringLiteral("ID_Annuler"));
+    EXPECT_EQ(Descriptions(), afterFirst);
+    EXPECT_EQ(w_->State().TaskCurrentlyOpen, task_);
+    EXPECT_EQ(Sheet().LastDataRow(), 31);
+    EXPECT_EQ(Sheet().TextSRC(0, 31, 4), QStringLiteral("Premier ajout"));
+    EXPECT_EQ(Sheet().Row(), 12);
+    EXPECT_EQ(Sheet().Col(), 5);
+    EXPECT_EQ(Sheet().View().topRow, 10);
+    ASSERT_EQ(Sheet().Selection().size(), 1u);
+    EXPECT_EQ(Sheet().Selection().front(), (sheet::Range{12, 1, 14, 256}));
+    ExpectNoUndoPoint();
+    EXPECT_FALSE(LongOperationRunning);
+    EXPECT_FALSE(WindowsLocked);
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+
+    // With no undo point, the undo changes nothing.
+    const sheet::SheetView before = Sheet().View();
+    Click(QStringLiteral("ID_Annuler"));
+    EXPECT_EQ(Descriptions(), afterFirst);
+    EXPECT_EQ(Sheet().View(), before);
+    ExpectNoUndoPoint();
+}
+
+TEST_F(PosteUndoTest, ACommandInAnotherViewCommitsThePointAndTheUndoThenHasNothingToUndo) {
+    Click(QStringLiteral("ID_Bold_Minutes"));
+    ASSERT_TRUE(w_->TransactionOpen);
+    EXPECT_EQ(Undo().Name(), QStringLiteral("&Annuler gras"));
+    Change(QStringLiteral("UPDATE Minute SET Description = ? WHERE TaskIndex = ? AND LineNumber = 2"),
+           {QStringLiteral("En gras"), task_});
+
+    w_->TheWhereAmIStringValue = QStringLiteral("B");
+    Click(QStringLiteral("ID_Effacer"));
+    ExpectNoUndoPoint();
+    w_->TheWhereAmIStringValue = QStringLiteral("M");
+    w_->RollBackTheTrans();
+    EXPECT_EQ(Descriptions().at(1), QStringLiteral("En gras"));
+    ExpectNoUndoPoint();
+}
+
+TEST_F(PosteUndoTest, SavingInTheBuildUpViewWritesThePointAndKeepsTheOpenTaskAndItsCell) {
+    Place(12, 5, 10, {12, 5, 12, 5});
+    Click(QStringLiteral("ID_Insérer_minutes_Button"));
+    Change(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, 31, ?)"),
+           {task_, QStringLiteral("Avant l'enregistrement")});
+    AnswerZipWindow();
+    w_->MnuFileItem_Click(4);
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+    EXPECT_EQ(w_->State().NeedToSave, 0);
+    ExpectNoUndoPoint();
+    EXPECT_EQ(w_->State().TaskCurrentlyOpen, task_);
+    EXPECT_EQ(Sheet().Row(), 12);
+    EXPECT_EQ(Sheet().Col(), 5);
+    // What the point held is in the saved quotation.
+    const QString saved = ForMainOnly::GetQuotationPath(CurrentQuotationSlot);
+    w_->MnuFileItem_Click(3);
+    ui::DoEvents();
+    ASSERT_EQ(OpenCount(), 0) << testsupport::ScriptLog();
+    AnswerZipWindow();
+    Open(saved);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    w_ = Current();
+    EXPECT_EQ(Rows(CurrentSlot().QuotationFilePaths, QStringLiteral("Minute"),
+                   QStringLiteral("Description = ?"), {QStringLiteral("Avant l'enregistrement")}),
+              1);
+}
+
+TEST_F(PosteUndoTest, AWorkingCopyThatRefusesTheCommitKeepsThePointOpenAndSaysSo) {
+    Click(QStringLiteral("ID_Insérer_minutes_Button"));
+    Change(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, 31, ?)"),
+           {task_, QStringLiteral("Gardée")});
+    w_->State().NeedToSave = 0;
+    // The working copy's lock file gone and its name taken: the file can no longer be written.
+    const QString lock = fs::ToNative(CurrentSlot().QuotationFilePaths) + QStringLiteral(".ldb");
+    ASSERT_TRUE(QFile::remove(lock));
+    ASSERT_TRUE(QDir().mkdir(lock));
+    ui::TestScript::Answer(ui::vbOK);
+    Click(QStringLiteral("ID_Bold_Minutes"));
+    EXPECT_TRUE(testsupport::MessageShownStartingWith(
+        QStringLiteral("La dernière commande n'a pas pu être écrite dans la copie de travail du devis.") +
+        CR +
+        QStringLiteral("Elle peut encore être annulée. Enregistrez le devis sous un autre nom si l'erreur se "
+                       "reproduit.") +
+        CR + CR + QStringLiteral("Erreur N°: ")))
+        << testsupport::ScriptLog();
+    // The tool says what is true: the first command can still be undone, the second set no point.
+    EXPECT_TRUE(w_->TransactionOpen);
+    EXPECT_TRUE(Undo().Enabled());
+    EXPECT_EQ(Undo().Name(), QStringLiteral("&Annuler insérer ligne(s)"));
+    EXPECT_NE(w_->State().NeedToSave, 0);
+
+    ASSERT_TRUE(QDir().rmdir(lock));
+    Click(QStringLiteral("ID_Annuler"));
+    EXPECT_EQ(Descriptions().size(), 30);
+    ExpectNoUndoPoint();
+}
+
+} // namespace
