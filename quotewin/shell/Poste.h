@@ -213,8 +213,17 @@ public:
     static constexpr int vbFormCode = 1;
 
 private:
-    // The workspace level of the open undo point: what is committed or rolled back, and no more.
-    int undoLevel_ = 0;
+    // The open undo point: its workspace and its level, what is committed or rolled back and no
+    // more. A window that goes with its point still open (the program's end) commits it.
+    struct UndoPoint {
+        db::WorkspacePtr workspace;
+        int level = 0;
+        UndoPoint() = default;
+        UndoPoint(const UndoPoint&) = delete;
+        UndoPoint& operator=(const UndoPoint&) = delete;
+        ~UndoPoint();
+    };
+    UndoPoint undoPoint_;
     // Commits the open undo point; false, after telling the user, when the file refused it (the
     // point then stays open and the quotation modified).
     bool CommitUndoPoint();
@@ -224,8 +233,9 @@ private:
     // backup folders trimmed; false when it failed.
     bool SaveAndTrim(int saveAs, QString path, const QString& failure);
     void SaveAsThroughTheWindow();
-    // What a failed save leaves: no transaction of its own, the quotation modified.
+    // What a failed save leaves: no transaction of its own.
     void LeaveNothingHalfWritten();
+    void ReachWorkingCopy();
     // Set by Unload(): the window goes by code, not through its close box.
     bool unloadingByCode_ = false;
 

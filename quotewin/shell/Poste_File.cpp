@@ -193,12 +193,38 @@ void Poste::MnuFileItem_Click(int index) {
     }
 }
 
+// The window's connections to its working copy, reopened when a failed save left them closed.
+void Poste::ReachWorkingCopy() {
+    if (state_.MinuteObjectDatabase && state_.MinuteObjectDatabase->IsOpen() && state_.WPRObject &&
+        state_.WPRObject->IsOpen())
+        return;
+    SaveRestoreWPRContext(false);
+    SaveRestoreSSHContext(false);
+}
+
 bool Poste::SaveAndTrim(int saveAs, QString path, const QString& failure) {
     bool failed = true;
-    ForMainOnly::SaveQuotation(saveAs, path, failed);
+    QString cause;
+    try {
+        ReachWorkingCopy();
+        ForMainOnly::SaveQuotation(saveAs, path, failed);
+    } catch (const basic::Error& e) {
+        // The working copy went from under the save (a lost drive or network): the window keeps
+        // the quotation, with its connections back when the file can still be reached.
+        qCWarning(lcQuotewin) << "quotation window: the save failed:" << e.what();
+        failed = true;
+        cause = ForMainOnly::ErrorLines(e.Number(), e.Description());
+        try {
+            ReachWorkingCopy();
+        } catch (const basic::Error& again) {
+            qCWarning(lcQuotewin) << "quotation window: the working copy was not reopened:" << again.what();
+        }
+        if (core::MainWindowLink* main = core::MainWindow())
+            main->SetStatusText(1, Localize::TranslateText(QStringLiteral("Prêt")));
+    }
     if (failed) {
         LeaveNothingHalfWritten();
-        ui::MsgBox(failure, ui::vbCritical, QString());
+        ui::MsgBox(failure + cause, ui::vbCritical, QString());
         return false;
     }
     ForMainOnly::PurgeBackupFolder(ForMainOnly::CacheFolderLastSave);
@@ -226,16 +252,14 @@ void Poste::SaveAsThroughTheWindow() {
 
 void Poste::LeaveNothingHalfWritten() {
     // A save that failed half way leaves no transaction of its own behind: what it began is
-    // undone, the quotation stays modified and open.
+    // undone; the quotation stays open, as modified as it was.
     const db::WorkspacePtr workspace = MyWorkspace();
     try {
-        while (workspace->TransactionLevel() > (TransactionOpen ? undoLevel_ : 0))
+        while (workspace->TransactionLevel() > (TransactionOpen ? undoPoint_.level : 0))
             workspace->Rollback();
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "quotation window: rolling back after a failed save:" << e.what();
     }
-    if (!state_.NeedToSave)
-        SetNeedToSave();
 }
 
 QString Poste::SaveAsStartFolder() {

@@ -66,7 +66,8 @@ void Poste::CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPasse
         qCWarning(lcQuotewin) << "quotation window: the undo point was not set:" << e.what();
         return;
     }
-    undoLevel_ = workspace->TransactionLevel();
+    undoPoint_.workspace = workspace;
+    undoPoint_.level = workspace->TransactionLevel();
     TransactionOpen = true;
     ShowUndoTool(true, menuTextPassed);
 
@@ -92,10 +93,10 @@ void Poste::CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPasse
 }
 
 bool Poste::CommitUndoPoint() {
-    const db::WorkspacePtr workspace = MyWorkspace();
+    const db::WorkspacePtr workspace = undoPoint_.workspace ? undoPoint_.workspace : MyWorkspace();
     try {
         // The point's own level and whatever was left open inside it; never a level of the caller's.
-        while (workspace->TransactionLevel() >= undoLevel_ && workspace->InTransaction())
+        while (workspace->TransactionLevel() >= undoPoint_.level && workspace->InTransaction())
             workspace->CommitTrans();
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "quotation window: the undo point was not committed:" << e.what();
@@ -114,9 +115,22 @@ bool Poste::CommitUndoPoint() {
     return true;
 }
 
+Poste::UndoPoint::~UndoPoint() {
+    if (!workspace || level <= 0)
+        return;
+    try {
+        while (workspace->TransactionLevel() >= level && workspace->InTransaction())
+            workspace->CommitTrans();
+    } catch (const std::exception& e) {
+        qCWarning(lcQuotewin) << "quotation window: the undo point was not committed as the window went:"
+                              << e.what();
+    }
+}
+
 void Poste::ForgetUndoPoint() {
     TransactionOpen = false;
-    undoLevel_ = 0;
+    undoPoint_.workspace.reset();
+    undoPoint_.level = 0;
     UndoPosition = UndoPlace();
     ShowUndoTool(false, QString());
 }
@@ -132,10 +146,10 @@ void Poste::RollBackTheTrans() {
     book.SetRepaint(false);
     ui::DoEvents();
     const UndoPlace place = UndoPosition;
-    const db::WorkspacePtr workspace = MyWorkspace();
+    const db::WorkspacePtr workspace = undoPoint_.workspace ? undoPoint_.workspace : MyWorkspace();
     bool undone = true;
     try {
-        while (workspace->TransactionLevel() >= undoLevel_ && workspace->InTransaction())
+        while (workspace->TransactionLevel() >= undoPoint_.level && workspace->InTransaction())
             workspace->Rollback();
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "quotation window: the undo failed:" << e.what();

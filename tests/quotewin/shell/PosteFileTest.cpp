@@ -4,7 +4,9 @@
 #include "platform/winsys/Profile.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMdiSubWindow>
 #include <QTimer>
 
@@ -70,6 +72,41 @@ TEST_F(PosteFileTest, AFailedSaveSaysSoAndSaveAsMakesAReadOnlyQuotationEditable)
     EXPECT_FALSE(w->State().MyFileIsReadOnly);
     EXPECT_TRUE(fs::FileExists(Folder + QStringLiteral("Copie.DEV")));
     EXPECT_EQ(ForMainOnly::RecentFileEntry(1).toUpper(), (Folder + QStringLiteral("Copie.DEV")).toUpper());
+}
+
+TEST_F(PosteFileTest, ALostWorkingCopyDuringASaveLeavesTheQuotationOpenAndModified) {
+    const QString dvz = SavedCompressed(QStringLiteral("Perdu"));
+    Poste* w = Current();
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    w->TheWhereAmIStringValue = QStringLiteral("M");
+    w->CommitAndBeginTrans(false, QStringLiteral("gras"));
+    w->SetNeedToSave();
+    const QString lock = fs::ToNative(CurrentSlot().QuotationFilePaths) + QStringLiteral(".ldb");
+    ASSERT_TRUE(QFile::remove(lock));
+    ASSERT_TRUE(QDir().mkdir(lock));
+    ui::TestScript::ClearLog();
+    AnswerZipWindow();
+    ui::TestScript::Answer(ui::vbOK);
+    w->MnuFileItem_Click(4);
+    ASSERT_TRUE(QDir().rmdir(lock));
+    EXPECT_TRUE(testsupport::MessageShownStartingWith(
+        QStringLiteral("Le devis n'a pas été enregistré correctement !") + CR + CR +
+        QStringLiteral("Erreur N°: ")))
+        << testsupport::ScriptLog();
+    EXPECT_EQ(OpenCount(), 1);
+    EXPECT_NE(w->State().NeedToSave, 0);
+    EXPECT_FALSE(TheWorkspace->InTransaction());
+    EXPECT_FALSE(LongOperationRunning);
+    EXPECT_FALSE(WindowsLocked);
+
+    // The drive back, the same window saves.
+    ui::TestScript::ClearLog();
+    AnswerZipWindow();
+    w->MnuFileItem_Click(4);
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+    EXPECT_EQ(w->State().NeedToSave, 0);
+    EXPECT_TRUE(w->State().MinuteObjectDatabase && w->State().MinuteObjectDatabase->IsOpen());
+    EXPECT_TRUE(fs::IsInUse(dvz));
 }
 
 TEST_F(PosteFileTest, TheSaveAsDialogOffersTheQuotationsOwnKindAndACancelSavesNothing) {
