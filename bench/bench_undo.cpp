@@ -9,6 +9,7 @@
 #include "mainwin/MDIZX.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
@@ -93,6 +94,8 @@ void BM_BaselineRollbackToSavepointAndRead(benchmark::State& state) {
         state.SkipWithError("the copy could not be opened");
         return;
     }
+    // The file's text columns are declared with the program's collation.
+    db::detail::RegisterFunctions(db);
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* read = nullptr;
     const QByteArray task = g_task.toUtf8();
