@@ -146,9 +146,9 @@ public:
     static inline std::function<void(int index)> MainFileCommand;
 
     // --- What the main window's commands reach in the window itself (Poste_Commands.cpp).
-    // The undo point of the build-up view: commits the open one, then, in view M only, either
-    // closes the undo step (closeAllTrans) or opens a new one named by the label, which the undo
-    // tool then offers.
+    // The undo point of the build-up view (Poste_Undo.cpp): commits the open one, then, in view M only,
+    // either closes the undo step (closeAllTrans) or opens a new one named by the label, which the undo tool
+    // then offers.
     void CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPassed);
     // Undoes the build-up sheet back to the last undo point; nothing when none is open.
     void RollBackTheTrans();
@@ -236,7 +236,7 @@ private:
     // What a failed save leaves: no transaction of its own.
     void LeaveNothingHalfWritten();
     void ReachWorkingCopy();
-    // Set by Unload(): the window goes by code, not through its close box.
+    // Set once the window unloads: it goes by code, not through its close box.
     bool unloadingByCode_ = false;
 
     // The window's close box (Form_QueryUnload).

@@ -55,8 +55,13 @@ void Poste::CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPasse
     if (TransactionOpen && !CommitUndoPoint())
         return;
     // Only the build-up view has undo points; elsewhere the call only commits.
-    if (TheWhereAmIStringValue != QLatin1String("M") || closeAllTrans)
+    if (TheWhereAmIStringValue != QLatin1String("M"))
         return;
+    // The tool is the main window's: whatever another window left on it, it says there is none.
+    if (closeAllTrans) {
+        ForgetUndoPoint();
+        return;
+    }
 
     const db::WorkspacePtr workspace = MyWorkspace();
     try {

@@ -123,6 +123,11 @@ TEST_F(PosteFileTest, TheSaveAsDialogOffersTheQuotationsOwnKindAndACancelSavesNo
     // A cancelled dialog saves nothing, yet the recent files are put right.
     ASSERT_NE(NewQuotation(QStringLiteral("Plan.dev")), nullptr) << testsupport::ScriptLog();
     Poste* plan = Current();
+    // In the build-up view the open build-up goes back into its task before the dialog shows.
+    plan->TheWhereAmIStringValue = QStringLiteral("M");
+    QString total = testsupport::TaskIndex({1});
+    plan->BuildUp().OpenQuotation(total, false);
+    const int closes = plan->BuildUp().SheetCloses;
     const QStringList before = FilesIn(Folder);
     const int modified = plan->State().NeedToSave;
     winsys::WritePrivateProfileString(ForMainOnly::RecentFilesSection, QStringLiteral("RecentFile1"), dvz,
@@ -136,6 +141,8 @@ TEST_F(PosteFileTest, TheSaveAsDialogOffersTheQuotationsOwnKindAndACancelSavesNo
     EXPECT_EQ(main_->StatusText(1), QStringLiteral("Sélectionner le nom du nouveau du devis..."));
     EXPECT_EQ(FilesIn(Folder), before);
     EXPECT_EQ(plan->State().NeedToSave, modified);
+    EXPECT_EQ(plan->BuildUp().SheetCloses, closes + 1);
+    EXPECT_TRUE(plan->State().TaskCurrentlyOpen.isEmpty());
     EXPECT_EQ(ForMainOnly::RecentFileEntry(1).toUpper(), (Folder + QStringLiteral("Plan.DEV")).toUpper());
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
 }
@@ -233,6 +240,13 @@ TEST_F(PosteFileTest, TheCloseBoxOfAWindowNotCurrentOrDuringALongOperationDoesNo
     EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
     EXPECT_FALSE(WindowsLocked);
     EXPECT_TRUE(second->isEnabled());
+
+    // Nor in the view of no quotation.
+    second->TheWhereAmIStringValue = QStringLiteral("X");
+    CloseBox(second);
+    Wait(250);
+    EXPECT_EQ(OpenCount(), 2);
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
 }
 
 TEST_F(PosteFileTest, MarkingModifiedInTheEnvironmentViewAlsoSchedulesTheEnvironmentForStorage) {
