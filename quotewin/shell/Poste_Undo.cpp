@@ -13,6 +13,9 @@
 #include "quotewin/Log.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 
+#include <QScopeGuard>
+#include <QWidget>
+
 // One level of undo, in the build-up view only: the undo point is a transaction of the window's
 // workspace, so whatever reaches the quotation through the window's connection after the point
 // was set (the window's own commands, the lines the article and group windows insert) goes back
@@ -147,6 +150,10 @@ void Poste::RollBackTheTrans() {
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning});
     LongOperationRunning = true;
     sheet::Workbook& book = *state_.BuildUpBook;
+    QWidget* grid = F1Book1Grids[2];
+    grid->setEnabled(false);
+    // The sheet comes back on every way out, as the windows do with the lock.
+    auto enableGrid = qScopeGuard([grid] { grid->setEnabled(true); });
     const bool repaint = book.RepaintOn();
     book.SetRepaint(false);
     ui::DoEvents();
@@ -190,5 +197,7 @@ void Poste::RollBackTheTrans() {
     book.SetRepaint(repaint);
     SetNeedToSave();
     lock.Release();
+    enableGrid.dismiss();
+    grid->setEnabled(true);
     GiveFocusTOActiveControl();
 }

@@ -116,6 +116,7 @@ TEST_F(PosteUndoTest, TheUndoGoesBackToTheStateAfterTheFirstOfTwoCommandsWhereTh
     ExpectNoUndoPoint();
     EXPECT_FALSE(LongOperationRunning);
     EXPECT_FALSE(WindowsLocked);
+    EXPECT_TRUE(w_->F1Book1(2)->isEnabled());
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
 
     // With no undo point, the undo changes nothing.
