@@ -10,8 +10,8 @@
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/TabStrip.h"
 #include "platform/ui/controls/TextBox.h"
-#include "platform/ui/toolbars/ToolRegistry.h"
 #include "platform/ui/controls/TreeView.h"
+#include "platform/ui/toolbars/ToolRegistry.h"
 #include "platform/ui/windows/Cursors.h"
 #include "quotefile/ForMainOnly_StoredSheets.h"
 #include "quotefile/MainMenuLink.h"
@@ -222,7 +222,8 @@ void Poste::Form_Load() {
     MyWorkspaceValue =
         db::DBEngine().CreateWorkspace(WorkspaceName(slot), QStringLiteral("admin"), QString());
     TheWhereAmIStringValue = QStringLiteral("A");
-    TheRowsAreShownGrouped = false;
+    // The quotation's own settings (the parameters) and the build-up's display start here too.
+    buildUp_->TheRowsAreShownGrouped = false;
     DataSheetIsLoaded = false;
     TotalAreShownInNomenclatures = true;
     NomGroupTheRows = false;
@@ -464,7 +465,10 @@ bool Poste::event(QEvent* e) {
         Form_Activate();
         break;
     case QEvent::WindowDeactivate:
-        Form_Deactivate();
+        // Only another child window taking over deactivates the window: the main window losing
+        // the activation to a dialog or another program does not.
+        if (!e->spontaneous() || !qobject_cast<QMdiSubWindow*>(parentWidget()))
+            Form_Deactivate();
         break;
     case QEvent::FocusOut:
         Form_LostFocus();
@@ -475,8 +479,11 @@ bool Poste::event(QEvent* e) {
             // One window per quotation, maximised inside the main window.
             if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
                 frame->showMaximized();
-            // The window shows once its quotation is loaded: the wait of the load is over.
+            // The window shows once its quotation is loaded: the wait of the load is over, and
+            // its end runs (a load that started it already is not run twice).
             SSPanel5->setVisible(false);
+            if (!Timer8->Enabled())
+                Timer8->SetEnabled(true);
         }
         break;
     case QEvent::Resize:

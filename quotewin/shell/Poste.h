@@ -237,14 +237,8 @@ public:
     int16_t STVAlign = 2;
     int16_t STnOrientation = 0;
     bool NeedEnvirRefresh = true;
-    bool ProhibitsQtyDiffOne = false;
-    // True when the detail of grouped build-up rows is hidden.
-    bool TheRowsAreShownGrouped = false;
     bool DataSheetIsLoaded = false;
     bool TotalAreShownInNomenclatures = true;
-    bool NomGroupTheRows = false;
-    bool NomHideNVRows = true;
-    bool MustChangeTheLang = false;
     bool ODBCIsBinded = false;
     // Tree widths in twips of views A, B, and M and N.
     int32_t TaskViewTreeWidth = 1500;

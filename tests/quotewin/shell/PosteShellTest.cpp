@@ -85,7 +85,7 @@ TEST_F(PosteShellTest, ANewWindowHasItsSlotsWorkspaceTabsAndStartingState) {
             EXPECT_FALSE(tabs.isEnabled());
             EXPECT_TRUE(w.SSPanel5->isVisibleTo(&w));
             EXPECT_EQ(w.SSPanel5->text(), QStringLiteral("Chargement du devis..."));
-            EXPECT_FALSE(w.TheRowsAreShownGrouped);
+            EXPECT_FALSE(w.BuildUp().TheRowsAreShownGrouped);
             EXPECT_TRUE(w.NeedEnvirRefresh);
             EXPECT_TRUE(w.State().NeedAStatisticRefresh);
             EXPECT_TRUE(w.State().NeedANomRefresh);
