@@ -73,6 +73,11 @@ TEST_F(PosteShellTest, ANewWindowHasItsSlotsWorkspaceTabsAndStartingState) {
             EXPECT_NE(w.MyWorkspace(), db::DBEngine().DefaultWorkspace());
             EXPECT_FALSE(fs::FileExists(scratch)) << c.scratch;
 
+            // Every control the layout places is there under its name.
+            for (size_t i = 0; i < PosteGeometry::ControlCount; ++i) {
+                const char* name = PosteGeometry::Name(PosteGeometry::Control(i));
+                EXPECT_NE(w.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+            }
             EXPECT_EQ(w.TheWhereAmIString(), QStringLiteral("A"));
             ui::TabStrip& tabs = *w.TabStrip1[1];
             const QStringList captions{QStringLiteral("Gestion des postes"), QStringLiteral("Réorganisation"),
