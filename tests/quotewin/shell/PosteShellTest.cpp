@@ -132,6 +132,16 @@ TEST_F(PosteShellTest, AnOpenedQuotationWorksThroughItsWindowsWorkspace) {
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isMaximized());
 
+    // A second quotation gets a window of its own in the next slot, with its own workspace.
+    Poste* second = NewQuotation(QStringLiteral("Annexe.dev"));
+    ASSERT_NE(second, nullptr) << testsupport::ScriptLog();
+    EXPECT_NE(second, w);
+    EXPECT_EQ(second->QuotationID(), 1);
+    EXPECT_EQ(ForMainOnly::Slot(0).QuotationWindows, w);
+    EXPECT_EQ(ForMainOnly::Slot(1).QuotationWindows, second);
+    EXPECT_EQ(second->MyWorkspace()->Name(), QStringLiteral("#Workspace002#"));
+    EXPECT_NE(second->MyWorkspace(), w->MyWorkspace());
+
     w->Timer8->SetEnabled(true);
     w->TabStrip1[1]->setEnabled(false);
     clock_.Advance(999);
