@@ -26,6 +26,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyle>
@@ -459,16 +460,46 @@ bool Poste::eventFilter(QObject* watched, QEvent* e) {
     return QWidget::eventFilter(watched, e);
 }
 
+void Poste::FollowAreaActivation() {
+    QObject::disconnect(areaActivation_);
+    activeChild_ = false;
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!area)
+        return;
+    areaActivation_ =
+        connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* active) {
+            if (active == frame && !activeChild_) {
+                activeChild_ = true;
+                Form_Activate();
+            } else if (active != frame && activeChild_) {
+                activeChild_ = false;
+                Form_Deactivate();
+            }
+        });
+}
+
 bool Poste::event(QEvent* e) {
     switch (e->type()) {
     case QEvent::WindowActivate:
-        Form_Activate();
+        // The main window coming back to the front tells every window inside it; only the active
+        // child window is activated again. The activation of a child inside the main window
+        // comes from the area (FollowAreaActivation).
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            if (frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame)
+                Form_Activate();
+        } else {
+            Form_Activate();
+        }
         break;
     case QEvent::WindowDeactivate:
-        // Only another child window taking over deactivates the window: the main window losing
-        // the activation to a dialog or another program does not.
-        if (!e->spontaneous() || !qobject_cast<QMdiSubWindow*>(parentWidget()))
+        // Only another child window taking over deactivates a child window: the main window
+        // losing the activation to a dialog or another program does not.
+        if (!qobject_cast<QMdiSubWindow*>(parentWidget()))
             Form_Deactivate();
+        break;
+    case QEvent::ParentChange:
+        FollowAreaActivation();
         break;
     case QEvent::FocusOut:
         Form_LostFocus();

@@ -300,6 +300,10 @@ private:
     // cursor key.
     void LeaveHiddenBuildUpCells();
     db::WorkspacePtr MyWorkspaceValue;
+    // Inside the main window the area says which child window is active.
+    void FollowAreaActivation();
+    QMetaObject::Connection areaActivation_;
+    bool activeChild_ = false;
     bool shownOnce_ = false;
     bool layingOut_ = false;
 

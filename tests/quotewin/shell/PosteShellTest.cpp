@@ -142,6 +142,21 @@ TEST_F(PosteShellTest, AnOpenedQuotationWorksThroughItsWindowsWorkspace) {
     EXPECT_EQ(second->MyWorkspace()->Name(), QStringLiteral("#Workspace002#"));
     EXPECT_NE(second->MyWorkspace(), w->MyWorkspace());
 
+    // Choosing a child window in the main window makes its quotation current; the one left
+    // behind gives up its tab strip until it is chosen again.
+    const auto choose = [&](Poste* window) {
+        main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    };
+    choose(w);
+    EXPECT_EQ(CurrentQuotationSlot, 0);
+    EXPECT_TRUE(w->TabStrip1[1]->isEnabled());
+    EXPECT_FALSE(second->TabStrip1[1]->isEnabled());
+    choose(second);
+    EXPECT_EQ(CurrentQuotationSlot, 1);
+    EXPECT_TRUE(second->TabStrip1[1]->isEnabled());
+    EXPECT_FALSE(w->TabStrip1[1]->isEnabled());
+    choose(w);
+
     w->Timer8->SetEnabled(true);
     w->TabStrip1[1]->setEnabled(false);
     clock_.Advance(999);
