@@ -162,7 +162,14 @@ void Poste::BuildShellControls() {
     TabStrip1[1]->setShape(QTabBar::RoundedSouth);
     TabStrip1[1]->installEventFilter(this);
     TabStrip1[0]->installEventFilter(this);
-    connect(TabStrip1[1], &ui::TabStrip::Click, this, [this] { GiveFocusTOActiveControl(); });
+    // The views switch through their own command; a click on a tab leaves the strip on the tab of
+    // the view in force and the focus on its control.
+    connect(TabStrip1[1], &ui::TabStrip::Click, this, [this] {
+        const int shown = TabStrip1[1]->IndexOf(TheWhereAmIStringValue);
+        if (shown > 0 && TabStrip1[1]->currentIndex() != shown - 1)
+            TabStrip1[1]->setCurrentIndex(shown - 1);
+        GiveFocusTOActiveControl();
+    });
 
     SSPanel1 = new ui::Panel3D(QString(), this);
     named(SSPanel1, "SSPanel1");

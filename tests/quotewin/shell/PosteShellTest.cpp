@@ -292,6 +292,12 @@ TEST_F(PosteShellTest, TheTabStripNeverKeepsTheFocus) {
         QApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), c.expected) << c.view;
         EXPECT_FALSE(w.TabStrip1[1]->hasFocus()) << c.view;
+        // A click on another tab leaves the strip on the view in force.
+        w.TabStrip1[1]->setCurrentIndex(w.TabStrip1[1]->IndexOf(QString::fromLatin1(c.view)) - 1);
+        const QString other = c.view[0] == 'A' ? QStringLiteral("E") : QStringLiteral("A");
+        w.TabStrip1[1]->setCurrentIndex(w.TabStrip1[1]->IndexOf(other) - 1);
+        EXPECT_EQ(w.TabStrip1[1]->SelectedKey(), QString::fromLatin1(c.view)) << c.view;
+        EXPECT_EQ(QApplication::focusWidget(), c.expected) << c.view;
     }
 }
 
