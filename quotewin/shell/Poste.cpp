@@ -1,23 +1,39 @@
 #include "quotewin/shell/Poste.h"
 
+#include "core/ForMainOnly.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/TabStrip.h"
+#include "platform/ui/controls/TextBox.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/toolbars/ToolRegistry.h"
 #include "platform/ui/windows/Cursors.h"
+#include "quotefile/ForMainOnly_StoredSheets.h"
+#include "quotefile/MainMenuLink.h"
+#include "quotewin/Log.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/layouts/PosteLayouts.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/tree/PosteTree.h"
-#include "platform/ui/controls/TreeView.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 Poste::Poste(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Poste"));
@@ -32,19 +48,148 @@ Poste::Poste(QWidget* parent) : QWidget(parent) {
     environment_ = std::make_unique<PosteEnvironment>(*this, state_);
     layouts_ = std::make_unique<PosteLayouts>(*this, state_);
     nomenclature_ = std::make_unique<PosteNomenclature>(*this, state_);
+    BuildShellControls();
+    Form_Load();
+}
 
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(tree_->CatalogTree, 1);
+// The controls are placed by the layout of the view (Form_Resize), never by a layout manager.
+// The grids stay children of the window itself, over the panels that frame them, so that what
+// shows a grid shows it whichever panel is up.
+void Poste::BuildShellControls() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    setFont(font);
+    const auto named = [](QWidget* w, const char* name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+    const auto hint = [](ui::Label* label, const QString& text) {
+        label->SetCaption(Localize::TranslateText(text));
+        return label;
+    };
+
+    SSPanel2 = new ui::Panel3D(QString(), this);
+    named(SSPanel2, "SSPanel2");
+    SSPanel3 = new ui::Panel3D(QString(), this);
+    named(SSPanel3, "SSPanel3");
+    Frame2 = new ui::Frame3D(QString(), this);
+    named(Frame2, "Frame2");
+    Label1 = hint(new ui::Label(QString(), Frame2), QStringLiteral("Arborescence"));
+    named(Label1, "Label1");
+    Label1->setAlignment(Qt::AlignCenter);
+    if (tree_->CatalogTree->parent() != this)
+        tree_->CatalogTree->setParent(this);
     for (int i = 0; i < 3; ++i) {
         auto* grid = new QTableWidget(this);
         grid->setObjectName(QStringLiteral("F1Book1_%1").arg(i));
         F1Book1Grids[i] = grid;
-        layout->addWidget(grid, 3);
     }
-    // Only the tasks and bill grid shows until the views of the window exist.
+    // Only the tasks and bill grid shows until a view shows another.
     F1Book1Grids[1]->setVisible(false);
     F1Book1Grids[2]->setVisible(false);
-    // Over the grids, outside the layout; shown only while a command makes the user wait.
+    SSPanel2->setVisible(false);
+    SSPanel3->setVisible(false);
+
+    const auto splitter = [this, &named](const char* name) {
+        auto* frame = new ui::Frame3D(QString(), this);
+        named(frame, name);
+        frame->setCursor(Qt::SplitHCursor);
+        frame->setFlat(true);
+        return frame;
+    };
+    Frame1 = splitter("Frame1");
+    Frame5 = splitter("Frame5");
+    Frame3 = splitter("Frame3");
+    Frame5->setVisible(false);
+    Frame3->setVisible(false);
+
+    Frame10 = new ui::Panel3D(QString(), this);
+    named(Frame10, "Frame10");
+    Label4 = new ui::Label(QString(), Frame10);
+    named(Label4, "Label4");
+    Frame10->setVisible(false);
+    Frame6 = new ui::Panel3D(QString(), this);
+    named(Frame6, "Frame6");
+    Label5 = new ui::Label(QString(), Frame6);
+    named(Label5, "Label5");
+    Frame6->setVisible(false);
+    TabStrip1[0] = new ui::TabStrip(this);
+    named(TabStrip1[0], "TabStrip1_0");
+    TabStrip1[0]->setVisible(false);
+    ELabel1 = hint(new ui::Label(QString(), this), QStringLiteral("Un instant S.V.P..."));
+    named(ELabel1, "ELabel1");
+    ELabel1->setVisible(false);
+
+    Frame4 = new ui::Frame3D(QString(), this);
+    named(Frame4, "Frame4");
+    Label2 = hint(new ui::Label(QString(), Frame4), QStringLiteral("Un instant..."));
+    Label3 = hint(new ui::Label(QString(), Frame4), QStringLiteral("S.V.P."));
+    named(Label2, "Label2");
+    named(Label3, "Label3");
+    auto* notice = new QVBoxLayout(Frame4);
+    notice->addWidget(Label2, 0, Qt::AlignCenter);
+    notice->addWidget(Label3, 0, Qt::AlignCenter);
+    Frame4->setVisible(false);
+
+    SSPanel6 = new ui::Panel3D(QString(), this);
+    named(SSPanel6, "SSPanel6");
+    Label7 = hint(new ui::Label(QString(), SSPanel6), QStringLiteral("VISUALISER :"));
+    named(Label7, "Label7");
+    const QString commands[] = {
+        QStringLiteral("Les lignes valorisées"), QStringLiteral("Les lignes avec libellé"),
+        QStringLiteral("Toutes les lignes"),     QStringLiteral("Les colonnes de saisie"),
+        QStringLiteral("Toutes les colonnes"),   QStringLiteral("Revenir à la saisie des minutes")};
+    for (int i = 0; i < 6; ++i) {
+        CommandX[size_t(i)] = new QPushButton(Localize::TranslateText(commands[i]), SSPanel6);
+        CommandX[size_t(i)]->setObjectName(QStringLiteral("CommandX_%1").arg(i));
+    }
+    SSPanel6->setVisible(false);
+
+    Text2 = new ui::TextBox(this);
+    named(Text2, "Text2");
+    Text2->setText(Localize::TranslateText(QStringLiteral("Montant non forcé")));
+    Text2->setVisible(false);
+    MText2 = new ui::TextBox(this);
+    named(MText2, "MText2");
+    MText2->setVisible(false);
+    List1 = new QListWidget(this);
+    named(List1, "List1");
+    List1->setVisible(false);
+
+    TabStrip1[1] = new ui::TabStrip(this);
+    named(TabStrip1[1], "TabStrip1_1");
+    TabStrip1[1]->setShape(QTabBar::RoundedSouth);
+    TabStrip1[1]->installEventFilter(this);
+    TabStrip1[0]->installEventFilter(this);
+    // The views switch through their own command; a click on a tab leaves the strip on the tab of
+    // the view in force and the focus on its control.
+    connect(TabStrip1[1], &ui::TabStrip::Click, this, [this] {
+        const int shown = TabStrip1[1]->IndexOf(TheWhereAmIStringValue);
+        if (shown > 0 && TabStrip1[1]->currentIndex() != shown - 1)
+            TabStrip1[1]->setCurrentIndex(shown - 1);
+        GiveFocusTOActiveControl();
+    });
+
+    SSPanel1 = new ui::Panel3D(QString(), this);
+    named(SSPanel1, "SSPanel1");
+    Picture1 = new QLabel(SSPanel1);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16));
+    Picture1->installEventFilter(this);
+    Label6 = hint(new ui::Label(QString(), SSPanel1), QStringLiteral("Rafraîchissement requis"));
+    named(Label6, "Label6");
+    Label6->SetForeColor(Qt::red);
+    Picture1->setGeometry(4, 4, 20, 20);
+    Label6->move(28, 6);
+    Label6->adjustSize();
+    SSPanel1->setVisible(false);
+    connect(SSPanel1, &ui::Panel3D::Click, this, &Poste::SSPanel1_Click);
+    connect(Label6, &ui::Label::Click, this, &Poste::Label6_Click);
+    connect(Frame10, &ui::Panel3D::Click, this, &Poste::Frame10_Click);
+    connect(Label4, &ui::Label::Click, this, &Poste::Label4_Click);
+
+    // Over everything else; shown only while the window loads or a command makes the user wait.
     SSPanel5 = new QLabel(this);
     SSPanel5->setObjectName(QStringLiteral("SSPanel5"));
     SSPanel5->setAlignment(Qt::AlignCenter);
@@ -52,10 +197,104 @@ Poste::Poste(QWidget* parent) : QWidget(parent) {
     SSPanel5->setAutoFillBackground(true);
     SSPanel5->setFocusPolicy(Qt::StrongFocus);
     SSPanel5->setVisible(false);
+
+    struct TimerDesign {
+        ui::Timer* Poste::*member;
+        const char* name;
+        int interval;
+        bool enabled;
+    };
+    const TimerDesign timers[] = {
+        {&Poste::Timer1, "Timer1", 500, false},     {&Poste::Timer2, "Timer2", 500, false},
+        {&Poste::Timer3, "Timer3", 500, false},     {&Poste::Timer4, "Timer4", 1500, false},
+        {&Poste::Timer5, "Timer5", 250, false},     {&Poste::Timer6, "Timer6", 250, false},
+        {&Poste::Timer8, "Timer8", 1000, false},    {&Poste::Timer9, "Timer9", 1000, false},
+        {&Poste::Timer10, "Timer10", 1000, true},   {&Poste::Timer11, "Timer11", 250, false},
+        {&Poste::Timer12, "Timer12", 250, false},   {&Poste::Timer15, "Timer15", 250, false},
+        {&Poste::Timer20, "Timer20", 10000, false}, {&Poste::Timer21, "Timer21", 2000, false},
+        {&Poste::Blinker, "Blinker", 800, true},    {&Poste::MTimer1, "MTimer1", 1500, false},
+        {&Poste::MTimer2, "MTimer2", 500, false},
+    };
+    for (const TimerDesign& t : timers)
+        this->*t.member = new ui::Timer(QString::fromLatin1(t.name), t.interval, t.enabled, this);
+    connect(Timer8, &ui::Timer::Tick, this, &Poste::Timer8_Timer);
+    connect(Blinker, &ui::Timer::Tick, this, &Poste::Blinker_Timer);
 }
 
-// The areas go before the child widgets they point at.
-Poste::~Poste() = default;
+void Poste::Form_Load() {
+    TabStrip1[1]->setEnabled(false);
+    state_.NeedAStatisticRefresh = true;
+    NeedEnvirRefresh = true;
+    ProhibitsQtyDiffOne = false;
+    const int16_t slot = CurrentQuotationSlot;
+    MyWorkspaceValue =
+        db::DBEngine().CreateWorkspace(WorkspaceName(slot), QStringLiteral("admin"), QString());
+    TheWhereAmIStringValue = QStringLiteral("A");
+    // The quotation's own settings (the parameters) and the build-up's display start here too.
+    buildUp_->TheRowsAreShownGrouped = false;
+    DataSheetIsLoaded = false;
+    TotalAreShownInNomenclatures = true;
+    NomGroupTheRows = false;
+    NomHideNVRows = true;
+    state_.NeedANomRefresh = true;
+    static const char* const views[] = {"A", "T", "B", "M", "N", "E"};
+    const QString captions[] = {QStringLiteral("Gestion des postes"), QStringLiteral("Réorganisation"),
+                                QStringLiteral("Bordereau"),          QStringLiteral("Minutes"),
+                                QStringLiteral("Nomenclatures"),      QStringLiteral("Environnement")};
+    TabStrip1[1]->Clear();
+    for (int i = 0; i < 6; ++i)
+        TabStrip1[1]->AddTab(QString::fromLatin1(views[i]), Localize::TranslateText(captions[i]));
+    MustChangeTheLang = false;
+    TaskViewTreeWidth = 1500;
+    for (QWidget* grid : F1Book1Grids)
+        if (auto* frame = qobject_cast<QFrame*>(grid))
+            frame->setFrameShape(QFrame::NoFrame);
+    ODBCIsBinded = false;
+    // The environment stored by an earlier quotation of this slot must not be taken for this one's.
+    try {
+        ForMainOnly::DeleteFileIfExists(ForMainOnly::EnvironmentSheetFile(slot));
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "quotation window: the environment scratch file stays:" << e.what();
+    }
+    SSPanel5->setText(Localize::TranslateText(QStringLiteral("Chargement du devis...")));
+    SSPanel5->setVisible(true);
+    SSPanel5->raise();
+    SSPanel5->setFocus(Qt::OtherFocusReason);
+    STp = RowFont{};
+    MTp = RowFont{};
+    NTp = RowFont{};
+    NTp.Bold = false;
+    STHAlign = 4;
+    STbWordWrap = true;
+    STVAlign = 2;
+    STnOrientation = 0;
+    bill_->NTpName = NTp.Name;
+    MTimer1->SetInterval(500);
+    MTimer1->SetEnabled(false);
+    MText2->setFrame(false);
+    MText2->setReadOnly(true);
+    MText2->setEnabled(true);
+    QPalette tip = MText2->palette();
+    tip.setColor(QPalette::Base, QToolTip::palette().color(QPalette::ToolTipBase));
+    tip.setColor(QPalette::Text, QToolTip::palette().color(QPalette::ToolTipText));
+    MText2->setPalette(tip);
+}
+
+QString Poste::WorkspaceName(int16_t slot) {
+    return Localize::KeepLiteral(QStringLiteral("#Workspace")) +
+           QStringLiteral("%1").arg(int(slot) + 1, 3, 10, QLatin1Char('0')) + QLatin1Char('#');
+}
+
+// The workspace goes with the window; the areas go before the child widgets they point at.
+Poste::~Poste() {
+    if (MyWorkspaceValue) {
+        try {
+            MyWorkspaceValue->Close();
+        } catch (const basic::Error& e) {
+            qCWarning(lcQuotewin) << "quotation window: closing its workspace:" << e.what();
+        }
+    }
+}
 
 QWidget* Poste::Catalog() {
     return tree_->CatalogTree;
@@ -88,16 +327,210 @@ void Poste::Unload() {
 }
 
 void Poste::Form_Activate() {
-    if (WindowsLocked || OpeningQuotation)
+    if (WindowsLocked)
         return;
-    CurrentQuotationSlot = QuotationIDValue;
+    TabStrip1[1]->setEnabled(true);
+    SSPanel6->setVisible(false);
+    if (HighlighterColor > 0)
+        ForMainOnly::EndStabiloMode();
+    // Activations that the opening itself causes must not send the commands to another window.
+    if (!OpeningQuotation)
+        CurrentQuotationSlot = QuotationIDValue;
+    if (state_.Quitting)
+        return;
+    const int16_t current = CurrentQuotationSlot;
+    if (current < 0 || current >= ForMainOnly::QuotationSlotCount() ||
+        ForMainOnly::Slot(current).QuotationFilePaths.isEmpty())
+        return;
     ForMainOnly::EnableAllWindows(false);
+    MainMenuLink* menus = MainMenus();
+    // The window list shows which window is current.
+    if (ui::ToolRegistry* tools = menus ? menus->MainTools() : nullptr) {
+        if (ui::Tool* entry = tools->Find(QStringLiteral("ID_0") + QString::number(QuotationIDValue)))
+            entry->SetState(1);
+    }
+    if (menus) {
+        menus->RefreshMenus();
+        menus->UpdateMenusForContext(false);
+    }
+    // The task sheet scrolls with the tree; the other sheets of the bill have their own bars.
+    if (auto* bill = qobject_cast<QTableWidget*>(F1Book1Grids[0])) {
+        const Qt::ScrollBarPolicy bars =
+            state_.BillBook->Sheet() != 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+        bill->setHorizontalScrollBarPolicy(bars);
+        bill->setVerticalScrollBarPolicy(bars);
+    }
     ForMainOnly::EnableAllWindows(true);
+    FillTheBookmarkBox();
+}
+
+void Poste::Form_Deactivate() {
+    TabStrip1[1]->setEnabled(false);
+    for (QWidget* grid : F1Book1Grids)
+        grid->setEnabled(false);
+    tree_->CatalogTree->setEnabled(false);
+}
+
+void Poste::Form_LostFocus() {
+    if (HighlighterColor > 0)
+        ForMainOnly::EndStabiloMode();
+}
+
+void Poste::GiveFocusTOActiveControl() {
+    state_.Journal(QStringLiteral("GiveFocusTOActiveControl()"));
+    if (SSPanel2->isVisibleTo(this)) {
+        LeaveHiddenBuildUpCells();
+        F1Book1Grids[2]->setFocus(Qt::OtherFocusReason);
+    } else if (SSPanel3->isVisibleTo(this)) {
+        F1Book1Grids[1]->setFocus(Qt::OtherFocusReason);
+    } else if (TheWhereAmIStringValue == QLatin1String("T")) {
+        tree_->CatalogTree->setFocus(Qt::OtherFocusReason);
+    } else {
+        F1Book1Grids[0]->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Poste::LeaveHiddenBuildUpCells() {
+    sheet::Workbook& book = *state_.BuildUpBook;
+    try {
+        int row = book.Row();
+        const int lastRow = book.MaxRow();
+        if (!book.IsRowVisible(row)) {
+            if (LastMoveDirection != 0) {
+                while (row > 1 && !book.IsRowVisible(row))
+                    --row;
+            } else {
+                while (row < lastRow - 1 && !book.IsRowVisible(row))
+                    ++row;
+            }
+        }
+        int col = book.Col();
+        const int lastCol = book.MaxCol();
+        if (!book.IsColumnVisible(col)) {
+            const auto left = [&] {
+                while (col > 4 && !book.IsColumnVisible(col))
+                    --col;
+            };
+            const auto right = [&] {
+                while (col < lastCol && !book.IsColumnVisible(col))
+                    ++col;
+            };
+            if (LastMoveDirection == 2) {
+                left();
+                if (!book.IsColumnVisible(col))
+                    right();
+            } else {
+                right();
+                if (!book.IsColumnVisible(col))
+                    left();
+            }
+        }
+        if (row != book.Row() || col != book.Col())
+            book.SetActiveCell(row, col);
+    } catch (const basic::Error& e) {
+        qCDebug(lcQuotewin) << "quotation window: the build-up cursor stays:" << e.what();
+    }
+}
+
+void Poste::Timer8_Timer() {
+    Timer8->SetEnabled(false);
+    for (QWidget* grid : F1Book1Grids)
+        if (auto* frame = qobject_cast<QFrame*>(grid))
+            frame->setFrameShape(QFrame::NoFrame);
+    SSPanel5->setVisible(false);
+    try {
+        tree_->ReadInformation(false);
+    } catch (const std::exception& e) {
+        qCDebug(lcQuotewin) << "quotation window: the selected task was not shown:" << e.what();
+    }
+    state_.BillBook->SetProtected(true);
+    GiveFocusTOActiveControl();
+    F1Book1_SelChange(0);
+    TabStrip1[1]->setEnabled(true);
+    GiveFocusTOActiveControl();
+    state_.BillBook->SetProtected(true);
+}
+
+void Poste::TabStrip1_GotFocus(int index) {
+    if (index == 1)
+        GiveFocusTOActiveControl();
+}
+
+bool Poste::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::FocusIn) {
+        if (watched == TabStrip1[1])
+            TabStrip1_GotFocus(1);
+        else if (watched == TabStrip1[0])
+            TabStrip1_GotFocus(0);
+    } else if (e->type() == QEvent::MouseButtonRelease && watched == Picture1) {
+        Picture1_Click();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void Poste::FollowAreaActivation() {
+    QObject::disconnect(areaActivation_);
+    activeChild_ = false;
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!area)
+        return;
+    areaActivation_ =
+        connect(area, &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow* active) {
+            if (active == frame && !activeChild_) {
+                activeChild_ = true;
+                Form_Activate();
+            } else if (active != frame && activeChild_) {
+                activeChild_ = false;
+                Form_Deactivate();
+            }
+        });
 }
 
 bool Poste::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate)
-        Form_Activate();
+    switch (e->type()) {
+    case QEvent::WindowActivate:
+        // The main window coming back to the front tells every window inside it; only the active
+        // child window is activated again. The activation of a child inside the main window
+        // comes from the area (FollowAreaActivation).
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            if (frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame)
+                Form_Activate();
+        } else {
+            Form_Activate();
+        }
+        break;
+    case QEvent::WindowDeactivate:
+        // Only another child window taking over deactivates a child window: the main window
+        // losing the activation to a dialog or another program does not.
+        if (!qobject_cast<QMdiSubWindow*>(parentWidget()))
+            Form_Deactivate();
+        break;
+    case QEvent::ParentChange:
+        FollowAreaActivation();
+        break;
+    case QEvent::FocusOut:
+        Form_LostFocus();
+        break;
+    case QEvent::ShowToParent:
+        if (!shownOnce_) {
+            shownOnce_ = true;
+            // One window per quotation, maximised inside the main window.
+            if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+                frame->showMaximized();
+            // The window shows once its quotation is loaded: the wait of the load is over, and
+            // its end runs (a load that started it already is not run twice).
+            SSPanel5->setVisible(false);
+            if (!Timer8->Enabled())
+                Timer8->SetEnabled(true);
+        }
+        break;
+    case QEvent::Resize:
+        Form_Resize();
+        break;
+    default:
+        break;
+    }
     return QWidget::event(e);
 }
 
@@ -144,7 +577,7 @@ void Poste::ClearBillModifiedFlag() {
 }
 
 db::WorkspacePtr Poste::MyWorkspace() const {
-    return TheWorkspace ? TheWorkspace : db::DBEngine().DefaultWorkspace();
+    return MyWorkspaceValue;
 }
 
 int16_t Poste::GetCurrentTabVCI() const {

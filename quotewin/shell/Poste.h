@@ -20,12 +20,22 @@
 class QLabel;
 class QTimer;
 class QCloseEvent;
+class QListWidget;
+class QPushButton;
 class PosteTree;
 class PosteBill;
 class PosteBuildUp;
 class PosteEnvironment;
 class PosteLayouts;
 class PosteNomenclature;
+namespace ui {
+class Frame3D;
+class Label;
+class Panel3D;
+class TabStrip;
+class TextBox;
+class Timer;
+} // namespace ui
 
 // The window of one open quotation, held in its slot: its layout, the view switch, activation,
 // the working copy's connections, save and close. The work on the quotation is done by its areas
@@ -242,6 +252,128 @@ private:
     // The window's close box (Form_QueryUnload).
     void closeEvent(QCloseEvent* e) override;
 
+public:
+    // --- The shell: its controls, its load, activation and focus, its layout and its status
+    // panels (Poste.cpp, Poste_Layout.cpp).
+    // The load of the window, once, from the constructor: the state a new window starts from,
+    // its workspace and the removal of its slot's environment scratch file.
+    void Form_Load();
+    void Form_Deactivate();
+    void Form_LostFocus();
+    // The one-shot end of a quotation's load: the tab strip becomes usable.
+    void Timer8_Timer();
+    // The view tab strip never keeps the focus: it goes on to the view's control.
+    void TabStrip1_GotFocus(int index);
+    // The name of the private workspace of the window of a slot: "#Workspace001#" for slot 0.
+    static QString WorkspaceName(int16_t slot);
+    // The environment needs a refresh: outside view E the flag is only kept; in E the stored flag
+    // decides whether the refresh panel blinks.
+    void SetNeedEnvirRefresh(bool flag);
+    void Blinker_Timer();
+    // Clicks on the refresh panel: it goes and the partial recalculation runs.
+    void Picture1_Click();
+    void SSPanel1_Click();
+    void Label6_Click();
+    // The partial recalculation: the environment and the bill workbooks recalculated, the need for
+    // a refresh cleared.
+    void CalculPartiel();
+    // The environment's banner reads "EDITION IMPOSSIBLE ICI".
+    void ShowEditImpossibleBanner();
+    // Clicks on the bill's banner: a hint when it shows the active cell's text.
+    void Frame10_Click();
+    void Label4_Click();
+    // The font of a kind of bill rows.
+    struct RowFont {
+        QString Name = QStringLiteral("Arial");
+        int16_t Size = 8;
+        bool Bold = true;
+        bool Italic = false;
+        bool Underline = false;
+        bool Strikeout = false;
+        int32_t CrColor = 0;
+        bool Outline = false;
+        bool Shadow = false;
+    };
+    // Sub-total rows (with their alignment), the second and the third kinds of rows.
+    RowFont STp;
+    RowFont MTp;
+    RowFont NTp;
+    int16_t STHAlign = 4;
+    bool STbWordWrap = true;
+    int16_t STVAlign = 2;
+    int16_t STnOrientation = 0;
+    bool NeedEnvirRefresh = true;
+    bool DataSheetIsLoaded = false;
+    bool TotalAreShownInNomenclatures = true;
+    bool ODBCIsBinded = false;
+    // Tree widths in twips of views A, B, and M and N.
+    int32_t TaskViewTreeWidth = 1500;
+    int32_t BordereauTreeWidth = 2000;
+    int32_t MinuteTreeWidth = 1500;
+    // The last cursor key on the build-up sheet: 0 down, 1 up, 2 left, 3 right.
+    int16_t LastMoveDirection = 0;
+    // The controls, named as the code of every area knows them. The tab strips: 0 the
+    // environment's sheets, 1 the six views.
+    std::array<ui::TabStrip*, 2> TabStrip1{};
+    ui::Panel3D* SSPanel1 = nullptr;
+    QLabel* Picture1 = nullptr;
+    ui::Label* Label6 = nullptr;
+    ui::Panel3D* SSPanel2 = nullptr;
+    ui::Panel3D* SSPanel3 = nullptr;
+    ui::Panel3D* SSPanel6 = nullptr;
+    ui::Label* Label7 = nullptr;
+    std::array<QPushButton*, 6> CommandX{};
+    ui::Frame3D* Frame1 = nullptr;
+    ui::Frame3D* Frame5 = nullptr;
+    ui::Frame3D* Frame3 = nullptr;
+    ui::Frame3D* Frame2 = nullptr;
+    ui::Label* Label1 = nullptr;
+    ui::Panel3D* Frame10 = nullptr;
+    ui::Label* Label4 = nullptr;
+    ui::Panel3D* Frame6 = nullptr;
+    ui::Label* Label5 = nullptr;
+    ui::Label* ELabel1 = nullptr;
+    ui::Frame3D* Frame4 = nullptr;
+    ui::Label* Label2 = nullptr;
+    ui::Label* Label3 = nullptr;
+    ui::TextBox* Text2 = nullptr;
+    ui::TextBox* MText2 = nullptr;
+    QListWidget* List1 = nullptr;
+    // The window's timers; the deferred close's is the file commands'.
+    ui::Timer* Timer1 = nullptr;
+    ui::Timer* Timer2 = nullptr;
+    ui::Timer* Timer3 = nullptr;
+    ui::Timer* Timer4 = nullptr;
+    ui::Timer* Timer5 = nullptr;
+    ui::Timer* Timer6 = nullptr;
+    ui::Timer* Timer8 = nullptr;
+    ui::Timer* Timer9 = nullptr;
+    ui::Timer* Timer10 = nullptr;
+    ui::Timer* Timer11 = nullptr;
+    ui::Timer* Timer12 = nullptr;
+    ui::Timer* Timer15 = nullptr;
+    ui::Timer* Timer20 = nullptr;
+    ui::Timer* Timer21 = nullptr;
+    ui::Timer* Blinker = nullptr;
+    ui::Timer* MTimer1 = nullptr;
+    ui::Timer* MTimer2 = nullptr;
+
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void BuildShellControls();
+    // Moves the build-up sheet's cursor off hidden rows and columns, in the direction of the last
+    // cursor key.
+    void LeaveHiddenBuildUpCells();
+    db::WorkspacePtr MyWorkspaceValue;
+    // Inside the main window the area says which child window is active.
+    void FollowAreaActivation();
+    QMetaObject::Connection areaActivation_;
+    bool activeChild_ = false;
+    bool shownOnce_ = false;
+    bool layingOut_ = false;
+
+public:
 protected:
     bool event(QEvent* e) override;
 

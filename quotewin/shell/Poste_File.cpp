@@ -134,11 +134,6 @@ void Poste::CloseDataConnections() {
     CloseQuietly(state_.WPRObject);
 }
 
-void Poste::GiveFocusTOActiveControl() {
-    state_.Journal(QStringLiteral("GiveFocusTOActiveControl()"));
-    tree_->CatalogTree->setFocus(Qt::OtherFocusReason);
-}
-
 QString Poste::CaptionText() const {
     return windowTitle();
 }
