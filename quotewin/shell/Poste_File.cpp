@@ -79,6 +79,7 @@ QString AskSaveAsName(QWidget* owner, int16_t slot) {
 } // namespace
 
 void Poste::EmulateFormLoading() {
+    RepairTaskTableBeforeLoading();
     SaveRestoreSSHContext(false);
     SaveRestoreWPRContext(false);
     if (!tree_->ReloadingTree())
