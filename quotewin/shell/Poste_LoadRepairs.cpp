@@ -7,6 +7,7 @@
 #include "platform/db/DBEngine.h"
 #include "platform/db/Values.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/PosteBill.h"
@@ -22,6 +23,15 @@ namespace {
 using Localize::TranslateText;
 
 const QString RepairCR = QStringLiteral("\r");
+
+// A box of the load, shown with the usual pointer: the load keeps its busy pointer otherwise.
+int LoadRepairBox(const QString& text, int flags, std::optional<QString> title = std::nullopt) {
+    const bool busy = ui::IsBusyCursor();
+    ui::SetBusyCursor(false);
+    const int answer = ui::MsgBox(text, flags, std::move(title));
+    ui::SetBusyCursor(busy);
+    return answer;
+}
 
 // One row of the task table as the checks see it. Rows marked for deletion stay in the walks until
 // the repairs are written, as they stay in the table.
@@ -93,8 +103,8 @@ public:
                                "le fichier avant de le réparer ou 'Ok' pour réparer tout de suite."));
         const QString title =
             TranslateText(QStringLiteral("Poste : ")) + row.label + QStringLiteral("  ") + row.thirdLines;
-        return ui::MsgBox(TranslateText(sentence) + RepairCR + RepairCR + prompt,
-                          ui::vbOKCancel | ui::vbCritical | ui::vbDefaultButton2, title) != ui::vbCancel;
+        return LoadRepairBox(TranslateText(sentence) + RepairCR + RepairCR + prompt,
+                             ui::vbOKCancel | ui::vbCritical | ui::vbDefaultButton2, title) != ui::vbCancel;
     }
 
 private:
@@ -179,7 +189,7 @@ bool CheckTaskIndexes(std::vector<CheckedTaskRow>& rows, AnomalyNotice& notice, 
         if (!sizeTold) {
             sizeTold = true;
             if (int64_t(rows.size()) * 200 + 10000 < fileKilobytes)
-                ui::MsgBox(
+                LoadRepairBox(
                     TranslateText(
                         QStringLiteral("La taille du fichier devis que vous ouvrez est très importante.")) +
                         QStringLiteral("\r\n") +
@@ -340,8 +350,8 @@ Poste::LoadRepairs Poste::CheckAndRepairTaskTable() {
 void Poste::RepairTaskTableBeforeLoading() {
     const LoadRepairs repairs = CheckAndRepairTaskTable();
     if (repairs.abandoned) {
-        ui::MsgBox(TranslateText(QStringLiteral("Le devis n'a pas été ouvert et n'a pas été modifié.")),
-                   ui::vbExclamation);
+        LoadRepairBox(TranslateText(QStringLiteral("Le devis n'a pas été ouvert et n'a pas été modifié.")),
+                      ui::vbExclamation);
         throw LoadStopped(basic::err::CancelChosen, QStringLiteral("repair of the task table declined"));
     }
     if (repairs.positionsRenumbered) {

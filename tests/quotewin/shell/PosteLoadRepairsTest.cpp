@@ -113,8 +113,10 @@ const RepairCase kCases[] = {
      MisplacedGap,
      QStringLiteral("Poste : Lot B  Béton"),
      {Total + "@0", A + "@1", B + "@2"}},
+    // The cleared row now comes first in index order: the check starts again, so the other one
+    // is the later duplicate and goes, and the positions still follow each other.
     {"AClearedIndexEqualToAnotherLeavesTheLaterRow",
-     {Row(Total, 0), Row(B, 1), Row(QStringLiteral("0102000301000000"), 2, QStringLiteral("Lot B2"))},
+     {Row(Total, 0), Row(QStringLiteral("0102000301000000"), 1, QStringLiteral("Lot B2")), Row(B, 2)},
      MisplacedGap,
      QStringLiteral("Poste : Lot B2  "),
      {Total + "@0", B + "@1"}},
