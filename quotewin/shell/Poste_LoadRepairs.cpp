@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -124,7 +125,9 @@ std::vector<CheckedTaskRow> ReadCheckedTaskRows(db::Database& database) {
         CheckedTaskRow row;
         row.rowId = rs->Fields(0).Value().toLongLong();
         row.index = text(1);
-        row.position = rs->Fields(2).Value().toInt();
+        // A row without a position sorts first, as in the index, and is numbered like the others.
+        const QVariant position = rs->Fields(2).Value();
+        row.position = db::IsNull(position) ? std::numeric_limits<int>::min() : position.toInt();
         row.label = text(3);
         row.thirdLines = text(4);
         rows.push_back(std::move(row));
