@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -125,9 +124,7 @@ std::vector<CheckedTaskRow> ReadCheckedTaskRows(db::Database& database) {
         CheckedTaskRow row;
         row.rowId = rs->Fields(0).Value().toLongLong();
         row.index = text(1);
-        // A row without a position sorts first, as in the index, and is numbered like the others.
-        const QVariant position = rs->Fields(2).Value();
-        row.position = db::IsNull(position) ? std::numeric_limits<int>::min() : position.toInt();
+        row.position = rs->Fields(2).Value().toInt();
         row.label = text(3);
         row.thirdLines = text(4);
         rows.push_back(std::move(row));
@@ -339,8 +336,9 @@ Poste::LoadRepairs Poste::CheckAndRepairTaskTable() {
         if (repairs.firstTaskAdded)
             MoveTotalIntoFirstTask(*database);
         workspace->CommitTrans();
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotewin) << "loading: the task table could not be repaired:" << e.what();
+    } catch (...) {
+        // Nothing of the repairs stays: the load fails with the error, the file as it was.
+        qCWarning(lcQuotewin) << "loading: the task table could not be repaired";
         if (workspace->InTransaction())
             workspace->Rollback();
         database->Close();

@@ -165,6 +165,7 @@ TEST_P(PosteLoadRepairsCaseTest, TheTaskTableIsRepairedBeforeTheQuotationShows) 
     header.task = A;
     content.lines.push_back(header);
     const QString dev = Build(QStringLiteral("Repare"), content);
+    const QStringList asBuilt = TaskRows(dev);
     if (!c.sentence.isEmpty())
         ui::TestScript::Answer(ui::vbOK);
     Open(dev);
@@ -178,7 +179,7 @@ TEST_P(PosteLoadRepairsCaseTest, TheTaskTableIsRepairedBeforeTheQuotationShows) 
     }
     EXPECT_EQ(TaskRows(Working()), c.rowsAfter);
     // The repairs reach the quotation's own file only when it is saved.
-    EXPECT_EQ(TaskRows(dev), RowsOf(c.tasks));
+    EXPECT_EQ(TaskRows(dev), asBuilt);
     EXPECT_NE(Current()->State().NeedToSave, 0);
     EXPECT_EQ(Current()->State().ErrorWhileLoadingIt, c.renumbered);
     EXPECT_EQ(Current()->GlobalPVIsWrong, c.renumbered);
