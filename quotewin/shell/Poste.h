@@ -190,8 +190,8 @@ public:
         bool written = false;
     };
     // Checks every task row of the working copy, tells the user of the first anomaly and, unless
-    // he declines, repairs them all in one transaction: rows that cannot be placed are deleted,
-    // misplaced levels cleared, positions numbered again, a lone total given a first task.
+    // the repair is declined, repairs them all in one transaction: rows that cannot be placed are
+    // deleted, misplaced levels cleared, positions numbered again, a lone total given a first task.
     LoadRepairs CheckAndRepairTaskTable();
     // The repairs as the load makes them: a declined repair stops the load (LoadStopped) after
     // telling the user; renumbered positions mark the quotation for recalculation and reindexing.
