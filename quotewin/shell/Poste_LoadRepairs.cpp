@@ -281,6 +281,10 @@ void MoveTotalIntoFirstTask(db::Database& database) {
     PosteBill::WriteTaskMemo(*rs, memo);
     rs->Update();
     rs->Close();
+    if (db::compareText(formerIndex, firstTask) == 0)
+        return;
+    // Lines under the new task's index belong to no task any more; they would stand in the way.
+    database.Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ?1"), {firstTask});
     database.Execute(QStringLiteral("UPDATE Minute SET TaskIndex = ?1 WHERE TaskIndex = ?2"),
                      {firstTask, formerIndex});
 }

@@ -255,6 +255,12 @@ TEST_F(PosteLoadRepairsTest, ALoneTotalGivesItsContentToAFirstTask) {
         l.description = QStringLiteral("Ligne %1").arg(line);
         content.lines.push_back(l);
     }
+    // A line left by a task that is gone, under the index the first task takes.
+    QuotationLine orphan;
+    orphan.task = A;
+    orphan.line = 1;
+    orphan.description = QStringLiteral("Orpheline");
+    content.lines.push_back(orphan);
     Open(Build(QStringLiteral("Seul"), content));
     ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
     EXPECT_TRUE(testsupport::NoMessageShown());
@@ -281,6 +287,9 @@ TEST_F(PosteLoadRepairsTest, ALoneTotalGivesItsContentToAFirstTask) {
     d->Close();
     EXPECT_EQ(Rows(Working(), QStringLiteral("Minute"), QStringLiteral("TaskIndex = ?"), {A}), 3);
     EXPECT_EQ(Rows(Working(), QStringLiteral("Minute")), 3);
+    EXPECT_EQ(Rows(Working(), QStringLiteral("Minute"), QStringLiteral("Description = ?"),
+                   {QStringLiteral("Ligne 1")}),
+              1);
 }
 
 // The size of a file of 100 tasks beyond which the user is advised to optimise it.
