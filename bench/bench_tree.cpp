@@ -1,6 +1,7 @@
 // Building the task tree of a quotation of 2,000 tasks from its task table, against a baseline in
 // the same run: a raw SQLite query of the same rows and a plain loop adding the same keyed nodes
-// with their texts to the same tree widget.
+// with their texts to the same tree widget. And the checks of the task table that come before the
+// tree at every load, on the same sound table, against a raw SQLite read of the rows they look at.
 #include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/Timing.h"
@@ -105,7 +106,49 @@ void BM_BaselineQueryAndPlainAdds(benchmark::State& state) {
     state.counters["nodes"] = tree.Count();
 }
 
+// The checks find nothing to repair here: they read, order and walk the rows, and write nothing.
+void BM_TaskTableChecks(benchmark::State& state) {
+    for (auto _ : state) {
+        const Poste::LoadRepairs repairs = g_window->CheckAndRepairTaskTable();
+        if (repairs.written || repairs.abandoned) {
+            state.SkipWithError("the sound table was repaired");
+            break;
+        }
+    }
+}
+
+// The same five fields of every row in index order, straight from SQLite.
+void BM_BaselineIndexOrderRead(benchmark::State& state) {
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_open_v2(g_workingCopy.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(
+                db,
+                "SELECT rowid, WPRIndex, WPRPosOnScreen, WPRLabel, WPRThirdLines FROM WordProc "
+                "ORDER BY WPRIndex COLLATE BINARY, WPRPosOnScreen",
+                -1, &s, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            state.SkipWithError("the working copy could not be read");
+            break;
+        }
+        int64_t rows = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const QString index = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+            const QString label = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
+            const QString third = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 4)));
+            rows += sqlite3_column_int64(s, 0) + sqlite3_column_int(s, 2) + index.size() + label.size() +
+                    third.size();
+        }
+        benchmark::DoNotOptimize(rows);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+}
+
 BENCHMARK(BM_ReloadingTree)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaskTableChecks)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineIndexOrderRead)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineQueryAndPlainAdds)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -134,6 +177,7 @@ int main(int argc, char** argv) {
         if (ours != reporter.perIteration.end() && base != reporter.perIteration.end() && base->second > 0)
             std::printf("ratio BM_ReloadingTree / BM_BaselineQueryAndPlainAdds = %.2f\n",
                         ours->second / base->second);
+        reporter.PrintRatio("BM_TaskTableChecks/iterations:10", "BM_BaselineIndexOrderRead/iterations:10");
         benchmark::Shutdown();
         g_window = nullptr;
         g_program.reset();

@@ -12,6 +12,9 @@
 namespace sheet {
 class Workbook;
 }
+namespace db {
+class Recordset;
+}
 
 // The bill of a quotation window: the bill workbook shown in grid 0 (its sheets, the flags its
 // formulas read, its trimming after a load) and whether it changed since the settings were last
@@ -126,6 +129,15 @@ public:
     static inline std::function<const sheet::Workbook*()> MainBufferBook;
     // The alignment of the grand-total text (1 left, 3 centred, other right).
     int MTpAlignment = 2;
+
+    // --- Task memos copied from one task record to another (PosteBill_Memo.cpp)
+    // The description block of the current row of a recordset on the task table.
+    static QString ReadTaskMemo(db::Recordset& tasks);
+    // Writes the description block of the row being edited or added; a blank text writes the
+    // default block.
+    static void WriteTaskMemo(db::Recordset& tasks, const QString& text);
+    // The block of a task that has none: one blank row in the default font.
+    static const QString& DefaultTaskMemo();
 
 private:
     // The tasks of the quotation in display order, up to the end marker; tasks whose index is not

@@ -72,13 +72,6 @@ bool Truth(const QVariant& v) {
     return Set(v) && v.toDouble() != 0;
 }
 
-// The default description block of a task that has none: one blank row in the default font.
-const QString& DefaultMemo() {
-    static const QString memo =
-        QStringLiteral("1|~| |~| 2|~|-1|~| 3|~| 0|~|Arial|~| 200|~| 0|~| 0|~| 0|~| 0|~| 0|~| 0|~| 0|~| ");
-    return memo;
-}
-
 constexpr int32_t kRed = 255;
 
 } // namespace
@@ -357,7 +350,7 @@ void PosteBill::RestoreRowFromMemo(int32_t& row) {
 void PosteBill::RestoreRowFromMemo(const QString& stored, int32_t& row) {
     sheet::Workbook& book = Book();
     const QString trimmed = basic::Trim(stored);
-    const QStringList items = (trimmed.isEmpty() ? DefaultMemo() : stored).split(QStringLiteral("|~|"));
+    const QStringList items = (trimmed.isEmpty() ? DefaultTaskMemo() : stored).split(QStringLiteral("|~|"));
     bool ok = false;
     int rows = items.value(0).trimmed().toInt(&ok);
     if (!ok || rows < 1)

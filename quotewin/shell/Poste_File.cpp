@@ -72,6 +72,7 @@ void CloseOpenBuildUp(Poste& window) {
 } // namespace
 
 void Poste::EmulateFormLoading() {
+    RepairTaskTableBeforeLoading();
     SaveRestoreSSHContext(false);
     SaveRestoreWPRContext(false);
     if (!tree_->ReloadingTree())

@@ -425,7 +425,7 @@ TEST_F(BillFillTest, TaskRows) {
 
 TEST_F(BillFillTest, ATaskWhoseIndexIsNotSixteenCharactersIsNoTask) {
     QuotationTask odd = T({1, 2}, 2, "odd");
-    odd.index = QStringLiteral("01020000'\"0000");
+    odd.index = QStringLiteral("0102'\"00000000");
     // The level routine says so with two boxes while the bill fills; the tree leaves the row out
     // without a word.
     ui::TestScript::Answers({ui::vbOK, ui::vbOK});
@@ -574,11 +574,12 @@ TEST_F(BillFillTest, AnUnreadableTemplateRefusesTheFillAndKeepsTheBill) {
 }
 
 TEST_F(BillFillTest, AStoredBillIsFilledAgainOnlyWhenItsRowsDoNotMatchTheTasks) {
-    // The stored bill has the rows of the root and one task, and a note in its free area.
+    // The stored bill has the rows of the root and two tasks, and a note in its free area.
     sheet::Workbook stored;
     BillTemplate::Build(stored);
     stored.SetTextSRC(Task, 3, 10, TaskIndex({1}));
     stored.SetTextSRC(Task, 4, 10, TaskIndex({1, 1}));
+    stored.SetTextSRC(Task, 5, 10, TaskIndex({1, 2}));
     stored.SetTextSRC(Edition, 4, 30, QStringLiteral("note"));
     struct Case {
         const char* name;
@@ -586,9 +587,11 @@ TEST_F(BillFillTest, AStoredBillIsFilledAgainOnlyWhenItsRowsDoNotMatchTheTasks) 
         bool kept;
     };
     const std::vector<Case> cases = {
-        {"as many rows as tasks", {T({1}, 0, "1"), T({1, 1}, 1, "1.1")}, true},
-        {"a task more", {T({1}, 0, "1"), T({1, 1}, 1, "1.1"), T({1, 2}, 2, "1.2")}, false},
-        {"a task less", {T({1}, 0, "1")}, false},
+        {"as many rows as tasks", {T({1}, 0, "1"), T({1, 1}, 1, "1.1"), T({1, 2}, 2, "1.2")}, true},
+        {"a task more",
+         {T({1}, 0, "1"), T({1, 1}, 1, "1.1"), T({1, 2}, 2, "1.2"), T({1, 3}, 3, "1.3")},
+         false},
+        {"a task less", {T({1}, 0, "1"), T({1, 1}, 1, "1.1")}, false},
     };
     int n = 0;
     for (const Case& c : cases) {

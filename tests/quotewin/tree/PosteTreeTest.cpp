@@ -68,11 +68,15 @@ TEST_F(TreeFixture, TheLoadedTreeShowsEveryTaskWithThePictureOfItsKind) {
     shapeless.index = QStringLiteral("0103");
     auto parked = Task({1, 4}, 20000, QStringLiteral("parqué"));
     auto afterParked = Task({1, 5}, 20001, QStringLiteral("après"));
-    Poste* w = OpenTasks({Task({1}, 0, QString()), Task({1, 1}, 1, QStringLiteral("1")), forced, byTotal,
-                          option, madeUnderOption, optionBranch, underOption,
-                          Task({1, 3}, 8, QStringLiteral("3")), Task({1, 3, 1}, 9, QStringLiteral("3.1")),
-                          Task({1, 3, 2}, 10, QStringLiteral("3.2")), parked, afterParked});
+    Poste* w =
+        OpenTasks({Task({1}, 0, QString()), Task({1, 1}, 1, QStringLiteral("1")), forced, byTotal, option,
+                   madeUnderOption, optionBranch, underOption, Task({1, 3}, 8, QStringLiteral("3")),
+                   Task({1, 3, 1}, 9, QStringLiteral("3.1")), Task({1, 3, 2}, 10, QStringLiteral("3.2"))});
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    // Rows parked from position 20,000 on, as a branch move leaves them for a moment; the load
+    // numbers the positions of a file again, so they come while the quotation is open.
+    testsupport::AddToQuotation(CurrentSlot().QuotationFilePaths, {.tasks = {parked, afterParked}});
+    ASSERT_TRUE(w->Tree().ReloadingTree());
     ui::TreeView& tree = Tree(*w);
 
     struct Case {
@@ -123,8 +127,10 @@ TEST_F(TreeFixture, ABadlyIndentedOutlineClosesOnlyThisQuotation) {
         std::vector<QuotationTask> tasks;
         if (c.withTotal)
             tasks.push_back(Task({1}, 0, QString()));
-        tasks.push_back(Task({1, 1}, 1, QStringLiteral("1")));
-        tasks.push_back(Task({1, 1, 1, 1}, 2, QStringLiteral("1.1.1")));
+        // Positions that follow each other from 0, as the load leaves them.
+        const int first = c.withTotal ? 1 : 0;
+        tasks.push_back(Task({1, 1}, first, QStringLiteral("1")));
+        tasks.push_back(Task({1, 1, 1, 1}, first + 1, QStringLiteral("1.1.1")));
         EXPECT_EQ(OpenTasks(tasks, QString::fromLatin1(c.name), {}, ui::vbOK), nullptr) << c.name;
         const std::vector<ui::DialogRecord> shown = ui::TestScript::Messages();
         ASSERT_FALSE(shown.empty()) << c.name;
@@ -146,14 +152,16 @@ TEST_F(TreeFixture, ABadlyIndentedOutlineClosesOnlyThisQuotation) {
 
 // Any other failure of the loader says so with its number; the quotation closes as well.
 TEST_F(TreeFixture, AnyOtherFailureOfTheLoaderShowsItsNumber) {
-    EXPECT_EQ(OpenTasks({Task({1}, 0, QString()), Task({1, 1}, 1, QStringLiteral("1")),
-                         Task({1, 2}, 1, QStringLiteral("2"))},
-                        QStringLiteral("Doublon"), {}, ui::vbOK),
+    // A label that cannot be read as a text: the checks before the tree leave labels alone.
+    QuotationTask unreadable = Task({1, 2}, 2, QStringLiteral("2"));
+    unreadable.fields = {{QStringLiteral("WPRLabel"), QVariant()}};
+    EXPECT_EQ(OpenTasks({Task({1}, 0, QString()), Task({1, 1}, 1, QStringLiteral("1")), unreadable},
+                        QStringLiteral("Illisible"), {}, ui::vbOK),
               nullptr);
     EXPECT_TRUE(testsupport::MessageShownStartingWith(QStringLiteral(
         "Une erreur s'est produite durant le chargement du devis.\rLe chargement est impossible\r"
         "Les données affichées dans les feuilles seront\rprobablement invalides !\r\r"
-        "Erreur N°: 035602\r")));
+        "Erreur N°: 000094\r")));
     EXPECT_EQ(OpenCount(), 0);
 }
 

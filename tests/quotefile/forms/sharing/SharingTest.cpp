@@ -18,7 +18,7 @@ using testsupport::OpenQuotationFixture;
 const QString Parent = QStringLiteral("0100000000000000");
 const QString PaulsLeaf = QStringLiteral("0101000000000000");
 const QString JeansLeaf = QStringLiteral("0102000000000000");
-const QString PaulsTop = QStringLiteral("0200000000000000");
+const QString PaulsTop = QStringLiteral("0103000000000000");
 
 class SharingTest : public OpenQuotationFixture {
 protected:
@@ -49,10 +49,10 @@ protected:
         const QString working = CurrentSlot().QuotationFilePaths;
         Execute(working, QStringLiteral("DELETE FROM Minute"));
         Execute(working, QStringLiteral("DELETE FROM WordProc"));
-        AddTask(working, Parent, 1, QStringLiteral("PAUL"));
-        AddTask(working, PaulsLeaf, 2, QStringLiteral(" paul "));
-        AddTask(working, JeansLeaf, 3, QStringLiteral("Jean"));
-        AddTask(working, PaulsTop, 4, QStringLiteral("Paul"));
+        AddTask(working, Parent, 0, QStringLiteral("PAUL"));
+        AddTask(working, PaulsLeaf, 1, QStringLiteral(" paul "));
+        AddTask(working, JeansLeaf, 2, QStringLiteral("Jean"));
+        AddTask(working, PaulsTop, 3, QStringLiteral("Paul"));
         w->EmulateFormLoading();
         SetOwnersInBill(*w, {QStringLiteral(" paul "), QStringLiteral("JEAN"), QStringLiteral(""),
                              QStringLiteral("Paul")});
