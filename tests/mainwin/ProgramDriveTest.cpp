@@ -137,6 +137,46 @@ protected:
         }
         return false;
     }
+    // A new quotation by the shortcut, under the name typed into the save dialog, created once
+    // confirmed; true once the program holds its file.
+    bool NewQuotation(const QString& stem) {
+        display_.Keys(main_, {QStringLiteral("ctrl+n")});
+        const QString dialog = display_.WaitForWindow(QStringLiteral("^Nouveau devis"));
+        if (dialog.isEmpty())
+            return false;
+        display_.Keys(dialog, {QStringLiteral("ctrl+a")});
+        display_.Type(dialog, stem);
+        display_.Keys(dialog, {QStringLiteral("Return")});
+        const QString question = display_.WaitForWindow(QStringLiteral("^Nouveau devis"));
+        if (question.isEmpty())
+            return false;
+        display_.Keys(question, {QStringLiteral("Return")});
+        const QString dev = stem + QStringLiteral(".dev");
+        return WaitUntil([&] { return QFile::exists(dev) && Held(dev); }, 40000);
+    }
+    // The message boxes of the program: with an empty title they carry the program's name.
+    QString WaitForPrompt(int ms) const { return display_.WaitForWindow(QStringLiteral("^ZX6$"), ms); }
+    bool Gone(const QString& window) const {
+        return WaitUntil(
+            [&] {
+                return display_
+                           .Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--name"), QStringLiteral("^ZX6$")})
+                           .split(QLatin1Char('\n'))
+                           .indexOf(window) < 0;
+            },
+            20000);
+    }
+    // The quit shortcut, pressed again when the program did not take it, up to the save prompt.
+    QString QuitToPrompt() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            display_.Keys(main_, {QStringLiteral("ctrl+q")});
+            const QString prompt = WaitForPrompt(8000);
+            if (!prompt.isEmpty())
+                return prompt;
+        }
+        return {};
+    }
     bool Held(const QString& nativePath) const {
         return ForMainOnly::QuotationHeldElsewhere(fs::ToWindows(nativePath));
     }
@@ -189,6 +229,45 @@ TEST_F(ProgramDrive, NewSaveCloseAndReopenFromTheRecentFilesThroughTheMenus) {
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
     EXPECT_FALSE(Held(dvz));
     EXPECT_TRUE(QFile::exists(dvz));
+}
+
+TEST_F(ProgramDrive, QuittingAsksForEachChangedQuotationAndACancelKeepsTheProgramRunning) {
+    const QString folder = root_.path() + QStringLiteral("/Mes devis");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString first = folder + QStringLiteral("/Lot A");
+    const QString second = folder + QStringLiteral("/Lot B");
+    ASSERT_TRUE(NewQuotation(first)) << "the first quotation was not created";
+    ASSERT_TRUE(NewQuotation(second)) << "the second quotation was not created";
+    // The second, current, is changed: its branches developed from the Organisation menu.
+    display_.Keys(main_, {QStringLiteral("alt+o"), QStringLiteral("v")});
+    QThread::msleep(1500);
+
+    // Quit: the changed quotation asks first; the user cancels. The pass goes on: the other one,
+    // unchanged, closes without a prompt, and the program keeps running with the one kept.
+    const QString prompt = QuitToPrompt();
+    ASSERT_FALSE(prompt.isEmpty()) << "Ctrl+Q showed no save prompt";
+    display_.Keys(prompt, {QStringLiteral("Escape")});
+    ASSERT_TRUE(Gone(prompt));
+    EXPECT_TRUE(WaitUntil([&] { return !Held(first + QStringLiteral(".dev")); }, 30000))
+        << "the unchanged quotation was not closed";
+    EXPECT_TRUE(WaitForPrompt(2000).isEmpty()) << "a second prompt came for an unchanged quotation";
+    EXPECT_FALSE(program_.waitForFinished(2000)) << "the program ended with a quotation kept open";
+    EXPECT_TRUE(Held(second + QStringLiteral(".dev")));
+
+    // Quit again, saving: the quotation is stored compressed, let go, and the program ends.
+    const QString again = QuitToPrompt();
+    ASSERT_FALSE(again.isEmpty()) << "the second Ctrl+Q showed no save prompt";
+    display_.Keys(again, {QStringLiteral("Return")});
+    ASSERT_TRUE(WaitUntil([&] { return program_.waitForFinished(500); }, 60000))
+        << "the program did not end once every quotation was closed";
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+    const QString dvz = second + QStringLiteral(".DVZ");
+    QFile saved(dvz);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << "the quotation was not saved";
+    EXPECT_EQ(saved.read(2), QByteArray("PK"));
+    EXPECT_FALSE(Held(dvz));
+    EXPECT_FALSE(QFile::exists(first + QStringLiteral(".DVZ")));
 }
 
 } // namespace
