@@ -57,8 +57,9 @@ protected:
 TEST_F(QuitTest, EveryQuotationGetsItsPromptAndOneKeptOpenKeepsTheProgramRunning) {
     OpenThree();
     CurrentQuotationSlot = 1;
-    // Slot 1 closes unsaved, slot 0 is kept open, slot 2 is still asked and closes unsaved.
-    ui::TestScript::Answers({ui::vbNo, ui::vbCancel, ui::vbNo});
+    // Slot 1 closes unsaved, slot 0 is kept open, slot 2 is still asked and closes saved.
+    ui::TestScript::Answers({ui::vbNo, ui::vbCancel, ui::vbYes});
+    AnswerZipWindow();
     main_->QuitAnyway();
     EXPECT_EQ(ui::TestScript::MessageTexts(), (QStringList{prompts_[1], prompts_[0], prompts_[2]}));
     ui::DoEvents();
@@ -69,6 +70,11 @@ TEST_F(QuitTest, EveryQuotationGetsItsPromptAndOneKeptOpenKeepsTheProgramRunning
     EXPECT_FALSE(Ended());
     EXPECT_FALSE(WindowsLocked);
     EXPECT_FALSE(LongOperationRunning);
+    // Saved as an archive beside its first file, which no longer names a working copy.
+    const QString saved = Folder + QStringLiteral("Trois.DVZ");
+    EXPECT_TRUE(fs::FileExists(saved));
+    EXPECT_FALSE(fs::FileExists(Folder + QStringLiteral("Trois.dev")));
+    EXPECT_TRUE(Compression::GetCommentInZip(saved).isEmpty());
 
     // Asked again, the last quotation closes and the program ends.
     ui::TestScript::ClearLog();
