@@ -254,8 +254,7 @@ private:
     void ReadSavedBuffer();
     void CleanScratchFiles();
     void CloseBufferDatabase();
-    // The quit (MDIZX_Quit.cpp).
-    void CommitCurrentUndoPoint();
+    // The session manager's save request taken (MDIZX_Quit.cpp).
     void InstallSessionHandling();
     // The status area (MDIZX_Status.cpp).
     void BuildStatusArea();

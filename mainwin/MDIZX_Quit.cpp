@@ -5,7 +5,6 @@
 
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
-#include "core/Localize.h"
 #include "mainwin/Log.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Events.h"
@@ -52,6 +51,12 @@ void UnloadWindows(std::vector<Entry>& entries, Field window, Flag inUse) {
     }
 }
 
+// Committed before any prompt: the prompt saves what the user sees.
+void CommitCurrentUndoPoint() {
+    if (Poste* window = OpenWindow(CurrentQuotationSlot))
+        window->CommitAndBeginTrans(true, QString());
+}
+
 } // namespace
 
 void MDIZX::QuitAnyway() {
@@ -68,11 +73,6 @@ void MDIZX::QuitAnyway() {
     if (view == QLatin1String("A") || view == QLatin1String("B") || view == QLatin1String("T") ||
         view == QLatin1String("E"))
         CloseAllQuotationsAndQuit();
-}
-
-void MDIZX::CommitCurrentUndoPoint() {
-    if (Poste* window = OpenWindow(CurrentQuotationSlot))
-        window->CommitAndBeginTrans(true, QString());
 }
 
 void MDIZX::CloseAllQuotationsAndQuit() {

@@ -157,10 +157,15 @@ TEST_F(QuitTest, TheCloseBoxIsRefusedWhileTheWindowsAreLockedAndUnloadsTheBaseWi
     GroupBaseSlots.clear();
     ForMainOnly::ResetDatabaseWindowSlots();
 
-    // The main window itself is never unloaded by a request: it stays shown.
+    // A request that does not come from the close box goes on while the windows are locked, and
+    // the main window itself is never unloaded by a request: it stays shown.
     main_->show();
+    WindowsLocked = true;
+    ui::TestScript::ClearLog();
     ui::TestScript::Answers({ui::vbCancel, ui::vbCancel, ui::vbCancel});
     EXPECT_FALSE(main_->close());
+    // The pass before left the last quotation it asked about current.
+    EXPECT_EQ(ui::TestScript::MessageTexts(), (QStringList{prompts_[1], prompts_[0], prompts_[2]}));
     EXPECT_TRUE(main_->isVisible());
     EXPECT_EQ(OpenCount(), 3);
 }
