@@ -156,6 +156,10 @@ void MDIZX::MDIForm_Unload() {
 
 bool MDIZX::SessionEndRequest(bool interactionAllowed) {
     if (interactionAllowed) {
+        // Prompts in the middle of a long operation would run inside it: the end of the session
+        // is refused, as a second close is, and the user ends it again once the work is done.
+        if (WindowsLocked || LongOperationRunning)
+            return false;
         MDIForm_QueryUnload(1);
         return !AnyQuotationOpen();
     }

@@ -178,7 +178,15 @@ TEST_F(QuitTest, TheSessionsEndAsksWhenItMayAndOtherwiseKeepsTheWorkForRecovery)
     Current()->SetNeedToSave();
     ui::TestScript::ClearLog();
 
-    // The user may be asked: a cancelled prompt cancels the end of the session.
+    // The user may be asked, but not in the middle of a long operation: the end of the session is
+    // refused without a word.
+    WindowsLocked = true;
+    EXPECT_FALSE(main_->SessionEndRequest(true));
+    EXPECT_TRUE(testsupport::NoMessageShown());
+    EXPECT_EQ(OpenCount(), 2);
+    WindowsLocked = false;
+
+    // Then a cancelled prompt cancels the end of the session.
     ui::TestScript::Answers({ui::vbCancel, ui::vbNo});
     EXPECT_FALSE(main_->SessionEndRequest(true));
     EXPECT_EQ(ui::TestScript::MessageTexts().size(), 2);
