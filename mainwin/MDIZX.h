@@ -121,10 +121,10 @@ public:
     // The end of the window: the copy buffer let go.
     void MDIForm_Unload();
     // The session manager's request to save before the desktop session ends. When the user may be
-    // asked, the close request's pass with its prompts, false when a quotation stayed open or a
-    // long operation runs (the end of the session is then cancelled). Otherwise no prompt: every window's
-    // undo point committed, its environment written, its working copy left in the cache recorded in its
-    // quotation for the next opening to take back; then the exit command.
+    // asked, the close request's pass with its prompts; false when a quotation stayed open or a
+    // long operation runs (the end of the session is then cancelled). Otherwise no prompt: every
+    // window's undo point committed, its environment written, its working copy left in the cache
+    // and recorded in its quotation for the next opening to take back; then the exit command.
     bool SessionEndRequest(bool interactionAllowed);
 
     // --- The on-line update check. The pages live on the update site, the site in use of the
