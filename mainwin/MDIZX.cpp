@@ -11,10 +11,10 @@
 #include "mainwin/MainToolSet.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QMdiArea>
@@ -62,13 +62,14 @@ MDIZX::MDIZX(QWidget* parent)
         if (QWidget* menu = menuWidget())
             menu->setEnabled(enabled);
     };
+    InstallSessionHandling();
 }
 
 MDIZX::~MDIZX() {
     // The notice calls back into this window while it closes: it goes before the window does.
     if (NewOne* notice = NewOne::Current(); notice && notice->parentWidget() == this)
         delete notice;
-    CloseBufferDatabase();
+    MDIForm_Unload();
     if (core::MainWindow() == this)
         core::SetMainWindow(nullptr);
     ForMainOnly::EnableToolBars = nullptr;
@@ -83,41 +84,14 @@ bool MDIZX::AnyQuotationOpen() const {
 
 void MDIZX::MnuFileItem_Click(int index) {
     if (index == 21) {
+        SetStatusText(1, T(QStringLiteral("Fermeture de Zexora en cours...")));
+        ui::DoEvents();
         if (!ClosingForUpdate)
             QCoreApplication::quit();
         return;
     }
     if (FileCommand)
         FileCommand(index);
-}
-
-void MDIZX::QuitAnyway() {
-    // The current quotation first, then the others from the top: closing one may change which
-    // is current.
-    while (AnyQuotationOpen()) {
-        int16_t slot = CurrentQuotationSlot;
-        if (slot < 0 || slot >= ForMainOnly::QuotationSlotCount() ||
-            !QuotationSlots[slot].QuotationSlotInUse) {
-            for (int16_t i = static_cast<int16_t>(ForMainOnly::QuotationSlotCount() - 1); i >= 0; --i)
-                if (QuotationSlots[i].QuotationSlotInUse) {
-                    slot = i;
-                    break;
-                }
-        }
-        const bool closed =
-            CloseQuotation ? CloseQuotation(slot) : (ForMainOnly::FreeQuotationSlot(slot), true);
-        if (!closed)
-            return;
-    }
-    MnuFileItem_Click(21);
-}
-
-void MDIZX::closeEvent(QCloseEvent* event) {
-    event->ignore();
-    if (WindowsLocked)
-        return;
-    // The quit path ends the program itself once every quotation has closed.
-    QuitAnyway();
 }
 
 // --- The on-line update check.

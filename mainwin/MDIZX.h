@@ -102,9 +102,30 @@ public:
     // --- The rest of the window.
     // The file command by index (11 opens FileToOpen, 21 ends the program).
     void MnuFileItem_Click(int index);
-    // Closes every open quotation with its save prompt, stopping at the first one the user keeps
-    // open; then ends the program, unless ClosingForUpdate.
+
+    // --- The ways out of the program (MDIZX_Quit.cpp).
+    // The quit command, by the view of the current quotation: with no quotation open the exit
+    // command at once; in the build-up and nomenclature views the undo point committed first;
+    // then every quotation closed with its own prompt.
     void QuitAnyway() override;
+    // Closes the current quotation, then every other one from the lowest slot, each made current
+    // and brought forward, with its own save prompt. A quotation kept open (prompt cancelled,
+    // close failed or refused) does not stop the pass; at its end CloseAllCancelled tells whether
+    // one is still open, and the program goes on. With none left the exit command ends it.
+    void CloseAllQuotationsAndQuit();
+    // A request to close the main window, which always refuses its own unload: 0 from its close
+    // box or system menu (refused while the windows are locked), another value from elsewhere.
+    // The article and group windows are unloaded first, then the current undo point is committed
+    // and every quotation closed by the pass.
+    void MDIForm_QueryUnload(int unloadMode);
+    // The end of the window: the copy buffer let go.
+    void MDIForm_Unload();
+    // The session manager's request to save before the desktop session ends. When the user may be
+    // asked, the close request's pass with its prompts; false when a quotation stayed open or a
+    // long operation runs (the end of the session is then cancelled). Otherwise no prompt: every
+    // window's undo point committed, its environment written, its working copy left in the cache
+    // and recorded in its quotation for the next opening to take back; then the exit command.
+    bool SessionEndRequest(bool interactionAllowed);
 
     // --- The on-line update check. The pages live on the update site, the site in use of the
     // settings; a blank or unusable address means no check.
@@ -175,8 +196,6 @@ public:
     static inline std::function<bool()> NetworkCheck;
     // The file commands other than 21 (the quotation-file subsystem).
     std::function<void(int index)> FileCommand;
-    // Closes one quotation with its save prompt; false when the user kept it open.
-    std::function<bool(int16_t slot)> CloseQuotation;
     // True when the open command and a file menu are visible and enabled (the toolbar subsystem).
     std::function<bool()> ToolsWaitForCommand;
 
@@ -235,6 +254,8 @@ private:
     void ReadSavedBuffer();
     void CleanScratchFiles();
     void CloseBufferDatabase();
+    // The session manager's save request taken (MDIZX_Quit.cpp).
+    void InstallSessionHandling();
     // The status area (MDIZX_Status.cpp).
     void BuildStatusArea();
     bool AnyQuotationOpen() const;

@@ -1027,19 +1027,6 @@ void MDIZX::FileCommandItem(int index) {
 void MDIZX::InstallFileCommands() {
     InstallCommandDispatch();
     FileCommand = [this](int index) { FileCommandItem(index); };
-    CloseQuotation = [](int16_t slot) {
-        CurrentQuotationSlot = slot;
-        Poste* window = WindowOf(slot);
-        if (!window) {
-            ForMainOnly::FreeQuotationSlot(slot);
-            return true;
-        }
-        ForMainOnly::CloseAllCancelled = false;
-        // The quit leaves nothing to undo: the open undo point is committed first.
-        window->CommitAndBeginTrans(true, QString());
-        window->MnuFileItem_Click(33);
-        return !ForMainOnly::CloseAllCancelled;
-    };
     Poste::MainFileCommand = [this](int index) { MnuFileItem_Click(index); };
     // The sharing dialog saves through the quotation window's own command, messages included.
     ForMainOnly::SharingSaveCommand = [] {

@@ -189,11 +189,14 @@ void AskSaveAndClose(bool& cancelled, bool /*flag*/) {
             RenameQuietly(s.QuotationFilePaths,
                           ClosedCopyName(s.QuotationFilePaths, quotationPath, true, now));
             if (!window->MyFileIsReadOnlyFlag()) {
+                // The save may have given the quotation a new file (a .DEV is saved as a .DVZ):
+                // the record goes from the file it was saved to.
+                const QString savedPath = GetQuotationPath(slot);
                 bool failed = false;
                 bool compressed = false;
-                SetFullNameInCache(quotationPath, QString(), failed, compressed);
+                SetFullNameInCache(savedPath, QString(), failed, compressed);
                 if (failed)
-                    qCWarning(lcQuotefile) << "close: the record of" << quotationPath << "was not cleared";
+                    qCWarning(lcQuotefile) << "close: the record of" << savedPath << "was not cleared";
             }
             PurgeAll();
         }

@@ -164,8 +164,8 @@ TEST_F(CommandsFileTest, QuittingCommitsAndClosesEveryQuotationThroughItsCloseCo
     Click(QStringLiteral("ID_Quitter"));
     EXPECT_EQ(OpenCount(), 0) << testsupport::ScriptLog();
     ASSERT_TRUE(window);
-    EXPECT_EQ(Journal(*window).mid(0, 2),
-              (QStringList{"CommitAndBeginTrans(true,)", "MnuFileItem_Click(33)"}));
+    // The undo point is committed once, before the window's close with its prompt.
+    EXPECT_EQ(Journal(*window), QStringList{"CommitAndBeginTrans(true,)"});
     EXPECT_FALSE(Tool(QStringLiteral("ID_Annuler")).Enabled());
 }
 

@@ -203,29 +203,16 @@ TEST_F(MDIZXTest, StatusTextsLastAboutFourSeconds) {
     EXPECT_EQ(window.StatusText(1), QString());
 }
 
-TEST_F(MDIZXTest, QuittingStopsAtTheFirstQuotationKeptOpen) {
+TEST_F(MDIZXTest, TheUnloadLetsTheCopyBufferGo) {
     window_->MDIForm_Load();
-    QuotationSlots.resize(3);
-    for (QuotationSlot& slot : QuotationSlots)
-        slot.QuotationSlotInUse = true;
-    CurrentQuotationSlot = 1;
-    QList<int> asked;
-    window_->CloseQuotation = [&](int16_t slot) {
-        asked << slot;
-        if (slot == 0)
-            return false;
-        ForMainOnly::FreeQuotationSlot(slot);
-        return true;
-    };
-    window_->QuitAnyway();
-    EXPECT_EQ(asked, (QList<int>{1, 2, 0}));
-    EXPECT_TRUE(QuotationSlots[0].QuotationSlotInUse);
-
-    // The user closes the window: refused while the windows are locked.
-    asked.clear();
-    WindowsLocked = true;
-    window_->close();
-    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_TRUE(BufferDatabase && BufferRecordset);
+    window_->MDIForm_Unload();
+    EXPECT_FALSE(BufferDatabase);
+    EXPECT_FALSE(BufferRecordset);
+    // Nothing holds the file any more: it can go.
+    const QString buffer = TempFolder + QStringLiteral("GLBUFFER.TMP");
+    fs::Kill(buffer);
+    EXPECT_FALSE(fs::FileExists(buffer));
 }
 
 namespace {

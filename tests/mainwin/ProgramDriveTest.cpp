@@ -11,8 +11,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "platform/db/DBEngine.h"
 #include "platform/fs/Path.h"
+#include "platform/zip/Archive.h"
+#include "quotefile/ForMainOnly_Options.h"
 #include "quotefile/QuotationFileLock.h"
+#include "tests/support/QuotationBuilder.h"
 
 namespace {
 
@@ -137,6 +141,66 @@ protected:
         }
         return false;
     }
+    // A new quotation by the shortcut, under the name typed into the save dialog, created once
+    // confirmed; true once the program holds its file.
+    bool NewQuotation(const QString& stem) {
+        display_.Keys(main_, {QStringLiteral("ctrl+n")});
+        const QString dialog = display_.WaitForWindow(QStringLiteral("^Nouveau devis"));
+        if (dialog.isEmpty())
+            return false;
+        display_.Keys(dialog, {QStringLiteral("ctrl+a")});
+        display_.Type(dialog, stem);
+        display_.Keys(dialog, {QStringLiteral("Return")});
+        const QString question = display_.WaitForWindow(QStringLiteral("^Nouveau devis"));
+        if (question.isEmpty())
+            return false;
+        display_.Keys(question, {QStringLiteral("Return")});
+        const QString dev = stem + QStringLiteral(".dev");
+        return WaitUntil([&] { return QFile::exists(dev) && Held(dev); }, 40000);
+    }
+    // The message boxes of the program that have no title of their own: the window system names
+    // them after the program (in the name it shows, the window's own name is empty).
+    QStringList Prompts() const {
+        QStringList found;
+        const QStringList windows = display_
+                                        .Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--classname"), QStringLiteral("^ZX6$")})
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& window : windows)
+            if (window != main_ &&
+                display_.Tool({QStringLiteral("getwindowname"), window}) == QLatin1String("ZX6"))
+                found << window;
+        return found;
+    }
+    QString WaitForPrompt(int ms) const {
+        QString prompt;
+        WaitUntil(
+            [&] {
+                prompt = Prompts().value(0);
+                return !prompt.isEmpty();
+            },
+            ms);
+        return prompt;
+    }
+    // A prompt answered by a key, pressed again while the box is still there.
+    bool Answer(const QString& prompt, const QString& key) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            display_.Keys(prompt, {key});
+            if (WaitUntil([&] { return !Prompts().contains(prompt); }, 5000))
+                return true;
+        }
+        return false;
+    }
+    // The quit shortcut, pressed again when the program did not take it, up to the save prompt.
+    QString QuitToPrompt() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            display_.Keys(main_, {QStringLiteral("ctrl+q")});
+            const QString prompt = WaitForPrompt(8000);
+            if (!prompt.isEmpty())
+                return prompt;
+        }
+        return {};
+    }
     bool Held(const QString& nativePath) const {
         return ForMainOnly::QuotationHeldElsewhere(fs::ToWindows(nativePath));
     }
@@ -189,6 +253,66 @@ TEST_F(ProgramDrive, NewSaveCloseAndReopenFromTheRecentFilesThroughTheMenus) {
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
     EXPECT_FALSE(Held(dvz));
     EXPECT_TRUE(QFile::exists(dvz));
+}
+
+TEST_F(ProgramDrive, QuittingAsksForEachChangedQuotationAndACancelKeepsTheProgramRunning) {
+    const QString folder = root_.path() + QStringLiteral("/Mes devis");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // A quotation of an older version: opening it converts it, which changes it.
+    const QString old = folder + QStringLiteral("/Ancien.dev");
+    testsupport::QuotationContent content = testsupport::RealisticContent({1, 2, 4});
+    content.version = 512;
+    testsupport::BuildQuotation(fs::ToWindows(old), content);
+    const QString fresh = folder + QStringLiteral("/Lot A");
+    ASSERT_TRUE(NewQuotation(fresh)) << "the new quotation was not created";
+
+    // The older quotation opened by its path, its conversion accepted and its new name noted.
+    ASSERT_TRUE(Press({QStringLiteral("ctrl+o")}, [&] {
+        return !display_.WaitForWindow(QStringLiteral("^Ouvrir devis"), 2000).isEmpty();
+    })) << "Ctrl+O showed no dialog";
+    const QString dialog = display_.WaitForWindow(QStringLiteral("^Ouvrir devis"));
+    display_.Keys(dialog, {QStringLiteral("ctrl+a")});
+    display_.Type(dialog, old);
+    display_.Keys(dialog, {QStringLiteral("Return")});
+    const QString conversion = WaitForPrompt(30000);
+    ASSERT_FALSE(conversion.isEmpty()) << "the conversion was not offered";
+    ASSERT_TRUE(Answer(conversion, QStringLiteral("Return")));
+    const QString renamed = display_.WaitForWindow(QStringLiteral("^LE DEVIS A ETE RENOMME"));
+    ASSERT_FALSE(renamed.isEmpty()) << "the older version was not set aside";
+    display_.Keys(renamed, {QStringLiteral("Return")});
+    ASSERT_TRUE(WaitUntil([&] { return Held(old); }, 40000)) << "the converted quotation did not open";
+
+    // Quit: the converted quotation, current, asks first and the user cancels. The pass goes on:
+    // the new one, unchanged, closes without a prompt, and the program keeps running.
+    const QString prompt = QuitToPrompt();
+    ASSERT_FALSE(prompt.isEmpty()) << "Ctrl+Q showed no save prompt";
+    ASSERT_TRUE(Answer(prompt, QStringLiteral("Escape")));
+    EXPECT_TRUE(WaitUntil([&] { return !Held(fresh + QStringLiteral(".dev")); }, 30000))
+        << "the unchanged quotation was not closed";
+    EXPECT_TRUE(WaitForPrompt(2000).isEmpty()) << "a second prompt came for an unchanged quotation";
+    EXPECT_FALSE(program_.waitForFinished(2000)) << "the program ended with a quotation kept open";
+    EXPECT_TRUE(Held(old));
+
+    // Quit again, saving: the quotation is stored compressed, converted, and the program ends.
+    const QString again = QuitToPrompt();
+    ASSERT_FALSE(again.isEmpty()) << "the second Ctrl+Q showed no save prompt";
+    ASSERT_TRUE(Answer(again, QStringLiteral("Return")));
+    ASSERT_TRUE(WaitUntil([&] { return program_.waitForFinished(500); }, 60000))
+        << "the program did not end once every quotation was closed";
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+    const QString dvz = folder + QStringLiteral("/Ancien.DVZ");
+    ASSERT_TRUE(QFile::exists(dvz)) << "the quotation was not saved";
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_FALSE(Held(dvz));
+    // Closed: the archive names no working copy any more.
+    EXPECT_TRUE(zip::CommentNative(dvz).isEmpty());
+    const QString saved = root_.path() + QStringLiteral("/Ancien saved.dev");
+    zip::ExtractNative(dvz, 0, saved);
+    const db::DatabasePtr d =
+        db::DBEngine().DefaultWorkspace()->OpenDatabase(fs::ToWindows(saved), false, true);
+    EXPECT_EQ(ForMainOnly::GetQuotationOptionIn(*d, QStringLiteral("VersionIdentifier")), 603);
+    d->Close();
 }
 
 } // namespace

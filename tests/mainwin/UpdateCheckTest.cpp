@@ -102,21 +102,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([this] { return !window_->WebBrowser1->Busy(); }, 3000));
     }
 
-    void OpenQuotations(int count) {
-        QuotationSlots.resize(count);
-        for (QuotationSlot& slot : QuotationSlots)
-            slot.QuotationSlotInUse = true;
-        CurrentQuotationSlot = 0;
-    }
-
-    QStringList Launches() const {
-        QStringList launches;
-        for (const ui::DialogRecord& r : ui::TestScript::Log())
-            if (r.kind == ui::DialogKind::Launch)
-                launches << r.launchKind + QLatin1Char(' ') + r.text;
-        return launches;
-    }
-
     LocalPageServer server_;
     std::unique_ptr<MDIZX> window_;
 };
@@ -282,28 +267,4 @@ TEST_F(UpdateCheckTest, WhileTheWindowsAreLockedTheNoticeWaitsUpToTheLimit) {
     window_->ReleaseTimer_Timer();
     EXPECT_FALSE(window_->ReleaseTimer->Enabled());
     EXPECT_EQ(window_->GlobalCountCheck, 10);
-}
-
-TEST_F(UpdateCheckTest, TheInformationPageClosesTheQuotationsBeforeTheProgramEnds) {
-    OpenQuotations(2);
-    QList<int16_t> asked;
-    bool keepOpen = true;
-    window_->CloseQuotation = [&](int16_t slot) {
-        asked << slot;
-        if (keepOpen)
-            return false;
-        ForMainOnly::FreeQuotationSlot(slot);
-        return true;
-    };
-
-    // The user keeps a quotation open at its save prompt: nothing is opened, the program goes on.
-    window_->CallTheInfoWebPage();
-    EXPECT_EQ(asked, QList<int16_t>{0});
-    EXPECT_TRUE(Launches().isEmpty());
-    EXPECT_FALSE(ClosingForUpdate);
-
-    keepOpen = false;
-    EXPECT_THROW(window_->CallTheInfoWebPage(), ProgramEnded);
-    EXPECT_EQ(Launches(), QStringList{QStringLiteral("OpenUrl ") + server_.Site() + MDIZX::InfoPagePath});
-    EXPECT_EQ(ForMainOnly::GetWhereAmI(), QStringLiteral("X"));
 }
