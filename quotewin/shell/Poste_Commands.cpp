@@ -52,12 +52,6 @@ void Poste::RollBackTheTrans() {
     GiveFocusTOActiveControl();
 }
 
-void Poste::ReindexCurrentFile(bool fromOrder) {
-    state_.Journal(QStringLiteral("ReindexCurrentFile(%1)").arg(BoolArgument(fromOrder)));
-    // The views' own reindex comes with them; until then the bill is rebuilt from the tasks.
-    bill_->ReindexCurrentFile(fromOrder ? 1 : 0);
-}
-
 void Poste::Form_Resize() {
     state_.Journal(QStringLiteral("Form_Resize()"));
     if (NoResize || state_.Quitting || isMinimized())
