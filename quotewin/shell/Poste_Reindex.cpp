@@ -94,9 +94,19 @@ QString HeaderText(const TaskRow& task) {
 void Poste::ReindexCurrentFile(bool fromOrder) {
     state_.Journal(QStringLiteral("ReindexCurrentFile(%1)")
                        .arg(fromOrder ? QStringLiteral("true") : QStringLiteral("false")));
+    // The journal lists the calls of the main window's commands, not the ones the reindex makes
+    // of its own window.
+    QPointer<Poste> alive(this);
+    struct OwnCalls {
+        QPointer<Poste> window;
+        size_t size = window->State().CommandJournal.size();
+        ~OwnCalls() {
+            if (window && window->State().CommandJournal.size() > size)
+                window->State().CommandJournal.resize(size);
+        }
+    } ownCalls{alive};
     PosteBill& bill = *bill_;
     sheet::Workbook& book = *state_.BillBook;
-    QPointer<Poste> alive(this);
     bool allDone = true;
 
     if (fromOrder &&
@@ -148,7 +158,16 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
                 grid->setVisible(true);
         }
     } shown{tree, grid, SSPanel5};
-    ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&state_.RunningRecall, &LongOperationRunning});
+    // The sheet handlers stay idle until the end, whatever ends the reindex.
+    struct Idle {
+        QPointer<Poste> window;
+        ~Idle() {
+            if (window)
+                window->State().RunningRecall = false;
+        }
+    } idle{alive};
+    state_.RunningRecall = true;
+    ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning});
     tree->setVisible(false);
     grid->setVisible(false);
     SSPanel5->setVisible(true);
@@ -332,6 +351,7 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
     grid->raise();
     LogFailureOf("reindex: the tree colours", [&] { tree_->ColourTreeNodes(); });
     lock.Release();
+    state_.RunningRecall = false;
     SSPanel5->clear();
     Form_Resize();
     if (book.Sheet() == kTaskSheet && ForMainOnly::ShowShareAndSimColumns)

@@ -219,4 +219,234 @@ TEST_F(PosteReindexTest, ADatabaseFailureLeavesEveryLineAsItWas) {
     Close(w);
 }
 
+struct LayoutCase {
+    const char* name;
+    bool fromOrder;
+    int zoom;
+    bool userLayoutKept;
+    int zoomAfter;
+};
+
+TEST_F(PosteReindexTest, TheUsersLayoutOfTheBillSurvivesTheRefill) {
+    const std::vector<LayoutCase> cases = {
+        {"asked for, a zoom below 50 comes back as 100", true, 40, true, 100},
+        {"asked for, a zoom of 120 stays", true, 120, true, 120},
+        {"at loading only the display, the page and the row heights stay", false, 120, false, 100},
+    };
+    int n = 0;
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Poste* w = OpenWith({T({1}, 0, "Lot"), T({1, 1}, 1, "Mur"), T({1, 2}, 2, "Dalle")}, {},
+                            QStringLiteral("Layout%1").arg(n++));
+        ASSERT_NE(w, nullptr);
+        sheet::Workbook& book = Book(w);
+        w->FreeBottomLines = 3;
+        w->Bill().ReindexCurrentFile(-1);
+        w->Bill().SetRowManual = true;
+        const int templateWidth = book.ColWidth(3, Edition);
+        const int bufferSheets = main_->F1BookBuffer[0]->NumSheets();
+        book.SetTextSRC(Edition, 4, 30, QStringLiteral("note"));
+        book.SetFormulaSRC(Edition, 4, 31, QStringLiteral("1+2"));
+        book.FormatRange(Task, sheet::Range{4, 1, 4, 1}, [&](sheet::CellFormat& f) {
+            f.fill.pattern = 1;
+            f.fill.foreground = book.MakeColor(0x00FF00);
+        });
+        book.SetColWidth(3, 3, templateWidth + 3000, Edition);
+        book.SetColHidden(28, 28, true, Edition);
+        book.SetZoom(c.zoom, Edition);
+        sheet::DrawingObject logo;
+        logo.type = sheet::ObjectType::Picture;
+        logo.name = QStringLiteral("Logo");
+        logo.row1 = 8;
+        logo.col1 = 29;
+        logo.row2 = 12;
+        logo.col2 = 31;
+        logo.picture = QByteArray("PNG");
+        book.AddObject(logo, Edition);
+        const int total = int(book.NumberSRC(Edition, 1, 13));
+        book.SetTextSRC(Edition, total + 1, 2, QStringLiteral("Conditions de paiement"));
+        book.SetGridLines(false, Edition);
+        sheet::PageSetup page = book.Page(Edition);
+        page.header = QStringLiteral("Devis &P");
+        page.landscape = true;
+        book.SetPageSetup(page, Edition);
+        book.SetRowHeight(5, 5, 600, Edition);
+        // A task more: the total and the free lines under it move down.
+        QuotationContent more;
+        more.tasks = {T({1, 3}, 3, "Toit")};
+        testsupport::AddToQuotation(WorkingCopy(), more);
+
+        w->ReindexCurrentFile(c.fromOrder);
+        const bool kept = c.userLayoutKept;
+        EXPECT_EQ(book.TextSRC(Edition, 4, 30), kept ? QStringLiteral("note") : QString());
+        EXPECT_EQ(book.FormulaSRC(Edition, 4, 31), kept ? QStringLiteral("1+2") : QString());
+        EXPECT_EQ(book.PatternSRC(Task, 4, 4).pattern, kept ? 1 : 0);
+        if (kept) {
+            EXPECT_EQ(book.Resolve(book.PatternSRC(Task, 4, 1).foreground), 0x00FF00);
+        }
+        EXPECT_EQ(book.ColWidth(3, Edition), kept ? templateWidth + 3000 : templateWidth);
+        EXPECT_EQ(book.ColHidden(28, Edition), kept);
+        EXPECT_EQ(book.View(Edition).zoom, c.zoomAfter);
+        std::vector<sheet::DrawingObject> drawings;
+        for (int id = book.FirstObjectId(Edition); id != 0; id = book.NextObjectId(id, Edition))
+            if (id > 6)
+                drawings.push_back(book.Object(id, Edition));
+        ASSERT_EQ(drawings.size(), kept ? 1u : 0u);
+        if (kept) {
+            EXPECT_EQ(drawings[0].name, QStringLiteral("0001"));
+            EXPECT_EQ((std::array{drawings[0].row1, drawings[0].col1, drawings[0].row2, drawings[0].col2}),
+                      (std::array{8, 29, 12, 31}));
+            EXPECT_EQ(drawings[0].picture, QByteArray("PNG"));
+            EXPECT_EQ(drawings[0].fillColor, 0xFFFFFF);
+        }
+        const int newTotal = int(book.NumberSRC(Edition, 1, 13));
+        EXPECT_EQ(newTotal, total + 2);
+        EXPECT_EQ(book.TextSRC(Edition, newTotal + 1, 2),
+                  kept ? QStringLiteral("Conditions de paiement") : QString());
+        EXPECT_FALSE(book.View(Edition).gridLines);
+        EXPECT_EQ(book.Page(Edition).header, QStringLiteral("Devis &P"));
+        EXPECT_TRUE(book.Page(Edition).landscape);
+        EXPECT_EQ(book.RowHeight(5, Edition), 600);
+        for (int col : {10, 17, 26})
+            EXPECT_TRUE(book.ColHidden(col, Edition)) << col;
+        EXPECT_EQ(book.TextSRC(Task, 6, 10), TaskIndex({1, 3}));
+        // The buffer keeps nothing of the bill.
+        EXPECT_EQ(main_->F1BookBuffer[0]->NumSheets(), bufferSheets);
+        ExpectWindowBack(w);
+        Close(w);
+        ASSERT_EQ(OpenCount(), 0) << testsupport::ScriptLog();
+    }
+}
+
+struct HeadingsCase {
+    const char* name;
+    int16_t envirWord;
+    int16_t printWord;
+    QStringList row1;
+    QStringList row2;
+};
+
+TEST_F(PosteReindexTest, HeadingsFollowThePricingMode) {
+    const std::vector<HeadingsCase> cases = {
+        {"plain pricing",
+         0,
+         0,
+         {"Repère", "Libellé", "Unité", "Quantité", "Déboursé", "", "Incidence", "Prix de vente", ""},
+         {"du poste", "", "", "", "Unitaire", "Total", "% PV", "Unitaire", "Total"}},
+        {"market coefficients",
+         0x800,
+         0,
+         {"Repère", "Libellé", "Unité", "Quantité", "PV avant coeff marché", "", "Coefficient",
+          "Prix de vente", ""},
+         {"du poste", "", "", "", "Unitaire", "Total", "Marché", "Unitaire", "Total"}},
+        {"market coefficients printed on costs",
+         0x800,
+         0x200,
+         {"Repère", "Libellé", "Unité", "Quantité", "Déboursé", "", "Coefficient", "Prix de vente", ""},
+         {"du poste", "", "", "", "Unitaire", "Total", "Marché", "Unitaire", "Total"}},
+    };
+    Poste* w = OpenWith({T({1}, 0, "Lot"), T({1, 1}, 1, "Mur")}, {}, QStringLiteral("Headings"));
+    ASSERT_NE(w, nullptr);
+    for (const HeadingsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->EnvirWord = c.envirWord;
+        w->EHPrintWord = c.printWord;
+        w->ReindexCurrentFile(true);
+        for (int s : {Task, Edition}) {
+            QStringList row1, row2;
+            for (int col = 1; col <= 9; ++col) {
+                row1 << Book(w).TextSRC(s, 1, col);
+                row2 << Book(w).TextSRC(s, 2, col);
+            }
+            EXPECT_EQ(row1, c.row1) << "sheet " << s;
+            EXPECT_EQ(row2, c.row2) << "sheet " << s;
+        }
+    }
+    Close(w);
+}
+
+TEST_F(PosteReindexTest, AMemoDroppedByTheRefillOffersToOptimise) {
+    Poste* w = OpenWith({T({1}, 0, "Lot"), T({1, 1}, 1, "Mur")}, {}, QStringLiteral("Memo"));
+    ASSERT_NE(w, nullptr);
+    Execute(WorkingCopy(), QStringLiteral("UPDATE WordProc SET WPRDataMemo = ? WHERE WPRIndex = ?"),
+            {QString(20000, QLatin1Char('x')), TaskIndex({1, 1})});
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbNo);
+    w->ReindexCurrentFile(true);
+    const ui::DialogRecord* box = ui::TestScript::FindMessage(QStringLiteral(
+        "L'indexation a considérablement réduit la taille du devis. Pour bénéficier d'une vitesse "
+        "accrue, il est souhaitable d'effectuer une optimisation.\r\rSouhaitez-vous optimiser le "
+        "devis dès maintenant !"));
+    ASSERT_NE(box, nullptr) << testsupport::ScriptLog();
+    EXPECT_EQ(box->buttons, ui::vbYesNo);
+    EXPECT_EQ(box->icon, ui::vbQuestion);
+    EXPECT_EQ(box->title, QStringLiteral("Optimiser ?"));
+    EXPECT_FALSE(ForMainOnly::ReindexInProgress);
+    // The memo is gone: a second reindex has nothing to offer.
+    ui::TestScript::ClearLog();
+    w->ReindexCurrentFile(true);
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    ExpectWindowBack(w);
+    Close(w);
+}
+
+struct FoldCase {
+    const char* name;
+    QString view;
+    bool fromLoad;
+    bool expandFirst;
+    // Task-sheet rows hidden, and nodes folded by hand before the check.
+    std::vector<int> hiddenRows;
+    QStringList foldedBefore;
+    QStringList foldedAfter;
+};
+
+TEST_F(PosteReindexTest, TheTreeFoldsOverTheHiddenRowsOfTheTaskSheet) {
+    // 0A the total, 1A a branch of 2A and 3A, 4A a task; 5A a branch of 6A.
+    const std::vector<FoldCase> cases = {
+        {"hidden leaves fold their branch", "A", true, false, {5, 6}, {}, {"1A"}},
+        {"a hidden row folds every branch above it up to a branch that shows",
+         "A",
+         true,
+         false,
+         {8, 9},
+         {},
+         {"1A", "5A"}},
+        {"nothing hidden leaves a folded branch folded", "A", true, false, {}, {"1A"}, {"1A"}},
+        {"expanding first opens what nothing hides", "A", true, true, {}, {"1A", "0A"}, {}},
+        {"expanding first, then folding over the hidden rows", "A", true, true, {9}, {"1A"}, {"5A"}},
+        {"outside the task view the check waits for it", "B", false, true, {5, 6}, {"0A"}, {"0A"}},
+        {"at loading the check runs in any view", "B", true, false, {5, 6}, {}, {"1A"}},
+    };
+    Poste* w =
+        OpenWith({T({1}, 0, "Lot"), T({1, 1}, 1, "Murs"), T({1, 1, 1}, 2, "Mur A"), T({1, 1, 2}, 3, "Mur B"),
+                  T({1, 2}, 4, "Dalle"), T({1, 3}, 5, "Toiture"), T({1, 3, 1}, 6, "Tuiles")},
+                 {}, QStringLiteral("Fold"));
+    ASSERT_NE(w, nullptr);
+    ui::TreeView& tree = *w->Tree().CatalogTree;
+    sheet::Workbook& book = Book(w);
+    const QStringList branches = {"0A", "1A", "5A"};
+    for (const FoldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->State().SyncingTreeExpansion = true;
+        for (const QString& key : branches)
+            tree.SetExpanded(key, !c.foldedBefore.contains(key));
+        w->State().SyncingTreeExpansion = false;
+        book.SetRowHidden(3, 9, false, Task);
+        for (int row : c.hiddenRows)
+            book.SetRowHidden(row, row, true, Task);
+        w->TheWhereAmIStringValue = c.view;
+        w->CheckNeedsReindex(c.fromLoad, c.expandFirst);
+        QStringList folded;
+        for (const QString& key : branches)
+            if (!tree.Expanded(key))
+                folded << key;
+        EXPECT_EQ(folded, c.foldedAfter);
+        EXPECT_FALSE(w->State().SyncingTreeExpansion);
+        EXPECT_TRUE(tree.isVisibleTo(w));
+    }
+    w->TheWhereAmIStringValue = QStringLiteral("A");
+    Close(w);
+}
+
 } // namespace
