@@ -12,6 +12,7 @@
 #include "mainwin/MDIZX.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
+#include "platform/db/Collation.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
@@ -224,6 +225,8 @@ bool ReindexLines(const Fixture& f) {
     sqlite3* db = nullptr;
     const QByteArray native = QFile::encodeName(fs::ToNative(f.path));
     bool ok = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    // The text order the file's indexes were built with.
+    ok = ok && db::detail::RegisterFunctions(db) == SQLITE_OK;
     ok = ok && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_exec(db, "UPDATE Minute SET IndexForWholeMinute = -1", nullptr, nullptr, nullptr) ==
                    SQLITE_OK;
