@@ -2,6 +2,7 @@
 
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/controls/TreeView.h"
+#include "quotewin/buildup/PosteBuildUp.h"
 
 #include <QLabel>
 #include <algorithm>
@@ -444,6 +445,40 @@ TEST_F(PosteReindexTest, TheTreeFoldsOverTheHiddenRowsOfTheTaskSheet) {
         EXPECT_EQ(folded, c.foldedAfter);
         EXPECT_FALSE(w->State().SyncingTreeExpansion);
         EXPECT_TRUE(tree.isVisibleTo(w));
+    }
+    w->TheWhereAmIStringValue = QStringLiteral("A");
+    Close(w);
+}
+
+TEST_F(PosteReindexTest, ABillThatLostASheetIsFilledAgainAllTheSame) {
+    Poste* w =
+        OpenWith({T({1}, 0, "Lot"), T({1, 1}, 1, "Mur")}, {L({1, 1}, 0, "Mur")}, QStringLiteral("Damaged"));
+    ASSERT_NE(w, nullptr);
+    Book(w).SetNumSheets(1);
+    ui::TestScript::ClearLog();
+    w->ReindexCurrentFile(true);
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    ASSERT_EQ(Book(w).NumSheets(), 2);
+    EXPECT_EQ(Book(w).TextSRC(Task, 4, 10), TaskIndex({1, 1}));
+    EXPECT_EQ(Book(w).TextSRC(Edition, 1, 1), QStringLiteral("Repère"));
+    ExpectWindowBack(w);
+    Close(w);
+}
+
+TEST_F(PosteReindexTest, AReindexAskedForLeavesTheBuildUpAndEnvironmentViews) {
+    Poste* w = OpenWith({T({1}, 0, "Lot"), T({1, 1}, 1, "Mur")}, {}, QStringLiteral("Views"));
+    ASSERT_NE(w, nullptr);
+    for (const char* view : {"M", "E", "B"}) {
+        SCOPED_TRACE(view);
+        w->TheWhereAmIStringValue = QString::fromLatin1(view);
+        w->ReindexCurrentFile(false);
+        EXPECT_EQ(w->TheWhereAmIStringValue, QString::fromLatin1(view));
+        // The build-up sheet of the view is closed before its lines are reindexed.
+        QString task = TaskIndex({1, 1});
+        w->BuildUp().OpenQuotation(task, false);
+        w->ReindexCurrentFile(true);
+        EXPECT_EQ(w->TheWhereAmIStringValue, QString::fromLatin1(view == std::string("B") ? "B" : "A"));
+        EXPECT_TRUE(w->State().TaskCurrentlyOpen.isEmpty());
     }
     w->TheWhereAmIStringValue = QStringLiteral("A");
     Close(w);
