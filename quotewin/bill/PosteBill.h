@@ -159,8 +159,9 @@ public:
     // lines, the coloured rows, the columns, the zoom and the drawings too. Nothing here stops the
     // reindex: a part of a damaged bill that cannot be read is logged and left out.
     KeptLayout KeepLayout(bool userLayout, sheet::Workbook& buffer);
-    // Puts back onto the refilled bill what KeepLayout noted, and empties the buffer's sheet 3.
-    void PutLayoutBack(const KeptLayout& kept, sheet::Workbook& buffer);
+    // Puts back onto the refilled bill what KeepLayout noted, and empties the buffer's sheet 3;
+    // a bill that was not refilled still has all of it and only the buffer is emptied.
+    void PutLayoutBack(const KeptLayout& kept, sheet::Workbook& buffer, bool refilled);
     // The headings of rows 1 and 2 of both sheets, and the heading colour when it is not cyan.
     void WriteHeadings();
     // The free lines and tax lines of the bill before an option changed them, as 1000 + the count;

@@ -125,8 +125,20 @@ PosteBill::KeptLayout PosteBill::KeepLayout(bool userLayout, sheet::Workbook& bu
     return kept;
 }
 
-void PosteBill::PutLayoutBack(const KeptLayout& kept, sheet::Workbook& buffer) {
+void PosteBill::PutLayoutBack(const KeptLayout& kept, sheet::Workbook& buffer, bool refilled) {
     sheet::Workbook& book = Book();
+    const auto releaseBuffer = [&] {
+        LogFailureOf("reindex: the buffer", [&] {
+            if (kept.userLayout && buffer.NumSheets() >= kScratchSheet)
+                EmptyScratchSheet(buffer);
+            if (kept.bufferSheets > 0 && kept.bufferSheets < buffer.NumSheets())
+                buffer.SetNumSheets(kept.bufferSheets);
+        });
+    };
+    if (!refilled) {
+        releaseBuffer();
+        return;
+    }
     const bool scratch = kept.userLayout && buffer.NumSheets() >= kScratchSheet;
     if (kept.userLayout) {
         LogFailureOf("reindex: the free columns", [&] {
@@ -194,13 +206,7 @@ void PosteBill::PutLayoutBack(const KeptLayout& kept, sheet::Workbook& buffer) {
         for (size_t k = 0; k < kept.rowHeights.size(); ++k)
             book.SetRowHeight(int(k) + 1, int(k) + 1, kept.rowHeights[k], EditionSheet);
     });
-    if (kept.userLayout)
-        LogFailureOf("reindex: the buffer", [&] {
-            if (buffer.NumSheets() >= kScratchSheet)
-                EmptyScratchSheet(buffer);
-            if (kept.bufferSheets > 0 && kept.bufferSheets < buffer.NumSheets())
-                buffer.SetNumSheets(kept.bufferSheets);
-        });
+    releaseBuffer();
 }
 
 void PosteBill::WriteHeadings() {

@@ -94,9 +94,9 @@ QString HeaderText(const TaskRow& task) {
 void Poste::ReindexCurrentFile(bool fromOrder) {
     state_.Journal(QStringLiteral("ReindexCurrentFile(%1)")
                        .arg(fromOrder ? QStringLiteral("true") : QStringLiteral("false")));
+    QPointer<Poste> alive(this);
     // The journal lists the calls of the main window's commands, not the ones the reindex makes
     // of its own window.
-    QPointer<Poste> alive(this);
     struct OwnCalls {
         QPointer<Poste> window;
         size_t size = window->State().CommandJournal.size();
@@ -268,8 +268,8 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
             // A table that lost its structure must not lose its build-up lines with it.
             if (leafFound)
                 lines->Execute(QStringLiteral("DELETE FROM Minute WHERE IndexForWholeMinute = -1"));
-            inTransaction = false;
             workspace->CommitTrans();
+            inTransaction = false;
             linesDone = true;
         } catch (const basic::Error& e) {
             if (inTransaction) {
@@ -293,10 +293,13 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
     } else {
         allDone = false;
     }
-    if (linesDone && !leafFound)
+    // Stopped for safety: the quotation still needs its reindex.
+    if (linesDone && !leafFound) {
+        allDone = false;
         ui::MsgBox(T(QStringLiteral("Zexora n'a trouvé aucune minute dans votre devis. Par sécurité, la "
                                     "réindexation va être stoppée !")),
                    ui::vbCritical, QString());
+    }
     if (!alive)
         return;
     LogFailureOf("reindex: the task cursor", [&] {
@@ -309,7 +312,9 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
         }
     });
 
-    if (leafFound || !fromOrder) {
+    // A reindex asked for that found nothing to rebuild leaves the bill as it is.
+    const bool refill = leafFound || !fromOrder;
+    if (refill) {
         bill.X_ScanDataFillSpreadSheet();
         if (!alive)
             return;
@@ -317,8 +322,10 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
         state_.RunningRecall = true;
     }
     LogFailureOf("reindex: the tax rate", [&] { book.SetNumberSRC(kEditionSheet, 2, 11, TVADouble); });
-    ForMainOnly::MarkAllForRecalc();
-    bill.PutLayoutBack(kept, *buffer);
+    // After a failed reindex the lines stay exactly as they were.
+    if (linesDone)
+        ForMainOnly::MarkAllForRecalc();
+    bill.PutLayoutBack(kept, *buffer, refill);
     LogFailureOf("reindex: the total row", [&] {
         book.SetFormulaSRC(kTaskSheet, 3, 12,
                            QStringLiteral("Edition!M%1").arg(int(book.NumberSRC(kTaskSheet, 1, 12))));

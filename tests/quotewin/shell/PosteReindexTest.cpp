@@ -175,17 +175,25 @@ TEST_F(PosteReindexTest, ATableWithoutAnyTaskKeepsEveryLine) {
                         QStringLiteral("NoLeaf"));
     ASSERT_NE(w, nullptr);
     const QStringList before = Lines();
+    // A drawing of the user's: the bill is not refilled, so it is there once, as before.
+    sheet::DrawingObject logo;
+    logo.type = sheet::ObjectType::Picture;
+    Book(w).AddObject(logo, Edition);
+    const int drawings = Book(w).ObjectCount(Edition);
     // The first row of the screen order is a temporary one: no task is met before it.
     Execute(WorkingCopy(), QStringLiteral("UPDATE WordProc SET WPRIndex = 'FF' || substr(WPRIndex, 3) "
                                           "WHERE WPRPosOnScreen = 0"));
+    w->State().ErrorWhileLoadingIt = true;
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbOK);
     w->ReindexCurrentFile(true);
+    EXPECT_TRUE(w->State().ErrorWhileLoadingIt);
     const ui::DialogRecord* box = ui::TestScript::FindMessage(kNoLeaf);
     ASSERT_NE(box, nullptr) << testsupport::ScriptLog();
     EXPECT_EQ(box->icon, ui::vbCritical);
     EXPECT_EQ(box->titleKind(), ui::TitleKind::Empty);
     EXPECT_EQ(Lines().size(), before.size());
+    EXPECT_EQ(Book(w).ObjectCount(Edition), drawings);
     ExpectWindowBack(w);
     Close(w);
 }
