@@ -234,6 +234,8 @@ struct LayoutCase {
     int zoom;
     bool userLayoutKept;
     int zoomAfter;
+    // Row heights set by hand: kept, or fitted to the designations again.
+    bool rowManual = true;
 };
 
 TEST_F(PosteReindexTest, TheUsersLayoutOfTheBillSurvivesTheRefill) {
@@ -241,6 +243,7 @@ TEST_F(PosteReindexTest, TheUsersLayoutOfTheBillSurvivesTheRefill) {
         {"asked for, a zoom below 50 comes back as 100", true, 40, true, 100},
         {"asked for, a zoom of 120 stays", true, 120, true, 120},
         {"at loading only the display, the page and the row heights stay", false, 120, false, 100},
+        {"row heights not set by hand are fitted again", true, 100, true, 100, false},
     };
     int n = 0;
     for (const LayoutCase& c : cases) {
@@ -251,7 +254,7 @@ TEST_F(PosteReindexTest, TheUsersLayoutOfTheBillSurvivesTheRefill) {
         sheet::Workbook& book = Book(w);
         w->FreeBottomLines = 3;
         w->Bill().ReindexCurrentFile(-1);
-        w->Bill().SetRowManual = true;
+        w->Bill().SetRowManual = c.rowManual;
         const int templateWidth = book.ColWidth(3, Edition);
         const int bufferSheets = main_->F1BookBuffer[0]->NumSheets();
         book.SetTextSRC(Edition, 4, 30, QStringLiteral("note"));
@@ -315,7 +318,7 @@ TEST_F(PosteReindexTest, TheUsersLayoutOfTheBillSurvivesTheRefill) {
         EXPECT_FALSE(book.View(Edition).gridLines);
         EXPECT_EQ(book.Page(Edition).header, QStringLiteral("Devis &P"));
         EXPECT_TRUE(book.Page(Edition).landscape);
-        EXPECT_EQ(book.RowHeight(5, Edition), 600);
+        EXPECT_EQ(book.RowHeight(5, Edition) == 600, c.rowManual);
         for (int col : {10, 17, 26})
             EXPECT_TRUE(book.ColHidden(col, Edition)) << col;
         EXPECT_EQ(book.TextSRC(Task, 6, 10), TaskIndex({1, 3}));
