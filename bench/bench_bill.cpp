@@ -1,7 +1,10 @@
 // Filling the bill workbook of an open quotation of 2,000 tasks, against a baseline in the same
 // run: a raw SQLite query returning the same task rows and a plain loop writing the same values
 // and formula texts into the same cells of a workbook through its cell setters, without formats,
-// then one recalculation. The same for a quotation whose descriptions make 65,536 bill rows.
+// then one recalculation. The same for a quotation whose descriptions make 65,536 bill rows. And the
+// reindex of 2,000 tasks with 100,000 build-up lines, against the raw SQLite of its three statements
+// (every line marked, the lines of each leaf task claimed, the unclaimed deleted) in one transaction
+// plus the raw baseline of the fill of that quotation's bill.
 #include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/Timing.h"
@@ -9,6 +12,7 @@
 #include "mainwin/MDIZX.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
+#include "platform/db/Collation.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
@@ -48,9 +52,11 @@ struct Fixture {
     };
     std::vector<Entry> cells;
     int lastRow = 0;
+    // The tasks priced by a build-up sheet.
+    std::vector<QByteArray> leaves;
 };
 
-Fixture g_small, g_large;
+Fixture g_small, g_large, g_lines;
 
 // Descriptions of `lines` lines, and one more line for the first `longer` tasks.
 testsupport::QuotationContent Content(int lines, int longer) {
@@ -109,9 +115,12 @@ void Capture(Fixture& f, const sheet::Workbook& book) {
     f.lastRow = int(book.NumberSRC(2, 1, 11));
 }
 
-bool Prepare(Fixture& f, const QString& name, int lines, int longer) {
+bool Prepare(Fixture& f, const QString& name, const testsupport::QuotationContent& content) {
     f.path = testsupport::TestQuotationFolder + name;
-    testsupport::BuildQuotation(f.path, Content(lines, longer));
+    testsupport::BuildQuotation(f.path, content);
+    for (const testsupport::QuotationTask& t : content.tasks)
+        if (t.isAMinute.value_or(false))
+            f.leaves.push_back(t.index.toUtf8());
     Poste* w = OpenFixture(f.path);
     if (!w)
         return false;
@@ -164,29 +173,33 @@ qint64 QueryTasks(const QString& path) {
     return cells;
 }
 
+// The baseline of one fill: false when the tasks could not be read.
+bool FillRaw(const Fixture& f) {
+    const qint64 read = QueryTasks(f.path);
+    sheet::Workbook book;
+    book.SetNumSheets(2);
+    book.SetSheetName(1, QStringLiteral("Arborescence"));
+    book.SetSheetName(2, QStringLiteral("Edition"));
+    book.SetAutoRecalc(false);
+    for (const Fixture::Entry& e : f.cells) {
+        if (e.formula)
+            book.SetFormulaSRC(e.sheet, e.row, e.col, e.text);
+        else if (e.isText)
+            book.SetTextSRC(e.sheet, e.row, e.col, e.text);
+        else
+            book.SetNumberSRC(e.sheet, e.row, e.col, e.number);
+    }
+    book.SetAutoRecalc(true);
+    book.Recalc();
+    return read > 0;
+}
+
 void Baseline(benchmark::State& state, const Fixture& f) {
-    for (auto _ : state) {
-        const qint64 read = QueryTasks(f.path);
-        sheet::Workbook book;
-        book.SetNumSheets(2);
-        book.SetSheetName(1, QStringLiteral("Arborescence"));
-        book.SetSheetName(2, QStringLiteral("Edition"));
-        book.SetAutoRecalc(false);
-        for (const Fixture::Entry& e : f.cells) {
-            if (e.formula)
-                book.SetFormulaSRC(e.sheet, e.row, e.col, e.text);
-            else if (e.isText)
-                book.SetTextSRC(e.sheet, e.row, e.col, e.text);
-            else
-                book.SetNumberSRC(e.sheet, e.row, e.col, e.number);
-        }
-        book.SetAutoRecalc(true);
-        book.Recalc();
-        if (read <= 0) {
+    for (auto _ : state)
+        if (!FillRaw(f)) {
             state.SkipWithError("the tasks could not be read");
             break;
         }
-    }
     state.counters["cells"] = double(f.cells.size());
     state.counters["bill_rows"] = f.lastRow;
 }
@@ -207,6 +220,56 @@ void Fill(benchmark::State& state, const Fixture& f) {
     CloseFixture();
 }
 
+// The three statements of the reindex on the build-up lines, in one transaction.
+bool ReindexLines(const Fixture& f) {
+    sqlite3* db = nullptr;
+    const QByteArray native = QFile::encodeName(fs::ToNative(f.path));
+    bool ok = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    // The text order the file's indexes were built with.
+    ok = ok && db::detail::RegisterFunctions(db) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "UPDATE Minute SET IndexForWholeMinute = -1", nullptr, nullptr, nullptr) ==
+                   SQLITE_OK;
+    sqlite3_stmt* claim = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "UPDATE Minute SET IndexForWholeMinute = 0 WHERE TaskIndex = ?", -1,
+                                  &claim, nullptr) == SQLITE_OK;
+    for (size_t i = 0; ok && i < f.leaves.size(); ++i) {
+        sqlite3_bind_text(claim, 1, f.leaves[i].constData(), int(f.leaves[i].size()), SQLITE_STATIC);
+        ok = sqlite3_step(claim) == SQLITE_DONE;
+        sqlite3_reset(claim);
+    }
+    sqlite3_finalize(claim);
+    ok = ok && sqlite3_exec(db, "DELETE FROM Minute WHERE IndexForWholeMinute = -1", nullptr, nullptr,
+                            nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok)
+        std::fprintf(stderr, "%s: %s\n", native.constData(), sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return ok;
+}
+
+void BM_Reindex2000(benchmark::State& state) {
+    Poste* w = OpenFixture(g_lines.path);
+    if (!w) {
+        state.SkipWithError("the quotation did not open");
+        return;
+    }
+    for (auto _ : state)
+        w->ReindexCurrentFile(true);
+    w->State().NeedToSave = 0;
+    if (!ui::TestScript::TakeFailures().isEmpty())
+        state.SkipWithError("a dialog showed during the reindex");
+    CloseFixture();
+}
+void BM_BaselineReindex2000(benchmark::State& state) {
+    for (auto _ : state)
+        if (!ReindexLines(g_lines) || !FillRaw(g_lines)) {
+            state.SkipWithError("the build-up lines or the tasks could not be read");
+            break;
+        }
+    state.counters["lines"] = 100000;
+}
+
 void BM_FillBill2000(benchmark::State& state) {
     Fill(state, g_small);
 }
@@ -224,6 +287,8 @@ BENCHMARK(BM_FillBill2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineFill2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillBill65536Rows)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineFill65536Rows)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reindex2000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineReindex2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -238,8 +303,13 @@ int main(int argc, char** argv) {
             // One line each: 2,001 blocks of two rows. 31 lines each and 32 for the first 1,447
             // tasks: 3 + 64,032 + 1,447 + the sub-totals of the 25 chapters and the bottom of the
             // bill make 65,536 rows.
-            if (!Prepare(g_small, QStringLiteral("Tasks2000.DEV"), 1, 0) ||
-                !Prepare(g_large, QStringLiteral("Rows65536.DEV"), 31, 1447)) {
+            testsupport::QuotationShape shape;
+            shape.chapters = kChapters;
+            shape.tasksPerChapter = kTasksPerChapter;
+            shape.lines = 100000;
+            if (!Prepare(g_small, QStringLiteral("Tasks2000.DEV"), Content(1, 0)) ||
+                !Prepare(g_large, QStringLiteral("Rows65536.DEV"), Content(31, 1447)) ||
+                !Prepare(g_lines, QStringLiteral("Lines100000.DEV"), testsupport::RealisticContent(shape))) {
                 std::fprintf(stderr, "setup failed: the quotations did not open\n");
                 return 4;
             }
@@ -261,6 +331,7 @@ int main(int argc, char** argv) {
         };
         ratio("BM_FillBill2000", "BM_BaselineFill2000", 3);
         ratio("BM_FillBill65536Rows", "BM_BaselineFill65536Rows", 2);
+        ratio("BM_Reindex2000", "BM_BaselineReindex2000", 3);
         benchmark::Shutdown();
         g_program.reset();
     }

@@ -9,6 +9,7 @@
 #include "mainwin/HiddenBrowser.h"
 #include "mainwin/Log.h"
 #include "mainwin/MainToolSet.h"
+#include "quotewin/shell/Poste.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
@@ -47,6 +48,7 @@ MDIZX::MDIZX(QWidget* parent)
     BuildStatusArea();
     for (sheet::Workbook*& book : F1BookBuffer)
         book = new sheet::Workbook(this);
+    Poste::BufferBook = [this] { return F1BookBuffer[0]; };
     MainToolSet::Build(*SSToolBarsMDIZX);
     SSToolBarsMDIZX->Attach(*this);
     connect(SSToolBarsMDIZX, &ui::ToolBarsControl::PointerMove, this, &MDIZX::ToolBarsShowToolHint);
@@ -73,6 +75,7 @@ MDIZX::~MDIZX() {
     if (core::MainWindow() == this)
         core::SetMainWindow(nullptr);
     ForMainOnly::EnableToolBars = nullptr;
+    Poste::BufferBook = nullptr;
 }
 
 bool MDIZX::AnyQuotationOpen() const {

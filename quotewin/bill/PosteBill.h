@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/sheet/Worksheet.h"
 #include "quotewin/shell/PosteArea.h"
 
 #include <QString>
@@ -7,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace sheet {
@@ -138,6 +141,44 @@ public:
     static void WriteTaskMemo(db::Recordset& tasks, const QString& text);
     // The block of a task that has none: one blank row in the default font.
     static const QString& DefaultTaskMemo();
+    // --- What a reindex keeps of the bill across its refill (PosteBill_Reindex.cpp)
+    // The refill starts from the template: whatever the user arranged on the bill is noted first
+    // and put back afterwards. The user's cells and drawings wait on sheet 3 of a scratch workbook
+    // (the main window's buffer), copied there and back by the workbook engine itself.
+    struct KeptLayout {
+        bool userLayout = false;
+        // The hand-set row heights of the presentation sheet, from row 1.
+        std::vector<int> rowHeights;
+        bool taskGridLines = false;
+        bool displayKept = false;
+        sheet::SheetView editionView;
+        std::array<sheet::PageSetup, 2> pages{};
+        // The fill colour of each task row of the task sheet that has one.
+        std::vector<std::pair<int, int32_t>> colouredRows;
+        // Width and hidden flag of the presentation sheet's columns, technical ones left out.
+        std::vector<std::tuple<int, int, bool>> columns;
+        int zoom = 100;
+        // Rows 1 to freeColumnRows of columns 27 to 256, held on the buffer's sheet 3.
+        int freeColumnRows = 0;
+        // The free lines under the tax lines, held on the buffer's sheet 3 at their old rows.
+        int freeLinesFrom = 0;
+        int freeLinesCount = 0;
+        int drawings = 0;
+        int bufferSheets = 0;
+    };
+    // Notes the layout; with userLayout (a reindex the user asked for) the free columns, the free
+    // lines, the coloured rows, the columns, the zoom and the drawings too. Nothing here stops the
+    // reindex: a part of a damaged bill that cannot be read is logged and left out.
+    KeptLayout KeepLayout(bool userLayout, sheet::Workbook& buffer);
+    // Puts back onto the refilled bill what KeepLayout noted, and empties the buffer's sheet 3;
+    // a bill that was not refilled still has all of it and only the buffer is emptied.
+    void PutLayoutBack(const KeptLayout& kept, sheet::Workbook& buffer, bool refilled);
+    // The headings of rows 1 and 2 of both sheets, and the heading colour when it is not cyan.
+    void WriteHeadings();
+    // The free lines and tax lines of the bill before an option changed them, as 1000 + the count;
+    // below 1000 the current counts hold.
+    int PreviousFreeBottomLines = 0;
+    int PreviousMaxiTotalLine = 0;
 
 private:
     // The tasks of the quotation in display order, up to the end marker; tasks whose index is not

@@ -393,6 +393,16 @@ public:
     // The repairs as the load makes them: a declined repair stops the load (LoadStopped) after
     // telling the user; renumbered positions mark the quotation for recalculation and reindexing.
     void RepairTaskTableBeforeLoading();
+    // --- Reindexing and the consistency check (Poste_Reindex.cpp). ReindexCurrentFile, declared
+    // with the commands above, brings the task table, the build-up lines and the bill back into
+    // agreement; fromOrder (a reindex asked for, not the silent one of a load) also keeps the
+    // user's layout of the bill.
+    // Folds the tree's branches after the hidden rows of the task sheet; fromLoad checks in any
+    // view (else only in the task view), expandFirst opens every branch first.
+    void CheckNeedsReindex(bool fromLoad, bool expandFirst);
+    // The main window's hidden buffer workbook, set by the main window; without one the reindex
+    // holds the user's cells in a scratch workbook of its own.
+    static inline std::function<sheet::Workbook*()> BufferBook;
 
 protected:
     bool event(QEvent* e) override;

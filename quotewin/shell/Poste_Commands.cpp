@@ -14,11 +14,6 @@ QString BoolArgument(bool value) {
 
 } // namespace
 
-void Poste::ReindexCurrentFile(bool fromOrder) {
-    state_.Journal(QStringLiteral("ReindexCurrentFile(%1)").arg(BoolArgument(fromOrder)));
-    // The views' own reindex comes with them; until then the bill is rebuilt from the tasks.
-    bill_->ReindexCurrentFile(fromOrder ? 1 : 0);
-}
 
 void Poste::F1Book1_KeyDown(int index, int& keyCode, int shift) {
     state_.Journal(QStringLiteral("F1Book1_KeyDown(%1,%2,%3)").arg(index).arg(keyCode).arg(shift));
