@@ -6,15 +6,6 @@
 
 #include <QLabel>
 
-namespace {
-
-QString BoolArgument(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-} // namespace
-
-
 void Poste::F1Book1_KeyDown(int index, int& keyCode, int shift) {
     state_.Journal(QStringLiteral("F1Book1_KeyDown(%1,%2,%3)").arg(index).arg(keyCode).arg(shift));
 }

@@ -139,10 +139,10 @@ TEST_F(PosteReindexTest, BuildUpLinesFollowTheTaskTable) {
                               QStringLiteral("Plaques de plâtre sur ossature métallique galvanisée"))},
          {},
          {"1.1|0|Cloison 100 mm - Plaques de plâtre sur ossature||0", "1.1|1|||0"}},
-        {"a quotation of the total alone prices the total",
+        {"a quotation of the total alone gains a first task at its opening, which is priced",
          {T({1}, 0, "Lot")},
          {},
-         {"1|0|Lot||0", "1|1|||0"}},
+         {"1.1|0|Lot||0", "1.1|1|||0"}},
     };
     int n = 0;
     for (const LinesCase& c : cases) {
