@@ -18,6 +18,7 @@
 #include <vector>
 
 class QLabel;
+class QTimer;
 class PosteTree;
 class PosteBill;
 class PosteBuildUp;
@@ -176,6 +177,36 @@ public:
     struct LoadStopped : basic::Error {
         using basic::Error::Error;
     };
+
+    // --- Loading a quotation into the window, and the record contexts around a save
+    // (Poste_Load.cpp)
+    // Widths in twips of the tree beside the task sheet, the bill and the build-up sheet; the
+    // bill keeps them, a width below 1 takes its default at loading.
+    int32_t TaskViewTreeWidth = 0;
+    int32_t BordereauTreeWidth = 0;
+    int32_t MinuteTreeWidth = 0;
+    bool HasBeenCalcSinceLastLoad = false;
+    int16_t CurrentFillColorIndex = 0;
+    int16_t CurrentTextColorIndex = 0;
+    // The environment's figures must be refreshed before they are shown.
+    bool NeedEnvirRefresh = false;
+    // Completes the load once the events it left have run (1 s after it).
+    QTimer* Timer8 = nullptr;
+    // The task row that the task connection was on when it was closed.
+    struct TaskContext {
+        QString IndexName;
+        int32_t Position = 0;
+        QString Key;
+    };
+    TaskContext SavedTaskContext;
+    // The cell of the build-up sheet, and its line, when the build-up connection was closed.
+    struct MinuteContext {
+        int32_t Row = 1;
+        int16_t Column = 4;
+        int32_t Line = 0;
+        QString TaskKey;
+    };
+    MinuteContext SavedMinuteContext;
 
 protected:
     bool event(QEvent* e) override;

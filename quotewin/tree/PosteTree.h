@@ -129,6 +129,12 @@ public:
     bool OpeningMinute = false;
     QString LastReadTaskIndex;
 
+    // --- The tree against the task sheet (PosteTree_Consistency.cpp)
+    // The folding of each branch follows the hidden rows of the task sheet; fromLoad runs it in
+    // any view, else only in the task view; expandFirst opens every branch first. A failure is
+    // told as a reindex needed.
+    void CheckNeedsReindex(bool fromLoad, bool expandFirst);
+
 private:
     // The pictures of the tree's nodes, by the index of their meaning.
     std::unique_ptr<ui::ImageList> pictures_;
