@@ -12,6 +12,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/windows/WindowLock.h"
 #include "quotefile/ForMainOnly_StoredSheets.h"
 #include "quotefile/ForMainOnly_VersionCheck.h"
 #include "quotewin/Log.h"
@@ -119,6 +120,9 @@ void FrenchOptionsTitle(sheet::Workbook& book, const QString& title) {
 void Poste::EmulateFormLoading() {
     if (state_.Quitting)
         return;
+    // The windows stay disabled while the quotation loads, whichever way the load ends.
+    ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning});
+    LongOperationRunning = true;
     HasBeenCalcSinceLastLoad = false;
     environment_->EnvironIsLoadedYet = false;
     if (ArrondiWord < 1)
