@@ -33,8 +33,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
@@ -57,15 +59,29 @@ std::unique_ptr<testsupport::ProgramUnderTest> g_program;
 basic::TestClock* g_clock = nullptr;
 QString g_baselineFolder;
 
-// The large quotations, compressed, as the open command finds them.
-void PrepareQuotations() {
+bool OpenThroughCommand(int size);
+void CloseAndClean();
+
+// The large quotations, compressed, as the open command finds them: saved once by the program,
+// so that they carry their bill as every quotation the program saved does.
+bool PrepareQuotations() {
     for (int size = 0; size < 2; ++size) {
         testsupport::QuotationShape shape;
         shape.chapters = kChapters[size];
         shape.tasksPerChapter = kTasksPerChapter;
         shape.lines = kLines;
         testsupport::BuildCompressedQuotation(Quotation(size), testsupport::RealisticContent(shape));
+        if (!OpenThroughCommand(size))
+            return false;
+        testsupport::CurrentQuotationWindow()->SetNeedToSave();
+        testsupport::AnswerCompressionWindow();
+        testsupport::CurrentQuotationWindow()->MnuFileItem_Click(4);
+        const bool saved = ForMainOnly::LastSaveSucceeded;
+        CloseAndClean();
+        if (!saved || !ui::TestScript::TakeFailures().isEmpty())
+            return false;
     }
+    return true;
 }
 
 // The open command with its file dialog answered, then the compression window.
@@ -205,6 +221,14 @@ bool ReadLikeTheLoading(const QString& nativePath) {
         sqlite3_close(db);
         return false;
     }
+    // The program's own text orders are the engine's; a plain byte order stands for them here.
+    sqlite3_collation_needed(db, nullptr, [](void*, sqlite3* d, int, const char* name) {
+        sqlite3_create_collation(d, name, SQLITE_UTF8, nullptr,
+                                 [](void*, int na, const void* a, int nb, const void* b) {
+                                     const int c = std::memcmp(a, b, size_t(std::min(na, nb)));
+                                     return c != 0 ? c : na - nb;
+                                 });
+    });
     static const char* const queries[] = {
         "SELECT * FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex",
         "SELECT * FROM SupplyKind ORDER BY LineNumberSupplyKind",
@@ -220,6 +244,7 @@ bool ReadLikeTheLoading(const QString& nativePath) {
     for (const char* sql : queries) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "baseline read: %s: %s\n", sql, sqlite3_errmsg(db));
             ok = false;
             break;
         }
@@ -265,7 +290,10 @@ int main(int argc, char** argv) {
         g_clock = &clock;
         try {
             g_program = std::make_unique<testsupport::ProgramUnderTest>();
-            PrepareQuotations();
+            if (!PrepareQuotations()) {
+                std::fprintf(stderr, "setup failed: the quotations were not saved once\n");
+                return 4;
+            }
         } catch (const basic::Error& e) {
             std::fprintf(stderr, "setup failed: %s\n", e.what());
             return 4;

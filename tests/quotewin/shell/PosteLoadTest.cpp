@@ -5,6 +5,7 @@
 #include "quotewin/buildup/PosteBuildUp.h"
 
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +40,10 @@ protected:
     // the new quotation's tasks, which a quotation of other tasks does not match.
     QuotationContent WithStoredSheetsOfANewQuotation(QuotationContent content) {
         EXPECT_FALSE(SavedCompressed(QStringLiteral("Modele")).isEmpty());
+        return WithStoredSheetsOfTheOpenQuotation(std::move(content));
+    }
+    // The same, of the quotation saved from the window open now, which then closes.
+    QuotationContent WithStoredSheetsOfTheOpenQuotation(QuotationContent content) {
         const QString working = CurrentSlot().QuotationFilePaths;
         const db::DatabasePtr d = TheWorkspace->OpenDatabase(working, false, true);
         const db::RecordsetPtr rs =
@@ -239,6 +244,35 @@ TEST_F(PosteLoadTest, AnUnfinishedSaveAsksForTheReindexAndAMismatchedBillForcesI
     w = OpenCompressed(QStringLiteral("Decale"), content);
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     EXPECT_TRUE(testsupport::NoMessageShown());
+    EXPECT_EQ(TaskRows(w), 9);
+}
+
+// A quotation last saved in another language is reindexed for this one, without the question of
+// an unfinished save.
+TEST_F(PosteLoadTest, AQuotationOfAnotherLanguageIsReindexedWithoutTheAbnormalCloseQuestion) {
+    ASSERT_NE(OpenCompressed(QStringLiteral("Source"), Realistic()), nullptr) << testsupport::ScriptLog();
+    Current()->SetNeedToSave();
+    AnswerZipWindow();
+    Current()->MnuFileItem_Click(4);
+    QuotationContent content = WithStoredSheetsOfTheOpenQuotation(Realistic());
+    content.unfinished = true;
+    content.language = QStringLiteral("English");
+    const QString dvz = Folder + QStringLiteral("Anglais.DVZ");
+    testsupport::BuildCompressedQuotation(dvz, content);
+    AnswerZipWindow();
+    ui::TestScript::Answer(ui::vbOK);
+    Open(dvz);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    Poste* w = Current();
+    EXPECT_EQ(
+        ui::TestScript::MessageTexts(),
+        QStringList(QStringLiteral("Ce devis a été enregistré sur une version dotée d'une langue différente "
+                                   "(English)\r\n\r\nIl sera réindexé pour s'adapter automatiquement au "
+                                   "changement de langue !")));
+    const std::vector<QString>& calls = w->CommandJournal();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), QStringLiteral("ReindexCurrentFile(true)")), 1);
+    EXPECT_FALSE(w->MustChangeTheLang);
+    EXPECT_TRUE(w->TheTempOptAndVarForReindex.isEmpty());
     EXPECT_EQ(TaskRows(w), 9);
 }
 
