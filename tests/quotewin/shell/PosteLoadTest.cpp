@@ -133,6 +133,21 @@ TEST_F(PosteLoadTest, TheTreeBillEnvironmentAndBuildUpAreLoadedAndTheTimerEndsTh
     EXPECT_EQ(w->Timer8->interval(), 1000);
 }
 
+// A load that stops on a tree it cannot show gives every window back.
+TEST_F(PosteLoadTest, ALoadThatStopsLeavesNoWindowLocked) {
+    QuotationContent content;
+    content.tasks = {
+        {.index = testsupport::TaskIndex({1}), .position = 0},
+        {.index = testsupport::TaskIndex({1, 1, 1}), .position = 1, .label = QStringLiteral("1.1")}};
+    ui::TestScript::Answer(ui::vbOK);
+    EXPECT_EQ(OpenBuilt(QStringLiteral("Retrait"), content), nullptr);
+    EXPECT_TRUE(testsupport::MessageShownStartingWith(
+        QStringLiteral("Votre fichier est endommagé 'Mauvaise mise en retrait du plan'.")));
+    EXPECT_FALSE(LongOperationRunning);
+    EXPECT_TRUE(ToolEventsEnabled);
+    EXPECT_TRUE(main_->isEnabled());
+}
+
 // The rate tables reach the slot's arrays and the pick lists; what an older program stored in
 // another form is written back in the program's own.
 TEST_F(PosteLoadTest, TheRateTablesAreReadIntoTheSlotAndNormalised) {
