@@ -132,7 +132,8 @@ void Poste::EmulateFormLoading() {
     // The checks and repairs of the task table run here, before anything of it is shown.
 
     // The tree, from the task table in screen order; a table it cannot show stops this quotation.
-    state_.WPRCloneRecordset->SetIndex(L(QStringLiteral("ScreenIndex")));
+    if (state_.WPRCloneRecordset)
+        state_.WPRCloneRecordset->SetIndex(L(QStringLiteral("ScreenIndex")));
     SetCaptionText(ForMainOnly::ShortenText(ForMainOnly::GetQuotationPath(QuotationIDValue),
                                             int(std::lround(WidthTwips() / 100.0))));
     if (!tree_->ReloadingTree())
@@ -150,8 +151,8 @@ void Poste::EmulateFormLoading() {
     ForMainOnly::LoadBordereauSheet(mustRebuild);
     if (book.NumSheets() < BillTemplate::EditionSheet)
         book.SetNumSheets(BillTemplate::EditionSheet);
-    // The bill's load gave up the build-up connection it borrowed: the build-up opens its own.
-    state_.MinuteObjectDatabase.reset();
+    // The bill's load may have closed the build-up connection it borrowed: the build-up opens it
+    // again when it did.
     buildUp_->MinuteEmulateFormLoading();
     int16_t taxLinesChanged = 0;
     bill_->CheckTVAAndEuro(taxLinesChanged);
