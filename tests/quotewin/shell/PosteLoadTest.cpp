@@ -383,6 +383,35 @@ TEST_F(PosteLoadTest, AWorkingCopyThatCannotBeReopenedIsSaidAndTheQuotationStays
     EXPECT_FALSE(w->State().WPRObject);
 }
 
+// The same on the road of the save: the working copy is spoilt while the compression runs with
+// the connections closed; the save is said to have failed and the quotation stays open and
+// modified.
+TEST_F(PosteLoadTest, ASaveWhoseWorkingCopyIsLostFailsAndKeepsTheQuotationModified) {
+    Poste* w = OpenCompressed(QStringLiteral("Coupure"), Realistic(1, 2, 6));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    const QString working = CurrentSlot().QuotationFilePaths;
+    w->SetNeedToSave();
+    ui::TestScript::AnswerFormAs<ZipUnzip>([&working](ZipUnzip&) {
+        QFile file(fs::ToNative(working));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QByteArray(4096, 'x'));
+        file.close();
+        // The window's own timer runs the compression, as in the usual answer.
+        basic::TestClock::Active()->Advance(300);
+    });
+    ui::TestScript::Answers({ui::vbOK, ui::vbOK});
+    w->MnuFileItem_Click(4);
+    EXPECT_FALSE(ForMainOnly::LastSaveSucceeded);
+    const QStringList shown = ui::TestScript::MessageTexts();
+    ASSERT_EQ(shown.size(), 2) << testsupport::ScriptLog();
+    EXPECT_TRUE(shown[0].startsWith(
+        QStringLiteral("Le fichier de travail du devis n'a pas pu être rouvert : ") + working + CR));
+    EXPECT_EQ(shown[1], QStringLiteral("Le devis n'a pas été enregistré correctement !"));
+    EXPECT_NE(w->State().NeedToSave, 0);
+    EXPECT_EQ(OpenCount(), 1);
+    EXPECT_FALSE(WindowsLocked || LongOperationRunning);
+}
+
 // Names that a program of another language defined take their French form, with the formulas
 // that use them.
 TEST_F(PosteLoadTest, EnvironmentNamesOfAnotherLanguageTakeTheirFrenchForm) {
