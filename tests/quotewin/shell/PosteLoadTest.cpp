@@ -2,7 +2,9 @@
 
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
+#include "quotefile/ForMainOnly_VersionCheck.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "tests/quotefile/upgrade/OldQuotationBuilder.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -219,6 +221,26 @@ TEST_F(PosteLoadTest, TreeWidthsBelowOneTakeTheirDefaults) {
     EXPECT_EQ(Current()->TaskViewTreeWidth, 1800);
     EXPECT_EQ(Current()->BordereauTreeWidth, 2000);
     EXPECT_EQ(Current()->MinuteTreeWidth, 2750);
+}
+
+// A file that the opening upgraded from before version 6 takes the default tree widths and
+// loses the bill's grid lines, and the upgrade is to be saved.
+TEST_F(PosteLoadTest, AnUpgradedFileTakesTheDefaultTreeWidths) {
+    QuotationContent content = Realistic(1, 2, 6);
+    content.version = 603;
+    const QString dev = Folder + QStringLiteral("Ancien.DEV");
+    oldfiles::Build(dev, oldfiles::Layout::V603Short, content);
+    ui::TestScript::Answers({ui::vbYes, ui::vbOK});
+    Open(dev);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    Poste* w = Current();
+    EXPECT_TRUE(ForMainOnly::ConvertedOnOpen);
+    EXPECT_EQ(w->TaskViewTreeWidth, 1800);
+    EXPECT_EQ(w->BordereauTreeWidth, 2000);
+    EXPECT_EQ(w->MinuteTreeWidth, 1500);
+    EXPECT_EQ(w->Bill().Book().NumberSRC(2, 1, 23), 0);
+    EXPECT_NE(w->State().NeedToSave, 0);
+    EXPECT_FALSE(ForMainOnly::ConversionDone);
 }
 
 TEST_F(PosteLoadTest, AMissingBillIsRebuiltWithoutAQuestionEvenAfterAnUnfinishedSave) {
