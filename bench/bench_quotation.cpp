@@ -1,7 +1,9 @@
 // Opening and saving a large quotation through the program's own file commands, at 2,000 and at
 // 8,000 tasks, against baselines in the same run on the same files: the unzip tool on the .DVZ for
 // the open, and the zip tool at level 5 on the file it gives for the save. Opening reads only what
-// the window shows first, so the baseline of the open does not read the rows either.
+// the window shows first, so the first baseline of the open does not read the rows either; the
+// second reads with raw SQLite what the loading of the window reads: the tasks, the rate tables,
+// the stored sheets and the first build-up block.
 #include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
 #include "core/ForMainOnly_Slots.h"
@@ -31,9 +33,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <sqlite3.h>
 #include <string>
 
 namespace {
@@ -54,15 +59,29 @@ std::unique_ptr<testsupport::ProgramUnderTest> g_program;
 basic::TestClock* g_clock = nullptr;
 QString g_baselineFolder;
 
-// The large quotations, compressed, as the open command finds them.
-void PrepareQuotations() {
+bool OpenThroughCommand(int size);
+void CloseAndClean();
+
+// The large quotations, compressed, as the open command finds them: saved once by the program,
+// so that they carry their bill as every quotation the program saved does.
+bool PrepareQuotations() {
     for (int size = 0; size < 2; ++size) {
         testsupport::QuotationShape shape;
         shape.chapters = kChapters[size];
         shape.tasksPerChapter = kTasksPerChapter;
         shape.lines = kLines;
         testsupport::BuildCompressedQuotation(Quotation(size), testsupport::RealisticContent(shape));
+        if (!OpenThroughCommand(size))
+            return false;
+        testsupport::CurrentQuotationWindow()->SetNeedToSave();
+        testsupport::AnswerCompressionWindow();
+        testsupport::CurrentQuotationWindow()->MnuFileItem_Click(4);
+        const bool saved = ForMainOnly::LastSaveSucceeded;
+        CloseAndClean();
+        if (!saved || !ui::TestScript::TakeFailures().isEmpty())
+            return false;
     }
+    return true;
 }
 
 // The open command with its file dialog answered, then the compression window.
@@ -193,9 +212,69 @@ void BM_BaselineZip5(benchmark::State& state) {
     }
 }
 
+// Every row of the queries the window's loading needs, each value read as the engine gives it;
+// false when the file could not be read.
+bool ReadLikeTheLoading(const QString& nativePath) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(nativePath).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    // The program's own text orders are the engine's; a plain byte order stands for them here.
+    sqlite3_collation_needed(db, nullptr, [](void*, sqlite3* d, int, const char* name) {
+        sqlite3_create_collation(d, name, SQLITE_UTF8, nullptr,
+                                 [](void*, int na, const void* a, int nb, const void* b) {
+                                     const int c = std::memcmp(a, b, size_t(std::min(na, nb)));
+                                     return c != 0 ? c : na - nb;
+                                 });
+    });
+    static const char* const queries[] = {
+        "SELECT * FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex",
+        "SELECT * FROM SupplyKind ORDER BY LineNumberSupplyKind",
+        "SELECT * FROM CurrencyTable ORDER BY LineNumberDouble",
+        "SELECT * FROM HoursRates ORDER BY LineNumberHoursRates",
+        "SELECT * FROM OptionsTable",
+        "SELECT * FROM EnvironTable",
+        "SELECT * FROM Minute WHERE TaskIndex = (SELECT MIN(TaskIndex) FROM Minute WHERE LineNumber > 0) "
+        "ORDER BY LineNumber",
+    };
+    bool ok = true;
+    int64_t bytes = 0;
+    for (const char* sql : queries) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "baseline read: %s: %s\n", sql, sqlite3_errmsg(db));
+            ok = false;
+            break;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0, n = sqlite3_column_count(st); c < n; ++c)
+                bytes += sqlite3_column_type(st, c) == SQLITE_BLOB
+                             ? sqlite3_column_bytes(st, c)
+                             : int64_t(sqlite3_column_double(st, c)) & 1;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(bytes);
+    return ok;
+}
+
+void BM_BaselineUnzipAndRead(benchmark::State& state) {
+    const int size = int(state.range(0));
+    for (auto _ : state) {
+        const QString dev = Unzip(size);
+        if (dev.isEmpty() || !ReadLikeTheLoading(g_baselineFolder + QLatin1Char('/') + dev)) {
+            state.SkipWithError("unzip or read failed");
+            break;
+        }
+    }
+}
+
 BENCHMARK(BM_OpenQuotation)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveQuotation)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineUnzip)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineUnzipAndRead)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineZip5)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -211,7 +290,10 @@ int main(int argc, char** argv) {
         g_clock = &clock;
         try {
             g_program = std::make_unique<testsupport::ProgramUnderTest>();
-            PrepareQuotations();
+            if (!PrepareQuotations()) {
+                std::fprintf(stderr, "setup failed: the quotations were not saved once\n");
+                return 4;
+            }
         } catch (const basic::Error& e) {
             std::fprintf(stderr, "setup failed: %s\n", e.what());
             return 4;
@@ -230,6 +312,7 @@ int main(int argc, char** argv) {
         };
         for (int size = 0; size < 2; ++size) {
             ratio("BM_OpenQuotation", "BM_BaselineUnzip", size);
+            ratio("BM_OpenQuotation", "BM_BaselineUnzipAndRead", size);
             ratio("BM_SaveQuotation", "BM_BaselineZip5", size);
         }
         benchmark::Shutdown();

@@ -53,6 +53,11 @@ namespace {
 const QString CR = QStringLiteral("\r");
 const QString CRLF = QStringLiteral("\r\n");
 
+// The version check runs before the window of the quotation exists: a save that it found
+// unfinished, with the dated name of the copy kept for recovery ("" when none), waits here for
+// the window that loads the quotation.
+std::optional<QString> UnfinishedSaveFound;
+
 QString T(const QString& text) {
     return Localize::TranslateText(text);
 }
@@ -709,6 +714,7 @@ bool FileCommandRun::CheckAndConvert(const QString& path, const QString& working
     // The backup before a conversion copies the file the user picked.
     ForMainOnly::PickedFilePath = compressed ? LessLast(path, 4) + L(QStringLiteral(".dvz")) : path;
     ForMainOnly::ConvertedOnOpen = false;
+    UnfinishedSaveFound.reset();
     bool refused = false;
     ForMainOnly::CheckAndConvertQuotation(working, refused, false);
     ForMainOnly::PickedFilePath.clear();
@@ -953,6 +959,9 @@ void FileCommandRun::LoadQuotation(const QString& quotationFile, bool compressed
         ForMainOnly::Slot(slot_).QuotationWindows = window;
     }
     window->QuotationIDValue = slot_;
+    window->State().ErrorWhileLoadingIt = UnfinishedSaveFound.has_value();
+    window->State().ErrorMyTimeDev = UnfinishedSaveFound.value_or(QString());
+    UnfinishedSaveFound.reset();
     bool failed = false;
     ForMainOnly::LoadQuotationSettings(failed);
     try {
@@ -1028,6 +1037,9 @@ void MDIZX::InstallFileCommands() {
     InstallCommandDispatch();
     FileCommand = [this](int index) { FileCommandItem(index); };
     Poste::MainFileCommand = [this](int index) { MnuFileItem_Click(index); };
+    ForMainOnly::VersionCheckWindows.MarkErrorWhileLoading = [](const QString& errorMyTimeDev) {
+        UnfinishedSaveFound = errorMyTimeDev;
+    };
     // The sharing dialog saves through the quotation window's own command, messages included.
     ForMainOnly::SharingSaveCommand = [] {
         if (Poste* window = WindowOf(CurrentQuotationSlot))

@@ -255,6 +255,19 @@ void Compact(const QString& working) {
     }
 }
 
+// The window's connections opened again on the working copy; false when it could not be opened,
+// which the window has told and which leaves the quotation modified.
+bool ReopenContexts(QuotationFileWindow& window) {
+    try {
+        window.SaveRestoreWPRContext(false);
+        window.SaveRestoreSSHContext(false);
+        return true;
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotefile) << "save: the working copy was not reopened:" << e.what();
+        return false;
+    }
+}
+
 void QuickSave(QuotationFileWindow& window, bool& failed) {
     Timer1(false);
     ui::DoEvents();
@@ -318,16 +331,18 @@ void SaveSteps::FullSave(int16_t slot, QuotationFileWindow& window, bool convert
                                      "spécificant un autre nom.")) +
                     ErrorLines(e.Number(), e.Description()),
                 ui::vbCritical);
-            window.SaveRestoreWPRContext(false);
-            window.SaveRestoreSSHContext(false);
+            ReopenContexts(window);
             Status(T(QStringLiteral("Prêt")));
             failed = true;
             return;
         }
     }
-    window.SaveRestoreWPRContext(false);
-    window.SaveRestoreSSHContext(false);
+    const bool reopened = ReopenContexts(window);
     Status(T(QStringLiteral("Prêt")));
+    if (!reopened) {
+        failed = true;
+        return;
+    }
     window.NeedToSaveFlag() = 0;
 
     const QString savedPath = GetQuotationPath(slot);

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/db/DBEngine.h"
+
 #include <QLoggingCategory>
 
 // The debug log of this library: failures that its callers ignore on purpose still leave a line.
@@ -15,3 +17,11 @@ template <class Step> void LogFailureOf(const char* what, Step&& step) {
         qCWarning(lcQuotewin) << what << "left out:" << e.what();
     }
 }
+namespace quotewin {
+
+// Closes and lets go of a cursor or a connection of a window whose failure to close changes
+// nothing for the user: the failure is only logged.
+void CloseQuietly(db::RecordsetPtr& recordset);
+void CloseQuietly(db::DatabasePtr& database);
+
+} // namespace quotewin

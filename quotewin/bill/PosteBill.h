@@ -179,6 +179,14 @@ public:
     // below 1000 the current counts hold.
     int PreviousFreeBottomLines = 0;
     int PreviousMaxiTotalLine = 0;
+    // --- What the loading of a quotation asks of the bill (PosteBill_Load.cpp).
+    // The rows reserved under the grand total for the tax, euro and comment lines, from the
+    // quotation's choice; shouldReindex -1 when their number changed.
+    void CheckTVAAndEuro(int16_t& shouldReindex);
+    // The number of tax and euro lines from the quotation's choice; justForData 0 writes them too.
+    void ImplanteTVAAndEuro(int16_t justForData);
+    // The settings kept in the bill sheet: rows sized by hand, and the three tree widths.
+    void LoadRowStyles();
 
 private:
     // The tasks of the quotation in display order, up to the end marker; tasks whose index is not

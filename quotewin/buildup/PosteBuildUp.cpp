@@ -50,7 +50,10 @@ void PosteBuildUp::CloseTheTask(bool giveBackControl, bool /*hideMinute*/, bool 
     }
 }
 
-void PosteBuildUp::CloseMinuteForQuit() {}
+void PosteBuildUp::CloseMinuteForQuit() {
+    CloseMinuteRecordsets();
+    quotewin::CloseQuietly(state_.MinuteObjectDatabase);
+}
 
 void PosteBuildUp::OpenQuotation(QString& taskIndex, bool itsWrong) {
     PxTotalFo = NbHrsTotal = PxTotalMo = 0;

@@ -1,8 +1,12 @@
 #pragma once
 #include "quotewin/shell/PosteArea.h"
 
+#include "platform/db/DBEngine.h"
+
 #include <QString>
 #include <cstdint>
+#include <QStringList>
+#include <vector>
 
 namespace sheet {
 class Workbook;
@@ -84,4 +88,33 @@ public:
     void MinuteRecalcTask();
     // The totals alone, for a caller that has just laid the sheet; false when they could not be read.
     bool RecalcTaskTotals();
+    // --- The build-up machinery of a loaded quotation (PosteBuildUp_Load.cpp): the cursors on
+    // the build-up lines through the window's connection, the rate tables read into the slot's
+    // arrays and the pick lists, and the column map of the build-up sheet.
+    // Opens the build-up connection and its cursors, reads the three rate tables.
+    void MinuteEmulateFormLoading();
+    // Commits what is pending and reopens the line cursor and its clone; mode 2 also puts the
+    // line cursor on line 0 of the open task.
+    void ReopenMinuteRecordsets(int mode);
+    // The column map of the build-up sheet and what it says of the columns shown.
+    void BindToODBC();
+    // After a change of display mode: the cursors again, on the open task.
+    void ResetAfterModeChange();
+    // Closes the three cursors, errors only logged; the connection stays.
+    void CloseMinuteRecordsets();
+    // The lines of the open task in (task, line) order, its clone, and the table cursor for seeks.
+    db::RecordsetPtr MinuteLineRecordset;
+    db::RecordsetPtr MCloneRecordset;
+    db::RecordsetPtr TableRecordset;
+    // Items "nn - name" of the supply kinds, currencies and labour kinds, 99 each.
+    QStringList SupplyList;
+    QStringList CurrencyList;
+    QStringList HoursList;
+    // For each column of the build-up sheet from column 1: the field shown (0 to 95), or -1.
+    std::vector<int> MinuteColumnMap;
+    bool ODBCIsBinded = false;
+    bool ThereAreAddedColsInODBC = false;
+    bool TheMinuteHandlesFormulas = false;
+    // The next reopening of the cursors in mode 2 is not needed: the caller has just done it.
+    bool SkipMinuteReopen = false;
 };

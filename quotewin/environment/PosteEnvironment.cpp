@@ -35,6 +35,10 @@ sheet::Workbook& PosteEnvironment::Book() {
 }
 
 void PosteEnvironment::EmulateEnvironForm_Load() {
+    if (EnvironIsLoadedYet)
+        return;
+    EnvironIsLoadedYet = true;
+    DataSheetIsLoaded = false;
     sheet::Workbook& book = Book();
     const QString dats = ForMainOnly::EnvironmentSheetFile(window_.QuotationIDValue);
     book.ClearWorkbook();
@@ -46,25 +50,35 @@ void PosteEnvironment::EmulateEnvironForm_Load() {
         ForMainOnly::DeleteFileIfExists(dats);
         // Stored again at the next save, over the sheet that could not be read.
         state_.RecordEnvironSheet = true;
+        DataSheetIsLoaded = true;
         return;
     }
     ForMainOnly::LoadEnvironmentSheet();
-    if (!fs::FileExists(dats))
-        return;
-    try {
-        if (book.Read(dats) != sheet::FileType::Workbook)
-            basic::Raise(sheet::err::DamagedFile);
-        if (CurrentTabVCI >= 1 && CurrentTabVCI <= book.NumSheets())
-            book.SetSheet(CurrentTabVCI);
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotewin) << "environment: the stored workbook is unreadable:" << e.what();
-        book.ClearWorkbook();
-        ui::MsgBox(
-            Localize::TranslateText(QStringLiteral("Au dernier chargement, les feuilles d'environnement ont "
-                                                   "été mal sauvegardées. Elles vont être réinitialisées !")),
-            ui::vbCritical);
-        state_.RecordEnvironSheet = true;
+}
+
+void PosteEnvironment::EnvironForm_Activate() {
+    sheet::Workbook& book = Book();
+    if (!DataSheetIsLoaded) {
+        DataSheetIsLoaded = true;
+        const QString dats = ForMainOnly::EnvironmentSheetFile(window_.QuotationIDValue);
+        if (!fs::FileExists(dats))
+            return;
+        try {
+            if (book.Read(dats) != sheet::FileType::Workbook)
+                basic::Raise(sheet::err::DamagedFile);
+        } catch (const basic::Error& e) {
+            qCWarning(lcQuotewin) << "environment: the stored workbook is unreadable:" << e.what();
+            book.ClearWorkbook();
+            ui::MsgBox(Localize::TranslateText(
+                           QStringLiteral("Au dernier chargement, les feuilles d'environnement ont "
+                                          "été mal sauvegardées. Elles vont être réinitialisées !")),
+                       ui::vbCritical);
+            state_.RecordEnvironSheet = true;
+            return;
+        }
     }
+    if (CurrentTabVCI >= 1 && CurrentTabVCI <= book.NumSheets())
+        book.SetSheet(CurrentTabVCI);
 }
 
 void PosteEnvironment::EOverUnload() {

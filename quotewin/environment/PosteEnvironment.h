@@ -17,8 +17,8 @@ public:
 
     sheet::Workbook& Book();
 
-    // Loads the environment workbook of the quotation from its stored sheet; a sheet that the
-    // last save left unreadable is given up for an empty one, after a message.
+    // Extracts the environment workbook stored with the quotation, once; a sheet that the last
+    // save left unreadable is given up for an empty one, after a message.
     void EmulateEnvironForm_Load();
     // Writes the workbook to the scratch file that the save stores with the quotation.
     void EOverUnload();
@@ -45,4 +45,14 @@ public:
 
     // Active sheet of the environment workbook, stored with it.
     int16_t CurrentTabVCI = 0;
+
+    // --- The environment of a quotation being loaded (PosteEnvironment.cpp,
+    // PosteEnvironment_Load.cpp): the stored workbook extracted once, read into the workbook at
+    // its first activation, its names brought to the program's own language.
+    // Reads the extracted workbook the first time, then shows the sheet it was left on.
+    void EnvironForm_Activate();
+    // Gives the names that a program of another language defined their French form.
+    void ShouldTranslateVariables();
+    bool EnvironIsLoadedYet = false;
+    bool DataSheetIsLoaded = false;
 };

@@ -403,6 +403,27 @@ public:
     // The main window's hidden buffer workbook, set by the main window; without one the reindex
     // holds the user's cells in a scratch workbook of its own.
     static inline std::function<sheet::Workbook*()> BufferBook;
+    // --- Loading a quotation into the window, and the record contexts around a save
+    // (Poste_Load.cpp)
+    // (The three tree widths, NeedEnvirRefresh and Timer8 are the shell's, above.)
+    bool HasBeenCalcSinceLastLoad = false;
+    int16_t CurrentFillColorIndex = 0;
+    int16_t CurrentTextColorIndex = 0;
+    // The task row that the task connection was on when it was closed.
+    struct TaskContext {
+        QString IndexName;
+        int32_t Position = 0;
+        QString Key;
+    };
+    TaskContext SavedTaskContext;
+    // The cell of the build-up sheet, and its line, when the build-up connection was closed.
+    struct MinuteContext {
+        int32_t Row = 1;
+        int16_t Column = 4;
+        int32_t Line = 0;
+        QString TaskKey;
+    };
+    MinuteContext SavedMinuteContext;
 
 protected:
     bool event(QEvent* e) override;

@@ -24,6 +24,7 @@
 #include "quotefile/RecentFiles.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/PosteBill.h"
+#include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/tree/PosteTree.h"
 
@@ -34,30 +35,7 @@
 
 namespace {
 
-void CloseQuietly(db::RecordsetPtr& recordset) {
-    try {
-        if (recordset)
-            recordset->Close();
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotewin) << "quotation window: closing a recordset:" << e.what();
-    }
-    recordset.reset();
-}
-
-void CloseQuietly(db::DatabasePtr& database) {
-    try {
-        if (database)
-            database->Close();
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotewin) << "quotation window: closing a connection:" << e.what();
-    }
-    database.reset();
-}
-
-QString WorkingPathOf(int16_t slot) {
-    return slot >= 0 && slot < ForMainOnly::QuotationSlotCount() ? ForMainOnly::Slot(slot).QuotationFilePaths
-                                                                 : QString();
-}
+using quotewin::CloseQuietly;
 
 // The open build-up's figures written into its task and its sheet released; a failure is only
 // logged, the window's close or save goes on.
@@ -71,64 +49,8 @@ void CloseOpenBuildUp(Poste& window) {
 
 } // namespace
 
-void Poste::EmulateFormLoading() {
-    RepairTaskTableBeforeLoading();
-    SaveRestoreSSHContext(false);
-    SaveRestoreWPRContext(false);
-    if (!tree_->ReloadingTree())
-        throw LoadStopped(basic::err::InvalidProcedureCall, QStringLiteral("task tree not loaded"));
-    SetCaptionText(ForMainOnly::GetQuotationPath(QuotationIDValue));
-    environment_->EmulateEnvironForm_Load();
-    bool mustRebuild = false;
-    ForMainOnly::LoadBordereauSheet(mustRebuild);
-    if (state_.BillBook->NumSheets() < 2)
-        state_.BillBook->SetNumSheets(2);
-    // The bill's load leaves the window without its build-up connection.
-    SaveRestoreSSHContext(false);
-    environment_->LoadENVVar();
-    // A bill that does not hold one row per task, or none at all, is filled again; what the
-    // opening rebuilds is no change of the user's.
-    bill_->SetBordereauBookOptions();
-    if (mustRebuild || !bill_->BillMatchesTasks()) {
-        const int needToSave = state_.NeedToSave;
-        bill_->ReindexCurrentFile(-1);
-        state_.NeedToSave = needToSave;
-    }
-    // A quotation opens on its task view; the reorganisation view is only ever chosen.
-    TheWhereAmIStringValue = QStringLiteral("A");
-    if (ForMainOnly::ConversionDone) {
-        SetNeedToSave();
-        ForMainOnly::ConversionDone = false;
-    }
-}
-
-void Poste::SaveRestoreSSHContext(bool close) {
-    CloseQuietly(state_.MinuteObjectDatabase);
-    if (close)
-        return;
-    const QString path = WorkingPathOf(QuotationIDValue);
-    if (!path.isEmpty())
-        state_.MinuteObjectDatabase = MyWorkspace()->OpenDatabase(path, false, false);
-}
-
-void Poste::SaveRestoreWPRContext(bool close) {
-    CloseQuietly(state_.WPRMouseRecordset);
-    CloseQuietly(state_.WPRCloneRecordset);
-    CloseQuietly(state_.WPRObject);
-    if (close)
-        return;
-    const QString path = WorkingPathOf(QuotationIDValue);
-    if (path.isEmpty())
-        return;
-    state_.WPRObject = MyWorkspace()->OpenDatabase(path, false, false);
-    state_.WPRCloneRecordset = state_.WPRObject->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
-    state_.WPRCloneRecordset->SetIndex(QStringLiteral("ScreenIndex"));
-    // A cursor of its own, on the same connection, for look-ups that leave the current task alone.
-    state_.WPRMouseRecordset = state_.WPRObject->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
-    state_.WPRMouseRecordset->SetIndex(QStringLiteral("ScreenIndex"));
-}
-
 void Poste::CloseDataConnections() {
+    buildUp_->CloseMinuteRecordsets();
     CloseQuietly(state_.WPRMouseRecordset);
     CloseQuietly(state_.WPRCloneRecordset);
     CloseQuietly(state_.MinuteObjectDatabase);

@@ -362,7 +362,7 @@ void Poste::RepairTaskTableBeforeLoading() {
     if (repairs.positionsRenumbered) {
         // The prices and the bill are not to be trusted until recalculated and reindexed.
         state_.ErrorWhileLoadingIt = true;
-        StoreGlobalPVIsWrong(true);
+        GlobalPVIsWrong = true;
     }
     // The working copy now differs from the quotation's file, which receives the repairs when saved.
     if (repairs.written)

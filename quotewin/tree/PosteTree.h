@@ -129,6 +129,7 @@ public:
     bool OpeningMinute = false;
     QString LastReadTaskIndex;
 
+
 private:
     // The pictures of the tree's nodes, by the index of their meaning.
     std::unique_ptr<ui::ImageList> pictures_;

@@ -21,7 +21,8 @@ QString T(const QString& text) {
     return Localize::TranslateText(text);
 }
 
-// Positions from here on are not tasks; the loader takes no more rows than that either.
+// Positions from here on are not tasks: rows parked there while branches move. Every row
+// below it is shown, however many there are.
 constexpr int32_t kFirstNonTaskPosition = 20000;
 constexpr int kTaskSheet = 1;
 constexpr int kEditionSheet = 2;
@@ -81,7 +82,7 @@ bool PosteTree::ReloadingTree() {
             // shallower node comes, so that a row that skips a level is caught, not hung under
             // an earlier branch.
             std::array<QString, 9> lastOfLevel;
-            for (int row = 0; row < kFirstNonTaskPosition && !walk->EOF_(); ++row, walk->MoveNext()) {
+            for (; !walk->EOF_(); walk->MoveNext()) {
                 const int32_t pos = walk->Fields(position).asInt();
                 if (pos >= kFirstNonTaskPosition)
                     break;

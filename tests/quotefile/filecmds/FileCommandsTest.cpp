@@ -136,8 +136,12 @@ TEST_F(FileCommandsTest, AStoppedRunIsRecoveredFromItsWorkingCopy) {
     ui::DoEvents();
 
     ui::TestScript::ClearLog();
+    // The copy was left open: its loading offers the reindex.
+    ui::TestScript::Answer(ui::vbNo);
     Open(dvz);
     ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    EXPECT_TRUE(testsupport::MessageShownStartingWith(
+        QStringLiteral("Ce devis a été fermé d'une manière anormale.")));
     EXPECT_EQ(ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths.toUpper(), working.toUpper());
     const QStringList recovered = FilesIn(QStringLiteral("C:\\RecoverZXV\\"));
     ASSERT_EQ(recovered.size(), 1);

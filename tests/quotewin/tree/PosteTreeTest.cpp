@@ -278,8 +278,10 @@ TEST_F(TreeFixture, TheTreeTheBillAndItsFoldingShareOneCellMap) {
     ASSERT_EQ(w->TheWhereAmIString(), QStringLiteral("A"));
     sheet::Workbook& bill = Bill(*w);
     ui::TreeView& tree = Tree(*w);
-    // The opening leaves every branch of the tree folded and every row of the bill shown.
-    ASSERT_FALSE(tree.Expanded(QStringLiteral("1A")));
+    // The opening makes the tree's folding follow the bill: with every row of the bill shown,
+    // every branch is open.
+    ASSERT_TRUE(tree.Expanded(QStringLiteral("1A")));
+    ASSERT_TRUE(tree.Expanded(QStringLiteral("0A")));
 
     // "Edition": 3 the total, 5 branch 1, 7 and its description row 8 task 1.1, 10 task 1.2, 12 the
     // sub-total of 1, 14 task 2, 16 the grand total.
