@@ -79,10 +79,11 @@ void PosteBill::LoadRowStyles() {
     sheet::Workbook& book = Book();
     if (book.NumSheets() < EditionSheet)
         return;
-    const auto positive = [&book](int row, int col) -> std::optional<int32_t> {
+    // A stored width is taken as it is: one below 1 takes its default at the end of the load.
+    const auto stored = [&book](int row, int col) -> std::optional<int32_t> {
         try {
             const std::optional<double> n = book.TryNumberSRC(EditionSheet, row, col);
-            if (n && *n > 0)
+            if (n)
                 return int32_t(std::lround(*n));
         } catch (const basic::Error& e) {
             qCDebug(lcQuotewin) << "bill: setting cell unreadable:" << row << col << e.what();
@@ -95,10 +96,10 @@ void PosteBill::LoadRowStyles() {
     } catch (const basic::Error&) {
         SetRowManual = false;
     }
-    if (const auto w = positive(1, 21))
+    if (const auto w = stored(1, 21))
         window_.TaskViewTreeWidth = *w;
-    if (const auto w = positive(1, 22))
+    if (const auto w = stored(1, 22))
         window_.BordereauTreeWidth = *w;
-    if (const auto w = positive(2, 23))
+    if (const auto w = stored(2, 23))
         window_.MinuteTreeWidth = *w;
 }

@@ -12,6 +12,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/Timer.h"
 #include "platform/ui/windows/WindowLock.h"
 #include "quotefile/ForMainOnly_StoredSheets.h"
 #include "quotefile/ForMainOnly_VersionCheck.h"

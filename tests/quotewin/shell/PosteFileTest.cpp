@@ -86,16 +86,19 @@ TEST_F(PosteFileTest, ALostWorkingCopyDuringASaveLeavesTheQuotationOpenAndModifi
     ASSERT_TRUE(QDir().mkdir(lock));
     ui::TestScript::ClearLog();
     AnswerZipWindow();
-    ui::TestScript::Answer(ui::vbOK);
+    ui::TestScript::Answers({ui::vbOK, ui::vbOK});
     w->MnuFileItem_Click(4);
     ASSERT_TRUE(QDir().rmdir(lock));
-    EXPECT_TRUE(testsupport::MessageShownStartingWith(
-        QStringLiteral("Le devis n'a pas été enregistré correctement !") + CR + CR +
-        QStringLiteral("Erreur N°: ")))
+    // The working copy that cannot be reached again is told first, then the failed save.
+    const std::vector<ui::DialogRecord> boxes = ui::TestScript::Messages();
+    ASSERT_EQ(boxes.size(), 2u) << testsupport::ScriptLog();
+    EXPECT_TRUE(boxes[0].text.startsWith(
+        QStringLiteral("Le fichier de travail du devis n'a pas pu être rouvert : ")))
         << testsupport::ScriptLog();
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Le devis n'a pas été enregistré correctement !"));
     EXPECT_EQ(OpenCount(), 1);
     EXPECT_NE(w->State().NeedToSave, 0);
-    EXPECT_FALSE(TheWorkspace->InTransaction());
+    EXPECT_FALSE(w->MyWorkspace()->InTransaction());
     EXPECT_FALSE(LongOperationRunning);
     EXPECT_FALSE(WindowsLocked);
 

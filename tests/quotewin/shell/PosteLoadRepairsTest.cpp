@@ -181,13 +181,15 @@ TEST_P(PosteLoadRepairsCaseTest, TheTaskTableIsRepairedBeforeTheQuotationShows) 
     // The repairs reach the quotation's own file only when it is saved.
     EXPECT_EQ(TaskRows(dev), asBuilt);
     EXPECT_NE(Current()->State().NeedToSave, 0);
-    EXPECT_EQ(Current()->State().ErrorWhileLoadingIt, c.renumbered);
-    EXPECT_EQ(Current()->GlobalPVIsWrong, c.renumbered);
+    // These files hold no bill: the opening reindexes them without a question, which settles a
+    // renumbering and marks every price for recalculation whatever the repairs did.
+    EXPECT_FALSE(Current()->State().ErrorWhileLoadingIt);
+    EXPECT_TRUE(Current()->GlobalPVIsWrong);
     const int wrong = Rows(Working(), QStringLiteral("WordProc"), QStringLiteral("WPRDataIsWrong <> 0"));
-    EXPECT_EQ(wrong, c.renumbered ? int(c.rowsAfter.size()) : 0);
-    EXPECT_EQ(Rows(Working(), QStringLiteral("Minute"), QStringLiteral("Unit = ?"),
+    EXPECT_EQ(wrong, int(c.rowsAfter.size()));
+    EXPECT_EQ(Rows(Working(), QStringLiteral("Minute"), QStringLiteral("LineNumber = 0 AND Unit <> ?"),
                    {QString::fromLatin1(ForMainOnly::RecalcMark)}),
-              c.renumbered ? 1 : 0);
+              0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PosteLoadRepairsCaseTest, ::testing::ValuesIn(kCases),

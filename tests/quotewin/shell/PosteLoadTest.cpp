@@ -131,8 +131,8 @@ TEST_F(PosteLoadTest, TheTreeBillEnvironmentAndBuildUpAreLoadedAndTheTimerEndsTh
     EXPECT_FALSE(w->TransactionOpen);
     EXPECT_EQ(w->State().NeedToSave, 0);
     ASSERT_NE(w->Timer8, nullptr);
-    EXPECT_TRUE(w->Timer8->isActive());
-    EXPECT_EQ(w->Timer8->interval(), 1000);
+    EXPECT_TRUE(w->Timer8->Enabled());
+    EXPECT_EQ(w->Timer8->Interval(), 1000);
 }
 
 // A load that stops on a tree it cannot show gives every window back.
@@ -249,7 +249,8 @@ TEST_F(PosteLoadTest, AMissingBillIsRebuiltWithoutAQuestionEvenAfterAnUnfinished
     Poste* w = OpenBuilt(QStringLiteral("SansBordereau"), content);
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     EXPECT_TRUE(testsupport::NoMessageShown());
-    EXPECT_TRUE(w->State().ErrorWhileLoadingIt);
+    // The reindex that rebuilt the bill went through, which clears the unfinished save's mark.
+    EXPECT_FALSE(w->State().ErrorWhileLoadingIt);
     EXPECT_EQ(TaskRows(w), 9);
 }
 
