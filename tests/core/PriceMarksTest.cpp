@@ -38,13 +38,18 @@ protected:
         // A key with a quote, as a damaged file may hold, goes in as a value like any other.
         content.lines = {QuotationLine{TaskIndex({1, 1}), 0, QStringLiteral("en-tête")},
                          QuotationLine{TaskIndex({1, 1}), 1, QStringLiteral("ligne"), QStringLiteral("m")},
-                         QuotationLine{TaskIndex({1, 2}), 0},
-                         QuotationLine{QStringLiteral("01'2\"0000000000"), 0}};
+                         QuotationLine{TaskIndex({1, 2}), 0}};
         const QString dvz = Folder + QStringLiteral("Prix.DVZ");
         testsupport::BuildCompressedQuotation(dvz, content);
         AnswerZipWindow();
         Open(dvz);
-        return OpenCount() ? Current() : nullptr;
+        if (!OpenCount())
+            return nullptr;
+        // Put in after the opening, whose reindex takes away the lines of no task.
+        Current()->State().MinuteObjectDatabase->Execute(
+            QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber) VALUES (?, 0)"),
+            {QStringLiteral("01'2\"0000000000")});
+        return Current();
     }
     static int CountIn(db::Database& d, const QString& sql, const QVariantList& params = {}) {
         const db::RecordsetPtr r = d.OpenRecordset(sql, db::dbOpenSnapshot, params);

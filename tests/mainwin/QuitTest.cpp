@@ -219,8 +219,12 @@ TEST_F(QuitTest, TheSessionsEndAsksWhenItMayAndOtherwiseKeepsTheWorkForRecovery)
     ForMainOnly::FreeQuotationSlot(slot);
     ui::DoEvents();
     ui::TestScript::ClearLog();
+    // A copy taken back after a session's end was not closed properly: the reindex is offered.
+    ui::TestScript::Answer(ui::vbNo);
     Open(dvz);
     ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    EXPECT_TRUE(testsupport::MessageShownStartingWith(QStringLiteral("Ce devis a été fermé d'une manière anormale.")))
+        << testsupport::ScriptLog();
     EXPECT_EQ(CurrentSlot().QuotationFilePaths.toUpper(), working.toUpper());
     EXPECT_EQ(Option(working, QStringLiteral("QuitMark")), 7);
     EXPECT_EQ(FilesIn(QStringLiteral("C:\\RecoverZXV\\")).size(), 1);

@@ -345,6 +345,8 @@ TEST_F(BillFillTest, NumberFormatsFollowTheRoundingOptions) {
 
 TEST_F(BillFillTest, TaskRows) {
     const QString forcedKey = TaskIndex({1, 1});
+    // The opening's reindex empties the over-long memo of 1.8 and offers to optimise.
+    ui::TestScript::Answer(ui::vbNo);
     Poste* w = OpenTasks({
         T({1}, 0, "1"),
         // Forced, but with nothing to force its price with.
@@ -399,8 +401,11 @@ TEST_F(BillFillTest, TaskRows) {
     // Without the bill coefficients, the stored selling price.
     EXPECT_DOUBLE_EQ(N(w, Task, 8, 37), 12);
 
-    // With the bill coefficients in use.
+    // With the bill coefficients in use; the opening's reindex marked every task, the fill marks
+    // only the one it cannot price.
     w->EnvirWord = int16_t(w->EnvirWord | 0x800);
+    Execute(CurrentSlot().QuotationFilePaths, QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0"), {});
+    w->State().WPRCloneRecordset->Requery();
     w->Bill().ReindexCurrentFile(-1);
     for (int col = 37; col <= 40; ++col)
         EXPECT_EQ(N(w, Task, 8, col), 0) << col;
@@ -426,11 +431,13 @@ TEST_F(BillFillTest, TaskRows) {
 TEST_F(BillFillTest, ATaskWhoseIndexIsNotSixteenCharactersIsNoTask) {
     QuotationTask odd = T({1, 2}, 2, "odd");
     odd.index = QStringLiteral("0102'\"00000000");
-    // The level routine says so with two boxes while the bill fills; the tree leaves the row out
-    // without a word.
-    ui::TestScript::Answers({ui::vbOK, ui::vbOK});
+    // The level routine says so with two boxes each time it meets the row: once while the
+    // opening's reindex gives the tasks their lines, once while the bill fills; the tree leaves the
+    // row out without a word.
+    ui::TestScript::Answers({ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK});
     Poste* w = OpenTasks({T({1}, 0, "1"), T({1, 1}, 1, "1.1"), odd, T({1, 3}, 3, "1.3")});
     ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ui::TestScript::Messages().size(), 4u) << testsupport::ScriptLog();
     EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Wrong index length WARNING")));
     EXPECT_TRUE(testsupport::MessageShown(odd.index));
     EXPECT_EQ(Text(w, Task, 5, 10), TaskIndex({1, 3}));
@@ -449,8 +456,10 @@ TEST_F(BillFillTest, APriceThatNoLongerComesFromItsBuildUpSheetTurnsBlack) {
     EXPECT_EQ(Book(w).FontSRC(Task, 4, 5).color.value, 255);
     EXPECT_EQ(Book(w).FontSRC(Edition, heading, 5).color.value, 255);
 
+    // (The opening's reindex marked the task for pricing; it is priced now.)
     Execute(CurrentSlot().QuotationFilePaths,
-            QStringLiteral("UPDATE WordProc SET WPRTotalPVFromMinute = 0 WHERE WPRIndex = ?"), {key});
+            QStringLiteral("UPDATE WordProc SET WPRTotalPVFromMinute = 0, WPRDataIsWrong = 0 WHERE WPRIndex = ?"),
+            {key});
     w->State().WPRCloneRecordset->Requery();
     w->State().WPRCloneRecordset->MoveFirst();
     w->State().WPRCloneRecordset->MoveNext();

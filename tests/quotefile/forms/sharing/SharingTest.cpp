@@ -76,10 +76,13 @@ protected:
         zip::Create(copy, {{unpacked, QStringLiteral("Rue {Paul}.DEV")}});
         fs::Kill(unpacked);
     }
+    // The texts of a task's build-up lines after its header line (the reindex of the load writes
+    // the header from the task).
     static QString LineOf(const QString& task) {
         const db::DatabasePtr d = TheWorkspace->OpenDatabase(CurrentSlot().QuotationFilePaths, false, true);
         const db::RecordsetPtr r = d->OpenRecordset(
-            QStringLiteral("SELECT Description FROM Minute WHERE TaskIndex = ?"), db::dbOpenSnapshot, {task});
+            QStringLiteral("SELECT Description FROM Minute WHERE TaskIndex = ? AND LineNumber > 0"),
+            db::dbOpenSnapshot, {task});
         QStringList texts;
         for (; !r->EOF_(); r->MoveNext())
             texts << r->Fields(0).Value().toString();
@@ -135,7 +138,8 @@ TEST_F(SharingTest, ACopyGoesOutAndOnlyTheOwnersLeavesComeBack) {
     EXPECT_EQ(LineOf(PaulsLeaf), QStringLiteral("theirs"));
     EXPECT_EQ(LineOf(PaulsTop), QStringLiteral("theirs"));
     EXPECT_EQ(LineOf(JeansLeaf), QStringLiteral("ours"));
-    EXPECT_EQ(LineOf(Parent), QStringLiteral("ours"));
+    // A task with sub-tasks holds no lines once reindexed.
+    EXPECT_EQ(LineOf(Parent), QString());
     EXPECT_NE(Current()->State().NeedToSave, 0);
     EXPECT_FALSE(fs::FileExists(Cache + QStringLiteral("Rue {Paul}.DEV")));
 
