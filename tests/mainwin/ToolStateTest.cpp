@@ -260,6 +260,15 @@ TEST_F(ToolStateEngine, WhatAViewDoesNotSetStaysAsTheViewBeforeLeftIt) {
     Show('B', bill);
     EXPECT_TRUE(Enabled("ID_Protectiondescellules..."));
 
+    // Outside E the formatting rule runs first and the view's own states win over it.
+    Show('E');
+    ASSERT_TRUE(Enabled("ID_Définirunnom..."));
+    Show('A');
+    for (const char* id :
+         {"ID_Définirunnom...", "ID_Collerunnom...", "ID_Format", "ID_Insérer", "ID_Détruire"})
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_TRUE(Enabled("ID_Police"));
+
     // T sets nothing on the coefficients tool: the state of A stays.
     ToolContext direct;
     direct.envirWord = 0x800;
