@@ -280,6 +280,31 @@ TEST_F(ToolStateEngine, WhatAViewDoesNotSetStaysAsTheViewBeforeLeftIt) {
     EXPECT_FALSE(Enabled("ID_Coefficientsbordereau"));
 }
 
+TEST_F(ToolStateEngine, ARebuildIsDrawnOnceAndNotAtAllWhileItsCallerOrALongOperationKeepsTheRepaintOff) {
+    Show('X');
+    int painted = bars.PaintCount();
+    Show('M');
+    EXPECT_EQ(bars.PaintCount(), painted + 1);
+    EXPECT_TRUE(bars.Repaint());
+
+    ToolContext bill;
+    bill.view = u'B';
+    GestionSSMenu::UpdateMenusForContext(bars, bill, true);
+    EXPECT_FALSE(bars.Repaint());
+    EXPECT_EQ(bars.PaintCount(), painted + 1);
+    EXPECT_TRUE(ToolEventsEnabled);
+    GestionSSMenu::EnableToolBars(bars, true);
+    EXPECT_EQ(bars.PaintCount(), painted + 2);
+
+    LongOperationRunning = true;
+    Show('N');
+    LongOperationRunning = false;
+    EXPECT_FALSE(bars.Repaint());
+    EXPECT_EQ(bars.PaintCount(), painted + 2);
+    GestionSSMenu::EnableToolBars(bars, true);
+    EXPECT_EQ(bars.PaintCount(), painted + 3);
+}
+
 TEST_F(ToolStateEngine, ClipboardCaptionsMarkersAndChecks) {
     for (char view : std::string("XATBMNE")) {
         Show(view);
