@@ -105,6 +105,15 @@ std::vector<Flags> FlagsAfter(char view) {
     return flags;
 }
 
+// The plain loop: the flags set on the tools, the repaint off around them.
+void ApplyFlags(const std::vector<Flags>& flags) {
+    ui::RepaintSuspension quiet(fixture->bars);
+    for (const Flags& f : flags) {
+        f.tool->SetVisible(f.visible);
+        f.tool->SetEnabled(f.enabled);
+    }
+}
+
 void BM_EngineRebuildBThenM(benchmark::State& state) {
     GestionSSMenu::ToolContext context;
     for (auto _ : state) {
@@ -118,20 +127,39 @@ void BM_EngineRebuildBThenM(benchmark::State& state) {
 void BM_BaselinePlainFlagsBThenM(benchmark::State& state) {
     const std::vector<Flags> bill = FlagsAfter('B');
     const std::vector<Flags> minute = FlagsAfter('M');
-    const auto apply = [](const std::vector<Flags>& flags) {
-        ui::RepaintSuspension quiet(fixture->bars);
-        for (const Flags& f : flags) {
-            f.tool->SetVisible(f.visible);
-            f.tool->SetEnabled(f.enabled);
-        }
-    };
     for (auto _ : state) {
-        apply(bill);
-        apply(minute);
+        ApplyFlags(bill);
+        ApplyFlags(minute);
     }
     state.counters["tools"] = double(bill.size());
 }
 
+// The rebuild for M alone, from the states that B left (B untimed).
+void BM_EngineRebuildM(benchmark::State& state) {
+    GestionSSMenu::ToolContext context;
+    for (auto _ : state) {
+        state.PauseTiming();
+        context.view = u'B';
+        GestionSSMenu::UpdateMenusForContext(fixture->bars, context, false);
+        state.ResumeTiming();
+        context.view = u'M';
+        GestionSSMenu::UpdateMenusForContext(fixture->bars, context, false);
+    }
+}
+
+void BM_BaselinePlainFlagsM(benchmark::State& state) {
+    const std::vector<Flags> bill = FlagsAfter('B');
+    const std::vector<Flags> minute = FlagsAfter('M');
+    for (auto _ : state) {
+        state.PauseTiming();
+        ApplyFlags(bill);
+        state.ResumeTiming();
+        ApplyFlags(minute);
+    }
+}
+
+BENCHMARK(BM_EngineRebuildM)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BaselinePlainFlagsM)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineRebuildBThenM)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BaselinePlainFlagsBThenM)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshUnchangedContext)->Unit(benchmark::kMicrosecond);
@@ -159,6 +187,7 @@ int main(int argc, char** argv) {
     ratio("BM_RefreshUnchangedContext", "BM_BaselineActions");
     ratio("BM_RefreshAlternatingContexts", "BM_BaselineActions");
     ratio("BM_EngineRebuildBThenM", "BM_BaselinePlainFlagsBThenM");
+    ratio("BM_EngineRebuildM", "BM_BaselinePlainFlagsM");
     benchmark::Shutdown();
     fixture = nullptr;
     return 0;
