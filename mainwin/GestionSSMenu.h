@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ToolStates.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -50,56 +52,9 @@ struct ToolContext {
     }
 };
 
-// The tool events off while tools change, so that no change is taken for a click; back as they
-// were on every way out.
-class ToolEventsOff {
-public:
-    ToolEventsOff();
-    ~ToolEventsOff();
-    ToolEventsOff(const ToolEventsOff&) = delete;
-    ToolEventsOff& operator=(const ToolEventsOff&) = delete;
-
-private:
-    bool before_;
-};
-
-// The one way to write tool states: while it lives the tool events are off and the toolbars are
-// not drawn; when it ends the events are back as they were and the changes are drawn once
-// (unless the repaint was off before, or LeaveRepaintOff was asked). Tools are found by id in any
-// letter case; "shown" means shown unless the user hid the tool (TagVariant 1).
-class ToolStates {
-public:
-    explicit ToolStates(ui::ToolRegistry& bars);
-    ~ToolStates();
-    ToolStates(const ToolStates&) = delete;
-    ToolStates& operator=(const ToolStates&) = delete;
-
-    ui::ToolRegistry& Bars() const { return bars_; }
-    // A tool of the design set (see DesignTool).
-    ui::Tool* Tool(const QString& id) const;
-
-    void SetVisible(const QString& id, bool visible);
-    void SetEnabled(const QString& id, bool enabled);
-    void SetState(const QString& id, int state);
-    void SetCaption(const QString& id, const QString& caption);
-    void SetTip(const QString& id, const QString& tip);
-    // Selects a combo item; an index the list does not hold is logged and the combo kept.
-    void SelectItem(const QString& id, int index);
-    // Hides the tool, or shows it unless the user hid it.
-    static void Show(ui::Tool& tool, bool visible);
-    static bool UserHidden(const ui::Tool& tool);
-    // A toolbar ("General", "Poste", "Marqueurs"), with its flag on around the change.
-    void SetToolbarVisible(const QString& name, bool visible);
-    // The toolbars stay undrawn when this ends: the caller draws them later (EnableToolBars).
-    void LeaveRepaintOff() { repaintAfter_ = false; }
-    // The repaint is switched on when this ends, whatever it was before.
-    void RepaintAtEnd() { repaintAfter_ = true; }
-
-private:
-    ToolEventsOff gate_;
-    ui::ToolRegistry& bars_;
-    bool repaintAfter_;
-};
+// The one writer of tool states (core/ToolStates.h), under the names the module's callers use.
+using ToolEventsOff = core::ToolEventsOff;
+using ToolStates = core::ToolStates;
 
 // --- The forms that act on the main window's control and its current quotation window.
 
