@@ -54,9 +54,9 @@ bool SameId(const ui::Tool& tool, const char* id) {
     return tool.ID().compare(QString::fromUtf8(id), Qt::CaseInsensitive) == 0;
 }
 
-// The design tools of the tables, found once per control: the rows are looked up by id in any
-// letter case, which costs more than the rest of a rebuild. The control's serial tells a new
-// control at the address of an old one apart, and a removal of a tool makes them found again.
+// The design tools of the tables, found once per control rather than by id in any letter case on
+// every rebuild. The control's generation tells a new control at the address of an old one apart,
+// and changes when a tool is removed, so that they are found again.
 struct ResolvedRows {
     const ui::ToolRegistry* bars = nullptr;
     quint64 generation = 0;
