@@ -2,7 +2,11 @@
 // change of context: every tool of the main set gets its visible and enabled flags by id, with the
 // repaint switched off around the whole refresh, the control shown on a main window. Baseline:
 // the same flags set directly on the same actions, found once, in the same run.
+//
+// The tool-state engine's rebuild of the views B and M, against a plain loop that sets the same
+// visible and enabled flags on the same tools, found once, without any rule.
 #include "bench/support/RatioReporter.h"
+#include "mainwin/GestionSSMenu.h"
 #include "mainwin/MainToolSet.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 
@@ -21,6 +25,10 @@ struct Fixture {
     QStringList ids;
     Fixture() {
         MainToolSet::Build(bars);
+        // The pricing-mode combo as the start-up fills it.
+        bars.Tools(QStringLiteral("ID_Mode"))
+            .SetList({QStringLiteral("Environnement seul"), QStringLiteral("Environnement + Coefficients"),
+                      QStringLiteral("Coefficients seuls")});
         bars.Attach(window);
         window.show();
         for (const auto& tool : bars.AllTools())
@@ -80,6 +88,80 @@ void BM_BaselineActions(benchmark::State& state) {
     state.counters["tools"] = double(n);
 }
 
+// What the engine's rebuild of a view leaves on the tools it names.
+struct Flags {
+    ui::Tool* tool;
+    bool visible;
+    bool enabled;
+};
+std::vector<Flags> FlagsAfter(char view) {
+    GestionSSMenu::ToolContext context;
+    context.view = QLatin1Char(view);
+    GestionSSMenu::UpdateMenusForContext(fixture->bars, context, false);
+    std::vector<Flags> flags;
+    for (const QString& id : GestionSSMenu::NamedToolIds())
+        if (ui::Tool* tool = fixture->bars.Find(id))
+            flags.push_back({tool, tool->Visible(), tool->Enabled()});
+    return flags;
+}
+
+// The plain loop: the flags set on the tools, the repaint off around them.
+void ApplyFlags(const std::vector<Flags>& flags) {
+    ui::RepaintSuspension quiet(fixture->bars);
+    for (const Flags& f : flags) {
+        f.tool->SetVisible(f.visible);
+        f.tool->SetEnabled(f.enabled);
+    }
+}
+
+void BM_EngineRebuildBThenM(benchmark::State& state) {
+    GestionSSMenu::ToolContext context;
+    for (auto _ : state) {
+        context.view = u'B';
+        GestionSSMenu::UpdateMenusForContext(fixture->bars, context, false);
+        context.view = u'M';
+        GestionSSMenu::UpdateMenusForContext(fixture->bars, context, false);
+    }
+}
+
+void BM_BaselinePlainFlagsBThenM(benchmark::State& state) {
+    const std::vector<Flags> bill = FlagsAfter('B');
+    const std::vector<Flags> minute = FlagsAfter('M');
+    for (auto _ : state) {
+        ApplyFlags(bill);
+        ApplyFlags(minute);
+    }
+    state.counters["tools"] = double(bill.size());
+}
+
+// The rebuild for M alone, from the states that B left (B untimed).
+void BM_EngineRebuildM(benchmark::State& state) {
+    GestionSSMenu::ToolContext context;
+    for (auto _ : state) {
+        state.PauseTiming();
+        context.view = u'B';
+        GestionSSMenu::UpdateMenusForContext(fixture->bars, context, false);
+        state.ResumeTiming();
+        context.view = u'M';
+        GestionSSMenu::UpdateMenusForContext(fixture->bars, context, false);
+    }
+}
+
+void BM_BaselinePlainFlagsM(benchmark::State& state) {
+    const std::vector<Flags> bill = FlagsAfter('B');
+    const std::vector<Flags> minute = FlagsAfter('M');
+    for (auto _ : state) {
+        state.PauseTiming();
+        ApplyFlags(bill);
+        state.ResumeTiming();
+        ApplyFlags(minute);
+    }
+}
+
+BENCHMARK(BM_EngineRebuildM)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BaselinePlainFlagsM)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineRebuildBThenM)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BaselinePlainFlagsBThenM)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshUnchangedContext)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshAlternatingContexts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BaselineActions)->Unit(benchmark::kMicrosecond);
@@ -104,6 +186,8 @@ int main(int argc, char** argv) {
     };
     ratio("BM_RefreshUnchangedContext", "BM_BaselineActions");
     ratio("BM_RefreshAlternatingContexts", "BM_BaselineActions");
+    ratio("BM_EngineRebuildBThenM", "BM_BaselinePlainFlagsBThenM");
+    ratio("BM_EngineRebuildM", "BM_BaselinePlainFlagsM");
     benchmark::Shutdown();
     fixture = nullptr;
     return 0;

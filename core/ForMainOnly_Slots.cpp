@@ -133,9 +133,10 @@ QString GetWhereAmI() {
                 : nullptr;
         return window ? window->TheWhereAmIString() : QString();
     };
-    // A window still loading sets its letter at the end of its load.
+    // A window still loading sets its letter at the end of its load. The user's input waits
+    // meanwhile: a click taken now would act on a window that is not ready.
     for (int wait = 0; wait < 2 && letter().isEmpty(); ++wait)
-        Wendrix::WaitSeconds(1);
+        Wendrix::WaitSeconds(1, true);
     const QString code = letter();
     return code.isEmpty() ? QStringLiteral("A") : code;
 }

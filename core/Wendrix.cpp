@@ -51,7 +51,7 @@ int16_t GetCenteredLeft(double areaLeft, double areaWidth, double windowWidth) {
     return Centered(areaLeft, areaWidth, windowWidth);
 }
 
-void WaitSeconds(float seconds) {
+void WaitSeconds(float seconds, bool exceptUserInput) {
     if (!(seconds > 0) || !std::isfinite(seconds))
         return;
     // The clock counts whole milliseconds: the end is taken to the nearest one.
@@ -64,7 +64,7 @@ void WaitSeconds(float seconds) {
             return;
         // Time passes in steps that stop at the end and at midnight, so both are seen when they come.
         const int64_t step = std::min(end - now, kMillisecondsPerDay - now);
-        ui::LetTimePass(int(std::max<int64_t>(1, step)));
+        ui::LetTimePass(int(std::max<int64_t>(1, step)), exceptUserInput);
     }
 }
 

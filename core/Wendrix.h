@@ -15,8 +15,8 @@ int16_t GetCenteredTop(double areaTop, double areaHeight, double windowHeight);
 int16_t GetCenteredLeft(double areaLeft, double areaWidth, double windowWidth);
 
 // Waits while pending events and timers run, without spinning; returns early when the clock
-// passes midnight.
-void WaitSeconds(float seconds);
+// passes midnight. With exceptUserInput the user's keys and clicks wait until it ends.
+void WaitSeconds(float seconds, bool exceptUserInput = false);
 
 template <class T> void SwapValues(T& a, T& b) {
     using std::swap;

@@ -1,88 +1,428 @@
 #include "mainwin/GestionSSMenu.h"
 
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
+#include "core/Wendrix.h"
 #include "mainwin/Log.h"
 #include "mainwin/MDIZX.h"
 #include "mainwin/ToolPersonalization.h"
+#include "mainwin/ToolStateTables.h"
 #include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
+#include "quotefile/RecentFiles.h"
+#include "quotewin/bill/PosteBill.h"
+#include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/shell/Poste.h"
+
+#include <QHash>
 
 namespace GestionSSMenu {
 
 namespace {
 
-ui::ToolRegistry* MainBars() {
+ui::ToolBarsControl* MainBars() {
     auto* main = dynamic_cast<MDIZX*>(core::MainWindow());
     return main ? main->SSToolBarsMDIZX : nullptr;
 }
 
-// The menus of the menu bar with no quotation open: the main window's own file, data, options,
-// tools and help menus; the menus of the views and the five context menus stay hidden.
-struct Shown {
-    const char* id;
-    bool visible;
-};
-const Shown MenusOfTheMainWindow[] = {
-    {"ID_Fichier", true},
-    {"ID_Fichierminutes", false},
-    {"ID_Fichierenvironnement", false},
-    {"ID_EditionBDR", false},
-    {"ID_Editionminutes", false},
-    {"ID_Editionenvironnement", false},
-    {"ID_EditionNOM", false},
-    {"ID_Organisation", false},
-    {"ID_Calcul", false},
-    {"ID_Format", false},
-    {"ID_DonnéesMDI", true},
-    {"ID_Données", false},
-    {"ID_Donnéesminutes", false},
-    {"ID_Options", true},
-    {"ID_Outils", false},
-    {"ID_OutilsMDI", true},
-    {"ID_Ecran", false},
-    {"ID_Help", true},
-    {"ID_PopUpEditArborescence", false},
-    {"ID_PopUpEditBordereau", false},
-    {"ID_PopUpEditMinutes", false},
-    {"ID_PopUpEditEnvironnement", false},
-    {"ID_PopUpEditCatalog", false},
-};
-const Shown ToolBarsOfTheMainWindow[] = {{"General", true}, {"Poste", false}, {"Marqueurs", false}};
+Poste* CurrentPoste() {
+    return dynamic_cast<Poste*>(ForMainOnly::CurrentQuotationWindow());
+}
 
-void SetupToolsForMainWindow(ui::ToolRegistry& bars) {
-    for (const Shown& menu : MenusOfTheMainWindow)
-        if (ui::Tool* tool = DesignTool(bars, QString::fromUtf8(menu.id)))
-            tool->SetVisible(menu.visible);
-    for (const Shown& band : ToolBarsOfTheMainWindow)
-        if (ui::Band* bar = bars.FindBand(QString::fromUtf8(band.id))) {
-            bar->SetFlag(true);
-            bar->SetVisible(band.visible);
-            bar->SetFlag(false);
+const QString WindowMenu = QStringLiteral("ID_Ecran");
+const QString WindowListGroup = QStringLiteral("WindowList");
+const QString MarkerTool = QStringLiteral("ID_MarquageauStabilo");
+
+int ViewIndex(QChar view) {
+    for (size_t i = 0; i < ViewCodes.size(); ++i)
+        if (view == QLatin1Char(ViewCodes[i]))
+            return int(i);
+    return -1;
+}
+
+bool IsView(QChar view, const char* codes) {
+    for (const char* c = codes; *c; ++c)
+        if (view == QLatin1Char(*c))
+            return true;
+    return false;
+}
+
+bool SameId(const ui::Tool& tool, const char* id) {
+    return tool.ID().compare(QString::fromUtf8(id), Qt::CaseInsensitive) == 0;
+}
+
+// The design tools of the tables, found once per control rather than by id in any letter case on
+// every rebuild. The control's generation tells a new control at the address of an old one apart,
+// and changes when a tool is removed, so that they are found again.
+struct ResolvedRows {
+    const ui::ToolRegistry* bars = nullptr;
+    quint64 generation = 0;
+    std::vector<ui::Tool*> tools;
+};
+
+const std::vector<ui::Tool*>& RowTools(ui::ToolRegistry& bars) {
+    static ResolvedRows resolved;
+    if (resolved.bars != &bars || resolved.generation != bars.Generation()) {
+        resolved.bars = &bars;
+        resolved.generation = bars.Generation();
+        resolved.tools.clear();
+        for (const ToolStateRow& row : ToolStateRows())
+            resolved.tools.push_back(DesignTool(bars, QString::fromUtf8(row.id)));
+    }
+    return resolved.tools;
+}
+
+// The two letters of one cell on one tool. The rules F, R and S of the first letter name tools
+// whose visibility a rule below decides.
+void ApplyCell(ui::Tool& tool, const char* cell, const ToolContext& c) {
+    switch (cell[0]) {
+    case 'V':
+        ToolStates::Show(tool, true);
+        break;
+    case 'H':
+        ToolStates::Show(tool, false);
+        break;
+    case 'G':
+        ToolStates::Show(tool, c.OnRateSheet());
+        break;
+    case 'F': {
+        const bool frozen = c.view == u'B' ? c.billFrozenRows > 0 : c.buildUpFrozenCols > 0;
+        ToolStates::Show(tool, SameId(tool, "ID_Libérerlesvolets") ? frozen : !frozen);
+        break;
+    }
+    case 'R':
+        ToolStates::Show(tool, SameId(tool, "ID_Ajustementautomatique") ? c.setRowManual : !c.setRowManual);
+        break;
+    default: // '-' and the sum rule, which UpdateSumAndModeTools applies
+        break;
+    }
+    switch (cell[1]) {
+    case 'E':
+        tool.SetEnabled(true);
+        break;
+    case 'D':
+        tool.SetEnabled(false);
+        break;
+    case 'W':
+        tool.SetEnabled(!c.readOnly);
+        break;
+    case 'C':
+        tool.SetEnabled((c.envirWord & 0x800) != 0);
+        break;
+    case 'L':
+        tool.SetEnabled(!c.environLocked);
+        break;
+    case 'Q':
+        if (c.OnRateSheet())
+            tool.SetEnabled(true);
+        break;
+    case 'P':
+        tool.SetEnabled(c.OnRateSheet() && !c.environLocked);
+        break;
+    case 'K':
+        tool.SetEnabled(!c.rowsInColumns);
+        break;
+    case 'N':
+        tool.SetEnabled(!c.nomRowMode);
+        break;
+    case 'R':
+        tool.SetEnabled(c.setRowManual);
+        break;
+    default:
+        break;
+    }
+}
+
+// A combo's item, kept in its range (the window holds what the user chose last).
+void SelectKey(ToolStates& tools, const QString& id, int& key, int last) {
+    if (key < 0 || key > last)
+        key = 0;
+    tools.SelectItem(id, key);
+}
+
+// The states of one kind, in the order that makes its own rules win: the formatting rule first
+// (but in E, where it runs last so that the environment lock decides), the table, the sum rule,
+// the toolbars, the check states and combos, the clipboard captions.
+void RunSetup(ToolStates& tools, ToolContext& c) {
+    const int column = ViewIndex(c.view);
+    if (column < 0)
+        return;
+    ui::ToolRegistry& bars = tools.Bars();
+    if (IsView(c.view, "ATBMN"))
+        EnableFormatTools(tools, c, false);
+
+    const std::span<const ToolStateRow> rows = ToolStateRows();
+    const std::vector<ui::Tool*>& rowTools = RowTools(bars);
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (ui::Tool* tool = rowTools[i])
+            ApplyCell(*tool, rows[i].cells[size_t(column)], c);
+
+    if (IsView(c.view, "ABME"))
+        UpdateSumAndModeTools(tools, c);
+
+    tools.SetToolbarVisible(QStringLiteral("General"), true);
+    tools.SetToolbarVisible(QStringLiteral("Poste"), c.view != u'X');
+    bool markers = false;
+    if (IsView(c.view, "ABM"))
+        if (const ui::Tool* marker = tools.Tool(MarkerTool))
+            markers = marker->State() == 1;
+    tools.SetToolbarVisible(QStringLiteral("Marqueurs"), markers);
+
+    if (IsView(c.view, "AB")) {
+        const QString grid = QStringLiteral("ID_Afficherlagrille");
+        tools.SetState(grid, c.billGridLines ? 1 : 0);
+        if (c.billGridLines)
+            tools.SetCaption(grid, QStringLiteral("Affiche"));
+    }
+    if (IsView(c.view, "ME"))
+        tools.SetState(QStringLiteral("ID_PremiereLigne"), c.displayFullBord ? 1 : 0);
+    if (c.view == u'M')
+        tools.SetState(QStringLiteral("ID_Masquerledétaildesgroupes"), c.rowsGrouped ? 1 : 0);
+    if (c.view == u'N') {
+        tools.SetState(QStringLiteral("ID_RemoveNonValuedRows"), c.nomHideNVRows ? 1 : 0);
+        tools.SetState(QStringLiteral("ID_Modeligne"), c.nomRowMode ? 1 : 0);
+        if (c.nomRowMode)
+            c.nomGroupTheRows = 0;
+        tools.SelectItem(QStringLiteral("ID_GroupedStatus"),
+                         c.nomGroupTheRows == 1 || c.nomGroupTheRows == 2 ? c.nomGroupTheRows : 0);
+        tools.SelectItem(QStringLiteral("ID_SelectTheTree"), 0);
+        SelectKey(tools, QStringLiteral("ID_KeyOne"), c.keyOne, 6);
+        SelectKey(tools, QStringLiteral("ID_KeyTwo"), c.keyTwo, 7);
+    }
+
+    const bool lines = c.view == u'M';
+    tools.SetCaption(QStringLiteral("ID_Cut"),
+                     lines ? QStringLiteral("Couper ligne(s)") : QStringLiteral("Couper"));
+    tools.SetCaption(QStringLiteral("ID_Paste"),
+                     lines ? QStringLiteral("Co&ller ligne(s)") : QStringLiteral("Co&ller"));
+    tools.SetCaption(QStringLiteral("ID_Copy"),
+                     lines ? QStringLiteral("&Copier ligne(s)") : QStringLiteral("&Copier"));
+
+    if (c.view == u'E')
+        EnableFormatTools(tools, c, true);
+}
+
+// The image of each kind given to the quotation window.
+QString IconKey(QChar view) {
+    switch (view.unicode()) {
+    case u'A':
+        return QStringLiteral("ARB");
+    case u'T':
+        return QStringLiteral("TREE");
+    case u'B':
+        return QStringLiteral("BOR");
+    case u'M':
+        return QStringLiteral("MIN");
+    case u'N':
+        return QStringLiteral("NOM");
+    case u'E':
+        return QStringLiteral("ENV");
+    default:
+        return QString();
+    }
+}
+
+void GiveWindowIcon(ui::ToolRegistry& bars, QChar view) {
+    auto* control = dynamic_cast<ui::ToolBarsControl*>(&bars);
+    Poste* window = CurrentPoste();
+    const QString key = IconKey(view);
+    if (!control || !window || key.isEmpty())
+        return;
+    const QIcon icon = control->Image(key);
+    if (!icon.isNull())
+        window->setWindowIcon(icon);
+}
+
+bool IsWindowListId(const QString& id) {
+    if (!id.startsWith(QStringLiteral("ID_0")) || id.size() <= 4)
+        return false;
+    bool number = false;
+    id.mid(4).toInt(&number);
+    return number;
+}
+
+// Four blanks and the file name without its extension, in proper case.
+QString ShortCaption(const QString& path) {
+    QString name = Wendrix::GetFileNameOfPath(path);
+    name.chop(std::min<qsizetype>(4, name.size()));
+    return basic::ProperCase(QStringLiteral("    ") + name);
+}
+
+// Two open quotations of the same name are told apart by their folders.
+void CaptionWindowEntries(ui::ToolRegistry& bars) {
+    const ui::Tool* menu = bars.Find(WindowMenu);
+    if (!menu)
+        return;
+    std::vector<ui::Tool*> entries;
+    QHash<QString, int> names;
+    for (const ui::ToolEntry& entry : menu->Entries())
+        if (entry.tool && IsWindowListId(entry.tool->ID())) {
+            entries.push_back(entry.tool);
+            ++names[ShortCaption(entry.tool->Description()).toCaseFolded()];
         }
-    // The window list marks the quotation that is current.
-    if (ui::Tool* current = bars.Find(MDIZX::WindowListId(CurrentQuotationSlot)))
-        current->SetState(1);
+    for (ui::Tool* entry : entries) {
+        const QString path = entry->Description();
+        QString caption = ShortCaption(path);
+        if (names.value(caption.toCaseFolded()) > 1) {
+            QString folder = Wendrix::GetDirectoryOfPath(path);
+            if (folder.endsWith(QLatin1Char('\\')))
+                folder.chop(1);
+            caption += QStringLiteral(" (") + folder + QLatin1Char(')');
+        }
+        entry->SetName(caption);
+    }
 }
 
 } // namespace
 
+// --- The engine
+
 ui::Tool* DesignTool(ui::ToolRegistry& bars, const QString& id) {
-    ui::Tool* tool = bars.Find(id);
-    Q_ASSERT_X(tool, "GestionSSMenu::DesignTool", qPrintable(id));
-    if (!tool)
-        qCWarning(lcMainwin) << "the tool set has no tool" << id;
-    return tool;
+    return ToolStates::DesignTool(bars, id);
 }
 
-ToolEventsOff::ToolEventsOff() : before_(ToolEventsEnabled) {
+void SetupToolsForMainWindow(ToolStates& tools, ToolContext& context) {
+    context.view = u'X';
+    RunSetup(tools, context);
+}
+void SetupToolsForTaskTree(ToolStates& tools, ToolContext& context) {
+    context.view = u'A';
+    RunSetup(tools, context);
+}
+void SetupToolsForReorganiser(ToolStates& tools, ToolContext& context) {
+    context.view = u'T';
+    RunSetup(tools, context);
+}
+void SetupToolsForBordereau(ToolStates& tools, ToolContext& context) {
+    context.view = u'B';
+    RunSetup(tools, context);
+}
+void SetupToolsForMinute(ToolStates& tools, ToolContext& context) {
+    context.view = u'M';
+    RunSetup(tools, context);
+}
+void SetupToolsForNomenclature(ToolStates& tools, ToolContext& context) {
+    context.view = u'N';
+    RunSetup(tools, context);
+}
+void SetupToolsForEnvironment(ToolStates& tools, ToolContext& context) {
+    context.view = u'E';
+    RunSetup(tools, context);
+}
+
+void UpdateSumAndModeTools(ToolStates& tools, const ToolContext& c) {
+    ui::Tool* pr = tools.Tool(QStringLiteral("ID_SommePR"));
+    ui::Tool* pv = tools.Tool(QStringLiteral("ID_SommePV"));
+    ui::Tool* both = tools.Tool(QStringLiteral("ID_SommePRPV"));
+    if (!pr || !pv || !both)
+        return;
+    for (ui::Tool* tool : {pr, pv, both})
+        tool->SetEnabled(true);
+    // With coefficients only and none computed, one recalculation does both prices.
+    const bool together = c.pvMode == 2 && !c.coeffsAutoSet;
+    ToolStates::Show(*pr, !together);
+    ToolStates::Show(*pv, !together);
+    ToolStates::Show(*both, together);
+    const QString label = c.pvMode == 2 && c.coeffsAutoSet ? QStringLiteral("Coefficients calculés")
+                                                           : QStringLiteral("Coefficients seuls");
+    ui::Tool* mode = tools.Tool(QStringLiteral("ID_Mode"));
+    if (!mode)
+        return;
+    if (mode->ListCount() > 2 && mode->List().at(2) != label) {
+        QStringList items = mode->List();
+        items[2] = label;
+        mode->SetList(items);
+    }
+    tools.SelectItem(QStringLiteral("ID_Mode"), c.pvMode);
+}
+
+void EnableFormatTools(ToolStates& tools, const ToolContext& c, bool checkEnvironmentLock) {
+    const bool locked = checkEnvironmentLock && c.environLocked;
+    static const char* const sheetTools[] = {"ID_Définirunnom...", "ID_Détruire", "ID_Format", "ID_Insérer"};
+    static const char* const formatTools[] = {"ID_Font",
+                                              "ID_Size",
+                                              "ID_Bold",
+                                              "ID_Italic",
+                                              "ID_Underline",
+                                              "ID_AlignLeft",
+                                              "ID_Center",
+                                              "ID_AlignRight",
+                                              "ID_Fusionneretcentrer",
+                                              "ID_Currency",
+                                              "ID_Percent",
+                                              "ID_Virgule",
+                                              "ID_Date",
+                                              "ID_Bordure",
+                                              "ID_Remplissage",
+                                              "ID_Couleurdecaractères",
+                                              "ID_Formatnombre",
+                                              "ID_Alignement",
+                                              "ID_Police",
+                                              "ID_Chart",
+                                              "ID_InsertCheckBox",
+                                              "ID_InsertListBox",
+                                              "ID_InsererCLC",
+                                              "ID_KillCLC",
+                                              "ID_EffacerToutENV",
+                                              "ID_SpreadsheetGrid",
+                                              "ID_FindReplace",
+                                              "ID_Iteration",
+                                              "ID_Zoned'impression",
+                                              "ID_Miseenpage",
+                                              "ID_ImportEnviron",
+                                              "ID_Chargerfeuillecomplète",
+                                              "ID_Collerunnom..."};
+    static const char* const optionTools[] = {"ID_OPTSafety", "ID_OPTColors", "ID_OPTCalcs",
+                                              "ID_OPTRound",  "ID_OPTTree",   "ID_OPTEnv",
+                                              "ID_OPTData",   "ID_OPTMethod", "ID_OPTUpgrade"};
+    for (const char* id : sheetTools)
+        tools.SetEnabled(QString::fromUtf8(id), !locked);
+    if (c.OnRateSheet())
+        tools.SetEnabled(QStringLiteral("ID_Protectiondescellules..."), !locked);
+    for (const char* id : formatTools)
+        tools.SetEnabled(QString::fromUtf8(id), !locked);
+    for (const char* id : optionTools)
+        tools.SetEnabled(QString::fromUtf8(id), true);
+}
+
+void UpdateToolsForActiveWindow(ui::ToolRegistry& bars, ToolContext& context, bool keepRepaintOff) {
+    {
+        ToolStates tools(bars);
+        RunSetup(tools, context);
+        for (const char* name : {"Poste", "General", "Marqueurs"})
+            if (ui::Band* band = bars.FindBand(QString::fromLatin1(name)))
+                band->SetFlag(false);
+        if (!LongOperationRunning && !keepRepaintOff)
+            tools.RepaintAtEnd();
+        else
+            tools.LeaveRepaintOff();
+    }
+    ToolEventsEnabled = true;
+}
+
+void UpdateMenusForContext(ui::ToolRegistry& bars, ToolContext& context, bool keepRepaintOff) {
     ToolEventsEnabled = false;
+    UpdateToolsForActiveWindow(bars, context, keepRepaintOff);
 }
 
-// Back as it was: a change made while a command runs or the windows are locked must not open
-// the gate before they end.
-ToolEventsOff::~ToolEventsOff() {
-    ToolEventsEnabled = before_;
+void UpdateMenusForContext(ui::ToolRegistry& bars, bool keepRepaintOff) {
+    // The gate is closed before the view is asked for: a window still loading may make the
+    // question wait, and no click is served meanwhile.
+    ToolEventsEnabled = false;
+    ToolContext context = ContextOfCurrentWindow();
+    UpdateToolsForActiveWindow(bars, context, keepRepaintOff);
+    StoreContext(context);
+    GiveWindowIcon(bars, context.view);
+}
+
+void EnableToolBars(ui::ToolRegistry& bars, bool enable) {
+    ToolEventsEnabled = enable;
+    bars.SetRepaint(false);
+    bars.SetEnabled(enable);
+    bars.SetRepaint(true);
 }
 
 void HideToolsFromIni(ui::ToolRegistry& bars) {
@@ -93,24 +433,163 @@ void HideToolsFromIni(ui::ToolRegistry& bars) {
     }
 }
 
-void UpdateMenusForContext(ui::ToolRegistry& bars, bool keepRepaintOff) {
-    {
-        ToolEventsOff off;
-        bars.SetRepaint(false);
-        SetupToolsForMainWindow(bars);
-        if (!LongOperationRunning && !keepRepaintOff)
-            bars.SetRepaint(true);
+void RefreshMenus(ui::ToolRegistry& bars) {
+    ui::RepaintSuspension quiet(bars);
+    const QString view = ForMainOnly::GetWhereAmI();
+    if (view.size() != 1 || ViewIndex(view.at(0)) < 0)
+        return;
+    HideToolsFromIni(bars);
+    try {
+        ForMainOnly::RefreshRecentFilesMenu();
+    } catch (const std::exception& e) {
+        qCWarning(lcMainwin) << "menus: the recent files were not refreshed:" << e.what();
     }
-    // The tools are in line with the context: clicks are taken again.
-    ToolEventsEnabled = true;
+    if (view != QStringLiteral("X")) {
+        try {
+            RebuildWindowList(bars);
+        } catch (const std::exception& e) {
+            qCWarning(lcMainwin) << "menus: the window list was not rebuilt:" << e.what();
+        }
+    }
 }
 
-void EnableToolBars(ui::ToolRegistry& bars, bool enable) {
-    ToolEventsEnabled = enable;
-    bars.SetRepaint(false);
-    bars.SetEnabled(enable);
-    bars.SetRepaint(true);
+// --- The window list
+
+QString WindowListId(int16_t slot) {
+    return QStringLiteral("ID_0") + QString::number(slot);
 }
+
+void AddWindowListItem(ui::ToolRegistry& bars, const QString& quotationPath, int16_t slot) {
+    ToolStates tools(bars);
+    ui::Tool* menu = bars.Find(WindowMenu);
+    if (!menu)
+        return;
+    try {
+        const QString id = WindowListId(slot);
+        // The slot's entry is the quotation's: one left from an earlier quotation gives way.
+        if (bars.Exists(id))
+            bars.RemoveTool(id);
+        ui::Tool& entry = bars.AddTool(id, ui::ToolKind::Check, ShortCaption(quotationPath));
+        entry.SetDescription(quotationPath);
+        entry.SetGroup(WindowListGroup);
+        entry.SetPicture(QStringLiteral("Check"));
+        entry.SetState(1);
+        menu->AddInstance(entry);
+        if (menu->EntryCount() == 12)
+            menu->InsertSeparator(12);
+        CaptionWindowEntries(bars);
+    } catch (const basic::Error& e) {
+        qCWarning(lcMainwin) << "window list: entry not added:" << e.what();
+    }
+}
+
+void RemoveWindowListItem(ui::ToolRegistry& bars) {
+    ToolStates tools(bars);
+    try {
+        bars.RemoveTool(WindowListId(CurrentQuotationSlot));
+    } catch (const basic::Error& e) {
+        qCDebug(lcMainwin) << "window list: no entry to remove:" << e.what();
+    }
+    CaptionWindowEntries(bars);
+}
+
+void RebuildWindowList(ui::ToolRegistry& bars) {
+    ToolStates tools(bars);
+    QStringList ids;
+    for (const auto& tool : bars.AllTools())
+        if (IsWindowListId(tool->ID()))
+            ids << tool->ID();
+    for (const QString& id : ids)
+        bars.RemoveTool(id);
+    for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i)
+        if (ForMainOnly::Slot(i).QuotationSlotInUse)
+            AddWindowListItem(bars, ForMainOnly::GetQuotationPath(i), i);
+    if (ui::Tool* current = bars.Find(WindowListId(CurrentQuotationSlot)))
+        current->SetState(1);
+}
+
+// --- The context of the current window
+
+ToolContext ContextOfCurrentWindow() {
+    ToolContext c;
+    const QString view = ForMainOnly::GetWhereAmI();
+    c.view = view.size() == 1 ? view.at(0) : QChar();
+    Poste* w = c.view == u'X' ? nullptr : CurrentPoste();
+    if (!w)
+        return c;
+    const PosteState& s = w->State();
+    c.readOnly = s.MyFileIsReadOnly;
+    c.pvMode = w->PVMode;
+    c.coeffsAutoSet = w->CoeffsAreAutoSet;
+    c.environLocked = w->EnvironIsLocked;
+    c.envirWord = w->EnvirWord;
+    c.displayFullBord = s.DisplayFullBord;
+    c.rowsInColumns = s.ThereAreRowInColsShown;
+    c.setRowManual = w->Bill().SetRowManual;
+    c.rowsGrouped = w->BuildUp().TheRowsAreShownGrouped;
+    c.nomHideNVRows = w->NomHideNVRows;
+    c.nomRowMode = w->NomRowMode;
+    c.nomGroupTheRows = w->NomGroupTheRows;
+    c.keyOne = w->TheKeyOne;
+    c.keyTwo = w->TheKeyTwo;
+    try {
+        if (s.EnvironBook)
+            c.environSheet = s.EnvironBook->Sheet();
+        if (s.BillBook) {
+            c.billGridLines = s.BillBook->View().gridLines;
+            c.billFrozenRows = s.BillBook->View().frozenRows;
+        }
+        if (s.BuildUpBook)
+            c.buildUpFrozenCols = s.BuildUpBook->View().frozenCols;
+    } catch (const std::exception& e) {
+        qCWarning(lcMainwin) << "tools: a sheet of the window could not be read:" << e.what();
+    }
+    return c;
+}
+
+void StoreContext(const ToolContext& c) {
+    if (c.view != u'N')
+        return;
+    if (Poste* w = CurrentPoste()) {
+        w->NomGroupTheRows = int16_t(c.nomGroupTheRows);
+        w->TheKeyOne = int16_t(c.keyOne);
+        w->TheKeyTwo = int16_t(c.keyTwo);
+    }
+}
+
+QStringList NamedToolIds() {
+    QStringList ids;
+    for (const ToolStateRow& row : ToolStateRows())
+        ids << QString::fromUtf8(row.id);
+    ids << QStringList{QStringLiteral("ID_Ecran"),
+                       MarkerTool,
+                       QStringLiteral("ID_Afficherlagrille"),
+                       QStringLiteral("ID_PremiereLigne"),
+                       QStringLiteral("ID_Masquerledétaildesgroupes"),
+                       QStringLiteral("ID_RemoveNonValuedRows"),
+                       QStringLiteral("ID_Modeligne"),
+                       QStringLiteral("ID_GroupedStatus"),
+                       QStringLiteral("ID_SelectTheTree"),
+                       QStringLiteral("ID_KeyOne"),
+                       QStringLiteral("ID_KeyTwo"),
+                       QStringLiteral("ID_SommePR"),
+                       QStringLiteral("ID_SommePV"),
+                       QStringLiteral("ID_SommePRPV"),
+                       QStringLiteral("ID_Mode"),
+                       QStringLiteral("ID_Cut"),
+                       QStringLiteral("ID_Copy"),
+                       QStringLiteral("ID_Paste"),
+                       QStringLiteral("ID_Protectiondescellules..."),
+                       QStringLiteral("ID_FichierMinutes"),
+                       QStringLiteral("ID_EditionMinutes"),
+                       QStringLiteral("ID_ChargerParamètres"),
+                       QStringLiteral("ID_Nouveaudevis"),
+                       QStringLiteral("ID_WorksheetMsExcel"),
+                       QStringLiteral("ID_ModeLigne")};
+    return ids;
+}
+
+// --- The forms on the main window's control
 
 void HideToolsFromIni() {
     if (ui::ToolRegistry* bars = MainBars())
@@ -122,11 +601,40 @@ void UpdateMenusForContext(bool keepRepaintOff) {
         UpdateMenusForContext(*bars, keepRepaintOff);
 }
 
+void UpdateToolsForActiveWindow(bool keepRepaintOff) {
+    if (ui::ToolRegistry* bars = MainBars()) {
+        ToolContext context = ContextOfCurrentWindow();
+        UpdateToolsForActiveWindow(*bars, context, keepRepaintOff);
+        StoreContext(context);
+        GiveWindowIcon(*bars, context.view);
+    }
+}
+
 void EnableToolBars(bool enable) {
     if (ui::ToolRegistry* bars = MainBars())
         EnableToolBars(*bars, enable);
     else
         ToolEventsEnabled = enable;
+}
+
+void RefreshMenus() {
+    if (ui::ToolRegistry* bars = MainBars())
+        RefreshMenus(*bars);
+}
+
+void AddWindowListItem(const QString& quotationPath, int16_t slot) {
+    if (ui::ToolRegistry* bars = MainBars())
+        AddWindowListItem(*bars, quotationPath, slot);
+}
+
+void RebuildWindowList() {
+    if (ui::ToolRegistry* bars = MainBars())
+        RebuildWindowList(*bars);
+}
+
+void RemoveWindowListItem() {
+    if (ui::ToolRegistry* bars = MainBars())
+        RemoveWindowListItem(*bars);
 }
 
 } // namespace GestionSSMenu

@@ -269,10 +269,7 @@ void MDIZX::ToolBarsSaveLayout(int code) {
         return;
     }
     if (code == 0) {
-        GestionSSMenu::ToolEventsOff off;
-        if (ui::Tool* marker =
-                GestionSSMenu::DesignTool(*SSToolBarsMDIZX, QStringLiteral("ID_MarquageauStabilo")))
-            marker->SetState(0);
+        GestionSSMenu::ToolStates(*SSToolBarsMDIZX).SetState(QStringLiteral("ID_MarquageauStabilo"), 0);
     } else if (code != 10 || !LayoutChanged) {
         return;
     }
@@ -286,11 +283,11 @@ void MDIZX::ArrangeWindows(int kind) {
 }
 
 void MDIZX::SetUndoTool(bool enabled, const QString& caption, const QString& tip) {
-    GestionSSMenu::ToolEventsOff off;
+    GestionSSMenu::ToolStates tools(*SSToolBarsMDIZX);
     // Exactly as the design stores it: the undo tool is relabelled by most build-up commands.
     ui::Tool* undo = SSToolBarsMDIZX->FindExact(UndoToolId);
     if (!undo)
-        undo = GestionSSMenu::DesignTool(*SSToolBarsMDIZX, UndoToolId);
+        undo = tools.Tool(UndoToolId);
     if (!undo)
         return;
     undo->SetEnabled(enabled);

@@ -1056,9 +1056,9 @@ void MDIZX::InstallFileCommands() {
             tool.description = description;
             tool.category = category;
         }
-        if (ui::Tool* menuTool =
-                GestionSSMenu::DesignTool(*SSToolBarsMDIZX, QStringLiteral("ID_RecentFile%1").arg(number))) {
-            menuTool->SetVisible(visible);
+        GestionSSMenu::ToolStates tools(*SSToolBarsMDIZX);
+        if (ui::Tool* menuTool = tools.Tool(QStringLiteral("ID_RecentFile%1").arg(number))) {
+            GestionSSMenu::ToolStates::Show(*menuTool, visible);
             if (visible) {
                 menuTool->SetName(caption);
                 menuTool->SetDescription(description);
@@ -1094,89 +1094,23 @@ void MDIZX::OptimizeCurrentQuotation() {
 }
 
 QString MDIZX::WindowListId(int16_t slot) {
-    return QStringLiteral("ID_0") + QString::number(slot);
+    return GestionSSMenu::WindowListId(slot);
 }
-
-namespace {
-
-using GestionSSMenu::ToolEventsOff;
-
-const QString WindowMenu = QStringLiteral("ID_Ecran");
-const QString WindowListGroup = QStringLiteral("WindowList");
-
-bool IsWindowListId(const QString& id) {
-    if (!id.startsWith(QStringLiteral("ID_0")) || id.size() <= 4)
-        return false;
-    bool number = false;
-    id.mid(4).toInt(&number);
-    return number;
-}
-
-} // namespace
 
 void MDIZX::AddWindowListItem(const QString& quotationPath, int16_t slot) {
-    ToolEventsOff off;
-    const QString caption =
-        basic::ProperCase(QStringLiteral("    ") + LessLast(Wendrix::GetFileNameOfPath(quotationPath), 4));
-    ui::Tool* menu = SSToolBarsMDIZX->Find(WindowMenu);
-    if (!menu || menu->EntryCaptions().contains(caption))
-        return;
-    try {
-        const QString id = WindowListId(slot);
-        // A slot's entry left from a quotation that closed without its removal gives way.
-        if (SSToolBarsMDIZX->Exists(id))
-            SSToolBarsMDIZX->RemoveTool(id);
-        ui::Tool& entry = SSToolBarsMDIZX->AddTool(id, ui::ToolKind::Check, caption);
-        entry.SetGroup(WindowListGroup);
-        entry.SetPicture(QStringLiteral("Check"));
-        entry.SetState(1);
-        menu->AddInstance(entry);
-        if (menu->EntryCount() == 12)
-            menu->InsertSeparator(12);
-    } catch (const basic::Error& e) {
-        qCWarning(lcMainwin) << "window list: entry not added:" << e.what();
-    }
+    GestionSSMenu::AddWindowListItem(*SSToolBarsMDIZX, quotationPath, slot);
 }
 
 void MDIZX::RemoveWindowListItem() {
-    ToolEventsOff off;
-    try {
-        SSToolBarsMDIZX->RemoveTool(WindowListId(CurrentQuotationSlot));
-    } catch (const basic::Error& e) {
-        qCDebug(lcMainwin) << "window list: no entry to remove:" << e.what();
-    }
+    GestionSSMenu::RemoveWindowListItem(*SSToolBarsMDIZX);
 }
 
 void MDIZX::RebuildWindowList() {
-    {
-        ToolEventsOff off;
-        QStringList ids;
-        for (const auto& tool : SSToolBarsMDIZX->AllTools())
-            if (IsWindowListId(tool->ID()))
-                ids << tool->ID();
-        for (const QString& id : ids)
-            SSToolBarsMDIZX->RemoveTool(id);
-    }
-    for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i) {
-        const QuotationSlot& s = ForMainOnly::Slot(i);
-        if (!s.QuotationSlotInUse)
-            continue;
-        // The window's caption is the quotation's path.
-        if (Poste* window = WindowOf(i))
-            AddWindowListItem(window->CaptionText(), i);
-    }
-    if (ui::Tool* current = SSToolBarsMDIZX->Find(WindowListId(CurrentQuotationSlot)))
-        current->SetState(1);
+    GestionSSMenu::RebuildWindowList(*SSToolBarsMDIZX);
 }
 
 void MDIZX::RefreshMenus() {
-    const QString view = ForMainOnly::GetWhereAmI();
-    if (view.isEmpty())
-        return;
-    GestionSSMenu::HideToolsFromIni(*SSToolBarsMDIZX);
-    ForMainOnly::RefreshRecentFilesMenu();
-    if (view != QStringLiteral("X"))
-        RebuildWindowList();
+    GestionSSMenu::RefreshMenus(*SSToolBarsMDIZX);
 }
 
 ui::ToolRegistry* MDIZX::MainTools() {

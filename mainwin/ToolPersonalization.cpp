@@ -1,5 +1,6 @@
 #include "mainwin/ToolPersonalization.h"
 
+#include "mainwin/GestionSSMenu.h"
 #include "mainwin/Log.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
@@ -90,7 +91,7 @@ bool WriteHiddenMenuItems(const QStringList& ids) {
 
 void HideToolsOfPreferences(ui::ToolRegistry& bars) {
     const QStringList ids = ReadHiddenMenuItems();
-    ui::RepaintSuspension quiet(bars);
+    GestionSSMenu::ToolStates tools(bars);
     for (const QString& id : ids) {
         if (ui::Tool* tool = bars.Find(id)) {
             tool->SetVisible(false);

@@ -13,12 +13,12 @@ class MainMenuLink {
 public:
     virtual ~MainMenuLink() = default;
 
-    // Adds the entry of a quotation whose window now exists; nothing when an entry of the same
-    // caption is listed already.
+    // Adds the entry of a quotation whose window now exists, keyed by its slot; two quotations of
+    // the same name are told apart by their folders.
     virtual void AddWindowListItem(const QString& quotationPath, int16_t slot) = 0;
     // Removes the entry of the current quotation.
     virtual void RemoveWindowListItem() = 0;
-    // The entries again from the captions of the open quotations' windows, the current one checked.
+    // The entries again from the paths of the open slots, the current one checked.
     virtual void RebuildWindowList() = 0;
     // The hidden tools, the recent files and the window list for the active view.
     virtual void RefreshMenus() = 0;

@@ -24,16 +24,21 @@ void DoEventsExceptUserInput() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void LetTimePass(int ms) {
+void LetTimePass(int ms, bool exceptUserInput) {
     if (ms <= 0) {
-        DoEvents();
+        if (exceptUserInput)
+            DoEventsExceptUserInput();
+        else
+            DoEvents();
         return;
     }
+    const QEventLoop::ProcessEventsFlags flags =
+        exceptUserInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
     QEventLoop loop;
     QPointer<basic::TestClock> manual = basic::TestClock::Active();
     if (!manual) {
         QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
+        loop.exec(flags);
         return;
     }
     // A pass of the loop runs what is pending, then the stepper moves the clock on, firing the
@@ -54,7 +59,7 @@ void LetTimePass(int ms) {
             loop.quit();
     });
     stepper.start();
-    loop.exec();
+    loop.exec(flags);
 }
 
 void SetBusyCursor(bool on) {

@@ -16,7 +16,8 @@ void DoEventsExceptUserInput();
 // event loop for that long (no busy loop). Under a manual clock it advances the clock in small
 // steps, letting pending events run between the steps, so the timers that fall due meanwhile fire
 // exactly as they would in production: this is how every wait of the program must pass time.
-void LetTimePass(int ms);
+// With exceptUserInput, the user's keys and clicks wait in the queue meanwhile.
+void LetTimePass(int ms, bool exceptUserInput = false);
 
 // The hourglass over the whole application (on/off, not counted).
 void SetBusyCursor(bool busy);

@@ -2,8 +2,8 @@
 #include "platform/db/DBEngine.h"
 
 #include <QString>
-#include <vector>
 #include <cstdint>
+#include <vector>
 
 namespace sheet {
 class Workbook;
@@ -55,7 +55,6 @@ struct PosteState {
     // The user named between braces in the file name of a shared copy, upper case.
     QString TheGlobalSharingUSER;
 
-
     // --- The calls that the main window's commands made of the window and its areas, each with
     // its arguments ("MMnuEditItem_Click(70)"), oldest first; the oldest go once it is long.
     std::vector<QString> CommandJournal;
@@ -87,4 +86,10 @@ struct PosteState {
     int32_t BordereauRow = 0;
     // The screen position of the last task.
     int16_t MasterLastTask = 0;
+
+    // --- The build-up view's display options that the tool states follow
+    // The bill's line of the task shown above the build-up lines.
+    bool DisplayFullBord = false;
+    // The build-up lines are shown in columns.
+    bool ThereAreRowInColsShown = false;
 };

@@ -54,7 +54,7 @@ TEST_F(CommandsEditingTest, UndoActsOnlyInTheBuildUpView) {
     for (const char* view : {"A", "T", "B", "N", "E"}) {
         w->TheWhereAmIStringValue = QString::fromLatin1(view);
         ClearJournal();
-        Click(QStringLiteral("ID_Annuler"));
+        Dispatch(QStringLiteral("ID_Annuler"));
         EXPECT_TRUE(Journal().isEmpty()) << view;
         EXPECT_TRUE(w->TransactionOpen) << view;
     }
@@ -204,7 +204,7 @@ TEST_F(CommandsEditingTest, TheEditToolsReachTheAreaOfEachView) {
     for (const Case& c : cases) {
         w->TheWhereAmIStringValue = QString::fromLatin1(c.view);
         ClearJournal();
-        Click(QString::fromUtf8(c.id));
+        Dispatch(QString::fromUtf8(c.id));
         EXPECT_EQ(Journal().value(Journal().size() - 1), QString::fromUtf8(c.call)) << c.view << c.id;
     }
     // Tools no view acts on.

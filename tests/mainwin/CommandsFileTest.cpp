@@ -74,14 +74,15 @@ TEST_F(CommandsFileTest, WithAQuotationOpenTheCacheToolTellsWhereItsCopyIsAndThe
 TEST_F(CommandsFileTest, InTheReorganisationViewOnlyTheSaveActs) {
     Poste* w = OpenIn(QStringLiteral("T"));
     ASSERT_TRUE(w);
-    Click(QStringLiteral("ID_Fermerdevis"));
-    Click(QStringLiteral("ID_SAVE_AS"));
+    // The routes of the view, whatever its tool states let the user reach.
+    Dispatch(QStringLiteral("ID_Fermerdevis"));
+    Dispatch(QStringLiteral("ID_SAVE_AS"));
     EXPECT_EQ(OpenCount(), 1);
     EXPECT_TRUE(Journal().isEmpty());
     EXPECT_TRUE(NoMessageShown());
 
     AnswerZipWindow();
-    Click(QStringLiteral("ID_Save"));
+    Dispatch(QStringLiteral("ID_Save"));
     EXPECT_EQ(Journal().value(0), QStringLiteral("MnuFileItem_Click(4)"));
     EXPECT_TRUE(fs::FileExists(Folder + QStringLiteral("Rue.DVZ"))) << testsupport::ScriptLog();
 }

@@ -22,13 +22,19 @@ protected:
         action->trigger();
     }
 
-    // A new quotation shown in the given view, with nothing journaled yet.
+    // The dispatcher served a click on a tool, whether or not the tool states of the view let
+    // the user reach it: for the routes of the command table alone.
+    void Dispatch(const QString& id) { main_->SSToolBarsMDIZX_ToolClick(Tool(id)); }
+
+    // A new quotation shown in the given view, its tools as the view leaves them, with nothing
+    // journaled yet.
     Poste* OpenIn(const QString& view) {
         Poste* window = NewQuotation(QStringLiteral("Rue.dev"));
         EXPECT_NE(window, nullptr) << ScriptLog();
         if (!window)
             return nullptr;
         window->TheWhereAmIStringValue = view;
+        main_->UpdateMenusForContext(false);
         window->State().CommandJournal.clear();
         ui::TestScript::ClearLog();
         return window;

@@ -61,9 +61,10 @@ TEST_F(ToolSetWindowTest, TheProgramShowsTheMenusAndToolbarsOfTheMainWindow) {
     QMenu* tree = Bars().Menu(QStringLiteral("ID_PopUpEditArborescence"));
     EXPECT_TRUE(tree->isVisible());
     tree->close();
-    // With a quotation open the menus of the main window stay until the views bring theirs.
+    // With a quotation open the menus are those of its view.
     ASSERT_TRUE(OpenIn(QStringLiteral("A")));
-    EXPECT_EQ(MenuBarShown(), (QStringList{"&Fichier", "&Données", "O&ptions", "O&utils", "&?"}));
+    EXPECT_EQ(MenuBarShown(), (QStringList{"&Fichier", "&Edition", "&Organisation", "&Calcul", "&Données",
+                                           "O&ptions", "O&utils", "Fe&nêtre", "&?"}));
 }
 
 TEST_F(ToolSetWindowTest, TheKeyboardReachesTheMenusAndTheShortcutsReachTheDispatcher) {
@@ -142,7 +143,7 @@ TEST_F(ToolSetWindowTest, TheToolsTheUserHidAreHiddenAndMarkedAtTheStart) {
     };
     write(1, QStringLiteral("id_glossaire"));
     write(2, QString());
-    write(3, QStringLiteral("ID_Copy"));
+    write(3, QStringLiteral("ID_Pennat"));
     // The start hides them.
     program_.reset();
     program_.emplace();
@@ -150,7 +151,7 @@ TEST_F(ToolSetWindowTest, TheToolsTheUserHidAreHiddenAndMarkedAtTheStart) {
     EXPECT_FALSE(Tool(QStringLiteral("ID_Glossaire")).Visible());
     EXPECT_EQ(Tool(QStringLiteral("ID_Glossaire")).TagVariant().toInt(), 1);
     // The list ends at its first empty key.
-    EXPECT_TRUE(Tool(QStringLiteral("ID_Copy")).Visible());
+    EXPECT_TRUE(Tool(QStringLiteral("ID_Pennat")).Visible());
     write(1, QString());
     write(3, QString());
 }

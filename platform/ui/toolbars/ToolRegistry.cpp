@@ -3,6 +3,7 @@
 #include "platform/basic/Error.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace ui {
 
@@ -200,7 +201,12 @@ int Band::SeparatorCount() const {
 
 // -------------------------------------------------------------------------------- ToolRegistry
 
-ToolRegistry::ToolRegistry() : texts_(TextCount) {}
+namespace {
+// Generations are never reused across registries, so a cache keyed by one is never stale.
+std::atomic<quint64> lastGeneration{0};
+} // namespace
+
+ToolRegistry::ToolRegistry() : texts_(TextCount), generation_(++lastGeneration) {}
 
 ToolRegistry::~ToolRegistry() = default;
 
@@ -255,6 +261,7 @@ void ToolRegistry::AddAlias(const QString& alias, const QString& id) {
 
 void ToolRegistry::RemoveTool(const QString& id) {
     Tool& tool = Tools(id);
+    generation_ = ++lastGeneration;
     if (observer_)
         observer_->ToolRemoving(tool);
     for (auto& other : tools_) {

@@ -239,6 +239,9 @@ public:
     const std::vector<std::unique_ptr<Tool>>& AllTools() const { return tools_; }
     const std::vector<std::unique_ptr<Band>>& AllBands() const { return bands_; }
     int ToolCount() const { return int(tools_.size()); }
+    // Changes when a tool is removed, and differs from every other registry's: what a caller
+    // found of this registry under one generation is still there while it lasts.
+    quint64 Generation() const { return generation_; }
 
     // --- The one API of every writer of tool state.
     void SetVisible(const QString& id, bool visible) { Tools(id).SetVisible(visible); }
@@ -352,6 +355,7 @@ private:
     bool showToolTips_ = true;
     bool showShortcuts_ = false;
     int menuAnimations_ = 0;
+    quint64 generation_ = 0;
 };
 
 // Reads the repaint switch, switches it off, and restores the value read when it ends.

@@ -54,12 +54,14 @@ TEST_F(QuotationWindowFileTest, TheSavedEnvironmentAndBillComeBackAtTheNextOpeni
 }
 
 TEST_F(QuotationWindowFileTest, TheWindowListHasOneEntryPerOpenQuotation) {
+    // The design entries before the list (the views' states may change their captions).
     const QStringList design = WindowList();
     const int designEntries = main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Ecran")).EntryCount();
     ASSERT_NE(NewQuotation(QStringLiteral("rue.dev")), nullptr) << testsupport::ScriptLog();
     const int16_t rue = CurrentQuotationSlot;
     ASSERT_NE(NewQuotation(QStringLiteral("pont.dev")), nullptr) << testsupport::ScriptLog();
-    EXPECT_EQ(WindowList(), design + QStringList({QStringLiteral("    Rue"), QStringLiteral("    Pont")}));
+    EXPECT_EQ(WindowList().mid(design.size()),
+              QStringList({QStringLiteral("    Rue"), QStringLiteral("    Pont")}));
     const ui::Tool& pont = main_->SSToolBarsMDIZX->Tools(MDIZX::WindowListId(CurrentQuotationSlot));
     EXPECT_EQ(pont.Group(), QStringLiteral("WindowList"));
     EXPECT_EQ(pont.State(), 1);
@@ -69,13 +71,14 @@ TEST_F(QuotationWindowFileTest, TheWindowListHasOneEntryPerOpenQuotation) {
 
     Current()->MnuFileItem_Click(3);
     ui::DoEvents();
-    EXPECT_EQ(WindowList(), design + QStringList(QStringLiteral("    Rue")));
+    EXPECT_EQ(WindowList().mid(design.size()), QStringList(QStringLiteral("    Rue")));
 
     // Save As gives the entry the new name.
     ASSERT_EQ(CurrentQuotationSlot, rue);
     ui::TestScript::AnswerPaths({Folder + QStringLiteral("Voie.dev")});
     Current()->MnuFileItem_Click(5);
-    EXPECT_EQ(WindowList(), design + QStringList(QStringLiteral("    Voie"))) << testsupport::ScriptLog();
+    EXPECT_EQ(WindowList().mid(design.size()), QStringList(QStringLiteral("    Voie")))
+        << testsupport::ScriptLog();
     EXPECT_EQ(main_->SSToolBarsMDIZX->Tools(MDIZX::WindowListId(rue)).State(), 1);
 }
 
