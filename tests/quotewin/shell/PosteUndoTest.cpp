@@ -22,7 +22,9 @@ protected:
         Open(path_);
         ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
         w_ = Current();
+        // The build-up view and its tools, as the view switch leaves them.
         w_->TheWhereAmIStringValue = QStringLiteral("M");
+        main_->UpdateMenusForContext(false);
         QString key = task_;
         w_->BuildUp().OpenQuotation(key, false);
         ASSERT_TRUE(w_->BuildUp().ReloadMinuteGrid(1, 4, 1, false, 1, 1, task_));
@@ -135,6 +137,7 @@ TEST_F(PosteUndoTest, ACommandInAnotherViewCommitsThePointAndTheUndoThenHasNothi
            {QStringLiteral("En gras"), task_});
 
     w_->TheWhereAmIStringValue = QStringLiteral("B");
+    main_->UpdateMenusForContext(false);
     Click(QStringLiteral("ID_Effacer"));
     ExpectNoUndoPoint();
     w_->TheWhereAmIStringValue = QStringLiteral("M");
