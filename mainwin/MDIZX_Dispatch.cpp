@@ -173,8 +173,10 @@ void MDIZX::SSToolBarsMDIZX_ToolClick(ui::Tool& tool) {
     if (WhatsNewShown)
         if (WhatsNew* news = WhatsNew::Current())
             news->close();
-    if (!ToolEventsEnabled)
+    if (!ToolEventsEnabled) {
+        qCDebug(lcMainwin) << "click on" << tool.ID() << "dropped: the tools are closed";
         return;
+    }
     if (commandRunning_) {
         qCInfo(lcMainwin) << "click on" << tool.ID() << "dropped: a command runs";
         return;
