@@ -174,11 +174,11 @@ void MDIZX::SSToolBarsMDIZX_ToolClick(ui::Tool& tool) {
         if (WhatsNew* news = WhatsNew::Current())
             news->close();
     if (!ToolEventsEnabled) {
-        qCDebug(lcMainwin) << "click on" << tool.ID() << "dropped: the tools are closed";
+        qCWarning(lcMainwin) << "click on" << tool.ID() << "dropped: the tools are closed";
         return;
     }
     if (commandRunning_) {
-        qCInfo(lcMainwin) << "click on" << tool.ID() << "dropped: a command runs";
+        qCWarning(lcMainwin) << "click on" << tool.ID() << "dropped: a command runs";
         return;
     }
     if (HighlighterColor > 0)

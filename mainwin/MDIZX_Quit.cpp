@@ -61,7 +61,7 @@ void CommitCurrentUndoPoint() {
 
 void MDIZX::QuitAnyway() {
     const QString view = ForMainOnly::GetWhereAmI();
-    qCDebug(lcMainwin) << "quit: asked in view" << view << "of slot" << CurrentQuotationSlot;
+    qCWarning(lcMainwin) << "quit: asked in view" << view << "of slot" << CurrentQuotationSlot;
     if (view == QLatin1String("X")) {
         MnuFileItem_Click(21);
         return;
@@ -117,7 +117,7 @@ void MDIZX::CloseAllQuotationsAndQuit() {
         }
         // A prompt cancelled or a close that failed keeps this one open; every other quotation
         // still gets its own prompt.
-        qCDebug(lcMainwin) << "quit: the quotation of slot" << slot << "closed with" << int(result);
+        qCWarning(lcMainwin) << "quit: the quotation of slot" << slot << "closed with" << int(result);
         if (result != Poste::CloseResult::Closed)
             keptOpen = true;
     }

@@ -327,7 +327,9 @@ void Poste::Unload() {
 }
 
 void Poste::Form_Activate() {
-    if (WindowsLocked)
+    // A long operation holds the windows: its lock is not ours to take and give back (the switch
+    // would not enable them again while the operation runs, and nothing would later).
+    if (WindowsLocked || LongOperationRunning || ClosingQuotationWindow)
         return;
     TabStrip1[1]->setEnabled(true);
     SSPanel6->setVisible(false);

@@ -29,8 +29,10 @@ int BusyCursor::Depth() {
 
 WindowLockGuard::WindowLockGuard(Switch enableAll, std::initializer_list<bool*> flags, bool hourglass)
     : enableAll_(std::move(enableAll)), flags_(flags) {
-    for (bool* flag : flags_)
+    for (bool* flag : flags_) {
+        before_.push_back(*flag);
         *flag = true;
+    }
     locked_ = true;
     if (hourglass) {
         if (busyDepth++ == 0)
@@ -56,9 +58,11 @@ void WindowLockGuard::Release() noexcept {
     if (!locked_)
         return;
     locked_ = false;
-    // The flags go first: the switch may refuse to enable while a long operation is flagged.
-    for (bool* flag : flags_)
-        *flag = false;
+    // The flags go first: the switch may refuse to enable while a long operation is flagged. A
+    // lock taken inside a longer operation gives its flags back as it found them, so that the
+    // windows stay locked until the outer operation ends.
+    for (size_t i = 0; i < flags_.size(); ++i)
+        *flags_[i] = before_[i];
     if (enableAll_) {
         try {
             enableAll_(true);

@@ -32,14 +32,15 @@ public:
     WindowLockGuard(const WindowLockGuard&) = delete;
     WindowLockGuard& operator=(const WindowLockGuard&) = delete;
 
-    // Ends the lock early: enableAll(true), flags cleared, hourglass released. A failure of the
-    // switch is logged and the flags are cleared all the same. Once only.
+    // Ends the lock early: flags as they were before the lock, enableAll(true), hourglass released. A failure
+    // of the switch is logged and the flags are cleared all the same. Once only.
     void Release() noexcept;
     bool Locked() const { return locked_; }
 
 private:
     Switch enableAll_;
     std::vector<bool*> flags_;
+    std::vector<bool> before_;
     bool locked_ = false;
     bool hourglass_ = false;
 };
