@@ -8,16 +8,17 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/DBEngine.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "quotefile/Compression.h"
 #include "quotefile/ForMainOnly_VersionCheck.h"
 #include "quotefile/Log.h"
+#include "quotefile/QuotationFileLink.h"
 #include "quotefile/QuotationFileWindow.h"
 #include "quotefile/QuotationSettings.h"
 #include "quotefile/UpgradeSupport.h"
 
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <algorithm>
 #include <vector>
@@ -205,13 +206,16 @@ namespace TaskSharing {
 
 QStringList Owners() {
     QStringList owners;
-    QuotationWindowLink* window = CurrentSlotWindow();
-    auto* bill = window ? qobject_cast<QTableWidget*>(window->F1Book1(0)) : nullptr;
-    if (!bill)
+    // The owners are written on the task sheet of the bill, one per task row.
+    auto* window = dynamic_cast<QuotationFileLink*>(CurrentSlotWindow());
+    if (!window)
         return owners;
-    for (int row = 3; row <= bill->rowCount(); ++row) {
-        const QTableWidgetItem* cell = bill->item(row - 1, OwnerColumn - 1);
-        const QString name = cell ? basic::Trim(cell->text()).toUpper() : QString();
+    const sheet::Workbook& bill = window->BillWorkbook();
+    constexpr int taskSheet = 1;
+    if (bill.NumSheets() < taskSheet)
+        return owners;
+    for (int row = 3; row <= bill.LastDataRow(taskSheet); ++row) {
+        const QString name = basic::Trim(bill.TextSRC(taskSheet, row, OwnerColumn)).toUpper();
         if (name.isEmpty() || owners.contains(name))
             continue;
         owners << name;

@@ -5,7 +5,6 @@
 #include "quotewin/Log.h"
 #include "quotewin/shell/Poste.h"
 
-#include <QTableWidget>
 #include <algorithm>
 
 sheet::Workbook& PosteBill::Book() {
@@ -22,14 +21,6 @@ void PosteBill::StoreGlobalPVIsWrong(bool wrong) {
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill: the selling-price flag was not written:" << e.what();
     }
-    auto* bill = qobject_cast<QTableWidget*>(window_.F1Book1(0));
-    if (!bill)
-        return;
-    bill->setRowCount(std::max(bill->rowCount(), 1));
-    bill->setColumnCount(std::max(bill->columnCount(), 13));
-    auto* cell = new QTableWidgetItem;
-    cell->setData(Qt::DisplayRole, wrong ? -1 : 0);
-    bill->setItem(0, 12, cell);
 }
 
 void PosteBill::SetSI(int /*mode*/) {

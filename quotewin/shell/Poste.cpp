@@ -23,6 +23,7 @@
 #include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/tree/PosteTree.h"
 
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -30,7 +31,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyle>
-#include <QTableWidget>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -80,9 +80,14 @@ void Poste::BuildShellControls() {
     Label1->setAlignment(Qt::AlignCenter);
     if (tree_->CatalogTree->parent() != this)
         tree_->CatalogTree->setParent(this);
+    // The three sheet controls show the window's own workbooks: what the code writes into a
+    // workbook is what the user sees, and the other way round.
+    const std::array<sheet::Workbook*, 3> books{state_.BillBook, state_.EnvironBook, state_.BuildUpBook};
     for (int i = 0; i < 3; ++i) {
-        auto* grid = new QTableWidget(this);
+        auto* grid = new ui::SheetControl(this);
         grid->setObjectName(QStringLiteral("F1Book1_%1").arg(i));
+        grid->SetIndex(i);
+        grid->SetWorkbook(books[size_t(i)]);
         F1Book1Grids[i] = grid;
     }
     // Only the tasks and bill grid shows until a view shows another.
@@ -356,11 +361,10 @@ void Poste::Form_Activate() {
         menus->UpdateMenusForContext(false);
     }
     // The task sheet scrolls with the tree; the other sheets of the bill have their own bars.
-    if (auto* bill = qobject_cast<QTableWidget*>(F1Book1Grids[0])) {
-        const Qt::ScrollBarPolicy bars =
-            state_.BillBook->Sheet() != 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-        bill->setHorizontalScrollBarPolicy(bars);
-        bill->setVerticalScrollBarPolicy(bars);
+    if (auto* bill = qobject_cast<ui::SheetControl*>(F1Book1Grids[0])) {
+        const int bars = state_.BillBook->Sheet() != 1 ? 2 : 0;
+        bill->SetShowHScrollBar(bars);
+        bill->SetShowVScrollBar(bars);
     }
     ForMainOnly::EnableAllWindows(true);
     FillTheBookmarkBox();

@@ -17,11 +17,11 @@
 #include "quotewin/shell/PosteGeometry.h"
 #include "quotewin/tree/PosteTree.h"
 
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include <QApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QScreen>
-#include <QTableWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -105,11 +105,10 @@ void Poste::Form_Resize() {
         if (place.shown != PosteGeometry::Shown::Keep)
             w->setVisible(place.shown == PosteGeometry::Shown::Yes);
     }
-    if (auto* bill = qobject_cast<QTableWidget*>(F1Book1Grids[0])) {
-        const Qt::ScrollBarPolicy bars =
-            layout.billScrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-        bill->setHorizontalScrollBarPolicy(bars);
-        bill->setVerticalScrollBarPolicy(bars);
+    if (auto* bill = qobject_cast<ui::SheetControl*>(F1Book1Grids[0])) {
+        const int bars = layout.billScrollBars ? 2 : 0;
+        bill->SetShowHScrollBar(bars);
+        bill->SetShowVScrollBar(bars);
     }
     TabStrip1[1]->raise();
     SSPanel1->raise();

@@ -2,8 +2,8 @@
 
 #include "platform/ui/MsgBox.h"
 
+#include "platform/sheet/Workbook.h"
 #include <QFile>
-#include <QTableWidget>
 
 namespace {
 
@@ -182,9 +182,7 @@ TEST_F(SettingsTest, StoredSellingPriceFlagReachesTheWindowAndTheBill) {
     ASSERT_TRUE(Load());
     EXPECT_TRUE(window->GlobalPVIsWrong);
     EXPECT_TRUE(window->State().RedispatchPV);
-    auto* bill = qobject_cast<QTableWidget*>(window->F1Book1(0));
-    ASSERT_TRUE(bill && bill->item(0, 12));
-    EXPECT_EQ(bill->item(0, 12)->data(Qt::DisplayRole).toInt(), -1);
+    EXPECT_EQ(window->BillWorkbook().NumberSRC(1, 1, 13), -1);
 }
 
 // A file whose settings were saved once, so that it holds its display rows and column tables.

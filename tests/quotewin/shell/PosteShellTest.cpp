@@ -270,6 +270,12 @@ TEST_F(PosteShellTest, TheBuildUpCursorLeavesHiddenRowsAndColumns) {
 }
 
 // The focus goes to the control of the view; the tab strip hands it on at once.
+// The focus is on the control or on the part of it that takes the keys (a sheet's grid).
+bool HasFocusIn(const QWidget* control) {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == control || control->isAncestorOf(focus));
+}
+
 TEST_F(PosteShellTest, TheTabStripNeverKeepsTheFocus) {
     Poste w;
     w.resize(900, 700);
@@ -290,14 +296,14 @@ TEST_F(PosteShellTest, TheTabStripNeverKeepsTheFocus) {
         w.TabStrip1[1]->setEnabled(true);
         w.TabStrip1[1]->setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
-        EXPECT_EQ(QApplication::focusWidget(), c.expected) << c.view;
+        EXPECT_TRUE(HasFocusIn(c.expected)) << c.view;
         EXPECT_FALSE(w.TabStrip1[1]->hasFocus()) << c.view;
         // A click on another tab leaves the strip on the view in force.
         w.TabStrip1[1]->setCurrentIndex(w.TabStrip1[1]->IndexOf(QString::fromLatin1(c.view)) - 1);
         const QString other = c.view[0] == 'A' ? QStringLiteral("E") : QStringLiteral("A");
         w.TabStrip1[1]->setCurrentIndex(w.TabStrip1[1]->IndexOf(other) - 1);
         EXPECT_EQ(w.TabStrip1[1]->SelectedKey(), QString::fromLatin1(c.view)) << c.view;
-        EXPECT_EQ(QApplication::focusWidget(), c.expected) << c.view;
+        EXPECT_TRUE(HasFocusIn(c.expected)) << c.view;
     }
 }
 

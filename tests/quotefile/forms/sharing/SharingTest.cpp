@@ -6,10 +6,10 @@
 
 #include "platform/basic/Strings.h"
 
+#include "platform/sheet/Workbook.h"
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
 
 namespace {
 
@@ -36,11 +36,9 @@ protected:
                    .lines = {{.task = index, .line = 1, .description = QStringLiteral("ours")}}});
     }
     static void SetOwnersInBill(Poste& window, const QStringList& owners) {
-        auto* bill = qobject_cast<QTableWidget*>(window.F1Book1(0));
-        bill->setColumnCount(41);
-        bill->setRowCount(int(owners.size()) + 2);
+        sheet::Workbook& bill = window.BillWorkbook();
         for (int i = 0; i < owners.size(); ++i)
-            bill->setItem(i + 2, 40, new QTableWidgetItem(owners[i]));
+            bill.SetTextSRC(1, i + 3, 41, owners[i]);
     }
     // A compressed quotation worked on in the cache, with a parent task and three leaves.
     QString SharedQuotation() {
