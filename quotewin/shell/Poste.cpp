@@ -88,6 +88,8 @@ void Poste::BuildShellControls() {
         grid->setObjectName(QStringLiteral("F1Book1_%1").arg(i));
         grid->SetIndex(i);
         grid->SetWorkbook(books[size_t(i)]);
+        // The views choose the sheet shown (and the environment has a strip of its own).
+        grid->SetShowTabs(false);
         F1Book1Grids[i] = grid;
     }
     // Only the tasks and bill grid shows until a view shows another.
