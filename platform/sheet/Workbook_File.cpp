@@ -406,7 +406,9 @@ QByteArray CheckedPayload(const QByteArray& bytes) {
     }
     if (version != WorkbookFile::kVersion)
         Fail(err::DamagedFile, QStringLiteral("Version de classeur non prise en charge (%1)").arg(version));
-    QByteArray payload = bytes.mid(28);
+    // A view into `bytes`, which outlives every read of the load: a stored bill runs to tens of
+    // megabytes, not worth copying once more.
+    const QByteArray payload = QByteArray::fromRawData(bytes.constData() + 28, bytes.size() - 28);
     if (quint64(payload.size()) != length || Crc32(payload) != crc)
         Damaged();
     return payload;
@@ -451,9 +453,16 @@ struct PendingName {
     int host;
 };
 
+// A formula cell waiting for its compilation, with the index of its text in PendingFormulas.
 struct PendingFormula {
     int sheet, row, col;
-    QString text;
+    quint32 text;
+};
+
+// The formula texts are kept once each: cells that hold the same text share one compiled formula.
+struct PendingFormulas {
+    std::vector<QString> texts;
+    std::vector<PendingFormula> cells;
 };
 
 std::vector<PendingName> ReadNames(QDataStream& s) {
@@ -498,7 +507,7 @@ void ReadDrawingObjects(QDataStream& s, Worksheet& ws, const SheetLimits& limits
 // The cells block of sheet number `sheet`; formulas keep their cached value and wait for their
 // compilation in `formulas`.
 void ReadCellsBlock(const QByteArray& block, Worksheet& ws, int sheet, quint32 nFormats,
-                    std::vector<PendingFormula>& formulas) {
+                    PendingFormulas& formulas) {
     BlockReader in(block);
     const quint32 nTexts = in.U32();
     if (in.Failed() || nTexts > quint32(block.size()))
@@ -506,6 +515,8 @@ void ReadCellsBlock(const QByteArray& block, Worksheet& ws, int sheet, quint32 n
     std::vector<QString> texts(nTexts);
     for (QString& t : texts)
         t = in.Utf8();
+    // Where each text of the block went among the pending formula texts, once a formula used it.
+    std::vector<quint32> pendingText(nTexts, quint32(-1));
     auto readValue = [&](CellValue& v) {
         const quint8 kind = in.U8();
         if (kind > 4)
@@ -559,7 +570,11 @@ void ReadCellsBlock(const QByteArray& block, Worksheet& ws, int sheet, quint32 n
                 FormulaSlot slot;
                 readValue(slot.cached);
                 ws.SetFormula(rec, std::move(slot));
-                formulas.push_back(PendingFormula{sheet, r, rec.col, texts[id]});
+                if (pendingText[id] == quint32(-1)) {
+                    pendingText[id] = quint32(formulas.texts.size());
+                    formulas.texts.push_back(texts[id]);
+                }
+                formulas.cells.push_back(PendingFormula{sheet, r, rec.col, pendingText[id]});
             } else {
                 CellValue v;
                 readValue(v);
@@ -574,8 +589,26 @@ void ReadCellsBlock(const QByteArray& block, Worksheet& ws, int sheet, quint32 n
         Damaged();
 }
 
+// A byte array as QDataStream writes it, as a view into the stream's buffer, which the caller
+// keeps alive.
+QByteArray ReadBytesInPlace(QDataStream& s) {
+    const auto* buffer = qobject_cast<const QBuffer*>(s.device());
+    if (!buffer)
+        Damaged();
+    quint32 n;
+    s >> n;
+    CheckStream(s);
+    if (n == 0xFFFFFFFFu)
+        return {};
+    const QByteArray& all = buffer->data();
+    const qint64 at = buffer->pos();
+    if (qint64(n) > all.size() - at || s.skipRawData(int(n)) != int(n))
+        Damaged();
+    return QByteArray::fromRawData(all.constData() + at, n);
+}
+
 void ReadSheet(QDataStream& s, Worksheet& ws, int sheet, const SheetLimits& limits,
-               std::vector<PendingFormula>& formulas) {
+               PendingFormulas& formulas) {
     qint32 id, maxRow, maxCol;
     s >> id >> ws.name >> maxRow >> maxCol >> ws.protectedOn;
     CheckStream(s);
@@ -609,10 +642,7 @@ void ReadSheet(QDataStream& s, Worksheet& ws, int sheet, const SheetLimits& limi
             Damaged();
     }
     CheckStream(s);
-    QByteArray block;
-    s >> block;
-    CheckStream(s);
-    ReadCellsBlock(block, ws, sheet, limits.formats, formulas);
+    ReadCellsBlock(ReadBytesInPlace(s), ws, sheet, limits.formats, formulas);
 }
 
 // Two sheets may share neither an identifier nor a name (without regard to case).
@@ -624,13 +654,19 @@ void CheckSheetsDistinct(const std::vector<Worksheet>& sheets) {
                 Damaged();
 }
 
-void CompileFormulas(std::vector<Worksheet>& sheets, const std::vector<PendingFormula>& formulas,
+// A text in A1 form compiles to the same formula whatever cell holds it (references are kept as
+// positions, unqualified ones as the host's sheet), so each text is compiled once and shared: a
+// change that alters a shared formula copies it first.
+void CompileFormulas(std::vector<Worksheet>& sheets, const PendingFormulas& formulas,
                      const formula::SheetNames& access) {
-    for (const PendingFormula& pf : formulas) {
+    std::vector<std::shared_ptr<formula::Formula>> compiled(formulas.texts.size());
+    for (const PendingFormula& pf : formulas.cells) {
         Worksheet& ws = sheets[size_t(pf.sheet - 1)];
-        CellRec* rec = ws.Find(pf.row, pf.col);
-        ws.Formula(*rec)->compiled = std::make_shared<formula::Formula>(
-            formula::Formula::Compile(pf.text, formula::CellKey{ws.id, pf.row, pf.col}, access));
+        std::shared_ptr<formula::Formula>& f = compiled[pf.text];
+        if (!f)
+            f = std::make_shared<formula::Formula>(formula::Formula::Compile(
+                formulas.texts[pf.text], formula::CellKey{ws.id, pf.row, pf.col}, access));
+        ws.Formula(*ws.Find(pf.row, pf.col))->compiled = f;
     }
 }
 
@@ -747,7 +783,7 @@ void WorkbookFile::Load(Workbook& book, const QByteArray& bytes) {
     limits.formats = ReadStyles(s, tmp.styles_);
     const std::vector<PendingName> names = ReadNames(s);
 
-    std::vector<PendingFormula> formulas;
+    PendingFormulas formulas;
     quint32 nSheets;
     s >> nSheets;
     CheckStream(s);

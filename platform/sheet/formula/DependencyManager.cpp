@@ -57,6 +57,7 @@ void DependencyManager::Add(const CellKey& cell, const Formula& formula, const C
         e.names.push_back(n.toUpper());
         ExpandName(n, cell.sheet, access, areas, 0);
     }
+    e.cells.reserve(areas.size());
     for (const Area& a : areas) {
         if (a.rect.row1 == a.rect.row2 && a.rect.col1 == a.rect.col2)
             e.cells.push_back(CellKey{a.sheet, a.rect.row1, a.rect.col1});
@@ -222,6 +223,11 @@ void DependencyManager::Clear() {
     cellReaders_.clear();
     areaReaders_.clear();
     nameUsers_.clear();
+}
+
+void DependencyManager::Reserve(size_t formulas) {
+    entries_.reserve(formulas);
+    cellReaders_.reserve(formulas);
 }
 
 std::vector<CellKey> DependencyManager::Cells() const {

@@ -21,6 +21,8 @@ public:
     void Add(const CellKey& cell, const Formula& formula, const CellAccess& access);
     void Remove(const CellKey& cell);
     void Clear();
+    // Room for `formulas` registrations, so that registering a whole workbook does not rehash.
+    void Reserve(size_t formulas);
 
     // Where `cell` is once the cells of sheet `sheetId` gave way for (`insert`) or closed up over
     // `area` in the direction `shift`, as the workbook moves them; nullopt when it was deleted or

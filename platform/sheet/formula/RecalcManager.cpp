@@ -174,6 +174,9 @@ void RecalcManager::NameChanged(const QString& name) {
 void RecalcManager::RegisterAll() {
     deps_.Clear();
     volatile_.clear();
+    size_t count = 0;
+    host_.ForEachFormula([&](const CellKey&, const Formula&) { ++count; });
+    deps_.Reserve(count);
     host_.ForEachFormula([&](const CellKey& cell, const Formula& f) {
         deps_.Add(cell, f, host_);
         if (f.IsVolatile())

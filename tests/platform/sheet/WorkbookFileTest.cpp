@@ -178,6 +178,31 @@ TEST_F(Files, OwnFileTypeRoundTripsEveryProperty) {
     EXPECT_GT(b.AddObject(DrawingObject{}, 1), a.NextObjectId(a.FirstObjectId(1), 1));
 }
 
+// Cells that hold the same formula text are read back sharing one compiled formula: each must
+// still be registered on its own, and a change to one must leave the others as they were.
+TEST_F(Files, CellsReadBackWithTheSameFormulaStayIndependent) {
+    Workbook a;
+    a.DefineNumber("PX_A", 2);
+    a.DefineNumber("PX_B", 3);
+    a.SetNumberRC(1, 1, 5);
+    for (int r = 1; r <= 3; ++r)
+        a.SetFormulaRC(r, 2, "A1*PX_A");
+    Workbook b;
+    b.FromBytes(a.ToBytes());
+    b.SetNumberRC(1, 1, 7);
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(b.NumberRC(r, 2), 14) << r;
+    EXPECT_EQ(b.ReplaceInRange(1, Range{2, 2, 2, 2}, "PX_A", "PX_B"), 1);
+    b.SetFormulaRC(3, 2, "A1+1");
+    EXPECT_EQ(b.FormulaRC(1, 2), "A1*PX_A");
+    EXPECT_EQ(b.FormulaRC(2, 2), "A1*PX_B");
+    EXPECT_EQ(b.FormulaRC(3, 2), "A1+1");
+    b.SetNumberRC(1, 1, 10);
+    EXPECT_EQ(b.NumberRC(1, 2), 20);
+    EXPECT_EQ(b.NumberRC(2, 2), 30);
+    EXPECT_EQ(b.NumberRC(3, 2), 11);
+}
+
 TEST_F(Files, DamagedBytesFailAndLeaveTheWorkbookAsItWas) {
     Workbook a;
     Populate(a);
