@@ -34,9 +34,7 @@ const QString WindowListGroup = QStringLiteral("WindowList");
 const QString UndoToolId = QStringLiteral("ID_Annuler");
 
 Poste* WindowOf(int16_t slot) {
-    if (slot < 0 || slot >= ForMainOnly::QuotationSlotCount())
-        return nullptr;
-    return dynamic_cast<Poste*>(ForMainOnly::Slot(slot).QuotationWindows);
+    return Poste::OfSlot(slot);
 }
 
 Poste* CurrentWindow() {
@@ -215,7 +213,8 @@ void MDIZX::OpenRecentFileOfTool(const QString& id) {
 
 void MDIZX::SwitchToWindowOfTool(const QString& id) {
     const int16_t old = CurrentQuotationSlot;
-    const int16_t slot = int16_t(id.right(2).toInt());
+    // The window-list tools are "ID_0" followed by the slot.
+    const int16_t slot = int16_t(id.mid(4).toInt());
     Poste* from = WindowOf(old);
     Poste* to = WindowOf(slot);
     for (Poste* window : {from, to})

@@ -79,9 +79,7 @@ void SayAlreadyOpen(const QString& path) {
 }
 
 Poste* WindowOf(int16_t slot) {
-    if (slot < 0 || slot >= ForMainOnly::QuotationSlotCount())
-        return nullptr;
-    return dynamic_cast<Poste*>(ForMainOnly::Slot(slot).QuotationWindows);
+    return Poste::OfSlot(slot);
 }
 
 // One run of the file command: what it learns on the way from the choice of the file to the

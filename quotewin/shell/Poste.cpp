@@ -623,3 +623,9 @@ void Poste::CloseTheTask(bool a, bool b, bool c) {
 void Poste::CloseMinuteForQuit() {
     buildUp_->CloseMinuteForQuit();
 }
+
+Poste* Poste::OfSlot(int16_t slot) {
+    if (slot < 0 || slot >= ForMainOnly::QuotationSlotCount())
+        return nullptr;
+    return dynamic_cast<Poste*>(ForMainOnly::Slot(slot).QuotationWindows);
+}

@@ -181,6 +181,8 @@ public:
     // --- The task tree and the price marks
     // The record of the window's own slot, nullptr outside the slots.
     QuotationSlot* OwnSlot();
+    // The window of a slot, nullptr outside the slots or for a slot without one.
+    static Poste* OfSlot(int16_t slot);
     // Every task record marked wrong, then the bill recalculated (Poste_PriceMarks.cpp).
     void WriteRecalcInAllWPRRecords() override;
     // The load of the window stopped after telling the user why: the file command closes this
