@@ -225,8 +225,6 @@ Poste::CloseResult Poste::CloseQuotationWindow(bool onTheWayOut) {
         return CloseResult::Failed;
     const int16_t slot = QuotationIDValue;
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning, &ClosingQuotationWindow});
-    LongOperationRunning = true;
-    ClosingQuotationWindow = true;
     if (onTheWayOut) {
         if (core::MainWindowLink* main = core::MainWindow())
             main->SetStatusText(1, Localize::TranslateText(QStringLiteral("Fermeture de Zexora...")));

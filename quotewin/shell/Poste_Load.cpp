@@ -123,7 +123,6 @@ void Poste::EmulateFormLoading() {
         return;
     // The windows stay disabled while the quotation loads, whichever way the load ends.
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning});
-    LongOperationRunning = true;
     HasBeenCalcSinceLastLoad = false;
     environment_->EnvironIsLoadedYet = false;
     if (ArrondiWord < 1)

@@ -148,7 +148,6 @@ void Poste::RollBackTheTrans() {
     if (!TransactionOpen)
         return;
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning});
-    LongOperationRunning = true;
     sheet::Workbook& book = *state_.BuildUpBook;
     QWidget* grid = F1Book1Grids[2];
     grid->setEnabled(false);
