@@ -183,3 +183,10 @@ inline double DialogNumber10 = 0;
 // The path last chosen in the main window's archive and delete dialogs; their next opening starts
 // in its folder.
 inline QString LastArchiveDialogPath;
+
+// --- Base chooser: the kinds of base it offers ("ANY", "GRP", "XDB", "ZXB", "VDB"; anything else
+// reads as "ANY"), and its last place in the run, in twips (0: centred on the screen).
+inline QString BaseKindFilter = QStringLiteral("ANY");
+inline int32_t DataFileDialogTop = 0;
+inline int32_t DataFileDialogHeight = 0;
+inline int32_t DataFileDialogLeft = 0;

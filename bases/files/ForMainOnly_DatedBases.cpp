@@ -20,13 +20,17 @@ int TwoDigits(const QString& s, int at) {
 
 } // namespace
 
+bool HasDatedShape(const QString& fileName) {
+    const QString name = fileName.trimmed();
+    return name.size() > kBracketFromEnd && name.endsWith(kDatedEnd, Qt::CaseInsensitive) &&
+           name.at(name.size() - kBracketFromEnd) == QLatin1Char('[');
+}
+
 std::optional<DatedBaseName> ParseDatedBaseName(const QString& fileName) {
+    if (!HasDatedShape(fileName))
+        return std::nullopt;
     const QString name = fileName.trimmed().toUpper();
-    if (name.size() <= kBracketFromEnd || !name.endsWith(kDatedEnd))
-        return std::nullopt;
     const qsizetype open = name.size() - kBracketFromEnd;
-    if (name.at(open) != QLatin1Char('['))
-        return std::nullopt;
     const int month = TwoDigits(name, int(open) + 1);
     const int yy = TwoDigits(name, int(open) + 3);
     if (month < 1 || month > 12 || yy < 0)

@@ -19,6 +19,9 @@ struct DatedBaseName {
 // tenth from the end and four digits between the brackets; the month is 1 to 12. Any other name
 // is an ordinary, undated base. `fileName` is a bare file name.
 std::optional<DatedBaseName> ParseDatedBaseName(const QString& fileName);
+// The shape alone, digits unchecked: longer than 10 characters, "].ZXB" at the end, "[" tenth from
+// the end. What the chooser's internet and local filters sort by.
+bool HasDatedShape(const QString& fileName);
 inline bool IsDatedBaseName(const QString& fileName) {
     return ParseDatedBaseName(fileName).has_value();
 }

@@ -226,4 +226,13 @@ void CreateGroupDatabase(const QString& folder, const QString& name, bool& faile
     }
 }
 
+// --- Month names of the downloaded bases' issues
+QString GetMonthName(int month) {
+    static const char* const names[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                                        "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+    if (month < 1 || month > 12)
+        return QStringLiteral("error");
+    return QString::fromUtf8(names[month - 1]);
+}
+
 } // namespace Temporary

@@ -47,4 +47,8 @@ void CreateArticleBase(const QString& folder, const QString& name, bool& failed,
 void CreateGroupDatabase(const QString& folder, const QString& name, bool& failed, int option, bool version3,
                          bool priceListField);
 
+// --- Month names of the downloaded bases' issues
+// "janvier" ... "décembre" for 1 to 12, "error" for any other number.
+QString GetMonthName(int month);
+
 } // namespace Temporary
