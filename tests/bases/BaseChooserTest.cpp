@@ -4,6 +4,7 @@
 #include "bases/files/DatabasesRights.h"
 #include "bases/files/Informations.h"
 #include "bases/files/SetDirectories.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/controls/ListControls.h"
@@ -187,6 +188,8 @@ TEST_F(BaseChooserTest, DatedNamesAreDecodedAndListedOnlyInTheWebFolders) {
                       QStringLiteral("%1  ").arg(c.folder, 2, 10, QLatin1Char('0')) + FolderOf(c.folder));
             for (int i = 1; i <= f.ListView1->Count(); ++i)
                 EXPECT_EQ(f.ListView1->Bold(i), f.ListView1->SmallIcon(i) == GetDataF::IconGroups);
+            if (c.folder == 10)
+                ShotIfAsked(f);
             f.Button[2]->click();
         });
     }
@@ -360,7 +363,11 @@ TEST_F(BaseChooserTest, OpeningAnswersTheNameFolderAndNumber) {
     EXPECT_EQ(DialogText2, "");
 }
 
-TEST_F(BaseChooserTest, ClosingKeepsThePlaceForTheNextShowing) {
+TEST_F(BaseChooserTest, ClosingKeepsThePlaceForTheNextShowingAndDropsTheWebMarker) {
+    const QString savedTemp = TempFolder;
+    TempFolder = FolderOf(8);
+    const QString marker = NativeIn(8, "ZXCLNET.TMP");
+    QFile(marker).open(QIODevice::WriteOnly);
     Choose([](GetDataF& f) {
         f.move(ui::ToPixels(1500), ui::ToPixels(1200));
         f.resize(f.width(), ui::ToPixels(6000));
@@ -369,6 +376,8 @@ TEST_F(BaseChooserTest, ClosingKeepsThePlaceForTheNextShowing) {
     EXPECT_EQ(DataFileDialogLeft, 1500);
     EXPECT_EQ(DataFileDialogTop, 1200);
     EXPECT_EQ(DataFileDialogHeight, 6000);
+    EXPECT_FALSE(QFile::exists(marker));
+    TempFolder = savedTemp;
     Choose([](GetDataF& f) {
         EXPECT_EQ(f.x(), ui::ToPixels(1500));
         EXPECT_EQ(f.height(), ui::ToPixels(6000));

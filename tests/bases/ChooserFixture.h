@@ -121,6 +121,16 @@ protected:
             answers();
         return GetDataF::Choose(nullptr);
     }
+    // With ZX6_CHOOSER_SHOT naming a PNG file, the window as it stands is saved there: a look at
+    // the chooser on a real display before the main window's command reaches it.
+    static void ShotIfAsked(QWidget& window) {
+        const QString target = qEnvironmentVariable("ZX6_CHOOSER_SHOT");
+        if (target.isEmpty())
+            return;
+        window.raise();
+        QApplication::processEvents();
+        window.grab().save(target);
+    }
     // Types into the open in-place editor of the list and ends with Enter.
     static bool TypeLabel(GetDataF& f, const QString& text);
 
