@@ -327,7 +327,6 @@ void GetDataF::Form_Load() {
         setWindowTitle(T(kFilters[0].caption));
         Command1->setText(T(kFilters[0].text));
     }
-    BaseKindFilter = filter_;
     Combo1->blockSignals(true);
     Combo1->SetListIndex(FilterIndex(filter_));
     Combo1->blockSignals(false);
@@ -620,6 +619,10 @@ void GetDataF::Open() {
 }
 
 void GetDataF::Button_Click(int index) {
+    // A double click, Enter or a click on the folder line stand for a button: not while it is off
+    // (before the first refresh, or "&Ouvrir" and "&Chemin..." among the obsolete bases).
+    if (!Button[size_t(index)]->isEnabled())
+        return;
     switch (index) {
     case 0:
         Open();

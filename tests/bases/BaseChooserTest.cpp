@@ -684,6 +684,11 @@ TEST_F(ChooserUpkeepTest, TheObsoleteSelectionMarksOlderIssuesAndFormerVersions)
                 EXPECT_FALSE(f.Button[b]->isEnabled()) << b;
             EXPECT_FALSE(f.Picture1[1]->isEnabled());
             EXPECT_TRUE(f.Button[5]->isEnabled());
+            // Neither Enter nor an arrow key opens or leaves the folder meanwhile.
+            QTest::keyClick(f.ListView1, Qt::Key_Return);
+            QTest::keyClick(f.ListView1, Qt::Key_Right);
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(CurrentPathNumber, 9);
             TestScript::Answers({ui::vbYes, ui::vbOK});
             f.Button[5]->click();
             EXPECT_FALSE(f.ObsoleteSelection());
