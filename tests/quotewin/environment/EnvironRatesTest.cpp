@@ -377,6 +377,28 @@ TEST_F(EnvironRatesTest, AMasterCurrencyWithoutARateOrALineIsRefusedAndNothingCh
     }
 }
 
+// The option is written first: a table that then refuses the rates takes the option back with it.
+TEST_F(EnvironRatesTest, AMasterCurrencyChangeThatFailsHalfWayLeavesEverythingAsItWas) {
+    Poste* w = Opened();
+    ASSERT_NE(w, nullptr);
+    RateSheets(w);
+    ForMainOnly::BuildEnvironmentSheet(QString());
+    Db(w).TableDefs().Delete(QStringLiteral("CurrencyTable"));
+    const std::array<double, 100> rates = CurrentSlot().CurrencyRates;
+    ui::TestScript::Answer(ui::vbOK);
+    EXPECT_FALSE(w->Environment().ChangeMasterCurrency(QStringLiteral("FRF")));
+    EXPECT_TRUE(testsupport::MessageShownStartingWith(
+        QStringLiteral("La monnaie de référence n'a pas pu être changée : rien n'a été modifié.\r\r")));
+    EXPECT_EQ(ui::TestScript::Messages().at(0).title.value_or(QString()),
+              QStringLiteral("Changement de monnaie de référence"));
+    EXPECT_EQ(ForMainOnly::GetQuotationTextOption(Db(w), QStringLiteral("MasterMoneyIn")),
+              QStringLiteral("EUR"));
+    EXPECT_EQ(w->MasterMoney, QStringLiteral("EUR"));
+    EXPECT_EQ(CurrentSlot().CurrencyRates, rates);
+    EXPECT_EQ(w->Environment().Book().NumberSRC(8, 5, 6), 1);
+    EXPECT_EQ(w->Environment().Book().TextSRC(8, 4, 2), QStringLiteral("EUR"));
+}
+
 TEST_F(EnvironRatesTest, AKindThatCannotBeConvertedKeepsItsOwnRateAndIsNamed) {
     Poste* w = Opened();
     ASSERT_NE(w, nullptr);
