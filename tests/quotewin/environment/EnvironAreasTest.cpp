@@ -53,10 +53,16 @@ TEST_F(EnvironAreasTest, EveryDataSheetIsLaidOutCellForCell) {
     ASSERT_NE(w, nullptr);
     w->PVMode = 0;
     w->SSPanel5->setText(QStringLiteral("Prêt"));
+    Book(w).SetSheet(2);
     Build();
     EXPECT_TRUE(testsupport::NoMessageShown());
-    EXPECT_EQ(w->SSPanel5->text(), QStringLiteral("Prêt"));
     const sheet::Workbook& book = Book(w);
+    // The window and the workbook as they were, but for the component's own tabs.
+    EXPECT_EQ(w->SSPanel5->text(), QStringLiteral("Prêt"));
+    EXPECT_EQ(book.Sheet(), 2);
+    EXPECT_TRUE(book.AutoRecalc());
+    EXPECT_TRUE(book.RepaintOn());
+    EXPECT_FALSE(book.ShowTabs());
 
     struct Extent {
         int sheet, rows, cols;
