@@ -6,10 +6,14 @@
 #include <QString>
 #include <cstdint>
 #include <QStringList>
+#include <array>
 #include <vector>
 
 namespace sheet {
 class Workbook;
+}
+namespace ui {
+class ListBox;
 }
 
 // The build-up of a quotation window: the build-up sheet of the task being worked on (grid 2),
@@ -106,10 +110,13 @@ public:
     db::RecordsetPtr MinuteLineRecordset;
     db::RecordsetPtr MCloneRecordset;
     db::RecordsetPtr TableRecordset;
-    // Items "nn - name" of the supply kinds, currencies and labour kinds, 99 each.
-    QStringList SupplyList;
-    QStringList CurrencyList;
-    QStringList HoursList;
+    // The pick lists of the supply kinds, currencies and labour kinds, 99 items "nn - name" each;
+    // children of the window, made by their first filling.
+    ui::ListBox* SupplyList = nullptr;
+    ui::ListBox* CurrencyList = nullptr;
+    ui::ListBox* HoursList = nullptr;
+    // Refills a pick list with entries 1 to 99 of the names, trimmed.
+    void FillPickList(ui::ListBox*& list, const std::array<QString, 100>& names);
     // For each column of the build-up sheet from column 1: the field shown (0 to 95), or -1.
     std::vector<int> MinuteColumnMap;
     bool ODBCIsBinded = false;

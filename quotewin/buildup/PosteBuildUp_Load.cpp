@@ -9,6 +9,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/controls/ListControls.h"
 #include "quotewin/Log.h"
 #include "quotewin/shell/Poste.h"
 
@@ -40,14 +41,6 @@ double Number(db::Recordset& rs, const QString& field, double whenNone) {
     const QVariant v = rs.Fields(field).Value();
     const double d = v.isNull() ? 0 : v.toDouble();
     return d == 0 ? whenNone : d;
-}
-
-QStringList PickList(const std::array<QString, 100>& names) {
-    QStringList items;
-    items.reserve(kRateRows);
-    for (int i = 1; i <= kRateRows; ++i)
-        items << QStringLiteral("%1 - ").arg(i, 2, 10, QLatin1Char('0')) + names[size_t(i)];
-    return items;
 }
 
 // The six time units of labour rates, French first; a unit stored in English is written back in
@@ -193,11 +186,11 @@ void PosteBuildUp::MinuteEmulateFormLoading() {
             window_.MyWorkspace()->OpenDatabase(slot->QuotationFilePaths, false, false);
     db::Database& d = *state_.MinuteObjectDatabase;
     ReadSupplyKinds(d, *slot);
-    SupplyList = PickList(slot->SupplyKindNames);
+    FillPickList(SupplyList, slot->SupplyKindNames);
     const bool euroWarning = ReadCurrencies(d, *slot, window_.MasterMoney);
-    CurrencyList = PickList(slot->CurrencyCodes);
+    FillPickList(CurrencyList, slot->CurrencyCodes);
     ReadLabourRates(d, *slot);
-    HoursList = PickList(slot->HourlyRateNames);
+    FillPickList(HoursList, slot->HourlyRateNames);
     ReopenMinuteRecordsets(1);
     if (euroWarning) {
         const QString crlf = QStringLiteral("\r\n");
@@ -210,6 +203,19 @@ void PosteBuildUp::MinuteEmulateFormLoading() {
                                  "'Taux de change' dans le menu 'Ventilation'.")),
             ui::vbExclamation, T(QStringLiteral("ET L'EURO ?")));
     }
+}
+
+void PosteBuildUp::FillPickList(ui::ListBox*& list, const std::array<QString, 100>& names) {
+    if (!list) {
+        list = new ui::ListBox(&window_);
+        list->hide();
+    }
+    QStringList items;
+    items.reserve(kRateRows);
+    for (int i = 1; i <= kRateRows; ++i)
+        items << QStringLiteral("%1 - ").arg(i, 2, 10, QLatin1Char('0')) + basic::Trim(names[size_t(i)]);
+    list->Clear();
+    list->AddItems(items);
 }
 
 void PosteBuildUp::CloseMinuteRecordsets() {

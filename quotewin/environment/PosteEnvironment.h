@@ -1,10 +1,15 @@
 #pragma once
 #include "quotewin/shell/PosteArea.h"
 
+#include <QString>
+#include <array>
 #include <cstdint>
 
 namespace sheet {
 class Workbook;
+}
+namespace ui {
+class ListBox;
 }
 
 // The environment of a quotation window: the environment workbook shown in grid 1, its load from
@@ -55,4 +60,38 @@ public:
     void ShouldTranslateVariables();
     bool EnvironIsLoadedYet = false;
     bool DataSheetIsLoaded = false;
+
+    // --- The rate tables (PosteEnvironment_Rates.cpp): supply kinds, currencies and labour rates
+    // written one entry at a time into the quotation's table, the slot's arrays and the build-up
+    // view's pick lists, as the environment sheet's end of edit asks. A refused write sets failed
+    // to -1 after telling the user; nothing of it is then written and the caller cancels the edit.
+    void WriteSupplyKind(int16_t& failed, int32_t kind, const QString& label);
+    // code comes back trimmed.
+    void WriteCurrency(int32_t line, QString& code, double rate, int16_t& failed);
+    // label is "[unit] label" or a bare label; an empty currencyCode takes the master currency and
+    // comes back with it. rateInBase receives the rate per hour in the master currency.
+    void WriteLabourRate(int16_t& failed, int32_t kind, const QString& label, QString& currencyCode,
+                         double rate, double hoursPerUnit, double& rateInBase);
+    // The labour names (labour -1) or the supply names before a write, for the refresh of the lists.
+    void CopyKindNamesToCache(int16_t labour);
+    void RefreshSupplyKindList();
+    void RefreshLabourRateList();
+    // The open build-up sheet bound again to its lines, where it was.
+    void RebindMinuteColumns();
+    // The hourly rates of the arrays and the table brought into line with sheet 3 when a rate
+    // formula there changed (or always, with checkAnyway -1).
+    void CheckIfRatesChanged(int16_t checkAnyway);
+    // The slot's labour rates written, in one transaction, into the rows of the rate table that
+    // differ from them (rates compared to four decimals); false, with nothing written, when the
+    // table refused them.
+    bool StoreHourlyRates();
+    // Makes `code` the master currency: every rate of the table, the arrays and sheet 8 rescaled
+    // and the option written in one transaction. Refused, with a message, for a code that no line
+    // holds or whose rate is 0; false then or when the transaction failed, nothing changed.
+    bool ChangeMasterCurrency(const QString& code);
+    // Entries 1 to 99: the kind names as they were before the last write.
+    std::array<QString, 100> KindNamesCache;
+
+private:
+    void RefreshPickList(ui::ListBox*& list, bool labour);
 };

@@ -5,9 +5,11 @@
 #include "platform/db/DBEngine.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/zip/Archive.h"
 #include "quotefile/CommonCreateDev.h"
 #include "quotefile/ForMainOnly_Options.h"
+#include "quotewin/environment/EnvironCellMap.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -219,6 +221,20 @@ void BuildCompressedQuotation(const QString& dvz, const QuotationContent& conten
     const QString native = scratch.path() + QLatin1Char('/') + item;
     BuildQuotation(fs::ToWindows(native), content);
     zip::CreateNative(fs::ToNative(dvz), {zip::Source{native, item}});
+}
+
+// --- The environment workbook of a quotation window (rate tables and data areas)
+void ShapeEnvironmentBook(sheet::Workbook& book, int sheets) {
+    book.ClearWorkbook();
+    book.SetNumSheets(sheets);
+    for (int s = 1; s <= std::min(sheets, int(EnvironCellMap::SheetNames.size())); ++s)
+        book.SetSheetName(s, QString::fromUtf8(EnvironCellMap::SheetNames[size_t(s - 1)]));
+    if (sheets < EnvironCellMap::LabourSheet)
+        return;
+    for (size_t i = 0; i < EnvironCellMap::LabourRateHeadings.size(); ++i)
+        book.SetTextSRC(EnvironCellMap::LabourSheet, EnvironCellMap::HeadingRow,
+                        EnvironCellMap::LabourRateCol + int(i),
+                        QString::fromUtf8(EnvironCellMap::LabourRateHeadings[i]));
 }
 
 } // namespace testsupport

@@ -14,6 +14,9 @@
 namespace db {
 class Database;
 }
+namespace sheet {
+class Workbook;
+}
 
 namespace testsupport {
 
@@ -108,5 +111,10 @@ void AddToQuotation(const QString& path, const QuotationContent& content);
 void BuildQuotation(const QString& path, const QuotationContent& content);
 // The same quotation compressed into the archive `dvz`, as one item named after the archive.
 void BuildCompressedQuotation(const QString& dvz, const QuotationContent& content);
+
+// --- The environment workbook of a quotation window (rate tables and data areas)
+// The workbook emptied and given `sheets` sheets, the first nine named as the program names them,
+// with the headings of the rate columns of sheet 3 of the current layout.
+void ShapeEnvironmentBook(sheet::Workbook& book, int sheets = 37);
 
 } // namespace testsupport
