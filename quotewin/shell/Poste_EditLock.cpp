@@ -210,4 +210,12 @@ void Poste::ConnectSheetEvents() {
             [this] { ShowNames(); });
     connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[EnvironmentGrid]), &ui::SheetControl::Click, this,
             [this] { RefreshFormatToolbar(); });
+    // From its first focus on, the environment's format bar follows its cells.
+    connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[EnvironmentGrid]), &ui::SheetControl::GotFocus, this,
+            [this] {
+                EnvironFocusedOnce = true;
+                UpdateCBOFontAndSize();
+                UpdateFace();
+                UpdateAlignButtons();
+            });
 }

@@ -288,21 +288,26 @@ TEST_F(PosteMenusTest, EnvironmentFormatBarWaitsForTheModeChangeAndTheFirstFocus
     sheet::Workbook& book = *w_->State().EnvironBook;
     FormatCell(book, 30, 3, Font("Arial", 200, true, false, false), 4);
     const FormatBar before = Bar();
-    w_->EnvironFocusedOnce = false;
+    ASSERT_FALSE(w_->EnvironFocusedOnce);
     emit Grid(1).Click(1);
     EXPECT_EQ(Bar(), before);
 
-    w_->EnvironFocusedOnce = true;
+    // The first focus of the sheet: from then on the bar follows.
+    emit Grid(1).GotFocus(1);
+    EXPECT_TRUE(w_->EnvironFocusedOnce);
+    EXPECT_EQ(Bar(), (FormatBar{"Arial", "10", 1, 0, 0, 0, 0, 1, 0}));
+
+    FormatCell(book, 31, 3, Font("Arial", 240, false, true, false), 3);
     w_->ModeChangeRunning = true;
     ToolEventsEnabled = false;
-    w_->RefreshFormatToolbar();
-    EXPECT_EQ(Bar(), before);
+    emit Grid(1).Click(1);
+    EXPECT_EQ(Bar(), (FormatBar{"Arial", "10", 1, 0, 0, 0, 0, 1, 0}));
     EXPECT_FALSE(ToolEventsEnabled);
     ToolEventsEnabled = true;
 
     w_->ModeChangeRunning = false;
-    w_->RefreshFormatToolbar();
-    EXPECT_EQ(Bar(), (FormatBar{"Arial", "10", 1, 0, 0, 0, 0, 1, 0}));
+    emit Grid(1).Click(1);
+    EXPECT_EQ(Bar(), (FormatBar{"Arial", "12", 0, 1, 0, 0, 1, 0, 0}));
 }
 
 // The troubleshooting switch of the splitter: asked only when it shows the technical columns,
