@@ -219,6 +219,36 @@ TEST_F(PosteMenusTest, OptionsEndTheCellEditAndKeepTheWindowsLockedWhileShown) {
     EXPECT_TRUE(NoMessageShown());
 }
 
+// Every options tool opens the dialog on its own page, in each view that has a sheet; the
+// reorganisation view has no options.
+TEST_F(PosteMenusTest, OptionsToolsOpenTheDialogOnTheirPage) {
+    struct Case {
+        const char* view;
+        const char* tool;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"A", "ID_OPTCalcs", "&Calculs"},        {"B", "ID_OPTColors", "C&ouleurs"},
+        {"E", "ID_OPTSafety", "Sé&curité"},      {"N", "ID_OPTTree", "Ar&borescence"},
+        {"M", "ID_OPTData", "&Données"},         {"B", "ID_OPTUpgrade", "&Mises à jour"},
+        {"A", "ID_OPTDirectory", "Répertoires"}, {"E", "ID_OPTEnv", "En&vironnement"},
+        {"B", "ID_OPTMethod", "Met&hode"},       {"T", "ID_OPTCalcs", nullptr},
+    };
+    for (const Case& c : cases) {
+        w_->MenuStrip(QString::fromLatin1(c.view));
+        QString shown;
+        if (c.page)
+            ui::TestScript::AnswerFormAs<OptionForm>([&](OptionForm& form) {
+                shown = form.SSTab1->tabText(form.SSTab1->currentIndex());
+                form.Command2->click();
+            });
+        Click(QString::fromUtf8(c.tool));
+        EXPECT_EQ(shown, c.page ? QString::fromUtf8(c.page) : QString()) << c.view << " " << c.tool;
+        EXPECT_FALSE(WindowsLocked) << c.view;
+        testsupport::CheckScript();
+    }
+}
+
 // In views B and E the format bar shows the font, size, style and alignment of the active cell;
 // every update leaves the tool events open again.
 TEST_F(PosteMenusTest, FormatBarFollowsTheActiveCellOfTheBillAndOfTheEnvironment) {
