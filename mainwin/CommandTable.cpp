@@ -20,7 +20,9 @@ const Table& Table::Instance() {
 }
 
 Table::Table() {
-    for (const std::vector<Row>* family : {&FileWindowHelpRows(), &EditingRows(), &TreeRows(), &ToolRows()})
+    for (const std::vector<Row>* family : {&FileWindowHelpRows(), &EditingRows(), &TreeRows(), &ToolRows(),
+                                           // The window menus.
+                                           &WindowMenuRows()})
         for (const Row& row : *family)
             Add(row);
 }

@@ -83,6 +83,9 @@ const std::vector<Row>& TreeRows();
 // maintenance, the management tools, the defaults of new quotations) and the build-up commands
 // that open undo points (display, highlighter, format, calculation and data commands).
 const std::vector<Row>& ToolRows();
+// The window menus: the commands the quotation window serves through its own menus (the bill's
+// format dialogs, the tools menu, the options pages).
+const std::vector<Row>& WindowMenuRows();
 
 // Index of a view code in the compiled routes: X 0, A 1, T 2, B 3, M 4, N 5, E 6; -1 otherwise.
 int ViewIndex(QChar code);

@@ -55,6 +55,14 @@ public:
     void MnuSubEditItem_Click(int index);
     // The calculation menu of the bill by number (11 automatic modifications).
     void MnuCalcItem_Click(int index);
+    // --- The format dialogs of the bill's edit menu (PosteBill_FormatDialogs.cpp): the control's
+    // own font, alignment and column-width dialogs on the selection, with the sheet's protection
+    // off meanwhile, the quotation marked modified and the format bar following.
+    void FontMnu_Click();
+    void AlignMnu_Click();
+    void ColumnWidth();
+    // The row height item of the edit menu does nothing: row heights follow the designations.
+    void RowHeightMnu_Click();
 
     bool BillModifiedFlag = false;
 

@@ -61,6 +61,14 @@ public:
     bool EnvironIsLoadedYet = false;
     bool DataSheetIsLoaded = false;
 
+    // --- The coefficient cells of the environment (PosteEnvironment_Cells.cpp)
+    // Clears the selected cells; in pricing mode 1 a coefficient cell of the labour (sheet 3,
+    // column 10) or supply (sheet 4, column 8) kinds of rows 4 to 103 gets its automatic formula
+    // and colours back instead.
+    void EC_Clear();
+    // In pricing mode 2: whether a coefficient formula of rows 4 to 103 takes its value from
+    // another sheet (sheet 3 columns 9 and 10, sheet 4 column 7); stored in CoeffsAreAutoSet.
+    void SetCoeffsAreAutoSet();
     // --- The rate tables (PosteEnvironment_Rates.cpp): supply kinds, currencies and labour rates
     // written one entry at a time into the quotation's table, the slot's arrays and the build-up
     // view's pick lists, as the environment sheet's end of edit asks. A refused write sets failed

@@ -49,6 +49,8 @@ Poste::Poste(QWidget* parent) : QWidget(parent) {
     layouts_ = std::make_unique<PosteLayouts>(*this, state_);
     nomenclature_ = std::make_unique<PosteNomenclature>(*this, state_);
     BuildShellControls();
+    // The sheets' edit and notification events, and the format bar that follows the cells.
+    ConnectSheetEvents();
     Form_Load();
 }
 

@@ -427,6 +427,73 @@ public:
     };
     MinuteContext SavedMinuteContext;
 
+public:
+    // --- The window's menus, the format bar and the edit-tool lock (Poste_Menus.cpp,
+    // Poste_EditLock.cpp)
+    // The numbered commands of the sheet's edit menu: 0..3 the views A, B, M and E, 7..10 cut,
+    // copy, paste and clear, 12 and 13 insert and delete, 15..19 the font, alignment, column
+    // width, row height and tax and euro dialogs of the bill; then the focus back on the view.
+    void PopUpEditItem_Click(int index);
+    // The tools menu: 1 the management register, 2 its reset, 3 the price-schedule check, 4 a
+    // group base built from the quotation (refused while the selling prices are out of date).
+    void MnuToolsItem_Click(int index);
+    // The options command of every view: the in-cell edit of the view's sheet cancelled, the
+    // options dialog over locked windows, then the window laid out again.
+    void OptionMenu();
+    // The format bar from the active cell of the bill (view B) or of the environment (view E);
+    // in the other views blank, 0 and every button released.
+    void UpdateFace();
+    void UpdateCBOFontAndSize();
+    void UpdateAlignButtons();
+    // The format bar after a click or a key on the bill workbook (nothing on the task sheet), and
+    // on the environment workbook (nothing before its first focus or during an import).
+    void ShowNames();
+    void RefreshFormatToolbar();
+    // The troubleshooting switch of the splitter: the bill's technical columns from column 10 on
+    // shown (after a question) or hidden again on both sheets.
+    void Frame3_DblClick();
+    // The window's help menus pass their item to the program's help; the screen menu does nothing.
+    void MnuHelpItem_Click(int index);
+    void MMnuHelpItem_Click(int index);
+    void MnuScreenItem_Click(int index);
+    void ScreenMenu(int index);
+    // Which view letter each numbered view command of the edit menu shows.
+    static QString PopUpEditView(int index);
+    // The view switch; a switch to the view shown, or of a window that is not the current
+    // quotation's, does nothing.
+    void MenuStrip(const QString& view);
+
+    // The edit tools while a cell is edited: locked at the start of an edit, released by the way
+    // the edit ended; forBill (an edit of the bill workbook) adds the new-task tools.
+    enum class EditRelease { BuildUpEnd, TaskSheetEnd, SheetEnd, Cancel };
+    void EditToolLock(bool forBill);
+    void EditToolRelease(EditRelease release, bool forBill);
+    // The sheet controls' notifications, index 0 the bill, 1 the environment, 2 the build-up.
+    void F1Book1_LeaveEditMode(int index);
+    void F1Book1_StartRecalc(int index);
+    void F1Book1_EndRecalc(int index);
+    void F1Book1_TopLeftChanged(int index);
+    void F1Book1_Modified(int index);
+    void F1Book1_ObjectEvent(int index, int kind, int objectId);
+    // The lock at the start of an accepted edit and the release at its accepted end, on the
+    // sheet that is edited.
+    void F1Book1_EditStarted(int index);
+    void F1Book1_EditEnded(int index);
+    bool ModeChangeRunning = false;
+    bool EnvironImportRunning = false;
+    bool EnvironFocusedOnce = false;
+    int EnvironFirstFocusPending = 0;
+    // 1 after the quotation was loaded, 2 once the bill workbook had its first focus.
+    int BordereauFirstFocusPending = 0;
+    bool EraseToolWasEnabled = false;
+    bool EnvironEditInProgress = false;
+    // Set by the key press that prepared a coefficient cell as a forced coefficient.
+    bool CoeffEditPrepared = false;
+
+private:
+    // Connects the sheet controls' events to the handlers above.
+    void ConnectSheetEvents();
+
 protected:
     bool event(QEvent* e) override;
 

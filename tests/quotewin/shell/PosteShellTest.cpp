@@ -7,6 +7,7 @@
 #include "platform/ui/controls/TabStrip.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "quotefile/ForMainOnly_StoredSheets.h"
+#include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/PosteGeometry.h"
 
 #include <QApplication>

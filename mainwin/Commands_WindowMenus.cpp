@@ -1,0 +1,59 @@
+// The commands that the quotation window serves through its own menus: the format dialogs of the
+// bill's edit menu, the window's tools menu and the options pages.
+#include "mainwin/CommandTable.h"
+
+#include "core/Globals.h"
+#include "platform/ui/Modal.h"
+#include "quotewin/options/OptionForm.h"
+#include "quotewin/shell/Poste.h"
+
+namespace Commands {
+
+namespace {
+
+// The options dialog opens on the page of the tool.
+template <int Page> void OptionsPage(Context& c) {
+    DialogNumber10 = Page;
+    c.window->OptionMenu();
+}
+
+// Without a quotation only the machine-wide pages open, on the main window.
+template <int Page> void MachineOptionsPage(Context& c) {
+    DialogNumber10 = Page;
+    OptionForm form(&c.main);
+    ui::ShowModal(form);
+}
+
+template <int Page> Row OptionsRow(const char* id) {
+    return {{QString::fromUtf8(id)}, {{"ABEN", OptionsPage<Page>}, {"M", OptionsPage<Page>, Undo::Commit}}};
+}
+
+template <int Page> Row MachineOptionsRow(const char* id) {
+    return {{QString::fromUtf8(id)},
+            {{"X", MachineOptionsPage<Page>},
+             {"ABEN", OptionsPage<Page>},
+             {"M", OptionsPage<Page>, Undo::Commit}}};
+}
+
+} // namespace
+
+const std::vector<Row>& WindowMenuRows() {
+    static const std::vector<Row> rows = {
+        {{"ID_Police"}, {{"B", [](Context& c) { c.window->PopUpEditItem_Click(15); }}}},
+        {{"ID_Alignement"}, {{"B", [](Context& c) { c.window->PopUpEditItem_Click(16); }}}},
+        {{"ID_Construireunebasemarché"}, {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(4); }}}},
+        OptionsRow<0>("ID_OPTCalcs"),
+        OptionsRow<1>("ID_OPTColors"),
+        OptionsRow<2>("ID_OPTSafety"),
+        OptionsRow<3>("ID_OPTRound"),
+        OptionsRow<4>("ID_OPTTree"),
+        OptionsRow<5>("ID_OPTData"),
+        MachineOptionsRow<6>("ID_OPTUpgrade"),
+        MachineOptionsRow<7>("ID_OPTDirectory"),
+        OptionsRow<9>("ID_OPTEnv"),
+        OptionsRow<11>("ID_OPTMethod"),
+    };
+    return rows;
+}
+
+} // namespace Commands

@@ -1,0 +1,221 @@
+// The edit tools locked while a cell of one of the three sheets is being typed, their releases,
+// and the sheet controls' other notifications.
+#include "quotewin/shell/Poste.h"
+
+#include "core/Globals.h"
+#include "core/ToolStates.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/controls/TabStrip.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolRegistry.h"
+#include "quotefile/MainMenuLink.h"
+#include "quotewin/Log.h"
+#include "quotewin/environment/PosteEnvironment.h"
+
+#include <initializer_list>
+
+namespace {
+
+constexpr int BillGrid = 0;
+constexpr int EnvironmentGrid = 1;
+constexpr int BuildUpGrid = 2;
+
+// The tools of the six views, in the order of the tab strip.
+const char* const ViewTools[] = {"ID_Gestionnairedeposte", "ID_Reorganiser",
+                                 "ID_Bordereau",           "ID_Minutes",
+                                 "ID_Nomenclatures",       "ID_Feuilled'environnement"};
+const char* const Views = "ATBMNE";
+
+const char* const EraseTool = "ID_Effacer";
+const char* const NewTaskTools[] = {"ID_Nouveauposte", "ID_Nouveausous-poste"};
+
+ui::ToolRegistry* MainBars() {
+    MainMenuLink* menus = MainMenus();
+    return menus ? menus->MainTools() : nullptr;
+}
+
+void Enable(core::ToolStates& tools, std::initializer_list<const char*> ids, bool enabled) {
+    for (const char* id : ids)
+        tools.SetEnabled(QString::fromUtf8(id), enabled);
+}
+
+void EnableViewTools(core::ToolStates& tools, bool enabled) {
+    for (const char* id : ViewTools)
+        tools.SetEnabled(QString::fromUtf8(id), enabled);
+}
+
+} // namespace
+
+void Poste::EditToolLock(bool forBill) {
+    TabStrip1[1]->setEnabled(false);
+    ui::ToolRegistry* bars = MainBars();
+    if (!bars)
+        return;
+    core::ToolStates tools(*bars);
+    Enable(tools,
+           {"ID_Copy", "ID_ButtonCopy", EraseTool, "ID_Paste", "ID_ButtonPaste", "ID_Cut", "ID_CopyCell",
+            "ID_PasteCell", "ID_Insérer", "ID_Détruire"},
+           false);
+    EnableViewTools(tools, false);
+    if (forBill)
+        Enable(tools, {NewTaskTools[0], NewTaskTools[1]}, false);
+}
+
+void Poste::EditToolRelease(EditRelease release, bool forBill) {
+    TabStrip1[1]->setEnabled(true);
+    ui::ToolRegistry* bars = MainBars();
+    if (!bars)
+        return;
+    core::ToolStates tools(*bars);
+    const QString view = TheWhereAmIStringValue;
+    // The nomenclature has nothing to erase.
+    const bool erase = view != u'N';
+    switch (release) {
+    case EditRelease::BuildUpEnd:
+        if (erase)
+            Enable(tools, {EraseTool}, true);
+        Enable(tools,
+               {"ID_Copy", "ID_ReplaceByReference", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste", "ID_Cut",
+                "ID_CopyCell", "ID_PasteCell", "ID_Insérer", "ID_Détruire", "ID_Annuler"},
+               true);
+        break;
+    case EditRelease::TaskSheetEnd:
+        if (erase && EraseToolWasEnabled)
+            Enable(tools, {EraseTool}, true);
+        Enable(tools, {NewTaskTools[0], NewTaskTools[1]}, true);
+        break;
+    case EditRelease::SheetEnd:
+        if (erase)
+            Enable(tools, {EraseTool}, true);
+        Enable(
+            tools,
+            {"ID_Copy", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste", "ID_Cut", "ID_Insérer", "ID_Détruire"},
+            true);
+        if (forBill)
+            Enable(tools, {NewTaskTools[0], NewTaskTools[1]}, true);
+        break;
+    case EditRelease::Cancel: {
+        if (erase)
+            Enable(tools, {EraseTool}, true);
+        if (view == u'A' || view == u'B') {
+            Enable(tools, {"ID_Copy", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste"}, true);
+            // The task sheet has nothing to cut.
+            Enable(tools, {"ID_Cut"}, state_.BillBook->Sheet() == 2);
+        } else {
+            Enable(tools,
+                   {"ID_Copy", "ID_ReplaceByReference", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste",
+                    "ID_Cut", "ID_CopyCell", "ID_PasteCell"},
+                   true);
+        }
+        // A locked environment keeps its rows and columns.
+        Enable(tools, {"ID_Insérer", "ID_Détruire"}, view != u'E' || !EnvironIsLocked);
+        if (forBill)
+            Enable(tools, {NewTaskTools[0], NewTaskTools[1]}, true);
+        break;
+    }
+    }
+    EnableViewTools(tools, true);
+    const qsizetype shown = view.size() == 1 ? QByteArray(Views).indexOf(char(view.at(0).toLatin1())) : -1;
+    if (shown >= 0)
+        tools.SetEnabled(QString::fromUtf8(ViewTools[shown]), false);
+}
+
+void Poste::F1Book1_EditStarted(int index) {
+    if (index == BillGrid || index == EnvironmentGrid) {
+        if (ui::ToolRegistry* bars = MainBars())
+            if (ui::Tool* erase = core::ToolStates::DesignTool(*bars, QString::fromUtf8(EraseTool)))
+                EraseToolWasEnabled = erase->Enabled();
+    }
+    if (index == EnvironmentGrid)
+        EnvironEditInProgress = true;
+    EditToolLock(index == BillGrid);
+}
+
+void Poste::F1Book1_EditEnded(int index) {
+    if (index == BuildUpGrid) {
+        EditToolRelease(EditRelease::BuildUpEnd, false);
+    } else if (index == BillGrid) {
+        EditToolRelease(state_.BillBook->Sheet() == 1 ? EditRelease::TaskSheetEnd : EditRelease::SheetEnd,
+                        true);
+    } else if (index == EnvironmentGrid) {
+        EnvironEditInProgress = false;
+        EditToolRelease(EditRelease::SheetEnd, false);
+    }
+}
+
+void Poste::F1Book1_LeaveEditMode(int index) {
+    if (index == EnvironmentGrid) {
+        EnvironEditInProgress = false;
+        // The key press had made the coefficient a forced one; the cancel gives the calculated
+        // one back.
+        const int sheet = state_.EnvironBook->Sheet();
+        if (CoeffEditPrepared && (sheet == 3 || (sheet == 4 && PVMode == 1))) {
+            try {
+                environment_->EC_Clear();
+            } catch (const std::exception& e) {
+                qCWarning(lcQuotewin) << "environment: the coefficients were not restored:" << e.what();
+            }
+        }
+    }
+    EditToolRelease(EditRelease::Cancel, index == BillGrid);
+}
+
+void Poste::F1Book1_StartRecalc(int /*index*/) {}
+
+void Poste::F1Book1_EndRecalc(int /*index*/) {
+    if (state_.RunningRecall || TheWhereAmIStringValue != u'E' || PVMode != 2)
+        return;
+    const bool before = CoeffsAreAutoSet;
+    environment_->SetCoeffsAreAutoSet();
+    if (CoeffsAreAutoSet != before)
+        if (MainMenuLink* menus = MainMenus())
+            menus->UpdateMenusForContext(false);
+}
+
+void Poste::F1Book1_TopLeftChanged(int index) {
+    if (index == EnvironmentGrid && !state_.RunningRecall)
+        RefreshFormatToolbar();
+}
+
+void Poste::F1Book1_Modified(int /*index*/) {}
+
+void Poste::F1Book1_ObjectEvent(int index, int /*kind*/, int /*objectId*/) {
+    // A changed object of the environment is drawn again at once.
+    if (index == EnvironmentGrid && F1Book1Grids[EnvironmentGrid])
+        F1Book1Grids[EnvironmentGrid]->update();
+}
+
+void Poste::ConnectSheetEvents() {
+    for (int i = 0; i < 3; ++i) {
+        auto* grid = qobject_cast<ui::SheetControl*>(F1Book1Grids[size_t(i)]);
+        if (!grid)
+            continue;
+        connect(grid, &ui::SheetControl::StartEdit, this, [this](int index, QString&, bool& cancel) {
+            if (!cancel)
+                F1Book1_EditStarted(index);
+        });
+        connect(grid, &ui::SheetControl::EndEdit, this, [this](int index, QString&, bool& cancel) {
+            if (!cancel)
+                F1Book1_EditEnded(index);
+        });
+        connect(grid, &ui::SheetControl::LeaveEditMode, this, &Poste::F1Book1_LeaveEditMode);
+        connect(grid, &ui::SheetControl::StartRecalc, this, &Poste::F1Book1_StartRecalc);
+        connect(grid, &ui::SheetControl::EndRecalc, this, &Poste::F1Book1_EndRecalc);
+        connect(grid, &ui::SheetControl::TopLeftChanged, this, &Poste::F1Book1_TopLeftChanged);
+        connect(grid, &ui::SheetControl::Modified, this, &Poste::F1Book1_Modified);
+        connect(grid, &ui::SheetControl::ObjectEvent, this, &Poste::F1Book1_ObjectEvent);
+    }
+    // The format bar follows a click on the bill and on the environment.
+    connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[BillGrid]), &ui::SheetControl::Click, this,
+            [this] { ShowNames(); });
+    connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[EnvironmentGrid]), &ui::SheetControl::Click, this,
+            [this] { RefreshFormatToolbar(); });
+    // From its first focus on, the environment's format bar follows its cells.
+    connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[EnvironmentGrid]), &ui::SheetControl::GotFocus, this,
+            [this] {
+                EnvironFocusedOnce = true;
+                UpdateCBOFontAndSize();
+                UpdateFace();
+                UpdateAlignButtons();
+            });
+}
