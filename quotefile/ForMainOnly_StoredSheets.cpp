@@ -140,7 +140,8 @@ bool WriteWorkbook(sheet::Workbook& book, const QString& path) {
         book.Write(path, sheet::FileType::Workbook);
         return true;
     } catch (const basic::Error& e) {
-        qCWarning(lcQuotefile) << "stored sheets: writing the bill workbook to" << path << "failed:" << e.what();
+        qCWarning(lcQuotefile) << "stored sheets: writing the bill workbook to" << path
+                               << "failed:" << e.what();
         return false;
     }
 }
@@ -284,19 +285,18 @@ void SaveEnvironmentSheets() {
     const QString dats = EnvironmentSheetFile(CurrentQuotationSlot);
     if (link.GetRecordEnvironSheet() && fs::FileExists(dats)) {
         CopyProgress progress(QStringLiteral("Sauvegarde de l'environnement..."));
+        // --- environment workbook: a store that fails keeps the last good copy, untouched, and
+        // the save fails; the next opening shows that copy and says so.
         rs->MoveFirst();
-        rs->Edit();
-        rs->Fields(DataStringField()) = QByteArray();
-        rs->Update();
         rs->Edit();
         const QString failure = Wendrix::LoadFileIntoField(rs->Fields(DataStringField()), dats);
         if (!failure.isEmpty()) {
             rs->CancelUpdate();
             CloseQuietly(rs);
-            FatalSaveFailure(
-                TranslateText(QStringLiteral("Erreur en sauvegardant les feuilles d'environnement")) +
-                    failure,
-                QStringLiteral("Dont_Load_Env"));
+            SetQuotationOption(KeepLiteral(QStringLiteral("Dont_Load_Env")), -1);
+            basic::Raise(
+                75, TranslateText(QStringLiteral("Erreur en sauvegardant les feuilles d'environnement")) +
+                        failure);
         }
         link.SetRecordEnvironSheet(false);
         rs->Fields(CurrentSheetField()) = link.GetCurrentTabVCI();
