@@ -16,6 +16,7 @@
 #include "quotefile/ForMainOnly_StoredSheets.h"
 #include "quotewin/Log.h"
 #include "quotewin/shell/Poste.h"
+#include <QScopedValueRollback>
 #include <algorithm>
 
 namespace {
@@ -43,6 +44,8 @@ void PosteEnvironment::LoadENVVar() {
         EnvironForm_Activate();
         ui::DoEvents();
     }
+    // The names are defined again at every load: the working file need not be written for them.
+    const QScopedValueRollback<bool> quiet(loading_, true);
     sheet::Workbook& book = Book();
     QStringList old;
     for (const auto& [key, entry] : book.Names())

@@ -21,6 +21,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QWidget>
 #include <cstdio>
 #include <functional>
@@ -80,10 +81,13 @@ QString PosteEnvironment::WorkingFile() const {
 
 void PosteEnvironment::BookChanged() {
     // What the program writes while it loads or lays out the workbook is no change of the user's.
-    if (loading_ || !DataSheetIsLoaded || window_.TheWhereAmIStringValue != QLatin1String("E"))
+    if (loading_ || !DataSheetIsLoaded)
         return;
+    // The working file no longer holds the grid, whoever changed it; a change the user makes in
+    // view E is also due for storage.
     state_.UnloadIsOver = false;
-    state_.RecordEnvironSheet = true;
+    if (window_.TheWhereAmIStringValue == QLatin1String("E"))
+        state_.RecordEnvironSheet = true;
 }
 
 void PosteEnvironment::EmulateEnvironForm_Load() {
@@ -249,6 +253,8 @@ void PosteEnvironment::EnvironForm_Activate() {
 void PosteEnvironment::EOverUnload() {
     if (!DataSheetIsLoaded)
         return;
+    // The options set around the write recalculate; they change nothing the file should hold.
+    const QScopedValueRollback<bool> quiet(loading_, true);
     sheet::Workbook& book = Book();
     CurrentTabVCI = int16_t(book.Sheet());
     Quietly("price summary", [&] {
