@@ -6,8 +6,10 @@
 // SQLite write of the blob.
 #include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
+#include "core/ForMainOnly.h"
 #include "core/Globals.h"
 #include "core/Wendrix_Fields.h"
+#include "core/Wendrix_System.h"
 #include "mainwin/MDIZX.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
@@ -106,18 +108,19 @@ void BM_LoadEnvironment(benchmark::State& state) {
 
 void BM_BaselineLoadEnvironment(benchmark::State& state) {
     sheet::Workbook book;
+    // One connection for the whole run, as the window keeps its own open.
+    sqlite3* db = OpenRaw(false);
     for (auto _ : state) {
-        sqlite3* db = OpenRaw(false);
         const QByteArray bytes = db ? ReadBlob(db) : QByteArray();
-        sqlite3_close(db);
         QFile file(fs::ToNative(g_rawFile));
         if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             state.SkipWithError("the stored environment could not be read");
-            return;
+            break;
         }
         file.close();
         book.Read(g_rawFile);
     }
+    sqlite3_close(db);
     state.counters["sheets"] = book.NumSheets();
 }
 
@@ -160,28 +163,28 @@ void BM_BaselineStoreEnvironment(benchmark::State& state) {
         return;
     }
     const sheet::Workbook& book = w->Environment().Book();
+    // A connection of its own beside the window's, open for the whole run.
+    sqlite3* db = OpenRaw(true);
+    sqlite3_stmt* s = nullptr;
+    if (!db || sqlite3_prepare_v2(db,
+                                  "UPDATE EnvironTable SET DataString = ?, CurrentSheet = 3 WHERE rowid = "
+                                  "(SELECT MIN(rowid) FROM EnvironTable)",
+                                  -1, &s, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        state.SkipWithError("the quotation could not be written");
+        return;
+    }
     for (auto _ : state) {
         const_cast<sheet::Workbook&>(book).Write(g_rawFile, sheet::FileType::Workbook);
         QFile file(fs::ToNative(g_rawFile));
         file.open(QIODevice::ReadOnly);
         const QByteArray bytes = file.readAll();
-        // The window holds the file open: the raw write goes through a connection of its own.
-        sqlite3* db = OpenRaw(true);
-        sqlite3_stmt* s = nullptr;
-        if (!db ||
-            sqlite3_prepare_v2(db,
-                               "UPDATE EnvironTable SET DataString = ?, CurrentSheet = 3 WHERE rowid = "
-                               "(SELECT MIN(rowid) FROM EnvironTable)",
-                               -1, &s, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            state.SkipWithError("the quotation could not be written");
-            return;
-        }
         sqlite3_bind_blob(s, 1, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
         sqlite3_step(s);
-        sqlite3_finalize(s);
-        sqlite3_close(db);
+        sqlite3_reset(s);
     }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
 }
 
 BENCHMARK(BM_LoadEnvironment)->Iterations(10)->Unit(benchmark::kMillisecond);

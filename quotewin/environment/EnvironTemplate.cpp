@@ -294,6 +294,13 @@ QString LaidOutPath(const QString& programFolder) {
 }
 
 void CopyTo(const QString& path, const QString& programFolder) {
+    // The program folder gets its copy at the first need, for the user to see what a new
+    // environment starts from.
+    try {
+        LaidOutPath(programFolder);
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "environment template: not laid out in" << programFolder << e.what();
+    }
     sheet::Workbook templ;
     Load(templ, programFolder);
     templ.Write(path, sheet::FileType::Workbook);
