@@ -220,6 +220,9 @@ void PosteEnvironment::SetupEnvironView() {
         panel->setVisible(false);
         DisplayPanelTwips = QRect();
     }
+    // The tabs show with the grid.
+    if (window_.TheWhereAmIStringValue == QLatin1String("E"))
+        window_.TabStrip1[0]->setVisible(!grid->isHidden());
     // 3. Nothing more while the grid is hidden or the workbook still loading.
     if (grid->isHidden()) {
         window_.Frame6->setVisible(false);
@@ -258,6 +261,7 @@ void PosteEnvironment::SetupEnvironView() {
         break;
     case BannerKind::EditImpossible:
         window_.ShowEditImpossibleBanner();
+        window_.Frame6->raise();
         break;
     case BannerKind::Content:
     case BannerKind::Text: {
@@ -267,6 +271,7 @@ void PosteEnvironment::SetupEnvironView() {
         window_.Label5->SetCaption(text);
         window_.Label5->SetForeColor(QApplication::palette().color(QPalette::Highlight));
         window_.Frame6->setVisible(true);
+        window_.Frame6->raise();
         break;
     }
     }
