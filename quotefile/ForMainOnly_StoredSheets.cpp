@@ -140,8 +140,7 @@ bool WriteWorkbook(sheet::Workbook& book, const QString& path) {
         book.Write(path, sheet::FileType::Workbook);
         return true;
     } catch (const basic::Error& e) {
-        qCWarning(lcQuotefile) << "stored sheets: writing the bill workbook to" << path
-                               << "failed:" << e.what();
+        qCWarning(lcQuotefile) << "stored sheets: writing the bill workbook to" << path << "failed:" << e.what();
         return false;
     }
 }
