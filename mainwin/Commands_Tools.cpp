@@ -13,6 +13,7 @@
 #include "quotefile/ForMainOnly_Repair.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/environment/GlobalEnvir.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 
@@ -110,6 +111,18 @@ const std::vector<Row>& ToolRows() {
         {{"ID_Mettreàjourligne(s)"},
          {{"M", [](Context& c) { c.window->BuildUp().MMnuDataItem_Click(5); }, Undo::Point,
            "mettre à jour ligne(s)"}}},
+        // --- environment workbook: the jumps to the rate sheets and the environment variables.
+        {{"ID_SPKinds"}, {{"+", [](Context& c) { c.window->Environment().GoDirectlyToEnviron(0); }}}},
+        {{"ID_WFKinds"}, {{"+", [](Context& c) { c.window->Environment().GoDirectlyToEnviron(1); }}}},
+        {{"ID_Currencies"}, {{"+", [](Context& c) { c.window->Environment().GoDirectlyToEnviron(2); }}}},
+        {{"ID_Variablesd'environnement"},
+         {{"AB", [](Context&) { ForMainOnly::ShowGlobalEnvir(); }},
+          {"M", [](Context&) { ForMainOnly::ShowGlobalEnvir(); }, Undo::Commit},
+          {"E",
+           [](Context& c) {
+               ForMainOnly::ShowGlobalEnvir();
+               c.window->LoadENVVar();
+           }}}},
     };
     return rows;
 }

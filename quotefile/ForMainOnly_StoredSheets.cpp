@@ -284,19 +284,18 @@ void SaveEnvironmentSheets() {
     const QString dats = EnvironmentSheetFile(CurrentQuotationSlot);
     if (link.GetRecordEnvironSheet() && fs::FileExists(dats)) {
         CopyProgress progress(QStringLiteral("Sauvegarde de l'environnement..."));
+        // --- environment workbook: a store that fails keeps the last good copy, untouched, and
+        // the save fails; the next opening shows that copy and says so.
         rs->MoveFirst();
-        rs->Edit();
-        rs->Fields(DataStringField()) = QByteArray();
-        rs->Update();
         rs->Edit();
         const QString failure = Wendrix::LoadFileIntoField(rs->Fields(DataStringField()), dats);
         if (!failure.isEmpty()) {
             rs->CancelUpdate();
             CloseQuietly(rs);
-            FatalSaveFailure(
-                TranslateText(QStringLiteral("Erreur en sauvegardant les feuilles d'environnement")) +
-                    failure,
-                QStringLiteral("Dont_Load_Env"));
+            SetQuotationOption(KeepLiteral(QStringLiteral("Dont_Load_Env")), -1);
+            basic::Raise(
+                75, TranslateText(QStringLiteral("Erreur en sauvegardant les feuilles d'environnement")) +
+                        failure);
         }
         link.SetRecordEnvironSheet(false);
         rs->Fields(CurrentSheetField()) = link.GetCurrentTabVCI();

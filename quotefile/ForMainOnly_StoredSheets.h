@@ -20,8 +20,9 @@ void LoadEnvironmentSheet();
 // Loads the stored bill sheet into the window's bill workbook; mustRebuild tells the caller to
 // rebuild the bill from the task table (no stored sheet, a failed last save, damaged bytes).
 void LoadBordereauSheet(bool& mustRebuild);
-// Stores the environment workbook when it is due and always the bill sheet. A failure that would
-// leave an unreadable sheet shows its message, marks the file and ends the program at once.
+// Stores the environment workbook when it is due and always the bill sheet. A failed store of the
+// environment keeps its last good copy, marks the file (Dont_Load_Env) and raises; a failure that
+// would leave an unreadable bill sheet shows its message, marks the file and ends the program.
 void SaveEnvironmentSheets();
 
 } // namespace ForMainOnly

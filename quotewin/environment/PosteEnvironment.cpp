@@ -16,6 +16,7 @@
 #include "quotefile/ForMainOnly_StoredSheets.h"
 #include "quotewin/Log.h"
 #include "quotewin/shell/Poste.h"
+#include <QScopedValueRollback>
 #include <algorithm>
 
 namespace {
@@ -34,61 +35,17 @@ sheet::Workbook& PosteEnvironment::Book() {
     return *state_.EnvironBook;
 }
 
-void PosteEnvironment::EmulateEnvironForm_Load() {
-    if (EnvironIsLoadedYet)
-        return;
-    EnvironIsLoadedYet = true;
-    DataSheetIsLoaded = false;
-    sheet::Workbook& book = Book();
-    const QString dats = ForMainOnly::EnvironmentSheetFile(window_.QuotationIDValue);
-    book.ClearWorkbook();
-    if (ForMainOnly::GetQuotationOption(L(QStringLiteral("Dont_Load_Env"))) != 0) {
-        ui::MsgBox(
-            Localize::TranslateText(QStringLiteral("Au dernier chargement, les feuilles d'environnement ont "
-                                                   "été mal sauvegardées. Elles vont être réinitialisées !")),
-            ui::vbCritical);
-        ForMainOnly::DeleteFileIfExists(dats);
-        // Stored again at the next save, over the sheet that could not be read.
-        state_.RecordEnvironSheet = true;
-        DataSheetIsLoaded = true;
-        return;
-    }
-    ForMainOnly::LoadEnvironmentSheet();
-}
-
-void PosteEnvironment::EnvironForm_Activate() {
-    sheet::Workbook& book = Book();
-    if (!DataSheetIsLoaded) {
-        DataSheetIsLoaded = true;
-        const QString dats = ForMainOnly::EnvironmentSheetFile(window_.QuotationIDValue);
-        if (!fs::FileExists(dats))
-            return;
-        try {
-            if (book.Read(dats) != sheet::FileType::Workbook)
-                basic::Raise(sheet::err::DamagedFile);
-        } catch (const basic::Error& e) {
-            qCWarning(lcQuotewin) << "environment: the stored workbook is unreadable:" << e.what();
-            book.ClearWorkbook();
-            ui::MsgBox(Localize::TranslateText(
-                           QStringLiteral("Au dernier chargement, les feuilles d'environnement ont "
-                                          "été mal sauvegardées. Elles vont être réinitialisées !")),
-                       ui::vbCritical);
-            state_.RecordEnvironSheet = true;
-            return;
-        }
-    }
-    if (CurrentTabVCI >= 1 && CurrentTabVCI <= book.NumSheets())
-        book.SetSheet(CurrentTabVCI);
-}
-
-void PosteEnvironment::EOverUnload() {
-    CurrentTabVCI = int16_t(Book().Sheet());
-    const QString dats = ForMainOnly::EnvironmentSheetFile(window_.QuotationIDValue);
-    ForMainOnly::DeleteFileIfExists(dats);
-    Book().Write(dats, sheet::FileType::Workbook);
-}
-
 void PosteEnvironment::LoadENVVar() {
+    if (!EnvironIsLoadedYet) {
+        EmulateEnvironForm_Load();
+        ui::DoEvents();
+    }
+    if (!DataSheetIsLoaded) {
+        EnvironForm_Activate();
+        ui::DoEvents();
+    }
+    // The names are defined again at every load: the working file need not be written for them.
+    const QScopedValueRollback<bool> quiet(loading_, true);
     sheet::Workbook& book = Book();
     QStringList old;
     for (const auto& [key, entry] : book.Names())

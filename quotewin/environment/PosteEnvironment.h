@@ -1,9 +1,11 @@
 #pragma once
 #include "quotewin/shell/PosteArea.h"
 
+#include <QRect>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace sheet {
 class Workbook;
@@ -18,16 +20,48 @@ class ListBox;
 // workbook is in the window's state, since the bill's formulas read its names.
 class PosteEnvironment : public PosteArea {
 public:
-    using PosteArea::PosteArea;
+    PosteEnvironment(Poste& window, PosteState& state);
 
     sheet::Workbook& Book();
 
-    // Extracts the environment workbook stored with the quotation, once; a sheet that the last
-    // save left unreadable is given up for an empty one, after a message.
+    // --- Taking the environment from the quotation and giving it back (PosteEnvironment_Book.cpp).
+    // Prepares the working file of the quotation, once per opened quotation: the stored copy, or
+    // the template for a new quotation; a failed last store keeps the last good stored copy.
     void EmulateEnvironForm_Load();
-    // Writes the workbook to the scratch file that the save stores with the quotation.
+    // Reads the working file into the workbook the first time, upgrades or replaces it, then
+    // shows the sheet CurrentTabVCI and lays out the view.
+    void EnvironForm_Activate();
+    // Writes the workbook to the working file when it changed since the last write (to a
+    // temporary file renamed over it) and marks the stored copy for replacement; raises after
+    // telling the user when the file could not be written, so that the save fails visibly.
     void EOverUnload();
+    // The fixed names and headings of the sheets, then the tabs.
+    void AssignSheetNamesIn();
+    void AssignLockedNames();
+    void NameFreeEnvironSheets();
+    void BuildCustomColumnsSheet();
+    // The name of sheet 2, given "Calcul2" first when it has none: every formula the program
+    // writes with a reference to the price summary is built with it.
+    QString GetCalc2SheetName();
+    void SetEnvironBookOptions();
     void LoadENVVar();
+
+    // --- The view of the environment (PosteEnvironment_View.cpp).
+    // Rebuilds the sheet tabs from the option words.
+    void FillTheSheetBar();
+    // Lays out view E for the active sheet and cell: the display panel, the page tools, the
+    // bottom panel.
+    void SetupEnvironView();
+    // 0 the supply kinds, 1 the labour types, 2 the currencies.
+    void GoDirectlyToEnviron(int16_t valPass);
+    void EGiveFocusToGrid();
+    // Whether the option words hide the tab of a sheet (1 to 37).
+    bool SheetTabHidden(int sheetNumber) const;
+    // What the bottom panel shows for the active cell.
+    enum class BannerKind { Hidden, Content, Text, EditImpossible };
+    BannerKind BannerFor(int sheetNumber, int row, int col) const;
+    // Where the display panel was last placed in the window, in twips; empty when hidden.
+    QRect DisplayPanelTwips;
 
     // --- The commands of the environment's menus (PosteEnvironment_Commands.cpp); each call is
     // journaled on the window until the environment sheet's own routines come.
@@ -42,7 +76,7 @@ public:
     void ENameMnu_Click();
     void EpasteNameMnu_Click();
     void FindAndReplace();
-    // The environment sheet stored with the quotation, which is saved.
+    // The save and save-as of view E (PosteEnvironment_Book.cpp).
     void ErecordMnu_Click();
     void ESaveAS();
     // The calculation menu of the environment by number (11 automatic modifications).
@@ -50,12 +84,6 @@ public:
 
     // Active sheet of the environment workbook, stored with it.
     int16_t CurrentTabVCI = 0;
-
-    // --- The environment of a quotation being loaded (PosteEnvironment.cpp,
-    // PosteEnvironment_Load.cpp): the stored workbook extracted once, read into the workbook at
-    // its first activation, its names brought to the program's own language.
-    // Reads the extracted workbook the first time, then shows the sheet it was left on.
-    void EnvironForm_Activate();
     // Gives the names that a program of another language defined their French form.
     void ShouldTranslateVariables();
     bool EnvironIsLoadedYet = false;
@@ -100,6 +128,35 @@ public:
     // Entries 1 to 99: the kind names as they were before the last write.
     std::array<QString, 100> KindNamesCache;
 
+    // C7 and H7 of the price summary at the last write of the working file.
+    double ImageOfEnvirCell = 0;
+    double ImageOfEnvirPR = 0;
+    // The window is closing: the grid is not shown again.
+    bool ClosingSheet = false;
+    // Printing around a load: the loading activates at once.
+    bool ForPrintProcess = false;
+    // The global recalculation drives the window: it unlocks the windows itself.
+    bool FormMDIEnv = false;
+    // Some step of the last activation failed; read by the import, which asks for no message.
+    bool EnvironBookDamaged = false;
+    // False while the workbook is being loaded: the view's layout leaves the bottom panel alone.
+    bool EnvironViewReady = false;
+    // An environment import runs: the view is not laid out meanwhile.
+    bool EnvironImportRunning = false;
+    int16_t ECurrentFillColorIndex = 0;
+    int16_t ECurrentTextColorIndex = 0;
+
 private:
     void RefreshPickList(ui::ListBox*& list, bool labour);
+    // The three ways the working file is found damaged.
+    void ReplaceDamagedBook();
+    void ReadIntoBook(const QString& path);
+    // The template read straight into the workbook, named and completed.
+    void LoadTemplateIntoBook();
+    QString WorkingFile() const;
+    // Shows view E: the letter, the layout of the window, the grid.
+    void ShowEnvironView();
+    // The workbook changed while view E shows it.
+    void BookChanged();
+    bool loading_ = false;
 };

@@ -46,19 +46,6 @@ void PosteEnvironment::FindAndReplace() {
     state_.Journal(QStringLiteral("FindAndReplace()"));
 }
 
-void PosteEnvironment::ErecordMnu_Click() {
-    state_.Journal(QStringLiteral("ErecordMnu_Click()"));
-    // The sheet goes with the quotation: the save stores it when it is marked for recording.
-    state_.RecordEnvironSheet = true;
-    window_.MnuFileItem_Click(4);
-}
-
-void PosteEnvironment::ESaveAS() {
-    state_.Journal(QStringLiteral("ESaveAS()"));
-    state_.RecordEnvironSheet = true;
-    window_.MnuFileItem_Click(5);
-}
-
 void PosteEnvironment::EMnuCalcItem_Click(int index) {
     state_.Journal(QStringLiteral("EMnuCalcItem_Click(%1)").arg(index));
 }

@@ -229,7 +229,14 @@ Poste::CloseResult Poste::CloseQuotationWindow(bool onTheWayOut) {
         if (core::MainWindowLink* main = core::MainWindow())
             main->SetStatusText(1, Localize::TranslateText(QStringLiteral("Fermeture de Zexora...")));
     }
-    EOverUnload();
+    // --- environment workbook: a working file that could not be written was told to the user;
+    // the save prompt that follows fails with it and the quotation stays open.
+    try {
+        EOverUnload();
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "quotation window: the environment was not written before the close:"
+                              << e.what();
+    }
     if (!onTheWayOut)
         CloseOpenBuildUp(*this);
     // The close frees the slot and unloads this window later: nothing of it is read after.

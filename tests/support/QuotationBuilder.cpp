@@ -179,6 +179,20 @@ void WriteContent(db::Database& d, const QuotationContent& c) {
         }
         rs->Close();
     }
+    // --- environment workbook
+    if (c.environment || c.environmentSheet) {
+        auto rs = d.OpenRecordset(QStringLiteral("EnvironTable"), db::dbOpenTable);
+        rs->MoveFirst();
+        rs->Edit();
+        if (c.environment)
+            rs->Fields(QStringLiteral("DataString")) = *c.environment;
+        if (c.environmentSheet)
+            rs->Fields(QStringLiteral("CurrentSheet")) = *c.environmentSheet;
+        rs->Update();
+        rs->Close();
+    }
+    if (c.dontLoadEnvironment)
+        ForMainOnly::SetQuotationOptionIn(d, QStringLiteral("Dont_Load_Env"), *c.dontLoadEnvironment);
     if (c.version)
         ForMainOnly::SetQuotationOptionIn(d, QStringLiteral("VersionIdentifier"), *c.version);
     if (c.unfinished)

@@ -75,6 +75,11 @@ struct QuotationContent {
     std::optional<int> version{};
     std::optional<bool> unfinished{};
     std::optional<QString> language{};
+    // --- environment workbook: the first stored-sheet row (the bytes of the workbook, the sheet
+    // shown) in place of the empty one a new file has, and the mark of a store that failed.
+    std::optional<QByteArray> environment{};
+    std::optional<int> environmentSheet{};
+    std::optional<int> dontLoadEnvironment{};
 };
 
 // A task memo as the bill stores a description block: one row per line, in the default font,
