@@ -10,6 +10,7 @@
 #include "mainwin/MDIZX.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
+#include "platform/db/Collation.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/TestScript.h"
@@ -38,14 +39,14 @@ struct Road {
     QByteArray copy;
     std::unique_ptr<sheet::Workbook> book;
     int position = 0;
-    QString parentIndex;
-    int depth = 0;
+    // How far the node of the next creation lies from the last one's (the next parent's).
+    int stride = 0;
     int made = 0;
 };
 Road g_middle, g_wide, g_deep;
 
 bool Open(Road& road, const QString& name, const testsupport::QuotationContent& content, const QString& node,
-          bool subTask) {
+          bool subTask, int stride = 0) {
     const QString dvz = testsupport::TestQuotationFolder + name + QStringLiteral(".DVZ");
     testsupport::BuildCompressedQuotation(dvz, content);
     testsupport::AnswerCompressionWindow();
@@ -58,6 +59,7 @@ bool Open(Road& road, const QString& name, const testsupport::QuotationContent& 
     road.node = node;
     road.subTask = subTask;
     road.position = PosteTree::KeyPosition(node);
+    road.stride = stride;
     const QString working = fs::ToNative(ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths);
     const QString copy = working + QStringLiteral(".baseline");
     QFile::remove(copy);
@@ -70,8 +72,9 @@ bool Open(Road& road, const QString& name, const testsupport::QuotationContent& 
 
 void Create(benchmark::State& state, Road& road) {
     PosteTree& tree = road.window->Tree();
+    int n = 0;
     for (auto _ : state) {
-        tree.CatalogTree->SetSelectedItem(road.node);
+        tree.CatalogTree->SetSelectedItem(PosteTree::NodeKey(road.position + road.stride * n++));
         if (road.subTask)
             tree.NewUnderTask();
         else
@@ -92,6 +95,8 @@ void Baseline(benchmark::State& state, Road& road) {
         state.SkipWithError("the copy could not be opened");
         return;
     }
+    // The order of the file's text columns, as the program's own connections have it.
+    db::detail::RegisterFunctions(db);
     const char* sql[] = {
         "UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen + 1 WHERE WPRPosOnScreen >= ?1 AND "
         "WPRPosOnScreen < 20000",
@@ -116,7 +121,7 @@ void Baseline(benchmark::State& state, Road& road) {
         }
     int n = 0;
     for (auto _ : state) {
-        const int p = road.position + 1;
+        const int p = road.position + road.stride * (n + road.made) + 1;
         const QByteArray index = QStringLiteral("01FF%1")
                                      .arg(++n + road.made, 4, 16, QLatin1Char('0'))
                                      .toUpper()
@@ -172,9 +177,9 @@ void BM_BaselineLevel8(benchmark::State& state) {
 // Twenty creations each: the 2,000-task quotation grows by as many.
 BENCHMARK(BM_NewTaskInTheMiddle)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineMiddle)->Iterations(20)->Unit(benchmark::kMillisecond);
-// One creation: the 254th sub-task is the last its parent may have.
-BENCHMARK(BM_NewSubTaskBeside253)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BaselineBeside253)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Ten creations, one under each parent: the 254th sub-task is the last a parent may have.
+BENCHMARK(BM_NewSubTaskBeside253)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineBeside253)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NewSubTaskAtLevel8)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineLevel8)->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -192,18 +197,21 @@ int main(int argc, char** argv) {
             shape.chapters = 25;
             shape.tasksPerChapter = 79;
             shape.lines = 25 * 79;
-            // Chapter 13's task 40 sits at position 12 * 80 + 41.
-            QStringList wide{QStringLiteral("A")};
-            wide << testsupport::TaskLines(QStringLiteral("A."), 253, 1);
+            // Chapter 13's task 40 sits at position 12 * 80 + 41; L5 of the deep quotation is at level 7.
+            // Ten tasks of 253 sub-tasks each: each creation makes the 254th of the next one.
+            QStringList wide;
+            for (int k = 1; k <= 10; ++k)
+                wide << QStringLiteral("P%1").arg(k)
+                     << testsupport::TaskLines(QStringLiteral("P%1.").arg(k), 253, 1);
             QStringList deep{QStringLiteral("A")};
             for (int k = 1; k < 7; ++k)
                 deep << QString(2 * k, u' ') + QStringLiteral("L%1").arg(k);
             if (!Open(g_middle, QStringLiteral("Grand"), testsupport::RealisticContent(shape),
                       QStringLiteral("1001A"), false) ||
                 !Open(g_wide, QStringLiteral("Large"), testsupport::IndentedContent(wide),
-                      QStringLiteral("1A"), true) ||
+                      QStringLiteral("1A"), true, 255) ||
                 !Open(g_deep, QStringLiteral("Profond"), testsupport::IndentedContent(deep),
-                      QStringLiteral("7A"), true)) {
+                      QStringLiteral("6A"), true)) {
                 std::fprintf(stderr, "the quotations did not open\n");
                 return 4;
             }
@@ -216,7 +224,7 @@ int main(int argc, char** argv) {
         benchsupport::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.PrintRatio("BM_NewTaskInTheMiddle/iterations:20", "BM_BaselineMiddle/iterations:20");
-        reporter.PrintRatio("BM_NewSubTaskBeside253/iterations:1", "BM_BaselineBeside253/iterations:1");
+        reporter.PrintRatio("BM_NewSubTaskBeside253/iterations:10", "BM_BaselineBeside253/iterations:10");
         reporter.PrintRatio("BM_NewSubTaskAtLevel8/iterations:20", "BM_BaselineLevel8/iterations:20");
         benchmark::Shutdown();
         g_middle.window = g_wide.window = g_deep.window = nullptr;

@@ -133,10 +133,11 @@ TEST_F(CommandsEditingTest, EveryChangeOfTheStructureEndsWithTheTreeCheck) {
     ASSERT_TRUE(w);
     for (bool differs : {false, true}) {
         for (const Case& c : cases) {
-            // The commands act on the first task; a bill whose task row lost its index differs.
+            // The commands act on the first task; a bill whose main part ends above its first task
+            // differs.
             w->Tree().CatalogTree->SetSelectedItem(QStringLiteral("1A"));
             if (differs)
-                w->State().BillBook->SetTextSRC(1, 4, 10, QStringLiteral("0000000000000000"));
+                w->State().BillBook->SetNumberSRC(2, 1, 13, 2);
             ClearJournal();
             Click(QString::fromUtf8(c.id));
             QStringList tail{QStringLiteral("CheckTreeIntegrity(true)")};
@@ -214,6 +215,9 @@ TEST_F(CommandsEditingTest, TheEditToolsReachTheAreaOfEachView) {
     for (const Case& c : cases) {
         w->TheWhereAmIStringValue = QString::fromLatin1(c.view);
         ClearJournal();
+        // The renumbering asks first; declined, it changes nothing.
+        if (QString::fromUtf8(c.id) == QLatin1String("ID_RenumAllTasks"))
+            ui::TestScript::Answer(ui::vbNo);
         Dispatch(QString::fromUtf8(c.id));
         EXPECT_EQ(Journal().value(Journal().size() - 1), QString::fromUtf8(c.call)) << c.view << c.id;
     }

@@ -118,6 +118,14 @@ protected:
         ForMainOnly::CheckTreeIntegrity(differs, false);
         EXPECT_FALSE(differs) << testsupport::ScriptLog();
     }
+    static QVariant Value(Poste& w, const QString& index, const QString& field) {
+        const db::RecordsetPtr rs = w.State().WPRObject->OpenRecordset(
+            QStringLiteral("SELECT ") + field + QStringLiteral(" FROM WordProc WHERE WPRIndex = ?"),
+            db::dbOpenSnapshot, {index});
+        const QVariant value = rs->EOF_() ? QVariant() : rs->Fields(0).Value();
+        rs->Close();
+        return value;
+    }
     // The printed bill's row of a task, from its task-sheet row.
     static int EditionRow(Poste& w, int position) { return int(Bill(w).NumberSRC(1, position + 3, 13)); }
 };
@@ -177,6 +185,10 @@ TEST_F(NewTaskTest, ANewSubTaskTakesTheNextNumberAndComesFirst) {
     auto next = Task({1, 2}, 4, QStringLiteral("B"));
     parent.unit = QStringLiteral("u");
     parent.quantity = 7;
+    parent.pricePerUnit = 12.5;
+    parent.fields = {{QStringLiteral("WPRSellingTotalPrice"), 90.0}};
+    next.unit.reset();
+    next.quantity.reset();
     Poste* w = Shown(OpenTasks({Task({1}, 0, QString()), parent, third, first, next}));
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     NewSubTaskOf(*w, QStringLiteral("1A"));
@@ -198,6 +210,17 @@ TEST_F(NewTaskTest, ANewSubTaskTakesTheNextNumberAndComesFirst) {
     EXPECT_FALSE(Tree(*w).Exists(QStringLiteral("AAA")));
     // The parent had sub-tasks: the new one gets a build-up sheet of its own.
     EXPECT_EQ(Lines(*w, made.index), (QStringList{"0:A.1", "1:"}));
+    // The sub-task's prices are its parent's, forced as they stand.
+    EXPECT_EQ(Value(*w, made.index, QStringLiteral("WPRForcedPricePerUnit")), 12.5);
+    EXPECT_EQ(Value(*w, made.index, QStringLiteral("WPRForcedSellingTotalPrice")), 90.0);
+    EXPECT_FALSE(made.forced);
+    ExpectBillFollowsTheTasks(*w);
+    // A task without unit or quantity: the new one is counted as a set, of none.
+    NewTaskAfter(*w, QStringLiteral("5A"));
+    const Record after = Records(*w).back();
+    EXPECT_EQ(after.label, QStringLiteral("C"));
+    EXPECT_EQ(after.unit, QStringLiteral("Ens."));
+    EXPECT_EQ(after.quantity, 0);
     ExpectBillFollowsTheTasks(*w);
 }
 
@@ -205,7 +228,7 @@ TEST_F(NewTaskTest, ANewSubTaskTakesTheNextNumberAndComesFirst) {
 // highest sibling; the bill gets its rows after the branch's sub-total row.
 TEST_F(NewTaskTest, ANewTaskAfterABranchFollowsItsLastDescendant) {
     auto option = Task({1, 3}, 4, QStringLiteral("C"));
-    option.isAnOption = 1;
+    option.isAnOption = 3;
     Poste* w = Shown(OpenTasks({Task({1}, 0, QString()), Task({1, 1}, 1, QStringLiteral("A")),
                                 Task({1, 1, 1}, 2, QStringLiteral("A.1")),
                                 Task({1, 1, 2}, 3, QStringLiteral("A.2")), option}));
@@ -224,9 +247,11 @@ TEST_F(NewTaskTest, ANewTaskAfterABranchFollowsItsLastDescendant) {
     EXPECT_EQ(Nodes(*w), (QStringList{"0A=", " 1A=A", "  2A=A.1", "  3A=A.2", " 4A=B", " 5A=C"}));
     EXPECT_GT(EditionRow(*w, 4), subTotalRow);
     ExpectBillFollowsTheTasks(*w);
-    // Next to the option task, the new task is an option too; its sub-task is not.
+    // Next to the option task, the new task is an option of the same kind, and the option task is
+    // set back to a plain option; a sub-task of it is not an option.
     NewTaskAfter(*w, QStringLiteral("5A"));
-    EXPECT_EQ(Records(*w).back().option, 1);
+    EXPECT_EQ(Records(*w).back().option, 3);
+    EXPECT_EQ(Records(*w)[5].option, 1);
     NewSubTaskOf(*w, QStringLiteral("5A"));
     EXPECT_EQ(Records(*w)[6].option, 2);
     EXPECT_EQ(Tree(*w).Image(QStringLiteral("6A")), PosteTree::PicTask);
@@ -542,6 +567,44 @@ TEST_F(NewTaskTest, TheIntegrityCheckFindsWhatNoLongerAgrees) {
     ui::TestScript::Answer(ui::vbOK);
     ForMainOnly::CheckTreeIntegrity(differs, false);
     EXPECT_TRUE(differs);
+}
+
+// A bill without a row of a task without sub-tasks to copy: the user is told, the task is made with
+// the rows' own formats and formulas.
+TEST_F(NewTaskTest, ABillWithoutATaskRowToCopyStillGetsTheNewRows) {
+    Poste* w = Shown(OpenIndented({"A"}));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    // A's task-sheet row no longer says it is a task without sub-tasks.
+    Bill(*w).SetNumberSRC(1, 4, 12, 999);
+    ui::TestScript::Answer(ui::vbOK);
+    NewTaskAfter(*w, QStringLiteral("1A"));
+    EXPECT_TRUE(MessageShown(QStringLiteral("Le devis est endommagé. Lancez la fonction 'Réindexer'.")))
+        << testsupport::ScriptLog();
+    EXPECT_EQ(ui::TestScript::Messages().front().title, QString());
+    EXPECT_EQ(Records(*w).back().label, QStringLiteral("B"));
+    const int row = EditionRow(*w, 2);
+    EXPECT_EQ(Bill(*w).FormulaSRC(2, row, 1), QStringLiteral("Arborescence!A5"));
+    EXPECT_EQ(Bill(*w).FormulaSRC(2, row, 10), QStringLiteral("Arborescence!J5"));
+    EXPECT_EQ(Bill(*w).FormatSRC(2, row, 9).borders[sheet::kRight].style, 5);
+}
+
+// A click while a creation runs is not taken; after a creation the windows take input again.
+TEST_F(NewTaskTest, ASecondCreationWhileOneRunsIsIgnored) {
+    Poste* w = Shown(OpenIndented({"A"}));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    w->Tree().CreatingTask = true;
+    NewTaskAfter(*w, QStringLiteral("1A"));
+    NewSubTaskOf(*w, QStringLiteral("1A"));
+    EXPECT_EQ(Records(*w).size(), 2u);
+    w->Tree().CreatingTask = false;
+    NewTaskAfter(*w, QStringLiteral("1A"));
+    EXPECT_EQ(Records(*w).size(), 3u);
+    EXPECT_FALSE(w->Tree().CreatingTask);
+    EXPECT_FALSE(WindowsLocked);
+    EXPECT_FALSE(LongOperationRunning);
+    EXPECT_TRUE(w->F1Book1(0)->isEnabled());
+    EXPECT_TRUE(w->Catalog()->isEnabled());
+    EXPECT_FALSE(w->State().RunningRecall);
 }
 
 } // namespace
