@@ -166,11 +166,10 @@ void PosteBill::InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChi
     });
     FrameColumns(book, EditionSheet, n - 1, framedTo);
     book.ClearCells(EditionSheet, sheet::Range{n, kDesignation, n, kDesignation}, sheet::ClearKind::Contents);
-    Format(book, EditionSheet, n, kDesignation, n, kDesignation, [](sheet::CellFormat& f) {
-        f.font.name = QStringLiteral("Arial");
-        f.font.size20 = 200;
-        f.font.bold = f.font.italic = f.font.underline = f.font.strikeout = false;
-    });
+    // The designation of a task without a description of its own, as the filling of the bill writes
+    // it (a blank in the plain font), so that the task sheet reading it shows no 0.
+    int32_t designationRow = n;
+    RestoreRowFromMemo(DefaultTaskMemo(), designationRow);
 
     const auto refer = [&](int32_t editionRow, int32_t treeRow) {
         for (int col = kUnit; col <= kSellingTotal; ++col)

@@ -288,6 +288,8 @@ TEST_F(NewTaskTest, TheFirstSubTaskTakesTheParentsSheetAndMakesItABranch) {
     EXPECT_EQ(book.FormulaSRC(1, 5, 2), QStringLiteral("Edition!B%1").arg(row));
     EXPECT_EQ(book.FormulaSRC(1, 5, 6), QStringLiteral("E5*D5"));
     EXPECT_EQ(book.TextSRC(1, 5, 1), QStringLiteral("A.1"));
+    // The designation the task sheet reads is the blank of a task without a description, not a 0.
+    EXPECT_EQ(book.TextSRC(1, 5, 2), QStringLiteral(" "));
     const sheet::CellFormat price = book.FormatSRC(2, row, 5);
     EXPECT_EQ(price.fill.pattern, 1);
     EXPECT_FALSE(price.locked);
@@ -605,6 +607,25 @@ TEST_F(NewTaskTest, ASecondCreationWhileOneRunsIsIgnored) {
     EXPECT_TRUE(w->F1Book1(0)->isEnabled());
     EXPECT_TRUE(w->Catalog()->isEnabled());
     EXPECT_FALSE(w->State().RunningRecall);
+}
+
+// In the reorganisation view the new-task tool adds a node only; the records wait for the view's end.
+TEST_F(NewTaskTest, InTheReorganisationViewANewTaskIsANodeOnly) {
+    Poste* w = Shown(OpenIndented({"A", "B"}));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    w->TheWhereAmIStringValue = QStringLiteral("T");
+    // The dispatcher's route of the tool in that view, whatever the view's tool states.
+    const auto click = [&](const QString& key) {
+        Tree(*w).SetSelectedItem(key);
+        main_->SSToolBarsMDIZX_ToolClick(main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Nouveauposte")));
+    };
+    click(QStringLiteral("1A"));
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+    EXPECT_EQ(Nodes(*w), (QStringList{"0A=", " 1A=A", " 3_=B", " 2A=B"}));
+    EXPECT_EQ(Records(*w).size(), 3u);
+    ui::TestScript::Answer(ui::vbOK);
+    click(QStringLiteral("0A"));
+    EXPECT_TRUE(MessageShown(QStringLiteral("Impossible de créer une tâche à ce Niveau")));
 }
 
 } // namespace
