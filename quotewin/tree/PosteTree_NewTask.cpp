@@ -228,7 +228,16 @@ void PosteTree::InsertTaskRecord() {
             state.NoReadInformation = false;
         }
     } announced{state_};
-    WriteInformation();
+    try {
+        WriteInformation();
+    } catch (...) {
+        // Whatever stopped the creation before it wrote anything, the tree keeps no placeholder.
+        if (CatalogTree->Exists(kPlaceholder))
+            CatalogTree->Remove(kPlaceholder);
+        CatalogTree->SetSelectedItem(selected);
+        ui::SetBusyCursor(false);
+        throw;
+    }
     state_.NouvelleTache = false;
     state_.NouvelleSousTache = false;
     CatalogTree->viewport()->update();
