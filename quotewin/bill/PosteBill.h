@@ -195,6 +195,12 @@ public:
     void ImplanteTVAAndEuro(int16_t justForData);
     // The settings kept in the bill sheet: rows sized by hand, and the three tree widths.
     void LoadRowStyles();
+    // --- The bill rows of a new task (PosteBill_InsertTaskRows.cpp)
+    // Inserts the new task's row in the task sheet and its rows in the printed bill, linked by
+    // formulas, after the task recordset's current task (the selected one); a task getting its
+    // first sub-task becomes a branch with a sub-total row. `row` comes back as the selected
+    // task's position + 2.
+    void InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChildren);
 
 private:
     // The tasks of the quotation in display order, up to the end marker; tasks whose index is not

@@ -1,15 +1,11 @@
 #pragma once
-#include <functional>
 
-// The check that the task tree on screen still agrees with the task records of the current
-// quotation, after each change of the structure.
+// The check that the task tree on screen still agrees with the task records and the bill of the
+// current quotation, after each change of the structure and before printing.
 namespace ForMainOnly {
 
-// The comparison itself comes with the creation of tasks, which plugs it in here; until then
-// nothing differs.
-inline std::function<bool()> CompareTreeWithTaskRecords;
-
-// differs comes back true when the tree and the records disagree; silent shows no message.
+// differs comes back true when the task records, the tree and the bill disagree, or when they
+// could not be read; unless silent, the user is told which task and asked to reindex.
 void CheckTreeIntegrity(bool& differs, bool silent);
 
 } // namespace ForMainOnly

@@ -129,6 +129,33 @@ public:
     bool OpeningMinute = false;
     QString LastReadTaskIndex;
 
+    // --- Creating tasks and sub-tasks (PosteTree_NewTask.cpp) and renumbering their item codes
+    // (PosteTree_Renumber.cpp). NewTask, NewUnderTask and Renumerote are declared with the commands.
+    // Creates the task that NouvelleTache or NouvelleSousTache announces.
+    void InsertTaskRecord();
+    // The placeholder node of a new task (after the selected node) or sub-task (its first child).
+    void Nouveau_Numero_Tache();
+    void Nouveau_Numero_STache();
+    // Writes the announced task: record, node, bill rows and build-up lines, in one transaction
+    // of the window's connection; a failure leaves the quotation as it was.
+    void WriteInformation();
+    // Makes room in the screen order (node keys and records) and returns the new task's position.
+    int32_t ShiftScreenPositions();
+    // The item code after `passage`; for a first sub-task, `passage` followed by NewSubTaskLabel.
+    static QString Intelligence_key(const QString& passage, bool subTask);
+    // The reorganisation view's new node: a tree node only, no record.
+    void NewTaskTreeView();
+    // The depth the renumbering gives an index: its leading pairs that are neither "FF" nor zero.
+    static int16_t RenumberingDepth(const QString& index);
+    bool CreatingTask = false;
+    bool SelectedHadChildren = false;
+    // The index of the selected node's task, made current; empty when it cannot be read.
+    QString SelectedTaskIndex(const QString& selected);
+    // What a creation takes from the selected task for the new one.
+    void TakeSelectedValues(bool subTask);
+    QString NewTaskUnit;
+    double NewTaskQuantity = 1;
+    int16_t NewTaskOption = 0;
 
 private:
     // The pictures of the tree's nodes, by the index of their meaning.

@@ -14,24 +14,12 @@ void PosteTree::MnuEditItemPaste_Click() {
     state_.Journal(QStringLiteral("MnuEditItemPaste_Click()"));
 }
 
-void PosteTree::NewTask() {
-    state_.Journal(QStringLiteral("NewTask()"));
-}
-
-void PosteTree::NewUnderTask() {
-    state_.Journal(QStringLiteral("NewUnderTask()"));
-}
-
 void PosteTree::MnuEditItemKillTask_Click() {
     state_.Journal(QStringLiteral("MnuEditItemKillTask_Click()"));
 }
 
 void PosteTree::MnuEditItemDevelop_Click() {
     state_.Journal(QStringLiteral("MnuEditItemDevelop_Click()"));
-}
-
-void PosteTree::Renumerote() {
-    state_.Journal(QStringLiteral("Renumerote()"));
 }
 
 void PosteTree::AddBookmark() {

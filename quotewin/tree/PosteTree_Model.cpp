@@ -49,6 +49,18 @@ int16_t PosteTree::ReturnIndent(const QString& variableIndex) {
     return depth;
 }
 
+int16_t PosteTree::RenumberingDepth(const QString& index) {
+    int16_t depth = 0;
+    for (int pair = 0; pair < 8; ++pair) {
+        const QString digits = index.mid(2 * pair, 2);
+        if (digits.compare(QLatin1String("FF"), Qt::CaseInsensitive) == 0 ||
+            ForMainOnly::HexPairToNumber(digits) <= 0)
+            break;
+        ++depth;
+    }
+    return depth;
+}
+
 void PosteTree::GetPosOnScreen() {
     const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
     if (tasks && !tasks->EOF_() && !tasks->BOF())

@@ -1,9 +1,11 @@
 // The editing and task-tree commands as the dispatcher routes them.
 #include "core/Globals.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/controls/TreeView.h"
 #include "quotefile/forms/Sharing.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/ForMainOnly_TreeCheck.h"
+#include "quotewin/tree/PosteTree.h"
 #include "tests/mainwin/DispatchFixture.h"
 
 #include <QClipboard>
@@ -40,7 +42,6 @@ private:
 class CommandsEditingTest : public testsupport::DispatchFixture {
 protected:
     void TearDown() override {
-        ForMainOnly::CompareTreeWithTaskRecords = nullptr;
         NomenclatureCellClipboard.clear();
         DispatchFixture::TearDown();
     }
@@ -103,6 +104,7 @@ TEST_F(CommandsEditingTest, ANewTaskOverTheBillShowsTheWaitPanelInsteadOfTheShee
     ASSERT_TRUE(w);
     PanelWatch watch(*w->SSPanel5);
     QWidget* bill = w->F1Book1(0);
+    w->Tree().CatalogTree->SetSelectedItem(QStringLiteral("1A"));
     // The task sheet: nothing to hide.
     w->State().BillBook->SetSheet(1);
     Click(QStringLiteral("ID_Nouveauposte"));
@@ -127,18 +129,27 @@ TEST_F(CommandsEditingTest, EveryChangeOfTheStructureEndsWithTheTreeCheck) {
         {"ID_Nouveausous-poste", {"NewUnderTask()"}},
         {"ID_Détruireposte", {"F1Book1_SelChange(0)", "MnuEditItemKillTask_Click()", "F1Book1_SelChange(0)"}},
     };
-    ASSERT_TRUE(OpenIn(QStringLiteral("A")));
+    Poste* w = OpenIn(QStringLiteral("A"));
+    ASSERT_TRUE(w);
     for (bool differs : {false, true}) {
-        ForMainOnly::CompareTreeWithTaskRecords = [differs] { return differs; };
         for (const Case& c : cases) {
+            // The commands act on the first task; a bill whose main part ends above its first task
+            // differs.
+            w->Tree().CatalogTree->SetSelectedItem(QStringLiteral("1A"));
+            if (differs)
+                w->State().BillBook->SetNumberSRC(2, 1, 13, 2);
             ClearJournal();
             Click(QString::fromUtf8(c.id));
-            QStringList expected = c.routine;
-            expected << QStringLiteral("CheckTreeIntegrity(true)");
+            QStringList tail{QStringLiteral("CheckTreeIntegrity(true)")};
             if (differs)
-                expected << QStringLiteral("ReindexCurrentFile(true)");
-            expected << QStringLiteral("GiveFocusTOActiveControl()");
-            EXPECT_EQ(Journal(), expected) << c.id << differs;
+                tail << QStringLiteral("ReindexCurrentFile(true)");
+            tail << QStringLiteral("GiveFocusTOActiveControl()");
+            const QStringList journal = Journal();
+            // The routine's own calls come first, the check and what follows it last.
+            ASSERT_GE(journal.size(), c.routine.size() + tail.size()) << c.id << differs;
+            EXPECT_EQ(journal.mid(0, c.routine.size()), c.routine) << c.id << differs;
+            EXPECT_EQ(journal.mid(journal.size() - tail.size()), tail) << c.id << differs;
+            EXPECT_EQ(journal.count(QStringLiteral("CheckTreeIntegrity(true)")), 1) << c.id << differs;
         }
     }
     // The copy changes nothing of the structure: no check.
@@ -204,6 +215,9 @@ TEST_F(CommandsEditingTest, TheEditToolsReachTheAreaOfEachView) {
     for (const Case& c : cases) {
         w->TheWhereAmIStringValue = QString::fromLatin1(c.view);
         ClearJournal();
+        // The renumbering asks first; declined, it changes nothing.
+        if (QString::fromUtf8(c.id) == QLatin1String("ID_RenumAllTasks"))
+            ui::TestScript::Answer(ui::vbNo);
         Dispatch(QString::fromUtf8(c.id));
         EXPECT_EQ(Journal().value(Journal().size() - 1), QString::fromUtf8(c.call)) << c.view << c.id;
     }

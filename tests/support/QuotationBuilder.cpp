@@ -43,6 +43,55 @@ QString RealisticTaskIndex(int chapter, int task) {
     return task == 0 ? TaskIndex({1, chapter}) : TaskIndex({1, chapter, task});
 }
 
+// --- Quotations written as indented lists of tasks
+QuotationContent IndentedContent(const QStringList& lines) {
+    QuotationContent c;
+    QuotationTask total;
+    total.index = TaskIndex({1});
+    total.position = 0;
+    total.label = QString();
+    total.quantity = 1.0;
+    c.tasks.push_back(total);
+    // The number last given on each level below the total.
+    std::vector<int> numbers;
+    std::vector<int> levels;
+    for (const QString& line : lines) {
+        qsizetype blanks = 0;
+        while (blanks < line.size() && line[blanks] == u' ')
+            ++blanks;
+        const size_t depth = size_t(blanks / 2) + 1;
+        numbers.resize(depth, 0);
+        ++numbers[depth - 1];
+        QString index = TwoHexDigits(1);
+        for (int n : numbers)
+            index += TwoHexDigits(n);
+        QuotationTask task;
+        task.index = index.leftJustified(16, QLatin1Char('0'), true);
+        task.position = int(c.tasks.size());
+        task.label = line.trimmed();
+        task.unit = QStringLiteral("m2");
+        task.quantity = 2.0;
+        c.tasks.push_back(task);
+        levels.push_back(int(depth));
+    }
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const bool leaf = i + 1 == levels.size() || levels[i + 1] <= levels[i];
+        if (!leaf)
+            continue;
+        const QuotationTask& task = c.tasks[i + 1];
+        c.lines.push_back({.task = task.index, .line = 0, .description = task.label});
+        c.lines.push_back({.task = task.index, .line = 1, .description = QString()});
+    }
+    return c;
+}
+
+QStringList TaskLines(const QString& prefix, int count, int indent) {
+    QStringList lines;
+    for (int k = 1; k <= count; ++k)
+        lines << QString(2 * indent, u' ') + prefix + QString::number(k);
+    return lines;
+}
+
 QuotationContent RealisticContent(const QuotationShape& shape) {
     QuotationContent c;
     int position = 0;

@@ -105,6 +105,16 @@ QString RealisticTaskIndex(int chapter, int task);
 // texts; build-up lines of supplies with their time, costs, supplier and reference.
 QuotationContent RealisticContent(const QuotationShape& shape);
 
+// --- Quotations written as indented lists of tasks
+// One line per task under the total, two blanks of indent per level: {"A", "  A.1", "  A.2", "B"}.
+// Each task is numbered after the one before it at its level, takes the next screen position, the
+// line's text as its item code, unit "m2" and quantity 2; a task without sub-tasks gets its build-up
+// lines 0 and 1, line 0 carrying its code.
+QuotationContent IndentedContent(const QStringList& lines);
+// Lines of `count` tasks at one level, coded `prefix` and their number ("T1" ...), with `indent`
+// levels of indent.
+QStringList TaskLines(const QString& prefix, int count, int indent = 0);
+
 // Writes the rows and options of `content` into an open database, in the caller's transaction.
 void WriteContent(db::Database& database, const QuotationContent& content);
 // Adds a few rows to the quotation database at `path`, through the program's own workspace, so that
