@@ -183,3 +183,12 @@ inline double DialogNumber10 = 0;
 // The path last chosen in the main window's archive and delete dialogs; their next opening starts
 // in its folder.
 inline QString LastArchiveDialogPath;
+
+// --- Database windows: what the opener hands to the article or group window it shows. The window
+// reads them at its load. BaseToOpen is the full path (folder with "\" and file name); the next
+// window ids are -1 except between a slot's reservation and the load of its window.
+// BaseKindFilter is the kind of base the chooser offers ("ANY" unless a caller narrows it).
+inline QString BaseToOpen;
+inline int NextArticleWindowId = -1;
+inline int NextGroupWindowId = -1;
+inline QString BaseKindFilter = QStringLiteral("ANY");
