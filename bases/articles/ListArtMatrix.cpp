@@ -46,7 +46,7 @@ QString TextOf(const QVariant& v) {
 ListArtMatrix::ListArtMatrix(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ListArtMatrix"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(760, 480);
+    resize(sizeHint());
 
     F1BookART = new ui::SheetControl(this);
     F1BookART->setObjectName(QStringLiteral("F1BookART"));
@@ -109,6 +109,13 @@ void ListArtMatrix::Form_Load() {
     TreeOpen_ = OpenFailed_ = Busy = DiscountBaseOpen_ = false;
 
     sheet::Workbook& book = F1BookART->Book();
+    // The window's own scroll bar stands for the whole table: the grid shows no bars or tabs.
+    F1BookART->SetShowHScrollBar(0);
+    F1BookART->SetShowVScrollBar(0);
+    F1BookART->SetShowTabs(false);
+    book.SetHeadingSizes(510, 500);
+    for (int r = 1; r <= kRows; ++r)
+        book.SetRowHeadingText(r, QStringLiteral(" "));
     book.SetMaxCol(kConsultationColumns);
     book.SetMaxRow(kRows);
     for (int c = 0; c < kConsultationColumns; ++c)
@@ -186,6 +193,11 @@ void ListArtMatrix::SizeColumns() {
             heading += QStringLiteral(" >>");
         book.SetColHeadingText(c + 1, heading + QLatin1Char('\n'));
     }
+    const int sortColumn = ActiveIndexArticles + 2;
+    book.SetColWidthTwips(1, 1, 1000);
+    book.SetColWidthTwips(2, 2, sortColumn == 2 ? 4540 : 3405);
+    for (int c = 3; c <= kConsultationColumns; ++c)
+        book.SetColWidthTwips(c, c, sortColumn == c ? 2395 : 1260);
     if (ListArtArticleRecordset->EOF_() && ListArtArticleRecordset->BOF())
         ; // an empty table: nothing to place
     else

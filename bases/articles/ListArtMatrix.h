@@ -92,6 +92,9 @@ public:
     QLabel* SSPanel2 = nullptr;
     QTimer* Timer10 = nullptr;
 
+    // The grid of the consultation layout (10690 by 5115 twips) with the labels under it.
+    QSize sizeHint() const override { return {760, 480}; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

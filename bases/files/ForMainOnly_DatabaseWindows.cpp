@@ -110,6 +110,7 @@ void ShowInCaller(QWidget* window, QWidget* caller) {
         QObject::connect(window, &QObject::destroyed, frame, &QObject::deleteLater);
         QObject::connect(window, &QWidget::windowTitleChanged, frame, &QWidget::setWindowTitle);
         frame->setWindowTitle(window->windowTitle());
+        frame->resize(frame->sizeHint());
         frame->show();
     } else {
         window->setParent(caller, Qt::Window);
