@@ -190,3 +190,9 @@ inline QString BaseKindFilter = QStringLiteral("ANY");
 inline int32_t DataFileDialogTop = 0;
 inline int32_t DataFileDialogHeight = 0;
 inline int32_t DataFileDialogLeft = 0;
+// --- Database windows: what the opener hands to the article or group window it shows. The window
+// reads them at its load. BaseToOpen is the full path (folder with "\" and file name); the next
+// window ids are -1 except between a slot's reservation and the load of its window.
+inline QString BaseToOpen;
+inline int NextArticleWindowId = -1;
+inline int NextGroupWindowId = -1;

@@ -4,6 +4,8 @@
 // families complete them; the views whose routines are not built yet do nothing until then.
 #include "mainwin/CommandTable.h"
 
+#include "bases/files/ForMainOnly_DatabaseWindows.h"
+#include "core/Globals.h"
 #include "core/Localize.h"
 #include "mainwin/MDIZX.h"
 #include "mainwin/MDIZX_File.h"
@@ -122,6 +124,15 @@ const std::vector<Row>& ToolRows() {
            [](Context& c) {
                ForMainOnly::ShowGlobalEnvir();
                c.window->LoadENVVar();
+           }}}},
+        // --- Database windows: the main window's access to the bases, in every view; in the
+        // build-up view the opener offers the quotation's automatic base first.
+        {{"ID_AccessData"},
+         {{"*",
+           [](Context& c) {
+               BaseKindFilter = QStringLiteral("ANY");
+               bool direct = false;
+               ForMainOnly::OpenDatabaseWindow(QString(), direct, &c.main);
            }}}},
     };
     return rows;

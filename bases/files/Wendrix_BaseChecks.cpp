@@ -179,7 +179,8 @@ QString Progress(int64_t done, int64_t total) {
 
 bool CheckArticleDatabase(const QString& path) {
     Findings f;
-    int32_t rows = 0, description = 0, reference = 0;
+    bool empty = true;
+    int32_t description = 0, reference = 0;
     db::DatabasePtr d;
     auto ws = db::DBEngine().DefaultWorkspace();
     try {
@@ -191,7 +192,11 @@ bool CheckArticleDatabase(const QString& path) {
             d = ws->OpenDatabase(path, false, true);
         }
         auto t = d->TableDefs()[kArticles];
-        rows = t->RecordCount();
+        // Whether any article is there, not how many: the count would grow with the base.
+        db::RecordsetPtr first =
+            d->OpenRecordset(QStringLiteral("SELECT 1 FROM Articles LIMIT 1"), db::dbOpenSnapshot);
+        empty = first->EOF_();
+        first->Close();
         const db::TableInfo& info = t->Info();
         if (info.fields.size() < 2)
             db::Raise(db::err::ItemNotFound, kArticles);
@@ -205,7 +210,7 @@ bool CheckArticleDatabase(const QString& path) {
         ShowFindings(f, true, path);
         return false;
     }
-    if (rows == 0 || (description >= kDescriptionThreshold && reference >= kWideReference))
+    if (empty || (description >= kDescriptionThreshold && reference >= kWideReference))
         return true;
     return !ConvertArticleDatabase(path);
 }

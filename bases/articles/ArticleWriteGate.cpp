@@ -1,0 +1,93 @@
+#include "bases/articles/ArticleWriteGate.h"
+
+#include "core/Localize.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/MsgBox.h"
+
+namespace ArticleWriteGate {
+
+namespace {
+
+bool KeepsPrices(const QString& rights) {
+    return rights.trimmed().compare(QLatin1String("RWEP"), Qt::CaseInsensitive) == 0;
+}
+
+void Refuse(const QString& text, bool noMessage) {
+    if (!noMessage)
+        ui::MsgBox(text, ui::vbExclamation, Localize::TranslateText(kRefusalTitle));
+}
+
+// A price that a new row carries: anything but empty, Null or 0.
+bool Carries(const QVariant& v) {
+    if (v.isNull() || !v.isValid())
+        return false;
+    if (v.typeId() == QMetaType::QString)
+        return !v.toString().trimmed().isEmpty() && v.toString().trimmed() != QLatin1String("0");
+    bool number = false;
+    const double d = v.toDouble(&number);
+    return !number || d != 0;
+}
+
+} // namespace
+
+const QStringList& PriceFields() {
+    static const QStringList fields = {QStringLiteral("HardPrice"),     QStringLiteral("Currencies"),
+                                       QStringLiteral("PriceOff"),      QStringLiteral("SellingPriceForced"),
+                                       QStringLiteral("KordanexPrice"), QStringLiteral("KordanexTime")};
+    return fields;
+}
+
+QString PriceRefusalText() {
+    return Localize::TranslateText(QStringLiteral("Vous n'avez pas les droits nécessaire pour modifier les "
+                                                  "unités, les prix, les remises ou les monnaies "
+                                                  "de cette base !"));
+}
+
+QString DeletionRefusalText() {
+    return Localize::TranslateText(
+        QStringLiteral("Vous n'avez pas les droits nécessaire pour supprimer des articles de cette base !"));
+}
+
+void Apply(db::Database& base, const QString& rights) {
+    db::WriteFilter filter;
+    if (KeepsPrices(rights)) {
+        filter.table = QStringLiteral("Articles");
+        filter.protectedFields = PriceFields();
+    }
+    base.SetWriteFilter(filter);
+}
+
+bool UpdateArticle(db::Recordset& articles, const QString& rights, bool noMessage) {
+    if (KeepsPrices(rights) && articles.EditMode() == db::dbEditAdd) {
+        for (const QString& name : PriceFields()) {
+            if (articles.HasField(name) && Carries(articles.Fields(name).Value())) {
+                articles.CancelUpdate();
+                Refuse(PriceRefusalText(), noMessage);
+                return false;
+            }
+        }
+    }
+    try {
+        articles.Update();
+    } catch (const db::Error& e) {
+        // The handle's filter refuses a price change of an existing row with 3027 naming the field.
+        if (!KeepsPrices(rights) || e.Number() != db::err::ReadOnly ||
+            !PriceFields().contains(e.Object(), Qt::CaseInsensitive))
+            throw;
+        articles.CancelUpdate();
+        Refuse(PriceRefusalText(), noMessage);
+        return false;
+    }
+    return true;
+}
+
+bool DeleteArticle(db::Recordset& articles, const QString& rights, bool noMessage) {
+    if (KeepsPrices(rights)) {
+        Refuse(DeletionRefusalText(), noMessage);
+        return false;
+    }
+    articles.Delete();
+    return true;
+}
+
+} // namespace ArticleWriteGate

@@ -1,0 +1,46 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// The one road by which an article or group window comes to exist: which base to open (named by
+// the caller, the quotation's automatic base, or the user's pick in the chooser), a base already
+// on screen confirmed, a numbered slot taken in the windows of its kind, the window shown. The
+// window opens the base itself and gives its slot back when it unloads.
+namespace ForMainOnly {
+
+// Opens a database window. `designation` is "NN - name.ext" or "" for none; `openDirectly` asks
+// on entry that a named base found on disk open without the chooser, and is set true when the
+// quotation's automatic base is opened. `callerWindow` (the main window) owns the new window.
+void OpenDatabaseWindow(const QString& designation, bool& openDirectly, QWidget* callerWindow);
+
+// The lowest free slot of the article windows, else a new one at the top; marked in use.
+int AllocateArticleWindowSlot();
+// Empties and frees the slot; the top slot (above 0) goes with it.
+void FreeArticleWindowSlot(int slot);
+int AllocateGroupWindowSlot();
+void FreeGroupWindowSlot(int slot);
+
+// The main window's tool that opens bases shown pressed (an article window is open) or released,
+// without raising its event.
+void SetAccessDataToolPressed(bool pressed);
+
+// A base designation read apart: the folder number (1 to 10) and a bare file name. Nothing when
+// the number is not one of the ten folders, or when the name is blank, holds a separator, "..", a
+// control character, starts with a dot, or would resolve outside DataPaths(number).
+struct BaseDesignation {
+    int pathNumber = 0;
+    QString fileName;
+};
+std::optional<BaseDesignation> ParseBaseDesignation(const QString& designation);
+// The same test for a file name in one data folder.
+bool IsBaseFileNameInFolder(const QString& fileName, int pathNumber);
+
+// How a group window is made, registered by the group window's own code; while none is
+// registered, a group base gets its check and its slot, then the slot is given back and no
+// window shows.
+inline std::function<QWidget*(QWidget* owner)> MakeGroupWindow;
+
+} // namespace ForMainOnly

@@ -1,0 +1,155 @@
+// Opening an article base from the real main window: the opener up to the article window shown
+// with its base open and its first 50 articles in the grid, on bases of 10,000 and 1,000,000
+// articles, against a raw SQLite open of the same file and an indexed read of its first 50 rows
+// in the same run. The record count and the scroll range of the grid are not part of either.
+#include "bases/articles/ListArtMatrix.h"
+#include "bases/files/ForMainOnly_DatabaseWindows.h"
+#include "bases/files/Temporary.h"
+#include "bench/support/ProgramBench.h"
+#include "bench/support/RatioReporter.h"
+#include "bench/support/Timing.h"
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "mainwin/MDIZX.h"
+#include "platform/db/Collation.h"
+#include "platform/db/DBEngine.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/TestScript.h"
+#include "tests/support/ProgramUnderTest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+std::unique_ptr<testsupport::ProgramUnderTest> g_program;
+QString g_native;
+std::map<int, double> g_baseline;
+
+QString NameOf(int rows) {
+    return QStringLiteral("Articles%1.ZXB").arg(rows);
+}
+
+void Exec(sqlite3* db, const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
+        sqlite3_free(err);
+    }
+}
+
+// A base made by the creation routines, filled in one statement by SQLite itself so that a
+// million rows take seconds.
+void MakeBase(int rows) {
+    bool failed = false;
+    Temporary::CreateArticleDatabase(DataPaths[3], NameOf(rows), failed, 0, true, false, false, false, false);
+    if (failed)
+        std::fprintf(stderr, "creation of %d failed\n", rows);
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(g_native + QLatin1Char('/') + NameOf(rows)).constData(), &db);
+    db::detail::RegisterFunctions(db);
+    const QByteArray fill =
+        QStringLiteral("INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, "
+                       "Unit, Currencies, HardPrice) WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + "
+                       "1 FROM n WHERE x < %1) SELECT 'Article numéro ' || ((x * 7919) % %2), 'R' || x, "
+                       "'F' || (x % 40), '', 'S' || (x % 25), 'U', 'EUR', x * 0.5 FROM n")
+            .arg(rows - 1)
+            .arg(rows)
+            .toUtf8();
+    Exec(db, "BEGIN");
+    Exec(db, fill.constData());
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+// The plainest fast way to show the first articles: open the file, read the first 50 rows of the
+// description index with every field, close.
+void RawFirstRows(int rows) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(g_native + QLatin1Char('/') + NameOf(rows)).constData(), &db,
+                    SQLITE_OPEN_READWRITE, nullptr);
+    db::detail::RegisterFunctions(db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(
+        db,
+        "SELECT * FROM Articles ORDER BY Description COLLATE JETGENERAL, Reference COLLATE "
+        "JETGENERAL, Supplier COLLATE JETGENERAL, Familly COLLATE JETGENERAL, UserDefinedField "
+        "COLLATE JETGENERAL LIMIT 50",
+        -1, &s, nullptr);
+    int read = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int c = 0; c < 5; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+        ++read;
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    if (read != 50)
+        std::fprintf(stderr, "raw read %d rows\n", read);
+}
+
+void CloseWindows() {
+    for (ArticleBaseSlot& s : ArticleBaseSlots)
+        if (s.ArticleWindowInUse && s.ArticleBaseWindows)
+            s.ArticleBaseWindows->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void BM_OpenDatabaseWindow(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    const QString designation = QStringLiteral("03 - ") + NameOf(rows);
+    benchsupport::Measure(
+        state, g_baseline[rows], [] { CloseWindows(); },
+        [&] {
+            DialogText10 = QStringLiteral("FORRETRIEVING");
+            bool direct = true;
+            ForMainOnly::OpenDatabaseWindow(designation, direct, &g_program->Main());
+            DialogText10.clear();
+        });
+    auto* w = qobject_cast<ListArtMatrix*>(ArticleBaseSlots[0].ArticleBaseWindows);
+    if (!w || w->OpenFailed())
+        state.SkipWithError("the window did not open its base");
+    CloseWindows();
+}
+
+void BM_RawOpenAndFirstRows(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    for (auto _ : state)
+        RawFirstRows(rows);
+}
+
+BENCHMARK(BM_OpenDatabaseWindow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawOpenAndFirstRows)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchsupport::ProgramBench setup(argc, argv);
+    if (!setup.Ready())
+        return 3;
+    g_program = std::make_unique<testsupport::ProgramUnderTest>();
+    fs::ToNative(QStringLiteral("C:\\"));
+    g_native = fs::RootNativePath() + QStringLiteral("/drive_c/Bases");
+    QDir().mkpath(g_native);
+    DataPaths[3] = QStringLiteral("C:\\Bases\\");
+    for (int rows : {10000, 1000000}) {
+        MakeBase(rows);
+        g_baseline[rows] = benchsupport::Best(20, [rows] { RawFirstRows(rows); });
+    }
+    benchmark::Initialize(&argc, argv);
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_OpenDatabaseWindow/10000", "BM_RawOpenAndFirstRows/10000");
+    reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_RawOpenAndFirstRows/1000000");
+    reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_OpenDatabaseWindow/10000");
+    benchmark::Shutdown();
+    CloseWindows();
+    g_program.reset();
+    return 0;
+}
