@@ -4,6 +4,7 @@
 #include "bases/files/ForMainOnly_Rights.h"
 #include "core/GetUserName.h"
 #include "core/Globals.h"
+#include "platform/fs/TextFile.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 
