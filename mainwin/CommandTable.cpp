@@ -20,7 +20,9 @@ const Table& Table::Instance() {
 }
 
 Table::Table() {
-    for (const std::vector<Row>* family : {&FileWindowHelpRows(), &EditingRows(), &TreeRows(), &ToolRows()})
+    // The view tools' rows (Commands_Views.cpp) come last.
+    for (const std::vector<Row>* family :
+         {&FileWindowHelpRows(), &EditingRows(), &TreeRows(), &ToolRows(), &ViewRows()})
         for (const Row& row : *family)
             Add(row);
 }

@@ -83,6 +83,8 @@ const std::vector<Row>& TreeRows();
 // maintenance, the management tools, the defaults of new quotations) and the build-up commands
 // that open undo points (display, highlighter, format, calculation and data commands).
 const std::vector<Row>& ToolRows();
+// --- The view tools (Commands_Views.cpp).
+const std::vector<Row>& ViewRows();
 
 // Index of a view code in the compiled routes: X 0, A 1, T 2, B 3, M 4, N 5, E 6; -1 otherwise.
 int ViewIndex(QChar code);
