@@ -409,7 +409,10 @@ void Poste::MenuStrip(const QString& selectedForm) {
         ELabel1->raise();
         if (MainMenuLink* menus = MainMenus(); menus && menus->MainTools()) {
             core::ToolStates tools(*menus->MainTools());
-            tools.SelectItem(QStringLiteral("ID_Mode"), PVMode);
+            // The combo is filled with the pricing modes by the tool setups.
+            if (const ui::Tool* mode = tools.Tool(QStringLiteral("ID_Mode"));
+                mode && PVMode < mode->ListCount())
+                tools.SelectItem(QStringLiteral("ID_Mode"), PVMode);
         }
         ECurrentFillColorIndex = 15;
         ECurrentTextColorIndex = 3;

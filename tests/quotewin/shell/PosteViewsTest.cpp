@@ -6,9 +6,11 @@
 #include "platform/ui/controls/TabStrip.h"
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -150,6 +152,30 @@ TEST_F(PosteViewsTest, ASwitchToTheViewShownOrOfAWindowNotCurrentDoesNothing) {
     EXPECT_FALSE(second->TabSwitchRunning);
     EXPECT_TRUE(second->TabStrip1[1]->isEnabled());
     ExpectWindowsBack(second);
+}
+
+TEST_F(PosteViewsTest, TheViewToolsSwitchTheCurrentWindowAndOnlyTheToolOfTheViewShownIsDisabled) {
+    Poste* w = OpenQuotation(QStringLiteral("Outils"));
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* tool;
+        const char* view;
+    };
+    const Case cases[] = {{"ID_Bordereau", "B"},     {"ID_Minutes", "M"},
+                          {"ID_Nomenclatures", "N"}, {"ID_Feuilled'environnement", "E"},
+                          {"ID_Reorganiser", "T"},   {"ID_Gestionnairedeposte", "A"}};
+    ui::ToolBarsControl& bars = *main_->SSToolBarsMDIZX;
+    for (const Case& c : cases) {
+        QAction* action = bars.Action(QString::fromUtf8(c.tool));
+        ASSERT_NE(action, nullptr) << c.tool;
+        action->trigger();
+        EXPECT_EQ(w->TheWhereAmIString(), QString::fromLatin1(c.view)) << c.tool;
+        EXPECT_EQ(w->TabStrip1[1]->SelectedKey(), QString::fromLatin1(c.view)) << c.tool;
+        for (const Case& other : cases)
+            EXPECT_EQ(bars.Tools(QString::fromUtf8(other.tool)).Enabled(), other.view != c.view)
+                << c.tool << " " << other.tool;
+        ExpectWindowsBack(w);
+    }
 }
 
 TEST_F(PosteViewsTest, EnteringMinutesOrNomenclaturesOpensAfreshUnderTheCaptionsOfTheView) {
