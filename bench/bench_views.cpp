@@ -9,6 +9,7 @@
 #include "mainwin/MDIZX.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
+#include "platform/db/Collation.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/TestScript.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
 
 namespace {
 
@@ -88,15 +90,19 @@ void BM_BaselineQueryWriteAndPageChange(benchmark::State& state) {
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_stmt* s = nullptr;
+        // The text columns of the file are ordered by the program's collation.
         if (sqlite3_open_v2(g_workingCopy.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+            db::detail::RegisterFunctions(db) != SQLITE_OK ||
             sqlite3_prepare_v2(
                 db,
                 "SELECT IndexForWholeMinute, TaskIndex, LineNumber, Description, Unit, Quantity, "
                 "PricePerUnit, TotalSupply, TimePerUnit, TotalTime, TotalCost FROM Minute "
                 "WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber",
                 -1, &s, nullptr) != SQLITE_OK) {
+            static std::string error;
+            error = std::string("the working copy could not be read: ") + sqlite3_errmsg(db);
             sqlite3_close(db);
-            state.SkipWithError("the working copy could not be read");
+            state.SkipWithError(error.c_str());
             break;
         }
         sqlite3_bind_text(s, 1, task.constData(), int(task.size()), SQLITE_STATIC);

@@ -27,4 +27,7 @@ public:
     void WriteCache();
     // The first column of the nomenclature's own data that is shown and has a width.
     int FindFirstWideColumn() const;
+    // N is left: the sheet control is the build-up sheet's again, without the nomenclature's
+    // column headings.
+    void ReleaseSheet();
 };

@@ -96,3 +96,10 @@ int PosteNomenclature::FindFirstWideColumn() const {
             return c;
     return kFirstDataColumn;
 }
+
+void PosteNomenclature::ReleaseSheet() {
+    sheet::Workbook& book = *state_.BuildUpBook;
+    for (int c = 1; c <= book.MaxCol(); ++c)
+        if (!book.ColHeadingText(c).isEmpty())
+            book.SetColHeadingText(c, QString());
+}

@@ -190,6 +190,7 @@ void Poste::MenuStrip(const QString& selectedForm) {
         }
         if (to == u'M')
             Tolerant("the nomenclature's line", [&] { remembered = LineOfRow(sheetOfLines); });
+        Tolerant("the nomenclature's headings", [this] { nomenclature_->ReleaseSheet(); });
     }
     if (old == QLatin1String("M")) {
         std::optional<RememberedLine> line;
