@@ -20,9 +20,9 @@ const Table& Table::Instance() {
 }
 
 Table::Table() {
+    // The window menus and the view tools come last.
     for (const std::vector<Row>* family : {&FileWindowHelpRows(), &EditingRows(), &TreeRows(), &ToolRows(),
-                                           // The window menus.
-                                           &WindowMenuRows()})
+                                           &WindowMenuRows(), &ViewRows()})
         for (const Row& row : *family)
             Add(row);
 }

@@ -86,6 +86,8 @@ const std::vector<Row>& ToolRows();
 // The window menus: the commands the quotation window serves through its own menus (the bill's
 // format dialogs, the tools menu, the options pages).
 const std::vector<Row>& WindowMenuRows();
+// --- The view tools (Commands_Views.cpp).
+const std::vector<Row>& ViewRows();
 
 // Index of a view code in the compiled routes: X 0, A 1, T 2, B 3, M 4, N 5, E 6; -1 otherwise.
 int ViewIndex(QChar code);

@@ -154,8 +154,6 @@ private:
     // The template read straight into the workbook, named and completed.
     void LoadTemplateIntoBook();
     QString WorkingFile() const;
-    // Shows view E: the letter, the layout of the window, the grid.
-    void ShowEnvironView();
     // The workbook changed while view E shows it.
     void BookChanged();
     bool loading_ = false;

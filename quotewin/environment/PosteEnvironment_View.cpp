@@ -282,21 +282,6 @@ void PosteEnvironment::EGiveFocusToGrid() {
         grid->setFocus(Qt::OtherFocusReason);
 }
 
-void PosteEnvironment::ShowEnvironView() {
-    if (window_.TheWhereAmIStringValue != QLatin1String("E")) {
-        window_.TheWhereAmIStringValue = QStringLiteral("E");
-        window_.Form_Resize();
-    }
-    if (!EnvironIsLoadedYet)
-        EmulateEnvironForm_Load();
-    if (!DataSheetIsLoaded)
-        EnvironForm_Activate();
-    window_.ELabel1->setVisible(false);
-    window_.F1Book1(1)->setVisible(true);
-    FillTheSheetBar();
-    SetupEnvironView();
-}
-
 void PosteEnvironment::GoDirectlyToEnviron(int16_t valPass) {
     for (int i = 0; i < 3; ++i)
         if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(i))) {
@@ -343,7 +328,11 @@ void PosteEnvironment::GoDirectlyToEnviron(int16_t valPass) {
     }
     window_.SSPanel5->setVisible(true);
     window_.SSPanel5->raise();
-    ShowEnvironView();
+    // The switch leaves the status panel to this jump, which hides it once the view is shown.
+    window_.KeepWaitPanel = true;
+    window_.MenuStrip(QStringLiteral("E"));
+    window_.KeepWaitPanel = false;
+    window_.F1Book1(1)->setVisible(true);
     window_.SSPanel5->setVisible(false);
     ui::SetBusyCursor(false);
     EGiveFocusToGrid();

@@ -14,4 +14,20 @@ public:
     // The find dialog over the sheet that shows the nomenclature. The dialog comes with the search
     // of the task tree; until then the call is only written into the journal.
     void ShowFindDialog();
+
+    // --- The nomenclature sheet of view N and its cache (PosteNomenclature_Sheet.cpp). Until the
+    // nomenclature is drawn from the build-up lines, a sheet built afresh is empty under the
+    // headings of the nomenclature column set in force.
+    // Reloads the sheet from the slot's cache when nothing asks for a rebuild (NeedANomRefresh
+    // clear) and the cache is there; otherwise builds it, the cursor on row 1.
+    void BuildNomenclatureSheet(bool quiet, bool restore);
+    // Writes the sheet and its column headings from column 4 to the slot's cache, each to a
+    // temporary name renamed over the file; keeps the last column in TheSavedLastColInNOM.
+    // Raises the file error when either cannot be written.
+    void WriteCache();
+    // The first column of the nomenclature's own data that is shown and has a width.
+    int FindFirstWideColumn() const;
+    // N is left: the sheet control is the build-up sheet's again, without the nomenclature's
+    // column headings.
+    void ReleaseSheet();
 };

@@ -25,6 +25,7 @@
 
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -51,6 +52,7 @@ Poste::Poste(QWidget* parent) : QWidget(parent) {
     BuildShellControls();
     // The sheets' edit and notification events, and the format bar that follows the cells.
     ConnectSheetEvents();
+    BuildViewControls();
     Form_Load();
 }
 
@@ -171,14 +173,9 @@ void Poste::BuildShellControls() {
     TabStrip1[1]->setShape(QTabBar::RoundedSouth);
     TabStrip1[1]->installEventFilter(this);
     TabStrip1[0]->installEventFilter(this);
-    // The views switch through their own command; a click on a tab leaves the strip on the tab of
-    // the view in force and the focus on its control.
-    connect(TabStrip1[1], &ui::TabStrip::Click, this, [this] {
-        const int shown = TabStrip1[1]->IndexOf(TheWhereAmIStringValue);
-        if (shown > 0 && TabStrip1[1]->currentIndex() != shown - 1)
-            TabStrip1[1]->setCurrentIndex(shown - 1);
-        GiveFocusTOActiveControl();
-    });
+    // A click on a view's tab switches the view; on an environment tab, the environment's sheet.
+    connect(TabStrip1[1], &ui::TabStrip::Click, this, [this] { TabStrip1_Click(1); });
+    connect(TabStrip1[0], &ui::TabStrip::Click, this, [this] { TabStrip1_Click(0); });
 
     SSPanel1 = new ui::Panel3D(QString(), this);
     named(SSPanel1, "SSPanel1");
@@ -472,6 +469,20 @@ bool Poste::eventFilter(QObject* watched, QEvent* e) {
             TabStrip1_GotFocus(1);
         else if (watched == TabStrip1[0])
             TabStrip1_GotFocus(0);
+    } else if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
+               (watched == TabStrip1[0] || watched == TabStrip1[1])) {
+        const int index = watched == TabStrip1[1] ? 1 : 0;
+        auto* key = static_cast<QKeyEvent*>(e);
+        int code = key->key();
+        int ascii = key->text().isEmpty() ? 0 : key->text().at(0).unicode();
+        if (e->type() == QEvent::KeyPress) {
+            TabStrip1_KeyDown(index, code, int(key->modifiers()));
+            TabStrip1_KeyPress(index, ascii);
+        } else {
+            TabStrip1_KeyUp(index, code, int(key->modifiers()));
+        }
+        if (code == 0)
+            return true;
     } else if (e->type() == QEvent::MouseButtonRelease && watched == Picture1) {
         Picture1_Click();
     }

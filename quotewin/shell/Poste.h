@@ -459,9 +459,6 @@ public:
     void ScreenMenu(int index);
     // Which view letter each numbered view command of the edit menu shows.
     static QString PopUpEditView(int index);
-    // The view switch; a switch to the view shown, or of a window that is not the current
-    // quotation's, does nothing.
-    void MenuStrip(const QString& view);
 
     // The edit tools while a cell is edited: locked at the start of an edit, released by the way
     // the edit ended; forBill (an edit of the bill workbook) adds the new-task tools.
@@ -489,6 +486,66 @@ public:
     bool EnvironEditInProgress = false;
     // Set by the key press that prepared a coefficient cell as a forced coefficient.
     bool CoeffEditPrepared = false;
+
+    // --- Views and view switching (Poste_Views.cpp; the least forms of later members in
+    // Poste_ViewsLeast.cpp)
+    // Every view change of the window: closes what the view in force keeps open, enters the view
+    // of the letter (A, T, B, M, N or E, in any case), lands on the selected task and gives the
+    // focus to the new view. Nothing for a window that is not the current quotation's, or for the
+    // view already shown.
+    void MenuStrip(const QString& selectedForm);
+    // This window is the one of the current quotation's slot: the only one that switches views.
+    bool IsCurrentQuotationWindow() const;
+    // A cell of one of the window's sheets is being typed into.
+    bool CellBeingEdited() const;
+    // A click on a strip: 1 the views, switched through MenuStrip and the strip put back on the
+    // view in force; 0 the environment's sheets, the tab's key naming the sheet to activate.
+    void TabStrip1_Click(int index);
+    // The keyboard never changes the view or the environment's sheet through a strip: every key
+    // is discarded (set to 0).
+    void TabStrip1_KeyDown(int index, int& keyCode, int shift);
+    void TabStrip1_KeyPress(int index, int& keyAscii);
+    void TabStrip1_KeyUp(int index, int& keyCode, int shift);
+    // The nomenclature cache of a slot in the private temporary folder: the sheet ('T') and its
+    // column headings from column 4, one a line ('Z').
+    static QString NomenclatureCacheFile(int16_t slot, QChar kind);
+    // The coefficients of the quotation (row 0 supplies, row 1 labour) and the environment's
+    // selling-price total when view E was entered; -888.888 in each when the selling prices were
+    // already out of date, and then leaving E compares nothing.
+    static constexpr double kPricesAlreadyWrong = -888.888;
+    std::array<std::array<float, 100>, 2> EnvironCoeffSnapshot{};
+    double EnvironCheckValue = 0;
+    // The last used column of the nomenclature sheet when it was cached.
+    int32_t TheSavedLastColInNOM = 0;
+    // Set on entering B, cleared on entering A or T: where F4 on the build-up sheet goes back to.
+    bool BordereauViewLast = false;
+    // The first entry into B puts the cursor in column 2.
+    bool BordereauEnteredOnce = false;
+    // A text of the bill changed: entering B fits the row heights.
+    bool BordereauRowsNeedFit = false;
+    // The caller shows the wait panel with its own caption and hides it itself.
+    bool KeepWaitPanel = false;
+    // Set around the selection-change calls that the switch makes itself.
+    bool SelChangeFromCode = false;
+    // A switch started from the view strip runs: further clicks on it are ignored.
+    bool TabSwitchRunning = false;
+    bool ReorganisationChanged = false;
+    bool MinuteEndEditBusy = false;
+    int16_t ECurrentFillColorIndex = 0;
+    int16_t ECurrentTextColorIndex = 0;
+    // The captions over the build-up panel's totals and the labels of its task; view N shows
+    // other captions and hides the labels.
+    std::array<ui::Label*, 2> Info{};
+    ui::Label* MLabel1 = nullptr;
+    ui::Label* Label8 = nullptr;
+    ui::Label* TheUserLabel = nullptr;
+    std::array<ui::Label*, 7> ShowTotal{};
+    // Leaving E: the active sheet is kept and the coefficients written into the tasks.
+    void ApplyEnvironCoeffsOnLeave();
+    // The environment view's panels and tools for the pricing mode.
+    void SetupEnvironView();
+    // The captions and labels of the build-up panel that the views change, built once.
+    void BuildViewControls();
 
 private:
     // Connects the sheet controls' events to the handlers above.

@@ -111,11 +111,12 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
 
     if (fromOrder &&
         (TheWhereAmIStringValue == QLatin1String("M") || TheWhereAmIStringValue == QLatin1String("E"))) {
+        MenuStrip(QStringLiteral("A"));
+        if (!alive)
+            return;
+        // No build-up sheet stays open over the lines being reindexed, whichever view opened it.
         if (!state_.TaskCurrentlyOpen.isEmpty())
             LogFailureOf("reindex: the build-up sheet", [&] { buildUp_->CloseTheTask(true, true, false); });
-        TheWhereAmIStringValue = QStringLiteral("A");
-        F1Book1Grids[1]->setVisible(false);
-        F1Book1Grids[2]->setVisible(false);
         ui::DoEvents();
         if (!alive)
             return;

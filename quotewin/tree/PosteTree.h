@@ -157,7 +157,18 @@ public:
     double NewTaskQuantity = 1;
     int16_t NewTaskOption = 0;
 
+    // --- Reorganisation mode, view T (PosteTree_Reorg.cpp). Until the reorganisation tree comes,
+    // view T shows the standard tree read-only: no label edit and no drop change it meanwhile.
+    // Enters the mode; the view switch passes true.
+    void BuildReorganisationTree(bool flag);
+    // Leaves the mode: the standard tree takes its edits and drops again.
+    void RetourNormal();
+    bool InReorganisation = false;
+
 private:
+    // What the tree accepted before the mode, given back when it ends.
+    bool reorgAcceptedDrops_ = false;
+    int reorgEditTriggers_ = 0;
     // The pictures of the tree's nodes, by the index of their meaning.
     std::unique_ptr<ui::ImageList> pictures_;
     // The cursor's index and place, put back when a walk ends.

@@ -1,0 +1,167 @@
+// The view switch between the bill of quantities and the build-up sheet of one task, on a
+// quotation of 2,000 tasks and 100,000 build-up lines, against a baseline in the same run: a raw
+// SQLite query of the opened task's build-up lines, a plain loop writing them into the build-up
+// sheet through the workbook's setters, and the page change of the window's panels done directly.
+#include "bench/support/ProgramBench.h"
+#include "bench/support/RatioReporter.h"
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "mainwin/MDIZX.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/TestClock.h"
+#include "platform/db/Collation.h"
+#include "platform/fs/Path.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/TestScript.h"
+#include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/TreeView.h"
+#include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
+#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/QuotationBuilder.h"
+#include "tests/support/TestRoot.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+
+namespace {
+
+constexpr int kChapters = 25;
+constexpr int kTasksPerChapter = 79;
+constexpr int kLines = 100000;
+
+std::unique_ptr<testsupport::ProgramUnderTest> g_program;
+Poste* g_window = nullptr;
+QByteArray g_workingCopy;
+// The task whose build-up sheet the switch opens, in the middle of the quotation.
+QString g_task;
+
+bool OpenLargeQuotation() {
+    testsupport::QuotationShape shape;
+    shape.chapters = kChapters;
+    shape.tasksPerChapter = kTasksPerChapter;
+    shape.lines = kLines;
+    const testsupport::QuotationContent content = testsupport::RealisticContent(shape);
+    const QString dev = testsupport::TestQuotationFolder + QStringLiteral("Vues.DEV");
+    testsupport::BuildQuotation(dev, content);
+    g_program->Main().FileToOpen = dev;
+    g_program->Main().MnuFileItem_Click(11);
+    g_window = testsupport::CurrentQuotationWindow();
+    if (!g_window)
+        return false;
+    g_task = testsupport::RealisticTaskIndex(kChapters / 2, kTasksPerChapter / 2);
+    int position = -1;
+    for (const testsupport::QuotationTask& t : content.tasks)
+        if (t.index == g_task)
+            position = t.position;
+    if (position < 0)
+        return false;
+    g_window->Tree().CatalogTree->SetSelectedItem(PosteTree::NodeKey(position));
+    g_workingCopy =
+        QFile::encodeName(fs::ToNative(ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths));
+    return true;
+}
+
+// B to M and back: the build-up sheet of the task opened, laid and closed again.
+void BM_SwitchBillAndBuildUp(benchmark::State& state) {
+    g_window->MenuStrip(QStringLiteral("B"));
+    int lines = 0;
+    for (auto _ : state) {
+        g_window->MenuStrip(QStringLiteral("M"));
+        lines = g_window->State().BuildUpBook->LastDataRow();
+        g_window->MenuStrip(QStringLiteral("B"));
+    }
+    if (g_window->State().TaskCurrentlyOpen.isEmpty() && lines == 0)
+        state.SkipWithError("the build-up sheet did not open");
+    state.counters["lines"] = lines;
+}
+
+// The same lines straight from SQLite, written cell by cell into the build-up sheet, and the
+// panels of the two views shown and hidden by hand.
+void BM_BaselineQueryWriteAndPageChange(benchmark::State& state) {
+    sheet::Workbook& book = *g_window->State().BuildUpBook;
+    QWidget* bill = g_window->F1Book1(0);
+    QWidget* sheetOfLines = g_window->F1Book1(2);
+    const QByteArray task = g_task.toUtf8();
+    int lines = 0;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* s = nullptr;
+        // The text columns of the file are ordered by the program's collation.
+        if (sqlite3_open_v2(g_workingCopy.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+            db::detail::RegisterFunctions(db) != SQLITE_OK ||
+            sqlite3_prepare_v2(
+                db,
+                "SELECT IndexForWholeMinute, TaskIndex, LineNumber, Description, Unit, Quantity, "
+                "PricePerUnit, TotalSupply, TimePerUnit, TotalTime, TotalCost FROM Minute "
+                "WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber",
+                -1, &s, nullptr) != SQLITE_OK) {
+            static std::string error;
+            error = std::string("the working copy could not be read: ") + sqlite3_errmsg(db);
+            sqlite3_close(db);
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        sqlite3_bind_text(s, 1, task.constData(), int(task.size()), SQLITE_STATIC);
+        // Into M: the bill hidden, the lines laid, the build-up panel shown.
+        bill->setVisible(false);
+        lines = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            ++lines;
+            for (int f = 0; f < 11; ++f) {
+                if (f == 1 || f == 3 || f == 4)
+                    book.SetTextSRC(
+                        0, lines, f + 1,
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, f))));
+                else
+                    book.SetNumberSRC(0, lines, f + 1, sqlite3_column_double(s, f));
+            }
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        g_window->SSPanel2->setVisible(true);
+        sheetOfLines->setVisible(true);
+        // Back to B.
+        sheetOfLines->setVisible(false);
+        g_window->SSPanel2->setVisible(false);
+        bill->setVisible(true);
+    }
+    state.counters["lines"] = lines;
+}
+
+BENCHMARK(BM_SwitchBillAndBuildUp)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineQueryWriteAndPageChange)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchsupport::ProgramBench setup(argc, argv);
+    if (!setup.Ready())
+        return 3;
+    {
+        basic::ScopedTestClock clock(QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0)));
+        try {
+            g_program = std::make_unique<testsupport::ProgramUnderTest>();
+            if (!OpenLargeQuotation()) {
+                std::fprintf(stderr, "the quotation did not open\n");
+                return 4;
+            }
+        } catch (const basic::Error& e) {
+            std::fprintf(stderr, "setup failed: %s\n", e.what());
+            return 4;
+        }
+        benchmark::Initialize(&argc, argv);
+        benchsupport::RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.PrintRatio("BM_SwitchBillAndBuildUp/iterations:20",
+                            "BM_BaselineQueryWriteAndPageChange/iterations:20");
+        benchmark::Shutdown();
+        g_window = nullptr;
+        g_program.reset();
+    }
+    ui::TestScript::Uninstall();
+    return 0;
+}

@@ -1,0 +1,22 @@
+// The view tools of the main window: each switches the current quotation window to its view.
+#include "mainwin/CommandTable.h"
+
+#include "quotewin/shell/Poste.h"
+
+namespace Commands {
+
+const std::vector<Row>& ViewRows() {
+    // Any view but X: the switch itself does nothing for the view already shown.
+    static const std::vector<Row> rows = {
+        {{"ID_Gestionnairedeposte"}, {{"+", [](Context& c) { c.window->MenuStrip(QStringLiteral("A")); }}}},
+        {{"ID_Reorganiser"}, {{"+", [](Context& c) { c.window->MenuStrip(QStringLiteral("T")); }}}},
+        {{"ID_Bordereau"}, {{"+", [](Context& c) { c.window->MenuStrip(QStringLiteral("B")); }}}},
+        {{"ID_Minutes"}, {{"+", [](Context& c) { c.window->MenuStrip(QStringLiteral("M")); }}}},
+        {{"ID_Nomenclatures"}, {{"+", [](Context& c) { c.window->MenuStrip(QStringLiteral("N")); }}}},
+        {{"ID_Feuilled'environnement"},
+         {{"+", [](Context& c) { c.window->MenuStrip(QStringLiteral("E")); }}}},
+    };
+    return rows;
+}
+
+} // namespace Commands
