@@ -3,7 +3,7 @@
 #include "platform/ui/TestScript.h"
 #include "platform/ui/windows/Unload.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
@@ -75,6 +75,44 @@ int Scripted(QWidget& form, QDialog* dialog) {
 
 } // namespace
 
+class ActivationReturn::Watch final : public QObject {
+public:
+    explicit Watch(QWidget& form) : opener_(QApplication::activeWindow()), form_(&form) {
+        form.installEventFilter(this);
+    }
+    ~Watch() override {
+        if (form_)
+            form_->removeEventFilter(this);
+        QWidget* opener = opener_.data();
+        if (!opener || opener == form_ || !opener->isVisible())
+            return;
+        // Another window took the activation meanwhile (a form left open, the user's choice).
+        if (QWidget* active = QApplication::activeWindow(); active && active != form_ && active->isVisible())
+            return;
+        if (formHadFocus_)
+            opener->activateWindow();
+        // At once, and even when the system's focus is on the window already, for it sends no
+        // focus event then.
+        QApplication::setActiveWindow(opener);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide)
+            formHadFocus_ = QApplication::activeWindow() == form_;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> opener_;
+    QPointer<QWidget> form_;
+    bool formHadFocus_ = false;
+};
+
+ActivationReturn::ActivationReturn(QWidget& form) : watch_(std::make_unique<Watch>(form)) {}
+
+ActivationReturn::~ActivationReturn() = default;
+
 QString FormName(const QWidget& form) {
     return form.objectName().isEmpty() ? QString::fromLatin1(form.metaObject()->className())
                                        : form.objectName();
@@ -83,6 +121,7 @@ QString FormName(const QWidget& form) {
 int ShowModal(QDialog& dialog) {
     if (detail::UnloadedBeforeShown(dialog))
         return QDialog::Rejected;
+    ActivationReturn activation(dialog);
     if (TestScript::IsActive())
         return Scripted(dialog, &dialog);
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -94,6 +133,7 @@ int ShowModal(QWidget& form) {
         return ShowModal(*dialog);
     if (detail::UnloadedBeforeShown(form))
         return 0;
+    ActivationReturn activation(form);
     if (TestScript::IsActive()) {
         Scripted(form, nullptr);
         return 0;
