@@ -86,8 +86,11 @@ public:
         QWidget* opener = opener_.data();
         if (!opener || opener == form_ || !opener->isVisible())
             return;
-        // Another window took the activation meanwhile (a form left open, the user's choice).
+        // Another window took the activation meanwhile (a form left open, the user's choice), or
+        // another modal form still blocks the opener.
         if (QWidget* active = QApplication::activeWindow(); active && active != form_ && active->isVisible())
+            return;
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != opener && modal != form_)
             return;
         if (formHadFocus_)
             opener->activateWindow();
@@ -98,8 +101,11 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide)
-            formHadFocus_ = QApplication::activeWindow() == form_;
+        // The form loses the activation as it hides, which does not count.
+        if (event->type() == QEvent::WindowActivate)
+            formHadFocus_ = true;
+        else if (event->type() == QEvent::WindowDeactivate && form_ && !form_->isHidden())
+            formHadFocus_ = false;
         return false;
     }
 
