@@ -24,8 +24,8 @@ int ShowModal(QDialog& dialog, QWidget& owner);
 int ShowModal(QWidget& form, QWidget& owner);
 
 // The activation of the window that was active when a modal form opened, given back to it once
-// the form has closed, as the forms of the original program expect of a modal form. The window
-// system does not always do it: without a window manager the focus falls to the root, and a focus
+// the form has closed: the code after a modal form takes it that the keys go to that window again.
+// The window system does not always do it: without a window manager the focus falls to the root, and a focus
 // that it gives the blocked window while the form is shown (the user clicks it) is passed on to the
 // form, which loses it by closing. The window then holds the system's focus while the program has
 // no active window, no focus event comes to say otherwise, and none of its shortcuts fires.
