@@ -1,5 +1,6 @@
 #include "platform/ui/InputBox.h"
 
+#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
 
@@ -64,6 +65,7 @@ QString InputBox(const QString& prompt, std::optional<QString> title, const QStr
             frame.moveTop(area.top() + *yTwips / TwipsPerPixel);
         box.move(frame.topLeft());
     }
+    ActivationReturn activation(box);
     if (box.exec() != QDialog::Accepted)
         return {};
     return box.textValue();

@@ -3,7 +3,7 @@
 #include "platform/ui/TestScript.h"
 #include "platform/ui/windows/Unload.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
@@ -75,6 +75,50 @@ int Scripted(QWidget& form, QDialog* dialog) {
 
 } // namespace
 
+class ActivationReturn::Watch final : public QObject {
+public:
+    explicit Watch(QWidget& form) : opener_(QApplication::activeWindow()), form_(&form) {
+        form.installEventFilter(this);
+    }
+    ~Watch() override {
+        if (form_)
+            form_->removeEventFilter(this);
+        QWidget* opener = opener_.data();
+        if (!opener || opener == form_ || !opener->isVisible())
+            return;
+        // Another window took the activation meanwhile (a form left open, the user's choice), or
+        // another modal form still blocks the opener.
+        if (QWidget* active = QApplication::activeWindow(); active && active != form_ && active->isVisible())
+            return;
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != opener && modal != form_)
+            return;
+        if (formHadFocus_)
+            opener->activateWindow();
+        // At once, and even when the system's focus is on the window already, for it sends no
+        // focus event then.
+        QApplication::setActiveWindow(opener);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        // The form loses the activation as it hides, which does not count.
+        if (event->type() == QEvent::WindowActivate)
+            formHadFocus_ = true;
+        else if (event->type() == QEvent::WindowDeactivate && form_ && !form_->isHidden())
+            formHadFocus_ = false;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> opener_;
+    QPointer<QWidget> form_;
+    bool formHadFocus_ = false;
+};
+
+ActivationReturn::ActivationReturn(QWidget& form) : watch_(std::make_unique<Watch>(form)) {}
+
+ActivationReturn::~ActivationReturn() = default;
+
 QString FormName(const QWidget& form) {
     return form.objectName().isEmpty() ? QString::fromLatin1(form.metaObject()->className())
                                        : form.objectName();
@@ -83,6 +127,7 @@ QString FormName(const QWidget& form) {
 int ShowModal(QDialog& dialog) {
     if (detail::UnloadedBeforeShown(dialog))
         return QDialog::Rejected;
+    ActivationReturn activation(dialog);
     if (TestScript::IsActive())
         return Scripted(dialog, &dialog);
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -94,6 +139,7 @@ int ShowModal(QWidget& form) {
         return ShowModal(*dialog);
     if (detail::UnloadedBeforeShown(form))
         return 0;
+    ActivationReturn activation(form);
     if (TestScript::IsActive()) {
         Scripted(form, nullptr);
         return 0;

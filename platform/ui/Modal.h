@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <memory>
 
 namespace ui {
 
@@ -21,6 +22,28 @@ int ShowModal(QWidget& form);
 // owner's top-level window, so that it stays above it and the window manager centres it there.
 int ShowModal(QDialog& dialog, QWidget& owner);
 int ShowModal(QWidget& form, QWidget& owner);
+
+// The activation of the window that was active when a modal form opened, given back to it once
+// the form has closed: the code after a modal form takes it that the keys go to that window again.
+// The window system does not always do it: without a window manager the focus falls to the root, and a focus
+// that it gives the blocked window while the form is shown (the user clicks it) is passed on to the
+// form, which loses it by closing. The window then holds the system's focus while the program has
+// no active window, no focus event comes to say otherwise, and none of its shortcuts fires.
+// The system's focus is asked for only when the form had it: a user gone to another program
+// meanwhile keeps it there.
+class ActivationReturn {
+public:
+    // Before the form shows.
+    explicit ActivationReturn(QWidget& form);
+    // After it has closed; never throws.
+    ~ActivationReturn();
+    ActivationReturn(const ActivationReturn&) = delete;
+    ActivationReturn& operator=(const ActivationReturn&) = delete;
+
+private:
+    class Watch;
+    std::unique_ptr<Watch> watch_;
+};
 
 // The name a form is known by in the test script's log: its object name, else its class name.
 QString FormName(const QWidget& form);

@@ -1,5 +1,6 @@
 #include "platform/ui/MsgBox.h"
 
+#include "platform/ui/Modal.h"
 #include "platform/ui/TestScript.h"
 
 #include <QApplication>
@@ -201,7 +202,10 @@ int MsgBox(const QString& text, int flags, std::optional<QString> title) {
     // The owner may go while the box waits (a window that closes itself on a timer takes its
     // children with it): the box then answers as a dismissal would.
     QPointer<Box> box = new Box(text, flags, title ? *title : ApplicationTitle(), Owner());
-    box->exec();
+    {
+        ActivationReturn activation(*box);
+        box->exec();
+    }
     if (!box) {
         const int escape = MsgBoxEscapeAnswer(flags);
         return escape ? escape : MsgBoxButtons(flags).front();

@@ -2,6 +2,7 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/metrics/Colors.h"
@@ -247,6 +248,7 @@ bool CommonDialog::RunFile(bool save) {
             }
             if (!initialName.isEmpty())
                 dialog.selectFile(initialName);
+            ActivationReturn activation(dialog);
             if (dialog.exec() != QDialog::Accepted)
                 return false;
             filterIndex = ChosenFilterIndex(pairs, filters, dialog.selectedNameFilter());
@@ -300,6 +302,7 @@ bool CommonDialog::ShowColor() {
         QColorDialog dialog(initial, owner_);
         dialog.setWindowTitle(QStringLiteral("Couleurs"));
         dialog.setOption(QColorDialog::DontUseNativeDialog);
+        ActivationReturn activation(dialog);
         if (dialog.exec() != QDialog::Accepted)
             return false;
         chosen = dialog.selectedColor();
@@ -331,6 +334,7 @@ bool CommonDialog::ShowFont() {
         QFontDialog dialog(initial, owner_);
         dialog.setWindowTitle(QStringLiteral("Police"));
         dialog.setOption(QFontDialog::DontUseNativeDialog);
+        ActivationReturn activation(dialog);
         if (dialog.exec() != QDialog::Accepted)
             return false;
         chosen = dialog.selectedFont();

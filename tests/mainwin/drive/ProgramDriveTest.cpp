@@ -247,10 +247,12 @@ TEST_F(ProgramDrive, NewSaveCloseAndReopenFromTheRecentFilesThroughTheMenus) {
     ASSERT_TRUE(Press({QStringLiteral("alt+f"), QStringLiteral("1")}, [&] { return Held(dvz); }))
         << "the recent file did not reopen";
 
+    // Quit: the program ends by itself and lets the file go.
+    ASSERT_TRUE(Press({QStringLiteral("ctrl+q")}, [&] { return program_.waitForFinished(1000); }))
+        << "Ctrl+Q did not end the program";
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_FALSE(Held(dvz));
     EXPECT_TRUE(QFile::exists(dvz));
-    // The test ends on the reopened quotation. On a busy machine the program does not always take
-    // keys again at once after a reopen from the menu, which is still to be mended; quitting by
-    // keys is driven by the next test.
 }
 
 TEST_F(ProgramDrive, QuittingAsksForEachChangedQuotationAndACancelKeepsTheProgramRunning) {
