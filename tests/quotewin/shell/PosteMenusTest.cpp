@@ -300,7 +300,9 @@ TEST_F(PosteMenusTest, FormatBarOutsideTheBillAndEnvironmentIsBlank) {
 
     const FormatBar blank{QString(31, u' '), "0", 0, 0, 0, 0, 0, 0, 0};
     for (const char* view : {"A", "T", "M", "N"}) {
+        // Entering B lands on the selected task's row: the formatted cell is made active again.
         w_->MenuStrip(QStringLiteral("B"));
+        bill.SetActiveCell(21, 3);
         w_->ShowNames();
         ASSERT_EQ(Bar(), pressed) << view;
         w_->MenuStrip(QString::fromLatin1(view));
