@@ -4,8 +4,7 @@
 // read of the same workbook file; the store (the working file written aside and renamed, then
 // stored into the quotation) against the engine's raw write of the same workbook plus the raw
 // SQLite write of the blob.
-#include "bench/support/ProgramBench.h"
-#include "bench/support/RatioReporter.h"
+#include "bench/support/WindowBench.h"
 #include "core/ForMainOnly.h"
 #include "core/Globals.h"
 #include "core/Wendrix_Fields.h"
@@ -195,13 +194,9 @@ BENCHMARK(BM_BaselineStoreEnvironment)->Iterations(10)->Unit(benchmark::kMillise
 } // namespace
 
 int main(int argc, char** argv) {
-    benchsupport::ProgramBench setup(argc, argv);
-    if (!setup.Ready())
-        return 3;
-    {
-        basic::ScopedTestClock clock(QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0)));
-        try {
-            g_program = std::make_unique<testsupport::ProgramUnderTest>();
+    return benchsupport::RunWindowBenchmarks(
+        argc, argv, g_program,
+        [] {
             g_path = testsupport::TestQuotationFolder + QStringLiteral("Environnement.DEV");
             g_rawFile = TempFolder + QStringLiteral("RAWENV.VTS");
             testsupport::QuotationShape shape;
@@ -214,35 +209,17 @@ int main(int argc, char** argv) {
             testsupport::BuildQuotation(g_path, content);
             g_program->Main().FileToOpen = g_path;
             g_program->Main().MnuFileItem_Click(11);
-            if (!Window()) {
-                std::fprintf(stderr, "setup failed: the quotation did not open\n");
-                return 4;
-            }
+            if (!Window())
+                return false;
             ui::TestScript::ClearLog();
-        } catch (const basic::Error& e) {
-            std::fprintf(stderr, "setup failed: %s\n", e.what());
-            return 4;
-        }
-        benchmark::Initialize(&argc, argv);
-        benchsupport::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        const auto ratio = [&](const char* ours, const char* base, const char* target) {
-            const std::string suffix = "/iterations:10";
-            const auto a = reporter.perIteration.find(ours + suffix);
-            const auto b = reporter.perIteration.find(base + suffix);
-            if (a == reporter.perIteration.end() || b == reporter.perIteration.end() || b->second <= 0)
-                return;
-            std::printf("ratio %s / %s = %.2f (target %s)\n", ours, base, a->second / b->second, target);
-        };
-        ratio("BM_LoadEnvironment", "BM_BaselineLoadEnvironment", "3");
-        ratio("BM_StoreEnvironment", "BM_BaselineStoreEnvironment", "1.5");
-        benchmark::Shutdown();
-        if (Poste* w = Window()) {
-            w->MnuFileItem_Click(3);
-            ui::DoEvents();
-        }
-        g_program.reset();
-    }
-    ui::TestScript::Uninstall();
-    return 0;
+            return true;
+        },
+        {{"BM_LoadEnvironment/iterations:10", "BM_BaselineLoadEnvironment/iterations:10"},
+         {"BM_StoreEnvironment/iterations:10", "BM_BaselineStoreEnvironment/iterations:10"}},
+        [] {
+            if (Poste* w = Window()) {
+                w->MnuFileItem_Click(3);
+                ui::DoEvents();
+            }
+        });
 }

@@ -3,8 +3,7 @@
 // written, the rate check at its end), against a baseline in the same run: a plain loop writing
 // the same values, formats and locks into the same cells of a workbook of the same sheets through
 // the engine's setters, then one recalculation.
-#include "bench/support/ProgramBench.h"
-#include "bench/support/RatioReporter.h"
+#include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "mainwin/MDIZX.h"
@@ -160,30 +159,8 @@ BENCHMARK(BM_BaselinePlainSetters)->Iterations(30)->Unit(benchmark::kMillisecond
 } // namespace
 
 int main(int argc, char** argv) {
-    benchsupport::ProgramBench setup(argc, argv);
-    if (!setup.Ready())
-        return 3;
-    {
-        basic::ScopedTestClock clock(QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0)));
-        try {
-            g_program = std::make_unique<testsupport::ProgramUnderTest>();
-            if (!OpenQuotation()) {
-                std::fprintf(stderr, "the quotation did not open\n");
-                return 4;
-            }
-        } catch (const basic::Error& e) {
-            std::fprintf(stderr, "setup failed: %s\n", e.what());
-            return 4;
-        }
-        benchmark::Initialize(&argc, argv);
-        benchsupport::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.PrintRatio("BM_BuildEnvironmentSheet/iterations:30",
-                            "BM_BaselinePlainSetters/iterations:30");
-        benchmark::Shutdown();
-        g_window = nullptr;
-        g_program.reset();
-    }
-    ui::TestScript::Uninstall();
-    return 0;
+    return benchsupport::RunWindowBenchmarks(
+        argc, argv, g_program, [] { return OpenQuotation(); },
+        {{"BM_BuildEnvironmentSheet/iterations:30", "BM_BaselinePlainSetters/iterations:30"}},
+        [] { g_window = nullptr; });
 }

@@ -3,8 +3,7 @@
 // build-up lines 0 and 1 inserted, in one transaction) on a copy of the same file, plus the whole-row
 // inserts of the two sheets in a copy of the same bill workbook. Three roads: a new task in the
 // middle of a quotation of 2,000 tasks, the 254th sub-task of a task, and a sub-task at level 8.
-#include "bench/support/ProgramBench.h"
-#include "bench/support/RatioReporter.h"
+#include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "mainwin/MDIZX.h"
@@ -186,13 +185,9 @@ BENCHMARK(BM_BaselineLevel8)->Iterations(20)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchsupport::ProgramBench setup(argc, argv);
-    if (!setup.Ready())
-        return 3;
-    {
-        basic::ScopedTestClock clock(QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0)));
-        try {
-            g_program = std::make_unique<testsupport::ProgramUnderTest>();
+    return benchsupport::RunWindowBenchmarks(
+        argc, argv, g_program,
+        [] {
             testsupport::QuotationShape shape;
             shape.chapters = 25;
             shape.tasksPerChapter = 79;
@@ -211,25 +206,13 @@ int main(int argc, char** argv) {
                 !Open(g_wide, QStringLiteral("Large"), testsupport::IndentedContent(wide),
                       QStringLiteral("1A"), true, 255) ||
                 !Open(g_deep, QStringLiteral("Profond"), testsupport::IndentedContent(deep),
-                      QStringLiteral("6A"), true)) {
-                std::fprintf(stderr, "the quotations did not open\n");
-                return 4;
-            }
+                      QStringLiteral("6A"), true))
+                return false;
             ui::TestScript::ClearLog();
-        } catch (const basic::Error& e) {
-            std::fprintf(stderr, "setup failed: %s\n", e.what());
-            return 4;
-        }
-        benchmark::Initialize(&argc, argv);
-        benchsupport::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.PrintRatio("BM_NewTaskInTheMiddle/iterations:20", "BM_BaselineMiddle/iterations:20");
-        reporter.PrintRatio("BM_NewSubTaskBeside253/iterations:10", "BM_BaselineBeside253/iterations:10");
-        reporter.PrintRatio("BM_NewSubTaskAtLevel8/iterations:20", "BM_BaselineLevel8/iterations:20");
-        benchmark::Shutdown();
-        g_middle.window = g_wide.window = g_deep.window = nullptr;
-        g_program.reset();
-    }
-    ui::TestScript::Uninstall();
-    return 0;
+            return true;
+        },
+        {{"BM_NewTaskInTheMiddle/iterations:20", "BM_BaselineMiddle/iterations:20"},
+         {"BM_NewSubTaskBeside253/iterations:10", "BM_BaselineBeside253/iterations:10"},
+         {"BM_NewSubTaskAtLevel8/iterations:20", "BM_BaselineLevel8/iterations:20"}},
+        [] { g_middle.window = g_wide.window = g_deep.window = nullptr; });
 }

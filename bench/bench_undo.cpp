@@ -2,8 +2,7 @@
 // 1,000 lines (the point rolled back, the sheet reopened on the task where the user was, its
 // totals computed again), against a baseline in the same run: a raw ROLLBACK TO SAVEPOINT of the
 // same insert on a copy of the same file, followed by a raw query reading that task's lines.
-#include "bench/support/ProgramBench.h"
-#include "bench/support/RatioReporter.h"
+#include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "mainwin/MDIZX.h"
@@ -161,31 +160,11 @@ BENCHMARK(BM_BaselineRollbackToSavepointAndRead)->Iterations(20)->Unit(benchmark
 } // namespace
 
 int main(int argc, char** argv) {
-    benchsupport::ProgramBench setup(argc, argv);
-    if (!setup.Ready())
-        return 3;
-    {
-        basic::ScopedTestClock clock(QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0)));
-        try {
-            g_program = std::make_unique<testsupport::ProgramUnderTest>();
-            if (!OpenQuotationInBuildUpView()) {
-                std::fprintf(stderr, "the quotation did not open in the build-up view\n");
-                return 4;
-            }
-        } catch (const basic::Error& e) {
-            std::fprintf(stderr, "setup failed: %s\n", e.what());
-            return 4;
-        }
-        benchmark::Initialize(&argc, argv);
-        benchsupport::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.PrintRatio("BM_RollBackTheTrans/iterations:20",
-                            "BM_BaselineRollbackToSavepointAndRead/iterations:20");
-        benchmark::Shutdown();
-        QFile::remove(QFile::decodeName(g_baselineCopy));
-        g_window = nullptr;
-        g_program.reset();
-    }
-    ui::TestScript::Uninstall();
-    return 0;
+    return benchsupport::RunWindowBenchmarks(
+        argc, argv, g_program, [] { return OpenQuotationInBuildUpView(); },
+        {{"BM_RollBackTheTrans/iterations:20", "BM_BaselineRollbackToSavepointAndRead/iterations:20"}},
+        [] {
+            QFile::remove(QFile::decodeName(g_baselineCopy));
+            g_window = nullptr;
+        });
 }

@@ -2,8 +2,7 @@
 // quotation of 2,000 tasks and 100,000 build-up lines, against a baseline in the same run: a raw
 // SQLite query of the opened task's build-up lines, a plain loop writing them into the build-up
 // sheet through the workbook's setters, and the page change of the window's panels done directly.
-#include "bench/support/ProgramBench.h"
-#include "bench/support/RatioReporter.h"
+#include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "mainwin/MDIZX.h"
@@ -138,30 +137,8 @@ BENCHMARK(BM_BaselineQueryWriteAndPageChange)->Iterations(20)->Unit(benchmark::k
 } // namespace
 
 int main(int argc, char** argv) {
-    benchsupport::ProgramBench setup(argc, argv);
-    if (!setup.Ready())
-        return 3;
-    {
-        basic::ScopedTestClock clock(QDateTime(QDate(2026, 2, 3), QTime(10, 30, 0)));
-        try {
-            g_program = std::make_unique<testsupport::ProgramUnderTest>();
-            if (!OpenLargeQuotation()) {
-                std::fprintf(stderr, "the quotation did not open\n");
-                return 4;
-            }
-        } catch (const basic::Error& e) {
-            std::fprintf(stderr, "setup failed: %s\n", e.what());
-            return 4;
-        }
-        benchmark::Initialize(&argc, argv);
-        benchsupport::RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.PrintRatio("BM_SwitchBillAndBuildUp/iterations:20",
-                            "BM_BaselineQueryWriteAndPageChange/iterations:20");
-        benchmark::Shutdown();
-        g_window = nullptr;
-        g_program.reset();
-    }
-    ui::TestScript::Uninstall();
-    return 0;
+    return benchsupport::RunWindowBenchmarks(
+        argc, argv, g_program, [] { return OpenLargeQuotation(); },
+        {{"BM_SwitchBillAndBuildUp/iterations:20", "BM_BaselineQueryWriteAndPageChange/iterations:20"}},
+        [] { g_window = nullptr; });
 }
