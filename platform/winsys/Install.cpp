@@ -66,6 +66,27 @@ bool EntryExists(const QString& nativePath) {
     return info.exists() || info.isSymLink();
 }
 
+// The folders of quotations and bases that the default settings name (their first twelve lines)
+// are laid out as an installer does, so that a new user can create bases at once; only those
+// inside the program folder, and never anything else.
+void LayDefaultFolders(const QString& defaultSettings, const QString& programFolder) {
+    QFile settings(defaultSettings);
+    if (!settings.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    for (int line = 0; line < 12 && !settings.atEnd(); ++line) {
+        const QString folder = QString::fromLatin1(settings.readLine()).trimmed();
+        if (!folder.startsWith(programFolder, Qt::CaseInsensitive) || folder.contains(QStringLiteral("..")))
+            continue;
+        try {
+            const QString native = fs::ToNative(folder);
+            if (!EntryExists(native) && !QDir().mkpath(native))
+                qCWarning(lcWinsys) << "default folder" << native << "not laid out";
+        } catch (const basic::Error& e) {
+            qCWarning(lcWinsys) << "default folder" << folder << "not laid out:" << e.what();
+        }
+    }
+}
+
 void CopyDefaultFiles(const QString& programFolder) {
     QString source = qEnvironmentVariable("ZX6_INSTALL_DATA");
     if (source.isEmpty())
@@ -93,6 +114,7 @@ void CopyDefaultFiles(const QString& programFolder) {
         if (!in.open(QIODevice::ReadOnly) || !CreateNewFile(target, in.readAll(), 0644))
             qCWarning(lcWinsys) << "default file" << relative << "not copied to" << target;
     }
+    LayDefaultFolders(sourceDir.filePath(QStringLiteral("DURUDI6.INI")), programFolder);
 }
 
 QString FindBuiltProgram(const QString& name) {

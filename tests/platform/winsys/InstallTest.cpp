@@ -95,6 +95,19 @@ TEST_F(Install, LaysOutTheRootForANewUser) {
     EXPECT_TRUE(lines[1].contains("xdg-open"));
 }
 
+// The folders of quotations and bases that the default settings name are there for a new user;
+// a folder they name outside the program folder, or beyond their twelve folder lines, is not made.
+TEST_F(Install, LaysOutTheDataFoldersOfTheDefaultSettings) {
+    WriteFile(data_.filePath(QStringLiteral("DURUDI6.INI")),
+              "C:\\ZX6\\\r\nC:\\ZX6\\DEVIS\\\r\nC:\\ZX6\\BASES1\\\r\nC:\\Ailleurs\\\r\n"
+              "C:\\ZX6\\..\\Dehors\\\r\nC:\\ZX6\\INTRANET\\\r\n 1\r\n");
+    EnsureInstallRoot();
+    for (const char* folder : {"C:\\ZX6\\DEVIS\\", "C:\\ZX6\\BASES1\\", "C:\\ZX6\\INTRANET\\"})
+        EXPECT_TRUE(QFileInfo(Native(folder)).isDir()) << folder;
+    for (const char* folder : {"C:\\Ailleurs\\", "C:\\Dehors\\", "C:\\ZX6\\ 1\\"})
+        EXPECT_FALSE(QFileInfo(Native(folder)).exists()) << folder;
+}
+
 TEST_F(Install, ASecondRunCompletesTheRootAndKeepsTheUsersFiles) {
     EnsureInstallRoot();
     WriteFile(Native("C:\\ZX6\\B.INI"), "changed by the user\r\n");
