@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
+#include "platform/db/DBEngine.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Modal.h"
@@ -183,7 +184,7 @@ void CreateDataFile::Validate() {
                        T("Détruire fichier ?")) != ui::vbYes)
             return;
         try {
-            fs::Kill(folder + file);
+            db::DBEngine().DeleteDatabaseFile(folder + file);
         } catch (const basic::Error& e) {
             ui::MsgBox(T("Le fichier") + kBreak + folder + file + kBreak + T("ne peut être détruit.") +
                            kBreak + T("Vérifiez qu'il n'est pas employé") + kBreak +

@@ -17,6 +17,7 @@
 #include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
+#include "platform/db/DBEngine.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/Events.h"
@@ -752,7 +753,7 @@ void GetDataF::CreateNewBase() {
             return;
         }
         try {
-            fs::Kill(folder + existing);
+            db::DBEngine().DeleteDatabaseFile(folder + existing);
         } catch (const basic::Error& e) {
             qCInfo(lcBases) << "chooser: placeholder kept:" << folder + existing << e.what();
             ui::MsgBox(T("Impossible de détruire la base nommée ") + existing, ui::vbCritical);
@@ -768,7 +769,7 @@ void GetDataF::CreateNewBase() {
     if (failed) {
         try {
             if (fs::FileExists(folder + placeholder))
-                fs::Kill(folder + placeholder);
+                db::DBEngine().DeleteDatabaseFile(folder + placeholder);
         } catch (const basic::Error& e) {
             qCInfo(lcBases) << "chooser: half-made base kept:" << folder + placeholder << e.what();
         }
@@ -863,7 +864,7 @@ void GetDataF::AfterLabelEdit(int& cancel, QString& newText) {
         return;
     }
     try {
-        fs::Name(folder + ListView1->Text(row, 3), target);
+        db::DBEngine().RenameDatabaseFile(folder + ListView1->Text(row, 3), target);
     } catch (const basic::Error& e) {
         ui::MsgBox(T("Impossible de renommer ") + oldFileName_ + T(" en ") + newFile + kBreak + kBreak +
                        T("Erreur : ") + e.Description(),
@@ -970,7 +971,7 @@ void GetDataF::DestroyBases(const QString& fullPath) {
                    ui::vbYesNo | ui::vbQuestion, T("Détruire la base ?")) != ui::vbYes)
         return;
     try {
-        fs::Kill(fullPath);
+        db::DBEngine().DeleteDatabaseFile(fullPath);
     } catch (const basic::Error& e) {
         qCInfo(lcBases) << "chooser: base not destroyed:" << fullPath << e.what();
         ui::MsgBox(T("Le fichier que vous souhaitez détruire est employé par un autre utilisateur, se trouve "
@@ -996,7 +997,7 @@ void GetDataF::DestroySelected() {
             continue;
         }
         try {
-            fs::Kill(folder + name);
+            db::DBEngine().DeleteDatabaseFile(folder + name);
         } catch (const basic::Error& e) {
             qCInfo(lcBases) << "chooser: obsolete base not destroyed:" << folder + name << e.what();
             if (ui::MsgBox(

@@ -4,6 +4,7 @@
 #include "bases/files/DatabasesRights.h"
 #include "bases/files/Informations.h"
 #include "bases/files/SetDirectories.h"
+#include "bases/files/Wendrix_BaseChecks.h"
 #include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Modal.h"
@@ -422,6 +423,10 @@ TEST_F(ChooserUpkeepTest, NewBasesTakeThePlaceholderOfTheirKindAndAreRenamedAtOn
         if (fields) {
             EXPECT_EQ(FieldsOfArticles(NativeIn(4, renamed)), fields);
         }
+        // The new base opens at once, in the same run, under its new name.
+        const QString path = DataPaths[4] + renamed;
+        EXPECT_TRUE(fields ? Wendrix::CheckArticleDatabase(path) : Wendrix::CheckGroupDatabase(path))
+            << renamed.toStdString();
     }
     QStringList expected = {"Chantier.ZXB", "Choix.VDB", "Lots.GRP", "Marchés.ZXB"};
     EXPECT_EQ(FilesIn(4), expected);
@@ -550,9 +555,13 @@ TEST_F(ChooserUpkeepTest, RenamingInPlaceChecksTheNameTheRightsAndAsks) {
         TestScript::ClearLog();
         rename("Ancien.ZXB", "Nouveau", {ui::vbYes, ui::vbOK});
         ASSERT_EQ(TestScript::MessageTexts().size(), 2);
-        EXPECT_EQ(TestScript::MessageTexts()[1],
-                  "Impossible de renommer Ancien.zxb en Nouveau.ZXB\r\n\r\nErreur : " +
-                      basic::Error::DescriptionOf(70));
+        // The database engine's own refusal, which names who holds the base.
+        const QString text = TestScript::MessageTexts()[1];
+        EXPECT_TRUE(
+            text.startsWith("Impossible de renommer Ancien.zxb en Nouveau.ZXB\r\n\r\nErreur : La base de "
+                            "données '"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("est déjà ouverte par l'utilisateur")) << text.toStdString();
         EXPECT_EQ(TestScript::Messages()[1].title, "Impossible de renommer");
     }
     TestScript::ClearLog();

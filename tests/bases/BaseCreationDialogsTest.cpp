@@ -198,11 +198,13 @@ TEST_F(CreationDialogsTest, AnExistingFileIsReplacedOnlyAfterYes) {
         const Answer a = Ask(false, Typed("Chantier"), {ui::vbYes, ui::vbOK});
         EXPECT_TRUE(a.cancelled);
         ASSERT_EQ(TestScript::MessageTexts().size(), 2);
-        EXPECT_EQ(TestScript::MessageTexts()[1],
-                  "Le fichier\r\n" + FolderOf(4) +
-                      "Chantier.ZXB\r\nne peut être détruit.\r\nVérifiez qu'il n'est pas "
-                      "employé\r\npar un autre utilisateur.\r\n\r\nErreur N°000070\r\n" +
-                      basic::Error::DescriptionOf(70));
+        // The database engine's refusal of a base held elsewhere, which names its holder.
+        const QString text = TestScript::MessageTexts()[1];
+        EXPECT_TRUE(text.startsWith("Le fichier\r\n" + FolderOf(4) +
+                                    "Chantier.ZXB\r\nne peut être détruit.\r\nVérifiez qu'il n'est pas "
+                                    "employé\r\npar un autre utilisateur.\r\n\r\nErreur N°003356\r\n"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("est déjà ouverte par l'utilisateur")) << text.toStdString();
         EXPECT_EQ(Bytes(NativeIn(4, "Chantier.ZXB")), before);
     }
 

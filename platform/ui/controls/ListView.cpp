@@ -7,6 +7,7 @@
 #include "platform/ui/metrics/Twips.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -41,6 +42,21 @@ public:
         if (!line)
             return;
         view_->FinishEdit(view_->itemFromIndex(index), line->text());
+    }
+    // Enter ends the edit here and now: left to go on, the key reaches the window's default
+    // button, which would then act on the former text before the queued end of edit takes the new
+    // one.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* editor = qobject_cast<QWidget*>(object);
+            if (editor && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:

@@ -5,10 +5,13 @@
 #include "tests/support/ui/ScriptAsserts.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,6 +97,40 @@ TEST_F(Rows, LabelEditingAsksBeforeAndAfterAndHonoursCancel) {
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents(); // the view commits an edit from its queue
     EXPECT_EQ(list.Text(1), QStringLiteral("ENDUIT"));
+}
+
+// In a dialog, the Enter that ends a label edit is the edit's alone: the new text is taken at
+// once, and the dialog's default button is not pressed (it would act on the former text).
+TEST(ListViewInADialog, EnterEndsTheLabelEditWithoutPressingTheDefaultButton) {
+    QDialog dialog;
+    auto* list = new ui::ListView(&dialog);
+    list->AddColumn(QStringLiteral("Nom"), 1500);
+    list->AddItem({QStringLiteral("Nouvelle Base")}, QStringLiteral("k1"));
+    list->SetLabelEditAutomatic(true);
+    auto* open = new QPushButton(QStringLiteral("Ouvrir"), &dialog);
+    open->setDefault(true);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(open);
+    QString textWhenPressed;
+    QObject::connect(open, &QPushButton::clicked, &dialog, [&] { textWhenPressed = list->Text(1); });
+    QString seen;
+    QObject::connect(list, &ui::ListView::AfterLabelEdit, list, [&](int&, QString& text) { seen = text; });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    list->SetSelectedItem(1);
+    list->StartLabelEdit();
+    auto* editor = list->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Plomberie"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(seen, QStringLiteral("Plomberie"));
+    QApplication::processEvents();
+    EXPECT_EQ(list->Text(1), QStringLiteral("Plomberie"));
+    EXPECT_TRUE(textWhenPressed.isEmpty())
+        << "the default button was pressed on " << textWhenPressed.toStdString();
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST(ListViewVolume, TenThousandRowsFillAndScrollFast) {
