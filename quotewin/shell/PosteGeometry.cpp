@@ -69,6 +69,9 @@ Layout Compute(const Input& in) {
     c[Control::Frame6].twips = QRect(0, 430, MinBannerWidth, BannerHeight);
     c[Control::F1Book1_1].shown = Shown::No;
     c[Control::F1Book1_2].shown = Shown::No;
+    // The environment's sheet tabs belong to its panel: they go with it, and in view E the
+    // environment shows them with its grid.
+    c[Control::TabStrip1_0].shown = Shown::No;
     // Splitters run from above the window's top to below its bottom, so dragging never shows an end.
     const int splitterHeight = H + 160 - C;
 
@@ -105,7 +108,8 @@ Layout Compute(const Input& in) {
         c[Control::SSPanel3] = {panel, Shown::Yes};
         c[Control::ELabel1].twips =
             Centred(panel.width(), panel.height(), EnvironWaitWidth, EnvironWaitHeight);
-        c[Control::TabStrip1_0].twips = QRect(EnvironBookLeft, 0, panel.width() - 100, EnvironTabsHeight);
+        c[Control::TabStrip1_0] = {QRect(EnvironBookLeft, 0, panel.width() - 100, EnvironTabsHeight),
+                                   Shown::Keep};
         c[Control::F1Book1_1] = {QRect(EnvironBookLeft, EnvironBookTop, panel.width() - 100,
                                        std::max(0, panel.height() - EnvironBookTop - 50)),
                                  Shown::Yes};

@@ -88,7 +88,9 @@ TEST(PosteLayoutTest, EachViewPlacesItsControlsFromTheWindowSize) {
           {Control::F1Book1_0, QRect(), Shown::No},
           {Control::Frame10, QRect(0, 7950, 100, 265), Shown::No},
           {Control::Frame1, QRect(), Shown::No},
-          {Control::Frame5, QRect(), Shown::No}},
+          {Control::Frame5, QRect(), Shown::No},
+          // Left from E: the environment's sheet tabs go with its panel.
+          {Control::TabStrip1_0, QRect(), Shown::No}},
          false},
         {'N', 1, {{Control::SSPanel2, QRect(1530, 0, 10430, 8740), Shown::Yes}}, false},
         {'E',
