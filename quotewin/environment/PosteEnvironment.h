@@ -156,5 +156,7 @@ private:
     QString WorkingFile() const;
     // The workbook changed while view E shows it.
     void BookChanged();
+    // Selects the tab of the active sheet; false when that sheet has no tab.
+    bool SelectActiveSheetTab();
     bool loading_ = false;
 };

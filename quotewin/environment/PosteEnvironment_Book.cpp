@@ -1,5 +1,5 @@
-#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/environment/ForMainOnly_BuildEnvironment.h"
+#include "quotewin/environment/PosteEnvironment.h"
 
 #include "core/ForMainOnly.h"
 #include "core/ForMainOnly_Slots.h"
@@ -74,6 +74,9 @@ PosteEnvironment::PosteEnvironment(Poste& window, PosteState& state) : PosteArea
     };
     QObject::connect(state_.EnvironBook, &sheet::Workbook::SelectionChanged, &window_, follow);
     QObject::connect(state_.EnvironBook, &sheet::Workbook::SheetChanged, &window_, follow);
+    // The selected tab names the sheet shown, whoever made it active (a rate tool's jump).
+    QObject::connect(state_.EnvironBook, &sheet::Workbook::SheetChanged, &window_,
+                     [this](int) { SelectActiveSheetTab(); });
 }
 
 QString PosteEnvironment::WorkingFile() const {

@@ -121,15 +121,21 @@ void PosteEnvironment::FillTheSheetBar() {
     }
     if (tabs->Count() > 0) {
         const int selected = tabs->SelectedKey().mid(1).toInt();
-        if (selected != book.Sheet()) {
-            const int index = tabs->IndexOf(KeepLiteral(QStringLiteral("A%1").arg(book.Sheet())));
-            if (index > 0)
-                tabs->SetSelectedItem(index);
-            else if (selected >= 1 && selected <= book.NumSheets())
-                book.SetSheet(selected);
-        }
+        if (!SelectActiveSheetTab() && selected >= 1 && selected <= book.NumSheets())
+            book.SetSheet(selected);
     }
     tabs->setVisible(window_.TheWhereAmIStringValue == QLatin1String("E"));
+}
+
+bool PosteEnvironment::SelectActiveSheetTab() {
+    ui::TabStrip* tabs = window_.TabStrip1[0];
+    const QString key = KeepLiteral(QStringLiteral("A%1").arg(Book().Sheet()));
+    if (tabs->SelectedKey() == key)
+        return true;
+    const int index = tabs->IndexOf(key);
+    if (index > 0)
+        tabs->SetSelectedItem(index);
+    return index > 0;
 }
 
 PosteEnvironment::BannerKind PosteEnvironment::BannerFor(int s, int r, int c) const {

@@ -114,6 +114,9 @@ void Poste::Form_Resize() {
     SSPanel1->raise();
     SSPanel5->raise();
     layingOut_ = false;
+    // The panels of the environment view sit on the grid just placed.
+    if (in.view == u'E')
+        SetupEnvironView();
 }
 
 void Poste::SetNeedEnvirRefresh(bool flag) {

@@ -348,8 +348,6 @@ void Poste::MenuStrip(const QString& selectedForm) {
     F1Book1Grids[2]->setVisible(to == u'M' || to == u'N');
     if (to != u'T')
         F1Book1Grids[0]->setEnabled(true);
-    if (to == u'E')
-        Tolerant("the environment view", [this] { SetupEnvironView(); });
     Form_Resize();
     ui::DoEvents();
     if (!alive)

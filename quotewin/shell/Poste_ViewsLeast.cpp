@@ -1,11 +1,14 @@
-// The environment's side of the view switch: entering E activates the environment workbook (which
-// lays out its view), and leaving it keeps the sheet it was on until the pricing modes also write
-// the coefficients into the tasks.
+// The environment's side of the view switch: the environment workbook is read when the quotation
+// is loaded, and entering E only lays its view out, so that the sheet the caller made active (a
+// rate tool's sheet, the one left last time) is the one shown. Leaving it keeps the sheet it was
+// on until the pricing modes also write the coefficients into the tasks.
 #include "quotewin/shell/Poste.h"
 
 #include "platform/sheet/Workbook.h"
-#include "platform/ui/controls/Frames.h"
+#include "quotewin/Log.h"
 #include "quotewin/environment/PosteEnvironment.h"
+
+#include <exception>
 
 void Poste::ApplyEnvironCoeffsOnLeave() {
     // The coefficients of the environment's rate sheets are written into the tasks by the pricing
@@ -14,7 +17,9 @@ void Poste::ApplyEnvironCoeffsOnLeave() {
 }
 
 void Poste::SetupEnvironView() {
-    environment_->EnvironForm_Activate();
-    SSPanel3->setVisible(true);
-    Frame6->setVisible(false);
+    try {
+        environment_->SetupEnvironView();
+    } catch (const std::exception& e) {
+        qCDebug(lcQuotewin) << "environment view not laid out:" << e.what();
+    }
 }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 
 namespace testsupport {
 
@@ -28,6 +29,22 @@ QString TwoHexDigits(int n) {
     if (n < 1 || n > 255)
         throw basic::Error(5, QStringLiteral("No task number %1 on a level").arg(n));
     return QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// Fills in the row numbered `number` of a rate table that a new file has.
+void EditRateRow(db::Database& d, const QString& table, int number,
+                 const std::function<void(db::Recordset&)>& fill) {
+    auto rs = d.OpenRecordset(table, db::dbOpenTable);
+    rs->SetIndex(table + QStringLiteral("Index"));
+    rs->Seek(QStringLiteral("="), number);
+    if (rs->NoMatch()) {
+        rs->Close();
+        throw basic::Error(3021, QStringLiteral("No row %1 in %2").arg(number).arg(table));
+    }
+    rs->Edit();
+    fill(*rs);
+    rs->Update();
+    rs->Close();
 }
 
 } // namespace
@@ -228,6 +245,15 @@ void WriteContent(db::Database& d, const QuotationContent& c) {
         }
         rs->Close();
     }
+    for (const auto& [kind, label] : c.supplyKinds)
+        EditRateRow(d, QStringLiteral("SupplyKind"), kind,
+                    [&](db::Recordset& rs) { rs.Fields(QStringLiteral("SupplyKindDescription")) = label; });
+    for (const QuotationLabourRate& r : c.labourRates)
+        EditRateRow(d, QStringLiteral("HoursRates"), r.kind, [&](db::Recordset& rs) {
+            rs.Fields(QStringLiteral("HoursRatesUnit")) = r.unit;
+            rs.Fields(QStringLiteral("HoursRatesDescription")) = r.label;
+            rs.Fields(QStringLiteral("HoursRatesValue")) = r.rate;
+        });
     // --- environment workbook
     if (c.environment || c.environmentSheet) {
         auto rs = d.OpenRecordset(QStringLiteral("EnvironTable"), db::dbOpenTable);

@@ -62,6 +62,15 @@ struct QuotationLine {
     std::optional<QString> reference{};
 };
 
+// A row of the labour-rate table as the rate writer leaves it: its number 1 to 99, its time unit,
+// its label and its rate.
+struct QuotationLabourRate {
+    int kind = 0;
+    QString unit{};
+    QString label{};
+    double rate = 0;
+};
+
 // What a builder writes into a quotation, besides what the file already holds.
 struct QuotationContent {
     std::vector<QuotationTask> tasks{};
@@ -70,6 +79,10 @@ struct QuotationContent {
     std::vector<QByteArray> storedSheets{};
     // Rows 1..n of the currency table, with nothing but their number.
     int currencyRows = 0;
+    // Rate-table rows that a new file has, filled in: supply kinds by number with their label, and
+    // labour rates. The environment's rate sheets show what these tables hold.
+    std::vector<std::pair<int, QString>> supplyKinds{};
+    std::vector<QuotationLabourRate> labourRates{};
     // Options: the file's version, the flag of a save that did not finish, the language the file
     // was last saved in.
     std::optional<int> version{};

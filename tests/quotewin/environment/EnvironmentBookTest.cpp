@@ -160,17 +160,22 @@ TEST_F(EnvironmentBookTest, ANewQuotationTakesTheTemplateWithItsNamesHeadingsAnd
 }
 
 TEST_F(EnvironmentBookTest, TheStoredEnvironmentReachesTheGridAndGoesBackAtTheSave) {
-    const QByteArray stored = TemplateBytes([](sheet::Workbook& b) {
+    const QString concrete = QStringLiteral("Béton prêt à l'emploi");
+    QuotationContent content = Tasks();
+    content.environment = TemplateBytes([&](sheet::Workbook& b) {
         b.SetProtected(false, 4);
-        b.SetTextSRC(4, 5, 2, QStringLiteral("Béton prêt à l'emploi"));
+        b.SetTextSRC(4, 5, 2, concrete);
     });
-    Poste* w = OpenWithEnvironment(QStringLiteral("Stade"), stored, 4);
+    content.environmentSheet = 4;
+    // The supply sheet shows the quotation's supply kinds: kind 1 is on row 5.
+    content.supplyKinds = {{1, concrete}};
+    Poste* w = OpenWith(QStringLiteral("Stade"), content);
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
     PosteEnvironment& env = w->Environment();
     EXPECT_EQ(env.CurrentTabVCI, 4);
     EXPECT_EQ(env.Book().Sheet(), 4);
-    EXPECT_EQ(env.Book().TextSRC(4, 5, 2), QStringLiteral("Béton prêt à l'emploi"));
+    EXPECT_EQ(env.Book().TextSRC(4, 5, 2), concrete);
     // The opening removed the working file; a second load of the same quotation makes none.
     EXPECT_FALSE(fs::FileExists(Dats()));
     env.EmulateEnvironForm_Load();
@@ -197,7 +202,7 @@ TEST_F(EnvironmentBookTest, TheStoredEnvironmentReachesTheGridAndGoesBackAtTheSa
     const auto back = StoredEnvironment(&shown);
     EXPECT_EQ(shown, 4);
     EXPECT_EQ(back->TextSRC(4, 6, 2), QStringLiteral("Acier"));
-    EXPECT_EQ(back->TextSRC(4, 5, 2), QStringLiteral("Béton prêt à l'emploi"));
+    EXPECT_EQ(back->TextSRC(4, 5, 2), concrete);
 }
 
 TEST_F(EnvironmentBookTest, ADamagedWorkingFileIsReplacedByTheTemplateWithItsMessage) {
@@ -281,9 +286,12 @@ TEST_F(EnvironmentBookTest, AnActivationAfterDamageResetsThePricingModeOrLeavesT
 }
 
 TEST_F(EnvironmentBookTest, AfterAFailedStoreTheLastGoodCopyIsShownOrElseTheTemplate) {
-    const QByteArray good = TemplateBytes([](sheet::Workbook& b) {
-        b.SetProtected(false, 3);
-        b.SetTextSRC(3, 6, 2, QStringLiteral("Chef d'équipe"));
+    // A note of the user's on the first calculation sheet, which nothing rebuilds from the rate
+    // tables: only the stored copy can bring it back.
+    const QString note = QStringLiteral("Métré du chef d'équipe");
+    const QByteArray good = TemplateBytes([&](sheet::Workbook& b) {
+        b.SetProtected(false, 1);
+        b.SetTextSRC(1, 2, 2, note);
     });
     const struct Case {
         const char* name;
@@ -305,7 +313,7 @@ TEST_F(EnvironmentBookTest, AfterAFailedStoreTheLastGoodCopyIsShownOrElseTheTemp
         EXPECT_EQ(shown->icon, c.icon);
         sheet::Workbook& book = w->Environment().Book();
         ExpectTemplateShape(book);
-        EXPECT_EQ(book.TextSRC(3, 6, 2), c.stored.isEmpty() ? QString() : QStringLiteral("Chef d'équipe"));
+        EXPECT_EQ(book.TextSRC(1, 2, 2), c.stored.isEmpty() ? QString() : note);
         // The next save stores it and clears the mark.
         Save(w);
         EXPECT_EQ(Option(CurrentSlot().QuotationFilePaths, QStringLiteral("Dont_Load_Env")), 0);
@@ -368,7 +376,10 @@ TEST_F(EnvironmentBookTest, OlderWorkbooksAreBroughtToTheCurrentStructure) {
         EXPECT_EQ(book.TextSRC(c.sheets, 2, 2), QStringLiteral("dernière"));
         EXPECT_EQ(book.SheetName(8), QStringLiteral("Monnaies"));
         EXPECT_EQ(book.MaxRow(8), 104);
-        EXPECT_EQ(book.MaxCol(8), 5);
+        // The five columns of the list, and the two rate columns its data area adds: the
+        // quotation's second currency, FRF, is on row 6 at 6.55957 francs to the euro.
+        EXPECT_EQ(book.MaxCol(8), 7);
+        EXPECT_NEAR(book.NumberSRC(8, 6, 7), 6.55957, 1e-9);
         EXPECT_TRUE(book.Protected(8));
         EXPECT_TRUE(book.LockedSRC(8, 104, 5));
         EXPECT_EQ(book.SheetName(9), QStringLiteral("Champs personnalisés"));

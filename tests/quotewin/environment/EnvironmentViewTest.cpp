@@ -160,6 +160,8 @@ TEST_F(EnvironmentViewTest, TheRateToolsOpenTheirSheetInViewE) {
         Env().GoDirectlyToEnviron(c.tool);
         EXPECT_EQ(w_->TheWhereAmIStringValue, QStringLiteral("E"));
         EXPECT_EQ(Book().Sheet(), c.sheet);
+        // The tab selected is the one of the sheet shown.
+        EXPECT_EQ(w_->TabStrip1[0]->SelectedKey(), QStringLiteral("A%1").arg(c.sheet));
         EXPECT_EQ(w_->SSPanel5->text(), QString::fromUtf8(c.status));
         EXPECT_FALSE(w_->SSPanel5->isVisible());
         EXPECT_FALSE(w_->F1Book1(1)->isHidden());
