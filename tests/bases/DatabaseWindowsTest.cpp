@@ -85,8 +85,11 @@ TEST_F(DatabaseWindowsTest, SlotsReuseTheLowestFreeOneAndShrinkOnlyFromTheTop) {
 // --- The main window's command.
 
 TEST_F(DatabaseWindowsTest, TheAccessToolOpensTheChooserAndACancelOpensNothing) {
-    // No quotation open: the chooser, cancelled.
+    // No quotation open: the chooser of every kind, cancelled.
+    QString title;
+    AnswerChooser(QString(), [&title](GetDataF& f) { title = f.windowTitle(); });
     Click(QStringLiteral("ID_AccessData"));
+    EXPECT_EQ(title, QStringLiteral("Bases de données"));
     EXPECT_EQ(ArticleWindowsInUse(), 0);
     EXPECT_EQ(ArticleBaseSlots.size(), 1u);
     EXPECT_FALSE(WindowsLocked);
@@ -100,6 +103,7 @@ TEST_F(DatabaseWindowsTest, TheAccessToolOpensTheChooserAndACancelOpensNothing) 
     CurrentQuotationSettings()->Parameters().EnvirWord |= 0x20;
     CurrentQuotationSettings()->Parameters().NameOneDataBase = QStringLiteral("Plomberie.ZXB");
     CurrentQuotationSettings()->Parameters().PathOneDataBase = 3;
+    AnswerChooser();
     Click(QStringLiteral("ID_AccessData"));
     EXPECT_EQ(ArticleWindowsInUse(), 0);
     EXPECT_TRUE(NoMessageShown());
@@ -144,6 +148,7 @@ TEST_F(DatabaseWindowsTest, TheAutomaticBaseOpensDirectlyInTheBuildUpViewOrIsRep
     // The base gone: the box names the folder and the file, then the chooser opens.
     QFile::remove(NativeFolder(3) + QStringLiteral("/Plomberie.ZXB"));
     TestScript::Answer(ui::vbOK);
+    AnswerChooser();
     direct = false;
     ForMainOnly::OpenDatabaseWindow(QString(), direct, main_);
     EXPECT_FALSE(direct);
@@ -194,7 +199,11 @@ TEST_F(DatabaseWindowsTest, ADesignationThatLeavesItsFolderNamesNoBase) {
     for (const QString& d : designations) {
         SCOPED_TRACE(d.toStdString());
         EXPECT_FALSE(ForMainOnly::ParseBaseDesignation(d).has_value());
+        // Naming no base, it leaves the user the chooser with nothing preselected.
+        QString preselected = QStringLiteral("not shown");
+        AnswerChooser(QString(), [&preselected](GetDataF&) { preselected = DialogText9; });
         Retrieve(d);
+        EXPECT_EQ(preselected, QString());
         EXPECT_EQ(ArticleWindowsInUse(), 0);
         EXPECT_EQ(ArticleBaseSlots.size(), 1u);
         EXPECT_FALSE(WindowsLocked);
