@@ -7,6 +7,7 @@
 #include "platform/ui/metrics/Twips.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -41,6 +42,19 @@ public:
         if (!line)
             return;
         view_->FinishEdit(view_->itemFromIndex(index), line->text());
+    }
+
+protected:
+    // The key that ends the edit is the editor's: left to go on, it would reach the dialog around
+    // the list and press its default button before the new text is even taken.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        const bool handled = QStyledItemDelegate::eventFilter(object, event);
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return true;
+        }
+        return handled;
     }
 
 private:
