@@ -43,18 +43,20 @@ public:
             return;
         view_->FinishEdit(view_->itemFromIndex(index), line->text());
     }
-
-protected:
-    // The key that ends the edit is the editor's: left to go on, it would reach the dialog around
-    // the list and press its default button before the new text is even taken.
+    // Enter ends the edit here and now: left to go on, the key reaches the window's default
+    // button, which would then act on the former text before the queued end of edit takes the new
+    // one.
     bool eventFilter(QObject* object, QEvent* event) override {
-        const bool handled = QStyledItemDelegate::eventFilter(object, event);
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            auto* editor = qobject_cast<QWidget*>(object);
+            if (editor && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
                 return true;
+            }
         }
-        return handled;
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
