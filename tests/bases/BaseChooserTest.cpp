@@ -583,6 +583,41 @@ TEST_F(ChooserUpkeepTest, RenamingInPlaceChecksTheNameTheRightsAndAsks) {
     EXPECT_EQ(FilesIn(4), (QStringList{"Existe.ZXB", "Lots.GRP", "Nouveau.ZXB"}));
 }
 
+// The key that ends the renaming belongs to the editor: it neither opens the base nor closes the
+// chooser.
+TEST_F(ChooserUpkeepTest, TheKeyThatEndsARenamingLeavesTheChooserOpen) {
+    CurrentPathNumber = 4;
+    Make(4, "Ancien.ZXB");
+    const std::tuple<Qt::Key, int, QString> cases[] = {
+        {Qt::Key_Return, ui::vbYes, "Nouveau.ZXB"},
+        {Qt::Key_Enter, ui::vbYes, "Autre.ZXB"},
+        {Qt::Key_Escape, 0, "Autre.ZXB"},
+    };
+    for (const auto& [key, answer, file] : cases) {
+        SCOPED_TRACE(file.toStdString());
+        bool open = false;
+        QString selected;
+        const bool picked = Choose([&, key = key, answer = answer](GetDataF& f) {
+            if (answer)
+                TestScript::Answer(answer);
+            f.ListView1->setFocus();
+            f.ListView1->StartLabelEdit();
+            auto* editor = f.ListView1->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr);
+            editor->setText(key == Qt::Key_Return ? "Nouveau" : "Autre");
+            QTest::keyClick(editor, key);
+            QApplication::processEvents();
+            open = f.isVisible();
+            selected = SelectedFile(f);
+            f.Button[2]->click();
+        });
+        EXPECT_TRUE(open);
+        EXPECT_FALSE(picked);
+        EXPECT_EQ(selected, file);
+        EXPECT_EQ(FilesIn(4), QStringList{file});
+    }
+}
+
 TEST_F(ChooserUpkeepTest, DownloadedIssuesCannotBeRenamed) {
     CurrentPathNumber = 9;
     Make(9, "BATIMENT [0305].ZXB");

@@ -4,17 +4,23 @@
 #include "bases/articles/ListArtMatrix.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/files/ForMainOnly_Rights.h"
+#include "bases/files/GetDataF.h"
 #include "bases/files/Temporary.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/GetUserName.h"
 #include "platform/basic/Strings.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/controls/ListView.h"
 #include "tests/bases/BasesFixture.h"
 #include "tests/mainwin/DispatchFixture.h"
 
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <functional>
 
 namespace testsupport {
 
@@ -26,7 +32,12 @@ protected:
         DispatchFixture::SetUp();
         savedPaths_ = DataPaths;
         savedUser_ = NetworkUserName;
+        savedNumber_ = CurrentPathNumber;
         NetworkUserName = QStringLiteral("JEAN");
+        // As the main window's load leaves them, whatever ran before.
+        ForMainOnly::ResetDatabaseWindowSlots();
+        GetDataF::ForgetRecordedFolder();
+        CurrentPathNumber = 1;
         OpenToOthers(root.path());
         for (int n = 1; n <= 10; ++n) {
             QDir(root.path()).mkdir(QStringLiteral("P%1").arg(n));
@@ -42,6 +53,8 @@ protected:
         DialogText10.clear();
         DataPaths = savedPaths_;
         NetworkUserName = savedUser_;
+        CurrentPathNumber = savedNumber_;
+        GetDataF::ForgetRecordedFolder();
         DispatchFixture::TearDown();
     }
 
@@ -125,6 +138,37 @@ protected:
                 w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The user's answer to the next base chooser, given through its own controls once its first
+    // refresh has enabled them: the row of `file` (as the folder names it) clicked, then
+    // "&Ouvrir"; "&Annuler" when `file` is empty. `look` sees the chooser before the answer.
+    static void AnswerChooser(const QString& file = QString(),
+                              std::function<void(GetDataF&)> look = nullptr) {
+        ui::TestScript::AnswerFormAs<GetDataF>([file, look](GetDataF& f) {
+            EXPECT_TRUE(QTest::qWaitFor([&f] { return f.Button[0]->isEnabled(); }, 5000));
+            if (look)
+                look(f);
+            if (file.isEmpty()) {
+                f.Button[2]->click();
+                return;
+            }
+            for (int i = 1; i <= f.ListView1->Count(); ++i) {
+                if (f.ListView1->Text(i, 3) != file)
+                    continue;
+                // A click on the row already selected would start renaming it.
+                if (f.ListView1->SelectedItem() != i) {
+                    QTreeWidgetItem* row = f.ListView1->topLevelItem(i - 1);
+                    f.ListView1->scrollToItem(row);
+                    QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {},
+                                      f.ListView1->visualItemRect(row).center());
+                }
+                EXPECT_EQ(f.ListView1->SelectedItem(), i) << file.toStdString();
+                f.Button[0]->click();
+                return;
+            }
+            ADD_FAILURE() << "the chooser does not list " << file.toStdString();
+            f.Button[2]->click();
+        });
+    }
     static void Settle() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -133,6 +177,7 @@ protected:
 private:
     std::array<QString, 11> savedPaths_;
     QString savedUser_;
+    int16_t savedNumber_ = 1;
 };
 
 } // namespace testsupport

@@ -5,7 +5,9 @@
 #include "quotefile/QuotationSettings.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QScrollBar>
+#include <QToolButton>
 
 namespace {
 
@@ -85,8 +87,11 @@ TEST_F(DatabaseWindowsTest, SlotsReuseTheLowestFreeOneAndShrinkOnlyFromTheTop) {
 // --- The main window's command.
 
 TEST_F(DatabaseWindowsTest, TheAccessToolOpensTheChooserAndACancelOpensNothing) {
-    // No quotation open: the chooser, cancelled.
+    // No quotation open: the chooser of every kind, cancelled.
+    QString title;
+    AnswerChooser(QString(), [&title](GetDataF& f) { title = f.windowTitle(); });
     Click(QStringLiteral("ID_AccessData"));
+    EXPECT_EQ(title, QStringLiteral("Bases de données"));
     EXPECT_EQ(ArticleWindowsInUse(), 0);
     EXPECT_EQ(ArticleBaseSlots.size(), 1u);
     EXPECT_FALSE(WindowsLocked);
@@ -100,12 +105,182 @@ TEST_F(DatabaseWindowsTest, TheAccessToolOpensTheChooserAndACancelOpensNothing) 
     CurrentQuotationSettings()->Parameters().EnvirWord |= 0x20;
     CurrentQuotationSettings()->Parameters().NameOneDataBase = QStringLiteral("Plomberie.ZXB");
     CurrentQuotationSettings()->Parameters().PathOneDataBase = 3;
+    AnswerChooser();
     Click(QStringLiteral("ID_AccessData"));
     EXPECT_EQ(ArticleWindowsInUse(), 0);
     EXPECT_TRUE(NoMessageShown());
     EXPECT_EQ(Journal(), QStringList{"GiveFocusTOActiveControl()"});
     EXPECT_FALSE(WindowsLocked);
     EXPECT_TRUE(window->isEnabled());
+}
+
+// The rows of the chooser, "display|date" each, and the file of its selected row.
+QStringList ChooserRows(const GetDataF& f) {
+    QStringList rows;
+    for (int i = 1; i <= f.ListView1->Count(); ++i)
+        rows << f.ListView1->Text(i, 1) + QLatin1Char('|') + f.ListView1->Text(i, 2);
+    return rows;
+}
+QString ChooserSelection(const GetDataF& f) {
+    const int row = f.ListView1->SelectedItem();
+    return row > 0 ? f.ListView1->Text(row, 3) : QString();
+}
+
+TEST_F(DatabaseWindowsTest, TheAccessToolOpensTheBaseTheUserPicksInTheChooser) {
+    MakeBase(3, QStringLiteral("Plomberie.ZXB"));
+    MakeBase(3, QStringLiteral("Chauffage.vdb"), Temporary::ArticleKind::Virtual);
+    MakeGroupBase(3, QStringLiteral("Ensembles.GRP"));
+    MakeBase(10, QStringLiteral("Dix.ZXB"));
+    struct Case {
+        const char* what;
+        int16_t inUse;  // the folder the chooser opens on
+        int nextArrows; // clicks on the arrow to the next folder
+        QString file;
+        int folder;
+    };
+    const Case cases[] = {
+        {"a base of the folder in use", 3, 0, QStringLiteral("Plomberie.ZXB"), 3},
+        {"a virtual base", 3, 0, QStringLiteral("Chauffage.vdb"), 3},
+        {"a base of folder 10, reached with the arrow", 9, 1, QStringLiteral("Dix.ZXB"), 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CurrentPathNumber = c.inUse;
+        TestScript::ClearLog();
+        QStringList rows;
+        bool lockedMeanwhile = false;
+        AnswerChooser(c.file, [&](GetDataF& f) {
+            rows = ChooserRows(f);
+            lockedMeanwhile = WindowsLocked;
+            for (int i = 0; i < c.nextArrows; ++i)
+                f.Picture1[1]->click();
+        });
+        Click(QStringLiteral("ID_AccessData"));
+        EXPECT_TRUE(lockedMeanwhile) << "the other windows wait while the chooser is up";
+        if (c.inUse == 3) {
+            EXPECT_EQ(rows, (QStringList{QStringLiteral("Chauffage|"), QStringLiteral("Ensembles|"),
+                                         QStringLiteral("Plomberie|")}));
+        }
+        ListArtMatrix* w = ArticleWindow(0);
+        ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+        EXPECT_TRUE(NoMessageShown());
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Base d'articles : ") + Path(c.folder, c.file));
+        EXPECT_EQ(w->ZeFullBaseName, basic::ProperCase(Path(c.folder, c.file)));
+        EXPECT_EQ(w->MyPathNum, c.folder);
+        EXPECT_EQ(ArticleWindowsShown(), QList<ListArtMatrix*>{w});
+        EXPECT_FALSE(WindowsLocked);
+        EXPECT_TRUE(DialogText9.isEmpty());
+        CloseArticleWindows();
+    }
+
+    // A group base picked takes the group road.
+    QString groupBase = QStringLiteral("none asked");
+    ForMainOnly::MakeGroupWindow = [&groupBase](QWidget*) -> QWidget* {
+        groupBase = BaseToOpen;
+        return nullptr;
+    };
+    CurrentPathNumber = 3;
+    AnswerChooser(QStringLiteral("Ensembles.GRP"));
+    Click(QStringLiteral("ID_AccessData"));
+    EXPECT_EQ(groupBase, Path(3, QStringLiteral("Ensembles.GRP")));
+    EXPECT_EQ(ArticleWindowsInUse(), 0);
+    EXPECT_FALSE(GroupBaseSlots[0].GroupWindowInUse);
+    EXPECT_FALSE(WindowsLocked);
+}
+
+TEST_F(DatabaseWindowsTest, TheBuildUpViewsBaseIsPreselectedInTheChooser) {
+    MakeBase(3, QStringLiteral("Chauffage.ZXB"));
+    MakeBase(3, QStringLiteral("Plomberie.ZXB"));
+    MakeBase(9, QStringLiteral("BATIMENT [0305].ZXB"));
+    MakeBase(9, QStringLiteral("BATIMENT [0106].ZXB"));
+    ASSERT_NE(OpenIn(QStringLiteral("M")), nullptr);
+    struct Case {
+        QString designation; // the base of the current line
+        QString preselection;
+        QString label; // the folder line of the chooser begins with its number
+        QString selected;
+    };
+    const Case cases[] = {
+        {Designation(3, QStringLiteral("Plomberie.ZXB")), QStringLiteral("03 - Plomberie.ZXB"),
+         QStringLiteral("03  "), QStringLiteral("Plomberie.ZXB")},
+        {QStringLiteral("03 -  plomberie.zxb "), QStringLiteral("03 - plomberie.zxb"), QStringLiteral("03  "),
+         QStringLiteral("Plomberie.ZXB")},
+        // A downloaded base: the newest issue of its family.
+        {QStringLiteral("09 - Batiment [0305].ZXB"), QStringLiteral("09 - BATIMENT [0106].ZXB"),
+         QStringLiteral("09  "), QStringLiteral("BATIMENT [0106].ZXB")},
+        // Gone since the line named it: its folder, and the first row.
+        {Designation(3, QStringLiteral("Disparue.ZXB")), QStringLiteral("03 - Disparue.ZXB"),
+         QStringLiteral("03  "), QStringLiteral("Chauffage.ZXB")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.designation.toStdString());
+        CurrentPathNumber = 1;
+        QString preselection, label, selected;
+        AnswerChooser(c.selected, [&](GetDataF& f) {
+            preselection = DialogText9;
+            label = f.Label1->text();
+            selected = ChooserSelection(f);
+        });
+        bool direct = false;
+        ForMainOnly::OpenDatabaseWindow(c.designation, direct, main_);
+        EXPECT_EQ(preselection, c.preselection);
+        EXPECT_TRUE(label.startsWith(c.label)) << label.toStdString();
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_TRUE(DialogText9.isEmpty());
+        EXPECT_FALSE(direct);
+        ListArtMatrix* w = ArticleWindow(0);
+        ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+        EXPECT_EQ(w->ZeFullBaseName, basic::ProperCase(Path(c.label.left(2).toInt(), c.selected)));
+        EXPECT_TRUE(NoMessageShown());
+        CloseArticleWindows();
+    }
+
+    // The chooser cancelled: nothing opens and the quotation gets the keys back.
+    ClearJournal();
+    AnswerChooser();
+    bool direct = false;
+    ForMainOnly::OpenDatabaseWindow(Designation(3, QStringLiteral("Plomberie.ZXB")), direct, main_);
+    EXPECT_EQ(ArticleWindowsInUse(), 0);
+    EXPECT_EQ(Journal(), QStringList{"GiveFocusTOActiveControl()"});
+    EXPECT_FALSE(WindowsLocked);
+}
+
+TEST_F(DatabaseWindowsTest, ABasePickedAgainInTheChooserAsksBeforeASecondWindow) {
+    MakeBase(3, QStringLiteral("Plomberie.ZXB"));
+    MakeBase(3, QStringLiteral("Chauffage.ZXB"));
+    CurrentPathNumber = 3;
+    for (const char* file : {"Plomberie.ZXB", "Chauffage.ZXB"}) {
+        AnswerChooser(QString::fromLatin1(file));
+        Click(QStringLiteral("ID_AccessData"));
+    }
+    ASSERT_EQ(ArticleWindowsInUse(), 2) << testsupport::ScriptLog();
+    // The user brings the second one forward.
+    main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(ArticleWindow(1)->parentWidget()));
+    ASSERT_NE(main_->MdiArea()->activeSubWindow(), nullptr);
+
+    // No: the window already there comes to the front, and stays the only one on its base.
+    TestScript::ClearLog();
+    AnswerChooser(QStringLiteral("Plomberie.ZXB"));
+    TestScript::Answer(ui::vbNo);
+    Click(QStringLiteral("ID_AccessData"));
+    const ui::DialogRecord* asked = TestScript::FindMessage(AlreadyOpen(QStringLiteral("Plomberie.ZXB")));
+    ASSERT_NE(asked, nullptr) << testsupport::ScriptLog();
+    EXPECT_EQ(asked->title, QStringLiteral("Base déjà ouverte"));
+    EXPECT_EQ(asked->defaultButton, ui::vbDefaultButton2);
+    EXPECT_EQ(TestScript::MessageTexts().size(), 1);
+    EXPECT_EQ(ArticleWindowsInUse(), 2);
+    ASSERT_NE(main_->MdiArea()->activeSubWindow(), nullptr);
+    EXPECT_EQ(main_->MdiArea()->activeSubWindow()->widget(), ArticleWindow(0));
+    EXPECT_FALSE(WindowsLocked);
+
+    // Yes: a second window on it, in the next slot.
+    AnswerChooser(QStringLiteral("Plomberie.ZXB"));
+    TestScript::Answer(ui::vbYes);
+    Click(QStringLiteral("ID_AccessData"));
+    ASSERT_EQ(ArticleWindowsInUse(), 3);
+    EXPECT_EQ(ArticleWindow(2)->ZeFullBaseName, ArticleWindow(0)->ZeFullBaseName);
+    EXPECT_EQ(ArticleWindowsShown().size(), 3);
+    EXPECT_FALSE(WindowsLocked);
 }
 
 TEST_F(DatabaseWindowsTest, TheAutomaticBaseOpensDirectlyInTheBuildUpViewOrIsReportedMissing) {
@@ -144,6 +319,7 @@ TEST_F(DatabaseWindowsTest, TheAutomaticBaseOpensDirectlyInTheBuildUpViewOrIsRep
     // The base gone: the box names the folder and the file, then the chooser opens.
     QFile::remove(NativeFolder(3) + QStringLiteral("/Plomberie.ZXB"));
     TestScript::Answer(ui::vbOK);
+    AnswerChooser();
     direct = false;
     ForMainOnly::OpenDatabaseWindow(QString(), direct, main_);
     EXPECT_FALSE(direct);
@@ -194,7 +370,11 @@ TEST_F(DatabaseWindowsTest, ADesignationThatLeavesItsFolderNamesNoBase) {
     for (const QString& d : designations) {
         SCOPED_TRACE(d.toStdString());
         EXPECT_FALSE(ForMainOnly::ParseBaseDesignation(d).has_value());
+        // Naming no base, it leaves the user the chooser with nothing preselected.
+        QString preselected = QStringLiteral("not shown");
+        AnswerChooser(QString(), [&preselected](GetDataF&) { preselected = DialogText9; });
         Retrieve(d);
+        EXPECT_EQ(preselected, QString());
         EXPECT_EQ(ArticleWindowsInUse(), 0);
         EXPECT_EQ(ArticleBaseSlots.size(), 1u);
         EXPECT_FALSE(WindowsLocked);
