@@ -6,6 +6,7 @@
 #include "quotewin/shell/Poste.h"
 
 #include <algorithm>
+#include <optional>
 
 sheet::Workbook& PosteBill::Book() {
     return *state_.BillBook;
@@ -15,9 +16,16 @@ void PosteBill::StoreGlobalPVIsWrong(bool wrong) {
     window_.GlobalPVIsWrong = wrong;
     if (wrong)
         state_.RedispatchPV = true;
-    // Row 1, column 13 of the bill carries the flag for the bill's own formulas.
+    // Row 1, column 13 of the bill carries the flag for the bill's own formulas. Written again
+    // with the value it holds, it would recalculate every formula of the bill that reads it: on a
+    // large quotation, each closing of a build-up sheet would cost a whole recalculation.
     try {
-        Book().SetNumberSRC(1, 1, 13, wrong ? -1 : 0);
+        sheet::Workbook& book = Book();
+        const double flag = wrong ? -1 : 0;
+        const std::optional<double> held = book.TryNumberSRC(1, 1, 13);
+        if (held && *held == flag && book.FormulaSRC(1, 1, 13).isEmpty())
+            return;
+        book.SetNumberSRC(1, 1, 13, flag);
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill: the selling-price flag was not written:" << e.what();
     }

@@ -73,6 +73,22 @@ TEST_F(PriceMarksTest, TheSellingPriceFlagTravelsWithTheBillAndAsksForARedistrib
     EXPECT_EQ(bill.NumberSRC(1, 1, 13), 0);
     // Clearing the flag leaves the redistribution asked for.
     EXPECT_TRUE(w->State().RedispatchPV);
+
+    // The bill's formulas follow the flag; set again to the value it holds, the flag still asks for
+    // a redistribution, and a formula found in its cell gives way even when it shows that value.
+    bill.SetFormulaSRC(1, 2, 20, QStringLiteral("M1*2"));
+    ForMainOnly::SetGlobalPVIsWrong(-1);
+    EXPECT_EQ(bill.NumberSRC(1, 2, 20), -2);
+    w->State().RedispatchPV = false;
+    ForMainOnly::SetGlobalPVIsWrong(-1);
+    EXPECT_TRUE(w->State().RedispatchPV);
+    EXPECT_EQ(bill.NumberSRC(1, 1, 13), -1);
+    bill.SetFormulaSRC(1, 1, 13, QStringLiteral("-1"));
+    ForMainOnly::SetGlobalPVIsWrong(-1);
+    EXPECT_EQ(bill.FormulaSRC(1, 1, 13), QString());
+    EXPECT_EQ(bill.NumberSRC(1, 1, 13), -1);
+    ForMainOnly::SetGlobalPVIsWrong(0);
+    EXPECT_EQ(bill.NumberSRC(1, 2, 20), 0);
 }
 
 // Every build-up sheet of the quotation and of the copy buffer, and every task, is marked; a sheet
