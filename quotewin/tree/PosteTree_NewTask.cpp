@@ -474,7 +474,8 @@ void PosteTree::WriteInformation() {
         SeekPosition(selectedPosition);
         return;
     }
-    ReadInformation(false);
+    // The new task is read once, by the caller, when the creation flags are down: the bill's own
+    // resynchronisation has already read it with them up.
 }
 
 void PosteTree::NewTaskTreeView() {
