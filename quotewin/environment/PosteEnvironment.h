@@ -151,6 +151,8 @@ private:
     // The three ways the working file is found damaged.
     void ReplaceDamagedBook();
     void ReadIntoBook(const QString& path);
+    // The fixed names and headings of the sheets, the tabs left as they are.
+    void NameSheetsIn();
     // The template read straight into the workbook, named and completed.
     void LoadTemplateIntoBook();
     QString WorkingFile() const;

@@ -159,7 +159,8 @@ void PosteEnvironment::ReadIntoBook(const QString& path) {
         Book().RestoreFrom(read);
     }
     sheet::Workbook& book = Book();
-    AssignSheetNamesIn();
+    // The tabs are filled once the workbook is complete, by the activation that reads it.
+    NameSheetsIn();
     // The price summary must be there: a workbook without it is no environment.
     book.SetSheet(T::SummarySheet);
     book.TextSRC(T::SummarySheet, 3, 7);
@@ -291,6 +292,11 @@ void PosteEnvironment::EOverUnload() {
 }
 
 void PosteEnvironment::AssignSheetNamesIn() {
+    NameSheetsIn();
+    FillTheSheetBar();
+}
+
+void PosteEnvironment::NameSheetsIn() {
     sheet::Workbook& book = Book();
     const int active = book.Sheet();
     const bool painting = book.RepaintOn();
@@ -300,7 +306,6 @@ void PosteEnvironment::AssignSheetNamesIn() {
     if (active >= 1 && active <= book.NumSheets())
         Quietly("active sheet", [&] { book.SetSheet(active); });
     book.SetRepaint(painting);
-    FillTheSheetBar();
 }
 
 void PosteEnvironment::AssignLockedNames() {
