@@ -238,7 +238,7 @@ void Poste::Form_Load() {
     TheWhereAmIStringValue = QStringLiteral("A");
     // The quotation's own settings (the parameters) and the build-up's display start here too.
     buildUp_->TheRowsAreShownGrouped = false;
-    DataSheetIsLoaded = false;
+    environment_->DataSheetIsLoaded = false;
     TotalAreShownInNomenclatures = true;
     NomGroupTheRows = false;
     NomHideNVRows = true;

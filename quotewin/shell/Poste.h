@@ -305,7 +305,6 @@ public:
     int16_t STVAlign = 2;
     int16_t STnOrientation = 0;
     bool NeedEnvirRefresh = true;
-    bool DataSheetIsLoaded = false;
     bool TotalAreShownInNomenclatures = true;
     bool ODBCIsBinded = false;
     // Tree widths in twips of views A, B, and M and N.
@@ -477,7 +476,6 @@ public:
     void F1Book1_EditStarted(int index);
     void F1Book1_EditEnded(int index);
     bool ModeChangeRunning = false;
-    bool EnvironImportRunning = false;
     bool EnvironFocusedOnce = false;
     int EnvironFirstFocusPending = 0;
     // 1 after the quotation was loaded, 2 once the bill workbook had its first focus.
@@ -531,8 +529,6 @@ public:
     bool TabSwitchRunning = false;
     bool ReorganisationChanged = false;
     bool MinuteEndEditBusy = false;
-    int16_t ECurrentFillColorIndex = 0;
-    int16_t ECurrentTextColorIndex = 0;
     // The captions over the build-up panel's totals and the labels of its task; view N shows
     // other captions and hides the labels.
     std::array<ui::Label*, 2> Info{};

@@ -26,6 +26,7 @@
 #include "quotefile/forms/Sharing.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/PosteBill.h"
+#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/options/OptionForm.h"
 
 namespace {
@@ -271,7 +272,7 @@ void Poste::ShowNames() {
 }
 
 void Poste::RefreshFormatToolbar() {
-    if (EnvironImportRunning || !EnvironFocusedOnce)
+    if (environment_->EnvironImportRunning || !EnvironFocusedOnce)
         return;
     UpdateCBOFontAndSize();
     UpdateFace();

@@ -413,8 +413,8 @@ void Poste::MenuStrip(const QString& selectedForm) {
                 mode && PVMode < mode->ListCount())
                 tools.SelectItem(QStringLiteral("ID_Mode"), PVMode);
         }
-        ECurrentFillColorIndex = 15;
-        ECurrentTextColorIndex = 3;
+        environment_->ECurrentFillColorIndex = 15;
+        environment_->ECurrentTextColorIndex = 3;
         EnvironFirstFocusPending = 0;
         break;
     case u'M':
