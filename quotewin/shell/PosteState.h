@@ -30,6 +30,12 @@ struct PosteState {
 
     // --- The task being worked on: its index, empty when no build-up sheet is open.
     QString TaskCurrentlyOpen;
+    // The key that names no task: the view switch parks the open task on it, and whoever would
+    // write into a task writes nothing for it (nor for sixteen code-0 characters).
+    static inline const QString NoTaskOpen = QString(16, QLatin1Char('A'));
+    static bool NamesNoTask(const QString& key) {
+        return key == NoTaskOpen || key == QString(16, QChar(0));
+    }
 
     // --- Guard and busy flags
     // Set by code that changes the sheets on its own account (a filling or key rebuild of the

@@ -44,7 +44,7 @@ namespace {
 
 const QString Views = QStringLiteral("ATBMNE");
 // A key that names no task: the task entered in M or N is opened afresh.
-const QString NoTask = QString(16, QLatin1Char('A'));
+const QString& NoTask = PosteState::NoTaskOpen;
 // The environment's selling-price total: sheet 2, row 7, column 3.
 constexpr int kEnvironPriceSheet = 2, kEnvironPriceRow = 7, kEnvironPriceCol = 3;
 // Where the build-up and the nomenclature sheets hold a row's task and its line number.
