@@ -49,15 +49,13 @@ void Workbook::RestoreFrom(const Workbook& other) {
     Touched(0, Range::All());
 }
 
-void Workbook::TakeStateFrom(Workbook&& o) {
+void Workbook::TakeStateFrom(Workbook&& o, bool resultsCurrent) {
     std::vector<Worksheet> sheets = std::move(o.sheets_);
     o.sheets_.clear();
     o.sheets_.emplace_back();
     CopyStateFrom(o);
     sheets_ = std::move(sheets);
-    access_->Recalc().SetAutoRecalc(false);
-    access_->Recalc().Rebuild();
-    access_->Recalc().SetAutoRecalc(autoRecalc_);
+    ResetCalculation(resultsCurrent);
 }
 
 void Workbook::SetUndoPoint() {
@@ -91,12 +89,20 @@ void Workbook::CopyStateFrom(const Workbook& o) {
     iteration_ = o.iteration_;
     maxIterations_ = o.maxIterations_;
     maxChange_ = o.maxChange_;
+    ResetCalculation(!o.access_->Recalc().HasPending());
+}
+
+void Workbook::ResetCalculation(bool resultsCurrent) {
     access_ = std::make_unique<WorkbookAccess>(*this);
     ConnectRecalcEvents();
-    access_->Recalc().SetAutoRecalc(false);
-    access_->Recalc().SetIteration(iteration_, maxIterations_, maxChange_);
-    access_->Recalc().Rebuild();
-    access_->Recalc().SetAutoRecalc(autoRecalc_);
+    formula::RecalcManager& recalc = access_->Recalc();
+    recalc.SetAutoRecalc(false);
+    recalc.SetIteration(iteration_, maxIterations_, maxChange_);
+    if (resultsCurrent)
+        recalc.RebuildKeepingResults();
+    else
+        recalc.Rebuild();
+    recalc.SetAutoRecalc(autoRecalc_);
 }
 
 // ---- helpers ---------------------------------------------------------------------------------

@@ -445,9 +445,14 @@ private:
     void Touched(int sheet, const Range& range);
     void RequireUnlocked(int sheet, const Range& range, const QString& message) const;
     void Dirty();
+    // A copy of a workbook whose results are up to date keeps them: only its volatile formulas are
+    // recalculated.
     void CopyStateFrom(const Workbook& other);
-    // Same, taking the other's storage instead of copying it (the other is left empty).
-    void TakeStateFrom(Workbook&& other);
+    // Same, taking the other's storage instead of copying it (the other is left empty); its
+    // results are recalculated unless resultsCurrent says they were up to date.
+    void TakeStateFrom(Workbook&& other, bool resultsCurrent);
+    // A new recalculation engine over the cells, registering every formula.
+    void ResetCalculation(bool resultsCurrent);
     uint32_t MapStyle(const Workbook& src, uint32_t style);
     void StoreEntry(int sheet, int row, int col, const QString& entry);
     void StoreFormula(int sheet, int row, int col, std::shared_ptr<formula::Formula> f);

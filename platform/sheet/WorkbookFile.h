@@ -6,7 +6,8 @@
 // Layout (all integers big-endian):
 //   8 bytes   magic "ZX6WBK\r\n" (the line end catches text-mode damage)
 //   uint32    format version (kVersion)
-//   uint32    flags, 0
+//   uint32    flags: bit 0 set when the cached results of every formula were up to date at the
+//             save, so that a load recalculates only the volatile formulas
 //   uint64    payload length in bytes
 //   uint32    CRC-32 (ISO 3309) of the payload
 //   payload   a QDataStream (Qt 6.4 serialisation) of:
@@ -35,6 +36,7 @@ class Workbook;
 class WorkbookFile {
 public:
     static constexpr quint32 kVersion = 1;
+    static constexpr quint32 kResultsCurrent = 1;
 
     static QByteArray Save(const Workbook& book);
     // Replaces the whole content of `book`; raises DamagedFile (and leaves `book` unchanged) when

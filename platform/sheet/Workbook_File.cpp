@@ -394,11 +394,12 @@ void CheckStream(const QDataStream& s) {
         Damaged();
 }
 
-// The payload after the header, once its version, length and checksum are right.
-QByteArray CheckedPayload(const QByteArray& bytes) {
+// The payload after the header, once its version, length and checksum are right, and the
+// header's flags.
+QByteArray CheckedPayload(const QByteArray& bytes, quint32& flags) {
     if (!WorkbookFile::Recognise(bytes) || bytes.size() < 28)
         Damaged();
-    quint32 version, flags, crc;
+    quint32 version, crc;
     quint64 length;
     {
         QDataStream h(bytes.mid(8, 20));
@@ -745,14 +746,16 @@ QByteArray WorkbookFile::Save(const Workbook& book) {
     {
         QDataStream h(&out, QIODevice::WriteOnly);
         h.writeRawData(kMagic.constData(), kMagic.size());
-        h << quint32(kVersion) << quint32(0) << quint64(payload.size()) << Crc32(payload);
+        const quint32 flags = book.access_->Recalc().HasPending() ? 0 : kResultsCurrent;
+        h << quint32(kVersion) << flags << quint64(payload.size()) << Crc32(payload);
     }
     out += payload;
     return out;
 }
 
 void WorkbookFile::Load(Workbook& book, const QByteArray& bytes) {
-    const QByteArray payload = CheckedPayload(bytes);
+    quint32 flags = 0;
+    const QByteArray payload = CheckedPayload(bytes, flags);
 
     Workbook tmp;
     QDataStream s(payload);
@@ -808,7 +811,7 @@ void WorkbookFile::Load(Workbook& book, const QByteArray& bytes) {
             throw;
         Damaged();
     }
-    book.TakeStateFrom(std::move(tmp));
+    book.TakeStateFrom(std::move(tmp), (flags & kResultsCurrent) != 0);
     book.modified_ = false;
     if (book.repaint_)
         emit book.Changed(0, Range::All());

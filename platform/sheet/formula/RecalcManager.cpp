@@ -207,6 +207,15 @@ void RecalcManager::Rebuild() {
     RunIfAuto();
 }
 
+void RecalcManager::RebuildKeepingResults() {
+    RegisterAll();
+    pendingCells_.clear();
+    pendingAreas_.clear();
+    pendingFormulas_.assign(volatile_.begin(), volatile_.end());
+    fullPending_ = false;
+    RunIfAuto();
+}
+
 void RecalcManager::SetAutoRecalc(bool on) {
     auto_ = on;
     RunIfAuto();

@@ -79,6 +79,9 @@ public:
     // After a load or a change of the whole workbook: registers every formula of the workbook
     // again and recalculates all of them when automatic.
     void Rebuild();
+    // Same for a workbook whose stored results were up to date when it was saved or copied: every
+    // formula is registered again, but only the volatile ones are recalculated (when automatic).
+    void RebuildKeepingResults();
     // Same after a change that leaves every other result as it was: only the formulas `dirty`,
     // the users of the names `changedNames` and what reads them are recalculated (when
     // automatic). Changes still waiting from before turn it into a full recalculation, since

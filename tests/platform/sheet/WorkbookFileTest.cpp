@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/basic/TestClock.h"
 #include "platform/sheet/SpreadsheetFile.h"
 #include "platform/sheet/Workbook.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
@@ -201,6 +202,48 @@ TEST_F(Files, CellsReadBackWithTheSameFormulaStayIndependent) {
     EXPECT_EQ(b.NumberRC(1, 2), 20);
     EXPECT_EQ(b.NumberRC(2, 2), 30);
     EXPECT_EQ(b.NumberRC(3, 2), 11);
+}
+
+// A stored bill runs to tens of thousands of formulas: results that were up to date at the save
+// are kept, and only what they cannot cover is recalculated at the load or the copy.
+TEST_F(Files, ALoadOrACopyRecalculatesOnlyWhatTheStoredResultsDoNotCover) {
+    basic::ScopedTestClock clock(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+    Workbook current;
+    current.SetNumberRC(1, 1, 3);
+    current.SetFormulaRC(1, 2, "A1*2");
+    Workbook loaded;
+    int recalcs = 0;
+    QObject::connect(&loaded, &Workbook::StartRecalc, [&] { ++recalcs; });
+    loaded.FromBytes(current.ToBytes());
+    EXPECT_EQ(recalcs, 0);
+    EXPECT_EQ(loaded.NumberRC(1, 2), 6);
+    loaded.SetNumberRC(1, 1, 5);
+    EXPECT_EQ(loaded.NumberRC(1, 2), 10);
+    const std::unique_ptr<Workbook> copy = loaded.Clone();
+    EXPECT_EQ(copy->NumberRC(1, 2), 10);
+    copy->SetNumberRC(1, 1, 4);
+    EXPECT_EQ(copy->NumberRC(1, 2), 8);
+
+    // A volatile formula gives the time of the load, not of the save.
+    current.SetFormulaRC(1, 3, "NOW()");
+    const double savedNow = current.NumberRC(1, 3);
+    const QByteArray withNow = current.ToBytes();
+    clock.Advance(3600 * 1000);
+    loaded.FromBytes(withNow);
+    EXPECT_NEAR(loaded.NumberRC(1, 3) - savedNow, 1.0 / 24, 1e-9);
+    EXPECT_EQ(loaded.NumberRC(1, 2), 6);
+
+    // Saved with a change still waiting for its recalculation: everything is recalculated once
+    // the workbook calculates again.
+    Workbook manual;
+    manual.SetAutoRecalc(false);
+    manual.SetNumberRC(1, 1, 3);
+    manual.SetFormulaRC(1, 2, "A1*2");
+    manual.SetNumberRC(1, 1, 4);
+    Workbook stale;
+    stale.FromBytes(manual.ToBytes());
+    stale.SetAutoRecalc(true);
+    EXPECT_EQ(stale.NumberRC(1, 2), 8);
 }
 
 TEST_F(Files, DamagedBytesFailAndLeaveTheWorkbookAsItWas) {
