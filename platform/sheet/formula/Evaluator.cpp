@@ -194,7 +194,6 @@ private:
 Operand Evaluator::Run(const Formula& f) {
     const PooledStack pooled;
     std::vector<Operand>& st = pooled.Get();
-    const auto& refs = f.Refs();
     const auto& texts = f.Texts();
     for (const Formula::Token& t : f.Tokens()) {
         switch (t.kind) {
@@ -217,14 +216,14 @@ Operand Evaluator::Run(const Formula& f) {
             break;
         }
         case Formula::TokKind::Ref: {
-            const Formula::RefItem& r = refs[t.index];
-            if (r.invalid || r.sheet == Formula::kUnknownSheet) {
+            const Formula::TokenRef& r = t.ref;
+            if (r.sheet == Formula::kUnknownSheet) {
                 st.push_back(Operand::Error(ErrorCode::Ref));
                 break;
             }
             Area a;
             a.sheet = r.sheet == Formula::kHostSheet ? at_.sheet : r.sheet;
-            a.rect = Rect{r.a.row, r.a.col, r.b.row, r.b.col};
+            a.rect = Rect{r.row1, r.col1, r.row2, r.col2};
             st.push_back(Operand::Ref(a));
             break;
         }

@@ -306,6 +306,7 @@ bool Formula::Shifted(int hostSheet, int sheetId, const Rect& area, Shift shift,
         mayChange = true;
     if (effect)
         effect->valueMayChange = effect->valueMayChange || mayChange;
+    SyncRefTokens();
     return changed;
 }
 
@@ -373,6 +374,7 @@ bool Formula::Moved(int hostBefore, int hostAfter, int srcSheet, const Rect& src
         mayChange = true;
     if (effect)
         effect->valueMayChange = effect->valueMayChange || mayChange;
+    SyncRefTokens();
     return changed;
 }
 
@@ -391,6 +393,7 @@ bool Formula::SheetDeleted(int sheetId, const QString& sheetName) {
             changed = true;
         }
     }
+    SyncRefTokens();
     return changed;
 }
 
@@ -409,6 +412,7 @@ bool Formula::RelinkSheets(const SheetNames& sheets) {
         relink(r.sheet, r.sheetName);
     for (NameQualifier& q : quals_)
         relink(q.sheet, q.sheetName);
+    SyncRefTokens();
     return changed;
 }
 
@@ -489,6 +493,7 @@ Formula Formula::Copied(int dRow, int dCol) const {
                 std::swap(r.a.col, r.b.col), std::swap(r.a.colAbs, r.b.colAbs);
         }
     }
+    f.SyncRefTokens();
     return f;
 }
 
@@ -513,6 +518,16 @@ void Formula::RebindSheets(const SheetNames& from, const SheetNames& to) {
             if (name.isEmpty())
                 r.invalid = true;
         }
+    }    SyncRefTokens();
+}
+
+void Formula::SyncRefTokens() {
+    for (Token& t : tokens_) {
+        if (t.kind != TokKind::Ref)
+            continue;
+        const RefItem& r = refs_[static_cast<size_t>(t.index)];
+        t.ref = TokenRef{r.invalid ? kUnknownSheet : r.sheet, r.a.row, r.b.row, static_cast<int16_t>(r.a.col),
+                         static_cast<int16_t>(r.b.col)};
     }
 }
 

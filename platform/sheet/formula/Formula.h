@@ -98,6 +98,17 @@ public:
         Intersect,
         Union
     };
+    // What a reference token reads, copied from its reference item: evaluation finds it in the
+    // token itself instead of in another block of memory, which is what a recalculation of many
+    // formulas waits on. The sheet is kHostSheet, an identifier, or kUnknownSheet when the
+    // reference cannot be read.
+    struct TokenRef {
+        int32_t sheet;
+        int32_t row1;
+        int32_t row2;
+        int16_t col1;
+        int16_t col2;
+    };
     struct Token {
         TokKind kind = TokKind::Number;
         uint8_t op = 0;    // BinOp, unary sign (0 minus, 1 plus), ErrorCode, boolean
@@ -106,7 +117,10 @@ public:
         // Function: spelling as written for unknown functions (into texts); Name: its sheet
         // qualifier (into qualifiers), -1 when unqualified.
         int32_t nameIndex = -1;
-        double number = 0;
+        union {
+            double number = 0; // Number
+            TokenRef ref;      // Ref, kept in step with refs by SyncRefTokens
+        };
     };
 
     Formula() = default;
@@ -192,6 +206,8 @@ private:
     bool Shifted(int hostSheet, int sheetId, const Rect& area, Shift shift, bool insert, Effect* effect);
     bool Moved(int hostBefore, int hostAfter, int srcSheet, const Rect& src, int dstSheet, int dRow, int dCol,
                Effect* effect);
+    // Copies every reference item into its tokens; each change of the items ends with it.
+    void SyncRefTokens();
 
     std::vector<Token> tokens_;
     std::vector<RefItem> refs_;

@@ -302,6 +302,9 @@ Formula Parser::Parse() {
     ParseComparison();
     if (cur_.type != T::End)
         Fail(QStringLiteral("fin de formule attendue"));
+    // A workbook holds its compiled formulas for its whole life: no room kept for growth.
+    out_.tokens_.shrink_to_fit();
+    out_.SyncRefTokens();
     return std::move(out_);
 }
 
