@@ -116,6 +116,23 @@ void WorkbookAccess::StoreResult(const formula::CellKey& cell, const formula::Va
     }
 }
 
+double WorkbookAccess::EvaluateAndStore(const formula::CellKey& cell) {
+    const int s = book_.SheetOfId(cell.sheet);
+    if (!s)
+        return 0;
+    Worksheet& ws = book_.sheets_[s - 1];
+    CellRec* rec = ws.Find(cell.row, cell.col);
+    FormulaSlot* slot = rec ? ws.Formula(*rec) : nullptr;
+    if (!slot || !slot->compiled)
+        return 0;
+    // The formula reads other cells but never stores one: the record and the slot stay where they
+    // are while it runs.
+    const formula::Value v = slot->compiled->Evaluate(cell, *this);
+    slot->cached = FromEngine(v);
+    rec->kind = uint8_t(slot->cached.kind);
+    return v.IsNumber() ? v.NumberValue() : 0;
+}
+
 void WorkbookAccess::ForEachFormula(
     const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const {
     for (const Worksheet& ws : book_.sheets_) {

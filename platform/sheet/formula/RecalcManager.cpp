@@ -288,13 +288,17 @@ void RecalcManager::Deferral::Release() {
     m->RunIfAuto();
 }
 
-double RecalcManager::Evaluate(const CellKey& cell) {
-    const Formula* f = host_.FormulaAt(cell);
+double RecalcHost::EvaluateAndStore(const CellKey& cell) {
+    const Formula* f = FormulaAt(cell);
     if (!f)
         return 0;
-    const Value v = f->Evaluate(cell, host_);
-    host_.StoreResult(cell, v);
+    const Value v = f->Evaluate(cell, *this);
+    StoreResult(cell, v);
     return v.IsNumber() ? v.NumberValue() : 0;
+}
+
+double RecalcManager::Evaluate(const CellKey& cell) {
+    return host_.EvaluateAndStore(cell);
 }
 
 // Orders the formulas to evaluate so that each comes after what it reads: the strongly connected

@@ -24,6 +24,10 @@ public:
     virtual const Formula* FormulaAt(const CellKey& cell) const = 0;
     // Keeps the computed result; the workbook must not report it back as a changed value.
     virtual void StoreResult(const CellKey& cell, const Value& value) = 0;
+    // Evaluates the formula of `cell` and keeps its result: the number it gave, 0 for any other
+    // result or when the cell holds no formula. The default goes through FormulaAt and
+    // StoreResult; a store should find the cell once for both.
+    virtual double EvaluateAndStore(const CellKey& cell);
     virtual void ForEachFormula(const std::function<void(const CellKey&, const Formula&)>& visit) const = 0;
     // The formula cells of `area`; the default filters ForEachFormula, a store that keeps cells
     // by position should visit only the area.
