@@ -202,6 +202,68 @@ public:
     // task's position + 2.
     void InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChildren);
 
+    // --- The recalculation of the bill (PosteBill_Recalc.cpp, PosteBill_Rounding.cpp)
+    // Prices every task from its build-up data under the pricing mode, sums the children into
+    // their parents up to the total, checks the branch and option quantities, compensates the
+    // forced prices, rounds, and rewrites every row of the bill, in one transaction of the
+    // window. MsgErrorDisp comes back -1 when the compensation was impossible and this was
+    // reported. False when the run met a failure (reported once, the prices then marked out of
+    // date) or could not be stored (rolled back); the callers that go on test it.
+    bool CalcAllAndUpdate(int16_t& MsgErrorDisp);
+    // The quotation's main coefficient in percent, given to every task in pricing mode 0.
+    double CoeffMajor = 0;
+    // CoeffMajor was read from the environment since the window opened.
+    bool CoeffMajorRead = false;
+    // CoeffMajor from cell H10 of the environment's price summary; false, leaving it as it was,
+    // when that cell holds no number or the sheet is missing (an empty cell reads as 0).
+    bool ReadCoeffMajor();
+    // The price multiplied in turn by the five bill coefficients of the task the window's task
+    // recordset is on, each product rounded to the decimals of the build-up sheets.
+    double GetValueAfterCoeffs(double& OriginalPrice);
+    // The decimals of the price rounding from the rounding level, which is raised to 1 first.
+    int RoundingDecimals();
+
+    // --- Coefficients into tasks (PosteBill_CoeffIntoTasks.cpp)
+    // The environment's coefficients into the quotation: one global coefficient for every kind
+    // (pricing mode 0), or one per labour and per supply kind (the other modes); then, outside view
+    // E, the bill recalculated and the refresh of the build-up sheets' selling prices offered. A
+    // cell that cannot be read leaves its coefficient as it was, and the user is warned once.
+    void WriteCoeffInTree();
+    void WriteMultipleCoeffInTree();
+    // Refreshes the selling-price columns of the build-up sheets now, when they show and the user
+    // (or the settings) want it.
+    void AskRefreshPriceColumns();
+    // A selling-price column of the build-up sheets has a width.
+    bool PVColsAreShown();
+    // Bill coefficient p - 1 of the task under the window's task recordset, p being the row 2 to 6
+    // of the coefficient dialog: an empty label reads "", an empty value 1. The write cuts the
+    // trimmed label to 40 characters.
+    void GetCoeffForBordereau(int16_t& p, double& value, QString& label);
+    void WriteCoeffForBordereau(int16_t& p, double& value, QString& label);
+    // The product k of the five coefficients into the coefficient cell of the current task, or,
+    // for the whole quotation, the total's five coefficients into every task and k into the cell
+    // of every task without sub-tasks.
+    void WriteBordereauResult(double& k);
+    // Opens the coefficient dialog on the current task, or on the total for the whole quotation;
+    // a branch has no coefficients of its own.
+    void Command2_Click();
+
+    // --- Internal quantities (PosteBill_InternalQuantities.cpp)
+    // How many times each task occurs in the quotation, and once per global or cost recalculation
+    // the consistency of the option flags. FromCalcAllAndUpdate -1 shows no status text. False,
+    // after telling the user, when the quantities could not be stored.
+    bool RecallInternalQuantities(int16_t& FromCalcAllAndUpdate);
+
+    // --- Closing a build-up sheet into its task (PosteBill_CloseIntoTask.cpp)
+    // Writes the sheet's cost total and its error state into the task of that key, by unit or by
+    // total as the task is priced, and rewrites the task's bill row; the parents wait for the next
+    // recalculation. A key that names no task or that no record holds writes nothing; a record
+    // found under a key that reads otherwise is reported as a damaged quotation. A cost that
+    // overflows once multiplied or divided by the quantity is reported and sets DataIsWrong to -1,
+    // its field keeping what it held. False when the record could not be stored: the user was
+    // told, the routine's writes were rolled back and the task is marked to be calculated again.
+    bool WriteValidDataInWPR(QString& TaskToWriteIn, double& PrTotalPassed, int16_t& DataIsWrong);
+
 private:
     // The tasks of the quotation in display order, up to the end marker; tasks whose index is not
     // 16 characters are left out.
