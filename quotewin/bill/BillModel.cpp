@@ -253,18 +253,24 @@ CursorBack::~CursorBack() {
     }
 }
 
+namespace {
+// The first panel holds the main window's status texts; the third is the numeric-lock indicator,
+// where a text would never show and would hide the lock state.
+constexpr int kStatusPanel = 1;
+} // namespace
+
 MainWindowBusy::MainWindowBusy() {
     cursor_ = ui::IsBusyCursor();
     ui::SetBusyCursor(true);
     if (core::MainWindowLink* main = core::MainWindow()) {
-        text_ = main->StatusText(3);
+        text_ = main->StatusText(kStatusPanel);
         timer_ = main->Timer1Enabled();
     }
 }
 
 MainWindowBusy::~MainWindowBusy() {
     if (core::MainWindowLink* main = core::MainWindow()) {
-        main->SetStatusText(3, text_);
+        main->SetStatusText(kStatusPanel, text_);
         ui::DoEvents();
         main->SetTimer1Enabled(timer_);
     }
@@ -275,7 +281,7 @@ void MainWindowBusy::Show(const QString& text) {
     if (core::MainWindowLink* main = core::MainWindow()) {
         main->SetTimer1Enabled(false);
         if (!text.isEmpty())
-            main->SetStatusText(3, text);
+            main->SetStatusText(kStatusPanel, text);
     }
     ui::DoEvents();
 }

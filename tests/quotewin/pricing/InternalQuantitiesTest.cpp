@@ -42,10 +42,10 @@ TEST_F(InternalQuantitiesTest, EachTaskCountsAsOftenAsItsAncestors) {
     SetField(w, TaskIndex({1, 4, 1}), QStringLiteral("WPRPosOnScreen"), 20001);
     core::MainWindowLink* main = core::MainWindow();
     ASSERT_NE(main, nullptr);
-    const QString status = main->StatusText(3);
+    const QString status = main->StatusText(1);
     main->SetTimer1Enabled(true);
     EXPECT_TRUE(Recall(w));
-    EXPECT_EQ(main->StatusText(3), status);
+    EXPECT_EQ(main->StatusText(1), status);
     EXPECT_TRUE(main->Timer1Enabled());
     EXPECT_FALSE(ui::IsBusyCursor());
     main->SetTimer1Enabled(false);

@@ -237,7 +237,7 @@ TEST_F(RecalcRunTest, ARunThatCannotBeStoredIsRolledBack) {
         const QStringList before = Snapshot();
         core::MainWindowLink* main = core::MainWindow();
         ASSERT_NE(main, nullptr);
-        const QString status = main->StatusText(3);
+        const QString status = main->StatusText(1);
         main->SetTimer1Enabled(true);
         db::Recordset& clone = *w->State().WPRCloneRecordset;
         clone.SetIndex(QStringLiteral("ScreenIndex"));
@@ -259,7 +259,7 @@ TEST_F(RecalcRunTest, ARunThatCannotBeStoredIsRolledBack) {
         EXPECT_EQ(ui::TestScript::Messages()[0].icon, ui::vbCritical);
         EXPECT_EQ(Snapshot(), before);
         EXPECT_TRUE(w->GlobalPVIsWrong);
-        EXPECT_EQ(main->StatusText(3), status);
+        EXPECT_EQ(main->StatusText(1), status);
         EXPECT_TRUE(main->Timer1Enabled());
         EXPECT_FALSE(ui::IsBusyCursor());
         EXPECT_EQ(clone.Index(), QStringLiteral("ScreenIndex"));
@@ -275,7 +275,7 @@ TEST_F(RecalcRunTest, TheWindowComesBackAsItWas) {
     w->PVMode = 1;
     core::MainWindowLink* main = core::MainWindow();
     ASSERT_NE(main, nullptr);
-    const QString status = main->StatusText(3);
+    const QString status = main->StatusText(1);
     db::Recordset& clone = *w->State().WPRCloneRecordset;
     for (const bool timer : {true, false}) {
         SCOPED_TRACE(timer);
@@ -284,7 +284,7 @@ TEST_F(RecalcRunTest, TheWindowComesBackAsItWas) {
         clone.Seek(QStringLiteral("="), Other);
         ASSERT_FALSE(clone.NoMatch());
         EXPECT_TRUE(Recalc(w));
-        EXPECT_EQ(main->StatusText(3), status);
+        EXPECT_EQ(main->StatusText(1), status);
         EXPECT_EQ(main->Timer1Enabled(), timer);
         EXPECT_FALSE(ui::IsBusyCursor());
         EXPECT_EQ(clone.Index(), QStringLiteral("MasterIndex"));
