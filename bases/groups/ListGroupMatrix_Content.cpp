@@ -287,7 +287,8 @@ void ListGroupMatrix::Timer1_Timer() {
         } else {
             listControl.show();
         }
-        F1BookGROUP[1]->show();
+        // A reduced-size window shows the list alone.
+        F1BookGROUP[1]->setVisible(SharedModeEdit != ModeReduced);
         ApplyDetailsSwitch();
     }
     SetComboToPattern();

@@ -185,8 +185,8 @@ const std::set<QString>& BuiltTools() {
     return tools;
 }
 
-// Visible and enabled per mode: edit, normal, reduced-size (the layout's table). `onlyWhenFull`
-// enables the tool in a base that holds groups only.
+// Visible and enabled per mode, indexed by the mode's number: normal, edit, reduced-size (the
+// layout's table). `onlyWhenFull` enables the tool in a base that holds groups only.
 struct ToolRule {
     const char* id;
     std::array<bool, 3> visible;
@@ -194,7 +194,6 @@ struct ToolRule {
     bool onlyWhenFull;
 };
 
-// Indexed by mode: 0 normal, 1 edit, 2 reduced-size.
 const ToolRule kToolRules[] = {
     {"ID_FromBaseToGroup", {true, true, false}, {false, true, false}, false},
     {"ID_Base", {true, true, true}, {true, false, true}, false},
@@ -824,9 +823,7 @@ void ListGroupMatrix::SetMode(int mode) {
 
 void ListGroupMatrix::ApplyToolTable() {
     ui::ToolBarsControl& bars = *SSActiveToolBars1;
-    const size_t m = size_t(std::clamp(SharedModeEdit, 0, 2));
-    // The table's columns are edit, normal, reduced-size; the modes number normal 0, edit 1.
-    const size_t column = m == ModeEdit ? 0 : m == ModeNormal ? 1 : 2;
+    const size_t column = size_t(std::clamp(SharedModeEdit, 0, 2));
     const bool treeOrder = IsOrderLabel(kByTree);
     const auto set = [&](const QString& id, bool visible, bool enabled) {
         bars.SetVisible(id, visible);
