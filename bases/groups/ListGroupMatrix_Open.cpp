@@ -122,14 +122,17 @@ void ListGroupMatrix::Timer4_Timer() {
         UpgradeOldFormat(version);
         return;
     }
+    bool narrow = false;
     try {
-        const db::TableInfo& lines = GroupObject->TableDefs()[kLines]->Info();
-        if (lines.fields.size() >= 2 && lines.fields[1].size < kDescriptionThreshold) {
-            UpgradeLongDescriptions();
-            return;
-        }
+        // The table definition holds the connection: it goes before any upgrade closes the base.
+        const db::TableDefPtr lines = GroupObject->TableDefs()[kLines];
+        narrow = lines->Info().fields.size() >= 2 && lines->Info().fields[1].size < kDescriptionThreshold;
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "group window: lines table not read:" << e.what();
+    }
+    if (narrow) {
+        UpgradeLongDescriptions();
+        return;
     }
     if (!ContinueOpening())
         return;
