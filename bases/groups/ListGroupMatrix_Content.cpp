@@ -324,13 +324,13 @@ void ListGroupMatrix::WriteArticleRows(int32_t groupIndex) {
     if (rs.EOF_())
         return;
     if (IntelliGroup) {
-        book.SetRowHeadingText(1, QString(), sheetNo);
-        book.SetRowHeadingText(2, QString(), sheetNo);
+        book.SetRowHeadingText(1, kBlankHeading, sheetNo);
+        book.SetRowHeadingText(2, kBlankHeading, sheetNo);
     }
     const int quantity = rs.HasField(QStringLiteral("ArticleQuantity")) ? 1 : -1;
     int row = first;
     for (; !rs.EOF_(); rs.MoveNext(), ++row) {
-        book.SetRowHeadingText(row, QString(), sheetNo);
+        book.SetRowHeadingText(row, kBlankHeading, sheetNo);
         if (!IntelliGroup && quantity > 0) {
             const QVariant q = rs.Fields(QStringLiteral("ArticleQuantity")).Value();
             if (!q.isNull())

@@ -101,6 +101,7 @@ void ListGroupMatrix::FillInTheGroupBook(int32_t& StartRow) {
     while (!EmptyDatabase && rs && !rs->EOF_()) {
         ++i;
         if (i >= StartRow) {
+            list.SetRowHeadingText(i, kBlankHeading);
             list.SetTextSRC(1, i, 2, TextOf(rs->Fields(0).Value()));
             list.SetTextSRC(1, i, 3, TextOf(rs->Fields(2).Value()));
             list.SetTextSRC(1, i, 4, TextOf(rs->Fields(3).Value()));
@@ -123,6 +124,7 @@ void ListGroupMatrix::FillInTheGroupBook(int32_t& StartRow) {
         }
     }
     ListedGroupCount_ = i;
+    VisibleGroupCount_ = i;
     ListLoaded_ = !firstRowsOnly;
     if (EmptyDatabase || i == 0) {
         list.SetMaxRow(1);
@@ -382,6 +384,13 @@ void ListGroupMatrix::ChangeSortMode() {
         bars.SetRepaint(true);
         LayoutWindow();
         return;
+    } else if (IsOrderLabel(kByReference)) {
+        // Reference order in a base without a tree: back to the name order on the same group.
+        name = Key(ListText(row, 2));
+        reference = Key(ListText(row, 3));
+        SetOrderLabel(kByName);
+        setTreeTool(0);
+        SortModeCode_ = SortByName;
     } else {
         const QString key = TreeView1->SelectedItem();
         if (!key.isEmpty()) {

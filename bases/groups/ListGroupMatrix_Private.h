@@ -59,6 +59,9 @@ inline constexpr int32_t kWhite = 0xFFFFFF;
 inline constexpr int32_t kLightYellow = 0xC0FFFF; // RGB 255, 255, 192
 inline constexpr int32_t kLightGrey = 0xD0D0D0;   // RGB 208, 208, 208
 
+// A row heading that shows nothing (an empty one shows the row's number).
+inline const QString kBlankHeading = QStringLiteral(" ");
+
 // The most groups a list holds.
 inline constexpr int kMaxGroups = 10000;
 

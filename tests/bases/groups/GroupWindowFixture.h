@@ -216,12 +216,17 @@ protected:
     // base picked in the chooser; then the opening timer runs.
     // `then` answers the boxes that follow the choice (a second instance of a base on screen).
     ListGroupMatrix* Open(int n, const QString& name, std::initializer_list<int> then = {}) {
+        Start(n, name, then);
+        Pass(50);
+        return LastGroupWindow();
+    }
+    // The same up to the window's load: its opening timer has not run yet.
+    ListGroupMatrix* Start(int n, const QString& name, std::initializer_list<int> then = {}) {
         CurrentPathNumber = int16_t(n);
         AnswerChooser(name);
         for (int answer : then)
             ui::TestScript::Answer(answer);
         Click(QStringLiteral("ID_AccessData"));
-        Pass(50);
         return LastGroupWindow();
     }
     static ListGroupMatrix* GroupWindow(int slot) {
