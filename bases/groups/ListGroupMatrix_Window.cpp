@@ -1098,6 +1098,8 @@ void ListGroupMatrix::ChangeWindowMode(int mode) {
     bool nomatch = false;
     ConforGroupRecordsetToGrid(nomatch);
     LastShownListRow_ = 0;
+    // What the sheet holds was saved above or must not be: the display reads the base again.
+    BooklWasChanged = false;
     LayoutWindow();
     if (ListLoaded_)
         Timer1_Timer();

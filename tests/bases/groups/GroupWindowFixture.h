@@ -187,7 +187,13 @@ protected:
     // The lines of a group in their order: "order|quantity|description|reference|path|base".
     static QStringList LinesOf(const QString& path, int master) {
         const db::DatabasePtr d = TheWorkspace->OpenDatabase(path, false, true);
-        const db::RecordsetPtr rs = d->OpenRecordset(
+        const QStringList lines = LinesIn(*d, master);
+        d->Close();
+        return lines;
+    }
+    // The same through a base already open: the one a window holds exclusively.
+    static QStringList LinesIn(db::Database& d, int master) {
+        const db::RecordsetPtr rs = d.OpenRecordset(
             QStringLiteral("SELECT ArticleOrder, ArticleQuantity, ArticleDescription, ArticleReference, "
                            "ArticlePath, ArticleDatabase FROM ArticlesInGroup WHERE AuxGroupIndex = ?1 "
                            "ORDER BY ArticleOrder"),
@@ -200,7 +206,6 @@ protected:
             out << f.join(QLatin1Char('|'));
         }
         rs->Close();
-        d->Close();
         return out;
     }
     // The rights file of folder n giving JEAN `groups` on its group bases.
