@@ -108,6 +108,9 @@ void ListGroupMatrix::Disconnect() {
 void ListGroupMatrix::RefillAt(int topRow, int row) {
     NextFillRow_ = -1;
     FillInTheGroupBook(NextFillRow_);
+    // The count of the new rows; a filter applied again below says its own.
+    VisibleGroupCount_ = ListedGroupCount_;
+    SetCountCaption(ListedGroupCount_);
     ui::SheetControl& list = *F1BookGROUP[0];
     const int last = std::max(1, ListedGroupCount_);
     try {

@@ -476,6 +476,12 @@ void ListGroupMatrix::Reconnect(bool& failed) {
             OpenGroupBase(false, reopenFailed);
             if (unloaded_)
                 return;
+            // The reopened recordset back on the group of the list's row, before the layout
+            // shows its details.
+            if (!RefreshPending_) {
+                bool nomatch = false;
+                ConforGroupRecordsetToGrid(nomatch);
+            }
             LayoutWindow();
             RestoringInPlace_ = false;
             if (RefreshPending_)

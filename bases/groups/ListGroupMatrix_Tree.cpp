@@ -61,7 +61,7 @@ struct TreeRow {
 } // namespace
 
 bool ListGroupMatrix::TreeNodeIsGroup(const QString& key) const {
-    return !key.isEmpty() && TreeView1->Exists(key) && TreeView1->Image(key) >= kOpenFolderImage;
+    return !key.isEmpty() && TreeView1->Exists(key) && TreeView1->Image(key) > kOpenFolderImage;
 }
 
 void ListGroupMatrix::BuildGroupTree() {

@@ -268,4 +268,43 @@ TEST_F(GroupListTest, NullFieldsShowEmptyAndANullPriceIsNotForced) {
     EXPECT_EQ(CurrentName(*w), QStringLiteral("Baignoire"));
 }
 
+TEST_F(GroupListTest, TheTreeHangsEachGroupUnderTheDeepestFolderThatBeginsItsReference) {
+    const QString path = MakeGroups(3, QStringLiteral("Arbre.GRP"),
+                                    {{QStringLiteral("lavabo"), QStringLiteral("AB1"), 1001},
+                                     {QStringLiteral("Bidet"), QStringLiteral("ABC1"), 1002},
+                                     {QStringLiteral("Douche"), QStringLiteral("ABD"), 1003},
+                                     {QStringLiteral("Evier"), QStringLiteral("Z9"), 1004}});
+    AddGroups(path,
+              {{QStringLiteral("Sanitaire"), QStringLiteral("AB"), 0},
+               {QStringLiteral("Suspendu"), QStringLiteral("ABC"), 0},
+               {QStringLiteral("Vide"), QStringLiteral("F"), 0}},
+              QStringLiteral("TreeGroupsTable"));
+    ListGroupMatrix* w = Open(3, QStringLiteral("Arbre.GRP"));
+    ASSERT_NE(w, nullptr);
+    w->Label2_Click();
+    w->Label2_Click();
+    ASSERT_EQ(w->SortModeCode(), ListGroupMatrix::SortByTree);
+    // The tree depth first, two spaces a level, "+" for a folder (its closed-folder picture).
+    ui::TreeView& tree = *w->TreeView1;
+    QStringList outline;
+    const std::function<void(const QString&)> walk = [&](const QString& first) {
+        for (QString key = first; !key.isEmpty(); key = tree.Next(key)) {
+            outline << QString(2 * (tree.Level(key) - 1), QLatin1Char(' ')) +
+                           (tree.Image(key) == 1 ? QStringLiteral("+") : QString()) + tree.Text(key);
+            walk(tree.Child(key));
+        }
+    };
+    walk(tree.FirstRoot());
+    EXPECT_EQ(outline, (QStringList{QStringLiteral("+[AB] Sanitaire"), QStringLiteral("  [AB1] Lavabo"),
+                                    QStringLiteral("  +[ABC] Suspendu"), QStringLiteral("    [ABC1] Bidet"),
+                                    QStringLiteral("  [ABD] Douche"), QStringLiteral("+[F] Vide"),
+                                    QStringLiteral("[Z9] Evier")}));
+    // A folder selected shows no lines.
+    tree.SetSelectedItem(QStringLiteral("A00006"));
+    w->TreeView1_NodeClick(QStringLiteral("A00006"));
+    Pass(250);
+    EXPECT_EQ(w->Label4->Caption(), QStringLiteral("Pas de sélection de groupe (une branche est sélectionnée)"));
+    EXPECT_FALSE(w->F1BookGROUP[1]->isVisibleTo(w));
+}
+
 } // namespace
