@@ -327,17 +327,30 @@ void ListGroupMatrix::WriteArticleRows(int32_t groupIndex) {
         book.SetRowHeadingText(1, kBlankHeading, sheetNo);
         book.SetRowHeadingText(2, kBlankHeading, sheetNo);
     }
-    const int quantity = rs.HasField(QStringLiteral("ArticleQuantity")) ? 1 : -1;
+    // The fields by position, found once for the whole group; -1 for one the base lacks.
+    const auto ordinal = [&rs](const QString& name) {
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            if (rs.Fields(i).Name().compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const int quantity = ordinal(QStringLiteral("ArticleQuantity"));
+    const int index = ordinal(QStringLiteral("AuxGroupIndex"));
+    const int flag = ordinal(QStringLiteral("ArticleFutureUse"));
+    int keys[7];
+    for (int c = 2; c <= 8; ++c)
+        keys[c - 2] = ordinal(QString::fromLatin1(kLineFields[c - 2]));
+    const auto value = [&rs](int i) { return i >= 0 ? rs.Fields(i).Value() : QVariant(); };
     int row = first;
     for (; !rs.EOF_(); rs.MoveNext(), ++row) {
         book.SetRowHeadingText(row, kBlankHeading, sheetNo);
-        if (!IntelliGroup && quantity > 0) {
-            const QVariant q = rs.Fields(QStringLiteral("ArticleQuantity")).Value();
+        if (!IntelliGroup) {
+            const QVariant q = value(quantity);
             if (!q.isNull())
                 book.SetNumberSRC(sheetNo, row, 1, q.toDouble());
         }
         for (int c = 2; c <= 8; ++c) {
-            const QVariant v = rs.Fields(QString::fromLatin1(kLineFields[c - 2])).Value();
+            const QVariant v = value(keys[c - 2]);
             if (v.isNull())
                 continue;
             if (c == 7)
@@ -345,15 +358,15 @@ void ListGroupMatrix::WriteArticleRows(int32_t groupIndex) {
             else
                 book.SetTextSRC(sheetNo, row, c, v.toString());
         }
-        const QVariant index = rs.Fields(QStringLiteral("AuxGroupIndex")).Value();
-        if (!index.isNull())
-            book.SetTextSRC(sheetNo, row, kIndexColumn, index.toString());
+        const QVariant group = value(index);
+        if (!group.isNull())
+            book.SetTextSRC(sheetNo, row, kIndexColumn, group.toString());
         const bool keep = IntelliGroup && !book.EntrySRC(sheetNo, row, 9).isEmpty();
         if (!keep) {
-            const QVariant flag = rs.Fields(QStringLiteral("ArticleFutureUse")).Value();
+            const QVariant future = value(flag);
             book.SetTextSRC(sheetNo, row, 9,
-                            !flag.isNull() && flag.toString() == QLatin1String("N") ? QStringLiteral("NON")
-                                                                                    : QStringLiteral("OUI"));
+                            !future.isNull() && future.toString() == QLatin1String("N") ? QStringLiteral("NON")
+                                                                                        : QStringLiteral("OUI"));
         }
         book.SetMaxRow(row, sheetNo);
     }

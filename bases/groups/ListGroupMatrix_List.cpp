@@ -455,17 +455,19 @@ void ListGroupMatrix::ApplyFilter(QString& pattern) {
         EnableDisable(true, false);
         GiveFocusToSSSheet();
     });
-    const auto positionAndShow = [&] {
-        bool nomatch = false;
-        ConforGroupRecordsetToGrid(nomatch);
+    // The list moved to `row` as one move: the search box, the marks and the group follow once.
+    const auto moveTo = [&](int row) {
+        control.SuspendSelChange();
+        control.SetTopRow(row);
+        control.SetRow(row);
+        control.ResumeSelChange();
+        F1BookGROUP_SelChange(0);
         Timer1->SetEnabled(true);
     };
     const auto showAll = [&] {
         FilterPattern_.clear();
         ShowAllRows();
-        control.SetTopRow(1);
-        control.SetRow(1);
-        positionAndShow();
+        moveTo(1);
         SetCountCaption(ListedGroupCount_);
         VisibleGroupCount_ = ListedGroupCount_;
         SetComboToPattern();
@@ -504,34 +506,37 @@ void ListGroupMatrix::ApplyFilter(QString& pattern) {
         showAll();
         return;
     }
-    // The query and the list are in the same order: one walk down both.
+    // The query and the list are in the same order: one walk down both finds the rows of the
+    // matches. The texts are the same stored values: compared as they stand, unless groups whose
+    // names differ only as the collation ignores came in another order, when the collation decides.
     const int column = nameOrder ? 2 : 3;
     const int last = ListedGroupCount_;
-    int row = 1;
-    int firstShown = 0;
-    int shown = 0;
-    for (const QString& match : matches) {
-        while (row <= last && db::compareText(ListText(row, column), match) != 0) {
-            list.SetRowHidden(row, row, true);
-            ++row;
+    const auto walk = [&](const auto& same) {
+        std::vector<int> rows;
+        rows.reserve(size_t(matches.size()));
+        int row = 1;
+        for (const QString& match : matches) {
+            while (row <= last && !same(list.ValueSRC(1, row, column).text, match))
+                ++row;
+            if (row > last)
+                break;
+            rows.push_back(row++);
         }
-        if (row > last)
-            break;
+        return rows;
+    };
+    std::vector<int> rows = walk([](const QString& a, const QString& b) { return a == b; });
+    if (rows.size() != size_t(matches.size()))
+        rows = walk([](const QString& a, const QString& b) { return db::compareText(a, b) == 0; });
+    list.SetRowHidden(1, std::max(1, last), true);
+    for (const int row : rows)
         list.SetRowHidden(row, row, false);
-        if (!firstShown)
-            firstShown = row;
-        ++shown;
-        ++row;
-    }
-    if (row <= last)
-        list.SetRowHidden(row, last, true);
+    const int firstShown = rows.empty() ? 0 : rows.front();
+    const int shown = int(rows.size());
     if (!firstShown) {
         showAll();
         return;
     }
-    control.SetTopRow(firstShown);
-    control.SetRow(firstShown);
-    positionAndShow();
+    moveTo(firstShown);
     SetCountCaption(shown, wanted);
     VisibleGroupCount_ = shown;
 }

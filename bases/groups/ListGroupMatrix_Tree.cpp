@@ -14,6 +14,7 @@
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/TextBox.h"
 #include "platform/ui/controls/TreeView.h"
+#include "platform/ui/metrics/Twips.h"
 
 #include <QPushButton>
 #include <array>

@@ -973,7 +973,9 @@ void ListGroupMatrix::UpdateSelectionState() {
     const bool busy = CommandBusy_;
     CommandBusy_ = true;
     sheet::Workbook& list = F1BookGROUP[0]->Book();
-    list.Recalc();
+    // With automatic recalculation on, the marks already counted themselves as they were made.
+    if (!list.AutoRecalc())
+        list.Recalc();
     bars.SetEnabled(QStringLiteral("ID_CancelSelection"),
                     list.NumberRC(TotalRow_, 7) > 0 && BuiltTools().count(QStringLiteral("ID_CancelSelection")));
     CommandBusy_ = busy;
