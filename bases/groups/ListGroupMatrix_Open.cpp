@@ -195,6 +195,15 @@ void ListGroupMatrix::FinishOpening() {
     ChangeSortMode();
     if (unloaded_)
         return;
+    // The change to the tree fills no list, yet the list holds every group once the window is
+    // open, whatever it shows: the tree's selection is found there and the group numbers are
+    // read from it. Its first rows now, the rest below, as for the other orders.
+    if (IsOrderLabel(kByTree) && !ListLoaded_ && !EmptyDatabase) {
+        NextFillRow_ = -1;
+        FillInTheGroupBook(NextFillRow_);
+        if (!NextFillRow_ || ListLoaded_)
+            NextFillRow_ = -1;
+    }
 
     if (!EmptyDatabase && GroupRecordset && !(GroupRecordset->BOF() && GroupRecordset->EOF_()))
         GroupRecordset->MoveFirst();

@@ -299,12 +299,30 @@ TEST_F(GroupListTest, TheTreeHangsEachGroupUnderTheDeepestFolderThatBeginsItsRef
                                     QStringLiteral("  +[ABC] Suspendu"), QStringLiteral("    [ABC1] Bidet"),
                                     QStringLiteral("  [ABD] Douche"), QStringLiteral("+[F] Vide"),
                                     QStringLiteral("[Z9] Evier")}));
-    // A folder selected shows no lines.
+    // A folder selected shows no lines, also when the window opens again in tree order on its
+    // first node.
+    const QString branch = QStringLiteral("Pas de sélection de groupe (une branche est sélectionnée)");
     tree.SetSelectedItem(QStringLiteral("A00006"));
     w->TreeView1_NodeClick(QStringLiteral("A00006"));
     Pass(250);
-    EXPECT_EQ(w->Label4->Caption(), QStringLiteral("Pas de sélection de groupe (une branche est sélectionnée)"));
+    EXPECT_EQ(w->Label4->Caption(), branch);
     EXPECT_FALSE(w->F1BookGROUP[1]->isVisibleTo(w));
+    ASSERT_TRUE(w->UnloadMe());
+    Settle();
+    w = Open(3, QStringLiteral("Arbre.GRP"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->SortModeCode(), ListGroupMatrix::SortByTree);
+    EXPECT_EQ(w->TreeView1->SelectedItem(), QStringLiteral("A00001"));
+    EXPECT_EQ(w->Label4->Caption(), branch);
+    EXPECT_FALSE(w->F1BookGROUP[1]->isVisibleTo(w));
+    EXPECT_EQ(w->Label3->Caption(), QStringLiteral("Liste des groupes d'articles (4 groupes)"));
+    // A group picked in the tree shows its own lines.
+    w->TreeView1->SetSelectedItem(QStringLiteral("A00004"));
+    w->TreeView1_NodeClick(QStringLiteral("A00004"));
+    Pass(250);
+    EXPECT_EQ(w->Label53->Caption(), QStringLiteral("Bidet"));
+    EXPECT_EQ(w->ShownGroupIndex(), 1002);
+    EXPECT_TRUE(w->F1BookGROUP[1]->isVisibleTo(w));
 }
 
 } // namespace
