@@ -196,3 +196,6 @@ inline int32_t DataFileDialogLeft = 0;
 inline QString BaseToOpen;
 inline int NextArticleWindowId = -1;
 inline int NextGroupWindowId = -1;
+// The pattern a database window's filter combo hands to its filter routine (and to the history
+// file that keeps it), for the article and group windows alike.
+inline QString ArticleSearchPattern;

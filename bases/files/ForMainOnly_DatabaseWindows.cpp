@@ -1,10 +1,13 @@
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 
+#include "bases/groups/ListGroupMatrix.h"
+
 #include "bases/Log.h"
 #include "bases/articles/ListArtMatrix.h"
 #include "bases/files/ForMainOnly_DatedBases.h"
 #include "bases/files/GetDataF.h"
 #include "bases/files/Wendrix_BaseChecks.h"
+#include "bases/groups/ListGroupMatrix.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -158,9 +161,20 @@ void OpenGroupWindow(int pathNumber, QWidget* caller) {
     DialogNumber7 = std::clamp(pathNumber, 1, 10);
     NextGroupWindowId = slot;
     DialogText9 = DialogText10 == QLatin1String("FORRETRIEVING") ? QStringLiteral("FINDIN4AND5") : QString();
-    QWidget* window = MakeGroupWindow ? MakeGroupWindow(caller) : nullptr;
+    if (!MakeGroupWindow) {
+        // The group window: a window of its own owned by the caller, in its slot before its load
+        // reads the hand-over values; it opens the base itself once shown.
+        auto* window = new ListGroupMatrix(caller);
+        window->setWindowFlag(Qt::Window);
+        GroupBaseSlots[size_t(slot)].GroupBaseWindows = window;
+        window->Form_Load();
+        window->show();
+        EnableAllWindows(true);
+        return;
+    }
+    QWidget* window = MakeGroupWindow(caller);
     if (!window) {
-        // No group window can be made yet: the slot goes back, nothing stays reserved.
+        // The stand-in made no window: the slot goes back, nothing stays reserved.
         qCWarning(lcBases) << "no group window for" << BaseToOpen;
         NextGroupWindowId = -1;
         FreeGroupWindowSlot(slot);

@@ -38,9 +38,9 @@ std::optional<BaseDesignation> ParseBaseDesignation(const QString& designation);
 // The same test for a file name in one data folder.
 bool IsBaseFileNameInFolder(const QString& fileName, int pathNumber);
 
-// How a group window is made, registered by the group window's own code; while none is
-// registered, a group base gets its check and its slot, then the slot is given back and no
-// window shows.
+// A stand-in for the group window (tests of the opening road): while one is registered, it makes
+// the window shown for a group base, and a null answer gives the slot back with no window shown.
+// Without one, the group window itself opens.
 inline std::function<QWidget*(QWidget* owner)> MakeGroupWindow;
 
 } // namespace ForMainOnly

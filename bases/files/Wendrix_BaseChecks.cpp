@@ -110,15 +110,6 @@ QString WithExtension(const QString& path, const QString& extension) {
     return FolderOf(path) + (dot < 0 ? file : file.left(dot)) + extension;
 }
 
-void DeleteQuietly(const QString& path) {
-    try {
-        if (fs::FileExists(path))
-            db::DBEngine().DeleteDatabaseFile(path);
-    } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "rebuild: temporary file left:" << path << e.what();
-    }
-}
-
 // The old table's own fields, in their order with their types, rules and defaults, the two keys
 // at their current widths; the five indexes of the current layout.
 db::TableLayout WidenedLayout(const db::TableInfo& old) {
@@ -156,14 +147,6 @@ void CopyInto(db::Database& source, db::Database& target, const db::TableLayout&
             db::DBEngine().CopyTableDef(source, t, target, true);
 }
 
-void WarnConversionImpossible(const QString& path, const basic::Error& e) {
-    const QString crlf = QStringLiteral("\r\n");
-    ui::MsgBox(T("Impossible de convertir le fichier ") + path + crlf + crlf +
-                   T("Assurez vous que vous disposez bien des droits en écriture nécessaires.") + crlf +
-                   crlf + e.Description(),
-               ui::vbCritical, T("Conversion impossible"));
-}
-
 void WarnCannotWriteBase() {
     ui::MsgBox(T("Vous ne pouvez modifier cette base car") + kCR +
                    T("vous ne disposez pas des droits d'écriture") + kCR +
@@ -176,6 +159,23 @@ QString Progress(int64_t done, int64_t total) {
 }
 
 } // namespace
+
+void DeleteQuietly(const QString& path) {
+    try {
+        if (fs::FileExists(path))
+            db::DBEngine().DeleteDatabaseFile(path);
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "rebuild: temporary file left:" << path << e.what();
+    }
+}
+
+void WarnConversionImpossible(const QString& path, const basic::Error& e) {
+    const QString crlf = QStringLiteral("\r\n");
+    ui::MsgBox(T("Impossible de convertir le fichier ") + path + crlf + crlf +
+                   T("Assurez vous que vous disposez bien des droits en écriture nécessaires.") + crlf +
+                   crlf + e.Description(),
+               ui::vbCritical, T("Conversion impossible"));
+}
 
 bool CheckArticleDatabase(const QString& path) {
     Findings f;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/basic/Error.h"
 #include "platform/db/Database.h"
 
 #include <QString>
@@ -19,6 +20,11 @@ bool CheckGroupDatabase(const QString& path);
 // "Ancienne version de <name>", and widens `Description` and `Reference` to 255 and 50. Answers
 // the failure flag; on failure the base stays as it was.
 bool ConvertArticleDatabase(const QString& path);
+// The error box of an upgrade that could not be made ("Conversion impossible"): the file, the
+// advice to check the write rights, the engine's error text.
+void WarnConversionImpossible(const QString& path, const basic::Error& e);
+// Deletes a database file left by a rebuild, when there is one; a failure is only logged.
+void DeleteQuietly(const QString& path);
 
 // Rebuilds the article base open in `base` in the current layout of its kind, every field it has
 // kept by name, showing "rows/total" through `progress` every 14 rows. The base is closed on

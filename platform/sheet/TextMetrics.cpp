@@ -31,6 +31,14 @@ void TextMetrics::SetFont(const QString& name, int size20, bool bold, bool itali
     size20_ = std::max(1, size20);
     if (!real_)
         return;
+    // Long columns ask for the same font cell after cell.
+    if (current_ && name == currentName_ && size20_ == currentSize20_ && bold == currentBold_ &&
+        italic == currentItalic_)
+        return;
+    currentName_ = name;
+    currentSize20_ = size20_;
+    currentBold_ = bold;
+    currentItalic_ = italic;
     const QString key = QStringLiteral("%1|%2|%3%4").arg(name).arg(size20_).arg(int(bold)).arg(int(italic));
     auto it = fonts_.constFind(key);
     if (it != fonts_.constEnd()) {
@@ -63,16 +71,58 @@ double TextMetrics::WidthTwips(const QString& line) const {
     return current_->metrics->horizontalAdvance(line) * current_->twipsPerPixel;
 }
 
+bool TextMetrics::SurelyFits(const QString& line, double widthTwips) const {
+    if (!real_ || !current_)
+        return false;
+    // Kerning and ligatures narrow a Latin line: the characters' own advances, with a margin for
+    // the rare pair set wider, bound its width. Other scripts are laid out.
+    constexpr char16_t kLastLatin = 0x024F;
+    const double limit = widthTwips / current_->twipsPerPixel;
+    double pixels = 1;
+    for (const QChar c : line) {
+        if (c.unicode() > kLastLatin)
+            return false;
+        auto it = current_->advances.constFind(c.unicode());
+        if (it == current_->advances.constEnd())
+            it = current_->advances.insert(c.unicode(), current_->metrics->horizontalAdvance(c));
+        pixels += *it * 1.02;
+        if (pixels > limit)
+            return false;
+    }
+    return true;
+}
+
+double TextMetrics::WordTwips(const QString& word) const {
+    if (!real_ || !current_)
+        return WidthTwips(word);
+    constexpr qsizetype kKeptWords = 8192;
+    auto it = current_->words.constFind(word);
+    if (it == current_->words.constEnd()) {
+        if (current_->words.size() >= kKeptWords)
+            current_->words.clear();
+        it = current_->words.insert(word, current_->metrics->horizontalAdvance(word));
+    }
+    return *it * current_->twipsPerPixel;
+}
+
 int TextMetrics::WrappedLines(const QString& paragraph, double widthTwips) const {
-    if (paragraph.isEmpty() || WidthTwips(paragraph) <= widthTwips)
+    if (paragraph.isEmpty() || SurelyFits(paragraph, widthTwips))
+        return 1;
+    const QStringList words = paragraph.split(u' ');
+    const double blank = WordTwips(QStringLiteral(" "));
+    double joined = blank * double(words.size() - 1);
+    for (const QString& word : words)
+        joined += WordTwips(word);
+    // The words laid out one by one differ from the whole line by the few pairs around its
+    // blanks: a line clearly wider than the cell by its words is not laid out whole.
+    if (joined * 0.98 <= widthTwips && WidthTwips(paragraph) <= widthTwips)
         return 1;
     // Greedy breaking at blanks, as the cell painter lays the text; a word wider than the cell
     // is cut where it overflows.
     int lines = 1;
     double used = 0;
-    const double blank = WidthTwips(QStringLiteral(" "));
-    for (const QString& word : paragraph.split(u' ')) {
-        double w = WidthTwips(word);
+    for (const QString& word : words) {
+        double w = WordTwips(word);
         const double need = used > 0 ? used + blank + w : w;
         if (need <= widthTwips) {
             used = need;

@@ -35,18 +35,31 @@ public:
     // Number of lines a text takes: one per paragraph, each broken at blanks (or inside a word too
     // long for the width) when `wrap` is on.
     int Lines(const QString& text, bool wrap, double widthTwips) const;
+    // True when the line surely fits the width, from the advances of its characters taken one by
+    // one: a long column of short texts is then fitted without laying each text out. False says
+    // nothing.
+    bool SurelyFits(const QString& line, double widthTwips) const;
 
 private:
     struct Measured {
         std::unique_ptr<QFontMetricsF> metrics;
         double twipsPerPixel = 1;
+        // Pixels, filled as they are met: the characters, and the words that the lines of a long
+        // column repeat.
+        mutable QHash<char16_t, double> advances;
+        mutable QHash<QString, double> words;
     };
     int WrappedLines(const QString& paragraph, double widthTwips) const;
+    double WordTwips(const QString& word) const;
 
     bool real_ = false;
     double lineScale_ = 1;
     int size20_ = 200;
     const Measured* current_ = nullptr;
+    QString currentName_;
+    int currentSize20_ = 0;
+    bool currentBold_ = false;
+    bool currentItalic_ = false;
     QHash<QString, Measured*> fonts_; // key: name, size, bold, italic
     std::vector<std::unique_ptr<Measured>> owned_;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/basic/Error.h"
+#include "platform/sheet/TextMetrics.h"
 #include "platform/sheet/WorkbookAccess.h"
 
 namespace sheet {

@@ -63,6 +63,7 @@ struct DefinedNameEntry {
 };
 
 class WorkbookAccess;
+class TextMetrics;
 
 class Workbook : public QObject {
     Q_OBJECT
@@ -517,6 +518,10 @@ private:
     int nextObjectId_ = 1;
     std::unique_ptr<WorkbookAccess> access_;
     std::unique_ptr<Workbook> undoPoint_;
+    // The measures of the fitted texts, kept from one fit to the next: the rows of one sheet
+    // shown after another repeat their words.
+    TextMetrics& Metrics();
+    std::unique_ptr<TextMetrics> metrics_;
 };
 
 } // namespace sheet

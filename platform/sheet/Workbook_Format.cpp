@@ -421,12 +421,18 @@ constexpr int kTextPaddingWidth = 60;
 
 } // namespace
 
+TextMetrics& Workbook::Metrics() {
+    if (!metrics_)
+        metrics_ = std::make_unique<TextMetrics>();
+    return *metrics_;
+}
+
 void Workbook::SetRowHeightAuto(int row1, int col1, int row2, int col2, bool defaults, int sheet) {
     const Range range =
         Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)};
     Check(range);
     Worksheet& ws = SheetAt(sheet);
-    TextMetrics metrics;
+    TextMetrics& metrics = Metrics();
     // Long sheets repeat the same texts in the same look; each is laid out once.
     QHash<QString, int> fitted;
     const int last = std::min(range.row2, ws.RowCount());
@@ -441,17 +447,21 @@ void Workbook::SetRowHeightAuto(int row1, int col1, int row2, int col2, bool def
             if (text.isEmpty())
                 continue;
             const int width = std::max(1, ColWidthTwips(c.col, sheet) - kTextPaddingWidth);
-            const QString key =
-                QStringLiteral("%1|%2|%3").arg(c.style).arg(f.alignment.wrap ? width : 0).arg(text);
-            auto it = fitted.constFind(key);
-            if (it == fitted.constEnd()) {
-                metrics.SetFont(f.font.name.isEmpty() ? defaultFontName_ : f.font.name,
-                                f.font.size20 ? f.font.size20 : defaultFontSize20_, f.font.bold,
-                                f.font.italic);
-                const int lines = metrics.Lines(text, f.alignment.wrap, width);
-                it = fitted.insert(key, int(std::lround(lines * metrics.LineTwips())) +
-                                            (metrics.Real() ? TextMetrics::kPadding : 0));
+            metrics.SetFont(f.font.name.isEmpty() ? defaultFontName_ : f.font.name,
+                            f.font.size20 ? f.font.size20 : defaultFontSize20_, f.font.bold, f.font.italic);
+            const auto linesHeight = [&metrics](int lines) {
+                return int(std::lround(lines * metrics.LineTwips())) + (metrics.Real() ? TextMetrics::kPadding : 0);
+            };
+            // Most cells hold one line that fits: told apart without laying the text out.
+            if (!text.contains(u'\n') && (!f.alignment.wrap || metrics.SurelyFits(text, width))) {
+                height = std::max(height, linesHeight(1));
+                continue;
             }
+            const QString key = QString::number(c.style) + QLatin1Char('|') +
+                                QString::number(f.alignment.wrap ? width : 0) + QLatin1Char('|') + text;
+            auto it = fitted.constFind(key);
+            if (it == fitted.constEnd())
+                it = fitted.insert(key, linesHeight(metrics.Lines(text, f.alignment.wrap, width)));
             height = std::max(height, *it);
         }
         if (height < 0 && !defaults)
@@ -466,7 +476,7 @@ void Workbook::SetColWidthAuto(int row1, int col1, int row2, int col2, int sheet
         Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)};
     Check(range);
     Worksheet& ws = SheetAt(sheet);
-    TextMetrics metrics;
+    TextMetrics& metrics = Metrics();
     std::vector<double> widest(kMaxCols + 1, 0.0);
     const int last = std::min(range.row2, ws.RowCount());
     for (int r = range.row1; r <= last; ++r)

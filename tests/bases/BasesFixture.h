@@ -43,10 +43,11 @@ inline std::string AsUnprivileged(const std::function<std::string()>& f) {
     return out;
 }
 
-// Another process holding a base open, exclusively, until this object goes.
+// Another process holding a base open, exclusively (or shared, for writing), until this object
+// goes.
 class HeldElsewhere {
 public:
-    explicit HeldElsewhere(const QString& path) {
+    explicit HeldElsewhere(const QString& path, bool exclusive = true) {
         int ready[2], release[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0)
             return;
@@ -56,7 +57,7 @@ public:
             ::close(release[1]);
             char ok = '0';
             try {
-                auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path, true);
+                auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path, exclusive);
                 ok = '1';
                 [[maybe_unused]] const auto w = ::write(ready[1], &ok, 1);
                 char c;

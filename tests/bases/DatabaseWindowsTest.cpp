@@ -437,7 +437,8 @@ TEST_F(DatabaseWindowsTest, AGroupBaseInAnyCaseTakesTheGroupRoad) {
     ASSERT_TRUE(transfer.open(QIODevice::WriteOnly));
     transfer.close();
 
-    // Without a group window to show, the check runs and the slot goes back at once.
+    // A stand-in that makes no window: the check runs and the slot goes back at once.
+    ForMainOnly::MakeGroupWindow = [](QWidget*) -> QWidget* { return nullptr; };
     Retrieve(Designation(4, QStringLiteral("Ensembles.grp")));
     EXPECT_FALSE(transfer.exists());
     EXPECT_EQ(GroupBaseSlots.size(), 1u);

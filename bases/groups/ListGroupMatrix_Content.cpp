@@ -1,0 +1,926 @@
+// The content sheet: the lines of the group selected in the list or the tree, shown 250 ms after
+// the selection moved, typed and checked cell by cell in edit mode, and written back into
+// ArticlesInGroup when the user leaves the group.
+#include "bases/groups/ListGroupMatrix.h"
+
+#include "bases/Log.h"
+#include "bases/files/ForMainOnly_DatedBases.h"
+#include "bases/groups/ListGroupMatrix_Private.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Conversions.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/Format.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/controls/Buttons.h"
+#include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/ListControls.h"
+#include "platform/ui/controls/TextBox.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/ui/windows/WindowLock.h"
+
+#include <QPushButton>
+
+using namespace groupwindow;
+
+namespace {
+
+constexpr int kColumns = 9;
+constexpr int kIndexColumn = 11;
+const char* const kHeadings[kColumns] = {"Quantité", "Libellé",      "Référence",  "Famille",
+                                         "Fabricant", "Champ utilisateur\n", "Chemin", "Base source",
+                                         "Importer temps ?\n"};
+const int kWidths[kColumns] = {2250, 7000, 3500, 3500, 3500, 3500, 2000, 6000, 2250};
+// Columns 2 to 6: the five article keys, with their field sizes.
+const int kKeySizes[5] = {255, 50, 20, 20, 20};
+const char* const kLineFields[] = {"ArticleDescription", "ArticleReference", "ArticleFamilly", "ArticleSupplier",
+                                   "ArticleUserField",   "ArticlePath",      "ArticleDatabase"};
+constexpr int kTypedNameLimit = 34;
+
+bool IsBlank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
+// A key typed or stored: trimmed, cut to its field, double quotes made apostrophes.
+QString CleanKey(const QString& text, int size) {
+    return Wendrix::QuotesToApostrophes(text.trimmed().left(size));
+}
+
+QString YesNo(const QString& text) {
+    const QString t = text.trimmed().toUpper();
+    return t == QLatin1String("NON") || t == QLatin1String("N") || t == QLatin1String("NO") ? QStringLiteral("NON")
+                                                                                             : QStringLiteral("OUI");
+}
+
+// Downloaded bases live in folders 9 and 10 only: elsewhere a bracketed date is part of an
+// ordinary name and is kept as it stands.
+bool IsWebPath(double path) {
+    return path == 9 || path == 10;
+}
+
+// The dated name with its issue replaced by "~WEB", so that the insertion finds the newest issue.
+QString WebName(const QString& name) {
+    return name.left(name.size() - 9) + QStringLiteral("~WEB].zxb");
+}
+
+// A name on a web line: "[" with the first "]" five characters after it.
+bool HasIssueBrackets(const QString& name) {
+    const qsizetype open = name.indexOf(QLatin1Char('['));
+    return open >= 0 && name.indexOf(QLatin1Char(']'), open) == open + 5;
+}
+
+void SetRange(sheet::Workbook& book, int sheet, const sheet::Range& r,
+              const std::function<void(sheet::CellFormat&)>& change) {
+    if (r.row2 >= r.row1 && r.col2 >= r.col1)
+        book.FormatRange(sheet, r, change);
+}
+
+// Back to the group `before` (a bookmark) after a save moved away from it; errors ignored.
+void MoveBack(db::Recordset& rs, const QString& before) {
+    try {
+        if (!before.isEmpty())
+            rs.SetBookmark(before);
+    } catch (const basic::Error&) {
+    }
+}
+
+// Moves to the stored group `bookmark`, keeping in `before` where the recordset was; when the group
+// cannot be found, says so under `title` and goes back.
+bool MoveToStoredGroup(db::Recordset& rs, const QString& bookmark, const QString& title, QString& before) {
+    try {
+        before = rs.Bookmark();
+    } catch (const basic::Error&) {
+    }
+    try {
+        rs.SetBookmark(bookmark);
+        return true;
+    } catch (const basic::Error&) {
+        ui::MsgBox(T("Impossible de retrouver le groupe dans la base !"), ui::vbCritical, title);
+        MoveBack(rs, before);
+        return false;
+    }
+}
+
+} // namespace
+
+sheet::Workbook& ListGroupMatrix::ContentBook() {
+    return F1BookGROUP[1]->Book();
+}
+
+int ListGroupMatrix::ArticleSheet() const {
+    return IntelliGroup ? 2 : 1;
+}
+
+int ListGroupMatrix::FirstArticleRow() const {
+    return IntelliGroup ? 3 : 1;
+}
+
+// --- Display ----------------------------------------------------------------------------------
+
+void ListGroupMatrix::LaySimpleLayout() {
+    sheet::Workbook& book = ContentBook();
+    book.ClearWorkbook();
+    book.SetSheet(1);
+    for (int c = 1; c <= kColumns; ++c) {
+        book.SetColHeadingText(c, T(kHeadings[c - 1]), 1);
+        book.SetColWidth(c, c, kWidths[c - 1], 1);
+    }
+    book.SetMaxCol(kColumns, 1);
+    book.SetMaxRow(1, 1);
+}
+
+void ListGroupMatrix::Timer1_Timer() {
+    if (WindowClosing_)
+        return;
+    Timer1->SetEnabled(false);
+    if (SharedModeEdit == ModeEdit)
+        Frame7->hide();
+    ui::SheetControl& listControl = *F1BookGROUP[0];
+    if (!IsOrderLabel(kByTree)) {
+        const int row = listControl.Row();
+        if (row == LastShownListRow_ && !DoNotEnableAnyWay) {
+            GroupShownDone_ = true;
+            return;
+        }
+        LastShownListRow_ = row;
+        if (SharedModeEdit != ModeEdit)
+            Check1->setEnabled(true);
+    } else {
+        if (SharedModeEdit == ModeEdit) {
+            SSPanel3->hide();
+            SSPanel3->SetCaption(QString());
+        } else {
+            SSPanel3->setVisible(TreeNodeIsGroup(TreeView1->SelectedItem()) && !SSPanel3->Caption().isEmpty());
+        }
+        if (!TreeNodeIsGroup(TreeView1->SelectedItem())) {
+            F1BookGROUP[1]->hide();
+            Frame7->hide();
+            Check1->setEnabled(false);
+            Label4->SetCaption(kNoBranchGroup);
+            RefreshSheetTools();
+            GroupShownDone_ = true;
+            if (ListLoaded_)
+                return;
+        } else if (SharedModeEdit != ModeEdit) {
+            Check1->setEnabled(true);
+        }
+        LastShownListRow_ = 0;
+    }
+
+    EnableDisable(false, false);
+    ScopeExit enable([this] { EnableDisable(true, false); });
+    if (!RecordTheCurrentGroupShown(true)) {
+        ReturnToShownGroup();
+        return;
+    }
+    RecordTheSpreadsheet();
+
+    ShownGroupBookmark_.clear();
+    CalcGroupBookmark_.clear();
+    ShownGroupIndex_ = 0;
+    ui::BusyCursor busy;
+    F1BookGROUP[1]->hide();
+    sheet::Workbook& book = ContentBook();
+    F1BookGROUP[1]->SetRepaint(false);
+    ScopeExit paint([this] { F1BookGROUP[1]->SetRepaint(true); });
+
+    int32_t groupIndex = 0;
+    bool calculation = false;
+    if (!EmptyDatabase && GroupRecordset) {
+        try {
+            if (!ListLoaded_)
+                GroupRecordset->MoveFirst();
+            try {
+                groupIndex = GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
+            } catch (const basic::Error&) {
+                GroupRecordset->MoveFirst();
+                groupIndex = GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
+            }
+            const QVariant stored = GroupRecordset->Fields(QStringLiteral("XtendedCalc")).Value();
+            calculation = !stored.isNull() && !stored.toByteArray().isEmpty();
+        } catch (const basic::Error& e) {
+            qCWarning(lcBases) << "group window: the group to show cannot be read:" << e.what();
+        }
+    }
+    bool failed = true;
+    if (calculation) {
+        IntelliGroup = true;
+        LoadGroupCalc(failed);
+    }
+    if (!failed) {
+        book.SetSheet(2);
+        if (book.LastDataRow(2) >= 1)
+            book.ClearCells(2, sheet::Range{1, 1, book.LastDataRow(2), sheet::kMaxCols}, sheet::ClearKind::Formats);
+        for (int c = 1; c <= kColumns; ++c) {
+            book.SetColHeadingText(c, T(kHeadings[c - 1]), 2);
+            book.SetColWidth(c, c, kWidths[c - 1], 2);
+        }
+        book.SetRowHeight(1, 2, 255, 2);
+        book.SetMaxCol(kColumns, 2);
+        F1BookGROUP[1]->SetTopRow(1);
+        book.SetMaxRow(3, 2);
+        CalcGroupBookmark_ = GroupRecordset->Bookmark();
+    } else {
+        IntelliGroup = false;
+        LaySimpleLayout();
+    }
+    // The sheet tabs only for the two sheets of a calculation group.
+    book.SetShowTabs(IntelliGroup);
+    int lastRow = FirstArticleRow();
+    if (!EmptyDatabase && GroupRecordset) {
+        try {
+            ShownGroupBookmark_ = GroupRecordset->Bookmark();
+            ShownGroupIndex_ = groupIndex;
+            WriteArticleRows(groupIndex);
+        } catch (const basic::Error& e) {
+            qCWarning(lcBases) << "group window: the lines of group" << groupIndex << "cannot be read:" << e.what();
+        }
+        lastRow = std::max(FirstArticleRow(), book.MaxRow(ArticleSheet()));
+    }
+
+    LayArticleFormats(lastRow);
+    ShowWebIndicator();
+    if (IntelliGroup) {
+        book.ClearCells(2, sheet::Range{1, 1, 2, 10}, sheet::ClearKind::All);
+        book.SetTextSRC(2, 1, 1, T("GROUPE A FEUILLE DE CALCUL"));
+        book.SetTextSRC(2, 2, 1,
+                        T("Les quantités sont déterminées par des formules se référant à l'onglet 'Quantités'"));
+        const sheet::Color yellow = book.MakeColor(kLightYellow);
+        for (int r = 1; r <= 2; ++r) {
+            book.FormatRange(2, sheet::Range{r, 1, r, kColumns}, [&](sheet::CellFormat& f) {
+                f.alignment.horizontal = 7;
+                f.fill = {1, yellow, yellow};
+                f.locked = true;
+                f.borders[sheet::kTop] = {1, book.MakeColor(0)};
+                f.borders[sheet::kBottom] = {1, book.MakeColor(0)};
+            });
+            book.FormatRange(2, sheet::Range{r, 1, r, 1},
+                             [&](sheet::CellFormat& f) { f.borders[sheet::kLeft] = {1, book.MakeColor(0)}; });
+            book.FormatRange(2, sheet::Range{r, kColumns, r, kColumns},
+                             [&](sheet::CellFormat& f) { f.borders[sheet::kRight] = {1, book.MakeColor(0)}; });
+        }
+        book.SetRowHeight(1, 2, 255, 2);
+        book.SetFrozenPanes(2, 0, 2);
+        book.SetActiveCell(3, 1, 2);
+        book.SetSheet(1);
+        book.SetTopLeft(1, 1, 1);
+        book.Recalc();
+        Label4->SetCaption(T("Feuille de paramétrage du groupe sélectionné"));
+    } else {
+        book.SetFrozenPanes(0, 0, 1);
+        Label4->SetCaption(T("Liste des articles qui composent le groupe sélectionné"));
+        book.SetActiveCell(1, 1, 1);
+    }
+    ShowKindIcon();
+    ShowDetails();
+    paint.Dismiss();
+    F1BookGROUP[1]->SetRepaint(true);
+
+    if (!GroupCheckRunning_) {
+        if (IsOrderLabel(kByTree)) {
+            Command2->show();
+            TreeView1->show();
+        } else {
+            listControl.show();
+        }
+        // A reduced-size window shows the list alone.
+        F1BookGROUP[1]->setVisible(SharedModeEdit != ModeReduced);
+        ApplyDetailsSwitch();
+    }
+    SetComboToPattern();
+    enable.Dismiss();
+    EnableDisable(true, false);
+    if (SearchBoxActive_)
+        Text1->setFocus();
+    else
+        GiveFocusToSSSheet();
+    RefreshSheetTools();
+    SetUndoPoint(QString());
+    BooklWasChanged = false;
+    ShownActiveSheet_ = book.Sheet();
+    ShownListRow_ = listControl.Row();
+    GroupShownDone_ = true;
+}
+
+void ListGroupMatrix::WriteArticleRows(int32_t groupIndex) {
+    sheet::Workbook& book = ContentBook();
+    const int sheetNo = ArticleSheet();
+    const int first = FirstArticleRow();
+    ArticleRowsRecordset_ =
+        GroupObject->OpenRecordset(QStringLiteral("SELECT * FROM ArticlesInGroup WHERE AuxGroupIndex = ?1 ORDER BY ArticleOrder"),
+                                   db::dbOpenSnapshot, {groupIndex});
+    ScopeExit closeRows([this] {
+        try {
+            ArticleRowsRecordset_->Close();
+        } catch (const basic::Error&) {
+        }
+        ArticleRowsRecordset_.reset();
+    });
+    db::Recordset& rs = *ArticleRowsRecordset_;
+    if (rs.EOF_())
+        return;
+    if (IntelliGroup) {
+        book.SetRowHeadingText(1, kBlankHeading, sheetNo);
+        book.SetRowHeadingText(2, kBlankHeading, sheetNo);
+    }
+    // The fields by position, found once for the whole group; -1 for one the base lacks.
+    const auto ordinal = [&rs](const QString& name) {
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            if (rs.Fields(i).Name().compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const int quantity = ordinal(QStringLiteral("ArticleQuantity"));
+    const int index = ordinal(QStringLiteral("AuxGroupIndex"));
+    const int flag = ordinal(QStringLiteral("ArticleFutureUse"));
+    int keys[7];
+    for (int c = 2; c <= 8; ++c)
+        keys[c - 2] = ordinal(QString::fromLatin1(kLineFields[c - 2]));
+    const auto value = [&rs](int i) { return i >= 0 ? rs.Fields(i).Value() : QVariant(); };
+    int row = first;
+    for (; !rs.EOF_(); rs.MoveNext(), ++row) {
+        book.SetRowHeadingText(row, kBlankHeading, sheetNo);
+        if (!IntelliGroup) {
+            const QVariant q = value(quantity);
+            if (!q.isNull())
+                book.SetNumberSRC(sheetNo, row, 1, q.toDouble());
+        }
+        for (int c = 2; c <= 8; ++c) {
+            const QVariant v = value(keys[c - 2]);
+            if (v.isNull())
+                continue;
+            if (c == 7)
+                book.SetNumberSRC(sheetNo, row, c, v.toDouble());
+            else
+                book.SetTextSRC(sheetNo, row, c, v.toString());
+        }
+        const QVariant group = value(index);
+        if (!group.isNull())
+            book.SetTextSRC(sheetNo, row, kIndexColumn, group.toString());
+        const bool keep = IntelliGroup && !book.EntrySRC(sheetNo, row, 9).isEmpty();
+        if (!keep) {
+            const QVariant future = value(flag);
+            book.SetTextSRC(sheetNo, row, 9,
+                            !future.isNull() && future.toString() == QLatin1String("N") ? QStringLiteral("NON")
+                                                                                        : QStringLiteral("OUI"));
+        }
+        book.SetMaxRow(row, sheetNo);
+    }
+    const int lastArticle = row - 1;
+    const int lastUsed = book.LastDataRow(sheetNo);
+    if (lastUsed > lastArticle)
+        book.ClearCells(sheetNo, sheet::Range{lastArticle + 1, 1, lastUsed, sheet::kMaxCols}, sheet::ClearKind::All);
+}
+
+void ListGroupMatrix::LayArticleFormats(int lastRow) {
+    sheet::Workbook& book = ContentBook();
+    const int s = ArticleSheet();
+    const int first = FirstArticleRow();
+    const sheet::Range rows{first, 1, lastRow + 1, kColumns};
+    const sheet::Color black = book.MakeColor(0);
+    const sheet::Color white = book.MakeColor(kWhite);
+    const sheet::Color yellow = book.MakeColor(kLightYellow);
+    const uint16_t twoDigits = book.Styles().InternCode(QStringLiteral("00"));
+    SetRange(book, s, rows, [&](sheet::CellFormat& f) {
+        f.fill = {1, white, white};
+        f.borders[sheet::kLeft] = {1, black};
+        f.borders[sheet::kRight] = {1, black};
+        f.borders[sheet::kTop] = {};
+        f.borders[sheet::kBottom] = {};
+        f.locked = false;
+    });
+    SetRange(book, s, {first, 2, lastRow + 1, 6}, [](sheet::CellFormat& f) {
+        f.alignment.horizontal = 2;
+        f.alignment.wrap = true;
+        f.alignment.vertical = 2;
+    });
+    for (int c : {1, 9})
+        SetRange(book, s, {first, c, lastRow + 1, c}, [&](sheet::CellFormat& f) {
+            f.fill = {1, yellow, yellow};
+            f.alignment.horizontal = 3;
+            if (c == 1)
+                f.numberFormat = 0;
+        });
+    SetRange(book, s, {first, 7, lastRow + 1, 7}, [&](sheet::CellFormat& f) {
+        f.alignment.horizontal = 3;
+        f.numberFormat = twoDigits;
+    });
+    SetRange(book, s, {first, 8, lastRow + 1, 8}, [](sheet::CellFormat& f) { f.alignment.horizontal = 2; });
+    book.SetRowHeightAuto(first, 2, lastRow + 1, 6, true, s);
+}
+
+void ListGroupMatrix::ShowWebIndicator() {
+    const sheet::Workbook& book = ContentBook();
+    const int s = ArticleSheet();
+    bool nonWeb = false;
+    for (int r = FirstArticleRow(); r <= book.MaxRow(s) && !nonWeb; ++r) {
+        if (IsBlank(book.TextSRC(s, r, 2)) && IsBlank(book.TextSRC(s, r, 3)) && IsBlank(book.TextSRC(s, r, 8)))
+            continue;
+        const QString name = book.TextSRC(s, r, 8).trimmed().toUpper();
+        nonWeb = name.size() < 11 || (!name.endsWith(QLatin1String("].ZXB")) && name.at(name.size() - 10) != u'[');
+    }
+    for (ui::CheckBox* box : SSCheck1)
+        box->setVisible(nonWeb);
+    Label6->setVisible(nonWeb);
+    Label10->setVisible(!nonWeb);
+}
+
+void ListGroupMatrix::ShowKindIcon() {
+    const int shown = (SharedModeEdit == ModeEdit ? 3 : 0) + (IntelliGroup ? 1 : 0);
+    for (size_t i = 0; i < Image1.size(); ++i)
+        Image1[i]->setVisible(int(i) == shown && OpeningComplete_);
+}
+
+void ListGroupMatrix::ShowDetails() {
+    const auto field = [this](const char* name) -> QVariant {
+        try {
+            return GroupRecordset ? GroupRecordset->Fields(QString::fromLatin1(name)).Value() : QVariant();
+        } catch (const basic::Error&) {
+            return {};
+        }
+    };
+    if (EmptyDatabase) {
+        for (ui::Label* label : {Label53, Label54, Label55, Label56})
+            label->SetCaption(QString());
+        return;
+    }
+    Label53->SetCaption(TextOf(field("GroupName")));
+    Label54->SetCaption(TextOf(field("GroupReference")));
+    Label55->SetCaption(TextOf(field("GroupUnit")));
+    const QVariant price = field("GroupSellingPrice");
+    Label56->SetCaption(price.isNull() || price.toDouble() == 0 ? T("Aucun")
+                                                                : basic::Format(price, QStringLiteral("0.00")));
+}
+
+void ListGroupMatrix::ReturnToShownGroup() {
+    // The list comes back to the group whose lines are still on the sheet.
+    ui::SheetControl& list = *F1BookGROUP[0];
+    if (!IsOrderLabel(kByTree) && ShownListRow_ >= 1) {
+        list.SuspendSelChange();
+        list.SetSelection(ShownListRow_, 2, ShownListRow_, 3);
+        list.ResumeSelChange();
+        list.ShowActiveCell();
+        LastShownListRow_ = ShownListRow_;
+    }
+    try {
+        if (!ShownGroupBookmark_.isEmpty())
+            GroupRecordset->SetBookmark(ShownGroupBookmark_);
+    } catch (const basic::Error&) {
+    }
+    GroupShownDone_ = true;
+}
+
+// --- Saving -----------------------------------------------------------------------------------
+
+bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
+    ReinitTimer10();
+    if (DoNotRecord_)
+        return true;
+    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+    bool calculation = false;
+    int32_t groupIndex = 0;
+    QString before;
+    if (FromGroupRecording) {
+        bars.SetEnabled(QStringLiteral("ID_Cancel"), false);
+        bars.SetCaption(QStringLiteral("ID_Cancel"), T("&Annuler"));
+        calculation = !ShownGroupBookmark_.isEmpty() && ShownGroupBookmark_ == CalcGroupBookmark_;
+        if (ShownGroupIndex_ == 0 || SharedModeEdit != ModeEdit || ShownGroupBookmark_.isEmpty() || !BooklWasChanged)
+            return true;
+        if (!MoveToStoredGroup(*GroupRecordset, ShownGroupBookmark_, T("Enregistrement de la liste d'articles impossible"),
+                               before))
+            return true;
+        groupIndex = ShownGroupIndex_;
+    } else {
+        calculation = IntelliGroup;
+        bool nomatch = false;
+        ConforGroupRecordsetToGrid(nomatch);
+        if (nomatch || !GroupRecordset) {
+            ui::MsgBox(T("Impossible de retrouver le groupe dans la base !"), ui::vbCritical,
+                       T("Enregistrement impossible"));
+            return false;
+        }
+        groupIndex = GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
+    }
+    const auto moveBack = [&] {
+        if (FromGroupRecording)
+            MoveBack(*GroupRecordset, before);
+    };
+
+    EnableDisable(false, false);
+    ScopeExit enable([this] { EnableDisable(true, false); });
+    sheet::Workbook& book = ContentBook();
+    const int s = calculation ? 2 : 1;
+    const int first = calculation ? 3 : 1;
+    const int last = book.MaxRow(s);
+
+    // The rows to write, read first: nothing reaches the base until the whole sheet was read.
+    struct Line {
+        double quantity;
+        QString keys[5];
+        int path;
+        QString database;
+        QString flag;
+    };
+    std::vector<Line> lines;
+    bool skipped = false;
+    int webWithoutReference = 0;
+    std::vector<int> webRows;
+    for (int r = first; r <= last; ++r) {
+        bool blank = true;
+        for (int c = 2; c <= 6; ++c)
+            blank = blank && IsBlank(book.TextSRC(s, r, c));
+        if (blank) {
+            skipped = true;
+            continue;
+        }
+        if (IsWebPath(book.NumberSRC(s, r, 7)) && HasIssueBrackets(book.TextSRC(s, r, 8))) {
+            if (IsBlank(book.TextSRC(s, r, 3))) {
+                ++webWithoutReference;
+                skipped = true;
+                continue;
+            }
+            webRows.push_back(r);
+        }
+    }
+    if (webWithoutReference > 0) {
+        const QString count = QString::number(webWithoutReference);
+        const QString text =
+            (webWithoutReference == 1
+                 ? T("Une ligne du groupe désigne un article d'une base Web sans donner sa référence : elle ne "
+                     "peut être enregistrée et sera retirée du groupe.")
+                 : count + T(" lignes du groupe désignent des articles de bases Web sans donner leur référence : "
+                             "elles ne peuvent être enregistrées et seront retirées du groupe.")) +
+            kCrLf + kCrLf + T("Voulez-vous enregistrer le groupe sans elles ? (Non : retour au groupe)");
+        if (ui::MsgBox(text, ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton2, T("Articles Web sans référence")) !=
+            ui::vbYes) {
+            moveBack();
+            return false;
+        }
+    }
+    for (int r : webRows) {
+        QString name = book.TextSRC(s, r, 8);
+        const qsizetype open = name.indexOf(QLatin1Char('['));
+        name.replace(open + 1, 4, QStringLiteral("~WEB"));
+        book.SetTextSRC(s, r, 8, name);
+    }
+    for (int r = first; r <= last; ++r) {
+        bool blank = true;
+        for (int c = 2; c <= 6; ++c)
+            blank = blank && IsBlank(book.TextSRC(s, r, c));
+        if (blank || (IsWebPath(book.NumberSRC(s, r, 7)) && HasIssueBrackets(book.TextSRC(s, r, 8)) &&
+                      IsBlank(book.TextSRC(s, r, 3))))
+            continue;
+        Line line;
+        line.quantity = calculation ? 0.0 : book.NumberSRC(s, r, 1);
+        NormalizeArticleRow(r);
+        for (int k = 0; k < 5; ++k)
+            line.keys[k] = book.TextSRC(s, r, k + 2);
+        line.path = int(book.NumberSRC(s, r, 7));
+        line.database = book.TextSRC(s, r, 8);
+        line.flag = book.TextSRC(s, r, 9) == QLatin1String("NON") ? QStringLiteral("N") : QStringLiteral("O");
+        lines.push_back(std::move(line));
+    }
+
+    // One unit of work: the group keeps its former lines unless every new one is written.
+    db::WorkspacePtr ws = Workspace();
+    try {
+        ws->BeginTrans();
+        try {
+            GroupObject->Execute(QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?1"), {groupIndex});
+            const QString insert = QStringLiteral(
+                "INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, ArticleReference, ArticleFamilly, "
+                "ArticleSupplier, ArticleUserField, ArticleQuantity, ArticlePath, ArticleDatabase, ArticleFutureUse, "
+                "AuxGroupIndex) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+            int order = 1;
+            for (const Line& line : lines)
+                GroupObject->Execute(insert, {order++, line.keys[0], line.keys[1], line.keys[2], line.keys[3],
+                                              line.keys[4], line.quantity, line.path, line.database, line.flag,
+                                              groupIndex});
+            ws->CommitTrans();
+        } catch (...) {
+            ws->Rollback();
+            throw;
+        }
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "group window: the lines of group" << groupIndex << "were not saved:" << e.what();
+        ui::MsgBox(T("Les lignes du groupe n'ont pas pu être enregistrées : le groupe garde ses lignes précédentes "
+                     "et la feuille garde vos modifications.") +
+                       kCrLf + kCrLf + e.Description(),
+                   ui::vbCritical,
+                   FromGroupRecording ? T("Enregistrement de la liste d'articles impossible")
+                                      : T("Enregistrement impossible"));
+        BooklWasChanged = true;
+        moveBack();
+        return false;
+    }
+    moveBack();
+    if (!FromGroupRecording && skipped) {
+        const int activeSheet = book.Sheet();
+        const int leftColumn = F1BookGROUP[1]->LeftColumn();
+        LastShownListRow_ = 0;
+        enable.Dismiss();
+        EnableDisable(true, false);
+        Timer1_Timer();
+        book.SetSheet(std::min(activeSheet, book.NumSheets()));
+        F1BookGROUP[1]->SetLeftColumn(leftColumn);
+    }
+    if (!calculation)
+        BooklWasChanged = false;
+    return true;
+}
+
+void ListGroupMatrix::NormalizeArticleRow(int ArticleRow) {
+    sheet::Workbook& book = ContentBook();
+    const int s = ArticleSheet();
+    for (int k = 0; k < 5; ++k) {
+        const QString text = book.TextSRC(s, ArticleRow, k + 2);
+        const QString clean = CleanKey(text, kKeySizes[k]);
+        if (clean != text)
+            book.SetTextSRC(s, ArticleRow, k + 2, clean);
+    }
+    const std::optional<double> path = book.TryNumberSRC(s, ArticleRow, 7);
+    if (!path || *path < 1 || *path > 10 || *path != std::floor(*path))
+        book.SetNumberSRC(s, ArticleRow, 7, 1);
+    QString name = book.TextSRC(s, ArticleRow, 8).trimmed();
+    if (!name.toUpper().endsWith(QLatin1String(".ZXB")))
+        name += QStringLiteral(".zxb");
+    if (IsWebPath(book.NumberSRC(s, ArticleRow, 7)) && ForMainOnly::HasDatedShape(name))
+        name = WebName(name);
+    name = Wendrix::QuotesToApostrophes(name);
+    if (name != book.TextSRC(s, ArticleRow, 8))
+        book.SetTextSRC(s, ArticleRow, 8, name);
+    const QString flag = book.TextSRC(s, ArticleRow, 9);
+    const QString t = flag.toUpper();
+    const QString yesNo = t == QLatin1String("NON") || t == QLatin1String("N") || t == QLatin1String("NO")
+                              ? QStringLiteral("NON")
+                              : QStringLiteral("OUI");
+    if (yesNo != flag)
+        book.SetTextSRC(s, ArticleRow, 9, yesNo);
+}
+
+// --- Typing -----------------------------------------------------------------------------------
+
+bool ListGroupMatrix::CheckTypedCell(int col, QString& text) {
+    const int s = ArticleSheet();
+    sheet::Workbook& book = ContentBook();
+    const auto refuse = [](const char* message) {
+        ui::MsgBox(T(message), ui::vbCritical);
+        return false;
+    };
+    double number = 0;
+    switch (col) {
+    case 1:
+        if (!IsBlank(text) && !basic::TryParseNumber(text, number))
+            return refuse("Quantité invalide !");
+        return true;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        text = CleanKey(text, kKeySizes[col - 2]);
+        return true;
+    case 7:
+        if (IsBlank(text))
+            return true;
+        if (!basic::TryParseNumber(text, number) || std::round(number) < 1 || std::round(number) > 10)
+            return refuse("Le chemins vont de 01 à 10 seulement !");
+        text = QString::number(int(std::round(number)));
+        return true;
+    case 8: {
+        text = Wendrix::QuotesToApostrophes(text.trimmed());
+        if (!text.toUpper().endsWith(QLatin1String(".ZXB")))
+            text += QStringLiteral(".zxb");
+        if (IsWebPath(book.NumberSRC(s, book.Row(s), 7)) && text.toUpper().endsWith(QLatin1String("].ZXB"))) {
+            if (!ForMainOnly::HasDatedShape(text))
+                return refuse("Si vous employez une date dans le nom de base, son format doit impérativement être "
+                              "[MMYY].ZXB");
+            text = WebName(text);
+        }
+        if (text.size() > kTypedNameLimit)
+            return refuse("La longueur des noms de bases de données ne peut excèder 40 caractères au total !");
+        return true;
+    }
+    case 9:
+        text = YesNo(text);
+        return true;
+    default:
+        return true;
+    }
+}
+
+void ListGroupMatrix::F1BookGROUP_StartEdit(int index, QString& /*editString*/, bool& /*cancel*/) {
+    if (index != 1)
+        return;
+    CellEditInProgress_ = true;
+    sheet::Workbook& book = ContentBook();
+    if (book.Sheet() == ArticleSheet())
+        CellTextBeforeEdit_ = book.EntryRC(book.Row(), book.Col());
+}
+
+void ListGroupMatrix::F1BookGROUP_EndEdit(int index, QString& editString, bool& cancel) {
+    if (index != 1)
+        return;
+    sheet::Workbook& book = ContentBook();
+    if (book.Sheet() == ArticleSheet() && !(IntelliGroup && book.Col() == 1) &&
+        !CheckTypedCell(book.Col(), editString))
+        editString = CellTextBeforeEdit_;
+    if (!cancel) {
+        CellEditInProgress_ = false;
+        SetUndoPoint(T("entrée"));
+    }
+}
+
+void ListGroupMatrix::F1BookGROUP_CancelEdit(int index) {
+    if (index == 1)
+        CellEditInProgress_ = false;
+}
+
+void ListGroupMatrix::F1BookGROUP_Modified(int /*index*/) {
+    BooklWasChanged = true;
+}
+
+void ListGroupMatrix::F1BookGROUP_KeyDown(int index, int& keyCode, int shift) {
+    if (index != 1 || keyCode != 46 || shift != 0)
+        return;
+    sheet::Workbook& book = ContentBook();
+    const int col = book.Col();
+    if (book.Sheet() == ArticleSheet() && (col == 7 || col == 8 || col == 9)) {
+        const int row = book.Row();
+        if (col == 9)
+            book.SetTextRC(row, 9, QStringLiteral("OUI"));
+        else if (col == 7)
+            book.SetNumberRC(row, 7, 1);
+        else
+            book.SetTextRC(row, 8, QStringLiteral(".zxb"));
+        BooklWasChanged = true;
+        keyCode = 0;
+        return;
+    }
+    if (SharedModeEdit != ModeEdit) {
+        ui::Beep();
+        return;
+    }
+    keyCode = 0;
+    if (book.SelectedRangeCount() == 0)
+        return;
+    C_Clear();
+}
+
+void ListGroupMatrix::C_Clear() {
+    RefreshSheetTools();
+    SetUndoPoint(T("Effacer"));
+    sheet::Workbook& book = ContentBook();
+    try {
+        for (const sheet::Range& r : book.Selection())
+            book.ClearCells(0, r, sheet::ClearKind::Contents, true);
+    } catch (const basic::Error&) {
+        ui::MsgBox(T("Il est impossible d'effacer des cellules verrouillées."), ui::vbExclamation);
+        return;
+    }
+    for (const sheet::Range& r : book.Selection())
+        book.FormatRange(0, r, [](sheet::CellFormat& f) { f.locked = false; });
+    RefreshSheetTools();
+}
+
+// --- The workbook of a calculation group ------------------------------------------------------
+
+void ListGroupMatrix::LoadGroupCalc(bool& Failed) {
+    Failed = false;
+    sheet::Workbook& book = ContentBook();
+    try {
+        book.FromBytes(GroupRecordset->Fields(QStringLiteral("XtendedCalc")).Value().toByteArray());
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "group window: the calculation workbook cannot be read:" << e.what();
+        ui::MsgBox(T("Impossible de lire le groupe sélectionné !") + kCrLf + kCrLf +
+                       T("Le fichier de calcul étendu est endommagé. Vous pouvez tenter de le recréer."),
+                   ui::vbCritical, T("Erreur dans le fichier de calcul étendu"));
+        book.ClearWorkbook();
+        Failed = true;
+    }
+    InitGroupSheetHeadings();
+    try {
+        book.SetSheet(1);
+        book.SetTopLeft(1, 1, 1);
+        book.SetActiveCell(2, 2, 1);
+        book.Recalc();
+        book.SetAutoRecalc(true);
+        book.SetTopLeft(1, 1, 1);
+        book.SetActiveCell(2, 2, 1);
+    } catch (const basic::Error&) {
+    }
+}
+
+void ListGroupMatrix::RecordTheSpreadsheet() {
+    ReinitTimer10();
+    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+    bars.SetEnabled(QStringLiteral("ID_Cancel"), false);
+    bars.SetCaption(QStringLiteral("ID_Cancel"), T("&Annuler"));
+    if (DoNotRecord_ || !BooklWasChanged)
+        return;
+    BooklWasChanged = false;
+    if (!IntelliGroup || CalcGroupBookmark_.isEmpty() || !GroupRecordset)
+        return;
+    if (SharedModeEdit != ModeEdit) {
+        // Changes made outside edit mode go to the cache file of the calculation workbooks, not
+        // to the base; the cache is not kept yet, so they end with the display.
+        return;
+    }
+    QString before;
+    if (!MoveToStoredGroup(*GroupRecordset, CalcGroupBookmark_, T("Enregistrement du calcul impossible"), before))
+        return;
+    EnableDisable(false, false);
+    ScopeExit enable([this] { EnableDisable(true, false); });
+    ui::BusyCursor busy;
+    try {
+        GroupRecordset->Edit();
+        GroupRecordset->Fields(QStringLiteral("XtendedCalc")).SetValue(ContentBook().ToBytes());
+        GroupRecordset->Update();
+    } catch (const basic::Error& e) {
+        try {
+            GroupRecordset->CancelUpdate();
+        } catch (const basic::Error&) {
+        }
+        ui::MsgBox(e.Description(), ui::vbCritical);
+        BooklWasChanged = true;
+    }
+    MoveBack(*GroupRecordset, before);
+}
+
+void ListGroupMatrix::InitGroupSheetHeadings() {
+    sheet::Workbook& book = ContentBook();
+    try {
+        book.SetSheetName(1, QString::fromUtf8("Quantités"));
+        book.SetSheetName(2, QStringLiteral("Articles"));
+        book.SetTextSRC(2, 1, 1, T("LISTE DES ARTICLES QUI COMPOSENT LE GROUPE"));
+        const char* const titles[8] = {"Quantité",  "Libellé",           "Référence", "Famille",
+                                       "Fabricant", "Champ utilisateur", "Chemin",    "Base source"};
+        for (int c = 1; c <= 8; ++c)
+            book.SetTextSRC(2, 2, c, T(titles[c - 1]));
+    } catch (const basic::Error&) {
+    }
+}
+
+void ListGroupMatrix::EnsureTwoSheets() {
+    sheet::Workbook& book = ContentBook();
+    const int count = book.NumSheets();
+    if (count == 2) {
+        // The names are the calculation's: a renamed sheet gets its name back.
+        try {
+            if (book.SheetName(1) != QString::fromUtf8("Quantités"))
+                book.SetSheetName(1, QString::fromUtf8("Quantités"));
+            if (book.SheetName(2) != QLatin1String("Articles"))
+                book.SetSheetName(2, QStringLiteral("Articles"));
+        } catch (const basic::Error&) {
+        }
+        return;
+    }
+    F1BookGROUP[1]->SetRepaint(false);
+    book.SetSheet(1);
+    book.SetAutoRecalc(false);
+    for (int s = 1; s <= book.NumSheets(); ++s)
+        book.SetProtected(false, s);
+    if (count < 2)
+        book.InsertSheets(2, 1);
+    else
+        book.DeleteSheets(3, count - 2);
+    book.SetAutoRecalc(true);
+    book.Recalc();
+    F1BookGROUP[1]->SetRepaint(true);
+}
+
+// --- Permissions and the undo point -----------------------------------------------------------
+
+void ListGroupMatrix::RefreshSheetTools() {
+    sheet::Workbook& book = ContentBook();
+    const bool edit = SharedModeEdit == ModeEdit;
+    const bool quantities = IntelliGroup && book.Sheet() == 1;
+    book.SetAllowInCellEditing(edit || quantities);
+    for (int s = 1; s <= book.NumSheets(); ++s)
+        book.SetProtected(!edit, s);
+    book.SetAllowResize(edit && quantities);
+    book.SetAllowDragFill(edit && quantities);
+    if (EmptyDatabase) {
+        for (ui::SheetControl* sheet : F1BookGROUP)
+            sheet->setEnabled(false);
+        TreeView1->setEnabled(false);
+    }
+}
+
+void ListGroupMatrix::SetUndoPoint(const QString& Label) {
+    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+    const QString cancel = QStringLiteral("ID_Cancel");
+    BooklWasChanged = true;
+    if (SharedModeEdit != ModeEdit || Label.isEmpty()) {
+        bars.SetEnabled(cancel, false);
+        bars.SetCaption(cancel, T("&Annuler"));
+        return;
+    }
+    // One level: the state before the change the label names.
+    ContentBook().SetUndoPoint();
+    bars.SetCaption(cancel, T("&Annuler ") + Label);
+}

@@ -1,0 +1,1185 @@
+// The group window itself: its controls and toolbar, the load, the three modes and their
+// layouts, the window reduced to a bar, enabling and focus, and closing.
+#include "bases/groups/ListGroupMatrix.h"
+
+#include "bases/Log.h"
+#include "bases/files/ForMainOnly_DatabaseWindows.h"
+#include "bases/files/Temporary.h"
+#include "bases/groups/ListGroupMatrix_Private.h"
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "core/MainWindowLink.h"
+#include "core/Wendrix.h"
+#include "core/Wendrix_System.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/controls/Buttons.h"
+#include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/ListControls.h"
+#include "platform/ui/controls/TextBox.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/metrics/Twips.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/ui/toolbars/ToolDesign.h"
+#include "quotefile/QuotationFileWindow.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolBar>
+#include <optional>
+#include <set>
+
+using namespace groupwindow;
+
+namespace {
+
+// The tools of the window. Those that reach far are first on "OnlyOne", so that a window reduced
+// to a bar still shows them.
+const char* const kToolDesign = R"zx6(
+check ID_Reduced ID_Large ID_EditMode ID_Tree ID_Bold ID_Italic ID_Underline
+check ID_AlignLeft ID_Center ID_AlignRight ID_Fusionneretcentrer
+combo ID_Font ID_Size
+band OnlyOne top
+  ID_Ehance Agrandir
+  ID_Disconnected Reconnecter
+  ID_Reduce Réduire
+  -
+  ID_Reduced Taille ré&duite
+  ID_Large Taille &normale
+  ID_EditMode Mode éd&ition
+  -
+  ID_Tree Arborescence
+  ID_EditTree Edition de l'arborescence
+  ID_Base Base...
+  -
+  ID_NewGroup Nouveau groupe
+  ID_KillGroup Supprimer le groupe
+  ID_KillArticles Supprimer l'article
+  ID_Optimize Optimiser
+  ID_CheckGroup Vérifier
+  -
+  ID_CreateCalcul Créer un calcul
+  ID_CalcEditor Editer le calcul
+  ID_KillCalcul Détruire le calcul
+  -
+  ID_ExportExcel E&xporter le calcul vers Excel
+  ID_ImportExcel &Importer un calcul d'Excel
+  ID_ImportXLFrame Importer une liste
+  ID_WholeExport Exporter la base
+  -
+  ID_InsertGroup Insérer
+  ID_InsertGroupAndReplace Remplacer
+  ID_CancelSelection Annuler la sélection
+  ID_FromBaseToGroup Retrouver l'article
+band Editing top
+  ID_Cancel &Annuler
+  -
+  ID_Couper &Couper
+  ID_Copier C&opier
+  ID_Coller Co&ller
+  ID_Erase E&ffacer tout
+  -
+  ID_Font &Police
+  ID_Size &Taille
+  ID_Bold &Gras
+  ID_Italic &Italique
+  ID_Underline &Souligné
+  -
+  ID_AlignLeft &Align Left
+  ID_Center &Center
+  ID_AlignRight &Align Right
+  ID_Fusionneretcentrer &Fusionner et centrer
+  ID_Currency Monétaire
+  ID_Percent Pourcentage
+  ID_Border &Bordure...
+  ID_Filling &Couleur de fond
+  ID_CharColor &Couleur de caractères
+  -
+  ID_InsertRows &Insérer des lignes
+  ID_RemoveRows &Détruire lignes
+  ID_InsertCols Insé&rer des colonnes
+  ID_RemoveCols Détr&uire colonnes
+  ID_Hauteurdeligne... &Hauteur de ligne...
+  ID_Largeurdescolonnes... &Largeur des colonnes...
+  ID_CellsProtection &Protection des cellules...
+  ID_Alignment &Alignement...
+  ID_NumberFormat &Format nombres
+  -
+  ID_PasteName Coller un &nom...
+  ID_WriteVar In&scrire une variable...
+  ID_UnitQtyShown &Unité et quantité apparentes...
+  ID_InsertCheckBox Case à cocher
+  ID_InsertListBox Liste défilante
+  ID_GridSettings Taille visible
+  ID_FindReplace Rechercher
+  -
+  ID_PrintArea &Zone d'impression
+  ID_Print Im&primer...
+  ID_PageSetup &Mise en page...
+  ID_PrintPreview &Aperçu avant impression...
+menu ID_Edition &Edition
+  ID_Couper
+  ID_Copier
+  ID_Coller
+  ID_Erase
+hidden
+  ID_Quitter Quitter
+group ID_Reduced Modes
+group ID_Large Modes
+group ID_EditMode Modes
+shortcut ID_InsertGroup F7
+shortcut ID_InsertGroupAndReplace F8
+shortcut ID_CancelSelection F9
+tip ID_Ehance Agrandit la fenêtre
+tip ID_Disconnected Agrandit la fenêtre
+tip ID_Reduce Réduit la fenêtre sans fermer la base
+tip ID_Reduced Affichage réduit
+tip ID_Large Affichage normal
+tip ID_EditMode Affichage pour édition
+tip ID_Tree Affiche / Cache l'arborescence
+tip ID_EditTree Edite l'arborescence...
+tip ID_Base Sélectionner la base de groupes...
+tip ID_Optimize Optimise la base et supprime les éventuels doublons
+tip ID_CheckGroup Vérifie l'intégrité du groupe sélectionné ou de l'ensemble de la base...
+tip ID_NewGroup Ajoute un groupe à la base...
+tip ID_KillGroup Supprime le groupe sélectionné de la base...
+tip ID_ImportXLFrame Importe une liste de groupes au format Ms Excel...
+tip ID_WholeExport Exporte la base complète vers Ms Excel
+tip ID_InsertGroup Insére le groupe sélectionné dans les minutes (F7)
+tip ID_InsertGroupAndReplace Insére le groupe sélectionné à la place de l'article sous le curseur ou des articles sélectionnés (F8)
+tip ID_CancelSelection Annule la sélection en cours (F9)
+tip ID_FromBaseToGroup Retrouve dans sa base, l'article sur lequel se trouve le curseur...
+tip ID_ExportExcel Exporte le groupe courant vers Ms Excel
+tip ID_ImportExcel Importer un calcul à partir de Ms Excel...
+tip ID_CreateCalcul Insère une feuille de calcul dans le groupe sélectionné
+tip ID_KillCalcul Détruit la feuille de calcul du groupe...
+tip ID_CalcEditor Editer le calcul dans le tableur intégré
+tip ID_KillArticles Supprime l'article sélectionné du groupe
+tip ID_InsertCheckBox Insère une case à cocher
+tip ID_InsertListBox Insère une liste défilante
+tip ID_GridSettings Définit la taille visible
+tip ID_FindReplace Recherche et remplace des données
+tip ID_UnitQtyShown Définit les unités et quantités apparentes
+tip ID_WriteVar Inscrit une variable...
+tip ID_PasteName Colle un nom...
+tip ID_Cancel Annuler
+tip ID_Quitter Ferme le gestionnaire d'articles
+tip ID_Currency Format monaitaire
+tip ID_Percent Style de pourcentage
+tip ID_Font Choix des polices
+tip ID_Size Taille de la police
+)zx6";
+
+// The tools whose commands this window carries out; every other tool stays disabled whatever
+// the mode would give it, until its command exists.
+const std::set<QString>& BuiltTools() {
+    static const std::set<QString> tools = {
+        QStringLiteral("ID_Reduced"), QStringLiteral("ID_Large"),  QStringLiteral("ID_EditMode"),
+        QStringLiteral("ID_Reduce"),  QStringLiteral("ID_Ehance"), QStringLiteral("ID_Disconnected")};
+    return tools;
+}
+
+// Visible and enabled per mode, indexed by the mode's number: normal, edit, reduced-size (the
+// layout's table). `onlyWhenFull` enables the tool in a base that holds groups only.
+struct ToolRule {
+    const char* id;
+    std::array<bool, 3> visible;
+    std::array<bool, 3> enabled;
+    bool onlyWhenFull;
+};
+
+const ToolRule kToolRules[] = {
+    {"ID_FromBaseToGroup", {true, true, false}, {false, true, false}, false},
+    {"ID_Base", {true, true, true}, {true, false, true}, false},
+    {"ID_ImportXLFrame", {true, true, false}, {true, true, true}, true},
+    {"ID_WholeExport", {false, false, false}, {true, true, true}, true},
+    {"ID_ExportExcel", {true, true, false}, {true, true, true}, false},
+    {"ID_ImportExcel", {true, true, false}, {true, true, true}, false},
+    {"ID_NewGroup", {true, true, false}, {false, true, false}, false},
+    {"ID_KillGroup", {true, true, false}, {false, true, false}, true},
+    {"ID_KillArticles", {false, true, false}, {false, true, false}, true},
+    {"ID_Optimize", {true, true, false}, {false, true, false}, true},
+    {"ID_CheckGroup", {true, true, false}, {true, true, true}, true},
+    {"ID_CreateCalcul", {false, true, false}, {false, true, false}, true},
+    {"ID_CalcEditor", {true, true, false}, {false, false, false}, false},
+    {"ID_KillCalcul", {false, true, false}, {false, true, false}, true},
+    {"ID_Reduce", {true, false, true}, {true, true, true}, false},
+};
+
+// The group list's columns at design: widths in the sheet's character units.
+constexpr int kListRowHeadingWidth = 500;
+constexpr int kListColHeadingHeight = 512;
+
+constexpr int kNormalWidth = 12990;
+constexpr int kNormalHeight = 7365;
+constexpr int kReducedModeHeight = 5750;
+constexpr int kBarWidth = 2930;
+constexpr int kCascade = 250;
+
+} // namespace
+
+ListGroupMatrix::ListGroupMatrix(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ListGroupMatrix"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildControls();
+    BuildToolbar();
+    ConnectEvents();
+}
+
+ListGroupMatrix::~ListGroupMatrix() {
+    // Deleted without a close (the main window going): the base and the slot are let go quietly.
+    Form_Unload(true);
+}
+
+void ListGroupMatrix::BuildControls() {
+    Client = new QWidget(this);
+    Client->setObjectName(QStringLiteral("Client"));
+    const auto label = [](QWidget* parent, const char* name, const QString& caption = {}) {
+        auto* l = new ui::Label(caption, parent);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    const auto frame = [this](const char* name) {
+        auto* f = new QWidget(Client);
+        f->setObjectName(QString::fromLatin1(name));
+        return f;
+    };
+    for (int i = 0; i < 2; ++i) {
+        F1BookGROUP[size_t(i)] = new ui::SheetControl(Client);
+        F1BookGROUP[size_t(i)]->setObjectName(QStringLiteral("F1BookGROUP"));
+        F1BookGROUP[size_t(i)]->SetIndex(i);
+        F1BookGROUP[size_t(i)]->SetShowTabs(false);
+    }
+    F1BookGROUP[1]->Book().SetShowTabs(true);
+    TreeView1 = new ui::TreeView(Client);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    // Folders closed and open, then the picture of a group (pictures 1, 2 and 4 of the tree).
+    for (const QStyle::StandardPixmap which : {QStyle::SP_DirClosedIcon, QStyle::SP_DirOpenIcon,
+                                               QStyle::SP_DirIcon, QStyle::SP_FileIcon})
+        treeImages_.Add(style()->standardIcon(which).pixmap(16, 16));
+    Command2 = new QPushButton(T("Arborescence basée sur la référence"), Client);
+    Command2->setObjectName(QStringLiteral("Command2"));
+
+    Frame4 = frame("Frame4");
+    Label3 = label(Frame4, "Label3", T("Liste des groupes d'articles"));
+    Frame5 = frame("Frame5");
+    Label4 = label(Frame5, "Label4", T("Liste des articles qui composent le groupe sélectionné"));
+    Check1 = new ui::CheckBox(T("Détails"), Frame5);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->SetValue(ui::vbChecked);
+
+    Frame7 = frame("Frame7");
+    Frame7->setAutoFillBackground(true);
+    Label53 = label(Frame7, "Label53");
+    Label54 = label(Frame7, "Label54");
+    Label55 = label(Frame7, "Label55");
+    Label56 = label(Frame7, "Label56");
+    Label6 = label(Frame7, "Label6", T("Reconnaître les articles non Web sur :"));
+    Label10 = label(Frame7, "Label10",
+                    T("Tous les articles composant ce groupe proviennent de bases Web. Ils sont identifiés "
+                      "par leur référence uniquement."));
+    Label10->setWordWrap(true);
+    const char* const recognition[5] = {"leur Libellé", "leur Référence", "leur Famille", "leur Fabricant",
+                                        "leur Champ util."};
+    for (size_t i = 0; i < SSCheck1.size(); ++i) {
+        SSCheck1[i] = new ui::CheckBox(T(recognition[i]), Frame7);
+        SSCheck1[i]->setObjectName(QStringLiteral("SSCheck1_%1").arg(i));
+        SSCheck1[i]->SetValue(ui::vbChecked);
+    }
+
+    Frame6 = frame("Frame6");
+    Label2 = label(Frame6, "Label2", T(kByName));
+    Text1 = new ui::TextBox(Frame6);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->SetMaxLength(253);
+    Shape1 = new ui::Shape(Frame6);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->SetKind(ui::shpCircle);
+    Shape1->SetFillColor(Qt::red);
+    Shape1->SetBorderColor(Qt::red);
+    Shape1->hide();
+    Frame1 = new QWidget(Frame6);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Label5 = label(Frame1, "Label5", T("Filtre :"));
+    Combo1 = new ui::ComboBox(ui::vbComboDropdown, Frame6);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    // The kinds of group shown at the end of the bar: simple, calculation, then the same in edit
+    // mode (3 and 4); 2 and 5 are spare.
+    const char* const kinds[6] = {"Groupe simple", "Groupe à feuille de calcul", "",
+                                  "Groupe simple (édition)", "Groupe à feuille de calcul (édition)", ""};
+    for (size_t i = 0; i < Image1.size(); ++i) {
+        Image1[i] = label(Frame6, "Image1", QString());
+        Image1[i]->setObjectName(QStringLiteral("Image1_%1").arg(i));
+        Image1[i]->setToolTip(T(kinds[i]));
+        QPixmap picture(16, 16);
+        picture.fill(i == 1 || i == 4 ? QColor(90, 140, 200) : QColor(160, 160, 160));
+        Image1[i]->setPixmap(picture);
+        Image1[i]->hide();
+    }
+
+    SSPanel3 = new ui::Panel3D(QString(), Client);
+    SSPanel3->setObjectName(QStringLiteral("SSPanel3"));
+    SSPanel3->hide();
+    SSPanel1 = new ui::Panel3D(QString(), Client);
+    SSPanel1->setObjectName(QStringLiteral("SSPanel1"));
+    SSPanel1->hide();
+    SSPanel2 = new ui::Panel3D(QString(), Client);
+    SSPanel2->setObjectName(QStringLiteral("SSPanel2"));
+    SSPanel2->hide();
+    Frame9 = new QWidget(SSPanel2);
+    Frame9->setObjectName(QStringLiteral("Frame9"));
+
+    const auto timer = [this](const char* name, int interval) {
+        return new ui::Timer(QString::fromLatin1(name), interval, false, this);
+    };
+    Timer1 = timer("Timer1", 250);
+    Timer2 = timer("Timer2", 1000);
+    Timer4 = timer("Timer4", 250);
+    Timer7 = timer("Timer7", 750);
+    Timer8 = timer("Timer8", 1000);
+    Timer10 = timer("Timer10", 60000);
+}
+
+void ListGroupMatrix::BuildToolbar() {
+    SSActiveToolBars1 = new ui::ToolBarsControl(this);
+    ui::LoadToolDesign(*SSActiveToolBars1, QString::fromUtf8(kToolDesign));
+    SSActiveToolBars1->Attach(*this);
+    SSActiveToolBars1->ToolbarSetVisible(QStringLiteral("Editing"), false);
+    for (const char* id : {"ID_Ehance", "ID_Disconnected", "ID_InsertGroup", "ID_InsertGroupAndReplace"})
+        SSActiveToolBars1->SetVisible(QString::fromLatin1(id), false);
+    for (const auto& tool : SSActiveToolBars1->AllTools())
+        if (!BuiltTools().count(tool->ID()))
+            tool->SetEnabled(false);
+}
+
+void ListGroupMatrix::ConnectEvents() {
+    connect(SSActiveToolBars1, &ui::ToolBarsControl::ToolClick, this, [this](ui::Tool* tool) {
+        if (tool)
+            SSActiveToolBars1_ToolClick(*tool);
+    });
+    for (ui::SheetControl* sheet : F1BookGROUP) {
+        connect(sheet, &ui::SheetControl::SelChange, this, &ListGroupMatrix::F1BookGROUP_SelChange);
+        connect(sheet, &ui::SheetControl::StartEdit, this, &ListGroupMatrix::F1BookGROUP_StartEdit);
+        connect(sheet, &ui::SheetControl::EndEdit, this, &ListGroupMatrix::F1BookGROUP_EndEdit);
+        connect(sheet, &ui::SheetControl::CancelEdit, this, &ListGroupMatrix::F1BookGROUP_CancelEdit);
+        connect(sheet, &ui::SheetControl::KeyDown, this, &ListGroupMatrix::F1BookGROUP_KeyDown);
+        connect(sheet, &ui::SheetControl::Modified, this, &ListGroupMatrix::F1BookGROUP_Modified);
+    }
+    connect(TreeView1, &ui::TreeView::NodeClick, this, &ListGroupMatrix::TreeView1_NodeClick);
+    connect(TreeView1, &ui::TreeView::KeyUp, this, &ListGroupMatrix::TreeView1_KeyUp);
+    connect(Command2, &QPushButton::clicked, this, [this] {
+        ReinitTimer10();
+        if (ConfirmSelectionLoss(false))
+            ChangeSortMode();
+        else
+            GiveFocusToSSSheet();
+    });
+    connect(Label2, &ui::Label::Click, this, &ListGroupMatrix::Label2_Click);
+    connect(Text1, &ui::TextBox::Change, this, &ListGroupMatrix::Text1_Change);
+    connect(Text1, &ui::TextBox::KeyDown, this, &ListGroupMatrix::Text1_KeyDown);
+    connect(Text1, &ui::TextBox::GotFocus, this, &ListGroupMatrix::Text1_GotFocus);
+    connect(Text1, &ui::TextBox::LostFocus, this, &ListGroupMatrix::Text1_LostFocus);
+    connect(Combo1, &ui::ComboBox::Click, this, &ListGroupMatrix::Combo1_Click);
+    connect(Combo1, &ui::ComboBox::KeyDown, this, &ListGroupMatrix::Combo1_KeyDown);
+    connect(Check1, &ui::CheckBox::Click, this, &ListGroupMatrix::Check1_Click);
+    connect(Timer1, &ui::Timer::Tick, this, &ListGroupMatrix::Timer1_Timer);
+    connect(Timer4, &ui::Timer::Tick, this, &ListGroupMatrix::Timer4_Timer);
+    connect(Timer8, &ui::Timer::Tick, this, &ListGroupMatrix::Timer8_Timer);
+    connect(Timer10, &ui::Timer::Tick, this, &ListGroupMatrix::Timer10_Timer);
+    F1BookGROUP[0]->installEventFilter(this);
+}
+
+bool ListGroupMatrix::eventFilter(QObject* watched, QEvent* event) {
+    // The list getting the focus takes it from the search box.
+    if (watched == F1BookGROUP[0] && event->type() == QEvent::FocusIn)
+        SearchBoxActive_ = false;
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- Geometry ---------------------------------------------------------------------------------
+
+void ListGroupMatrix::Place(QWidget* control, int left, int top, int width, int height) {
+    control->setGeometry(ui::ToPixels(QRect(left, top, std::max(0, width), std::max(0, height))));
+}
+
+void ListGroupMatrix::SetFormTwips(const QRect& twips) {
+    formTwips_ = twips;
+    settingGeometry_ = true;
+    ui::SetGeometryTwips(*this, twips);
+    settingGeometry_ = false;
+    PlaceToolbars();
+}
+
+bool ListGroupMatrix::IsReduced() const {
+    return formTwips_.height() <= ReducedHeight_;
+}
+
+void ListGroupMatrix::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Where the user put the window is where the state file finds it next time.
+    if (!settingGeometry_ && ui::ToPixels(formTwips_.topLeft()) != ui::ToPixels(ui::GeometryTwips(*this).topLeft()))
+        formTwips_.moveTopLeft(ui::GeometryTwips(*this).topLeft());
+}
+
+void ListGroupMatrix::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlaceToolbars();
+}
+
+void ListGroupMatrix::PlaceToolbars() {
+    int y = 0;
+    for (const char* band : {"OnlyOne", "Editing"}) {
+        QToolBar* bar = SSActiveToolBars1 ? SSActiveToolBars1->ToolBar(QString::fromLatin1(band)) : nullptr;
+        if (!bar || !SSActiveToolBars1->Bands(QString::fromLatin1(band)).Visible())
+            continue;
+        const int h = bar->sizeHint().height();
+        bar->setGeometry(0, y, width(), h);
+        y += h;
+    }
+    Client->setGeometry(0, y, width(), std::max(0, height() - y));
+}
+
+// --- Load -------------------------------------------------------------------------------------
+
+void ListGroupMatrix::Form_Load() {
+    if (WindowClosing_)
+        return;
+    unloaded_ = false;
+    Timer1->SetEnabled(false);
+    Timer4->SetEnabled(false);
+    Timer10->SetEnabled(false);
+    IdleTicks_ = 0;
+    SetIdleDelay();
+    Disconnected_ = false;
+    SSActiveToolBars1->SetVisible(QStringLiteral("ID_Ehance"), false);
+    SSActiveToolBars1->SetVisible(QStringLiteral("ID_Disconnected"), false);
+
+    Timer8->SetEnabled(false);
+    EnableDisable(false, false);
+    DoNotEnableAnyWay = true;
+    for (ui::SheetControl* sheet : F1BookGROUP) {
+        sheet->setEnabled(false);
+        sheet->hide();
+        sheet->SetBorderStyle(0);
+    }
+    Text1->setEnabled(false);
+    TreeView1->setEnabled(false);
+    TreeView1->setFrameShape(QFrame::NoFrame);
+    Frame7->hide();
+    DetailsCheckBusy_ = true;
+    Check1->SetValue(ui::vbUnchecked);
+    Command2->hide();
+    TreeView1->hide();
+    EmptyDatabase = false;
+    SSPanel3->hide();
+    FilterHistory_.clear();
+    Label3->SetCaption(T("Chargement des groupes d'articles en cours..."));
+    Wendrix::MeasureCaptionAndToolbars(this);
+    ReducedHeight_ = CaptionHeight + 360;
+    ListLoaded_ = false;
+    OpeningComplete_ = false;
+    NextFillRow_ = -1;
+    for (ui::Label* picture : Image1)
+        picture->hide();
+    FilterComboBusy_ = true;
+    Combo1->Clear();
+    Combo1->AddItem(kAllGroups);
+    Combo1->SetListIndex(0);
+    FilterComboBusy_ = false;
+    Timer8_Timer();
+    TreeView1->SetHideSelection(false);
+
+    MyPathNum = std::clamp(int(DialogNumber7), 1, 10);
+    if (NextGroupWindowId >= 0) {
+        MyID = NextGroupWindowId;
+        NextGroupWindowId = -1;
+    }
+    ZeFullBaseName = basic::ProperCase(BaseToOpen.trimmed());
+    // The window opens the file by its real name; the proper case is for showing it.
+    BaseFolder_ = Wendrix::GetDirectoryOfPath(BaseToOpen.trimmed());
+    BaseFileName_ = Wendrix::GetFileNameOfPath(BaseToOpen.trimmed());
+    LoadWindowState();
+
+    sheet::Workbook& list = F1BookGROUP[0]->Book();
+    F1BookGROUP[0]->SetRepaint(false);
+    list.SetHeadingSizes(kListColHeadingHeight, kListRowHeadingWidth);
+    const int widths[5] = {1500, 6500, 3250, 1750, 3500};
+    for (int c = 1; c <= 5; ++c)
+        list.SetColWidth(c, c, widths[c - 1]);
+    const char* const headings[5] = {"Qté", "Libellé", "Référence", "Unité", "\nPrix de vente Forcé"};
+    for (int c = 1; c <= 5; ++c)
+        list.SetColHeadingText(c, T(headings[c - 1]));
+    list.SetMaxCol(4);
+    F1BookGROUP[0]->SetRepaint(true);
+    TreeView1->SetImageList(&treeImages_);
+
+    LayoutWindow();
+    if (!RestoringInPlace_)
+        PlaceWindow();
+    Timer4->SetInterval(50);
+    Timer4->SetEnabled(true);
+}
+
+void ListGroupMatrix::PlaceWindow() {
+    const int screenW = ui::ScreenWidthTwips();
+    const int screenH = ui::ScreenHeightTwips();
+    QRect r = formTwips_;
+    const auto centre = [&] {
+        r.moveTo(Wendrix::GetCenteredLeft(0, screenW, r.width()), Wendrix::GetCenteredTop(0, screenH, r.height()));
+    };
+    const auto fits = [&] { return r.top() + r.height() <= screenH && r.left() + r.width() <= screenW; };
+    if (SavedTop_ != 0 && SavedLeft_ != 0) {
+        r.moveTo(SavedLeft_, SavedTop_);
+        if (!fits())
+            centre();
+    } else {
+        centre();
+    }
+    for (const GroupBaseSlot& slot : GroupBaseSlots) {
+        auto* other = qobject_cast<ListGroupMatrix*>(slot.GroupBaseWindows);
+        if (!slot.GroupWindowInUse || !other || other == this)
+            continue;
+        if (other->FormTwips().top() == r.top()) {
+            r.moveTop(r.top() + kCascade);
+            SavedTop_ = r.top();
+        }
+        if (other->FormTwips().left() == r.left()) {
+            r.moveLeft(r.left() + kCascade);
+            SavedLeft_ = r.left();
+        }
+    }
+    if (!fits())
+        centre();
+    SetFormTwips(r);
+}
+
+// --- Layout -----------------------------------------------------------------------------------
+
+bool ListGroupMatrix::IsOrderLabel(const char* label) const {
+    return Label2->Caption() == T(label);
+}
+
+void ListGroupMatrix::SetOrderLabel(const char* label) {
+    Label2->SetCaption(T(label));
+}
+
+int ListGroupMatrix::SortColumn() const {
+    return IsOrderLabel(kByName) ? 2 : 3;
+}
+
+void ListGroupMatrix::LayoutWindow() {
+    CommandBusy_ = true;
+    ScopeExit notBusy([this] { CommandBusy_ = false; });
+    Timer8_Timer();
+    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+    bars.SetRepaint(false);
+    EnableDisable(false, false);
+    for (ui::SheetControl* sheet : F1BookGROUP) {
+        try {
+            if (sheet->EditInProgress())
+                sheet->FinishCellEdit();
+        } catch (const basic::Error&) {
+        }
+    }
+    sheet::Workbook& list = F1BookGROUP[0]->Book();
+    const bool nameOrder = IsOrderLabel(kByName);
+    const bool treeOrder = IsOrderLabel(kByTree);
+    int listWidth = 5805;
+    QRect form = formTwips_;
+    const auto setWidths = [&list](int name, int reference, int unit) {
+        list.SetColWidth(2, 2, name);
+        list.SetColWidth(3, 3, reference);
+        list.SetColWidth(4, 4, unit);
+    };
+    SetMode(SharedModeEdit);
+    switch (SharedModeEdit) {
+    case ModeEdit: {
+        if (firstEditLayout_) {
+            firstEditLayout_ = false;
+            core::MainWindowLink* main = core::MainWindow();
+            auto* mainBars = main && main->Window() ? main->Window()->findChild<ui::ToolBarsControl*>() : nullptr;
+            if (mainBars && mainBars->Exists(QStringLiteral("ID_Font")))
+                bars.ComboSetList(QStringLiteral("ID_Font"), mainBars->Tools(QStringLiteral("ID_Font")).List());
+            if (bars.Tools(QStringLiteral("ID_Font")).ListCount() > 0)
+                bars.ComboSetIndex(QStringLiteral("ID_Font"), 0);
+            if (bars.Tools(QStringLiteral("ID_Size")).ListCount() > 0)
+                bars.ComboSetIndex(QStringLiteral("ID_Size"), 0);
+        }
+        EditToolbarHeight_ = 430;
+        Check1->setEnabled(false);
+        bars.ToolbarSetVisible(QStringLiteral("Editing"), true);
+        setWidths(9250, 3750, 2250);
+        list.SetColHidden(1, 1, true);
+        list.SetColHidden(2, 5, false);
+        list.SetMaxCol(5);
+        form = QRect(100, 1200, ui::ScreenWidthTwips() - 200, ui::ScreenHeightTwips() - 800 - 750);
+        Label5->show();
+        Frame5->show();
+        Combo1->show();
+        if (ListLoaded_)
+            F1BookGROUP[1]->show();
+        Frame4->show();
+        break;
+    }
+    case ModeReduced: {
+        EditToolbarHeight_ = 0;
+        Check1->setEnabled(true);
+        bars.ToolbarSetVisible(QStringLiteral("Editing"), false);
+        Frame4->hide();
+        list.SetColWidth(4, 4, 1750);
+        list.SetColHidden(1, 5, false);
+        if (treeOrder) {
+            listWidth = 4975;
+            FitListColumn(2);
+        } else if (nameOrder) {
+            listWidth = 4975;
+            list.SetColWidth(2, 2, 11000);
+            list.SetColWidth(3, 3, 3250);
+            list.SetColHidden(1, 1, true);
+            list.SetColHidden(3, 5, true);
+            FitListColumn(2);
+        } else {
+            listWidth = 2830;
+            list.SetColWidth(2, 2, 6500);
+            list.SetColWidth(3, 3, 5750);
+            list.SetColHidden(1, 2, true);
+            list.SetColHidden(4, 5, true);
+            FitListColumn(3);
+        }
+        list.SetMaxCol(4);
+        form.setSize(QSize(listWidth + 100, kReducedModeHeight));
+        break;
+    }
+    default: {
+        EditToolbarHeight_ = 0;
+        Check1->setEnabled(true);
+        bars.ToolbarSetVisible(QStringLiteral("Editing"), false);
+        Frame4->show();
+        setWidths(6500, 3250, 1750);
+        list.SetColHidden(1, 4, false);
+        list.SetColHidden(5, 5, true);
+        list.SetMaxCol(4);
+        form.setSize(QSize(kNormalWidth, kNormalHeight));
+        if (ListLoaded_)
+            F1BookGROUP[1]->show();
+        Frame5->show();
+        Combo1->show();
+        Label5->show();
+        break;
+    }
+    }
+    SetFormTwips(form);
+
+    // Caption and the places that follow the window's size.
+    const int w = form.width();
+    const int h = form.height();
+    const int x = CaptionHeight + EditToolbarHeight_ - 420;
+    const QString path = Wendrix::GetDirectoryOfPath(ZeFullBaseName) + Wendrix::GetFileNameOfPath(ZeFullBaseName);
+    WindowTitle_ = T("Base de groupes : ") + (path.size() < 51 ? path : path.left(3) + QStringLiteral("...") + path.right(47));
+    const int listTop = SharedModeEdit == ModeReduced ? 0 : 320;
+    int listHeight = 0;
+    int commandHeight = 0;
+    if (SharedModeEdit == ModeReduced) {
+        setWindowTitle(WindowTitle_.mid(WindowTitle_.lastIndexOf(QLatin1Char('\\')) + 1));
+        list.SetHeadingSizes(255, kListRowHeadingWidth);
+        commandHeight = 255;
+        Place(Command2, 0, 0, listWidth, commandHeight);
+        listHeight = h - 1590 - x + 470;
+        Place(Frame6, 0, h - 1295 - x + 70, w - 15, 375);
+        Place(Text1, 0, 30, listWidth, 315);
+        Place(Shape1, w - 370, 90, 195, 195);
+        Label5->hide();
+        Frame1->hide();
+        for (ui::Label* picture : Image1)
+            Place(picture, w + 1000, 60, 255, 255);
+    } else {
+        list.SetHeadingSizes(kListColHeadingHeight, kListRowHeadingWidth);
+        commandHeight = 530;
+        Place(Command2, 0, 320, listWidth, commandHeight);
+        setWindowTitle(WindowTitle_ + (SharedModeEdit == ModeEdit ? T(" (Lecture/Ecriture)") : T(" (Lecture seule)")));
+        Label5->show();
+        Frame1->show();
+        Place(Frame6, 0, h - 1295 - x, w - 15, 375);
+        Place(Label2, 60, 60, 1500, 255);
+        Place(Shape1, 5480, 90, 195, 195);
+        Place(Text1, 1590, 30, 4160, 315);
+        Place(Frame1, 5805, 30, 650, 315);
+        Place(Label5, 0, 30, 650, 255);
+        Place(Combo1, 6465, 30, w - 7455, 315);
+        for (ui::Label* picture : Image1)
+            Place(picture, w - 625, 60, 255, 255);
+        Place(Frame5, listWidth + 10, 0, w - 5900, 320);
+        Place(Label4, 0, 40, w - 5900, 255);
+        // As wide as its caption needs in the font of the screen.
+        const int checkWidth = std::max(850, Check1->sizeHint().width() * ui::TwipsPerPixel);
+        Place(Check1, w - 5900 - checkWidth - 50, 20, checkWidth, 255);
+        listHeight = h - 1590 - x;
+    }
+    Place(Frame4, 0, 0, listWidth, 320);
+    Place(Label3, 60, 40, listWidth - 120, 255);
+    Place(F1BookGROUP[0], 0, listTop, listWidth, listHeight);
+    const int treeTop = SharedModeEdit == ModeReduced ? 270 : 840;
+    const int treeExtra = SharedModeEdit == ModeEdit ? 440 : SharedModeEdit == ModeReduced ? -20 : 80;
+    Place(TreeView1, 0, treeTop, listWidth, listHeight - commandHeight - x + treeExtra);
+
+    // The content sheet and the details under it.
+    const bool details = Check1->Value() == ui::vbChecked && SharedModeEdit != ModeEdit;
+    const int contentHeight = details ? h - 3390 - x : h - 1590 - x;
+    Place(F1BookGROUP[1], listWidth + 10, 320, w - 5925, contentHeight);
+    Place(Frame7, listWidth + 10, details ? h - 3135 - x : h - 3150 - x, w - 5950, 1800);
+    Place(Label53, 60, 60, w - 6070, 255);
+    Place(Label54, 60, 330, 3000, 255);
+    Place(Label55, 3120, 330, 1500, 255);
+    Place(Label56, 4680, 330, 1500, 255);
+    Place(Label6, 60, 660, 4000, 255);
+    Place(Label10, 60, 660, w - 6070, 900);
+    for (size_t i = 0; i < SSCheck1.size(); ++i)
+        Place(SSCheck1[i], 60 + int(i % 3) * 2200, 960 + int(i / 3) * 300, 2150, 255);
+    if (details)
+        Frame7->raise();
+    ApplyDetailsSwitch();
+    F1BookGROUP[1]->raise();
+
+    switch (SharedModeEdit) {
+    case ModeEdit:
+        FitListColumn(3);
+        list.SetProtected(false);
+        F1BookGROUP[0]->SetSelection(std::max(1, F1BookGROUP[0]->Row()), 2, std::max(1, F1BookGROUP[0]->Row()), 2);
+        SSPanel3->hide();
+        break;
+    case ModeReduced:
+        Label5->hide();
+        F1BookGROUP[1]->hide();
+        Frame5->hide();
+        Frame7->hide();
+        Combo1->hide();
+        list.SetProtected(true);
+        break;
+    default:
+        FitListColumn(3);
+        list.SetProtected(true);
+        break;
+    }
+    if (SharedModeEdit != ModeEdit) {
+        Place(SSPanel3, 20, listTop + 20, 500, SharedModeEdit == ModeReduced ? 205 : 255);
+        SSPanel3->SetBevelOuter(ui::bevNone);
+        SSPanel3->SetBackColor(Qt::black);
+        SSPanel3->SetForeColor(Qt::white);
+        QFont bold = SSPanel3->font();
+        bold.setBold(true);
+        bold.setPointSize(8);
+        SSPanel3->SetCaptionFont(bold);
+        SSPanel3->SetCaption(QString());
+        UpdateSelectionState();
+    }
+    ApplyToolTable();
+    bars.SetRepaint(true);
+    Place(SSPanel1, (w - 4000) / 2, (h - 1500) / 2, 4000, 1500);
+    Place(SSPanel2, 0, 0, w, h);
+    Place(Frame9, std::max(0, (w - 4500) / 2), (h - 2000) / 2 - 500, 4500, 2000);
+    F1BookGROUP[0]->SetLeftColumn(1);
+
+    if (!RestoringInPlace_) {
+        const QRect r = formTwips_;
+        if (r.bottom() > ui::ScreenHeightTwips() || r.right() > ui::ScreenWidthTwips())
+            SetFormTwips(QRect(QPoint(Wendrix::GetCenteredLeft(0, ui::ScreenWidthTwips(), r.width()),
+                                      Wendrix::GetCenteredTop(0, ui::ScreenHeightTwips(), r.height())),
+                               r.size()));
+    }
+    if (IsOrderLabel(kByTree)) {
+        try {
+            bool nomatch = false;
+            ConforGroupRecordsetToGrid(nomatch);
+            LastShownListRow_ = 0;
+            Timer1_Timer();
+        } catch (const basic::Error&) {
+        }
+    }
+    ShowDetails();
+    RefreshSheetTools();
+    notBusy.Dismiss();
+    CommandBusy_ = false;
+    EnableDisable(true, false);
+    GiveFocusToSSSheet();
+}
+
+void ListGroupMatrix::SetMode(int mode) {
+    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+    const char* const tools[3] = {"ID_Large", "ID_EditMode", "ID_Reduced"};
+    for (int m = 0; m < 3; ++m) {
+        const QString id = QString::fromLatin1(tools[m]);
+        bars.SetEnabled(id, m != mode);
+        if (m == mode)
+            bars.SetState(id, 1);
+    }
+}
+
+void ListGroupMatrix::ApplyToolTable() {
+    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+    const size_t column = size_t(std::clamp(SharedModeEdit, 0, 2));
+    const bool treeOrder = IsOrderLabel(kByTree);
+    const auto set = [&](const QString& id, bool visible, bool enabled) {
+        bars.SetVisible(id, visible);
+        bars.SetEnabled(id, enabled && BuiltTools().count(id));
+    };
+    for (const ToolRule& rule : kToolRules)
+        set(QString::fromLatin1(rule.id), rule.visible[column],
+            rule.enabled[column] && (!rule.onlyWhenFull || !EmptyDatabase));
+    set(QStringLiteral("ID_CancelSelection"), true, bars.Tools(QStringLiteral("ID_CancelSelection")).Enabled());
+    set(QStringLiteral("ID_EditTree"), SharedModeEdit != ModeReduced,
+        SharedModeEdit == ModeEdit && !EmptyDatabase && treeOrder);
+    set(QStringLiteral("ID_Tree"), true, !EmptyDatabase);
+    if (EmptyDatabase)
+        bars.SetState(QStringLiteral("ID_Tree"), 0);
+    // Hidden by the reduction or the idle timer.
+    if (IsReduced())
+        bars.SetVisible(QStringLiteral("ID_Reduce"), false);
+}
+
+void ListGroupMatrix::ApplyDetailsSwitch() {
+    const int x = CaptionHeight + EditToolbarHeight_ - 420;
+    const int w = formTwips_.width();
+    const int h = formTwips_.height();
+    const int listWidth = F1BookGROUP[0]->geometry().width() * ui::TwipsPerPixel;
+    if (Check1->Value() == ui::vbChecked || SharedModeEdit == ModeEdit) {
+        if (Frame7->isVisible() && SharedModeEdit != ModeEdit)
+            return;
+        if (SharedModeEdit == ModeNormal) {
+            Place(F1BookGROUP[1], listWidth + 10, 320, w - 5925, 4395 - CaptionHeight - EditToolbarHeight_);
+            Frame7->show();
+        } else if (SharedModeEdit == ModeEdit) {
+            Frame7->hide();
+            Place(F1BookGROUP[1], listWidth + 10, 320, w - 5925, h - 1590 - x);
+            Place(Frame7, listWidth + 10, h - 3150 - x, w - 5950, 1800);
+        }
+    } else {
+        if (!Frame7->isVisible())
+            return;
+        Frame7->hide();
+        if (SharedModeEdit == ModeNormal) {
+            Place(F1BookGROUP[1], listWidth + 10, 320, w - 5925, 6195 - CaptionHeight - EditToolbarHeight_);
+            Place(Frame7, listWidth + 10, 4650 - CaptionHeight - EditToolbarHeight_, w - 5950, 1800);
+        }
+    }
+    F1BookGROUP[1]->raise();
+}
+
+void ListGroupMatrix::Check1_Click() {
+    if (DetailsCheckBusy_)
+        return;
+    ReinitTimer10();
+    ApplyDetailsSwitch();
+}
+
+// --- Enabling and focus -----------------------------------------------------------------------
+
+void ListGroupMatrix::EnableDisable(bool Toggle, bool Light) {
+    ReinitTimer10();
+    if (DoNotEnableAnyWay || (ControlsDisabled_ && !Toggle && !Light))
+        return;
+    ControlsDisabled_ = !Toggle;
+    if (!Light)
+        SSActiveToolBars1->SetEnabled(Toggle);
+    for (ui::CheckBox* box : SSCheck1)
+        box->setEnabled(SharedModeEdit != ModeReduced && !KordanexTablePresent_);
+    Text1->setEnabled(Toggle);
+    if (EmptyDatabase) {
+        for (ui::SheetControl* sheet : F1BookGROUP)
+            sheet->setEnabled(false);
+        TreeView1->setEnabled(false);
+    } else {
+        F1BookGROUP[0]->setEnabled(Toggle);
+        TreeView1->setEnabled(Toggle);
+        F1BookGROUP[1]->setEnabled(Toggle && SharedModeEdit != ModeReduced);
+    }
+    for (QWidget* control : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
+                             static_cast<QWidget*>(Label4), static_cast<QWidget*>(Command2), Frame7})
+        control->setEnabled(Toggle);
+    if (Toggle && SharedModeEdit != ModeReduced) {
+        const bool filter = !IsOrderLabel(kByTree);
+        Combo1->setEnabled(filter);
+        Label5->setEnabled(filter);
+        Check1->setEnabled(SharedModeEdit != ModeEdit);
+    } else {
+        Check1->setEnabled(false);
+        Combo1->setEnabled(false);
+        Label5->setEnabled(false);
+    }
+}
+
+void ListGroupMatrix::GiveFocusToSSSheet() {
+    ReinitTimer10();
+    if (TreeView1->isVisible()) {
+        TreeView1->setFocus();
+        return;
+    }
+    ui::SheetControl& list = *F1BookGROUP[0];
+    const int last = list.Book().MaxRow();
+    if (list.Row() > last) {
+        list.SetRepaint(false);
+        list.SetRow(std::max(1, last));
+        list.SetRepaint(true);
+    }
+    list.setFocus();
+}
+
+void ListGroupMatrix::ReduceWindow() {
+    SetFormTwips(QRect(formTwips_.topLeft(), QSize(kBarWidth, ReducedHeight_)));
+    {
+        ui::RepaintSuspension suspended(*SSActiveToolBars1);
+        SSActiveToolBars1->SetVisible(QStringLiteral("ID_Reduce"), false);
+        SSActiveToolBars1->SetVisible(QStringLiteral("ID_Ehance"), true);
+    }
+    Timer8_Timer();
+    for (ui::SheetControl* sheet : F1BookGROUP)
+        sheet->setEnabled(false);
+    TreeView1->setEnabled(false);
+    Text1->setEnabled(false);
+    Combo1->setEnabled(false);
+    setWindowTitle(WindowTitle_.mid(WindowTitle_.lastIndexOf(QLatin1Char('\\')) + 1));
+    IdleTicks_ = 0;
+    Timer10->SetEnabled(true);
+    ui::DoEvents();
+}
+
+bool ListGroupMatrix::ConfirmSelectionLoss(bool forFunction) {
+    if (TotalRow_ <= 0 || F1BookGROUP[0]->Book().NumberRC(TotalRow_, 7) <= 0)
+        return true;
+    const QString text =
+        forFunction ? T("L'appel de cette fonction va entraîner la perte de la sélection courante.") + kCrLf +
+                          kCrLf + T("Désirez vous tout de même accèder à cette fonction ?")
+                    : T("La modification du classement va entraîner la perte de la sélection courante.") +
+                          kCrLf + kCrLf + T("Désirez vous tout de même changer le classement ?");
+    return ui::MsgBox(text, ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton2, T("Perte de sélection ?")) ==
+           ui::vbYes;
+}
+
+void ListGroupMatrix::UpdateSelectionState() {
+    if (TotalRow_ <= 0)
+        return;
+    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+    if (IsOrderLabel(kByTree)) {
+        bars.SetEnabled(QStringLiteral("ID_CancelSelection"), false);
+        SSPanel3->hide();
+        return;
+    }
+    const bool busy = CommandBusy_;
+    CommandBusy_ = true;
+    sheet::Workbook& list = F1BookGROUP[0]->Book();
+    // With automatic recalculation on, the marks already counted themselves as they were made.
+    if (!list.AutoRecalc())
+        list.Recalc();
+    bars.SetEnabled(QStringLiteral("ID_CancelSelection"),
+                    list.NumberRC(TotalRow_, 7) > 0 && BuiltTools().count(QStringLiteral("ID_CancelSelection")));
+    CommandBusy_ = busy;
+    if (SharedModeEdit == ModeEdit)
+        return;
+    const QString quantity = ListText(F1BookGROUP[0]->Row(), 1).trimmed();
+    if (!quantity.isEmpty()) {
+        SSPanel3->SetCaption(quantity);
+        SSPanel3->show();
+        SSPanel3->raise();
+        F1BookGROUP[0]->setFocus();
+    } else {
+        SSPanel3->hide();
+    }
+}
+
+void ListGroupMatrix::Timer8_Timer() {
+    if (WindowClosing_)
+        return;
+    Timer8->SetEnabled(false);
+    ScopeExit restart([this] {
+        if (OpeningComplete_ && !WindowClosing_)
+            Timer8->SetEnabled(true);
+    });
+    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+    const QString insert = QStringLiteral("ID_InsertGroup");
+    const QString replace = QStringLiteral("ID_InsertGroupAndReplace");
+    const auto hideBoth = [&] {
+        if (!bars.Tools(insert).Visible())
+            return;
+        for (const QString& id : {insert, replace}) {
+            bars.SetEnabled(id, false);
+            bars.SetVisible(id, false);
+        }
+    };
+    if (EmptyDatabase) {
+        hideBoth();
+        bars.SetEnabled(QStringLiteral("ID_CancelSelection"), false);
+    } else if (ForMainOnly::GetWhereAmI() != QLatin1String("M") || SharedModeEdit == ModeEdit) {
+        hideBoth();
+    } else if (IsReduced()) {
+        hideBoth();
+    } else if (!bars.Tools(insert).Visible()) {
+        const bool group = !IsOrderLabel(kByTree) || TreeNodeIsGroup(TreeView1->SelectedItem());
+        for (const QString& id : {insert, replace}) {
+            bars.SetVisible(id, true);
+            bars.SetEnabled(id, group && BuiltTools().count(id));
+        }
+    }
+    if (IsOrderLabel(kByTree))
+        bars.SetEnabled(QStringLiteral("ID_CancelSelection"), false);
+}
+
+// --- Tools ------------------------------------------------------------------------------------
+
+void ListGroupMatrix::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
+    if (CommandBusy_)
+        return;
+    CommandBusy_ = true;
+    ScopeExit done([this] {
+        CommandBusy_ = false;
+        if (!unloaded_)
+            ReinitTimer10();
+    });
+    bool failed = false;
+    Reconnect(failed);
+    if (unloaded_)
+        return;
+    const QString id = tool.ID();
+    if (id == QLatin1String("ID_Reduce")) {
+        if (!IsReduced()) {
+            ReduceWindow();
+            if (ForMainOnly::GetWhereAmI() != QLatin1String("X"))
+                if (QuotationFileWindow* window = CurrentQuotationFileWindow())
+                    window->GiveFocusTOActiveControl();
+        } else {
+            EnableDisable(true, false);
+            LayoutWindow();
+        }
+    } else if (id == QLatin1String("ID_Large")) {
+        ChangeWindowMode(ModeNormal);
+    } else if (id == QLatin1String("ID_Reduced")) {
+        ChangeWindowMode(ModeReduced);
+    } else if (id == QLatin1String("ID_EditMode")) {
+        ChangeWindowMode(ModeEdit);
+    }
+    // ID_Ehance and ID_Disconnected: the reconnection above was their whole work.
+}
+
+void ListGroupMatrix::ChangeWindowMode(int mode) {
+    if (mode != ModeEdit) {
+        if (!RecordTheCurrentGroupShown(true)) {
+            SetMode(SharedModeEdit);
+            return;
+        }
+        RecordTheSpreadsheet();
+    }
+    SetUndoPoint(QString());
+    EnableDisable(false, false);
+    DoNotEnableAnyWay = true;
+    ScopeExit enable([this] { DoNotEnableAnyWay = false; });
+    bool failed = false;
+    if (mode == ModeEdit) {
+        OpenGroupBase(true, failed);
+        if (unloaded_)
+            return;
+        if (!failed)
+            SharedModeEdit = ModeEdit;
+    } else {
+        if (SharedModeEdit == ModeEdit) {
+            OpenGroupBase(false, failed);
+            if (unloaded_)
+                return;
+        }
+        SharedModeEdit = mode;
+    }
+    SaveWindowState();
+    enable.Dismiss();
+    DoNotEnableAnyWay = false;
+    // The reopened recordset goes back to the current group, which is shown again: its sheet's
+    // permissions and icon follow the mode, and changes made outside edit mode are dropped.
+    bool nomatch = false;
+    ConforGroupRecordsetToGrid(nomatch);
+    LastShownListRow_ = 0;
+    // What the sheet holds was saved above or must not be: the display reads the base again.
+    BooklWasChanged = false;
+    LayoutWindow();
+    if (ListLoaded_)
+        Timer1_Timer();
+}
+
+// --- Closing ----------------------------------------------------------------------------------
+
+bool ListGroupMatrix::Form_QueryUnload() {
+    // A command has the controls: the close waits for the user to ask again.
+    if (ControlsDisabled_ || CommandBusy_)
+        return false;
+    if (!OpeningComplete_ || unloaded_)
+        return true;
+    // Lines that could not be saved keep the window open on them.
+    return RecordTheCurrentGroupShown(true);
+}
+
+void ListGroupMatrix::closeEvent(QCloseEvent* event) {
+    if (!Form_QueryUnload()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Form_Unload();
+    deleteLater();
+}
+
+bool ListGroupMatrix::UnloadMe() {
+    ControlsDisabled_ = false;
+    CommandBusy_ = false;
+    return close();
+}
+
+void ListGroupMatrix::CloseBaseQuietly() {
+    for (db::RecordsetPtr* rs : {&ArticleRowsRecordset_, &TheTreeRecordset, &GroupRecordset}) {
+        if (*rs) {
+            try {
+                (*rs)->Close();
+            } catch (const basic::Error&) {
+            }
+            rs->reset();
+        }
+    }
+    if (GroupObject) {
+        Temporary::CloseQuietly(GroupObject);
+        GroupObject.reset();
+    }
+}
+
+void ListGroupMatrix::Form_Unload(bool quiet) {
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    for (ui::Timer* timer : {Timer1, Timer2, Timer4, Timer7, Timer8, Timer10})
+        timer->SetEnabled(false);
+    std::optional<ScopeExit> enableAll;
+    if (!quiet) {
+        ForMainOnly::EnableAllWindows(false);
+        enableAll.emplace([] { ForMainOnly::EnableAllWindows(true); });
+    }
+    if (OpeningComplete_ && !quiet) {
+        try {
+            RecordTheSpreadsheet();
+            SetUndoPoint(QString());
+        } catch (const basic::Error& e) {
+            qCWarning(lcBases) << "group window: the workbook was not saved at the close:" << e.what();
+        }
+        SaveWindowState();
+    }
+    CloseBaseQuietly();
+    if (MyID >= 0) {
+        // The main window's own unload may have emptied the slot already.
+        if (MyID < int(GroupBaseSlots.size()) && GroupBaseSlots[size_t(MyID)].GroupBaseWindows == this)
+            ForMainOnly::FreeGroupWindowSlot(MyID);
+        MyID = -1;
+    }
+    if (quiet)
+        return;
+    DialogText9.clear();
+    Wendrix::WaitSeconds(0.3f);
+}

@@ -1,0 +1,304 @@
+#pragma once
+// The real main window, real group bases made by the creation routine (or older ones built
+// through the database layer), the group window opened through the real opener and driven by the
+// manual clock of the fixture.
+#include "bases/groups/ListGroupMatrix.h"
+#include "core/Globals.h"
+#include "platform/db/Schema.h"
+#include "platform/db/TableDef.h"
+#include "platform/db/TableLayout.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/controls/Buttons.h"
+#include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/ListControls.h"
+#include "platform/ui/controls/TextBox.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/metrics/Twips.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+#include "tests/bases/BaseWindowsFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <vector>
+
+namespace testsupport {
+
+// One group as the test writes it; a null value stays null in the base.
+struct GroupRow {
+    QString name;
+    QVariant reference;
+    int master = 0; // MasterGroupIndex: the number its lines carry; 0 for a tree folder
+    QVariant unit = QStringLiteral("Ens");
+    QVariant price = 0.0;
+};
+
+// One line of a group: the columns of the content sheet.
+struct LineRow {
+    double quantity = 1;
+    QString description = {};
+    QString reference = {};
+    int path = 1;
+    QString base = QStringLiteral("Plomberie.ZXB");
+    QString family = {};
+    QString supplier = {};
+    QString userField = {};
+    QString future = {};
+};
+
+class GroupWindowTest : public BaseWindowsTest {
+protected:
+    void SetUp() override {
+        BaseWindowsTest::SetUp();
+        savedDelay_ = IdleDisconnectDelay;
+        IdleDisconnectDelay = 10000;
+        ForgetWindowFiles();
+        ui::TestScript::ClearLog();
+    }
+    // The state and history files that earlier tests left in the user's temporary folder.
+    static void ForgetWindowFiles() {
+        QDir temp(fs::ToNative(TempFolder));
+        for (const QString& name : temp.entryList({QStringLiteral("*.stg"), QStringLiteral("*.flg")}, QDir::Files))
+            temp.remove(name);
+    }
+    void TearDown() override {
+        CloseGroupWindows();
+        IdleDisconnectDelay = savedDelay_;
+        BaseWindowsTest::TearDown();
+    }
+
+    // --- Bases.
+    static QString MakeGroups(int n, const QString& name, const std::vector<GroupRow>& groups) {
+        const QString path = MakeGroupBase(n, name);
+        AddGroups(path, groups);
+        return path;
+    }
+    static void AddGroups(const QString& path, const std::vector<GroupRow>& groups,
+                          const QString& table = QStringLiteral("Groups")) {
+        const db::DatabasePtr d = TheWorkspace->OpenDatabase(path);
+        TheWorkspace->BeginTrans();
+        for (const GroupRow& g : groups)
+            d->Execute(QStringLiteral("INSERT INTO ") + table +
+                           QStringLiteral(" (GroupName, MasterGroupIndex, GroupReference, GroupUnit, "
+                                          "GroupSellingPrice) VALUES (?1, ?2, ?3, ?4, ?5)"),
+                       {g.name, g.master, g.reference, g.unit, g.price});
+        TheWorkspace->CommitTrans();
+        d->Close();
+    }
+    // The shape of a group base made by an older version of the program.
+    struct OldShape {
+        bool format20 = false;       // the engine's 2.0 file format
+        int descriptionSize = 255;   // of ArticleDescription (and 50 for ArticleReference when 255)
+        int groupFields = 6;         // the first n of the current fields of Groups
+        bool referenceIndex = true;  // IndexOnGroupReference
+        bool priceList = false;      // a Kordanex table, and the price-list quantity of the lines
+        bool tree = false;           // a TreeGroupsTable
+    };
+    // An old base with the groups "Baignoire" (1001, two lines) and "Chauffe-eau" (1002, one line).
+    static QString MakeOldGroupBase(int n, const QString& name, const OldShape& shape) {
+        const QString path = Path(n, name);
+        const db::DatabasePtr d =
+            TheWorkspace->CreateDatabase(path, db::dbLangGeneral, shape.format20 ? db::dbVersion20 : db::dbVersion30);
+        const auto field = [](const char* fieldName, int16_t type, int32_t size = 0) {
+            return db::FieldLayout{QString::fromLatin1(fieldName), type, size, QString(), type == db::dbText, false};
+        };
+        const std::vector<db::FieldLayout> groupFields = {
+            field("GroupName", db::dbText, 254),  field("MasterGroupIndex", db::dbLong),
+            field("GroupReference", db::dbText, 20), field("GroupUnit", db::dbText, 20),
+            field("GroupSellingPrice", db::dbDouble), field("XtendedCalc", db::dbMemo)};
+        const auto groupsTable = [&](const QString& table) {
+            db::TableLayout groups{table, {groupFields.begin(), groupFields.begin() + shape.groupFields}, {}};
+            groups.indexes.push_back({QStringLiteral("IndexOnGroupName"), {QStringLiteral("GroupName")}});
+            if (shape.referenceIndex && shape.groupFields >= 3)
+                groups.indexes.push_back({QStringLiteral("IndexOnGroupReference"), {QStringLiteral("GroupReference")}});
+            db::CreateTableFromLayout(*d, groups);
+        };
+        groupsTable(QStringLiteral("Groups"));
+        if (shape.tree)
+            groupsTable(QStringLiteral("TreeGroupsTable"));
+        db::TableLayout lines{QStringLiteral("ArticlesInGroup"),
+                              {field("ArticleOrder", db::dbInteger),
+                               field("ArticleDescription", db::dbText, shape.descriptionSize),
+                               field("ArticleReference", db::dbText, shape.descriptionSize < 255 ? 20 : 50),
+                               field("ArticleFamilly", db::dbText, 20), field("ArticleSupplier", db::dbText, 20),
+                               field("ArticleUserField", db::dbText, 20), field("ArticleQuantity", db::dbDouble),
+                               field("ArticlePath", db::dbByte), field("ArticleDatabase", db::dbText, 40),
+                               field("ArticleFutureUse", db::dbText, 20), field("AuxGroupIndex", db::dbLong)},
+                              {{QStringLiteral("IndexOnArticleOrder"),
+                                {QStringLiteral("AuxGroupIndex"), QStringLiteral("ArticleOrder")}, true, true}}};
+        if (shape.priceList)
+            lines.fields.push_back(field("KordanexQuantity", db::dbDouble));
+        db::CreateTableFromLayout(*d, lines);
+        if (shape.priceList) {
+            db::CreateTableFromLayout(
+                *d, {QStringLiteral("Kordanex"), {field("Code", db::dbText, 20), field("Coefficient", db::dbDouble)}, {}});
+            d->Execute(QStringLiteral("INSERT INTO Kordanex (Code, Coefficient) VALUES ('K1', 1.5)"));
+            d->Execute(QStringLiteral("INSERT INTO Kordanex (Code, Coefficient) VALUES ('K2', 2.5)"));
+        }
+        const QStringList columns = QStringList{QStringLiteral("GroupName"), QStringLiteral("MasterGroupIndex"),
+                                                QStringLiteral("GroupReference"), QStringLiteral("GroupUnit"),
+                                                QStringLiteral("GroupSellingPrice")}
+                                        .mid(0, std::min(5, shape.groupFields));
+        const QVariantList values[2] = {{QStringLiteral("Baignoire"), 1001, QStringLiteral("BA1"), QStringLiteral("U"), 90.0},
+                                        {QStringLiteral("Chauffe-eau"), 1002, QStringLiteral("CE1"), QStringLiteral("U"), 0.0}};
+        QStringList marks;
+        for (int i = 1; i <= columns.size(); ++i)
+            marks << QStringLiteral("?%1").arg(i);
+        for (const QVariantList& v : values)
+            d->Execute(QStringLiteral("INSERT INTO Groups (") + columns.join(QStringLiteral(", ")) +
+                           QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                       v.mid(0, columns.size()));
+        d->Close();
+        AddLines(path, 1001, {{2, QStringLiteral("Baignoire acrylique")}, {1, QStringLiteral("Vidage")}});
+        AddLines(path, 1002, {{1, QStringLiteral("Chauffe-eau 200 L")}});
+        return path;
+    }
+    // The fields of a table of a closed base, in order.
+    static QStringList FieldsOf(const QString& path, const QString& table) {
+        const db::DatabasePtr d = TheWorkspace->OpenDatabase(path, false, true);
+        QStringList names;
+        const db::TableDefPtr t = d->TableDefs()[table];
+        for (const db::FieldInfo& f : t->Info().fields)
+            names << f.name + (f.type == db::dbText ? QStringLiteral("(%1)").arg(f.size) : QString());
+        d->Close();
+        return names;
+    }
+
+    // `count` groups "Groupe 00001"... referenced "R00001"..., numbered from 1001.
+    static std::vector<GroupRow> Numbered(int count) {
+        std::vector<GroupRow> rows;
+        for (int i = 1; i <= count; ++i)
+            rows.push_back({QStringLiteral("Groupe %1").arg(i, 5, 10, QLatin1Char('0')),
+                            QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0')), 1000 + i});
+        return rows;
+    }
+    static void AddLines(const QString& path, int master, const std::vector<LineRow>& lines) {
+        const db::DatabasePtr d = TheWorkspace->OpenDatabase(path);
+        int order = 0;
+        for (const LineRow& l : lines)
+            d->Execute(QStringLiteral("INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, "
+                                      "ArticleReference, ArticleFamilly, ArticleSupplier, ArticleUserField, "
+                                      "ArticleQuantity, ArticlePath, ArticleDatabase, ArticleFutureUse, "
+                                      "AuxGroupIndex) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
+                       {++order, l.description, l.reference, l.family, l.supplier, l.userField, l.quantity, l.path,
+                        l.base, l.future, master});
+        d->Close();
+    }
+    // The lines of a group in their order: "order|quantity|description|reference|path|base".
+    static QStringList LinesOf(const QString& path, int master) {
+        const db::DatabasePtr d = TheWorkspace->OpenDatabase(path, false, true);
+        const QStringList lines = LinesIn(*d, master);
+        d->Close();
+        return lines;
+    }
+    // The same through a base already open: the one a window holds exclusively.
+    static QStringList LinesIn(db::Database& d, int master) {
+        const db::RecordsetPtr rs = d.OpenRecordset(
+            QStringLiteral("SELECT ArticleOrder, ArticleQuantity, ArticleDescription, ArticleReference, "
+                           "ArticlePath, ArticleDatabase FROM ArticlesInGroup WHERE AuxGroupIndex = ?1 "
+                           "ORDER BY ArticleOrder"),
+            db::dbOpenSnapshot, {master});
+        QStringList out;
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            QStringList f;
+            for (int i = 0; i < 6; ++i)
+                f << rs->Fields(i).Value().toString();
+            out << f.join(QLatin1Char('|'));
+        }
+        rs->Close();
+        return out;
+    }
+    // The rights file of folder n giving JEAN `groups` on its group bases.
+    static void WriteGroupRights(int n, const QString& groups) {
+        ForMainOnly::RightsRecord r;
+        r.user = QStringLiteral("JEAN");
+        r.rights = {QStringLiteral("RW"), QStringLiteral("RW"), groups, QStringLiteral("RW"), QStringLiteral("RW")};
+        ForMainOnly::SaveRightsFile(DataPaths[size_t(n)], {r});
+    }
+
+    // --- Windows.
+    // The group base `name` of folder n opened as the user opens it: "Accès aux bases", the
+    // base picked in the chooser; then the opening timer runs.
+    // `then` answers the boxes that follow the choice (a second instance of a base on screen).
+    ListGroupMatrix* Open(int n, const QString& name, std::initializer_list<int> then = {}) {
+        Start(n, name, then);
+        Pass(50);
+        return LastGroupWindow();
+    }
+    // The same up to the window's load: its opening timer has not run yet.
+    ListGroupMatrix* Start(int n, const QString& name, std::initializer_list<int> then = {}) {
+        CurrentPathNumber = int16_t(n);
+        AnswerChooser(name);
+        for (int answer : then)
+            ui::TestScript::Answer(answer);
+        Click(QStringLiteral("ID_AccessData"));
+        return LastGroupWindow();
+    }
+    static ListGroupMatrix* GroupWindow(int slot) {
+        if (slot < 0 || size_t(slot) >= GroupBaseSlots.size() || !GroupBaseSlots[size_t(slot)].GroupWindowInUse)
+            return nullptr;
+        return qobject_cast<ListGroupMatrix*>(GroupBaseSlots[size_t(slot)].GroupBaseWindows);
+    }
+    static ListGroupMatrix* LastGroupWindow() {
+        for (int i = int(GroupBaseSlots.size()) - 1; i >= 0; --i)
+            if (ListGroupMatrix* w = GroupWindow(i))
+                return w;
+        return nullptr;
+    }
+    static int GroupWindowsInUse() {
+        int count = 0;
+        for (const GroupBaseSlot& s : GroupBaseSlots)
+            count += s.GroupWindowInUse ? 1 : 0;
+        return count;
+    }
+    static void CloseGroupWindows() {
+        for (size_t i = 0; i < GroupBaseSlots.size(); ++i)
+            if (ListGroupMatrix* w = GroupWindow(int(i)))
+                w->UnloadMe();
+        Settle();
+    }
+    // Time passing: the timers that fall due fire, the events between them run.
+    void Pass(int ms) {
+        clock_.Advance(ms);
+        Settle();
+    }
+
+    // --- What the window shows.
+    static sheet::Workbook& List(ListGroupMatrix& w) { return w.F1BookGROUP[0]->Book(); }
+    static sheet::Workbook& Content(ListGroupMatrix& w) { return w.F1BookGROUP[1]->Book(); }
+    // The visible rows of the list: their column-2 texts.
+    static QStringList VisibleNames(ListGroupMatrix& w) {
+        QStringList names;
+        for (int r = 1; r <= w.ListedGroupCount(); ++r)
+            if (!List(w).RowHidden(r))
+                names << List(w).TextSRC(1, r, 2);
+        return names;
+    }
+    // The user moves the list to row r, as a click on its cell does.
+    static void SelectRow(ListGroupMatrix& w, int r) {
+        w.F1BookGROUP[0]->SetSelection(r, 2, r, 2);
+    }
+    static ui::Tool& GroupTool(ListGroupMatrix& w, const char* id) {
+        return w.SSActiveToolBars1->Tools(QString::fromLatin1(id));
+    }
+    // A click on one of the window's tools, as the user makes it.
+    static void ClickTool(ListGroupMatrix& w, const char* id) {
+        QAction* action = w.SSActiveToolBars1->Action(QString::fromLatin1(id));
+        ASSERT_NE(action, nullptr) << id;
+        action->trigger();
+    }
+    // The title of the message box shown with exactly this text ("<none>" when none was).
+    static QString TitleOf(const QString& message) {
+        const ui::DialogRecord* shown = ui::TestScript::FindMessage(message);
+        return shown ? shown->title.value_or(QString()) : QStringLiteral("<none>");
+    }
+    static QString StateFile(ListGroupMatrix& w) {
+        QFile f(fs::ToNative(w.StateFilePath()));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+
+private:
+    int32_t savedDelay_ = 0;
+};
+
+} // namespace testsupport

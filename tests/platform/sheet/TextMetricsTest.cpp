@@ -1,0 +1,27 @@
+// The line count of a wrapped text: one line exactly when the laid-out text fits the width, the
+// shortcut through the characters' own advances included.
+#include "platform/sheet/TextMetrics.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextMetrics, AWrappedTextTakesOneLineExactlyWhenItFits) {
+    sheet::TextMetrics metrics;
+    ASSERT_TRUE(metrics.Real());
+    const QString texts[] = {QStringLiteral("Article de plomberie numéro 123"), QStringLiteral("AVAVAVAV WAWA Tôle"),
+                             QStringLiteral("fi fl ffi office affiche"), QStringLiteral("iiiiiiiiiiii"),
+                             QStringLiteral("WWWWWW MMMM"), QStringLiteral("Réf. « 12 » – été")};
+    for (const bool bold : {false, true}) {
+        metrics.SetFont(QStringLiteral("Arial"), 200, bold, false);
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            const double width = metrics.WidthTwips(text);
+            EXPECT_EQ(metrics.Lines(text, true, width), 1);
+            EXPECT_EQ(metrics.Lines(text, true, width + 200), 1);
+            EXPECT_GE(metrics.Lines(text, true, width - 1), 2);
+        }
+    }
+}
+
+} // namespace
