@@ -106,6 +106,17 @@ protected:
         r->Close();
         return value;
     }
+    // The same field as another connection reads it from the working copy: what was committed.
+    static QVariant Committed(Poste* w, int task, int line, const QString& field) {
+        const db::DatabasePtr d = TheWorkspace->OpenDatabase(w->OwnSlot()->QuotationFilePaths, false, true);
+        const db::RecordsetPtr r = d->OpenRecordset(
+            QStringLiteral("SELECT ") + field + QStringLiteral(" FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+            db::dbOpenSnapshot, {Key(task), line});
+        const QVariant value = r->EOF_() ? QVariant() : r->Fields(0).Value();
+        r->Close();
+        d->Close();
+        return value;
+    }
     // The line numbers of a task, in order, with one text field each: "n:text".
     static QStringList LinesOf(Poste* w, int task, const QString& field = QStringLiteral("Description")) {
         const db::RecordsetPtr r = w->State().MinuteObjectDatabase->OpenRecordset(
