@@ -14,6 +14,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/TestScript.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 #include "quotewin/shell/Poste.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/QuotationBuilder.h"
@@ -47,7 +48,7 @@ bool OpenQuotationInBuildUpView() {
     g_window->TheWhereAmIStringValue = QStringLiteral("M");
     QString key = g_task;
     g_window->BuildUp().OpenQuotation(key, false);
-    if (!g_window->BuildUp().ReloadMinuteGrid(400, 4, 380, false, 400, 400, g_task))
+    if (!ForMainOnly::ReloadMinuteGrid(*g_window, 400, 4, false, 400, 400, g_task, 380))
         return false;
     // The baseline works on its own copy, so that neither side waits for the other's locks.
     const QString working = fs::ToNative(ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths);
@@ -67,6 +68,17 @@ void InsertThroughTheWindow() {
                    {g_task, kTaskLines + i, QStringLiteral("Ligne insérée %1").arg(i), double(i)});
 }
 
+// The rows of the sheet that show a line of the task.
+int LaidLines() {
+    const sheet::Workbook& book = g_window->BuildUp().Book();
+    int lines = 0;
+    for (int r = 1, last = book.LastDataRow(1); r <= last; ++r)
+        if (book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn) == g_task &&
+            book.NumberSRC(1, r, PosteBuildUp::LineColumn) > 0)
+            ++lines;
+    return lines;
+}
+
 void BM_RollBackTheTrans(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -75,9 +87,10 @@ void BM_RollBackTheTrans(benchmark::State& state) {
         state.ResumeTiming();
         g_window->RollBackTheTrans();
     }
-    if (g_window->BuildUp().Book().LastDataRow() != kTaskLines)
+    const int lines = LaidLines();
+    if (lines != kTaskLines)
         state.SkipWithError("the undo did not bring the task back to its lines");
-    state.counters["rows"] = g_window->BuildUp().Book().LastDataRow();
+    state.counters["rows"] = lines;
 }
 
 bool Exec(sqlite3* db, const char* sql) {

@@ -3,6 +3,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
 #include <QAction>
 #include <QDir>
@@ -27,7 +28,7 @@ protected:
         main_->UpdateMenusForContext(false);
         QString key = task_;
         w_->BuildUp().OpenQuotation(key, false);
-        ASSERT_TRUE(w_->BuildUp().ReloadMinuteGrid(1, 4, 1, false, 1, 1, task_));
+        ASSERT_TRUE(ForMainOnly::ReloadMinuteGrid(*w_, 1, 4, false, 1, 1, task_, 1));
         ui::TestScript::ClearLog();
     }
     void TearDown() override {
@@ -108,8 +109,13 @@ TEST_F(PosteUndoTest, TheUndoGoesBackToTheStateAfterTheFirstOfTwoCommandsWhereTh
     Click(QStringLiteral("ID_Annuler"));
     EXPECT_EQ(Descriptions(), afterFirst);
     EXPECT_EQ(w_->State().TaskCurrentlyOpen, task_);
-    EXPECT_EQ(Sheet().LastDataRow(), 31);
-    EXPECT_EQ(Sheet().TextSRC(0, 31, 4), QStringLiteral("Premier ajout"));
+    // The task's block holds the line the first command added.
+    int row = 0;
+    for (int r = 1; r <= Sheet().LastDataRow() && row == 0; ++r)
+        if (Sheet().TextSRC(0, r, PosteBuildUp::TaskKeyColumn) == task_ && Sheet().NumberSRC(0, r, PosteBuildUp::LineColumn) == 31)
+            row = r;
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(Sheet().TextSRC(0, row, w_->BuildUp().GetTheColFromField(2)), QStringLiteral("Premier ajout"));
     EXPECT_EQ(Sheet().Row(), 12);
     EXPECT_EQ(Sheet().Col(), 5);
     EXPECT_EQ(Sheet().View().topRow, 10);
