@@ -234,6 +234,7 @@ public:
     void RefreshMenus() override;
     void UpdateMenusForContext(bool keepRepaintOff) override;
     ui::ToolRegistry* MainTools() override;
+    void PopupMenu(const QString& menuId) override;
     // The id of a quotation's window-list entry: "ID_0" and the slot number.
     static QString WindowListId(int16_t slot);
 

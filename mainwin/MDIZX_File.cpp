@@ -1115,6 +1115,10 @@ ui::ToolRegistry* MDIZX::MainTools() {
     return SSToolBarsMDIZX;
 }
 
+void MDIZX::PopupMenu(const QString& menuId) {
+    SSToolBarsMDIZX->PopupMenu(menuId);
+}
+
 void MDIZX::UpdateMenusForContext(bool keepRepaintOff) {
     GestionSSMenu::UpdateMenusForContext(*SSToolBarsMDIZX, keepRepaintOff);
 }

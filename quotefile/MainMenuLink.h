@@ -30,6 +30,9 @@ public:
     // The control that holds the main window's tools, for the windows that show their state
     // (the task tools follow the selected task); nullptr when there is none.
     virtual ui::ToolRegistry* MainTools() { return nullptr; }
+    // Shows one of the main window's pop-up menus under the pointer; its tools reach the
+    // dispatcher like any other click.
+    virtual void PopupMenu(const QString& /*menuId*/) {}
 };
 
 // The main window's menus; nullptr when there is no main window or it offers no menus.

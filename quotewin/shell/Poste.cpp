@@ -53,6 +53,7 @@ Poste::Poste(QWidget* parent) : QWidget(parent) {
     // The sheets' edit and notification events, and the format bar that follows the cells.
     ConnectSheetEvents();
     BuildViewControls();
+    tree_->ConnectTreeEvents();
     Form_Load();
 }
 

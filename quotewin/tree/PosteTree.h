@@ -126,6 +126,28 @@ public:
     QString GetFirstMinuteInDevis();
     bool PlaceSheetOnRead = false;
     bool SwitchingMinute = false;
+
+    // --- The tree's mouse and focus events and its tooltip (PosteTree_Events.cpp). Connected
+    // once the window's controls exist.
+    void ConnectTreeEvents();
+    // A click reads the task under it (the reading opens its build-up sheet in the build-up
+    // view); nothing in the reorganisation view or while the sheets are being rewritten.
+    void Catalog_NodeClick(const QString& key);
+    void Catalog_Click();
+    // A press places the bill on the task at the next reading; the right button opens the tree
+    // menu of the view.
+    void Catalog_MouseDown(int button, int shift, int x, int y);
+    void Catalog_MouseUp(int button, int shift, int x, int y);
+    void Catalog_GotFocus();
+    // The pointer over a node makes its item code and designation wait for MTimer1.
+    void Catalog_MouseMove(int button, int shift, int x, int y);
+    void MTimer1_Timer();
+    void HideTooltip();
+    QString TooltipText;
+    int32_t TooltipTop = -1;
+    int32_t TooltipLeft = 0;
+    // The release over a node has read it; the click that follows reads nothing more.
+    bool NodeClickRead = false;
     bool OpeningMinute = false;
     QString LastReadTaskIndex;
 
@@ -166,6 +188,11 @@ public:
     bool InReorganisation = false;
 
 private:
+    void ConnectTooltip();
+    void ShowTooltipLater(const QString& text, int top, int left);
+    bool TreeEventsIgnored() const;
+    // Views A, B and M keep the keyboard on their sheet, view E on the environment.
+    void GiveFocusBackFromTree();
     // What the tree accepted before the mode, given back when it ends.
     bool reorgAcceptedDrops_ = false;
     int reorgEditTriggers_ = 0;

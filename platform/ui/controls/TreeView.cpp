@@ -403,6 +403,10 @@ QString TreeView::HitTest(int xTwips, int yTwips) const {
     return Key(itemAt(ToPixels(xTwips), ToPixels(yTwips)));
 }
 
+QRect TreeView::NodeRect(const QString& key) const {
+    return visualItemRect(Need(key));
+}
+
 void TreeView::SetDropHighlight(const QString& key) {
     if (!dropHighlight_.isEmpty())
         if (QTreeWidgetItem* old = byKey_.value(dropHighlight_, nullptr))

@@ -111,6 +111,8 @@ public:
     void SetSelectedItem(const QString& key);
     // The node under a point in twips over the viewport, "" when none.
     QString HitTest(int xTwips, int yTwips) const;
+    // The node's line in pixels over the viewport, as the tree draws it now.
+    QRect NodeRect(const QString& key) const;
     // Starts a manual drag of this tree with its icon; returns when dropped or cancelled.
     void Drag(const QPixmap& icon = {});
     // The node shown as the target of a drag, "" when none.
