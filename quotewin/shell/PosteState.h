@@ -33,9 +33,7 @@ struct PosteState {
     // The key that names no task: the view switch parks the open task on it, and whoever would
     // write into a task writes nothing for it (nor for sixteen code-0 characters).
     static inline const QString NoTaskOpen = QString(16, QLatin1Char('A'));
-    static bool NamesNoTask(const QString& key) {
-        return key == NoTaskOpen || key == QString(16, QChar(0));
-    }
+    static bool NamesNoTask(const QString& key) { return key == NoTaskOpen || key == QString(16, QChar(0)); }
 
     // --- Guard and busy flags
     // Set by code that changes the sheets on its own account (a filling or key rebuild of the
@@ -47,6 +45,17 @@ struct PosteState {
     int NeedToSave = 0;
     // Set while the file command loads the quotation, so the tree does not recalculate.
     bool MasterDoNotCalcTree = false;
+    // The environment's global and cost recalculations are running.
+    bool FromCalculGlobal = false;
+    bool FromCalculPR = false;
+    // A recalculation of the bill already reported a failure during the running global or cost
+    // recalculation: the later ones of it report none.
+    bool NoMoreMessage = false;
+    // The option flags of the tasks were made consistent during the running global or cost
+    // recalculation.
+    bool SetOptionsOk = false;
+    // The build-up sheets' selling prices are refreshed even when no selling-price column shows.
+    bool ForcePVVentilation = false;
     bool CalcReallyEverything = false;
     bool UnloadIsOver = false;
     bool MyFileIsReadOnly = false;
