@@ -65,6 +65,8 @@ public:
 
     // Selects the tab of the active sheet; false when that sheet has no tab.
     bool SelectActiveSheetTab();
+    // The tab of the active sheet selected; a sheet without a tab gives way to the selected tab's.
+    void SyncSheetTab();
 
     // --- The guards of the rate sheets and their pick list (PosteEnvironment_EditGuards.cpp).
     // True when the active sheet is a rate sheet locked for this quotation (3 labour kinds, 4

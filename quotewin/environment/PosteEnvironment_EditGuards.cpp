@@ -5,6 +5,7 @@
 
 #include "core/ForMainOnly_Slots.h"
 #include "core/Localize.h"
+#include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/sheet/Workbook.h"
@@ -209,7 +210,7 @@ void PosteEnvironment::Combo1_LostFocus() {
             }
             int16_t failed = 0;
             double inBase = 0;
-            WriteLabourRate(failed, int32_t(std::lround(book.NumberSRC(s, r, map::LabourNumberCol))),
+            WriteLabourRate(failed, int32_t(std::lround(basic::Val(book.TextSRC(s, r, map::LabourNumberCol)))),
                             QStringLiteral("[") + unit + QStringLiteral("] ") + label, currency,
                             book.NumberSRC(s, r, map::LabourRateCol), hours, inBase);
             if (failed != 0) {

@@ -93,6 +93,8 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
     const int c = book.Col();
     const auto text = [&](int col) { return book.TextSRC(s, r, col); };
     const auto number = [&](int col) { return book.NumberSRC(s, r, col); };
+    // The kind of the row, which its first column shows as two digits.
+    const auto kindNumber = [&] { return int32_t(std::lround(basic::Val(text(1)))); };
     const auto warn = [](const char* message, const char* title) {
         ui::MsgBox(T(message), ui::vbExclamation, T(title));
     };
@@ -127,7 +129,7 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
         int16_t failed = 0;
         QString currency = basic::Trim(text(map::LabourCurrencyCol)).toUpper();
         double inBase = 0;
-        environment_->WriteLabourRate(failed, int32_t(std::lround(number(map::LabourNumberCol))),
+        environment_->WriteLabourRate(failed, kindNumber(),
                                       QStringLiteral("[") + basic::Trim(text(map::LabourUnitCol)) +
                                           QStringLiteral("] ") + labelPart,
                                       currency, rate, hours, inBase);
@@ -158,7 +160,7 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
                          "Impossible d'exprimer le libellé d'un type de fourniture par une formule."))
             return true;
         int16_t failed = 0;
-        environment_->WriteSupplyKind(failed, int32_t(std::lround(number(1))), editString);
+        environment_->WriteSupplyKind(failed, kindNumber(), editString);
         return failed != 0 ? refuse() : true;
     }
 
@@ -314,7 +316,7 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
             cancelInCell();
             return true;
         }
-        const int32_t kind = int32_t(std::lround(number(1)));
+        const int32_t kind = kindNumber();
         const QString maker = text(kMakerNameCol);
         const bool anything = supplyNegotiation ? kind >= 1 && kind <= 99 : !maker.isEmpty();
         // Every window locked, the panel up and the hourglass on for the update, and all of it back

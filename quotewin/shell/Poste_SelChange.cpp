@@ -132,7 +132,7 @@ void Poste::SelChangeEnvironment() {
     } else {
         LogFailureOf("environment: the pick list", [this] { environment_->ShowTimeUnitCombo(); });
     }
-    LogFailureOf("environment: the sheet's tab", [this] { environment_->SelectActiveSheetTab(); });
+    LogFailureOf("environment: the sheet's tab", [this] { environment_->SyncSheetTab(); });
 
     // The sum of the selection in the status bar, asked of the workbook: nothing is written into it.
     if (core::MainWindowLink* main = core::MainWindow()) {
