@@ -105,8 +105,7 @@ void Poste::F1Book1_KeyPress(int index, int& keyAscii) {
     // The entry of the cell's number ("07 - ..." selects the seventh); none for 0 or a text.
     bool ok = false;
     const int number = basic::Trim(book.TextSRC(0, row, col)).left(2).toInt(&ok);
-    LogFailureOf("build-up: the pick list's entry",
-                 [&] { list->setCurrentRow(ok && number >= 1 && number <= list->count() ? number - 1 : -1); });
+    const int entry = ok && number >= 1 && number <= list->count() ? number - 1 : -1;
     if (!EditButton) {
         EditButton = new QPushButton(this);
         EditButton->setObjectName(QStringLiteral("EditButton"));
@@ -120,5 +119,12 @@ void Poste::F1Book1_KeyPress(int index, int& keyAscii) {
     PickListOpening = true;
     const auto opened = qScopeGuard([this] { PickListOpening = false; });
     list->setFocus(Qt::OtherFocusReason);
+    // Chosen once the list has the focus, which would otherwise make its first entry current.
+    LogFailureOf("build-up: the pick list's entry", [&] {
+        if (entry >= 0)
+            list->setCurrentRow(entry);
+        else
+            list->SetListIndex(-1);
+    });
     PickListKind = kind;
 }

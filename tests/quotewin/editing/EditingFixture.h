@@ -14,45 +14,53 @@
 
 namespace testsupport {
 
-// The quotation window of two chapters of three tasks, on screen with its main window, typed into
-// as a user types: keys go to the widget that has the focus, so that the sheet controls raise
-// their key, start-of-edit and end-of-edit events in their own order.
-class EditingFixture : public QuotationWindowFixture {
-protected:
-    void SetUp() override {
+// Typing as a user types: keys go to the widget that has the focus, the editor once it opened,
+// so that the sheet controls raise their key, start-of-edit and end-of-edit events in their own
+// order. The program's main window is put on screen first.
+struct Keyboard {
+    static void Show(QWidget& main) {
         // The columns of the build-up sheet take their editable look from the catalogue the
         // program fills when it starts.
         PassThroughReportGen::InitMinuteColumnNames();
-        QuotationWindowFixture::SetUp();
-        main_->show();
-        QApplication::setActiveWindow(main_);
+        main.show();
+        QApplication::setActiveWindow(&main);
         QApplication::processEvents();
     }
-
-    sheet::Workbook& Book(int grid) { return Grid(grid).Book(); }
     // The cell made active and the control given the focus, as a click on it would.
-    void Focus(int grid, int row, int col) {
-        Book(grid).SetActiveCell(row, col);
-        Grid(grid).setFocus(Qt::MouseFocusReason);
+    static void Focus(ui::SheetControl& grid, int row, int col) {
+        grid.Book().SetActiveCell(row, col);
+        grid.setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
     }
-    QWidget* Focused() {
-        QWidget* w = QApplication::focusWidget();
-        return w ? w : Grid(0).focusProxy();
-    }
-    // Characters typed one by one into whatever has the focus, the editor once it opened.
-    void Keys(const QString& text) {
+    static QWidget* Focused() { return QApplication::focusWidget(); }
+    // Characters typed one by one into whatever has the focus.
+    static void Keys(const QString& text) {
         for (const QChar ch : text)
             QTest::keyClicks(Focused(), QString(ch));
     }
-    void Key(Qt::Key key, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(Focused(), key, mods); }
+    static void Key(Qt::Key key, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(Focused(), key, mods); }
     // Typed into the cell and confirmed with Enter.
-    void Type(int grid, int row, int col, const QString& text) {
+    static void Type(ui::SheetControl& grid, int row, int col, const QString& text) {
         Focus(grid, row, col);
         Keys(text);
         Key(Qt::Key_Return);
     }
+};
 
+// The quotation window of two chapters of three tasks, on screen with its main window, typed into.
+class EditingFixture : public QuotationWindowFixture {
+protected:
+    void SetUp() override {
+        PassThroughReportGen::InitMinuteColumnNames();
+        QuotationWindowFixture::SetUp();
+        Keyboard::Show(*main_);
+    }
+
+    sheet::Workbook& Book(int grid) { return Grid(grid).Book(); }
+    void Focus(int grid, int row, int col) { Keyboard::Focus(Grid(grid), row, col); }
+    static void Keys(const QString& text) { Keyboard::Keys(text); }
+    static void Key(Qt::Key key, Qt::KeyboardModifiers mods = {}) { Keyboard::Key(key, mods); }
+    void Type(int grid, int row, int col, const QString& text) { Keyboard::Type(Grid(grid), row, col, text); }
 
     // A field of a task record or of a build-up line as the window's connection reads it.
     QVariant TaskField(const QString& key, const QString& field) {
