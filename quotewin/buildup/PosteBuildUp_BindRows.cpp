@@ -270,15 +270,22 @@ void PosteBuildUp::LayLines(const Block& block) {
                 book.FormatRange(1, sheet::Range::Cell(row, c), [](sheet::CellFormat& cf) { cf.locked = false; });
     };
 
-    db::Recordset& rs = *TableRecordset;
+    // The block's lines in one read, with the fields of the table in its order; the changes go
+    // back by key.
+    db::RecordsetPtr lines;
     try {
-        rs.Seek(QStringLiteral(">="), task, 0);
-        if (!rs.NoMatch() && !rs.EOF_() && TextOf(rs.Fields(TaskIndex)) == task && rs.Fields(LineNumber).asInt() == 0)
-            rs.MoveNext();
+        QStringList names;
+        for (int j = 0; j < TableRecordset->FieldCount(); ++j)
+            names << QLatin1Char('"') + TableRecordset->Fields(j).Name() + QLatin1Char('"');
+        lines = d->OpenRecordset(QStringLiteral("SELECT ") + names.join(QLatin1Char(',')) +
+                                     QStringLiteral(" FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 "
+                                                    "ORDER BY LineNumber LIMIT ?"),
+                                 db::dbOpenSnapshot, {task, count});
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "build-up: the task's lines were not found:" << e.what();
         return;
     }
+    db::Recordset& rs = *lines;
     std::array<QVariant, FieldCount> v;
     int lastRow = first - 1;
     for (int row = first; row < first + count; ++row) {
@@ -451,10 +458,8 @@ void PosteBuildUp::LayLines(const Block& block) {
         }
         if (!recordChanges.empty())
             LogFailureOf("build-up: a folded line's record", [&] {
-                rs.Edit();
                 for (const auto& [field, value] : recordChanges)
-                    rs.Fields(field) = value;
-                rs.Update();
+                    writeField(line, field, value);
             });
         if (folded)
             flushCarrier();
