@@ -1,7 +1,7 @@
 // What a value typed into the bill becomes, as far as the in-cell edits need it until the bill's
 // own editing comes: the task number label, the unit and the quantity go into the task, then the
 // bill is recalculated. The zone test of the selection, the banner over the bill of quantities,
-// the hint of the unforced amount and the coefficient button live here too.
+// and the hint of the unforced amount live here too.
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/ForMainOnly.h"
@@ -110,10 +110,6 @@ void PosteBill::UpdateEditImpossibleBanner() {
     banner->setVisible(false);
 }
 
-void PosteBill::Command2_Click() {
-    state_.Journal(QStringLiteral("Command2_Click()"));
-}
-
 void PosteBill::StoreBordereauEntry(QString& text, int16_t& cancel) {
     if (state_.RunningRecall)
         return;
@@ -148,7 +144,8 @@ void PosteBill::StoreBordereauEntry(QString& text, int16_t& cancel) {
     const int taskRow = taskSheet ? r : int(book.NumberSRC(cells::EditionSheet, r, cells::kLastRow));
     const QString key = TaskKeyOfRow(r);
     // Column J marks the task's heading row on the bill of quantities.
-    const bool headingRow = taskSheet || !basic::Trim(book.TextSRC(cells::EditionSheet, r, cells::kKey)).isEmpty();
+    const bool headingRow =
+        taskSheet || !basic::Trim(book.TextSRC(cells::EditionSheet, r, cells::kKey)).isEmpty();
     const bool stores = headingRow && (c == cells::kLabel || c == cells::kUnit || c == cells::kQuantity);
     if (!stores || key.size() != 16) {
         if (!taskSheet)
@@ -186,7 +183,8 @@ void PosteBill::StoreBordereauEntry(QString& text, int16_t& cancel) {
             return true;
         }
         if (c == cells::kUnit) {
-            const QString unit = Fitted(text, 10, "Ce texte est trop long pour une 'unité' (maxi 10 caractères) !");
+            const QString unit =
+                Fitted(text, 10, "Ce texte est trop long pour une 'unité' (maxi 10 caractères) !");
             task.Fields(L("WPRUnit")) = unit;
             text = unit;
             if (!taskSheet) {
@@ -198,11 +196,13 @@ void PosteBill::StoreBordereauEntry(QString& text, int16_t& cancel) {
         const QVariant held = task.Fields(L("WPRQuantity")).Value();
         const bool blank = basic::Trim(text).isEmpty();
         if (!blank && number < 0)
-            ui::MsgBox(T(taskSheet ? "Pour éviter les multiplications de chiffres négatifs. Zexora ne permet leur "
-                                     "saisie que dans la colonne quantité des minutes, pas dans le bordereau !"
-                                   : "Pour éviter les multiplications de chiffres négatifs. Zexora ne permet leur "
-                                     "saisie que dans la colonne quantité des minutes, pas dans celle du bordereau !"),
-                       ui::vbExclamation, QString());
+            ui::MsgBox(
+                T(taskSheet
+                      ? "Pour éviter les multiplications de chiffres négatifs. Zexora ne permet leur "
+                        "saisie que dans la colonne quantité des minutes, pas dans le bordereau !"
+                      : "Pour éviter les multiplications de chiffres négatifs. Zexora ne permet leur "
+                        "saisie que dans la colonne quantité des minutes, pas dans celle du bordereau !"),
+                ui::vbExclamation, QString());
         if (blank || number < 0) {
             // The former quantity stays: the task sheet shows it again, the other sheet its formula.
             if (!taskSheet)
@@ -266,8 +266,9 @@ void PosteBill::StoreBordereauEntry(QString& text, int16_t& cancel) {
 
 QString PosteBill::TaskKeyOfRow(int row) {
     const sheet::Workbook& book = Book();
-    const int taskRow =
-        book.Sheet() == cells::TaskSheet ? row : int(book.NumberSRC(cells::EditionSheet, row, cells::kLastRow));
+    const int taskRow = book.Sheet() == cells::TaskSheet
+                            ? row
+                            : int(book.NumberSRC(cells::EditionSheet, row, cells::kLastRow));
     return basic::Trim(book.TextSRC(cells::TaskSheet, taskRow, cells::kKey));
 }
 
@@ -294,7 +295,8 @@ QString PosteBill::FormattedQuantity(double quantity) const {
         return t;
     }
     const int decimals = GetNbDecRoundedQtyInBordereau();
-    return basic::Format(quantity, decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0"));
+    return basic::Format(quantity,
+                         decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0"));
 }
 
 void PosteBill::Timer3_Timer() {

@@ -149,8 +149,8 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
             MRecordset->Fields(kindField) = kind;
         MRecordset->Update();
     } catch (const basic::Error& e) {
-        qCWarning(lcQuotewin) << "build-up: the value was not stored into line" << EditLine << "of" << EditTask << ":"
-                              << e.what();
+        qCWarning(lcQuotewin) << "build-up: the value was not stored into line" << EditLine << "of"
+                              << EditTask << ":" << e.what();
         LogFailureOf("build-up: the line's edit", [&] { MRecordset->CancelUpdate(); });
         return refuse(T("La valeur n'a pas pu être enregistrée dans la ligne : rien n'a été modifié.") +
                       QStringLiteral("\r\r") + e.Description());

@@ -59,8 +59,10 @@ bool PosteEnvironment::CheckRateSheetLocked(bool quiet) {
         const char* message;
     };
     const Lock locks[] = {
-        {map::LabourSheet, window_.WFKindIsLocked, "L'accès aux types de main d'oeuvre a été verrouillé sur ce devis !"},
-        {map::SupplySheet, window_.SPKindIsLocked, "L'accès aux types de fournitures a été verrouillé sur ce devis !"},
+        {map::LabourSheet, window_.WFKindIsLocked,
+         "L'accès aux types de main d'oeuvre a été verrouillé sur ce devis !"},
+        {map::SupplySheet, window_.SPKindIsLocked,
+         "L'accès aux types de fournitures a été verrouillé sur ce devis !"},
         {map::CurrencySheet, window_.CurrencyIsLocked,
          "L'accès à la définition des monnaies a été verrouillé sur ce devis !"},
     };
@@ -127,8 +129,8 @@ void PosteEnvironment::ShowTimeUnitCombo() {
     ComboFilling = true;
     const auto filled = qScopeGuard([this] { ComboFilling = false; });
     // Under the cell, from the cell's left.
-    const QPoint at = grid->geometry().topLeft() +
-                      ui::ToPixels(QPoint(cell.left(), cell.top() + cell.height() + 50));
+    const QPoint at =
+        grid->geometry().topLeft() + ui::ToPixels(QPoint(cell.left(), cell.top() + cell.height() + 50));
     combo->move(at);
     combo->Clear();
     if (c == map::LabourUnitCol && s == map::LabourSheet) {
@@ -152,7 +154,8 @@ void PosteEnvironment::ShowTimeUnitCombo() {
 void PosteEnvironment::Combo1_GotFocus() {
     const sheet::Workbook& book = Book();
     const int s = book.Sheet(), r = book.Row(), c = book.Col();
-    if ((s == map::LabourSheet && Within(r, map::FirstEntryRow + 1, map::LastEntryRow)) || MasterCurrencyCell(s, r, c)) {
+    if ((s == map::LabourSheet && Within(r, map::FirstEntryRow + 1, map::LastEntryRow)) ||
+        MasterCurrencyCell(s, r, c)) {
         ComboCellRow = r;
         ComboCellColumn = c;
     }
@@ -210,7 +213,8 @@ void PosteEnvironment::Combo1_LostFocus() {
             }
             int16_t failed = 0;
             double inBase = 0;
-            WriteLabourRate(failed, int32_t(std::lround(basic::Val(book.TextSRC(s, r, map::LabourNumberCol)))),
+            WriteLabourRate(failed,
+                            int32_t(std::lround(basic::Val(book.TextSRC(s, r, map::LabourNumberCol)))),
                             QStringLiteral("[") + unit + QStringLiteral("] ") + label, currency,
                             book.NumberSRC(s, r, map::LabourRateCol), hours, inBase);
             if (failed != 0) {
@@ -235,8 +239,8 @@ void PosteEnvironment::Combo1_LostFocus() {
             combo->setEnabled(false);
             const auto enabled = qScopeGuard([combo] { combo->setEnabled(true); });
             const int answer =
-                ui::MsgBox(T("Etes-vous certain de vouloir modifier la monnaie de référence de ") + master + T(" en ") +
-                               pick + QStringLiteral(" ?"),
+                ui::MsgBox(T("Etes-vous certain de vouloir modifier la monnaie de référence de ") + master +
+                               T(" en ") + pick + QStringLiteral(" ?"),
                            ui::vbYesNoCancel | ui::vbDefaultButton2 | ui::vbQuestion,
                            T("Modifier la monnaie de référence ?"));
             if (answer == ui::vbYes)

@@ -16,7 +16,8 @@ struct Unit {
 };
 
 inline constexpr Unit kUnits[] = {
-    {"Seconde", 1.0 / 3600, 0, 0, 0, "Le taux étant exprimé en secondes, la seule valeur valide est 1/3600 !"},
+    {"Seconde", 1.0 / 3600, 0, 0, 0,
+     "Le taux étant exprimé en secondes, la seule valeur valide est 1/3600 !"},
     {"Minute", 1.0 / 60, 0, 0, 0, "Le taux étant exprimé en minutes, la seule valeur valide est 1/60 !"},
     {"Heure", 1, 0, 0, 0, "Le taux étant exprimé en heures, la seule valeur valide est 1 !"},
     {"Jour", 0, 1, 24, 7, "Le taux étant exprimé en jours, les valeurs valides sont > 1 et <=24 !"},

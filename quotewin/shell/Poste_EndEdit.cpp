@@ -102,8 +102,8 @@ void Poste::EndEditBuildUp(QString& editString) {
         LogFailureOf("build-up: the description's row", [&] {
             book.SetTextSRC(0, row, col, editString);
             book.SetRowHeightAuto(row, col, row, col);
-            if (state_.ThereAreRowInColsShown && book.TextSRC(0, row, buildUp_->TheMarkerCol) == QLatin1String("H") &&
-                !book.RowHidden(row))
+            if (state_.ThereAreRowInColsShown &&
+                book.TextSRC(0, row, buildUp_->TheMarkerCol) == QLatin1String("H") && !book.RowHidden(row))
                 book.SetRowHidden(row, row, true);
         });
     }

@@ -14,8 +14,8 @@
 #include "platform/basic/Format.h"
 #include "platform/basic/Regional.h"
 #include "platform/basic/Strings.h"
-#include "platform/db/Database.h"
 #include "platform/db/DBEngine.h"
+#include "platform/db/Database.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
@@ -65,7 +65,8 @@ double HoursPerUnit(const QString& unit, double typed) {
     const TimeUnits::Unit* rule = TimeUnits::Find(unit);
     if (!rule)
         return typed;
-    const bool valid = rule->exact != 0 ? R4(typed) == R4(rule->exact) : typed > rule->low && typed <= rule->high;
+    const bool valid =
+        rule->exact != 0 ? R4(typed) == R4(rule->exact) : typed > rule->low && typed <= rule->high;
     if (!valid)
         ui::MsgBox(T(rule->message), ui::vbExclamation, T("Valeur incorrecte"));
     if (rule->exact != 0)
@@ -208,15 +209,20 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
                 SetNeedToSave();
                 if (!HoursRateFormulaWarned) {
                     ui::DoEvents();
-                    ui::MsgBox(T("Lorsque vous exprimez un taux horaire par une formule, vous devez veiller à ce que "
-                                 "le résultat ne puisse en aucun cas dépendre directement ou indirectement du débours "
-                                 "déterminé dans les minutes car ceci engendrerait des références circulaires.") +
-                                   QStringLiteral("\r\r") +
-                                   T("N'employez cette formulation que si vous êtes certain que votre calcul ne peut "
-                                     "dépendre du débours.") +
-                                   QStringLiteral("\r\r") +
-                                   T("Ce message d'avertissement ne vous sera plus montré durant la présente session."),
-                               ui::vbExclamation, T("ATTENTION AU FORMULES DANS LES TAUX HORAIRES"));
+                    ui::MsgBox(
+                        T("Lorsque vous exprimez un taux horaire par une formule, vous devez veiller à ce "
+                          "que "
+                          "le résultat ne puisse en aucun cas dépendre directement ou indirectement du "
+                          "débours "
+                          "déterminé dans les minutes car ceci engendrerait des références circulaires.") +
+                            QStringLiteral("\r\r") +
+                            T("N'employez cette formulation que si vous êtes certain que votre calcul ne "
+                              "peut "
+                              "dépendre du débours.") +
+                            QStringLiteral("\r\r") +
+                            T("Ce message d'avertissement ne vous sera plus montré durant la présente "
+                              "session."),
+                        ui::vbExclamation, T("ATTENTION AU FORMULES DANS LES TAUX HORAIRES"));
                     HoursRateFormulaWarned = true;
                 }
                 FocusViewControl();
@@ -245,9 +251,10 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
             }
             if (const QuotationSlot* slot = OwnSlot()) {
                 for (int m = 1; m <= 99; ++m)
-                    if (m != line && basic::Trim(slot->CurrencyCodes[size_t(m)]).compare(code, Qt::CaseInsensitive) == 0) {
-                        ui::MsgBox(T("La monnaie ") + code + T(" existe déjà dans la liste !"), ui::vbExclamation,
-                                   T("Monnaie existante"));
+                    if (m != line &&
+                        basic::Trim(slot->CurrencyCodes[size_t(m)]).compare(code, Qt::CaseInsensitive) == 0) {
+                        ui::MsgBox(T("La monnaie ") + code + T(" existe déjà dans la liste !"),
+                                   ui::vbExclamation, T("Monnaie existante"));
                         return refuseAndLeave();
                     }
             }
@@ -266,7 +273,8 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
             if (code.compare(basic::Trim(MasterMoney), Qt::CaseInsensitive) == 0) {
                 book.SetNumberSRC(s, r, map::CurrencyRateCol, 1);
                 book.SetNumberSRC(s, r, map::CurrencyInverseCol, 1);
-                warn("Impossible de modifier la parité de la monnaie de référence !", "Modification impossible");
+                warn("Impossible de modifier la parité de la monnaie de référence !",
+                     "Modification impossible");
                 return refuseAndLeave();
             }
             if (IsFormula(editString)) {
@@ -298,8 +306,9 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
                                     : T("fabricant : ") + text(kMakerNameCol).toUpper();
         double v = 0;
         if (!basic::TryParseNumber(WithRegionalSeparator(basic::Trim(editString)), v) || v > 90 || v < -400) {
-            ui::MsgBox(T("Les négociations anticipées doivent être comprises entre 90% et -400% (K=0,10 - K=5)"),
-                       ui::vbCritical, QString());
+            ui::MsgBox(
+                T("Les négociations anticipées doivent être comprises entre 90% et -400% (K=0,10 - K=5)"),
+                ui::vbCritical, QString());
             cancelInCell();
             return true;
         }
@@ -336,10 +345,12 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
                 try {
                     if (supplyNegotiation)
                         state_.MinuteObjectDatabase->Execute(
-                            QStringLiteral("UPDATE Minute SET CoeffOnPrice = ? WHERE SupplyKind = ?"), {k, kind});
+                            QStringLiteral("UPDATE Minute SET CoeffOnPrice = ? WHERE SupplyKind = ?"),
+                            {k, kind});
                     else
                         state_.MinuteObjectDatabase->Execute(
-                            QStringLiteral("UPDATE Minute SET CoeffOnPrice = ? WHERE Supplier = ?"), {k, maker});
+                            QStringLiteral("UPDATE Minute SET CoeffOnPrice = ? WHERE Supplier = ?"),
+                            {k, maker});
                     workspace->CommitTrans();
                 } catch (...) {
                     workspace->Rollback();
@@ -347,10 +358,11 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
                 }
             } catch (const basic::Error& e) {
                 qCWarning(lcQuotewin) << "environment: the negotiation was not carried over:" << e.what();
-                ui::MsgBox(T("Les coefficients de négociation n'ont pas pu être reportés sur les minutes : rien n'a "
-                             "été modifié.") +
-                               QStringLiteral("\r\r") + e.Description(),
-                           ui::vbCritical, QString());
+                ui::MsgBox(
+                    T("Les coefficients de négociation n'ont pas pu être reportés sur les minutes : rien n'a "
+                      "été modifié.") +
+                        QStringLiteral("\r\r") + e.Description(),
+                    ui::vbCritical, QString());
                 cancel = true;
                 cancelInCell();
                 return true;

@@ -4,8 +4,8 @@
 // opens that list over the cell instead of an edit, and a protected cell refuses it.
 #include "quotewin/shell/Poste.h"
 
-#include "core/Localize.h"
 #include "core/ForMainOnly_Slots.h"
+#include "core/Localize.h"
 #include "platform/basic/Strings.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"

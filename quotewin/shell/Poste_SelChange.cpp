@@ -158,7 +158,8 @@ void Poste::SelChangeEnvironment() {
         Enable(tools, {"ID_Iteration", "ID_Collerunnom..."}, designSheet && free);
         Enable(tools, {"ID_Zoom..."}, !dataSheet);
         Enable(tools, {"ID_Protectiondescellules..."}, designSheet && free && !protectedZone);
-        Enable(tools, {"ID_Bordure", "ID_Chart", "ID_InsertCheckBox", "ID_InsertListBox"}, designSheet && free);
+        Enable(tools, {"ID_Bordure", "ID_Chart", "ID_InsertCheckBox", "ID_InsertListBox"},
+               designSheet && free);
     });
     if (dataSheet) {
         // The data sheets show without grid lines and at their own size.
@@ -169,7 +170,8 @@ void Poste::SelChangeEnvironment() {
 
     if (!state_.RunningRecall) {
         SetupEnvironView();
-        LogFailureOf("environment: the focus", [this] { F1Book1Grids[EnvironmentGrid]->setFocus(Qt::OtherFocusReason); });
+        LogFailureOf("environment: the focus",
+                     [this] { F1Book1Grids[EnvironmentGrid]->setFocus(Qt::OtherFocusReason); });
     }
 }
 
@@ -304,13 +306,14 @@ void Poste::BillSheetTools() {
     const bool erase = TheWhereAmIStringValue != QLatin1String("N");
     WithTools([&](core::ToolStates& tools) {
         Enable(tools,
-               {"ID_Cut", "ID_Copy", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste", "ID_Insérer", "ID_Détruire",
-                "ID_Alignement", "ID_Appliquerdespolices", "ID_Largeurdecolonne", "ID_Ligne",
+               {"ID_Cut", "ID_Copy", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste", "ID_Insérer",
+                "ID_Détruire", "ID_Alignement", "ID_Appliquerdespolices", "ID_Largeurdecolonne", "ID_Ligne",
                 "ID_MentionsspécTVAEURO"},
                true);
         Enable(tools, {"ID_Effacer"}, erase);
         const bool freeArea = col > 9;
-        Enable(tools, {"ID_Bordure", "ID_Protectiondescellules...", "ID_Remplissage", "ID_Formatnombre"}, freeArea);
+        Enable(tools, {"ID_Bordure", "ID_Protectiondescellules...", "ID_Remplissage", "ID_Formatnombre"},
+               freeArea);
         tools.SetCaption(L("ID_Police"), Localize::TranslateText(QStringLiteral("&Polices")));
         tools.SetCaption(L("ID_Alignement"), Localize::TranslateText(QStringLiteral("&Alignement")));
 
@@ -335,13 +338,14 @@ void Poste::BillSheetTools() {
     const bool taskRow = !basic::Trim(book.TextSRC(0, row, BillCells::kKey)).isEmpty();
     WithTools([&](core::ToolStates& tools) {
         if (Within(row, base, totalsEnd)) {
-            Enable(tools, {"ID_Bordure", "ID_Protectiondescellules...", "ID_Remplissage", "ID_Formatnombre"}, false);
+            Enable(tools, {"ID_Bordure", "ID_Protectiondescellules...", "ID_Remplissage", "ID_Formatnombre"},
+                   false);
             Enable(tools, {"ID_Police", "ID_Alignement"}, true);
         } else if (row > totalsEnd && row <= base + FreeBottomLines) {
             Enable(tools,
                    {"ID_Police", "ID_Alignement", "ID_Cut", "ID_Bordure", "ID_Protectiondescellules...",
-                    "ID_Remplissage", "ID_Formatnombre", "ID_Copy", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste",
-                    "ID_Largeurdecolonne"},
+                    "ID_Remplissage", "ID_Formatnombre", "ID_Copy", "ID_ButtonCopy", "ID_Paste",
+                    "ID_ButtonPaste", "ID_Largeurdecolonne"},
                    true);
             Enable(tools, {"ID_Effacer"}, erase);
         } else if (col == 2 && !subtotal) {
@@ -350,8 +354,8 @@ void Poste::BillSheetTools() {
             Enable(tools, {"ID_Police", "ID_Alignement"}, false);
         } else {
             Enable(tools,
-                   {"ID_Police", "ID_Alignement", "ID_Bordure", "ID_Protectiondescellules...", "ID_Remplissage",
-                    "ID_Formatnombre"},
+                   {"ID_Police", "ID_Alignement", "ID_Bordure", "ID_Protectiondescellules...",
+                    "ID_Remplissage", "ID_Formatnombre"},
                    false);
         }
     });

@@ -309,13 +309,15 @@ void Poste::StartEditBuildUp(QString& editString, bool& cancel) {
     };
     if (!nomenclature) {
         const QuotationSlot* slot = OwnSlot();
-        if (code >= 0 && code < FieldCount && slot && !basic::Trim(slot->MinuteColumns[size_t(code)].formula).isEmpty()) {
-            Warn("Cette colonne contient une formule. Elle ne peut être éditée directement !", "Formule détectée");
+        if (code >= 0 && code < FieldCount && slot &&
+            !basic::Trim(slot->MinuteColumns[size_t(code)].formula).isEmpty()) {
+            Warn("Cette colonne contient une formule. Elle ne peut être éditée directement !",
+                 "Formule détectée");
             refuse();
             return;
         }
-        static constexpr int kEditableInGroups[] = {Quantity, Description, Unit, Supplier, Reference, Familly,
-                                                    UserDefinedField};
+        static constexpr int kEditableInGroups[] = {Quantity, Description,     Unit, Supplier, Reference,
+                                                    Familly,  UserDefinedField};
         if (buildUp_->TheRowsAreShownGrouped &&
             std::find(std::begin(kEditableInGroups), std::end(kEditableInGroups), code) ==
                 std::end(kEditableInGroups) &&
@@ -344,7 +346,8 @@ void Poste::StartEditBuildUp(QString& editString, bool& cancel) {
     }
 
     const sheet::Range selection = book.Selection().front();
-    if (!PickListOpening && selection.row1 == selection.row2 && selection.col1 >= 2 && selection.col2 <= 255) {
+    if (!PickListOpening && selection.row1 == selection.row2 && selection.col1 >= 2 &&
+        selection.col2 <= 255) {
         const bool secondOfGroup = SecondOfKindGroup(*buildUp_, col);
         const bool listColumn = code == LocalDouble || code == SupplyKind || code == TimeKind;
         if ((secondOfGroup && IsSingleDigitOrFormula(editString)) ||
@@ -357,12 +360,13 @@ void Poste::StartEditBuildUp(QString& editString, bool& cancel) {
     }
 
     if (nomenclature && code == Quantity && !NomRowMode) {
-        ui::MsgBox(T("La quantité ne peut être modifiée car les quantités affichées ici prennent en compte les "
-                     "quantités du bordereau en plus de celles des minutes !") +
-                       QStringLiteral("\r\r") +
-                       T("Enfoncez le bouton 'Prendre en compte les quantités des minutes' si voulez faire des "
-                         "modifications de quantités directement dans les nomenclatures."),
-                   ui::vbInformation, T("Impossible de modifier"));
+        ui::MsgBox(
+            T("La quantité ne peut être modifiée car les quantités affichées ici prennent en compte les "
+              "quantités du bordereau en plus de celles des minutes !") +
+                QStringLiteral("\r\r") +
+                T("Enfoncez le bouton 'Prendre en compte les quantités des minutes' si voulez faire des "
+                  "modifications de quantités directement dans les nomenclatures."),
+            ui::vbInformation, T("Impossible de modifier"));
         refuse();
         return;
     }
@@ -392,7 +396,8 @@ void Poste::CheckMinuteCellEditable(bool& cancel) {
     const int code = buildUp_->GetTheStoredColInt(col);
     const QString marker = book.TextSRC(0, row, buildUp_->TheMarkerCol);
     if (marker == QLatin1String("H")) {
-        Warn("Cette ligne ne peut être saisie directement car elle fait partie d'une ligne décomposée en colonnes "
+        Warn("Cette ligne ne peut être saisie directement car elle fait partie d'une ligne décomposée en "
+             "colonnes "
              "spéciales !");
         cancel = true;
         return;
@@ -401,7 +406,8 @@ void Poste::CheckMinuteCellEditable(bool& cancel) {
         static constexpr int kKindFields[] = {PricePerUnit, LocalDouble, SupplyKind, PriceOff,
                                               CoeffOnPrice, TimePerUnit, TimeKind,   CoeffOnTime};
         if (std::find(std::begin(kKindFields), std::end(kKindFields), code) != std::end(kKindFields)) {
-            Warn("Les colonnes qui correspondent au type de FO ou de MO de cette ligne est déjà affichée. Utilisez "
+            Warn("Les colonnes qui correspondent au type de FO ou de MO de cette ligne est déjà affichée. "
+                 "Utilisez "
                  "ces colonnes spéciales pour saisir les valeurs !");
             cancel = true;
             return;
@@ -427,11 +433,13 @@ void Poste::CheckMinuteCellEditable(bool& cancel) {
         return std::all_of(valueFields.begin(), valueFields.end(), [&](int f) { return numberOf(f) == 0; });
     };
     const auto refuse = [&](const char* kindText, int kindField) {
-        ui::MsgBox(T(kindText) + cellOf(kindField) +
-                       T(") qui ne figure pas dans les colonnes affichées est présent sur cette ligne. Supprimez les "
-                         "valeurs qui y sont associées si vous souhaitez employer cette ligne avec les colonnes que "
-                         "vous avez définies."),
-                   ui::vbExclamation, QString());
+        ui::MsgBox(
+            T(kindText) + cellOf(kindField) +
+                T(") qui ne figure pas dans les colonnes affichées est présent sur cette ligne. Supprimez "
+                  "les "
+                  "valeurs qui y sont associées si vous souhaitez employer cette ligne avec les colonnes que "
+                  "vous avez définies."),
+            ui::vbExclamation, QString());
         cancel = true;
     };
     if (!inOrder(SupplyKind, 0, {PricePerUnit, LocalDouble, PriceOff, CoeffOnPrice}))

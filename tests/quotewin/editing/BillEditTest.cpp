@@ -4,6 +4,7 @@
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/TextBox.h"
 #include "platform/ui/controls/TreeView.h"
+#include "printing/KBordereau.h"
 #include "quotewin/tree/PosteTree.h"
 
 namespace {
@@ -33,6 +34,17 @@ protected:
         ui::TestScript::ClearLog();
     }
     QString TaskKeyOfTaskRow(int row) { return Book(kBill).TextSRC(1, row, 10); }
+    // The cursor brought onto a cell of the task sheet from its left, as the arrow key brings it,
+    // which takes the tree to the row's task; the first move configures the sheet, which puts the
+    // cursor in column B.
+    void ArriveFromTheLeft(int row, int col) {
+        if (w_->BordereauSheetShown != 1) {
+            Focus(kBill, row, 3);
+            Key(Qt::Key_Right);
+        }
+        Focus(kBill, row, col - 1);
+        Key(Qt::Key_Right);
+    }
 };
 
 TEST_F(BillEditTest, TheStartOfAnEditAcceptsOrRefusesEachCellOfTheBill) {
@@ -76,9 +88,11 @@ TEST_F(BillEditTest, TheStartOfAnEditAcceptsOrRefusesEachCellOfTheBill) {
             ui::TestScript::Answer(ui::vbOK);
         StartOn(c.row, c.col, c.how, QString::fromUtf8(c.typed));
         EXPECT_EQ(Grid(kBill).EditInProgress(), c.editor != nullptr) << c.name;
-        if (c.editor)
+        if (c.editor) {
             EXPECT_EQ(Grid(kBill).EditText(), QString::fromUtf8(c.editor)) << c.name;
-        EXPECT_EQ(ui::TestScript::MessageTexts(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{})
+        }
+        EXPECT_EQ(ui::TestScript::MessageTexts(),
+                  c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{})
             << c.name;
         Leave();
     }
@@ -104,25 +118,41 @@ TEST_F(BillEditTest, DirectCoefficientsRefuseThePricesAndOpenTheCoefficientDialo
     StartOn(5, 5, Start::Typed, QStringLiteral("5"));
     EXPECT_FALSE(Grid(kBill).EditInProgress());
     ASSERT_EQ(ui::TestScript::Messages().size(), 1u);
-    EXPECT_EQ(ui::TestScript::Messages()[0].text,
-              QStringLiteral("En mode 'Application directe de coefficients', il n'est pas possible de forcer des "
-                             "prix à ce niveau. Forcez vos prix dans les minutes !"));
+    EXPECT_EQ(
+        ui::TestScript::Messages()[0].text,
+        QStringLiteral("En mode 'Application directe de coefficients', il n'est pas possible de forcer des "
+                       "prix à ce niveau. Forcez vos prix dans les minutes !"));
     EXPECT_EQ(ui::TestScript::Messages()[0].icon, ui::vbCritical);
     Leave();
 
-    w_->State().CommandJournal.clear();
-    StartOn(5, 7, Start::Typed, QStringLiteral("2"));
+    // The dialog opens on the task of the row, and a cancel leaves its coefficients as they were.
+    const QString key = TaskKeyOfTaskRow(5);
+    w_->State().WPRObject->Execute(
+        QStringLiteral(
+            "UPDATE WordProc SET WPRBordText01 = 'Transport', WPRBordValue01 = 1.1 WHERE WPRIndex = ?"),
+        {key});
+    bool opened = false;
+    ui::TestScript::AnswerFormAs<KBordereau>([&](KBordereau& d) {
+        opened = true;
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Coefficients (marchés au bordereau)"));
+        EXPECT_EQ(d.F1Book1->Book().TextRC(2, 2), QStringLiteral("Transport"));
+        d.F1Book1->Book().SetEntryRC(2, 3, QStringLiteral("2"), true);
+        d.Command1_Click(1);
+    });
+    ArriveFromTheLeft(5, 7);
+    Keys(QStringLiteral("2"));
+    EXPECT_TRUE(opened);
     EXPECT_FALSE(Grid(kBill).EditInProgress());
-    EXPECT_EQ(w_->State().CommandJournal, std::vector<QString>{QStringLiteral("Command2_Click()")});
     EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty());
+    EXPECT_EQ(TaskField(key, QStringLiteral("WPRBordValue01")).toDouble(), 1.1);
 }
 
 // An option's quantity stays at zero; a quantity set on an option marks it when accepted.
 TEST_F(BillEditTest, AnOptionKeepsItsZeroQuantityAndAnAcceptedOneMarksIt) {
     w_->MenuStrip(QStringLiteral("A"));
     const QString key = TaskKeyOfTaskRow(5);
-    w_->State().WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRIsAnOption = 1, WPRQuantity = 0 WHERE WPRIndex = ?"),
-                                   {key});
+    w_->State().WPRObject->Execute(
+        QStringLiteral("UPDATE WordProc SET WPRIsAnOption = 1, WPRQuantity = 0 WHERE WPRIndex = ?"), {key});
     ui::TestScript::Answer(ui::vbOK);
     StartOn(5, 4, Start::Typed, QStringLiteral("3"));
     EXPECT_FALSE(Grid(kBill).EditInProgress());
@@ -130,7 +160,8 @@ TEST_F(BillEditTest, AnOptionKeepsItsZeroQuantityAndAnAcceptedOneMarksIt) {
               QStringList{QStringLiteral("Ce poste est en option, sa quantité doit rester à zéro !")});
     Leave();
 
-    w_->State().WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = 2 WHERE WPRIndex = ?"), {key});
+    w_->State().WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = 2 WHERE WPRIndex = ?"),
+                                   {key});
     Type(kBill, 5, 4, QStringLiteral("3"));
     EXPECT_EQ(TaskField(key, QStringLiteral("WPRIsAnOption")).toInt(), 2);
     EXPECT_EQ(TaskField(key, QStringLiteral("WPRQuantity")).toDouble(), 3);
@@ -153,15 +184,16 @@ TEST_F(BillEditTest, TheLabelTheUnitAndTheQuantityReachTheTaskAndTheCell) {
     const Case cases[] = {
         {"a quantity", "A", 5, 4, "7", "WPRQuantity", 7.0, "7", "", nullptr},
         {"a negative quantity", "A", 5, 4, "-3", "WPRQuantity", 7.0, "7", "",
-         "Pour éviter les multiplications de chiffres négatifs. Zexora ne permet leur saisie que dans la colonne "
+         "Pour éviter les multiplications de chiffres négatifs. Zexora ne permet leur saisie que dans la "
+         "colonne "
          "quantité des minutes, pas dans le bordereau !"},
         // Emptied, the quantity shows its former number again.
         {"a quantity that is no number", "A", 5, 4, "abc", "WPRQuantity", 7.0, "7", "7",
          "abc n'est pas un nombre !"},
         {"the total's quantity", "A", 3, 4, "2", "WPRQuantity", 1.0, "1", "",
          "Le poste récapitulatif d'un devis ne peut recevoir qu'une quantité de 1 !"},
-        {"a unit too long", "A", 5, 3, "abcdefghijkl", "WPRUnit", QStringLiteral("abcdefghij"), "abcdefghij", "",
-         "Ce texte est trop long pour une 'unité' (maxi 10 caractères) !"},
+        {"a unit too long", "A", 5, 3, "abcdefghijkl", "WPRUnit", QStringLiteral("abcdefghij"), "abcdefghij",
+         "", "Ce texte est trop long pour une 'unité' (maxi 10 caractères) !"},
         {"a number label", "A", 5, 1, "P\"1", "WPRLabel", QStringLiteral("P\"1"), "P'1", "", nullptr},
         {"a quantity on the bill of quantities", "B", 7, 4, "5", "WPRQuantity", 5.0, "5", "Arborescence!D5",
          nullptr},
@@ -179,14 +211,16 @@ TEST_F(BillEditTest, TheLabelTheUnitAndTheQuantityReachTheTaskAndTheCell) {
         const int sheet = *c.view == 'A' ? 1 : 2;
         EXPECT_EQ(Book(kBill).TextSRC(sheet, c.row, c.col), QString::fromUtf8(c.shown)) << c.name;
         EXPECT_EQ(Book(kBill).FormulaSRC(sheet, c.row, c.col), QString::fromLatin1(c.formula)) << c.name;
-        EXPECT_EQ(ui::TestScript::MessageTexts(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{})
+        EXPECT_EQ(ui::TestScript::MessageTexts(),
+                  c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{})
             << c.name;
         Leave();
     }
     // The label shows in the tree and in the header line of the task's build-up sheet.
     const QString key = TaskKeyOfTaskRow(5);
     EXPECT_EQ(w_->Tree().CatalogTree->Text(PosteTree::NodeKey(2)), QStringLiteral("P\"1"));
-    EXPECT_TRUE(LineField(key, 0, QStringLiteral("Description")).toString().startsWith(QStringLiteral("P'1 - ")));
+    EXPECT_TRUE(
+        LineField(key, 0, QStringLiteral("Description")).toString().startsWith(QStringLiteral("P'1 - ")));
 }
 
 // Over 250 characters nothing is stored and the cell stays in its edit.
@@ -197,9 +231,10 @@ TEST_F(BillEditTest, ATextOverTwoHundredFiftyCharactersIsRefusedAndTheEditGoesOn
     Type(kBill, 5, 3, QString(251, u'u'));
     EXPECT_TRUE(Grid(kBill).EditInProgress());
     EXPECT_EQ(ui::TestScript::MessageTexts(),
-              QStringList{QStringLiteral("Les textes saisis ne doivent en aucun cas excèder 250 caractères de longueur."
-                                         "\r\rUtilisez des cellules superposées si vous devez entrer des textes plus "
-                                         "longs.")});
+              QStringList{QStringLiteral(
+                  "Les textes saisis ne doivent en aucun cas excèder 250 caractères de longueur."
+                  "\r\rUtilisez des cellules superposées si vous devez entrer des textes plus "
+                  "longs.")});
     EXPECT_EQ(TaskField(key, QStringLiteral("WPRUnit")).toString(), QStringLiteral("m2"));
     Leave();
 }
@@ -215,12 +250,13 @@ TEST_F(BillEditTest, TheZoneTestFindsTheCommentZoneUnderTheTotals) {
         int zone;
     };
     const Case cases[] = {
-        {26, 1, 28, 2, 1}, {27, 3, 27, 3, 1}, {25, 1, 26, 1, 2}, {28, 1, 29, 1, 2},
+        {26, 1, 28, 2, 1}, {27, 3, 27, 3, 1},   {25, 1, 26, 1, 2}, {28, 1, 29, 1, 2},
         {10, 1, 12, 4, 0}, {26, 27, 28, 30, 0}, {24, 1, 24, 1, 0},
     };
     for (const Case& c : cases) {
         Book(kBill).SetSelection(c.row1, c.col1, c.row2, c.col2);
-        EXPECT_EQ(w_->Bill().InFreeArea(), c.zone) << c.row1 << "," << c.col1 << "-" << c.row2 << "," << c.col2;
+        EXPECT_EQ(w_->Bill().InFreeArea(), c.zone)
+            << c.row1 << "," << c.col1 << "-" << c.row2 << "," << c.col2;
     }
     // Two tax lines leave one row to the comments; without more rows than tax lines there is none.
     w_->Bill().MaxiTotalLine = 2;
@@ -271,11 +307,11 @@ TEST_F(BillEditTest, TheBannerSaysWhereTypingIsRefused) {
 TEST_F(BillEditTest, TheHintShowsTheUnforcedAmountOfAForcedPrice) {
     w_->MenuStrip(QStringLiteral("A"));
     const QString key = TaskKeyOfTaskRow(5);
-    w_->State().WPRObject->Execute(
-        QStringLiteral("UPDATE WordProc SET WPRForcedMode = -1, WPRPricePerUnit = 3.25, WPRtotalPrice = 35.75, WPRCoeff = 1.2 "
-                       "WHERE "
-                       "WPRIndex = ?"),
-        {key});
+    w_->State().WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRForcedMode = -1, WPRPricePerUnit = "
+                                                  "3.25, WPRtotalPrice = 35.75, WPRCoeff = 1.2 "
+                                                  "WHERE "
+                                                  "WPRIndex = ?"),
+                                   {key});
     Book(kBill).SetNumberSRC(1, 5, 15, -1);
     struct Case {
         int col;
@@ -286,14 +322,9 @@ TEST_F(BillEditTest, TheHintShowsTheUnforcedAmountOfAForcedPrice) {
     const Case cases[] = {{5, true, "PU non forcé\r\n3.25"},
                           {7, false, "K non forcé\r\n1.200000"},
                           {7, true, "K non forcé\r\n#N/A"}};
-    // The first update of the task sheet configures it, which puts the cursor in column B.
-    Focus(kBill, 5, 3);
-    Key(Qt::Key_Right);
     for (const Case& c : cases) {
         w_->GlobalPVIsWrong = c.pricesOutOfDate;
-        // The cursor comes onto the cell from its left.
-        Focus(kBill, 5, c.col - 1);
-        Key(Qt::Key_Right);
+        ArriveFromTheLeft(5, c.col);
         ASSERT_TRUE(w_->Timer3->Enabled()) << c.col;
         w_->Bill().Timer3_Timer();
         EXPECT_FALSE(w_->Timer3->Enabled());

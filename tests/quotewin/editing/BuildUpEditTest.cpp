@@ -26,11 +26,16 @@ protected:
                   const std::vector<std::tuple<int, int, Fields>>& fields = {}) {
         testsupport::QuotationContent content;
         content.tasks = Tasks(2);
-        content.supplyKinds = {{1, QStringLiteral("Cuivre")}, {2, QStringLiteral("Acier")}, {3, QStringLiteral("Platre")}};
-        content.lines = lines.empty() ? std::vector<testsupport::QuotationLine>{Line(1, 0), Line(1, 1, QStringLiteral("Brique"), 10, 1),
-                                                                             Line(1, 2, QStringLiteral("Mortier"), 5, 2),
-                                                                             Line(2, 0), Line(2, 1, QStringLiteral("Dalle"), 7, 3)}
-                                      : lines;
+        content.supplyKinds = {
+            {1, QStringLiteral("Cuivre")}, {2, QStringLiteral("Acier")}, {3, QStringLiteral("Platre")}};
+        content.lines =
+            lines.empty()
+                ? std::vector<testsupport::QuotationLine>{Line(1, 0),
+                                                          Line(1, 1, QStringLiteral("Brique"), 10, 1),
+                                                          Line(1, 2, QStringLiteral("Mortier"), 5, 2),
+                                                          Line(2, 0),
+                                                          Line(2, 1, QStringLiteral("Dalle"), 7, 3)}
+                : lines;
         Fields brique = {{QStringLiteral("SupplyKind"), 1}};
         std::vector<std::tuple<int, int, Fields>> all = {{1, 1, brique}};
         all.insert(all.end(), fields.begin(), fields.end());
@@ -40,7 +45,9 @@ protected:
         return w;
     }
     static ui::SheetControl& Grid(Poste* w) { return *qobject_cast<ui::SheetControl*>(w->F1Book1(2)); }
-    static void Type(Poste* w, int row, int col, const QString& text) { Keyboard::Type(Grid(w), row, col, text); }
+    static void Type(Poste* w, int row, int col, const QString& text) {
+        Keyboard::Type(Grid(w), row, col, text);
+    }
     static ui::Tool& Undo(QWidget* main) {
         return static_cast<MDIZX*>(main)->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Annuler"));
     }
@@ -60,16 +67,18 @@ TEST_F(BuildUpEditTest, ATypedValueReachesTheFieldOfItsColumn) {
         const char* message;
     };
     const Case cases[] = {
-        {"a description", Description, QStringLiteral("Brique pleine"), "Description", QStringLiteral("Brique pleine"),
-         "Brique pleine", nullptr},
-        {"a description too long", Description, QString(251, u'd'), "Description", QStringLiteral("Brique pleine"),
-         "Brique pleine", "La description ne peut accepter plus de 250 caractères !"},
-        {"a unit too long", Unit, QStringLiteral("abcdefghijkl"), "Unit", QStringLiteral("abcdefghij"), "abcdefghij",
-         "L'unité ne peut accepter plus de 10 caractères !"},
+        {"a description", Description, QStringLiteral("Brique pleine"), "Description",
+         QStringLiteral("Brique pleine"), "Brique pleine", nullptr},
+        {"a description too long", Description, QString(251, u'd'), "Description",
+         QStringLiteral("Brique pleine"), "Brique pleine",
+         "La description ne peut accepter plus de 250 caractères !"},
+        {"a unit too long", Unit, QStringLiteral("abcdefghijkl"), "Unit", QStringLiteral("abcdefghij"),
+         "abcdefghij", "L'unité ne peut accepter plus de 10 caractères !"},
         {"a quantity", Quantity, QStringLiteral("3"), "Quantity", 3.0, nullptr, nullptr},
         {"a quantity that is no number", Quantity, QStringLiteral("abc"), "Quantity", 3.0, nullptr,
          "abc n'est pas un nombre !"},
-        {"a supply kind by its number", SupplyKind, QStringLiteral("2"), "SupplyKind", 2, "02 - Acier", nullptr},
+        {"a supply kind by its number", SupplyKind, QStringLiteral("2"), "SupplyKind", 2, "02 - Acier",
+         nullptr},
         {"a maker", Supplier, QStringLiteral("ACME"), "Supplier", QStringLiteral("ACME"), "ACME", nullptr},
     };
     const int row = RowOf(w, 1, 1);
@@ -80,12 +89,15 @@ TEST_F(BuildUpEditTest, ATypedValueReachesTheFieldOfItsColumn) {
         Type(w, row, Col(w, c.field), c.typed);
         EXPECT_FALSE(Grid(w).EditInProgress()) << c.name;
         const QVariant stored = Stored(w, 1, 1, QString::fromLatin1(c.stored));
-        EXPECT_EQ(c.value.typeId() == QMetaType::QString ? QVariant(stored.toString()) : QVariant(stored.toDouble()),
+        EXPECT_EQ(c.value.typeId() == QMetaType::QString ? QVariant(stored.toString())
+                                                         : QVariant(stored.toDouble()),
                   c.value.typeId() == QMetaType::QString ? c.value : QVariant(c.value.toDouble()))
             << c.name;
-        if (c.cell)
+        if (c.cell) {
             EXPECT_EQ(Sheet(w).TextSRC(1, row, Col(w, c.field)), QString::fromUtf8(c.cell)) << c.name;
-        EXPECT_EQ(ui::TestScript::MessageTexts(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{})
+        }
+        EXPECT_EQ(ui::TestScript::MessageTexts(),
+                  c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{})
             << c.name;
     }
     // Nothing is priced: the line's totals stay; the quotation is modified and the undo point of
@@ -102,10 +114,13 @@ TEST_F(BuildUpEditTest, ALongDescriptionFitsItsRow) {
     const int row = RowOf(w, 1, 2);
     const int before = Sheet(w).RowHeight(row);
     Type(w, row, Col(w, Description),
-         QStringLiteral("Mortier de ciment dose a trois cent cinquante kilos par metre cube, gache a la main sur le "
-                        "chantier et applique en deux couches croisees sur un support humidifie, puis lisse"));
+         QStringLiteral(
+             "Mortier de ciment dose a trois cent cinquante kilos par metre cube, gache a la main sur le "
+             "chantier et applique en deux couches croisees sur un support humidifie, puis lisse"));
     EXPECT_GT(Sheet(w).RowHeight(row), before);
-    EXPECT_TRUE(Stored(w, 1, 2, QStringLiteral("Description")).toString().startsWith(QStringLiteral("Mortier de ciment")));
+    EXPECT_TRUE(Stored(w, 1, 2, QStringLiteral("Description"))
+                    .toString()
+                    .startsWith(QStringLiteral("Mortier de ciment")));
 }
 
 // Cells whose value is not typed: a column computed by a formula, a row that holds no line.
@@ -155,7 +170,9 @@ TEST_F(BuildUpEditTest, ALetterInAPickListColumnOpensItsList) {
         int kind;
         int selected;
     };
-    const Case cases[] = {{SupplyKind, b.SupplyList, 6, 0}, {LocalDouble, b.CurrencyList, 4, -1}, {TimeKind, b.HoursList, 5, -1}};
+    const Case cases[] = {{SupplyKind, b.SupplyList, 6, 0},
+                          {LocalDouble, b.CurrencyList, 4, -1},
+                          {TimeKind, b.HoursList, 5, -1}};
     const int row = RowOf(w, 1, 1);
     for (const Case& c : cases) {
         c.list->setVisible(false);
@@ -252,14 +269,18 @@ TEST_F(BuildUpEditTest, KindsShownAsColumnsStoreIntoTheLineAndGuardTheirRows) {
     };
     const Case cases[] = {
         {"a folded row", folded, Col(w, Description),
-         "Cette ligne ne peut être saisie directement car elle fait partie d'une ligne décomposée en colonnes "
+         "Cette ligne ne peut être saisie directement car elle fait partie d'une ligne décomposée en "
+         "colonnes "
          "spéciales !"},
         {"the kind field of a carrier", carrier, Col(w, SupplyKind),
-         "Les colonnes qui correspondent au type de FO ou de MO de cette ligne est déjà affichée. Utilisez ces "
+         "Les colonnes qui correspondent au type de FO ou de MO de cette ligne est déjà affichée. Utilisez "
+         "ces "
          "colonnes spéciales pour saisir les valeurs !"},
         {"a line of a kind not shown", other, copperPrice,
-         "Un type de fournitures (type : 03 - Platre) qui ne figure pas dans les colonnes affichées est présent sur "
-         "cette ligne. Supprimez les valeurs qui y sont associées si vous souhaitez employer cette ligne avec les "
+         "Un type de fournitures (type : 03 - Platre) qui ne figure pas dans les colonnes affichées est "
+         "présent sur "
+         "cette ligne. Supprimez les valeurs qui y sont associées si vous souhaitez employer cette ligne "
+         "avec les "
          "colonnes que vous avez définies."},
     };
     for (const Case& c : cases) {

@@ -73,7 +73,8 @@ protected:
     }
     QVariant LineField(const QString& key, int line, const QString& field) {
         const db::RecordsetPtr r = w_->State().MinuteObjectDatabase->OpenRecordset(
-            QStringLiteral("SELECT ") + field + QStringLiteral(" FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
+            QStringLiteral("SELECT ") + field +
+                QStringLiteral(" FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"),
             db::dbOpenSnapshot, {key, line});
         const QVariant v = r->EOF_() ? QVariant() : r->Fields(0).Value();
         r->Close();

@@ -31,7 +31,8 @@ protected:
         QApplication::processEvents();
     }
     QVariant Table(const QString& sql, const QVariant& key) {
-        const db::RecordsetPtr r = w_->State().MinuteObjectDatabase->OpenRecordset(sql, db::dbOpenSnapshot, {key});
+        const db::RecordsetPtr r =
+            w_->State().MinuteObjectDatabase->OpenRecordset(sql, db::dbOpenSnapshot, {key});
         const QVariant v = r->EOF_() ? QVariant() : r->Fields(0).Value();
         r->Close();
         return v;
@@ -53,9 +54,11 @@ TEST_F(EnvironmentEditTest, ALockedRateSheetRefusesTheEditWithItsMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {kLabour, &Poste::WFKindIsLocked, "L'accès aux types de main d'oeuvre a été verrouillé sur ce devis !"},
+        {kLabour, &Poste::WFKindIsLocked,
+         "L'accès aux types de main d'oeuvre a été verrouillé sur ce devis !"},
         {kSupply, &Poste::SPKindIsLocked, "L'accès aux types de fournitures a été verrouillé sur ce devis !"},
-        {kCurrencies, &Poste::CurrencyIsLocked, "L'accès à la définition des monnaies a été verrouillé sur ce devis !"},
+        {kCurrencies, &Poste::CurrencyIsLocked,
+         "L'accès à la définition des monnaies a été verrouillé sur ce devis !"},
     };
     for (const Case& c : cases) {
         OnSheet(c.sheet);
@@ -91,12 +94,18 @@ TEST_F(EnvironmentEditTest, ALockedRateSheetRefusesTheEditWithItsMessage) {
 
 // Each rate entry goes through its rule to its table; a refused one leaves cell and table alone.
 TEST_F(EnvironmentEditTest, EachRateEntryKeepsItsRuleAndReachesItsTable) {
-    const QString supplyLabel = QStringLiteral("SELECT SupplyKindDescription FROM SupplyKind WHERE LineNumberSupplyKind = ?");
-    const QString labourLabel = QStringLiteral("SELECT HoursRatesDescription FROM HoursRates WHERE LineNumberHoursRates = ?");
-    const QString labourRate = QStringLiteral("SELECT HoursRatesValue FROM HoursRates WHERE LineNumberHoursRates = ?");
-    const QString labourHours = QStringLiteral("SELECT UnitPerHour FROM HoursRates WHERE LineNumberHoursRates = ?");
-    const QString currency = QStringLiteral("SELECT MoneyDescription FROM CurrencyTable WHERE LineNumberDouble = ?");
-    const QString parity = QStringLiteral("SELECT KMoneyVersusBasis FROM CurrencyTable WHERE LineNumberDouble = ?");
+    const QString supplyLabel =
+        QStringLiteral("SELECT SupplyKindDescription FROM SupplyKind WHERE LineNumberSupplyKind = ?");
+    const QString labourLabel =
+        QStringLiteral("SELECT HoursRatesDescription FROM HoursRates WHERE LineNumberHoursRates = ?");
+    const QString labourRate =
+        QStringLiteral("SELECT HoursRatesValue FROM HoursRates WHERE LineNumberHoursRates = ?");
+    const QString labourHours =
+        QStringLiteral("SELECT UnitPerHour FROM HoursRates WHERE LineNumberHoursRates = ?");
+    const QString currency =
+        QStringLiteral("SELECT MoneyDescription FROM CurrencyTable WHERE LineNumberDouble = ?");
+    const QString parity =
+        QStringLiteral("SELECT KMoneyVersusBasis FROM CurrencyTable WHERE LineNumberDouble = ?");
     struct Case {
         const char* name;
         int sheet, row, col;
@@ -113,8 +122,8 @@ TEST_F(EnvironmentEditTest, EachRateEntryKeepsItsRuleAndReachesItsTable) {
     // The sheet of currencies shows the main currency on the first line.
     Book(kEnv).SetTextSRC(kCurrencies, 5, 2, QStringLiteral("EUR"));
     const Case cases[] = {
-        {"a supply kind's label", kSupply, 5, 2, "Cuivre", "Cuivre", &supplyLabel, 1, QStringLiteral("Cuivre"), nullptr,
-         nullptr},
+        {"a supply kind's label", kSupply, 5, 2, "Cuivre", "Cuivre", &supplyLabel, 1,
+         QStringLiteral("Cuivre"), nullptr, nullptr},
         {"a supply kind's label by a formula", kSupply, 6, 2, "=A1", "", &supplyLabel, 2, QString(),
          "Impossible d'exprimer le libellé d'un type de fourniture par une formule.", "Formule interdite"},
         {"a labour kind's label, its unit left out", kLabour, 5, 2, "[Heure] Chef", "Chef", &labourLabel, 1,
@@ -124,9 +133,11 @@ TEST_F(EnvironmentEditTest, EachRateEntryKeepsItsRuleAndReachesItsTable) {
          "Le taux étant exprimé en heures, la seule valeur valide est 1 !", "Valeur incorrecte"},
         {"an hourly rate that is no number", kLabour, 5, 20, "abc", "30.00", &labourRate, 1, 30.0,
          "Il est nécessaire d'entrez une valeur valide !", "Valeur incorrecte"},
-        {"a currency code", kCurrencies, 16, 2, "chf", "CHF", &currency, 12, QStringLiteral("CHF"), nullptr, nullptr},
+        {"a currency code", kCurrencies, 16, 2, "chf", "CHF", &currency, 12, QStringLiteral("CHF"), nullptr,
+         nullptr},
         {"a currency code of four letters", kCurrencies, 17, 2, "EURO", "", &currency, 13, QString(),
-         "La monnaie doit être au format international, soit un code composé de trois lettres !", "Nom invalide"},
+         "La monnaie doit être au format international, soit un code composé de trois lettres !",
+         "Nom invalide"},
         {"a currency code already listed", kCurrencies, 17, 2, "FRF", "", &currency, 13, QString(),
          "La monnaie FRF existe déjà dans la liste !", "Monnaie existante"},
         {"a currency's parity", kCurrencies, 16, 6, "0.5", "0.500000", &parity, 12, 0.5, nullptr, nullptr},
@@ -142,11 +153,14 @@ TEST_F(EnvironmentEditTest, EachRateEntryKeepsItsRuleAndReachesItsTable) {
         EXPECT_FALSE(Grid(kEnv).EditInProgress()) << c.name;
         EXPECT_EQ(Cell(c.sheet, c.row, c.col), QString::fromUtf8(c.cell)) << c.name;
         const QVariant stored = Table(*c.query, c.key);
-        EXPECT_EQ(stored.typeId() == QMetaType::QString ? QVariant(stored.toString()) : stored, c.stored) << c.name;
-        EXPECT_EQ(ui::TestScript::MessageTexts(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{})
+        EXPECT_EQ(stored.typeId() == QMetaType::QString ? QVariant(stored.toString()) : stored, c.stored)
             << c.name;
-        if (c.title)
+        EXPECT_EQ(ui::TestScript::MessageTexts(),
+                  c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{})
+            << c.name;
+        if (c.title) {
             EXPECT_EQ(Titles(), QStringList{QString::fromUtf8(c.title)}) << c.name;
+        }
         if (Grid(kEnv).EditInProgress())
             Key(Qt::Key_Escape);
     }
@@ -160,23 +174,27 @@ TEST_F(EnvironmentEditTest, EachRateEntryKeepsItsRuleAndReachesItsTable) {
 // about formulas in hourly rates shows once while the program runs.
 TEST_F(EnvironmentEditTest, AnHourlyRateByAFormulaKeepsItAndWarnsOnce) {
     OnSheet(kLabour);
-    const QString warning =
-        QStringLiteral("Lorsque vous exprimez un taux horaire par une formule, vous devez veiller à ce que le résultat ne "
-                       "puisse en aucun cas dépendre directement ou indirectement du débours déterminé dans les minutes "
-                       "car ceci engendrerait des références circulaires.\r\rN'employez cette formulation que si vous "
-                       "êtes certain que votre calcul ne peut dépendre du débours.\r\rCe message d'avertissement ne "
-                       "vous sera plus montré durant la présente session.");
+    const QString warning = QStringLiteral(
+        "Lorsque vous exprimez un taux horaire par une formule, vous devez veiller à ce que le résultat ne "
+        "puisse en aucun cas dépendre directement ou indirectement du débours déterminé dans les minutes "
+        "car ceci engendrerait des références circulaires.\r\rN'employez cette formulation que si vous "
+        "êtes certain que votre calcul ne peut dépendre du débours.\r\rCe message d'avertissement ne "
+        "vous sera plus montré durant la présente session.");
     ui::TestScript::Answer(ui::vbOK);
     Type(kEnv, 5, 20, QStringLiteral("=10*3"));
     EXPECT_EQ(Book(kEnv).FormulaSRC(kLabour, 5, 20), QStringLiteral("10*3"));
-    EXPECT_EQ(Table(QStringLiteral("SELECT HoursRatesValue FROM HoursRates WHERE LineNumberHoursRates = ?"), 1), 30.0);
+    EXPECT_EQ(
+        Table(QStringLiteral("SELECT HoursRatesValue FROM HoursRates WHERE LineNumberHoursRates = ?"), 1),
+        30.0);
     EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{warning});
     EXPECT_EQ(Titles(), QStringList{QStringLiteral("ATTENTION AU FORMULES DANS LES TAUX HORAIRES")});
     EXPECT_NE(w_->State().NeedToSave, 0);
 
     ui::TestScript::ClearLog();
     Type(kEnv, 6, 20, QStringLiteral("=2*4"));
-    EXPECT_EQ(Table(QStringLiteral("SELECT HoursRatesValue FROM HoursRates WHERE LineNumberHoursRates = ?"), 2), 8.0);
+    EXPECT_EQ(
+        Table(QStringLiteral("SELECT HoursRatesValue FROM HoursRates WHERE LineNumberHoursRates = ?"), 2),
+        8.0);
     EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty());
 }
 
@@ -184,22 +202,25 @@ TEST_F(EnvironmentEditTest, AnHourlyRateByAFormulaKeepsItAndWarnsOnce) {
 // after the user confirmed it; out of range or not confirmed, nothing changes.
 TEST_F(EnvironmentEditTest, ANegotiationIsCarriedIntoTheLinesOfItsKindOrMaker) {
     db::Database& lines = *w_->State().MinuteObjectDatabase;
-    lines.Execute(QStringLiteral("UPDATE Minute SET SupplyKind = 1, CoeffOnPrice = 1 WHERE TaskIndex = ? AND LineNumber = 1"),
-                  {firstTask_});
+    lines.Execute(
+        QStringLiteral(
+            "UPDATE Minute SET SupplyKind = 1, CoeffOnPrice = 1 WHERE TaskIndex = ? AND LineNumber = 1"),
+        {firstTask_});
     const QString secondTask = testsupport::RealisticTaskIndex(1, 2);
-    lines.Execute(QStringLiteral("UPDATE Minute SET Supplier = 'ACME', CoeffOnPrice = 1 WHERE TaskIndex = ? AND "
-                                 "LineNumber = 1"),
-                  {secondTask});
+    lines.Execute(
+        QStringLiteral("UPDATE Minute SET Supplier = 'ACME', CoeffOnPrice = 1 WHERE TaskIndex = ? AND "
+                       "LineNumber = 1"),
+        {secondTask});
     // The line of the supply kind, and the line of the maker.
     const auto coeff = [&](int which) {
         return LineField(which == 1 ? firstTask_ : secondTask, 1, QStringLiteral("CoeffOnPrice")).toDouble();
     };
     OnSheet(kSupply);
     Book(kEnv).SetTextSRC(kSupply, 5, 2, QStringLiteral("Cuivre"));
-    const QString question =
-        QStringLiteral("ATTENTION : Si vous confirmez, tous les coefficients de négociations des lignes de minutes "
-                       "correpondant au type de fournitures : CUIVRE vont être affectées du coefficient : 0.9000\r\r"
-                       "Confirmez vous ce choix ?");
+    const QString question = QStringLiteral(
+        "ATTENTION : Si vous confirmez, tous les coefficients de négociations des lignes de minutes "
+        "correpondant au type de fournitures : CUIVRE vont être affectées du coefficient : 0.9000\r\r"
+        "Confirmez vous ce choix ?");
 
     // Not confirmed: the lines keep their coefficient and the cell its text.
     ui::TestScript::Answer(ui::vbNo);
@@ -215,8 +236,9 @@ TEST_F(EnvironmentEditTest, ANegotiationIsCarriedIntoTheLinesOfItsKindOrMaker) {
     ui::TestScript::Answer(ui::vbOK);
     Type(kEnv, 5, 6, QStringLiteral("95"));
     EXPECT_EQ(ui::TestScript::MessageTexts(),
-              QStringList{QStringLiteral("Les négociations anticipées doivent être comprises entre 90% et -400% (K=0,10 - "
-                                         "K=5)")});
+              QStringList{QStringLiteral(
+                  "Les négociations anticipées doivent être comprises entre 90% et -400% (K=0,10 - "
+                  "K=5)")});
     EXPECT_EQ(coeff(1), 1);
 
     ui::TestScript::ClearLog();
@@ -252,12 +274,9 @@ TEST_F(EnvironmentEditTest, TheRateSheetsKeepTheirSelectionShapes) {
         sheet::Range dragged, kept;
     };
     const Case cases[] = {
-        {kSupply, 1, {5, 7, 9, 7}, {5, 7, 9, 7}},
-        {kSupply, 1, {5, 9, 9, 9}, {5, 9, 5, 9}},
-        {kSupply, 2, {5, 7, 9, 7}, {5, 7, 9, 7}},
-        {kSupply, 0, {5, 7, 9, 7}, {5, 7, 5, 7}},
-        {kLabour, 1, {5, 10, 8, 10}, {5, 10, 8, 10}},
-        {kLabour, 2, {5, 10, 8, 10}, {5, 10, 5, 10}},
+        {kSupply, 1, {5, 7, 9, 7}, {5, 7, 9, 7}},     {kSupply, 1, {5, 9, 9, 9}, {5, 9, 5, 9}},
+        {kSupply, 2, {5, 7, 9, 7}, {5, 7, 9, 7}},     {kSupply, 0, {5, 7, 9, 7}, {5, 7, 5, 7}},
+        {kLabour, 1, {5, 10, 8, 10}, {5, 10, 8, 10}}, {kLabour, 2, {5, 10, 8, 10}, {5, 10, 5, 10}},
         {kLabour, 1, {5, 2, 6, 4}, {5, 2, 5, 2}},
     };
     for (const Case& c : cases) {
@@ -266,7 +285,8 @@ TEST_F(EnvironmentEditTest, TheRateSheetsKeepTheirSelectionShapes) {
         Grid(kEnv).SetActiveCell(20, 1);
         Grid(kEnv).SetSelection(c.dragged.row1, c.dragged.col1, c.dragged.row2, c.dragged.col2);
         ASSERT_EQ(Book(kEnv).Selection().size(), 1u);
-        EXPECT_EQ(Book(kEnv).Selection().front(), c.kept) << c.sheet << " mode " << c.mode << " col " << c.dragged.col1;
+        EXPECT_EQ(Book(kEnv).Selection().front(), c.kept)
+            << c.sheet << " mode " << c.mode << " col " << c.dragged.col1;
     }
     // The general sheets keep any selection.
     OnSheet(2);
@@ -285,7 +305,8 @@ TEST_F(EnvironmentEditTest, TheSumOfTheSelectionShowsInTheStatusBar) {
         sheet::Range selection;
         const char* panel;
     };
-    const Case cases[] = {{{30, 2, 32, 2}, "3.5"}, {{30, 2, 30, 3}, ""}, {{31, 2, 31, 2}, "2"}, {{40, 2, 41, 2}, ""}};
+    const Case cases[] = {
+        {{30, 2, 32, 2}, "3.5"}, {{30, 2, 30, 3}, ""}, {{31, 2, 31, 2}, "2"}, {{40, 2, 41, 2}, ""}};
     for (const Case& c : cases) {
         Grid(kEnv).SetSelection(c.selection.row1, c.selection.col1, c.selection.row2, c.selection.col2);
         if (*c.panel) {
@@ -330,10 +351,11 @@ TEST_F(EnvironmentEditTest, TheToolsAndTheTabFollowTheSheet) {
         bool fixed;
     };
     const Guard guards[] = {
-        {1, 0, {1, 1, 5, 5}, false},        {2, 0, {7, 3, 7, 3}, false}, {2, 2, {7, 3, 7, 3}, true},
-        {2, 0, {8, 3, 8, 3}, true},         {2, 0, {3, 1, 5, 2}, false}, {2, 0, {14, 1, 14, 1}, false},
+        {1, 0, {1, 1, 5, 5}, false},         {2, 0, {7, 3, 7, 3}, false},
+        {2, 2, {7, 3, 7, 3}, true},          {2, 0, {8, 3, 8, 3}, true},
+        {2, 0, {3, 1, 5, 2}, false},         {2, 0, {14, 1, 14, 1}, false},
         {kLabour, 0, {4, 9, 103, 9}, false}, {kLabour, 0, {4, 10, 5, 10}, true},
-        {kSupply, 0, {5, 7, 9, 7}, false},  {kCurrencies, 0, {5, 2, 5, 2}, true},
+        {kSupply, 0, {5, 7, 9, 7}, false},   {kCurrencies, 0, {5, 2, 5, 2}, true},
     };
     for (const Guard& g : guards) {
         OnSheet(g.sheet);
@@ -368,7 +390,8 @@ TEST_F(EnvironmentEditTest, ThePickListOfTimeUnitsAndCurrenciesWritesWhatIsPicke
     EXPECT_EQ(Cell(kLabour, 5, 6), QStringLiteral("Jour"));
     EXPECT_EQ(Book(kEnv).NumberSRC(kLabour, 5, 22), 7);
     EXPECT_EQ(Cell(kLabour, 5, 21), w_->MasterMoney);
-    EXPECT_EQ(Table(QStringLiteral("SELECT HoursRatesUnit FROM HoursRates WHERE LineNumberHoursRates = ?"), 1).toString(),
+    EXPECT_EQ(Table(QStringLiteral("SELECT HoursRatesUnit FROM HoursRates WHERE LineNumberHoursRates = ?"), 1)
+                  .toString(),
               QStringLiteral("Jour"));
     EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty());
 

@@ -40,7 +40,8 @@ TEST_F(SelectionTest, TheBillFollowsTheCursorOnlyWhenTheKeyIsReleased) {
     EXPECT_FALSE(w_->SelChangeFromCode);
     // The task sheet selects one cell at a time.
     Grid(kBill).SetSelection(5, 2, 7, 4);
-    EXPECT_EQ(Book(kBill).Selection(), (std::vector<sheet::Range>{sheet::Range::Cell(Book(kBill).Row(), Book(kBill).Col())}));
+    EXPECT_EQ(Book(kBill).Selection(),
+              (std::vector<sheet::Range>{sheet::Range::Cell(Book(kBill).Row(), Book(kBill).Col())}));
 }
 
 // Each sheet of the bill is configured the first time it is updated: the task sheet shows 9
@@ -51,7 +52,8 @@ TEST_F(SelectionTest, EachSheetOfTheBillShowsItsOwnColumns) {
         bool share, simulation;
         int columns;
     };
-    const Case cases[] = {{"A", false, false, 9}, {"B", false, false, 256}, {"A", true, false, 41}, {"A", true, true, 46}};
+    const Case cases[] = {
+        {"A", false, false, 9}, {"B", false, false, 256}, {"A", true, false, 41}, {"A", true, true, 46}};
     for (const Case& c : cases) {
         w_->MenuStrip(QString::fromLatin1(c.view));
         w_->TheShareColsAreShown = c.share;
@@ -70,8 +72,8 @@ TEST_F(SelectionTest, TheToolsOfTheBillOfQuantitiesFollowTheZone) {
     w_->MenuStrip(QStringLiteral("B"));
     w_->FreeBottomLines = 3;
     w_->Bill().MaxiTotalLine = 0;
-    const QStringList watched = {QStringLiteral("ID_Police"),    QStringLiteral("ID_Alignement"),
-                                 QStringLiteral("ID_Bordure"),   QStringLiteral("ID_Remplissage"),
+    const QStringList watched = {QStringLiteral("ID_Police"),       QStringLiteral("ID_Alignement"),
+                                 QStringLiteral("ID_Bordure"),      QStringLiteral("ID_Remplissage"),
                                  QStringLiteral("ID_Formatnombre"), QStringLiteral("ID_Largeurdecolonne")};
     struct Case {
         const char* zone;
@@ -82,8 +84,11 @@ TEST_F(SelectionTest, TheToolsOfTheBillOfQuantitiesFollowTheZone) {
         {"a sub-total row", 13, 4, {QStringLiteral("ID_Largeurdecolonne")}},
         // Borders, fills and number formats belong to the free columns and the comment zone.
         {"a task's row", 7, 4, {QStringLiteral("ID_Largeurdecolonne")}},
-        {"the grand total", 25, 4,
-         {QStringLiteral("ID_Police"), QStringLiteral("ID_Alignement"), QStringLiteral("ID_Largeurdecolonne")}},
+        {"the grand total",
+         25,
+         4,
+         {QStringLiteral("ID_Police"), QStringLiteral("ID_Alignement"),
+          QStringLiteral("ID_Largeurdecolonne")}},
         {"the comment zone", 27, 4, watched},
         {"the free columns", 7, 28, watched},
     };
