@@ -116,10 +116,15 @@ void PosteBuildUp::AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor) 
             names << entry.name;
     for (const QString& name : names)
         LogFailureOf("build-up: a defined name", [&] { book->DeleteDefinedName(name); });
+    // A rate defined as it already is stays: the formulas that use it are not recalculated.
+    const auto& defined = book->Names();
     for (int i = 1; i <= 99; ++i) {
         QString value = QString::number(slot->HourlyRatesInBase[size_t(i)], 'g', 15);
         value.replace(QLatin1Char(','), QLatin1Char('.'));
-        book->SetDefinedName(rates[i - 1], value);
+        const QString& name = rates[i - 1];
+        if (defined.count(name.toLower()) && book->DefinedName(name) == value)
+            continue;
+        book->SetDefinedName(name, value);
     }
 }
 
