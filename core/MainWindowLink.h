@@ -12,6 +12,9 @@ class MainWindowLink {
 public:
     virtual ~MainWindowLink() = default;
     virtual QWidget* Window() = 0;
+    // The date panel (panel 5) shows a text of the caller's, left-aligned, instead of the date;
+    // an empty text gives it the date back, centred.
+    virtual void SetDatePanelText(const QString& /*text*/) {}
     // Status panels are numbered from 1 as the status bar shows them.
     virtual QString StatusText(int panel) const = 0;
     virtual void SetStatusText(int panel, const QString& text) = 0;

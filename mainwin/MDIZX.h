@@ -44,6 +44,7 @@ public:
 
     // --- core::MainWindowLink
     QWidget* Window() override { return this; }
+    void SetDatePanelText(const QString& text) override;
     QString StatusText(int panel) const override;
     void SetStatusText(int panel, const QString& text) override;
     void SetTimer1Enabled(bool enabled) override;

@@ -30,6 +30,7 @@ constexpr int InsertWidth = 700;
 constexpr int DateWidth = 1200;
 constexpr int TimeWidth = 800;
 constexpr int AddressWidth = 2800;
+constexpr int DatePanel = 5;
 constexpr int AddressPanel = 7;
 
 QString T(const QString& text) {
@@ -78,6 +79,24 @@ void MDIZX::BuildStatusArea() {
     StatusBar->SetPanelPicture(AddressPanel, style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(16, 16));
     StatusBar->SetPanelToolTip(AddressPanel, URLCalls::MakerWebSite);
     connect(StatusBar, &ui::StatusBar::PanelClick, this, &MDIZX::StatusBar_PanelClick);
+}
+
+void MDIZX::SetDatePanelText(const QString& text) {
+    const bool date = text.isEmpty();
+    // Each state is set only when the panel is not in it already: no flicker while the cursor moves.
+    if (date) {
+        if (StatusBar->PanelStyle(DatePanel) != ui::sbrDate) {
+            StatusBar->SetPanelStyle(DatePanel, ui::sbrDate);
+            StatusBar->SetPanelAlignment(DatePanel, ui::sbrCenter);
+        }
+        return;
+    }
+    if (StatusBar->PanelStyle(DatePanel) != ui::sbrText) {
+        StatusBar->SetPanelStyle(DatePanel, ui::sbrText);
+        StatusBar->SetPanelAlignment(DatePanel, ui::sbrLeft);
+    }
+    if (StatusBar->PanelText(DatePanel) != text)
+        StatusBar->SetPanelText(DatePanel, text);
 }
 
 QString MDIZX::StatusText(int panel) const {

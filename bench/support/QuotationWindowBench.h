@@ -41,12 +41,12 @@ inline QByteArray WorkingCopyFileName() {
     return QFile::encodeName(fs::ToNative(ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths));
 }
 
-// A file of the program opened read-only by SQLite, with the program's collation of its text
-// columns, and one statement prepared on it; closed with it.
+// A file of the program opened by SQLite, read-only unless `flags` say otherwise, with the
+// program's collation of its text columns, and one statement prepared on it; closed with it.
 class RawQuery {
 public:
-    RawQuery(const QByteArray& file, const char* sql) {
-        if (sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+    RawQuery(const QByteArray& file, const char* sql, int flags = SQLITE_OPEN_READONLY) {
+        if (sqlite3_open_v2(file.constData(), &db_, flags, nullptr) != SQLITE_OK ||
             db::detail::RegisterFunctions(db_) != SQLITE_OK ||
             sqlite3_prepare_v2(db_, sql, -1, &statement_, nullptr) != SQLITE_OK)
             error_ = std::string("the working copy could not be read: ") + sqlite3_errmsg(db_);
@@ -60,6 +60,8 @@ public:
     // Empty when the statement is ready.
     const std::string& Error() const { return error_; }
     sqlite3_stmt* Statement() const { return statement_; }
+    // The connection, for the statements run around the prepared one (a transaction's).
+    sqlite3* Connection() const { return db_; }
 
 private:
     sqlite3* db_ = nullptr;

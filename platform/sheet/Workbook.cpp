@@ -397,6 +397,31 @@ CellValue Workbook::ValueSRC(int sheet, int row, int col) const {
     return SheetAt(sheet).Value(row, col);
 }
 
+std::optional<double> Workbook::SumOfRanges(int sheet, const std::vector<Range>& ranges) const {
+    const Worksheet& ws = SheetAt(sheet);
+    double sum = 0;
+    for (const Range& range : ranges) {
+        Check(range);
+        // Only the rows and cells that exist are visited: a whole column costs its used rows.
+        const int lastRow = std::min(range.row2, ws.RowCount());
+        for (int r = range.row1; r <= lastRow; ++r) {
+            const RowRec* row = ws.RowAt(r);
+            if (!row)
+                continue;
+            auto cell = std::lower_bound(row->cells.begin(), row->cells.end(), range.col1,
+                                         [](const CellRec& c, int col) { return int(c.col) < col; });
+            for (; cell != row->cells.end() && int(cell->col) <= range.col2; ++cell) {
+                const CellValue value = ws.Value(*cell);
+                if (value.kind == CellKind::Error)
+                    return std::nullopt;
+                if (value.kind == CellKind::Number)
+                    sum += value.number;
+            }
+        }
+    }
+    return sum;
+}
+
 void Workbook::SetValueSRC(int sheet, int row, int col, const CellValue& value) {
     Check(row, col);
     Worksheet& ws = SheetAt(sheet);

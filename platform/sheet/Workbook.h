@@ -125,6 +125,9 @@ public:
     std::optional<double> TryNumberSRC(int sheet, int row, int col) const;
     void SetNumberSRC(int sheet, int row, int col, double number);
     void SetLogicalSRC(int sheet, int row, int col, bool value);
+    // The sum of the numbers in the ranges, as SUM gives it: texts, logicals and empty cells are
+    // passed over and a cell in two ranges counts twice; nothing when one holds an error value.
+    std::optional<double> SumOfRanges(int sheet, const std::vector<Range>& ranges) const;
     // Formula text without "=", canonical; "" when the cell holds no formula.
     QString FormulaSRC(int sheet, int row, int col) const;
     // Raises InvalidFormula and leaves the cell without a formula when the text is not one.

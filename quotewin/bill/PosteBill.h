@@ -264,6 +264,31 @@ public:
     // told, the routine's writes were rolled back and the task is marked to be calculated again.
     bool WriteValidDataInWPR(QString& TaskToWriteIn, double& PrTotalPassed, int16_t& DataIsWrong);
 
+    // --- The in-cell edits of the bill, as far as they are built (PosteBill_EntryLeast.cpp)
+    // Stores what was typed into the active cell: the task number label, the unit and the
+    // quantity of a task's row go into the task (the too long and the negative refused as the
+    // bill's rules say), then the bill is recalculated. text comes back as the cell's entry;
+    // cancel -1 refuses the edit (a text of 251 characters or more, a task that was not stored).
+    void StoreBordereauEntry(QString& text, int16_t& cancel);
+    // The selection on the bill of quantities: 1 wholly in the comment zone under the totals, 2
+    // across the grand total or the end of that zone, 0 anywhere else.
+    int InFreeArea();
+    // In view B, the banner over the bill: "EDITION IMPOSSIBLE ICI" on a locked cell, the active
+    // cell's text outside the designations, hidden elsewhere.
+    void UpdateEditImpossibleBanner();
+    // The hint of the unforced amount of a forced price cell, and its end.
+    void Timer3_Timer();
+    void Timer4_Timer();
+    // A quantity as the bill shows it, rounded to the bill's decimals.
+    QString FormattedQuantity(double quantity) const;
+    // The key of the task a row of the active sheet belongs to: the row's own on the task sheet,
+    // the one of the task-sheet row that column L names on the bill of quantities.
+    QString TaskKeyOfRow(int row);
+    // Runs `use` on the record of the task of that key, the window's task recordset put back where
+    // it was afterwards; false, without running it, when no record holds the key. Database
+    // failures reach the caller.
+    bool WithTask(const QString& key, const std::function<void(db::Recordset&)>& use);
+
 private:
     // The tasks of the quotation in display order, up to the end marker; tasks whose index is not
     // 16 characters are left out.

@@ -235,6 +235,22 @@ public:
     void SetStabilo(int color, int pointer);
     void ShowTheRowsGrouped();
 
+    // --- The in-cell edits of the sheet, as far as they are built (PosteBuildUp_EntryLeast.cpp)
+    // Before a cell is changed: the edit's task, line, row, column and text recorded, the line
+    // cursor on that line and the undo point "la saisie" opened. False, after telling the user,
+    // when the line cannot be found: the cell then has nowhere to store what would be typed.
+    bool PrepareMinuteEdit();
+    // Checks the value by the field of the edited column and stores it into the line's record,
+    // pricing nothing; a kind's column also gives the line that kind. A refused value puts the
+    // cell's text from before the edit back into text. The Delete key passes fromBind true and
+    // the cell is written here; the end of an edit leaves it to the control.
+    void StoreMinuteEntry(QString& text, bool fromBind);
+    QString EditTask;
+    int32_t EditLine = 0;
+    int32_t EditRow = 0;
+    int32_t EditColumn = 0;
+    QString EditText;
+
 private:
     // The column building of a binding (PosteBuildUp_ColumnMap.cpp), then the blocks of the tasks
     // (PosteBuildUp_Bind.cpp) with their line rows (PosteBuildUp_BindRows.cpp).

@@ -63,6 +63,32 @@ public:
     // Where the display panel was last placed in the window, in twips; empty when hidden.
     QRect DisplayPanelTwips;
 
+    // Selects the tab of the active sheet; false when that sheet has no tab.
+    bool SelectActiveSheetTab();
+    // The tab of the active sheet selected; a sheet without a tab gives way to the selected tab's.
+    void SyncSheetTab();
+
+    // --- The guards of the rate sheets and their pick list (PosteEnvironment_EditGuards.cpp).
+    // True when the active sheet is a rate sheet locked for this quotation (3 labour kinds, 4
+    // supply kinds, 8 currencies); unless quiet the refusal is shown.
+    bool CheckRateSheetLocked(bool quiet);
+    // True when the protection of the selected cells must not be changed.
+    bool CheckEnvironSelectionEditable();
+    // Lays the window's pick list over the active cell when that cell takes a time unit or a
+    // currency (the unit and currency of a labour rate, the master currency), hides it elsewhere.
+    void ShowTimeUnitCombo();
+    // The pick list's events: the cell it belongs to, the entry picked, Enter and Escape, and
+    // the pick applied when it loses the focus.
+    void Combo1_GotFocus();
+    void Combo1_Click();
+    void Combo1_KeyDown(int& keyCode, int shift);
+    void Combo1_LostFocus();
+    // The list is being filled and placed: picks are ignored meanwhile.
+    bool ComboFilling = false;
+    QString ComboPickedText;
+    int32_t ComboCellRow = 0;
+    int32_t ComboCellColumn = 0;
+
     // --- The commands of the environment's menus (PosteEnvironment_Commands.cpp); each call is
     // journaled on the window until the environment sheet's own routines come.
     void ECopyMnu_Click();
@@ -158,7 +184,5 @@ private:
     QString WorkingFile() const;
     // The workbook changed while view E shows it.
     void BookChanged();
-    // Selects the tab of the active sheet; false when that sheet has no tab.
-    bool SelectActiveSheetTab();
     bool loading_ = false;
 };

@@ -119,12 +119,16 @@ void PosteEnvironment::FillTheSheetBar() {
                 break;
             }
     }
-    if (tabs->Count() > 0) {
-        const int selected = tabs->SelectedKey().mid(1).toInt();
-        if (!SelectActiveSheetTab() && selected >= 1 && selected <= book.NumSheets())
-            book.SetSheet(selected);
-    }
+    if (tabs->Count() > 0)
+        SyncSheetTab();
     tabs->setVisible(window_.TheWhereAmIStringValue == QLatin1String("E"));
+}
+
+void PosteEnvironment::SyncSheetTab() {
+    sheet::Workbook& book = Book();
+    const int selected = window_.TabStrip1[0]->SelectedKey().mid(1).toInt();
+    if (!SelectActiveSheetTab() && selected >= 1 && selected <= book.NumSheets())
+        book.SetSheet(selected);
 }
 
 bool PosteEnvironment::SelectActiveSheetTab() {

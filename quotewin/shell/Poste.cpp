@@ -8,6 +8,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/ListControls.h"
 #include "platform/ui/controls/TabStrip.h"
 #include "platform/ui/controls/TextBox.h"
 #include "platform/ui/controls/TreeView.h"
@@ -165,6 +166,18 @@ void Poste::BuildShellControls() {
     MText2 = new ui::TextBox(this);
     named(MText2, "MText2");
     MText2->setVisible(false);
+    // The pick list of time units and currencies laid over the environment's cells.
+    Combo1 = new ui::ComboBox(ui::vbComboDropdownList, this);
+    named(Combo1, "Combo1");
+    QFont comboFont(QStringLiteral("MS Sans Serif"));
+    comboFont.setPointSizeF(8.25);
+    Combo1->setFont(comboFont);
+    Combo1->setVisible(false);
+    connect(Combo1, &ui::ComboBox::GotFocus, this, [this] { environment_->Combo1_GotFocus(); });
+    connect(Combo1, &ui::ComboBox::Click, this, [this] { environment_->Combo1_Click(); });
+    connect(Combo1, &ui::ComboBox::KeyDown, this,
+            [this](int& keyCode, int shift) { environment_->Combo1_KeyDown(keyCode, shift); });
+    connect(Combo1, &ui::ComboBox::LostFocus, this, [this] { environment_->Combo1_LostFocus(); });
     List1 = new QListWidget(this);
     named(List1, "List1");
     List1->setVisible(false);
@@ -225,6 +238,8 @@ void Poste::BuildShellControls() {
     for (const TimerDesign& t : timers)
         this->*t.member = new ui::Timer(QString::fromLatin1(t.name), t.interval, t.enabled, this);
     connect(Timer8, &ui::Timer::Tick, this, &Poste::Timer8_Timer);
+    connect(Timer3, &ui::Timer::Tick, this, [this] { bill_->Timer3_Timer(); });
+    connect(Timer4, &ui::Timer::Tick, this, [this] { bill_->Timer4_Timer(); });
     connect(Blinker, &ui::Timer::Tick, this, &Poste::Blinker_Timer);
 }
 
@@ -386,6 +401,10 @@ void Poste::Form_LostFocus() {
 
 void Poste::GiveFocusTOActiveControl() {
     state_.Journal(QStringLiteral("GiveFocusTOActiveControl()"));
+    FocusViewControl();
+}
+
+void Poste::FocusViewControl() {
     if (SSPanel2->isVisibleTo(this)) {
         LeaveHiddenBuildUpCells();
         F1Book1Grids[2]->setFocus(Qt::OtherFocusReason);

@@ -33,6 +33,8 @@ class Frame3D;
 class Label;
 class Panel3D;
 class TabStrip;
+class ComboBox;
+class ToolRegistry;
 class TextBox;
 class Timer;
 } // namespace ui
@@ -470,10 +472,6 @@ public:
     void F1Book1_TopLeftChanged(int index);
     void F1Book1_Modified(int index);
     void F1Book1_ObjectEvent(int index, int kind, int objectId);
-    // The lock at the start of an accepted edit and the release at its accepted end, on the
-    // sheet that is edited.
-    void F1Book1_EditStarted(int index);
-    void F1Book1_EditEnded(int index);
     bool ModeChangeRunning = false;
     bool EnvironFocusedOnce = false;
     int EnvironFirstFocusPending = 0;
@@ -542,9 +540,83 @@ public:
     // The captions and labels of the build-up panel that the views change, built once.
     void BuildViewControls();
 
+    // --- In-cell editing and the selection of the three sheets (Poste_StartEdit.cpp,
+    // Poste_EndEdit.cpp, Poste_EnvironEntries.cpp, Poste_SelChange.cpp). Index 0 the bill
+    // workbook, 1 the environment, 2 the build-up sheet (and the nomenclature).
+    // Decides whether the active cell may be edited (cancel refuses), may rewrite the text the
+    // editor opens with, and locks the edit tools for the time of the edit.
+    void F1Book1_StartEdit(int index, QString& editString, bool& cancel);
+    // The build-up sheet's checks of lines shown in kind columns; cancel when the cell may not
+    // be edited. The Delete key asks it too.
+    void CheckMinuteCellEditable(bool& cancel);
+    // Every typed value reaches the quotation here; what is left in editString is what the cell
+    // stores when cancel stays clear.
+    void F1Book1_EndEdit(int index, QString& editString, bool& cancel);
+    // The control's own selection changes; F1Book1_SelChange (above) is the commands' call.
+    void SheetSelectionChanged(int index);
+    // The key press of the sheets, as far as the edits need it (Poste_KeyPressLeast.cpp): on the
+    // build-up sheet a pick-list column opens its list over the cell.
+    void F1Book1_KeyPress(int index, int& keyAscii);
+    // The main window's tools, nullptr when there is no main window.
+    static ui::ToolRegistry* MainTools();
+    // GiveFocusTOActiveControl as the sheets' own handlers call it: not journaled as a command's.
+    void FocusViewControl();
+    // Texts of the cell when its edit began: a build-up kind cell (its formula, else its text) and
+    // an environment cell.
+    QString MinuteFormulaBeforeEdit;
+    QString MinuteTextBeforeEdit;
+    QString EnvironTextBeforeEdit;
+    // F2 started the edit; a key went down on the bill workbook since the last key up or mouse
+    // down (an edit it does not cover was started with the mouse).
+    bool EditStartedWithF2 = false;
+    bool BordereauKeyIsDown = false;
+    // A build-up pick list is taking the focus; which one is open (4 currencies, 5 labour kinds,
+    // 6 supply kinds).
+    bool PickListOpening = false;
+    int16_t PickListKind = 0;
+    // The quantity of an option task is being edited: the accepted value marks it.
+    bool OptionQuantityEdit = false;
+    // The control reported a selection change of the bill on its own: from then on every key and
+    // mouse release runs the full update.
+    bool BordereauSelChangePending = false;
+    // The bill sheet (1 or 2) the control was last configured for; 0 before the first time.
+    int BordereauSheetShown = 0;
+    // The build-up sheet's last selection (first row and column), the anchor row of a line
+    // selection, and a cursor key move under way.
+    int32_t MinuteLastSelRow = 0;
+    int32_t MinuteLastSelColumn = 0;
+    int32_t MouseDownRow = 0;
+    bool MinuteKeyMoveActive = false;
+    // A mouse move or release on the environment switched its cell protection off.
+    bool EnvironNoSelection = false;
+    // The warning about formulas in hourly rates was shown: once while the program runs.
+    static inline bool HoursRateFormulaWarned = false;
+    // The pick list of time units and currencies laid over environment cells.
+    ui::ComboBox* Combo1 = nullptr;
+    // The button under an open build-up pick list, made by its first opening.
+    QPushButton* EditButton = nullptr;
+
 private:
     // Connects the sheet controls' events to the handlers above.
     void ConnectSheetEvents();
+    // A key or button released on the bill runs the bill's selection update once a change the
+    // control raised by itself is pending.
+    void ReplayBillSelChange();
+    // The start and end of edits per workbook.
+    void StartEditBill(QString& editString, bool& cancel);
+    void StartEditEnvironment(bool& cancel);
+    void StartEditBuildUp(QString& editString, bool& cancel);
+    void EndEditBuildUp(QString& editString);
+    // The rules of the environment's entries; false when the rule refused and leaves at once.
+    bool ApplyEnvironEntryRules(QString& editString, bool& cancel);
+    // The per-sheet updates of a selection change.
+    void SelChangeEnvironment();
+    void SelChangeBuildUp();
+    void SelChangeNomenclature();
+    void SelChangeBill();
+    void BillSheetTools();
+    void ConfigureBillSheet();
+    void ForcedPriceHint();
 
 protected:
     bool event(QEvent* e) override;

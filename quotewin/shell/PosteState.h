@@ -101,6 +101,9 @@ struct PosteState {
     int32_t BordereauRow = 0;
     // The screen position of the last task.
     int16_t MasterLastTask = 0;
+    // The text the active cell of the bill workbook showed when its edit began (empty for edits
+    // of the other sheets): the bill's storage compares what was typed with it.
+    QString TextAtEditStart;
 
     // --- The build-up view's display options that the tool states follow
     // The bill's line of the task shown above the build-up lines.

@@ -10,10 +10,6 @@ void Poste::F1Book1_KeyDown(int index, int& keyCode, int shift) {
     state_.Journal(QStringLiteral("F1Book1_KeyDown(%1,%2,%3)").arg(index).arg(keyCode).arg(shift));
 }
 
-void Poste::F1Book1_SelChange(int index) {
-    state_.Journal(QStringLiteral("F1Book1_SelChange(%1)").arg(index));
-}
-
 void Poste::ClearAllData() {
     state_.Journal(QStringLiteral("ClearAllData()"));
 }

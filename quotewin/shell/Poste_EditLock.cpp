@@ -27,11 +27,11 @@ const char* const ViewTools[] = {"ID_Gestionnairedeposte", "ID_Reorganiser",
 const char* const Views = "ATBMNE";
 
 const char* const EraseTool = "ID_Effacer";
+constexpr int kF2Key = 113;
 const char* const NewTaskTools[] = {"ID_Nouveauposte", "ID_Nouveausous-poste"};
 
 ui::ToolRegistry* MainBars() {
-    MainMenuLink* menus = MainMenus();
-    return menus ? menus->MainTools() : nullptr;
+    return Poste::MainTools();
 }
 
 void Enable(core::ToolStates& tools, std::initializer_list<const char*> ids, bool enabled) {
@@ -45,6 +45,11 @@ void EnableViewTools(core::ToolStates& tools, bool enabled) {
 }
 
 } // namespace
+
+ui::ToolRegistry* Poste::MainTools() {
+    MainMenuLink* menus = MainMenus();
+    return menus ? menus->MainTools() : nullptr;
+}
 
 void Poste::EditToolLock(bool forBill) {
     TabStrip1[1]->setEnabled(false);
@@ -120,29 +125,6 @@ void Poste::EditToolRelease(EditRelease release, bool forBill) {
         tools.SetEnabled(QString::fromUtf8(ViewTools[shown]), false);
 }
 
-void Poste::F1Book1_EditStarted(int index) {
-    if (index == BillGrid || index == EnvironmentGrid) {
-        if (ui::ToolRegistry* bars = MainBars())
-            if (ui::Tool* erase = core::ToolStates::DesignTool(*bars, QString::fromUtf8(EraseTool)))
-                EraseToolWasEnabled = erase->Enabled();
-    }
-    if (index == EnvironmentGrid)
-        EnvironEditInProgress = true;
-    EditToolLock(index == BillGrid);
-}
-
-void Poste::F1Book1_EditEnded(int index) {
-    if (index == BuildUpGrid) {
-        EditToolRelease(EditRelease::BuildUpEnd, false);
-    } else if (index == BillGrid) {
-        EditToolRelease(state_.BillBook->Sheet() == 1 ? EditRelease::TaskSheetEnd : EditRelease::SheetEnd,
-                        true);
-    } else if (index == EnvironmentGrid) {
-        EnvironEditInProgress = false;
-        EditToolRelease(EditRelease::SheetEnd, false);
-    }
-}
-
 void Poste::F1Book1_LeaveEditMode(int index) {
     if (index == EnvironmentGrid) {
         EnvironEditInProgress = false;
@@ -185,20 +167,46 @@ void Poste::F1Book1_ObjectEvent(int index, int /*kind*/, int /*objectId*/) {
         F1Book1Grids[EnvironmentGrid]->update();
 }
 
+void Poste::ReplayBillSelChange() {
+    if (!BordereauSelChangePending || state_.RunningRecall)
+        return;
+    SelChangeFromCode = true;
+    SheetSelectionChanged(BillGrid);
+    SelChangeFromCode = false;
+}
+
 void Poste::ConnectSheetEvents() {
     for (int i = 0; i < 3; ++i) {
         auto* grid = qobject_cast<ui::SheetControl*>(F1Book1Grids[size_t(i)]);
         if (!grid)
             continue;
-        connect(grid, &ui::SheetControl::StartEdit, this, [this](int index, QString&, bool& cancel) {
-            if (!cancel)
-                F1Book1_EditStarted(index);
-        });
-        connect(grid, &ui::SheetControl::EndEdit, this, [this](int index, QString&, bool& cancel) {
-            if (!cancel)
-                F1Book1_EditEnded(index);
-        });
+        connect(grid, &ui::SheetControl::StartEdit, this, &Poste::F1Book1_StartEdit);
+        connect(grid, &ui::SheetControl::EndEdit, this, &Poste::F1Book1_EndEdit);
         connect(grid, &ui::SheetControl::LeaveEditMode, this, &Poste::F1Book1_LeaveEditMode);
+        connect(grid, &ui::SheetControl::SelChange, this, &Poste::SheetSelectionChanged);
+        connect(grid, &ui::SheetControl::KeyPress, this, &Poste::F1Book1_KeyPress);
+        // What the start of an edit asks of the keys: F2 started it, a key covers a bill edit
+        // (one the mouse started is refused on some columns).
+        connect(grid, &ui::SheetControl::KeyDown, this, [this](int index, int& keyCode, int) {
+            if (index == BillGrid)
+                BordereauKeyIsDown = true;
+            if (keyCode == kF2Key)
+                EditStartedWithF2 = true;
+        });
+        connect(grid, &ui::SheetControl::KeyUp, this, [this](int index, int&, int) {
+            BordereauKeyIsDown = false;
+            EditStartedWithF2 = false;
+            if (index == BillGrid)
+                ReplayBillSelChange();
+        });
+        connect(grid, &ui::SheetControl::MouseDown, this, [this](int index, int, int, int, int) {
+            if (index == BillGrid)
+                BordereauKeyIsDown = false;
+        });
+        connect(grid, &ui::SheetControl::MouseUp, this, [this](int index, int, int, int, int) {
+            if (index == BillGrid)
+                ReplayBillSelChange();
+        });
         connect(grid, &ui::SheetControl::StartRecalc, this, &Poste::F1Book1_StartRecalc);
         connect(grid, &ui::SheetControl::EndRecalc, this, &Poste::F1Book1_EndRecalc);
         connect(grid, &ui::SheetControl::TopLeftChanged, this, &Poste::F1Book1_TopLeftChanged);

@@ -192,6 +192,9 @@ public:
     void SetEditText(const QString& text);
     // Opens the editor on the active cell with its entry, caret at the end (StartEdit first).
     void StartCellEdit();
+    // While StartEdit runs: the characters whose typing opens the editor, which its text ends
+    // with; empty when F2, a double click or the program opens it.
+    QString TypedAtStartEdit() const { return typedAtStart_; }
     // Confirms the edit as Enter would, without moving.
     void FinishCellEdit();
     void EndEditing() { FinishCellEdit(); }
@@ -367,7 +370,8 @@ private:
     // Ctrl+C, Ctrl+X, Ctrl+V; failures are told. True when the key was one of them.
     bool ClipboardKey(int keyCode, int shift);
     void SelectPasted(const sheet::Range& range);
-    // Opens the editor after StartEdit (false when refused); `typed` goes after the text.
+    // Opens the editor after StartEdit (false when refused) with the text the handler leaves,
+    // proposed as the entry followed by what was typed.
     bool OpenEditor(const QString& proposed, const QString& typed);
     // Confirms the edit; false when it stays open (refused, or the entry failed).
     bool ConfirmEdit();
@@ -424,6 +428,7 @@ private:
     int editCol_ = 0;
     int editSheet_ = 0;
     int editSerial_ = 0;
+    QString typedAtStart_;
 
     // Mouse state: the anchor of the selection being dragged, and a tool drag in progress.
     int anchorRow_ = 1;

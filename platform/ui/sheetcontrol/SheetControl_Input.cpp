@@ -282,9 +282,13 @@ bool SheetControl::OpenEditor(const QString& proposed, const QString& typed) {
         return false;
     if (b.Protected() && b.LockedSRC(0, Row(), CurrentColumn()))
         return false;
-    QString text = proposed;
+    // The handler sees what the editor will hold, the typed characters included, and may change
+    // all of it.
+    QString text = proposed + typed;
     bool cancel = false;
+    typedAtStart_ = typed;
     emit StartEdit(index_, text, cancel);
+    typedAtStart_.clear();
     if (cancel) {
         emit CancelEdit(index_);
         emit LeaveEditMode(index_);
@@ -300,7 +304,7 @@ bool SheetControl::OpenEditor(const QString& proposed, const QString& typed) {
     font.setBold(f.bold);
     font.setItalic(f.italic);
     editor_->setFont(font);
-    editor_->setText(text + typed);
+    editor_->setText(text);
     PlaceEditor();
     editor_->show();
     editor_->setFocus();

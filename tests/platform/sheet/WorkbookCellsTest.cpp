@@ -298,3 +298,34 @@ TEST_F(Cells, LongTextsAndLineFeedsAreKept) {
     EXPECT_EQ(book.TextRC(1, 1), longText);
     EXPECT_EQ(book.TextRC(1, 2), "Maçon qua...\n(U/temps)");
 }
+
+// The sum of a selection is what SUM gives over the same ranges, without writing any formula.
+TEST_F(Cells, SumOfRangesGivesWhatSumGives) {
+    book.SetNumberSRC(1, 1, 1, 1.5);
+    book.SetNumberSRC(1, 2, 1, 2);
+    book.SetTextSRC(1, 3, 1, "4");
+    book.SetLogicalSRC(1, 4, 1, true);
+    book.SetFormulaSRC(1, 5, 1, "A1*2");
+    book.SetNumberSRC(1, 1, 2, -0.5);
+    struct Case {
+        std::vector<Range> ranges;
+        const char* formula;
+        double sum;
+    };
+    const Case cases[] = {
+        {{{1, 1, 5, 1}}, "SUM(A1:A5)", 6.5},
+        {{{1, 1, 1, 2}, {1, 1, 2, 1}}, "SUM(A1:B1,A1:A2)", 4.5},
+        {{{1, 1, 65536, 1}}, "SUM(A:A)", 6.5},
+        {{{10, 3, 20, 4}}, "SUM(C10:D20)", 0},
+    };
+    for (const Case& c : cases) {
+        book.SetFormulaSRC(1, 30, 5, c.formula);
+        book.Recalc();
+        EXPECT_EQ(book.SumOfRanges(1, c.ranges), std::optional<double>(c.sum)) << c.formula;
+        EXPECT_EQ(book.NumberSRC(1, 30, 5), c.sum) << c.formula;
+    }
+    // An error value in a range gives no sum, as SUM gives an error.
+    book.SetValueSRC(1, 2, 2, CellValue::Error(ErrorValue::Div0));
+    EXPECT_FALSE(book.SumOfRanges(1, {{1, 2, 3, 2}}).has_value());
+    EXPECT_EQ(book.SumOfRanges(1, {{1, 1, 2, 1}}), std::optional<double>(3.5));
+}

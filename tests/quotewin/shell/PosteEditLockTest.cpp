@@ -43,11 +43,24 @@ protected:
                 enabled << id;
         return enabled;
     }
-    // An edit of a cell of the view's sheet, started through its control.
-    void StartEdit(int grid, int row, int col) {
+    // An edit of a cell of the view's sheet that the start of an edit accepts, started through
+    // its control: a designation of the bill (a task's row), an unprotected cell of the
+    // environment, the description of the build-up sheet's line (the nomenclature's rows name
+    // their line as the build-up sheet's do).
+    void StartEdit(int grid) {
+        struct Cell {
+            int row, col;
+        };
+        const Cell cells[] = {{7, 2}, {12, 3}, {4, 4}};
+        const Cell cell = cells[grid];
         sheet::Workbook& book = Grid(grid).Book();
         book.SetProtected(false);
-        book.SetActiveCell(row, col);
+        book.FormatRange(0, sheet::Range::Cell(cell.row, cell.col), [](sheet::CellFormat& f) { f.locked = false; });
+        if (grid == 2 && w_->TheWhereAmIStringValue == QLatin1String("N")) {
+            book.SetTextSRC(0, cell.row, 2, w_->State().BillBook->TextSRC(1, 5, 10));
+            book.SetNumberSRC(0, cell.row, 3, 1);
+        }
+        book.SetActiveCell(cell.row, cell.col);
         Grid(grid).StartCellEdit();
         ASSERT_TRUE(Grid(grid).EditInProgress());
     }
@@ -86,7 +99,7 @@ TEST_F(PosteEditLockTest, StartOfAnEditLocksTheToolsAndTheViewSwitch) {
     for (const Case& c : cases) {
         w_->MenuStrip(QString::fromLatin1(c.view));
         EnableAll();
-        StartEdit(c.grid, 12, 3);
+        StartEdit(c.grid);
         EXPECT_EQ(Disabled(LockedTools), LockedTools) << c.view;
         EXPECT_EQ(Disabled(ViewTools), ViewTools) << c.view;
         EXPECT_EQ(Disabled(NewTaskTools), c.newTaskLocked ? NewTaskTools : QStringList{}) << c.view;
@@ -143,7 +156,7 @@ TEST_F(PosteEditLockTest, EachEndOfAnEditReleasesItsOwnTools) {
             ASSERT_EQ(w_->State().BillBook->Sheet(), c.billSheet) << c.name;
         }
         EnableAll();
-        StartEdit(c.grid, 12, 3);
+        StartEdit(c.grid);
         // Everything the releases enable starts disabled.
         for (const QString& id : watched)
             Tool(id).SetEnabled(false);
@@ -162,7 +175,7 @@ TEST_F(PosteEditLockTest, EachEndOfAnEditReleasesItsOwnTools) {
 TEST_F(PosteEditLockTest, EraseToolComesBackOnlyWhereItWas) {
     w_->MenuStrip(QStringLiteral("N"));
     EnableAll();
-    StartEdit(2, 12, 3);
+    StartEdit(2);
     Grid(2).FinishCellEdit();
     EXPECT_FALSE(Tool(QStringLiteral("ID_Effacer")).Enabled());
     ExpectViewToolsAfterEdit(QStringLiteral("N"));
@@ -171,7 +184,7 @@ TEST_F(PosteEditLockTest, EraseToolComesBackOnlyWhereItWas) {
     for (const bool before : {false, true}) {
         EnableAll();
         Tool(QStringLiteral("ID_Effacer")).SetEnabled(before);
-        StartEdit(0, 12, 3);
+        StartEdit(0);
         Grid(0).FinishCellEdit();
         EXPECT_EQ(Tool(QStringLiteral("ID_Effacer")).Enabled(), before);
     }
@@ -183,7 +196,7 @@ TEST_F(PosteEditLockTest, CancelInTheEnvironmentFollowsItsLock) {
     for (const bool locked : {true, false}) {
         w_->EnvironIsLocked = locked;
         EnableAll();
-        StartEdit(1, 12, 3);
+        StartEdit(1);
         EXPECT_TRUE(w_->EnvironEditInProgress);
         Grid(1).CancelCellEdit();
         EXPECT_FALSE(w_->EnvironEditInProgress);

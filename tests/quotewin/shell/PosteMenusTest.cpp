@@ -193,7 +193,8 @@ TEST_F(PosteMenusTest, OptionsEndTheCellEditAndKeepTheWindowsLockedWhileShown) {
     w_->MenuStrip(QStringLiteral("B"));
     sheet::Workbook& bill = *w_->State().BillBook;
     bill.SetProtected(false);
-    bill.SetActiveCell(12, 3);
+    // The designation of a task's row, which an edit started without a key may change.
+    bill.SetActiveCell(7, 2);
     ui::SheetControl& grid = Grid(0);
     grid.StartCellEdit();
     ASSERT_TRUE(grid.EditInProgress());

@@ -88,11 +88,11 @@ TEST_F(SheetControlTest, TypingOpensTheEditorAndEnterStoresTheEntryThenMovesDown
     EXPECT_EQ(book.FormulaRC(2, 2), QStringLiteral("1+2"));
     EXPECT_EQ(book.NumberRC(2, 2), 3.0);
     EXPECT_EQ(control.Row(), 3);
-    // KeyDown, then KeyPress, then the edit starts with nothing proposed for typing.
+    // KeyDown, then KeyPress, then the edit starts with the character typed as its text.
     ASSERT_GE(log.size(), 3);
     EXPECT_TRUE(log[0].startsWith("KeyDown "));
     EXPECT_EQ(log[1], QStringLiteral("KeyPress 61"));
-    EXPECT_EQ(log[2], QStringLiteral("StartEdit ''"));
+    EXPECT_EQ(log[2], QStringLiteral("StartEdit '='"));
     const int end = int(log.indexOf("EndEdit '=1+2'"));
     ASSERT_GE(end, 0);
     EXPECT_EQ(log.mid(end, 3), (QStringList{"EndEdit '=1+2'", "Modified", "SelChange"}));
@@ -108,6 +108,27 @@ TEST_F(SheetControlTest, F2ProposesTheEntryThatTheHandlerMayRewrite) {
     ASSERT_TRUE(control.EditInProgress());
     EXPECT_EQ(control.EditText(), QString());
     EXPECT_TRUE(log.contains("StartEdit '0'"));
+}
+
+// The handler sees the character typed, knows it was typed, and what it leaves is the editor's
+// whole text.
+TEST_F(SheetControlTest, TypedStartEditShowsTheCharacterAndTheHandlersTextIsTheEditors) {
+    book.SetTextRC(1, 1, QStringLiteral("old"));
+    QString typedSeen;
+    startEdit = [&](QString& t, bool&) {
+        typedSeen = control.TypedAtStartEdit();
+        if (t == QStringLiteral("="))
+            t = QStringLiteral("12");
+    };
+    Type(QStringLiteral("="));
+    ASSERT_TRUE(control.EditInProgress());
+    EXPECT_EQ(typedSeen, QStringLiteral("="));
+    EXPECT_EQ(control.EditText(), QStringLiteral("12"));
+    EXPECT_TRUE(control.TypedAtStartEdit().isEmpty());
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_F2);
+    EXPECT_TRUE(typedSeen.isEmpty());
+    EXPECT_EQ(control.EditText(), QStringLiteral("old"));
 }
 
 TEST_F(SheetControlTest, RefusedStartEditOpensNothingAndReportsTheCancel) {

@@ -1,0 +1,111 @@
+// The end of an in-cell edit on the three sheets: the one road by which a typed value reaches the
+// quotation. Build-up values go to the build-up storage, bill values to the bill storage, and
+// environment values through the rules of the rate sheets to the rate tables; then the quotation
+// is marked modified and the edit tools come back.
+#include "quotewin/shell/Poste.h"
+
+#include "core/ToolStates.h"
+#include "platform/basic/Error.h"
+#include "platform/db/Recordset.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolRegistry.h"
+#include "quotewin/Log.h"
+#include "quotewin/bill/BillCells.h"
+#include "quotewin/bill/PosteBill.h"
+#include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/environment/PosteEnvironment.h"
+
+#include <QScopeGuard>
+
+namespace {
+
+constexpr int BillGrid = 0;
+constexpr int EnvironmentGrid = 1;
+constexpr int BuildUpGrid = 2;
+
+} // namespace
+
+void Poste::F1Book1_EndEdit(int index, QString& editString, bool& cancel) {
+    if (state_.RunningRecall)
+        return;
+    const bool erase = EraseToolWasEnabled && TheWhereAmIStringValue != QLatin1String("N");
+    const auto eraseBack = [erase] {
+        if (!erase)
+            return;
+        if (ui::ToolRegistry* bars = MainTools()) {
+            core::ToolStates tools(*bars);
+            tools.SetEnabled(QStringLiteral("ID_Effacer"), true);
+        }
+    };
+    switch (index) {
+    case BuildUpGrid:
+        EndEditBuildUp(editString);
+        return;
+    case BillGrid: {
+        eraseBack();
+        int16_t refused = cancel ? -1 : 0;
+        bill_->StoreBordereauEntry(editString, refused);
+        cancel = refused != 0;
+        // The option whose quantity was accepted is marked as an option with its quantity set.
+        if (!cancel && OptionQuantityEdit) {
+            LogFailureOf("bill: the option mark", [&] {
+                bill_->WithTask(bill_->TaskKeyOfRow(state_.BillBook->Row()), [](db::Recordset& task) {
+                    task.Edit();
+                    task.Fields(QStringLiteral("WPRIsAnOption")) = 2;
+                    task.Update();
+                });
+            });
+        }
+        OptionQuantityEdit = false;
+        SetNeedEnvirRefresh(true);
+        break;
+    }
+    case EnvironmentGrid:
+        EnvironEditInProgress = false;
+        eraseBack();
+        if (environment_->CheckRateSheetLocked(false)) {
+            cancel = true;
+            if (auto* grid = qobject_cast<ui::SheetControl*>(F1Book1Grids[EnvironmentGrid]))
+                grid->CancelCellEdit();
+            FocusViewControl();
+            return;
+        }
+        if (!ApplyEnvironEntryRules(editString, cancel))
+            return;
+        break;
+    default:
+        return;
+    }
+    SetNeedToSave();
+    // After a refusal the edit goes on, or the control's cancel event releases the tools.
+    if (!cancel) {
+        const bool taskSheet = index == BillGrid && state_.BillBook->Sheet() == BillCells::TaskSheet;
+        EditToolRelease(taskSheet ? EditRelease::TaskSheetEnd : EditRelease::SheetEnd, index == BillGrid);
+    }
+    FocusViewControl();
+}
+
+void Poste::EndEditBuildUp(QString& editString) {
+    // The storage shows messages and lets events run: a second end of edit meanwhile is ignored.
+    if (MinuteEndEditBusy)
+        return;
+    MinuteEndEditBusy = true;
+    const auto done = qScopeGuard([this] { MinuteEndEditBusy = false; });
+    EditToolRelease(EditRelease::BuildUpEnd, false);
+    sheet::Workbook& book = *state_.BuildUpBook;
+    const int row = book.Row();
+    const int col = book.Col();
+    if (col == buildUp_->ThePositionOfDescro && col > 0) {
+        // The description shows at once at its full height; a continuation row of a line shown
+        // in kind columns stays folded.
+        LogFailureOf("build-up: the description's row", [&] {
+            book.SetTextSRC(0, row, col, editString);
+            book.SetRowHeightAuto(row, col, row, col);
+            if (state_.ThereAreRowInColsShown &&
+                book.TextSRC(0, row, buildUp_->TheMarkerCol) == QLatin1String("H") && !book.RowHidden(row))
+                book.SetRowHidden(row, row, true);
+        });
+    }
+    buildUp_->StoreMinuteEntry(editString, false);
+}
