@@ -501,10 +501,11 @@ void ListArtMatrix::PlaceWindow() {
         auto* other = qobject_cast<ListArtMatrix*>(slot.ArticleBaseWindows);
         if (!slot.ArticleWindowInUse || !other || other == this)
             continue;
+        // Places compare as the screen shows them, in whole pixels.
         const QRect o = other->WindowTwips();
-        if (o.top() == SavedTop_)
+        if (Px(o.top()) == Px(SavedTop_))
             SavedTop_ += 250;
-        if (o.left() == SavedLeft_)
+        if (Px(o.left()) == Px(SavedLeft_))
             SavedLeft_ += 250;
     }
     at = outside(SavedTop_, SavedLeft_) ? centred() : QPoint(SavedLeft_, SavedTop_);
@@ -520,20 +521,29 @@ QWidget* ListArtMatrix::Frame() const {
 }
 
 QRect ListArtMatrix::WindowTwips() const {
+    if (wanted_.isValid())
+        return wanted_;
     if (QWidget* frame = Frame()) {
         const QRect g = frame->geometry();
         const int t = winsys::kTwipsPerPixel;
         return {g.x() * t, g.y() * t, g.width() * t, g.height() * t};
     }
-    if (wanted_.isValid())
-        return wanted_;
     return {0, 0, sizeHint().width() * winsys::kTwipsPerPixel, sizeHint().height() * winsys::kTwipsPerPixel};
 }
 
 void ListArtMatrix::SetWindowTwips(int left, int top, int width, int height) {
     wanted_ = QRect(left, top, width, height);
-    if (QWidget* frame = Frame())
-        frame->setGeometry(Px(left), Px(top), std::max(1, Px(width)), std::max(1, Px(height)));
+    ApplyWantedPlace();
+}
+
+void ListArtMatrix::ApplyWantedPlace() {
+    // Until the frame shows, the document area still places it itself: the place waits.
+    QWidget* frame = Frame();
+    if (!wanted_.isValid() || !frame || !frame->isVisible())
+        return;
+    frame->setGeometry(Px(wanted_.x()), Px(wanted_.y()), std::max(1, Px(wanted_.width())),
+                       std::max(1, Px(wanted_.height())));
+    wanted_ = QRect();
 }
 
 QSize ListArtMatrix::ScreenTwips() const {
@@ -564,12 +574,10 @@ bool ListArtMatrix::Reduced() const {
 }
 
 bool ListArtMatrix::event(QEvent* e) {
-    // The opener puts the window in its frame after the load: the place the load chose is given to
-    // the frame when it first shows.
+    // The opener puts the window in its frame after the load, and the document area places a new
+    // frame as it shows: the place the load chose is given to the frame once it stands.
     if (e->type() == QEvent::Show && wanted_.isValid())
-        if (QWidget* frame = Frame())
-            frame->setGeometry(Px(wanted_.x()), Px(wanted_.y()), std::max(1, Px(wanted_.width())),
-                               std::max(1, Px(wanted_.height())));
+        QTimer::singleShot(0, this, [this] { ApplyWantedPlace(); });
     if (e->type() == QEvent::WindowActivate && OpenFailed_)
         QTimer::singleShot(0, this, [this] { UnloadMe(); });
     return QWidget::event(e);

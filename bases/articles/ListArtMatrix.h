@@ -296,6 +296,7 @@ private:
     void PlaceWindow();
     QWidget* Frame() const;
     void SetWindowTwips(int left, int top, int width, int height);
+    void ApplyWantedPlace();
     static void Place(QWidget* control, int left, int top, int width, int height);
     int WindowWidth() const { return WindowTwips().width(); }
     int WindowHeight() const { return WindowTwips().height(); }
@@ -326,8 +327,8 @@ private:
     void SetCurrentRow(int row);
     void ScrollJump(int value);
     bool OwnScrollEvent();
-    // The percent position a value of the scroll bar stands for.
-    double ScrollPercent(int value) const;
+    // The recordset on the article a value of the scroll bar stands for.
+    void PlaceAtScrollValue(int value);
     void ShowScrollTip(int value);
     void DamagedBase();
 

@@ -334,8 +334,16 @@ bool ListArtMatrix::OwnScrollEvent() {
     return true;
 }
 
-double ListArtMatrix::ScrollPercent(int value) const {
-    return RecordsPerPercent_ > 0 ? std::clamp(value / RecordsPerPercent_, 0.0, 100.0) : 0.0;
+void ListArtMatrix::PlaceAtScrollValue(int value) {
+    db::Recordset& rs = *ListArtArticleRecordset;
+    // The percent positions of a table are those of its ladder's rungs: the ends of the bar are
+    // the first and the last article themselves.
+    if (value >= VScroll1->Max() && value > 0)
+        rs.MoveLast();
+    else if (value <= 0)
+        rs.MoveFirst();
+    else
+        rs.SetPercentPosition(RecordsPerPercent_ > 0 ? std::clamp(value / RecordsPerPercent_, 0.0, 100.0) : 0.0);
 }
 
 void ListArtMatrix::VScroll1_Scroll() {
@@ -345,7 +353,7 @@ void ListArtMatrix::VScroll1_Scroll() {
     ShowScrollTip(value);
     try {
         db::Recordset& rs = *ListArtArticleRecordset;
-        rs.SetPercentPosition(ScrollPercent(value));
+        PlaceAtScrollValue(value);
         Text4->setText(TextOf(rs.Fields(ActiveIndexArticles).Value()));
         ScrollTargetKeys_.clear();
         for (int k = 0; k < 5; ++k)
@@ -374,7 +382,7 @@ void ListArtMatrix::VScroll1_Change() {
 void ListArtMatrix::ScrollJump(int value) {
     try {
         db::Recordset& rs = *ListArtArticleRecordset;
-        rs.SetPercentPosition(ScrollPercent(value));
+        PlaceAtScrollValue(value);
         ui::DoEvents();
         rs.SetReadAhead(24);
         for (int i = 0; i < 24 && !rs.BOF(); ++i)
