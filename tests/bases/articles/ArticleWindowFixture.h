@@ -3,6 +3,7 @@
 // that its timers tick only when a test lets time pass.
 #include "bases/articles/ListArtMatrix.h"
 #include "core/Globals.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/TestClock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
@@ -52,6 +53,12 @@ protected:
         savedDelay_ = IdleDisconnectDelay;
         savedSeparator_ = DecimalSeparator;
         IdleDisconnectDelay = 0;
+        // A temporary folder of the test's own: the state and history files of one test are not
+        // those of the next.
+        savedTemp_ = TempFolder;
+        QDir(root.path()).mkdir(QStringLiteral("Temp"));
+        OpenToOthers(root.path() + QStringLiteral("/Temp"));
+        TempFolder = fs::ToWindows(root.path() + QStringLiteral("/Temp")) + QLatin1Char('\\');
         // The document area is the windows' screen.
         main_->resize(1600, 1000);
         main_->show();
@@ -61,6 +68,7 @@ protected:
         CloseArticleWindows();
         IdleDisconnectDelay = savedDelay_;
         DecimalSeparator = savedSeparator_;
+        TempFolder = savedTemp_;
         BaseWindowsTest::TearDown();
         clock.reset();
     }
@@ -98,6 +106,18 @@ protected:
         bool direct = true;
         ForMainOnly::OpenDatabaseWindow(Designation(n, name), direct, main_);
         DialogText10 = mode;
+        Settle();
+        for (size_t i = ArticleBaseSlots.size(); i-- > 0;)
+            if (ListArtMatrix* w = ArticleWindow(int(i)))
+                if (w->ZeFullBaseName == basic::ProperCase(Path(n, name)))
+                    return w;
+        return nullptr;
+    }
+    // The base chosen by the user in the chooser of the main window's tool.
+    ListArtMatrix* OpenByChooser(int n, const QString& name) {
+        CurrentPathNumber = int16_t(n);
+        AnswerChooser(name);
+        Click(QStringLiteral("ID_AccessData"));
         Settle();
         for (size_t i = ArticleBaseSlots.size(); i-- > 0;)
             if (ListArtMatrix* w = ArticleWindow(int(i)))
@@ -198,6 +218,7 @@ protected:
 private:
     int32_t savedDelay_ = 0;
     QString savedSeparator_;
+    QString savedTemp_;
 };
 
 } // namespace testsupport
