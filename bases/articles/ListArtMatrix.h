@@ -185,6 +185,10 @@ public:
     int IdleTickLimit() const { return IdleTickLimit_; }
     int IdleTickCount() const { return IdleTickCount_; }
     int ReducedHeight() const { return ReducedHeight_; }
+    // The remembered place of the window, twips.
+    int SavedTop() const { return SavedTop_; }
+    int SavedLeft() const { return SavedLeft_; }
+    int TransferMode() const { return TransferMode_; }
     // The bookmark of the article a grid row shows ("" for none).
     QString RowBookmark(int row) const;
     // The selection buffer: bookmark and quantity of each slot.
