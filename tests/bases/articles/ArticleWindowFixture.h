@@ -221,4 +221,17 @@ private:
     QString savedTemp_;
 };
 
+// The window open on a base of 1,000 generated articles of folder 3, the case most tests start from.
+class ThousandArticlesTest : public ArticleWindowTest {
+protected:
+    QString path;
+    ListArtMatrix* w = nullptr;
+
+    void OpenThousand() {
+        path = MakeFilledBase(3, QStringLiteral("Mille.zxb"), 1000);
+        w = Open(3, QStringLiteral("Mille.zxb"));
+        ASSERT_NE(w, nullptr) << ScriptLog();
+    }
+};
+
 } // namespace testsupport

@@ -11,24 +11,13 @@
 
 namespace {
 
-using testsupport::ArticleWindowTest;
-using testsupport::MessageShown;
-using testsupport::NoMessageShown;
 using ui::TestScript;
 using namespace testsupport;
 
 constexpr int kPixel = winsys::kTwipsPerPixel;
 
-class LayoutsIdleTest : public ArticleWindowTest {
+class LayoutsIdleTest : public ThousandArticlesTest {
 protected:
-    QString path;
-    ListArtMatrix* w = nullptr;
-
-    void OpenThousand() {
-        path = MakeFilledBase(3, QStringLiteral("Mille.zxb"), 1000);
-        w = Open(3, QStringLiteral("Mille.zxb"));
-        ASSERT_NE(w, nullptr) << ScriptLog();
-    }
     QString StateFile() const {
         return fs::ToNative(DatabaseWindowFiles::StateFilePath(Path(3, QStringLiteral("Mille.zxb")), 3,
                                                                QStringLiteral(".STS")));

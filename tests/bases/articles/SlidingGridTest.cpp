@@ -6,9 +6,6 @@
 
 namespace {
 
-using testsupport::ArticleWindowTest;
-using testsupport::MessageShown;
-using testsupport::NoMessageShown;
 using ui::TestScript;
 using namespace testsupport;
 

@@ -8,24 +8,13 @@
 
 namespace {
 
-using testsupport::ArticleWindowTest;
-using testsupport::MessageShown;
-using testsupport::NoMessageShown;
 using ui::TestScript;
 using namespace testsupport;
 
 const QString kAll = QStringLiteral("Tous les articles");
 
-class SortFilterSearchTest : public ArticleWindowTest {
+class SortFilterSearchTest : public ThousandArticlesTest {
 protected:
-    QString path;
-    ListArtMatrix* w = nullptr;
-
-    void OpenThousand() {
-        path = MakeFilledBase(3, QStringLiteral("Mille.zxb"), 1000);
-        w = Open(3, QStringLiteral("Mille.zxb"));
-        ASSERT_NE(w, nullptr) << ScriptLog();
-    }
     void Filter(const QString& text) {
         w->Combo1->SetText(text);
         int key = VkReturn;
