@@ -1,7 +1,8 @@
 // Opening an article base from the real main window: the opener up to the article window shown
 // with its base open and its first 50 articles in the grid, on bases of 10,000 and 1,000,000
 // articles, against a raw SQLite open of the same file and an indexed read of its first 50 rows
-// in the same run. The record count and the scroll range of the grid are not part of either.
+// in the same run. The window's opening also counts the articles for its scroll range (one count
+// of the table, kept on the connection); the baseline does not.
 #include "bases/articles/ListArtMatrix.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/files/Temporary.h"

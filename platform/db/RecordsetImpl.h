@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <array>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -248,14 +249,21 @@ struct Recordset::Impl {
     // The ladder of the current index, built by one scan of its keys when none is kept or rows
     // were added or deleted since.
     const detail::Ladder& CurrentLadder();
+    // The ladder kept for the current index while no row was added or deleted, else null.
+    std::shared_ptr<const detail::Ladder> LadderKept();
+    QString LadderName() const;
     std::shared_ptr<const detail::Ladder> BuildLadder(int64_t count);
+    // The rows between two rungs of the ladder of a table of `count` rows.
+    static int64_t LadderStep(int64_t count);
+    // While no ladder is kept, the number of rows before the current one when it is near the top.
+    std::optional<int64_t> PlaceNearTop();
     // The row count of the table, kept while no row is added or deleted.
     int64_t TableCount();
     // The last rung at or before the current record.
     size_t RungOfCurrent() const;
     Row RungRow(size_t rung) const;
     int64_t TablePosition();
-    int64_t WalkedPosition();
+    int64_t WalkedPosition(int64_t limit = -1);
     void SetTablePosition(int64_t position);
     int ComparePosition(const std::vector<QVariant>& a, int64_t ra, const std::vector<QVariant>& b,
                         int64_t rb) const;

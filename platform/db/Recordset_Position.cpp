@@ -21,21 +21,42 @@ using detail::Stmt;
 
 // --- the ladder of percent positions ---
 
+QString Recordset::Impl::LadderName() const {
+    return indexPos >= 0 ? table.indexes[size_t(indexPos)].name.toUpper() : QString();
+}
+
+std::shared_ptr<const detail::Ladder> Recordset::Impl::LadderKept() {
+    const detail::TableFigures& f = conn->Figures(table.id);
+    auto it = f.ladders.constFind(LadderName());
+    return it != f.ladders.constEnd() && it->ladder && conn->RowSetUnchanged(it->mark) ? it->ladder : nullptr;
+}
+
 const detail::Ladder& Recordset::Impl::CurrentLadder() {
-    const QString name = indexPos >= 0 ? table.indexes[size_t(indexPos)].name.toUpper() : QString();
-    {
-        detail::TableFigures& f = conn->Figures(table.id);
-        auto it = f.ladders.constFind(name);
-        if (it != f.ladders.constEnd() && it->ladder && conn->RowSetUnchanged(it->mark)) {
-            ladder = it->ladder;
-            return *ladder;
-        }
+    if (std::shared_ptr<const detail::Ladder> kept = LadderKept()) {
+        ladder = std::move(kept);
+        return *ladder;
     }
+    const QString name = LadderName();
     conn->BeforeRead();
     const detail::RowSetMark mark = conn->MarkRowSet();
     ladder = BuildLadder(TableCount());
     conn->Figures(table.id).ladders.insert(name, detail::TableFigures::KeptLadder{mark, ladder});
     return *ladder;
+}
+
+int64_t Recordset::Impl::LadderStep(int64_t count) {
+    return std::max<int64_t>(1, (count + 1023) / 1024);
+}
+
+// While no ladder is kept, the place of a row near the top is found by reading the row ids of the
+// first rows in the index's order, so that a base shown from its first rows does not scan the
+// whole index: at most kNearTop rows, and never more than a 16th of the table.
+std::optional<int64_t> Recordset::Impl::PlaceNearTop() {
+    constexpr int64_t kNearTop = 16384;
+    if (LadderKept())
+        return std::nullopt;
+    const int64_t place = WalkedPosition(std::min(kNearTop, TableCount() / 16) + 1);
+    return place >= 0 ? std::optional<int64_t>(place) : std::nullopt;
 }
 
 // One scan of the index's keys in its order. The rows between two rungs are counted by a function
@@ -44,7 +65,7 @@ std::shared_ptr<const detail::Ladder> Recordset::Impl::BuildLadder(int64_t n) {
     ++conn->laddersBuilt;
     auto l = std::make_shared<detail::Ladder>();
     l->count = n;
-    l->step = std::max<int64_t>(1, (n + 1023) / 1024);
+    l->step = LadderStep(n);
     QString cols;
     for (int c : keyCols)
         cols += QuoteId(table.fields[size_t(c)].name) + QLatin1Char(',');
@@ -126,11 +147,14 @@ int64_t Recordset::Impl::TablePosition() {
     return at;
 }
 
-// The exact answer the long way, should the rungs and the collation ever disagree.
-int64_t Recordset::Impl::WalkedPosition() {
+// The exact answer the long way, should the rungs and the collation ever disagree: the row ids in
+// the index's order, the first `limit` of them when it is not negative; -1 when the current row is
+// not among them.
+int64_t Recordset::Impl::WalkedPosition(int64_t limit) {
     conn->BeforeRead();
-    Stmt s =
-        conn->Prepare(QStringLiteral("SELECT \"_rid\" FROM %1%2").arg(QuoteId(table.name), OrderBy(false)));
+    Stmt s = conn->Prepare(QStringLiteral("SELECT \"_rid\" FROM %1%2%3")
+                               .arg(QuoteId(table.name), OrderBy(false),
+                                    limit >= 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString()));
     for (int64_t i = 0; s.Step(); ++i)
         if (sqlite3_column_int64(s.get(), 0) == cur.rid)
             return i;
@@ -282,6 +306,11 @@ double Recordset::PercentPosition() {
     if (kind_ != dbOpenTable) {
         const int64_t n = d_->Size();
         return n > 0 ? 100.0 * double(d_->index) / double(n) : 0;
+    }
+    // The answer the ladder would give: the place of the rung at or before the row.
+    if (const std::optional<int64_t> place = d_->PlaceNearTop()) {
+        const int64_t n = d_->TableCount(), step = d_->LadderStep(n);
+        return n > 0 ? 100.0 * double(*place / step * step) / double(n) : 0;
     }
     const detail::Ladder& l = d_->CurrentLadder();
     if (l.count <= 0 || l.rids.empty())

@@ -24,21 +24,28 @@ TEST_F(SlidingGridTest, OpensOnTheFirstFiftyArticlesAndEachMoveCostsOnePage) {
     EXPECT_EQ(w->VScroll1->Max(), 20000);
     EXPECT_DOUBLE_EQ(w->RecordsPerPercent(), 200.0);
 
-    // The count and the ladders were made by the opening; moves, slides, jumps, searches and a
-    // return to a sort key already used make none, and a fill reads the rows it shows.
+    // The first rows of each sort key are shown without scanning an index; the first places away
+    // from the top build the ladder of their key once, and then moves, slides, jumps, searches and
+    // a return to a sort key already used compute no figure again. A fill reads the rows it shows.
     for (int key : {1, 2, 3, 4, 0}) {
         w->ActiveIndexArticles = key;
         w->SizeColumns();
     }
-    const uint64_t counts = Conn(*w).countsTaken, ladders = Conn(*w).laddersBuilt;
-    Keys(*w, VkDown, 60);
-    Keys(*w, VkPageDown, 4);
-    w->VScroll1->SetValue(15000);
-    w->Text1->SetText(QStringLiteral("Article numéro 5"));
-    Key(*w, VkRight);
-    Key(*w, VkLeft);
+    EXPECT_EQ(Conn(*w).laddersBuilt, 0u);
+    auto moves = [&] {
+        Keys(*w, VkDown, 60);
+        Keys(*w, VkPageDown, 4);
+        w->VScroll1->SetValue(15000);
+        w->Text1->SetText(QStringLiteral("Article numéro 5"));
+        Key(*w, VkRight);
+        Key(*w, VkLeft);
+    };
+    moves();
+    EXPECT_EQ(Conn(*w).laddersBuilt, 2u);
+    const uint64_t counts = Conn(*w).countsTaken;
+    moves();
     EXPECT_EQ(Conn(*w).countsTaken, counts);
-    EXPECT_EQ(Conn(*w).laddersBuilt, ladders);
+    EXPECT_EQ(Conn(*w).laddersBuilt, 2u);
 
     bool wrong = true;
     w->F1BookART->SetActiveCell(10, 2);

@@ -27,6 +27,10 @@ protected:
                                   "INSERT INTO Articles (Name, Kind, Notes) SELECT 'n' || substr('0000' || x, "
                                   "-4), CASE WHEN x % 9 = 0 THEN NULL ELSE 'k' || (x % 7) END, 'long text' FROM n"),
                    {kRows - 1});
+        Reopen();
+    }
+    // A connection of its own, which keeps no figures yet.
+    void Reopen() {
         d->Close();
         d = db::DBEngine().DefaultWorkspace()->OpenDatabaseNative(PathOf(QStringLiteral("test.dev")));
     }
@@ -116,6 +120,28 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
         EXPECT_NEAR(rs->PercentPosition(), 100.0 * (step.rows - 1) / step.rows, 100.0 / 1024) << step.what;
         EXPECT_GT(Taken().counts, before.counts) << step.what;
         EXPECT_GT(Taken().ladders, before.ladders) << step.what;
+    }
+}
+
+TEST_F(FiguresTest, RowsNearTheTopNeedNoLadderAndGetTheLaddersAnswer) {
+    // 3000 rows, 3 a rung: a walk back of up to 3000 / 16 = 187 rows replaces the scan of the
+    // index. Rows with Null keys come first in the order of ByKind.
+    struct Case {
+        const char* index;
+        int32_t moves;
+        bool ladder;
+    };
+    for (const Case& c : {Case{"ByName", 0, false}, Case{"ByName", 100, false}, Case{"ByName", 187, false},
+                          Case{"ByName", 188, true}, Case{"ByKind", 0, false}, Case{"ByKind", 187, false},
+                          Case{"ByKind", 1500, true}}) {
+        SCOPED_TRACE(testing::Message() << c.index << " " << c.moves);
+        Reopen();
+        auto rs = Table(QString::fromLatin1(c.index));
+        rs->MoveFirst();
+        rs->Move(c.moves);
+        const uint64_t before = Conn().laddersBuilt;
+        EXPECT_DOUBLE_EQ(rs->PercentPosition(), 100.0 * (c.moves / 3 * 3) / kRows);
+        EXPECT_EQ(Conn().laddersBuilt - before, c.ladder ? 1u : 0u);
     }
 }
 
