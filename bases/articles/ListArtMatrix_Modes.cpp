@@ -440,6 +440,9 @@ void ListArtMatrix::LayoutWindow() {
     };
     const bool plain = !(ItsAWebDatabase || ThisIsAKordanexOne || ItsAVirtualDatabase);
     int gridTop = 0, gridHeight = 0;
+    // The grid ends where the lower frame begins at the latest: the toolbar's panel may be
+    // taller than the layout's figures allow for.
+    auto gridAbove = [&](int height, int frameTop) { return std::min(height, frameTop - gridTop); };
 
     if (SharedModeEdit == 1) {
         const int width = screen.width() - 200, height = screen.height() - 800;
@@ -449,7 +452,7 @@ void ListArtMatrix::LayoutWindow() {
         TreeView1->hide();
         Label1->hide();
         gridTop = panelHeight;
-        gridHeight = w.height() - 2480 - (c - 420);
+        gridHeight = gridAbove(w.height() - 2480 - (c - 420), w.height() - 2105 - (c - 420));
         Place(F1BookART, 0, gridTop, w.width() - 315, gridHeight);
         book.SetHeadingSizes(510, 500);
         Place(SSPanel3, 0, 0, w.width(), panelHeight);
@@ -484,7 +487,7 @@ void ListArtMatrix::LayoutWindow() {
         book.SetHeadingSizes(255, 500);
         setWindow(book.ColWidthTwips(sortColumn) + 535, 5750, true);
         gridTop = panelHeight;
-        gridHeight = 5085 - c;
+        gridHeight = gridAbove(5085 - c, 5490 - c);
         Place(F1BookART, 0, gridTop, 10895, gridHeight);
         Place(Frame1, 0, 5490 - c, TwipsOf(Frame1).width(), TwipsOf(Frame1).height());
         Frame1->setFrameShape(QFrame::NoFrame);
@@ -512,7 +515,7 @@ void ListArtMatrix::LayoutWindow() {
         setWindow(withTree ? 15015 : 11015, 7180, true);
         if (!withTree) {
             gridTop = panelHeight;
-            gridHeight = 5135 - c;
+            gridHeight = gridAbove(5135 - c, 5490 - c);
             Place(F1BookART, 0, gridTop, 10895, gridHeight);
             Place(Frame1, 0, 5490 - c, TwipsOf(Frame1).width(), TwipsOf(Frame1).height());
             TreeView1->hide();
@@ -520,7 +523,7 @@ void ListArtMatrix::LayoutWindow() {
             Place(SSPanel3, 0, 0, w.width(), panelHeight);
         } else {
             gridTop = 0;
-            gridHeight = 5535 - c;
+            gridHeight = gridAbove(5535 - c, 5490 - c);
             Place(F1BookART, 4000, gridTop, 10895, gridHeight);
             Place(Frame1, 4000, 5490 - c, TwipsOf(Frame1).width(), TwipsOf(Frame1).height());
             TreeView1->show();

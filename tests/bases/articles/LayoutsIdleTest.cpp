@@ -57,7 +57,8 @@ TEST_F(LayoutsIdleTest, EachLayoutHasItsGeometryColumnsAndTools) {
     // Large, as it opens.
     EXPECT_EQ(w->SharedModeEdit, 0);
     ExpectNear(QRect(QPoint(), w->WindowTwips().size()), QRect(0, 0, 11015, 7180));
-    ExpectNear(ListArtMatrix::TwipsOf(w->F1BookART), QRect(0, panel, 10895, 5135 - c));
+    // The grid ends where the frame begins at the latest, whatever the toolbar panel's height.
+    ExpectNear(ListArtMatrix::TwipsOf(w->F1BookART), QRect(0, panel, 10895, std::min(5135 - c, 5490 - c - panel)));
     EXPECT_NEAR(ListArtMatrix::TwipsOf(w->Frame1).top(), 5490 - c, kPixel);
     EXPECT_EQ(book.MaxCol(), 6);
     EXPECT_FALSE(book.ColHidden(1));
@@ -78,7 +79,7 @@ TEST_F(LayoutsIdleTest, EachLayoutHasItsGeometryColumnsAndTools) {
     EXPECT_EQ(w->SharedModeEdit, 2);
     EXPECT_NEAR(w->WindowTwips().width(), book.ColWidthTwips(2) + 535, kPixel);
     EXPECT_NEAR(w->WindowTwips().height(), 5750, kPixel);
-    ExpectNear(ListArtMatrix::TwipsOf(w->F1BookART), QRect(0, panel, 10895, 5085 - c));
+    ExpectNear(ListArtMatrix::TwipsOf(w->F1BookART), QRect(0, panel, 10895, std::min(5085 - c, 5490 - c - panel)));
     for (int col = 1; col <= 6; ++col)
         EXPECT_EQ(book.ColHidden(col), col != 2) << col;
     EXPECT_EQ(States(*w, QStringLiteral("ID_Reduced")), S(true, false, true));
@@ -98,7 +99,8 @@ TEST_F(LayoutsIdleTest, EachLayoutHasItsGeometryColumnsAndTools) {
     const QRect window = w->WindowTwips();
     EXPECT_NEAR(window.width(), screen.width() - 200, kPixel);
     EXPECT_NEAR(window.height(), screen.height() - 800, kPixel);
-    EXPECT_NEAR(ListArtMatrix::TwipsOf(w->F1BookART).height(), window.height() - 2480 - (c - 420), kPixel);
+    EXPECT_NEAR(ListArtMatrix::TwipsOf(w->F1BookART).height(),
+                std::min(window.height() - 2480 - (c - 420), window.height() - 2105 - (c - 420) - panel), kPixel);
     EXPECT_EQ(book.MaxCol(), 14);
     EXPECT_TRUE(book.ColHidden(1));
     EXPECT_FALSE(book.ColHidden(8));
