@@ -1,7 +1,8 @@
 // Opening an article base from the real main window: the opener up to the article window shown
 // with its base open and its first 50 articles in the grid, on bases of 10,000 and 1,000,000
 // articles, against a raw SQLite open of the same file and an indexed read of its first 50 rows
-// in the same run. The record count and the scroll range of the grid are not part of either.
+// in the same run. The window's opening also counts the articles for its scroll range (one count
+// of the table, kept on the connection); the baseline does not.
 #include "bases/articles/ListArtMatrix.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/files/Temporary.h"
@@ -15,6 +16,7 @@
 #include "platform/db/DBEngine.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/TestScript.h"
+#include "tests/support/ArticleBaseFiller.h"
 #include "tests/support/ProgramUnderTest.h"
 
 #include <QApplication>
@@ -35,36 +37,14 @@ QString NameOf(int rows) {
     return QStringLiteral("Articles%1.ZXB").arg(rows);
 }
 
-void Exec(sqlite3* db, const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-        sqlite3_free(err);
-    }
-}
-
-// A base made by the creation routines, filled in one statement by SQLite itself so that a
+// A base made by the creation routines, filled in one statement by the database itself so that a
 // million rows take seconds.
 void MakeBase(int rows) {
     bool failed = false;
     Temporary::CreateArticleDatabase(DataPaths[3], NameOf(rows), failed, 0, true, false, false, false, false);
     if (failed)
         std::fprintf(stderr, "creation of %d failed\n", rows);
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(g_native + QLatin1Char('/') + NameOf(rows)).constData(), &db);
-    db::detail::RegisterFunctions(db);
-    const QByteArray fill =
-        QStringLiteral("INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, "
-                       "Unit, Currencies, HardPrice) WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + "
-                       "1 FROM n WHERE x < %1) SELECT 'Article numéro ' || ((x * 7919) % %2), 'R' || x, "
-                       "'F' || (x % 40), '', 'S' || (x % 25), 'U', 'EUR', x * 0.5 FROM n")
-            .arg(rows - 1)
-            .arg(rows)
-            .toUtf8();
-    Exec(db, "BEGIN");
-    Exec(db, fill.constData());
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    testsupport::FillArticles(DataPaths[3] + NameOf(rows), rows);
 }
 
 // The plainest fast way to show the first articles: open the file, read the first 50 rows of the

@@ -1,263 +1,617 @@
+// The article window's controls, its load and unload, its place on the screen, and the guard that
+// keeps the user's input out while it works.
 #include "bases/articles/ListArtMatrix.h"
+#include "bases/articles/ListArtMatrix_Tables.h"
 
 #include "bases/Log.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
-#include "bases/files/Temporary.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
+#include "core/Wendrix.h"
 #include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/fs/FileSystem.h"
-#include "platform/fs/Path.h"
-#include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/controls/ListControls.h"
+#include "platform/ui/controls/MouseWheel.h"
+#include "platform/ui/controls/ScrollBar.h"
+#include "platform/ui/controls/TextBox.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/winsys/System.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
-#include <QScrollBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cmath>
 
 namespace {
 
-constexpr int kRows = 50;
-constexpr int kConsultationColumns = 6;
+using ListArtMatrixTables::T;
 
-// The grid headings of the consultation layouts, columns 1 to 6.
-const char* const kHeadings[kConsultationColumns] = {"Quantité", "Libellé",           "Référence",
-                                                     "Famille",  "Champ utilisateur", "Fabricant"};
+int Px(int twips) {
+    return int(std::lround(double(twips) / winsys::kTwipsPerPixel));
+}
 
-// The index of each sort key, key k being field k of `Articles`.
-const char* const kSortIndexes[5] = {"IndexOnDescription", "IndexOnReference", "IndexOnFamilly",
-                                     "IndexOnUserDefinedKey", "IndexOnSupplier"};
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
 
-QString TextOf(const QVariant& v) {
-    return v.isNull() ? QString() : v.toString();
+// A pointer picture: an arrow with a mark of its role.
+QPixmap PointerPicture(const QColor& mark, bool box) {
+    QPixmap p(32, 32);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QPointF arrow[] = {{2, 2}, {2, 22}, {7, 17}, {11, 26}, {14, 25}, {10, 16}, {17, 16}};
+    g.setPen(QPen(Qt::white, 1));
+    g.setBrush(Qt::black);
+    g.drawPolygon(arrow, 7);
+    g.setPen(QPen(Qt::black, 1));
+    g.setBrush(mark);
+    if (box)
+        g.drawRect(QRectF(18, 18, 12, 12));
+    else
+        g.drawEllipse(QRectF(18, 18, 12, 12));
+    return p;
+}
+
+// The idle delay of the settings as a tick and the ticks to wait.
+void IdleTicks(int32_t delay, int& intervalMs, int& ticks) {
+    intervalMs = 60000;
+    if (delay <= 0)
+        ticks = 2;
+    else if (delay <= 30)
+        intervalMs = 30000, ticks = 1;
+    else if (delay <= 60)
+        ticks = 1;
+    else if (delay <= 120)
+        ticks = 2;
+    else if (delay <= 180)
+        ticks = 3;
+    else if (delay <= 300)
+        ticks = 5;
+    else if (delay <= 600)
+        ticks = 10;
+    else
+        ticks = 65535;
 }
 
 } // namespace
 
+// --- the guard of the work ---
+
+ListArtMatrix::WorkGuard::WorkGuard(ListArtMatrix& w, bool disable) : w_(w), disable_(disable && !w.Busy) {
+    ++w_.work_;
+    if (disable_)
+        w_.EnableDisable(false, false);
+}
+
+ListArtMatrix::WorkGuard::~WorkGuard() {
+    if (disable_ && w_.Busy)
+        w_.EnableDisable(true, false);
+    if (--w_.work_ > 0 || w_.Busy)
+        return;
+    // What the timers asked for meanwhile runs once, now that the window is free again.
+    auto deferred = std::move(w_.deferred_);
+    w_.deferred_.clear();
+    for (const auto& [timer, action] : deferred)
+        if (timer->Enabled())
+            (w_.*action)();
+}
+
+void ListArtMatrix::RunTimer(ui::Timer* timer, void (ListArtMatrix::*action)()) {
+    if (!Working()) {
+        (this->*action)();
+        return;
+    }
+    for (const auto& d : deferred_)
+        if (d.first == timer)
+            return;
+    deferred_.emplace_back(timer, action);
+}
+
+// --- construction ---
+
 ListArtMatrix::ListArtMatrix(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ListArtMatrix"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(sizeHint());
+    BuildControls();
+    BuildToolBar();
+    ConnectEvents();
+}
 
+ListArtMatrix::~ListArtMatrix() {
+    // A window deleted without being closed (the main window's own unload) still gives its base
+    // and its slot back.
+    Form_Unload(false);
+}
+
+QSize ListArtMatrix::sizeHint() const {
+    return {Px(11015), Px(7180)};
+}
+
+void ListArtMatrix::BuildControls() {
+    SSPanel3 = new QWidget(this);
+    SSPanel3->setObjectName(QStringLiteral("SSPanel3"));
     F1BookART = new ui::SheetControl(this);
     F1BookART->setObjectName(QStringLiteral("F1BookART"));
-    VScroll1 = new QScrollBar(Qt::Vertical, this);
+    VScroll1 = new ui::ScrollBar(Qt::Vertical, this);
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
-    F1BookART->hide();
-    VScroll1->hide();
-    for (size_t i = 0; i < Info.size(); ++i) {
-        Info[i] = new QLabel(this);
-        Info[i]->setObjectName(QStringLiteral("Info%1").arg(i));
-        Info[i]->setWordWrap(true);
-    }
-    for (size_t i = 0; i < ShowInfo.size(); ++i) {
-        ShowInfo[i] = new QLabel(this);
-        ShowInfo[i]->setObjectName(QStringLiteral("ShowInfo%1").arg(i));
-    }
-    for (size_t i = 0; i < ShowTotal.size(); ++i) {
-        ShowTotal[i] = new QLabel(this);
-        ShowTotal[i]->setObjectName(QStringLiteral("ShowTotal%1").arg(i));
-    }
-    Combo1 = new QComboBox(this);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->hide();
-    SSPanel2 = new QLabel(Localize::TranslateText(QStringLiteral("Chargement en cours...")), this);
-    SSPanel2->setObjectName(QStringLiteral("SSPanel2"));
+    Label1 = MakeLabel(this, QStringLiteral("Label1"), T("Arborescence des familles"));
+    Label1->hide();
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setFrameShape(QFrame::Box);
+    for (size_t i = 0; i < Info.size(); ++i)
+        Info[i] = MakeLabel(Frame1, QStringLiteral("Info%1").arg(i));
+    for (size_t i = 0; i < ShowTotal.size(); ++i)
+        ShowTotal[i] = MakeLabel(Frame1, QStringLiteral("ShowTotal%1").arg(i));
+    for (size_t i = 0; i < ShowInfo.size(); ++i)
+        ShowInfo[i] = MakeLabel(Frame1, QStringLiteral("ShowInfo%1").arg(i));
+    Label2 = MakeLabel(Frame1, QStringLiteral("Label2"), T("Veuillez patienter..."));
+    Label2->hide();
+    Command2 = new QPushButton(T("Libellé"), Frame1);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Text1 = new ui::TextBox(Frame1);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->SetMaxLength(50);
+    Shape1 = MakeLabel(Frame1, QStringLiteral("Shape1"));
+    Shape1->setStyleSheet(QStringLiteral("background: red; border-radius: 5px;"));
+    Shape1->hide();
+    Command1 = new QPushButton(T("Filtre"), Frame1);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Combo1 = new ui::ComboBox(ui::vbComboDropdown, Frame1);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo2 = new ui::ComboBox(ui::vbComboDropdownList, Frame1);
+    Combo2->setObjectName(QStringLiteral("Combo2"));
+    Command3 = new QPushButton(T("Transfert..."), Frame1);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    for (size_t i = 0; i < Image1.size(); ++i) {
+        Image1[i] = MakeLabel(Frame1, QStringLiteral("Image1%1").arg(i));
+        Image1[i]->hide();
+    }
+    // The design of the window and of its lower panel, in twips.
+    Place(Frame1, 0, 5490, 10850, 1680);
+    Place(TreeView1, 0, 0, 3980, 5000);
+    Place(VScroll1, 10695, 0, 255, 5100);
+    Place(Info[0], 60, 30, 7500, 210);
+    for (size_t i = 0; i < ShowTotal.size(); ++i)
+        Place(ShowTotal[i], 60 + int(i) * 1500, 240, 1450, 230);
+    Place(Info[1], 60, 510, 7500, 210);
+    Place(ShowInfo[0], 60, 720, 4395, 230);
+    Place(ShowInfo[1], 4500, 720, 2000, 230);
+    for (size_t i = 2; i < ShowInfo.size(); ++i)
+        Place(ShowInfo[i], 6550 + int(i - 2) * 1450, 720, 1400, 230);
+    Place(Command2, 60, 1290, 1230, 330);
+    Place(Text1, 1350, 1320, 4125, 285);
+    Place(Shape1, 5520, 1350, 150, 150);
+    Place(Command1, 5760, 1290, 900, 330);
+    Place(Combo1, 6720, 1290, 4050, 330);
+    Place(Combo2, 6720, 960, 4050, 300);
+    Place(Command3, 5760, 960, 900, 300);
+    Place(Label2, 7600, 30, 3000, 210);
+    for (size_t i = 0; i < Image1.size(); ++i)
+        Place(Image1[i], 10300, 60, 480, 480);
+
+    Text4 = MakeLabel(this, QStringLiteral("Text4"));
+    Text4->setAutoFillBackground(true);
+    Text4->setStyleSheet(QStringLiteral("background: #ffffe1; border: 1px solid black;"));
+    Text4->hide();
+    Text2 = MakeLabel(this, QStringLiteral("Text2"));
+    Text2->setStyleSheet(QStringLiteral("background: #ffffe1; border: 1px solid black;"));
+    Text2->hide();
+    SSPanel1 = MakeLabel(this, QStringLiteral("SSPanel1"));
+    SSPanel1->setAlignment(Qt::AlignCenter);
+    SSPanel1->setStyleSheet(QStringLiteral("background: black; color: white;"));
+    SSPanel1->hide();
+    Frame2 = new QFrame(this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setFrameShape(QFrame::HLine);
+    Frame2->hide();
+    SSPanel2 = MakeLabel(this, QStringLiteral("SSPanel2"), T("Chargement en cours..."));
     SSPanel2->setAlignment(Qt::AlignCenter);
     SSPanel2->setAutoFillBackground(true);
     SSPanel2->hide();
-    Timer10 = new QTimer(this);
-    Timer10->setObjectName(QStringLiteral("Timer10"));
+
+    Cursors = {PointerPicture(QColor(187, 187, 187), true), PointerPicture(Qt::white, true),
+               PointerPicture(QColor(187, 187, 187), false), PointerPicture(Qt::white, false),
+               PointerPicture(QColor(0, 160, 0), false), PointerPicture(QColor(200, 0, 0), false)};
+
+    Timer1 = new ui::Timer(QStringLiteral("Timer1"), 1000, false, this);
+    Timer2 = new ui::Timer(QStringLiteral("Timer2"), 1000, false, this);
+    Timer4 = new ui::Timer(QStringLiteral("Timer4"), 100, false, this);
+    Timer6 = new ui::Timer(QStringLiteral("Timer6"), 250, false, this);
+    Timer7 = new ui::Timer(QStringLiteral("Timer7"), 600, false, this);
+    Timer8 = new ui::Timer(QStringLiteral("Timer8"), 1000, false, this);
+    Timer10 = new ui::Timer(QStringLiteral("Timer10"), 60000, false, this);
+    MouseWheel = new ui::MouseWheel(this);
 }
 
-ListArtMatrix::~ListArtMatrix() {
-    Form_Unload();
+void ListArtMatrix::ConnectEvents() {
+    // User input waits outside while the window works; the timers' actions are held until then.
+    connect(F1BookART, &ui::SheetControl::KeyDown, this, [this](int, int& key, int shift) {
+        if (Working()) {
+            key = 0;
+            return;
+        }
+        int s = shift;
+        F1BookART_KeyDown(key, s);
+    });
+    connect(F1BookART, &ui::SheetControl::SelChange, this, [this](int) {
+        if (work_ == 0)
+            F1BookART_SelChange();
+    });
+    connect(F1BookART, &ui::SheetControl::MouseDown, this, [this](int, int b, int s, int x, int y) {
+        if (!Working())
+            F1BookART_MouseDown(b, s, x, y);
+    });
+    connect(F1BookART, &ui::SheetControl::MouseMove, this, [this](int, int b, int s, int x, int y) {
+        if (!Working())
+            F1BookART_MouseMove(b, s, x, y);
+    });
+    connect(F1BookART, &ui::SheetControl::MouseUp, this, [this](int, int b, int s, int x, int y) {
+        F1BookART_MouseUp(b, s, x, y);
+    });
+    connect(F1BookART, &ui::SheetControl::CellClick, this, [this](int, int r, int c) {
+        if (!Working())
+            F1BookART_Click(r, c);
+    });
+    connect(F1BookART, &ui::SheetControl::CellDblClick, this, [this](int, int r, int c) {
+        if (!Working())
+            F1BookART_DblClick(r, c);
+    });
+    connect(F1BookART, &ui::SheetControl::RClick, this, [](int, int, int) {});
+    connect(F1BookART, &ui::SheetControl::StartEdit, this, [](int, QString&, bool& cancel) {
+        // Articles are written back from the grid only by the editing of the base, which this
+        // window does not offer yet: no cell opens for typing.
+        cancel = true;
+    });
+    connect(F1BookART, &ui::SheetControl::GotFocus, this, [this](int) {
+        Shape1->hide();
+        if (SharedModeEdit == 2)
+            Place(Text1, 0, 0, WindowWidth(), TwipsOf(Text1).height());
+        ReinitTimer10();
+    });
+    connect(VScroll1, &ui::ScrollBar::Scroll, this, [this] {
+        if (!Working())
+            VScroll1_Scroll();
+    });
+    connect(VScroll1, &ui::ScrollBar::Change, this, [this] {
+        if (!Working())
+            VScroll1_Change();
+    });
+    connect(VScroll1, &ui::ScrollBar::GotFocus, this, [this] { Timer6->SetEnabled(false); });
+    connect(VScroll1, &ui::ScrollBar::LostFocus, this, [this] {
+        Text4->hide();
+        LastScrollValue_ = VScroll1->Value();
+    });
+    connect(Text1, &ui::TextBox::Change, this, [this] { Text1_Change(); });
+    connect(Text1, &ui::TextBox::KeyDown, this, [this](int& key, int shift) {
+        if (Working()) {
+            key = 0;
+            return;
+        }
+        Text1_KeyDown(key, shift);
+    });
+    connect(Text1, &ui::TextBox::GotFocus, this, [this] {
+        Shape1->show();
+        if (SharedModeEdit == 2)
+            Place(Text1, 0, 0, WindowWidth() - 350, TwipsOf(Text1).height());
+    });
+    connect(Text1, &ui::TextBox::LostFocus, this, [this] {
+        Shape1->hide();
+        if (SharedModeEdit == 2)
+            Place(Text1, 0, 0, WindowWidth(), TwipsOf(Text1).height());
+    });
+    connect(Combo1, &ui::ComboBox::Click, this, [this] {
+        if (!Working())
+            Combo1_Click();
+    });
+    connect(Combo1, &ui::ComboBox::KeyDown, this, [this](int& key, int shift) {
+        if (!Working())
+            Combo1_KeyDown(key, shift);
+    });
+    connect(Command2, &QPushButton::clicked, this, [this] {
+        if (!Working())
+            Command2_Click();
+    });
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        // The button stays disabled while the window has no help on patterns to show; a click
+        // still restarts the idle count, as any action does.
+        ReinitTimer10();
+    });
+    connect(Combo2, &ui::ComboBox::Click, this, [this] { TransferMode_ = std::max(0, Combo2->ListIndex()); });
+    connect(MouseWheel, &ui::MouseWheel::WheelMoved, this, [this](int direction, int, int, int) {
+        if (!Working())
+            MouseWheel_Moved(direction);
+    });
+    connect(Timer1, &ui::Timer::Tick, this, [this] {
+        Timer1->SetEnabled(false);
+        Text2->hide();
+    });
+    connect(Timer2, &ui::Timer::Tick, this, [this] { RunTimer(Timer2, &ListArtMatrix::Timer2_Timer); });
+    connect(Timer4, &ui::Timer::Tick, this, [this] {
+        Timer4->SetEnabled(false);
+        RunTimer(Timer4, &ListArtMatrix::GiveFocusToSSSheet);
+    });
+    connect(Timer6, &ui::Timer::Tick, this, [this] { RunTimer(Timer6, &ListArtMatrix::F1BookART_SelChange); });
+    connect(Timer7, &ui::Timer::Tick, this, [this] { RunTimer(Timer7, &ListArtMatrix::Timer7_Timer); });
+    connect(Timer8, &ui::Timer::Tick, this, [this] {
+        if (Working())
+            return;
+        Timer8->SetEnabled(false);
+        if (!Reduced())
+            UpdateInsertButtons();
+        Timer8->SetEnabled(true);
+    });
+    connect(Timer10, &ui::Timer::Tick, this, [this] {
+        // Work restarts the idle count: a tick that comes meanwhile counts for nothing.
+        if (!Working())
+            Timer10_Timer();
+    });
 }
+
+// --- the load ---
 
 void ListArtMatrix::Form_Load() {
-    Timer10->stop();
+    Wendrix::MeasureCaptionAndToolbars(this);
+    ReducedHeight_ = CaptionHeight + 360;
+    Timer10->SetEnabled(false);
+    int interval = 60000;
+    IdleTicks(IdleDisconnectDelay, interval, IdleTickLimit_);
+    Timer10->SetInterval(interval);
+    Timer10->SetEnabled(false);
+    IdleTickCount_ = 0;
+    Loading_ = true;
+    Disconnected_ = false;
+
+    TreeView1->hide();
+    Label1->hide();
+    F1BookART->SetBorderStyle(0);
+    SetToolStates(QStringLiteral("ID_Ehance ID_Disconnected"), false, true);
+
+    IgnoreComboEvents_ = true;
+    Combo2->Clear();
+    for (const char* mode :
+         {"Toutes les données de la base source", "Temps et types de la base virtuelle",
+          "PV forcés de la base virtuelle", "Temps, types et PV forcés de la base virtuelle",
+          "Les données de la base source sauf le libellé", "Temps, types et libellés de la base virtuelle",
+          "PV forcés et libellés de la base virtuelle", "Temps, types, PV et libellés de la base virtuelle"})
+        Combo2->AddItem(T(mode));
+    Combo2->setCurrentIndex(0);
+    IgnoreComboEvents_ = false;
+
     MyPathNum = std::clamp(int(DialogNumber7), 1, 10);
     if (NextArticleWindowId >= 0) {
         MyID = NextArticleWindowId;
         NextArticleWindowId = -1;
     }
-    ZeFullBaseName = basic::ProperCase(BaseToOpen.trimmed());
-    ItsAVirtualDatabase = ZeFullBaseName.right(4).compare(QLatin1String(".VDB"), Qt::CaseInsensitive) == 0;
-    ActiveIndexArticles = std::clamp(ActiveIndexArticles, 0, 4);
+    BasePath_ = BaseToOpen.trimmed();
+    ZeFullBaseName = basic::ProperCase(BasePath_);
+    LoadWindowState();
+    if (ActiveIndexArticles < 0 || ActiveIndexArticles > 4)
+        ActiveIndexArticles = 0;
     LoadedSortKey_ = ActiveIndexArticles;
+    if (SharedModeEdit != 0 && SharedModeEdit != 2)
+        SharedModeEdit = 0;
+
+    ItsAVirtualDatabase = ZeFullBaseName.right(4).compare(QLatin1String(".VDB"), Qt::CaseInsensitive) == 0;
+    Combo2->setVisible(ItsAVirtualDatabase);
+    Command3->setVisible(ItsAVirtualDatabase);
+    FilterField_ = ActiveIndexArticles;
     SizeColumnsCalls_ = 0;
 
+    F1BookART->SuspendSelChange();
     SSPanel2->setGeometry(rect());
     SSPanel2->show();
     SSPanel2->raise();
+    SSPanel2->setFocus();
+    sheet::Workbook& book = F1BookART->Book();
+    book.SetDefaultFont(QStringLiteral("Ms Sans Serif"), 8 * 20);
+    F1BookART->SetAppName(AppTitle);
+
     ForMainOnly::SetAccessDataToolPressed(true);
 
+    for (SelectionSlot& s : SelectionBuffer_)
+        s = {};
     ThisIsAForcedPriceOne = ItsAVirtualDatabase;
-    ThisIsAKordanexOne = ItsAWebDatabase = CodeRemiseIsExternal = DirectCURRENCYData = false;
+    ThisIsAKordanexOne = ItsAWebDatabase = CodeRemiseIsExternal = false;
     TreeOpen_ = OpenFailed_ = Busy = DiscountBaseOpen_ = false;
+    PressPoint_ = {};
+    HoldRow_ = QuantityRow_ = LastCurrentRow_ = 0;
 
-    sheet::Workbook& book = F1BookART->Book();
-    // The window's own scroll bar stands for the whole table: the grid shows no bars or tabs.
+    // The window's own scroll bar stands for the whole recordset: the grid shows no bars or tabs.
     F1BookART->SetShowHScrollBar(0);
     F1BookART->SetShowVScrollBar(0);
     F1BookART->SetShowTabs(false);
-    book.SetHeadingSizes(510, 500);
-    for (int r = 1; r <= kRows; ++r)
+    book.SetAllowResize(false);
+    book.SetAllowDragFill(false);
+    WriteHeadings();
+    for (int r = 1; r <= 500; ++r)
         book.SetRowHeadingText(r, QStringLiteral(" "));
-    book.SetMaxCol(kConsultationColumns);
+    book.SetMaxCol(SharedModeEdit == 1 ? (ItsAVirtualDatabase ? 16 : 14) : 6);
     book.SetMaxRow(kRows);
-    for (int c = 0; c < kConsultationColumns; ++c)
-        book.SetColHeadingText(c + 1,
-                               Localize::TranslateText(QString::fromUtf8(kHeadings[c])) + QLatin1Char('\n'));
+    Place(F1BookART, 0, TwipsOf(F1BookART).top(), 10690, 5115);
+    Place(VScroll1, sizeHint().width() * winsys::kTwipsPerPixel - 320, TwipsOf(F1BookART).top(), 255, 5100);
 
     EmulateLoad();
-    if (!OpenFailed_) {
-        SSPanel2->hide();
-        F1BookART->setFocus();
-    }
-}
-
-void ListArtMatrix::ReinitTimer10() {
-    // The idle delay of the settings drives the disconnection; the count restarts on every action.
-    if (Timer10->interval() <= 0)
-        Timer10->setInterval(60000);
-    Timer10->start();
-}
-
-QString ListArtMatrix::StateFileStem() const {
-    QString name = QFileInfo(fs::ToNative(ZeFullBaseName)).completeBaseName();
-    return name + QStringLiteral(" - ") + QStringLiteral("%1").arg(MyPathNum, 2, 10, QLatin1Char('0'));
-}
-
-void ListArtMatrix::LoadFilterHistory() {
-    FilterHistory_.clear();
-    const QString path = TempFolder + StateFileStem() + QStringLiteral(".FLT");
-    try {
-        if (fs::FileExists(path))
-            for (const QString& line : fs::ReadTextLines(path))
-                if (!line.trimmed().isEmpty() && !FilterHistory_.contains(line.trimmed()))
-                    FilterHistory_ << line.trimmed();
-    } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "filter history of" << ZeFullBaseName << "unreadable:" << e.Description();
-    }
-    IgnoreComboEvents_ = true;
-    Combo1->clear();
-    Combo1->addItem(Localize::TranslateText(QStringLiteral("Tous les articles")));
-    Combo1->addItems(FilterHistory_);
-    Combo1->setCurrentIndex(0);
-    IgnoreComboEvents_ = false;
-}
-
-void ListArtMatrix::BuildFamilyTree() {
-    TreeView1->clear();
-    TreeBuilt_ = true;
-    if (!ListArtArticleObject)
+    if (OpenFailed_) {
+        F1BookART->ResumeSelChange();
+        Loading_ = false;
         return;
-    // The families of the articles, each once, in the order of the family index.
-    try {
-        db::RecordsetPtr families = ListArtArticleObject->OpenRecordset(
-            QStringLiteral("SELECT DISTINCT Familly FROM Articles ORDER BY Familly"), db::dbOpenSnapshot);
-        for (; !families->EOF_(); families->MoveNext()) {
-            const QString family = TextOf(families->Fields(0).Value()).trimmed();
-            if (!family.isEmpty())
-                new QTreeWidgetItem(TreeView1, {family});
-        }
-        families->Close();
-    } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "family tree of" << ZeFullBaseName << "not built:" << e.Description();
     }
+    Timer4->SetEnabled(false);
+    Timer4->SetInterval(100);
+    Timer4->SetEnabled(true);
+    if (!Reopening_)
+        PlaceWindow();
+    const int picture = ThisIsAKordanexOne     ? 4
+                        : ItsAVirtualDatabase ? 3
+                        : ItsAWebDatabase     ? (CodeRemiseIsExternal ? 1 : 2)
+                                              : 0;
+    for (size_t i = 0; i < Image1.size(); ++i)
+        Image1[i]->setVisible(int(i) == picture && picture > 0);
+    MouseWheel->SetTarget(F1BookART);
+    SSPanel2->hide();
+    UpdateInsertButtons();
+    DeselectAllBmks();
+    F1BookART->ResumeSelChange();
+    F1BookART_SelChange();
+    ui::SetBusyCursor(false);
+    Timer2->SetEnabled(true);
+    Timer8->SetEnabled(true);
+    Loading_ = false;
 }
 
-void ListArtMatrix::SizeColumns() {
-    ++SizeColumnsCalls_;
-    if (!ListArtArticleRecordset || !ListArtArticleRecordset->IsOpen())
+void ListArtMatrix::PlaceWindow() {
+    const QRect w = WindowTwips();
+    const QSize screen = ScreenTwips();
+    auto outside = [&](int top, int left) {
+        return top + w.height() > screen.height() || left + w.width() > screen.width();
+    };
+    auto centred = [&] {
+        return QPoint(Wendrix::GetCenteredLeft(0, screen.width(), w.width()),
+                      Wendrix::GetCenteredTop(0, screen.height(), w.height()));
+    };
+    QPoint at = SavedTop_ == 0 || SavedLeft_ == 0 || outside(SavedTop_, SavedLeft_) ? centred()
+                                                                                  : QPoint(SavedLeft_, SavedTop_);
+    SavedTop_ = at.y();
+    SavedLeft_ = at.x();
+    // A place already taken by another article window: this one opens lower and further right.
+    for (const ArticleBaseSlot& slot : ArticleBaseSlots) {
+        auto* other = qobject_cast<ListArtMatrix*>(slot.ArticleBaseWindows);
+        if (!slot.ArticleWindowInUse || !other || other == this)
+            continue;
+        // Places compare as the screen shows them, in whole pixels.
+        const QRect o = other->WindowTwips();
+        if (Px(o.top()) == Px(SavedTop_))
+            SavedTop_ += 250;
+        if (Px(o.left()) == Px(SavedLeft_))
+            SavedLeft_ += 250;
+    }
+    at = outside(SavedTop_, SavedLeft_) ? centred() : QPoint(SavedLeft_, SavedTop_);
+    SetWindowTwips(at.x(), at.y(), w.width(), w.height());
+}
+
+// --- geometry in twips ---
+
+QWidget* ListArtMatrix::Frame() const {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        return frame;
+    return nullptr;
+}
+
+QRect ListArtMatrix::WindowTwips() const {
+    if (wanted_.isValid())
+        return wanted_;
+    if (QWidget* frame = Frame()) {
+        const QRect g = frame->geometry();
+        const int t = winsys::kTwipsPerPixel;
+        return {g.x() * t, g.y() * t, g.width() * t, g.height() * t};
+    }
+    return {0, 0, sizeHint().width() * winsys::kTwipsPerPixel, sizeHint().height() * winsys::kTwipsPerPixel};
+}
+
+void ListArtMatrix::SetWindowTwips(int left, int top, int width, int height) {
+    wanted_ = QRect(left, top, width, height);
+    ApplyWantedPlace();
+}
+
+void ListArtMatrix::ApplyWantedPlace() {
+    // Until the frame shows, the document area still places it itself: the place waits.
+    QWidget* frame = Frame();
+    if (!wanted_.isValid() || !frame || !frame->isVisible())
         return;
-    ActiveIndexArticles = std::clamp(ActiveIndexArticles, 0, 4);
-    ListArtArticleRecordset->SetIndex(QString::fromLatin1(kSortIndexes[ActiveIndexArticles]));
-    sheet::Workbook& book = F1BookART->Book();
-    for (int c = 0; c < kConsultationColumns; ++c) {
-        QString heading = Localize::TranslateText(QString::fromUtf8(kHeadings[c]));
-        if (c == ActiveIndexArticles + 1)
-            heading += QStringLiteral(" >>");
-        book.SetColHeadingText(c + 1, heading + QLatin1Char('\n'));
-    }
-    const int sortColumn = ActiveIndexArticles + 2;
-    book.SetColWidthTwips(1, 1, 1000);
-    book.SetColWidthTwips(2, 2, sortColumn == 2 ? 4540 : 3405);
-    for (int c = 3; c <= kConsultationColumns; ++c)
-        book.SetColWidthTwips(c, c, sortColumn == c ? 2395 : 1260);
-    if (ListArtArticleRecordset->EOF_() && ListArtArticleRecordset->BOF())
-        ; // an empty table: nothing to place
-    else
-        ListArtArticleRecordset->MoveFirst();
-    FillFivtyRows();
+    frame->setGeometry(Px(wanted_.x()), Px(wanted_.y()), std::max(1, Px(wanted_.width())),
+                       std::max(1, Px(wanted_.height())));
+    wanted_ = QRect();
 }
 
-void ListArtMatrix::FillFivtyRows() {
-    ReinitTimer10();
-    sheet::Workbook& book = F1BookART->Book();
-    for (int r = 1; r <= kRows; ++r)
-        for (int c = 1; c <= kConsultationColumns; ++c)
-            book.SetTextRC(r, c, QString());
-    int r = 1;
-    db::Recordset& rs = *ListArtArticleRecordset;
-    while (!rs.EOF_()) {
-        bool empty = true;
-        for (int f = 0; f < 5; ++f) {
-            const QString text = TextOf(rs.Fields(f).Value());
-            empty = empty && text.isEmpty();
-            book.SetTextRC(r, f + 2, text);
-        }
-        if (!empty)
-            ++r;
-        if (r > kRows)
-            break;
-        rs.MoveNext();
-    }
-    book.SetMaxRow(std::max(1, r - 1));
+QSize ListArtMatrix::ScreenTwips() const {
+    // The windows of the program live in the main window's document area: that is their screen.
+    QMdiArea* area = nullptr;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(Frame()))
+        area = frame->mdiArea();
+    if (!area)
+        if (core::MainWindowLink* main = core::MainWindow(); main && main->Window())
+            area = main->Window()->findChild<QMdiArea*>();
+    if (area && area->viewport()->width() > 0)
+        return area->viewport()->size() * winsys::kTwipsPerPixel;
+    return {winsys::ScreenWidthTwips(), winsys::ScreenHeightTwips()};
 }
 
-void ListArtMatrix::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const int w = width(), h = height();
-    const int bar = 16;
-    const int labels = 60;
-    F1BookART->setGeometry(0, 0, std::max(10, w - bar), std::max(10, h - labels - 24));
-    VScroll1->setGeometry(w - bar, 0, bar, std::max(10, h - labels - 24));
-    Combo1->setGeometry(0, h - labels - 24, std::min(w, 300), 22);
-    Info[0]->setGeometry(0, h - labels, w / 2, labels / 2);
-    Info[1]->setGeometry(0, h - labels / 2, w, labels / 2);
-    for (size_t i = 0; i < ShowTotal.size(); ++i)
-        ShowTotal[i]->setGeometry(w / 2 + int(i) * (w / 8), h - labels, w / 8, labels / 2);
+void ListArtMatrix::Place(QWidget* control, int left, int top, int width, int height) {
+    control->setGeometry(Px(left), Px(top), std::max(0, Px(width)), std::max(0, Px(height)));
+}
+
+QRect ListArtMatrix::TwipsOf(const QWidget* control) {
+    const QRect g = control->geometry();
+    const int t = winsys::kTwipsPerPixel;
+    return {g.x() * t, g.y() * t, g.width() * t, g.height() * t};
+}
+
+bool ListArtMatrix::Reduced() const {
+    return WindowHeight() <= ReducedHeight_;
+}
+
+bool ListArtMatrix::event(QEvent* e) {
+    // The opener puts the window in its frame after the load, and the document area places a new
+    // frame as it shows: the place the load chose is given to the frame once it stands.
+    if (e->type() == QEvent::Show && wanted_.isValid())
+        QTimer::singleShot(0, this, [this] { ApplyWantedPlace(); });
+    if (e->type() == QEvent::WindowActivate && OpenFailed_)
+        QTimer::singleShot(0, this, [this] { UnloadMe(); });
+    return QWidget::event(e);
+}
+
+void ListArtMatrix::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
     if (SSPanel2->isVisible())
         SSPanel2->setGeometry(rect());
+    if (!Reduced() && !Loading_) {
+        const QRect bar = TwipsOf(VScroll1);
+        Place(VScroll1, WindowWidth() - 320, bar.top(), bar.width(), bar.height());
+    }
 }
+
+// --- closing ---
 
 void ListArtMatrix::UnloadMe() {
     Busy = false;
-    close();
+    ui::SetBusyCursor(false);
+    if (QWidget* frame = Frame())
+        frame->close();
+    else
+        close();
 }
 
-void ListArtMatrix::closeEvent(QCloseEvent* event) {
+void ListArtMatrix::closeEvent(QCloseEvent* e) {
     // A long operation refuses the close.
     if (Busy) {
-        event->ignore();
+        e->ignore();
         return;
     }
-    event->accept();
-    Form_Unload();
+    e->accept();
+    Form_Unload(true);
     deleteLater();
 }
 
@@ -274,17 +628,35 @@ void ListArtMatrix::CloseBase() {
     }
     TreeOpen_ = false;
     if (ListArtArticleObject) {
-        Temporary::CloseQuietly(ListArtArticleObject);
+        try {
+            ListArtArticleObject->Close();
+        } catch (const basic::Error& e) {
+            qCWarning(lcBases) << "closing" << ZeFullBaseName << "failed:" << e.what();
+        }
         ListArtArticleObject.reset();
     }
 }
 
-void ListArtMatrix::Form_Unload() {
+void ListArtMatrix::Form_Unload(bool lockWindows) {
     if (unloaded_)
         return;
     unloaded_ = true;
-    Timer10->stop();
+    if (lockWindows)
+        ForMainOnly::EnableAllWindows(false);
+    for (ui::Timer* t : {Timer1, Timer2, Timer4, Timer6, Timer7, Timer8, Timer10})
+        t->SetEnabled(false);
+    MouseWheel->SetTarget(nullptr);
+    DialogText10.clear();
+    if (!OpenFailed_ && !ZeFullBaseName.isEmpty())
+        SaveWindowState();
+    const QString sheetFile = TempFolder + QStringLiteral("ArtSheet.TMP");
+    try {
+        if (fs::FileExists(sheetFile))
+            fs::Kill(sheetFile);
+    } catch (const basic::Error&) {
+    }
     CloseBase();
+    ui::SetBusyCursor(false);
     if (MyID >= 0) {
         // The slot may already be gone when the main window emptied it at its own unload.
         if (MyID < int(ArticleBaseSlots.size()) && ArticleBaseSlots[size_t(MyID)].ArticleBaseWindows == this)
@@ -297,4 +669,8 @@ void ListArtMatrix::Form_Unload() {
         anyOpen = anyOpen || s.ArticleWindowInUse;
     if (!anyOpen)
         ForMainOnly::SetAccessDataToolPressed(false);
+    if (lockWindows) {
+        Wendrix::WaitSeconds(0.3f);
+        ForMainOnly::EnableAllWindows(true);
+    }
 }

@@ -4,6 +4,7 @@
 #include "bases/Log.h"
 #include "bases/articles/ArticleWriteGate.h"
 #include "bases/articles/ListArtMatrix.h"
+#include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/ForMainOnly_DatedBases.h"
 #include "bases/files/ForMainOnly_Rights.h"
 #include "core/Globals.h"
@@ -16,6 +17,7 @@
 #include "platform/db/DbError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/controls/ScrollBar.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 
 #include <QLabel>
@@ -26,17 +28,12 @@
 
 namespace {
 
+using ListArtMatrixTables::T;
+using ListArtMatrixTables::TextOf;
+
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kMaxOpenFailures = 3;
 const QColor kRed(255, 0, 0);
-
-QString T(const char* text) {
-    return Localize::TranslateText(QString::fromUtf8(text));
-}
-
-QString TextOf(const QVariant& v) {
-    return v.isNull() ? QString() : v.toString();
-}
 
 void SetColour(QLabel* label, const QColor& colour) {
     QPalette p = label->palette();
@@ -346,6 +343,26 @@ void ListArtMatrix::OpenTreeTable() {
         if (!TreeBuilt_)
             BuildFamilyTree();
         TreeView1->show();
+    }
+}
+
+void ListArtMatrix::BuildFamilyTree() {
+    TreeView1->clear();
+    TreeBuilt_ = true;
+    if (!ListArtArticleObject)
+        return;
+    // The families of the articles, each once, in the order of the family index.
+    try {
+        db::RecordsetPtr families = ListArtArticleObject->OpenRecordset(
+            QStringLiteral("SELECT DISTINCT Familly FROM Articles ORDER BY Familly"), db::dbOpenSnapshot);
+        for (; !families->EOF_(); families->MoveNext()) {
+            const QString family = TextOf(families->Fields(0).Value()).trimmed();
+            if (!family.isEmpty())
+                new QTreeWidgetItem(TreeView1, {family});
+        }
+        families->Close();
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "family tree of" << ZeFullBaseName << "not built:" << e.Description();
     }
 }
 

@@ -76,24 +76,6 @@ QWidget* WindowShowing(const Entries& entries, Field window, Flag inUse, const Q
     return nullptr;
 }
 
-// The base already on screen brought to the front; true when the user wants a second window.
-bool SecondInstanceWanted(QWidget* shown, const QString& base) {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(shown->parentWidget())) {
-        if (QMdiArea* area = frame->mdiArea())
-            area->setActiveSubWindow(frame);
-        frame->raise();
-    } else {
-        shown->raise();
-    }
-    shown->activateWindow();
-    ui::Beep();
-    const int answer =
-        ui::MsgBox(T("La base : ") + Wendrix::GetFileNameOfPath(base) + T(" est déjà présente à l'écran !") +
-                       kCrLf + kCrLf + T("Souhaitez vous en ouvrir une seconde instance ?"),
-                   ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton2, T("Base déjà ouverte"));
-    return answer == ui::vbYes;
-}
-
 void DeleteTransferFile(const QString& name) {
     const QString path = TempFolder + name;
     try {
@@ -126,9 +108,7 @@ void OpenArticleWindow(int pathNumber, QWidget* caller) {
         NothingOpened();
         return;
     }
-    if (QWidget* shown = WindowShowing(ArticleBaseSlots, &ArticleBaseSlot::ArticleBaseWindows,
-                                       &ArticleBaseSlot::ArticleWindowInUse, BaseToOpen);
-        shown && !SecondInstanceWanted(shown, BaseToOpen)) {
+    if (QWidget* shown = ArticleWindowShowing(BaseToOpen); shown && !SecondInstanceWanted(shown, BaseToOpen)) {
         NothingOpened();
         return;
     }
@@ -213,6 +193,28 @@ void Free(Entries& entries, Field window, Flag inUse, int slot, const char* fail
 }
 
 } // namespace
+
+bool SecondInstanceWanted(QWidget* shown, const QString& base) {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(shown->parentWidget())) {
+        if (QMdiArea* area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+        frame->raise();
+    } else {
+        shown->raise();
+    }
+    shown->activateWindow();
+    ui::Beep();
+    const int answer =
+        ui::MsgBox(T("La base : ") + Wendrix::GetFileNameOfPath(base) + T(" est déjà présente à l'écran !") +
+                       kCrLf + kCrLf + T("Souhaitez vous en ouvrir une seconde instance ?"),
+                   ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton2, T("Base déjà ouverte"));
+    return answer == ui::vbYes;
+}
+
+QWidget* ArticleWindowShowing(const QString& base) {
+    return WindowShowing(ArticleBaseSlots, &ArticleBaseSlot::ArticleBaseWindows, &ArticleBaseSlot::ArticleWindowInUse,
+                         base);
+}
 
 void SetAccessDataToolPressed(bool pressed) {
     core::MainWindowLink* main = core::MainWindow();

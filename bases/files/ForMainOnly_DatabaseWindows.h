@@ -16,6 +16,11 @@ namespace ForMainOnly {
 // quotation's automatic base is opened. `callerWindow` (the main window) owns the new window.
 void OpenDatabaseWindow(const QString& designation, bool& openDirectly, QWidget* callerWindow);
 
+// The first article window in use that shows `base` (compared in proper case), nullptr when none.
+QWidget* ArticleWindowShowing(const QString& base);
+// `shown` brought to the front and the question of a second window on `base`; true on Yes.
+bool SecondInstanceWanted(QWidget* shown, const QString& base);
+
 // The lowest free slot of the article windows, else a new one at the top; marked in use.
 int AllocateArticleWindowSlot();
 // Empties and frees the slot; the top slot (above 0) goes with it.

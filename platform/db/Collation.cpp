@@ -471,6 +471,14 @@ int RegisterFunctions(sqlite3* db) {
 
 } // namespace detail
 
+bool JetLikePatternValid(QStringView pattern) {
+    const qsizetype open = pattern.indexOf(QLatin1Char('['));
+    if (open < 0)
+        return true;
+    const qsizetype close = pattern.indexOf(QLatin1Char(']'), open + 1);
+    return close > open && JetLikePatternValid(pattern.mid(close + 1));
+}
+
 int compareText(QStringView a, QStringView b) {
     auto pa = reinterpret_cast<const char16_t*>(a.data());
     auto pb = reinterpret_cast<const char16_t*>(b.data());

@@ -19,6 +19,9 @@ bool startsWithFolded(QStringView text, QStringView prefix);
 // The original's LIKE: "*", "?", "#", "[list]", "[!list]" with ranges; letters compared without
 // regard to case but with their accents. The whole text must match.
 bool JetLike(QStringView text, QStringView pattern);
+// False for a pattern the original engine refused to use: a "[" that no "]" closes. (JetLike reads
+// such a "[" as a literal; a filter typed by the user is refused instead.)
+bool JetLikePatternValid(QStringView pattern);
 
 // Nearest 32-bit float of `x`, as a double; false when |x| exceeds the float range or is not finite.
 bool JetSingle(double x, double& narrowed);

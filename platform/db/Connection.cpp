@@ -234,12 +234,22 @@ std::map<std::pair<dev_t, ino_t>, uint64_t>& WritesPerFile() {
     static std::map<std::pair<dev_t, ino_t>, uint64_t> m;
     return m;
 }
+void EveryFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* seen = static_cast<int64_t*>(sqlite3_user_data(ctx));
+    const int64_t n = std::max<int64_t>(1, sqlite3_value_int64(argv[0]));
+    sqlite3_result_int(ctx, (*seen)++ % n == 0 ? 1 : 0);
+}
+std::map<std::pair<dev_t, ino_t>, uint64_t>& RowSetsPerFile() {
+    static std::map<std::pair<dev_t, ino_t>, uint64_t> m;
+    return m;
+}
 } // namespace
 
 Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<WorkspaceState> ws,
                        const ConnectionOptions& options)
     : path_(nativePath), key_(key), ws_(std::move(ws)), exclusive_(options.exclusive),
-      readOnly_(options.readOnly), fileWrites_(&WritesPerFile()[{key.dev, key.ino}]) {
+      readOnly_(options.readOnly), fileWrites_(&WritesPerFile()[{key.dev, key.ino}]),
+      fileRowSets_(&RowSetsPerFile()[{key.dev, key.ino}]) {
     guard_ = std::make_unique<FileGuard>(path_, exclusive_  ? GuardMode::Exclusive
                                                 : readOnly_ ? GuardMode::ReadShared
                                                             : GuardMode::ReadWriteShared);
@@ -352,6 +362,35 @@ void Connection::Configure() {
     if (int rc = sqlite3_exec(db_, pragmas, nullptr, nullptr, nullptr); rc != SQLITE_OK)
         FailWith(db_, rc, path_);
     sqlite3_progress_handler(db_, kProgressSteps, ProgressTrampoline, this);
+    sqlite3_update_hook(db_, UpdateHook, this);
+    if (int rc = sqlite3_create_function(db_, "zx6_every", 1, SQLITE_UTF8, &everyCount, EveryFunction, nullptr,
+                                         nullptr);
+        rc != SQLITE_OK)
+        FailWith(db_, rc, path_);
+}
+
+void Connection::UpdateHook(void* self, int op, const char*, const char*, long long) {
+    auto* c = static_cast<Connection*>(self);
+    ++c->hooked_;
+    if (op != SQLITE_UPDATE)
+        ++*c->fileRowSets_;
+}
+
+RowSetMark Connection::MarkRowSet() {
+    RowSetMark m;
+    m.rowSets = *fileRowSets_;
+    m.unseen = sqlite3_total_changes64(db_) - hooked_;
+    // Read inside transactions too: no other connection can commit while this one holds its locks,
+    // so the value stays what it was when the transaction began.
+    m.version = DataVersion();
+    return m;
+}
+
+bool Connection::RowSetUnchanged(const RowSetMark& mark) {
+    // The cheap tests first: most calls come from walks over an unchanged file.
+    if (mark.rowSets != *fileRowSets_ || mark.unseen != sqlite3_total_changes64(db_) - hooked_)
+        return false;
+    return mark.version == DataVersion();
 }
 
 // Indexes on texts are ordered by the collation; a file indexed under an older definition of it
@@ -579,6 +618,7 @@ void Connection::Fail(int rc, const QString& object) {
 }
 
 void Connection::ReloadCatalogue() {
+    figures_.clear();
     std::vector<TableInfo> tables;
     {
         Stmt s = Prepare(QStringLiteral("SELECT \"TableId\", \"Name\", \"Attributes\" FROM \"MSysDaoTables\" "
@@ -672,6 +712,7 @@ void Connection::NoteTable(const TableInfo& t, bool fresh) {
 }
 
 void Connection::NoteIndex(int64_t tableId, const IndexInfo& x, bool fresh) {
+    figures_.remove(tableId);
     auto it =
         std::find_if(tables_.begin(), tables_.end(), [&](const TableInfo& t) { return t.id == tableId; });
     if (!fresh || it == tables_.end()) {
@@ -814,6 +855,7 @@ void Connection::RollbackLevel() {
     --applied_;
     ++generation_;
     ++*fileWrites_;
+    ++*fileRowSets_;
     // Tables created inside the level are gone again.
     schemaVersion_ = -1;
 }
@@ -822,6 +864,7 @@ void Connection::RollbackAtomic() {
     sqlite3_exec(db_, "ROLLBACK TO \"zx6_atomic\"", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "RELEASE \"zx6_atomic\"", nullptr, nullptr, nullptr);
     ++generation_;
+    ++*fileRowSets_;
     // A failed DDL step may have left the cached catalogue ahead of the file.
     schemaVersion_ = -1;
 }

@@ -33,6 +33,36 @@ struct WorkspaceState {
 
 class Connection;
 
+// What tells whether the set of rows of a file may have changed since a moment: rows added or
+// deleted through any connection of this process (the update hooks see them), writes rolled back,
+// changes this connection made that no hook saw, and the commits of other connections.
+struct RowSetMark {
+    uint64_t rowSets = ~uint64_t(0);
+    int64_t unseen = -1;
+    int64_t version = -2;
+};
+
+// Evenly spaced keys of one index of a table (a rung every `step` rows, with its row id), so that
+// a percent position finds its row without walking the index.
+struct Ladder {
+    std::vector<std::vector<QVariant>> keys;
+    std::vector<int64_t> rids;
+    int64_t step = 1;
+    int64_t count = 0;
+};
+
+// The figures of a table that only adding or deleting rows changes: its row count and the ladder
+// of each index, kept on the connection so that every recordset of the table shares them.
+struct TableFigures {
+    int64_t count = -1;
+    RowSetMark countMark;
+    struct KeptLadder {
+        RowSetMark mark;
+        std::shared_ptr<const Ladder> ladder;
+    };
+    QHash<QString, KeptLadder> ladders; // by index name in upper case
+};
+
 // A prepared statement in use; reset and unbound when it goes out of scope, so that no statement
 // stays open (and no lock stays held) once a call of the layer has returned.
 class Stmt {
@@ -123,6 +153,20 @@ public:
     uint64_t FileWrites() const;
     int64_t DataVersion();
 
+    // The moment's mark of the set of rows, and whether that set may have changed since a mark.
+    RowSetMark MarkRowSet();
+    bool RowSetUnchanged(const RowSetMark& mark);
+    // The kept figures of a table (by its catalogue id); forgotten when the catalogue reloads.
+    TableFigures& Figures(int64_t tableId) { return figures_[tableId]; }
+    // Rows read by every recordset of this connection, and the row counts and ladders it computed
+    // (the tests of the read budgets count them).
+    uint64_t rowsRead = 0;
+    uint64_t countsTaken = 0;
+    uint64_t laddersBuilt = 0;
+    // The rows zx6_every(n) of the running statement has seen; it answers true for the first row
+    // and then every n-th one.
+    int64_t everyCount = 0;
+
     // Runs `work` as one unit: all or nothing, inside whatever transaction is open.
     template <class F> void Atomic(F&& work) {
         BeforeWrite();
@@ -192,6 +236,12 @@ private:
     uint64_t generation_ = 0;
     // This file's entry in the process-wide count of writes (entries are never removed).
     uint64_t* fileWrites_ = nullptr;
+    // This file's entry in the process-wide count of rows added or deleted and writes rolled back.
+    uint64_t* fileRowSets_ = nullptr;
+    // Changes the update hook of this connection saw.
+    int64_t hooked_ = 0;
+    QHash<int64_t, TableFigures> figures_;
+    static void UpdateHook(void* self, int op, const char* database, const char* table, long long rowid);
 };
 
 // Maps a SQLite failure to the engine's numbers (used outside a connection too).

@@ -66,6 +66,8 @@ size_t Recordset::Impl::ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) cons
 }
 
 void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
+    ++rowsRead;
+    ++conn->rowsRead;
     const size_t n = table.fields.size();
     r.rid = sqlite3_column_int64(s, 0);
     r.v.resize(n);
@@ -339,16 +341,31 @@ int32_t Recordset::RecordCount() {
     }
     if (d_->snap)
         return int32_t(d_->snap->size());
-    auto& conn = d_->conn;
-    const int64_t version = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
-    if (d_->count >= 0 && d_->countStamp == conn->LocalStamp() && d_->countVersion == version)
-        return d_->count;
+    return int32_t(d_->TableCount());
+}
+
+void Recordset::SetReadAhead(int rows) {
+    CheckOpen();
+    d_->readAhead = std::max(0, rows);
+}
+
+uint64_t Recordset::RowsRead() const {
+    return d_->rowsRead;
+}
+
+int64_t Recordset::Impl::TableCount() {
+    detail::TableFigures& f = conn->Figures(table.id);
+    if (f.count >= 0 && conn->RowSetUnchanged(f.countMark))
+        return f.count;
     conn->BeforeRead();
-    Stmt s = conn->Prepare(QStringLiteral("SELECT count(*) FROM %1").arg(QuoteId(d_->table.name)));
-    d_->count = s.Step() ? int32_t(sqlite3_column_int64(s.get(), 0)) : 0;
-    d_->countStamp = conn->LocalStamp();
-    d_->countVersion = version;
-    return d_->count;
+    const detail::RowSetMark mark = conn->MarkRowSet();
+    Stmt s = conn->Prepare(QStringLiteral("SELECT count(*) FROM %1").arg(QuoteId(table.name)));
+    const int64_t n = s.Step() ? sqlite3_column_int64(s.get(), 0) : 0;
+    ++conn->countsTaken;
+    detail::TableFigures& kept = conn->Figures(table.id);
+    kept.count = n;
+    kept.countMark = mark;
+    return n;
 }
 
 void Recordset::Requery() {
@@ -364,6 +381,7 @@ void Recordset::Requery() {
         while (s.Step())
             keys->push_back(sqlite3_column_int64(s.get(), 0));
         d_->keys = keys;
+        d_->keyPlacesOf = nullptr;
     } else if (d_->snap) {
         auto rows = std::make_shared<std::vector<std::vector<QVariant>>>();
         d_->conn->BeforeRead();

@@ -76,6 +76,13 @@ public:
     Field& operator[](int ordinal) { return Fields(ordinal); }
     bool HasField(const QString& name) const;
 
+    // Rows each read of the file fetches at once from now on: a fixed number (a grid's page, so that
+    // filling it costs one read of that many rows), or 0 to let the recordset adapt its read-ahead
+    // to the moves that follow.
+    void SetReadAhead(int rows);
+    // Rows read from the file by this recordset since it opened.
+    uint64_t RowsRead() const;
+
     int32_t RecordCount();
     QString Bookmark() const;
     void SetBookmark(const QString& bookmark);

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <array>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -108,6 +109,12 @@ struct Recordset::Impl {
 
     // Dynaset: the row ids, fixed at opening; snapshot: the copied rows.
     std::shared_ptr<std::vector<int64_t>> keys;
+    // The places of the row ids in `keys`, sorted by row id, built at the first bookmark and again
+    // when rows were added to the key set.
+    std::vector<std::pair<int64_t, int64_t>> keyPlaces;
+    const std::vector<int64_t>* keyPlacesOf = nullptr;
+    size_t keyPlacesSize = 0;
+    int64_t PlaceOfRid(int64_t rid);
     // Dynasets: the rows of key-set positions [winLo, winLo + win.size()), read in one query;
     // winHas is 0 where the row is gone.
     std::vector<Row> win;
@@ -119,8 +126,10 @@ struct Recordset::Impl {
     uint64_t winWrites = 0;
     int64_t winVersion = -1;
     int64_t winChecked = 0;
-    // One statement text per window size (see WindowSql).
+    // One statement text per window size (see WindowSql), and one for a fixed read-ahead.
     std::array<QByteArray, 4> windowSql;
+    QByteArray fixedWindowSql;
+    int fixedWindowSize = 0;
     std::shared_ptr<std::vector<std::vector<QVariant>>> snap;
     int64_t index = -1;
     QString sourceSql;
@@ -136,18 +145,15 @@ struct Recordset::Impl {
     std::vector<char> chunkStarted;
     int64_t editRid = 0;
 
-    int32_t count = -1;
-    uint64_t countStamp = 0;
-    int64_t countVersion = -1;
+    // The ladder of percent positions of the current order, shared with every recordset of the
+    // table through the connection's figures (Recordset_Position.cpp).
+    std::shared_ptr<const detail::Ladder> ladder;
 
-    // The ladder of percent positions: evenly spaced keys of the current order.
-    std::vector<std::vector<QVariant>> ladderKeys;
-    std::vector<int64_t> ladderRids;
-    int64_t ladderStep = 1;
-    int64_t ladderCount = 0;
-    uint64_t ladderStamp = 0;
-    int64_t ladderVersion = -2;
-    int ladderIndex = -2;
+    // Rows read from the file, and a fixed read-ahead asked for by the caller (0: adaptive).
+    mutable uint64_t rowsRead = 0;
+    int readAhead = 0;
+    int Batch() const { return readAhead > 0 ? readAhead : batch; }
+    int SeekReach() const { return readAhead > 0 ? readAhead : seekReach; }
 
     // --- reading rows (Recordset.cpp) ---
 
@@ -240,14 +246,24 @@ struct Recordset::Impl {
 
     // --- positions and bookmarks (Recordset_Position.cpp) ---
 
-    bool LadderValid();
-    // One scan of the index's keys, rebuilt only after changes.
-    void BuildLadder();
+    // The ladder of the current index, built by one scan of its keys when none is kept or rows
+    // were added or deleted since.
+    const detail::Ladder& CurrentLadder();
+    // The ladder kept for the current index while no row was added or deleted, else null.
+    std::shared_ptr<const detail::Ladder> LadderKept();
+    QString LadderName() const;
+    std::shared_ptr<const detail::Ladder> BuildLadder(int64_t count);
+    // The rows between two rungs of the ladder of a table of `count` rows.
+    static int64_t LadderStep(int64_t count);
+    // While no ladder is kept, the number of rows before the current one when it is near the top.
+    std::optional<int64_t> PlaceNearTop();
+    // The row count of the table, kept while no row is added or deleted.
+    int64_t TableCount();
     // The last rung at or before the current record.
     size_t RungOfCurrent() const;
     Row RungRow(size_t rung) const;
     int64_t TablePosition();
-    int64_t WalkedPosition();
+    int64_t WalkedPosition(int64_t limit = -1);
     void SetTablePosition(int64_t position);
     int ComparePosition(const std::vector<QVariant>& a, int64_t ra, const std::vector<QVariant>& b,
                         int64_t rb) const;

@@ -55,7 +55,7 @@ bool Recordset::Impl::InWindow(int64_t i) {
 void Recordset::Impl::LoadWindow(int64_t i, int dir) {
     const int64_t n = Size();
     const bool onward = !win.empty() && (dir > 0 ? i == winLo + int64_t(win.size()) : i == winLo - 1);
-    winSize = onward ? std::min(kMaxWindow, winSize * 2) : kWindow;
+    winSize = readAhead > 0 ? readAhead : onward ? std::min(kMaxWindow, winSize * 2) : kWindow;
     const int64_t lo = dir > 0 ? i : std::max<int64_t>(0, i - winSize + 1);
     const int64_t hi = dir > 0 ? std::min<int64_t>(n, i + winSize) : i + 1;
     conn->BeforeRead();
@@ -88,15 +88,24 @@ void Recordset::Impl::LoadWindow(int64_t i, int dir) {
 // One text per window size, so that the statement cache holds a handful of them; places left
 // unbound are Null and match nothing.
 QByteArray Recordset::Impl::WindowSql(int size) {
-    const int slot = std::countr_zero(unsigned(size / kWindow));
-    if (windowSql[size_t(slot)].isEmpty()) {
+    auto text = [&] {
         QString marks;
         for (int j = 1; j <= size; ++j)
             marks += (j > 1 ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(j);
-        windowSql[size_t(slot)] = QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" IN (%3)")
-                                      .arg(selectList, QuoteId(table.name), marks)
-                                      .toUtf8();
+        return QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" IN (%3)")
+            .arg(selectList, QuoteId(table.name), marks)
+            .toUtf8();
+    };
+    if (size % kWindow != 0 || !std::has_single_bit(unsigned(size / kWindow))) {
+        if (fixedWindowSize != size) {
+            fixedWindowSql = text();
+            fixedWindowSize = size;
+        }
+        return fixedWindowSql;
     }
+    const int slot = std::countr_zero(unsigned(size / kWindow));
+    if (windowSql[size_t(slot)].isEmpty())
+        windowSql[size_t(slot)] = text();
     return windowSql[size_t(slot)];
 }
 

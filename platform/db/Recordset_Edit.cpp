@@ -153,7 +153,6 @@ void Recordset::Update() {
         lastModified_ = rid;
         if (d_->keys)
             d_->keys->push_back(rid);
-        d_->count = -1;
         editMode_ = dbEditNone;
         return;
     }
@@ -246,7 +245,6 @@ void Recordset::Delete() {
     if (s.Run() == 0)
         Raise(err::RecordDeleted);
     conn->AfterWrite();
-    d_->count = -1;
     d_->pos = Pos::Deleted;
     d_->ahead.clear();
 }

@@ -2,6 +2,7 @@
 // the order of its index, found from a ladder of evenly spaced keys.
 #include "platform/db/Recordset.h"
 
+#include "platform/basic/Error.h"
 #include "platform/db/Collation.h"
 #include "platform/db/DbError.h"
 #include "platform/db/RecordsetImpl.h"
@@ -20,47 +21,93 @@ using detail::Stmt;
 
 // --- the ladder of percent positions ---
 
-bool Recordset::Impl::LadderValid() {
-    const int64_t version = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
-    return ladderIndex == indexPos && ladderStamp == conn->LocalStamp() && ladderVersion == version;
+QString Recordset::Impl::LadderName() const {
+    return indexPos >= 0 ? table.indexes[size_t(indexPos)].name.toUpper() : QString();
 }
 
-void Recordset::Impl::BuildLadder() {
+std::shared_ptr<const detail::Ladder> Recordset::Impl::LadderKept() {
+    const detail::TableFigures& f = conn->Figures(table.id);
+    auto it = f.ladders.constFind(LadderName());
+    return it != f.ladders.constEnd() && it->ladder && conn->RowSetUnchanged(it->mark) ? it->ladder : nullptr;
+}
+
+const detail::Ladder& Recordset::Impl::CurrentLadder() {
+    if (std::shared_ptr<const detail::Ladder> kept = LadderKept()) {
+        ladder = std::move(kept);
+        return *ladder;
+    }
+    const QString name = LadderName();
     conn->BeforeRead();
+    const detail::RowSetMark mark = conn->MarkRowSet();
+    ladder = BuildLadder(TableCount());
+    conn->Figures(table.id).ladders.insert(name, detail::TableFigures::KeptLadder{mark, ladder});
+    return *ladder;
+}
+
+int64_t Recordset::Impl::LadderStep(int64_t count) {
+    return std::max<int64_t>(1, (count + 1023) / 1024);
+}
+
+// While no ladder is kept, the place of a row near the top is found by reading the row ids of the
+// first rows in the index's order, so that a base shown from its first rows does not scan the
+// whole index: at most kNearTop rows, and never more than a 16th of the table.
+std::optional<int64_t> Recordset::Impl::PlaceNearTop() {
+    constexpr int64_t kNearTop = 16384;
+    if (LadderKept())
+        return std::nullopt;
+    const int64_t place = WalkedPosition(std::min(kNearTop, TableCount() / 16) + 1);
+    return place >= 0 ? std::optional<int64_t>(place) : std::nullopt;
+}
+
+// One scan of the index's keys in its order. The rows between two rungs are counted by a function
+// of the statement's filter, so that the scan does not build a result row for them.
+std::shared_ptr<const detail::Ladder> Recordset::Impl::BuildLadder(int64_t n) {
+    ++conn->laddersBuilt;
+    auto l = std::make_shared<detail::Ladder>();
+    l->count = n;
+    l->step = LadderStep(n);
     QString cols;
     for (int c : keyCols)
         cols += QuoteId(table.fields[size_t(c)].name) + QLatin1Char(',');
-    int64_t n = 0;
-    {
-        Stmt c = conn->Prepare(QStringLiteral("SELECT count(*) FROM %1").arg(QuoteId(table.name)));
-        n = c.Step() ? sqlite3_column_int64(c.get(), 0) : 0;
-    }
-    ladderKeys.clear();
-    ladderRids.clear();
-    ladderCount = n;
-    ladderStep = std::max<int64_t>(1, (n + 1023) / 1024);
-    Stmt s = conn->Prepare(
-        QStringLiteral("SELECT %1\"_rid\" FROM %2%3").arg(cols, QuoteId(table.name), OrderBy(false)));
+    const QString indexed =
+        indexPos >= 0 && !table.indexes[size_t(indexPos)].sqlName.isEmpty()
+            ? QStringLiteral(" INDEXED BY ") + QuoteId(table.indexes[size_t(indexPos)].sqlName)
+            : QString();
     const int k = int(keyCols.size());
-    for (int64_t i = 0; s.Step(); ++i) {
-        if (i % ladderStep != 0)
-            continue;
-        std::vector<QVariant> key(static_cast<size_t>(k));
-        for (int j = 0; j < k; ++j)
-            key[size_t(j)] = detail::ColumnRaw(s.get(), j);
-        ladderKeys.push_back(std::move(key));
-        ladderRids.push_back(sqlite3_column_int64(s.get(), k));
+    auto scan = [&](const QString& sql, bool everyRow) {
+        l->keys.clear();
+        l->rids.clear();
+        Stmt s = conn->Prepare(sql);
+        conn->everyCount = 0;
+        if (!everyRow)
+            s.Bind(1, QVariant(qlonglong(l->step)));
+        for (int64_t i = 0; s.Step(); ++i) {
+            if (everyRow && i % l->step != 0)
+                continue;
+            std::vector<QVariant> key(static_cast<size_t>(k));
+            for (int j = 0; j < k; ++j)
+                key[size_t(j)] = detail::ColumnRaw(s.get(), j);
+            l->keys.push_back(std::move(key));
+            l->rids.push_back(sqlite3_column_int64(s.get(), k));
+        }
+    };
+    const QString from = QuoteId(table.name);
+    try {
+        scan(QStringLiteral("SELECT %1\"_rid\" FROM %2%3 WHERE zx6_every(?1)%4")
+                 .arg(cols, from, indexed, OrderBy(false)),
+             false);
+    } catch (const basic::Error&) {
+        // An index the file lost its SQL name for: the plain walk, every row read.
+        scan(QStringLiteral("SELECT %1\"_rid\" FROM %2%3").arg(cols, from, OrderBy(false)), true);
     }
-    ladderIndex = indexPos;
-    ladderStamp = conn->LocalStamp();
-    ladderVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
+    return l;
 }
 
 size_t Recordset::Impl::RungOfCurrent() const {
-    size_t lo = 0, hi = ladderRids.size();
+    size_t lo = 0, hi = ladder->rids.size();
     while (hi - lo > 1) {
         const size_t mid = (lo + hi) / 2;
-        if (ComparePosition(ladderKeys[mid], ladderRids[mid], cur.key, cur.rid) <= 0)
+        if (ComparePosition(ladder->keys[mid], ladder->rids[mid], cur.key, cur.rid) <= 0)
             lo = mid;
         else
             hi = mid;
@@ -70,22 +117,21 @@ size_t Recordset::Impl::RungOfCurrent() const {
 
 Row Recordset::Impl::RungRow(size_t rung) const {
     Row r;
-    r.rid = ladderRids[rung];
-    r.key = ladderKeys[rung];
+    r.rid = ladder->rids[rung];
+    r.key = ladder->keys[rung];
     return r;
 }
 
 // Position of the current row in the order of the current index: its rung, then the rows
 // between the two.
 int64_t Recordset::Impl::TablePosition() {
-    if (!LadderValid())
-        BuildLadder();
-    if (ladderRids.empty())
+    const detail::Ladder& l = CurrentLadder();
+    if (l.rids.empty())
         return -1;
     const size_t rung = RungOfCurrent();
-    int64_t at = int64_t(rung) * ladderStep;
+    int64_t at = int64_t(rung) * l.step;
     Row from = RungRow(rung);
-    for (int64_t left = ladderStep; from.rid != cur.rid; left -= kMaxBatch) {
+    for (int64_t left = l.step; from.rid != cur.rid; left -= kMaxBatch) {
         if (left <= 0)
             return WalkedPosition();
         std::vector<Row> rows = Neighbours(from, 1, int(std::min<int64_t>(left, kMaxBatch)));
@@ -101,11 +147,14 @@ int64_t Recordset::Impl::TablePosition() {
     return at;
 }
 
-// The exact answer the long way, should the rungs and the collation ever disagree.
-int64_t Recordset::Impl::WalkedPosition() {
+// The exact answer the long way, should the rungs and the collation ever disagree: the row ids in
+// the index's order, the first `limit` of them when it is not negative; -1 when the current row is
+// not among them.
+int64_t Recordset::Impl::WalkedPosition(int64_t limit) {
     conn->BeforeRead();
-    Stmt s =
-        conn->Prepare(QStringLiteral("SELECT \"_rid\" FROM %1%2").arg(QuoteId(table.name), OrderBy(false)));
+    Stmt s = conn->Prepare(QStringLiteral("SELECT \"_rid\" FROM %1%2%3")
+                               .arg(QuoteId(table.name), OrderBy(false),
+                                    limit >= 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString()));
     for (int64_t i = 0; s.Step(); ++i)
         if (sqlite3_column_int64(s.get(), 0) == cur.rid)
             return i;
@@ -113,16 +162,15 @@ int64_t Recordset::Impl::WalkedPosition() {
 }
 
 void Recordset::Impl::SetTablePosition(int64_t position) {
-    if (!LadderValid())
-        BuildLadder();
-    if (position < 0 || position >= ladderCount || ladderRids.empty())
+    const detail::Ladder& l = CurrentLadder();
+    if (position < 0 || position >= l.count || l.rids.empty())
         Raise(err::InvalidArgument);
-    const size_t rung = std::min(ladderRids.size() - 1, size_t(position / ladderStep));
-    const int64_t rest = position - int64_t(rung) * ladderStep;
+    const size_t rung = std::min(l.rids.size() - 1, size_t(position / l.step));
+    const int64_t rest = position - int64_t(rung) * l.step;
     ahead.clear();
     noMatch = false;
     Row r;
-    if (!LoadByRid(ladderRids[rung], r))
+    if (!LoadByRid(l.rids[rung], r))
         Raise(err::RecordDeleted);
     if (rest == 0) {
         Land(std::move(r));
@@ -158,6 +206,20 @@ int Recordset::Impl::ComparePosition(const std::vector<QVariant>& a, int64_t ra,
     return ra < rb ? -1 : ra > rb ? 1 : 0;
 }
 
+int64_t Recordset::Impl::PlaceOfRid(int64_t rid) {
+    if (keyPlacesOf != keys.get() || keyPlacesSize != keys->size()) {
+        keyPlaces.clear();
+        keyPlaces.reserve(keys->size());
+        for (size_t i = 0; i < keys->size(); ++i)
+            keyPlaces.emplace_back((*keys)[i], int64_t(i));
+        std::sort(keyPlaces.begin(), keyPlaces.end());
+        keyPlacesOf = keys.get();
+        keyPlacesSize = keys->size();
+    }
+    auto it = std::lower_bound(keyPlaces.begin(), keyPlaces.end(), std::pair<int64_t, int64_t>(rid, -1));
+    return it != keyPlaces.end() && it->first == rid ? it->second : -1;
+}
+
 QString Recordset::Impl::BookmarkOf(int64_t rid) const {
     return snap ? QStringLiteral("S:%1").arg(rid) : QStringLiteral("%1:%2").arg(table.id).arg(rid);
 }
@@ -190,12 +252,7 @@ void Recordset::SetBookmark(const QString& bookmark) {
     if (!d_->LoadByRid(rid, r))
         Raise(err::RecordDeleted);
     if (d_->keys) {
-        int64_t at = -1;
-        for (size_t i = 0; i < d_->keys->size(); ++i)
-            if ((*d_->keys)[i] == rid) {
-                at = int64_t(i);
-                break;
-            }
+        const int64_t at = d_->PlaceOfRid(rid);
         if (at < 0)
             Raise(err::InvalidBookmark);
         d_->index = at;
@@ -250,13 +307,17 @@ double Recordset::PercentPosition() {
         const int64_t n = d_->Size();
         return n > 0 ? 100.0 * double(d_->index) / double(n) : 0;
     }
-    if (!d_->LadderValid())
-        d_->BuildLadder();
-    if (d_->ladderCount <= 0 || d_->ladderRids.empty())
+    // The answer the ladder would give: the place of the rung at or before the row.
+    if (const std::optional<int64_t> place = d_->PlaceNearTop()) {
+        const int64_t n = d_->TableCount(), step = d_->LadderStep(n);
+        return n > 0 ? 100.0 * double(*place / step * step) / double(n) : 0;
+    }
+    const detail::Ladder& l = d_->CurrentLadder();
+    if (l.count <= 0 || l.rids.empty())
         return 0;
     // The last rung at or before the current record: within 1/1024 of the table.
     const size_t lo = d_->RungOfCurrent();
-    return 100.0 * double(int64_t(lo) * d_->ladderStep) / double(d_->ladderCount);
+    return 100.0 * double(int64_t(lo) * l.step) / double(l.count);
 }
 
 void Recordset::SetPercentPosition(double percent) {
@@ -269,20 +330,18 @@ void Recordset::SetPercentPosition(double percent) {
             d_->SetStep(std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0)), 1);
         return;
     }
-    if (!d_->LadderValid())
-        d_->BuildLadder();
-    const int64_t n = d_->ladderCount;
-    if (n <= 0 || d_->ladderRids.empty())
+    d_->CurrentLadder();
+    const std::shared_ptr<const detail::Ladder> l = d_->ladder;
+    const int64_t n = l->count;
+    if (n <= 0 || l->rids.empty())
         return;
     const int64_t offset = std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0));
-    size_t rung = std::min(d_->ladderRids.size() - 1, size_t(offset / d_->ladderStep));
+    size_t rung = std::min(l->rids.size() - 1, size_t(offset / l->step));
     Row r;
     // A rung deleted since the ladder was built (by another connection): the one before it.
-    while (!d_->LoadByRid(d_->ladderRids[rung], r)) {
-        if (rung == 0) {
-            d_->ladderIndex = -2;
+    while (!d_->LoadByRid(l->rids[rung], r)) {
+        if (rung == 0)
             return;
-        }
         --rung;
     }
     d_->ahead.clear();

@@ -221,7 +221,7 @@ void Recordset::Impl::SetAhead(std::vector<Row> rows, int dir, size_t consumed) 
 }
 
 void Recordset::Impl::TableEnd(int dir) {
-    std::vector<Row> rows = Query({}, {}, dir < 0, batch);
+    std::vector<Row> rows = Query({}, {}, dir < 0, Batch());
     if (rows.empty()) {
         pos = Pos::After;
         bof = eof = true;
@@ -243,7 +243,7 @@ void Recordset::Impl::TableStep(int dir) {
     }
     if (aheadDir == dir && !ahead.empty() && aheadPos < ahead.size())
         batch = std::max(2, batch / 4); // writes between moves: read less ahead
-    std::vector<Row> rows = Neighbours(cur, dir, batch, std::move(ahead));
+    std::vector<Row> rows = Neighbours(cur, dir, Batch(), std::move(ahead));
     if (rows.empty()) {
         ahead.clear();
         pos = dir > 0 ? Pos::After : Pos::Before;
@@ -328,7 +328,7 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
         // The rows after the one found are its successors in the index, read ahead for the moves.
         if (d_->movesSinceSeek >= 0)
             d_->seekReach = std::min(kFirstBatch, d_->movesSinceSeek + 1);
-        params << QVariant(d_->seekReach);
+        params << QVariant(d_->SeekReach());
         found = d_->Query(where, params, false, 0);
     } else {
         // The last row at most (below) the probe: equal prefixes first, then each shorter prefix

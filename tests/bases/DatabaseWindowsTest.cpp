@@ -1,6 +1,7 @@
 #include "tests/bases/BaseWindowsFixture.h"
 
 #include "core/Wendrix_System.h"
+#include "platform/ui/controls/ScrollBar.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotefile/QuotationSettings.h"
 

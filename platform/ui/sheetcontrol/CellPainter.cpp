@@ -734,7 +734,10 @@ void CellPainter::PaintColumnHeadings(QPainter& painter, const std::vector<CellB
         painter.drawLine(QLineF(r.topRight(), r.bottomRight()));
         painter.drawLine(QLineF(r.bottomLeft(), r.bottomRight()));
         painter.setPen(options.headingText);
-        painter.drawText(r, Qt::AlignCenter, ColHeading(b.index));
+        // A heading of more lines than its band holds shows its first line whole.
+        const QString text = ColHeading(b.index);
+        const bool tooLow = painter.boundingRect(r, Qt::AlignCenter, text).height() > r.height();
+        painter.drawText(r, tooLow ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignCenter, text);
     }
     painter.restore();
 }

@@ -418,6 +418,39 @@ TEST(CellPainterTest, PaintsFillsTextsAndGridAtTheGivenScale) {
     EXPECT_EQ(image.pixelColor(3, int(std::lround(255 * 2 * u))).lightness() < 250, true);
 }
 
+TEST(CellPainterTest, AHeadingOfTwoLinesInABandOfOneShowsItsFirstLineWhole) {
+    // The caption followed by a line feed, in a heading row 255 twips high: its capitals stand
+    // whole in the band, as they do in a band of two lines.
+    auto inkRows = [](int height) {
+        sheet::Workbook book;
+        book.SetDefaultFont(QStringLiteral("Ms Sans Serif"), 8 * 20);
+        book.SetColHeadingText(1, QStringLiteral("LIBELLE >>\n"));
+        book.SetHeadingSizes(height, 500);
+        ui::CellPainter painter(book);
+        ui::CellPaintOptions o;
+        o.colHeadings = true;
+        const double u = 1.0 / 15;
+        QImage image(painter.PaintedSize({1, 1, 1, 1}, u, o).toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            painter.Paint(p, {1, 1, 1, 1}, QPointF(0, 0), u, o);
+        }
+        std::vector<int> rows;
+        for (int y = 0; y < int(height * u) - 1; ++y)
+            for (int x = 2; x < int(960 * u) - 2; ++x)
+                if (image.pixelColor(x, y).lightness() < 100) {
+                    rows.push_back(y);
+                    break;
+                }
+        return rows;
+    };
+    const std::vector<int> one = inkRows(255), two = inkRows(510);
+    ASSERT_FALSE(one.empty());
+    EXPECT_GT(one.front(), 0) << "not cut at the top";
+    EXPECT_EQ(one.size(), two.size()) << "as tall as in a band of two lines";
+}
+
 TEST(CellPainterTest, LayoutSkipsHiddenRowsAndColumnsAndAddsHeadings) {
     sheet::Workbook book;
     book.SetRowHidden(2, 2, true);

@@ -1,0 +1,508 @@
+// The article window's operations on bases of 10,000 and 1,000,000 articles, each against the same
+// work done the plainest fast way in the same run: the raw SQLite queries (C API, prepared once,
+// the program's collation and functions registered) returning the rows the window shows, with
+// their key cells written into a workbook in a loop.
+//
+// The window is opened once per base from the real main window; each measured operation starts
+// from a place drawn at random (not timed) so that no run reads the pages the previous one left in
+// memory. The cost of an operation should not grow with the base: the ratios of the 1,000,000
+// figures to the 10,000 ones are printed with the ratios to the baselines.
+#include "bases/articles/ListArtMatrix.h"
+#include "bases/articles/ListArtMatrix_Tables.h"
+#include "bases/files/ForMainOnly_DatabaseWindows.h"
+#include "bases/files/Temporary.h"
+#include "bench/support/WindowBench.h"
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "mainwin/MDIZX.h"
+#include "platform/db/Collation.h"
+#include "platform/db/DBEngine.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "platform/fs/Path.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/controls/ScrollBar.h"
+#include "platform/ui/controls/TextBox.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "tests/support/ArticleBaseFiller.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+#include <map>
+#include <random>
+#include <sqlite3.h>
+
+namespace {
+
+namespace T = ListArtMatrixTables;
+
+constexpr int kSizes[] = {10000, 1000000};
+// The filter of the benchmark: a prefix that 1 article in 90 matches, whatever the size.
+const QString kPattern = QStringLiteral("Article numéro 12*");
+// Windows virtual-key codes.
+enum : int { kReturn = 13, kPageUp = 33, kPageDown = 34, kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kF9 = 120 };
+
+std::unique_ptr<testsupport::ProgramUnderTest> g_program;
+QString g_native;
+std::map<int, ListArtMatrix*> g_window;
+std::mt19937 g_random(20260203);
+
+QString NameOf(int rows) {
+    return QStringLiteral("Fenetre%1.ZXB").arg(rows);
+}
+QString NativeOf(int rows) {
+    return g_native + QLatin1Char('/') + NameOf(rows);
+}
+int Draw(int below) {
+    return int(g_random() % uint32_t(std::max(1, below)));
+}
+
+// A description of the generated articles, drawn at random.
+QString DrawnDescription(int rows) {
+    return QStringLiteral("Article numéro %1").arg(Draw(rows));
+}
+
+// --- the bases ---
+
+// The text of a file's schema, so that a cached base made by other creation routines is not taken.
+QByteArray SchemaOf(const QString& native) {
+    sqlite3* db = nullptr;
+    QByteArray schema;
+    if (sqlite3_open_v2(QFile::encodeName(native).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT group_concat(sql) FROM sqlite_master", -1, &s, nullptr);
+        if (s && sqlite3_step(s) == SQLITE_ROW)
+            schema = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return schema;
+}
+
+// A base made by the creation routines and filled by the tests' filler, with repeated and empty
+// keys; the filled file is kept in the build folder, under the hash of its empty schema, for the
+// next runs.
+bool MakeBase(int rows) {
+    bool failed = false;
+    Temporary::CreateArticleDatabase(DataPaths[3], NameOf(rows), failed, 0, true, false, false, false, false);
+    if (failed)
+        return false;
+    const QByteArray hash =
+        QCryptographicHash::hash(SchemaOf(NativeOf(rows)) + "filler 1 duplicates empty keys", QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
+    const QString cache = QStringLiteral(ZX6_BENCH_CACHE_DIR "/articles-%1-%2.zxb").arg(rows).arg(QString::fromLatin1(hash));
+    if (QFileInfo::exists(cache)) {
+        QFile::remove(NativeOf(rows));
+        if (QFile::copy(cache, NativeOf(rows)))
+            return true;
+    }
+    testsupport::FillArticles(DataPaths[3] + NameOf(rows), rows, testsupport::ArticleFill{true, true});
+    QDir().mkpath(QStringLiteral(ZX6_BENCH_CACHE_DIR));
+    QFile::remove(cache);
+    QFile::copy(NativeOf(rows), cache);
+    return true;
+}
+
+// --- the baseline: the same rows by raw queries ---
+
+class Raw {
+public:
+    explicit Raw(int rows) {
+        sqlite3_open_v2(QFile::encodeName(NativeOf(rows)).constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        db::detail::RegisterFunctions(db_);
+        for (int k = 0; k < 5; ++k) {
+            QStringList fields;
+            for (int f : T::kIndexFields[size_t(k)])
+                fields << QLatin1Char('"') + QString::fromLatin1(T::kKeyFields[size_t(f)]) + QLatin1Char('"');
+            const QString order = fields.join(QLatin1Char(',')) + QStringLiteral(",\"_rid\"");
+            const QString place = QStringLiteral("(%1) %2 (?1,?2,?3,?4,?5,?6)").arg(order);
+            forward_[size_t(k)] = Prepare(QStringLiteral("SELECT * FROM Articles WHERE %1 ORDER BY %2 LIMIT 50")
+                                              .arg(place.arg(QStringLiteral(">=")), order));
+            backward_[size_t(k)] =
+                Prepare(QStringLiteral("SELECT %1 FROM Articles WHERE %2 ORDER BY %3 LIMIT 25")
+                            .arg(order, place.arg(QStringLiteral("<")), fields.join(QStringLiteral(" DESC,")) +
+                                                                            QStringLiteral(" DESC,\"_rid\" DESC")));
+            order_[size_t(k)] = order;
+        }
+        byRid_ = Prepare(QStringLiteral("SELECT * FROM Articles WHERE \"_rid\" = ?1"));
+        first_ = Prepare(QStringLiteral("SELECT \"Description\" FROM Articles ORDER BY %1 LIMIT 1").arg(order_[0]));
+        last_ = Prepare(QStringLiteral("SELECT \"Description\" FROM Articles ORDER BY %1 LIMIT 1")
+                            .arg(QString(order_[0]).replace(QLatin1Char(','), QStringLiteral(" DESC,")) +
+                                 QStringLiteral(" DESC")));
+        seek_ = Prepare(QStringLiteral("SELECT \"_rid\" FROM Articles WHERE \"Description\" >= ?1 ORDER BY %1 LIMIT 1")
+                            .arg(order_[0]));
+        filter_ = Prepare(
+            QStringLiteral("SELECT \"_rid\" FROM Articles WHERE jetlike(?1, \"Description\") ORDER BY %1").arg(order_[0]));
+        count_ = Prepare(QStringLiteral("SELECT count(*) FROM Articles"));
+        before_ = Prepare(QStringLiteral("SELECT count(*) FROM Articles WHERE (%1) < (?1,?2,?3,?4,?5,?6)").arg(order_[0]));
+        sqlite3_stmt* s = Prepare(QStringLiteral("SELECT max(\"_rid\") FROM Articles"));
+        if (sqlite3_step(s) == SQLITE_ROW)
+            maxRid_ = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        statements_.pop_back();
+    }
+    ~Raw() {
+        for (sqlite3_stmt* s : statements_)
+            sqlite3_finalize(s);
+        sqlite3_close(db_);
+    }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+
+    // A row drawn at random whose keys are all there, and its keys in the order of key k's index.
+    using Place = std::array<QByteArray, 6>;
+    Place DrawPlace(int k) {
+        for (;;) {
+            Place p;
+            if (ReadPlace(k, 1 + qlonglong(Draw(int(maxRid_))), p))
+                return p;
+        }
+    }
+    // The article's row read by its row id: what the window does to find a grid row's article.
+    bool ReadPlace(int k, qlonglong rid, Place& p) {
+        Reset(byRid_);
+        sqlite3_bind_int64(byRid_, 1, rid);
+        if (sqlite3_step(byRid_) != SQLITE_ROW)
+            return false;
+        int i = 0;
+        for (int f : T::kIndexFields[size_t(k)]) {
+            const unsigned char* t = sqlite3_column_text(byRid_, 1 + f);
+            if (!t)
+                return false;
+            p[size_t(i++)] = reinterpret_cast<const char*>(t);
+        }
+        p[5] = QByteArray::number(rid);
+        return true;
+    }
+    // The window's view around an article: 25 articles back, then 50 written from there.
+    void View(int k, const Place& at) {
+        Place start = at;
+        sqlite3_stmt* b = backward_[size_t(k)];
+        Bind(b, at);
+        while (sqlite3_step(b) == SQLITE_ROW) {
+            for (int c = 0; c < 5; ++c)
+                start[size_t(c)] = reinterpret_cast<const char*>(sqlite3_column_text(b, c));
+            start[5] = QByteArray::number(sqlite3_column_int64(b, 5));
+        }
+        Page(k, start);
+    }
+    // 50 articles from a place, their five keys written into the grid's cells.
+    void Page(int k, const Place& from) {
+        sqlite3_stmt* f = forward_[size_t(k)];
+        Bind(f, from);
+        for (int row = 1; sqlite3_step(f) == SQLITE_ROW; ++row)
+            for (int c = 0; c < 5; ++c)
+                book_.SetTextRC(row, c + 2,
+                                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(f, 1 + c))));
+    }
+    // The typed search: the first and last keys, the first article at least the text, its view.
+    void Search(const QByteArray& text) {
+        Reset(first_), Reset(last_), Reset(seek_);
+        sqlite3_step(first_);
+        sqlite3_step(last_);
+        sqlite3_bind_text(seek_, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        Place p;
+        if (sqlite3_step(seek_) == SQLITE_ROW && ReadPlace(0, sqlite3_column_int64(seek_, 0), p))
+            View(0, p);
+    }
+    // The filter: the ordered row ids of the matching articles, the first 50 read by their ids.
+    int Filter(const QByteArray& pattern) {
+        Reset(filter_);
+        sqlite3_bind_text(filter_, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
+        std::vector<qlonglong> rids;
+        while (sqlite3_step(filter_) == SQLITE_ROW)
+            rids.push_back(sqlite3_column_int64(filter_, 0));
+        for (size_t i = 0; i < std::min<size_t>(50, rids.size()); ++i) {
+            Reset(byRid_);
+            sqlite3_bind_int64(byRid_, 1, rids[i]);
+            if (sqlite3_step(byRid_) == SQLITE_ROW)
+                for (int c = 0; c < 5; ++c)
+                    book_.SetTextRC(int(i) + 1, c + 2,
+                                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(byRid_, 1 + c))));
+        }
+        return int(rids.size());
+    }
+    // The figures of a table's first position: its count, and the articles before one article.
+    void Position(const Place& at) {
+        Reset(count_);
+        sqlite3_step(count_);
+        Bind(before_, at);
+        sqlite3_step(before_);
+    }
+
+private:
+    sqlite3_stmt* Prepare(const QString& sql) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "baseline: %s\n", sqlite3_errmsg(db_));
+        statements_.push_back(s);
+        return s;
+    }
+    static void Reset(sqlite3_stmt* s) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
+    static void Bind(sqlite3_stmt* s, const Place& p) {
+        Reset(s);
+        for (int i = 0; i < 5; ++i)
+            sqlite3_bind_text(s, i + 1, p[size_t(i)].constData(), int(p[size_t(i)].size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(s, 6, p[5].toLongLong());
+    }
+
+    sqlite3* db_ = nullptr;
+    std::vector<sqlite3_stmt*> statements_;
+    std::array<sqlite3_stmt*, 5> forward_{}, backward_{};
+    std::array<QString, 5> order_;
+    sqlite3_stmt *byRid_ = nullptr, *first_ = nullptr, *last_ = nullptr, *seek_ = nullptr, *filter_ = nullptr,
+                 *count_ = nullptr, *before_ = nullptr;
+    qlonglong maxRid_ = 1;
+    sheet::Workbook book_;
+};
+
+std::map<int, std::unique_ptr<Raw>> g_raw;
+
+// --- the window ---
+
+void Key(ListArtMatrix& w, int code) {
+    int k = code, s = 0;
+    w.F1BookART_KeyDown(k, s);
+}
+
+// The scroll bar thrown at a place drawn away from both ends.
+void JumpSomewhere(ListArtMatrix& w) {
+    const int max = w.VScroll1->Max();
+    w.VScroll1->SetValue(max / 20 + Draw(max * 9 / 10));
+}
+
+ListArtMatrix& Window(benchmark::State& state) {
+    return *g_window[int(state.range(0))];
+}
+
+// Runs `body` (timed) after `setup` (not timed) in each iteration.
+template <typename Setup, typename Body> void Timed(benchmark::State& state, Setup&& setup, Body&& body) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup();
+        state.ResumeTiming();
+        body();
+    }
+}
+
+// A raw operation on an article drawn at random (not timed) and read again by its row id, as the
+// window reads a grid row's article; `work` does the rest.
+template <typename Work> void RawAt(benchmark::State& state, int key, Work&& work) {
+    Raw& raw = *g_raw[int(state.range(0))];
+    Raw::Place drawn;
+    Timed(state, [&] { drawn = raw.DrawPlace(key); }, [&] {
+        Raw::Place at;
+        raw.ReadPlace(key, drawn[5].toLongLong(), at);
+        work(raw, at);
+    });
+}
+
+// A key at the edge of the view: the grid slides to show the next article (Down, Page Down on the
+// last row; Up, Page Up on the first).
+void BM_SlideKey(benchmark::State& state) {
+    ListArtMatrix& w = Window(state);
+    const int key = int(state.range(1));
+    const bool down = key == kDown || key == kPageDown;
+    Timed(
+        state,
+        [&] {
+            JumpSomewhere(w);
+            w.F1BookART->SetActiveCell(down ? 50 : 1, 2);
+        },
+        [&] { Key(w, key); });
+}
+void BM_RawSlideKey(benchmark::State& state) {
+    RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at); });
+}
+
+// The scroll bar moved: 50 articles from the place it stands for.
+void BM_ScrollJump(benchmark::State& state) {
+    ListArtMatrix& w = Window(state);
+    int value = 0;
+    const int max = w.VScroll1->Max();
+    Timed(state, [&] { value = max / 20 + Draw(max * 9 / 10); }, [&] { w.VScroll1->SetValue(value); });
+}
+void BM_RawScrollJump(benchmark::State& state) {
+    RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.Page(0, at); });
+}
+
+// Right arrow: the next sort key, the current article kept in view.
+void BM_SortKeyChange(benchmark::State& state) {
+    ListArtMatrix& w = Window(state);
+    Timed(
+        state,
+        [&] {
+            if (w.ActiveIndexArticles != 0)
+                Key(w, kLeft);
+            JumpSomewhere(w);
+            w.F1BookART->SetActiveCell(1 + Draw(40), 2);
+        },
+        [&] { Key(w, kRight); });
+    if (w.ActiveIndexArticles != 0)
+        Key(w, kLeft);
+}
+void BM_RawSortKeyChange(benchmark::State& state) {
+    RawAt(state, 1, [](Raw& raw, const Raw::Place& at) { raw.View(1, at); });
+}
+
+// A search typed into the box: the view around the first article whose description starts with it.
+void BM_TypedSearch(benchmark::State& state) {
+    ListArtMatrix& w = Window(state);
+    QString text;
+    Timed(state, [&] { text = DrawnDescription(int(state.range(0))); }, [&] { w.Text1->SetText(text); });
+}
+void BM_RawTypedSearch(benchmark::State& state) {
+    Raw& raw = *g_raw[int(state.range(0))];
+    QByteArray text;
+    Timed(state, [&] { text = DrawnDescription(int(state.range(0))).toUtf8(); }, [&] { raw.Search(text); });
+}
+
+// Enter on an article: chosen into the selection buffer, the row marked.
+void BM_ChooseArticle(benchmark::State& state) {
+    ListArtMatrix& w = Window(state);
+    Timed(
+        state,
+        [&] {
+            if (w.SelectionCount() >= ListArtMatrix::kSelectionSlots - 1)
+                Key(w, kF9);
+            JumpSomewhere(w);
+            w.F1BookART->SetActiveCell(1 + Draw(40), 2);
+        },
+        [&] { Key(w, kReturn); });
+    Key(w, kF9);
+}
+void BM_RawChooseArticle(benchmark::State& state) {
+    RawAt(state, 0, [](Raw&, const Raw::Place& at) { benchmark::DoNotOptimize(at); });
+}
+
+// A filter applied: the matching articles in the sort key's order, the first 50 shown.
+void BM_ApplyFilter(benchmark::State& state) {
+    ListArtMatrix& w = Window(state);
+    Timed(
+        state,
+        [&] {
+            ArticleSearchPattern = T::T("Tous les articles");
+            w.ApplyFilter();
+        },
+        [&] {
+            ArticleSearchPattern = kPattern;
+            w.ApplyFilter();
+        });
+    if (w.ThePattern != kPattern)
+        state.SkipWithError("the filter was not applied");
+    ArticleSearchPattern = T::T("Tous les articles");
+    w.ApplyFilter();
+}
+void BM_RawApplyFilter(benchmark::State& state) {
+    Raw& raw = *g_raw[int(state.range(0))];
+    Timed(state, [] {}, [&] { benchmark::DoNotOptimize(raw.Filter(kPattern.toUtf8())); });
+}
+
+// The first place asked of a base just opened: its count and the percent ladder of its sort key,
+// which the connection then keeps until articles are added or deleted. The window holds its base
+// open, with the figures it found: a copy of the base is opened instead.
+QString PositionCopy(int rows) {
+    return QStringLiteral("Position%1.ZXB").arg(rows);
+}
+void BM_FirstPosition(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    db::DatabasePtr base;
+    db::RecordsetPtr rs;
+    Timed(
+        state,
+        [&] {
+            rs.reset();
+            base.reset();
+            base = db::DBEngine().DefaultWorkspace()->OpenDatabase(DataPaths[3] + PositionCopy(rows), false, true);
+            rs = base->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
+            rs->SetIndex(QString::fromLatin1(T::kSortIndexes[0]));
+            rs->Seek(QStringLiteral(">="), QVariantList{DrawnDescription(rows)});
+        },
+        [&] {
+            benchmark::DoNotOptimize(rs->RecordCount());
+            benchmark::DoNotOptimize(rs->PercentPosition());
+        });
+}
+void BM_RawFirstPosition(benchmark::State& state) {
+    Raw& raw = *g_raw[int(state.range(0))];
+    Raw::Place p;
+    Timed(state, [&] { p = raw.DrawPlace(0); }, [&] { raw.Position(p); });
+}
+
+#define ZX6_BOTH(name)                                                                                              \
+    BENCHMARK(BM_##name)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);                             \
+    BENCHMARK(BM_Raw##name)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond)
+
+BENCHMARK(BM_SlideKey)
+    ->ArgsProduct({{kSizes[0], kSizes[1]}, {kDown, kPageDown, kUp, kPageUp}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSlideKey)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
+ZX6_BOTH(ScrollJump);
+ZX6_BOTH(SortKeyChange);
+ZX6_BOTH(TypedSearch);
+ZX6_BOTH(ChooseArticle);
+ZX6_BOTH(ApplyFilter);
+ZX6_BOTH(FirstPosition);
+
+std::vector<benchsupport::Ratio> Ratios() {
+    std::vector<benchsupport::Ratio> ratios;
+    auto both = [&](const std::string& ours, const std::string& raw, const std::string& args = {}) {
+        for (int n : kSizes)
+            ratios.emplace_back(ours + "/" + std::to_string(n) + args, raw + "/" + std::to_string(n));
+        ratios.emplace_back(ours + "/" + std::to_string(kSizes[1]) + args,
+                            ours + "/" + std::to_string(kSizes[0]) + args);
+    };
+    for (int key : {kDown, kPageDown, kUp, kPageUp})
+        both("BM_SlideKey", "BM_RawSlideKey", "/" + std::to_string(key));
+    for (const char* op : {"ScrollJump", "SortKeyChange", "TypedSearch", "ChooseArticle", "ApplyFilter", "FirstPosition"})
+        both(std::string("BM_") + op, std::string("BM_Raw") + op);
+    return ratios;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return benchsupport::RunWindowBenchmarks(
+        argc, argv, g_program,
+        [] {
+            fs::ToNative(QStringLiteral("C:\\"));
+            g_native = fs::RootNativePath() + QStringLiteral("/drive_c/Bases");
+            QDir().mkpath(g_native);
+            DataPaths[3] = QStringLiteral("C:\\Bases\\");
+            IdleDisconnectDelay = 0;
+            for (int rows : kSizes) {
+                if (!MakeBase(rows))
+                    return false;
+                DialogText10 = QStringLiteral("FORRETRIEVING");
+                bool direct = true;
+                ForMainOnly::OpenDatabaseWindow(QStringLiteral("03 - ") + NameOf(rows), direct, &g_program->Main());
+                DialogText10.clear();
+                ListArtMatrix* w = nullptr;
+                for (ArticleBaseSlot& s : ArticleBaseSlots)
+                    if (auto* candidate = qobject_cast<ListArtMatrix*>(s.ArticleBaseWindows))
+                        if (candidate->ZeFullBaseName.endsWith(NameOf(rows), Qt::CaseInsensitive))
+                            w = candidate;
+                if (!w || w->OpenFailed())
+                    return false;
+                g_window[rows] = w;
+                g_raw[rows] = std::make_unique<Raw>(rows);
+                if (!QFile::copy(NativeOf(rows), g_native + QLatin1Char('/') + PositionCopy(rows)))
+                    return false;
+            }
+            return true;
+        },
+        Ratios(),
+        [] {
+            g_raw.clear();
+            for (auto& [rows, w] : g_window)
+                w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+}

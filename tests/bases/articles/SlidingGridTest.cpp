@@ -1,0 +1,264 @@
+// The sliding grid of the article window: 50 rows over a base of any size, the scroll bar standing
+// for the whole recordset, the recordset placed on a row's article, the window's place and close.
+#include "tests/bases/articles/ArticleWindowFixture.h"
+
+#include <QLabel>
+
+namespace {
+
+using ui::TestScript;
+using namespace testsupport;
+
+class SlidingGridTest : public ArticleWindowTest {};
+
+TEST_F(SlidingGridTest, OpensOnTheFirstFiftyArticlesAndEachMoveCostsOnePage) {
+    const QString path = MakeFilledBase(3, QStringLiteral("Grande.zxb"), 20000);
+    const Order order = OrderOf(path, 0);
+    ListArtMatrix* w = Open(3, QStringLiteral("Grande.zxb"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    ASSERT_FALSE(w->OpenFailed());
+    EXPECT_EQ(Rows(*w), 50);
+    EXPECT_EQ(Shown(*w), order.keys.mid(0, 50));
+    EXPECT_EQ(w->F1BookART->Book().ColHeadingText(2), QStringLiteral("Libellé >>\n"));
+    EXPECT_EQ(w->F1BookART->Book().ColHeadingText(3), QStringLiteral("Référence\n"));
+    EXPECT_EQ(w->VScroll1->Max(), 20000);
+    EXPECT_DOUBLE_EQ(w->RecordsPerPercent(), 200.0);
+
+    // The first rows of each sort key are shown without scanning an index; the first places away
+    // from the top build the ladder of their key once, and then moves, slides, jumps, searches and
+    // a return to a sort key already used compute no figure again. A fill reads the rows it shows.
+    for (int key : {1, 2, 3, 4, 0}) {
+        w->ActiveIndexArticles = key;
+        w->SizeColumns();
+    }
+    EXPECT_EQ(Conn(*w).laddersBuilt, 0u);
+    auto moves = [&] {
+        Keys(*w, VkDown, 60);
+        Keys(*w, VkPageDown, 4);
+        w->VScroll1->SetValue(15000);
+        w->Text1->SetText(QStringLiteral("Article numéro 5"));
+        Key(*w, VkRight);
+        Key(*w, VkLeft);
+    };
+    moves();
+    EXPECT_EQ(Conn(*w).laddersBuilt, 2u);
+    const uint64_t counts = Conn(*w).countsTaken;
+    moves();
+    EXPECT_EQ(Conn(*w).countsTaken, counts);
+    EXPECT_EQ(Conn(*w).laddersBuilt, 2u);
+
+    bool wrong = true;
+    w->F1BookART->SetActiveCell(10, 2);
+    w->PositionRecordset(wrong);
+    ASSERT_FALSE(wrong);
+    const uint64_t before = RowsRead(*w);
+    w->FillFivtyRows();
+    EXPECT_LE(RowsRead(*w) - before, 50u);
+    EXPECT_EQ(Rows(*w), 50);
+    EXPECT_TRUE(NoMessageShown());
+}
+
+TEST_F(SlidingGridTest, TheScrollRangeStopsAt32767AndAnEmptyBaseHasOneEmptyRow) {
+    struct Case {
+        int articles;
+        int max;
+    };
+    for (const Case& c : {Case{0, 0}, Case{40000, 32767}}) {
+        SCOPED_TRACE(c.articles);
+        const QString name = QStringLiteral("B%1.zxb").arg(c.articles);
+        const QString path = MakeFilledBase(3, name, c.articles);
+        ListArtMatrix* w = Open(3, name);
+        ASSERT_NE(w, nullptr) << ScriptLog();
+        EXPECT_EQ(w->VScroll1->Min(), 0);
+        EXPECT_EQ(w->VScroll1->Max(), c.max);
+        EXPECT_DOUBLE_EQ(w->RecordsPerPercent(), c.max / 100.0);
+        if (c.articles == 0) {
+            EXPECT_EQ(Rows(*w), 1);
+            EXPECT_EQ(w->RowBookmark(1), QString());
+            continue;
+        }
+        // The percent mapping covers the whole base: the end of the bar shows its last articles.
+        const Order order = OrderOf(path, 0);
+        w->VScroll1->SetValue(c.max);
+        EXPECT_EQ(Shown(*w), order.keys.mid(order.keys.size() - 25));
+        EXPECT_EQ(Row(*w), 25);
+        w->close();
+        Settle();
+    }
+    EXPECT_TRUE(NoMessageShown());
+}
+
+TEST_F(SlidingGridTest, DraggingTheThumbMovesTheTipAloneAndTheReleaseShowsTheArticleUnderIt) {
+    const QString path = MakeFilledBase(3, QStringLiteral("Mille.zxb"), 1000);
+    const Order order = OrderOf(path, 0);
+    ListArtMatrix* w = Open(3, QStringLiteral("Mille.zxb"));
+    ASSERT_NE(w, nullptr);
+    const QString firstRow = w->RowBookmark(1);
+
+    w->VScroll1->setSliderDown(true);
+    w->VScroll1->SetValue(500);
+    EXPECT_TRUE(!w->Text4->isHidden());
+    const QString tip = w->Text4->text();
+    EXPECT_TRUE(order.keys.contains(tip)) << tip.toStdString();
+    const QRect tipAt = ListArtMatrix::TwipsOf(w->Text4);
+    EXPECT_NEAR(tipAt.width(), 5000, 15);
+    w->VScroll1->SetValue(700);
+    EXPECT_NE(w->Text4->text(), tip);
+    EXPECT_GT(ListArtMatrix::TwipsOf(w->Text4).top(), tipAt.top());
+    EXPECT_EQ(w->RowBookmark(1), firstRow) << "the grid is not refilled while the thumb moves";
+
+    const QString target = w->Text4->text();
+    w->VScroll1->setSliderDown(false);
+    EXPECT_FALSE(!w->Text4->isHidden());
+    EXPECT_EQ(CurrentKey(*w), target);
+    EXPECT_NE(w->RowBookmark(1), firstRow);
+    EXPECT_EQ(w->VScroll1->Value(), 700);
+}
+
+TEST_F(SlidingGridTest, ATrackClickLandsOnRow25AndAnArrowClickMovesOneRow) {
+    const QString path = MakeFilledBase(3, QStringLiteral("Mille.zxb"), 1000);
+    const Order order = OrderOf(path, 0);
+    ListArtMatrix* w = Open(3, QStringLiteral("Mille.zxb"));
+    ASSERT_NE(w, nullptr);
+    w->VScroll1->SetValue(500);
+    const int before = PlaceOf(order, *w, Row(*w));
+    EXPECT_EQ(Row(*w), 25);
+
+    w->VScroll1->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(Row(*w), 25);
+    const int landed = PlaceOf(order, *w, 25);
+    EXPECT_NEAR(landed, before + 10, 2);
+    EXPECT_EQ(PlaceOf(order, *w, 1), landed - 24);
+
+    const QString first = w->RowBookmark(1);
+    w->VScroll1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(Row(*w), 26);
+    EXPECT_EQ(PlaceOf(order, *w, 26), landed + 1);
+    w->VScroll1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(Row(*w), 25);
+    EXPECT_EQ(w->RowBookmark(1), first);
+}
+
+TEST_F(SlidingGridTest, RowsOfEmptyKeysAreSkippedAndIdenticalArticlesKeepTheirOwnRows) {
+    const QString path = MakeFilledBase(3, QStringLiteral("Doubles.zxb"), 3000, ArticleFill{true, true});
+    ListArtMatrix* w = Open(3, QStringLiteral("Doubles.zxb"));
+    ASSERT_NE(w, nullptr);
+    const Order order = OrderOf(path, 0);
+    // The three articles without keys come first in the index and show nowhere.
+    ASSERT_EQ(order.keys.mid(0, 3), (QStringList{QString(), QString(), QString()}));
+    EXPECT_EQ(Shown(*w), order.keys.mid(3, 50));
+    for (int r = 1; r <= 50; ++r)
+        EXPECT_NE(RowKeys(*w, r), QStringList(5, QString())) << r;
+
+    // Two articles with the same five keys are two rows, each placed on its own article: article
+    // 99 repeats article 98, "Article numéro 2062".
+    w->Text1->SetText(QStringLiteral("Article numéro 2062"));
+    int twin = 0;
+    for (int r = 1; r < 50 && twin == 0; ++r)
+        if (RowKeys(*w, r) == RowKeys(*w, r + 1))
+            twin = r;
+    ASSERT_GT(twin, 0);
+    for (int r : {twin, twin + 1}) {
+        w->F1BookART->SetActiveCell(r, 2);
+        bool wrong = true;
+        w->PositionRecordset(wrong);
+        EXPECT_FALSE(wrong);
+        EXPECT_EQ(w->ListArtArticleRecordset->Bookmark(), w->RowBookmark(r));
+    }
+    EXPECT_NE(w->RowBookmark(twin), w->RowBookmark(twin + 1));
+}
+
+TEST_F(SlidingGridTest, PositioningWorksOnBothCursorsAndAMissingArticleIsReported) {
+    const QString path = MakeFilledBase(3, QStringLiteral("Mille.zxb"), 1000);
+    ListArtMatrix* w = Open(3, QStringLiteral("Mille.zxb"));
+    ASSERT_NE(w, nullptr);
+    for (const QString& pattern : {QString(), QStringLiteral("Article numéro 1*")}) {
+        SCOPED_TRACE(pattern.toStdString());
+        if (!pattern.isEmpty()) {
+            ArticleSearchPattern = pattern;
+            w->ApplyFilter();
+            ASSERT_EQ(w->ListArtArticleRecordset->Type(), db::dbOpenDynaset);
+        }
+        for (int r : {1, 17, Rows(*w)}) {
+            w->F1BookART->SetActiveCell(r, 2);
+            bool wrong = true;
+            w->PositionRecordset(wrong);
+            EXPECT_FALSE(wrong);
+            EXPECT_EQ(w->ListArtArticleRecordset->Bookmark(), w->RowBookmark(r));
+        }
+    }
+    // An article deleted by another user: a filtered set finds it no more.
+    const qlonglong rid = RidOf(w->RowBookmark(5));
+    auto other = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
+    other->Execute(QStringLiteral("DELETE FROM Articles WHERE _rid = ?1"), {rid});
+    other->Close();
+    // The cursor moved onto it places the recordset, as every selection change does.
+    TestScript::Answer(ui::vbOK);
+    w->F1BookART->SetActiveCell(5, 2);
+    EXPECT_EQ(w->ShowTotal[0]->text(), QStringLiteral("ERREUR"));
+    TestScript::Answer(ui::vbOK);
+    bool wrong = false;
+    w->PositionRecordset(wrong);
+    EXPECT_TRUE(wrong);
+    EXPECT_EQ(TestScript::MessageTexts(), QStringList(2, QStringLiteral("Erreur de positionnement dans la base !")));
+    EXPECT_TRUE(MessageShown(QStringLiteral("Erreur de positionnement dans la base !")));
+    const ui::DialogRecord* m = TestScript::FindMessage(QStringLiteral("Erreur de positionnement dans la base !"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->icon, ui::vbCritical);
+    EXPECT_EQ(m->titleKind(), ui::TitleKind::Empty);
+
+    // An empty row is no article, and says nothing.
+    ui::TestScript::ClearLog();
+    w->F1BookART->Book().SetMaxRow(50);
+    w->F1BookART->SetActiveCell(Rows(*w), 2);
+    for (int c = 2; c <= 6; ++c)
+        w->F1BookART->Book().SetTextRC(Rows(*w), c, QString());
+    w->PositionRecordset(wrong);
+    EXPECT_TRUE(wrong);
+    EXPECT_TRUE(NoMessageShown());
+}
+
+TEST_F(SlidingGridTest, AViewNearTheEndShowsOnlyTheArticlesLeft) {
+    const QString path = MakeFilledBase(3, QStringLiteral("Cent.zxb"), 120);
+    const Order order = OrderOf(path, 0);
+    ListArtMatrix* w = Open(3, QStringLiteral("Cent.zxb"));
+    ASSERT_NE(w, nullptr);
+    db::Recordset& rs = *w->ListArtArticleRecordset;
+    rs.MoveLast();
+    rs.Move(-29);
+    w->FillFivtyRows();
+    EXPECT_EQ(Rows(*w), 30);
+    EXPECT_EQ(Shown(*w), order.keys.mid(90));
+}
+
+TEST_F(SlidingGridTest, ASecondWindowAtAnOccupiedPlaceOpensLowerAndFurtherRight) {
+    MakeFilledBase(3, QStringLiteral("Un.zxb"), 10);
+    MakeFilledBase(3, QStringLiteral("Deux.zxb"), 10);
+    ListArtMatrix* one = Open(3, QStringLiteral("Un.zxb"));
+    ListArtMatrix* two = Open(3, QStringLiteral("Deux.zxb"));
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    const QPoint moved = two->WindowTwips().topLeft() - one->WindowTwips().topLeft();
+    EXPECT_NEAR(moved.x(), 250, 15);
+    EXPECT_NEAR(moved.y(), 250, 15);
+    EXPECT_EQ(two->WindowTwips().size(), one->WindowTwips().size());
+}
+
+TEST_F(SlidingGridTest, ClosingIsRefusedWhileBusy) {
+    MakeFilledBase(3, QStringLiteral("Un.zxb"), 10);
+    ListArtMatrix* w = Open(3, QStringLiteral("Un.zxb"));
+    ASSERT_NE(w, nullptr);
+    w->EnableDisable(false, false);
+    EXPECT_TRUE(w->Busy);
+    w->close();
+    Settle();
+    ASSERT_EQ(ArticleWindow(0), w);
+    w->EnableDisable(true, false);
+    EXPECT_FALSE(w->Busy);
+    w->close();
+    Settle();
+    EXPECT_EQ(ArticleWindowsInUse(), 0);
+
+}
+
+} // namespace

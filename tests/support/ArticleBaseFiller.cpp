@@ -1,0 +1,30 @@
+#include "tests/support/ArticleBaseFiller.h"
+
+#include "platform/db/DBEngine.h"
+
+namespace testsupport {
+
+void FillArticles(const QString& path, int rows, const ArticleFill& fill) {
+    if (rows <= 0)
+        return;
+    // k is the article whose keys article x takes: the one before it for a repeated article.
+    const QString k = fill.duplicates ? QStringLiteral("(CASE WHEN x % 100 = 99 THEN x - 1 ELSE x END)")
+                                      : QStringLiteral("x");
+    const QString keep = fill.emptyKeys ? QStringLiteral("WHEN x % 1000 = 500 THEN NULL ") : QString();
+    auto key = [&](const QString& value) {
+        return keep.isEmpty() ? value : QStringLiteral("CASE %1ELSE %2 END").arg(keep, value);
+    };
+    const QString sql =
+        QStringLiteral("INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, Unit, "
+                       "Currencies, HardPrice) WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n "
+                       "WHERE x < %1) SELECT %2, %3, %4, %5, %6, 'U', 'EUR', x * 0.5 FROM n")
+            .arg(rows - 1)
+            .arg(key(QStringLiteral("'Article numéro ' || ((%1 * 7919) % %2)").arg(k).arg(rows)),
+                 key(QStringLiteral("'R' || %1").arg(k)), key(QStringLiteral("'F' || (%1 % 40)").arg(k)),
+                 key(QStringLiteral("''")), key(QStringLiteral("'S' || (%1 % 25)").arg(k)));
+    db::DatabasePtr base = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
+    base->Execute(sql);
+    base->Close();
+}
+
+} // namespace testsupport
