@@ -596,6 +596,10 @@ void ListArtMatrix::resizeEvent(QResizeEvent* e) {
 // --- closing ---
 
 void ListArtMatrix::UnloadMe() {
+    // A close already under way lets events run while it waits; closing the frame from one of
+    // them would delete the window in the middle of its own unload.
+    if (unloaded_)
+        return;
     Busy = false;
     ui::SetBusyCursor(false);
     if (QWidget* frame = Frame())
