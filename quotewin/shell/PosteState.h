@@ -47,6 +47,15 @@ struct PosteState {
     int NeedToSave = 0;
     // Set while the file command loads the quotation, so the tree does not recalculate.
     bool MasterDoNotCalcTree = false;
+    // The environment's global and cost recalculations are running.
+    bool FromCalculGlobal = false;
+    bool FromCalculPR = false;
+    // A recalculation of the bill already reported a failure during the running global or cost
+    // recalculation: the later ones of it report none.
+    bool NoMoreMessage = false;
+    // The option flags of the tasks were made consistent during the running global or cost
+    // recalculation.
+    bool SetOptionsOk = false;
     bool CalcReallyEverything = false;
     bool UnloadIsOver = false;
     bool MyFileIsReadOnly = false;
@@ -60,6 +69,13 @@ struct PosteState {
     bool NeedAStatisticRefresh = false;
     // The user named between braces in the file name of a shared copy, upper case.
     QString TheGlobalSharingUSER;
+
+    // --- The recalculation of the build-up sheets
+    // The user asked the running recalculation to stop; it stops after the line it is on.
+    bool GlobalCancel = false;
+    // The cost prices of the tasks were last written by a recalculation that met no failure
+    // (cleared by every recalculation of the cost prices).
+    bool PRWasWrittenWrong = false;
 
     // --- The calls that the main window's commands made of the window and its areas, each with
     // its arguments ("MMnuEditItem_Click(70)"), oldest first; the oldest go once it is long.

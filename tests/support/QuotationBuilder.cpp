@@ -223,6 +223,8 @@ void WriteContent(db::Database& d, const QuotationContent& c) {
             SetIf(*rs, "TotalCost", l.totalCost);
             SetIf(*rs, "Supplier", l.supplier);
             SetIf(*rs, "Reference", l.reference);
+            for (const auto& [name, value] : l.fields)
+                rs->Fields(name) = value;
             rs->Update();
         }
         rs->Close();

@@ -60,6 +60,9 @@ struct QuotationLine {
     std::optional<double> totalCost{};
     std::optional<QString> supplier{};
     std::optional<QString> reference{};
+    // Any other field of the build-up table by its name: kinds, currency line, coefficients,
+    // attributes, forced price, stored results.
+    std::vector<std::pair<QString, QVariant>> fields{};
 };
 
 // A row of the labour-rate table as the rate writer leaves it: its number 1 to 99, its time unit,
