@@ -14,6 +14,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/TestScript.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 #include "quotewin/shell/Poste.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/QuotationBuilder.h"
@@ -47,7 +48,7 @@ bool OpenQuotationInBuildUpView() {
     g_window->TheWhereAmIStringValue = QStringLiteral("M");
     QString key = g_task;
     g_window->BuildUp().OpenQuotation(key, false);
-    if (!g_window->BuildUp().ReloadMinuteGrid(400, 4, 380, false, 400, 400, g_task))
+    if (!ForMainOnly::ReloadMinuteGrid(*g_window, 400, 4, false, 400, 400, g_task, 380))
         return false;
     // The baseline works on its own copy, so that neither side waits for the other's locks.
     const QString working = fs::ToNative(ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths);

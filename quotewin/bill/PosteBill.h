@@ -202,6 +202,16 @@ public:
     // task's position + 2.
     void InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChildren);
 
+    // --- Closing a build-up sheet into its task (PosteBill_CloseIntoTask.cpp)
+    // Writes the sheet's cost total and its error state into the task of that key, by unit or by
+    // total as the task is priced, and rewrites the task's bill row; the parents wait for the next
+    // recalculation. A key that names no task or that no record holds writes nothing; a record
+    // found under a key that reads otherwise is reported as a damaged quotation. A cost that
+    // overflows once multiplied or divided by the quantity is reported and sets DataIsWrong to -1,
+    // its field keeping what it held. False when the record could not be stored: the user was
+    // told, the routine's writes were rolled back and the task is marked to be calculated again.
+    bool WriteValidDataInWPR(QString& TaskToWriteIn, double& PrTotalPassed, int16_t& DataIsWrong);
+
 private:
     // The tasks of the quotation in display order, up to the end marker; tasks whose index is not
     // 16 characters are left out.

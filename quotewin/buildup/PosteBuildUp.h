@@ -1,12 +1,13 @@
 #pragma once
 #include "quotewin/shell/PosteArea.h"
 
+#include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
 
 #include <QString>
-#include <cstdint>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace sheet {
@@ -16,112 +17,262 @@ namespace ui {
 class ListBox;
 }
 
-// The build-up of a quotation window: the build-up sheet of the task being worked on (grid 2),
-// its lines in the build-up table, and the opening and closing of a task's sheet. The task being
-// worked on and the build-up connection are in the window's state, since the tree and the bill
+// The build-up of a quotation window: the build-up sheet (grid 2) of the task whose sheet is open,
+// with the blocks of the tasks that follow it, the cursors on the build-up lines, the column map of
+// the sheet, and the opening, laying, closing and recalculating of a task's sheet. The task whose
+// sheet is open and the build-up connection are in the window's state, since the tree and the bill
 // follow them.
 class PosteBuildUp : public PosteArea {
+    // A map of columns before any binding: nothing has a column.
+    template <size_t N> static constexpr std::array<int16_t, N> NoColumns() {
+        std::array<int16_t, N> none{};
+        none.fill(-1);
+        return none;
+    }
+
 public:
     using PosteArea::PosteArea;
 
     sheet::Workbook& Book();
 
+    // --- The open sheet and its cursors (PosteBuildUp_Open.cpp)
+    // The build-up part of a quotation being loaded: the connection, the rate lists and their pick
+    // lists, the cursors, and the three fields that older files lack.
+    void MinuteEmulateFormLoading();
+    // Opens the build-up sheet of a task: the name is not about quotations, every caller knows it
+    // by this one. The task's figures come from its header line 0, which is marked open ("-")
+    // until the sheet is closed properly; itsWrong marks them invalid from the start.
+    void OpenQuotation(QString& taskIndex, bool itsWrong);
+    // Commits what is pending and reopens the line cursor and its clone; mode 2 also puts the line
+    // cursor on line 0 of the open task and the sheet's cursor on its first shown column.
+    void ReopenMinuteRecordsets(int mode);
+    // A task without line 0 or 1 gets them, empty.
+    void EnsureMinuteHeaderLines(const QString& task);
+    // The open task's last line number into LastLineOfTask; errors leave it as it was.
+    void GetLastLineOfTask();
+    // The line cursor (Minute) or its clone (Clone) on line 1 of the open task, else on its
+    // line 0; or on its last line (End). The callers check where they landed.
+    void SeekCloneToTaskStart();
+    void SeekMinuteToTaskStart();
+    void SeekCloneToTaskEnd();
+    void SeekMinuteToTaskEnd();
+    // The clone on the line cursor's record.
+    void AssignCloneRecordset();
+    // After a change of display mode: the selection collapsed, the view laid out, the cursors again.
+    void ResetAfterModeChange();
+    // The bookkeeping of the open sheet back to that of a window without one.
+    void ResetMinuteAsUnload();
+    // The cursors and the connection closed with the quotation, errors only logged.
+    void CloseMinuteForQuit();
+    // The three cursors closed, errors only logged; the connection stays.
+    void CloseMinuteRecordsets();
+    // Refills a pick list with entries 1 to 99 of the names, "nn - name"; a list is made by its
+    // first filling, a child of the window, as wide as the twips given then.
+    void FillPickList(ui::ListBox*& list, const std::array<QString, 100>& names, int widthTwips = 0);
+
+    // The cursors on the build-up lines: the table (line 0, last lines), the line under the
+    // sheet's cursor and its clone, which walks a task without moving the cursor.
+    db::RecordsetPtr TableRecordset;
+    db::RecordsetPtr MRecordset;
+    db::RecordsetPtr MCloneRecordset;
+    // The open sheet's totals: supplies, hours, labour and cost; its figures are invalid.
+    double PxTotalFo = 0;
+    double NbHrsTotal = 0;
+    double PxTotalMo = 0;
+    double PRtotal = 0;
+    bool MinuteInErrorCalc = false;
+    int32_t LastLineOfTask = 0;
+    // Where the clone stood on the open task's first line, and the cursor column when the last
+    // task was closed.
+    QString MinuteStartBookmark;
+    int16_t SavedMinuteColumn = 0;
+    // The whole lines selected, kept for the reload of the sheet.
+    int32_t SelectedFirstLine = 0;
+    int32_t SelectedLastLine = 0;
+    int RecalcAttemptCount = 0;
+    // The next reopening of the cursors in mode 2 is not needed: the caller has just done it.
+    bool SkipMinuteReopen = false;
+    // The opening is a move into another task's block of the bound sheet.
+    bool SwitchingTask = false;
+    // The pick lists of the supply kinds, currencies and labour kinds.
+    ui::ListBox* SupplyList = nullptr;
+    ui::ListBox* CurrencyList = nullptr;
+    ui::ListBox* HoursList = nullptr;
+    // Sheets opened and closed since the window opened.
+    int SheetLoads = 0;
+    int SheetCloses = 0;
+
+    // --- The column map (PosteBuildUp_ColumnMap.cpp)
+    // Sheet columns 1 to 3 hold a line's whole-build-up index, task and line number.
+    static constexpr int WholeIndexColumn = 1;
+    static constexpr int TaskKeyColumn = 2;
+    static constexpr int LineColumn = 3;
+    // Kind columns are coded 1000 + the placement's kind code: 1001..1099 supply kind k, 1101..1199
+    // labour kind k.
+    static constexpr int KindColumnCode = 1000;
+    // Lays the sheet from the open task on: the columns first when ODBCIsBinded is false, then the
+    // blocks of the tasks (PosteBuildUp_Bind.cpp).
+    void BindToODBC();
+    // The one road to a field's column: -1 for a field without one (fields 0 and 29 never have one,
+    // though columns 2 and 1 hold their values).
+    int16_t GetTheColFromField(int16_t field) const;
+    // What a column holds: a field 0..95, a kind code 1000 + c, 29, 0 and 1 for columns 1 to 3, -1.
+    int16_t GetTheStoredColInt(int column) const;
+    // The field name (entry 0) or heading (1) of a column as a number; the conversion error for a
+    // text that is none.
+    int16_t GetTheStoredColArray(int column, int entry) const;
+    // Names MO01..MO99 hold the hourly rates in the base currency, written with "."; in the
+    // formula editor's sheet when asked (the editor sets FormulaEditorBook), else in the sheet.
+    void AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor);
+    sheet::Workbook* FormulaEditorBook = nullptr;
+    // The columns match the layout: a binding only lays rows. Callers clear it to rebuild them.
+    bool ODBCIsBinded = false;
+    bool ThereAreAddedColsInODBC = false;
+    bool TheMinuteHandlesFormulas = false;
+    // Grouped display: the members of print groups are hidden under their first line. Cleared
+    // when kinds are laid as columns: the two displays exclude each other.
+    bool TheRowsAreShownGrouped = false;
+    // Column of Description, 0 when none; last column of the layout and the row markers' column.
+    int ThePositionOfDescro = 0;
+    int TheLastBoundCol = 0;
+    int TheMarkerCol = 0;
+    // The supply (row 0) and labour (row 1) kinds shown as columns, in column order, 0 = none; the
+    // first column of each kind's block, -1 when it has none.
+    std::array<std::array<int16_t, 10>, 2> TheKindsInCols{};
+    std::array<int16_t, 100> TheColOfSupplyKind = NoColumns<100>();
+    std::array<int16_t, 100> TheColOfLabourKind = NoColumns<100>();
+
+    // --- Laying the tasks' blocks (PosteBuildUp_Bind.cpp)
+    // Rows of all lines shown, folded ones included, with their markers in the row headings.
+    bool ShowAllLinesDebug = false;
+    // The forced prices removed from folded lines by the last binding.
+    int RemovedForcedPrices = 0;
+    // The styles of the description cells and the highlighter colours of rows first..last from
+    // their attribute cells; refresh (a command's call) reads the attributes from the lines first,
+    // turns styles off as well as on and puts the selection back.
+    void DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refresh);
+
+    // --- Closing and recalculating (PosteBuildUp_Close.cpp)
     // Writes the open sheet's figures into its task and its header line; giveBackControl also
     // releases the sheet. hideMinute is not used.
     void CloseTheTask(bool giveBackControl, bool hideMinute, bool fromSaving);
-    void CloseMinuteForQuit();
+    // Recalculates the open sheet through the calculation engine and lays it again where it was.
+    void MinuteRecalcTask();
+    // A save has written "+" and the totals into the open sheet's line 0 (CloseTheTask without
+    // release): the sheet stays open, so its line 0 is marked open ("-") again.
+    void MarkSheetOpenAgain();
+    // The open sheet's figures are invalid.
+    void SetMinuteWrong();
+    void GetSummDataForWPR(double& prTotalForWpr, int16_t& dataAreNotValid, QString& dataStringTask) const;
+    // Every line of a task deleted: quietly (a task destroyed), or with the errors to the caller.
+    void DeleteMinuteRecords(const QString& indexPassedIn);
+    void DeleteSpecificMinute(const QString& indexPassed);
+    // Set around an insertion's own deletion of lines: recalculations are not asked meanwhile.
+    bool RecalcSuspended = false;
 
-    // --- The commands of the build-up view's menus (PosteBuildUp_Commands.cpp). The sheet's own
-    // routines come with the build-up sheet; each call is journaled on the window meanwhile.
-    // The edit menu by number: 3 cut, 4 copy, 5 paste, 7 insert before, 8 delete lines, 9 fill
-    // down, 11 glossary, 16 new task, 19 search, 70 insert after.
+    // --- Making room for lines (PosteBuildUp_Lines.cpp): before the line under MRecordset, never
+    // beyond line 9,999. Both return how many lines were made room for.
+    // The lines from the cursor's on moved down; MRecordset stays on the record it was on.
+    int16_t InsertLinesJustRecall(int16_t wanted);
+    // The same, with empty lines in the room made; both cursors on the first of them.
+    int16_t InsertEmptyMinuteLines(int16_t wanted);
+    // A move of lines the database refused: the user was told and the line numbers are as they
+    // were; the command that asked stops.
+    struct LinesNotMoved : basic::Error {
+        using basic::Error::Error;
+    };
+    static constexpr int LastLineNumber = 9999;
+
+    // --- The cursor and the view of the sheet (PosteBuildUp_View.cpp)
+    // The selection reduced to the active cell, and the selected lines forgotten.
+    void CollapseMinuteSelection();
+    // The line numbers of a selection of whole rows into SelectedFirstLine and SelectedLastLine,
+    // in order; both 0 for any other selection or one outside lines 1 to 9,999. With kinds shown as
+    // columns the selection first takes in the folded rows under its last row.
+    void AdjustMinuteSelection();
+    // The visible rows of the last whole-row selection, with kinds shown as columns.
+    int32_t SelectedVisibleRows = 0;
+    // The sheet and its panel laid out for the view.
+    void ReEvaluateMinuteSize();
+    // The task of the sheet just opened shown in the task tree and the view's header.
+    void EmulateMinuteForm_Activate();
+    // What the activation kept of the task: its display position, forced mode, cost total from
+    // its sheet and error state.
+    int32_t SharedRelativeBoxPosition = 0;
+    bool TaskForcedMode = false;
+    double PROldAmountOfMinute = 0;
+    bool PROldWPRWrongData = false;
+    // The task of the line the cursor was last put on.
+    QString LastPositionedTask;
+    // The line cursor on the line under the sheet's cursor; a line of another task makes that task
+    // the one to open.
+    void PositionMinuteOnLine();
+    int32_t CurrentLineNumber = 0;
+    QString PendingTaskOpen;
+    // The line bar's range: the block of rows of the task under the cursor.
+    void SetMinuteScrollRange();
+    int32_t ScrollMinimum = 1;
+    int32_t ScrollMaximum = 1;
+    int32_t ScrollRow = 0;
+    // The totals of the open sheet in the view's header, "Recalcul requis !" when invalid.
+    void ShowMinuteTotals();
+    // The fold states of the lines shown in kind columns (one task, or all): nothing while no kind
+    // is shown as columns.
+    void DefineIfRowsShouldBeShown(bool onlyThisMinute);
+
+    // The menus of the build-up view (PosteBuildUp_Commands.cpp), until their own commands come;
+    // each call is journaled on the window meanwhile.
     void MMnuEditItem_Click(int index);
-    // The file menu: 4 save, 5 save as; the rest of the quotation is saved with the window's own.
+    // The file menu: 4 save, 5 save as.
     void MMnuFileItem_Click(int index);
     void CopyOneCell();
     void PasteOneCell();
     void TransferLineFromBordToMin();
     void SelectAllMinute();
-    // The calculation menu by number (11 automatic modifications, 13 carry over to the whole
-    // quotation) and the data menu (5 lines updated from their bases).
     void MMnuCalcItem_Click(int index);
     void MMnuDataItem_Click(int index);
-    // The character styles of the selected lines; -1 leaves a style as it is, 0 and 1 set it.
     void MinuteSetFont(int italic, int bold, int underline);
-    // The highlighter of the sheets with its colour number and its pointer (7 the eraser).
     void SetStabilo(int color, int pointer);
-    // The lines of each group hidden under the group's own line.
-    bool TheRowsAreShownGrouped = false;
     void ShowTheRowsGrouped();
 
-    // --- Opening a task's sheet, as far as the tree needs it until the build-up view comes: the
-    // task becomes the open one and its figures are read from its header line, which is marked
-    // open ("-") until the sheet is closed properly.
-    void OpenQuotation(QString& taskIndex, bool itsWrong);
-    // The build-up view takes the sheet of the task just opened.
-    void EmulateMinuteForm_Activate();
-    // The open sheet's totals: supplies, hours, labour; its figures are invalid.
-    double PxTotalFo = 0;
-    double NbHrsTotal = 0;
-    double PxTotalMo = 0;
-    bool MinuteInErrorCalc = false;
-    // Sheets loaded and closed since the window opened.
-    int SheetLoads = 0;
-    int SheetCloses = 0;
+private:
+    // The column building of a binding (PosteBuildUp_ColumnMap.cpp), then the blocks of the tasks
+    // (PosteBuildUp_Bind.cpp) with their line rows (PosteBuildUp_BindRows.cpp).
+    void BuildColumns();
+    void LayTheTasks(bool columnsBuilt);
+    // One task's block as it is laid: its place in the display order, its rows and its lines.
+    struct Block {
+        int position = 0;
+        int firstRow = 0; // its first bill row
+        QString task;
+        int lines = 0;     // its last line number, as many rows
+        int firstLine = 0; // the row of line 1
+        int totalRow = 0;
+        int height = 0; // twips of its visible rows
+    };
+    void LayTaskBlock(Block& block);
+    void LayLines(const Block& block);
+    // The zone colour of the separator, bill and total rows.
+    int32_t LayoutColourOfZone() const;
+    // The formula columns whose total row sums them.
+    std::vector<int> SummedFormulaColumns;
+    // The task of a header row cell, to show it.
+    void ShowTaskHeader(db::Recordset& task);
+    // The key of the open sheet's task: the slot's current task key, else TaskCurrentlyOpen.
+    QString OpenTaskKey() const;
+    // One empty build-up line (the texts empty, IndexForWholeMinute 0, the rest the table's
+    // defaults), through bound parameters.
+    void InsertEmptyLine(const QString& task, int32_t line);
+    // Lines from `from` on of the open task moved down by k, in two statements through numbers
+    // above any line's; all or none, inside the window's transaction.
+    void ShiftLines(int32_t from, int16_t k);
+    // The lines of a task deleted by one statement.
+    void DeleteLinesOf(const QString& task);
 
-    // --- Reopening the open task's sheet where the user was (PosteBuildUp_Reload.cpp). Until the
-    // build-up sheet's own layout comes, a task's lines are laid one a row from row 1: column 1
-    // the line's place in the whole build-up, column 2 its task (the task-key cell), column 3 its
-    // line number, then description, unit, quantity, unit price, supply, unit time, time and cost.
-    static constexpr int TaskKeyColumn = 2;
-    static constexpr int LineColumn = 3;
-    // Reopens the sheet on the task (the first task named in column 2 when empty) and puts the
-    // cursor back on row and column when row is above 0, with rows selStartRow to selEndRow
-    // selected whole when wholeRows, and topRow the first row shown; false, after "Erreur,
-    // réindexez le devis SVP !", when no task is found.
-    bool ReloadMinuteGrid(int row, int column, int topRow, bool wholeRows, int selEndRow, int selStartRow,
-                          const QString& taskKey);
-    // The last line number of the open task, 0 when it has none.
-    void GetLastLineOfTask();
-    int32_t LastLineOfTask = 0;
-    // The line under the cursor; when it belongs to another task, that task waits to be opened.
-    void PositionMinuteOnLine();
-    int32_t CurrentLineNumber = 0;
-    QString PendingTaskOpen;
-    // The open sheet's totals read again from its lines, and the sheet laid again where it was.
-    void MinuteRecalcTask();
-    // The totals alone, for a caller that has just laid the sheet; false when they could not be read.
-    bool RecalcTaskTotals();
-    // --- The build-up machinery of a loaded quotation (PosteBuildUp_Load.cpp): the cursors on
-    // the build-up lines through the window's connection, the rate tables read into the slot's
-    // arrays and the pick lists, and the column map of the build-up sheet.
-    // Opens the build-up connection and its cursors, reads the three rate tables.
-    void MinuteEmulateFormLoading();
-    // Commits what is pending and reopens the line cursor and its clone; mode 2 also puts the
-    // line cursor on line 0 of the open task.
-    void ReopenMinuteRecordsets(int mode);
-    // The column map of the build-up sheet and what it says of the columns shown.
-    void BindToODBC();
-    // After a change of display mode: the cursors again, on the open task.
-    void ResetAfterModeChange();
-    // Closes the three cursors, errors only logged; the connection stays.
-    void CloseMinuteRecordsets();
-    // The lines of the open task in (task, line) order, its clone, and the table cursor for seeks.
-    db::RecordsetPtr MinuteLineRecordset;
-    db::RecordsetPtr MCloneRecordset;
-    db::RecordsetPtr TableRecordset;
-    // The pick lists of the supply kinds, currencies and labour kinds, 99 items "nn - name" each;
-    // children of the window, made by their first filling.
-    ui::ListBox* SupplyList = nullptr;
-    ui::ListBox* CurrencyList = nullptr;
-    ui::ListBox* HoursList = nullptr;
-    // Refills a pick list with entries 1 to 99 of the names, trimmed.
-    void FillPickList(ui::ListBox*& list, const std::array<QString, 100>& names);
-    // For each column of the build-up sheet from column 1: the field shown (0 to 95), or -1.
-    std::vector<int> MinuteColumnMap;
-    bool ODBCIsBinded = false;
-    bool ThereAreAddedColsInODBC = false;
-    bool TheMinuteHandlesFormulas = false;
-    // The next reopening of the cursors in mode 2 is not needed: the caller has just done it.
-    bool SkipMinuteReopen = false;
+    // An opening is under way: a nested one returns at once.
+    bool OpeningSheet = false;
+    // Sheet column -> source code, field -> sheet column, and each column's field name and heading.
+    std::array<int16_t, 256> TheFieldOfCol = NoColumns<256>();
+    std::array<int16_t, 256> TheColOfField = NoColumns<256>();
+    std::array<std::array<QString, 256>, 2> TheColNames;
 };

@@ -18,6 +18,7 @@
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/environment/EnvironCellMap.h"
 #include "quotewin/environment/ForMainOnly_BuildEnvironment.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 #include "quotewin/shell/Poste.h"
 
 #include <array>
@@ -286,7 +287,7 @@ void PosteEnvironment::RebindMinuteColumns() {
     const sheet::Workbook& book = *state_.BuildUpBook;
     QString task = state_.TaskCurrentlyOpen;
     for (int r = 1, last = book.LastDataRow(); r <= last; ++r) {
-        const QString key = basic::Trim(book.TextSRC(0, r, PosteBuildUp::TaskKeyColumn));
+        const QString key = basic::Trim(book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn));
         if (!key.isEmpty()) {
             task = key;
             break;
@@ -298,11 +299,10 @@ void PosteEnvironment::RebindMinuteColumns() {
     // Lines marked whole stay marked after the rebind.
     const bool wholeRows = selection.IsWholeRows();
     buildUp.ODBCIsBinded = false;
-    buildUp.BindToODBC();
     if (task.isEmpty())
         return;
-    buildUp.ReloadMinuteGrid(view.activeRow, view.activeCol, view.topRow, wholeRows, selection.row2,
-                             selection.row1, task);
+    ForMainOnly::ReloadMinuteGrid(window_, view.activeRow, view.activeCol, wholeRows, selection.row1, selection.row2,
+                                  task, view.topRow);
 }
 
 void PosteEnvironment::CheckIfRatesChanged(int16_t checkAnyway) {

@@ -25,8 +25,6 @@ public:
     // temporary name renamed over the file; keeps the last column in TheSavedLastColInNOM.
     // Raises the file error when either cannot be written.
     void WriteCache();
-    // The first column of the nomenclature's own data that is shown and has a width.
-    int FindFirstWideColumn() const;
     // N is left: the sheet control is the build-up sheet's again, without the nomenclature's
     // column headings.
     void ReleaseSheet();

@@ -89,14 +89,6 @@ void PosteNomenclature::WriteCache() {
     window_.TheSavedLastColInNOM = lastCol;
 }
 
-int PosteNomenclature::FindFirstWideColumn() const {
-    const sheet::Workbook& book = *state_.BuildUpBook;
-    for (int c = kFirstDataColumn; c <= book.MaxCol(); ++c)
-        if (book.IsColumnVisible(c))
-            return c;
-    return kFirstDataColumn;
-}
-
 void PosteNomenclature::ReleaseSheet() {
     sheet::Workbook& book = *state_.BuildUpBook;
     for (int c = 1; c <= book.MaxCol(); ++c)

@@ -255,7 +255,7 @@ void Poste::Form_Load() {
     for (QWidget* grid : F1Book1Grids)
         if (auto* frame = qobject_cast<QFrame*>(grid))
             frame->setFrameShape(QFrame::NoFrame);
-    ODBCIsBinded = false;
+    buildUp_->ODBCIsBinded = false;
     // The environment stored by an earlier quotation of this slot must not be taken for this one's.
     try {
         ForMainOnly::DeleteFileIfExists(ForMainOnly::EnvironmentSheetFile(slot));

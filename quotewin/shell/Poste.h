@@ -314,7 +314,6 @@ public:
     int16_t STnOrientation = 0;
     bool NeedEnvirRefresh = true;
     bool TotalAreShownInNomenclatures = true;
-    bool ODBCIsBinded = false;
     // Tree widths in twips of views A, B, and M and N.
     int32_t TaskViewTreeWidth = 1500;
     int32_t BordereauTreeWidth = 2000;

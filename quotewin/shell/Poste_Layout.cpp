@@ -14,6 +14,7 @@
 #include "platform/ui/controls/TextBox.h"
 #include "platform/ui/controls/TreeView.h"
 #include "quotewin/Log.h"
+#include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/PosteGeometry.h"
 #include "quotewin/tree/PosteTree.h"
 
@@ -117,6 +118,9 @@ void Poste::Form_Resize() {
     // The panels of the environment view sit on the grid just placed.
     if (in.view == u'E')
         SetupEnvironView();
+    // The build-up sheet leaves room for its header panel.
+    if (in.view == u'M' || in.view == u'N')
+        buildUp_->ReEvaluateMinuteSize();
 }
 
 void Poste::SetNeedEnvirRefresh(bool flag) {

@@ -356,6 +356,8 @@ void Poste::SaveRestoreSSHContext(bool close) {
     try {
         state_.MinuteObjectDatabase = MyWorkspace()->OpenDatabase(path, false, false);
         b.ReopenMinuteRecordsets(1);
+        // The save found "+" and the totals in the open sheet's line 0; the sheet is still open.
+        b.MarkSheetOpenAgain();
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "quotation window: the build-up lines cannot be reopened:" << e.what();
         b.CloseMinuteRecordsets();
@@ -365,7 +367,7 @@ void Poste::SaveRestoreSSHContext(bool close) {
     }
     if (buildUpShown) {
         Quietly("build-up context", [&] {
-            const db::RecordsetPtr& lines = b.MinuteLineRecordset;
+            const db::RecordsetPtr& lines = b.MRecordset;
             lines->Seek(QStringLiteral("="), SavedMinuteContext.TaskKey, SavedMinuteContext.Line);
             if (lines->NoMatch())
                 lines->Seek(QStringLiteral(">="), SavedMinuteContext.TaskKey, 1);

@@ -12,6 +12,7 @@
 #include "quotefile/MainMenuLink.h"
 #include "quotewin/Log.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
 #include <QScopeGuard>
 #include <QWidget>
@@ -180,14 +181,18 @@ void Poste::RollBackTheTrans() {
     if (undone && !(place.TaskKey.isEmpty() && state_.TaskCurrentlyOpen.isEmpty())) {
         try {
             buildUp.MinuteInErrorCalc = true;
+            if (Timer1)
+                Timer1->SetEnabled(true);
             buildUp.GetLastLineOfTask();
-            if (buildUp.ReloadMinuteGrid(place.Row, place.Column, place.TopRow, place.WholeRows,
-                                         place.SelEndRow, place.SelStartRow, place.TaskKey)) {
+            if (ForMainOnly::ReloadMinuteGrid(*this, place.Row, place.Column, place.WholeRows, place.SelStartRow,
+                                              place.SelEndRow, place.TaskKey, place.TopRow)) {
                 book.SetRepaint(repaint);
                 buildUp.PositionMinuteOnLine();
-                // The sheet was just laid from the lines: only its totals are computed again.
-                if (buildUp.MinuteInErrorCalc)
-                    buildUp.RecalcTaskTotals();
+                if (buildUp.MinuteInErrorCalc) {
+                    buildUp.MinuteRecalcTask();
+                    if (Timer1)
+                        Timer1->SetEnabled(true);
+                }
             }
         } catch (const basic::Error& e) {
             qCWarning(lcQuotewin) << "quotation window: the build-up sheet was not reopened:" << e.what();

@@ -28,6 +28,7 @@
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/environment/PosteEnvironment.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/tree/PosteTree.h"
 
@@ -305,7 +306,7 @@ void Poste::MenuStrip(const QString& selectedForm) {
     case u'M':
         if (remembered)
             waitPanel(T(QStringLiteral("Minutes...")));
-        ODBCIsBinded = false;
+        buildUp_->ODBCIsBinded = false;
         state_.TaskCurrentlyOpen = NoTask;
         Info[0]->SetCaption(T(QStringLiteral(
             "Qté du poste     Px total fourn. Nb d'heures total Px total Mo     PR total (Fo+Mo)")));
@@ -315,12 +316,8 @@ void Poste::MenuStrip(const QString& selectedForm) {
                                static_cast<QWidget*>(Label8), static_cast<QWidget*>(TheUserLabel)})
             label->setVisible(true);
         if (!state_.OpeningTask) {
-            Tolerant("the task's build-up sheet", [this] {
-                tree_->OpenTask();
-                // The sheet shows the lines of the task just opened.
-                if (!state_.TaskCurrentlyOpen.isEmpty() && state_.TaskCurrentlyOpen != NoTask)
-                    buildUp_->ReloadMinuteGrid(0, 0, 0, false, 0, 0, state_.TaskCurrentlyOpen);
-            });
+            // Opening the task's sheet lays it.
+            Tolerant("the task's build-up sheet", [this] { tree_->OpenTask(); });
         }
         break;
     case u'N':
@@ -435,7 +432,7 @@ void Poste::MenuStrip(const QString& selectedForm) {
         }
         if (to == u'N')
             Tolerant("the nomenclature's column", [&] {
-                sheetOfLines.SetActiveCell(sheetOfLines.Row(), nomenclature_->FindFirstWideColumn());
+                sheetOfLines.SetActiveCell(sheetOfLines.Row(), ForMainOnly::FindFirstWideColumn(*this));
             });
         hideWaitPanel();
         SSPanel6->setVisible(false);

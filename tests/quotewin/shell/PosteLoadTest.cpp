@@ -112,11 +112,11 @@ TEST_F(PosteLoadTest, TheTreeBillEnvironmentAndBuildUpAreLoadedAndTheTimerEndsTh
     // The build-up cursors, on the window's own connection.
     PosteBuildUp& b = w->BuildUp();
     ASSERT_TRUE(s.MinuteObjectDatabase && s.MinuteObjectDatabase->IsOpen());
-    for (const db::RecordsetPtr* rs : {&b.MinuteLineRecordset, &b.MCloneRecordset, &b.TableRecordset}) {
+    for (const db::RecordsetPtr* rs : {&b.MRecordset, &b.MCloneRecordset, &b.TableRecordset}) {
         ASSERT_TRUE(*rs && (*rs)->IsOpen());
         EXPECT_EQ((*rs)->Index(), QStringLiteral("IndexOnTaskAndLine"));
     }
-    EXPECT_NE(b.MinuteLineRecordset.get(), b.MCloneRecordset.get());
+    EXPECT_NE(b.MRecordset.get(), b.MCloneRecordset.get());
     EXPECT_TRUE(b.ODBCIsBinded);
     ASSERT_TRUE(b.SupplyList && b.HoursList && b.CurrencyList);
     EXPECT_EQ(b.SupplyList->ListCount(), 99);
@@ -378,7 +378,7 @@ TEST_F(PosteLoadTest, TheSaveKeepsTheTaskRowAndTheBuildUpCell) {
     EXPECT_EQ(s.TaskCurrentlyOpen, task);
     EXPECT_EQ(s.BuildUpBook->Row(), 2);
     EXPECT_EQ(s.BuildUpBook->Col(), 6);
-    const db::RecordsetPtr& lines = w->BuildUp().MinuteLineRecordset;
+    const db::RecordsetPtr& lines = w->BuildUp().MRecordset;
     ASSERT_TRUE(lines && !lines->EOF_());
     EXPECT_EQ(lines->Fields(QStringLiteral("TaskIndex")).asText(), task);
     EXPECT_EQ(lines->Fields(QStringLiteral("LineNumber")).asInt(), 2);

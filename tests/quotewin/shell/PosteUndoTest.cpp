@@ -3,6 +3,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
 #include <QAction>
 #include <QDir>
@@ -27,7 +28,7 @@ protected:
         main_->UpdateMenusForContext(false);
         QString key = task_;
         w_->BuildUp().OpenQuotation(key, false);
-        ASSERT_TRUE(w_->BuildUp().ReloadMinuteGrid(1, 4, 1, false, 1, 1, task_));
+        ASSERT_TRUE(ForMainOnly::ReloadMinuteGrid(*w_, 1, 4, false, 1, 1, task_, 1));
         ui::TestScript::ClearLog();
     }
     void TearDown() override {

@@ -1,0 +1,159 @@
+#include "quotewin/bill/BillArithmetic.h"
+#include "quotewin/bill/BillCells.h"
+#include "quotewin/bill/PosteBill.h"
+
+#include "core/ForMainOnly_Slots.h"
+#include "core/Localize.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
+#include "platform/db/Collation.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Values.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "quotefile/ForMainOnly_Save.h"
+#include "quotewin/Log.h"
+#include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
+
+#include <optional>
+
+using BillArithmetic::Finite;
+
+namespace {
+
+QString T(const QString& text) {
+    return Localize::TranslateText(text);
+}
+
+QString L(const QString& text) {
+    return Localize::KeepLiteral(text);
+}
+
+// Puts the cursor back on the index and the row it was on, however the routine ends.
+struct CursorBack {
+    db::Recordset& rs;
+    QString index;
+    QString bookmark;
+    ~CursorBack() {
+        try {
+            rs.SetIndex(index);
+            rs.SetBookmark(bookmark);
+        } catch (const basic::Error& e) {
+            qCWarning(lcQuotewin) << "bill: the task cursor was not put back:" << e.what();
+        }
+    }
+};
+
+} // namespace
+
+bool PosteBill::WriteValidDataInWPR(QString& TaskToWriteIn, double& PrTotalPassed, int16_t& DataIsWrong) {
+    if (TaskToWriteIn.size() != 16 || TaskToWriteIn.at(0) == QChar(0) ||
+        PosteState::NamesNoTask(TaskToWriteIn))
+        return true;
+    const db::RecordsetPtr clone = state_.WPRCloneRecordset;
+    if (!clone || !clone->IsOpen() || clone->EOF_() || clone->BOF())
+        return true;
+    const CursorBack back{*clone, clone->Index(), clone->Bookmark()};
+
+    // The index compares keys without regard to case: a record found under a key that reads
+    // otherwise is a damaged quotation, not the task.
+    clone->SetIndex(L(QStringLiteral("MasterIndex")));
+    clone->Seek(QStringLiteral("="), TaskToWriteIn);
+    if (clone->NoMatch())
+        return true;
+    const QVariant storedKey = clone->Fields(L(QStringLiteral("WPRIndex"))).Value();
+    if (db::IsNull(storedKey) || storedKey.toString() != TaskToWriteIn) {
+        ui::MsgBox(T(QStringLiteral("Votre devis est endommagé. Veuillez le réindexer SVP !")),
+                   ui::vbCritical, QString());
+        return true;
+    }
+
+    const QString name = basic::Trim(clone->Fields(L(QStringLiteral("WPRLabel"))).Value().toString());
+    const QString label =
+        (PosteTree::ReturnIndent(TaskToWriteIn) >= 2 ? QStringLiteral("...") : QString()) + name;
+    const auto overflow = [&] {
+        ui::MsgBox(T(QStringLiteral("Le PR total issu du poste ")) + label + QLatin1Char('\r') +
+                       T(QStringLiteral("est tel qu'il dépasse les capacités lorsqu'il")) +
+                       QLatin1Char('\r') + T(QStringLiteral("est multiplié par la quantité du bordereau !")) +
+                       QStringLiteral("\r\r") + T(QStringLiteral("Erreur N°: ")) +
+                       BillArithmetic::ErrorCode(BillArithmetic::kOverflow),
+                   ui::vbExclamation, QString());
+        DataIsWrong = -1;
+    };
+    // A computed value that is no finite number is the overflow: the field keeps what it held.
+    const auto assign = [&](const QString& field, std::optional<double> value) {
+        if (!value)
+            return overflow();
+        clone->Fields(field).SetValue(*value);
+    };
+    // A Null quantity gives a Null price, as it gives a Null product.
+    const QVariant quantity = clone->Fields(L(QStringLiteral("WPRQuantity"))).Value();
+    const bool byTotal = clone->Fields(L(QStringLiteral("WPRByTotal"))).Value().toBool();
+    const QString unitPrice = L(QStringLiteral("WPRPricePerUnit"));
+    const QString totalPrice = L(QStringLiteral("WPRtotalPrice"));
+    const std::optional<double> cost = Finite(PrTotalPassed);
+
+    BillArithmetic::Transaction transaction(window_.MyWorkspace());
+    clone->Edit();
+    assign(L(QStringLiteral("WPRPRDataFromMinute")), cost);
+    if (!byTotal) {
+        assign(unitPrice, cost);
+        if (db::IsNull(quantity))
+            clone->Fields(totalPrice).SetValue(QVariant());
+        else
+            assign(totalPrice, cost ? Finite(quantity.toDouble() * *cost) : std::nullopt);
+    } else {
+        assign(totalPrice, cost);
+        if (db::IsNull(quantity)) {
+            clone->Fields(unitPrice).SetValue(QVariant());
+        } else if (quantity.toDouble() == 0) {
+            clone->Fields(unitPrice).SetValue(0.0);
+            clone->Fields(totalPrice).SetValue(0.0);
+        } else {
+            assign(unitPrice, cost ? Finite(*cost / quantity.toDouble()) : std::nullopt);
+        }
+    }
+    clone->Fields(L(QStringLiteral("WPRDataIsWrong"))).SetValue(DataIsWrong != 0);
+    try {
+        clone->Update();
+    } catch (const basic::Error& first) {
+        qCWarning(lcQuotewin) << "bill: the task" << TaskToWriteIn
+                              << "was not stored, once more:" << first.what();
+        ui::DoEvents();
+        try {
+            clone->Update();
+        } catch (const basic::Error& e) {
+            // The cost total would be lost without a word: the user is told, the task stays to
+            // be calculated again and nothing of this closing is left half written.
+            clone->CancelUpdate();
+            transaction.Rollback();
+            DataIsWrong = -1;
+            MarkTaskWrong(TaskToWriteIn);
+            ForMainOnly::SetGlobalPVIsWrong(-1);
+            ui::MsgBox(T(QStringLiteral("Le PR issu de la minute du poste ")) + label +
+                           T(QStringLiteral(" n'a pas pu être enregistré dans le devis ")) +
+                           ForMainOnly::GetQuotationPath(window_.QuotationIDValue) + QStringLiteral(".\r") +
+                           T(QStringLiteral("Le poste est marqué comme étant à recalculer.")) +
+                           ForMainOnly::ErrorLines(e.Number(), e.Description()),
+                       ui::vbCritical, QString());
+            return false;
+        }
+    }
+
+    // While the environment recalculates, a wrong task makes the whole quotation wrong.
+    if (state_.MasterDoNotCalcTree && DataIsWrong != 0) {
+        const QString bookmark = clone->Bookmark();
+        clone->MoveFirst();
+        clone->Edit();
+        clone->Fields(L(QStringLiteral("WPRDataIsWrong"))).SetValue(true);
+        clone->Update();
+        clone->SetBookmark(bookmark);
+    }
+    transaction.Commit();
+
+    const int32_t row =
+        clone->Fields(L(QStringLiteral("WPRPosOnScreen"))).Value().toInt() + BillCells::kFirstRow;
+    WriteTaskRowValues(row, 0, 0);
+    return true;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// What the topic files of the build-up share: the numbers of the build-up fields (a field's
+// position in table Minute and its column definition), the literals of the sheet, and the guard
+// that holds a workbook's repainting.
+#include "core/Localize.h"
+#include "platform/db/Field.h"
+#include "platform/sheet/Workbook.h"
+
+#include <QString>
+
+namespace BuildUpFields {
+
+enum Field : int16_t {
+    TaskIndex = 0,
+    LineNumber = 1,
+    Description = 2,
+    Unit = 3,
+    Quantity = 4,
+    PricePerUnit = 5,
+    LocalDouble = 6,
+    SupplyKind = 7,
+    PriceOff = 8,
+    CoeffOnPrice = 9,
+    TotalSupply = 10,
+    TimePerUnit = 11,
+    TimeUnit = 12,
+    TimeKind = 13,
+    CoeffOnTime = 14,
+    TotalTime = 15,
+    TotalAmountForTime = 16,
+    TotalCost = 17,
+    Supplier = 18,
+    Reference = 19,
+    Familly = 20,
+    UserDefinedField = 21,
+    ArticleDate = 22,
+    AlterDate = 23,
+    DatabaseSource = 24,
+    FreeField = 25,
+    KSPForSupply = 26,
+    KSPForTime = 27,
+    LineSellingPrice = 28,
+    IndexForWholeMinute = 29,
+    FreeDouble1 = 30,
+    FreeDouble2 = 31,
+    EncodingFreeTextField = 32,
+    EncodingFreeNumField = 33,
+    FreeUSERTextField = 34,
+    DataTextString = 35,
+    FirstFreeNumber = 36,
+    LastField = 95,
+};
+
+inline constexpr int FieldCount = 96;
+// The line of a task that no line reaches: the end of a task is sought just below it.
+inline constexpr int EndOfTask = 10000;
+// The five totals of a line, which the total row sums and the bill row carries.
+inline constexpr Field Totals[] = {TotalSupply, TotalTime, TotalAmountForTime, TotalCost, LineSellingPrice};
+
+inline QString T(const char* text) {
+    return Localize::TranslateText(QString::fromUtf8(text));
+}
+inline QString L(const char* text) {
+    return Localize::KeepLiteral(QString::fromUtf8(text));
+}
+// A field's text and number, Null read as empty and 0.
+inline QString TextOf(const db::Field& f) {
+    const QVariant v = f.Value();
+    return v.isNull() ? QString() : v.toString();
+}
+inline double NumberOf(const db::Field& f) {
+    const QVariant v = f.Value();
+    return v.isNull() ? 0 : v.toDouble();
+}
+// "07 - name": how a kind or a currency shows in its cell and in the pick lists.
+inline QString KindCellText(int number, const QString& name) {
+    return QStringLiteral("%1 - ").arg(number, 2, 10, QLatin1Char('0')) + name;
+}
+
+// Repainting off for the scope, back as it was on every way out.
+class NoRepaint {
+public:
+    explicit NoRepaint(sheet::Workbook& book) : book_(book), before_(book.RepaintOn()) { book_.SetRepaint(false); }
+    ~NoRepaint() { book_.SetRepaint(before_); }
+    NoRepaint(const NoRepaint&) = delete;
+    NoRepaint& operator=(const NoRepaint&) = delete;
+
+private:
+    sheet::Workbook& book_;
+    bool before_;
+};
+
+} // namespace BuildUpFields

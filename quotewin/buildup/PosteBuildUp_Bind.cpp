@@ -1,0 +1,374 @@
+// The binding of the build-up sheet to the build-up lines: from the open task on, each task
+// without sub-tasks laid as a block of its bill rows, its line rows and its total row, until the
+// blocks fill three window heights; with the folding of lines into kind columns, the grouped rows
+// and the column formulas of the layout.
+#include "quotewin/buildup/PosteBuildUp.h"
+
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
+#include "platform/db/Recordset.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/controls/TreeView.h"
+#include "quotewin/Log.h"
+#include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace BuildUpFields;
+
+constexpr int kBillTaskSheet = 1, kBillEditionSheet = 2;
+constexpr int kBillKey = 10, kBillTaskRow = 12;
+constexpr int kLastTreePosition = 65536;
+// A column left of the description wide enough to take the bill's numbering, in twips.
+constexpr int kNumberingWidth = 200;
+
+bool IsKey(const QString& text) {
+    return basic::Trim(text).size() == 16;
+}
+
+} // namespace
+
+void PosteBuildUp::BindToODBC() {
+    QuotationSlot* slot = window_.OwnSlot();
+    if (!slot)
+        return;
+    sheet::Workbook& book = Book();
+    const bool nomenclature = window_.TheWhereAmIStringValue == QLatin1String("N");
+    const bool inView = nomenclature || window_.TheWhereAmIStringValue == QLatin1String("M");
+    QWidget* grid = window_.F1Book1(2);
+    // Whatever ends the binding, the sheet repaints and recalculates again.
+    struct Restore {
+        sheet::Workbook& book;
+        ~Restore() {
+            book.SetAutoRecalc(true);
+            book.SetRepaint(true);
+        }
+    } restore{book};
+    book.SetRepaint(false);
+    book.SetAutoRecalc(false);
+    if (grid && inView)
+        grid->setVisible(true);
+    if (nomenclature)
+        ODBCIsBinded = false;
+    const bool columnsBuilt = !ODBCIsBinded;
+    if (columnsBuilt)
+        BuildColumns();
+    RemovedForcedPrices = 0;
+    LayTheTasks(columnsBuilt);
+
+    const int lastCol = std::max(TheLastBoundCol, 1);
+    const int maxRow = book.MaxRow();
+    book.SetMaxCol(lastCol);
+    book.FormatRange(1, sheet::Range{1, 1, maxRow, lastCol}, [](sheet::CellFormat& f) {
+        f.borders[sheet::kLeft].style = 1;
+        f.borders[sheet::kRight].style = 1;
+    });
+    const sheet::Color zone = book.MakeColor(LayoutColourOfZone());
+    book.FormatRange(1, sheet::Range{maxRow, 1, maxRow, lastCol}, [&](sheet::CellFormat& f) {
+        f.fill.pattern = 1;
+        f.fill.foreground = zone;
+        f.locked = true;
+    });
+    if (columnsBuilt) {
+        book.SetSelection(2, 4, 2, 4);
+        book.SetColHidden(WholeIndexColumn, LineColumn, true);
+    } else {
+        book.SetSelection(maxRow, 1, maxRow, 1);
+    }
+    book.SetAutoRecalc(true);
+    book.Recalc();
+    if (!nomenclature)
+        ODBCIsBinded = true;
+    const bool debugMarks = ShowAllLinesDebug && state_.ThereAreRowInColsShown;
+    for (int r = 1; r <= maxRow; ++r) {
+        const QString mark = debugMarks ? book.TextSRC(0, r, TheMarkerCol) : QString();
+        if (book.RowHeadingText(r) != mark)
+            book.SetRowHeadingText(r, mark);
+    }
+    if (grid && inView)
+        grid->setVisible(true);
+    if (window_.Timer1)
+        window_.Timer1->SetEnabled(true);
+    book.SetRepaint(true);
+    if (RemovedForcedPrices > 0)
+        ui::MsgBox(T("Des prix forcés dans les minutes ont été supprimés car ils étaient placés dans des lignes "
+                     "masquées (à cause de l'affichage en colonnes multiples). Vérifiez vos prix forcés SVP") +
+                       QLatin1Char('\r') + T("Lignes concernées : ") + QString::number(RemovedForcedPrices),
+                   ui::vbExclamation, T("PRIX FORCES MODIFIES"));
+    if (nomenclature)
+        ODBCIsBinded = false;
+}
+
+int32_t PosteBuildUp::LayoutColourOfZone() const {
+    const QuotationSlot* slot = window_.OwnSlot();
+    const int32_t colour = slot ? slot->CurrentExtendColors : 0xFFFFFF;
+    return colour >= 0 && colour <= 0xFFFFFF ? colour : 0xFFFFFF;
+}
+
+void PosteBuildUp::LayTheTasks(bool columnsBuilt) {
+    sheet::Workbook& book = Book();
+    const int oldMax = std::max(book.MaxRow(), 1);
+    if (!columnsBuilt && state_.ThereAreRowInColsShown)
+        book.ClearRowHeadings();
+    // The rows are a view of the lines: every binding lays them afresh on an empty sheet.
+    const int usedRows = std::max(oldMax, book.LastUsedRow());
+    book.SetMaxRow(sheet::kMaxRows);
+    book.ClearRange(1, 1, usedRows, std::max(book.MaxCol(), TheMarkerCol), sheet::ClearKind::All);
+    book.SetRowHidden(1, usedRows, false);
+    book.SetRowHeight(1, usedRows, sheet::Workbook::kStandardRowHeight);
+    if (window_.TheWhereAmIStringValue == QLatin1String("N")) {
+        book.SetMaxRow(5);
+        return;
+    }
+    int position = 0;
+    if (!state_.TaskCurrentlyOpen.isEmpty() && !PosteState::NamesNoTask(state_.TaskCurrentlyOpen))
+        LogFailureOf("build-up: the open task's position", [&] {
+            const db::RecordsetPtr& mouse = state_.WPRMouseRecordset;
+            if (mouse->Index() != L("MasterIndex"))
+                mouse->SetIndex(L("MasterIndex"));
+            mouse->Seek(QStringLiteral(">="), state_.TaskCurrentlyOpen, 0);
+            if (!mouse->NoMatch())
+                position = mouse->Fields(L("WPRPosOnScreen")).asInt();
+        });
+    // The window's task cursor serves the tree: it is put back where it was.
+    const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
+    QString taskIndex, taskBookmark;
+    LogFailureOf("build-up: the task cursor's place", [&] {
+        if (tasks) {
+            taskIndex = tasks->Index();
+            if (!tasks->EOF_() && !tasks->BOF())
+                taskBookmark = tasks->Bookmark();
+        }
+    });
+    const ui::TreeView& tree = *window_.Tree().CatalogTree;
+    const int limit = 3 * window_.height() * 15;
+    int nextRow = 2;
+    int laid = 0;
+    for (int n = position; n <= kLastTreePosition; ++n) {
+        const QString node = PosteTree::NodeKey(n);
+        if (!tree.Exists(node))
+            break;
+        if (tree.Children(node) > 0)
+            continue;
+        Block block;
+        block.position = n;
+        block.firstRow = nextRow;
+        LayTaskBlock(block);
+        nextRow = block.totalRow + 2;
+        laid += block.height;
+        if (laid > limit)
+            break;
+    }
+    LogFailureOf("build-up: the task cursor back", [&] {
+        if (tasks && !taskIndex.isEmpty()) {
+            tasks->SetIndex(taskIndex);
+            if (!taskBookmark.isEmpty())
+                tasks->SetBookmark(taskBookmark);
+        }
+    });
+    book.SetMaxRow(std::max(nextRow - 1, 1));
+}
+
+void PosteBuildUp::LayTaskBlock(Block& block) {
+    sheet::Workbook& book = Book();
+    sheet::Workbook& bill = *state_.BillBook;
+    const QuotationSlot& slot = *window_.OwnSlot();
+    const int lastCol = std::max(TheLastBoundCol, 1);
+    const int descCol = GetTheColFromField(Description);
+    const int unitCol = GetTheColFromField(Unit);
+    const int qtyCol = GetTheColFromField(Quantity);
+    const int rowR = block.firstRow;
+
+    // The task of the display position, and how it is priced.
+    const QString index = basic::Trim(bill.TextSRC(kBillTaskSheet, block.position + 3, kBillKey));
+    bool byTotal = false;
+    LogFailureOf("build-up: the task's pricing mode", [&] {
+        const db::RecordsetPtr& mouse = state_.WPRMouseRecordset;
+        mouse->Seek(QStringLiteral(">="), index, 0);
+        if (!mouse->NoMatch()) {
+            const QVariant v = mouse->Fields(L("WPRByTotal")).Value();
+            byTotal = !v.isNull() && v.toBool();
+        }
+    });
+    // Its last line at or before line 10000.
+    int lines = 0;
+    QString task = index;
+    LogFailureOf("build-up: the task's last line", [&] {
+        if (MCloneRecordset->Index() != L("IndexOnTaskAndLine"))
+            MCloneRecordset->SetIndex(L("IndexOnTaskAndLine"));
+        MCloneRecordset->Seek(QStringLiteral("<="), index, EndOfTask);
+        if (!MCloneRecordset->NoMatch() && TextOf(MCloneRecordset->Fields(TaskIndex)) == index)
+            lines = MCloneRecordset->Fields(LineNumber).asInt();
+    });
+    block.task = task;
+    block.lines = std::max(lines, 0);
+
+    bool known = false;
+    LogFailureOf("build-up: the task's record", [&] {
+        const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
+        tasks->SetIndex(L("MasterIndex"));
+        tasks->Seek(QStringLiteral(">="), task, 0);
+        known = !tasks->NoMatch() && TextOf(tasks->Fields(L("WPRIndex"))) == task;
+    });
+    if (!known)
+        ui::MsgBox(T("Erreur dans l'arborescence !") + QStringLiteral("\r\r") + T("Essayez de réindexer le devis."),
+                   ui::vbCritical, QString());
+
+    const sheet::Color zone = book.MakeColor(LayoutColourOfZone());
+    const auto zoneRows = [&](int row1, int row2) {
+        book.FormatRange(1, sheet::Range{row1, 1, row2, lastCol}, [&](sheet::CellFormat& f) {
+            f.fill.pattern = 1;
+            f.fill.foreground = zone;
+            f.locked = true;
+        });
+    };
+    // The task's rows of the bill.
+    int billRow = 0;
+    int rowL = rowR;
+    if (known && descCol > 0) {
+        const int A = int(bill.NumberSRC(kBillTaskSheet, block.position + 3, kBillTaskRow));
+        int first = A, last = A;
+        if (state_.DisplayFullBord) {
+            for (int r = A - 1; r >= 3; --r) {
+                const QString key = bill.TextSRC(kBillEditionSheet, r, kBillKey);
+                if (IsKey(key))
+                    break;
+                if (key == QLatin1String("NODE") || !basic::Trim(bill.TextSRC(kBillEditionSheet, r, 1)).isEmpty())
+                    first = r;
+            }
+            const int lastBill = bill.LastDataRow(kBillEditionSheet);
+            int r = A + 1;
+            while (r <= lastBill && basic::Trim(bill.TextSRC(kBillEditionSheet, r, 1)).isEmpty() &&
+                   basic::Trim(bill.TextSRC(kBillEditionSheet, r, kBillKey)).isEmpty())
+                ++r;
+            last = r - 1;
+        } else {
+            last = A + 1;
+        }
+        if (A >= 1) {
+            const int count = last - first + 1;
+            int W = 0;
+            for (int c = ThePositionOfDescro - 1; c >= 4 && W == 0; --c)
+                if (book.IsColumnVisible(c) && book.ColWidthTwips(c) > kNumberingWidth)
+                    W = c;
+            LogFailureOf("build-up: the bill's texts", [&] {
+                book.CopyCells(1, sheet::Range{rowR, descCol, rowR + count - 1, descCol}, bill, kBillEditionSheet,
+                               sheet::Range{first, 2, last, 2});
+                if (W > 0)
+                    book.CopyCells(1, sheet::Range{rowR, W, rowR + count - 1, W}, bill, kBillEditionSheet,
+                                   sheet::Range{first, 1, last, 1});
+            });
+            const int textRows = state_.DisplayFullBord ? count : 1;
+            for (int i = 0; i < textRows; ++i) {
+                const int from = first + i, to = rowR + i;
+                const QString numbering = bill.TextSRC(kBillEditionSheet, from, 1);
+                if (basic::Trim(numbering).isEmpty())
+                    continue;
+                LogFailureOf("build-up: a bill row", [&] {
+                    if (W > 0)
+                        book.SetTextSRC(1, to, W, numbering);
+                    else
+                        book.SetTextSRC(1, to, descCol,
+                                        (numbering + QStringLiteral(" - ") + book.TextSRC(1, to, descCol)).left(254));
+                    if (unitCol > 0)
+                        book.SetTextSRC(1, to, unitCol, bill.TextSRC(kBillEditionSheet, from, 3));
+                    if (qtyCol > 0)
+                        book.SetNumberSRC(1, to, qtyCol, bill.NumberSRC(kBillEditionSheet, from, 4));
+                });
+            }
+            if (state_.DisplayFullBord) {
+                for (int i = 0; i < count && billRow == 0; ++i)
+                    if (IsKey(bill.TextSRC(kBillEditionSheet, first + i, kBillKey)))
+                        billRow = rowR + i;
+            } else {
+                billRow = rowR;
+            }
+            if (byTotal && qtyCol > 0)
+                book.SetTextSRC(1, state_.DisplayFullBord ? rowR + count - 1 : rowR + 1, qtyCol, L("TOTAL"));
+            rowL = rowR + count;
+        }
+    }
+    zoneRows(rowR - 1, rowL - 1);
+    block.firstLine = rowL;
+    const int N = block.lines;
+    const int rowT = rowL + N;
+    block.totalRow = rowT;
+    if (billRow > 0)
+        for (Field f : Totals)
+            if (const int c = GetTheColFromField(f); c > 0) {
+                QString formula = Wendrix::GetColumnLetters(c) + QString::number(rowT);
+                if (!byTotal && qtyCol > 0)
+                    formula += QLatin1Char('*') + Wendrix::GetColumnLetters(qtyCol) + QString::number(billRow);
+                LogFailureOf("build-up: a bill-row formula", [&] { book.SetFormulaSRC(1, billRow, c, formula); });
+            }
+
+    LayLines(block);
+
+    // The total row.
+    if (descCol > 0) {
+        book.SetTextSRC(1, rowT, descCol, T("Total du poste :"));
+        if (ThePositionOfDescro > 3)
+            book.FormatRange(1, sheet::Range::Cell(rowT, descCol),
+                             [](sheet::CellFormat& f) { f.alignment.horizontal = 4; });
+    }
+    book.SetRowHeadingText(rowT, QString());
+    book.SetRowHidden(rowT, rowT, false);
+    std::vector<int> sums;
+    for (Field f : Totals)
+        if (const int c = GetTheColFromField(f); c > 0)
+            sums.push_back(c);
+    sums.insert(sums.end(), SummedFormulaColumns.begin(), SummedFormulaColumns.end());
+    for (int c : sums) {
+        const QString letters = Wendrix::GetColumnLetters(c);
+        LogFailureOf("build-up: a total", [&] {
+            if (N > 0)
+                book.SetFormulaSRC(1, rowT, c,
+                                   QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(rowL).arg(rowL + N - 1));
+            else
+                book.SetNumberSRC(1, rowT, c, 0);
+        });
+    }
+    book.FormatRange(1, sheet::Range{rowT, 1, rowT, lastCol}, [&](sheet::CellFormat& f) {
+        f.fill.pattern = 1;
+        f.fill.foreground = zone;
+        f.locked = true;
+        f.font.bold = true;
+        f.borders[sheet::kBottom].style = 1;
+    });
+
+    // The block's height, kept in its line 0 for the scrolling of the quotation.
+    const int fitCol = descCol > 0 ? descCol : TaskKeyColumn;
+    book.SetRowHeightAuto(rowR, fitCol, rowT + 2, fitCol, true);
+    const bool hideFolded = (state_.ThereAreRowInColsShown && !ShowAllLinesDebug) || TheRowsAreShownGrouped;
+    int height = 0;
+    for (int r = rowR; r <= rowT + 2; ++r) {
+        if (hideFolded && book.TextSRC(1, r, TheMarkerCol) == QLatin1String("H")) {
+            book.SetRowHidden(r, r, true);
+            continue;
+        }
+        if (book.IsRowVisible(r))
+            height += book.RowHeight(r);
+    }
+    block.height = height;
+    LogFailureOf("build-up: the block's height", [&] {
+        TableRecordset->Seek(QStringLiteral("="), task, 0);
+        if (TableRecordset->NoMatch() || NumberOf(TableRecordset->Fields(PriceOff)) == height)
+            return;
+        TableRecordset->Edit();
+        TableRecordset->Fields(PriceOff) = double(height);
+        TableRecordset->Update();
+    });
+}

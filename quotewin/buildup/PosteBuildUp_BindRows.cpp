@@ -1,0 +1,606 @@
+// The line rows of a task's block: each build-up line written into its row, lines folded into the
+// kind columns of the line that carries them, print groups summed into their first row, the
+// layout's column formulas, and the attributes of the description cells.
+#include "quotewin/buildup/PosteBuildUp.h"
+
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/sheet/formula/CellAccess.h"
+#include "platform/sheet/formula/Formula.h"
+#include "quotefile/MinuteFieldCatalogue.h"
+#include "quotewin/Log.h"
+#include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/shell/Poste.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace BuildUpFields;
+
+// The layout's formulas are written for a first line in row 2.
+constexpr int kFormulaRow = 2;
+
+// How a field's value goes into its cell on a line row.
+enum class Show { None, Text, Number, Currency, Kind, Coefficient, Total, ForcedPrice, Memo, FreeNumber };
+
+Show ShowOf(int field) {
+    switch (field) {
+    case Description:
+    case Unit:
+    case TimeUnit:
+    case Supplier:
+    case Reference:
+    case Familly:
+    case UserDefinedField:
+    case DatabaseSource:
+    case FreeField:
+    case FreeUSERTextField:
+        return Show::Text;
+    case LineNumber:
+    case Quantity:
+    case PricePerUnit:
+    case PriceOff:
+    case TimePerUnit:
+    case ArticleDate:
+    case AlterDate:
+    case KSPForSupply:
+    case KSPForTime:
+    case FreeDouble1:
+        return Show::Number;
+    case LocalDouble:
+        return Show::Currency;
+    case SupplyKind:
+    case TimeKind:
+        return Show::Kind;
+    case CoeffOnPrice:
+    case CoeffOnTime:
+        return Show::Coefficient;
+    case TotalSupply:
+    case TotalTime:
+    case TotalAmountForTime:
+    case TotalCost:
+    case LineSellingPrice:
+        return Show::Total;
+    case FreeDouble2:
+        return Show::ForcedPrice;
+    case DataTextString:
+        return Show::Memo;
+    default:
+        return field >= FirstFreeNumber && field <= LastField ? Show::FreeNumber : Show::None;
+    }
+}
+
+// What a price forced to zero shows: ". 0" and the decimals of the build-up's prices.
+QString ForcedZeroText(int16_t roundedMinute) {
+    const QString zero = QStringLiteral(". 0");
+    switch (roundedMinute) {
+    case 0:
+        return zero + DecimalSeparator + QStringLiteral("00");
+    case 1:
+        return zero + DecimalSeparator + QStringLiteral("0");
+    default:
+        return zero;
+    }
+}
+
+int PriceDecimals(int16_t roundedMinute) {
+    static const int decimals[] = {2, 1, 0, -1, -2};
+    return roundedMinute >= 0 && roundedMinute <= 4 ? decimals[roundedMinute] : 2;
+}
+
+bool IsCoefficientOne(double v) {
+    return v == 0 || v == 1;
+}
+
+// The sheets of a workbook by name, for the formula engine.
+class BookSheets : public sheet::formula::SheetNames {
+public:
+    explicit BookSheets(const sheet::Workbook& book) : book_(book) {}
+    std::optional<int> SheetIdOf(const QString& name) const override {
+        const int sheet = book_.SheetIndex(name);
+        return sheet > 0 ? std::optional<int>(book_.SheetId(sheet)) : std::nullopt;
+    }
+    QString SheetNameOf(int sheetId) const override {
+        const int sheet = book_.SheetOfId(sheetId);
+        return sheet > 0 ? book_.SheetName(sheet) : QString();
+    }
+
+private:
+    const sheet::Workbook& book_;
+};
+
+// The attribute text of a line, ten characters.
+QString Attributes(const QString& freeField) {
+    return freeField.leftJustified(10, QLatin1Char(' '), true);
+}
+
+int32_t Rgb(int r, int g, int b) {
+    return r | (g << 8) | (b << 16);
+}
+
+// The highlighter's colours: of a plain line, of a group's first line, of a following line.
+struct Highlight {
+    QChar letter;
+    int32_t plain, first, following;
+};
+const Highlight kHighlights[] = {
+    {u'Y', Rgb(255, 255, 0), Rgb(175, 175, 0), Rgb(207, 207, 0)},
+    {u'O', Rgb(255, 128, 0), Rgb(175, 48, 0), Rgb(207, 80, 0)},
+    {u'B', Rgb(0, 255, 255), Rgb(0, 175, 175), Rgb(0, 207, 207)},
+    {u'G', Rgb(0, 255, 0), Rgb(0, 175, 0), Rgb(0, 207, 0)},
+    {u'P', Rgb(255, 128, 255), Rgb(175, 48, 175), Rgb(207, 80, 207)},
+    {u'R', Rgb(192, 0, 192), Rgb(112, 0, 112), Rgb(144, 0, 144)},
+};
+const Highlight kNoHighlight = {u' ', Rgb(255, 255, 255), Rgb(199, 199, 199), Rgb(215, 215, 215)};
+// The letters by which the selling-price highlight colours lines, by the option's value 1 to 6.
+const char kSellingPriceLetters[] = " YGBPOR";
+
+const Highlight* HighlightOf(QChar letter) {
+    const QChar upper = letter.toUpper();
+    for (const Highlight& h : kHighlights)
+        if (h.letter == upper)
+            return &h;
+    return nullptr;
+}
+
+} // namespace
+
+void PosteBuildUp::LayLines(const Block& block) {
+    SummedFormulaColumns.clear();
+    const int first = block.firstLine;
+    const int count = block.lines;
+    if (count <= 0)
+        return;
+    sheet::Workbook& book = Book();
+    const QuotationSlot& slot = *window_.OwnSlot();
+    const QString& task = block.task;
+    const bool kinds = state_.ThereAreRowInColsShown;
+    const bool groups = !kinds && TheRowsAreShownGrouped;
+    const bool debug = ShowAllLinesDebug;
+    const int lastCol = std::max(TheLastBoundCol, 1);
+    const auto col = [this](int field) { return int(GetTheColFromField(int16_t(field))); };
+
+    // What is written, worked out once for the block.
+    struct CellPlan {
+        int col;
+        int field;
+        Show show;
+    };
+    std::vector<CellPlan> cells;
+    std::vector<int> freeNumbers;
+    for (int j = 0; j < FieldCount; ++j)
+        if (const int c = col(j); c > 0 && ShowOf(j) != Show::None) {
+            cells.push_back({c, j, ShowOf(j)});
+            if (ShowOf(j) == Show::FreeNumber)
+                freeNumbers.push_back(j);
+        }
+    std::vector<int> read = {TaskIndex, LineNumber, IndexForWholeMinute, FreeField, EncodingFreeNumField,
+                             SupplyKind, TimeKind, PricePerUnit, LocalDouble, PriceOff, CoeffOnPrice,
+                             TimePerUnit, TimeUnit, CoeffOnTime, FreeDouble2};
+    for (const CellPlan& p : cells)
+        read.push_back(p.field);
+    std::sort(read.begin(), read.end());
+    read.erase(std::unique(read.begin(), read.end()), read.end());
+
+    const auto kindShown = [&](int row, int kind) {
+        const auto& shown = TheKindsInCols[size_t(row)];
+        if (kind == 0)
+            return std::count_if(shown.begin(), shown.end(), [](int16_t k) { return k != 0; }) < 10;
+        return std::find(shown.begin(), shown.end(), int16_t(kind)) != shown.end();
+    };
+    const db::DatabasePtr& d = state_.MinuteObjectDatabase;
+    // A line's field written straight into its record, by bound parameters.
+    const auto writeField = [&](int line, int field, const QVariant& value) {
+        d->Execute(QStringLiteral("UPDATE Minute SET ") + MinuteFieldCatalogue[size_t(field)].FieldName +
+                       QStringLiteral(" = ? WHERE TaskIndex = ? AND LineNumber = ?"),
+                   {value, task, line});
+    };
+
+    // The carrier of folded lines, with the free numbers its record holds.
+    int carrierRow = 0, carrierLine = 0;
+    std::vector<double> carrierStored;
+    const auto flushCarrier = [&] {
+        if (carrierRow == 0)
+            return;
+        for (size_t i = 0; i < freeNumbers.size(); ++i) {
+            const double shown = book.NumberSRC(1, carrierRow, col(freeNumbers[i]));
+            if (shown != carrierStored[i]) {
+                LogFailureOf("build-up: the carrier's free number",
+                             [&] { writeField(carrierLine, freeNumbers[i], shown); });
+                carrierStored[i] = shown;
+            }
+        }
+    };
+    // The open print group and its sums.
+    int groupFirst = 0;
+    const int decimals = PriceDecimals(window_.SharedRoundedMinute);
+    const auto closeGroup = [&](int lastMember) {
+        if (groupFirst == 0)
+            return;
+        const int g = groupFirst;
+        groupFirst = 0;
+        for (Field f : Totals) {
+            const int c = col(f);
+            if (c <= 0)
+                continue;
+            double sum = 0;
+            for (int r = g; r <= lastMember; ++r)
+                sum += book.NumberSRC(1, r, c);
+            book.SetNumberSRC(1, g, c, sum);
+            for (int r = g + 1; r <= lastMember; ++r)
+                book.SetNumberSRC(1, r, c, 0);
+        }
+        for (Field f : {KSPForSupply, KSPForTime, FreeDouble1, FreeDouble2})
+            if (const int c = col(f); c > 0)
+                for (int r = g + 1; r <= lastMember; ++r)
+                    book.SetNumberSRC(1, r, c, 0);
+        const auto cell = [&](Field f) { return book.NumberSRC(1, g, col(f)); };
+        const auto set = [&](Field f, double v) {
+            if (col(f) > 0)
+                book.SetNumberSRC(1, g, col(f), v);
+        };
+        if (col(Unit) > 0 && basic::Trim(book.TextSRC(1, g, col(Unit))).isEmpty())
+            book.SetTextSRC(1, g, col(Unit), T("Ens."));
+        double quantity = col(Quantity) > 0 ? cell(Quantity) : 1;
+        if (quantity == 0) {
+            quantity = 1;
+            set(Quantity, 1);
+        }
+        set(PricePerUnit, cell(TotalSupply) / quantity);
+        set(TimePerUnit, cell(TotalTime) / quantity);
+        for (Field f : {LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, TimeUnit, TimeKind, CoeffOnTime})
+            set(f, 0);
+        const double unitPrice = Wendrix::RoundValue(cell(LineSellingPrice) / quantity, decimals);
+        set(FreeDouble1, unitPrice);
+        set(LineSellingPrice, unitPrice * quantity);
+    };
+    const auto lockRow = [&](int row, const std::vector<int>& open) {
+        book.FormatRange(1, sheet::Range{row, 1, row, lastCol}, [](sheet::CellFormat& f) { f.locked = true; });
+        for (int f : open)
+            if (const int c = col(f); c > 0)
+                book.FormatRange(1, sheet::Range::Cell(row, c), [](sheet::CellFormat& cf) { cf.locked = false; });
+    };
+
+    db::Recordset& rs = *TableRecordset;
+    try {
+        rs.Seek(QStringLiteral(">="), task, 0);
+        if (!rs.NoMatch() && !rs.EOF_() && TextOf(rs.Fields(TaskIndex)) == task && rs.Fields(LineNumber).asInt() == 0)
+            rs.MoveNext();
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "build-up: the task's lines were not found:" << e.what();
+        return;
+    }
+    std::array<QVariant, FieldCount> v;
+    int lastRow = first - 1;
+    for (int row = first; row < first + count; ++row) {
+        if (rs.EOF_() || TextOf(rs.Fields(TaskIndex)) != task)
+            break;
+        lastRow = row;
+        for (int j : read)
+            try {
+                v[size_t(j)] = rs.Fields(j).Value();
+            } catch (const basic::Error&) {
+                // An older file without the field.
+                v[size_t(j)] = QVariant();
+            }
+        const auto num = [&](int j) { return v[size_t(j)].isNull() ? 0.0 : v[size_t(j)].toDouble(); };
+        const int line = int(num(LineNumber));
+        const int supplyKind = int(num(SupplyKind)), labourKind = int(num(TimeKind));
+
+        enum class Role { Normal, Carrier, Folded } role = Role::Normal;
+        QString marker;
+        std::vector<std::pair<int, QVariant>> recordChanges;
+        if (kinds) {
+            const bool supplyStays = !kindShown(0, supplyKind) &&
+                                     (num(PricePerUnit) != 0 || num(LocalDouble) != 0 || num(PriceOff) != 0 ||
+                                      !IsCoefficientOne(num(CoeffOnPrice)));
+            const bool labourStays =
+                !kindShown(1, labourKind) && (num(TimePerUnit) != 0 || !IsCoefficientOne(num(CoeffOnTime)));
+            const int state = int(num(EncodingFreeNumField));
+            if (supplyStays || labourStays) {
+                if (state != 0)
+                    recordChanges.emplace_back(EncodingFreeNumField, 0);
+            } else if (state == 1) {
+                flushCarrier();
+                role = Role::Carrier;
+                marker = QStringLiteral("C");
+                carrierRow = row;
+                carrierLine = line;
+                carrierStored.clear();
+                for (int j : freeNumbers)
+                    carrierStored.push_back(num(j));
+            } else if (state == 2 && carrierRow > 0) {
+                role = Role::Folded;
+                marker = QStringLiteral("H");
+            } else if (state == 2) {
+                recordChanges.emplace_back(EncodingFreeNumField, 0);
+            } else {
+                flushCarrier();
+                carrierRow = 0;
+            }
+        } else if (groups) {
+            const QChar mark = Attributes(v[FreeField].toString()).at(2);
+            if (mark == u'G') {
+                marker = QStringLiteral("H");
+            } else {
+                closeGroup(row - 1);
+                if (mark == u'F') {
+                    groupFirst = row;
+                    marker = QStringLiteral("C");
+                }
+            }
+        }
+
+        // The row's cells.
+        const bool folded = role == Role::Folded;
+        LogFailureOf("build-up: a line's keys", [&] {
+            if (!v[IndexForWholeMinute].isNull())
+                book.SetNumberSRC(1, row, WholeIndexColumn, num(IndexForWholeMinute));
+            book.SetTextSRC(1, row, TaskKeyColumn, task);
+            book.SetNumberSRC(1, row, LineColumn, line);
+            if (!marker.isEmpty())
+                book.SetTextSRC(1, row, TheMarkerCol, marker);
+        });
+        for (const CellPlan& p : cells) {
+            const QVariant& value = v[size_t(p.field)];
+            if (value.isNull() && p.show != Show::Memo)
+                continue;
+            if (folded && (p.show == Show::Total || p.show == Show::FreeNumber))
+                continue;
+            try {
+                const double n = p.show == Show::Text || p.show == Show::Memo ? 0 : value.toDouble();
+                switch (p.show) {
+                case Show::Text:
+                    book.SetTextSRC(1, row, p.col, value.toString());
+                    break;
+                case Show::Number:
+                case Show::Total:
+                    book.SetNumberSRC(1, row, p.col, n);
+                    break;
+                case Show::Currency:
+                    if (n >= 1 && n <= 99)
+                        book.SetTextSRC(1, row, p.col, KindCellText(int(n), slot.CurrencyCodes[size_t(n)]));
+                    else
+                        book.SetNumberSRC(1, row, p.col, n);
+                    break;
+                case Show::Kind:
+                    if (!kinds && n >= 1 && n <= 99)
+                        book.SetTextSRC(1, row, p.col,
+                                        KindCellText(int(n), p.field == SupplyKind ? slot.SupplyKindNames[size_t(n)]
+                                                                                   : slot.HourlyRateNames[size_t(n)]));
+                    else
+                        book.SetNumberSRC(1, row, p.col, n);
+                    break;
+                case Show::Coefficient:
+                    book.SetNumberSRC(1, row, p.col, n == 1 ? 0 : n);
+                    break;
+                case Show::ForcedPrice:
+                    if (n == -1)
+                        book.SetTextSRC(1, row, p.col, ForcedZeroText(window_.SharedRoundedMinute));
+                    else
+                        book.SetNumberSRC(1, row, p.col, n);
+                    break;
+                case Show::Memo:
+                    if (!value.isNull() && !value.toByteArray().isEmpty())
+                        book.SetTextSRC(1, row, p.col, QStringLiteral("X"));
+                    break;
+                case Show::FreeNumber:
+                    if (n != 0 || role == Role::Carrier)
+                        book.SetNumberSRC(1, row, p.col, n);
+                    break;
+                case Show::None:
+                    break;
+                }
+            } catch (const basic::Error& e) {
+                qCDebug(lcQuotewin) << "build-up: a cell was left out:" << e.what();
+            }
+        }
+
+        // A folded line's values go into the carrier's row.
+        if (folded) {
+            if (!debug)
+                book.SetRowHidden(row, row, true);
+            if (num(FreeDouble2) != 0) {
+                recordChanges.emplace_back(FreeDouble2, 0.0);
+                ++RemovedForcedPrices;
+            }
+            if (supplyKind >= 1 && supplyKind <= 99 && TheColOfSupplyKind[size_t(supplyKind)] > 0) {
+                const int c = TheColOfSupplyKind[size_t(supplyKind)];
+                const int currency = int(num(LocalDouble));
+                book.SetNumberSRC(1, carrierRow, c, num(PricePerUnit));
+                if (currency >= 1 && currency <= 99)
+                    book.SetTextSRC(1, carrierRow, c + 1, KindCellText(currency, slot.CurrencyCodes[size_t(currency)]));
+                else
+                    book.SetNumberSRC(1, carrierRow, c + 1, currency);
+                book.SetNumberSRC(1, carrierRow, c + 2, num(PriceOff));
+                if (num(CoeffOnPrice) != 1)
+                    book.SetNumberSRC(1, carrierRow, c + 3, num(CoeffOnPrice));
+            }
+            if (labourKind >= 1 && labourKind <= 99 && TheColOfLabourKind[size_t(labourKind)] > 0) {
+                const int c = TheColOfLabourKind[size_t(labourKind)];
+                book.SetNumberSRC(1, carrierRow, c, num(TimePerUnit));
+                book.SetTextSRC(1, carrierRow, c + 1, v[TimeUnit].toString());
+                if (num(CoeffOnTime) != 1)
+                    book.SetNumberSRC(1, carrierRow, c + 2, num(CoeffOnTime));
+            }
+            if (!debug) {
+                for (Field f : Totals)
+                    if (const int c = col(f); c > 0 && !v[size_t(f)].isNull())
+                        book.SetNumberSRC(1, carrierRow, c, book.NumberSRC(1, carrierRow, c) + num(f));
+                for (int j : freeNumbers)
+                    if (num(j) != 0) {
+                        const int c = col(j);
+                        book.SetNumberSRC(1, carrierRow, c, book.NumberSRC(1, carrierRow, c) + num(j));
+                        recordChanges.emplace_back(j, 0.0);
+                    }
+            }
+        } else if (groups && marker == QLatin1String("H")) {
+            book.SetRowHidden(row, row, true);
+            lockRow(row, {});
+        } else if (groups && marker == QLatin1String("C")) {
+            lockRow(row, {Quantity, Unit, Description, Supplier, Reference, Familly, UserDefinedField});
+        }
+        if (!recordChanges.empty())
+            LogFailureOf("build-up: a folded line's record", [&] {
+                rs.Edit();
+                for (const auto& [field, value] : recordChanges)
+                    rs.Fields(field) = value;
+                rs.Update();
+            });
+        if (folded)
+            flushCarrier();
+        rs.MoveNext();
+    }
+    flushCarrier();
+    closeGroup(lastRow);
+    const int last = first + count - 1;
+
+    // Kinds as columns: each line's own block reads its own cells; kinds then show by name.
+    if (kinds) {
+        struct Reading {
+            Field kind;
+            const std::array<int16_t, 100>& blocks;
+            std::vector<Field> sources;
+            const std::array<QString, 100>& names;
+        };
+        const Reading readings[] = {
+            {SupplyKind, TheColOfSupplyKind, {PricePerUnit, LocalDouble, PriceOff, CoeffOnPrice}, slot.SupplyKindNames},
+            {TimeKind, TheColOfLabourKind, {TimePerUnit, TimeUnit, CoeffOnTime}, slot.HourlyRateNames},
+        };
+        for (const Reading& k : readings) {
+            const int kindCol = col(k.kind);
+            if (kindCol <= 0)
+                continue;
+            for (int row = first; row <= lastRow; ++row) {
+                const int kind = int(book.NumberSRC(1, row, kindCol));
+                if (kind < 1 || kind > 99)
+                    continue;
+                const int block = k.blocks[size_t(kind)];
+                if (block > 0 && book.TextSRC(1, row, TheMarkerCol) != QLatin1String("H"))
+                    for (size_t o = 0; o < k.sources.size(); ++o)
+                        if (const int source = col(k.sources[o]); source > 0)
+                            LogFailureOf("build-up: a kind cell's formula", [&] {
+                                book.SetFormulaSRC(1, row, block + int(o),
+                                                   Wendrix::GetColumnLetters(source) + QString::number(row));
+                            });
+                book.SetTextSRC(1, row, kindCol, KindCellText(kind, k.names[size_t(kind)]));
+            }
+        }
+    }
+
+    // The layout's formula columns: written for row 2, moved to the block's first line by the
+    // formula engine and copied down.
+    if (TheMinuteHandlesFormulas) {
+        const BookSheets sheets(book);
+        const int sheetId = book.SheetId(1);
+        for (int c = 4; c <= TheLastBoundCol; ++c) {
+            const int field = GetTheStoredColInt(c);
+            if (field < FirstFreeNumber || field > LastField)
+                continue;
+            QString formula = basic::Trim(slot.MinuteColumns[size_t(field)].formula);
+            if (formula.isEmpty())
+                continue;
+            if (formula.startsWith(QLatin1Char('@'))) {
+                formula.remove(0, 1);
+                SummedFormulaColumns.push_back(c);
+            }
+            if (formula.startsWith(QLatin1Char('=')))
+                formula.remove(0, 1);
+            try {
+                const QString moved = sheet::formula::TranslateFormulaText(
+                    basic::Trim(formula), {sheetId, kFormulaRow, c}, {sheetId, first, c}, sheets);
+                book.SetFormulaSRC(1, first, c, moved);
+                if (count > 1)
+                    book.CopyCells(1, sheet::Range{first + 1, c, last, c}, book, 1, sheet::Range::Cell(first, c),
+                                   sheet::CopyKind::Formulas);
+            } catch (const basic::Error& e) {
+                // An invalid formula leaves its cells as they were.
+                qCDebug(lcQuotewin) << "build-up: a column formula was left out:" << e.what();
+            }
+            book.FormatRange(1, sheet::Range{first, c, last, c}, [](sheet::CellFormat& f) { f.locked = true; });
+        }
+    }
+    int32_t from = first, to = last;
+    DisplayAttribs(from, to, false);
+}
+
+void PosteBuildUp::DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refresh) {
+    sheet::Workbook& book = Book();
+    std::optional<sheet::SheetView> view;
+    std::optional<NoRepaint> hold;
+    if (refresh) {
+        view = book.View();
+        hold.emplace(book);
+    }
+    if (firstRow > lastRow)
+        std::swap(firstRow, lastRow);
+    const int attrCol = GetTheColFromField(FreeField);
+    const int descCol = ThePositionOfDescro;
+    if (firstRow < 1 || lastRow > sheet::kMaxRows || attrCol <= 0 || descCol <= 0)
+        return;
+    const bool nomenclature = window_.TheWhereAmIStringValue == QLatin1String("N");
+    const int sellingCol = GetTheColFromField(LineSellingPrice);
+    const int16_t sellingHighlight = window_.SurlinedPVLines;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        if (refresh)
+            LogFailureOf("build-up: a line's attributes", [&] {
+                MCloneRecordset->Seek(QStringLiteral("="), book.TextSRC(1, row, TaskKeyColumn),
+                                      int(book.NumberSRC(1, row, LineColumn)));
+                if (!MCloneRecordset->NoMatch())
+                    book.SetTextSRC(1, row, attrCol, TextOf(MCloneRecordset->Fields(FreeField)));
+            });
+        const QString attributes = Attributes(book.TextSRC(1, row, attrCol));
+        const bool italic = attributes.at(4) != u' ', bold = attributes.at(5) != u' ',
+                   underline = attributes.at(6) != u' ';
+        const QChar group = attributes.at(2).toUpper();
+        const Highlight* chosen = HighlightOf(attributes.at(7));
+        if (sellingHighlight >= 1 && sellingHighlight <= 6 && sellingCol > 0 &&
+            book.NumberSRC(1, row, sellingCol) != 0)
+            chosen = HighlightOf(QLatin1Char(kSellingPriceLetters[sellingHighlight]));
+        std::optional<int32_t> fill;
+        if (!nomenclature) {
+            const Highlight& h = chosen ? *chosen : kNoHighlight;
+            if (group == u'F')
+                fill = h.first;
+            else if (group == u'G')
+                fill = h.following;
+            else if (chosen || refresh)
+                fill = h.plain;
+        }
+        if (!refresh && !italic && !bold && !underline && !fill)
+            continue;
+        const sheet::Color colour = book.MakeColor(fill.value_or(0));
+        book.FormatRange(1, sheet::Range::Cell(row, descCol), [&](sheet::CellFormat& f) {
+            if (refresh) {
+                f.font.italic = italic;
+                f.font.bold = bold;
+                f.font.underline = underline;
+            } else {
+                f.font.italic = f.font.italic || italic;
+                f.font.bold = f.font.bold || bold;
+                f.font.underline = f.font.underline || underline;
+            }
+            if (fill) {
+                f.fill.pattern = 1;
+                f.fill.foreground = colour;
+            }
+        });
+    }
+    if (!refresh)
+        return;
+    book.SetRowHeightAuto(firstRow, descCol, lastRow, descCol, true);
+    if (state_.ThereAreRowInColsShown)
+        for (int row = firstRow; row <= lastRow; ++row)
+            if (book.TextSRC(1, row, TheMarkerCol) == QLatin1String("H") && book.IsRowVisible(row))
+                book.SetRowHidden(row, row, true);
+    book.SetView(*view);
+}

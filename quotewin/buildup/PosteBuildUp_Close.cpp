@@ -1,0 +1,209 @@
+// Closing the open build-up sheet into its task and its header line, recalculating it through the
+// calculation engine, and the small operations on its figures and on a task's lines.
+#include "quotewin/buildup/PosteBuildUp.h"
+
+#include "core/ForMainOnly_PriceMarks.h"
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "core/MainWindowLink.h"
+#include "platform/basic/Error.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Recordset.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/controls/TextBox.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/windows/WindowLock.h"
+#include "quotefile/ForMainOnly_Save.h"
+#include "quotewin/Log.h"
+#include "quotewin/bill/PosteBill.h"
+#include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/environment/ForMainOnly_RecalcMinutes.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
+#include "quotewin/shell/Poste.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace BuildUpFields;
+
+// The cell edit in progress on the build-up sheet ends, its value kept; errors ignored.
+void EndCellEdit(Poste& window) {
+    if (auto* control = qobject_cast<ui::SheetControl*>(window.F1Book1(2)))
+        LogFailureOf("build-up: the cell edit", [&] { control->EndEditing(); });
+}
+
+} // namespace
+
+void PosteBuildUp::CloseTheTask(bool giveBackControl, bool /*hideMinute*/, bool fromSaving) {
+    if (ui::TextBox* comment = window_.MText2) {
+        comment->SetText(QString());
+        comment->setVisible(false);
+    }
+    LogFailureOf("build-up: the sheet's column", [&] { SavedMinuteColumn = int16_t(Book().Col()); });
+    QuotationSlot* slot = window_.OwnSlot();
+    QString key = OpenTaskKey();
+    if (state_.TaskCurrentlyOpen.isEmpty())
+        return;
+    if (giveBackControl) {
+        state_.TaskCurrentlyOpen.clear();
+        if (slot)
+            slot->OpenMinuteTaskKeys.clear();
+    }
+    // The key that names no task, or none of sixteen characters, writes nothing.
+    if (key.size() != 16 || key.at(0) == QChar(0) || PosteState::NamesNoTask(key))
+        return;
+    ++SheetCloses;
+
+    double cost = PxTotalFo + PxTotalMo;
+    int16_t dataIsWrong = MinuteInErrorCalc ? -1 : 0;
+    window_.Bill().WriteValidDataInWPR(key, cost, dataIsWrong);
+    // What the task could not take (an overflow, a record not stored) makes its figures wrong.
+    const bool wrong = MinuteInErrorCalc || dataIsWrong != 0;
+    if (!giveBackControl)
+        MinuteInErrorCalc = wrong;
+    EndCellEdit(window_);
+
+    const db::DatabasePtr& d = state_.MinuteObjectDatabase;
+    if (!d || !d->IsOpen() || !TableRecordset)
+        return;
+    try {
+        TableRecordset->Seek(QStringLiteral("="), key, 0);
+        if (TableRecordset->NoMatch()) {
+            // The header line the next opening reads is made again.
+            InsertEmptyLine(key, 0);
+            TableRecordset->Seek(QStringLiteral("="), key, 0);
+            if (TableRecordset->NoMatch())
+                throw basic::Error(db::err::NoCurrentRecord, T("La ligne d'en-tête de la minute est introuvable."));
+        }
+        TableRecordset->Edit();
+        if (wrong) {
+            TableRecordset->Fields(Unit) = QString::fromLatin1(ForMainOnly::RecalcMark);
+            if (!fromSaving)
+                ForMainOnly::SetGlobalPVIsWrong(-1);
+        }
+        TableRecordset->Fields(Familly) = QStringLiteral("+");
+        TableRecordset->Fields(TotalSupply) = PxTotalFo;
+        TableRecordset->Fields(TotalTime) = NbHrsTotal;
+        TableRecordset->Fields(TotalAmountForTime) = PxTotalMo;
+        TableRecordset->Fields(TotalCost) = PxTotalFo + PxTotalMo;
+        TableRecordset->Update();
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "build-up: the header line of" << key << "was not written:" << e.what();
+        LogFailureOf("build-up: the header line's edit", [&] {
+            if (TableRecordset->EditMode() != db::dbEditNone)
+                TableRecordset->CancelUpdate();
+        });
+        // The task is recalculated before its figures are trusted again.
+        LogFailureOf("build-up: the task marked wrong", [&] {
+            d->Execute(L("UPDATE WordProc SET WPRDataIsWrong = ? WHERE WPRIndex = ?"), {true, key});
+        });
+        ForMainOnly::SetGlobalPVIsWrong(-1);
+        if (!giveBackControl)
+            MinuteInErrorCalc = true;
+        ui::MsgBox(T("Les totaux de la minute n'ont pas pu être enregistrés dans sa ligne d'en-tête.") +
+                       QLatin1Char('\r') + T("Le poste est marqué comme étant à recalculer.") +
+                       ForMainOnly::ErrorLines(e.Number(), e.Description()),
+                   ui::vbCritical, QString());
+    }
+}
+
+void PosteBuildUp::MarkSheetOpenAgain() {
+    const QString& key = state_.TaskCurrentlyOpen;
+    if (key.size() != 16 || PosteState::NamesNoTask(key) || !TableRecordset)
+        return;
+    LogFailureOf("build-up: the open sheet's mark", [&] {
+        TableRecordset->Seek(QStringLiteral("="), key, 0);
+        if (TableRecordset->NoMatch())
+            return;
+        TableRecordset->Edit();
+        TableRecordset->Fields(Familly) = QStringLiteral("-");
+        TableRecordset->Update();
+    });
+}
+
+void PosteBuildUp::MinuteRecalcTask() {
+    if (RecalcSuspended)
+        return;
+    core::MainWindowLink* main = core::MainWindow();
+    if (main)
+        main->SetStatusText(1, T("Recalcul de la minute courante..."));
+    sheet::Workbook& book = Book();
+    const sheet::SheetView view = book.View();
+    const int32_t row = view.activeRow, column = view.activeCol;
+    int32_t firstRow = 0, lastRow = 0;
+    if (!view.selection.empty()) {
+        firstRow = view.selection.front().row1;
+        lastRow = view.selection.front().row2;
+    }
+    AdjustMinuteSelection();
+    const bool reselect = SelectedFirstLine > 0 && SelectedLastLine > 0;
+    DialogText8 = OpenTaskKey();
+    DialogText6.clear();
+    DialogNumber2 = DialogNumber3 = DialogNumber4 = DialogNumber5 = 0;
+    DialogNumber6 = 0;
+
+    LogFailureOf("build-up: the pending line", [&] {
+        if (MRecordset && MRecordset->EditMode() != db::dbEditNone)
+            MRecordset->Update();
+    });
+    {
+        ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {}, false);
+        LogFailureOf("build-up: the lines in columns", [&] { DefineIfRowsShouldBeShown(true); });
+        DialogText5 = L("RECALCUL");
+        LogFailureOf("build-up: the sheet's recalculation", [&] { ForMainOnly::RecalcMinutes(window_, -1); });
+    }
+    if (DialogNumber6 != -1) {
+        MinuteInErrorCalc = true;
+    } else {
+        PxTotalFo = DialogNumber2;
+        NbHrsTotal = DialogNumber3;
+        PxTotalMo = DialogNumber4;
+        PRtotal = DialogNumber5;
+        MinuteInErrorCalc = false;
+    }
+    LogFailureOf("build-up: the sheet laid again", [&] {
+        ForMainOnly::ReloadMinuteGrid(window_, row, column, reselect, firstRow, lastRow, state_.TaskCurrentlyOpen,
+                                      view.topRow);
+    });
+    if (window_.Timer1)
+        window_.Timer1->SetEnabled(true);
+    if (main)
+        main->SetStatusText(1, QString());
+    ShowMinuteTotals();
+    ui::DoEvents();
+    DialogText5.clear();
+}
+
+void PosteBuildUp::SetMinuteWrong() {
+    MinuteInErrorCalc = true;
+    if (window_.Timer1)
+        window_.Timer1->SetEnabled(true);
+}
+
+void PosteBuildUp::GetSummDataForWPR(double& prTotalForWpr, int16_t& dataAreNotValid,
+                                     QString& dataStringTask) const {
+    prTotalForWpr = PxTotalFo + PxTotalMo;
+    dataAreNotValid = MinuteInErrorCalc ? -1 : 0;
+    dataStringTask = OpenTaskKey();
+}
+
+void PosteBuildUp::DeleteLinesOf(const QString& task) {
+    const db::DatabasePtr& d = state_.MinuteObjectDatabase;
+    if (!d || !d->IsOpen())
+        throw basic::Error(basic::err::ObjectNotSet, T("Les minutes du devis ne sont pas ouvertes."));
+    d->Execute(L("DELETE FROM Minute WHERE TaskIndex = ?"), {task});
+}
+
+void PosteBuildUp::DeleteMinuteRecords(const QString& indexPassedIn) {
+    LogFailureOf("build-up: a task's lines deleted", [&] { DeleteLinesOf(indexPassedIn); });
+}
+
+void PosteBuildUp::DeleteSpecificMinute(const QString& indexPassed) {
+    ui::BusyCursor hourglass;
+    DeleteLinesOf(indexPassed);
+}

@@ -1,0 +1,368 @@
+// The column map of the build-up sheet: which field or kind block each sheet column shows, built
+// from the quotation's layout and its placement of kinds as columns, with the columns' headings,
+// formats, palette and the names of the hourly rates that column formulas use.
+#include "quotewin/buildup/PosteBuildUp.h"
+
+#include "core/ForMainOnly_Slots.h"
+#include "core/RateNames.h"
+#include "platform/basic/Conversions.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
+#include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "quotefile/MinuteFieldCatalogue.h"
+#include "quotewin/Log.h"
+#include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/shell/Poste.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using namespace BuildUpFields;
+
+constexpr int kFirstFieldColumn = 4;
+constexpr int kLastColumn = 255;
+constexpr int kPlacementRows = 10;
+// The last palette entry that the layout's colours may take, and the first.
+constexpr int kFirstLayoutColour = 4, kLastLayoutColour = 33;
+constexpr int kHeadingSize = 750;
+
+// A colour of the layout as the sheet takes it: anything that is no RGB value reads as white, the
+// sheet's own background.
+int32_t LayoutColour(int32_t value) {
+    return value >= 0 && value <= 0xFFFFFF ? value : 0xFFFFFF;
+}
+
+int32_t Rgb(int r, int g, int b) {
+    return r | (g << 8) | (b << 16);
+}
+
+// The fixed entries of the build-up palette; 52 is the zone colour of the slot.
+struct PaletteEntry {
+    int index;
+    int32_t colour;
+};
+const PaletteEntry kFixedPalette[] = {
+    {1, Rgb(0, 0, 0)},         {2, Rgb(255, 255, 255)},   {3, Rgb(192, 192, 192)},   {34, Rgb(175, 175, 0)},
+    {35, Rgb(175, 48, 0)},     {36, Rgb(0, 175, 175)},    {37, Rgb(0, 175, 0)},      {38, Rgb(175, 48, 175)},
+    {39, Rgb(112, 0, 112)},    {40, Rgb(207, 207, 0)},    {41, Rgb(207, 80, 0)},     {42, Rgb(0, 207, 207)},
+    {43, Rgb(0, 207, 0)},      {44, Rgb(207, 80, 207)},   {45, Rgb(144, 0, 144)},    {46, Rgb(255, 255, 0)},
+    {47, Rgb(255, 128, 0)},    {48, Rgb(0, 255, 255)},    {49, Rgb(0, 255, 0)},      {50, Rgb(255, 128, 255)},
+    {51, Rgb(192, 0, 192)},    {53, Rgb(199, 199, 199)},  {54, Rgb(215, 215, 215)},
+};
+constexpr int kZoneColourEntry = 52;
+
+bool IsTextField(int field) {
+    return field == Description || field == Unit || field == Supplier || field == Reference || field == Familly ||
+           field == UserDefinedField;
+}
+
+// A kind code of the placement table: 1..99 a supply kind, 101..199 a labour kind + 100; anything
+// else places nothing.
+int16_t KindCode(int16_t code) {
+    return (code >= 1 && code <= 99) || (code >= 101 && code <= 199) ? code : 0;
+}
+
+// The workbook's number of a format code; a code that is no format reads as "General".
+uint16_t FormatCode(sheet::Workbook& book, const QString& code) {
+    try {
+        sheet::CheckNumberFormat(code);
+        return book.Styles().InternCode(code);
+    } catch (const basic::Error&) {
+        return 0;
+    }
+}
+
+// A label cut for the headings after a block's first: 9 characters and "..." past 12.
+QString ShortName(const QString& name) {
+    return name.size() > 12 ? name.left(9) + QStringLiteral("...") : name;
+}
+
+} // namespace
+
+int16_t PosteBuildUp::GetTheColFromField(int16_t field) const {
+    return field >= 0 && field < int16_t(TheColOfField.size()) ? TheColOfField[size_t(field)] : int16_t(-1);
+}
+
+int16_t PosteBuildUp::GetTheStoredColInt(int column) const {
+    return column >= 0 && column < int(TheFieldOfCol.size()) ? TheFieldOfCol[size_t(column)] : int16_t(-1);
+}
+
+int16_t PosteBuildUp::GetTheStoredColArray(int column, int entry) const {
+    if (column < 0 || column >= int(TheFieldOfCol.size()) || entry < 0 || entry > 1)
+        throw basic::Error(basic::err::SubscriptOutOfRange);
+    return basic::CInt(QVariant(TheColNames[size_t(entry)][size_t(column)]));
+}
+
+void PosteBuildUp::AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor) {
+    sheet::Workbook* book = forTheFormulaEditor ? FormulaEditorBook : state_.BuildUpBook;
+    const QuotationSlot* slot = window_.OwnSlot();
+    if (!book || !slot)
+        return;
+    QStringList names;
+    for (const auto& [key, entry] : book->Names())
+        names << entry.name;
+    // A name that a formula still uses is kept and defined again below.
+    for (const QString& name : names)
+        LogFailureOf("build-up: a defined name", [&] { book->DeleteDefinedName(name); });
+    for (int i = 1; i <= 99; ++i) {
+        QString value = QString::number(slot->HourlyRatesInBase[size_t(i)], 'g', 15);
+        value.replace(QLatin1Char(','), QLatin1Char('.'));
+        book->SetDefinedName(QStringLiteral("MO%1").arg(i, 2, 10, QLatin1Char('0')), value);
+    }
+}
+
+void PosteBuildUp::BuildColumns() {
+    QuotationSlot& slot = *window_.OwnSlot();
+    sheet::Workbook& book = Book();
+    std::array<ColumnDefinition, 96>& defs = slot.MinuteColumns;
+    const bool nomenclature = window_.TheWhereAmIStringValue == QLatin1String("N");
+
+    if (QWidget* grid = window_.F1Book1(2))
+        grid->setVisible(false);
+    ui::DoEvents();
+    TheKindsInCols = {};
+    TheColOfSupplyKind.fill(-1);
+    TheColOfLabourKind.fill(-1);
+    TheMinuteHandlesFormulas = false;
+    ThereAreAddedColsInODBC = false;
+    ThePositionOfDescro = 0;
+    defs[DataTextString].name = QStringLiteral("(!)");
+
+    // Positions and widths as read: out of range is no position, a negative width none.
+    for (ColumnDefinition& d : defs) {
+        d.position = int16_t(std::clamp<int>(d.position, 0, kLastColumn));
+        d.width = std::max<int32_t>(d.width, 0);
+    }
+    // The price and time fields always have a column, of no width when the layout hides them.
+    int16_t highest = 0;
+    for (const ColumnDefinition& d : defs)
+        highest = std::max(highest, d.position);
+    for (int j = 0; j <= FreeDouble2; ++j) {
+        if (j == LineNumber || j == Unit)
+            continue;
+        ColumnDefinition& d = defs[size_t(j)];
+        if (j == TaskIndex || j == IndexForWholeMinute) {
+            d.position = 0;
+            d.width = 0;
+        } else if (d.position == 0) {
+            d.position = ++highest;
+            d.width = 0;
+        }
+    }
+
+    state_.ThereAreRowInColsShown = false;
+    TheFieldOfCol.fill(-1);
+    TheColOfField.fill(-1);
+
+    // Positions renumbered 1, 2, 3...; of two definitions at one position the higher comes first.
+    std::vector<int> shown;
+    for (int j = 0; j < FieldCount; ++j)
+        if (defs[size_t(j)].position >= 1)
+            shown.push_back(j);
+    std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
+        const int pa = defs[size_t(a)].position, pb = defs[size_t(b)].position;
+        return pa != pb ? pa < pb : a > b;
+    });
+    for (size_t i = 0; i < shown.size(); ++i)
+        defs[size_t(shown[i])].position = int16_t(i + 1);
+
+    // The kind blocks among the field columns.
+    std::array<int16_t, kPlacementRows> codes{};
+    std::array<int16_t, kPlacementRows> locations{};
+    std::array<bool, kPlacementRows> placed{};
+    for (int r = 0; r < kPlacementRows; ++r) {
+        codes[size_t(r)] = KindCode(slot.ColumnPlacement[0][size_t(r)]);
+        locations[size_t(r)] = slot.ColumnPlacement[1][size_t(r)];
+    }
+    int col = kFirstFieldColumn;
+    const auto placeRow = [&](int r) {
+        placed[size_t(r)] = true;
+        const int16_t code = codes[size_t(r)];
+        if (code == 0)
+            return;
+        const bool supply = code < 100;
+        const int kind = supply ? code : code - 100;
+        const QString name = supply ? slot.SupplyKindNames[size_t(kind)]
+                                    : RateNames::SplitRateName(slot.HourlyRateNames[size_t(kind)]).label;
+        static const char* const supplyParts[] = {nullptr, "(Monnaie)", "(Remise)", "(K/négo)"};
+        static const char* const labourParts[] = {nullptr, "(U/temps)", "(K/temps)"};
+        const int width = supply ? 4 : 3;
+        for (int o = 0; o < width && col <= kLastColumn; ++o, ++col) {
+            TheFieldOfCol[size_t(col)] = int16_t(KindColumnCode + code);
+            TheColNames[0][size_t(col)].clear();
+            TheColNames[1][size_t(col)] =
+                o == 0 ? name : ShortName(name) + QLatin1Char('\n') + T(supply ? supplyParts[o] : labourParts[o]);
+        }
+    };
+    for (int r = 0; r < kPlacementRows; ++r)
+        if (locations[size_t(r)] == 2) {
+            placeRow(r);
+            break;
+        }
+    for (int j : shown) {
+        if (col > kLastColumn)
+            break;
+        ColumnDefinition& d = defs[size_t(j)];
+        TheColNames[1][size_t(col)] = j == UserDefinedField || j >= FirstFreeNumber ? d.name
+                                      : j == DataTextString                        ? QStringLiteral("(!)")
+                                                                                   : MinuteFieldCatalogue[size_t(j)].Caption;
+        TheColNames[0][size_t(col)] = MinuteFieldCatalogue[size_t(j)].FieldName;
+        TheFieldOfCol[size_t(col)] = int16_t(j);
+        TheColOfField[size_t(j)] = int16_t(col);
+        ++col;
+        for (int r = 0; r < kPlacementRows; ++r)
+            if (!placed[size_t(r)] && locations[size_t(r)] == d.position + 2)
+                placeRow(r);
+    }
+    for (int r = 0; r < kPlacementRows; ++r)
+        if (!placed[size_t(r)]) {
+            placeRow(r);
+            locations[size_t(r)] = int16_t(97 + r);
+        }
+    for (int r = 0; r < kPlacementRows; ++r)
+        slot.ColumnPlacement[1][size_t(r)] = codes[size_t(r)] == 0 ? 0 : locations[size_t(r)];
+
+    const struct {
+        int col;
+        Field field;
+        const char* name;
+        const char* heading;
+    } keys[] = {{WholeIndexColumn, IndexForWholeMinute, "IndexForWholeMinute", "The Whole Index"},
+                {TaskKeyColumn, TaskIndex, "TaskIndex", "The Task Index"},
+                {LineColumn, LineNumber, "LineNumber", "The Line Numer"}};
+    for (const auto& k : keys) {
+        TheColNames[0][size_t(k.col)] = L(k.name);
+        TheColNames[1][size_t(k.col)] = L(k.heading);
+        TheFieldOfCol[size_t(k.col)] = k.field;
+    }
+
+    // The book: its default font, its first sheet, the palette.
+    const QString fontName = slot.CurrentFontNames.isEmpty() ? book.DefaultFontName() : slot.CurrentFontNames;
+    const int fontSize20 = slot.CurrentFontSizes > 0 ? slot.CurrentFontSizes * 20 : book.DefaultFontSize20();
+    book.SetDefaultFont(fontName, fontSize20);
+    book.SetSheet(1);
+    std::vector<bool> fixed(57, false);
+    for (const PaletteEntry& e : kFixedPalette) {
+        book.SetPaletteEntry(e.index, e.colour);
+        fixed[size_t(e.index)] = true;
+    }
+    book.SetPaletteEntry(kZoneColourEntry, LayoutColour(slot.CurrentExtendColors));
+    fixed[kZoneColourEntry] = true;
+    int nextColour = kFirstLayoutColour;
+    for (int j = 0; j < FieldCount && nextColour <= kLastLayoutColour; ++j) {
+        const int32_t colour = LayoutColour(defs[size_t(j)].backColor);
+        bool held = false;
+        for (int e = 1; e <= 56 && !held; ++e)
+            held = (fixed[size_t(e)] || (e >= kFirstLayoutColour && e < nextColour)) && book.PaletteEntry(e) == colour;
+        if (!held)
+            book.SetPaletteEntry(nextColour++, colour);
+    }
+
+    // Each column formatted whole.
+    for (int c = kFirstFieldColumn; c <= kLastColumn; ++c) {
+        const int16_t source = TheFieldOfCol[size_t(c)];
+        QString heading = TheColNames[1][size_t(c)];
+        if (source == TotalSupply || source == TotalAmountForTime || source == TotalCost)
+            heading += T(" en ") + window_.MasterMoney;
+        book.SetColHeadingText(c, source < 0 ? QStringLiteral("\n") : heading + QLatin1Char('\n'));
+        if (source < 0)
+            continue;
+        const sheet::Range whole = sheet::Range::Cols(c, c);
+        if (source > kLastColumn) {
+            if (source == KindColumnCode + 100 || source >= KindColumnCode + 200)
+                continue;
+            if (!nomenclature) {
+                state_.ThereAreRowInColsShown = true;
+                TheRowsAreShownGrouped = false;
+            }
+            const int code = source - KindColumnCode;
+            int r = 0;
+            while (r < kPlacementRows && codes[size_t(r)] != code)
+                ++r;
+            const bool supply = code < 100;
+            const int width = supply ? 4 : 3;
+            int o = 0;
+            while (o < c - kFirstFieldColumn && TheFieldOfCol[size_t(c - o - 1)] == source)
+                ++o;
+            o %= width;
+            if (o == 0) {
+                auto& kinds = TheKindsInCols[supply ? 0 : 1];
+                if (auto free = std::find(kinds.begin(), kinds.end(), int16_t(0)); free != kinds.end())
+                    *free = int16_t(supply ? code : code - 100);
+                (supply ? TheColOfSupplyKind : TheColOfLabourKind)[size_t(supply ? code : code - 100)] = int16_t(c);
+            }
+            const size_t row = size_t(std::min(r, kPlacementRows - 1));
+            const QString format = slot.RowColumnFormats[size_t(o)][row];
+            const int32_t fill = LayoutColour(slot.RowColumnColors[size_t(o)][row]);
+            const int8_t align = o != 1 ? 4 : supply ? 2 : 3;
+            const bool locked = !supply && o == 1;
+            const uint16_t code16 = FormatCode(book, format);
+            const sheet::Color colour = book.MakeColor(fill);
+            book.FormatRange(1, whole, [&](sheet::CellFormat& f) {
+                f = sheet::CellFormat{};
+                f.alignment.horizontal = align;
+                f.alignment.vertical = 2;
+                f.alignment.wrap = false;
+                f.numberFormat = code16;
+                f.fill.pattern = 1;
+                f.fill.foreground = colour;
+                f.locked = locked;
+            });
+            if (nomenclature) {
+                book.SetColHidden(c, c, true);
+                book.SetColWidthTwips(c, c, 0);
+            } else {
+                book.SetColHidden(c, c, false);
+                book.SetColWidthTwips(c, c, std::max<int>(slot.RowColumnWidths[size_t(o)][row], 0));
+            }
+            continue;
+        }
+        ColumnDefinition& d = defs[size_t(source)];
+        if (source > DataTextString) {
+            ThereAreAddedColsInODBC = true;
+            if (!basic::Trim(d.formula).isEmpty())
+                TheMinuteHandlesFormulas = true;
+        }
+        if (source == Description)
+            ThePositionOfDescro = c;
+        if (d.alignment < 1)
+            d.alignment = 2;
+        const QString format = IsTextField(source) ? QStringLiteral("@") : d.numberFormat;
+        const uint16_t code16 = FormatCode(book, format);
+        const sheet::Color colour = book.MakeColor(LayoutColour(d.backColor));
+        const bool editable = MinuteFieldCatalogue[size_t(source)].WhiteBackground;
+        const bool red = source == FreeDouble2;
+        book.FormatRange(1, whole, [&](sheet::CellFormat& f) {
+            f = sheet::CellFormat{};
+            f.alignment.horizontal = int8_t(std::clamp<int>(d.alignment, 1, 7));
+            f.alignment.vertical = 2;
+            f.alignment.wrap = source == Description;
+            f.numberFormat = code16;
+            f.locked = !editable;
+            f.fill.pattern = 1;
+            f.fill.foreground = colour;
+            if (red) {
+                f.font.name = book.DefaultFontName();
+                f.font.size20 = int16_t(fontSize20);
+                f.font.color = book.MakeColor(255);
+            }
+        });
+        book.SetColHidden(c, c, false);
+        book.SetColWidthTwips(c, c, d.width);
+    }
+    book.SetHeadingSizes(kHeadingSize, kHeadingSize);
+    TheLastBoundCol = kFirstFieldColumn - 1;
+    for (int c = kLastColumn; c >= 1; --c)
+        if (TheFieldOfCol[size_t(c)] >= 0) {
+            TheLastBoundCol = c;
+            break;
+        }
+    TheMarkerCol = TheLastBoundCol + 1;
+    AssignDefinedNamesInTheBookMinutes(false);
+}
