@@ -17,6 +17,7 @@
 #include "platform/ui/MsgBox.h"
 #include "printing/Recalcul.h"
 #include "quotefile/QuotationSettings.h"
+#include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
 
@@ -41,13 +42,12 @@ int16_t MinutePriceDecimals(int16_t sharedRoundedMinute) {
 
 namespace ForMainOnly::Recalc {
 
-using Localize::KeepLiteral;
-using Localize::TranslateText;
-
 namespace {
 
-const auto& L = Literal;
-const auto& T = Shown;
+namespace F = BuildUpFields;
+using BuildUpFields::L;
+using BuildUpFields::NumberOf;
+using BuildUpFields::T;
 
 const QString CR = QStringLiteral("\r");
 
@@ -87,7 +87,7 @@ std::optional<double> Stored(db::Recordset& records, int ordinal) {
     return field.asDouble();
 }
 double StoredOrZero(db::Recordset& records, int ordinal) {
-    return Stored(records, ordinal).value_or(0);
+    return NumberOf(records.Fields(ordinal));
 }
 bool Differs(const std::optional<double>& stored, double value) {
     return !stored || *stored != value;
@@ -141,49 +141,48 @@ struct Sheet {
 // The line under the cursor: classified, priced when it must be, written when it changed, added to
 // the sheet's sums; `previousMark` is the group mark of the line before, and becomes this one's.
 void PriceRow(Run& run, db::Recordset& minute, Sheet& sheet, QString& previousMark) {
-    const MinuteFields& f = run.fields;
     const PricingTables& tables = run.tables;
     const bool everything = run.state.CalcReallyEverything;
     RecordEdit edit;
 
-    const QString freeField = minute.Fields(f.FreeField).IsNull() ? QString() : minute.Fields(f.FreeField).asText();
+    const QString freeField = BuildUpFields::TextOf(minute.Fields(F::FreeField));
     const QString mark = basic::Mid(freeField, 3, 1);
     const bool groupHead = previousMark == QLatin1String(" ") && mark == QLatin1String("G");
     previousMark = mark;
 
-    const double storedQuantity = Number(minute, f.Quantity);
+    const double storedQuantity = Number(minute, F::Quantity);
     const double qty = Round(storedQuantity, tables.quantityDecimals);
     if (tables.minuteMode && qty != storedQuantity)
-        edit.Set(f.Quantity, qty);
-    const double pricePerUnit = Number(minute, f.PricePerUnit);
-    const double timePerUnit = Number(minute, f.TimePerUnit);
-    const double storedForced = StoredOrZero(minute, f.FreeDouble2);
-    const bool priced = groupHead || qty != 0 || StoredOrZero(minute, f.TotalCost) != 0 || storedForced != 0 ||
+        edit.Set(F::Quantity, qty);
+    const double pricePerUnit = Number(minute, F::PricePerUnit);
+    const double timePerUnit = Number(minute, F::TimePerUnit);
+    const double storedForced = StoredOrZero(minute, F::FreeDouble2);
+    const bool priced = groupHead || qty != 0 || StoredOrZero(minute, F::TotalCost) != 0 || storedForced != 0 ||
                         (tables.minuteMode && mark != QLatin1String(" ")) ||
                         (qty == 0 && (pricePerUnit != 0 || timePerUnit != 0)) || everything;
 
     const bool kindsNeeded = priced || tables.perKind || run.specific.Any();
     StoredLine stored;
     if (kindsNeeded) {
-        stored.supplyKind = Kind(minute, f.SupplyKind, edit);
-        stored.currency = Kind(minute, f.LocalDouble, edit);
-        stored.timeKind = Kind(minute, f.TimeKind, edit);
+        stored.supplyKind = Kind(minute, F::SupplyKind, edit);
+        stored.currency = Kind(minute, F::LocalDouble, edit);
+        stored.timeKind = Kind(minute, F::TimeKind, edit);
     }
 
-    stored.totalSupply = StoredOrZero(minute, f.TotalSupply);
-    stored.totalTime = StoredOrZero(minute, f.TotalTime);
-    stored.totalAmountForTime = StoredOrZero(minute, f.TotalAmountForTime);
-    stored.totalCost = StoredOrZero(minute, f.TotalCost);
-    stored.kspForSupply = StoredOrZero(minute, f.KSPForSupply);
-    stored.kspForTime = StoredOrZero(minute, f.KSPForTime);
+    stored.totalSupply = StoredOrZero(minute, F::TotalSupply);
+    stored.totalTime = StoredOrZero(minute, F::TotalTime);
+    stored.totalAmountForTime = StoredOrZero(minute, F::TotalAmountForTime);
+    stored.totalCost = StoredOrZero(minute, F::TotalCost);
+    stored.kspForSupply = StoredOrZero(minute, F::KSPForSupply);
+    stored.kspForTime = StoredOrZero(minute, F::KSPForTime);
     if (priced) {
         LineInput in;
         in.quantity = qty;
         in.pricePerUnit = pricePerUnit;
-        in.priceOff = Number(minute, f.PriceOff);
-        in.coeffOnPrice = Number(minute, f.CoeffOnPrice);
+        in.priceOff = Number(minute, F::PriceOff);
+        in.coeffOnPrice = Number(minute, F::CoeffOnPrice);
         in.timePerUnit = timePerUnit;
-        in.coeffOnTime = Number(minute, f.CoeffOnTime);
+        in.coeffOnTime = Number(minute, F::CoeffOnTime);
         in.forcedPrice = storedForced;
         in.supplyKind = stored.supplyKind;
         in.currency = stored.currency;
@@ -193,8 +192,8 @@ void PriceRow(Run& run, db::Recordset& minute, Sheet& sheet, QString& previousMa
             sheet.supplyByKind[size_t(in.supplyKind)] += p.supply;
             sheet.labourByKind[size_t(in.timeKind)] += p.labour;
         }
-        if (minute.Fields(f.TimeUnit).IsNull())
-            edit.Set(f.TimeUnit, QString());
+        if (minute.Fields(F::TimeUnit).IsNull())
+            edit.Set(F::TimeUnit, QString());
         if (p.forcedSet)
             sheet.forced = true;
 
@@ -208,28 +207,28 @@ void PriceRow(Run& run, db::Recordset& minute, Sheet& sheet, QString& previousMa
             }
         }
 
-        const bool changed = everything || Differs(Stored(minute, f.TotalSupply), p.supply) ||
-                             Differs(Stored(minute, f.TotalTime), p.hours) ||
-                             Differs(Stored(minute, f.TotalAmountForTime), p.labour) ||
-                             Differs(Stored(minute, f.LineSellingPrice), p.linePrice) ||
-                             Differs(Stored(minute, f.FreeDouble1), p.unitPrice);
+        const bool changed = everything || Differs(Stored(minute, F::TotalSupply), p.supply) ||
+                             Differs(Stored(minute, F::TotalTime), p.hours) ||
+                             Differs(Stored(minute, F::TotalAmountForTime), p.labour) ||
+                             Differs(Stored(minute, F::LineSellingPrice), p.linePrice) ||
+                             Differs(Stored(minute, F::FreeDouble1), p.unitPrice);
         if (changed) {
-            edit.Set(f.TotalSupply, p.supply);
-            edit.Set(f.TotalTime, p.hours);
-            edit.Set(f.TotalAmountForTime, p.labour);
-            edit.Set(f.TotalCost, p.cost);
-            edit.Set(f.TimeUnit, p.timeUnit);
+            edit.Set(F::TotalSupply, p.supply);
+            edit.Set(F::TotalTime, p.hours);
+            edit.Set(F::TotalAmountForTime, p.labour);
+            edit.Set(F::TotalCost, p.cost);
+            edit.Set(F::TimeUnit, p.timeUnit);
             const bool withCoefficients = p.linePrice != 0 || pricePerUnit != 0 || timePerUnit != 0;
             const double ks = withCoefficients ? Single(p.supplyCoefficient) : 0;
             const double kt = withCoefficients ? Single(p.labourCoefficient) : 0;
-            edit.Set(f.KSPForSupply, ks);
-            edit.Set(f.KSPForTime, kt);
-            edit.Set(f.FreeDouble1, p.unitPrice);
-            edit.Set(f.LineSellingPrice, p.linePrice);
+            edit.Set(F::KSPForSupply, ks);
+            edit.Set(F::KSPForTime, kt);
+            edit.Set(F::FreeDouble1, p.unitPrice);
+            edit.Set(F::LineSellingPrice, p.linePrice);
             if (groupHead) {
                 QString headed = freeField;
                 headed[2] = QLatin1Char('F');
-                edit.Set(f.FreeField, headed);
+                edit.Set(F::FreeField, headed);
             }
             stored.totalSupply = p.supply;
             stored.totalTime = p.hours;
@@ -261,6 +260,8 @@ void PriceRow(Run& run, db::Recordset& minute, Sheet& sheet, QString& previousMa
         stored.forcedPrice = storedForced;
         run.specific.Collect(stored);
     }
+    if (run.computed.Active())
+        run.computed.Apply(minute);
 }
 
 // The task's record gets the sheet's selling price and, in pricing modes 1 and 2, its amounts per
@@ -311,24 +312,23 @@ void WriteTaskRecord(Run& run, const QString& task, const Sheet& sheet) {
 // Line 0 of the task, added when missing, gets the sheet's totals, or the recalculation mark.
 void WriteHeaderLine(Run& run, const QString& task, const Sheet* totals) {
     db::Recordset& minute = *run.window.BuildUp().TableRecordset;
-    const MinuteFields& f = run.fields;
     minute.Seek(QStringLiteral("="), task, 0);
     const bool adding = minute.NoMatch();
     RecordEdit edit;
     if (adding) {
-        edit.Set(f.TaskIndex, task);
-        edit.Set(f.LineNumber, 0);
+        edit.Set(F::TaskIndex, task);
+        edit.Set(F::LineNumber, 0);
     }
     if (totals) {
-        edit.Set(f.Unit, QString());
-        edit.Set(f.TotalSupply, totals->supply);
-        edit.Set(f.TotalTime, totals->time);
-        edit.Set(f.TotalAmountForTime, totals->labour);
-        edit.Set(f.TotalCost, totals->supply + totals->labour);
-        edit.Set(f.LineSellingPrice, totals->selling);
-        edit.Set(f.SupplyKind, totals->forced ? -1 : 0);
+        edit.Set(F::Unit, QString());
+        edit.Set(F::TotalSupply, totals->supply);
+        edit.Set(F::TotalTime, totals->time);
+        edit.Set(F::TotalAmountForTime, totals->labour);
+        edit.Set(F::TotalCost, totals->supply + totals->labour);
+        edit.Set(F::LineSellingPrice, totals->selling);
+        edit.Set(F::SupplyKind, totals->forced ? -1 : 0);
     } else {
-        edit.Set(f.Unit, QString::fromLatin1(ForMainOnly::RecalcMark));
+        edit.Set(F::Unit, QString::fromLatin1(ForMainOnly::RecalcMark));
     }
     edit.Write(minute, adding);
 }
@@ -369,40 +369,6 @@ bool ReportSequence(Run& run, int expected, int16_t position) {
 }
 
 } // namespace
-
-QString Shown(const char* utf8) {
-    return TranslateText(QString::fromUtf8(utf8));
-}
-
-QString Literal(const char* latin1) {
-    return KeepLiteral(QString::fromLatin1(latin1));
-}
-
-MinuteFields::MinuteFields(db::Recordset& minute) {
-    Resolve(minute, {{"TaskIndex", &TaskIndex},
-                     {"LineNumber", &LineNumber},
-                     {"Unit", &Unit},
-                     {"Quantity", &Quantity},
-                     {"PricePerUnit", &PricePerUnit},
-                     {"LocalDouble", &LocalDouble},
-                     {"SupplyKind", &SupplyKind},
-                     {"PriceOff", &PriceOff},
-                     {"CoeffOnPrice", &CoeffOnPrice},
-                     {"TotalSupply", &TotalSupply},
-                     {"TimePerUnit", &TimePerUnit},
-                     {"TimeUnit", &TimeUnit},
-                     {"TimeKind", &TimeKind},
-                     {"CoeffOnTime", &CoeffOnTime},
-                     {"TotalTime", &TotalTime},
-                     {"TotalAmountForTime", &TotalAmountForTime},
-                     {"TotalCost", &TotalCost},
-                     {"FreeField", &FreeField},
-                     {"KSPForSupply", &KSPForSupply},
-                     {"KSPForTime", &KSPForTime},
-                     {"LineSellingPrice", &LineSellingPrice},
-                     {"FreeDouble1", &FreeDouble1},
-                     {"FreeDouble2", &FreeDouble2}});
-}
 
 TaskFields::TaskFields(db::Recordset& tasks) {
     Resolve(tasks, {{"WPRIndex", &WPRIndex},
@@ -512,13 +478,12 @@ LinePrice PriceLine(const LineInput& line, const PricingTables& tables) {
 
 bool PriceSheet(Run& run, const QString& task, int16_t position) {
     db::Recordset& minute = *run.window.BuildUp().TableRecordset;
-    const MinuteFields& f = run.fields;
     PosteState& state = run.state;
 
     int count = 0;
     minute.Seek(QStringLiteral("<"), task, 10000);
-    if (!minute.NoMatch() && minute.Fields(f.TaskIndex).asText() == task)
-        count = minute.Fields(f.LineNumber).asInt();
+    if (!minute.NoMatch() && minute.Fields(F::TaskIndex).asText() == task)
+        count = minute.Fields(F::LineNumber).asInt();
     run.ShowLines(Lines(0, count));
     const int refresh = count < 21 ? 1 : std::min(count / 21, 23);
 
@@ -534,9 +499,9 @@ bool PriceSheet(Run& run, const QString& task, int16_t position) {
         minute.Seek(QStringLiteral(">="), task, 1);
     for (int expected = 1; expected <= count && !minute.NoMatch() && !minute.EOF_(); ++expected) {
         try {
-            if (minute.Fields(f.TaskIndex).asText() != task)
+            if (minute.Fields(F::TaskIndex).asText() != task)
                 break;
-            if (!sequenceChecked && minute.Fields(f.LineNumber).asInt() != expected) {
+            if (!sequenceChecked && minute.Fields(F::LineNumber).asInt() != expected) {
                 sequenceChecked = true;
                 if (!ReportSequence(run, expected, position)) {
                     state.GlobalCancel = true;

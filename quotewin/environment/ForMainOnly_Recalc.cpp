@@ -24,6 +24,7 @@
 #include "printing/Recalcul.h"
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotewin/Log.h"
+#include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
@@ -37,8 +38,11 @@ namespace ForMainOnly {
 namespace {
 
 using namespace Recalc;
-const auto& L = Literal;
-const auto& T = Shown;
+namespace F = BuildUpFields;
+using BuildUpFields::L;
+using BuildUpFields::NumberOf;
+using BuildUpFields::T;
+using BuildUpFields::TextOf;
 
 bool running = false;
 
@@ -180,7 +184,7 @@ void WalkTasks(Run& run, const QString& pricingWord, UpdateReport* report, const
     if (tasks.RecordCount() > 0)
         tasks.MoveFirst();
     for (; !tasks.EOF_(); tasks.MoveNext()) {
-        const QString task = tasks.Fields(f.WPRIndex).IsNull() ? QString() : tasks.Fields(f.WPRIndex).asText();
+        const QString task = TextOf(tasks.Fields(f.WPRIndex));
         if (task.startsWith(QLatin1String("FF")))
             break;
         RecordEdit repair;
@@ -204,9 +208,8 @@ void WalkTasks(Run& run, const QString& pricingWord, UpdateReport* report, const
                            ui::vbExclamation, QString());
             }
         } else {
-            linesFound = minute.Fields(run.fields.TaskIndex).asText() == task;
-            if (linesFound && !minute.Fields(run.fields.SupplyKind).IsNull() &&
-                minute.Fields(run.fields.SupplyKind).asInt() == -1)
+            linesFound = minute.Fields(F::TaskIndex).asText() == task;
+            if (linesFound && NumberOf(minute.Fields(F::SupplyKind)) == -1)
                 runForced = true;
         }
         const QString path = PathOf(position);
@@ -233,23 +236,15 @@ void WalkTasks(Run& run, const QString& pricingWord, UpdateReport* report, const
         run.ShowTask((dispatching ? T("Ecriture PV") : pricingWord) + QLatin1Char(' ') + ShortPath(path, 45, 42));
         bool priced = true;
         RecordEdit record;
-        const bool wrong =
-            !tasks.Fields(f.WPRDataIsWrong).IsNull() && tasks.Fields(f.WPRDataIsWrong).Value().toBool();
+        const bool wrong = NumberOf(tasks.Fields(f.WPRDataIsWrong)) != 0;
         if (linesFound && !state.CalcReallyEverything && window.PVMode == 0 && !minuteMode &&
             run.mode == QLatin1String("RECALCUL") && !wrong) {
             minute.Seek(QStringLiteral("="), task, 0);
             const bool headerFound = !minute.NoMatch();
             if (headerFound) {
                 run.ShowLines(QStringLiteral("0/0"));
-                const double fromMinute = tasks.Fields(f.WPRPRDataFromMinute).IsNull()
-                                              ? 0
-                                              : tasks.Fields(f.WPRPRDataFromMinute).asDouble();
-                const double cost = minute.Fields(run.fields.TotalCost).IsNull()
-                                        ? 0
-                                        : minute.Fields(run.fields.TotalCost).asDouble();
-                const QString unit =
-                    minute.Fields(run.fields.Unit).IsNull() ? QString() : minute.Fields(run.fields.Unit).asText();
-                priced = fromMinute != cost || basic::Trim(unit) == QLatin1String(RecalcMark);
+                priced = NumberOf(tasks.Fields(f.WPRPRDataFromMinute)) != NumberOf(minute.Fields(F::TotalCost)) ||
+                         basic::Trim(TextOf(minute.Fields(F::Unit))) == QLatin1String(RecalcMark);
             } else {
                 run.ShowLines(T("Pas de lignes"));
                 priced = false;
@@ -337,11 +332,20 @@ bool RecalcRunning() {
 }
 
 void RecalcMinutes(int16_t silent) {
+    if (Poste* window = Poste::OfSlot(CurrentQuotationSlot))
+        RecalcMinutes(*window, silent);
+    else
+        DialogNumber6 = 0;
+}
+
+void RecalcMinutes(Poste& w, int16_t silent) {
     if (running)
         return;
-    Poste* window = Poste::OfSlot(CurrentQuotationSlot);
-    if (!window || !window->OwnSlot() || !window->State().BillBook)
+    Poste* window = &w;
+    if (!window->OwnSlot() || !window->State().BillBook) {
+        DialogNumber6 = 0;
         return;
+    }
     QScopedValueRollback runningFlag(running, true);
     PosteState& state = window->State();
     sheet::Workbook& bill = *state.BillBook;
@@ -384,7 +388,6 @@ void RecalcMinutes(int16_t silent) {
         if (!buildUp.TableRecordset || !buildUp.TableRecordset->IsOpen() || !state.WPRCloneRecordset ||
             !state.WPRCloneRecordset->IsOpen())
             basic::Raise(basic::err::ObjectNotSet);
-        run.fields = MinuteFields(*buildUp.TableRecordset);
         run.taskFields = TaskFields(*state.WPRCloneRecordset);
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "recalculation: the quotation's tables cannot be reached:" << e.what();
@@ -394,6 +397,7 @@ void RecalcMinutes(int16_t silent) {
     if (run.allTasks && (recalculating || dispatching))
         run.specific.Prepare(*window, run.descriptorMessageShown);
     run.tables.Load(run.slot);
+    run.computed.Setup(*window);
     run.tables.quantityDecimals = GetNbDecRoundedQtyInMinutes(*window);
     run.tables.priceDecimals = MinutePriceDecimals(window->SharedRoundedMinute);
     run.tables.minuteMode = (window->EnvirWord & 0x2000) != 0;

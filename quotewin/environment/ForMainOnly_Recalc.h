@@ -7,6 +7,7 @@
 namespace fs {
 class File;
 }
+class Poste;
 struct QuotationParameters;
 
 // The recalculation of the open quotation's build-up sheets: the engine that prices them, task by
@@ -21,6 +22,8 @@ namespace ForMainOnly {
 // DialogNumber6 is -1 when it was priced to the end, 0 after a failure or a stop. A call made while
 // a run is on returns at once.
 void RecalcMinutes(int16_t silent);
+// The same on the quotation of this window.
+void RecalcMinutes(Poste& window, int16_t silent);
 // A run is on: the commands and timers that could start another wait.
 bool RecalcRunning();
 // Every sheet through the progress window, then the bill recalculated (recall 0) or the internal

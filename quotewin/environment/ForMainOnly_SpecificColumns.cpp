@@ -11,6 +11,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "quotewin/bill/BillCells.h"
+#include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/shell/Poste.h"
 
 #include <QScopedValueRollback>
@@ -28,7 +29,7 @@ constexpr int LastColumn = 256;
 // The row of the presentation sheet that a task's row of the task sheet names, in its column L.
 constexpr int EditionRowColumn = 12;
 
-const auto& T = Shown;
+using BuildUpFields::T;
 
 // The kind numbers of a descriptor: its characters from the fourth on, two at a time. A pair that
 // is not a number 0 to 99 is left out and makes `valid` false.
@@ -168,8 +169,8 @@ void SpecificColumns::Write(Poste& window, db::Recordset& task, const TaskFields
     double quantity = 0;
     bool byTotal = false;
     try {
-        byTotal = !task.Fields(fields.WPRByTotal).IsNull() && task.Fields(fields.WPRByTotal).Value().toBool();
-        quantity = task.Fields(fields.WPRQuantity).IsNull() ? 0 : task.Fields(fields.WPRQuantity).asDouble();
+        byTotal = BuildUpFields::NumberOf(task.Fields(fields.WPRByTotal)) != 0;
+        quantity = BuildUpFields::NumberOf(task.Fields(fields.WPRQuantity));
         const int position = task.Fields(fields.WPRPosOnScreen).asInt();
         const std::optional<double> edition =
             book.TryNumberSRC(TaskSheet, position + BillCells::kFirstRow, EditionRowColumn);

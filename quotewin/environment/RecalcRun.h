@@ -23,23 +23,8 @@ class Workbook;
 
 namespace ForMainOnly::Recalc {
 
-// A text shown to the user, and a technical literal, from their source text.
-QString Shown(const char* utf8);
-QString Literal(const char* latin1);
-
 inline constexpr int KindCount = 100;
 using PerKind = std::array<double, KindCount>;
-
-// The ordinals of the build-up fields the run reads and writes, found once per run.
-struct MinuteFields {
-    int TaskIndex = -1, LineNumber = -1, Unit = -1, Quantity = -1, PricePerUnit = -1, LocalDouble = -1,
-        SupplyKind = -1, PriceOff = -1, CoeffOnPrice = -1, TotalSupply = -1, TimePerUnit = -1, TimeUnit = -1,
-        TimeKind = -1, CoeffOnTime = -1, TotalTime = -1, TotalAmountForTime = -1, TotalCost = -1,
-        FreeField = -1, KSPForSupply = -1, KSPForTime = -1, LineSellingPrice = -1, FreeDouble1 = -1,
-        FreeDouble2 = -1;
-    MinuteFields() = default;
-    explicit MinuteFields(db::Recordset& minute);
-};
 
 // The ordinals of the task fields the run reads and writes.
 struct TaskFields {
@@ -150,6 +135,37 @@ private:
     bool any_ = false;
 };
 
+// The free numeric columns computed by a formula over the other columns of their line, evaluated
+// in the main window's scratch workbook.
+class ComputedColumns {
+public:
+    ComputedColumns();
+    ~ComputedColumns();
+    // Reads the open layout's flags, the fields placed in its columns and the formulas; empties the
+    // scratch workbook when the layout computes columns.
+    void Setup(Poste& window);
+    bool Active() const { return active_; }
+    // The line under the cursor evaluated; its computed fields written when they changed.
+    void Apply(db::Recordset& minute);
+
+private:
+    struct Placed {
+        int field = 0; // 0 to 95
+        int column = 0;
+        QString formula; // for a computed field
+    };
+    void DefineRateNames();
+    const QuotationSlot* slot_ = nullptr;
+    sheet::Workbook* book_ = nullptr;
+    std::unique_ptr<sheet::Workbook> ownBook_;
+    std::vector<Placed> placed_;
+    std::vector<Placed> computed_;
+    // The kind columns of a sheet that shows lines in columns: their sheet column and code.
+    std::vector<std::pair<int, int>> kindColumns_;
+    bool active_ = false;
+    bool namesDefined_ = false;
+};
+
 // One call of the engine.
 struct Run {
     Poste& window;
@@ -160,9 +176,9 @@ struct Run {
     QString mode;
     bool allTasks = false;
     PricingTables tables;
-    MinuteFields fields;
     TaskFields taskFields;
     SpecificColumns specific;
+    ComputedColumns computed;
     // At least one line was priced.
     bool linePriced = false;
     // The user chose to go on after a broken line sequence.
