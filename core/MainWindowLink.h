@@ -16,6 +16,9 @@ public:
     virtual QString StatusText(int panel) const = 0;
     virtual void SetStatusText(int panel, const QString& text) = 0;
     virtual void SetTimer1Enabled(bool enabled) = 0;
+    // Whether Timer1 runs, for the long operations that stop it and give it back as it was; a
+    // window without that timer has none running.
+    virtual bool Timer1Enabled() const { return false; }
 };
 
 // nullptr while no main window exists (report generator, tests without one).

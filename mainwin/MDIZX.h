@@ -47,6 +47,7 @@ public:
     QString StatusText(int panel) const override;
     void SetStatusText(int panel, const QString& text) override;
     void SetTimer1Enabled(bool enabled) override;
+    bool Timer1Enabled() const override;
 
     // --- The load, the status bar and the highlighter (MDIZX_Startup.cpp, MDIZX_Status.cpp,
     // MDIZX_Highlighter.cpp).

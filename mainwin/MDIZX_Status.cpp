@@ -101,6 +101,10 @@ void MDIZX::SetTimer1Enabled(bool enabled) {
     Timer1->SetEnabled(enabled);
 }
 
+bool MDIZX::Timer1Enabled() const {
+    return Timer1->Enabled();
+}
+
 void MDIZX::Timer1_Timer() {
     if (++StatusTickCount > 3) {
         SetStatusText(1, QString());

@@ -202,6 +202,33 @@ public:
     // task's position + 2.
     void InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChildren);
 
+    // --- The recalculation of the bill (PosteBill_Recalc.cpp, PosteBill_Rounding.cpp)
+    // Prices every task from its build-up data under the pricing mode, sums the children into
+    // their parents up to the total, checks the branch and option quantities, compensates the
+    // forced prices, rounds, and rewrites every row of the bill, in one transaction of the
+    // window. MsgErrorDisp comes back -1 when the compensation was impossible and this was
+    // reported. False when the run met a failure (reported once, the prices then marked out of
+    // date) or could not be stored (rolled back); the callers that go on test it.
+    bool CalcAllAndUpdate(int16_t& MsgErrorDisp);
+    // The quotation's main coefficient in percent, given to every task in pricing mode 0.
+    double CoeffMajor = 0;
+    // CoeffMajor was read from the environment since the window opened.
+    bool CoeffMajorRead = false;
+    // CoeffMajor from cell H10 of the environment's price summary; false, leaving it as it was,
+    // when that cell holds no number or the sheet is missing (an empty cell reads as 0).
+    bool ReadCoeffMajor();
+    // The price multiplied in turn by the five bill coefficients of the task the window's task
+    // recordset is on, each product rounded to the decimals of the build-up sheets.
+    double GetValueAfterCoeffs(double& OriginalPrice);
+    // The decimals of the price rounding from the rounding level, which is raised to 1 first.
+    int RoundingDecimals();
+
+    // --- Internal quantities (PosteBill_InternalQuantities.cpp)
+    // How many times each task occurs in the quotation, and once per global or cost recalculation
+    // the consistency of the option flags. FromCalcAllAndUpdate -1 shows no status text. False,
+    // after telling the user, when the quantities could not be stored.
+    bool RecallInternalQuantities(int16_t& FromCalcAllAndUpdate);
+
     // --- Closing a build-up sheet into its task (PosteBill_CloseIntoTask.cpp)
     // Writes the sheet's cost total and its error state into the task of that key, by unit or by
     // total as the task is priced, and rewrites the task's bill row; the parents wait for the next

@@ -1,5 +1,6 @@
 #include "quotewin/bill/BillArithmetic.h"
 #include "quotewin/bill/BillCells.h"
+#include "quotewin/bill/BillModel.h"
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/ForMainOnly_Slots.h"
@@ -30,21 +31,6 @@ QString L(const QString& text) {
     return Localize::KeepLiteral(text);
 }
 
-// Puts the cursor back on the index and the row it was on, however the routine ends.
-struct CursorBack {
-    db::Recordset& rs;
-    QString index;
-    QString bookmark;
-    ~CursorBack() {
-        try {
-            rs.SetIndex(index);
-            rs.SetBookmark(bookmark);
-        } catch (const basic::Error& e) {
-            qCWarning(lcQuotewin) << "bill: the task cursor was not put back:" << e.what();
-        }
-    }
-};
-
 } // namespace
 
 bool PosteBill::WriteValidDataInWPR(QString& TaskToWriteIn, double& PrTotalPassed, int16_t& DataIsWrong) {
@@ -54,7 +40,7 @@ bool PosteBill::WriteValidDataInWPR(QString& TaskToWriteIn, double& PrTotalPasse
     const db::RecordsetPtr clone = state_.WPRCloneRecordset;
     if (!clone || !clone->IsOpen() || clone->EOF_() || clone->BOF())
         return true;
-    const CursorBack back{*clone, clone->Index(), clone->Bookmark()};
+    const BillModel::CursorBack back(clone);
 
     // The index compares keys without regard to case: a record found under a key that reads
     // otherwise is a damaged quotation, not the task.

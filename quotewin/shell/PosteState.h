@@ -33,9 +33,7 @@ struct PosteState {
     // The key that names no task: the view switch parks the open task on it, and whoever would
     // write into a task writes nothing for it (nor for sixteen code-0 characters).
     static inline const QString NoTaskOpen = QString(16, QLatin1Char('A'));
-    static bool NamesNoTask(const QString& key) {
-        return key == NoTaskOpen || key == QString(16, QChar(0));
-    }
+    static bool NamesNoTask(const QString& key) { return key == NoTaskOpen || key == QString(16, QChar(0)); }
 
     // --- Guard and busy flags
     // Set by code that changes the sheets on its own account (a filling or key rebuild of the
@@ -56,6 +54,8 @@ struct PosteState {
     // The option flags of the tasks were made consistent during the running global or cost
     // recalculation.
     bool SetOptionsOk = false;
+    // The build-up sheets' selling prices are refreshed even when no selling-price column shows.
+    bool ForcePVVentilation = false;
     bool CalcReallyEverything = false;
     bool UnloadIsOver = false;
     bool MyFileIsReadOnly = false;
@@ -73,8 +73,8 @@ struct PosteState {
     // --- The recalculation of the build-up sheets
     // The user asked the running recalculation to stop; it stops after the line it is on.
     bool GlobalCancel = false;
-    // The cost prices of the tasks were last written by a recalculation that met no failure
-    // (cleared by every recalculation of the cost prices).
+    // Every task record was marked wrong, and the bill recalculated, since the last
+    // recalculation of the cost prices (which clears it).
     bool PRWasWrittenWrong = false;
 
     // --- The calls that the main window's commands made of the window and its areas, each with

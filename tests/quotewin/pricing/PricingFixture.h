@@ -1,9 +1,13 @@
 #pragma once
 #include "tests/support/OpenQuotationFixture.h"
+#include "tests/support/ui/ScriptAsserts.h"
+
+#include "core/Globals.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
+#include "quotewin/bill/PosteBill.h"
 
 #include <QVariant>
 #include <initializer_list>
@@ -90,17 +94,60 @@ protected:
         d->Close();
         return rows;
     }
-    // Makes the working copy refuse every change of one task's record, as a locked or full file
-    // would, by a trigger the engine's own statements cannot create.
-    static void RefuseChangesOf(Poste* w, const QString& index) {
+    // Makes the working copy refuse every change of one task's record, or only the changes that
+    // meet `condition`, as a locked or full file would, by a trigger the engine's own statements
+    // cannot create.
+    static void RefuseChangesOf(Poste* w, const QString& index,
+                                const QString& condition = QStringLiteral("1")) {
         sqlite3* raw = w->State().WPRObject->Conn()->Handle();
         const QByteArray sql =
             QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE ON WordProc "
-                           "WHEN OLD.WPRIndex = '%1' BEGIN SELECT RAISE(ABORT, 'disk full'); END")
-                .arg(index)
+                           "WHEN OLD.WPRIndex = '%1' AND (%2) BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                .arg(index, condition)
                 .toUtf8();
         ASSERT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
             << sqlite3_errmsg(raw);
+    }
+
+    // One recalculation of the bill; its MsgErrorDisp in `shown` when asked.
+    static bool Recalc(Poste* w, int16_t* shown = nullptr) {
+        int16_t msg = 7;
+        const bool ok = w->Bill().CalcAllAndUpdate(msg);
+        if (shown)
+            *shown = msg;
+        return ok;
+    }
+    // Changes one field of one task in the working copy, as another command of the window would.
+    static void SetField(Poste* w, const QString& index, const QString& field, const QVariant& value) {
+        w->State().WPRObject->Execute(QStringLiteral("UPDATE WordProc SET ") + field +
+                                          QStringLiteral(" = ? WHERE WPRIndex = ?"),
+                                      {value, index});
+    }
+
+    // A global recalculation running, whose selling prices were reliable so far.
+    static void StartGlobalRecalculation(Poste* w) {
+        w->State().FromCalculGlobal = true;
+        w->State().NoMoreMessage = false;
+        DialogNumber6 = 1;
+        w->GlobalPVIsWrong = false;
+    }
+    static void EndGlobalRecalculation(Poste* w) {
+        w->State().FromCalculGlobal = false;
+        w->State().NoMoreMessage = false;
+        w->State().SetOptionsOk = false;
+    }
+    // The step showed this one message, with this icon and an empty title.
+    static void ExpectOnlyMessage(const QString& text, int icon) {
+        const std::vector<ui::DialogRecord> messages = ui::TestScript::Messages();
+        ASSERT_EQ(messages.size(), 1u) << ScriptLog();
+        EXPECT_EQ(messages[0].text, text);
+        EXPECT_EQ(messages[0].icon, icon);
+        EXPECT_EQ(messages[0].titleKind(), ui::TitleKind::Empty);
+    }
+
+    static void AllowChanges(Poste* w) {
+        sqlite3* raw = w->State().WPRObject->Conn()->Handle();
+        ASSERT_EQ(sqlite3_exec(raw, "DROP TRIGGER Refuse", nullptr, nullptr, nullptr), SQLITE_OK);
     }
 
     static sheet::Workbook& Book(Poste* w) { return *w->State().BillBook; }

@@ -1,0 +1,275 @@
+#include "quotewin/bill/BillModel.h"
+
+#include "core/Localize.h"
+#include "core/MainWindowLink.h"
+#include "platform/basic/Strings.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Values.h"
+#include "platform/ui/Events.h"
+#include "quotewin/Log.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace BillModel {
+
+namespace {
+
+struct NumberField {
+    const char* name;
+    Value Task::*member;
+    // Written back by the pricing; the others are only read.
+    bool written;
+};
+
+const std::array<NumberField, 15> kNumbers = {{
+    {"WPRQuantity", &Task::quantity, true},
+    {"WPRPricePerUnit", &Task::pricePerUnit, true},
+    {"WPRtotalPrice", &Task::totalPrice, true},
+    {"WPRCoeff", &Task::coeff, true},
+    {"WPRForcedPricePerUnit", &Task::forcedPricePerUnit, true},
+    {"WPRForcedTotalPrice", &Task::forcedTotalPrice, true},
+    {"WPRForcedCoeff", &Task::forcedCoeff, true},
+    {"WPRPRDataFromMinute", &Task::prDataFromMinute, true},
+    {"WPRSellingPricePerUnit", &Task::sellingPricePerUnit, true},
+    {"WPRSellingTotalPrice", &Task::sellingTotalPrice, true},
+    {"WPRForcedSellingPricePerUnit", &Task::forcedSellingPricePerUnit, true},
+    {"WPRForcedSellingTotalPrice", &Task::forcedSellingTotalPrice, true},
+    {"WPRInternalQuantity", &Task::internalQuantity, true},
+    {"WPRPVAfterCoeffs", &Task::pvAfterCoeffs, true},
+    {"WPRPVFromMinute", &Task::pvFromMinute, false},
+}};
+
+struct FlagField {
+    const char* name;
+    bool Task::*member;
+};
+
+const std::array<FlagField, 4> kFlags = {{
+    {"WPRByTotal", &Task::byTotal},
+    {"WPRForcedMode", &Task::forcedMode},
+    {"WPRDataIsWrong", &Task::dataIsWrong},
+    {"WPRIsAMinute", &Task::isAMinute},
+}};
+
+QString L(const char* text) {
+    return Localize::KeepLiteral(QString::fromLatin1(text));
+}
+QString TwoDigits(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+Value ValueOf(const QVariant& v) {
+    if (db::IsNull(v))
+        return std::nullopt;
+    return v.toDouble();
+}
+QVariant VariantOf(const Value& v) {
+    return v ? QVariant(*v) : QVariant();
+}
+
+bool IsTaskKey(const QString& key) {
+    return key.size() == 16 && !key.startsWith(QLatin1String("FF"), Qt::CaseInsensitive) &&
+           !key.startsWith(QLatin1String("ZZ"), Qt::CaseInsensitive) && !key.startsWith(QLatin1String("00"));
+}
+
+int LevelOf(const QString& key) {
+    for (int pair = 1; pair <= 8; ++pair)
+        if (key.mid(2 * pair - 2, 2) == QLatin1String("00"))
+            return pair - 1;
+    return 8;
+}
+
+bool SameWritten(const Task& a, const Task& b) {
+    for (const NumberField& f : kNumbers)
+        if (f.written && a.*f.member != b.*f.member)
+            return false;
+    for (const FlagField& f : kFlags)
+        if (a.*f.member != b.*f.member)
+            return false;
+    return a.isAnOption == b.isAnOption;
+}
+
+} // namespace
+
+Tasks Load(db::Database& database, bool withKinds) {
+    QStringList columns{L("rowid"),         L("WPRIndex"), L("WPRPosOnScreen"),       L("WPRLabel"),
+                        L("WPRIsAnOption"), L("WPRUnit"),  L("WPRTotalPVFromMinute"), L("TheTaskOwner")};
+    for (const NumberField& f : kNumbers)
+        columns << L(f.name);
+    for (const FlagField& f : kFlags)
+        columns << L(f.name);
+    for (int k = 1; k <= 5; ++k)
+        columns << L("WPRBordValue") + TwoDigits(k) << L("TheAlternateQty") + QString::number(k);
+    if (withKinds) {
+        for (int k = 0; k < 100; ++k)
+            columns << L("WPRHoursK") + TwoDigits(k);
+        for (int k = 0; k < 100; ++k)
+            columns << L("WPRSupplyK") + TwoDigits(k);
+    }
+    const db::RecordsetPtr rs =
+        database.OpenRecordset(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                                   QStringLiteral(" FROM WordProc ORDER BY WPRIndex, WPRPosOnScreen"),
+                               db::dbOpenSnapshot);
+    Tasks tasks;
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const QVariant key = rs->Fields(1).Value();
+        if (db::IsNull(key) || !IsTaskKey(key.toString()))
+            continue;
+        Task t;
+        t.rowId = rs->Fields(0).Value().toLongLong();
+        t.index = key.toString();
+        t.level = LevelOf(t.index);
+        t.position = rs->Fields(2).Value().toInt();
+        t.label = rs->Fields(3).Value().toString();
+        const QVariant option = rs->Fields(4).Value();
+        if (!db::IsNull(option))
+            t.isAnOption = option.toInt();
+        t.unit = rs->Fields(5).Value();
+        t.totalPVFromMinute = rs->Fields(6).Value();
+        t.owner = rs->Fields(7).Value();
+        int c = 8;
+        for (const NumberField& f : kNumbers)
+            t.*f.member = ValueOf(rs->Fields(c++).Value());
+        for (const FlagField& f : kFlags) {
+            const QVariant v = rs->Fields(c++).Value();
+            t.*f.member = !db::IsNull(v) && v.toDouble() != 0;
+        }
+        for (size_t k = 0; k < 5; ++k) {
+            t.bordValue[k] = ValueOf(rs->Fields(c++).Value());
+            t.alternateQty[k] = rs->Fields(c++).Value();
+        }
+        if (withKinds) {
+            t.hoursK.resize(100);
+            t.supplyK.resize(100);
+            for (size_t k = 0; k < 100; ++k)
+                t.hoursK[k] = ValueOf(rs->Fields(c++).Value());
+            for (size_t k = 0; k < 100; ++k)
+                t.supplyK[k] = ValueOf(rs->Fields(c++).Value());
+        }
+        tasks.rows.push_back(std::move(t));
+    }
+    rs->Close();
+    for (size_t i = 0; i + 1 < tasks.rows.size(); ++i) {
+        const Task& t = tasks.rows[i];
+        const Task& next = tasks.rows[i + 1];
+        tasks.rows[i].hasChildren = next.level > t.level && next.index.startsWith(t.index.left(2 * t.level));
+    }
+    tasks.screen.resize(tasks.rows.size());
+    for (size_t i = 0; i < tasks.screen.size(); ++i)
+        tasks.screen[i] = int(i);
+    std::stable_sort(tasks.screen.begin(), tasks.screen.end(), [&](int a, int b) {
+        return tasks.rows[size_t(a)].position < tasks.rows[size_t(b)].position;
+    });
+    tasks.read = tasks.rows;
+    return tasks;
+}
+
+void Store(db::Database& database, Tasks& tasks) {
+    QStringList assignments;
+    for (const NumberField& f : kNumbers)
+        if (f.written)
+            assignments << L(f.name) + QStringLiteral(" = ?");
+    for (const FlagField& f : kFlags)
+        assignments << L(f.name) + QStringLiteral(" = ?");
+    assignments << L("WPRIsAnOption") + QStringLiteral(" = ?");
+    const QString sql = QStringLiteral("UPDATE WordProc SET ") + assignments.join(QStringLiteral(", ")) +
+                        QStringLiteral(" WHERE rowid = ?");
+    QVariantList values;
+    for (size_t i = 0; i < tasks.rows.size(); ++i) {
+        const Task& t = tasks.rows[i];
+        if (SameWritten(t, tasks.read[i]))
+            continue;
+        values.clear();
+        for (const NumberField& f : kNumbers)
+            if (f.written)
+                values << VariantOf(t.*f.member);
+        for (const FlagField& f : kFlags)
+            values << QVariant(t.*f.member);
+        values << (t.isAnOption ? QVariant(*t.isAnOption) : QVariant());
+        values << QVariant::fromValue(t.rowId);
+        database.Execute(sql, values);
+        tasks.read[i] = t;
+    }
+}
+
+PosteBill::BillTask ToBillTask(const Task& t) {
+    PosteBill::BillTask b;
+    b.index = t.index;
+    b.position = t.position;
+    b.level = t.level;
+    b.parent = t.hasChildren;
+    b.label = basic::Trim(t.label);
+    b.isAnOption = t.isAnOption.value_or(0);
+    b.unit = t.unit;
+    b.quantity = VariantOf(t.quantity);
+    b.byTotal = t.byTotal;
+    b.forcedMode = t.forcedMode;
+    b.dataIsWrong = t.dataIsWrong;
+    b.forcedPricePerUnit = VariantOf(t.forcedPricePerUnit);
+    b.forcedTotalPrice = VariantOf(t.forcedTotalPrice);
+    b.forcedCoeff = VariantOf(t.forcedCoeff);
+    b.coeff = VariantOf(t.coeff);
+    b.prDataFromMinute = VariantOf(t.prDataFromMinute);
+    b.forcedSellingPricePerUnit = VariantOf(t.forcedSellingPricePerUnit);
+    b.forcedSellingTotalPrice = VariantOf(t.forcedSellingTotalPrice);
+    b.sellingPricePerUnit = VariantOf(t.sellingPricePerUnit);
+    b.sellingTotalPrice = VariantOf(t.sellingTotalPrice);
+    b.totalPVFromMinute = t.totalPVFromMinute;
+    b.pvAfterCoeffs = VariantOf(t.pvAfterCoeffs);
+    b.totalPrice = VariantOf(t.totalPrice);
+    b.owner = t.owner;
+    b.alternateQty = t.alternateQty;
+    for (size_t k = 0; k < 5; ++k)
+        b.bordValue[k] = VariantOf(t.bordValue[k]);
+    return b;
+}
+
+CursorBack::CursorBack(db::RecordsetPtr cursor) {
+    if (!cursor || !cursor->IsOpen() || cursor->EOF_() || cursor->BOF())
+        return;
+    index_ = cursor->Index();
+    bookmark_ = cursor->Bookmark();
+    cursor_ = std::move(cursor);
+}
+
+CursorBack::~CursorBack() {
+    if (!cursor_)
+        return;
+    try {
+        cursor_->SetIndex(index_);
+        cursor_->SetBookmark(bookmark_);
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "bill: the task cursor was not put back:" << e.what();
+    }
+}
+
+MainWindowBusy::MainWindowBusy() {
+    cursor_ = ui::IsBusyCursor();
+    ui::SetBusyCursor(true);
+    if (core::MainWindowLink* main = core::MainWindow()) {
+        text_ = main->StatusText(3);
+        timer_ = main->Timer1Enabled();
+    }
+}
+
+MainWindowBusy::~MainWindowBusy() {
+    if (core::MainWindowLink* main = core::MainWindow()) {
+        main->SetStatusText(3, text_);
+        ui::DoEvents();
+        main->SetTimer1Enabled(timer_);
+    }
+    ui::SetBusyCursor(cursor_);
+}
+
+void MainWindowBusy::Show(const QString& text) {
+    if (core::MainWindowLink* main = core::MainWindow()) {
+        main->SetTimer1Enabled(false);
+        if (!text.isEmpty())
+            main->SetStatusText(3, text);
+    }
+    ui::DoEvents();
+}
+
+} // namespace BillModel
