@@ -24,6 +24,7 @@
 #include "printing/Recalcul.h"
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotewin/Log.h"
+#include "quotewin/bill/BillArithmetic.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
@@ -122,36 +123,6 @@ public:
 private:
     QString path_;
     fs::File file_;
-};
-
-// A level of the workspace's transactions, taken back unless kept.
-class RunTransaction {
-public:
-    explicit RunTransaction(db::WorkspacePtr workspace) : workspace_(std::move(workspace)) {
-        workspace_->BeginTrans();
-        level_ = workspace_->TransactionLevel();
-    }
-    RunTransaction(const RunTransaction&) = delete;
-    RunTransaction& operator=(const RunTransaction&) = delete;
-    ~RunTransaction() { Rollback(); }
-    void Commit() {
-        while (level_ > 0 && workspace_->InTransaction() && workspace_->TransactionLevel() >= level_)
-            workspace_->CommitTrans();
-        level_ = 0;
-    }
-    void Rollback() noexcept {
-        try {
-            while (level_ > 0 && workspace_->InTransaction() && workspace_->TransactionLevel() >= level_)
-                workspace_->Rollback();
-        } catch (const std::exception& e) {
-            qCWarning(lcQuotewin) << "recalculation: the run's writes were not taken back:" << e.what();
-        }
-        level_ = 0;
-    }
-
-private:
-    db::WorkspacePtr workspace_;
-    int level_ = 0;
 };
 
 // The task path of a record for the labels and messages; empty when the tree has no such node.
@@ -415,7 +386,7 @@ void RecalcMinutes(Poste& w, int16_t silent) {
         if (oneTask) {
             const int16_t position = PositionOf(run, task);
             run.ShowTask(pricingWord + QLatin1Char(' ') + ShortPath(PathOf(position), 45, 42));
-            RunTransaction transaction(window->MyWorkspace());
+            BillArithmetic::Transaction transaction(window->MyWorkspace());
             if (PriceSheet(run, task, position))
                 window->SharedFlagForcedMinute = true;
             transaction.Commit();
@@ -432,7 +403,7 @@ void RecalcMinutes(Poste& w, int16_t silent) {
             }
             ui::BusyCursor hourglass;
             {
-                RunTransaction transaction(window->MyWorkspace());
+                BillArithmetic::Transaction transaction(window->MyWorkspace());
                 try {
                     WalkTasks(run, pricingWord, report ? &*report : nullptr, update);
                 } catch (const basic::Error&) {
