@@ -123,12 +123,11 @@ void PosteBuildUp::LayTheTasks(bool columnsBuilt) {
     const int oldMax = std::max(book.MaxRow(), 1);
     if (!columnsBuilt && state_.ThereAreRowInColsShown)
         book.ClearRowHeadings();
-    // The rows are a view of the lines: every binding lays them afresh on an empty sheet.
+    // The rows are a view of the lines: every binding lays them afresh on an empty sheet, whose
+    // cells show the formats of their columns.
     const int usedRows = std::max(oldMax, book.LastUsedRow());
     book.SetMaxRow(sheet::kMaxRows);
-    book.ClearRange(1, 1, usedRows, std::max(book.MaxCol(), TheMarkerCol), sheet::ClearKind::All);
-    book.SetRowHidden(1, usedRows, false);
-    book.SetRowHeight(1, usedRows, sheet::Workbook::kStandardRowHeight);
+    book.DeleteCells(1, sheet::Range::Rows(1, usedRows), sheet::Shift::Up);
     if (window_.TheWhereAmIStringValue == QLatin1String("N")) {
         book.SetMaxRow(5);
         return;

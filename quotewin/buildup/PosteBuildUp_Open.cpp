@@ -381,8 +381,15 @@ void PosteBuildUp::GetLastLineOfTask() {
     if (!TableRecordset)
         return;
     const QString key = OpenTaskKey();
+    // The table cursor comes back where it was, when it was on a record.
+    QString before;
     try {
-        const QString before = TableRecordset->EOF_() || TableRecordset->BOF() ? QString() : TableRecordset->Bookmark();
+        if (!TableRecordset->EOF_() && !TableRecordset->BOF())
+            before = TableRecordset->Bookmark();
+    } catch (const basic::Error&) {
+        before.clear();
+    }
+    try {
         TableRecordset->Seek(QStringLiteral("<="), key, EndOfTask);
         // A task without lines lands on the task before it: it has no last line of its own.
         LastLineOfTask = !TableRecordset->NoMatch() && TextOf(TableRecordset->Fields(TaskIndex)) == key

@@ -33,9 +33,10 @@ namespace {
 using namespace BuildUpFields;
 
 constexpr int kLastSheetColumn = 256;
-// The header panel under the sheet, in twips, and the height of one of its rows.
-constexpr int kHeaderPanelHeight = 1200;
-constexpr int kHeaderRowHeight = 300;
+// The header panel under the sheet, down to the window's view strip which covers the panel's
+// foot, in twips, and the height of one of its rows.
+constexpr int kHeaderPanelHeight = 1560;
+constexpr int kHeaderRowHeight = 270;
 constexpr int kTwipsPerPixel = 15;
 
 bool InNomenclature(const Poste& window) {
@@ -100,7 +101,6 @@ void PosteBuildUp::AdjustMinuteSelection() {
             const int row = book.Row(), col = book.Col();
             book.SetSelection(range.row1, range.col1, range.row2, range.col2);
             book.SetActiveCell(row, col);
-            book.SetSelection(range.row1, range.col1, range.row2, range.col2);
         }
         SelectedVisibleRows = 0;
         for (int r = std::min(range.row1, range.row2); r <= std::max(range.row1, range.row2); ++r)
@@ -229,6 +229,8 @@ void PosteBuildUp::EmulateMinuteForm_Activate() {
         const QVariant wrong = tasks->Fields(L("WPRDataIsWrong")).Value();
         PROldWPRWrongData = !wrong.isNull() && wrong.toBool();
     });
+    // The header's totals, until the sheet's own events keep them.
+    ShowMinuteTotals();
     ForMainOnly::EnableAllWindows(true);
     ui::DoEvents();
     window_.GiveFocusTOActiveControl();

@@ -54,7 +54,6 @@ bool ReloadMinuteGrid(Poste& window, int32_t row, int32_t column, bool restoreSe
             const int last = std::max(selectionFirstRow, selectionLastRow);
             book.SetSelection(first, 1, last, kLastSheetColumn);
             book.SetActiveCell(row, col);
-            book.SetSelection(first, 1, last, kLastSheetColumn);
             for (int r = std::max(1, first); r <= last; ++r)
                 if (book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn).isEmpty()) {
                     book.SetSelection(row, col, row, col);
@@ -63,10 +62,11 @@ bool ReloadMinuteGrid(Poste& window, int32_t row, int32_t column, bool restoreSe
             if (first < 1)
                 book.SetSelection(row, col, row, col);
         }
-        if (topRow && *topRow > 0)
-            book.SetTopLeft(*topRow, book.View().leftCol);
         if (auto* control = qobject_cast<ui::SheetControl*>(window.F1Book1(2)))
             LogFailureOf("build-up: the active cell in view", [&] { control->ShowActiveCell(); });
+        // The first row shown as the caller saw it, after the cursor.
+        if (topRow && *topRow > 0)
+            book.SetTopLeft(*topRow, book.View().leftCol);
     }
     return found;
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/TestScript.h"
 #include "platform/winsys/Folders.h"
+#include "quotefile/PassThroughReportGen.h"
 #include "quotefile/RecentFiles.h"
 #include "quotefile/forms/ZipUnzip.h"
 #include "quotewin/shell/Poste.h"
@@ -40,6 +41,8 @@ void ResetProgramState() {
     TakeBackHooks();
     Wendrix::SetEndProgramHandler([](int code) { throw basic::Error(9999, QString::number(code)); });
     Localize::InitWorkspace();
+    // The program fills the build-up field catalogue as it starts.
+    PassThroughReportGen::InitMinuteColumnNames();
     SystemFolder = Wendrix::GetSystemDirectory();
     TempFolder = winsys::TempFolder();
     ProgramFolder = QStringLiteral("C:\\ZX6\\");

@@ -109,8 +109,13 @@ TEST_F(PosteUndoTest, TheUndoGoesBackToTheStateAfterTheFirstOfTwoCommandsWhereTh
     Click(QStringLiteral("ID_Annuler"));
     EXPECT_EQ(Descriptions(), afterFirst);
     EXPECT_EQ(w_->State().TaskCurrentlyOpen, task_);
-    EXPECT_EQ(Sheet().LastDataRow(), 31);
-    EXPECT_EQ(Sheet().TextSRC(0, 31, 4), QStringLiteral("Premier ajout"));
+    // The task's block holds the line the first command added.
+    int row = 0;
+    for (int r = 1; r <= Sheet().LastDataRow() && row == 0; ++r)
+        if (Sheet().TextSRC(0, r, PosteBuildUp::TaskKeyColumn) == task_ && Sheet().NumberSRC(0, r, PosteBuildUp::LineColumn) == 31)
+            row = r;
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(Sheet().TextSRC(0, row, w_->BuildUp().GetTheColFromField(2)), QStringLiteral("Premier ajout"));
     EXPECT_EQ(Sheet().Row(), 12);
     EXPECT_EQ(Sheet().Col(), 5);
     EXPECT_EQ(Sheet().View().topRow, 10);

@@ -266,8 +266,9 @@ TEST_F(PosteViewsTest, MinutesToNomenclaturesAndBackLandOnTheSameTaskAndLine) {
         EXPECT_EQ(w->State().TaskCurrentlyOpen, kWall) << c.name;
         EXPECT_EQ(w->Tree().CatalogTree->SelectedItem(), PosteTree::NodeKey(2)) << c.name;
         EXPECT_EQ(Lines(w).Row(), RowOfLine(Lines(w), kWall, c.line)) << c.name;
-        // The build-up sheet does not keep the nomenclature's headings.
-        EXPECT_EQ(Lines(w).ColHeadingText(4), QString()) << c.name;
+        // The build-up sheet does not keep the nomenclature's headings: column D is headed by
+        // the first column of the build-up layout.
+        EXPECT_EQ(Lines(w).ColHeadingText(4), QStringLiteral("N° de ligne\n")) << c.name;
         w->MenuStrip(QStringLiteral("A"));
         ExpectWindowsBack(w);
     }
