@@ -172,11 +172,11 @@ void Poste::SSPanel1_Click() {
     CalculPartiel();
 }
 
-// The main window's partial recalculation of the active view; a window shown without the main
-// window brings its two workbooks that show prices up to date.
+// The main window's partial recalculation of the active view, on the current quotation; a window
+// that is not the current one brings its two workbooks that show prices up to date.
 void Poste::CalculPartiel() {
     state_.Journal(QStringLiteral("CalculPartiel()"));
-    if (core::MainWindowLink* main = core::MainWindow()) {
+    if (core::MainWindowLink* main = core::MainWindow(); main && IsCurrentQuotationWindow()) {
         main->CalculPartiel();
         return;
     }

@@ -48,6 +48,9 @@ protected:
         l.line = line;
         l.description = description;
         l.quantity = 1;
+        // The unit values agree with the stored totals: a recalculation gives them again.
+        l.pricePerUnit = supply;
+        l.timePerUnit = hours;
         l.totalSupply = supply;
         l.totalTime = hours;
         l.totalCost = supply;
