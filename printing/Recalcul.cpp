@@ -111,9 +111,20 @@ void Recalcul::Timer1_Timer() {
         link->RunRecalcEngine();
 }
 
+void Recalcul::ShowTask(const QString& text) {
+    LabelCalc3->SetCaption(text);
+    emit ProgressShown();
+}
+
+void Recalcul::ShowLines(const QString& text) {
+    Evolut->SetCaption(text);
+    emit ProgressShown();
+}
+
 void Recalcul::CommandCalc1_Click() {
     if (!CommandCalc1->isEnabled())
         return;
+    stopRequested_ = true;
     if (auto* link = dynamic_cast<RecalculLink*>(ForMainOnly::CurrentQuotationWindow()))
         link->RequestRecalcStop();
     CommandCalc1->setEnabled(false);

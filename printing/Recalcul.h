@@ -49,6 +49,15 @@ public:
     void CommandCalc1_Click();
     // The engine is running inside the window.
     bool Running() const { return running_; }
+    // The stop button was pressed, before the run or during it.
+    bool StopRequested() const { return stopRequested_; }
+    // What the engine shows: the task it is on, and its progress through the task's lines.
+    void ShowTask(const QString& text);
+    void ShowLines(const QString& text);
+
+signals:
+    // One of the two progress labels changed.
+    void ProgressShown();
 
 public slots:
     void reject() override;
@@ -60,4 +69,5 @@ private:
     void Form_Load();
     bool running_ = false;
     bool unloading_ = false;
+    bool stopRequested_ = false;
 };

@@ -343,7 +343,8 @@ void RecalcMinutes(Poste& w, int16_t silent) {
         run.ShowTask(T("Mise à jour..."));
     run.ShowLines(T("Préparation..."));
 
-    state.GlobalCancel = false;
+    // A stop pressed while the window waited to start the run holds for it.
+    state.GlobalCancel = run.progress && run.progress->StopRequested();
     run.LetEventsRun();
     const QString task = DialogText8;
     window->SetNeedToSave();
@@ -394,8 +395,10 @@ void RecalcMinutes(Poste& w, int16_t silent) {
             std::optional<UpdateReport> report;
             if (updating) {
                 report.emplace();
-                if (!report->Create())
+                if (!report->Create()) {
+                    DialogNumber6 = 0;
                     return;
+                }
             }
             if (!state.TaskCurrentlyOpen.isEmpty() && window->F1Book1(2) && window->F1Book1(2)->isVisible()) {
                 buildUp.CloseTheTask(true, true, false);
@@ -445,12 +448,12 @@ namespace ForMainOnly::Recalc {
 
 void Run::ShowTask(const QString& text) {
     if (progress)
-        progress->LabelCalc3->SetCaption(text);
+        progress->ShowTask(text);
 }
 
 void Run::ShowLines(const QString& text) {
     if (progress)
-        progress->Evolut->SetCaption(text);
+        progress->ShowLines(text);
 }
 
 void Run::LetEventsRun() {

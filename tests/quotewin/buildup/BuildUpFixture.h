@@ -147,13 +147,6 @@ protected:
         return shown;
     }
     // The window closed without a question.
-    static void CloseWindow(Poste* w) {
-        w->State().NeedToSave = 0;
-        w->MnuFileItem_Click(3);
-        ui::DoEvents();
-        EXPECT_EQ(OpenCount(), 0) << ScriptLog();
-        ui::TestScript::ClearLog();
-    }
     static void ExpectWindowsBack(Poste* w) {
         EXPECT_FALSE(WindowsLocked);
         EXPECT_FALSE(LongOperationRunning);

@@ -1,11 +1,18 @@
 #pragma once
-#include "tests/support/OpenQuotationFixture.h"
+#include "tests/quotewin/pricing/PricingFixture.h"
 
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
+#include "core/ForMainOnly_Slots.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/TestScript.h"
+#include "platform/ui/controls/Frames.h"
+#include "printing/Recalcul.h"
 #include "quotewin/environment/ForMainOnly_Recalc.h"
 
+#include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -14,26 +21,13 @@ namespace testsupport {
 
 // Small quotations of a few tasks and build-up lines opened in the real window, recalculated by the
 // engine, whose stored lines and task records the tests read back.
-class RecalcFixture : public OpenQuotationFixture {
+class RecalcFixture : public PricingFixture {
 protected:
     static inline const QString Root = TaskIndex({1});
     static inline const QString First = TaskIndex({1, 1});
     static inline const QString Second = TaskIndex({1, 2});
     static inline const QString Third = TaskIndex({1, 3});
 
-    static QuotationTask Task(std::initializer_list<int> numbers, int position,
-                              std::vector<std::pair<QString, QVariant>> fields = {}) {
-        QuotationTask t;
-        t.index = TaskIndex(numbers);
-        t.position = position;
-        QString label;
-        for (int n : numbers)
-            label += (label.isEmpty() ? QString() : QStringLiteral(".")) + QString::number(n);
-        t.label = label;
-        t.quantity = 1;
-        t.fields = std::move(fields);
-        return t;
-    }
     // A build-up line of a task with the fields given; its quantity 1 unless they say otherwise.
     static QuotationLine Line(const QString& task, int line, std::vector<std::pair<QString, QVariant>> fields = {}) {
         QuotationLine l;
@@ -56,21 +50,46 @@ protected:
 
     // The quotation, built, opened and current, its tasks' error marks as the content gives them.
     Poste* OpenQuotation(const QuotationContent& content, const QString& name = QStringLiteral("Recalc")) {
-        const QString dev = Folder + name + QStringLiteral(".DEV");
-        BuildQuotation(dev, content);
-        Open(dev);
-        EXPECT_EQ(OpenCount(), 1) << ScriptLog();
-        ui::TestScript::ClearLog();
-        if (!OpenCount())
-            return nullptr;
-        for (const QuotationTask& t : content.tasks)
-            Current()->State().WPRObject->Execute(
-                QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = ? WHERE WPRIndex = ?"),
-                {t.dataIsWrong.value_or(false), t.index});
-        return Current();
+        return OpenContent(content, name);
     }
 
     static QuotationSlot& Slot() { return ForMainOnly::Slot(CurrentQuotationSlot); }
+
+    // What the progress window's two labels showed, each change that differs from the last.
+    struct Shown {
+        QStringList tasks;
+        QStringList lines;
+    };
+    // The engine over every task in the real progress window in this mode, the window shown as
+    // the commands show it and closing by itself; the messages of the run get these answers, and
+    // `during` runs at each change of its labels.
+    Shown RunInWindow(const QString& mode, std::initializer_list<int> answers = {},
+                      std::function<void(Recalcul&)> during = {}) {
+        DialogText5 = mode;
+        DialogText6 = QStringLiteral("CALCALLTASKS");
+        DialogText8 = Slot().CurrentTaskKeys;
+        Shown shown;
+        ui::TestScript::AnswerFormAs<Recalcul>([&shown, during](Recalcul& window) {
+            QObject::connect(&window, &Recalcul::ProgressShown, &window, [&shown, &window, during] {
+                const QString task = window.LabelCalc3->Caption(), lines = window.Evolut->Caption();
+                if (!task.isEmpty() && (shown.tasks.isEmpty() || shown.tasks.back() != task))
+                    shown.tasks << task;
+                if (!lines.isEmpty() && (shown.lines.isEmpty() || shown.lines.back() != lines))
+                    shown.lines << lines;
+                if (during)
+                    during(window);
+            });
+            for (int waited = 0; window.isVisible() && waited < 60000; waited += 50)
+                ui::LetTimePass(50);
+        });
+        for (int answer : answers)
+            ui::TestScript::Answer(answer);
+        Recalcul::Run();
+        DialogText6.clear();
+        return shown;
+    }
+    // The text the window shows for a task: its path in the tree.
+    static QString Path(int position) { return ForMainOnly::GetTaskPathText(int16_t(position)); }
 
     // The engine on one task, silently, as the build-up sheet calls it.
     static void RecalcTask(const QString& task) {
