@@ -8,9 +8,6 @@ using testsupport::QuotationContent;
 using testsupport::ScriptLog;
 using testsupport::TaskIndex;
 
-const QString Qty = QStringLiteral("Quantity");
-const QString Price = QStringLiteral("PricePerUnit");
-
 // What stops a sheet: a broken sequence of line numbers, a line that cannot be priced, and a
 // write the file refuses, which takes the whole run back.
 class RecalcFailureTest : public testsupport::RecalcFixture {
@@ -31,11 +28,6 @@ protected:
         for (int n : numbers)
             lines.push_back(Line(Second, n, {{Qty, 1}, {Price, 10}}));
         return lines;
-    }
-    static double Priced(Poste* w, const QString& task) {
-        return Read(w, QStringLiteral("SELECT SUM(TotalSupply) FROM Minute WHERE TaskIndex = ? AND LineNumber > 0"),
-                    {task})
-            .toDouble();
     }
     static const ui::DialogRecord& OnlyMessage() {
         static ui::DialogRecord none;

@@ -27,6 +27,8 @@ protected:
     static inline const QString First = TaskIndex({1, 1});
     static inline const QString Second = TaskIndex({1, 2});
     static inline const QString Third = TaskIndex({1, 3});
+    static inline const QString Qty = QStringLiteral("Quantity");
+    static inline const QString Price = QStringLiteral("PricePerUnit");
 
     // A build-up line of a task with the fields given; its quantity 1 unless they say otherwise.
     static QuotationLine Line(const QString& task, int line, std::vector<std::pair<QString, QVariant>> fields = {}) {
@@ -113,6 +115,12 @@ protected:
     }
     static QVariant TaskField(Poste* w, const QString& task, const QString& field) {
         return Read(w, QStringLiteral("SELECT ") + field + QStringLiteral(" FROM WordProc WHERE WPRIndex = ?"), {task});
+    }
+    // What a task's lines cost once priced: the sum of their supply.
+    static double Priced(Poste* w, const QString& task) {
+        return Read(w, QStringLiteral("SELECT SUM(TotalSupply) FROM Minute WHERE TaskIndex = ? AND LineNumber > 0"),
+                    {task})
+            .toDouble();
     }
     static void Execute(Poste* w, const QString& sql, const QVariantList& params = {}) {
         w->State().MinuteObjectDatabase->Execute(sql, params);

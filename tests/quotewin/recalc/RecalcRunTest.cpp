@@ -14,9 +14,6 @@ using testsupport::ScriptLog;
 using testsupport::TaskIndex;
 using Fields = std::vector<std::pair<QString, QVariant>>;
 
-const QString Qty = QStringLiteral("Quantity");
-const QString Price = QStringLiteral("PricePerUnit");
-
 // The run over every task of the quotation in the progress window: the leaf tasks in screen
 // order, what each mode does to them, and what the window shows meanwhile.
 class RecalcRunTest : public testsupport::RecalcFixture {

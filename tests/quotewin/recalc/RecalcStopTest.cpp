@@ -18,9 +18,6 @@ using testsupport::QuotationContent;
 using testsupport::ScriptLog;
 using testsupport::TaskIndex;
 
-const QString Qty = QStringLiteral("Quantity");
-const QString Price = QStringLiteral("PricePerUnit");
-
 // The stop button of the progress window, and the rest of the program while a run is on: only
 // that button takes the user's input, and nothing the program's windows or timers start meanwhile
 // runs inside the run.
@@ -54,11 +51,6 @@ protected:
     }
     static bool At(const Recalcul& window, const QString& task, const QString& lines) {
         return window.LabelCalc3->Caption() == task && window.Evolut->Caption() == lines;
-    }
-    static double Priced(Poste* w, const QString& task) {
-        return Read(w, QStringLiteral("SELECT SUM(TotalSupply) FROM Minute WHERE TaskIndex = ? AND LineNumber > 0"),
-                    {task})
-            .toDouble();
     }
 };
 
