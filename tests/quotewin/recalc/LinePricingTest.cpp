@@ -196,4 +196,34 @@ TEST_F(LinePricingTest, EveryLineOfASheetAndItsTotals) {
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
 }
 
+// Above pricing mode 0 the task gets the amount of every supply kind and of every labour kind,
+// the lines left unpriced bringing their stored amounts; kinds and currencies outside 0 to 99 are
+// repaired to 0 in their lines as they are met.
+TEST_F(LinePricingTest, PerKindAmountsAboveModeZeroAndRepairedKinds) {
+    Poste* w = OpenPriced();
+    ASSERT_NE(w, nullptr);
+    const QString K = QStringLiteral("SupplyKind"), TK = QStringLiteral("TimeKind"), C = QStringLiteral("LocalDouble");
+    SetLines(w, {{{Qty, 2}, {Price, 10}, {K, 1}, {QStringLiteral("TimePerUnit"), 0.5}, {TK, 2}},
+                 {{Qty, 1}, {Price, 5}, {K, 150}, {TK, -5}, {C, 120}},
+                 {{Qty, 0}, {K, 1}, {TK, 2}, {QStringLiteral("TotalSupply"), 7},
+                  {QStringLiteral("TotalAmountForTime"), 3}, {QStringLiteral("TotalCost"), 0}}});
+    w->PVMode = 1;
+    // The rates the new quotation's environment wrote asked for everything: not this time.
+    w->State().CalcReallyEverything = false;
+    RecalcTask(First);
+    w->PVMode = 0;
+    const auto task = [&](const char* field) { return TaskField(w, First, QString::fromLatin1(field)).toDouble(); };
+    EXPECT_DOUBLE_EQ(task("WPRSupplyK01"), 20 * 1 + 7);
+    EXPECT_DOUBLE_EQ(task("WPRSupplyK00"), 5);
+    EXPECT_DOUBLE_EQ(task("WPRHoursK02"), 40 + 3);
+    EXPECT_DOUBLE_EQ(task("WPRHoursK00"), 0);
+    for (const char* field : {"SupplyKind", "TimeKind", "LocalDouble"})
+        EXPECT_EQ(LineField(w, First, 2, QString::fromLatin1(field)).toInt(), 0) << field;
+    EXPECT_DOUBLE_EQ(LineField(w, First, 2, QStringLiteral("TotalSupply")).toDouble(), 5);
+    // The unpriced line keeps its stored amounts.
+    EXPECT_DOUBLE_EQ(LineField(w, First, 3, QStringLiteral("TotalSupply")).toDouble(), 7);
+    EXPECT_EQ(DialogNumber6, -1);
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+}
+
 } // namespace
