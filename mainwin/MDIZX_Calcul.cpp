@@ -177,9 +177,10 @@ void MDIZX::CalculGlobal() {
         state.FromCalculGlobal = false;
         state.NoMoreMessage = false;
         state.MasterDoNotCalcTree = false;
+        state.CalcReallyEverything = false;
     });
     environment.CheckIfRatesChanged(-1);
-    QScopedValueRollback everything(state.CalcReallyEverything, true);
+    state.CalcReallyEverything = true;
     window->HasBeenCalcSinceLastLoad = true;
     window->SetNeedToSave();
     if (!environment.EnvironIsLoadedYet) {
@@ -255,6 +256,7 @@ void MDIZX::CalculGlobal() {
     state.FromCalculGlobal = false;
     state.NoMoreMessage = false;
     lock.Release();
+    state.CalcReallyEverything = false;
     if (OpenQuotation())
         window->GiveFocusTOActiveControl();
 }

@@ -62,15 +62,11 @@ protected:
         QStringList tasks;
         QStringList lines;
     };
-    // The engine over every task in the real progress window in this mode, the window shown as
-    // the commands show it and closing by itself; the messages of the run get these answers, and
-    // `during` runs at each change of its labels.
-    Shown RunInWindow(const QString& mode, std::initializer_list<int> answers = {},
-                      std::function<void(Recalcul&)> during = {}) {
-        DialogText5 = mode;
-        DialogText6 = QStringLiteral("CALCALLTASKS");
-        DialogText8 = Slot().CurrentTaskKeys;
-        Shown shown;
+    // The progress window that the next command shows: it runs its engine and closes by itself,
+    // its labels' changes recorded into `shown` and `during` run at each of them; the messages of
+    // the run get these answers.
+    static void AnswerProgressWindow(Shown& shown, std::initializer_list<int> answers = {},
+                                     std::function<void(Recalcul&)> during = {}) {
         ui::TestScript::AnswerFormAs<Recalcul>([&shown, during](Recalcul& window) {
             QObject::connect(&window, &Recalcul::ProgressShown, &window, [&shown, &window, during] {
                 const QString task = window.LabelCalc3->Caption(), lines = window.Evolut->Caption();
@@ -86,6 +82,16 @@ protected:
         });
         for (int answer : answers)
             ui::TestScript::Answer(answer);
+    }
+    // The engine over every task in the real progress window in this mode, shown as the commands
+    // show it.
+    Shown RunInWindow(const QString& mode, std::initializer_list<int> answers = {},
+                      std::function<void(Recalcul&)> during = {}) {
+        DialogText5 = mode;
+        DialogText6 = QStringLiteral("CALCALLTASKS");
+        DialogText8 = Slot().CurrentTaskKeys;
+        Shown shown;
+        AnswerProgressWindow(shown, answers, std::move(during));
         Recalcul::Run();
         DialogText6.clear();
         return shown;
