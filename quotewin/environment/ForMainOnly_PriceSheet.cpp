@@ -311,7 +311,7 @@ void WriteTaskRecord(Run& run, const QString& task, const Sheet& sheet) {
 
 // Line 0 of the task, added when missing, gets the sheet's totals, or the recalculation mark.
 void WriteHeaderLine(Run& run, const QString& task, const Sheet* totals) {
-    db::Recordset& minute = *run.window.BuildUp().TableRecordset;
+    db::Recordset& minute = *run.probe;
     minute.Seek(QStringLiteral("="), task, 0);
     const bool adding = minute.NoMatch();
     RecordEdit edit;
@@ -480,10 +480,11 @@ bool PriceSheet(Run& run, const QString& task, int16_t position) {
     db::Recordset& minute = *run.window.BuildUp().TableRecordset;
     PosteState& state = run.state;
 
+    db::Recordset& probe = *run.probe;
     int count = 0;
-    minute.Seek(QStringLiteral("<"), task, 10000);
-    if (!minute.NoMatch() && minute.Fields(F::TaskIndex).asText() == task)
-        count = minute.Fields(F::LineNumber).asInt();
+    probe.Seek(QStringLiteral("<"), task, 10000);
+    if (!probe.NoMatch() && probe.Fields(F::TaskIndex).asText() == task)
+        count = probe.Fields(F::LineNumber).asInt();
     run.ShowLines(Lines(0, count));
     const int refresh = count < 21 ? 1 : std::min(count / 21, 23);
 

@@ -140,7 +140,7 @@ void WalkTasks(Run& run, const QString& pricingWord, UpdateReport* report, const
     Poste& window = run.window;
     const TaskFields& f = run.taskFields;
     db::Recordset& tasks = *state.WPRCloneRecordset;
-    db::Recordset& minute = *window.BuildUp().TableRecordset;
+    db::Recordset& minute = *run.probe;
     const bool updating = run.mode == QLatin1String("UPDATE");
     const bool dispatching = run.mode == QLatin1String("DISP-PV");
     const bool minuteMode = run.tables.minuteMode;
@@ -361,6 +361,7 @@ void RecalcMinutes(Poste& w, int16_t silent) {
             !state.WPRCloneRecordset->IsOpen())
             basic::Raise(basic::err::ObjectNotSet);
         run.taskFields = TaskFields(*state.WPRCloneRecordset);
+        run.probe = buildUp.TableRecordset->Clone();
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "recalculation: the quotation's tables cannot be reached:" << e.what();
         DialogNumber6 = 0;
@@ -457,6 +458,10 @@ void Run::ShowLines(const QString& text) {
 }
 
 void Run::LetEventsRun() {
+    constexpr qint64 EventsEveryMs = 20;
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < EventsEveryMs)
+        return;
+    sinceEvents_.start();
     if (progress)
         ui::DoEvents();
     else

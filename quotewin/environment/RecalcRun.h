@@ -6,6 +6,7 @@
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 #include <array>
@@ -173,6 +174,10 @@ struct Run {
     QuotationSlot& slot;
     // The progress window whose labels follow the run; nullptr in a silent run.
     Recalcul* progress = nullptr;
+    // A second cursor on the lines for the probes of a sheet's first and last lines and the
+    // writing of its totals: the window's cursor only walks, so that each walk reads its lines
+    // in as few batches as its length needs.
+    std::shared_ptr<db::Recordset> probe;
     QString mode;
     bool allTasks = false;
     PricingTables tables;
@@ -190,8 +195,12 @@ struct Run {
     void ShowTask(const QString& text);
     void ShowLines(const QString& text);
     // Pending events run: all of them while the progress window is up, none of the user's in a
-    // silent run.
+    // silent run; at most every few hundredths of a second, so that a fast walk is not spent
+    // painting labels nobody can read.
     void LetEventsRun();
+
+private:
+    QElapsedTimer sinceEvents_;
 };
 
 // Prices the sheet of one task; `position` places the task in the tree for the messages. The

@@ -170,6 +170,29 @@ QuotationContent RealisticContent(const QuotationShape& shape) {
     return c;
 }
 
+QuotationContent RealisticPricedContent(const QuotationShape& shape) {
+    QuotationContent c = RealisticContent(shape);
+    for (int k = 1; k <= 20; ++k)
+        c.supplyKinds.emplace_back(k, QStringLiteral("Fourniture %1").arg(k));
+    for (int k = 1; k <= 10; ++k)
+        c.labourRates.push_back({k, k % 3 == 0 ? QStringLiteral("Jour") : QStringLiteral("Heure"),
+                                 QStringLiteral("Ouvrier %1").arg(k), 30.0 + 2 * k});
+    int i = 0;
+    for (QuotationLine& l : c.lines) {
+        if (l.line == 0)
+            continue;
+        l.fields = {{QStringLiteral("SupplyKind"), 1 + i % 20},
+                    {QStringLiteral("TimeKind"), 1 + i % 10},
+                    {QStringLiteral("LocalDouble"), i % 5},
+                    {QStringLiteral("PriceOff"), 2.5 * (i % 4)},
+                    {QStringLiteral("CoeffOnPrice"), i % 3 == 0 ? 0.0 : 1.05},
+                    {QStringLiteral("CoeffOnTime"), i % 5 == 0 ? 1.1 : 0.0},
+                    {QStringLiteral("FreeDouble2"), i % 200 == 7 ? 99.0 : 0.0}};
+        ++i;
+    }
+    return c;
+}
+
 QString DescriptionMemo(const QStringList& lines, const QStringList& labels) {
     const QString sep = QStringLiteral("|~|");
     QString memo = QStringLiteral(" %1").arg(lines.size()) + sep;

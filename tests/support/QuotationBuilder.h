@@ -120,6 +120,11 @@ QString RealisticTaskIndex(int chapter, int task);
 // The total, chapters of tasks in screen order with labels "c" and "c.t", quantities, prices and
 // texts; build-up lines of supplies with their time, costs, supplier and reference.
 QuotationContent RealisticContent(const QuotationShape& shape);
+// The same with its lines spread over the rate tables, as a quotation in use has them: twenty
+// supply kinds, ten labour kinds in hours and in days, the first four currency lines besides none,
+// discounts, negotiation and time coefficients (some left at 0, which counts as 1), and a forced
+// unit price now and then.
+QuotationContent RealisticPricedContent(const QuotationShape& shape);
 
 // --- Quotations written as indented lists of tasks
 // One line per task under the total, two blanks of indent per level: {"A", "  A.1", "  A.2", "B"}.
