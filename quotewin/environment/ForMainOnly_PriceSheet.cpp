@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -265,43 +266,40 @@ void PriceRow(Run& run, db::Recordset& minute, Sheet& sheet, QString& previousMa
 }
 
 // The task's record gets the sheet's selling price and, in pricing modes 1 and 2, its amounts per
-// kind; the task cursor is given back its order and its record.
-void WriteTaskRecord(Run& run, const QString& task, const Sheet& sheet) {
-    db::Recordset& tasks = *run.state.WPRCloneRecordset;
+// kind: into `onTask` when given, else written, the task cursor given back its order and its
+// record.
+void WriteTaskRecord(Run& run, const QString& task, const Sheet& sheet, RecordEdit* onTask) {
     const TaskFields& f = run.taskFields;
-    const bool onTask = !tasks.BOF() && !tasks.EOF_() && tasks.Fields(f.WPRIndex).asText() == task;
+    RecordEdit edit;
+    if (run.tables.perKind)
+        for (int k = 0; k < KindCount; ++k) {
+            edit.Set(f.WPRHoursK[size_t(k)], Single(sheet.labourByKind[size_t(k)]));
+            edit.Set(f.WPRSupplyK[size_t(k)], Single(sheet.supplyByKind[size_t(k)]));
+        }
+    if (sheet.forced || run.tables.minuteMode) {
+        edit.Set(f.WPRPVFromMinute, sheet.selling != 0 ? sheet.selling : -98765.4321);
+        edit.Set(f.WPRTotalPVFromMinute, sheet.forced ? -1.0 : 0.0);
+    } else {
+        edit.Set(f.WPRPVFromMinute, 0.0);
+        edit.Set(f.WPRTotalPVFromMinute, 0.0);
+    }
+    if (onTask) {
+        onTask->Take(std::move(edit));
+        return;
+    }
+    db::Recordset& tasks = *run.state.WPRCloneRecordset;
     const QString index = tasks.Index();
-    const QString bookmark = onTask || tasks.BOF() || tasks.EOF_() ? QString() : tasks.Bookmark();
+    const QString bookmark = tasks.BOF() || tasks.EOF_() ? QString() : tasks.Bookmark();
     auto restore = [&] {
-        if (onTask)
-            return;
         tasks.SetIndex(index);
         if (!bookmark.isEmpty())
             tasks.SetBookmark(bookmark);
     };
-    if (!onTask) {
+    try {
         tasks.SetIndex(L("MasterIndex"));
         tasks.Seek(QStringLiteral(">="), task, 0);
-        if (tasks.NoMatch() || tasks.Fields(f.WPRIndex).asText() != task) {
-            restore();
-            return;
-        }
-    }
-    RecordEdit edit;
-    try {
-        if (run.tables.perKind)
-            for (int k = 0; k < KindCount; ++k) {
-                edit.Set(f.WPRHoursK[size_t(k)], Single(sheet.labourByKind[size_t(k)]));
-                edit.Set(f.WPRSupplyK[size_t(k)], Single(sheet.supplyByKind[size_t(k)]));
-            }
-        if (sheet.forced || run.tables.minuteMode) {
-            edit.Set(f.WPRPVFromMinute, sheet.selling != 0 ? sheet.selling : -98765.4321);
-            edit.Set(f.WPRTotalPVFromMinute, sheet.forced ? -1.0 : 0.0);
-        } else {
-            edit.Set(f.WPRPVFromMinute, 0.0);
-            edit.Set(f.WPRTotalPVFromMinute, 0.0);
-        }
-        edit.Write(tasks);
+        if (!tasks.NoMatch() && tasks.Fields(f.WPRIndex).asText() == task)
+            edit.Write(tasks);
     } catch (...) {
         restore();
         throw;
@@ -406,6 +404,12 @@ double Single(double value) {
     return narrowed;
 }
 
+void RecordEdit::Take(RecordEdit&& other) {
+    values_.insert(values_.end(), std::make_move_iterator(other.values_.begin()),
+                   std::make_move_iterator(other.values_.end()));
+    other.values_.clear();
+}
+
 void RecordEdit::Write(db::Recordset& records, bool adding) {
     if (values_.empty())
         return;
@@ -476,7 +480,7 @@ LinePrice PriceLine(const LineInput& line, const PricingTables& tables) {
     return p;
 }
 
-bool PriceSheet(Run& run, const QString& task, int16_t position) {
+bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* taskRecord) {
     db::Recordset& minute = *run.window.BuildUp().TableRecordset;
     PosteState& state = run.state;
 
@@ -532,7 +536,7 @@ bool PriceSheet(Run& run, const QString& task, int16_t position) {
     if (!failed) {
         try {
             sheet.CloseGroup(run.tables.priceDecimals);
-            WriteTaskRecord(run, task, sheet);
+            WriteTaskRecord(run, task, sheet, taskRecord);
         } catch (const WriteFailure&) {
             throw;
         } catch (const basic::Error& e) {

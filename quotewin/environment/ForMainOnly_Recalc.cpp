@@ -229,7 +229,7 @@ void WalkTasks(Run& run, const QString& pricingWord, UpdateReport* report, const
         }
 
         if (linesFound && priced) {
-            if (PriceSheet(run, task, position))
+            if (PriceSheet(run, task, position, &record))
                 runForced = true;
             if (run.specific.Any())
                 run.specific.Write(window, tasks, f, run.writingMessageShown);

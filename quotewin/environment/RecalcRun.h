@@ -104,6 +104,8 @@ class RecordEdit {
 public:
     void Set(int ordinal, const QVariant& value) { values_.emplace_back(ordinal, value); }
     bool Empty() const { return values_.empty(); }
+    // The changes of `other` join these, to be written by the same edit.
+    void Take(RecordEdit&& other);
     // Edits the current record, or adds a new one.
     void Write(db::Recordset& records, bool adding = false);
 
@@ -205,7 +207,9 @@ private:
 
 // Prices the sheet of one task; `position` places the task in the tree for the messages. The
 // totals come back in DialogNumber2 to DialogNumber6; true when the sheet holds a forced price.
-bool PriceSheet(Run& run, const QString& task, int16_t position);
+// The task record's changes join `taskRecord` when the caller, on that record, writes it; else
+// they are written here.
+bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* taskRecord = nullptr);
 
 // A path shown in a label of at most `keep` + 3 characters: "..." and its last `keep` ones.
 QString ShortPath(const QString& path, int longest, int keep);
