@@ -93,6 +93,14 @@ bool SameWritten(const Task& a, const Task& b) {
 
 } // namespace
 
+QString BordTextField(int coefficient) {
+    return L("WPRBordText") + TwoDigits(coefficient);
+}
+
+QString BordValueField(int coefficient) {
+    return L("WPRBordValue") + TwoDigits(coefficient);
+}
+
 Tasks Load(db::Database& database, bool withKinds) {
     QStringList columns{L("rowid"),         L("WPRIndex"), L("WPRPosOnScreen"),       L("WPRLabel"),
                         L("WPRIsAnOption"), L("WPRUnit"),  L("WPRTotalPVFromMinute"), L("TheTaskOwner")};
@@ -101,7 +109,7 @@ Tasks Load(db::Database& database, bool withKinds) {
     for (const FlagField& f : kFlags)
         columns << L(f.name);
     for (int k = 1; k <= 5; ++k)
-        columns << L("WPRBordValue") + TwoDigits(k) << L("TheAlternateQty") + QString::number(k);
+        columns << BordValueField(k) << L("TheAlternateQty") + QString::number(k);
     if (withKinds) {
         for (int k = 0; k < 100; ++k)
             columns << L("WPRHoursK") + TwoDigits(k);

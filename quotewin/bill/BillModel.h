@@ -65,6 +65,10 @@ struct Tasks {
 Tasks Load(db::Database& database, bool withKinds);
 // Writes back every row whose pricing fields changed since it was read; raises on a refused write.
 void Store(db::Database& database, Tasks& tasks);
+// The fields of the label and of the value of bill coefficient 1 to 5 of a task.
+QString BordTextField(int coefficient);
+QString BordValueField(int coefficient);
+
 // The task as the bill's row writer takes it.
 PosteBill::BillTask ToBillTask(const Task& task);
 

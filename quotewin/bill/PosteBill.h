@@ -223,6 +223,31 @@ public:
     // The decimals of the price rounding from the rounding level, which is raised to 1 first.
     int RoundingDecimals();
 
+    // --- Coefficients into tasks (PosteBill_CoeffIntoTasks.cpp)
+    // The environment's coefficients into the quotation: one global coefficient for every kind
+    // (pricing mode 0), or one per labour and per supply kind (the other modes); then, outside view
+    // E, the bill recalculated and the refresh of the build-up sheets' selling prices offered. A
+    // cell that cannot be read leaves its coefficient as it was, and the user is warned once.
+    void WriteCoeffInTree();
+    void WriteMultipleCoeffInTree();
+    // Refreshes the selling-price columns of the build-up sheets now, when they show and the user
+    // (or the settings) want it.
+    void AskRefreshPriceColumns();
+    // A selling-price column of the build-up sheets has a width.
+    bool PVColsAreShown();
+    // Bill coefficient p - 1 of the task under the window's task recordset, p being the row 2 to 6
+    // of the coefficient dialog: an empty label reads "", an empty value 1. The write cuts the
+    // trimmed label to 40 characters.
+    void GetCoeffForBordereau(int16_t& p, double& value, QString& label);
+    void WriteCoeffForBordereau(int16_t& p, double& value, QString& label);
+    // The product k of the five coefficients into the coefficient cell of the current task, or,
+    // for the whole quotation, the total's five coefficients into every task and k into the cell
+    // of every task without sub-tasks.
+    void WriteBordereauResult(double& k);
+    // Opens the coefficient dialog on the current task, or on the total for the whole quotation;
+    // a branch has no coefficients of its own.
+    void Command2_Click();
+
     // --- Internal quantities (PosteBill_InternalQuantities.cpp)
     // How many times each task occurs in the quotation, and once per global or cost recalculation
     // the consistency of the option flags. FromCalcAllAndUpdate -1 shows no status text. False,

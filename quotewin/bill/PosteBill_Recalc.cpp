@@ -417,8 +417,22 @@ namespace {
 // quantity the run changed too.
 void RewriteRows(PosteBill& bill, sheet::Workbook& book, const Tasks& tasks,
                  const std::vector<bool>& quantities) {
-    const bool repaint = book.RepaintOn();
+    // The bill's totals are recalculated once, after the last row, not after every cell.
+    struct Quiet {
+        sheet::Workbook& book;
+        const bool repaint = book.RepaintOn();
+        const bool recalc = book.AutoRecalc();
+        ~Quiet() {
+            try {
+                book.SetAutoRecalc(recalc);
+            } catch (const basic::Error& e) {
+                qCWarning(lcQuotewin) << "bill: the totals were not recalculated:" << e.what();
+            }
+            book.SetRepaint(repaint);
+        }
+    } quiet{book};
     book.SetRepaint(false);
+    book.SetAutoRecalc(false);
     for (size_t i = 0; i < tasks.rows.size(); ++i) {
         const Task& t = tasks.rows[i];
         const int32_t row = t.position + BillCells::kFirstRow;
@@ -431,7 +445,6 @@ void RewriteRows(PosteBill& bill, sheet::Workbook& book, const Tasks& tasks,
             book.SetNumberSRC(BillCells::TaskSheet, row, BillCells::kQuantity, *t.quantity);
         bill.WriteTaskRowValues(task, row, 0, presentationRow);
     }
-    book.SetRepaint(repaint);
 }
 
 } // namespace

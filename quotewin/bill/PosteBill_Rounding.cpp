@@ -1,7 +1,6 @@
 #include "quotewin/bill/BillModel.h"
 #include "quotewin/bill/PosteBill.h"
 
-#include "core/Localize.h"
 #include "core/Wendrix.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Values.h"
@@ -45,10 +44,7 @@ double PosteBill::GetValueAfterCoeffs(double& OriginalPrice) {
     const db::RecordsetPtr& clone = state_.WPRCloneRecordset;
     if (clone && clone->IsOpen() && !clone->EOF_() && !clone->BOF())
         for (size_t k = 0; k < 5; ++k) {
-            const QVariant v = clone
-                                   ->Fields(Localize::KeepLiteral(
-                                       QStringLiteral("WPRBordValue%1").arg(k + 1, 2, 10, QLatin1Char('0'))))
-                                   .Value();
+            const QVariant v = clone->Fields(BordValueField(int(k) + 1)).Value();
             if (!db::IsNull(v))
                 factors[k] = v.toDouble();
         }

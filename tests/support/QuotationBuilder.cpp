@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace testsupport {
 
@@ -189,6 +190,33 @@ QuotationContent RealisticPricedContent(const QuotationShape& shape) {
                     {QStringLiteral("CoeffOnTime"), i % 5 == 0 ? 1.1 : 0.0},
                     {QStringLiteral("FreeDouble2"), i % 200 == 7 ? 99.0 : 0.0}};
         ++i;
+    }
+    return c;
+}
+
+QuotationContent PricedContent(const QuotationShape& shape) {
+    QuotationContent c = RealisticContent(shape);
+    struct Costs {
+        double supply = 0, total = 0;
+    };
+    std::map<QString, Costs> costs;
+    for (const QuotationLine& l : c.lines) {
+        Costs& k = costs[l.task];
+        k.supply += l.totalSupply.value_or(0);
+        k.total += l.totalCost.value_or(0);
+    }
+    int dealt = 0;
+    for (QuotationTask& t : c.tasks) {
+        if (!t.isAMinute.value_or(false)) {
+            t.quantity = 1.0;
+            continue;
+        }
+        const Costs k = costs[t.index];
+        const QString kind = QStringLiteral("%1").arg(dealt++ % 100, 2, 10, QLatin1Char('0'));
+        t.fields.emplace_back(QStringLiteral("WPRPRDataFromMinute"), k.total);
+        t.fields.emplace_back(QStringLiteral("WPRPVFromMinute"), 0.0);
+        t.fields.emplace_back(QStringLiteral("WPRSupplyK") + kind, k.supply);
+        t.fields.emplace_back(QStringLiteral("WPRHoursK") + kind, k.total - k.supply);
     }
     return c;
 }

@@ -126,6 +126,12 @@ QuotationContent RealisticContent(const QuotationShape& shape);
 // unit price now and then.
 QuotationContent RealisticPricedContent(const QuotationShape& shape);
 
+// The same quotation as its build-up sheets and the environment's recalculation leave it for the
+// pricing of the bill: chapters of quantity 1, and every task with build-up lines given their cost
+// total, its supply part in one supply kind and its labour part in one labour kind (the kinds
+// dealt in turn over the tasks), with no selling price of its own.
+QuotationContent PricedContent(const QuotationShape& shape);
+
 // --- Quotations written as indented lists of tasks
 // One line per task under the total, two blanks of indent per level: {"A", "  A.1", "  A.2", "B"}.
 // Each task is numbered after the one before it at its level, takes the next screen position, the

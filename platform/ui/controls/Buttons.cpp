@@ -4,10 +4,23 @@
 #include "platform/ui/controls/KeyMap.h"
 #include "platform/ui/metrics/Twips.h"
 
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QShortcut>
 
 namespace ui {
+
+QHBoxLayout* AddCommandButtons(QWidget& owner, const QString& name, std::span<CommandButton*> buttons,
+                               std::span<const QString> captions, const std::function<void(int)>& click) {
+    auto* row = new QHBoxLayout;
+    for (size_t i = 0; i < buttons.size() && i < captions.size(); ++i) {
+        buttons[i] = new CommandButton(captions[i], &owner);
+        buttons[i]->setObjectName(name + QStringLiteral("_%1").arg(i));
+        row->addWidget(buttons[i]);
+        QObject::connect(buttons[i], &CommandButton::Click, &owner, [click, i] { click(int(i)); });
+    }
+    return row;
+}
 
 CommandButton::CommandButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
     setAutoDefault(false);

@@ -6,11 +6,21 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
+#include <functional>
+#include <span>
 #include <vector>
 
+class QHBoxLayout;
 class QShortcut;
 
 namespace ui {
+
+class CommandButton;
+
+// The control array of a form's command buttons: one button per caption, named `name` + "_" +
+// its index, side by side in the row returned, each click handed to `click` with its index.
+QHBoxLayout* AddCommandButtons(QWidget& owner, const QString& name, std::span<CommandButton*> buttons,
+                               std::span<const QString> captions, const std::function<void(int)>& click);
 
 // Check box values.
 inline constexpr int vbUnchecked = 0;
