@@ -68,6 +68,17 @@ void InsertThroughTheWindow() {
                    {g_task, kTaskLines + i, QStringLiteral("Ligne insérée %1").arg(i), double(i)});
 }
 
+// The rows of the sheet that show a line of the task.
+int LaidLines() {
+    const sheet::Workbook& book = g_window->BuildUp().Book();
+    int lines = 0;
+    for (int r = 1, last = book.LastDataRow(1); r <= last; ++r)
+        if (book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn) == g_task &&
+            book.NumberSRC(1, r, PosteBuildUp::LineColumn) > 0)
+            ++lines;
+    return lines;
+}
+
 void BM_RollBackTheTrans(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -76,9 +87,10 @@ void BM_RollBackTheTrans(benchmark::State& state) {
         state.ResumeTiming();
         g_window->RollBackTheTrans();
     }
-    if (g_window->BuildUp().Book().LastDataRow() != kTaskLines)
+    const int lines = LaidLines();
+    if (lines != kTaskLines)
         state.SkipWithError("the undo did not bring the task back to its lines");
-    state.counters["rows"] = g_window->BuildUp().Book().LastDataRow();
+    state.counters["rows"] = lines;
 }
 
 bool Exec(sqlite3* db, const char* sql) {

@@ -2,6 +2,7 @@
 // quotation of 2,000 tasks and 100,000 build-up lines, against a baseline in the same run: a raw
 // SQLite query of the opened task's build-up lines, a plain loop writing them into the build-up
 // sheet through the workbook's setters, and the page change of the window's panels done directly.
+#include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -44,23 +45,15 @@ bool OpenLargeQuotation() {
     shape.tasksPerChapter = kTasksPerChapter;
     shape.lines = kLines;
     const testsupport::QuotationContent content = testsupport::RealisticContent(shape);
-    const QString dev = testsupport::TestQuotationFolder + QStringLiteral("Vues.DEV");
-    testsupport::BuildQuotation(dev, content);
-    g_program->Main().FileToOpen = dev;
-    g_program->Main().MnuFileItem_Click(11);
-    g_window = testsupport::CurrentQuotationWindow();
+    g_window = benchsupport::OpenBuiltQuotation(*g_program, QStringLiteral("Vues.DEV"), content);
     if (!g_window)
         return false;
     g_task = testsupport::RealisticTaskIndex(kChapters / 2, kTasksPerChapter / 2);
-    int position = -1;
-    for (const testsupport::QuotationTask& t : content.tasks)
-        if (t.index == g_task)
-            position = t.position;
+    const int position = benchsupport::ScreenPositionOf(content, g_task);
     if (position < 0)
         return false;
     g_window->Tree().CatalogTree->SetSelectedItem(PosteTree::NodeKey(position));
-    g_workingCopy =
-        QFile::encodeName(fs::ToNative(ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths));
+    g_workingCopy = benchsupport::WorkingCopyFileName();
     return true;
 }
 
@@ -87,23 +80,17 @@ void BM_BaselineQueryWriteAndPageChange(benchmark::State& state) {
     const QByteArray task = g_task.toUtf8();
     int lines = 0;
     for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_stmt* s = nullptr;
-        // The text columns of the file are ordered by the program's collation.
-        if (sqlite3_open_v2(g_workingCopy.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-            db::detail::RegisterFunctions(db) != SQLITE_OK ||
-            sqlite3_prepare_v2(
-                db,
-                "SELECT IndexForWholeMinute, TaskIndex, LineNumber, Description, Unit, Quantity, "
-                "PricePerUnit, TotalSupply, TimePerUnit, TotalTime, TotalCost FROM Minute "
-                "WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber",
-                -1, &s, nullptr) != SQLITE_OK) {
+        const benchsupport::RawQuery query(g_workingCopy,
+                                           "SELECT IndexForWholeMinute, TaskIndex, LineNumber, Description, Unit, "
+                                           "Quantity, PricePerUnit, TotalSupply, TimePerUnit, TotalTime, TotalCost "
+                                           "FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber");
+        if (!query.Error().empty()) {
             static std::string error;
-            error = std::string("the working copy could not be read: ") + sqlite3_errmsg(db);
-            sqlite3_close(db);
+            error = query.Error();
             state.SkipWithError(error.c_str());
             break;
         }
+        sqlite3_stmt* s = query.Statement();
         sqlite3_bind_text(s, 1, task.constData(), int(task.size()), SQLITE_STATIC);
         // Into M: the bill hidden, the lines laid, the build-up panel shown.
         bill->setVisible(false);
@@ -119,8 +106,6 @@ void BM_BaselineQueryWriteAndPageChange(benchmark::State& state) {
                     book.SetNumberSRC(0, lines, f + 1, sqlite3_column_double(s, f));
             }
         }
-        sqlite3_finalize(s);
-        sqlite3_close(db);
         g_window->SSPanel2->setVisible(true);
         sheetOfLines->setVisible(true);
         // Back to B.

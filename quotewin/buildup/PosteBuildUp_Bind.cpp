@@ -184,7 +184,6 @@ void PosteBuildUp::LayTheTasks(bool columnsBuilt) {
 void PosteBuildUp::LayTaskBlock(Block& block) {
     sheet::Workbook& book = Book();
     sheet::Workbook& bill = *state_.BillBook;
-    const QuotationSlot& slot = *window_.OwnSlot();
     const int lastCol = std::max(TheLastBoundCol, 1);
     const int descCol = GetTheColFromField(Description);
     const int unitCol = GetTheColFromField(Unit);

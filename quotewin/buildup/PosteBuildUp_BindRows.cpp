@@ -270,28 +270,34 @@ void PosteBuildUp::LayLines(const Block& block) {
                 book.FormatRange(1, sheet::Range::Cell(row, c), [](sheet::CellFormat& cf) { cf.locked = false; });
     };
 
-    db::Recordset& rs = *TableRecordset;
+    // The block's lines in one read of the fields used, by their names in the table (an older
+    // file may lack the last ones); the changes go back by key.
+    std::vector<int> columnOf(FieldCount, -1);
+    db::RecordsetPtr lines;
     try {
-        rs.Seek(QStringLiteral(">="), task, 0);
-        if (!rs.NoMatch() && !rs.EOF_() && TextOf(rs.Fields(TaskIndex)) == task && rs.Fields(LineNumber).asInt() == 0)
-            rs.MoveNext();
+        QStringList names;
+        for (int j : read)
+            if (j < TableRecordset->FieldCount()) {
+                columnOf[size_t(j)] = int(names.size());
+                names << QLatin1Char('"') + TableRecordset->Fields(j).Name() + QLatin1Char('"');
+            }
+        lines = d->OpenRecordset(QStringLiteral("SELECT ") + names.join(QLatin1Char(',')) +
+                                     QStringLiteral(" FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 "
+                                                    "ORDER BY LineNumber LIMIT ?"),
+                                 db::dbOpenSnapshot, {task, count});
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "build-up: the task's lines were not found:" << e.what();
         return;
     }
+    db::Recordset& rs = *lines;
     std::array<QVariant, FieldCount> v;
     int lastRow = first - 1;
     for (int row = first; row < first + count; ++row) {
-        if (rs.EOF_() || TextOf(rs.Fields(TaskIndex)) != task)
+        if (rs.EOF_())
             break;
         lastRow = row;
         for (int j : read)
-            try {
-                v[size_t(j)] = rs.Fields(j).Value();
-            } catch (const basic::Error&) {
-                // An older file without the field.
-                v[size_t(j)] = QVariant();
-            }
+            v[size_t(j)] = columnOf[size_t(j)] >= 0 ? rs.Fields(columnOf[size_t(j)]).Value() : QVariant();
         const auto num = [&](int j) { return v[size_t(j)].isNull() ? 0.0 : v[size_t(j)].toDouble(); };
         const int line = int(num(LineNumber));
         const int supplyKind = int(num(SupplyKind)), labourKind = int(num(TimeKind));
@@ -451,10 +457,8 @@ void PosteBuildUp::LayLines(const Block& block) {
         }
         if (!recordChanges.empty())
             LogFailureOf("build-up: a folded line's record", [&] {
-                rs.Edit();
                 for (const auto& [field, value] : recordChanges)
-                    rs.Fields(field) = value;
-                rs.Update();
+                    writeField(line, field, value);
             });
         if (folded)
             flushCarrier();

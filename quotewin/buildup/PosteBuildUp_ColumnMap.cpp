@@ -104,16 +104,27 @@ void PosteBuildUp::AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor) 
     const QuotationSlot* slot = window_.OwnSlot();
     if (!book || !slot)
         return;
+    const auto rateName = [](int i) { return QStringLiteral("MO%1").arg(i, 2, 10, QLatin1Char('0')); };
+    QStringList rates;
+    for (int i = 1; i <= 99; ++i)
+        rates << rateName(i);
+    // The rates' names are defined again below, over the formulas that use them; the others go
+    // (one a formula still uses is kept).
     QStringList names;
     for (const auto& [key, entry] : book->Names())
-        names << entry.name;
-    // A name that a formula still uses is kept and defined again below.
+        if (!rates.contains(entry.name, Qt::CaseInsensitive))
+            names << entry.name;
     for (const QString& name : names)
         LogFailureOf("build-up: a defined name", [&] { book->DeleteDefinedName(name); });
+    // A rate defined as it already is stays: the formulas that use it are not recalculated.
+    const auto& defined = book->Names();
     for (int i = 1; i <= 99; ++i) {
         QString value = QString::number(slot->HourlyRatesInBase[size_t(i)], 'g', 15);
         value.replace(QLatin1Char(','), QLatin1Char('.'));
-        book->SetDefinedName(QStringLiteral("MO%1").arg(i, 2, 10, QLatin1Char('0')), value);
+        const QString& name = rates[i - 1];
+        if (defined.count(name.toLower()) && book->DefinedName(name) == value)
+            continue;
+        book->SetDefinedName(name, value);
     }
 }
 

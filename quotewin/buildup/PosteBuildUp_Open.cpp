@@ -460,16 +460,12 @@ void PosteBuildUp::OpenQuotation(QString& taskIndex, bool itsWrong) {
     }
     state_.TaskCurrentlyOpen = taskIndex;
     ++SheetLoads;
+    // The last task in screen order, read without moving the window's task cursor.
     LogFailureOf("build-up: the last task's position", [&] {
-        const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
-        const QString index = tasks->Index();
-        const QString bookmark = tasks->EOF_() || tasks->BOF() ? QString() : tasks->Bookmark();
-        tasks->SetIndex(L("ScreenIndex"));
-        tasks->MoveLast();
-        state_.MasterLastTask = int16_t(tasks->Fields(L("WPRPosOnScreen")).asInt());
-        tasks->SetIndex(index);
-        if (!bookmark.isEmpty())
-            tasks->SetBookmark(bookmark);
+        const db::RecordsetPtr last = state_.WPRObject->OpenRecordset(
+            QStringLiteral("SELECT MAX(WPRPosOnScreen) FROM WordProc"), db::dbOpenSnapshot);
+        if (const QVariant v = last->Fields(0).Value(); !v.isNull())
+            state_.MasterLastTask = int16_t(v.toInt());
     });
     QuotationSlot* slot = window_.OwnSlot();
     if (slot) {

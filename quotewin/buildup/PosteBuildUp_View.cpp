@@ -148,9 +148,15 @@ void PosteBuildUp::ReEvaluateMinuteSize() {
                 task[i]->setGeometry(int(i) * column, row(3), i == 3 ? width - 3 * column : column, rowHeight);
         if (window_.Label8)
             window_.Label8->SetCaption(T("Utilisateur autorisé"));
+        // Each value in the middle of its column, under its caption.
         for (ui::Label* l : window_.ShowTotal)
-            if (l)
+            if (l) {
                 l->SetForeColor(Qt::black);
+                l->setAlignment(Qt::AlignCenter);
+            }
+        for (ui::Label* l : {window_.Label8, window_.TheUserLabel})
+            if (l)
+                l->setAlignment(Qt::AlignCenter);
         if (window_.TheUserLabel)
             window_.TheUserLabel->SetForeColor(Qt::black);
         grid->raise();

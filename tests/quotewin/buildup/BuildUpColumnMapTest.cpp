@@ -69,8 +69,9 @@ TEST_F(BuildUpColumnMapTest, TheColumnsFollowThePositionsOfTheLayout) {
     } columns[] = {{2, 4}, {4, 5}, {36, 6}, {10, 7}, {18, 8}, {5, 9}, {0, -1}, {29, -1}, {3, -1}, {1, -1}};
     for (const auto& c : columns) {
         EXPECT_EQ(b.GetTheColFromField(int16_t(c.field)), c.col) << c.field;
-        if (c.col > 0)
+        if (c.col > 0) {
             EXPECT_EQ(b.GetTheStoredColInt(c.col), c.field) << c.field;
+        }
     }
     // Columns 1 to 3 hold the keys of the lines, hidden.
     EXPECT_EQ(b.GetTheStoredColInt(1), 29);

@@ -1,0 +1,70 @@
+#pragma once
+// What the benchmarks of the quotation window share: a quotation of the tests' builder opened
+// through the main window's File menu, the screen position of one of its tasks, and the raw
+// SQLite reading of its working copy that their baselines do.
+#include <QFile>
+#include <QString>
+#include <sqlite3.h>
+#include <string>
+
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "mainwin/MDIZX.h"
+#include "platform/db/Collation.h"
+#include "platform/fs/Path.h"
+#include "quotewin/shell/Poste.h"
+#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/QuotationBuilder.h"
+
+namespace benchsupport {
+
+// `content` written as C:\DEVIS\<name> and opened by the program: its window, or null.
+inline Poste* OpenBuiltQuotation(testsupport::ProgramUnderTest& program, const QString& name,
+                                 const testsupport::QuotationContent& content) {
+    const QString dev = testsupport::TestQuotationFolder + name;
+    testsupport::BuildQuotation(dev, content);
+    program.Main().FileToOpen = dev;
+    program.Main().MnuFileItem_Click(11);
+    return testsupport::CurrentQuotationWindow();
+}
+
+// The screen position of task `index` in `content`, -1 when it has none.
+inline int ScreenPositionOf(const testsupport::QuotationContent& content, const QString& index) {
+    for (const testsupport::QuotationTask& t : content.tasks)
+        if (t.index == index)
+            return t.position;
+    return -1;
+}
+
+// The file name of the current quotation's working copy, for SQLite.
+inline QByteArray WorkingCopyFileName() {
+    return QFile::encodeName(fs::ToNative(ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths));
+}
+
+// A file of the program opened read-only by SQLite, with the program's collation of its text
+// columns, and one statement prepared on it; closed with it.
+class RawQuery {
+public:
+    RawQuery(const QByteArray& file, const char* sql) {
+        if (sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+            db::detail::RegisterFunctions(db_) != SQLITE_OK ||
+            sqlite3_prepare_v2(db_, sql, -1, &statement_, nullptr) != SQLITE_OK)
+            error_ = std::string("the working copy could not be read: ") + sqlite3_errmsg(db_);
+    }
+    ~RawQuery() {
+        sqlite3_finalize(statement_);
+        sqlite3_close(db_);
+    }
+    RawQuery(const RawQuery&) = delete;
+    RawQuery& operator=(const RawQuery&) = delete;
+    // Empty when the statement is ready.
+    const std::string& Error() const { return error_; }
+    sqlite3_stmt* Statement() const { return statement_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* statement_ = nullptr;
+    std::string error_;
+};
+
+} // namespace benchsupport
