@@ -62,44 +62,6 @@ private:
     sheet::Workbook* book_;
 };
 
-// A cell of the environment that holds no number gives 0.
-double EnvironNumber(const sheet::Workbook& book, int sheet, int row, int col) {
-    try {
-        const sheet::CellValue v = book.ValueSRC(sheet, row, col);
-        return v.kind == sheet::CellKind::Number ? v.number : 0.0;
-    } catch (const std::exception&) {
-        return 0.0;
-    }
-}
-
-// The coefficients of the environment into the quotation's selling coefficients: in pricing mode 0
-// the global coefficient (C10 of the price summary, 0 taken as 1) for every kind; in the other
-// modes each labour kind's from sheet 3 and each supply kind's from sheet 4, rows 4 to 103, the
-// computed column in mode 1 and the typed one in mode 2.
-void CoefficientsIntoTasks(Poste& window) {
-    QuotationSlot* slot = window.OwnSlot();
-    const sheet::Workbook& book = *window.State().EnvironBook;
-    if (window.PVMode == 0) {
-        double global = EnvironNumber(book, 2, 10, 3);
-        if (global == 0)
-            global = 1;
-        window.Bill().ReadCoeffMajor();
-        slot->LabourCoefficients.fill(global);
-        slot->SupplyCoefficients.fill(global);
-        return;
-    }
-    try {
-        window.Environment().SetCoeffsAreAutoSet();
-    } catch (const std::exception& e) {
-        qCWarning(lcMainwin) << "recalculation: how the coefficients are set was not read:" << e.what();
-    }
-    const bool computed = window.PVMode == 1;
-    for (int kind = 0; kind < 100; ++kind) {
-        slot->LabourCoefficients[size_t(kind)] = EnvironNumber(book, 3, kind + 4, computed ? 10 : 9);
-        slot->SupplyCoefficients[size_t(kind)] = EnvironNumber(book, 4, kind + 4, computed ? 8 : 7);
-    }
-}
-
 } // namespace
 
 void MDIZX::CalculPr() {
@@ -227,7 +189,10 @@ void MDIZX::CalculGlobal() {
                     ProgressTarget = 95;
                     SetStatusText(1, T("Inscription des PV au bordereau..."));
                     ui::DoEvents();
-                    CoefficientsIntoTasks(*window);
+                    if (window->PVMode == 0)
+                        window->Bill().WriteCoeffInTree();
+                    else
+                        window->Bill().WriteMultipleCoeffInTree();
                     ProgressBar1->SetValue(95);
                     SetStatusText(1, T("Recalcul du bordereau..."));
                     ui::DoEvents();
