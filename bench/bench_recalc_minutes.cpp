@@ -47,18 +47,13 @@ bool OpenQuotation() {
     g_window = g_program->OpenFile(dev);
     if (!g_window)
         return false;
-    // The rate tables in force: currencies, labour kinds in hours and in days, coefficients.
+    // The quotation's rate tables as its loading read them: currencies, labour kinds in hours and
+    // in days; and selling coefficients of every kind.
     QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
     g_file = slot.QuotationFilePaths;
-    for (int k = 1; k <= 4; ++k)
-        slot.CurrencyRates[size_t(k)] = 0.8 + 0.1 * k;
-    for (int k = 1; k <= 10; ++k) {
-        const bool days = k % 3 == 0;
-        slot.HourlyRateNames[size_t(k)] = (days ? QStringLiteral("[Jour] Ouvrier ") : QStringLiteral("[Heure] Ouvrier ")) +
-                                          QString::number(k);
-        slot.HourlyRateUnitsPerHour[size_t(k)] = days ? 7 : 1;
-        slot.HourlyRatesInBase[size_t(k)] = 30 + 2 * k;
-    }
+    if (slot.CurrencyRates[3] != 1.05 || slot.HourlyRateUnitsPerHour[3] != 7 || slot.HourlyRatesInBase[3] != 36 ||
+        !slot.HourlyRateNames[3].startsWith(QLatin1String("[Jour]")))
+        return false;
     for (int k = 0; k < 100; ++k) {
         slot.SupplyCoefficients[size_t(k)] = 1.15 + 0.01 * (k % 10);
         slot.LabourCoefficients[size_t(k)] = 1.3 + 0.01 * (k % 10);
