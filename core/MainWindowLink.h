@@ -22,6 +22,11 @@ public:
     // Whether Timer1 runs, for the long operations that stop it and give it back as it was; a
     // window without that timer has none running.
     virtual bool Timer1Enabled() const { return false; }
+    // The recalculation commands of the current quotation, for the views' own calculation menus;
+    // a window without them recalculates nothing.
+    virtual void CalculPr() {}
+    virtual void CalculPartiel() {}
+    virtual void CalculGlobal() {}
 };
 
 // nullptr while no main window exists (report generator, tests without one).

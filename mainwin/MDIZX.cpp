@@ -49,6 +49,7 @@ MDIZX::MDIZX(QWidget* parent)
     for (sheet::Workbook*& book : F1BookBuffer)
         book = new sheet::Workbook(this);
     Poste::BufferBook = [this] { return F1BookBuffer[0]; };
+    Poste::ScratchBook = [this] { return F1BookBuffer[1]; };
     MainToolSet::Build(*SSToolBarsMDIZX);
     SSToolBarsMDIZX->Attach(*this);
     connect(SSToolBarsMDIZX, &ui::ToolBarsControl::PointerMove, this, &MDIZX::ToolBarsShowToolHint);
@@ -76,6 +77,7 @@ MDIZX::~MDIZX() {
         core::SetMainWindow(nullptr);
     ForMainOnly::EnableToolBars = nullptr;
     Poste::BufferBook = nullptr;
+    Poste::ScratchBook = nullptr;
 }
 
 bool MDIZX::AnyQuotationOpen() const {

@@ -50,6 +50,17 @@ public:
     void SetTimer1Enabled(bool enabled) override;
     bool Timer1Enabled() const override;
 
+    // --- The recalculation commands (MDIZX_Calcul.cpp), on the quotation of the current slot.
+    // The cost prices: every build-up sheet through the progress window and the bill after them,
+    // or the global recalculation in pricing mode 2 with coefficients typed by hand.
+    void CalculPr() override;
+    // What the active view shows: the open build-up sheet, the costs and the bill of views A and
+    // B, the environment's refresh in view E; nothing in the other views.
+    void CalculPartiel() override;
+    // The global recalculation: the build-up sheets, the environment's refresh, the coefficients
+    // into the tasks and the bill.
+    void CalculGlobal() override;
+
     // --- The load, the status bar and the highlighter (MDIZX_Startup.cpp, MDIZX_Status.cpp,
     // MDIZX_Highlighter.cpp).
 

@@ -18,6 +18,7 @@
 #include "platform/ui/windows/MdiArea.h"
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/RecentFiles.h"
+#include "quotewin/environment/ForMainOnly_Recalc.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/ForMainOnly_TreeCheck.h"
 
@@ -175,7 +176,7 @@ void MDIZX::SSToolBarsMDIZX_ToolClick(ui::Tool& tool) {
         qCWarning(lcMainwin) << "click on" << tool.ID() << "dropped: the tools are closed";
         return;
     }
-    if (commandRunning_) {
+    if (commandRunning_ || ForMainOnly::RecalcRunning()) {
         qCWarning(lcMainwin) << "click on" << tool.ID() << "dropped: a command runs";
         return;
     }

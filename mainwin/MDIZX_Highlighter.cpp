@@ -13,6 +13,7 @@
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/objects/ObjectCommands.h"
 #include "platform/ui/sheetcontrol/objects/ObjectGeometry.h"
+#include "quotewin/environment/ForMainOnly_Recalc.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
 
@@ -182,6 +183,9 @@ int32_t MDIZX::MarkerColor(int marker) {
 }
 
 void MDIZX::StabiloTimer_Timer() {
+    // The marking waits for the end of a recalculation of the build-up sheets.
+    if (ForMainOnly::RecalcRunning())
+        return;
     StabiloTimer->SetEnabled(false);
     const int marker = HighlighterColor;
     auto* window = dynamic_cast<Poste*>(ForMainOnly::CurrentQuotationWindow());

@@ -28,6 +28,7 @@
 #include "platform/winsys/Instance.h"
 #include "quotefile/CommonCreateDev.h"
 #include "quotefile/RecentFiles.h"
+#include "quotewin/environment/ForMainOnly_Recalc.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -422,6 +423,9 @@ void MDIZX::CleanScratchFiles() {
 }
 
 void MDIZX::Timer2_Timer() {
+    // A file handed over while the build-up sheets are recalculated opens after the run.
+    if (ForMainOnly::RecalcRunning())
+        return;
     Timer2->SetEnabled(false);
     const QString path = ProgramFolder + HandOffName;
     if (!fs::FileExists(path)) {

@@ -1,17 +1,22 @@
 #include "printing/Recalcul.h"
 
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
 #include "core/Localize.h"
+#include "core/MainWindowLink.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/Timer.h"
 #include "platform/ui/controls/Buttons.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/metrics/Twips.h"
-#include "platform/ui/windows/WindowKinds.h"
 
-#include <QLabel>
-#include <QTimer>
-#include <QVBoxLayout>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScopeGuard>
 
 namespace {
 
@@ -19,13 +24,18 @@ QString T(const char* text) {
     return Localize::TranslateText(QString::fromUtf8(text));
 }
 
-QLabel* ValueLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
+Recalcul* shown = nullptr;
+
+constexpr int WidthTwips = 6495;
+constexpr int HeightTwips = 1695;
+
+// A value label: bold, in the highlight colour.
+ui::Label* ValueLabel(QWidget* parent) {
+    auto* label = new ui::Label(QString(), parent);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
-    label->setForegroundRole(QPalette::Highlight);
+    label->SetForeColor(QGuiApplication::palette().color(QPalette::Highlight));
     return label;
 }
 
@@ -33,61 +43,110 @@ QLabel* ValueLabel(QWidget* parent, const char* name) {
 
 Recalcul::Recalcul(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Recalcul"));
-    ui::ApplyBorderStyle(*this, ui::BorderStyle::None, false, false, false);
-    ui::SetTopmost(*this, true);
+    // Over every window, and none of its own in the task bar.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(ui::ToPixels(WidthTwips), ui::ToPixels(HeightTwips));
+
     RecalculPanel = new ui::Panel3D(QString(), this);
     RecalculPanel->setObjectName(QStringLiteral("RecalculPanel"));
-    LabelCalc2 = new QLabel(T("Traitement en cours poste :"), RecalculPanel);
-    LabelCalc2->setObjectName(QStringLiteral("LabelCalc2"));
-    LabelCalc1 = new QLabel(T("Traitement en cours ligne :"), RecalculPanel);
-    LabelCalc1->setObjectName(QStringLiteral("LabelCalc1"));
-    LabelCalc3 = ValueLabel(RecalculPanel, "LabelCalc3");
-    Evolut = ValueLabel(RecalculPanel, "Evolut");
+    RecalculPanel->setGeometry(0, 0, width(), height());
+    LabelCalc2 = new ui::Label(T("Traitement en cours poste :"), RecalculPanel);
+    LabelCalc2->setGeometry(ui::ToPixels(QRect(120, 180, 2100, 285)));
+    LabelCalc3 = ValueLabel(RecalculPanel);
+    LabelCalc3->setGeometry(ui::ToPixels(QRect(2280, 180, 4095, 285)));
+    LabelCalc1 = new ui::Label(T("Traitement en cours ligne :"), RecalculPanel);
+    LabelCalc1->setGeometry(ui::ToPixels(QRect(120, 600, 2100, 285)));
+    Evolut = ValueLabel(RecalculPanel);
+    Evolut->setGeometry(ui::ToPixels(QRect(2280, 600, 4095, 285)));
     CommandCalc1 = new ui::CommandButton(T("&Arrêter"), RecalculPanel);
     CommandCalc1->setObjectName(QStringLiteral("CommandCalc1"));
+    CommandCalc1->setGeometry(ui::ToPixels(QRect(2400, 1065, 1695, 420)));
     CommandCalc1->SetDefault(true);
     connect(CommandCalc1, &ui::CommandButton::Click, this, &Recalcul::CommandCalc1_Click);
-    // The panel lays its caption out itself: its controls take their places in twips.
-    const auto place = [](QWidget* control, int left, int top, int width, int height) {
-        control->setGeometry(ui::ToPixels(QRect(left, top, width, height)));
-    };
-    place(LabelCalc2, 120, 150, 2400, 285);
-    place(LabelCalc3, 2520, 150, 3800, 285);
-    place(LabelCalc1, 120, 525, 2400, 285);
-    place(Evolut, 2520, 525, 3800, 285);
-    place(CommandCalc1, 2400, 1050, 1695, 405);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(RecalculPanel);
-    resize(ui::ToPixels(6495), ui::ToPixels(1695));
 
-    // A sixth of the screen above and left of the centre.
-    const int screenHeight = ui::ScreenHeightTwips();
-    const int screenWidth = ui::ScreenWidthTwips();
+    Timer1 = new ui::Timer(QStringLiteral("Timer1"), 100, true, this);
+    connect(Timer1, &ui::Timer::Tick, this, &Recalcul::Timer1_Timer);
+    shown = this;
+    Form_Load();
+}
+
+Recalcul::~Recalcul() {
+    if (shown == this)
+        shown = nullptr;
+}
+
+Recalcul* Recalcul::Shown() {
+    return shown;
+}
+
+void Recalcul::Form_Load() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const int screenWidth = ui::ToTwips(area.width());
+    const int screenHeight = ui::ToTwips(area.height());
     try {
-        const int top = Wendrix::GetCenteredTop(0, screenHeight, 1695) - screenHeight / 6;
-        const int left = Wendrix::GetCenteredLeft(0, screenWidth, 6495) - screenWidth / 6;
-        move(ui::ToPixels(QPoint(std::max(0, left), std::max(0, top))));
+        const int top = Wendrix::GetCenteredTop(0, screenHeight, HeightTwips) - screenHeight / 6;
+        const int left = Wendrix::GetCenteredLeft(0, screenWidth, WidthTwips) - screenWidth / 6;
+        move(area.left() + ui::ToPixels(left), area.top() + ui::ToPixels(top));
     } catch (const basic::Error&) {
-        // A screen beyond the twips range keeps the place the system gives the window.
+        // A screen beyond the twips range keeps the window where the system puts it.
     }
-
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, &Recalcul::Timer1_Timer);
-    Timer1->start();
 }
 
 void Recalcul::Timer1_Timer() {
-    Timer1->stop();
-    if (RecalcMinutes)
-        RecalcMinutes(false);
-    accept();
+    Timer1->SetEnabled(false);
+    // Whoever showed the window, the main window's commands wait until the run has ended.
+    const bool toolEvents = ToolEventsEnabled;
+    ToolEventsEnabled = false;
+    running_ = true;
+    auto end = qScopeGuard([this, toolEvents] {
+        running_ = false;
+        ToolEventsEnabled = toolEvents;
+        unloading_ = true;
+        done(QDialog::Accepted);
+    });
+    if (auto* link = dynamic_cast<RecalculLink*>(ForMainOnly::CurrentQuotationWindow()))
+        link->RunRecalcEngine();
+}
+
+void Recalcul::ShowTask(const QString& text) {
+    LabelCalc3->SetCaption(text);
+    emit ProgressShown();
+}
+
+void Recalcul::ShowLines(const QString& text) {
+    Evolut->SetCaption(text);
+    emit ProgressShown();
 }
 
 void Recalcul::CommandCalc1_Click() {
-    CancelRequested = true;
+    if (!CommandCalc1->isEnabled())
+        return;
+    stopRequested_ = true;
+    if (auto* link = dynamic_cast<RecalculLink*>(ForMainOnly::CurrentQuotationWindow()))
+        link->RequestRecalcStop();
     CommandCalc1->setEnabled(false);
     CommandCalc1->SetCaption(T("Arrêt en cours..."));
     ui::DoEvents();
+}
+
+void Recalcul::reject() {
+    // Escape does not close the window: only the end of the run does.
+    if (unloading_)
+        QDialog::reject();
+}
+
+void Recalcul::closeEvent(QCloseEvent* event) {
+    if (unloading_)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void Recalcul::Run() {
+    core::MainWindowLink* main = core::MainWindow();
+    Recalcul window(main ? main->Window() : nullptr);
+    ui::ShowModal(window);
 }

@@ -1,5 +1,9 @@
 #include "quotewin/bill/PosteBill.h"
 
+#include "core/MainWindowLink.h"
+#include "platform/sheet/Workbook.h"
+#include "quotewin/Log.h"
+#include "quotewin/shell/Poste.h"
 #include "quotewin/shell/PosteState.h"
 
 void PosteBill::CopyAValueIn1() {
@@ -60,4 +64,18 @@ void PosteBill::MnuSubEditItem_Click(int index) {
 
 void PosteBill::MnuCalcItem_Click(int index) {
     state_.Journal(QStringLiteral("MnuCalcItem_Click(%1)").arg(index));
+    core::MainWindowLink* main = core::MainWindow();
+    if ((index != 4 && index != 5) || !main)
+        return;
+    // The cost prices (4) or everything (5), the bill's selection kept when it shows.
+    QWidget* grid = window_.F1Book1(0);
+    const bool shown = grid && grid->isVisible();
+    const std::vector<sheet::Range> selection = shown ? Book().Selection() : std::vector<sheet::Range>();
+    if (index == 4)
+        main->CalculPr();
+    else
+        main->CalculGlobal();
+    if (shown && !selection.empty())
+        LogFailureOf("bill: the selection", [&] { Book().SetSelection(selection); });
+    window_.GiveFocusTOActiveControl();
 }

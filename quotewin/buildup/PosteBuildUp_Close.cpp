@@ -21,7 +21,7 @@
 #include "quotewin/Log.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/BuildUpFields.h"
-#include "quotewin/environment/ForMainOnly_RecalcMinutes.h"
+#include "quotewin/environment/ForMainOnly_Recalc.h"
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 #include "quotewin/shell/Poste.h"
 

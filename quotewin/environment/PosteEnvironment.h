@@ -140,6 +140,15 @@ public:
     void RefreshLabourRateList();
     // The open build-up sheet bound again to its lines, where it was.
     void RebindMinuteColumns();
+    // --- The refresh of the environment's figures (PosteEnvironment_Refresh.cpp). The build-up
+    // sheets priced as the pricing mode asks (every sheet through the progress window in modes 1
+    // and 2; in mode 0 only when the first task is marked wrong or the bill's total is "#N/A"),
+    // then the internal quantities and the workbook recalculated, unless a global or cost
+    // recalculation failed meanwhile. letSheetHidden keeps the waiting label of view E up unless
+    // the grid showed before. The windows are left locked: the calling command unlocks them.
+    void GetAllDataForEnvironnement(bool letSheetHidden);
+    // A refresh is running: the environment's own handlers wait.
+    bool EnvironBusy = false;
     // The hourly rates of the arrays and the table brought into line with sheet 3 when a rate
     // formula there changed (or always, with checkAnyway -1).
     void CheckIfRatesChanged(int16_t checkAnyway);

@@ -1,5 +1,6 @@
 #include "quotewin/environment/PosteEnvironment.h"
 
+#include "core/MainWindowLink.h"
 #include "quotewin/shell/Poste.h"
 
 void PosteEnvironment::ECopyMnu_Click() {
@@ -48,4 +49,12 @@ void PosteEnvironment::FindAndReplace() {
 
 void PosteEnvironment::EMnuCalcItem_Click(int index) {
     state_.Journal(QStringLiteral("EMnuCalcItem_Click(%1)").arg(index));
+    if (core::MainWindowLink* main = core::MainWindow()) {
+        if (index == 3)
+            main->CalculPartiel();
+        else if (index == 4)
+            main->CalculPr();
+        else if (index == 5)
+            main->CalculGlobal();
+    }
 }

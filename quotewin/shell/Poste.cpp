@@ -19,6 +19,7 @@
 #include "quotewin/Log.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/environment/ForMainOnly_Recalc.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/layouts/PosteLayouts.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
@@ -460,6 +461,10 @@ void Poste::LeaveHiddenBuildUpCells() {
 }
 
 void Poste::Timer8_Timer() {
+    // The task cursor belongs to a running recalculation of the build-up sheets: the task is
+    // shown after it.
+    if (ForMainOnly::RecalcRunning())
+        return;
     Timer8->SetEnabled(false);
     for (QWidget* grid : F1Book1Grids)
         if (auto* frame = qobject_cast<QFrame*>(grid))

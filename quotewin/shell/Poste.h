@@ -3,6 +3,7 @@
 #include "core/ForMainOnly_Slots.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/FileLock.h"
+#include "printing/Recalcul.h"
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/QuotationFileLink.h"
 #include "quotefile/QuotationFileWindow.h"
@@ -50,7 +51,8 @@ class Poste : public QWidget,
               public QuotationParameters,
               public QuotationFileWindow,
               public QuotationFileLink,
-              public ForMainOnly::PriceMarksLink {
+              public ForMainOnly::PriceMarksLink,
+              public RecalculLink {
     Q_OBJECT
 
 public:
@@ -87,6 +89,12 @@ public:
     int16_t QuotationIDValue = 0;
     // The view letter, empty until the load has finished.
     QString TheWhereAmIStringValue;
+
+    // --- RecalculLink: the progress window's engine and stop button (Poste_Recalc.cpp)
+    void RunRecalcEngine() override;
+    void RequestRecalcStop() override;
+    // The main window's scratch workbook of the computed build-up columns, set by the main window.
+    static inline std::function<sheet::Workbook*()> ScratchBook;
 
     // --- QuotationSettingsLink
     QuotationParameters& Parameters() override { return *this; }

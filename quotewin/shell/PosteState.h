@@ -70,6 +70,13 @@ struct PosteState {
     // The user named between braces in the file name of a shared copy, upper case.
     QString TheGlobalSharingUSER;
 
+    // --- The recalculation of the build-up sheets
+    // The user asked the running recalculation to stop; it stops after the line it is on.
+    bool GlobalCancel = false;
+    // Every task record was marked wrong, and the bill recalculated, since the last
+    // recalculation of the cost prices (which clears it).
+    bool PRWasWrittenWrong = false;
+
     // --- The calls that the main window's commands made of the window and its areas, each with
     // its arguments ("MMnuEditItem_Click(70)"), oldest first; the oldest go once it is long.
     std::vector<QString> CommandJournal;

@@ -3,6 +3,7 @@
 #include "quotewin/shell/Poste.h"
 
 #include "core/Localize.h"
+#include "core/MainWindowLink.h"
 #include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
@@ -171,10 +172,14 @@ void Poste::SSPanel1_Click() {
     CalculPartiel();
 }
 
-// The environment's own recalculation comes with the pricing commands; until then the partial
-// recalculation brings the two workbooks that show prices up to date.
+// The main window's partial recalculation of the active view, on the current quotation; a window
+// that is not the current one brings its two workbooks that show prices up to date.
 void Poste::CalculPartiel() {
     state_.Journal(QStringLiteral("CalculPartiel()"));
+    if (core::MainWindowLink* main = core::MainWindow(); main && IsCurrentQuotationWindow()) {
+        main->CalculPartiel();
+        return;
+    }
     try {
         state_.EnvironBook->Recalc();
         state_.BillBook->Recalc();

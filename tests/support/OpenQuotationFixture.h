@@ -78,6 +78,14 @@ protected:
         main_->FileToOpen = path;
         main_->MnuFileItem_Click(11);
     }
+    // The window closed by its file command, its changes given up.
+    static void CloseWindow(Poste* w) {
+        w->State().NeedToSave = 0;
+        w->MnuFileItem_Click(3);
+        ui::DoEvents();
+        EXPECT_EQ(OpenCount(), 0) << ScriptLog();
+        ui::TestScript::ClearLog();
+    }
     // The archive's comment, read while the window lets go of its lock for a moment.
     static QString CommentUnlocked(const QString& archive) {
         Current()->ReleaseQuotationFileLock();

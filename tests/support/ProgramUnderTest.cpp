@@ -95,6 +95,12 @@ ProgramUnderTest::ProgramUnderTest(std::function<int32_t()> cacheFreeMegabytes) 
     main_->PrepareTools();
 }
 
+Poste* ProgramUnderTest::OpenFile(const QString& path) {
+    main_->FileToOpen = path;
+    main_->MnuFileItem_Click(11);
+    return CurrentQuotationWindow();
+}
+
 ProgramUnderTest::~ProgramUnderTest() {
     for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i)
         if (auto* w = dynamic_cast<Poste*>(ForMainOnly::Slot(i).QuotationWindows)) {

@@ -42,6 +42,9 @@ public:
     ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
 
     MDIZX& Main() { return *main_; }
+    // Opens the quotation file by the Open command, as if chosen in its dialog: its window, or
+    // nullptr when none opened.
+    Poste* OpenFile(const QString& path);
 
 private:
     std::unique_ptr<MDIZX> main_;

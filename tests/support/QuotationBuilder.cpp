@@ -34,9 +34,9 @@ QString TwoHexDigits(int n) {
 
 // Fills in the row numbered `number` of a rate table that a new file has.
 void EditRateRow(db::Database& d, const QString& table, int number,
-                 const std::function<void(db::Recordset&)>& fill) {
+                 const std::function<void(db::Recordset&)>& fill, const QString& index = QString()) {
     auto rs = d.OpenRecordset(table, db::dbOpenTable);
-    rs->SetIndex(table + QStringLiteral("Index"));
+    rs->SetIndex(index.isEmpty() ? table + QStringLiteral("Index") : index);
     rs->Seek(QStringLiteral("="), number);
     if (rs->NoMatch()) {
         rs->Close();
@@ -171,6 +171,35 @@ QuotationContent RealisticContent(const QuotationShape& shape) {
     return c;
 }
 
+QuotationContent RealisticPricedContent(const QuotationShape& shape) {
+    QuotationContent c = RealisticContent(shape);
+    for (int k = 1; k <= 20; ++k)
+        c.supplyKinds.emplace_back(k, QStringLiteral("Fourniture %1").arg(k));
+    for (int k = 1; k <= 10; ++k) {
+        const double hours = k % 3 == 0 ? 7 : 1;
+        c.labourRates.push_back({k, hours == 7 ? QStringLiteral("Jour") : QStringLiteral("Heure"),
+                                 QStringLiteral("Ouvrier %1").arg(k), (30.0 + 2 * k) * hours, hours, 30.0 + 2 * k});
+    }
+    c.currencies = {{1, QStringLiteral("EUR"), 1},
+                    {2, QStringLiteral("USD"), 0.92},
+                    {3, QStringLiteral("CHF"), 1.05},
+                    {4, QStringLiteral("GBP"), 1.17}};
+    int i = 0;
+    for (QuotationLine& l : c.lines) {
+        if (l.line == 0)
+            continue;
+        l.fields = {{QStringLiteral("SupplyKind"), 1 + i % 20},
+                    {QStringLiteral("TimeKind"), 1 + i % 10},
+                    {QStringLiteral("LocalDouble"), i % 5},
+                    {QStringLiteral("PriceOff"), 2.5 * (i % 4)},
+                    {QStringLiteral("CoeffOnPrice"), i % 3 == 0 ? 0.0 : 1.05},
+                    {QStringLiteral("CoeffOnTime"), i % 5 == 0 ? 1.1 : 0.0},
+                    {QStringLiteral("FreeDouble2"), i % 200 == 7 ? 99.0 : 0.0}};
+        ++i;
+    }
+    return c;
+}
+
 QuotationContent PricedContent(const QuotationShape& shape) {
     QuotationContent c = RealisticContent(shape);
     struct Costs {
@@ -251,6 +280,8 @@ void WriteContent(db::Database& d, const QuotationContent& c) {
             SetIf(*rs, "TotalCost", l.totalCost);
             SetIf(*rs, "Supplier", l.supplier);
             SetIf(*rs, "Reference", l.reference);
+            for (const auto& [name, value] : l.fields)
+                rs->Fields(name) = value;
             rs->Update();
         }
         rs->Close();
@@ -281,7 +312,20 @@ void WriteContent(db::Database& d, const QuotationContent& c) {
             rs.Fields(QStringLiteral("HoursRatesUnit")) = r.unit;
             rs.Fields(QStringLiteral("HoursRatesDescription")) = r.label;
             rs.Fields(QStringLiteral("HoursRatesValue")) = r.rate;
+            if (r.unitsPerHour != 0)
+                rs.Fields(QStringLiteral("UnitPerHour")) = r.unitsPerHour;
+            if (r.rateInBase != 0)
+                rs.Fields(QStringLiteral("HoursRatesInBasisDouble")) = r.rateInBase;
         });
+    for (const QuotationCurrency& m : c.currencies)
+        EditRateRow(
+            d, QStringLiteral("CurrencyTable"), m.line,
+            [&](db::Recordset& rs) {
+                rs.Fields(QStringLiteral("MoneyDescription")) = m.code;
+                rs.Fields(QStringLiteral("KMoneyVersusBasis")) = m.rate;
+                rs.Fields(QStringLiteral("KBasisVersusMoney")) = 1 / m.rate;
+            },
+            QStringLiteral("CurrencyIndex"));
     // --- environment workbook
     if (c.environment || c.environmentSheet) {
         auto rs = d.OpenRecordset(QStringLiteral("EnvironTable"), db::dbOpenTable);

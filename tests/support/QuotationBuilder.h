@@ -60,14 +60,28 @@ struct QuotationLine {
     std::optional<double> totalCost{};
     std::optional<QString> supplier{};
     std::optional<QString> reference{};
+    // Any other field of the build-up table by its name: kinds, currency line, coefficients,
+    // attributes, forced price, stored results.
+    std::vector<std::pair<QString, QVariant>> fields{};
 };
 
 // A row of the labour-rate table as the rate writer leaves it: its number 1 to 99, its time unit,
-// its label and its rate.
+// its label and its rate; the hours in one time unit and the hourly rate in the base currency
+// when given (not 0).
 struct QuotationLabourRate {
     int kind = 0;
     QString unit{};
     QString label{};
+    double rate = 0;
+    double unitsPerHour = 0;
+    double rateInBase = 0;
+};
+
+// A row 1 to 99 of the currency table that a new file has, filled in: its code and its rate
+// against the base currency.
+struct QuotationCurrency {
+    int line = 0;
+    QString code{};
     double rate = 0;
 };
 
@@ -83,6 +97,7 @@ struct QuotationContent {
     // labour rates. The environment's rate sheets show what these tables hold.
     std::vector<std::pair<int, QString>> supplyKinds{};
     std::vector<QuotationLabourRate> labourRates{};
+    std::vector<QuotationCurrency> currencies{};
     // Options: the file's version, the flag of a save that did not finish, the language the file
     // was last saved in.
     std::optional<int> version{};
@@ -117,6 +132,11 @@ QString RealisticTaskIndex(int chapter, int task);
 // The total, chapters of tasks in screen order with labels "c" and "c.t", quantities, prices and
 // texts; build-up lines of supplies with their time, costs, supplier and reference.
 QuotationContent RealisticContent(const QuotationShape& shape);
+// The same with its lines spread over the rate tables, as a quotation in use has them: twenty
+// supply kinds, ten labour kinds in hours and in days, four currency lines besides none,
+// discounts, negotiation and time coefficients (some left at 0, which counts as 1), and a forced
+// unit price now and then.
+QuotationContent RealisticPricedContent(const QuotationShape& shape);
 
 // The same quotation as its build-up sheets and the environment's recalculation leave it for the
 // pricing of the bill: chapters of quantity 1, and every task with build-up lines given their cost

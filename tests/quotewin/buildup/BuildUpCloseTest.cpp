@@ -168,9 +168,10 @@ TEST_F(BuildUpCloseTest, ARecalculationTakesTheEnginesTotalsAndLaysTheSheetWhere
     EXPECT_EQ(statusDuringTheEngine, QStringLiteral("Recalcul de la minute courante..."));
     EXPECT_EQ(core::MainWindow()->StatusText(1), QString());
     EXPECT_FALSE(B().MinuteInErrorCalc);
+    // The lines' time has no labour kind: it counts no hours and no labour.
     EXPECT_EQ(B().PxTotalFo, 15);
-    EXPECT_EQ(B().NbHrsTotal, 3);
-    EXPECT_EQ(B().PxTotalMo, 20);
+    EXPECT_EQ(B().NbHrsTotal, 0);
+    EXPECT_EQ(B().PxTotalMo, 0);
     EXPECT_EQ(B().PRtotal, 15);
     EXPECT_EQ(DialogText8, Key(1));
     EXPECT_EQ(DialogText6, QString());
@@ -188,12 +189,19 @@ TEST_F(BuildUpCloseTest, ARecalculationTakesTheEnginesTotalsAndLaysTheSheetWhere
     EXPECT_EQ(w_->ShowTotal[0]->text().trimmed(), QStringLiteral("15.00 EUR"));
     ExpectWindowsBack(w_);
 
-    // A failed calculation keeps the totals and marks the sheet.
+    // A failed calculation keeps the totals and marks the sheet; the engine says its run was taken
+    // back.
     w_->State().MinuteObjectDatabase->Execute(QStringLiteral("UPDATE Minute SET TotalSupply = 100 WHERE TaskIndex = ? AND LineNumber = 1"),
                                               {Key(1)});
     RefuseLineZeroOf(1);
+    ui::TestScript::Answer(ui::vbOK);
     B().MinuteRecalcTask();
     AcceptLineZero();
+    EXPECT_TRUE(MessageShownStartingWith(QStringLiteral("Le recalcul des minutes a été interrompu : le devis reste tel "
+                                                        "qu'il était avant le recalcul et ses prix de vente sont à "
+                                                        "recalculer.")))
+        << testsupport::ScriptLog();
+    ui::TestScript::ClearLog();
     EXPECT_TRUE(B().MinuteInErrorCalc);
     EXPECT_EQ(B().PxTotalFo, 15);
     EXPECT_EQ(w_->ShowTotal[0]->text(), QStringLiteral("Recalcul requis !"));

@@ -48,6 +48,9 @@ protected:
         l.line = line;
         l.description = description;
         l.quantity = 1;
+        // The unit values agree with the stored totals: a recalculation gives them again.
+        l.pricePerUnit = supply;
+        l.timePerUnit = hours;
         l.totalSupply = supply;
         l.totalTime = hours;
         l.totalCost = supply;
@@ -144,13 +147,6 @@ protected:
         return shown;
     }
     // The window closed without a question.
-    static void CloseWindow(Poste* w) {
-        w->State().NeedToSave = 0;
-        w->MnuFileItem_Click(3);
-        ui::DoEvents();
-        EXPECT_EQ(OpenCount(), 0) << ScriptLog();
-        ui::TestScript::ClearLog();
-    }
     static void ExpectWindowsBack(Poste* w) {
         EXPECT_FALSE(WindowsLocked);
         EXPECT_FALSE(LongOperationRunning);

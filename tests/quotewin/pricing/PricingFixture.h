@@ -41,9 +41,14 @@ protected:
 
     // The quotation of these tasks, built, opened and current; nullptr when it did not open.
     Poste* OpenTasks(const std::vector<QuotationTask>& tasks, const QString& name = QStringLiteral("Prix")) {
-        const QString dev = Folder + name + QStringLiteral(".DEV");
         QuotationContent content;
         content.tasks = tasks;
+        return OpenContent(content, name);
+    }
+    // The same with build-up lines and whatever else the content holds.
+    Poste* OpenContent(const QuotationContent& content, const QString& name) {
+        const std::vector<QuotationTask>& tasks = content.tasks;
+        const QString dev = Folder + name + QStringLiteral(".DEV");
         BuildQuotation(dev, content);
         Open(dev);
         EXPECT_EQ(OpenCount(), 1) << ScriptLog();

@@ -100,7 +100,10 @@ TEST_F(PosteUndoTest, TheUndoGoesBackToTheStateAfterTheFirstOfTwoCommandsWhereTh
     EXPECT_EQ(Undo().ToolTipText(), QStringLiteral("&Annuler détruire ligne(s)"));
     EXPECT_TRUE(Undo().Enabled());
     EXPECT_TRUE(UndoAvailable);
-    Change(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber BETWEEN 12 AND 14"),
+    // The deletion numbers the lines after it again, as the command does.
+    w_->State().MinuteObjectDatabase->Execute(
+        QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber BETWEEN 12 AND 14"), {task_});
+    Change(QStringLiteral("UPDATE Minute SET LineNumber = LineNumber - 3 WHERE TaskIndex = ? AND LineNumber > 14"),
            {task_});
     ASSERT_EQ(Descriptions().size(), 28);
 

@@ -1,0 +1,253 @@
+// The recalculation of every build-up sheet of an open quotation of 2,000 tasks and 100,000 lines
+// spread over the rate tables, every line priced again (as after a change of the rates), in the
+// progress window that shows its task and its lines; against a baseline in the same run: a raw
+// SQLite scan reading the same rows and fields of table Minute and summing them per task. For
+// scale, a second reference writes the ten results of every line back by raw SQLite, as the
+// engine writes them, in a copy of the file. The longest wait between two changes of the window's
+// labels is printed too.
+#include "bench/support/WindowBench.h"
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "mainwin/MDIZX.h"
+#include "platform/db/Collation.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/Timer.h"
+#include "printing/Recalcul.h"
+#include "quotewin/environment/ForMainOnly_Recalc.h"
+#include "quotewin/shell/Poste.h"
+#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/QuotationBuilder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<testsupport::ProgramUnderTest> g_program;
+Poste* g_window = nullptr;
+QString g_file;
+int g_leaves = 0;
+int64_t g_longestGapNs = 0;
+
+bool OpenQuotation() {
+    const QString dev = testsupport::TestQuotationFolder + QStringLiteral("Minutes.DEV");
+    const testsupport::QuotationContent content = testsupport::RealisticPricedContent({25, 79, 100000});
+    for (const testsupport::QuotationTask& t : content.tasks)
+        g_leaves += t.isAMinute.value_or(false) ? 1 : 0;
+    testsupport::BuildQuotation(dev, content);
+    g_window = g_program->OpenFile(dev);
+    if (!g_window)
+        return false;
+    // The quotation's rate tables as its loading read them: currencies, labour kinds in hours and
+    // in days; and selling coefficients of every kind.
+    QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
+    g_file = slot.QuotationFilePaths;
+    if (slot.CurrencyRates[3] != 1.05 || slot.HourlyRateUnitsPerHour[3] != 7 || slot.HourlyRatesInBase[3] != 36 ||
+        !slot.HourlyRateNames[3].startsWith(QLatin1String("[Jour]")))
+        return false;
+    for (int k = 0; k < 100; ++k) {
+        slot.SupplyCoefficients[size_t(k)] = 1.15 + 0.01 * (k % 10);
+        slot.LabourCoefficients[size_t(k)] = 1.3 + 0.01 * (k % 10);
+    }
+    g_window->PVMode = 1;
+    return true;
+}
+
+// The engine over every task with the progress window shown, as the cost recalculation runs it
+// from the bill, its writes committed into the file; each run after a change of the labour
+// rates, so that every line's figures really change.
+void BM_RecalcMinutes(benchmark::State& state) {
+    Recalcul window(&g_program->Main());
+    window.Timer1->SetEnabled(false);
+    window.show();
+    QElapsedTimer clock;
+    int64_t last = 0;
+    QObject::connect(&window, &Recalcul::ProgressShown, &window, [&] {
+        const int64_t now = clock.nsecsElapsed();
+        g_longestGapNs = std::max<int64_t>(g_longestGapNs, now - last);
+        last = now;
+    });
+    int pass = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
+        ++pass;
+        for (int k = 1; k <= 10; ++k)
+            slot.HourlyRatesInBase[size_t(k)] = 30 + 2 * k + pass;
+        g_window->State().CalcReallyEverything = true;
+        DialogText5 = QStringLiteral("RECALCUL");
+        DialogText6 = QStringLiteral("CALCALLTASKS");
+        DialogText8 = ForMainOnly::Slot(CurrentQuotationSlot).CurrentTaskKeys;
+        DialogNumber6 = -1;
+        state.ResumeTiming();
+        clock.start();
+        last = 0;
+        ForMainOnly::RecalcMinutes(*g_window, 0);
+        g_longestGapNs = std::max<int64_t>(g_longestGapNs, clock.nsecsElapsed() - last);
+        state.PauseTiming();
+        const bool priced = DialogNumber6 == -1 && g_window->State().CalcReallyEverything;
+        state.ResumeTiming();
+        if (!priced) {
+            state.SkipWithError("the sheets were not all priced");
+            break;
+        }
+    }
+    DialogText6.clear();
+    window.hide();
+    state.counters["longest_gap_ms"] = double(g_longestGapNs) / 1e6;
+}
+
+// The same rows and fields of Minute read by raw SQLite and summed per task.
+void BM_BaselineRawScanSummingPerTask(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    const QByteArray native = QFile::encodeName(fs::ToNative(g_file));
+    if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("the quotation's file did not open");
+        sqlite3_close(db);
+        return;
+    }
+    db::detail::RegisterFunctions(db);
+    sqlite3_stmt* s = nullptr;
+    const char* sql =
+        "SELECT TaskIndex, LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, CoeffOnPrice, "
+        "TimePerUnit, TimeKind, CoeffOnTime, FreeDouble2, FreeField, TotalSupply, TotalTime, TotalAmountForTime, "
+        "TotalCost, LineSellingPrice, FreeDouble1, KSPForSupply, KSPForTime FROM Minute";
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
+    size_t tasks = 0;
+    for (auto _ : state) {
+        std::unordered_map<std::string, std::array<double, 5>> sums;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const char* task = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            std::array<double, 5>& sum = sums[task ? task : ""];
+            const double q = sqlite3_column_double(s, 2);
+            double values = 0;
+            for (int c = 3; c <= 11; ++c)
+                values += sqlite3_column_double(s, c);
+            benchmark::DoNotOptimize(sqlite3_column_text(s, 12));
+            benchmark::DoNotOptimize(values);
+            sum[0] += q * sqlite3_column_double(s, 3);
+            for (int c = 13; c <= 16; ++c)
+                sum[size_t(c - 12)] += sqlite3_column_double(s, c);
+            benchmark::DoNotOptimize(sqlite3_column_double(s, 17) + sqlite3_column_double(s, 18) +
+                                     sqlite3_column_double(s, 19) + sqlite3_column_double(s, 20));
+        }
+        sqlite3_reset(s);
+        tasks = sums.size();
+        benchmark::DoNotOptimize(sums);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    if (int(tasks) < g_leaves)
+        state.SkipWithError("the scan did not reach every task");
+}
+
+// The same rows read by raw SQLite, then the results of every line written back by rowid with one
+// prepared statement and committed, on a copy of the file; each pass at another labour rate.
+void BM_ReferenceRawRewriteEveryLine(benchmark::State& state) {
+    const QByteArray native = QFile::encodeName(fs::ToNative(g_file));
+    const QByteArray copy = native + ".rewrite";
+    sqlite3* from = nullptr;
+    sqlite3* db = nullptr;
+    auto fail = [&](const char* why) {
+        state.SkipWithError(why);
+        sqlite3_close(from);
+        sqlite3_close(db);
+        QFile::remove(QFile::decodeName(copy));
+    };
+    if (sqlite3_open_v2(native.constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_open_v2(copy.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return fail("the quotation's file or its copy did not open");
+    sqlite3_backup* backup = sqlite3_backup_init(db, "main", from, "main");
+    if (!backup || sqlite3_backup_step(backup, -1) != SQLITE_DONE || sqlite3_backup_finish(backup) != SQLITE_OK)
+        return fail("the quotation's file was not copied");
+    db::detail::RegisterFunctions(db);
+    sqlite3_stmt* read = nullptr;
+    sqlite3_stmt* write = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT _rid, Quantity, PricePerUnit, PriceOff, CoeffOnPrice, TimePerUnit, CoeffOnTime "
+                           "FROM Minute",
+                           -1, &read, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db,
+                           "UPDATE Minute SET TotalSupply = ?1, TotalTime = ?2, TotalAmountForTime = ?3, "
+                           "TotalCost = ?4, TimeUnit = ?5, KSPForSupply = ?6, KSPForTime = ?7, FreeDouble1 = ?8, "
+                           "LineSellingPrice = ?9 WHERE _rid = ?10",
+                           -1, &write, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(read);
+        return fail(sqlite3_errmsg(db));
+    }
+    struct Line {
+        sqlite3_int64 rid;
+        std::array<double, 6> in;
+    };
+    std::vector<Line> lines;
+    bool written = true;
+    int pass = 0;
+    for (auto _ : state) {
+        ++pass;
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        lines.clear();
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            Line line{sqlite3_column_int64(read, 0), {}};
+            for (int c = 1; c <= 6; ++c)
+                line.in[size_t(c - 1)] = sqlite3_column_double(read, c);
+            lines.push_back(line);
+        }
+        sqlite3_reset(read);
+        for (const Line& line : lines) {
+            const double supply = line.in[0] * line.in[1] * (line.in[3] != 0 ? line.in[3] : 1) * 1.01;
+            const double hours = line.in[0] * line.in[4] * (line.in[5] != 0 ? line.in[5] : 1);
+            const double labour = hours * (34 + pass);
+            sqlite3_bind_double(write, 1, supply);
+            sqlite3_bind_double(write, 2, hours);
+            sqlite3_bind_double(write, 3, labour);
+            sqlite3_bind_double(write, 4, supply + labour);
+            sqlite3_bind_text(write, 5, "Heure", -1, SQLITE_STATIC);
+            sqlite3_bind_double(write, 6, 1.15);
+            sqlite3_bind_double(write, 7, 1.3);
+            sqlite3_bind_double(write, 8, line.in[0] != 0 ? (supply * 1.15 + labour * 1.3) / line.in[0] : 0);
+            sqlite3_bind_double(write, 9, supply * 1.15 + labour * 1.3);
+            sqlite3_bind_int64(write, 10, line.rid);
+            written = sqlite3_step(write) == SQLITE_DONE && written;
+            sqlite3_reset(write);
+        }
+        written = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && written;
+    }
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+    sqlite3_close(from);
+    sqlite3_close(db);
+    QFile::remove(QFile::decodeName(copy));
+    if (!written || int(lines.size()) < g_leaves)
+        state.SkipWithError("the lines were not all written");
+}
+
+BENCHMARK(BM_RecalcMinutes)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineRawScanSummingPerTask)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceRawRewriteEveryLine)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int status = benchsupport::RunWindowBenchmarks(
+        argc, argv, g_program, [] { return OpenQuotation(); },
+        {{"BM_RecalcMinutes/iterations:3", "BM_BaselineRawScanSummingPerTask/iterations:10"},
+         {"BM_RecalcMinutes/iterations:3", "BM_ReferenceRawRewriteEveryLine/iterations:3"}},
+        [] { g_window = nullptr; });
+    if (status == 0)
+        std::printf("longest wait between two changes of the progress labels: %.1f ms (at most 500 ms)\n",
+                    double(g_longestGapNs) / 1e6);
+    return status;
+}

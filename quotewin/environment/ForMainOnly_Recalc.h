@@ -1,0 +1,49 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+
+namespace fs {
+class File;
+}
+class Poste;
+struct QuotationParameters;
+
+// The recalculation of the open quotation's build-up sheets: the engine that prices them, task by
+// task, from the rate tables and coefficients of the quotation, and the commands that run it in
+// the progress window. All of it acts on the quotation of CurrentQuotationSlot.
+namespace ForMainOnly {
+
+// The engine. The request is in the dialog strings: DialogText5 the mode ("RECALCUL", "DISP-PV",
+// "UPDATE"), DialogText6 "CALCALLTASKS" for every task, else DialogText8 the one task. Non-zero
+// `silent` shows nothing and forces the mode "RECALCUL"; otherwise the shown progress window's two
+// labels follow the run. The sheet's totals come back in DialogNumber2 to DialogNumber5 and
+// DialogNumber6 is -1 when it was priced to the end, 0 after a failure or a stop. A call made while
+// a run is on returns at once.
+void RecalcMinutes(int16_t silent);
+// The same on the quotation of this window.
+void RecalcMinutes(Poste& window, int16_t silent);
+// A run is on: the commands and timers that could start another wait.
+bool RecalcRunning();
+// Every sheet through the progress window, then the bill recalculated (recall 0) or the internal
+// quantities recalled (recall not 0), unless a global or cost recalculation failed meanwhile.
+void RunRecalculation(int16_t recall);
+// The lines an update run changed.
+inline int32_t UpdatedLineCount = 0;
+
+// The update of the lines firstLine to lastLine of a task from their article bases. Engine mode
+// (fromSheet 0) writes its findings into the open report; linesReported comes back -1 once it
+// wrote an error line, forcedBaseMissed -1 when a forced base or article was missing.
+void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& taskIndex, int16_t& fromSheet,
+                              int16_t& linesReported, fs::File* report, QStringList& chosenBases,
+                              QString& taskHeading, std::array<QString, 17>& choices, QString& forcedBase,
+                              QString& forcedReference, int16_t& quietSingleMiss, int16_t& forcedBaseMissed);
+
+// The decimals of build-up quantities from the quotation's rounding code.
+int16_t GetNbDecRoundedQtyInMinutes(const QuotationParameters& parameters);
+// The decimals of selling prices from the build-up rounding code: 2, 1, 0, then tens and
+// hundreds (-1, -2).
+int16_t MinutePriceDecimals(int16_t sharedRoundedMinute);
+
+} // namespace ForMainOnly

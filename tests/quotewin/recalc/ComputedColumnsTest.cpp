@@ -1,0 +1,114 @@
+#include "tests/quotewin/recalc/RecalcFixture.h"
+
+#include "core/Wendrix.h"
+#include "platform/ui/controls/TreeView.h"
+#include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+using testsupport::NoMessageShown;
+using testsupport::QuotationContent;
+using testsupport::ScriptLog;
+
+// The free numeric columns of the build-up sheet whose layout gives them a formula over the other
+// columns of the line: each line's values go into the scratch row, the formulas are evaluated
+// there and their results stored in the line.
+class ComputedColumnsTest : public testsupport::RecalcFixture {
+protected:
+    Poste* OpenWithFormulas() {
+        QuotationContent c = Leaves(1);
+        c.supplyKinds = {{1, QStringLiteral("Cuivre")}};
+        c.lines.push_back(Line(First, 1, {{Qty, 3}, {Price, 10}, {QStringLiteral("SupplyKind"), 1}}));
+        c.lines.push_back(Line(First, 2, {{Qty, 2}}));
+        Poste* w = OpenQuotation(c, QStringLiteral("Formules"));
+        if (!w)
+            return nullptr;
+        // The build-up view on the task's sheet, as the user opens it.
+        w->Tree().CatalogTree->SetSelectedItem(PosteTree::NodeKey(1));
+        w->MenuStrip(QStringLiteral("M"));
+        ui::DoEvents();
+        QuotationSlot& s = Slot();
+        s.HourlyRatesInBase[5] = 12.3456789;
+        const QString q = Letters(w, BuildUpFields::Quantity);
+        const QString kind = Letters(w, BuildUpFields::SupplyKind);
+        const std::pair<int, QString> formulas[] = {
+            {36, QStringLiteral("=%1*2").arg(q)},
+            {37, QStringLiteral("@ =%1*2").arg(q)},
+            // IU2 is a column no field is placed in.
+            {38, QStringLiteral("=%1/IU2").arg(q)},
+            {39, QStringLiteral("=MO05*1000000")},
+            {40, QStringLiteral("=IF(%1=\"01 - Cuivre\",1,0)").arg(kind)},
+        };
+        for (const auto& [field, formula] : formulas) {
+            ColumnDefinition& d = s.MinuteColumns[size_t(field)];
+            d.position = int16_t(90 + field - 36);
+            d.width = 900;
+            d.formula = formula;
+        }
+        ForMainOnly::RebindMinuteGrid(*w);
+        return w;
+    }
+    // The letters of a field's column followed by the scratch row's number.
+    static QString Letters(Poste* w, int field) {
+        return Wendrix::GetColumnLetters(w->BuildUp().GetTheColFromField(int16_t(field))) + QStringLiteral("2");
+    }
+    static double Free(Poste* w, int line, int number) {
+        return LineField(w, First, line, QStringLiteral("FreeUSERNumField%1").arg(number, 2, 10, QLatin1Char('0')))
+            .toDouble();
+    }
+    // The lines the file is asked to change from now on, counted by a trigger.
+    static void CountLineWrites(Poste* w) {
+        sqlite3* raw = w->State().MinuteObjectDatabase->Conn()->Handle();
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "CREATE TEMP TABLE Writes (n INTEGER);"
+                               "CREATE TEMP TRIGGER Counted AFTER UPDATE ON Minute WHEN NEW.LineNumber > 0 "
+                               "BEGIN INSERT INTO Writes VALUES (NEW.LineNumber); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(raw);
+    }
+    static int LineWrites(Poste* w) { return Read(w, QStringLiteral("SELECT COUNT(*) FROM Writes"), {}).toInt(); }
+};
+
+TEST_F(ComputedColumnsTest, EachLineGetsWhatItsFormulasGiveInTheScratchRow) {
+    Poste* w = OpenWithFormulas();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->BuildUp().ThereAreAddedColsInODBC);
+    ASSERT_TRUE(w->BuildUp().TheMinuteHandlesFormulas);
+    RecalcTask(First);
+    EXPECT_EQ(DialogNumber6, -1);
+    const double error = -0.000123456789;
+    const struct {
+        int line;
+        double doubled, doubledAt, divided, rate, kind;
+    } cases[] = {
+        {1, 6, 6, error, 12345679, 1},
+        {2, 4, 4, error, 12345679, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_DOUBLE_EQ(Free(w, c.line, 1), c.doubled);
+        EXPECT_DOUBLE_EQ(Free(w, c.line, 2), c.doubledAt);
+        EXPECT_DOUBLE_EQ(Free(w, c.line, 3), c.divided);
+        EXPECT_DOUBLE_EQ(Free(w, c.line, 4), c.rate);
+        EXPECT_DOUBLE_EQ(Free(w, c.line, 5), c.kind);
+    }
+    // Once more with nothing changed: no line is written again.
+    CountLineWrites(w);
+    w->State().CalcReallyEverything = false;
+    RecalcTask(First);
+    EXPECT_EQ(LineWrites(w), 0);
+    // A new quantity changes the line's results, and only that line is written.
+    Execute(w, QStringLiteral("UPDATE Minute SET Quantity = 5 WHERE TaskIndex = ? AND LineNumber = 2"), {First});
+    Execute(w, QStringLiteral("DELETE FROM Writes"));
+    RecalcTask(First);
+    EXPECT_DOUBLE_EQ(Free(w, 2, 1), 10);
+    EXPECT_EQ(LineWrites(w), 1);
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+}
+
+} // namespace
