@@ -878,6 +878,10 @@ void Workbook::ConnectRecalcEvents() {
     access_->Recalc().OnEndRecalc = [this] { emit EndRecalc(); };
 }
 
+formula::RecalcManager::Deferral Workbook::DeferRecalc() {
+    return access_->Recalc().Defer();
+}
+
 void Workbook::Recalc() {
     access_->Recalc().Recalc();
     if (repaint_)

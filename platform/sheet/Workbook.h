@@ -16,6 +16,7 @@
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/Worksheet.h"
 #include "platform/sheet/formula/Formula.h"
+#include "platform/sheet/formula/RecalcManager.h"
 #include "platform/sheet/formula/Reference.h"
 
 // The workbook model that every grid, sheet and report page of the programs is made of. Sheets,
@@ -348,6 +349,9 @@ public:
     bool AutoRecalc() const { return autoRecalc_; }
     void SetAutoRecalc(bool on);
     void Recalc();
+    // Holds the automatic recalculation while a caller writes a group of cells that formulas
+    // read: what they changed is recalculated once, when the last hold ends.
+    [[nodiscard]] formula::RecalcManager::Deferral DeferRecalc();
     bool Iteration() const { return iteration_; }
     int MaxIterations() const { return maxIterations_; }
     double MaxChange() const { return maxChange_; }

@@ -206,6 +206,9 @@ void PosteBill::WriteTaskRowValues(int32_t taskRow, int16_t fillMode, int32_t pr
 
 void PosteBill::WriteTaskRowValues(BillTask& task, int32_t t, int16_t fillMode, int32_t e) {
     sheet::Workbook& book = Book();
+    // The row's cells feed the sums of every level above: they are recalculated once, with the
+    // whole row written, rather than after each cell.
+    const auto hold = book.DeferRecalc();
     const bool fill = fillMode == -1;
     const bool repaint = book.RepaintOn();
     book.SetRepaint(false);
