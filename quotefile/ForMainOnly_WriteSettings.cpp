@@ -100,53 +100,47 @@ std::vector<const OptionEntry*> WrittenEntries(bool textRows) {
     return entries;
 }
 
-void StoreTaskTreeState(QuotationSettingsLink& window) {
-    const db::RecordsetPtr rs = window.TaskCloneRecordset();
-    if (!rs || !rs->IsOpen())
-        return;
-    QString index, bookmark;
-    try {
-        index = rs->Index();
-        bookmark = rs->Bookmark();
-    } catch (const basic::Error&) {
-    }
-    const QString fullPath = L("WPRFullPath");
+// The tree's state goes into the task rows from one narrow read in screen order and one statement
+// per row whose state changed: a walk of the window's task recordset read every field of every
+// task, the largest part of saving a big quotation's settings.
+void StoreTaskTreeState(QuotationSettingsLink& window, db::Database& d) {
     const QHash<QString, bool> states = window.TaskNodeStates();
+    if (states.isEmpty())
+        return;
+    struct Change {
+        QVariant index, position;
+        QString state;
+    };
+    std::vector<Change> changes;
     try {
-        rs->SetIndex(L("ScreenIndex"));
-        rs->MoveFirst();
-        while (!rs->EOF_()) {
-            try {
-                const QString key = QString::number(rs->Fields(L("WPRPosOnScreen")).asInt()) + L("A");
-                // A state the row already holds is not written again: most nodes keep theirs from
-                // one save to the next.
-                if (const auto shown = states.constFind(key); shown != states.cend()) {
-                    const QString state = *shown ? L("Expanded") : L("Collapsed");
-                    const QVariant stored = rs->Fields(fullPath).Value();
-                    if (stored.typeId() != QMetaType::QString || stored.toString() != state) {
-                        rs->Edit();
-                        rs->Fields(fullPath) = state;
-                        rs->Update();
-                    }
-                }
-            } catch (const basic::Error& e) {
-                CancelQuietly(*rs);
-                qCWarning(lcQuotefile) << "task tree state not stored:" << e.what();
-            }
-            rs->MoveNext();
-            if (!rs->EOF_() && rs->Fields(L("WPRIndex")).asText().startsWith(L("FF")))
+        const db::RecordsetPtr rs = d.OpenRecordset(
+            L("SELECT WPRIndex, WPRPosOnScreen, WPRFullPath FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
+            db::dbOpenSnapshot);
+        // The rows after the tasks (the total row and what follows it) hold no tree state.
+        for (bool first = true; !rs->EOF_(); rs->MoveNext(), first = false) {
+            const QVariant index = rs->Fields(0).Value();
+            if (!first && index.toString().startsWith(L("FF")))
                 break;
+            const QVariant position = rs->Fields(1).Value();
+            const auto shown = states.constFind(QString::number(position.toInt()) + L("A"));
+            if (shown == states.cend())
+                continue;
+            const QString state = *shown ? L("Expanded") : L("Collapsed");
+            const QVariant stored = rs->Fields(2).Value();
+            if (stored.typeId() != QMetaType::QString || stored.toString() != state)
+                changes.push_back({index, position, state});
         }
+        rs->Close();
     } catch (const basic::Error& e) {
-        // The tree state only saves the user reopening branches: the save goes on without it.
         qCWarning(lcQuotefile) << "task tree walk stopped:" << e.what();
     }
-    try {
-        if (!index.isEmpty())
-            rs->SetIndex(index);
-        if (!bookmark.isEmpty())
-            rs->SetBookmark(bookmark);
-    } catch (const basic::Error&) {
+    for (const Change& c : changes) {
+        try {
+            d.Execute(L("UPDATE WordProc SET WPRFullPath = ?1 WHERE WPRIndex = ?2 AND WPRPosOnScreen = ?3"),
+                      {c.state, c.index, c.position});
+        } catch (const basic::Error& e) {
+            qCWarning(lcQuotefile) << "task tree state not stored:" << e.what();
+        }
     }
 }
 
@@ -267,7 +261,7 @@ void WriteQuotationSettings(bool withTaskTree) {
     QuotationSlot& s = Slot(CurrentQuotationSlot);
     const Targets targets{*window, s};
     if (withTaskTree)
-        StoreTaskTreeState(*window);
+        StoreTaskTreeState(*window, *d);
     WriteNumericOptions(*d, targets);
     WriteAttributeRows(*d, s);
     WriteColumnDefinitions(*d, s);

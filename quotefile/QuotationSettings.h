@@ -94,8 +94,6 @@ public:
     // The window's connection to its working copy (may be null or closed); the settings are
     // written through it, inside the window's own transaction.
     virtual db::DatabasePtr MinuteObject() const = 0;
-    // The window's recordset on the task table (may be null).
-    virtual db::RecordsetPtr TaskCloneRecordset() const = 0;
     // Whether each task node shows its children (a leaf counts as shown), by the node's key; a key
     // that comes twice answers for its first node. Read once for a walk over the tasks.
     virtual QHash<QString, bool> TaskNodeStates() const = 0;

@@ -99,7 +99,6 @@ public:
     // --- QuotationSettingsLink
     QuotationParameters& Parameters() override { return *this; }
     db::DatabasePtr MinuteObject() const override { return state_.MinuteObjectDatabase; }
-    db::RecordsetPtr TaskCloneRecordset() const override { return state_.WPRCloneRecordset; }
     QHash<QString, bool> TaskNodeStates() const override;
     void WriteSignetsDeCetteForme(int16_t index, const QString& text) override;
     QString ReadSignetsDeCetteForme(int16_t index) const override;
