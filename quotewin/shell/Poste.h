@@ -6,6 +6,7 @@
 #include "printing/Recalcul.h"
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/QuotationFileLink.h"
+#include "quotefile/ArticleTransferLink.h"
 #include "quotefile/QuotationFileWindow.h"
 #include "quotefile/QuotationSettings.h"
 #include "quotewin/shell/PosteState.h"
@@ -52,7 +53,8 @@ class Poste : public QWidget,
               public QuotationFileWindow,
               public QuotationFileLink,
               public ForMainOnly::PriceMarksLink,
-              public RecalculLink {
+              public RecalculLink,
+              public ArticleTransferLink {
     Q_OBJECT
 
 public:
@@ -169,9 +171,18 @@ public:
     // The undo point of the build-up view (Poste_Undo.cpp): commits the open one, then, in view M only,
     // either closes the undo step (closeAllTrans) or opens a new one named by the label, which the undo tool
     // then offers.
-    void CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPassed);
+    void CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPassed) override;
     // Undoes the build-up sheet back to the last undo point; nothing when none is open.
-    void RollBackTheTrans();
+    void RollBackTheTrans() override;
+
+    // --- ArticleTransferLink: the insertion of the transfer file (Poste_ArticleTransfer.cpp)
+    void MinuteInsertArticles(bool groupInserting, bool importWithNoPriceOff, const QString& fileOfBaseOne,
+                              const QString& firstBmk, int32_t& currentLine, bool replaceTheCurrentSelection,
+                              const QString& fileOfBase, const QString& fileHandlingData, bool thatWasAVDB,
+                              bool& succeeded) override;
+    void MinuteRecalcTask() override;
+    int16_t EnvirWordValue() const override { return EnvirWord; }
+    bool ImportWithNoPriceOffValue() const override { return ImportWithNoPriceOff; }
     // A true undo point is open (view M only).
     bool TransactionOpen = false;
     void ReindexCurrentFile(bool silent);
