@@ -7,6 +7,7 @@
 #include "platform/ui/toolbars/ToolRegistry.h"
 #include "quotewin/bill/BillCells.h"
 #include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
 #include <QCheckBox>
 #include <QScrollBar>

@@ -7,6 +7,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/TextFile.h"
 #include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
 namespace {
 
@@ -44,6 +45,15 @@ QStringList GroupLine(double quantity, int path, const QString& base, const QStr
             QStringLiteral("45000"), QStringLiteral("0")};
 }
 
+// How the windows ask for an insertion.
+struct Insertion {
+    bool group = false;
+    bool noPriceOff = false;
+    bool replace = false;
+    bool virtualBase = false;
+    QString base = QStringLiteral("\"01 - ARTICLES.ZXB\"");
+};
+
 // Lines that the article and group windows hand over through the transfer file, inserted into
 // the sheet of task 1 (lines "Brique" and "Mortier") in the real window.
 class BuildUpInsertTest : public testsupport::BuildUpFixture {
@@ -78,14 +88,7 @@ protected:
             lines << a.Lines();
         WriteFile(lines);
     }
-    struct Insertion {
-        bool group = false;
-        bool noPriceOff = false;
-        bool replace = false;
-        bool virtualBase = false;
-        QString base = QStringLiteral("\"01 - ARTICLES.ZXB\"");
-    };
-    static bool Insert(Poste* w, int atLine, const Insertion& how = {}) {
+    static bool Insert(Poste* w, int atLine, const Insertion& how = Insertion()) {
         if (atLine > 0)
             Sheet(w).SetActiveCell(RowOf(w, 1, atLine), Col(w, Description));
         bool group = how.group, noPriceOff = how.noPriceOff, replace = how.replace, vdb = how.virtualBase;
@@ -115,7 +118,7 @@ TEST_F(BuildUpInsertTest, ArticlesBecomeLinesBeforeTheCursorLine) {
     ui::TestScript::ClearLog();
     EXPECT_TRUE(Insert(w, 2));
     EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty());
-    EXPECT_EQ(LinesOf(w, 1), (QStringList{QStringLiteral("0:"), QStringLiteral("1:Brique"),
+    EXPECT_EQ(LinesOf(w, 1), (QStringList{QStringLiteral("0:Tâche 1"), QStringLiteral("1:Brique"),
                                           QStringLiteral("2:Tube 'cuivre'"), QStringLiteral("3:Coude"),
                                           QStringLiteral("4:Mortier")}));
     EXPECT_EQ(Stored(w, 1, 2, QStringLiteral("LocalDouble")).toInt(), 3);
@@ -169,7 +172,7 @@ TEST_F(BuildUpInsertTest, ReplacingTheSelectionKeepsItsQuantities) {
     ui::TestScript::ClearLog();
     EXPECT_TRUE(Insert(w, 2, how));
     EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty());
-    EXPECT_EQ(LinesOf(w, 1), (QStringList{QStringLiteral("0:"), QStringLiteral("1:Brique"), QStringLiteral("2:Neuf")}));
+    EXPECT_EQ(LinesOf(w, 1), (QStringList{QStringLiteral("0:Tâche 1"), QStringLiteral("1:Brique"), QStringLiteral("2:Neuf")}));
     EXPECT_DOUBLE_EQ(Stored(w, 1, 2, QStringLiteral("Quantity")).toDouble(), 4);
 
     Article a, b;
@@ -186,7 +189,7 @@ TEST_F(BuildUpInsertTest, ReplacingTheSelectionKeepsItsQuantities) {
                               {QStringLiteral("Souhaitez vous conserver les quantités présentes sur les lignes de "
                                               "minutes sélectionnées ?"),
                                QStringLiteral("Conserver les quantités ?")}}));
-    EXPECT_EQ(LinesOf(w, 1), (QStringList{QStringLiteral("0:"), QStringLiteral("1:A"), QStringLiteral("2:B")}));
+    EXPECT_EQ(LinesOf(w, 1), (QStringList{QStringLiteral("0:Tâche 1"), QStringLiteral("1:A"), QStringLiteral("2:B")}));
     EXPECT_DOUBLE_EQ(Stored(w, 1, 1, QStringLiteral("Quantity")).toDouble(), 1);
     EXPECT_DOUBLE_EQ(Stored(w, 1, 2, QStringLiteral("Quantity")).toDouble(), 4);
 }
@@ -205,9 +208,9 @@ TEST_F(BuildUpInsertTest, GroupLinesAndTheirAttributes) {
         GroupInsertOptions = int16_t(c.options);
         QStringList lines = {kHeader, QStringLiteral("4")};
         lines << GroupLine(1, 0, QString(), QStringLiteral("Titre"), QStringLiteral("TITRE DE GROUPE"))
+              << GroupLine(1, 0, QString(), QStringLiteral("Montant"), QStringLiteral("montant de groupe"))
               << GroupLine(2, 3, QStringLiteral("BASE.ZXB"), QStringLiteral("Vis{{[]}}"), QStringLiteral("QUINC"))
-              << GroupLine(1, 2, QStringLiteral("..\\AUTRE.ZXB"), QStringLiteral("Cheville"), QStringLiteral("QUINC"))
-              << GroupLine(1, 0, QString(), QStringLiteral("Montant"), QStringLiteral("montant de groupe"));
+              << GroupLine(1, 2, QStringLiteral("..\\AUTRE.ZXB"), QStringLiteral("Cheville"), QStringLiteral("QUINC"));
         WriteFile(lines);
         const db::DatabasePtr& d = w->State().MinuteObjectDatabase;
         d->Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber >= 2"), {Key(1)});
@@ -227,15 +230,15 @@ TEST_F(BuildUpInsertTest, GroupLinesAndTheirAttributes) {
             << c.options;
         const auto attributes = [&](int line) { return Stored(w, 1, line, QStringLiteral("FreeField")).toString(); };
         EXPECT_EQ(attributes(2), QString::fromLatin1(c.title)) << c.options;
-        EXPECT_EQ(attributes(3), QString::fromLatin1(c.article)) << c.options;
-        EXPECT_EQ(attributes(5), QString::fromLatin1(c.amount)) << c.options;
-        EXPECT_EQ(Stored(w, 1, 3, QStringLiteral("Description")).toString(), QStringLiteral("Vis"));
-        EXPECT_DOUBLE_EQ(Stored(w, 1, 3, QStringLiteral("TimePerUnit")).toDouble(), 0);
-        EXPECT_EQ(Stored(w, 1, 3, QStringLiteral("TimeKind")).toInt(), 0);
-        EXPECT_DOUBLE_EQ(Stored(w, 1, 4, QStringLiteral("TimePerUnit")).toDouble(), 2);
-        EXPECT_DOUBLE_EQ(Stored(w, 1, 3, QStringLiteral("Quantity")).toDouble(), 2);
-        EXPECT_EQ(Stored(w, 1, 3, QStringLiteral("DatabaseSource")).toString(), QStringLiteral("03 - BASE.ZXB"));
-        EXPECT_TRUE(Stored(w, 1, 4, QStringLiteral("DatabaseSource")).toString().isEmpty());
+        EXPECT_EQ(attributes(3), QString::fromLatin1(c.amount)) << c.options;
+        EXPECT_EQ(attributes(4), QString::fromLatin1(c.article)) << c.options;
+        EXPECT_EQ(Stored(w, 1, 4, QStringLiteral("Description")).toString(), QStringLiteral("Vis"));
+        EXPECT_DOUBLE_EQ(Stored(w, 1, 4, QStringLiteral("TimePerUnit")).toDouble(), 0);
+        EXPECT_EQ(Stored(w, 1, 4, QStringLiteral("TimeKind")).toInt(), 0);
+        EXPECT_DOUBLE_EQ(Stored(w, 1, 5, QStringLiteral("TimePerUnit")).toDouble(), 2);
+        EXPECT_DOUBLE_EQ(Stored(w, 1, 4, QStringLiteral("Quantity")).toDouble(), 2);
+        EXPECT_EQ(Stored(w, 1, 4, QStringLiteral("DatabaseSource")).toString(), QStringLiteral("03 - BASE.ZXB"));
+        EXPECT_TRUE(Stored(w, 1, 5, QStringLiteral("DatabaseSource")).toString().isEmpty());
         EXPECT_EQ(Stored(w, 1, 6, QStringLiteral("Description")).toString(), QStringLiteral("Mortier"));
     }
     GroupInsertOptions = 0;

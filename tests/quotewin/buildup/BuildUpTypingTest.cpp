@@ -196,6 +196,7 @@ TEST_F(BuildUpTypingTest, ARefusedOrFailingLineGoesBack) {
         double quantity;
         bool marked;
         int answers;
+        int field = Quantity;
     };
     const Case cases[] = {
         {"a discount outside 0 to 99", 1, "3", QStringLiteral("La valeur de la remise doit être inférieure à 99 !"),
@@ -209,14 +210,14 @@ TEST_F(BuildUpTypingTest, ARefusedOrFailingLineGoesBack) {
          QStringLiteral("L'erreur persiste malgré le remplacement des données de la ligne par les valeurs "
                         "précédentes. La solution consiste à mettre la quantité ou d'autres champs à 0.\r\rErreur N° : "
                         "000006\r"),
-         QString(), 1e300, true, 2},
+         QString(), 1e300, true, 2, Description},
     };
     for (const Case& c : cases) {
         w->State().MinuteObjectDatabase->Execute(QStringLiteral("UPDATE Minute SET Unit = '' WHERE LineNumber = 0"));
         ui::TestScript::ClearLog();
         for (int i = 0; i < c.answers; ++i)
             ui::TestScript::Answer(ui::vbOK);
-        Type(w, RowOf(w, 1, c.line), Col(w, Quantity), QString::fromLatin1(c.typed));
+        Type(w, RowOf(w, 1, c.line), Col(w, c.field), QString::fromLatin1(c.typed));
         const auto shown = Messages();
         ASSERT_FALSE(shown.empty()) << c.name;
         EXPECT_TRUE(shown.back().first.startsWith(c.message)) << c.name << shown.back().first.toStdString();
