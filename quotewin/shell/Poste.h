@@ -19,7 +19,9 @@
 #include <memory>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
+class QScrollBar;
 class QTimer;
 class QCloseEvent;
 class QListWidget;
@@ -552,6 +554,12 @@ public:
     ui::Label* Label8 = nullptr;
     ui::Label* TheUserLabel = nullptr;
     std::array<ui::Label*, 7> ShowTotal{};
+    // The fields of the build-up line under the cursor, the line bar and the page bar beside the
+    // sheet, and the check box that shows the header panel.
+    std::array<ui::Label*, 8> ShowInfo1{};
+    QScrollBar* VScroll1 = nullptr;
+    QScrollBar* VScroll2 = nullptr;
+    QCheckBox* SSCheck1 = nullptr;
     // Leaving E: the active sheet is kept and the coefficients written into the tasks.
     void ApplyEnvironCoeffsOnLeave();
     // The environment view's panels and tools for the pricing mode.
