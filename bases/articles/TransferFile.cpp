@@ -98,13 +98,71 @@ bool Read(const QString& path, BlockKind kind, Contents& out) {
     } catch (const basic::Error&) {
         return false;
     }
-    if (lines.size() < 2)
-        return !lines.isEmpty();
-    out.count = int(ReadNumber(lines[1]));
+    QString header = lines.value(0);
+    while (header.endsWith(QLatin1Char(' ')))
+        header.chop(1);
+    bool counted = false;
+    out.count = std::max(0, lines.value(1).trimmed().toInt(&counted));
+    out.wellFormed = lines.size() >= 2 && counted && header.compare(kHeader, Qt::CaseInsensitive) == 0;
+    if (!out.wellFormed)
+        return true;
     const int size = int(kind);
     for (int at = 2; at + size <= lines.size() && int(out.blocks.size()) < out.count; at += size)
         out.blocks.push_back(lines.mid(at, size));
     return true;
+}
+
+Record ParseBlock(const Block& raw, BlockKind kind) {
+    QStringList l;
+    for (const QString& line : raw)
+        l << ReadText(line);
+    while (l.size() < int(kind))
+        l << QString();
+    const auto text = [&](int i) { return l[i].trimmed(); };
+    const bool group = kind == BlockKind::Group;
+    Record r;
+    if (group) {
+        QString first = l[0];
+        while (first.endsWith(QLatin1Char(' ')))
+            first.chop(1);
+        if (first.endsWith(kTimeNotCounted)) {
+            first.chop(kTimeNotCounted.size());
+            r.noLabour = true;
+        }
+        const GroupLine g = ParseGroupLine(first);
+        r.quantity = ReadNumber(g.quantity);
+        r.pathNumber = int(ReadNumber(g.pathNumber));
+        r.baseName = g.baseName;
+        r.description = first.mid(100).trimmed().left(255);
+    } else {
+        r.description = text(0);
+    }
+    r.reference = text(1);
+    r.familly = text(2);
+    r.userField = text(3);
+    r.supplier = text(4);
+    r.unit = text(5);
+    r.currency = text(6);
+    r.supplyKind = ReadNumber(text(7));
+    r.timePerUnit = ReadNumber(text(8));
+    r.timeKind = ReadNumber(text(9));
+    r.price = ReadNumber(text(10));
+    r.discountText = text(11);
+    r.discount = ReadNumber(text(11));
+    r.articleDate = ReadNumber(text(13));
+    if (group) {
+        r.forcedPrice = ReadNumber(text(14));
+        if (r.noLabour)
+            r.timePerUnit = r.timeKind = 0;
+    } else {
+        r.quantity = ReadNumber(text(14));
+        r.forcedPrice = ReadNumber(text(15));
+        if (kind == BlockKind::Virtual)
+            r.source = text(16);
+    }
+    if (r.timeKind < 0 || r.timeKind > 99)
+        r.timeKind = 0;
+    return r;
 }
 
 Block ArticleBlock(const ArticleValues& v, BlockKind kind) {

@@ -45,12 +45,32 @@ void Write(const QString& path, const std::vector<Block>& blocks);
 void Write(const QString& path, int count, const std::vector<Block>& blocks);
 
 struct Contents {
+    // The header line is ours and line 2 holds a whole count: anything else is no transfer file.
+    bool wellFormed = false;
     int count = 0;
     std::vector<Block> blocks;
 };
 // Reads the blocks of one kind, stopping at the count or at the end of the file (a last block cut
 // short is dropped). False when the file is missing or unreadable.
 bool Read(const QString& path, BlockKind kind, Contents& out);
+
+// --- a block as the build-up sheet takes it: quotes made apostrophes, lines trimmed, numbers
+// read with the user's separator (an empty line is 0)
+struct Record {
+    QString description, reference, familly, userField, supplier, unit, currency;
+    double supplyKind = 0, timePerUnit = 0, timeKind = 0, price = 0, discount = 0, articleDate = 0;
+    double quantity = 0, forcedPrice = 0;
+    // The discount line as written: the net-price insertion reads it again.
+    QString discountText;
+    // Line 17 of a virtual block.
+    QString source;
+    // Line 1 of a group block: the source base, and the mark of a line whose time is not counted
+    // (its time and labour kind then read as 0).
+    int pathNumber = 0;
+    QString baseName;
+    bool noLabour = false;
+};
+Record ParseBlock(const Block& block, BlockKind kind);
 
 // --- the standard block of an article
 struct ArticleValues {

@@ -5,6 +5,7 @@
 // middle of a record inserts its complete records, and the line numbers never keep a gap.
 #include "quotewin/buildup/PosteBuildUp.h"
 
+#include "bases/articles/TransferFile.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/RateNames.h"
@@ -36,83 +37,15 @@ namespace {
 
 using namespace BuildUpFields;
 
-// The first line the article and group windows write.
-const char kHeader[] = "Buffer to transfer data from articles database to minute";
-// A group line whose labour is not taken ends with this mark.
-const char kNoLabour[] = "{{[]}}";
 // During the move the moved lines are numbered above any line's number.
 constexpr int32_t kShiftOffset = 20000;
 
-// One record of the file as the lines take it.
-struct TransferLine {
-    QString description, reference, familly, userField, supplier, unit, currency;
-    double supplyKind = 0, timePerUnit = 0, timeKind = 0, price = 0, discount = 0, articleDate = 0;
-    double quantity = 0, forcedPrice = 0;
-    QString discountText;
-    QString source;
-    int pathNumber = 0;
-    QString baseName;
-    bool noLabour = false;
-};
-
-double Number(QString text) {
-    return Wendrix::LocalTextToDouble(text);
-}
+using TransferLine = TransferFile::Record;
 
 // A bare file name: no folder part, no way up.
 bool BareFileName(const QString& name) {
     return !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char(':')) &&
            !name.contains(QStringLiteral(".."));
-}
-
-// A record from its lines, cleaned; the group's first line is read by position.
-TransferLine ReadRecord(const QStringList& raw, bool group, bool virtualBase) {
-    QStringList l;
-    for (QString line : raw)
-        l << line.replace(QLatin1Char('"'), QLatin1Char('\''));
-    const auto text = [&](int i) { return basic::Trim(l[i]); };
-    TransferLine r;
-    if (group) {
-        QString first = l[0];
-        while (first.endsWith(QLatin1Char(' ')))
-            first.chop(1);
-        if (first.endsWith(QLatin1String(kNoLabour))) {
-            first.chop(int(qstrlen(kNoLabour)));
-            r.noLabour = true;
-        }
-        r.quantity = Number(first.mid(0, 10));
-        r.pathNumber = int(Number(first.mid(11, 2)));
-        r.baseName = basic::Trim(first.mid(20, 80));
-        r.description = basic::Trim(first.mid(100)).left(255);
-    } else {
-        r.description = text(0);
-    }
-    r.reference = text(1);
-    r.familly = text(2);
-    r.userField = text(3);
-    r.supplier = text(4);
-    r.unit = text(5);
-    r.currency = text(6);
-    r.supplyKind = Number(text(7));
-    r.timePerUnit = Number(text(8));
-    r.timeKind = Number(text(9));
-    r.price = Number(text(10));
-    r.discountText = text(11);
-    r.discount = Number(text(11));
-    r.articleDate = Number(text(13));
-    if (group) {
-        r.forcedPrice = Number(text(14));
-        if (r.noLabour)
-            r.timePerUnit = r.timeKind = 0;
-    } else {
-        r.quantity = Number(text(14));
-        r.forcedPrice = Number(text(15));
-        if (virtualBase)
-            r.source = text(16);
-    }
-    if (r.timeKind < 0 || r.timeKind > 99)
-        r.timeKind = 0;
-    return r;
 }
 
 // The attribute string of an inserted line.
@@ -161,33 +94,25 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
     const QString path = TempFolder + name;
     if (!fs::FileExists(path))
         return;
-    QStringList lines;
-    try {
-        lines = fs::ReadTextLines(path);
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotewin) << "build-up: the transfer file was not read:" << e.what();
+    // The one codec of the transfer file, shared with its writers.
+    const TransferFile::BlockKind kind = GroupInserting ? TransferFile::BlockKind::Group
+                                         : ThatWasAVDB  ? TransferFile::BlockKind::Virtual
+                                                        : TransferFile::BlockKind::Standard;
+    TransferFile::Contents contents;
+    if (!TransferFile::Read(path, kind, contents)) {
+        qCWarning(lcQuotewin) << "build-up: the transfer file was not read:" << path;
         return;
     }
-    const auto foreign = [&] {
+    if (!contents.wellFormed) {
         ui::MsgBox(T("Le fichier de transfert des articles n'a pas la forme attendue : aucune ligne n'a été "
                      "insérée dans la minute."),
                    ui::vbExclamation, T("ATTENTION"));
-    };
-    QString header = lines.value(0);
-    while (header.endsWith(QLatin1Char(' ')))
-        header.chop(1);
-    bool counted = false;
-    const int announced = basic::Trim(lines.value(1)).toInt(&counted);
-    if (lines.size() < 2 || header.compare(QLatin1String(kHeader), Qt::CaseInsensitive) != 0 || !counted) {
-        foreign();
         return;
     }
-    const int size = GroupInserting ? 15 : ThatWasAVDB ? 17 : 16;
-    const int complete = std::clamp(int((lines.size() - 2) / size), 0, std::max(0, announced));
     std::vector<TransferLine> records;
-    records.reserve(size_t(complete));
-    for (int i = 0; i < complete; ++i)
-        records.push_back(ReadRecord(lines.mid(2 + i * size, size), GroupInserting, ThatWasAVDB));
+    records.reserve(contents.blocks.size());
+    for (const TransferFile::Block& block : contents.blocks)
+        records.push_back(TransferFile::ParseBlock(block, kind));
     ui::BusyCursor hourglass;
 
     // Replacing the selection: the selected lines' quantities kept, then the lines deleted.

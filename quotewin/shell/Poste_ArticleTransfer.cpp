@@ -3,11 +3,13 @@
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
 
-void Poste::MinuteInsertArticles(bool, bool, const QString&, const QString&, int32_t&, bool, const QString&,
-                                 const QString&, bool, bool& succeeded) {
-    // The reading of the transfer file into the build-up sheet belongs to the build-up editing;
-    // until it is there nothing is inserted and the callers are told so.
-    succeeded = false;
+void Poste::MinuteInsertArticles(bool groupInserting, bool importWithNoPriceOff, const QString& fileOfBaseOne,
+                                 const QString& firstBmk, int32_t& currentLine, bool replaceTheCurrentSelection,
+                                 const QString& fileOfBase, const QString& fileHandlingData, bool thatWasAVDB,
+                                 bool& succeeded) {
+    QString one = fileOfBaseOne, first = firstBmk, base = fileOfBase, file = fileHandlingData;
+    BuildUp().MinuteInsertArticles(groupInserting, importWithNoPriceOff, one, first, currentLine,
+                                   replaceTheCurrentSelection, base, file, thatWasAVDB, succeeded);
 }
 
 void Poste::MinuteRecalcTask() {
