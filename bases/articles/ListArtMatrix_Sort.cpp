@@ -156,7 +156,8 @@ void ListArtMatrix::SizeColumns() {
 
     try {
         db::Recordset& rs = *ListArtArticleRecordset;
-        if (!(rs.BOF() && rs.EOF_())) {
+        // A seek that found nothing in an empty table leaves it neither before nor after a record.
+        if (!(rs.BOF() && rs.EOF_()) && rs.RecordCount() > 0) {
             bool current = !rs.NoMatch() && !rs.EOF_() && !rs.BOF();
             if (current) {
                 try {
