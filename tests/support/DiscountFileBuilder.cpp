@@ -89,4 +89,16 @@ QVariant StoredDiscount(const QString& path, const QString& codeFab, const QStri
     return v;
 }
 
+void WriteSupplierHeader(const QString& path, const QString& databaseType, const QString& supplierCode,
+                         const QString& databaseName) {
+    auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
+    db::CreateTableFromLayout(*d, db::TableLayout{QStringLiteral("Header"),
+                                                  {Text("DatabaseType", 50), Text("SupplierCode", 20),
+                                                   Text("DatabaseName", 100)},
+                                                  {}});
+    d->Execute(QStringLiteral("INSERT INTO Header (DatabaseType, SupplierCode, DatabaseName) VALUES (?1, ?2, ?3)"),
+               {databaseType, supplierCode, databaseName});
+    d->Close();
+}
+
 } // namespace testsupport

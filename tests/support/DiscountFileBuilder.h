@@ -25,6 +25,10 @@ struct DiscountRow {
     QVariant monthBefore;
 };
 
+// The Header table of a supplier's article base at `path` (a Windows path), with its one row: the
+// kind of base ("Tarif avec CODE REMISE"), the supplier's code and the base's own name.
+void WriteSupplierHeader(const QString& path, const QString& databaseType, const QString& supplierCode,
+                         const QString& databaseName);
 // Writes the file at `path` (a Windows path) from scratch.
 void WriteDiscountFile(const QString& path, const std::vector<DiscountHeaderRow>& headers,
                        const std::vector<DiscountRow>& discounts);

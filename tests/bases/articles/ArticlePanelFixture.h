@@ -100,16 +100,7 @@ protected:
     // A downloaded base of folder 9 with its header naming the supplier, and the discount file.
     QString MakeDiscountBase(const QString& file, const std::vector<DiscountRow>& discounts) {
         const QString path = MakeBase(9, file, Temporary::ArticleKind::Standard, 0);
-        auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
-        db::CreateTableFromLayout(
-            *d, db::TableLayout{QStringLiteral("Header"),
-                                {db::FieldLayout{QStringLiteral("DatabaseType"), db::dbText, 50, QString(), true, false},
-                                 db::FieldLayout{QStringLiteral("SupplierCode"), db::dbText, 20, QString(), true, false},
-                                 db::FieldLayout{QStringLiteral("DatabaseName"), db::dbText, 100, QString(), true, false}},
-                                {}});
-        d->Execute(QStringLiteral("INSERT INTO Header (DatabaseType, SupplierCode, DatabaseName) VALUES (?1, ?2, ?3)"),
-                   {QStringLiteral("Tarif avec CODE REMISE"), QStringLiteral(" fab1 "), file});
-        d->Close();
+        WriteSupplierHeader(path, QStringLiteral("Tarif avec CODE REMISE"), QStringLiteral(" fab1 "), file);
         DiscountHeaderRow header;
         header.codeFab = QStringLiteral("FAB1");
         header.databaseName = file;
