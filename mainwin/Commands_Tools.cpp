@@ -4,6 +4,7 @@
 // families complete them; the views whose routines are not built yet do nothing until then.
 #include "mainwin/CommandTable.h"
 
+#include "bases/articles/RemisesManager.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -140,6 +141,10 @@ const std::vector<Row>& ToolRows() {
            }}}},
         // --- Database windows: the main window's access to the bases, in every view; in the
         // build-up view the opener offers the quotation's automatic base first.
+        // The discount manager keeps no undo point of the build-up view open while it is shown.
+        {{"ID_GestionRemises"},
+         {{"ABEX", [](Context& c) { RemisesManager::Show(&c.main); }},
+          {"M", [](Context& c) { RemisesManager::Show(&c.main); }, Undo::Commit}}},
         {{"ID_AccessData"},
          {{"*",
            [](Context& c) {

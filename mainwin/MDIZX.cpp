@@ -1,5 +1,6 @@
 #include "mainwin/MDIZX.h"
 
+#include "bases/articles/Wendrix_ArticleNames.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -50,6 +51,7 @@ MDIZX::MDIZX(QWidget* parent)
         book = new sheet::Workbook(this);
     Poste::BufferBook = [this] { return F1BookBuffer[0]; };
     Poste::ScratchBook = [this] { return F1BookBuffer[1]; };
+    Wendrix::FormulaBufferBook = [this] { return F1BookBuffer[1]; };
     MainToolSet::Build(*SSToolBarsMDIZX);
     SSToolBarsMDIZX->Attach(*this);
     connect(SSToolBarsMDIZX, &ui::ToolBarsControl::PointerMove, this, &MDIZX::ToolBarsShowToolHint);
@@ -78,6 +80,7 @@ MDIZX::~MDIZX() {
     ForMainOnly::EnableToolBars = nullptr;
     Poste::BufferBook = nullptr;
     Poste::ScratchBook = nullptr;
+    Wendrix::FormulaBufferBook = nullptr;
 }
 
 bool MDIZX::AnyQuotationOpen() const {

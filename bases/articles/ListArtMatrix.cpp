@@ -183,7 +183,7 @@ void ListArtMatrix::BuildControls() {
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo2 = new ui::ComboBox(ui::vbComboDropdownList, Frame1);
     Combo2->setObjectName(QStringLiteral("Combo2"));
-    Command3 = new QPushButton(T("Transfert..."), Frame1);
+    Command3 = new QPushButton(T("Utiliser"), Frame1);
     Command3->setObjectName(QStringLiteral("Command3"));
     for (size_t i = 0; i < Image1.size(); ++i) {
         Image1[i] = MakeLabel(Frame1, QStringLiteral("Image1%1").arg(i));
@@ -199,8 +199,18 @@ void ListArtMatrix::BuildControls() {
     Place(Info[1], 60, 510, 7500, 210);
     Place(ShowInfo[0], 60, 720, 4395, 230);
     Place(ShowInfo[1], 4500, 720, 2000, 230);
-    for (size_t i = 2; i < ShowInfo.size(); ++i)
-        Place(ShowInfo[i], 6550 + int(i - 2) * 1450, 720, 1400, 230);
+    for (size_t i = 2; i < 6; ++i)
+        Place(ShowInfo[i], 6550 + int(i - 2) * 1080, 720, 1050, 230);
+    Place(ShowInfo[6], 60, 990, 2600, 230);
+    Place(ShowInfo[7], 2700, 990, 900, 230);
+    Label4 = MakeLabel(Frame1, QStringLiteral("Label4"), T("Résultats issus d'un calcul étendu"));
+    {
+        QPalette p = Label4->palette();
+        p.setColor(QPalette::WindowText, Qt::red);
+        Label4->setPalette(p);
+    }
+    Place(Label4, 3100, 500, 4400, 210);
+    Label4->hide();
     Place(Command2, 60, 1290, 1230, 330);
     Place(Text1, 1350, 1320, 4125, 285);
     Place(Shape1, 5520, 1350, 150, 150);
@@ -238,6 +248,8 @@ void ListArtMatrix::BuildControls() {
 
     Timer1 = new ui::Timer(QStringLiteral("Timer1"), 1000, false, this);
     Timer2 = new ui::Timer(QStringLiteral("Timer2"), 1000, false, this);
+    Timer3 = new ui::Timer(QStringLiteral("Timer3"), 250, false, this);
+    Timer9 = new ui::Timer(QStringLiteral("Timer9"), 50, false, this);
     Timer4 = new ui::Timer(QStringLiteral("Timer4"), 100, false, this);
     Timer6 = new ui::Timer(QStringLiteral("Timer6"), 250, false, this);
     Timer7 = new ui::Timer(QStringLiteral("Timer7"), 600, false, this);
@@ -280,11 +292,20 @@ void ListArtMatrix::ConnectEvents() {
             F1BookART_DblClick(r, c);
     });
     connect(F1BookART, &ui::SheetControl::RClick, this, [](int, int, int) {});
-    connect(F1BookART, &ui::SheetControl::StartEdit, this, [](int, QString&, bool& cancel) {
-        // Articles are written back from the grid only by the editing of the base, which this
-        // window does not offer yet: no cell opens for typing.
-        cancel = true;
+    connect(F1BookART, &ui::SheetControl::StartEdit, this, [this](int, QString& text, bool& cancel) {
+        if (Working()) {
+            cancel = true;
+            return;
+        }
+        F1BookART_StartEdit(text, cancel);
     });
+    connect(F1BookART, &ui::SheetControl::EndEdit, this,
+            [this](int, QString& text, bool& cancel) { F1BookART_EndEdit(text, cancel); });
+    connect(F1BookART, &ui::SheetControl::DragOver, this,
+            [this](int, const ui::DragSource& source, int x, int y, int state) { F1BookART_DragOver(source, x, y, state); });
+    connect(F1BookART, &ui::SheetControl::DragDrop, this,
+            [this](int, const ui::DragSource& source, int x, int y) { F1BookART_DragDrop(source, x, y); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(F1BookART, &ui::SheetControl::GotFocus, this, [this](int) {
         Shape1->hide();
         if (SharedModeEdit == 2)
@@ -356,13 +377,12 @@ void ListArtMatrix::ConnectEvents() {
     connect(Timer6, &ui::Timer::Tick, this, [this] { RunTimer(Timer6, &ListArtMatrix::F1BookART_SelChange); });
     connect(Timer7, &ui::Timer::Tick, this, [this] { RunTimer(Timer7, &ListArtMatrix::Timer7_Timer); });
     connect(Timer8, &ui::Timer::Tick, this, [this] {
-        if (Working())
-            return;
-        Timer8->SetEnabled(false);
-        if (!Reduced())
-            UpdateInsertButtons();
-        Timer8->SetEnabled(true);
+        if (!Working())
+            Timer8_Timer();
     });
+    connect(Timer3, &ui::Timer::Tick, this, [this] { RunTimer(Timer3, &ListArtMatrix::Timer3_Timer); });
+    // The write-back runs while the window is disabled for it: it is the work, not held by it.
+    connect(Timer9, &ui::Timer::Tick, this, [this] { Timer9_Timer(); });
     connect(Timer10, &ui::Timer::Tick, this, [this] {
         // Work restarts the idle count: a tick that comes meanwhile counts for nothing.
         if (!Working())
@@ -436,6 +456,9 @@ void ListArtMatrix::Form_Load() {
     ThisIsAForcedPriceOne = ItsAVirtualDatabase;
     ThisIsAKordanexOne = ItsAWebDatabase = CodeRemiseIsExternal = false;
     TreeOpen_ = OpenFailed_ = Busy = DiscountBaseOpen_ = false;
+    if (!Reopening_)
+        ReadOnlyCalcWarned_ = false;
+    DropRow_ = DragSourceSlot_ = -1;
     PressPoint_ = {};
     HoldRow_ = QuantityRow_ = LastCurrentRow_ = 0;
 
@@ -647,7 +670,7 @@ void ListArtMatrix::Form_Unload(bool lockWindows) {
     unloaded_ = true;
     if (lockWindows)
         ForMainOnly::EnableAllWindows(false);
-    for (ui::Timer* t : {Timer1, Timer2, Timer4, Timer6, Timer7, Timer8, Timer10})
+    for (ui::Timer* t : {Timer1, Timer2, Timer3, Timer4, Timer6, Timer7, Timer8, Timer9, Timer10})
         t->SetEnabled(false);
     MouseWheel->SetTarget(nullptr);
     DialogText10.clear();

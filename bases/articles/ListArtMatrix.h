@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -23,6 +24,7 @@ struct Range;
 }
 
 namespace ui {
+struct DragSource;
 class ComboBox;
 class MouseWheel;
 class ScrollBar;
@@ -103,8 +105,6 @@ public:
     // offset from the top.
     void RefreshTheScreen(bool ForAdding);
     void FormatGrid(int SortKey);
-    // The grid's selection-change handler: the recordset placed on the current row, the scroll
-    // bar following it and the current key in the search box.
     void F1BookART_SelChange();
     // The drag of the scroll bar's thumb and a change of its value.
     void VScroll1_Scroll();
@@ -147,6 +147,50 @@ public:
     void ConfirmEditMode(bool& Answer);
     // The insert tools and the tool that empties the selection, for the view of the quotation.
     void UpdateInsertButtons();
+
+    // --- The current article's panel and its follow-up (ListArtMatrix_Panel.cpp)
+    // The grid's selection-change handler: the recordset placed on the current row, the scroll
+    // bar following it, the panel filled and the follow-up armed.
+    // (declared above with the grid's members)
+    void ShowPriceListInfo();
+    // The follow-up, 250 ms after the last selection change: the calculation sheet evaluated for
+    // display.
+    void Timer3_Timer();
+    void Timer8_Timer();
+    // Writes the current article's calculation sheet into TempFolder + ScratchFile; Failed -1 when
+    // the base lacks the fields of the sheets (after the question that offers to add them).
+    void ReadArticleCalc(int& Failed, const QString& ScratchFile);
+    enum class CalcOutcome { NotLoaded, NotNumbers, Evaluated };
+    // The current article's calculation sheet loaded into the formula buffer book with the
+    // article's names, recalculated, and its row 2 read with the limits applied (discount in
+    // percent).
+    CalcOutcome EvaluateArticleCalc(double& Price, double& Discount, double& Time);
+    bool HasArticleCalc() const;
+    // An amount followed by the current article's currency ("12,50 EUR", "12,50 [01]").
+    QString AmountText(double amount) const;
+    // Follow-ups run since the load, for the tests.
+    int FollowUps() const { return FollowUps_; }
+    bool ReadOnlyCalcWarned() const { return ReadOnlyCalcWarned_; }
+
+    // --- Editing under rights (ListArtMatrix_Edit.cpp)
+    void ColourEditableColumns();
+    void F1BookART_StartEdit(QString& EditString, bool& Cancel);
+    void F1BookART_EndEdit(QString& EditString, bool& Cancel);
+    void Timer9_Timer();
+    void AddNewArticle();
+    void DeleteArticles();
+    void ShowAutoModify();
+    // The request dialog, shown modally over the window; empty until the dialog exists.
+    static inline std::function<void(ListArtMatrix&)> ShowModifAuto;
+
+    // --- Transfers (ListArtMatrix_Transfer.cpp)
+    void TransferArticles(int Mode, bool FileOnly, bool ToBuildUp);
+    void InsertFromMinute();
+    void F1BookART_DragOver(const ui::DragSource& Source, int x, int y, int State);
+    void F1BookART_DragDrop(const ui::DragSource& Source, int x, int y);
+    void Command3_Click();
+    int DropRow() const { return DropRow_; }
+    int DragSourceSlot() const { return DragSourceSlot_; }
 
     // --- Keys, mouse and the selection buffer (ListArtMatrix_Keys.cpp)
     // `KeyCode` is a virtual-key code, set to 0 when the key is consumed; `Shift` the 1/2/4 mask.
@@ -220,6 +264,8 @@ public:
     bool ThisIsAKordanexOne = false;
     bool CodeRemiseIsExternal = false;
     bool DirectCURRENCYData = false;
+    // The base could only be opened read-only.
+    bool OpenedReadOnly = false;
     bool Busy = false;
     bool AvoidRecursivity = false;
 
@@ -246,7 +292,9 @@ public:
     ui::ComboBox* Combo2 = nullptr; // the transfer mode of a virtual base
     QTreeWidget* TreeView1 = nullptr;
     std::array<QLabel*, 2> Info{};
-    std::array<QLabel*, 5> ShowInfo{};
+    std::array<QLabel*, 8> ShowInfo{};
+    // "Résultats issus d'un calcul étendu": the panel shows the calculation sheet's results.
+    QLabel* Label4 = nullptr;
     std::array<QLabel*, 5> ShowTotal{};
     std::array<QLabel*, 5> Image1{};
     // The pointer icons: marked and unmarked selector zone, marked row, (unused), drop possible,
@@ -254,10 +302,12 @@ public:
     std::array<QPixmap, 6> Cursors;
     ui::Timer* Timer1 = nullptr;
     ui::Timer* Timer2 = nullptr;
+    ui::Timer* Timer3 = nullptr;
     ui::Timer* Timer4 = nullptr;
     ui::Timer* Timer6 = nullptr;
     ui::Timer* Timer7 = nullptr;
     ui::Timer* Timer8 = nullptr;
+    ui::Timer* Timer9 = nullptr;
     ui::Timer* Timer10 = nullptr;
     // The grid's drag icon: Cursors(5), or Cursors(4) while the pointer is over a place that takes
     // the drop (set by the drop side).
@@ -417,6 +467,19 @@ private:
     int HoldRow_ = 0;
     int QuantityRow_ = 0;
     int LastCurrentRow_ = 0;
+    int FollowUps_ = 0;
+    bool ReadOnlyCalcWarned_ = false;
+    // The edit in progress: the article's bookmark when the edit started, the row and column of
+    // the finished edit waiting for its write-back.
+    QString EditedBookmark_;
+    int EditedRow_ = 0;
+    int EditedCol_ = 0;
+    int DropRow_ = -1;
+    int DragSourceSlot_ = -1;
+    // The tools whose commands are not offered yet for this kind of base.
+    bool ToolWaits(const QString& id) const;
+    void WriteEditedCell();
+    void HideDropLine();
     // The base as the opener named it: the reconnection opens the file by this name.
     QString BasePath_;
 };

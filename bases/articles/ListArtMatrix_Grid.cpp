@@ -522,42 +522,6 @@ void ListArtMatrix::GiveFocusToSSSheet() {
     F1BookART->ResumeSelChange();
 }
 
-void ListArtMatrix::F1BookART_SelChange() {
-    Timer6->SetEnabled(false);
-    ReinitTimer10();
-    if (!ListArtArticleRecordset || Disconnected_)
-        return;
-    if (F1BookART->SelStartRow() != F1BookART->SelEndRow()) {
-        const bool wholeColumn = F1BookART->SelStartRow() <= 1 && F1BookART->SelEndRow() >= kRows;
-        if (wholeColumn && LastCurrentRow_ >= 1 && LastCurrentRow_ <= LastFilledRow()) {
-            F1BookART->SetActiveCell(LastCurrentRow_, ActiveIndexArticles + 2);
-            return;
-        }
-        if (!wholeColumn)
-            F1BookART->ReduceSelectionToActiveCell();
-    }
-    const int row = F1BookART->Row();
-    if (row != QuantityRow_)
-        QuantityRow_ = 0;
-    ShowCellTip();
-    LastCurrentRow_ = row;
-    bool wrong = false;
-    PositionRecordset(wrong);
-    if (wrong) {
-        for (QLabel* l : ShowTotal)
-            l->setText(T("ERREUR"));
-        return;
-    }
-    try {
-        IgnoreScrollEvent_ = true;
-        VScroll1->SetValue(int(std::lround(ListArtArticleRecordset->PercentPosition() * RecordsPerPercent_)));
-    } catch (const basic::Error&) {
-    }
-    IgnoreScrollEvent_ = false;
-    LastScrollValue_ = VScroll1->Value();
-    ShowKeyInSearchBox();
-}
-
 // --- the members of the other windows ---
 
 void ListArtMatrix::MatchTheArticle(const QString&, int) {

@@ -97,15 +97,13 @@ caption ID_Ehance Agrandit la fenêtre
 caption ID_Disconnected Agrandit la fenêtre
 )zx6";
 
-// The tools whose commands come with the later parts of the article bases (export, requests, side
-// windows, editing, transfers, tree editor, compaction): shown as the layouts say, never enabled.
+// The tools whose commands come with the later parts of the article bases (export, the request
+// dialog, side windows, tree editor, compaction): shown as the layouts say, never enabled.
 const QStringList& LaterTools() {
-    static const QStringList ids = {QStringLiteral("ID_Excel"),          QStringLiteral("ID_Request"),
-                                    QStringLiteral("ID_Graphic"),        QStringLiteral("ID_Text"),
-                                    QStringLiteral("ID_Calcul"),         QStringLiteral("ID_KillArticle"),
-                                    QStringLiteral("ID_AddArticle"),     QStringLiteral("ID_EditTree"),
-                                    QStringLiteral("ID_Optimize"),       QStringLiteral("ID_InsertSelection"),
-                                    QStringLiteral("ID_InsertOneOnly")};
+    static const QStringList ids = {QStringLiteral("ID_Excel"),    QStringLiteral("ID_Request"),
+                                    QStringLiteral("ID_Graphic"),  QStringLiteral("ID_Text"),
+                                    QStringLiteral("ID_Calcul"),   QStringLiteral("ID_EditTree"),
+                                    QStringLiteral("ID_Optimize")};
     return ids;
 }
 
@@ -270,8 +268,9 @@ void ListArtMatrix::BuildToolBar() {
     auto* box = new QHBoxLayout(SSPanel3);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(bar);
-    for (const QString& id : LaterTools())
-        SSActiveToolBars1->SetEnabled(id, false);
+    for (const auto& tool : SSActiveToolBars1->AllTools())
+        if (ToolWaits(tool->ID()))
+            SSActiveToolBars1->SetEnabled(tool->ID(), false);
     connect(SSActiveToolBars1, &ui::ToolBarsControl::ToolClick, this, [this](ui::Tool* tool) {
         if (tool && !Working())
             SSActiveToolBars1_ToolClick(tool->ID());
@@ -283,12 +282,20 @@ void ListArtMatrix::SetToolStates(const QString& ids, bool visible, bool enabled
         try {
             ui::Tool& tool = SSActiveToolBars1->Tools(id);
             tool.SetVisible(visible);
-            tool.SetEnabled(enabled && !LaterTools().contains(id));
+            tool.SetEnabled(enabled && !ToolWaits(id));
             if (state >= 0)
                 tool.SetState(state);
         } catch (const basic::Error&) {
         }
     }
+}
+
+bool ListArtMatrix::ToolWaits(const QString& id) const {
+    if (LaterTools().contains(id, Qt::CaseInsensitive))
+        return true;
+    // A virtual base inserts through its own transfer, which comes with the virtual bases.
+    return ItsAVirtualDatabase && (id.compare(QLatin1String("ID_InsertSelection"), Qt::CaseInsensitive) == 0 ||
+                                   id.compare(QLatin1String("ID_InsertOneOnly"), Qt::CaseInsensitive) == 0);
 }
 
 // --- enabling, the idle count ---
@@ -304,8 +311,7 @@ void ListArtMatrix::EnableDisable(bool Toggle, bool ForReducedMode) {
     Text4->setEnabled(false);
     SSActiveToolBars1->SetEnabled(Toggle || ForReducedMode);
     Combo2->setEnabled(ItsAVirtualDatabase && Toggle);
-    // The transfer from a virtual base comes with the transfers.
-    Command3->setEnabled(false);
+    Command3->setEnabled(ItsAVirtualDatabase && Toggle);
 }
 
 void ListArtMatrix::ReinitTimer10() {
@@ -681,6 +687,18 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString& toolId) {
         AvoidRecursivity = false;
         UnloadMe();
         return;
+    } else if (is("ID_AddArticle")) {
+        AddNewArticle();
+    } else if (is("ID_KillArticle")) {
+        DeleteArticles();
+    } else if (is("ID_Request")) {
+        ShowAutoModify();
+    } else if (is("ID_InsertSelection") || is("ID_InsertOneOnly")) {
+        if (ForMainOnly::GetWhereAmI() == QLatin1String("M")) {
+            TransferArticles(is("ID_InsertOneOnly") ? 100 : 0, false, true);
+            if (unloaded_)
+                return;
+        }
     }
     AvoidRecursivity = false;
     IdleTickCount_ = 0;

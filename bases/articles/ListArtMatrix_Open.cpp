@@ -3,6 +3,7 @@
 // and the write test that every writing command asks first.
 #include "bases/Log.h"
 #include "bases/articles/ArticleWriteGate.h"
+#include "bases/articles/DiscountRule.h"
 #include "bases/articles/ListArtMatrix.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/ForMainOnly_DatedBases.h"
@@ -131,11 +132,13 @@ void ListArtMatrix::OpenArticleBase() {
     const db::WorkspacePtr ws = db::DBEngine().DefaultWorkspace();
     const bool opened = WithRetries(failures, [&] {
         try {
+            OpenedReadOnly = false;
             ListArtArticleObject = ws->OpenDatabase(BaseToOpen, false, false);
         } catch (const db::Error& e) {
             if (e.Number() != db::err::CannotOpenForWriting)
                 throw;
             ListArtArticleObject = ws->OpenDatabase(BaseToOpen, false, true);
+            OpenedReadOnly = true;
         }
     });
     F1BookART->show();
@@ -254,8 +257,8 @@ void ListArtMatrix::OpenArticleBase() {
 
 bool ListArtMatrix::AttachDiscountFile() {
     const QString folder = DataPaths[9];
-    const QString file = folder + QStringLiteral("remises.rem");
-    if (!fs::FileExists(file)) {
+    const QString file = DiscountRule::DiscountFilePath();
+    if (file.isEmpty()) {
         ui::MsgBox(T("La base d'articles : ") + BaseToOpen + T(" est une base Web avec code remises.") +
                        kCrLf + T("Le fichier de codes remises correspondant '") + folder +
                        T("remises.rem' est introuvable.") + kCrLf + kCrLf +

@@ -156,7 +156,8 @@ void ListArtMatrix::SizeColumns() {
 
     try {
         db::Recordset& rs = *ListArtArticleRecordset;
-        if (!(rs.BOF() && rs.EOF_())) {
+        // A seek that found nothing in an empty table leaves it neither before nor after a record.
+        if (!(rs.BOF() && rs.EOF_()) && rs.RecordCount() > 0) {
             bool current = !rs.NoMatch() && !rs.EOF_() && !rs.BOF();
             if (current) {
                 try {
@@ -307,7 +308,14 @@ void ListArtMatrix::ShowKeyInSearchBox() {
     QString key;
     try {
         const int row = F1BookART->Row();
-        if (PlaceOnArticle(RowBookmark(row), RowKeys(row)))
+        // After a move the record is the row's already, just read again: no second search.
+        const QString bookmark = RowBookmark(row);
+        bool placed = false;
+        try {
+            placed = !bookmark.isEmpty() && ListArtArticleRecordset->Bookmark() == bookmark;
+        } catch (const basic::Error&) {
+        }
+        if (placed || PlaceOnArticle(bookmark, RowKeys(row)))
             key = TextOf(ListArtArticleRecordset->Fields(ActiveIndexArticles).Value());
     } catch (const basic::Error&) {
     }

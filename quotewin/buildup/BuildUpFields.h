@@ -2,9 +2,13 @@
 // What the topic files of the build-up share: the numbers of the build-up fields (a field's
 // position in table Minute and its column definition), the literals of the sheet, and the guard
 // that holds a workbook's repainting.
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/db/Field.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/formula/Formula.h"
+#include "quotewin/Log.h"
 
 #include <QString>
 
@@ -76,6 +80,60 @@ inline double NumberOf(const db::Field& f) {
 inline QString KindCellText(int number, const QString& name) {
     return QStringLiteral("%1 - ").arg(number, 2, 10, QLatin1Char('0')) + name;
 }
+
+// What a price forced to zero shows: ". 0" and the decimals of the build-up's prices.
+inline QString ForcedZeroText(int16_t roundedMinute) {
+    const QString zero = QStringLiteral(". 0");
+    switch (roundedMinute) {
+    case 0:
+        return zero + DecimalSeparator + QStringLiteral("00");
+    case 1:
+        return zero + DecimalSeparator + QStringLiteral("0");
+    default:
+        return zero;
+    }
+}
+
+// A line's task key: sixteen characters.
+inline bool IsKey(const QString& text) {
+    return text.size() == 16;
+}
+
+// The whole rows of a selection: all the columns of the sheet.
+inline constexpr int kLastSheetColumn = 256;
+inline bool WholeRows(const sheet::Workbook& book) {
+    const std::vector<sheet::Range>& selection = book.Selection();
+    return !selection.empty() && selection.front().col1 <= 1 && selection.front().col2 >= kLastSheetColumn;
+}
+
+// The sheets of a workbook by name, for the formula engine.
+class BookSheets : public sheet::formula::SheetNames {
+public:
+    explicit BookSheets(const sheet::Workbook& book) : book_(book) {}
+    std::optional<int> SheetIdOf(const QString& name) const override {
+        const int sheet = book_.SheetIndex(name);
+        return sheet > 0 ? std::optional<int>(book_.SheetId(sheet)) : std::nullopt;
+    }
+    QString SheetNameOf(int sheetId) const override {
+        const int sheet = book_.SheetOfId(sheetId);
+        return sheet > 0 ? book_.SheetName(sheet) : QString();
+    }
+
+private:
+    const sheet::Workbook& book_;
+};
+
+// All windows disabled for the scope and enabled again after it, unless a long operation that
+// enables them itself is running.
+struct WindowsDisabled {
+    WindowsDisabled() { ForMainOnly::EnableAllWindows(false); }
+    ~WindowsDisabled() {
+        if (!LongOperationRunning)
+            LogFailureOf("build-up: the windows enabled", [] { ForMainOnly::EnableAllWindows(true); });
+    }
+    WindowsDisabled(const WindowsDisabled&) = delete;
+    WindowsDisabled& operator=(const WindowsDisabled&) = delete;
+};
 
 // Repainting off for the scope, back as it was on every way out.
 class NoRepaint {

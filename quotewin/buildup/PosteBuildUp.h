@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <vector>
 
@@ -194,6 +195,20 @@ public:
     int32_t SelectedVisibleRows = 0;
     // The sheet and its panel laid out for the view.
     void ReEvaluateMinuteSize();
+    // The view's layout in twips from the panel's size, the header's height, the check box and the
+    // view: the sheet, the two bars at its right, the check box at its corner, the header under it.
+    struct MinuteViewLayout {
+        int frameTop = 0, frameWidth = 0;
+        int descriptionWidth = 0;
+        // The width of the reference, kind, line number and mode fields; none on a narrow frame.
+        std::optional<int> narrowWidth;
+        bool frameShown = true, barsShown = true;
+        int sheetWidth = 0, sheetHeight = 0;
+        int barLeft = 0, barTop = 0, barWidth = 0, bar1Height = 0, bar2Top = 0;
+        int checkLeft = 0, checkTop = 0;
+    };
+    static MinuteViewLayout LayMinuteView(int panelHeight, int panelWidth, int frameHeight, bool ticked,
+                                          bool nomenclature);
     // The task of the sheet just opened shown in the task tree and the view's header.
     void EmulateMinuteForm_Activate();
     // What the activation kept of the task: its display position, forced mode, cost total from
@@ -207,7 +222,7 @@ public:
     // The line cursor on the line under the sheet's cursor; a line of another task makes that task
     // the one to open.
     void PositionMinuteOnLine();
-    int32_t CurrentLineNumber = 0;
+    // The task the nomenclature's cursor stopped on, opened at the key up.
     QString PendingTaskOpen;
     // The line bar's range: the block of rows of the task under the cursor.
     void SetMinuteScrollRange();
@@ -223,6 +238,8 @@ public:
     // The menus of the build-up view (PosteBuildUp_Commands.cpp), until their own commands come;
     // each call is journaled on the window meanwhile.
     void MMnuEditItem_Click(int index);
+    // Item 8 of the edit menu: the selected whole lines deleted and the gap closed.
+    void DeleteSelectedMinuteLines();
     // The file menu: 4 save, 5 save as.
     void MMnuFileItem_Click(int index);
     void CopyOneCell();
@@ -235,21 +252,86 @@ public:
     void SetStabilo(int color, int pointer);
     void ShowTheRowsGrouped();
 
-    // --- The in-cell edits of the sheet, as far as they are built (PosteBuildUp_EntryLeast.cpp)
-    // Before a cell is changed: the edit's task, line, row, column and text recorded, the line
-    // cursor on that line and the undo point "la saisie" opened. False, after telling the user,
-    // when the line cannot be found: the cell then has nowhere to store what would be typed.
+    // --- The cursor, the task under it and the two bars (PosteBuildUp_Cursor.cpp)
+    // The line cursor on the line under the sheet's cursor and the open task's key current; false,
+    // after telling the user, for a row that holds no line (in view N true at once).
+    bool SetTheMinuteRecordset();
+    // True, after telling the user, on a header row or a row without line; otherwise the line's
+    // task is made the open one and the result is false (in view N false at once).
+    bool OnLineZero();
+    bool OnLineZeroNoMessage();
+    // Closes the open task and opens the one of the line cursor's record on the bound sheet; in view
+    // N the task of the cursor's row is selected in the tree instead.
+    void OpenTaskOfCurrentLine();
+    // MTimer2: the task under the cursor opened once the event that moved it is over.
+    void MTimer2_Timer();
+    // Timer12: the jump to bookmark TheBMKToReach (0 to 24), rebinding on its task when needed.
+    void Timer12_Timer();
+    int16_t TheBMKToReach = -1;
+    // The line bar moves the cursor; the page bar pages the sheet and rests at 50.
+    void VScroll1_Change();
+    void VScroll2_Change();
+    // Page Up (33) and Page Down (34) of the sheet: the cursor one screen of rows up or down.
+    void PageMinute(int keyCode);
+    bool ScrollUpdating = false;
+    bool PageScrolling = false;
+    // The header panel's check box: the panel shown or hidden, and the debugging display of all
+    // lines asked for with the right button.
+    void SSCheck1_Click(int value);
+    void SSCheck1_MouseDown(int button);
+    // Timer1: the three font tools follow the attributes of the line under the cursor.
+    void Timer1_Timer();
+
+    // --- The edit of one line (PosteBuildUp_LineBuffer.cpp): the line as it was before the edit,
+    // kept per slot, and the laying of a line into its row.
+    // Before a cell is changed: the edit's row, column, task, line and text recorded, the table
+    // cursor on that line, the undo point "la saisie" opened and the buffer read. False, after
+    // telling the user, when the line cannot be found.
     bool PrepareMinuteEdit();
-    // Checks the value by the field of the edited column and stores it into the line's record,
-    // pricing nothing; a kind's column also gives the line that kind. A refused value puts the
-    // cell's text from before the edit back into text. The Delete key passes fromBind true and
-    // the cell is written here; the end of an edit leaves it to the control.
+    // The buffer from the record under the table cursor, with the task's and the line's totals.
+    void ReadMinuteLineValues();
+    // The buffer back into the record, the task's totals and the row; LineWasRestored is set.
+    void SaveMinuteLineRecord();
+    // The record under the table cursor laid into the row as the sheet shows a line.
+    void WriteLineToMinuteRow(int32_t row);
+    QString EditedTaskIndex;
+    int32_t EditedLineNumber = 0;
+    int32_t EditedRow = 0;
+    int16_t EditedColumn = 0;
+    QString TextBeforeEdit;
+    int16_t EditedFieldCode = -1;
+    QString LineRecordBookmark;
+    std::array<double, 4> SavedTaskTotals{};
+    std::array<double, 4> LineOldTotals{};
+    bool LineWasRestored = false;
+    bool RecalcingNomenclatureLine = false;
+
+    // --- Typed numbers and field writes (PosteBuildUp_Typed.cpp)
+    // 0 refused (the user was told), 2 a formula evaluated, -1 a number or an empty entry; on
+    // acceptance the text holds the number to store, written with the local separator.
+    int16_t EvaluateCellFormula(QString& text);
+    // The text into the field of the edited line's record: a typed number for a number field, the
+    // text with its double quotes as apostrophes for a text field. False, after telling the user,
+    // when the record was not found or refused the value: the caller gives the cell its text back.
+    bool WriteMinuteFieldValue(int16_t field, QString& text);
+    int16_t GetNbDecRoundedQtyInMinutes() const;
+    static void NormalizeDecimalSeparator(QString& text);
+
+    // --- Pricing the edited line from its row (PosteBuildUp_LinePricing.cpp); typed is false for
+    // the retry after an error and for the lines of the nomenclature.
+    void RecalcMinuteLine(bool typed);
+
+    // --- A value typed into the sheet (PosteBuildUp_StoreMinuteEntry.cpp): checked by the rule
+    // of its column's field, stored into the line's record and cell, the line priced; the text
+    // comes back as the cell is to show it. fromBind is true for the Delete key and not used.
     void StoreMinuteEntry(QString& text, bool fromBind);
-    QString EditTask;
-    int32_t EditLine = 0;
-    int32_t EditRow = 0;
-    int32_t EditColumn = 0;
-    QString EditText;
+
+    // --- Lines from the transfer file of the article and group windows
+    // (PosteBuildUp_InsertArticles.cpp): inserted before the cursor line, replacing the selected
+    // lines when asked; nothing without an open sheet or a file.
+    void MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNoPriceOff, QString& FileOfBaseOne,
+                              QString& FirstBmk, int32_t& CurrentLine, bool& ReplaceTheCurrentSelection,
+                              QString& FileOfBase, QString& FileHandlingData, bool& ThatWasAVDB, bool& Succeeded);
 
 private:
     // The column building of a binding (PosteBuildUp_ColumnMap.cpp), then the blocks of the tasks

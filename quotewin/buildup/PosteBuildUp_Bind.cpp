@@ -35,9 +35,6 @@ constexpr int kLastTreePosition = 65536;
 // A column left of the description wide enough to take the bill's numbering, in twips.
 constexpr int kNumberingWidth = 200;
 
-bool IsKey(const QString& text) {
-    return basic::Trim(text).size() == 16;
-}
 
 } // namespace
 

@@ -79,19 +79,6 @@ Show ShowOf(int field) {
     }
 }
 
-// What a price forced to zero shows: ". 0" and the decimals of the build-up's prices.
-QString ForcedZeroText(int16_t roundedMinute) {
-    const QString zero = QStringLiteral(". 0");
-    switch (roundedMinute) {
-    case 0:
-        return zero + DecimalSeparator + QStringLiteral("00");
-    case 1:
-        return zero + DecimalSeparator + QStringLiteral("0");
-    default:
-        return zero;
-    }
-}
-
 int PriceDecimals(int16_t roundedMinute) {
     static const int decimals[] = {2, 1, 0, -1, -2};
     return roundedMinute >= 0 && roundedMinute <= 4 ? decimals[roundedMinute] : 2;
@@ -100,23 +87,6 @@ int PriceDecimals(int16_t roundedMinute) {
 bool IsCoefficientOne(double v) {
     return v == 0 || v == 1;
 }
-
-// The sheets of a workbook by name, for the formula engine.
-class BookSheets : public sheet::formula::SheetNames {
-public:
-    explicit BookSheets(const sheet::Workbook& book) : book_(book) {}
-    std::optional<int> SheetIdOf(const QString& name) const override {
-        const int sheet = book_.SheetIndex(name);
-        return sheet > 0 ? std::optional<int>(book_.SheetId(sheet)) : std::nullopt;
-    }
-    QString SheetNameOf(int sheetId) const override {
-        const int sheet = book_.SheetOfId(sheetId);
-        return sheet > 0 ? book_.SheetName(sheet) : QString();
-    }
-
-private:
-    const sheet::Workbook& book_;
-};
 
 // The attribute text of a line, ten characters.
 QString Attributes(const QString& freeField) {

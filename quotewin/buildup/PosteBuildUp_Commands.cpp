@@ -8,7 +8,11 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/windows/WindowLock.h"
+#include "platform/ui/MsgBox.h"
+#include "quotefile/ForMainOnly_Save.h"
 #include "quotewin/Log.h"
+#include "quotewin/bill/BillArithmetic.h"
+#include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 #include "quotewin/shell/Poste.h"
 
@@ -16,6 +20,46 @@
 
 void PosteBuildUp::MMnuEditItem_Click(int index) {
     state_.Journal(QStringLiteral("MMnuEditItem_Click(") + QString::number(index) + QLatin1Char(')'));
+    if (index == 8)
+        DeleteSelectedMinuteLines();
+}
+
+void PosteBuildUp::DeleteSelectedMinuteLines() {
+    const db::DatabasePtr& d = state_.MinuteObjectDatabase;
+    const QString task = state_.TaskCurrentlyOpen;
+    if (!d || !d->IsOpen() || task.size() != 16 || SelectedFirstLine < 1 || SelectedLastLine < SelectedFirstLine)
+        return;
+    const int32_t first = SelectedFirstLine, last = SelectedLastLine;
+    // The lines after the deleted ones close the gap, moved through numbers above any line's.
+    constexpr int32_t kShiftOffset = 20000;
+    try {
+        BillArithmetic::Transaction transaction(window_.MyWorkspace());
+        d->Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber >= ? AND LineNumber <= ?"),
+                   {task, first, last});
+        d->Execute(QStringLiteral("UPDATE Minute SET LineNumber = LineNumber + ? WHERE TaskIndex = ? AND LineNumber > ? "
+                                  "AND LineNumber < ?"),
+                   {kShiftOffset, task, last, kShiftOffset});
+        d->Execute(QStringLiteral("UPDATE Minute SET LineNumber = LineNumber - ? WHERE TaskIndex = ? AND LineNumber >= ?"),
+                   {kShiftOffset + (last - first + 1), task, kShiftOffset});
+        transaction.Commit();
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "build-up: the selected lines were not deleted:" << e.what();
+        ui::MsgBox(BuildUpFields::T("Les lignes sélectionnées n'ont pas pu être détruites : la minute est restée telle "
+                                    "qu'elle était.") +
+                       ForMainOnly::ErrorLines(e.Number(), e.Description()),
+                   ui::vbCritical, QString());
+        return;
+    }
+    GetLastLineOfTask();
+    LogFailureOf("build-up: the line cursor after the deletion", [&] {
+        MRecordset->Seek(QStringLiteral("="), task, first);
+        if (MRecordset->NoMatch())
+            SeekMinuteToTaskEnd();
+    });
+    if (!RecalcSuspended) {
+        CollapseMinuteSelection();
+        MinuteRecalcTask();
+    }
 }
 
 void PosteBuildUp::MMnuFileItem_Click(int index) {
@@ -36,10 +80,6 @@ void PosteBuildUp::PasteOneCell() {
 
 void PosteBuildUp::TransferLineFromBordToMin() {
     state_.Journal(QStringLiteral("TransferLineFromBordToMin()"));
-}
-
-void PosteBuildUp::SelectAllMinute() {
-    state_.Journal(QStringLiteral("SelectAllMinute()"));
 }
 
 void PosteBuildUp::MMnuCalcItem_Click(int index) {

@@ -17,12 +17,17 @@
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/TreeView.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolRegistry.h"
 #include "platform/ui/windows/WindowLock.h"
+#include "core/ToolStates.h"
 #include "quotewin/Log.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
 
+#include <QCheckBox>
+#include <QScrollBar>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -32,7 +37,6 @@ namespace {
 
 using namespace BuildUpFields;
 
-constexpr int kLastSheetColumn = 256;
 // The header panel under the sheet, down to the window's view strip which covers the panel's
 // foot, in twips, and the height of one of its rows.
 constexpr int kHeaderPanelHeight = 1560;
@@ -43,78 +47,45 @@ bool InNomenclature(const Poste& window) {
     return window.TheWhereAmIStringValue == QLatin1String("N");
 }
 
-bool IsKey(const QString& text) {
-    return text.size() == 16;
-}
-
 QString Amount(double value) {
     return basic::Format(value, QStringLiteral("### ### ### ### ##0.00"));
 }
 
-// The whole rows of a selection: all the columns of the sheet.
-bool WholeRows(const sheet::Workbook& book) {
-    const std::vector<sheet::Range>& selection = book.Selection();
-    return !selection.empty() && selection.front().col1 <= 1 && selection.front().col2 >= kLastSheetColumn;
-}
-
-// All windows disabled for the scope and enabled again after it, unless a long operation that
-// enables them itself is running.
-struct WindowsDisabled {
-    WindowsDisabled() { ForMainOnly::EnableAllWindows(false); }
-    ~WindowsDisabled() {
-        if (!LongOperationRunning)
-            LogFailureOf("build-up: the windows enabled", [] { ForMainOnly::EnableAllWindows(true); });
-    }
-    WindowsDisabled(const WindowsDisabled&) = delete;
-    WindowsDisabled& operator=(const WindowsDisabled&) = delete;
-};
-
 } // namespace
 
-void PosteBuildUp::CollapseMinuteSelection() {
-    if (!InNomenclature(window_))
-        LogFailureOf("build-up: the selection", [&] {
-            sheet::Workbook& book = Book();
-            book.SetSelection(book.Row(), book.Col(), book.Row(), book.Col());
-        });
-    SelectedFirstLine = SelectedLastLine = 0;
-    SelectedVisibleRows = 0;
-}
-
-void PosteBuildUp::AdjustMinuteSelection() {
-    if (InNomenclature(window_))
-        return;
-    sheet::Workbook& book = Book();
-    if (!WholeRows(book)) {
-        SelectedFirstLine = SelectedLastLine = 0;
-        return;
+PosteBuildUp::MinuteViewLayout PosteBuildUp::LayMinuteView(int panelHeight, int panelWidth, int frameHeight,
+                                                         bool ticked, bool nomenclature) {
+    MinuteViewLayout l;
+    const int H = panelHeight, W = panelWidth;
+    l.frameTop = H - 1560;
+    l.frameWidth = W - 70;
+    l.descriptionWidth = l.frameWidth - 4500 > 500 ? l.frameWidth - 4500 : 500;
+    // The narrow fields keep their width on a frame too narrow for them.
+    if (l.frameWidth - 8050 > 10)
+        l.narrowWidth = l.frameWidth - 8050;
+    l.frameShown = ticked;
+    if (ticked) {
+        l.sheetWidth = W - 100 - 220;
+        l.sheetHeight = H - 420 - frameHeight + 80;
+    } else {
+        l.sheetHeight = H - 430 + 20;
     }
-    sheet::Range range = book.Selection().front();
-    if (state_.ThereAreRowInColsShown) {
-        // The rows folded under the last carrier go with it.
-        const int before = range.row2;
-        const int last = book.LastUsedRow();
-        while (range.row2 < last && book.TextSRC(1, range.row2 + 1, TheMarkerCol) == QLatin1String("H"))
-            ++range.row2;
-        if (range.row2 != before) {
-            NoRepaint hold(book);
-            const int row = book.Row(), col = book.Col();
-            book.SetSelection(range.row1, range.col1, range.row2, range.col2);
-            book.SetActiveCell(row, col);
-        }
-        SelectedVisibleRows = 0;
-        for (int r = std::min(range.row1, range.row2); r <= std::max(range.row1, range.row2); ++r)
-            if (book.IsRowVisible(r))
-                ++SelectedVisibleRows;
+    l.barTop = 0;
+    l.bar1Height = l.sheetHeight - 230 - 488;
+    l.checkTop = l.sheetHeight - 220 - 5;
+    if (!nomenclature) {
+        l.sheetWidth = W - 100 - 220;
+        l.barsShown = true;
+        l.checkLeft = l.sheetWidth + 35 - 10;
+    } else {
+        l.sheetWidth = W - 100;
+        l.barsShown = false;
+        l.checkLeft = l.sheetWidth - 180 - 10;
     }
-    int32_t first = int32_t(book.NumberSRC(1, range.row1, LineColumn));
-    int32_t last = int32_t(book.NumberSRC(1, range.row2, LineColumn));
-    if (first > last)
-        std::swap(first, last);
-    if (last > LastLineNumber || first <= 0)
-        first = last = 0;
-    SelectedFirstLine = first;
-    SelectedLastLine = last;
+    l.barLeft = l.sheetWidth;
+    l.barWidth = 240;
+    l.bar2Top = l.bar1Height;
+    return l;
 }
 
 void PosteBuildUp::ReEvaluateMinuteSize() {
@@ -123,14 +94,38 @@ void PosteBuildUp::ReEvaluateMinuteSize() {
     if (!grid || !panel)
         return;
     LogFailureOf("build-up: the view's layout", [&] {
-        const int headerHeight = kHeaderPanelHeight / kTwipsPerPixel;
-        const int rowHeight = kHeaderRowHeight / kTwipsPerPixel;
         const QRect area = panel->geometry();
-        grid->setGeometry(area.x(), area.y(), area.width(), std::max(0, area.height() - headerHeight));
+        const bool ticked = !window_.SSCheck1 || window_.SSCheck1->isChecked();
+        const MinuteViewLayout t = LayMinuteView(area.height() * kTwipsPerPixel, area.width() * kTwipsPerPixel,
+                                                 kHeaderPanelHeight, ticked, InNomenclature(window_));
+        const auto px = [](int twips) { return std::max(0, twips / kTwipsPerPixel); };
+        const bool shown = !grid->isHidden();
+        grid->setVisible(false);
+        grid->setGeometry(area.x(), area.y(), px(t.sheetWidth), px(t.sheetHeight));
+        if (auto* control = qobject_cast<ui::SheetControl*>(grid))
+            LogFailureOf("build-up: the row headings", [&] {
+                control->Book().SetHeadingSizes(-1, 750);
+                control->SetShowVScrollBar(t.barsShown ? 0 : 1);
+            });
+        for (QScrollBar* bar : {window_.VScroll1, window_.VScroll2})
+            if (bar)
+                bar->setVisible(t.barsShown);
+        if (window_.VScroll1)
+            window_.VScroll1->setGeometry(area.x() + px(t.barLeft), area.y() + px(t.barTop), px(t.barWidth),
+                                          px(t.bar1Height));
+        if (window_.VScroll2)
+            window_.VScroll2->setGeometry(area.x() + px(t.barLeft), area.y() + px(t.bar2Top), px(t.barWidth),
+                                          px(488));
+        if (window_.SSCheck1) {
+            window_.SSCheck1->move(area.x() + px(t.checkLeft), area.y() + px(t.checkTop));
+            window_.SSCheck1->setVisible(true);
+            window_.SSCheck1->raise();
+        }
         // The header under the sheet: the captions of the totals and their values, then the
-        // captions of the task and its figures.
-        const int top = std::max(0, area.height() - headerHeight);
-        const int width = area.width();
+        // captions of the task and its figures, then the fields of the line under the cursor.
+        const int rowHeight = kHeaderRowHeight / kTwipsPerPixel;
+        const int top = px(t.frameTop);
+        const int width = px(t.frameWidth);
         const auto row = [&](int index) { return top + index * rowHeight; };
         if (window_.Info[0])
             window_.Info[0]->setGeometry(0, row(0), width, rowHeight);
@@ -146,20 +141,45 @@ void PosteBuildUp::ReEvaluateMinuteSize() {
         for (size_t i = 0; i < task.size(); ++i)
             if (task[i])
                 task[i]->setGeometry(int(i) * column, row(3), i == 3 ? width - 3 * column : column, rowHeight);
+        // The line's fields: the description takes what the others leave.
+        int x = 0;
+        for (size_t i : {size_t(4), size_t(1), size_t(2), size_t(3), size_t(0), size_t(5), size_t(7)}) {
+            ui::Label* l = window_.ShowInfo1[i];
+            if (!l)
+                continue;
+            int w = i == 4 ? px(t.descriptionWidth) : std::max(1, column / 2);
+            if ((i == 0 || i == 5 || i == 7) && t.narrowWidth)
+                w = std::min(px(*t.narrowWidth), std::max(1, width - x));
+            l->setGeometry(x, row(4), w, rowHeight);
+            l->setVisible(t.frameShown);
+            x += w;
+        }
         if (window_.Label8)
             window_.Label8->SetCaption(T("Utilisateur autorisé"));
+        if (window_.TheUserLabel)
+            window_.TheUserLabel->setFixedWidth(std::min(px(10000), std::max(1, width - 3 * column)));
         // Each value in the middle of its column, under its caption.
         for (ui::Label* l : window_.ShowTotal)
             if (l) {
                 l->SetForeColor(Qt::black);
                 l->setAlignment(Qt::AlignCenter);
             }
+        for (ui::Label* l : window_.ShowInfo1)
+            if (l)
+                l->SetForeColor(Qt::black);
         for (ui::Label* l : {window_.Label8, window_.TheUserLabel})
             if (l)
                 l->setAlignment(Qt::AlignCenter);
         if (window_.TheUserLabel)
             window_.TheUserLabel->SetForeColor(Qt::black);
+        for (QScrollBar* bar : {window_.VScroll1, window_.VScroll2})
+            if (bar)
+                bar->raise();
+        grid->move(area.x(), area.y());
         grid->raise();
+        grid->setVisible(shown);
+        if (window_.SSCheck1)
+            window_.SSCheck1->raise();
     });
 }
 
@@ -242,111 +262,6 @@ void PosteBuildUp::EmulateMinuteForm_Activate() {
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBuildUp::PositionMinuteOnLine() {
-    sheet::Workbook& book = Book();
-    const int last = book.LastUsedRow();
-    if (book.Row() >= last && last > 1) {
-        NoRepaint hold(book);
-        book.SetActiveCell(last - 1, book.Col());
-    }
-    if (InNomenclature(window_))
-        return;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int row = book.Row();
-        // The total row of a block stands for the block's last line.
-        if (row > 1 && book.FormatSRC(1, row, book.Col()).borders[sheet::kBottom].style == 1)
-            --row;
-        QString key = basic::Trim(book.TextSRC(1, row, TaskKeyColumn));
-        const int32_t line = int32_t(book.NumberSRC(1, row, LineColumn));
-        QString bookmark;
-        LogFailureOf("build-up: the line cursor's place", [&] { bookmark = MRecordset->Bookmark(); });
-        for (int r = book.Row() + 1; key.isEmpty() && r <= last; ++r)
-            key = basic::Trim(book.TextSRC(1, r, TaskKeyColumn));
-        if (IsKey(key) && line >= 0 && line <= LastLineNumber) {
-            bool found = false;
-            try {
-                MRecordset->Seek(QStringLiteral("="), key, line);
-                found = !MRecordset->NoMatch();
-            } catch (const basic::Error& e) {
-                qCDebug(lcQuotewin) << "build-up: the line was not sought:" << e.what();
-            }
-            if (!found) {
-                ui::MsgBox(T("Impossible de positionner le curseur dans la base !") + QStringLiteral("\r\r") +
-                               T("Essayez de réindexer le devis SVP."),
-                           ui::vbCritical, QString());
-                LogFailureOf("build-up: the line cursor back", [&] {
-                    if (!bookmark.isEmpty())
-                        MRecordset->SetBookmark(bookmark);
-                });
-                return;
-            }
-            CurrentLineNumber = line;
-            // A line of another task makes that task the one to open, once the cursor has left
-            // the event that moved it.
-            PendingTaskOpen = key != OpenTaskKey() ? key : QString();
-            LastPositionedTask = key;
-            return;
-        }
-        NoRepaint hold(book);
-        book.SetActiveCell(std::max(1, last - 1), book.Col());
-    }
-}
-
-void PosteBuildUp::SetMinuteScrollRange() {
-    LogFailureOf("build-up: the line bar", [&] {
-        const sheet::Workbook& book = Book();
-        const int r = book.Row();
-        const int m = book.LastUsedRow();
-        const auto key = [&](int row) { return book.TextSRC(1, row, TaskKeyColumn); };
-        const auto firstCell = [&](int row) { return book.TextSRC(1, row, WholeIndexColumn); };
-        // Up from a row of task k: the first row of another task with a first cell, plus 2.
-        const auto upFrom = [&](int from, const QString& k) {
-            for (int row = from; row >= 1; --row)
-                if (key(row) != k && !firstCell(row).isEmpty())
-                    return row + 2;
-            return 1;
-        };
-        // Down from a row without key: past the next block of keyed rows.
-        const auto downPastBlock = [&](int from) {
-            int row = from;
-            while (row <= m - 1 && key(row).isEmpty())
-                ++row;
-            for (; row <= m - 1; ++row)
-                if (firstCell(row).isEmpty())
-                    return row;
-            return m - 1;
-        };
-        int minimum = 1, maximum = std::max(1, m - 1);
-        if (!key(r).isEmpty()) {
-            minimum = upFrom(r, key(r));
-            maximum = m - 1;
-            for (int row = r; row <= m - 1; ++row)
-                if (key(row).isEmpty()) {
-                    maximum = row;
-                    break;
-                }
-        } else if (r < 2) {
-            minimum = 1;
-            maximum = downPastBlock(r);
-        } else if (!key(r - 1).isEmpty()) {
-            maximum = r;
-            minimum = upFrom(r - 1, key(r - 1));
-        } else {
-            minimum = 1;
-            for (int row = r; row >= 1; --row)
-                if (!key(row).isEmpty()) {
-                    minimum = row + 2;
-                    break;
-                }
-            maximum = downPastBlock(r);
-        }
-        // The bar holds 16-bit values.
-        ScrollMinimum = std::clamp(minimum, 0, 32767);
-        ScrollMaximum = std::clamp(std::max(maximum, minimum), 0, 32767);
-        ScrollRow = std::clamp(r, 0, 32767);
-    });
-}
-
 void PosteBuildUp::ShowMinuteTotals() {
     const auto show = [&](size_t i, const QString& text, Qt::GlobalColor colour) {
         if (ui::Label* l = window_.ShowTotal[i]) {
@@ -389,8 +304,90 @@ void PosteBuildUp::ShowMinuteTotals() {
                 window_.ShowTotal[5]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         });
     }
+    // The fields of the line under the cursor, in both views.
+    LogFailureOf("build-up: the line's fields", [&] {
+        const sheet::Workbook& book = Book();
+        const int row = book.Row();
+        const auto cell = [&](Field f) {
+            const int c = GetTheColFromField(f);
+            return c > 0 ? book.TextSRC(1, row, c) : QString();
+        };
+        const std::array<std::pair<size_t, Field>, 6> fields = {
+            {{0, Reference}, {1, Familly}, {2, Supplier}, {3, UserDefinedField}, {4, Description}, {5, TimeKind}}};
+        for (const auto& [i, f] : fields)
+            if (ui::Label* l = window_.ShowInfo1[i]) {
+                const QString text = cell(f);
+                l->SetCaption(f == TimeKind && text == QLatin1String("0") ? QString() : text);
+            }
+        if (ui::Label* l = window_.ShowInfo1[7]) {
+            if (ShowAllLinesDebug) {
+                l->SetCaption(T("DEBUG MODE ACTIVATED"));
+                l->SetForeColor(Qt::red);
+            } else {
+                l->SetCaption(book.TextSRC(1, row, LineColumn));
+                l->SetForeColor(Qt::black);
+            }
+        }
+    });
     if (window_.Timer1)
         window_.Timer1->SetEnabled(true);
+}
+
+void PosteBuildUp::Timer1_Timer() {
+    if (window_.Timer1)
+        window_.Timer1->SetEnabled(false);
+    QString attributes;
+    LogFailureOf("build-up: the line's attributes", [&] {
+        if (MRecordset && !MRecordset->EOF_() && !MRecordset->BOF())
+            attributes = TextOf(MRecordset->Fields(FreeField));
+    });
+    attributes = attributes.leftJustified(10, QLatin1Char(' '), true);
+    ui::ToolRegistry* bars = Poste::MainTools();
+    if (!bars)
+        return;
+    {
+        core::ToolStates tools(*bars);
+        if (LongOperationRunning)
+            tools.LeaveRepaintOff();
+        const std::array<std::pair<const char*, int>, 3> fonts = {
+            {{"ID_Italic_Minutes", 4}, {"ID_Bold_Minutes", 5}, {"ID_Underline_Minutes", 6}}};
+        for (const auto& [id, at] : fonts)
+            if (tools.Tool(L(id)))
+                tools.SetState(L(id), attributes.at(at) == QLatin1Char('X') ? 1 : 0);
+    }
+    ToolEventsEnabled = true;
+}
+
+void PosteBuildUp::SSCheck1_Click(int value) {
+    ReEvaluateMinuteSize();
+    if (value == 0 && ShowAllLinesDebug) {
+        ShowAllLinesDebug = false;
+        MinuteRecalcTask();
+        window_.GiveFocusTOActiveControl();
+    }
+    ui::SetBusyCursor(false);
+}
+
+void PosteBuildUp::SSCheck1_MouseDown(int button) {
+    const bool ticked = !window_.SSCheck1 || window_.SSCheck1->isChecked();
+    if (button == 2 && ticked) {
+        if (state_.ThereAreRowInColsShown) {
+            if (ShowAllLinesDebug) {
+                ShowAllLinesDebug = false;
+            } else if (ui::MsgBox(T("Activer le mode 'Visualisation de toutes les lignes' pour debugging ?"),
+                                  ui::vbYesNo | ui::vbDefaultButton2 | ui::vbQuestion,
+                                  T("Debug ?")) == ui::vbYes) {
+                ShowAllLinesDebug = true;
+            }
+            MinuteRecalcTask();
+            window_.GiveFocusTOActiveControl();
+        } else {
+            ShowAllLinesDebug = false;
+        }
+    }
+    if (!state_.ThereAreRowInColsShown)
+        ShowAllLinesDebug = false;
+    ui::SetBusyCursor(false);
 }
 
 void PosteBuildUp::DefineIfRowsShouldBeShown(bool onlyThisMinute) {

@@ -434,7 +434,7 @@ LinePrice PriceLine(const LineInput& line, const PricingTables& tables) {
     const double qty = line.quantity;
     const double price = Round(line.pricePerUnit, 2);
     const double discount = Round(line.priceOff, 3);
-    double negotiation = Round(line.coeffOnPrice, 4);
+    double negotiation = line.asTyped ? Checked(line.coeffOnPrice) : Round(line.coeffOnPrice, 4);
     if (negotiation == 0)
         negotiation = 1;
     if (line.currency > 0) {
@@ -448,7 +448,7 @@ LinePrice PriceLine(const LineInput& line, const PricingTables& tables) {
     p.supply = Checked(p.supply - p.supply * discount / 100);
     p.unitSupply = Checked(p.unitSupply - p.unitSupply * discount / 100);
 
-    const double timePerUnit = Round(line.timePerUnit, 4);
+    const double timePerUnit = line.asTyped ? Checked(line.timePerUnit) : Round(line.timePerUnit, 4);
     const size_t kind = size_t(line.timeKind);
     p.timeUnit = tables.timeUnits[kind];
     double timeCoefficient = Round(line.coeffOnTime, 4);

@@ -67,6 +67,9 @@ struct LineInput {
     int supplyKind = 0;
     int currency = 0;
     int timeKind = 0;
+    // A line priced as it is typed keeps its time per unit and its negotiation coefficient as
+    // typed; the recalculation rounds both to 4 decimals.
+    bool asTyped = false;
 };
 
 // The figures of a priced line: what is written into it and what goes into the sums.

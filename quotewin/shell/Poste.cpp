@@ -26,8 +26,10 @@
 #include "quotewin/tree/PosteTree.h"
 
 #include "platform/ui/sheetcontrol/SheetControl.h"
+#include <QCheckBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -510,6 +512,9 @@ bool Poste::eventFilter(QObject* watched, QEvent* e) {
             return true;
     } else if (e->type() == QEvent::MouseButtonRelease && watched == Picture1) {
         Picture1_Click();
+    } else if (e->type() == QEvent::MouseButtonPress && watched == static_cast<QObject*>(SSCheck1)) {
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        buildUp_->SSCheck1_MouseDown(mouse->button() == Qt::RightButton ? 2 : 1);
     }
     return QWidget::eventFilter(watched, e);
 }

@@ -6,6 +6,7 @@
 #include "printing/Recalcul.h"
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/QuotationFileLink.h"
+#include "quotefile/ArticleTransferLink.h"
 #include "quotefile/QuotationFileWindow.h"
 #include "quotefile/QuotationSettings.h"
 #include "quotewin/shell/PosteState.h"
@@ -18,7 +19,9 @@
 #include <memory>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
+class QScrollBar;
 class QTimer;
 class QCloseEvent;
 class QListWidget;
@@ -52,7 +55,8 @@ class Poste : public QWidget,
               public QuotationFileWindow,
               public QuotationFileLink,
               public ForMainOnly::PriceMarksLink,
-              public RecalculLink {
+              public RecalculLink,
+              public ArticleTransferLink {
     Q_OBJECT
 
 public:
@@ -168,9 +172,18 @@ public:
     // The undo point of the build-up view (Poste_Undo.cpp): commits the open one, then, in view M only,
     // either closes the undo step (closeAllTrans) or opens a new one named by the label, which the undo tool
     // then offers.
-    void CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPassed);
+    void CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPassed) override;
     // Undoes the build-up sheet back to the last undo point; nothing when none is open.
-    void RollBackTheTrans();
+    void RollBackTheTrans() override;
+
+    // --- ArticleTransferLink: the insertion of the transfer file (Poste_ArticleTransfer.cpp)
+    void MinuteInsertArticles(bool groupInserting, bool importWithNoPriceOff, const QString& fileOfBaseOne,
+                              const QString& firstBmk, int32_t& currentLine, bool replaceTheCurrentSelection,
+                              const QString& fileOfBase, const QString& fileHandlingData, bool thatWasAVDB,
+                              bool& succeeded) override;
+    void MinuteRecalcTask() override;
+    int16_t EnvirWordValue() const override { return EnvirWord; }
+    bool ImportWithNoPriceOffValue() const override { return ImportWithNoPriceOff; }
     // A true undo point is open (view M only).
     bool TransactionOpen = false;
     void ReindexCurrentFile(bool silent);
@@ -540,6 +553,12 @@ public:
     ui::Label* Label8 = nullptr;
     ui::Label* TheUserLabel = nullptr;
     std::array<ui::Label*, 7> ShowTotal{};
+    // The fields of the build-up line under the cursor, the line bar and the page bar beside the
+    // sheet, and the check box that shows the header panel.
+    std::array<ui::Label*, 8> ShowInfo1{};
+    QScrollBar* VScroll1 = nullptr;
+    QScrollBar* VScroll2 = nullptr;
+    QCheckBox* SSCheck1 = nullptr;
     // Leaving E: the active sheet is kept and the coefficients written into the tasks.
     void ApplyEnvironCoeffsOnLeave();
     // The environment view's panels and tools for the pricing mode.

@@ -1,5 +1,7 @@
 #include "quotewin/shell/Poste.h"
 
+#include "quotewin/buildup/PosteBuildUp.h"
+
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "quotewin/bill/PosteBill.h"
@@ -8,6 +10,9 @@
 
 void Poste::F1Book1_KeyDown(int index, int& keyCode, int shift) {
     state_.Journal(QStringLiteral("F1Book1_KeyDown(%1,%2,%3)").arg(index).arg(keyCode).arg(shift));
+    // Page Up and Page Down of the build-up sheet, as its page bar sends them.
+    if (index == 2 && shift == 0 && (keyCode == 33 || keyCode == 34))
+        buildUp_->PageMinute(keyCode);
 }
 
 void Poste::ClearAllData() {

@@ -33,6 +33,10 @@
 #include "quotewin/tree/PosteTree.h"
 
 #include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/Timer.h"
+
+#include <QCheckBox>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -595,4 +599,23 @@ void Poste::BuildViewControls() {
     TheUserLabel = label(QStringLiteral("TheUserLabel"));
     for (size_t i = 0; i < ShowTotal.size(); ++i)
         ShowTotal[i] = label(QStringLiteral("ShowTotal_%1").arg(i));
+    for (size_t i = 0; i < ShowInfo1.size(); ++i)
+        ShowInfo1[i] = label(QStringLiteral("ShowInfo1_%1").arg(i));
+    // The line bar moves the cursor within the task's block; the page bar rests in its middle.
+    VScroll1 = new QScrollBar(Qt::Vertical, this);
+    VScroll1->setObjectName(QStringLiteral("VScroll1"));
+    VScroll2 = new QScrollBar(Qt::Vertical, this);
+    VScroll2->setObjectName(QStringLiteral("VScroll2"));
+    VScroll2->setRange(0, 100);
+    VScroll2->setValue(50);
+    SSCheck1 = new QCheckBox(this);
+    SSCheck1->setObjectName(QStringLiteral("SSCheck1"));
+    SSCheck1->setChecked(true);
+    connect(VScroll1, &QScrollBar::valueChanged, this, [this] { buildUp_->VScroll1_Change(); });
+    connect(VScroll2, &QScrollBar::valueChanged, this, [this] { buildUp_->VScroll2_Change(); });
+    connect(SSCheck1, &QCheckBox::clicked, this, [this](bool on) { buildUp_->SSCheck1_Click(on ? 1 : 0); });
+    SSCheck1->installEventFilter(this);
+    connect(MTimer2, &ui::Timer::Tick, this, [this] { buildUp_->MTimer2_Timer(); });
+    connect(Timer12, &ui::Timer::Tick, this, [this] { buildUp_->Timer12_Timer(); });
+    connect(Timer1, &ui::Timer::Tick, this, [this] { buildUp_->Timer1_Timer(); });
 }

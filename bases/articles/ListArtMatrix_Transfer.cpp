@@ -1,0 +1,288 @@
+// Articles leaving the window: the standard transfer of the chosen articles (or of the current
+// one) into the transfer file and from there into the open build-up sheet of the current
+// quotation, by the insert tools, their keys or a drop on the build-up sheet; the drag of rows
+// over another article window's grid; and the field-use button of a virtual base.
+#include "bases/Log.h"
+#include "bases/articles/DiscountRule.h"
+#include "bases/articles/ListArtMatrix.h"
+#include "bases/articles/ListArtMatrix_Tables.h"
+#include "bases/articles/TransferFile.h"
+#include "core/Globals.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/controls/ListControls.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/windows/DragDrop.h"
+#include "quotefile/ArticleTransferLink.h"
+#include "quotefile/QuotationFileWindow.h"
+
+#include <QFrame>
+
+using namespace ListArtMatrixTables;
+
+namespace {
+
+// The article window a dragged control belongs to.
+ListArtMatrix* WindowOf(const ui::DragSource& source) {
+    for (QObject* o = source.control ? source.control->parent() : nullptr; o; o = o->parent())
+        if (auto* w = qobject_cast<ListArtMatrix*>(o))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+void ListArtMatrix::TransferArticles(int Mode, bool FileOnly, bool ToBuildUp) {
+    db::Recordset& rs = *ListArtArticleRecordset;
+    bool empty = true;
+    try {
+        empty = rs.RecordCount() == 0;
+    } catch (const basic::Error&) {
+    }
+    if (empty) {
+        ui::MsgBox(T("Aucun article dans la base !"), ui::vbExclamation, QString());
+        GiveFocusToSSSheet();
+        return;
+    }
+    EnableDisable(false, false);
+    ui::DoEvents();
+    ui::SetBusyCursor(true);
+    F1BookART->SetMousePointer(11);
+    struct Pointers {
+        ListArtMatrix& w;
+        ~Pointers() {
+            ui::SetBusyCursor(false);
+            if (!w.unloaded_)
+                w.F1BookART->SetMousePointer(0);
+        }
+    } pointers{*this};
+
+    // The articles chosen, or the current one alone with the quantity 1.
+    int count = 0;
+    while (count < kSelectionSlots && !SelectionBuffer_[size_t(count)].bookmark.isEmpty())
+        ++count;
+    std::vector<SelectionSlot> chosen(SelectionBuffer_.begin(), SelectionBuffer_.begin() + count);
+    if (count == 0) {
+        bool wrong = false;
+        PositionRecordset(wrong);
+        if (!wrong) {
+            chosen.push_back({rs.Bookmark(), QStringLiteral("1")});
+            count = 1;
+        }
+    }
+    const QString path = TransferFile::Path();
+    auto writeFile = [&](const std::vector<TransferFile::Block>& blocks) {
+        try {
+            TransferFile::Write(path, count, blocks);
+            return true;
+        } catch (const basic::Error& e) {
+            ui::MsgBox(e.Description(), ui::vbCritical, T("ERREUR"));
+            return false;
+        }
+    };
+    bool inserted = false;
+    if (count == 0) {
+        ui::MsgBox(T("Impossible de sélectionner l'article courant !"), ui::vbCritical, T("ERREUR"));
+        writeFile({});
+    } else {
+        std::vector<TransferFile::Block> blocks;
+        bool warned = false, recalc = false, failed = false;
+        for (int i = 0; i < count && !failed; ++i) {
+            ui::DoEvents();
+            SelectionSlot& slot = chosen[size_t(i)];
+            bool found = true;
+            try {
+                rs.SetBookmark(slot.bookmark);
+                (void)rs.Fields(0).Value();
+            } catch (const basic::Error&) {
+                found = false;
+            }
+            if (!found) {
+                blocks.push_back(TransferFile::VanishedArticleBlock());
+                if (!warned) {
+                    warned = true;
+                    ui::MsgBox(T("Certains articles sélectionnés ont été") + QLatin1Char('\r') +
+                                   T("détruits par un autre utilisateur.") + QLatin1Char('\r') +
+                                   T("Ils seront représentés par des lignes") + QLatin1Char('\r') + T("blanches."),
+                               ui::vbExclamation, QString());
+                }
+                continue;
+            }
+            auto value = [&](const char* field) -> QVariant {
+                const QString name = QString::fromLatin1(field);
+                return rs.HasField(name) ? rs.Fields(name).Value() : QVariant();
+            };
+            TransferFile::ArticleValues v;
+            v.description = value("Description");
+            v.reference = value("Reference");
+            v.familly = value("Familly");
+            v.userDefinedField = value("UserDefinedField");
+            v.supplier = value("Supplier");
+            v.unit = value("Unit");
+            v.currencies = value("Currencies");
+            v.supplyKind = value("SupplyKind");
+            v.workTime = value("WorkTime");
+            v.kindOfWork = value("KindOfWork");
+            v.hardPrice = value("HardPrice");
+            v.priceOff = value("PriceOff");
+            if (DiscountBaseOpen_ && DiscountRecordset_) {
+                if (v.hardPrice.isNull())
+                    v.hardPrice = 0.0;
+                v.priceOff = DiscountRule::Look(*DiscountRecordset_, DiscountSupplierCode_, v.familly).discount;
+            }
+            // The build-up line gets the figures the panel showed: those of the article's
+            // calculation sheet when it has one.
+            if (HasArticleCalc()) {
+                double price = 0, discount = 0, time = 0;
+                if (EvaluateArticleCalc(price, discount, time) != CalcOutcome::Evaluated) {
+                    ui::MsgBox(T("L'article (") + TextOf(v.description).trimmed() +
+                                   T(") comporte un calcul étendu qui ne peut être évalué correctement. Editez le "
+                                     "calcul pour corriger"),
+                               ui::vbCritical);
+                    failed = true;
+                    break;
+                }
+                rs.SetBookmark(slot.bookmark);
+                v.hardPrice = price;
+                v.priceOff = discount;
+                v.workTime = time;
+            }
+            v.baseDate = value("BaseDate");
+            v.alterDate = value("AlterDate");
+            if (slot.quantity.trimmed() == DecimalSeparator) {
+                slot.quantity = QStringLiteral("1");
+                if (i < kSelectionSlots && SelectionBuffer_[size_t(i)].bookmark == slot.bookmark)
+                    SelectionBuffer_[size_t(i)].quantity = slot.quantity;
+            }
+            QString q = slot.quantity;
+            v.quantity = Wendrix::LocalTextToDouble(q);
+            recalc = recalc || v.quantity != 0;
+            v.sellingPriceForced = ThisIsAForcedPriceOne ? value("SellingPriceForced") : QVariant(0.0);
+            blocks.push_back(TransferFile::ArticleBlock(v));
+        }
+        if (failed) {
+            writeFile({});
+            F1BookART->show();
+        } else if (writeFile(blocks) && !FileOnly) {
+            if (ArticleTransferLink* quotation = CurrentArticleTransferLink()) {
+                const QString designation = QStringLiteral("%1 - ").arg(MyPathNum, 2, 10, QLatin1Char('0')) +
+                                            Wendrix::GetFileNameOfPath(ZeFullBaseName);
+                quotation->CommitAndBeginTrans(false, T("Importer article(s)"));
+                int32_t line = 0;
+                bool succeeded = false;
+                try {
+                    quotation->MinuteInsertArticles(false, quotation->ImportWithNoPriceOffValue(), designation,
+                                                    QString(), line, Mode != 0,
+                                                    QLatin1Char('"') + designation + QLatin1Char('"'),
+                                                    TransferFile::kFileName, false, succeeded);
+                    if (succeeded && recalc)
+                        quotation->MinuteRecalcTask();
+                } catch (const basic::Error& e) {
+                    qCWarning(lcBases) << "insertion of articles of" << ZeFullBaseName << "failed:" << e.Description();
+                    succeeded = false;
+                }
+                // Nothing of a failed insertion stays in the quotation.
+                if (!succeeded)
+                    quotation->RollBackTheTrans();
+                inserted = succeeded;
+            }
+        }
+    }
+    EnableDisable(true, false);
+    if (inserted) {
+        ArticleTransferLink* quotation = CurrentArticleTransferLink();
+        QuotationFileWindow* window = CurrentQuotationFileWindow();
+        if (quotation && (quotation->EnvirWordValue() & 8) && ToBuildUp) {
+            ui::SetBusyCursor(false);
+            F1BookART->SetMousePointer(0);
+            if (window)
+                window->GiveFocusTOActiveControl();
+            UnloadMe();
+            return;
+        }
+        DeselectAllBmks();
+        F1BookART->SetActiveCell(F1BookART->Row(), ActiveIndexArticles + 2);
+        if (ToBuildUp && window)
+            window->GiveFocusTOActiveControl();
+    } else {
+        GiveFocusToSSSheet();
+    }
+}
+
+void ListArtMatrix::InsertFromMinute() {
+    // A virtual base inserts through its own transfer, which comes with the virtual bases.
+    if (ItsAVirtualDatabase)
+        return;
+    TransferArticles(0, false, true);
+}
+
+// --- rows dragged over the grid ---
+
+void ListArtMatrix::HideDropLine() {
+    Frame2->hide();
+}
+
+void ListArtMatrix::F1BookART_DragOver(const ui::DragSource& Source, int x, int y, int) {
+    DropRow_ = -1;
+    ReinitTimer10();
+    ListArtMatrix* source = WindowOf(Source);
+    if (source) {
+        DragSourceSlot_ = source->MyID;
+        source->ReinitTimer10();
+    }
+    if (source && Source.IsControl(QStringLiteral("F1BookART")) && source != this) {
+        int row = 0, col = 0;
+        F1BookART->HitTest(x, y, row, col);
+        if (ItsAVirtualDatabase && row > 0) {
+            const QRect grid = TwipsOf(F1BookART);
+            Place(Frame2, grid.left(),
+                  grid.top() + F1BookART->RowTopTwips(row) + F1BookART->RowHeightTwips(row), grid.width(), 30);
+            Frame2->show();
+            Frame2->raise();
+            DropRow_ = row;
+            source->DragIcon = source->Cursors[4];
+        } else {
+            HideDropLine();
+            source->DragIcon = source->Cursors[5];
+        }
+        DragSourceWindow = source;
+    } else if (source == this) {
+        HideDropLine();
+        DragIcon = Cursors[5];
+    } else {
+        HideDropLine();
+    }
+    if (DropRow_ == -1)
+        DragSourceSlot_ = -1;
+}
+
+void ListArtMatrix::F1BookART_DragDrop(const ui::DragSource& Source, int, int) {
+    ListArtMatrix* source = WindowOf(Source);
+    if (Source.IsControl(QStringLiteral("F1BookART")) && source && source != this && ItsAVirtualDatabase &&
+        DropRow_ != -1) {
+        HideDropLine();
+        if (F1BookART->EditInProgress())
+            F1BookART->FinishCellEdit();
+        EnableDisable(false, false);
+        // The insertion into a virtual base of the rows of another window comes with the virtual
+        // bases: until then the drop stops here, nothing is written.
+        EnableDisable(true, false);
+        ui::DoEvents();
+    }
+    HideDropLine();
+    DropRow_ = -1;
+    DragSourceSlot_ = -1;
+}
+
+// --- "Utiliser" ---
+
+void ListArtMatrix::Command3_Click() {
+    StopIdleTimer();
+    const int next = Combo2->ListIndex() >= 0 && Combo2->ListIndex() < 7 ? Combo2->ListIndex() + 1 : 0;
+    Combo2->setCurrentIndex(next);
+    TransferMode_ = next;
+    ReinitTimer10();
+}

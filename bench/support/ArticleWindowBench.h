@@ -1,0 +1,89 @@
+#pragma once
+// What the benchmarks of the article window's panel, follow-up and transfer share: a base folder
+// of the installation, bases made by the creation routines and filled field by field, the window
+// opened on one of them by the real main window's opener, and the grid row showing an article.
+#include <QDir>
+#include <QString>
+#include <QVariantMap>
+#include <cstdio>
+#include <vector>
+
+#include "bases/articles/ListArtMatrix.h"
+#include "bases/files/ForMainOnly_DatabaseWindows.h"
+#include "bases/files/Temporary.h"
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "mainwin/MDIZX.h"
+#include "platform/db/DBEngine.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "platform/fs/Path.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+
+namespace benchsupport {
+
+// The reason a benchmark's setup stopped, on stderr: false.
+inline bool SetupFailed(const char* reason) {
+    std::fprintf(stderr, "%s\n", reason);
+    return false;
+}
+
+// Base folder n as C:\<name>\, made in the installation: its native path.
+inline QString MakeBaseFolder(int n, const QString& name) {
+    fs::ToNative(QStringLiteral("C:\\"));
+    const QString native = fs::RootNativePath() + QStringLiteral("/drive_c/") + name;
+    QDir().mkpath(native);
+    DataPaths[size_t(n)] = QStringLiteral("C:\\") + name + QLatin1Char('\\');
+    return native;
+}
+
+// A standard base of folder n made by the creation routines, with these articles (field name to
+// value), written in one transaction: its Windows path, empty when it could not be made.
+inline QString MakeArticleBase(int n, const QString& name, const std::vector<QVariantMap>& articles) {
+    bool failed = false;
+    Temporary::CreateArticleDatabase(DataPaths[size_t(n)], name, failed, 0, true, false, false, false, false);
+    if (failed)
+        return {};
+    const QString path = DataPaths[size_t(n)] + name;
+    db::Workspace& ws = *db::DBEngine().DefaultWorkspace();
+    auto d = ws.OpenDatabase(path);
+    auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+    ws.BeginTrans();
+    for (const QVariantMap& fields : articles) {
+        rs->AddNew();
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            rs->Fields(it.key()).SetValue(it.value());
+        rs->Update();
+    }
+    ws.CommitTrans();
+    rs->Close();
+    d->Close();
+    return path;
+}
+
+// Base `name` of folder n opened by the main window's opener as a retrieval opens it: its window,
+// or null.
+inline ListArtMatrix* OpenArticleWindow(MDIZX& main, int n, const QString& name) {
+    DialogText4.clear(), DialogText5.clear(), DialogText6.clear(), DialogText7.clear(), DialogText8.clear();
+    DialogText10 = QStringLiteral("FORRETRIEVING");
+    bool direct = true;
+    ForMainOnly::OpenDatabaseWindow(QStringLiteral("%1 - ").arg(n, 2, 10, QLatin1Char('0')) + name, direct, &main);
+    DialogText10.clear();
+    ListArtMatrix* w = nullptr;
+    for (ArticleBaseSlot& s : ArticleBaseSlots)
+        if (auto* candidate = qobject_cast<ListArtMatrix*>(s.ArticleBaseWindows))
+            if (candidate->ZeFullBaseName.endsWith(name, Qt::CaseInsensitive))
+                w = candidate;
+    return w && !w->OpenFailed() ? w : nullptr;
+}
+
+// The grid row showing the article of this description, 0 when none does.
+inline int RowShowing(ListArtMatrix& w, const QString& description) {
+    for (int r = 1; r <= ListArtMatrix::kRows; ++r)
+        if (w.F1BookART->Book().TextRC(r, 2) == description)
+            return r;
+    return 0;
+}
+
+} // namespace benchsupport

@@ -1,0 +1,533 @@
+// The cursor of the build-up sheet and the data under it: the line cursor put on the line of the
+// cursor's row, the header rows that no command acts on, the task whose block the cursor entered
+// opened in place of the open one (the bill following it), the jump to a bookmark, the line bar
+// and the page bar beside the sheet, and the selection of a task's block.
+#include "quotewin/buildup/PosteBuildUp.h"
+
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "quotewin/Log.h"
+#include "quotewin/bill/BillCells.h"
+#include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
+#include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
+
+#include <QScrollBar>
+#include <QScopeGuard>
+#include <algorithm>
+
+namespace {
+
+using namespace BuildUpFields;
+
+bool InNomenclature(const Poste& window) {
+    return window.TheWhereAmIStringValue == QLatin1String("N");
+}
+
+QString NotALine() {
+    return T("Cette fontion n'est pas applicable à la sélection !") + QStringLiteral("\r\r") +
+           T("Placez le curseur sur une ligne de 'minute' valide et non pas sur une entête de minute.");
+}
+
+ui::SheetControl* Control(Poste& window) {
+    return qobject_cast<ui::SheetControl*>(window.F1Book1(2));
+}
+
+// The page bar rests in the middle of its range: a move either way is one page.
+constexpr int kPageBarRest = 50;
+
+} // namespace
+
+bool PosteBuildUp::SetTheMinuteRecordset() {
+    if (InNomenclature(window_))
+        return true;
+    const sheet::Workbook& book = Book();
+    const int r = book.Row();
+    const QString key = basic::Trim(book.TextSRC(1, r, TaskKeyColumn));
+    const std::optional<double> line = book.TryNumberSRC(1, r, LineColumn);
+    if (!key.isEmpty() && line && *line >= 0 && *line <= LastLineNumber && MRecordset) {
+        try {
+            MRecordset->Seek(QStringLiteral("="), key, int32_t(*line));
+            if (!MRecordset->NoMatch()) {
+                state_.TaskCurrentlyOpen = key;
+                return true;
+            }
+        } catch (const basic::Error& e) {
+            qCDebug(lcQuotewin) << "build-up: the cursor's line was not sought:" << e.what();
+        }
+    }
+    ui::MsgBox(NotALine(), ui::vbInformation, QString());
+    window_.GiveFocusTOActiveControl();
+    return false;
+}
+
+namespace {
+
+// The header test of OnLineZero and OnLineZeroNoMessage.
+bool HeaderTest(PosteBuildUp& b, Poste& window, PosteState& state, bool message) {
+    if (InNomenclature(window))
+        return false;
+    try {
+        const sheet::Workbook& book = b.Book();
+        const int r = book.Row();
+        const std::optional<double> line = book.TryNumberSRC(1, r, PosteBuildUp::LineColumn);
+        if (!line || *line < 1) {
+            if (message)
+                ui::MsgBox(NotALine(), ui::vbInformation, QString());
+            window.GiveFocusTOActiveControl();
+            return true;
+        }
+        const QString key = basic::Trim(book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn));
+        QuotationSlot* slot = window.OwnSlot();
+        const QString current = slot ? slot->CurrentTaskKeys : QString();
+        if (key != current || state.TaskCurrentlyOpen.isEmpty() || current.isEmpty()) {
+            // The task switch opens the task of the line cursor's record: that of the row.
+            if (b.MRecordset && IsKey(key))
+                b.MRecordset->Seek(QStringLiteral("="), key, int32_t(*line));
+            b.OpenTaskOfCurrentLine();
+        }
+        if (slot)
+            slot->CurrentTaskKeyQuoted = QLatin1Char('"') + slot->CurrentTaskKeys + QLatin1Char('"');
+        return false;
+    } catch (const basic::Error& e) {
+        qCDebug(lcQuotewin) << "build-up: the header test failed:" << e.what();
+        return true;
+    }
+}
+
+} // namespace
+
+bool PosteBuildUp::OnLineZero() {
+    return HeaderTest(*this, window_, state_, true);
+}
+
+bool PosteBuildUp::OnLineZeroNoMessage() {
+    return HeaderTest(*this, window_, state_, false);
+}
+
+void PosteBuildUp::OpenTaskOfCurrentLine() {
+    if (window_.MTimer2)
+        window_.MTimer2->SetEnabled(false);
+    PendingTaskOpen.clear();
+    if (InNomenclature(window_)) {
+        LogFailureOf("nomenclature: the task of the row in the tree", [&] {
+            const db::RecordsetPtr& tasks = state_.WPRMouseRecordset;
+            if (!tasks)
+                return;
+            if (tasks->Index().compare(L("MasterIndex"), Qt::CaseInsensitive) != 0)
+                tasks->SetIndex(L("MasterIndex"));
+            const sheet::Workbook& book = Book();
+            tasks->Seek(QStringLiteral(">="), basic::Trim(book.TextSRC(1, book.Row(), TaskKeyColumn)), 0);
+            if (tasks->NoMatch())
+                return;
+            ui::TreeView& tree = *window_.Tree().CatalogTree;
+            const QString node = PosteTree::NodeKey(tasks->Fields(L("WPRPosOnScreen")).asInt());
+            if (tree.Exists(node)) {
+                tree.SetSelectedItem(node);
+                tree.EnsureVisible(node);
+            }
+        });
+        if (window_.Timer1)
+            window_.Timer1->SetEnabled(true);
+        return;
+    }
+    CollapseMinuteSelection();
+    CloseTheTask(false, false, false);
+    SwitchingTask = true;
+    const auto cleared = qScopeGuard([this] { SwitchingTask = false; });
+    QuotationSlot* slot = window_.OwnSlot();
+    QString key;
+    try {
+        key = TextOf(MRecordset->Fields(TaskIndex));
+    } catch (const basic::Error&) {
+        LogFailureOf("build-up: the line cursor's first line", [&] {
+            MRecordset->MoveFirst();
+            key = TextOf(MRecordset->Fields(TaskIndex));
+        });
+    }
+    if (slot)
+        slot->OpenMinuteTaskKeys = key;
+    LogFailureOf("build-up: the task under the cursor opened", [&] {
+        state_.TaskCurrentlyOpen = key;
+        OpenQuotation(key, false);
+        if (slot)
+            slot->OpenMinuteTaskKeys = key;
+    });
+    LogFailureOf("build-up: the task's header", [&] { EmulateMinuteForm_Activate(); });
+    if (window_.Timer1)
+        window_.Timer1->SetEnabled(true);
+}
+
+void PosteBuildUp::MTimer2_Timer() {
+    OpenTaskOfCurrentLine();
+}
+
+void PosteBuildUp::CollapseMinuteSelection() {
+    if (!InNomenclature(window_))
+        LogFailureOf("build-up: the selection", [&] {
+            sheet::Workbook& book = Book();
+            book.SetSelection(book.Row(), book.Col(), book.Row(), book.Col());
+        });
+    SelectedFirstLine = SelectedLastLine = 0;
+    SelectedVisibleRows = 0;
+    window_.MouseDownRow = 0;
+}
+
+void PosteBuildUp::AdjustMinuteSelection() {
+    if (InNomenclature(window_))
+        return;
+    sheet::Workbook& book = Book();
+    if (!WholeRows(book)) {
+        SelectedFirstLine = SelectedLastLine = 0;
+        return;
+    }
+    sheet::Range range = book.Selection().front();
+    if (state_.ThereAreRowInColsShown) {
+        // The rows folded under the last carrier go with it.
+        const int before = range.row2;
+        const int last = book.LastUsedRow();
+        while (range.row2 < last && book.TextSRC(1, range.row2 + 1, TheMarkerCol) == QLatin1String("H"))
+            ++range.row2;
+        if (range.row2 != before) {
+            NoRepaint hold(book);
+            const int row = book.Row(), col = book.Col();
+            book.SetSelection(range.row1, range.col1, range.row2, range.col2);
+            book.SetActiveCell(row, col);
+        }
+        SelectedVisibleRows = 0;
+        for (int r = std::min(range.row1, range.row2); r <= std::max(range.row1, range.row2); ++r)
+            if (book.IsRowVisible(r))
+                ++SelectedVisibleRows;
+    }
+    int32_t first = int32_t(book.NumberSRC(1, range.row1, LineColumn));
+    int32_t last = int32_t(book.NumberSRC(1, range.row2, LineColumn));
+    if (first > last)
+        std::swap(first, last);
+    if (last > LastLineNumber || first <= 0)
+        first = last = 0;
+    SelectedFirstLine = first;
+    SelectedLastLine = last;
+}
+
+void PosteBuildUp::SelectAllMinute() {
+    CollapseMinuteSelection();
+    if (!SetTheMinuteRecordset()) {
+        AdjustMinuteSelection();
+        window_.GiveFocusTOActiveControl();
+        return;
+    }
+    AdjustMinuteSelection();
+    sheet::Workbook& book = Book();
+    const int row = book.Row(), col = book.Col();
+    const int last = book.LastUsedRow();
+    const auto keyed = [&](int r) { return !basic::Trim(book.TextSRC(1, r, TaskKeyColumn)).isEmpty(); };
+    int top = row, bottom = row;
+    while (top > 1 && keyed(top - 1))
+        --top;
+    while (bottom < last && keyed(bottom + 1))
+        ++bottom;
+    book.SetSelection(top, 1, bottom, kLastSheetColumn);
+    book.SetActiveCell(row, col);
+}
+
+// The bill's cursor on the row of the open task, on whichever of its two sheets it shows.
+static void BillFollowsTask(PosteState& state) {
+    sheet::Workbook* bill = state.BillBook;
+    if (!bill)
+        return;
+    const QString task = state.TaskCurrentlyOpen;
+    const int last = bill->LastUsedRow(BillCells::TaskSheet);
+    for (int r = BillCells::kFirstRow; r <= last; ++r) {
+        const QString key = basic::Trim(bill->TextSRC(BillCells::TaskSheet, r, BillCells::kKey));
+        if (key.isEmpty()) {
+            ui::MsgBox(T("Anomalie rencontrée au positionnement. Essayez de réindexer le devis SVP !"),
+                       ui::vbCritical, QString());
+            return;
+        }
+        if (key != task)
+            continue;
+        NoRepaint hold(*bill);
+        const int sheet = bill->Sheet();
+        const int target =
+            sheet == BillCells::TaskSheet ? r : int(bill->NumberSRC(BillCells::TaskSheet, r, BillCells::kLastRow));
+        if (target >= 1)
+            bill->SetActiveCell(target, bill->Col(sheet), sheet);
+        return;
+    }
+}
+
+void PosteBuildUp::PositionMinuteOnLine() {
+    sheet::Workbook& book = Book();
+    const int last = book.LastUsedRow();
+    if (book.Row() >= last && last > 1) {
+        NoRepaint hold(book);
+        book.SetActiveCell(last - 1, book.Col());
+    }
+    if (InNomenclature(window_) || !MRecordset)
+        return;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int row = book.Row();
+        // The total row of a block, drawn with a thin bottom border, stands for the block's last line.
+        if (row > 1 && book.FormatSRC(1, row, book.Col()).borders[sheet::kBottom].style == 1)
+            --row;
+        QString key = basic::Trim(book.TextSRC(1, row, TaskKeyColumn));
+        const int32_t line = int32_t(book.NumberSRC(1, row, LineColumn));
+        QString bookmark;
+        LogFailureOf("build-up: the line cursor's place", [&] { bookmark = MRecordset->Bookmark(); });
+        for (int r = book.Row() + 1; key.isEmpty() && r <= last; ++r)
+            key = basic::Trim(book.TextSRC(1, r, TaskKeyColumn));
+        if (IsKey(key) && line >= 0 && line <= LastLineNumber) {
+            bool found = false;
+            try {
+                MRecordset->Seek(QStringLiteral("="), key, line);
+                found = !MRecordset->NoMatch();
+            } catch (const basic::Error& e) {
+                qCDebug(lcQuotewin) << "build-up: the line was not sought:" << e.what();
+            }
+            if (!found) {
+                ui::MsgBox(T("Impossible de positionner le curseur dans la base !") + QStringLiteral("\r\r") +
+                               T("Essayez de réindexer le devis SVP."),
+                           ui::vbCritical, QString());
+                LogFailureOf("build-up: the line cursor back", [&] {
+                    if (!bookmark.isEmpty())
+                        MRecordset->SetBookmark(bookmark);
+                });
+                return;
+            }
+            // A block of another task than the open one makes it the open task, the bill following;
+            // an opening under way positions its own sheet.
+            if (key != LastPositionedTask && key != OpenTaskKey() && !OpeningSheet && !SwitchingTask) {
+                const std::vector<sheet::Range> selection = book.Selection();
+                const int r = book.Row(), c = book.Col();
+                OpenTaskOfCurrentLine();
+                if (window_.TheWhereAmIStringValue == QLatin1String("M"))
+                    LogFailureOf("build-up: the bill on the task", [&] { BillFollowsTask(state_); });
+                LogFailureOf("build-up: the selection back", [&] {
+                    book.SetSelection(selection);
+                    book.SetActiveCell(r, c);
+                });
+                // The opening left the line cursor on the task's start: back on the line.
+                LogFailureOf("build-up: the line cursor on the line",
+                             [&] { MRecordset->Seek(QStringLiteral("="), key, line); });
+            }
+            LastPositionedTask = key;
+            return;
+        }
+        NoRepaint hold(book);
+        book.SetActiveCell(std::max(1, last - 1), book.Col());
+    }
+}
+
+void PosteBuildUp::SetMinuteScrollRange() {
+    LogFailureOf("build-up: the line bar", [&] {
+        const sheet::Workbook& book = Book();
+        const int r = book.Row();
+        const int m = book.LastUsedRow();
+        const auto key = [&](int row) { return book.TextSRC(1, row, TaskKeyColumn); };
+        const auto firstCell = [&](int row) { return book.TextSRC(1, row, WholeIndexColumn); };
+        // Up from a row of task k: the first row of another task with a first cell, plus 2.
+        const auto upFrom = [&](int from, const QString& k) {
+            for (int row = from; row >= 1; --row)
+                if (key(row) != k && !firstCell(row).isEmpty())
+                    return row + 2;
+            return 1;
+        };
+        // Down from a row without key: past the next block of keyed rows.
+        const auto downPastBlock = [&](int from) {
+            int row = from;
+            while (row <= m - 1 && key(row).isEmpty())
+                ++row;
+            for (; row <= m - 1; ++row)
+                if (firstCell(row).isEmpty())
+                    return row;
+            return m - 1;
+        };
+        int minimum = 1, maximum = std::max(1, m - 1);
+        if (!key(r).isEmpty()) {
+            minimum = upFrom(r, key(r));
+            maximum = m - 1;
+            for (int row = r; row <= m - 1; ++row)
+                if (key(row).isEmpty()) {
+                    maximum = row;
+                    break;
+                }
+        } else if (r < 2) {
+            minimum = 1;
+            maximum = downPastBlock(r);
+        } else if (!key(r - 1).isEmpty()) {
+            maximum = r;
+            minimum = upFrom(r - 1, key(r - 1));
+        } else {
+            minimum = 1;
+            for (int row = r; row >= 1; --row)
+                if (!key(row).isEmpty()) {
+                    minimum = row + 2;
+                    break;
+                }
+            maximum = downPastBlock(r);
+        }
+        // The bar holds 16-bit values.
+        ScrollMinimum = std::clamp(minimum, 0, 32767);
+        ScrollMaximum = std::clamp(std::max(maximum, minimum), 0, 32767);
+        ScrollRow = std::clamp(r, 0, 32767);
+        if (QScrollBar* bar = window_.VScroll1) {
+            ScrollUpdating = true;
+            const auto done = qScopeGuard([this] { ScrollUpdating = false; });
+            bar->setRange(ScrollMinimum, ScrollMaximum);
+            bar->setValue(std::clamp(ScrollRow, ScrollMinimum, ScrollMaximum));
+            bar->setPageStep(1);
+        }
+    });
+}
+
+void PosteBuildUp::VScroll1_Change() {
+    if (ScrollUpdating || !window_.VScroll1)
+        return;
+    LogFailureOf("build-up: the line bar's move", [&] {
+        ui::SheetControl* grid = Control(window_);
+        if (grid && grid->EditInProgress())
+            grid->FinishCellEdit();
+        sheet::Workbook& book = Book();
+        book.SetActiveCell(window_.VScroll1->value(), book.Col());
+        if (grid)
+            grid->ShowActiveCell();
+    });
+    window_.GiveFocusTOActiveControl();
+}
+
+void PosteBuildUp::VScroll2_Change() {
+    QScrollBar* bar = window_.VScroll2;
+    if (PageScrolling || !bar)
+        return;
+    PageScrolling = true;
+    const auto done = qScopeGuard([this] { PageScrolling = false; });
+    bar->setEnabled(false);
+    ui::SheetControl* grid = Control(window_);
+    LogFailureOf("build-up: the edit ended", [&] {
+        if (grid && grid->EditInProgress())
+            grid->FinishCellEdit();
+    });
+    const int value = bar->value();
+    if (value != kPageBarRest) {
+        int key = value > kPageBarRest ? 34 : 33;
+        window_.F1Book1_KeyDown(2, key, 0);
+    }
+    bar->setValue(kPageBarRest);
+    if (grid) {
+        grid->ShowActiveCell();
+        grid->setFocus(Qt::OtherFocusReason);
+    }
+    bar->setEnabled(true);
+}
+
+void PosteBuildUp::PageMinute(int keyCode) {
+    ui::SheetControl* grid = Control(window_);
+    if (!grid)
+        return;
+    if (keyCode == 34)
+        grid->PageDown();
+    else if (keyCode == 33)
+        grid->PageUp();
+}
+
+void PosteBuildUp::Timer12_Timer() {
+    sheet::Workbook& book = Book();
+    const int column = book.Col();
+    const int leftColumn = book.View().leftCol;
+    ForMainOnly::EnableAllWindows(false);
+    const auto unlock = qScopeGuard([&] {
+        ForMainOnly::EnableAllWindows(true);
+        window_.GiveFocusTOActiveControl();
+    });
+    if (window_.Timer12)
+        window_.Timer12->SetEnabled(false);
+    const int16_t index = TheBMKToReach;
+    QString key;
+    int32_t line = 0;
+    const QString text = index >= 0 && index <= 24 ? window_.ReadSignetsDeCetteForme(index) : QString();
+    if (text.contains(QLatin1Char('|'))) {
+        QString number = text.section(QLatin1Char('|'), 0, 0);
+        number.replace(QLatin1Char(','), QLatin1Char('.'));
+        LogFailureOf("build-up: the bookmark's line", [&] {
+            bool ok = false;
+            const double mark = number.trimmed().toDouble(&ok);
+            if (!ok)
+                return;
+            const db::RecordsetPtr r = state_.MinuteObjectDatabase->OpenRecordset(
+                L("SELECT TaskIndex, LineNumber FROM Minute WHERE FreeUSERNumField60 = ?"), db::dbOpenSnapshot,
+                {mark});
+            if (!r->EOF_()) {
+                key = TextOf(r->Fields(0));
+                line = r->Fields(1).IsNull() ? 0 : r->Fields(1).asInt();
+            }
+            r->Close();
+        });
+    }
+    if (IsKey(key) && line >= 1 && line <= LastLineNumber) {
+        ui::SetBusyCursor(false);
+        const auto rowOf = [&]() {
+            for (int r = 1, last = book.LastUsedRow(); r <= last; ++r)
+                if (book.TextSRC(1, r, TaskKeyColumn) == key && book.TryNumberSRC(1, r, LineColumn) == double(line))
+                    return r;
+            return 0;
+        };
+        bool painting = book.RepaintOn();
+        book.SetRepaint(false);
+        int row = rowOf();
+        const bool firstTime = row > 0;
+        if (!row) {
+            LogFailureOf("build-up: the sheet on the bookmark's task",
+                         [&] { ForMainOnly::ReloadMinuteGrid(window_, 0, 0, false, 0, 0, key); });
+            row = rowOf();
+        }
+        ui::SheetControl* grid = Control(window_);
+        if (row > 0) {
+            book.SetActiveCell(row, column);
+            // Rows down from the top that leave the sheet's foot empty: the last rows fill it.
+            if (firstTime && grid) {
+                const int height = grid->HeightTwips();
+                int shown = 0;
+                for (int r = book.View().topRow, last = book.LastUsedRow(); r <= last; ++r)
+                    if (book.IsRowVisible(r))
+                        shown += book.RowHeight(r);
+                if (shown < height) {
+                    int top = book.LastUsedRow(), sum = 0;
+                    while (top > 1 && sum + book.RowHeight(top) < height) {
+                        if (book.IsRowVisible(top))
+                            sum += book.RowHeight(top);
+                        --top;
+                    }
+                    book.SetTopLeft(std::max(1, top), book.View().leftCol);
+                }
+            }
+        }
+        book.SetRepaint(painting);
+        if (row > 0) {
+            book.SetActiveCell(row, column);
+            book.SetTopLeft(book.View().topRow, leftColumn);
+            if (grid)
+                grid->ShowActiveCell();
+            PositionMinuteOnLine();
+            if (key != OpenTaskKey())
+                OpenTaskOfCurrentLine();
+            ui::SetBusyCursor(false);
+            return;
+        }
+    }
+    ui::MsgBox(T("Le signet spécifié n'existe plus dans le devis. La ligne a probablement été supprimée."),
+               ui::vbInformation, T("Signet introuvable"));
+    if (index >= 0 && index <= 24)
+        window_.WriteSignetsDeCetteForme(index, QString());
+    window_.FillTheBookmarkBox();
+}

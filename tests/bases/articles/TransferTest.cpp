@@ -1,0 +1,322 @@
+// Articles leaving the article window for the open build-up sheet of a real quotation: the
+// transfer file written through its codec, the insertion through the quotation window inside its
+// undo point, the cases of an empty base, a vanished article, a discount file and a calculation
+// sheet, the closing option; and the drag of rows over another article window.
+#include "tests/bases/articles/ArticlePanelFixture.h"
+
+#include "bases/articles/TransferFile.h"
+#include "core/Wendrix.h"
+#include "mainwin/MDIZX.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/windows/DragDrop.h"
+#include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
+#include "tests/support/QuotationBuilder.h"
+
+#include <QFrame>
+
+namespace {
+
+using ui::TestScript;
+using namespace testsupport;
+
+class TransferTest : public ArticlePanelTest {
+protected:
+    static QString TaskKey(int task) { return TaskIndex({1, 1, task}); }
+
+    // A quotation of one task whose sheet holds "Brique" and "Mortier", shown in the build-up view.
+    Poste* OpenQuotation() {
+        QuotationContent content;
+        auto task = [&](std::initializer_list<int> numbers, int position, const QString& label) {
+            QuotationTask t;
+            t.index = TaskIndex(numbers);
+            t.position = position;
+            t.label = label;
+            t.quantity = 2;
+            content.tasks.push_back(t);
+        };
+        task({1}, 0, QStringLiteral("Total"));
+        task({1, 1}, 1, QStringLiteral("Chapitre"));
+        task({1, 1, 1}, 2, QStringLiteral("Tâche 1"));
+        auto line = [&](int n, const QString& description) {
+            QuotationLine l;
+            l.task = TaskKey(1);
+            l.line = n;
+            l.description = description;
+            l.quantity = n == 0 ? 0 : 1;
+            content.lines.push_back(l);
+        };
+        line(0, QString());
+        line(1, QStringLiteral("Brique"));
+        line(2, QStringLiteral("Mortier"));
+        const QString path = Folder + QStringLiteral("Transfert.DEV");
+        BuildQuotation(path, content);
+        OpenQuotationFixture::Open(path);
+        Poste* w = Current();
+        if (!w)
+            return nullptr;
+        w->State().MinuteObjectDatabase->Execute(QStringLiteral("UPDATE Minute SET Unit = '' WHERE LineNumber = 0"));
+        ForMainOnly::Slot(CurrentQuotationSlot).CurrencyCodes[1] = QStringLiteral("EUR");
+        w->Tree().CatalogTree->SetSelectedItem(PosteTree::NodeKey(2));
+        w->MenuStrip(QStringLiteral("M"));
+        ui::DoEvents();
+        TestScript::ClearLog();
+        return w;
+    }
+    static QStringList LinesOf(Poste* w, const QString& field = QStringLiteral("Description")) {
+        const db::RecordsetPtr r = w->State().MinuteObjectDatabase->OpenRecordset(
+            QStringLiteral("SELECT LineNumber, %1 FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber")
+                .arg(field),
+            db::dbOpenSnapshot, {TaskKey(1)});
+        QStringList lines;
+        for (; !r->EOF_(); r->MoveNext())
+            lines << r->Fields(1).Value().toString();
+        r->Close();
+        return lines;
+    }
+    static QVariant LineField(Poste* w, const QString& description, const QString& field) {
+        const db::RecordsetPtr r = w->State().MinuteObjectDatabase->OpenRecordset(
+            QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = ? AND Description = ?").arg(field),
+            db::dbOpenSnapshot, {TaskKey(1), description});
+        const QVariant v = r->EOF_() ? QVariant() : r->Fields(0).Value();
+        r->Close();
+        return v;
+    }
+    static QStringList FileLines() {
+        return QString::fromLatin1(fs::ReadAllBytes(TransferFile::Path())).split(QStringLiteral("\r\n"));
+    }
+    QString MakePricedBase(int n, const QString& name) {
+        const QString path = MakeBase(n, name, Temporary::ArticleKind::Standard, 0);
+        AddArticle(path, With(Keys(QStringLiteral("Ciment")), {{QStringLiteral("HardPrice"), 100.0},
+                                                                {QStringLiteral("PriceOff"), 20.0},
+                                                                {QStringLiteral("Currencies"), QStringLiteral("EUR")},
+                                                                {QStringLiteral("WorkTime"), 0.5}}));
+        AddArticle(path, With(Keys(QStringLiteral("Gravier")), {{QStringLiteral("HardPrice"), 40.0},
+                                                                 {QStringLiteral("Currencies"), QStringLiteral("EUR")}}));
+        AddArticle(path, With(Keys(QStringLiteral("Sable")), {{QStringLiteral("HardPrice"), 30.0},
+                                                               {QStringLiteral("Currencies"), QStringLiteral("EUR")}}));
+        return path;
+    }
+    static void Choose(ListArtMatrix& w, const QString& description, const QString& quantity = QStringLiteral("1")) {
+        GoTo(w, description);
+        bool added = false;
+        w.AddToSelection(added, w.RowBookmark(w.F1BookART->Row()), quantity);
+        ASSERT_TRUE(added) << description.toStdString();
+    }
+    static ui::Tool& Undo(MDIZX* main) { return main->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Annuler")); }
+};
+
+TEST_F(TransferTest, TheChosenArticlesGoIntoTheOpenBuildUpSheetInsideTheirUndoPoint) {
+    MakePricedBase(3, QStringLiteral("Chantier.zxb"));
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    ListArtMatrix* w = Open(3, QStringLiteral("Chantier.zxb"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    Wait(1100);
+    ASSERT_TRUE(ToolOf(*w, QStringLiteral("ID_InsertSelection")).Enabled());
+    Choose(*w, QStringLiteral("Ciment"), QStringLiteral("3"));
+    Choose(*w, QStringLiteral("Sable"), QStringLiteral(","));
+    ClickTool(*w, QStringLiteral("ID_InsertSelection"));
+    EXPECT_TRUE(NoMessageShown());
+    // Before the line under the cursor.
+    EXPECT_EQ(LinesOf(q), (QStringList{QStringLiteral("Ciment"), QStringLiteral("Sable"), QStringLiteral("Brique"),
+                                       QStringLiteral("Mortier")}));
+    EXPECT_EQ(LineField(q, QStringLiteral("Ciment"), QStringLiteral("Quantity")).toDouble(), 3.0);
+    EXPECT_EQ(LineField(q, QStringLiteral("Sable"), QStringLiteral("Quantity")).toDouble(), 1.0);
+    EXPECT_EQ(LineField(q, QStringLiteral("Ciment"), QStringLiteral("PricePerUnit")).toDouble(), 100.0);
+    EXPECT_EQ(LineField(q, QStringLiteral("Ciment"), QStringLiteral("PriceOff")).toDouble(), 20.0);
+    EXPECT_EQ(LineField(q, QStringLiteral("Ciment"), QStringLiteral("DatabaseSource")).toString(),
+              QStringLiteral("03 - ") + Wendrix::GetFileNameOfPath(w->ZeFullBaseName));
+    // The sheet was recalculated: the line's total follows its quantity and net price.
+    EXPECT_DOUBLE_EQ(LineField(q, QStringLiteral("Ciment"), QStringLiteral("TotalSupply")).toDouble(), 240.0);
+    EXPECT_EQ(Undo(main_).Name(), QStringLiteral("&Annuler Importer article(s)"));
+    EXPECT_EQ(w->SelectionCount(), 0);
+    // The file stays, written by the one codec.
+    const QStringList file = FileLines();
+    EXPECT_EQ(file.value(0), TransferFile::kHeader);
+    EXPECT_EQ(file.value(1), QStringLiteral("2"));
+    EXPECT_EQ(file.value(2 + 16 + 14), QStringLiteral("1"));
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(TransferTest, TheCurrentArticleAloneReplacesTheLineUnderTheCursorAndTheOptionClosesTheWindow) {
+    MakePricedBase(3, QStringLiteral("Chantier.zxb"));
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    q->ImportWithNoPriceOff = true;
+    q->EnvirWord |= 8;
+    ListArtMatrix* w = Open(3, QStringLiteral("Chantier.zxb"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    Wait(1100);
+    sheet::Workbook& sheet = *q->State().BuildUpBook;
+    // The cursor on "Mortier".
+    for (int r = 1; r <= sheet.LastUsedRow(); ++r)
+        if (sheet.TextSRC(1, r, q->BuildUp().GetTheColFromField(2)) == QStringLiteral("Mortier"))
+            sheet.SetActiveCell(r, q->BuildUp().GetTheColFromField(2));
+    GoTo(*w, QStringLiteral("Ciment"));
+    QPointer<ListArtMatrix> alive(w);
+    ClickTool(*w, QStringLiteral("ID_InsertOneOnly"));
+    Settle();
+    EXPECT_EQ(LinesOf(q), (QStringList{QStringLiteral("Brique"), QStringLiteral("Ciment")}));
+    // At net price: 100 less 20 %, without a discount.
+    EXPECT_EQ(LineField(q, QStringLiteral("Ciment"), QStringLiteral("PricePerUnit")).toDouble(), 80.0);
+    EXPECT_EQ(LineField(q, QStringLiteral("Ciment"), QStringLiteral("PriceOff")).toDouble(), 0.0);
+    EXPECT_EQ(LineField(q, QStringLiteral("Ciment"), QStringLiteral("Quantity")).toDouble(), 1.0);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(TransferTest, AnEmptyBaseAndAVanishedArticleAreToldAndAFailedSheetInsertsNothing) {
+    MakeBase(3, QStringLiteral("Vide.zxb"), Temporary::ArticleKind::Standard, 0);
+    const QString path = MakePricedBase(3, QStringLiteral("Chantier.zxb"));
+    AddArticle(path, With(Keys(QStringLiteral("Faux calcul")),
+                          {{QStringLiteral("HardPrice"), 1.0}, {QStringLiteral("SpreadSheet"), SheetFile({QStringLiteral("x")})}}));
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    // Closing a build-up sheet leaves its task's keys behind for the next base opened.
+    DialogText4.clear();
+    DialogText5.clear();
+    DialogText6.clear();
+    DialogText7.clear();
+    DialogText8.clear();
+    ListArtMatrix* empty = Open(3, QStringLiteral("Vide.zxb"));
+    ASSERT_NE(empty, nullptr);
+    TestScript::Answer(ui::vbOK);
+    empty->InsertFromMinute();
+    EXPECT_EQ(TestScript::MessageTexts(), QStringList{QStringLiteral("Aucun article dans la base !")});
+    empty->close();
+    Settle();
+
+    ListArtMatrix* w = Open(3, QStringLiteral("Chantier.zxb"));
+    ASSERT_NE(w, nullptr);
+    TestScript::ClearLog();
+    Choose(*w, QStringLiteral("Ciment"));
+    Choose(*w, QStringLiteral("Gravier"));
+    Choose(*w, QStringLiteral("Sable"));
+    auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
+    d->Execute(QStringLiteral("DELETE FROM Articles WHERE Description IN ('Ciment', 'Sable')"));
+    d->Close();
+    TestScript::Answer(ui::vbOK);
+    w->InsertFromMinute();
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Certains articles sélectionnés ont été\rdétruits par un autre utilisateur.\r"
+                                         "Ils seront représentés par des lignes\rblanches.")});
+    EXPECT_EQ(LinesOf(q), (QStringList{QString(), QStringLiteral("Gravier"), QString(), QStringLiteral("Brique"),
+                                       QStringLiteral("Mortier")}));
+
+    TestScript::ClearLog();
+    Choose(*w, QStringLiteral("Faux calcul"));
+    TestScript::Answer(ui::vbOK);
+    w->InsertFromMinute();
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("L'article (Faux calcul) comporte un calcul étendu qui ne peut être évalué "
+                                         "correctement. Editez le calcul pour corriger")});
+    EXPECT_EQ(LinesOf(q).size(), 5);
+    EXPECT_EQ(w->SelectionCount(), 1);
+    EXPECT_TRUE(w->F1BookART->isEnabled());
+    EXPECT_FALSE(w->Busy);
+}
+
+TEST_F(TransferTest, ADiscountCodedBaseWritesTheFamilyDiscountAndASheetItsOwnFigures) {
+    const QString file = QStringLiteral("BATIMENT [0305].ZXB");
+    const QString path = MakeDiscountBase(
+        file, {{QStringLiteral("FAB1"), QStringLiteral("F1"), QStringLiteral("Famille 1"), {}, 15.0, {}},
+               {QStringLiteral("FAB1"), QStringLiteral("F2"), QStringLiteral("Famille 2"), {}, 99.5, {}}});
+    AddArticle(path, With(Keys(QStringLiteral("A remise")), {{QStringLiteral("HardPrice"), 100.0},
+                                                             {QStringLiteral("PriceOff"), 50.0},
+                                                             {QStringLiteral("Currencies"), QStringLiteral("EUR")}}));
+    AddArticle(path, With(Keys(QStringLiteral("B trop"), QStringLiteral("F2")),
+                          {{QStringLiteral("HardPrice"), 100.0}, {QStringLiteral("Currencies"), QStringLiteral("EUR")}}));
+    AddArticle(path, With(Keys(QStringLiteral("C calcul")),
+                          {{QStringLiteral("HardPrice"), 10.0},
+                           {QStringLiteral("Currencies"), QStringLiteral("EUR")},
+                           {QStringLiteral("SpreadSheet"), SheetFile({QStringLiteral("=ART_PrixUnit*3"), 0.25, 1.5})}}));
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    ListArtMatrix* w = Open(9, file);
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    Choose(*w, QStringLiteral("A remise"));
+    Choose(*w, QStringLiteral("B trop"));
+    Choose(*w, QStringLiteral("C calcul"));
+    w->InsertFromMinute();
+    EXPECT_TRUE(NoMessageShown());
+    const QStringList lines = FileLines();
+    EXPECT_EQ(lines.value(2 + 11), QStringLiteral("15"));
+    EXPECT_EQ(lines.value(2 + 16 + 11), QStringLiteral("0"));
+    EXPECT_EQ(LineField(q, QStringLiteral("A remise"), QStringLiteral("PriceOff")).toDouble(), 15.0);
+    EXPECT_EQ(LineField(q, QStringLiteral("B trop"), QStringLiteral("PriceOff")).toDouble(), 0.0);
+    EXPECT_EQ(LineField(q, QStringLiteral("C calcul"), QStringLiteral("PricePerUnit")).toDouble(), 30.0);
+    EXPECT_EQ(LineField(q, QStringLiteral("C calcul"), QStringLiteral("PriceOff")).toDouble(), 25.0);
+    EXPECT_EQ(LineField(q, QStringLiteral("C calcul"), QStringLiteral("TimePerUnit")).toDouble(), 1.5);
+}
+
+TEST_F(TransferTest, WithoutAnOpenBuildUpSheetNothingIsInsertedAndTheSelectionStays) {
+    MakePricedBase(3, QStringLiteral("Chantier.zxb"));
+    Poste* q = OpenIn(QStringLiteral("A"));
+    ASSERT_NE(q, nullptr);
+    ListArtMatrix* w = Open(3, QStringLiteral("Chantier.zxb"));
+    ASSERT_NE(w, nullptr);
+    Choose(*w, QStringLiteral("Gravier"));
+    TestScript::ClearLog();
+    w->InsertFromMinute();
+    EXPECT_TRUE(NoMessageShown());
+    EXPECT_EQ(w->SelectionCount(), 1);
+    EXPECT_TRUE(w->F1BookART->isEnabled());
+    // The file was written all the same.
+    EXPECT_EQ(FileLines().value(2), QStringLiteral("Gravier"));
+}
+
+TEST_F(TransferTest, RowsDraggedOverAnotherWindowShowTheDropLineOnlyOverAVirtualBase) {
+    MakePricedBase(3, QStringLiteral("Source.zxb"));
+    MakeBase(3, QStringLiteral("Cible.zxb"));
+    MakeBase(4, QStringLiteral("Virtuelle.vdb"), Temporary::ArticleKind::Virtual, 0);
+    AddArticle(Path(4, QStringLiteral("Virtuelle.vdb")), Keys(QStringLiteral("V1")));
+    ListArtMatrix* source = Open(3, QStringLiteral("Source.zxb"));
+    ListArtMatrix* plain = Open(3, QStringLiteral("Cible.zxb"));
+    ListArtMatrix* virt = Open(4, QStringLiteral("Virtuelle.vdb"));
+    ASSERT_TRUE(source && plain && virt) << ScriptLog();
+    ui::DragSource drag;
+    drag.controlName = QStringLiteral("F1BookART");
+    drag.formName = QStringLiteral("ListArtMatrix");
+    drag.myId = source->MyID;
+    drag.control = source->F1BookART;
+    const QRect row1 = virt->F1BookART->CellRectangle(1, 2);
+    virt->F1BookART_DragOver(drag, row1.center().x(), row1.center().y(), ui::DropOver);
+    EXPECT_TRUE(virt->Frame2->isVisibleTo(virt));
+    EXPECT_EQ(virt->DropRow(), 1);
+    EXPECT_EQ(virt->DragSourceSlot(), source->MyID);
+    EXPECT_EQ(source->DragIcon.cacheKey(), source->Cursors[4].cacheKey());
+    virt->F1BookART_DragDrop(drag, row1.center().x(), row1.center().y());
+    EXPECT_FALSE(virt->Frame2->isVisibleTo(virt));
+    EXPECT_EQ(virt->DropRow(), -1);
+    EXPECT_TRUE(virt->F1BookART->isEnabled());
+
+    const QRect p1 = plain->F1BookART->CellRectangle(1, 2);
+    plain->F1BookART_DragOver(drag, p1.center().x(), p1.center().y(), ui::DropOver);
+    EXPECT_FALSE(plain->Frame2->isVisibleTo(plain));
+    EXPECT_EQ(plain->DropRow(), -1);
+    EXPECT_EQ(source->DragIcon.cacheKey(), source->Cursors[5].cacheKey());
+    // Over its own grid nothing happens.
+    source->F1BookART_DragOver(drag, p1.center().x(), p1.center().y(), ui::DropOver);
+    EXPECT_FALSE(source->Frame2->isVisibleTo(source));
+    source->F1BookART_DragDrop(drag, p1.center().x(), p1.center().y());
+    EXPECT_EQ(source->SelectionCount(), 0);
+    EXPECT_TRUE(NoMessageShown());
+}
+
+TEST_F(TransferTest, UtiliserStepsTheFieldUseOfAVirtualBaseRound) {
+    MakeBase(4, QStringLiteral("Virtuelle.vdb"), Temporary::ArticleKind::Virtual, 0);
+    AddArticle(Path(4, QStringLiteral("Virtuelle.vdb")), Keys(QStringLiteral("V1")));
+    ListArtMatrix* w = Open(4, QStringLiteral("Virtuelle.vdb"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    EXPECT_EQ(w->Command3->text(), QStringLiteral("Utiliser"));
+    EXPECT_FALSE(ToolOf(*w, QStringLiteral("ID_InsertSelection")).Enabled());
+    QList<int> seen;
+    for (int i = 0; i < 9; ++i) {
+        w->Command3->click();
+        seen << w->Combo2->ListIndex();
+    }
+    EXPECT_EQ(seen, (QList<int>{1, 2, 3, 4, 5, 6, 7, 0, 1}));
+}
+
+} // namespace

@@ -1,0 +1,290 @@
+#include "tests/quotewin/buildup/BuildUpFixture.h"
+#include "tests/quotewin/editing/EditingFixture.h"
+
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "platform/ui/controls/Frames.h"
+#include "platform/ui/toolbars/ToolRegistry.h"
+#include "quotewin/bill/BillCells.h"
+#include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
+
+#include <QCheckBox>
+#include <QScrollBar>
+
+namespace {
+
+using namespace BuildUpFields;
+using testsupport::Keyboard;
+
+const QString kNotALine = QStringLiteral("Cette fontion n'est pas applicable à la sélection !\r\rPlacez le curseur sur "
+                                         "une ligne de 'minute' valide et non pas sur une entête de minute.");
+
+// The cursor of the build-up sheet in the real window: the line under it, the task whose block it
+// enters, the two bars beside the sheet, bookmarks and the header panel. Task 1 has lines 1 and
+// 2, task 2 line 1, task 3 line 1.
+class BuildUpCursorTest : public testsupport::BuildUpFixture {
+protected:
+    void SetUp() override {
+        BuildUpFixture::SetUp();
+        Keyboard::Show(*main_);
+    }
+    Poste* Opened(const std::vector<testsupport::QuotationTask>& extra = {}) {
+        testsupport::QuotationContent content;
+        content.tasks = Tasks(3);
+        content.tasks.insert(content.tasks.end(), extra.begin(), extra.end());
+        content.lines = {Line(1, 0), Line(1, 1, QStringLiteral("Brique"), 10, 1), Line(1, 2, QStringLiteral("Mortier"), 5, 2),
+                         Line(2, 0), Line(2, 1, QStringLiteral("Dalle"), 7, 3),   Line(3, 0),
+                         Line(3, 1, QStringLiteral("Enduit"), 4, 1)};
+        Poste* w = OpenLines(content);
+        if (w)
+            ShowSheet(w, 1);
+        return w;
+    }
+    static ui::SheetControl& Grid(Poste* w) { return *qobject_cast<ui::SheetControl*>(w->F1Book1(2)); }
+    // The cursor put on a row as a click puts it: the selection-change road of the window.
+    static void Click(Poste* w, int row, int col = 0) {
+        Keyboard::Focus(Grid(w), row, col > 0 ? col : Col(w, Description));
+        w->F1Book1_SelChange(2);
+        ui::DoEvents();
+    }
+};
+
+// Commands refuse rows that hold no line; the total row stands for the line above it; a line the
+// sheet shows but the table has lost asks for a reindex.
+TEST_F(BuildUpCursorTest, TheLineUnderTheCursor) {
+    Poste* w = Opened();
+    ASSERT_NE(w, nullptr);
+    PosteBuildUp& b = w->BuildUp();
+    const int first = RowOf(w, 1, 1);
+    for (int row : {first - 3, first - 2, first - 1}) {
+        Sheet(w).SetActiveCell(row, Col(w, Description));
+        ui::TestScript::ClearLog();
+        ui::TestScript::Answers({ui::vbOK, ui::vbOK});
+        EXPECT_FALSE(b.SetTheMinuteRecordset()) << row;
+        EXPECT_TRUE(b.OnLineZero()) << row;
+        EXPECT_EQ(ui::TestScript::MessageTexts(), (QStringList{kNotALine, kNotALine})) << row;
+    }
+    Sheet(w).SetActiveCell(RowOf(w, 1, 2), Col(w, Description));
+    EXPECT_TRUE(b.SetTheMinuteRecordset());
+    EXPECT_EQ(b.MRecordset->Fields(LineNumber).asInt(), 2);
+    EXPECT_FALSE(b.OnLineZeroNoMessage());
+
+    // The total row of the block: the line above it.
+    Click(w, RowOf(w, 1, 2) + 1);
+    EXPECT_EQ(b.MRecordset->Fields(LineNumber).asInt(), 2);
+    EXPECT_EQ(TextOf(b.MRecordset->Fields(TaskIndex)), Key(1));
+
+    // The line deleted behind the sheet.
+    w->State().MinuteObjectDatabase->Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber = 1"),
+                                             {Key(1)});
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbOK);
+    Click(w, first);
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Impossible de positionner le curseur dans la base !\r\rEssayez de réindexer le "
+                                         "devis SVP.")});
+    EXPECT_EQ(b.MRecordset->Fields(LineNumber).asInt(), 2);
+}
+
+// The cursor moved into the next task's block opens that task; the bill's cursor follows it.
+TEST_F(BuildUpCursorTest, MovingIntoTheNextBlockOpensItsTask) {
+    Poste* w = Opened();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->State().TaskCurrentlyOpen, Key(1));
+    Click(w, RowOf(w, 2, 1));
+    EXPECT_EQ(w->State().TaskCurrentlyOpen, Key(2));
+    EXPECT_EQ(Stored(w, 2, 0, QStringLiteral("Familly")).toString(), QStringLiteral("-"));
+    EXPECT_EQ(Stored(w, 1, 0, QStringLiteral("Familly")).toString(), QStringLiteral("+"));
+    const sheet::Workbook& bill = *w->State().BillBook;
+    const int sheet = bill.Sheet();
+    const int billRow = bill.Row(sheet);
+    const int keyRow = sheet == BillCells::TaskSheet ? billRow : 0;
+    if (keyRow > 0)
+        EXPECT_EQ(bill.TextSRC(BillCells::TaskSheet, keyRow, BillCells::kKey), Key(2));
+    else
+        EXPECT_GT(billRow, 0);
+    // The cursor stays where it was put.
+    EXPECT_EQ(Sheet(w).Row(), RowOf(w, 2, 1));
+
+    Click(w, RowOf(w, 3, 1));
+    EXPECT_EQ(w->State().TaskCurrentlyOpen, Key(3));
+    EXPECT_EQ(Stored(w, 2, 0, QStringLiteral("Familly")).toString(), QStringLiteral("+"));
+}
+
+// The line bar runs over the cursor's block, from its separator row to its total row, and moves
+// the cursor; the page bar pages and rests at 50; the block's rows are selected whole.
+TEST_F(BuildUpCursorTest, TheTwoBarsAndTheBlocksSelection) {
+    Poste* w = Opened();
+    ASSERT_NE(w, nullptr);
+    PosteBuildUp& b = w->BuildUp();
+    const int first = RowOf(w, 1, 1), last = RowOf(w, 1, 2);
+    struct Case {
+        const char* name;
+        int row;
+        int minimum, maximum;
+    };
+    // Rows of task 1's block: separator 1, bill rows 2 and 3, lines, total; task 2 follows.
+    const int total = last + 1;
+    const Case cases[] = {
+        {"a line row", first, 1, total},
+        {"the total row", total, 1, total},
+        {"the next separator", total + 1, total + 1, RowOf(w, 2, 1) + 1},
+        {"the first row", 1, 1, total},
+    };
+    for (const Case& c : cases) {
+        Sheet(w).SetActiveCell(c.row, Col(w, Description));
+        b.SetMinuteScrollRange();
+        EXPECT_EQ(w->VScroll1->minimum(), b.ScrollMinimum) << c.name;
+        EXPECT_EQ(w->VScroll1->maximum(), b.ScrollMaximum) << c.name;
+        EXPECT_EQ(w->VScroll1->value(), c.row) << c.name;
+        EXPECT_EQ(b.ScrollMinimum, c.minimum) << c.name;
+        EXPECT_EQ(b.ScrollMaximum, c.maximum) << c.name;
+    }
+    // The bar moves the cursor.
+    Sheet(w).SetActiveCell(first, Col(w, Description));
+    b.SetMinuteScrollRange();
+    w->VScroll1->setValue(last);
+    EXPECT_EQ(Sheet(w).Row(), last);
+
+    // The page bar: down, then a value of 50 that pages nothing.
+    Sheet(w).SetActiveCell(1, Col(w, Description));
+    w->VScroll2->setValue(60);
+    EXPECT_EQ(w->VScroll2->value(), 50);
+    const int paged = Sheet(w).Row();
+    EXPECT_GT(paged, 1);
+    w->VScroll2->setValue(50);
+    EXPECT_EQ(Sheet(w).Row(), paged);
+    w->VScroll2->setValue(40);
+    EXPECT_LT(Sheet(w).Row(), paged);
+    EXPECT_EQ(w->VScroll2->value(), 50);
+
+    // The whole rows of the block.
+    Sheet(w).SetActiveCell(first, Col(w, Description));
+    b.SelectAllMinute();
+    const sheet::Range sel = Sheet(w).Selection().front();
+    EXPECT_EQ(sel.row1, first);
+    EXPECT_EQ(sel.row2, last);
+    EXPECT_EQ(sel.col1, 1);
+    EXPECT_EQ(sel.col2, 256);
+    EXPECT_EQ(Sheet(w).Row(), first);
+}
+
+// A bookmark jumps to its line, opening its task; a lost one is said and removed from the list.
+TEST_F(BuildUpCursorTest, BookmarksJumpToTheirLine) {
+    Poste* w = Opened();
+    ASSERT_NE(w, nullptr);
+    PosteBuildUp& b = w->BuildUp();
+    w->State().MinuteObjectDatabase->Execute(
+        QStringLiteral("UPDATE Minute SET FreeUSERNumField60 = 3.5 WHERE TaskIndex = ? AND LineNumber = 1"), {Key(3)});
+    w->WriteSignetsDeCetteForme(0, QStringLiteral("3,5|Enduit du fond"));
+    w->WriteSignetsDeCetteForme(1, QStringLiteral("9|Perdu"));
+    w->WriteSignetsDeCetteForme(2, QStringLiteral("sans barre"));
+    b.TheBMKToReach = 0;
+    ui::TestScript::ClearLog();
+    b.Timer12_Timer();
+    EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty());
+    EXPECT_EQ(Sheet(w).Row(), RowOf(w, 3, 1));
+    EXPECT_EQ(w->State().TaskCurrentlyOpen, Key(3));
+
+    for (int16_t lost : {int16_t(1), int16_t(1), int16_t(30)}) {
+        ui::TestScript::ClearLog();
+        ui::TestScript::Answer(ui::vbOK);
+        b.TheBMKToReach = lost;
+        b.Timer12_Timer();
+        EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{
+                                  {QStringLiteral("Le signet spécifié n'existe plus dans le devis. La ligne a "
+                                                  "probablement été supprimée."),
+                                   QStringLiteral("Signet introuvable")}}))
+            << lost;
+    }
+    // The lost one went and the list closed up; the one without "|" went the second time.
+    EXPECT_EQ(w->ReadSignetsDeCetteForme(0), QStringLiteral("3,5|Enduit du fond"));
+    EXPECT_TRUE(w->ReadSignetsDeCetteForme(1).isEmpty());
+}
+
+// The header panel: the totals or "Recalcul requis !", the line's fields, the font tools after a
+// move, and the layout's twip rules.
+TEST_F(BuildUpCursorTest, TheHeaderPanelFollowsTheSheet) {
+    Poste* w = Opened();
+    ASSERT_NE(w, nullptr);
+    PosteBuildUp& b = w->BuildUp();
+    b.PxTotalFo = 1234567.5;
+    b.NbHrsTotal = 3;
+    b.PxTotalMo = 90;
+    b.PRtotal = 1234657.5;
+    b.MinuteInErrorCalc = false;
+    w->State().MinuteObjectDatabase->Execute(
+        QStringLiteral("UPDATE Minute SET FreeField = ?, Reference = 'R-1' WHERE TaskIndex = ? AND LineNumber = 2"),
+        {QStringLiteral("     X X  "), Key(1)});
+    ForMainOnly::ReloadMinuteGrid(*w, RowOf(w, 1, 2), Col(w, Description), false, 0, 0, QString());
+    Click(w, RowOf(w, 1, 2));
+    b.ShowMinuteTotals();
+    const QString money = QLatin1Char(' ') + w->MasterMoney;
+    EXPECT_EQ(w->ShowTotal[0]->text().trimmed(), QStringLiteral("1 234 567.50") + money);
+    EXPECT_EQ(w->ShowTotal[1]->text().trimmed(), QStringLiteral("3.00 HRS"));
+    EXPECT_EQ(w->ShowTotal[3]->text().trimmed(), QStringLiteral("1 234 657.50") + money);
+    EXPECT_EQ(w->ShowInfo1[4]->text(), QStringLiteral("Mortier"));
+    EXPECT_EQ(w->ShowInfo1[7]->text(), QStringLiteral("2"));
+    b.MinuteInErrorCalc = true;
+    b.ShowMinuteTotals();
+    for (size_t i = 0; i <= 3; ++i) {
+        EXPECT_EQ(w->ShowTotal[i]->text(), QStringLiteral("Recalcul requis !"));
+        EXPECT_EQ(w->ShowTotal[i]->palette().color(QPalette::WindowText), QColor(Qt::red));
+    }
+    // The font tools follow characters 6 and 8 of the line's attributes: bold and underlined.
+    b.Timer1_Timer();
+    ui::ToolRegistry* tools = Poste::MainTools();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->Tools(QStringLiteral("ID_Italic_Minutes")).State(), 0);
+    EXPECT_EQ(tools->Tools(QStringLiteral("ID_Bold_Minutes")).State(), 1);
+    EXPECT_EQ(tools->Tools(QStringLiteral("ID_Underline_Minutes")).State(), 0);
+
+    // The layout: the description takes the frame less 4500 twips, at least 500; the narrow fields
+    // keep their width on a frame of 8060 twips or less.
+    struct Case {
+        int width;
+        int description;
+        std::optional<int> narrow;
+    };
+    for (const Case& c : {Case{5070, 500, std::nullopt}, Case{8130, 3560, std::nullopt}, Case{12070, 7500, 3950}}) {
+        const PosteBuildUp::MinuteViewLayout l = PosteBuildUp::LayMinuteView(6000, c.width, 1560, true, false);
+        EXPECT_EQ(l.frameWidth, c.width - 70);
+        EXPECT_EQ(l.descriptionWidth, c.description) << c.width;
+        EXPECT_EQ(l.narrowWidth, c.narrow) << c.width;
+        EXPECT_EQ(l.sheetWidth, c.width - 320);
+        EXPECT_EQ(l.sheetHeight, 6000 - 420 - 1560 + 80);
+        EXPECT_EQ(l.bar1Height, l.sheetHeight - 718);
+        EXPECT_TRUE(l.barsShown);
+    }
+    const PosteBuildUp::MinuteViewLayout n = PosteBuildUp::LayMinuteView(6000, 12000, 1560, false, true);
+    EXPECT_FALSE(n.barsShown);
+    EXPECT_FALSE(n.frameShown);
+    EXPECT_EQ(n.sheetWidth, 11900);
+    EXPECT_EQ(n.sheetHeight, 6000 - 410);
+    EXPECT_EQ(n.checkLeft, 11900 - 190);
+}
+
+// The right button on the panel's box asks for the debugging display of all lines while kinds are
+// shown as columns.
+TEST_F(BuildUpCursorTest, TheDebuggingDisplayIsAskedWithTheRightButton) {
+    Poste* w = Opened();
+    ASSERT_NE(w, nullptr);
+    PosteBuildUp& b = w->BuildUp();
+    w->State().ThereAreRowInColsShown = true;
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbYes);
+    b.SSCheck1_MouseDown(2);
+    EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{
+                              {QStringLiteral("Activer le mode 'Visualisation de toutes les lignes' pour debugging ?"),
+                               QStringLiteral("Debug ?")}}));
+    EXPECT_TRUE(b.ShowAllLinesDebug);
+    b.ShowMinuteTotals();
+    EXPECT_EQ(w->ShowInfo1[7]->text(), QStringLiteral("DEBUG MODE ACTIVATED"));
+    // Without kinds as columns the display ends at the next button.
+    w->State().ThereAreRowInColsShown = false;
+    b.SSCheck1_MouseDown(1);
+    EXPECT_FALSE(b.ShowAllLinesDebug);
+}
+
+} // namespace
