@@ -70,6 +70,11 @@ public:
     // Refills a pick list with entries 1 to 99 of the names, "nn - name"; a list is made by its
     // first filling, a child of the window, as wide as the twips given then.
     void FillPickList(ui::ListBox*& list, const std::array<QString, 100>& names, int widthTwips = 0);
+    // A pick in an open list stores its line as if typed into the cell (PosteBuildUp_Cursor.cpp);
+    // Enter and Space pick, Escape closes without picking.
+    void PickFromList(ui::ListBox& list);
+    void PickListKeyPress(ui::ListBox& list, int& keyAscii);
+    void ClosePickList();
 
     // The cursors on the build-up lines: the table (line 0, last lines), the line under the
     // sheet's cursor and its clone, which walks a task without moving the cursor.

@@ -14,6 +14,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/controls/ListControls.h"
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotewin/Log.h"
@@ -23,6 +24,7 @@
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
 
+#include <QPushButton>
 #include <QScrollBar>
 #include <QScopeGuard>
 #include <algorithm>
@@ -530,4 +532,34 @@ void PosteBuildUp::Timer12_Timer() {
     if (index >= 0 && index <= 24)
         window_.WriteSignetsDeCetteForme(index, QString());
     window_.FillTheBookmarkBox();
+}
+
+void PosteBuildUp::PickFromList(ui::ListBox& list) {
+    QString text = QString::number(list.currentRow() + 1);
+    StoreMinuteEntry(text, false);
+    ClosePickList();
+}
+
+void PosteBuildUp::PickListKeyPress(ui::ListBox& list, int& keyAscii) {
+    if (keyAscii == 27) {
+        keyAscii = 0;
+        ClosePickList();
+    } else if (keyAscii == 13 || keyAscii == 32) {
+        keyAscii = 0;
+        PickFromList(list);
+    } else {
+        keyAscii = 0;
+        ui::Beep();
+    }
+}
+
+void PosteBuildUp::ClosePickList() {
+    for (ui::ListBox* list : {SupplyList, CurrencyList, HoursList})
+        if (list)
+            list->setVisible(false);
+    if (window_.EditButton)
+        window_.EditButton->setVisible(false);
+    if (ui::SheetControl* grid = Control(window_); grid && grid->EditInProgress())
+        grid->FinishCellEdit();
+    window_.GiveFocusTOActiveControl();
 }

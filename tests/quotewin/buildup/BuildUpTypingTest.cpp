@@ -5,7 +5,10 @@
 #include "core/Globals.h"
 #include "platform/basic/DateTime.h"
 #include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/ListControls.h"
 #include "quotewin/buildup/BuildUpFields.h"
+
+#include <QPushButton>
 
 #include <cmath>
 
@@ -382,6 +385,31 @@ TEST_F(BuildUpTypingTest, ALineLaidIntoItsRow) {
     EXPECT_DOUBLE_EQ(Sheet(w).NumberSRC(1, row, Col(w, CoeffOnTime)), 1.25);
     EXPECT_EQ(Sheet(w).TextSRC(1, row, Col(w, FreeDouble2)), QStringLiteral(". 0"));
     EXPECT_EQ(Sheet(w).TextSRC(1, row, Col(w, TimeKind)), QStringLiteral("0"));
+}
+
+// A line picked in the list that a letter opened over a kind cell is stored as if typed; Escape
+// closes the list and leaves the cell as it was.
+TEST_F(BuildUpTypingTest, APickListStoresThePickedLine) {
+    Poste* w = Opened({{{QStringLiteral("PricePerUnit"), 10.0}}});
+    ASSERT_NE(w, nullptr);
+    PosteBuildUp& b = w->BuildUp();
+    const int row = RowOf(w, 1, 1);
+    Keyboard::Focus(Grid(w), row, Col(w, TimeKind));
+    Keyboard::Keys(QStringLiteral("a"));
+    ASSERT_TRUE(b.HoursList->isVisibleTo(w));
+    Keyboard::Key(Qt::Key_Escape);
+    EXPECT_FALSE(b.HoursList->isVisibleTo(w));
+    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("TimeKind")).toInt(), 0);
+
+    Keyboard::Focus(Grid(w), row, Col(w, TimeKind));
+    Keyboard::Keys(QStringLiteral("a"));
+    b.HoursList->setCurrentRow(1);
+    Keyboard::Key(Qt::Key_Return);
+    EXPECT_FALSE(b.HoursList->isVisibleTo(w));
+    EXPECT_FALSE(w->EditButton->isVisibleTo(w));
+    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("TimeKind")).toInt(), 2);
+    EXPECT_EQ(Sheet(w).TextSRC(1, row, Col(w, TimeKind)), QStringLiteral("02 - [Jour] Grutier"));
+    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("TimeUnit")).toString(), QStringLiteral("Jour"));
 }
 
 } // namespace
