@@ -278,6 +278,9 @@ public:
     void VScroll2_Change();
     // Page Up (33) and Page Down (34) of the sheet: the cursor one screen of rows up or down.
     void PageMinute(int keyCode);
+    // The Delete key on a single cell of a line, outside the nomenclature: the cell's field
+    // cleared as an empty entry of the field's rules.
+    void ClearOneCellByKey();
     bool ScrollUpdating = false;
     bool PageScrolling = false;
     // The header panel's check box: the panel shown or hidden, and the debugging display of all
@@ -328,8 +331,13 @@ public:
 
     // --- A value typed into the sheet (PosteBuildUp_StoreMinuteEntry.cpp): checked by the rule
     // of its column's field, stored into the line's record and cell, the line priced; the text
-    // comes back as the cell is to show it. fromBind is true for the Delete key and not used.
+    // comes back as the cell is to show it. fromBind is true for the Delete key: the cell then
+    // takes the text as its entry here.
     void StoreMinuteEntry(QString& text, bool fromBind);
+    // After a quantity, a forced price or a kind's block typed into a carrier row of the kinds
+    // shown as columns: the carrier row shows its line's totals plus those of its folded lines,
+    // which show 0 (their own totals with the debugging display of all lines).
+    void RefreshCarrierTotals();
 
     // --- Lines from the transfer file of the article and group windows
     // (PosteBuildUp_InsertArticles.cpp): inserted before the cursor line, replacing the selected

@@ -33,10 +33,6 @@ namespace {
 
 using namespace BuildUpFields;
 
-bool InNomenclature(const Poste& window) {
-    return window.TheWhereAmIStringValue == QLatin1String("N");
-}
-
 QString NotALine() {
     return T("Cette fontion n'est pas applicable à la sélection !") + QStringLiteral("\r\r") +
            T("Placez le curseur sur une ligne de 'minute' valide et non pas sur une entête de minute.");
@@ -223,6 +219,9 @@ void PosteBuildUp::AdjustMinuteSelection() {
 }
 
 void PosteBuildUp::SelectAllMinute() {
+    state_.Journal(QStringLiteral("SelectAllMinute()"));
+    if (state_.TaskCurrentlyOpen.isEmpty())
+        return;
     CollapseMinuteSelection();
     if (!SetTheMinuteRecordset()) {
         AdjustMinuteSelection();
@@ -532,6 +531,20 @@ void PosteBuildUp::Timer12_Timer() {
     if (index >= 0 && index <= 24)
         window_.WriteSignetsDeCetteForme(index, QString());
     window_.FillTheBookmarkBox();
+}
+
+void PosteBuildUp::ClearOneCellByKey() {
+    if (InNomenclature(window_) || state_.TaskCurrentlyOpen.isEmpty())
+        return;
+    sheet::Workbook& book = Book();
+    const std::vector<sheet::Range> selection = book.Selection();
+    if (selection.size() > 1 || (selection.size() == 1 && (selection.front().row1 != selection.front().row2 ||
+                                                           selection.front().col1 != selection.front().col2)))
+        return;
+    if (OnLineZero() || !PrepareMinuteEdit())
+        return;
+    QString text;
+    StoreMinuteEntry(text, true);
 }
 
 void PosteBuildUp::PickFromList(ui::ListBox& list) {
