@@ -12,6 +12,8 @@
 
 #include <QString>
 
+class Poste;
+
 namespace BuildUpFields {
 
 enum Field : int16_t {
@@ -98,6 +100,9 @@ inline QString ForcedZeroText(int16_t roundedMinute) {
 inline bool IsKey(const QString& text) {
     return text.size() == 16;
 }
+
+// The build-up sheet shows the nomenclature (view "N").
+bool InNomenclature(const Poste& window);
 
 // The whole rows of a selection: all the columns of the sheet.
 inline constexpr int kLastSheetColumn = 256;

@@ -70,6 +70,11 @@ public:
     // Refills a pick list with entries 1 to 99 of the names, "nn - name"; a list is made by its
     // first filling, a child of the window, as wide as the twips given then.
     void FillPickList(ui::ListBox*& list, const std::array<QString, 100>& names, int widthTwips = 0);
+    // A pick in an open list stores its line as if typed into the cell (PosteBuildUp_Cursor.cpp);
+    // Enter and Space pick, Escape closes without picking.
+    void PickFromList(ui::ListBox& list);
+    void PickListKeyPress(ui::ListBox& list, int& keyAscii);
+    void ClosePickList();
 
     // The cursors on the build-up lines: the table (line 0, last lines), the line under the
     // sheet's cursor and its clone, which walks a task without moving the cursor.
@@ -273,6 +278,9 @@ public:
     void VScroll2_Change();
     // Page Up (33) and Page Down (34) of the sheet: the cursor one screen of rows up or down.
     void PageMinute(int keyCode);
+    // The Delete key on a single cell of a line, outside the nomenclature: the cell's field
+    // cleared as an empty entry of the field's rules.
+    void ClearOneCellByKey();
     bool ScrollUpdating = false;
     bool PageScrolling = false;
     // The header panel's check box: the panel shown or hidden, and the debugging display of all
@@ -323,8 +331,13 @@ public:
 
     // --- A value typed into the sheet (PosteBuildUp_StoreMinuteEntry.cpp): checked by the rule
     // of its column's field, stored into the line's record and cell, the line priced; the text
-    // comes back as the cell is to show it. fromBind is true for the Delete key and not used.
+    // comes back as the cell is to show it. fromBind is true for the Delete key: the cell then
+    // takes the text as its entry here.
     void StoreMinuteEntry(QString& text, bool fromBind);
+    // After a quantity, a forced price or a kind's block typed into a carrier row of the kinds
+    // shown as columns: the carrier row shows its line's totals plus those of its folded lines,
+    // which show 0 (their own totals with the debugging display of all lines).
+    void RefreshCarrierTotals();
 
     // --- Lines from the transfer file of the article and group windows
     // (PosteBuildUp_InsertArticles.cpp): inserted before the cursor line, replacing the selected

@@ -27,6 +27,8 @@ void PosteBuildUp::MMnuEditItem_Click(int index) {
 void PosteBuildUp::DeleteSelectedMinuteLines() {
     const db::DatabasePtr& d = state_.MinuteObjectDatabase;
     const QString task = state_.TaskCurrentlyOpen;
+    // The lines selected now, not those of a selection the user has since left.
+    AdjustMinuteSelection();
     if (!d || !d->IsOpen() || task.size() != 16 || SelectedFirstLine < 1 || SelectedLastLine < SelectedFirstLine)
         return;
     const int32_t first = SelectedFirstLine, last = SelectedLastLine;

@@ -14,6 +14,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/controls/ListControls.h"
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotewin/Log.h"
@@ -23,6 +24,7 @@
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
 
+#include <QPushButton>
 #include <QScrollBar>
 #include <QScopeGuard>
 #include <algorithm>
@@ -30,10 +32,6 @@
 namespace {
 
 using namespace BuildUpFields;
-
-bool InNomenclature(const Poste& window) {
-    return window.TheWhereAmIStringValue == QLatin1String("N");
-}
 
 QString NotALine() {
     return T("Cette fontion n'est pas applicable à la sélection !") + QStringLiteral("\r\r") +
@@ -221,6 +219,9 @@ void PosteBuildUp::AdjustMinuteSelection() {
 }
 
 void PosteBuildUp::SelectAllMinute() {
+    state_.Journal(QStringLiteral("SelectAllMinute()"));
+    if (state_.TaskCurrentlyOpen.isEmpty())
+        return;
     CollapseMinuteSelection();
     if (!SetTheMinuteRecordset()) {
         AdjustMinuteSelection();
@@ -530,4 +531,48 @@ void PosteBuildUp::Timer12_Timer() {
     if (index >= 0 && index <= 24)
         window_.WriteSignetsDeCetteForme(index, QString());
     window_.FillTheBookmarkBox();
+}
+
+void PosteBuildUp::ClearOneCellByKey() {
+    if (InNomenclature(window_) || state_.TaskCurrentlyOpen.isEmpty())
+        return;
+    sheet::Workbook& book = Book();
+    const std::vector<sheet::Range> selection = book.Selection();
+    if (selection.size() > 1 || (selection.size() == 1 && (selection.front().row1 != selection.front().row2 ||
+                                                           selection.front().col1 != selection.front().col2)))
+        return;
+    if (OnLineZero() || !PrepareMinuteEdit())
+        return;
+    QString text;
+    StoreMinuteEntry(text, true);
+}
+
+void PosteBuildUp::PickFromList(ui::ListBox& list) {
+    QString text = QString::number(list.currentRow() + 1);
+    StoreMinuteEntry(text, false);
+    ClosePickList();
+}
+
+void PosteBuildUp::PickListKeyPress(ui::ListBox& list, int& keyAscii) {
+    if (keyAscii == 27) {
+        keyAscii = 0;
+        ClosePickList();
+    } else if (keyAscii == 13 || keyAscii == 32) {
+        keyAscii = 0;
+        PickFromList(list);
+    } else {
+        keyAscii = 0;
+        ui::Beep();
+    }
+}
+
+void PosteBuildUp::ClosePickList() {
+    for (ui::ListBox* list : {SupplyList, CurrencyList, HoursList})
+        if (list)
+            list->setVisible(false);
+    if (window_.EditButton)
+        window_.EditButton->setVisible(false);
+    if (ui::SheetControl* grid = Control(window_); grid && grid->EditInProgress())
+        grid->FinishCellEdit();
+    window_.GiveFocusTOActiveControl();
 }

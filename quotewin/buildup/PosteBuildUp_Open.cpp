@@ -284,6 +284,11 @@ void PosteBuildUp::FillPickList(ui::ListBox*& list, const std::array<QString, 10
     if (!list) {
         list = new ui::ListBox(&window_);
         list->hide();
+        ui::ListBox* made = list;
+        QObject::connect(made, &ui::ListBox::DblClick, made, [this, made] { PickFromList(*made); });
+        QObject::connect(made, &ui::ListBox::KeyPress, made, [this, made](int& keyAscii) {
+            PickListKeyPress(*made, keyAscii);
+        });
     }
     if (widthTwips > 0)
         list->resize((widthTwips + 7) / 15, list->height());

@@ -18,6 +18,8 @@
 #include "quotewin/environment/ForMainOnly_Recalc.h"
 #include "quotewin/shell/Poste.h"
 
+#include <QScopeGuard>
+
 #include <optional>
 
 namespace {
@@ -112,6 +114,44 @@ void Warn(const QString& message) {
 }
 
 } // namespace
+
+void PosteBuildUp::RefreshCarrierTotals() {
+    sheet::Workbook& book = Book();
+    if (InNomenclature(window_) || book.TextSRC(1, EditedRow, TheMarkerCol) != QLatin1String("C"))
+        return;
+    LogFailureOf("build-up: the carrier row's totals", [&] {
+        db::Recordset& rs = *TableRecordset;
+        const QString bookmark = rs.Bookmark();
+        const auto restore = qScopeGuard([&] { rs.SetBookmark(bookmark); });
+        const auto write = [&](int row, bool add) {
+            for (Field f : Totals)
+                if (const int c = GetTheColFromField(f); c > 0) {
+                    const QVariant v = rs.Fields(f).Value();
+                    if (add && f == LineSellingPrice && v.isNull())
+                        continue;
+                    const double n = NumberOf(rs.Fields(f));
+                    book.SetNumberSRC(1, row, c, add ? book.NumberSRC(1, EditedRow, c) + n : n);
+                }
+        };
+        rs.Seek(QStringLiteral("="), EditedTaskIndex, EditedLineNumber);
+        if (rs.NoMatch())
+            return;
+        write(EditedRow, false);
+        for (int i = 1; book.TextSRC(1, EditedRow + i, TheMarkerCol) == QLatin1String("H"); ++i) {
+            rs.Seek(QStringLiteral("="), EditedTaskIndex, EditedLineNumber + i);
+            if (rs.NoMatch())
+                continue;
+            if (ShowAllLinesDebug) {
+                write(EditedRow + i, false);
+                continue;
+            }
+            write(EditedRow, true);
+            for (Field f : Totals)
+                if (const int c = GetTheColFromField(f); c > 0)
+                    book.SetNumberSRC(1, EditedRow + i, c, 0);
+        }
+    });
+}
 
 void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
     if (!IsKey(EditedTaskIndex) || EditedLineNumber < 1 || EditedLineNumber > LastLineNumber)
@@ -239,6 +279,7 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
             TableRecordset->Update();
         });
         priced();
+        RefreshCarrierTotals();
     } else if (code == FreeDouble2) {
         const bool forcedZero = text == QLatin1String("0");
         if (EvaluateCellFormula(text) == 0) {
@@ -261,6 +302,7 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
             text = ForcedZeroText(window_.SharedRoundedMinute);
         else
             text = NumberText(value);
+        RefreshCarrierTotals();
     } else if (code > KindColumnCode && code < KindColumnCode + 200 && code != KindColumnCode + 100) {
         // A kind's block: the value goes into the row's own line when that line holds no other
         // kind with values; the old content comes back otherwise.
@@ -333,6 +375,7 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
         RecalcMinuteLine(true);
         if (LineWasRestored)
             text = oldContent;
+        RefreshCarrierTotals();
     } else {
         // A column of no typed field (a computed column, the memo column...) stores nothing.
     }

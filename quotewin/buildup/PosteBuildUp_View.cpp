@@ -43,15 +43,15 @@ constexpr int kHeaderPanelHeight = 1560;
 constexpr int kHeaderRowHeight = 270;
 constexpr int kTwipsPerPixel = 15;
 
-bool InNomenclature(const Poste& window) {
-    return window.TheWhereAmIStringValue == QLatin1String("N");
-}
-
 QString Amount(double value) {
     return basic::Format(value, QStringLiteral("### ### ### ### ##0.00"));
 }
 
 } // namespace
+
+bool BuildUpFields::InNomenclature(const Poste& window) {
+    return window.TheWhereAmIStringValue == QLatin1String("N");
+}
 
 PosteBuildUp::MinuteViewLayout PosteBuildUp::LayMinuteView(int panelHeight, int panelWidth, int frameHeight,
                                                          bool ticked, bool nomenclature) {

@@ -13,6 +13,8 @@ void Poste::F1Book1_KeyDown(int index, int& keyCode, int shift) {
     // Page Up and Page Down of the build-up sheet, as its page bar sends them.
     if (index == 2 && shift == 0 && (keyCode == 33 || keyCode == 34))
         buildUp_->PageMinute(keyCode);
+    else if (index == 2 && shift == 0 && keyCode == 46)
+        buildUp_->ClearOneCellByKey();
 }
 
 void Poste::ClearAllData() {

@@ -187,11 +187,16 @@ void Poste::ConnectSheetEvents() {
         connect(grid, &ui::SheetControl::KeyPress, this, &Poste::F1Book1_KeyPress);
         // What the start of an edit asks of the keys: F2 started it, a key covers a bill edit
         // (one the mouse started is refused on some columns).
-        connect(grid, &ui::SheetControl::KeyDown, this, [this](int index, int& keyCode, int) {
+        connect(grid, &ui::SheetControl::KeyDown, this, [this](int index, int& keyCode, int shift) {
             if (index == BillGrid)
                 BordereauKeyIsDown = true;
             if (keyCode == kF2Key)
                 EditStartedWithF2 = true;
+            // The Delete key of the build-up sheet clears a field through its rules, not the cell.
+            if (index == 2 && keyCode == 46 && shift == 0 && TheWhereAmIStringValue != QLatin1String("N")) {
+                F1Book1_KeyDown(index, keyCode, shift);
+                keyCode = 0;
+            }
         });
         connect(grid, &ui::SheetControl::KeyUp, this, [this](int index, int&, int) {
             BordereauKeyIsDown = false;

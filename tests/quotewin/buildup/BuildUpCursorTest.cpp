@@ -112,6 +112,36 @@ TEST_F(BuildUpCursorTest, MovingIntoTheNextBlockOpensItsTask) {
     EXPECT_EQ(Stored(w, 2, 0, QStringLiteral("Familly")).toString(), QStringLiteral("+"));
 }
 
+// The owner label of the header follows the task the cursor enters: "Tous" without an owner, red
+// for the user of the shared copy, black for anyone else.
+TEST_F(BuildUpCursorTest, TheOwnerLabelFollowsTheTask) {
+    // The total and the chapter come first, then tasks 1 to 3.
+    std::vector<testsupport::QuotationTask> tasks = Tasks(3);
+    tasks[3].owner = QStringLiteral("DUPONT");
+    tasks[4].owner = QStringLiteral("MARTIN  ");
+    testsupport::QuotationContent content;
+    content.tasks = tasks;
+    content.lines = {Line(1, 0), Line(1, 1, QStringLiteral("Brique"), 10, 1),
+                     Line(2, 0), Line(2, 1, QStringLiteral("Dalle"), 7, 3),
+                     Line(3, 0), Line(3, 1, QStringLiteral("Enduit"), 4, 1)};
+    Poste* w = OpenLines(content);
+    ASSERT_NE(w, nullptr);
+    ShowSheet(w, 1);
+    w->SetTheGlobalSharingUSER(QStringLiteral("DUPONT"));
+    ui::Label* owner = w->TheUserLabel;
+    ASSERT_NE(owner, nullptr);
+    Click(w, RowOf(w, 1, 1));
+    EXPECT_EQ(owner->text(), QStringLiteral("Tous"));
+    EXPECT_EQ(owner->palette().color(QPalette::WindowText), QColor(Qt::black));
+    Click(w, RowOf(w, 2, 1));
+    ASSERT_EQ(w->State().TaskCurrentlyOpen, Key(2));
+    EXPECT_EQ(owner->text(), QStringLiteral("DUPONT"));
+    EXPECT_EQ(owner->palette().color(QPalette::WindowText), QColor(Qt::red));
+    Click(w, RowOf(w, 3, 1));
+    EXPECT_EQ(owner->text(), QStringLiteral("MARTIN"));
+    EXPECT_EQ(owner->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
 // The line bar runs over the cursor's block, from its separator row to its total row, and moves
 // the cursor; the page bar pages and rests at 50; the block's rows are selected whole.
 TEST_F(BuildUpCursorTest, TheTwoBarsAndTheBlocksSelection) {

@@ -48,6 +48,33 @@ protected:
         change(Slot());
         ForMainOnly::RebindMinuteGrid(*w);
     }
+    // Line 1 of task 1 of supply kind 1 at 10, line 2 of kind 2 at 4 with the fields given, both
+    // kinds shown as columns, and the change given to the layout.
+    Poste* OpenTwoKindsAsColumns(
+        const Fields& steelExtra = {},
+        const std::function<void(QuotationSlot&)>& change = [](QuotationSlot&) {}) {
+        const Fields copper = {{QStringLiteral("Description"), QStringLiteral("Tube")},
+                               {QStringLiteral("SupplyKind"), 1},
+                               {QStringLiteral("PricePerUnit"), 10.0}};
+        Fields steel = {{QStringLiteral("Description"), QStringLiteral("tube")},
+                        {QStringLiteral("SupplyKind"), 2},
+                        {QStringLiteral("PricePerUnit"), 4.0},
+                        {QStringLiteral("TotalSupply"), 4.0}};
+        steel.insert(steel.end(), steelExtra.begin(), steelExtra.end());
+        Poste* w = OpenThreeTasks({{1, 1, copper}, {1, 2, steel}});
+        if (!w)
+            return nullptr;
+        Relayout(w, [&](QuotationSlot& s) {
+            change(s);
+            s.ColumnPlacement[0][0] = 1;
+            s.ColumnPlacement[1][0] = 2;
+            s.ColumnPlacement[0][1] = 2;
+            s.ColumnPlacement[1][1] = 2;
+            for (int o = 0; o < 4; ++o)
+                s.RowColumnWidths[size_t(o)][0] = s.RowColumnWidths[size_t(o)][1] = 600;
+        });
+        return w;
+    }
 };
 
 TEST_F(BuildUpLayTest, EachTaskIsABlockOfItsBillRowsItsLinesAndATotalRow) {
@@ -188,27 +215,13 @@ TEST_F(BuildUpLayTest, ColumnFormulasAreMovedToEachBlockAndCopiedDown) {
 }
 
 TEST_F(BuildUpLayTest, FoldedKindsFillTheirCarrierRowAndLoseTheirForcedPrices) {
-    const Fields copper = {{QStringLiteral("Description"), QStringLiteral("Tube")},
-                           {QStringLiteral("SupplyKind"), 1},
-                           {QStringLiteral("PricePerUnit"), 10.0}};
-    const Fields steel = {{QStringLiteral("Description"), QStringLiteral("tube")},
-                          {QStringLiteral("SupplyKind"), 2},
-                          {QStringLiteral("PricePerUnit"), 4.0},
-                          {QStringLiteral("TotalSupply"), 4.0},
-                          {QStringLiteral("FreeDouble2"), 7.0},
-                          {QStringLiteral("FreeUSERNumField01"), 3.0}};
-    Poste* w = OpenThreeTasks({{1, 1, copper}, {1, 2, steel}});
+    Poste* w = OpenTwoKindsAsColumns(
+        {{QStringLiteral("FreeDouble2"), 7.0}, {QStringLiteral("FreeUSERNumField01"), 3.0}},
+        [](QuotationSlot& s) {
+            s.MinuteColumns[36].position = 90;
+            s.MinuteColumns[36].width = 900;
+        });
     ASSERT_NE(w, nullptr);
-    Relayout(w, [](QuotationSlot& s) {
-        s.MinuteColumns[36].position = 90;
-        s.MinuteColumns[36].width = 900;
-        s.ColumnPlacement[0][0] = 1;
-        s.ColumnPlacement[1][0] = 2;
-        s.ColumnPlacement[0][1] = 2;
-        s.ColumnPlacement[1][1] = 2;
-        for (int o = 0; o < 4; ++o)
-            s.RowColumnWidths[size_t(o)][0] = s.RowColumnWidths[size_t(o)][1] = 600;
-    });
     ASSERT_TRUE(w->State().ThereAreRowInColsShown);
     // The recalculation works out which lines fold, then lays the sheet again, inside the undo
     // point of the command that asked for it.
@@ -253,6 +266,44 @@ TEST_F(BuildUpLayTest, FoldedKindsFillTheirCarrierRowAndLoseTheirForcedPrices) {
     EXPECT_EQ(Committed(w, 1, 2, QStringLiteral("FreeDouble2")).toDouble(), 0);
 }
 
+// Typed into a carrier row: a shared field goes to the folded line too, and a new quantity
+// leaves the carrier row showing its group's totals, the folded row 0.
+TEST_F(BuildUpLayTest, TypingIntoACarrierRowKeepsItsFoldedLinesInStep) {
+    Poste* w = OpenTwoKindsAsColumns();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->State().ThereAreRowInColsShown);
+    w->CommitAndBeginTrans(false, QStringLiteral("test"));
+    PosteBuildUp& b = w->BuildUp();
+    b.MinuteRecalcTask();
+    sheet::Workbook& book = Sheet(w);
+    const int carrier = RowOf(w, 1, 1), folded = RowOf(w, 1, 2);
+    ASSERT_EQ(book.TextSRC(1, carrier, b.TheMarkerCol), QStringLiteral("C"));
+    ASSERT_EQ(book.TextSRC(1, folded, b.TheMarkerCol), QStringLiteral("H"));
+    const auto store = [&](int field, const QString& typed) {
+        book.SetActiveCell(carrier, Col(w, field));
+        ASSERT_TRUE(b.PrepareMinuteEdit());
+        QString text = typed;
+        b.StoreMinuteEntry(text, false);
+    };
+    ui::TestScript::ClearLog();
+    store(2, QStringLiteral("Tube neuf"));
+    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("Description")).toString(), QStringLiteral("Tube neuf"));
+    EXPECT_EQ(Stored(w, 1, 2, QStringLiteral("Description")).toString(), QStringLiteral("Tube neuf"));
+    EXPECT_EQ(book.TextSRC(1, folded, Col(w, 2)), QStringLiteral("Tube neuf"));
+
+    store(4, QStringLiteral("3"));
+    EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{}));
+    EXPECT_DOUBLE_EQ(Stored(w, 1, 1, QStringLiteral("Quantity")).toDouble(), 3);
+    // The folded line keeps its own quantity.
+    EXPECT_DOUBLE_EQ(Stored(w, 1, 2, QStringLiteral("Quantity")).toDouble(), 1);
+    const double own = Stored(w, 1, 1, QStringLiteral("TotalSupply")).toDouble();
+    const double other = Stored(w, 1, 2, QStringLiteral("TotalSupply")).toDouble();
+    EXPECT_GT(own, other);
+    EXPECT_GT(other, 0);
+    EXPECT_DOUBLE_EQ(book.NumberSRC(1, carrier, Col(w, 10)), own + other);
+    EXPECT_EQ(book.NumberSRC(1, folded, Col(w, 10)), 0);
+    w->CommitAndBeginTrans(false, QString());
+}
 TEST_F(BuildUpLayTest, GroupedRowsSumIntoTheGroupsFirstRow) {
     const Fields first = {{QStringLiteral("FreeField"), QStringLiteral("  F")},
                           {QStringLiteral("Unit"), QString()},

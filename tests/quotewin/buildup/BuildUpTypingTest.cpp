@@ -5,7 +5,10 @@
 #include "core/Globals.h"
 #include "platform/basic/DateTime.h"
 #include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/ListControls.h"
 #include "quotewin/buildup/BuildUpFields.h"
+
+#include <QPushButton>
 
 #include <cmath>
 
@@ -382,6 +385,65 @@ TEST_F(BuildUpTypingTest, ALineLaidIntoItsRow) {
     EXPECT_DOUBLE_EQ(Sheet(w).NumberSRC(1, row, Col(w, CoeffOnTime)), 1.25);
     EXPECT_EQ(Sheet(w).TextSRC(1, row, Col(w, FreeDouble2)), QStringLiteral(". 0"));
     EXPECT_EQ(Sheet(w).TextSRC(1, row, Col(w, TimeKind)), QStringLiteral("0"));
+}
+
+// The Delete key on one cell clears its field as an empty entry: a number 0, a coefficient 1
+// shown as 0, a kind none and an empty text; the line is priced again.
+TEST_F(BuildUpTypingTest, TheDeleteKeyClearsOneField) {
+    Poste* w = Opened({{{QStringLiteral("Quantity"), 4.0},
+                        {QStringLiteral("PricePerUnit"), 10.0},
+                        {QStringLiteral("CoeffOnPrice"), 2.0},
+                        {QStringLiteral("TimeKind"), 2},
+                        {QStringLiteral("TimePerUnit"), 1.0},
+                        {QStringLiteral("Supplier"), QStringLiteral("ACME")}}});
+    ASSERT_NE(w, nullptr);
+    const int row = RowOf(w, 1, 1);
+    const auto del = [&](int field) {
+        ui::TestScript::ClearLog();
+        Keyboard::Focus(Grid(w), row, Col(w, field));
+        Keyboard::Key(Qt::Key_Delete);
+        EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{}) << field;
+    };
+    del(CoeffOnPrice);
+    EXPECT_DOUBLE_EQ(Num(w, 1, "CoeffOnPrice"), 1);
+    EXPECT_EQ(Sheet(w).NumberSRC(1, row, Col(w, CoeffOnPrice)), 0);
+    del(TimeKind);
+    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("TimeKind")).toInt(), 0);
+    EXPECT_EQ(Sheet(w).TextSRC(1, row, Col(w, TimeKind)), QString());
+    del(Supplier);
+    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("Supplier")).toString(), QString());
+    EXPECT_EQ(Sheet(w).TextSRC(1, row, Col(w, Supplier)), QString());
+    EXPECT_GT(Num(w, 1, "TotalSupply"), 0);
+    del(Quantity);
+    EXPECT_DOUBLE_EQ(Num(w, 1, "Quantity"), 0);
+    EXPECT_EQ(Sheet(w).NumberSRC(1, row, Col(w, Quantity)), 0);
+    EXPECT_DOUBLE_EQ(Num(w, 1, "TotalSupply"), 0);
+    EXPECT_NE(w->State().NeedToSave, 0);
+}
+
+// A line picked in the list that a letter opened over a kind cell is stored as if typed; Escape
+// closes the list and leaves the cell as it was.
+TEST_F(BuildUpTypingTest, APickListStoresThePickedLine) {
+    Poste* w = Opened({{{QStringLiteral("PricePerUnit"), 10.0}}});
+    ASSERT_NE(w, nullptr);
+    PosteBuildUp& b = w->BuildUp();
+    const int row = RowOf(w, 1, 1);
+    Keyboard::Focus(Grid(w), row, Col(w, TimeKind));
+    Keyboard::Keys(QStringLiteral("a"));
+    ASSERT_TRUE(b.HoursList->isVisibleTo(w));
+    Keyboard::Key(Qt::Key_Escape);
+    EXPECT_FALSE(b.HoursList->isVisibleTo(w));
+    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("TimeKind")).toInt(), 0);
+
+    Keyboard::Focus(Grid(w), row, Col(w, TimeKind));
+    Keyboard::Keys(QStringLiteral("a"));
+    b.HoursList->setCurrentRow(1);
+    Keyboard::Key(Qt::Key_Return);
+    EXPECT_FALSE(b.HoursList->isVisibleTo(w));
+    EXPECT_FALSE(w->EditButton->isVisibleTo(w));
+    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("TimeKind")).toInt(), 2);
+    EXPECT_EQ(Sheet(w).TextSRC(1, row, Col(w, TimeKind)), QStringLiteral("02 - [Jour] Grutier"));
+    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("TimeUnit")).toString(), QStringLiteral("Jour"));
 }
 
 } // namespace

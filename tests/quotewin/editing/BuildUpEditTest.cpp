@@ -69,9 +69,8 @@ TEST_F(BuildUpEditTest, ATypedValueReachesTheFieldOfItsColumn) {
     const Case cases[] = {
         {"a description", Description, QStringLiteral("Brique pleine"), "Description",
          QStringLiteral("Brique pleine"), "Brique pleine", nullptr},
-        {"a description too long", Description, QString(251, u'd'), "Description",
-         QStringLiteral("Brique pleine"), "Brique pleine",
-         "La description ne peut accepter plus de 250 caractères !"},
+        {"a description too long", Description, QString(251, u'd'), "Description", QString(250, u'd'),
+         nullptr, "La description ne peut accepter plus de 250 caractères !"},
         {"a unit too long", Unit, QStringLiteral("abcdefghijkl"), "Unit", QStringLiteral("abcdefghij"),
          "abcdefghij", "L'unité ne peut accepter plus de 10 caractères !"},
         {"a quantity", Quantity, QStringLiteral("3"), "Quantity", 3.0, nullptr, nullptr},
@@ -100,9 +99,9 @@ TEST_F(BuildUpEditTest, ATypedValueReachesTheFieldOfItsColumn) {
                   c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{})
             << c.name;
     }
-    // Nothing is priced: the line's totals stay; the quotation is modified and the undo point of
-    // the typing is open.
-    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("TotalSupply")).toDouble(), 10);
+    // The line is priced as it is typed: three at 10; the quotation is modified and the undo point
+    // of the typing is open.
+    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("TotalSupply")).toDouble(), 30);
     EXPECT_NE(w->State().NeedToSave, 0);
     EXPECT_EQ(Undo(main_).Name(), QStringLiteral("&Annuler la saisie"));
 }

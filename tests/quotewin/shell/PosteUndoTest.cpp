@@ -95,17 +95,17 @@ TEST_F(PosteUndoTest, TheUndoGoesBackToTheStateAfterTheFirstOfTwoCommandsWhereTh
 
     // Whole rows selected, the sheet scrolled, when the second command sets its point.
     Place(12, 5, 10, {12, 1, 14, 256});
+    const int first = static_cast<int>(Sheet().NumberSRC(0, 12, PosteBuildUp::LineColumn));
+    ASSERT_EQ(Sheet().NumberSRC(0, 14, PosteBuildUp::LineColumn), first + 2);
     Click(QStringLiteral("ID_Détruireligne_Minutes"));
     EXPECT_EQ(Undo().Name(), QStringLiteral("&Annuler détruire ligne(s)"));
     EXPECT_EQ(Undo().ToolTipText(), QStringLiteral("&Annuler détruire ligne(s)"));
     EXPECT_TRUE(Undo().Enabled());
     EXPECT_TRUE(UndoAvailable);
-    // The deletion numbers the lines after it again, as the command does.
-    w_->State().MinuteObjectDatabase->Execute(
-        QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber BETWEEN 12 AND 14"), {task_});
-    Change(QStringLiteral("UPDATE Minute SET LineNumber = LineNumber - 3 WHERE TaskIndex = ? AND LineNumber > 14"),
-           {task_});
-    ASSERT_EQ(Descriptions().size(), 28);
+    // The command deleted the three selected lines and numbered the lines after them again.
+    QStringList afterSecond = afterFirst;
+    afterSecond.erase(afterSecond.begin() + (first - 1), afterSecond.begin() + (first + 2));
+    ASSERT_EQ(Descriptions(), afterSecond);
 
     // The user moved on meanwhile; the undo brings back where the point was set.
     Place(20, 7, 15, {20, 7, 20, 7});
