@@ -2,6 +2,8 @@
 
 #include "platform/basic/Error.h"
 
+#include <algorithm>
+
 namespace TaskTextForm {
 
 namespace {
@@ -69,6 +71,109 @@ std::vector<Line> Decode(const QString& stored) {
         lines.push_back(l);
     }
     return lines;
+}
+
+} // namespace TaskTextForm
+
+namespace TaskTextForm {
+
+const QString& DefaultMemo() {
+    static const QString memo =
+        QStringLiteral("1|~| |~| 2|~|-1|~| 3|~| 0|~|Arial|~| 200|~| 0|~| 0|~| 0|~| 0|~| 0|~| 0|~| 0|~| ");
+    return memo;
+}
+
+bool HoldsSeparator(const QString& text) {
+    return text.contains(Separator);
+}
+
+QString EncodeMemo(const std::vector<Line>& lines, const std::vector<QString>& labels) {
+    QString out = Encode(lines);
+    for (const QString& label : labels)
+        out += label + Separator;
+    return out;
+}
+
+ReadMemo DecodeMemo(const QString& text) {
+    QStringList items = (text.trimmed().isEmpty() ? DefaultMemo() : text).split(Separator);
+    // What follows the last separator is never an item: the blanks that pad the last block.
+    items.removeLast();
+    const auto number = [&items](qsizetype i, bool& ok) {
+        ok = false;
+        return i < items.size() ? items[i].trimmed().toDouble(&ok) : 0.0;
+    };
+    ReadMemo memo;
+    bool ok = false;
+    const double counted = number(0, ok);
+    const qsizetype whole = (items.size() - 1) / 14;
+    const qsizetype rows = ok && counted >= 1 && counted <= 65535 ? qsizetype(counted) : std::max<qsizetype>(whole, 1);
+    for (qsizetype k = 0; k < rows; ++k) {
+        const qsizetype b = 1 + k * 14;
+        if (b >= items.size())
+            break;
+        ReadLine r;
+        Line& l = r.line;
+        l.text = items[b];
+        const auto read = [&](int item, auto assign) {
+            bool good = false;
+            const double v = number(b + item, good);
+            if (good)
+                assign(v);
+            else
+                r.unread = uint16_t(r.unread | (1u << item));
+        };
+        read(1, [&](double v) { l.hAlign = int(v); });
+        read(2, [&](double v) { l.wordWrap = v != 0; });
+        read(3, [&](double v) { l.vAlign = int(v); });
+        read(4, [&](double v) { l.orientation = int(v); });
+        if (b + 5 < items.size())
+            l.fontName = items[b + 5];
+        else
+            r.unread = uint16_t(r.unread | (1u << 5));
+        read(6, [&](double v) { l.fontSize = v; });
+        read(7, [&](double v) { l.bold = v != 0; });
+        read(8, [&](double v) { l.italic = v != 0; });
+        read(9, [&](double v) { l.underline = v != 0; });
+        read(10, [&](double v) { l.strike = v != 0; });
+        read(11, [&](double v) { l.color = int(v); });
+        read(12, [&](double v) { l.outline = v != 0; });
+        read(13, [&](double v) { l.shadow = v != 0; });
+        memo.lines.push_back(r);
+    }
+    // Nothing readable at all: the block of a task never recorded.
+    if (memo.lines.empty())
+        return DecodeMemo(DefaultMemo());
+    const qsizetype first = 1 + rows * 14;
+    for (qsizetype k = first; k < items.size() && k < first + rows - 1; ++k)
+        memo.labels.push_back(items[k]);
+    memo.hasLabels = !memo.labels.empty();
+    return memo;
+}
+
+std::vector<QString> Blocks(const QString& encoded) {
+    std::vector<QString> blocks;
+    const QString stored = ToStored(encoded);
+    for (qsizetype at = 0; at < stored.size(); at += PieceLength)
+        blocks.push_back(stored.mid(at, PieceLength));
+    return blocks;
+}
+
+StoredText ReadStored(const QString& stored) {
+    StoredText r;
+    r.text = stored;
+    if (stored.size() <= CompactAbove)
+        return r;
+    qsizetype end = stored.size();
+    while (end > 0 && stored[end - 1] == QLatin1Char(' '))
+        --end;
+    // Only whole blank blocks at the end make a compaction; the blanks of the last written block
+    // are its padding.
+    if (stored.size() - end < PieceLength)
+        return r;
+    r.text = stored.left(end);
+    r.compact = true;
+    r.compacted = ToStored(r.text);
+    return r;
 }
 
 } // namespace TaskTextForm
