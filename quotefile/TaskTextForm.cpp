@@ -140,9 +140,12 @@ ReadMemo DecodeMemo(const QString& text) {
         read(13, [&](double v) { l.shadow = v != 0; });
         memo.lines.push_back(r);
     }
-    // Nothing readable at all: the block of a task never recorded.
-    if (memo.lines.empty())
-        return DecodeMemo(DefaultMemo());
+    // Nothing readable at all: one row in the default look, holding nothing.
+    if (memo.lines.empty()) {
+        ReadMemo fallback = DecodeMemo(DefaultMemo());
+        fallback.lines.front().line.text.clear();
+        return fallback;
+    }
     const qsizetype first = 1 + rows * 14;
     for (qsizetype k = first; k < items.size() && k < first + rows - 1; ++k)
         memo.labels.push_back(items[k]);

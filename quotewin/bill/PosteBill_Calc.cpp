@@ -124,6 +124,13 @@ void PosteBill::WriteRecalcInAllWPRRecords() {
     }
     if (state_.WPRCloneRecordset)
         LogFailureOf("bill: the task recordset after the marks", [&] { state_.WPRCloneRecordset->Requery(); });
+    // While the quotation loads, or the window rebuilds its own sheets (a reindex marks every
+    // task on its way), the bill is not priced in the middle of it: the marks wait for the next
+    // recalculation.
+    if (state_.RunningRecall || !state_.AdevisIsLoaded) {
+        Book().Recalc();
+        return;
+    }
     int16_t reported = 0;
     CalcAllAndUpdate(reported);
 }
