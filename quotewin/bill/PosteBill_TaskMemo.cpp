@@ -329,6 +329,8 @@ void PosteBill::ReplacePolice() {
     try {
         // One undo point for the whole walk: the fonts change everywhere or nowhere.
         BillArithmetic::Transaction transaction(window_.MyWorkspace());
+        // The keys first: the per-task step shows the task again, which moves the recordset.
+        QStringList keys;
         {
             const BillModel::CursorBack cursor(tasks);
             tasks->SetIndex(QStringLiteral("MasterIndex"));
@@ -338,10 +340,13 @@ void PosteBill::ReplacePolice() {
                 const QString index = tasks->Fields(QStringLiteral("WPRIndex")).Value().toString();
                 if (index.startsWith(QLatin1String("FF")))
                     break;
-                if (slot)
-                    slot->ScanTaskKeys = index;
-                ReadDataMemo();
+                keys << index;
             }
+        }
+        for (const QString& index : keys) {
+            if (slot)
+                slot->ScanTaskKeys = index;
+            WithTask(index, [&](db::Recordset&) { ReadDataMemo(); });
         }
         transaction.Commit();
     } catch (const basic::Error& e) {
@@ -362,7 +367,7 @@ void PosteBill::ReadDataMemo() {
         return;
     const QString index = tasks->Fields(QStringLiteral("WPRIndex")).Value().toString();
     // The total takes the first level font; a task of k levels the font k - 1.
-    const int level = std::clamp(int(Wendrix::GetIndexLevel(index)), 0, 7);
+    const int level = std::clamp(int(Wendrix::GetIndexLevel(index)) - 1, 0, 7);
     const QString name = slot->SharedFontLevelNames[size_t(level)];
     const int size = slot->SharedFontLevelSizes[size_t(level)];
     const form::ReadMemo memo = form::DecodeMemo(ReadTaskMemo(*tasks));

@@ -1,4 +1,4 @@
-#include "tests/quotewin/editing/EditingFixture.h"
+#include "tests/quotewin/bill/BillFixture.h"
 
 #include "core/Globals.h"
 #include "platform/basic/Regional.h"
@@ -10,8 +10,10 @@
 
 namespace {
 
-constexpr int kBill = 0;
-constexpr int kTaskSheet = 1, kEdition = 2;
+class BillEntryTest : public testsupport::BillFixture {};
+using testsupport::kBill;
+using testsupport::kEdition;
+using testsupport::kTaskSheet;
 
 const QString kNegativeTask = QStringLiteral(
     "Pour éviter les multiplications de chiffres négatifs. Zexora ne permet leur saisie que dans la colonne "
@@ -19,43 +21,6 @@ const QString kNegativeTask = QStringLiteral(
 const QString kNegativeBill = QStringLiteral(
     "Pour éviter les multiplications de chiffres négatifs. Zexora ne permet leur saisie que dans la colonne "
     "quantité des minutes, pas dans celle du bordereau !");
-
-// The quotation of the editing tests, its first task carrying a description block of three rows
-// with texts in column A under its heading row, under a comma locale.
-class BillEntryTest : public testsupport::EditingFixture {
-protected:
-    void Content(testsupport::QuotationContent& c) override {
-        for (testsupport::QuotationTask& t : c.tasks)
-            if (t.index == testsupport::RealisticTaskIndex(1, 1))
-                t.memo = testsupport::DescriptionMemo({QStringLiteral("Fouilles"), QStringLiteral("en rigole"),
-                                                       QStringLiteral("à la main")},
-                                                      {QStringLiteral("a"), QStringLiteral("b")});
-    }
-    void SetUp() override {
-        DecimalSeparator = QStringLiteral(",");
-        EditingFixture::SetUp();
-    }
-    void TearDown() override {
-        EditingFixture::TearDown();
-        DecimalSeparator = QStringLiteral(".");
-    }
-    // The routine as the end-of-edit handler calls it, on a cell the keyboard cannot reach.
-    QString Store(int sheet, int row, int col, const QString& typed, int16_t& cancel) {
-        Book(kBill).SetSheet(sheet);
-        Book(kBill).SetActiveCell(row, col, sheet);
-        QString text = typed;
-        cancel = 0;
-        w_->Bill().StoreBordereauEntry(text, cancel);
-        return text;
-    }
-    int HeadingRow() { return int(Book(kBill).NumberSRC(kTaskSheet, 5, 13)); }
-    void Leave() {
-        if (Grid(kBill).EditInProgress())
-            Key(Qt::Key_Escape);
-        ui::TestScript::ClearLog();
-    }
-    basic::ScopedRegional regional_{basic::RegionalSettings::French()};
-};
 
 // Every column rule of both sheets: the field stored, what the cell finally holds and the message.
 TEST_F(BillEntryTest, EachColumnStoresItsEntryAsItsRuleSays) {
