@@ -567,7 +567,6 @@ void PosteBill::X_ScanDataFillSpreadSheet() {
         }
     }
     FinishSheets(grandTotal, e, std::max(t, firstPassLastRow));
-    ImplanteTVAAndEuro(0);
 
     book.SetSheet(activeSheet);
     book.SetActiveCell(kFirstRow, kDesignation, activeSheet);
@@ -576,6 +575,8 @@ void PosteBill::X_ScanDataFillSpreadSheet() {
     book.SetRepaint(true);
     book.SetAutoRecalc(true);
     book.Recalc();
+    // The lines under the grand total, once the row of the total reads.
+    ImplanteTVAAndEuro(0);
 }
 
 void PosteBill::FinishSheets(int32_t g, int32_t last, int32_t lastTaskRow) {
