@@ -3,23 +3,51 @@
 #include "platform/basic/Error.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace TaskTextForm {
 
 namespace {
 
-// A number as the runtime's Str writes it: a leading space unless negative.
-QString Str(double v) {
-    const QString digits = QString::number(v, 'g', 15);
-    return v < 0 ? digits : QLatin1Char(' ') + digits;
+// An item added to out, with the separator that ends it. A number as the runtime's Str writes
+// it: a leading space unless negative; whole numbers, nearly every item of a memo, skip the
+// general conversion.
+void AddNumber(QString& out, double v) {
+    if (!(v < 0))
+        out += QLatin1Char(' ');
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(v)).ptr;
+        out += QLatin1StringView(digits, end - digits);
+    } else {
+        out += QString::number(v, 'g', 15);
+    }
+    out += Separator;
 }
-QString Flag(bool on) {
-    return Str(on ? -1 : 0);
+void AddFlag(QString& out, bool on) {
+    AddNumber(out, on ? -1 : 0);
+}
+void AddText(QString& out, const QString& text) {
+    out += text;
+    out += Separator;
+}
+
+// A number item read back; whole numbers, nearly every item, skip the general conversion.
+double ParseNumber(QStringView item, bool* ok) {
+    const QStringView digits = item.trimmed();
+    bool whole = false;
+    const qlonglong n = digits.toLongLong(&whole);
+    if (whole) {
+        *ok = true;
+        return double(n);
+    }
+    return digits.toDouble(ok);
 }
 
 double NumberAt(const QStringList& items, qsizetype i) {
     bool ok = false;
-    const double v = items.value(i).trimmed().toDouble(&ok);
+    const double v = i < items.size() ? ParseNumber(items[i], &ok) : 0.0;
     if (!ok)
         basic::Raise(basic::err::TypeMismatch);
     return v;
@@ -28,14 +56,27 @@ double NumberAt(const QStringList& items, qsizetype i) {
 } // namespace
 
 QString Encode(const std::vector<Line>& lines) {
-    QString out = Str(double(lines.size())) + Separator;
+    qsizetype size = 8;
+    for (const Line& l : lines)
+        size += l.text.size() + l.fontName.size() + 14 * Separator.size() + 100;
+    QString out;
+    out.reserve(size);
+    AddNumber(out, double(lines.size()));
     for (const Line& l : lines) {
-        const QString items[] = {
-            l.text,         Str(l.hAlign),   Flag(l.wordWrap), Str(l.vAlign),  Str(l.orientation),
-            l.fontName,     Str(l.fontSize), Flag(l.bold),     Flag(l.italic), Flag(l.underline),
-            Flag(l.strike), Str(l.color),    Flag(l.outline),  Flag(l.shadow)};
-        for (const QString& item : items)
-            out += item + Separator;
+        AddText(out, l.text);
+        AddNumber(out, l.hAlign);
+        AddFlag(out, l.wordWrap);
+        AddNumber(out, l.vAlign);
+        AddNumber(out, l.orientation);
+        AddText(out, l.fontName);
+        AddNumber(out, l.fontSize);
+        AddFlag(out, l.bold);
+        AddFlag(out, l.italic);
+        AddFlag(out, l.underline);
+        AddFlag(out, l.strike);
+        AddNumber(out, l.color);
+        AddFlag(out, l.outline);
+        AddFlag(out, l.shadow);
     }
     return out;
 }
@@ -89,18 +130,23 @@ bool HoldsSeparator(const QString& text) {
 
 QString EncodeMemo(const std::vector<Line>& lines, const std::vector<QString>& labels) {
     QString out = Encode(lines);
+    qsizetype size = out.size();
     for (const QString& label : labels)
-        out += label + Separator;
+        size += label.size() + Separator.size();
+    out.reserve(size);
+    for (const QString& label : labels)
+        AddText(out, label);
     return out;
 }
 
 ReadMemo DecodeMemo(const QString& text) {
-    QStringList items = (text.trimmed().isEmpty() ? DefaultMemo() : text).split(Separator);
+    const QString& source = QStringView(text).trimmed().isEmpty() ? DefaultMemo() : text;
+    QList<QStringView> items = QStringView(source).split(Separator);
     // What follows the last separator is never an item: the blanks that pad the last block.
     items.removeLast();
     const auto number = [&items](qsizetype i, bool& ok) {
         ok = false;
-        return i < items.size() ? items[i].trimmed().toDouble(&ok) : 0.0;
+        return i < items.size() ? ParseNumber(items[i], &ok) : 0.0;
     };
     ReadMemo memo;
     bool ok = false;
@@ -113,7 +159,7 @@ ReadMemo DecodeMemo(const QString& text) {
             break;
         ReadLine r;
         Line& l = r.line;
-        l.text = items[b];
+        l.text = items[b].toString();
         const auto read = [&](int item, auto assign) {
             bool good = false;
             const double v = number(b + item, good);
@@ -127,7 +173,7 @@ ReadMemo DecodeMemo(const QString& text) {
         read(3, [&](double v) { l.vAlign = int(v); });
         read(4, [&](double v) { l.orientation = int(v); });
         if (b + 5 < items.size())
-            l.fontName = items[b + 5];
+            l.fontName = items[b + 5].toString();
         else
             r.unread = uint16_t(r.unread | (1u << 5));
         read(6, [&](double v) { l.fontSize = v; });
@@ -148,7 +194,7 @@ ReadMemo DecodeMemo(const QString& text) {
     }
     const qsizetype first = 1 + rows * 14;
     for (qsizetype k = first; k < items.size() && k < first + rows - 1; ++k)
-        memo.labels.push_back(items[k]);
+        memo.labels.push_back(items[k].toString());
     memo.hasLabels = !memo.labels.empty();
     return memo;
 }

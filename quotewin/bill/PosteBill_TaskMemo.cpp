@@ -164,12 +164,19 @@ bool PosteBill::X_RecInWPRMemo(int32_t& row, QString& taskKey) {
             e = r;
             break;
         }
-    const int last = book.LastDataRow(EditionSheet);
-    for (int r = row + 1; r <= last; ++r)
+    // The next heading is nearly always close: the end of the sheet, a walk over all its cells, is
+    // only looked for when it is not.
+    int last = -1;
+    for (int r = row + 1; r <= sheet::kMaxRows; ++r) {
+        if (last < 0 && r - row > 1024)
+            last = book.LastDataRow(EditionSheet);
+        if (last >= 0 && r > last)
+            break;
         if (!basic::Trim(book.TextSRC(EditionSheet, r, kKey)).isEmpty()) {
             f = r - 2;
             break;
         }
+    }
     if (e == 0 || f == 0) {
         ui::MsgBox(T("Impossible d'enregistrer le texte modifié !"), ui::vbCritical);
         return false;
@@ -216,10 +223,17 @@ bool PosteBill::X_RecInWPRMemo(int32_t& row, QString& taskKey) {
     bool stored = false;
     try {
         const BillModel::CursorBack cursor(tasks);
-        tasks->SetIndex(QStringLiteral("MasterIndex"));
-        tasks->Seek(QStringLiteral(">="), taskKey);
-        if (tasks->NoMatch())
-            return false;
+        // The tree follows the bill's cursor, so the task is nearly always the current record
+        // already: the seek, which re-reads the record twice, is then skipped.
+        const bool current = !tasks->EOF_() && !tasks->BOF() &&
+                             tasks->Fields(QStringLiteral("WPRIndex")).Value().toString() == taskKey;
+        if (!current) {
+            if (tasks->Index() != QLatin1String("MasterIndex"))
+                tasks->SetIndex(QStringLiteral("MasterIndex"));
+            tasks->Seek(QStringLiteral(">="), taskKey);
+            if (tasks->NoMatch())
+                return false;
+        }
         taskKey = tasks->Fields(QStringLiteral("WPRIndex")).Value().toString();
         BillArithmetic::Transaction transaction(window_.MyWorkspace());
         tasks->Edit();
@@ -256,6 +270,8 @@ void PosteBill::RestoreRowFromMemo(int32_t& row) {
 
 void PosteBill::RestoreRowFromMemo(const QString& stored, int32_t& row) {
     sheet::Workbook& book = Book();
+    // Four writes a row: what formulas read of them is recalculated once, at the end.
+    const auto hold = book.DeferRecalc();
     const form::ReadMemo memo = form::DecodeMemo(stored);
     const auto read = [](const form::ReadLine& l, int item) { return (l.unread & (1u << item)) == 0; };
     int k = 0;
