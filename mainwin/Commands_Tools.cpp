@@ -121,6 +121,14 @@ const std::vector<Row>& ToolRows() {
           {"M", [](Context& c) { c.window->BuildUp().MMnuCalcItem_Click(11); }, Undo::Point,
            "modifications automatiques"},
           {"E", [](Context& c) { c.window->Environment().EMnuCalcItem_Click(11); }}}},
+        // --- The bill's own commands: statistics, calculator, the forced-price tool, the tax and
+        // euro lines, and the environment's iteration limits.
+        {{"ID_Statistiques"}, {{"AB", [](Context& c) { c.window->Bill().StatMeUp(); }}}},
+        {{"ID_Calculatrice"}, {{"AB", [](Context& c) { c.window->Bill().MnuCalcItem_Click(7); }}}},
+        {{"ID_Force"},
+         {{"AB", [](Context& c) { c.window->Bill().ModeSelected(c.toolState != 0 ? 2 : 3); }}}},
+        {{"ID_MentionsspécTVAEURO"}, {{"B", [](Context& c) { c.window->Bill().ShowTVAEUROForm(); }}}},
+        {{"ID_Iteration"}, {{"E", [](Context& c) { c.window->Bill().DefineIterations(); }}}},
         {{"ID_Reportersurtoutledevis"},
          {{"M", [](Context& c) { c.window->BuildUp().MMnuCalcItem_Click(13); }, Undo::Point,
            "reporter sur tout..."}}},

@@ -246,8 +246,17 @@ CursorBack::~CursorBack() {
     if (!cursor_)
         return;
     try {
-        cursor_->SetIndex(index_);
-        cursor_->SetBookmark(bookmark_);
+        // Each of the two re-reads the record: the ones already in place are skipped.
+        if (cursor_->Index() != index_)
+            cursor_->SetIndex(index_);
+        QString current;
+        try {
+            current = cursor_->Bookmark();
+        } catch (const basic::Error&) {
+            // No current record: the noted one is made current again below.
+        }
+        if (current != bookmark_)
+            cursor_->SetBookmark(bookmark_);
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill: the task cursor was not put back:" << e.what();
     }

@@ -129,23 +129,19 @@ public:
     int MaxiTotalLine = 0;
     // Row heights set by hand instead of fitted to the designations.
     bool SetRowManual = false;
-    // The font of task rows.
-    QString NTpName = QStringLiteral("Arial");
-    // Set when a filling dropped a memo too long for the bill.
+    // Set when a filling compacted a memo too long for the bill.
     bool MemosCompacted = false;
     // The two progress labels of the window while the bill fills.
     std::array<QString, 2> ProgressLabels;
     // The first sheet of the main window's row buffer workbook, when the main window has one: a
     // paste that leaves "REINDEX" in its C1 asks for a reindex after the key rebuild.
     static inline std::function<const sheet::Workbook*()> MainBufferBook;
-    // The alignment of the grand-total text (1 left, 3 centred, other right).
-    int MTpAlignment = 2;
 
-    // --- Task memos copied from one task record to another (PosteBill_Memo.cpp)
-    // The description block of the current row of a recordset on the task table.
+    // --- Task memos copied from one task record to another (PosteBill_TaskMemo.cpp)
+    // The description block of the current row of a recordset on the task table, as stored.
     static QString ReadTaskMemo(db::Recordset& tasks);
-    // Writes the description block of the row being edited or added; a blank text writes the
-    // default block.
+    // Writes the description block of the row being edited or added, block by block; a blank
+    // text writes the default block. Raises when a block cannot be written.
     static void WriteTaskMemo(db::Recordset& tasks, const QString& text);
     // The block of a task that has none: one blank row in the default font.
     static const QString& DefaultTaskMemo();
@@ -264,21 +260,22 @@ public:
     // told, the routine's writes were rolled back and the task is marked to be calculated again.
     bool WriteValidDataInWPR(QString& TaskToWriteIn, double& PrTotalPassed, int16_t& DataIsWrong);
 
-    // --- The in-cell edits of the bill, as far as they are built (PosteBill_EntryLeast.cpp)
-    // Stores what was typed into the active cell: the task number label, the unit and the
-    // quantity of a task's row go into the task (the too long and the negative refused as the
-    // bill's rules say), then the bill is recalculated. text comes back as the cell's entry;
-    // cancel -1 refuses the edit (a text of 251 characters or more, a task that was not stored).
+    // --- Typed entries (PosteBill_Entry.cpp)
+    // Stores what was typed into the active cell by the rule of its column and sheet: labels,
+    // units, quantities, owner file names, alternate quantities, designations and, through the
+    // forced-price rule, prices and coefficients. text comes back as the cell's entry; cancel -1
+    // refuses the edit and the cell keeps its former content. Nothing is ever half stored: a
+    // write that fails is told, rolled back to the undo point, and the cell keeps what it had.
     void StoreBordereauEntry(QString& text, int16_t& cancel);
+    // The third lines into the current task and the label and description into its build-up
+    // header line; database failures keep what was written before.
+    void SyncTaskLabelToMinute(QString& thirdLines);
     // The selection on the bill of quantities: 1 wholly in the comment zone under the totals, 2
     // across the grand total or the end of that zone, 0 anywhere else.
     int InFreeArea();
     // In view B, the banner over the bill: "EDITION IMPOSSIBLE ICI" on a locked cell, the active
     // cell's text outside the designations, hidden elsewhere.
     void UpdateEditImpossibleBanner();
-    // The hint of the unforced amount of a forced price cell, and its end.
-    void Timer3_Timer();
-    void Timer4_Timer();
     // A quantity as the bill shows it, rounded to the bill's decimals.
     QString FormattedQuantity(double quantity) const;
     // The key of the task a row of the active sheet belongs to: the row's own on the task sheet,
@@ -288,8 +285,85 @@ public:
     // it was afterwards; false, without running it, when no record holds the key. Database
     // failures reach the caller.
     bool WithTask(const QString& key, const std::function<void(db::Recordset&)>& use);
+    // A designation is being stored: the window refuses to close meanwhile.
+    bool StoringDesignation = false;
+
+    // --- Forced prices (PosteBill_ForcedPrices.cpp)
+    // The rule of columns E, F and G on either sheet, on the record being edited; false when
+    // nothing is to be stored.
+    bool ForcedPriceRule(db::Recordset& task, QString& text, int taskRow, int presentationRow, bool onTaskSheet,
+                         std::vector<std::function<void()>>& after);
+    // 0 the forced prices of the bill (the flags, then a reindex), 1 those of the build-up
+    // sheets; each after its question.
+    void RemoveAllForcedPrices(int16_t& index);
+    // The bill's mode tools; 2 and 3 press and release the forced-price tool.
+    void ModeSelected(int16_t n);
+    // The hint of the unforced amount of a forced price cell, and its end.
+    void Timer3_Timer();
+    void Timer4_Timer();
+
+    // --- Calc commands, the deferred recalculation and the statistics (PosteBill_Calc.cpp)
+    // The Calc command of that item, the bill's selection kept when the bill shows.
+    void Calc(int16_t& index);
+    // The recalculation an entry asked for, once, 250 ms after it.
+    void Timer15_Timer();
+    // The recap of the current task over disabled windows; nothing outside views A, B and M.
+    void StatMeUp();
+    // The environment's iteration command: the limits asked in the iteration dialog applied to
+    // the environment workbook.
+    void DefineIterations();
+
+    // --- Task memos (PosteBill_TaskMemo.cpp)
+    // Records the block of presentation row `row` into the memo of task `taskKey` ("XXXCHECKXXX":
+    // found from the sheet, and given back). False when nothing was stored: no block (told), no
+    // such task, or a write that failed (told, and the memo keeps its former value).
+    bool X_RecInWPRMemo(int32_t& row, QString& taskKey);
+    // The memo of the current record of the window's task recordset, compacted when it must be.
+    QString ReadTaskMemo();
+    // Writes the memo (the default record for a blank text) into the record being added: the
+    // paste buffer's, or the window's own while DialogText1 is "FORAPPENDINGFIRSTTASK".
+    void WriteTaskMemo(QString& text);
+    // The paste buffer's task recordset, set by the main window.
+    static inline std::function<db::Recordset*()> BufferRecordset;
+    // The font update: the shared level fonts re-applied to every task's memo.
+    void UpdateFonts();
+    void MnuEditItemUpdateFonts_Click() { UpdateFonts(); }
+    void ReplacePolice();
+    // One task of the font update: its memo's rows in the level font of its level.
+    void ReadDataMemo();
+    // The memo blocks written into a task record; false when a block write failed.
+    static bool WriteMemoBlocks(db::Recordset& tasks, const QString& encoded);
+    // A text that would break the memo's form, told to the user.
+    static bool RefuseSeparator(const QString& text);
+
+    // --- Row styles (PosteBill_RowStyles.cpp)
+    // The styles and settings of the style cells; X_AssignFontsAndAlignment (above) applies them.
+    // Styles copied from another quotation's P1:Z2, applied.
+    void X_GetAndAssignFontsAndAlignement();
+    int16_t MTHAlign = 4;
+    bool MTbWordWrap = true;
+    int16_t MTVAlign = 2;
+    int16_t MTnOrientation = 0;
+
+    // --- Tax and euro lines (PosteBill_TaxEuro.cpp)
+    // The tax and euro dialog, then the reindex a changed number of rows needs and the lines.
+    void ShowTVAEUROForm();
 
 private:
+    // The designation typed on the task sheet goes to the task's heading row of the bill of
+    // quantities and into the task's memo.
+    void StoreTaskSheetDesignation(QString& text, int16_t& cancel, int row);
+    // A designation or description row typed on the bill of quantities, recorded into the memo.
+    void StoreDescriptionRow(QString& text, int16_t& cancel, int row, int col);
+    // A style cell: the look of a cell of the sheet (none when fromRow is 0), the size as its
+    // text, and the mark that makes it valid.
+    void MarkStyleCell(int col, int fromRow, int fromCol, int16_t size, std::optional<int32_t> fontColour);
+    void ApplySubTotalAndTotalStyles(int lastRow);
+    // The task-row font on the rows with a key; refreshTemplates also gives it to the rows
+    // without one and refreshes S1, X1 and Y1.
+    void ApplyTaskRowStyle(int lastRow, bool refreshTemplates);
+    // Mirrors the look of a price cell onto its twin on the other sheet, the twin's formula kept.
+    void MirrorPriceCell(int fromSheet, int fromRow, int toRow, int col);
     // The tasks of the quotation in display order, up to the end marker; tasks whose index is not
     // 16 characters are left out.
     std::vector<BillTask> ReadTasks();

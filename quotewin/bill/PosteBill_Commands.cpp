@@ -1,6 +1,5 @@
 #include "quotewin/bill/PosteBill.h"
 
-#include "core/MainWindowLink.h"
 #include "platform/sheet/Workbook.h"
 #include "quotewin/Log.h"
 #include "quotewin/shell/Poste.h"
@@ -58,24 +57,3 @@ void PosteBill::MnuEditItemKillOptions_Click() {
     state_.Journal(QStringLiteral("MnuEditItemKillOptions_Click()"));
 }
 
-void PosteBill::MnuSubEditItem_Click(int index) {
-    state_.Journal(QStringLiteral("MnuSubEditItem_Click(%1)").arg(index));
-}
-
-void PosteBill::MnuCalcItem_Click(int index) {
-    state_.Journal(QStringLiteral("MnuCalcItem_Click(%1)").arg(index));
-    core::MainWindowLink* main = core::MainWindow();
-    if ((index != 4 && index != 5) || !main)
-        return;
-    // The cost prices (4) or everything (5), the bill's selection kept when it shows.
-    QWidget* grid = window_.F1Book1(0);
-    const bool shown = grid && grid->isVisible();
-    const std::vector<sheet::Range> selection = shown ? Book().Selection() : std::vector<sheet::Range>();
-    if (index == 4)
-        main->CalculPr();
-    else
-        main->CalculGlobal();
-    if (shown && !selection.empty())
-        LogFailureOf("bill: the selection", [&] { Book().SetSelection(selection); });
-    window_.GiveFocusTOActiveControl();
-}

@@ -1,6 +1,8 @@
 #include "quotewin/bill/BillCells.h"
 #include "quotewin/bill/PosteBill.h"
 
+#include "quotefile/TaskTextForm.h"
+
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -129,12 +131,15 @@ std::vector<PosteBill::BillTask> PosteBill::ReadTasks() {
         task.level = Wendrix::GetIndexLevel(task.index);
         if (task.level == 0)
             continue;
-        // A memo longer than a cell can hold is dropped; the reindex then offers to optimise.
-        if (task.memo.size() > 16383) {
-            state_.WPRObject->Execute(
-                QStringLiteral("UPDATE WordProc SET WPRDataMemo = '' WHERE WPRIndex = ?"), {task.index});
-            task.memo.clear();
+        // A memo grown past what a cell holds loses its trailing blank blocks; the reindex then
+        // offers to optimise the file.
+        const TaskTextForm::StoredText stored = TaskTextForm::ReadStored(task.memo);
+        if (stored.compact) {
+            state_.WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRDataMemo = ? WHERE WPRIndex = ?"),
+                                      {stored.compacted, task.index});
+            task.memo = stored.text;
             MemosCompacted = true;
+            window_.SetNeedToSave();
         }
         tasks.push_back(std::move(task));
     }
@@ -342,83 +347,6 @@ void PosteBill::WriteTaskRowValues(BillTask& task, int32_t t, int16_t fillMode, 
     book.SetRepaint(repaint);
 }
 
-void PosteBill::RestoreRowFromMemo(int32_t& row) {
-    const db::RecordsetPtr& rs = state_.WPRCloneRecordset;
-    QString memo;
-    if (rs && !rs->EOF_())
-        memo = rs->Fields(QStringLiteral("WPRDataMemo")).Value().toString();
-    RestoreRowFromMemo(memo, row);
-}
-
-void PosteBill::RestoreRowFromMemo(const QString& stored, int32_t& row) {
-    sheet::Workbook& book = Book();
-    const QString trimmed = basic::Trim(stored);
-    const QStringList items = (trimmed.isEmpty() ? DefaultTaskMemo() : stored).split(QStringLiteral("|~|"));
-    bool ok = false;
-    int rows = items.value(0).trimmed().toInt(&ok);
-    if (!ok || rows < 1)
-        rows = 1;
-    constexpr int kItems = 14;
-    const auto integer = [&](int i, int fallback) {
-        bool good = false;
-        const int value = items.value(i).trimmed().toInt(&good);
-        return good ? value : fallback;
-    };
-    for (int k = 0; k < rows; ++k) {
-        const int r = row + k;
-        const int base = 1 + k * kItems;
-        QString text = items.value(base);
-        if (text.startsWith(QLatin1String("&PB&"))) {
-            text = basic::RTrim(text.mid(4).left(255));
-            try {
-                book.AddRowPageBreak(r, EditionSheet);
-            } catch (const basic::Error&) {
-            }
-        }
-        book.SetTextSRC(EditionSheet, r, kDesignation, text);
-        const int horizontal = integer(base + 1, 2);
-        const int vertical = integer(base + 3, 3);
-        const QString fontName = items.value(base + 5).trimmed();
-        const int size20 = integer(base + 6, 200);
-        // Whole points, halves to the even point.
-        const int points = int(std::nearbyint(size20 / 20.0));
-        const auto flag = [&](int i) { return integer(base + i, 0) != 0; };
-        int32_t colour = integer(base + 11, 0);
-        if (colour == 0xFFFFFF)
-            colour = 0;
-        Format(book, EditionSheet, r, kDesignation, r, kDesignation, [&](sheet::CellFormat& f) {
-            f.locked = false;
-            if (horizontal >= 1 && horizontal <= 7)
-                f.alignment.horizontal = int8_t(horizontal);
-            f.alignment.wrap = true;
-            if (vertical >= 1 && vertical <= 3)
-                f.alignment.vertical = int8_t(vertical);
-            f.alignment.orientation = 0;
-            if (!fontName.isEmpty())
-                f.font.name = fontName;
-            if (points > 0)
-                f.font.size20 = int16_t(points * 20);
-            f.font.bold = flag(7);
-            f.font.italic = flag(8);
-            f.font.underline = flag(9);
-            f.font.strikeout = flag(10);
-            f.font.color = book.MakeColor(colour);
-            f.font.outline = flag(12);
-            f.font.shadow = flag(13);
-        });
-        Unlock(book, EditionSheet, r, kLabel, r, kLabel);
-    }
-    const int labels = 1 + rows * kItems;
-    for (int k = 1; k < rows && labels + k - 1 < items.size(); ++k) {
-        const QString label = items.value(labels + k - 1);
-        // The item after the last is what follows the final separator, never a text of its own.
-        if (labels + k - 1 == items.size() - 1 && label.trimmed().isEmpty())
-            break;
-        book.SetTextSRC(EditionSheet, row + k, kLabel, label);
-    }
-    row += rows;
-}
-
 void PosteBill::WriteSubTotalRow(int32_t x, int32_t& e) {
     if (x <= 0)
         return;
@@ -557,7 +485,7 @@ void PosteBill::X_ScanDataFillSpreadSheet() {
     const uint16_t priceCode = book.Styles().InternCode(QStringLiteral("# ##0.00;# ##0.00;0"));
     for (int col = 22; col <= 25; ++col) {
         const bool red = col == 22 || col == 24;
-        const QString font = col <= 23 ? QStringLiteral("Arial") : NTpName;
+        const QString font = col <= 23 ? QStringLiteral("Arial") : window_.NTp.Name;
         Format(book, EditionSheet, 1, col, 1, col, [&](sheet::CellFormat& f) {
             f.font.name = font;
             f.font.size20 = 160;
@@ -647,6 +575,8 @@ void PosteBill::X_ScanDataFillSpreadSheet() {
     book.SetRepaint(true);
     book.SetAutoRecalc(true);
     book.Recalc();
+    // The lines under the grand total, once the row of the total reads.
+    ImplanteTVAAndEuro(0);
 }
 
 void PosteBill::FinishSheets(int32_t g, int32_t last, int32_t lastTaskRow) {
@@ -684,9 +614,8 @@ void PosteBill::FinishSheets(int32_t g, int32_t last, int32_t lastTaskRow) {
         f.alignment.horizontal = 4;
         f.alignment.vertical = 2;
     });
-    const int8_t totalAlignment = MTpAlignment == 1 ? 2 : MTpAlignment == 3 ? 3 : 4;
     Format(book, EditionSheet, g, kDesignation, g, kDesignation,
-           [&](sheet::CellFormat& f) { f.alignment.horizontal = totalAlignment; });
+           [&](sheet::CellFormat& f) { f.alignment.horizontal = int8_t(MTHAlign); });
 
     // The option section, under the tax lines and the comment zone.
     const int32_t title = g + window_.FreeBottomLines + 1;
@@ -803,32 +732,6 @@ void PosteBill::AssignRecordsets() {
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill: the task recordset has no first record:" << e.what();
     }
-}
-
-void PosteBill::X_AssignFontsAndAlignment() {
-    // Task rows in the task-row font; sub-total and grand-total rows keep the bold of their
-    // filling until the row styles have their own settings.
-    sheet::Workbook& book = Book();
-    const int last = std::max(kFirstRow, int(book.NumberSRC(EditionSheet, 1, kPosition)));
-    for (int row = kFirstRow; row <= last; ++row) {
-        if (book.TextSRC(EditionSheet, row, kKey).isEmpty() ||
-            book.TextSRC(EditionSheet, row, kDesignation).startsWith(QLatin1String("Sous total")))
-            continue;
-        Format(book, EditionSheet, row, kLabel, row, kLabel,
-               [&](sheet::CellFormat& f) { f.font.name = NTpName; });
-    }
-}
-
-void PosteBill::WriteRecalcInAllWPRRecords() {
-    ui::SetBusyCursor(true);
-    try {
-        if (state_.WPRObject)
-            state_.WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1"));
-        Book().Recalc();
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotewin) << "bill: tasks not marked for recalculation:" << e.what();
-    }
-    ui::SetBusyCursor(false);
 }
 
 void PosteBill::ReindexCurrentFile(int16_t /*mode*/) {

@@ -243,6 +243,7 @@ void Poste::BuildShellControls() {
     connect(Timer8, &ui::Timer::Tick, this, &Poste::Timer8_Timer);
     connect(Timer3, &ui::Timer::Tick, this, [this] { bill_->Timer3_Timer(); });
     connect(Timer4, &ui::Timer::Tick, this, [this] { bill_->Timer4_Timer(); });
+    connect(Timer15, &ui::Timer::Tick, this, [this] { bill_->Timer15_Timer(); });
     connect(Blinker, &ui::Timer::Tick, this, &Poste::Blinker_Timer);
 }
 
@@ -293,7 +294,6 @@ void Poste::Form_Load() {
     STbWordWrap = true;
     STVAlign = 2;
     STnOrientation = 0;
-    bill_->NTpName = NTp.Name;
     MTimer1->SetInterval(500);
     MTimer1->SetEnabled(false);
     MText2->setFrame(false);

@@ -537,7 +537,7 @@ public:
     // The first entry into B puts the cursor in column 2.
     bool BordereauEnteredOnce = false;
     // A text of the bill changed: entering B fits the row heights.
-    bool BordereauRowsNeedFit = false;
+    bool BillRowsToRefit = false;
     // The caller shows the wait panel with its own caption and hides it itself.
     bool KeepWaitPanel = false;
     // Set around the selection-change calls that the switch makes itself.

@@ -445,12 +445,12 @@ void Poste::MenuStrip(const QString& selectedForm) {
     case u'B':
         CommandX[5]->setVisible(false);
         Tolerant("the bill's zoom", [&] { ShowZoom(bill.View(BillCells::EditionSheet).zoom, true); });
-        if (BordereauRowsNeedFit && !bill_->SetRowManual)
+        if (BillRowsToRefit && !bill_->SetRowManual)
             Tolerant("the bill's row heights", [&] {
                 bill.SetRowHeightAuto(BillCells::kFirstRow, 2,
                                       std::max(BillCells::kFirstRow, bill.MaxRow(BillCells::EditionSheet)), 2,
                                       true, BillCells::EditionSheet);
-                BordereauRowsNeedFit = false;
+                BillRowsToRefit = false;
             });
         billSelectionChanged();
         scrollIntoView(0);

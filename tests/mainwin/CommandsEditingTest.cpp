@@ -215,8 +215,10 @@ TEST_F(CommandsEditingTest, TheEditToolsReachTheAreaOfEachView) {
     for (const Case& c : cases) {
         w->TheWhereAmIStringValue = QString::fromLatin1(c.view);
         ClearJournal();
-        // The renumbering asks first; declined, it changes nothing.
-        if (QString::fromUtf8(c.id) == QLatin1String("ID_RenumAllTasks"))
+        // The renumbering and the removals of forced prices ask first; declined, they change nothing.
+        const QString id = QString::fromUtf8(c.id);
+        if (id == QLatin1String("ID_RenumAllTasks") || id == QLatin1String("ID_Danslebordereau") ||
+            id == QLatin1String("ID_Danslesminutes"))
             ui::TestScript::Answer(ui::vbNo);
         Dispatch(QString::fromUtf8(c.id));
         EXPECT_EQ(Journal().value(Journal().size() - 1), QString::fromUtf8(c.call)) << c.view << c.id;

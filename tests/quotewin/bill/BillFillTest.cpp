@@ -345,7 +345,7 @@ TEST_F(BillFillTest, NumberFormatsFollowTheRoundingOptions) {
 
 TEST_F(BillFillTest, TaskRows) {
     const QString forcedKey = TaskIndex({1, 1});
-    // The opening's reindex empties the over-long memo of 1.8 and offers to optimise.
+    // The opening's reindex compacts the over-long memo of 1.8 and offers to optimise.
     ui::TestScript::Answer(ui::vbNo);
     Poste* w = OpenTasks({
         T({1}, 0, "1"),
@@ -376,8 +376,10 @@ TEST_F(BillFillTest, TaskRows) {
            {"WPRBordValue01", 1.5},
            {"WPRBordValue02", 0.0},
            {"WPRBordValue03", 2.0}}),
-        // A description longer than a cell can hold.
-        T({1, 8}, 8, "1.8", {{"WPRDataMemo", QString(20000, QLatin1Char('x'))}}),
+        // A description grown past what a cell holds by blank blocks after its text.
+        T({1, 8}, 8, "1.8",
+          {{"WPRDataMemo", testsupport::DescriptionMemo({QStringLiteral("Ouvrage 1.8")})
+                               .leftJustified(20000, QLatin1Char(' '))}}),
         // A selling price too large for its quantity.
         T({1, 7}, 7, "1.7", {{"WPRQuantity", 1e-300}, {"WPRPVAfterCoeffs", 1e300}}),
     });
@@ -413,8 +415,10 @@ TEST_F(BillFillTest, TaskRows) {
     EXPECT_DOUBLE_EQ(N(w, Task, 9, 40), 100);
     // A factor of 0 counts as 1, as the pricing counts it.
     EXPECT_DOUBLE_EQ(N(w, Task, 9, 7), 3);
+    // Compacted, never emptied: the text stays, the blank blocks after it go.
     EXPECT_EQ(Rows(CurrentSlot().QuotationFilePaths, QStringLiteral("WordProc"),
-                   QStringLiteral("WPRIndex = ? AND length(WPRDataMemo) = 0"), {TaskIndex({1, 8})}),
+                   QStringLiteral("WPRIndex = ? AND length(WPRDataMemo) = 128 AND WPRDataMemo LIKE ?"),
+                   {TaskIndex({1, 8}), QStringLiteral(" 1|~|Ouvrage 1.8|~|%")}),
               1);
     EXPECT_TRUE(w->Bill().MemosCompacted);
     // No number that is not finite: the error value, and the task is to be priced again.
@@ -423,7 +427,15 @@ TEST_F(BillFillTest, TaskRows) {
     EXPECT_EQ(Field(TaskIndex({1, 7}), QStringLiteral("WPRDataIsWrong")), -1);
     EXPECT_EQ(Field(TaskIndex({1, 6}), QStringLiteral("WPRDataIsWrong")), 0);
 
+    // Every task marked wrong, then the bill priced again, which tells that the forced task 1.1
+    // cannot be compensated.
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbOK);
     w->Bill().WriteRecalcInAllWPRRecords();
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("La compensation des prix forcés donne un facteur nul ou négatif : les "
+                                         "prix de vente non forcés deviennent nuls ou négatifs. Revoyez vos prix "
+                                         "forcés !")});
     EXPECT_EQ(Field(TaskIndex({1, 6}), QStringLiteral("WPRDataIsWrong")), -1);
     EXPECT_EQ(Field(TaskIndex({1}), QStringLiteral("WPRDataIsWrong")), -1);
 }

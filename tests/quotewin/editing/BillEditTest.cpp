@@ -194,7 +194,7 @@ TEST_F(BillEditTest, TheLabelTheUnitAndTheQuantityReachTheTaskAndTheCell) {
          "Le poste récapitulatif d'un devis ne peut recevoir qu'une quantité de 1 !"},
         {"a unit too long", "A", 5, 3, "abcdefghijkl", "WPRUnit", QStringLiteral("abcdefghij"), "abcdefghij",
          "", "Ce texte est trop long pour une 'unité' (maxi 10 caractères) !"},
-        {"a number label", "A", 5, 1, "P\"1", "WPRLabel", QStringLiteral("P\"1"), "P'1", "", nullptr},
+        {"a number label", "A", 5, 1, "P\"1", "WPRLabel", QStringLiteral("P\"1"), "P\"1", "", nullptr},
         {"a quantity on the bill of quantities", "B", 7, 4, "5", "WPRQuantity", 5.0, "5", "Arborescence!D5",
          nullptr},
     };
@@ -220,7 +220,7 @@ TEST_F(BillEditTest, TheLabelTheUnitAndTheQuantityReachTheTaskAndTheCell) {
     const QString key = TaskKeyOfTaskRow(5);
     EXPECT_EQ(w_->Tree().CatalogTree->Text(PosteTree::NodeKey(2)), QStringLiteral("P\"1"));
     EXPECT_TRUE(
-        LineField(key, 0, QStringLiteral("Description")).toString().startsWith(QStringLiteral("P'1 - ")));
+        LineField(key, 0, QStringLiteral("Description")).toString().startsWith(QStringLiteral("P\"1 - ")));
 }
 
 // Over 250 characters nothing is stored and the cell stays in its edit.

@@ -1,6 +1,7 @@
 #include "tests/support/OpenQuotationFixture.h"
 
 #include "core/ForMainOnly_PriceMarks.h"
+#include "quotefile/TaskTextForm.h"
 
 #include <QFile>
 
@@ -283,8 +284,9 @@ TEST_F(PosteLoadRepairsTest, ALoneTotalGivesItsContentToAFirstTask) {
     };
     EXPECT_EQ(values(), (QStringList{"", "", "", "1", "0", "0", "0", "Lot unique", "", "X"}));
     r->MoveNext();
+    // The memo is written in whole blocks, the last one padded with blanks.
     EXPECT_EQ(values(), (QStringList{"Maison", "Tout compris", "u", "3", "12.5", "37.5", "-1", "Lot unique",
-                                     *total.memo, ""}));
+                                     TaskTextForm::ToStored(*total.memo), ""}));
     r->Close();
     d->Close();
     EXPECT_EQ(Rows(Working(), QStringLiteral("Minute"), QStringLiteral("TaskIndex = ?"), {A}), 3);

@@ -2,6 +2,7 @@
 
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/controls/TreeView.h"
+#include "quotefile/TaskTextForm.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 
 #include <QLabel>
@@ -378,11 +379,13 @@ TEST_F(PosteReindexTest, HeadingsFollowThePricingMode) {
     Close(w);
 }
 
-TEST_F(PosteReindexTest, AMemoDroppedByTheRefillOffersToOptimise) {
+TEST_F(PosteReindexTest, AMemoCompactedByTheRefillOffersToOptimise) {
     Poste* w = OpenWith({T({1}, 0, "Lot"), T({1, 1}, 1, "Mur")}, {}, QStringLiteral("Memo"));
     ASSERT_NE(w, nullptr);
+    // A block of one row followed by blank blocks, past the length that calls for a compaction.
     Execute(WorkingCopy(), QStringLiteral("UPDATE WordProc SET WPRDataMemo = ? WHERE WPRIndex = ?"),
-            {QString(20000, QLatin1Char('x')), TaskIndex({1, 1})});
+            {TaskTextForm::ToStored(TaskTextForm::DefaultMemo()).leftJustified(20000, QLatin1Char(' ')),
+             TaskIndex({1, 1})});
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbNo);
     w->ReindexCurrentFile(true);
@@ -395,7 +398,7 @@ TEST_F(PosteReindexTest, AMemoDroppedByTheRefillOffersToOptimise) {
     EXPECT_EQ(box->icon, ui::vbQuestion);
     EXPECT_EQ(box->title, QStringLiteral("Optimiser ?"));
     EXPECT_FALSE(ForMainOnly::ReindexInProgress);
-    // The memo is gone: a second reindex has nothing to offer.
+    // The memo is compacted: a second reindex has nothing to offer.
     ui::TestScript::ClearLog();
     w->ReindexCurrentFile(true);
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
