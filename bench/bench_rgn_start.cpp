@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -35,9 +36,13 @@ void StartUntilLocked(benchmark::State& state, const QString& program, const QSt
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         state.ResumeTiming();
         process.start(program, arguments);
+        QElapsedTimer waited;
+        waited.start();
         while (!fs::IsInUseNative(LockPath())) {
-            if (process.state() == QProcess::NotRunning) {
-                state.SkipWithError("the program ended without its lock");
+            if (process.state() == QProcess::NotRunning || waited.elapsed() > 10000) {
+                process.kill();
+                process.waitForFinished(5000);
+                state.SkipWithError("the program did not take its lock");
                 return;
             }
             QThread::usleep(200);
@@ -76,6 +81,10 @@ int main(int argc, char** argv) {
             QThread::msleep(50);
         first.kill();
         first.waitForFinished(5000);
+        // As the main program's first start does: the default settings in the system folder.
+        QDir().mkpath(Root().path() + QStringLiteral("/drive_c/WINDOWS/SYSTEM"));
+        QFile::copy(Root().path() + QStringLiteral("/drive_c/ZX6/DURUDI6.INI"),
+                    Root().path() + QStringLiteral("/drive_c/WINDOWS/SYSTEM/DURUDI6.INI"));
     }
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
