@@ -229,6 +229,13 @@ bool Poste::StartReportGenerator() {
     // Writes of the open undo point would stay invisible to the other program: committed first.
     CommitAndBeginTrans(true, QString());
     const QString program = ProgramFolder + QStringLiteral("ZX6RGN.EXE");
+    if (!Exists(QStringLiteral("ZX6RGN.EXE"))) {
+        ui::MsgBox(T(QStringLiteral("Impossible de lancer le générateur d'états ")) + program + CRLF + CRLF +
+                       basic::Error::DescriptionOf(basic::err::FileNotFound),
+                   ui::vbCritical, QString());
+        ReleaseAfterOutsideJob(false);
+        return false;
+    }
     try {
         PassThroughReportGen::WriteReportHandOver();
     } catch (const basic::Error& e) {
@@ -244,8 +251,6 @@ bool Poste::StartReportGenerator() {
     SSPanel5->repaint();
     ui::DoEvents();
     try {
-        if (!fs::FileExists(program))
-            basic::Raise(basic::err::FileNotFound);
         OutsideProcess = winsys::StartProcess(QLatin1Char('"') + program + QStringLiteral("\" \"") +
                                                   FolderArgument(ProgramFolder) + QLatin1Char('"'),
                                               winsys::vbNormalFocus);

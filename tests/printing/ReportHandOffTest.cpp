@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -158,6 +159,17 @@ TEST_F(ReportHandOffTest, EachRefusalTellsWhyWritesNothingAndGivesTheWindowsBack
     const Case cases[] = {
         {"no printer", [] { ui::Printer::SetPdfIsDefault(false); },
          QStringLiteral("Aucune imprimante installée !"), QString()},
+        {"hand-over not writable",
+         [] { QDir().mkpath(fs::ToNative(ProgramFolder) + QStringLiteral("/") + HandOverFileName); },
+         QStringLiteral("Impossible d'écrire les fichiers de transfert vers le générateur d'états :\r\n") +
+             ProgramFolder + HandOverFileName + QStringLiteral("\r\n") + ProgramFolder + BillBookFileName +
+             QStringLiteral("\r\n\r\n") + basic::Error::DescriptionOf(75),
+         QString()},
+        {"no generator",
+         [] { fs::Kill(ProgramFolder + QStringLiteral("ZX6RGN.EXE")); },
+         QStringLiteral("Impossible de lancer le générateur d'états ") + ProgramFolder +
+             QStringLiteral("ZX6RGN.EXE\r\n\r\n") + basic::Error::DescriptionOf(53),
+         QString()},
         {"held lock",
          [] {
              fs::WriteTextLines(ProgramFolder + LockFileName, {LockLine});
@@ -173,6 +185,10 @@ TEST_F(ReportHandOffTest, EachRefusalTellsWhyWritesNothingAndGivesTheWindowsBack
             fs::Kill(ProgramFolder + QStringLiteral("*.*"));
         } catch (const basic::Error&) {
         }
+        QDir(fs::ToNative(ProgramFolder) + QStringLiteral("/") + HandOverFileName).removeRecursively();
+        fs::WriteTextLines(ProgramFolder + QStringLiteral("ZX6RGN.EXE"), {QStringLiteral("#!/bin/sh")});
+        // The bill recalculated by an earlier case may show its first cost price as not available.
+        w_->BillWorkbook().SetNumberSRC(1, 3, 6, 12.5);
         c.arrange();
         ui::TestScript::Answer(ui::vbOK);
         w_->BuildReportAndPrint(false);
@@ -182,6 +198,7 @@ TEST_F(ReportHandOffTest, EachRefusalTellsWhyWritesNothingAndGivesTheWindowsBack
         EXPECT_EQ(messages.back().title.value_or(QStringLiteral("<none>")), c.title) << c.name;
         EXPECT_TRUE(starts_.empty()) << c.name;
         EXPECT_FALSE(Exists(HandOverFileName)) << c.name;
+        EXPECT_FALSE(w_->TransactionOpen) << c.name;
         ExpectReleased(c.name);
         FinishedFileNumber.Release();
         testsupport::CheckScript();
