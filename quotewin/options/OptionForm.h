@@ -1,9 +1,11 @@
 #pragma once
 #include <QDialog>
 #include <array>
+#include <cstdint>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -39,11 +41,43 @@ public:
     QCheckBox* Check5 = nullptr;
     QComboBox* ShowDecQty = nullptr;
     QComboBox* ShowDecPrice = nullptr;
+    QLabel* Label7 = nullptr;  // "Quantités"
+    QLabel* Label53 = nullptr; // "Prix de vente"
+    QLabel* Label54 = nullptr; // price sample
+    QLabel* Label56 = nullptr; // quantity sample
+    // The texts of each method: the red method names of the two frames and the explanations.
+    QLabel* Label11 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label41 = nullptr;
+    std::array<QLabel*, 6> Label45{};
+    QLabel* Label34 = nullptr;
+    QLabel* Label64 = nullptr;
+    QLabel* Label65 = nullptr;
     bool RoundedOnly = false;
+
+    // Keeps the choices of both tabs consistent with the method, the roundings and the automatic
+    // adjustment: what may be chosen, the decimals offered and the samples.
+    void UpdateRoundingChoices();
 
 private:
     void BuildRoundingTabs();
+    void BuildMethodTexts(QWidget* billFrame, QWidget* minuteFrame, QWidget* methodPage);
+    void ConnectRoundingChoices();
     void LoadRoundingChoices(QuotationParameters& p);
     void ApplyRoundingChoices(QuotationParameters& p) const;
+    void QuantityRoundingClicked(bool bill, int index);
     void Ok();
+
+    bool EventsArmed = false;
+    bool ChoicesBusy = false;
+    bool FromDecimalList = false;
+    bool BillCoarserConfirmed = false;
+    bool MinuteCoarserConfirmed = false;
+    int16_t WorkingQtyCount = 0;
+    int16_t WorkingPriceCount = 0;
+    int PreviousQteBord = -1;
+    int PreviousQteMin = -1;
 };
