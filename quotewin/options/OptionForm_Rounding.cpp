@@ -345,18 +345,22 @@ void OptionForm::UpdateRoundingChoices() {
         ShowDecPrice->setEnabled(choosable);
         Label53->setEnabled(choosable);
     };
+    // The roundings of the active method may be chosen, those of the other may not.
+    auto enableMethodChoices = [&] {
+        for (size_t i = 1; i < Rounded.size(); ++i)
+            Rounded[i]->setEnabled(!minuteOriented);
+        for (QRadioButton* b : QteBord)
+            b->setEnabled(!minuteOriented);
+        for (QRadioButton* b : RoundedMinute)
+            b->setEnabled(minuteOriented);
+        for (QRadioButton* b : QteMin)
+            b->setEnabled(minuteOriented);
+    };
     double priceSample = 0;
     int quantityChoice = 0;
     if (!minuteOriented) {
         if (!fromList) {
-            for (size_t i = 1; i < Rounded.size(); ++i)
-                Rounded[i]->setEnabled(true);
-            for (QRadioButton* b : QteBord)
-                b->setEnabled(true);
-            for (QRadioButton* b : RoundedMinute)
-                b->setEnabled(false);
-            for (QRadioButton* b : QteMin)
-                b->setEnabled(false);
+            enableMethodChoices();
             const int choice = std::max(0, Selected(QteBord));
             offerQuantityDecimals(BillQuantityDecimals[choice]);
             QteMin[0]->setChecked(true);
@@ -371,14 +375,7 @@ void OptionForm::UpdateRoundingChoices() {
         quantityChoice = std::max(0, Selected(QteBord));
     } else {
         if (!fromList) {
-            for (size_t i = 1; i < Rounded.size(); ++i)
-                Rounded[i]->setEnabled(false);
-            for (QRadioButton* b : QteBord)
-                b->setEnabled(false);
-            for (QRadioButton* b : RoundedMinute)
-                b->setEnabled(true);
-            for (QRadioButton* b : QteMin)
-                b->setEnabled(true);
+            enableMethodChoices();
             const int choice = std::max(0, Selected(QteMin));
             offerQuantityDecimals(MinuteQuantityDecimals[choice]);
             ShowDecQty->setEnabled(choice != Millionth && !automatic);
