@@ -9,6 +9,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QToolButton;
 struct QuotationParameters;
 
 // The quotation options dialog ("Options"): its tabs in their order, opened on the tab that
@@ -45,6 +46,9 @@ public:
     QLabel* Label53 = nullptr; // "Prix de vente"
     QLabel* Label54 = nullptr; // price sample
     QLabel* Label56 = nullptr; // quantity sample
+    // The alignment pictures (left, centred, right) of quantities and prices; the chosen one is framed.
+    std::array<QToolButton*, 3> Image1{};
+    std::array<QToolButton*, 3> Image2{};
     // The texts of each method: the red method names of the two frames and the explanations.
     QLabel* Label11 = nullptr;
     QLabel* Label9 = nullptr;
@@ -69,6 +73,8 @@ private:
     void LoadRoundingChoices(QuotationParameters& p);
     void ApplyRoundingChoices(QuotationParameters& p) const;
     void QuantityRoundingClicked(bool bill, int index);
+    // Gives a sample its alignment (0 left, 1 right, 2 centred) and frames its picture.
+    void AlignSample(bool quantities, int alignment);
     void Ok();
 
     bool EventsArmed = false;
@@ -80,4 +86,6 @@ private:
     int16_t WorkingPriceCount = 0;
     int PreviousQteBord = -1;
     int PreviousQteMin = -1;
+    int QuantityAlignment = 1;
+    int PriceAlignment = 1;
 };

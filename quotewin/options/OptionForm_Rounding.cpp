@@ -16,9 +16,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -63,6 +65,10 @@ constexpr int MinuteQuantityDecimals[7] = {3, 2, 1, 0, 4, 5, 6};
 constexpr double BillQuantitySamples[7] = {12.34, 12.3, 12, 12.345, 12.3456, 12.34567, 12.345678};
 constexpr double MinuteQuantitySamples[7] = {12.345, 12.34, 12.3, 12, 12.3456, 12.34567, 12.345678};
 constexpr int Millionth = 6;
+// The alignment each picture gives (left, centred, right) and the picture of each alignment.
+constexpr int PictureAlignments[3] = {0, 2, 1};
+constexpr int AlignmentPictures[3] = {0, 2, 1};
+constexpr Qt::Alignment SampleAlignments[3] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
 // Automatic adjustment counts as finer than every choice when a coarser rounding is confirmed.
 constexpr int FinestDecimals = 99;
 
@@ -89,6 +95,23 @@ QStringList OfferedPriceDecimals(bool minuteOriented, int quantityDecimals, int 
     }
     choosable = false;
     return {QStringLiteral("2")};
+}
+
+void AddAlignmentPictures(QWidget* frame, std::array<QToolButton*, 3>& pictures, const char* name) {
+    static const char* const glyphs[3] = {"▐≡  ", " ≡ ", "  ≡▌"};
+    static const char* const tips[3] = {"à gauche", "centré", "à droite"};
+    auto* row = new QWidget(frame);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (size_t i = 0; i < 3; ++i) {
+        pictures[i] = new QToolButton(row);
+        pictures[i]->setObjectName(QString::fromLatin1(name) + QString::number(i));
+        pictures[i]->setText(QString::fromUtf8(glyphs[i]));
+        pictures[i]->setToolTip(T(tips[i]));
+        pictures[i]->setCheckable(true);
+        layout->addWidget(pictures[i]);
+    }
+    frame->layout()->addWidget(row);
 }
 
 void FillList(QComboBox* list, const QStringList& items) {
@@ -151,6 +174,7 @@ void OptionForm::BuildRoundingTabs() {
     Label56->setObjectName(QStringLiteral("Label56"));
     Label56->setFrameShape(QFrame::Box);
     decimals->layout()->addWidget(Label56);
+    AddAlignmentPictures(decimals, Image1, "Image1");
     Label53 = new QLabel(T("Prix de vente"), decimals);
     decimals->layout()->addWidget(Label53);
     ShowDecPrice = new QComboBox(decimals);
@@ -162,6 +186,7 @@ void OptionForm::BuildRoundingTabs() {
     Label54->setObjectName(QStringLiteral("Label54"));
     Label54->setFrameShape(QFrame::Box);
     decimals->layout()->addWidget(Label54);
+    AddAlignmentPictures(decimals, Image2, "Image2");
     Check5 = new QCheckBox(T("Ajustement automatique"), decimals);
     Check5->setObjectName(QStringLiteral("Check5"));
     decimals->layout()->addWidget(Check5);
@@ -171,10 +196,15 @@ void OptionForm::BuildRoundingTabs() {
     QGroupBox* evaluation = Frame("Méthode d'évaluation...", method);
     AddChoices(evaluation, Option4, "Option4", {"Devis orienté bordereau", "Devis orienté minutes"});
     BuildMethodTexts(bill, minutes, evaluation);
+    for (QWidget* page : {rounding, method})
+        qobject_cast<QVBoxLayout*>(page->layout())->addStretch();
 
     if (QuotationSettingsLink* link = CurrentQuotationSettings()) {
-        LoadRoundingChoices(link->Parameters());
+        QuotationParameters& p = link->Parameters();
+        LoadRoundingChoices(p);
         UpdateRoundingChoices();
+        AlignSample(true, p.AlignTheQuantity >= 1 && p.AlignTheQuantity <= 3 ? p.AlignTheQuantity - 1 : 1);
+        AlignSample(false, p.AlignThePrices >= 1 && p.AlignThePrices <= 3 ? p.AlignThePrices - 1 : 1);
         ConnectRoundingChoices();
         EventsArmed = true;
     } else {
@@ -261,11 +291,23 @@ void OptionForm::ConnectRoundingChoices() {
             FromDecimalList = true;
             UpdateRoundingChoices();
         });
+    for (int n = 0; n < 3; ++n) {
+        connect(Image1[size_t(n)], &QToolButton::clicked, this, [this, n] { AlignSample(true, PictureAlignments[n]); });
+        connect(Image2[size_t(n)], &QToolButton::clicked, this, [this, n] { AlignSample(false, PictureAlignments[n]); });
+    }
     connect(Check5, &QCheckBox::clicked, this, [this] {
         ShowDecQty->setEnabled(!Check5->isChecked());
         Label7->setEnabled(!Check5->isChecked());
         UpdateRoundingChoices();
     });
+}
+
+void OptionForm::AlignSample(bool quantities, int alignment) {
+    (quantities ? QuantityAlignment : PriceAlignment) = alignment;
+    (quantities ? Label56 : Label54)->setAlignment(SampleAlignments[alignment] | Qt::AlignVCenter);
+    auto& pictures = quantities ? Image1 : Image2;
+    for (int n = 0; n < 3; ++n)
+        pictures[size_t(n)]->setChecked(n == AlignmentPictures[alignment]);
 }
 
 void OptionForm::QuantityRoundingClicked(bool bill, int index) {
@@ -461,6 +503,8 @@ void OptionForm::ApplyRoundingChoices(QuotationParameters& p) const {
     const int minutePrice = Selected(RoundedMinute);
     p.SharedRoundedMinute = int16_t(!minuteOriented || minutePrice < 0 ? 0 : minutePrice);
     p.EnvirWord = int16_t(minuteOriented ? (p.EnvirWord | 0x2000) : (p.EnvirWord & ~0x2000));
+    p.AlignTheQuantity = int16_t(QuantityAlignment + 1);
+    p.AlignThePrices = int16_t(PriceAlignment + 1);
 }
 
 void OptionForm::Ok() {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
 namespace {
 
@@ -192,6 +193,31 @@ TEST_F(OptionFormRoundingTest, SwitchingMethodAndDecimalsStoreWhatTheTabsShow) {
     form.Command1->click();
     EXPECT_EQ(w_->RoundedQtyInBordereau, 3);
     EXPECT_EQ(w_->RoundedQtyInMinute, 6);
+}
+
+TEST_F(OptionFormRoundingTest, ThePicturesAlignTheSamplesAndOkStoresTheAlignments) {
+    w_->AlignTheQuantity = 3;
+    w_->AlignThePrices = 0;
+    {
+        OptionForm form;
+        EXPECT_EQ(w_->AlignThePrices, 2) << "an alignment never set becomes right as the dialog opens";
+        EXPECT_TRUE(form.Image1[1]->isChecked()) << "centred";
+        EXPECT_FALSE(form.Image1[0]->isChecked());
+        EXPECT_TRUE(form.Label56->alignment() & Qt::AlignHCenter);
+        EXPECT_TRUE(form.Image2[2]->isChecked()) << "right";
+        form.Image1[0]->click();
+        EXPECT_TRUE(form.Image1[0]->isChecked());
+        EXPECT_FALSE(form.Image1[1]->isChecked());
+        EXPECT_TRUE(form.Label56->alignment() & Qt::AlignLeft);
+        form.Image2[1]->click();
+        form.Command1->click();
+    }
+    EXPECT_EQ(w_->AlignTheQuantity, 1);
+    EXPECT_EQ(w_->AlignThePrices, 3);
+    OptionForm form;
+    form.Image1[2]->click();
+    form.Command2->click();
+    EXPECT_EQ(w_->AlignTheQuantity, 1) << "Cancel stores nothing";
 }
 
 } // namespace
