@@ -106,6 +106,9 @@ inline int16_t CurrentQuotationSlot = 0;
 inline bool WindowsLocked = false;
 // Set by the callers of long operations: while true, unlocking the windows does nothing.
 inline bool LongOperationRunning = false;
+// True while a quotation window waits for an outside program it started (the report generator,
+// the site export): the windows stay locked on purpose from one command or timer to the next.
+inline bool OutsideProgramRunning = false;
 // True while a quotation window closes: unlocking the windows does nothing meanwhile.
 inline bool ClosingQuotationWindow = false;
 // The main window's tool clicks are ignored while false.

@@ -354,7 +354,21 @@ void CheckRegionalFormats() {
     FindDateAndTimeSeparators();
 }
 
+namespace {
+void ReadSettings(bool mayRewrite);
+}
+
 void LoadSettings() {
+    ReadSettings(true);
+}
+
+void LoadSettingsWithoutRewrite() {
+    ReadSettings(false);
+}
+
+namespace {
+
+void ReadSettings(bool mayRewrite) {
     CheckRegionalFormats();
     MigratePreviousSettings();
 
@@ -383,9 +397,11 @@ void LoadSettings() {
     OrderColumnWidths = {0,    500,  5000, 1000, 1000, 2000, 500,  500,  700,  750,  2000,
                          1400, 700,  500,  750,  1700, 2000, 2000, 2000, 2000, 2000, 2000,
                          1700, 1700, 4000, 0,    1000, 1000, 2000, 2000, 2000};
-    if (mustSave)
+    if (mustSave && mayRewrite)
         SaveSettings();
 }
+
+} // namespace
 
 QStringList SettingsFileLines() {
     QStringList l;

@@ -28,6 +28,9 @@ void InitApplication();
 // program's folder is the one to use, and ends the program after a message when the file is
 // missing or incomplete or the regional formats are unusable.
 void LoadSettings();
+// The same reading for a program that never writes the file (the report generator): a yes to
+// the location question holds for this run only.
+void LoadSettingsWithoutRewrite();
 // Writes every global back into the file through DURUDI6.TMP, renamed over the file in one step;
 // a failure shows a warning and returns.
 void SaveSettings();

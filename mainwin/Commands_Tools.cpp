@@ -11,6 +11,8 @@
 #include "mainwin/MDIZX.h"
 #include "mainwin/MDIZX_File.h"
 #include "management/ManagementForm.h"
+#include "core/ForMainOnly_PriceMarks.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "quotefile/ForMainOnly_Management.h"
 #include "quotefile/ForMainOnly_Repair.h"
@@ -159,6 +161,22 @@ const std::vector<Row>& ToolRows() {
                BaseKindFilter = QStringLiteral("ANY");
                bool direct = false;
                ForMainOnly::OpenDatabaseWindow(QString(), direct, &c.main);
+           }}}},
+        // --- The report generator: the build-up sheet goes back into its task first (after its
+        // undo point is committed); in the environment the selling prices are out of date.
+        {{"ID_Generateuretats"},
+         {{"ABN", [](Context& c) { c.window->BuildReportAndPrint(false); }},
+          {"M",
+           [](Context& c) {
+               c.window->CloseTheTask(false, false, false);
+               c.window->BuildReportAndPrint(false);
+           },
+           Undo::Commit},
+          {"E",
+           [](Context& c) {
+               ForMainOnly::SetGlobalPVIsWrong(-1);
+               ui::DoEvents();
+               c.window->BuildReportAndPrint(false);
            }}}},
     };
     return rows;

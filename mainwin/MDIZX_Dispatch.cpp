@@ -64,7 +64,7 @@ public:
         ToolEventsEnabled = false;
     }
     ~CommandScope() {
-        if (WindowsLocked && !lockedBefore_) {
+        if (WindowsLocked && !lockedBefore_ && !OutsideProgramRunning) {
             qCWarning(lcMainwin) << "a command left the windows locked: they are unlocked";
             LongOperationRunning = false;
             ClosingQuotationWindow = false;

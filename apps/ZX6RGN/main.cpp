@@ -3,7 +3,7 @@
 #include "platform/ui/Display.h"
 #include "platform/winsys/Install.h"
 #include "platform/winsys/Regional.h"
-#include "reportgen/window/ReportGen.h"
+#include "reportgen/engine/ReportGenEngine.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ZX6RGN: %s\n", e.what());
         return 1;
     }
-    ReportGen window;
-    window.show();
+    // The main program passes the folder of the hand-over as the first argument.
+    if (!PassThroughReportGen::Main(QApplication::arguments().mid(1)))
+        return 1;
     return QApplication::exec();
 }

@@ -20,6 +20,7 @@ QString OptionForm::TabCaption(int tab) {
 OptionForm::OptionForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("OptionForm"));
     setWindowTitle(Localize::TranslateText(QStringLiteral("Options")));
+    RoundedOnly = DialogText8.compare(QLatin1String("ROUNDEDONLY"), Qt::CaseInsensitive) == 0;
     auto* layout = new QVBoxLayout(this);
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
@@ -28,14 +29,20 @@ OptionForm::OptionForm(QWidget* parent) : QDialog(parent) {
         const QString caption = TabCaption(tab);
         SSTab1->addTab(page, Localize::TranslateText(caption));
         SSTab1->setTabVisible(tab, !caption.isEmpty());
+        if (RoundedOnly)
+            SSTab1->setTabEnabled(tab, tab == RoundingTab || tab == MethodTab);
     }
-    const int asked = int(std::lround(DialogNumber10));
+    BuildRoundingTabs();
+    const int asked = RoundedOnly ? RoundingTab : int(std::lround(DialogNumber10));
     SSTab1->setCurrentIndex(asked >= 0 && asked < TabCount && !TabCaption(asked).isEmpty() ? asked : 0);
     layout->addWidget(SSTab1);
     auto* buttons = new QDialogButtonBox(this);
+    Command1 = buttons->addButton(Localize::TranslateText(QStringLiteral("&Ok")), QDialogButtonBox::AcceptRole);
+    Command1->setObjectName(QStringLiteral("Command1"));
     Command2 =
         buttons->addButton(Localize::TranslateText(QStringLiteral("&Annuler")), QDialogButtonBox::RejectRole);
     Command2->setObjectName(QStringLiteral("Command2"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &OptionForm::Ok);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }

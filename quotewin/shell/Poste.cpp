@@ -245,6 +245,10 @@ void Poste::BuildShellControls() {
     connect(Timer4, &ui::Timer::Tick, this, [this] { bill_->Timer4_Timer(); });
     connect(Timer15, &ui::Timer::Tick, this, [this] { bill_->Timer15_Timer(); });
     connect(Blinker, &ui::Timer::Tick, this, &Poste::Blinker_Timer);
+    // The wait for an outside program started from the window (Poste_ReportHandOff.cpp).
+    connect(Timer21, &ui::Timer::Tick, this, &Poste::Timer21_Timer);
+    connect(Timer20, &ui::Timer::Tick, this, &Poste::Timer20_Timer);
+    connect(Timer9, &ui::Timer::Tick, this, &Poste::Timer9_Timer);
 }
 
 void Poste::Form_Load() {

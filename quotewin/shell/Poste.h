@@ -3,6 +3,7 @@
 #include "core/ForMainOnly_Slots.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/FileLock.h"
+#include "platform/winsys/Shell.h"
 #include "printing/Recalcul.h"
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/QuotationFileLink.h"
@@ -643,6 +644,44 @@ private:
     void BillSheetTools();
     void ConfigureBillSheet();
     void ForcedPriceHint();
+
+public:
+    // --- The report generator and the site export started from the window, and the wait for them
+    // (Poste_ReportHandOff.cpp).
+    // The user's command (false) or the poll (true): checks the prices, marks the leaf tasks,
+    // writes the hand-over and starts ZX6RGN, then waits for it and acts on its requests.
+    void BuildReportAndPrint(bool FromTimer21);
+    // Brings the main window and this one in front of the other programs for about a second.
+    void SetWindowsTopmost();
+    void Timer21_Timer();
+    void Timer20_Timer();
+    void Timer9_Timer();
+    // "RGEN" the report generator, "WFLO" the site export: what the poll of Timer21 waits for.
+    QString OutsideJob;
+    // What the poll found of the outside program that the window waits for.
+    enum class OutsideProgram {
+        Running,      // its lock is held, or it was started and has not ended yet
+        Ended,        // its lock could be deleted and it left no request
+        Request,      // it left PVCalc.TMP
+        NeverStarted, // it ended without ever taking its lock
+        Gone,         // neither its lock nor a program started from here is left
+    };
+    // One look at the outside program, as the poll and the start both take it; a running program
+    // turns Timer20 and Timer21 on.
+    OutsideProgram PollOutsideProgram();
+    // The common endings of the hand-off: the windows unlocked and the panel hidden; with front,
+    // the windows brought to the front as well.
+    void ReleaseAfterOutsideJob(bool front);
+    // The program last started from here, kept until it is seen to have ended.
+    std::unique_ptr<winsys::StartedProcess> OutsideProcess;
+
+private:
+    // Steps of the hand-off (Poste_ReportHandOff.cpp).
+    bool CheckBeforeReport();
+    bool WriteLeafMarks();
+    bool StartReportGenerator();
+    // Acts on the generator's requests; true when the generator is to start again.
+    bool ActOnReportRequests();
 
 protected:
     bool event(QEvent* e) override;

@@ -58,6 +58,8 @@ struct PosteState {
     bool ForcePVVentilation = false;
     bool CalcReallyEverything = false;
     bool UnloadIsOver = false;
+    // Set while the global recalculation runs for a request of the report generator.
+    bool RecalcForReport = false;
     bool MyFileIsReadOnly = false;
     bool ErrorWhileLoadingIt = false;
     QString ErrorMyTimeDev;

@@ -1,7 +1,218 @@
 #include "reportgen/window/ReportGen.h"
 
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "platform/basic/Error.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/MsgBox.h"
+#include "reportgen/Log.h"
+#include "reportgen/engine/ReportGenEngine.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenuBar>
+
+namespace {
+
+QString T(const QString& text) {
+    return Localize::TranslateText(text);
+}
+
+bool InRange(int32_t value, int32_t count) {
+    return value >= 0 && value < count;
+}
+
+} // namespace
+
 ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("ReportGen"));
-    setWindowTitle(QStringLiteral("ZX6RGN"));
+    setWindowTitle(T(QStringLiteral("Impression - Générateur d'états")));
     resize(900, 650);
+    for (auto& book : Book)
+        book = std::make_unique<sheet::Workbook>();
+    // The command that ends the generator with a request for fresh selling prices.
+    QMenu* file = menuBar()->addMenu(T(QStringLiteral("&Fichier")));
+    ID_CalcPV = file->addAction(T(QStringLiteral("&Calcul des prix de vente")));
+    ID_CalcPV->setObjectName(QStringLiteral("ID_CalcPV"));
+    connect(ID_CalcPV, &QAction::triggered, this, [] { PassThroughReportGen::QuitAndRequestRecalc(false, false); });
+    QAction* quit = file->addAction(T(QStringLiteral("&Quitter")));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+}
+
+ReportGen::~ReportGen() = default;
+
+bool ReportGen::Form_Load() {
+    try {
+        PassThroughReportGen::ReadReportHandOver(*Book[3]);
+    } catch (const basic::Error& e) {
+        ui::MsgBox(T(QStringLiteral("Impossible de lire les données transmises par Zexora.")) + QStringLiteral("\r\r") +
+                       T(QStringLiteral("Erreur N°")) + QString::number(e.Number()) + QStringLiteral("\r") +
+                       e.Description(),
+                   ui::vbCritical, T(QStringLiteral("Générateur d'états")));
+        return false;
+    }
+    // Colour indexes of the report mean the colours of the main program's bill.
+    for (int w = 0; w <= 2; ++w)
+        for (int i = 1; i <= 56; ++i)
+            Book[size_t(w)]->SetPaletteEntry(i, BillPaletteColors[size_t(i - 1)]);
+    Localize::InitWorkspace();
+    try {
+        if (!fs::FileExists(QuotationFilePath))
+            basic::Raise(basic::err::FileNotFound);
+        QuotationDatabase = TheWorkspace->OpenDatabase(QuotationFilePath, false, false);
+        WPRRecordset = QuotationDatabase->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
+        WPRRecordset->SetIndex(QStringLiteral("MasterIndex"));
+        for (db::RecordsetPtr& lines : MinuteRecordsets) {
+            lines = QuotationDatabase->OpenRecordset(QStringLiteral("Minute"), db::dbOpenTable);
+            lines->SetIndex(QStringLiteral("IndexOnTaskAndLine"));
+        }
+    } catch (const basic::Error& e) {
+        qCWarning(lcReportgen) << "load: the quotation" << QuotationFilePath << "cannot be opened:" << e.what();
+        ui::MsgBox(T(QStringLiteral("Cette application doit impérativement être appelée par Zexora !")), ui::vbCritical,
+                   T(QStringLiteral("LANCEMENT IMPOSSIBLE")));
+        return false;
+    }
+    PageSep = QStringLiteral("  ");
+    OptionsHeaderTitle = QStringLiteral("OPTIONS & VARIANTES");
+    KeepFoldState = true;
+    SheetEventsMuted = true;
+    LoadMinuteFontDefaults();
+    return true;
+}
+
+void ReportGen::Form_Unload() {
+    if (!BuildErrorOccurred && !GenericProfileSaved) {
+        try {
+            PassThroughReportGen::RecordGenericProfile(*Book[2]);
+            GenericProfileSaved = true;
+        } catch (const basic::Error& e) {
+            qCWarning(lcReportgen) << "unload: the generic profile was not kept:" << e.what();
+        }
+    }
+    for (db::RecordsetPtr& lines : MinuteRecordsets)
+        lines.reset();
+    WPRRecordset.reset();
+    if (QuotationDatabase) {
+        try {
+            QuotationDatabase->Close();
+        } catch (const basic::Error& e) {
+            qCDebug(lcReportgen) << "unload: closing the quotation:" << e.what();
+        }
+        QuotationDatabase.reset();
+    }
+    FinishedFileNumber.Release();
+}
+
+void ReportGen::closeEvent(QCloseEvent* e) {
+    Form_Unload();
+    e->accept();
+}
+
+void ReportGen::LockMainBar() {
+    if (ID_CalcPV)
+        ID_CalcPV->setEnabled(false);
+    if (menuBar())
+        menuBar()->setEnabled(false);
+}
+
+void ReportGen::UnlockMainBar() {
+    if (ID_CalcPV)
+        ID_CalcPV->setEnabled(true);
+    if (menuBar())
+        menuBar()->setEnabled(true);
+}
+
+// --- The layout work arrays
+
+void ReportGen::LoadMinuteFontDefaults() {
+    ColumnDefinerWorkArray = HandOver.MinuteColumns;
+    DisplayInRowsWorkArray = HandOver.ColumnPlacement;
+    DisplayInRowsBackWorkArray = HandOver.RowColumnColors;
+    DisplayInRowsWidthWorkArray = HandOver.RowColumnWidths;
+    DisplayInRowsFormatWorkArray = HandOver.RowColumnFormats;
+    MinuteExtendColorWork = DefaultMinuteExtendColor;
+    MinuteFontNameWork = DefaultMinuteFontName;
+    MinuteFontSizeWork = DefaultMinuteFontSize;
+}
+
+QVariant ReportGen::RETURNColumnDefinerWorkArray(int32_t Pos1, const QString& What) const {
+    if (!InRange(Pos1, 96))
+        return {};
+    const ColumnDefinition& c = ColumnDefinerWorkArray[size_t(Pos1)];
+    if (What == QLatin1String("ShownFieldName"))
+        return c.name;
+    if (What == QLatin1String("PositionOfField"))
+        return int(c.position);
+    if (What == QLatin1String("HAlign"))
+        return int(c.alignment);
+    if (What == QLatin1String("NumberFormat"))
+        return c.numberFormat;
+    if (What == QLatin1String("Width"))
+        return int(int16_t(c.width));
+    if (What == QLatin1String("BackColor"))
+        return c.backColor;
+    if (What == QLatin1String("ColumnFormula"))
+        return c.formula;
+    return {};
+}
+
+void ReportGen::ASSIGNColumnDefinerWorkArray(int32_t Pos1, const QString& What, const QVariant& PassedValue) {
+    if (!InRange(Pos1, 96))
+        return;
+    ColumnDefinition& c = ColumnDefinerWorkArray[size_t(Pos1)];
+    if (What == QLatin1String("ShownFieldName"))
+        c.name = PassedValue.toString();
+    else if (What == QLatin1String("PositionOfField"))
+        c.position = int16_t(PassedValue.toInt());
+    else if (What == QLatin1String("HAlign"))
+        c.alignment = int16_t(PassedValue.toInt());
+    else if (What == QLatin1String("NumberFormat"))
+        c.numberFormat = PassedValue.toString();
+    else if (What == QLatin1String("Width"))
+        c.width = int16_t(PassedValue.toInt());
+    else if (What == QLatin1String("BackColor"))
+        c.backColor = PassedValue.toInt();
+    else if (What == QLatin1String("ColumnFormula"))
+        c.formula = PassedValue.toString();
+}
+
+int16_t ReportGen::RETURNDisplayInRowsWorkArray(int32_t Pos1, int32_t Pos2) const {
+    return InRange(Pos1, 10) && InRange(Pos2, 3) ? DisplayInRowsWorkArray[size_t(Pos2)][size_t(Pos1)] : int16_t(0);
+}
+
+void ReportGen::ASSIGNDisplayInRowsWorkArray(int32_t Pos1, int32_t Pos2, int16_t PassedValue) {
+    if (InRange(Pos1, 10) && InRange(Pos2, 3))
+        DisplayInRowsWorkArray[size_t(Pos2)][size_t(Pos1)] = PassedValue;
+}
+
+int32_t ReportGen::RETURNDisplayInRowsBackWorkArray(int32_t Pos1, int32_t Pos2) const {
+    return InRange(Pos1, 10) && InRange(Pos2, 4) ? DisplayInRowsBackWorkArray[size_t(Pos2)][size_t(Pos1)] : 0;
+}
+
+void ReportGen::ASSIGNDisplayInRowsBackWorkArray(int32_t Pos1, int32_t Pos2, int32_t PassedValue) {
+    if (InRange(Pos1, 10) && InRange(Pos2, 4))
+        DisplayInRowsBackWorkArray[size_t(Pos2)][size_t(Pos1)] = PassedValue;
+}
+
+int16_t ReportGen::RETURNDisplayInRowsWidthWorkArray(int32_t Pos1, int32_t Pos2) const {
+    return InRange(Pos1, 10) && InRange(Pos2, 4) ? DisplayInRowsWidthWorkArray[size_t(Pos2)][size_t(Pos1)]
+                                                 : int16_t(0);
+}
+
+void ReportGen::ASSIGNDisplayInRowsWidthWorkArray(int32_t Pos1, int32_t Pos2, int16_t PassedValue) {
+    if (InRange(Pos1, 10) && InRange(Pos2, 4))
+        DisplayInRowsWidthWorkArray[size_t(Pos2)][size_t(Pos1)] = PassedValue;
+}
+
+QString ReportGen::RETURNDisplayInRowsFormatWorkArray(int32_t Pos1, int32_t Pos2) const {
+    return InRange(Pos1, 10) && InRange(Pos2, 4) ? DisplayInRowsFormatWorkArray[size_t(Pos2)][size_t(Pos1)]
+                                                 : QString();
+}
+
+void ReportGen::ASSIGNDisplayInRowsFormatWorkArray(int32_t Pos1, int32_t Pos2, const QString& PassedValue) {
+    if (InRange(Pos1, 10) && InRange(Pos2, 4))
+        DisplayInRowsFormatWorkArray[size_t(Pos2)][size_t(Pos1)] = PassedValue;
 }

@@ -66,6 +66,7 @@ void ResetProgramState() {
     ClosingForUpdate = true;
     WindowsLocked = false;
     LongOperationRunning = false;
+    OutsideProgramRunning = false;
     MDIZX::NetworkCheck = [] { return false; };
     MDIZX::CacheFreeMegabytes = [] { return 5000; };
     ForMainOnly::ResetQuotationSlots();

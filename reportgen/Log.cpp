@@ -1,0 +1,3 @@
+#include "reportgen/Log.h"
+
+Q_LOGGING_CATEGORY(lcReportgen, "zx6.reportgen")
