@@ -156,8 +156,9 @@ TEST_F(ReportGenStartTest, TheExitWritesItsRequestsThenLetsGoOfTheLock) {
         for (const QString& marker : {RecalcMarkerName, MinuteModeMarkerName, OptionsMarkerName}) {
             const bool expected = std::find(c.written.begin(), c.written.end(), marker) != c.written.end();
             EXPECT_EQ(Exists(marker), expected) << marker.toStdString();
-            if (expected)
+            if (expected) {
                 EXPECT_EQ(Bytes(ProgramFolder + marker), lines.at(marker));
+            }
         }
         EXPECT_FALSE(Exists(NoCompensationMarkerName));
         EXPECT_FALSE(FinishedFileNumber.IsHeld());

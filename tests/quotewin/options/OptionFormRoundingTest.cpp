@@ -139,8 +139,9 @@ TEST_F(OptionFormRoundingTest, ThePriceDecimalsOfferedFollowTheMethodAndBothRoun
             form.Rounded[size_t(c.priceChoice)]->click();
         EXPECT_EQ(Items(form.ShowDecPrice), c.offered) << c.name;
         EXPECT_EQ(form.ShowDecPrice->isEnabled(), c.choosable) << c.name;
-        if (c.minuteOriented)
+        if (c.minuteOriented) {
             EXPECT_TRUE(form.Rounded[size_t(c.priceChoice + 1)]->isChecked()) << c.name;
+        }
     }
 }
 
