@@ -1,7 +1,5 @@
 #include "quotewin/environment/EnvironTemplate.h"
 
-#include <tuple>
-
 #include "platform/basic/Error.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
@@ -214,19 +212,22 @@ void LayTemplateCells(sheet::Workbook& book) {
     for (int col : {3, 5, 9, 10, 13})
         total(SupplySheet, col);
     // The ventilation of the environment between the kinds (pricing mode 1): each kind weighs its
-    // share (100 by default) of its cost times the margin of the global coefficient, and one factor
-    // per sheet brings the weights of both sheets to the amount to distribute (row 109, written by
-    // the mode), which leaves out the margins of the kinds whose coefficient the user fixed.
+    // share of its cost times the margin of the global coefficient, and one factor per sheet
+    // brings the weights of both sheets to the amount to distribute (row 109, written by the
+    // mode), which leaves out the margins of the kinds whose coefficient the user fixed. Every
+    // share is 100, in its column (I, G) and in the saved copy (M, K) a change of mode keeps.
     const QString summary = sheet::formula::SheetPrefix(QStringLiteral("Calcul2"));
-    for (int row = 4; row <= 103; ++row) {
-        const QString r = QString::number(row);
-        for (const auto& [s, share, weight, saved] :
-             {std::tuple{LabourSheet, 9, QStringLiteral("L"), 13}, std::tuple{SupplySheet, 7, QStringLiteral("J"), 11}}) {
-            const QString shareCell = QString(QChar(u'A' + share - 1)) + r;
-            book.SetNumberSRC(s, row, share, 100);
-            book.SetNumberSRC(s, row, saved, 100);
-            book.SetFormulaSRC(s, row, weight == QLatin1String("L") ? 12 : 10,
-                               shareCell + QStringLiteral("*C") + r + QStringLiteral("*(") + summary +
+    struct Ventilation {
+        int sheet, share, weight, saved;
+    };
+    for (const Ventilation& v : {Ventilation{LabourSheet, 9, 12, 13}, Ventilation{SupplySheet, 7, 10, 11}}) {
+        const QString share = QString(QChar(u'A' + v.share - 1));
+        for (int row = 4; row <= 103; ++row) {
+            const QString r = QString::number(row);
+            book.SetNumberSRC(v.sheet, row, v.share, 100);
+            book.SetNumberSRC(v.sheet, row, v.saved, 100);
+            book.SetFormulaSRC(v.sheet, row, v.weight,
+                               share + r + QStringLiteral("*C") + r + QStringLiteral("*(") + summary +
                                    QStringLiteral("$C$10-1.0000001)"));
         }
     }
