@@ -4,6 +4,7 @@
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace EnvironFigures {
@@ -28,20 +29,51 @@ int KindIndex(int kind) {
 
 } // namespace
 
-Named& NameList::Of(const QString& name, bool& full) {
-    full = false;
+Named& NameList::Of(const QString& name, uint64_t place) {
     if (name.isEmpty())
         return unnamed;
-    for (Named& entry : entries)
-        if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
-            return entry;
-    if (int(entries.size()) < ListEntries) {
-        entries.push_back(Named{name});
-        return entries.back();
+    const QString key = name.toCaseFolded();
+    const auto found = byName.constFind(key);
+    if (found != byName.constEnd()) {
+        const size_t i = size_t(*found);
+        if (place < firstMet[i]) {
+            // Met earlier in screen order than the line that made the entry: the name as written
+            // there is the entry's.
+            firstMet[i] = place;
+            entries[i].name = name;
+        }
+        return entries[i];
     }
-    full = !overflowed;
-    overflowed = true;
-    return unnamed;
+    byName.insert(key, int(entries.size()));
+    entries.push_back(Named{name});
+    firstMet.push_back(place);
+    return entries.back();
+}
+
+bool NameList::Finish() {
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return firstMet[a] < firstMet[b]; });
+    std::vector<Named> kept;
+    kept.reserve(std::min<size_t>(order.size(), ListEntries));
+    for (size_t k = 0; k < order.size(); ++k) {
+        Named& entry = entries[order[k]];
+        if (k < size_t(ListEntries)) {
+            kept.push_back(std::move(entry));
+            continue;
+        }
+        unnamed.listAmount += entry.listAmount;
+        unnamed.preNegotiation += entry.preNegotiation;
+        unnamed.negotiated += entry.negotiated;
+        for (int t = 0; t < Kinds; ++t)
+            unnamed.hours[size_t(t)] += entry.hours[size_t(t)];
+    }
+    overflowed = order.size() > size_t(ListEntries);
+    entries = std::move(kept);
+    firstMet.clear();
+    byName.clear();
+    return overflowed;
 }
 
 double ListAmount(double preNegotiation, double priceOff) {
@@ -50,7 +82,7 @@ double ListAmount(double preNegotiation, double priceOff) {
     return preNegotiation / (1 - priceOff / 100);
 }
 
-void Sums::Add(const Line& line, double q, const QuotationSlot& slot, void (*overflowMessage)(int list)) {
+void Sums::Add(const Line& line, double q, const QuotationSlot& slot) {
     const double s = line.totalSupply;
     const double p = line.coeffOnPrice == 0 ? s : Wendrix::RoundValue(s / line.coeffOnPrice, 2);
     const double l = ListAmount(p, line.priceOff);
@@ -88,19 +120,14 @@ void Sums::Add(const Line& line, double q, const QuotationSlot& slot, void (*ove
             AddTo(sum, q * *line.custom[size_t(j)]);
     }
 
-    bool full = false;
     if (makersOn) {
-        Named& entry = makers.Of(line.supplier.trimmed(), full);
-        if (full && overflowMessage)
-            overflowMessage(1);
+        Named& entry = makers.Of(line.supplier.trimmed(), line.place);
         AddTo(entry.listAmount, q * l);
         AddTo(entry.preNegotiation, q * p);
         AddTo(entry.negotiated, q * s);
     }
-    const auto hoursOf = [&](NameList& list, const QString& name, int bit) {
-        Named& entry = list.Of(name.trimmed(), full);
-        if (full && overflowMessage)
-            overflowMessage(bit);
+    const auto hoursOf = [&](NameList& list, const QString& name) {
+        Named& entry = list.Of(name.trimmed(), line.place);
         AddTo(entry.negotiated, q * s);
         if (timeKind < Kinds && t != 0) {
             AddTo(entry.hours[size_t(timeKind)], q * t);
@@ -108,9 +135,16 @@ void Sums::Add(const Line& line, double q, const QuotationSlot& slot, void (*ove
         }
     };
     if (familiesOn)
-        hoursOf(families, line.family, 2);
+        hoursOf(families, line.family);
     if (userFieldsOn)
-        hoursOf(userFields, line.userField, 4);
+        hoursOf(userFields, line.userField);
+}
+
+void Sums::Finish(void (*overflowMessage)(int list)) {
+    const std::pair<NameList*, int> lists[] = {{&makers, 1}, {&families, 2}, {&userFields, 4}};
+    for (const auto& [list, bit] : lists)
+        if (list->Finish() && overflowMessage)
+            overflowMessage(bit);
 }
 
 } // namespace EnvironFigures

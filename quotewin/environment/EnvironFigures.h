@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -38,6 +39,9 @@ struct Line {
     QString userField;
     // The custom numeric columns counted, nothing for a null field.
     std::array<std::optional<double>, CustomColumns> custom{};
+    // Where the line comes in the walk over the tasks in screen order: its task's place, then its
+    // line number. The lists keep their names in the order they are first met.
+    uint64_t place = 0;
 };
 
 struct Named {
@@ -48,17 +52,19 @@ struct Named {
     std::array<double, Kinds> hours{};
 };
 
-// A list of at most 250 names compared without regard to case, with the entry of the lines that
-// name nothing; the lines of names beyond the 250th go to that entry as well, so that the totals
-// stay the quotation's.
+// A list of names compared without regard to case, each with the place of the first line that
+// named it, and the entry of the lines that name nothing. Finish keeps the first 250 names met and
+// gives the lines of the others to the unnamed entry, so that the totals stay the quotation's.
 struct NameList {
     std::vector<Named> entries;
+    std::vector<uint64_t> firstMet;
+    QHash<QString, int> byName;
     Named unnamed;
     std::array<bool, Kinds> kindShown{};
     bool overflowed = false;
-    // The entry of a name; the unnamed entry for an empty one or one beyond the list. `full` is
-    // set the first time a name finds the list full.
-    Named& Of(const QString& name, bool& full);
+    Named& Of(const QString& name, uint64_t place);
+    // True when names were left out.
+    bool Finish();
 };
 
 struct Sums {
@@ -75,9 +81,11 @@ struct Sums {
     std::array<bool, CustomColumns> customCounted{};
     bool makersOn = false, familiesOn = false, userFieldsOn = false;
 
-    // Adds one line of a task of internal quantity q; `overflowMessage` is called with 1, 2 or 4
-    // the first time a list is full. Raises on an overflow of a number.
-    void Add(const Line& line, double q, const QuotationSlot& slot, void (*overflowMessage)(int list));
+    // Adds one line of a task of internal quantity q. Raises on an overflow of a number.
+    void Add(const Line& line, double q, const QuotationSlot& slot);
+    // The lists brought to 250 names each once every line was added; `overflowMessage` is called
+    // with 1, 2 or 4 for each list that had more.
+    void Finish(void (*overflowMessage)(int list));
 };
 
 // The list amount of a line: its pre-negotiation amount before the discount; a line discounted by

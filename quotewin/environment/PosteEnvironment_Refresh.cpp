@@ -12,6 +12,7 @@
 #include "platform/basic/Error.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Values.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
@@ -31,9 +32,11 @@
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -93,15 +96,33 @@ void OverflowMessage(int list) {
     ui::MsgBox(text, ui::vbExclamation, QString());
 }
 
+// A field's number, 0 for a null; read once (each read of a field converts its value).
 double Number(const db::Field& field) {
-    return field.IsNull() ? 0.0 : field.asDouble();
+    const QVariant v = field.Value();
+    return db::IsNull(v) ? 0.0 : v.toDouble();
 }
 
-// The build-up lines of the quotation, read in one pass and kept by task.
-QHash<QString, std::vector<Fig::Line>> ReadLines(db::Database& database, const Fig::Sums& sums) {
+QString TextOf(const db::Field& field) {
+    const QVariant v = field.Value();
+    return db::IsNull(v) ? QString() : v.toString();
+}
+
+// A leaf task the walk counts: its internal quantity, its place in screen order and in the tree.
+struct CountedTask {
+    double quantity = 0;
+    uint64_t rank = 0;
+    int16_t position = 0;
+};
+
+// The build-up lines of the counted tasks read in one pass in the order of the table's key and
+// added to the sums, each with its task's place in screen order; `shown` is told each task whose
+// lines come.
+void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, Fig::Sums& sums,
+              const QuotationSlot& slot, const std::function<void(int16_t)>& shown) {
     QString sql = QStringLiteral(
-        "SELECT TaskIndex, Quantity, SupplyKind, TotalSupply, CoeffOnPrice, PriceOff, PricePerUnit, LocalDouble, "
-        "TimeKind, TimePerUnit, TotalTime, TotalAmountForTime, CoeffOnTime, Supplier, Familly, UserDefinedField");
+        "SELECT TaskIndex, LineNumber, Quantity, SupplyKind, TotalSupply, CoeffOnPrice, PriceOff, PricePerUnit, "
+        "LocalDouble, TimeKind, TimePerUnit, TotalTime, TotalAmountForTime, CoeffOnTime, Supplier, Familly, "
+        "UserDefinedField");
     std::vector<int> custom;
     for (int j = 0; j < Fig::CustomColumns; ++j)
         if (sums.customCounted[size_t(j)]) {
@@ -109,41 +130,46 @@ QHash<QString, std::vector<Fig::Line>> ReadLines(db::Database& database, const F
             sql += QStringLiteral(", FreeUSERNumField%1").arg(j + 1, 2, 10, QLatin1Char('0'));
         }
     sql += QStringLiteral(" FROM Minute WHERE LineNumber BETWEEN 1 AND 9999 ORDER BY TaskIndex, LineNumber");
-    QHash<QString, std::vector<Fig::Line>> lines;
     const db::RecordsetPtr r = database.OpenRecordset(sql, db::dbOpenSnapshot);
     auto close = qScopeGuard([&] { r->Close(); });
     QString lastTask;
-    std::vector<Fig::Line>* bucket = nullptr;
+    const CountedTask* task = nullptr;
+    Fig::Line l;
     for (; !r->EOF_(); r->MoveNext()) {
-        const QString task = r->Fields(0).asText();
-        if (!bucket || task != lastTask) {
-            lastTask = task;
-            bucket = &lines[task];
+        const QString index = TextOf(r->Fields(0));
+        if (lastTask.isNull() || index != lastTask) {
+            lastTask = index;
+            const auto found = tasks.constFind(index);
+            task = found == tasks.constEnd() ? nullptr : &*found;
+            if (task && shown)
+                shown(task->position);
         }
-        Fig::Line l;
-        l.quantity = Number(r->Fields(1));
-        l.supplyKind = int(Number(r->Fields(2)));
-        l.totalSupply = Number(r->Fields(3));
-        l.coeffOnPrice = Number(r->Fields(4));
-        l.priceOff = Number(r->Fields(5));
-        l.pricePerUnit = Number(r->Fields(6));
-        l.currencyLine = int(Number(r->Fields(7)));
-        l.timeKind = int(Number(r->Fields(8)));
-        l.timePerUnit = Number(r->Fields(9));
-        l.totalTime = Number(r->Fields(10));
-        l.totalAmountForTime = Number(r->Fields(11));
-        l.coeffOnTime = Number(r->Fields(12));
-        l.supplier = r->Fields(13).IsNull() ? QString() : r->Fields(13).asText();
-        l.family = r->Fields(14).IsNull() ? QString() : r->Fields(14).asText();
-        l.userField = r->Fields(15).IsNull() ? QString() : r->Fields(15).asText();
+        if (!task)
+            continue;
+        l.quantity = Number(r->Fields(2));
+        if (l.quantity == 0)
+            continue;
+        l.place = (task->rank << 16) | uint64_t(Number(r->Fields(1)));
+        l.supplyKind = int(Number(r->Fields(3)));
+        l.totalSupply = Number(r->Fields(4));
+        l.coeffOnPrice = Number(r->Fields(5));
+        l.priceOff = Number(r->Fields(6));
+        l.pricePerUnit = Number(r->Fields(7));
+        l.currencyLine = int(Number(r->Fields(8)));
+        l.timeKind = int(Number(r->Fields(9)));
+        l.timePerUnit = Number(r->Fields(10));
+        l.totalTime = Number(r->Fields(11));
+        l.totalAmountForTime = Number(r->Fields(12));
+        l.coeffOnTime = Number(r->Fields(13));
+        l.supplier = sums.makersOn ? TextOf(r->Fields(14)) : QString();
+        l.family = sums.familiesOn ? TextOf(r->Fields(15)) : QString();
+        l.userField = sums.userFieldsOn ? TextOf(r->Fields(16)) : QString();
         for (size_t k = 0; k < custom.size(); ++k) {
-            const db::Field& f = r->Fields(int(16 + k));
-            if (!f.IsNull())
-                l.custom[size_t(custom[k])] = f.asDouble();
+            const QVariant v = r->Fields(int(17 + k)).Value();
+            l.custom[size_t(custom[k])] = db::IsNull(v) ? std::nullopt : std::optional<double>(v.toDouble());
         }
-        bucket->push_back(std::move(l));
+        sums.Add(l, task->quantity, slot);
     }
-    return lines;
 }
 
 QString Amount(double value) {
@@ -450,43 +476,53 @@ void PosteEnvironment::GetAllDataForEnvironnement(bool letSheetHidden) {
     try {
         if (!slot)
             basic::Raise(basic::err::InvalidProcedureCall);
-        const auto lines = ReadLines(*state_.MinuteObjectDatabase, sums);
-        db::Recordset& tasks = *state_.WPRCloneRecordset;
-        const QString index = tasks.Index();
-        const QString bookmark = tasks.BOF() || tasks.EOF_() ? QString() : tasks.Bookmark();
-        auto putBack = qScopeGuard([&] {
-            LogFailureOf("environment: the task cursor", [&] {
-                tasks.SetIndex(index);
-                if (!bookmark.isEmpty())
-                    tasks.SetBookmark(bookmark);
+        // The leaf tasks of a quantity, in screen order.
+        QHash<QString, CountedTask> counted;
+        {
+            db::Recordset& tasks = *state_.WPRCloneRecordset;
+            const QString index = tasks.Index();
+            const QString bookmark = tasks.BOF() || tasks.EOF_() ? QString() : tasks.Bookmark();
+            auto putBack = qScopeGuard([&] {
+                LogFailureOf("environment: the task cursor", [&] {
+                    tasks.SetIndex(index);
+                    if (!bookmark.isEmpty())
+                        tasks.SetBookmark(bookmark);
+                });
             });
-        });
-        const ui::TreeView& tree = *window_.Tree().CatalogTree;
-        const int indexField = 0;
-        tasks.SetIndex(QStringLiteral("ScreenIndex"));
-        if (tasks.RecordCount() > 0)
-            tasks.MoveFirst();
-        for (; !tasks.EOF_(); tasks.MoveNext()) {
-            const QString task = tasks.Fields(indexField).asText();
-            if (task.startsWith(QLatin1String("FF")))
-                break;
-            const int16_t position = int16_t(tasks.Fields(QStringLiteral("WPRPosOnScreen")).asInt());
-            const double q = Number(tasks.Fields(QStringLiteral("WPRInternalQuantity")));
-            if (q == 0 || tree.Children(PosteTree::NodeKey(position)) > 0)
-                continue;
-            if (progress) {
-                QString path;
-                LogFailureOf("environment: the task's path", [&] { path = ForMainOnly::GetTaskPathText(position); });
-                progress->ShowTask(path);
-                ui::DoEvents();
+            const ui::TreeView& tree = *window_.Tree().CatalogTree;
+            tasks.SetIndex(QStringLiteral("ScreenIndex"));
+            if (tasks.RecordCount() > 0)
+                tasks.MoveFirst();
+            const int indexField = 0;
+            uint64_t rank = 0;
+            for (; !tasks.EOF_(); tasks.MoveNext()) {
+                const QString task = TextOf(tasks.Fields(indexField));
+                if (task.startsWith(QLatin1String("FF")))
+                    break;
+                const int16_t position = int16_t(Number(tasks.Fields(QStringLiteral("WPRPosOnScreen"))));
+                const double q = Number(tasks.Fields(QStringLiteral("WPRInternalQuantity")));
+                if (q == 0 || tree.Children(PosteTree::NodeKey(position)) > 0)
+                    continue;
+                counted.insert(task, CountedTask{q, ++rank, position});
             }
-            const auto found = lines.constFind(task);
-            if (found == lines.constEnd())
-                continue;
-            for (const Fig::Line& line : *found)
-                if (line.quantity != 0)
-                    sums.Add(line, q, *slot, &OverflowMessage);
         }
+        RefreshEnv* shownIn = progress.get();
+        // Pending events run at most every few hundredths of a second: a fast walk is not spent
+        // painting labels nobody can read.
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
+        AddLines(*state_.MinuteObjectDatabase, counted, sums, *slot, [&](int16_t position) {
+            if (!shownIn)
+                return;
+            QString path;
+            LogFailureOf("environment: the task's path", [&] { path = ForMainOnly::GetTaskPathText(position); });
+            shownIn->ShowTask(path);
+            if (sinceEvents.elapsed() >= 40) {
+                ui::DoEvents();
+                sinceEvents.restart();
+            }
+        });
+        sums.Finish(&OverflowMessage);
     } catch (const std::exception& e) {
         const int number = [&] {
             const auto* error = dynamic_cast<const basic::Error*>(&e);
