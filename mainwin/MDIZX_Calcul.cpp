@@ -266,14 +266,7 @@ void MDIZX::CalculGlobal() {
     state.CalcReallyEverything = true;
     window->HasBeenCalcSinceLastLoad = true;
     window->SetNeedToSave();
-    if (!environment.EnvironIsLoadedYet) {
-        environment.EmulateEnvironForm_Load();
-        ui::DoEvents();
-    }
-    if (!environment.DataSheetIsLoaded) {
-        environment.EnvironForm_Activate();
-        ui::DoEvents();
-    }
+    environment.LoadAndActivate();
     state.NoMoreMessage = false;
     state.SetOptionsOk = false;
 

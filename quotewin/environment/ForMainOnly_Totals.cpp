@@ -53,14 +53,7 @@ bool CheckEnvironmentTotals() {
     if (window->PVMode == 2 && !window->CoeffsAreAutoSet)
         return false;
     PosteEnvironment& environment = window->Environment();
-    if (!environment.EnvironIsLoadedYet) {
-        environment.EmulateEnvironForm_Load();
-        ui::DoEvents();
-    }
-    if (!environment.DataSheetIsLoaded) {
-        environment.EnvironForm_Activate();
-        ui::DoEvents();
-    }
+    environment.LoadAndActivate();
     sheet::Workbook& book = environment.Book();
     const std::optional<double> selling = SummaryNumber(book, 7, 3);
     const std::optional<double> cost = SummaryNumber(book, 7, 8);

@@ -36,6 +36,8 @@ public:
     // Reads the working file into the workbook the first time, upgrades or replaces it, then
     // shows the sheet CurrentTabVCI and lays out the view.
     void EnvironForm_Activate();
+    // The two above when they have not run yet, pending events let through after each.
+    void LoadAndActivate();
     // Writes the workbook to the working file when it changed since the last write (to a
     // temporary file renamed over it) and marks the stored copy for replacement; raises after
     // telling the user when the file could not be written, so that the save fails visibly.

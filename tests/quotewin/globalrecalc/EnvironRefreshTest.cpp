@@ -20,12 +20,10 @@ const QString TaskC = TaskIndex({1, 2});    // 5
 const QString TaskD = TaskIndex({1, 3});    // 0: nothing
 
 QuotationLine LineOf(const QString& task, int line, std::vector<std::pair<QString, QVariant>> fields) {
-    QuotationLine l;
-    l.task = task;
-    l.line = line;
-    l.description = QStringLiteral("Ligne %1").arg(line);
-    l.fields = std::move(fields);
-    return l;
+    struct Lines : EnvironFixture {
+        using RecalcFixture::Line;
+    };
+    return Lines::Line(task, line, std::move(fields));
 }
 
 // A chapter of two tasks and two tasks beside it; the lines name manufacturers, families and user
