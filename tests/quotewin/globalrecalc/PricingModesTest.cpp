@@ -195,3 +195,27 @@ TEST_F(PricingModesTest, LeavingTheEnvironmentWritesTheCoefficientsOncePerGlobal
 }
 
 } // namespace
+
+namespace {
+
+// A new quotation made while another one is current: its environment is laid out for it too, so
+// that its rate sheets take the user's entries.
+class NewQuotationEnvironmentTest : public testsupport::OpenQuotationFixture {};
+
+TEST_F(NewQuotationEnvironmentTest, TheRateSheetsOfANewQuotationAreOpenToTyping) {
+    Poste* first = NewQuotation(QStringLiteral("Premier.dev"));
+    ASSERT_NE(first, nullptr) << testsupport::ScriptLog();
+    Poste* second = NewQuotation(QStringLiteral("Second.dev"));
+    ASSERT_NE(second, nullptr) << testsupport::ScriptLog();
+    for (Poste* w : {first, second}) {
+        const sheet::Workbook& book = w->Environment().Book();
+        // The label and the rate of a labour kind, the label of a supply kind.
+        EXPECT_FALSE(book.LockedSRC(3, 5, 2));
+        EXPECT_FALSE(book.LockedSRC(3, 5, 20));
+        EXPECT_FALSE(book.LockedSRC(4, 5, 2));
+        // The costs stay the refresh's.
+        EXPECT_TRUE(book.LockedSRC(3, 5, 3));
+    }
+}
+
+} // namespace
