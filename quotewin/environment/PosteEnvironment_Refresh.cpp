@@ -594,8 +594,21 @@ void PosteEnvironment::WriteFigures(const Fig::Sums& sums, const QuotationSlot& 
     sheetStep(UserFieldSheet, [&] { WriteList(book, userFields, UserFieldNames, sums.userFieldsOn); });
 
     const QString master = window_.MasterMoney.trimmed();
+    // Whether the amounts are in several currencies, told on the price summary even when the
+    // workbook has no currency sheet.
     QString lastCode = master;
     bool several = false;
+    for (int k = 1; k < Fig::Kinds && !several; ++k) {
+        if (sums.currencyAmount[size_t(k)] == 0)
+            continue;
+        const QString code = slot.CurrencyCodes[size_t(k)].trimmed();
+        if (code.compare(lastCode, Qt::CaseInsensitive) != 0)
+            several = true;
+        if (!lastCode.isEmpty())
+            lastCode = code;
+    }
+    if (!several && !lastCode.isEmpty() && lastCode.compare(master, Qt::CaseInsensitive) != 0)
+        several = true;
     sheetStep(CurrencySheet, [&] {
         const int s = CurrencySheet;
         book.SetTextSRC(s, 3, 4, T("Montant total en ") + master);
@@ -603,13 +616,6 @@ void PosteEnvironment::WriteFigures(const Fig::Sums& sums, const QuotationSlot& 
             const int r = k + EntryRowOffset;
             book.SetTextSRC(s, r, 2, slot.CurrencyCodes[size_t(k)].trimmed());
             const double amount = sums.currencyAmount[size_t(k)];
-            if (!several && k >= 1 && amount != 0) {
-                const QString code = slot.CurrencyCodes[size_t(k)].trimmed();
-                if (code.compare(lastCode, Qt::CaseInsensitive) != 0)
-                    several = true;
-                if (!lastCode.isEmpty())
-                    lastCode = code;
-            }
             book.SetEntrySRC(s, r, 3, Amount(amount));
             book.SetEntrySRC(s, r, 4, Amount(amount * slot.CurrencyRates[size_t(k)]));
             SetRowShown(book, s, r, amount != 0);
@@ -633,8 +639,6 @@ void PosteEnvironment::WriteFigures(const Fig::Sums& sums, const QuotationSlot& 
                 book.SetNumberSRC(s, r, 3, sums.custom[size_t(j)]);
         }
     });
-    if (!several && !lastCode.isEmpty() && lastCode.compare(master, Qt::CaseInsensitive) != 0)
-        several = true;
     if (has(CurrencySheet))
         steps.Run(book.SheetName(CurrencySheet), [&] {
             book.SetTextSRC(CurrencySheet, 2, 1, T("Ces montants représentent le déboursé"));

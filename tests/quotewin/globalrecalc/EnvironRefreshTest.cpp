@@ -276,4 +276,29 @@ TEST_F(EnvironRefreshTest, TheRateSheetButtonsFilterTheRowsAndKeepTheirChoice) {
     EXPECT_EQ(book.RowHeight(3, Supply), 1200);
 }
 
+TEST_F(EnvironRefreshTest, AWorkbookWithoutItsListSheetsGetsWhatItHasAndNamesTheRest) {
+    Poste* w = OpenFixture();
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Env(w);
+    // An older workbook that stops after the manufacturers.
+    book.DeleteSheets(Families, book.NumSheets() - Makers);
+    ASSERT_EQ(book.NumSheets(), Makers);
+    ui::TestScript::Answer(ui::vbOK);
+    Refresh(w);
+    ASSERT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Les opérations suivantes n'ont pas pu être effectuées dans "
+                                         "l'environnement :\r- Familles\r- Champs Utilisateurs\r- Monnaies\r- "
+                                         "Champs personnalisés")})
+        << testsupport::ScriptLog();
+    EXPECT_EQ(ui::TestScript::Messages().front().icon, ui::vbExclamation);
+    // The sheets that are there hold their figures.
+    EXPECT_NEAR(Number(w, Supply, 106, 3), 1340, 1e-9);
+    EXPECT_NEAR(Number(w, Labour, 108, 3), 360, 1e-9);
+    EXPECT_NEAR(Number(w, Makers, 5, 4), 1140, 1e-9);
+    EXPECT_EQ(book.DefinedName(QStringLiteral("PxNetFourn._ZETA")), QStringLiteral("Fabricants!$D$5"));
+    EXPECT_EQ(Text(w, Calc, 8, 3), QStringLiteral("Plusieurs monnaies différentes"));
+    EXPECT_FALSE(w->Environment().EnvironBusy);
+    EXPECT_TRUE(w->isEnabled());
+}
+
 } // namespace
