@@ -223,4 +223,31 @@ TEST_F(GlobalRecalcTest, TheForcedPricesNoticeNamesWhereThePricesAreForcedAndClo
     }
 }
 
+TEST_F(GlobalRecalcTest, AForcedBuildUpSheetShowsTheNoticeAtTheEndOfTheCostStep) {
+    QuotationContent c = Leaves(2);
+    for (int k = 1; k <= 2; ++k) {
+        c.tasks[size_t(k)].dataIsWrong = true;
+        c.lines.push_back(Line(TaskIndex({1, k}), 1, {{Qty, 1}, {Price, 10 * k}}));
+    }
+    // The heading line of the second sheet marks its prices as forced.
+    for (testsupport::QuotationLine& l : c.lines)
+        if (l.task == TaskIndex({1, 2}) && l.line == 0)
+            l.fields.push_back({QStringLiteral("SupplyKind"), -1});
+    Poste* w = OpenInViewE(c, QStringLiteral("Force"));
+    ASSERT_NE(w, nullptr);
+    Shown shown;
+    AnswerPasses(1, shown);
+    main_->CalculGlobal();
+    EXPECT_TRUE(ui::TestScript::Messages().empty()) << testsupport::ScriptLog();
+    EXPECT_TRUE(w->SharedFlagForcedMinute);
+    MessageForced* notice = MessageForced::Shown();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->Label1->isVisibleTo(notice));
+    EXPECT_FALSE(notice->Label3->isVisibleTo(notice));
+    EXPECT_EQ(DialogNumber2, 0);
+    delete notice;
+    EXPECT_FALSE(LongOperationRunning);
+    EXPECT_TRUE(w->isEnabled());
+}
+
 } // namespace
