@@ -1,13 +1,11 @@
 #include "quotewin/environment/RefreshEnv.h"
 
 #include "core/Localize.h"
-#include "core/Wendrix.h"
-#include "platform/basic/Error.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/metrics/Twips.h"
+#include "printing/Recalcul.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 
 namespace {
 
@@ -37,18 +35,7 @@ RefreshEnv::RefreshEnv(QWidget* parent) : QWidget(parent) {
     Label2->setFont(bold);
     Label2->SetForeColor(QGuiApplication::palette().color(QPalette::Highlight));
     Label2->setGeometry(ui::ToPixels(QRect(3240, 360, 3135, 195)));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        const int screenWidth = ui::ToTwips(area.width());
-        const int screenHeight = ui::ToTwips(area.height());
-        try {
-            const int top = Wendrix::GetCenteredTop(0, screenHeight, HeightTwips) - screenHeight / 6;
-            const int left = Wendrix::GetCenteredLeft(0, screenWidth, WidthTwips) - screenWidth / 6;
-            move(area.left() + ui::ToPixels(left), area.top() + ui::ToPixels(top));
-        } catch (const basic::Error&) {
-            // A screen beyond the twips range keeps the window where the system puts it.
-        }
-    }
+    Recalcul::PlaceOnScreen(*this, WidthTwips, HeightTwips);
     shown = this;
 }
 
