@@ -130,13 +130,11 @@ void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, 
             sql += QStringLiteral(", FreeUSERNumField%1").arg(j + 1, 2, 10, QLatin1Char('0'));
         }
     sql += QStringLiteral(" FROM Minute WHERE LineNumber BETWEEN 1 AND 9999 ORDER BY TaskIndex, LineNumber");
-    const db::RecordsetPtr r = database.OpenRecordset(sql, db::dbOpenSnapshot);
-    auto close = qScopeGuard([&] { r->Close(); });
     QString lastTask;
     const CountedTask* task = nullptr;
     Fig::Line l;
-    for (; !r->EOF_(); r->MoveNext()) {
-        const QString index = TextOf(r->Fields(0));
+    database.ReadRows(sql, {}, [&](const db::RowView& r) {
+        const QString index = r.Text(0);
         if (lastTask.isNull() || index != lastTask) {
             lastTask = index;
             const auto found = tasks.constFind(index);
@@ -145,31 +143,31 @@ void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, 
                 shown(task->position);
         }
         if (!task)
-            continue;
-        l.quantity = Number(r->Fields(2));
+            return;
+        l.quantity = r.Number(2);
         if (l.quantity == 0)
-            continue;
-        l.place = (task->rank << 16) | uint64_t(Number(r->Fields(1)));
-        l.supplyKind = int(Number(r->Fields(3)));
-        l.totalSupply = Number(r->Fields(4));
-        l.coeffOnPrice = Number(r->Fields(5));
-        l.priceOff = Number(r->Fields(6));
-        l.pricePerUnit = Number(r->Fields(7));
-        l.currencyLine = int(Number(r->Fields(8)));
-        l.timeKind = int(Number(r->Fields(9)));
-        l.timePerUnit = Number(r->Fields(10));
-        l.totalTime = Number(r->Fields(11));
-        l.totalAmountForTime = Number(r->Fields(12));
-        l.coeffOnTime = Number(r->Fields(13));
-        l.supplier = sums.makersOn ? TextOf(r->Fields(14)) : QString();
-        l.family = sums.familiesOn ? TextOf(r->Fields(15)) : QString();
-        l.userField = sums.userFieldsOn ? TextOf(r->Fields(16)) : QString();
+            return;
+        l.place = (task->rank << 16) | uint64_t(r.Number(1));
+        l.supplyKind = int(r.Number(3));
+        l.totalSupply = r.Number(4);
+        l.coeffOnPrice = r.Number(5);
+        l.priceOff = r.Number(6);
+        l.pricePerUnit = r.Number(7);
+        l.currencyLine = int(r.Number(8));
+        l.timeKind = int(r.Number(9));
+        l.timePerUnit = r.Number(10);
+        l.totalTime = r.Number(11);
+        l.totalAmountForTime = r.Number(12);
+        l.coeffOnTime = r.Number(13);
+        l.supplier = sums.makersOn ? r.Text(14) : QString();
+        l.family = sums.familiesOn ? r.Text(15) : QString();
+        l.userField = sums.userFieldsOn ? r.Text(16) : QString();
         for (size_t k = 0; k < custom.size(); ++k) {
-            const QVariant v = r->Fields(int(17 + k)).Value();
-            l.custom[size_t(custom[k])] = db::IsNull(v) ? std::nullopt : std::optional<double>(v.toDouble());
+            const int column = int(17 + k);
+            l.custom[size_t(custom[k])] = r.IsNull(column) ? std::nullopt : std::optional<double>(r.Number(column));
         }
         sums.Add(l, task->quantity, slot);
-    }
+    });
 }
 
 QString Amount(double value) {
