@@ -187,15 +187,9 @@ void Database::ReadRows(const QString& sql, const QVariantList& params,
     // Each column typed as its table's field, else read as SQLite stored it.
     const int n = sqlite3_column_count(s.get());
     std::vector<int16_t> types(size_t(n), int16_t(-1));
-    for (int k = 0; k < n; ++k) {
-        const char* table = sqlite3_column_table_name(s.get(), k);
-        const char* origin = sqlite3_column_origin_name(s.get(), k);
-        if (!table || !origin)
-            continue;
-        if (const TableInfo* t = c->FindTable(QString::fromUtf8(table)))
-            if (const int f = t->FieldIndex(QString::fromUtf8(origin)); f >= 0)
-                types[size_t(k)] = t->fields[size_t(f)].type;
-    }
+    for (int k = 0; k < n; ++k)
+        if (const FieldInfo* origin = c->OriginField(s.get(), k))
+            types[size_t(k)] = origin->type;
     const RowView view(s.get(), types);
     while (s.Step())
         row(view);
