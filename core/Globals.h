@@ -141,6 +141,11 @@ inline QString NewSubTaskLabel;
 // The percentage the status bar's progress creeps towards (set by the long recalculations,
 // cleared when a quotation closes).
 inline int32_t ProgressTarget = 0;
+// The global recalculation runs before a report hand-off; the print dialog is open; the totals
+// check warns nobody about the bill (the print dialog's own check).
+inline bool RecalcForReport = false;
+inline bool PrintDialogOpen = false;
+inline bool SilentPriceCheck = false;
 // The program's help file, in the folder of the running program.
 inline QString AppHelpFile;
 

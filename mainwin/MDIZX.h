@@ -263,6 +263,7 @@ private:
     void SetFirstValues();
     void FillToolTexts();
     void FillComboLists();
+    void FillPricingModeCombo();
     void ReadNewTaskLabels();
     void OpenBufferDatabase();
     void ReadSavedBuffer();
@@ -295,6 +296,8 @@ public:
     // window-list tools. A click while the tool events are off, or while a command runs, is
     // dropped; a routine that fails is named in a message and the windows are usable again.
     void SSToolBarsMDIZX_ToolClick(ui::Tool& tool);
+    // A value chosen in a combo tool: the pricing mode of the current quotation.
+    void ToolBarsComboSelect(ui::Tool& tool);
     // The change notice of the control: 9 the user changed the layout, 10 the end of a change,
     // 0 the end of the customisation. The layout of the current view is then saved.
     void ToolBarsSaveLayout(int code);

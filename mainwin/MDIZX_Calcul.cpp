@@ -1,5 +1,5 @@
 // The recalculation commands of the main window: the cost prices, what the active view shows, and
-// the global recalculation as far as its cost step, the coefficients and the bill go. Each acts on
+// the global recalculation with its passes and the check of the totals that ends it. Each acts on
 // the quotation of the current slot, and none starts while a recalculation of the build-up sheets
 // is running.
 #include "mainwin/MDIZX.h"
@@ -16,6 +16,11 @@
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/environment/ForMainOnly_Recalc.h"
+#include "quotewin/environment/ForMainOnly_Totals.h"
+#include "quotewin/environment/MessageForced.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "platform/ui/MsgBox.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
@@ -61,6 +66,21 @@ public:
 private:
     sheet::Workbook* book_;
 };
+
+// The root's forced flag, which the bill recalculation sets when any task is forced.
+bool RootIsForced(Poste& window) {
+    try {
+        const db::RecordsetPtr r = window.State().MinuteObjectDatabase->OpenRecordset(
+            QStringLiteral("SELECT WPRForcedMode FROM WordProc WHERE WPRIndex = ?"), db::dbOpenSnapshot,
+            {QStringLiteral("0100000000000000")});
+        const bool forced = !r->EOF_() && !r->Fields(0).IsNull() && r->Fields(0).asInt() != 0;
+        r->Close();
+        return forced;
+    } catch (const std::exception& e) {
+        qCWarning(lcMainwin) << "recalculation: the root's forced flag was not read:" << e.what();
+        return false;
+    }
+}
 
 } // namespace
 
@@ -124,6 +144,105 @@ void MDIZX::CalculPartiel() {
         open->GiveFocusTOActiveControl();
 }
 
+namespace {
+
+// The figures of the quotation that a pass brings up to date: the build-up sheets (mode 0), the
+// environment and its coefficients, the coefficients into the tasks and the bill. Each step does
+// nothing once DialogNumber6 fell to 0 (a stop, a failure).
+void RunPass(MDIZX& main, Poste& window) {
+    PosteState& state = window.State();
+    PosteEnvironment& environment = window.Environment();
+    BillRecalcOff billRecalc(window);
+    state.NoMoreMessage = false;
+    state.FromCalculGlobal = true;
+    environment.AlreadyDoneEnv = 0;
+    QScopedValueRollback driven(environment.FormMDIEnv, true);
+    auto endOfPass = qScopeGuard([&] {
+        environment.AlreadyDoneEnv = 0;
+        main.Picture1->setVisible(false);
+    });
+    if (!OpenQuotation())
+        return;
+    DialogNumber6 = -1;
+    state.MasterDoNotCalcTree = true;
+    main.Picture1->setVisible(true);
+    main.SetStatusText(1, T("Lancement calcul..."));
+    main.ProgressBar1->SetValue(5);
+    ProgressTarget = 30;
+    ui::DoEvents();
+    ui::BusyCursor hourglass;
+    if (window.PVMode == 0) {
+        main.SetStatusText(1, T("Recalcul du déboursé..."));
+        ForMainOnly::RunRecalculation(-1);
+    }
+    if (DialogNumber6 == 0) {
+        ForMainOnly::SetGlobalPVIsWrong(-1);
+        return;
+    }
+    main.ProgressBar1->SetValue(30);
+    main.SetStatusText(1, window.PVMode != 0 ? T("Calcul déboursé et détermination coefficients...")
+                                             : T("Détermination des prix de vente..."));
+    ProgressTarget = 80;
+    state.FromCalculGlobal = true;
+    environment.GetAllDataForEnvironnement(true);
+    if (DialogNumber6 == 0) {
+        main.SetStatusText(1, QString());
+        ui::DoEvents();
+        ForMainOnly::SetGlobalPVIsWrong(-1);
+        return;
+    }
+    ui::DoEvents();
+    main.ProgressBar1->SetValue(80);
+    ProgressTarget = 95;
+    main.SetStatusText(1, T("Inscription des PV au bordereau..."));
+    ui::DoEvents();
+    if (window.PVMode == 0)
+        window.Bill().WriteCoeffInTree();
+    else
+        window.Bill().WriteMultipleCoeffInTree();
+    if (!PrintDialogOpen) {
+        const bool shown = !(window.EnvirWord & 0x800) || (window.EHPrintWord & 0x200);
+        if (window.SharedFlagForcedMinute) {
+            DialogNumber2 = 0;
+            if (shown && window.PVMode < 2)
+                MessageForced::Notify();
+        } else if (!window.ForcedPriceHasToBeCompensated && RootIsForced(window)) {
+            DialogNumber2 = 1;
+            if (shown && window.PVMode < 2)
+                MessageForced::Notify();
+        }
+    }
+    main.ProgressBar1->SetValue(95);
+    main.SetStatusText(1, T("Recalcul du bordereau..."));
+    ui::DoEvents();
+    window.GiveFocusTOActiveControl();
+    state.MasterDoNotCalcTree = false;
+    ForMainOnly::SetGlobalPVIsWrong(0);
+    int16_t message = 0;
+    window.Bill().CalcAllAndUpdate(message);
+    state.MasterDoNotCalcTree = false;
+    main.ProgressBar1->SetValue(100);
+    if (DialogNumber6 != -1 || message == -1)
+        ForMainOnly::SetGlobalPVIsWrong(-1);
+    window.Tree().ReadInformation(false);
+    ui::DoEvents();
+}
+
+QString SummaryName(Poste& window) {
+    QString name;
+    try {
+        name = window.Environment().GetCalc2SheetName();
+    } catch (const std::exception&) {
+    }
+    return name.isEmpty() ? QStringLiteral("Calcul2") : name;
+}
+
+void Warn(const QString& text) {
+    ui::MsgBox(text, ui::vbCritical, QString());
+}
+
+} // namespace
+
 void MDIZX::CalculGlobal() {
     if (ForMainOnly::RecalcRunning())
         return;
@@ -134,85 +253,52 @@ void MDIZX::CalculGlobal() {
     PosteEnvironment& environment = window->Environment();
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning}, false);
     // On every way out the recalculation's flags are cleared.
-    auto clearFlags = qScopeGuard([&state] {
+    auto clearFlags = qScopeGuard([this, &state] {
         state.SetOptionsOk = false;
         state.FromCalculGlobal = false;
         state.NoMoreMessage = false;
         state.MasterDoNotCalcTree = false;
         state.CalcReallyEverything = false;
+        RecalcForReport = false;
+        Picture1->setVisible(false);
     });
     environment.CheckIfRatesChanged(-1);
     state.CalcReallyEverything = true;
     window->HasBeenCalcSinceLastLoad = true;
     window->SetNeedToSave();
-    if (!environment.EnvironIsLoadedYet) {
-        environment.EmulateEnvironForm_Load();
-        ui::DoEvents();
-    }
-    if (!environment.DataSheetIsLoaded) {
-        environment.EnvironForm_Activate();
-        ui::DoEvents();
-    }
+    environment.LoadAndActivate();
     state.NoMoreMessage = false;
     state.SetOptionsOk = false;
 
-    {
-        BillRecalcOff billRecalc(*window);
-        state.FromCalculGlobal = true;
-        QScopedValueRollback driven(environment.FormMDIEnv, true);
-        if (OpenQuotation()) {
-            DialogNumber6 = -1;
-            state.MasterDoNotCalcTree = true;
-            Picture1->setVisible(true);
-            SetStatusText(1, T("Lancement calcul..."));
-            ProgressBar1->SetValue(5);
-            ProgressTarget = 30;
-            ui::DoEvents();
-            ui::BusyCursor hourglass;
-            if (window->PVMode == 0) {
-                SetStatusText(1, T("Recalcul du déboursé..."));
-                ForMainOnly::RunRecalculation(-1);
-            }
-            if (DialogNumber6 != 0) {
-                ProgressBar1->SetValue(30);
-                SetStatusText(1, window->PVMode != 0 ? T("Calcul déboursé et détermination coefficients...")
-                                                     : T("Détermination des prix de vente..."));
-                ProgressTarget = 80;
-                environment.GetAllDataForEnvironnement(true);
-                if (DialogNumber6 == 0) {
-                    SetStatusText(1, QString());
-                    ui::DoEvents();
-                    ForMainOnly::SetGlobalPVIsWrong(-1);
-                } else {
-                    ui::DoEvents();
-                    ProgressBar1->SetValue(80);
-                    ProgressTarget = 95;
-                    SetStatusText(1, T("Inscription des PV au bordereau..."));
-                    ui::DoEvents();
-                    if (window->PVMode == 0)
-                        window->Bill().WriteCoeffInTree();
-                    else
-                        window->Bill().WriteMultipleCoeffInTree();
-                    ProgressBar1->SetValue(95);
-                    SetStatusText(1, T("Recalcul du bordereau..."));
-                    ui::DoEvents();
-                    window->GiveFocusTOActiveControl();
-                    state.MasterDoNotCalcTree = false;
-                    ForMainOnly::SetGlobalPVIsWrong(0);
-                    int16_t message = 0;
-                    window->Bill().CalcAllAndUpdate(message);
-                    state.MasterDoNotCalcTree = false;
-                    ProgressBar1->SetValue(100);
-                    if (DialogNumber6 != -1 || message == -1)
-                        ForMainOnly::SetGlobalPVIsWrong(-1);
-                    window->Tree().ReadInformation(false);
-                    ui::DoEvents();
-                }
-            } else {
-                ForMainOnly::SetGlobalPVIsWrong(-1);
-            }
+    RunPass(*this, *window);
+    const QString cr = QStringLiteral("\r");
+    const QString sheetName = SummaryName(*window);
+    const bool minuteMode = window->EnvirWord & ForMainOnly::MinuteModeBit;
+    const auto checkAgain = [&] {
+        if (ForMainOnly::CheckEnvironmentTotals() && DialogNumber6 == -1) {
+            RunPass(*this, *window);
+            return ForMainOnly::CheckEnvironmentTotals() && DialogNumber6 == -1;
         }
-        Picture1->setVisible(false);
+        return false;
+    };
+    if (window->PVMode == 2 || window->SharedFlagForcedMinute) {
+        if (checkAgain())
+            Warn(T("Le montant en PR non forcé de votre devis ne correspond pas à celui calculé par votre "
+                   "environnement") +
+                 cr + T("(cellule H7 de la feuille ") + sheetName + QStringLiteral(").") + cr + cr +
+                 T("Lancez une réindexation (menu 'données'), car il est vraissemblable qu'une anomalie soit "
+                   "présente dans les minutes de votre devis. !"));
+    } else if (!minuteMode) {
+        if (checkAgain())
+            Warn(T("Le montant non forcé de votre devis ne correspond pas à celui calculé par votre environnement.") +
+                 cr + T("(Cellules C7 et H7 de la feuille ") + sheetName + QStringLiteral(")") + cr + cr +
+                 T("Lancez une réindexation (menu 'données').") + cr + T("Vérifiez également votre environnement !"));
+    } else if (ForMainOnly::CheckEnvironmentTotals()) {
+        Warn(T("Le montant non forcé de votre devis présente une différence supérieure à 1% par rapport à celui "
+               "calculé par votre environnement (Cellules C7 et H7 de la feuille ") +
+             sheetName + QStringLiteral(")") + cr + cr +
+             T("Ceci est vraissemblablement dû à un niveau d'arrondi trop important dans les minutes !") + cr +
+             T("Si ce n'est pas le cas, lancez une réindexation (menu 'données') et vérifiez votre environnement !"));
     }
 
     SetStatusText(1, T("Terminé"));
@@ -220,6 +306,8 @@ void MDIZX::CalculGlobal() {
     state.SetOptionsOk = false;
     state.FromCalculGlobal = false;
     state.NoMoreMessage = false;
+    state.MasterDoNotCalcTree = false;
+    RecalcForReport = false;
     lock.Release();
     state.CalcReallyEverything = false;
     if (OpenQuotation())

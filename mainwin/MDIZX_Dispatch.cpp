@@ -19,6 +19,7 @@
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/RecentFiles.h"
 #include "quotewin/environment/ForMainOnly_Recalc.h"
+#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/ForMainOnly_TreeCheck.h"
 
@@ -149,6 +150,10 @@ void MDIZX::InstallCommandDispatch() {
         if (tool)
             SSToolBarsMDIZX_ToolClick(*tool);
     });
+    connect(&bars, &ui::ToolBarsControl::ComboSelect, this, [this](ui::Tool* tool) {
+        if (tool)
+            ToolBarsComboSelect(*tool);
+    });
     connect(&bars, &ui::ToolBarsControl::Change, this, &MDIZX::ToolBarsSaveLayout);
     ForMainOnly::EnableToolBars = [this](bool enable) {
         GestionSSMenu::EnableToolBars(*SSToolBarsMDIZX, enable);
@@ -200,6 +205,14 @@ void MDIZX::SSToolBarsMDIZX_ToolClick(ui::Tool& tool) {
         qCWarning(lcMainwin) << "command" << id << "failed:" << failure.what();
         ReportFailure(CommandName(id, caption), failure);
     }
+}
+
+void MDIZX::ToolBarsComboSelect(ui::Tool& tool) {
+    if (tool.ID() != QLatin1String("ID_Mode") || WindowsLocked)
+        return;
+    ui::DoEvents();
+    if (Poste* window = CurrentWindow())
+        window->Environment().ECboModeCheck();
 }
 
 void MDIZX::OpenRecentFileOfTool(const QString& id) {

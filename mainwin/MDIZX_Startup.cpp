@@ -247,8 +247,20 @@ void MDIZX::PrepareTools() {
     ToolPersonalization::ReadPersonalizedMenu(*SSToolBarsMDIZX);
     // A missing or unreadable layout leaves the design layout.
     SSToolBarsMDIZX->LoadLayout(ProgramFolder + LayoutFile(u'X'));
+    // The pricing modes are the combo's items before any tool state selects one of them.
+    FillPricingModeCombo();
     GestionSSMenu::HideToolsFromIni();
     GestionSSMenu::UpdateMenusForContext(false);
+}
+
+void MDIZX::FillPricingModeCombo() {
+    ui::Tool* tool = SSToolBarsMDIZX->Find(L(QStringLiteral("ID_Mode")));
+    if (!tool) {
+        qCWarning(lcMainwin) << "main window: no combo tool ID_Mode";
+        return;
+    }
+    // Item index = pricing mode.
+    tool->SetList({T("Environnement seul"), T("Environnement + Coefficients"), T("Coefficients seuls")});
 }
 
 void MDIZX::FillToolTexts() {
@@ -269,9 +281,6 @@ void MDIZX::FillComboLists() {
     const std::pair<QString, QStringList> lists[] = {
         {QStringLiteral("ID_Font"), QFontDatabase::families()},
         {QStringLiteral("ID_Zoom..."), zoom},
-        {QStringLiteral("ID_Mode"),
-         {QStringLiteral("Environnement seul"), QStringLiteral("Environnement + Coefficients"),
-          QStringLiteral("Coefficients seuls")}},
         {QStringLiteral("ID_GroupedStatus"),
          {QStringLiteral("Lignes non groupées"), QStringLiteral("Grouper articles identiques"),
           QStringLiteral("Totaux seulement")}},

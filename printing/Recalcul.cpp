@@ -79,7 +79,7 @@ Recalcul* Recalcul::Shown() {
     return shown;
 }
 
-void Recalcul::Form_Load() {
+void Recalcul::PlaceOnScreen(QWidget& window, int widthTwips, int heightTwips) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
@@ -87,12 +87,16 @@ void Recalcul::Form_Load() {
     const int screenWidth = ui::ToTwips(area.width());
     const int screenHeight = ui::ToTwips(area.height());
     try {
-        const int top = Wendrix::GetCenteredTop(0, screenHeight, HeightTwips) - screenHeight / 6;
-        const int left = Wendrix::GetCenteredLeft(0, screenWidth, WidthTwips) - screenWidth / 6;
-        move(area.left() + ui::ToPixels(left), area.top() + ui::ToPixels(top));
+        const int top = Wendrix::GetCenteredTop(0, screenHeight, heightTwips) - screenHeight / 6;
+        const int left = Wendrix::GetCenteredLeft(0, screenWidth, widthTwips) - screenWidth / 6;
+        window.move(area.left() + ui::ToPixels(left), area.top() + ui::ToPixels(top));
     } catch (const basic::Error&) {
         // A screen beyond the twips range keeps the window where the system puts it.
     }
+}
+
+void Recalcul::Form_Load() {
+    PlaceOnScreen(*this, WidthTwips, HeightTwips);
 }
 
 void Recalcul::Timer1_Timer() {

@@ -36,6 +36,9 @@ public:
     static Recalcul* Shown();
     // Shows the window modally over the main window and returns once it has closed.
     static void Run();
+    // Places a progress window of that size a sixth of the screen above and left of its centre,
+    // where the run's windows stand.
+    static void PlaceOnScreen(QWidget& window, int widthTwips, int heightTwips);
 
     ui::Panel3D* RecalculPanel = nullptr;
     ui::Label* LabelCalc2 = nullptr; // "Traitement en cours poste :"

@@ -730,6 +730,18 @@ const TableInfo* Connection::FindTable(const QString& name) {
     return nullptr;
 }
 
+const FieldInfo* Connection::OriginField(sqlite3_stmt* statement, int column) {
+    const char* table = sqlite3_column_table_name(statement, column);
+    const char* origin = sqlite3_column_origin_name(statement, column);
+    if (!table || !origin)
+        return nullptr;
+    const TableInfo* t = FindTable(QString::fromUtf8(table));
+    if (!t)
+        return nullptr;
+    const int f = t->FieldIndex(QString::fromUtf8(origin));
+    return f >= 0 ? &t->fields[size_t(f)] : nullptr;
+}
+
 const TableInfo* Connection::FindTableById(int64_t id) {
     for (const auto& t : Tables())
         if (t.id == id)

@@ -125,6 +125,8 @@ public:
     const std::vector<TableInfo>& Tables();
     const TableInfo* FindTable(const QString& name);
     const TableInfo* FindTableById(int64_t id);
+    // The field of its table that a column of a query reads, nullptr for an expression.
+    const FieldInfo* OriginField(sqlite3_stmt* statement, int column);
     void ReloadCatalogue();
     // The catalogue learns of a table or index this connection has just created, instead of
     // reading itself again. `fresh`: the cached catalogue matched the file before the change.

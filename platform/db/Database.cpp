@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/LockFile.h"
 #include "platform/db/Registry.h"
+#include "platform/db/Values.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -173,6 +174,63 @@ RecordsetPtr Database::OpenRecordset(const QString& source, int type, const QVar
         }
     }
     return Track(Recordset::OpenSnapshot(c, src, params));
+}
+
+void Database::ReadRows(const QString& sql, const QVariantList& params,
+                        const std::function<void(const RowView&)>& row) {
+    auto& c = Conn();
+    c->BeforeRead();
+    detail::Stmt s = c->Prepare(sql);
+    if (!sqlite3_stmt_readonly(s.get()))
+        Raise(err::InvalidArgument, sql);
+    s.BindAll(params);
+    // Each column typed as its table's field, else read as SQLite stored it.
+    const int n = sqlite3_column_count(s.get());
+    std::vector<int16_t> types(size_t(n), int16_t(-1));
+    for (int k = 0; k < n; ++k)
+        if (const FieldInfo* origin = c->OriginField(s.get(), k))
+            types[size_t(k)] = origin->type;
+    const RowView view(s.get(), types);
+    while (s.Step())
+        row(view);
+}
+
+bool RowView::IsNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL && types_[size_t(column)] != dbBoolean;
+}
+
+double RowView::Number(int column) const {
+    const int16_t type = types_[size_t(column)];
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+        if (type == dbBoolean)
+            return sqlite3_column_int64(stmt_, column) != 0 ? -1 : 0;
+        if (type == dbCurrency)
+            return double(sqlite3_column_int64(stmt_, column)) / 10000.0;
+        return double(sqlite3_column_int64(stmt_, column));
+    case SQLITE_FLOAT:
+        if (type != dbBoolean)
+            return sqlite3_column_double(stmt_, column);
+        break;
+    default:
+        break;
+    }
+    return Value(column).toDouble();
+}
+
+QString RowView::Text(int column) const {
+    if (sqlite3_column_type(stmt_, column) == SQLITE_TEXT)
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),
+                                 sqlite3_column_bytes(stmt_, column));
+    const QVariant v = Value(column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+QVariant RowView::Value(int column) const {
+    const int16_t type = types_[size_t(column)];
+    return type < 0 ? detail::ColumnRaw(stmt_, column) : detail::ColumnValue(stmt_, column, type);
 }
 
 RecordsetPtr Database::OpenDynaset(const QString& table, const QString& where, const QVariantList& params,

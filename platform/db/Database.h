@@ -3,8 +3,11 @@
 #include "platform/db/TableDef.h"
 
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
+
+struct sqlite3_stmt;
 
 namespace db {
 
@@ -13,6 +16,22 @@ class Connection;
 }
 class Database;
 class FileHold;
+
+// The current row of `Database::ReadRows`, its columns read as the fields of their tables read
+// them (Booleans -1/0, currencies scaled back); valid only during the call that receives it.
+class RowView {
+public:
+    bool IsNull(int column) const;
+    double Number(int column) const; // 0 for a null
+    QString Text(int column) const;  // "" for a null
+    QVariant Value(int column) const;
+
+private:
+    friend class Database;
+    RowView(sqlite3_stmt* statement, const std::vector<int16_t>& types) : stmt_(statement), types_(types) {}
+    sqlite3_stmt* stmt_;
+    const std::vector<int16_t>& types_;
+};
 
 // What the user's rights let a handle write. A base opened under read-only rights refuses every
 // write; under rights that keep the prices, the protected fields of existing rows cannot change,
@@ -92,6 +111,9 @@ public:
     // A bare table name opens a table-type recordset by default; SQL text a dynaset (one table:
     // "SELECT ... FROM T [WHERE ...] [ORDER BY ...]") or, when asked, a snapshot (any query).
     RecordsetPtr OpenRecordset(const QString& source, int type = 0, const QVariantList& params = {});
+    // One pass over a read-only query, row by row, without keeping its rows as a snapshot does:
+    // for walks over many rows that read each once.
+    void ReadRows(const QString& sql, const QVariantList& params, const std::function<void(const RowView&)>& row);
     // A dynaset on one table: `where` and `orderBy` are SQL fragments written by the developer,
     // never from user text; values go in `params`.
     RecordsetPtr OpenDynaset(const QString& table, const QString& where = {}, const QVariantList& params = {},

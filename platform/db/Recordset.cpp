@@ -510,16 +510,9 @@ RecordsetPtr Recordset::OpenSnapshot(std::shared_ptr<Connection> conn, const QSt
         f.name = QString::fromUtf8(sqlite3_column_name(s.get(), c));
         f.ordinal = int16_t(c);
         f.type = -1;
-        const char* table = sqlite3_column_table_name(s.get(), c);
-        const char* origin = sqlite3_column_origin_name(s.get(), c);
-        if (table && origin) {
-            if (const TableInfo* ti = d.conn->FindTable(QString::fromUtf8(table))) {
-                int fi = ti->FieldIndex(QString::fromUtf8(origin));
-                if (fi >= 0) {
-                    f.type = ti->fields[size_t(fi)].type;
-                    f.size = ti->fields[size_t(fi)].size;
-                }
-            }
+        if (const FieldInfo* origin = d.conn->OriginField(s.get(), c)) {
+            f.type = origin->type;
+            f.size = origin->size;
         }
         d.table.fields.push_back(f);
     }

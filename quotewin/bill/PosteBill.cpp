@@ -31,11 +31,6 @@ void PosteBill::StoreGlobalPVIsWrong(bool wrong) {
     }
 }
 
-void PosteBill::SetSI(int /*mode*/) {
-    // The workbook engine keeps its formulas with the function names of one language whatever the
-    // program's: there is nothing to turn.
-}
-
 void PosteBill::RemoveBottomLinesRightCols(int /*mode*/) {
     sheet::Workbook& book = Book();
     for (int sheetNumber = 1; sheetNumber <= book.NumSheets(); ++sheetNumber) {

@@ -31,7 +31,6 @@ public:
 
     // Sets the selling-price flag and shows it where the bill's formulas read it.
     void StoreGlobalPVIsWrong(bool wrong);
-    void SetSI(int mode);
     void RemoveBottomLinesRightCols(int mode);
     void ShowBordereauAfterLoad();
 

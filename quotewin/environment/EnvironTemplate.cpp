@@ -182,10 +182,11 @@ void LayTemplateCells(sheet::Workbook& book) {
     using sheet::Range;
     const QString labour = sheet::formula::SheetPrefix(QStringLiteral("Personnel"));
     const QString supply = sheet::formula::SheetPrefix(QStringLiteral("Fournitures"));
-    // The selling price is the sum of the effective selling prices until the user types his own;
-    // the cost price sums the costs of labour and supplies.
-    book.SetFormulaSRC(SummarySheet, 7, 3,
-                       labour + QStringLiteral("K104+") + supply + QStringLiteral("I104"));
+    // The selling price is the cost price until the user types his own: the effective selling
+    // prices of the kinds follow from it in every pricing mode but the coefficients alone, so a
+    // sum of theirs here would go round in a circle. The cost price sums the costs of labour and
+    // supplies.
+    book.SetFormulaSRC(SummarySheet, 7, 3, QStringLiteral("H7"));
     book.SetFormulaSRC(SummarySheet, 7, 8,
                        labour + QStringLiteral("C104+") + supply + QStringLiteral("C104"));
     book.SetFormulaSRC(SummarySheet, 10, 3, QStringLiteral("IF(H7<>0,C7/H7,1)"));
@@ -206,10 +207,34 @@ void LayTemplateCells(sheet::Workbook& book) {
                            QStringLiteral("SUM(") + letter + QStringLiteral("4:") + letter +
                                QStringLiteral("103)"));
     };
-    for (int col : {3, 4, 11})
+    for (int col : {3, 4, 11, 12, 15})
         total(LabourSheet, col);
-    for (int col : {3, 5, 9})
+    for (int col : {3, 5, 9, 10, 13})
         total(SupplySheet, col);
+    // The ventilation of the environment between the kinds (pricing mode 1): each kind weighs its
+    // share of its cost times the margin of the global coefficient, and one factor per sheet
+    // brings the weights of both sheets to the amount to distribute (row 109, written by the
+    // mode), which leaves out the margins of the kinds whose coefficient the user fixed. Every
+    // share is 100, in its column (I, G) and in the saved copy (M, K) a change of mode keeps.
+    const QString summary = sheet::formula::SheetPrefix(QStringLiteral("Calcul2"));
+    struct Ventilation {
+        int sheet, share, weight, saved;
+    };
+    for (const Ventilation& v : {Ventilation{LabourSheet, 9, 12, 13}, Ventilation{SupplySheet, 7, 10, 11}}) {
+        const QString share = QString(QChar(u'A' + v.share - 1));
+        for (int row = 4; row <= 103; ++row) {
+            const QString r = QString::number(row);
+            book.SetNumberSRC(v.sheet, row, v.share, 100);
+            book.SetNumberSRC(v.sheet, row, v.saved, 100);
+            book.SetFormulaSRC(v.sheet, row, v.weight,
+                               share + r + QStringLiteral("*C") + r + QStringLiteral("*(") + summary +
+                                   QStringLiteral("$C$10-1.0000001)"));
+        }
+    }
+    book.SetFormulaSRC(LabourSheet, 111, 12,
+                       QStringLiteral("IF((L104+%1J104)<>0,L109/(L104+%1J104),0)").arg(supply));
+    book.SetFormulaSRC(SupplySheet, 111, 10,
+                       QStringLiteral("IF((J104+%1L104)<>0,J109/(J104+%1L104),0)").arg(labour));
     total(CurrencySheet, 3);
     for (int s : {LabourSheet, SupplySheet, CurrencySheet}) {
         Orange(book, s, Range{3, 1, 3, s == CurrencySheet ? 5 : 11});

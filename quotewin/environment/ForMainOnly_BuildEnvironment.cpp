@@ -202,19 +202,8 @@ void LayOutLabour(Context& c) {
     Layout l(book, s);
     const bool prices = c.window.PVMode != 0;
     const int lastCol = prices ? map::LabourColumnsWithPrices : map::LabourColumnsMode0;
-    c.steps.Run(s, "étendue et présentation", [&] {
-        book.SetColHidden(1, map::LabourColumns, false, s);
-        l.Areas(map::LabourRows, lastCol, map::LabourLockedColumns, map::LabourBlocks, map::LastEntryRow,
-                map::EntriesTotalsRow, map::LabourColumns);
-        for (int row : map::LabourTotalRows) {
-            l.Paint(row, 2, row, 2, map::LightOrange);
-            l.Paint(row, 3, row, 3, map::White);
-        }
-        l.Widths(map::LabourWidths);
-        l.Fit(map::EntriesTotalsRow, 1, c.window.PVMode <= 1 ? lastCol : map::LabourColumnsMode0);
-        for (int row : map::LabourTotalRows)
-            l.Fit(row, 2, 2);
-    });
+    // The rates of an older layout come to their columns first, so that the layout below gives
+    // the copied cells their fills and locks.
     c.steps.Run(s, "colonnes des taux", [&] {
         bool older = false;
         for (int i = 0; i < 3; ++i)
@@ -232,6 +221,19 @@ void LayOutLabour(Context& c) {
         book.ClearCells(
             s, Range{map::EntriesTotalsRow, map::LabourRateCol, map::EntriesTotalsRow, map::LabourInBaseCol},
             sheet::ClearKind::Contents);
+    });
+    c.steps.Run(s, "étendue et présentation", [&] {
+        book.SetColHidden(1, map::LabourColumns, false, s);
+        l.Areas(map::LabourRows, lastCol, map::LabourLockedColumns, map::LabourBlocks, map::LastEntryRow,
+                map::EntriesTotalsRow, map::LabourColumns);
+        for (int row : map::LabourTotalRows) {
+            l.Paint(row, 2, row, 2, map::LightOrange);
+            l.Paint(row, 3, row, 3, map::White);
+        }
+        l.Widths(map::LabourWidths);
+        l.Fit(map::EntriesTotalsRow, 1, c.window.PVMode <= 1 ? lastCol : map::LabourColumnsMode0);
+        for (int row : map::LabourTotalRows)
+            l.Fit(row, 2, 2);
     });
     const int16_t masterLine = MasterCurrencyLine(c.slot, c.window.MasterMoney);
     bool ratesChanged = false;

@@ -177,3 +177,24 @@ void ComputedColumns::Apply(db::Recordset& minute) {
 }
 
 } // namespace ForMainOnly::Recalc
+
+namespace ForMainOnly {
+
+void WriteSpecialColumns(Poste& window) {
+    Recalc::ComputedColumns computed;
+    computed.Setup(window);
+    if (!computed.Active() || !window.BuildUp().TableRecordset || !window.BuildUp().TableRecordset->IsOpen())
+        return;
+    // A cursor of its own, so that the open sheet's cursor stays where it is.
+    const std::shared_ptr<db::Recordset> lines = window.BuildUp().TableRecordset->Clone();
+    if (lines->RecordCount() > 0)
+        lines->MoveFirst();
+    for (; !lines->EOF_(); lines->MoveNext()) {
+        const int line = int(BuildUpFields::NumberOf(lines->Fields(BuildUpFields::LineNumber)));
+        if (line >= 1 && line <= 9999)
+            computed.Apply(*lines);
+    }
+    lines->Close();
+}
+
+} // namespace ForMainOnly

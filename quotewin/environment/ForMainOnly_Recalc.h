@@ -40,6 +40,10 @@ void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& ta
                               QString& taskHeading, std::array<QString, 17>& choices, QString& forcedBase,
                               QString& forcedReference, int16_t& quietSingleMiss, int16_t& forcedBaseMissed);
 
+// The computed free columns of every build-up line of the window's quotation evaluated again
+// from the other columns of the line, as the line's pricing computes them.
+void WriteSpecialColumns(Poste& window);
+
 // The decimals of build-up quantities from the quotation's rounding code.
 int16_t GetNbDecRoundedQtyInMinutes(const QuotationParameters& parameters);
 // The decimals of selling prices from the build-up rounding code: 2, 1, 0, then tens and

@@ -35,7 +35,7 @@ sheet::Workbook& PosteEnvironment::Book() {
     return *state_.EnvironBook;
 }
 
-void PosteEnvironment::LoadENVVar() {
+void PosteEnvironment::LoadAndActivate() {
     if (!EnvironIsLoadedYet) {
         EmulateEnvironForm_Load();
         ui::DoEvents();
@@ -44,6 +44,10 @@ void PosteEnvironment::LoadENVVar() {
         EnvironForm_Activate();
         ui::DoEvents();
     }
+}
+
+void PosteEnvironment::LoadENVVar() {
+    LoadAndActivate();
     // The names are defined again at every load: the working file need not be written for them.
     const QScopedValueRollback<bool> quiet(loading_, true);
     sheet::Workbook& book = Book();

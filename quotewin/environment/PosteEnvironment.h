@@ -13,6 +13,11 @@ class Workbook;
 namespace ui {
 class ListBox;
 }
+namespace EnvironFigures {
+struct Sums;
+}
+class EnvironSteps;
+struct QuotationSlot;
 
 // The environment of a quotation window: the environment workbook shown in grid 1, its load from
 // the sheet stored with the quotation and its store back, its active sheet, and the names it
@@ -31,6 +36,8 @@ public:
     // Reads the working file into the workbook the first time, upgrades or replaces it, then
     // shows the sheet CurrentTabVCI and lays out the view.
     void EnvironForm_Activate();
+    // The two above when they have not run yet, pending events let through after each.
+    void LoadAndActivate();
     // Writes the workbook to the working file when it changed since the last write (to a
     // temporary file renamed over it) and marks the stored copy for replacement; raises after
     // telling the user when the file could not be written, so that the save fails visibly.
@@ -110,8 +117,13 @@ public:
 
     // Active sheet of the environment workbook, stored with it.
     int16_t CurrentTabVCI = 0;
-    // Gives the names that a program of another language defined their French form.
+    // --- The language of formulas and names (PosteEnvironment_FormulaLanguage.cpp).
+    // The names that a program of another language defined (costs per manufacturer, family and
+    // user field, the file's name and folder) given their French form in the formulas of sheets 1
+    // and 2, at most 1000 prefixed names a run; then the file's names defined from its path.
     void ShouldTranslateVariables();
+    // The conditional formulas of sheets 1 to lastSheet entered again in the program's language.
+    static void SetSI(sheet::Workbook& book, int lastSheet);
     bool EnvironIsLoadedYet = false;
     bool DataSheetIsLoaded = false;
 
@@ -121,8 +133,35 @@ public:
     // and colours back instead.
     void EC_Clear();
     // In pricing mode 2: whether a coefficient formula of rows 4 to 103 takes its value from
-    // another sheet (sheet 3 columns 9 and 10, sheet 4 column 7); stored in CoeffsAreAutoSet.
+    // another sheet (sheet 3 column I, sheet 4 column G); stored in CoeffsAreAutoSet.
     void SetCoeffsAreAutoSet();
+
+    // --- The pricing modes (PosteEnvironment_PricingModes.cpp).
+    // The mode chosen in the main toolbar's combo ID_Mode (its item index), confirmed and laid out.
+    void ECboModeCheck();
+    // The coefficients of the current mode into the saved-copy columns, C7 of the price summary
+    // into L115 of sheet 3.
+    void ApplyModeToCoeffFormulas();
+    // The layout of the current mode on sheets 2, 3 and 4. The steps that fail are named to the
+    // user at the end, or added to `steps` when the caller gathers them.
+    void ApplyEnvironMode(class EnvironSteps* steps = nullptr);
+    // In mode 1, the coefficient formulas of sheets 3 and 4 written again with the current name of
+    // sheet 2 (when the workbook is first read).
+    void RenameCoefficientFormulas();
+    // Leaving view E: the coefficients into the tasks, once per global recalculation.
+    void ApplyEnvironCoeffsOnLeave();
+    // How many times the coefficients went into the tasks during this global recalculation.
+    int AlreadyDoneEnv = 0;
+    // The data areas laid out again for this window's quotation, whichever slot is current.
+    void RebuildDataAreas(const QString& statusText);
+
+    // --- The view buttons of the rate sheets (PosteEnvironment_RateViews.cpp): 0 the rows with
+    // values, 1 the rows with values or a name, 2 every row (the filter kept in A120), 4 every
+    // column; on the active sheet.
+    void CommandX_Click(int index);
+    void ShowAllColumnsOf(int sheetNumber);
+    // The row filter kept in A120 of a rate sheet applied again.
+    void ApplyRowFilterOf(int sheetNumber);
     // --- The rate tables (PosteEnvironment_Rates.cpp): supply kinds, currencies and labour rates
     // written one entry at a time into the quotation's table, the slot's arrays and the build-up
     // view's pick lists, as the environment sheet's end of edit asks. A refused write sets failed
@@ -143,12 +182,17 @@ public:
     // --- The refresh of the environment's figures (PosteEnvironment_Refresh.cpp). The build-up
     // sheets priced as the pricing mode asks (every sheet through the progress window in modes 1
     // and 2; in mode 0 only when the first task is marked wrong or the bill's total is "#N/A"),
-    // then the internal quantities and the workbook recalculated, unless a global or cost
-    // recalculation failed meanwhile. letSheetHidden keeps the waiting label of view E up unless
+    // then the leaf tasks walked and their sums written into the statistics sheets, unless a
+    // global recalculation was stopped meanwhile. letSheetHidden keeps the waiting label of view E up unless
     // the grid showed before. The windows are left locked: the calling command unlocks them.
     void GetAllDataForEnvironnement(bool letSheetHidden);
-    // A refresh is running: the environment's own handlers wait.
+    // A refresh or a change of pricing mode is running: the environment's own handlers wait.
     bool EnvironBusy = false;
+    // The sums of the walk written into sheets 2 to 9, the row markers of sheets 1 and 2 applied
+    // and, with `filters`, the row filters of the rate sheets again; each step that fails is
+    // skipped and named in `steps`.
+    void WriteFigures(const EnvironFigures::Sums& sums, const QuotationSlot& slot, bool filters,
+                      EnvironSteps& steps);
     // The hourly rates of the arrays and the table brought into line with sheet 3 when a rate
     // formula there changed (or always, with checkAnyway -1).
     void CheckIfRatesChanged(int16_t checkAnyway);

@@ -234,10 +234,11 @@ void PosteEnvironment::EnvironForm_Activate() {
             // formulas again in the program's language is a parse that changes nothing.
             Quietly("formula language", [&] { window_.SetSI(1); });
             DataSheetIsLoaded = true;
-            // The rebuild works on the current quotation's slot, which is this window's while
-            // it loads or shows view E.
-            if (Poste::OfSlot(CurrentQuotationSlot) == &window_)
-                Quietly("data areas", [&] { ForMainOnly::BuildEnvironmentSheet(QString()); });
+            // Under mode 1 the coefficient formulas name sheet 2 by its current name.
+            Quietly("coefficient formulas", [&] { RenameCoefficientFormulas(); });
+            // Laid out for this window's quotation even when another slot is current: a new
+            // quotation's sheets would otherwise stay locked as the template has them.
+            Quietly("data areas", [&] { RebuildDataAreas(QString()); });
         }
         if (CurrentTabVCI >= 1 && CurrentTabVCI <= book.NumSheets())
             Quietly("active sheet", [&] { book.SetSheet(CurrentTabVCI); });

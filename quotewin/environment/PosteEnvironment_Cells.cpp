@@ -116,18 +116,3 @@ void PosteEnvironment::EC_Clear() {
     if (window_.isVisible())
         window_.EGiveFocusToGrid();
 }
-
-void PosteEnvironment::SetCoeffsAreAutoSet() {
-    if (window_.PVMode != 2)
-        return;
-    const sheet::Workbook& book = Book();
-    bool automatic = false;
-    const std::pair<int, int> cells[] = {{LabourSheet, 9}, {LabourSheet, 10}, {SupplySheet, 7}};
-    for (const auto& [sheetIndex, col] : cells) {
-        if (sheetIndex > book.NumSheets())
-            continue;
-        for (int r = FirstKindRow; r <= LastKindRow && !automatic; ++r)
-            automatic = book.FormulaSRC(sheetIndex, r, col).contains(u'!');
-    }
-    window_.CoeffsAreAutoSet = automatic;
-}

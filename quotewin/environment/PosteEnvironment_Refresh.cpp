@@ -1,27 +1,53 @@
-// The refresh of the environment's figures, as far as it goes today: the build-up sheets priced
-// as the pricing mode asks, the internal quantities of the tasks brought up to date and the
-// environment workbook recalculated. The gathering of the quotation's sums into the data areas
-// comes with the environment's statistics.
+// The refresh of the environment's figures: the build-up sheets priced as the pricing mode asks,
+// then the walk over the leaf tasks of the quotation in screen order, which sums their lines (each
+// times its task's internal quantity) per kind, currency, manufacturer, family and user field, and
+// the writing of those sums into the statistics sheets with the names the users' formulas read.
 #include "quotewin/environment/PosteEnvironment.h"
 
 #include "core/ForMainOnly_Slots.h"
+#include "core/MainWindowLink.h"
 #include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Values.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/ListControls.h"
+#include "platform/ui/controls/TreeView.h"
 #include "platform/ui/windows/WindowLock.h"
 #include "printing/Recalcul.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/environment/EnvironCellMap.h"
+#include "quotewin/environment/EnvironFigures.h"
+#include "quotewin/environment/EnvironSteps.h"
 #include "quotewin/environment/ForMainOnly_Recalc.h"
+#include "quotewin/environment/RefreshEnv.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
+
+using namespace EnvironCellMap;
+namespace Fig = EnvironFigures;
+
+QString T(const char* text) {
+    return Localize::TranslateText(QString::fromUtf8(text));
+}
 
 // In pricing mode 0 the sheets are priced only when the first task in screen order is marked
 // wrong or the bill's total reads "#N/A"; the task cursor is put back where it was.
@@ -48,16 +74,306 @@ bool SheetsNeedPricing(PosteState& state) {
     return needed;
 }
 
+void OverflowMessage(int list) {
+    const QString cr = QStringLiteral("\r");
+    QString text;
+    switch (list) {
+    case 1:
+        text = T("Votre devis contient plus de 250 fabricants") + cr + T("différents. Zexora ne peut les lister") +
+               cr + T("tous dans la feuille d'environnement. Seuls les") + cr + T("250 premiers seront listés.");
+        break;
+    case 2:
+        text = T("Votre devis contient plus de 250 familles") + cr + T("différentes. Zexora ne peut les lister") +
+               cr + T("toutes dans la feuille d'environnement. Seules") + cr +
+               T("les 250 premières seront listées.");
+        break;
+    default:
+        text = T("Votre devis contient plus de 250 champs") + cr +
+               T("'utilisateur' différents. Zexora ne peut les lister") + cr +
+               T("tous dans la feuille d'environnement. Seuls") + cr + T("les 250 premiers seront listés.");
+        break;
+    }
+    ui::MsgBox(text, ui::vbExclamation, QString());
+}
+
+// A field's number, 0 for a null; read once (each read of a field converts its value).
+double Number(const db::Field& field) {
+    const QVariant v = field.Value();
+    return db::IsNull(v) ? 0.0 : v.toDouble();
+}
+
+QString TextOf(const db::Field& field) {
+    const QVariant v = field.Value();
+    return db::IsNull(v) ? QString() : v.toString();
+}
+
+// A leaf task the walk counts: its internal quantity, its place in screen order and in the tree.
+struct CountedTask {
+    double quantity = 0;
+    uint64_t rank = 0;
+    int16_t position = 0;
+};
+
+// The build-up lines of the counted tasks read in one pass in the order of the table's key and
+// added to the sums, each with its task's place in screen order; `shown` is told each task whose
+// lines come.
+void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, Fig::Sums& sums,
+              const QuotationSlot& slot, const std::function<void(int16_t)>& shown) {
+    QString sql = QStringLiteral(
+        "SELECT TaskIndex, LineNumber, Quantity, SupplyKind, TotalSupply, CoeffOnPrice, PriceOff, PricePerUnit, "
+        "LocalDouble, TimeKind, TimePerUnit, TotalTime, TotalAmountForTime, CoeffOnTime, Supplier, Familly, "
+        "UserDefinedField");
+    std::vector<int> custom;
+    for (int j = 0; j < Fig::CustomColumns; ++j)
+        if (sums.customCounted[size_t(j)]) {
+            custom.push_back(j);
+            sql += QStringLiteral(", FreeUSERNumField%1").arg(j + 1, 2, 10, QLatin1Char('0'));
+        }
+    sql += QStringLiteral(" FROM Minute WHERE LineNumber BETWEEN 1 AND 9999 ORDER BY TaskIndex, LineNumber");
+    QString lastTask;
+    const CountedTask* task = nullptr;
+    Fig::Line l;
+    database.ReadRows(sql, {}, [&](const db::RowView& r) {
+        const QString index = r.Text(0);
+        if (lastTask.isNull() || index != lastTask) {
+            lastTask = index;
+            const auto found = tasks.constFind(index);
+            task = found == tasks.constEnd() ? nullptr : &*found;
+            if (task && shown)
+                shown(task->position);
+        }
+        if (!task)
+            return;
+        l.quantity = r.Number(2);
+        if (l.quantity == 0)
+            return;
+        l.place = (task->rank << 16) | uint64_t(r.Number(1));
+        l.supplyKind = int(r.Number(3));
+        l.totalSupply = r.Number(4);
+        l.coeffOnPrice = r.Number(5);
+        l.priceOff = r.Number(6);
+        l.pricePerUnit = r.Number(7);
+        l.currencyLine = int(r.Number(8));
+        l.timeKind = int(r.Number(9));
+        l.timePerUnit = r.Number(10);
+        l.totalTime = r.Number(11);
+        l.totalAmountForTime = r.Number(12);
+        l.coeffOnTime = r.Number(13);
+        l.supplier = sums.makersOn ? r.Text(14) : QString();
+        l.family = sums.familiesOn ? r.Text(15) : QString();
+        l.userField = sums.userFieldsOn ? r.Text(16) : QString();
+        for (size_t k = 0; k < custom.size(); ++k) {
+            const int column = int(17 + k);
+            l.custom[size_t(custom[k])] = r.IsNull(column) ? std::nullopt : std::optional<double>(r.Number(column));
+        }
+        sums.Add(l, task->quantity, slot);
+    });
+}
+
+QString Amount(double value) {
+    return QString::number(value, 'f', 2);
+}
+
+// The label of a labour kind's name: up to three leading parts ending in "]" removed.
+QString KindLabel(QString name) {
+    for (int k = 0; k < 3; ++k) {
+        const int bracket = name.indexOf(u']');
+        if (bracket < 0)
+            break;
+        name = name.mid(bracket + 1).trimmed();
+    }
+    return name;
+}
+
+void SetRowShown(sheet::Workbook& book, int s, int row, bool shown) {
+    book.SetRowHeight(row, row, shown ? StandardRowHeight : 0, s);
+}
+
+void Orange(sheet::Workbook& book, int s, const sheet::Range& range, bool locked) {
+    book.FormatRange(s, range, [&](sheet::CellFormat& f) {
+        f.fill.pattern = 1;
+        f.fill.foreground = book.MakeColor(locked ? White : LightOrange);
+        f.locked = locked;
+    });
+}
+
+void AtLeastFourKinds(std::array<bool, Fig::Kinds>& shown) {
+    int count = 0;
+    for (bool s : shown)
+        count += s ? 1 : 0;
+    for (int k = 0; k < Fig::Kinds && count < 4; ++k)
+        if (!shown[size_t(k)]) {
+            shown[size_t(k)] = true;
+            ++count;
+        }
+}
+
+// The names the refresh defines, removed before it defines them again.
+void DeleteListNames(sheet::Workbook& book) {
+    QStringList names;
+    for (const auto& [key, entry] : book.Names())
+        for (const NamePrefix& p : ListNamePrefixes)
+            if (entry.name.startsWith(QLatin1String(p.prefix), Qt::CaseInsensitive))
+                names << entry.name;
+    for (const QString& name : names)
+        LogFailureOf("environment: a list name", [&] { book.DeleteDefinedName(name); });
+}
+
+void DefineListName(sheet::Workbook& book, const NamePrefix& prefix, const QString& entry, int row) {
+    const ListName n = ListEntryName(prefix, entry, row);
+    LogFailureOf("environment: a list name", [&] { book.SetDefinedName(n.name, n.definition); });
+}
+
+void WriteLabour(sheet::Workbook& book, const Fig::Sums& sums, const QuotationSlot& slot) {
+    const int s = LabourSheet;
+    double totalHours = 0, totalCost = 0;
+    for (int k = 0; k < Fig::Kinds; ++k) {
+        const int r = k + EntryRowOffset;
+        const QString& name = slot.HourlyRateNames[size_t(k)];
+        if (k >= 1)
+            book.SetTextSRC(s, r, 2, KindLabel(name));
+        const double hours = sums.hours[size_t(k)];
+        SetRowShown(book, s, r, k == 0 || hours != 0);
+        book.SetEntrySRC(s, r, 4, Amount(hours));
+        book.SetEntrySRC(s, r, 3, Amount(sums.labourCost[size_t(k)]));
+        const double perUnit = slot.HourlyRateUnitsPerHour[size_t(k)];
+        book.SetEntrySRC(s, r, 5, perUnit == 0 ? QStringLiteral("0") : QString::number(hours / perUnit, 'f', 4));
+        const int bracket = name.indexOf(u']');
+        if (bracket > 0)
+            book.SetTextSRC(s, r, LabourUnitCol, name.mid(1, bracket - 1).trimmed());
+        totalHours += hours;
+        totalCost += sums.labourCost[size_t(k)];
+    }
+    book.SetEntrySRC(s, 106, 3, Amount(totalHours));
+    book.SetEntrySRC(s, 108, 3, Amount(totalCost));
+    book.SetFrozenPanes(3, 0, s);
+}
+
+double WriteSupply(sheet::Workbook& book, const Fig::Sums& sums, const QuotationSlot& slot) {
+    const int s = SupplySheet;
+    Orange(book, s, sheet::Range{5, 6, 103, 6}, false);
+    Orange(book, s, sheet::Range::Cell(4, 6), true);
+    double total = 0;
+    for (int k = 0; k < Fig::Kinds; ++k) {
+        const int r = k + EntryRowOffset;
+        const double cost = sums.supplyCost[size_t(k)];
+        book.SetEntrySRC(s, r, 3, Amount(cost));
+        book.SetEntrySRC(s, r, 5, Amount(sums.preNegotiationCost[size_t(k)]));
+        if (k >= 1)
+            book.SetTextSRC(s, r, 2, slot.SupplyKindNames[size_t(k)]);
+        SetRowShown(book, s, r, k == 0 || cost != 0);
+        total += cost;
+        const QString n = QString::number(r);
+        book.SetFormulaSRC(s, r, 6,
+                           QStringLiteral("IF(E%1<>0,ROUND((E%1-C%1)/E%1,4),0)").arg(n));
+    }
+    book.SetEntrySRC(s, 106, 3, Amount(total));
+    return total;
+}
+
+void WriteMakers(sheet::Workbook& book, const Fig::Sums& sums, bool on, double totalSupply) {
+    const int s = MakerSheet;
+    if (!on) {
+        book.SetRowHeight(FirstListRow, UnnamedRow, 0, s);
+        return;
+    }
+    Orange(book, s, sheet::Range{FirstListRow, 6, LastListRow, 6}, false);
+    Orange(book, s, sheet::Range::Cell(UnnamedRow, 6), true);
+    int last = 0;
+    for (int i = 0; i < Fig::ListEntries; ++i) {
+        const int r = i + FirstListRow;
+        const Fig::Named* entry = i < int(sums.makers.entries.size()) ? &sums.makers.entries[size_t(i)] : nullptr;
+        const QString name = entry ? entry->name.trimmed().toUpper() : QString();
+        book.SetTextSRC(s, r, 1, name);
+        SetRowShown(book, s, r, !name.isEmpty());
+        if (!name.isEmpty())
+            last = r;
+        book.SetEntrySRC(s, r, 3, Amount(entry ? entry->preNegotiation : 0));
+        book.SetEntrySRC(s, r, 4, Amount(entry ? entry->negotiated : 0));
+        book.SetEntrySRC(s, r, 2, Amount(entry ? entry->listAmount : 0));
+        book.SetFormulaSRC(s, r, 6, QStringLiteral("IF(C%1<>0,ROUND((C%1-D%1)/C%1,4),0)").arg(r));
+    }
+    book.SetFrozenPanes(3, 0, s);
+    book.SetEntrySRC(s, UnnamedRow, 4, Amount(sums.makers.unnamed.negotiated));
+    book.SetEntrySRC(s, UnnamedRow, 3, Amount(sums.makers.unnamed.preNegotiation));
+    book.SetEntrySRC(s, UnnamedRow, 2, Amount(sums.makers.unnamed.listAmount));
+    book.SetEntrySRC(s, 257, 2, Amount(totalSupply));
+    if (last > FirstListRow) {
+        book.Sort(s, sheet::Range{FirstListRow, 1, last, 6}, true, {sheet::SortKey{1, true}});
+        book.FormatRange(s, sheet::Range{FirstListRow + 1, 1, last, 6},
+                         [](sheet::CellFormat& f) { f.borders[sheet::kTop] = sheet::BorderSide{}; });
+    }
+    // Each name points at its own manufacturer's row once the rows are in their order.
+    for (int r = FirstListRow; r <= last; ++r) {
+        const QString name = book.TextSRC(s, r, 1);
+        if (!name.isEmpty())
+            DefineListName(book, MakerNames, name, r);
+    }
+    SetRowShown(book, s, UnnamedRow, true);
+}
+
+void WriteList(sheet::Workbook& book, const Fig::NameList& list, const NamePrefix& prefix, bool on) {
+    const int s = prefix.sheet;
+    if (!on) {
+        book.SetRowHeight(FirstListRow, UnnamedRow, 0, s);
+        book.SetColWidth(ListNarrowColumns.col1, ListNarrowColumns.col2, ListNarrowColumns.width, s);
+        book.SetColWidth(ListGoneColumns.col1, ListGoneColumns.col2, ListGoneColumns.width, s);
+        book.SetFrozenPanes(3, 0, s);
+        return;
+    }
+    const auto hoursRow = [&](int r, const Fig::Named* entry) {
+        for (int t = 0; t < Fig::Kinds; ++t)
+            book.SetEntrySRC(s, r, t + 3,
+                             entry && list.kindShown[size_t(t)] ? QString::number(entry->hours[size_t(t)], 'g', 15)
+                                                                : QStringLiteral("0"));
+    };
+    for (int i = 0; i < Fig::ListEntries; ++i) {
+        const int r = i + FirstListRow;
+        const Fig::Named* entry = i < int(list.entries.size()) ? &list.entries[size_t(i)] : nullptr;
+        const QString name = entry ? entry->name.trimmed() : QString();
+        book.SetTextSRC(s, r, 1, name);
+        SetRowShown(book, s, r, !name.isEmpty());
+        hoursRow(r, name.isEmpty() ? nullptr : entry);
+        if (!name.isEmpty())
+            DefineListName(book, prefix, name, r);
+        book.SetEntrySRC(s, r, 2, Amount(entry ? entry->negotiated : 0));
+    }
+    book.SetFrozenPanes(3, 0, s);
+    book.SetEntrySRC(s, UnnamedRow, 2, Amount(list.unnamed.negotiated));
+    hoursRow(UnnamedRow, &list.unnamed);
+    SetRowShown(book, s, UnnamedRow, true);
+    for (int t = 0; t < Fig::Kinds; ++t)
+        book.SetColWidth(t + 3, t + 3, list.kindShown[size_t(t)] ? 2560 : 0, s);
+}
+
+// The sheet's rows hidden and shown by the markers of the column that "{SCANROWS}" heads.
+void ApplyRowMarkers(sheet::Workbook& book, int s) {
+    int column = 0;
+    for (int c = 1; c <= MarkerLastColumn && column == 0; ++c)
+        if (RowMarkerOf(book.TextSRC(s, MarkerScanRow, c)) == RowMarker::ScanRows)
+            column = c;
+    if (column == 0)
+        return;
+    const int last = book.LastUsedRow(s);
+    for (int r = 1; r <= last; ++r) {
+        const RowMarker marker = RowMarkerOf(book.TextSRC(s, r, column));
+        if (marker == RowMarker::HideRow)
+            book.SetRowHeight(r, r, 0, s);
+        else if (marker == RowMarker::ShowRow)
+            book.SetRowHeight(r, r, StandardRowHeight, s);
+    }
+}
+
 } // namespace
 
 void PosteEnvironment::GetAllDataForEnvironnement(bool letSheetHidden) {
     if (EnvironBusy)
         return;
-    QScopedValueRollback busy(EnvironBusy, true);
+    EnvironBusy = true;
+    auto notBusy = qScopeGuard([this] { EnvironBusy = false; });
     sheet::Workbook& book = Book();
     const bool painting = book.RepaintOn();
     book.SetRepaint(false);
-    const bool inView = window_.TheWhereAmIStringValue == QLatin1String("E");
     window_.Frame6->setVisible(false);
     if (window_.TheWhereAmIStringValue != QLatin1String("B"))
         window_.Frame10->setVisible(false);
@@ -68,14 +384,20 @@ void PosteEnvironment::GetAllDataForEnvironnement(bool letSheetHidden) {
         ui::DoEvents();
     }
     LogFailureOf("environment: the fixed names", [&] { AssignLockedNames(); });
-    ui::BusyCursor hourglass;
+    std::optional<ui::BusyCursor> hourglass(std::in_place);
     QWidget* grid = window_.F1Book1(1);
     const bool gridShown = grid && grid->isVisible();
     if (grid)
         grid->setVisible(false);
+    if (window_.Combo1)
+        window_.Combo1->setVisible(false);
 
+    bool recalculated = false;
     if (window_.PVMode < 1) {
-        if (SheetsNeedPricing(state_))
+        // The cost step of a global recalculation has just priced every sheet: the bill it has not
+        // recalculated yet reads "#N/A", which is no reason to price them all a second time.
+        const bool justPriced = state_.FromCalculGlobal && state_.CalcReallyEverything;
+        if (!justPriced && SheetsNeedPricing(state_))
             ForMainOnly::RunRecalculation(0);
     } else {
         std::optional<ui::WindowLockGuard> lock;
@@ -85,32 +407,271 @@ void PosteEnvironment::GetAllDataForEnvironnement(bool letSheetHidden) {
         DialogText8 = window_.OwnSlot() ? window_.OwnSlot()->CurrentTaskKeys : QString();
         DialogText5 = QStringLiteral("RECALCUL");
         LogFailureOf("environment: the progress window", [] { Recalcul::Run(); });
+        recalculated = true;
         DialogText6.clear();
     }
+    const bool inView = window_.TheWhereAmIStringValue == QLatin1String("E");
     if (inView) {
         if (grid)
             grid->setVisible(false);
         window_.ELabel1->setVisible(true);
     }
+    // The grid as it was and the view laid out again: the end of the refresh, whichever way.
+    const auto putViewBack = [&](bool showGridInView) {
+        if (inView && showGridInView && !ClosingSheet) {
+            window_.ELabel1->setVisible(false);
+            if (grid)
+                grid->setVisible(true);
+        }
+        if (gridShown) {
+            if (grid)
+                grid->setVisible(true);
+            book.SetRepaint(painting);
+            LogFailureOf("environment: the view", [&] { SetupEnvironView(); });
+        }
+        book.SetRepaint(painting);
+    };
 
-    const bool stopped = state_.FromCalculGlobal && DialogNumber6 == 0;
-    if (!stopped && (!(state_.FromCalculGlobal || state_.FromCalculPR) || DialogNumber6 != 0)) {
-        int16_t statusText = 0;
-        window_.Bill().RecallInternalQuantities(statusText);
+    if (state_.FromCalculGlobal && DialogNumber6 == 0) {
+        // The global recalculation was stopped: the environment stays as it was.
+        putViewBack(false);
+        return;
+    }
+    std::unique_ptr<RefreshEnv> progress;
+    if (!(state_.FromCalculGlobal || state_.FromCalculPR) || DialogNumber6 != 0) {
+        if (state_.FromCalculGlobal)
+            if (core::MainWindowLink* main = core::MainWindow())
+                main->SetStatusText(1, T("Rafraichissement de l'environnement..."));
+        if (!ForPrintProcess) {
+            progress = std::make_unique<RefreshEnv>();
+            progress->show();
+            ui::DoEvents();
+        }
+    }
+    if ((!recalculated || window_.PVMode == 0) && window_.NeedEnvirRefresh)
+        LogFailureOf("environment: the computed columns", [&] { ForMainOnly::WriteSpecialColumns(window_); });
+    int16_t statusText = 0;
+    LogFailureOf("environment: the internal quantities", [&] { window_.Bill().RecallInternalQuantities(statusText); });
+
+    book.SetAutoRecalc(false);
+    const int activeSheet = book.Sheet();
+    const int activeRow = book.Row();
+    const int activeCol = book.Col();
+    QuotationSlot* slot = window_.OwnSlot();
+    Fig::Sums sums;
+    const int16_t word = window_.EnvirWord;
+    sums.makersOn = word & MakerOptionBit;
+    sums.familiesOn = word & FamilyOptionBit;
+    sums.userFieldsOn = word & UserFieldOptionBit;
+    const bool customColumns = buildUp.ThereAreAddedColsInODBC;
+    if (customColumns && slot)
+        for (int j = 0; j < Fig::CustomColumns; ++j) {
+            const int16_t position = slot->MinuteColumns[size_t(j + 36)].position;
+            sums.customCounted[size_t(j)] = position >= 4 && position <= 255;
+        }
+
+    // The walk: every failure ends here, tells the user and writes nothing.
+    try {
+        if (!slot)
+            basic::Raise(basic::err::InvalidProcedureCall);
+        // The leaf tasks of a quantity, in screen order.
+        QHash<QString, CountedTask> counted;
+        {
+            db::Recordset& tasks = *state_.WPRCloneRecordset;
+            const QString index = tasks.Index();
+            const QString bookmark = tasks.BOF() || tasks.EOF_() ? QString() : tasks.Bookmark();
+            auto putBack = qScopeGuard([&] {
+                LogFailureOf("environment: the task cursor", [&] {
+                    tasks.SetIndex(index);
+                    if (!bookmark.isEmpty())
+                        tasks.SetBookmark(bookmark);
+                });
+            });
+            const ui::TreeView& tree = *window_.Tree().CatalogTree;
+            tasks.SetIndex(QStringLiteral("ScreenIndex"));
+            if (tasks.RecordCount() > 0)
+                tasks.MoveFirst();
+            const int indexField = 0;
+            uint64_t rank = 0;
+            for (; !tasks.EOF_(); tasks.MoveNext()) {
+                const QString task = TextOf(tasks.Fields(indexField));
+                if (task.startsWith(QLatin1String("FF")))
+                    break;
+                const int16_t position = int16_t(Number(tasks.Fields(QStringLiteral("WPRPosOnScreen"))));
+                const double q = Number(tasks.Fields(QStringLiteral("WPRInternalQuantity")));
+                if (q == 0 || tree.Children(PosteTree::NodeKey(position)) > 0)
+                    continue;
+                counted.insert(task, CountedTask{q, ++rank, position});
+            }
+        }
+        RefreshEnv* shownIn = progress.get();
+        // Pending events run at most every few hundredths of a second: a fast walk is not spent
+        // painting labels nobody can read.
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
+        AddLines(*state_.MinuteObjectDatabase, counted, sums, *slot, [&](int16_t position) {
+            if (!shownIn)
+                return;
+            QString path;
+            LogFailureOf("environment: the task's path", [&] { path = ForMainOnly::GetTaskPathText(position); });
+            shownIn->ShowTask(path);
+            if (sinceEvents.elapsed() >= 40) {
+                ui::DoEvents();
+                sinceEvents.restart();
+            }
+        });
+        sums.Finish(&OverflowMessage);
+    } catch (const std::exception& e) {
+        const int number = [&] {
+            const auto* error = dynamic_cast<const basic::Error*>(&e);
+            return error ? error->Number() : 0;
+        }();
+        qCWarning(lcQuotewin) << "environment: the refresh failed:" << e.what();
+        const QString cr = QStringLiteral("\r");
+        ui::MsgBox(T("Une erreur s'est produite durant le recalcul") + cr +
+                       T("d'environnement. Il se peut que les montants") + cr +
+                       T("soient trop importants pour être représentés.") + cr +
+                       T("Les données affichées dans les feuilles seront") + cr + T("probablement invalides !") +
+                       cr + cr + T("Erreur N°: ") + QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')),
+                   ui::vbExclamation, QString());
+        book.SetAutoRecalc(true);
         LogFailureOf("environment: its recalculation", [&] { book.Recalc(); });
-        window_.NeedEnvirRefresh = false;
-        window_.SetNeedToSave();
+        hourglass.reset();
+        progress.reset();
+        ui::DoEvents();
+        ForMainOnly::EnableAllWindows(false);
+        putViewBack(true);
+        return;
     }
-    // A refresh for the global recalculation leaves the waiting label up unless the grid showed.
-    if (inView && !ClosingSheet && (!letSheetHidden || gridShown)) {
-        window_.ELabel1->setVisible(false);
-        if (grid)
-            grid->setVisible(true);
-    }
-    book.SetRepaint(painting);
-    LogFailureOf("environment: the view", [&] { SetupEnvironView(); });
-    if (!stopped)
-        window_.SetNeedEnvirRefresh(window_.NeedEnvirRefresh);
-    // The calling command unlocks the windows when it ends.
+    window_.SetNeedToSave();
+    state_.RecordEnvironSheet = true;
+
+    EnvironSteps steps;
+    WriteFigures(sums, *slot, gridShown, steps);
+
+    LogFailureOf("environment: the active cell", [&] {
+        book.SetSheet(activeSheet);
+        book.SetActiveCell(activeRow, activeCol);
+    });
+    book.SetAutoRecalc(true);
+    steps.Run(T("Recalcul de l'environnement"), [&] { book.Recalc(); });
+    hourglass.reset();
+    putViewBack(!letSheetHidden);
+    LogFailureOf("environment: the sheet names", [&] { AssignSheetNamesIn(); });
+    progress.reset();
+    ui::DoEvents();
     ForMainOnly::EnableAllWindows(false);
+    window_.NeedEnvirRefresh = false;
+    window_.SetNeedEnvirRefresh(false);
+    book.SetRepaint(painting);
+    steps.ShowSummary();
+}
+
+void PosteEnvironment::WriteFigures(const Fig::Sums& sums, const QuotationSlot& slot, bool filters,
+                                    EnvironSteps& steps) {
+    sheet::Workbook& book = Book();
+    const auto has = [&](int s) { return s <= book.NumSheets(); };
+    const auto sheetStep = [&](int s, const std::function<void()>& step) {
+        const QString name = s <= book.NumSheets() ? book.SheetName(s) : QString::fromUtf8(SheetNames[size_t(s - 1)]);
+        if (!has(s)) {
+            steps.Failed(name, "the workbook has no such sheet");
+            return;
+        }
+        steps.Run(name, step);
+    };
+    steps.Run(T("Noms définis"), [&] { DeleteListNames(book); });
+    sheetStep(LabourSheet, [&] { WriteLabour(book, sums, slot); });
+    double totalSupply = 0;
+    sheetStep(SupplySheet, [&] { totalSupply = WriteSupply(book, sums, slot); });
+    Fig::NameList families = sums.families;
+    AtLeastFourKinds(families.kindShown);
+    Fig::NameList userFields = sums.userFields;
+    AtLeastFourKinds(userFields.kindShown);
+    sheetStep(MakerSheet, [&] { WriteMakers(book, sums, sums.makersOn, totalSupply); });
+    sheetStep(FamilySheet, [&] { WriteList(book, families, FamilyNames, sums.familiesOn); });
+    sheetStep(UserFieldSheet, [&] { WriteList(book, userFields, UserFieldNames, sums.userFieldsOn); });
+
+    const QString master = window_.MasterMoney.trimmed();
+    // Whether the amounts are in several currencies, told on the price summary even when the
+    // workbook has no currency sheet.
+    QString lastCode = master;
+    bool several = false;
+    for (int k = 1; k < Fig::Kinds && !several; ++k) {
+        if (sums.currencyAmount[size_t(k)] == 0)
+            continue;
+        const QString code = slot.CurrencyCodes[size_t(k)].trimmed();
+        if (code.compare(lastCode, Qt::CaseInsensitive) != 0)
+            several = true;
+        if (!lastCode.isEmpty())
+            lastCode = code;
+    }
+    if (!several && !lastCode.isEmpty() && lastCode.compare(master, Qt::CaseInsensitive) != 0)
+        several = true;
+    sheetStep(CurrencySheet, [&] {
+        const int s = CurrencySheet;
+        book.SetTextSRC(s, 3, 4, T("Montant total en ") + master);
+        for (int k = 0; k < Fig::Kinds; ++k) {
+            const int r = k + EntryRowOffset;
+            book.SetTextSRC(s, r, 2, slot.CurrencyCodes[size_t(k)].trimmed());
+            const double amount = sums.currencyAmount[size_t(k)];
+            book.SetEntrySRC(s, r, 3, Amount(amount));
+            book.SetEntrySRC(s, r, 4, Amount(amount * slot.CurrencyRates[size_t(k)]));
+            SetRowShown(book, s, r, amount != 0);
+        }
+        SetRowShown(book, s, MasterCurrencyRow, true);
+        book.SetFrozenPanes(3, 0, s);
+    });
+    sheetStep(CustomColumnSheet, [&] {
+        const int s = CustomColumnSheet;
+        const bool any = window_.BuildUp().ThereAreAddedColsInODBC;
+        for (int j = 0; j < Fig::CustomColumns; ++j) {
+            const int r = j + 4;
+            const ColumnDefinition& definition = slot.MinuteColumns[size_t(j + 36)];
+            const bool counted = any && definition.position >= 4 && definition.position <= 255;
+            book.SetTextSRC(s, r, 2, counted ? definition.name : QStringLiteral("N/A"));
+            if (!any)
+                book.SetNumberSRC(s, r, 3, 0);
+            else if (sums.custom[size_t(j)] == Fig::ErrorMarker)
+                book.SetTextSRC(s, r, 3, T("ERREUR CALCUL"));
+            else
+                book.SetNumberSRC(s, r, 3, sums.custom[size_t(j)]);
+        }
+    });
+    if (has(CurrencySheet))
+        steps.Run(book.SheetName(CurrencySheet), [&] {
+            book.SetTextSRC(CurrencySheet, 2, 1, T("Ces montants représentent le déboursé"));
+            book.SetTextSRC(CurrencySheet, 4, 2, master);
+            book.SetEntrySRC(CurrencySheet, 4, 4, Amount(sums.currencyAmount[0]));
+        });
+    sheetStep(CalcSheet, [&] {
+        if (several) {
+            book.SetTextSRC(CalcSheet, 8, 3, T("Plusieurs monnaies différentes"));
+            book.SetTextSRC(CalcSheet, 9, 3, T("(voir détail dans onglet 'Monnaies')"));
+        } else {
+            book.SetTextSRC(CalcSheet, 8, 3, T("Montants exprimés en ") + master);
+            book.ClearCells(CalcSheet, sheet::Range::Cell(9, 3), sheet::ClearKind::Contents);
+        }
+    });
+    steps.Run(T("Recalcul de l'environnement"), [&] { book.Recalc(); });
+    ui::DoEvents();
+    sheetStep(CalcSheet, [&] {
+        ApplyRowMarkers(book, CalcSheet);
+        book.FormatRange(CalcSheet, sheet::Range{8, 3, 9, 3}, [&](sheet::CellFormat& f) {
+            f.alignment.horizontal = 3;
+            f.alignment.vertical = 2;
+            f.font.name = QStringLiteral("Arial");
+            f.font.size20 = 160;
+            f.font.bold = true;
+            f.font.color = book.MakeColor(several ? Red : 0);
+        });
+        book.SetSelection(book.Row(CalcSheet), book.Col(CalcSheet), book.Row(CalcSheet), book.Col(CalcSheet),
+                          CalcSheet);
+    });
+    sheetStep(1, [&] {
+        ApplyRowMarkers(book, 1);
+        book.SetSheet(1);
+    });
+    for (int s : {LabourSheet, SupplySheet, CurrencySheet})
+        if (filters && has(s))
+            steps.Run(book.SheetName(s), [&] { ApplyRowFilterOf(s); });
 }

@@ -159,6 +159,7 @@ void Poste::BuildShellControls() {
     for (int i = 0; i < 6; ++i) {
         CommandX[size_t(i)] = new QPushButton(Localize::TranslateText(commands[i]), SSPanel6);
         CommandX[size_t(i)]->setObjectName(QStringLiteral("CommandX_%1").arg(i));
+        connect(CommandX[size_t(i)], &QPushButton::clicked, this, [this, i] { environment_->CommandX_Click(i); });
     }
     SSPanel6->setVisible(false);
 
@@ -648,7 +649,8 @@ void Poste::LoadENVVar() {
 }
 
 void Poste::SetSI(int mode) {
-    bill_->SetSI(mode);
+    // 0 the bill's two sheets, otherwise the environment's sheets 1 to 8.
+    PosteEnvironment::SetSI(mode == 0 ? *state_.BillBook : *state_.EnvironBook, mode == 0 ? 2 : 8);
 }
 
 void Poste::RemoveBottomLinesRightCols(int mode) {

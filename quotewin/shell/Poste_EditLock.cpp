@@ -226,7 +226,11 @@ void Poste::ConnectSheetEvents() {
     // From its first focus on, the environment's format bar follows its cells.
     connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[EnvironmentGrid]), &ui::SheetControl::GotFocus, this,
             [this] {
-                EnvironFocusedOnce = true;
+                // The first focus keeps the coefficients of the mode in their saved copies.
+                if (!EnvironFocusedOnce) {
+                    EnvironFocusedOnce = true;
+                    LogFailureOf("the saved coefficients", [this] { environment_->ApplyModeToCoeffFormulas(); });
+                }
                 UpdateCBOFontAndSize();
                 UpdateFace();
                 UpdateAlignButtons();

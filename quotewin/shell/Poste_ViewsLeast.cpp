@@ -1,7 +1,7 @@
 // The environment's side of the view switch: the environment workbook is read when the quotation
 // is loaded, and entering E only lays its view out, so that the sheet the caller made active (a
 // rate tool's sheet, the one left last time) is the one shown. Leaving it keeps the sheet it was
-// on until the pricing modes also write the coefficients into the tasks.
+// on and writes the environment's coefficients into the tasks.
 #include "quotewin/shell/Poste.h"
 
 #include "platform/sheet/Workbook.h"
@@ -11,9 +11,7 @@
 #include <exception>
 
 void Poste::ApplyEnvironCoeffsOnLeave() {
-    // The coefficients of the environment's rate sheets are written into the tasks by the pricing
-    // modes; the sheet the user was on is what the next entry shows again.
-    environment_->CurrentTabVCI = int16_t(state_.EnvironBook->Sheet());
+    environment_->ApplyEnvironCoeffsOnLeave();
 }
 
 void Poste::SetupEnvironView() {

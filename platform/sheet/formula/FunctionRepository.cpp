@@ -122,6 +122,18 @@ const std::vector<Spelling>& Spellings() {
 
 namespace FunctionRepository {
 
+namespace {
+bool frenchNames = true;
+} // namespace
+
+bool FrenchNames() {
+    return frenchNames;
+}
+
+void SetFrenchNames(bool french) {
+    frenchNames = french;
+}
+
 std::optional<int> Find(QStringView name) {
     char buf[32];
     const qsizetype n = name.size();

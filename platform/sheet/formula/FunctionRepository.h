@@ -20,6 +20,11 @@ struct FunctionInfo {
 };
 
 namespace FunctionRepository {
+// The language the program's users write function names in: French by default. Both spellings
+// are read whatever it is; the program's routines that bring a workbook written elsewhere to its
+// language look for this one's conditional function ("SI(" or "IF(").
+bool FrenchNames();
+void SetFrenchNames(bool french);
 // Identifier of a function by either spelling (without regard to case).
 std::optional<int> Find(QStringView name);
 // SUM, COUNT, VLOOKUP and the like read a reference argument as a set of cells: their result does

@@ -141,6 +141,7 @@ void StatusBar::SetPanelText(int index, const QString& text) {
     Panel& p = At(index);
     p.text = text;
     Show(p);
+    emit PanelTextSet(index, text);
 }
 
 int StatusBar::PanelStyle(int index) const {

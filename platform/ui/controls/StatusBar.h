@@ -47,6 +47,8 @@ public:
 signals:
     void PanelClick(int index);
     void PanelDblClick(int index);
+    // A panel's text was set by the program.
+    void PanelTextSet(int index, const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

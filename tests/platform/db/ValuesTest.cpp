@@ -145,4 +145,51 @@ TEST_F(ValuesTest, ChunksReplaceThenAppend) {
     EXPECT_EQ(rs->Fields(QStringLiteral("Memo")).GetChunk(1, 2).toString(), QStringLiteral("bc"));
 }
 
+// A walk row by row reads each column as a snapshot of the same query does, nulls and the types
+// stored in another form (Booleans, currencies) included, and takes no write.
+TEST_F(ValuesTest, RowsWalkedOneByOneReadAsTheSnapshotReadsThem) {
+    MakeTable(*d, QStringLiteral("M"),
+              {TextField(QStringLiteral("Name"), 20), Field(QStringLiteral("Amount"), dbCurrency),
+               Field(QStringLiteral("Flag"), dbBoolean), Field(QStringLiteral("Price"), dbDouble),
+               Field(QStringLiteral("Pos"), dbInteger)});
+    auto rs = d->OpenRecordset(QStringLiteral("M"));
+    const std::vector<std::vector<QVariant>> rows = {
+        {QStringLiteral("Zéta"), 12.3456, true, 0.25, 7},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {QStringLiteral("42"), -1.5, false, 1e9, -3},
+    };
+    for (const auto& row : rows) {
+        rs->AddNew();
+        for (int c = 0; c < 5; ++c)
+            if (!row[size_t(c)].isNull())
+                rs->Fields(c) = row[size_t(c)];
+        rs->Update();
+    }
+    const QString sql = QStringLiteral("SELECT Name, Amount, Flag, Price, Pos, Pos * 2 FROM M ORDER BY _rid");
+    auto snapshot = d->OpenRecordset(sql, dbOpenSnapshot);
+    int walked = 0;
+    d->ReadRows(sql, {}, [&](const RowView& r) {
+        ASSERT_FALSE(snapshot->EOF_());
+        for (int c = 0; c < 6; ++c) {
+            const QVariant expected = snapshot->Fields(c).Value();
+            EXPECT_EQ(r.Value(c), expected) << walked << " " << c;
+            EXPECT_EQ(r.IsNull(c), expected.isNull()) << walked << " " << c;
+            EXPECT_DOUBLE_EQ(r.Number(c), expected.isNull() ? 0.0 : expected.toDouble()) << walked << " " << c;
+            EXPECT_EQ(r.Text(c), expected.isNull() ? QString() : expected.toString()) << walked << " " << c;
+        }
+        if (walked == 0) {
+            EXPECT_DOUBLE_EQ(r.Number(1), 12.3456);
+            EXPECT_DOUBLE_EQ(r.Number(2), -1);
+            EXPECT_EQ(r.Text(0), QStringLiteral("Zéta"));
+        }
+        snapshot->MoveNext();
+        ++walked;
+    });
+    EXPECT_EQ(walked, 3);
+    EXPECT_TRUE(snapshot->EOF_());
+    EXPECT_EQ(ErrorOf([&] { d->ReadRows(QStringLiteral("DELETE FROM M"), {}, [](const RowView&) {}); }),
+              err::InvalidArgument);
+    EXPECT_EQ(d->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM M"), dbOpenSnapshot)->Fields(0).Value().toInt(), 3);
+}
+
 } // namespace

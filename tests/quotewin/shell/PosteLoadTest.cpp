@@ -448,7 +448,8 @@ TEST_F(PosteLoadTest, EnvironmentNamesOfAnotherLanguageTakeTheirFrenchForm) {
     env.SetFormulaSRC(1, 4, 3, QStringLiteral("CostManufa_Dupont*2"));
     w->Environment().ShouldTranslateVariables();
     EXPECT_FALSE(env.HasName(QStringLiteral("CostManufa_Dupont")));
-    EXPECT_FALSE(env.HasName(QStringLiteral("Unused_Name")));
+    // A name of the user's own is none of the translation's business, used or not.
+    EXPECT_TRUE(env.HasName(QStringLiteral("Unused_Name")));
     EXPECT_EQ(env.FormulaSRC(1, 4, 3), QStringLiteral("PxNetFourn._Dupont*2"));
     EXPECT_EQ(env.NumberSRC(1, 4, 3), 24);
     EXPECT_TRUE(env.HasName(QStringLiteral("ENV_NomDeFichier")));

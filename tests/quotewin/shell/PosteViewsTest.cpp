@@ -337,7 +337,17 @@ TEST_F(PosteViewsTest, LeavingTheEnvironmentMarksThePricesWrongOnlyAfterAChange)
     Poste* w = OpenQuotation(QStringLiteral("Environnement"));
     ASSERT_NE(w, nullptr);
     QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
-    slot.LabourCoefficients[3] = 2.0;
+    // Leaving the environment writes the coefficients of its rate sheets into the tasks: in
+    // pricing mode 1 those of column J of the labour kinds and H of the supply kinds.
+    w->PVMode = 1;
+    sheet::Workbook& env = *w->State().EnvironBook;
+    if (env.NumSheets() < 4)
+        env.SetNumSheets(4);
+    env.SetNumberSRC(3, 3 + 4, 10, 2.0);
+    env.SetNumberSRC(3, 7 + 4, 10, 1.5);
+    w->MenuStrip(QStringLiteral("E"));
+    w->MenuStrip(QStringLiteral("A"));
+    ASSERT_EQ(slot.LabourCoefficients[3], 2.0);
     struct Case {
         const char* name;
         bool wrongBefore;
@@ -346,15 +356,17 @@ TEST_F(PosteViewsTest, LeavingTheEnvironmentMarksThePricesWrongOnlyAfterAChange)
     };
     const Case cases[] = {
         {"nothing changed", false, [] {}, false},
-        {"a labour coefficient", false, [&] { slot.LabourCoefficients[7] += 0.05; }, true},
-        {"a supply coefficient", false, [&] { slot.SupplyCoefficients[99] = 1.2; }, true},
-        {"a change below single precision", false, [&] { slot.LabourCoefficients[3] = 2.0 + 1e-12; }, false},
+        {"a labour coefficient", false, [&] { env.SetNumberSRC(3, 7 + 4, 10, env.NumberSRC(3, 11, 10) + 0.05); },
+         true},
+        {"a supply coefficient", false, [&] { env.SetNumberSRC(4, 99 + 4, 8, 1.2); }, true},
+        {"a change below single precision", false, [&] { env.SetNumberSRC(3, 3 + 4, 10, 2.0 + 1e-12); }, false},
         {"the selling-price total", false,
          [&] {
              w->State().EnvironBook->SetNumberSRC(2, 7, 3, w->State().EnvironBook->NumberSRC(2, 7, 3) + 1);
          },
          true},
-        {"prices already out of date", true, [&] { slot.LabourCoefficients[7] += 0.05; }, true},
+        {"prices already out of date", true, [&] { env.SetNumberSRC(3, 7 + 4, 10, env.NumberSRC(3, 11, 10) + 0.05); },
+         true},
     };
     for (const Case& c : cases) {
         ForMainOnly::SetGlobalPVIsWrong(c.wrongBefore ? -1 : 0);

@@ -1,0 +1,81 @@
+#include "tests/quotewin/globalrecalc/EnvironFixture.h"
+
+#include "platform/sheet/formula/FunctionRepository.h"
+#include "platform/ui/TestScript.h"
+
+namespace {
+
+using testsupport::EnvironFixture;
+
+// Workbooks written by a program of another language, read by this one: the conditional formulas
+// entered again, the names of the environment given their French form.
+class FormulaLanguageTest : public EnvironFixture {
+protected:
+    void TearDown() override {
+        sheet::formula::FunctionRepository::SetFrenchNames(true);
+        EnvironFixture::TearDown();
+    }
+};
+
+TEST_F(FormulaLanguageTest, TheEnglishNamesOfTheCalculationSheetsTakeTheirFrenchForm) {
+    Poste* w = OpenInViewE(Leaves(1), QStringLiteral("Langue"));
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Env(w);
+    book.SetNumberSRC(Families, 4, 2, 321);
+    book.SetDefinedName(QStringLiteral("CostFamily_CABLES"), QStringLiteral("Familles!$B$4"));
+    book.SetDefinedName(QStringLiteral("CostManufa_UNUSED"), QStringLiteral("Fabricants!$D$4"));
+    book.SetDefinedName(QStringLiteral("CostUserFld_U1"), QStringLiteral("'Champs Utilisateurs'!$B$4"));
+    book.SetDefinedName(QStringLiteral("ENV_FileName"), QStringLiteral("\"ancien.dev\""));
+    book.SetDefinedName(QStringLiteral("MaZone"), QStringLiteral("Calcul1!$A$1:$C$3"));
+    book.SetFormulaSRC(Calc, 20, 2, QStringLiteral("CostFamily_CABLES*2"));
+    book.SetFormulaSRC(1, 5, 2, QStringLiteral("ENV_FileName"));
+    book.SetFormulaSRC(1, 6, 2, QStringLiteral("CostUserFld_U1"));
+    // A sheet beyond the calculation sheets keeps its formulas and so the old name.
+    book.SetFormulaSRC(20, 1, 1, QStringLiteral("CostUserFld_U1"));
+
+    w->Environment().ShouldTranslateVariables();
+
+    EXPECT_EQ(Formula(w, Calc, 20, 2), QStringLiteral("PxNetFamille_CABLES*2"));
+    EXPECT_DOUBLE_EQ(Number(w, Calc, 20, 2), 642);
+    EXPECT_EQ(book.DefinedName(QStringLiteral("PxNetFamille_CABLES")), QStringLiteral("Familles!$B$4"));
+    EXPECT_FALSE(book.HasName(QStringLiteral("CostFamily_CABLES")));
+    EXPECT_FALSE(book.HasName(QStringLiteral("CostManufa_UNUSED")));
+    EXPECT_EQ(Formula(w, 1, 5, 2), QStringLiteral("ENV_NomDeFichier"));
+    EXPECT_EQ(Text(w, 1, 5, 2).toUpper(), QStringLiteral("LANGUE.DEV"));
+    EXPECT_FALSE(book.HasName(QStringLiteral("ENV_FileName")));
+    EXPECT_EQ(Formula(w, 1, 6, 2), QStringLiteral("PxNetUtilis._U1"));
+    EXPECT_TRUE(book.HasName(QStringLiteral("CostUserFld_U1")));
+    EXPECT_EQ(Formula(w, 20, 1, 1), QStringLiteral("CostUserFld_U1"));
+    EXPECT_TRUE(book.HasName(QStringLiteral("MaZone")));
+    EXPECT_TRUE(ui::TestScript::Messages().empty()) << testsupport::ScriptLog();
+}
+
+TEST_F(FormulaLanguageTest, TheConditionalFormulasOfTheLanguageAreEnteredAgain) {
+    Poste* w = OpenInViewE(Leaves(1), QStringLiteral("Si"));
+    ASSERT_NE(w, nullptr);
+    for (bool french : {true, false}) {
+        sheet::formula::FunctionRepository::SetFrenchNames(french);
+        sheet::Workbook& book = Env(w);
+        // A formula another program left as text, and the bill's.
+        book.SetTextSRC(1, 3, 3, QStringLiteral("=SI(1>0,7,8)"));
+        book.SetTextSRC(1, 4, 3, QStringLiteral("=IF(1>0,5,6)"));
+        book.SetTextSRC(8, 4, 9, QStringLiteral("=SI(1>0,3,4)"));
+        book.SetTextSRC(9, 4, 9, QStringLiteral("=SI(1>0,3,4)"));
+        w->State().BillBook->SetTextSRC(2, 2, 30, QStringLiteral("=SI(1>0,1,2)"));
+        book.SetSheet(4);
+        w->SetSI(1);
+        w->SetSI(0);
+        EXPECT_EQ(book.HasFormulaSRC(1, 3, 3), french);
+        EXPECT_EQ(book.HasFormulaSRC(1, 4, 3), !french);
+        EXPECT_EQ(book.HasFormulaSRC(8, 4, 9), french);
+        EXPECT_FALSE(book.HasFormulaSRC(9, 4, 9));
+        EXPECT_EQ(w->State().BillBook->HasFormulaSRC(2, 2, 30), french);
+        if (french)
+            EXPECT_DOUBLE_EQ(Number(w, 1, 3, 3), 7);
+        EXPECT_EQ(book.Sheet(), 4);
+        for (int s : {1, 8, 9})
+            book.ClearCells(s, sheet::Range{1, 1, 10, 10}, sheet::ClearKind::All);
+    }
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+#include "tests/quotewin/globalrecalc/EnvironFixture.h"
+
+#include "platform/ui/TestScript.h"
+
+#include <QPointer>
+#include "platform/ui/Timer.h"
+#include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/ProgressBar.h"
+#include "platform/ui/controls/StatusBar.h"
+#include "quotewin/environment/ForMainOnly_Totals.h"
+#include "quotewin/environment/MessageForced.h"
+
+namespace {
+
+using testsupport::EnvironFixture;
+using testsupport::QuotationContent;
+using testsupport::TaskIndex;
+
+const QString M1 = QStringLiteral(
+    "Le montant non forcé de votre devis présente une différence supérieure à 1% par rapport à celui calculé par "
+    "votre environnement (Cellules C7 et H7 de la feuille Calcul2)\r\rCeci est vraissemblablement dû à un niveau "
+    "d'arrondi trop important dans les minutes !\rSi ce n'est pas le cas, lancez une réindexation (menu 'données') "
+    "et vérifiez votre environnement !");
+const QString M3 = QStringLiteral(
+    "Le montant non forcé de votre devis ne correspond pas à celui calculé par votre environnement.\r(Cellules C7 "
+    "et H7 de la feuille Calcul2)\r\rLancez une réindexation (menu 'données').\rVérifiez également votre "
+    "environnement !");
+const QString BillMessage = QStringLiteral(
+    "ATTENTION : Le calcul de PR donné par le contrôleur interne de Zexora est différent de celui affiché dans le "
+    "tableau.\r\rEssayez de lancer la fonction 'Réindexer le devis' dans le menu 'Données'.");
+
+// The global recalculation of a quotation of three priced tasks, each with lines of supplies and
+// labour, run by the main window's command.
+class GlobalRecalcTest : public EnvironFixture {
+protected:
+    Poste* OpenPriced(const QString& name = QStringLiteral("Global")) {
+        QuotationContent c = Leaves(3);
+        for (int k = 1; k <= 3; ++k) {
+            c.tasks[size_t(k)].dataIsWrong = true;
+            for (int n = 1; n <= 4; ++n)
+                c.lines.push_back(Line(TaskIndex({1, k}), n,
+                                       {{Qty, n}, {Price, 10 * k}, {QStringLiteral("SupplyKind"), n % 2}}));
+        }
+        return OpenInViewE(c, name);
+    }
+    // The progress windows of `runs` passes answered as the user leaves them run.
+    void AnswerPasses(int runs, Shown& shown) {
+        for (int k = 0; k < runs; ++k)
+            AnswerProgressWindow(shown);
+    }
+    struct Seen {
+        QStringList status;
+        QList<int> progress;
+    };
+    Seen Watch() {
+        Seen* seen = &seen_;
+        QObject::connect(main_->StatusBar, &ui::StatusBar::PanelTextSet, main_,
+                         [seen](int panel, const QString& text) {
+                             // The steps' own texts; those of the routines they call come between.
+                             static const QStringList steps = {
+                                 QStringLiteral("Lancement calcul..."), QStringLiteral("Recalcul du déboursé..."),
+                                 QStringLiteral("Détermination des prix de vente..."),
+                                 QStringLiteral("Calcul déboursé et détermination coefficients..."),
+                                 QStringLiteral("Inscription des PV au bordereau..."),
+                                 QStringLiteral("Recalcul du bordereau..."), QStringLiteral("Terminé")};
+                             if (panel == 1 && steps.contains(text) && (seen->status.isEmpty() || seen->status.back() != text))
+                                 seen->status << text;
+                         });
+        QObject::connect(main_->ProgressBar1, &QProgressBar::valueChanged, main_,
+                         [seen](int value) { seen->progress << value; });
+        return {};
+    }
+    Seen seen_;
+};
+
+TEST_F(GlobalRecalcTest, APassRunsEveryStepWithItsProgressAndItsStatus) {
+    Poste* w = OpenPriced();
+    ASSERT_NE(w, nullptr);
+    Watch();
+    Shown shown;
+    AnswerPasses(1, shown);
+    main_->CalculGlobal();
+    EXPECT_TRUE(ui::TestScript::Messages().empty()) << testsupport::ScriptLog();
+    EXPECT_EQ(seen_.status,
+              (QStringList{QStringLiteral("Lancement calcul..."), QStringLiteral("Recalcul du déboursé..."),
+                           QStringLiteral("Détermination des prix de vente..."),
+                           QStringLiteral("Inscription des PV au bordereau..."),
+                           QStringLiteral("Recalcul du bordereau..."), QStringLiteral("Terminé")}));
+    QList<int> steps;
+    for (int v : seen_.progress)
+        if (v == 5 || v == 30 || v == 80 || v == 95 || v == 100)
+            steps << v;
+    EXPECT_EQ(steps, (QList<int>{5, 30, 80, 95, 100}));
+    EXPECT_EQ(ProgressTarget, 95);
+    // The environment holds the quotation's cost, and the bill agrees with it.
+    EXPECT_NEAR(Number(w, Calc, 7, 8), w->MainUnforcedPRDevisPrice, 1e-6);
+    EXPECT_GT(w->MainUnforcedPRDevisPrice, 0);
+    EXPECT_FALSE(w->GlobalPVIsWrong);
+    EXPECT_FALSE(LongOperationRunning);
+    EXPECT_FALSE(main_->Picture1->isVisible());
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->State().FromCalculGlobal);
+    EXPECT_FALSE(w->State().CalcReallyEverything);
+}
+
+TEST_F(GlobalRecalcTest, AStopLeavesTheEnvironmentAsItWasAndThePricesOutOfDate) {
+    Poste* w = OpenPriced(QStringLiteral("Arret"));
+    ASSERT_NE(w, nullptr);
+    Env(w).SetNumberSRC(Supply, 5, 3, 123);
+    Shown shown;
+    AnswerProgressWindow(shown, {}, [](Recalcul& window) { window.CommandCalc1_Click(); });
+    for (int k = 0; k < 3; ++k)
+        ui::TestScript::Answer(ui::vbOK);
+    main_->CalculGlobal();
+    ui::TestScript::Reset();
+    EXPECT_EQ(DialogNumber6, 0);
+    EXPECT_DOUBLE_EQ(Number(w, Supply, 5, 3), 123);
+    EXPECT_TRUE(w->GlobalPVIsWrong);
+    EXPECT_FALSE(LongOperationRunning);
+    EXPECT_FALSE(main_->Picture1->isVisible());
+    EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(GlobalRecalcTest, ADifferenceThatStaysEndsWithItsMessage) {
+    struct Case {
+        int16_t envirWord;
+        int passes;
+        const QString* message;
+    };
+    // A global coefficient of 1 typed over its formula, while the summary's selling price is twice
+    // the cost: the bill sells at cost, the environment at twice as much.
+    const Case cases[] = {{0, 2, &M3}, {0x2000, 1, &M1}};
+    for (const Case& c : cases) {
+        Poste* w = OpenPriced(QStringLiteral("Ecart%1").arg(c.envirWord));
+        ASSERT_NE(w, nullptr);
+        w->EnvirWord = c.envirWord;
+        Env(w).SetNumberSRC(Calc, 10, 3, 1);
+        Env(w).SetFormulaSRC(Calc, 7, 3, QStringLiteral("H7*2"));
+        Shown shown;
+        AnswerPasses(c.passes, shown);
+        ui::TestScript::Answer(ui::vbOK);
+        main_->CalculGlobal();
+        EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{*c.message})
+            << c.envirWord << " " << w->MainUnforcedSellingDevisPrice << " " << Number(w, Calc, 7, 3) << " "
+            << Number(w, Calc, 10, 3) << " " << Number(w, Calc, 7, 8) << " " << w->MainUnforcedPRDevisPrice;
+        EXPECT_TRUE(ui::TestScript::Unused().isEmpty()) << c.envirWord;
+        EXPECT_TRUE(w->GlobalPVIsWrong);
+        EXPECT_FALSE(LongOperationRunning);
+        CloseWindow(w);
+        ui::TestScript::Reset();
+    }
+}
+
+TEST_F(GlobalRecalcTest, TheTotalsCheckComparesAtItsTolerances) {
+    Poste* w = OpenPriced(QStringLiteral("Tolerances"));
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& env = Env(w);
+    sheet::Workbook& bill = *w->State().BillBook;
+    struct Case {
+        int16_t envirWord;
+        int16_t mode;
+        bool typedCoefficients;
+        double selling;
+        double billCost;
+        bool silent;
+        bool differs;
+        bool billMessage;
+    };
+    const Case cases[] = {
+        {0, 0, false, 1000.5, 500, false, false, false},      {0, 0, false, 1002, 500, false, true, false},
+        {0x2000, 0, false, 1005, 500, false, false, false},   {0x2000, 1, false, 1020, 500, false, true, false},
+        {0, 2, false, 5000, 500, false, false, false},        {0, 2, true, 5000, 600, false, false, false},
+        {0, 0, false, 1000, 501, false, true, true},          {0, 0, false, 1000, 501, true, true, false},
+    };
+    for (const Case& c : cases) {
+        w->EnvirWord = c.envirWord;
+        w->PVMode = c.mode;
+        w->CoeffsAreAutoSet = !c.typedCoefficients;
+        w->SharedFlagForcedMinute = false;
+        w->MainUnforcedSellingDevisPrice = 1000;
+        w->MainUnforcedPRDevisPrice = 500;
+        env.SetNumberSRC(Calc, 7, 3, c.selling);
+        env.SetNumberSRC(Calc, 7, 8, 500);
+        bill.SetNumberSRC(1, 3, 27, c.billCost);
+        w->GlobalPVIsWrong = false;
+        DialogNumber6 = -1;
+        SilentPriceCheck = c.silent;
+        if (c.billMessage)
+            ui::TestScript::Answer(ui::vbOK);
+        EXPECT_EQ(ForMainOnly::CheckEnvironmentTotals(), c.differs) << c.selling << " " << c.billCost;
+        EXPECT_EQ(w->GlobalPVIsWrong, c.differs) << c.selling;
+        EXPECT_EQ(ui::TestScript::MessageTexts(), c.billMessage ? QStringList{BillMessage} : QStringList{})
+            << c.selling << " " << c.billCost;
+        EXPECT_EQ(DialogNumber6, c.billCost != 500 && !c.typedCoefficients ? 0 : -1) << c.billCost;
+        ui::TestScript::ClearLog();
+    }
+    SilentPriceCheck = false;
+    // A summary whose cells hold errors compares what it can read.
+    w->PVMode = 0;
+    env.SetFormulaSRC(Calc, 7, 3, QStringLiteral("1/0"));
+    env.SetNumberSRC(Calc, 7, 8, 400);
+    bill.SetNumberSRC(1, 3, 27, 500);
+    EXPECT_TRUE(ForMainOnly::CheckEnvironmentTotals());
+}
+
+TEST_F(GlobalRecalcTest, TheForcedPricesNoticeNamesWhereThePricesAreForcedAndClosesItself) {
+    for (int where : {0, 1}) {
+        DialogNumber2 = where;
+        MessageForced::Notify();
+        MessageForced* notice = MessageForced::Shown();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->windowTitle(), QStringLiteral("Remarque "));
+        EXPECT_EQ(notice->Label1->isVisibleTo(notice), where == 0);
+        EXPECT_EQ(notice->Label3->isVisibleTo(notice), where == 1);
+        EXPECT_EQ(notice->Label1->Caption(), QStringLiteral("Prix forcés détectés dans les minutes !"));
+        EXPECT_EQ(notice->Label3->Caption(),
+                  QStringLiteral("Prix forcés détectés dans le bordereau. La compensation est désactivée !"));
+        EXPECT_EQ(notice->Timer1->Interval(), 1500);
+        QPointer<MessageForced> alive(notice);
+        emit notice->Timer1->Tick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alive.isNull());
+    }
+}
+
+TEST_F(GlobalRecalcTest, AForcedBuildUpSheetShowsTheNoticeAtTheEndOfTheCostStep) {
+    QuotationContent c = Leaves(2);
+    for (int k = 1; k <= 2; ++k) {
+        c.tasks[size_t(k)].dataIsWrong = true;
+        c.lines.push_back(Line(TaskIndex({1, k}), 1, {{Qty, 1}, {Price, 10 * k}}));
+    }
+    // The heading line of the second sheet marks its prices as forced.
+    for (testsupport::QuotationLine& l : c.lines)
+        if (l.task == TaskIndex({1, 2}) && l.line == 0)
+            l.fields.push_back({QStringLiteral("SupplyKind"), -1});
+    Poste* w = OpenInViewE(c, QStringLiteral("Force"));
+    ASSERT_NE(w, nullptr);
+    Shown shown;
+    AnswerPasses(1, shown);
+    main_->CalculGlobal();
+    EXPECT_TRUE(ui::TestScript::Messages().empty()) << testsupport::ScriptLog();
+    EXPECT_TRUE(w->SharedFlagForcedMinute);
+    MessageForced* notice = MessageForced::Shown();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->Label1->isVisibleTo(notice));
+    EXPECT_FALSE(notice->Label3->isVisibleTo(notice));
+    EXPECT_EQ(DialogNumber2, 0);
+    delete notice;
+    EXPECT_FALSE(LongOperationRunning);
+    EXPECT_TRUE(w->isEnabled());
+}
+
+} // namespace
