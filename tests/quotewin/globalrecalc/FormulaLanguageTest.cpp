@@ -70,8 +70,9 @@ TEST_F(FormulaLanguageTest, TheConditionalFormulasOfTheLanguageAreEnteredAgain) 
         EXPECT_EQ(book.HasFormulaSRC(8, 4, 9), french);
         EXPECT_FALSE(book.HasFormulaSRC(9, 4, 9));
         EXPECT_EQ(w->State().BillBook->HasFormulaSRC(2, 2, 30), french);
-        if (french)
+        if (french) {
             EXPECT_DOUBLE_EQ(Number(w, 1, 3, 3), 7);
+        }
         EXPECT_EQ(book.Sheet(), 4);
         for (int s : {1, 8, 9})
             book.ClearCells(s, sheet::Range{1, 1, 10, 10}, sheet::ClearKind::All);
