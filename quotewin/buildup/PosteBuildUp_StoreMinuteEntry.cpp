@@ -405,8 +405,10 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
         int32_t first = EditedRow, last = EditedRow;
         DisplayAttribs(first, last, true);
     }
-    if (nomenclature && window_.NomGroupTheRows > 0)
+    if (nomenclature && window_.NomGroupTheRows > 0) {
         text = TextBeforeEdit;
+        ReportAllValues();
+    }
     ShowMinuteTotals();
     if (window_.SurlinedPVLines > 0)
         window_.GiveFocusTOActiveControl();
