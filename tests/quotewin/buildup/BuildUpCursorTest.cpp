@@ -231,6 +231,13 @@ TEST_F(BuildUpCursorTest, BookmarksJumpToTheirLine) {
     // The lost one went and the list closed up; the one without "|" went the second time.
     EXPECT_EQ(w->ReadSignetsDeCetteForme(0), QStringLiteral("3,5|Enduit du fond"));
     EXPECT_TRUE(w->ReadSignetsDeCetteForme(1).isEmpty());
+    // The main window's list shows the label of the one left, in proper case.
+    ui::ToolRegistry* tools = Poste::MainTools();
+    ASSERT_NE(tools, nullptr);
+    const ui::Tool& box = tools->Tools(QStringLiteral("ID_Bookmark"));
+    EXPECT_EQ(box.List(), QStringList{QStringLiteral("Enduit Du Fond")});
+    EXPECT_EQ(box.ListIndex(), 0);
+    EXPECT_TRUE(box.Enabled());
 }
 
 // The header panel: the totals or "Recalcul requis !", the line's fields, the font tools after a
