@@ -270,6 +270,11 @@ public:
     void OpenTaskOfCurrentLine();
     // MTimer2: the task under the cursor opened once the event that moved it is over.
     void MTimer2_Timer();
+    // A key released or a button pressed on the sheet: with a task waiting to open (or in the
+    // nomenclature) a plain up or down arrow waits for MTimer2, anything else opens it at once;
+    // the press always waits for the timer.
+    void SheetKeyUp(int keyCode, int shift);
+    void SheetMouseDown();
     // Timer12: the jump to bookmark TheBMKToReach (0 to 24), rebinding on its task when needed.
     void Timer12_Timer();
     int16_t TheBMKToReach = -1;

@@ -110,6 +110,23 @@ TEST_F(BuildUpCursorTest, MovingIntoTheNextBlockOpensItsTask) {
     Click(w, RowOf(w, 3, 1));
     EXPECT_EQ(w->State().TaskCurrentlyOpen, Key(3));
     EXPECT_EQ(Stored(w, 2, 0, QStringLiteral("Familly")).toString(), QStringLiteral("+"));
+
+    // A task waiting to open: a plain arrow released waits for the timer, another key opens it
+    // at once; the font tools follow either way.
+    PosteBuildUp& b = w->BuildUp();
+    b.PendingTaskOpen = Key(3);
+    w->Timer1->SetEnabled(false);
+    b.SheetKeyUp(40, 0);
+    EXPECT_TRUE(w->MTimer2->Enabled());
+    EXPECT_TRUE(w->Timer1->Enabled());
+    EXPECT_EQ(b.PendingTaskOpen, Key(3));
+    b.SheetKeyUp(39, 0);
+    EXPECT_FALSE(w->MTimer2->Enabled());
+    EXPECT_TRUE(b.PendingTaskOpen.isEmpty());
+    EXPECT_EQ(w->State().TaskCurrentlyOpen, Key(3));
+    // Nothing waits: the key opens nothing.
+    b.SheetKeyUp(40, 0);
+    EXPECT_FALSE(w->MTimer2->Enabled());
 }
 
 // The owner label of the header follows the task the cursor enters: "Tous" without an owner, red
