@@ -356,6 +356,17 @@ TEST_F(BuildUpTypingTest, TypedNumbersFormulasAndFieldWrites) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].first.startsWith(QStringLiteral("Impossible d'enregistrer !\r\rErreur N°:003021  ")))
         << shown[0].first.toStdString();
+    // Its old values cannot be put back either, and no edit starts on it.
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbOK);
+    b.SaveMinuteLineRecord();
+    EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{
+                              {QStringLiteral("Erreur d'écriture, réindexez le devis SVP."), QStringLiteral("ERREUR")}}));
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbOK);
+    EXPECT_FALSE(b.PrepareMinuteEdit());
+    EXPECT_EQ(Messages(),
+              (std::vector<std::pair<QString, QString>>{{QStringLiteral("Erreur, édition impossible !"), QString()}}));
 
     // The decimals of build-up quantities follow the quotation's rounding code.
     for (const auto& [code, decimals] : std::vector<std::pair<int16_t, int16_t>>{{0, 3}, {3, 0}, {5, 5}, {7, 6}}) {
