@@ -356,7 +356,23 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
         }
         if (!(n == 0 || !values || n == k))
             return putBack(QString());
-        if (!store(field, NumberText(value)) || !store(kindField, QString::number(k))) {
+        QVariant previous;
+        LogFailureOf("build-up: the block's value before the entry", [&] {
+            TableRecordset->Seek(QStringLiteral("="), EditedTaskIndex, EditedLineNumber);
+            if (!TableRecordset->NoMatch())
+                previous = TableRecordset->Fields(field).Value();
+        });
+        if (!store(field, NumberText(value))) {
+            text = oldContent;
+            return;
+        }
+        if (!store(kindField, QString::number(k))) {
+            // The kind refused, the value goes back too: nothing of the entry is kept.
+            LogFailureOf("build-up: the block's value put back", [&] {
+                TableRecordset->Edit();
+                TableRecordset->Fields(field) = previous;
+                TableRecordset->Update();
+            });
             text = oldContent;
             return;
         }
