@@ -3,9 +3,11 @@
 
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
+#include "platform/basic/Strings.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/toolbars/ToolRegistry.h"
 #include "quotewin/bill/BillCells.h"
+#include "quotewin/bill/BillTemplate.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
@@ -127,6 +129,32 @@ TEST_F(BuildUpCursorTest, MovingIntoTheNextBlockOpensItsTask) {
     // Nothing waits: the key opens nothing.
     b.SheetKeyUp(40, 0);
     EXPECT_FALSE(w->MTimer2->Enabled());
+}
+
+// The bill's cursor follows the task opened from the sheet on whichever of its two sheets the bill
+// shows: the task's own row, or the last row of its block on the edition sheet.
+TEST_F(BuildUpCursorTest, TheBillFollowsOnEitherOfItsSheets) {
+    Poste* w = Opened();
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& bill = *w->State().BillBook;
+    const auto taskRow = [&](int task) {
+        for (int r = BillCells::kFirstRow; r <= bill.LastUsedRow(BillCells::TaskSheet); ++r)
+            if (basic::Trim(bill.TextSRC(BillCells::TaskSheet, r, BillCells::kKey)) == Key(task))
+                return r;
+        return 0;
+    };
+    bill.SetSheet(BillTemplate::TaskSheet);
+    Click(w, RowOf(w, 2, 1));
+    ASSERT_EQ(w->State().TaskCurrentlyOpen, Key(2));
+    ASSERT_GT(taskRow(2), 0);
+    EXPECT_EQ(bill.Row(BillTemplate::TaskSheet), taskRow(2));
+
+    bill.SetSheet(BillTemplate::EditionSheet);
+    Click(w, RowOf(w, 3, 1));
+    ASSERT_EQ(w->State().TaskCurrentlyOpen, Key(3));
+    const int lastRow = int(bill.NumberSRC(BillCells::TaskSheet, taskRow(3), BillCells::kLastRow));
+    ASSERT_GE(lastRow, 1);
+    EXPECT_EQ(bill.Row(BillTemplate::EditionSheet), lastRow);
 }
 
 // The owner label of the header follows the task the cursor enters: "Tous" without an owner, red
