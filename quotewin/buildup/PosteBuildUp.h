@@ -270,6 +270,11 @@ public:
     void OpenTaskOfCurrentLine();
     // MTimer2: the task under the cursor opened once the event that moved it is over.
     void MTimer2_Timer();
+    // A key released or a button pressed on the sheet: with a task waiting to open (or in the
+    // nomenclature) a plain up or down arrow waits for MTimer2, anything else opens it at once;
+    // the press always waits for the timer.
+    void SheetKeyUp(int keyCode, int shift);
+    void SheetMouseDown();
     // Timer12: the jump to bookmark TheBMKToReach (0 to 24), rebinding on its task when needed.
     void Timer12_Timer();
     int16_t TheBMKToReach = -1;
@@ -328,6 +333,17 @@ public:
     // --- Pricing the edited line from its row (PosteBuildUp_LinePricing.cpp); typed is false for
     // the retry after an error and for the lines of the nomenclature.
     void RecalcMinuteLine(bool typed);
+    // Line 0 of the task marked "RECALC!", the window's task state on the task and the sheet in
+    // error, the task closed (and given back with giveBackControl); the table's record kept.
+    void MarkTaskForRecalc(const QString& task, bool giveBackControl);
+
+    // --- The nomenclature (PosteBuildUp_ReportValues.cpp): the values of the current line
+    // carried to every other line of its group of rows, each of their tasks marked for
+    // recalculation; with grouped rows the cursor is on the group's summary row, rebuilt after.
+    void ReportAllValues();
+    // A line of the group laid again from its record, the amounts computed for the nomenclature
+    // when it shows them.
+    void LayCarriedRow(int row);
 
     // --- A value typed into the sheet (PosteBuildUp_StoreMinuteEntry.cpp): checked by the rule
     // of its column's field, stored into the line's record and cell, the line priced; the text

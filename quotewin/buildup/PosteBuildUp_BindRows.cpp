@@ -33,18 +33,10 @@ constexpr int kFormulaRow = 2;
 enum class Show { None, Text, Number, Currency, Kind, Coefficient, Total, ForcedPrice, Memo, FreeNumber };
 
 Show ShowOf(int field) {
+    // The encoding text is the program's own and has no cell.
+    if (StoredAsText(field))
+        return field == EncodingFreeTextField ? Show::None : Show::Text;
     switch (field) {
-    case Description:
-    case Unit:
-    case TimeUnit:
-    case Supplier:
-    case Reference:
-    case Familly:
-    case UserDefinedField:
-    case DatabaseSource:
-    case FreeField:
-    case FreeUSERTextField:
-        return Show::Text;
     case LineNumber:
     case Quantity:
     case PricePerUnit:

@@ -171,6 +171,28 @@ void PosteBuildUp::MTimer2_Timer() {
     OpenTaskOfCurrentLine();
 }
 
+void PosteBuildUp::SheetKeyUp(int keyCode, int shift) {
+    const bool nomenclature = InNomenclature(window_);
+    if (!PendingTaskOpen.isEmpty() || nomenclature) {
+        if (!nomenclature && shift == 0 && (keyCode == 38 || keyCode == 40)) {
+            if (window_.MTimer2)
+                window_.MTimer2->SetEnabled(true);
+        } else {
+            if (window_.MTimer2)
+                window_.MTimer2->SetEnabled(false);
+            OpenTaskOfCurrentLine();
+        }
+    }
+    AdjustMinuteSelection();
+    if (window_.Timer1)
+        window_.Timer1->SetEnabled(true);
+}
+
+void PosteBuildUp::SheetMouseDown() {
+    if ((!PendingTaskOpen.isEmpty() || InNomenclature(window_)) && window_.MTimer2)
+        window_.MTimer2->SetEnabled(true);
+}
+
 void PosteBuildUp::CollapseMinuteSelection() {
     if (!InNomenclature(window_))
         LogFailureOf("build-up: the selection", [&] {

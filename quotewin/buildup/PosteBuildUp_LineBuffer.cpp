@@ -29,25 +29,6 @@ using namespace BuildUpFields;
 // The layout's column formulas are written for a line in row 2.
 constexpr int kFormulaRow = 2;
 
-bool IsBufferText(int field) {
-    switch (field) {
-    case Description:
-    case Unit:
-    case TimeUnit:
-    case Supplier:
-    case Reference:
-    case Familly:
-    case UserDefinedField:
-    case DatabaseSource:
-    case FreeField:
-    case EncodingFreeTextField:
-    case FreeUSERTextField:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool InNomenclatureWithTotals(const Poste& window) {
     return window.TheWhereAmIStringValue == QLatin1String("N") && window.TotalAreShownInNomenclatures;
 }
@@ -112,7 +93,7 @@ void PosteBuildUp::ReadMinuteLineValues() {
         for (int field = Description; field <= LastField; ++field) {
             if (field == IndexForWholeMinute || field == DataTextString)
                 continue;
-            if (IsBufferText(field))
+            if (StoredAsText(field))
                 slot->MinuteLineBufferTexts[size_t(field)] = TextOf(rs.Fields(field));
             else
                 slot->MinuteLineBufferValues[size_t(field)] = NumberOf(rs.Fields(field));
@@ -153,7 +134,7 @@ void PosteBuildUp::SaveMinuteLineRecord() {
         for (int field = Description; field <= FreeDouble2; ++field) {
             if (field == IndexForWholeMinute)
                 continue;
-            if (IsBufferText(field))
+            if (StoredAsText(field))
                 rs.Fields(field) = slot->MinuteLineBufferTexts[size_t(field)];
             else
                 rs.Fields(field) = slot->MinuteLineBufferValues[size_t(field)];
@@ -241,7 +222,7 @@ void PosteBuildUp::WriteLineToMinuteRow(int32_t row) {
             case IndexForWholeMinute:
                 break;
             default:
-                if (IsBufferText(field)) {
+                if (StoredAsText(field)) {
                     book.SetTextSRC(1, row, c, v.isNull() ? QString() : v.toString());
                 } else if (field >= FirstFreeNumber && field <= LastField) {
                     QString formula = basic::Trim(slot->MinuteColumns[size_t(field)].formula);

@@ -66,19 +66,8 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
 
     // A line typed into the nomenclature marks its task for recalculation.
     if (nomenclature && !RecalcingNomenclatureLine) {
-        LogFailureOf("nomenclature: the line's task marked", [&] {
-            const QString bookmark = rs.Bookmark();
-            const QString task = TextOf(rs.Fields(TaskIndex));
-            state_.MinuteObjectDatabase->Execute(
-                L("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = 0"),
-                {QString::fromLatin1(ForMainOnly::RecalcMark), task});
-            state_.TaskCurrentlyOpen = task;
-            slot->CurrentTaskKeys = task;
-            slot->CurrentTaskKeyQuoted = QLatin1Char('"') + task + QLatin1Char('"');
-            MinuteInErrorCalc = true;
-            CloseTheTask(false, false, false);
-            rs.SetBookmark(bookmark);
-        });
+        LogFailureOf("nomenclature: the line's task marked",
+                     [&] { MarkTaskForRecalc(TextOf(rs.Fields(TaskIndex)), false); });
     }
     const int16_t priceDecimals = ForMainOnly::MinutePriceDecimals(window_.SharedRoundedMinute);
     window_.SetNeedToSave();

@@ -356,7 +356,23 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
         }
         if (!(n == 0 || !values || n == k))
             return putBack(QString());
-        if (!store(field, NumberText(value)) || !store(kindField, QString::number(k))) {
+        QVariant previous;
+        LogFailureOf("build-up: the block's value before the entry", [&] {
+            TableRecordset->Seek(QStringLiteral("="), EditedTaskIndex, EditedLineNumber);
+            if (!TableRecordset->NoMatch())
+                previous = TableRecordset->Fields(field).Value();
+        });
+        if (!store(field, NumberText(value))) {
+            text = oldContent;
+            return;
+        }
+        if (!store(kindField, QString::number(k))) {
+            // The kind refused, the value goes back too: nothing of the entry is kept.
+            LogFailureOf("build-up: the block's value put back", [&] {
+                TableRecordset->Edit();
+                TableRecordset->Fields(field) = previous;
+                TableRecordset->Update();
+            });
             text = oldContent;
             return;
         }
@@ -405,8 +421,10 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
         int32_t first = EditedRow, last = EditedRow;
         DisplayAttribs(first, last, true);
     }
-    if (nomenclature && window_.NomGroupTheRows > 0)
+    if (nomenclature && window_.NomGroupTheRows > 0) {
         text = TextBeforeEdit;
+        ReportAllValues();
+    }
     ShowMinuteTotals();
     if (window_.SurlinedPVLines > 0)
         window_.GiveFocusTOActiveControl();

@@ -27,6 +27,7 @@
 #include "quotewin/tree/PosteTree.h"
 
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QWidget>
 #include <algorithm>
@@ -345,6 +346,9 @@ void PosteBuildUp::Timer1_Timer() {
     ui::ToolRegistry* bars = Poste::MainTools();
     if (!bars)
         return;
+    // Setting the tools' states must not run their commands.
+    ToolEventsEnabled = false;
+    const auto enabled = qScopeGuard([] { ToolEventsEnabled = true; });
     {
         core::ToolStates tools(*bars);
         if (LongOperationRunning)
@@ -355,7 +359,6 @@ void PosteBuildUp::Timer1_Timer() {
             if (tools.Tool(L(id)))
                 tools.SetState(L(id), attributes.at(at) == QLatin1Char('X') ? 1 : 0);
     }
-    ToolEventsEnabled = true;
 }
 
 void PosteBuildUp::SSCheck1_Click(int value) {

@@ -198,15 +198,19 @@ void Poste::ConnectSheetEvents() {
                 keyCode = 0;
             }
         });
-        connect(grid, &ui::SheetControl::KeyUp, this, [this](int index, int&, int) {
+        connect(grid, &ui::SheetControl::KeyUp, this, [this](int index, int& keyCode, int shift) {
             BordereauKeyIsDown = false;
             EditStartedWithF2 = false;
             if (index == BillGrid)
                 ReplayBillSelChange();
+            else if (index == 2)
+                buildUp_->SheetKeyUp(keyCode, shift);
         });
-        connect(grid, &ui::SheetControl::MouseDown, this, [this](int index, int, int, int, int) {
+        connect(grid, &ui::SheetControl::MouseDown, this, [this](int index, int button, int, int, int) {
             if (index == BillGrid)
                 BordereauKeyIsDown = false;
+            else if (index == 2 && button != 2)
+                buildUp_->SheetMouseDown();
         });
         connect(grid, &ui::SheetControl::MouseUp, this, [this](int index, int, int, int, int) {
             if (index == BillGrid)

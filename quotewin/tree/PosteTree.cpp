@@ -1,4 +1,6 @@
 #include "quotewin/tree/PosteTree.h"
+#include "platform/basic/Strings.h"
+#include "platform/ui/toolbars/ToolRegistry.h"
 
 #include "platform/ui/controls/ImageList.h"
 #include "platform/ui/controls/TreeView.h"
@@ -118,4 +120,18 @@ void PosteTree::FillTheBookmarkBox() {
         if (!text.isEmpty())
             packed[n++] = text;
     SignetsDeCetteForme = packed;
+    // The main window's list shows the labels, the text after the mark, in proper case.
+    ui::ToolRegistry* tools = Poste::MainTools();
+    ui::Tool* box = tools ? tools->Find(QStringLiteral("ID_Bookmark")) : nullptr;
+    if (!box)
+        return;
+    box->Clear();
+    for (size_t i = 0; i < n; ++i) {
+        const QString& text = packed[i];
+        const qsizetype bar = text.indexOf(QLatin1Char('|'));
+        box->AddItem(basic::ProperCase(basic::Trim((bar >= 0 ? text.mid(bar + 1) : text).left(255))));
+    }
+    if (n > 0)
+        box->SetListIndex(0);
+    box->SetEnabled(n > 0);
 }

@@ -3,9 +3,11 @@
 
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
+#include "platform/basic/Strings.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/toolbars/ToolRegistry.h"
 #include "quotewin/bill/BillCells.h"
+#include "quotewin/bill/BillTemplate.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
@@ -110,6 +112,49 @@ TEST_F(BuildUpCursorTest, MovingIntoTheNextBlockOpensItsTask) {
     Click(w, RowOf(w, 3, 1));
     EXPECT_EQ(w->State().TaskCurrentlyOpen, Key(3));
     EXPECT_EQ(Stored(w, 2, 0, QStringLiteral("Familly")).toString(), QStringLiteral("+"));
+
+    // A task waiting to open: a plain arrow released waits for the timer, another key opens it
+    // at once; the font tools follow either way.
+    PosteBuildUp& b = w->BuildUp();
+    b.PendingTaskOpen = Key(3);
+    w->Timer1->SetEnabled(false);
+    b.SheetKeyUp(40, 0);
+    EXPECT_TRUE(w->MTimer2->Enabled());
+    EXPECT_TRUE(w->Timer1->Enabled());
+    EXPECT_EQ(b.PendingTaskOpen, Key(3));
+    b.SheetKeyUp(39, 0);
+    EXPECT_FALSE(w->MTimer2->Enabled());
+    EXPECT_TRUE(b.PendingTaskOpen.isEmpty());
+    EXPECT_EQ(w->State().TaskCurrentlyOpen, Key(3));
+    // Nothing waits: the key opens nothing.
+    b.SheetKeyUp(40, 0);
+    EXPECT_FALSE(w->MTimer2->Enabled());
+}
+
+// The bill's cursor follows the task opened from the sheet on whichever of its two sheets the bill
+// shows: the task's own row, or the last row of its block on the edition sheet.
+TEST_F(BuildUpCursorTest, TheBillFollowsOnEitherOfItsSheets) {
+    Poste* w = Opened();
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& bill = *w->State().BillBook;
+    const auto taskRow = [&](int task) {
+        for (int r = BillCells::kFirstRow; r <= bill.LastUsedRow(BillCells::TaskSheet); ++r)
+            if (basic::Trim(bill.TextSRC(BillCells::TaskSheet, r, BillCells::kKey)) == Key(task))
+                return r;
+        return 0;
+    };
+    bill.SetSheet(BillTemplate::TaskSheet);
+    Click(w, RowOf(w, 2, 1));
+    ASSERT_EQ(w->State().TaskCurrentlyOpen, Key(2));
+    ASSERT_GT(taskRow(2), 0);
+    EXPECT_EQ(bill.Row(BillTemplate::TaskSheet), taskRow(2));
+
+    bill.SetSheet(BillTemplate::EditionSheet);
+    Click(w, RowOf(w, 3, 1));
+    ASSERT_EQ(w->State().TaskCurrentlyOpen, Key(3));
+    const int lastRow = int(bill.NumberSRC(BillCells::TaskSheet, taskRow(3), BillCells::kLastRow));
+    ASSERT_GE(lastRow, 1);
+    EXPECT_EQ(bill.Row(BillTemplate::EditionSheet), lastRow);
 }
 
 // The owner label of the header follows the task the cursor enters: "Tous" without an owner, red
@@ -231,6 +276,13 @@ TEST_F(BuildUpCursorTest, BookmarksJumpToTheirLine) {
     // The lost one went and the list closed up; the one without "|" went the second time.
     EXPECT_EQ(w->ReadSignetsDeCetteForme(0), QStringLiteral("3,5|Enduit du fond"));
     EXPECT_TRUE(w->ReadSignetsDeCetteForme(1).isEmpty());
+    // The main window's list shows the label of the one left, in proper case.
+    ui::ToolRegistry* tools = Poste::MainTools();
+    ASSERT_NE(tools, nullptr);
+    const ui::Tool& box = tools->Tools(QStringLiteral("ID_Bookmark"));
+    EXPECT_EQ(box.List(), QStringList{QStringLiteral("Enduit Du Fond")});
+    EXPECT_EQ(box.ListIndex(), 0);
+    EXPECT_TRUE(box.Enabled());
 }
 
 // The header panel: the totals or "Recalcul requis !", the line's fields, the font tools after a

@@ -291,4 +291,26 @@ TEST_F(BuildUpInsertTest, TransferFilesThatAreNotWhole) {
     }
 }
 
+// A sheet that is nearly full takes only the records that fit below line 9,999, the numbers
+// without gaps.
+TEST_F(BuildUpInsertTest, ANearlyFullSheetTakesWhatFits) {
+    testsupport::QuotationContent content;
+    content.tasks = Tasks(1);
+    content.lines.push_back(Line(1, 0));
+    for (int n = 1; n <= 9997; ++n)
+        content.lines.push_back(Line(1, n, QStringLiteral("L%1").arg(n)));
+    Poste* w = OpenLines(content);
+    ASSERT_NE(w, nullptr);
+    ShowSheet(w, 1);
+    WriteArticles(std::vector<Article>(5));
+    ui::TestScript::ClearLog();
+    EXPECT_TRUE(Insert(w, 1));
+    const std::vector<int> numbers = LineNumbers(w, 1);
+    ASSERT_EQ(numbers.size(), 10000u);
+    for (size_t i = 0; i < numbers.size(); ++i)
+        ASSERT_EQ(numbers[i], int(i));
+    EXPECT_EQ(Stored(w, 1, 3, QStringLiteral("Description")).toString(), QStringLiteral("L1"));
+    EXPECT_EQ(Stored(w, 1, 9999, QStringLiteral("Description")).toString(), QStringLiteral("L9997"));
+}
+
 } // namespace

@@ -356,6 +356,17 @@ TEST_F(BuildUpTypingTest, TypedNumbersFormulasAndFieldWrites) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].first.startsWith(QStringLiteral("Impossible d'enregistrer !\r\rErreur N°:003021  ")))
         << shown[0].first.toStdString();
+    // Its old values cannot be put back either, and no edit starts on it.
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbOK);
+    b.SaveMinuteLineRecord();
+    EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{
+                              {QStringLiteral("Erreur d'écriture, réindexez le devis SVP."), QStringLiteral("ERREUR")}}));
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbOK);
+    EXPECT_FALSE(b.PrepareMinuteEdit());
+    EXPECT_EQ(Messages(),
+              (std::vector<std::pair<QString, QString>>{{QStringLiteral("Erreur, édition impossible !"), QString()}}));
 
     // The decimals of build-up quantities follow the quotation's rounding code.
     for (const auto& [code, decimals] : std::vector<std::pair<int16_t, int16_t>>{{0, 3}, {3, 0}, {5, 5}, {7, 6}}) {
@@ -419,6 +430,52 @@ TEST_F(BuildUpTypingTest, TheDeleteKeyClearsOneField) {
     EXPECT_EQ(Sheet(w).NumberSRC(1, row, Col(w, Quantity)), 0);
     EXPECT_DOUBLE_EQ(Num(w, 1, "TotalSupply"), 0);
     EXPECT_NE(w->State().NeedToSave, 0);
+}
+
+// In the nomenclature, the values of the current line go to the other lines of its group of rows,
+// each keeping its quantity; their task is left to be recalculated. In row mode a bottom border
+// closes the group.
+TEST_F(BuildUpTypingTest, TheNomenclatureCarriesALinesValuesToItsGroup) {
+    const auto line = [](double quantity, double price, const char* supplier) {
+        return Fields{{QStringLiteral("Quantity"), quantity},
+                      {QStringLiteral("PricePerUnit"), price},
+                      {QStringLiteral("Supplier"), QString::fromLatin1(supplier)}};
+    };
+    Poste* w = Opened({line(2, 5, "ACME"), line(3, 7, "BETA"), line(4, 9, "GAMMA")});
+    ASSERT_NE(w, nullptr);
+    ForMainOnly::Slot(CurrentQuotationSlot).CurrencyRates[0] = 1;
+    PosteBuildUp& b = w->BuildUp();
+    const int row2 = RowOf(w, 1, 2), row3 = RowOf(w, 1, 3);
+    w->TheWhereAmIStringValue = QStringLiteral("N");
+    w->NomGroupTheRows = 0;
+    w->NomRowMode = false;
+    w->TotalAreShownInNomenclatures = true;
+    Sheet(w).SetActiveCell(row2, Col(w, Description));
+    b.ReportAllValues();
+    for (int n : {1, 3}) {
+        EXPECT_DOUBLE_EQ(Num(w, n, "PricePerUnit"), 7) << n;
+        EXPECT_EQ(Stored(w, 1, n, QStringLiteral("Supplier")).toString(), QStringLiteral("BETA")) << n;
+        EXPECT_EQ(Stored(w, 1, n, QStringLiteral("Description")).toString(), QStringLiteral("Ligne 2")) << n;
+    }
+    EXPECT_DOUBLE_EQ(Num(w, 1, "Quantity"), 2);
+    EXPECT_DOUBLE_EQ(Num(w, 3, "Quantity"), 4);
+    // The amounts shown are worked out from each row's own quantity.
+    EXPECT_DOUBLE_EQ(Sheet(w).NumberSRC(1, row3, Col(w, TotalSupply)), 28);
+    EXPECT_EQ(Stored(w, 1, 0, QStringLiteral("Unit")).toString(), QStringLiteral("RECALC!"));
+    EXPECT_TRUE(b.MinuteInErrorCalc);
+    // The other task's line is no member of the group.
+    EXPECT_EQ(Stored(w, 2, 1, QStringLiteral("Supplier")).toString(), QString());
+
+    // Row mode: the border under line 2 stops the run down from line 2; line 1 still follows.
+    w->NomRowMode = true;
+    w->State().MinuteObjectDatabase->Execute(
+        QStringLiteral("UPDATE Minute SET Supplier = 'DELTA' WHERE TaskIndex = ? AND LineNumber = 2"), {Key(1)});
+    Sheet(w).FormatRange(1, sheet::Range::Cell(row2, Col(w, Description)),
+                         [](sheet::CellFormat& f) { f.borders[sheet::kBottom].style = 1; });
+    Sheet(w).SetActiveCell(row2, Col(w, Description));
+    b.ReportAllValues();
+    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("Supplier")).toString(), QStringLiteral("DELTA"));
+    EXPECT_EQ(Stored(w, 1, 3, QStringLiteral("Supplier")).toString(), QStringLiteral("BETA"));
 }
 
 // A line picked in the list that a letter opened over a kind cell is stored as if typed; Escape

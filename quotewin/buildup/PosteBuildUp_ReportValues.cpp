@@ -1,0 +1,216 @@
+// The values of the current line of the nomenclature carried to every other line of its group of
+// rows, in whatever task each stands; each changed line's task is left to be recalculated.
+#include "quotewin/buildup/PosteBuildUp.h"
+
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
+#include "platform/db/Recordset.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "quotewin/Log.h"
+#include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
+#include "quotewin/shell/Poste.h"
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace BuildUpFields;
+
+// The fields a line gives the others of its group: all but its quantity, its amounts and its
+// own keys.
+bool Carried(int field) {
+    switch (field) {
+    case Quantity:
+    case TotalSupply:
+    case TotalTime:
+    case TotalAmountForTime:
+    case TotalCost:
+    case LineSellingPrice:
+    case IndexForWholeMinute:
+    case DataTextString:
+        return false;
+    default:
+        return field >= Description && field <= LastField;
+    }
+}
+
+} // namespace
+
+void PosteBuildUp::MarkTaskForRecalc(const QString& task, bool giveBackControl) {
+    QuotationSlot* slot = window_.OwnSlot();
+    if (!slot || !TableRecordset)
+        return;
+    db::Recordset& rs = *TableRecordset;
+    QString bookmark;
+    try {
+        bookmark = rs.Bookmark();
+    } catch (const basic::Error&) {
+        // No current record: none to come back to.
+    }
+    state_.MinuteObjectDatabase->Execute(L("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = 0"),
+                                         {QString::fromLatin1(ForMainOnly::RecalcMark), task});
+    state_.TaskCurrentlyOpen = task;
+    slot->CurrentTaskKeys = task;
+    slot->CurrentTaskKeyQuoted = QLatin1Char('"') + task + QLatin1Char('"');
+    MinuteInErrorCalc = true;
+    CloseTheTask(giveBackControl, giveBackControl, false);
+    if (!bookmark.isEmpty())
+        rs.SetBookmark(bookmark);
+}
+
+void PosteBuildUp::ReportAllValues() {
+    if (!TableRecordset)
+        return;
+    sheet::Workbook& book = Book();
+    const bool grouped = window_.NomGroupTheRows > 0;
+    const auto lineRow = [&](int r) {
+        return !basic::Trim(book.TextSRC(1, r, TaskKeyColumn)).isEmpty() && book.NumberSRC(1, r, LineColumn) != 0;
+    };
+    std::optional<NoRepaint> held;
+    if (grouped) {
+        if (book.Row() < 2) {
+            ui::Beep();
+            return;
+        }
+        held.emplace(book);
+        book.SetActiveCell(book.Row() - 1, book.Col());
+    }
+    if (!lineRow(book.Row())) {
+        ui::Beep();
+        return;
+    }
+    ui::SetBusyCursor(true);
+    WindowsDisabled disabled;
+    NoRepaint hold(book);
+    const int firstWide = ForMainOnly::FindFirstWideColumn(window_);
+    int column = book.Col();
+    if (column < firstWide)
+        column = firstWide;
+    if (column > book.LastUsedColumn())
+        column = book.LastUsedColumn();
+    const int R0 = book.Row(), C0 = column;
+    const bool rowMode = window_.NomRowMode;
+    const auto bordered = [&](int r) { return book.FormatSRC(1, r, C0).borders[sheet::kBottom].style != 0; };
+
+    try {
+        db::Recordset& rs = *TableRecordset;
+        rs.Seek(QStringLiteral("="), basic::Trim(book.TextSRC(1, R0, TaskKeyColumn)),
+                int32_t(book.NumberSRC(1, R0, LineColumn)));
+        if (rs.NoMatch()) {
+            ui::Beep();
+        } else {
+            std::vector<std::pair<Field, QVariant>> values;
+            for (int f = Description; f <= LastField; ++f)
+                if (Carried(f)) {
+                    const QVariant v = rs.Fields(f).Value();
+                    values.emplace_back(Field(f), StoredAsText(f) ? QVariant(v.isNull() ? QString() : v.toString())
+                                                                   : QVariant(NumberOf(rs.Fields(f))));
+                }
+            std::vector<int> rows;
+            for (int r = R0 - 1; r > 0 && lineRow(r) && !(rowMode && bordered(r)); --r)
+                rows.push_back(r);
+            if (!(rowMode && bordered(R0)))
+                for (int r = R0 + 1; r <= book.LastUsedRow() && lineRow(r); ++r) {
+                    rows.push_back(r);
+                    if (rowMode && bordered(r))
+                        break;
+                }
+            for (int r : rows) {
+                book.SetActiveCell(r, C0);
+                const QString task = basic::Trim(book.TextSRC(1, r, TaskKeyColumn));
+                rs.Seek(QStringLiteral("="), task, int32_t(book.NumberSRC(1, r, LineColumn)));
+                if (rs.NoMatch()) {
+                    ui::Beep();
+                } else {
+                    rs.Edit();
+                    try {
+                        for (const auto& [field, value] : values)
+                            rs.Fields(field) = value;
+                        rs.Update();
+                    } catch (const basic::Error&) {
+                        rs.CancelUpdate();
+                        throw;
+                    }
+                    LayCarriedRow(r);
+                }
+                MarkTaskForRecalc(task, true);
+            }
+        }
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "nomenclature: the values were not carried to the group:" << e.what();
+        ui::MsgBox(T("Erreur durant la copie des données sur tous les articles !") + QStringLiteral("\r\n\r\n") +
+                       e.Description(),
+                   ui::vbCritical, QString());
+    }
+
+    if (!grouped) {
+        book.SetActiveCell(R0, C0);
+    } else {
+        const int summary = R0 + 1;
+        book.SetActiveCell(summary, C0);
+        LogFailureOf("nomenclature: the group's summary row", [&] {
+            for (int c = 4; c <= book.LastUsedColumn(); ++c)
+                book.SetFormulaSRC(1, summary, c, Wendrix::GetColumnLetters(c) + QString::number(R0));
+            int first = 1;
+            for (int r = R0; r >= 1; --r)
+                if (!lineRow(r)) {
+                    first = r + 1;
+                    break;
+                }
+            if (const int c = GetTheColFromField(LineNumber); c > 0)
+                book.SetTextSRC(1, summary, c, QString());
+            for (Field f : {Quantity, TotalSupply, TotalTime, TotalAmountForTime, TotalCost, LineSellingPrice})
+                if (const int c = GetTheColFromField(f); c > 0) {
+                    const QString letters = Wendrix::GetColumnLetters(c);
+                    book.SetFormulaSRC(1, summary, c, QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(first).arg(R0));
+                }
+            book.Recalc();
+        });
+    }
+    book.SetActiveCell(book.Row(), column);
+    held.reset();
+    ui::SetBusyCursor(false);
+    if (QWidget* grid = window_.F1Book1(2))
+        grid->setFocus();
+}
+
+void PosteBuildUp::LayCarriedRow(int row) {
+    WriteLineToMinuteRow(row);
+    if (!window_.TotalAreShownInNomenclatures)
+        return;
+    const QuotationSlot* slot = window_.OwnSlot();
+    if (!slot)
+        return;
+    sheet::Workbook& book = Book();
+    db::Recordset& rs = *TableRecordset;
+    const auto number = [&](Field f) { return NumberOf(rs.Fields(f)); };
+    const auto entry = [](double v) { return size_t(v >= 0 && v <= 99 ? int(v) : 0); };
+    const int qtyCol = GetTheColFromField(Quantity);
+    const double q = qtyCol > 0 ? book.NumberSRC(1, row, qtyCol) : number(Quantity);
+    const double supply = number(PricePerUnit) * slot->CurrencyRates[entry(number(LocalDouble))] * q *
+                          number(CoeffOnPrice) * (1 - number(PriceOff) / 100);
+    const size_t kind = entry(number(TimeKind));
+    double time = q * slot->HourlyRateUnitsPerHour[kind] * number(TimePerUnit);
+    if (const double k = number(CoeffOnTime); k != 0 && k != 1)
+        time *= k;
+    const double labour = time * slot->HourlyRatesInBase[kind];
+    const QVariant forced = rs.Fields(FreeDouble2).Value();
+    const double f2 = NumberOf(rs.Fields(FreeDouble2));
+    const double selling = !forced.isNull() && f2 != 0 && f2 != -1 ? q * f2 : f2 == -1 ? 0 : q * number(FreeDouble1);
+    const std::pair<Field, double> shown[] = {{TotalSupply, supply},
+                                              {TotalTime, time},
+                                              {TotalAmountForTime, labour},
+                                              {TotalCost, supply + labour},
+                                              {LineSellingPrice, selling}};
+    for (const auto& [field, value] : shown)
+        if (const int c = GetTheColFromField(field); c > 0)
+            book.SetNumberSRC(1, row, c, value);
+}
