@@ -10,6 +10,7 @@
 #include "platform/ui/toolbars/ToolRegistry.h"
 #include "quotefile/MainMenuLink.h"
 #include "quotewin/Log.h"
+#include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/environment/PosteEnvironment.h"
 
 #include <initializer_list>

@@ -148,11 +148,10 @@ protected:
         return false;
     }
     static void AnswerRecalculation() {
-        for (int run = 0; run < 2; ++run)
-            ui::TestScript::AnswerFormAs<Recalcul>([](Recalcul& window) {
-                for (int waited = 0; window.isVisible() && waited < 60000; waited += 50)
-                    ui::LetTimePass(50);
-            });
+        ui::TestScript::AnswerFormAs<Recalcul>([](Recalcul& window) {
+            for (int waited = 0; window.isVisible() && waited < 60000; waited += 50)
+                ui::LetTimePass(50);
+        });
     }
 
     XServer x_;

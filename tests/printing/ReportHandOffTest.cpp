@@ -81,9 +81,9 @@ protected:
         EXPECT_TRUE(w_->Timer21->Enabled()) << where;
     }
     void Tick(int ms = 2000) { clock_.Advance(ms); }
-    // The two progress windows of the global recalculation, left to run; or the first stopped at
-    // once, which ends the recalculation there.
-    static void AnswerRecalculation(bool stop = false, int windows = 2) {
+    // The progress window of the global recalculation, left to run, or stopped at once, which ends
+    // the recalculation there.
+    static void AnswerRecalculation(bool stop = false, int windows = 1) {
         for (int run = 0; run < (stop ? 1 : windows); ++run)
             ui::TestScript::AnswerFormAs<Recalcul>([stop](Recalcul& window) {
                 if (stop) {
@@ -273,8 +273,7 @@ TEST_F(ReportHandOffTest, AMinuteModeRequestSwitchesTheQuotationOnceAndStartsAga
     Click(QStringLiteral("ID_Generateuretats"));
     for (int run = 1; run <= 2; ++run) {
         GeneratorEnds(true, true);
-        // Once the quotation is minute-oriented, one run of the build-up sheets is enough.
-        AnswerRecalculation(false, run == 1 ? 2 : 1);
+        AnswerRecalculation();
         Tick();
         EXPECT_EQ(w_->EnvirWord, 0x2000) << run;
         EXPECT_EQ(w_->NbDecPrice, 0);
