@@ -161,12 +161,13 @@ GroupSourceLookup::Result GroupSourceLookup::Locate(const Request& request) {
         if (!OpenBase(folder + chosen, result))
             return result;
         openFileName_ = chosen;
-        usesDiscountFile_ = false;
         // The checks of a downloaded base with discount codes, once per base and transfer.
         if (result.pathNumber == 9 && dated) {
             CheckWebBase(result);
             if (result.outcome == Outcome::Abandon)
                 return result;
+        } else {
+            usesDiscountFile_ = false;
         }
         openPath_ = fullPath;
     }
@@ -223,9 +224,10 @@ bool GroupSourceLookup::OpenBase(const QString& path, Result& result) {
 }
 
 void GroupSourceLookup::CheckWebBase(Result& result) {
-    if (!usesDiscountFile_)
-        return;
+    const bool fewFields = usesDiscountFile_;
     usesDiscountFile_ = false;
+    if (!fewFields)
+        return;
     QString type, code, ownName;
     try {
         const db::RecordsetPtr header = base_->OpenRecordset(QStringLiteral("Header"), db::dbOpenTable);

@@ -93,7 +93,9 @@ std::vector<TransferFile::Block> HeaderRecords(const Header& h) {
         const bool last = i == pieces.size() - 1;
         TransferFile::Block b;
         if (last) {
-            QString quantity = basic::Format(h.quantity, QStringLiteral("0.000"));
+            // "0.000" with the separator every number of the file carries.
+            QString quantity = QString::number(h.quantity, 'f', 3);
+            quantity.replace(QLatin1Char('.'), DecimalSeparator);
             b << TransferFile::ComposeGroupLine({quantity, h.pathSlot, h.baseFileName, Fixed(pieces[i], 250)});
             b << Fixed(h.reference, 20) << TransferFile::kGroupAmount;
         } else {
