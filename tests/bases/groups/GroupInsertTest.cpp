@@ -7,6 +7,7 @@
 #include "platform/ui/sheetcontrol/SheetControl.h"
 
 #include <QPointer>
+#include "platform/fs/TextFile.h"
 
 namespace {
 
@@ -88,4 +89,135 @@ TEST_F(GroupInsertTest, ATrailingSeparatorReadsAsTheNumberAndNoMarkInsertsTheCur
     EXPECT_EQ(MinuteLines(q).count(QStringLiteral("Vanne")), 1);
     EXPECT_EQ(MinuteField(q, QStringLiteral("Vanne"), QStringLiteral("Quantity")).toDouble(), 1.0);
 }
+
+TEST_F(GroupInsertTest, TheHeaderRecordCarriesTheGroupAndAnEmptyGroupDoesNotStopTheSeries) {
+    MakePlumbing();
+    const QString path = MakeSite();
+    AddGroups(path, {{QStringLiteral("D vide"), QStringLiteral("RD"), 1004}});
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    ListGroupMatrix* w = OpenSite();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    Mark(*w, QStringLiteral("D vide"));
+    Mark(*w, QStringLiteral("B"));
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbOK);
+    ClickTool(*w, "ID_InsertGroup");
+    EXPECT_EQ(TitleOf(QStringLiteral("Aucun article dans le groupe : D vide")), QStringLiteral("Pas d'article"));
+    EXPECT_EQ(MinuteLines(q).mid(0, 2), (QStringList{QStringLiteral("B"), QStringLiteral("Coude")}));
+    EXPECT_EQ(MinuteField(q, QStringLiteral("B"), QStringLiteral("Familly")).toString(), TransferFile::kGroupAmount);
+    EXPECT_EQ(MinuteField(q, QStringLiteral("B"), QStringLiteral("Reference")).toString(), QStringLiteral("RB"));
+    // The file of the last group, its count rewritten: the header and the line.
+    const QStringList file = QString::fromLatin1(fs::ReadAllBytes(TransferFile::Path())).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(file.value(0), TransferFile::kHeader);
+    EXPECT_EQ(file.value(1), QStringLiteral("2"));
 }
+
+TEST_F(GroupInsertTest, TheCloseOptionClosesAfterASuccessAndAFailureKeepsTheRemainingMarks) {
+    MakePlumbing();
+    const QString path = MakeGroups(2, QStringLiteral("Chantier.GRP"),
+                                    {{QStringLiteral("A"), QStringLiteral("RA"), 1001},
+                                     {QStringLiteral("B"), QStringLiteral("RB"), 1002},
+                                     {QStringLiteral("C"), QStringLiteral("RC"), 1003}});
+    AddLines(path, 1001, {Line(2, QStringLiteral("Tube"), QStringLiteral("T1"))});
+    AddLines(path, 1002, {Line(1, QStringLiteral("Coude"), QStringLiteral("C1")),
+                          Line(1, QStringLiteral("Introuvable"), QStringLiteral("X9"))});
+    AddLines(path, 1003, {Line(1, QStringLiteral("Vanne"), QStringLiteral("V1"))});
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    q->EnvirWord |= 64 | 256;
+    ListGroupMatrix* w = OpenSite();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    Mark(*w, QStringLiteral("A"));
+    Mark(*w, QStringLiteral("B"));
+    Mark(*w, QStringLiteral("C"));
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbNo);
+    ClickTool(*w, "ID_InsertGroup");
+    EXPECT_EQ(TestScript::Log().size(), 2u) << ScriptLog(); // the beep and the question
+    EXPECT_NE(TestScript::FindMessage(QStringLiteral(
+                  "Malgré l'erreur affichée, le groupe peut être importé si vous le souhaitez.\r\nVous pourrez localiser "
+                  "les articles en erreur après import en vérifiant si les champs ont été importés.\r\n\r\nSouhaitez "
+                  "vous continuer l'import de ce groupe ?")),
+              nullptr);
+    // A went in; B stopped the series and nothing of it stayed; C keeps its mark.
+    EXPECT_EQ(MinuteLines(q).value(0), QStringLiteral("Tube"));
+    EXPECT_FALSE(MinuteLines(q).contains(QStringLiteral("Coude")));
+    EXPECT_EQ(GroupWindowsInUse(), 1);
+    EXPECT_EQ(List(*w).TextSRC(1, RowOf(*w, QStringLiteral("C")), 1), QStringLiteral("1"));
+    EXPECT_EQ(List(*w).TextSRC(1, RowOf(*w, QStringLiteral("B")), 1), QStringLiteral("1"));
+    EXPECT_TRUE(w->F1BookGROUP[0]->isEnabled());
+    EXPECT_FALSE(w->SSPanel2->isVisible());
+
+    // The next command goes on with C, the group still waiting; a success closes the window.
+    QPointer<ListGroupMatrix> alive(w);
+    TestScript::ClearLog();
+    ClickTool(*w, "ID_InsertGroup");
+    Settle();
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+    EXPECT_EQ(MinuteLines(q).value(1), QStringLiteral("Vanne"));
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(GroupWindowsInUse(), 0);
+}
+
+TEST_F(GroupInsertTest, ReplaceTakesThePlaceOfTheSelectedLinesForEveryGroup) {
+    MakePlumbing();
+    MakeSite();
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    q->EnvirWord |= 64;
+    ListGroupMatrix* w = OpenSite();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    const QStringList before = MinuteLines(q);
+    ASSERT_FALSE(before.isEmpty());
+    Mark(*w, QStringLiteral("C"));
+    ClickTool(*w, "ID_InsertGroupAndReplace");
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+    EXPECT_EQ(MinuteLines(q).value(0), QStringLiteral("Vanne"));
+    EXPECT_EQ(MinuteLines(q).size(), before.size());
+}
+
+TEST_F(GroupInsertTest, GroupsDroppedOnTheBuildUpSheetGoInAtTheDropRow) {
+    MakePlumbing();
+    MakeSite();
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    q->EnvirWord |= 64;
+    ListGroupMatrix* w = OpenSite();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    Mark(*w, QStringLiteral("C"));
+    ClickTool(*w, "ID_InsertGroup");
+    Mark(*w, QStringLiteral("B"));
+    Mark(*w, QStringLiteral("A"));
+    auto* grid = qobject_cast<ui::SheetControl*>(q->F1Book1(2));
+    ASSERT_NE(grid, nullptr);
+    // The window on screen, with room for the rows.
+    for (QWidget* p = grid; p; p = p->parentWidget())
+        p->show();
+    grid->resize(900, 600);
+    ui::DoEvents();
+    sheet::Workbook& sheet = grid->Book();
+    const int descriptionCol = q->BuildUp().GetTheColFromField(2);
+    int dropRow = 0;
+    for (int r = 1; r <= sheet.LastUsedRow(); ++r)
+        if (sheet.TextSRC(1, r, descriptionCol) == QStringLiteral("Vanne"))
+            dropRow = r;
+    ASSERT_GT(dropRow, 0);
+    const QStringList before = MinuteLines(q);
+    ui::DragSource drag;
+    drag.controlName = QStringLiteral("F1BookGROUP");
+    drag.formName = QStringLiteral("ListGroupMatrix");
+    drag.myId = w->MyID;
+    drag.control = w->F1BookGROUP[0];
+    const QRect cell = grid->CellRectangle(dropRow, descriptionCol);
+    q->F1Book1_DragDrop(2, drag, cell.center().x(), cell.center().y());
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+    EXPECT_EQ(MinuteLines(q), (QStringList{QStringLiteral("Coude"), QStringLiteral("Tube")} + before));
+    EXPECT_TRUE(q->isEnabled());
+    // An article window's drag is not a group's.
+    drag.formName = QStringLiteral("ListArtMatrix");
+    q->F1Book1_DragDrop(2, drag, cell.center().x(), cell.center().y());
+    EXPECT_EQ(MinuteLines(q).size(), before.size() + 2);
+}
+
+} // namespace
