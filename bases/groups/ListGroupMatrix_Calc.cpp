@@ -200,9 +200,13 @@ void ListGroupMatrix::CreateGroupCalc() {
     CalcGroupBookmark_ = ShownGroupBookmark_;
     InitGroupSheetHeadings();
     RecordTheSpreadsheet();
-    DoNotRecord_ = true;
-    ScopeExit record([this] { DoNotRecord_ = false; });
-    Timer1_Timer();
+    {
+        DoNotRecord_ = true;
+        ScopeExit record([this] { DoNotRecord_ = false; });
+        Timer1_Timer();
+    }
+    // The lines now belong to the calculation: their quantities come from its formulas.
+    RecordTheCurrentGroupShown(false);
 }
 
 void ListGroupMatrix::DeleteGroupCalc() {
