@@ -83,6 +83,9 @@ private:
     QString openPath_;
     QString openFileName_;
     db::DatabasePtr base_;
+    // Its table of articles, on the index of the last seek.
+    db::RecordsetPtr articles_;
+    int articlesIndex_ = -1;
     bool forcedPriceBase_ = false;
     bool usesDiscountFile_ = false;
     db::DatabasePtr discountBase_;

@@ -27,6 +27,8 @@ constexpr double kMaxAmount = 99999999999999.0;
 
 // The article fields of the keys, in the content sheet's order.
 const char* const kKeyFields[5] = {"Description", "Reference", "Familly", "Supplier", "UserDefinedField"};
+const char* const kIndexNames[5] = {"IndexOnDescription", "IndexOnReference", "IndexOnFamilly", "IndexOnSupplier",
+                                    "IndexOnUserDefinedKey"};
 // The field order of each of the five article indexes.
 const int kIndexOrder[5][5] = {
     {0, 1, 3, 2, 4}, // IndexOnDescription: Description, Reference, Supplier, Familly, UserDefinedField
@@ -97,6 +99,7 @@ void GroupSourceLookup::Close() {
     };
     closeQuietly(discountTable_);
     closeQuietly(discountBase_);
+    closeQuietly(articles_);
     closeQuietly(base_);
     discountFileOpen_ = false;
     openPath_.clear();
@@ -189,22 +192,27 @@ GroupSourceLookup::Result GroupSourceLookup::Locate(const Request& request) {
 
 bool GroupSourceLookup::OpenBase(const QString& path, Result& result) {
     try {
+        if (articles_)
+            articles_->Close();
         if (base_)
             base_->Close();
     } catch (const basic::Error&) {
     }
+    articles_.reset();
     base_.reset();
     openPath_.clear();
     try {
         // Nothing is written into a source base: read-only opening, which a read-only file or
         // folder allows too.
         base_ = Workspace()->OpenDatabase(path, false, true);
-        const db::RecordsetPtr articles = base_->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
-        const bool empty = articles->BOF() && articles->EOF_();
-        const int fieldCount = articles->FieldCount();
-        forcedPriceBase_ = fieldCount == 25 && articles->HasField(QStringLiteral("SellingPriceForced"));
-        articles->Close();
+        articles_ = base_->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
+        articlesIndex_ = -1;
+        const bool empty = articles_->BOF() && articles_->EOF_();
+        const int fieldCount = articles_->FieldCount();
+        forcedPriceBase_ = fieldCount == 25 && articles_->HasField(QStringLiteral("SellingPriceForced"));
         if (empty) {
+            articles_->Close();
+            articles_.reset();
             result.status = T("BASE VIDE");
             result.report = T("La base est vide");
             base_->Close();
@@ -297,9 +305,11 @@ void GroupSourceLookup::CheckWebBase(Result& result) {
 bool GroupSourceLookup::SeekArticle(const std::array<QString, 5>& keys, Result& result) {
     const int index = ChosenIndex(keys);
     // The keys that are given, compared without regard to case (the text columns' collation),
-    // in the order of the chosen index; the first such record is the article.
+    // in the order of the chosen index; the first such record is the article. When the given
+    // keys lead the index, its seek is that very query; otherwise the query is made.
     QStringList where, order;
-    QVariantList params;
+    QVariantList params, prefix;
+    bool leading = true;
     for (int k = 0; k < 5; ++k) {
         const int f = kIndexOrder[index][k];
         const QString field = QString::fromLatin1(kKeyFields[f]);
@@ -307,19 +317,44 @@ bool GroupSourceLookup::SeekArticle(const std::array<QString, 5>& keys, Result& 
         if (!keys[size_t(f)].isEmpty()) {
             where << field + QStringLiteral(" = ?");
             params << keys[size_t(f)];
+            if (leading)
+                prefix << keys[size_t(f)];
+            else
+                prefix.clear();
+        } else {
+            leading = false;
         }
     }
-    QString sql = QStringLiteral("SELECT * FROM Articles");
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT 1");
+    const bool bySeek = !params.isEmpty() && prefix.size() == params.size() && articles_;
+    const auto notFound = [&] {
+        result.outcome = Outcome::Unresolved;
+        result.status = T("ARTICLE INTROUVABLE");
+        result.report = T("Article introuvable");
+        return false;
+    };
     try {
-        const db::RecordsetPtr rs = base_->OpenRecordset(sql, db::dbOpenSnapshot, params);
-        if (rs->EOF_()) {
-            rs->Close();
-            result.status = T("ARTICLE INTROUVABLE");
-            result.report = T("Article introuvable");
-            return false;
+        db::RecordsetPtr query;
+        db::Recordset* rs = nullptr;
+        if (bySeek) {
+            if (articlesIndex_ != index) {
+                articles_->SetIndex(QString::fromLatin1(kIndexNames[index]));
+                articlesIndex_ = index;
+            }
+            articles_->Seek(QStringLiteral("="), prefix);
+            if (articles_->NoMatch())
+                return notFound();
+            rs = articles_.get();
+        } else {
+            QString sql = QStringLiteral("SELECT * FROM Articles");
+            if (!where.isEmpty())
+                sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+            sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT 1");
+            query = base_->OpenRecordset(sql, db::dbOpenSnapshot, params);
+            if (query->EOF_()) {
+                query->Close();
+                return notFound();
+            }
+            rs = query.get();
         }
         for (int i = 0; i < rs->FieldCount(); ++i) {
             db::Field& f = rs->Fields(i);
@@ -328,19 +363,16 @@ bool GroupSourceLookup::SeekArticle(const std::array<QString, 5>& keys, Result& 
         }
         result.outcome = Outcome::Found;
         result.status = T("Ok ! article trouvé");
-        const bool hasSheet = rs->HasField(QStringLiteral("SpreadSheet")) &&
-                              rs->Fields(QStringLiteral("SpreadSheet")).FieldSize() > 0;
-        if (hasSheet && !EvaluateCalcSheet(*rs, result)) {
-            rs->Close();
+        const bool hasSheet =
+            rs->HasField(QStringLiteral("SpreadSheet")) && rs->Fields(QStringLiteral("SpreadSheet")).FieldSize() > 0;
+        const bool evaluated = !hasSheet || EvaluateCalcSheet(*rs, result);
+        if (query)
+            query->Close();
+        if (!evaluated)
             return false;
-        }
-        rs->Close();
     } catch (const basic::Error& e) {
         qCInfo(lcBases) << "group line: article not sought:" << e.what();
-        result.outcome = Outcome::Unresolved;
-        result.status = T("ARTICLE INTROUVABLE");
-        result.report = T("Article introuvable");
-        return false;
+        return notFound();
     }
     if (!result.fromCalcSheet && usesDiscountFile_ && discountFileOpen_)
         LookUpFileDiscount(result);
