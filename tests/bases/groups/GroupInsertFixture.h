@@ -11,6 +11,7 @@
 #include "quotewin/tree/PosteTree.h"
 #include "tests/bases/groups/GroupWindowFixture.h"
 #include "tests/support/ArticleBaseFiller.h"
+#include "tests/support/DiscountFileBuilder.h"
 #include "tests/support/QuotationBuilder.h"
 
 #include <QVariantMap>

@@ -220,4 +220,55 @@ TEST_F(GroupInsertTest, GroupsDroppedOnTheBuildUpSheetGoInAtTheDropRow) {
     EXPECT_EQ(MinuteLines(q).size(), before.size() + 2);
 }
 
+TEST_F(GroupInsertTest, AMissingDiscountFileOrAnUnwritableTransferFileInsertsNothingOfTheGroup) {
+    MakePlumbing();
+    const QString web = QStringLiteral("Fab [0305].ZXB");
+    MakeBase(9, web, Temporary::ArticleKind::Standard, 0);
+    AddArticleFields(Path(9, web), {{QStringLiteral("Description"), QStringLiteral("Joint")},
+                                     {QStringLiteral("Reference"), QStringLiteral("J1")},
+                                     {QStringLiteral("Familly"), QStringLiteral("CU")}});
+    WriteSupplierHeader(Path(9, web), QStringLiteral("Tarif avec CODE REMISE"), QStringLiteral("FAB1"), web);
+    const QString path = MakeSite();
+    AddGroups(path, {{QStringLiteral("W"), QStringLiteral("RW"), 1005}});
+    AddLines(path, 1005, {Line(1, QStringLiteral("Joint"), QStringLiteral("J1"), web, 9)});
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    q->EnvirWord |= 64;
+    ListGroupMatrix* w = OpenSite();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    const QStringList before = MinuteLines(q);
+    Mark(*w, QStringLiteral("W"));
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbOK);
+    ClickTool(*w, "ID_InsertGroup");
+    EXPECT_NE(TestScript::FindMessage(QStringLiteral("Le fichier 'Remises.rem' n'est pas présent dans le répertoire ") +
+                                      DataPaths[9] +
+                                      QStringLiteral("\r\n\r\nImportez le via la fonction 'mise à jour bases WEB'")),
+              nullptr)
+        << ScriptLog();
+    EXPECT_EQ(MinuteLines(q), before);
+    EXPECT_FALSE(fs::FileExists(TransferFile::Path()));
+    EXPECT_EQ(List(*w).TextSRC(1, RowOf(*w, QStringLiteral("W")), 1), QStringLiteral("1"));
+    EXPECT_TRUE(w->F1BookGROUP[0]->isEnabled());
+
+    // The transfer file cannot be written (a folder holds its name): said with its name, nothing
+    // inserted.
+    const QString blocked = fs::ToNative(TransferFile::Path());
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/x")));
+    Mark(*w, QStringLiteral("A"));
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbOK);
+    SelectRow(*w, RowOf(*w, QStringLiteral("A")));
+    w->ClearGroupSelection();
+    Pass(300);
+    ClickTool(*w, "ID_InsertGroup");
+    QDir(blocked).removeRecursively();
+    ASSERT_FALSE(TestScript::Log().empty());
+    EXPECT_TRUE(TestScript::Log().front().text.startsWith(QStringLiteral("Le fichier de transfert ") + TransferFile::Path() +
+                                                          QStringLiteral(" ne peut pas être écrit")))
+        << ScriptLog();
+    EXPECT_EQ(MinuteLines(q), before);
+    EXPECT_TRUE(w->F1BookGROUP[0]->isEnabled());
+}
+
 } // namespace
