@@ -20,6 +20,11 @@ namespace testsupport {
 
 class GroupInsertTest : public GroupWindowTest {
 protected:
+    void SetUp() override {
+        GroupWindowTest::SetUp();
+        // The transfer file another test left behind.
+        QFile::remove(fs::ToNative(TransferFile::Path()));
+    }
     static QString TaskKey() { return TaskIndex({1, 1}); }
 
     // The article base "Plomberie.ZXB" of folder 3: Tube, Coude, Vanne.
