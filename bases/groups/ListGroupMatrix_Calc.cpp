@@ -252,9 +252,9 @@ void ListGroupMatrix::DefineEnvNames() {
     sheet::Workbook& book = ContentBook();
     book.SetAutoRecalc(false);
     std::vector<QString> old;
-    for (const auto& [name, entry] : book.Names())
-        if (name.left(4).compare(QStringLiteral("ENV_"), Qt::CaseInsensitive) == 0)
-            old.push_back(name);
+    for (const auto& [key, entry] : book.Names())
+        if (entry.name.left(4).compare(QStringLiteral("ENV_"), Qt::CaseInsensitive) == 0)
+            old.push_back(entry.name);
     for (const QString& name : old) {
         try {
             book.SetDefinedName(name, QStringLiteral("\"#NOM non défini#\""));
@@ -295,9 +295,9 @@ void ListGroupMatrix::DefineSheetVariable() {
     const QString reference = kQuantities + QStringLiteral("!$") + Wendrix::GetColumnLetters(cell.col1) +
                               QStringLiteral("$%1").arg(cell.row1);
     QStringList entries;
-    for (const auto& [name, entry] : book.Names())
-        if (name.left(4).compare(QStringLiteral("ENV_"), Qt::CaseInsensitive) == 0)
-            entries << QStringLiteral("WRITE_") + name;
+    for (const auto& [key, entry] : book.Names())
+        if (entry.name.left(4).compare(QStringLiteral("ENV_"), Qt::CaseInsensitive) == 0)
+            entries << QStringLiteral("WRITE_") + entry.name;
     if (entries.isEmpty()) {
         ui::MsgBox(T("Aucune variable d'environnement n'est définie dans ce projet !"), ui::vbExclamation);
         return;
@@ -326,9 +326,9 @@ void ListGroupMatrix::InsertNameInFormula() {
         return;
     }
     QStringList entries;
-    for (const auto& [name, entry] : book.Names())
-        if (!name.startsWith(QStringLiteral("WRITE_"), Qt::CaseInsensitive))
-            entries << name;
+    for (const auto& [key, entry] : book.Names())
+        if (!entry.name.startsWith(QStringLiteral("WRITE_"), Qt::CaseInsensitive))
+            entries << entry.name;
     if (entries.isEmpty()) {
         ui::MsgBox(T("Aucun nom n'est défini dans ce groupe !"), ui::vbExclamation);
         return;

@@ -459,9 +459,9 @@ void ListGroupMatrix::WriteBackEnvironment() {
     sheet::Workbook& book = ContentBook();
     bool changed = false;
     std::vector<std::pair<QString, QString>> names;
-    for (const auto& [name, entry] : book.Names())
-        if (name.startsWith(QStringLiteral("WRITE_"), Qt::CaseInsensitive))
-            names.emplace_back(name, book.DefinedName(name));
+    for (const auto& [key, entry] : book.Names())
+        if (entry.name.startsWith(QStringLiteral("WRITE_"), Qt::CaseInsensitive))
+            names.emplace_back(entry.name, book.DefinedName(entry.name));
     for (const auto& [name, definition] : names) {
         if (!IsSingleCellReference(definition))
             continue;

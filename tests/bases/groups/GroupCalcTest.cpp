@@ -226,6 +226,7 @@ TEST_F(GroupCalcTest, EditModeCreatesAndDeletesTheWorkbook) {
         auto* list = form.findChild<QListWidget*>(QStringLiteral("List1"));
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text(), QStringLiteral("WRITE_ENV_SURFACE"));
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Inscrire une variable..."));
         EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("Command1"))->text(), QStringLiteral("&Inscrire"));
         list->setCurrentRow(0);
@@ -304,6 +305,43 @@ TEST_F(GroupCalcTest, AChangeOutsideEditModeGoesToThisWindowsCacheForAMarkedGrou
     const QString folder = fs::ToNative(w->CalcCacheFolder());
     CloseWindow(w);
     EXPECT_FALSE(QDir(folder).exists());
+}
+
+TEST_F(GroupCalcTest, WithoutAQuotationTheStoredNamesStayAndANameIsPastedIntoAFormula) {
+    MakePlumbing();
+    sheet::Workbook book;
+    book.FromBytes(Workbook(QStringLiteral("ENV_SURFACE*2"), QStringLiteral("1")));
+    book.SetDefinedName(QStringLiteral("ENV_SURFACE"), QStringLiteral("6"));
+    // The designer left B8 open to typing.
+    book.FormatRange(1, sheet::Range{8, 2, 8, 2}, [](sheet::CellFormat& f) { f.locked = false; });
+    MakeCalculationSite(book.ToBytes());
+    ListGroupMatrix* w = OpenSite();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    Show(*w, QStringLiteral("Calcul"));
+    EXPECT_EQ(Content(*w).DefinedName(QStringLiteral("ENV_SURFACE")), QStringLiteral("6"));
+    EXPECT_EQ(Content(*w).NumberSRC(2, 3, 1), 12.0);
+
+    // "=" and the chosen name in the active cell of "Quantités"; the write variables are not offered.
+    Content(*w).SetSheet(1);
+    Content(*w).SetActiveCell(8, 2, 1);
+    QStringList offered;
+    TestScript::ClearLog();
+    TestScript::AnswerForm(QStringLiteral("PasteName"), [&offered](QWidget& form) {
+        auto* list = form.findChild<QListWidget*>(QStringLiteral("List1"));
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->item(i)->text();
+        list->setCurrentRow(0);
+        form.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    });
+    w->InsertNameInFormula();
+    EXPECT_EQ(offered, QStringList{QStringLiteral("ENV_SURFACE")});
+    EXPECT_EQ(Content(*w).NumberSRC(1, 8, 2), 6.0);
+    // On "Articles" only a beep.
+    Content(*w).SetSheet(2);
+    TestScript::ClearLog();
+    w->InsertNameInFormula();
+    ASSERT_EQ(TestScript::Log().size(), 1u);
+    EXPECT_EQ(TestScript::Log().front().kind, ui::DialogKind::Beep);
 }
 
 } // namespace
