@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // A group line does not hold its article: it points to it by data path, base file name and the
 // five keys, and the article is read again from its base each time the group is inserted or
@@ -86,6 +88,10 @@ private:
     // Its table of articles, on the index of the last seek.
     db::RecordsetPtr articles_;
     int articlesIndex_ = -1;
+    // The ordinals of the fields a record carries, and of the calculation sheet, in `fieldsOf_`.
+    const db::Recordset* fieldsOf_ = nullptr;
+    std::vector<std::pair<int, QString>> ordinals_;
+    int sheetOrdinal_ = -1;
     bool forcedPriceBase_ = false;
     bool usesDiscountFile_ = false;
     db::DatabasePtr discountBase_;

@@ -27,6 +27,13 @@ constexpr double kMaxAmount = 99999999999999.0;
 
 // The article fields of the keys, in the content sheet's order.
 const char* const kKeyFields[5] = {"Description", "Reference", "Familly", "Supplier", "UserDefinedField"};
+// The fields of an article that its record in the transfer file carries.
+const QStringList kRecordFields = {
+    QStringLiteral("Description"), QStringLiteral("Reference"),  QStringLiteral("Familly"),
+    QStringLiteral("UserDefinedField"), QStringLiteral("Supplier"), QStringLiteral("Unit"),
+    QStringLiteral("Currencies"), QStringLiteral("SupplyKind"), QStringLiteral("WorkTime"),
+    QStringLiteral("KindOfWork"), QStringLiteral("HardPrice"), QStringLiteral("PriceOff"),
+    QStringLiteral("BaseDate"), QStringLiteral("AlterDate"), QStringLiteral("SellingPriceForced")};
 const char* const kIndexNames[5] = {"IndexOnDescription", "IndexOnReference", "IndexOnFamilly", "IndexOnSupplier",
                                     "IndexOnUserDefinedKey"};
 // The field order of each of the five article indexes.
@@ -207,6 +214,7 @@ bool GroupSourceLookup::OpenBase(const QString& path, Result& result) {
         base_ = Workspace()->OpenDatabase(path, false, true);
         articles_ = base_->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
         articlesIndex_ = -1;
+        fieldsOf_ = nullptr;
         const bool empty = articles_->BOF() && articles_->EOF_();
         const int fieldCount = articles_->FieldCount();
         forcedPriceBase_ = fieldCount == 25 && articles_->HasField(QStringLiteral("SellingPriceForced"));
@@ -356,18 +364,29 @@ bool GroupSourceLookup::SeekArticle(const std::array<QString, 5>& keys, Result& 
             }
             rs = query.get();
         }
-        for (int i = 0; i < rs->FieldCount(); ++i) {
-            db::Field& f = rs->Fields(i);
-            if (f.Name() != QLatin1String("SpreadSheet"))
-                result.fields[f.Name()] = f.Value();
+        // The fields a record carries, found once per recordset.
+        if (rs != fieldsOf_) {
+            fieldsOf_ = rs;
+            ordinals_.clear();
+            sheetOrdinal_ = -1;
+            for (int i = 0; i < rs->FieldCount(); ++i) {
+                const QString& name = rs->Fields(i).Name();
+                if (name.compare(QLatin1String("SpreadSheet"), Qt::CaseInsensitive) == 0)
+                    sheetOrdinal_ = i;
+                else if (kRecordFields.contains(name, Qt::CaseInsensitive))
+                    ordinals_.emplace_back(i, name);
+            }
         }
+        for (const auto& [ordinal, name] : ordinals_)
+            result.fields[name] = rs->Fields(ordinal).Value();
         result.outcome = Outcome::Found;
         result.status = T("Ok ! article trouvé");
-        const bool hasSheet =
-            rs->HasField(QStringLiteral("SpreadSheet")) && rs->Fields(QStringLiteral("SpreadSheet")).FieldSize() > 0;
+        const bool hasSheet = sheetOrdinal_ >= 0 && rs->Fields(sheetOrdinal_).FieldSize() > 0;
         const bool evaluated = !hasSheet || EvaluateCalcSheet(*rs, result);
-        if (query)
+        if (query) {
             query->Close();
+            fieldsOf_ = nullptr;
+        }
         if (!evaluated)
             return false;
     } catch (const basic::Error& e) {
