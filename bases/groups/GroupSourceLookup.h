@@ -35,7 +35,7 @@ public:
         // A problem of a downloaded base after which the line is still sought.
         bool webProblem = false;
         // Found: the article's fields by name, the file actually opened and its path number.
-        std::map<QString, QVariant> fields;
+        std::vector<std::pair<QString, QVariant>> fields;
         QString openedFileName;
         int pathNumber = 1;
         // A forced-price base: SellingPriceForced is the 25th of exactly 25 fields.

@@ -84,8 +84,11 @@ bool RowTwoNumber(const sheet::Workbook& book, int col, double& out) {
 } // namespace
 
 QVariant GroupSourceLookup::Result::Field(const char* name) const {
-    const auto it = fields.find(QString::fromLatin1(name));
-    return it == fields.end() ? QVariant() : it->second;
+    const QLatin1String wanted(name);
+    for (const auto& [field, value] : fields)
+        if (field.compare(wanted, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
 }
 
 GroupSourceLookup::GroupSourceLookup(const std::array<bool, 5>& recognise, bool checkMode)
@@ -377,8 +380,9 @@ bool GroupSourceLookup::SeekArticle(const std::array<QString, 5>& keys, Result& 
                     ordinals_.emplace_back(i, name);
             }
         }
+        result.fields.reserve(ordinals_.size());
         for (const auto& [ordinal, name] : ordinals_)
-            result.fields[name] = rs->Fields(ordinal).Value();
+            result.fields.emplace_back(name, rs->Fields(ordinal).Value());
         result.outcome = Outcome::Found;
         result.status = T("Ok ! article trouvé");
         const bool hasSheet = sheetOrdinal_ >= 0 && rs->Fields(sheetOrdinal_).FieldSize() > 0;
