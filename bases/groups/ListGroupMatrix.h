@@ -3,6 +3,8 @@
 #include "platform/db/Recordset.h"
 #include "platform/ui/controls/ImageList.h"
 
+#include <QPixmap>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -125,6 +127,46 @@ public:
     void F1BookGROUP_KeyDown(int index, int& keyCode, int shift);
     void F1BookGROUP_Modified(int index);
 
+    // --- The calculation workbook (_Calc.cpp).
+    void CreateGroupCalc();
+    void DeleteGroupCalc();
+    void DeleteCalcTempFiles();
+    void DefineEnvNames();
+    void DefineSheetVariable();
+    void InsertNameInFormula();
+    void ShowApparentQtyCells();
+    void SetSIInGroups();
+    void FindAndReplace();
+    // This window's own cache of the workbooks changed outside edit mode, and the file of a group.
+    QString CalcCacheFolder();
+    QString CalcCacheFile(int32_t groupIndex);
+
+    // --- Marks and the mouse over the list (_Marks.cpp).
+    void ToggleGroupMark(int32_t row);
+    void MarkCurrentGroup();
+    void ClearGroupSelection();
+    void ClearGroupMarks();
+    // Ctrl and a digit or the decimal separator typed in the search box: the current group's
+    // quantity; false when the key is not one of them.
+    bool TypeQuantityKey(int keyCode);
+    void F1BookGROUP_Click(int index, int row, int col);
+    void F1BookGROUP_DblClick(int index, int row, int col);
+    void F1BookGROUP_MouseDown(int index, int button, int shift, int x, int y);
+    void F1BookGROUP_MouseMove(int index, int button, int shift, int x, int y);
+    void F1BookGROUP_MouseUp(int index, int button, int shift, int x, int y);
+    void Timer7_Timer();
+    void Timer2_Timer();
+    int HoldRow() const { return HoldRow_; }
+
+    // --- Evaluation and transfer of the group shown (_Transfer.cpp), insertion (_Insert.cpp).
+    void TransferGroupToMinute(bool checkMode, bool replaceCurrent, double quantity, bool& failed, bool oneOfSeveral);
+    // The drop of groups on the build-up sheet: the marked groups (or the current one) inserted.
+    void InsertFromMinute();
+    void InsertSelectedGroups(bool replaceCurrent, bool& failed);
+    bool ClosedByInsertion() const { return ClosedByInsertion_; }
+    // The lines of the last check, as the check report receives them.
+    const QStringList& CheckReport() const { return CheckReport_; }
+
     // --- Idle, refresh and state (_Idle.cpp).
     void ReinitTimer10();
     void Timer10_Timer();
@@ -181,6 +223,11 @@ public:
     ui::Panel3D* SSPanel1 = nullptr;
     ui::Panel3D* SSPanel2 = nullptr;
     QWidget* Frame9 = nullptr;
+    // The drop marker of an article dragged over the content sheet.
+    QWidget* Frame2 = nullptr;
+    // Pointer pictures: 0 and 1 over the row heading of a marked and an unmarked row, 2 over a
+    // marked row, 5 the drag picture.
+    std::array<QPixmap, 6> Cursors;
     ui::Timer* Timer1 = nullptr;
     ui::Timer* Timer2 = nullptr;
     ui::Timer* Timer4 = nullptr;
@@ -301,6 +348,21 @@ private:
     // Goes back to the group shown when its lines could not be left.
     void ReturnToShownGroup();
 
+    // --- _Marks.cpp
+    static QPixmap PointerPicture(int kind);
+    void RestoreOrderColours(int row1, int row2);
+    void PaintMarked(int row);
+    bool RowMarked(int row) const;
+
+    // --- _Calc.cpp
+    int32_t ShownGroupIndexForCalc() const;
+    void RemoveCalcCacheFolder();
+    QString ChooseName(const QString& title, const QString& button, const QStringList& entries, bool& ok);
+
+    // --- _Transfer.cpp
+    int QuotationEnvirWord() const;
+    void WriteBackEnvironment();
+
     // --- _Idle.cpp
     void SetIdleDelay();
     void Disconnect();
@@ -370,4 +432,13 @@ private:
     int ShownActiveSheet_ = 0;
     QString CellTextBeforeEdit_;
     db::RecordsetPtr ArticleRowsRecordset_;
+
+    // Marks, the press-and-hold and the drags.
+    int HoldRow_ = 0;
+    QPoint PressPoint_;
+    int ArticleDragWindow_ = 0;
+    // The calculation cache and the insertion.
+    QString CalcCacheFolder_;
+    bool ClosedByInsertion_ = false;
+    QStringList CheckReport_;
 };

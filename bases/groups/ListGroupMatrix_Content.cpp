@@ -79,32 +79,6 @@ void SetRange(sheet::Workbook& book, int sheet, const sheet::Range& r,
         book.FormatRange(sheet, r, change);
 }
 
-// Back to the group `before` (a bookmark) after a save moved away from it; errors ignored.
-void MoveBack(db::Recordset& rs, const QString& before) {
-    try {
-        if (!before.isEmpty())
-            rs.SetBookmark(before);
-    } catch (const basic::Error&) {
-    }
-}
-
-// Moves to the stored group `bookmark`, keeping in `before` where the recordset was; when the group
-// cannot be found, says so under `title` and goes back.
-bool MoveToStoredGroup(db::Recordset& rs, const QString& bookmark, const QString& title, QString& before) {
-    try {
-        before = rs.Bookmark();
-    } catch (const basic::Error&) {
-    }
-    try {
-        rs.SetBookmark(bookmark);
-        return true;
-    } catch (const basic::Error&) {
-        ui::MsgBox(T("Impossible de retrouver le groupe dans la base !"), ui::vbCritical, title);
-        MoveBack(rs, before);
-        return false;
-    }
-}
-
 } // namespace
 
 sheet::Workbook& ListGroupMatrix::ContentBook() {
@@ -785,70 +759,6 @@ void ListGroupMatrix::C_Clear() {
     for (const sheet::Range& r : book.Selection())
         book.FormatRange(0, r, [](sheet::CellFormat& f) { f.locked = false; });
     RefreshSheetTools();
-}
-
-// --- The workbook of a calculation group ------------------------------------------------------
-
-void ListGroupMatrix::LoadGroupCalc(bool& Failed) {
-    Failed = false;
-    sheet::Workbook& book = ContentBook();
-    try {
-        book.FromBytes(GroupRecordset->Fields(QStringLiteral("XtendedCalc")).Value().toByteArray());
-    } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "group window: the calculation workbook cannot be read:" << e.what();
-        ui::MsgBox(T("Impossible de lire le groupe sélectionné !") + kCrLf + kCrLf +
-                       T("Le fichier de calcul étendu est endommagé. Vous pouvez tenter de le recréer."),
-                   ui::vbCritical, T("Erreur dans le fichier de calcul étendu"));
-        book.ClearWorkbook();
-        Failed = true;
-    }
-    InitGroupSheetHeadings();
-    try {
-        book.SetSheet(1);
-        book.SetTopLeft(1, 1, 1);
-        book.SetActiveCell(2, 2, 1);
-        book.Recalc();
-        book.SetAutoRecalc(true);
-        book.SetTopLeft(1, 1, 1);
-        book.SetActiveCell(2, 2, 1);
-    } catch (const basic::Error&) {
-    }
-}
-
-void ListGroupMatrix::RecordTheSpreadsheet() {
-    ReinitTimer10();
-    ui::ToolBarsControl& bars = *SSActiveToolBars1;
-    bars.SetEnabled(QStringLiteral("ID_Cancel"), false);
-    bars.SetCaption(QStringLiteral("ID_Cancel"), T("&Annuler"));
-    if (DoNotRecord_ || !BooklWasChanged)
-        return;
-    BooklWasChanged = false;
-    if (!IntelliGroup || CalcGroupBookmark_.isEmpty() || !GroupRecordset)
-        return;
-    if (SharedModeEdit != ModeEdit) {
-        // Changes made outside edit mode go to the cache file of the calculation workbooks, not
-        // to the base; the cache is not kept yet, so they end with the display.
-        return;
-    }
-    QString before;
-    if (!MoveToStoredGroup(*GroupRecordset, CalcGroupBookmark_, T("Enregistrement du calcul impossible"), before))
-        return;
-    EnableDisable(false, false);
-    ScopeExit enable([this] { EnableDisable(true, false); });
-    ui::BusyCursor busy;
-    try {
-        GroupRecordset->Edit();
-        GroupRecordset->Fields(QStringLiteral("XtendedCalc")).SetValue(ContentBook().ToBytes());
-        GroupRecordset->Update();
-    } catch (const basic::Error& e) {
-        try {
-            GroupRecordset->CancelUpdate();
-        } catch (const basic::Error&) {
-        }
-        ui::MsgBox(e.Description(), ui::vbCritical);
-        BooklWasChanged = true;
-    }
-    MoveBack(*GroupRecordset, before);
 }
 
 void ListGroupMatrix::InitGroupSheetHeadings() {

@@ -680,6 +680,12 @@ void ListGroupMatrix::Text1_KeyDown(int& keyCode, int shift) {
     ReinitTimer10();
     Wendrix::MapNumPadKey(keyCode);
     const bool pageOrLine = keyCode == 33 || keyCode == 34 || keyCode == 38 || keyCode == 40;
+    // Ctrl with digits types the current group's quantity; the key goes no further.
+    if ((shift & ui::vbCtrlMask) && !pageOrLine) {
+        if (TypeQuantityKey(keyCode))
+            keyCode = 0;
+        return;
+    }
     if (!pageOrLine || (shift & ui::vbCtrlMask))
         return;
     const int sent = keyCode == 33 || keyCode == 38 ? 38 : 40;

@@ -250,6 +250,8 @@ void ListGroupMatrix::FinishOpening() {
     Combo1->SetListIndex(0);
     FilterComboBusy_ = false;
     Timer8->SetEnabled(true);
+    Timer2->SetEnabled(true);
+    DeleteCalcTempFiles();
     ReinitTimer10();
 }
 

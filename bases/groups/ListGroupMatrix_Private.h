@@ -1,7 +1,10 @@
 #pragma once
 // What the topic files of the group window share and nobody else needs.
 #include "core/Localize.h"
+#include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
+#include "platform/db/Recordset.h"
+#include "platform/ui/MsgBox.h"
 
 #include <QString>
 #include <QVariant>
@@ -64,5 +67,32 @@ inline const QString kBlankHeading = QStringLiteral(" ");
 
 // The most groups a list holds.
 inline constexpr int kMaxGroups = 10000;
+
+// Back to the group `before` (a bookmark) after a save moved away from it; errors ignored.
+inline void MoveBack(db::Recordset& rs, const QString& before) {
+    try {
+        if (!before.isEmpty())
+            rs.SetBookmark(before);
+    } catch (const basic::Error&) {
+    }
+}
+
+// Moves to the stored group `bookmark`, keeping in `before` where the recordset was; when the group
+// cannot be found, says so under `title` and goes back.
+inline bool MoveToStoredGroup(db::Recordset& rs, const QString& bookmark, const QString& title, QString& before) {
+    try {
+        before = rs.Bookmark();
+    } catch (const basic::Error&) {
+    }
+    try {
+        rs.SetBookmark(bookmark);
+        return true;
+    } catch (const basic::Error&) {
+        ui::MsgBox(T("Impossible de retrouver le groupe dans la base !"), ui::vbCritical, title);
+        MoveBack(rs, before);
+        return false;
+    }
+}
+
 
 } // namespace groupwindow

@@ -181,7 +181,11 @@ tip ID_Size Taille de la police
 const std::set<QString>& BuiltTools() {
     static const std::set<QString> tools = {
         QStringLiteral("ID_Reduced"), QStringLiteral("ID_Large"),  QStringLiteral("ID_EditMode"),
-        QStringLiteral("ID_Reduce"),  QStringLiteral("ID_Ehance"), QStringLiteral("ID_Disconnected")};
+        QStringLiteral("ID_Reduce"),  QStringLiteral("ID_Ehance"), QStringLiteral("ID_Disconnected"),
+        QStringLiteral("ID_InsertGroup"), QStringLiteral("ID_InsertGroupAndReplace"),
+        QStringLiteral("ID_CancelSelection"), QStringLiteral("ID_CreateCalcul"), QStringLiteral("ID_KillCalcul"),
+        QStringLiteral("ID_WriteVar"), QStringLiteral("ID_PasteName"), QStringLiteral("ID_UnitQtyShown"),
+        QStringLiteral("ID_FindReplace")};
     return tools;
 }
 
@@ -335,6 +339,11 @@ void ListGroupMatrix::BuildControls() {
     SSPanel2->hide();
     Frame9 = new QWidget(SSPanel2);
     Frame9->setObjectName(QStringLiteral("Frame9"));
+    Frame2 = new QWidget(Client);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->hide();
+    for (int i = 0; i < 6; ++i)
+        Cursors[size_t(i)] = PointerPicture(i);
 
     const auto timer = [this](const char* name, int interval) {
         return new ui::Timer(QString::fromLatin1(name), interval, false, this);
@@ -342,7 +351,7 @@ void ListGroupMatrix::BuildControls() {
     Timer1 = timer("Timer1", 250);
     Timer2 = timer("Timer2", 1000);
     Timer4 = timer("Timer4", 250);
-    Timer7 = timer("Timer7", 750);
+    Timer7 = timer("Timer7", 400);
     Timer8 = timer("Timer8", 1000);
     Timer10 = timer("Timer10", 60000);
 }
@@ -371,7 +380,14 @@ void ListGroupMatrix::ConnectEvents() {
         connect(sheet, &ui::SheetControl::CancelEdit, this, &ListGroupMatrix::F1BookGROUP_CancelEdit);
         connect(sheet, &ui::SheetControl::KeyDown, this, &ListGroupMatrix::F1BookGROUP_KeyDown);
         connect(sheet, &ui::SheetControl::Modified, this, &ListGroupMatrix::F1BookGROUP_Modified);
+        connect(sheet, &ui::SheetControl::CellClick, this, &ListGroupMatrix::F1BookGROUP_Click);
+        connect(sheet, &ui::SheetControl::CellDblClick, this, &ListGroupMatrix::F1BookGROUP_DblClick);
+        connect(sheet, &ui::SheetControl::MouseDown, this, &ListGroupMatrix::F1BookGROUP_MouseDown);
+        connect(sheet, &ui::SheetControl::MouseMove, this, &ListGroupMatrix::F1BookGROUP_MouseMove);
+        connect(sheet, &ui::SheetControl::MouseUp, this, &ListGroupMatrix::F1BookGROUP_MouseUp);
     }
+    connect(Timer2, &ui::Timer::Tick, this, &ListGroupMatrix::Timer2_Timer);
+    connect(Timer7, &ui::Timer::Tick, this, &ListGroupMatrix::Timer7_Timer);
     connect(TreeView1, &ui::TreeView::NodeClick, this, &ListGroupMatrix::TreeView1_NodeClick);
     connect(TreeView1, &ui::TreeView::KeyUp, this, &ListGroupMatrix::TreeView1_KeyUp);
     connect(Command2, &QPushButton::clicked, this, [this] {
@@ -1061,6 +1077,38 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
         ChangeWindowMode(ModeReduced);
     } else if (id == QLatin1String("ID_EditMode")) {
         ChangeWindowMode(ModeEdit);
+    } else if (id == QLatin1String("ID_InsertGroup") || id == QLatin1String("ID_InsertGroupAndReplace")) {
+        SetUndoPoint(QString());
+        bool insertFailed = false;
+        EnableDisable(false, false);
+        InsertSelectedGroups(id == QLatin1String("ID_InsertGroupAndReplace"), insertFailed);
+        if (!unloaded_) {
+            EnableDisable(true, false);
+            F1BookGROUP[0]->setFocus();
+        }
+    } else if (id == QLatin1String("ID_CancelSelection")) {
+        ClearGroupSelection();
+        GiveFocusToSSSheet();
+    } else if (id == QLatin1String("ID_CreateCalcul") || id == QLatin1String("ID_KillCalcul")) {
+        EnableDisable(false, false);
+        if (id == QLatin1String("ID_CreateCalcul"))
+            CreateGroupCalc();
+        else
+            DeleteGroupCalc();
+        if (!unloaded_) {
+            EnableDisable(true, false);
+            F1BookGROUP[1]->setFocus();
+        }
+    } else if (id == QLatin1String("ID_WriteVar")) {
+        SetUndoPoint(QString());
+        DefineSheetVariable();
+    } else if (id == QLatin1String("ID_PasteName")) {
+        SetUndoPoint(T("Coller un nom"));
+        InsertNameInFormula();
+    } else if (id == QLatin1String("ID_UnitQtyShown")) {
+        ShowApparentQtyCells();
+    } else if (id == QLatin1String("ID_FindReplace")) {
+        FindAndReplace();
     }
     // ID_Ehance and ID_Disconnected: the reconnection above was their whole work.
 }
@@ -1172,6 +1220,7 @@ void ListGroupMatrix::Form_Unload(bool quiet) {
         SaveWindowState();
     }
     CloseBaseQuietly();
+    RemoveCalcCacheFolder();
     if (MyID >= 0) {
         // The main window's own unload may have emptied the slot already.
         if (MyID < int(GroupBaseSlots.size()) && GroupBaseSlots[size_t(MyID)].GroupBaseWindows == this)

@@ -289,16 +289,21 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
     if (restoreColumn > 0)
         book.SetActiveCell(book.Row(), restoreColumn);
     GetLastLineOfTask();
+    // A group's lines go in before the line under the cursor, which stays under it: the next
+    // group of a series follows the one before.
+    const int32_t cursorLine = GroupInserting && !replaced ? CurrentLine + room : CurrentLine;
     LogFailureOf("build-up: the cursors on the inserted lines", [&] {
-        MCloneRecordset->Seek(QStringLiteral(">="), task, CurrentLine);
+        MCloneRecordset->Seek(QStringLiteral(">="), task, cursorLine);
         if (MCloneRecordset->NoMatch())
             SeekCloneToTaskEnd();
-        MRecordset->Seek(QStringLiteral("="), task, CurrentLine);
+        MRecordset->Seek(QStringLiteral("="), task, cursorLine);
         if (MRecordset->NoMatch())
             SeekMinuteToTaskEnd();
     });
     if (MinuteInErrorCalc || GroupInserting)
         MinuteRecalcTask();
+    if (cursorLine != CurrentLine)
+        book.SetActiveCell(book.Row() + room, book.Col());
     else
         LogFailureOf("build-up: the sheet laid again", [&] {
             ForMainOnly::ReloadMinuteGrid(window_, activeRow, activeCol, false, 0, 0, QString(), topRow);

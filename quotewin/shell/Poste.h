@@ -3,6 +3,7 @@
 #include "core/ForMainOnly_Slots.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/FileLock.h"
+#include "platform/ui/windows/DragDrop.h"
 #include "platform/winsys/Shell.h"
 #include "printing/Recalcul.h"
 #include "quotefile/ForMainOnly_Save.h"
@@ -183,6 +184,8 @@ public:
                               const QString& fileOfBase, const QString& fileHandlingData, bool thatWasAVDB,
                               bool& succeeded) override;
     void MinuteRecalcTask() override;
+    // Groups dropped on the build-up sheet from a group window's list (Poste_ArticleTransfer.cpp).
+    void F1Book1_DragDrop(int index, const ui::DragSource& source, int x, int y);
     int16_t EnvirWordValue() const override { return EnvirWord; }
     bool ImportWithNoPriceOffValue() const override { return ImportWithNoPriceOff; }
     // A true undo point is open (view M only).

@@ -3,6 +3,12 @@
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
 
+#include "bases/groups/ListGroupMatrix.h"
+#include "core/ForMainOnly_Slots.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+
+#include <QScopeGuard>
+
 void Poste::MinuteInsertArticles(bool groupInserting, bool importWithNoPriceOff, const QString& fileOfBaseOne,
                                  const QString& firstBmk, int32_t& currentLine, bool replaceTheCurrentSelection,
                                  const QString& fileOfBase, const QString& fileHandlingData, bool thatWasAVDB,
@@ -14,4 +20,30 @@ void Poste::MinuteInsertArticles(bool groupInserting, bool importWithNoPriceOff,
 
 void Poste::MinuteRecalcTask() {
     BuildUp().MinuteRecalcTask();
+}
+
+namespace {
+constexpr int BuildUpGrid = 2;
+} // namespace
+
+void Poste::F1Book1_DragDrop(int index, const ui::DragSource& source, int x, int y) {
+    // Only groups dragged from a group window's list; the tree's drag comes with the group tree.
+    if (index != BuildUpGrid || !source.IsForm(QStringLiteral("ListGroupMatrix")) ||
+        !source.IsControl(QStringLiteral("F1BookGROUP")))
+        return;
+    bool known = false;
+    const int id = source.myId.toInt(&known);
+    if (!known || id < 0 || size_t(id) >= GroupBaseSlots.size() || !GroupBaseSlots[size_t(id)].GroupWindowInUse)
+        return;
+    auto* groups = qobject_cast<ListGroupMatrix*>(GroupBaseSlots[size_t(id)].GroupBaseWindows);
+    auto* grid = qobject_cast<ui::SheetControl*>(F1Book1Grids[BuildUpGrid]);
+    if (!groups || !grid)
+        return;
+    int row = 0, col = 0;
+    grid->HitTest(x, y, row, col);
+    if (row >= 1)
+        grid->SetActiveCell(row, std::max(1, grid->CurrentColumn()));
+    ForMainOnly::EnableAllWindows(false);
+    const auto enable = qScopeGuard([] { ForMainOnly::EnableAllWindows(true); });
+    groups->InsertFromMinute();
 }

@@ -222,6 +222,7 @@ void Poste::ConnectSheetEvents() {
         connect(grid, &ui::SheetControl::TopLeftChanged, this, &Poste::F1Book1_TopLeftChanged);
         connect(grid, &ui::SheetControl::Modified, this, &Poste::F1Book1_Modified);
         connect(grid, &ui::SheetControl::ObjectEvent, this, &Poste::F1Book1_ObjectEvent);
+        connect(grid, &ui::SheetControl::DragDrop, this, &Poste::F1Book1_DragDrop);
     }
     // The format bar follows a click on the bill and on the environment.
     connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[BillGrid]), &ui::SheetControl::Click, this,

@@ -1,6 +1,7 @@
 #include "tests/support/ArticleBaseFiller.h"
 
 #include "platform/db/DBEngine.h"
+#include "platform/db/Recordset.h"
 
 namespace testsupport {
 
@@ -24,6 +25,21 @@ void FillArticles(const QString& path, int rows, const ArticleFill& fill) {
                  key(QStringLiteral("''")), key(QStringLiteral("'S' || (%1 % 25)").arg(k)));
     db::DatabasePtr base = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
     base->Execute(sql);
+    base->Close();
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+void AddArticleFields(const QString& path, const QVariantMap& fields) {
+    db::DatabasePtr base = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
+    db::RecordsetPtr rs = base->OpenRecordset(QStringLiteral("Articles"));
+    rs->AddNew();
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        rs->Fields(it.key()).SetValue(it.value());
+    rs->Update();
+    rs->Close();
     base->Close();
 }
 

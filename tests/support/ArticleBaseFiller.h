@@ -21,3 +21,12 @@ struct ArticleFill {
 void FillArticles(const QString& path, int rows, const ArticleFill& fill = {});
 
 } // namespace testsupport
+
+#include <QVariantMap>
+
+namespace testsupport {
+
+// One article added to the base at `path`, its fields given by name; the others stay empty.
+void AddArticleFields(const QString& path, const QVariantMap& fields);
+
+} // namespace testsupport

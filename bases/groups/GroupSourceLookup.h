@@ -1,0 +1,104 @@
+#pragma once
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "platform/sheet/Workbook.h"
+
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// A group line does not hold its article: it points to it by data path, base file name and the
+// five keys, and the article is read again from its base each time the group is inserted or
+// checked. One lookup object lives for one transfer: it keeps the base of the previous line open
+// (the next line of the same base reuses it), the discount file of the downloaded bases once it is
+// opened, and the answer to the missing-discount warning. Everything is opened read-only: nothing
+// is ever written into a source base or the discount file.
+class GroupSourceLookup {
+public:
+    // The keys in the content sheet's order: description, reference, family, supplier, user field.
+    struct Request {
+        std::array<QString, 5> keys;
+        double path = 1;
+        QString baseName;
+    };
+    enum class Outcome { Found, Unresolved, Abandon };
+    struct Result {
+        Outcome outcome = Outcome::Unresolved;
+        // The status shown in the progress panel and the check report's text of a problem.
+        QString status;
+        QString report;
+        // A problem of a downloaded base after which the line is still sought.
+        bool webProblem = false;
+        // Found: the article's fields by name, the file actually opened and its path number.
+        std::vector<std::pair<QString, QVariant>> fields;
+        QString openedFileName;
+        int pathNumber = 1;
+        // A forced-price base: SellingPriceForced is the 25th of exactly 25 fields.
+        bool forcedPriceBase = false;
+        // The article's own calculation sheet gave these.
+        bool fromCalcSheet = false;
+        double calcPrice = 0, calcDiscount = 0, calcTime = 0;
+        // The discount of an article of a discount-coded downloaded base (from Remises.rem).
+        bool discountFromFile = false;
+        double fileDiscount = 0;
+        QVariant Field(const char* name) const;
+    };
+
+    // `recognise`: the five check boxes "Reconnaître les articles non Web sur :".
+    // `checkMode`: problems are reported, not asked about.
+    GroupSourceLookup(const std::array<bool, 5>& recognise, bool checkMode);
+    ~GroupSourceLookup();
+
+    Result Locate(const Request& request);
+    // Closes what is open (the end of a transfer).
+    void Close();
+
+    // The report line of a missing discount in checking mode (empty when none), read after Locate.
+    const QString& DiscountReport() const { return discountReport_; }
+
+    // --- What the steps are made of, tested on their own.
+    // The bare file name of a group line: no folder part, no way up.
+    static bool IsBareName(const QString& name);
+    // The name the line points to, with the newest issue of its family in `folder` for a dated
+    // downloaded base of data folder 9 or 10 ("~WEB" lines included).
+    static QString ResolveIssue(const QString& folder, int path, const QString& fileName);
+    // The first letter of each word in capitals, the rest in lower case.
+    static QString ProperCase(const QString& text);
+    // The index and its field order chosen by the first non-blank key.
+    static int ChosenIndex(const std::array<QString, 5>& keys);
+
+private:
+    bool OpenBase(const QString& fullPath, Result& result);
+    void CheckWebBase(Result& result);
+    bool OpenDiscountFile(Result& result);
+    bool SeekArticle(const std::array<QString, 5>& keys, Result& result);
+    bool EvaluateCalcSheet(const db::Recordset& article, Result& result);
+    void LookUpFileDiscount(Result& result);
+
+    std::array<bool, 5> recognise_;
+    bool checkMode_;
+    QString openPath_;
+    QString openFileName_;
+    db::DatabasePtr base_;
+    // Its table of articles, on the index of the last seek.
+    db::RecordsetPtr articles_;
+    int articlesIndex_ = -1;
+    // The ordinals of the fields a record carries, and of the calculation sheet, in `fieldsOf_`.
+    const db::Recordset* fieldsOf_ = nullptr;
+    std::vector<std::pair<int, QString>> ordinals_;
+    int sheetOrdinal_ = -1;
+    bool forcedPriceBase_ = false;
+    bool usesDiscountFile_ = false;
+    db::DatabasePtr discountBase_;
+    db::RecordsetPtr discountTable_;
+    bool discountFileOpen_ = false;
+    QString supplierCode_;
+    bool stopDiscountWarnings_ = false;
+    QString discountReport_;
+    std::unique_ptr<sheet::Workbook> calcBook_;
+};

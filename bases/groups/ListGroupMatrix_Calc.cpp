@@ -1,0 +1,452 @@
+// The calculation workbook of a group ("calcul étendu"): the sheet "Quantités" that the group's
+// designer builds and the sheet "Articles" whose first column computes each line's quantity. It
+// is kept in the group's XtendedCalc field; outside edit mode a change to the workbook of a group
+// marked for insertion goes to a cache file of this window only (its own folder in the
+// temporary folder), which the next display and the insertion read, and never to the base.
+#include "bases/Log.h"
+#include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/ListGroupMatrix_Private.h"
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "core/Wendrix_System.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/controls/Frames.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/ui/windows/WindowLock.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace groupwindow;
+
+namespace {
+
+const QString kQuantities = QString::fromUtf8("Quantités");
+
+} // namespace
+
+// --- The cache of the workbooks changed outside edit mode -------------------------------------
+
+QString ListGroupMatrix::CalcCacheFolder() {
+    if (CalcCacheFolder_.isEmpty()) {
+        CalcCacheFolder_ = TempFolder + QStringLiteral("GroupCalc %1-%2\\")
+                                            .arg(QCoreApplication::applicationPid())
+                                            .arg(quintptr(this), 0, 16);
+        try {
+            if (!fs::FolderExists(CalcCacheFolder_))
+                fs::MkDir(CalcCacheFolder_);
+        } catch (const basic::Error& e) {
+            qCWarning(lcBases) << "group window: no cache folder for the workbooks:" << e.what();
+        }
+    }
+    return CalcCacheFolder_;
+}
+
+QString ListGroupMatrix::CalcCacheFile(int32_t groupIndex) {
+    QString base = Wendrix::GetFileNameOfPath(ZeFullBaseName);
+    base.chop(std::min<qsizetype>(4, base.size()));
+    return CalcCacheFolder() + base + QStringLiteral("%1.gts").arg(groupIndex, 7, 10, QLatin1Char('0'));
+}
+
+void ListGroupMatrix::DeleteCalcTempFiles() {
+    if (CalcCacheFolder_.isEmpty())
+        return;
+    QDir folder(fs::ToNative(CalcCacheFolder_));
+    for (const QString& name : folder.entryList(QDir::Files))
+        folder.remove(name);
+}
+
+void ListGroupMatrix::RemoveCalcCacheFolder() {
+    if (CalcCacheFolder_.isEmpty())
+        return;
+    QDir(fs::ToNative(CalcCacheFolder_)).removeRecursively();
+    CalcCacheFolder_.clear();
+}
+
+// --- Loading and storing ----------------------------------------------------------------------
+
+void ListGroupMatrix::LoadGroupCalc(bool& Failed) {
+    Failed = false;
+    sheet::Workbook& book = ContentBook();
+    bool loaded = false;
+    const QString cache = CalcCacheFile(ShownGroupIndexForCalc());
+    if (fs::FileExists(cache)) {
+        try {
+            book.Read(cache);
+            loaded = true;
+        } catch (const basic::Error& e) {
+            qCInfo(lcBases) << "group window: cache of the workbook unreadable, the stored one is used:" << e.what();
+        }
+    }
+    if (!loaded) {
+        try {
+            book.FromBytes(GroupRecordset->Fields(QStringLiteral("XtendedCalc")).Value().toByteArray());
+        } catch (const basic::Error& e) {
+            qCWarning(lcBases) << "group window: the calculation workbook cannot be read:" << e.what();
+            ui::MsgBox(T("Impossible de lire le groupe sélectionné !") + kCrLf + kCrLf +
+                           T("Le fichier de calcul étendu est endommagé. Vous pouvez tenter de le recréer."),
+                       ui::vbCritical, T("Erreur dans le fichier de calcul étendu"));
+            book.ClearWorkbook();
+            Failed = true;
+        }
+    }
+    InitGroupSheetHeadings();
+    SetSIInGroups();
+    try {
+        book.SetSheet(1);
+        book.SetTopLeft(1, 1, 1);
+        book.SetActiveCell(2, 2, 1);
+        DefineEnvNames();
+        book.Recalc();
+        book.SetAutoRecalc(true);
+        book.SetTopLeft(1, 1, 1);
+        book.SetActiveCell(2, 2, 1);
+    } catch (const basic::Error&) {
+    }
+}
+
+int32_t ListGroupMatrix::ShownGroupIndexForCalc() const {
+    try {
+        return GroupRecordset ? GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt() : 0;
+    } catch (const basic::Error&) {
+        return 0;
+    }
+}
+
+void ListGroupMatrix::RecordTheSpreadsheet() {
+    ReinitTimer10();
+    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+    bars.SetEnabled(QStringLiteral("ID_Cancel"), false);
+    bars.SetCaption(QStringLiteral("ID_Cancel"), T("&Annuler"));
+    if (DoNotRecord_ || !BooklWasChanged)
+        return;
+    BooklWasChanged = false;
+    if (!IntelliGroup || CalcGroupBookmark_.isEmpty() || !GroupRecordset)
+        return;
+    if (SharedModeEdit != ModeEdit && (ShownListRow_ <= 0 || ShownListRow_ > ListedGroupCount_))
+        return;
+    QString before;
+    if (!MoveToStoredGroup(*GroupRecordset, CalcGroupBookmark_, T("Enregistrement du calcul impossible"), before))
+        return;
+    EnableDisable(false, false);
+    ScopeExit enable([this] { EnableDisable(true, false); });
+    ScopeExit back([&] { MoveBack(*GroupRecordset, before); });
+    ui::BusyCursor busy;
+    if (SharedModeEdit == ModeEdit) {
+        // One write of the field: a failed one leaves the former workbook in place.
+        try {
+            GroupRecordset->Edit();
+            GroupRecordset->Fields(QStringLiteral("XtendedCalc")).SetValue(ContentBook().ToBytes());
+            GroupRecordset->Update();
+        } catch (const basic::Error& e) {
+            try {
+                GroupRecordset->CancelUpdate();
+            } catch (const basic::Error&) {
+            }
+            ui::MsgBox(e.Description(), ui::vbCritical);
+            BooklWasChanged = true;
+        }
+        return;
+    }
+    // Outside edit mode the base is never written: the cache keeps the workbook of a group
+    // marked for insertion, an unmarked group's change is dropped.
+    const QString cache = CalcCacheFile(ShownGroupIndexForCalc());
+    const bool marked = F1BookGROUP[0]->Book().NumberSRC(1, ShownListRow_, 1) != 0 ||
+                        !ListText(ShownListRow_, 1).trimmed().isEmpty();
+    try {
+        if (!marked) {
+            if (fs::FileExists(cache))
+                fs::Kill(cache);
+            return;
+        }
+        ContentBook().Write(cache);
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "group window: cache of the workbook not written:" << cache << e.what();
+        ui::MsgBox(T("Le fichier de calcul ") + cache + T(" ne peut pas être écrit : la modification du calcul du "
+                                                          "groupe sera perdue.") +
+                       kCrLf + kCrLf + e.Description(),
+                   ui::vbCritical, T("Enregistrement du calcul impossible"));
+    }
+}
+
+// --- Creating and deleting --------------------------------------------------------------------
+
+void ListGroupMatrix::CreateGroupCalc() {
+    if (SharedModeEdit != ModeEdit || IntelliGroup || !GroupRecordset || ShownGroupBookmark_.isEmpty())
+        return;
+    // The lines as they stand, saved while the group is still simple.
+    if (!RecordTheCurrentGroupShown(false))
+        return;
+    sheet::Workbook& book = ContentBook();
+    book.InsertSheets(1, 1);
+    // The article rows are written again from the base, from row 3 of "Articles".
+    if (book.LastDataRow(2) >= 1)
+        book.ClearCells(2, sheet::Range{1, 1, book.LastDataRow(2), sheet::kMaxCols}, sheet::ClearKind::All);
+    IntelliGroup = true;
+    BooklWasChanged = true;
+    LastShownListRow_ = 0;
+    CalcGroupBookmark_ = ShownGroupBookmark_;
+    InitGroupSheetHeadings();
+    RecordTheSpreadsheet();
+    {
+        DoNotRecord_ = true;
+        ScopeExit record([this] { DoNotRecord_ = false; });
+        Timer1_Timer();
+    }
+    // The lines now belong to the calculation: their quantities come from its formulas.
+    RecordTheCurrentGroupShown(false);
+}
+
+void ListGroupMatrix::DeleteGroupCalc() {
+    if (ui::MsgBox(T("Etes-vous certain de vouloir détruire le calcul étendu de ce groupe ?"),
+                   ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2) != ui::vbYes) {
+        F1BookGROUP[1]->setFocus();
+        return;
+    }
+    bool nomatch = false;
+    ConforGroupRecordsetToGrid(nomatch);
+    if (nomatch) {
+        F1BookGROUP[1]->setFocus();
+        return;
+    }
+    try {
+        GroupRecordset->Edit();
+        GroupRecordset->Fields(QStringLiteral("XtendedCalc")).SetValue(QVariant());
+        GroupRecordset->Update();
+    } catch (const basic::Error& e) {
+        try {
+            GroupRecordset->CancelUpdate();
+        } catch (const basic::Error&) {
+        }
+        ui::MsgBox(e.Description(), ui::vbCritical);
+        return;
+    }
+    IntelliGroup = false;
+    BooklWasChanged = true;
+    LastShownListRow_ = 0;
+    CalcGroupBookmark_.clear();
+    DoNotRecord_ = true;
+    ScopeExit record([this] { DoNotRecord_ = false; });
+    Timer1_Timer();
+}
+
+// --- Names ------------------------------------------------------------------------------------
+
+void ListGroupMatrix::DefineEnvNames() {
+    if (ForMainOnly::GetWhereAmI() == QLatin1String("X"))
+        return;
+    if (CurrentQuotationSlot < 0 || CurrentQuotationSlot >= ForMainOnly::QuotationSlotCount())
+        return;
+    sheet::Workbook& book = ContentBook();
+    book.SetAutoRecalc(false);
+    std::vector<QString> old;
+    for (const auto& [key, entry] : book.Names())
+        if (entry.name.left(4).compare(QStringLiteral("ENV_"), Qt::CaseInsensitive) == 0)
+            old.push_back(entry.name);
+    for (const QString& name : old) {
+        try {
+            book.SetDefinedName(name, QStringLiteral("\"#NOM non défini#\""));
+            book.DeleteDefinedName(name);
+        } catch (const basic::Error&) {
+        }
+    }
+    const QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
+    for (size_t i = 0; i < 100; ++i) {
+        const QString name = slot.EnvironmentVariableNames[i].trimmed();
+        if (name.isEmpty())
+            continue;
+        QString value = slot.EnvironmentVariableValues[i];
+        if (DecimalSeparator != QLatin1String("."))
+            value.replace(DecimalSeparator, QStringLiteral("."));
+        try {
+            book.SetDefinedName(name, value.trimmed().isEmpty() ? QStringLiteral("0") : value);
+        } catch (const basic::Error&) {
+        }
+    }
+}
+
+void ListGroupMatrix::DefineSheetVariable() {
+    if (SharedModeEdit != ModeEdit)
+        return;
+    sheet::Workbook& book = ContentBook();
+    if (!IntelliGroup || book.Sheet() != 1) {
+        ui::Beep();
+        return;
+    }
+    const std::vector<sheet::Range>& selection = book.Selection();
+    if (selection.size() != 1 || selection.front().row1 != selection.front().row2 ||
+        selection.front().col1 != selection.front().col2) {
+        ui::MsgBox(T("Cette fonction doit s'appliquer à une cellule et une seule !"), ui::vbExclamation);
+        return;
+    }
+    const sheet::Range cell = selection.front();
+    const QString reference = kQuantities + QStringLiteral("!$") + Wendrix::GetColumnLetters(cell.col1) +
+                              QStringLiteral("$%1").arg(cell.row1);
+    QStringList entries;
+    for (const auto& [key, entry] : book.Names())
+        if (entry.name.left(4).compare(QStringLiteral("ENV_"), Qt::CaseInsensitive) == 0)
+            entries << QStringLiteral("WRITE_") + entry.name;
+    if (entries.isEmpty()) {
+        ui::MsgBox(T("Aucune variable d'environnement n'est définie dans ce projet !"), ui::vbExclamation);
+        return;
+    }
+    bool ok = false;
+    const QString chosen =
+        ChooseName(T("Inscrire une variable..."), T("&Inscrire"), entries, ok);
+    if (!ok || chosen.isEmpty())
+        return;
+    try {
+        book.SetSheet(1);
+        if (book.HasName(chosen))
+            book.DeleteDefinedName(chosen);
+        book.SetDefinedName(chosen, reference);
+        BooklWasChanged = true;
+    } catch (const basic::Error& e) {
+        ui::MsgBox(e.Description(), ui::vbCritical);
+    }
+    F1BookGROUP[1]->setFocus();
+}
+
+void ListGroupMatrix::InsertNameInFormula() {
+    sheet::Workbook& book = ContentBook();
+    if (!IntelliGroup || book.Sheet() != 1) {
+        ui::Beep();
+        return;
+    }
+    QStringList entries;
+    for (const auto& [key, entry] : book.Names())
+        if (!entry.name.startsWith(QStringLiteral("WRITE_"), Qt::CaseInsensitive))
+            entries << entry.name;
+    if (entries.isEmpty()) {
+        ui::MsgBox(T("Aucun nom n'est défini dans ce groupe !"), ui::vbExclamation);
+        return;
+    }
+    bool ok = false;
+    const QString chosen = ChooseName(T("Coller un nom..."), T("&Coller le nom"), entries, ok);
+    if (ok && !chosen.isEmpty()) {
+        const int row = book.Row(), col = book.Col();
+        if (book.LockedSRC(1, row, col) && book.Protected(1) && SharedModeEdit != ModeEdit) {
+            ui::MsgBox(T("Vous ne pouvez coller un nom dans des cellules verrouillées."), ui::vbExclamation);
+        } else {
+            try {
+                book.SetFormulaSRC(1, row, col, chosen);
+                BooklWasChanged = true;
+            } catch (const basic::Error& e) {
+                ui::MsgBox(e.Description(), ui::vbCritical);
+            }
+        }
+    }
+    RefreshSheetTools();
+    F1BookGROUP[1]->setFocus();
+}
+
+// --- The apparent unit and quantity, the conditional function, find and replace ----------------
+
+void ListGroupMatrix::ShowApparentQtyCells() {
+    sheet::Workbook& book = ContentBook();
+    if (!IntelliGroup || book.Sheet() != 1)
+        return;
+    const sheet::Color black = book.MakeColor(0);
+    const sheet::Color yellow = book.MakeColor(kLightYellow);
+    const sheet::Color white = book.MakeColor(kWhite);
+    book.FormatRange(1, sheet::Range{1, 25, 2, 27}, [&](sheet::CellFormat& f) {
+        for (int side : {sheet::kLeft, sheet::kRight, sheet::kTop, sheet::kBottom})
+            f.borders[side] = {1, black};
+        f.fill = {1, yellow, yellow};
+    });
+    book.SetTextSRC(1, 1, 26, T("Unité apparente : "));
+    book.SetTextSRC(1, 2, 26, T("Quantité apparente : "));
+    book.FormatRange(1, sheet::Range{1, 25, 2, 26}, [&](sheet::CellFormat& f) { f.fill = {1, white, white}; });
+    book.FormatRange(1, sheet::Range{1, 26, 2, 26}, [&](sheet::CellFormat& f) {
+        f.alignment.horizontal = 3;
+        f.alignment.vertical = 3;
+    });
+    book.SetActiveCell(1, 27, 1);
+    F1BookGROUP[1]->ShowActiveCell();
+    BooklWasChanged = true;
+    ui::MsgBox(T("Pour affecter une unité et/ou une quantité au groupe lors de l'import, construisez votre feuille de "
+                 "sorte que l'unité apparente figure dans la cellule AA1 et la quantité apparente figure dans la "
+                 "cellule AA2.") +
+                   kCrLf + kCrLf + T("Toutes autres cellules sont ignorées par cette fonction !"),
+               ui::vbInformation, T("Quantité et unité apparentes"));
+    F1BookGROUP[1]->setFocus();
+}
+
+void ListGroupMatrix::SetSIInGroups() {
+    sheet::Workbook& book = ContentBook();
+    const bool repaint = book.RepaintOn();
+    book.SetRepaint(false);
+    const int active = book.Sheet();
+    const QString conditional =
+        fs::FileExists(ProgramFolder + QStringLiteral("TTF16FR.DLL")) ? QStringLiteral("SI(") : QStringLiteral("IF(");
+    for (int s = 1; s <= std::min(2, book.NumSheets()); ++s) {
+        try {
+            const int rows = book.LastDataRow(s), cols = book.LastDataColumn(s);
+            if (rows >= 1 && cols >= 1)
+                book.ReplaceInRange(s, sheet::Range{1, 1, rows, cols}, conditional, conditional);
+        } catch (const basic::Error&) {
+        }
+    }
+    try {
+        book.SetSheet(std::max(1, active));
+    } catch (const basic::Error&) {
+    }
+    book.SetRepaint(repaint);
+}
+
+void ListGroupMatrix::FindAndReplace() {
+    sheet::Workbook& book = ContentBook();
+    if (SharedModeEdit != ModeEdit || !IntelliGroup || book.Sheet() != 1)
+        return;
+    try {
+        book.SetAutoRecalc(false);
+        book.SetProtected(false, 1);
+        F1BookGROUP[1]->FindReplaceDialog(true);
+        book.SetAutoRecalc(true);
+        book.Recalc();
+        BooklWasChanged = true;
+    } catch (const basic::Error&) {
+    }
+    F1BookGROUP[1]->setFocus();
+}
+
+// --- The name dialog of the workbook ----------------------------------------------------------
+
+QString ListGroupMatrix::ChooseName(const QString& title, const QString& button, const QStringList& entries,
+                                    bool& ok) {
+    ok = false;
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("PasteName"));
+    dialog.setWindowTitle(title);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("List1"));
+    list->addItems(entries);
+    list->setCurrentRow(0);
+    auto* accept = new QPushButton(button, &dialog);
+    accept->setObjectName(QStringLiteral("Command1"));
+    auto* cancel = new QPushButton(T("&Annuler"), &dialog);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(accept);
+    layout->addWidget(cancel);
+    connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    if (ui::ShowModal(dialog, *this) != QDialog::Accepted || !list->currentItem())
+        return {};
+    ok = true;
+    return list->currentItem()->text();
+}

@@ -1,0 +1,200 @@
+// Inserting groups into the open build-up sheet: the quantities typed checked first, one undo
+// point of the quotation for the whole command, each marked group shown and transferred in the
+// order in which it was marked, and the list tidied (or the window closed) afterwards.
+#include "bases/Log.h"
+#include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/ListGroupMatrix_Private.h"
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Conversions.h"
+#include "platform/basic/Error.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "quotefile/ArticleTransferLink.h"
+#include "quotefile/QuotationFileWindow.h"
+
+using namespace groupwindow;
+
+namespace {
+
+// A typed quantity: a trailing decimal separator left out; false when the rest is no number.
+bool ReadTypedQuantity(QString text, double& out) {
+    text = text.trimmed();
+    if (text.endsWith(DecimalSeparator))
+        text.chop(DecimalSeparator.size());
+    if (text.isEmpty())
+        return false;
+    return basic::TryParseNumber(text, out) ||
+           basic::TryParseNumber(QString(text).replace(DecimalSeparator, QStringLiteral(".")), out);
+}
+
+void OpenUndoPoint() {
+    if (ForMainOnly::GetWhereAmI() != QLatin1String("M"))
+        return;
+    if (ArticleTransferLink* quotation = CurrentArticleTransferLink())
+        quotation->CommitAndBeginTrans(false, T("Importer groupe(s)"));
+}
+
+} // namespace
+
+void ListGroupMatrix::InsertFromMinute() {
+    ReinitTimer10();
+    Timer7->SetEnabled(false);
+    EnableDisable(false, false);
+    bool failed = false;
+    {
+        ScopeExit enable([this] {
+            if (!unloaded_) {
+                EnableDisable(true, false);
+                GiveFocusToSSSheet();
+            }
+        });
+        InsertSelectedGroups(false, failed);
+    }
+    if (!failed)
+        if (QuotationFileWindow* window = CurrentQuotationFileWindow())
+            window->GiveFocusTOActiveControl();
+}
+
+void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
+    failed = false;
+    ui::SheetControl& control = *F1BookGROUP[0];
+    sheet::Workbook& list = control.Book();
+    const bool repaint = list.RepaintOn();
+    const int topRow = control.TopRow();
+    const int currentRow = control.Row();
+    // Every way out: repainting back, the progress panel hidden and the controls enabled.
+    ScopeExit restore([&] {
+        if (unloaded_)
+            return;
+        list.SetRepaint(repaint);
+        SSPanel2->hide();
+        EnableDisable(true, false);
+    });
+    list.SetRepaint(false);
+    const auto backToRows = [&] {
+        control.SetTopRow(std::max(1, topRow));
+        control.SetActiveCell(std::max(1, currentRow), std::max(1, control.CurrentColumn()));
+        bool nomatch = false;
+        ConforGroupRecordsetToGrid(nomatch);
+        F1BookGROUP_SelChange(0);
+    };
+
+    if (!IsOrderLabel(kByTree)) {
+        const int rows = ListedGroupCount_;
+        std::vector<int> marked;
+        for (int r = 1; r <= rows; ++r) {
+            QString text = ListText(r, 1);
+            if (text.trimmed().isEmpty())
+                continue;
+            if (text.trimmed().endsWith(DecimalSeparator)) {
+                text = text.trimmed();
+                text.chop(DecimalSeparator.size());
+                list.SetTextSRC(1, r, 1, text);
+            }
+            double q = 0;
+            if (!ReadTypedQuantity(text, q)) {
+                ui::MsgBox(T("Vous avez entré une quantité invalide (") + text.trimmed() +
+                               T(") pour le groupe :") + kCrLf + kCrLf + ListText(r, 2) + kCrLf + ListText(r, 1) +
+                               QLatin1Char('.'),
+                           ui::vbCritical);
+                control.SetActiveCell(r, 2);
+                return;
+            }
+            marked.push_back(r);
+        }
+        if (marked.empty()) {
+            OpenUndoPoint();
+            TransferGroupToMinute(false, replaceCurrent, 1, failed, false);
+            if (unloaded_)
+                return;
+        } else {
+            const std::vector<sheet::Range> selection = list.Selection();
+            OpenUndoPoint();
+            for (size_t n = 0; n < marked.size(); ++n) {
+                // The next group in the order of marking.
+                int next = 0;
+                double earliest = 1000000;
+                for (int r : marked) {
+                    const double time = list.NumberSRC(1, r, 9);
+                    if (time > 0 && time < earliest) {
+                        earliest = time;
+                        next = r;
+                    }
+                }
+                if (next == 0)
+                    break;
+                list.SetNumberSRC(1, next, 9, 0);
+                double q = 0;
+                ReadTypedQuantity(ListText(next, 1), q);
+                control.SetActiveCell(next, 2);
+                bool nomatch = false;
+                ConforGroupRecordsetToGrid(nomatch);
+                ForgetShownRow();
+                Timer1_Timer();
+                TransferGroupToMinute(false, replaceCurrent, q, failed, true);
+                if (unloaded_)
+                    return;
+                if (failed) {
+                    backToRows();
+                    return;
+                }
+            }
+            SSPanel3->hide();
+            SSPanel3->SetCaption(QString());
+            if (rows > 0) {
+                list.ClearRange(1, 1, rows, 1, sheet::ClearKind::Contents);
+                list.ClearRange(1, 9, rows, 9, sheet::ClearKind::Contents);
+                RestoreOrderColours(1, rows);
+            }
+            if (!selection.empty())
+                list.SetSelection(selection);
+            ForgetShownRow();
+            Timer1_Timer();
+        }
+        backToRows();
+        control.show();
+    } else {
+        if (!TreeNodeIsGroup(TreeView1->SelectedItem())) {
+            ui::Beep();
+            return;
+        }
+        double q = 1;
+        const QString typed = SSPanel3->Caption();
+        if (!typed.trimmed().isEmpty() && !ReadTypedQuantity(typed, q)) {
+            ui::MsgBox(T("La quantité entrée (") + typed.trimmed() + T(") n'est pas valide !"), ui::vbCritical);
+            return;
+        }
+        OpenUndoPoint();
+        TransferGroupToMinute(false, replaceCurrent, q, failed, false);
+        if (unloaded_)
+            return;
+        SSPanel3->hide();
+        SSPanel3->SetCaption(QString());
+    }
+    restore.Dismiss();
+    list.SetRepaint(repaint);
+    SSPanel2->hide();
+    EnableDisable(true, false);
+
+    if (QuotationEnvirWord() & 256) {
+        if (failed || ForMainOnly::GetWhereAmI() != QLatin1String("M"))
+            return;
+        ui::SetBusyCursor(false);
+        if (QuotationFileWindow* window = CurrentQuotationFileWindow())
+            window->GiveFocusTOActiveControl();
+        ClosedByInsertion_ = true;
+        CommandBusy_ = false;
+        UnloadMe();
+        return;
+    }
+    SetUndoPoint(QString());
+    if (!IsOrderLabel(kByTree))
+        ClearGroupSelection();
+}
