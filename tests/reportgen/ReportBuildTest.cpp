@@ -157,17 +157,6 @@ protected:
     // The first build runs on the window's timer, a quarter of a second after the load.
     void FirstBuild() { clock_.Advance(250); }
 
-    static QString Dump(const sheet::Workbook& b, int sheet, int rows) {
-        QString out;
-        for (int r = 1; r <= rows; ++r) {
-            QStringList cells;
-            for (int c : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 110, 111, 112, 253, 254})
-                cells << b.TextSRC(sheet, r, c);
-            out += QString::number(r) + QLatin1String(": ") + cells.join(QLatin1Char('|')) + QLatin1Char('\n');
-        }
-        return out;
-    }
-
     const QString path_ = Folder + QStringLiteral("Rapport.DEV");
     Poste* w_ = nullptr;
 };
@@ -800,4 +789,31 @@ TEST_F(ReportDetailTest, KindColumnsSumTheBuildUpLinesOfEachBillRow) {
               (std::vector<double>{0.5, 0, 0, 14}));
     EXPECT_EQ((std::vector<double>{r.NumberSRC(1, chape, 10), r.NumberSRC(1, chape, 13)}), (std::vector<double>{0, 32}));
 }
+TEST_F(ReportDetailTest, AFailedBuildAsksItsQuestionAndLeavesAWindowThatCanBeClosed) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr);
+    // A good profile from an earlier run stays where it is: this failure is not the profile's.
+    fs::WriteAllBytesAtomic(ProgramFolder + GenericProfileName, QByteArray("profil d'avant"));
+    g->WPRRecordset->Close();
+    ui::TestScript::Answer(ui::vbNo);
+    g->Timer1_Timer();
+    const auto messages = ui::TestScript::Messages();
+    ASSERT_EQ(messages.size(), 1u) << testsupport::ScriptLog();
+    EXPECT_EQ(messages[0].title, QStringLiteral("Erreur sur l'état"));
+    EXPECT_TRUE(messages[0].text.startsWith(
+        QStringLiteral("Erreur de chargement. L'état est probablement endommagé, il va être réinitialisé.\r\rEssayez "
+                       "de réindexer le devis avant de rappler le générateur d'états.\r\r")));
+    EXPECT_TRUE(messages[0].text.endsWith(QStringLiteral(".\r\rVoulez-vous sauvegarder l'état avant qu'il ne soit réinitialisé ?")));
+    EXPECT_EQ(messages[0].defaultButton, ui::vbDefaultButton2);
+    EXPECT_TRUE(g->BuildFailed);
+    EXPECT_FALSE(g->BuildInProgress);
+    EXPECT_TRUE(g->menuBar()->isEnabled());
+    EXPECT_FALSE(g->KeysBlocked);
+    EXPECT_EQ(g->Book[1]->LastDataRow(1), 0);
+    EXPECT_FALSE(fs::FileExists(ProgramFolder + QStringLiteral("Generic.BAK")));
+    g->close();
+    ui::DoEvents();
+    EXPECT_EQ(fs::ReadAllBytes(ProgramFolder + GenericProfileName), QByteArray("profil d'avant"));
+}
+
 } // namespace
