@@ -144,6 +144,8 @@ TEST_F(ReportGenStartTest, TheExitWritesItsRequestsThenLetsGoOfTheLock) {
             WriteMarker(ProgramFolder, MinuteModeMarkerName, MinuteModeMarkerLine);
         WriteHandOver();
         ASSERT_TRUE(Main({})) << testsupport::ScriptLog();
+        ASSERT_NE(Window(), nullptr);
+        Window()->Timer1_Timer();
         bool profiled = false;
         RecordProfileHook = [&](const sheet::Workbook&) {
             profiled = true;
