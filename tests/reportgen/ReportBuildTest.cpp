@@ -788,6 +788,25 @@ TEST_F(ReportDetailTest, KindColumnsSumTheBuildUpLinesOfEachBillRow) {
     EXPECT_EQ((std::vector<double>{r.NumberSRC(1, dalle, 10), r.NumberSRC(1, dalle, 11), r.NumberSRC(1, dalle, 12), r.NumberSRC(1, dalle, 13)}),
               (std::vector<double>{0.5, 0, 0, 14}));
     EXPECT_EQ((std::vector<double>{r.NumberSRC(1, chape, 10), r.NumberSRC(1, chape, 13)}), (std::vector<double>{0, 32}));
+
+    // Totals carried up the tree: the chapter of quantity 3 shows three times its tasks' sum.
+    t.SetTextSRC(1, 5, 10, QStringLiteral("Totaux OUI"));
+    // Forced prices count only what sells above zero; a task of no quantity shows its whole sum.
+    t.SetTextSRC(1, 2, 12, QStringLiteral("FO-PF"));
+    t.SetTextSRC(1, 3, 12, QStringLiteral("ID:00"));
+    ui::TestScript::ClearLog();
+    g->Timer1_Timer();
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    const int chapter = RowOf(r, QStringLiteral("Sous total poste : Gros oeuvre"));
+    EXPECT_EQ(r.NumberSRC(1, chapter, 10), 1.5);
+    EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("MONTANT TOTAL (EUR)")), 10), 1.5);
+    EXPECT_EQ(r.NumberSRC(1, dalle, 12), 0);
+    g->Book[3]->SetNumberSRC(1, 5, 14, 0);
+    g->Book[3]->SetNumberSRC(1, 6, 14, -1);
+    g->Timer1_Timer();
+    // Chape is now priced by its total with quantity 4: 32 shows as 8.
+    EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Chape")), 13), 8);
+    EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Dalle")), 13), 55);
 }
 TEST_F(ReportDetailTest, AFailedBuildAsksItsQuestionAndLeavesAWindowThatCanBeClosed) {
     ReportGen* g = Built();
