@@ -90,6 +90,9 @@ bool Main(const QStringList& arguments) {
     ui::DoEvents();
     auto* window = new ReportGen;
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // The main program counts the restarts of one hand-off in the second argument.
+    if (arguments.size() >= 2)
+        window->HandOffRestarts = qMax(0, arguments.at(1).trimmed().toInt());
     if (!window->Form_Load()) {
         delete window;
         return false;
@@ -163,9 +166,9 @@ void QuitAndRequestRecalc(bool MinuteMode, bool CallOptions, bool NoCompensation
         window->LockMainBar();
         // The profile is complete before any marker: the main program may start the next
         // generator, which reads it, as soon as it sees the markers.
-        if (!window->BuildErrorOccurred) {
+        if (!window->BuildFailed) {
             try {
-                RecordGenericProfile(*window->Book[2]);
+                window->RecordProfile(true);
             } catch (const basic::Error& e) {
                 qCWarning(lcReportgen) << "exit: the generic profile was not kept:" << e.what();
             }

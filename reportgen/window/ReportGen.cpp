@@ -40,76 +40,10 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
     connect(ID_CalcPV, &QAction::triggered, this, [] { PassThroughReportGen::QuitAndRequestRecalc(false, false); });
     QAction* quit = file->addAction(T(QStringLiteral("&Quitter")));
     connect(quit, &QAction::triggered, this, &QWidget::close);
+    CreateReportControls();
 }
 
 ReportGen::~ReportGen() = default;
-
-bool ReportGen::Form_Load() {
-    try {
-        PassThroughReportGen::ReadReportHandOver(*Book[3]);
-    } catch (const basic::Error& e) {
-        ui::MsgBox(T(QStringLiteral("Impossible de lire les données transmises par Zexora.")) + QStringLiteral("\r\r") +
-                       T(QStringLiteral("Erreur N°")) + QString::number(e.Number()) + QStringLiteral("\r") +
-                       e.Description(),
-                   ui::vbCritical, T(QStringLiteral("Générateur d'états")));
-        return false;
-    }
-    // Colour indexes of the report mean the colours of the main program's bill.
-    for (int w = 0; w <= 2; ++w)
-        for (int i = 1; i <= 56; ++i)
-            Book[size_t(w)]->SetPaletteEntry(i, BillPaletteColors[size_t(i - 1)]);
-    Localize::InitWorkspace();
-    try {
-        if (!fs::FileExists(QuotationFilePath))
-            basic::Raise(basic::err::FileNotFound);
-        QuotationDatabase = TheWorkspace->OpenDatabase(QuotationFilePath, false, false);
-        WPRRecordset = QuotationDatabase->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
-        WPRRecordset->SetIndex(QStringLiteral("MasterIndex"));
-        for (db::RecordsetPtr& lines : MinuteRecordsets) {
-            lines = QuotationDatabase->OpenRecordset(QStringLiteral("Minute"), db::dbOpenTable);
-            lines->SetIndex(QStringLiteral("IndexOnTaskAndLine"));
-        }
-    } catch (const basic::Error& e) {
-        qCWarning(lcReportgen) << "load: the quotation" << QuotationFilePath << "cannot be opened:" << e.what();
-        ui::MsgBox(T(QStringLiteral("Cette application doit impérativement être appelée par Zexora !")), ui::vbCritical,
-                   T(QStringLiteral("LANCEMENT IMPOSSIBLE")));
-        return false;
-    }
-    PageSep = QStringLiteral("  ");
-    OptionsHeaderTitle = QStringLiteral("OPTIONS & VARIANTES");
-    KeepFoldState = true;
-    SheetEventsMuted = true;
-    LoadMinuteFontDefaults();
-    return true;
-}
-
-void ReportGen::Form_Unload() {
-    if (!BuildErrorOccurred && !GenericProfileSaved) {
-        try {
-            PassThroughReportGen::RecordGenericProfile(*Book[2]);
-            GenericProfileSaved = true;
-        } catch (const basic::Error& e) {
-            qCWarning(lcReportgen) << "unload: the generic profile was not kept:" << e.what();
-        }
-    }
-    for (db::RecordsetPtr& lines : MinuteRecordsets)
-        lines.reset();
-    WPRRecordset.reset();
-    if (QuotationDatabase) {
-        try {
-            QuotationDatabase->Close();
-        } catch (const basic::Error& e) {
-            qCDebug(lcReportgen) << "unload: closing the quotation:" << e.what();
-        }
-        QuotationDatabase.reset();
-    }
-    FinishedFileNumber.Release();
-}
-
-void ReportGen::closeEvent(QCloseEvent* e) {
-    Form_Unload();
-    e->accept();
-}
 
 void ReportGen::LockMainBar() {
     if (ID_CalcPV)

@@ -11,7 +11,14 @@
 namespace sheet {
 class Workbook;
 }
+namespace ui {
+class SheetControl;
+class Timer;
+}
 class QAction;
+class QComboBox;
+class QLabel;
+class QToolBar;
 
 // The report generator's window: its four workbooks (0 the export copy, 1 the report sheet, 2 the
 // template, 3 the bill of the hand-over), the connection to the quotation's working copy, and its
@@ -36,7 +43,7 @@ public:
     // the exit with requests, then the lock released.
     void Form_Unload();
     // Set by a build error of this run: the unload then keeps no generic profile.
-    bool BuildErrorOccurred = false;
+    bool BuildFailed = false;
     // Set once the generic profile of this run has been written.
     bool GenericProfileSaved = false;
 
@@ -80,6 +87,167 @@ public:
     void LockMainBar();
     void UnlockMainBar();
 
+    // ---- Window of the report (ReportGen_Load.cpp)
+    // The sheet control that shows the report book, the status panel shown in its place while a
+    // build runs, and the report type and price view combos.
+    ui::SheetControl* ReportView = nullptr;
+    QLabel* SSPanel1 = nullptr;
+    QToolBar* ReportTools = nullptr;
+    QComboBox* ID_Type = nullptr;
+    QComboBox* ID_PVPR = nullptr;
+    QAction* ID_InsertPageBreak = nullptr;
+    QAction* ID_ApplyCurrentValues = nullptr;
+    // One-shot timers: the build, the after-build check, the after-build layout.
+    ui::Timer* Timer1 = nullptr;
+    ui::Timer* Timer4 = nullptr;
+    ui::Timer* Timer5 = nullptr;
+    void Timer4_Timer();
+    void Timer5_Timer();
+    // Places the report book (or the status panel while it is hidden) in the window.
+    void ArrangeControls();
+    // The report book's control, the status panel, the combos and the timers.
+    void CreateReportControls();
+    // Restarts of the current hand-off, as the main program passes them (0 at the first start).
+    int HandOffRestarts = 0;
+    // The quit for fresh prices without a question was taken in this run.
+    bool SilentRecalcQuitDone = false;
+
+    // ---- Build state (Timer1 handler, reportgen/engine/ReportGen_Build.cpp)
+    bool ReportInitialised = false;
+    bool TemplateReady = false;
+    bool ReportDisplayedOnce = false;
+    bool GenericProfileFailed = false;
+    bool BuildInProgress = false;
+    bool ReportSheetShown = false;
+    bool KeysBlocked = false;
+    bool ToolEventsMuted = false;
+    bool BordereauModeWarningArmed = false;
+    bool HeaderEditingShown = false;
+    bool SpecialColumnsShown = false;
+    bool SpecialColumnsWarningShown = false;
+    bool CoeffAnomalyShown = false;
+    bool PaginationBlocked = false;
+    bool WeReGettingAnOldOne = false;
+    bool RestoringKeptLayout = false;
+    bool KeepMasked = false;
+    bool ShouldRepaginate = false;
+    bool TheReportGenIsLoaded = false;
+    bool PartPagingIsDone = false;
+    bool DoNotDisplayGraphics = false;
+    bool IntegrityCheckFailed = false;
+    bool QuotationHasOptions = false;
+    int OptionsHeaderRow = 0;
+    int Timer4Request = 0;
+    bool Timer4IsOver = false;
+    QString TheMinutesToPrint;
+    QString LastBuiltReportType;
+    int ZoomScale = 100;
+    int32_t ReportRowCount = 0;
+    int32_t LastColumn = 9;
+    int LastSpecialColumn = 0;
+    int32_t LastLineMade = 0;
+    int FirstHeaderRows = 2;
+    int CommonHeaderRows = 2;
+    int OptionHeaderRows = 3;
+    // The report type.
+    bool WithMinutesDetail = false;
+    bool MarketBordereau = false;
+    bool SortedMarketLines = false;
+    bool MarketByFamilies = false;
+    bool FamiliesWithBase = false;
+    bool ShowOnlyTheMinutes = false;
+    // Settings read from the parameter sheet at every build.
+    QString ReportedLanguageOfLetters;
+    QString ReportedMultipleCur;
+    int ReportedGenreWord = 0;
+    QString ReportedSingleCur;
+    QString ReportedSingleCent;
+    QString ReportedMultipleCent;
+    int ReportedCurLetterMode = 0;
+    int ReportTopMargin = 13;
+    int ReportBottomMargin = 13;
+    int ReportLeftMargin = 10;
+    int ReportRightMargin = 10;
+    int ReportOrientation = 1;
+    bool HorizPrint = false;
+    bool VerticPrint = false;
+    bool DisplayRefOn = false;
+    bool MaskDetailOn = false;
+    bool BlackWhite = false;
+    bool NoGroupOn = false;
+    bool NSZeroOn = false;
+    bool PercentOn = false;
+    bool DisplayAllTheBordLines = false;
+    bool ShowGrouped = false;
+    bool TheTimerPVAreShown = false;
+    bool PriceViewFree = false;
+    // The printer chosen in the page setup; empty follows the system's default printer.
+    QString ChosenPrinter;
+    // The next build lays the default template whatever the program folder holds (after a
+    // failed build).
+    bool DefaultTemplateForced = false;
+    // Names of environment variables refused by the last build.
+    QStringList RejectedEnvironmentNames;
+
+    // The build (the Timer1 handler); every rebuild runs it.
+    void Timer1_Timer();
+    // One pass of the build; raises on a failure, which Timer1_Timer handles.
+    void BuildReportPass(bool& profileStage);
+    // The index of the report-type combo that the type flags select, and the flags of an index.
+    int ReportTypeIndex() const;
+    void SetReportTypeFlags(int index);
+    // Reads parameter rows 80 to 86, 90 to 98 and 100 to 103 with their defaults and clamps.
+    void ReadParameterCells();
+    // The masking rules of a report with build-up detail.
+    void ApplyMaskingRules();
+    // The names of one book: the two file names and the environment variables.
+    void DefineEnvironmentNames(sheet::Workbook& book);
+    // The page setup of the report book from the settings read.
+    void ApplyPageSetup();
+    void UpdateToolStates();
+    // Generic.PFL into the template book (silently with LoadTheFile), and the template book kept
+    // as Generic.PFL (GenrPro) with the report's column layout and the report-type flags.
+    void LoadProfile(bool LoadTheFile);
+    void RecordProfile(bool GenrPro);
+    // Row 1 of the parameter sheet: the type flags and the two display flags.
+    void WriteTypeFlags();
+    void ReadTypeFlags();
+
+    // ---- Template and special columns (ReportGen_Template.cpp)
+    void SetupTemplateColumns();
+    void FillSpecialColumns();
+    void FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Column, bool NoReferences = true);
+    int GetWordsAmountColumn() const;
+    bool IsProfileParam15Off() const;
+    void ReadFreePriceViewFlag();
+    // Parameter cell (25, 1) holds 0: the profile works with selling prices.
+    bool SellingPricesRequired() const;
+    // Special columns 10 to 50: the kind code followed by the definition; empty for others.
+    std::array<QString, 51> SpecialColumnSpecs;
+    bool MinuteSpecialCodesUsed = false;
+    // Steps 1 to 4 of the special columns of the bill report, the closing pass, and the totals
+    // of "Bordereau sans minutes".
+    void LaySpecialColumns(bool& closingDone);
+    void TotalSpecialColumns();
+
+    // ---- Bill report (ReportGen_Bill.cpp)
+    void BuildBordereauReport(bool withMinutesDetail);
+    bool SingleTaskQuotation = false;
+    bool SpecialTotalsErrorShown = false;
+
+    // ---- Build-up details and the pagination walk (ReportGen_Details.cpp)
+    void ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unused = 0);
+    // Walks the report from the top (StartFilling) or from the last row made, down to `upToRow`
+    // (0: the rows of the first screen), expanding bill rows on its way.
+    void PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur = 0, bool IgnoreRowCurSpec = false,
+                            bool PaginateWithTheArray = false, int32_t upToRow = 0);
+    // Paginates on until the rows visible on screen, plus ten, are done.
+    void DownPage();
+    // Rows of the report that fit the window.
+    int VisibleReportRows() const;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -1,0 +1,180 @@
+// The bill report: the printable sheet of the handed-over bill laid into the report sheet as
+// values, framed, with the working columns the pagination and the build-up detail read.
+#include "reportgen/window/ReportGen.h"
+
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/db/Field.h"
+#include "platform/db/Recordset.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "reportgen/engine/ReportGenEngine.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <cmath>
+
+namespace {
+
+QString T(const QString& text) {
+    return Localize::TranslateText(text);
+}
+
+constexpr int kNone = 0;
+constexpr int kThin = 1;
+constexpr int kMedium = 2;
+constexpr int kKept = -1;
+
+void Frame(sheet::Workbook& book, int r1, int c1, int r2, int c2, int outline, int left, int right, int top,
+           int bottom) {
+    if (r1 < 1 || r2 < r1 || c2 < c1)
+        return;
+    book.SetSelection(r1, c1, r2, c2, 1);
+    sheet::BorderChange b;
+    b.outline = outline;
+    b.left = left;
+    b.right = right;
+    b.top = top;
+    b.bottom = bottom;
+    book.SetBorders(b);
+}
+
+} // namespace
+
+void ReportGen::BuildBordereauReport(bool withMinutesDetail) {
+    Q_UNUSED(withMinutesDetail); // the type is read from the window's flags
+    sheet::Workbook& report = *Book[1];
+    sheet::Workbook& bill = *Book[3];
+    // 1. Start.
+    SSPanel1->setText(T(QStringLiteral("Pagination en cours...")));
+    const bool templRepaint = Book[2]->RepaintOn();
+    Book[2]->SetRepaint(false);
+    report.SetRepaint(false);
+    bill.SetRepaint(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CursorBack {
+        ~CursorBack() { QApplication::restoreOverrideCursor(); }
+    } cursorBack;
+
+    // 2. Column widths: those of the bill's printable sheet.
+    for (int c = 1; c <= 56; ++c) {
+        const int width = bill.ColWidthTwips(c, 2);
+        Book[0]->SetColWidthTwips(c, c, width, 1);
+        report.SetColWidthTwips(c, c, width, 1);
+        Book[2]->SetColWidthTwips(c, c, width, 0);
+    }
+    report.SetProtected(false, 1);
+
+    // 3. Extent.
+    const int M = int(std::lround(bill.NumberSRC(2, 1, 13)));
+    const int K = int(std::lround(bill.NumberSRC(2, 1, 11)));
+    const int Tl = HandOver.MaxiTotalLine;
+    const int F = HandOver.FreeBottomLines;
+    SpecialTotalsErrorShown = false;
+    {
+        int records = 0;
+        double lastQuantity = 0;
+        db::Recordset& tasks = *WPRRecordset;
+        for (tasks.MoveFirst(); !tasks.EOF_() && records <= 2; tasks.MoveNext()) {
+            ++records;
+            lastQuantity = tasks.Fields(QStringLiteral("WPRQuantity")).asDouble();
+        }
+        SingleTaskQuotation = records <= 2 && records > 0 && lastQuantity == 1;
+        tasks.MoveFirst();
+    }
+    int O = 0;
+    for (int r = K; r >= 3; --r)
+        if (bill.TextSRC(2, r, 1) == OptionsHeaderTitle) {
+            O = r;
+            break;
+        }
+    const bool optionsSection = O > 0 && K - O > 3;
+    ReportRowCount = optionsSection ? K : M + F;
+
+    // 4. Copy and frame.
+    report.CopySheetFrom(bill, 2, 1);
+    report.SetProtected(false, 1);
+    Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
+    Frame(report, M, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
+    if (optionsSection)
+        Frame(report, O, 1, K, 9, kMedium, kKept, kKept, kKept, kNone);
+    Frame(report, 1, 1, 2, 9, kMedium, kKept, kKept, kKept, kNone);
+    for (const auto& [r1, r2] : {std::pair{3, M + Tl}, std::pair{M + F + 2, K}})
+        if (r2 >= r1) {
+            report.SetSelection(r1, 1, r2, 9, 1);
+            report.SetPattern(0, 0xFFFFFF, 0xFFFFFF);
+        }
+    report.DeleteCells(1, sheet::Range::Cols(13, 256), sheet::Shift::Left);
+    // From row 3 on the report holds the bill's figures, never its formulas.
+    report.CopyCells(1, sheet::Range{3, 1, sheet::kMaxRows, 12}, bill, 2, sheet::Range{3, 1, sheet::kMaxRows, 12},
+                     sheet::CopyKind::Values);
+
+    // 5. Working columns: order numbers and tree depths.
+    int last = report.LastDataRow(1);
+    report.ClearCells(1, sheet::Range{1, 11, std::max(1, last), 11}, sheet::ClearKind::Contents);
+    report.ClearCells(1, sheet::Range{1, 254, std::max(1, last), 254}, sheet::ClearKind::Contents);
+    int order = 10000;
+    for (int r = 3; r <= last; ++r) {
+        const QString mark = report.TextSRC(1, r, 10);
+        if (mark.size() > 2) {
+            report.SetNumberSRC(1, r, 11, order);
+            order += 10000;
+        }
+        if (mark.size() == 16)
+            report.SetNumberSRC(1, r, 254, Wendrix::GetIndexLevel(mark));
+    }
+
+    // 7. The working data beyond the shown columns.
+    report.CopyCells(1, sheet::Range{1, 110, std::max(1, last), 112}, report, 1, sheet::Range{1, 10, std::max(1, last), 12},
+                     sheet::CopyKind::Values);
+    report.ClearCells(1, sheet::Range{1, 10, std::max(1, last), 109}, sheet::ClearKind::Contents);
+
+    // 8. Total lines.
+    if (M >= 1) {
+        report.SetSelection(M, 2, M + Tl, 2, 1);
+        report.SetAlignment(3, 1, 2, -1);
+        for (int r = M; r <= M + Tl; ++r)
+            if (report.TextSRC(1, r, 1).isEmpty())
+                report.SetTextSRC(1, r, 1, QString(10, QLatin1Char(' ')));
+        Frame(report, M, 1, M + Tl, 1, kKept, kMedium, kThin, kNone, kNone);
+        Frame(report, M + Tl, 1, M + Tl, 1, kKept, kMedium, kThin, kNone, kMedium);
+        Frame(report, M, 2, M + Tl, 9, kMedium, kNone, kNone, kNone, kNone);
+        Frame(report, M, 2, M, 9, kKept, kKept, kKept, kThin, kNone);
+        Frame(report, M, 2, M + Tl, 2, kKept, kThin, kNone, kKept, kKept);
+        Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
+    }
+
+    // 9. Cut, and the free area.
+    if (ReportRowCount < sheet::kMaxRows && ReportRowCount >= 1)
+        report.DeleteCells(1, sheet::Range::Rows(ReportRowCount + 1, sheet::kMaxRows), sheet::Shift::Up);
+    if (F - Tl > 0) {
+        report.InsertCells(1, sheet::Range::Rows(M + Tl + 1, M + Tl + 1), sheet::Shift::Down);
+        report.SetTextSRC(1, M + Tl + 1, 1, QStringLiteral("START FREE AREA HERE"));
+        report.SetRowHidden(M + Tl + 1, M + Tl + 1, true, 1);
+    }
+
+    // 11. Special columns.
+    bool closingDone = false;
+    LaySpecialColumns(closingDone);
+
+    // 16. The coefficient column, and the closing pass of the special columns.
+    last = report.LastDataRow(1);
+    report.SetSelection(1, 7, std::max(1, last), 7, 1);
+    report.SetNumberFormat(QStringLiteral("0.0000"));
+    if (!closingDone)
+        FillSpecialColumnValues(ReportRowCount, true, 0, false);
+
+    // 18. Totals of the special columns of the report without build-up detail.
+    if (!WithMinutesDetail && !MarketBordereau && !SortedMarketLines)
+        TotalSpecialColumns();
+
+    // 20. Finish.
+    report.SetSelection(1, 1, 1, 1, 1);
+    report.SetMaxRow(std::max(1, ReportRowCount), 1);
+    report.Recalc();
+    Book[2]->SetRepaint(templRepaint);
+    report.SetRepaint(true);
+    bill.SetRepaint(false);
+}

@@ -1,0 +1,418 @@
+// The build-up lines under the bill lines of "Bordereau avec minutes" and of the market reports,
+// and the walk of the report from the top that lays them as it reaches each bill line.
+#include "reportgen/window/ReportGen.h"
+
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/db/Field.h"
+#include "platform/db/Recordset.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "reportgen/Log.h"
+#include "reportgen/engine/ReportGenEngine.h"
+
+#include <QApplication>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+QString T(const QString& text) {
+    return Localize::TranslateText(text);
+}
+
+const QString kNA = QStringLiteral("NA()");
+
+// One build-up line as the detail rows show it.
+struct DetailLine {
+    QString description;
+    QString reference;
+    QString unit;
+    QString flags; // FreeField
+    double quantity = 0;
+    double totalCost = 0;
+    double pricePerUnit = 0;
+    double timePerUnit = 0;
+    double priceOff = 0;
+    double localDouble = 0;
+    double coeffOnPrice = 0;
+    double timeKind = 0;
+    double coeffOnTime = 0;
+    double freeDouble1 = 0;
+    double freeDouble2 = 0;
+    double lineSellingPrice = 0;
+
+    QChar Flag(int position) const { return position <= flags.size() ? flags.at(position - 1) : QLatin1Char(' '); }
+    bool HeadsGroup() const { return Flag(3) == QLatin1Char('F') || Flag(3) == QLatin1Char('G'); }
+    bool InGroupBelow() const { return Flag(2) != QLatin1Char('N') && Flag(3) == QLatin1Char('G'); }
+};
+
+DetailLine ReadLine(db::Recordset& rs) {
+    const auto text = [&](const char* f) { return rs.Fields(QString::fromLatin1(f)).asText(); };
+    const auto number = [&](const char* f) { return rs.Fields(QString::fromLatin1(f)).asDouble(); };
+    DetailLine l;
+    l.description = text("Description");
+    l.reference = text("Reference");
+    l.unit = text("Unit");
+    l.flags = text("FreeField");
+    l.quantity = number("Quantity");
+    l.totalCost = number("TotalCost");
+    l.pricePerUnit = number("PricePerUnit");
+    l.timePerUnit = number("TimePerUnit");
+    l.priceOff = number("PriceOff");
+    l.localDouble = number("LocalDouble");
+    l.coeffOnPrice = number("CoeffOnPrice");
+    l.timeKind = number("TimeKind");
+    l.coeffOnTime = number("CoeffOnTime");
+    l.freeDouble1 = number("FreeDouble1");
+    l.freeDouble2 = number("FreeDouble2");
+    l.lineSellingPrice = number("LineSellingPrice");
+    return l;
+}
+
+int CostDecimals(int rounding) {
+    switch (rounding) {
+    case 0: return 2;
+    case 1: return 1;
+    case 2: return 0;
+    case 3: return -1;
+    case 4: return -2;
+    default: return 0;
+    }
+}
+
+double Rate(const std::array<double, 100>& rates, double index) {
+    const int i = int(index);
+    return i >= 0 && i < 100 ? rates[size_t(i)] : 0.0;
+}
+
+// The unit cost of a line: its total over its quantity, or, for a line of no quantity, rebuilt
+// from its price and time components.
+double UnitCost(const DetailLine& l) {
+    if (l.quantity != 0)
+        return l.totalCost / l.quantity;
+    if (l.pricePerUnit == 0 && l.timePerUnit == 0)
+        return l.totalCost;
+    const double d = Wendrix::RoundValue(l.priceOff, 3);
+    double c = Wendrix::RoundValue(l.coeffOnPrice, 4);
+    if (c == 0)
+        c = 1;
+    double p = l.pricePerUnit * c;
+    if (l.localDouble >= 1)
+        p *= Rate(HandOver.CurrencyRates, l.localDouble);
+    p = Wendrix::RoundValue(p, 2);
+    const double supply = p - p * d / 100;
+    const double t = Wendrix::RoundValue(l.timePerUnit, 4);
+    double ct = Wendrix::RoundValue(l.coeffOnTime, 4);
+    if (ct == 0)
+        ct = 1;
+    const double h = Wendrix::RoundValue(t * Rate(HandOver.HourlyRateUnitsPerHour, l.timeKind) * ct, 4);
+    const double labour = Wendrix::RoundValue(h * Rate(HandOver.HourlyRatesInBase, l.timeKind), 4);
+    return labour + supply;
+}
+
+double MarginRate(const sheet::Workbook& report, int row) {
+    const double price = report.NumberSRC(1, row, 8);
+    return price == 0 ? 0 : (price - report.NumberSRC(1, row, 5)) / price;
+}
+
+} // namespace
+
+void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unused) {
+    Q_UNUSED(unused);
+    sheet::Workbook& report = *Book[1];
+    const sheet::Workbook& bill = *Book[3];
+    if (FamiliesWithBase)
+        DisplayRefOn = true;
+    report.SetProtected(false, 1);
+    const bool autoRecalc = report.AutoRecalc();
+    report.SetAutoRecalc(false);
+    const int costDecimals = CostDecimals(PassedSharedRoundedMinute);
+    report.SetMaxRow(sheet::kMaxRows, 1);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool indexingShown = false;
+    int32_t insertedFrom = 0;
+    int32_t insertedTo = 0;
+    db::Recordset& lines = *MinuteRecordsets[0];
+
+    for (int32_t R = FirstRow; R <= LastRow && !PaginationBlocked; ++R) {
+        const QString mark = report.TextSRC(1, R, 110);
+        if (mark.size() != 16) {
+            // G. A chapter sub-total row of the bill reads as the chapter's total.
+            const QString label = report.TextSRC(1, R, 2);
+            const QString head = QStringLiteral("Sous total poste :");
+            if (mark.trimmed() == QLatin1String("WAS") && label.startsWith(head))
+                report.SetTextSRC(1, R, 2,
+                                  T(QStringLiteral("Total chapitre : ")) + label.mid(head.size()).trimmed().left(49));
+            continue;
+        }
+        // B. Which task, and whether to expand it.
+        const QString task = mark.trimmed().toUpper();
+        int B = int(std::lround(report.NumberSRC(1, R, 112)));
+        if (B < 3) {
+            if (!indexingShown)
+                ui::MsgBox(T(QStringLiteral("Erreur rencontrée à la lecture des positions dans l'arborescence.")) +
+                               QStringLiteral("\r\r") + T(QStringLiteral("Réindexez le devis.")),
+                           ui::vbCritical, T(QStringLiteral("PROBLEME D'INDEXATION")));
+            indexingShown = true;
+            B = 3;
+        }
+        const double kept5 = report.NumberSRC(1, R, 5);
+        const double kept8 = report.NumberSRC(1, R, 8);
+        const double kept6 = report.NumberSRC(1, R, 6);
+        const double kept9 = report.NumberSRC(1, R, 9);
+        bool byTotal = false;
+        bool forced = false;
+        if (bill.TextSRC(1, B, 10).trimmed() == mark.trimmed()) {
+            byTotal = bill.NumberSRC(1, B, 14) == -1;
+            forced = bill.NumberSRC(1, B, 15) == -1;
+        }
+        if (forced && !MaskDetailOn) {
+            report.ClearCells(1, sheet::Range::Cell(R, 110), sheet::ClearKind::Contents);
+            continue;
+        }
+
+        // C. Counting the lines and making room. The task's lines come in line order, with only
+        // the fields the detail rows show.
+        bool recalc = false;
+        std::vector<DetailLine> taskLines;
+        db::RecordsetPtr found = QuotationDatabase->OpenRecordset(
+            QStringLiteral("SELECT LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, "
+                           "PricePerUnit, TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, "
+                           "FreeDouble1, FreeDouble2, LineSellingPrice FROM Minute WHERE TaskIndex = ? ORDER BY "
+                           "LineNumber"),
+            db::dbOpenSnapshot, {task});
+        for (; !found->EOF_(); found->MoveNext()) {
+            if (found->Fields(QStringLiteral("LineNumber")).asInt() == 0) {
+                recalc = found->Fields(QStringLiteral("Unit")).asText() == QLatin1String("RECALC!");
+                continue;
+            }
+            taskLines.push_back(ReadLine(*found));
+        }
+        found->Close();
+        if (taskLines.empty() && !recalc) {
+            // A table without any line before this task's: nothing to lay, the row keeps its task.
+            lines.Seek(QStringLiteral("<"), task, 10000);
+            if (lines.NoMatch())
+                continue;
+        }
+        const auto counted = [&](const DetailLine& l) {
+            return !MarketBordereau || l.lineSellingPrice != 0 || (l.HeadsGroup() && !NoGroupOn);
+        };
+        // The rows to write: each counted line, a condensed group standing for its lines.
+        struct Shown {
+            size_t first;
+            size_t end;
+        };
+        std::vector<Shown> shown;
+        for (size_t i = 0; i < taskLines.size();) {
+            size_t end = i + 1;
+            if (!NoGroupOn && taskLines[i].HeadsGroup())
+                while (end < taskLines.size() && taskLines[end].InGroupBelow())
+                    ++end;
+            if (counted(taskLines[i]))
+                shown.push_back({i, end});
+            i = end;
+        }
+        const int N = int(shown.size());
+        const int lastData = report.LastDataRow(1);
+        int E = lastData + 1;
+        for (int r = R + 1; r <= lastData; ++r)
+            if (!report.TextSRC(1, r, 110).trimmed().isEmpty() ||
+                report.TextSRC(1, r, 2) == QStringLiteral("Sous total général (avant coefficients)")) {
+                E = r;
+                break;
+            }
+        if (ReportedCurLetterMode == 5)
+            --E;
+        if (lastData + N + 3 > sheet::kMaxRows) {
+            PaginationBlocked = true;
+            if (!WeReGettingAnOldOne)
+                ui::MsgBox(T(QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de "
+                                            "65536 lignes). Vous ne pouvez éditer les minutes dans cet état.")) +
+                               QStringLiteral("\n\n") +
+                               T(QStringLiteral("utilisez un état de type Crystal Reports si vous souhaitez éditer les "
+                                                "minutes.")),
+                           ui::vbCritical);
+            break;
+        }
+        report.InsertCells(1, sheet::Range::Rows(E, E + N + 2), sheet::Shift::Down);
+        if (insertedFrom == 0)
+            insertedFrom = E;
+        double order = report.NumberSRC(1, R, 111) + 1;
+
+        // D. Writing the lines.
+        for (int k = 1; k <= N; ++k) {
+            const int row = E + k;
+            const DetailLine& l = taskLines[shown[size_t(k - 1)].first];
+            report.SetTextSRC(1, row, 2, l.description);
+            if (DisplayRefOn)
+                report.SetTextSRC(1, row, 1, l.reference);
+            report.SetTextSRC(1, row, 3, l.unit);
+            report.SetNumberSRC(1, row, 111, order++);
+            report.SetNumberSRC(1, row, 4, Wendrix::RoundValue(l.quantity, PassedNbDecRoundedQtyInMinutes));
+            const bool group = !NoGroupOn && l.HeadsGroup();
+            if (!group) {
+                if (recalc) {
+                    report.SetFormulaSRC(1, row, 5, kNA);
+                    report.SetFormulaSRC(1, row, 6, kNA);
+                } else {
+                    const double unit = Wendrix::RoundValue(UnitCost(l), costDecimals);
+                    report.SetNumberSRC(1, row, 5, unit);
+                    report.SetNumberSRC(1, row, 6, l.quantity * unit);
+                }
+                if (PassedGlobalPVIsWrong || recalc) {
+                    for (int c : {8, 9, 7})
+                        report.SetFormulaSRC(1, row, c, kNA);
+                } else {
+                    const double price = MaskDetailOn || l.freeDouble2 == -1 ? 0
+                                         : l.freeDouble2 != 0                 ? l.freeDouble2
+                                                                              : l.freeDouble1;
+                    report.SetNumberSRC(1, row, 8, price);
+                    report.SetNumberSRC(1, row, 9, Wendrix::RoundValue(price * report.NumberSRC(1, row, 4), 2));
+                    report.SetNumberSRC(1, row, 7, MarginRate(report, row));
+                }
+            }
+            report.SetSelection(row, 1, row, sheet::kMaxCols, 1);
+            report.SetFont(HandOver.NTpName, HandOver.NTpSize, HandOver.NTpBold, HandOver.NTpItalic,
+                           HandOver.NTpUnderline, 0, 0, 0, 0);
+            report.SetSelection(row, 2, row, 2, 1);
+            const auto on = [&](int position) { return l.Flag(position) == QLatin1Char('X') ? 1 : 0; };
+            report.SetFont(HandOver.NTpName, HandOver.NTpSize, on(6), on(5), on(7), 0, 0, 0, 0);
+            if (group) {
+                const Shown& g = shown[size_t(k - 1)];
+                double selling = 0;
+                double cost = 0;
+                for (size_t i = g.first; i < g.end; ++i) {
+                    selling += taskLines[i].lineSellingPrice;
+                    cost += taskLines[i].totalCost;
+                }
+                if (report.TextSRC(1, row, 3).trimmed().isEmpty())
+                    report.SetTextSRC(1, row, 3, QStringLiteral("Ens."));
+                if (report.NumberSRC(1, row, 4) == 0)
+                    report.SetNumberSRC(1, row, 4, 1);
+                const double quantity = report.NumberSRC(1, row, 4);
+                if (recalc) {
+                    report.SetFormulaSRC(1, row, 5, kNA);
+                    report.SetFormulaSRC(1, row, 6, kNA);
+                } else {
+                    report.SetNumberSRC(1, row, 5, Wendrix::RoundValue(cost / quantity, costDecimals));
+                    report.SetNumberSRC(1, row, 6, report.NumberSRC(1, row, 5) * l.quantity);
+                }
+                report.SetNumberSRC(1, row, 8,
+                                    MaskDetailOn ? 0 : Wendrix::RoundValue(selling / quantity, costDecimals));
+                if (PassedGlobalPVIsWrong || recalc) {
+                    for (int c : {8, 9, 7})
+                        report.SetFormulaSRC(1, row, c, kNA);
+                } else {
+                    report.SetNumberSRC(1, row, 9, Wendrix::RoundValue(report.NumberSRC(1, row, 8) * quantity, 2));
+                    report.SetNumberSRC(1, row, 7, MarginRate(report, row));
+                }
+            }
+        }
+
+        // E. End of the task: its sub-total row.
+        int S = E + N + 2;
+        if (WeReGettingAnOldOne) {
+            report.DeleteCells(1, sheet::Range::Rows(E + N + 1, E + N + 2), sheet::Shift::Up);
+            S = 0;
+        } else {
+            const QString number = report.TextSRC(1, R, 1);
+            report.SetTextSRC(1, S, 2,
+                              byTotal ? T(QStringLiteral("Sous total : ")) + number + T(QStringLiteral(" (l'ensemble)"))
+                                      : T(QStringLiteral("Sous total poste : ")) + number);
+            if (SingleTaskQuotation)
+                report.SetTextSRC(1, S, 253, QStringLiteral("ONLYONEMINUTE"));
+            report.SetNumberSRC(1, S, 254, report.NumberSRC(1, R, 254));
+            report.SetNumberSRC(1, R, 254, 0);
+            report.SetNumberSRC(1, S, 111, order++);
+            report.SetSelection(S, 1, S, 50, 1);
+            report.SetFont(HandOver.STpName, HandOver.STpSize, HandOver.STpBold, HandOver.STpItalic,
+                           HandOver.STpUnderline, HandOver.STpStrikeout, 0, HandOver.STpOutline, HandOver.STpShadow);
+            try {
+                report.SetSelection(S, 2, S, 2, 1);
+                report.SetAlignment(HandOver.STHAlign, HandOver.STbWordWrap, HandOver.STVAlign,
+                                    HandOver.STnOrientation);
+            } catch (const basic::Error&) {
+            }
+            report.SetTextSRC(1, S, 3, report.TextSRC(1, R, 3));
+            report.SetValueSRC(1, S, 4, report.ValueSRC(1, R, 4));
+            report.SetNumberSRC(1, S, 5, kept5);
+            report.SetNumberSRC(1, S, 8, kept8);
+            report.SetNumberSRC(1, S, 6, kept6);
+            report.SetNumberSRC(1, S, 9, kept9);
+            report.SetNumberSRC(1, S, 7, MarginRate(report, S));
+        }
+        const int bottom = S > 0 ? E + N + 1 : E + N;
+        report.SetSelection(E, 2, bottom, 2, 1);
+        report.SetAlignment(2, 1, 1, -1);
+        report.SetSelection(E, 1, bottom, 1, 1);
+        report.SetAlignment(3, 0, 1, -1);
+        for (int c = 3; c <= 9; ++c) {
+            report.SetSelection(E, c, bottom, c, 1);
+            report.SetAlignment(report.FormatSRC(1, E, c).alignment.horizontal, 0, 1, -1);
+        }
+        report.SetRowHeightAuto(E, 2, S > 0 ? S : bottom, 2, true, 1);
+
+        // F. Closing the bill row: its figures now stand on the sub-total row.
+        report.ClearCells(1, sheet::Range{R, 3, R, 50}, sheet::ClearKind::Contents);
+        report.SetSelection(R, 3, R, 50, 1);
+        report.SetPattern(1, 0xFFFFFF, 0xFFFFFF);
+        report.SetProtection(true, false);
+        report.ClearCells(1, sheet::Range::Cell(R, 110), sheet::ClearKind::Contents);
+        insertedTo = S > 0 ? S : bottom;
+        LastRow += insertedTo - E + 1;
+    }
+
+    // H. Closing passes, over the rows this call inserted.
+    if (SingleTaskQuotation && insertedFrom > 0) {
+        for (int r = insertedFrom; r <= insertedTo; ++r)
+            if (report.TextSRC(1, r, 253) == QLatin1String("ONLYONEMINUTE")) {
+                try {
+                    report.DeleteCells(1, sheet::Range::Rows(r - 1, r - 1), sheet::Shift::Up);
+                    report.DeleteCells(1, sheet::Range{r - 1, 1, r - 1, 50}, sheet::Shift::Up);
+                } catch (const basic::Error& e) {
+                    qCDebug(lcReportgen) << "details: the single task keeps its sub-total:" << e.what();
+                }
+                break;
+            }
+    }
+    report.SetAutoRecalc(autoRecalc);
+    QApplication::restoreOverrideCursor();
+}
+
+void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, bool IgnoreRowCurSpec,
+                                   bool PaginateWithTheArray, int32_t upToRow) {
+    Q_UNUSED(IgnoreRowCurSpec);
+    Q_UNUSED(PaginateWithTheArray);
+    sheet::Workbook& report = *Book[1];
+    if (StartFilling)
+        LastLineMade = 0;
+    if (LastLineMade >= 10000000)
+        return;
+    int32_t target = upToRow > 0 ? upToRow : ForForcedRowCur > 0 ? ForForcedRowCur : VisibleReportRows() + 10;
+    const bool detail = WithMinutesDetail || MarketBordereau;
+    const bool muted = SheetEventsMuted;
+    SheetEventsMuted = true;
+    int32_t r = LastLineMade + 1;
+    for (; r <= report.LastDataRow(1) && r <= target; ++r) {
+        if (detail && !PaginationBlocked) {
+            const QString mark = report.TextSRC(1, r, 110);
+            if (mark.size() == 16 || mark.trimmed() == QLatin1String("WAS"))
+                ExpandMinuteDetails(r, r, 0);
+        }
+        LastLineMade = r;
+    }
+    if (r > report.LastDataRow(1))
+        LastLineMade = 10000000;
+    report.SetMaxRow(std::max(1, report.LastDataRow(1)), 1);
+    SheetEventsMuted = muted;
+}
+
+void ReportGen::DownPage() {
+    const int top = Book[1]->View(1).topRow;
+    PositionPageBreaks(false, 0, false, false, std::max(1, top) + VisibleReportRows() + 10);
+}

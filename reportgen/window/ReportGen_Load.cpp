@@ -1,0 +1,304 @@
+// The report window's load, its after-build check and layout timers, and its close.
+#include "reportgen/window/ReportGen.h"
+
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "platform/basic/Error.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "quotefile/ForMainOnly_VersionCheck.h"
+#include "reportgen/Log.h"
+#include "reportgen/engine/ReportGenEngine.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QString T(const QString& text) {
+    return Localize::TranslateText(text);
+}
+
+const QStringList& ReportTypeEntries() {
+    static const QStringList entries{
+        QStringLiteral("Bordereau avec minutes"),
+        QStringLiteral("Bordereau sans minutes"),
+        QStringLiteral("Marchés au bordereau (lignes triées)"),
+        QStringLiteral("Marchés au bordereau (lignes non triées)"),
+        QStringLiteral("Marchés au bordereau (par familles)"),
+        QStringLiteral("March. au bord. (par familles avec base)"),
+        QStringLiteral("Minutes seulement"),
+    };
+    return entries;
+}
+
+// The working copy must be a quotation of a layout this program reads before it is opened for
+// writing: a stray database named on line 2 of the hand-over is never written to.
+bool IsReadableQuotation(const QString& path) {
+    try {
+        if (!fs::FileExists(path))
+            return false;
+        db::DatabasePtr probe = TheWorkspace->OpenDatabase(path, false, true);
+        bool ok = true;
+        for (const char* table : {"WordProc", "Minute", "OptionsTable"})
+            ok = ok && probe->TableExists(QString::fromLatin1(table));
+        int version = 0;
+        if (ok) {
+            db::RecordsetPtr options = probe->OpenRecordset(QStringLiteral("OptionsTable"), db::dbOpenTable);
+            options->SetIndex(QStringLiteral("OptionIndex"));
+            options->Seek(QStringLiteral("="), QStringLiteral("VersionIdentifier"));
+            if (!options->NoMatch())
+                version = options->Fields(QStringLiteral("OptionValue")).asInt();
+            options->Close();
+        }
+        probe->Close();
+        return ok && version >= ForMainOnly::CurrentQuotationVersion &&
+               version < ForMainOnly::FirstRefusedQuotationVersion;
+    } catch (const basic::Error& e) {
+        qCWarning(lcReportgen) << "load: the working copy" << path << "is no quotation:" << e.what();
+        return false;
+    }
+}
+
+} // namespace
+
+void ReportGen::CreateReportControls() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ReportView = new ui::SheetControl(central);
+    ReportView->setObjectName(QStringLiteral("Book1"));
+    ReportView->SetWorkbook(Book[1].get());
+    ReportView->installEventFilter(this);
+    SSPanel1 = new QLabel(central);
+    SSPanel1->setObjectName(QStringLiteral("SSPanel1"));
+    SSPanel1->setAlignment(Qt::AlignCenter);
+    SSPanel1->hide();
+    layout->addWidget(SSPanel1);
+    layout->addWidget(ReportView);
+    setCentralWidget(central);
+
+    ReportTools = addToolBar(T(QStringLiteral("Exporter")));
+    ReportTools->setObjectName(QStringLiteral("Exporter"));
+    ID_Type = new QComboBox(ReportTools);
+    ID_Type->setObjectName(QStringLiteral("ID_Type"));
+    ID_PVPR = new QComboBox(ReportTools);
+    ID_PVPR->setObjectName(QStringLiteral("ID_PVPR"));
+    ReportTools->addWidget(ID_Type);
+    ReportTools->addWidget(ID_PVPR);
+    ID_ApplyCurrentValues = ReportTools->addAction(T(QStringLiteral("Appliquer les valeurs courantes")));
+    ID_ApplyCurrentValues->setObjectName(QStringLiteral("ID_ApplyCurrentValues"));
+    ID_InsertPageBreak = ReportTools->addAction(T(QStringLiteral("Insérer un saut de page")));
+    ID_InsertPageBreak->setObjectName(QStringLiteral("ID_InsertPageBreak"));
+    ID_InsertPageBreak->setEnabled(false);
+
+    Timer1 = new ui::Timer(QStringLiteral("Timer1"), 250, false, this);
+    Timer4 = new ui::Timer(QStringLiteral("Timer4"), 250, false, this);
+    Timer5 = new ui::Timer(QStringLiteral("Timer5"), 250, false, this);
+    connect(Timer1, &ui::Timer::Tick, this, &ReportGen::Timer1_Timer);
+    connect(Timer4, &ui::Timer::Tick, this, &ReportGen::Timer4_Timer);
+    connect(Timer5, &ui::Timer::Tick, this, &ReportGen::Timer5_Timer);
+}
+
+bool ReportGen::Form_Load() {
+    QuotationHasOptions = false;
+    try {
+        PassThroughReportGen::ReadReportHandOver(*Book[3]);
+    } catch (const basic::Error& e) {
+        ui::MsgBox(T(QStringLiteral("Impossible de lire les données transmises par Zexora.")) + QStringLiteral("\r\r") +
+                       T(QStringLiteral("Erreur N°")) + QString::number(e.Number()) + QStringLiteral("\r") +
+                       e.Description(),
+                   ui::vbCritical, T(QStringLiteral("Générateur d'états")));
+        return false;
+    }
+    // Colour indexes of the report mean the colours of the main program's bill.
+    for (int w = 0; w <= 2; ++w)
+        for (int i = 1; i <= 56; ++i)
+            Book[size_t(w)]->SetPaletteEntry(i, BillPaletteColors[size_t(i - 1)]);
+    Localize::InitWorkspace();
+    const auto refuse = [this] {
+        ui::MsgBox(T(QStringLiteral("Cette application doit impérativement être appelée par Zexora !")), ui::vbCritical,
+                   T(QStringLiteral("LANCEMENT IMPOSSIBLE")));
+        return false;
+    };
+    if (!IsReadableQuotation(QuotationFilePath))
+        return refuse();
+    try {
+        QuotationDatabase = TheWorkspace->OpenDatabase(QuotationFilePath, false, false);
+        WPRRecordset = QuotationDatabase->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
+        WPRRecordset->SetIndex(QStringLiteral("MasterIndex"));
+        for (db::RecordsetPtr& lines : MinuteRecordsets) {
+            lines = QuotationDatabase->OpenRecordset(QStringLiteral("Minute"), db::dbOpenTable);
+            lines->SetIndex(QStringLiteral("IndexOnTaskAndLine"));
+        }
+        db::RecordsetPtr scan = WPRRecordset->Clone();
+        scan->SetIndex(QStringLiteral("MasterIndex"));
+        for (scan->MoveFirst(); !scan->EOF_(); scan->MoveNext()) {
+            const QVariant option = scan->Fields(QStringLiteral("WPRIsAnOption")).Value();
+            if (!option.isNull() && option.toInt() == 1)
+                QuotationHasOptions = true;
+        }
+    } catch (const basic::Error& e) {
+        qCWarning(lcReportgen) << "load: the quotation" << QuotationFilePath << "cannot be opened:" << e.what();
+        for (db::RecordsetPtr& lines : MinuteRecordsets)
+            lines.reset();
+        WPRRecordset.reset();
+        QuotationDatabase.reset();
+        return refuse();
+    }
+    ShouldRepaginate = false;
+    TheReportGenIsLoaded = false;
+    TheMinutesToPrint.clear();
+    ToolEventsMuted = true;
+    ID_Type->clear();
+    ID_Type->addItems(ReportTypeEntries());
+    ID_PVPR->clear();
+    ID_PVPR->addItems({QStringLiteral("Prix de vente"), QStringLiteral("Déboursé"), QStringLiteral("Toutes données")});
+    ID_Type->setCurrentIndex(1);
+    ID_PVPR->setCurrentIndex(0);
+    ToolEventsMuted = false;
+    RestoringKeptLayout = false;
+    KeepFoldState = true;
+    Timer5->SetEnabled(false);
+    SpecialColumnsWarningShown = false;
+    CoeffAnomalyShown = false;
+    ReportView->hide();
+    KeepMasked = false;
+    OptionsHeaderRow = 0;
+    ReportDisplayedOnce = false;
+    BuildFailed = false;
+    ReportInitialised = false;
+    TemplateReady = false;
+    PageSep = QStringLiteral("  ");
+    Timer1->SetEnabled(true);
+    OptionsHeaderTitle = QStringLiteral("OPTIONS & VARIANTES");
+    LockMainBar();
+    setWindowTitle(T(QStringLiteral("Impression - Générateur d'états")));
+    KeysBlocked = true;
+    SheetEventsMuted = false;
+    LoadMinuteFontDefaults();
+    return true;
+}
+
+void ReportGen::Timer4_Timer() {
+    Timer4->SetEnabled(false);
+    if (Timer4Request == 2000) {
+        const bool muted = ToolEventsMuted;
+        ToolEventsMuted = true;
+        ID_Type->setCurrentIndex(ReportTypeIndex());
+        ToolEventsMuted = muted;
+    } else if (!WeReGettingAnOldOne) {
+        const bool pricesWrong = PassedGlobalPVIsWrong;
+        const bool applies = (ID_PVPR->currentText() != QStringLiteral("Déboursé") && pricesWrong) || PriceViewFree ||
+                             MarketBordereau;
+        if (applies && pricesWrong && (!ShowOnlyTheMinutes || PriceViewFree)) {
+            bool yes = false;
+            // A market report goes for the prices at once, but only once per hand-off: a main
+            // program that could not bring them would otherwise be asked for them forever.
+            if (MarketBordereau && HandOffRestarts == 0 && !SilentRecalcQuitDone) {
+                SilentRecalcQuitDone = true;
+                yes = true;
+            } else {
+                yes = ui::MsgBox(T(QStringLiteral("L'affichage courant nécessite un recalcul des PV.")) +
+                                     QStringLiteral("\r\r") +
+                                     T(QStringLiteral("Voulez-vous réaliser ce calcul maintenant ?")),
+                                 ui::vbYesNo | ui::vbQuestion, QString()) == ui::vbYes;
+            }
+            if (yes) {
+                Timer4Request = 0;
+                Timer4IsOver = true;
+                PassThroughReportGen::QuitAndRequestRecalc(false, false, false);
+                return;
+            }
+        }
+    }
+    Timer4Request = 0;
+    Timer4IsOver = true;
+}
+
+void ReportGen::Timer5_Timer() {
+    Timer5->SetEnabled(false);
+    if (!TheReportGenIsLoaded) {
+        TheReportGenIsLoaded = true;
+        if (ShowOnlyTheMinutes && LastLineMade < 100000)
+            LastLineMade = 0;
+        ArrangeControls();
+    } else {
+        ShouldRepaginate = false;
+    }
+    if (ReportView && ReportView->isVisible())
+        ReportView->setFocus();
+}
+
+void ReportGen::ArrangeControls() {
+    if (!ReportView)
+        return;
+    const bool shown = ReportSheetShown;
+    ReportView->setVisible(shown);
+    SSPanel1->setVisible(!shown);
+}
+
+int ReportGen::VisibleReportRows() const {
+    const int height = ReportView ? ReportView->height() : 0;
+    // Offscreen or not laid out yet: a screen of a usual size.
+    const int rows = height > 0 ? height / 17 : 0;
+    return rows > 0 ? rows : 50;
+}
+
+void ReportGen::Form_Unload() {
+    if (!BuildFailed && !GenericProfileSaved) {
+        try {
+            RecordProfile(true);
+            GenericProfileSaved = true;
+        } catch (const basic::Error& e) {
+            qCWarning(lcReportgen) << "unload: the generic profile was not kept:" << e.what();
+        }
+    }
+    Timer1->SetEnabled(false);
+    Timer4->SetEnabled(false);
+    Timer5->SetEnabled(false);
+    for (db::RecordsetPtr& lines : MinuteRecordsets)
+        lines.reset();
+    WPRRecordset.reset();
+    if (QuotationDatabase) {
+        try {
+            QuotationDatabase->Close();
+        } catch (const basic::Error& e) {
+            qCDebug(lcReportgen) << "unload: closing the quotation:" << e.what();
+        }
+        QuotationDatabase.reset();
+    }
+    FinishedFileNumber.Release();
+}
+
+void ReportGen::closeEvent(QCloseEvent* e) {
+    Form_Unload();
+    e->accept();
+}
+
+void ReportGen::keyPressEvent(QKeyEvent* e) {
+    // Keys typed while the report is being laid out would act on rows about to move.
+    if (KeysBlocked || SheetEventsMuted) {
+        e->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+bool ReportGen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ReportView && (KeysBlocked || SheetEventsMuted) &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
