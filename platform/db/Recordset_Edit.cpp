@@ -89,7 +89,9 @@ void Recordset::EditRow(int64_t rowId) {
     CheckOpen();
     CheckWriteAllowed();
     const size_t n = d_->table.fields.size();
-    d_->buf.assign(n, QVariant());
+    // Only the changed fields of the buffer are read: the others keep whatever they held, so that
+    // a walk editing a wide row line after line does not clear it each time.
+    d_->buf.resize(n);
     d_->dirty.assign(n, 0);
     d_->chunkStarted.assign(n, 0);
     d_->editRid = rowId;

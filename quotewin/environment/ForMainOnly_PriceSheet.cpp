@@ -543,6 +543,9 @@ namespace {
 // Whether a field holding `stored` would hold the same after receiving `value`: only for the
 // plain numbers and texts, compared as the field stores them; anything else is written.
 bool Holds(const db::FieldInfo& field, const QVariant& stored, const QVariant& value) {
+    // The common case, a double into a double field, without the conversion.
+    if (field.type == db::dbDouble && value.typeId() == QMetaType::Double && stored.typeId() == QMetaType::Double)
+        return std::isfinite(value.toDouble()) && stored.toDouble() == value.toDouble();
     QVariant converted;
     try {
         converted = db::ConvertForField(field, value);
@@ -575,15 +578,18 @@ bool Holds(const db::FieldInfo& field, const QVariant& stored, const QVariant& v
 } // namespace
 
 void RecordEdit::KeepChanged(db::Recordset& records, const std::function<const QVariant*(int)>& storedOf) {
+    // A field changed twice keeps both changes, the last one winning as before.
+    std::vector<uint8_t> uses(size_t(records.FieldCount()), 0);
+    for (const auto& entry : values_)
+        if (entry.first >= 0 && entry.first < records.FieldCount() && uses[size_t(entry.first)] < 2)
+            ++uses[size_t(entry.first)];
     std::vector<std::pair<int, QVariant>> kept;
     kept.reserve(values_.size());
-    for (const auto& entry : values_) {
-        int uses = 0;
-        for (const auto& other : values_)
-            uses += other.first == entry.first ? 1 : 0;
-        const QVariant* stored = uses == 1 ? storedOf(entry.first) : nullptr;
+    for (auto& entry : values_) {
+        const bool once = entry.first >= 0 && entry.first < records.FieldCount() && uses[size_t(entry.first)] == 1;
+        const QVariant* stored = once ? storedOf(entry.first) : nullptr;
         if (!stored || !Holds(records.Fields(entry.first).Info(), *stored, entry.second))
-            kept.push_back(entry);
+            kept.push_back(std::move(entry));
     }
     values_ = std::move(kept);
 }
