@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtDebug>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace db {
@@ -193,6 +194,22 @@ void Database::ReadRows(const QString& sql, const QVariantList& params,
     const RowView view(s.get(), types);
     while (s.Step())
         row(view);
+}
+
+int Database::SetCacheSize(int kib) {
+    auto& c = Conn();
+    int former = 0;
+    {
+        detail::Stmt s = c->Prepare(QStringLiteral("PRAGMA cache_size"));
+        if (s.Step())
+            former = sqlite3_column_int(s.get(), 0);
+    }
+    // A negative size counts KiB, a positive one pages.
+    const int pagesOrKib = former < 0 ? -former : former * 4;
+    const QByteArray pragma = "PRAGMA cache_size=" + QByteArray::number(-std::max(kib, 64));
+    if (int rc = sqlite3_exec(c->Handle(), pragma.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        Raise(err::InvalidArgument, QString::fromLatin1(pragma));
+    return pagesOrKib;
 }
 
 bool RowView::IsNull(int column) const {

@@ -119,6 +119,11 @@ public:
     RecordsetPtr OpenDynaset(const QString& table, const QString& where = {}, const QVariantList& params = {},
                              const QString& orderBy = {});
 
+    // The most of the file's pages this handle keeps in memory, in KiB, the former size returned: a
+    // long transaction that changes more of the file than the usual cache holds keeps its pages
+    // until the commit instead of writing them out in mid-transaction.
+    int SetCacheSize(int kib);
+
     TableDefsCollection TableDefs() { return TableDefsCollection(this); }
     TableDefPtr CreateTableDef(const QString& name) const { return std::make_shared<TableDef>(name); }
     bool TableExists(const QString& table) const;

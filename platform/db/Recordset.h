@@ -62,6 +62,10 @@ public:
     // Editing.
     void AddNew();
     void Edit();
+    // An edit of the row of id `rowId` of this recordset's table, read by another pass over the
+    // table (Database::ReadRows selecting "_rid"): the cursor and its rows read ahead stay where
+    // they are. Update writes it as after Edit, 3167 when the row is gone.
+    void EditRow(int64_t rowId);
     void Update();
     void CancelUpdate();
     void Delete();

@@ -144,6 +144,8 @@ struct Recordset::Impl {
     QByteArray insertSql;
     std::vector<char> chunkStarted;
     int64_t editRid = 0;
+    // The edit is of a row read elsewhere (EditRow), not of the current one.
+    bool editDetached = false;
 
     // The ladder of percent positions of the current order, shared with every recordset of the
     // table through the connection's figures (Recordset_Position.cpp).

@@ -73,6 +73,7 @@ void Recordset::AddNew() {
         d_->buf[i] = DefaultValueOf(d_->table.fields[i]);
     d_->dirty.assign(n, 1);
     d_->chunkStarted.assign(n, 0);
+    d_->editDetached = false;
     editMode_ = dbEditAdd;
 }
 
@@ -80,11 +81,21 @@ void Recordset::Edit() {
     CheckOpen();
     CheckWriteAllowed();
     RequireCurrent();
+    EditRow(d_->cur.rid);
+    d_->editDetached = false;
+}
+
+void Recordset::EditRow(int64_t rowId) {
+    CheckOpen();
+    CheckWriteAllowed();
     const size_t n = d_->table.fields.size();
-    d_->buf.assign(n, QVariant());
+    // Only the changed fields of the buffer are read: the others keep whatever they held, so that
+    // a walk editing a wide row line after line does not clear it each time.
+    d_->buf.resize(n);
     d_->dirty.assign(n, 0);
     d_->chunkStarted.assign(n, 0);
-    d_->editRid = d_->cur.rid;
+    d_->editRid = rowId;
+    d_->editDetached = true;
     editMode_ = dbEditInProgress;
 }
 
@@ -124,6 +135,8 @@ void Recordset::Update() {
             continue;
         for (const QString& name : x.fields) {
             int i = t.FieldIndex(name);
+            if (d_->editDetached && !d_->dirty[size_t(i)])
+                continue; // a stored row's key field, which its table keeps filled
             QVariant v = d_->dirty[size_t(i)] ? d_->buf[size_t(i)] : (adding ? QVariant() : LoadedValue(i));
             if (IsNull(v))
                 Raise(err::NullInIndex, name);
@@ -132,7 +145,10 @@ void Recordset::Update() {
     auto& conn = d_->conn;
     // Judged before the write moves the change counter: the rows read ahead stay valid when only
     // non-key fields of the current row change.
-    const bool aheadWasValid = !adding && d_->AheadValid();
+    bool aheadWasValid = !adding && d_->AheadValid();
+    if (aheadWasValid && d_->editDetached)
+        for (size_t i = d_->aheadPos; i < d_->ahead.size() && aheadWasValid; ++i)
+            aheadWasValid = d_->ahead[i].rid != d_->editRid;
     conn->BeforeWrite();
     if (adding) {
         if (d_->insertSql.isEmpty()) {
@@ -222,7 +238,7 @@ void Recordset::Update() {
         }
         d_->curStamp = conn->LocalStamp();
         d_->curWrites = conn->FileWrites();
-    } else {
+    } else if (!d_->editDetached) {
         Row r;
         if (d_->LoadByRid(d_->editRid, r))
             d_->Land(std::move(r));

@@ -1,7 +1,8 @@
 // The pricing of one task's build-up sheet: every line's supply, labour, cost and selling price
 // from the quotation's rate tables and coefficients, the sums into the sheet's header line and into
-// its task record. The lines are walked once, in index order, on the window's table cursor; a line
-// is written only when one of its results changed, unless everything is to be recomputed.
+// its task record. The lines are walked once, in index order: read by one query per sheet when every
+// task is priced, else on the window's table cursor; a line is written only when one of its results
+// changed, unless everything is to be recomputed, and then only the fields whose value moved.
 #include "quotewin/environment/ForMainOnly_Recalc.h"
 #include "quotewin/environment/RecalcRun.h"
 
@@ -13,7 +14,9 @@
 #include "core/Wendrix.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/Collation.h"
+#include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Values.h"
 #include "platform/ui/MsgBox.h"
 #include "printing/Recalcul.h"
 #include "quotefile/QuotationSettings.h"
@@ -76,27 +79,93 @@ double Round(double value, int decimals) {
     return Checked(Wendrix::RoundValue(Checked(value), decimals));
 }
 
+// The stored fields of one line that the pricing reads and may write, from the walk's cursor or
+// from one read of the whole sheet; read as the recordset's fields read them.
+class LineValues {
+public:
+    // The fields, in the order of their slots.
+    static const std::array<int, 22>& Ordinals() {
+        static const std::array<int, 22> ordinals = {
+            F::TaskIndex,     F::LineNumber,  F::FreeField,   F::Quantity,           F::PricePerUnit,
+            F::TimePerUnit,   F::FreeDouble2, F::TotalCost,   F::SupplyKind,         F::LocalDouble,
+            F::TimeKind,      F::TotalSupply, F::TotalTime,   F::TotalAmountForTime, F::KSPForSupply,
+            F::KSPForTime,    F::PriceOff,    F::CoeffOnPrice, F::CoeffOnTime,       F::TimeUnit,
+            F::LineSellingPrice, F::FreeDouble1};
+        return ordinals;
+    }
+    static int SlotOf(int ordinal) {
+        const auto& ordinals = Ordinals();
+        for (size_t i = 0; i < ordinals.size(); ++i)
+            if (ordinals[i] == ordinal)
+                return int(i);
+        return -1;
+    }
+    const QVariant& operator[](int ordinal) const {
+        const int slot = SlotOf(ordinal);
+        if (slot < 0)
+            basic::Raise(3265, QString::number(ordinal));
+        return values_[size_t(slot)];
+    }
+    // The current record of the cursor.
+    void ReadFrom(db::Recordset& records) {
+        const auto& ordinals = Ordinals();
+        for (size_t i = 0; i < ordinals.size(); ++i)
+            values_[i] = records.Fields(ordinals[i]).Value();
+    }
+    QVariant& Slot(size_t i) { return values_[i]; }
+    // The row of the line when it was read by one pass over the sheet, else -1.
+    int64_t rowId = -1;
+
+private:
+    std::array<QVariant, 22> values_;
+};
+
 // The field's number; a Null is the runtime's invalid use of Null.
-double Number(db::Recordset& records, int ordinal) {
-    return records.Fields(ordinal).asDouble();
+double Number(const LineValues& line, int ordinal) {
+    const QVariant& v = line[ordinal];
+    if (db::IsNull(v))
+        basic::Raise(basic::err::InvalidUseOfNull);
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || v.typeId() == QMetaType::QByteArray)
+        basic::Raise(basic::err::TypeMismatch);
+    return d;
+}
+int Integer(const LineValues& line, int ordinal) {
+    const double d = Number(line, ordinal);
+    if (d < -2147483648.0 || d > 2147483647.0)
+        basic::Raise(6);
+    return int(std::nearbyint(d));
+}
+QString Text(const LineValues& line, int ordinal) {
+    const QVariant& v = line[ordinal];
+    if (db::IsNull(v))
+        basic::Raise(basic::err::InvalidUseOfNull);
+    if (v.typeId() == QMetaType::QByteArray)
+        basic::Raise(basic::err::TypeMismatch);
+    return v.toString();
 }
 // The field's number, Null counting as none.
-std::optional<double> Stored(db::Recordset& records, int ordinal) {
-    const db::Field& field = records.Fields(ordinal);
-    if (field.IsNull())
+std::optional<double> Stored(const LineValues& line, int ordinal) {
+    if (db::IsNull(line[ordinal]))
         return std::nullopt;
-    return field.asDouble();
+    return Number(line, ordinal);
 }
-double StoredOrZero(db::Recordset& records, int ordinal) {
-    return NumberOf(records.Fields(ordinal));
+double StoredOrZero(const LineValues& line, int ordinal) {
+    const QVariant& v = line[ordinal];
+    return v.isNull() ? 0 : v.toDouble();
+}
+QString TextOrEmpty(const LineValues& line, int ordinal) {
+    const QVariant& v = line[ordinal];
+    return v.isNull() ? QString() : v.toString();
 }
 bool Differs(const std::optional<double>& stored, double value) {
     return !stored || *stored != value;
 }
 
 // A kind or currency line of a line, repaired to 0 in the line when it lies outside 0 to 99.
-int Kind(db::Recordset& records, int ordinal, RecordEdit& edit) {
-    const int kind = records.Fields(ordinal).asInt();
+int Kind(const LineValues& line, int ordinal, RecordEdit& edit) {
+    const int kind = Integer(line, ordinal);
     if (kind >= 0 && kind < KindCount)
         return kind;
     edit.Set(ordinal, 0);
@@ -139,51 +208,52 @@ struct Sheet {
     }
 };
 
-// The line under the cursor: classified, priced when it must be, written when it changed, added to
-// the sheet's sums; `previousMark` is the group mark of the line before, and becomes this one's.
-void PriceRow(Run& run, db::Recordset& minute, Sheet& sheet, QString& previousMark) {
+// One line: classified, priced when it must be, written when it changed, added to the sheet's
+// sums; `previousMark` is the group mark of the line before, and becomes this one's. A line read
+// by the cursor `minute` is written through it, a line read by one pass over the sheet by its row.
+void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sheet, QString& previousMark) {
     const PricingTables& tables = run.tables;
     const bool everything = run.state.CalcReallyEverything;
     RecordEdit edit;
 
-    const QString freeField = BuildUpFields::TextOf(minute.Fields(F::FreeField));
+    const QString freeField = TextOrEmpty(line, F::FreeField);
     const QString mark = basic::Mid(freeField, 3, 1);
     const bool groupHead = previousMark == QLatin1String(" ") && mark == QLatin1String("G");
     previousMark = mark;
 
-    const double storedQuantity = Number(minute, F::Quantity);
+    const double storedQuantity = Number(line, F::Quantity);
     const double qty = Round(storedQuantity, tables.quantityDecimals);
     if (tables.minuteMode && qty != storedQuantity)
         edit.Set(F::Quantity, qty);
-    const double pricePerUnit = Number(minute, F::PricePerUnit);
-    const double timePerUnit = Number(minute, F::TimePerUnit);
-    const double storedForced = StoredOrZero(minute, F::FreeDouble2);
-    const bool priced = groupHead || qty != 0 || StoredOrZero(minute, F::TotalCost) != 0 || storedForced != 0 ||
+    const double pricePerUnit = Number(line, F::PricePerUnit);
+    const double timePerUnit = Number(line, F::TimePerUnit);
+    const double storedForced = StoredOrZero(line, F::FreeDouble2);
+    const bool priced = groupHead || qty != 0 || StoredOrZero(line, F::TotalCost) != 0 || storedForced != 0 ||
                         (tables.minuteMode && mark != QLatin1String(" ")) ||
                         (qty == 0 && (pricePerUnit != 0 || timePerUnit != 0)) || everything;
 
     const bool kindsNeeded = priced || tables.perKind || run.specific.Any();
     StoredLine stored;
     if (kindsNeeded) {
-        stored.supplyKind = Kind(minute, F::SupplyKind, edit);
-        stored.currency = Kind(minute, F::LocalDouble, edit);
-        stored.timeKind = Kind(minute, F::TimeKind, edit);
+        stored.supplyKind = Kind(line, F::SupplyKind, edit);
+        stored.currency = Kind(line, F::LocalDouble, edit);
+        stored.timeKind = Kind(line, F::TimeKind, edit);
     }
 
-    stored.totalSupply = StoredOrZero(minute, F::TotalSupply);
-    stored.totalTime = StoredOrZero(minute, F::TotalTime);
-    stored.totalAmountForTime = StoredOrZero(minute, F::TotalAmountForTime);
-    stored.totalCost = StoredOrZero(minute, F::TotalCost);
-    stored.kspForSupply = StoredOrZero(minute, F::KSPForSupply);
-    stored.kspForTime = StoredOrZero(minute, F::KSPForTime);
+    stored.totalSupply = StoredOrZero(line, F::TotalSupply);
+    stored.totalTime = StoredOrZero(line, F::TotalTime);
+    stored.totalAmountForTime = StoredOrZero(line, F::TotalAmountForTime);
+    stored.totalCost = StoredOrZero(line, F::TotalCost);
+    stored.kspForSupply = StoredOrZero(line, F::KSPForSupply);
+    stored.kspForTime = StoredOrZero(line, F::KSPForTime);
     if (priced) {
         LineInput in;
         in.quantity = qty;
         in.pricePerUnit = pricePerUnit;
-        in.priceOff = Number(minute, F::PriceOff);
-        in.coeffOnPrice = Number(minute, F::CoeffOnPrice);
+        in.priceOff = Number(line, F::PriceOff);
+        in.coeffOnPrice = Number(line, F::CoeffOnPrice);
         in.timePerUnit = timePerUnit;
-        in.coeffOnTime = Number(minute, F::CoeffOnTime);
+        in.coeffOnTime = Number(line, F::CoeffOnTime);
         in.forcedPrice = storedForced;
         in.supplyKind = stored.supplyKind;
         in.currency = stored.currency;
@@ -193,7 +263,7 @@ void PriceRow(Run& run, db::Recordset& minute, Sheet& sheet, QString& previousMa
             sheet.supplyByKind[size_t(in.supplyKind)] += p.supply;
             sheet.labourByKind[size_t(in.timeKind)] += p.labour;
         }
-        if (minute.Fields(F::TimeUnit).IsNull())
+        if (db::IsNull(line[F::TimeUnit]))
             edit.Set(F::TimeUnit, QString());
         if (p.forcedSet)
             sheet.forced = true;
@@ -208,11 +278,11 @@ void PriceRow(Run& run, db::Recordset& minute, Sheet& sheet, QString& previousMa
             }
         }
 
-        const bool changed = everything || Differs(Stored(minute, F::TotalSupply), p.supply) ||
-                             Differs(Stored(minute, F::TotalTime), p.hours) ||
-                             Differs(Stored(minute, F::TotalAmountForTime), p.labour) ||
-                             Differs(Stored(minute, F::LineSellingPrice), p.linePrice) ||
-                             Differs(Stored(minute, F::FreeDouble1), p.unitPrice);
+        const bool changed = everything || Differs(Stored(line, F::TotalSupply), p.supply) ||
+                             Differs(Stored(line, F::TotalTime), p.hours) ||
+                             Differs(Stored(line, F::TotalAmountForTime), p.labour) ||
+                             Differs(Stored(line, F::LineSellingPrice), p.linePrice) ||
+                             Differs(Stored(line, F::FreeDouble1), p.unitPrice);
         if (changed) {
             edit.Set(F::TotalSupply, p.supply);
             edit.Set(F::TotalTime, p.hours);
@@ -254,7 +324,13 @@ void PriceRow(Run& run, db::Recordset& minute, Sheet& sheet, QString& previousMa
         if (storedForced != 0)
             sheet.forced = true;
     }
-    edit.Write(minute);
+    // Fields that would receive what they hold already are left alone: a line whose figures did
+    // not move costs no write.
+    edit.KeepChanged(minute, [&](int ordinal) { return &line[ordinal]; });
+    if (line.rowId >= 0)
+        edit.WriteRow(minute, line.rowId);
+    else
+        edit.Write(minute);
 
     if (run.specific.Any()) {
         stored.quantity = tables.minuteMode ? qty : storedQuantity;
@@ -329,6 +405,29 @@ void WriteHeaderLine(Run& run, const QString& task, const Sheet* totals) {
         edit.Set(F::Unit, QString::fromLatin1(ForMainOnly::RecalcMark));
     }
     edit.Write(minute, adding);
+}
+
+// The lines 1 and after of a task, `count` at most, in the order of the index on task and line,
+// read by one query of the database the cursor `minute` reads; each with its row for the writes.
+std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QString& task, int count) {
+    const auto& ordinals = LineValues::Ordinals();
+    QString columns = QStringLiteral("\"_rid\"");
+    for (int ordinal : ordinals)
+        columns += QStringLiteral(",\"%1\"").arg(minute.Fields(ordinal).Name());
+    const QString task_ = minute.Fields(F::TaskIndex).Name();
+    const QString line_ = minute.Fields(F::LineNumber).Name();
+    const QString sql = QStringLiteral("SELECT %1 FROM \"Minute\" WHERE \"%2\" = ?1 AND \"%3\" >= 1 "
+                                       "ORDER BY \"%2\", \"%3\", \"_rid\" LIMIT ?2")
+                            .arg(columns, task_, line_);
+    std::vector<LineValues> lines;
+    lines.reserve(size_t(count));
+    run.state.MinuteObjectDatabase->ReadRows(sql, {task, count}, [&](const db::RowView& row) {
+        LineValues& line = lines.emplace_back();
+        line.rowId = int64_t(row.Value(0).toLongLong());
+        for (size_t i = 0; i < ordinals.size(); ++i)
+            line.Slot(i) = row.Value(int(i) + 1);
+    });
+    return lines;
 }
 
 void ReportOverflow(Run& run, int done, int16_t position, const basic::Error& e) {
@@ -411,13 +510,23 @@ void RecordEdit::Take(RecordEdit&& other) {
 }
 
 void RecordEdit::Write(db::Recordset& records, bool adding) {
+    WriteAs(records, adding ? -2 : -1);
+}
+
+void RecordEdit::WriteRow(db::Recordset& records, int64_t rowId) {
+    WriteAs(records, rowId);
+}
+
+void RecordEdit::WriteAs(db::Recordset& records, int64_t rowId) {
     if (values_.empty())
         return;
     try {
-        if (adding)
+        if (rowId == -2)
             records.AddNew();
-        else
+        else if (rowId == -1)
             records.Edit();
+        else
+            records.EditRow(rowId);
         for (const auto& [ordinal, value] : values_)
             records.Fields(ordinal).SetValue(value);
         records.Update();
@@ -427,6 +536,62 @@ void RecordEdit::Write(db::Recordset& records, bool adding) {
         throw WriteFailure(e.Number(), e.Description());
     }
     values_.clear();
+}
+
+namespace {
+
+// Whether a field holding `stored` would hold the same after receiving `value`: only for the
+// plain numbers and texts, compared as the field stores them; anything else is written.
+bool Holds(const db::FieldInfo& field, const QVariant& stored, const QVariant& value) {
+    // The common case, a double into a double field, without the conversion.
+    if (field.type == db::dbDouble && value.typeId() == QMetaType::Double && stored.typeId() == QMetaType::Double)
+        return std::isfinite(value.toDouble()) && stored.toDouble() == value.toDouble();
+    QVariant converted;
+    try {
+        converted = db::ConvertForField(field, value);
+    } catch (const basic::Error&) {
+        return false; // the write itself reports it
+    }
+    if (db::IsNull(stored) || db::IsNull(converted))
+        return false;
+    switch (field.type) {
+    case db::dbByte:
+    case db::dbInteger:
+    case db::dbLong:
+    case db::dbSingle:
+    case db::dbDouble: {
+        bool storedOk = false, convertedOk = false;
+        const double a = stored.toDouble(&storedOk);
+        const double b = converted.toDouble(&convertedOk);
+        return storedOk && convertedOk && stored.typeId() != QMetaType::QString &&
+               converted.typeId() != QMetaType::QString && a == b;
+    }
+    case db::dbText:
+        // An empty text where the field refuses one keeps its write, and the refusal.
+        return (field.allowZeroLength || !converted.toString().isEmpty()) && stored.typeId() == QMetaType::QString && converted.typeId() == QMetaType::QString &&
+               stored.toString() == converted.toString();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void RecordEdit::KeepChanged(db::Recordset& records, const std::function<const QVariant*(int)>& storedOf) {
+    // A field changed twice keeps both changes, the last one winning as before.
+    std::vector<uint8_t> uses(size_t(records.FieldCount()), 0);
+    for (const auto& entry : values_)
+        if (entry.first >= 0 && entry.first < records.FieldCount() && uses[size_t(entry.first)] < 2)
+            ++uses[size_t(entry.first)];
+    std::vector<std::pair<int, QVariant>> kept;
+    kept.reserve(values_.size());
+    for (auto& entry : values_) {
+        const bool once = entry.first >= 0 && entry.first < records.FieldCount() && uses[size_t(entry.first)] == 1;
+        const QVariant* stored = once ? storedOf(entry.first) : nullptr;
+        if (!stored || !Holds(records.Fields(entry.first).Info(), *stored, entry.second))
+            kept.push_back(std::move(entry));
+    }
+    values_ = std::move(kept);
 }
 
 LinePrice PriceLine(const LineInput& line, const PricingTables& tables) {
@@ -499,21 +664,40 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
     bool sequenceChecked = false;
     bool failed = false;
     int done = 0;
+    // Over every task, the sheet's lines are read by one query of the fields the pricing needs, in
+    // the order of the cursor's index, and each changed line is written by its row; the cursor,
+    // which the open sheet does not read during such a run, stays where it is. One task is walked
+    // on the cursor, which is left after its last line as the build-up sheet expects, and so is a
+    // layout with computed columns, whose formulas read the whole line.
+    std::vector<LineValues> read;
+    const bool onePass = run.allTasks && count > 0 && !run.computed.Active() &&
+                         db::SameName(minute.Index(), L("IndexOnTaskAndLine")) && state.MinuteObjectDatabase &&
+                         state.MinuteObjectDatabase->IsOpen();
+    if (onePass)
+        read = ReadSheetLines(run, minute, task, count);
     // Landing at or after line 1 lets a sheet whose first line is missing meet the sequence check.
-    if (count > 0)
+    else if (count > 0)
         minute.Seek(QStringLiteral(">="), task, 1);
-    for (int expected = 1; expected <= count && !minute.NoMatch() && !minute.EOF_(); ++expected) {
+    LineValues walked;
+    size_t next = 0;
+    for (int expected = 1; expected <= count && (onePass ? next < read.size() : !minute.NoMatch() && !minute.EOF_());
+         ++expected) {
         try {
-            if (minute.Fields(F::TaskIndex).asText() != task)
+            LineValues* line = &walked;
+            if (onePass)
+                line = &read[next++];
+            else
+                walked.ReadFrom(minute);
+            if (Text(*line, F::TaskIndex) != task)
                 break;
-            if (!sequenceChecked && minute.Fields(F::LineNumber).asInt() != expected) {
+            if (!sequenceChecked && Integer(*line, F::LineNumber) != expected) {
                 sequenceChecked = true;
                 if (!ReportSequence(run, expected, position)) {
                     state.GlobalCancel = true;
                     break;
                 }
             }
-            PriceRow(run, minute, sheet, previousMark);
+            PriceRow(run, *line, minute, sheet, previousMark);
         } catch (const WriteFailure&) {
             throw;
         } catch (const basic::Error& e) {
@@ -529,7 +713,8 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
         }
         if (state.GlobalCancel)
             break;
-        minute.MoveNext();
+        if (!onePass)
+            minute.MoveNext();
     }
 
     bool stopped = state.GlobalCancel || failed;

@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/basic/Strings.h"
+#include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/fs/File.h"
 #include "platform/fs/FileSystem.h"
@@ -48,6 +49,8 @@ using BuildUpFields::TextOf;
 bool running = false;
 
 constexpr int UpdateChoiceCount = 17;
+// The cache of the file during a walk over every task: enough for the lines of a large quotation.
+constexpr int RunCacheKiB = 256 * 1024;
 
 // The choices and the bases the update dialog left in Update.TMP. A file that is missing, shorter
 // than its choices or holding anything but "Y" and "N" in them chooses no base.
@@ -132,6 +135,17 @@ QString PathOf(int16_t position) {
     } catch (const basic::Error&) {
         return QString();
     }
+}
+
+// The changes of the task under the cursor that move a value, written: a task whose figures are
+// those it holds costs its record no rewrite of its hundreds of amounts per kind.
+void WriteTask(RecordEdit& record, db::Recordset& tasks) {
+    QVariant held;
+    record.KeepChanged(tasks, [&](int ordinal) {
+        held = tasks.Fields(ordinal).Value();
+        return &held;
+    });
+    record.Write(tasks);
 }
 
 // The walk over every leaf task in screen order.
@@ -243,7 +257,7 @@ void WalkTasks(Run& run, const QString& pricingWord, UpdateReport* report, const
                     record.Set(f.WPRPRDataFromMinute, DialogNumber5);
                 }
             }
-            record.Write(tasks);
+            WriteTask(record, tasks);
             if (state.GlobalCancel) {
                 if (dispatching)
                     state.GlobalCancel = false;
@@ -255,9 +269,9 @@ void WalkTasks(Run& run, const QString& pricingWord, UpdateReport* report, const
                 record.Set(f.WPRDataIsWrong, false);
                 record.Set(f.WPRPRDataFromMinute, 0.0);
             }
-            record.Write(tasks);
+            WriteTask(record, tasks);
         } else {
-            record.Write(tasks);
+            WriteTask(record, tasks);
         }
         run.LetEventsRun();
     }
@@ -406,6 +420,24 @@ void RecalcMinutes(Poste& w, int16_t silent) {
                 ui::DoEvents();
             }
             ui::BusyCursor hourglass;
+            // The walk may rewrite every line of the file in its one transaction: the changed pages
+            // stay in memory until the commit instead of spilling into the file line after line.
+            const db::DatabasePtr file = state.MinuteObjectDatabase;
+            std::optional<int> usualCache;
+            try {
+                if (file && file->IsOpen())
+                    usualCache = file->SetCacheSize(RunCacheKiB);
+            } catch (const basic::Error& e) {
+                qCDebug(lcQuotewin) << "recalculation: the run keeps the usual cache:" << e.what();
+            }
+            auto cacheBack = qScopeGuard([&] {
+                try {
+                    if (usualCache && file->IsOpen())
+                        file->SetCacheSize(*usualCache);
+                } catch (const basic::Error& e) {
+                    qCDebug(lcQuotewin) << "recalculation: the cache keeps the run's size:" << e.what();
+                }
+            });
             {
                 BillArithmetic::Transaction transaction(window->MyWorkspace());
                 try {

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -111,8 +112,15 @@ public:
     void Take(RecordEdit&& other);
     // Edits the current record, or adds a new one.
     void Write(db::Recordset& records, bool adding = false);
+    // Edits the row `rowId` of the cursor's table, read by another pass, the cursor left alone.
+    void WriteRow(db::Recordset& records, int64_t rowId);
+    // Drops the changes to fields that hold that value already, `storedOf` giving what a field of
+    // the record holds (nullptr when unknown: the change is kept).
+    void KeepChanged(db::Recordset& records, const std::function<const QVariant*(int)>& storedOf);
 
 private:
+    // -2: a new record; -1: the current one; else the row of that id.
+    void WriteAs(db::Recordset& records, int64_t rowId);
     std::vector<std::pair<int, QVariant>> values_;
 };
 // A number as a single-precision field stores it; the overflow error beyond its range.

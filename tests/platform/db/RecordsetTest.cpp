@@ -231,6 +231,40 @@ TEST_F(RecordsetTest, WritesBetweenMovesAndKeyChangesKeepTheCursorOnItsRow) {
     EXPECT_EQ(ErrorOf([&] { other->SetBookmark(QStringLiteral("garbage")); }), err::InvalidBookmark);
 }
 
+// Rows read by one pass over the table and written by their ids, while a cursor stands in a walk:
+// it stays on its row, and it reads every row, those it had read ahead included, as written.
+TEST_F(RecordsetTest, RowsWrittenByTheirIdsLeaveTheCursorWhereItStands) {
+    auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+    rs->SetIndex({}); // the order of storage, which the writes do not change
+    rs->MoveFirst();
+    for (int i = 0; i < 5; ++i)
+        rs->MoveNext();
+    const qlonglong here = RidOf(*rs);
+    std::vector<qlonglong> rids;
+    d->ReadRows(QStringLiteral("SELECT \"_rid\" FROM \"Articles\""), {},
+                [&](const RowView& row) { rids.push_back(row.Value(0).toLongLong()); });
+    ASSERT_EQ(rids.size(), 150u);
+    for (qlonglong rid : rids) {
+        rs->EditRow(rid);
+        rs->Fields(QStringLiteral("C")) = QStringLiteral("r%1").arg(rid);
+        rs->Update();
+    }
+    EXPECT_EQ(RidOf(*rs), here);
+    EXPECT_EQ(rs->Fields(QStringLiteral("C")).Value().toString(), QStringLiteral("r%1").arg(here));
+    int after = 0;
+    for (rs->MoveNext(); !rs->EOF_(); rs->MoveNext()) {
+        EXPECT_EQ(rs->Fields(QStringLiteral("C")).Value().toString(), QStringLiteral("r%1").arg(RidOf(*rs)));
+        ++after;
+    }
+    EXPECT_EQ(after, 150 - 6);
+    EXPECT_EQ(ErrorOf([&] {
+                  rs->EditRow(rids.back() + 1000);
+                  rs->Fields(QStringLiteral("C")) = QStringLiteral("x");
+                  rs->Update();
+              }),
+              err::RecordDeleted);
+}
+
 TEST_F(RecordsetTest, DynasetsSnapshotsAndFinds) {
     auto dyn =
         d->OpenRecordset(QStringLiteral("SELECT * FROM \"Articles\" WHERE \"B\" = ?1 ORDER BY \"A\", \"C\""),
