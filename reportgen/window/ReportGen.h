@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace sheet {
 class Workbook;
@@ -245,6 +246,47 @@ public:
     void DownPage();
     // Rows of the report that fit the window.
     int VisibleReportRows() const;
+
+    // ---- Pagination of the report sheet (reportgen/engine/ReportGen_Pagination.cpp)
+    // Page size oriented as the report, and the page less its margins, in twips.
+    int32_t TheGlobalPrintWidth = 11906;
+    int32_t TheGlobalPrintHeight = 16838;
+    int32_t PrintableWidth = 0;
+    int32_t PrintableHeight = 0;
+    double FitScalePercent = 100;
+    int64_t PageHeightSoFar = 0;
+    int32_t LastHeaderRow = 0;
+    int32_t OptionsAreaRow = 0;
+    int32_t OptionsTitleRow = 0;
+    int PagedFirstHeaderRows = 0;
+    int PagedCommonHeaderRows = 0;
+    int PagedOptionHeaderRows = 0;
+    // Kept page breaks replayed by the next pass (set by the page-break edits).
+    bool NoAutoBreaks = false;
+    int32_t SavedPrintableHeight = 0;
+    std::vector<int32_t> KeptBreakRows;
+    std::vector<bool> KeptBreakManual;
+    int KeptBreakIndex = 0;
+    bool ForceRebuildOnLeave = false;
+    // Sub-totals of the build-up expansion, cleared by every full pass.
+    std::array<std::array<double, 9>, 41> SubTotalAccumulators = {};
+    std::array<int32_t, 41> SubTotalRows = {};
+    int SubTotalCount = 0;
+    // The header sizes from the template's row limits.
+    static int TemplateFirstHeaderRows(const sheet::Workbook& templ);
+    void ReadHeaderSizes();
+    void RemovePageHeadersFrom(int32_t FromRow);
+    void RemoveAllPageBreaks();
+    void DeleteReportGraphics();
+    void ResetReportSheetOptions();
+    // Rows DownPage looks ahead of the first visible row at the sheet's zoom.
+    int32_t DownPageLookAhead() const;
+    int32_t PaginationStopRow(int32_t ForForcedRowCur) const;
+    void CheckIntegrity(int32_t fromRow, int32_t toRow, bool complete);
+    void CopyHeaderGraphics(int templSheet, int rowOffset, int minTop);
+    static QString IntegrityMessage1(int32_t row);
+    static QString IntegrityMessage2(int32_t row);
+    static QString OverflowMessage();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
