@@ -638,7 +638,7 @@ void ReportGen::BuildReportPass(bool& profileStage) {
     if (ShowOnlyTheMinutes)
         ReadFreePriceViewFlag();
     if ((!ShowOnlyTheMinutes || PriceViewFree) && (PriceViewFree || !ReportDisplayedOnce) &&
-        (ID_PVPR->currentText() != QLatin1String("Déboursé") || PriceViewFree) && PassedGlobalPVIsWrong) {
+        (ID_PVPR->currentText() != QStringLiteral("Déboursé") || PriceViewFree) && PassedGlobalPVIsWrong) {
         Timer4Request = 0;
         Timer4->SetEnabled(true);
     }

@@ -213,7 +213,7 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
         int E = lastData + 1;
         for (int r = R + 1; r <= lastData; ++r)
             if (!report.TextSRC(1, r, 110).trimmed().isEmpty() ||
-                report.TextSRC(1, r, 2) == QLatin1String("Sous total général (avant coefficients)")) {
+                report.TextSRC(1, r, 2) == QStringLiteral("Sous total général (avant coefficients)")) {
                 E = r;
                 break;
             }

@@ -199,7 +199,7 @@ void ReportGen::Timer4_Timer() {
         ToolEventsMuted = muted;
     } else if (!WeReGettingAnOldOne) {
         const bool pricesWrong = PassedGlobalPVIsWrong;
-        const bool applies = (ID_PVPR->currentText() != QLatin1String("Déboursé") && pricesWrong) || PriceViewFree ||
+        const bool applies = (ID_PVPR->currentText() != QStringLiteral("Déboursé") && pricesWrong) || PriceViewFree ||
                              MarketBordereau;
         if (applies && pricesWrong && (!ShowOnlyTheMinutes || PriceViewFree)) {
             bool yes = false;
