@@ -288,6 +288,22 @@ public:
     static QString IntegrityMessage2(int32_t row);
     static QString OverflowMessage();
 
+    // ---- Report profiles (reportgen/engine/ReportGen_Profiles.cpp)
+    // Reads a profile into the template: the given path, Generic.PFL (LoadTheFile) or the
+    // file dialog's; the path read comes back in XTernalProfilToLoad, ErrMet after a failure told.
+    bool LoadProfile(bool LoadTheFile, bool& ErrMet, QString& XTernalProfilToLoad);
+    // Back to the default template after a profile that could not be read.
+    void AfterError();
+    void ReadStoredMinuteLayout();
+    void WriteProfileParameters();
+    // The list of the last personal profiles, newest first; one routine writes it.
+    static QString ProfileListPath();
+    static QStringList ReadProfileList();
+    static bool UsableProfileLine(const QString& line);
+    static void AddToProfileList(const QString& path);
+    // The load-profile command: the list dialog, then its answer.
+    void LoadProfileCommand();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
