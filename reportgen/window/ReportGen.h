@@ -20,6 +20,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QToolBar;
+class QTimer;
 
 // The report generator's window: its four workbooks (0 the export copy, 1 the report sheet, 2 the
 // template, 3 the bill of the hand-over), the connection to the quotation's working copy, and its
@@ -304,7 +305,22 @@ public:
     // The load-profile command: the list dialog, then its answer.
     void LoadProfileCommand();
 
+    // ---- Commands of the window itself (reportgen/window/ReportGen_Tools.cpp)
+    // A rebuild when the minutes-only report awaits one, before any output or zoom.
+    void RebuildBeforeOutput();
+    // The next zoom step, 0 when there is none (a beep).
+    static int ZoomedScale(int scale, bool zoomIn);
+    void ZoomReport(bool zoomIn);
+    bool RepaginateAfterZoom = false;
+    // The price-view combo from the price columns the report shows.
+    void UpdatePVPRCombo();
+    // Keys of the report sheet: Page Down and Down page on; true when the key is swallowed.
+    bool ReportSheetKey(int key);
+    bool KeyHandlingFlag = false;
+    QTimer* Timer2 = nullptr;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
 };
