@@ -1,7 +1,5 @@
 #include "reportgen/window/ReportGen.h"
 
-#include "platform/ui/sheetcontrol/SheetControl.h"
-
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
@@ -44,7 +42,7 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
     connect(quit, &QAction::triggered, this, &QWidget::close);
     CreateReportControls();
     // The report sheet's keys page on before the sheet moves.
-    ReportView->installEventFilter(this);
+    InstallReportSheetKeys();
 }
 
 ReportGen::~ReportGen() = default;
