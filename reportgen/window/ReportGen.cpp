@@ -1,5 +1,7 @@
 #include "reportgen/window/ReportGen.h"
 
+#include <QComboBox>
+
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
@@ -48,15 +50,28 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
 ReportGen::~ReportGen() = default;
 
 void ReportGen::LockMainBar() {
-    if (ID_CalcPV)
-        ID_CalcPV->setEnabled(false);
+    for (QWidget* tool : std::initializer_list<QWidget*>{ID_Type, ID_PVPR})
+        if (tool)
+            tool->setEnabled(false);
+    for (QAction* tool : {ID_CalcPV, ID_InsertPageBreak, ID_ApplyCurrentValues})
+        if (tool)
+            tool->setEnabled(false);
     if (menuBar())
         menuBar()->setEnabled(false);
 }
 
 void ReportGen::UnlockMainBar() {
+    if (ID_Type)
+        ID_Type->setEnabled(true);
+    // The price view only where the profile works with selling prices, the recalculation only
+    // when there are prices to recalculate.
+    if (ID_PVPR)
+        ID_PVPR->setEnabled(SellingPricesRequired());
     if (ID_CalcPV)
-        ID_CalcPV->setEnabled(true);
+        ID_CalcPV->setEnabled(PassedGlobalPVIsWrong);
+    for (QAction* tool : {ID_InsertPageBreak, ID_ApplyCurrentValues})
+        if (tool)
+            tool->setEnabled(true);
     if (menuBar())
         menuBar()->setEnabled(true);
 }
