@@ -383,36 +383,3 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
     report.SetAutoRecalc(autoRecalc);
     QApplication::restoreOverrideCursor();
 }
-
-void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, bool IgnoreRowCurSpec,
-                                   bool PaginateWithTheArray, int32_t upToRow) {
-    Q_UNUSED(IgnoreRowCurSpec);
-    Q_UNUSED(PaginateWithTheArray);
-    sheet::Workbook& report = *Book[1];
-    if (StartFilling)
-        LastLineMade = 0;
-    if (LastLineMade >= 10000000)
-        return;
-    int32_t target = upToRow > 0 ? upToRow : ForForcedRowCur > 0 ? ForForcedRowCur : VisibleReportRows() + 10;
-    const bool detail = WithMinutesDetail || MarketBordereau;
-    const bool muted = SheetEventsMuted;
-    SheetEventsMuted = true;
-    int32_t r = LastLineMade + 1;
-    for (; r <= report.LastDataRow(1) && r <= target; ++r) {
-        if (detail && !PaginationBlocked) {
-            const QString mark = report.TextSRC(1, r, 110);
-            if (mark.size() == 16 || mark.trimmed() == QLatin1String("WAS"))
-                ExpandMinuteDetails(r, r, 0);
-        }
-        LastLineMade = r;
-    }
-    if (r > report.LastDataRow(1))
-        LastLineMade = 10000000;
-    report.SetMaxRow(std::max(1, report.LastDataRow(1)), 1);
-    SheetEventsMuted = muted;
-}
-
-void ReportGen::DownPage() {
-    const int top = Book[1]->View(1).topRow;
-    PositionPageBreaks(false, 0, false, false, std::max(1, top) + VisibleReportRows() + 10);
-}

@@ -1,5 +1,7 @@
 #include "reportgen/window/ReportGen.h"
 
+#include <QComboBox>
+
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
@@ -41,20 +43,35 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
     QAction* quit = file->addAction(T(QStringLiteral("&Quitter")));
     connect(quit, &QAction::triggered, this, &QWidget::close);
     CreateReportControls();
+    // The report sheet's keys page on before the sheet moves.
+    InstallReportSheetKeys();
 }
 
 ReportGen::~ReportGen() = default;
 
 void ReportGen::LockMainBar() {
-    if (ID_CalcPV)
-        ID_CalcPV->setEnabled(false);
+    for (QWidget* tool : std::initializer_list<QWidget*>{ID_Type, ID_PVPR})
+        if (tool)
+            tool->setEnabled(false);
+    for (QAction* tool : {ID_CalcPV, ID_InsertPageBreak, ID_ApplyCurrentValues})
+        if (tool)
+            tool->setEnabled(false);
     if (menuBar())
         menuBar()->setEnabled(false);
 }
 
 void ReportGen::UnlockMainBar() {
+    if (ID_Type)
+        ID_Type->setEnabled(true);
+    // The price view only where the profile works with selling prices, the recalculation only
+    // when there are prices to recalculate.
+    if (ID_PVPR)
+        ID_PVPR->setEnabled(SellingPricesRequired());
     if (ID_CalcPV)
-        ID_CalcPV->setEnabled(true);
+        ID_CalcPV->setEnabled(PassedGlobalPVIsWrong);
+    for (QAction* tool : {ID_InsertPageBreak, ID_ApplyCurrentValues})
+        if (tool)
+            tool->setEnabled(true);
     if (menuBar())
         menuBar()->setEnabled(true);
 }

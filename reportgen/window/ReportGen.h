@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace sheet {
 class Workbook;
@@ -19,6 +20,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QToolBar;
+class QTimer;
 
 // The report generator's window: its four workbooks (0 the export copy, 1 the report sheet, 2 the
 // template, 3 the bill of the hand-over), the connection to the quotation's working copy, and its
@@ -245,6 +247,79 @@ public:
     void DownPage();
     // Rows of the report that fit the window.
     int VisibleReportRows() const;
+
+    // ---- Pagination of the report sheet (reportgen/engine/ReportGen_Pagination.cpp)
+    // Page size oriented as the report, and the page less its margins, in twips.
+    int32_t TheGlobalPrintWidth = 11906;
+    int32_t TheGlobalPrintHeight = 16838;
+    int32_t PrintableWidth = 0;
+    int32_t PrintableHeight = 0;
+    double FitScalePercent = 100;
+    int64_t PageHeightSoFar = 0;
+    int32_t LastHeaderRow = 0;
+    int32_t OptionsAreaRow = 0;
+    int32_t OptionsTitleRow = 0;
+    int PagedFirstHeaderRows = 0;
+    int PagedCommonHeaderRows = 0;
+    int PagedOptionHeaderRows = 0;
+    // Kept page breaks replayed by the next pass (set by the page-break edits).
+    bool NoAutoBreaks = false;
+    int32_t SavedPrintableHeight = 0;
+    std::vector<int32_t> KeptBreakRows;
+    std::vector<bool> KeptBreakManual;
+    int KeptBreakIndex = 0;
+    bool ForceRebuildOnLeave = false;
+    // Sub-totals of the build-up expansion, cleared by every full pass.
+    std::array<std::array<double, 9>, 41> SubTotalAccumulators = {};
+    std::array<int32_t, 41> SubTotalRows = {};
+    int SubTotalCount = 0;
+    // The header sizes from the template's row limits.
+    static int TemplateFirstHeaderRows(const sheet::Workbook& templ);
+    void ReadHeaderSizes();
+    void RemovePageHeadersFrom(int32_t FromRow);
+    void RemoveAllPageBreaks();
+    void DeleteReportGraphics();
+    void ResetReportSheetOptions();
+    // Rows DownPage looks ahead of the first visible row at the sheet's zoom.
+    int32_t DownPageLookAhead() const;
+    int32_t PaginationStopRow(int32_t ForForcedRowCur) const;
+    void CheckIntegrity(int32_t fromRow, int32_t toRow, bool complete);
+    void CopyHeaderGraphics(int templSheet, int rowOffset, int minTop);
+    static QString IntegrityMessage1(int32_t row);
+    static QString IntegrityMessage2(int32_t row);
+    static QString OverflowMessage();
+
+    // ---- Report profiles (reportgen/engine/ReportGen_Profiles.cpp)
+    // Reads a profile into the template: the given path, Generic.PFL (LoadTheFile) or the
+    // file dialog's; the path read comes back in XTernalProfilToLoad, ErrMet after a failure told.
+    bool LoadProfile(bool LoadTheFile, bool& ErrMet, QString& XTernalProfilToLoad);
+    // Back to the default template after a profile that could not be read.
+    void AfterError();
+    void ReadStoredMinuteLayout();
+    void WriteProfileParameters();
+    // The list of the last personal profiles, newest first; one routine writes it.
+    static QString ProfileListPath();
+    static QStringList ReadProfileList();
+    static bool UsableProfileLine(const QString& line);
+    static void AddToProfileList(const QString& path);
+    // The load-profile command: the list dialog, then its answer.
+    void LoadProfileCommand();
+
+    // ---- Commands of the window itself (reportgen/window/ReportGen_Tools.cpp)
+    // A rebuild when the minutes-only report awaits one, before any output or zoom.
+    void RebuildBeforeOutput();
+    // The next zoom step, 0 when there is none (a beep).
+    static int ZoomedScale(int scale, bool zoomIn);
+    void ZoomReport(bool zoomIn);
+    bool RepaginateAfterZoom = false;
+    // The price-view combo from the price columns the report shows.
+    void UpdatePVPRCombo();
+    // Keys of the report sheet: Page Down and Down page on; true when the key is swallowed.
+    bool ReportSheetKey(int key);
+    bool KeyHandlingFlag = false;
+    QTimer* Timer2 = nullptr;
+    // Gives the report sheet's keys to ReportSheetKey before the sheet moves.
+    void InstallReportSheetKeys();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -247,6 +247,7 @@ TEST_F(ReportBuildTest, AFirstRunWithoutProfileLaysTheDefaultTemplateAndAClosedW
     // A plain close keeps the layout, and the next run builds from it.
     g->SetReportTypeFlags(0);
     g->Book[2]->SetNumberSRC(2, 90, 1, 20);
+    g->ReportTopMargin = 20;
     g->close();
     ui::DoEvents();
     ASSERT_TRUE(fs::FileExists(ProgramFolder + GenericProfileName));
@@ -489,6 +490,8 @@ protected:
             lines.Update();
         }
         FirstBuild();
+        // The rows as the build laid them, without the page separators and headers of the pass.
+        g->RemovePageHeadersFrom(0);
         return g;
     }
     static int RowOf(const sheet::Workbook& b, const QString& label) {
@@ -595,6 +598,7 @@ TEST_F(ReportDetailTest, BuildUpLinesComeUnderEachPricedBillLine) {
     EXPECT_FALSE(g->MaskDetailOn);
     EXPECT_EQ(g->ID_Type->currentText(), QStringLiteral("Bordereau avec minutes"));
     EXPECT_EQ(g->LastLineMade, 10000000);
+    g->RemovePageHeadersFrom(0);
     const sheet::Workbook& r = *g->Book[1];
     const int R = RowOf(r, QStringLiteral("Dalle"));
     ASSERT_EQ(R, 5);

@@ -1,0 +1,159 @@
+// Paginating a report of 100 and 1,000 pages (about 50 rows a page under a two-row common
+// header), the full pass and the first pass that stops at the window, against the plainest way
+// to find the same page ends: each visible cell's text measured with QFontMetricsF in its column
+// width, row heights accumulated and compared with the same printable height.
+#include "bench/support/RatioReporter.h"
+#include "platform/sheet/Workbook.h"
+#include "reportgen/window/ReportGen.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontMetricsF>
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kRowsPerPage = 50;
+constexpr int kRowHeight = 300;
+constexpr int kColumns = 5;
+constexpr int kColumnWidth = 1800;
+constexpr int kDescriptionWidth = 6000;
+
+// The report as the build leaves it: description, unit, quantity, price and total per line,
+// numbered in column 111, then the last row.
+std::unique_ptr<sheet::Workbook> Report(int pages) {
+    auto book = std::make_unique<sheet::Workbook>();
+    const int rows = pages * kRowsPerPage;
+    for (int r = 1; r <= rows; ++r) {
+        book->SetTextSRC(1, r, 2, QStringLiteral("Fourniture et pose d'un élément n° %1").arg(r));
+        book->SetTextSRC(1, r, 3, QStringLiteral("m²"));
+        book->SetNumberSRC(1, r, 4, r * 1.5);
+        book->SetNumberSRC(1, r, 5, 12.25);
+        book->SetNumberSRC(1, r, 111, r);
+    }
+    book->SetTextSRC(1, rows + 1, 2, QStringLiteral("MONTANT TOTAL"));
+    book->SetRowHeight(1, rows + 1, kRowHeight, 1);
+    book->SetColWidthTwips(1, kColumns, kColumnWidth, 1);
+    // The description column wide enough for its text on one line.
+    book->SetColWidthTwips(2, 2, kDescriptionWidth, 1);
+    sheet::PageSetup page = book->Page(1);
+    page.leftMargin = page.rightMargin = page.topMargin = page.bottomMargin = 0;
+    book->SetPageSetup(page, 1);
+    return book;
+}
+
+const sheet::Workbook& Prototype(int pages) {
+    static std::map<int, std::unique_ptr<sheet::Workbook>> books;
+    auto& b = books[pages];
+    if (!b)
+        b = Report(pages);
+    return *b;
+}
+
+// The window with its template: a one-row first-page header, the two-row common header, the
+// one-row option header.
+std::unique_ptr<ReportGen> Window() {
+    auto g = std::make_unique<ReportGen>();
+    g->PageSep = QStringLiteral("  ");
+    g->OptionsHeaderTitle = QStringLiteral("OPTIONS & VARIANTES");
+    g->TemplateReady = true;
+    g->LastColumn = kColumns;
+    g->TheGlobalPrintWidth = (kColumns - 1) * kColumnWidth + kDescriptionWidth;
+    g->TheGlobalPrintHeight = kRowsPerPage * kRowHeight + 250;
+    sheet::Workbook& t = *g->Book[2];
+    t.SetNumSheets(4);
+    for (int r = 1; r <= 6; ++r)
+        t.SetTextSRC(1, r, 1, QStringLiteral("template"));
+    t.SetTextSRC(1, 7, 2, QStringLiteral("Devis n° 1"));
+    t.SetTextSRC(3, 1, 2, QStringLiteral("Désignation"));
+    t.SetTextSRC(3, 2, 2, QStringLiteral("Suite"));
+    t.SetRowHeight(1, 2, 200, 3);
+    t.SetTextSRC(4, 1, 2, QStringLiteral("Options"));
+    g->ReadHeaderSizes();
+    return g;
+}
+
+void Paginate(benchmark::State& state, int32_t stopRow) {
+    const int pages = int(state.range(0));
+    const sheet::Workbook& proto = Prototype(pages);
+    auto g = Window();
+    int breaks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g->Book[1]->RestoreFrom(proto);
+        g->LastLineMade = 0;
+        state.ResumeTiming();
+        g->PositionPageBreaks(true, stopRow, true, false);
+        benchmark::DoNotOptimize(g->LastLineMade);
+    }
+    for (int r = 1; r <= g->Book[1]->LastUsedRow(1); ++r)
+        breaks += g->Book[1]->TextSRC(1, r, 1) == QLatin1String("  ");
+    state.counters["breaks"] = breaks;
+}
+
+void BM_PaginateFull(benchmark::State& state) {
+    Paginate(state, 65535);
+}
+BENCHMARK(BM_PaginateFull)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_PaginateFirstPass(benchmark::State& state) {
+    Paginate(state, 0);
+}
+BENCHMARK(BM_PaginateFirstPass)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same page ends found by measuring the texts: each visible cell's text laid in its column
+// width, the row as high as its tallest cell, pages cut against the same printable height.
+void BM_BaselineMeasuredLayout(benchmark::State& state) {
+    const int pages = int(state.range(0));
+    const sheet::Workbook& book = Prototype(pages);
+    const QFontMetricsF metrics(QFont(QStringLiteral("Arial"), 10));
+    const double twipsPerPixel = 1440.0 / 96.0;
+
+    const int64_t printable = kRowsPerPage * kRowHeight + 250;
+    int breaks = 0;
+    for (auto _ : state) {
+        breaks = 0;
+        int64_t height = 200;
+        const int last = book.LastUsedRow(1);
+        for (int r = 1; r < last; ++r) {
+            double rowPixels = 0;
+            for (int c = 1; c <= kColumns; ++c) {
+                const QString text = book.TextSRC(1, r, c);
+                if (text.isEmpty())
+                    continue;
+                const double width = (c == 2 ? kDescriptionWidth : kColumnWidth) / twipsPerPixel;
+                const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
+                rowPixels = std::max(rowPixels, box.height());
+            }
+            const int64_t rowTwips = std::max<int64_t>(kRowHeight, int64_t(rowPixels * twipsPerPixel));
+            height += rowTwips;
+            if (height >= printable) {
+                ++breaks;
+                height = 200 + rowTwips;
+            }
+        }
+        benchmark::DoNotOptimize(breaks);
+    }
+    state.counters["breaks"] = breaks;
+}
+BENCHMARK(BM_BaselineMeasuredLayout)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Prototype(100);
+    Prototype(1000);
+    benchmark::Initialize(&argc, argv);
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_PaginateFull/1000", "BM_BaselineMeasuredLayout/1000");
+    reporter.PrintRatio("BM_PaginateFull/100", "BM_BaselineMeasuredLayout/100");
+    reporter.PrintRatio("BM_PaginateFull/1000", "BM_PaginateFull/100");
+    reporter.PrintRatio("BM_PaginateFirstPass/1000", "BM_PaginateFirstPass/100");
+    return 0;
+}

@@ -1,0 +1,562 @@
+// The report sheet cut into pages: a separator row at each page end, the page header copied
+// from the template under it, the first-page header at the top and the options area opening a
+// page of its own. The pass stops at the window's last row; the rest is paginated on demand.
+#include "reportgen/window/ReportGen.h"
+
+#include "core/Localize.h"
+#include "platform/basic/Conversions.h"
+#include "platform/basic/Error.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "reportgen/Log.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString T(const QString& text) {
+    return Localize::TranslateText(text);
+}
+
+const QString kFreeAreaMark = QStringLiteral("START FREE AREA HERE");
+const QString kManualTag = QStringLiteral("MANUAL");
+constexpr int32_t kComplete = 10000000;
+constexpr int kSeparatorHeight = 400;
+constexpr int32_t kGreySeparator = 0xC0C0C0;
+constexpr int32_t kWhiteSeparator = 0xFFFFFE;
+
+int RowsOfSheet(const sheet::Workbook& templ, int sheetIndex) {
+    return templ.LastDataRow(sheetIndex);
+}
+
+} // namespace
+
+int ReportGen::TemplateFirstHeaderRows(const sheet::Workbook& templ) {
+    // Fewer than seven rows: an empty first-page header, never a negative one.
+    return std::max(0, RowsOfSheet(templ, 1) - 6);
+}
+
+void ReportGen::ReadHeaderSizes() {
+    const sheet::Workbook& templ = *Book[2];
+    if (templ.NumSheets() < 4)
+        return;
+    FirstHeaderRows = TemplateFirstHeaderRows(templ);
+    CommonHeaderRows = std::max(1, RowsOfSheet(templ, 3));
+    OptionHeaderRows = std::max(1, RowsOfSheet(templ, 4));
+}
+
+QString ReportGen::IntegrityMessage1(int32_t row) {
+    const QString nl = QStringLiteral("\r\n");
+    return T(QStringLiteral("Le contrôleur d'intégrité de l'état a révélé la disparition d'une ligne lors de la "
+                            "pagination !")) +
+           nl + nl + T(QStringLiteral("Supprimez tous les sauts de pages et/ou réindexez le devis SVP.")) + nl + nl +
+           T(QStringLiteral("L'erreur s'est produite en ligne ")) + QString::number(row);
+}
+
+QString ReportGen::IntegrityMessage2(int32_t row) {
+    const QString nl = QStringLiteral("\r\n");
+    return T(QStringLiteral("Le contrôleur d'intégrité de l'état a révélé la disparition d'une ligne lors de la "
+                            "pagination de la minute figurant en ligne ")) +
+           QString::number(row) + QStringLiteral(" !") + nl + nl +
+           T(QStringLiteral("Supprimez tous les sauts de pages et/ou réindexez le devis SVP."));
+}
+
+QString ReportGen::OverflowMessage() {
+    const QString nl = QStringLiteral("\r\n");
+    return T(QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de 65536 lignes). "
+                            "Vous ne pouvez éditer les minutes dans cet état.")) +
+           nl + nl +
+           T(QStringLiteral("utilisez un état de type Crystal Reports si vous souhaitez éditer les minutes."));
+}
+
+void ReportGen::CopyHeaderGraphics(int templSheet, int rowOffset, int minTop) {
+    sheet::Workbook& report = *Book[1];
+    const sheet::Workbook& templ = *Book[2];
+    if (DoNotDisplayGraphics)
+        return;
+    try {
+        for (int id = templ.FirstObjectId(templSheet); id != 0; id = templ.NextObjectId(id, templSheet)) {
+            sheet::DrawingObject o = templ.Object(id, templSheet);
+            const int top = std::max(o.row1, minTop);
+            o.row2 = std::max(top, o.row2) + rowOffset;
+            o.row1 = top + rowOffset;
+            if (o.row1 < 1 || o.row2 > sheet::kMaxRows)
+                continue;
+            o.id = 0;
+            report.AddObject(o, 1);
+        }
+    } catch (const basic::Error& e) {
+        qCDebug(lcReportgen) << "pagination: a header graphic was not copied:" << e.what();
+    }
+}
+
+void ReportGen::DeleteReportGraphics() {
+    sheet::Workbook& report = *Book[1];
+    const bool repaint = report.RepaintOn();
+    report.SetRepaint(false);
+    try {
+        report.ClearObjectSelection(1);
+        for (int id = report.FirstObjectId(1); id != 0; id = report.NextObjectId(id, 1))
+            report.SelectObject(id, true, 1);
+        if (report.SelectedObjectCount(1) > 0)
+            report.DeleteSelectedObjects(1);
+    } catch (const basic::Error& e) {
+        qCDebug(lcReportgen) << "pagination: the report's graphics stay:" << e.what();
+    }
+    report.SetRepaint(repaint);
+}
+
+void ReportGen::ResetReportSheetOptions() {
+    sheet::Workbook& report = *Book[1];
+    const sheet::Workbook& bill = *Book[3];
+    if (bill.NumSheets() < 2)
+        return;
+    try {
+        const sheet::PageSetup& from = bill.Page(2);
+        sheet::PageSetup to = report.Page(1);
+        to.printGridLines = from.printGridLines;
+        to.printHeadings = from.printHeadings;
+        to.header = from.header;
+        to.footer = from.footer;
+        to.printTitles = from.printTitles;
+        to.headerMargin = from.headerMargin;
+        to.footerMargin = from.footerMargin;
+        report.SetPageSetup(to, 1);
+        report.SetGridLines(bill.View(2).gridLines, 1);
+    } catch (const basic::Error& e) {
+        qCDebug(lcReportgen) << "pagination: print options of the bill not copied:" << e.what();
+    }
+}
+
+int32_t ReportGen::PaginationStopRow(int32_t ForForcedRowCur) const {
+    const sheet::Workbook& report = *Book[1];
+    if (ForForcedRowCur != 0)
+        return ForForcedRowCur;
+    int32_t row = 0;
+    if (ReportView && ReportView->HeightTwips() > 0)
+        row = ReportView->RowAtPosition(ReportView->HeightTwips() - 1000);
+    if (row <= 0)
+        row = std::max<int32_t>(0, ReportView ? ReportView->TopRow() : 1) + VisibleReportRows();
+    return std::clamp<int32_t>(row, 10, std::max(10, report.MaxRow(1)));
+}
+
+void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, bool IgnoreRowCurSpec,
+                                   bool PaginateWithTheArray, int32_t upToRow) {
+    if (upToRow > 0)
+        ForForcedRowCur = upToRow;
+    if (PaginationBlocked)
+        return;
+    sheet::Workbook& report = *Book[1];
+    sheet::Workbook& templ = *Book[2];
+    const bool detail = WithMinutesDetail || MarketBordereau;
+    const bool panelShown = SSPanel1 && SSPanel1->isVisible();
+    const bool sheetShown = ReportView && ReportView->isVisible();
+    const bool muted = SheetEventsMuted;
+    SheetEventsMuted = true;
+    const sheet::SheetView savedView = report.View(1);
+    if (ReportView)
+        ReportView->setEnabled(false);
+    if (StartFilling) {
+        for (auto& row : SubTotalAccumulators)
+            row.fill(0);
+        SubTotalRows.fill(0);
+        SubTotalCount = 0;
+    }
+    const auto finish = [&] {
+        report.SetRepaint(true);
+        if (ReportView) {
+            ReportView->setEnabled(true);
+            ReportView->setVisible(sheetShown || ReportSheetShown);
+        }
+        if (SSPanel1)
+            SSPanel1->setVisible(panelShown && !ReportSheetShown);
+        PartPagingIsDone = true;
+        report.SetActiveCell(savedView.activeRow, savedView.activeCol, 1);
+        SheetEventsMuted = muted;
+        ArrangeControls();
+    };
+    if ((LastLineMade == kComplete && !StartFilling) || !TemplateReady) {
+        finish();
+        return;
+    }
+    report.SetRepaint(false);
+
+    if (StartFilling) {
+        OptionsAreaRow = 0;
+        PageHeightSoFar = 0;
+        LastLineMade = 1;
+        ArrangeControls();
+        PagedFirstHeaderRows = FirstHeaderRows;
+        PagedCommonHeaderRows = CommonHeaderRows;
+        PagedOptionHeaderRows = OptionHeaderRows;
+        LastHeaderRow = 0;
+        const sheet::PageSetup& page = report.Page(1);
+        const auto twips = [](double inches) { return basic::CLng(inches * 1440.0); };
+        PrintableWidth = TheGlobalPrintWidth - twips(page.leftMargin) - twips(page.rightMargin);
+        PrintableHeight = TheGlobalPrintHeight - twips(page.topMargin) - twips(page.bottomMargin);
+        if (NoAutoBreaks)
+            PrintableHeight = kComplete;
+
+        report.SetTopLeft(1, 1, 1);
+        const int lastUsed = std::max(1, report.LastUsedRow(1));
+        try {
+            report.SetPrintArea(QStringLiteral("$A$1:") + sheet::CellReference(lastUsed, LastColumn, true), 1);
+        } catch (const basic::Error& e) {
+            qCDebug(lcReportgen) << "pagination: print area:" << e.what();
+        }
+        int64_t width = 0;
+        for (int c = 1; c <= LastColumn; ++c)
+            if (!report.ColHidden(c, 1))
+                width += report.ColWidthTwips(c, 1);
+        FitScalePercent = width > 0 ? std::min(400.0, double(PrintableWidth) / double(width) * 100.0) : 100.0;
+        try {
+            sheet::PageSetup scaled = report.Page(1);
+            scaled.scale = int(std::clamp<int32_t>(basic::CLng(FitScalePercent), 10, 400));
+            scaled.fitToPage = false;
+            report.SetPageSetup(scaled, 1);
+        } catch (const basic::Error& e) {
+            qCDebug(lcReportgen) << "pagination: print scale:" << e.what();
+        }
+
+        // The first-page header.
+        if (FirstHeaderRows > 0) {
+            report.SetMaxRow(std::min(sheet::kMaxRows, lastUsed + FirstHeaderRows), 1);
+            try {
+                report.InsertCells(1, sheet::Range::Rows(1, FirstHeaderRows), sheet::Shift::Down);
+                report.CopyCells(1, sheet::Range::Rows(1, FirstHeaderRows), templ, 1,
+                                 sheet::Range::Rows(7, 6 + FirstHeaderRows));
+            } catch (const basic::Error& e) {
+                qCWarning(lcReportgen) << "pagination: the first-page header:" << e.what();
+            }
+        }
+        DeleteReportGraphics();
+        CopyHeaderGraphics(1, -6, 6);
+    }
+
+    int32_t freeAreaRow = 0;
+    if (!StartFilling) {
+        OptionsAreaRow = 0;
+        OptionsTitleRow = 0;
+        for (int32_t r = std::min<int32_t>(LastLineMade + 1, sheet::kMaxRows); r >= 1; --r) {
+            const QString mark = report.TextSRC(1, r, 1);
+            if (mark == kFreeAreaMark) {
+                freeAreaRow = r;
+            } else if (mark == OptionsHeaderTitle) {
+                freeAreaRow = 0;
+                OptionsAreaRow = OptionsTitleRow = r;
+                break;
+            }
+        }
+    }
+    int headerSheet = OptionsAreaRow != 0 ? 4 : 3;
+    const int32_t stopRow = PaginationStopRow(ForForcedRowCur);
+    const int32_t checkFrom = std::max<int32_t>(1, LastLineMade - 1);
+    bool complete = false;
+
+    for (int32_t t = std::max<int32_t>(1, LastLineMade);; ++t) {
+        const int32_t lastUsed = report.LastUsedRow(1);
+        if (t >= lastUsed) {
+            report.SetMaxRow(std::max(1, lastUsed), 1);
+            LastLineMade = kComplete;
+            complete = true;
+            break;
+        }
+        if (t > stopRow) {
+            LastLineMade = t;
+            break;
+        }
+        // Build-up details laid as the walk reaches their bill line.
+        if (detail) {
+            const QString mark = report.TextSRC(1, t, 110);
+            if (mark.size() == 16 || mark.trimmed() == QLatin1String("WAS"))
+                ExpandMinuteDetails(t, t, 0);
+        }
+        QString col1 = report.TextSRC(1, t, 1);
+        if (col1 == kFreeAreaMark) {
+            freeAreaRow = t;
+            report.SetRowHidden(t, t, true, 1);
+        } else if (col1 == OptionsHeaderTitle) {
+            freeAreaRow = 0;
+            OptionsTitleRow = t;
+        }
+        if (!report.RowHidden(t, 1))
+            PageHeightSoFar += basic::CLng(report.RowHeight(t, 1) * FitScalePercent / 100.0);
+
+        bool forced = false;
+        bool forcedManual = false;
+        if (PaginateWithTheArray) {
+            if (KeptBreakIndex >= int(KeptBreakRows.size()) || KeptBreakRows[size_t(KeptBreakIndex)] < 1) {
+                PaginateWithTheArray = false;
+                PrintableHeight = SavedPrintableHeight;
+            } else if (t == KeptBreakRows[size_t(KeptBreakIndex)]) {
+                forcedManual = KeptBreakIndex < int(KeptBreakManual.size()) && KeptBreakManual[size_t(KeptBreakIndex)];
+                report.InsertCells(1, sheet::Range::Rows(t, t), sheet::Shift::Down);
+                report.SetTextSRC(1, t, 1, forcedManual ? QStringLiteral(" ") + PageSep : PageSep);
+                ++KeptBreakIndex;
+                forced = true;
+                col1 = report.TextSRC(1, t, 1);
+            }
+        }
+        const QString manualMark = QStringLiteral(" ") + PageSep;
+        const bool shownTitle = col1 == OptionsHeaderTitle && !report.RowHidden(t, 1);
+        if (t <= LastHeaderRow)
+            continue;
+        if (PageHeightSoFar < PrintableHeight && col1 != manualMark && !forced && !shownTitle)
+            continue;
+
+        // A break before row t; a mark row already there is replaced and keeps its kind.
+        bool manual = false;
+        if (col1 == manualMark || (forced && col1 == PageSep)) {
+            if (forced) {
+                manual = forcedManual;
+            } else if (report.TextSRC(1, t, 256) == kManualTag) {
+                manual = true;
+            } else {
+                manual = PageHeightSoFar < PrintableHeight;
+            }
+            report.DeleteCells(1, sheet::Range::Rows(t, t), sheet::Shift::Up);
+            col1 = report.TextSRC(1, t, 1);
+        }
+        if (col1 == OptionsHeaderTitle) {
+            report.SetRowHidden(t, t, true, 1);
+            report.SetRowHeight(t, t, 0, 1);
+            freeAreaRow = 0;
+            OptionsAreaRow = OptionsTitleRow = t;
+            headerSheet = 4;
+        } else if (col1 == kFreeAreaMark) {
+            freeAreaRow = t;
+        }
+        report.SetMaxRow(report.MaxRow(1) >= 65500 ? sheet::kMaxRows : report.MaxRow(1) + 1, 1);
+        const bool inFreeArea = freeAreaRow != 0 && OptionsAreaRow == 0;
+        const int headerRows = inFreeArea ? 0 : OptionsAreaRow != 0 ? OptionHeaderRows : CommonHeaderRows;
+        bool overflow = report.LastUsedRow(1) + headerRows + 1 > sheet::kMaxRows;
+        if (!overflow) {
+            try {
+                report.InsertCells(1, sheet::Range::Rows(t, t + headerRows), sheet::Shift::Down);
+            } catch (const basic::Error& e) {
+                qCDebug(lcReportgen) << "pagination: rows of a page break:" << e.what();
+                overflow = true;
+            }
+        }
+        if (overflow) {
+            if (!WeReGettingAnOldOne)
+                ui::MsgBox(OverflowMessage(), ui::vbCritical, QString());
+            PaginationBlocked = true;
+            report.SetMaxRow(std::max(1, report.LastUsedRow(1)), 1);
+            LastLineMade = kComplete;
+            complete = true;
+            break;
+        }
+        LastHeaderRow = t + headerRows + 1;
+        // The separator row.
+        report.SetRowHeight(t, t, kSeparatorHeight, 1);
+        report.SetRowHidden(t, t, false, 1);
+        const sheet::Range sep{t, 1, t, std::max<int32_t>(1, LastColumn)};
+        report.ClearCells(1, sep, sheet::ClearKind::All);
+        const int32_t fill = (ForForcedRowCur != 0 && !IgnoreRowCurSpec) ? kWhiteSeparator : kGreySeparator;
+        report.FormatRange(1, sep, [fill](sheet::CellFormat& f) {
+            f.fill.pattern = 1;
+            f.fill.foreground = sheet::Color{fill, 0};
+        });
+        report.SetTextSRC(1, t, 1, manual ? manualMark : PageSep);
+        if (headerRows > 0)
+            report.CopyCells(1, sheet::Range::Rows(t + 1, t + headerRows), templ, headerSheet,
+                             sheet::Range::Rows(1, headerRows));
+        PageHeightSoFar = 0;
+        // A bordered table at the page foot gets its frame closed.
+        if (t > 1 && report.BorderSRC(1, t - 1, 1, sheet::kLeft).style != 0) {
+            report.FormatRange(1, sheet::Range{t, 1, t, 256}, [](sheet::CellFormat& f) {
+                f.borders[sheet::kTop] = sheet::BorderSide{2, sheet::Color{0, 0}};
+                f.borders[sheet::kLeft] = sheet::BorderSide{};
+                f.borders[sheet::kRight] = sheet::BorderSide{};
+            });
+        }
+        if (!inFreeArea)
+            CopyHeaderGraphics(headerSheet, t, 1);
+    }
+
+    report.SetActiveCell(savedView.activeRow, savedView.activeCol, 1);
+    report.SetRepaint(true);
+    report.SetMaxRow(report.LastUsedRow(1) > 0 ? report.LastUsedRow(1) : sheet::kMaxRows, 1);
+    if (!WeReGettingAnOldOne)
+        CheckIntegrity(complete ? 1 : checkFrom, complete ? report.LastUsedRow(1) : LastLineMade - 1, complete);
+    finish();
+}
+
+void ReportGen::CheckIntegrity(int32_t fromRow, int32_t toRow, bool complete) {
+    const sheet::Workbook& report = *Book[1];
+    const auto number = [&](int32_t r, int col) { return report.TryNumberSRC(1, r, col).value_or(0.0); };
+    if (!complete) {
+        int32_t r = fromRow;
+        while (r > 1 && number(r, 111) == 0)
+            --r;
+        fromRow = number(r, 111) != 0 ? r : 1;
+    }
+    toRow = std::clamp<int32_t>(toRow, 3, sheet::kMaxRows);
+    double previous = 0;
+    for (int32_t r = fromRow; r <= toRow; ++r) {
+        const double n = number(r, 111);
+        if (n == 0)
+            continue;
+        if (n < previous) {
+            ui::MsgBox(IntegrityMessage1(r), ui::vbCritical, QString());
+            IntegrityCheckFailed = true;
+            return;
+        }
+        previous = n;
+    }
+    if (!(WithMinutesDetail || MarketBordereau))
+        return;
+    const int32_t lastUsed = report.LastUsedRow(1);
+    for (int32_t t = fromRow; t <= toRow; ++t) {
+        const double s = number(t, 111);
+        const double e = number(t, 110);
+        if (s == 0 || e <= 0)
+            continue;
+        bool whole = false;
+        int k = 0;
+        for (int32_t r = t + 1; r <= lastUsed; ++r) {
+            const double n = number(r, 111);
+            if (n == 0)
+                continue;
+            ++k;
+            if (n != s + k)
+                break;
+            if (n >= e) {
+                whole = true;
+                break;
+            }
+        }
+        if (whole)
+            continue;
+        bool tolerated = false;
+        if (KeepFoldState) {
+            const auto isTotal = [&](int32_t r) {
+                return (report.TextSRC(1, r, 2) + QStringLiteral("              "))
+                    .toUpper()
+                    .startsWith(QStringLiteral("MONTANT TOTAL "));
+            };
+            for (int32_t d = 1; d <= 3 && !tolerated; ++d)
+                tolerated = (t - d >= 3 && isTotal(t - d)) || (t + d <= lastUsed && isTotal(t + d));
+        }
+        if (!tolerated) {
+            ui::MsgBox(IntegrityMessage2(t), ui::vbCritical, QString());
+            IntegrityCheckFailed = true;
+            return;
+        }
+    }
+}
+
+int32_t ReportGen::DownPageLookAhead() const {
+    const double zoom = std::clamp(Book[1]->View(1).zoom / 100.0, 0.1, 4.0);
+    return basic::CLng(150.0 / zoom);
+}
+
+void ReportGen::DownPage() {
+    if (TheReportGenIsLoaded && ShouldRepaginate && ShowOnlyTheMinutes) {
+        RemoveAllPageBreaks();
+        ShouldRepaginate = false;
+        return;
+    }
+    const int32_t ahead = DownPageLookAhead();
+    const int32_t first = std::max(1, ReportView ? ReportView->TopRow() : Book[1]->View(1).topRow);
+    if (LastLineMade >= first + ahead || !TemplateReady)
+        return;
+    PositionPageBreaks(false, first + ahead + 10, true, false);
+}
+
+void ReportGen::RemovePageHeadersFrom(int32_t FromRow) {
+    if (!TemplateReady)
+        return;
+    sheet::Workbook& report = *Book[1];
+    report.SetRepaint(false);
+    const sheet::SheetView savedView = report.View(1);
+    int32_t freeAreaRow = 100000;
+    OptionsTitleRow = 0;
+    const int32_t lastUsed = std::min(report.LastUsedRow(1), sheet::kMaxRows - 1);
+    for (int32_t r = 1; r <= lastUsed; ++r) {
+        const QString mark = report.TextSRC(1, r, 1);
+        if (mark == kFreeAreaMark)
+            freeAreaRow = r;
+        if (mark == OptionsHeaderTitle) {
+            OptionsTitleRow = r;
+            break;
+        }
+    }
+    const QString manualMark = QStringLiteral(" ") + PageSep;
+    const bool hasTitle = OptionsTitleRow != 0;
+    bool titleShown = false;
+    for (int32_t i = FromRow == 0 ? 1 : FromRow; i <= report.MaxRow(1) && i <= report.LastUsedRow(1); ++i) {
+        const QString mark = report.TextSRC(1, i, 1);
+        if (mark == OptionsHeaderTitle) {
+            report.SetRowHeight(i, i, 0, 1);
+            report.SetRowHidden(i, i, false, 1);
+            titleShown = true;
+            continue;
+        }
+        if (mark != PageSep && mark != manualMark)
+            continue;
+        const bool beforeOptions = !hasTitle || i < OptionsTitleRow - PagedOptionHeaderRows - 1;
+        int headerRows = 0;
+        bool common = false;
+        if (beforeOptions && freeAreaRow < i) {
+            report.DeleteCells(1, sheet::Range::Rows(i, i), sheet::Shift::Up);
+            --OptionsTitleRow;
+            continue;
+        }
+        if (beforeOptions) {
+            headerRows = PagedCommonHeaderRows;
+            common = true;
+        } else {
+            headerRows = PagedOptionHeaderRows;
+        }
+        if (FromRow != 0) {
+            std::vector<int> doomed;
+            for (int id = report.FirstObjectId(1); id != 0; id = report.NextObjectId(id, 1)) {
+                const sheet::DrawingObject& o = report.Object(id, 1);
+                if (o.row1 > i - 2 && o.row2 <= i + headerRows + 2)
+                    doomed.push_back(id);
+            }
+            for (int id : doomed)
+                report.DeleteObject(id, 1);
+        }
+        const bool automatic = mark == PageSep;
+        const int deleted = automatic ? headerRows + 1 : headerRows;
+        if (deleted > 0) {
+            const int32_t from = automatic ? i : i + 1;
+            report.DeleteCells(1, sheet::Range::Rows(from, from + deleted - 1), sheet::Shift::Up);
+        }
+        if (common) {
+            OptionsTitleRow -= deleted;
+            freeAreaRow -= deleted;
+        }
+    }
+    OptionsTitleRow = std::max<int32_t>(0, OptionsTitleRow);
+    if (FromRow == 0 && PagedFirstHeaderRows > 0)
+        report.DeleteCells(1, sheet::Range::Rows(1, PagedFirstHeaderRows), sheet::Shift::Up);
+    Q_UNUSED(titleShown);
+    for (int32_t r = 1; r <= report.LastUsedRow(1); ++r)
+        if (report.TextSRC(1, r, 1) == OptionsHeaderTitle) {
+            report.SetRowHeight(r, r, 10, 1);
+            report.SetRowHidden(r, r, false, 1);
+            break;
+        }
+    report.SetRepaint(true);
+    report.SetActiveCell(savedView.activeRow, savedView.activeCol, 1);
+}
+
+void ReportGen::RemoveAllPageBreaks() {
+    ForceRebuildOnLeave = false;
+    LockMainBar();
+    DeleteReportGraphics();
+    KeepMasked = true;
+    ReportSheetShown = false;
+    ArrangeControls();
+    Timer1_Timer();
+    KeepMasked = false;
+    UnlockMainBar();
+}
