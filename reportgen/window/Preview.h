@@ -28,6 +28,8 @@ class Timer;
 // found it: palette, separator heights, selection, protection.
 class Preview : public QDialog {
     Q_OBJECT
+    ReportGen& owner_;
+
 public:
     explicit Preview(ReportGen& owner);
     ~Preview() override;
@@ -114,7 +116,6 @@ private:
     void Unload();
     QString LastColumnLetters() const;
 
-    ReportGen& owner_;
     sheet::Workbook* book_ = nullptr;
     bool printOnly_ = false;
     std::vector<sheet::Range> savedSelection_;

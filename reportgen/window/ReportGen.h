@@ -332,7 +332,8 @@ public:
     QString LocateSpreadsheetProgram(bool& cancelled);
     bool AskSpreadsheetProgram(QString& program);
     bool OpenInSpreadsheet(const QString& workbook);
-    bool WriteExportCopy(const QString& file, bool forMail);
+    // Every used cell of the export copy locked and its sheet protected, for the mail.
+    void LockExportCopy();
     void ShowExportPanel(const QString& text);
     void FinishExport();
 

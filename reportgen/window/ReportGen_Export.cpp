@@ -204,18 +204,14 @@ bool ReportGen::OpenInSpreadsheet(const QString& workbook) {
     return false;
 }
 
-bool ReportGen::WriteExportCopy(const QString& file, bool forMail) {
+void ReportGen::LockExportCopy() {
     sheet::Workbook& copy = *Book[0];
-    if (forMail) {
-        const int rows = std::max(1, copy.LastDataRow(kSheet)), cols = std::max(1, copy.LastDataColumn(kSheet));
-        copy.SetSheet(kSheet);
-        copy.SetSelection(1, 1, rows, cols, kSheet);
-        copy.SetProtection(true, false);
-        copy.SetSelection(1, 1, 1, 1, kSheet);
-        copy.SetProtected(true, kSheet);
-    }
-    copy.Write(file, sheet::FileType::SpreadsheetV5);
-    return true;
+    const int rows = std::max(1, copy.LastDataRow(kSheet)), cols = std::max(1, copy.LastDataColumn(kSheet));
+    copy.SetSheet(kSheet);
+    copy.SetSelection(1, 1, rows, cols, kSheet);
+    copy.SetProtection(true, false);
+    copy.SetSelection(1, 1, 1, 1, kSheet);
+    copy.SetProtected(true, kSheet);
 }
 
 void ReportGen::ExportToExcel() {
@@ -286,8 +282,11 @@ void ReportGen::ExportToExcel() {
     sheet::Workbook& report = *Book[1];
     try {
         CopyToBookZero(removeHeaders, transfer, removeHidden, false, false);
-        WriteExportCopy(xltemp, ExportForMail);
-        if (transfer) {
+        if (ExportForMail)
+            LockExportCopy();
+        if (!transfer) {
+            Book[0]->Write(xltemp, sheet::FileType::SpreadsheetV5);
+        } else {
             const int reportCols = report.LastDataColumn(kSheet);
             int visible = 0;
             for (int c = 1; c <= reportCols; ++c)
@@ -296,9 +295,6 @@ void ReportGen::ExportToExcel() {
             DialogText3 = QStringLiteral("A1:") + Wendrix::GetColumnLetters(std::max(1, copyCols)) +
                           QString::number(Book[0]->LastDataRow(kSheet));
             DialogNumber4 = copyCols;
-        }
-        Book[0]->ClearWorkbook();
-        if (transfer) {
             const int zoom = TransferZoom();
             sheet::PageSetup page = report.Page(kSheet);
             page.scale = zoom;
@@ -306,19 +302,21 @@ void ReportGen::ExportToExcel() {
             page.fitWidth = 0;
             page.fitHeight = 0;
             report.SetPageSetup(page, kSheet);
+            // The page setup goes into the copy and the copy into the workbook, step by step.
             DialogText2.clear();
             DialogText1 = QStringLiteral(":FORXLXPORT");
             ShowViaExcel window(*this, xltemp);
             ui::ShowModal(window, *this);
+            DialogText1.clear();
             if (DialogText2 == QStringLiteral(":CANCELED")) {
-                DialogText1.clear();
+                Book[0]->ClearWorkbook();
                 FinishExport();
                 return;
             }
-            DialogText1.clear();
             if (window.Failed())
                 throw basic::Error(0, window.FailureText());
         }
+        Book[0]->ClearWorkbook();
     } catch (const std::exception& e) {
         report.SetAutoRecalc(false);
         Book[0]->ClearWorkbook();

@@ -62,12 +62,11 @@ void ShowViaExcel::Timer1_Timer() {
     Timer1->SetEnabled(false);
     if (done_)
         return;
-    sheet::Workbook book;
+    sheet::Workbook& book = *owner_.Book[0];
     const sheet::Workbook& report = *owner_.Book[1];
     const sheet::PageSetup rp = report.Page(1);
     sheet::PageSetup page;
     const std::vector<std::function<void()>> steps{
-        [&] { book.Read(workbook_); },
         [&] {
             page = book.Page(1);
             page.paperSize = rp.paperSize;

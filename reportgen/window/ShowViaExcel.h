@@ -10,9 +10,10 @@ namespace ui {
 class Timer;
 }
 
-// The short progress window of the export with print settings: it gives the workbook just written
-// (ZXXLTEMP.xlsx) the report's page setup and zoom, one step a pass, a gauge showing how far it
-// is; a stop request between two steps leaves ":CANCELED" in DialogText2.
+// The short progress window of the export with print settings: it gives the export copy the
+// report's page setup and zoom and writes it as the workbook (ZXXLTEMP.xlsx), one step a pass, a
+// gauge showing how far it is; a stop request between two steps leaves ":CANCELED" in DialogText2
+// and writes nothing.
 class ShowViaExcel : public QDialog {
     Q_OBJECT
 public:

@@ -2,11 +2,14 @@
 #include "core/Globals.h"
 #include "core/Wendrix_System.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
 #include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/Worksheet.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
 #include "platform/winsys/LaunchHook.h"
+#include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/ExportWhat.h"
 #include "reportgen/window/ReportGen.h"
 #include "reportgen/window/ShowViaExcel.h"
@@ -14,11 +17,21 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStringList>
+#include <array>
 #include <memory>
 
 namespace {
+
+// One part of an .xlsx package, as its XML text.
+QString PackagePart(const QString& windowsPath, const char* part) {
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), fs::ToNative(windowsPath), QString::fromLatin1(part)});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 const QString kTitle = QStringLiteral("OPTIONS & VARIANTES");
 
@@ -26,6 +39,7 @@ class ExportCopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ui::TestScript::Reset();
+        savedFolders_ = {ProgramFolder, TempFolder, SystemFolder};
         g_ = std::make_unique<ReportGen>();
         g_->PageSep = QStringLiteral("  ");
         g_->OptionsHeaderTitle = kTitle;
@@ -75,7 +89,15 @@ protected:
         return out;
     }
 
+    // The folders of the other tests of the program, given back.
+    void TearDown() override {
+        ProgramFolder = savedFolders_[0];
+        TempFolder = savedFolders_[1];
+        SystemFolder = savedFolders_[2];
+    }
+
     std::unique_ptr<ReportGen> g_;
+    std::array<QString, 3> savedFolders_;
 };
 
 TEST_F(ExportCopyTest, HeadersKeptMakeEachSeparatorAThinEmptyRowAndAPageBreak) {
@@ -216,6 +238,153 @@ TEST_F(ExportCopyTest, ZoomFollowsTheWidthOrTheFirstPageHeight) {
     r.ClearCells(1, sheet::Range::Cell(4, 1), sheet::ClearKind::All);
     r.SetColHidden(1, 20, true, 1);
     EXPECT_EQ(g_->TransferZoom(), 400);
+}
+
+// The export road from the tool's entry to the file opened, saved or left for the mail.
+class ExportRoadTest : public ExportCopyTest {
+protected:
+    void SetUp() override {
+        ExportCopyTest::SetUp();
+        for (const char* f : {"C:\\ZX6P", "C:\\ZX6T", "C:\\ZX6S", "C:\\ZX6U"})
+            if (!fs::FolderExists(QString::fromLatin1(f)))
+                fs::MkDir(QString::fromLatin1(f));
+        ProgramFolder = QStringLiteral("C:\\ZX6P\\");
+        TempFolder = QStringLiteral("C:\\ZX6T\\");
+        SystemFolder = QStringLiteral("C:\\ZX6S\\");
+        for (const QString& f : {ExportWhat::OptionsFile(), Temp("ZXXLTEMP.xlsx"), Temp("DEVIS.xlsx"),
+                                 SystemFolder + QStringLiteral("ZXAPPPaths.INI")})
+            if (fs::FileExists(f))
+                fs::Kill(f);
+        winsys::SetLaunchInterceptor([this](const winsys::LaunchRequest& r) {
+            launches_ << r.kind + QStringLiteral(" ") + r.program;
+            return true;
+        });
+        TwoPagesAndOptions();
+        g_->Book[1]->SetColHidden(3, 3, false, 1);
+    }
+    void TearDown() override {
+        winsys::SetLaunchInterceptor(nullptr);
+        PassedGlobalPVIsWrong = false;
+        ExportCopyTest::TearDown();
+    }
+    static QString Temp(const char* name) { return TempFolder + QString::fromLatin1(name); }
+    void Options(const QStringList& lines) { fs::WriteTextLines(ExportWhat::OptionsFile(), lines); }
+    // The options dialog confirmed as it loads.
+    static void Confirm() {
+        ui::TestScript::AnswerFormAs<ExportWhat>([](ExportWhat& d) { d.Command4->click(); });
+    }
+    static void RunAutomation() {
+        ui::TestScript::AnswerFormAs<ShowViaExcel>([](ShowViaExcel& w) { w.Timer1_Timer(); });
+    }
+    QStringList launches_;
+};
+
+TEST_F(ExportRoadTest, WithoutOptionsTheWorkbookIsOpenedByTheDesktop) {
+    ui::TestScript::AnswerFormAs<ExportWhat>([](ExportWhat& d) {
+        // No file: the boxes as designed; the export then reads the file the button wrote.
+        EXPECT_TRUE(d.Check1->isChecked());
+        d.Check6->click();
+        d.Command4->click();
+    });
+    g_->ExportToExcel();
+    EXPECT_TRUE(g_->ExportFileReady);
+    ASSERT_EQ(launches_.size(), 1);
+    EXPECT_TRUE(launches_[0].startsWith(QStringLiteral("OpenUrl "))) << launches_[0].toStdString();
+    EXPECT_TRUE(launches_[0].endsWith(QStringLiteral("ZXXLTEMP.xlsx"))) << launches_[0].toStdString();
+    sheet::Workbook back;
+    back.Read(Temp("ZXXLTEMP.xlsx"));
+    EXPECT_EQ(back.TextSRC(1, 3, 2), QStringLiteral("Ligne 1"));
+    EXPECT_EQ(back.TextSRC(1, 4, 2), QStringLiteral("2"));
+    EXPECT_TRUE(g_->Book[0]->LastDataRow(1) == 0) << "the copy is emptied after the write";
+}
+
+TEST_F(ExportRoadTest, TransferredPrintSettingsAreInTheWorkbook) {
+    Options({" 1 ", " 0 ", " 1 ", " 1 "});
+    sheet::PageSetup page = g_->Book[1]->Page(1);
+    page.landscape = true;
+    page.leftMargin = 0.5;
+    page.centerHorizontally = true;
+    g_->Book[1]->SetPageSetup(page, 1);
+    Confirm();
+    RunAutomation();
+    g_->ExportToExcel();
+    EXPECT_EQ(DialogText3, QStringLiteral("A1:C11"));
+    const QString sheetXml = PackagePart(Temp("ZXXLTEMP.xlsx"), "xl/worksheets/sheet1.xml");
+    const QString workbookXml = PackagePart(Temp("ZXXLTEMP.xlsx"), "xl/workbook.xml");
+    EXPECT_TRUE(sheetXml.contains(QStringLiteral("orientation=\"landscape\""))) << sheetXml.toStdString();
+    EXPECT_TRUE(sheetXml.contains(QStringLiteral("left=\"0.5\"")));
+    EXPECT_TRUE(sheetXml.contains(QStringLiteral("horizontalCentered=\"1\"")));
+    EXPECT_TRUE(sheetXml.contains(QStringLiteral("scale=\"%1\"").arg(g_->TransferZoom())));
+    EXPECT_FALSE(sheetXml.contains(QStringLiteral("fitToPage")));
+    EXPECT_TRUE(sheetXml.contains(QStringLiteral("showGridLines=\"0\"")));
+    EXPECT_TRUE(workbookXml.contains(QStringLiteral("$A$1:$C$11"))) << workbookXml.toStdString();
+}
+
+TEST_F(ExportRoadTest, AStopOnTheAutomationOpensNothing) {
+    Options({" 1 ", " 0 ", " 1 ", " 1 "});
+    Confirm();
+    ui::TestScript::AnswerFormAs<ShowViaExcel>([](ShowViaExcel& w) {
+        EXPECT_EQ(w.Label1->text(), QStringLiteral("&Arrêter"));
+        w.Label1->click();
+        w.Timer1_Timer();
+    });
+    g_->ExportToExcel();
+    EXPECT_EQ(DialogText2, QStringLiteral(":CANCELED"));
+    EXPECT_TRUE(launches_.isEmpty());
+    EXPECT_FALSE(g_->ExportFileReady);
+}
+
+TEST_F(ExportRoadTest, MailModeLeavesALockedProtectedWorkbook) {
+    g_->ExportForMail = true;
+    RunAutomation();
+    g_->ExportToExcel();
+    EXPECT_TRUE(g_->ExportFileReady);
+    EXPECT_TRUE(launches_.isEmpty());
+    const QString sheetXml = PackagePart(Temp("DEVIS.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheetXml.contains(QStringLiteral("<sheetProtection"))) << sheetXml.toStdString();
+    const QString styles = PackagePart(Temp("DEVIS.xlsx"), "xl/styles.xml");
+    EXPECT_FALSE(styles.contains(QStringLiteral("locked=\"0\""))) << "every cell locked";
+}
+
+TEST_F(ExportRoadTest, SavedCopyIsProposedAgainByTheNextExport) {
+    Options({" 0 ", " 0 ", " 0 ", " 0 "});
+    const QString target = QStringLiteral("C:\\ZX6U\\Mon devis.xlsx");
+    Confirm();
+    ui::TestScript::AnswerPaths({target});
+    ui::TestScript::Answer(ui::vbYes);
+    g_->ExportToExcel();
+    EXPECT_EQ(g_->LastExportFile, target);
+    EXPECT_TRUE(fs::FileExists(target));
+    ui::TestScript::ClearLog();
+    Confirm();
+    ui::TestScript::AnswerCancel();
+    g_->ExportToExcel();
+    const ui::DialogRecord* save = nullptr;
+    for (const auto& r : ui::TestScript::Log())
+        if (r.kind == ui::DialogKind::FileSave)
+            save = &r;
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->text, QStringLiteral("Exporter vers Ms EXCEL"));
+    EXPECT_TRUE(save->defaultText.endsWith(QStringLiteral("Mon devis.xlsx"))) << save->defaultText.toStdString();
+}
+
+TEST_F(ExportRoadTest, PricesToRecalculateInTheSellingViewOnlyRaiseTheQuestion) {
+    PassedGlobalPVIsWrong = true;
+    g_->ExportToExcel();
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << "no options dialog";
+    EXPECT_FALSE(g_->ExportFileReady);
+}
+
+TEST_F(ExportRoadTest, ANamedFileThatCannotBeWrittenIsReportedUnsaid) {
+    bool error = false;
+    g_->Book[1]->SetRowHeight(5, 5, 30, 1);
+    g_->ExportaFileDirectly(QStringLiteral("C:\\NOWHERE\\X\\report.xlsx"), error, false, false, false, false);
+    EXPECT_TRUE(error);
+    EXPECT_TRUE(ui::TestScript::Messages().empty());
+    EXPECT_EQ(g_->Book[1]->RowHeight(5, 1), 400) << "the report sheet restored";
+    g_->ExportaFileDirectly(Temp("macro.xlsx"), error, false, false, false, false);
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(fs::FileExists(Temp("macro.xlsx")));
 }
 
 } // namespace
