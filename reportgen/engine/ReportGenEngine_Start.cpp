@@ -167,11 +167,8 @@ void QuitAndRequestRecalc(bool MinuteMode, bool CallOptions, bool NoCompensation
         // The profile is complete before any marker: the main program may start the next
         // generator, which reads it, as soon as it sees the markers.
         if (!window->BuildFailed) {
-            try {
-                RecordGenericProfile(*window->Book[2]);
-            } catch (const basic::Error& e) {
-                qCWarning(lcReportgen) << "exit: the generic profile was not kept:" << e.what();
-            }
+            // The window's own recording: the template with its layout and options, once.
+            window->RecordProfile(true);
         }
         window->GenericProfileSaved = true;
     }

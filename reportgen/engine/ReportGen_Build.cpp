@@ -283,32 +283,6 @@ void ReportGen::WriteTypeFlags() {
         t.SetTextSRC(2, 1, 20, ChosenPrinter);
 }
 
-void ReportGen::LoadProfile(bool LoadTheFile) {
-    Q_UNUSED(LoadTheFile);
-    try {
-        Book[2]->FromBytes(fs::ReadAllBytes(GenericProfilePath()));
-        if (Book[2]->NumSheets() < 4)
-            basic::Raise(basic::err::BadFileNameOrNumber);
-        ReadTypeFlags();
-    } catch (const basic::Error& e) {
-        qCDebug(lcReportgen) << "build: the generic profile cannot be used:" << e.what();
-        GenericProfileFailed = true;
-    }
-}
-
-void ReportGen::RecordProfile(bool GenrPro) {
-    if (!GenrPro)
-        return; // a profile under a name of the user's comes with the profiles
-    sheet::Workbook& t = *Book[2];
-    if (t.NumSheets() < 4)
-        return;
-    if (TemplateReady && !ShowOnlyTheMinutes)
-        for (int s : {1, 3, 4})
-            t.CopyColumnsFrom(*Book[1], 1, 1, 50, s);
-    WriteTypeFlags();
-    PassThroughReportGen::RecordGenericProfile(t);
-}
-
 void ReportGen::UpdateToolStates() {
     if (ID_PVPR)
         ID_PVPR->setEnabled(SellingPricesRequired());

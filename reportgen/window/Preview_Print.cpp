@@ -288,3 +288,16 @@ void ReportGen::ShowPreview() {
     Preview dialog(*this);
     ui::ShowModal(dialog, *this);
 }
+
+void ReportGen::OpenPrintDialog() {
+    // Prices to recalculate: only the recalculation question, nothing opened.
+    if (OutputRefusedForPrices())
+        return;
+    ShowPreview();
+}
+
+void ReportGen::PrintCommand(bool justPrint) {
+    RebuildBeforeOutput();
+    JustPrint = justPrint ? -1 : 0;
+    OpenPrintDialog();
+}

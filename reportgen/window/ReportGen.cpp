@@ -1,5 +1,7 @@
 #include "reportgen/window/ReportGen.h"
 
+#include "platform/ui/sheetcontrol/SheetControl.h"
+
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
@@ -41,6 +43,8 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
     QAction* quit = file->addAction(T(QStringLiteral("&Quitter")));
     connect(quit, &QAction::triggered, this, &QWidget::close);
     CreateReportControls();
+    // The report sheet's keys page on before the sheet moves.
+    ReportView->installEventFilter(this);
 }
 
 ReportGen::~ReportGen() = default;

@@ -20,6 +20,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QToolBar;
+class QTimer;
 
 // The report generator's window: its four workbooks (0 the export copy, 1 the report sheet, 2 the
 // template, 3 the bill of the hand-over), the connection to the quotation's working copy, and its
@@ -298,6 +299,13 @@ public:
     void ConfigPrinter();
     // The print dialog, modal, in the mode JustPrint says.
     void ShowPreview();
+    // The prices checked, then the print dialog.
+    void OpenPrintDialog();
+    // The tools' entries: the preview (ID_PrintPreview) or the print (ID_Imprimer), the export
+    // (ID_Export) or the mail's workbook (ID_SendMail), each after the rebuild a pending
+    // minutes-only report needs.
+    void PrintCommand(bool justPrint);
+    void ExportCommand(bool forMail);
 
     // ---- Export copy (reportgen/window/ReportGen_ExportCopy.cpp)
     // The user's selection recorded for the word processor, in the copy's coordinates.
@@ -336,8 +344,38 @@ public:
     void LockExportCopy();
     void ShowExportPanel(const QString& text);
     void FinishExport();
+    // ---- Report profiles (reportgen/engine/ReportGen_Profiles.cpp)
+    // Reads a profile into the template: the given path, Generic.PFL (LoadTheFile) or the
+    // file dialog's; the path read comes back in XTernalProfilToLoad, ErrMet after a failure told.
+    bool LoadProfile(bool LoadTheFile, bool& ErrMet, QString& XTernalProfilToLoad);
+    // Back to the default template after a profile that could not be read.
+    void AfterError();
+    void ReadStoredMinuteLayout();
+    void WriteProfileParameters();
+    // The list of the last personal profiles, newest first; one routine writes it.
+    static QString ProfileListPath();
+    static QStringList ReadProfileList();
+    static bool UsableProfileLine(const QString& line);
+    static void AddToProfileList(const QString& path);
+    // The load-profile command: the list dialog, then its answer.
+    void LoadProfileCommand();
+
+    // ---- Commands of the window itself (reportgen/window/ReportGen_Tools.cpp)
+    // A rebuild when the minutes-only report awaits one, before any output or zoom.
+    void RebuildBeforeOutput();
+    // The next zoom step, 0 when there is none (a beep).
+    static int ZoomedScale(int scale, bool zoomIn);
+    void ZoomReport(bool zoomIn);
+    bool RepaginateAfterZoom = false;
+    // The price-view combo from the price columns the report shows.
+    void UpdatePVPRCombo();
+    // Keys of the report sheet: Page Down and Down page on; true when the key is swallowed.
+    bool ReportSheetKey(int key);
+    bool KeyHandlingFlag = false;
+    QTimer* Timer2 = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
 };

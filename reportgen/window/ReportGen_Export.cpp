@@ -398,3 +398,10 @@ void ReportGen::ExportaFileDirectly(const QString& ExportFile, bool& ErrorOccure
     }
     report.SetProtected(wasProtected, kSheet);
 }
+
+void ReportGen::ExportCommand(bool forMail) {
+    RebuildBeforeOutput();
+    ExportForMail = forMail;
+    ExportFileReady = false;
+    ExportToExcel();
+}

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QTimer>
+
 #include <QStringList>
 #include <memory>
 
@@ -383,6 +386,66 @@ TEST_F(PaginationTest, ATemplateWithoutFirstPageRowsGivesAnEmptyFirstHeader) {
     for (int r = 1; r <= 4; ++r)
         t.SetTextSRC(1, r, 1, QStringLiteral("x"));
     EXPECT_EQ(ReportGen::TemplateFirstHeaderRows(t), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PaginationTest, TheZoomStepsAndTheirLimits) {
+    struct Case {
+        int scale;
+        bool in;
+        int expected; // 0: a beep
+    };
+    for (const Case& c : {Case{364, true, 400}, Case{400, true, 0}, Case{100, true, 110}, Case{62, false, 60},
+                          Case{41, false, 60}, Case{66, false, 60}, Case{40, false, 0}, Case{100, false, 91}})
+        EXPECT_EQ(ReportGen::ZoomedScale(c.scale, c.in), c.expected) << c.scale << c.in;
+    g_->Book[1]->SetZoom(400, 1);
+    g_->ZoomReport(true);
+    EXPECT_EQ(ui::TestScript::Log().back().kind, ui::DialogKind::Beep);
+    EXPECT_EQ(g_->ZoomScale, 400);
+    g_->ZoomReport(false);
+    EXPECT_EQ(g_->Book[1]->View(1).zoom, 364);
+    EXPECT_EQ(g_->ZoomScale, 364);
+}
+
+TEST_F(PaginationTest, ThePriceViewFollowsThePriceColumnsShown) {
+    g_->Book[2]->SetNumberSRC(2, 25, 1, 0);
+    // The entries the window's load gives the combo.
+    g_->ID_PVPR->addItems({QStringLiteral("Prix de vente"), QStringLiteral("Déboursé"), QStringLiteral("Toutes données")});
+    sheet::Workbook& report = *g_->Book[1];
+    g_->ID_PVPR->setCurrentIndex(2);
+    report.SetColHidden(5, 6, true, 1);
+    report.SetColWidthTwips(8, 8, 99, 1);
+    report.SetColWidthTwips(9, 9, 50, 1);
+    g_->UpdatePVPRCombo();
+    EXPECT_EQ(g_->ID_PVPR->currentText(), QStringLiteral("Prix de vente"));
+    report.SetColHidden(5, 6, false, 1);
+    for (int c : {5, 6, 8, 9})
+        report.SetColWidthTwips(c, c, 98, 1);
+    g_->ID_PVPR->setCurrentIndex(2);
+    g_->UpdatePVPRCombo();
+    EXPECT_EQ(g_->ID_PVPR->currentText(), QStringLiteral("Toutes données"));
+    g_->Book[2]->SetNumberSRC(2, 25, 1, -1);
+    g_->UpdatePVPRCombo();
+    EXPECT_EQ(g_->ID_PVPR->currentText(), QStringLiteral("Déboursé"));
+    EXPECT_FALSE(g_->ToolEventsMuted);
+}
+
+TEST_F(PaginationTest, PageDownOnTheReportSheetPaginatesAheadUnlessMuted) {
+    Report(Plain(400, 300));
+    g_->PositionPageBreaks(true, 12, true, false);
+    g_->Book[1]->SetZoom(400, 1);
+    g_->SheetEventsMuted = true;
+    EXPECT_TRUE(g_->ReportSheetKey(Qt::Key_PageDown));
+    EXPECT_EQ(g_->LastLineMade, 13);
+    EXPECT_FALSE(g_->KeyHandlingFlag);
+    g_->SheetEventsMuted = false;
+    EXPECT_FALSE(g_->ReportSheetKey(Qt::Key_PageDown));
+    EXPECT_EQ(g_->LastLineMade, 1 + 38 + 10 + 1);
+    EXPECT_TRUE(g_->KeyHandlingFlag);
+    EXPECT_TRUE(g_->Timer2->isActive());
 }
 
 } // namespace

@@ -256,6 +256,7 @@ TEST_F(ReportBuildTest, AFirstRunWithoutProfileLaysTheDefaultTemplateAndAClosedW
     // A plain close keeps the layout, and the next run builds from it.
     g->SetReportTypeFlags(0);
     g->Book[2]->SetNumberSRC(2, 90, 1, 20);
+    g->ReportTopMargin = 20;
     g->close();
     ui::DoEvents();
     ASSERT_TRUE(fs::FileExists(ProgramFolder + GenericProfileName));
