@@ -180,10 +180,7 @@ Preview::Preview(ReportGen& owner)
 
 Preview::~Preview() { Unload(); }
 
-bool Preview::IsSeparator(int32_t row) const {
-    const QString mark = book_->TextSRC(kReportSheet, row, 1);
-    return mark == owner_.PageSep || mark == QStringLiteral(" ") + owner_.PageSep;
-}
+bool Preview::IsSeparator(int32_t row) const { return owner_.IsSeparatorText(book_->TextSRC(kReportSheet, row, 1)); }
 
 QString Preview::LastColumnLetters() const {
     return Wendrix::GetColumnLetters(std::max(1, book_->LastUsedColumn(kReportSheet)));
@@ -206,11 +203,13 @@ void Preview::Timer1_Timer() {
     } catch (const std::exception&) {
     }
     int32_t separators = 0;
+    separatorRows_.clear();
     const int32_t last = book_->LastUsedRow(kReportSheet);
     for (int32_t r = 1; r <= last; ++r) {
         if (!IsSeparator(r))
             continue;
         ++separators;
+        separatorRows_.push_back(r);
         book_->SetRowHeight(r, r, kSeparatorHeightOutput, kReportSheet);
         lastSeparatorRow_ = r;
     }
@@ -264,7 +263,21 @@ void Preview::DisplayPage(int32_t& page, bool ForPageRange) {
 
     int32_t count = 0, first = 1;
     bool found = false;
-    for (int32_t row = 1; row <= lastRow; ++row) {
+    // A report paginated to its end keeps its separators while the dialog is open: a page is
+    // found from the rows the first count noted.
+    const bool known = !ForPageRange && owner_.LastLineMade > kPaginationComplete && counted_ &&
+                       int32_t(separatorRows_.size()) + 1 == LastPageIn;
+    if (known) {
+        count = int32_t(separatorRows_.size());
+        if (page >= 1 && page <= count) {
+            first = page == 1 ? 1 : separatorRows_[page - 2] + 1;
+            SetAreaText(QStringLiteral("$A$%1:$%2$%3").arg(first).arg(letters).arg(separatorRows_[page - 1]));
+            found = true;
+        } else {
+            first = count ? separatorRows_.back() + 1 : 1;
+        }
+    }
+    for (int32_t row = 1; !known && row <= lastRow; ++row) {
         if (owner_.LastLineMade < row + 10 && owner_.LastLineMade <= kPaginationComplete) {
             owner_.PartPagingIsDone = false;
             owner_.DoNotDisplayGraphics = false;

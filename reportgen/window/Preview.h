@@ -131,4 +131,5 @@ private:
     bool unloaded_ = false;
     bool pumping_ = false;
     QImage pagePicture_;
+    std::vector<int32_t> separatorRows_;
 };

@@ -17,7 +17,10 @@ const QString kFreeArea = QStringLiteral("START FREE AREA HERE");
 } // namespace
 
 bool ReportGen::IsSeparatorText(const QString& col1) const {
-    return col1 == PageSep || col1 == QStringLiteral(" ") + PageSep;
+    if (col1 == PageSep)
+        return true;
+    return col1.size() == PageSep.size() + 1 && col1.front() == QLatin1Char(' ') &&
+           QStringView(col1).mid(1) == PageSep;
 }
 
 void ReportGen::FollowRowDeletion(int32_t lastDeleted, int32_t count) {
