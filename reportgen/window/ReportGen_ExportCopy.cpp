@@ -64,6 +64,8 @@ void ReportGen::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParamete
             FollowRowDeletion(r2, r2 - r1 + 1);
     };
     const auto col1 = [&](int32_t r) { return copy.TextSRC(kSheet, r, 1); };
+    // An empty cell is no options title, whatever the title is.
+    const auto isTitle = [&](const QString& mark) { return !mark.isEmpty() && mark == OptionsHeaderTitle; };
 
     // The whole sheet, then values over the formulas; the report's selection stays its own.
     copy.CopySheetFrom(report, kSheet, kSheet);
@@ -94,12 +96,12 @@ void ReportGen::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParamete
             deleteRows(1, FirstHeaderRows);
         const int32_t last = copy.LastDataRow(kSheet);
         for (int32_t r = 1; r <= last; ++r) {
-            if (IsSeparatorText(col1(r)) && col1(r + OptionHeaderRows + 1) != OptionsHeaderTitle)
+            if (IsSeparatorText(col1(r)) && !isTitle(col1(r + OptionHeaderRows + 1)))
                 deleteRows(r, r + CommonHeaderRows);
         }
         int32_t title = 0;
         for (int32_t r = 1; r <= copy.LastDataRow(kSheet) && !title; ++r)
-            if (col1(r) == OptionsHeaderTitle)
+            if (isTitle(col1(r)))
                 title = r;
         for (int32_t s = title - 1; title && s >= 3; --s) {
             if (IsSeparatorText(col1(s))) {
@@ -109,7 +111,7 @@ void ReportGen::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParamete
         }
         for (int32_t r = copy.LastDataRow(kSheet); r >= 1; --r) {
             const QString mark = col1(r);
-            if (IsSeparatorText(mark) || mark == OptionsHeaderTitle || mark == kFreeArea)
+            if (IsSeparatorText(mark) || isTitle(mark) || mark == kFreeArea)
                 deleteRows(r, r);
         }
     } else {
@@ -129,7 +131,7 @@ void ReportGen::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParamete
                     change.bottom = 2;
                     copy.SetBorders(change);
                 }
-            } else if (mark == OptionsHeaderTitle) {
+            } else if (isTitle(mark)) {
                 for (int32_t s = r; s >= 3; --s) {
                     if (IsSeparatorText(col1(s))) {
                         blankSeparator(s);

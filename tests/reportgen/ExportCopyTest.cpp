@@ -129,6 +129,14 @@ TEST_F(ExportCopyTest, HeadersRemovedLeaveTheLinesAloneWithTheOptionsHeaderGone)
     EXPECT_EQ(Column2(), (QStringList{"Ligne 1", "2", "Ligne 3", "Option 1"}));
 }
 
+TEST_F(ExportCopyTest, WithoutAnOptionsTitleNoLineIsTakenForOne) {
+    g_->OptionsHeaderTitle.clear();
+    Report({{"", "Ligne 1"}, {"", "Ligne 2"}, {"  ", ""}, {"", "Ligne 3"}});
+    g_->CopyToBookZero(false, false, false, false, false);
+    for (int r : {1, 2, 4})
+        EXPECT_FALSE(g_->Book[0]->RowHidden(r, 1)) << r;
+}
+
 TEST_F(ExportCopyTest, NoFirstHeaderDeletesNothingAtTheTop) {
     Report({{"", "Ligne 1"}, {"", "Ligne 2"}});
     g_->FirstHeaderRows = 0;
