@@ -155,12 +155,18 @@ public:
 
     // Every formula of the sheet, with its position.
     template <typename F> void ForEachFormula(F&& f) {
+        // A sheet without formulas is not walked: row inserts run this for every sheet.
+        if (FormulaCount() == 0)
+            return;
         for (size_t r = 0; r < rows_.size(); ++r)
             for (auto& c : rows_[r].cells)
                 if (c.flags & kHasFormula)
                     f(int(r) + 1, int(c.col), formulas_[c.slot]);
     }
     template <typename F> void ForEachFormula(F&& f) const {
+        // A sheet without formulas is not walked: row inserts run this for every sheet.
+        if (FormulaCount() == 0)
+            return;
         for (size_t r = 0; r < rows_.size(); ++r)
             for (const auto& c : rows_[r].cells)
                 if (c.flags & kHasFormula)

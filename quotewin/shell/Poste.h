@@ -680,6 +680,9 @@ private:
     bool CheckBeforeReport();
     bool WriteLeafMarks();
     bool StartReportGenerator();
+    // Starts of the generator for the current hand-off after the first, passed to it so that it
+    // quits for fresh prices without asking only once.
+    int ReportRestarts = 0;
     // Acts on the generator's requests; true when the generator is to start again.
     bool ActOnReportRequests();
 

@@ -116,6 +116,7 @@ void Poste::BuildReportAndPrint(bool FromTimer21) {
             SSPanel5->repaint();
             ForMainOnly::EnableAllWindows(false);
             LongOperationRunning = true;
+            ReportRestarts = 0;
             if (!CheckBeforeReport() || !StartReportGenerator())
                 return;
         }
@@ -137,6 +138,7 @@ void Poste::BuildReportAndPrint(bool FromTimer21) {
                 ReleaseAfterOutsideJob(false);
                 return;
             case OutsideProgram::Request:
+                ++ReportRestarts;
                 if (!ActOnReportRequests() || !StartReportGenerator())
                     return;
                 break;
@@ -252,7 +254,8 @@ bool Poste::StartReportGenerator() {
     ui::DoEvents();
     try {
         OutsideProcess = winsys::StartProcess(QLatin1Char('"') + program + QStringLiteral("\" \"") +
-                                                  FolderArgument(ProgramFolder) + QLatin1Char('"'),
+                                                  FolderArgument(ProgramFolder) + QStringLiteral("\" ") +
+                                                  QString::number(ReportRestarts),
                                               winsys::vbNormalFocus);
     } catch (const basic::Error& e) {
         ui::MsgBox(T(QStringLiteral("Impossible de lancer le générateur d'états ")) + program + CRLF + CRLF +

@@ -167,8 +167,11 @@ void QuitAndRequestRecalc(bool MinuteMode, bool CallOptions, bool NoCompensation
         // The profile is complete before any marker: the main program may start the next
         // generator, which reads it, as soon as it sees the markers.
         if (!window->BuildFailed) {
-            // The window's own recording: the template with its layout and options, once.
-            window->RecordProfile(true);
+            try {
+                window->RecordProfile(true);
+            } catch (const basic::Error& e) {
+                qCWarning(lcReportgen) << "exit: the generic profile was not kept:" << e.what();
+            }
         }
         window->GenericProfileSaved = true;
     }

@@ -29,7 +29,7 @@ constexpr int kKept = -1;
 
 void Frame(sheet::Workbook& book, int r1, int c1, int r2, int c2, int outline, int left, int right, int top,
            int bottom) {
-    if (r2 < r1 || c2 < c1)
+    if (r1 < 1 || r2 < r1 || c2 < c1)
         return;
     book.SetSelection(r1, c1, r2, c2, 1);
     sheet::BorderChange b;

@@ -175,20 +175,29 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
             continue;
         }
 
-        // C. Counting the lines and making room.
-        lines.Seek(QStringLiteral("<"), task, 10000);
-        if (lines.NoMatch())
-            continue;
+        // C. Counting the lines and making room. The task's lines come in line order, with only
+        // the fields the detail rows show.
         bool recalc = false;
         std::vector<DetailLine> taskLines;
-        lines.Seek(QStringLiteral(">="), task, 0);
-        for (; !lines.NoMatch() && !lines.EOF_() && lines.Fields(QStringLiteral("TaskIndex")).asText() == task;
-             lines.MoveNext()) {
-            if (lines.Fields(QStringLiteral("LineNumber")).asInt() == 0) {
-                recalc = lines.Fields(QStringLiteral("Unit")).asText() == QLatin1String("RECALC!");
+        db::RecordsetPtr found = QuotationDatabase->OpenRecordset(
+            QStringLiteral("SELECT LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, "
+                           "PricePerUnit, TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, "
+                           "FreeDouble1, FreeDouble2, LineSellingPrice FROM Minute WHERE TaskIndex = ? ORDER BY "
+                           "LineNumber"),
+            db::dbOpenSnapshot, {task});
+        for (; !found->EOF_(); found->MoveNext()) {
+            if (found->Fields(QStringLiteral("LineNumber")).asInt() == 0) {
+                recalc = found->Fields(QStringLiteral("Unit")).asText() == QLatin1String("RECALC!");
                 continue;
             }
-            taskLines.push_back(ReadLine(lines));
+            taskLines.push_back(ReadLine(*found));
+        }
+        found->Close();
+        if (taskLines.empty() && !recalc) {
+            // A table without any line before this task's: nothing to lay, the row keeps its task.
+            lines.Seek(QStringLiteral("<"), task, 10000);
+            if (lines.NoMatch())
+                continue;
         }
         const auto counted = [&](const DetailLine& l) {
             return !MarketBordereau || l.lineSellingPrice != 0 || (l.HeadsGroup() && !NoGroupOn);

@@ -269,7 +269,7 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
             LastLineMade = t;
             break;
         }
-        // 13.1: build-up details laid as the walk reaches their bill line.
+        // Build-up details laid as the walk reaches their bill line.
         if (detail) {
             const QString mark = report.TextSRC(1, t, 110);
             if (mark.size() == 16 || mark.trimmed() == QLatin1String("WAS"))
@@ -308,7 +308,7 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
         if (PageHeightSoFar < PrintableHeight && col1 != manualMark && !forced && !shownTitle)
             continue;
 
-        // 13.6: a break before row t; a mark row already there is replaced and keeps its kind.
+        // A break before row t; a mark row already there is replaced and keeps its kind.
         bool manual = false;
         if (col1 == manualMark || (forced && col1 == PageSep)) {
             if (forced) {

@@ -1,6 +1,6 @@
 #include "reportgen/window/ReportGen.h"
 
-#include "platform/ui/sheetcontrol/SheetControl.h"
+#include <QComboBox>
 
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -44,21 +44,34 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
     connect(quit, &QAction::triggered, this, &QWidget::close);
     CreateReportControls();
     // The report sheet's keys page on before the sheet moves.
-    ReportView->installEventFilter(this);
+    InstallReportSheetKeys();
 }
 
 ReportGen::~ReportGen() = default;
 
 void ReportGen::LockMainBar() {
-    if (ID_CalcPV)
-        ID_CalcPV->setEnabled(false);
+    for (QWidget* tool : std::initializer_list<QWidget*>{ID_Type, ID_PVPR})
+        if (tool)
+            tool->setEnabled(false);
+    for (QAction* tool : {ID_CalcPV, ID_InsertPageBreak, ID_ApplyCurrentValues})
+        if (tool)
+            tool->setEnabled(false);
     if (menuBar())
         menuBar()->setEnabled(false);
 }
 
 void ReportGen::UnlockMainBar() {
+    if (ID_Type)
+        ID_Type->setEnabled(true);
+    // The price view only where the profile works with selling prices, the recalculation only
+    // when there are prices to recalculate.
+    if (ID_PVPR)
+        ID_PVPR->setEnabled(SellingPricesRequired());
     if (ID_CalcPV)
-        ID_CalcPV->setEnabled(true);
+        ID_CalcPV->setEnabled(PassedGlobalPVIsWrong);
+    for (QAction* tool : {ID_InsertPageBreak, ID_ApplyCurrentValues})
+        if (tool)
+            tool->setEnabled(true);
     if (menuBar())
         menuBar()->setEnabled(true);
 }

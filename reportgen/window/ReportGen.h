@@ -373,9 +373,11 @@ public:
     bool ReportSheetKey(int key);
     bool KeyHandlingFlag = false;
     QTimer* Timer2 = nullptr;
+    // Gives the report sheet's keys to ReportSheetKey before the sheet moves.
+    void InstallReportSheetKeys();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -80,6 +80,7 @@ void ReportGen::CreateReportControls() {
     ReportView = new ui::SheetControl(central);
     ReportView->setObjectName(QStringLiteral("Book1"));
     ReportView->SetWorkbook(Book[1].get());
+    ReportView->installEventFilter(this);
     SSPanel1 = new QLabel(central);
     SSPanel1->setObjectName(QStringLiteral("SSPanel1"));
     SSPanel1->setAlignment(Qt::AlignCenter);
@@ -293,4 +294,11 @@ void ReportGen::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QMainWindow::keyPressEvent(e);
+}
+
+bool ReportGen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ReportView && (KeysBlocked || SheetEventsMuted) &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }

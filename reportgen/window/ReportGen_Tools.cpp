@@ -86,8 +86,25 @@ bool ReportGen::ReportSheetKey(int key) {
     return false;
 }
 
-bool ReportGen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ReportView && event->type() == QEvent::KeyPress)
-        return ReportSheetKey(static_cast<QKeyEvent*>(event)->key());
-    return QMainWindow::eventFilter(watched, event);
+namespace {
+
+// The key handler of the report sheet, ahead of the sheet's own keys.
+class ReportSheetKeys : public QObject {
+public:
+    explicit ReportSheetKeys(ReportGen& window) : QObject(&window), window_(window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress)
+            return window_.ReportSheetKey(static_cast<QKeyEvent*>(event)->key());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ReportGen& window_;
+};
+
+} // namespace
+
+void ReportGen::InstallReportSheetKeys() {
+    if (ReportView)
+        ReportView->installEventFilter(new ReportSheetKeys(*this));
 }

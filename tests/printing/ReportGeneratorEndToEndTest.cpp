@@ -180,10 +180,15 @@ TEST_F(ReportGeneratorEndToEndTest, TheGeneratorRunsOnTheQuotationAndComesBackFo
     clock_.Advance(2000);
     EXPECT_TRUE(w_->Timer21->Enabled()) << "still waiting";
 
-    // Asked for fresh selling prices, it leaves its request and lets go of its lock.
-    ASSERT_TRUE(Command(window, {QStringLiteral("alt+f"), QStringLiteral("c")},
-                        [] { return fs::FileExists(ProgramFolder + RecalcMarkerName) && !fs::IsInUse(Lock()); }))
-        << "no request came";
+    // Its first report shows selling prices that are wrong: it asks for fresh ones, and Yes (the
+    // question's default button) leaves its request and lets go of its lock.
+    bool requested = false;
+    for (int attempt = 0; attempt < 10 && !requested; ++attempt) {
+        x_.Tool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
+        requested = WaitUntil([] { return fs::FileExists(ProgramFolder + RecalcMarkerName) && !fs::IsInUse(Lock()); },
+                              3000);
+    }
+    ASSERT_TRUE(requested) << "no request came";
     EXPECT_EQ(fs::ReadAllBytes(ProgramFolder + RecalcMarkerName), QByteArray("Should recalc selling prices\r\n"));
 
     // The next poll recalculates and starts it again on a new hand-over.

@@ -105,7 +105,7 @@ TEST_F(ReportHandOffTest, StartsTheGeneratorWaitsWhileItRunsAndGivesTheWindowsBa
     Click(QStringLiteral("ID_Generateuretats"));
     ASSERT_EQ(starts_.size(), 1u) << testsupport::ScriptLog();
     EXPECT_EQ(starts_[0].program, fs::ToNative(ProgramFolder + QStringLiteral("ZX6RGN.EXE")));
-    EXPECT_EQ(starts_[0].arguments, QStringList{fs::ToNative(QStringLiteral("C:\\ZX6"))});
+    EXPECT_EQ(starts_[0].arguments, (QStringList{fs::ToNative(QStringLiteral("C:\\ZX6")), QStringLiteral("0")}));
     EXPECT_EQ(w_->OutsideJob, QStringLiteral("RGEN"));
     EXPECT_TRUE(Exists(HandOverFileName));
     EXPECT_TRUE(Exists(BillBookFileName));
@@ -256,6 +256,8 @@ TEST_F(ReportHandOffTest, ARecalculationRequestRecalculatesAndStartsAgainOnFresh
     EXPECT_TRUE(w_->HasBeenCalcSinceLastLoad) << "the global recalculation ran";
     EXPECT_FALSE(w_->GlobalPVIsWrong);
     ASSERT_EQ(starts_.size(), 2u) << testsupport::ScriptLog();
+    // The restart tells the generator that it was started again for this hand-off.
+    EXPECT_EQ(starts_[1].arguments.value(1), QStringLiteral("1"));
     EXPECT_FALSE(markersAtStart_[1]);
     EXPECT_FALSE(Exists(RecalcMarkerName));
     ExpectWaiting("second run");

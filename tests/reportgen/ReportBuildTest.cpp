@@ -1,6 +1,8 @@
 // The report window on a real quotation: the quotation window hands its bill over with the real
 // writer, the real generator starts on it, and its first build lays the bill report, with the
 // build-up lines under each priced bill line for "Bordereau avec minutes".
+#include "platform/db/Field.h"
+#include "platform/db/Recordset.h"
 #include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Timer.h"
@@ -154,17 +156,6 @@ protected:
     }
     // The first build runs on the window's timer, a quarter of a second after the load.
     void FirstBuild() { clock_.Advance(250); }
-
-    static QString Dump(const sheet::Workbook& b, int sheet, int rows) {
-        QString out;
-        for (int r = 1; r <= rows; ++r) {
-            QStringList cells;
-            for (int c : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 110, 111, 112, 253, 254})
-                cells << b.TextSRC(sheet, r, c);
-            out += QString::number(r) + QLatin1String(": ") + cells.join(QLatin1Char('|')) + QLatin1Char('\n');
-        }
-        return out;
-    }
 
     const QString path_ = Folder + QStringLiteral("Rapport.DEV");
     Poste* w_ = nullptr;
@@ -460,6 +451,392 @@ TEST_F(ReportBuildTest, AMarketReportGoesForFreshPricesAtOnceButOnlyOncePerHandO
         ui::DoEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Columns 1 to 4 as shown, 5 to 9 as numbers ("NA" for the not-available formula).
+QStringList Figures(const sheet::Workbook& b, int row) {
+    QStringList cells;
+    for (int c = 1; c <= 4; ++c)
+        cells << b.TextSRC(1, row, c);
+    for (int c = 5; c <= 9; ++c)
+        cells << (b.FormulaSRC(1, row, c) == QLatin1String("NA()") ? QStringLiteral("NA")
+                                                                   : QString::number(b.NumberSRC(1, row, c), 'f', 4));
+    return cells;
+}
+
+class ReportDetailTest : public ReportBuildTest {
+protected:
+    // A minute-oriented quotation with valid selling prices, its bill report built without
+    // build-up detail; the task priced by its total no longer waits for its recalculation.
+    ReportGen* Built(int freeLines = 4, int totalLines = 2) {
+        ReportHandOver h = HandOff();
+        h.GlobalPVIsWrong = false;
+        h.EnvirWord = 0x2000;
+        h.ForcedPriceHasToBeCompensated = false;
+        h.MaxiTotalLine = totalLines;
+        h.FreeBottomLines = freeLines;
+        ReportGen* g = Start(h);
+        if (!g)
+            return nullptr;
+        db::Recordset& lines = *g->MinuteRecordsets[1];
+        lines.Seek(QStringLiteral("="), kByTotal, 0);
+        if (!lines.NoMatch()) {
+            lines.Edit();
+            lines.Fields(QStringLiteral("Unit")) = QString();
+            lines.Update();
+        }
+        FirstBuild();
+        // The rows as the build laid them, without the page separators and headers of the pass.
+        g->RemovePageHeadersFrom(0);
+        return g;
+    }
+    static int RowOf(const sheet::Workbook& b, const QString& label) {
+        for (int r = 1; r <= b.LastDataRow(1); ++r)
+            if (b.TextSRC(1, r, 1) == label || b.TextSRC(1, r, 2) == label)
+                return r;
+        return 0;
+    }
+};
+
+TEST_F(ReportDetailTest, TheBillReportHoldsTheBillsValuesAndItsWorkingColumns) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr) << testsupport::ScriptLog();
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    const sheet::Workbook& r = *g->Book[1];
+    // Rows 1 and 2 of the bill were the builders' working rows: report row n is bill row n + 2.
+    const std::vector<QStringList> expected{
+        {QStringLiteral("0"), QStringLiteral(" "), QString(), QString(), QStringLiteral("WAS"), QStringLiteral("10000")},
+        {QString(), QString(), QString(), QString(), QString(), QString()},
+        {QStringLiteral("Gros oeuvre"), QStringLiteral(" "), QString(), QString(), QStringLiteral("WAS"), QStringLiteral("20000")},
+        {QString(), QString(), QString(), QString(), QString(), QString()},
+        {QStringLiteral("Dalle"), QStringLiteral(" "), QStringLiteral("m2"), QStringLiteral("4"), kByTotal, QStringLiteral("30000")},
+        {QString(), QString(), QString(), QString(), QString(), QString()},
+        {QStringLiteral("Chape"), QStringLiteral(" "), QStringLiteral("m2"), QStringLiteral("4"), kForced, QStringLiteral("40000")},
+        {QString(), QString(), QString(), QString(), QString(), QString()},
+        {QString(), QStringLiteral("Sous total poste : Gros oeuvre"), QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("WAS"), QStringLiteral("50000")},
+        {QString(), QString(), QString(), QString(), QString(), QString()},
+        {QString(10, QLatin1Char(' ')), QStringLiteral("MONTANT TOTAL (EUR)"), QString(), QString(), QStringLiteral("WAS"), QStringLiteral("60000")},
+        {QStringLiteral("OPTIONS & VARIANTES"), QString(), QString(), QString(), QString(), QString()},
+        {QString(10, QLatin1Char(' ')), QString(), QString(), QString(), QString(), QString()},
+        {QStringLiteral("START FREE AREA HERE"), QString(), QString(), QString(), QString(), QString()},
+        {QString(), QString(), QString(), QString(), QString(), QString()},
+        {QStringLiteral("Enduit"), QStringLiteral(" "), QStringLiteral("m2"), QStringLiteral("4"), kOption, QStringLiteral("70000")},
+    };
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(RowTexts(r, int(i) + 1, {1, 2, 3, 4, 110, 111}), expected[i]) << "row " << i + 1;
+    EXPECT_TRUE(r.RowHidden(14, 1));
+    // Values only from the bill's rows on, nothing of the bill left in columns 10 to 50.
+    for (int row = 1; row <= r.LastDataRow(1); ++row) {
+        for (int c = 1; c <= 12; ++c)
+            EXPECT_FALSE(r.HasFormulaSRC(1, row, c)) << row << "," << c;
+        for (int c = 10; c <= 50; ++c)
+            EXPECT_TRUE(r.TextSRC(1, row, c).isEmpty()) << row << "," << c;
+    }
+    EXPECT_EQ(r.TextSRC(1, 5, 112), QStringLiteral("5"));
+    // The options section has its own frame.
+    EXPECT_EQ(r.BorderSRC(1, 16, 1, sheet::kLeft).style, 2);
+    EXPECT_EQ(r.BorderSRC(1, 16, 9, sheet::kRight).style, 2);
+    EXPECT_FALSE(g->SingleTaskQuotation);
+    EXPECT_EQ(g->LastColumn, 9);
+
+    // No free area when the free lines do not pass the total lines.
+    g->close();
+    ui::DoEvents();
+    ReportGen* small = Built(2, 2);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(RowOf(*small->Book[1], QStringLiteral("START FREE AREA HERE")), 0);
+}
+
+TEST_F(ReportDetailTest, SingleTaskQuotationsAreARootAndOneTaskOfQuantityOne) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr);
+    int n = 0;
+    struct Case {
+        double quantity;
+        bool third;
+        bool single;
+    };
+    for (const Case& c : {Case{1, false, true}, Case{2, false, false}, Case{1, true, false}}) {
+        testsupport::QuotationContent content;
+        QuotationTask root;
+        root.index = TaskIndex({1});
+        root.quantity = 1.0;
+        content.tasks.push_back(root);
+        QuotationTask only;
+        only.index = TaskIndex({1, 1});
+        only.position = 1;
+        only.quantity = c.quantity;
+        content.tasks.push_back(only);
+        if (c.third) {
+            QuotationTask more;
+            more.index = TaskIndex({1, 2});
+            more.position = 2;
+            more.quantity = 1.0;
+            content.tasks.push_back(more);
+        }
+        const QString other = Folder + QStringLiteral("Seul%1.DEV").arg(++n);
+        testsupport::BuildQuotation(other, content);
+        db::DatabasePtr d = TheWorkspace->OpenDatabase(other, false, true);
+        g->WPRRecordset = d->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
+        g->WPRRecordset->SetIndex(QStringLiteral("MasterIndex"));
+        g->BuildBordereauReport(false);
+        EXPECT_EQ(g->SingleTaskQuotation, c.single) << c.quantity << c.third;
+        g->WPRRecordset.reset();
+        d->Close();
+    }
+}
+
+TEST_F(ReportDetailTest, BuildUpLinesComeUnderEachPricedBillLine) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr);
+    g->SetReportTypeFlags(0);
+    g->Timer1_Timer();
+    EXPECT_FALSE(g->MaskDetailOn);
+    EXPECT_EQ(g->ID_Type->currentText(), QStringLiteral("Bordereau avec minutes"));
+    EXPECT_EQ(g->LastLineMade, 10000000);
+    g->RemovePageHeadersFrom(0);
+    const sheet::Workbook& r = *g->Book[1];
+    const int R = RowOf(r, QStringLiteral("Dalle"));
+    ASSERT_EQ(R, 5);
+    const QString none = QStringLiteral("0.0000");
+    const std::vector<QStringList> block{
+        {QStringLiteral("Dalle"), QStringLiteral(" "), QString(), QString(), none, none, none, none, none},
+        {QString(), QString(), QString(), QString(), none, none, none, none, none},
+        {QString(), QString(), QString(), QString(), none, none, none, none, none},
+        {QString(), QStringLiteral("Béton"), QStringLiteral("u"), QStringLiteral("2"), QStringLiteral("10.0000"),
+         QStringLiteral("20.0000"), QStringLiteral("0.1667"), QStringLiteral("12.0000"), QStringLiteral("24.0000")},
+        {QString(), QStringLiteral("Ferraillage"), QStringLiteral("Ens."), QStringLiteral("1"), QStringLiteral("35.0000"),
+         none, QStringLiteral("0.3137"), QStringLiteral("51.0000"), QStringLiteral("51.0000")},
+        {QString(), QStringLiteral("Main d'oeuvre"), QStringLiteral("u"), QStringLiteral("2"), QStringLiteral("20.0000"),
+         QStringLiteral("40.0000"), none, none, none},
+        {QString(), QStringLiteral("Coffrage"), QStringLiteral("u"), QStringLiteral("0"), QStringLiteral("9.0000"), none,
+         none, none, none},
+        {QString(), QString(), QString(), QString(), none, none, none, none, none},
+        {QString(), QStringLiteral("Sous total : Dalle (l'ensemble)"), QStringLiteral("m2"), QStringLiteral("4"), none,
+         none, none, none, none},
+    };
+    for (size_t i = 0; i < block.size(); ++i)
+        EXPECT_EQ(Figures(r, R + int(i)), block[i]) << "row " << R + int(i);
+    // Order numbers follow the bill row's; the task's depth moved to its sub-total row.
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(r.NumberSRC(1, R + 2 + k, 111), 30000 + k) << k;
+    EXPECT_EQ(r.NumberSRC(1, R + 8, 111), 30005);
+    EXPECT_EQ(r.NumberSRC(1, R + 8, 254), 3);
+    EXPECT_EQ(r.NumberSRC(1, R, 254), 0);
+    EXPECT_TRUE(r.TextSRC(1, R, 110).isEmpty());
+    for (int c = 3; c <= 50; ++c)
+        EXPECT_EQ(r.PatternSRC(1, R, c).pattern, 1) << c;
+    EXPECT_TRUE(r.FontSRC(1, R + 5, 2).bold);
+    EXPECT_FALSE(r.FontSRC(1, R + 3, 2).bold);
+    // The forced-price task keeps its bill row alone; the option waits for its recalculation.
+    const int chape = RowOf(r, QStringLiteral("Chape"));
+    EXPECT_EQ(r.TextSRC(1, chape + 1, 2), QString());
+    EXPECT_TRUE(r.TextSRC(1, chape, 110).isEmpty());
+    EXPECT_EQ(r.TextSRC(1, chape + 2, 2), QStringLiteral("Total chapitre : Gros oeuvre"));
+    const int enduit = RowOf(r, QStringLiteral("Enduit plâtre"));
+    ASSERT_GT(enduit, 0);
+    EXPECT_EQ(Figures(r, enduit),
+              (QStringList{QString(), QStringLiteral("Enduit plâtre"), QStringLiteral("u"), QStringLiteral("4"),
+                           QStringLiteral("NA"), QStringLiteral("NA"), QStringLiteral("NA"), QStringLiteral("NA"),
+                           QStringLiteral("NA")}));
+    EXPECT_EQ(r.TextSRC(1, enduit + 2, 2), QStringLiteral("Sous total poste : Enduit"));
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+}
+
+TEST_F(ReportDetailTest, PricesToRecalculateAndTheMaskedDetail) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr);
+    g->SetReportTypeFlags(0);
+    PassedGlobalPVIsWrong = true;
+    g->Timer1_Timer();
+    const sheet::Workbook& r = *g->Book[1];
+    const int beton = RowOf(r, QStringLiteral("Béton"));
+    ASSERT_GT(beton, 0);
+    EXPECT_EQ(Figures(r, beton),
+              (QStringList{QString(), QStringLiteral("Béton"), QStringLiteral("u"), QStringLiteral("2"),
+                           QStringLiteral("10.0000"), QStringLiteral("20.0000"), QStringLiteral("NA"),
+                           QStringLiteral("NA"), QStringLiteral("NA")}));
+    // A masked detail shows no unit prices, and expands the forced-price task too.
+    PassedGlobalPVIsWrong = false;
+    g->Book[2]->SetNumberSRC(2, 98, 1, 1);
+    g->Timer1_Timer();
+    EXPECT_TRUE(g->MaskDetailOn);
+    EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Béton")), 8), 0);
+    const int mortier = RowOf(r, QStringLiteral("Mortier"));
+    ASSERT_GT(mortier, 0);
+    EXPECT_EQ(r.TextSRC(1, mortier + 2, 2), QStringLiteral("Sous total poste : Chape"));
+}
+
+TEST_F(ReportDetailTest, AReportThatWouldPassTheSheetsRowsStopsItsDetailCleanly) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr);
+    sheet::Workbook& r = *g->Book[1];
+    g->SetReportTypeFlags(0);
+    r.SetTextSRC(1, 65534, 2, QStringLiteral("fin"));
+    const int last = r.LastDataRow(1);
+    ui::TestScript::Answer(ui::vbOK);
+    g->ExpandMinuteDetails(5, 5);
+    EXPECT_TRUE(testsupport::MessageShown(
+        QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de 65536 lignes). Vous ne "
+                       "pouvez éditer les minutes dans cet état.\n\nutilisez un état de type Crystal Reports si vous "
+                       "souhaitez éditer les minutes.")));
+    EXPECT_TRUE(g->PaginationBlocked);
+    EXPECT_EQ(r.LastDataRow(1), last);
+    EXPECT_EQ(r.TextSRC(1, 6, 2), QString());
+    EXPECT_EQ(r.TextSRC(1, 5, 110), kByTotal);
+    // The window is still usable.
+    EXPECT_TRUE(g->menuBar()->isEnabled());
+}
+
+TEST_F(ReportDetailTest, ABillRowPointingAboveTheTreeIsToldOnceAndTheOnlyTaskKeepsNoSubTotal) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr);
+    sheet::Workbook& r = *g->Book[1];
+    g->SetReportTypeFlags(0);
+    r.SetNumberSRC(1, 5, 112, 1);
+    r.SetNumberSRC(1, 7, 112, 2);
+    g->SingleTaskQuotation = true;
+    ui::TestScript::Answer(ui::vbOK);
+    g->ExpandMinuteDetails(5, 7);
+    const auto messages = ui::TestScript::Messages();
+    ASSERT_EQ(messages.size(), 1u) << testsupport::ScriptLog();
+    EXPECT_EQ(messages[0].title, QStringLiteral("PROBLEME D'INDEXATION"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("Erreur rencontrée à la lecture des positions dans l'arborescence.\r\rRéindexez le devis."));
+    EXPECT_EQ(r.TextSRC(1, 11, 2), QStringLiteral("Coffrage"));
+    // The sub-total row of the only task is gone, and the empty row above it.
+    EXPECT_EQ(r.TextSRC(1, 12, 1), QStringLiteral("Chape"));
+    EXPECT_EQ(RowOf(r, QStringLiteral("Sous total : Dalle (l'ensemble)")), 0);
+}
+
+TEST_F(ReportDetailTest, TheTemplateHeadAndItsLanguage) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr);
+    sheet::Workbook& t = *g->Book[2];
+    EXPECT_EQ(RowTexts(t, 1, {1, 9, 10, 50}), (QStringList{QStringLiteral("Colonne"), QStringLiteral("Colonne"), QString(), QString()}));
+    EXPECT_EQ(RowTexts(t, 2, {1, 9, 10, 50}), (QStringList{QStringLiteral("Reservée"), QStringLiteral("Reservée"), QStringLiteral("Libre"), QStringLiteral("Libre")}));
+    EXPECT_EQ(RowTexts(t, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}),
+              (QStringList{QStringLiteral("N° poste"), QStringLiteral("Libellé"), QStringLiteral("Unité"),
+                           QStringLiteral("Quantité"), QStringLiteral("Déboursé unitaire"), QStringLiteral("Déboursé total"),
+                           QStringLiteral("Incidence"), QStringLiteral("Prix de vente unitaire"), QStringLiteral("Prix de vente total")}));
+    EXPECT_EQ(RowTexts(t, 4, {10, 50}), (QStringList{QStringLiteral("cf COL. H"), QStringLiteral("cf COL. H")}));
+    EXPECT_EQ(RowTexts(t, 5, {10, 50}), (QStringList{QStringLiteral("Totaux NON"), QStringLiteral("Totaux NON")}));
+    EXPECT_EQ((std::vector<int>{t.RowHeight(1, 1), t.RowHeight(2, 1), t.RowHeight(3, 1), t.RowHeight(4, 1), t.RowHeight(5, 1), t.RowHeight(6, 1)}),
+              (std::vector<int>{500, 500, 1500, 500, 500, 400}));
+    EXPECT_EQ(t.Resolve(t.PatternSRC(1, 1, 1).foreground), 12640511);
+    EXPECT_EQ(t.Resolve(t.PatternSRC(1, 6, 20).foreground), 12632256);
+    EXPECT_EQ(t.Resolve(t.PatternSRC(1, 3, 20).foreground), 0xFFFFFF);
+    EXPECT_TRUE(t.LockedSRC(1, 3, 5));
+    EXPECT_FALSE(t.LockedSRC(1, 3, 20));
+    // The first-page header follows the head.
+    EXPECT_EQ(t.TextSRC(1, 7, 1), w_->BillWorkbook().TextSRC(2, 1, 1));
+    EXPECT_EQ(g->FirstHeaderRows, t.MaxRow(1) - 6);
+
+    // A template of the English report comes back in French; one without a language stays.
+    for (const QString& language : {QStringLiteral("English"), QString()}) {
+        t.SetTextSRC(2, 5, 10, language);
+        t.SetTextSRC(1, 2, 10, QStringLiteral("MT-CO"));
+        t.SetTextSRC(1, 3, 10, QStringLiteral("ID:01"));
+        t.SetTextSRC(1, 4, 10, QStringLiteral("as COL. H"));
+        t.SetTextSRC(1, 5, 10, QStringLiteral("Totals YES"));
+        t.SetTextSRC(1, 3, 11, QStringLiteral("=J1*2"));
+        g->SetupTemplateColumns();
+        if (language.isEmpty()) {
+            EXPECT_EQ(RowTexts(t, 2, {10}), QStringList{QStringLiteral("MT-CO")});
+            EXPECT_EQ(RowTexts(t, 5, {10}), QStringList{QStringLiteral("Totals YES")});
+        } else {
+            EXPECT_EQ(RowTexts(t, 1, {10, 11}), (QStringList{QStringLiteral("Colonne utilisateur"), QStringLiteral("Colonne utilisateur")}));
+            EXPECT_EQ(RowTexts(t, 2, {10, 11, 12}), (QStringList{QStringLiteral("FO-PR"), QStringLiteral("FORMULE"), QStringLiteral("Libre")}));
+            EXPECT_EQ(RowTexts(t, 4, {10}), QStringList{QStringLiteral("cf COL. H")});
+            EXPECT_EQ(RowTexts(t, 5, {10}), QStringList{QStringLiteral("Totaux OUI")});
+            EXPECT_EQ(t.TextSRC(2, 5, 10), QStringLiteral("Français"));
+        }
+    }
+}
+
+TEST_F(ReportDetailTest, KindColumnsSumTheBuildUpLinesOfEachBillRow) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr);
+    sheet::Workbook& t = *g->Book[2];
+    t.SetColHidden(10, 13, false, 1);
+    t.SetColWidthTwips(10, 13, 1200, 1);
+    const std::vector<std::array<QString, 3>> columns{
+        {QStringLiteral("MO-HR"), QStringLiteral("ID:01"), QStringLiteral("0.000")},
+        {QStringLiteral("Libre"), QString(), QStringLiteral("0.00")},
+        {QStringLiteral("FO-PR"), QStringLiteral("ID:0X"), QStringLiteral("0.00")},
+        {QStringLiteral("FO+PR"), QStringLiteral("ID:0102"), QStringLiteral("#0")},
+    };
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int c = 10 + int(i);
+        t.SetTextSRC(1, 2, c, columns[i][0]);
+        t.SetTextSRC(1, 3, c, columns[i][1]);
+        t.SetNumberSRC(1, 4, c, 1.5);
+        t.SetSheet(1);
+        t.SetSelection(4, c, 4, c);
+        t.SetNumberFormat(columns[i][2]);
+    }
+    ui::TestScript::Answer(ui::vbOK);
+    g->Timer1_Timer();
+    const auto messages = ui::TestScript::Messages();
+    ASSERT_EQ(messages.size(), 1u) << testsupport::ScriptLog();
+    EXPECT_EQ(messages[0].text, QStringLiteral("Erreur rencontrée dans le descripteur de la colonne L.\r\rRedéfinissez cette colonne !"));
+    EXPECT_TRUE(g->SpecialColumnsShown);
+    EXPECT_EQ(g->LastSpecialColumn, 13);
+    const sheet::Workbook& r = *g->Book[1];
+    const int dalle = RowOf(r, QStringLiteral("Dalle"));
+    const int chape = RowOf(r, QStringLiteral("Chape"));
+    // Dalle is priced by its total: its sums are shown per unit of its quantity 4.
+    EXPECT_EQ((std::vector<double>{r.NumberSRC(1, dalle, 10), r.NumberSRC(1, dalle, 11), r.NumberSRC(1, dalle, 12), r.NumberSRC(1, dalle, 13)}),
+              (std::vector<double>{0.5, 0, 0, 14}));
+    EXPECT_EQ((std::vector<double>{r.NumberSRC(1, chape, 10), r.NumberSRC(1, chape, 13)}), (std::vector<double>{0, 32}));
+
+    // Totals carried up the tree: the chapter of quantity 3 shows three times its tasks' sum.
+    t.SetTextSRC(1, 5, 10, QStringLiteral("Totaux OUI"));
+    // Forced prices count only what sells above zero; a task of no quantity shows its whole sum.
+    t.SetTextSRC(1, 2, 12, QStringLiteral("FO-PF"));
+    t.SetTextSRC(1, 3, 12, QStringLiteral("ID:00"));
+    ui::TestScript::ClearLog();
+    g->Timer1_Timer();
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    const int chapter = RowOf(r, QStringLiteral("Sous total poste : Gros oeuvre"));
+    EXPECT_EQ(r.NumberSRC(1, chapter, 10), 1.5);
+    EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("MONTANT TOTAL (EUR)")), 10), 1.5);
+    EXPECT_EQ(r.NumberSRC(1, dalle, 12), 0);
+    g->Book[3]->SetNumberSRC(1, 5, 14, 0);
+    g->Book[3]->SetNumberSRC(1, 6, 14, -1);
+    g->Timer1_Timer();
+    // Chape is now priced by its total with quantity 4: 32 shows as 8.
+    EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Chape")), 13), 8);
+    EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Dalle")), 13), 55);
+}
+TEST_F(ReportDetailTest, AFailedBuildAsksItsQuestionAndLeavesAWindowThatCanBeClosed) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr);
+    // A good profile from an earlier run stays where it is: this failure is not the profile's.
+    fs::WriteAllBytesAtomic(ProgramFolder + GenericProfileName, QByteArray("profil d'avant"));
+    g->WPRRecordset->Close();
+    ui::TestScript::Answer(ui::vbNo);
+    g->Timer1_Timer();
+    const auto messages = ui::TestScript::Messages();
+    ASSERT_EQ(messages.size(), 1u) << testsupport::ScriptLog();
+    EXPECT_EQ(messages[0].title, QStringLiteral("Erreur sur l'état"));
+    EXPECT_TRUE(messages[0].text.startsWith(
+        QStringLiteral("Erreur de chargement. L'état est probablement endommagé, il va être réinitialisé.\r\rEssayez "
+                       "de réindexer le devis avant de rappler le générateur d'états.\r\r")));
+    EXPECT_TRUE(messages[0].text.endsWith(QStringLiteral(".\r\rVoulez-vous sauvegarder l'état avant qu'il ne soit réinitialisé ?")));
+    EXPECT_EQ(messages[0].defaultButton, ui::vbDefaultButton2);
+    EXPECT_TRUE(g->BuildFailed);
+    EXPECT_FALSE(g->BuildInProgress);
+    EXPECT_TRUE(g->menuBar()->isEnabled());
+    EXPECT_FALSE(g->KeysBlocked);
+    EXPECT_EQ(g->Book[1]->LastDataRow(1), 0);
+    EXPECT_FALSE(fs::FileExists(ProgramFolder + QStringLiteral("Generic.BAK")));
+    g->close();
+    ui::DoEvents();
+    EXPECT_EQ(fs::ReadAllBytes(ProgramFolder + GenericProfileName), QByteArray("profil d'avant"));
 }
 
 } // namespace

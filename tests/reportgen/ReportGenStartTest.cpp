@@ -98,7 +98,8 @@ TEST_F(ReportGenStartTest, AStartHoldsItsLockReadsTheHandOverAndLeavesTheSetting
     EXPECT_EQ(w->Book[3]->TextSRC(1, 3, 2), QStringLiteral("Terrassement"));
     EXPECT_EQ(w->PageSep, QStringLiteral("  "));
     EXPECT_EQ(w->OptionsHeaderTitle, QStringLiteral("OPTIONS & VARIANTES"));
-    // A plain close: the generic profile, the lock released, no marker.
+    // A plain close after the first build: the generic profile, the lock released, no marker.
+    w->Timer1_Timer();
     w->close();
     ui::DoEvents();
     EXPECT_TRUE(Exists(GenericProfileName));
@@ -143,6 +144,8 @@ TEST_F(ReportGenStartTest, TheExitWritesItsRequestsThenLetsGoOfTheLock) {
             WriteMarker(ProgramFolder, MinuteModeMarkerName, MinuteModeMarkerLine);
         WriteHandOver();
         ASSERT_TRUE(Main({})) << testsupport::ScriptLog();
+        ASSERT_NE(Window(), nullptr);
+        Window()->Timer1_Timer();
         bool profiled = false;
         RecordProfileHook = [&](const sheet::Workbook&) {
             profiled = true;
