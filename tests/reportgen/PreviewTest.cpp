@@ -147,8 +147,10 @@ TEST_F(PreviewTest, GoToPageTakesAPageAboveZeroAndShowsTheLastForOneBeyond) {
 TEST_F(PreviewTest, HeaderWithTheFileCodeShowsTheQuotationNameInProperCase) {
     Report(2);
     g_->Book[2]->SetTextSRC(2, 7, 1, QStringLiteral("&F"));
+    const QString kept = QuotationDisplayPath;
     QuotationDisplayPath = QStringLiteral("C:\\Devis\\chantier nord.dvz");
     Open(0, [](Preview& p) { p.Command2->click(); });
+    QuotationDisplayPath = kept;
     EXPECT_EQ(g_->Book[1]->Page(1).header, QStringLiteral("Chantier Nord.dvz"));
 }
 
