@@ -1,0 +1,303 @@
+// The print of the print dialog: all pages, the current page or a range of pages, each report page
+// a print range fitted to one sheet of paper.
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/sheet/Worksheet.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/print/Printer.h"
+#include "platform/ui/sheetcontrol/print/SheetPrinter.h"
+#include "reportgen/window/Preview.h"
+#include "reportgen/window/ReportGen.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+using Localize::TranslateText;
+constexpr int kReportSheet = 1;
+constexpr size_t kRangesPerArea = 1000;
+QString T(const QString& s) { return TranslateText(s); }
+
+} // namespace
+
+void ReportGen::SetPrintParms() {
+    sheet::Workbook& report = *Book[1];
+    sheet::Workbook& templ = *Book[2];
+    try {
+        sheet::PageSetup page = report.Page(1);
+        page.printGridLines = false;
+        page.printHeadings = false;
+        page.printTitles.clear();
+        double top = templ.NumberSRC(2, 9, 1), bottom = templ.NumberSRC(2, 10, 1);
+        if (top <= 0) {
+            top = 10;
+            templ.SetNumberSRC(2, 9, 1, top);
+        }
+        if (bottom <= 0) {
+            bottom = 10;
+            templ.SetNumberSRC(2, 10, 1, bottom);
+        }
+        page.headerMargin = top / 25.4;
+        page.footerMargin = bottom / 25.4;
+        page.centerHorizontally = HorizPrint;
+        page.centerVertically = VerticPrint;
+        report.SetPageSetup(page, 1);
+    } catch (const std::exception&) {
+    }
+    ui::DoEvents();
+}
+
+void ReportGen::ConfigPrinter() {
+    // The page setup dialog of the report is not there yet: the setup stays as it is.
+    DialogText1 = QStringLiteral("CANCELED");
+}
+
+void Preview::EnablePrintPanel(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{Command11, Command12, Command7, SSPanel2, Option1[0], Option1[1],
+                                                      Option1[2], Label1[0], Label1[2], Text1[0], Text1[1]})
+        w->setEnabled(on);
+    if (on && printOnly_)
+        Option1[1]->setEnabled(false);
+}
+
+void Preview::PrintPages(bool ViaExcel) {
+    const QString letters = LastColumnLetters();
+    const auto rangeText = [&](int32_t r1, int32_t r2) {
+        return QStringLiteral("A%1:%2%3").arg(r1).arg(letters).arg(r2);
+    };
+    // The pages as the page breaks of a whole-report DisplayPage cut them.
+    const auto pageBounds = [&] {
+        std::vector<std::pair<int32_t, int32_t>> pages;
+        const int32_t last = std::max(1, book_->LastUsedRow(kReportSheet));
+        int32_t start = 1;
+        for (int b : book_->SheetAt(kReportSheet).rowBreaks) {
+            if (b < 2 || b > last)
+                continue;
+            pages.emplace_back(start, b - 1);
+            start = b;
+        }
+        pages.emplace_back(start, last);
+        return pages;
+    };
+
+    if (Option1[2]->isChecked()) {
+        const int from = Text1[0]->text().toInt(), to = Text1[1]->text().toInt();
+        if (from <= 0 || to <= 0) {
+            // Said rather than closing without a word.
+            ui::MsgBox(T(QStringLiteral("Les deux numéros de page doivent être supérieurs à 0 !")), ui::vbExclamation,
+                       QString());
+            Text1[from <= 0 ? 0 : 1]->setFocus();
+            return;
+        }
+    }
+    printing_ = true;
+    EnablePrintPanel(false);
+    std::vector<QString> ranges;
+    bool go = false;
+    const int32_t lastRow = std::max(1, book_->LastUsedRow(kReportSheet));
+    if (Option1[0]->isChecked()) {
+        LocalPage = 1;
+        firstPrintPage_ = 1;
+        DisplayPage(LocalPage, true);
+        if (owner_.IntegrityCheckFailed) {
+            printing_ = false;
+            return;
+        }
+        if (!CanceledByUser) {
+            for (const auto& [r1, r2] : pageBounds())
+                ranges.push_back(rangeText(r1, r2));
+            DialogText3 = rangeText(1, std::max(1, book_->LastUsedRow(kReportSheet)));
+            DialogNumber4 = book_->LastUsedColumn(kReportSheet);
+            go = true;
+        }
+    } else if (Option1[1]->isChecked()) {
+        DisplayPage(LocalPage, false);
+        if (owner_.IntegrityCheckFailed) {
+            printing_ = false;
+            return;
+        }
+        firstPrintPage_ = LocalPage;
+        DialogText3 = book_->Page(kReportSheet).printArea;
+        DialogText3.remove(QLatin1Char('$'));
+        if (!CanceledByUser) {
+            SetPrintScale();
+            ranges.push_back(DialogText3);
+            go = true;
+        }
+    } else if (Option1[2]->isChecked()) {
+        int from = Text1[0]->text().toInt(), to = Text1[1]->text().toInt();
+        if (to < from)
+            std::swap(from, to);
+        LocalPage = 1;
+        firstPrintPage_ = from;
+        DisplayPage(LocalPage, true);
+        if (owner_.IntegrityCheckFailed) {
+            printing_ = false;
+            return;
+        }
+        if (!CanceledByUser) {
+            const auto pages = pageBounds();
+            int32_t firstRow = 1, lastPrinted = std::max(1, book_->LastUsedRow(kReportSheet));
+            bool firstSeen = false, lastSeen = false;
+            int taken = 0;
+            for (int n = 1; n <= int(pages.size()); ++n) {
+                if (n < from || n > to)
+                    continue;
+                ranges.push_back(rangeText(pages[n - 1].first, pages[n - 1].second));
+                ++taken;
+                if (n == from) {
+                    firstRow = pages[n - 1].first;
+                    firstSeen = true;
+                }
+                if (n == to) {
+                    lastPrinted = pages[n - 1].second;
+                    lastSeen = true;
+                }
+            }
+            // A range past the end prints the report's last page.
+            if (taken < to - from + 1 && (ranges.empty() || ranges.back() != rangeText(pages.back().first,
+                                                                                       pages.back().second))) {
+                ranges.push_back(rangeText(pages.back().first, pages.back().second));
+                if (!firstSeen)
+                    firstRow = pages.back().first;
+            }
+            (void)lastSeen;
+            DialogText3 = rangeText(firstRow, lastPrinted);
+            DialogNumber4 = book_->LastUsedColumn(kReportSheet);
+            go = true;
+        }
+    }
+    (void)lastRow;
+    if (go) {
+        LastPrintAreas.clear();
+        if (ViaExcel) {
+            DialogText1 = QStringLiteral(":FORXLPRINT");
+            PrintViaExcel(ranges);
+            DialogText1.clear();
+        } else {
+            PrintRanges(ranges);
+        }
+    }
+    EnablePrintPanel(true);
+    printing_ = false;
+    done(QDialog::Accepted);
+}
+
+bool Preview::PrintRanges(const std::vector<QString>& ranges) {
+    ui::Printer& printer = ui::ThePrinter();
+    bool first = true;
+    try {
+        for (size_t at = 0; at < ranges.size(); at += kRangesPerArea) {
+            QStringList batch;
+            for (size_t i = at; i < std::min(ranges.size(), at + kRangesPerArea); ++i)
+                batch << ranges[i];
+            QString area = batch.join(QLatin1Char(';'));
+            if (!SetAreaText(area)) {
+                area.replace(QLatin1Char(';'), QLatin1Char(','));
+                if (!SetAreaText(area)) {
+                    if (printer.DocumentOpen())
+                        printer.KillDoc();
+                    ui::MsgBox(T(QStringLiteral("Impossible d'affecter la zone d'impression !")) + QStringLiteral("\r\r") +
+                                   T(QStringLiteral("Essayez d'imprimer le document en plusieurs fois SVP et vérifiez que "
+                                                    "votre séprateur de listes est bien un ';' ou une ',' !")),
+                               ui::vbExclamation, std::nullopt);
+                    return false;
+                }
+            }
+            SetPrintScale();
+            SetAreaText(area);
+            LastPrintAreas << area;
+            ui::SheetPrinter sp(*book_, kReportSheet);
+            const sheet::PageSetup& ps = book_->Page(kReportSheet);
+            if (first) {
+                printer.SetPaperSize(ps.paperSize);
+                printer.SetOrientation(ps.landscape ? ui::vbPRORLandscape : ui::vbPRORPortrait);
+            }
+            const QPointF offset = printer.Device().pageLayout().paintRect(QPageLayout::Point).topLeft() * 20;
+            for (int p = 0; p < sp.PageCount(); ++p) {
+                if (!first)
+                    printer.NewPage();
+                first = false;
+                QPainter& painter = printer.Painter();
+                painter.save();
+                painter.translate(-offset);
+                sp.PaintPage(painter, p);
+                painter.restore();
+            }
+        }
+        if (printer.DocumentOpen())
+            printer.EndDoc();
+        return true;
+    } catch (const std::exception&) {
+        if (printer.DocumentOpen())
+            printer.KillDoc();
+        ui::MsgBox(T(QStringLiteral("Erreur d'impression, vérifiez l'état de l'imprimante et le papier disponible S.V.P.")),
+                   ui::vbCritical, std::nullopt);
+        return false;
+    }
+}
+
+std::vector<std::pair<int32_t, int>> Preview::PageEndBorders() {
+    std::vector<std::pair<int32_t, int>> changed;
+    const int lastCol = std::max(1, book_->LastUsedColumn(kReportSheet));
+    const int32_t last = book_->LastUsedRow(kReportSheet);
+    for (int32_t r = 2; r <= last + 1; ++r) {
+        if (r <= last && !IsSeparator(r))
+            continue;
+        const int32_t row = r - 1;
+        if (book_->BorderSRC(kReportSheet, row, lastCol, sheet::kRight).style != 2)
+            continue;
+        changed.emplace_back(row, book_->BorderSRC(kReportSheet, row, 1, sheet::kBottom).style);
+        book_->SetSelection(row, 1, row, lastCol, kReportSheet);
+        sheet::BorderChange change;
+        change.bottom = 2;
+        book_->SetBorders(change);
+    }
+    return changed;
+}
+
+void Preview::UndoPageEndBorders(const std::vector<std::pair<int32_t, int>>& changed) {
+    const int lastCol = std::max(1, book_->LastUsedColumn(kReportSheet));
+    for (const auto& [row, style] : changed) {
+        book_->SetSelection(row, 1, row, lastCol, kReportSheet);
+        sheet::BorderChange change;
+        change.bottom = style;
+        book_->SetBorders(change);
+    }
+}
+
+bool Preview::PrintViaExcel(const std::vector<QString>& ranges) {
+    const auto changed = PageEndBorders();
+    const bool ok = PrintRanges(ranges);
+    UndoPageEndBorders(changed);
+    return ok;
+}
+
+void ReportGen::ShowPreview() {
+    Preview dialog(*this);
+    ui::ShowModal(dialog, *this);
+}
+
+void ReportGen::OpenPrintDialog() {
+    // Prices to recalculate: only the recalculation question, nothing opened.
+    if (OutputRefusedForPrices())
+        return;
+    ShowPreview();
+}
+
+void ReportGen::PrintCommand(bool justPrint) {
+    RebuildBeforeOutput();
+    JustPrint = justPrint ? -1 : 0;
+    OpenPrintDialog();
+}

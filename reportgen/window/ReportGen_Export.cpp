@@ -1,0 +1,407 @@
+// The spreadsheet export of the report: the options, the export copy written as ZXXLTEMP.xlsx in
+// the temporary folder, the print settings carried into it, then the workbook opened in the
+// user's spreadsheet program or saved where the user chooses; in mail mode DEVIS.xlsx, locked.
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/Wendrix.h"
+#include "core/Wendrix_System.h"
+#include "platform/basic/Error.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "platform/fs/TextFile.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/sheet/Worksheet.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/dialogs/CommonDialog.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/winsys/LaunchHook.h"
+#include "platform/winsys/Shell.h"
+#include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/window/ExportWhat.h"
+#include "reportgen/window/ReportGen.h"
+#include "reportgen/window/ShowViaExcel.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+
+namespace {
+
+using Localize::TranslateText;
+constexpr int kSheet = 1;
+constexpr int32_t kPaginationComplete = 99999;
+QString T(const QString& s) { return TranslateText(s); }
+
+QString CannotSaveMessage(const QString& description) {
+    return T(QStringLiteral("Impossible d'enregistrer : ")) + description + QStringLiteral("\r\n\r\n") +
+           T(QStringLiteral("Vérifiez que le fichier ne soit pas ouvert et qu'il reste suffisament de place sur l'unité"));
+}
+
+QString CannotDeleteMessage(const QString& file) {
+    return T(QStringLiteral("Impossible de détruire le fichier ")) + file + QStringLiteral("\r\r") +
+           T(QStringLiteral("Assurez vous que Ms Excel n'est pas actuellement ouvert avec ce fichier à l'écran."));
+}
+
+QString Description(const std::exception& e) {
+    if (const auto* b = dynamic_cast<const basic::Error*>(&e))
+        return b->Description();
+    return QString::fromUtf8(e.what());
+}
+
+// Reads a line of the options file as on or off; a line that is no number keeps the default.
+bool OptionLine(const QStringList& lines, int index, bool fallback) {
+    if (index >= lines.size())
+        return fallback;
+    bool ok = false;
+    const int v = lines[index].trimmed().toInt(&ok);
+    return ok ? v != 0 : fallback;
+}
+
+} // namespace
+
+bool ReportGen::OutputRefusedForPrices() {
+    if (WeReGettingAnOldOne)
+        return false;
+    if (ShowOnlyTheMinutes)
+        ReadFreePriceViewFlag();
+    const bool costView = ID_PVPR && ID_PVPR->currentText() == QStringLiteral("Déboursé");
+    if (PassedGlobalPVIsWrong && (PriceViewFree || (!ShowOnlyTheMinutes && !costView))) {
+        Timer4Request = 0;
+        if (Timer4)
+            Timer4->SetEnabled(true);
+        return true;
+    }
+    return false;
+}
+
+void ReportGen::ShowExportPanel(const QString& text) {
+    if (ReportView)
+        ReportView->hide();
+    if (SSPanel1) {
+        SSPanel1->setText(T(text));
+        SSPanel1->show();
+        SSPanel1->setFocus();
+    }
+    ui::DoEvents();
+}
+
+void ReportGen::FinishExport() {
+    if (SSPanel1) {
+        SSPanel1->setText(T(QStringLiteral("Pagination en cours...")));
+        SSPanel1->hide();
+    }
+    if (ReportView)
+        ReportView->show();
+    ArrangeControls();
+    UnlockMainBar();
+    ui::SetBusyCursor(false);
+}
+
+int ReportGen::TransferZoom() const {
+    const sheet::Workbook& report = *Book[1];
+    const sheet::PageSetup& page = report.Page(kSheet);
+    const auto twips = [](double inches) { return inches * 1440.0; };
+    const double widthBudget = TheGlobalPrintWidth - twips(page.leftMargin) - twips(page.rightMargin);
+    const double heightBudget = TheGlobalPrintHeight - twips(page.topMargin) - twips(page.bottomMargin);
+    const int cols = std::min(256, report.LastDataColumn(kSheet));
+    double colTotal = 0;
+    for (int c = 1; c <= cols; ++c)
+        if (!report.ColHidden(c, kSheet))
+            colTotal += report.ColWidthTwips(c, kSheet);
+    if (colTotal <= 0)
+        colTotal = 1;
+    double rowTotal = 0;
+    bool separator = false;
+    for (int r = 1; r <= 250; ++r) {
+        if (IsSeparatorText(report.TextSRC(kSheet, r, 1))) {
+            separator = true;
+            break;
+        }
+        if (!report.RowHidden(r, kSheet))
+            rowTotal += report.RowHeight(r, kSheet);
+    }
+    if (rowTotal <= 0)
+        rowTotal = 1;
+    const int widthZoom = std::clamp(int(widthBudget / colTotal * 0.96 * 100), 10, 400);
+    const int heightZoom = std::clamp(int(heightBudget / rowTotal * 0.96 * 100), 10, 400);
+    return separator && widthZoom > heightZoom ? heightZoom : widthZoom;
+}
+
+QString ReportGen::LocateSpreadsheetProgram(bool& cancelled) {
+    cancelled = false;
+    const QString ini = SystemFolder + QStringLiteral("ZXAPPPaths.INI");
+    const auto usable = [](const QString& windowsPath) {
+        if (windowsPath.trimmed().isEmpty())
+            return false;
+        try {
+            const QFileInfo info(fs::ToNative(windowsPath.trimmed()));
+            return info.isFile() && info.isExecutable();
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    QString candidate;
+    try {
+        if (fs::FileExists(ini)) {
+            const QStringList lines = fs::ReadTextLines(ini);
+            if (!lines.isEmpty())
+                candidate = lines[0].trimmed() == QStringLiteral("MS EXCEL") && lines.size() > 1 ? lines[1] : lines[0];
+        }
+    } catch (const std::exception&) {
+    }
+    if (usable(candidate))
+        return candidate.trimmed();
+    return {};
+}
+
+bool ReportGen::AskSpreadsheetProgram(QString& program) {
+    ui::CommonDialog dialog(this);
+    dialog.DialogTitle = T(QStringLiteral("Spécifier l'emplacement de Ms EXCEL"));
+    dialog.Filter = QStringLiteral("Ms EXCEL (EXCEL.EXE)|excel.exe");
+    dialog.DefaultExt = QStringLiteral("EXE");
+    dialog.InitDir = QStringLiteral("C:\\");
+    dialog.FileName = QStringLiteral("EXCEL.EXE");
+    dialog.Flags = ui::cdlOFNFileMustExist | ui::cdlOFNHideReadOnly;
+    if (!dialog.ShowOpen())
+        return false;
+    program = dialog.FileName.trimmed();
+    if (!program.isEmpty()) {
+        try {
+            fs::WriteTextLines(SystemFolder + QStringLiteral("ZXAPPPaths.INI"), {QStringLiteral("MS EXCEL"), program});
+        } catch (const std::exception&) {
+        }
+    }
+    return true;
+}
+
+bool ReportGen::OpenInSpreadsheet(const QString& workbook) {
+    bool cancelled = false;
+    QString program = LocateSpreadsheetProgram(cancelled);
+    const QString native = fs::ToNative(workbook);
+    // The program the user set, started with the file as its argument.
+    const auto start = [&](const QString& prog) {
+        const QString nativeProgram = fs::ToNative(prog);
+        winsys::LaunchRequest request{QStringLiteral("Shell"), nativeProgram, {native}};
+        if (winsys::InterceptLaunch(request))
+            return true;
+        return QProcess::startDetached(nativeProgram, {native});
+    };
+    if (!program.isEmpty() && start(program))
+        return true;
+    if (winsys::OpenUrl(workbook))
+        return true;
+    if (!AskSpreadsheetProgram(program))
+        return true; // the search cancelled: quietly
+    if (!program.isEmpty() && start(program))
+        return true;
+    ui::MsgBox(T(QStringLiteral("Impossible d'ouvrir le fichier ")) + workbook +
+                   T(QStringLiteral(" avec le tableur : il reste dans le dossier temporaire.")),
+               ui::vbCritical, QString());
+    return false;
+}
+
+void ReportGen::LockExportCopy() {
+    sheet::Workbook& copy = *Book[0];
+    const int rows = std::max(1, copy.LastDataRow(kSheet)), cols = std::max(1, copy.LastDataColumn(kSheet));
+    copy.SetSheet(kSheet);
+    copy.SetSelection(1, 1, rows, cols, kSheet);
+    copy.SetProtection(true, false);
+    copy.SetSelection(1, 1, 1, 1, kSheet);
+    copy.SetProtected(true, kSheet);
+}
+
+void ReportGen::ExportToExcel() {
+    if (OutputRefusedForPrices())
+        return;
+    LockMainBar();
+    DialogText1.clear();
+    ui::SetBusyCursor(false);
+    const QString temp = TempFolder;
+    const QString devis = temp + QStringLiteral("DEVIS.xlsx");
+    const QString xltemp = temp + QStringLiteral("ZXXLTEMP.xlsx");
+    if (ExportForMail) {
+        try {
+            if (fs::FileExists(devis)) {
+                fs::SetAttr(devis, 0);
+                fs::Kill(devis);
+            }
+        } catch (const std::exception&) {
+            ui::MsgBox(CannotDeleteMessage(devis), ui::vbCritical, QString());
+            UnlockMainBar();
+            return;
+        }
+    } else {
+        {
+            ExportWhat dialog(this);
+            ui::ShowModal(dialog, *this);
+        }
+        ui::DoEvents();
+        if (DialogText1 != QStringLiteral("EXPORT")) {
+            UnlockMainBar();
+            return;
+        }
+    }
+    try {
+        if (fs::FileExists(xltemp))
+            fs::Kill(xltemp);
+    } catch (const std::exception&) {
+        ui::MsgBox(CannotDeleteMessage(xltemp) + QStringLiteral("\r\r") +
+                       T(QStringLiteral("Si Excel n'est pas visible dans la barre des tâches, il se peut qu'il soit "
+                                        "présent dans la liste des tâches. Arrêtez le alors en pressant CTRL+ALT+SUPPR.")),
+                   ui::vbCritical, QString());
+        UnlockMainBar();
+        return;
+    }
+    ShowExportPanel(QStringLiteral("Export en cours..."));
+    DialogText1.clear();
+    ui::SetBusyCursor(true);
+
+    bool removeHidden = true, removeHeaders = false, transfer = true, launch = true;
+    if (!ExportForMail) {
+        QStringList lines;
+        try {
+            if (fs::FileExists(ExportWhat::OptionsFile()))
+                lines = fs::ReadTextLines(ExportWhat::OptionsFile());
+        } catch (const std::exception&) {
+        }
+        removeHidden = OptionLine(lines, 0, false);
+        removeHeaders = OptionLine(lines, 1, false);
+        transfer = OptionLine(lines, 2, false);
+        launch = OptionLine(lines, 3, true);
+    }
+    if (LastLineMade <= kPaginationComplete) {
+        ShowExportPanel(QStringLiteral("Pagination en cours..."));
+        PositionPageBreaks(false, 65535, true, false);
+    }
+    ShowExportPanel(QStringLiteral("Export en cours..."));
+
+    sheet::Workbook& report = *Book[1];
+    try {
+        CopyToBookZero(removeHeaders, transfer, removeHidden, false, false);
+        if (ExportForMail)
+            LockExportCopy();
+        if (!transfer) {
+            Book[0]->Write(xltemp, sheet::FileType::SpreadsheetV5);
+        } else {
+            const int reportCols = report.LastDataColumn(kSheet);
+            int visible = 0;
+            for (int c = 1; c <= reportCols; ++c)
+                visible += !report.ColHidden(c, kSheet);
+            const int copyCols = visible < 1 ? reportCols : visible;
+            DialogText3 = QStringLiteral("A1:") + Wendrix::GetColumnLetters(std::max(1, copyCols)) +
+                          QString::number(Book[0]->LastDataRow(kSheet));
+            DialogNumber4 = copyCols;
+            const int zoom = TransferZoom();
+            sheet::PageSetup page = report.Page(kSheet);
+            page.scale = zoom;
+            page.fitToPage = false;
+            page.fitWidth = 0;
+            page.fitHeight = 0;
+            report.SetPageSetup(page, kSheet);
+            // The page setup goes into the copy and the copy into the workbook, step by step.
+            DialogText2.clear();
+            DialogText1 = QStringLiteral(":FORXLXPORT");
+            ShowViaExcel window(*this, xltemp);
+            ui::ShowModal(window, *this);
+            DialogText1.clear();
+            if (DialogText2 == QStringLiteral(":CANCELED")) {
+                Book[0]->ClearWorkbook();
+                FinishExport();
+                return;
+            }
+            if (window.Failed())
+                throw basic::Error(0, window.FailureText());
+        }
+        Book[0]->ClearWorkbook();
+    } catch (const std::exception& e) {
+        report.SetAutoRecalc(false);
+        Book[0]->ClearWorkbook();
+        ui::MsgBox(CannotSaveMessage(Description(e)), ui::vbCritical, QString());
+        PrepareSheetForOutput();
+        DialogText1.clear();
+        FinishExport();
+        return;
+    }
+    if (ExportForMail) {
+        try {
+            fs::FileCopy(xltemp, devis);
+        } catch (const std::exception& e) {
+            ui::MsgBox(CannotSaveMessage(Description(e)), ui::vbCritical, QString());
+            FinishExport();
+            return;
+        }
+    }
+    ExportFileReady = true;
+    if (!ExportForMail) {
+        if (launch) {
+            OpenInSpreadsheet(xltemp);
+        } else {
+            ui::CommonDialog dialog(this);
+            dialog.DialogTitle = T(QStringLiteral("Exporter vers Ms EXCEL"));
+            dialog.Filter = T(QStringLiteral("Fichiers EXCEL (*.xlsx)")) + QStringLiteral("|*.xlsx");
+            dialog.DefaultExt = QStringLiteral("XLSX");
+            if (!LastExportFile.isEmpty()) {
+                dialog.InitDir = Wendrix::GetDirectoryOfPath(LastExportFile);
+                dialog.FileName = Wendrix::GetFileNameOfPath(LastExportFile);
+            } else {
+                dialog.InitDir = FileDialogFolder;
+                dialog.FileName = QStringLiteral("*.xlsx");
+            }
+            dialog.Flags = ui::cdlOFNOverwritePrompt | ui::cdlOFNCreatePrompt | ui::cdlOFNHideReadOnly |
+                           ui::cdlOFNNoReadOnlyReturn;
+            if (dialog.ShowSave()) {
+                const QString name = dialog.FileName.trimmed();
+                if (!name.isEmpty()) {
+                    try {
+                        fs::FileCopy(xltemp, name);
+                        LastExportFile = name;
+                    } catch (const std::exception& e) {
+                        ui::MsgBox(CannotSaveMessage(Description(e)), ui::vbCritical, QString());
+                    }
+                }
+            }
+        }
+    }
+    FinishExport();
+}
+
+void ReportGen::ExportaFileDirectly(const QString& ExportFile, bool& ErrorOccured, bool RemoveFirstPageHeader,
+                                    bool TransferParameters, bool RemoveOptionHeader, bool RemoveHiddenCols) {
+    (void)RemoveOptionHeader;
+    ErrorOccured = false;
+    sheet::Workbook& report = *Book[1];
+    if (LastLineMade <= kPaginationComplete) {
+        ShowExportPanel(QStringLiteral("Pagination en cours..."));
+        PositionPageBreaks(false, 65535, true, false);
+        if (SSPanel1)
+            SSPanel1->hide();
+        if (ReportView)
+            ReportView->show();
+        ui::DoEvents();
+    }
+    const bool wasProtected = report.Protected(kSheet);
+    report.SetProtected(false, kSheet);
+    try {
+        CopyToBookZero(RemoveFirstPageHeader, TransferParameters, RemoveHiddenCols, false, false);
+        Book[0]->Write(ExportFile.trimmed(), sheet::FileType::SpreadsheetV5);
+        Book[0]->ClearWorkbook();
+    } catch (const std::exception&) {
+        report.SetAutoRecalc(false);
+        Book[0]->ClearWorkbook();
+        PrepareSheetForOutput();
+        ErrorOccured = true;
+        return;
+    }
+    report.SetProtected(wasProtected, kSheet);
+}
+
+void ReportGen::ExportCommand(bool forMail) {
+    RebuildBeforeOutput();
+    ExportForMail = forMail;
+    ExportFileReady = false;
+    ExportToExcel();
+}

@@ -1,0 +1,264 @@
+// The print dialog of the report on reports laid out here: the page shown, browsing, the go-to-page
+// dialog, the prints to the PDF printer and the report book given back as it was.
+#include "core/Getpage.h"
+#include "core/Globals.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/TestScript.h"
+#include "platform/ui/print/Printer.h"
+#include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/window/Preview.h"
+#include "reportgen/window/ReportGen.h"
+#include "tests/platform/ui/print/PdfText.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+constexpr int32_t kComplete = 10000000;
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::TestScript::Reset();
+        ASSERT_TRUE(dir_.isValid());
+        g_ = std::make_unique<ReportGen>();
+        g_->PageSep = QStringLiteral("  ");
+        g_->Book[2]->SetNumSheets(4);
+        ui::ThePrinter().Select(ui::Printer::PdfPrinterName);
+        ui::ThePrinter().SetOutputFile(Pdf());
+    }
+    void TearDown() override { ui::ThePrinter().SetOutputFile(QString()); }
+
+    QString Pdf() const { return dir_.filePath(QStringLiteral("report.pdf")); }
+
+    // `pages` pages of `rows` lines "P<page> L<line>" in columns A to H, a separator row closing
+    // each page but the last; the pagination complete.
+    void Report(int pages, int rows = 10) {
+        sheet::Workbook& report = *g_->Book[1];
+        int r = 1;
+        for (int p = 1; p <= pages; ++p) {
+            for (int l = 1; l <= rows; ++l, ++r) {
+                report.SetTextSRC(1, r, 2, QStringLiteral("P%1 L%2").arg(p).arg(l));
+                report.SetTextSRC(1, r, 8, QStringLiteral("x"));
+            }
+            if (p < pages) {
+                report.SetTextSRC(1, r, 1, g_->PageSep);
+                report.SetRowHeight(r, r, 400, 1);
+                separators_.push_back(r);
+                ++r;
+            }
+        }
+        g_->LastLineMade = kComplete;
+    }
+
+    // Shows the dialog in the mode asked; `act` works it after its first count.
+    void Open(int justPrint, std::function<void(Preview&)> act) {
+        g_->JustPrint = justPrint;
+        ui::TestScript::AnswerFormAs<Preview>([act](Preview& p) {
+            p.Timer1_Timer();
+            act(p);
+        });
+        g_->ShowPreview();
+    }
+
+    static QStringList Pages(const QString& file) {
+        QStringList pages = printtest::PdfText(file).split(u'\f');
+        if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+            pages.removeLast();
+        return pages;
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ReportGen> g_;
+    std::vector<int> separators_;
+};
+
+TEST_F(PreviewTest, BrowsingShowsEachPageAndStopsAtTheLast) {
+    Report(4);
+    QStringList shown;
+    Open(0, [&](Preview& p) {
+        shown << p.PageIndicator();
+        EXPECT_EQ(p.Label1[1]->text(), QStringLiteral("1/4"));
+        EXPECT_FALSE(p.PagePicture().isNull());
+        for (int i = 0; i < 4; ++i) {
+            p.Command4->click();
+            shown << p.Label1[1]->text();
+        }
+        p.Command3->click();
+        shown << p.Label1[1]->text();
+        // The print area is the page shown, its separator row included.
+        EXPECT_EQ(g_->Book[1]->Page(1).printArea, QStringLiteral("$A$23:$H$33"));
+        p.Command2->click();
+    });
+    EXPECT_EQ(shown, (QStringList{"1/4", "2/4", "3/4", "4/4", "4/4", "3/4"}));
+}
+
+TEST_F(PreviewTest, GoToPageTakesAPageAboveZeroAndShowsTheLastForOneBeyond) {
+    Report(4);
+    QStringList shown;
+    ui::TestScript::AnswerFormAs<Preview>([&](Preview& p) {
+        p.Timer1_Timer();
+        p.Command4->click();
+        p.Command5->click(); // 0: refused with a beep, then cancelled
+        shown << p.Label1[1]->text();
+        p.Command5->click(); // empty
+        shown << p.Label1[1]->text();
+        p.Command5->click(); // 999
+        shown << p.Label1[1]->text();
+        p.Command2->click();
+    });
+    ui::TestScript::AnswerFormAs<Getpage>([](Getpage& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Atteidre"));
+        EXPECT_EQ(d.Label1->text(), QStringLiteral("Atteindre la page :"));
+        EXPECT_EQ(d.Text1->maxLength(), 3);
+        d.Text1->setText(QStringLiteral("0"));
+        d.Command1->click();
+        EXPECT_TRUE(d.isVisible());
+        d.Command2->click();
+    });
+    ui::TestScript::AnswerFormAs<Getpage>([](Getpage& d) {
+        d.Text1->clear();
+        d.Command1->click();
+        d.Command2->click();
+    });
+    ui::TestScript::AnswerFormAs<Getpage>([](Getpage& d) {
+        d.Text1->setText(QStringLiteral("999"));
+        d.Command1->click();
+    });
+    g_->JustPrint = 0;
+    g_->ShowPreview();
+    EXPECT_EQ(shown, (QStringList{"2/4", "2/4", "4/4"}));
+    int beeps = 0;
+    for (const auto& r : ui::TestScript::Log())
+        beeps += r.kind == ui::DialogKind::Beep;
+    EXPECT_EQ(beeps, 2);
+}
+
+TEST_F(PreviewTest, HeaderWithTheFileCodeShowsTheQuotationNameInProperCase) {
+    Report(2);
+    g_->Book[2]->SetTextSRC(2, 7, 1, QStringLiteral("&F"));
+    const QString kept = QuotationDisplayPath;
+    QuotationDisplayPath = QStringLiteral("C:\\Devis\\chantier nord.dvz");
+    Open(0, [](Preview& p) { p.Command2->click(); });
+    QuotationDisplayPath = kept;
+    EXPECT_EQ(g_->Book[1]->Page(1).header, QStringLiteral("Chantier Nord.dvz"));
+}
+
+TEST_F(PreviewTest, TheReportBookIsGivenBackAsItWas) {
+    Report(4);
+    sheet::Workbook& report = *g_->Book[1];
+    report.SetSelection(5, 2, 6, 3, 1);
+    report.SetProtected(true, 1);
+    Open(0, [&](Preview& p) {
+        EXPECT_EQ(report.RowHeight(separators_[0], 1), 30);
+        EXPECT_EQ(report.PaletteEntry(15), 0xFFFFFE);
+        EXPECT_FALSE(report.Protected(1));
+        p.Command2->click();
+    });
+    for (int r : separators_)
+        EXPECT_EQ(report.RowHeight(r, 1), 400);
+    EXPECT_EQ(report.PaletteEntry(15), 0xC0C0C0);
+    EXPECT_TRUE(report.Protected(1));
+    ASSERT_EQ(report.Selection(1).size(), 1u);
+    const sheet::Range sel = report.Selection(1).front();
+    EXPECT_EQ(QString("%1,%2,%3,%4").arg(sel.row1).arg(sel.col1).arg(sel.row2).arg(sel.col2), QStringLiteral("5,2,6,3"));
+}
+
+// The pages each print choice sends to the PDF printer, as their first line reads.
+struct PrintCase {
+    const char* name;
+    int pages;
+    int option; // 0 all, 1 current, 2 range
+    const char* from;
+    const char* to;
+    int current;
+    QStringList firstLines;
+};
+
+class PreviewPrintTest : public PreviewTest, public ::testing::WithParamInterface<PrintCase> {};
+
+TEST_P(PreviewPrintTest, EachReportPageOnItsOwnSheet) {
+    const PrintCase& c = GetParam();
+    Report(c.pages);
+    Open(0, [&](Preview& p) {
+        for (int i = 1; i < c.current; ++i)
+            p.Command4->click();
+        p.Command1->click();
+        p.Option1[c.option]->click();
+        p.Text1[0]->setText(QString::fromLatin1(c.from));
+        p.Text1[1]->setText(QString::fromLatin1(c.to));
+        p.Command11->click();
+        EXPECT_FALSE(p.isVisible()) << "the dialog closes after printing";
+    });
+    const QStringList pages = Pages(Pdf());
+    QStringList first;
+    for (const QString& page : pages) {
+        const auto m = QRegularExpression(QStringLiteral("P\\d+ L1\\b")).match(page);
+        first << (m.hasMatch() ? m.captured(0) : QStringLiteral("?"));
+    }
+    EXPECT_EQ(first, c.firstLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, PreviewPrintTest,
+    ::testing::Values(PrintCase{"AllPages", 4, 0, "", "", 1, {"P1 L1", "P2 L1", "P3 L1", "P4 L1"}},
+                      PrintCase{"CurrentPage", 4, 1, "", "", 2, {"P2 L1"}},
+                      PrintCase{"RangeGivenBackwards", 4, 2, "3", "2", 1, {"P2 L1", "P3 L1"}},
+                      PrintCase{"RangePastTheEnd", 5, 2, "7", "9", 1, {"P5 L1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PreviewTest, AllPagesGiveOneRangePerPageFromRowOneToTheLastRow) {
+    Report(4);
+    Open(-1, [&](Preview& p) {
+        EXPECT_TRUE(p.PagePicture().isNull());
+        EXPECT_FALSE(p.Option1[1]->isEnabled());
+        p.Command11->click();
+    });
+    EXPECT_EQ(DialogText3, QStringLiteral("A1:H43"));
+    EXPECT_EQ(printtest::PdfPages(Pdf()), 4);
+}
+
+TEST_F(PreviewTest, CurrentPageLeavesItsRowsInTheExchangeText) {
+    Report(4);
+    Open(0, [&](Preview& p) {
+        p.Command4->click();
+        p.Command1->click();
+        p.Option1[1]->click();
+        p.Command11->click();
+    });
+    EXPECT_EQ(DialogText3, QStringLiteral("A12:H22"));
+}
+
+TEST_F(PreviewTest, ARangeWithAPageZeroIsRefusedWithAMessageAndTheDialogStays) {
+    Report(3);
+    Open(-1, [&](Preview& p) {
+        p.Option1[2]->click();
+        p.Text1[0]->setText(QStringLiteral("0"));
+        p.Text1[1]->setText(QStringLiteral("2"));
+        ui::TestScript::Answer(ui::vbOK);
+        p.Command11->click();
+        EXPECT_TRUE(p.isVisible());
+        p.Command12->click();
+    });
+    ASSERT_NE(ui::TestScript::FindMessage(QStringLiteral("Les deux numéros de page doivent être supérieurs à 0 !")),
+              nullptr);
+    EXPECT_FALSE(QFile::exists(Pdf()));
+}
+
+TEST_F(PreviewTest, AReportOfMoreThanAThousandPagesPrintsEveryPage) {
+    Report(1003, 1);
+    Open(-1, [&](Preview& p) { p.Command11->click(); });
+    EXPECT_EQ(printtest::PdfPages(Pdf()), 1003);
+}
+
+} // namespace
