@@ -94,8 +94,9 @@ TEST_F(ReportOutputsTest, ThePaginatedReportIsPreviewedAndEveryPagePrinted) {
         << testsupport::ScriptLog();
     EXPECT_EQ(printtest::PdfPages(dir_.filePath(QStringLiteral("report.pdf"))), separators + 1);
     for (int r = 1; r <= g_->Book[1]->LastUsedRow(1); ++r)
-        if (g_->IsSeparatorText(g_->Book[1]->TextSRC(1, r, 1)))
+        if (g_->IsSeparatorText(g_->Book[1]->TextSRC(1, r, 1))) {
             EXPECT_EQ(g_->Book[1]->RowHeight(r, 1), 400) << r;
+        }
 }
 
 TEST_F(ReportOutputsTest, TheExportWritesTheReportAsAWorkbookOpenedByTheDesktop) {
