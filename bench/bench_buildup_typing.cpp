@@ -155,12 +155,14 @@ void BM_BaselineReadUpdateAndWriteTheRow(benchmark::State& state) {
         sqlite3_bind_text(select, 1, g_task.constData(), int(g_task.size()), SQLITE_STATIC);
         sqlite3_bind_int(select, 2, kLine);
         double quantity = 0;
-        if (sqlite3_step(select) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(select); ++c)
+        if (sqlite3_step(select) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(select); ++c) {
                 if (c == 4)
                     quantity = sqlite3_column_double(select, c);
                 else
                     benchmark::DoNotOptimize(sqlite3_column_value(select, c));
+            }
+        }
         sqlite3_reset(select);
         const double supply = quantity * price;
         sqlite3_bind_double(update, 1, price);
