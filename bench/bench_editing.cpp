@@ -4,6 +4,7 @@
 // baseline: the raw SQLite update of the same line's quantity in its own transaction, on a copy of
 // the same working file, and a plain write of the row's cells into a copy of the same sheet; a
 // second baseline writes the typed cell alone.
+#include "bench/support/BuildUpLineBench.h"
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "platform/db/Database.h"
@@ -41,12 +42,7 @@ int g_row = 0, g_col = 0;
 QByteArray g_fileCopy;
 std::unique_ptr<sheet::Workbook> g_bookCopy;
 // The row's cells as laid: each bound column, its number or its text.
-struct Cell {
-    int col;
-    bool number;
-    double value;
-    QString text;
-};
+using Cell = benchsupport::BuildUpLineCell;
 std::vector<Cell> g_cells;
 
 ui::SheetControl& Grid() {
@@ -59,42 +55,18 @@ double Typed(int n) {
 }
 
 bool Open() {
-    const testsupport::QuotationContent content = testsupport::RealisticContent({1, 1, kBlockLines + 1});
-    g_window = benchsupport::OpenBuiltQuotation(*g_program, QStringLiteral("Saisie.DEV"), content);
-    if (!g_window)
-        return false;
-    const QString task = testsupport::RealisticTaskIndex(1, 1);
-    g_task = task.toUtf8();
-    const int position = benchsupport::ScreenPositionOf(content, task);
-    if (position < 0)
-        return false;
-    g_window->Tree().CatalogTree->SetSelectedItem(PosteTree::NodeKey(position));
-    g_window->MenuStrip(QStringLiteral("M"));
-    ui::DoEvents();
-    PosteBuildUp& buildUp = g_window->BuildUp();
-    const sheet::Workbook& book = buildUp.Book();
-    for (int r = 1; r <= book.LastDataRow(1) && !g_row; ++r)
-        if (book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn) == task &&
-            book.TryNumberSRC(1, r, PosteBuildUp::LineColumn) == double(kLine))
-            g_row = r;
-    g_col = buildUp.GetTheColFromField(int16_t(BuildUpFields::Quantity));
-    if (!g_row || g_col <= 0)
-        return false;
-    for (int c = 1; c <= buildUp.TheLastBoundCol; ++c) {
-        if (buildUp.GetTheStoredColInt(c) < 0 || book.HasFormulaSRC(1, g_row, c))
-            continue;
-        const bool number = book.TypeSRC(1, g_row, c) == sheet::CellKind::Number;
-        g_cells.push_back({c, number, number ? book.NumberSRC(1, g_row, c) : 0, book.TextSRC(1, g_row, c)});
-    }
-    const QString working = QFile::decodeName(benchsupport::WorkingCopyFileName());
-    const QString copy = working + QStringLiteral(".baseline");
-    QFile::remove(copy);
-    if (!QFile::copy(working, copy))
-        return false;
-    g_fileCopy = QFile::encodeName(copy);
-    g_bookCopy = buildUp.Book().Clone();
-    ui::TestScript::ClearLog();
-    return true;
+    benchsupport::BuildUpLine line;
+    const bool ready = benchsupport::OpenBuildUpLine(
+        *g_program, QStringLiteral("Saisie.DEV"), testsupport::RealisticContent({1, 1, kBlockLines + 1}), kLine,
+        int16_t(BuildUpFields::Quantity), line);
+    g_window = line.window;
+    g_task = line.task;
+    g_row = line.row;
+    g_col = line.col;
+    g_cells = std::move(line.cells);
+    g_fileCopy = line.fileCopy;
+    g_bookCopy = std::move(line.bookCopy);
+    return ready;
 }
 
 // The quantity that the window's connection reads from the line typed into.
