@@ -1,4 +1,5 @@
 #include "reportgen/window/ReportGen.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 
 #include <QComboBox>
 
@@ -43,6 +44,7 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
     QAction* quit = file->addAction(T(QStringLiteral("&Quitter")));
     connect(quit, &QAction::triggered, this, &QWidget::close);
     CreateReportControls();
+    CreateReportToolbar();
     // The report sheet's keys page on before the sheet moves.
     InstallReportSheetKeys();
 }
@@ -58,6 +60,13 @@ void ReportGen::LockMainBar() {
             tool->setEnabled(false);
     if (menuBar())
         menuBar()->setEnabled(false);
+    if (SSActiveToolBars1) {
+        const bool muted = ToolEventsMuted;
+        ToolEventsMuted = true;
+        for (const auto& tool : SSActiveToolBars1->AllTools())
+            tool->SetEnabled(false);
+        ToolEventsMuted = muted;
+    }
 }
 
 void ReportGen::UnlockMainBar() {
@@ -74,6 +83,17 @@ void ReportGen::UnlockMainBar() {
             tool->setEnabled(true);
     if (menuBar())
         menuBar()->setEnabled(true);
+    if (SSActiveToolBars1) {
+        const bool muted = ToolEventsMuted;
+        ToolEventsMuted = true;
+        for (const auto& tool : SSActiveToolBars1->AllTools())
+            tool->SetEnabled(true);
+        // The same exceptions as the window's own tools: the recalculation only with prices to
+        // recalculate, the price view only where the profile works with selling prices.
+        SSActiveToolBars1->SetEnabled(QStringLiteral("ID_CalcPV"), PassedGlobalPVIsWrong);
+        SSActiveToolBars1->SetEnabled(QStringLiteral("ID_PVPR"), SellingPricesRequired());
+        ToolEventsMuted = muted;
+    }
 }
 
 // --- The layout work arrays

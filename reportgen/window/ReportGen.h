@@ -15,6 +15,8 @@ class Workbook;
 namespace ui {
 class SheetControl;
 class Timer;
+class Tool;
+class ToolBarsControl;
 }
 class QAction;
 class QComboBox;
@@ -375,6 +377,17 @@ public:
     QTimer* Timer2 = nullptr;
     // Gives the report sheet's keys to ReportSheetKey before the sheet moves.
     void InstallReportSheetKeys();
+
+    // ---- Toolbar control and its click handler (reportgen/window/ReportGen_Dispatch.cpp)
+    ui::ToolBarsControl* SSActiveToolBars1 = nullptr;
+    // Set while the program itself sets tool states or combo texts: clicks are ignored.
+    bool ToolStatesUpdating = false;
+    void CreateReportToolbar();
+    // Entry steps and guards of every tool, then its command.
+    void SSActiveToolBars1_ToolClick(ui::Tool& tool);
+    void RunTool(const QString& id, bool pressed);
+    // An editing command on the rows the template defines (or fills itself) is refused, told.
+    bool HeaderZoneRefused();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

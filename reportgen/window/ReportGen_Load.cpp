@@ -89,8 +89,8 @@ void ReportGen::CreateReportControls() {
     layout->addWidget(ReportView);
     setCentralWidget(central);
 
-    ReportTools = addToolBar(T(QStringLiteral("Exporter")));
-    ReportTools->setObjectName(QStringLiteral("Exporter"));
+    ReportTools = addToolBar(T(QStringLiteral("Type d'édition")));
+    ReportTools->setObjectName(QStringLiteral("ReportChoices"));
     ID_Type = new QComboBox(ReportTools);
     ID_Type->setObjectName(QStringLiteral("ID_Type"));
     ID_PVPR = new QComboBox(ReportTools);
