@@ -286,6 +286,7 @@ void ReportGen::WriteTypeFlags() {
 void ReportGen::UpdateToolStates() {
     if (ID_PVPR)
         ID_PVPR->setEnabled(SellingPricesRequired());
+    ShowToolsOfMode();
 }
 
 // ---- The build -------------------------------------------------------------------------------

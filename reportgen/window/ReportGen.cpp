@@ -60,13 +60,7 @@ void ReportGen::LockMainBar() {
             tool->setEnabled(false);
     if (menuBar())
         menuBar()->setEnabled(false);
-    if (SSActiveToolBars1) {
-        const bool muted = ToolEventsMuted;
-        ToolEventsMuted = true;
-        for (const auto& tool : SSActiveToolBars1->AllTools())
-            tool->SetEnabled(false);
-        ToolEventsMuted = muted;
-    }
+    LockReportTools();
 }
 
 void ReportGen::UnlockMainBar() {
@@ -83,17 +77,8 @@ void ReportGen::UnlockMainBar() {
             tool->setEnabled(true);
     if (menuBar())
         menuBar()->setEnabled(true);
-    if (SSActiveToolBars1) {
-        const bool muted = ToolEventsMuted;
-        ToolEventsMuted = true;
-        for (const auto& tool : SSActiveToolBars1->AllTools())
-            tool->SetEnabled(true);
-        // The same exceptions as the window's own tools: the recalculation only with prices to
-        // recalculate, the price view only where the profile works with selling prices.
-        SSActiveToolBars1->SetEnabled(QStringLiteral("ID_CalcPV"), PassedGlobalPVIsWrong);
-        SSActiveToolBars1->SetEnabled(QStringLiteral("ID_PVPR"), SellingPricesRequired());
-        ToolEventsMuted = muted;
-    }
+    UnlockReportTools();
+    UpdateToolStates();
 }
 
 // --- The layout work arrays

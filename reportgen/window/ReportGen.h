@@ -388,6 +388,12 @@ public:
     void RunTool(const QString& id, bool pressed);
     // An editing command on the rows the template defines (or fills itself) is refused, told.
     bool HeaderZoneRefused();
+    // The tools the report type shows, hides, enables and presses.
+    void ShowToolsOfMode();
+    // The tools of the report itself (not the header editor's), and their lock and unlock.
+    static const QStringList& ReportToolIds();
+    void LockReportTools();
+    void UnlockReportTools();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

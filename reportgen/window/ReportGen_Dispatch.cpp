@@ -194,6 +194,51 @@ bool OneOf(const QString& id, std::initializer_list<const char*> ids) {
 
 } // namespace
 
+const QStringList& ReportGen::ReportToolIds() {
+    static const QStringList ids = QStringLiteral(
+        "ID_Fermer ID_Export ID_SendMail ID_Word ID_Macro ID_Supprimertouslessauts ID_MatchTree ID_Conformer "
+        "ID_ShowHideBord ID_Showgrouped ID_NSZero ID_Reinit ID_InsertPageBreak ID_CalcPV ID_Imprimer ID_PrintPreview "
+        "ID_Photo ID_ApplyCurrentValues ID_Album ID_Letters ID_LoadProfil ID_DisplayRef ID_Percent ID_MaskDetail "
+        "ID_NoGroup ID_RecordProfil ID_Help ID_ConfPrinter ID_Type ID_Formatnombre ID_PVPR ID_LastPage ID_CommonPage "
+        "ID_OptionPage ID_FirstPage ID_ZoomAvant ID_ZoomArrière ID_DisplayColumn ID_FormatMinutes")
+                                        .split(u' ');
+    return ids;
+}
+
+void ReportGen::LockReportTools() {
+    if (!SSActiveToolBars1)
+        return;
+    const bool muted = ToolEventsMuted;
+    ToolEventsMuted = true;
+    {
+        ui::RepaintSuspension quiet(*SSActiveToolBars1);
+        for (const QString& id : ReportToolIds())
+            SSActiveToolBars1->SetEnabled(id, false);
+    }
+    ToolEventsMuted = muted;
+}
+
+void ReportGen::UnlockReportTools() {
+    if (!SSActiveToolBars1)
+        return;
+    const bool muted = ToolEventsMuted;
+    ToolEventsMuted = true;
+    {
+        ui::RepaintSuspension quiet(*SSActiveToolBars1);
+        ui::ToolBarsControl& bars = *SSActiveToolBars1;
+        for (const QString& id : ReportToolIds())
+            if (id != QStringLiteral("ID_ApplyCurrentValues"))
+                bars.SetEnabled(id, true);
+        bars.SetVisible(QStringLiteral("ID_FormatMinutes"), false);
+        bars.SetEnabled(QStringLiteral("ID_CalcPV"), PassedGlobalPVIsWrong);
+        for (const char* id : {"ID_DisplayRef", "ID_MaskDetail", "ID_NoGroup"})
+            bars.SetEnabled(QString::fromUtf8(id), WithMinutesDetail || MarketBordereau);
+        bars.SetEnabled(QStringLiteral("ID_Percent"), !ShowOnlyTheMinutes);
+        bars.SetEnabled(QStringLiteral("ID_PVPR"), SellingPricesRequired());
+    }
+    ToolEventsMuted = muted;
+}
+
 void ReportGen::CreateReportToolbar() {
     SSActiveToolBars1 = new ui::ToolBarsControl(this);
     ui::LoadToolDesign(*SSActiveToolBars1, QString::fromUtf8(kReportToolDesign));
@@ -316,4 +361,40 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
     // The header editor, the snapshots, the branch selection, the amounts in words, the
     // minute layout, the report options and reset, the macros and the column commands come
     // with their own windows: until then their tools pass the entry steps and change nothing.
+}
+
+void ReportGen::ShowToolsOfMode() {
+    if (!SSActiveToolBars1)
+        return;
+    const bool muted = ToolEventsMuted;
+    ToolEventsMuted = true;
+    ToolStatesUpdating = true;
+    {
+        ui::RepaintSuspension quiet(*SSActiveToolBars1);
+        ui::ToolBarsControl& bars = *SSActiveToolBars1;
+        const bool minutes = ShowOnlyTheMinutes;
+        const auto show = [&](const char* id, bool on) { bars.SetVisible(QString::fromUtf8(id), on); };
+        show("ID_FormatMinutes", minutes);
+        bars.SetEnabled(QStringLiteral("ID_FormatMinutes"), minutes);
+        show("ID_Letters", !minutes);
+        show("ID_DisplayRef", !minutes && !FamiliesWithBase);
+        show("ID_NSZero", !minutes && FamiliesWithBase);
+        bars.SetEnabled(QStringLiteral("ID_Percent"), !minutes);
+        for (const char* id : {"ID_MaskDetail", "ID_NoGroup", "ID_OptionPage", "ID_DisplayColumn", "ID_Photo",
+                               "ID_ApplyCurrentValues", "ID_Album", "ID_MatchTree", "ID_Word"})
+            show(id, !minutes);
+        show("ID_Formatnombre", true);
+        show("ID_Conformer", minutes);
+        show("ID_ShowHideBord", minutes);
+        show("ID_Showgrouped", minutes);
+        if (minutes) {
+            bars.SetState(QStringLiteral("ID_ShowHideBord"), DisplayAllTheBordLines ? 1 : 0);
+            bars.SetState(QStringLiteral("ID_Showgrouped"), ShowGrouped ? 1 : 0);
+        }
+        if (FamiliesWithBase && !minutes)
+            DisplayRefOn = true;
+        bars.ToolbarSetVisible(QStringLiteral("Exporter"), true);
+    }
+    ToolStatesUpdating = false;
+    ToolEventsMuted = muted;
 }

@@ -186,17 +186,59 @@ TEST_F(ReportToolsTest, EditingToolsRefuseTheTemplateRowsAndADrawnObjectInTheHea
 
 TEST_F(ReportToolsTest, LockingDisablesEveryToolAndUnlockingKeepsTheExceptions) {
     g_->LockMainBar();
-    for (const auto& tool : bars_->AllTools())
-        EXPECT_FALSE(tool->Enabled()) << tool->ID().toStdString();
+    for (const QString& id : ReportGen::ReportToolIds())
+        EXPECT_FALSE(bars_->Tools(id).Enabled()) << id.toStdString();
+    EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_Bold")).Enabled()) << "the header editor's tools are not the report's";
     EXPECT_FALSE(bars_->UserClick(QStringLiteral("ID_ZoomAvant"))) << "a locked tool takes no click";
     PassedGlobalPVIsWrong = false;
     g_->UnlockMainBar();
     EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_ZoomAvant")).Enabled());
     EXPECT_FALSE(bars_->Tools(QStringLiteral("ID_CalcPV")).Enabled()) << "no prices to recalculate";
     EXPECT_EQ(bars_->Tools(QStringLiteral("ID_PVPR")).Enabled(), g_->SellingPricesRequired());
+    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_MaskDetail")).Enabled(), g_->WithMinutesDetail || g_->MarketBordereau);
     PassedGlobalPVIsWrong = true;
     g_->UnlockMainBar();
     EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_CalcPV")).Enabled());
+}
+
+TEST_F(ReportToolsTest, TheToolsOfEachReportModeAreShownEnabledAndPressedAsItNeeds) {
+    struct Case {
+        const char* id;
+        bool visibleMinutes, visibleBill;
+    };
+    const Case cases[] = {
+        {"ID_FormatMinutes", true, false}, {"ID_Letters", false, true},   {"ID_DisplayRef", false, true},
+        {"ID_NSZero", false, false},       {"ID_MaskDetail", false, true}, {"ID_Word", false, true},
+        {"ID_Formatnombre", true, true},   {"ID_Conformer", true, false},  {"ID_ShowHideBord", true, false},
+        {"ID_Showgrouped", true, false},
+    };
+    g_->ShowOnlyTheMinutes = false;
+    g_->FamiliesWithBase = false;
+    g_->UpdateToolStates();
+    for (const Case& c : cases)
+        EXPECT_EQ(bars_->Tools(QString::fromUtf8(c.id)).Visible(), c.visibleBill) << c.id;
+    EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_Percent")).Enabled());
+
+    g_->ShowOnlyTheMinutes = true;
+    g_->DisplayAllTheBordLines = true;
+    g_->ShowGrouped = false;
+    g_->UpdateToolStates();
+    for (const Case& c : cases)
+        EXPECT_EQ(bars_->Tools(QString::fromUtf8(c.id)).Visible(), c.visibleMinutes) << c.id;
+    EXPECT_FALSE(bars_->Tools(QStringLiteral("ID_Percent")).Enabled());
+    EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_FormatMinutes")).Enabled());
+    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_ShowHideBord")).State(), 1);
+    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_Showgrouped")).State(), 0);
+
+    // The families with base show the references' zeros tool in place of the references one.
+    g_->ShowOnlyTheMinutes = false;
+    g_->FamiliesWithBase = true;
+    g_->DisplayRefOn = false;
+    g_->UpdateToolStates();
+    EXPECT_FALSE(bars_->Tools(QStringLiteral("ID_DisplayRef")).Visible());
+    EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_NSZero")).Visible());
+    EXPECT_TRUE(g_->DisplayRefOn);
+    g_->FamiliesWithBase = false;
 }
 
 } // namespace
