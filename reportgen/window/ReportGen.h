@@ -204,6 +204,8 @@ public:
     void ReadParameterCells();
     // The masking rules of a report with build-up detail.
     void ApplyMaskingRules();
+    // Forced prices to compensate stand on the bill of the hand-over.
+    bool ForcedPricesPresent() const;
     // The names of one book: the two file names and the environment variables.
     void DefineEnvironmentNames(sheet::Workbook& book);
     // The page setup of the report book from the settings read.
@@ -390,6 +392,16 @@ public:
     bool HeaderZoneRefused();
     // The tools the report type shows, hides, enables and presses.
     void ShowToolsOfMode();
+
+    // ---- Report type combo (reportgen/window/ReportGen_Combos.cpp)
+    // Set only for the rebuild a type change starts.
+    bool CheckSpecialColumnsOnBuild = false;
+    // The user chose a report type in ID_Type.
+    void ID_Type_Choose();
+    // Entering or leaving the minutes-only report: its question, false on No (the combo goes back).
+    bool ConfirmMinutesModeSwitch(bool entering);
+    // Back to the default template for the minutes-only report or out of it; no rebuild.
+    void ResetProfileForMode(bool minutesOnly);
     // The tools of the report itself (not the header editor's), and their lock and unlock.
     static const QStringList& ReportToolIds();
     void LockReportTools();

@@ -95,6 +95,8 @@ void ReportGen::CreateReportControls() {
     ID_Type->setObjectName(QStringLiteral("ID_Type"));
     ID_PVPR = new QComboBox(ReportTools);
     ID_PVPR->setObjectName(QStringLiteral("ID_PVPR"));
+    // Only the user's choice raises it: the code's own changes of the combo rebuild nothing.
+    connect(ID_Type, &QComboBox::activated, this, [this] { ID_Type_Choose(); });
     ReportTools->addWidget(ID_Type);
     ReportTools->addWidget(ID_PVPR);
     ID_ApplyCurrentValues = ReportTools->addAction(T(QStringLiteral("Appliquer les valeurs courantes")));

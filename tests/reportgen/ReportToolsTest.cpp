@@ -1,6 +1,7 @@
 // The report window's toolbar control on a real report: its bars and tools as the window shows
 // them, and clicks through the control's own user entry, routed by the one click handler.
 #include "core/Globals.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
@@ -239,6 +240,64 @@ TEST_F(ReportToolsTest, TheToolsOfEachReportModeAreShownEnabledAndPressedAsItNee
     EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_NSZero")).Visible());
     EXPECT_TRUE(g_->DisplayRefOn);
     g_->FamiliesWithBase = false;
+}
+
+} // namespace
+
+namespace {
+
+class ReportTypeTest : public ReportToolsTest {
+protected:
+    void Choose(const QString& type) {
+        const int index = g_->ID_Type->findText(type);
+        ASSERT_GE(index, 0) << type.toStdString();
+        g_->ID_Type->setCurrentIndex(index);
+        emit g_->ID_Type->activated(index);
+    }
+    const QString minutesQuestion_ =
+        QStringLiteral("Le fait d'activer le mode 'Minute seulement' réinitialise le profil courant.\r\rVoulez vous "
+                       "néanmoins continuer ?");
+};
+
+TEST_F(ReportTypeTest, TheBuiltTypeAgainDoesNothingAndNoToTheMinutesOnlyPutsTheComboBack) {
+    const QString built = g_->LastBuiltReportType;
+    ASSERT_EQ(g_->ID_Type->currentText(), built);
+    g_->Book[1]->SetTextSRC(1, 3, 2, QStringLiteral("marque"));
+    Choose(built);
+    EXPECT_EQ(g_->Book[1]->TextSRC(1, 3, 2), QStringLiteral("marque")) << "nothing rebuilt";
+    EXPECT_TRUE(ui::TestScript::Log().empty());
+    EXPECT_FALSE(g_->ToolEventsMuted);
+
+    ui::TestScript::Answer(ui::vbNo);
+    Choose(QStringLiteral("Minutes seulement"));
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{minutesQuestion_});
+    EXPECT_FALSE(g_->ShowOnlyTheMinutes);
+    EXPECT_EQ(g_->Book[1]->TextSRC(1, 3, 2), QStringLiteral("marque"));
+    clock_.Advance(250);
+    EXPECT_EQ(g_->ID_Type->currentText(), built) << "the combo back on the report shown";
+    EXPECT_EQ(g_->LastBuiltReportType, built);
+    EXPECT_FALSE(g_->ToolEventsMuted);
+}
+
+TEST_F(ReportTypeTest, EnteringAndLeavingTheMinutesOnlyReportResetsTheProfileAndBuildsTheChosenType) {
+    ui::TestScript::Answer(ui::vbYes);
+    Choose(QStringLiteral("Minutes seulement"));
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{minutesQuestion_});
+    EXPECT_TRUE(g_->ShowOnlyTheMinutes);
+    EXPECT_EQ(g_->LastBuiltReportType, QStringLiteral("Minutes seulement")) << testsupport::ScriptLog();
+    EXPECT_FALSE(fs::FileExists(ProgramFolder + PassThroughReportGen::GenericProfileName));
+
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbYes);
+    Choose(QStringLiteral("Bordereau sans minutes"));
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Le fait de sortir du mode 'Minute seulement' réinitialise le profil "
+                                         "courant.\r\rVoulez vous néanmoins continuer ?")});
+    EXPECT_FALSE(g_->ShowOnlyTheMinutes);
+    EXPECT_FALSE(g_->WithMinutesDetail);
+    EXPECT_EQ(g_->LastBuiltReportType, QStringLiteral("Bordereau sans minutes"));
+    EXPECT_EQ(g_->ID_Type->currentText(), QStringLiteral("Bordereau sans minutes"));
+    EXPECT_FALSE(g_->ToolEventsMuted);
 }
 
 } // namespace
