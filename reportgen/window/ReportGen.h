@@ -402,6 +402,11 @@ public:
     bool ConfirmMinutesModeSwitch(bool entering);
     // Back to the default template for the minutes-only report or out of it; no rebuild.
     void ResetProfileForMode(bool minutesOnly);
+    // The price columns of the view chosen in ID_PVPR, repaginated and kept in the template.
+    void SwitchPriceColumns();
+    // The user chose a price view: the columns switched, the report rebuilt, the prices asked
+    // for when the view needs valid ones.
+    void ID_PVPR_Choose();
     // The tools of the report itself (not the header editor's), and their lock and unlock.
     static const QStringList& ReportToolIds();
     void LockReportTools();

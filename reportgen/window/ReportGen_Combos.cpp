@@ -127,3 +127,58 @@ void ReportGen::ID_Type_Choose() {
     *armed = false;
     done();
 }
+
+void ReportGen::SwitchPriceColumns() {
+    const QString view = ID_PVPR->currentText().trimmed();
+    sheet::Workbook& report = *Book[1];
+    const int billWidth = Book[3]->ColWidthTwips(9, Book[3]->Sheet());
+    const auto set = [&](bool h5, bool h6, bool h7, bool h8, bool h9) {
+        report.SetColHidden(5, 5, h5, 1);
+        report.SetColHidden(6, 6, h6, 1);
+        report.SetColHidden(7, 7, h7, 1);
+        report.SetColHidden(8, 8, h8, 1);
+        report.SetColHidden(9, 9, h9, 1);
+    };
+    if (view == QStringLiteral("Prix de vente")) {
+        set(true, true, true, false, false);
+        report.SetColWidthTwips(9, 9, billWidth, 1);
+    } else if (view == QStringLiteral("Déboursé")) {
+        set(false, false, true, true, SpecialColumnsShown);
+        if (!SpecialColumnsShown)
+            report.SetColWidthTwips(9, 9, 30, 1);
+    } else {
+        set(false, false, false, false, false);
+        report.SetColWidthTwips(9, 9, billWidth, 1);
+    }
+    RemovePageHeadersFrom(0);
+    PositionPageBreaks(true, 0, false, false);
+    ArrangeControls();
+    // The profile keeps the view: the template's sheets take the report's columns.
+    sheet::Workbook& templ = *Book[2];
+    for (int sheet : {1, 3, 4}) {
+        if (sheet > templ.NumSheets())
+            continue;
+        for (int c = 1; c <= 50; ++c) {
+            templ.SetColWidthTwips(c, c, report.ColWidthTwips(c, 1), sheet);
+            templ.SetColHidden(c, c, report.ColHidden(c, 1), sheet);
+        }
+    }
+    if (ReportView)
+        ReportView->setFocus();
+}
+
+void ReportGen::ID_PVPR_Choose() {
+    if (ToolEventsMuted || ToolStatesUpdating)
+        return;
+    ToolEventsMuted = true;
+    KeepMasked = false;
+    SwitchPriceColumns();
+    RemoveAllPageBreaks();
+    Timer4Request = 0;
+    const QString view = ID_PVPR->currentText().trimmed();
+    if (PassedGlobalPVIsWrong && (MarketBordereau || view != QStringLiteral("Déboursé"))) {
+        Timer4->SetEnabled(false);
+        Timer4->SetEnabled(true);
+    }
+    ToolEventsMuted = false;
+}

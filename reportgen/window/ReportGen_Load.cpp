@@ -97,6 +97,7 @@ void ReportGen::CreateReportControls() {
     ID_PVPR->setObjectName(QStringLiteral("ID_PVPR"));
     // Only the user's choice raises it: the code's own changes of the combo rebuild nothing.
     connect(ID_Type, &QComboBox::activated, this, [this] { ID_Type_Choose(); });
+    connect(ID_PVPR, &QComboBox::activated, this, [this] { ID_PVPR_Choose(); });
     ReportTools->addWidget(ID_Type);
     ReportTools->addWidget(ID_PVPR);
     ID_ApplyCurrentValues = ReportTools->addAction(T(QStringLiteral("Appliquer les valeurs courantes")));

@@ -300,4 +300,32 @@ TEST_F(ReportTypeTest, EnteringAndLeavingTheMinutesOnlyReportResetsTheProfileAnd
     EXPECT_FALSE(g_->ToolEventsMuted);
 }
 
+TEST_F(ReportTypeTest, APriceViewChosenSwitchesThePriceColumnsKeepsThemInTheTemplateAndAsksForPrices) {
+    ASSERT_TRUE(g_->SellingPricesRequired());
+    g_->SpecialColumnsShown = false;
+    PassedGlobalPVIsWrong = true;
+    g_->Timer4->SetEnabled(false);
+    const auto choose = [&](int index) {
+        g_->ID_PVPR->setCurrentIndex(index);
+        emit g_->ID_PVPR->activated(index);
+    };
+    choose(1); // "Déboursé"
+    const sheet::Workbook& report = *g_->Book[1];
+    EXPECT_FALSE(report.ColHidden(5, 1));
+    EXPECT_FALSE(report.ColHidden(6, 1));
+    EXPECT_TRUE(report.ColHidden(7, 1));
+    EXPECT_TRUE(report.ColHidden(8, 1));
+    EXPECT_FALSE(report.ColHidden(9, 1));
+    EXPECT_TRUE(g_->Book[2]->ColHidden(8, 1)) << "the profile keeps the view";
+    EXPECT_FALSE(g_->Timer4->Enabled()) << "the cost view needs no selling prices";
+    EXPECT_FALSE(g_->ToolEventsMuted);
+
+    choose(2); // "Toutes données"
+    for (int c = 5; c <= 9; ++c)
+        EXPECT_FALSE(report.ColHidden(c, 1)) << c;
+    EXPECT_EQ(report.ColWidthTwips(9, 1), g_->Book[3]->ColWidthTwips(9, g_->Book[3]->Sheet()));
+    EXPECT_TRUE(g_->Timer4->Enabled()) << "the recalculation question comes next";
+    EXPECT_EQ(g_->Timer4Request, 0);
+}
+
 } // namespace
