@@ -22,6 +22,8 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QToolBar;
+class QScrollBar;
+class QResizeEvent;
 class QTimer;
 
 // The report generator's window: its four workbooks (0 the export copy, 1 the report sheet, 2 the
@@ -402,6 +404,25 @@ public:
     bool ConfirmMinutesModeSwitch(bool entering);
     // Back to the default template for the minutes-only report or out of it; no rebuild.
     void ResetProfileForMode(bool minutesOnly);
+
+    // ---- Window layout, scroll bar and wheel (reportgen/window/ReportGen_Layout.cpp)
+    // The report's place in a window of a given width, in twips: the visible columns' width at
+    // the zoom, centred when narrower than the window.
+    struct ReportPlacement {
+        int reportWidth = 0;
+        int left = 0;
+        int width = 0;
+        bool horizontalBar = false;
+    };
+    ReportPlacement PlaceReport(int windowWidthTwips) const;
+    void ApplyReportPlacement();
+    // The key a move of the window's scroll bar stands for (0 at rest).
+    static int ScrollKeyOf(int value);
+    QScrollBar* VScroll1 = nullptr;
+    void CreateScrollBar();
+    void VScroll1_Change(int value);
+    // A wheel notch on the report while it is still being paginated.
+    bool ReportWheel(int rotation);
     // The price columns of the view chosen in ID_PVPR, repaginated and kept in the template.
     void SwitchPriceColumns();
     // The user chose a price view: the columns switched, the report rebuilt, the prices asked
@@ -414,6 +435,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -10,6 +10,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/metrics/Twips.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotefile/ForMainOnly_VersionCheck.h"
@@ -23,6 +24,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -106,6 +108,9 @@ void ReportGen::CreateReportControls() {
     ID_InsertPageBreak->setObjectName(QStringLiteral("ID_InsertPageBreak"));
     ID_InsertPageBreak->setEnabled(false);
 
+    CreateScrollBar();
+    // The smallest window the report's controls fit in.
+    setMinimumSize(ui::ToPixels(2500), ui::ToPixels(2000));
     Timer1 = new ui::Timer(QStringLiteral("Timer1"), 250, false, this);
     Timer4 = new ui::Timer(QStringLiteral("Timer4"), 250, false, this);
     Timer5 = new ui::Timer(QStringLiteral("Timer5"), 250, false, this);
@@ -250,6 +255,7 @@ void ReportGen::ArrangeControls() {
     const bool shown = ReportSheetShown;
     ReportView->setVisible(shown);
     SSPanel1->setVisible(!shown);
+    ApplyReportPlacement();
 }
 
 int ReportGen::VisibleReportRows() const {
@@ -286,6 +292,11 @@ void ReportGen::Form_Unload() {
 }
 
 void ReportGen::closeEvent(QCloseEvent* e) {
+    // A build pumps its progress: a close let in then would unload the books it is filling.
+    if (BuildInProgress) {
+        e->ignore();
+        return;
+    }
     Form_Unload();
     e->accept();
 }
@@ -303,5 +314,8 @@ bool ReportGen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ReportView && (KeysBlocked || SheetEventsMuted) &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
         return true;
+    // Until the pagination is complete the wheel pages through the keys, which paginate on.
+    if (watched == ReportView && event->type() == QEvent::Wheel && LastLineMade < 100001)
+        return ReportWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
     return QMainWindow::eventFilter(watched, event);
 }

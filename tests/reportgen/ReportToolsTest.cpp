@@ -6,6 +6,8 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/metrics/Twips.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/winsys/LaunchHook.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
@@ -14,6 +16,8 @@
 #include "tests/support/OpenQuotationFixture.h"
 
 #include <QApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QPointer>
 
 namespace {
@@ -326,6 +330,70 @@ TEST_F(ReportTypeTest, APriceViewChosenSwitchesThePriceColumnsKeepsThemInTheTemp
     EXPECT_EQ(report.ColWidthTwips(9, 1), g_->Book[3]->ColWidthTwips(9, g_->Book[3]->Sheet()));
     EXPECT_TRUE(g_->Timer4->Enabled()) << "the recalculation question comes next";
     EXPECT_EQ(g_->Timer4Request, 0);
+}
+
+using ReportLayoutTest = ReportToolsTest;
+
+TEST_F(ReportLayoutTest, ANarrowReportIsCentredAndAWideOneFillsTheWindowWithItsBar) {
+    sheet::Workbook& report = *g_->Book[1];
+    const int last = report.LastUsedColumn(1);
+    ASSERT_GE(last, 2);
+    report.SetColHidden(2, last, true, 1);
+    report.SetColHidden(1, 1, false, 1);
+    report.SetColWidthTwips(1, 1, 8000, 1);
+    report.SetZoom(100, 1);
+    const ReportGen::ReportPlacement narrow = g_->PlaceReport(12000);
+    EXPECT_EQ(narrow.reportWidth, 8000);
+    EXPECT_EQ(narrow.left, 1875);
+    EXPECT_EQ(narrow.width, 8250);
+    EXPECT_FALSE(narrow.horizontalBar);
+    report.SetZoom(150, 1);
+    const ReportGen::ReportPlacement wide = g_->PlaceReport(12000);
+    EXPECT_EQ(wide.reportWidth, 12000);
+    EXPECT_EQ(wide.left, 0);
+    EXPECT_EQ(wide.width, 11880);
+    EXPECT_TRUE(wide.horizontalBar);
+}
+
+TEST_F(ReportLayoutTest, TheWindowKeepsItsMinimumSizeAndCannotStayMinimised) {
+    g_->resize(ui::ToPixels(QSize(2000, 1500)));
+    EXPECT_EQ(g_->size(), ui::ToPixels(QSize(2500, 2000)));
+    g_->setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(g_->windowState() & Qt::WindowMinimized);
+
+    // A close while a build runs is refused; the window stays usable and closes afterwards.
+    g_->BuildInProgress = true;
+    EXPECT_FALSE(g_->close());
+    EXPECT_TRUE(g_->isVisible());
+    g_->BuildInProgress = false;
+}
+
+TEST_F(ReportLayoutTest, TheScrollBarAndTheWheelPageThroughTheReportsKeys) {
+    EXPECT_EQ(ReportGen::ScrollKeyOf(5001), Qt::Key_Down);
+    EXPECT_EQ(ReportGen::ScrollKeyOf(6000), Qt::Key_PageDown);
+    EXPECT_EQ(ReportGen::ScrollKeyOf(4999), Qt::Key_Up);
+    EXPECT_EQ(ReportGen::ScrollKeyOf(4000), Qt::Key_PageUp);
+    EXPECT_EQ(ReportGen::ScrollKeyOf(5000), 0);
+    g_->KeysBlocked = false;
+    g_->SheetEventsMuted = false;
+    g_->LastLineMade = 0;
+    g_->KeyHandlingFlag = false;
+    g_->VScroll1->setValue(5001);
+    EXPECT_TRUE(g_->KeyHandlingFlag) << "the key reached the report's key handler";
+    EXPECT_EQ(g_->VScroll1->value(), 5000);
+    g_->KeyHandlingFlag = false;
+    g_->VScroll1->setValue(6000);
+    EXPECT_TRUE(g_->KeyHandlingFlag);
+    EXPECT_EQ(g_->VScroll1->value(), 5000);
+
+    g_->KeyHandlingFlag = false;
+    QWheelEvent notch(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // The keys above may have completed the pagination of this short report; the wheel pages
+    // through the keys only while it is not complete.
+    g_->LastLineMade = 0;
+    QApplication::sendEvent(g_->ReportView, &notch);
+    EXPECT_TRUE(g_->KeyHandlingFlag);
 }
 
 } // namespace
