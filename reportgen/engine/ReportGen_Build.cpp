@@ -169,14 +169,19 @@ void ReportGen::ApplyPageSetup() {
 
 // ---- Masking rules ---------------------------------------------------------------------------
 
+bool ReportGen::ForcedPricesPresent() const {
+    if (!HandOver.ForcedPriceHasToBeCompensated)
+        return false;
+    const int last = std::min(65536, Book[3]->LastDataRow(1));
+    for (int r = 3; r <= last; ++r)
+        if (Book[3]->NumberSRC(1, r, 15) == -1)
+            return true;
+    return false;
+}
+
 void ReportGen::ApplyMaskingRules() {
     const bool bordereauOriented = (uint16_t(PassedEnvirWord) & 0x2000) == 0;
-    bool forcedPrices = false;
-    if (HandOver.ForcedPriceHasToBeCompensated && WithMinutesDetail) {
-        const int last = std::min(65536, Book[3]->LastDataRow(1));
-        for (int r = 3; r <= last && !forcedPrices; ++r)
-            forcedPrices = Book[3]->NumberSRC(1, r, 15) == -1;
-    }
+    const bool forcedPrices = WithMinutesDetail && ForcedPricesPresent();
     const auto backToBill = [this] {
         MarketBordereau = SortedMarketLines = MarketByFamilies = FamiliesWithBase = ShowOnlyTheMinutes = false;
         TheMinutesToPrint.clear();
@@ -286,6 +291,7 @@ void ReportGen::WriteTypeFlags() {
 void ReportGen::UpdateToolStates() {
     if (ID_PVPR)
         ID_PVPR->setEnabled(SellingPricesRequired());
+    ShowToolsOfMode();
 }
 
 // ---- The build -------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "reportgen/window/ReportGen.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 
 #include <QComboBox>
 
@@ -43,6 +44,7 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
     QAction* quit = file->addAction(T(QStringLiteral("&Quitter")));
     connect(quit, &QAction::triggered, this, &QWidget::close);
     CreateReportControls();
+    CreateReportToolbar();
     // The report sheet's keys page on before the sheet moves.
     InstallReportSheetKeys();
 }
@@ -58,6 +60,7 @@ void ReportGen::LockMainBar() {
             tool->setEnabled(false);
     if (menuBar())
         menuBar()->setEnabled(false);
+    LockReportTools();
 }
 
 void ReportGen::UnlockMainBar() {
@@ -74,6 +77,8 @@ void ReportGen::UnlockMainBar() {
             tool->setEnabled(true);
     if (menuBar())
         menuBar()->setEnabled(true);
+    UnlockReportTools();
+    UpdateToolStates();
 }
 
 // --- The layout work arrays

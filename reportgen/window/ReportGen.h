@@ -15,11 +15,15 @@ class Workbook;
 namespace ui {
 class SheetControl;
 class Timer;
+class Tool;
+class ToolBarsControl;
 }
 class QAction;
 class QComboBox;
 class QLabel;
 class QToolBar;
+class QScrollBar;
+class QResizeEvent;
 class QTimer;
 
 // The report generator's window: its four workbooks (0 the export copy, 1 the report sheet, 2 the
@@ -202,6 +206,8 @@ public:
     void ReadParameterCells();
     // The masking rules of a report with build-up detail.
     void ApplyMaskingRules();
+    // Forced prices to compensate stand on the bill of the hand-over.
+    bool ForcedPricesPresent() const;
     // The names of one book: the two file names and the environment variables.
     void DefineEnvironmentNames(sheet::Workbook& book);
     // The page setup of the report book from the settings read.
@@ -376,8 +382,61 @@ public:
     // Gives the report sheet's keys to ReportSheetKey before the sheet moves.
     void InstallReportSheetKeys();
 
+    // ---- Toolbar control and its click handler (reportgen/window/ReportGen_Dispatch.cpp)
+    ui::ToolBarsControl* SSActiveToolBars1 = nullptr;
+    // Set while the program itself sets tool states or combo texts: clicks are ignored.
+    bool ToolStatesUpdating = false;
+    void CreateReportToolbar();
+    // Entry steps and guards of every tool, then its command.
+    void SSActiveToolBars1_ToolClick(ui::Tool& tool);
+    void RunTool(const QString& id, bool pressed);
+    // An editing command on the rows the template defines (or fills itself) is refused, told.
+    bool HeaderZoneRefused();
+    // The tools the report type shows, hides, enables and presses.
+    void ShowToolsOfMode();
+
+    // ---- Report type combo (reportgen/window/ReportGen_Combos.cpp)
+    // Set only for the rebuild a type change starts.
+    bool CheckSpecialColumnsOnBuild = false;
+    // The user chose a report type in ID_Type.
+    void ID_Type_Choose();
+    // Entering or leaving the minutes-only report: its question, false on No (the combo goes back).
+    bool ConfirmMinutesModeSwitch(bool entering);
+    // Back to the default template for the minutes-only report or out of it; no rebuild.
+    void ResetProfileForMode(bool minutesOnly);
+
+    // ---- Window layout, scroll bar and wheel (reportgen/window/ReportGen_Layout.cpp)
+    // The report's place in a window of a given width, in twips: the visible columns' width at
+    // the zoom, centred when narrower than the window.
+    struct ReportPlacement {
+        int reportWidth = 0;
+        int left = 0;
+        int width = 0;
+        bool horizontalBar = false;
+    };
+    ReportPlacement PlaceReport(int windowWidthTwips) const;
+    void ApplyReportPlacement();
+    // The key a move of the window's scroll bar stands for (0 at rest).
+    static int ScrollKeyOf(int value);
+    QScrollBar* VScroll1 = nullptr;
+    void CreateScrollBar();
+    void VScroll1_Change(int value);
+    // A wheel notch on the report while it is still being paginated.
+    bool ReportWheel(int rotation);
+    // The price columns of the view chosen in ID_PVPR, repaginated and kept in the template.
+    void SwitchPriceColumns();
+    // The user chose a price view: the columns switched, the report rebuilt, the prices asked
+    // for when the view needs valid ones.
+    void ID_PVPR_Choose();
+    // The tools of the report itself (not the header editor's), and their lock and unlock.
+    static const QStringList& ReportToolIds();
+    void LockReportTools();
+    void UnlockReportTools();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -10,6 +10,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/metrics/Twips.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotefile/ForMainOnly_VersionCheck.h"
@@ -23,6 +24,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -89,12 +91,15 @@ void ReportGen::CreateReportControls() {
     layout->addWidget(ReportView);
     setCentralWidget(central);
 
-    ReportTools = addToolBar(T(QStringLiteral("Exporter")));
-    ReportTools->setObjectName(QStringLiteral("Exporter"));
+    ReportTools = addToolBar(T(QStringLiteral("Type d'édition")));
+    ReportTools->setObjectName(QStringLiteral("ReportChoices"));
     ID_Type = new QComboBox(ReportTools);
     ID_Type->setObjectName(QStringLiteral("ID_Type"));
     ID_PVPR = new QComboBox(ReportTools);
     ID_PVPR->setObjectName(QStringLiteral("ID_PVPR"));
+    // Only the user's choice raises it: the code's own changes of the combo rebuild nothing.
+    connect(ID_Type, &QComboBox::activated, this, [this] { ID_Type_Choose(); });
+    connect(ID_PVPR, &QComboBox::activated, this, [this] { ID_PVPR_Choose(); });
     ReportTools->addWidget(ID_Type);
     ReportTools->addWidget(ID_PVPR);
     ID_ApplyCurrentValues = ReportTools->addAction(T(QStringLiteral("Appliquer les valeurs courantes")));
@@ -103,6 +108,9 @@ void ReportGen::CreateReportControls() {
     ID_InsertPageBreak->setObjectName(QStringLiteral("ID_InsertPageBreak"));
     ID_InsertPageBreak->setEnabled(false);
 
+    CreateScrollBar();
+    // The smallest window the report's controls fit in.
+    setMinimumSize(ui::ToPixels(2500), ui::ToPixels(2000));
     Timer1 = new ui::Timer(QStringLiteral("Timer1"), 250, false, this);
     Timer4 = new ui::Timer(QStringLiteral("Timer4"), 250, false, this);
     Timer5 = new ui::Timer(QStringLiteral("Timer5"), 250, false, this);
@@ -247,6 +255,7 @@ void ReportGen::ArrangeControls() {
     const bool shown = ReportSheetShown;
     ReportView->setVisible(shown);
     SSPanel1->setVisible(!shown);
+    ApplyReportPlacement();
 }
 
 int ReportGen::VisibleReportRows() const {
@@ -283,6 +292,11 @@ void ReportGen::Form_Unload() {
 }
 
 void ReportGen::closeEvent(QCloseEvent* e) {
+    // A build pumps its progress: a close let in then would unload the books it is filling.
+    if (BuildInProgress) {
+        e->ignore();
+        return;
+    }
     Form_Unload();
     e->accept();
 }
@@ -300,5 +314,8 @@ bool ReportGen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ReportView && (KeysBlocked || SheetEventsMuted) &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
         return true;
+    // Until the pagination is complete the wheel pages through the keys, which paginate on.
+    if (watched == ReportView && event->type() == QEvent::Wheel && LastLineMade < 100001)
+        return ReportWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
     return QMainWindow::eventFilter(watched, event);
 }

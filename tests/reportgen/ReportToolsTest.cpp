@@ -1,0 +1,399 @@
+// The report window's toolbar control on a real report: its bars and tools as the window shows
+// them, and clicks through the control's own user entry, routed by the one click handler.
+#include "core/Globals.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/TestScript.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/metrics/Twips.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/winsys/LaunchHook.h"
+#include "quotewin/shell/ReportHandOverWriter.h"
+#include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/window/ReportGen.h"
+#include "tests/support/OpenQuotationFixture.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QPointer>
+
+namespace {
+
+using namespace PassThroughReportGen;
+
+class ReportToolsTest : public testsupport::OpenQuotationFixture {
+protected:
+    void SetUp() override {
+        OpenQuotationFixture::SetUp();
+        testsupport::BuildQuotation(path_, testsupport::RealisticContent({3, 8, 60}));
+        Open(path_);
+        ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+        WriteHandOverFiles(ProgramFolder, CollectReportHandOver(*Current(), CurrentQuotationSlot),
+                           Current()->BillWorkbook());
+        ASSERT_TRUE(Main({}));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<ReportGen*>(w); r && r->isVisible())
+                g_ = r;
+        ASSERT_NE(g_.data(), nullptr);
+        clock_.Advance(250);
+        ui::TestScript::ClearLog();
+        bars_ = g_->SSActiveToolBars1;
+        ASSERT_NE(bars_, nullptr);
+    }
+    void TearDown() override {
+        winsys::SetLaunchInterceptor(nullptr);
+        PassedGlobalPVIsWrong = false;
+        delete g_.data();
+        FinishedFileNumber.Release();
+        OpenQuotationFixture::TearDown();
+    }
+    QStringList BandTools(const QString& band) const {
+        QStringList ids;
+        for (const ui::ToolEntry& e : bars_->Bands(band).Entries())
+            ids << (e.IsSeparator() ? QStringLiteral("/") : e.tool->ID());
+        return ids;
+    }
+
+    const QString path_ = Folder + QStringLiteral("Chantier sud.DEV");
+    QPointer<ReportGen> g_;
+    ui::ToolBarsControl* bars_ = nullptr;
+};
+
+TEST_F(ReportToolsTest, TheThreeBarsCarryTheirToolsInOrderWithKindsAndTips) {
+    const QString exporter = QStringLiteral(
+        "ID_Fermer / ID_LoadProfil ID_RecordProfil / ID_Imprimer ID_PrintPreview ID_ConfPrinter / ID_SendMail ID_Word "
+        "ID_Export ID_Macro / ID_Type / ID_PVPR");
+    const QString edition = QStringLiteral(
+        "ID_Importergraphique ID_Collerunnom / ID_Cut ID_Copy ID_Paste ID_Font ID_Size ID_Bold ID_Italic ID_Underline / "
+        "ID_AlignLeft ID_Center ID_AlignRight ID_Fusionneretcentrer / ID_Bordure ID_Formatcellule / ID_MoreLines "
+        "ID_LessLines ID_AddColumn ID_KillColumn / ID_Remplissage ID_Couleurdecaractères / ID_SpecialData "
+        "ID_FormatSpecial ID_AddTotal ID_SeeAllCols / ID_PRValid ID_PVValid");
+    const QString edition2 = QStringLiteral(
+        "ID_ZoomAvant ID_ZoomArrière / ID_FirstPage ID_CommonPage ID_OptionPage ID_LastPage / ID_Photo ID_Album "
+        "ID_ApplyCurrentValues / ID_MatchTree ID_Conformer / ID_CalcPV / ID_InsertPageBreak ID_Supprimertouslessauts "
+        "ID_Reinit ID_FormatMinutes ID_ShowHideBord ID_Showgrouped / ID_DisplayRef ID_MaskDetail ID_NoGroup / ID_NSZero "
+        "ID_Formatnombre ID_Letters / ID_DisplayColumn ID_Percent ID_Help");
+    EXPECT_EQ(BandTools(QStringLiteral("Exporter")).join(u' '), exporter);
+    EXPECT_EQ(BandTools(QStringLiteral("Edition")).join(u' '), edition);
+    EXPECT_EQ(BandTools(QStringLiteral("Edition2")).join(u' '), edition2);
+    // Every tool the control defines stands on one bar, but for the three placed nowhere.
+    QStringList placed = (exporter + u' ' + edition + u' ' + edition2).split(u' ');
+    placed.removeAll(QStringLiteral("/"));
+    QStringList unplaced;
+    for (const auto& tool : bars_->AllTools())
+        if (!placed.contains(tool->ID()))
+            unplaced << tool->ID();
+    EXPECT_EQ(unplaced, (QStringList{QStringLiteral("ID_Zoned'impression"), QStringLiteral("ID_Miseenpage"),
+                                     QStringLiteral("ID_SommePRPV")}));
+    EXPECT_EQ(placed.size() + unplaced.size(), bars_->AllTools().size()) << "no tool on two places";
+
+    struct Case {
+        const char* id;
+        ui::ToolKind kind;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {"ID_Fermer", ui::ToolKind::Button, "Retour au devis"},
+        {"ID_SendMail", ui::ToolKind::Button,
+         "Envoyer une copie Ms Excel ne comportant que les valeurs via le système de messagerie..."},
+        {"ID_Type", ui::ToolKind::Combo, "Type d'édition"},
+        {"ID_Bold", ui::ToolKind::Check, "&Gras"},
+        {"ID_Fusionneretcentrer", ui::ToolKind::Check, "Fusionner et centrer"},
+        {"ID_MoreLines", ui::ToolKind::Button,
+         "Ajouter une ligne (en bas s'il n'ya pas de sélection ou au niveau de la sélection)"},
+        {"ID_PVValid", ui::ToolKind::Check, "Imposer des PV valides pour les colonnes spéciales de cet état"},
+        {"ID_ZoomArrière", ui::ToolKind::Button, "Zoom arrière"},
+        {"ID_LastPage", ui::ToolKind::Check, "Mentions en dernière page..."},
+        {"ID_ShowHideBord", ui::ToolKind::Check, "N'afficher qu'une ligne de bordereau ou toutes les lignes"},
+        {"ID_DisplayRef", ui::ToolKind::Check,
+         "Afficher les références des articles dans la première colonne (machés au bordereau)"},
+        {"ID_Help", ui::ToolKind::Button, "Accès à l'aide en ligne..."},
+    };
+    for (const Case& c : cases) {
+        const ui::Tool& tool = bars_->Tools(QString::fromUtf8(c.id));
+        EXPECT_EQ(tool.Kind(), c.kind) << c.id;
+        EXPECT_EQ(tool.ToolTipText(), QString::fromUtf8(c.tip)) << c.id;
+    }
+    // The two price-validity tools are one option group: pressing one releases the other.
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_PRValid")));
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_PVValid")));
+    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_PRValid")).State(), 0);
+    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_PVValid")).State(), 1);
+    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_Size")).Text(), QStringLiteral("10"));
+}
+
+TEST_F(ReportToolsTest, ClicksReachTheirCommandsUnlessMutedAndTheLastPageToolOnlyTogglesItself) {
+    const int before = g_->Book[1]->View(1).zoom;
+    ASSERT_EQ(g_->ZoomScale, before);
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_ZoomAvant")));
+    EXPECT_EQ(g_->ZoomScale, ReportGen::ZoomedScale(before, true));
+    EXPECT_FALSE(g_->ToolEventsMuted) << "released after the command";
+
+    // A click while a command runs, or while the program sets tool states, is ignored.
+    for (bool* flag : {&g_->ToolEventsMuted, &g_->ToolStatesUpdating}) {
+        *flag = true;
+        ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_ZoomArrière")));
+        EXPECT_EQ(g_->Book[1]->View(1).zoom, ReportGen::ZoomedScale(before, true));
+        *flag = false;
+    }
+
+    // The print tool goes to the print entry: prices to recalculate open no dialog, the
+    // recalculation question is armed instead.
+    PassedGlobalPVIsWrong = true;
+    g_->Timer4->SetEnabled(false);
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_Imprimer")));
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << ui::TestScript::DescribeLog().join(u'\n').toStdString();
+    EXPECT_EQ(g_->JustPrint, -1);
+    EXPECT_TRUE(g_->Timer4->Enabled());
+    PassedGlobalPVIsWrong = false;
+
+    const QString caption = g_->windowTitle();
+    const int rows = g_->Book[1]->LastUsedRow(1);
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_LastPage")));
+    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_LastPage")).State(), 1) << "left as the click made it";
+    EXPECT_EQ(g_->windowTitle(), caption);
+    EXPECT_EQ(g_->Book[1]->LastUsedRow(1), rows);
+    EXPECT_TRUE(ui::TestScript::Log().empty());
+}
+
+TEST_F(ReportToolsTest, EditingToolsRefuseTheTemplateRowsAndADrawnObjectInTheHeaderEditor) {
+    g_->HeaderEditingShown = true;
+    sheet::Workbook& templ = *g_->Book[2];
+    templ.SetSheet(1);
+    templ.SetSelection(3, 2, 8, 2, 1);
+    ui::TestScript::Answer(ui::vbOK);
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_Bold")));
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Impossible d'éditer ou d'insérer dans la zone sélectionnée !")});
+    EXPECT_FALSE(g_->ToolEventsMuted);
+
+    // No cells selected: a drawn object. The copy tells why; the selection goes back to A1.
+    ui::TestScript::ClearLog();
+    sheet::DrawingObject logo;
+    logo.row1 = 2;
+    logo.row2 = 4;
+    logo.col2 = 3;
+    templ.SelectObject(templ.AddObject(logo, 1), false, 1);
+    ui::TestScript::Answer(ui::vbOK);
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_Copy")));
+    EXPECT_EQ(templ.SelectedObjectCount(1), 0);
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Il est impossible de copier un graphique dans les entêtes !")});
+    ASSERT_EQ(templ.Selection(1).size(), 1u);
+    EXPECT_EQ(templ.Selection(1).front().row1, 1);
+    EXPECT_EQ(templ.Selection(1).front().col1, 1);
+    EXPECT_FALSE(g_->ToolEventsMuted);
+    g_->HeaderEditingShown = false;
+}
+
+TEST_F(ReportToolsTest, LockingDisablesEveryToolAndUnlockingKeepsTheExceptions) {
+    g_->LockMainBar();
+    for (const QString& id : ReportGen::ReportToolIds())
+        EXPECT_FALSE(bars_->Tools(id).Enabled()) << id.toStdString();
+    EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_Bold")).Enabled()) << "the header editor's tools are not the report's";
+    EXPECT_FALSE(bars_->UserClick(QStringLiteral("ID_ZoomAvant"))) << "a locked tool takes no click";
+    PassedGlobalPVIsWrong = false;
+    g_->UnlockMainBar();
+    EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_ZoomAvant")).Enabled());
+    EXPECT_FALSE(bars_->Tools(QStringLiteral("ID_CalcPV")).Enabled()) << "no prices to recalculate";
+    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_PVPR")).Enabled(), g_->SellingPricesRequired());
+    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_MaskDetail")).Enabled(), g_->WithMinutesDetail || g_->MarketBordereau);
+    PassedGlobalPVIsWrong = true;
+    g_->UnlockMainBar();
+    EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_CalcPV")).Enabled());
+}
+
+TEST_F(ReportToolsTest, TheToolsOfEachReportModeAreShownEnabledAndPressedAsItNeeds) {
+    struct Case {
+        const char* id;
+        bool visibleMinutes, visibleBill;
+    };
+    const Case cases[] = {
+        {"ID_FormatMinutes", true, false}, {"ID_Letters", false, true},   {"ID_DisplayRef", false, true},
+        {"ID_NSZero", false, false},       {"ID_MaskDetail", false, true}, {"ID_Word", false, true},
+        {"ID_Formatnombre", true, true},   {"ID_Conformer", true, false},  {"ID_ShowHideBord", true, false},
+        {"ID_Showgrouped", true, false},
+    };
+    g_->ShowOnlyTheMinutes = false;
+    g_->FamiliesWithBase = false;
+    g_->UpdateToolStates();
+    for (const Case& c : cases)
+        EXPECT_EQ(bars_->Tools(QString::fromUtf8(c.id)).Visible(), c.visibleBill) << c.id;
+    EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_Percent")).Enabled());
+
+    g_->ShowOnlyTheMinutes = true;
+    g_->DisplayAllTheBordLines = true;
+    g_->ShowGrouped = false;
+    g_->UpdateToolStates();
+    for (const Case& c : cases)
+        EXPECT_EQ(bars_->Tools(QString::fromUtf8(c.id)).Visible(), c.visibleMinutes) << c.id;
+    EXPECT_FALSE(bars_->Tools(QStringLiteral("ID_Percent")).Enabled());
+    EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_FormatMinutes")).Enabled());
+    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_ShowHideBord")).State(), 1);
+    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_Showgrouped")).State(), 0);
+
+    // The families with base show the references' zeros tool in place of the references one.
+    g_->ShowOnlyTheMinutes = false;
+    g_->FamiliesWithBase = true;
+    g_->DisplayRefOn = false;
+    g_->UpdateToolStates();
+    EXPECT_FALSE(bars_->Tools(QStringLiteral("ID_DisplayRef")).Visible());
+    EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_NSZero")).Visible());
+    EXPECT_TRUE(g_->DisplayRefOn);
+    g_->FamiliesWithBase = false;
+}
+
+} // namespace
+
+namespace {
+
+class ReportTypeTest : public ReportToolsTest {
+protected:
+    void Choose(const QString& type) {
+        const int index = g_->ID_Type->findText(type);
+        ASSERT_GE(index, 0) << type.toStdString();
+        g_->ID_Type->setCurrentIndex(index);
+        emit g_->ID_Type->activated(index);
+    }
+    const QString minutesQuestion_ =
+        QStringLiteral("Le fait d'activer le mode 'Minute seulement' réinitialise le profil courant.\r\rVoulez vous "
+                       "néanmoins continuer ?");
+};
+
+TEST_F(ReportTypeTest, TheBuiltTypeAgainDoesNothingAndNoToTheMinutesOnlyPutsTheComboBack) {
+    const QString built = g_->LastBuiltReportType;
+    ASSERT_EQ(g_->ID_Type->currentText(), built);
+    g_->Book[1]->SetTextSRC(1, 3, 2, QStringLiteral("marque"));
+    Choose(built);
+    EXPECT_EQ(g_->Book[1]->TextSRC(1, 3, 2), QStringLiteral("marque")) << "nothing rebuilt";
+    EXPECT_TRUE(ui::TestScript::Log().empty());
+    EXPECT_FALSE(g_->ToolEventsMuted);
+
+    ui::TestScript::Answer(ui::vbNo);
+    Choose(QStringLiteral("Minutes seulement"));
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{minutesQuestion_});
+    EXPECT_FALSE(g_->ShowOnlyTheMinutes);
+    EXPECT_EQ(g_->Book[1]->TextSRC(1, 3, 2), QStringLiteral("marque"));
+    clock_.Advance(250);
+    EXPECT_EQ(g_->ID_Type->currentText(), built) << "the combo back on the report shown";
+    EXPECT_EQ(g_->LastBuiltReportType, built);
+    EXPECT_FALSE(g_->ToolEventsMuted);
+}
+
+TEST_F(ReportTypeTest, EnteringAndLeavingTheMinutesOnlyReportResetsTheProfileAndBuildsTheChosenType) {
+    ui::TestScript::Answer(ui::vbYes);
+    Choose(QStringLiteral("Minutes seulement"));
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{minutesQuestion_});
+    EXPECT_TRUE(g_->ShowOnlyTheMinutes);
+    EXPECT_EQ(g_->LastBuiltReportType, QStringLiteral("Minutes seulement")) << testsupport::ScriptLog();
+    EXPECT_FALSE(fs::FileExists(ProgramFolder + PassThroughReportGen::GenericProfileName));
+
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbYes);
+    Choose(QStringLiteral("Bordereau sans minutes"));
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Le fait de sortir du mode 'Minute seulement' réinitialise le profil "
+                                         "courant.\r\rVoulez vous néanmoins continuer ?")});
+    EXPECT_FALSE(g_->ShowOnlyTheMinutes);
+    EXPECT_FALSE(g_->WithMinutesDetail);
+    EXPECT_EQ(g_->LastBuiltReportType, QStringLiteral("Bordereau sans minutes"));
+    EXPECT_EQ(g_->ID_Type->currentText(), QStringLiteral("Bordereau sans minutes"));
+    EXPECT_FALSE(g_->ToolEventsMuted);
+}
+
+TEST_F(ReportTypeTest, APriceViewChosenSwitchesThePriceColumnsKeepsThemInTheTemplateAndAsksForPrices) {
+    ASSERT_TRUE(g_->SellingPricesRequired());
+    g_->SpecialColumnsShown = false;
+    PassedGlobalPVIsWrong = true;
+    g_->Timer4->SetEnabled(false);
+    const auto choose = [&](int index) {
+        g_->ID_PVPR->setCurrentIndex(index);
+        emit g_->ID_PVPR->activated(index);
+    };
+    choose(1); // "Déboursé"
+    const sheet::Workbook& report = *g_->Book[1];
+    EXPECT_FALSE(report.ColHidden(5, 1));
+    EXPECT_FALSE(report.ColHidden(6, 1));
+    EXPECT_TRUE(report.ColHidden(7, 1));
+    EXPECT_TRUE(report.ColHidden(8, 1));
+    EXPECT_FALSE(report.ColHidden(9, 1));
+    EXPECT_TRUE(g_->Book[2]->ColHidden(8, 1)) << "the profile keeps the view";
+    EXPECT_FALSE(g_->Timer4->Enabled()) << "the cost view needs no selling prices";
+    EXPECT_FALSE(g_->ToolEventsMuted);
+
+    choose(2); // "Toutes données"
+    for (int c = 5; c <= 9; ++c)
+        EXPECT_FALSE(report.ColHidden(c, 1)) << c;
+    EXPECT_EQ(report.ColWidthTwips(9, 1), g_->Book[3]->ColWidthTwips(9, g_->Book[3]->Sheet()));
+    EXPECT_TRUE(g_->Timer4->Enabled()) << "the recalculation question comes next";
+    EXPECT_EQ(g_->Timer4Request, 0);
+}
+
+using ReportLayoutTest = ReportToolsTest;
+
+TEST_F(ReportLayoutTest, ANarrowReportIsCentredAndAWideOneFillsTheWindowWithItsBar) {
+    sheet::Workbook& report = *g_->Book[1];
+    const int last = report.LastUsedColumn(1);
+    ASSERT_GE(last, 2);
+    report.SetColHidden(2, last, true, 1);
+    report.SetColHidden(1, 1, false, 1);
+    report.SetColWidthTwips(1, 1, 8000, 1);
+    report.SetZoom(100, 1);
+    const ReportGen::ReportPlacement narrow = g_->PlaceReport(12000);
+    EXPECT_EQ(narrow.reportWidth, 8000);
+    EXPECT_EQ(narrow.left, 1875);
+    EXPECT_EQ(narrow.width, 8250);
+    EXPECT_FALSE(narrow.horizontalBar);
+    report.SetZoom(150, 1);
+    const ReportGen::ReportPlacement wide = g_->PlaceReport(12000);
+    EXPECT_EQ(wide.reportWidth, 12000);
+    EXPECT_EQ(wide.left, 0);
+    EXPECT_EQ(wide.width, 11880);
+    EXPECT_TRUE(wide.horizontalBar);
+}
+
+TEST_F(ReportLayoutTest, TheWindowKeepsItsMinimumSizeAndCannotStayMinimised) {
+    g_->resize(ui::ToPixels(QSize(2000, 1500)));
+    EXPECT_EQ(g_->size(), ui::ToPixels(QSize(2500, 2000)));
+    g_->setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(g_->windowState() & Qt::WindowMinimized);
+
+    // A close while a build runs is refused; the window stays usable and closes afterwards.
+    g_->BuildInProgress = true;
+    EXPECT_FALSE(g_->close());
+    EXPECT_TRUE(g_->isVisible());
+    g_->BuildInProgress = false;
+}
+
+TEST_F(ReportLayoutTest, TheScrollBarAndTheWheelPageThroughTheReportsKeys) {
+    EXPECT_EQ(ReportGen::ScrollKeyOf(5001), Qt::Key_Down);
+    EXPECT_EQ(ReportGen::ScrollKeyOf(6000), Qt::Key_PageDown);
+    EXPECT_EQ(ReportGen::ScrollKeyOf(4999), Qt::Key_Up);
+    EXPECT_EQ(ReportGen::ScrollKeyOf(4000), Qt::Key_PageUp);
+    EXPECT_EQ(ReportGen::ScrollKeyOf(5000), 0);
+    g_->KeysBlocked = false;
+    g_->SheetEventsMuted = false;
+    g_->LastLineMade = 0;
+    g_->KeyHandlingFlag = false;
+    g_->VScroll1->setValue(5001);
+    EXPECT_TRUE(g_->KeyHandlingFlag) << "the key reached the report's key handler";
+    EXPECT_EQ(g_->VScroll1->value(), 5000);
+    g_->KeyHandlingFlag = false;
+    g_->VScroll1->setValue(6000);
+    EXPECT_TRUE(g_->KeyHandlingFlag);
+    EXPECT_EQ(g_->VScroll1->value(), 5000);
+
+    g_->KeyHandlingFlag = false;
+    QWheelEvent notch(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // The keys above may have completed the pagination of this short report; the wheel pages
+    // through the keys only while it is not complete.
+    g_->LastLineMade = 0;
+    QApplication::sendEvent(g_->ReportView, &notch);
+    EXPECT_TRUE(g_->KeyHandlingFlag);
+}
+
+} // namespace
