@@ -396,4 +396,17 @@ TEST_F(ReportLayoutTest, TheScrollBarAndTheWheelPageThroughTheReportsKeys) {
     EXPECT_TRUE(g_->KeyHandlingFlag);
 }
 
+TEST_F(ReportLayoutTest, TheTopMostOrderIsReleasedOnceAfterTheFirstBuild) {
+    ASSERT_TRUE(g_->ReportDisplayedOnce);
+    EXPECT_TRUE(g_->Timer6->Enabled()) << "started by the first build";
+    g_->Timer4->SetEnabled(false); // the price check is not what this looks at
+    clock_.Advance(1500);
+    EXPECT_TRUE(g_->TopmostReleased);
+    EXPECT_FALSE(g_->Timer6->Enabled());
+    EXPECT_FALSE(g_->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(g_->isVisible());
+    g_->RemoveAllPageBreaks();
+    EXPECT_FALSE(g_->Timer6->Enabled()) << "no later build starts it again";
+}
+
 } // namespace
