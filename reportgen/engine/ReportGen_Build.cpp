@@ -625,6 +625,8 @@ void ReportGen::BuildReportPass(bool& profileStage) {
     ID_InsertPageBreak->setEnabled(true);
     ZoomScale = report.View(1).zoom;
     ReportDisplayedOnce = true;
+    if (!TopmostReleased && Timer6)
+        Timer6->SetEnabled(true);
     if (!ShowOnlyTheMinutes)
         for (int s = 1; s <= 4; ++s)
             templ.CopyColumnsFrom(report, 1, 1, 50, s);

@@ -423,6 +423,10 @@ public:
     void VScroll1_Change(int value);
     // A wheel notch on the report while it is still being paginated.
     bool ReportWheel(int rotation);
+    // Once after the first build the window leaves the top-most order it was shown in.
+    ui::Timer* Timer6 = nullptr;
+    bool TopmostReleased = false;
+    void Timer6_Timer();
     // The price columns of the view chosen in ID_PVPR, repaginated and kept in the template.
     void SwitchPriceColumns();
     // The user chose a price view: the columns switched, the report rebuilt, the prices asked

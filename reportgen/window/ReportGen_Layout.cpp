@@ -5,6 +5,7 @@
 
 #include "platform/basic/Conversions.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/Timer.h"
 #include "platform/ui/metrics/Twips.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 
@@ -67,6 +68,20 @@ void ReportGen::CreateScrollBar() {
     VScroll1->setValue(5000);
     VScroll1->hide();
     connect(VScroll1, &QScrollBar::valueChanged, this, &ReportGen::VScroll1_Change);
+    Timer6 = new ui::Timer(QStringLiteral("Timer6"), 1500, false, this);
+    connect(Timer6, &ui::Timer::Tick, this, &ReportGen::Timer6_Timer);
+}
+
+void ReportGen::Timer6_Timer() {
+    Timer6->SetEnabled(false);
+    TopmostReleased = true;
+    if (windowFlags() & Qt::WindowStaysOnTopHint) {
+        // Changing the flags hides the window: it is shown again where it stood.
+        const QRect place = geometry();
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        setGeometry(place);
+        show();
+    }
 }
 
 void ReportGen::VScroll1_Change(int value) {

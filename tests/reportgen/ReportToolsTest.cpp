@@ -396,4 +396,37 @@ TEST_F(ReportLayoutTest, TheScrollBarAndTheWheelPageThroughTheReportsKeys) {
     EXPECT_TRUE(g_->KeyHandlingFlag);
 }
 
+TEST_F(ReportLayoutTest, TheTopMostOrderIsReleasedOnceAfterTheFirstBuild) {
+    ASSERT_TRUE(g_->ReportDisplayedOnce);
+    EXPECT_TRUE(g_->Timer6->Enabled()) << "started by the first build";
+    g_->Timer4->SetEnabled(false); // the price check is not what this looks at
+    clock_.Advance(1500);
+    EXPECT_TRUE(g_->TopmostReleased);
+    EXPECT_FALSE(g_->Timer6->Enabled());
+    EXPECT_FALSE(g_->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(g_->isVisible());
+    g_->RemoveAllPageBreaks();
+    EXPECT_FALSE(g_->Timer6->Enabled()) << "no later build starts it again";
+}
+
+TEST_F(ReportTypeTest, ASortedMarketInABordereauOrientedQuotationShowingSellingPricesEndsAsTheBillWithMinutes) {
+    const int16_t envir = PassedEnvirWord;
+    PassedEnvirWord = int16_t(uint16_t(envir) & ~0x2000u);
+    sheet::Workbook& report = *g_->Book[1];
+    report.SetColHidden(8, 8, false, 1);
+    report.SetColWidthTwips(8, 8, 1000, 1);
+    ASSERT_GE(g_->LastColumn, 8);
+    ui::TestScript::Answer(ui::vbOK);
+    Choose(QStringLiteral("Marchés au bordereau (lignes triées)"));
+    PassedEnvirWord = envir;
+    const QStringList texts = ui::TestScript::MessageTexts();
+    ASSERT_EQ(texts.size(), 1) << testsupport::ScriptLog();
+    EXPECT_EQ(texts.front(), QStringLiteral("Pour ce type d'édition, le mode de calcul de votre devis doit être 'Orienté "
+                                            "minutes' à moins de ne pas afficher le détail chiffré des postes !\r\r"
+                                            "Les prix détaillés des postes vont être masqués."));
+    EXPECT_EQ(g_->ID_Type->currentText(), QStringLiteral("Bordereau avec minutes"));
+    EXPECT_FALSE(g_->BordereauModeWarningArmed) << "armed only for the rebuild";
+    EXPECT_FALSE(g_->MarketBordereau);
+}
+
 } // namespace
