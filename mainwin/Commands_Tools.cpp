@@ -20,6 +20,7 @@
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/environment/GlobalEnvir.h"
 #include "quotewin/environment/PosteEnvironment.h"
+#include "quotewin/reports/PosteReportHandOff.h"
 #include "quotewin/shell/Poste.h"
 
 namespace Commands {
@@ -165,18 +166,18 @@ const std::vector<Row>& ToolRows() {
         // --- The report generator: the build-up sheet goes back into its task first (after its
         // undo point is committed); in the environment the selling prices are out of date.
         {{"ID_Generateuretats"},
-         {{"ABN", [](Context& c) { c.window->BuildReportAndPrint(false); }},
+         {{"ABN", [](Context& c) { c.window->ReportHandOff().BuildReportAndPrint(false); }},
           {"M",
            [](Context& c) {
                c.window->CloseTheTask(false, false, false);
-               c.window->BuildReportAndPrint(false);
+               c.window->ReportHandOff().BuildReportAndPrint(false);
            },
            Undo::Commit},
           {"E",
            [](Context& c) {
                ForMainOnly::SetGlobalPVIsWrong(-1);
                ui::DoEvents();
-               c.window->BuildReportAndPrint(false);
+               c.window->ReportHandOff().BuildReportAndPrint(false);
            }}}},
     };
     return rows;

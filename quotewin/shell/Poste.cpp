@@ -23,6 +23,7 @@
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/layouts/PosteLayouts.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
+#include "quotewin/reports/PosteReportHandOff.h"
 #include "quotewin/tree/PosteTree.h"
 
 #include "platform/ui/sheetcontrol/SheetControl.h"
@@ -53,6 +54,7 @@ Poste::Poste(QWidget* parent) : QWidget(parent) {
     environment_ = std::make_unique<PosteEnvironment>(*this, state_);
     layouts_ = std::make_unique<PosteLayouts>(*this, state_);
     nomenclature_ = std::make_unique<PosteNomenclature>(*this, state_);
+    reportHandOff_ = std::make_unique<PosteReportHandOff>(*this, state_);
     BuildShellControls();
     // The sheets' edit and notification events, and the format bar that follows the cells.
     ConnectSheetEvents();
@@ -246,10 +248,10 @@ void Poste::BuildShellControls() {
     connect(Timer4, &ui::Timer::Tick, this, [this] { bill_->Timer4_Timer(); });
     connect(Timer15, &ui::Timer::Tick, this, [this] { bill_->Timer15_Timer(); });
     connect(Blinker, &ui::Timer::Tick, this, &Poste::Blinker_Timer);
-    // The wait for an outside program started from the window (Poste_ReportHandOff.cpp).
-    connect(Timer21, &ui::Timer::Tick, this, &Poste::Timer21_Timer);
-    connect(Timer20, &ui::Timer::Tick, this, &Poste::Timer20_Timer);
-    connect(Timer9, &ui::Timer::Tick, this, &Poste::Timer9_Timer);
+    // The wait for an outside program started from the window.
+    connect(Timer21, &ui::Timer::Tick, this, [this] { reportHandOff_->Timer21_Timer(); });
+    connect(Timer20, &ui::Timer::Tick, this, [this] { reportHandOff_->Timer20_Timer(); });
+    connect(Timer9, &ui::Timer::Tick, this, [this] { reportHandOff_->Timer9_Timer(); });
 }
 
 void Poste::Form_Load() {

@@ -4,13 +4,14 @@
 #include "platform/basic/Error.h"
 #include "platform/fs/FileLock.h"
 #include "platform/ui/windows/DragDrop.h"
-#include "platform/winsys/Shell.h"
 #include "printing/Recalcul.h"
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/QuotationFileLink.h"
 #include "quotefile/ArticleTransferLink.h"
 #include "quotefile/QuotationFileWindow.h"
 #include "quotefile/QuotationSettings.h"
+#include "quotewin/shell/PosteControls.h"
+#include "quotewin/shell/PosteEditState.h"
 #include "quotewin/shell/PosteState.h"
 
 #include <QString>
@@ -21,35 +22,26 @@
 #include <memory>
 #include <vector>
 
-class QCheckBox;
-class QLabel;
-class QScrollBar;
 class QTimer;
 class QCloseEvent;
-class QListWidget;
-class QPushButton;
 class PosteTree;
 class PosteBill;
 class PosteBuildUp;
 class PosteEnvironment;
 class PosteLayouts;
 class PosteNomenclature;
+class PosteReportHandOff;
 namespace ui {
-class Frame3D;
-class Label;
-class Panel3D;
-class TabStrip;
-class ComboBox;
 class ToolRegistry;
-class TextBox;
-class Timer;
 } // namespace ui
 
 // The window of one open quotation, held in its slot: its layout, the view switch, activation,
 // the working copy's connections, save and close. The work on the quotation is done by its areas
-// (tree, bill, build-up, environment, layouts, nomenclature), which share the window's state and
-// reach each other through the window. The link interfaces that the file code and the main window
-// use are implemented here and forwarded to the area that owns what they ask for.
+// (tree, bill, build-up, environment, layouts, nomenclature, report hand-off), which share the
+// window's state and reach each other through the window. The link interfaces that the file code
+// and the main window use are implemented here and forwarded to the area that owns what they ask
+// for. Its controls are the members of PosteControls, what its in-cell edits keep those of
+// PosteEditState.
 class Poste : public QWidget,
               public QuotationWindowLink,
               public QuotationSettingsLink,
@@ -58,7 +50,9 @@ class Poste : public QWidget,
               public QuotationFileLink,
               public ForMainOnly::PriceMarksLink,
               public RecalculLink,
-              public ArticleTransferLink {
+              public ArticleTransferLink,
+              public PosteControls,
+              public PosteEditState {
     Q_OBJECT
 
 public:
@@ -74,6 +68,7 @@ public:
     PosteEnvironment& Environment() { return *environment_; }
     PosteLayouts& Layouts() { return *layouts_; }
     PosteNomenclature& Nomenclature() { return *nomenclature_; }
+    PosteReportHandOff& ReportHandOff() { return *reportHandOff_; }
 
     // --- QuotationWindowLink
     QWidget* Window() override { return this; }
@@ -199,8 +194,6 @@ public:
     void ClearAllData();
     // Set while the window switch of the main window makes it current: no layout meanwhile.
     bool NoResize = false;
-    // The wait panel shown over the window while a task is created or the window switched.
-    QLabel* SSPanel5 = nullptr;
     // Every call the commands made of this window, with its arguments, oldest first.
     const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
 
@@ -281,8 +274,8 @@ private:
     void closeEvent(QCloseEvent* e) override;
 
 public:
-    // --- The shell: its controls, its load, activation and focus, its layout and its status
-    // panels (Poste.cpp, Poste_Layout.cpp).
+    // --- The shell: the building of its controls (PosteControls.h), its load, activation and
+    // focus, its layout and its status panels (Poste.cpp, Poste_Layout.cpp).
     // The load of the window, once, from the constructor: the state a new window starts from,
     // its workspace and the removal of its slot's environment scratch file.
     void Form_Load();
@@ -310,26 +303,6 @@ public:
     // Clicks on the bill's banner: a hint when it shows the active cell's text.
     void Frame10_Click();
     void Label4_Click();
-    // The font of a kind of bill rows.
-    struct RowFont {
-        QString Name = QStringLiteral("Arial");
-        int16_t Size = 8;
-        bool Bold = true;
-        bool Italic = false;
-        bool Underline = false;
-        bool Strikeout = false;
-        int32_t CrColor = 0;
-        bool Outline = false;
-        bool Shadow = false;
-    };
-    // Sub-total rows (with their alignment), the second and the third kinds of rows.
-    RowFont STp;
-    RowFont MTp;
-    RowFont NTp;
-    int16_t STHAlign = 4;
-    bool STbWordWrap = true;
-    int16_t STVAlign = 2;
-    int16_t STnOrientation = 0;
     bool NeedEnvirRefresh = true;
     bool TotalAreShownInNomenclatures = true;
     // Tree widths in twips of views A, B, and M and N.
@@ -338,51 +311,6 @@ public:
     int32_t MinuteTreeWidth = 1500;
     // The last cursor key on the build-up sheet: 0 down, 1 up, 2 left, 3 right.
     int16_t LastMoveDirection = 0;
-    // The controls, named as the code of every area knows them. The tab strips: 0 the
-    // environment's sheets, 1 the six views.
-    std::array<ui::TabStrip*, 2> TabStrip1{};
-    ui::Panel3D* SSPanel1 = nullptr;
-    QLabel* Picture1 = nullptr;
-    ui::Label* Label6 = nullptr;
-    ui::Panel3D* SSPanel2 = nullptr;
-    ui::Panel3D* SSPanel3 = nullptr;
-    ui::Panel3D* SSPanel6 = nullptr;
-    ui::Label* Label7 = nullptr;
-    std::array<QPushButton*, 6> CommandX{};
-    ui::Frame3D* Frame1 = nullptr;
-    ui::Frame3D* Frame5 = nullptr;
-    ui::Frame3D* Frame3 = nullptr;
-    ui::Frame3D* Frame2 = nullptr;
-    ui::Label* Label1 = nullptr;
-    ui::Panel3D* Frame10 = nullptr;
-    ui::Label* Label4 = nullptr;
-    ui::Panel3D* Frame6 = nullptr;
-    ui::Label* Label5 = nullptr;
-    ui::Label* ELabel1 = nullptr;
-    ui::Frame3D* Frame4 = nullptr;
-    ui::Label* Label2 = nullptr;
-    ui::Label* Label3 = nullptr;
-    ui::TextBox* Text2 = nullptr;
-    ui::TextBox* MText2 = nullptr;
-    QListWidget* List1 = nullptr;
-    // The window's timers; the deferred close's is the file commands'.
-    ui::Timer* Timer1 = nullptr;
-    ui::Timer* Timer2 = nullptr;
-    ui::Timer* Timer3 = nullptr;
-    ui::Timer* Timer4 = nullptr;
-    ui::Timer* Timer5 = nullptr;
-    ui::Timer* Timer6 = nullptr;
-    ui::Timer* Timer8 = nullptr;
-    ui::Timer* Timer9 = nullptr;
-    ui::Timer* Timer10 = nullptr;
-    ui::Timer* Timer11 = nullptr;
-    ui::Timer* Timer12 = nullptr;
-    ui::Timer* Timer15 = nullptr;
-    ui::Timer* Timer20 = nullptr;
-    ui::Timer* Timer21 = nullptr;
-    ui::Timer* Blinker = nullptr;
-    ui::Timer* MTimer1 = nullptr;
-    ui::Timer* MTimer2 = nullptr;
 
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -550,19 +478,6 @@ public:
     bool TabSwitchRunning = false;
     bool ReorganisationChanged = false;
     bool MinuteEndEditBusy = false;
-    // The captions over the build-up panel's totals and the labels of its task; view N shows
-    // other captions and hides the labels.
-    std::array<ui::Label*, 2> Info{};
-    ui::Label* MLabel1 = nullptr;
-    ui::Label* Label8 = nullptr;
-    ui::Label* TheUserLabel = nullptr;
-    std::array<ui::Label*, 7> ShowTotal{};
-    // The fields of the build-up line under the cursor, the line bar and the page bar beside the
-    // sheet, and the check box that shows the header panel.
-    std::array<ui::Label*, 8> ShowInfo1{};
-    QScrollBar* VScroll1 = nullptr;
-    QScrollBar* VScroll2 = nullptr;
-    QCheckBox* SSCheck1 = nullptr;
     // Leaving E: the active sheet is kept and the coefficients written into the tasks.
     void ApplyEnvironCoeffsOnLeave();
     // The environment view's panels and tools for the pricing mode.
@@ -571,8 +486,9 @@ public:
     void BuildViewControls();
 
     // --- In-cell editing and the selection of the three sheets (Poste_StartEdit.cpp,
-    // Poste_EndEdit.cpp, Poste_EnvironEntries.cpp, Poste_SelChange.cpp). Index 0 the bill
-    // workbook, 1 the environment, 2 the build-up sheet (and the nomenclature).
+    // Poste_EndEdit.cpp, Poste_EnvironEntries.cpp, Poste_SelChange.cpp; what they keep between
+    // events is in PosteEditState.h). Index 0 the bill workbook, 1 the environment, 2 the build-up
+    // sheet (and the nomenclature).
     // Decides whether the active cell may be edited (cancel refuses), may rewrite the text the
     // editor opens with, and locks the edit tools for the time of the edit.
     void F1Book1_StartEdit(int index, QString& editString, bool& cancel);
@@ -591,40 +507,6 @@ public:
     static ui::ToolRegistry* MainTools();
     // GiveFocusTOActiveControl as the sheets' own handlers call it: not journaled as a command's.
     void FocusViewControl();
-    // Texts of the cell when its edit began: a build-up kind cell (its formula, else its text) and
-    // an environment cell.
-    QString MinuteFormulaBeforeEdit;
-    QString MinuteTextBeforeEdit;
-    QString EnvironTextBeforeEdit;
-    // F2 started the edit; a key went down on the bill workbook since the last key up or mouse
-    // down (an edit it does not cover was started with the mouse).
-    bool EditStartedWithF2 = false;
-    bool BordereauKeyIsDown = false;
-    // A build-up pick list is taking the focus; which one is open (4 currencies, 5 labour kinds,
-    // 6 supply kinds).
-    bool PickListOpening = false;
-    int16_t PickListKind = 0;
-    // The quantity of an option task is being edited: the accepted value marks it.
-    bool OptionQuantityEdit = false;
-    // The control reported a selection change of the bill on its own: from then on every key and
-    // mouse release runs the full update.
-    bool BordereauSelChangePending = false;
-    // The bill sheet (1 or 2) the control was last configured for; 0 before the first time.
-    int BordereauSheetShown = 0;
-    // The build-up sheet's last selection (first row and column), the anchor row of a line
-    // selection, and a cursor key move under way.
-    int32_t MinuteLastSelRow = 0;
-    int32_t MinuteLastSelColumn = 0;
-    int32_t MouseDownRow = 0;
-    bool MinuteKeyMoveActive = false;
-    // A mouse move or release on the environment switched its cell protection off.
-    bool EnvironNoSelection = false;
-    // The warning about formulas in hourly rates was shown: once while the program runs.
-    static inline bool HoursRateFormulaWarned = false;
-    // The pick list of time units and currencies laid over environment cells.
-    ui::ComboBox* Combo1 = nullptr;
-    // The button under an open build-up pick list, made by its first opening.
-    QPushButton* EditButton = nullptr;
 
 private:
     // Connects the sheet controls' events to the handlers above.
@@ -648,47 +530,6 @@ private:
     void ConfigureBillSheet();
     void ForcedPriceHint();
 
-public:
-    // --- The report generator and the site export started from the window, and the wait for them
-    // (Poste_ReportHandOff.cpp).
-    // The user's command (false) or the poll (true): checks the prices, marks the leaf tasks,
-    // writes the hand-over and starts ZX6RGN, then waits for it and acts on its requests.
-    void BuildReportAndPrint(bool FromTimer21);
-    // Brings the main window and this one in front of the other programs for about a second.
-    void SetWindowsTopmost();
-    void Timer21_Timer();
-    void Timer20_Timer();
-    void Timer9_Timer();
-    // "RGEN" the report generator, "WFLO" the site export: what the poll of Timer21 waits for.
-    QString OutsideJob;
-    // What the poll found of the outside program that the window waits for.
-    enum class OutsideProgram {
-        Running,      // its lock is held, or it was started and has not ended yet
-        Ended,        // its lock could be deleted and it left no request
-        Request,      // it left PVCalc.TMP
-        NeverStarted, // it ended without ever taking its lock
-        Gone,         // neither its lock nor a program started from here is left
-    };
-    // One look at the outside program, as the poll and the start both take it; a running program
-    // turns Timer20 and Timer21 on.
-    OutsideProgram PollOutsideProgram();
-    // The common endings of the hand-off: the windows unlocked and the panel hidden; with front,
-    // the windows brought to the front as well.
-    void ReleaseAfterOutsideJob(bool front);
-    // The program last started from here, kept until it is seen to have ended.
-    std::unique_ptr<winsys::StartedProcess> OutsideProcess;
-
-private:
-    // Steps of the hand-off (Poste_ReportHandOff.cpp).
-    bool CheckBeforeReport();
-    bool WriteLeafMarks();
-    bool StartReportGenerator();
-    // Starts of the generator for the current hand-off after the first, passed to it so that it
-    // quits for fresh prices without asking only once.
-    int ReportRestarts = 0;
-    // Acts on the generator's requests; true when the generator is to start again.
-    bool ActOnReportRequests();
-
 protected:
     bool event(QEvent* e) override;
 
@@ -706,4 +547,5 @@ private:
     std::unique_ptr<PosteEnvironment> environment_;
     std::unique_ptr<PosteLayouts> layouts_;
     std::unique_ptr<PosteNomenclature> nomenclature_;
+    std::unique_ptr<PosteReportHandOff> reportHandOff_;
 };

@@ -6,8 +6,10 @@
 #include "platform/fs/TextFile.h"
 #include "platform/ui/print/Printer.h"
 #include "platform/winsys/LaunchHook.h"
+#include "platform/winsys/Shell.h"
 #include "printing/ReportHandOver.h"
 #include "printing/Recalcul.h"
+#include "quotewin/reports/PosteReportHandOff.h"
 #include "tests/quotewin/shell/QuotationWindowFixture.h"
 
 #include <QElapsedTimer>
@@ -99,8 +101,8 @@ protected:
             else
                 qputenv("DISPLAY", previousDisplay_);
         }
-        if (w_ && w_->OutsideProcess)
-            w_->OutsideProcess.reset();
+        if (w_ && w_->ReportHandOff().OutsideProcess)
+            w_->ReportHandOff().OutsideProcess.reset();
         ui::TestScript::Install();
         ui::Printer::SetPdfIsDefault(false);
         QuotationWindowFixture::TearDown();
@@ -202,7 +204,8 @@ TEST_F(ReportGeneratorEndToEndTest, TheGeneratorRunsOnTheQuotationAndComesBackFo
 
     // Closed without a request: the windows come back at the next poll.
     ASSERT_TRUE(Command(second, {QStringLiteral("alt+f"), QStringLiteral("q")}, [] { return !fs::IsInUse(Lock()); }));
-    ASSERT_TRUE(WaitUntil([this] { return !w_->OutsideProcess || w_->OutsideProcess->HasEnded(); }));
+    const std::unique_ptr<winsys::StartedProcess>& generator = w_->ReportHandOff().OutsideProcess;
+    ASSERT_TRUE(WaitUntil([&generator] { return !generator || generator->HasEnded(); }));
     clock_.Advance(2000);
     EXPECT_FALSE(WindowsLocked);
     EXPECT_FALSE(LongOperationRunning);

@@ -11,6 +11,7 @@
 #include "printing/ReportHandOver.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/options/OptionForm.h"
+#include "quotewin/reports/PosteReportHandOff.h"
 #include "quotewin/tree/PosteTree.h"
 #include "quotewin/tree/ForMainOnly_TreeCheck.h"
 #include "platform/ui/controls/TreeView.h"
@@ -106,7 +107,7 @@ TEST_F(ReportHandOffTest, StartsTheGeneratorWaitsWhileItRunsAndGivesTheWindowsBa
     ASSERT_EQ(starts_.size(), 1u) << testsupport::ScriptLog();
     EXPECT_EQ(starts_[0].program, fs::ToNative(ProgramFolder + QStringLiteral("ZX6RGN.EXE")));
     EXPECT_EQ(starts_[0].arguments, (QStringList{fs::ToNative(QStringLiteral("C:\\ZX6")), QStringLiteral("0")}));
-    EXPECT_EQ(w_->OutsideJob, QStringLiteral("RGEN"));
+    EXPECT_EQ(w_->ReportHandOff().OutsideJob, QStringLiteral("RGEN"));
     EXPECT_TRUE(Exists(HandOverFileName));
     EXPECT_TRUE(Exists(BillBookFileName));
     ExpectWaiting("after the start");
@@ -191,7 +192,7 @@ TEST_F(ReportHandOffTest, EachRefusalTellsWhyWritesNothingAndGivesTheWindowsBack
         w_->BillWorkbook().SetNumberSRC(1, 3, 6, 12.5);
         c.arrange();
         ui::TestScript::Answer(ui::vbOK);
-        w_->BuildReportAndPrint(false);
+        w_->ReportHandOff().BuildReportAndPrint(false);
         EXPECT_TRUE(testsupport::MessageShown(c.message)) << c.name;
         const auto messages = ui::TestScript::Messages();
         ASSERT_FALSE(messages.empty()) << c.name;
@@ -210,7 +211,7 @@ TEST_F(ReportHandOffTest, ABuildUpSheetInCalculationErrorOrABrokenTreeStopsTheHa
     w_->MenuStrip(QStringLiteral("M"));
     w_->BuildUp().MinuteInErrorCalc = true;
     ui::TestScript::Answer(ui::vbOK);
-    w_->BuildReportAndPrint(false);
+    w_->ReportHandOff().BuildReportAndPrint(false);
     EXPECT_TRUE(testsupport::MessageShownStartingWith(QStringLiteral("Les PR, au moins")));
     ExpectReleased("calculation error");
     w_->BuildUp().MinuteInErrorCalc = false;
@@ -221,7 +222,7 @@ TEST_F(ReportHandOffTest, ABuildUpSheetInCalculationErrorOrABrokenTreeStopsTheHa
     w_->BillWorkbook().SetTextSRC(2, 3, 10, QStringLiteral("0909000000000000"));
     w_->BillWorkbook().SetTextSRC(1, 3, 10, QStringLiteral("0909000000000000"));
     ui::TestScript::Answer(ui::vbOK);
-    w_->BuildReportAndPrint(false);
+    w_->ReportHandOff().BuildReportAndPrint(false);
     EXPECT_TRUE(testsupport::MessageShownStartingWith(QStringLiteral("Le contrôleur d'intégrité")));
     EXPECT_TRUE(starts_.empty());
     ExpectReleased("tree");
@@ -235,7 +236,7 @@ TEST_F(ReportHandOffTest, LeafMarksThatCannotBeWrittenStopTheHandOff) {
         QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen) VALUES ('FF00000000000000', 20000)"));
     ASSERT_EQ(w_->State().WPRCloneRecordset->RecordCount(), before + 1);
     ui::TestScript::Answer(ui::vbOK);
-    w_->BuildReportAndPrint(false);
+    w_->ReportHandOff().BuildReportAndPrint(false);
     EXPECT_TRUE(testsupport::MessageShown(
         QStringLiteral("Une anomalie concernant la quantité des enregistrements dans le bordereau a été rencontrée.\r"
                        "Fermez le devis et réparez le devis SVP avec la fonction 'Outils / Réparer un devis' !\r\r"
@@ -348,7 +349,7 @@ TEST_F(ReportHandOffTest, PricesStillWrongAfterTheRecalculationEndTheHandOffAndL
 }
 
 TEST_F(ReportHandOffTest, TheTimersServeOnlyTheirOwnJobs) {
-    w_->OutsideJob = QStringLiteral("XXXX");
+    w_->ReportHandOff().OutsideJob = QStringLiteral("XXXX");
     w_->Timer21->SetEnabled(true);
     Tick();
     EXPECT_FALSE(w_->Timer21->Enabled());
@@ -358,7 +359,7 @@ TEST_F(ReportHandOffTest, TheTimersServeOnlyTheirOwnJobs) {
     EXPECT_EQ(w_->SSPanel5->text(),
               QStringLiteral("L'application d'export/suivi de chantier est déjà lancée. Activez la dans la barre des tâches S.V.P."));
     EXPECT_FALSE(w_->Timer20->Enabled());
-    w_->OutsideJob = QStringLiteral("rgen");
+    w_->ReportHandOff().OutsideJob = QStringLiteral("rgen");
     w_->Timer20->SetEnabled(true);
     Tick(10000);
     EXPECT_EQ(w_->SSPanel5->text(), Busy);

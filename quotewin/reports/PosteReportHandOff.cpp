@@ -1,6 +1,6 @@
 // The hand-off of the quotation to the report generator: the checks, the leaf marks, the start, the
 // wait for its end and what the window does with the requests it leaves behind.
-#include "quotewin/shell/Poste.h"
+#include "quotewin/reports/PosteReportHandOff.h"
 
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -21,6 +21,7 @@
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/options/OptionForm.h"
+#include "quotewin/shell/Poste.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
 #include "quotewin/tree/ForMainOnly_TreeCheck.h"
 #include "quotewin/tree/PosteTree.h"
@@ -94,26 +95,26 @@ void SetTopmost(QWidget* window, bool on) {
 
 } // namespace
 
-void Poste::ReleaseAfterOutsideJob(bool front) {
+void PosteReportHandOff::ReleaseAfterOutsideJob(bool front) {
     OutsideProgramRunning = false;
-    Timer20->SetEnabled(false);
+    window_.Timer20->SetEnabled(false);
     LongOperationRunning = false;
     ForMainOnly::EnableAllWindows(true);
-    SSPanel5->setVisible(false);
-    SSPanel5->setText(T(QStringLiteral("Un instant S.V.P.")));
+    window_.SSPanel5->setVisible(false);
+    window_.SSPanel5->setText(T(QStringLiteral("Un instant S.V.P.")));
     if (front)
         SetWindowsTopmost();
 }
 
-void Poste::BuildReportAndPrint(bool FromTimer21) {
+void PosteReportHandOff::BuildReportAndPrint(bool FromTimer21) {
     OutsideJob = ReportJob;
-    Timer21->SetEnabled(false);
+    window_.Timer21->SetEnabled(false);
     try {
         if (!FromTimer21) {
-            SSPanel5->setText(T(QStringLiteral("Chargement du Générateur d'états. Un instant S.V.P.")));
-            SSPanel5->setVisible(true);
-            SSPanel5->raise();
-            SSPanel5->repaint();
+            window_.SSPanel5->setText(T(QStringLiteral("Chargement du Générateur d'états. Un instant S.V.P.")));
+            window_.SSPanel5->setVisible(true);
+            window_.SSPanel5->raise();
+            window_.SSPanel5->repaint();
             ForMainOnly::EnableAllWindows(false);
             LongOperationRunning = true;
             ReportRestarts = 0;
@@ -152,16 +153,16 @@ void Poste::BuildReportAndPrint(bool FromTimer21) {
     }
 }
 
-bool Poste::CheckBeforeReport() {
+bool PosteReportHandOff::CheckBeforeReport() {
     if (ui::Printer::NoPrinterInstalled()) {
         ui::MsgBox(T(QStringLiteral("Aucune imprimante installée !")), ui::vbCritical, QString());
         ReleaseAfterOutsideJob(false);
         return false;
     }
-    const bool inMinute = TheWhereAmIStringValue == QLatin1String("M");
+    const bool inMinute = window_.TheWhereAmIStringValue == QLatin1String("M");
     const QString firstCost = state_.BillBook->TextSRC(1, 3, 6);
     if (firstCost.compare(QLatin1String("#N/A"), Qt::CaseInsensitive) == 0 ||
-        (inMinute && buildUp_->MinuteInErrorCalc)) {
+        (inMinute && window_.BuildUp().MinuteInErrorCalc)) {
         ui::MsgBox(T(QStringLiteral("Les PR, au moins, doivent être valides pour l'accès au générateur d'état.")) +
                        CRLF + CRLF + T(QStringLiteral("Recalculez les PR ou les PV selon l'état à imprimer S.V.P. !")),
                    ui::vbInformation, T(QStringLiteral("Calcul requis")));
@@ -171,11 +172,11 @@ bool Poste::CheckBeforeReport() {
     // The bill goes over as it stands now, in every view: the build-up sheet closed into its task
     // first, then the columns formatted and the bill recalculated.
     if (inMinute)
-        CloseTheTask(false, false, false);
-    bill_->FormatTheColsRounded();
+        window_.CloseTheTask(false, false, false);
+    window_.Bill().FormatTheColsRounded();
     state_.MasterDoNotCalcTree = false;
     int16_t message = 0;
-    bill_->CalcAllAndUpdate(message);
+    window_.Bill().CalcAllAndUpdate(message);
     state_.MasterDoNotCalcTree = false;
     bool differs = false;
     ForMainOnly::CheckTreeIntegrity(differs, false);
@@ -197,10 +198,10 @@ bool Poste::CheckBeforeReport() {
     return true;
 }
 
-bool Poste::WriteLeafMarks() {
+bool PosteReportHandOff::WriteLeafMarks() {
     try {
         const int count = state_.WPRCloneRecordset->RecordCount();
-        ui::TreeView& tree = *tree_->CatalogTree;
+        ui::TreeView& tree = *window_.Tree().CatalogTree;
         for (int k = 0; k < count; ++k) {
             const QString key = PosteTree::NodeKey(k);
             if (!tree.Exists(key))
@@ -214,7 +215,7 @@ bool Poste::WriteLeafMarks() {
     }
 }
 
-bool Poste::StartReportGenerator() {
+bool PosteReportHandOff::StartReportGenerator() {
     DeleteQuietly(RecalcMarkerName);
     DeleteQuietly(MinuteModeMarkerName);
     DeleteQuietly(OptionsMarkerName);
@@ -229,7 +230,7 @@ bool Poste::StartReportGenerator() {
         }
     }
     // Writes of the open undo point would stay invisible to the other program: committed first.
-    CommitAndBeginTrans(true, QString());
+    window_.CommitAndBeginTrans(true, QString());
     const QString program = ProgramFolder + QStringLiteral("ZX6RGN.EXE");
     if (!Exists(QStringLiteral("ZX6RGN.EXE"))) {
         ui::MsgBox(T(QStringLiteral("Impossible de lancer le générateur d'états ")) + program + CRLF + CRLF +
@@ -248,9 +249,9 @@ bool Poste::StartReportGenerator() {
         ReleaseAfterOutsideJob(false);
         return false;
     }
-    SSPanel5->setText(T(QStringLiteral("Chargement du Générateur d'états. Un instant S.V.P.")));
-    SSPanel5->setVisible(true);
-    SSPanel5->repaint();
+    window_.SSPanel5->setText(T(QStringLiteral("Chargement du Générateur d'états. Un instant S.V.P.")));
+    window_.SSPanel5->setVisible(true);
+    window_.SSPanel5->repaint();
     ui::DoEvents();
     try {
         OutsideProcess = winsys::StartProcess(QLatin1Char('"') + program + QStringLiteral("\" \"") +
@@ -273,12 +274,12 @@ bool Poste::StartReportGenerator() {
     return true;
 }
 
-Poste::OutsideProgram Poste::PollOutsideProgram() {
+PosteReportHandOff::OutsideProgram PosteReportHandOff::PollOutsideProgram() {
     const auto keepWaiting = [this] {
         OutsideProgramRunning = true;
-        if (!Timer20->Enabled())
-            Timer20->SetEnabled(true);
-        Timer21->SetEnabled(true);
+        if (!window_.Timer20->Enabled())
+            window_.Timer20->SetEnabled(true);
+        window_.Timer21->SetEnabled(true);
         return OutsideProgram::Running;
     };
     const bool started = OutsideProcess != nullptr;
@@ -308,35 +309,35 @@ Poste::OutsideProgram Poste::PollOutsideProgram() {
     return started ? OutsideProgram::NeverStarted : OutsideProgram::Gone;
 }
 
-bool Poste::ActOnReportRequests() {
-    SSPanel5->setText(QString());
+bool PosteReportHandOff::ActOnReportRequests() {
+    window_.SSPanel5->setText(QString());
     SetWindowsTopmost();
     bool recalculate = true;
     if (Exists(OptionsMarkerName)) {
         DialogText8 = QStringLiteral("ROUNDEDONLY");
         {
-            OptionForm form(this);
-            ui::ShowModal(form, *this);
+            OptionForm form(&window_);
+            ui::ShowModal(form, window_);
         }
         const bool validated = DialogText8.compare(QLatin1String("VALIDATED"), Qt::CaseInsensitive) == 0;
         DialogText8.clear();
-        if (!validated || !GlobalPVIsWrong)
+        if (!validated || !window_.GlobalPVIsWrong)
             recalculate = false;
     } else if (Exists(MinuteModeMarkerName)) {
-        EnvirWord = int16_t(EnvirWord | 0x2000);
-        NbDecPrice = 0;
-        RoundedQtyInMinute = 0;
-        RoundedQtyInBordereau = 0;
-        NbDecQty = 0;
-        bill_->FormatTheColsRounded();
-        SetNeedToSave();
+        window_.EnvirWord = int16_t(window_.EnvirWord | 0x2000);
+        window_.NbDecPrice = 0;
+        window_.RoundedQtyInMinute = 0;
+        window_.RoundedQtyInBordereau = 0;
+        window_.NbDecQty = 0;
+        window_.Bill().FormatTheColsRounded();
+        window_.SetNeedToSave();
     }
     if (recalculate) {
         state_.RecalcForReport = true;
         if (core::MainWindowLink* main = core::MainWindow())
             main->CalculGlobal();
         state_.RecalcForReport = false;
-        if (GlobalPVIsWrong) {
+        if (window_.GlobalPVIsWrong) {
             ReleaseAfterOutsideJob(false);
             return false;
         }
@@ -346,34 +347,34 @@ bool Poste::ActOnReportRequests() {
     return true;
 }
 
-void Poste::Timer21_Timer() {
-    Timer21->SetEnabled(false);
+void PosteReportHandOff::Timer21_Timer() {
+    window_.Timer21->SetEnabled(false);
     if (OutsideJob.compare(ReportJob, Qt::CaseInsensitive) == 0)
         BuildReportAndPrint(true);
     // The site export's own hand-off plugs in here with WorkFollowerJob once it exists.
 }
 
-void Poste::Timer20_Timer() {
-    Timer20->SetEnabled(false);
-    SSPanel5->setText(
+void PosteReportHandOff::Timer20_Timer() {
+    window_.Timer20->SetEnabled(false);
+    window_.SSPanel5->setText(
         OutsideJob.compare(ReportJob, Qt::CaseInsensitive) == 0
             ? T(QStringLiteral("Le générateur d'états est déjà lancé. Utilisez la barre des tâches pour l'activer S.V.P."))
             : T(QStringLiteral("L'application d'export/suivi de chantier est déjà lancée. Activez la dans la barre "
                                "des tâches S.V.P.")));
 }
 
-void Poste::SetWindowsTopmost() {
+void PosteReportHandOff::SetWindowsTopmost() {
     // Best effort: the window manager decides in the end which program is in front.
-    for (QWidget* top : OwnTopWindows(this))
+    for (QWidget* top : OwnTopWindows(&window_))
         SetTopmost(top, true);
     ui::DoEvents();
-    Timer9->SetEnabled(true);
+    window_.Timer9->SetEnabled(true);
 }
 
-void Poste::Timer9_Timer() {
-    Timer9->SetEnabled(false);
-    for (QWidget* top : OwnTopWindows(this))
+void PosteReportHandOff::Timer9_Timer() {
+    window_.Timer9->SetEnabled(false);
+    for (QWidget* top : OwnTopWindows(&window_))
         SetTopmost(top, false);
     ui::DoEvents();
-    GiveFocusTOActiveControl();
+    window_.GiveFocusTOActiveControl();
 }

@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+// Where the in-cell edits and selections of a quotation window's three sheets stand between the
+// control's events: the texts a cell had when its edit began, how the edit started, the pick list
+// over a build-up cell and the last selections. The window's edit and selection handlers keep
+// them; an area that needs one reads it through the window.
+struct PosteEditState {
+    // Texts of the cell when its edit began: a build-up kind cell (its formula, else its text) and
+    // an environment cell.
+    QString MinuteFormulaBeforeEdit;
+    QString MinuteTextBeforeEdit;
+    QString EnvironTextBeforeEdit;
+    // F2 started the edit; a key went down on the bill workbook since the last key up or mouse
+    // down (an edit it does not cover was started with the mouse).
+    bool EditStartedWithF2 = false;
+    bool BordereauKeyIsDown = false;
+    // A build-up pick list is taking the focus; which one is open (4 currencies, 5 labour kinds,
+    // 6 supply kinds).
+    bool PickListOpening = false;
+    int16_t PickListKind = 0;
+    // The quantity of an option task is being edited: the accepted value marks it.
+    bool OptionQuantityEdit = false;
+    // The control reported a selection change of the bill on its own: from then on every key and
+    // mouse release runs the full update.
+    bool BordereauSelChangePending = false;
+    // The bill sheet (1 or 2) the control was last configured for; 0 before the first time.
+    int BordereauSheetShown = 0;
+    // The build-up sheet's last selection (first row and column), the anchor row of a line
+    // selection, and a cursor key move under way.
+    int32_t MinuteLastSelRow = 0;
+    int32_t MinuteLastSelColumn = 0;
+    int32_t MouseDownRow = 0;
+    bool MinuteKeyMoveActive = false;
+    // A mouse move or release on the environment switched its cell protection off.
+    bool EnvironNoSelection = false;
+    // The warning about formulas in hourly rates was shown: once while the program runs.
+    static inline bool HoursRateFormulaWarned = false;
+};
