@@ -12,6 +12,7 @@
 #include "platform/db/DbError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/WorkbookFile.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "quotefile/ForMainOnly_Options.h"
@@ -122,26 +123,14 @@ QString FatalSaveAdvice() {
     Wendrix::EndProgramAtOnce(1);
 }
 
-// Deletes the file when it is there; false when it stays.
-bool DeleteIfPresent(const QString& path) {
-    if (!fs::FileExists(path))
-        return true;
+// The bill workbook in the engine's own file type, straight into memory; empty when it could not
+// be written.
+std::optional<QByteArray> WorkbookBytes(const sheet::Workbook& book) {
     try {
-        fs::Kill(path);
-        return true;
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotefile) << "stored sheets: cannot delete" << path << e.what();
-        return false;
-    }
-}
-
-bool WriteWorkbook(sheet::Workbook& book, const QString& path) {
-    try {
-        book.Write(path, sheet::FileType::Workbook);
-        return true;
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotefile) << "stored sheets: writing the bill workbook to" << path << "failed:" << e.what();
-        return false;
+        return book.ToBytes();
+    } catch (const std::exception& e) {
+        qCWarning(lcQuotefile) << "stored sheets: writing the bill workbook failed:" << e.what();
+        return std::nullopt;
     }
 }
 
@@ -150,14 +139,6 @@ bool WriteWorkbook(sheet::Workbook& book, const QString& path) {
 QString EnvironmentSheetFile(int16_t slot) {
     return TempFolder + KeepLiteral(QStringLiteral("DATS")) +
            QStringLiteral("%1").arg(int(slot), 4, 10, QLatin1Char('0')) + KeepLiteral(QStringLiteral(".TMP"));
-}
-
-QString BordereauSheetFile() {
-    return TempFolder + KeepLiteral(QStringLiteral("MASTERSH.TMP"));
-}
-
-QString BordereauSecondSheetFile() {
-    return TempFolder + KeepLiteral(QStringLiteral("XASTERSH.TMP"));
 }
 
 void LoadEnvironmentSheet() {
@@ -190,11 +171,7 @@ void LoadBordereauSheet(bool& mustRebuild) {
     mustRebuild = false;
     QuotationFileLink& link = CurrentLink();
     sheet::Workbook& book = link.BillWorkbook();
-    const QString scratch = BordereauSheetFile();
-
-    if (!DeleteIfPresent(scratch)) {
-        mustRebuild = true;
-    } else {
+    {
         db::WorkspacePtr ws = link.MyWorkspace();
         if (!ws)
             ws = db::DBEngine().DefaultWorkspace();
@@ -229,11 +206,14 @@ void LoadBordereauSheet(bool& mustRebuild) {
             rs->Close();
             return;
         }
+        QByteArray bytes;
         {
             CopyProgress progress(QStringLiteral("Lecture de la feuille de bordereau..."));
-            const QString failure = Wendrix::SaveFieldToFile(rs->Fields(DataStringField()), scratch);
-            if (!failure.isEmpty())
-                ShowError(failure);
+            try {
+                bytes = Wendrix::FieldBytes(rs->Fields(DataStringField()));
+            } catch (const basic::Error& e) {
+                ShowError(e.Description());
+            }
         }
         rs->Close();
         d->Close();
@@ -258,8 +238,9 @@ void LoadBordereauSheet(bool& mustRebuild) {
         };
         step([&] {
             // Only the engine's own type is a stored sheet; anything else would be read as text.
-            if (book.Read(scratch) != sheet::FileType::Workbook)
+            if (!sheet::WorkbookFile::Recognise(bytes))
                 basic::Raise(sheet::err::DamagedFile);
+            book.FromBytes(bytes);
         });
         step([&] { book.SetSheet(2); });
         step([&] { book.SetSheet(1); });
@@ -309,22 +290,20 @@ void SaveEnvironmentSheets() {
         progress.emplace(QStringLiteral("Sauvegarde de la feuille de bordereau..."));
 
     sheet::Workbook& book = link.BillWorkbook();
-    QString scratch = BordereauSheetFile();
-    DeleteIfPresent(scratch);
     try {
         link.RemoveBottomLinesRightCols(0);
     } catch (const std::exception& e) {
         qCWarning(lcQuotefile) << "bill sheet: trimming before the save failed:" << e.what();
     }
-    if (!WriteWorkbook(book, scratch)) {
+    std::optional<QByteArray> bytes = WorkbookBytes(book);
+    if (!bytes) {
         try {
             book.Recalc();
         } catch (const std::exception& e) {
             qCWarning(lcQuotefile) << "bill sheet: recalculation before the second write failed:" << e.what();
         }
-        scratch = BordereauSecondSheetFile();
-        DeleteIfPresent(scratch);
-        if (!WriteWorkbook(book, scratch)) {
+        bytes = WorkbookBytes(book);
+        if (!bytes) {
             CloseQuietly(rs);
             FatalSaveFailure(TranslateText(QStringLiteral(
                                  "Anomalie rencontrée à la sauvegarde de la feuille de bordereau. "
@@ -346,9 +325,11 @@ void SaveEnvironmentSheets() {
     rs->MoveFirst();
     rs->MoveNext();
     rs->Edit();
-    const QString failure = Wendrix::LoadFileIntoField(rs->Fields(DataStringField()), scratch);
-    if (!failure.isEmpty())
-        ShowError(failure);
+    try {
+        Wendrix::LoadBytesIntoField(rs->Fields(DataStringField()), *bytes);
+    } catch (const basic::Error& e) {
+        ShowError(e.Description());
+    }
     rs->Fields(CurrentSheetField()) = 0;
     rs->Update();
     CloseQuietly(rs);
