@@ -11,6 +11,7 @@
 #include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/WorkbookFile.h"
 #include "platform/ui/Events.h"
@@ -19,6 +20,7 @@
 #include "quotefile/Log.h"
 #include "quotefile/QuotationFileLink.h"
 
+#include <QSaveFile>
 #include <functional>
 #include <optional>
 
@@ -123,13 +125,33 @@ QString FatalSaveAdvice() {
     Wendrix::EndProgramAtOnce(1);
 }
 
-// The bill workbook in the engine's own file type, straight into memory; empty when it could not
-// be written.
-std::optional<QByteArray> WorkbookBytes(const sheet::Workbook& book) {
+// Deletes the file when it is there; false when it stays.
+bool DeleteIfPresent(const QString& path) {
+    if (!fs::FileExists(path))
+        return true;
     try {
-        return book.ToBytes();
+        fs::Kill(path);
+        return true;
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotefile) << "stored sheets: cannot delete" << path << e.what();
+        return false;
+    }
+}
+
+// The bill workbook in the engine's own file type, written to the scratch file that is its copy
+// outside the quotation; the bytes written, or nothing when either step failed.
+std::optional<QByteArray> WriteWorkbook(const sheet::Workbook& book, const QString& path) {
+    try {
+        QByteArray bytes = book.ToBytes();
+        const QString native = fs::ToNative(path);
+        QSaveFile file(native);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            qCWarning(lcQuotefile) << "stored sheets: cannot write the bill workbook to" << native;
+            return std::nullopt;
+        }
+        return bytes;
     } catch (const std::exception& e) {
-        qCWarning(lcQuotefile) << "stored sheets: writing the bill workbook failed:" << e.what();
+        qCWarning(lcQuotefile) << "stored sheets: writing the bill workbook to" << path << "failed:" << e.what();
         return std::nullopt;
     }
 }
@@ -139,6 +161,14 @@ std::optional<QByteArray> WorkbookBytes(const sheet::Workbook& book) {
 QString EnvironmentSheetFile(int16_t slot) {
     return TempFolder + KeepLiteral(QStringLiteral("DATS")) +
            QStringLiteral("%1").arg(int(slot), 4, 10, QLatin1Char('0')) + KeepLiteral(QStringLiteral(".TMP"));
+}
+
+QString BordereauSheetFile() {
+    return TempFolder + KeepLiteral(QStringLiteral("MASTERSH.TMP"));
+}
+
+QString BordereauSecondSheetFile() {
+    return TempFolder + KeepLiteral(QStringLiteral("XASTERSH.TMP"));
 }
 
 void LoadEnvironmentSheet() {
@@ -295,14 +325,18 @@ void SaveEnvironmentSheets() {
     } catch (const std::exception& e) {
         qCWarning(lcQuotefile) << "bill sheet: trimming before the save failed:" << e.what();
     }
-    std::optional<QByteArray> bytes = WorkbookBytes(book);
+    QString scratch = BordereauSheetFile();
+    DeleteIfPresent(scratch);
+    std::optional<QByteArray> bytes = WriteWorkbook(book, scratch);
     if (!bytes) {
         try {
             book.Recalc();
         } catch (const std::exception& e) {
             qCWarning(lcQuotefile) << "bill sheet: recalculation before the second write failed:" << e.what();
         }
-        bytes = WorkbookBytes(book);
+        scratch = BordereauSecondSheetFile();
+        DeleteIfPresent(scratch);
+        bytes = WriteWorkbook(book, scratch);
         if (!bytes) {
             CloseQuietly(rs);
             FatalSaveFailure(TranslateText(QStringLiteral(

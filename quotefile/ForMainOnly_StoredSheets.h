@@ -4,12 +4,17 @@
 
 // The two workbooks a quotation keeps inside its database (table EnvironTable): the environment
 // workbook in the first row, the bill sheet in the second, both in the workbook engine's own file
-// type, copied byte for byte: the environment through the slot's DATS file, the bill straight
-// between memory and the field. All act on the quotation window of the current slot.
+// type, copied byte for byte: the environment through the slot's DATS file; the bill is read
+// straight from its field, and stored from the bytes of its scratch copy. All act on the
+// quotation window of the current slot.
 namespace ForMainOnly {
 
 // TempFolder + "DATS" + the slot in four digits + ".TMP": the environment workbook of a slot.
 QString EnvironmentSheetFile(int16_t slot);
+// TempFolder + "MASTERSH.TMP" and its second attempt "XASTERSH.TMP", shared by all slots: the
+// scratch copy of the bill written at each save.
+QString BordereauSheetFile();
+QString BordereauSecondSheetFile();
 
 // Sets the window's active environment sheet from the first row and, when that row holds a
 // workbook, writes it to the slot's DATS file. Errors of the table reach the caller.

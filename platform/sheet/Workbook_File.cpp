@@ -327,25 +327,33 @@ private:
 QByteArray CellsBlock(const Worksheet& ws,
                       const std::function<QString(int, int, const FormulaSlot&)>& formulaText) {
     BlockWriter body;
+    qsizetype cells = 0;
+    for (const RowRec& row : ws.Rows())
+        cells += qsizetype(row.cells.size());
+    // One slot per text, holding its number plus one (0: a text not seen yet), so that a text
+    // costs one look-up whether it is new or not.
     QHash<QString, quint32> index;
+    index.reserve(cells);
     // Texts copied from one another share their data: the address finds most of them before
     // their characters need hashing.
     QHash<const void*, quint32> byAddress;
+    byAddress.reserve(cells);
     std::vector<QString> table;
+    table.reserve(size_t(cells));
+    auto byContent = [&](const QString& t) {
+        quint32& slot = index[t];
+        if (slot == 0) {
+            table.push_back(t);
+            slot = quint32(table.size());
+        }
+        return slot - 1;
+    };
     auto textId = [&](const QString& t) {
         const void* address = t.constData();
         auto known = byAddress.constFind(address);
         if (known != byAddress.constEnd() && table[*known].constData() == address)
             return *known;
-        auto it = index.constFind(t);
-        quint32 id;
-        if (it != index.constEnd()) {
-            id = *it;
-        } else {
-            id = quint32(table.size());
-            index.insert(t, id);
-            table.push_back(t);
-        }
+        const quint32 id = byContent(t);
         if (!t.isEmpty())
             byAddress.insert(address, id);
         return id;
@@ -371,7 +379,8 @@ QByteArray CellsBlock(const Worksheet& ws,
             body.U8(c.flags);
             body.U32(c.style);
             if (const FormulaSlot* f = ws.Formula(c)) {
-                body.U32(textId(formulaText(r, c.col, *f)));
+                // A formula's text is made afresh for the cell: its address is never met again.
+                body.U32(byContent(formulaText(r, c.col, *f)));
                 value(f->cached);
             } else {
                 value(ws.Value(c));
