@@ -700,10 +700,14 @@ bool WorkbookFile::Recognise(const QByteArray& bytes) {
 }
 
 QByteArray WorkbookFile::Save(const Workbook& book) {
-    QByteArray payload;
+    // The header is written last, over its place: the payload, tens of megabytes for a large
+    // bill, is not copied behind it.
+    constexpr qsizetype kHeader = 28;
+    QByteArray out(kHeader, '\0');
     {
-        QBuffer buf(&payload);
+        QBuffer buf(&out);
         buf.open(QIODevice::WriteOnly);
+        buf.seek(kHeader);
         QDataStream s(&buf);
         s.setVersion(QDataStream::Qt_6_4);
         s.setFloatingPointPrecision(QDataStream::DoublePrecision);
@@ -750,15 +754,15 @@ QByteArray WorkbookFile::Save(const Workbook& book) {
             });
         }
     }
-    QByteArray out;
-    out.reserve(payload.size() + 28);
+    const QByteArray payload = QByteArray::fromRawData(out.constData() + kHeader, out.size() - kHeader);
+    QByteArray header;
     {
-        QDataStream h(&out, QIODevice::WriteOnly);
+        QDataStream h(&header, QIODevice::WriteOnly);
         h.writeRawData(kMagic.constData(), kMagic.size());
         const quint32 flags = book.access_->Recalc().HasPending() ? 0 : kResultsCurrent;
         h << quint32(kVersion) << flags << quint64(payload.size()) << Crc32(payload);
     }
-    out += payload;
+    std::memcpy(out.data(), header.constData(), size_t(kHeader));
     return out;
 }
 
