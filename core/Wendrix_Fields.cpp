@@ -8,6 +8,7 @@
 #include "platform/fs/Path.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +57,17 @@ void GiveOrdinaryMode(int fd) {
 
 } // namespace
 
+QByteArray FieldBytes(const LongField& field) {
+    const int64_t size = field.FieldSize();
+    QByteArray bytes;
+    if (size <= 0)
+        return bytes;
+    const int64_t chunk = field.Type() == kLongBinaryFieldType ? kLongBinaryChunk : kMemoChunk;
+    for (int64_t offset = 0; offset < size; offset += chunk)
+        bytes += BytesOf(field.GetChunk(offset, std::min(chunk, size - offset)));
+    return bytes;
+}
+
 QString SaveFieldToFile(const LongField& field, const QString& path) {
     int fd = -1;
     QString tmp;
@@ -87,18 +99,21 @@ QString SaveFieldToFile(const LongField& field, const QString& path) {
     }
 }
 
+void LoadBytesIntoField(LongField& field, const QByteArray& content) {
+    if (field.Type() == kLongBinaryFieldType) {
+        field.AppendChunk(content);
+    } else {
+        // Bytes, not text: the memo keeps the file byte for byte.
+        for (qsizetype offset = 0; offset < content.size(); offset += kMemoChunk)
+            field.AppendChunk(content.mid(offset, kMemoChunk));
+    }
+}
+
 QString LoadFileIntoField(LongField& field, const QString& path) {
     fs::File file;
     try {
         file.Open(path, fs::OpenMode::Binary, fs::Access::Read);
-        const QByteArray content = file.ReadAll();
-        if (field.Type() == kLongBinaryFieldType) {
-            field.AppendChunk(content);
-        } else {
-            // Bytes, not text: the memo keeps the file byte for byte.
-            for (qsizetype offset = 0; offset < content.size(); offset += kMemoChunk)
-                field.AppendChunk(content.mid(offset, kMemoChunk));
-        }
+        LoadBytesIntoField(field, file.ReadAll());
         file.Close();
         return {};
     } catch (const std::exception& e) {

@@ -53,6 +53,11 @@ QString SaveFieldToFile(const LongField& field, const QString& path);
 // Appends a file to the field of a record being edited (long binary in one chunk, memo in chunks of
 // 32,768 bytes). "" or the failure's description.
 QString LoadFileIntoField(LongField& field, const QString& path);
+// The same for bytes already in memory, chunked as a file's would be.
+void LoadBytesIntoField(LongField& field, const QByteArray& content);
+// The field's bytes as SaveFieldToFile would write them; empty for an empty field. Errors of the
+// database reach the caller.
+QByteArray FieldBytes(const LongField& field);
 
 // A field object with the four members the copies use, such as the database layer's field.
 template <class F>
@@ -73,6 +78,18 @@ requires(!std::is_const_v<F> && requires(F & field, const QVariant& data) {
 }) QString LoadFileIntoField(F& field, const QString& path) {
     LongFieldOf<F> adapter(field);
     return LoadFileIntoField(static_cast<LongField&>(adapter), path);
+}
+
+template <ChunkedField F> QByteArray FieldBytes(const F& field) {
+    const LongFieldOf<const F> adapter(field);
+    return FieldBytes(static_cast<const LongField&>(adapter));
+}
+template <ChunkedField F>
+requires(!std::is_const_v<F> && requires(F & field, const QVariant& data) {
+    field.AppendChunk(data);
+}) void LoadBytesIntoField(F& field, const QByteArray& content) {
+    LongFieldOf<F> adapter(field);
+    LoadBytesIntoField(static_cast<LongField&>(adapter), content);
 }
 
 template <class F> void LongFieldOf<F>::RaiseReadOnly() {

@@ -11,13 +11,16 @@
 #include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/WorkbookFile.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "quotefile/ForMainOnly_Options.h"
 #include "quotefile/Log.h"
 #include "quotefile/QuotationFileLink.h"
 
+#include <QSaveFile>
 #include <functional>
 #include <optional>
 
@@ -135,13 +138,21 @@ bool DeleteIfPresent(const QString& path) {
     }
 }
 
-bool WriteWorkbook(sheet::Workbook& book, const QString& path) {
+// The bill workbook in the engine's own file type, written to the scratch file that is its copy
+// outside the quotation; the bytes written, or nothing when either step failed.
+std::optional<QByteArray> WriteWorkbook(const sheet::Workbook& book, const QString& path) {
     try {
-        book.Write(path, sheet::FileType::Workbook);
-        return true;
-    } catch (const basic::Error& e) {
+        QByteArray bytes = book.ToBytes();
+        const QString native = fs::ToNative(path);
+        QSaveFile file(native);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            qCWarning(lcQuotefile) << "stored sheets: cannot write the bill workbook to" << native;
+            return std::nullopt;
+        }
+        return bytes;
+    } catch (const std::exception& e) {
         qCWarning(lcQuotefile) << "stored sheets: writing the bill workbook to" << path << "failed:" << e.what();
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -190,11 +201,7 @@ void LoadBordereauSheet(bool& mustRebuild) {
     mustRebuild = false;
     QuotationFileLink& link = CurrentLink();
     sheet::Workbook& book = link.BillWorkbook();
-    const QString scratch = BordereauSheetFile();
-
-    if (!DeleteIfPresent(scratch)) {
-        mustRebuild = true;
-    } else {
+    {
         db::WorkspacePtr ws = link.MyWorkspace();
         if (!ws)
             ws = db::DBEngine().DefaultWorkspace();
@@ -229,11 +236,14 @@ void LoadBordereauSheet(bool& mustRebuild) {
             rs->Close();
             return;
         }
+        QByteArray bytes;
         {
             CopyProgress progress(QStringLiteral("Lecture de la feuille de bordereau..."));
-            const QString failure = Wendrix::SaveFieldToFile(rs->Fields(DataStringField()), scratch);
-            if (!failure.isEmpty())
-                ShowError(failure);
+            try {
+                bytes = Wendrix::FieldBytes(rs->Fields(DataStringField()));
+            } catch (const basic::Error& e) {
+                ShowError(e.Description());
+            }
         }
         rs->Close();
         d->Close();
@@ -258,8 +268,9 @@ void LoadBordereauSheet(bool& mustRebuild) {
         };
         step([&] {
             // Only the engine's own type is a stored sheet; anything else would be read as text.
-            if (book.Read(scratch) != sheet::FileType::Workbook)
+            if (!sheet::WorkbookFile::Recognise(bytes))
                 basic::Raise(sheet::err::DamagedFile);
+            book.FromBytes(bytes);
         });
         step([&] { book.SetSheet(2); });
         step([&] { book.SetSheet(1); });
@@ -309,14 +320,15 @@ void SaveEnvironmentSheets() {
         progress.emplace(QStringLiteral("Sauvegarde de la feuille de bordereau..."));
 
     sheet::Workbook& book = link.BillWorkbook();
-    QString scratch = BordereauSheetFile();
-    DeleteIfPresent(scratch);
     try {
         link.RemoveBottomLinesRightCols(0);
     } catch (const std::exception& e) {
         qCWarning(lcQuotefile) << "bill sheet: trimming before the save failed:" << e.what();
     }
-    if (!WriteWorkbook(book, scratch)) {
+    QString scratch = BordereauSheetFile();
+    DeleteIfPresent(scratch);
+    std::optional<QByteArray> bytes = WriteWorkbook(book, scratch);
+    if (!bytes) {
         try {
             book.Recalc();
         } catch (const std::exception& e) {
@@ -324,7 +336,8 @@ void SaveEnvironmentSheets() {
         }
         scratch = BordereauSecondSheetFile();
         DeleteIfPresent(scratch);
-        if (!WriteWorkbook(book, scratch)) {
+        bytes = WriteWorkbook(book, scratch);
+        if (!bytes) {
             CloseQuietly(rs);
             FatalSaveFailure(TranslateText(QStringLiteral(
                                  "Anomalie rencontrée à la sauvegarde de la feuille de bordereau. "
@@ -346,9 +359,11 @@ void SaveEnvironmentSheets() {
     rs->MoveFirst();
     rs->MoveNext();
     rs->Edit();
-    const QString failure = Wendrix::LoadFileIntoField(rs->Fields(DataStringField()), scratch);
-    if (!failure.isEmpty())
-        ShowError(failure);
+    try {
+        Wendrix::LoadBytesIntoField(rs->Fields(DataStringField()), *bytes);
+    } catch (const basic::Error& e) {
+        ShowError(e.Description());
+    }
     rs->Fields(CurrentSheetField()) = 0;
     rs->Update();
     CloseQuietly(rs);

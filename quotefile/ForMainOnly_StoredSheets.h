@@ -3,14 +3,16 @@
 #include <cstdint>
 
 // The two workbooks a quotation keeps inside its database (table EnvironTable): the environment
-// workbook in the first row, the bill sheet in the second. They pass through temporary files in
-// the workbook engine's own file type and are copied byte for byte. All act on the quotation
-// window of the current slot.
+// workbook in the first row, the bill sheet in the second, both in the workbook engine's own file
+// type, copied byte for byte: the environment through the slot's DATS file; the bill is read
+// straight from its field, and stored from the bytes of its scratch copy. All act on the
+// quotation window of the current slot.
 namespace ForMainOnly {
 
 // TempFolder + "DATS" + the slot in four digits + ".TMP": the environment workbook of a slot.
 QString EnvironmentSheetFile(int16_t slot);
-// TempFolder + "MASTERSH.TMP" and its second attempt "XASTERSH.TMP", shared by all slots.
+// TempFolder + "MASTERSH.TMP" and its second attempt "XASTERSH.TMP", shared by all slots: the
+// scratch copy of the bill written at each save.
 QString BordereauSheetFile();
 QString BordereauSecondSheetFile();
 

@@ -327,25 +327,33 @@ private:
 QByteArray CellsBlock(const Worksheet& ws,
                       const std::function<QString(int, int, const FormulaSlot&)>& formulaText) {
     BlockWriter body;
+    qsizetype cells = 0;
+    for (const RowRec& row : ws.Rows())
+        cells += qsizetype(row.cells.size());
+    // One slot per text, holding its number plus one (0: a text not seen yet), so that a text
+    // costs one look-up whether it is new or not.
     QHash<QString, quint32> index;
+    index.reserve(cells);
     // Texts copied from one another share their data: the address finds most of them before
     // their characters need hashing.
     QHash<const void*, quint32> byAddress;
+    byAddress.reserve(cells);
     std::vector<QString> table;
+    table.reserve(size_t(cells));
+    auto byContent = [&](const QString& t) {
+        quint32& slot = index[t];
+        if (slot == 0) {
+            table.push_back(t);
+            slot = quint32(table.size());
+        }
+        return slot - 1;
+    };
     auto textId = [&](const QString& t) {
         const void* address = t.constData();
         auto known = byAddress.constFind(address);
         if (known != byAddress.constEnd() && table[*known].constData() == address)
             return *known;
-        auto it = index.constFind(t);
-        quint32 id;
-        if (it != index.constEnd()) {
-            id = *it;
-        } else {
-            id = quint32(table.size());
-            index.insert(t, id);
-            table.push_back(t);
-        }
+        const quint32 id = byContent(t);
         if (!t.isEmpty())
             byAddress.insert(address, id);
         return id;
@@ -371,7 +379,8 @@ QByteArray CellsBlock(const Worksheet& ws,
             body.U8(c.flags);
             body.U32(c.style);
             if (const FormulaSlot* f = ws.Formula(c)) {
-                body.U32(textId(formulaText(r, c.col, *f)));
+                // A formula's text is made afresh for the cell: its address is never met again.
+                body.U32(byContent(formulaText(r, c.col, *f)));
                 value(f->cached);
             } else {
                 value(ws.Value(c));
@@ -691,10 +700,14 @@ bool WorkbookFile::Recognise(const QByteArray& bytes) {
 }
 
 QByteArray WorkbookFile::Save(const Workbook& book) {
-    QByteArray payload;
+    // The header is written last, over its place: the payload, tens of megabytes for a large
+    // bill, is not copied behind it.
+    constexpr qsizetype kHeader = 28;
+    QByteArray out(kHeader, '\0');
     {
-        QBuffer buf(&payload);
+        QBuffer buf(&out);
         buf.open(QIODevice::WriteOnly);
+        buf.seek(kHeader);
         QDataStream s(&buf);
         s.setVersion(QDataStream::Qt_6_4);
         s.setFloatingPointPrecision(QDataStream::DoublePrecision);
@@ -741,15 +754,15 @@ QByteArray WorkbookFile::Save(const Workbook& book) {
             });
         }
     }
-    QByteArray out;
-    out.reserve(payload.size() + 28);
+    const QByteArray payload = QByteArray::fromRawData(out.constData() + kHeader, out.size() - kHeader);
+    QByteArray header;
     {
-        QDataStream h(&out, QIODevice::WriteOnly);
+        QDataStream h(&header, QIODevice::WriteOnly);
         h.writeRawData(kMagic.constData(), kMagic.size());
         const quint32 flags = book.access_->Recalc().HasPending() ? 0 : kResultsCurrent;
         h << quint32(kVersion) << flags << quint64(payload.size()) << Crc32(payload);
     }
-    out += payload;
+    std::memcpy(out.data(), header.constData(), size_t(kHeader));
     return out;
 }
 

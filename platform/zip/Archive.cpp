@@ -2,9 +2,11 @@
 
 #include "platform/basic/Cp1252.h"
 #include "platform/fs/FileLock.h"
+#include "platform/zip/PieceDeflate.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -16,6 +18,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
@@ -398,11 +402,12 @@ ZipResult ZipCodeFor(const zip_error_t* error) {
 struct CommitState {
     Reporter* reporter = nullptr;
     QString status;
+    int floor = 0; // the share of the progress reported before the commit
 };
 
 void OnCommitProgress(zip_t*, double fraction, void* state) {
     auto* s = static_cast<CommitState*>(state);
-    s->reporter->Report(s->status, static_cast<int>(fraction * 100.0));
+    s->reporter->Report(s->status, s->floor + static_cast<int>(fraction * (100 - s->floor)));
 }
 
 int OnCommitCancel(zip_t*, void* state) {
@@ -447,38 +452,161 @@ QByteArray CommentBytes(const QString& comment) {
     return bytes;
 }
 
-void AddSources(zip_t* archive, const std::vector<PreparedSource>& sources, zip_flags_t flags) {
-    for (const PreparedSource& source : sources) {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* data = zip_source_file_create(Encoded(source.nativePath).constData(), 0, -1, &error);
-        if (!data) {
-            const ZipResult code = ZipCodeFor(&error);
-            zip_error_fini(&error);
-            Fail(code, source.nativePath);
+// The deflated bytes of one source, handed to the library as data already compressed: it copies
+// them as they are and writes the sizes and checksum given here.
+struct Precompressed {
+    detail::Deflated data;
+    time_t modified = 0;
+    size_t piece = 0;
+    qsizetype offset = 0;
+    zip_error_t error;
+};
+
+zip_int64_t PrecompressedCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* s = static_cast<Precompressed*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        s->piece = 0;
+        s->offset = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        auto* out = static_cast<char*>(data);
+        zip_uint64_t written = 0;
+        while (written < length && s->piece < s->data.pieces.size()) {
+            const QByteArray& piece = s->data.pieces[s->piece];
+            const zip_uint64_t n = std::min<zip_uint64_t>(length - written, zip_uint64_t(piece.size() - s->offset));
+            std::memcpy(out + written, piece.constData() + s->offset, n);
+            written += n;
+            s->offset += qsizetype(n);
+            if (s->offset == piece.size()) {
+                ++s->piece;
+                s->offset = 0;
+            }
         }
-        zip_error_fini(&error);
+        return zip_int64_t(written);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &s->error);
+        if (!st)
+            return -1;
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME |
+                    ZIP_STAT_ENCRYPTION_METHOD;
+        st->size = zip_uint64_t(s->data.size);
+        st->comp_size = zip_uint64_t(s->data.compressedSize);
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->crc = s->data.crc;
+        st->mtime = s->modified;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&s->error);
+        delete s;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// Share of a write's progress taken by deflating before the library's commit.
+constexpr int DeflateShare = 90;
+
+// A large source deflated on every core; nullptr when it is small, cannot be mapped or zlib
+// fails, and the library then deflates it in its single pass. A stop asked meanwhile fails.
+zip_source_t* DeflatedAhead(const PreparedSource& source, Reporter& reporter, const QString& status,
+                            int64_t& done, int64_t total) {
+    QFile file(source.nativePath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < detail::kSmallestSplit)
+        return nullptr;
+    const int64_t size = file.size();
+    const uchar* mapped = file.map(0, size);
+    if (!mapped)
+        return nullptr;
+    auto percent = [&](int64_t bytes) { return total > 0 ? int(bytes * DeflateShare / total) : 0; };
+    std::optional<detail::Deflated> deflated =
+        detail::DeflateInPieces(reinterpret_cast<const char*>(mapped), size, CompressionLevel,
+                                [&](int64_t bytes, int64_t) { return reporter.Report(status, percent(done + bytes)); });
+    file.unmap(const_cast<uchar*>(mapped));
+    if (reporter.Stopped())
+        Fail(ZipResult::Stopped, source.nativePath);
+    done += size;
+    if (!deflated)
+        return nullptr;
+    auto* state = new Precompressed;
+    state->data = std::move(*deflated);
+    state->modified = QFileInfo(source.nativePath).lastModified().toSecsSinceEpoch();
+    zip_error_init(&state->error);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* data = zip_source_function_create(PrecompressedCallback, state, &error);
+    zip_error_fini(&error);
+    if (!data) {
+        zip_error_fini(&state->error);
+        delete state;
+        Fail(ZipResult::NoMemory, source.nativePath);
+    }
+    return data;
+}
+
+// Adds the sources to the archive; the large ones are deflated here, the others by the commit.
+// Returns the share of the progress already reported.
+int AddSources(zip_t* archive, const std::vector<PreparedSource>& sources, zip_flags_t flags, Reporter& reporter,
+               const QString& status) {
+    if (!reporter.Report(status, 0))
+        Fail(ZipResult::Stopped);
+    int64_t total = 0;
+    for (const PreparedSource& source : sources) {
+        const int64_t size = QFileInfo(source.nativePath).size();
+        if (size >= detail::kSmallestSplit)
+            total += size;
+    }
+    int64_t done = 0;
+    for (const PreparedSource& source : sources) {
+        zip_source_t* data = DeflatedAhead(source, reporter, status, done, total);
+        const bool ahead = data != nullptr;
+        if (!data) {
+            zip_error_t error;
+            zip_error_init(&error);
+            data = zip_source_file_create(Encoded(source.nativePath).constData(), 0, -1, &error);
+            if (!data) {
+                const ZipResult code = ZipCodeFor(&error);
+                zip_error_fini(&error);
+                Fail(code, source.nativePath);
+            }
+            zip_error_fini(&error);
+        }
         const QByteArray name = source.storedName.toUtf8();
         const zip_int64_t index = zip_file_add(archive, name.constData(), data, flags | ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(data);
             FailFrom(archive, source.storedName);
         }
-        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                                     CompressionLevel) != 0)
+        // Data deflated ahead keeps the method it says it has: the library copies it untouched.
+        if (!ahead && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                               CompressionLevel) != 0)
             FailFrom(archive, source.storedName);
     }
+    return total > 0 ? DeflateShare : 0;
 }
 
 // Runs the library's commit with progress and stop; on failure the archive's changes are dropped.
 // When the commit rewrites an existing archive in place, `replaced` names it, so that nobody
 // opens it while the rewrite takes its place.
 void Commit(ArchivePtr& archive, Reporter& reporter, const QString& status, const QString& about,
-            const QString& replaced = {}) {
-    CommitState state{&reporter, status};
+            const QString& replaced = {}, int floor = 0) {
+    CommitState state{&reporter, status, floor};
     zip_register_progress_callback_with_state(archive.get(), 0.01, OnCommitProgress, nullptr, &state);
     zip_register_cancel_callback_with_state(archive.get(), OnCommitCancel, nullptr, &state);
-    if (!reporter.Report(status, 0))
+    if (!reporter.Report(status, floor))
         Fail(ZipResult::Stopped, about);
     auto close = [&] {
         if (zip_close(archive.get()) != 0) {
@@ -560,11 +688,12 @@ void WriteNew(const QString& archive, const std::vector<PreparedSource>& sources
     ArchivePtr writer(zip_open(Encoded(temporary.path()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!writer)
         Fail(code == ZIP_ER_MEMORY ? ZipResult::NoMemory : ZipResult::CannotCreateTemp, archive);
-    AddSources(writer.get(), sources, 0);
+    const QString status = QStringLiteral("Compression en cours...");
+    const int floor = AddSources(writer.get(), sources, 0, reporter, status);
     if (!comment.isEmpty() && zip_set_archive_comment(writer.get(), comment.constData(),
                                                       static_cast<zip_uint16_t>(comment.size())) != 0)
         FailFrom(writer.get(), archive);
-    Commit(writer, reporter, QStringLiteral("Compression en cours..."), archive);
+    Commit(writer, reporter, status, archive, {}, floor);
 
     // A stop asked at the very end still leaves the target as it was.
     if (reporter.Stopped())
@@ -737,8 +866,9 @@ void AddFilesNative(const QString& archive, const std::vector<Source>& sources, 
         return;
     }
     ArchivePtr writer = OpenForChange(archive);
-    AddSources(writer.get(), prepared, ZIP_FL_OVERWRITE);
-    Commit(writer, reporter, QStringLiteral("Compression en cours..."), archive, archive);
+    const QString status = QStringLiteral("Compression en cours...");
+    const int floor = AddSources(writer.get(), prepared, ZIP_FL_OVERWRITE, reporter, status);
+    Commit(writer, reporter, status, archive, archive, floor);
 }
 
 std::vector<Item> ListNative(const QString& archive) {

@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <zlib.h>
 
 #include "platform/basic/TestClock.h"
 #include "platform/sheet/SpreadsheetFile.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/WorkbookFile.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
 
 using namespace sheet;
@@ -265,6 +268,31 @@ TEST_F(Files, DamagedBytesFailAndLeaveTheWorkbookAsItWas) {
         EXPECT_EQ(b.NumSheets(), 1);
     }
     EXPECT_EQ(ErrorOf([&] { Workbook().ReadNative(Path("absent.vts")); }), 53);
+}
+
+TEST_F(Files, HeaderTellsTheVersionLengthAndChecksumOfThePayloadThatFollows) {
+    for (const int rows : {1, 3000}) {
+        SCOPED_TRACE(rows);
+        Workbook a;
+        for (int r = 1; r <= rows; ++r) {
+            a.SetTextRC(r, 1, QStringLiteral("ligne %1").arg(r % 50));
+            a.SetNumberRC(r, 2, r * 1.5);
+            a.SetFormulaRC(r, 3, QStringLiteral("B%1*2").arg(r));
+        }
+        const QByteArray bytes = a.ToBytes();
+        ASSERT_GT(bytes.size(), 28);
+        EXPECT_EQ(bytes.left(8), QByteArray("ZX6WBK\r\n"));
+        EXPECT_EQ(qFromBigEndian<quint32>(bytes.constData() + 8), WorkbookFile::kVersion);
+        EXPECT_EQ(qFromBigEndian<quint32>(bytes.constData() + 12), WorkbookFile::kResultsCurrent);
+        EXPECT_EQ(qFromBigEndian<quint64>(bytes.constData() + 16), quint64(bytes.size() - 28));
+        const auto* payload = reinterpret_cast<const Bytef*>(bytes.constData() + 28);
+        EXPECT_EQ(qFromBigEndian<quint32>(bytes.constData() + 24),
+                  quint32(crc32(0L, payload, uInt(bytes.size() - 28))));
+        Workbook b;
+        b.FromBytes(bytes);
+        EXPECT_EQ(b.ToBytes(), bytes) << "written again, the same bytes";
+        EXPECT_EQ(b.NumberRC(rows, 3), rows * 3.0);
+    }
 }
 
 TEST_F(Files, WritingReplacesTheTargetInOneStep) {

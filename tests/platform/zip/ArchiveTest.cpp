@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,6 +154,64 @@ TEST_F(ArchiveTest, ArchiveIsStandardAndListsItsItemsInOrder) {
     for (size_t i = 1; i < reports.size(); ++i)
         EXPECT_GE(reports[i].second, reports[i - 1].second);
     EXPECT_EQ(Entries(), QStringList({"Rue.BAK", "Rue.DEV", "Rue.DVZ"}));
+}
+
+// Text that repeats at long and short range, as a quotation database does, so that matches
+// reach across the cuts where a large file is deflated in pieces.
+QByteArray LineText(qsizetype size) {
+    QByteArray bytes;
+    bytes.reserve(size + 64);
+    for (int i = 0; bytes.size() < size; ++i)
+        bytes += "Tâche " + QByteArray::number(i % 7919) + " : maçonnerie, " + QByteArray::number(i * 37 % 1000) +
+                 " m2 à " + QByteArray::number(i % 97) + ",50 EUR\n";
+    bytes.truncate(size);
+    return bytes;
+}
+
+TEST_F(ArchiveTest, LargeFilesComeOutWholeInEveryToolAndAsSmallAsOnePass) {
+    constexpr qsizetype MiB = 1024 * 1024;
+    // Below the size that is split, exactly on a cut, and with a short last piece.
+    for (const qsizetype size : {2 * MiB - 1, 2 * MiB, 5 * MiB + 12345}) {
+        SCOPED_TRACE(size);
+        const QByteArray data = LineText(size);
+        const QString big = Path("Big.DEV");
+        WriteBytes(big, data);
+        std::vector<int> percents;
+        zip::CreateNative(dvz, {{big, {}}, {dev, {}}}, [&](const QString& status, int percent) {
+            EXPECT_EQ(status, QStringLiteral("Compression en cours..."));
+            percents.push_back(percent);
+            return true;
+        });
+        ASSERT_FALSE(percents.empty());
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        EXPECT_EQ(percents.back(), 100);
+
+        EXPECT_EQ(RunTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), dvz}).exitCode, 0);
+        EXPECT_EQ(RunTool(QStringLiteral("zip"), {QStringLiteral("-T"), dvz}).exitCode, 0);
+        const ToolRun piped = RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), dvz, QStringLiteral("Big.DEV")});
+        EXPECT_TRUE(piped.out == data);
+        const QString out = Path("Out.DEV");
+        zip::ExtractNative(dvz, 0, out);
+        EXPECT_TRUE(ReadBytes(out) == data);
+        zip::TestNative(dvz, 0);
+
+        const auto items = zip::ListNative(dvz);
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0].size, size);
+        EXPECT_EQ(items[1].crc, DevCrc);
+        // The item keeps the file's time, to the two seconds that the format holds.
+        EXPECT_LE(std::abs(items[0].modified.secsTo(QFileInfo(big).lastModified())), 2);
+        // One pass of zlib at the same level, less its wrapping.
+        const qsizetype onePass = qCompress(data, 5).size() - 10;
+        EXPECT_LE(items[0].compressedSize, onePass + onePass / 100 + 64);
+
+        // Added to an existing archive, in place of the item of that name.
+        zip::AddFilesNative(dvz, {{big, QStringLiteral("Rue.DEV")}});
+        EXPECT_EQ(RunTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), dvz}).exitCode, 0);
+        zip::ExtractByNameNative(dvz, QStringLiteral("Rue.DEV"), out);
+        EXPECT_TRUE(ReadBytes(out) == data);
+        QFile::remove(dvz);
+    }
 }
 
 TEST_F(ArchiveTest, ItemsComeOutByPositionOrNameToTheChosenFile) {
