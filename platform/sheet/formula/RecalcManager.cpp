@@ -3,7 +3,9 @@
 #include "platform/basic/Error.h"
 #include "platform/sheet/formula/Formula.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <exception>
 #include <unordered_map>
 
@@ -14,6 +16,17 @@ namespace {
 // Up to this many cells an area change is noted cell by cell; beyond, as the area, whose readers
 // are found by scanning the index.
 constexpr long long kAreaCellsLimit = 4096;
+
+// How many cells ahead of the one evaluated a full recalculation asks for the memory of the next:
+// far enough for the fetch to arrive, near enough for it to stay in the cache.
+constexpr size_t kPrefetchAhead = 8;
+
+void Prefetch(const RecalcHost::CellHint& hint) {
+    for (std::uintptr_t a : hint.address) {
+        if (a)
+            __builtin_prefetch(reinterpret_cast<const void*>(a));
+    }
+}
 
 // Clears a flag on every way out of a recalculation.
 struct RunningGuard {
@@ -288,7 +301,7 @@ void RecalcManager::Deferral::Release() {
     m->RunIfAuto();
 }
 
-double RecalcHost::EvaluateAndStore(const CellKey& cell) {
+double RecalcHost::EvaluateAndStore(const CellKey& cell, CellHint*) {
     const Formula* f = FormulaAt(cell);
     if (!f)
         return 0;
@@ -419,12 +432,20 @@ void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan) cons
     }
 }
 
-void RecalcManager::Execute(const Plan& plan) {
+void RecalcManager::Execute(Plan& plan) {
+    RecalcHost::CellHint* hints = plan.hints.empty() ? nullptr : plan.hints.data();
+    const size_t cells = plan.cells.size();
     uint32_t begin = 0;
     for (size_t c = 0; c < plan.ends.size(); begin = plan.ends[c++]) {
         const uint32_t end = plan.ends[c];
         if (!plan.circular[c]) {
-            Evaluate(plan.cells[begin]);
+            if (hints) {
+                if (begin + kPrefetchAhead < cells)
+                    Prefetch(hints[begin + kPrefetchAhead]);
+                host_.EvaluateAndStore(plan.cells[begin], &hints[begin]);
+            } else {
+                Evaluate(plan.cells[begin]);
+            }
             continue;
         }
         circular_.insert(circular_.end(), plan.cells.begin() + begin, plan.cells.begin() + end);
@@ -472,7 +493,14 @@ void RecalcManager::RunAll() {
     circular_.clear();
     if (!fullPlanValid_ || fullPlanVersion_ != deps_.Version()) {
         fullPlanValid_ = false;
-        Order(deps_.Cells(), fullPlan_);
+        // Searched from the last cell back, the order comes out by sheet, row and column wherever
+        // the dependencies allow it: cells are then evaluated in the order they lie in memory.
+        std::vector<CellKey> cells = deps_.Cells();
+        std::sort(cells.begin(), cells.end(), [](const CellKey& a, const CellKey& b) {
+            return std::tie(a.sheet, a.row, a.col) > std::tie(b.sheet, b.row, b.col);
+        });
+        Order(cells, fullPlan_);
+        fullPlan_.hints.assign(fullPlan_.cells.size(), RecalcHost::CellHint{});
         fullPlanVersion_ = deps_.Version();
         fullPlanValid_ = true;
     }
