@@ -171,45 +171,38 @@ double BaselineCopySeconds() {
     return s;
 }
 
+// The best of three runs of `work` on a fresh copy of a full sheet's rows, the copy untimed.
+template <typename Work> double BestOnFullSheetRows(Work&& work) {
+    const std::vector<PlainRow> rows = PlainRows(kMaxRows);
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<PlainRow> copy = rows;
+        best = std::min(best, Seconds([&] { work(copy); }));
+        benchmark::DoNotOptimize(copy.data());
+    }
+    return best;
+}
+
 // The rows of a full sheet sorted as the workbook sorts them: column B's texts ascending without
 // regard to case, then column A's numbers descending, equal rows keeping their order.
 double BaselineSortSeconds() {
-    static const double s = [] {
-        const std::vector<PlainRow> rows = PlainRows(kMaxRows);
-        double best = 1e9;
-        for (int i = 0; i < 3; ++i) {
-            std::vector<PlainRow> copy = rows;
-            best = std::min(best, Seconds([&] {
-                                std::stable_sort(
-                                    copy.begin(), copy.end(), [](const PlainRow& x, const PlainRow& y) {
-                                        if (const int c = x.texts[0].compare(y.texts[0], Qt::CaseInsensitive))
-                                            return c < 0;
-                                        return x.numbers[0] > y.numbers[0];
-                                    });
-                            }));
-            benchmark::DoNotOptimize(copy.data());
-        }
-        return best;
-    }();
+    static const double s = BestOnFullSheetRows([](std::vector<PlainRow>& rows) {
+        std::stable_sort(rows.begin(), rows.end(), [](const PlainRow& x, const PlainRow& y) {
+            if (const int c = x.texts[0].compare(y.texts[0], Qt::CaseInsensitive))
+                return c < 0;
+            return x.numbers[0] > y.numbers[0];
+        });
+    });
     return s;
 }
 
 // A thousand rows taken out of the middle of a full sheet's rows and a thousand empty rows put in
 // further down, as the workbook's delete and insert do to the first sheet.
 double BaselineDeleteInsertSeconds() {
-    static const double s = [] {
-        const std::vector<PlainRow> rows = PlainRows(kMaxRows);
-        double best = 1e9;
-        for (int i = 0; i < 3; ++i) {
-            std::vector<PlainRow> copy = rows;
-            best = std::min(best, Seconds([&] {
-                                copy.erase(copy.begin() + 19999, copy.begin() + 20999);
-                                copy.insert(copy.begin() + 49999, 1000, PlainRow{});
-                            }));
-            benchmark::DoNotOptimize(copy.data());
-        }
-        return best;
-    }();
+    static const double s = BestOnFullSheetRows([](std::vector<PlainRow>& rows) {
+        rows.erase(rows.begin() + 19999, rows.begin() + 20999);
+        rows.insert(rows.begin() + 49999, 1000, PlainRow{});
+    });
     return s;
 }
 
