@@ -26,9 +26,12 @@ test: build
 bench: configure
 	@bash scripts/install-deps.sh --bench
 	cmake --build $(BUILD) -j $(JOBS) --target bench
-	@# Only the benchmark programs: the folder also holds their automoc directories.
-	@status=0; for b in $(BUILD)/bench/bench_*; do \
-	  if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || status=1; fi; \
+	@# One program per bench/bench_*.cpp: the build folder also holds their automoc folders and
+	@# the helper programs some of them start, which are no benchmarks.
+	@status=0; for src in bench/bench_*.cpp; do \
+	  b="$(BUILD)/bench/$$(basename "$$src" .cpp)"; \
+	  if [ -x "$$b" ]; then "$$b" || { echo "$$b failed"; status=1; }; \
+	  else echo "$$b was not built"; status=1; fi; \
 	done; exit $$status
 
 clean:

@@ -152,11 +152,12 @@ const Workbook& Built() {
     return *book;
 }
 
-// Recalc of the whole workbook, the yardstick of the bulk changes.
+// Recalc of the whole workbook, the yardstick of the bulk changes and what the peers are compared
+// with: the best of as many runs as the office suite's script takes.
 double FullRecalcSeconds() {
     static const double s = [] {
         std::unique_ptr<Workbook> book = Built().Clone();
-        return Best(3, [&] { book->Recalc(); });
+        return Best(5, [&] { book->Recalc(); });
     }();
     return s;
 }

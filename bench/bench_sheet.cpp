@@ -3,13 +3,15 @@
 // loaded, restructured, copied, sorted and recalculated. Each figure comes
 // with its ratio to a baseline measured in the same run: for filling, saving and loading, the same
 // values written to (or read from) a QDataStream, the least any store of them can cost; for the
-// copy, the sort and the recalculation, the same work on plain vectors of the same values.
+// rows deleted and inserted, the copy, the sort and the recalculation, the same work on plain
+// vectors of the same values.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -169,26 +171,38 @@ double BaselineCopySeconds() {
     return s;
 }
 
+// The best of three runs of `work` on a fresh copy of a full sheet's rows, the copy untimed.
+template <typename Work> double BestOnFullSheetRows(Work&& work) {
+    const std::vector<PlainRow> rows = PlainRows(kMaxRows);
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<PlainRow> copy = rows;
+        best = std::min(best, Seconds([&] { work(copy); }));
+        benchmark::DoNotOptimize(copy.data());
+    }
+    return best;
+}
+
 // The rows of a full sheet sorted as the workbook sorts them: column B's texts ascending without
 // regard to case, then column A's numbers descending, equal rows keeping their order.
 double BaselineSortSeconds() {
-    static const double s = [] {
-        const std::vector<PlainRow> rows = PlainRows(kMaxRows);
-        double best = 1e9;
-        for (int i = 0; i < 3; ++i) {
-            std::vector<PlainRow> copy = rows;
-            best = std::min(best, Seconds([&] {
-                                std::stable_sort(
-                                    copy.begin(), copy.end(), [](const PlainRow& x, const PlainRow& y) {
-                                        if (const int c = x.texts[0].compare(y.texts[0], Qt::CaseInsensitive))
-                                            return c < 0;
-                                        return x.numbers[0] > y.numbers[0];
-                                    });
-                            }));
-            benchmark::DoNotOptimize(copy.data());
-        }
-        return best;
-    }();
+    static const double s = BestOnFullSheetRows([](std::vector<PlainRow>& rows) {
+        std::stable_sort(rows.begin(), rows.end(), [](const PlainRow& x, const PlainRow& y) {
+            if (const int c = x.texts[0].compare(y.texts[0], Qt::CaseInsensitive))
+                return c < 0;
+            return x.numbers[0] > y.numbers[0];
+        });
+    });
+    return s;
+}
+
+// A thousand rows taken out of the middle of a full sheet's rows and a thousand empty rows put in
+// further down, as the workbook's delete and insert do to the first sheet.
+double BaselineDeleteInsertSeconds() {
+    static const double s = BestOnFullSheetRows([](std::vector<PlainRow>& rows) {
+        rows.erase(rows.begin() + 19999, rows.begin() + 20999);
+        rows.insert(rows.begin() + 49999, 1000, PlainRow{});
+    });
     return s;
 }
 
@@ -230,7 +244,7 @@ void BM_Load(benchmark::State& state) {
 void BM_InsertDelete1000Rows(benchmark::State& state) {
     std::unique_ptr<Workbook> book;
     Measure(
-        state, BaselineWriteSeconds(), [&] { book = Filled().Clone(); },
+        state, BaselineDeleteInsertSeconds(), [&] { book = Filled().Clone(); },
         [&] {
             book->DeleteRange(20000, 1, 20999, 256, Shift::Up);
             book->InsertRange(50000, 1, 50999, 256, Shift::Down);
@@ -272,11 +286,36 @@ void BM_Recalc100000Formulas(benchmark::State& state) {
         [&] { book->Recalc(); });
 }
 
+// Fifty workbooks of 37 empty sheets as plain containers: per sheet, the record of each of its
+// 256 columns and a selection; the first sheet selected whole and a format given to each of its
+// columns.
+double BaselineEmptySheetsSeconds() {
+    struct PlainColumn {
+        int width = -1;
+        unsigned style = 0;
+        bool hidden = false;
+    };
+    struct PlainSheet {
+        std::array<PlainColumn, kMaxCols> cols{};
+        std::vector<Range> selection{Range::Cell(1, 1)};
+    };
+    static const double s = Best(3, [] {
+        for (int i = 0; i < 50; ++i) {
+            std::vector<PlainSheet> sheets(37);
+            sheets[0].selection.assign(1, Range{1, 1, kMaxRows, kMaxCols});
+            for (PlainColumn& col : sheets[0].cols)
+                col.style = 1;
+            benchmark::DoNotOptimize(sheets.data());
+        }
+    });
+    return s;
+}
+
 void BM_EmptySheetsCostNothing(benchmark::State& state) {
     // Dozens of instances live in one process: creating and formatting whole columns of an empty
     // 65,536 x 256 sheet must stay cheap.
     Measure(
-        state, BaselineWriteSeconds(), [] {},
+        state, BaselineEmptySheetsSeconds(), [] {},
         [] {
             for (int i = 0; i < 50; ++i) {
                 Workbook b;

@@ -4,7 +4,7 @@
 // the same flags set directly on the same actions, found once, in the same run.
 //
 // The tool-state engine's rebuild of the views B and M, against a plain loop that sets the same
-// visible and enabled flags on the same tools, found once, without any rule.
+// visible and enabled flags directly on the same tools' actions, found once, without any rule.
 #include "bench/support/RatioReporter.h"
 #include "mainwin/GestionSSMenu.h"
 #include "mainwin/MainToolSet.h"
@@ -88,9 +88,9 @@ void BM_BaselineActions(benchmark::State& state) {
     state.counters["tools"] = double(n);
 }
 
-// What the engine's rebuild of a view leaves on the tools it names.
+// What the engine's rebuild of a view leaves on the actions of the tools it names.
 struct Flags {
-    ui::Tool* tool;
+    QAction* action;
     bool visible;
     bool enabled;
 };
@@ -100,17 +100,16 @@ std::vector<Flags> FlagsAfter(char view) {
     GestionSSMenu::UpdateMenusForContext(fixture->bars, context, false);
     std::vector<Flags> flags;
     for (const QString& id : GestionSSMenu::NamedToolIds())
-        if (ui::Tool* tool = fixture->bars.Find(id))
-            flags.push_back({tool, tool->Visible(), tool->Enabled()});
+        if (QAction* action = fixture->bars.Action(id))
+            flags.push_back({action, action->isVisible(), action->isEnabled()});
     return flags;
 }
 
-// The plain loop: the flags set on the tools, the repaint off around them.
+// The plain loop: the flags set on the actions themselves.
 void ApplyFlags(const std::vector<Flags>& flags) {
-    ui::RepaintSuspension quiet(fixture->bars);
     for (const Flags& f : flags) {
-        f.tool->SetVisible(f.visible);
-        f.tool->SetEnabled(f.enabled);
+        f.action->setVisible(f.visible);
+        f.action->setEnabled(f.enabled);
     }
 }
 

@@ -116,7 +116,7 @@ void WorkbookAccess::StoreResult(const formula::CellKey& cell, const formula::Va
     }
 }
 
-double WorkbookAccess::EvaluateAndStore(const formula::CellKey& cell) {
+double WorkbookAccess::EvaluateAndStore(const formula::CellKey& cell, CellHint* hint) {
     const int s = book_.SheetOfId(cell.sheet);
     if (!s)
         return 0;
@@ -125,6 +125,13 @@ double WorkbookAccess::EvaluateAndStore(const formula::CellKey& cell) {
     FormulaSlot* slot = rec ? ws.Formula(*rec) : nullptr;
     if (!slot || !slot->compiled)
         return 0;
+    if (hint) {
+        const formula::Formula& f = *slot->compiled;
+        hint->address[0] = reinterpret_cast<std::uintptr_t>(rec);
+        hint->address[1] = reinterpret_cast<std::uintptr_t>(slot);
+        hint->address[2] = reinterpret_cast<std::uintptr_t>(&f);
+        hint->address[3] = reinterpret_cast<std::uintptr_t>(f.Tokens().data());
+    }
     // The formula reads other cells but never stores one: the record and the slot stay where they
     // are while it runs.
     const formula::Value v = slot->compiled->Evaluate(cell, *this);

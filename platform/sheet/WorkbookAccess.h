@@ -20,7 +20,7 @@ public:
     const formula::Formula* NameDefinition(const QString& name) const override;
     const formula::Formula* FormulaAt(const formula::CellKey& cell) const override;
     void StoreResult(const formula::CellKey& cell, const formula::Value& value) override;
-    double EvaluateAndStore(const formula::CellKey& cell) override;
+    double EvaluateAndStore(const formula::CellKey& cell, CellHint* hint = nullptr) override;
     void ForEachFormula(
         const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const override;
     void ForEachFormulaIn(

@@ -9,18 +9,21 @@ namespace sheet::formula::functions {
 
 namespace {
 
+// The powers of ten up to 1e15, all exact as doubles: what std::pow gives, without its cost on
+// every rounding.
+constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // `a` (positive, at least 0.1 and below 1e15) rounded to 15 significant digits, half away from
 // zero on its exact binary value, as an integer count of units of its fifteenth digit; `unitsPerOne`
 // receives how many of those units make 1. This is what writing the value with 15 digits and
 // reading it back gives, without the text.
 std::int64_t FifteenDigits(double a, std::int64_t& unitsPerOne) {
-    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     int e = -1; // decimal exponent of the leading digit
     while (e < 14 && a >= kTens[e + 1])
         ++e;
     unitsPerOne = static_cast<std::int64_t>(kTens[14 - e]);
-    // Every power of ten up to 1e15 is exact, so hi + lo is the exact product.
+    // The scale is exact, so hi + lo is the exact product.
     const double scale = kTens[14 - e];
     const double hi = a * scale;
     const double lo = std::fma(a, scale, -hi);
@@ -41,12 +44,14 @@ std::int64_t FifteenDigits(double a, std::int64_t& unitsPerOne) {
 double RoundDigits(double x, double digitsArg, RoundMode mode) {
     if (!std::isfinite(x) || x == 0)
         return x;
-    int digits = static_cast<int>(std::trunc(digitsArg));
-    if (digits > 15)
+    // Compared before the conversion, which a count beyond the range of int would make undefined.
+    const double d = std::trunc(digitsArg);
+    if (d > 15)
         return x;
-    if (digits < -15)
+    if (!(d >= -15))
         return 0;
-    const double p = std::pow(10.0, std::abs(digits));
+    const int digits = static_cast<int>(d);
+    const double p = kTens[std::abs(digits)];
     const double v = digits >= 0 ? x * p : x / p;
     const double a = std::fabs(v);
     if (a >= 1e15)

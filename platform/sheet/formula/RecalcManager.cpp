@@ -3,9 +3,9 @@
 #include "platform/basic/Error.h"
 #include "platform/sheet/formula/Formula.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
-#include <unordered_map>
 
 namespace sheet::formula {
 
@@ -14,6 +14,74 @@ namespace {
 // Up to this many cells an area change is noted cell by cell; beyond, as the area, whose readers
 // are found by scanning the index.
 constexpr long long kAreaCellsLimit = 4096;
+
+// How many cells ahead of the one evaluated a full recalculation asks for the memory of the next:
+// far enough for the fetch to arrive, near enough for it to stay in the cache.
+constexpr size_t kPrefetchAhead = 8;
+
+void Prefetch(const RecalcHost::CellHint& hint) {
+    for (std::uintptr_t a : hint.address) {
+        if (a)
+            __builtin_prefetch(reinterpret_cast<const void*>(a));
+    }
+}
+
+// The numbers given to the cells met while ordering: open addressing in one flat table, so that
+// numbering a cell costs a probe or two in an array rather than a node of a hash map.
+class NodeNumbers {
+public:
+    explicit NodeNumbers(size_t expected) { Allocate(expected * 2); }
+
+    // The number of `cell`; a cell met for the first time takes `next`.
+    int NumberOf(const CellKey& cell, int next) {
+        if ((count_ + 1) * 2 > slots_.size())
+            Rehash();
+        Slot& s = Probe(cell);
+        if (s.number < 0) {
+            s.cell = cell;
+            s.number = next;
+            ++count_;
+        }
+        return s.number;
+    }
+
+private:
+    struct Slot {
+        CellKey cell;
+        int number = -1;
+    };
+    static size_t Hash(const CellKey& k) {
+        const uint64_t h = (uint64_t(uint32_t(k.sheet)) << 44) ^ (uint64_t(uint32_t(k.row)) << 12) ^
+                           uint64_t(uint32_t(k.col));
+        return size_t((h * 0x9E3779B97F4A7C15ull) >> 17);
+    }
+    void Allocate(size_t at_least) {
+        size_t capacity = 16;
+        while (capacity < at_least)
+            capacity <<= 1;
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+    }
+    Slot& Probe(const CellKey& cell) {
+        for (size_t i = Hash(cell) & mask_;; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.number < 0 || s.cell == cell)
+                return s;
+        }
+    }
+    void Rehash() {
+        std::vector<Slot> old = std::move(slots_);
+        Allocate(old.size() * 2);
+        for (const Slot& s : old) {
+            if (s.number >= 0)
+                Probe(s.cell) = s;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
 
 // Clears a flag on every way out of a recalculation.
 struct RunningGuard {
@@ -288,7 +356,7 @@ void RecalcManager::Deferral::Release() {
     m->RunIfAuto();
 }
 
-double RecalcHost::EvaluateAndStore(const CellKey& cell) {
+double RecalcHost::EvaluateAndStore(const CellKey& cell, CellHint*) {
     const Formula* f = FormulaAt(cell);
     if (!f)
         return 0;
@@ -311,14 +379,13 @@ void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan) cons
     plan.circular.clear();
 
     std::vector<CellKey> nodes;
-    std::unordered_map<CellKey, int, CellKeyHash> id;
+    NodeNumbers id(formulas.size());
     nodes.reserve(formulas.size());
-    id.reserve(formulas.size() * 2);
     auto idOf = [&](const CellKey& k) -> int {
-        auto [it, inserted] = id.emplace(k, static_cast<int>(nodes.size()));
-        if (inserted)
+        const int n = id.NumberOf(k, static_cast<int>(nodes.size()));
+        if (n == static_cast<int>(nodes.size()))
             nodes.push_back(k);
-        return it->second;
+        return n;
     };
     for (const CellKey& k : formulas) {
         if (deps_.Contains(k))
@@ -419,12 +486,20 @@ void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan) cons
     }
 }
 
-void RecalcManager::Execute(const Plan& plan) {
+void RecalcManager::Execute(Plan& plan) {
+    RecalcHost::CellHint* hints = plan.hints.empty() ? nullptr : plan.hints.data();
+    const size_t cells = plan.cells.size();
     uint32_t begin = 0;
     for (size_t c = 0; c < plan.ends.size(); begin = plan.ends[c++]) {
         const uint32_t end = plan.ends[c];
         if (!plan.circular[c]) {
-            Evaluate(plan.cells[begin]);
+            if (hints) {
+                if (begin + kPrefetchAhead < cells)
+                    Prefetch(hints[begin + kPrefetchAhead]);
+                host_.EvaluateAndStore(plan.cells[begin], &hints[begin]);
+            } else {
+                Evaluate(plan.cells[begin]);
+            }
             continue;
         }
         circular_.insert(circular_.end(), plan.cells.begin() + begin, plan.cells.begin() + end);
@@ -472,7 +547,15 @@ void RecalcManager::RunAll() {
     circular_.clear();
     if (!fullPlanValid_ || fullPlanVersion_ != deps_.Version()) {
         fullPlanValid_ = false;
-        Order(deps_.Cells(), fullPlan_);
+        // The workbook lists its formulas sheet by sheet, row by row, as they lie in memory.
+        // Searched from the last back, the order comes out the same way wherever the dependencies
+        // allow it, and the evaluation walks memory forward.
+        std::vector<CellKey> cells;
+        cells.reserve(deps_.Count());
+        host_.ForEachFormula([&](const CellKey& cell, const Formula&) { cells.push_back(cell); });
+        std::reverse(cells.begin(), cells.end());
+        Order(cells, fullPlan_);
+        fullPlan_.hints.assign(fullPlan_.cells.size(), RecalcHost::CellHint{});
         fullPlanVersion_ = deps_.Version();
         fullPlanValid_ = true;
     }

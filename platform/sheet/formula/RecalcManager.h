@@ -24,10 +24,19 @@ public:
     virtual const Formula* FormulaAt(const CellKey& cell) const = 0;
     // Keeps the computed result; the workbook must not report it back as a changed value.
     virtual void StoreResult(const CellKey& cell, const Value& value) = 0;
+    // Where in memory the evaluation of one cell found what it reads first (its record, its
+    // formula, the formula's code). A full recalculation keeps these from one run to the next and
+    // asks for them a few cells ahead, so that the evaluation does not wait on memory. They are
+    // only ever prefetched, never read through: an address that went stale since costs nothing
+    // but a wasted fetch.
+    struct CellHint {
+        static constexpr int kAddresses = 4;
+        std::uintptr_t address[kAddresses] = {};
+    };
     // Evaluates the formula of `cell` and keeps its result: the number it gave, 0 for any other
     // result or when the cell holds no formula. The default goes through FormulaAt and
-    // StoreResult; a store should find the cell once for both.
-    virtual double EvaluateAndStore(const CellKey& cell);
+    // StoreResult; a store should find the cell once for both, and fill `hint` when given.
+    virtual double EvaluateAndStore(const CellKey& cell, CellHint* hint = nullptr);
     virtual void ForEachFormula(const std::function<void(const CellKey&, const Formula&)>& visit) const = 0;
     // The formula cells of `area`; the default filters ForEachFormula, a store that keeps cells
     // by position should visit only the area.
@@ -146,9 +155,11 @@ private:
         std::vector<CellKey> cells;
         std::vector<uint32_t> ends; // where each group ends in `cells`
         std::vector<char> circular; // per group
+        // Per cell, where its last evaluation found it; empty for an order used once.
+        std::vector<RecalcHost::CellHint> hints;
     };
     void Order(const std::vector<CellKey>& formulas, Plan& plan) const;
-    void Execute(const Plan& plan);
+    void Execute(Plan& plan);
     void Run(std::vector<CellKey> formulas);
     void RunAll();
     double Evaluate(const CellKey& cell);

@@ -120,6 +120,19 @@ TEST(RoundDigits, GivesWhatTheTextRoundTripGave) {
     EXPECT_TRUE(SameAsThroughText(INFINITY, 2));
 }
 
+// Digit counts far beyond the range of int (a formula may compute them) behave as the nearest
+// limit does: the value unchanged above 15 digits, zero below -15, zero for a count that is not
+// a number.
+TEST(RoundDigits, HugeDigitCountsActAsTheirLimit) {
+    for (RoundMode mode : {RoundMode::HalfAway, RoundMode::Up, RoundMode::Down}) {
+        EXPECT_EQ(RoundDigits(3.14159, 1e12, mode), 3.14159);
+        EXPECT_EQ(RoundDigits(-3.14159, 1e300, mode), -3.14159);
+        EXPECT_EQ(RoundDigits(3.14159, -1e12, mode), 0);
+        EXPECT_EQ(RoundDigits(3.14159, -INFINITY, mode), 0);
+        EXPECT_EQ(RoundDigits(3.14159, std::nan(""), mode), 0);
+    }
+}
+
 // Every decimal half with up to 15 digits at every scale, and the doubles on either side of it.
 TEST(RoundDigits, GivesWhatTheTextRoundTripGaveAroundEveryHalf) {
     unsigned seed = 1;

@@ -129,6 +129,61 @@ TEST_F(WorkbookFormulas, StructureChangesLeaveTheResultsOfAFullRecalculation) {
     }
 }
 
+// A full recalculation evaluates every formula after what it reads, whichever way its chain runs
+// through the sheet, and keeps its order from one run to the next while the cells it reads move
+// in memory under it (values typed into new cells of the same rows) and the order is rebuilt once
+// a formula changes.
+TEST_F(WorkbookFormulas, FullRecalculationsFollowChainsInEveryDirection) {
+    constexpr int kRows = 300;
+    const struct {
+        const char* what;
+        // The formula of column B, and of column C where the chain runs through both.
+        std::function<QString(int)> b, c;
+        // Where the chain ends: the sum of column A.
+        int lastRow, lastCol;
+    } shapes[] = {
+        {"down", [](int r) { return r == 1 ? QStringLiteral("A1") : QStringLiteral("B%1+A%2").arg(r - 1).arg(r); },
+         nullptr, kRows, 2},
+        {"up",
+         [](int r) { return r == kRows ? QStringLiteral("A%1").arg(r) : QStringLiteral("B%1+A%2").arg(r + 1).arg(r); },
+         nullptr, 1, 2},
+        // B reads the row below in C, C reads its own row in B: up the sheet, across and back.
+        {"zigzag",
+         [](int r) { return r == kRows ? QStringLiteral("A%1").arg(r) : QStringLiteral("C%1+A%2").arg(r + 1).arg(r); },
+         [](int r) { return QStringLiteral("B%1").arg(r); }, 1, 3},
+    };
+    for (const auto& shape : shapes) {
+        Workbook wb;
+        wb.SetAutoRecalc(false);
+        double sum = 0;
+        for (int r = 1; r <= kRows; ++r) {
+            wb.SetNumberSRC(1, r, 1, r);
+            sum += r;
+            wb.SetFormulaSRC(1, r, 2, shape.b(r));
+            if (shape.c)
+                wb.SetFormulaSRC(1, r, 3, shape.c(r));
+        }
+        wb.Recalc();
+        EXPECT_EQ(wb.NumberSRC(1, shape.lastRow, shape.lastCol), sum) << shape.what;
+        for (int r = 1; r <= kRows; ++r) {
+            for (int c = 5; c <= 12; ++c)
+                wb.SetTextSRC(1, r, c, QStringLiteral("note %1").arg(r));
+            wb.SetNumberSRC(1, r, 1, 2 * r);
+        }
+        wb.Recalc();
+        EXPECT_EQ(wb.NumberSRC(1, shape.lastRow, shape.lastCol), 2 * sum) << shape.what;
+        // The chain cut in its middle: only the inputs past the cut still reach its end.
+        wb.SetFormulaSRC(1, kRows / 2, 2, QStringLiteral("0"));
+        wb.Recalc();
+        double past = 0;
+        for (int r = 1; r <= kRows; ++r) {
+            if (shape.lastRow == 1 ? r < kRows / 2 : r > kRows / 2)
+                past += 2 * r;
+        }
+        EXPECT_EQ(wb.NumberSRC(1, shape.lastRow, shape.lastCol), past) << shape.what;
+    }
+}
+
 // Random sequences of row and column insertions and deletions, on the formula sheet, on the sheet
 // it reads and through defined names: after each, the workbook holds what a fresh copy of it
 // (every formula registered and recalculated anew) holds, and answers changed inputs alike. The
