@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QWheelEvent>
 #include <QRegularExpression>
@@ -424,6 +426,44 @@ TEST_F(PreviewTest, TheWheelBrowsesThePages) {
         p.Command2->click();
     });
     EXPECT_EQ(shown, (QStringList{"2/3", "3/3", "3/3", "2/3"}));
+}
+
+// A report paginated only in part: the indicator shows the page number alone while a walk
+// paginates as it goes; meanwhile input waits, except the dialog's own cancel, which ends the walk.
+TEST_F(PreviewTest, AWalkThroughAnUnfinishedPaginationPaginatesAsItGoes) {
+    Report(4);
+    g_->LastLineMade = 5;
+    QStringList shown;
+    bool stayedOpen = false;
+    QString progress;
+    Open(0, [&](Preview& p) {
+        shown << p.Label1[1]->text();
+        // Escape pressed while the walk paginates does not close the dialog.
+        QCoreApplication::postEvent(&p, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        p.Command4->click();
+        QCoreApplication::processEvents();
+        stayedOpen = p.isVisible();
+        shown << p.Label1[1]->text();
+        progress = p.SSPanel1->text();
+        p.Command4->click();
+        shown << p.Label1[1]->text();
+        p.Command3->click();
+        shown << p.Label1[1]->text();
+        // "&Annuler" clicked while a print of every page paginates the rest stops it: nothing
+        // printed.
+        p.Command1->click();
+        p.Option1[0]->click();
+        const QPointF at = QRectF(p.Command12->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(p.Command12, new QMouseEvent(type, at, p.Command12->mapToGlobal(at),
+                                                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        p.Command11->click();
+        EXPECT_TRUE(p.CanceledByUser);
+    });
+    EXPECT_EQ(shown, (QStringList{"1", "2", "3", "2"}));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_FALSE(QFile::exists(Pdf()));
+    EXPECT_EQ(progress, QStringLiteral("Pagination à partir de : Page : 1"));
 }
 
 } // namespace
