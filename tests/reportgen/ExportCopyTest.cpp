@@ -282,6 +282,13 @@ protected:
     static void Confirm() {
         ui::TestScript::AnswerFormAs<ExportWhat>([](ExportWhat& d) { d.Command4->click(); });
     }
+    static const ui::DialogRecord* LastDialog(ui::DialogKind kind) {
+        const ui::DialogRecord* last = nullptr;
+        for (const auto& r : ui::TestScript::Log())
+            if (r.kind == kind)
+                last = &r;
+        return last;
+    }
     static void RunAutomation() {
         ui::TestScript::AnswerFormAs<ShowViaExcel>([](ShowViaExcel& w) { w.Timer1_Timer(); });
     }
@@ -398,10 +405,7 @@ TEST_F(ExportRoadTest, TheWorkbookGoesToTheConfiguredProgramOrTheDesktop) {
     Confirm();
     ui::TestScript::AnswerPaths({program});
     g_->ExportToExcel();
-    const ui::DialogRecord* asked = nullptr;
-    for (const auto& r : ui::TestScript::Log())
-        if (r.kind == ui::DialogKind::FileOpen)
-            asked = &r;
+    const ui::DialogRecord* asked = LastDialog(ui::DialogKind::FileOpen);
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(asked->text, QStringLiteral("Spécifier l'emplacement de Ms EXCEL"));
     ASSERT_EQ(launches_.size(), 2);
@@ -448,10 +452,7 @@ TEST_F(ExportRoadTest, SavedCopyIsProposedAgainByTheNextExport) {
     Confirm();
     ui::TestScript::AnswerCancel();
     g_->ExportToExcel();
-    const ui::DialogRecord* save = nullptr;
-    for (const auto& r : ui::TestScript::Log())
-        if (r.kind == ui::DialogKind::FileSave)
-            save = &r;
+    const ui::DialogRecord* save = LastDialog(ui::DialogKind::FileSave);
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->text, QStringLiteral("Exporter vers Ms EXCEL"));
     EXPECT_TRUE(save->defaultText.endsWith(QStringLiteral("Mon devis.xlsx"))) << save->defaultText.toStdString();
