@@ -342,6 +342,30 @@ TEST_F(PreviewTest, AStopOnTheSpreadsheetRoadPrintsNothing) {
     EXPECT_EQ(g_->Book[1]->BorderSRC(1, 10, 1, sheet::kBottom).style, 0);
 }
 
+TEST_F(PreviewTest, APrintWorkbookThatCannotBeWrittenStopsTheSpreadsheetRoad) {
+    Report(3);
+    FrameRight(*g_->Book[1]);
+    // A folder where the print workbook goes.
+    fs::MkDir(PrintWorkbook());
+    bool failed = false;
+    Open(-1, [&](Preview& p) {
+        ui::TestScript::AnswerFormAs<ShowViaExcel>([&](ShowViaExcel& w) {
+            ui::TestScript::Answer(ui::vbOK);
+            w.Timer1_Timer();
+            failed = w.Failed();
+        });
+        p.Command7->click();
+    });
+    fs::RmDir(PrintWorkbook());
+    EXPECT_TRUE(failed);
+    const ui::DialogRecord* m = ui::TestScript::FindMessageStartingWith(QStringLiteral("Impossible d'écrire le fichier "));
+    ASSERT_NE(m, nullptr) << ui::TestScript::Messages().size();
+    EXPECT_EQ(m->title.value_or(QString()), QStringLiteral("ERREUR"));
+    EXPECT_FALSE(QFile::exists(Pdf()));
+    EXPECT_EQ(g_->Book[1]->BorderSRC(1, 10, 1, sheet::kBottom).style, 0);
+    EXPECT_EQ(g_->Book[1]->RowHeight(separators_[0], 1), 400);
+}
+
 TEST_F(PreviewTest, APrinterErrorIsSaidOnBothRoadsAndTheReportIsGivenBack) {
     for (const bool viaSpreadsheet : {false, true}) {
         SCOPED_TRACE(viaSpreadsheet);
