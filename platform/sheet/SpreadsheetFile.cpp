@@ -51,6 +51,8 @@ FileType Read(Workbook& book, const QString& nativePath, const QByteArray& bytes
     } else if (bytes.startsWith("PK")) {
 #ifdef ZX6_HAVE_ORCUS
         ReadPackage(tmp, bytes);
+        if (!nativePath.isEmpty())
+            ReadPackageSettings(tmp, nativePath);
         type = FileType::Spreadsheet;
 #else
         Fail(err::UnknownFileType);

@@ -32,6 +32,9 @@ FileType ReadDelimited(Workbook& book, const QByteArray& bytes);
 // An .xlsx or .ods package.
 void ReadPackage(Workbook& book, const QByteArray& bytes);
 #endif
+// The view, page setup, print area, page breaks and protection of each sheet of an .xlsx package
+// and its palette, over the cells a package reader has put in `book`.
+void ReadPackageSettings(Workbook& book, const QString& nativePath);
 #ifdef ZX6_HAVE_FREEXL
 // A legacy .xls file from version 5 on, as values.
 void ReadLegacyXls(Workbook& book, const QString& nativePath);

@@ -309,6 +309,8 @@ void WriteXlsx(const Workbook& book, const QString& nativePath) {
         worksheet_gridlines(xs, uint8_t((view.gridLines ? LXW_SHOW_SCREEN_GRIDLINES : 0) |
                                         (page.printGridLines ? LXW_SHOW_PRINT_GRIDLINES : 0)));
         worksheet_set_zoom(xs, uint16_t(std::clamp(view.zoom, 10, 400)));
+        if (!view.zerosShown)
+            worksheet_hide_zero(xs);
         if (view.frozenRows > 0 || view.frozenCols > 0)
             worksheet_freeze_panes(xs, lxw_row_t(view.frozenRows), lxw_col_t(view.frozenCols));
         const Range& sel = view.selection.front();

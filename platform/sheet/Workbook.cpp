@@ -693,6 +693,11 @@ void Workbook::SetGridLines(bool shown, int sheet) {
     Touched(Resolve(sheet), Range::All());
 }
 
+void Workbook::SetZerosShown(bool shown, int sheet) {
+    SheetAt(sheet).view.zerosShown = shown;
+    Touched(Resolve(sheet), Range::All());
+}
+
 void Workbook::SetZoom(int percent, int sheet) {
     if (percent < 10 || percent > 400)
         Fail(err::InvalidArgument);

@@ -194,6 +194,8 @@ public:
     void SetFrozenPanes(int rows, int cols, int sheet = 0);
     void SetGridLines(bool shown, int sheet = 0);
     void SetZoom(int percent, int sheet = 0);
+    // Whether zero values show; carried into the workbooks written, not into the book's own file.
+    void SetZerosShown(bool shown, int sheet = 0);
     void SetHeadingsShown(bool rowHeadings, bool colHeadings, int sheet = 0);
     void SetHeadingSizes(int colHeadingHeight, int rowHeadingWidth, int sheet = 0);
     QString RowHeadingText(int row, int sheet = 0) const { return SheetAt(sheet).rowHeadings.value(row); }

@@ -84,6 +84,7 @@ struct SheetView {
     int frozenRows = 0;
     int frozenCols = 0;
     bool gridLines = true;
+    bool zerosShown = true;
     int zoom = 100;
     bool rowHeadings = true;
     bool colHeadings = true;

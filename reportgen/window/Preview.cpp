@@ -292,11 +292,17 @@ void Preview::DisplayPage(int32_t& page, bool ForPageRange) {
             owner_.PositionPageBreaks(false, row + 150, false, false);
             // Only the dialog's own cancel reaches it while the pagination runs on.
             pumping_ = true;
+            // A print disables its panel; its cancel stays usable while the pagination runs.
+            const bool panelEnabled = SSPanel2->isEnabledTo(this), cancelEnabled = Command12->isEnabledTo(SSPanel2);
+            SSPanel2->setEnabled(true);
+            Command12->setEnabled(true);
             qApp->installEventFilter(this);
             while (!owner_.PartPagingIsDone && !CanceledByUser)
                 ui::DoEvents();
             ui::DoEvents();
             qApp->removeEventFilter(this);
+            Command12->setEnabled(cancelEnabled);
+            SSPanel2->setEnabled(panelEnabled);
             pumping_ = false;
             SSPanel1->hide();
             owner_.DoNotDisplayGraphics = false;
@@ -495,6 +501,11 @@ void Preview::Command1_Click() {
 }
 
 void Preview::Command12_Click() {
+    if (pumping_) {
+        // The walk stops; the command that started it ends without printing.
+        CanceledByUser = true;
+        return;
+    }
     if (printOnly_) {
         SetButtonStates(true);
         done(QDialog::Rejected);

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/Worksheet.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/sheetcontrol/print/SheetPrinter.h"
 #include "reportgen/window/Preview.h"
 #include "reportgen/window/ReportGen.h"
+#include "reportgen/window/ShowViaExcel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <utility>
 
 namespace {
 
@@ -182,9 +185,7 @@ void Preview::PrintPages(bool ViaExcel) {
     if (go) {
         LastPrintAreas.clear();
         if (ViaExcel) {
-            DialogText1 = QStringLiteral(":FORXLPRINT");
             PrintViaExcel(ranges);
-            DialogText1.clear();
         } else {
             PrintRanges(ranges);
         }
@@ -278,10 +279,22 @@ void Preview::UndoPageEndBorders(const std::vector<std::pair<int32_t, int>>& cha
 }
 
 bool Preview::PrintViaExcel(const std::vector<QString>& ranges) {
-    const auto changed = PageEndBorders();
-    const bool ok = PrintRanges(ranges);
+    DialogText1 = QStringLiteral(":FORXLPRINT");
+    std::vector<std::pair<int32_t, int>> changed;
+    ShowViaExcel::PrintRoad road;
+    road.pageEnds = [&](bool frame) {
+        if (frame)
+            changed = PageEndBorders();
+        else
+            UndoPageEndBorders(std::exchange(changed, {}));
+    };
+    road.print = [&] { return PrintRanges(ranges); };
+    ShowViaExcel window(owner_, TempFolder + QStringLiteral("XLPtProc.xlsx"), std::move(road));
+    ui::ShowModal(window, *this);
+    // Whatever ended the window, the report keeps its own borders.
     UndoPageEndBorders(changed);
-    return ok;
+    DialogText1.clear();
+    return !window.Failed() && DialogText2 != QStringLiteral(":CANCELED");
 }
 
 void ReportGen::ShowPreview() {

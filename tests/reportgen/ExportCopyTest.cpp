@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QStringList>
@@ -281,6 +282,13 @@ protected:
     static void Confirm() {
         ui::TestScript::AnswerFormAs<ExportWhat>([](ExportWhat& d) { d.Command4->click(); });
     }
+    static const ui::DialogRecord* LastDialog(ui::DialogKind kind) {
+        const ui::DialogRecord* last = nullptr;
+        for (const auto& r : ui::TestScript::Log())
+            if (r.kind == kind)
+                last = &r;
+        return last;
+    }
     static void RunAutomation() {
         ui::TestScript::AnswerFormAs<ShowViaExcel>([](ShowViaExcel& w) { w.Timer1_Timer(); });
     }
@@ -326,6 +334,83 @@ TEST_F(ExportRoadTest, TransferredPrintSettingsAreInTheWorkbook) {
     EXPECT_FALSE(sheetXml.contains(QStringLiteral("fitToPage")));
     EXPECT_TRUE(sheetXml.contains(QStringLiteral("showGridLines=\"0\"")));
     EXPECT_TRUE(workbookXml.contains(QStringLiteral("$A$1:$C$11"))) << workbookXml.toStdString();
+    // The same settings as the engine reads the workbook back.
+    sheet::Workbook back;
+    back.Read(Temp("ZXXLTEMP.xlsx"));
+    const sheet::PageSetup& p = back.Page(1);
+    EXPECT_EQ(p.printArea, QStringLiteral("$A$1:$C$11"));
+    EXPECT_TRUE(p.landscape);
+    EXPECT_DOUBLE_EQ(p.leftMargin, 0.5);
+    EXPECT_TRUE(p.centerHorizontally);
+    EXPECT_FALSE(p.fitToPage);
+    EXPECT_EQ(p.scale, g_->TransferZoom());
+    EXPECT_EQ(back.View(1).zoom, g_->TransferZoom());
+    EXPECT_FALSE(back.View(1).gridLines);
+    EXPECT_FALSE(back.View(1).zerosShown);
+    EXPECT_EQ(back.PaletteEntry(15), sheet::Workbook().PaletteEntry(15)) << "not a minutes-only report";
+}
+
+TEST_F(ExportRoadTest, AMinutesOnlyReportCarriesItsPaletteIntoTheWorkbook) {
+    Options({" 1 ", " 0 ", " 1 ", " 1 "});
+    g_->ShowOnlyTheMinutes = true;
+    g_->Book[1]->SetPaletteEntry(15, 0x336699);
+    Confirm();
+    RunAutomation();
+    g_->ExportToExcel();
+    sheet::Workbook back;
+    back.Read(Temp("ZXXLTEMP.xlsx"));
+    EXPECT_EQ(back.PaletteEntry(15), 0x336699);
+}
+
+// Where the workbook goes: the program the user configured when it can be started, else the
+// desktop's opener; only when both fail is the program asked for, and the answer kept.
+TEST_F(ExportRoadTest, TheWorkbookGoesToTheConfiguredProgramOrTheDesktop) {
+    const QString program = QStringLiteral("C:\\ZX6U\\tableur");
+    const QString plain = QStringLiteral("C:\\ZX6U\\notes.txt");
+    fs::WriteTextLines(program, {QStringLiteral("#!/bin/sh")});
+    fs::WriteTextLines(plain, {QStringLiteral("x")});
+    QFile::setPermissions(fs::ToNative(program), QFile::permissions(fs::ToNative(program)) | QFile::ExeOwner);
+    const QString ini = SystemFolder + QStringLiteral("ZXAPPPaths.INI");
+    Options({" 0 ", " 0 ", " 0 ", " 1 "});
+    struct Case {
+        const char* name;
+        QStringList lines;
+        QString launch;
+    };
+    const std::vector<Case> cases{
+        {"second line after the title", {QStringLiteral("MS EXCEL"), program}, QStringLiteral("Shell ") + fs::ToNative(program)},
+        {"a lone path", {program}, QStringLiteral("Shell ") + fs::ToNative(program)},
+        {"not a program", {QStringLiteral("MS EXCEL"), plain}, QStringLiteral("OpenUrl")},
+        {"missing", {QStringLiteral("MS EXCEL"), QStringLiteral("C:\\ZX6U\\absent")}, QStringLiteral("OpenUrl")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::WriteTextLines(ini, c.lines);
+        launches_.clear();
+        ui::TestScript::Reset();
+        Confirm();
+        g_->ExportToExcel();
+        ASSERT_EQ(launches_.size(), 1);
+        EXPECT_TRUE(launches_[0].startsWith(c.launch)) << launches_[0].toStdString();
+    }
+
+    // Neither the configured program nor the desktop: the program is asked for and kept.
+    fs::Kill(ini);
+    winsys::SetLaunchInterceptor([this](const winsys::LaunchRequest& r) {
+        launches_ << r.kind + QStringLiteral(" ") + r.program;
+        return r.kind != QStringLiteral("OpenUrl");
+    });
+    launches_.clear();
+    ui::TestScript::Reset();
+    Confirm();
+    ui::TestScript::AnswerPaths({program});
+    g_->ExportToExcel();
+    const ui::DialogRecord* asked = LastDialog(ui::DialogKind::FileOpen);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->text, QStringLiteral("Spécifier l'emplacement de Ms EXCEL"));
+    ASSERT_EQ(launches_.size(), 2);
+    EXPECT_EQ(launches_[1], QStringLiteral("Shell ") + fs::ToNative(program));
+    EXPECT_EQ(fs::ReadTextLines(ini), (QStringList{QStringLiteral("MS EXCEL"), program}));
 }
 
 TEST_F(ExportRoadTest, AStopOnTheAutomationOpensNothing) {
@@ -367,10 +452,7 @@ TEST_F(ExportRoadTest, SavedCopyIsProposedAgainByTheNextExport) {
     Confirm();
     ui::TestScript::AnswerCancel();
     g_->ExportToExcel();
-    const ui::DialogRecord* save = nullptr;
-    for (const auto& r : ui::TestScript::Log())
-        if (r.kind == ui::DialogKind::FileSave)
-            save = &r;
+    const ui::DialogRecord* save = LastDialog(ui::DialogKind::FileSave);
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->text, QStringLiteral("Exporter vers Ms EXCEL"));
     EXPECT_TRUE(save->defaultText.endsWith(QStringLiteral("Mon devis.xlsx"))) << save->defaultText.toStdString();

@@ -9,6 +9,9 @@
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/Preview.h"
 #include "reportgen/window/ReportGen.h"
+#include "reportgen/window/ShowViaExcel.h"
+#include "core/Wendrix_System.h"
+#include "platform/fs/FileSystem.h"
 #include "tests/platform/ui/print/PdfText.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +20,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QWheelEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
@@ -36,10 +44,20 @@ protected:
         g_->Book[2]->SetNumSheets(4);
         ui::ThePrinter().Select(ui::Printer::PdfPrinterName);
         ui::ThePrinter().SetOutputFile(Pdf());
+        keptTemp_ = TempFolder;
+        if (!fs::FolderExists(QStringLiteral("C:\\ZX6T")))
+            fs::MkDir(QStringLiteral("C:\\ZX6T"));
+        TempFolder = QStringLiteral("C:\\ZX6T\\");
+        if (fs::FileExists(PrintWorkbook()))
+            fs::Kill(PrintWorkbook());
     }
-    void TearDown() override { ui::ThePrinter().SetOutputFile(QString()); }
+    void TearDown() override {
+        ui::ThePrinter().SetOutputFile(QString());
+        TempFolder = keptTemp_;
+    }
 
     QString Pdf() const { return dir_.filePath(QStringLiteral("report.pdf")); }
+    static QString PrintWorkbook() { return TempFolder + QStringLiteral("XLPtProc.xlsx"); }
 
     // `pages` pages of `rows` lines "P<page> L<line>" in columns A to H, a separator row closing
     // each page but the last; the pagination complete.
@@ -79,6 +97,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    QString keptTemp_;
     std::unique_ptr<ReportGen> g_;
     std::vector<int> separators_;
 };
@@ -259,6 +278,216 @@ TEST_F(PreviewTest, AReportOfMoreThanAThousandPagesPrintsEveryPage) {
     Report(1003, 1);
     Open(-1, [&](Preview& p) { p.Command11->click(); });
     EXPECT_EQ(printtest::PdfPages(Pdf()), 1003);
+}
+
+// The report framed on its right with a medium border, as the minutes frame their pages.
+void FrameRight(sheet::Workbook& report) {
+    report.SetSelection(1, 8, report.LastUsedRow(1), 8, 1);
+    sheet::BorderChange frame;
+    frame.right = 2;
+    report.SetBorders(frame);
+    report.SetSelection(1, 1, 1, 1, 1);
+}
+
+TEST_F(PreviewTest, PrintThroughTheSpreadsheetRoadFramesThePageEndsForThePrintOnly) {
+    Report(3);
+    sheet::Workbook& report = *g_->Book[1];
+    FrameRight(report);
+    bool closeRefused = false;
+    Open(-1, [&](Preview& p) {
+        ui::TestScript::AnswerFormAs<ShowViaExcel>([&](ShowViaExcel& w) {
+            EXPECT_EQ(w.Label2->text(), QStringLiteral("Impression en cours via Microsoft® Excel"));
+            EXPECT_EQ(DialogText1, QStringLiteral(":FORXLPRINT"));
+            // The print dialog cannot be closed while its print runs.
+            p.close();
+            closeRefused = p.isVisible();
+            w.Timer1_Timer();
+            EXPECT_EQ(w.ProgressBar1->value(), 24);
+        });
+        p.Command7->click();
+        EXPECT_FALSE(p.isVisible());
+    });
+    EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(DialogText1.isEmpty());
+    EXPECT_TRUE(DialogText2.isEmpty());
+    EXPECT_EQ(Pages(Pdf()).size(), 3);
+    // The print workbook has the page ends framed; the report has its own borders back.
+    sheet::Workbook written;
+    written.Read(PrintWorkbook());
+    for (int row : {10, 21, 32}) {
+        EXPECT_EQ(written.BorderSRC(1, row, 1, sheet::kBottom).style, 2) << row;
+        EXPECT_EQ(written.BorderSRC(1, row, 8, sheet::kBottom).style, 2) << row;
+        EXPECT_EQ(report.BorderSRC(1, row, 1, sheet::kBottom).style, 0) << row;
+    }
+    EXPECT_EQ(written.BorderSRC(1, 9, 1, sheet::kBottom).style, 0);
+    EXPECT_EQ(report.RowHeight(separators_[0], 1), 400);
+}
+
+TEST_F(PreviewTest, AStopOnTheSpreadsheetRoadPrintsNothing) {
+    Report(3);
+    FrameRight(*g_->Book[1]);
+    Open(-1, [&](Preview& p) {
+        ui::TestScript::AnswerFormAs<ShowViaExcel>([](ShowViaExcel& w) {
+            EXPECT_EQ(w.Label1->text(), QStringLiteral("&Arrêter"));
+            w.Label1->click();
+            EXPECT_EQ(w.Label1->text(), QStringLiteral("Arrêt en cours..."));
+            EXPECT_FALSE(w.Label1->isEnabled());
+            w.Timer1_Timer();
+        });
+        p.Command7->click();
+    });
+    EXPECT_EQ(DialogText2, QStringLiteral(":CANCELED"));
+    EXPECT_FALSE(QFile::exists(Pdf()));
+    EXPECT_FALSE(fs::FileExists(PrintWorkbook()));
+    EXPECT_EQ(g_->Book[1]->BorderSRC(1, 10, 1, sheet::kBottom).style, 0);
+}
+
+TEST_F(PreviewTest, APrintWorkbookThatCannotBeWrittenStopsTheSpreadsheetRoad) {
+    Report(3);
+    FrameRight(*g_->Book[1]);
+    // A folder where the print workbook goes.
+    fs::MkDir(PrintWorkbook());
+    bool failed = false;
+    Open(-1, [&](Preview& p) {
+        ui::TestScript::AnswerFormAs<ShowViaExcel>([&](ShowViaExcel& w) {
+            ui::TestScript::Answer(ui::vbOK);
+            w.Timer1_Timer();
+            failed = w.Failed();
+        });
+        p.Command7->click();
+    });
+    fs::RmDir(PrintWorkbook());
+    EXPECT_TRUE(failed);
+    const ui::DialogRecord* m = ui::TestScript::FindMessageStartingWith(QStringLiteral("Impossible d'écrire le fichier "));
+    ASSERT_NE(m, nullptr) << ui::TestScript::Messages().size();
+    EXPECT_EQ(m->title.value_or(QString()), QStringLiteral("ERREUR"));
+    EXPECT_FALSE(QFile::exists(Pdf()));
+    EXPECT_EQ(g_->Book[1]->BorderSRC(1, 10, 1, sheet::kBottom).style, 0);
+    EXPECT_EQ(g_->Book[1]->RowHeight(separators_[0], 1), 400);
+}
+
+TEST_F(PreviewTest, APrinterErrorIsSaidOnBothRoadsAndTheReportIsGivenBack) {
+    for (const bool viaSpreadsheet : {false, true}) {
+        SCOPED_TRACE(viaSpreadsheet);
+        ui::TestScript::Reset();
+        separators_.clear();
+        g_ = std::make_unique<ReportGen>();
+        g_->PageSep = QStringLiteral("  ");
+        g_->Book[2]->SetNumSheets(4);
+        Report(3);
+        FrameRight(*g_->Book[1]);
+        ui::ThePrinter().SetOutputFile(dir_.filePath(QStringLiteral("no/such/folder/out.pdf")));
+        Open(-1, [&](Preview& p) {
+            if (viaSpreadsheet) {
+                ui::TestScript::AnswerFormAs<ShowViaExcel>([](ShowViaExcel& w) {
+                    ui::TestScript::Answer(ui::vbOK);
+                    w.Timer1_Timer();
+                });
+                p.Command7->click();
+            } else {
+                ui::TestScript::Answer(ui::vbOK);
+                p.Command11->click();
+            }
+            EXPECT_FALSE(p.isVisible());
+        });
+        const ui::DialogRecord* m = ui::TestScript::FindMessage(
+            QStringLiteral("Erreur d'impression, vérifiez l'état de l'imprimante et le papier disponible S.V.P."));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(g_->Book[1]->RowHeight(separators_[0], 1), 400);
+        EXPECT_EQ(g_->Book[1]->BorderSRC(1, 10, 1, sheet::kBottom).style, 0);
+    }
+}
+
+TEST_F(PreviewTest, ThePaginationLosingARowIsSaidAndTheDialogCloses) {
+    Report(2);
+    g_->IntegrityCheckFailed = true;
+    g_->JustPrint = 0;
+    ui::TestScript::AnswerFormAs<Preview>([](Preview& p) {
+        ui::TestScript::Answer(ui::vbOK);
+        p.Timer1_Timer();
+        EXPECT_FALSE(p.isVisible());
+    });
+    g_->ShowPreview();
+    EXPECT_NE(ui::TestScript::FindMessage(
+                  QStringLiteral("Le contrôleur d'intégrité de l'état a révélé la disparition d'une ligne lors de la "
+                                 "pagination !\r\n\r\nSupprimez tous les sauts de pages et/ou réindexez le devis "
+                                 "SVP.\r\n\r\nL'erreur s'est produite en ligne 21")),
+              nullptr);
+    EXPECT_EQ(g_->Book[1]->RowHeight(separators_[0], 1), 400);
+}
+
+TEST_F(PreviewTest, MarginsLeavingNoRoomAreSaidWithTheirAdvice) {
+    Report(2);
+    sheet::PageSetup page = g_->Book[1]->Page(1);
+    page.leftMargin = page.rightMargin = 5;
+    g_->Book[1]->SetPageSetup(page, 1);
+    g_->JustPrint = 0;
+    ui::TestScript::AnswerFormAs<Preview>([](Preview& p) {
+        ui::TestScript::Answer(ui::vbOK);
+        p.Timer1_Timer();
+        p.Command2->click();
+    });
+    g_->ShowPreview();
+    const ui::DialogRecord* m = ui::TestScript::FindMessage(
+        QStringLiteral("Marges de page incorrectes\r\n\r\nAjustez les valeurs de marge correctement dans 'Configurer "
+                       "l'impression'."));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->title.value_or(QString()), QStringLiteral("ERREUR NON PREVUE"));
+}
+
+TEST_F(PreviewTest, TheWheelBrowsesThePages) {
+    Report(3);
+    QStringList shown;
+    Open(0, [&](Preview& p) {
+        const auto turn = [&](int dy) {
+            QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&p, &wheel);
+            shown << p.Label1[1]->text();
+        };
+        for (int dy : {-120, -120, -120, 120})
+            turn(dy);
+        p.Command2->click();
+    });
+    EXPECT_EQ(shown, (QStringList{"2/3", "3/3", "3/3", "2/3"}));
+}
+
+// A report paginated only in part: the indicator shows the page number alone while a walk
+// paginates as it goes; meanwhile input waits, except the dialog's own cancel, which ends the walk.
+TEST_F(PreviewTest, AWalkThroughAnUnfinishedPaginationPaginatesAsItGoes) {
+    Report(4);
+    g_->LastLineMade = 5;
+    QStringList shown;
+    bool stayedOpen = false;
+    QString progress;
+    Open(0, [&](Preview& p) {
+        shown << p.Label1[1]->text();
+        // Escape pressed while the walk paginates does not close the dialog.
+        QCoreApplication::postEvent(&p, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        p.Command4->click();
+        QCoreApplication::processEvents();
+        stayedOpen = p.isVisible();
+        shown << p.Label1[1]->text();
+        progress = p.SSPanel1->text();
+        p.Command4->click();
+        shown << p.Label1[1]->text();
+        p.Command3->click();
+        shown << p.Label1[1]->text();
+        // "&Annuler" clicked while a print of every page paginates the rest stops it: nothing
+        // printed.
+        p.Command1->click();
+        p.Option1[0]->click();
+        const QPointF at = QRectF(p.Command12->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(p.Command12, new QMouseEvent(type, at, p.Command12->mapToGlobal(at),
+                                                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        p.Command11->click();
+        EXPECT_TRUE(p.CanceledByUser);
+    });
+    EXPECT_EQ(shown, (QStringList{"1", "2", "3", "2"}));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_FALSE(QFile::exists(Pdf()));
+    EXPECT_EQ(progress, QStringLiteral("Pagination à partir de : Page : 1"));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "reportgen/window/ExportWhat.h"
 #include "reportgen/window/Preview.h"
 #include "reportgen/window/ReportGen.h"
+#include "reportgen/window/ShowViaExcel.h"
 #include "tests/platform/ui/print/PdfText.h"
 #include "tests/support/OpenQuotationFixture.h"
 
@@ -127,6 +128,35 @@ TEST_F(ReportOutputsTest, TheExportWritesTheReportAsAWorkbookOpenedByTheDesktop)
     }
     EXPECT_GT(found, 0);
     EXPECT_TRUE(g_->SSPanel1->isHidden()) << "the report shown again";
+}
+
+TEST_F(ReportOutputsTest, TheSpreadsheetRoadPrintsEveryPageAndLeavesThePrintWorkbook) {
+    g_->PositionPageBreaks(false, 65535, true, false);
+    const sheet::Workbook& report = *g_->Book[1];
+    int separators = 0;
+    for (int r = 1; r <= report.LastUsedRow(1); ++r)
+        separators += g_->IsSeparatorText(report.TextSRC(1, r, 1));
+    const QString workbook = TempFolder + QStringLiteral("XLPtProc.xlsx");
+    ui::TestScript::AnswerFormAs<Preview>([&](Preview& p) {
+        p.Timer1_Timer();
+        ui::TestScript::AnswerFormAs<ShowViaExcel>([](ShowViaExcel& w) { w.Timer1_Timer(); });
+        p.Command7->click();
+    });
+    PassedGlobalPVIsWrong = false;
+    g_->PrintCommand(true);
+    EXPECT_EQ(printtest::PdfPages(dir_.filePath(QStringLiteral("report.pdf"))), separators + 1)
+        << testsupport::ScriptLog();
+    sheet::Workbook back;
+    back.Read(workbook);
+    int found = 0;
+    for (int r = 1; r <= report.LastUsedRow(1) && found < 5; ++r) {
+        const QString text = report.TextSRC(1, r, 2);
+        if (text.isEmpty())
+            continue;
+        EXPECT_EQ(back.TextSRC(1, r, 2), text) << r;
+        ++found;
+    }
+    EXPECT_GT(found, 0);
 }
 
 } // namespace

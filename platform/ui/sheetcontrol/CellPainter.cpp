@@ -544,6 +544,13 @@ void CellsPass::DrawText(const CellText& t) {
             filled += text;
         text = filled;
     }
+    // A text that fits its cell is drawn unclipped: on a printer each clip is a graphics state of
+    // its own in the page's stream, the larger part of a printed page's cost.
+    if (a.orientation == 0 && !wraps && metrics_->height() <= box.height() &&
+        metrics_->horizontalAdvance(text) <= box.width()) {
+        painter_.drawText(box, flags, text);
+        return;
+    }
     painter_.save();
     painter_.setClipRect(t.paint, Qt::IntersectClip);
     if (a.orientation == 90 || a.orientation == -90 || a.orientation == 180) {

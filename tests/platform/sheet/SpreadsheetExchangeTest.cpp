@@ -168,6 +168,87 @@ TEST_F(Exchange, XlsxCarriesEveryRangeOfThePrintAreaAndTheTitles) {
     EXPECT_TRUE(sheetXml.contains("<rowBreaks count=\"19\"")) << sheetXml.toStdString();
 }
 
+TEST_F(Exchange, XlsxSettingsAreReadBackAsWritten) {
+    if (!SpreadsheetFile::CanWriteXlsx())
+        GTEST_SKIP() << "no spreadsheet writer in this build";
+    Workbook book;
+    book.SetSheetName(1, "Etat 1");
+    book.SetNumberRC(1, 1, 0);
+    book.SetTextRC(40, 8, "fin");
+    PageSetup page = book.Page(1);
+    page.landscape = true;
+    page.paperSize = 8;
+    page.leftMargin = 0.5;
+    page.rightMargin = 0.25;
+    page.topMargin = 0.75;
+    page.bottomMargin = 1.25;
+    page.headerMargin = 0.2;
+    page.footerMargin = 0.3;
+    page.centerHorizontally = true;
+    page.centerVertically = true;
+    page.scale = 63;
+    page.header = "&F";
+    page.footer = "Page &P";
+    page.printArea = "$A$1:$H$20;$A$21:$H$40";
+    page.printTitles = "$1:$2";
+    book.SetPageSetup(page, 1);
+    book.SetGridLines(false, 1);
+    book.SetZerosShown(false, 1);
+    book.SetZoom(50, 1);
+    book.AddRowPageBreak(21, 1);
+    book.AddColPageBreak(9, 1);
+    book.SetPaletteEntry(15, 0x123456);
+    book.SetProtected(true, 1);
+    book.WriteNative(Path("reglages.xlsx"), FileType::SpreadsheetV5);
+
+    Workbook back;
+    back.ReadNative(Path("reglages.xlsx"));
+    const PageSetup& p = back.Page(1);
+    EXPECT_TRUE(p.landscape);
+    EXPECT_EQ(p.paperSize, 8);
+    EXPECT_DOUBLE_EQ(p.leftMargin, 0.5);
+    EXPECT_DOUBLE_EQ(p.rightMargin, 0.25);
+    EXPECT_DOUBLE_EQ(p.topMargin, 0.75);
+    EXPECT_DOUBLE_EQ(p.bottomMargin, 1.25);
+    EXPECT_DOUBLE_EQ(p.headerMargin, 0.2);
+    EXPECT_DOUBLE_EQ(p.footerMargin, 0.3);
+    EXPECT_TRUE(p.centerHorizontally && p.centerVertically);
+    EXPECT_EQ(p.scale, 63);
+    EXPECT_FALSE(p.fitToPage);
+    EXPECT_EQ(p.header, "&F");
+    EXPECT_EQ(p.footer, "Page &P");
+    EXPECT_EQ(p.printArea, "$A$1:$H$20,$A$21:$H$40");
+    EXPECT_EQ(p.printTitles, "$1:$2");
+    EXPECT_FALSE(back.View(1).gridLines);
+    EXPECT_FALSE(back.View(1).zerosShown);
+    EXPECT_EQ(back.View(1).zoom, 50);
+    EXPECT_EQ(back.SheetAt(1).rowBreaks, (std::set<int>{21}));
+    EXPECT_EQ(back.SheetAt(1).colBreaks, (std::set<int>{9}));
+    EXPECT_EQ(back.PaletteEntry(15), 0x123456);
+    EXPECT_TRUE(back.Protected(1));
+    for (const auto& [key, e] : back.Names())
+        EXPECT_FALSE(e.name.startsWith("_xlnm")) << e.name.toStdString() << ": the print area is no name of ours";
+
+    // Fitted to pages, zeros and grid lines shown, nothing protected: the defaults come back.
+    page = PageSetup{};
+    page.fitToPage = true;
+    page.fitWidth = 1;
+    page.fitHeight = 2;
+    book.SetPageSetup(page, 1);
+    book.SetGridLines(true, 1);
+    book.SetZerosShown(true, 1);
+    book.SetProtected(false, 1);
+    book.WriteNative(Path("ajuste.xlsx"), FileType::SpreadsheetV5);
+    back.ReadNative(Path("ajuste.xlsx"));
+    EXPECT_TRUE(back.Page(1).fitToPage);
+    EXPECT_EQ(back.Page(1).fitWidth, 1);
+    EXPECT_EQ(back.Page(1).fitHeight, 2);
+    EXPECT_FALSE(back.Page(1).landscape);
+    EXPECT_TRUE(back.View(1).gridLines);
+    EXPECT_TRUE(back.View(1).zerosShown);
+    EXPECT_FALSE(back.Protected(1));
+}
+
 TEST_F(Exchange, XlsxCarriesPicturesAndLeavesOutNamesTooLongForIt) {
     if (!SpreadsheetFile::CanWriteXlsx())
         GTEST_SKIP() << "no spreadsheet writer in this build";
