@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QTimer>
 
 #include <QStringList>
@@ -412,8 +411,6 @@ TEST_F(PaginationTest, TheZoomStepsAndTheirLimits) {
 
 TEST_F(PaginationTest, ThePriceViewFollowsThePriceColumnsShown) {
     g_->Book[2]->SetNumberSRC(2, 25, 1, 0);
-    // The entries the window's load gives the combo.
-    g_->ID_PVPR->addItems({QStringLiteral("Prix de vente"), QStringLiteral("Déboursé"), QStringLiteral("Toutes données")});
     sheet::Workbook& report = *g_->Book[1];
     g_->ID_PVPR->setCurrentIndex(2);
     report.SetColHidden(5, 6, true, 1);

@@ -255,8 +255,8 @@ protected:
     void Choose(const QString& type) {
         const int index = g_->ID_Type->findText(type);
         ASSERT_GE(index, 0) << type.toStdString();
-        g_->ID_Type->setCurrentIndex(index);
-        emit g_->ID_Type->activated(index);
+        // Through the real combo of the "Exporter" bar, as the user picks an entry.
+        ASSERT_TRUE(bars_->UserComboChoose(g_->ID_Type->Tool(), index));
     }
     const QString minutesQuestion_ =
         QStringLiteral("Le fait d'activer le mode 'Minute seulement' réinitialise le profil courant.\r\rVoulez vous "
@@ -310,8 +310,7 @@ TEST_F(ReportTypeTest, APriceViewChosenSwitchesThePriceColumnsKeepsThemInTheTemp
     PassedGlobalPVIsWrong = true;
     g_->Timer4->SetEnabled(false);
     const auto choose = [&](int index) {
-        g_->ID_PVPR->setCurrentIndex(index);
-        emit g_->ID_PVPR->activated(index);
+        ASSERT_TRUE(bars_->UserComboChoose(g_->ID_PVPR->Tool(), index));
     };
     choose(1); // "Déboursé"
     const sheet::Workbook& report = *g_->Book[1];
