@@ -19,7 +19,9 @@
 ReportGen::ReportPlacement ReportGen::PlaceReport(int windowWidthTwips, int windowHeightTwips) const {
     const sheet::Workbook& report = *Book[1];
     const int zoom = report.View(1).zoom;
-    const int last = std::min(256, report.LastUsedColumn(1));
+    // The layout's columns: scanning the sheet for its last used one would cost a walk of every
+    // row at each layout of a long report.
+    const int last = std::clamp(LastColumn, 1, 256);
     int64_t width = 0;
     for (int c = 1; c <= last; ++c)
         if (!report.ColHidden(c, 1))
