@@ -320,6 +320,7 @@ TEST_F(ReportTypeTest, APriceViewChosenSwitchesThePriceColumnsKeepsThemInTheTemp
     };
     choose(1); // "Déboursé"
     const sheet::Workbook& report = *g_->Book[1];
+    EXPECT_EQ(report.ColWidthTwips(9, 1), 30) << "the view's width kept through the rebuild";
     EXPECT_FALSE(report.ColHidden(5, 1));
     EXPECT_FALSE(report.ColHidden(6, 1));
     EXPECT_TRUE(report.ColHidden(7, 1));
