@@ -8,12 +8,14 @@
 
 #include "platform/sheet/DrawingObject.h"
 #include "platform/sheet/FormulaSlot.h"
+#include "platform/sheet/RowStore.h"
 #include "platform/sheet/SheetTypes.h"
 
-// Storage of one sheet. Rows are a vector indexed by row number that only reaches the last row
-// ever touched; each row keeps its cells sorted by column in a compact record of 16 bytes. Texts
-// and formulas live in pools of the sheet, addressed from the record, so a plain number costs no
-// heap object and inserting rows only moves row headers.
+// Storage of one sheet. Rows are kept in order by row number, in a store with a movable gap so
+// that blocks of rows inserted down the sheet stay cheap, and only reach the last row ever
+// touched; each row keeps its cells sorted by column in a compact record of 16 bytes. Texts and
+// formulas live in pools of the sheet, addressed from the record, so a plain number costs no heap
+// object and inserting rows only moves row headers.
 namespace sheet {
 
 struct CellRec {
@@ -138,8 +140,8 @@ public:
     RowRec& TouchRow(int row);
     const ColRec& ColAt(int col) const { return cols_[col - 1]; }
     ColRec& ColAt(int col) { return cols_[col - 1]; }
-    std::vector<RowRec>& Rows() { return rows_; }
-    const std::vector<RowRec>& Rows() const { return rows_; }
+    RowStore<RowRec>& Rows() { return rows_; }
+    const RowStore<RowRec>& Rows() const { return rows_; }
     std::array<ColRec, kMaxCols>& Cols() { return cols_; }
     const std::array<ColRec, kMaxCols>& Cols() const { return cols_; }
 
@@ -185,7 +187,7 @@ private:
     uint32_t AddText(const QString& text);
     uint32_t AddFormula(FormulaSlot&& slot);
 
-    std::vector<RowRec> rows_;
+    RowStore<RowRec> rows_;
     std::array<ColRec, kMaxCols> cols_{};
     std::vector<QString> texts_;
     std::vector<uint32_t> freeTexts_;

@@ -81,6 +81,10 @@ inline std::function<void(const sheet::Workbook&)> RecordProfileHook;
 // `selection` (the report window's third argument) is accepted; 0 is the plain behaviour.
 void ApplyMinuteRowAttributes(ReportGen& window, int32_t FirstRow, int32_t LastRow, int selection = 0);
 
+// The minutes-only report: the build-up sheets of the quotation's tasks laid into the report
+// sheet. Its layout comes with the minutes report itself; until then the sheet stays empty.
+void BuildMinutesReport(ReportGen& window);
+
 } // namespace PassThroughReportGen
 
 namespace Wendrix {

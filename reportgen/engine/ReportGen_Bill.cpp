@@ -58,12 +58,15 @@ void ReportGen::BuildBordereauReport(bool withMinutesDetail) {
         ~CursorBack() { QApplication::restoreOverrideCursor(); }
     } cursorBack;
 
-    // 2. Column widths: those of the bill's printable sheet.
+    // 2. Column widths: those of the bill's printable sheet. A template already laid keeps its
+    // own: the build gives them back to the report, and a price view chosen (column 9 at 30 for
+    // the cost) would otherwise come back at the bill's width after every rebuild.
     for (int c = 1; c <= 56; ++c) {
         const int width = bill.ColWidthTwips(c, 2);
         Book[0]->SetColWidthTwips(c, c, width, 1);
         report.SetColWidthTwips(c, c, width, 1);
-        Book[2]->SetColWidthTwips(c, c, width, 0);
+        if (!TemplateReady)
+            Book[2]->SetColWidthTwips(c, c, width, 0);
     }
     report.SetProtected(false, 1);
 

@@ -12,6 +12,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "reportgen/Log.h"
@@ -406,8 +407,8 @@ void ReportGen::BuildReportPass(bool& profileStage) {
         LastLineMade = 0;
         UpdateToolStates();
     }
-    if (ID_ApplyCurrentValues)
-        ID_ApplyCurrentValues->setEnabled(false);
+    if (SSActiveToolBars1)
+        SSActiveToolBars1->SetEnabled(QStringLiteral("ID_ApplyCurrentValues"), false);
     WeReGettingAnOldOne = false;
     Timer5->SetEnabled(false);
     SpecialColumnsWarningShown = false;
@@ -518,7 +519,9 @@ void ReportGen::BuildReportPass(bool& profileStage) {
 
     // G. Rows.
     const bool firstLayout = !TemplateReady;
-    if (!ShowOnlyTheMinutes)
+    if (ShowOnlyTheMinutes)
+        PaginateMinutesOnly();
+    else
         BuildBordereauReport(WithMinutesDetail);
     ToolEventsMuted = true;
     bill.SetSheet(2);
@@ -622,7 +625,7 @@ void ReportGen::BuildReportPass(bool& profileStage) {
         Timer4Request = 0;
         Timer4->SetEnabled(true);
     }
-    ID_InsertPageBreak->setEnabled(true);
+    SSActiveToolBars1->SetEnabled(QStringLiteral("ID_InsertPageBreak"), true);
     ZoomScale = report.View(1).zoom;
     ReportDisplayedOnce = true;
     if (!TopmostReleased && Timer6)
@@ -643,7 +646,7 @@ void ReportGen::BuildReportPass(bool& profileStage) {
         ID_Type->setCurrentIndex(ReportTypeIndex());
         ToolEventsMuted = muted;
     }
-    ID_CalcPV->setEnabled(PassedGlobalPVIsWrong);
+    SSActiveToolBars1->SetEnabled(QStringLiteral("ID_CalcPV"), PassedGlobalPVIsWrong);
     Timer5->SetEnabled(true);
     LastBuiltReportType = ID_Type->currentText();
     BuildInProgress = false;

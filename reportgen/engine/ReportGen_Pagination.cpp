@@ -10,8 +10,9 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "reportgen/Log.h"
+#include "reportgen/engine/ReportGenEngine.h"
 
-#include <QComboBox>
+#include <QApplication>
 #include <QLabel>
 #include <algorithm>
 #include <cmath>
@@ -130,6 +131,24 @@ void ReportGen::ResetReportSheetOptions() {
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "pagination: print options of the bill not copied:" << e.what();
     }
+}
+
+void ReportGen::PaginateMinutesOnly() {
+    ReadFreePriceViewFlag();
+    if (SSPanel1)
+        SSPanel1->setText(T(QStringLiteral("Pagination en cours...")));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        PassThroughReportGen::BuildMinutesReport(*this);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void PassThroughReportGen::BuildMinutesReport(ReportGen& window) {
+    Q_UNUSED(window);
 }
 
 int32_t ReportGen::PaginationStopRow(int32_t ForForcedRowCur) const {

@@ -1,7 +1,4 @@
 #include "reportgen/window/ReportGen.h"
-#include "platform/ui/toolbars/ToolBarsControl.h"
-
-#include <QComboBox>
 
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -13,10 +10,6 @@
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
-
-#include <QAction>
-#include <QCloseEvent>
-#include <QMenuBar>
 
 namespace {
 
@@ -36,13 +29,6 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
     resize(900, 650);
     for (auto& book : Book)
         book = std::make_unique<sheet::Workbook>();
-    // The command that ends the generator with a request for fresh selling prices.
-    QMenu* file = menuBar()->addMenu(T(QStringLiteral("&Fichier")));
-    ID_CalcPV = file->addAction(T(QStringLiteral("&Calcul des prix de vente")));
-    ID_CalcPV->setObjectName(QStringLiteral("ID_CalcPV"));
-    connect(ID_CalcPV, &QAction::triggered, this, [] { PassThroughReportGen::QuitAndRequestRecalc(false, false); });
-    QAction* quit = file->addAction(T(QStringLiteral("&Quitter")));
-    connect(quit, &QAction::triggered, this, &QWidget::close);
     CreateReportControls();
     CreateReportToolbar();
     // The report sheet's keys page on before the sheet moves.
@@ -50,36 +36,6 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
 }
 
 ReportGen::~ReportGen() = default;
-
-void ReportGen::LockMainBar() {
-    for (QWidget* tool : std::initializer_list<QWidget*>{ID_Type, ID_PVPR})
-        if (tool)
-            tool->setEnabled(false);
-    for (QAction* tool : {ID_CalcPV, ID_InsertPageBreak, ID_ApplyCurrentValues})
-        if (tool)
-            tool->setEnabled(false);
-    if (menuBar())
-        menuBar()->setEnabled(false);
-    LockReportTools();
-}
-
-void ReportGen::UnlockMainBar() {
-    if (ID_Type)
-        ID_Type->setEnabled(true);
-    // The price view only where the profile works with selling prices, the recalculation only
-    // when there are prices to recalculate.
-    if (ID_PVPR)
-        ID_PVPR->setEnabled(SellingPricesRequired());
-    if (ID_CalcPV)
-        ID_CalcPV->setEnabled(PassedGlobalPVIsWrong);
-    for (QAction* tool : {ID_InsertPageBreak, ID_ApplyCurrentValues})
-        if (tool)
-            tool->setEnabled(true);
-    if (menuBar())
-        menuBar()->setEnabled(true);
-    UnlockReportTools();
-    UpdateToolStates();
-}
 
 // --- The layout work arrays
 

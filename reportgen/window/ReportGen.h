@@ -3,6 +3,7 @@
 #include "platform/db/DBEngine.h"
 
 #include <QMainWindow>
+#include <QStringList>
 #include <QVariant>
 #include <array>
 #include <cstdint>
@@ -18,13 +19,31 @@ class Timer;
 class Tool;
 class ToolBarsControl;
 }
-class QAction;
-class QComboBox;
 class QLabel;
-class QToolBar;
 class QScrollBar;
 class QResizeEvent;
 class QTimer;
+
+// A combo of the window's toolbar, read and set by the program in the words of a combo box. The
+// program's own changes raise no event; only the user's choice reaches the combo handler.
+class ReportCombo {
+public:
+    explicit ReportCombo(ui::Tool& tool) : tool_(tool) {}
+    ui::Tool& Tool() const { return tool_; }
+    QString currentText() const;
+    int currentIndex() const;
+    // An index outside the list changes nothing.
+    void setCurrentIndex(int index);
+    bool isEnabled() const;
+    void setEnabled(bool on);
+    int count() const;
+    QString itemText(int index) const;
+    int findText(const QString& text) const;
+    void setItems(const QStringList& items);
+
+private:
+    ui::Tool& tool_;
+};
 
 // The report generator's window: its four workbooks (0 the export copy, 1 the report sheet, 2 the
 // template, 3 the bill of the hand-over), the connection to the quotation's working copy, and its
@@ -88,21 +107,17 @@ public:
     bool KeepFoldState = false;
     bool SheetEventsMuted = false;
 
-    // The tools that end the generator with a request; disabled by LockMainBar.
-    QAction* ID_CalcPV = nullptr;
+    // Every report tool disabled, and enabled again with the exceptions of the report shown.
     void LockMainBar();
     void UnlockMainBar();
 
     // ---- Window of the report (ReportGen_Load.cpp)
     // The sheet control that shows the report book, the status panel shown in its place while a
-    // build runs, and the report type and price view combos.
+    // build runs, and the report type and price view combos of the "Exporter" bar.
     ui::SheetControl* ReportView = nullptr;
     QLabel* SSPanel1 = nullptr;
-    QToolBar* ReportTools = nullptr;
-    QComboBox* ID_Type = nullptr;
-    QComboBox* ID_PVPR = nullptr;
-    QAction* ID_InsertPageBreak = nullptr;
-    QAction* ID_ApplyCurrentValues = nullptr;
+    std::unique_ptr<ReportCombo> ID_Type;
+    std::unique_ptr<ReportCombo> ID_PVPR;
     // One-shot timers: the build, the after-build check, the after-build layout.
     ui::Timer* Timer1 = nullptr;
     ui::Timer* Timer4 = nullptr;
@@ -286,6 +301,8 @@ public:
     void RemoveAllPageBreaks();
     void DeleteReportGraphics();
     void ResetReportSheetOptions();
+    // The build's entry of the minutes-only report.
+    void PaginateMinutesOnly();
     // Rows DownPage looks ahead of the first visible row at the sheet's zoom.
     int32_t DownPageLookAhead() const;
     int32_t PaginationStopRow(int32_t ForForcedRowCur) const;
@@ -390,6 +407,25 @@ public:
     // Entry steps and guards of every tool, then its command.
     void SSActiveToolBars1_ToolClick(ui::Tool& tool);
     void RunTool(const QString& id, bool pressed);
+    // The user chose an entry of one of the four combos.
+    void SSActiveToolBars1_ComboSelect(ui::Tool& tool);
+    // ID_Photo: the price check and the whole report paginated, then the snapshot window.
+    void SnapshotCommand();
+    // Entries of the commands whose windows come later; each receives what the tool passes and,
+    // until its window lands, changes nothing (a dialog answers as cancelled).
+    void HeaderEditingCommand(const QString& id, bool pressed, const QString& value = QString());
+    void ExportToWord();
+    void SendReportByMail();
+    void ShowMacroDialog();
+    void ShowSnapshotWindow();
+    void ReapplyCurrentValues();
+    void ShowBranchSelection();
+    void ShowAmountsInWords();
+    void ShowMinuteLayoutDialog();
+    void ReportOptionCommand(const QString& id, bool pressed);
+    void InsertManualPageBreak();
+    // Set by the minutes-only layout when it shows kinds as columns: no group detail then.
+    bool TypesShownAsColumns = false;
     // An editing command on the rows the template defines (or fills itself) is refused, told.
     bool HeaderZoneRefused();
     // The tools the report type shows, hides, enables and presses.
@@ -406,16 +442,25 @@ public:
     void ResetProfileForMode(bool minutesOnly);
 
     // ---- Window layout, scroll bar and wheel (reportgen/window/ReportGen_Layout.cpp)
-    // The report's place in a window of a given width, in twips: the visible columns' width at
-    // the zoom, centred when narrower than the window.
+    // The places of the window's controls in twips from the window's top left corner: the
+    // toolbar panel, the report (the visible columns' width at the zoom, centred when narrower
+    // than the window) and the window's own scroll bar beside it.
     struct ReportPlacement {
         int reportWidth = 0;
         int left = 0;
         int width = 0;
         bool horizontalBar = false;
+        int panelWidth = 0;
+        int panelHeight = 0;
+        int top = 0;
+        int height = 0;
+        int scrollLeft = 0;
+        int scrollHeight = 0;
     };
-    ReportPlacement PlaceReport(int windowWidthTwips) const;
-    void ApplyReportPlacement();
+    ReportPlacement PlaceReport(int windowWidthTwips, int windowHeightTwips = 0) const;
+    // The window's scroll bar stands for the report's own until the pagination is complete and
+    // the report is taller than the window.
+    bool ScrollBarWanted() const;
     // The key a move of the window's scroll bar stands for (0 at rest).
     static int ScrollKeyOf(int value);
     QScrollBar* VScroll1 = nullptr;
@@ -432,10 +477,8 @@ public:
     // The user chose a price view: the columns switched, the report rebuilt, the prices asked
     // for when the view needs valid ones.
     void ID_PVPR_Choose();
-    // The tools of the report itself (not the header editor's), and their lock and unlock.
+    // The tools of the report itself (not the header editor's).
     static const QStringList& ReportToolIds();
-    void LockReportTools();
-    void UnlockReportTools();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

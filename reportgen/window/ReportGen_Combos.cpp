@@ -8,12 +8,16 @@
 #include "platform/basic/Error.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "reportgen/Log.h"
 
-#include <QComboBox>
+#include "platform/ui/toolbars/ToolBarsControl.h"
+#include "core/Wendrix.h"
+
+#include <cmath>
 
 namespace {
 
@@ -60,13 +64,9 @@ void ReportGen::ResetProfileForMode(bool minutesOnly) {
 }
 
 void ReportGen::ID_Type_Choose() {
-    if (ToolEventsMuted || ToolStatesUpdating)
-        return;
-    ToolEventsMuted = true;
-    KeepMasked = false;
     const QString chosen = ID_Type->currentText().trimmed();
     const bool same = chosen.compare(LastBuiltReportType.trimmed(), Qt::CaseInsensitive) == 0;
-    const auto done = [this] { ToolEventsMuted = false; };
+    const auto done = [] {};
     if (chosen == MinutesOnlyEntry()) {
         RebuildBeforeOutput();
         if (same) {
@@ -83,7 +83,6 @@ void ReportGen::ID_Type_Choose() {
         return done();
     }
     if (same) {
-        ToolEventsMuted = false;
         ReportView->setEnabled(true);
         ReportView->setFocus();
         return;
@@ -168,10 +167,6 @@ void ReportGen::SwitchPriceColumns() {
 }
 
 void ReportGen::ID_PVPR_Choose() {
-    if (ToolEventsMuted || ToolStatesUpdating)
-        return;
-    ToolEventsMuted = true;
-    KeepMasked = false;
     SwitchPriceColumns();
     RemoveAllPageBreaks();
     Timer4Request = 0;
@@ -180,5 +175,80 @@ void ReportGen::ID_PVPR_Choose() {
         Timer4->SetEnabled(false);
         Timer4->SetEnabled(true);
     }
+}
+
+void ReportGen::SSActiveToolBars1_ComboSelect(ui::Tool& tool) {
+    if (ToolEventsMuted || ToolStatesUpdating)
+        return;
+    ToolEventsMuted = true;
+    KeepMasked = false;
+    const QString id = tool.ID();
+    const auto fontCombo = id == QStringLiteral("ID_Font") || id == QStringLiteral("ID_Size");
+    if (HeaderEditingShown && fontCombo) {
+        sheet::Workbook& templ = *Book[2];
+        const int sheet = templ.Sheet();
+        const auto& sel = templ.Selection(sheet);
+        if (!sel.empty() && sheet == 1 && (sel.front().row1 < 7 || sel.front().row2 < 7)) {
+            ui::MsgBox(T(QStringLiteral("Impossible d'éditer cette zone !")), ui::vbCritical, QString());
+            ToolEventsMuted = false;
+            return;
+        }
+        if (sel.empty() || templ.SelectedObjectCount(sheet) > 0) {
+            ui::Beep();
+            templ.ClearObjectSelection(sheet);
+            templ.SetSelection(1, 1, 1, 1, sheet);
+            ToolEventsMuted = false;
+            return;
+        }
+    }
+    if (id == QStringLiteral("ID_Type")) {
+        ID_Type_Choose();
+    } else if (id == QStringLiteral("ID_PVPR")) {
+        ID_PVPR_Choose();
+    } else if (id == QStringLiteral("ID_Font")) {
+        HeaderEditingCommand(id, false, tool.Text());
+    } else if (id == QStringLiteral("ID_Size")) {
+        QString text = tool.Text();
+        HeaderEditingCommand(id, false, QString::number(std::lround(Wendrix::LocalTextToDouble(text))));
+    }
     ToolEventsMuted = false;
+}
+
+// --- ReportCombo
+
+QString ReportCombo::currentText() const {
+    return tool_.Text();
+}
+
+int ReportCombo::currentIndex() const {
+    return tool_.ListIndex();
+}
+
+void ReportCombo::setCurrentIndex(int index) {
+    if (index >= -1 && index < tool_.ListCount())
+        tool_.SetListIndex(index);
+}
+
+bool ReportCombo::isEnabled() const {
+    return tool_.Enabled();
+}
+
+void ReportCombo::setEnabled(bool on) {
+    tool_.SetEnabled(on);
+}
+
+int ReportCombo::count() const {
+    return tool_.ListCount();
+}
+
+QString ReportCombo::itemText(int index) const {
+    return index >= 0 && index < tool_.ListCount() ? tool_.List().at(index) : QString();
+}
+
+int ReportCombo::findText(const QString& text) const {
+    return int(tool_.List().indexOf(text));
+}
+
+void ReportCombo::setItems(const QStringList& items) {
+    tool_.SetList(items);
 }

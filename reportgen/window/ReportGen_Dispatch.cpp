@@ -4,11 +4,16 @@
 #include "reportgen/window/ReportGen.h"
 
 #include "core/Globals.h"
+#include "core/Wendrix_Documents.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/ui/toolbars/ToolDesign.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -205,7 +210,7 @@ const QStringList& ReportGen::ReportToolIds() {
     return ids;
 }
 
-void ReportGen::LockReportTools() {
+void ReportGen::LockMainBar() {
     if (!SSActiveToolBars1)
         return;
     const bool muted = ToolEventsMuted;
@@ -218,7 +223,7 @@ void ReportGen::LockReportTools() {
     ToolEventsMuted = muted;
 }
 
-void ReportGen::UnlockReportTools() {
+void ReportGen::UnlockMainBar() {
     if (!SSActiveToolBars1)
         return;
     const bool muted = ToolEventsMuted;
@@ -234,8 +239,18 @@ void ReportGen::UnlockReportTools() {
         for (const char* id : {"ID_DisplayRef", "ID_MaskDetail", "ID_NoGroup"})
             bars.SetEnabled(QString::fromUtf8(id), WithMinutesDetail || MarketBordereau);
         bars.SetEnabled(QStringLiteral("ID_Percent"), !ShowOnlyTheMinutes);
-        bars.SetEnabled(QStringLiteral("ID_PVPR"), SellingPricesRequired());
+        if (!SellingPricesRequired()) {
+            ID_PVPR->setCurrentIndex(0);
+            ID_PVPR->setEnabled(false);
+        }
+        // Kinds laid out as columns already show what the group detail would.
+        if (TypesShownAsColumns) {
+            ShowGrouped = false;
+            bars.SetEnabled(QStringLiteral("ID_Showgrouped"), false);
+            bars.SetState(QStringLiteral("ID_Showgrouped"), 0);
+        }
     }
+    UpdateToolStates();
     ToolEventsMuted = muted;
 }
 
@@ -244,13 +259,15 @@ void ReportGen::CreateReportToolbar() {
     ui::LoadToolDesign(*SSActiveToolBars1, QString::fromUtf8(kReportToolDesign));
     SSActiveToolBars1->ComboSetIndex(QStringLiteral("ID_Size"), 2);
     SSActiveToolBars1->Attach(*this);
-    // The two report combos are still the window's own widgets beside the bars; their places
-    // on "Exporter" stay defined but hidden so that only one of each shows.
-    SSActiveToolBars1->SetVisible(QStringLiteral("ID_Type"), false);
-    SSActiveToolBars1->SetVisible(QStringLiteral("ID_PVPR"), false);
+    ID_Type = std::make_unique<ReportCombo>(SSActiveToolBars1->Tools(QStringLiteral("ID_Type")));
+    ID_PVPR = std::make_unique<ReportCombo>(SSActiveToolBars1->Tools(QStringLiteral("ID_PVPR")));
     connect(SSActiveToolBars1, &ui::ToolBarsControl::ToolClick, this, [this](ui::Tool* tool) {
         if (tool)
             SSActiveToolBars1_ToolClick(*tool);
+    });
+    connect(SSActiveToolBars1, &ui::ToolBarsControl::ComboSelect, this, [this](ui::Tool* tool) {
+        if (tool)
+            SSActiveToolBars1_ComboSelect(*tool);
     });
 }
 
@@ -313,54 +330,133 @@ void ReportGen::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
 }
 
 void ReportGen::RunTool(const QString& id, bool pressed) {
-    if (id == QStringLiteral("ID_Fermer")) {
+    const auto is = [&](const char* candidate) { return id == QString::fromUtf8(candidate); };
+    // The two selection commands answer "OK" in DialogText1 when the user confirmed.
+    const auto confirmed = [] { return DialogText1 == QStringLiteral("OK"); };
+    const auto focusReport = [this] {
+        if (ReportView && ReportView->isVisible())
+            ReportView->setFocus();
+    };
+    if (is("ID_Fermer")) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         LockMainBar();
         close();
-    } else if (id == QStringLiteral("ID_LoadProfil")) {
+        QApplication::restoreOverrideCursor();
+    } else if (is("ID_LoadProfil")) {
         LoadProfileCommand();
-    } else if (id == QStringLiteral("ID_RecordProfil")) {
+    } else if (is("ID_RecordProfil")) {
         RecordProfile(false);
-    } else if (id == QStringLiteral("ID_Imprimer")) {
-        PrintCommand(true);
-    } else if (id == QStringLiteral("ID_PrintPreview")) {
-        PrintCommand(false);
-    } else if (id == QStringLiteral("ID_ConfPrinter")) {
+    } else if (is("ID_Imprimer") || is("ID_PrintPreview")) {
+        PrintCommand(is("ID_Imprimer"));
+    } else if (is("ID_ConfPrinter")) {
         DialogText1.clear();
         ConfigPrinter();
         ui::DoEventsExceptUserInput();
         DialogText1.clear();
-    } else if (id == QStringLiteral("ID_SendMail")) {
+    } else if (is("ID_SendMail")) {
         ExportCommand(true);
-    } else if (id == QStringLiteral("ID_Export")) {
+        if (ExportFileReady)
+            SendReportByMail();
+    } else if (is("ID_Export")) {
         ExportCommand(false);
-    } else if (id == QStringLiteral("ID_Word")) {
-        // The word processor's export comes with its own window; only the rebuild runs.
+    } else if (is("ID_Word")) {
         RebuildBeforeOutput();
-    } else if (id == QStringLiteral("ID_ZoomAvant") || id == QStringLiteral("ID_ZoomArrière")) {
-        ZoomReport(id == QStringLiteral("ID_ZoomAvant"));
-    } else if (id == QStringLiteral("ID_CalcPV")) {
+        ExportToWord();
+    } else if (is("ID_Macro")) {
+        ShowMacroDialog();
+    } else if (is("ID_ZoomAvant") || is("ID_ZoomArrière")) {
+        ZoomReport(is("ID_ZoomAvant"));
+    } else if (is("ID_FirstPage")) {
+        // Leaving the first-page editor checks the special columns in the rebuild it starts.
+        if (!pressed)
+            CheckSpecialColumnsOnBuild = true;
+        HeaderEditingCommand(id, pressed);
+        CheckSpecialColumnsOnBuild = false;
+    } else if (is("ID_Photo")) {
+        SnapshotCommand();
+    } else if (is("ID_Album")) {
+        DialogText9 = QStringLiteral("TOLOAD");
+        ShowSnapshotWindow();
+        focusReport();
+        DialogText9.clear();
+    } else if (is("ID_ApplyCurrentValues")) {
+        ReapplyCurrentValues();
+    } else if (is("ID_MatchTree")) {
+        DialogText2.clear();
+        DialogText1.clear();
+        ShowBranchSelection();
+        if (confirmed()) {
+            KeepFoldState = DialogText2 != QStringLiteral("NOCOLLASPE");
+            RemoveAllPageBreaks();
+        } else {
+            focusReport();
+        }
+        DialogText2.clear();
+    } else if (is("ID_Conformer")) {
+        DialogText2.clear();
+        DialogText1 = QStringLiteral(":FORMINUTES");
+        ShowBranchSelection();
+        if (confirmed()) {
+            TheMinutesToPrint = DialogText2;
+            RemoveAllPageBreaks();
+        } else {
+            focusReport();
+        }
+        DialogText1.clear();
+        DialogText2.clear();
+    } else if (is("ID_CalcPV")) {
         PassThroughReportGen::QuitAndRequestRecalc(false, false, false);
-    } else if (id == QStringLiteral("ID_Formatnombre")) {
-        PassThroughReportGen::QuitAndRequestRecalc(false, true, false);
-    } else if (id == QStringLiteral("ID_InsertPageBreak")) {
-        // A minutes-only report awaiting its rebuild gets it instead of a break; the manual
-        // breaks themselves come with the report edits.
+    } else if (is("ID_InsertPageBreak")) {
+        // A minutes-only report awaiting its rebuild gets it instead of a break.
         if (TheReportGenIsLoaded && ShouldRepaginate && ShowOnlyTheMinutes) {
             RemoveAllPageBreaks();
             ShouldRepaginate = false;
+        } else {
+            InsertManualPageBreak();
         }
-    } else if (id == QStringLiteral("ID_Supprimertouslessauts")) {
+    } else if (is("ID_Supprimertouslessauts")) {
         RemoveAllPageBreaks();
-    } else if (id == QStringLiteral("ID_ShowHideBord")) {
+    } else if (is("ID_FormatMinutes")) {
+        DialogText1 = QStringLiteral(":FROMTHEREPORTGEN");
+        ShowMinuteLayoutDialog();
+        if (DialogText1 != QStringLiteral("CANCELED")) {
+            TheReportGenIsLoaded = false;
+            Timer5->SetEnabled(false);
+            DialogText1.clear();
+            RemoveAllPageBreaks();
+        }
+        DialogText1.clear();
+    } else if (is("ID_ShowHideBord")) {
         DisplayAllTheBordLines = pressed;
         RemoveAllPageBreaks();
-    } else if (id == QStringLiteral("ID_Showgrouped")) {
+    } else if (is("ID_Showgrouped")) {
         ShowGrouped = pressed;
         RemoveAllPageBreaks();
+    } else if (is("ID_Formatnombre")) {
+        PassThroughReportGen::QuitAndRequestRecalc(false, true, false);
+    } else if (is("ID_Letters")) {
+        DialogText7 = QStringLiteral("CANCELED");
+        ShowAmountsInWords();
+        if (DialogText7 != QStringLiteral("CANCELED"))
+            RemoveAllPageBreaks();
+        DialogText7.clear();
+    } else if (is("ID_DisplayColumn")) {
+        HeaderEditingCommand(id, pressed);
+        UpdatePVPRCombo();
+    } else if (is("ID_Help")) {
+        Wendrix::ShowHelpDocument();
+    } else if (OneOf(id, {"ID_DisplayRef", "ID_MaskDetail", "ID_NoGroup", "ID_NSZero", "ID_Percent", "ID_PRValid",
+                          "ID_PVValid", "ID_Reinit"})) {
+        ReportOptionCommand(id, pressed);
+    } else if (OneOf(id, {"ID_CommonPage", "ID_OptionPage", "ID_Importergraphique", "ID_Collerunnom", "ID_Cut",
+                          "ID_Copy", "ID_Paste", "ID_Bold", "ID_Italic", "ID_Underline", "ID_AlignLeft", "ID_Center",
+                          "ID_AlignRight", "ID_Fusionneretcentrer", "ID_Bordure", "ID_Formatcellule", "ID_MoreLines",
+                          "ID_LessLines", "ID_AddColumn", "ID_KillColumn", "ID_Remplissage", "ID_Couleurdecaractères",
+                          "ID_SpecialData", "ID_FormatSpecial", "ID_AddTotal", "ID_SeeAllCols"})) {
+        HeaderEditingCommand(id, pressed);
     }
-    // The header editor, the snapshots, the branch selection, the amounts in words, the
-    // minute layout, the report options and reset, the macros and the column commands come
-    // with their own windows: until then their tools pass the entry steps and change nothing.
+    // ID_LastPage runs the entry steps only; the combos have their own event, and the three
+    // tools placed on no bar have no command.
 }
 
 void ReportGen::ShowToolsOfMode() {
@@ -380,7 +476,7 @@ void ReportGen::ShowToolsOfMode() {
         show("ID_DisplayRef", !minutes && !FamiliesWithBase);
         show("ID_NSZero", !minutes && FamiliesWithBase);
         bars.SetEnabled(QStringLiteral("ID_Percent"), !minutes);
-        for (const char* id : {"ID_MaskDetail", "ID_NoGroup", "ID_OptionPage", "ID_DisplayColumn", "ID_Photo",
+        for (const char* id : {"ID_MaskDetail", "ID_NoGroup", "ID_PVPR", "ID_OptionPage", "ID_DisplayColumn", "ID_Photo",
                                "ID_ApplyCurrentValues", "ID_Album", "ID_MatchTree", "ID_Word"})
             show(id, !minutes);
         show("ID_Formatnombre", true);

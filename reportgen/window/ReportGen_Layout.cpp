@@ -8,43 +8,86 @@
 #include "platform/ui/Timer.h"
 #include "platform/ui/metrics/Twips.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+
+#include <QLabel>
 
 #include <QEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
-ReportGen::ReportPlacement ReportGen::PlaceReport(int windowWidthTwips) const {
+ReportGen::ReportPlacement ReportGen::PlaceReport(int windowWidthTwips, int windowHeightTwips) const {
     const sheet::Workbook& report = *Book[1];
     const int zoom = report.View(1).zoom;
-    const int last = std::min(256, report.LastUsedColumn(1));
+    // The layout's columns: scanning the sheet for its last used one would cost a walk of every
+    // row at each layout of a long report.
+    const int last = std::clamp(LastColumn, 1, 256);
     int64_t width = 0;
     for (int c = 1; c <= last; ++c)
         if (!report.ColHidden(c, 1))
             width = basic::CLng(double(width) + double(report.ColWidthTwips(c, 1)) * zoom / 100.0);
     ReportPlacement place;
     place.reportWidth = int(width);
+    // The header editor shows a second row of tools.
+    const ui::Band* edition = SSActiveToolBars1 ? SSActiveToolBars1->FindBand(QStringLiteral("Edition")) : nullptr;
+    const bool editionShown = edition && edition->Visible();
+    place.panelWidth = windowWidthTwips - 120;
+    place.panelHeight = editionShown ? 1250 : 830;
+    place.top = 830;
+    place.height = std::max(0, windowHeightTwips - 1390);
     if (windowWidthTwips - 250 > width) {
         place.left = int((windowWidthTwips - 250 - width) / 2);
         place.width = int(width) + 250;
         place.horizontalBar = false;
+        place.scrollLeft = place.left + place.width - 250;
+        place.scrollHeight = windowHeightTwips - 1350;
     } else {
         place.left = 0;
         place.width = windowWidthTwips - 120;
         place.horizontalBar = true;
+        place.scrollLeft = windowWidthTwips - 340;
+        place.scrollHeight = windowHeightTwips - 1610;
     }
+    place.scrollHeight = std::max(0, place.scrollHeight);
     return place;
 }
 
-void ReportGen::ApplyReportPlacement() {
+bool ReportGen::ScrollBarWanted() const {
+    if (!ReportDisplayedOnce || !ReportSheetShown || HeaderEditingShown)
+        return false;
+    if (LastLineMade < 100001)
+        return true;
+    // Complete: the window's bar only while the report does not fit in the window.
+    return !(ReportView && ReportView->TopRow() == 1 &&
+             ReportView->RowAtPosition(ui::ToTwips(ReportView->height()) - 1) >= Book[1]->MaxRow(1));
+}
+
+void ReportGen::ArrangeControls() {
     if (!ReportView || !Book[1])
         return;
-    const ReportPlacement place = PlaceReport(ui::ToTwips(width()));
-    if (QLayout* layout = ReportView->parentWidget() ? ReportView->parentWidget()->layout() : nullptr)
-        layout->setContentsMargins(ui::ToPixels(place.left), 0, 0, 0);
-    if (place.horizontalBar)
-        ReportView->setMaximumWidth(QWIDGETSIZE_MAX);
-    else
-        ReportView->setMaximumWidth(ui::ToPixels(place.width));
+    const bool shown = ReportSheetShown;
+    ReportView->setVisible(shown);
+    SSPanel1->setVisible(!shown);
+    QWidget* area = ReportView->parentWidget();
+    const ReportPlacement place = PlaceReport(ui::ToTwips(width()), ui::ToTwips(height()));
+    // The controls stand where the panel of tools ends; the tool rows above the area are part
+    // of that panel.
+    const int areaTop = area ? area->mapTo(this, QPoint(0, 0)).y() : 0;
+    const int top = std::max(0, ui::ToPixels(place.top) - areaTop);
+    const int bottom = area ? area->height() : height();
+    const int bookHeight = std::max(1, std::min(ui::ToPixels(place.height), bottom - top));
+    ReportView->setGeometry(ui::ToPixels(place.left), top, ui::ToPixels(place.width), bookHeight);
+    ReportView->SetShowHScrollBar(place.horizontalBar ? 1 : 0);
+    SSPanel1->adjustSize();
+    SSPanel1->move(std::max(0, (width() - SSPanel1->width()) / 2), std::max(0, (bottom - SSPanel1->height()) / 2));
+    const bool bar = ScrollBarWanted();
+    // While the window's bar scrolls, the report's own would page past the rows made.
+    ReportView->SetShowVScrollBar(bar || LastLineMade < 100001 ? 0 : 2);
+    VScroll1->setGeometry(ui::ToPixels(place.scrollLeft), top, ui::ToPixels(230),
+                          std::max(1, std::min(ui::ToPixels(place.scrollHeight), bottom - top)));
+    VScroll1->setVisible(bar);
+    if (bar)
+        VScroll1->raise();
 }
 
 int ReportGen::ScrollKeyOf(int value) {
@@ -60,7 +103,7 @@ int ReportGen::ScrollKeyOf(int value) {
 }
 
 void ReportGen::CreateScrollBar() {
-    VScroll1 = new QScrollBar(Qt::Vertical, this);
+    VScroll1 = new QScrollBar(Qt::Vertical, ReportView->parentWidget());
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
     VScroll1->setRange(1, 10000);
     VScroll1->setSingleStep(1);
@@ -112,7 +155,7 @@ void ReportGen::changeEvent(QEvent* e) {
 
 void ReportGen::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
-    ApplyReportPlacement();
+    ArrangeControls();
     if (VScroll1) {
         const QSignalBlocker quiet(VScroll1);
         VScroll1->setValue(5000);

@@ -18,12 +18,8 @@
 #include "reportgen/engine/ReportGenEngine.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenuBar>
-#include <QToolBar>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 namespace {
@@ -76,9 +72,8 @@ bool IsReadableQuotation(const QString& path) {
 } // namespace
 
 void ReportGen::CreateReportControls() {
+    // The controls are placed by ArrangeControls, at the places the window's size gives them.
     auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
     ReportView = new ui::SheetControl(central);
     ReportView->setObjectName(QStringLiteral("Book1"));
     ReportView->SetWorkbook(Book[1].get());
@@ -87,26 +82,7 @@ void ReportGen::CreateReportControls() {
     SSPanel1->setObjectName(QStringLiteral("SSPanel1"));
     SSPanel1->setAlignment(Qt::AlignCenter);
     SSPanel1->hide();
-    layout->addWidget(SSPanel1);
-    layout->addWidget(ReportView);
     setCentralWidget(central);
-
-    ReportTools = addToolBar(T(QStringLiteral("Type d'édition")));
-    ReportTools->setObjectName(QStringLiteral("ReportChoices"));
-    ID_Type = new QComboBox(ReportTools);
-    ID_Type->setObjectName(QStringLiteral("ID_Type"));
-    ID_PVPR = new QComboBox(ReportTools);
-    ID_PVPR->setObjectName(QStringLiteral("ID_PVPR"));
-    // Only the user's choice raises it: the code's own changes of the combo rebuild nothing.
-    connect(ID_Type, &QComboBox::activated, this, [this] { ID_Type_Choose(); });
-    connect(ID_PVPR, &QComboBox::activated, this, [this] { ID_PVPR_Choose(); });
-    ReportTools->addWidget(ID_Type);
-    ReportTools->addWidget(ID_PVPR);
-    ID_ApplyCurrentValues = ReportTools->addAction(T(QStringLiteral("Appliquer les valeurs courantes")));
-    ID_ApplyCurrentValues->setObjectName(QStringLiteral("ID_ApplyCurrentValues"));
-    ID_InsertPageBreak = ReportTools->addAction(T(QStringLiteral("Insérer un saut de page")));
-    ID_InsertPageBreak->setObjectName(QStringLiteral("ID_InsertPageBreak"));
-    ID_InsertPageBreak->setEnabled(false);
 
     CreateScrollBar();
     // The smallest window the report's controls fit in.
@@ -169,10 +145,8 @@ bool ReportGen::Form_Load() {
     TheReportGenIsLoaded = false;
     TheMinutesToPrint.clear();
     ToolEventsMuted = true;
-    ID_Type->clear();
-    ID_Type->addItems(ReportTypeEntries());
-    ID_PVPR->clear();
-    ID_PVPR->addItems({QStringLiteral("Prix de vente"), QStringLiteral("Déboursé"), QStringLiteral("Toutes données")});
+    ID_Type->setItems(ReportTypeEntries());
+    ID_PVPR->setItems({QStringLiteral("Prix de vente"), QStringLiteral("Déboursé"), QStringLiteral("Toutes données")});
     ID_Type->setCurrentIndex(1);
     ID_PVPR->setCurrentIndex(0);
     ToolEventsMuted = false;
@@ -193,6 +167,8 @@ bool ReportGen::Form_Load() {
     OptionsHeaderTitle = QStringLiteral("OPTIONS & VARIANTES");
     LockMainBar();
     setWindowTitle(T(QStringLiteral("Impression - Générateur d'états")));
+    // Shown above the main program that started it; Timer6 lets it go after the first build.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     KeysBlocked = true;
     SheetEventsMuted = false;
     LoadMinuteFontDefaults();
@@ -247,15 +223,6 @@ void ReportGen::Timer5_Timer() {
     }
     if (ReportView && ReportView->isVisible())
         ReportView->setFocus();
-}
-
-void ReportGen::ArrangeControls() {
-    if (!ReportView)
-        return;
-    const bool shown = ReportSheetShown;
-    ReportView->setVisible(shown);
-    SSPanel1->setVisible(!shown);
-    ApplyReportPlacement();
 }
 
 int ReportGen::VisibleReportRows() const {

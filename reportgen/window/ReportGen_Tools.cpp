@@ -2,16 +2,77 @@
 // price view read from the columns shown, and the keys of the report sheet that page on.
 #include "reportgen/window/ReportGen.h"
 
+#include "core/Globals.h"
 #include "platform/basic/Conversions.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 
-#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
+
+void ReportGen::SnapshotCommand() {
+    if (!WeReGettingAnOldOne) {
+        if (OutputRefusedForPrices())
+            return;
+        // A snapshot keeps the whole report: the rest is paginated first, behind the panel.
+        if (LastLineMade < 100000) {
+            ReportView->hide();
+            SSPanel1->setText(QStringLiteral("Pagination en cours..."));
+            SSPanel1->show();
+            VScroll1->hide();
+            ui::DoEventsExceptUserInput();
+            PositionPageBreaks(false, 65535, true, false);
+            SSPanel1->hide();
+            ReportView->show();
+        }
+    }
+    DialogText9 = QStringLiteral("TORECORD");
+    ShowSnapshotWindow();
+    if (ReportView->isVisible())
+        ReportView->setFocus();
+    DialogText9.clear();
+}
+
+// The commands whose windows come with their own work. Until then each entry receives what its
+// tool passes and leaves the report as it is; the dialogs among them answer as cancelled, so
+// that the caller rebuilds nothing.
+void ReportGen::HeaderEditingCommand(const QString& id, bool pressed, const QString& value) {
+    Q_UNUSED(id);
+    Q_UNUSED(pressed);
+    Q_UNUSED(value);
+}
+
+void ReportGen::ExportToWord() {}
+
+void ReportGen::SendReportByMail() {}
+
+void ReportGen::ShowMacroDialog() {}
+
+void ReportGen::ShowSnapshotWindow() {}
+
+void ReportGen::ReapplyCurrentValues() {}
+
+void ReportGen::ShowBranchSelection() {
+    DialogText1.clear();
+}
+
+void ReportGen::ShowAmountsInWords() {}
+
+void ReportGen::ShowMinuteLayoutDialog() {
+    DialogText1 = QStringLiteral("CANCELED");
+}
+
+void ReportGen::ReportOptionCommand(const QString& id, bool pressed) {
+    Q_UNUSED(id);
+    Q_UNUSED(pressed);
+}
+
+void ReportGen::InsertManualPageBreak() {}
 
 void ReportGen::RebuildBeforeOutput() {
     if (TheReportGenIsLoaded && ShouldRepaginate && ShowOnlyTheMinutes) {

@@ -134,21 +134,6 @@ protected:
         });
         return id;
     }
-    // The keys of a menu command typed into the window until what they do is seen: a window
-    // just shown may not take the keys yet.
-    bool Command(const QString& window, const QStringList& keys, const std::function<bool()>& done) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            x_.Tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-            for (const QString& key : keys) {
-                x_.Tool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
-                QThread::msleep(200);
-            }
-            if (WaitUntil(done, 5000))
-                return true;
-            x_.Tool({QStringLiteral("key"), QStringLiteral("Escape")});
-        }
-        return false;
-    }
     static void AnswerRecalculation() {
         ui::TestScript::AnswerFormAs<Recalcul>([](Recalcul& window) {
             for (int waited = 0; window.isVisible() && waited < 60000; waited += 50)
@@ -203,7 +188,17 @@ TEST_F(ReportGeneratorEndToEndTest, TheGeneratorRunsOnTheQuotationAndComesBackFo
     ASSERT_FALSE(second.isEmpty());
 
     // Closed without a request: the windows come back at the next poll.
-    ASSERT_TRUE(Command(second, {QStringLiteral("alt+f"), QStringLiteral("q")}, [] { return !fs::IsInUse(Lock()); }));
+    // Its first tool, "Fermer", at the left end of the "Exporter" bar.
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+        x_.Tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), second});
+        x_.Tool({QStringLiteral("mousemove"), QStringLiteral("--window"), second, QString::number(14 + 6 * attempt),
+                 QStringLiteral("16")});
+        QThread::msleep(200);
+        x_.Tool({QStringLiteral("click"), QStringLiteral("1")});
+        closed = WaitUntil([] { return !fs::IsInUse(Lock()); }, 4000);
+    }
+    ASSERT_TRUE(closed);
     const std::unique_ptr<winsys::StartedProcess>& generator = w_->ReportHandOff().OutsideProcess;
     ASSERT_TRUE(WaitUntil([&generator] { return !generator || generator->HasEnded(); }));
     clock_.Advance(2000);

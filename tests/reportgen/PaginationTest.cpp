@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QTimer>
 
 #include <QStringList>
@@ -217,6 +216,30 @@ TEST_F(PaginationTest, AManualMarkWhereABreakFallsDueBecomesAutomaticUnlessJustP
     }
 }
 
+// Kept breaks replayed on a rebuilt report land on the rows they were kept for, each with its
+// kind, and leave no extra row: the report ends as an automatic pass would have cut it. Once the
+// list is used up the page height comes back and the breaks are automatic again.
+TEST_F(PaginationTest, KeptBreaksAreReplayedWithTheirKindsAndNoExtraRow) {
+    Report(Plain(10));
+    g_->PositionPageBreaks(true, 65535, true, false);
+    QStringList expected = Layout();
+    ASSERT_EQ(expected.count(QStringLiteral("|")), 4);
+    expected[int(expected.indexOf(QStringLiteral("|"), 4))] = QStringLiteral("|m");
+
+    SetUp();
+    Report(Plain(10));
+    g_->NoAutoBreaks = true;
+    g_->SavedPrintableHeight = 3000;
+    // Before L3 and before L5 of the report with its first-page row.
+    g_->KeptBreakRows = {4, 9, 0};
+    g_->KeptBreakManual = {false, true, false};
+    g_->KeptBreakIndex = 0;
+    g_->PositionPageBreaks(true, 65535, true, true);
+    EXPECT_EQ(Layout(), expected);
+    EXPECT_EQ(g_->PrintableHeight, 3000);
+    EXPECT_FALSE(g_->IntegrityCheckFailed);
+}
+
 TEST_F(PaginationTest, AManualMarkOnAHalfEmptyPageStaysManual) {
     std::vector<Line> lines = Plain(3);
     lines.insert(lines.begin() + 1, Line{QStringLiteral("   "), QString(), 400, 0});
@@ -412,8 +435,6 @@ TEST_F(PaginationTest, TheZoomStepsAndTheirLimits) {
 
 TEST_F(PaginationTest, ThePriceViewFollowsThePriceColumnsShown) {
     g_->Book[2]->SetNumberSRC(2, 25, 1, 0);
-    // The entries the window's load gives the combo.
-    g_->ID_PVPR->addItems({QStringLiteral("Prix de vente"), QStringLiteral("Déboursé"), QStringLiteral("Toutes données")});
     sheet::Workbook& report = *g_->Book[1];
     g_->ID_PVPR->setCurrentIndex(2);
     report.SetColHidden(5, 6, true, 1);

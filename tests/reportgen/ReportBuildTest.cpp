@@ -6,6 +6,7 @@
 #include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 #include "printing/ReportHandOver.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
 #include "reportgen/engine/ReportGenEngine.h"
@@ -13,6 +14,8 @@
 #include "tests/support/OpenQuotationFixture.h"
 
 #include <QApplication>
+#include "platform/ui/toolbars/ToolBarsControl.h"
+
 #include <QComboBox>
 #include <QMenuBar>
 #include <QPointer>
@@ -241,7 +244,7 @@ TEST_F(ReportBuildTest, AFirstRunWithoutProfileLaysTheDefaultTemplateAndAClosedW
     }
     // The report is shown and its toolbar given back.
     EXPECT_TRUE(g->ReportSheetShown);
-    EXPECT_TRUE(g->menuBar()->isEnabled());
+    EXPECT_TRUE(g->SSActiveToolBars1->Tools(QStringLiteral("ID_Fermer")).Enabled());
     EXPECT_FALSE(g->BuildInProgress);
 
     // A plain close keeps the layout, and the next run builds from it.
@@ -689,7 +692,7 @@ TEST_F(ReportDetailTest, AReportThatWouldPassTheSheetsRowsStopsItsDetailCleanly)
     EXPECT_EQ(r.TextSRC(1, 6, 2), QString());
     EXPECT_EQ(r.TextSRC(1, 5, 110), kByTotal);
     // The window is still usable.
-    EXPECT_TRUE(g->menuBar()->isEnabled());
+    EXPECT_TRUE(g->SSActiveToolBars1->Tools(QStringLiteral("ID_Fermer")).Enabled());
 }
 
 TEST_F(ReportDetailTest, ABillRowPointingAboveTheTreeIsToldOnceAndTheOnlyTaskKeepsNoSubTotal) {
@@ -830,7 +833,7 @@ TEST_F(ReportDetailTest, AFailedBuildAsksItsQuestionAndLeavesAWindowThatCanBeClo
     EXPECT_EQ(messages[0].defaultButton, ui::vbDefaultButton2);
     EXPECT_TRUE(g->BuildFailed);
     EXPECT_FALSE(g->BuildInProgress);
-    EXPECT_TRUE(g->menuBar()->isEnabled());
+    EXPECT_TRUE(g->SSActiveToolBars1->Tools(QStringLiteral("ID_Fermer")).Enabled());
     EXPECT_FALSE(g->KeysBlocked);
     EXPECT_EQ(g->Book[1]->LastDataRow(1), 0);
     EXPECT_FALSE(fs::FileExists(ProgramFolder + QStringLiteral("Generic.BAK")));

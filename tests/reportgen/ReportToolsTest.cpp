@@ -15,7 +15,12 @@
 #include "reportgen/window/ReportGen.h"
 #include "tests/support/OpenQuotationFixture.h"
 
+#include "platform/basic/Conversions.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QToolBar>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QPointer>
@@ -28,7 +33,7 @@ class ReportToolsTest : public testsupport::OpenQuotationFixture {
 protected:
     void SetUp() override {
         OpenQuotationFixture::SetUp();
-        testsupport::BuildQuotation(path_, testsupport::RealisticContent({3, 8, 60}));
+        testsupport::BuildQuotation(path_, testsupport::RealisticContent(Shape()));
         Open(path_);
         ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
         WriteHandOverFiles(ProgramFolder, CollectReportHandOver(*Current(), CurrentQuotationSlot),
@@ -50,6 +55,7 @@ protected:
         FinishedFileNumber.Release();
         OpenQuotationFixture::TearDown();
     }
+    virtual testsupport::QuotationShape Shape() const { return {3, 8, 60}; }
     QStringList BandTools(const QString& band) const {
         QStringList ids;
         for (const ui::ToolEntry& e : bars_->Bands(band).Entries())
@@ -255,8 +261,8 @@ protected:
     void Choose(const QString& type) {
         const int index = g_->ID_Type->findText(type);
         ASSERT_GE(index, 0) << type.toStdString();
-        g_->ID_Type->setCurrentIndex(index);
-        emit g_->ID_Type->activated(index);
+        // Through the real combo of the "Exporter" bar, as the user picks an entry.
+        ASSERT_TRUE(bars_->UserComboChoose(g_->ID_Type->Tool(), index));
     }
     const QString minutesQuestion_ =
         QStringLiteral("Le fait d'activer le mode 'Minute seulement' réinitialise le profil courant.\r\rVoulez vous "
@@ -310,11 +316,11 @@ TEST_F(ReportTypeTest, APriceViewChosenSwitchesThePriceColumnsKeepsThemInTheTemp
     PassedGlobalPVIsWrong = true;
     g_->Timer4->SetEnabled(false);
     const auto choose = [&](int index) {
-        g_->ID_PVPR->setCurrentIndex(index);
-        emit g_->ID_PVPR->activated(index);
+        ASSERT_TRUE(bars_->UserComboChoose(g_->ID_PVPR->Tool(), index));
     };
     choose(1); // "Déboursé"
     const sheet::Workbook& report = *g_->Book[1];
+    EXPECT_EQ(report.ColWidthTwips(9, 1), 30) << "the view's width kept through the rebuild";
     EXPECT_FALSE(report.ColHidden(5, 1));
     EXPECT_FALSE(report.ColHidden(6, 1));
     EXPECT_TRUE(report.ColHidden(7, 1));
@@ -342,17 +348,30 @@ TEST_F(ReportLayoutTest, ANarrowReportIsCentredAndAWideOneFillsTheWindowWithItsB
     report.SetColHidden(1, 1, false, 1);
     report.SetColWidthTwips(1, 1, 8000, 1);
     report.SetZoom(100, 1);
-    const ReportGen::ReportPlacement narrow = g_->PlaceReport(12000);
+    const ReportGen::ReportPlacement narrow = g_->PlaceReport(12000, 9000);
     EXPECT_EQ(narrow.reportWidth, 8000);
     EXPECT_EQ(narrow.left, 1875);
     EXPECT_EQ(narrow.width, 8250);
     EXPECT_FALSE(narrow.horizontalBar);
+    // The report under the tool panel, the window's bar at its right edge.
+    EXPECT_EQ(narrow.top, 830);
+    EXPECT_EQ(narrow.height, 9000 - 1390);
+    EXPECT_EQ(narrow.panelWidth, 12000 - 120);
+    EXPECT_EQ(narrow.scrollLeft, 1875 + 8250 - 250);
+    EXPECT_EQ(narrow.scrollHeight, 9000 - 1350);
     report.SetZoom(150, 1);
-    const ReportGen::ReportPlacement wide = g_->PlaceReport(12000);
+    const ReportGen::ReportPlacement wide = g_->PlaceReport(12000, 9000);
     EXPECT_EQ(wide.reportWidth, 12000);
     EXPECT_EQ(wide.left, 0);
     EXPECT_EQ(wide.width, 11880);
     EXPECT_TRUE(wide.horizontalBar);
+    EXPECT_EQ(wide.scrollLeft, 12000 - 340);
+    EXPECT_EQ(wide.scrollHeight, 9000 - 1610);
+    // Two rows of tools while the header editor shows "Edition", one otherwise.
+    for (const bool edition : {true, false}) {
+        bars_->ToolbarSetVisible(QStringLiteral("Edition"), edition);
+        EXPECT_EQ(g_->PlaceReport(12000, 9000).panelHeight, edition ? 1250 : 830);
+    }
 }
 
 TEST_F(ReportLayoutTest, TheWindowKeepsItsMinimumSizeAndCannotStayMinimised) {
@@ -398,6 +417,7 @@ TEST_F(ReportLayoutTest, TheScrollBarAndTheWheelPageThroughTheReportsKeys) {
 
 TEST_F(ReportLayoutTest, TheTopMostOrderIsReleasedOnceAfterTheFirstBuild) {
     ASSERT_TRUE(g_->ReportDisplayedOnce);
+    EXPECT_TRUE(g_->windowFlags() & Qt::WindowStaysOnTopHint) << "shown above the main program";
     EXPECT_TRUE(g_->Timer6->Enabled()) << "started by the first build";
     g_->Timer4->SetEnabled(false); // the price check is not what this looks at
     clock_.Advance(1500);
@@ -427,6 +447,144 @@ TEST_F(ReportTypeTest, ASortedMarketInABordereauOrientedQuotationShowingSellingP
     EXPECT_EQ(g_->ID_Type->currentText(), QStringLiteral("Bordereau avec minutes"));
     EXPECT_FALSE(g_->BordereauModeWarningArmed) << "armed only for the rebuild";
     EXPECT_FALSE(g_->MarketBordereau);
+}
+
+} // namespace
+
+namespace {
+
+using ReportWindowTest = ReportToolsTest;
+
+TEST_F(ReportWindowTest, TheReportCombosStandOnTheExporterBarAndNoOtherBarOrMenuIsLeft) {
+    for (const char* id : {"ID_Type", "ID_PVPR"}) {
+        const ui::Tool& combo = bars_->Tools(QString::fromUtf8(id));
+        EXPECT_TRUE(combo.Visible()) << id;
+        QAction* action = bars_->Action(QString::fromUtf8(id));
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(bars_->ToolBar(QStringLiteral("Exporter"))->actions().contains(action)) << id;
+    }
+    EXPECT_EQ(g_->ID_Type->currentText(), g_->LastBuiltReportType);
+    QStringList bars;
+    for (const QToolBar* bar : g_->findChildren<QToolBar*>())
+        bars << bar->objectName();
+    bars.sort();
+    EXPECT_EQ(bars, (QStringList{"Edition", "Edition2", "Exporter"}));
+    for (const QAction* action : g_->findChildren<QAction*>())
+        EXPECT_FALSE(action->text().contains(QStringLiteral("Quitter"))) << action->objectName().toStdString();
+}
+
+TEST_F(ReportWindowTest, AFontChosenOnTheProtectedRowsOrWithNothingSelectedChangesNothing) {
+    sheet::Workbook& templ = *g_->Book[2];
+    g_->HeaderEditingShown = true;
+    templ.SetSheet(1);
+    ui::Tool& size = bars_->Tools(QStringLiteral("ID_Size"));
+    templ.SetSelection(3, 1, 8, 2, 1);
+    ui::TestScript::Answer(ui::vbOK);
+    ASSERT_TRUE(bars_->UserComboChoose(size, 4));
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Impossible d'éditer cette zone !")});
+    ui::TestScript::ClearLog();
+    templ.SetSelection(9, 1, 9, 2, 1);
+    templ.SelectObject(templ.AddObject(sheet::DrawingObject{}, 1), false, 1);
+    ASSERT_TRUE(bars_->UserComboChoose(size, 5));
+    ASSERT_EQ(ui::TestScript::Log().size(), 1u) << testsupport::ScriptLog();
+    EXPECT_EQ(ui::TestScript::Log().front().kind, ui::DialogKind::Beep);
+    EXPECT_EQ(templ.Selection(1).front(), sheet::Range::Cell(1, 1));
+    EXPECT_FALSE(g_->ToolEventsMuted);
+    g_->HeaderEditingShown = false;
+}
+
+TEST_F(ReportWindowTest, KindsShownAsColumnsKeepTheGroupDetailOffAfterEveryUnlock) {
+    g_->ShowGrouped = true;
+    g_->TypesShownAsColumns = true;
+    bars_->SetState(QStringLiteral("ID_Showgrouped"), 1);
+    g_->LockMainBar();
+    EXPECT_FALSE(bars_->Tools(QStringLiteral("ID_Fermer")).Enabled());
+    g_->UnlockMainBar();
+    EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_Fermer")).Enabled());
+    EXPECT_FALSE(g_->ShowGrouped);
+    EXPECT_FALSE(bars_->Tools(QStringLiteral("ID_Showgrouped")).Enabled());
+    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_Showgrouped")).State(), 0);
+    g_->TypesShownAsColumns = false;
+    g_->UnlockMainBar();
+    EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_Showgrouped")).Enabled());
+}
+
+// The dialogs of later commands answer as cancelled: their tools rebuild nothing, and leave
+// the exchange strings empty.
+TEST_F(ReportWindowTest, ToolsOfDialogsNotYetThereRebuildNothing) {
+    g_->ShowOnlyTheMinutes = false;
+    g_->Book[1]->SetTextSRC(1, 3, 2, QStringLiteral("marque"));
+    for (const char* id : {"ID_MatchTree", "ID_Letters", "ID_Macro", "ID_LastPage", "ID_Reinit", "ID_Album"}) {
+        ASSERT_TRUE(bars_->Tools(QString::fromUtf8(id)).Enabled()) << id;
+        bars_->UserClick(bars_->Tools(QString::fromUtf8(id)));
+        EXPECT_EQ(g_->Book[1]->TextSRC(1, 3, 2), QStringLiteral("marque")) << id;
+        EXPECT_TRUE(DialogText1.isEmpty() && DialogText2.isEmpty() && DialogText7.isEmpty() && DialogText9.isEmpty())
+            << id;
+        EXPECT_FALSE(g_->ToolEventsMuted) << id;
+    }
+    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_LastPage")).State(), 1) << "left as the click made it";
+}
+
+// The pages of a real report of some length as the window cuts them: every page is full up to
+// the row that would overflow it, under the common header, and paging down completes the pass.
+class ReportPagesTest : public ReportToolsTest {
+protected:
+    testsupport::QuotationShape Shape() const override { return {6, 12, 20}; }
+};
+
+TEST_F(ReportPagesTest, TheRealReportIsCutIntoFullPagesAndPagingDownCompletesIt) {
+    ASSERT_TRUE(g_->ReportSheetShown);
+    g_->Timer4->SetEnabled(false);
+    sheet::Workbook& report = *g_->Book[1];
+    const sheet::Workbook& templ = *g_->Book[2];
+    g_->KeysBlocked = false;
+    g_->SheetEventsMuted = false;
+    ASSERT_LT(g_->LastLineMade, 100000) << "the first pass stops at the window";
+    for (int i = 0; i < 500 && g_->LastLineMade < 100000; ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QApplication::sendEvent(g_->ReportView, &down);
+        g_->ReportView->SetTopRow(std::min(report.LastUsedRow(1), g_->ReportView->TopRow() + 40));
+    }
+    ASSERT_EQ(g_->LastLineMade, 10000000);
+    EXPECT_FALSE(g_->IntegrityCheckFailed);
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    const int last = report.LastUsedRow(1);
+    for (int r = 1; r <= g_->FirstHeaderRows; ++r)
+        EXPECT_EQ(report.TextSRC(1, r, 2), templ.TextSRC(1, 6 + r, 2)) << r;
+    std::vector<int> separators;
+    for (int r = 1; r <= last; ++r)
+        if (report.TextSRC(1, r, 1) == g_->PageSep)
+            separators.push_back(r);
+    ASSERT_GE(separators.size(), 2u) << "a report of several pages";
+    const auto scaled = [&](int r) {
+        return report.RowHidden(r, 1) ? 0 : basic::CLng(report.RowHeight(r, 1) * g_->FitScalePercent / 100.0);
+    };
+    int pageStart = 1;
+    for (const int sep : separators) {
+        EXPECT_EQ(report.RowHeight(sep, 1), 400);
+        EXPECT_EQ(report.PatternSRC(1, sep, 1).foreground.value, 0xC0C0C0);
+        for (int h = 1; h <= g_->CommonHeaderRows; ++h) {
+            EXPECT_EQ(report.TextSRC(1, sep + h, 2), templ.TextSRC(3, h, 2)) << sep;
+            EXPECT_EQ(report.RowHeight(sep + h, 1), templ.RowHeight(h, 3)) << sep;
+        }
+        // Full: the rows of the page stay under the printable height, the row that opens the
+        // next page, under its header, would take it over.
+        int64_t height = 0;
+        for (int r = pageStart; r < sep; ++r)
+            height += scaled(r);
+        EXPECT_LT(height, g_->PrintableHeight) << "page ending at " << sep;
+        EXPECT_GE(height + scaled(sep + g_->CommonHeaderRows + 1), g_->PrintableHeight) << "page ending at " << sep;
+        pageStart = sep + 1;
+    }
+    // Without its headers the report is the built one again, its lines in their order.
+    g_->RemovePageHeadersFrom(0);
+    double previous = 0;
+    for (int r = 1; r <= report.LastUsedRow(1); ++r) {
+        EXPECT_NE(report.TextSRC(1, r, 1), g_->PageSep) << r;
+        const double n = report.TryNumberSRC(1, r, 111).value_or(0.0);
+        EXPECT_GE(n == 0 ? previous : n, previous) << r;
+        previous = std::max(previous, n);
+    }
 }
 
 } // namespace
