@@ -53,6 +53,10 @@ void Recordset::Impl::Prepare() {
         selectList += QLatin1Char(',') + QuoteId(table.fields[i].name);
     }
     loadSql = QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(selectList, QuoteId(table.name));
+    pendingAtRead.assign(table.fields.size(), 0);
+    for (int f : smallFields)
+        pendingAtRead[size_t(f)] = 1;
+    loadedAtRead = pendingAtRead;
     SetKeys(keyCols);
 }
 
@@ -70,19 +74,16 @@ void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
     ++conn->rowsRead;
     const size_t n = table.fields.size();
     r.rid = sqlite3_column_int64(s, 0);
-    r.v.resize(n);
-    if (hasLarge) {
-        r.loaded.assign(n, 0);
-        for (int f : smallFields)
-            r.loaded[size_t(f)] = 1;
-    }
-    // The key's shares of the texts go first, so that each text can be decoded into the buffer
-    // the row held before.
-    for (QVariant& k : r.key)
-        k.clear();
+    if (r.v.size() != n)
+        r.v.resize(n);
+    if (hasLarge)
+        r.loaded = loadedAtRead;
+    else
+        r.loaded.clear();
     r.raw.resize(n);
-    r.pending.assign(n, 0);
+    r.pending = pendingAtRead;
     r.bytes.clear();
+    r.keyReady = false;
     for (size_t j = 0; j < smallFields.size(); ++j) {
         const int f = smallFields[j];
         const detail::RawColumn c = detail::ReadRawColumn(s, int(j) + 1, table.fields[size_t(f)].type);
@@ -92,20 +93,35 @@ void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
         raw.real = c.real;
         raw.offset = uint32_t(r.bytes.size());
         raw.size = c.size;
-        r.bytes.append(c.bytes ? c.bytes : "", size_t(c.size));
-        r.pending[size_t(f)] = 1;
+        if (c.size > 0)
+            r.bytes.append(c.bytes, size_t(c.size));
     }
+}
+
+const std::vector<QVariant>& Recordset::Impl::KeyOf(const Row& r) const {
+    if (r.keyReady)
+        return r.key;
     r.key.resize(keyCols.size());
-    // Texts and numbers read back as stored: the key shares the value instead of decoding the
-    // column a second time.
     for (size_t k = 0; k < keyCols.size(); ++k) {
-        if (keyAsRead[k]) {
-            Convert(r, keyCols[k]);
-            r.key[k] = r.v[size_t(keyCols[k])];
-        } else {
-            r.key[k] = detail::ColumnRaw(s, keySelect[k]);
+        const size_t f = size_t(keyCols[k]);
+        if (keySelect[k] == 0) {
+            // A large field is not among the columns read with the row: the first column, the
+            // row id, stands for it.
+            r.key[k] = QVariant(qlonglong(r.rid));
+            continue;
         }
+        if (keyAsRead[k] && !r.IsPending(f)) {
+            r.key[k] = r.v[f]; // read already: shared rather than decoded again
+            continue;
+        }
+        const detail::RawField& raw = r.raw[f];
+        const detail::RawColumn c{raw.type, raw.integer, raw.real, r.bytes.data() + raw.offset, raw.size};
+        // Texts and numbers read back as stored; Booleans read as -1 whatever non-zero value is
+        // stored and currencies scaled, so those keys keep the stored value.
+        r.key[k] = keyAsRead[k] ? detail::RawValue(c, table.fields[f].type) : detail::RawStored(c);
     }
+    r.keyReady = true;
+    return r.key;
 }
 
 void Recordset::Impl::Convert(Row& r, int f) const {
@@ -130,6 +146,7 @@ void Recordset::Impl::SetKeys(std::vector<int> cols) {
     prevGroupSql.clear();
     prevBelowSql.clear();
     nullProbeSql.clear();
+    selectSql.clear();
     for (int c : keyCols) {
         int col = 0;
         for (size_t j = 0; j < smallFields.size(); ++j)
@@ -419,6 +436,8 @@ RecordsetPtr Recordset::Clone() {
     t.keyCols = s.keyCols;
     t.keySelect = s.keySelect;
     t.keyAsRead = s.keyAsRead;
+    t.pendingAtRead = s.pendingAtRead;
+    t.loadedAtRead = s.loadedAtRead;
     t.hasLarge = s.hasLarge;
     t.loadSql = s.loadSql;
     t.indexPos = s.indexPos;

@@ -38,9 +38,13 @@ struct RawField {
 
 struct Row {
     int64_t rid = 0;
-    std::vector<QVariant> v;   // every field, large ones only once loaded, the others once read
-    std::vector<char> loaded;  // per field; empty when the table has no large field
-    std::vector<QVariant> key; // key fields as stored, for the successor and predecessor queries
+    std::vector<QVariant> v;  // every field, large ones only once loaded, the others once read
+    std::vector<char> loaded; // per field; empty when the table has no large field
+    // Key fields as stored, for the successor and predecessor queries and the comparisons of
+    // positions; built from the raw fields when first asked for (Impl::KeyOf), since a walk
+    // needs the key of the last row of each batch only.
+    mutable std::vector<QVariant> key;
+    mutable bool keyReady = false;
     // The small fields as read, converted into `v` when a caller first reads them: a walk pays
     // only for the fields it looks at. `pending` is per field, empty when nothing waits.
     std::vector<RawField> raw;
@@ -99,6 +103,14 @@ struct Recordset::Impl {
     int seekReach = 1;
     bool hasLarge = false;
     std::vector<char> keyAsRead; // per key field: the value read for the row is the stored one
+    // What ReadRow gives each row's per-field flags: the small fields wait for their conversion
+    // and count as loaded, the large ones do not.
+    std::vector<char> pendingAtRead;
+    std::vector<char> loadedAtRead;
+    // The texts of the queries of the current order, built once per shape (see SelectSql).
+    std::vector<std::pair<uint32_t, QByteArray>> selectSql;
+    // Rows of a spent seek, whose buffers the next seek reuses.
+    std::vector<Row> spare;
 
     // Backward walks: the predecessor queries (the rest of the first-key group, then the lower first
     // keys) and the probe for rows that they cannot see, per index.
@@ -166,12 +178,18 @@ struct Recordset::Impl {
     void ReadRow(sqlite3_stmt* s, Row& r) const;
     // Converts field `f` of `r` from what the statement returned, once.
     void Convert(Row& r, int f) const;
+    // The key of `r` in the current index's terms, built once from its raw fields.
+    const std::vector<QVariant>& KeyOf(const Row& r) const;
     bool LoadByRid(int64_t rid, Row& r);
     QVariant LoadLarge(int64_t rid, int field);
     void RefreshCurrent();
 
     void Land(Row r) {
         cur = std::move(r);
+        Landed();
+    }
+    // `cur` has just been filled.
+    void Landed() {
         curStamp = conn->LocalStamp();
         curWrites = conn->FileWrites();
         pos = Pos::On;
@@ -202,16 +220,24 @@ struct Recordset::Impl {
     QString OrderBy(bool desc) const;
     // Rows equal to `eq` on the first eq.size() key fields, then a condition on the next key field
     // (or on the row id when every key field is fixed), in walk order.
-    std::vector<Row> Band(const std::vector<QVariant>& eq, const QString& rangeOp, const QVariant& rangeValue,
-                          bool desc, int limit);
-    // `recycled` lends the rows of a spent batch, whose buffers the new rows reuse. A limit of 0:
-    // the last parameter is the limit.
-    std::vector<Row> Query(const QString& where, const QVariantList& params, bool desc, int limit,
+    enum class Range { None, Above, Below, IsNull, NotNull };
+    std::vector<Row> Band(const std::vector<QVariant>& eq, Range range, const QVariant& rangeValue, bool desc,
+                          int limit, std::vector<Row>&& recycled = {});
+    // The rows matching `where` in walk order, at most `limit`. A query's text is built once per
+    // `shape` while the index stays the same (`where` is called only then), so that a loop of
+    // seeks or a walk does not rebuild and re-hash it: every query of one shape has the same text
+    // and the same count of parameters, the limit bound after them. `recycled` lends the rows of
+    // a spent batch, whose buffers the new rows reuse.
+    using WhereText = QString (*)(const Impl&, uint32_t shape);
+    std::vector<Row> Query(uint32_t shape, WhereText where, const QVariantList& params, bool desc, int limit,
                            std::vector<Row>&& recycled = {});
-    size_t QueryInto(const QString& where, const QVariantList& params, bool desc, int limit,
+    size_t QueryInto(uint32_t shape, WhereText where, const QVariantList& params, bool desc, int limit,
                      std::vector<Row>& rows, size_t n);
+    const QByteArray& SelectSql(uint32_t shape, WhereText where, int params, bool desc);
     // The rows after (dir > 0) or before `from` in the order of the current index.
     std::vector<Row> Neighbours(const Row& from, int dir, int limit, std::vector<Row>&& recycled = {});
+    // The rows whose first key field is at least `v`, in walk order.
+    std::vector<Row> AtLeastFirst(const QVariant& v, int limit);
     void PrepareBackward();
     bool NullGroupsBelow(const std::vector<QVariant>& key);
     std::vector<Row> Predecessors(const Row& from, int limit, std::vector<Row>&& recycled);
@@ -230,10 +256,7 @@ struct Recordset::Impl {
     // the batch for the next refill.
     void LandOnAhead() {
         std::swap(cur, ahead[aheadPos++]);
-        curStamp = conn->LocalStamp();
-        curWrites = conn->FileWrites();
-        pos = Pos::On;
-        bof = eof = false;
+        Landed();
     }
 
     // --- dynaset and snapshot moves (Recordset_Dynaset.cpp) ---

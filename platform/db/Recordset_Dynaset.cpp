@@ -37,6 +37,7 @@ bool Recordset::Impl::LandAt(int64_t i, int dir) {
     cur.v = w.v;
     cur.loaded = w.loaded;
     cur.key = w.key;
+    cur.keyReady = w.keyReady;
     cur.raw = w.raw;
     cur.pending = w.pending;
     cur.bytes = w.bytes;

@@ -107,7 +107,7 @@ size_t Recordset::Impl::RungOfCurrent() const {
     size_t lo = 0, hi = ladder->rids.size();
     while (hi - lo > 1) {
         const size_t mid = (lo + hi) / 2;
-        if (ComparePosition(ladder->keys[mid], ladder->rids[mid], cur.key, cur.rid) <= 0)
+        if (ComparePosition(ladder->keys[mid], ladder->rids[mid], KeyOf(cur), cur.rid) <= 0)
             lo = mid;
         else
             hi = mid;
@@ -119,6 +119,7 @@ Row Recordset::Impl::RungRow(size_t rung) const {
     Row r;
     r.rid = ladder->rids[rung];
     r.key = ladder->keys[rung];
+    r.keyReady = true;
     return r;
 }
 
