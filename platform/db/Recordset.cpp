@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <QtDebug>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <sqlite3.h>
 
 namespace db {
@@ -36,27 +38,46 @@ void DecodeInto(const char* p, int n, QString& out) {
     out.truncate(int(end - d));
 }
 
+// The bytes of a field onto a row's. A field's text is mostly a few bytes, for which a copy word
+// by word inline costs a fraction of a call of the library's copy, whose vector set-up dominates
+// at that size (a quarter of a walk's time when measured).
+void AppendBytes(std::string& out, const char* p, size_t n) {
+    if (n > 64) {
+        out.append(p, n);
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + n);
+    char* d = out.data() + at;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        std::memcpy(d + i, &w, 8);
+    }
+    for (; i < n; ++i)
+        d[i] = p[i];
+}
+
 } // namespace
 
 // --- reading rows ---
 
 void Recordset::Impl::Prepare() {
     smallFields.clear();
+    largeFields.clear();
     hasLarge = false;
     selectList = QStringLiteral("\"_rid\"");
     for (size_t i = 0; i < table.fields.size(); ++i) {
         if (IsLargeType(table.fields[i].type)) {
             hasLarge = true;
+            largeFields.push_back(int(i));
             continue;
         }
         smallFields.push_back(int(i));
         selectList += QLatin1Char(',') + QuoteId(table.fields[i].name);
     }
     loadSql = QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(selectList, QuoteId(table.name));
-    pendingAtRead.assign(table.fields.size(), 0);
-    for (int f : smallFields)
-        pendingAtRead[size_t(f)] = 1;
-    loadedAtRead = pendingAtRead;
     SetKeys(keyCols);
 }
 
@@ -76,25 +97,23 @@ void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
     r.rid = sqlite3_column_int64(s, 0);
     if (r.v.size() != n)
         r.v.resize(n);
-    if (hasLarge)
-        r.loaded = loadedAtRead;
-    else
-        r.loaded.clear();
     r.raw.resize(n);
-    r.pending = pendingAtRead;
     r.bytes.clear();
     r.keyReady = false;
+    for (int f : largeFields)
+        r.raw[size_t(f)].flags = 0;
     for (size_t j = 0; j < smallFields.size(); ++j) {
         const int f = smallFields[j];
         const detail::RawColumn c = detail::ReadRawColumn(s, int(j) + 1, table.fields[size_t(f)].type);
         detail::RawField& raw = r.raw[size_t(f)];
         raw.type = c.type;
+        raw.flags = detail::RawField::kLoaded | detail::RawField::kPending;
         raw.integer = c.integer;
         raw.real = c.real;
         raw.offset = uint32_t(r.bytes.size());
         raw.size = c.size;
         if (c.size > 0)
-            r.bytes.append(c.bytes, size_t(c.size));
+            AppendBytes(r.bytes, c.bytes, size_t(c.size));
     }
 }
 
@@ -127,8 +146,8 @@ const std::vector<QVariant>& Recordset::Impl::KeyOf(const Row& r) const {
 void Recordset::Impl::Convert(Row& r, int f) const {
     if (!r.IsPending(size_t(f)))
         return;
-    r.pending[size_t(f)] = 0;
-    const detail::RawField& raw = r.raw[size_t(f)];
+    detail::RawField& raw = r.raw[size_t(f)];
+    raw.flags &= uint8_t(~detail::RawField::kPending);
     const int16_t type = table.fields[size_t(f)].type;
     QVariant& slot = r.v[size_t(f)];
     const char* bytes = r.bytes.data() + raw.offset;
@@ -390,6 +409,7 @@ void Recordset::Requery() {
     editMode_ = dbEditNone;
     d_->win.clear();
     d_->winHas.clear();
+    d_->winLent = -1;
     if (d_->keys) {
         auto keys = std::make_shared<std::vector<int64_t>>();
         d_->conn->BeforeRead();
@@ -436,8 +456,7 @@ RecordsetPtr Recordset::Clone() {
     t.keyCols = s.keyCols;
     t.keySelect = s.keySelect;
     t.keyAsRead = s.keyAsRead;
-    t.pendingAtRead = s.pendingAtRead;
-    t.loadedAtRead = s.loadedAtRead;
+    t.largeFields = s.largeFields;
     t.hasLarge = s.hasLarge;
     t.loadSql = s.loadSql;
     t.indexPos = s.indexPos;

@@ -29,7 +29,11 @@ constexpr int kMaxWindow = 512;
 
 // A field of a row as the statement returned it, its bytes at `offset` in the row's `bytes`.
 struct RawField {
+    enum : uint8_t { kLoaded = 1, kPending = 2 };
     int type = 5; // SQLITE_NULL
+    // kLoaded: the value is in the row (a large field only once fetched); kPending: it waits in
+    // this raw form for its conversion into the row's variant.
+    uint8_t flags = 0;
     int64_t integer = 0;
     double real = 0;
     uint32_t offset = 0;
@@ -38,27 +42,23 @@ struct RawField {
 
 struct Row {
     int64_t rid = 0;
-    std::vector<QVariant> v;  // every field, large ones only once loaded, the others once read
-    std::vector<char> loaded; // per field; empty when the table has no large field
+    std::vector<QVariant> v; // every field, large ones only once loaded, the others once read
     // Key fields as stored, for the successor and predecessor queries and the comparisons of
     // positions; built from the raw fields when first asked for (Impl::KeyOf), since a walk
     // needs the key of the last row of each batch only.
     mutable std::vector<QVariant> key;
     mutable bool keyReady = false;
     // The small fields as read, converted into `v` when a caller first reads them: a walk pays
-    // only for the fields it looks at. `pending` is per field, empty when nothing waits.
+    // only for the fields it looks at. Empty for a row copied whole (a snapshot's).
     std::vector<RawField> raw;
-    std::vector<char> pending;
     std::string bytes;
 
-    bool IsLoaded(size_t i) const { return loaded.empty() || loaded[i]; }
+    bool IsLoaded(size_t i) const { return raw.empty() || (raw[i].flags & RawField::kLoaded); }
     void MarkLoaded(size_t i) {
-        if (!loaded.empty())
-            loaded[i] = 1;
-        if (!pending.empty())
-            pending[i] = 0;
+        if (!raw.empty())
+            raw[i].flags = RawField::kLoaded;
     }
-    bool IsPending(size_t i) const { return !pending.empty() && pending[i]; }
+    bool IsPending(size_t i) const { return !raw.empty() && (raw[i].flags & RawField::kPending); }
 };
 
 enum class Pos { Before, After, On, None, Deleted };
@@ -74,7 +74,7 @@ struct Recordset::Impl {
     bool readOnly = false;
     std::shared_ptr<const WriteFilter> filter;
     TableInfo table;
-    std::vector<int> smallFields; // fields read with each row
+    std::vector<int> smallFields; // fields read with each row, in the select list's order
     QString selectList;           // "_rid" and the small fields
     std::vector<int> keyCols;     // current index's fields; empty: storage order
     std::vector<int> keySelect;   // their columns in the select list
@@ -103,10 +103,7 @@ struct Recordset::Impl {
     int seekReach = 1;
     bool hasLarge = false;
     std::vector<char> keyAsRead; // per key field: the value read for the row is the stored one
-    // What ReadRow gives each row's per-field flags: the small fields wait for their conversion
-    // and count as loaded, the large ones do not.
-    std::vector<char> pendingAtRead;
-    std::vector<char> loadedAtRead;
+    std::vector<int> largeFields; // fetched one by one when read
     // The texts of the queries of the current order, built once per shape (see SelectSql).
     std::vector<std::pair<uint32_t, QByteArray>> selectSql;
     // Rows of a spent seek, whose buffers the next seek reuses.
@@ -134,6 +131,11 @@ struct Recordset::Impl {
     int64_t winLo = 0;
     int winSize = detail::kWindow;
     std::vector<std::pair<int64_t, size_t>> winAt; // (row id, place in the window), by row id
+    // The place whose row `cur` holds (-1: none); when a row other than the window's landed in
+    // `cur` meanwhile, the window is stale and read again at the next landing.
+    int64_t winLent = -1;
+    bool winStale = false;
+    void ReturnLent();
     uint64_t winStamp = 0;
     uint64_t winWrites = 0;
     int64_t winVersion = -1;
