@@ -162,8 +162,8 @@ void Recordset::Impl::SetKeys(std::vector<int> cols) {
     keyCols = std::move(cols);
     keySelect.clear();
     keyAsRead.clear();
-    prevGroupSql.clear();
-    prevBelowSql.clear();
+    prevGroupSql.Clear();
+    prevBelowSql.Clear();
     nullProbeSql.clear();
     selectSql.clear();
     for (int c : keyCols) {

@@ -63,6 +63,19 @@ struct Row {
 
 enum class Pos { Before, After, On, None, Deleted };
 
+// A statement text the recordset runs again and again, with its place in the connection's
+// statement cache; a new text forgets the place.
+struct Sql {
+    QByteArray text;
+    Connection::StmtSlot slot;
+    void Set(QByteArray t) {
+        text = std::move(t);
+        slot = {};
+    }
+    void Clear() { Set({}); }
+    bool IsEmpty() const { return text.isEmpty(); }
+};
+
 } // namespace detail
 
 struct Recordset::Impl {
@@ -105,14 +118,14 @@ struct Recordset::Impl {
     std::vector<char> keyAsRead; // per key field: the value read for the row is the stored one
     std::vector<int> largeFields; // fetched one by one when read
     // The texts of the queries of the current order, built once per shape (see SelectSql).
-    std::vector<std::pair<uint32_t, QByteArray>> selectSql;
+    std::vector<std::pair<uint32_t, detail::Sql>> selectSql;
     // Rows of a spent seek, whose buffers the next seek reuses.
     std::vector<Row> spare;
 
     // Backward walks: the predecessor queries (the rest of the first-key group, then the lower first
     // keys) and the probe for rows that they cannot see, per index.
-    QByteArray prevGroupSql;
-    QByteArray prevBelowSql;
+    detail::Sql prevGroupSql;
+    detail::Sql prevBelowSql;
     QString nullProbeSql;
     int nullProbeParams = -1; // -1: no key field can hold a Null
 
@@ -154,8 +167,8 @@ struct Recordset::Impl {
     std::vector<QVariant> buf;
     std::vector<char> dirty;
     std::vector<char> updateMask;
-    QByteArray updateSql;
-    QByteArray insertSql;
+    detail::Sql updateSql;
+    detail::Sql insertSql;
     std::vector<char> chunkStarted;
     int64_t editRid = 0;
     // The edit is of a row read elsewhere (EditRow), not of the current one.
@@ -235,7 +248,7 @@ struct Recordset::Impl {
                            std::vector<Row>&& recycled = {});
     size_t QueryInto(uint32_t shape, WhereText where, const QVariantList& params, bool desc, int limit,
                      std::vector<Row>& rows, size_t n);
-    const QByteArray& SelectSql(uint32_t shape, WhereText where, int params, bool desc);
+    detail::Sql& SelectSql(uint32_t shape, WhereText where, int params, bool desc);
     // The rows after (dir > 0) or before `from` in the order of the current index.
     std::vector<Row> Neighbours(const Row& from, int dir, int limit, std::vector<Row>&& recycled = {});
     // The rows whose first key field is at least `v`, in walk order.

@@ -111,16 +111,16 @@ QString WhereOf(const Recordset::Impl& d, uint32_t shape) {
 
 } // namespace
 
-const QByteArray& Recordset::Impl::SelectSql(uint32_t shape, WhereText where, int params, bool desc) {
+detail::Sql& Recordset::Impl::SelectSql(uint32_t shape, WhereText where, int params, bool desc) {
     const uint32_t key = shape | (desc ? 1u << 31 : 0u);
-    for (const auto& [k, text] : selectSql)
+    for (auto& [k, sql] : selectSql)
         if (k == key)
-            return text;
+            return sql;
     const QString w = where ? where(*this, shape) : QString();
     const QString sql = QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + QuoteId(table.name) +
                         (w.isEmpty() ? QString() : QStringLiteral(" WHERE ") + w) + OrderBy(desc) +
                         QStringLiteral(" LIMIT ?") + QString::number(params + 1);
-    selectSql.emplace_back(key, sql.toUtf8());
+    selectSql.emplace_back(key, detail::Sql{sql.toUtf8(), {}});
     return selectSql.back().second;
 }
 
@@ -142,7 +142,8 @@ std::vector<Row> Recordset::Impl::Query(uint32_t shape, WhereText where, const Q
 size_t Recordset::Impl::QueryInto(uint32_t shape, WhereText where, const QVariantList& params, bool desc,
                                   int limit, std::vector<Row>& rows, size_t n) {
     conn->BeforeRead();
-    Stmt s = conn->Prepare(SelectSql(shape, where, int(params.size()), desc));
+    detail::Sql& sql = SelectSql(shape, where, int(params.size()), desc);
+    Stmt s = conn->Prepare(sql.text, sql.slot);
     s.BindAll(params);
     sqlite3_bind_int(s.get(), int(params.size()) + 1, limit);
     return ReadInto(s, rows, n);
@@ -201,29 +202,21 @@ std::vector<Row> Recordset::Impl::Neighbours(const Row& from, int dir, int limit
 }
 
 void Recordset::Impl::PrepareBackward() {
-    if (!prevGroupSql.isEmpty())
+    if (!prevGroupSql.IsEmpty())
         return;
     const size_t k = keyCols.size();
     nullProbeParams = -1;
     if (k == 0)
         return;
-    const QString first = QuoteId(table.fields[size_t(keyCols[0])].name);
-    QString lhs, rhs;
-    for (size_t j = 1; j < k; ++j) {
-        lhs += QuoteId(table.fields[size_t(keyCols[j])].name) + QLatin1Char(',');
-        rhs += QStringLiteral("?%1,").arg(j + 1);
-    }
-    lhs += QStringLiteral("\"_rid\"");
-    rhs += QStringLiteral("?%1").arg(k + 1);
-    const QString group = k == 1 ? QStringLiteral("%1 = ?1 AND \"_rid\" < ?2").arg(first)
-                                 : QStringLiteral("%1 = ?1 AND (%2) < (%3)").arg(first, lhs, rhs);
-    prevGroupSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ?%5")
-                       .arg(selectList, QuoteId(table.name), group, OrderBy(true))
-                       .arg(k + 2)
-                       .toUtf8();
-    prevBelowSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 < ?1%4 LIMIT ?2")
-                       .arg(selectList, QuoteId(table.name), first, OrderBy(true))
-                       .toUtf8();
+    const QString first = KeyName(*this, 0);
+    const QString group = first + QStringLiteral(" = ?1 AND ") + RowCompare(*this, 1, k, true, "<", 2);
+    prevGroupSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ?%5")
+                         .arg(selectList, QuoteId(table.name), group, OrderBy(true))
+                         .arg(k + 2)
+                         .toUtf8());
+    prevBelowSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE %3 < ?1%4 LIMIT ?2")
+                         .arg(selectList, QuoteId(table.name), first, OrderBy(true))
+                         .toUtf8());
     // A row whose j-th key is Null while the keys before it equal the current ones sorts
     // before the current row, yet the row-value comparison cannot see it: one indexed probe
     // per such group tells whether the plain query suffices.
@@ -264,7 +257,7 @@ std::vector<Row> Recordset::Impl::Predecessors(const Row& from, int limit, std::
     const size_t k = keyCols.size();
     {
         conn->BeforeRead();
-        Stmt s = conn->Prepare(prevGroupSql);
+        Stmt s = conn->Prepare(prevGroupSql.text, prevGroupSql.slot);
         for (size_t j = 0; j < k; ++j)
             s.Bind(int(j) + 1, KeyOf(from)[j]);
         s.Bind(int(k) + 1, QVariant(qlonglong(from.rid)));
@@ -272,7 +265,7 @@ std::vector<Row> Recordset::Impl::Predecessors(const Row& from, int limit, std::
         n = ReadInto(s, rows, n);
     }
     if (int(n) < limit) {
-        Stmt s = conn->Prepare(prevBelowSql);
+        Stmt s = conn->Prepare(prevBelowSql.text, prevBelowSql.slot);
         s.Bind(1, KeyOf(from)[0]);
         s.Bind(2, QVariant(limit - int(n)));
         n = ReadInto(s, rows, n);
