@@ -213,7 +213,8 @@ void Recordset::Update() {
     if (d_->pos == Pos::On && d_->cur.rid == d_->editRid) {
         // The stored values are the buffer's: no need to read the row back.
         Row& r = d_->cur;
-        d_->KeyOf(r); // built from the fields as read before some of them change below
+        if (keyChanged)
+            d_->KeyOf(r); // built from the fields as read before some of them change below
         for (size_t i = 0; i < t.fields.size(); ++i) {
             if (!d_->dirty[i])
                 continue;
