@@ -64,21 +64,74 @@ void AppendBytes(std::string& out, const char* p, size_t n) {
 // --- reading rows ---
 
 void Recordset::Impl::Prepare() {
-    smallFields.clear();
     largeFields.clear();
     hasLarge = false;
-    selectList = QStringLiteral("\"_rid\"");
     for (size_t i = 0; i < table.fields.size(); ++i) {
         if (IsLargeType(table.fields[i].type)) {
             hasLarge = true;
             largeFields.push_back(int(i));
+        }
+    }
+    used.assign(table.fields.size(), 0);
+    narrowed = false;
+    SetKeys(keyCols);
+}
+
+void Recordset::Impl::BuildSelection() {
+    smallFields.clear();
+    unselected.clear();
+    selectList = QStringLiteral("\"_rid\"");
+    for (size_t i = 0; i < table.fields.size(); ++i) {
+        const bool wanted = !narrowed || used[i] || IsKey(int(i));
+        if (IsLargeType(table.fields[i].type) || !wanted) {
+            unselected.push_back(int(i));
             continue;
         }
         smallFields.push_back(int(i));
         selectList += QLatin1Char(',') + QuoteId(table.fields[i].name);
     }
     loadSql = QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(selectList, QuoteId(table.name));
-    SetKeys(keyCols);
+    keySelect.clear();
+    keyAsRead.clear();
+    prevGroupSql.Clear();
+    prevBelowSql.Clear();
+    nullProbeSql.clear();
+    selectSql.clear();
+    for (auto& w : windowSql)
+        w.clear();
+    fixedWindowSql.clear();
+    fixedWindowSize = 0;
+    for (int c : keyCols) {
+        int col = 0;
+        for (size_t j = 0; j < smallFields.size(); ++j)
+            if (smallFields[j] == c)
+                col = int(j) + 1;
+        keySelect.push_back(col);
+        const int16_t type = table.fields[size_t(c)].type;
+        // Booleans read as -1 whatever non-zero value is stored, currencies scaled: those keys
+        // are decoded as stored.
+        keyAsRead.push_back(type != dbBoolean && type != dbCurrency && col > 0 ? 1 : 0);
+    }
+}
+
+// Enough rows to have seen what a grid's row or a walk's loop reads.
+constexpr uint64_t kLandingsToNarrow = 32;
+
+void Recordset::Impl::MaybeNarrow() {
+    if (narrowed || snap || landings < kLandingsToNarrow)
+        return;
+    narrowed = true;
+    BuildSelection(); // rows read with the wider selection stay right
+}
+
+void Recordset::Impl::Want(int f) {
+    used[size_t(f)] = 1;
+    if (!narrowed || IsLargeType(table.fields[size_t(f)].type))
+        return;
+    BuildSelection();
+    // The rows read ahead lack the field: read again from the current one at the next move.
+    ahead.clear();
+    winStale = true;
 }
 
 size_t Recordset::Impl::ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) const {
@@ -100,7 +153,7 @@ void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
     r.raw.resize(n);
     r.bytes.clear();
     r.keyReady = false;
-    for (int f : largeFields)
+    for (int f : unselected)
         r.raw[size_t(f)].flags = 0;
     for (size_t j = 0; j < smallFields.size(); ++j) {
         const int f = smallFields[j];
@@ -160,23 +213,7 @@ void Recordset::Impl::Convert(Row& r, int f) const {
 
 void Recordset::Impl::SetKeys(std::vector<int> cols) {
     keyCols = std::move(cols);
-    keySelect.clear();
-    keyAsRead.clear();
-    prevGroupSql.Clear();
-    prevBelowSql.Clear();
-    nullProbeSql.clear();
-    selectSql.clear();
-    for (int c : keyCols) {
-        int col = 0;
-        for (size_t j = 0; j < smallFields.size(); ++j)
-            if (smallFields[j] == c)
-                col = int(j) + 1;
-        keySelect.push_back(col);
-        const int16_t type = table.fields[size_t(c)].type;
-        // Booleans read as -1 whatever non-zero value is stored, currencies scaled: those keys
-        // are decoded as stored.
-        keyAsRead.push_back(type != dbBoolean && type != dbCurrency && col > 0 ? 1 : 0);
-    }
+    BuildSelection();
 }
 
 bool Recordset::Impl::LoadByRid(int64_t rid, Row& r) {
@@ -335,10 +372,12 @@ void Recordset::RequireCurrent() const {
 
 const QVariant& Recordset::LoadedValue(int i) const {
     Row& r = d_->cur;
+    d_->used[size_t(i)] = 1;
     d_->Convert(r, i);
     if (!r.IsLoaded(size_t(i))) {
         r.v[size_t(i)] = d_->LoadLarge(r.rid, i);
         r.MarkLoaded(size_t(i));
+        d_->Want(i);
     }
     return r.v[size_t(i)];
 }
@@ -457,6 +496,9 @@ RecordsetPtr Recordset::Clone() {
     t.keySelect = s.keySelect;
     t.keyAsRead = s.keyAsRead;
     t.largeFields = s.largeFields;
+    t.unselected = s.unselected;
+    t.used = s.used;
+    t.narrowed = s.narrowed;
     t.hasLarge = s.hasLarge;
     t.loadSql = s.loadSql;
     t.indexPos = s.indexPos;

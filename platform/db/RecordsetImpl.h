@@ -88,6 +88,21 @@ struct Recordset::Impl {
     std::shared_ptr<const WriteFilter> filter;
     TableInfo table;
     std::vector<int> smallFields; // fields read with each row, in the select list's order
+    std::vector<int> unselected;  // the others: large fields, and small ones no caller reads
+    // The fields a caller has read. Once enough rows have been landed on, the queries select only
+    // those and the key fields (`narrowed`), so that a walk over wide rows reading a few fields
+    // does not fetch the rest; a field read for the first time afterwards is fetched for its
+    // row and selected from then on.
+    mutable std::vector<char> used;
+    bool narrowed = false;
+    uint64_t landings = 0;
+    // Narrows the selection to the fields read so far when the rows landed on show what the
+    // caller reads.
+    void MaybeNarrow();
+    // Field `f` was read but not selected: selected from now on, rows read ahead read again.
+    void Want(int f);
+    // The select list, the load statement and the key columns for the current selection.
+    void BuildSelection();
     QString selectList;           // "_rid" and the small fields
     std::vector<int> keyCols;     // current index's fields; empty: storage order
     std::vector<int> keySelect;   // their columns in the select list
@@ -205,6 +220,7 @@ struct Recordset::Impl {
     }
     // `cur` has just been filled.
     void Landed() {
+        ++landings;
         curStamp = conn->LocalStamp();
         curWrites = conn->FileWrites();
         pos = Pos::On;

@@ -71,6 +71,7 @@ bool Recordset::Impl::InWindow(int64_t i) {
 }
 
 void Recordset::Impl::LoadWindow(int64_t i, int dir) {
+    MaybeNarrow();
     const int64_t n = Size();
     const bool onward = !win.empty() && (dir > 0 ? i == winLo + int64_t(win.size()) : i == winLo - 1);
     winSize = readAhead > 0 ? readAhead : onward ? std::min(kMaxWindow, winSize * 2) : kWindow;

@@ -285,6 +285,7 @@ void Recordset::Impl::SetAhead(std::vector<Row> rows, int dir, size_t consumed) 
 }
 
 void Recordset::Impl::TableEnd(int dir) {
+    MaybeNarrow();
     std::vector<Row> rows = Query(Shape(kWhole), nullptr, {}, dir < 0, Batch(), std::move(ahead));
     if (rows.empty()) {
         pos = Pos::After;
@@ -307,6 +308,7 @@ void Recordset::Impl::TableStep(int dir) {
     }
     if (aheadDir == dir && !ahead.empty() && aheadPos < ahead.size())
         batch = std::max(2, batch / 4); // writes between moves: read less ahead
+    MaybeNarrow();
     std::vector<Row> rows = Neighbours(cur, dir, Batch(), std::move(ahead));
     if (rows.empty()) {
         ahead.clear();
@@ -383,6 +385,7 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
     }
     using Range = Impl::Range;
     const int m = int(values.size());
+    d_->MaybeNarrow();
     // The rows read ahead and those of the previous seek lend their buffers.
     std::vector<Row>& lent = d_->ahead.empty() ? d_->spare : d_->ahead;
     std::vector<Row> found;

@@ -289,6 +289,84 @@ TEST_F(RecordsetTest, DynasetRowsReadTheSameWhateverTheMovesBetweenThem) {
     }
 }
 
+// After some rows a recordset reads only the fields its caller reads; a field read for the first
+// time later on, on any kind of recordset, reads its value all the same, as do the fields of an
+// index chosen afterwards.
+TEST_F(RecordsetTest, FieldsFirstReadLateInAWalkReadTheirValues) {
+    Field memo(QStringLiteral("M"), dbMemo);
+    memo.SetAllowZeroLength(true);
+    MakeTable(*d, QStringLiteral("Wide"),
+              {Field(QStringLiteral("K"), dbLong), TextField(QStringLiteral("T1"), 20),
+               Field(QStringLiteral("N"), dbDouble), TextField(QStringLiteral("T2"), 20), memo},
+              {{QStringLiteral("ByK"), {QStringLiteral("K")}}, {QStringLiteral("ByT2"), {QStringLiteral("T2")}}});
+    constexpr int kRows = 300;
+    std::vector<QString> t1(kRows), t2(kRows), m(kRows);
+    {
+        auto w = d->OpenRecordset(QStringLiteral("Wide"));
+        for (int k = 0; k < kRows; ++k) {
+            t1[k] = QStringLiteral("un %1").arg(k);
+            t2[k] = QStringLiteral("deux %1").arg((k * 37) % kRows, 3, 10, QLatin1Char('0'));
+            m[k] = QStringLiteral("mémo %1").arg(k);
+            w->AddNew();
+            w->Fields(0) = k;
+            w->Fields(1) = t1[k];
+            w->Fields(2) = k * 0.5;
+            w->Fields(3) = t2[k];
+            w->Fields(4) = m[k];
+            w->Update();
+        }
+    }
+    enum Kind { ByIndex, StorageOrder, Dynaset };
+    for (Kind kind : {ByIndex, StorageOrder, Dynaset}) {
+        SCOPED_TRACE(int(kind));
+        RecordsetPtr rs = kind == Dynaset ? d->OpenDynaset(QStringLiteral("Wide"), {}, {}, QStringLiteral("\"K\""))
+                                          : d->OpenRecordset(QStringLiteral("Wide"));
+        if (kind == ByIndex)
+            rs->SetIndex(QStringLiteral("ByK"));
+        int i = 0;
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext(), ++i) {
+            const int k = rs->Fields(0).Value().toInt();
+            ASSERT_EQ(k, i);
+            ASSERT_EQ(rs->Fields(2).Value().toDouble(), k * 0.5);
+            if (i >= 100) {
+                ASSERT_EQ(rs->Fields(1).Value().toString(), t1[k]) << k;
+            }
+            if (i >= 200) {
+                ASSERT_EQ(rs->Fields(3).Value().toString(), t2[k]) << k;
+                ASSERT_EQ(rs->Fields(4).Value().toString(), m[k]) << k;
+            }
+            if (i == 250) {
+                t1[k] = QStringLiteral("changé %1").arg(int(kind));
+                rs->Edit();
+                rs->Fields(1) = t1[k];
+                rs->Update();
+            }
+        }
+        ASSERT_EQ(i, kRows);
+        for (rs->MoveLast(); !rs->BOF(); rs->MovePrevious()) {
+            const int k = rs->Fields(0).Value().toInt();
+            ASSERT_EQ(rs->Fields(1).Value().toString(), t1[k]) << k;
+        }
+        if (kind != ByIndex)
+            continue;
+        // Walked on an index whose field no caller read so far.
+        rs = d->OpenRecordset(QStringLiteral("Wide"));
+        rs->SetIndex(QStringLiteral("ByK"));
+        rs->MoveFirst();
+        for (int j = 0; j < 100; ++j, rs->MoveNext())
+            ASSERT_EQ(rs->Fields(2).Value().toDouble(), j * 0.5);
+        rs->SetIndex(QStringLiteral("ByT2"));
+        QString before;
+        int n = 0;
+        for (rs->MoveFirst(); !rs->EOF_() && n <= kRows; rs->MoveNext(), ++n) {
+            const int k = rs->Fields(0).Value().toInt();
+            ASSERT_LT(before, t2[k]);
+            before = t2[k];
+        }
+        EXPECT_EQ(n, kRows);
+    }
+}
+
 TEST_F(RecordsetTest, WritesBetweenMovesAndKeyChangesKeepTheCursorOnItsRow) {
     auto rs = d->OpenRecordset(QStringLiteral("Articles"));
     rs->SetIndex(QStringLiteral("Idx"));
