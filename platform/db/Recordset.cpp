@@ -204,8 +204,21 @@ void Recordset::Impl::Convert(Row& r, int f) const {
     const int16_t type = table.fields[size_t(f)].type;
     QVariant& slot = r.v[size_t(f)];
     const char* bytes = r.bytes.data() + raw.offset;
-    if (slot.typeId() == QMetaType::QString && raw.type == SQLITE_TEXT && IsTextType(type)) {
+    // The variant the row held before keeps its type from row to row: its value is replaced in
+    // place, as RawValue would make it.
+    const int held = slot.typeId();
+    if (held == QMetaType::QString && raw.type == SQLITE_TEXT && IsTextType(type)) {
         DecodeInto(bytes, raw.size, *static_cast<QString*>(slot.data()));
+        return;
+    }
+    const bool real = type == dbDouble || type == dbSingle || type == dbDate;
+    if (held == QMetaType::Double && real && (raw.type == SQLITE_FLOAT || raw.type == SQLITE_INTEGER)) {
+        *static_cast<double*>(slot.data()) = raw.type == SQLITE_FLOAT ? raw.real : double(raw.integer);
+        return;
+    }
+    if (held == QMetaType::Int && raw.type == SQLITE_INTEGER &&
+        (type == dbLong || type == dbInteger || type == dbByte)) {
+        *static_cast<int*>(slot.data()) = int(raw.integer);
         return;
     }
     slot = detail::RawValue(detail::RawColumn{raw.type, raw.integer, raw.real, bytes, raw.size}, type);
