@@ -64,14 +64,6 @@ void AppendBytes(std::string& out, const char* p, size_t n) {
 // --- reading rows ---
 
 void Recordset::Impl::Prepare() {
-    largeFields.clear();
-    hasLarge = false;
-    for (size_t i = 0; i < table.fields.size(); ++i) {
-        if (IsLargeType(table.fields[i].type)) {
-            hasLarge = true;
-            largeFields.push_back(int(i));
-        }
-    }
     used.assign(table.fields.size(), 0);
     narrowed = false;
     SetKeys(keyCols);
@@ -508,11 +500,9 @@ RecordsetPtr Recordset::Clone() {
     t.keyCols = s.keyCols;
     t.keySelect = s.keySelect;
     t.keyAsRead = s.keyAsRead;
-    t.largeFields = s.largeFields;
     t.unselected = s.unselected;
     t.used = s.used;
     t.narrowed = s.narrowed;
-    t.hasLarge = s.hasLarge;
     t.loadSql = s.loadSql;
     t.indexPos = s.indexPos;
     t.keys = s.keys;

@@ -103,7 +103,7 @@ struct Recordset::Impl {
     void Want(int f);
     // The select list, the load statement and the key columns for the current selection.
     void BuildSelection();
-    QString selectList;           // "_rid" and the small fields
+    QString selectList;           // "_rid" and the selected fields
     std::vector<int> keyCols;     // current index's fields; empty: storage order
     std::vector<int> keySelect;   // their columns in the select list
     int indexPos = -1;
@@ -129,9 +129,7 @@ struct Recordset::Impl {
     // page of rows cost one query, a loop of bare seeks reads one row each.
     int movesSinceSeek = -1; // -1: the position does not come from a seek
     int seekReach = 1;
-    bool hasLarge = false;
     std::vector<char> keyAsRead; // per key field: the value read for the row is the stored one
-    std::vector<int> largeFields; // fetched one by one when read
     // The texts of the queries of the current order, built once per shape (see SelectSql).
     std::vector<std::pair<uint32_t, detail::Sql>> selectSql;
     // Rows of a spent seek, whose buffers the next seek reuses.
