@@ -462,17 +462,23 @@ void BM_ArticleSeekAndPage(benchmark::State& state) {
 BENCHMARK(BM_ArticleSeekAndPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Scroll-bar jumps: a percent position, then the row there. The baseline knows the row at each
-// position beforehand, as the layer's ladder of positions does once built, and reads it by its key.
+// position beforehand and reads it by its key; the layer's ladder of positions is built likewise
+// before the timed jumps, by a first jump. What each preparation costs is shown apart: the ladder's
+// one scan of the index (ladder_ms) and the baseline's own look-up of the rows (raw_positions_ms).
 void BM_ArticlePercentJump(benchmark::State& state) {
     Articles& a = ArticleBase();
     constexpr int kJumps = 20;
     std::vector<sqlite3_int64> rids;
+    auto t0 = Clock::now();
     RawLoop(
         a.Raw(), QByteArray("SELECT _rid FROM Articles ") + kArticleOrder + " LIMIT 1 OFFSET ?1", kJumps,
         [&](sqlite3_stmt* s, int j) {
             sqlite3_bind_int64(s, 1, sqlite3_int64(kArticles) * ((j * 37) % kJumps) / kJumps);
         },
         [&](sqlite3_stmt* s) { rids.push_back(sqlite3_column_int64(s, 0)); });
+    auto t1 = Clock::now();
+    OpenOnIndex(*a.d, "Articles", "IndexOnDescription")->SetPercentPosition(50);
+    auto t2 = Clock::now();
     Compare(
         state,
         [&] {
@@ -492,6 +498,8 @@ void BM_ArticlePercentJump(benchmark::State& state) {
                 [&](sqlite3_stmt* s) { sum += ReadRawArticle(s); });
             return sum;
         });
+    state.counters["raw_positions_ms"] = Ms(t0, t1);
+    state.counters["ladder_ms"] = Ms(t1, t2);
 }
 BENCHMARK(BM_ArticlePercentJump)->Unit(benchmark::kMillisecond)->Iterations(2);
 

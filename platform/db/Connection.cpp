@@ -907,7 +907,8 @@ uint64_t Connection::LocalStamp() const {
 }
 
 int64_t Connection::DataVersion() {
-    Stmt s = Prepare(QStringLiteral("PRAGMA data_version"));
+    static const QByteArray text("PRAGMA data_version");
+    Stmt s = Prepare(text, dataVersionSlot_);
     return s.Step() ? sqlite3_column_int64(s.get(), 0) : 0;
 }
 

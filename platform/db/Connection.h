@@ -233,6 +233,7 @@ private:
     QHash<QByteArray, Cached> cache_;
     uint64_t useCounter_ = 0;
     uint64_t drops_ = 0; // statements of the cache finalized so far
+    StmtSlot dataVersionSlot_;
     Stmt PrepareText(const QByteArray& text, bool& cached);
     std::vector<TableInfo> tables_;
     int64_t schemaVersion_ = -1;

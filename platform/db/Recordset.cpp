@@ -82,7 +82,7 @@ void Recordset::Impl::BuildSelection() {
         smallFields.push_back(int(i));
         selectList += QLatin1Char(',') + QuoteId(table.fields[i].name);
     }
-    loadSql = QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(selectList, QuoteId(table.name));
+    loadSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(selectList, QuoteId(table.name)).toUtf8());
     keySelect.clear();
     keyAsRead.clear();
     prevGroupSql.Clear();
@@ -223,7 +223,7 @@ void Recordset::Impl::SetKeys(std::vector<int> cols) {
 
 bool Recordset::Impl::LoadByRid(int64_t rid, Row& r) {
     conn->BeforeRead();
-    Stmt s = conn->Prepare(loadSql);
+    Stmt s = conn->Prepare(loadSql.text, loadSql.slot);
     s.Bind(1, QVariant(qlonglong(rid)));
     if (!s.Step())
         return false;

@@ -107,7 +107,7 @@ struct Recordset::Impl {
     std::vector<int> keyCols;     // current index's fields; empty: storage order
     std::vector<int> keySelect;   // their columns in the select list
     int indexPos = -1;
-    QString loadSql;
+    detail::Sql loadSql;
     int64_t versionChecked = 0;
 
     Pos pos = Pos::Before;
@@ -132,8 +132,10 @@ struct Recordset::Impl {
     std::vector<char> keyAsRead; // per key field: the value read for the row is the stored one
     // The texts of the queries of the current order, built once per shape (see SelectSql).
     std::vector<std::pair<uint32_t, detail::Sql>> selectSql;
-    // Rows of a spent seek, whose buffers the next seek reuses.
+    // Rows of a spent seek, whose buffers the next seek reuses, and a row for the jumps to a
+    // position.
     std::vector<Row> spare;
+    Row jumpRow;
 
     // Backward walks: the predecessor queries (the rest of the first-key group, then the lower first
     // keys) and the probe for rows that they cannot see, per index.

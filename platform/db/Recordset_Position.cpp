@@ -338,7 +338,8 @@ void Recordset::SetPercentPosition(double percent) {
         return;
     const int64_t offset = std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0));
     size_t rung = std::min(l->rids.size() - 1, size_t(offset / l->step));
-    Row r;
+    // Read into a row kept for the jumps, whose buffers the current row's trade places with.
+    Row& r = d_->jumpRow;
     // A rung deleted since the ladder was built (by another connection): the one before it.
     while (!d_->LoadByRid(l->rids[rung], r)) {
         if (rung == 0)
@@ -347,7 +348,8 @@ void Recordset::SetPercentPosition(double percent) {
     }
     d_->ahead.clear();
     d_->noMatch = false;
-    d_->Land(std::move(r));
+    std::swap(d_->cur, r);
+    d_->Landed();
 }
 
 } // namespace db
