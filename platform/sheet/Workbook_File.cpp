@@ -1,17 +1,21 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QtEndian>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "platform/basic/Error.h"
 #include "platform/sheet/SpreadsheetFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/WorkbookAccess.h"
 #include "platform/sheet/WorkbookFile.h"
+#include "platform/sheet/formula/Formula.h"
 
 namespace sheet {
 
@@ -262,6 +266,10 @@ public:
         std::memcpy(out_.data() + used_, b.constData(), size_t(b.size()));
         used_ += size_t(b.size());
     }
+    void Reserve(size_t n) {
+        if (size_t(out_.size()) < n)
+            out_.resize(qsizetype(n));
+    }
     QByteArray Take() {
         out_.resize(qsizetype(used_));
         return std::move(out_);
@@ -324,38 +332,89 @@ private:
     bool failed_ = false;
 };
 
-QByteArray CellsBlock(const Worksheet& ws,
-                      const std::function<QString(int, int, const FormulaSlot&)>& formulaText) {
+// The texts of a cells block numbered in the order first met, each stored once. A large bill
+// holds millions of cells, its formulas' texts nearly all distinct: the table is one flat array
+// of numbers and hashes, probed in place, that a look-up touches once. A cell brings one text at
+// most, so twice as many slots as cells never fill.
+class TextNumbers {
+public:
+    explicit TextNumbers(qsizetype cells) {
+        size_t n = 1024;
+        while (n < size_t(cells) * 2)
+            n *= 2;
+        slots_.assign(n, Slot{});
+        texts_.reserve(size_t(cells));
+    }
+    // The number of `t`, given it now when it is new.
+    quint32 Of(const QString& t) {
+        const quint32 h = quint32(qHash(QStringView(t), 0));
+        const size_t mask = slots_.size() - 1;
+        size_t i = h & mask;
+        for (; slots_[i].number != 0; i = (i + 1) & mask)
+            if (slots_[i].hash == h && texts_[slots_[i].number - 1] == t)
+                return slots_[i].number - 1;
+        texts_.push_back(t);
+        slots_[i] = Slot{h, quint32(texts_.size())};
+        return quint32(texts_.size() - 1);
+    }
+    const QString& Text(quint32 number) const { return texts_[number]; }
+    const std::vector<QString>& Texts() const { return texts_; }
+
+private:
+    struct Slot {
+        quint32 hash = 0;
+        quint32 number = 0; // plus one; 0 for a free slot
+    };
+    std::vector<Slot> slots_;
+    std::vector<QString> texts_;
+};
+
+// The last number given for each of a few thousand keys, by the key's hash: a key met again
+// (a text copied from another, a formula shared by cells) skips the look-up by content.
+template <typename Key> class RecentNumbers {
+public:
+    RecentNumbers() : entries_(kSize, Entry{}) {}
+    const quint32* Find(Key key) const {
+        const Entry& e = entries_[Index(key)];
+        return e.key == key ? &e.number : nullptr;
+    }
+    void Keep(Key key, quint32 number) { entries_[Index(key)] = Entry{key, number}; }
+
+private:
+    static constexpr size_t kSize = 4096;
+    struct Entry {
+        Key key{};
+        quint32 number = 0;
+    };
+    // Allocations are aligned: the low bits of an address say little.
+    static size_t Index(Key key) {
+        const auto a = quint64(reinterpret_cast<quintptr>(key));
+        return size_t((a * 0x9E3779B97F4A7C15ull) >> 52) & (kSize - 1);
+    }
+    std::vector<Entry> entries_;
+};
+
+// The cells block of a sheet. `formulaText` gives a formula's text, which depends on the formula
+// alone, not on the cell that holds it: cells sharing a compiled formula share its text.
+void WriteCellsBlock(QDataStream& s, const Worksheet& ws,
+                     const std::function<QString(int, int, const FormulaSlot&)>& formulaText) {
     BlockWriter body;
     qsizetype cells = 0;
     for (const RowRec& row : ws.Rows())
         cells += qsizetype(row.cells.size());
-    // One slot per text, holding its number plus one (0: a text not seen yet), so that a text
-    // costs one look-up whether it is new or not.
-    QHash<QString, quint32> index;
-    index.reserve(cells);
-    // Texts copied from one another share their data: the address finds most of them before
-    // their characters need hashing.
-    QHash<const void*, quint32> byAddress;
-    byAddress.reserve(cells);
-    std::vector<QString> table;
-    table.reserve(size_t(cells));
-    auto byContent = [&](const QString& t) {
-        quint32& slot = index[t];
-        if (slot == 0) {
-            table.push_back(t);
-            slot = quint32(table.size());
-        }
-        return slot - 1;
-    };
+    body.Reserve(size_t(cells) * 16 + size_t(ws.RowCount()) * 15 + 4);
+    TextNumbers numbers(cells);
+    // By address, checked against the text numbered: texts copied from one another share their
+    // data, so most are found before their characters need hashing.
+    RecentNumbers<const void*> byAddress;
+    RecentNumbers<const formula::Formula*> byFormula;
     auto textId = [&](const QString& t) {
         const void* address = t.constData();
-        auto known = byAddress.constFind(address);
-        if (known != byAddress.constEnd() && table[*known].constData() == address)
+        if (const quint32* known = byAddress.Find(address); known && numbers.Text(*known).constData() == address)
             return *known;
-        const quint32 id = byContent(t);
+        const quint32 id = numbers.Of(t);
         if (!t.isEmpty())
-            byAddress.insert(address, id);
+            byAddress.Keep(address, id);
         return id;
     };
     auto value = [&](const CellValue& v) {
@@ -379,8 +438,14 @@ QByteArray CellsBlock(const Worksheet& ws,
             body.U8(c.flags);
             body.U32(c.style);
             if (const FormulaSlot* f = ws.Formula(c)) {
-                // A formula's text is made afresh for the cell: its address is never met again.
-                body.U32(byContent(formulaText(r, c.col, *f)));
+                // The compiled formulas live as long as the sheet: an address met again is the
+                // same formula.
+                const formula::Formula* compiled = f->compiled.get();
+                const quint32* known = compiled ? byFormula.Find(compiled) : nullptr;
+                const quint32 id = known ? *known : numbers.Of(formulaText(r, c.col, *f));
+                if (compiled && !known)
+                    byFormula.Keep(compiled, id);
+                body.U32(id);
                 value(f->cached);
             } else {
                 value(ws.Value(c));
@@ -389,11 +454,15 @@ QByteArray CellsBlock(const Worksheet& ws,
     }
     body.I32(0);
     BlockWriter head;
-    head.U32(quint32(table.size()));
-    for (const QString& t : table)
+    head.U32(quint32(numbers.Texts().size()));
+    for (const QString& t : numbers.Texts())
         head.Utf8(t);
-    head.Append(body.Take());
-    return head.Take();
+    // As a byte array would be streamed, without joining the two parts first.
+    const QByteArray a = head.Take();
+    const QByteArray b = body.Take();
+    s << quint32(a.size() + b.size());
+    s.writeRawData(a.constData(), int(a.size()));
+    s.writeRawData(b.constData(), int(b.size()));
 }
 
 // ---- reading ---------------------------------------------------------------------------------
@@ -749,7 +818,7 @@ QByteArray WorkbookFile::Save(const Workbook& book) {
                 WriteObject(s, o);
             for (const ColRec& c : ws.Cols())
                 s << qint32(c.width) << quint32(c.style) << c.hidden;
-            s << CellsBlock(ws, [&](int r, int c, const FormulaSlot& f) {
+            WriteCellsBlock(s, ws, [&](int r, int c, const FormulaSlot& f) {
                 return f.compiled->ToText(formula::CellKey{ws.id, r, c}, *book.access_);
             });
         }
