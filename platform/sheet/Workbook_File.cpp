@@ -6,9 +6,14 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <functional>
 #include <vector>
+#include <zlib.h>
 
 #include "platform/basic/Error.h"
 #include "platform/sheet/SpreadsheetFile.h"
@@ -23,35 +28,32 @@ namespace {
 
 const QByteArray kMagic("ZX6WBK\r\n", 8);
 
-// CRC-32 of ISO 3309, eight bytes a step.
+// CRC-32 of ISO 3309. A stored bill runs to tens of megabytes, checked at every load and save:
+// large payloads are summed in pieces on several cores, the pieces' sums then combined.
 quint32 Crc32(const QByteArray& data) {
-    static const auto tables = [] {
-        std::array<std::array<quint32, 256>, 8> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[0][i] = c;
-        }
-        for (int k = 1; k < 8; ++k)
-            for (int i = 0; i < 256; ++i)
-                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-        return t;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    const auto* p = reinterpret_cast<const quint8*>(data.constData());
-    size_t n = size_t(data.size());
-    while (n >= 8) {
-        const quint32 a =
-            crc ^ (quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
-        crc = tables[7][a & 0xFF] ^ tables[6][(a >> 8) & 0xFF] ^ tables[5][(a >> 16) & 0xFF] ^
-              tables[4][a >> 24] ^ tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^ tables[0][p[7]];
-        p += 8;
-        n -= 8;
-    }
-    while (n--)
-        crc = tables[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    constexpr qsizetype kPiece = qsizetype(4) << 20;
+    const auto* p = reinterpret_cast<const Bytef*>(data.constData());
+    const qsizetype n = data.size();
+    const qsizetype pieces = (n + kPiece - 1) / kPiece;
+    if (pieces <= 2)
+        return quint32(crc32_z(0L, p, z_size_t(n)));
+    std::vector<uLong> sums(size_t(pieces), 0);
+    std::atomic<qsizetype> next{0};
+    auto work = [&] {
+        for (qsizetype i = next++; i < pieces; i = next++)
+            sums[size_t(i)] = crc32_z(0L, p + i * kPiece, z_size_t(std::min(kPiece, n - i * kPiece)));
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> helpers;
+    for (qsizetype t = 1; t < std::min<qsizetype>(pieces, std::min(cores, 8u)); ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    uLong crc = sums[0];
+    for (qsizetype i = 1; i < pieces; ++i)
+        crc = crc32_combine(crc, sums[size_t(i)], z_off_t(std::min(kPiece, n - i * kPiece)));
+    return quint32(crc);
 }
 
 [[noreturn]] void Damaged() {
@@ -332,29 +334,25 @@ private:
     bool failed_ = false;
 };
 
-// The texts of a cells block numbered in the order first met, each stored once. A large bill
-// holds millions of cells, its formulas' texts nearly all distinct: the table is one flat array
-// of numbers and hashes, probed in place, that a look-up touches once. A cell brings one text at
-// most, so twice as many slots as cells never fill.
+// The texts of a cells block numbered in the order first met, each stored once: one flat array
+// of numbers and hashes, probed in place, kept at most half full. A large bill holds millions of
+// cells but a hundred thousand texts or so: the table grows with the texts, not the cells, and
+// stays small enough for the processor's caches.
 class TextNumbers {
 public:
-    explicit TextNumbers(qsizetype cells) {
-        size_t n = 1024;
-        while (n < size_t(cells) * 2)
-            n *= 2;
-        slots_.assign(n, Slot{});
-        texts_.reserve(size_t(cells));
-    }
+    TextNumbers() : slots_(1024, Slot{}) {}
     // The number of `t`, given it now when it is new.
     quint32 Of(const QString& t) {
         const quint32 h = quint32(qHash(QStringView(t), 0));
-        const size_t mask = slots_.size() - 1;
+        size_t mask = slots_.size() - 1;
         size_t i = h & mask;
         for (; slots_[i].number != 0; i = (i + 1) & mask)
             if (slots_[i].hash == h && texts_[slots_[i].number - 1] == t)
                 return slots_[i].number - 1;
         texts_.push_back(t);
         slots_[i] = Slot{h, quint32(texts_.size())};
+        if (texts_.size() * 2 > slots_.size())
+            Grow();
         return quint32(texts_.size() - 1);
     }
     const QString& Text(quint32 number) const { return texts_[number]; }
@@ -365,6 +363,19 @@ private:
         quint32 hash = 0;
         quint32 number = 0; // plus one; 0 for a free slot
     };
+    void Grow() {
+        std::vector<Slot> old(slots_.size() * 2, Slot{});
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.number == 0)
+                continue;
+            size_t i = s.hash & mask;
+            while (slots_[i].number != 0)
+                i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
     std::vector<Slot> slots_;
     std::vector<QString> texts_;
 };
@@ -394,16 +405,73 @@ private:
     std::vector<Entry> entries_;
 };
 
+using FormulaText = std::function<QString(int, int, const FormulaSlot&)>;
+
+// The texts of a sheet's formulas in the order of their cells, rendered on several cores when
+// they are many: a large bill holds a million formulas, each rendered on its own. A formula that
+// a cache of recent ones still holds (shared by cells since a load) is left out: its text is
+// known already.
+std::vector<QString> FormulaTexts(const Worksheet& ws, const FormulaText& formulaText) {
+    struct Item {
+        int row, col;
+        const FormulaSlot* slot;
+    };
+    std::vector<Item> items;
+    RecentNumbers<const formula::Formula*> seen;
+    for (int r = 1; r <= ws.RowCount(); ++r) {
+        if (ws.Rows()[r - 1].IsBlank())
+            continue;
+        for (const CellRec& c : ws.Rows()[r - 1].cells)
+            if (const FormulaSlot* f = ws.Formula(c)) {
+                const formula::Formula* compiled = f->compiled.get();
+                if (compiled && seen.Find(compiled))
+                    continue;
+                if (compiled)
+                    seen.Keep(compiled, 1);
+                items.push_back(Item{r, c.col, f});
+            }
+    }
+    std::vector<QString> texts(items.size());
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&] {
+        constexpr size_t kStep = 2048;
+        try {
+            for (size_t from = next.fetch_add(kStep); from < items.size(); from = next.fetch_add(kStep))
+                for (size_t k = from; k < std::min(items.size(), from + kStep); ++k)
+                    texts[k] = formulaText(items[k].row, items[k].col, *items[k].slot);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failureLock);
+            failure = std::current_exception();
+            next = items.size();
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t helpers =
+        items.size() < 8192 ? 0 : std::min<size_t>(std::min(cores, 8u), items.size() / 4096) - 1;
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return texts;
+}
+
 // The cells block of a sheet. `formulaText` gives a formula's text, which depends on the formula
 // alone, not on the cell that holds it: cells sharing a compiled formula share its text.
-void WriteCellsBlock(QDataStream& s, const Worksheet& ws,
-                     const std::function<QString(int, int, const FormulaSlot&)>& formulaText) {
+void WriteCellsBlock(QDataStream& s, const Worksheet& ws, const FormulaText& formulaText) {
+    std::vector<QString> rendered = FormulaTexts(ws, formulaText);
+    size_t nextRendered = 0;
     BlockWriter body;
     qsizetype cells = 0;
     for (const RowRec& row : ws.Rows())
         cells += qsizetype(row.cells.size());
     body.Reserve(size_t(cells) * 16 + size_t(ws.RowCount()) * 15 + 4);
-    TextNumbers numbers(cells);
+    TextNumbers numbers;
     // By address, checked against the text numbered: texts copied from one another share their
     // data, so most are found before their characters need hashing.
     RecentNumbers<const void*> byAddress;
@@ -440,9 +508,13 @@ void WriteCellsBlock(QDataStream& s, const Worksheet& ws,
             if (const FormulaSlot* f = ws.Formula(c)) {
                 // The compiled formulas live as long as the sheet: an address met again is the
                 // same formula.
+                // The same cache as FormulaTexts's, met with the same formulas in the same
+                // order: it misses exactly on the formulas rendered there, in turn.
                 const formula::Formula* compiled = f->compiled.get();
                 const quint32* known = compiled ? byFormula.Find(compiled) : nullptr;
-                const quint32 id = known ? *known : numbers.Of(formulaText(r, c.col, *f));
+                const quint32 id = known                                  ? *known
+                                   : nextRendered < rendered.size() ? numbers.Of(rendered[nextRendered++])
+                                                                    : numbers.Of(formulaText(r, c.col, *f));
                 if (compiled && !known)
                     byFormula.Keep(compiled, id);
                 body.U32(id);
@@ -773,6 +845,12 @@ QByteArray WorkbookFile::Save(const Workbook& book) {
     // bill, is not copied behind it.
     constexpr qsizetype kHeader = 28;
     QByteArray out(kHeader, '\0');
+    // Room for the cells at once: growing a buffer of tens of megabytes copies it each time.
+    qsizetype cells = 0;
+    for (const Worksheet& ws : book.sheets_)
+        for (const RowRec& row : ws.Rows())
+            cells += qsizetype(row.cells.size());
+    out.reserve(kHeader + 65536 + cells * 24);
     {
         QBuffer buf(&out);
         buf.open(QIODevice::WriteOnly);

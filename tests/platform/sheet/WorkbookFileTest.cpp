@@ -320,6 +320,28 @@ TEST_F(Files, TextsAndFormulasAreNumberedAsTheFileTypeAlwaysNumberedThem) {
     EXPECT_EQ(b.ToBytes(), bytes);
 }
 
+// Payloads of tens of megabytes are summed in pieces: the sum is still the one of the whole.
+TEST_F(Files, ALargePayloadCarriesTheChecksumOfTheWhole) {
+    Workbook a;
+    DrawingObject pic;
+    pic.type = ObjectType::Picture;
+    pic.row1 = pic.col1 = 1;
+    pic.row2 = pic.col2 = 2;
+    pic.picture = QByteArray(13 << 20, '\0');
+    for (qsizetype i = 0; i < pic.picture.size(); i += 4093)
+        pic.picture[i] = char(i * 7);
+    const int id = a.AddObject(pic);
+    const QByteArray bytes = a.ToBytes();
+    ASSERT_GT(bytes.size(), 13 << 20);
+    const auto* payload = reinterpret_cast<const Bytef*>(bytes.constData() + 28);
+    EXPECT_EQ(qFromBigEndian<quint32>(bytes.constData() + 24),
+              quint32(crc32_z(0L, payload, z_size_t(bytes.size() - 28))));
+    Workbook b;
+    b.FromBytes(bytes);
+    ASSERT_EQ(b.ObjectCount(1), 1);
+    EXPECT_EQ(b.Object(id).picture, pic.picture);
+}
+
 TEST_F(Files, WritingReplacesTheTargetInOneStep) {
     Workbook a;
     a.SetNumberRC(1, 1, 1);
