@@ -280,6 +280,33 @@ TEST_F(Structure, ReplaceWorksOnEntriesAndReentersThem) {
     EXPECT_EQ(book.FormulaRC(1, 1), "MAX(1,2)");
 }
 
+// A number is searched in its entry as typed, with the regional decimal separator and the
+// exponent's letter; texts and formulas next to it answer as before.
+TEST_F(Structure, ReplaceFindsInNumbersWhatTheirEntryShows) {
+    const struct {
+        double number;
+        const char* find;
+        const char* by;
+        int changed;
+        double after; // the number the cell holds then
+    } cases[] = {
+        {12.5, "5", "7", 1, 12.7},  {12.5, ",", "", 1, 125},   {1e20, "E+2", "E+1", 1, 1e10},
+        {1e20, "e+2", "E+1", 1, 1e10}, {-3, "-", "", 1, 3},    {12.5, ".", ",", 0, 12.5},
+        {12.5, "x", "y", 0, 12.5},  {12.5, "5x", "7", 0, 12.5}, {100, "00", "1", 1, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.find);
+        Workbook b;
+        b.SetNumberRC(1, 1, c.number);
+        b.SetTextRC(1, 2, QStringLiteral("x5,"));
+        b.SetFormulaRC(1, 3, "A1*2");
+        const int inOthers = QStringLiteral("x5,").contains(QString::fromUtf8(c.find), Qt::CaseInsensitive) +
+                             QStringLiteral("=A1*2").contains(QString::fromUtf8(c.find), Qt::CaseInsensitive);
+        EXPECT_EQ(b.ReplaceInRange(0, Range::All(), c.find, c.by), c.changed + inOthers);
+        EXPECT_DOUBLE_EQ(b.NumberRC(1, 1), c.after);
+    }
+}
+
 TEST_F(Structure, TrimRemovesEmptyRowsAndColumnsAndSetsExtents) {
     book.SetNumberRC(3, 4, 1);
     book.SetRowHeight(100, 200, 600);
