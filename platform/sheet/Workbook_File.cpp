@@ -384,12 +384,18 @@ private:
 // (a text copied from another, a formula shared by cells) skips the look-up by content.
 template <typename Key> class RecentNumbers {
 public:
-    RecentNumbers() : entries_(kSize, Entry{}) {}
+    // Made at the first key kept: most sheets of a workbook are empty.
     const quint32* Find(Key key) const {
+        if (entries_.empty() || key == Key{})
+            return nullptr;
         const Entry& e = entries_[Index(key)];
         return e.key == key ? &e.number : nullptr;
     }
-    void Keep(Key key, quint32 number) { entries_[Index(key)] = Entry{key, number}; }
+    void Keep(Key key, quint32 number) {
+        if (entries_.empty())
+            entries_.assign(kSize, Entry{});
+        entries_[Index(key)] = Entry{key, number};
+    }
 
 private:
     static constexpr size_t kSize = 4096;
