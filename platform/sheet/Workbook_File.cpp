@@ -6,16 +6,13 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <array>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <cstring>
 #include <functional>
 #include <vector>
 #include <zlib.h>
 
 #include "platform/basic/Error.h"
+#include "platform/sheet/Parallel.h"
 #include "platform/sheet/SpreadsheetFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/WorkbookAccess.h"
@@ -38,18 +35,10 @@ quint32 Crc32(const QByteArray& data) {
     if (pieces <= 2)
         return quint32(crc32_z(0L, p, z_size_t(n)));
     std::vector<uLong> sums(size_t(pieces), 0);
-    std::atomic<qsizetype> next{0};
-    auto work = [&] {
-        for (qsizetype i = next++; i < pieces; i = next++)
-            sums[size_t(i)] = crc32_z(0L, p + i * kPiece, z_size_t(std::min(kPiece, n - i * kPiece)));
-    };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> helpers;
-    for (qsizetype t = 1; t < std::min<qsizetype>(pieces, std::min(cores, 8u)); ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers)
-        t.join();
+    ForEachInParallel(size_t(pieces), 1, 1, [&](size_t i) {
+        const qsizetype at = qsizetype(i) * kPiece;
+        sums[i] = crc32_z(0L, p + at, z_size_t(std::min(kPiece, n - at)));
+    });
     uLong crc = sums[0];
     for (qsizetype i = 1; i < pieces; ++i)
         crc = crc32_combine(crc, sums[size_t(i)], z_off_t(std::min(kPiece, n - i * kPiece)));
@@ -438,32 +427,9 @@ std::vector<QString> FormulaTexts(const Worksheet& ws, const FormulaText& formul
             }
     }
     std::vector<QString> texts(items.size());
-    std::atomic<size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto work = [&] {
-        constexpr size_t kStep = 2048;
-        try {
-            for (size_t from = next.fetch_add(kStep); from < items.size(); from = next.fetch_add(kStep))
-                for (size_t k = from; k < std::min(items.size(), from + kStep); ++k)
-                    texts[k] = formulaText(items[k].row, items[k].col, *items[k].slot);
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(failureLock);
-            failure = std::current_exception();
-            next = items.size();
-        }
-    };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t helpers =
-        items.size() < 8192 ? 0 : std::min<size_t>(std::min(cores, 8u), items.size() / 4096) - 1;
-    std::vector<std::thread> threads;
-    for (size_t t = 0; t < helpers; ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    ForEachInParallel(items.size(), 4096, 2048, [&](size_t k) {
+        texts[k] = formulaText(items[k].row, items[k].col, *items[k].slot);
+    });
     return texts;
 }
 

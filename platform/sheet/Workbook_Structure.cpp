@@ -5,6 +5,7 @@
 
 #include "platform/basic/Error.h"
 #include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/Parallel.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/WorkbookAccess.h"
 #include "platform/sheet/formula/Formula.h"
@@ -764,6 +765,7 @@ int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find,
         return (ch >= u'0' && ch <= u'9') || ch == u'-' || ch == u'+' || ch == u'E' || ch == u'e' || ch == decimal;
     });
     std::vector<std::pair<int, int>> cells;
+    std::vector<size_t> formulas; // the places in `cells` of the formulas
     const Worksheet& ws = sheets_[s - 1];
     for (int r = range.row1; r <= std::min(range.row2, ws.RowCount()); ++r)
         for (const CellRec& c : ws.Rows()[r - 1].cells) {
@@ -774,15 +776,28 @@ int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find,
                 if (v.kind == CellKind::Number && std::isfinite(v.number))
                     continue;
             }
+            if (c.flags & kHasFormula)
+                formulas.push_back(cells.size());
             cells.emplace_back(r, c.col);
         }
+    // The formulas' entries are made beforehand on several cores: an entry depends on its formula
+    // alone, and a replacement changes its own cell only, so none of them is out of date when
+    // its turn comes.
+    std::vector<QString> entries(formulas.size());
+    ForEachInParallel(formulas.size(), 2048, 512, [&](size_t k) {
+        entries[k] = EntrySRC(s, cells[formulas[k]].first, cells[formulas[k]].second);
+    });
     int changed = 0;
-    for (auto [r, c] : cells) {
+    for (size_t i = 0, k = 0; i < cells.size(); ++i) {
+        const auto [r, c] = cells[i];
+        const bool formula = k < formulas.size() && formulas[k] == i;
+        if (formula)
+            ++k;
         if (ReplaceInFormulaNames(s, r, c, find, replaceBy, cs)) {
             ++changed;
             continue;
         }
-        const QString entry = EntrySRC(s, r, c);
+        const QString entry = formula ? std::move(entries[k - 1]) : EntrySRC(s, r, c);
         if (!entry.contains(find, cs))
             continue;
         const QString next = QString(entry).replace(find, replaceBy, cs);

@@ -307,6 +307,26 @@ TEST_F(Structure, ReplaceFindsInNumbersWhatTheirEntryShows) {
     }
 }
 
+// Thousands of formulas, as a bill holds: names renamed inside the compiled formulas, texts
+// replaced and entered again, each cell with its own result.
+TEST_F(Structure, ReplaceOverThousandsOfFormulasChangesEachInTurn) {
+    Workbook b;
+    b.DefineNumber("PX_A", 2);
+    b.DefineNumber("PX_B", 3);
+    constexpr int kRows = 6000;
+    for (int r = 1; r <= kRows; ++r) {
+        b.SetNumberRC(r, 1, r);
+        b.SetFormulaRC(r, 2, r % 2 ? QStringLiteral("IF(A%1>2,A%1,0)").arg(r) : QStringLiteral("A%1*PX_A").arg(r));
+    }
+    EXPECT_EQ(b.ReplaceInRange(1, Range::All(), "PX_A", "PX_B"), kRows / 2);
+    EXPECT_EQ(b.ReplaceInRange(1, Range::All(), "IF(", "MAX("), kRows / 2);
+    for (int r : {1, 2, 3, 4, 5999, 6000}) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(b.FormulaRC(r, 2), r % 2 ? QStringLiteral("MAX(A%1>2,A%1,0)").arg(r) : QStringLiteral("A%1*PX_B").arg(r));
+        EXPECT_EQ(b.NumberRC(r, 2), r % 2 ? r : r * 3);
+    }
+}
+
 TEST_F(Structure, TrimRemovesEmptyRowsAndColumnsAndSetsExtents) {
     book.SetNumberRC(3, 4, 1);
     book.SetRowHeight(100, 200, 600);
