@@ -695,6 +695,26 @@ TEST_F(ReportDetailTest, AReportThatWouldPassTheSheetsRowsStopsItsDetailCleanly)
     EXPECT_TRUE(g->menuBar()->isEnabled());
 }
 
+// The detail that cannot fit the sheet is told once: the pagination walking on below it does not
+// tell the same overflow again.
+TEST_F(ReportDetailTest, ThePaginationDoesNotTellAgainAnOverflowTheDetailHasTold) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr);
+    sheet::Workbook& r = *g->Book[1];
+    g->SetReportTypeFlags(0);
+    r.SetTextSRC(1, 65534, 2, QStringLiteral("fin"));
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbOK);
+    g->PositionPageBreaks(true, 0, false, false, sheet::kMaxRows);
+    EXPECT_TRUE(g->PaginationBlocked);
+    EXPECT_EQ(ui::TestScript::MessageTexts().size(), 1) << testsupport::ScriptLog();
+    EXPECT_TRUE(testsupport::MessageShown(
+        QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de 65536 lignes). Vous ne "
+                       "pouvez éditer les minutes dans cet état.\n\nutilisez un état de type Crystal Reports si vous "
+                       "souhaitez éditer les minutes.")));
+    EXPECT_EQ(g->LastLineMade, 10000000);
+}
+
 TEST_F(ReportDetailTest, ABillRowPointingAboveTheTreeIsToldOnceAndTheOnlyTaskKeepsNoSubTotal) {
     ReportGen* g = Built();
     ASSERT_NE(g, nullptr);
