@@ -4,25 +4,29 @@
 // order, written cell by cell (nine values a row) into a plain sheet of the workbook engine. Also
 // the first screen (the build until the report is shown) on 200 and 2,000 tasks, and a quotation
 // of 2,000 tasks with 100,000 lines, which cannot fit the sheet and ends on the overflow message.
+// The report window is the one the generator starts on a quotation opened in its window and handed
+// over by that window, as the program does.
 #include "bench/support/RatioReporter.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/db/Collation.h"
-#include "platform/db/Database.h"
-#include "platform/db/DBEngine.h"
-#include "platform/db/Recordset.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/ReportGen.h"
+#include "printing/ReportHandOver.h"
+#include "quotewin/shell/Poste.h"
+#include "quotewin/shell/ReportHandOverWriter.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/QuotationBuilder.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QPointer>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -52,66 +56,58 @@ const Quotation& QuotationOf(int tasks, int perTask) {
     return q;
 }
 
-// The bill of the quotation as its window hands it over: one line per task, the grand total and
-// the last row.
-void FillBill(sheet::Workbook& bill, db::Database& d) {
-    bill.ClearWorkbook();
-    bill.InsertSheets(1, 1);
-    bill.SetTextSRC(2, 1, 1, QStringLiteral("Repère"));
-    bill.SetTextSRC(2, 1, 2, QStringLiteral("Libellé"));
-    db::RecordsetPtr tasks = d.OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
-    tasks->SetIndex(QStringLiteral("MasterIndex"));
-    int row = 3;
-    int record = 0;
-    for (tasks->MoveFirst(); !tasks->EOF_(); tasks->MoveNext(), ++record) {
-        const QString index = tasks->Fields(QStringLiteral("WPRIndex")).asText();
-        bill.SetTextSRC(1, record + 3, 10, index);
-        if (record == 0)
-            continue;
-        bill.SetTextSRC(2, row, 1, QString::number(record));
-        bill.SetTextSRC(2, row, 2, QStringLiteral("Ouvrage %1").arg(record));
-        bill.SetTextSRC(2, row, 3, QStringLiteral("m2"));
-        bill.SetNumberSRC(2, row, 4, 2);
-        bill.SetNumberSRC(2, row, 5, 10);
-        bill.SetNumberSRC(2, row, 6, 20);
-        bill.SetNumberSRC(2, row, 8, 12);
-        bill.SetNumberSRC(2, row, 9, 24);
-        bill.SetTextSRC(2, row, 10, index);
-        bill.SetNumberSRC(2, row, 12, record + 3);
-        ++row;
+// The report window on the quotation as the real road leaves it: the quotation open in its window,
+// the hand-over and the bill written by the window's own writer with valid selling prices (as after
+// the recalculation the generator would ask for), the generator started on them and its first
+// build run, as the window's timer runs it after the load; the timed builds are rebuilds of
+// "Bordereau avec minutes".
+class Generator {
+public:
+    explicit Generator(const Quotation& q) {
+        quotation_ = g_program->OpenFile(q.path);
+        if (!quotation_)
+            return;
+        PassThroughReportGen::ReportHandOver h = PassThroughReportGen::CollectReportHandOver(*quotation_, CurrentQuotationSlot);
+        h.GlobalPVIsWrong = false;
+        h.EnvirWord = 0x2000;
+        h.ForcedPriceHasToBeCompensated = false;
+        PassThroughReportGen::WriteHandOverFiles(ProgramFolder, h, quotation_->BillWorkbook());
+        if (!PassThroughReportGen::Main({}))
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<ReportGen*>(w); r && r->isVisible())
+                report_ = r;
+        if (!report_)
+            return;
+        report_->Timer1_Timer();
+        report_->SetReportTypeFlags(0);
     }
-    bill.SetTextSRC(2, row, 2, QStringLiteral("MONTANT TOTAL (EUR)"));
-    bill.SetTextSRC(2, row, 10, QStringLiteral("0100000000000000"));
-    bill.SetTextSRC(2, row + 2, 10, QStringLiteral("LAST ROW"));
-    bill.SetNumberSRC(2, 1, 13, row);
-    bill.SetNumberSRC(2, 1, 11, row + 2);
-}
+    ~Generator() {
+        delete report_;
+        FinishedFileNumber.Release();
+        if (quotation_) {
+            quotation_->State().NeedToSave = 0;
+            quotation_->MnuFileItem_Click(3);
+            ui::DoEvents();
+        }
+    }
+    Generator(const Generator&) = delete;
+    Generator& operator=(const Generator&) = delete;
+    ReportGen* operator->() const { return report_; }
+    explicit operator bool() const { return report_ != nullptr; }
 
-// A report window on the quotation, as its load leaves it.
-std::unique_ptr<ReportGen> WindowOn(const Quotation& q) {
-    auto g = std::make_unique<ReportGen>();
-    HandOver = PassThroughReportGen::ReportHandOver{};
-    HandOver.QuotationFilePath = q.path;
-    HandOver.EnvirWord = 0x2000;
-    g->QuotationDatabase = TheWorkspace->OpenDatabase(q.path, false, false);
-    g->WPRRecordset = g->QuotationDatabase->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
-    g->WPRRecordset->SetIndex(QStringLiteral("MasterIndex"));
-    for (db::RecordsetPtr& lines : g->MinuteRecordsets) {
-        lines = g->QuotationDatabase->OpenRecordset(QStringLiteral("Minute"), db::dbOpenTable);
-        lines->SetIndex(QStringLiteral("IndexOnTaskAndLine"));
-    }
-    FillBill(*g->Book[3], *g->QuotationDatabase);
-    g->ID_Type->addItems({QStringLiteral("Bordereau avec minutes"), QStringLiteral("Bordereau sans minutes")});
-    g->ID_PVPR->addItems({QStringLiteral("Prix de vente"), QStringLiteral("Déboursé"), QStringLiteral("Toutes données")});
-    // A first build lays the template; the timed builds are rebuilds of "Bordereau avec minutes".
-    g->Timer1_Timer();
-    g->SetReportTypeFlags(0);
-    return g;
-}
+private:
+    Poste* quotation_ = nullptr;
+    QPointer<ReportGen> report_;
+};
 
 void BM_BuildWithMinutesToItsEnd(benchmark::State& state) {
     const Quotation& q = QuotationOf(int(state.range(0)), 25);
-    std::unique_ptr<ReportGen> g = WindowOn(q);
+    Generator g(q);
+    if (!g) {
+        state.SkipWithError("the report window did not start on the quotation");
+        return;
+    }
     int rows = 0;
     for (auto _ : state) {
         g->Timer1_Timer();
@@ -125,7 +121,11 @@ void BM_BuildWithMinutesToItsEnd(benchmark::State& state) {
 
 void BM_FirstScreen(benchmark::State& state) {
     const Quotation& q = QuotationOf(int(state.range(0)), 25);
-    std::unique_ptr<ReportGen> g = WindowOn(q);
+    Generator g(q);
+    if (!g) {
+        state.SkipWithError("the report window did not start on the quotation");
+        return;
+    }
     for (auto _ : state)
         g->Timer1_Timer();
     if (!g->ReportSheetShown)
@@ -134,7 +134,11 @@ void BM_FirstScreen(benchmark::State& state) {
 
 void BM_OverflowReached(benchmark::State& state) {
     const Quotation& q = QuotationOf(2000, 50);
-    std::unique_ptr<ReportGen> g = WindowOn(q);
+    Generator g(q);
+    if (!g) {
+        state.SkipWithError("the report window did not start on the quotation");
+        return;
+    }
     bool told = false;
     for (auto _ : state) {
         ui::TestScript::ClearLog();

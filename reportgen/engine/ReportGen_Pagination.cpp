@@ -362,7 +362,8 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
             }
         }
         if (overflow) {
-            if (!WeReGettingAnOldOne)
+            // The detail that could not be laid has told the user already.
+            if (!WeReGettingAnOldOne && !PaginationBlocked)
                 ui::MsgBox(OverflowMessage(), ui::vbCritical, QString());
             PaginationBlocked = true;
             report.SetMaxRow(std::max(1, report.LastUsedRow(1)), 1);

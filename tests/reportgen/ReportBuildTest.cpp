@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QMenuBar>
 #include <QPointer>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -125,6 +127,7 @@ testsupport::QuotationContent SmallQuotation() {
 
 class ReportBuildTest : public testsupport::OpenQuotationFixture {
 protected:
+    virtual testsupport::QuotationContent Content() const { return SmallQuotation(); }
     void SetUp() override {
         OpenQuotationFixture::SetUp();
         // Every build starts from the default template: a generic profile or a list of profiles
@@ -132,7 +135,7 @@ protected:
         for (const QString& f : {ProgramFolder + PassThroughReportGen::GenericProfileName, ReportGen::ProfileListPath()})
             if (fs::FileExists(f))
                 fs::Kill(f);
-        testsupport::BuildQuotation(path_, SmallQuotation());
+        testsupport::BuildQuotation(path_, Content());
         Open(path_);
         ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
         w_ = Current();
@@ -700,6 +703,26 @@ TEST_F(ReportDetailTest, AReportThatWouldPassTheSheetsRowsStopsItsDetailCleanly)
     EXPECT_TRUE(g->SSActiveToolBars1->Tools(QStringLiteral("ID_Fermer")).Enabled());
 }
 
+// The detail that cannot fit the sheet is told once: the pagination walking on below it does not
+// tell the same overflow again.
+TEST_F(ReportDetailTest, ThePaginationDoesNotTellAgainAnOverflowTheDetailHasTold) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr);
+    sheet::Workbook& r = *g->Book[1];
+    g->SetReportTypeFlags(0);
+    r.SetTextSRC(1, 65534, 2, QStringLiteral("fin"));
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbOK);
+    g->PositionPageBreaks(true, 0, false, false, sheet::kMaxRows);
+    EXPECT_TRUE(g->PaginationBlocked);
+    EXPECT_EQ(ui::TestScript::MessageTexts().size(), 1) << testsupport::ScriptLog();
+    EXPECT_TRUE(testsupport::MessageShown(
+        QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de 65536 lignes). Vous ne "
+                       "pouvez éditer les minutes dans cet état.\n\nutilisez un état de type Crystal Reports si vous "
+                       "souhaitez éditer les minutes.")));
+    EXPECT_EQ(g->LastLineMade, 10000000);
+}
+
 TEST_F(ReportDetailTest, ABillRowPointingAboveTheTreeIsToldOnceAndTheOnlyTaskKeepsNoSubTotal) {
     ReportGen* g = Built();
     ASSERT_NE(g, nullptr);
@@ -845,6 +868,92 @@ TEST_F(ReportDetailTest, AFailedBuildAsksItsQuestionAndLeavesAWindowThatCanBeClo
     g->close();
     ui::DoEvents();
     EXPECT_EQ(fs::ReadAllBytes(ProgramFolder + GenericProfileName), QByteArray("profil d'avant"));
+}
+
+// A realistic quotation of twelve tasks of eight build-up lines each, its last task an option,
+// handed over by the quotation window and paginated to its end as "Bordereau avec minutes".
+class PaginatedDetailTest : public ReportDetailTest {
+protected:
+    testsupport::QuotationContent Content() const override {
+        testsupport::QuotationContent c = testsupport::RealisticContent({3, 4, 12 * 9});
+        c.tasks.back().isAnOption = 1;
+        return c;
+    }
+};
+
+TEST_F(PaginatedDetailTest, EachTaskKeepsItsLinesOnFullPagesAndOnlyTheOptionComesUnderTheOptionsTitle) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr) << testsupport::ScriptLog();
+    g->SetReportTypeFlags(0);
+    g->Timer1_Timer();
+    g->PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
+    ASSERT_FALSE(g->PaginationBlocked);
+    ASSERT_EQ(g->LastLineMade, 10000000);
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    const sheet::Workbook& r = *g->Book[1];
+    const int last = r.LastUsedRow(1);
+
+    // Each task's bill row, its lines in line order and its sub-total, all shown; the one options
+    // title of the sheet lies between the last task and the option.
+    testsupport::QuotationContent content = Content();
+    std::stable_sort(content.lines.begin(), content.lines.end(),
+                     [](const QuotationLine& a, const QuotationLine& b) { return a.line < b.line; });
+    QStringList expected;
+    for (const QuotationTask& task : content.tasks) {
+        if (!task.isAMinute.value_or(false))
+            continue;
+        if (task.isAnOption)
+            expected << g->OptionsHeaderTitle;
+        expected << *task.label;
+        for (const QuotationLine& l : content.lines)
+            if (l.task == task.index && l.line > 0)
+                expected << *l.description;
+        expected << QStringLiteral("Sous total poste : ") + *task.label;
+    }
+    QStringList laid;
+    int titleRow = 0;
+    for (int row = 1; row <= last; ++row) {
+        const QString label = r.TextSRC(1, row, 1);
+        const QString text = r.TextSRC(1, row, 2);
+        if (label == g->OptionsHeaderTitle) {
+            EXPECT_EQ(titleRow, 0) << "a second options title on row " << row;
+            titleRow = row;
+            laid << label;
+        } else if (label.contains(QLatin1Char('.')) || text.startsWith(QLatin1String("Tube")) ||
+                   text.startsWith(QLatin1String("Sous total poste"))) {
+            laid << (label.contains(QLatin1Char('.')) ? label : text);
+            EXPECT_TRUE(r.IsRowVisible(row, 1)) << "row " << row << " " << text.toStdString();
+        }
+    }
+    EXPECT_EQ(laid, expected);
+
+    // A page ends only where its next row would not fit, or before the options title.
+    const auto height = [&](int row) {
+        return r.IsRowVisible(row, 1) ? std::lround(r.RowHeight(row, 1) * g->FitScalePercent / 100) : 0L;
+    };
+    long tallest = 0;
+    for (int row = 1; row <= last; ++row)
+        tallest = std::max(tallest, height(row));
+    std::vector<int> separators;
+    for (int row = 1; row <= last; ++row)
+        if (r.TextSRC(1, row, 1) == g->PageSep)
+            separators.push_back(row);
+    ASSERT_GE(separators.size(), 3u);
+    int titleBreak = 0;
+    for (int sep : separators)
+        if (sep < titleRow)
+            titleBreak = sep;
+    ASSERT_GT(titleBreak, 0);
+    int from = 1;
+    for (int sep : separators) {
+        long page = 0;
+        for (int row = from; row < sep; ++row)
+            page += height(row);
+        if (sep != titleBreak) {
+            EXPECT_GE(page + tallest, g->PrintableHeight) << "the page ending on row " << sep;
+        }
+        from = sep + 1;
+    }
 }
 
 } // namespace
