@@ -394,11 +394,14 @@ const QVariant& Recordset::LoadedValue(int i) const {
     return r.v[size_t(i)];
 }
 
-QVariant Recordset::CurrentValue(int i) const {
+const QVariant& Recordset::CurrentValue(int i) const {
     CheckOpen();
     if (editMode_ == dbEditAdd || (editMode_ == dbEditInProgress && d_->dirty[size_t(i)]))
         return d_->buf[size_t(i)];
-    RequireCurrent();
+    // The current record as a walk leaves it, checked once rather than through RequireCurrent.
+    d_->RefreshCurrent();
+    if (d_->pos != Pos::On)
+        Raise(d_->pos == Pos::Deleted ? err::RecordDeleted : err::NoCurrentRecord);
     return LoadedValue(i);
 }
 
