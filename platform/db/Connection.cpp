@@ -816,10 +816,6 @@ void Connection::BeforeWrite() {
     }
 }
 
-uint64_t Connection::FileWrites() const {
-    return *fileWrites_;
-}
-
 void Connection::AfterWrite() {
     ++*fileWrites_;
     implicitFresh_ = false;

@@ -159,7 +159,7 @@ public:
     uint64_t LocalStamp() const;
     // Counts the writes and rollbacks of every connection of this process on this file, so that
     // rows read ahead through one connection are not served after another one changed them.
-    uint64_t FileWrites() const;
+    uint64_t FileWrites() const { return *fileWrites_; }
     int64_t DataVersion();
 
     // The moment's mark of the set of rows, and whether that set may have changed since a mark.

@@ -21,6 +21,10 @@ void Field::SetType(int16_t type) {
 }
 
 QVariant Field::Value() const {
+    return Current();
+}
+
+const QVariant& Field::Current() const {
     if (!owner_)
         Raise(err::NoCurrentRecord);
     return owner_->CurrentValue(index_);
@@ -33,11 +37,11 @@ void Field::SetValue(const QVariant& v) {
 }
 
 bool Field::IsNull() const {
-    return db::IsNull(Value());
+    return db::IsNull(Current());
 }
 
 double Field::asDouble() const {
-    QVariant v = Value();
+    const QVariant& v = Current();
     if (db::IsNull(v))
         Raise(err::InvalidUseOfNull);
     bool ok = false;
@@ -55,7 +59,7 @@ int32_t Field::asInt() const {
 }
 
 QString Field::asText() const {
-    QVariant v = Value();
+    const QVariant& v = Current();
     if (db::IsNull(v))
         Raise(err::InvalidUseOfNull);
     if (v.typeId() == QMetaType::QByteArray)
@@ -64,7 +68,7 @@ QString Field::asText() const {
 }
 
 int64_t Field::FieldSize() const {
-    QVariant v = Value();
+    const QVariant& v = Current();
     if (db::IsNull(v))
         return 0;
     if (v.typeId() == QMetaType::QByteArray)
@@ -73,7 +77,7 @@ int64_t Field::FieldSize() const {
 }
 
 QVariant Field::GetChunk(int64_t offset, int64_t count) const {
-    QVariant v = Value();
+    const QVariant& v = Current();
     if (db::IsNull(v))
         return QVariant();
     if (offset < 0 || count < 0)

@@ -56,6 +56,8 @@ public:
 
 private:
     friend class Recordset;
+    // The value Value() copies, read in place by the typed reads.
+    const QVariant& Current() const;
     FieldInfo info_;
     Recordset* owner_ = nullptr;
     int index_ = -1;

@@ -23,18 +23,13 @@ using detail::Stmt;
 namespace {
 
 // A text into `out`, reusing its buffer when no one else shares it: a walk then decodes its texts
-// without allocating. The ASCII start is widened directly, the rest decoded as UTF-8.
+// without allocating.
 void DecodeInto(const char* p, int n, QString& out) {
     out.resize(n); // a UTF-8 text never has more UTF-16 units than bytes
     QChar* d = out.data();
-    int i = 0;
-    for (; i < n && static_cast<unsigned char>(p[i]) < 0x80; ++i)
-        d[i] = QChar(char16_t(static_cast<unsigned char>(p[i])));
-    if (i == n)
-        return;
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QChar* end = utf8.appendToBuffer(d + i, QByteArrayView(p + i, n - i));
+    QChar* end = utf8.appendToBuffer(d, QByteArrayView(p, n));
     out.truncate(int(end - d));
 }
 
@@ -90,9 +85,10 @@ void Recordset::Impl::BuildSelection() {
     nullProbeSql.clear();
     selectSql.clear();
     for (auto& w : windowSql)
-        w.clear();
-    fixedWindowSql.clear();
+        w.Clear();
+    fixedWindowSql.Clear();
     fixedWindowSize = 0;
+    keepsRaw.assign(table.fields.size(), 0);
     for (int c : keyCols) {
         int col = 0;
         for (size_t j = 0; j < smallFields.size(); ++j)
@@ -103,6 +99,7 @@ void Recordset::Impl::BuildSelection() {
         // Booleans read as -1 whatever non-zero value is stored, currencies scaled: those keys
         // are decoded as stored.
         keyAsRead.push_back(type != dbBoolean && type != dbCurrency && col > 0 ? 1 : 0);
+        keepsRaw[size_t(c)] = keyAsRead.back() ? 0 : 1;
     }
 }
 
@@ -149,9 +146,18 @@ void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
         r.raw[size_t(f)].flags = 0;
     for (size_t j = 0; j < smallFields.size(); ++j) {
         const int f = smallFields[j];
-        const detail::RawColumn c = detail::ReadRawColumn(s, int(j) + 1, table.fields[size_t(f)].type);
+        const int16_t type = table.fields[size_t(f)].type;
+        const detail::RawColumn c = detail::ReadRawColumn(s, int(j) + 1, type);
         detail::RawField& raw = r.raw[size_t(f)];
         raw.type = c.type;
+        if (used[size_t(f)] && !keepsRaw[size_t(f)]) {
+            // A field the caller reads is converted straight from the statement's row, without
+            // passing through the row's bytes.
+            raw.flags = detail::RawField::kLoaded;
+            raw.size = 0;
+            ConvertInto(r.v[size_t(f)], c, type);
+            continue;
+        }
         raw.flags = detail::RawField::kLoaded | detail::RawField::kPending;
         raw.integer = c.integer;
         raw.real = c.real;
@@ -193,27 +199,28 @@ void Recordset::Impl::Convert(Row& r, int f) const {
         return;
     detail::RawField& raw = r.raw[size_t(f)];
     raw.flags &= uint8_t(~detail::RawField::kPending);
-    const int16_t type = table.fields[size_t(f)].type;
-    QVariant& slot = r.v[size_t(f)];
-    const char* bytes = r.bytes.data() + raw.offset;
+    ConvertInto(r.v[size_t(f)], detail::RawColumn{raw.type, raw.integer, raw.real, r.bytes.data() + raw.offset, raw.size},
+                table.fields[size_t(f)].type);
+}
+
+void Recordset::Impl::ConvertInto(QVariant& slot, const detail::RawColumn& c, int16_t type) {
     // The variant the row held before keeps its type from row to row: its value is replaced in
     // place, as RawValue would make it.
     const int held = slot.typeId();
-    if (held == QMetaType::QString && raw.type == SQLITE_TEXT && IsTextType(type)) {
-        DecodeInto(bytes, raw.size, *static_cast<QString*>(slot.data()));
+    if (held == QMetaType::QString && c.type == SQLITE_TEXT && IsTextType(type)) {
+        DecodeInto(c.bytes, c.size, *static_cast<QString*>(slot.data()));
         return;
     }
     const bool real = type == dbDouble || type == dbSingle || type == dbDate;
-    if (held == QMetaType::Double && real && (raw.type == SQLITE_FLOAT || raw.type == SQLITE_INTEGER)) {
-        *static_cast<double*>(slot.data()) = raw.type == SQLITE_FLOAT ? raw.real : double(raw.integer);
+    if (held == QMetaType::Double && real && (c.type == SQLITE_FLOAT || c.type == SQLITE_INTEGER)) {
+        *static_cast<double*>(slot.data()) = c.type == SQLITE_FLOAT ? c.real : double(c.integer);
         return;
     }
-    if (held == QMetaType::Int && raw.type == SQLITE_INTEGER &&
-        (type == dbLong || type == dbInteger || type == dbByte)) {
-        *static_cast<int*>(slot.data()) = int(raw.integer);
+    if (held == QMetaType::Int && c.type == SQLITE_INTEGER && (type == dbLong || type == dbInteger || type == dbByte)) {
+        *static_cast<int*>(slot.data()) = int(c.integer);
         return;
     }
-    slot = detail::RawValue(detail::RawColumn{raw.type, raw.integer, raw.real, bytes, raw.size}, type);
+    slot = detail::RawValue(c, type);
 }
 
 void Recordset::Impl::SetKeys(std::vector<int> cols) {
@@ -387,11 +394,14 @@ const QVariant& Recordset::LoadedValue(int i) const {
     return r.v[size_t(i)];
 }
 
-QVariant Recordset::CurrentValue(int i) const {
+const QVariant& Recordset::CurrentValue(int i) const {
     CheckOpen();
     if (editMode_ == dbEditAdd || (editMode_ == dbEditInProgress && d_->dirty[size_t(i)]))
         return d_->buf[size_t(i)];
-    RequireCurrent();
+    // The current record as a walk leaves it, checked once rather than through RequireCurrent.
+    d_->RefreshCurrent();
+    if (d_->pos != Pos::On)
+        Raise(d_->pos == Pos::Deleted ? err::RecordDeleted : err::NoCurrentRecord);
     return LoadedValue(i);
 }
 
@@ -500,6 +510,7 @@ RecordsetPtr Recordset::Clone() {
     t.keyCols = s.keyCols;
     t.keySelect = s.keySelect;
     t.keyAsRead = s.keyAsRead;
+    t.keepsRaw = s.keepsRaw;
     t.unselected = s.unselected;
     t.used = s.used;
     t.narrowed = s.narrowed;

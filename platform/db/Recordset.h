@@ -125,7 +125,9 @@ private:
     void CheckWriteAllowed() const;
     void CheckOpen() const;
     void RequireCurrent() const;
-    QVariant CurrentValue(int index) const;
+    // The value of the pending edit or of the current record, valid until the next move or
+    // change of the recordset.
+    const QVariant& CurrentValue(int index) const;
     void SetBufferValue(int index, const QVariant& v);
     void AppendChunkTo(int index, const QVariant& data);
     const QVariant& LoadedValue(int index) const;

@@ -3,6 +3,7 @@
 // files of this folder and by nothing else.
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Values.h"
 
 #include <QByteArray>
 #include <QString>
@@ -60,6 +61,16 @@ struct Row {
     }
     bool IsPending(size_t i) const { return !raw.empty() && (raw[i].flags & RawField::kPending); }
 };
+
+// Rows change places at every move of a walk: their buffers are exchanged member by member.
+inline void swap(Row& a, Row& b) noexcept {
+    std::swap(a.rid, b.rid);
+    a.v.swap(b.v);
+    a.key.swap(b.key);
+    std::swap(a.keyReady, b.keyReady);
+    a.raw.swap(b.raw);
+    a.bytes.swap(b.bytes);
+}
 
 enum class Pos { Before, After, On, None, Deleted };
 
@@ -130,6 +141,8 @@ struct Recordset::Impl {
     int movesSinceSeek = -1; // -1: the position does not come from a seek
     int seekReach = 1;
     std::vector<char> keyAsRead; // per key field: the value read for the row is the stored one
+    // Per field: a key whose value as read differs from the stored one, kept raw for KeyOf.
+    std::vector<char> keepsRaw;
     // The texts of the queries of the current order, built once per shape (see SelectSql).
     std::vector<std::pair<uint32_t, detail::Sql>> selectSql;
     // Rows of a spent seek, whose buffers the next seek reuses, and a row for the jumps to a
@@ -169,8 +182,8 @@ struct Recordset::Impl {
     int64_t winVersion = -1;
     int64_t winChecked = 0;
     // One statement text per window size (see WindowSql), and one for a fixed read-ahead.
-    std::array<QByteArray, 4> windowSql;
-    QByteArray fixedWindowSql;
+    std::array<detail::Sql, 4> windowSql;
+    detail::Sql fixedWindowSql;
     int fixedWindowSize = 0;
     std::shared_ptr<std::vector<std::vector<QVariant>>> snap;
     int64_t index = -1;
@@ -208,6 +221,8 @@ struct Recordset::Impl {
     void ReadRow(sqlite3_stmt* s, Row& r) const;
     // Converts field `f` of `r` from what the statement returned, once.
     void Convert(Row& r, int f) const;
+    // `slot` set to what the column reads as for a field of `type`, its former buffer reused.
+    static void ConvertInto(QVariant& slot, const detail::RawColumn& c, int16_t type);
     // The key of `r` in the current index's terms, built once from its raw fields.
     const std::vector<QVariant>& KeyOf(const Row& r) const;
     bool LoadByRid(int64_t rid, Row& r);
@@ -286,7 +301,7 @@ struct Recordset::Impl {
     // The next row of the batch becomes current; the former current row's buffers go back into
     // the batch for the next refill.
     void LandOnAhead() {
-        std::swap(cur, ahead[aheadPos++]);
+        swap(cur, ahead[aheadPos++]);
         Landed();
     }
 
@@ -297,7 +312,7 @@ struct Recordset::Impl {
     bool InWindow(int64_t i);
     // Reads the rows of a window of positions from `i` in the direction of travel.
     void LoadWindow(int64_t i, int dir);
-    QByteArray WindowSql(int size);
+    detail::Sql& WindowSql(int size);
     void SetStep(int64_t from, int dir);
 
     // --- positions and bookmarks (Recordset_Position.cpp) ---

@@ -46,7 +46,7 @@ bool Recordset::Impl::LandAt(int64_t i, int dir) {
     if (!winHas[slot])
         return false; // deleted since the dynaset was built: passed over
     index = i;
-    std::swap(cur, win[slot]);
+    swap(cur, win[slot]);
     winLent = int64_t(slot);
     Landed();
     return true;
@@ -60,7 +60,7 @@ void Recordset::Impl::ReturnLent() {
     // `win[slot]` holds the buffers `cur` had before; `cur` holds the slot's row unless something
     // else landed since (a bookmark, a row read again), in which case the window is read again.
     if (slot < win.size() && cur.rid == (*keys)[size_t(winLo) + slot])
-        std::swap(cur, win[slot]);
+        swap(cur, win[slot]);
     else
         winStale = true;
 }
@@ -78,7 +78,8 @@ void Recordset::Impl::LoadWindow(int64_t i, int dir) {
     const int64_t lo = dir > 0 ? i : std::max<int64_t>(0, i - winSize + 1);
     const int64_t hi = dir > 0 ? std::min<int64_t>(n, i + winSize) : i + 1;
     conn->BeforeRead();
-    Stmt s = conn->Prepare(WindowSql(winSize));
+    detail::Sql& sql = WindowSql(winSize);
+    Stmt s = conn->Prepare(sql.text, sql.slot);
     winAt.clear();
     for (int64_t j = lo; j < hi; ++j) {
         const int64_t rid = (*keys)[size_t(j)];
@@ -92,14 +93,20 @@ void Recordset::Impl::LoadWindow(int64_t i, int dir) {
     win.resize(size_t(hi - lo));
     winHas.assign(size_t(hi - lo), 0);
     winLo = lo;
-    Row r;
+    // The rows come in row-id order as a rule: the place of each is looked for from the last one
+    // found on, and by a search only when the order differs. Each row is read into its place.
+    auto at = winAt.begin();
     while (s.Step()) {
-        ReadRow(s.get(), r);
-        auto it = std::lower_bound(winAt.begin(), winAt.end(), std::pair<int64_t, size_t>(r.rid, 0));
-        if (it == winAt.end() || it->first != r.rid)
+        const int64_t rid = sqlite3_column_int64(s.get(), 0);
+        if (at != winAt.begin() && (at == winAt.end() || at->first > rid))
+            at = std::lower_bound(winAt.begin(), at, std::pair<int64_t, size_t>(rid, 0));
+        while (at != winAt.end() && at->first < rid)
+            ++at;
+        if (at == winAt.end() || at->first != rid)
             continue;
-        std::swap(win[it->second], r);
-        winHas[it->second] = 1;
+        ReadRow(s.get(), win[at->second]);
+        winHas[at->second] = 1;
+        ++at;
     }
     winStamp = conn->LocalStamp();
     winWrites = conn->FileWrites();
@@ -109,7 +116,7 @@ void Recordset::Impl::LoadWindow(int64_t i, int dir) {
 
 // One text per window size, so that the statement cache holds a handful of them; places left
 // unbound are Null and match nothing.
-QByteArray Recordset::Impl::WindowSql(int size) {
+detail::Sql& Recordset::Impl::WindowSql(int size) {
     auto text = [&] {
         QString marks;
         for (int j = 1; j <= size; ++j)
@@ -120,14 +127,14 @@ QByteArray Recordset::Impl::WindowSql(int size) {
     };
     if (size % kWindow != 0 || !std::has_single_bit(unsigned(size / kWindow))) {
         if (fixedWindowSize != size) {
-            fixedWindowSql = text();
+            fixedWindowSql.Set(text());
             fixedWindowSize = size;
         }
         return fixedWindowSql;
     }
     const int slot = std::countr_zero(unsigned(size / kWindow));
-    if (windowSql[size_t(slot)].isEmpty())
-        windowSql[size_t(slot)] = text();
+    if (windowSql[size_t(slot)].IsEmpty())
+        windowSql[size_t(slot)].Set(text());
     return windowSql[size_t(slot)];
 }
 

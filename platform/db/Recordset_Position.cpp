@@ -348,7 +348,7 @@ void Recordset::SetPercentPosition(double percent) {
     }
     d_->ahead.clear();
     d_->noMatch = false;
-    std::swap(d_->cur, r);
+    swap(d_->cur, r);
     d_->Landed();
 }
 

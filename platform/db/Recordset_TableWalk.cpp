@@ -423,7 +423,7 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
         d_->LandOnAhead();
     } else {
         // The former current row's buffers go to the next seek.
-        std::swap(d_->cur, found.front());
+        swap(d_->cur, found.front());
         d_->Landed();
         d_->spare = std::move(found);
     }

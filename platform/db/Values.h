@@ -4,8 +4,7 @@
 #include <QVariant>
 #include <functional>
 #include <optional>
-
-struct sqlite3_stmt;
+#include <sqlite3.h>
 
 // How values cross between the callers' variants and the stored columns, with the engine's
 // conversions and refusals.
@@ -51,7 +50,41 @@ struct RawColumn {
 };
 // The column for a field of `type` (-1: any), `bytes` pointing into the statement's row until its
 // next step.
-RawColumn ReadRawColumn(sqlite3_stmt* stmt, int col, int16_t type);
+inline RawColumn ReadRawColumn(sqlite3_stmt* stmt, int col, int16_t type) {
+    // One look-up of the column, then its value read directly: a connection is used by one thread
+    // at a time, so the value needs none of the checks that each column routine repeats.
+    sqlite3_value* v = sqlite3_column_value(stmt, col);
+    RawColumn c;
+    c.type = sqlite3_value_type(v);
+    // A Boolean reads any stored value as SQLite's integer of it; that conversion keeps the
+    // column's text in place, so it can come first.
+    if (type == dbBoolean && c.type != SQLITE_NULL)
+        c.integer = sqlite3_value_int64(v);
+    switch (c.type) {
+    case SQLITE_NULL:
+        break;
+    case SQLITE_INTEGER:
+        c.integer = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        c.real = sqlite3_value_double(v);
+        break;
+    case SQLITE_BLOB:
+        c.bytes = static_cast<const char*>(sqlite3_value_blob(v));
+        c.size = sqlite3_value_bytes(v);
+        break;
+    default:
+        c.bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        c.size = sqlite3_value_bytes(v);
+        // Out of memory while converting: the column routine records the failure on the
+        // statement, so that it is raised instead of read as an empty text.
+        if (!c.bytes)
+            c.bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        break;
+    }
+    return c;
+}
+
 // What ColumnValue (read for a field of `type`) and ColumnRaw return for that column.
 QVariant RawValue(const RawColumn& c, int16_t type);
 QVariant RawStored(const RawColumn& c);

@@ -217,23 +217,42 @@ TEST_F(RecordsetTest, WalksOnKeysReadOtherwiseThanStoredVisitEveryRow) {
                            .arg(table, QLatin1String(c.stored[i % 3]))
                            .arg(i % 4));
         std::vector<qlonglong> want;
+        std::vector<QVariant> wantKeys;
         auto order = d->OpenRecordset(
-            QStringLiteral("SELECT \"_rid\" FROM \"%1\" ORDER BY \"K\", \"Seq\", \"_rid\"").arg(table),
+            QStringLiteral("SELECT \"_rid\", \"K\" FROM \"%1\" ORDER BY \"K\", \"Seq\", \"_rid\"").arg(table),
             dbOpenSnapshot);
-        for (; !order->EOF_(); order->MoveNext())
+        for (; !order->EOF_(); order->MoveNext()) {
             want.push_back(order->Fields(0).Value().toLongLong());
-        auto rs = d->OpenRecordset(table);
-        rs->SetIndex(QStringLiteral("ByK"));
-        rs->SetReadAhead(2);
-        // Bounded: a key continued from the wrong value can turn a walk into a loop.
-        std::vector<qlonglong> forward, backward;
-        for (rs->MoveFirst(); !rs->EOF_() && forward.size() <= want.size(); rs->MoveNext())
-            forward.push_back(RidOf(*rs));
-        for (rs->MoveLast(); !rs->BOF() && backward.size() <= want.size(); rs->MovePrevious())
-            backward.push_back(RidOf(*rs));
-        EXPECT_EQ(forward, want);
-        std::reverse(want.begin(), want.end());
-        EXPECT_EQ(backward, want);
+            wantKeys.push_back(order->Fields(1).Value());
+        }
+        // Without reading the key field, then reading it at every row: a field the walk reads
+        // is converted as each row is read, yet the next rows are still found from the stored key.
+        for (const bool readKey : {false, true}) {
+            SCOPED_TRACE(readKey ? "key read" : "key not read");
+            auto rs = d->OpenRecordset(table);
+            rs->SetIndex(QStringLiteral("ByK"));
+            rs->SetReadAhead(2);
+            // Bounded: a key continued from the wrong value can turn a walk into a loop.
+            std::vector<qlonglong> forward, backward;
+            std::vector<QVariant> keysForward, keysBackward;
+            for (rs->MoveFirst(); !rs->EOF_() && forward.size() <= want.size(); rs->MoveNext()) {
+                forward.push_back(RidOf(*rs));
+                if (readKey)
+                    keysForward.push_back(rs->Fields(0).Value());
+            }
+            for (rs->MoveLast(); !rs->BOF() && backward.size() <= want.size(); rs->MovePrevious()) {
+                backward.push_back(RidOf(*rs));
+                if (readKey)
+                    keysBackward.push_back(rs->Fields(0).Value());
+            }
+            std::vector<qlonglong> wantBack(want.rbegin(), want.rend());
+            EXPECT_EQ(forward, want);
+            EXPECT_EQ(backward, wantBack);
+            if (readKey) {
+                EXPECT_EQ(keysForward, wantKeys);
+                EXPECT_EQ(keysBackward, std::vector<QVariant>(wantKeys.rbegin(), wantKeys.rend()));
+            }
+        }
     }
 }
 
