@@ -10,6 +10,7 @@
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 
+#include <QApplication>
 #include <QLabel>
 
 #include <QEvent>
@@ -124,6 +125,12 @@ void ReportGen::Timer6_Timer() {
         setWindowFlag(Qt::WindowStaysOnTopHint, false);
         setGeometry(place);
         show();
+        // A question the first build is asking (the price check) stays in front of the window
+        // shown again: under it nobody could answer, and the window would look frozen.
+        if (QWidget* question = QApplication::activeModalWidget(); question && question != this) {
+            question->raise();
+            question->activateWindow();
+        }
     }
 }
 

@@ -19,6 +19,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QToolBar>
 #include <QScrollBar>
@@ -374,6 +377,14 @@ TEST_F(ReportLayoutTest, ANarrowReportIsCentredAndAWideOneFillsTheWindowWithItsB
     }
 }
 
+// A smaller window folds tools, the report type and price view among them, behind the bars'
+// overflow buttons.
+TEST_F(ReportLayoutTest, TheWindowOpensOnTheWholeScreen) {
+    EXPECT_TRUE(g_->windowState() & Qt::WindowMaximized);
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(g_->normalGeometry().size(), screen - ui::ToPixels(QSize(300, 300)));
+}
+
 TEST_F(ReportLayoutTest, TheWindowKeepsItsMinimumSizeAndCannotStayMinimised) {
     g_->resize(ui::ToPixels(QSize(2000, 1500)));
     EXPECT_EQ(g_->size(), ui::ToPixels(QSize(2500, 2000)));
@@ -427,6 +438,24 @@ TEST_F(ReportLayoutTest, TheTopMostOrderIsReleasedOnceAfterTheFirstBuild) {
     EXPECT_TRUE(g_->isVisible());
     g_->RemoveAllPageBreaks();
     EXPECT_FALSE(g_->Timer6->Enabled()) << "no later build starts it again";
+}
+
+// The window is shown again when it lets the top-most order go; a question it is asking then (the
+// price check of the first build) must stay in front: under the window nobody can answer it and
+// the window looks frozen.
+TEST_F(ReportLayoutTest, AQuestionOpenWhenTheTopMostOrderIsReleasedStaysInFront) {
+    ASSERT_TRUE(g_->Timer6->Enabled());
+    g_->Timer4->SetEnabled(false);
+    QDialog question;
+    question.setWindowModality(Qt::ApplicationModal);
+    question.show();
+    question.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), &question);
+    clock_.Advance(1500);
+    QApplication::processEvents();
+    ASSERT_FALSE(g_->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(QApplication::activeWindow(), &question);
 }
 
 TEST_F(ReportTypeTest, ASortedMarketInABordereauOrientedQuotationShowingSellingPricesEndsAsTheBillWithMinutes) {
