@@ -68,6 +68,16 @@ void ReportGen::ArrangeControls() {
         return;
     const bool shown = ReportSheetShown;
     ReportView->setVisible(shown);
+    if (shown) {
+        // Browsed as pages: the placement gives the report the width of its columns, which the
+        // headings of a spreadsheet would push past the right edge; nor is there a sheet to pick.
+        if (ReportView->RowHeadingsShown())
+            ReportView->SetRowHeadingsShown(false);
+        if (ReportView->ColHeadingsShown())
+            ReportView->SetColHeadingsShown(false);
+        if (ReportView->ShowTabs())
+            ReportView->SetShowTabs(false);
+    }
     SSPanel1->setVisible(!shown);
     QWidget* area = ReportView->parentWidget();
     const ReportPlacement place = PlaceReport(ui::ToTwips(width()), ui::ToTwips(height()));

@@ -385,6 +385,23 @@ TEST_F(ReportLayoutTest, TheWindowOpensOnTheWholeScreen) {
     EXPECT_EQ(g_->normalGeometry().size(), screen - ui::ToPixels(QSize(300, 300)));
 }
 
+// The report is browsed as pages: no spreadsheet headings nor sheet tabs, and in a window wide
+// enough its last column ends inside the sheet, left of the window's scroll bar.
+TEST_F(ReportLayoutTest, TheReportShowsWholeColumnsWithoutSpreadsheetHeadings) {
+    g_->setWindowState(Qt::WindowNoState);
+    g_->resize(ui::ToPixels(QSize(g_->PlaceReport(0, 0).reportWidth + 2000, 9000)));
+    g_->ArrangeControls();
+    ui::SheetControl& view = *g_->ReportView;
+    EXPECT_FALSE(view.RowHeadingsShown());
+    EXPECT_FALSE(view.ColHeadingsShown());
+    EXPECT_FALSE(view.ShowTabs());
+    int last = g_->LastColumn;
+    while (last > 1 && g_->Book[1]->ColHidden(last, 1))
+        --last;
+    const QRect cell = view.CellRectangle(1, last);
+    EXPECT_LE(cell.right(), ui::ToTwips(view.width()) - 230) << "column " << last;
+}
+
 TEST_F(ReportLayoutTest, TheWindowKeepsItsMinimumSizeAndCannotStayMinimised) {
     g_->resize(ui::ToPixels(QSize(2000, 1500)));
     EXPECT_EQ(g_->size(), ui::ToPixels(QSize(2500, 2000)));
