@@ -1,6 +1,8 @@
 // Database layer against raw SQLite on the same file in the same run: walks of 100,000 lines in
-// index order both ways and through a dynaset, a loop of seeks on a two-field unique index, a loop
-// that updates 100,000 lines in one implicit batch; on a base of 1,000,000 articles, a seek on the
+// index order both ways and through a dynaset, reading their prices alone or every field, a loop
+// of seeks on a two-field unique index, a loop that updates 100,000 lines outside transactions
+// (the layer's implicit batches commit every 10,000 rows, the baseline once); on a base of
+// 1,000,000 articles, a seek on the
 // five-field index with a page of 50 rows, percent-position jumps and a filter; and the creation of
 // a quotation file.
 #include "bench/support/RawFileImage.h"
@@ -117,19 +119,28 @@ QString Text(sqlite3_stmt* s, int column) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, column)));
 }
 
-// What a walk of the lines reads, raw: the task and the description decoded, the prices summed.
-const char* const kSelectLines = "SELECT _rid, TaskIndex, LineNumber, Description, PricePerUnit FROM Minute ";
+// A walk of the lines reads either their prices alone, or every field: the task and the
+// description decoded, the line number and the price summed. The raw query selects just what the
+// walk reads, in the same order.
+enum Read { kPrices = 0, kEveryField = 1 };
+const char* const kSelectPrices = "SELECT PricePerUnit FROM Minute ";
+const char* const kSelectLines = "SELECT TaskIndex, LineNumber, Description, PricePerUnit FROM Minute ";
 const char* const kLineOrder = "ORDER BY TaskIndex, LineNumber, _rid";
 const char* const kLineOrderDesc = "ORDER BY TaskIndex DESC, LineNumber DESC, _rid DESC";
 
-double RawWalk(sqlite3* db, const char* order) {
+double RawWalk(sqlite3* db, const char* order, Read read) {
     double sum = 0;
     RawLoop(
-        db, QByteArray(kSelectLines) + order, 1, [](sqlite3_stmt*, int) {},
+        db, QByteArray(read == kPrices ? kSelectPrices : kSelectLines) + order, 1, [](sqlite3_stmt*, int) {},
         [&](sqlite3_stmt* s) {
-            Text(s, 1);
-            Text(s, 3);
-            sum += sqlite3_column_double(s, 4);
+            if (read == kPrices) {
+                sum += sqlite3_column_double(s, 0);
+                return;
+            }
+            Text(s, 0);
+            sum += sqlite3_column_int(s, 1);
+            Text(s, 2);
+            sum += sqlite3_column_double(s, 3);
         });
     return sum;
 }
@@ -141,57 +152,76 @@ db::RecordsetPtr OpenOnIndex(db::Database& d, const char* table, const char* ind
     return rs;
 }
 
-// The layer's walk of a recordset from one end to the other, summing the prices.
-double Walk(db::Recordset& rs, bool forward) {
+// The layer's walk of a recordset from one end to the other, reading what `read` says.
+double ReadLine(db::Recordset& rs, Read read) {
+    if (read == kPrices)
+        return rs.Fields(3).Value().toDouble();
+    rs.Fields(0).Value().toString();
+    const double line = rs.Fields(1).Value().toInt();
+    rs.Fields(2).Value().toString();
+    return line + rs.Fields(3).Value().toDouble();
+}
+double Walk(db::Recordset& rs, bool forward, Read read) {
     double sum = 0;
     if (forward) {
         for (rs.MoveFirst(); !rs.EOF_(); rs.MoveNext())
-            sum += rs.Fields(3).Value().toDouble();
+            sum += ReadLine(rs, read);
     } else {
         for (rs.MoveLast(); !rs.BOF(); rs.MovePrevious())
-            sum += rs.Fields(3).Value().toDouble();
+            sum += ReadLine(rs, read);
     }
     return sum;
 }
 
-// The lines in task order on the table's index, against the raw query in the same direction.
+// The lines in task order on the table's index, against the raw query in the same direction;
+// state.range(0) says what the walk reads.
 void WalkIndexOrder(benchmark::State& state, bool forward) {
     Data& f = Fixture();
+    const Read read = Read(state.range(0));
     Compare(
         state,
         [&] {
             auto rs = OpenOnIndex(*f.d, "Minute", "IndexOnTaskAndLine");
-            return Walk(*rs, forward);
+            return Walk(*rs, forward, read);
         },
-        [&] { return RawWalk(f.Raw(), forward ? kLineOrder : kLineOrderDesc); });
+        [&] { return RawWalk(f.Raw(), forward ? kLineOrder : kLineOrderDesc, read); });
 }
 void BM_WalkIndexOrder(benchmark::State& state) {
     WalkIndexOrder(state, true);
 }
-BENCHMARK(BM_WalkIndexOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WalkIndexOrder)->Arg(kPrices)->Arg(kEveryField)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same walk from the last line back to the first.
 void BM_WalkIndexOrderBackward(benchmark::State& state) {
     WalkIndexOrder(state, false);
 }
-BENCHMARK(BM_WalkIndexOrderBackward)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WalkIndexOrderBackward)->Arg(kPrices)->Arg(kEveryField)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A dynaset of every line in task order walked forward (state.range(0) == 1) or backward: the key
-// set is built once, the rows are read live. The baseline reads the same rows in one ordered query.
+// A dynaset of every line in task order walked forward (state.range(0) == 1) or backward, reading
+// what state.range(1) says: the key set is built once, the rows are read live. The baseline reads
+// the same rows in one ordered query.
 void BM_DynasetWalk(benchmark::State& state) {
     Data& f = Fixture();
     const bool forward = state.range(0) == 1;
+    const Read read = Read(state.range(1));
     Compare(
         state,
         [&] {
             auto rs = f.d->OpenDynaset(QStringLiteral("Minute"), {}, {},
                                        QStringLiteral("\"TaskIndex\", \"LineNumber\""));
-            return Walk(*rs, forward);
+            return Walk(*rs, forward, read);
         },
-        [&] { return RawWalk(f.Raw(), forward ? kLineOrder : kLineOrderDesc); });
+        [&] { return RawWalk(f.Raw(), forward ? kLineOrder : kLineOrderDesc, read); });
 }
-BENCHMARK(BM_DynasetWalk)->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DynasetWalk)
+    ->Args({1, kPrices})
+    ->Args({-1, kPrices})
+    ->Args({1, kEveryField})
+    ->Args({-1, kEveryField})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
+// Seeks on the two-field index, each reading the description and the price of the line found.
 void BM_SeekLoop(benchmark::State& state) {
     Data& f = Fixture();
     constexpr int kSeeks = 10000;
@@ -203,6 +233,7 @@ void BM_SeekLoop(benchmark::State& state) {
             for (int i = 0; i < kSeeks; ++i) {
                 const int line = (i * 7919) % kLines;
                 rs->Seek(QStringLiteral(">="), TaskKey(line), line / kTasks);
+                rs->Fields(2).Value().toString();
                 sum += rs->Fields(3).Value().toDouble();
             }
             return sum;
@@ -211,8 +242,8 @@ void BM_SeekLoop(benchmark::State& state) {
             double sum = 0;
             RawLoop(
                 f.Raw(),
-                QByteArray(kSelectLines) + "WHERE (TaskIndex, LineNumber) >= (?1, ?2) " + kLineOrder +
-                    " LIMIT 1",
+                QByteArray("SELECT Description, PricePerUnit FROM Minute WHERE (TaskIndex, LineNumber) >= (?1, ?2) ") +
+                    kLineOrder + " LIMIT 1",
                 kSeeks,
                 [](sqlite3_stmt* s, int i) {
                     const int line = (i * 7919) % kLines;
@@ -221,8 +252,8 @@ void BM_SeekLoop(benchmark::State& state) {
                     sqlite3_bind_int(s, 2, line / kTasks);
                 },
                 [&](sqlite3_stmt* s) {
-                    Text(s, 3);
-                    sum += sqlite3_column_double(s, 4);
+                    Text(s, 0);
+                    sum += sqlite3_column_double(s, 1);
                 });
             return sum;
         });
@@ -431,17 +462,23 @@ void BM_ArticleSeekAndPage(benchmark::State& state) {
 BENCHMARK(BM_ArticleSeekAndPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Scroll-bar jumps: a percent position, then the row there. The baseline knows the row at each
-// position beforehand, as the layer's ladder of positions does once built, and reads it by its key.
+// position beforehand and reads it by its key; the layer's ladder of positions is built likewise
+// before the timed jumps, by a first jump. What each preparation costs is shown apart: the ladder's
+// one scan of the index (ladder_ms) and the baseline's own look-up of the rows (raw_positions_ms).
 void BM_ArticlePercentJump(benchmark::State& state) {
     Articles& a = ArticleBase();
     constexpr int kJumps = 20;
     std::vector<sqlite3_int64> rids;
+    auto t0 = Clock::now();
     RawLoop(
         a.Raw(), QByteArray("SELECT _rid FROM Articles ") + kArticleOrder + " LIMIT 1 OFFSET ?1", kJumps,
         [&](sqlite3_stmt* s, int j) {
             sqlite3_bind_int64(s, 1, sqlite3_int64(kArticles) * ((j * 37) % kJumps) / kJumps);
         },
         [&](sqlite3_stmt* s) { rids.push_back(sqlite3_column_int64(s, 0)); });
+    auto t1 = Clock::now();
+    OpenOnIndex(*a.d, "Articles", "IndexOnDescription")->SetPercentPosition(50);
+    auto t2 = Clock::now();
     Compare(
         state,
         [&] {
@@ -461,6 +498,8 @@ void BM_ArticlePercentJump(benchmark::State& state) {
                 [&](sqlite3_stmt* s) { sum += ReadRawArticle(s); });
             return sum;
         });
+    state.counters["raw_positions_ms"] = Ms(t0, t1);
+    state.counters["ladder_ms"] = Ms(t1, t2);
 }
 BENCHMARK(BM_ArticlePercentJump)->Unit(benchmark::kMillisecond)->Iterations(2);
 

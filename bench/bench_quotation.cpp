@@ -4,16 +4,23 @@
 // the window shows first, so the first baseline of the open does not read the rows either; the
 // second reads with raw SQLite what the loading of the window reads: the tasks, the rate tables,
 // the stored sheets and the first build-up block.
+// The open command also builds the quotation window (its tree, its lists), which is the window's
+// own cost: the file layer's part of the open is timed apart, from the same file, as the steps the
+// command runs for it (the archive unpacked by the program's archive code, the stored bill read
+// from its field, loaded, and its formulas brought to the program's formula language).
 #include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "core/Wendrix_Fields.h"
 #include "core/Wendrix_System.h"
 #include "mainwin/MDIZX.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
+#include "platform/db/DBEngine.h"
 #include "platform/fs/Path.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/TestScript.h"
 #include "platform/winsys/Folders.h"
@@ -22,6 +29,7 @@
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/RecentFiles.h"
 #include "quotefile/forms/ZipUnzip.h"
+#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/QuotationBuilder.h"
@@ -166,6 +174,47 @@ void BM_SaveQuotation(benchmark::State& state) {
     CloseAndClean();
 }
 
+// The file layer's steps of an open of the quotation of the size, into `book`; false when one
+// failed. The caller drops the workbook outside the timing, as the window keeps its own.
+bool OpenFileLayer(int size, sheet::Workbook& book) {
+    const QString working = testsupport::TestCacheFolder + QStringLiteral("LAYER.DEV");
+    zip::Extract(Quotation(size), 0, working);
+    db::DatabasePtr d = db::DBEngine().DefaultWorkspace()->OpenDatabase(working);
+    QByteArray bytes;
+    {
+        auto rs = d->OpenRecordset(QStringLiteral("EnvironTable"), db::dbOpenTable);
+        rs->MoveFirst();
+        rs->MoveNext();
+        bytes = Wendrix::FieldBytes(rs->Fields(QStringLiteral("DataString")));
+        rs->Close();
+    }
+    d->Close();
+    book.FromBytes(bytes);
+    PosteEnvironment::SetSI(book, 2);
+    return book.NumSheets() >= 2;
+}
+
+void BM_OpenFileLayer(benchmark::State& state) {
+    for (auto _ : state) {
+        bool opened = false;
+        QString failure;
+        auto book = std::make_unique<sheet::Workbook>();
+        try {
+            opened = OpenFileLayer(int(state.range(0)), *book);
+        } catch (const basic::Error& e) {
+            failure = e.Description();
+        }
+        state.PauseTiming();
+        book.reset();
+        EmptyFolder(testsupport::TestCacheFolder);
+        state.ResumeTiming();
+        if (!opened) {
+            Fail(state, QStringLiteral("the file layer did not open the quotation: ") + failure);
+            break;
+        }
+    }
+}
+
 bool RunTool(const QString& program, const QStringList& arguments) {
     QProcess p;
     p.setWorkingDirectory(g_baselineFolder);
@@ -272,6 +321,7 @@ void BM_BaselineUnzipAndRead(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenQuotation)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFileLayer)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveQuotation)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineUnzip)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineUnzipAndRead)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -313,6 +363,7 @@ int main(int argc, char** argv) {
         for (int size = 0; size < 2; ++size) {
             ratio("BM_OpenQuotation", "BM_BaselineUnzip", size);
             ratio("BM_OpenQuotation", "BM_BaselineUnzipAndRead", size);
+            ratio("BM_OpenFileLayer", "BM_BaselineUnzip", size);
             ratio("BM_SaveQuotation", "BM_BaselineZip5", size);
         }
         benchmark::Shutdown();

@@ -62,7 +62,12 @@ QByteArray FieldBytes(const LongField& field) {
     QByteArray bytes;
     if (size <= 0)
         return bytes;
+    // A binary value is its bytes already: the stored bill, tens of megabytes, is shared rather
+    // than copied piece by piece.
     const int64_t chunk = field.Type() == kLongBinaryFieldType ? kLongBinaryChunk : kMemoChunk;
+    if (field.Type() == kLongBinaryFieldType)
+        if (const QVariant whole = field.GetChunk(0, size); whole.typeId() == QMetaType::QByteArray)
+            return whole.toByteArray();
     for (int64_t offset = 0; offset < size; offset += chunk)
         bytes += BytesOf(field.GetChunk(offset, std::min(chunk, size - offset)));
     return bytes;

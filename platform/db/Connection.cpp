@@ -470,6 +470,7 @@ void Connection::Detach(const QString& alias) {
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (it.key().contains(QuoteId(alias).toUtf8() + '.')) {
             sqlite3_finalize(it->stmt);
+            ++drops_;
             it = cache_.erase(it);
         } else {
             ++it;
@@ -542,10 +543,28 @@ Stmt Connection::Prepare(const QString& sql) {
 }
 
 Stmt Connection::Prepare(const QByteArray& text) {
+    bool cached = false;
+    return PrepareText(text, cached);
+}
+
+Stmt Connection::Prepare(const QByteArray& text, StmtSlot& slot) {
+    if (slot.stmt && slot.drops == drops_ && !sqlite3_stmt_busy(slot.stmt))
+        return Stmt(this, slot.stmt, false);
+    bool cached = false;
+    Stmt s = PrepareText(text, cached);
+    if (cached) {
+        slot.stmt = s.get();
+        slot.drops = drops_;
+    }
+    return s;
+}
+
+Stmt Connection::PrepareText(const QByteArray& text, bool& cached) {
     auto it = cache_.find(text);
     if (it != cache_.end()) {
         if (!sqlite3_stmt_busy(it->stmt)) {
             it->lastUse = ++useCounter_;
+            cached = true;
             return Stmt(this, it->stmt, false);
         }
         // The cached copy is being stepped by an outer call: use a private one.
@@ -576,9 +595,11 @@ Stmt Connection::Prepare(const QByteArray& text) {
             if (c->lastUse < oldest->lastUse && !sqlite3_stmt_busy(c->stmt))
                 oldest = c;
         sqlite3_finalize(oldest->stmt);
+        ++drops_;
         cache_.erase(oldest);
     }
     cache_.insert(text, Cached{s, ++useCounter_});
+    cached = true;
     return Stmt(this, s, false);
 }
 
@@ -886,7 +907,8 @@ uint64_t Connection::LocalStamp() const {
 }
 
 int64_t Connection::DataVersion() {
-    Stmt s = Prepare(QStringLiteral("PRAGMA data_version"));
+    static const QByteArray text("PRAGMA data_version");
+    Stmt s = Prepare(text, dataVersionSlot_);
     return s.Step() ? sqlite3_column_int64(s.get(), 0) : 0;
 }
 

@@ -116,6 +116,13 @@ public:
     Stmt Prepare(const QString& sql);
     // The same for a text kept in UTF-8 by a caller that runs it again and again.
     Stmt Prepare(const QByteArray& utf8);
+    // The same, `slot` remembering the cached statement between calls: the cache is searched
+    // only when it has dropped statements since, instead of hashing the text at every call.
+    struct StmtSlot {
+        sqlite3_stmt* stmt = nullptr;
+        uint64_t drops = ~uint64_t(0);
+    };
+    Stmt Prepare(const QByteArray& utf8, StmtSlot& slot);
     void Exec(const QString& sql, const QVariantList& params = {});
     // A statement that will not come again (the definition of one table): run without taking a
     // place in the statement cache.
@@ -225,6 +232,9 @@ private:
     std::unique_ptr<FileGuard> guard_;
     QHash<QByteArray, Cached> cache_;
     uint64_t useCounter_ = 0;
+    uint64_t drops_ = 0; // statements of the cache finalized so far
+    StmtSlot dataVersionSlot_;
+    Stmt PrepareText(const QByteArray& text, bool& cached);
     std::vector<TableInfo> tables_;
     int64_t schemaVersion_ = -1;
     int applied_ = 0;

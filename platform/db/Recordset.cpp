@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <QtDebug>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <sqlite3.h>
 
 namespace db {
@@ -36,24 +38,92 @@ void DecodeInto(const char* p, int n, QString& out) {
     out.truncate(int(end - d));
 }
 
+// The bytes of a field onto a row's. A field's text is mostly a few bytes, for which a copy word
+// by word inline costs a fraction of a call of the library's copy, whose vector set-up dominates
+// at that size (a quarter of a walk's time when measured).
+void AppendBytes(std::string& out, const char* p, size_t n) {
+    if (n > 64) {
+        out.append(p, n);
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + n);
+    char* d = out.data() + at;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        std::memcpy(d + i, &w, 8);
+    }
+    for (; i < n; ++i)
+        d[i] = p[i];
+}
+
 } // namespace
 
 // --- reading rows ---
 
 void Recordset::Impl::Prepare() {
+    used.assign(table.fields.size(), 0);
+    narrowed = false;
+    SetKeys(keyCols);
+}
+
+void Recordset::Impl::BuildSelection() {
     smallFields.clear();
-    hasLarge = false;
+    unselected.clear();
     selectList = QStringLiteral("\"_rid\"");
     for (size_t i = 0; i < table.fields.size(); ++i) {
-        if (IsLargeType(table.fields[i].type)) {
-            hasLarge = true;
+        const bool wanted = !narrowed || used[i] || IsKey(int(i));
+        if (IsLargeType(table.fields[i].type) || !wanted) {
+            unselected.push_back(int(i));
             continue;
         }
         smallFields.push_back(int(i));
         selectList += QLatin1Char(',') + QuoteId(table.fields[i].name);
     }
-    loadSql = QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(selectList, QuoteId(table.name));
-    SetKeys(keyCols);
+    loadSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(selectList, QuoteId(table.name)).toUtf8());
+    keySelect.clear();
+    keyAsRead.clear();
+    prevGroupSql.Clear();
+    prevBelowSql.Clear();
+    nullProbeSql.clear();
+    selectSql.clear();
+    for (auto& w : windowSql)
+        w.clear();
+    fixedWindowSql.clear();
+    fixedWindowSize = 0;
+    for (int c : keyCols) {
+        int col = 0;
+        for (size_t j = 0; j < smallFields.size(); ++j)
+            if (smallFields[j] == c)
+                col = int(j) + 1;
+        keySelect.push_back(col);
+        const int16_t type = table.fields[size_t(c)].type;
+        // Booleans read as -1 whatever non-zero value is stored, currencies scaled: those keys
+        // are decoded as stored.
+        keyAsRead.push_back(type != dbBoolean && type != dbCurrency && col > 0 ? 1 : 0);
+    }
+}
+
+// Enough rows to have seen what a grid's row or a walk's loop reads.
+constexpr uint64_t kLandingsToNarrow = 32;
+
+void Recordset::Impl::MaybeNarrow() {
+    if (narrowed || snap || landings < kLandingsToNarrow)
+        return;
+    narrowed = true;
+    BuildSelection(); // rows read with the wider selection stay right
+}
+
+void Recordset::Impl::Want(int f) {
+    used[size_t(f)] = 1;
+    if (!narrowed || IsLargeType(table.fields[size_t(f)].type))
+        return;
+    BuildSelection();
+    // The rows read ahead lack the field: read again from the current one at the next move.
+    ahead.clear();
+    winStale = true;
 }
 
 size_t Recordset::Impl::ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) const {
@@ -70,54 +140,77 @@ void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
     ++conn->rowsRead;
     const size_t n = table.fields.size();
     r.rid = sqlite3_column_int64(s, 0);
-    r.v.resize(n);
-    if (hasLarge) {
-        r.loaded.assign(n, 0);
-        for (int f : smallFields)
-            r.loaded[size_t(f)] = 1;
-    }
-    // The key's shares of the texts go first, so that each text can be decoded into the buffer
-    // the row held before.
-    for (QVariant& k : r.key)
-        k.clear();
+    if (r.v.size() != n)
+        r.v.resize(n);
     r.raw.resize(n);
-    r.pending.assign(n, 0);
     r.bytes.clear();
+    r.keyReady = false;
+    for (int f : unselected)
+        r.raw[size_t(f)].flags = 0;
     for (size_t j = 0; j < smallFields.size(); ++j) {
         const int f = smallFields[j];
         const detail::RawColumn c = detail::ReadRawColumn(s, int(j) + 1, table.fields[size_t(f)].type);
         detail::RawField& raw = r.raw[size_t(f)];
         raw.type = c.type;
+        raw.flags = detail::RawField::kLoaded | detail::RawField::kPending;
         raw.integer = c.integer;
         raw.real = c.real;
         raw.offset = uint32_t(r.bytes.size());
         raw.size = c.size;
-        r.bytes.append(c.bytes ? c.bytes : "", size_t(c.size));
-        r.pending[size_t(f)] = 1;
+        if (c.size > 0)
+            AppendBytes(r.bytes, c.bytes, size_t(c.size));
     }
+}
+
+const std::vector<QVariant>& Recordset::Impl::KeyOf(const Row& r) const {
+    if (r.keyReady)
+        return r.key;
     r.key.resize(keyCols.size());
-    // Texts and numbers read back as stored: the key shares the value instead of decoding the
-    // column a second time.
     for (size_t k = 0; k < keyCols.size(); ++k) {
-        if (keyAsRead[k]) {
-            Convert(r, keyCols[k]);
-            r.key[k] = r.v[size_t(keyCols[k])];
-        } else {
-            r.key[k] = detail::ColumnRaw(s, keySelect[k]);
+        const size_t f = size_t(keyCols[k]);
+        if (keySelect[k] == 0) {
+            // A large field is not among the columns read with the row: the first column, the
+            // row id, stands for it.
+            r.key[k] = QVariant(qlonglong(r.rid));
+            continue;
         }
+        if (keyAsRead[k] && !r.IsPending(f)) {
+            r.key[k] = r.v[f]; // read already: shared rather than decoded again
+            continue;
+        }
+        const detail::RawField& raw = r.raw[f];
+        const detail::RawColumn c{raw.type, raw.integer, raw.real, r.bytes.data() + raw.offset, raw.size};
+        // Texts and numbers read back as stored; Booleans read as -1 whatever non-zero value is
+        // stored and currencies scaled, so those keys keep the stored value.
+        r.key[k] = keyAsRead[k] ? detail::RawValue(c, table.fields[f].type) : detail::RawStored(c);
     }
+    r.keyReady = true;
+    return r.key;
 }
 
 void Recordset::Impl::Convert(Row& r, int f) const {
     if (!r.IsPending(size_t(f)))
         return;
-    r.pending[size_t(f)] = 0;
-    const detail::RawField& raw = r.raw[size_t(f)];
+    detail::RawField& raw = r.raw[size_t(f)];
+    raw.flags &= uint8_t(~detail::RawField::kPending);
     const int16_t type = table.fields[size_t(f)].type;
     QVariant& slot = r.v[size_t(f)];
     const char* bytes = r.bytes.data() + raw.offset;
-    if (slot.typeId() == QMetaType::QString && raw.type == SQLITE_TEXT && IsTextType(type)) {
+    // The variant the row held before keeps its type from row to row: its value is replaced in
+    // place, as RawValue would make it.
+    const int held = slot.typeId();
+    if (held == QMetaType::QString && raw.type == SQLITE_TEXT && IsTextType(type)) {
         DecodeInto(bytes, raw.size, *static_cast<QString*>(slot.data()));
+        return;
+    }
+    const bool real = type == dbDouble || type == dbSingle || type == dbDate;
+    if (held == QMetaType::Double && real && (raw.type == SQLITE_FLOAT || raw.type == SQLITE_INTEGER)) {
+        *static_cast<double*>(slot.data()) = raw.type == SQLITE_FLOAT ? raw.real : double(raw.integer);
+        return;
+    }
+    if (held == QMetaType::Int && raw.type == SQLITE_INTEGER &&
+        (type == dbLong || type == dbInteger || type == dbByte)) {
+        *static_cast<int*>(slot.data()) = int(raw.integer);
         return;
     }
     slot = detail::RawValue(detail::RawColumn{raw.type, raw.integer, raw.real, bytes, raw.size}, type);
@@ -125,27 +218,12 @@ void Recordset::Impl::Convert(Row& r, int f) const {
 
 void Recordset::Impl::SetKeys(std::vector<int> cols) {
     keyCols = std::move(cols);
-    keySelect.clear();
-    keyAsRead.clear();
-    prevGroupSql.clear();
-    prevBelowSql.clear();
-    nullProbeSql.clear();
-    for (int c : keyCols) {
-        int col = 0;
-        for (size_t j = 0; j < smallFields.size(); ++j)
-            if (smallFields[j] == c)
-                col = int(j) + 1;
-        keySelect.push_back(col);
-        const int16_t type = table.fields[size_t(c)].type;
-        // Booleans read as -1 whatever non-zero value is stored, currencies scaled: those keys
-        // are decoded as stored.
-        keyAsRead.push_back(type != dbBoolean && type != dbCurrency && col > 0 ? 1 : 0);
-    }
+    BuildSelection();
 }
 
 bool Recordset::Impl::LoadByRid(int64_t rid, Row& r) {
     conn->BeforeRead();
-    Stmt s = conn->Prepare(loadSql);
+    Stmt s = conn->Prepare(loadSql.text, loadSql.slot);
     s.Bind(1, QVariant(qlonglong(rid)));
     if (!s.Step())
         return false;
@@ -299,10 +377,12 @@ void Recordset::RequireCurrent() const {
 
 const QVariant& Recordset::LoadedValue(int i) const {
     Row& r = d_->cur;
+    d_->used[size_t(i)] = 1;
     d_->Convert(r, i);
     if (!r.IsLoaded(size_t(i))) {
         r.v[size_t(i)] = d_->LoadLarge(r.rid, i);
         r.MarkLoaded(size_t(i));
+        d_->Want(i);
     }
     return r.v[size_t(i)];
 }
@@ -373,6 +453,7 @@ void Recordset::Requery() {
     editMode_ = dbEditNone;
     d_->win.clear();
     d_->winHas.clear();
+    d_->winLent = -1;
     if (d_->keys) {
         auto keys = std::make_shared<std::vector<int64_t>>();
         d_->conn->BeforeRead();
@@ -419,7 +500,9 @@ RecordsetPtr Recordset::Clone() {
     t.keyCols = s.keyCols;
     t.keySelect = s.keySelect;
     t.keyAsRead = s.keyAsRead;
-    t.hasLarge = s.hasLarge;
+    t.unselected = s.unselected;
+    t.used = s.used;
+    t.narrowed = s.narrowed;
     t.loadSql = s.loadSql;
     t.indexPos = s.indexPos;
     t.keys = s.keys;

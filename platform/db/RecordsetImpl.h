@@ -29,7 +29,11 @@ constexpr int kMaxWindow = 512;
 
 // A field of a row as the statement returned it, its bytes at `offset` in the row's `bytes`.
 struct RawField {
+    enum : uint8_t { kLoaded = 1, kPending = 2 };
     int type = 5; // SQLITE_NULL
+    // kLoaded: the value is in the row (a large field only once fetched); kPending: it waits in
+    // this raw form for its conversion into the row's variant.
+    uint8_t flags = 0;
     int64_t integer = 0;
     double real = 0;
     uint32_t offset = 0;
@@ -38,26 +42,39 @@ struct RawField {
 
 struct Row {
     int64_t rid = 0;
-    std::vector<QVariant> v;   // every field, large ones only once loaded, the others once read
-    std::vector<char> loaded;  // per field; empty when the table has no large field
-    std::vector<QVariant> key; // key fields as stored, for the successor and predecessor queries
+    std::vector<QVariant> v; // every field, large ones only once loaded, the others once read
+    // Key fields as stored, for the successor and predecessor queries and the comparisons of
+    // positions; built from the raw fields when first asked for (Impl::KeyOf), since a walk
+    // needs the key of the last row of each batch only.
+    mutable std::vector<QVariant> key;
+    mutable bool keyReady = false;
     // The small fields as read, converted into `v` when a caller first reads them: a walk pays
-    // only for the fields it looks at. `pending` is per field, empty when nothing waits.
+    // only for the fields it looks at. Empty for a row copied whole (a snapshot's).
     std::vector<RawField> raw;
-    std::vector<char> pending;
     std::string bytes;
 
-    bool IsLoaded(size_t i) const { return loaded.empty() || loaded[i]; }
+    bool IsLoaded(size_t i) const { return raw.empty() || (raw[i].flags & RawField::kLoaded); }
     void MarkLoaded(size_t i) {
-        if (!loaded.empty())
-            loaded[i] = 1;
-        if (!pending.empty())
-            pending[i] = 0;
+        if (!raw.empty())
+            raw[i].flags = RawField::kLoaded;
     }
-    bool IsPending(size_t i) const { return !pending.empty() && pending[i]; }
+    bool IsPending(size_t i) const { return !raw.empty() && (raw[i].flags & RawField::kPending); }
 };
 
 enum class Pos { Before, After, On, None, Deleted };
+
+// A statement text the recordset runs again and again, with its place in the connection's
+// statement cache; a new text forgets the place.
+struct Sql {
+    QByteArray text;
+    Connection::StmtSlot slot;
+    void Set(QByteArray t) {
+        text = std::move(t);
+        slot = {};
+    }
+    void Clear() { Set({}); }
+    bool IsEmpty() const { return text.isEmpty(); }
+};
 
 } // namespace detail
 
@@ -70,12 +87,27 @@ struct Recordset::Impl {
     bool readOnly = false;
     std::shared_ptr<const WriteFilter> filter;
     TableInfo table;
-    std::vector<int> smallFields; // fields read with each row
-    QString selectList;           // "_rid" and the small fields
+    std::vector<int> smallFields; // fields read with each row, in the select list's order
+    std::vector<int> unselected;  // the others: large fields, and small ones no caller reads
+    // The fields a caller has read. Once enough rows have been landed on, the queries select only
+    // those and the key fields (`narrowed`), so that a walk over wide rows reading a few fields
+    // does not fetch the rest; a field read for the first time afterwards is fetched for its
+    // row and selected from then on.
+    mutable std::vector<char> used;
+    bool narrowed = false;
+    uint64_t landings = 0;
+    // Narrows the selection to the fields read so far when the rows landed on show what the
+    // caller reads.
+    void MaybeNarrow();
+    // Field `f` was read but not selected: selected from now on, rows read ahead read again.
+    void Want(int f);
+    // The select list, the load statement and the key columns for the current selection.
+    void BuildSelection();
+    QString selectList;           // "_rid" and the selected fields
     std::vector<int> keyCols;     // current index's fields; empty: storage order
     std::vector<int> keySelect;   // their columns in the select list
     int indexPos = -1;
-    QString loadSql;
+    detail::Sql loadSql;
     int64_t versionChecked = 0;
 
     Pos pos = Pos::Before;
@@ -97,13 +129,18 @@ struct Recordset::Impl {
     // page of rows cost one query, a loop of bare seeks reads one row each.
     int movesSinceSeek = -1; // -1: the position does not come from a seek
     int seekReach = 1;
-    bool hasLarge = false;
     std::vector<char> keyAsRead; // per key field: the value read for the row is the stored one
+    // The texts of the queries of the current order, built once per shape (see SelectSql).
+    std::vector<std::pair<uint32_t, detail::Sql>> selectSql;
+    // Rows of a spent seek, whose buffers the next seek reuses, and a row for the jumps to a
+    // position.
+    std::vector<Row> spare;
+    Row jumpRow;
 
     // Backward walks: the predecessor queries (the rest of the first-key group, then the lower first
     // keys) and the probe for rows that they cannot see, per index.
-    QByteArray prevGroupSql;
-    QByteArray prevBelowSql;
+    detail::Sql prevGroupSql;
+    detail::Sql prevBelowSql;
     QString nullProbeSql;
     int nullProbeParams = -1; // -1: no key field can hold a Null
 
@@ -122,6 +159,11 @@ struct Recordset::Impl {
     int64_t winLo = 0;
     int winSize = detail::kWindow;
     std::vector<std::pair<int64_t, size_t>> winAt; // (row id, place in the window), by row id
+    // The place whose row `cur` holds (-1: none); when a row other than the window's landed in
+    // `cur` meanwhile, the window is stale and read again at the next landing.
+    int64_t winLent = -1;
+    bool winStale = false;
+    void ReturnLent();
     uint64_t winStamp = 0;
     uint64_t winWrites = 0;
     int64_t winVersion = -1;
@@ -140,8 +182,8 @@ struct Recordset::Impl {
     std::vector<QVariant> buf;
     std::vector<char> dirty;
     std::vector<char> updateMask;
-    QByteArray updateSql;
-    QByteArray insertSql;
+    detail::Sql updateSql;
+    detail::Sql insertSql;
     std::vector<char> chunkStarted;
     int64_t editRid = 0;
     // The edit is of a row read elsewhere (EditRow), not of the current one.
@@ -166,12 +208,19 @@ struct Recordset::Impl {
     void ReadRow(sqlite3_stmt* s, Row& r) const;
     // Converts field `f` of `r` from what the statement returned, once.
     void Convert(Row& r, int f) const;
+    // The key of `r` in the current index's terms, built once from its raw fields.
+    const std::vector<QVariant>& KeyOf(const Row& r) const;
     bool LoadByRid(int64_t rid, Row& r);
     QVariant LoadLarge(int64_t rid, int field);
     void RefreshCurrent();
 
     void Land(Row r) {
         cur = std::move(r);
+        Landed();
+    }
+    // `cur` has just been filled.
+    void Landed() {
+        ++landings;
         curStamp = conn->LocalStamp();
         curWrites = conn->FileWrites();
         pos = Pos::On;
@@ -202,16 +251,24 @@ struct Recordset::Impl {
     QString OrderBy(bool desc) const;
     // Rows equal to `eq` on the first eq.size() key fields, then a condition on the next key field
     // (or on the row id when every key field is fixed), in walk order.
-    std::vector<Row> Band(const std::vector<QVariant>& eq, const QString& rangeOp, const QVariant& rangeValue,
-                          bool desc, int limit);
-    // `recycled` lends the rows of a spent batch, whose buffers the new rows reuse. A limit of 0:
-    // the last parameter is the limit.
-    std::vector<Row> Query(const QString& where, const QVariantList& params, bool desc, int limit,
+    enum class Range { None, Above, Below, IsNull, NotNull };
+    std::vector<Row> Band(const std::vector<QVariant>& eq, Range range, const QVariant& rangeValue, bool desc,
+                          int limit, std::vector<Row>&& recycled = {});
+    // The rows matching `where` in walk order, at most `limit`. A query's text is built once per
+    // `shape` while the index stays the same (`where` is called only then), so that a loop of
+    // seeks or a walk does not rebuild and re-hash it: every query of one shape has the same text
+    // and the same count of parameters, the limit bound after them. `recycled` lends the rows of
+    // a spent batch, whose buffers the new rows reuse.
+    using WhereText = QString (*)(const Impl&, uint32_t shape);
+    std::vector<Row> Query(uint32_t shape, WhereText where, const QVariantList& params, bool desc, int limit,
                            std::vector<Row>&& recycled = {});
-    size_t QueryInto(const QString& where, const QVariantList& params, bool desc, int limit,
+    size_t QueryInto(uint32_t shape, WhereText where, const QVariantList& params, bool desc, int limit,
                      std::vector<Row>& rows, size_t n);
+    detail::Sql& SelectSql(uint32_t shape, WhereText where, int params, bool desc);
     // The rows after (dir > 0) or before `from` in the order of the current index.
     std::vector<Row> Neighbours(const Row& from, int dir, int limit, std::vector<Row>&& recycled = {});
+    // The rows whose first key field is at least `v`, in walk order.
+    std::vector<Row> AtLeastFirst(const QVariant& v, int limit);
     void PrepareBackward();
     bool NullGroupsBelow(const std::vector<QVariant>& key);
     std::vector<Row> Predecessors(const Row& from, int limit, std::vector<Row>&& recycled);
@@ -230,10 +287,7 @@ struct Recordset::Impl {
     // the batch for the next refill.
     void LandOnAhead() {
         std::swap(cur, ahead[aheadPos++]);
-        curStamp = conn->LocalStamp();
-        curWrites = conn->FileWrites();
-        pos = Pos::On;
-        bof = eof = false;
+        Landed();
     }
 
     // --- dynaset and snapshot moves (Recordset_Dynaset.cpp) ---

@@ -21,38 +21,57 @@ bool Recordset::Impl::LandAt(int64_t i, int dir) {
         Row r;
         r.rid = i;
         r.v = (*snap)[size_t(i)];
-        r.loaded.clear();
         index = i;
         Land(std::move(r));
         return true;
     }
-    if (!InWindow(i))
+    // The window's row is lent to `cur` rather than copied, and the row lent before goes back
+    // to its place.
+    const int64_t rid = (*keys)[size_t(i)];
+    if (winLent >= 0 && winLent == i - winLo && cur.rid == rid && InWindow(i)) {
+        index = i; // `cur` holds that row already
+        Landed();
+        return true;
+    }
+    // A window read again drops the lent place and leaves `cur` as it is: a failed read keeps
+    // the current record whole.
+    if (!InWindow(i)) {
         LoadWindow(i, dir);
-    if (!winHas[size_t(i - winLo)])
+    } else {
+        ReturnLent();
+        if (winStale)
+            LoadWindow(i, dir);
+    }
+    const size_t slot = size_t(i - winLo);
+    if (!winHas[slot])
         return false; // deleted since the dynaset was built: passed over
     index = i;
-    // Assigned field by field, so that the current row's buffers are reused.
-    const Row& w = win[size_t(i - winLo)];
-    cur.rid = w.rid;
-    cur.v = w.v;
-    cur.loaded = w.loaded;
-    cur.key = w.key;
-    cur.raw = w.raw;
-    cur.pending = w.pending;
-    cur.bytes = w.bytes;
-    curStamp = conn->LocalStamp();
-    curWrites = conn->FileWrites();
-    pos = Pos::On;
-    bof = eof = false;
+    std::swap(cur, win[slot]);
+    winLent = int64_t(slot);
+    Landed();
     return true;
 }
 
+void Recordset::Impl::ReturnLent() {
+    if (winLent < 0)
+        return;
+    const size_t slot = size_t(winLent);
+    winLent = -1;
+    // `win[slot]` holds the buffers `cur` had before; `cur` holds the slot's row unless something
+    // else landed since (a bookmark, a row read again), in which case the window is read again.
+    if (slot < win.size() && cur.rid == (*keys)[size_t(winLo) + slot])
+        std::swap(cur, win[slot]);
+    else
+        winStale = true;
+}
+
 bool Recordset::Impl::InWindow(int64_t i) {
-    return i >= winLo && i < winLo + int64_t(win.size()) &&
+    return !winStale && i >= winLo && i < winLo + int64_t(win.size()) &&
            StillValid(winStamp, winWrites, winVersion, winChecked);
 }
 
 void Recordset::Impl::LoadWindow(int64_t i, int dir) {
+    MaybeNarrow();
     const int64_t n = Size();
     const bool onward = !win.empty() && (dir > 0 ? i == winLo + int64_t(win.size()) : i == winLo - 1);
     winSize = readAhead > 0 ? readAhead : onward ? std::min(kMaxWindow, winSize * 2) : kWindow;
@@ -67,6 +86,9 @@ void Recordset::Impl::LoadWindow(int64_t i, int dir) {
         sqlite3_bind_int64(s.get(), int(j - lo) + 1, rid);
     }
     std::sort(winAt.begin(), winAt.end());
+    // The slot lent to `cur` is refilled like the others; `cur` keeps its row.
+    winLent = -1;
+    winStale = false;
     win.resize(size_t(hi - lo));
     winHas.assign(size_t(hi - lo), 0);
     winLo = lo;

@@ -151,16 +151,16 @@ void Recordset::Update() {
             aheadWasValid = d_->ahead[i].rid != d_->editRid;
     conn->BeforeWrite();
     if (adding) {
-        if (d_->insertSql.isEmpty()) {
+        if (d_->insertSql.IsEmpty()) {
             QString cols, marks;
             for (size_t i = 0; i < t.fields.size(); ++i) {
                 cols += (i ? QStringLiteral(",") : QString()) + QuoteId(t.fields[i].name);
                 marks += (i ? QStringLiteral(",") : QString()) + QStringLiteral("?%1").arg(i + 1);
             }
-            d_->insertSql =
-                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteId(t.name), cols, marks).toUtf8();
+            d_->insertSql.Set(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteId(t.name), cols, marks).toUtf8());
         }
-        Stmt s = conn->Prepare(d_->insertSql);
+        Stmt s = conn->Prepare(d_->insertSql.text, d_->insertSql.slot);
         for (size_t i = 0; i < t.fields.size(); ++i)
             s.Bind(int(i) + 1, d_->buf[i]);
         s.Run();
@@ -182,7 +182,7 @@ void Recordset::Update() {
     }
     // Loops update the same fields row after row: the statement text is built once per set of
     // changed fields.
-    if (d_->updateMask != d_->dirty || d_->updateSql.isEmpty()) {
+    if (d_->updateMask != d_->dirty || d_->updateSql.IsEmpty()) {
         QString sets;
         int n = 0;
         for (size_t i = 0; i < t.fields.size(); ++i) {
@@ -193,13 +193,13 @@ void Recordset::Update() {
         }
         if (sets.isEmpty())
             sets = QStringLiteral("\"_rid\" = \"_rid\""); // takes the write lock all the same
-        d_->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ?%3")
-                            .arg(QuoteId(t.name), sets)
-                            .arg(n + 1)
-                            .toUtf8();
+        d_->updateSql.Set(QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ?%3")
+                              .arg(QuoteId(t.name), sets)
+                              .arg(n + 1)
+                              .toUtf8());
         d_->updateMask = d_->dirty;
     }
-    Stmt s = conn->Prepare(d_->updateSql);
+    Stmt s = conn->Prepare(d_->updateSql.text, d_->updateSql.slot);
     {
         int n = 0;
         for (size_t i = 0; i < t.fields.size(); ++i)
@@ -213,6 +213,8 @@ void Recordset::Update() {
     if (d_->pos == Pos::On && d_->cur.rid == d_->editRid) {
         // The stored values are the buffer's: no need to read the row back.
         Row& r = d_->cur;
+        if (keyChanged)
+            d_->KeyOf(r); // built from the fields as read before some of them change below
         for (size_t i = 0; i < t.fields.size(); ++i) {
             if (!d_->dirty[i])
                 continue;

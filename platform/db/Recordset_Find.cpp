@@ -159,7 +159,7 @@ bool Recordset::Impl::StartAtLeast(int field, const QVariant& value) {
     if (!keys) {
         if (keyCols.empty() || keyCols[0] != field)
             return false;
-        std::vector<Row> rows = Query(QuoteId(f.name) + QStringLiteral(" >= ?1"), {v}, false, Batch());
+        std::vector<Row> rows = AtLeastFirst(v, Batch());
         noMatch = false;
         if (rows.empty()) {
             ahead.clear();

@@ -107,7 +107,7 @@ size_t Recordset::Impl::RungOfCurrent() const {
     size_t lo = 0, hi = ladder->rids.size();
     while (hi - lo > 1) {
         const size_t mid = (lo + hi) / 2;
-        if (ComparePosition(ladder->keys[mid], ladder->rids[mid], cur.key, cur.rid) <= 0)
+        if (ComparePosition(ladder->keys[mid], ladder->rids[mid], KeyOf(cur), cur.rid) <= 0)
             lo = mid;
         else
             hi = mid;
@@ -119,6 +119,7 @@ Row Recordset::Impl::RungRow(size_t rung) const {
     Row r;
     r.rid = ladder->rids[rung];
     r.key = ladder->keys[rung];
+    r.keyReady = true;
     return r;
 }
 
@@ -337,7 +338,8 @@ void Recordset::SetPercentPosition(double percent) {
         return;
     const int64_t offset = std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0));
     size_t rung = std::min(l->rids.size() - 1, size_t(offset / l->step));
-    Row r;
+    // Read into a row kept for the jumps, whose buffers the current row's trade places with.
+    Row& r = d_->jumpRow;
     // A rung deleted since the ladder was built (by another connection): the one before it.
     while (!d_->LoadByRid(l->rids[rung], r)) {
         if (rung == 0)
@@ -346,7 +348,8 @@ void Recordset::SetPercentPosition(double percent) {
     }
     d_->ahead.clear();
     d_->noMatch = false;
-    d_->Land(std::move(r));
+    std::swap(d_->cur, r);
+    d_->Landed();
 }
 
 } // namespace db

@@ -28,80 +28,154 @@ QString Recordset::Impl::OrderBy(bool desc) const {
            (desc ? QStringLiteral("\"_rid\" DESC") : QStringLiteral("\"_rid\""));
 }
 
-std::vector<Row> Recordset::Impl::Band(const std::vector<QVariant>& eq, const QString& rangeOp,
-                                       const QVariant& rangeValue, bool desc, int limit) {
-    QString where;
-    QVariantList params;
-    for (size_t j = 0; j < eq.size(); ++j) {
-        where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) +
-                 QuoteId(table.fields[keyCols[j]].name) + QStringLiteral(" IS ?%1").arg(j + 1);
-        params << eq[j];
-    }
-    if (!rangeOp.isEmpty()) {
-        const QString col = eq.size() < keyCols.size() ? QuoteId(table.fields[keyCols[eq.size()]].name)
-                                                       : QStringLiteral("\"_rid\"");
-        QString cond = col + QLatin1Char(' ') + rangeOp;
-        if (!rangeOp.startsWith(QLatin1String("IS"))) {
-            cond += QStringLiteral(" ?%1").arg(params.size() + 1);
-            params << rangeValue;
-        }
-        where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) + cond;
-    }
-    return Query(where, params, desc, limit);
+namespace {
+
+// The shapes of the queries of a table walk (see Recordset::Impl::SelectSql): a kind in the low
+// bits, then its figures.
+enum Kind : uint32_t { kWhole = 1, kAfterRid, kRestOfGroup, kAboveFirst, kSeekAfter, kBand, kAtLeastFirst };
+constexpr uint32_t Shape(uint32_t kind, uint32_t a = 0, uint32_t b = 0) {
+    return kind | a << 4 | b << 12;
+}
+uint32_t FigureA(uint32_t shape) {
+    return (shape >> 4) & 0xff;
+}
+uint32_t FigureB(uint32_t shape) {
+    return (shape >> 12) & 0xff;
 }
 
-std::vector<Row> Recordset::Impl::Query(const QString& where, const QVariantList& params, bool desc,
+QString KeyName(const Recordset::Impl& d, size_t j) {
+    return QuoteId(d.table.fields[size_t(d.keyCols[j])].name);
+}
+
+// "(k1,...,km) op (?1,...,?m)", or without parentheses for one field; the row id closes the
+// list when `withRid`.
+QString RowCompare(const Recordset::Impl& d, size_t from, size_t to, bool withRid, const char* op, int first) {
+    QString lhs, rhs;
+    int p = first;
+    for (size_t j = from; j < to; ++j) {
+        lhs += (lhs.isEmpty() ? QString() : QStringLiteral(",")) + KeyName(d, j);
+        rhs += (rhs.isEmpty() ? QString() : QStringLiteral(",")) + QStringLiteral("?%1").arg(p++);
+    }
+    if (withRid) {
+        lhs += (lhs.isEmpty() ? QString() : QStringLiteral(",")) + QStringLiteral("\"_rid\"");
+        rhs += (rhs.isEmpty() ? QString() : QStringLiteral(",")) + QStringLiteral("?%1").arg(p++);
+    }
+    const QString o = QLatin1Char(' ') + QLatin1String(op) + QLatin1Char(' ');
+    return p - first == 1 ? lhs + o + rhs : QLatin1Char('(') + lhs + QLatin1Char(')') + o + QLatin1Char('(') + rhs +
+                                                QLatin1Char(')');
+}
+
+QString WhereOf(const Recordset::Impl& d, uint32_t shape) {
+    switch (shape & 0xf) {
+    case kAfterRid:
+        return QStringLiteral("\"_rid\" > ?1");
+    case kRestOfGroup:
+        return KeyName(d, 0) + QStringLiteral(" = ?1 AND ") + RowCompare(d, 1, d.keyCols.size(), true, ">", 2);
+    case kAboveFirst:
+        return KeyName(d, 0) + QStringLiteral(" > ?1");
+    case kAtLeastFirst:
+        return KeyName(d, 0) + QStringLiteral(" >= ?1");
+    case kSeekAfter:
+        return RowCompare(d, 0, FigureB(shape), false, FigureA(shape) ? ">=" : ">", 1);
+    case kBand: {
+        const size_t eq = FigureA(shape);
+        QString where;
+        for (size_t j = 0; j < eq; ++j)
+            where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) + KeyName(d, j) +
+                     QStringLiteral(" IS ?%1").arg(j + 1);
+        const auto range = Recordset::Impl::Range(FigureB(shape));
+        if (range != Recordset::Impl::Range::None) {
+            QString cond = eq < d.keyCols.size() ? KeyName(d, eq) : QStringLiteral("\"_rid\"");
+            switch (range) {
+            case Recordset::Impl::Range::Above:
+                cond += QStringLiteral(" > ?%1").arg(eq + 1);
+                break;
+            case Recordset::Impl::Range::Below:
+                cond += QStringLiteral(" < ?%1").arg(eq + 1);
+                break;
+            case Recordset::Impl::Range::IsNull:
+                cond += QStringLiteral(" IS NULL");
+                break;
+            default:
+                cond += QStringLiteral(" IS NOT NULL");
+                break;
+            }
+            where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) + cond;
+        }
+        return where;
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+detail::Sql& Recordset::Impl::SelectSql(uint32_t shape, WhereText where, int params, bool desc) {
+    const uint32_t key = shape | (desc ? 1u << 31 : 0u);
+    for (auto& [k, sql] : selectSql)
+        if (k == key)
+            return sql;
+    const QString w = where ? where(*this, shape) : QString();
+    const QString sql = QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + QuoteId(table.name) +
+                        (w.isEmpty() ? QString() : QStringLiteral(" WHERE ") + w) + OrderBy(desc) +
+                        QStringLiteral(" LIMIT ?") + QString::number(params + 1);
+    selectSql.emplace_back(key, detail::Sql{sql.toUtf8(), {}});
+    return selectSql.back().second;
+}
+
+std::vector<Row> Recordset::Impl::Band(const std::vector<QVariant>& eq, Range range, const QVariant& rangeValue,
+                                       bool desc, int limit, std::vector<Row>&& recycled) {
+    QVariantList params(eq.begin(), eq.end());
+    if (range == Range::Above || range == Range::Below)
+        params << rangeValue;
+    return Query(Shape(kBand, uint32_t(eq.size()), uint32_t(range)), WhereOf, params, desc, limit,
+                 std::move(recycled));
+}
+
+std::vector<Row> Recordset::Impl::Query(uint32_t shape, WhereText where, const QVariantList& params, bool desc,
                                         int limit, std::vector<Row>&& recycled) {
-    recycled.resize(QueryInto(where, params, desc, limit, recycled, 0));
+    recycled.resize(QueryInto(shape, where, params, desc, limit, recycled, 0));
     return std::move(recycled);
 }
 
-size_t Recordset::Impl::QueryInto(const QString& where, const QVariantList& params, bool desc, int limit,
-                                  std::vector<Row>& rows, size_t n) {
+size_t Recordset::Impl::QueryInto(uint32_t shape, WhereText where, const QVariantList& params, bool desc,
+                                  int limit, std::vector<Row>& rows, size_t n) {
     conn->BeforeRead();
-    Stmt s = conn->Prepare(
-        QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5")
-            .arg(selectList, QuoteId(table.name),
-                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, OrderBy(desc),
-                 limit > 0 ? QString::number(limit) : QStringLiteral("?%1").arg(params.size())));
+    detail::Sql& sql = SelectSql(shape, where, int(params.size()), desc);
+    Stmt s = conn->Prepare(sql.text, sql.slot);
     s.BindAll(params);
+    sqlite3_bind_int(s.get(), int(params.size()) + 1, limit);
     return ReadInto(s, rows, n);
+}
+
+std::vector<Row> Recordset::Impl::AtLeastFirst(const QVariant& v, int limit) {
+    return Query(Shape(kAtLeastFirst), WhereOf, {v}, false, limit, std::move(ahead));
 }
 
 std::vector<Row> Recordset::Impl::Neighbours(const Row& from, int dir, int limit,
                                              std::vector<Row>&& recycled) {
     const size_t k = keyCols.size();
+    const std::vector<QVariant>& key = KeyOf(from);
     bool hasNull = false;
-    for (const auto& v : from.key)
+    for (const auto& v : key)
         hasNull = hasNull || IsNull(v);
-    if (dir < 0 && !hasNull && k > 0 && !NullGroupsBelow(from.key))
+    if (dir < 0 && !hasNull && k > 0 && !NullGroupsBelow(key))
         return Predecessors(from, limit, std::move(recycled));
     if (dir > 0 && !hasNull) {
         // Rows with a Null where the comparison is decided sort lower and are rightly left out.
         if (k == 0)
-            return Query(QStringLiteral("\"_rid\" > ?1"), {QVariant(qlonglong(from.rid))}, false, limit,
+            return Query(Shape(kAfterRid), WhereOf, {QVariant(qlonglong(from.rid))}, false, limit,
                          std::move(recycled));
         // The rest of the current row's first-key group, then the rows of greater first keys: the
         // bulk of a walk comes from a plain range of the index, which SQLite does not re-check
         // row by row as it does a row-value comparison.
-        const QString first = QuoteId(table.fields[size_t(keyCols[0])].name);
-        QString lhs, rhs;
-        QVariantList params{from.key[0]};
-        for (size_t j = 1; j < k; ++j) {
-            lhs += QuoteId(table.fields[size_t(keyCols[j])].name) + QLatin1Char(',');
-            rhs += QStringLiteral("?%1,").arg(j + 1);
-            params << from.key[j];
-        }
-        lhs += QStringLiteral("\"_rid\"");
-        rhs += QStringLiteral("?%1").arg(k + 1);
+        QVariantList params(key.begin(), key.end());
         params << QVariant(qlonglong(from.rid));
-        const QString group = k == 1 ? QStringLiteral("%1 = ?1 AND \"_rid\" > ?2").arg(first)
-                                     : QStringLiteral("%1 = ?1 AND (%2) > (%3)").arg(first, lhs, rhs);
         std::vector<Row> rows = std::move(recycled);
-        size_t n = QueryInto(group, params, false, limit, rows, 0);
+        size_t n = QueryInto(Shape(kRestOfGroup), WhereOf, params, false, limit, rows, 0);
         if (int(n) < limit)
-            n = QueryInto(first + QStringLiteral(" > ?1"), {from.key[0], QVariant(limit - int(n))}, false, 0,
-                          rows, n);
+            n = QueryInto(Shape(kAboveFirst), WhereOf, {key[0]}, false, limit - int(n), rows, n);
         rows.resize(n);
         return rows;
     }
@@ -112,47 +186,37 @@ std::vector<Row> Recordset::Impl::Neighbours(const Row& from, int dir, int limit
             if (int(rows.size()) < limit)
                 rows.push_back(std::move(r));
     };
-    take(Band(from.key, dir > 0 ? QStringLiteral(">") : QStringLiteral("<"), QVariant(qlonglong(from.rid)),
-              dir < 0, limit));
+    take(Band(key, dir > 0 ? Range::Above : Range::Below, QVariant(qlonglong(from.rid)), dir < 0, limit));
     for (int j = int(k) - 1; j >= 0 && int(rows.size()) < limit; --j) {
-        std::vector<QVariant> prefix(from.key.begin(), from.key.begin() + j);
-        const bool isNull = IsNull(from.key[j]);
+        std::vector<QVariant> prefix(key.begin(), key.begin() + j);
+        const bool isNull = IsNull(key[j]);
         if (dir > 0) {
-            take(Band(prefix, isNull ? QStringLiteral("IS NOT NULL") : QStringLiteral(">"), from.key[j],
-                      false, limit - int(rows.size())));
+            take(Band(prefix, isNull ? Range::NotNull : Range::Above, key[j], false, limit - int(rows.size())));
         } else if (!isNull) {
-            take(Band(prefix, QStringLiteral("<"), from.key[j], true, limit - int(rows.size())));
+            take(Band(prefix, Range::Below, key[j], true, limit - int(rows.size())));
             if (int(rows.size()) < limit)
-                take(Band(prefix, QStringLiteral("IS NULL"), {}, true, limit - int(rows.size())));
+                take(Band(prefix, Range::IsNull, {}, true, limit - int(rows.size())));
         }
     }
     return rows;
 }
 
 void Recordset::Impl::PrepareBackward() {
-    if (!prevGroupSql.isEmpty())
+    if (!prevGroupSql.IsEmpty())
         return;
     const size_t k = keyCols.size();
     nullProbeParams = -1;
     if (k == 0)
         return;
-    const QString first = QuoteId(table.fields[size_t(keyCols[0])].name);
-    QString lhs, rhs;
-    for (size_t j = 1; j < k; ++j) {
-        lhs += QuoteId(table.fields[size_t(keyCols[j])].name) + QLatin1Char(',');
-        rhs += QStringLiteral("?%1,").arg(j + 1);
-    }
-    lhs += QStringLiteral("\"_rid\"");
-    rhs += QStringLiteral("?%1").arg(k + 1);
-    const QString group = k == 1 ? QStringLiteral("%1 = ?1 AND \"_rid\" < ?2").arg(first)
-                                 : QStringLiteral("%1 = ?1 AND (%2) < (%3)").arg(first, lhs, rhs);
-    prevGroupSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ?%5")
-                       .arg(selectList, QuoteId(table.name), group, OrderBy(true))
-                       .arg(k + 2)
-                       .toUtf8();
-    prevBelowSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 < ?1%4 LIMIT ?2")
-                       .arg(selectList, QuoteId(table.name), first, OrderBy(true))
-                       .toUtf8();
+    const QString first = KeyName(*this, 0);
+    const QString group = first + QStringLiteral(" = ?1 AND ") + RowCompare(*this, 1, k, true, "<", 2);
+    prevGroupSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ?%5")
+                         .arg(selectList, QuoteId(table.name), group, OrderBy(true))
+                         .arg(k + 2)
+                         .toUtf8());
+    prevBelowSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE %3 < ?1%4 LIMIT ?2")
+                         .arg(selectList, QuoteId(table.name), first, OrderBy(true))
+                         .toUtf8());
     // A row whose j-th key is Null while the keys before it equal the current ones sorts
     // before the current row, yet the row-value comparison cannot see it: one indexed probe
     // per such group tells whether the plain query suffices.
@@ -193,16 +257,16 @@ std::vector<Row> Recordset::Impl::Predecessors(const Row& from, int limit, std::
     const size_t k = keyCols.size();
     {
         conn->BeforeRead();
-        Stmt s = conn->Prepare(prevGroupSql);
+        Stmt s = conn->Prepare(prevGroupSql.text, prevGroupSql.slot);
         for (size_t j = 0; j < k; ++j)
-            s.Bind(int(j) + 1, from.key[j]);
+            s.Bind(int(j) + 1, KeyOf(from)[j]);
         s.Bind(int(k) + 1, QVariant(qlonglong(from.rid)));
         s.Bind(int(k) + 2, QVariant(limit));
         n = ReadInto(s, rows, n);
     }
     if (int(n) < limit) {
-        Stmt s = conn->Prepare(prevBelowSql);
-        s.Bind(1, from.key[0]);
+        Stmt s = conn->Prepare(prevBelowSql.text, prevBelowSql.slot);
+        s.Bind(1, KeyOf(from)[0]);
         s.Bind(2, QVariant(limit - int(n)));
         n = ReadInto(s, rows, n);
     }
@@ -221,7 +285,8 @@ void Recordset::Impl::SetAhead(std::vector<Row> rows, int dir, size_t consumed) 
 }
 
 void Recordset::Impl::TableEnd(int dir) {
-    std::vector<Row> rows = Query({}, {}, dir < 0, Batch());
+    MaybeNarrow();
+    std::vector<Row> rows = Query(Shape(kWhole), nullptr, {}, dir < 0, Batch(), std::move(ahead));
     if (rows.empty()) {
         pos = Pos::After;
         bof = eof = true;
@@ -243,6 +308,7 @@ void Recordset::Impl::TableStep(int dir) {
     }
     if (aheadDir == dir && !ahead.empty() && aheadPos < ahead.size())
         batch = std::max(2, batch / 4); // writes between moves: read less ahead
+    MaybeNarrow();
     std::vector<Row> rows = Neighbours(cur, dir, Batch(), std::move(ahead));
     if (rows.empty()) {
         ahead.clear();
@@ -283,7 +349,10 @@ void Recordset::SetIndex(const QString& name) {
         if (d_->LoadByRid(d_->cur.rid, r))
             d_->Land(std::move(r));
         else
+        {
             d_->cur.key.assign(d_->keyCols.size(), QVariant());
+            d_->cur.keyReady = true;
+        }
     }
 }
 
@@ -301,45 +370,43 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
         Raise(err::InvalidArgument);
     editMode_ = dbEditNone;
     std::vector<QVariant> values;
+    values.reserve(size_t(keys.size()));
     for (int j = 0; j < keys.size(); ++j) {
         if (IsNull(keys[j]))
             Raise(err::InvalidArgument);
-        FieldInfo f = d_->table.fields[size_t(d_->keyCols[size_t(j)])];
-        if (f.type == dbText)
-            f.size = std::numeric_limits<int32_t>::max(); // a longer probe simply finds nothing equal
-        QVariant v = ConvertForField(f, keys[j]);
-        values.push_back(v);
+        const FieldInfo& f = d_->table.fields[size_t(d_->keyCols[size_t(j)])];
+        if (f.type == dbText) {
+            FieldInfo probe = f;
+            probe.size = std::numeric_limits<int32_t>::max(); // a longer probe simply finds nothing equal
+            values.push_back(ConvertForField(probe, keys[j]));
+        } else {
+            values.push_back(ConvertForField(f, keys[j]));
+        }
     }
+    using Range = Impl::Range;
     const int m = int(values.size());
+    d_->MaybeNarrow();
+    // The rows read ahead and those of the previous seek lend their buffers.
+    std::vector<Row>& lent = d_->ahead.empty() ? d_->spare : d_->ahead;
     std::vector<Row> found;
     if (op == QLatin1String("=")) {
-        found = d_->Band(values, {}, {}, false, 1);
+        found = d_->Band(values, Range::None, {}, false, 1, std::move(lent));
     } else if (op.startsWith(QLatin1Char('>'))) {
-        QString lhs, rhs;
-        QVariantList params;
-        for (int j = 0; j < m; ++j) {
-            lhs += (j ? QStringLiteral(",") : QString()) +
-                   QuoteId(d_->table.fields[size_t(d_->keyCols[size_t(j)])].name);
-            rhs += (j ? QStringLiteral(",") : QString()) + QStringLiteral("?%1").arg(j + 1);
-            params << values[size_t(j)];
-        }
-        const QString where = m == 1 ? QStringLiteral("%1 %2 %3").arg(lhs, op, rhs)
-                                     : QStringLiteral("(%1) %2 (%3)").arg(lhs, op, rhs);
         // The rows after the one found are its successors in the index, read ahead for the moves.
         if (d_->movesSinceSeek >= 0)
             d_->seekReach = std::min(kFirstBatch, d_->movesSinceSeek + 1);
-        params << QVariant(d_->SeekReach());
-        found = d_->Query(where, params, false, 0);
+        found = d_->Query(Shape(kSeekAfter, op.size() == 2 ? 1 : 0, uint32_t(m)), WhereOf,
+                          QVariantList(values.begin(), values.end()), false, d_->SeekReach(), std::move(lent));
     } else {
         // The last row at most (below) the probe: equal prefixes first, then each shorter prefix
         // with a smaller value, then with a Null, which sorts below every value.
         if (op == QLatin1String("<="))
-            found = d_->Band(values, {}, {}, true, 1);
+            found = d_->Band(values, Range::None, {}, true, 1);
         for (int j = m - 1; j >= 0 && found.empty(); --j) {
             std::vector<QVariant> prefix(values.begin(), values.begin() + j);
-            found = d_->Band(prefix, QStringLiteral("<"), values[size_t(j)], true, 1);
+            found = d_->Band(prefix, Range::Below, values[size_t(j)], true, 1);
             if (found.empty())
-                found = d_->Band(prefix, QStringLiteral("IS NULL"), {}, true, 1);
+                found = d_->Band(prefix, Range::IsNull, {}, true, 1);
         }
     }
     d_->ahead.clear();
@@ -355,7 +422,10 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
         d_->SetAhead(std::move(found), 1, 0);
         d_->LandOnAhead();
     } else {
-        d_->Land(std::move(found.front()));
+        // The former current row's buffers go to the next seek.
+        std::swap(d_->cur, found.front());
+        d_->Landed();
+        d_->spare = std::move(found);
     }
 }
 

@@ -300,28 +300,35 @@ void BindValue(sqlite3_stmt* stmt, int index, const QVariant& v) {
 static_assert(RawColumn().type == SQLITE_NULL);
 
 RawColumn ReadRawColumn(sqlite3_stmt* stmt, int col, int16_t type) {
+    // One look-up of the column, then its value read directly: a connection is used by one thread
+    // at a time, so the value needs none of the checks that each column routine repeats.
+    sqlite3_value* v = sqlite3_column_value(stmt, col);
     RawColumn c;
-    c.type = sqlite3_column_type(stmt, col);
+    c.type = sqlite3_value_type(v);
     // A Boolean reads any stored value as SQLite's integer of it; that conversion keeps the
     // column's text in place, so it can come first.
     if (type == dbBoolean && c.type != SQLITE_NULL)
-        c.integer = sqlite3_column_int64(stmt, col);
+        c.integer = sqlite3_value_int64(v);
     switch (c.type) {
     case SQLITE_NULL:
         break;
     case SQLITE_INTEGER:
-        c.integer = sqlite3_column_int64(stmt, col);
+        c.integer = sqlite3_value_int64(v);
         break;
     case SQLITE_FLOAT:
-        c.real = sqlite3_column_double(stmt, col);
+        c.real = sqlite3_value_double(v);
         break;
     case SQLITE_BLOB:
-        c.bytes = static_cast<const char*>(sqlite3_column_blob(stmt, col));
-        c.size = sqlite3_column_bytes(stmt, col);
+        c.bytes = static_cast<const char*>(sqlite3_value_blob(v));
+        c.size = sqlite3_value_bytes(v);
         break;
     default:
-        c.bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        c.size = sqlite3_column_bytes(stmt, col);
+        c.bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        c.size = sqlite3_value_bytes(v);
+        // Out of memory while converting: the column routine records the failure on the
+        // statement, so that it is raised instead of read as an empty text.
+        if (!c.bytes)
+            c.bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
         break;
     }
     return c;

@@ -1,17 +1,23 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QtEndian>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <vector>
+#include <zlib.h>
 
 #include "platform/basic/Error.h"
+#include "platform/sheet/Parallel.h"
 #include "platform/sheet/SpreadsheetFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/WorkbookAccess.h"
 #include "platform/sheet/WorkbookFile.h"
+#include "platform/sheet/formula/Formula.h"
 
 namespace sheet {
 
@@ -19,35 +25,24 @@ namespace {
 
 const QByteArray kMagic("ZX6WBK\r\n", 8);
 
-// CRC-32 of ISO 3309, eight bytes a step.
+// CRC-32 of ISO 3309. A stored bill runs to tens of megabytes, checked at every load and save:
+// large payloads are summed in pieces on several cores, the pieces' sums then combined.
 quint32 Crc32(const QByteArray& data) {
-    static const auto tables = [] {
-        std::array<std::array<quint32, 256>, 8> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[0][i] = c;
-        }
-        for (int k = 1; k < 8; ++k)
-            for (int i = 0; i < 256; ++i)
-                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-        return t;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    const auto* p = reinterpret_cast<const quint8*>(data.constData());
-    size_t n = size_t(data.size());
-    while (n >= 8) {
-        const quint32 a =
-            crc ^ (quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
-        crc = tables[7][a & 0xFF] ^ tables[6][(a >> 8) & 0xFF] ^ tables[5][(a >> 16) & 0xFF] ^
-              tables[4][a >> 24] ^ tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^ tables[0][p[7]];
-        p += 8;
-        n -= 8;
-    }
-    while (n--)
-        crc = tables[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    constexpr qsizetype kPiece = qsizetype(4) << 20;
+    const auto* p = reinterpret_cast<const Bytef*>(data.constData());
+    const qsizetype n = data.size();
+    const qsizetype pieces = (n + kPiece - 1) / kPiece;
+    if (pieces <= 2)
+        return quint32(crc32_z(0L, p, z_size_t(n)));
+    std::vector<uLong> sums(size_t(pieces), 0);
+    ForEachInParallel(size_t(pieces), 1, 1, [&](size_t i) {
+        const qsizetype at = qsizetype(i) * kPiece;
+        sums[i] = crc32_z(0L, p + at, z_size_t(std::min(kPiece, n - at)));
+    });
+    uLong crc = sums[0];
+    for (qsizetype i = 1; i < pieces; ++i)
+        crc = crc32_combine(crc, sums[size_t(i)], z_off_t(std::min(kPiece, n - i * kPiece)));
+    return quint32(crc);
 }
 
 [[noreturn]] void Damaged() {
@@ -262,6 +257,10 @@ public:
         std::memcpy(out_.data() + used_, b.constData(), size_t(b.size()));
         used_ += size_t(b.size());
     }
+    void Reserve(size_t n) {
+        if (size_t(out_.size()) < n)
+            out_.resize(qsizetype(n));
+    }
     QByteArray Take() {
         out_.resize(qsizetype(used_));
         return std::move(out_);
@@ -324,38 +323,138 @@ private:
     bool failed_ = false;
 };
 
-QByteArray CellsBlock(const Worksheet& ws,
-                      const std::function<QString(int, int, const FormulaSlot&)>& formulaText) {
+// The texts of a cells block numbered in the order first met, each stored once: one flat array
+// of numbers and hashes, probed in place, kept at most half full. A large bill holds millions of
+// cells but a hundred thousand texts or so: the table grows with the texts, not the cells, and
+// stays small enough for the processor's caches.
+class TextNumbers {
+public:
+    TextNumbers() : slots_(1024, Slot{}) {}
+    // The number of `t`, given it now when it is new.
+    quint32 Of(const QString& t) {
+        const quint32 h = quint32(qHash(QStringView(t), 0));
+        size_t mask = slots_.size() - 1;
+        size_t i = h & mask;
+        for (; slots_[i].number != 0; i = (i + 1) & mask)
+            if (slots_[i].hash == h && texts_[slots_[i].number - 1] == t)
+                return slots_[i].number - 1;
+        texts_.push_back(t);
+        slots_[i] = Slot{h, quint32(texts_.size())};
+        if (texts_.size() * 2 > slots_.size())
+            Grow();
+        return quint32(texts_.size() - 1);
+    }
+    const QString& Text(quint32 number) const { return texts_[number]; }
+    const std::vector<QString>& Texts() const { return texts_; }
+
+private:
+    struct Slot {
+        quint32 hash = 0;
+        quint32 number = 0; // plus one; 0 for a free slot
+    };
+    void Grow() {
+        std::vector<Slot> old(slots_.size() * 2, Slot{});
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.number == 0)
+                continue;
+            size_t i = s.hash & mask;
+            while (slots_[i].number != 0)
+                i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::vector<QString> texts_;
+};
+
+// The last number given for each of a few thousand keys, by the key's hash: a key met again
+// (a text copied from another, a formula shared by cells) skips the look-up by content.
+template <typename Key> class RecentNumbers {
+public:
+    // Made at the first key kept: most sheets of a workbook are empty.
+    const quint32* Find(Key key) const {
+        if (entries_.empty() || key == Key{})
+            return nullptr;
+        const Entry& e = entries_[Index(key)];
+        return e.key == key ? &e.number : nullptr;
+    }
+    void Keep(Key key, quint32 number) {
+        if (entries_.empty())
+            entries_.assign(kSize, Entry{});
+        entries_[Index(key)] = Entry{key, number};
+    }
+
+private:
+    static constexpr size_t kSize = 4096;
+    struct Entry {
+        Key key{};
+        quint32 number = 0;
+    };
+    // Allocations are aligned: the low bits of an address say little.
+    static size_t Index(Key key) {
+        const auto a = quint64(reinterpret_cast<quintptr>(key));
+        return size_t((a * 0x9E3779B97F4A7C15ull) >> 52) & (kSize - 1);
+    }
+    std::vector<Entry> entries_;
+};
+
+using FormulaText = std::function<QString(int, int, const FormulaSlot&)>;
+
+// The texts of a sheet's formulas in the order of their cells, rendered on several cores when
+// they are many: a large bill holds a million formulas, each rendered on its own. A formula that
+// a cache of recent ones still holds (shared by cells since a load) is left out: its text is
+// known already.
+std::vector<QString> FormulaTexts(const Worksheet& ws, const FormulaText& formulaText) {
+    struct Item {
+        int row, col;
+        const FormulaSlot* slot;
+    };
+    std::vector<Item> items;
+    RecentNumbers<const formula::Formula*> seen;
+    for (int r = 1; r <= ws.RowCount(); ++r) {
+        if (ws.Rows()[r - 1].IsBlank())
+            continue;
+        for (const CellRec& c : ws.Rows()[r - 1].cells)
+            if (const FormulaSlot* f = ws.Formula(c)) {
+                const formula::Formula* compiled = f->compiled.get();
+                if (compiled && seen.Find(compiled))
+                    continue;
+                if (compiled)
+                    seen.Keep(compiled, 1);
+                items.push_back(Item{r, c.col, f});
+            }
+    }
+    std::vector<QString> texts(items.size());
+    ForEachInParallel(items.size(), 4096, 2048, [&](size_t k) {
+        texts[k] = formulaText(items[k].row, items[k].col, *items[k].slot);
+    });
+    return texts;
+}
+
+// The cells block of a sheet. `formulaText` gives a formula's text, which depends on the formula
+// alone, not on the cell that holds it: cells sharing a compiled formula share its text.
+void WriteCellsBlock(QDataStream& s, const Worksheet& ws, const FormulaText& formulaText) {
+    std::vector<QString> rendered = FormulaTexts(ws, formulaText);
+    size_t nextRendered = 0;
     BlockWriter body;
     qsizetype cells = 0;
     for (const RowRec& row : ws.Rows())
         cells += qsizetype(row.cells.size());
-    // One slot per text, holding its number plus one (0: a text not seen yet), so that a text
-    // costs one look-up whether it is new or not.
-    QHash<QString, quint32> index;
-    index.reserve(cells);
-    // Texts copied from one another share their data: the address finds most of them before
-    // their characters need hashing.
-    QHash<const void*, quint32> byAddress;
-    byAddress.reserve(cells);
-    std::vector<QString> table;
-    table.reserve(size_t(cells));
-    auto byContent = [&](const QString& t) {
-        quint32& slot = index[t];
-        if (slot == 0) {
-            table.push_back(t);
-            slot = quint32(table.size());
-        }
-        return slot - 1;
-    };
+    body.Reserve(size_t(cells) * 16 + size_t(ws.RowCount()) * 15 + 4);
+    TextNumbers numbers;
+    // By address, checked against the text numbered: texts copied from one another share their
+    // data, so most are found before their characters need hashing.
+    RecentNumbers<const void*> byAddress;
+    RecentNumbers<const formula::Formula*> byFormula;
     auto textId = [&](const QString& t) {
         const void* address = t.constData();
-        auto known = byAddress.constFind(address);
-        if (known != byAddress.constEnd() && table[*known].constData() == address)
+        if (const quint32* known = byAddress.Find(address); known && numbers.Text(*known).constData() == address)
             return *known;
-        const quint32 id = byContent(t);
+        const quint32 id = numbers.Of(t);
         if (!t.isEmpty())
-            byAddress.insert(address, id);
+            byAddress.Keep(address, id);
         return id;
     };
     auto value = [&](const CellValue& v) {
@@ -379,8 +478,18 @@ QByteArray CellsBlock(const Worksheet& ws,
             body.U8(c.flags);
             body.U32(c.style);
             if (const FormulaSlot* f = ws.Formula(c)) {
-                // A formula's text is made afresh for the cell: its address is never met again.
-                body.U32(byContent(formulaText(r, c.col, *f)));
+                // The compiled formulas live as long as the sheet: an address met again is the
+                // same formula.
+                // The same cache as FormulaTexts's, met with the same formulas in the same
+                // order: it misses exactly on the formulas rendered there, in turn.
+                const formula::Formula* compiled = f->compiled.get();
+                const quint32* known = compiled ? byFormula.Find(compiled) : nullptr;
+                const quint32 id = known                                  ? *known
+                                   : nextRendered < rendered.size() ? numbers.Of(rendered[nextRendered++])
+                                                                    : numbers.Of(formulaText(r, c.col, *f));
+                if (compiled && !known)
+                    byFormula.Keep(compiled, id);
+                body.U32(id);
                 value(f->cached);
             } else {
                 value(ws.Value(c));
@@ -389,11 +498,15 @@ QByteArray CellsBlock(const Worksheet& ws,
     }
     body.I32(0);
     BlockWriter head;
-    head.U32(quint32(table.size()));
-    for (const QString& t : table)
+    head.U32(quint32(numbers.Texts().size()));
+    for (const QString& t : numbers.Texts())
         head.Utf8(t);
-    head.Append(body.Take());
-    return head.Take();
+    // As a byte array would be streamed, without joining the two parts first.
+    const QByteArray a = head.Take();
+    const QByteArray b = body.Take();
+    s << quint32(a.size() + b.size());
+    s.writeRawData(a.constData(), int(a.size()));
+    s.writeRawData(b.constData(), int(b.size()));
 }
 
 // ---- reading ---------------------------------------------------------------------------------
@@ -704,6 +817,12 @@ QByteArray WorkbookFile::Save(const Workbook& book) {
     // bill, is not copied behind it.
     constexpr qsizetype kHeader = 28;
     QByteArray out(kHeader, '\0');
+    // Room for the cells at once: growing a buffer of tens of megabytes copies it each time.
+    qsizetype cells = 0;
+    for (const Worksheet& ws : book.sheets_)
+        for (const RowRec& row : ws.Rows())
+            cells += qsizetype(row.cells.size());
+    out.reserve(kHeader + 65536 + cells * 24);
     {
         QBuffer buf(&out);
         buf.open(QIODevice::WriteOnly);
@@ -749,7 +868,7 @@ QByteArray WorkbookFile::Save(const Workbook& book) {
                 WriteObject(s, o);
             for (const ColRec& c : ws.Cols())
                 s << qint32(c.width) << quint32(c.style) << c.hidden;
-            s << CellsBlock(ws, [&](int r, int c, const FormulaSlot& f) {
+            WriteCellsBlock(s, ws, [&](int r, int c, const FormulaSlot& f) {
                 return f.compiled->ToText(formula::CellKey{ws.id, r, c}, *book.access_);
             });
         }

@@ -1,10 +1,14 @@
 #include <QCollator>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "platform/basic/Error.h"
+#include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/Parallel.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/WorkbookAccess.h"
+#include "platform/sheet/formula/Formula.h"
 
 // Structure operations: insert, delete, move, copy, clear, sort, fill, replace, trim.
 namespace sheet {
@@ -733,7 +737,13 @@ bool Workbook::ReplaceInFormulaNames(int sheet, int row, int col, const QString&
     FormulaSlot* slot = rec ? ws.Formula(*rec) : nullptr;
     if (!slot || !slot->compiled)
         return false;
-    auto mine = std::make_shared<formula::Formula>(*slot->compiled);
+    // Only a formula with a name holding `find` can change: the others are not copied.
+    const formula::Formula& f = *slot->compiled;
+    if (std::none_of(f.Tokens().begin(), f.Tokens().end(), [&](const formula::Formula::Token& t) {
+            return t.kind == formula::Formula::TokKind::Name && f.Texts()[size_t(t.index)].contains(find, cs);
+        }))
+        return false;
+    auto mine = std::make_shared<formula::Formula>(f);
     if (!mine->ReplaceInNames(find, replaceBy, cs, formula::CellKey{ws.id, row, col}, *access_))
         return false;
     StoreFormula(sheet, row, col, std::move(mine));
@@ -747,19 +757,47 @@ int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find,
         return 0;
     const int s = Resolve(sheet);
     const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // A number's entry holds digits, signs, the exponent's letter and the decimal separator
+    // only: a search for any other character cannot be found in it, and its text is not made.
+    // A bill holds millions of numbers.
+    const QChar decimal = Separators().decimal;
+    const bool mayBeInNumbers = std::all_of(find.begin(), find.end(), [&](QChar ch) {
+        return (ch >= u'0' && ch <= u'9') || ch == u'-' || ch == u'+' || ch == u'E' || ch == u'e' || ch == decimal;
+    });
     std::vector<std::pair<int, int>> cells;
+    std::vector<size_t> formulas; // the places in `cells` of the formulas
     const Worksheet& ws = sheets_[s - 1];
     for (int r = range.row1; r <= std::min(range.row2, ws.RowCount()); ++r)
-        for (const CellRec& c : ws.Rows()[r - 1].cells)
-            if (c.col >= range.col1 && c.col <= range.col2 && ws.HasContents(c))
-                cells.emplace_back(r, c.col);
+        for (const CellRec& c : ws.Rows()[r - 1].cells) {
+            if (c.col < range.col1 || c.col > range.col2 || !ws.HasContents(c))
+                continue;
+            if (!mayBeInNumbers && !(c.flags & kHasFormula)) {
+                const CellValue v = ws.Value(c);
+                if (v.kind == CellKind::Number && std::isfinite(v.number))
+                    continue;
+            }
+            if (c.flags & kHasFormula)
+                formulas.push_back(cells.size());
+            cells.emplace_back(r, c.col);
+        }
+    // The formulas' entries are made beforehand on several cores: an entry depends on its formula
+    // alone, and a replacement changes its own cell only, so none of them is out of date when
+    // its turn comes.
+    std::vector<QString> entries(formulas.size());
+    ForEachInParallel(formulas.size(), 2048, 512, [&](size_t k) {
+        entries[k] = EntrySRC(s, cells[formulas[k]].first, cells[formulas[k]].second);
+    });
     int changed = 0;
-    for (auto [r, c] : cells) {
+    for (size_t i = 0, k = 0; i < cells.size(); ++i) {
+        const auto [r, c] = cells[i];
+        const bool formula = k < formulas.size() && formulas[k] == i;
+        if (formula)
+            ++k;
         if (ReplaceInFormulaNames(s, r, c, find, replaceBy, cs)) {
             ++changed;
             continue;
         }
-        const QString entry = EntrySRC(s, r, c);
+        const QString entry = formula ? std::move(entries[k - 1]) : EntrySRC(s, r, c);
         if (!entry.contains(find, cs))
             continue;
         const QString next = QString(entry).replace(find, replaceBy, cs);

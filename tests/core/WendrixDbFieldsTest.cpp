@@ -67,6 +67,9 @@ TEST_F(WendrixDbFields, MemoAndLongBinarySurviveFileRoundTripsOverSeveralChunks)
               QString());
     EXPECT_EQ(fs::ReadAllBytes(QStringLiteral("C:\\Fields\\out.bin")), bytes);
     EXPECT_EQ(fs::DecodeText(fs::ReadAllBytes(QStringLiteral("C:\\Fields\\out.txt"))), text);
+    // Read into memory, the same bytes as the files get.
+    EXPECT_EQ(Wendrix::FieldBytes(rs->Fields(QStringLiteral("DataString"))), bytes);
+    EXPECT_EQ(Wendrix::FieldBytes(rs->Fields(QStringLiteral("WPRDataMemo"))), basic::ToCp1252(text));
 
     // An empty field writes nothing and leaves an existing file as it was.
     rs->MoveNext();
@@ -75,6 +78,7 @@ TEST_F(WendrixDbFields, MemoAndLongBinarySurviveFileRoundTripsOverSeveralChunks)
                                        QStringLiteral("C:\\Fields\\keep.bin")),
               QString());
     EXPECT_EQ(fs::ReadAllBytes(QStringLiteral("C:\\Fields\\keep.bin")), QByteArray("kept"));
+    EXPECT_TRUE(Wendrix::FieldBytes(rs->Fields(QStringLiteral("DataString"))).isEmpty());
 }
 
 } // namespace

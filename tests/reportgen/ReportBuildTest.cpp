@@ -127,6 +127,11 @@ class ReportBuildTest : public testsupport::OpenQuotationFixture {
 protected:
     void SetUp() override {
         OpenQuotationFixture::SetUp();
+        // Every build starts from the default template: a generic profile or a list of profiles
+        // that an earlier test of the binary left would give the window their layout instead.
+        for (const QString& f : {ProgramFolder + PassThroughReportGen::GenericProfileName, ReportGen::ProfileListPath()})
+            if (fs::FileExists(f))
+                fs::Kill(f);
         testsupport::BuildQuotation(path_, SmallQuotation());
         Open(path_);
         ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();

@@ -5,6 +5,7 @@
 #include "platform/sheet/formula/Parser.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 namespace sheet::formula {
 
@@ -12,17 +13,6 @@ namespace {
 
 const char* const kBinOpText[] = {"+", "-",  "*", "/",  "^", "&", "=", "<>",
                                   "<", "<=", ">", ">=", ":", " ", ","};
-
-QString CornerA1(const Formula::RefCorner& c) {
-    QString s;
-    if (c.colAbs)
-        s += QLatin1Char('$');
-    s += ColumnLetters(c.col);
-    if (c.rowAbs)
-        s += QLatin1Char('$');
-    s += QString::number(c.row);
-    return s;
-}
 
 // "R5", "R[-1]", "R" (the formula's own row); the same with "C" for columns.
 QString LineR1C1(char letter, int v, bool abs, int at) {
@@ -46,20 +36,6 @@ QString WholeR1C1(const Formula::RefItem& r, const CellKey& at) {
     const QString b =
         r.wholeRows ? LineR1C1('R', r.b.row, r.b.rowAbs, at.row) : LineR1C1('C', r.b.col, r.b.colAbs, at.col);
     return a == b ? a : a + QLatin1Char(':') + b;
-}
-
-QString WholeColsA1(const Formula::RefItem& r) {
-    auto part = [](const Formula::RefCorner& c) {
-        return (c.colAbs ? QStringLiteral("$") : QString()) + ColumnLetters(c.col);
-    };
-    return part(r.a) + QLatin1Char(':') + part(r.b);
-}
-
-QString WholeRowsA1(const Formula::RefItem& r) {
-    auto part = [](const Formula::RefCorner& c) {
-        return (c.rowAbs ? QStringLiteral("$") : QString()) + QString::number(c.row);
-    };
-    return part(r.a) + QLatin1Char(':') + part(r.b);
 }
 
 bool Intersects(const Rect& x, const Rect& y) {
@@ -91,6 +67,204 @@ bool CloseUp(int& lo, int& hi, int d1, int d2) {
     return true;
 }
 
+// Writes a formula's canonical text into one string, operand by operand from the evaluation
+// order: a workbook's save renders every formula it holds, and building each operand as a string
+// of its own cost more than the text itself.
+class TextWriter {
+public:
+    TextWriter(const Formula& f, const CellKey& at, const SheetNames& sheets, Notation notation)
+        : f_(f), at_(at), sheets_(sheets), notation_(notation), start_(f.Tokens().size()) {
+        // Where the operand ending at each token begins.
+        const std::vector<Formula::Token>& tokens = f.Tokens();
+        QVarLengthArray<int, 32> open;
+        for (int i = 0; i < int(tokens.size()); ++i) {
+            const Formula::Token& t = tokens[size_t(i)];
+            switch (t.kind) {
+            case Formula::TokKind::Paren:
+            case Formula::TokKind::Unary:
+            case Formula::TokKind::Percent:
+                break;
+            case Formula::TokKind::Binary:
+                open.pop_back();
+                break;
+            case Formula::TokKind::Function: {
+                const int first = t.argc > 0 ? open[open.size() - t.argc] : i;
+                open.resize(open.size() - t.argc);
+                open.push_back(first);
+                break;
+            }
+            default:
+                open.push_back(i);
+                break;
+            }
+            start_[size_t(i)] = open.back();
+        }
+        out_.reserve(qsizetype(tokens.size()) * 4);
+    }
+
+    QString Text() {
+        Operand(int(f_.Tokens().size()) - 1);
+        return std::move(out_);
+    }
+
+private:
+    void Number(int v) {
+        char digits[12];
+        int n = 0;
+        unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
+        do {
+            digits[n++] = char('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        if (v < 0)
+            out_ += QLatin1Char('-');
+        while (n > 0)
+            out_ += QLatin1Char(digits[--n]);
+    }
+
+    void CornerA1(const Formula::RefCorner& c) {
+        if (c.colAbs)
+            out_ += QLatin1Char('$');
+        out_ += ColumnLetters(c.col);
+        if (c.rowAbs)
+            out_ += QLatin1Char('$');
+        Number(c.row);
+    }
+
+    void WholeA1(const Formula::RefItem& r) {
+        for (const Formula::RefCorner* c : {&r.a, &r.b}) {
+            if (c != &r.a)
+                out_ += QLatin1Char(':');
+            if (r.wholeCols) {
+                if (c->colAbs)
+                    out_ += QLatin1Char('$');
+                out_ += ColumnLetters(c->col);
+            } else {
+                if (c->rowAbs)
+                    out_ += QLatin1Char('$');
+                Number(c->row);
+            }
+        }
+    }
+
+    void Reference(const Formula::RefItem& r) {
+        bool gone = false;
+        if (r.sheet == Formula::kUnknownSheet) {
+            out_ += SheetPrefix(r.sheetName);
+        } else if (r.sheet != Formula::kHostSheet) {
+            const QString name = sheets_.SheetNameOf(r.sheet);
+            gone = name.isEmpty();
+            if (!gone)
+                out_ += SheetPrefix(name);
+        }
+        if (r.invalid || gone) {
+            out_ += ErrorText(ErrorCode::Ref);
+            return;
+        }
+        if (r.wholeCols || r.wholeRows) {
+            if (notation_ == Notation::R1C1)
+                out_ += WholeR1C1(r, at_);
+            else
+                WholeA1(r);
+            return;
+        }
+        if (notation_ == Notation::A1)
+            CornerA1(r.a);
+        else
+            out_ += CornerR1C1(r.a, at_);
+        if (r.isRange) {
+            out_ += QLatin1Char(':');
+            if (notation_ == Notation::A1)
+                CornerA1(r.b);
+            else
+                out_ += CornerR1C1(r.b, at_);
+        }
+    }
+
+    // The operand that ends at token `i`.
+    void Operand(int i) {
+        const Formula::Token& t = f_.Tokens()[size_t(i)];
+        switch (t.kind) {
+        case Formula::TokKind::Number:
+            out_ += NumberToCanonicalText(t.number);
+            break;
+        case Formula::TokKind::Text: {
+            out_ += QLatin1Char('"');
+            const QString& s = f_.Texts()[size_t(t.index)];
+            for (const QChar c : s) {
+                if (c == u'"')
+                    out_ += QLatin1Char('"');
+                out_ += c;
+            }
+            out_ += QLatin1Char('"');
+            break;
+        }
+        case Formula::TokKind::Boolean:
+            out_ += QLatin1String(t.op ? "TRUE" : "FALSE");
+            break;
+        case Formula::TokKind::Error:
+            out_ += ErrorText(static_cast<ErrorCode>(t.op));
+            break;
+        case Formula::TokKind::Missing:
+            break;
+        case Formula::TokKind::Name:
+            if (t.nameIndex >= 0) {
+                const Formula::NameQualifier& q = f_.Qualifiers()[size_t(t.nameIndex)];
+                const QString sheet = q.sheet == Formula::kUnknownSheet ? q.sheetName : sheets_.SheetNameOf(q.sheet);
+                out_ += sheet.isEmpty() ? ErrorText(ErrorCode::Ref) : SheetPrefix(sheet);
+            }
+            out_ += f_.Texts()[size_t(t.index)];
+            break;
+        case Formula::TokKind::Ref:
+            Reference(f_.Refs()[size_t(t.index)]);
+            break;
+        case Formula::TokKind::Paren:
+            out_ += QLatin1Char('(');
+            Operand(i - 1);
+            out_ += QLatin1Char(')');
+            break;
+        case Formula::TokKind::Unary:
+            out_ += QLatin1Char(t.op == 0 ? '-' : '+');
+            Operand(i - 1);
+            break;
+        case Formula::TokKind::Percent:
+            Operand(i - 1);
+            out_ += QLatin1Char('%');
+            break;
+        case Formula::TokKind::Binary:
+            Operand(start_[size_t(i - 1)] - 1);
+            out_ += QLatin1String(kBinOpText[t.op]);
+            Operand(i - 1);
+            break;
+        case Formula::TokKind::Function: {
+            if (t.index >= 0)
+                out_ += QLatin1String(FunctionRepository::Info(t.index).name);
+            else
+                out_ += f_.Texts()[size_t(t.nameIndex)];
+            out_ += QLatin1Char('(');
+            // The arguments end where the next one begins, read from the last.
+            QVarLengthArray<int, 8> ends;
+            for (int k = 0, e = i - 1; k < t.argc; ++k, e = start_[size_t(e)] - 1)
+                ends.push_back(e);
+            for (qsizetype k = ends.size() - 1; k >= 0; --k) {
+                Operand(ends[k]);
+                if (k > 0)
+                    out_ += QLatin1Char(',');
+            }
+            out_ += QLatin1Char(')');
+            break;
+        }
+        }
+    }
+
+    const Formula& f_;
+    const CellKey& at_;
+    const SheetNames& sheets_;
+    Notation notation_;
+    std::vector<int> start_;
+    QString out_;
+};
+
 } // namespace
 
 Formula Formula::Compile(const QString& text, const CellKey& at, const SheetNames& sheets,
@@ -100,95 +274,9 @@ Formula Formula::Compile(const QString& text, const CellKey& at, const SheetName
 }
 
 QString Formula::ToText(const CellKey& at, const SheetNames& sheets, Notation notation) const {
-    std::vector<QString> st;
-    for (const Token& t : tokens_) {
-        switch (t.kind) {
-        case TokKind::Number:
-            st.push_back(NumberToCanonicalText(t.number));
-            break;
-        case TokKind::Text: {
-            QString s = texts_[t.index];
-            s.replace(QLatin1String("\""), QLatin1String("\"\""));
-            st.push_back(QLatin1Char('"') + s + QLatin1Char('"'));
-            break;
-        }
-        case TokKind::Boolean:
-            st.push_back(QString::fromLatin1(t.op ? "TRUE" : "FALSE"));
-            break;
-        case TokKind::Error:
-            st.push_back(ErrorText(static_cast<ErrorCode>(t.op)));
-            break;
-        case TokKind::Missing:
-            st.emplace_back();
-            break;
-        case TokKind::Name: {
-            QString prefix;
-            if (t.nameIndex >= 0) {
-                const NameQualifier& q = quals_[t.nameIndex];
-                const QString sheet = q.sheet == kUnknownSheet ? q.sheetName : sheets.SheetNameOf(q.sheet);
-                prefix = sheet.isEmpty() ? ErrorText(ErrorCode::Ref) : SheetPrefix(sheet);
-            }
-            st.push_back(prefix + texts_[t.index]);
-            break;
-        }
-        case TokKind::Ref: {
-            const RefItem& r = refs_[t.index];
-            QString prefix;
-            bool gone = false;
-            if (r.sheet == kUnknownSheet) {
-                prefix = SheetPrefix(r.sheetName);
-            } else if (r.sheet != kHostSheet) {
-                const QString name = sheets.SheetNameOf(r.sheet);
-                gone = name.isEmpty();
-                if (!gone)
-                    prefix = SheetPrefix(name);
-            }
-            if (r.invalid || gone) {
-                st.push_back(prefix + ErrorText(ErrorCode::Ref));
-                break;
-            }
-            QString s = prefix;
-            if (r.wholeCols || r.wholeRows) {
-                if (notation == Notation::R1C1)
-                    st.push_back(s + WholeR1C1(r, at));
-                else
-                    st.push_back(s + (r.wholeCols ? WholeColsA1(r) : WholeRowsA1(r)));
-                break;
-            }
-            s += notation == Notation::A1 ? CornerA1(r.a) : CornerR1C1(r.a, at);
-            if (r.isRange)
-                s += QLatin1Char(':') + (notation == Notation::A1 ? CornerA1(r.b) : CornerR1C1(r.b, at));
-            st.push_back(s);
-            break;
-        }
-        case TokKind::Paren:
-            st.back() = QLatin1Char('(') + st.back() + QLatin1Char(')');
-            break;
-        case TokKind::Unary:
-            st.back() = QLatin1Char(t.op == 0 ? '-' : '+') + st.back();
-            break;
-        case TokKind::Percent:
-            st.back() += QLatin1Char('%');
-            break;
-        case TokKind::Binary: {
-            QString rhs = std::move(st.back());
-            st.pop_back();
-            st.back() += QLatin1String(kBinOpText[t.op]) + rhs;
-            break;
-        }
-        case TokKind::Function: {
-            QString name =
-                t.index >= 0 ? QLatin1String(FunctionRepository::Info(t.index).name) : texts_[t.nameIndex];
-            QStringList args;
-            for (size_t i = st.size() - t.argc; i < st.size(); ++i)
-                args << st[i];
-            st.resize(st.size() - t.argc);
-            st.push_back(name + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')'));
-            break;
-        }
-        }
-    }
-    return st.empty() ? QString() : st.back();
+    if (tokens_.empty())
+        return {};
+    return TextWriter(*this, at, sheets, notation).Text();
 }
 
 Value Formula::Evaluate(const CellKey& at, const CellAccess& access) const {
@@ -431,7 +519,6 @@ bool Formula::ReplaceInNames(const QString& find, const QString& replaceBy, Qt::
                              const CellKey& at, const SheetNames& sheets) {
     if (find.isEmpty())
         return false;
-    const int inText = Occurrences(ToText(at, sheets), find, cs);
     int inNames = 0;
     std::vector<std::pair<int, QString>> renamed;
     for (const Token& t : tokens_) {
@@ -445,7 +532,8 @@ bool Formula::ReplaceInNames(const QString& find, const QString& replaceBy, Qt::
         next.replace(find, replaceBy, cs);
         renamed.emplace_back(t.index, std::move(next));
     }
-    if (inNames == 0 || inNames != inText)
+    // The text is rendered only for a formula with a name to rename: most have none.
+    if (inNames == 0 || inNames != Occurrences(ToText(at, sheets), find, cs))
         return false;
     // Each result must still read as one defined name, not as a cell or anything else.
     for (const auto& [index, name] : renamed) {

@@ -4,6 +4,7 @@
 #include "platform/db/Values.h"
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 namespace {
@@ -191,6 +192,179 @@ TEST_F(RecordsetTest, WalksVisitEveryRowOnceInIndexOrderBothWays) {
     EXPECT_EQ(backward, want);
     EXPECT_EQ(ErrorOf([&] { rs->MovePrevious(); }), err::NoCurrentRecord);
     EXPECT_EQ(rs->RecordCount(), 150);
+}
+
+// Keys that read otherwise than stored (a Boolean stored as 5 reads -1, a currency reads scaled)
+// continue a walk from the stored value: with a read-ahead of two rows every other move asks for
+// the rows after or before the last one read, from its key.
+TEST_F(RecordsetTest, WalksOnKeysReadOtherwiseThanStoredVisitEveryRow) {
+    struct Case {
+        const char* name;
+        int16_t type;
+        const char* stored[3];
+    };
+    const Case cases[] = {{"Boolean", dbBoolean, {"0", "5", "-1"}},
+                          {"Currency", dbCurrency, {"12500", "-3", "12500"}},
+                          {"Text", dbText, {"'b'", "'a'", "NULL"}},
+                          {"Long", dbLong, {"2", "NULL", "-7"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QStringLiteral("K") + QLatin1String(c.name);
+        MakeTable(*d, table, {Field(QStringLiteral("K"), c.type), Field(QStringLiteral("Seq"), dbLong)},
+                  {{QStringLiteral("ByK"), {QStringLiteral("K"), QStringLiteral("Seq")}}});
+        for (int i = 0; i < 12; ++i)
+            d->Execute(QStringLiteral("INSERT INTO \"%1\" (\"K\", \"Seq\") VALUES (%2, %3)")
+                           .arg(table, QLatin1String(c.stored[i % 3]))
+                           .arg(i % 4));
+        std::vector<qlonglong> want;
+        auto order = d->OpenRecordset(
+            QStringLiteral("SELECT \"_rid\" FROM \"%1\" ORDER BY \"K\", \"Seq\", \"_rid\"").arg(table),
+            dbOpenSnapshot);
+        for (; !order->EOF_(); order->MoveNext())
+            want.push_back(order->Fields(0).Value().toLongLong());
+        auto rs = d->OpenRecordset(table);
+        rs->SetIndex(QStringLiteral("ByK"));
+        rs->SetReadAhead(2);
+        // Bounded: a key continued from the wrong value can turn a walk into a loop.
+        std::vector<qlonglong> forward, backward;
+        for (rs->MoveFirst(); !rs->EOF_() && forward.size() <= want.size(); rs->MoveNext())
+            forward.push_back(RidOf(*rs));
+        for (rs->MoveLast(); !rs->BOF() && backward.size() <= want.size(); rs->MovePrevious())
+            backward.push_back(RidOf(*rs));
+        EXPECT_EQ(forward, want);
+        std::reverse(want.begin(), want.end());
+        EXPECT_EQ(backward, want);
+    }
+}
+
+// A dynaset's rows read the same whatever came between: moves both ways across its windows,
+// jumps to bookmarks, fields read or not, edits of the current row.
+TEST_F(RecordsetTest, DynasetRowsReadTheSameWhateverTheMovesBetweenThem) {
+    auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+    for (int i = 0; i < 300; ++i) {
+        rs->AddNew();
+        rs->Fields(0) = QStringLiteral("n%1").arg(i);
+        rs->Fields(1) = i;
+        rs->Update();
+    }
+    std::map<qlonglong, std::pair<QVariant, QVariant>> want; // row id: A, B
+    auto all = d->OpenRecordset(QStringLiteral("SELECT \"_rid\", \"A\", \"B\" FROM \"Articles\""), dbOpenSnapshot);
+    for (; !all->EOF_(); all->MoveNext())
+        want[all->Fields(0).Value().toLongLong()] = {all->Fields(1).Value(), all->Fields(2).Value()};
+    auto dyn = d->OpenDynaset(QStringLiteral("Articles"), {}, {}, QStringLiteral("\"B\", \"A\""));
+    std::vector<qlonglong> keyset; // the dynaset's order, fixed at opening
+    for (dyn->MoveFirst(); !dyn->EOF_(); dyn->MoveNext())
+        keyset.push_back(RidOf(*dyn));
+    ASSERT_EQ(keyset.size(), want.size());
+    std::vector<QString> marks;
+    std::mt19937 gen(3);
+    dyn->MoveFirst();
+    for (int step = 0; step < 1500; ++step) {
+        const unsigned what = gen() % 20;
+        if (what < 9) {
+            dyn->MoveNext();
+            if (dyn->EOF_())
+                dyn->MoveLast();
+        } else if (what < 16) {
+            dyn->MovePrevious();
+            if (dyn->BOF())
+                dyn->MoveFirst();
+        } else if (what < 18 && !marks.empty()) {
+            dyn->SetBookmark(marks[gen() % marks.size()]);
+        } else if (what == 18) {
+            dyn->Edit();
+            const QVariant b = QVariant(int(gen() % 1000));
+            dyn->Fields(1) = b;
+            dyn->Update();
+            want[RidOf(*dyn)].second = b;
+        } else {
+            marks.push_back(dyn->Bookmark());
+        }
+        if (gen() % 3 == 0)
+            continue; // a move without reading
+        ASSERT_EQ(RidOf(*dyn), keyset[size_t(dyn->AbsolutePosition())]) << step;
+        const auto& w = want.at(RidOf(*dyn));
+        ASSERT_EQ(dyn->Fields(0).Value(), w.first) << step;
+        ASSERT_EQ(dyn->Fields(1).Value(), w.second) << step;
+    }
+}
+
+// After some rows a recordset reads only the fields its caller reads; a field read for the first
+// time later on, on any kind of recordset, reads its value all the same, as do the fields of an
+// index chosen afterwards.
+TEST_F(RecordsetTest, FieldsFirstReadLateInAWalkReadTheirValues) {
+    Field memo(QStringLiteral("M"), dbMemo);
+    memo.SetAllowZeroLength(true);
+    MakeTable(*d, QStringLiteral("Wide"),
+              {Field(QStringLiteral("K"), dbLong), TextField(QStringLiteral("T1"), 20),
+               Field(QStringLiteral("N"), dbDouble), TextField(QStringLiteral("T2"), 20), memo},
+              {{QStringLiteral("ByK"), {QStringLiteral("K")}}, {QStringLiteral("ByT2"), {QStringLiteral("T2")}}});
+    constexpr int kRows = 300;
+    std::vector<QString> t1(kRows), t2(kRows), m(kRows);
+    {
+        auto w = d->OpenRecordset(QStringLiteral("Wide"));
+        for (int k = 0; k < kRows; ++k) {
+            t1[k] = QStringLiteral("un %1").arg(k);
+            t2[k] = QStringLiteral("deux %1").arg((k * 37) % kRows, 3, 10, QLatin1Char('0'));
+            m[k] = QStringLiteral("mémo %1").arg(k);
+            w->AddNew();
+            w->Fields(0) = k;
+            w->Fields(1) = t1[k];
+            w->Fields(2) = k * 0.5;
+            w->Fields(3) = t2[k];
+            w->Fields(4) = m[k];
+            w->Update();
+        }
+    }
+    enum Kind { ByIndex, StorageOrder, Dynaset };
+    for (Kind kind : {ByIndex, StorageOrder, Dynaset}) {
+        SCOPED_TRACE(int(kind));
+        RecordsetPtr rs = kind == Dynaset ? d->OpenDynaset(QStringLiteral("Wide"), {}, {}, QStringLiteral("\"K\""))
+                                          : d->OpenRecordset(QStringLiteral("Wide"));
+        if (kind == ByIndex)
+            rs->SetIndex(QStringLiteral("ByK"));
+        int i = 0;
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext(), ++i) {
+            const int k = rs->Fields(0).Value().toInt();
+            ASSERT_EQ(k, i);
+            ASSERT_EQ(rs->Fields(2).Value().toDouble(), k * 0.5);
+            if (i >= 100) {
+                ASSERT_EQ(rs->Fields(1).Value().toString(), t1[k]) << k;
+            }
+            if (i >= 200) {
+                ASSERT_EQ(rs->Fields(3).Value().toString(), t2[k]) << k;
+                ASSERT_EQ(rs->Fields(4).Value().toString(), m[k]) << k;
+            }
+            if (i == 250) {
+                t1[k] = QStringLiteral("changé %1").arg(int(kind));
+                rs->Edit();
+                rs->Fields(1) = t1[k];
+                rs->Update();
+            }
+        }
+        ASSERT_EQ(i, kRows);
+        for (rs->MoveLast(); !rs->BOF(); rs->MovePrevious()) {
+            const int k = rs->Fields(0).Value().toInt();
+            ASSERT_EQ(rs->Fields(1).Value().toString(), t1[k]) << k;
+        }
+        if (kind != ByIndex)
+            continue;
+        // Walked on an index whose field no caller read so far.
+        rs = d->OpenRecordset(QStringLiteral("Wide"));
+        rs->SetIndex(QStringLiteral("ByK"));
+        rs->MoveFirst();
+        for (int j = 0; j < 100; ++j, rs->MoveNext())
+            ASSERT_EQ(rs->Fields(2).Value().toDouble(), j * 0.5);
+        rs->SetIndex(QStringLiteral("ByT2"));
+        QString before;
+        int n = 0;
+        for (rs->MoveFirst(); !rs->EOF_() && n <= kRows; rs->MoveNext(), ++n) {
+            const int k = rs->Fields(0).Value().toInt();
+            ASSERT_LT(before, t2[k]);
+            before = t2[k];
+        }
+        EXPECT_EQ(n, kRows);
+    }
 }
 
 TEST_F(RecordsetTest, WritesBetweenMovesAndKeyChangesKeepTheCursorOnItsRow) {

@@ -295,6 +295,53 @@ TEST_F(Files, HeaderTellsTheVersionLengthAndChecksumOfThePayloadThatFollows) {
     }
 }
 
+// The cells block numbers each text once, in the order the cells first bring it: texts copied
+// from one cell to others, equal texts made apart, formulas shared by cells since a load and
+// formulas of their own. The length and checksum pin the bytes the file type has always had for
+// such a sheet, before and after a load.
+TEST_F(Files, TextsAndFormulasAreNumberedAsTheFileTypeAlwaysNumberedThem) {
+    Workbook a;
+    a.SetNumSheets(2);
+    a.DefineNumber("PX_A", 2);
+    const QString shared = QStringLiteral("Maçon\n(U/temps)");
+    for (int r = 1; r <= 6000; ++r) {
+        a.SetTextSRC(1, r, 1, shared);
+        a.SetTextSRC(1, r, 2, QStringLiteral("ligne %1").arg(r % 700));
+        a.SetNumberSRC(1, r, 3, r * 0.25);
+        a.SetFormulaSRC(1, r, 4, QStringLiteral("C%1*PX_A+Feuil2!A1").arg(r));
+        a.SetFormulaSRC(1, r, 5, r % 3 == 0 ? QStringLiteral("SUM($C$1:$C$10)") : QStringLiteral("IF(D1>0,\"oui\",\"\")"));
+        a.SetTextSRC(2, r % 50 + 1, 1, r % 2 ? QString() : shared);
+    }
+    const QByteArray bytes = a.ToBytes();
+    EXPECT_EQ(bytes.size(), 728089);
+    EXPECT_EQ(qFromBigEndian<quint32>(bytes.constData() + 24), 3304778774u);
+    Workbook b;
+    b.FromBytes(bytes);
+    EXPECT_EQ(b.ToBytes(), bytes);
+}
+
+// Payloads of tens of megabytes are summed in pieces: the sum is still the one of the whole.
+TEST_F(Files, ALargePayloadCarriesTheChecksumOfTheWhole) {
+    Workbook a;
+    DrawingObject pic;
+    pic.type = ObjectType::Picture;
+    pic.row1 = pic.col1 = 1;
+    pic.row2 = pic.col2 = 2;
+    pic.picture = QByteArray(13 << 20, '\0');
+    for (qsizetype i = 0; i < pic.picture.size(); i += 4093)
+        pic.picture[i] = char(i * 7);
+    const int id = a.AddObject(pic);
+    const QByteArray bytes = a.ToBytes();
+    ASSERT_GT(bytes.size(), 13 << 20);
+    const auto* payload = reinterpret_cast<const Bytef*>(bytes.constData() + 28);
+    EXPECT_EQ(qFromBigEndian<quint32>(bytes.constData() + 24),
+              quint32(crc32_z(0L, payload, z_size_t(bytes.size() - 28))));
+    Workbook b;
+    b.FromBytes(bytes);
+    ASSERT_EQ(b.ObjectCount(1), 1);
+    EXPECT_EQ(b.Object(id).picture, pic.picture);
+}
+
 TEST_F(Files, WritingReplacesTheTargetInOneStep) {
     Workbook a;
     a.SetNumberRC(1, 1, 1);

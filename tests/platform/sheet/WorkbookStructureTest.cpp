@@ -280,6 +280,53 @@ TEST_F(Structure, ReplaceWorksOnEntriesAndReentersThem) {
     EXPECT_EQ(book.FormulaRC(1, 1), "MAX(1,2)");
 }
 
+// A number is searched in its entry as typed, with the regional decimal separator and the
+// exponent's letter; texts and formulas next to it answer as before.
+TEST_F(Structure, ReplaceFindsInNumbersWhatTheirEntryShows) {
+    const struct {
+        double number;
+        const char* find;
+        const char* by;
+        int changed;
+        double after; // the number the cell holds then
+    } cases[] = {
+        {12.5, "5", "7", 1, 12.7},  {12.5, ",", "", 1, 125},   {1e20, "E+2", "E+1", 1, 1e10},
+        {1e20, "e+2", "E+1", 1, 1e10}, {-3, "-", "", 1, 3},    {12.5, ".", ",", 0, 12.5},
+        {12.5, "x", "y", 0, 12.5},  {12.5, "5x", "7", 0, 12.5}, {100, "00", "1", 1, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.find);
+        Workbook b;
+        b.SetNumberRC(1, 1, c.number);
+        b.SetTextRC(1, 2, QStringLiteral("x5,"));
+        b.SetFormulaRC(1, 3, "A1*2");
+        const int inOthers = QStringLiteral("x5,").contains(QString::fromUtf8(c.find), Qt::CaseInsensitive) +
+                             QStringLiteral("=A1*2").contains(QString::fromUtf8(c.find), Qt::CaseInsensitive);
+        EXPECT_EQ(b.ReplaceInRange(0, Range::All(), c.find, c.by), c.changed + inOthers);
+        EXPECT_DOUBLE_EQ(b.NumberRC(1, 1), c.after);
+    }
+}
+
+// Thousands of formulas, as a bill holds: names renamed inside the compiled formulas, texts
+// replaced and entered again, each cell with its own result.
+TEST_F(Structure, ReplaceOverThousandsOfFormulasChangesEachInTurn) {
+    Workbook b;
+    b.DefineNumber("PX_A", 2);
+    b.DefineNumber("PX_B", 3);
+    constexpr int kRows = 6000;
+    for (int r = 1; r <= kRows; ++r) {
+        b.SetNumberRC(r, 1, r);
+        b.SetFormulaRC(r, 2, r % 2 ? QStringLiteral("IF(A%1>2,A%1,0)").arg(r) : QStringLiteral("A%1*PX_A").arg(r));
+    }
+    EXPECT_EQ(b.ReplaceInRange(1, Range::All(), "PX_A", "PX_B"), kRows / 2);
+    EXPECT_EQ(b.ReplaceInRange(1, Range::All(), "IF(", "MAX("), kRows / 2);
+    for (int r : {1, 2, 3, 4, 5999, 6000}) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(b.FormulaRC(r, 2), r % 2 ? QStringLiteral("MAX(A%1>2,A%1,0)").arg(r) : QStringLiteral("A%1*PX_B").arg(r));
+        EXPECT_EQ(b.NumberRC(r, 2), r % 2 ? r : r * 3);
+    }
+}
+
 TEST_F(Structure, TrimRemovesEmptyRowsAndColumnsAndSetsExtents) {
     book.SetNumberRC(3, 4, 1);
     book.SetRowHeight(100, 200, 600);

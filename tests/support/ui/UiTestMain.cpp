@@ -8,6 +8,7 @@
 #include "tests/support/ui/ScriptAsserts.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,6 +22,12 @@ class ScriptListener final : public ::testing::EmptyTestEventListener {
             [](const QString& message) { ADD_FAILURE() << message.toStdString(); });
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
+        // The report generator leaves the application's loop when it ends (QCoreApplication::exit).
+        // Asked outside a running loop, as a test asks it, the request stays pending and every
+        // later event loop of the binary returns at once; one turn of the application's own loop
+        // takes the request away, since that loop starts by clearing it.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
         testsupport::CheckScript();
         if (basic::Clock::Installed()) {
             ADD_FAILURE() << "The test left a clock of its own installed";
