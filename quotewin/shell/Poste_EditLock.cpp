@@ -6,12 +6,14 @@
 #include "core/ToolStates.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/controls/TabStrip.h"
+#include "platform/ui/controls/TextBox.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolRegistry.h"
 #include "quotefile/MainMenuLink.h"
 #include "quotewin/Log.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/environment/PosteEnvironment.h"
+#include "quotewin/tree/PosteTree.h"
 
 #include <initializer_list>
 
@@ -212,6 +214,11 @@ void Poste::ConnectSheetEvents() {
                 BordereauKeyIsDown = false;
             else if (index == 2 && button != 2)
                 buildUp_->SheetMouseDown();
+        });
+        // The tree's tip box would otherwise stay over the sheet once the pointer has left its task.
+        connect(grid, &ui::SheetControl::MouseMove, this, [this](int, int, int, int, int) {
+            if (MText2 && !MText2->isHidden())
+                tree_->HideTooltip();
         });
         connect(grid, &ui::SheetControl::MouseUp, this, [this](int index, int, int, int, int) {
             if (index == BillGrid)

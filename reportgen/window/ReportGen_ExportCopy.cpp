@@ -7,6 +7,8 @@
 #include "core/Wendrix.h"
 #include "reportgen/window/ReportGen.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSheet = 1;
@@ -47,7 +49,9 @@ void ReportGen::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParamete
     sheet::Workbook& report = *Book[1];
     sheet::Workbook& copy = *Book[0];
     const int32_t reportLastRow = report.LastDataRow(kSheet);
-    const int reportLastCol = report.LastDataColumn(kSheet);
+    // The report's own columns: the build's working columns to their right (task indexes,
+    // markers) hold data too, but are no part of what the user reads.
+    const int reportLastCol = std::min(report.LastDataColumn(kSheet), report.MaxCol(kSheet));
     if (ForWord) {
         const sheet::Range sel = report.Selection(kSheet).front();
         ExportSelStartRow = sel.row1;

@@ -10,6 +10,7 @@
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 
+#include <QApplication>
 #include <QLabel>
 
 #include <QEvent>
@@ -67,6 +68,16 @@ void ReportGen::ArrangeControls() {
         return;
     const bool shown = ReportSheetShown;
     ReportView->setVisible(shown);
+    if (shown) {
+        // Browsed as pages: the placement gives the report the width of its columns, which the
+        // headings of a spreadsheet would push past the right edge; nor is there a sheet to pick.
+        if (ReportView->RowHeadingsShown())
+            ReportView->SetRowHeadingsShown(false);
+        if (ReportView->ColHeadingsShown())
+            ReportView->SetColHeadingsShown(false);
+        if (ReportView->ShowTabs())
+            ReportView->SetShowTabs(false);
+    }
     SSPanel1->setVisible(!shown);
     QWidget* area = ReportView->parentWidget();
     const ReportPlacement place = PlaceReport(ui::ToTwips(width()), ui::ToTwips(height()));
@@ -124,6 +135,12 @@ void ReportGen::Timer6_Timer() {
         setWindowFlag(Qt::WindowStaysOnTopHint, false);
         setGeometry(place);
         show();
+        // A question the first build is asking (the price check) stays in front of the window
+        // shown again: under it nobody could answer, and the window would look frozen.
+        if (QWidget* question = QApplication::activeModalWidget(); question && question != this) {
+            question->raise();
+            question->activateWindow();
+        }
     }
 }
 

@@ -18,8 +18,10 @@
 #include "reportgen/engine/ReportGenEngine.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QWheelEvent>
 
 namespace {
@@ -164,6 +166,13 @@ bool ReportGen::Form_Load() {
     TemplateReady = false;
     PageSep = QStringLiteral("  ");
     Timer1->SetEnabled(true);
+    // The whole screen: at any smaller size the tool bars fold their tools, the report type and
+    // price view among them, behind their overflow buttons.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize margin = ui::ToPixels(QSize(300, 300));
+        resize(screen->availableGeometry().size() - margin);
+    }
+    setWindowState(windowState() | Qt::WindowMaximized);
     OptionsHeaderTitle = QStringLiteral("OPTIONS & VARIANTES");
     LockMainBar();
     setWindowTitle(T(QStringLiteral("Impression - Générateur d'états")));

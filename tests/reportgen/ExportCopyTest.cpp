@@ -172,6 +172,22 @@ TEST_F(ExportCopyTest, HiddenColumnsLeaveTheCopyAndTheColumnCount) {
     EXPECT_EQ(g_->ExportLastColumn, 0);
 }
 
+// The build leaves working columns (task indexes, markers) far right of the report's columns;
+// the workbook handed to the user holds the report's columns alone.
+TEST_F(ExportCopyTest, TheBuildsWorkingColumnsStayOutOfTheCopy) {
+    Report({{"a", "b"}});
+    sheet::Workbook& r = *g_->Book[1];
+    r.SetTextSRC(1, 1, 4, QStringLiteral("d"));
+    r.SetNumberSRC(1, 1, 67, 40000);
+    r.SetNumberSRC(1, 1, 210, 3);
+    r.SetMaxCol(4, 1);
+    g_->FirstHeaderRows = 0;
+    g_->CopyToBookZero(true, false, true, false, false);
+    EXPECT_EQ(g_->ExportLastColumn, 4);
+    EXPECT_EQ(g_->Book[0]->LastDataColumn(1), 4);
+    EXPECT_EQ(g_->Book[0]->TextSRC(1, 1, 4), QStringLiteral("d"));
+}
+
 TEST_F(ExportCopyTest, ForWordTheSelectionFollowsTheDeletions) {
     TwoPagesAndOptions();
     sheet::Workbook& r = *g_->Book[1];

@@ -19,6 +19,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QToolBar>
 #include <QScrollBar>
@@ -374,6 +377,31 @@ TEST_F(ReportLayoutTest, ANarrowReportIsCentredAndAWideOneFillsTheWindowWithItsB
     }
 }
 
+// A smaller window folds tools, the report type and price view among them, behind the bars'
+// overflow buttons.
+TEST_F(ReportLayoutTest, TheWindowOpensOnTheWholeScreen) {
+    EXPECT_TRUE(g_->windowState() & Qt::WindowMaximized);
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(g_->normalGeometry().size(), screen - ui::ToPixels(QSize(300, 300)));
+}
+
+// The report is browsed as pages: no spreadsheet headings nor sheet tabs, and in a window wide
+// enough its last column ends inside the sheet, left of the window's scroll bar.
+TEST_F(ReportLayoutTest, TheReportShowsWholeColumnsWithoutSpreadsheetHeadings) {
+    g_->setWindowState(Qt::WindowNoState);
+    g_->resize(ui::ToPixels(QSize(g_->PlaceReport(0, 0).reportWidth + 2000, 9000)));
+    g_->ArrangeControls();
+    ui::SheetControl& view = *g_->ReportView;
+    EXPECT_FALSE(view.RowHeadingsShown());
+    EXPECT_FALSE(view.ColHeadingsShown());
+    EXPECT_FALSE(view.ShowTabs());
+    int last = g_->LastColumn;
+    while (last > 1 && g_->Book[1]->ColHidden(last, 1))
+        --last;
+    const QRect cell = view.CellRectangle(1, last);
+    EXPECT_LE(cell.right(), ui::ToTwips(view.width()) - 230) << "column " << last;
+}
+
 TEST_F(ReportLayoutTest, TheWindowKeepsItsMinimumSizeAndCannotStayMinimised) {
     g_->resize(ui::ToPixels(QSize(2000, 1500)));
     EXPECT_EQ(g_->size(), ui::ToPixels(QSize(2500, 2000)));
@@ -427,6 +455,24 @@ TEST_F(ReportLayoutTest, TheTopMostOrderIsReleasedOnceAfterTheFirstBuild) {
     EXPECT_TRUE(g_->isVisible());
     g_->RemoveAllPageBreaks();
     EXPECT_FALSE(g_->Timer6->Enabled()) << "no later build starts it again";
+}
+
+// The window is shown again when it lets the top-most order go; a question it is asking then (the
+// price check of the first build) must stay in front: under the window nobody can answer it and
+// the window looks frozen.
+TEST_F(ReportLayoutTest, AQuestionOpenWhenTheTopMostOrderIsReleasedStaysInFront) {
+    ASSERT_TRUE(g_->Timer6->Enabled());
+    g_->Timer4->SetEnabled(false);
+    QDialog question;
+    question.setWindowModality(Qt::ApplicationModal);
+    question.show();
+    question.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), &question);
+    clock_.Advance(1500);
+    QApplication::processEvents();
+    ASSERT_FALSE(g_->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(QApplication::activeWindow(), &question);
 }
 
 TEST_F(ReportTypeTest, ASortedMarketInABordereauOrientedQuotationShowingSellingPricesEndsAsTheBillWithMinutes) {

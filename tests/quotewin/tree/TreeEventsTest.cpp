@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 using testsupport::TaskIndex;
@@ -100,6 +102,24 @@ TEST_F(TreeEventsTest, ThePointerOnATaskShowsItsCodeAndDesignation) {
     // Below the last node: the box goes.
     Move(*w, QPoint(5, Tree(*w).viewport()->height() - 2));
     EXPECT_FALSE(box.isVisibleTo(w));
+
+    // Shown, then the pointer goes straight from the tree onto a sheet: the box would stay over
+    // the sheet's cells until the pointer came back to the tree.
+    for (const auto& [view, sheet] : {std::pair{"A", 0}, std::pair{"M", 2}}) {
+        w->MenuStrip(QString::fromLatin1(view));
+        Move(*w, On(*w, "5A"));
+        w->Tree().MTimer1_Timer();
+        ASSERT_TRUE(box.isVisibleTo(w)) << view;
+        QWidget* grid = w->F1Book1(sheet);
+        ASSERT_NE(grid, nullptr);
+        QWidget* cells = grid->childAt(grid->rect().center());
+        ASSERT_NE(cells, nullptr) << view;
+        const QPoint at = cells->rect().center();
+        QMouseEvent move(QEvent::MouseMove, at, cells->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(cells, &move);
+        EXPECT_FALSE(box.isVisibleTo(w)) << view;
+    }
 }
 
 // The right button opens the main window's tree menu of the view, and none in the other views.
