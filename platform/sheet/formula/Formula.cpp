@@ -122,10 +122,21 @@ private:
             out_ += QLatin1Char(digits[--n]);
     }
 
+    // The letters of a column, in place: a string of their own for each reference costs more
+    // than the letters.
+    void Column(int col) {
+        char letters[8];
+        int n = 0;
+        for (; col > 0 && n < 8; col = (col - 1) / 26)
+            letters[n++] = char('A' + (col - 1) % 26);
+        while (n > 0)
+            out_ += QLatin1Char(letters[--n]);
+    }
+
     void CornerA1(const Formula::RefCorner& c) {
         if (c.colAbs)
             out_ += QLatin1Char('$');
-        out_ += ColumnLetters(c.col);
+        Column(c.col);
         if (c.rowAbs)
             out_ += QLatin1Char('$');
         Number(c.row);
@@ -138,7 +149,7 @@ private:
             if (r.wholeCols) {
                 if (c->colAbs)
                     out_ += QLatin1Char('$');
-                out_ += ColumnLetters(c->col);
+                Column(c->col);
             } else {
                 if (c->rowAbs)
                     out_ += QLatin1Char('$');
