@@ -798,7 +798,7 @@ int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find,
         const bool formula = k < formulas.size() && formulas[k] == i;
         if (formula)
             ++k;
-        if (ReplaceInFormulaNames(s, r, c, find, replaceBy, cs)) {
+        if (formula && ReplaceInFormulaNames(s, r, c, find, replaceBy, cs)) {
             ++changed;
             continue;
         }
