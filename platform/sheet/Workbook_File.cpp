@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -780,16 +781,42 @@ void CheckSheetsDistinct(const std::vector<Worksheet>& sheets) {
 // A text in A1 form compiles to the same formula whatever cell holds it (references are kept as
 // positions, unqualified ones as the host's sheet), so each text is compiled once and shared: a
 // change that alters a shared formula copies it first.
+// The texts are compiled on several cores, each at the first cell that holds it: a compilation
+// reads its text and the sheets' names only. A text that does not compile fails the load with the
+// failure of the first such cell, as one pass over the cells would.
 void CompileFormulas(std::vector<Worksheet>& sheets, const PendingFormulas& formulas,
                      const formula::SheetNames& access) {
+    constexpr size_t kUnused = size_t(-1);
+    std::vector<size_t> firstCell(formulas.texts.size(), kUnused);
+    std::vector<size_t> used; // the texts in the order of their first cells
+    used.reserve(formulas.texts.size());
+    for (size_t i = 0; i < formulas.cells.size(); ++i) {
+        size_t& first = firstCell[formulas.cells[i].text];
+        if (first == kUnused) {
+            first = i;
+            used.push_back(formulas.cells[i].text);
+        }
+    }
     std::vector<std::shared_ptr<formula::Formula>> compiled(formulas.texts.size());
+    const auto compile = [&](size_t text) {
+        const PendingFormula& pf = formulas.cells[firstCell[text]];
+        compiled[text] = std::make_shared<formula::Formula>(formula::Formula::Compile(
+            formulas.texts[text], formula::CellKey{sheets[size_t(pf.sheet - 1)].id, pf.row, pf.col}, access));
+    };
+    std::atomic<size_t> firstFailure{used.size()};
+    ForEachInParallel(used.size(), 4096, 256, [&](size_t k) {
+        try {
+            compile(used[k]);
+        } catch (...) {
+            for (size_t seen = firstFailure.load(); k < seen && !firstFailure.compare_exchange_weak(seen, k);) {
+            }
+        }
+    });
+    if (firstFailure.load() < used.size())
+        compile(used[firstFailure.load()]); // throws again, as it did on its core
     for (const PendingFormula& pf : formulas.cells) {
         Worksheet& ws = sheets[size_t(pf.sheet - 1)];
-        std::shared_ptr<formula::Formula>& f = compiled[pf.text];
-        if (!f)
-            f = std::make_shared<formula::Formula>(formula::Formula::Compile(
-                formulas.texts[pf.text], formula::CellKey{ws.id, pf.row, pf.col}, access));
-        ws.Formula(*ws.Find(pf.row, pf.col))->compiled = f;
+        ws.Formula(*ws.Find(pf.row, pf.col))->compiled = compiled[pf.text];
     }
 }
 

@@ -780,12 +780,17 @@ int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find,
                 formulas.push_back(cells.size());
             cells.emplace_back(r, c.col);
         }
-    // The formulas' entries are made beforehand on several cores: an entry depends on its formula
-    // alone, and a replacement changes its own cell only, so none of them is out of date when
-    // its turn comes.
+    // The formulas' entries are made and searched beforehand on several cores: an entry depends
+    // on its formula alone, and a replacement changes its own cell only, so none of them is out of
+    // date when its turn comes. Only the entries that hold the text are kept. An entry is "=" and
+    // the formula's text: the text is searched without being copied behind the sign.
     std::vector<QString> entries(formulas.size());
+    const bool mayStartWithSign = find.startsWith(u'=');
+    const QStringView afterSign = QStringView(find).mid(1);
     ForEachInParallel(formulas.size(), 2048, 512, [&](size_t k) {
-        entries[k] = EntrySRC(s, cells[formulas[k]].first, cells[formulas[k]].second);
+        QString text = FormulaSRC(s, cells[formulas[k]].first, cells[formulas[k]].second);
+        if (text.contains(find, cs) || (mayStartWithSign && (afterSign.isEmpty() || text.startsWith(afterSign, cs))))
+            entries[k] = text.prepend(u'=');
     });
     int changed = 0;
     for (size_t i = 0, k = 0; i < cells.size(); ++i) {
@@ -793,10 +798,12 @@ int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find,
         const bool formula = k < formulas.size() && formulas[k] == i;
         if (formula)
             ++k;
-        if (ReplaceInFormulaNames(s, r, c, find, replaceBy, cs)) {
+        if (formula && ReplaceInFormulaNames(s, r, c, find, replaceBy, cs)) {
             ++changed;
             continue;
         }
+        if (formula && entries[k - 1].isNull())
+            continue; // its entry does not hold the text
         const QString entry = formula ? std::move(entries[k - 1]) : EntrySRC(s, r, c);
         if (!entry.contains(find, cs))
             continue;

@@ -51,6 +51,10 @@ void PruneReaders(Map& readers, std::vector<Key>& keys, Less less, Gone gone) {
 
 void DependencyManager::Add(const CellKey& cell, const Formula& formula, const CellAccess& access) {
     Remove(cell);
+    AddNew(cell, formula, access);
+}
+
+void DependencyManager::AddNew(const CellKey& cell, const Formula& formula, const CellAccess& access) {
     Entry e;
     std::vector<Area> areas = formula.References(cell.sheet);
     for (const QString& n : formula.Names()) {

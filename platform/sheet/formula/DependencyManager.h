@@ -19,6 +19,9 @@ class DependencyManager {
 public:
     // (Re)registers the formula of `cell`.
     void Add(const CellKey& cell, const Formula& formula, const CellAccess& access);
+    // Registers the formula of a cell that is not registered: a whole workbook registered after
+    // Clear() names each cell once, and looking for what is not there costs a miss per formula.
+    void AddNew(const CellKey& cell, const Formula& formula, const CellAccess& access);
     void Remove(const CellKey& cell);
     void Clear();
     // Room for `formulas` registrations, so that registering a whole workbook does not rehash.

@@ -122,10 +122,21 @@ private:
             out_ += QLatin1Char(digits[--n]);
     }
 
+    // The letters of a column, in place: a string of their own for each reference costs more
+    // than the letters.
+    void Column(int col) {
+        char letters[8];
+        int n = 0;
+        for (; col > 0 && n < 8; col = (col - 1) / 26)
+            letters[n++] = char('A' + (col - 1) % 26);
+        while (n > 0)
+            out_ += QLatin1Char(letters[--n]);
+    }
+
     void CornerA1(const Formula::RefCorner& c) {
         if (c.colAbs)
             out_ += QLatin1Char('$');
-        out_ += ColumnLetters(c.col);
+        Column(c.col);
         if (c.rowAbs)
             out_ += QLatin1Char('$');
         Number(c.row);
@@ -138,7 +149,7 @@ private:
             if (r.wholeCols) {
                 if (c->colAbs)
                     out_ += QLatin1Char('$');
-                out_ += ColumnLetters(c->col);
+                Column(c->col);
             } else {
                 if (c->rowAbs)
                     out_ += QLatin1Char('$');
@@ -152,10 +163,9 @@ private:
         if (r.sheet == Formula::kUnknownSheet) {
             out_ += SheetPrefix(r.sheetName);
         } else if (r.sheet != Formula::kHostSheet) {
-            const QString name = sheets_.SheetNameOf(r.sheet);
-            gone = name.isEmpty();
-            if (!gone)
-                out_ += SheetPrefix(name);
+            const QString& prefix = PrefixOf(r.sheet);
+            gone = prefix.isEmpty();
+            out_ += prefix;
         }
         if (r.invalid || gone) {
             out_ += ErrorText(ErrorCode::Ref);
@@ -210,8 +220,10 @@ private:
         case Formula::TokKind::Name:
             if (t.nameIndex >= 0) {
                 const Formula::NameQualifier& q = f_.Qualifiers()[size_t(t.nameIndex)];
-                const QString sheet = q.sheet == Formula::kUnknownSheet ? q.sheetName : sheets_.SheetNameOf(q.sheet);
-                out_ += sheet.isEmpty() ? ErrorText(ErrorCode::Ref) : SheetPrefix(sheet);
+                const QString prefix = q.sheet == Formula::kUnknownSheet
+                                           ? (q.sheetName.isEmpty() ? QString() : SheetPrefix(q.sheetName))
+                                           : PrefixOf(q.sheet);
+                out_ += prefix.isEmpty() ? ErrorText(ErrorCode::Ref) : prefix;
             }
             out_ += f_.Texts()[size_t(t.index)];
             break;
@@ -257,12 +269,26 @@ private:
         }
     }
 
+    // The prefix of a sheet known by its id, empty when the sheet is gone. A formula names the
+    // same sheet again and again, and its name is read and quoted once: a sheet's name is shared
+    // by every thread rendering its formulas, and counting its references is what costs.
+    const QString& PrefixOf(int sheetId) {
+        if (sheetId != prefixSheet_) {
+            const QString name = sheets_.SheetNameOf(sheetId);
+            prefix_ = name.isEmpty() ? QString() : SheetPrefix(name);
+            prefixSheet_ = sheetId;
+        }
+        return prefix_;
+    }
+
     const Formula& f_;
     const CellKey& at_;
     const SheetNames& sheets_;
     Notation notation_;
     std::vector<int> start_;
     QString out_;
+    int prefixSheet_ = Formula::kUnknownSheet;
+    QString prefix_;
 };
 
 } // namespace

@@ -246,7 +246,7 @@ void RecalcManager::RegisterAll() {
     host_.ForEachFormula([&](const CellKey&, const Formula&) { ++count; });
     deps_.Reserve(count);
     host_.ForEachFormula([&](const CellKey& cell, const Formula& f) {
-        deps_.Add(cell, f, host_);
+        deps_.AddNew(cell, f, host_);
         if (f.IsVolatile())
             volatile_.insert(cell);
     });

@@ -320,6 +320,51 @@ TEST_F(Files, TextsAndFormulasAreNumberedAsTheFileTypeAlwaysNumberedThem) {
     EXPECT_EQ(b.ToBytes(), bytes);
 }
 
+// A stored bill's formulas, tens of thousands of texts, are compiled on several cores: every cell
+// reads back its own formula and result, and a text that does not compile, wherever it lies, fails
+// the load as a damaged file and leaves the workbook as it was.
+TEST_F(Files, ManyFormulasReadBackEachAsWrittenOrTheLoadFails) {
+    Workbook a;
+    a.SetNumSheets(2);
+    a.DefineNumber("PX_A", 2);
+    constexpr int kRows = 12000;
+    for (int r = 1; r <= kRows; ++r) {
+        a.SetNumberSRC(1, r, 1, r);
+        a.SetFormulaSRC(1, r, 2, QStringLiteral("A%1*PX_A+Feuil2!A%2").arg(r).arg(r % 7 + 1));
+        a.SetFormulaSRC(2, r, 3, QStringLiteral("IF(Feuil1!B%1>%2,1,0)").arg(r).arg(r % 11));
+    }
+    for (int r = 1; r <= 7; ++r)
+        a.SetNumberSRC(2, r, 1, r * 100);
+    const QByteArray bytes = a.ToBytes();
+    Workbook b;
+    b.FromBytes(bytes);
+    EXPECT_EQ(b.ToBytes(), bytes);
+    for (const int r : {1, 2, 4097, 8191, 8192, 8193, kRows}) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(b.FormulaSRC(1, r, 2), a.FormulaSRC(1, r, 2));
+        EXPECT_EQ(b.NumberSRC(1, r, 2), r * 2.0 + (r % 7 + 1) * 100);
+    }
+    b.SetNumberSRC(2, 3, 1, 0); // the readings were registered: the change reaches its readers
+    EXPECT_EQ(b.NumberSRC(1, 2, 2), 4);
+    EXPECT_EQ(b.NumberSRC(1, 9, 2), 18);
+
+    for (const int r : {3, 6000, kRows - 1}) {
+        SCOPED_TRACE(r);
+        QByteArray broken = bytes;
+        const QByteArray text = QStringLiteral("A%1*PX_A+").arg(r).toUtf8();
+        const qsizetype at = broken.indexOf(text);
+        ASSERT_GT(at, 28);
+        broken[at + text.size() - 1] = ')';
+        const auto* payload = reinterpret_cast<const Bytef*>(broken.constData() + 28);
+        qToBigEndian(quint32(crc32_z(0L, payload, z_size_t(broken.size() - 28))), broken.data() + 24);
+        Workbook c;
+        c.SetNumberRC(1, 1, 7);
+        EXPECT_EQ(ErrorOf([&] { c.FromBytes(broken); }), err::DamagedFile);
+        EXPECT_EQ(c.NumberRC(1, 1), 7);
+        EXPECT_EQ(c.NumSheets(), 1);
+    }
+}
+
 // Payloads of tens of megabytes are summed in pieces: the sum is still the one of the whole.
 TEST_F(Files, ALargePayloadCarriesTheChecksumOfTheWhole) {
     Workbook a;

@@ -280,6 +280,27 @@ TEST_F(Structure, ReplaceWorksOnEntriesAndReentersThem) {
     EXPECT_EQ(book.FormulaRC(1, 1), "MAX(1,2)");
 }
 
+// A formula's entry is its sign and its text: a search may start on the sign, or not.
+TEST_F(Structure, ReplaceFindsInAFormulaItsEntryFromTheSignOn) {
+    const struct {
+        const char* find;
+        const char* by;
+        int changed;
+        const char* entry; // the cell's entry then
+    } cases[] = {
+        {"=SUM(", "=MAX(", 1, "=MAX(1,2)"}, {"=sum(", "=MAX(", 1, "=MAX(1,2)"}, {"=UM(", "=X(", 0, "=SUM(1,2)"},
+        {"M(1", "M(4", 1, "=SUM(4,2)"},     {"==", "=", 0, "=SUM(1,2)"},        {"=", "=", 1, "=SUM(1,2)"},
+        {"2)", "2)*2", 1, "=SUM(1,2)*2"},   {"SUM(1,2)x", "", 0, "=SUM(1,2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.find);
+        Workbook b;
+        b.SetFormulaRC(1, 1, "SUM(1,2)");
+        EXPECT_EQ(b.ReplaceInRange(0, Range::All(), c.find, c.by), c.changed);
+        EXPECT_EQ(b.EntrySRC(1, 1, 1), c.entry);
+    }
+}
+
 // A number is searched in its entry as typed, with the regional decimal separator and the
 // exponent's letter; texts and formulas next to it answer as before.
 TEST_F(Structure, ReplaceFindsInNumbersWhatTheirEntryShows) {
