@@ -79,6 +79,24 @@ public:
     using iterator = Iter<false>;
     using const_iterator = Iter<true>;
 
+    RowStore() = default;
+    RowStore(const RowStore&) = default;
+    RowStore& operator=(const RowStore&) = default;
+    // A store moved from is left empty, not with the count of rows it gave away.
+    RowStore(RowStore&& other) noexcept
+        : blocks_(std::move(other.blocks_)), starts_(std::move(other.starts_)), size_(std::exchange(other.size_, 0)) {
+        other.clear();
+    }
+    RowStore& operator=(RowStore&& other) noexcept {
+        if (this == &other)
+            return *this;
+        blocks_ = std::move(other.blocks_);
+        starts_ = std::move(other.starts_);
+        size_ = std::exchange(other.size_, 0);
+        other.clear();
+        return *this;
+    }
+
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     Row& operator[](size_t i) {

@@ -63,6 +63,13 @@ TEST(RowStoreTest, KeepsTheRowsOfAVectorThroughAnySequenceOfChanges) {
     }
     sheet::RowStore<Row> copy = store;
     ExpectSame(copy, plain, -1);
+    // Moved whole, the rows go and the store left behind is empty and usable.
+    sheet::RowStore<Row> moved = std::move(copy);
+    ExpectSame(moved, plain, -2);
+    EXPECT_TRUE(copy.empty()); // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(copy.begin() == copy.end());
+    copy.resize(3);
+    EXPECT_EQ(copy.size(), 3u);
     store.clear();
     EXPECT_TRUE(store.empty());
 }
