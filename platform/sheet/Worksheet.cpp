@@ -156,10 +156,14 @@ FormulaSlot* Worksheet::Formula(const CellRec& rec) {
 }
 
 int Worksheet::LastDataRow() const {
-    for (int r = int(rows_.size()); r >= 1; --r)
-        for (const auto& c : rows_[r - 1].cells)
+    // Walked up from the end by iterator: a walk down the sheet that asks for the last row at
+    // each step keeps its place in the row store.
+    for (auto it = rows_.end(); it != rows_.begin();) {
+        --it;
+        for (const auto& c : it->cells)
             if (HasContents(c))
-                return r;
+                return int(it.Index()) + 1;
+    }
     return 0;
 }
 

@@ -11,8 +11,8 @@
 #include "platform/sheet/RowStore.h"
 #include "platform/sheet/SheetTypes.h"
 
-// Storage of one sheet. Rows are kept in order by row number, in a store with a movable gap so
-// that blocks of rows inserted down the sheet stay cheap, and only reach the last row ever
+// Storage of one sheet. Rows are kept in order by row number, in a store cut into blocks so that
+// rows inserted anywhere move only the rows of one block, and only reach the last row ever
 // touched; each row keeps its cells sorted by column in a compact record of 16 bytes. Texts and
 // formulas live in pools of the sheet, addressed from the record, so a plain number costs no heap
 // object and inserting rows only moves row headers.

@@ -1,5 +1,5 @@
 // The row store of a sheet against a plain vector: the same rows in the same order whatever the
-// sequence of inserts, deletes and resizes, wherever its gap stands.
+// sequence of inserts, deletes and resizes, however its rows are cut into blocks.
 #include "platform/sheet/RowStore.h"
 
 #include <gtest/gtest.h>
@@ -63,14 +63,19 @@ TEST(RowStoreTest, KeepsTheRowsOfAVectorThroughAnySequenceOfChanges) {
     }
     sheet::RowStore<Row> copy = store;
     ExpectSame(copy, plain, -1);
+    // Moved whole, the rows go and the store left behind is empty and usable.
+    sheet::RowStore<Row> moved = std::move(copy);
+    ExpectSame(moved, plain, -2);
+    EXPECT_TRUE(copy.empty()); // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(copy.begin() == copy.end());
+    copy.resize(3);
+    EXPECT_EQ(copy.size(), 3u);
     store.clear();
     EXPECT_TRUE(store.empty());
 }
 
-// Rows that come back after rows were taken out are those inserted or added, never what stood
-// in their places before.
-// A store filled in one go has no gap left: a block inserted in its middle keeps every row's
-// cells on both sides.
+// A block of rows inserted in the middle of a store filled in one go keeps every row's cells on
+// both sides.
 TEST(RowStoreTest, ABlockInsertedWhereNoGapIsLeftKeepsTheRowsAround) {
     sheet::RowStore<Row> store;
     store.resize(100);
@@ -84,6 +89,8 @@ TEST(RowStoreTest, ABlockInsertedWhereNoGapIsLeftKeepsTheRowsAround) {
     EXPECT_EQ(store[100], (Row{{99}, 99}));
 }
 
+// Rows that come back after rows were taken out are those inserted or added, never what stood
+// in their places before.
 TEST(RowStoreTest, RowsInsertedIntoTheGapAreTheInsertedOnes) {
     sheet::RowStore<Row> store;
     store.resize(10);
@@ -99,6 +106,87 @@ TEST(RowStoreTest, RowsInsertedIntoTheGapAreTheInsertedOnes) {
         EXPECT_EQ(store[i], Row{}) << i;
     EXPECT_EQ(store[5], (Row{{6}, 6}));
     EXPECT_EQ(store.back(), Row{});
+}
+
+// Changes at the ends, in the middle and across the cuts between blocks, one row or many blocks'
+// worth, on a store of numbered rows; each case against a plain vector, walked both ways.
+TEST(RowStoreTest, ChangesAtEveryPlaceAndSizeMatchAVector) {
+    constexpr size_t B = sheet::RowStore<Row>::kBlockRows;
+    enum What { Insert, Erase };
+    struct Case {
+        const char* name;
+        size_t rows;
+        What what;
+        size_t at;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"insert before the first row", 5 * B, Insert, 0, 1},
+        {"insert after the last row", 5 * B, Insert, 5 * B, 3},
+        {"insert in the middle", 5 * B, Insert, 5 * B / 2, 7},
+        {"insert at a cut between blocks", 5 * B, Insert, 2 * B, 2},
+        {"insert overflowing a block", 2 * B, Insert, B + 1, 2 * B},
+        {"insert many blocks' worth at the top", 3 * B, Insert, 0, 10 * B + 17},
+        {"insert many blocks' worth in the middle", 3 * B, Insert, B + 5, 7 * B + 3},
+        {"insert into an empty store", 0, Insert, 0, 3 * B + 1},
+        {"erase the first row", 5 * B, Erase, 0, 1},
+        {"erase the last row", 5 * B, Erase, 5 * B - 1, 1},
+        {"erase within a block", 5 * B, Erase, B + 3, 10},
+        {"erase across a cut", 5 * B, Erase, B - 4, 9},
+        {"erase across several blocks", 8 * B, Erase, B / 2, 5 * B},
+        {"erase all but the ends", 6 * B, Erase, 1, 6 * B - 2},
+        {"erase everything", 4 * B, Erase, 0, 4 * B},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet::RowStore<Row> store;
+        std::vector<Row> plain;
+        // Grown row by row, as a sheet written top to bottom.
+        for (size_t i = 0; i < c.rows; ++i) {
+            store.resize(i + 1);
+            store[i] = Row{{int(i)}, int(i)};
+            plain.push_back(store[i]);
+        }
+        const Row like{{-1}, 7};
+        if (c.what == Insert) {
+            store.insert(store.begin() + std::ptrdiff_t(c.at), c.count, like);
+            plain.insert(plain.begin() + std::ptrdiff_t(c.at), c.count, like);
+        } else {
+            store.erase(store.begin() + std::ptrdiff_t(c.at), store.begin() + std::ptrdiff_t(c.at + c.count));
+            plain.erase(plain.begin() + std::ptrdiff_t(c.at), plain.begin() + std::ptrdiff_t(c.at + c.count));
+        }
+        ExpectSame(store, plain, 0);
+        // Walked backwards from the end, as the last used row is sought.
+        size_t i = plain.size();
+        for (auto it = store.end(); it != store.begin();) {
+            --it;
+            ASSERT_EQ(*it, plain[--i]);
+        }
+        // No block is ever empty nor larger than two blocks' worth, and small ones are joined.
+        EXPECT_LE(store.BlockCount(), plain.size() / (B / 2) + 2);
+        EXPECT_GE(store.BlockCount() * 2 * B, plain.size());
+        // A second change after the first, reading and writing through the index.
+        if (!plain.empty()) {
+            store.Insert(plain.size() / 2, 1, store[0]);
+            plain.insert(plain.begin() + std::ptrdiff_t(plain.size() / 2), 1, plain[0]);
+            ExpectSame(store, plain, 1);
+        }
+    }
+}
+
+// A row inserted at the top of a long store moves one block, not every row: the rows below keep
+// their addresses.
+TEST(RowStoreTest, AnInsertAtTheTopLeavesTheRowsOfOtherBlocksInPlace) {
+    constexpr size_t B = sheet::RowStore<Row>::kBlockRows;
+    sheet::RowStore<Row> store;
+    store.resize(100 * B);
+    const Row* deep = &store[50 * B];
+    const Row* last = &store.back();
+    store.insert(store.begin(), 1, Row{{1}, 1});
+    store.Insert(3, 5, Row{});
+    EXPECT_EQ(&store[50 * B + 6], deep);
+    EXPECT_EQ(&store.back(), last);
+    EXPECT_EQ(store.size(), 100 * B + 6);
 }
 
 } // namespace
