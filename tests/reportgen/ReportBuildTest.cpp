@@ -481,12 +481,13 @@ QStringList Figures(const sheet::Workbook& b, int row) {
 
 class ReportDetailTest : public ReportBuildTest {
 protected:
-    // A minute-oriented quotation with valid selling prices, its bill report built without
-    // build-up detail; the task priced by its total no longer waits for its recalculation.
-    ReportGen* Built(int freeLines = 4, int totalLines = 2) {
+    // A minute-oriented quotation (unless told otherwise) with valid selling prices, its bill
+    // report built without build-up detail; the task priced by its total no longer waits for its
+    // recalculation.
+    ReportGen* Built(int freeLines = 4, int totalLines = 2, int envirWord = 0x2000) {
         ReportHandOver h = HandOff();
         h.GlobalPVIsWrong = false;
-        h.EnvirWord = 0x2000;
+        h.EnvirWord = envirWord;
         h.ForcedPriceHasToBeCompensated = false;
         h.MaxiTotalLine = totalLines;
         h.FreeBottomLines = freeLines;
@@ -1047,6 +1048,27 @@ TEST_F(OnePricedLineTest, TheLineShowsItsCostAndItsSellingPriceUnderItsBillLine)
         EXPECT_EQ(r.TextSRC(1, line, 9), c.pricesStale ? QStringLiteral("#N/A") : QStringLiteral("22.50")) << c.pricesStale;
         EXPECT_EQ(r.TextSRC(1, line + 2, 2), QStringLiteral("Sous total poste : Mur")) << c.pricesStale;
     }
+}
+
+// In a bordereau-oriented quotation the report with build-up detail shown in selling prices masks
+// the lines' prices: they read 0 while their costs stay.
+TEST_F(OnePricedLineTest, ABordereauOrientedQuotationMasksTheLinesSellingPrices) {
+    ReportGen* g = Built(4, 2, 0);
+    ASSERT_NE(g, nullptr) << testsupport::ScriptLog();
+    g->SetReportTypeFlags(0);
+    g->TheTimerPVAreShown = true;
+    g->ApplyMaskingRules();
+    ASSERT_TRUE(g->MaskDetailOn);
+    g->Timer1_Timer();
+    g->RemovePageHeadersFrom(0);
+    const sheet::Workbook& r = *g->Book[1];
+    const int line = RowOf(r, QStringLiteral("Parpaing 20x20x50"));
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(Figures(r, line),
+              (QStringList{QString(), QStringLiteral("Parpaing 20x20x50"), QStringLiteral("U"), QStringLiteral("12.5"),
+                           QStringLiteral("1.8000"), QStringLiteral("22.5000"), QStringLiteral("0.0000"),
+                           QStringLiteral("0.0000"), QStringLiteral("0.0000")}));
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
 }
 
 } // namespace
