@@ -10,6 +10,7 @@
 #include "platform/basic/Format.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
@@ -339,8 +340,16 @@ void PosteBuildUp::Timer1_Timer() {
         window_.Timer1->SetEnabled(false);
     QString attributes;
     LogFailureOf("build-up: the line's attributes", [&] {
-        if (MRecordset && !MRecordset->EOF_() && !MRecordset->BOF())
+        if (!MRecordset || MRecordset->EOF_() || MRecordset->BOF())
+            return;
+        try {
             attributes = TextOf(MRecordset->Fields(FreeField));
+        } catch (const basic::Error& e) {
+            // A cursor that a seek left on no line (the cursor row holds none yet) has no
+            // attributes: the tools show released, which is no failure.
+            if (e.Number() != db::err::NoCurrentRecord)
+                throw;
+        }
     });
     attributes = attributes.leftJustified(10, QLatin1Char(' '), true);
     ui::ToolRegistry* bars = Poste::MainTools();

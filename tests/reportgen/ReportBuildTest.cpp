@@ -481,12 +481,13 @@ QStringList Figures(const sheet::Workbook& b, int row) {
 
 class ReportDetailTest : public ReportBuildTest {
 protected:
-    // A minute-oriented quotation with valid selling prices, its bill report built without
-    // build-up detail; the task priced by its total no longer waits for its recalculation.
-    ReportGen* Built(int freeLines = 4, int totalLines = 2) {
+    // A minute-oriented quotation (unless told otherwise) with valid selling prices, its bill
+    // report built without build-up detail; the task priced by its total no longer waits for its
+    // recalculation.
+    ReportGen* Built(int freeLines = 4, int totalLines = 2, int envirWord = 0x2000) {
         ReportHandOver h = HandOff();
         h.GlobalPVIsWrong = false;
-        h.EnvirWord = 0x2000;
+        h.EnvirWord = envirWord;
         h.ForcedPriceHasToBeCompensated = false;
         h.MaxiTotalLine = totalLines;
         h.FreeBottomLines = freeLines;
@@ -954,6 +955,120 @@ TEST_F(PaginatedDetailTest, EachTaskKeepsItsLinesOnFullPagesAndOnlyTheOptionCome
         }
         from = sep + 1;
     }
+}
+
+} // namespace
+
+namespace {
+
+// One task under its chapter, its build-up sheet one priced line: 12.5 blocks at 1.80, the task
+// 25 m2 at 22.50, as the quotation stands once its prices were computed.
+class OnePricedLineTest : public ReportDetailTest {
+protected:
+    testsupport::QuotationContent Content() const override {
+        testsupport::QuotationContent c;
+        QuotationTask total;
+        total.index = TaskIndex({1});
+        total.position = 0;
+        total.label = QString();
+        total.quantity = 1.0;
+        total.isAMinute = false;
+        c.tasks.push_back(total);
+        QuotationTask chapter;
+        chapter.index = kChapter;
+        chapter.position = 1;
+        chapter.label = QStringLiteral("Maçonnerie");
+        chapter.quantity = 1.0;
+        chapter.isAMinute = false;
+        c.tasks.push_back(chapter);
+        QuotationTask wall;
+        wall.index = kByTotal;
+        wall.position = 2;
+        wall.label = QStringLiteral("Mur");
+        wall.unit = QStringLiteral("m2");
+        wall.quantity = 25.0;
+        wall.pricePerUnit = 22.5;
+        wall.totalPrice = 562.5;
+        wall.isAMinute = true;
+        c.tasks.push_back(wall);
+        QuotationLine head;
+        head.task = kByTotal;
+        head.line = 0;
+        head.description = QStringLiteral("Mur");
+        c.lines.push_back(head);
+        QuotationLine block;
+        block.task = kByTotal;
+        block.line = 1;
+        block.description = QStringLiteral("Parpaing 20x20x50");
+        block.unit = QStringLiteral("U");
+        block.quantity = 12.5;
+        block.pricePerUnit = 1.8;
+        block.totalSupply = 22.5;
+        block.totalCost = 22.5;
+        block.fields = {{QStringLiteral("FreeField"), QStringLiteral("          ")},
+                        {QStringLiteral("SupplyKind"), 1.0},
+                        {QStringLiteral("FreeDouble1"), 1.8},
+                        {QStringLiteral("LineSellingPrice"), 22.5}};
+        c.lines.push_back(block);
+        c.supplyKinds = {{1, QStringLiteral("Matériaux")}};
+        return c;
+    }
+};
+
+// The line's cost columns come from its total cost, its selling columns from its computed unit
+// selling price; selling prices the hand-over calls stale read NA rather than a figure.
+TEST_F(OnePricedLineTest, TheLineShowsItsCostAndItsSellingPriceUnderItsBillLine) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr) << testsupport::ScriptLog();
+    g->SetReportTypeFlags(0);
+    struct Case {
+        bool pricesStale;
+        QStringList figures;
+    };
+    const QString na = QStringLiteral("NA");
+    const std::vector<Case> cases{
+        {false,
+         {QString(), QStringLiteral("Parpaing 20x20x50"), QStringLiteral("U"), QStringLiteral("12.5"),
+          QStringLiteral("1.8000"), QStringLiteral("22.5000"), QStringLiteral("0.0000"), QStringLiteral("1.8000"),
+          QStringLiteral("22.5000")}},
+        {true,
+         {QString(), QStringLiteral("Parpaing 20x20x50"), QStringLiteral("U"), QStringLiteral("12.5"),
+          QStringLiteral("1.8000"), QStringLiteral("22.5000"), na, na, na}},
+    };
+    for (const Case& c : cases) {
+        PassedGlobalPVIsWrong = c.pricesStale;
+        g->Timer1_Timer();
+        g->RemovePageHeadersFrom(0);
+        const sheet::Workbook& r = *g->Book[1];
+        const int line = RowOf(r, QStringLiteral("Parpaing 20x20x50"));
+        ASSERT_GT(line, 0) << c.pricesStale;
+        EXPECT_EQ(Figures(r, line), c.figures) << c.pricesStale;
+        // As the sheet shows them: a stale selling price reads as an error, never as 0.00.
+        EXPECT_EQ(r.TextSRC(1, line, 8), c.pricesStale ? QStringLiteral("#N/A") : QStringLiteral("1.80")) << c.pricesStale;
+        EXPECT_EQ(r.TextSRC(1, line, 9), c.pricesStale ? QStringLiteral("#N/A") : QStringLiteral("22.50")) << c.pricesStale;
+        EXPECT_EQ(r.TextSRC(1, line + 2, 2), QStringLiteral("Sous total poste : Mur")) << c.pricesStale;
+    }
+}
+
+// In a bordereau-oriented quotation the report with build-up detail shown in selling prices masks
+// the lines' prices: they read 0 while their costs stay.
+TEST_F(OnePricedLineTest, ABordereauOrientedQuotationMasksTheLinesSellingPrices) {
+    ReportGen* g = Built(4, 2, 0);
+    ASSERT_NE(g, nullptr) << testsupport::ScriptLog();
+    g->SetReportTypeFlags(0);
+    g->TheTimerPVAreShown = true;
+    g->ApplyMaskingRules();
+    ASSERT_TRUE(g->MaskDetailOn);
+    g->Timer1_Timer();
+    g->RemovePageHeadersFrom(0);
+    const sheet::Workbook& r = *g->Book[1];
+    const int line = RowOf(r, QStringLiteral("Parpaing 20x20x50"));
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(Figures(r, line),
+              (QStringList{QString(), QStringLiteral("Parpaing 20x20x50"), QStringLiteral("U"), QStringLiteral("12.5"),
+                           QStringLiteral("1.8000"), QStringLiteral("22.5000"), QStringLiteral("0.0000"),
+                           QStringLiteral("0.0000"), QStringLiteral("0.0000")}));
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/basic/DateTime.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/ListControls.h"
+#include "platform/ui/toolbars/ToolRegistry.h"
 #include "quotewin/buildup/BuildUpFields.h"
 
 #include <QPushButton>
@@ -501,6 +502,40 @@ TEST_F(BuildUpTypingTest, APickListStoresThePickedLine) {
     EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("TimeKind")).toInt(), 2);
     EXPECT_EQ(Sheet(w).TextSRC(1, row, Col(w, TimeKind)), QStringLiteral("02 - [Jour] Grutier"));
     EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("TimeUnit")).toString(), QStringLiteral("Jour"));
+}
+
+} // namespace
+
+namespace {
+
+QStringList gWarnings;
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type >= QtWarningMsg)
+        gWarnings << message;
+}
+
+// The font tools follow the line under the line cursor; a cursor on no line (a seek that found
+// none) leaves them released, quietly, and the line's attributes as they were.
+TEST_F(BuildUpTypingTest, TheFontToolsFollowTheCursorsLineOrNone) {
+    Poste* w = Opened({{{QStringLiteral("FreeField"), QStringLiteral("     X    ")}}});
+    ASSERT_NE(w, nullptr);
+    PosteBuildUp& b = w->BuildUp();
+    ui::ToolRegistry* tools = Poste::MainTools();
+    ASSERT_NE(tools, nullptr);
+    const auto bold = [&] { return tools->Tools(QStringLiteral("ID_Bold_Minutes")).State(); };
+    b.MRecordset->Seek(QStringLiteral("="), Key(1), 1);
+    b.Timer1_Timer();
+    EXPECT_EQ(bold(), 1);
+    gWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+    b.MRecordset->Seek(QStringLiteral("="), Key(1), 999);
+    b.Timer1_Timer();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(bold(), 0);
+    EXPECT_EQ(tools->Tools(QStringLiteral("ID_Italic_Minutes")).State(), 0);
+    EXPECT_EQ(tools->Tools(QStringLiteral("ID_Underline_Minutes")).State(), 0);
+    EXPECT_EQ(gWarnings, QStringList{});
+    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("FreeField")).toString(), QStringLiteral("     X    "));
 }
 
 } // namespace
