@@ -37,8 +37,8 @@ const QString kOption = TaskIndex({1, 1, 3});
 // F1: a total, one chapter of quantity 3 and three tasks under it: one priced by its total, one
 // with a forced price, one option; build-up lines with a group, a task awaiting recalculation, a
 // line whose forced price shows as 0, two supply kinds and one labour kind.
-testsupport::QuotationContent SmallQuotation() {
-    testsupport::QuotationContent c;
+// The quotation's total and the one chapter under it, where every quotation of these tests starts.
+void AddTotalAndChapter(testsupport::QuotationContent& c, const QString& chapterLabel, double chapterQuantity) {
     QuotationTask total;
     total.index = TaskIndex({1});
     total.position = 0;
@@ -49,10 +49,15 @@ testsupport::QuotationContent SmallQuotation() {
     QuotationTask chapter;
     chapter.index = kChapter;
     chapter.position = 1;
-    chapter.label = QStringLiteral("Gros oeuvre");
-    chapter.quantity = 3.0;
+    chapter.label = chapterLabel;
+    chapter.quantity = chapterQuantity;
     chapter.isAMinute = false;
     c.tasks.push_back(chapter);
+}
+
+testsupport::QuotationContent SmallQuotation() {
+    testsupport::QuotationContent c;
+    AddTotalAndChapter(c, QStringLiteral("Gros oeuvre"), 3.0);
     const auto task = [&](const QString& index, int position, const QString& label) {
         QuotationTask t;
         t.index = index;
@@ -967,20 +972,7 @@ class OnePricedLineTest : public ReportDetailTest {
 protected:
     testsupport::QuotationContent Content() const override {
         testsupport::QuotationContent c;
-        QuotationTask total;
-        total.index = TaskIndex({1});
-        total.position = 0;
-        total.label = QString();
-        total.quantity = 1.0;
-        total.isAMinute = false;
-        c.tasks.push_back(total);
-        QuotationTask chapter;
-        chapter.index = kChapter;
-        chapter.position = 1;
-        chapter.label = QStringLiteral("Maçonnerie");
-        chapter.quantity = 1.0;
-        chapter.isAMinute = false;
-        c.tasks.push_back(chapter);
+        AddTotalAndChapter(c, QStringLiteral("Maçonnerie"), 1.0);
         QuotationTask wall;
         wall.index = kByTotal;
         wall.position = 2;
