@@ -83,7 +83,8 @@ void DependencyManager::Link(const CellKey& cell, Entry&& e) {
     }
     for (const QString& n : e.names)
         nameUsers_[n].insert(cell);
-    entries_.insert_or_assign(cell, std::move(e));
+    if (entries_.insert_or_assign(cell, std::move(e)).second)
+        placed_.insert(cell);
 }
 
 void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
@@ -131,6 +132,7 @@ void DependencyManager::Remove(const CellKey& cell) {
     ++version_;
     Unregister(cell, it->second);
     entries_.erase(it);
+    placed_.erase(cell);
 }
 
 std::vector<std::pair<CellKey, DependencyManager::Entry>>
@@ -143,6 +145,7 @@ DependencyManager::Extract(const std::vector<CellKey>& cells) {
         auto node = entries_.extract(cell);
         if (node.empty())
             continue;
+        placed_.erase(cell);
         Entry& e = node.mapped();
         read.insert(read.end(), e.cells.begin(), e.cells.end());
         for (const Area& a : e.areas) {
@@ -224,6 +227,7 @@ void DependencyManager::CellsShifted(int sheetId, const Rect& area, Shift shift,
 void DependencyManager::Clear() {
     ++version_;
     entries_.clear();
+    placed_.clear();
     cellReaders_.clear();
     areaReaders_.clear();
     nameUsers_.clear();
@@ -269,7 +273,7 @@ bool Overlaps(const Rect& x, const Rect& y) {
 std::vector<CellKey> DependencyManager::CellsIn(const Area& area) const {
     std::vector<CellKey> out;
     const Rect& r = area.rect;
-    if (CellCount(r) <= static_cast<long long>(entries_.size())) {
+    if (CellCount(r) <= 64) {
         for (int row = r.row1; row <= r.row2; ++row) {
             for (int col = r.col1; col <= r.col2; ++col) {
                 const CellKey k{area.sheet, row, col};
@@ -279,9 +283,10 @@ std::vector<CellKey> DependencyManager::CellsIn(const Area& area) const {
         }
         return out;
     }
-    for (const auto& [k, e] : entries_) {
-        if (k.sheet == area.sheet && r.Contains(k.row, k.col))
-            out.push_back(k);
+    const auto end = placed_.upper_bound(CellKey{area.sheet, r.row2, r.col2});
+    for (auto it = placed_.lower_bound(CellKey{area.sheet, r.row1, r.col1}); it != end; ++it) {
+        if (it->col >= r.col1 && it->col <= r.col2)
+            out.push_back(*it);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -47,7 +48,8 @@ public:
     // Formula cells registered, in no particular order.
     std::vector<CellKey> Cells() const;
 
-    // Registered formula cells lying in `area`; costs the smaller of the area and the registry.
+    // Registered formula cells lying in `area`, in no particular order; costs what lies in the
+    // area's rows, or the area itself when it is small.
     std::vector<CellKey> CellsIn(const Area& area) const;
 
     // Appends the formula cells that read `cell` directly.
@@ -81,6 +83,15 @@ private:
         CellKey reader;
     };
     static constexpr int kRowBlock = 512;
+    // Formula cells by sheet, row, column: what lies from a row on is found without visiting the
+    // rest of the registry (a row insert asks for every formula below it).
+    struct ByRow {
+        bool operator()(const CellKey& x, const CellKey& y) const noexcept {
+            if (x.sheet != y.sheet)
+                return x.sheet < y.sheet;
+            return x.row != y.row ? x.row < y.row : x.col < y.col;
+        }
+    };
 
     void Unregister(const CellKey& cell, const Entry& e);
     void Link(const CellKey& cell, Entry&& e);
@@ -90,6 +101,7 @@ private:
 
     uint64_t version_ = 0;
     std::unordered_map<CellKey, Entry, CellKeyHash> entries_;
+    std::set<CellKey, ByRow> placed_; // the keys of entries_
     std::unordered_map<CellKey, std::vector<CellKey>, CellKeyHash> cellReaders_;
     std::unordered_map<BucketKey, std::vector<AreaReader>, BucketHash> areaReaders_;
     std::unordered_map<QString, std::unordered_set<CellKey, CellKeyHash>> nameUsers_;

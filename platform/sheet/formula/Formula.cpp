@@ -420,7 +420,9 @@ bool Formula::Shifted(int hostSheet, int sheetId, const Rect& area, Shift shift,
         mayChange = true;
     if (effect)
         effect->valueMayChange = effect->valueMayChange || mayChange;
-    SyncRefTokens();
+    // Tokens mirror the references: only a rewritten formula needs them copied again.
+    if (changed)
+        SyncRefTokens();
     return changed;
 }
 

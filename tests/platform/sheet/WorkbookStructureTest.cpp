@@ -359,3 +359,99 @@ TEST_F(Structure, TrimRemovesEmptyRowsAndColumnsAndSetsExtents) {
     EXPECT_EQ(book.ColWidth(10), 2560);
     EXPECT_EQ(book.NumberRC(3, 4), 1);
 }
+
+namespace {
+
+// Every cell of the region in use: kind, formula and shown text, for comparing two workbooks.
+std::vector<QString> Snapshot(const Workbook& b) {
+    std::vector<QString> out;
+    for (int s = 1; s <= 2; ++s)
+        for (int r = 1; r <= 45; ++r)
+            for (int c = 1; c <= 9; ++c)
+                if (b.TypeSRC(s, r, c) != CellKind::Empty)
+                    out.push_back(QStringLiteral("%1!R%2C%3 %4 [%5] %6")
+                                      .arg(s)
+                                      .arg(r)
+                                      .arg(c)
+                                      .arg(int(b.TypeSRC(s, r, c)))
+                                      .arg(b.HasFormulaSRC(s, r, c) ? b.FormulaSRC(s, r, c) : QString())
+                                      .arg(b.TextSRC(s, r, c)));
+    return out;
+}
+
+// The same cells entered anew, formulas by their text: what a workbook that never shifted holds.
+void Rebuild(const Workbook& from, Workbook& to) {
+    to.SetNumSheets(2);
+    for (int s = 1; s <= 2; ++s)
+        for (int r = 1; r <= 45; ++r)
+            for (int c = 1; c <= 9; ++c) {
+                if (from.HasFormulaSRC(s, r, c))
+                    to.SetFormulaSRC(s, r, c, from.FormulaSRC(s, r, c));
+                else if (from.TypeSRC(s, r, c) != CellKind::Empty)
+                    to.SetNumberSRC(s, r, c, from.NumberSRC(s, r, c));
+            }
+}
+
+} // namespace
+
+TEST_F(Structure, ShiftedFormulasReadAndRecalculateAsIfEnteredWhereTheyEnd) {
+    struct Case {
+        Range range;
+        Shift shift;
+        bool insert;
+        const char* sum; // E20 afterwards, where it ends
+        int sumRow;
+    } cases[] = {
+        {Range::Rows(3, 4), Shift::Down, true, "SUM(A7:A17)", 22},       // above every range
+        {Range::Rows(12, 12), Shift::Down, true, "SUM(A5:A16)", 21},     // inside the ranges
+        {Range::Rows(40, 41), Shift::Down, true, "SUM(A5:A15)", 20},     // below everything
+        {Range::Rows(5, 6), Shift::Up, false, "SUM(A5:A13)", 18},        // the ranges' first rows
+        {Range::Rows(14, 14), Shift::Up, false, "SUM(A5:A14)", 19},      // inside the ranges
+        {Range::Rows(29, 30), Shift::Up, false, "SUM(A5:A15)", 20},      // below most, the last ones
+        {Range{8, 1, 9, 1}, Shift::Down, true, "SUM(A5:A17)", 20},       // column A only
+        {Range{1, 3, 2, 3}, Shift::Up, false, "SUM(A5:A15)", 20},        // column C only
+        {Range::Cols(2, 2), Shift::Right, true, "SUM(A5:A15)", 20},      // a column: E goes to F
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(&c - cases));
+        Workbook b;
+        b.SetNumSheets(2);
+        for (int r = 1; r <= 30; ++r) {
+            b.SetNumberSRC(1, r, 1, r);
+            b.SetNumberSRC(1, r, 3, r * 10);
+        }
+        b.SetNumberSRC(2, 3, 2, 7);
+        const char* formulas[][3] = {
+            {"1", "E2", "A1+A3"},          {"1", "E10", "$A$5*2+E2"},  {"1", "E20", "SUM(A5:A15)"},
+            {"1", "E25", "SUM($A$1:A30)"}, {"1", "F28", "A$29+$C28"},  {"1", "E5", "Feuil2!B3+A6"},
+            {"1", "G12", "SUM(A:A)"},      {"1", "H3", "SUM(3:4)"},    {"1", "E30", "E20+E25"},
+            {"1", "A33", "C1+C2*2"},
+            {"2", "B1", "Feuil1!A12+Feuil1!$C$20"}, {"2", "B2", "SUM(Feuil1!A10:C14)+B1"},
+        };
+        for (const auto& f : formulas) {
+            const QString at = QString::fromLatin1(f[1]);
+            b.SetFormulaSRC(QString::fromLatin1(f[0]).toInt(), at.mid(1).toInt(), at.at(0).unicode() - 'A' + 1,
+                            QString::fromLatin1(f[2]));
+        }
+        if (c.insert)
+            b.InsertCells(1, c.range, c.shift);
+        else
+            b.DeleteCells(1, c.range, c.shift);
+        const int sumCol = c.shift == Shift::Right ? 6 : 5;
+        EXPECT_EQ(b.FormulaSRC(1, c.sumRow, sumCol), c.sum);
+
+        Workbook fresh;
+        Rebuild(b, fresh);
+        EXPECT_EQ(Snapshot(b), Snapshot(fresh));
+        // What the shifted formulas are recorded as reading must be what they read: inputs
+        // changed afterwards reach the same formulas in both.
+        for (Workbook* w : {&b, &fresh}) {
+            for (int r = 1; r <= 40; r += 3)
+                w->SetNumberSRC(1, r, 1, 1000 + r);
+            w->SetNumberSRC(1, 20, 3, 3);
+            w->SetNumberSRC(1, 1, 3, 4);
+            w->SetNumberSRC(2, 3, 2, 5);
+        }
+        EXPECT_EQ(Snapshot(b), Snapshot(fresh));
+    }
+}
