@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <map>
@@ -300,9 +301,15 @@ TEST(WendrixSafeDir, FindsOrdinaryFilesAndNeverFails) {
 }
 
 TEST(WendrixDriveFreeMegabytes, MegabytesOfTheDriveTableFolder) {
+    // Other tests write and delete files on the same disk while this one runs, so the free
+    // space may move between readings: the answer must lie within the readings taken around it.
+    const int64_t before = fs::FreeBytes('C');
     const int32_t free = Wendrix::GetDriveFreeMegabytes("c");
+    const int64_t after = fs::FreeBytes('C');
     EXPECT_GT(free, 0);
-    EXPECT_EQ(free, int32_t(std::llround(double(fs::FreeBytes('C')) / 1048576.0)));
+    const double slackMegabytes = 256.0;
+    EXPECT_GE(free, std::min(before, after) / 1048576.0 - slackMegabytes);
+    EXPECT_LE(free, std::max(before, after) / 1048576.0 + slackMegabytes);
     for (const char* wrong : {"", "CD", "C:", "Q", "1"})
         EXPECT_EQ(Wendrix::GetDriveFreeMegabytes(QString::fromLatin1(wrong)), 0) << wrong;
 }
