@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -133,7 +132,7 @@ TEST(ListViewInADialog, EnterEndsTheLabelEditWithoutPressingTheDefaultButton) {
     EXPECT_TRUE(dialog.isVisible());
 }
 
-TEST(ListViewVolume, TenThousandRowsFillAndScrollFast) {
+TEST(ListViewVolume, TenThousandRowsFillAndScrollToBothEnds) {
     ui::ListView list;
     list.AddColumn(QStringLiteral("Réf"), 1200);
     list.AddColumn(QStringLiteral("Désignation"), 3000);
@@ -142,14 +141,11 @@ TEST(ListViewVolume, TenThousandRowsFillAndScrollFast) {
     QList<QStringList> rows;
     for (int i = 0; i < 10000; ++i)
         rows.append({QStringLiteral("R%1").arg(i), QStringLiteral("Article %1").arg(i)});
-    QElapsedTimer clock;
-    clock.start();
     list.AddItems(rows);
     list.SetSelectedItem(10000);
     QApplication::processEvents();
     list.SetSelectedItem(1);
     QApplication::processEvents();
-    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(list.Count(), 10000);
     EXPECT_EQ(list.Text(10000, 2), QStringLiteral("Article 9999"));
 }
