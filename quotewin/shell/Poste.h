@@ -252,7 +252,9 @@ private:
         UndoPoint() = default;
         UndoPoint(const UndoPoint&) = delete;
         UndoPoint& operator=(const UndoPoint&) = delete;
-        ~UndoPoint();
+        ~UndoPoint() { Settle(); }
+        // Commits what the point holds without asking anyone, and holds nothing after.
+        void Settle();
     };
     UndoPoint undoPoint_;
     // Commits the open undo point; false, after telling the user, when the file refused it (the

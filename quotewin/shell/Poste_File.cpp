@@ -50,6 +50,12 @@ void CloseOpenBuildUp(Poste& window) {
 } // namespace
 
 void Poste::CloseDataConnections() {
+    // The last command is part of the working copy: a connection closed with its undo point still
+    // open would roll it back.
+    if (TransactionOpen) {
+        undoPoint_.Settle();
+        ForgetUndoPoint();
+    }
     buildUp_->CloseMinuteRecordsets();
     CloseQuietly(state_.WPRMouseRecordset);
     CloseQuietly(state_.WPRCloneRecordset);

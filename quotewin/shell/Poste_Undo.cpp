@@ -124,7 +124,7 @@ bool Poste::CommitUndoPoint() {
     return true;
 }
 
-Poste::UndoPoint::~UndoPoint() {
+void Poste::UndoPoint::Settle() {
     if (!workspace || level <= 0)
         return;
     try {
@@ -134,6 +134,8 @@ Poste::UndoPoint::~UndoPoint() {
         qCWarning(lcQuotewin) << "quotation window: the undo point was not committed as the window went:"
                               << e.what();
     }
+    workspace.reset();
+    level = 0;
 }
 
 void Poste::ForgetUndoPoint() {

@@ -182,6 +182,18 @@ TEST_F(PosteUndoTest, SavingInTheBuildUpViewWritesThePointAndKeepsTheOpenTaskAnd
               1);
 }
 
+TEST_F(PosteUndoTest, ConnectionsClosedWithThePointOpenKeepTheLastCommandInTheWorkingCopy) {
+    Click(QStringLiteral("ID_Insérer_minutes_Button"));
+    Change(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, 31, ?)"),
+           {task_, QStringLiteral("Dernière commande")});
+    ASSERT_TRUE(w_->TransactionOpen);
+    w_->CloseDataConnections();
+    ExpectNoUndoPoint();
+    EXPECT_EQ(Rows(CurrentSlot().QuotationFilePaths, QStringLiteral("Minute"),
+                   QStringLiteral("Description = ?"), {QStringLiteral("Dernière commande")}),
+              1);
+}
+
 TEST_F(PosteUndoTest, AWorkingCopyThatRefusesTheCommitKeepsThePointOpenAndSaysSo) {
     Click(QStringLiteral("ID_Insérer_minutes_Button"));
     Change(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, 31, ?)"),
