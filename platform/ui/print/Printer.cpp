@@ -67,6 +67,9 @@ Printer::~Printer() {
 
 QStringList Printer::PrinterNames() {
     QStringList names = QPrinterInfo::availablePrinterNames();
+    // A system queue of the same name could never be chosen, since the name selects the program's
+    // own PDF printer: it is listed once.
+    names.removeAll(PdfPrinterName);
     names.append(PdfPrinterName);
     return names;
 }
