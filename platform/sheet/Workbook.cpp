@@ -175,7 +175,8 @@ void Workbook::ValuesChanged(int sheet, const Range& range) {
 }
 
 void Workbook::AdjustFormulasAt(
-    const std::function<bool(formula::Formula&, int, int, int, const QString*)>& change) {
+    const std::function<bool(formula::Formula&, int, int, int, const QString*)>& change,
+    const std::vector<FormulaAt>* cells) {
     auto adjust = [&](std::shared_ptr<formula::Formula>& f, int host, int row, int col, const QString* name) {
         if (!f)
             return;
@@ -188,34 +189,16 @@ void Workbook::AdjustFormulasAt(
             change(*f, host, row, col, name);
         }
     };
-    for (auto& ws : sheets_)
-        ws.ForEachFormula(
-            [&](int r, int c, FormulaSlot& slot) { adjust(slot.compiled, ws.id, r, c, nullptr); });
+    if (cells) {
+        for (const FormulaAt& c : *cells)
+            adjust(c.slot->compiled, c.cell.sheet, c.cell.row, c.cell.col, nullptr);
+    } else {
+        for (auto& ws : sheets_)
+            ws.ForEachFormula(
+                [&](int r, int c, FormulaSlot& slot) { adjust(slot.compiled, ws.id, r, c, nullptr); });
+    }
     for (auto& [key, entry] : names_)
         adjust(entry.compiled, entry.hostSheetId, 0, 0, &entry.name);
-}
-
-void Workbook::FormulasShifted(int sheetId, const Range& range, Shift shift, bool insert) {
-    if (FormulaCount() == 0 && names_.empty())
-        return;
-    const bool rows = shift == Shift::Down || shift == Shift::Up;
-    const formula::Rect area{range.row1, range.col1, range.row2, range.col2};
-    const formula::Shift axis = rows ? formula::Shift::Rows : formula::Shift::Columns;
-    const int count = rows ? range.Rows() : range.Cols();
-    const AdjustTally t = AdjustAndTally(
-        [&](formula::Formula& f, int host, int row, int col, bool isName, formula::Formula::Effect& effect) {
-            // Cells are already in place: a formula of the band at or past the change has moved.
-            if (!isName && host == sheetId) {
-                if (rows && col >= range.col1 && col <= range.col2 && row >= range.row1)
-                    effect.hostDRow = insert ? count : -count;
-                else if (!rows && row >= range.row1 && row <= range.row2 && col >= range.col1)
-                    effect.hostDCol = insert ? count : -count;
-            }
-            return insert ? f.InsertCells(host, sheetId, area, axis, effect)
-                          : f.DeleteCells(host, sheetId, area, axis, effect);
-        });
-    access_->Recalc().CellsShifted(sheetId, area, axis, insert, t.rewritten, t.dirty, t.changedNames,
-                                   t.dirtyNames);
 }
 
 void Workbook::RelinkSheetReferences() {

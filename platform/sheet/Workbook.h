@@ -485,20 +485,36 @@ private:
         std::vector<formula::CellKey> rewritten, dirty;
         std::vector<QString> changedNames, dirtyNames;
     };
-    // Applies `change` to every formula and name definition (isName tells which), with an effect
-    // in which the change records how the formula's own cell moved, and tallies the outcome.
+    // A formula cell found for an adjustment: where it is and what it holds.
+    struct FormulaAt {
+        formula::CellKey cell;
+        FormulaSlot* slot;
+    };
+    // Applies `change` to every formula (or only those of `cells`, when given) and every name
+    // definition (isName tells which), with an effect in which the change records how the
+    // formula's own cell moved, and tallies the outcome.
     AdjustTally
     AdjustAndTally(const std::function<bool(formula::Formula&, int hostSheetId, int row, int col, bool isName,
-                                            formula::Formula::Effect& effect)>& change);
+                                            formula::Formula::Effect& effect)>& change,
+                   const std::vector<FormulaAt>* cells = nullptr);
     void ConnectRecalcEvents();
     void ShiftObjects(Worksheet& ws, const Range& range, Shift shift, int count, bool insert);
-    // Applies `change` to every formula and name definition, with the cell holding each formula or
-    // the name for a name definition (row 0); copies shared ones before changing.
+    // Applies `change` to every formula (or only those of `cells`, in their order) and every name
+    // definition, with the cell holding each formula or the name for a name definition (row 0);
+    // copies shared ones before changing.
     void AdjustFormulasAt(const std::function<bool(formula::Formula&, int hostSheetId, int row, int col,
-                                                   const QString* name)>& change);
-    // After rows or columns of sheet `sheetId` were inserted or deleted: adjusts every formula and
-    // recalculates only those whose result may have changed, and what reads them.
+                                                   const QString* name)>& change,
+                          const std::vector<FormulaAt>* cells = nullptr);
+    // After rows or columns of sheet `sheetId` were inserted or deleted: adjusts the formulas the
+    // change can reach and recalculates only those whose result may have changed, and what reads
+    // them.
     void FormulasShifted(int sheetId, const Range& range, Shift shift, bool insert);
+    // The formulas an insertion or deletion over `range` can change, where they are once the cells
+    // moved, in the order of a walk of the workbook: those of the band that moved and those
+    // reading into it. Found through the dependency index, which names every formula by where it
+    // was; nullopt when that index does not account for every formula, and all must be visited.
+    std::optional<std::vector<FormulaAt>> FormulasAShiftReaches(int sheetId, const Range& range, Shift shift,
+                                                                bool insert);
     // References to sheet names the workbook lacked follow a sheet that now has the name.
     void RelinkSheetReferences();
     bool ReplaceInFormulaNames(int sheet, int row, int col, const QString& find, const QString& replaceBy,

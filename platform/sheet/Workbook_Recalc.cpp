@@ -42,7 +42,8 @@ void Workbook::FormulasMovedWithBlock(int sheetId, const Range& from, int dr, in
 }
 
 Workbook::AdjustTally Workbook::AdjustAndTally(
-    const std::function<bool(formula::Formula&, int, int, int, bool, formula::Formula::Effect&)>& change) {
+    const std::function<bool(formula::Formula&, int, int, int, bool, formula::Formula::Effect&)>& change,
+    const std::vector<FormulaAt>* cells) {
     // Definitions whose result depends on where they are read from: their users that moved must be
     // evaluated again.
     std::vector<QString> positionalNames;
@@ -50,25 +51,28 @@ Workbook::AdjustTally Workbook::AdjustAndTally(
         if (entry.compiled && entry.compiled->IsPositional())
             positionalNames.push_back(entry.name);
     AdjustTally t;
-    AdjustFormulasAt([&](formula::Formula& f, int host, int row, int col, const QString* name) {
-        formula::Formula::Effect effect;
-        const bool changed = change(f, host, row, col, name != nullptr, effect);
-        if (name) {
+    AdjustFormulasAt(
+        [&](formula::Formula& f, int host, int row, int col, const QString* name) {
+            formula::Formula::Effect effect;
+            const bool changed = change(f, host, row, col, name != nullptr, effect);
+            if (name) {
+                if (changed)
+                    t.changedNames.push_back(*name);
+                if (effect.valueMayChange)
+                    t.dirtyNames.push_back(*name);
+                return changed;
+            }
+            const formula::CellKey at{host, row, col};
             if (changed)
-                t.changedNames.push_back(*name);
-            if (effect.valueMayChange)
-                t.dirtyNames.push_back(*name);
+                t.rewritten.push_back(at);
+            const bool moved = effect.hostDRow || effect.hostDCol;
+            if (effect.valueMayChange ||
+                (moved && std::any_of(positionalNames.begin(), positionalNames.end(),
+                                      [&](const QString& n) { return f.UsesName(n); })))
+                t.dirty.push_back(at);
             return changed;
-        }
-        const formula::CellKey at{host, row, col};
-        if (changed)
-            t.rewritten.push_back(at);
-        const bool moved = effect.hostDRow || effect.hostDCol;
-        if (effect.valueMayChange || (moved && std::any_of(positionalNames.begin(), positionalNames.end(),
-                                                           [&](const QString& n) { return f.UsesName(n); })))
-            t.dirty.push_back(at);
-        return changed;
-    });
+        },
+        cells);
     AddNamesReadingThem(t.changedNames);
     AddNamesReadingThem(t.dirtyNames);
     return t;

@@ -2,12 +2,15 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
+#include <tuple>
 
 #include "platform/basic/Error.h"
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/Parallel.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/WorkbookAccess.h"
+#include "platform/sheet/formula/DependencyManager.h"
 #include "platform/sheet/formula/Formula.h"
 
 // Structure operations: insert, delete, move, copy, clear, sort, fill, replace, trim.
@@ -265,6 +268,87 @@ void Workbook::DeleteCells(int sheet, const Range& range, Shift shift, bool asUs
     ws.Compact();
     FormulasShifted(ws.id, range, shift, false);
     Touched(s, Range::All());
+}
+
+void Workbook::FormulasShifted(int sheetId, const Range& range, Shift shift, bool insert) {
+    if (FormulaCount() == 0 && names_.empty())
+        return;
+    const bool rows = shift == Shift::Down || shift == Shift::Up;
+    const formula::Rect area = ToRect(range);
+    const formula::Shift axis = rows ? formula::Shift::Rows : formula::Shift::Columns;
+    const int count = rows ? range.Rows() : range.Cols();
+    // A long sheet gets rows inserted one block at a time: visiting only what the change can
+    // reach keeps each insertion's cost to what lies below it, not to the whole workbook.
+    const std::optional<std::vector<FormulaAt>> reached =
+        FormulasAShiftReaches(sheetId, range, shift, insert);
+    const AdjustTally t = AdjustAndTally(
+        [&](formula::Formula& f, int host, int row, int col, bool isName, formula::Formula::Effect& effect) {
+            // Cells are already in place: a formula of the band at or past the change has moved.
+            if (!isName && host == sheetId) {
+                if (rows && col >= range.col1 && col <= range.col2 && row >= range.row1)
+                    effect.hostDRow = insert ? count : -count;
+                else if (!rows && row >= range.row1 && row <= range.row2 && col >= range.col1)
+                    effect.hostDCol = insert ? count : -count;
+            }
+            return insert ? f.InsertCells(host, sheetId, area, axis, effect)
+                          : f.DeleteCells(host, sheetId, area, axis, effect);
+        },
+        reached ? &*reached : nullptr);
+    access_->Recalc().CellsShifted(sheetId, area, axis, insert, t.rewritten, t.dirty, t.changedNames,
+                                   t.dirtyNames);
+}
+
+std::optional<std::vector<Workbook::FormulaAt>>
+Workbook::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift, bool insert) {
+    const formula::DependencyManager& index = access_->Recalc().Dependencies();
+    if (index.Count() != FormulaCount())
+        return std::nullopt;
+    const bool rows = shift == Shift::Down || shift == Shift::Up;
+    const formula::Shift axis = rows ? formula::Shift::Rows : formula::Shift::Columns;
+    const formula::Rect area = ToRect(range);
+    // A reference is left as it was, with the same result, unless it touches the cells from the
+    // change to the sheet's end within the band: that is also where the formulas that moved were.
+    const formula::Area band{sheetId, rows ? formula::Rect{range.row1, range.col1, kMaxRows, range.col2}
+                                           : formula::Rect{range.row1, range.col1, range.row2, kMaxCols}};
+    std::vector<formula::CellKey> before = index.CellsIn(band);
+    index.DependentsOfArea(band, before);
+
+    std::vector<std::pair<int, int>> order; // sheet id, place in the workbook
+    order.reserve(sheets_.size());
+    for (size_t i = 0; i < sheets_.size(); ++i)
+        order.emplace_back(sheets_[i].id, int(i));
+    std::sort(order.begin(), order.end());
+    auto place = [&](int id) {
+        const auto it = std::lower_bound(order.begin(), order.end(), std::pair<int, int>{id, 0});
+        return it != order.end() && it->first == id ? it->second : -1;
+    };
+    struct Found {
+        int sheet;
+        formula::CellKey cell;
+    };
+    std::vector<Found> found;
+    found.reserve(before.size());
+    for (const formula::CellKey& k : before) {
+        // The index still names the cells where they were before they moved.
+        if (const auto now = formula::DependencyManager::ShiftedCell(k, sheetId, area, axis, insert))
+            found.push_back({place(now->sheet), *now});
+    }
+    // In the order of a walk of the workbook, each once: the same order as visiting them all.
+    auto key = [](const Found& f) { return std::tuple(f.sheet, f.cell.row, f.cell.col); };
+    std::sort(found.begin(), found.end(), [&](const Found& x, const Found& y) { return key(x) < key(y); });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [&](const Found& x, const Found& y) { return key(x) == key(y); }),
+                found.end());
+    std::vector<FormulaAt> out;
+    out.reserve(found.size());
+    for (const Found& f : found) {
+        CellRec* rec = f.sheet < 0 ? nullptr : sheets_[size_t(f.sheet)].Find(f.cell.row, f.cell.col);
+        FormulaSlot* slot = rec ? sheets_[size_t(f.sheet)].Formula(*rec) : nullptr;
+        if (!slot)
+            return std::nullopt; // the index is behind the sheets: no shortcut
+        out.push_back({f.cell, slot});
+    }
+    return out;
 }
 
 // ---- move -------------------------------------------------------------------------------------

@@ -50,26 +50,54 @@ struct DetailLine {
     bool InGroupBelow() const { return Flag(2) != QLatin1Char('N') && Flag(3) == QLatin1Char('G'); }
 };
 
+// The fields a task's lines are read with, in the order of the query: each is read by its place,
+// not looked up by its name on every line.
+enum class LineField {
+    LineNumber,
+    Description,
+    Reference,
+    Unit,
+    FreeField,
+    Quantity,
+    TotalCost,
+    PricePerUnit,
+    TimePerUnit,
+    PriceOff,
+    LocalDouble,
+    CoeffOnPrice,
+    TimeKind,
+    CoeffOnTime,
+    FreeDouble1,
+    FreeDouble2,
+    LineSellingPrice
+};
+
+const QString kTaskLinesQuery = QStringLiteral(
+    "SELECT LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, PricePerUnit, "
+    "TimePerUnit, "
+    "PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, LineSellingPrice "
+    "FROM Minute WHERE TaskIndex = ? ORDER BY LineNumber");
+
 DetailLine ReadLine(db::Recordset& rs) {
-    const auto text = [&](const char* f) { return rs.Fields(QString::fromLatin1(f)).asText(); };
-    const auto number = [&](const char* f) { return rs.Fields(QString::fromLatin1(f)).asDouble(); };
+    const auto text = [&](LineField f) { return rs.Fields(int(f)).asText(); };
+    const auto number = [&](LineField f) { return rs.Fields(int(f)).asDouble(); };
     DetailLine l;
-    l.description = text("Description");
-    l.reference = text("Reference");
-    l.unit = text("Unit");
-    l.flags = text("FreeField");
-    l.quantity = number("Quantity");
-    l.totalCost = number("TotalCost");
-    l.pricePerUnit = number("PricePerUnit");
-    l.timePerUnit = number("TimePerUnit");
-    l.priceOff = number("PriceOff");
-    l.localDouble = number("LocalDouble");
-    l.coeffOnPrice = number("CoeffOnPrice");
-    l.timeKind = number("TimeKind");
-    l.coeffOnTime = number("CoeffOnTime");
-    l.freeDouble1 = number("FreeDouble1");
-    l.freeDouble2 = number("FreeDouble2");
-    l.lineSellingPrice = number("LineSellingPrice");
+    l.description = text(LineField::Description);
+    l.reference = text(LineField::Reference);
+    l.unit = text(LineField::Unit);
+    l.flags = text(LineField::FreeField);
+    l.quantity = number(LineField::Quantity);
+    l.totalCost = number(LineField::TotalCost);
+    l.pricePerUnit = number(LineField::PricePerUnit);
+    l.timePerUnit = number(LineField::TimePerUnit);
+    l.priceOff = number(LineField::PriceOff);
+    l.localDouble = number(LineField::LocalDouble);
+    l.coeffOnPrice = number(LineField::CoeffOnPrice);
+    l.timeKind = number(LineField::TimeKind);
+    l.coeffOnTime = number(LineField::CoeffOnTime);
+    l.freeDouble1 = number(LineField::FreeDouble1);
+    l.freeDouble2 = number(LineField::FreeDouble2);
+    l.lineSellingPrice = number(LineField::LineSellingPrice);
     return l;
 }
 
@@ -179,15 +207,11 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
         // the fields the detail rows show.
         bool recalc = false;
         std::vector<DetailLine> taskLines;
-        db::RecordsetPtr found = QuotationDatabase->OpenRecordset(
-            QStringLiteral("SELECT LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, "
-                           "PricePerUnit, TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, "
-                           "FreeDouble1, FreeDouble2, LineSellingPrice FROM Minute WHERE TaskIndex = ? ORDER BY "
-                           "LineNumber"),
-            db::dbOpenSnapshot, {task});
+        db::RecordsetPtr found =
+            QuotationDatabase->OpenRecordset(kTaskLinesQuery, db::dbOpenSnapshot, {task});
         for (; !found->EOF_(); found->MoveNext()) {
-            if (found->Fields(QStringLiteral("LineNumber")).asInt() == 0) {
-                recalc = found->Fields(QStringLiteral("Unit")).asText() == QLatin1String("RECALC!");
+            if (found->Fields(int(LineField::LineNumber)).asInt() == 0) {
+                recalc = found->Fields(int(LineField::Unit)).asText() == QLatin1String("RECALC!");
                 continue;
             }
             taskLines.push_back(ReadLine(*found));

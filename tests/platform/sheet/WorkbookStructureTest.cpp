@@ -1,4 +1,6 @@
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "platform/sheet/Workbook.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
@@ -454,4 +456,99 @@ TEST_F(Structure, ShiftedFormulasReadAndRecalculateAsIfEnteredWhereTheyEnd) {
         }
         EXPECT_EQ(Snapshot(b), Snapshot(fresh));
     }
+}
+
+// An insertion or deletion adjusts only the formulas it moves and those reading past it: the
+// formulas must be found where the cells went after earlier moves, sorts, copies, fills and
+// shifts, on either sheet, through names, and in a copy of the workbook sharing them.
+TEST_F(Structure, SuccessiveShiftsAfterOtherChangesLeaveFormulasAsIfEnteredWhereTheyEnd) {
+    Workbook b;
+    b.SetNumSheets(2);
+    for (int r = 1; r <= 30; ++r) {
+        b.SetNumberSRC(1, r, 1, r);
+        b.SetNumberSRC(1, r, 3, 100 - r);
+        b.SetNumberSRC(2, r, 1, r * 3);
+    }
+    b.SetDefinedName("BAS", "Feuil1!$A$25:$A$28");
+    const char* formulas[][3] = {
+        {"1", "E2", "SUM(A20:A30)"},  {"1", "E3", "A25+C26"},        {"1", "E4", "ROW(A28)"},
+        {"1", "E6", "SUM(BAS)"},      {"1", "E7", "SUM(C:C)"},       {"1", "E8", "Feuil2!A20*2"},
+        {"1", "F10", "ROW()"},        {"1", "G12", "A10:A14"},       {"1", "F14", "NA()"},
+        {"1", "F16", "A16*2"},        {"1", "F18", "$A$18+A$19"},    {"1", "E22", "SUM(A1:A3)"},
+        {"1", "H26", "SUM(A26:C27)"}, {"2", "B2", "Feuil1!A27+A15"}, {"2", "B20", "SUM(Feuil1!A5:A9)"},
+        {"2", "C25", "NA()"},
+    };
+    for (const auto& f : formulas) {
+        const QString at = QString::fromLatin1(f[1]);
+        b.SetFormulaSRC(QString::fromLatin1(f[0]).toInt(), at.mid(1).toInt(), at.at(0).unicode() - 'A' + 1,
+                        QString::fromLatin1(f[2]));
+    }
+    const std::unique_ptr<Workbook> before = b.Clone();
+    const std::vector<QString> kept = Snapshot(*before);
+
+    struct Step {
+        const char* what;
+        std::function<void(Workbook&)> run;
+    } steps[] = {
+        {"rows inserted above most", [](Workbook& w) { w.InsertCells(1, Range::Rows(5, 6), Shift::Down); }},
+        {"block moved down",
+         [](Workbook& w) {
+             w.MoveCells(1, Range{20, 1, 22, 3}, 8, 0);
+         }},
+        {"rows sorted",
+         [](Workbook& w) {
+             w.Sort(1, Range{8, 1, 14, 3}, true, {SortKey{3, true}});
+         }},
+        {"formula copied",
+         [](Workbook& w) {
+             w.CopyCells(1, Range{33, 6, 34, 6}, w, 1, Range::Cell(18, 6), CopyKind::All);
+         }},
+        {"formula filled",
+         [](Workbook& w) {
+             w.FillDown(1, Range{22, 6, 24, 6});
+         }},
+        {"part of the columns pushed down",
+         [](Workbook& w) {
+             w.InsertCells(1, Range{18, 1, 19, 3}, Shift::Down);
+         }},
+        {"rows deleted inside ranges", [](Workbook& w) { w.DeleteCells(1, Range::Rows(27, 28), Shift::Up); }},
+        {"rows inserted on the other sheet",
+         [](Workbook& w) { w.InsertCells(2, Range::Rows(10, 12), Shift::Down); }},
+        {"rows deleted on the other sheet",
+         [](Workbook& w) { w.DeleteCells(2, Range::Rows(1, 1), Shift::Up); }},
+        {"a column inserted", [](Workbook& w) { w.InsertCells(1, Range::Cols(2, 2), Shift::Right); }},
+        {"rows inserted one by one",
+         [](Workbook& w) {
+             for (int r = 12; r <= 36; r += 6)
+                 w.InsertCells(1, Range::Rows(r, r), Shift::Down);
+         }},
+        {"rows deleted below everything",
+         [](Workbook& w) { w.DeleteCells(1, Range::Rows(44, 45), Shift::Up); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.run(b);
+        Workbook fresh;
+        fresh.SetNumSheets(2);
+        fresh.SetDefinedName("BAS", b.DefinedName("BAS"));
+        Rebuild(b, fresh);
+        ASSERT_EQ(Snapshot(b), Snapshot(fresh));
+    }
+    // The copy taken before shares the formulas it held: none of them moved with the original.
+    EXPECT_EQ(Snapshot(*before), kept);
+
+    // What the formulas are recorded as reading after all that is what they read.
+    Workbook fresh;
+    fresh.SetNumSheets(2);
+    fresh.SetDefinedName("BAS", b.DefinedName("BAS"));
+    Rebuild(b, fresh);
+    for (Workbook* w : {&b, &fresh}) {
+        for (int r = 1; r <= 45; r += 2)
+            w->SetNumberSRC(1, r, 1, 1000 + r);
+        for (int r = 1; r <= 45; r += 5) {
+            w->SetNumberSRC(1, r, 4, r);
+            w->SetNumberSRC(2, r, 1, -r);
+        }
+    }
+    EXPECT_EQ(Snapshot(b), Snapshot(fresh));
 }
