@@ -1,9 +1,10 @@
 #pragma once
-// SQLite copies the text and blob columns of a row with the C library's memcpy, whose AVX-512 form
-// leaves the upper halves of the vector registers in use on some processors. Until they are
-// cleared, every SSE instruction that follows (any arithmetic on doubles, the conversion of a
-// price) waits on them: measured on a walk over an index, that made reading a row with a text key
-// three times as slow as one without. Clearing them is one instruction, worth it after every step.
+// SQLite copies the text and blob columns of a row with the C library's copy routines, whose
+// AVX-512 forms leave the upper halves of the vector registers in use on some processors. Until
+// they are cleared, every SSE instruction that follows (any arithmetic on doubles, the conversion
+// of a price) pays for it: measured on a scan reading one text column and summing in doubles, a
+// step took three times as long as with the registers cleared. Clearing them is one instruction,
+// worth it after every step.
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
