@@ -26,8 +26,8 @@ namespace detail {
 // locking the file and checking its journal: few batches make a long walk cheaper.
 constexpr int kFirstBatch = 64;
 constexpr int kMaxBatch = 512;
-constexpr int kLongestBatch = 4096;
-constexpr int kBatchFields = 16384;
+constexpr int kLongestBatch = 2048;
+constexpr int kBatchFields = 8192;
 // Rows of a dynaset read by one query around the position: few for a jump, more and more while a
 // walk goes on window after window.
 constexpr int kWindow = 64;
