@@ -9,6 +9,7 @@
 #include "platform/db/Collation.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DBEngine.h"
+#include "platform/db/VectorUnit.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -82,14 +83,18 @@ void Report(benchmark::State& state, double layer, double raw) {
 
 // Runs the layer's form and the raw form of the same work once per iteration, timing each, and
 // reports both. `before` and `after` run untimed around them (fresh targets, closing, extra figures).
+// Each side starts with the vector registers cleared, so that neither pays for what the other's
+// last copy left in them (see VectorUnit.h).
 template <class Layer, class Raw, class Before = void (*)(), class After = void (*)()>
 void Compare(
     benchmark::State& state, Layer&& layer, Raw&& raw, Before&& before = [] {}, After&& after = [] {}) {
     double layerMs = 0, rawMs = 0;
     for (auto _ : state) {
         before();
+        db::detail::SettleVectorUnit();
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(layer());
+        db::detail::SettleVectorUnit();
         auto t1 = Clock::now();
         benchmark::DoNotOptimize(raw());
         auto t2 = Clock::now();

@@ -6,6 +6,7 @@
 #include "platform/db/LockFile.h"
 #include "platform/db/Registry.h"
 #include "platform/db/Values.h"
+#include "platform/db/VectorUnit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -208,6 +209,7 @@ bool Stmt::Step() {
     if (!sqlite3_stmt_busy(stmt_))
         conn_->SetStepping(stmt_);
     int rc = sqlite3_step(stmt_);
+    SettleVectorUnit();
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)

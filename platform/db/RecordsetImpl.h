@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -20,9 +21,13 @@ namespace db {
 namespace detail {
 
 // Read-ahead starts small, so that a seek followed by a few moves reads little, and grows while a
-// walk keeps consuming whole batches.
+// walk keeps consuming whole batches: up to kMaxBatch rows, or more for narrow rows, as long as a
+// batch holds at most kBatchFields fields in all. Each batch is a read of its own, which costs
+// locking the file and checking its journal: few batches make a long walk cheaper.
 constexpr int kFirstBatch = 64;
 constexpr int kMaxBatch = 512;
+constexpr int kLongestBatch = 2048;
+constexpr int kBatchFields = 8192;
 // Rows of a dynaset read by one query around the position: few for a jump, more and more while a
 // walk goes on window after window.
 constexpr int kWindow = 64;
@@ -210,6 +215,11 @@ struct Recordset::Impl {
     mutable uint64_t rowsRead = 0;
     int readAhead = 0;
     int Batch() const { return readAhead > 0 ? readAhead : batch; }
+    // The longest batch of a walk for rows of this table.
+    int MaxBatch() const {
+        const int perRow = std::max(1, int(table.fields.size()));
+        return std::clamp(detail::kBatchFields / perRow, detail::kMaxBatch, detail::kLongestBatch);
+    }
     int SeekReach() const { return readAhead > 0 ? readAhead : seekReach; }
 
     // --- reading rows (Recordset.cpp) ---

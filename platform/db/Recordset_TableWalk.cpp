@@ -14,7 +14,6 @@ namespace db {
 
 using detail::CoarseMs;
 using detail::kFirstBatch;
-using detail::kMaxBatch;
 using detail::Pos;
 using detail::QuoteId;
 using detail::Row;
@@ -303,7 +302,7 @@ void Recordset::Impl::TableStep(int dir) {
     if (aheadDir == dir && AheadValid()) {
         LandOnAhead();
         if (aheadPos >= ahead.size())
-            batch = std::min(kMaxBatch, batch * 2);
+            batch = std::min(MaxBatch(), batch * 2);
         return;
     }
     if (aheadDir == dir && !ahead.empty() && aheadPos < ahead.size())

@@ -4,8 +4,12 @@
 #include "platform/db/Values.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <optional>
 #include <random>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -367,6 +371,134 @@ TEST_F(CursorTest, BookmarksSurviveKeyShiftsAndReopening) {
     again->Delete();
     EXPECT_EQ(ErrorOf([&] { dyn->SetBookmark(mark); }), err::RecordDeleted);
     EXPECT_EQ(ErrorOf([&] { again->SetBookmark(mark); }), err::RecordDeleted);
+}
+
+// A walk long enough for its read-ahead to grow to thousands of rows, on a narrow table, while
+// another connection deletes and re-keys rows inside the batch being served, the current row
+// among them: every move lands on the first row after the current one's place as it was read,
+// as a model of the index says.
+class LongWalkTest : public DbTest {
+protected:
+    using Place = std::tuple<QString, int, qlonglong>; // task, line, row id: the index order
+    static constexpr int kTasks = 120;
+    static constexpr int kLines = 100;
+    DatabasePtr d;
+    std::set<Place> model;
+
+    static QString Task(int t) { return QStringLiteral("T%1").arg(t, 4, 10, QLatin1Char('0')); }
+
+    void SetUp() override {
+        d = Create();
+        MakeTable(*d, QStringLiteral("Lines"),
+                  {TextField(QStringLiteral("Task"), 8), Field(QStringLiteral("Line"), dbLong),
+                   Field(QStringLiteral("Price"), dbDouble)},
+                  {{QStringLiteral("TaskAndLine"), {QStringLiteral("Task"), QStringLiteral("Line")}, true}});
+        auto ws = DBEngine().DefaultWorkspace();
+        ws->BeginTrans();
+        qlonglong rid = 0;
+        for (int i = 0; i < kTasks * kLines; ++i) {
+            // Lines are dealt to the tasks in turn, so that the index order is not the storage order.
+            d->Execute(QStringLiteral("INSERT INTO \"Lines\" (\"Task\", \"Line\", \"Price\") VALUES (?1, ?2, ?3)"),
+                       {Task(i % kTasks), i / kTasks, i * 0.5});
+            model.insert({Task(i % kTasks), i / kTasks, ++rid});
+        }
+        ws->CommitTrans();
+    }
+    static qlonglong RidOfMark(const QString& mark) { return mark.section(QLatin1Char(':'), 1).toLongLong(); }
+    static qlonglong RidOf(Recordset& rs) { return RidOfMark(rs.Bookmark()); }
+    Place PlaceOfRid(qlonglong rid) const {
+        for (const Place& p : model)
+            if (std::get<2>(p) == rid)
+                return p;
+        ADD_FAILURE() << "row " << rid << " is not in the model";
+        return {};
+    }
+};
+
+TEST_F(LongWalkTest, RowsChangedByAnotherConnectionInsideALongBatchAreMetWhereTheModelSays) {
+    d->Close();
+    d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(PathOf(QStringLiteral("test.dev")));
+    auto other = DBEngine().CreateWorkspace(QStringLiteral("#Workspace001#"));
+    auto od = other->OpenDatabaseNative(PathOf(QStringLiteral("test.dev")));
+    auto rekey = [&](qlonglong rid, const QString& task, int line) {
+        od->Execute(QStringLiteral("UPDATE \"Lines\" SET \"Task\" = ?1, \"Line\" = ?2 WHERE \"_rid\" = ?3"),
+                    {task, line, rid});
+        model.erase(PlaceOfRid(rid));
+        model.insert({task, line, rid});
+    };
+    auto remove = [&](qlonglong rid) {
+        od->Execute(QStringLiteral("DELETE FROM \"Lines\" WHERE \"_rid\" = ?1"), {rid});
+        model.erase(PlaceOfRid(rid));
+    };
+    // The writes of each walk, by the number of moves made when they happen: `cur` is the current
+    // row as read, `near` a row a few places further on in the walk's direction.
+    using Writes = std::function<void(const Place& cur, const Place& near)>;
+    struct Case {
+        const char* what;
+        int dir;
+        std::map<int, Writes> writes;
+    };
+    const Case cases[] = {
+        {"forward",
+         1,
+         {{5000,
+           [&](const Place& cur, const Place& near) {
+               remove(std::get<2>(cur));
+               rekey(std::get<2>(near), Task(0), 900); // from the batch's rest to the rows met already
+               rekey(std::get<2>(*model.begin()), std::get<0>(cur), std::get<1>(cur) + 1000); // just ahead
+           }},
+          {9000, [&](const Place& cur, const Place&) { rekey(std::get<2>(cur), Task(9999), 0); }},
+          {9001,
+           [&](const Place& cur, const Place&) {
+               auto writer = od->OpenRecordset(QStringLiteral("Lines"));
+               writer->AddNew();
+               writer->Fields(QStringLiteral("Task")) = std::get<0>(cur);
+               writer->Fields(QStringLiteral("Line")) = std::get<1>(cur) + 2000;
+               writer->Update();
+               model.insert({std::get<0>(cur), std::get<1>(cur) + 2000, RidOfMark(writer->LastModified())});
+           }}}},
+        {"backward",
+         -1,
+         {{6000,
+           [&](const Place& cur, const Place& near) {
+               remove(std::get<2>(cur));
+               rekey(std::get<2>(near), Task(9998), 0); // to the rows met already
+           }},
+          {6001, [&](const Place& cur, const Place&) { rekey(std::get<2>(cur), Task(0), -5); }}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto rs = d->OpenRecordset(QStringLiteral("Lines"));
+        rs->SetIndex(QStringLiteral("TaskAndLine"));
+        c.dir > 0 ? rs->MoveFirst() : rs->MoveLast();
+        Place at = c.dir > 0 ? *model.begin() : *model.rbegin();
+        int moves = 0;
+        double prices = 0;
+        for (;;) {
+            ASSERT_EQ(RidOf(*rs), std::get<2>(at)) << "after " << moves << " moves";
+            prices += rs->Fields(QStringLiteral("Price")).Value().toDouble();
+            if (auto w = c.writes.find(moves); w != c.writes.end()) {
+                auto it = model.find(at);
+                for (int k = 0; k < 3 && it != (c.dir > 0 ? std::prev(model.end()) : model.begin()); ++k)
+                    it = c.dir > 0 ? std::next(it) : std::prev(it);
+                w->second(at, *it);
+            }
+            c.dir > 0 ? rs->MoveNext() : rs->MovePrevious();
+            ++moves;
+            // The next row is the first after the place the current one was read at.
+            auto next = c.dir > 0 ? model.upper_bound(at) : model.lower_bound(at);
+            if (c.dir > 0 ? next == model.end() : next == model.begin()) {
+                EXPECT_TRUE(c.dir > 0 ? rs->EOF_() : rs->BOF());
+                break;
+            }
+            ASSERT_FALSE(c.dir > 0 ? rs->EOF_() : rs->BOF()) << "after " << moves << " moves";
+            at = c.dir > 0 ? *next : *std::prev(next);
+        }
+        EXPECT_GT(moves, kTasks * kLines - 10);
+        EXPECT_GT(prices, 0);
+        EXPECT_GT(rs->RowsRead(), uint64_t(moves)) << "the writes made the walk read rows again";
+    }
+    other->Close();
 }
 
 } // namespace
