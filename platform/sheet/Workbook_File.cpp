@@ -331,9 +331,10 @@ private:
 class TextNumbers {
 public:
     TextNumbers() : slots_(1024, Slot{}) {}
-    // The number of `t`, given it now when it is new.
-    quint32 Of(const QString& t) {
-        const quint32 h = quint32(qHash(QStringView(t), 0));
+    static quint32 HashOf(const QString& t) { return quint32(qHash(QStringView(t), 0)); }
+    // The number of `t`, given it now when it is new; `h` is its HashOf.
+    quint32 Of(const QString& t) { return Of(t, HashOf(t)); }
+    quint32 Of(const QString& t, quint32 h) {
         size_t mask = slots_.size() - 1;
         size_t i = h & mask;
         for (; slots_[i].number != 0; i = (i + 1) & mask)
@@ -403,11 +404,16 @@ private:
 
 using FormulaText = std::function<QString(int, int, const FormulaSlot&)>;
 
-// The texts of a sheet's formulas in the order of their cells, rendered on several cores when
-// they are many: a large bill holds a million formulas, each rendered on its own. A formula that
-// a cache of recent ones still holds (shared by cells since a load) is left out: its text is
-// known already.
-std::vector<QString> FormulaTexts(const Worksheet& ws, const FormulaText& formulaText) {
+struct RenderedFormulas {
+    std::vector<QString> texts;
+    std::vector<quint32> hashes; // for the table of texts
+};
+
+// The texts of a sheet's formulas in the order of their cells, with their hashes, rendered on
+// several cores when they are many: a large bill holds a million formulas, each rendered on its
+// own. A formula that a cache of recent ones still holds (shared by cells since a load) is left
+// out: its text is known already.
+RenderedFormulas FormulaTexts(const Worksheet& ws, const FormulaText& formulaText) {
     struct Item {
         int row, col;
         const FormulaSlot* slot;
@@ -427,17 +433,43 @@ std::vector<QString> FormulaTexts(const Worksheet& ws, const FormulaText& formul
                 items.push_back(Item{r, c.col, f});
             }
     }
-    std::vector<QString> texts(items.size());
+    RenderedFormulas rendered;
+    rendered.texts.resize(items.size());
+    rendered.hashes.resize(items.size());
     ForEachInParallel(items.size(), 4096, 2048, [&](size_t k) {
-        texts[k] = formulaText(items[k].row, items[k].col, *items[k].slot);
+        rendered.texts[k] = formulaText(items[k].row, items[k].col, *items[k].slot);
+        rendered.hashes[k] = TextNumbers::HashOf(rendered.texts[k]);
     });
-    return texts;
+    return rendered;
+}
+
+// The table of texts, each in UTF-8 after its length, encoded on several cores in runs that are
+// then laid end to end: a large bill holds a few hundred thousand distinct formula texts.
+QByteArray TextTable(const std::vector<QString>& texts) {
+    constexpr size_t kRun = 16384;
+    const size_t runs = (texts.size() + kRun - 1) / kRun;
+    std::vector<QByteArray> parts(runs);
+    ForEachInParallel(runs, 2, 1, [&](size_t k) {
+        BlockWriter run;
+        for (size_t i = k * kRun, end = std::min(texts.size(), (k + 1) * kRun); i < end; ++i)
+            run.Utf8(texts[i]);
+        parts[k] = run.Take();
+    });
+    size_t bytes = 4;
+    for (const QByteArray& part : parts)
+        bytes += size_t(part.size());
+    BlockWriter table;
+    table.Reserve(bytes);
+    table.U32(quint32(texts.size()));
+    for (const QByteArray& part : parts)
+        table.Append(part);
+    return table.Take();
 }
 
 // The cells block of a sheet. `formulaText` gives a formula's text, which depends on the formula
 // alone, not on the cell that holds it: cells sharing a compiled formula share its text.
 void WriteCellsBlock(QDataStream& s, const Worksheet& ws, const FormulaText& formulaText) {
-    std::vector<QString> rendered = FormulaTexts(ws, formulaText);
+    const RenderedFormulas rendered = FormulaTexts(ws, formulaText);
     size_t nextRendered = 0;
     BlockWriter body;
     qsizetype cells = 0;
@@ -457,6 +489,10 @@ void WriteCellsBlock(QDataStream& s, const Worksheet& ws, const FormulaText& for
         if (!t.isEmpty())
             byAddress.Keep(address, id);
         return id;
+    };
+    auto nextRenderedId = [&] {
+        const size_t k = nextRendered++;
+        return numbers.Of(rendered.texts[k], rendered.hashes[k]);
     };
     auto value = [&](const CellValue& v) {
         body.U8(quint8(v.kind));
@@ -485,9 +521,10 @@ void WriteCellsBlock(QDataStream& s, const Worksheet& ws, const FormulaText& for
                 // order: it misses exactly on the formulas rendered there, in turn.
                 const formula::Formula* compiled = f->compiled.get();
                 const quint32* known = compiled ? byFormula.Find(compiled) : nullptr;
-                const quint32 id = known                                  ? *known
-                                   : nextRendered < rendered.size() ? numbers.Of(rendered[nextRendered++])
-                                                                    : numbers.Of(formulaText(r, c.col, *f));
+                const quint32 id = known ? *known
+                                   : nextRendered < rendered.texts.size()
+                                       ? nextRenderedId()
+                                       : numbers.Of(formulaText(r, c.col, *f));
                 if (compiled && !known)
                     byFormula.Keep(compiled, id);
                 body.U32(id);
@@ -498,12 +535,8 @@ void WriteCellsBlock(QDataStream& s, const Worksheet& ws, const FormulaText& for
         }
     }
     body.I32(0);
-    BlockWriter head;
-    head.U32(quint32(numbers.Texts().size()));
-    for (const QString& t : numbers.Texts())
-        head.Utf8(t);
     // As a byte array would be streamed, without joining the two parts first.
-    const QByteArray a = head.Take();
+    const QByteArray a = TextTable(numbers.Texts());
     const QByteArray b = body.Take();
     s << quint32(a.size() + b.size());
     s.writeRawData(a.constData(), int(a.size()));
