@@ -466,16 +466,36 @@ QByteArray TextTable(const std::vector<QString>& texts) {
     return table.Take();
 }
 
+// Writes the values of a cells block in place, big-endian, into room measured beforehand.
+class PlacedWriter {
+public:
+    explicit PlacedWriter(char* at) : at_(at) {}
+    void U8(quint8 v) { Put(v); }
+    void U16(quint16 v) { Put(qToBigEndian(v)); }
+    void U32(quint32 v) { Put(qToBigEndian(v)); }
+    void I32(qint32 v) { Put(qToBigEndian(v)); }
+    void F64(double v) {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        Put(qToBigEndian(bits));
+    }
+
+private:
+    template <typename T> void Put(T v) {
+        std::memcpy(at_, &v, sizeof v);
+        at_ += sizeof v;
+    }
+    char* at_;
+};
+
 // The cells block of a sheet. `formulaText` gives a formula's text, which depends on the formula
 // alone, not on the cell that holds it: cells sharing a compiled formula share its text.
-void WriteCellsBlock(QDataStream& s, const Worksheet& ws, const FormulaText& formulaText) {
+// The texts are numbered in a first pass over the cells, in their order, which also measures each
+// row; the table of texts then goes first, and the rows are written straight into the workbook's
+// bytes behind it, on several cores: a large bill's cells are tens of megabytes.
+void WriteCellsBlock(QDataStream& s, QBuffer& buffer, const Worksheet& ws, const FormulaText& formulaText) {
     const RenderedFormulas rendered = FormulaTexts(ws, formulaText);
     size_t nextRendered = 0;
-    BlockWriter body;
-    qsizetype cells = 0;
-    for (const RowRec& row : ws.Rows())
-        cells += qsizetype(row.cells.size());
-    body.Reserve(size_t(cells) * 16 + size_t(ws.RowCount()) * 15 + 4);
     TextNumbers numbers;
     // By address, checked against the text numbered: texts copied from one another share their
     // data, so most are found before their characters need hashing.
@@ -494,26 +514,33 @@ void WriteCellsBlock(QDataStream& s, const Worksheet& ws, const FormulaText& for
         const size_t k = nextRendered++;
         return numbers.Of(rendered.texts[k], rendered.hashes[k]);
     };
-    auto value = [&](const CellValue& v) {
-        body.U8(quint8(v.kind));
-        if (v.kind == CellKind::Text)
-            body.U32(textId(v.text));
-        else if (v.kind != CellKind::Empty)
-            body.F64(v.number);
+
+    struct PlannedRow {
+        const RowRec* row;
+        qint32 number;
+        size_t offset;  // in the rows' bytes
+        size_t firstId; // in `ids`
     };
-    for (int r = 1; r <= ws.RowCount(); ++r) {
-        const RowRec& row = ws.Rows()[r - 1];
+    std::vector<PlannedRow> planned;
+    // The text numbers the cells write, in their order: a formula's, then its result's if a text.
+    std::vector<quint32> ids;
+    size_t bytes = 0;
+    auto valueBytes = [&](CellKind kind, const QString* text) -> size_t {
+        if (kind == CellKind::Text) {
+            ids.push_back(textId(*text));
+            return 5;
+        }
+        return kind == CellKind::Empty ? 1 : 9;
+    };
+    const auto& rows = ws.Rows();
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        const RowRec& row = *it;
         if (row.IsBlank())
             continue;
-        body.I32(r);
-        body.I32(row.height);
-        body.U32(row.style);
-        body.U8(quint8(row.hasStyle | row.hidden << 1));
-        body.U16(quint16(row.cells.size()));
+        planned.push_back(PlannedRow{&row, qint32(it.Index() + 1), bytes, ids.size()});
+        bytes += 15;
         for (const CellRec& c : row.cells) {
-            body.U16(c.col);
-            body.U8(c.flags);
-            body.U32(c.style);
+            bytes += 7;
             if (const FormulaSlot* f = ws.Formula(c)) {
                 // The compiled formulas live as long as the sheet: an address met again is the
                 // same formula.
@@ -524,23 +551,63 @@ void WriteCellsBlock(QDataStream& s, const Worksheet& ws, const FormulaText& for
                 const quint32 id = known ? *known
                                    : nextRendered < rendered.texts.size()
                                        ? nextRenderedId()
-                                       : numbers.Of(formulaText(r, c.col, *f));
+                                       : numbers.Of(formulaText(planned.back().number, c.col, *f));
                 if (compiled && !known)
                     byFormula.Keep(compiled, id);
-                body.U32(id);
-                value(f->cached);
+                ids.push_back(id);
+                bytes += 4 + valueBytes(f->cached.kind, &f->cached.text);
             } else {
-                value(ws.Value(c));
+                bytes +=
+                    valueBytes(CellKind(c.kind), CellKind(c.kind) == CellKind::Text ? &ws.Text(c) : nullptr);
             }
         }
     }
-    body.I32(0);
-    // As a byte array would be streamed, without joining the two parts first.
-    const QByteArray a = TextTable(numbers.Texts());
-    const QByteArray b = body.Take();
-    s << quint32(a.size() + b.size());
-    s.writeRawData(a.constData(), int(a.size()));
-    s.writeRawData(b.constData(), int(b.size()));
+    bytes += 4; // the row number 0 that ends the block
+
+    // As a byte array would be streamed: its length, then the table of texts and the rows.
+    const QByteArray table = TextTable(numbers.Texts());
+    s << quint32(size_t(table.size()) + bytes);
+    s.writeRawData(table.constData(), int(table.size()));
+    QByteArray& out = buffer.buffer();
+    const qint64 at = buffer.pos();
+    out.resize(qsizetype(at) + qsizetype(bytes));
+    char* const base = out.data() + at;
+    constexpr size_t kRowsPerRun = 256;
+    ForEachInParallel((planned.size() + kRowsPerRun - 1) / kRowsPerRun, 2, 1, [&](size_t run) {
+        const size_t end = std::min(planned.size(), (run + 1) * kRowsPerRun);
+        for (size_t k = run * kRowsPerRun; k < end; ++k) {
+            const PlannedRow& p = planned[k];
+            const RowRec& row = *p.row;
+            PlacedWriter w(base + p.offset);
+            const quint32* id = ids.data() + p.firstId;
+            auto value = [&](CellKind kind, double number) {
+                w.U8(quint8(kind));
+                if (kind == CellKind::Text)
+                    w.U32(*id++);
+                else if (kind != CellKind::Empty)
+                    w.F64(number);
+            };
+            w.I32(p.number);
+            w.I32(row.height);
+            w.U32(row.style);
+            w.U8(quint8(row.hasStyle | row.hidden << 1));
+            w.U16(quint16(row.cells.size()));
+            for (const CellRec& c : row.cells) {
+                w.U16(c.col);
+                w.U8(c.flags);
+                w.U32(c.style);
+                if (const FormulaSlot* f = ws.Formula(c)) {
+                    w.U32(*id++);
+                    value(f->cached.kind, f->cached.number);
+                } else {
+                    const CellKind kind = CellKind(c.kind);
+                    value(kind, kind == CellKind::Text ? 0.0 : c.number);
+                }
+            }
+        }
+    });
+    PlacedWriter(base + bytes - 4).I32(0);
+    buffer.seek(at + qint64(bytes));
 }
 
 // ---- reading ---------------------------------------------------------------------------------
@@ -928,7 +995,7 @@ QByteArray WorkbookFile::Save(const Workbook& book) {
                 WriteObject(s, o);
             for (const ColRec& c : ws.Cols())
                 s << qint32(c.width) << quint32(c.style) << c.hidden;
-            WriteCellsBlock(s, ws, [&](int r, int c, const FormulaSlot& f) {
+            WriteCellsBlock(s, buf, ws, [&](int r, int c, const FormulaSlot& f) {
                 return f.compiled->ToText(formula::CellKey{ws.id, r, c}, *book.access_);
             });
         }
