@@ -424,6 +424,11 @@ void SaveEnvironmentSheets() {
     }
     rs->Fields(DataStringField()) = QByteArray();
     rs->Update();
+    // The emptied field is committed before the new bill is written: the pages the old bill leaves
+    // are then free ones, which the new bill takes without their former content going to the
+    // journal first. Until the new bill is in, the working copy holds an empty bill, which its
+    // next opening rebuilds.
+    d->Conn()->CommitImplicit();
     rs->MoveFirst();
     rs->MoveNext();
     rs->Edit();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
 
 namespace {
@@ -100,8 +101,9 @@ TEST_F(StoredSheetsTest, BillSheetRoundTripsAndTheFirstSaveAddsItsRow) {
 }
 
 // A bill of some megabytes replaced by a larger one, a smaller one and a large one again: each time
-// the field and the scratch copy hold exactly the workbook, the file stays whole, and the
-// connection keeps the settings it had for everything else.
+// the field and the scratch copy hold exactly the workbook, the file stays whole, the new bill
+// takes the pages the old one left rather than growing the file, and the connection keeps the
+// settings it had for everything else.
 TEST_F(StoredSheetsTest, LargeBillsReplacingEachOtherLeaveTheWholeWorkbookAndTheConnectionAsItWas) {
     sqlite3* raw = window.minute->Conn()->Handle();
     const auto pragma = [&](const char* name) {
@@ -116,6 +118,8 @@ TEST_F(StoredSheetsTest, LargeBillsReplacingEachOtherLeaveTheWholeWorkbookAndThe
     };
     const QByteArray secureDelete = pragma("secure_delete");
     const QByteArray cacheSize = pragma("cache_size");
+    const QString file = fs::ToNative(ForMainOnly::Slot(0).QuotationFilePaths);
+    qint64 largest = 0;
     for (const int rows : {20000, 60000, 300, 40000}) {
         SCOPED_TRACE(rows);
         window.bill.ClearWorkbook();
@@ -131,6 +135,12 @@ TEST_F(StoredSheetsTest, LargeBillsReplacingEachOtherLeaveTheWholeWorkbookAndThe
         ASSERT_TRUE(scratch.open(QIODevice::ReadOnly));
         EXPECT_TRUE(scratch.readAll() == stored);
         EXPECT_EQ(pragma("integrity_check"), QByteArray("ok"));
+        window.minute->Conn()->CommitImplicit();
+        const qint64 size = QFileInfo(file).size();
+        if (rows <= 40000 && largest > 0) {
+            EXPECT_LE(size, largest);
+        }
+        largest = std::max(largest, size);
         EXPECT_EQ(pragma("secure_delete"), secureDelete);
         EXPECT_EQ(pragma("cache_size"), cacheSize);
         EXPECT_EQ(EnvironRows(), 2);
