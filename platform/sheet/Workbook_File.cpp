@@ -446,10 +446,10 @@ RenderedFormulas FormulaTexts(const Worksheet& ws, const FormulaText& formulaTex
 // The table of texts, each in UTF-8 after its length, encoded on several cores in runs that are
 // then laid end to end: a large bill holds a few hundred thousand distinct formula texts.
 QByteArray TextTable(const std::vector<QString>& texts) {
-    constexpr size_t kRun = 16384;
+    constexpr size_t kRun = 4096;
     const size_t runs = (texts.size() + kRun - 1) / kRun;
     std::vector<QByteArray> parts(runs);
-    ForEachInParallel(runs, 2, 1, [&](size_t k) {
+    ForEachInParallel(runs, 1, 1, [&](size_t k) {
         BlockWriter run;
         for (size_t i = k * kRun, end = std::min(texts.size(), (k + 1) * kRun); i < end; ++i)
             run.Utf8(texts[i]);
@@ -521,9 +521,15 @@ void WriteCellsBlock(QDataStream& s, QBuffer& buffer, const Worksheet& ws, const
         size_t offset;  // in the rows' bytes
         size_t firstId; // in `ids`
     };
+    const auto& rows = ws.Rows();
+    size_t cells = 0;
+    for (const RowRec& row : rows)
+        cells += row.cells.size();
     std::vector<PlannedRow> planned;
+    planned.reserve(rows.size());
     // The text numbers the cells write, in their order: a formula's, then its result's if a text.
     std::vector<quint32> ids;
+    ids.reserve(cells);
     size_t bytes = 0;
     auto valueBytes = [&](CellKind kind, const QString* text) -> size_t {
         if (kind == CellKind::Text) {
@@ -532,7 +538,6 @@ void WriteCellsBlock(QDataStream& s, QBuffer& buffer, const Worksheet& ws, const
         }
         return kind == CellKind::Empty ? 1 : 9;
     };
-    const auto& rows = ws.Rows();
     for (auto it = rows.begin(); it != rows.end(); ++it) {
         const RowRec& row = *it;
         if (row.IsBlank())
