@@ -235,17 +235,25 @@ void ReadIntSet(QDataStream& s, std::set<int>& out, int limit) {
 // The cells of a sheet are the bulk of a file: they go as one block, written and read without
 // the per-value cost of a stream. Big-endian like the rest; texts once each, in UTF-8, in a
 // table that the cells address.
-class BlockWriter {
+// The values of a block, big-endian, handed to the writer's own Put.
+template <typename Writer> class BigEndianValues {
 public:
-    void U8(quint8 v) { Put(v); }
-    void U16(quint16 v) { Put(qToBigEndian(v)); }
-    void U32(quint32 v) { Put(qToBigEndian(v)); }
-    void I32(qint32 v) { Put(qToBigEndian(v)); }
+    void U8(quint8 v) { Self().Put(v); }
+    void U16(quint16 v) { Self().Put(qToBigEndian(v)); }
+    void U32(quint32 v) { Self().Put(qToBigEndian(v)); }
+    void I32(qint32 v) { Self().Put(qToBigEndian(v)); }
     void F64(double v) {
         quint64 bits;
         std::memcpy(&bits, &v, sizeof bits);
-        Put(qToBigEndian(bits));
+        Self().Put(qToBigEndian(bits));
     }
+
+private:
+    Writer& Self() { return static_cast<Writer&>(*this); }
+};
+
+class BlockWriter : public BigEndianValues<BlockWriter> {
+public:
     void Utf8(const QString& t) {
         const QByteArray b = t.toUtf8();
         U32(quint32(b.size()));
@@ -267,15 +275,16 @@ public:
         return std::move(out_);
     }
 
-private:
-    void Room(size_t n) {
-        if (used_ + n > size_t(out_.size()))
-            out_.resize(qsizetype(std::max<size_t>(used_ + n, size_t(out_.size()) * 2 + 4096)));
-    }
     template <typename T> void Put(T v) {
         Room(sizeof v);
         std::memcpy(out_.data() + used_, &v, sizeof v);
         used_ += sizeof v;
+    }
+
+private:
+    void Room(size_t n) {
+        if (used_ + n > size_t(out_.size()))
+            out_.resize(qsizetype(std::max<size_t>(used_ + n, size_t(out_.size()) * 2 + 4096)));
     }
     QByteArray out_;
     size_t used_ = 0;
@@ -467,24 +476,15 @@ QByteArray TextTable(const std::vector<QString>& texts) {
 }
 
 // Writes the values of a cells block in place, big-endian, into room measured beforehand.
-class PlacedWriter {
+class PlacedWriter : public BigEndianValues<PlacedWriter> {
 public:
     explicit PlacedWriter(char* at) : at_(at) {}
-    void U8(quint8 v) { Put(v); }
-    void U16(quint16 v) { Put(qToBigEndian(v)); }
-    void U32(quint32 v) { Put(qToBigEndian(v)); }
-    void I32(qint32 v) { Put(qToBigEndian(v)); }
-    void F64(double v) {
-        quint64 bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        Put(qToBigEndian(bits));
-    }
-
-private:
     template <typename T> void Put(T v) {
         std::memcpy(at_, &v, sizeof v);
         at_ += sizeof v;
     }
+
+private:
     char* at_;
 };
 

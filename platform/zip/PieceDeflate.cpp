@@ -149,18 +149,28 @@ std::vector<int64_t> PieceEnds(const char* stream, int64_t streamSize, int64_t c
     return ends;
 }
 
+// A raw inflater, ended with its scope.
+struct RawInflater {
+    z_stream zs{};
+    bool ready = inflateInit2(&zs, -MAX_WBITS) == Z_OK;
+    RawInflater() = default;
+    RawInflater(const RawInflater&) = delete;
+    RawInflater& operator=(const RawInflater&) = delete;
+    ~RawInflater() {
+        if (ready)
+            inflateEnd(&zs);
+    }
+};
+
 // Whether the compressed piece, inflated from the window before `begin`, gives exactly
 // data[begin, end) and then stops: a piece but the last at the boundary of a block, byte-aligned
 // and before any final block, the last at the stream's end.
 bool PieceInflatesTo(const char* in, int64_t inSize, const char* data, int64_t begin, int64_t end,
                      bool last) {
-    z_stream zs{};
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+    RawInflater inflater;
+    z_stream& zs = inflater.zs;
+    if (!inflater.ready)
         return false;
-    struct End {
-        z_stream& zs;
-        ~End() { inflateEnd(&zs); }
-    } end_{zs};
     if (begin > 0) {
         const int64_t from = std::max<int64_t>(0, begin - kWindow);
         if (inflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(data + from), uInt(begin - from)) !=
@@ -197,13 +207,10 @@ bool PieceInflatesTo(const char* in, int64_t inSize, const char* data, int64_t b
 // The stream inflated in one pass, compared as it comes out.
 bool InflatesInOnePass(const char* stream, int64_t streamSize, const char* data, int64_t size, uint32_t crc,
                        const std::function<bool(int64_t, int64_t)>& progress) {
-    z_stream zs{};
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+    RawInflater inflater;
+    z_stream& zs = inflater.zs;
+    if (!inflater.ready)
         return false;
-    struct End {
-        z_stream& zs;
-        ~End() { inflateEnd(&zs); }
-    } end_{zs};
     QByteArray out(qsizetype(kPieceSize), Qt::Uninitialized);
     int64_t at = 0;
     int64_t fed = 0;

@@ -38,6 +38,23 @@ protected:
         while (elapsed.elapsed() < ms)
             ui::DoEvents();
     }
+    // After a save that failed: the quotation still open and modified, nothing left locked; then,
+    // its working copy reachable again, the same window saves.
+    static void ExpectModifiedAndSavedNextTime(Poste* w, const QString& dvz) {
+        EXPECT_EQ(OpenCount(), 1);
+        EXPECT_NE(w->State().NeedToSave, 0);
+        EXPECT_FALSE(w->MyWorkspace()->InTransaction());
+        EXPECT_FALSE(LongOperationRunning);
+        EXPECT_FALSE(WindowsLocked);
+
+        ui::TestScript::ClearLog();
+        AnswerZipWindow();
+        w->MnuFileItem_Click(4);
+        EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+        EXPECT_EQ(w->State().NeedToSave, 0);
+        EXPECT_TRUE(w->State().MinuteObjectDatabase && w->State().MinuteObjectDatabase->IsOpen());
+        EXPECT_TRUE(fs::IsInUse(dvz));
+    }
     static const ui::DialogRecord* SaveDialog() {
         for (const ui::DialogRecord& r : ui::TestScript::Log())
             if (r.kind == ui::DialogKind::FileSave)
@@ -106,20 +123,7 @@ TEST_F(PosteFileTest, ALostWorkingCopyDuringASaveLeavesTheQuotationOpenAndModifi
         << testsupport::ScriptLog();
     EXPECT_EQ(boxes[1].text, QStringLiteral("Le devis n'a pas été enregistré correctement !"));
     EXPECT_TRUE(ReadAll(dvz) == before);
-    EXPECT_EQ(OpenCount(), 1);
-    EXPECT_NE(w->State().NeedToSave, 0);
-    EXPECT_FALSE(w->MyWorkspace()->InTransaction());
-    EXPECT_FALSE(LongOperationRunning);
-    EXPECT_FALSE(WindowsLocked);
-
-    // The drive back, the same window saves.
-    ui::TestScript::ClearLog();
-    AnswerZipWindow();
-    w->MnuFileItem_Click(4);
-    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
-    EXPECT_EQ(w->State().NeedToSave, 0);
-    EXPECT_TRUE(w->State().MinuteObjectDatabase && w->State().MinuteObjectDatabase->IsOpen());
-    EXPECT_TRUE(fs::IsInUse(dvz));
+    ExpectModifiedAndSavedNextTime(w, dvz);
 }
 
 // Lost while the archive is written, once the working copy's writes are final: the quotation file
@@ -146,17 +150,7 @@ TEST_F(PosteFileTest, AWorkingCopyLostWhileCompressingIsToldAndTheNextSaveReache
         boxes[0].text.startsWith(QStringLiteral("Le fichier de travail du devis n'a pas pu être rouvert : ")))
         << testsupport::ScriptLog();
     EXPECT_EQ(boxes[1].text, QStringLiteral("Le devis n'a pas été enregistré correctement !"));
-    EXPECT_EQ(OpenCount(), 1);
-    EXPECT_NE(w->State().NeedToSave, 0);
-    EXPECT_FALSE(LongOperationRunning);
-    EXPECT_FALSE(WindowsLocked);
-
-    ui::TestScript::ClearLog();
-    AnswerZipWindow();
-    w->MnuFileItem_Click(4);
-    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
-    EXPECT_EQ(w->State().NeedToSave, 0);
-    EXPECT_TRUE(fs::IsInUse(dvz));
+    ExpectModifiedAndSavedNextTime(w, dvz);
 }
 
 TEST_F(PosteFileTest, TheSaveAsDialogOffersTheQuotationsOwnKindAndACancelSavesNothing) {
