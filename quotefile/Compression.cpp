@@ -260,7 +260,7 @@ private:
     // message. The item is stored under `storedName`.
     QString ZipFile(const QString& path, const QString& storedName);
     // Extracts item 0 or 1 of the archive to unzipTarget_, or only reads it through against its
-    // checksum when `test`; "" or the unzip failure's message.
+    // checksum and the source's bytes when `test`; "" or the unzip failure's message.
     QString UnzipFile(const QString& archive, int item, bool test);
 
     void Step(const QString& action, const QString& from, const QString& to) const {
@@ -325,7 +325,8 @@ QString Job::UnzipFile(const QString& archive, int item, bool test) {
     Progress(QString(), 0);
     try {
         if (test) {
-            zip::Test(archive, item, ArchiveProgress());
+            // The archive just written must give back exactly the file it was written from.
+            zip::TestAgainstSource(archive, item, request_.source, ArchiveProgress());
         } else {
             const auto items = zip::List(archive);
             if (item < 0 || item >= static_cast<int>(items.size()))
@@ -481,8 +482,8 @@ std::optional<JobResult> Job::ChooseArchive(bool current, QString& archive, QStr
     return std::nullopt;
 }
 
-// The archive just written read through against its checksum and its size; "" or the failure's
-// message.
+// The archive just written read through against its checksum, its size and the source's bytes;
+// "" or the failure's message.
 QString Job::CheckWritten() {
     QString message = UnzipFile(fs::ToWindows(writing_), 0, true);
     if (message.isEmpty()) {

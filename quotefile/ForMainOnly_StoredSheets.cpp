@@ -8,6 +8,7 @@
 #include "core/Wendrix_Fields.h"
 #include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
 #include "platform/fs/FileSystem.h"
@@ -20,9 +21,11 @@
 #include "quotefile/Log.h"
 #include "quotefile/QuotationFileLink.h"
 
-#include <QSaveFile>
+#include <QFile>
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <sqlite3.h>
 
 namespace ForMainOnly {
 
@@ -139,13 +142,17 @@ bool DeleteIfPresent(const QString& path) {
 }
 
 // The bill workbook in the engine's own file type, written to the scratch file that is its copy
-// outside the quotation; the bytes written, or nothing when either step failed.
+// outside the quotation; the bytes written, or nothing when either step failed. The scratch copy
+// is not what the save keeps: the bytes go into the quotation's table, and a crash leaves a copy
+// that the next start deletes. So it is written without waiting for the disk, which for a large
+// bill took longer than writing it.
 std::optional<QByteArray> WriteWorkbook(const sheet::Workbook& book, const QString& path) {
     try {
         QByteArray bytes = book.ToBytes();
         const QString native = fs::ToNative(path);
-        QSaveFile file(native);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        QFile file(native);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+            !file.flush() || file.error() != QFileDevice::NoError) {
             qCWarning(lcQuotefile) << "stored sheets: cannot write the bill workbook to" << native;
             return std::nullopt;
         }
@@ -155,6 +162,66 @@ std::optional<QByteArray> WriteWorkbook(const sheet::Workbook& book, const QStri
         return std::nullopt;
     }
 }
+
+// The connection's settings while a large workbook goes into its field, put back afterwards.
+// The engine may be built to overwrite every page it frees with zeros: replacing a bill of tens of
+// megabytes then wrote and journaled each page of the old one once more, only for the new bill to
+// take the same pages a moment later. Freed overflow pages are left as they are; the pages of the
+// table itself are still cleared. The new bill's pages stay in memory until the commit rather than
+// being written out, each time after a sync of the journal, in mid-transaction.
+class LargeFieldWrite {
+public:
+    LargeFieldWrite(db::Database& d, qsizetype bytes) : d_(d) {
+        sqlite3* raw = d.Conn() ? d.Conn()->Handle() : nullptr;
+        if (!raw)
+            return;
+        secureDelete_ = Setting(raw, "PRAGMA secure_delete");
+        if (secureDelete_ == 1 &&
+            sqlite3_exec(raw, "PRAGMA secure_delete=FAST", nullptr, nullptr, nullptr) != SQLITE_OK)
+            secureDelete_ = -1;
+        // A negative size counts KiB, a positive one pages; the cache only ever grows here.
+        const int cache = Setting(raw, "PRAGMA cache_size");
+        const qsizetype wanted = std::min<qsizetype>(bytes / 1024 * 5 / 4 + 4096, 1 << 20);
+        if (cache != -1 && wanted > (cache < 0 ? -qsizetype(cache) : qsizetype(cache) * 4)) {
+            try {
+                cacheKib_ = d.SetCacheSize(int(wanted));
+            } catch (const basic::Error& e) {
+                qCWarning(lcQuotefile) << "stored sheets: the cache was not enlarged:" << e.what();
+            }
+        }
+    }
+    ~LargeFieldWrite() {
+        if (!d_.IsOpen())
+            return;
+        if (cacheKib_ > 0) {
+            try {
+                d_.SetCacheSize(cacheKib_);
+            } catch (const basic::Error& e) {
+                qCWarning(lcQuotefile) << "stored sheets: the cache was not put back:" << e.what();
+            }
+        }
+        if (secureDelete_ == 1 && sqlite3_exec(d_.Conn()->Handle(), "PRAGMA secure_delete=1", nullptr,
+                                               nullptr, nullptr) != SQLITE_OK)
+            qCWarning(lcQuotefile) << "stored sheets: clearing freed pages was not put back";
+    }
+    LargeFieldWrite(const LargeFieldWrite&) = delete;
+    LargeFieldWrite& operator=(const LargeFieldWrite&) = delete;
+
+private:
+    // The value a pragma reads; -1 when it cannot be read.
+    static int Setting(sqlite3* raw, const char* pragma) {
+        sqlite3_stmt* st = nullptr;
+        int value = -1;
+        if (sqlite3_prepare_v2(raw, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            value = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return value;
+    }
+
+    db::Database& d_;
+    int secureDelete_ = -1;
+    int cacheKib_ = 0;
+};
 
 } // namespace
 
@@ -347,6 +414,7 @@ void SaveEnvironmentSheets() {
     }
     SetQuotationOption(KeepLiteral(QStringLiteral("Dont_Load_Bord")), 0);
 
+    LargeFieldWrite largeWrite(*d, bytes->size());
     if (rs->RecordCount() > 1) {
         rs->MoveFirst();
         rs->MoveNext();
@@ -356,6 +424,11 @@ void SaveEnvironmentSheets() {
     }
     rs->Fields(DataStringField()) = QByteArray();
     rs->Update();
+    // The emptied field is committed before the new bill is written: the pages the old bill leaves
+    // are then free ones, which the new bill takes without their former content going to the
+    // journal first. Until the new bill is in, the working copy holds an empty bill, which its
+    // next opening rebuilds.
+    d->Conn()->CommitImplicit();
     rs->MoveFirst();
     rs->MoveNext();
     rs->Edit();

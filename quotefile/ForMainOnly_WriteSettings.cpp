@@ -100,9 +100,9 @@ std::vector<const OptionEntry*> WrittenEntries(bool textRows) {
     return entries;
 }
 
-// The tree's state goes into the task rows from one narrow read in screen order and one statement
-// per row whose state changed: a walk of the window's task recordset read every field of every
-// task, the largest part of saving a big quotation's settings.
+// The tree's state goes into the task rows from one narrow pass over them in screen order, kept by
+// no recordset, and one statement per row whose state changed: a walk of the window's task
+// recordset read every field of every task, the largest part of saving a big quotation's settings.
 void StoreTaskTreeState(QuotationSettingsLink& window, db::Database& d) {
     const QHash<QString, bool> states = window.TaskNodeStates();
     if (states.isEmpty())
@@ -113,24 +113,29 @@ void StoreTaskTreeState(QuotationSettingsLink& window, db::Database& d) {
     };
     std::vector<Change> changes;
     try {
-        const db::RecordsetPtr rs = d.OpenRecordset(
-            L("SELECT WPRIndex, WPRPosOnScreen, WPRFullPath FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
-            db::dbOpenSnapshot);
         // The rows after the tasks (the total row and what follows it) hold no tree state.
-        for (bool first = true; !rs->EOF_(); rs->MoveNext(), first = false) {
-            const QVariant index = rs->Fields(0).Value();
-            if (!first && index.toString().startsWith(L("FF")))
-                break;
-            const QVariant position = rs->Fields(1).Value();
-            const auto shown = states.constFind(QString::number(position.toInt()) + L("A"));
-            if (shown == states.cend())
-                continue;
-            const QString state = *shown ? L("Expanded") : L("Collapsed");
-            const QVariant stored = rs->Fields(2).Value();
-            if (stored.typeId() != QMetaType::QString || stored.toString() != state)
-                changes.push_back({index, position, state});
-        }
-        rs->Close();
+        bool first = true;
+        bool ended = false;
+        d.ReadRows(
+            L("SELECT WPRIndex, WPRPosOnScreen, WPRFullPath FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex"),
+            {}, [&](const db::RowView& row) {
+                if (ended)
+                    return;
+                const QVariant index = row.Value(0);
+                if (!first && index.toString().startsWith(L("FF"))) {
+                    ended = true;
+                    return;
+                }
+                first = false;
+                const QVariant position = row.Value(1);
+                const auto shown = states.constFind(QString::number(position.toInt()) + L("A"));
+                if (shown == states.cend())
+                    return;
+                const QString state = *shown ? L("Expanded") : L("Collapsed");
+                const QVariant stored = row.Value(2);
+                if (stored.typeId() != QMetaType::QString || stored.toString() != state)
+                    changes.push_back({index, position, state});
+            });
     } catch (const basic::Error& e) {
         qCWarning(lcQuotefile) << "task tree walk stopped:" << e.what();
     }

@@ -235,17 +235,25 @@ void ReadIntSet(QDataStream& s, std::set<int>& out, int limit) {
 // The cells of a sheet are the bulk of a file: they go as one block, written and read without
 // the per-value cost of a stream. Big-endian like the rest; texts once each, in UTF-8, in a
 // table that the cells address.
-class BlockWriter {
+// The values of a block, big-endian, handed to the writer's own Put.
+template <typename Writer> class BigEndianValues {
 public:
-    void U8(quint8 v) { Put(v); }
-    void U16(quint16 v) { Put(qToBigEndian(v)); }
-    void U32(quint32 v) { Put(qToBigEndian(v)); }
-    void I32(qint32 v) { Put(qToBigEndian(v)); }
+    void U8(quint8 v) { Self().Put(v); }
+    void U16(quint16 v) { Self().Put(qToBigEndian(v)); }
+    void U32(quint32 v) { Self().Put(qToBigEndian(v)); }
+    void I32(qint32 v) { Self().Put(qToBigEndian(v)); }
     void F64(double v) {
         quint64 bits;
         std::memcpy(&bits, &v, sizeof bits);
-        Put(qToBigEndian(bits));
+        Self().Put(qToBigEndian(bits));
     }
+
+private:
+    Writer& Self() { return static_cast<Writer&>(*this); }
+};
+
+class BlockWriter : public BigEndianValues<BlockWriter> {
+public:
     void Utf8(const QString& t) {
         const QByteArray b = t.toUtf8();
         U32(quint32(b.size()));
@@ -267,15 +275,16 @@ public:
         return std::move(out_);
     }
 
-private:
-    void Room(size_t n) {
-        if (used_ + n > size_t(out_.size()))
-            out_.resize(qsizetype(std::max<size_t>(used_ + n, size_t(out_.size()) * 2 + 4096)));
-    }
     template <typename T> void Put(T v) {
         Room(sizeof v);
         std::memcpy(out_.data() + used_, &v, sizeof v);
         used_ += sizeof v;
+    }
+
+private:
+    void Room(size_t n) {
+        if (used_ + n > size_t(out_.size()))
+            out_.resize(qsizetype(std::max<size_t>(used_ + n, size_t(out_.size()) * 2 + 4096)));
     }
     QByteArray out_;
     size_t used_ = 0;
@@ -331,9 +340,10 @@ private:
 class TextNumbers {
 public:
     TextNumbers() : slots_(1024, Slot{}) {}
-    // The number of `t`, given it now when it is new.
-    quint32 Of(const QString& t) {
-        const quint32 h = quint32(qHash(QStringView(t), 0));
+    static quint32 HashOf(const QString& t) { return quint32(qHash(QStringView(t), 0)); }
+    // The number of `t`, given it now when it is new; `h` is its HashOf.
+    quint32 Of(const QString& t) { return Of(t, HashOf(t)); }
+    quint32 Of(const QString& t, quint32 h) {
         size_t mask = slots_.size() - 1;
         size_t i = h & mask;
         for (; slots_[i].number != 0; i = (i + 1) & mask)
@@ -403,11 +413,16 @@ private:
 
 using FormulaText = std::function<QString(int, int, const FormulaSlot&)>;
 
-// The texts of a sheet's formulas in the order of their cells, rendered on several cores when
-// they are many: a large bill holds a million formulas, each rendered on its own. A formula that
-// a cache of recent ones still holds (shared by cells since a load) is left out: its text is
-// known already.
-std::vector<QString> FormulaTexts(const Worksheet& ws, const FormulaText& formulaText) {
+struct RenderedFormulas {
+    std::vector<QString> texts;
+    std::vector<quint32> hashes; // for the table of texts
+};
+
+// The texts of a sheet's formulas in the order of their cells, with their hashes, rendered on
+// several cores when they are many: a large bill holds a million formulas, each rendered on its
+// own. A formula that a cache of recent ones still holds (shared by cells since a load) is left
+// out: its text is known already.
+RenderedFormulas FormulaTexts(const Worksheet& ws, const FormulaText& formulaText) {
     struct Item {
         int row, col;
         const FormulaSlot* slot;
@@ -427,23 +442,60 @@ std::vector<QString> FormulaTexts(const Worksheet& ws, const FormulaText& formul
                 items.push_back(Item{r, c.col, f});
             }
     }
-    std::vector<QString> texts(items.size());
+    RenderedFormulas rendered;
+    rendered.texts.resize(items.size());
+    rendered.hashes.resize(items.size());
     ForEachInParallel(items.size(), 4096, 2048, [&](size_t k) {
-        texts[k] = formulaText(items[k].row, items[k].col, *items[k].slot);
+        rendered.texts[k] = formulaText(items[k].row, items[k].col, *items[k].slot);
+        rendered.hashes[k] = TextNumbers::HashOf(rendered.texts[k]);
     });
-    return texts;
+    return rendered;
 }
+
+// The table of texts, each in UTF-8 after its length, encoded on several cores in runs that are
+// then laid end to end: a large bill holds a few hundred thousand distinct formula texts.
+QByteArray TextTable(const std::vector<QString>& texts) {
+    constexpr size_t kRun = 4096;
+    const size_t runs = (texts.size() + kRun - 1) / kRun;
+    std::vector<QByteArray> parts(runs);
+    ForEachInParallel(runs, 1, 1, [&](size_t k) {
+        BlockWriter run;
+        for (size_t i = k * kRun, end = std::min(texts.size(), (k + 1) * kRun); i < end; ++i)
+            run.Utf8(texts[i]);
+        parts[k] = run.Take();
+    });
+    size_t bytes = 4;
+    for (const QByteArray& part : parts)
+        bytes += size_t(part.size());
+    BlockWriter table;
+    table.Reserve(bytes);
+    table.U32(quint32(texts.size()));
+    for (const QByteArray& part : parts)
+        table.Append(part);
+    return table.Take();
+}
+
+// Writes the values of a cells block in place, big-endian, into room measured beforehand.
+class PlacedWriter : public BigEndianValues<PlacedWriter> {
+public:
+    explicit PlacedWriter(char* at) : at_(at) {}
+    template <typename T> void Put(T v) {
+        std::memcpy(at_, &v, sizeof v);
+        at_ += sizeof v;
+    }
+
+private:
+    char* at_;
+};
 
 // The cells block of a sheet. `formulaText` gives a formula's text, which depends on the formula
 // alone, not on the cell that holds it: cells sharing a compiled formula share its text.
-void WriteCellsBlock(QDataStream& s, const Worksheet& ws, const FormulaText& formulaText) {
-    std::vector<QString> rendered = FormulaTexts(ws, formulaText);
+// The texts are numbered in a first pass over the cells, in their order, which also measures each
+// row; the table of texts then goes first, and the rows are written straight into the workbook's
+// bytes behind it, on several cores: a large bill's cells are tens of megabytes.
+void WriteCellsBlock(QDataStream& s, QBuffer& buffer, const Worksheet& ws, const FormulaText& formulaText) {
+    const RenderedFormulas rendered = FormulaTexts(ws, formulaText);
     size_t nextRendered = 0;
-    BlockWriter body;
-    qsizetype cells = 0;
-    for (const RowRec& row : ws.Rows())
-        cells += qsizetype(row.cells.size());
-    body.Reserve(size_t(cells) * 16 + size_t(ws.RowCount()) * 15 + 4);
     TextNumbers numbers;
     // By address, checked against the text numbered: texts copied from one another share their
     // data, so most are found before their characters need hashing.
@@ -458,26 +510,42 @@ void WriteCellsBlock(QDataStream& s, const Worksheet& ws, const FormulaText& for
             byAddress.Keep(address, id);
         return id;
     };
-    auto value = [&](const CellValue& v) {
-        body.U8(quint8(v.kind));
-        if (v.kind == CellKind::Text)
-            body.U32(textId(v.text));
-        else if (v.kind != CellKind::Empty)
-            body.F64(v.number);
+    auto nextRenderedId = [&] {
+        const size_t k = nextRendered++;
+        return numbers.Of(rendered.texts[k], rendered.hashes[k]);
     };
-    for (int r = 1; r <= ws.RowCount(); ++r) {
-        const RowRec& row = ws.Rows()[r - 1];
+
+    struct PlannedRow {
+        const RowRec* row;
+        qint32 number;
+        size_t offset;  // in the rows' bytes
+        size_t firstId; // in `ids`
+    };
+    const auto& rows = ws.Rows();
+    size_t cells = 0;
+    for (const RowRec& row : rows)
+        cells += row.cells.size();
+    std::vector<PlannedRow> planned;
+    planned.reserve(rows.size());
+    // The text numbers the cells write, in their order: a formula's, then its result's if a text.
+    std::vector<quint32> ids;
+    ids.reserve(cells);
+    size_t bytes = 0;
+    auto valueBytes = [&](CellKind kind, const QString* text) -> size_t {
+        if (kind == CellKind::Text) {
+            ids.push_back(textId(*text));
+            return 5;
+        }
+        return kind == CellKind::Empty ? 1 : 9;
+    };
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        const RowRec& row = *it;
         if (row.IsBlank())
             continue;
-        body.I32(r);
-        body.I32(row.height);
-        body.U32(row.style);
-        body.U8(quint8(row.hasStyle | row.hidden << 1));
-        body.U16(quint16(row.cells.size()));
+        planned.push_back(PlannedRow{&row, qint32(it.Index() + 1), bytes, ids.size()});
+        bytes += 15;
         for (const CellRec& c : row.cells) {
-            body.U16(c.col);
-            body.U8(c.flags);
-            body.U32(c.style);
+            bytes += 7;
             if (const FormulaSlot* f = ws.Formula(c)) {
                 // The compiled formulas live as long as the sheet: an address met again is the
                 // same formula.
@@ -485,29 +553,66 @@ void WriteCellsBlock(QDataStream& s, const Worksheet& ws, const FormulaText& for
                 // order: it misses exactly on the formulas rendered there, in turn.
                 const formula::Formula* compiled = f->compiled.get();
                 const quint32* known = compiled ? byFormula.Find(compiled) : nullptr;
-                const quint32 id = known                                  ? *known
-                                   : nextRendered < rendered.size() ? numbers.Of(rendered[nextRendered++])
-                                                                    : numbers.Of(formulaText(r, c.col, *f));
+                const quint32 id = known ? *known
+                                   : nextRendered < rendered.texts.size()
+                                       ? nextRenderedId()
+                                       : numbers.Of(formulaText(planned.back().number, c.col, *f));
                 if (compiled && !known)
                     byFormula.Keep(compiled, id);
-                body.U32(id);
-                value(f->cached);
+                ids.push_back(id);
+                bytes += 4 + valueBytes(f->cached.kind, &f->cached.text);
             } else {
-                value(ws.Value(c));
+                bytes +=
+                    valueBytes(CellKind(c.kind), CellKind(c.kind) == CellKind::Text ? &ws.Text(c) : nullptr);
             }
         }
     }
-    body.I32(0);
-    BlockWriter head;
-    head.U32(quint32(numbers.Texts().size()));
-    for (const QString& t : numbers.Texts())
-        head.Utf8(t);
-    // As a byte array would be streamed, without joining the two parts first.
-    const QByteArray a = head.Take();
-    const QByteArray b = body.Take();
-    s << quint32(a.size() + b.size());
-    s.writeRawData(a.constData(), int(a.size()));
-    s.writeRawData(b.constData(), int(b.size()));
+    bytes += 4; // the row number 0 that ends the block
+
+    // As a byte array would be streamed: its length, then the table of texts and the rows.
+    const QByteArray table = TextTable(numbers.Texts());
+    s << quint32(size_t(table.size()) + bytes);
+    s.writeRawData(table.constData(), int(table.size()));
+    QByteArray& out = buffer.buffer();
+    const qint64 at = buffer.pos();
+    out.resize(qsizetype(at) + qsizetype(bytes));
+    char* const base = out.data() + at;
+    constexpr size_t kRowsPerRun = 256;
+    ForEachInParallel((planned.size() + kRowsPerRun - 1) / kRowsPerRun, 2, 1, [&](size_t run) {
+        const size_t end = std::min(planned.size(), (run + 1) * kRowsPerRun);
+        for (size_t k = run * kRowsPerRun; k < end; ++k) {
+            const PlannedRow& p = planned[k];
+            const RowRec& row = *p.row;
+            PlacedWriter w(base + p.offset);
+            const quint32* id = ids.data() + p.firstId;
+            auto value = [&](CellKind kind, double number) {
+                w.U8(quint8(kind));
+                if (kind == CellKind::Text)
+                    w.U32(*id++);
+                else if (kind != CellKind::Empty)
+                    w.F64(number);
+            };
+            w.I32(p.number);
+            w.I32(row.height);
+            w.U32(row.style);
+            w.U8(quint8(row.hasStyle | row.hidden << 1));
+            w.U16(quint16(row.cells.size()));
+            for (const CellRec& c : row.cells) {
+                w.U16(c.col);
+                w.U8(c.flags);
+                w.U32(c.style);
+                if (const FormulaSlot* f = ws.Formula(c)) {
+                    w.U32(*id++);
+                    value(f->cached.kind, f->cached.number);
+                } else {
+                    const CellKind kind = CellKind(c.kind);
+                    value(kind, kind == CellKind::Text ? 0.0 : c.number);
+                }
+            }
+        }
+    });
+    PlacedWriter(base + bytes - 4).I32(0);
+    buffer.seek(at + qint64(bytes));
 }
 
 // ---- reading ---------------------------------------------------------------------------------
@@ -895,7 +1000,7 @@ QByteArray WorkbookFile::Save(const Workbook& book) {
                 WriteObject(s, o);
             for (const ColRec& c : ws.Cols())
                 s << qint32(c.width) << quint32(c.style) << c.hidden;
-            WriteCellsBlock(s, ws, [&](int r, int c, const FormulaSlot& f) {
+            WriteCellsBlock(s, buf, ws, [&](int r, int c, const FormulaSlot& f) {
                 return f.compiled->ToText(formula::CellKey{ws.id, r, c}, *book.access_);
             });
         }

@@ -976,6 +976,95 @@ void TestNative(const QString& archive, int index, const Progress& progress) {
         Fail(UnzipResult::UnexpectedEnd, item.name);
 }
 
+namespace {
+
+// The item's stored bytes as they lie in the archive, not inflated.
+QByteArray CompressedBytes(const Reader& reader, const Item& item, int64_t compressedSize) {
+    FilePtr file(zip_fopen_index(reader.get(), static_cast<zip_uint64_t>(item.index), ZIP_FL_COMPRESSED));
+    if (!file)
+        Fail(UnzipCodeFor(zip_get_error(reader.get())), item.name);
+    QByteArray bytes(qsizetype(compressedSize), Qt::Uninitialized);
+    int64_t read = 0;
+    while (read < compressedSize) {
+        const zip_int64_t n = zip_fread(file.get(), bytes.data() + read, zip_uint64_t(compressedSize - read));
+        if (n < 0)
+            Fail(UnzipCodeFor(zip_file_get_error(file.get())), item.name);
+        if (n == 0)
+            Fail(UnzipResult::UnexpectedEnd, item.name);
+        read += n;
+    }
+    return bytes;
+}
+
+} // namespace
+
+void TestAgainstSourceNative(const QString& archive, int index, const QString& source,
+                             const Progress& progress) {
+    JobGuard guard(UnzipResult::Busy);
+    const Reader reader(archive);
+    reader.CheckIndex(index);
+    const Item item = reader.ItemAt(index);
+    if (item.encrypted)
+        Fail(UnzipResult::Encrypted, item.name);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(reader.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0)
+        Fail(UnzipCodeFor(zip_get_error(reader.get())), archive);
+
+    QFile file(source);
+    if (source.isEmpty() || !file.open(QIODevice::ReadOnly))
+        Fail(UnzipResult::NotFound, source);
+    if (file.size() != item.size)
+        Fail(UnzipResult::UnexpectedEnd, item.name);
+    const int64_t size = item.size;
+    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    struct Unmap {
+        QFile& file;
+        const uchar* at;
+        ~Unmap() {
+            if (at)
+                file.unmap(const_cast<uchar*>(at));
+        }
+    } unmap{file, mapped};
+    const auto* data = reinterpret_cast<const char*>(mapped);
+
+    Reporter reporter(progress);
+    const QString status = QStringLiteral("Vérification de %1...").arg(item.name);
+    int64_t done = 0;
+    if (mapped && (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+        (st.valid & ZIP_STAT_COMP_SIZE)) {
+        if (!reporter.Report(status, 0))
+            Fail(UnzipResult::Interrupted);
+        const QByteArray stream = CompressedBytes(reader, item, int64_t(st.comp_size));
+        const bool same = detail::InflatesTo(
+            stream.constData(), stream.size(), data, size, item.crc,
+            [&](int64_t bytes, int64_t total) { return reporter.Report(status, int(bytes * 100 / total)); });
+        if (reporter.Stopped())
+            Fail(UnzipResult::Interrupted);
+        if (!same)
+            Fail(UnzipResult::CrcError, item.name);
+        return;
+    }
+    // Stored, another method, or nothing to map: the library inflates and checks the checksum, and
+    // each chunk is compared with the file.
+    QByteArray chunk;
+    ReadItem(reader, item, reporter, status, done, size, [&](const char* bytes, int64_t n) {
+        const int64_t at = done;
+        bool same = at + n <= size;
+        if (same && data) {
+            same = std::memcmp(bytes, data + at, size_t(n)) == 0;
+        } else if (same) {
+            chunk.resize(qsizetype(n));
+            same = file.seek(at) && file.read(chunk.data(), n) == n &&
+                   std::memcmp(bytes, chunk.constData(), size_t(n)) == 0;
+        }
+        if (!same)
+            Fail(UnzipResult::CrcError, item.name);
+    });
+    if (done != size)
+        Fail(UnzipResult::UnexpectedEnd, item.name);
+}
+
 bool IsLeftoverOfWrite(const QString& archiveFileName, const QString& name) {
     static const QRegularExpression shape(
         QStringLiteral("^\\.(.+)\\.([A-Za-z0-9-]+)\\.([0-9]+)\\.[0-9a-f]{8}\\.tmp(\\.[A-Za-z0-9]{6})?$"));

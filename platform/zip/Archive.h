@@ -182,6 +182,16 @@ void ExtractAllNative(const QString& archive, const QString& folder, const Progr
 void Test(const QString& archive, int index, const Progress& progress = {});
 void TestNative(const QString& archive, int index, const Progress& progress = {});
 
+// Reads the item at `index` through and checks that it holds exactly the bytes of the file
+// `source` now, and that its stored checksum and size are the file's: the check of an archive
+// just written from that file. A difference fails with UnzipResult::CrcError, a size that differs
+// with UnzipResult::UnexpectedEnd, a source that cannot be read with UnzipResult::NotFound. Large
+// items that this layer deflated are inflated on several cores.
+void TestAgainstSource(const QString& archive, int index, const QString& source,
+                       const Progress& progress = {});
+void TestAgainstSourceNative(const QString& archive, int index, const QString& source,
+                             const Progress& progress = {});
+
 // The archive comment; empty when there is none.
 QString Comment(const QString& archive);
 QString CommentNative(const QString& archive);

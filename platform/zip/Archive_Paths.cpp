@@ -78,6 +78,11 @@ void Test(const QString& archive, int index, const Progress& progress) {
     TestNative(Mapped(archive, UnzipResult::NotFound), index, progress);
 }
 
+void TestAgainstSource(const QString& archive, int index, const QString& source, const Progress& progress) {
+    TestAgainstSourceNative(Mapped(archive, UnzipResult::NotFound), index,
+                            Mapped(source, UnzipResult::NotFound), progress);
+}
+
 QString Comment(const QString& archive) {
     return CommentNative(Mapped(archive, UnzipResult::NotFound));
 }

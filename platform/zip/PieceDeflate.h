@@ -23,6 +23,15 @@ struct Deflated {
 inline constexpr int64_t kPieceSize = 1024 * 1024;
 inline constexpr int64_t kSmallestSplit = 2 * kPieceSize;
 
+// Whether the raw deflate stream `stream` inflates to exactly `data`, byte for byte and to its
+// end, and `crc` is the CRC-32 of `data`. A stream that DeflateInPieces wrote is checked piece by
+// piece on several cores: each piece is inflated from the 32 KiB of `data` before it and must give
+// the piece's bytes and stop on the boundary where the next begins, which, piece after piece, is
+// what one pass over the whole stream would give. Any other stream, or one whose cuts cannot be
+// told, is inflated in one pass. `progress` as for DeflateInPieces; a stop answers false.
+bool InflatesTo(const char* stream, int64_t streamSize, const char* data, int64_t size, uint32_t crc,
+                const std::function<bool(int64_t, int64_t)>& progress = {});
+
 // Deflates `data` at `level`. `progress(done, total)` is called on the calling thread as pieces
 // complete; returning false stops the work, and the result is then empty. Also empty when zlib
 // fails (memory).

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -186,6 +187,74 @@ TEST_F(CompressionJobTest, FailuresAnswerTheirWordAndLeaveTheFilesAsTheyWere) {
                                           QStringLiteral(" est ouvert !") + CRLF + CRLF +
                                           QStringLiteral("Fermez le avant de le compresser SVP.")));
     EXPECT_FALSE(fs::FileExists(Path("Open.DVZ")));
+}
+
+// The check after the zip must catch an archive that does not give back its source exactly, from
+// a one-pass item and from one deflated in pieces: the job then fails, and neither the target
+// archive nor the source changes.
+TEST_F(CompressionJobTest, AnArchiveThatDoesNotGiveBackItsSourceIsNeverPutInPlace) {
+    QByteArray large;
+    for (int i = 0; large.size() < 5 * 1024 * 1024 + 321; ++i)
+        large += "Ligne " + QByteArray::number(i) + " : " + QByteArray::number(i * 7919 % 100003) + "\n";
+    enum class Damage { ArchiveByte, SourceByte };
+    struct Case {
+        const char* label;
+        QString mode;
+        QByteArray dev;
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"in place, small, archive damaged", QString(), Content("dev"), Damage::ArchiveByte},
+        {"in place, large, archive damaged", QString(), large, Damage::ArchiveByte},
+        {"working copy, large, archive damaged", QStringLiteral("ZIPCURRENTFILE"), large,
+         Damage::ArchiveByte},
+        {"working copy, large, source changed", QStringLiteral("ZIPCURRENTFILE"), large, Damage::SourceByte},
+        {"in place, small, source changed", QString(), Content("dev"), Damage::SourceByte},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        ui::TestScript::ClearLog();
+        const bool current = !c.mode.isEmpty();
+        Write(Path("Rue.DEV"), c.dev);
+        if (current)
+            Write(Path("Target.dvz"), "previous");
+        JobProgress progress;
+        QByteArray damagedSource = c.dev;
+        progress.step = [&](const QString& action, const QString&, const QString&) {
+            if (action != QStringLiteral("Vérification de :"))
+                return;
+            if (c.damage == Damage::SourceByte) {
+                damagedSource[damagedSource.size() / 2] =
+                    char(damagedSource[damagedSource.size() / 2] ^ 0x04);
+                Write(Path("Rue.DEV"), damagedSource);
+                return;
+            }
+            // The archive being written lies under a hidden name beside its target until checked.
+            const QStringList hidden =
+                FilesInFolder().filter(QRegularExpression(QStringLiteral("^\\..*\\.tmp$")));
+            ASSERT_EQ(hidden.size(), 1) << hidden.join(' ').toStdString();
+            const QString written = Path(hidden.front());
+            QByteArray bytes = Read(written);
+            const qsizetype at = bytes.size() / 3;
+            bytes[at] = char(bytes[at] ^ 0x10);
+            Write(written, bytes);
+        };
+        ui::TestScript::Answer(ui::vbOK);
+        const auto result = Compression::RunJob(
+            {Path("Rue.DEV"), current ? Path("Target.dvz") : QString(), c.mode}, progress);
+        EXPECT_EQ(result.outcome, JobOutcome::Failed);
+        EXPECT_TRUE(
+            testsupport::MessageShownStartingWith(QStringLiteral("Erreur à la vérification !") + CRLF));
+        EXPECT_TRUE(Read(Path("Rue.DEV")) == (c.damage == Damage::SourceByte ? damagedSource : c.dev));
+        if (current) {
+            EXPECT_EQ(Read(Path("Target.dvz")), QByteArray("previous"));
+            EXPECT_EQ(FilesInFolder(),
+                      (QStringList{QStringLiteral("Rue.DEV"), QStringLiteral("Target.dvz")}));
+        } else {
+            EXPECT_EQ(FilesInFolder(), QStringList{QStringLiteral("Rue.DEV")});
+        }
+    }
 }
 
 TEST_F(CompressionJobTest, AStopRequestFinishesTheFileAndAnswersCanceledOnlyInPlace) {

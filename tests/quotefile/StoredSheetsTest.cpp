@@ -1,6 +1,7 @@
 #include "QuoteFileFixture.h"
 
 #include "core/Wendrix_System.h"
+#include "platform/db/Connection.h"
 #include "platform/sheet/WorkbookFile.h"
 #include "platform/ui/MsgBox.h"
 #include "quotefile/ForMainOnly_Options.h"
@@ -8,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
 
 namespace {
 
@@ -95,6 +98,59 @@ TEST_F(StoredSheetsTest, BillSheetRoundTripsAndTheFirstSaveAddsItsRow) {
     EXPECT_TRUE(testsupport::NoMessageShown());
     auto rs = window.minute; // the load closed the connection it opened
     EXPECT_FALSE(rs->IsOpen());
+}
+
+// A bill of some megabytes replaced by a larger one, a smaller one and a large one again: each time
+// the field and the scratch copy hold exactly the workbook, the file stays whole, the new bill
+// takes the pages the old one left rather than growing the file, and the connection keeps the
+// settings it had for everything else.
+TEST_F(StoredSheetsTest, LargeBillsReplacingEachOtherLeaveTheWholeWorkbookAndTheConnectionAsItWas) {
+    sqlite3* raw = window.minute->Conn()->Handle();
+    const auto pragma = [&](const char* name) {
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(raw, (QByteArray("PRAGMA ") + name).constData(), -1, &st, nullptr),
+                  SQLITE_OK);
+        QByteArray value;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return value;
+    };
+    const QByteArray secureDelete = pragma("secure_delete");
+    const QByteArray cacheSize = pragma("cache_size");
+    const QString file = fs::ToNative(ForMainOnly::Slot(0).QuotationFilePaths);
+    qint64 largest = 0;
+    for (const int rows : {20000, 60000, 300, 40000}) {
+        SCOPED_TRACE(rows);
+        window.bill.ClearWorkbook();
+        FillBill(window.bill);
+        for (int r = 10; r < 10 + rows; ++r) {
+            window.bill.SetTextRC(r, 2, QStringLiteral("Tâche %1 : maçonnerie de %2 m").arg(r).arg(rows));
+            window.bill.SetNumberRC(r, 3, r * 1.25);
+        }
+        SaveEnvironmentSheets();
+        const QByteArray stored = BillBlob();
+        EXPECT_TRUE(stored == window.bill.ToBytes());
+        QFile scratch(fs::ToNative(BordereauSheetFile()));
+        ASSERT_TRUE(scratch.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(scratch.readAll() == stored);
+        EXPECT_EQ(pragma("integrity_check"), QByteArray("ok"));
+        window.minute->Conn()->CommitImplicit();
+        const qint64 size = QFileInfo(file).size();
+        if (rows <= 40000 && largest > 0) {
+            EXPECT_LE(size, largest);
+        }
+        largest = std::max(largest, size);
+        EXPECT_EQ(pragma("secure_delete"), secureDelete);
+        EXPECT_EQ(pragma("cache_size"), cacheSize);
+        EXPECT_EQ(EnvironRows(), 2);
+    }
+    Reload();
+    bool mustRebuild = true;
+    LoadBordereauSheet(mustRebuild);
+    EXPECT_FALSE(mustRebuild);
+    EXPECT_EQ(window.bill.TextSRC(1, 40009, 2), QStringLiteral("Tâche 40009 : maçonnerie de 40000 m"));
+    EXPECT_TRUE(testsupport::NoMessageShown());
 }
 
 TEST_F(StoredSheetsTest, AFailedLastSaveGivesItsMessageAndARebuild) {

@@ -194,6 +194,8 @@ TEST_F(ArchiveTest, LargeFilesComeOutWholeInEveryToolAndAsSmallAsOnePass) {
         zip::ExtractNative(dvz, 0, out);
         EXPECT_TRUE(ReadBytes(out) == data);
         zip::TestNative(dvz, 0);
+        zip::TestAgainstSourceNative(dvz, 0, big);
+        zip::TestAgainstSourceNative(dvz, 1, dev);
 
         const auto items = zip::ListNative(dvz);
         ASSERT_EQ(items.size(), 2u);
@@ -242,6 +244,14 @@ TEST_F(ArchiveTest, ItemsComeOutByPositionOrNameToTheChosenFile) {
     EXPECT_NO_THROW(zip::TestNative(dvz, 1));
 }
 
+// Where the compressed data of item 0 starts, after its local header, and its length there.
+qsizetype FirstItemData(const QByteArray& archive, qsizetype* length = nullptr) {
+    const auto byte = [&](qsizetype at) { return qsizetype(uchar(archive[at])); };
+    if (length)
+        *length = byte(18) | byte(19) << 8 | byte(20) << 16 | byte(21) << 24;
+    return 30 + (byte(26) | byte(27) << 8) + (byte(28) | byte(29) << 8);
+}
+
 // Rewrites the stored checksum of item 0, in its local header and in the central directory, so
 // that its data reads back whole but no longer matches.
 void BreakChecksumOfFirstItem(const QString& archive) {
@@ -253,7 +263,9 @@ void BreakChecksumOfFirstItem(const QString& archive) {
     };
     ASSERT_TRUE(bytes.startsWith("PK\x03\x04"));
     patch(14);
-    const qsizetype central = bytes.indexOf("PK\x01\x02");
+    // Looked for after the item's data, which may hold the same bytes.
+    qsizetype length = 0;
+    const qsizetype central = bytes.indexOf("PK\x01\x02", FirstItemData(bytes, &length) + length);
     ASSERT_GT(central, 0);
     patch(central + 16);
     WriteBytes(archive, bytes);
@@ -274,6 +286,75 @@ TEST_F(ArchiveTest, DamagedItemIsReportedAsChecksumErrorAndLeavesNoFile) {
     WriteBytes(target, "previous");
     EXPECT_EQ(UnzipFailure([&] { zip::ExtractNative(dvz, 0, target); }), UnzipResult::CrcError);
     EXPECT_EQ(ReadBytes(target), QByteArray("previous"));
+}
+
+// The check of an archive against the file it was written from, on data split into pieces and
+// on data read in one pass, with what must fail it.
+TEST_F(ArchiveTest, WrittenArchiveIsCheckedAgainstItsSourceByteForByte) {
+    constexpr qsizetype MiB = 1024 * 1024;
+    // Incompressible bytes are stored as they are: the four bytes that end a piece, inside the
+    // data, then also lie inside a piece, and the cuts must still be told right.
+    QByteArray storedCuts = RandomBytes(int(3 * MiB + 777));
+    for (const qsizetype at : {qsizetype(1234), MiB + 4321, 2 * MiB + 99})
+        storedCuts.replace(at, 4, QByteArray("\0\0\xFF\xFF", 4));
+    struct Case {
+        const char* what;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"small, one pass", DevBytes},
+        {"pieces", LineText(6 * MiB + 3)},
+        {"exactly on a cut", LineText(4 * MiB)},
+        {"incompressible with cut bytes inside", storedCuts},
+    };
+    const QString big = Path("Big.DEV");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(big, c.data);
+        zip::CreateNative(dvz, {{big, {}}});
+        std::vector<int> percents;
+        EXPECT_NO_THROW(zip::TestAgainstSourceNative(dvz, 0, big, [&](const QString& status, int percent) {
+            EXPECT_EQ(status, QStringLiteral("Vérification de Big.DEV..."));
+            percents.push_back(percent);
+            return true;
+        }));
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        EXPECT_EQ(RunTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), dvz}).exitCode, 0);
+
+        // The source changed by one byte in its middle, grown or cut by one, gone.
+        QByteArray changed = c.data;
+        changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x20);
+        WriteBytes(big, changed);
+        EXPECT_EQ(UnzipFailure([&] { zip::TestAgainstSourceNative(dvz, 0, big); }), UnzipResult::CrcError);
+        WriteBytes(big, c.data + 'x');
+        EXPECT_EQ(UnzipFailure([&] { zip::TestAgainstSourceNative(dvz, 0, big); }),
+                  UnzipResult::UnexpectedEnd);
+        WriteBytes(big, c.data.chopped(1));
+        EXPECT_EQ(UnzipFailure([&] { zip::TestAgainstSourceNative(dvz, 0, big); }),
+                  UnzipResult::UnexpectedEnd);
+        QFile::remove(big);
+        EXPECT_EQ(UnzipFailure([&] { zip::TestAgainstSourceNative(dvz, 0, big); }), UnzipResult::NotFound);
+        WriteBytes(big, c.data);
+
+        // A byte of the archive's data damaged, at its start, in its middle and at its end.
+        const QByteArray good = ReadBytes(dvz);
+        qsizetype length = 0;
+        const qsizetype from = FirstItemData(good, &length);
+        EXPECT_EQ(length, zip::ListNative(dvz)[0].compressedSize);
+        for (const qsizetype at : {from, from + length / 2, from + length - 1}) {
+            SCOPED_TRACE(at - from);
+            QByteArray damaged = good;
+            damaged[at] = char(damaged[at] ^ 0x01);
+            WriteBytes(dvz, damaged);
+            EXPECT_EQ(UnzipFailure([&] { zip::TestAgainstSourceNative(dvz, 0, big); }),
+                      UnzipResult::CrcError);
+        }
+        // The data whole but its stored checksum wrong.
+        WriteBytes(dvz, good);
+        BreakChecksumOfFirstItem(dvz);
+        EXPECT_EQ(UnzipFailure([&] { zip::TestAgainstSourceNative(dvz, 0, big); }), UnzipResult::CrcError);
+        QFile::remove(dvz);
+    }
 }
 
 TEST_F(ArchiveTest, FailuresOfWritingCarryTheirCodes) {

@@ -1,7 +1,9 @@
 #include "tests/support/OpenQuotationFixture.h"
 
+#include "platform/basic/TestClock.h"
 #include "platform/db/Recordset.h"
 #include "platform/winsys/Profile.h"
+#include "quotefile/forms/ZipUnzip.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 
 #include <QDir>
@@ -11,6 +13,11 @@
 #include <QTimer>
 
 namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(fs::ToNative(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 using testsupport::MessageShown;
 using testsupport::NoMessageShown;
@@ -30,6 +37,23 @@ protected:
         elapsed.start();
         while (elapsed.elapsed() < ms)
             ui::DoEvents();
+    }
+    // After a save that failed: the quotation still open and modified, nothing left locked; then,
+    // its working copy reachable again, the same window saves.
+    static void ExpectModifiedAndSavedNextTime(Poste* w, const QString& dvz) {
+        EXPECT_EQ(OpenCount(), 1);
+        EXPECT_NE(w->State().NeedToSave, 0);
+        EXPECT_FALSE(w->MyWorkspace()->InTransaction());
+        EXPECT_FALSE(LongOperationRunning);
+        EXPECT_FALSE(WindowsLocked);
+
+        ui::TestScript::ClearLog();
+        AnswerZipWindow();
+        w->MnuFileItem_Click(4);
+        EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+        EXPECT_EQ(w->State().NeedToSave, 0);
+        EXPECT_TRUE(w->State().MinuteObjectDatabase && w->State().MinuteObjectDatabase->IsOpen());
+        EXPECT_TRUE(fs::IsInUse(dvz));
     }
     static const ui::DialogRecord* SaveDialog() {
         for (const ui::DialogRecord& r : ui::TestScript::Log())
@@ -84,32 +108,49 @@ TEST_F(PosteFileTest, ALostWorkingCopyDuringASaveLeavesTheQuotationOpenAndModifi
     const QString lock = fs::ToNative(CurrentSlot().QuotationFilePaths) + QStringLiteral(".ldb");
     ASSERT_TRUE(QFile::remove(lock));
     ASSERT_TRUE(QDir().mkdir(lock));
+    const QByteArray before = ReadAll(dvz);
     ui::TestScript::ClearLog();
-    AnswerZipWindow();
     ui::TestScript::Answers({ui::vbOK, ui::vbOK});
     w->MnuFileItem_Click(4);
     ASSERT_TRUE(QDir().rmdir(lock));
-    // The working copy that cannot be reached again is told first, then the failed save.
+    // The working copy that can no longer be held fails the save when the bill's writes are made
+    // final, before anything is compressed: the quotation file stays as it was. Then the failed
+    // save is told.
     const std::vector<ui::DialogRecord> boxes = ui::TestScript::Messages();
     ASSERT_EQ(boxes.size(), 2u) << testsupport::ScriptLog();
-    EXPECT_TRUE(boxes[0].text.startsWith(
-        QStringLiteral("Le fichier de travail du devis n'a pas pu être rouvert : ")))
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Le devis n'a pas pu être enregistré.\r\rErreur N°: 003043\r"
+                                            "Erreur de disque ou de réseau."))
         << testsupport::ScriptLog();
     EXPECT_EQ(boxes[1].text, QStringLiteral("Le devis n'a pas été enregistré correctement !"));
-    EXPECT_EQ(OpenCount(), 1);
-    EXPECT_NE(w->State().NeedToSave, 0);
-    EXPECT_FALSE(w->MyWorkspace()->InTransaction());
-    EXPECT_FALSE(LongOperationRunning);
-    EXPECT_FALSE(WindowsLocked);
+    EXPECT_TRUE(ReadAll(dvz) == before);
+    ExpectModifiedAndSavedNextTime(w, dvz);
+}
 
-    // The drive back, the same window saves.
+// Lost while the archive is written, once the working copy's writes are final: the quotation file
+// gets the archive, the working copy cannot be opened again, and both are told.
+TEST_F(PosteFileTest, AWorkingCopyLostWhileCompressingIsToldAndTheNextSaveReachesItAgain) {
+    const QString dvz = SavedCompressed(QStringLiteral("Perdu"));
+    Poste* w = Current();
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    w->SetNeedToSave();
+    const QString lock = fs::ToNative(CurrentSlot().QuotationFilePaths) + QStringLiteral(".ldb");
     ui::TestScript::ClearLog();
-    AnswerZipWindow();
+    ui::TestScript::AnswerFormAs<ZipUnzip>([&](ZipUnzip&) {
+        basic::TestClock::Active()->Advance(300);
+        // The window let go of its working copy for the compression: its lock file is gone.
+        ASSERT_FALSE(QFile::exists(lock));
+        ASSERT_TRUE(QDir().mkdir(lock));
+    });
+    ui::TestScript::Answers({ui::vbOK, ui::vbOK});
     w->MnuFileItem_Click(4);
-    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
-    EXPECT_EQ(w->State().NeedToSave, 0);
-    EXPECT_TRUE(w->State().MinuteObjectDatabase && w->State().MinuteObjectDatabase->IsOpen());
-    EXPECT_TRUE(fs::IsInUse(dvz));
+    ASSERT_TRUE(QDir().rmdir(lock));
+    const std::vector<ui::DialogRecord> boxes = ui::TestScript::Messages();
+    ASSERT_EQ(boxes.size(), 2u) << testsupport::ScriptLog();
+    EXPECT_TRUE(
+        boxes[0].text.startsWith(QStringLiteral("Le fichier de travail du devis n'a pas pu être rouvert : ")))
+        << testsupport::ScriptLog();
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Le devis n'a pas été enregistré correctement !"));
+    ExpectModifiedAndSavedNextTime(w, dvz);
 }
 
 TEST_F(PosteFileTest, TheSaveAsDialogOffersTheQuotationsOwnKindAndACancelSavesNothing) {
