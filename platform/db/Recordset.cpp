@@ -61,6 +61,10 @@ void AppendBytes(std::string& out, const char* p, size_t n) {
 void Recordset::Impl::Prepare() {
     used.assign(table.fields.size(), 0);
     narrowed = false;
+    // A snapshot's rows are copied whole at its opening: it runs none of the queries the
+    // selection is for.
+    if (snap)
+        return;
     SetKeys(keyCols);
 }
 
