@@ -227,6 +227,22 @@ TEST_F(SchemaTest, AQueryOpenedAgainReadsItsFieldsAsTheSchemaNowSays) {
         EXPECT_DOUBLE_EQ(c.read(*d).toDouble(), 5.0);
         d->Close();
     }
+    // A query that finds no row has let go of the file's lock when its columns are looked up:
+    // their fields are still those of the schema as it is now.
+    Create(QStringLiteral("empty.dev"))->Close();
+    auto d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(PathOf(QStringLiteral("empty.dev")));
+    MakeTable(*d, QStringLiteral("Prices"), {Field(QStringLiteral("Amount"), dbLong)});
+    DBEngine().FlushAll();
+    auto typeRead = [&] { return d->OpenRecordset(sql, dbOpenSnapshot, {0})->Fields(0).Type(); };
+    EXPECT_EQ(typeRead(), dbLong);
+    auto other = DBEngine().CreateWorkspace(QStringLiteral("#Workspace003#"));
+    {
+        auto od = other->OpenDatabaseNative(PathOf(QStringLiteral("empty.dev")));
+        od->TableDefs().Delete(QStringLiteral("Prices"));
+        MakeTable(*od, QStringLiteral("Prices"), {Field(QStringLiteral("Amount"), dbCurrency)});
+    }
+    other->Close();
+    EXPECT_EQ(typeRead(), dbCurrency);
 }
 
 TEST_F(SchemaTest, TableDefsListsUserTablesThenSystemOnesAndReportsMissingNames) {
