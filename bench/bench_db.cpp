@@ -1,7 +1,8 @@
 // Database layer against raw SQLite on the same file in the same run: walks of 100,000 lines in
 // index order both ways and through a dynaset, reading their prices alone or every field, a loop
 // of seeks on a two-field unique index, a loop that updates 100,000 lines outside transactions
-// (the layer's implicit batches commit every 10,000 rows, the baseline once); on a base of
+// (the layer's implicit batches commit every 10,000 rows, the baseline once), many small keyed
+// queries each opened and read; on a base of
 // 1,000,000 articles, a seek on the
 // five-field index with a page of 50 rows, percent-position jumps and a filter; and the creation of
 // a quotation file.
@@ -349,6 +350,49 @@ void BM_CopyLinesToAnotherFile(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_CopyLinesToAnotherFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Many small keyed queries, as a report opens one per task: the first lines of a task, each query
+// opened as a snapshot and read to its end. The baseline steps one prepared statement, bound anew
+// for each task, reading the same columns.
+void BM_KeyedQueryOpens(benchmark::State& state) {
+    Data& f = Fixture();
+    constexpr int kQueries = 2000;
+    constexpr int kLinesPerQuery = 3;
+    const QString sql = QStringLiteral(
+        "SELECT LineNumber, Description, PricePerUnit FROM Minute WHERE TaskIndex = ?1 AND LineNumber < ?2 "
+        "ORDER BY LineNumber");
+    Compare(
+        state,
+        [&] {
+            double sum = 0;
+            for (int i = 0; i < kQueries; ++i) {
+                auto rs = f.d->OpenRecordset(sql, db::dbOpenSnapshot, {TaskKey(i), kLinesPerQuery});
+                for (; !rs->EOF_(); rs->MoveNext()) {
+                    sum += rs->Fields(0).Value().toInt();
+                    rs->Fields(1).Value().toString();
+                    sum += rs->Fields(2).Value().toDouble();
+                }
+            }
+            return sum;
+        },
+        [&] {
+            double sum = 0;
+            RawLoop(
+                f.Raw(), sql.toUtf8(), kQueries,
+                [](sqlite3_stmt* s, int i) {
+                    const QByteArray key = TaskKey(i).toUtf8();
+                    sqlite3_bind_text(s, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_int(s, 2, kLinesPerQuery);
+                },
+                [&](sqlite3_stmt* s) {
+                    sum += sqlite3_column_int(s, 0);
+                    Text(s, 1);
+                    sum += sqlite3_column_double(s, 2);
+                });
+            return sum;
+        });
+}
+BENCHMARK(BM_KeyedQueryOpens)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // --- a base of 1,000,000 articles ---
 

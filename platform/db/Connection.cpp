@@ -707,7 +707,10 @@ void Connection::ReloadCatalogue() {
 }
 
 int64_t Connection::FileSchemaVersion() {
-    Stmt v = Prepare(QStringLiteral("PRAGMA schema_version"));
+    // Asked before nearly every use of the catalogue: the statement is kept at hand rather than
+    // looked up by its text.
+    static const QByteArray text("PRAGMA schema_version");
+    Stmt v = Prepare(text, schemaVersionSlot_);
     return v.Step() ? sqlite3_column_int64(v.get(), 0) : 0;
 }
 
@@ -747,22 +750,32 @@ void Connection::NoteIndex(int64_t tableId, const IndexInfo& x, bool fresh) {
 }
 
 const TableInfo* Connection::FindTable(const QString& name) {
-    for (const auto& t : Tables())
+    return FindIn(Tables(), name);
+}
+
+const TableInfo* Connection::FindIn(const std::vector<TableInfo>& tables, const QString& name) {
+    for (const auto& t : tables)
         if (SameName(t.name, name))
             return &t;
     return nullptr;
 }
 
-const FieldInfo* Connection::OriginField(sqlite3_stmt* statement, int column) {
-    const char* table = sqlite3_column_table_name(statement, column);
-    const char* origin = sqlite3_column_origin_name(statement, column);
-    if (!table || !origin)
-        return nullptr;
-    const TableInfo* t = FindTable(QString::fromUtf8(table));
-    if (!t)
-        return nullptr;
-    const int f = t->FieldIndex(QString::fromUtf8(origin));
-    return f >= 0 ? &t->fields[size_t(f)] : nullptr;
+std::vector<const FieldInfo*> Connection::OriginFields(sqlite3_stmt* statement) {
+    std::vector<const FieldInfo*> fields(size_t(std::max(0, sqlite3_column_count(statement))), nullptr);
+    const std::vector<TableInfo>* tables = nullptr;
+    for (size_t c = 0; c < fields.size(); ++c) {
+        const char* table = sqlite3_column_table_name(statement, int(c));
+        const char* origin = sqlite3_column_origin_name(statement, int(c));
+        if (!table || !origin)
+            continue; // an expression: no need to check the catalogue for it
+        if (!tables)
+            tables = &Tables();
+        const TableInfo* t = FindIn(*tables, QString::fromUtf8(table));
+        const int f = t ? t->FieldIndex(QString::fromUtf8(origin)) : -1;
+        if (f >= 0)
+            fields[c] = &t->fields[size_t(f)];
+    }
+    return fields;
 }
 
 const TableInfo* Connection::FindTableById(int64_t id) {

@@ -132,8 +132,10 @@ public:
     const std::vector<TableInfo>& Tables();
     const TableInfo* FindTable(const QString& name);
     const TableInfo* FindTableById(int64_t id);
-    // The field of its table that a column of a query reads, nullptr for an expression.
-    const FieldInfo* OriginField(sqlite3_stmt* statement, int column);
+    // The field of its table that each column of a query reads (nullptr for an expression), the
+    // catalogue checked once for all of them. Called once the query has stepped, the check shares the read lock
+    // the query holds instead of taking the file's lock of its own.
+    std::vector<const FieldInfo*> OriginFields(sqlite3_stmt* statement);
     void ReloadCatalogue();
     // The catalogue learns of a table or index this connection has just created, instead of
     // reading itself again. `fresh`: the cached catalogue matched the file before the change.
@@ -215,6 +217,7 @@ private:
     void WriteNewCatalogue(const ConnectionOptions& options);
     void RollbackAtomic();
     int64_t FileSchemaVersion();
+    static const TableInfo* FindIn(const std::vector<TableInfo>& tables, const QString& name);
     void Commit();
     void SettleNewFile();
 
@@ -234,6 +237,7 @@ private:
     uint64_t useCounter_ = 0;
     uint64_t drops_ = 0; // statements of the cache finalized so far
     StmtSlot dataVersionSlot_;
+    StmtSlot schemaVersionSlot_;
     Stmt PrepareText(const QByteArray& text, bool& cached);
     std::vector<TableInfo> tables_;
     int64_t schemaVersion_ = -1;

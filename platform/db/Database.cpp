@@ -185,14 +185,16 @@ void Database::ReadRows(const QString& sql, const QVariantList& params,
     if (!sqlite3_stmt_readonly(s.get()))
         Raise(err::InvalidArgument, sql);
     s.BindAll(params);
-    // Each column typed as its table's field, else read as SQLite stored it.
-    const int n = sqlite3_column_count(s.get());
-    std::vector<int16_t> types(size_t(n), int16_t(-1));
-    for (int k = 0; k < n; ++k)
-        if (const FieldInfo* origin = c->OriginField(s.get(), k))
-            types[size_t(k)] = origin->type;
+    // Each column typed as its table's field, else read as SQLite stored it; looked up after the
+    // first step, under the query's read lock (see Recordset::OpenSnapshot).
+    bool more = s.Step();
+    const std::vector<const FieldInfo*> origins = c->OriginFields(s.get());
+    std::vector<int16_t> types(origins.size(), int16_t(-1));
+    for (size_t k = 0; k < origins.size(); ++k)
+        if (origins[k])
+            types[k] = origins[k]->type;
     const RowView view(s.get(), types);
-    while (s.Step())
+    for (; more; more = s.Step())
         row(view);
 }
 

@@ -61,6 +61,10 @@ void AppendBytes(std::string& out, const char* p, size_t n) {
 void Recordset::Impl::Prepare() {
     used.assign(table.fields.size(), 0);
     narrowed = false;
+    // A snapshot's rows are copied whole at its opening: it runs none of the queries the
+    // selection is for.
+    if (snap)
+        return;
     SetKeys(keyCols);
 }
 
@@ -598,19 +602,23 @@ RecordsetPtr Recordset::OpenSnapshot(std::shared_ptr<Connection> conn, const QSt
         Raise(err::InvalidArgument, sql);
     s.BindAll(params);
     const int n = sqlite3_column_count(s.get());
+    // The first step comes before the look-up of the columns' fields: the query then holds the
+    // file's read lock, which the check of the catalogue shares rather than taking its own.
+    bool more = s.Step();
+    const std::vector<const FieldInfo*> origins = d.conn->OriginFields(s.get());
     // Field definitions from the origin columns where there are some, else from the values.
     for (int c = 0; c < n; ++c) {
         FieldInfo f;
         f.name = QString::fromUtf8(sqlite3_column_name(s.get(), c));
         f.ordinal = int16_t(c);
         f.type = -1;
-        if (const FieldInfo* origin = d.conn->OriginField(s.get(), c)) {
+        if (const FieldInfo* origin = origins[size_t(c)]) {
             f.type = origin->type;
             f.size = origin->size;
         }
         d.table.fields.push_back(f);
     }
-    while (s.Step()) {
+    for (; more; more = s.Step()) {
         std::vector<QVariant> row(static_cast<size_t>(n));
         for (int c = 0; c < n; ++c) {
             FieldInfo& f = d.table.fields[size_t(c)];

@@ -18,11 +18,14 @@ using detail::Stmt;
 
 bool Recordset::Impl::LandAt(int64_t i, int dir) {
     if (snap) {
-        Row r;
-        r.rid = i;
-        r.v = (*snap)[size_t(i)];
+        // The copied row goes into the current row's buffers.
+        cur.rid = i;
+        cur.v = (*snap)[size_t(i)];
+        cur.raw.clear();
+        cur.bytes.clear();
+        cur.keyReady = false;
         index = i;
-        Land(std::move(r));
+        Landed();
         return true;
     }
     // The window's row is lent to `cur` rather than copied, and the row lent before goes back

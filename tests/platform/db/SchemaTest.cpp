@@ -167,6 +167,84 @@ TEST_F(SchemaTest, TableAddedElsewhereIsSeenWithoutReopening) {
     EXPECT_EQ(d->OpenRecordset(QStringLiteral("PhotoTable"))->RecordCount(), 0);
 }
 
+// The same query opened again after its table was made anew with another type for the field
+// reads the field as its new type says, whether this connection or another one changed the table
+// and whatever road reads it. The stored value is the same before and after (50000): only a
+// catalogue checked at the second opening reads it as the currency 5.
+TEST_F(SchemaTest, AQueryOpenedAgainReadsItsFieldsAsTheSchemaNowSays) {
+    struct Case {
+        const char* name;
+        bool elsewhere;
+        std::function<QVariant(Database&)> read;
+    };
+    const QString sql = QStringLiteral("SELECT \"Amount\" FROM \"Prices\" WHERE \"Amount\" > ?1");
+    const std::vector<Case> cases = {
+        {"snapshot, this connection", false,
+         [&](Database& d) { return d.OpenRecordset(sql, dbOpenSnapshot, {0})->Fields(0).Value(); }},
+        {"snapshot, another connection", true,
+         [&](Database& d) { return d.OpenRecordset(sql, dbOpenSnapshot, {0})->Fields(0).Value(); }},
+        {"rows walked, another connection", true,
+         [&](Database& d) {
+             QVariant v;
+             d.ReadRows(sql, {0}, [&](const RowView& r) { v = r.Value(0); });
+             return v;
+         }},
+        {"table, another connection", true,
+         [](Database& d) { return d.OpenRecordset(QStringLiteral("Prices"))->Fields(0).Value(); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QStringLiteral("t%1.dev").arg(n++);
+        Create(file)->Close();
+        auto d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(PathOf(file));
+        auto fill = [](Database& on, int16_t type, const QVariant& value) {
+            if (on.TableExists(QStringLiteral("Prices")))
+                on.TableDefs().Delete(QStringLiteral("Prices"));
+            MakeTable(on, QStringLiteral("Prices"), {Field(QStringLiteral("Amount"), type)});
+            auto rs = on.OpenRecordset(QStringLiteral("Prices"));
+            rs->AddNew();
+            rs->Fields(0) = value;
+            rs->Update();
+            rs->Close();
+            DBEngine().FlushAll();
+        };
+        fill(*d, dbLong, 50000);
+        EXPECT_EQ(c.read(*d).toLongLong(), 50000);
+        if (c.elsewhere) {
+            auto other = DBEngine().CreateWorkspace(QStringLiteral("#Workspace003#"));
+            fill(*other->OpenDatabaseNative(PathOf(file)), dbCurrency, 5.0);
+            other->Close();
+        } else {
+            fill(*d, dbCurrency, 5.0);
+        }
+        ASSERT_EQ(d->OpenRecordset(QStringLiteral("SELECT count(*) FROM \"Prices\" WHERE \"Amount\" = 50000"),
+                                   dbOpenSnapshot)
+                      ->Fields(0)
+                      .Value()
+                      .toInt(),
+                  1);
+        EXPECT_DOUBLE_EQ(c.read(*d).toDouble(), 5.0);
+        d->Close();
+    }
+    // A query that finds no row has let go of the file's lock when its columns are looked up:
+    // their fields are still those of the schema as it is now.
+    Create(QStringLiteral("empty.dev"))->Close();
+    auto d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(PathOf(QStringLiteral("empty.dev")));
+    MakeTable(*d, QStringLiteral("Prices"), {Field(QStringLiteral("Amount"), dbLong)});
+    DBEngine().FlushAll();
+    auto typeRead = [&] { return d->OpenRecordset(sql, dbOpenSnapshot, {0})->Fields(0).Type(); };
+    EXPECT_EQ(typeRead(), dbLong);
+    auto other = DBEngine().CreateWorkspace(QStringLiteral("#Workspace003#"));
+    {
+        auto od = other->OpenDatabaseNative(PathOf(QStringLiteral("empty.dev")));
+        od->TableDefs().Delete(QStringLiteral("Prices"));
+        MakeTable(*od, QStringLiteral("Prices"), {Field(QStringLiteral("Amount"), dbCurrency)});
+    }
+    other->Close();
+    EXPECT_EQ(typeRead(), dbCurrency);
+}
+
 TEST_F(SchemaTest, TableDefsListsUserTablesThenSystemOnesAndReportsMissingNames) {
     auto d = Create();
     MakeTable(*d, QStringLiteral("B"), {Field(QStringLiteral("X"), dbLong)});
