@@ -1,8 +1,10 @@
 #include "platform/sheet/formula/DependencyManager.h"
 
+#include "platform/sheet/Parallel.h"
 #include "platform/sheet/formula/Formula.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 
 namespace sheet::formula {
@@ -54,7 +56,8 @@ void DependencyManager::Add(const CellKey& cell, const Formula& formula, const C
     AddNew(cell, formula, access);
 }
 
-void DependencyManager::AddNew(const CellKey& cell, const Formula& formula, const CellAccess& access) {
+DependencyManager::Entry DependencyManager::MakeEntry(const CellKey& cell, const Formula& formula,
+                                                     const CellAccess& access) {
     Entry e;
     std::vector<Area> areas = formula.References(cell.sheet);
     for (const QString& n : formula.Names()) {
@@ -68,13 +71,14 @@ void DependencyManager::AddNew(const CellKey& cell, const Formula& formula, cons
         else
             e.areas.push_back(a);
     }
-    Link(cell, std::move(e));
+    return e;
 }
 
-void DependencyManager::Link(const CellKey& cell, Entry&& e) {
-    ++version_;
-    for (const CellKey& k : e.cells)
-        cellReaders_[k].push_back(cell);
+void DependencyManager::AddNew(const CellKey& cell, const Formula& formula, const CellAccess& access) {
+    Link(cell, MakeEntry(cell, formula, access));
+}
+
+void DependencyManager::LinkAreasAndNames(const CellKey& cell, const Entry& e) {
     for (const Area& a : e.areas) {
         for (int c = a.rect.col1; c <= a.rect.col2; ++c) {
             for (int b = (a.rect.row1 - 1) / kRowBlock; b <= (a.rect.row2 - 1) / kRowBlock; ++b)
@@ -83,8 +87,76 @@ void DependencyManager::Link(const CellKey& cell, Entry&& e) {
     }
     for (const QString& n : e.names)
         nameUsers_[n].insert(cell);
+}
+
+void DependencyManager::Link(const CellKey& cell, Entry&& e) {
+    ++version_;
+    for (const CellKey& k : e.cells)
+        cellReaders_[k].push_back(cell);
+    LinkAreasAndNames(cell, e);
     if (entries_.insert_or_assign(cell, std::move(e)).second)
         placed_.insert(cell);
+}
+
+namespace {
+
+// The places 0..n-1 in the order of the buckets `bucketOf` gives them, places of one bucket in
+// their own order: a counting sort, since there are about as many buckets as places.
+template <typename BucketOf>
+std::vector<uint32_t> InBucketOrder(size_t n, size_t buckets, BucketOf bucketOf) {
+    std::vector<uint32_t> bucket(n);
+    std::vector<uint32_t> start(buckets + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        bucket[i] = uint32_t(bucketOf(i));
+        ++start[bucket[i] + 1];
+    }
+    for (size_t b = 0; b < buckets; ++b)
+        start[b + 1] += start[b];
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[start[bucket[i]]++] = uint32_t(i);
+    return order;
+}
+
+} // namespace
+
+void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const Formula*>>& formulas,
+                                  const CellAccess& access) {
+    if (formulas.empty())
+        return;
+    ++version_;
+    const size_t n = formulas.size();
+    std::vector<Entry> made(n);
+    ForEachInParallel(n, 4096, 512, [&](size_t i) {
+        made[i] = MakeEntry(formulas[i].first, *formulas[i].second, access);
+    });
+    // Readers of one cell stay in the order of the formulas, as one Link after the other lists
+    // them; only the order in which the cells are met changes.
+    struct Read {
+        CellKey cell;
+        uint32_t reader;
+    };
+    std::vector<Read> reads;
+    size_t readCount = 0;
+    for (const Entry& e : made)
+        readCount += e.cells.size();
+    reads.reserve(readCount);
+    for (size_t i = 0; i < n; ++i) {
+        for (const CellKey& k : made[i].cells)
+            reads.push_back(Read{k, uint32_t(i)});
+        LinkAreasAndNames(formulas[i].first, made[i]);
+    }
+    cellReaders_.reserve(cellReaders_.size() + reads.size());
+    for (uint32_t r : InBucketOrder(reads.size(), cellReaders_.bucket_count(),
+                                    [&](size_t i) { return cellReaders_.bucket(reads[i].cell); }))
+        cellReaders_[reads[r].cell].push_back(formulas[reads[r].reader].first);
+    // In the workbook's order, which is mostly the index's own: most inserts land at its end.
+    for (const auto& [cell, formula] : formulas)
+        placed_.insert(placed_.end(), cell);
+    entries_.reserve(entries_.size() + n);
+    for (uint32_t i : InBucketOrder(n, entries_.bucket_count(),
+                                    [&](size_t i) { return entries_.bucket(formulas[i].first); }))
+        entries_.emplace(formulas[i].first, std::move(made[i]));
 }
 
 void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
@@ -231,11 +303,6 @@ void DependencyManager::Clear() {
     cellReaders_.clear();
     areaReaders_.clear();
     nameUsers_.clear();
-}
-
-void DependencyManager::Reserve(size_t formulas) {
-    entries_.reserve(formulas);
-    cellReaders_.reserve(formulas);
 }
 
 std::vector<CellKey> DependencyManager::Cells() const {
