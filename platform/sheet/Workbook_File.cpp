@@ -296,6 +296,29 @@ public:
         }
         p_ += n;
     }
+    // Passes over `n` cells of a row, reading only what says their sizes: a cell is its column,
+    // flags and style, its formula's text when it has one, its value's kind and the value.
+    void SkipCells(quint32 n) {
+        constexpr ptrdiff_t kLargest = 2 + 1 + 4 + 4 + 1 + 8;
+        for (quint32 k = 0; k < n; ++k) {
+            if (end_ - p_ < kLargest) {
+                Skip(2);
+                Skip((U8() & kHasFormula) ? 8 : 4);
+                Skip(ValueSize(U8()));
+                if (failed_)
+                    return;
+                continue;
+            }
+            // Most cells of a bill are plain numbers: a branch the processor guesses right lets
+            // it run ahead to the next cell without waiting for this one's bytes.
+            if (p_[2] == 0 && CellKind(p_[7]) == CellKind::Number) {
+                p_ += 16;
+                continue;
+            }
+            const ptrdiff_t kindAt = (quint8(p_[2]) & kHasFormula) ? 11 : 7;
+            p_ += kindAt + 1 + ValueSize(quint8(p_[kindAt]));
+        }
+    }
     // The bytes of a text as Utf8() reads it, left undecoded.
     std::pair<const char*, quint32> Utf8Bytes() {
         const quint32 n = U32();
@@ -325,6 +348,10 @@ public:
     }
 
 private:
+    // An unknown kind has no value: reading the cell fails on the kind itself.
+    static size_t ValueSize(quint8 kind) {
+        return CellKind(kind) == CellKind::Text ? 4 : CellKind(kind) == CellKind::Empty || kind > 4 ? 0 : 8;
+    }
     template <typename T> T Get() {
         T v{};
         if (size_t(end_ - p_) < sizeof v) {
@@ -765,13 +792,7 @@ void ReadCellsBlock(const QByteArray& block, Worksheet& ws, int sheet, quint32 n
         row.hidden = rflags & 2;
         // The cells' sizes only: what they hold is checked as they are read.
         const char* from = in.Position();
-        for (quint32 k = 0; k < nCells && !in.Failed(); ++k) {
-            in.Skip(2);
-            const quint8 cflags = in.U8();
-            in.Skip((cflags & kHasFormula) ? 8 : 4);
-            const quint8 kind = in.U8();
-            in.Skip(CellKind(kind) == CellKind::Text ? 4 : CellKind(kind) == CellKind::Empty || kind > 4 ? 0 : 8);
-        }
+        in.SkipCells(nCells);
         if (in.Failed())
             Damaged();
         spans.push_back(RowSpan{r, nCells, from, in.Position()});
