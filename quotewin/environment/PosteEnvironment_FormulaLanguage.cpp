@@ -70,8 +70,8 @@ bool MayHold(const sheet::formula::Formula& f, const QString& find) {
                 return true;
             continue;
         }
-        const sheet::formula::FunctionInfo& info = functions::Info(t.index);
-        if (endsWithName(QLatin1StringView(info.name)) || (info.french && endsWithName(QLatin1StringView(info.french))))
+        // The text is the canonical one, with the English names.
+        if (endsWithName(QLatin1StringView(functions::Info(t.index).name)))
             return true;
     }
     return std::any_of(f.Texts().begin(), f.Texts().end(), holds) ||
