@@ -94,7 +94,7 @@ void DependencyManager::Link(const CellKey& cell, Entry&& e) {
     for (const CellKey& k : e.cells)
         cellReaders_[k].push_back(cell);
     LinkAreasAndNames(cell, e);
-    if (entries_.insert_or_assign(cell, std::move(e)).second)
+    if (entries_.insert_or_assign(cell, std::move(e)).second && placedKept_)
         placed_.insert(cell);
 }
 
@@ -150,9 +150,8 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
     for (uint32_t r : InBucketOrder(reads.size(), cellReaders_.bucket_count(),
                                     [&](size_t i) { return cellReaders_.bucket(reads[i].cell); }))
         cellReaders_[reads[r].cell].push_back(formulas[reads[r].reader].first);
-    // In the workbook's order, which is mostly the index's own: most inserts land at its end.
-    for (const auto& [cell, formula] : formulas)
-        placed_.insert(placed_.end(), cell);
+    placed_.clear();
+    placedKept_ = false;
     entries_.reserve(entries_.size() + n);
     for (uint32_t i : InBucketOrder(n, entries_.bucket_count(),
                                     [&](size_t i) { return entries_.bucket(formulas[i].first); }))
@@ -204,7 +203,8 @@ void DependencyManager::Remove(const CellKey& cell) {
     ++version_;
     Unregister(cell, it->second);
     entries_.erase(it);
-    placed_.erase(cell);
+    if (placedKept_)
+        placed_.erase(cell);
 }
 
 std::vector<std::pair<CellKey, DependencyManager::Entry>>
@@ -217,7 +217,8 @@ DependencyManager::Extract(const std::vector<CellKey>& cells) {
         auto node = entries_.extract(cell);
         if (node.empty())
             continue;
-        placed_.erase(cell);
+        if (placedKept_)
+            placed_.erase(cell);
         Entry& e = node.mapped();
         read.insert(read.end(), e.cells.begin(), e.cells.end());
         for (const Area& a : e.areas) {
@@ -300,9 +301,20 @@ void DependencyManager::Clear() {
     ++version_;
     entries_.clear();
     placed_.clear();
+    placedKept_ = true;
     cellReaders_.clear();
     areaReaders_.clear();
     nameUsers_.clear();
+}
+
+const std::set<CellKey, DependencyManager::ByRow>& DependencyManager::Placed() const {
+    if (!placedKept_) {
+        std::vector<CellKey> keys = Cells();
+        std::sort(keys.begin(), keys.end(), ByRow());
+        placed_ = std::set<CellKey, ByRow>(keys.begin(), keys.end());
+        placedKept_ = true;
+    }
+    return placed_;
 }
 
 std::vector<CellKey> DependencyManager::Cells() const {
@@ -350,8 +362,9 @@ std::vector<CellKey> DependencyManager::CellsIn(const Area& area) const {
         }
         return out;
     }
-    const auto end = placed_.upper_bound(CellKey{area.sheet, r.row2, r.col2});
-    for (auto it = placed_.lower_bound(CellKey{area.sheet, r.row1, r.col1}); it != end; ++it) {
+    const std::set<CellKey, ByRow>& placed = Placed();
+    const auto end = placed.upper_bound(CellKey{area.sheet, r.row2, r.col2});
+    for (auto it = placed.lower_bound(CellKey{area.sheet, r.row1, r.col1}); it != end; ++it) {
         if (it->col >= r.col1 && it->col <= r.col2)
             out.push_back(*it);
     }

@@ -107,7 +107,11 @@ private:
 
     uint64_t version_ = 0;
     std::unordered_map<CellKey, Entry, CellKeyHash> entries_;
-    std::set<CellKey, ByRow> placed_; // the keys of entries_
+    // The keys of entries_, made when first asked for after a whole workbook was registered: an
+    // open never asks, the first row insert does.
+    mutable std::set<CellKey, ByRow> placed_;
+    mutable bool placedKept_ = true;
+    const std::set<CellKey, ByRow>& Placed() const;
     std::unordered_map<CellKey, std::vector<CellKey>, CellKeyHash> cellReaders_;
     std::unordered_map<BucketKey, std::vector<AreaReader>, BucketHash> areaReaders_;
     std::unordered_map<QString, std::unordered_set<CellKey, CellKeyHash>> nameUsers_;
