@@ -7,6 +7,7 @@
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
+#include "platform/sheet/Parallel.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/Worksheet.h"
 #include "platform/sheet/formula/Formula.h"
@@ -93,25 +94,33 @@ void EnterAgainWhatHolds(sheet::Workbook& book, int s, const QString& find) {
         book.ReplaceInRange(s, area, find, find);
         return;
     }
-    std::vector<std::pair<int, int>> cells;
+    // The rows are looked at on several cores, in pieces whose cells are then taken in order.
     const sheet::Worksheet& ws = book.SheetAt(s);
-    for (int r = area.row1; r <= std::min(area.row2, ws.RowCount()); ++r) {
-        for (const sheet::CellRec& c : ws.Rows()[r - 1].cells) {
-            if (!ws.HasContents(c))
-                continue;
-            bool may = true; // a logical or an error: its text is the replacement's to read
-            if (const sheet::FormulaSlot* slot = ws.Formula(c))
-                may = slot->compiled && MayHold(*slot->compiled, find);
-            else if (sheet::CellKind(c.kind) == sheet::CellKind::Text)
-                may = ws.Text(c).contains(find, Qt::CaseInsensitive);
-            else if (sheet::CellKind(c.kind) == sheet::CellKind::Number)
-                may = !std::isfinite(c.number);
-            if (may)
-                cells.emplace_back(r, c.col);
+    const int lastRow = std::min(area.row2, ws.RowCount());
+    constexpr int kRowsAPiece = 512;
+    const size_t pieces = size_t(std::max(0, lastRow - area.row1 + kRowsAPiece) / kRowsAPiece);
+    std::vector<std::vector<std::pair<int, int>>> cells(pieces);
+    sheet::ForEachInParallel(pieces, 4, 1, [&](size_t piece) {
+        const int first = area.row1 + int(piece) * kRowsAPiece;
+        for (int r = first; r <= std::min(lastRow, first + kRowsAPiece - 1); ++r) {
+            for (const sheet::CellRec& c : ws.Rows()[r - 1].cells) {
+                if (!ws.HasContents(c))
+                    continue;
+                bool may = true; // a logical or an error: its text is the replacement's to read
+                if (const sheet::FormulaSlot* slot = ws.Formula(c))
+                    may = slot->compiled && MayHold(*slot->compiled, find);
+                else if (sheet::CellKind(c.kind) == sheet::CellKind::Text)
+                    may = ws.Text(c).contains(find, Qt::CaseInsensitive);
+                else if (sheet::CellKind(c.kind) == sheet::CellKind::Number)
+                    may = !std::isfinite(c.number);
+                if (may)
+                    cells[piece].emplace_back(r, c.col);
+            }
         }
-    }
-    for (const auto& [r, c] : cells)
-        book.ReplaceInRange(s, sheet::Range{r, c, r, c}, find, find);
+    });
+    for (const auto& piece : cells)
+        for (const auto& [r, c] : piece)
+            book.ReplaceInRange(s, sheet::Range{r, c, r, c}, find, find);
 }
 
 } // namespace

@@ -131,6 +131,25 @@ TEST_F(FormulaLanguageTest, OnlyTheCellsWhoseEntryHoldsTheConditionalFunctionAre
         EXPECT_EQ(ours.ToBytes(), whole.ToBytes());
         EXPECT_EQ(ours.EntrySRC(1, 5, 2), whole.EntrySRC(1, 5, 2));
     }
+
+    // A sheet of thousands of rows, looked at on several cores: the cells that hold the function,
+    // wherever they lie, are entered again in their order, as over the whole sheet.
+    sheet::formula::FunctionRepository::SetFrenchNames(true);
+    sheet::Workbook ours;
+    for (int r = 1; r <= 6000; ++r) {
+        ours.SetNumberSRC(1, r, 1, r);
+        ours.SetFormulaSRC(1, r, 2, QStringLiteral("A%1*2").arg(r));
+    }
+    for (const int r : {1, 700, 2600, 5999})
+        ours.SetTextSRC(1, r, 3, QStringLiteral("=SI(A%1>1000,B%1,0)").arg(r));
+    ours.SetFormulaSRC(1, 4100, 3, QStringLiteral("\"si(\"&A1"));
+    sheet::Workbook whole;
+    whole.FromBytes(ours.ToBytes());
+    PosteEnvironment::SetSI(ours, 1);
+    EXPECT_EQ(whole.ReplaceInRange(1, sheet::Range{1, 1, 6000, 3}, QStringLiteral("SI("), QStringLiteral("SI(")), 5);
+    EXPECT_EQ(ours.ToBytes(), whole.ToBytes());
+    EXPECT_TRUE(ours.HasFormulaSRC(1, 5999, 3));
+    EXPECT_EQ(ours.NumberSRC(1, 2600, 3), 5200);
 }
 
 } // namespace
