@@ -621,10 +621,12 @@ struct PendingName {
     int host;
 };
 
-// A formula cell waiting for its compilation, with the index of its text in PendingFormulas.
+// A formula cell waiting for its compilation, with the index of its text in PendingFormulas. Its
+// record stays where it is once its row is read.
 struct PendingFormula {
     int sheet, row, col;
     quint32 text;
+    CellRec* rec;
 };
 
 // The formula texts are kept once each: cells that hold the same text share one compiled formula.
@@ -826,7 +828,7 @@ void ReadCellsBlock(const QByteArray& block, Worksheet& ws, int sheet, quint32 n
                 pendingText[p.text] = quint32(formulas.texts.size());
                 formulas.texts.push_back(texts[p.text]);
             }
-            formulas.cells.push_back(PendingFormula{sheet, p.rowNumber, rec.col, pendingText[p.text]});
+            formulas.cells.push_back(PendingFormula{sheet, p.rowNumber, rec.col, pendingText[p.text], &rec});
         }
     }
 }
@@ -934,7 +936,7 @@ void CompileFormulas(std::vector<Worksheet>& sheets, const PendingFormulas& form
         compile(used[firstFailure.load()]); // throws again, as it did on its core
     for (const PendingFormula& pf : formulas.cells) {
         Worksheet& ws = sheets[size_t(pf.sheet - 1)];
-        ws.Formula(*ws.Find(pf.row, pf.col))->compiled = compiled[pf.text];
+        ws.Formula(*pf.rec)->compiled = compiled[pf.text];
     }
 }
 
