@@ -309,11 +309,18 @@ public:
                     return;
                 continue;
             }
-            // Most cells of a bill are plain numbers: a branch the processor guesses right lets
-            // it run ahead to the next cell without waiting for this one's bytes.
-            if (p_[2] == 0 && CellKind(p_[7]) == CellKind::Number) {
-                p_ += 16;
-                continue;
+            // Most cells of a bill are plain numbers or formatted empty cells, in the same order
+            // row after row: branches the processor guesses right let it run ahead to the next
+            // cell without waiting for this one's bytes.
+            if (p_[2] == 0) {
+                if (CellKind(p_[7]) == CellKind::Number) {
+                    p_ += 16;
+                    continue;
+                }
+                if (CellKind(p_[7]) == CellKind::Empty) {
+                    p_ += 8;
+                    continue;
+                }
             }
             const ptrdiff_t kindAt = (quint8(p_[2]) & kHasFormula) ? 11 : 7;
             p_ += kindAt + 1 + ValueSize(quint8(p_[kindAt]));
