@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <thread>
 #include <tuple>
 
 namespace sheet::formula {
@@ -94,31 +96,9 @@ void DependencyManager::Link(const CellKey& cell, Entry&& e) {
     for (const CellKey& k : e.cells)
         cellReaders_[k].push_back(cell);
     LinkAreasAndNames(cell, e);
-    if (entries_.insert_or_assign(cell, std::move(e)).second && placedKept_)
+    if (entries_.insert_or_assign(cell, std::move(e)).second)
         placed_.insert(cell);
 }
-
-namespace {
-
-// The places 0..n-1 in the order of the buckets `bucketOf` gives them, places of one bucket in
-// their own order: a counting sort, since there are about as many buckets as places.
-template <typename BucketOf>
-std::vector<uint32_t> InBucketOrder(size_t n, size_t buckets, BucketOf bucketOf) {
-    std::vector<uint32_t> bucket(n);
-    std::vector<uint32_t> start(buckets + 1, 0);
-    for (size_t i = 0; i < n; ++i) {
-        bucket[i] = uint32_t(bucketOf(i));
-        ++start[bucket[i] + 1];
-    }
-    for (size_t b = 0; b < buckets; ++b)
-        start[b + 1] += start[b];
-    std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[start[bucket[i]]++] = uint32_t(i);
-    return order;
-}
-
-} // namespace
 
 void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const Formula*>>& formulas,
                                   const CellAccess& access) {
@@ -130,32 +110,41 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
     ForEachInParallel(n, 4096, 512, [&](size_t i) {
         made[i] = MakeEntry(formulas[i].first, *formulas[i].second, access);
     });
-    // Readers of one cell stay in the order of the formulas, as one Link after the other lists
-    // them; only the order in which the cells are met changes.
-    struct Read {
-        CellKey cell;
-        uint32_t reader;
+    // The index by position is filled beside the others, which it shares nothing with, on a core
+    // of its own when the formulas are many. In the workbook's order, mostly its own, most
+    // inserts land at its end.
+    std::exception_ptr placingFailed;
+    const auto place = [&] {
+        try {
+            for (const auto& [cell, formula] : formulas)
+                placed_.insert(placed_.end(), cell);
+        } catch (...) {
+            placingFailed = std::current_exception();
+        }
     };
-    std::vector<Read> reads;
-    size_t readCount = 0;
+    std::jthread placing;
+    if (n >= 4096)
+        placing = std::jthread(place);
+    else
+        place();
+    size_t reads = 0;
     for (const Entry& e : made)
-        readCount += e.cells.size();
-    reads.reserve(readCount);
-    for (size_t i = 0; i < n; ++i) {
-        for (const CellKey& k : made[i].cells)
-            reads.push_back(Read{k, uint32_t(i)});
-        LinkAreasAndNames(formulas[i].first, made[i]);
-    }
-    cellReaders_.reserve(cellReaders_.size() + reads.size());
-    for (uint32_t r : InBucketOrder(reads.size(), cellReaders_.bucket_count(),
-                                    [&](size_t i) { return cellReaders_.bucket(reads[i].cell); }))
-        cellReaders_[reads[r].cell].push_back(formulas[reads[r].reader].first);
-    placed_.clear();
-    placedKept_ = false;
+        reads += e.cells.size();
+    cellReaders_.reserve(cellReaders_.size() + reads);
     entries_.reserve(entries_.size() + n);
-    for (uint32_t i : InBucketOrder(n, entries_.bucket_count(),
-                                    [&](size_t i) { return entries_.bucket(formulas[i].first); }))
-        entries_.emplace(formulas[i].first, std::move(made[i]));
+    // In the order of the formulas, as one Link after the other: later walks of the index in the
+    // order of the sheet find its records in the order they were made.
+    for (size_t i = 0; i < n; ++i) {
+        const CellKey& cell = formulas[i].first;
+        for (const CellKey& k : made[i].cells)
+            cellReaders_[k].push_back(cell);
+        LinkAreasAndNames(cell, made[i]);
+        entries_.emplace(cell, std::move(made[i]));
+    }
+    if (placing.joinable())
+        placing.join();
+    if (placingFailed)
+        std::rethrow_exception(placingFailed);
 }
 
 void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
@@ -203,8 +192,7 @@ void DependencyManager::Remove(const CellKey& cell) {
     ++version_;
     Unregister(cell, it->second);
     entries_.erase(it);
-    if (placedKept_)
-        placed_.erase(cell);
+    placed_.erase(cell);
 }
 
 std::vector<std::pair<CellKey, DependencyManager::Entry>>
@@ -217,8 +205,7 @@ DependencyManager::Extract(const std::vector<CellKey>& cells) {
         auto node = entries_.extract(cell);
         if (node.empty())
             continue;
-        if (placedKept_)
-            placed_.erase(cell);
+        placed_.erase(cell);
         Entry& e = node.mapped();
         read.insert(read.end(), e.cells.begin(), e.cells.end());
         for (const Area& a : e.areas) {
@@ -301,20 +288,9 @@ void DependencyManager::Clear() {
     ++version_;
     entries_.clear();
     placed_.clear();
-    placedKept_ = true;
     cellReaders_.clear();
     areaReaders_.clear();
     nameUsers_.clear();
-}
-
-const std::set<CellKey, DependencyManager::ByRow>& DependencyManager::Placed() const {
-    if (!placedKept_) {
-        std::vector<CellKey> keys = Cells();
-        std::sort(keys.begin(), keys.end(), ByRow());
-        placed_ = std::set<CellKey, ByRow>(keys.begin(), keys.end());
-        placedKept_ = true;
-    }
-    return placed_;
 }
 
 std::vector<CellKey> DependencyManager::Cells() const {
@@ -362,9 +338,8 @@ std::vector<CellKey> DependencyManager::CellsIn(const Area& area) const {
         }
         return out;
     }
-    const std::set<CellKey, ByRow>& placed = Placed();
-    const auto end = placed.upper_bound(CellKey{area.sheet, r.row2, r.col2});
-    for (auto it = placed.lower_bound(CellKey{area.sheet, r.row1, r.col1}); it != end; ++it) {
+    const auto end = placed_.upper_bound(CellKey{area.sheet, r.row2, r.col2});
+    for (auto it = placed_.lower_bound(CellKey{area.sheet, r.row1, r.col1}); it != end; ++it) {
         if (it->col >= r.col1 && it->col <= r.col2)
             out.push_back(*it);
     }

@@ -27,9 +27,8 @@ public:
     void Remove(const CellKey& cell);
     void Clear();
     // Registers the formulas of cells none of which is registered, as AddNew one after the other
-    // would: what each reads is found on several cores, and the index is filled in the order of
-    // its own buckets, so that a whole workbook of formulas does not wait on memory at every
-    // insert.
+    // would: what each reads is found on several cores, the index by position filled on a core
+    // of its own.
     void AddAllNew(const std::vector<std::pair<CellKey, const Formula*>>& formulas, const CellAccess& access);
 
     // Where `cell` is once the cells of sheet `sheetId` gave way for (`insert`) or closed up over
@@ -107,11 +106,7 @@ private:
 
     uint64_t version_ = 0;
     std::unordered_map<CellKey, Entry, CellKeyHash> entries_;
-    // The keys of entries_, made when first asked for after a whole workbook was registered: an
-    // open never asks, the first row insert does.
-    mutable std::set<CellKey, ByRow> placed_;
-    mutable bool placedKept_ = true;
-    const std::set<CellKey, ByRow>& Placed() const;
+    std::set<CellKey, ByRow> placed_; // the keys of entries_
     std::unordered_map<CellKey, std::vector<CellKey>, CellKeyHash> cellReaders_;
     std::unordered_map<BucketKey, std::vector<AreaReader>, BucketHash> areaReaders_;
     std::unordered_map<QString, std::unordered_set<CellKey, CellKeyHash>> nameUsers_;
