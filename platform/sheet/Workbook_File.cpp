@@ -729,7 +729,8 @@ void ReadRowCells(const RowSpan& span, RowRec& row, Worksheet& ws, quint32 nForm
         rec.col = in.U16();
         const quint8 cflags = in.U8();
         rec.style = in.U32();
-        if (in.Failed() || rec.col <= lastCol || rec.col > kMaxCols || rec.style >= nFormats || cflags > kHasFormula)
+        if (in.Failed() || rec.col <= lastCol || rec.col > kMaxCols || rec.style >= nFormats ||
+            cflags > kHasFormula)
             Damaged();
         lastCol = rec.col;
         quint32 textId = 0;

@@ -76,7 +76,8 @@ bool MayHold(const sheet::formula::Formula& f, const QString& find) {
             return true;
     }
     return std::any_of(f.Texts().begin(), f.Texts().end(), holds) ||
-           std::any_of(f.Refs().begin(), f.Refs().end(), [&](const Formula::RefItem& r) { return holds(r.sheetName); }) ||
+           std::any_of(f.Refs().begin(), f.Refs().end(),
+                       [&](const Formula::RefItem& r) { return holds(r.sheetName); }) ||
            std::any_of(f.Qualifiers().begin(), f.Qualifiers().end(),
                        [&](const Formula::NameQualifier& q) { return holds(q.sheetName); });
 }

@@ -59,7 +59,7 @@ void DependencyManager::Add(const CellKey& cell, const Formula& formula, const C
 }
 
 DependencyManager::Entry DependencyManager::MakeEntry(const CellKey& cell, const Formula& formula,
-                                                     const CellAccess& access) {
+                                                      const CellAccess& access) {
     Entry e;
     std::vector<Area> areas = formula.References(cell.sheet);
     for (const QString& n : formula.Names()) {
@@ -107,9 +107,8 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
     ++version_;
     const size_t n = formulas.size();
     std::vector<Entry> made(n);
-    ForEachInParallel(n, 4096, 512, [&](size_t i) {
-        made[i] = MakeEntry(formulas[i].first, *formulas[i].second, access);
-    });
+    ForEachInParallel(n, 4096, 512,
+                      [&](size_t i) { made[i] = MakeEntry(formulas[i].first, *formulas[i].second, access); });
     // The index by position is filled beside the others, which it shares nothing with, on a core
     // of its own when the formulas are many. In the workbook's order, mostly its own, most
     // inserts land at its end.

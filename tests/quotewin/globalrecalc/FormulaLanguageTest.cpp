@@ -126,7 +126,8 @@ TEST_F(FormulaLanguageTest, OnlyTheCellsWhoseEntryHoldsTheConditionalFunctionAre
         whole.SetModified(false);
         PosteEnvironment::SetSI(ours, 2);
         const QString searched = c.french ? QStringLiteral("SI(") : QStringLiteral("IF(");
-        EXPECT_EQ(whole.ReplaceInRange(1, sheet::Range{1, 1, 5, 2}, searched, searched), c.enteredAgain ? 1 : 0);
+        EXPECT_EQ(whole.ReplaceInRange(1, sheet::Range{1, 1, 5, 2}, searched, searched),
+                  c.enteredAgain ? 1 : 0);
         EXPECT_EQ(ours.IsModified(), c.enteredAgain);
         EXPECT_EQ(ours.ToBytes(), whole.ToBytes());
         EXPECT_EQ(ours.EntrySRC(1, 5, 2), whole.EntrySRC(1, 5, 2));
@@ -146,7 +147,9 @@ TEST_F(FormulaLanguageTest, OnlyTheCellsWhoseEntryHoldsTheConditionalFunctionAre
     sheet::Workbook whole;
     whole.FromBytes(ours.ToBytes());
     PosteEnvironment::SetSI(ours, 1);
-    EXPECT_EQ(whole.ReplaceInRange(1, sheet::Range{1, 1, 6000, 3}, QStringLiteral("SI("), QStringLiteral("SI(")), 5);
+    EXPECT_EQ(
+        whole.ReplaceInRange(1, sheet::Range{1, 1, 6000, 3}, QStringLiteral("SI("), QStringLiteral("SI(")),
+        5);
     EXPECT_EQ(ours.ToBytes(), whole.ToBytes());
     EXPECT_TRUE(ours.HasFormulaSRC(1, 5999, 3));
     EXPECT_EQ(ours.NumberSRC(1, 2600, 3), 5200);

@@ -160,7 +160,8 @@ protected:
         const DependencyManager& kept = b->recalc.Dependencies();
         const DependencyManager& built = fresh.Dependencies();
         ASSERT_EQ(Sorted(kept.Cells()), Sorted(built.Cells())) << where;
-        ASSERT_EQ(Sorted(kept.CellsIn(Area{s1, Rect{3, 2, rows, 4}})), Sorted(built.CellsIn(Area{s1, Rect{3, 2, rows, 4}})))
+        ASSERT_EQ(Sorted(kept.CellsIn(Area{s1, Rect{3, 2, rows, 4}})),
+                  Sorted(built.CellsIn(Area{s1, Rect{3, 2, rows, 4}})))
             << where;
         for (int sheet : {s1, s2}) {
             for (int r = 1; r <= rows; ++r) {
