@@ -1,7 +1,9 @@
 #include "platform/sheet/WorkbookAccess.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "platform/sheet/Parallel.h"
 #include "platform/sheet/Workbook.h"
 
 namespace sheet {
@@ -140,14 +142,45 @@ double WorkbookAccess::EvaluateAndStore(const formula::CellKey& cell, CellHint* 
     return v.IsNumber() ? v.NumberValue() : 0;
 }
 
+namespace {
+
+// A sheet of this many pieces of rows is searched for its formulas on several cores: a bill's
+// sheet holds millions of cells for a hundred thousand formulas.
+constexpr size_t kRowsAPiece = 1024;
+constexpr size_t kPiecesOnSeveralCores = 8;
+
+} // namespace
+
 void WorkbookAccess::ForEachFormula(
     const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const {
     for (const Worksheet& ws : book_.sheets_) {
         const int id = ws.id;
-        ws.ForEachFormula([&](int r, int c, const FormulaSlot& slot) {
-            if (slot.compiled)
-                visit(formula::CellKey{id, r, c}, *slot.compiled);
+        const size_t rows = ws.Rows().size();
+        if (ws.FormulaCount() == 0)
+            continue;
+        if (rows < kPiecesOnSeveralCores * kRowsAPiece) {
+            ws.ForEachFormula([&](int r, int c, const FormulaSlot& slot) {
+                if (slot.compiled)
+                    visit(formula::CellKey{id, r, c}, *slot.compiled);
+            });
+            continue;
+        }
+        // Found in pieces of rows, then visited in the sheet's order on the calling thread.
+        struct Found {
+            formula::CellKey cell;
+            const formula::Formula* formula;
+        };
+        std::vector<std::vector<Found>> pieces((rows + kRowsAPiece - 1) / kRowsAPiece);
+        ForEachInParallel(pieces.size(), 2, 1, [&](size_t piece) {
+            for (size_t r = piece * kRowsAPiece; r < std::min(rows, (piece + 1) * kRowsAPiece); ++r)
+                for (const CellRec& c : ws.Rows()[r].cells)
+                    if (const FormulaSlot* slot = ws.Formula(c); slot && slot->compiled)
+                        pieces[piece].push_back(
+                            Found{formula::CellKey{id, int(r) + 1, int(c.col)}, slot->compiled.get()});
         });
+        for (const std::vector<Found>& piece : pieces)
+            for (const Found& f : piece)
+                visit(f.cell, *f.formula);
     }
 }
 

@@ -293,8 +293,55 @@ private:
 class BlockReader {
 public:
     explicit BlockReader(const QByteArray& b) : p_(b.constData()), end_(b.constData() + b.size()) {}
+    BlockReader(const char* from, const char* end) : p_(from), end_(end) {}
     bool Failed() const { return failed_; }
     bool AtEnd() const { return p_ == end_; }
+    const char* Position() const { return p_; }
+    void Skip(size_t n) {
+        if (size_t(end_ - p_) < n) {
+            failed_ = true;
+            p_ = end_;
+            return;
+        }
+        p_ += n;
+    }
+    // Passes over `n` cells of a row, reading only what says their sizes: a cell is its column,
+    // flags and style, its formula's text when it has one, its value's kind and the value.
+    void SkipCells(quint32 n) {
+        constexpr ptrdiff_t kLargest = 2 + 1 + 4 + 4 + 1 + 8;
+        for (quint32 k = 0; k < n; ++k) {
+            if (end_ - p_ < kLargest) {
+                Skip(2);
+                Skip((U8() & kHasFormula) ? 8 : 4);
+                Skip(ValueSize(U8()));
+                if (failed_)
+                    return;
+                continue;
+            }
+            // Most cells of a bill are plain numbers or formatted empty cells, in the same order
+            // row after row: branches the processor guesses right let it run ahead to the next
+            // cell without waiting for this one's bytes.
+            if (p_[2] == 0) {
+                if (CellKind(p_[7]) == CellKind::Number) {
+                    p_ += 16;
+                    continue;
+                }
+                if (CellKind(p_[7]) == CellKind::Empty) {
+                    p_ += 8;
+                    continue;
+                }
+            }
+            const ptrdiff_t kindAt = (quint8(p_[2]) & kHasFormula) ? 11 : 7;
+            p_ += kindAt + 1 + ValueSize(quint8(p_[kindAt]));
+        }
+    }
+    // The bytes of a text as Utf8() reads it, left undecoded.
+    std::pair<const char*, quint32> Utf8Bytes() {
+        const quint32 n = U32();
+        const char* at = p_;
+        Skip(failed_ ? 0 : n);
+        return {at, n};
+    }
     quint8 U8() { return Get<quint8>(); }
     quint16 U16() { return qFromBigEndian(Get<quint16>()); }
     quint32 U32() { return qFromBigEndian(Get<quint32>()); }
@@ -317,6 +364,10 @@ public:
     }
 
 private:
+    // An unknown kind has no value: reading the cell fails on the kind itself.
+    static size_t ValueSize(quint8 kind) {
+        return CellKind(kind) == CellKind::Text ? 4 : CellKind(kind) == CellKind::Empty || kind > 4 ? 0 : 8;
+    }
     template <typename T> T Get() {
         T v{};
         if (size_t(end_ - p_) < sizeof v) {
@@ -682,10 +733,12 @@ struct PendingName {
     int host;
 };
 
-// A formula cell waiting for its compilation, with the index of its text in PendingFormulas.
+// A formula cell waiting for its compilation, with the index of its text in PendingFormulas. Its
+// record stays where it is once its row is read.
 struct PendingFormula {
     int sheet, row, col;
     quint32 text;
+    CellRec* rec;
 };
 
 // The formula texts are kept once each: cells that hold the same text share one compiled formula.
@@ -733,33 +786,104 @@ void ReadDrawingObjects(QDataStream& s, Worksheet& ws, const SheetLimits& limits
     }
 }
 
+// A row of a cells block, found by a first pass over the block: where its cells begin and end.
+struct RowSpan {
+    int row;
+    quint16 cells;
+    const char* from;
+    const char* end;
+};
+
+// A cell whose contents go to one of the sheet's pools (a text, a formula), numbered in the
+// pools in the order of the cells once the rows are read.
+struct PooledCell {
+    RowRec* row;
+    int rowNumber;
+    quint32 index; // in the row's cells
+    quint32 text;  // the text of a text value, or the formula's text
+    bool isFormula;
+    FormulaSlot formula; // with its cached value
+};
+
+// Takes the cells of one row of a block. Number cells are complete; the others are listed in
+// `pooled`, in the order of the row.
+void ReadRowCells(const RowSpan& span, RowRec& row, Worksheet& ws, quint32 nFormats,
+                  const std::vector<QString>& texts, std::vector<PooledCell>& pooled) {
+    BlockReader in(span.from, span.end);
+    const quint32 nTexts = quint32(texts.size());
+    // A text cell's own text is taken once it goes to the pool; a formula keeps its cached text.
+    auto readValue = [&](CellValue& v, quint32& textId, bool keepText) {
+        const quint8 kind = in.U8();
+        if (kind > 4)
+            Damaged();
+        v.kind = CellKind(kind);
+        if (v.kind == CellKind::Text) {
+            textId = in.U32();
+            if (textId >= nTexts)
+                Damaged();
+            if (keepText)
+                v.text = texts[textId];
+        } else if (v.kind != CellKind::Empty) {
+            v.number = in.F64();
+        }
+    };
+    row.cells.reserve(span.cells);
+    int lastCol = 0;
+    for (quint32 k = 0; k < span.cells; ++k) {
+        CellRec rec;
+        rec.col = in.U16();
+        const quint8 cflags = in.U8();
+        rec.style = in.U32();
+        if (in.Failed() || rec.col <= lastCol || rec.col > kMaxCols || rec.style >= nFormats ||
+            cflags > kHasFormula)
+            Damaged();
+        lastCol = rec.col;
+        quint32 textId = 0;
+        if (cflags & kHasFormula) {
+            const quint32 id = in.U32();
+            if (id >= nTexts)
+                Damaged();
+            PooledCell p{&row, span.row, k, id, true, FormulaSlot{}};
+            readValue(p.formula.cached, textId, true);
+            pooled.push_back(std::move(p));
+        } else {
+            CellValue v;
+            readValue(v, textId, false);
+            if (v.kind == CellKind::Text)
+                pooled.push_back(PooledCell{&row, span.row, k, textId, false, FormulaSlot{}});
+            else
+                ws.SetValue(rec, v); // a number touches no pool
+        }
+        if (in.Failed())
+            Damaged();
+        row.cells.push_back(rec);
+    }
+    if (!in.AtEnd())
+        Damaged();
+}
+
 // The cells block of sheet number `sheet`; formulas keep their cached value and wait for their
 // compilation in `formulas`.
+// A large bill's block holds millions of cells. A first pass finds the rows; their cells are then
+// read on several cores, numbers complete; texts and formulas go to the sheet's pools last, in
+// the order of the cells, as one pass over the block would number them.
 void ReadCellsBlock(const QByteArray& block, Worksheet& ws, int sheet, quint32 nFormats,
                     PendingFormulas& formulas) {
     BlockReader in(block);
     const quint32 nTexts = in.U32();
     if (in.Failed() || nTexts > quint32(block.size()))
         Damaged();
+    std::vector<std::pair<const char*, quint32>> textBytes(nTexts);
+    for (auto& t : textBytes)
+        t = in.Utf8Bytes();
+    if (in.Failed())
+        Damaged();
     std::vector<QString> texts(nTexts);
-    for (QString& t : texts)
-        t = in.Utf8();
-    // Where each text of the block went among the pending formula texts, once a formula used it.
-    std::vector<quint32> pendingText(nTexts, quint32(-1));
-    auto readValue = [&](CellValue& v) {
-        const quint8 kind = in.U8();
-        if (kind > 4)
-            Damaged();
-        v.kind = CellKind(kind);
-        if (v.kind == CellKind::Text) {
-            const quint32 id = in.U32();
-            if (id >= nTexts)
-                Damaged();
-            v.text = texts[id];
-        } else if (v.kind != CellKind::Empty) {
-            v.number = in.F64();
-        }
-    };
+    ForEachInParallel(nTexts, 16384, 1024, [&](size_t i) {
+        texts[i] = QString::fromUtf8(textBytes[i].first, qsizetype(textBytes[i].second));
+    });
+
+    std::vector<RowSpan> spans;
     int lastRow = 0;
     for (;;) {
         const qint32 r = in.I32();
@@ -781,41 +905,45 @@ void ReadCellsBlock(const QByteArray& block, Worksheet& ws, int sheet, quint32 n
         row.style = style;
         row.hasStyle = rflags & 1;
         row.hidden = rflags & 2;
-        row.cells.reserve(nCells);
-        int lastCol = 0;
-        for (quint32 k = 0; k < nCells; ++k) {
-            CellRec rec;
-            rec.col = in.U16();
-            const quint8 cflags = in.U8();
-            rec.style = in.U32();
-            if (in.Failed() || rec.col <= lastCol || rec.col > kMaxCols || rec.style >= nFormats ||
-                cflags > kHasFormula)
-                Damaged();
-            lastCol = rec.col;
-            if (cflags & kHasFormula) {
-                const quint32 id = in.U32();
-                if (id >= nTexts)
-                    Damaged();
-                FormulaSlot slot;
-                readValue(slot.cached);
-                ws.SetFormula(rec, std::move(slot));
-                if (pendingText[id] == quint32(-1)) {
-                    pendingText[id] = quint32(formulas.texts.size());
-                    formulas.texts.push_back(texts[id]);
-                }
-                formulas.cells.push_back(PendingFormula{sheet, r, rec.col, pendingText[id]});
-            } else {
-                CellValue v;
-                readValue(v);
-                ws.SetValue(rec, v);
-            }
-            if (in.Failed())
-                Damaged();
-            row.cells.push_back(rec);
-        }
+        // The cells' sizes only: what they hold is checked as they are read.
+        const char* from = in.Position();
+        in.SkipCells(nCells);
+        if (in.Failed())
+            Damaged();
+        spans.push_back(RowSpan{r, nCells, from, in.Position()});
     }
     if (!in.AtEnd())
         Damaged();
+
+    // Rows are added no more: their places hold.
+    std::vector<RowRec*> rows(spans.size());
+    for (size_t i = 0; i < spans.size(); ++i)
+        rows[i] = &ws.Rows()[spans[i].row - 1];
+    constexpr size_t kRowsAPiece = 64;
+    const size_t pieces = (spans.size() + kRowsAPiece - 1) / kRowsAPiece;
+    std::vector<std::vector<PooledCell>> pooled(pieces);
+    ForEachInParallel(pieces, 8, 1, [&](size_t piece) {
+        for (size_t i = piece * kRowsAPiece; i < std::min(spans.size(), (piece + 1) * kRowsAPiece); ++i)
+            ReadRowCells(spans[i], *rows[i], ws, nFormats, texts, pooled[piece]);
+    });
+
+    // Where each text of the block went among the pending formula texts, once a formula used it.
+    std::vector<quint32> pendingText(nTexts, quint32(-1));
+    for (std::vector<PooledCell>& piece : pooled) {
+        for (PooledCell& p : piece) {
+            CellRec& rec = p.row->cells[p.index];
+            if (!p.isFormula) {
+                ws.SetValue(rec, CellValue::Text(texts[p.text]));
+                continue;
+            }
+            ws.SetFormula(rec, std::move(p.formula));
+            if (pendingText[p.text] == quint32(-1)) {
+                pendingText[p.text] = quint32(formulas.texts.size());
+                formulas.texts.push_back(texts[p.text]);
+            }
+            formulas.cells.push_back(PendingFormula{sheet, p.rowNumber, rec.col, pendingText[p.text], &rec});
+        }
+    }
 }
 
 // A byte array as QDataStream writes it, as a view into the stream's buffer, which the caller
@@ -921,7 +1049,7 @@ void CompileFormulas(std::vector<Worksheet>& sheets, const PendingFormulas& form
         compile(used[firstFailure.load()]); // throws again, as it did on its core
     for (const PendingFormula& pf : formulas.cells) {
         Worksheet& ws = sheets[size_t(pf.sheet - 1)];
-        ws.Formula(*ws.Find(pf.row, pf.col))->compiled = compiled[pf.text];
+        ws.Formula(*pf.rec)->compiled = compiled[pf.text];
     }
 }
 

@@ -15,12 +15,14 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <future>
 #include <limits>
 #include <memory>
 #include <sys/stat.h>
@@ -262,11 +264,16 @@ private:
     ArchivePtr archive_;
 };
 
+// The two buffers a read fills by turns, the caller's: a chunk handed on stays as it is while the
+// next one is read, and the buffers outlive whatever still works on the last (a read that fails
+// half-way included).
+using ChunkBuffers = std::array<QByteArray, 2>;
+
 // Reads one item through to its end, so that the library checks its data against its checksum,
 // handing each chunk to `sink`. `done` and `total` give the share of the whole job for progress.
 template <typename Sink>
 void ReadItem(const Reader& reader, const Item& item, Reporter& reporter, const QString& status,
-              int64_t& done, int64_t total, Sink&& sink) {
+              int64_t& done, int64_t total, ChunkBuffers& buffers, Sink&& sink) {
     if (item.encrypted)
         Fail(UnzipResult::Encrypted, item.name);
     auto percentOf = [total](int64_t bytes) {
@@ -277,8 +284,11 @@ void ReadItem(const Reader& reader, const Item& item, Reporter& reporter, const 
     FilePtr file(zip_fopen_index(reader.get(), static_cast<zip_uint64_t>(item.index), 0));
     if (!file)
         Fail(UnzipCodeFor(zip_get_error(reader.get())), item.name);
-    QByteArray buffer(ChunkSize, Qt::Uninitialized);
-    for (;;) {
+    for (QByteArray& buffer : buffers)
+        if (buffer.size() != ChunkSize)
+            buffer = QByteArray(ChunkSize, Qt::Uninitialized);
+    for (size_t turn = 0;; turn ^= 1) {
+        QByteArray& buffer = buffers[turn];
         const zip_int64_t n = zip_fread(file.get(), buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
         if (n < 0)
             Fail(UnzipCodeFor(zip_file_get_error(file.get())), item.name);
@@ -306,13 +316,23 @@ void ExtractTo(const Reader& reader, const Item& item, const QString& target, Re
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         Fail(UnzipResult::CannotCreateFile, target);
     const QString status = QStringLiteral("Décompression de %1...").arg(item.name);
-    ReadItem(reader, item, reporter, status, done, total, [&](const char* data, int64_t n) {
-        if (out.write(data, n) != n) {
+    // Each chunk is written on another thread while the next one is inflated: a working file runs
+    // to tens of megabytes. The file is used by one thread at a time, every write waited for
+    // before the next, and before anything else touches the file.
+    ChunkBuffers buffers;
+    std::future<bool> writing; // gone before the buffers: its end waits for the write
+    const auto written = [&] {
+        if (writing.valid() && !writing.get()) {
             const bool full = out.error() == QFileDevice::ResourceError;
             out.cancelWriting();
             Fail(full ? UnzipResult::DiskFull : UnzipResult::CannotCreateFile, target);
         }
+    };
+    ReadItem(reader, item, reporter, status, done, total, buffers, [&](const char* data, int64_t n) {
+        written();
+        writing = std::async(std::launch::async, [&out, data, n] { return out.write(data, n) == n; });
     });
+    written();
     WhileFree(target, UnzipResult::CannotCreateFile, [&] {
         if (!out.commit())
             Fail(out.error() == QFileDevice::ResourceError ? UnzipResult::DiskFull
@@ -970,8 +990,9 @@ void TestNative(const QString& archive, int index, const Progress& progress) {
     Reporter reporter(progress);
     int64_t done = 0;
     int64_t read = 0;
+    ChunkBuffers buffers;
     ReadItem(reader, item, reporter, QStringLiteral("Vérification de %1...").arg(item.name), done, item.size,
-             [&read](const char*, int64_t n) { read += n; });
+             buffers, [&read](const char*, int64_t n) { read += n; });
     if (read != item.size)
         Fail(UnzipResult::UnexpectedEnd, item.name);
 }

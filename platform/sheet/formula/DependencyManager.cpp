@@ -1,8 +1,12 @@
 #include "platform/sheet/formula/DependencyManager.h"
 
+#include "platform/sheet/Parallel.h"
 #include "platform/sheet/formula/Formula.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <thread>
 #include <tuple>
 
 namespace sheet::formula {
@@ -54,7 +58,8 @@ void DependencyManager::Add(const CellKey& cell, const Formula& formula, const C
     AddNew(cell, formula, access);
 }
 
-void DependencyManager::AddNew(const CellKey& cell, const Formula& formula, const CellAccess& access) {
+DependencyManager::Entry DependencyManager::MakeEntry(const CellKey& cell, const Formula& formula,
+                                                      const CellAccess& access) {
     Entry e;
     std::vector<Area> areas = formula.References(cell.sheet);
     for (const QString& n : formula.Names()) {
@@ -68,13 +73,14 @@ void DependencyManager::AddNew(const CellKey& cell, const Formula& formula, cons
         else
             e.areas.push_back(a);
     }
-    Link(cell, std::move(e));
+    return e;
 }
 
-void DependencyManager::Link(const CellKey& cell, Entry&& e) {
-    ++version_;
-    for (const CellKey& k : e.cells)
-        cellReaders_[k].push_back(cell);
+void DependencyManager::AddNew(const CellKey& cell, const Formula& formula, const CellAccess& access) {
+    Link(cell, MakeEntry(cell, formula, access));
+}
+
+void DependencyManager::LinkAreasAndNames(const CellKey& cell, const Entry& e) {
     for (const Area& a : e.areas) {
         for (int c = a.rect.col1; c <= a.rect.col2; ++c) {
             for (int b = (a.rect.row1 - 1) / kRowBlock; b <= (a.rect.row2 - 1) / kRowBlock; ++b)
@@ -83,8 +89,61 @@ void DependencyManager::Link(const CellKey& cell, Entry&& e) {
     }
     for (const QString& n : e.names)
         nameUsers_[n].insert(cell);
+}
+
+void DependencyManager::Link(const CellKey& cell, Entry&& e) {
+    ++version_;
+    for (const CellKey& k : e.cells)
+        cellReaders_[k].push_back(cell);
+    LinkAreasAndNames(cell, e);
     if (entries_.insert_or_assign(cell, std::move(e)).second)
         placed_.insert(cell);
+}
+
+void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const Formula*>>& formulas,
+                                  const CellAccess& access) {
+    if (formulas.empty())
+        return;
+    ++version_;
+    const size_t n = formulas.size();
+    std::vector<Entry> made(n);
+    ForEachInParallel(n, 4096, 512,
+                      [&](size_t i) { made[i] = MakeEntry(formulas[i].first, *formulas[i].second, access); });
+    // The index by position is filled beside the others, which it shares nothing with, on a core
+    // of its own when the formulas are many. In the workbook's order, mostly its own, most
+    // inserts land at its end.
+    std::exception_ptr placingFailed;
+    const auto place = [&] {
+        try {
+            for (const auto& [cell, formula] : formulas)
+                placed_.insert(placed_.end(), cell);
+        } catch (...) {
+            placingFailed = std::current_exception();
+        }
+    };
+    std::jthread placing;
+    if (n >= 4096)
+        placing = std::jthread(place);
+    else
+        place();
+    size_t reads = 0;
+    for (const Entry& e : made)
+        reads += e.cells.size();
+    cellReaders_.reserve(cellReaders_.size() + reads);
+    entries_.reserve(entries_.size() + n);
+    // In the order of the formulas, as one Link after the other: later walks of the index in the
+    // order of the sheet find its records in the order they were made.
+    for (size_t i = 0; i < n; ++i) {
+        const CellKey& cell = formulas[i].first;
+        for (const CellKey& k : made[i].cells)
+            cellReaders_[k].push_back(cell);
+        LinkAreasAndNames(cell, made[i]);
+        entries_.emplace(cell, std::move(made[i]));
+    }
+    if (placing.joinable())
+        placing.join();
+    if (placingFailed)
+        std::rethrow_exception(placingFailed);
 }
 
 void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
@@ -231,11 +290,6 @@ void DependencyManager::Clear() {
     cellReaders_.clear();
     areaReaders_.clear();
     nameUsers_.clear();
-}
-
-void DependencyManager::Reserve(size_t formulas) {
-    entries_.reserve(formulas);
-    cellReaders_.reserve(formulas);
 }
 
 std::vector<CellKey> DependencyManager::Cells() const {

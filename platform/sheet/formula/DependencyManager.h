@@ -9,6 +9,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace sheet::formula {
@@ -25,8 +26,10 @@ public:
     void AddNew(const CellKey& cell, const Formula& formula, const CellAccess& access);
     void Remove(const CellKey& cell);
     void Clear();
-    // Room for `formulas` registrations, so that registering a whole workbook does not rehash.
-    void Reserve(size_t formulas);
+    // Registers the formulas of cells none of which is registered, as AddNew one after the other
+    // would: what each reads is found on several cores, the index by position filled on a core
+    // of its own.
+    void AddAllNew(const std::vector<std::pair<CellKey, const Formula*>>& formulas, const CellAccess& access);
 
     // Where `cell` is once the cells of sheet `sheetId` gave way for (`insert`) or closed up over
     // `area` in the direction `shift`, as the workbook moves them; nullopt when it was deleted or
@@ -93,6 +96,8 @@ private:
         }
     };
 
+    static Entry MakeEntry(const CellKey& cell, const Formula& formula, const CellAccess& access);
+    void LinkAreasAndNames(const CellKey& cell, const Entry& e);
     void Unregister(const CellKey& cell, const Entry& e);
     void Link(const CellKey& cell, Entry&& e);
     // Takes the entries of `cells` (each named once) out with all their readings, each list of

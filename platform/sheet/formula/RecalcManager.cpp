@@ -242,14 +242,13 @@ void RecalcManager::NameChanged(const QString& name) {
 void RecalcManager::RegisterAll() {
     deps_.Clear();
     volatile_.clear();
-    size_t count = 0;
-    host_.ForEachFormula([&](const CellKey&, const Formula&) { ++count; });
-    deps_.Reserve(count);
+    std::vector<std::pair<CellKey, const Formula*>> formulas;
     host_.ForEachFormula([&](const CellKey& cell, const Formula& f) {
-        deps_.AddNew(cell, f, host_);
+        formulas.emplace_back(cell, &f);
         if (f.IsVolatile())
             volatile_.insert(cell);
     });
+    deps_.AddAllNew(formulas, host_);
 }
 
 void RecalcManager::Rebuild(std::vector<CellKey> dirty, const std::vector<QString>& changedNames) {

@@ -365,6 +365,60 @@ TEST_F(Files, ManyFormulasReadBackEachAsWrittenOrTheLoadFails) {
     }
 }
 
+// A large sheet's cells are read on several cores once a first pass found its rows: a cell that
+// breaks the block anywhere (its kind, its column, its flags, the text it names) fails the load as
+// a damaged file, under a right checksum, and leaves the workbook as it was.
+TEST_F(Files, ACellBrokenInALargeBlockFailsTheLoadWhereverItLies) {
+    Workbook a;
+    constexpr int kRows = 6000;
+    for (int r = 1; r <= kRows; ++r) {
+        a.SetTextRC(r, 1, QStringLiteral("ligne %1").arg(r % 40));
+        a.SetNumberRC(r, 2, r + 0.125);
+        a.SetFormulaRC(r, 3, QStringLiteral("B%1*2").arg(r));
+    }
+    const QByteArray bytes = a.ToBytes();
+    {
+        Workbook b;
+        b.FromBytes(bytes);
+        EXPECT_EQ(b.ToBytes(), bytes);
+        EXPECT_EQ(b.TextRC(4321, 1), QStringLiteral("ligne 1"));
+        b.SetNumberRC(kRows, 2, 1);
+        EXPECT_EQ(b.NumberRC(kRows, 3), 2);
+    }
+    // A number cell is its column (2 bytes), flags (1), style (4), kind (1) and value (8).
+    struct Case {
+        const char* what;
+        int row;
+        int offset; // from the cell's kind
+        char value;
+    };
+    const Case cases[] = {
+        {"an unknown kind", 2, 0, 7},
+        {"a text naming no text", 3001, 0, char(CellKind::Text)},
+        {"a column out of order", 4500, -6, 1},
+        {"unknown flags", kRows - 1, -5, 2},
+        {"a kind that leaves bytes over", kRows, 0, char(CellKind::Empty)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray broken = bytes;
+        const double number = c.row + 0.125;
+        char big[8];
+        qToBigEndian(number, big);
+        const qsizetype at = broken.indexOf(QByteArray(big, 8));
+        ASSERT_GT(at, 28);
+        ASSERT_EQ(broken[at - 1], char(CellKind::Number));
+        broken[at - 1 + c.offset] = c.value;
+        const auto* payload = reinterpret_cast<const Bytef*>(broken.constData() + 28);
+        qToBigEndian(quint32(crc32_z(0L, payload, z_size_t(broken.size() - 28))), broken.data() + 24);
+        Workbook d;
+        d.SetNumberRC(1, 1, 7);
+        EXPECT_EQ(ErrorOf([&] { d.FromBytes(broken); }), err::DamagedFile);
+        EXPECT_EQ(d.NumberRC(1, 1), 7);
+        EXPECT_EQ(d.NumSheets(), 1);
+    }
+}
+
 // Payloads of tens of megabytes are summed in pieces: the sum is still the one of the whole.
 TEST_F(Files, ALargePayloadCarriesTheChecksumOfTheWhole) {
     Workbook a;

@@ -153,15 +153,18 @@ protected:
     }
 
     // The index kept up through the changes answers as one built afresh from the formulas.
-    void ExpectIndexOfAFreshRebuild(const std::string& where) {
+    void ExpectIndexOfAFreshRebuild(const std::string& where, int rows = kRows + 12) {
         RecalcManager fresh(*b);
         fresh.SetAutoRecalc(false);
         fresh.Rebuild();
         const DependencyManager& kept = b->recalc.Dependencies();
         const DependencyManager& built = fresh.Dependencies();
         ASSERT_EQ(Sorted(kept.Cells()), Sorted(built.Cells())) << where;
+        ASSERT_EQ(Sorted(kept.CellsIn(Area{s1, Rect{3, 2, rows, 4}})),
+                  Sorted(built.CellsIn(Area{s1, Rect{3, 2, rows, 4}})))
+            << where;
         for (int sheet : {s1, s2}) {
-            for (int r = 1; r <= kRows + 12; ++r) {
+            for (int r = 1; r <= rows; ++r) {
                 for (int c = 1; c <= 10; ++c) {
                     std::vector<CellKey> a, b;
                     kept.DependentsOf(CellKey{sheet, r, c}, a);
@@ -231,6 +234,38 @@ TEST_F(IndexShift, MovedFormulasKeepTheirReadingsAndDeletedOnesLeave) {
     EXPECT_EQ(b->Get(s1, 14, 2), Value::Error(ErrorCode::Ref));
     EXPECT_EQ(b->Get(s2, 1, 1), Value::Error(ErrorCode::Ref));
     ExpectIndexOfAFreshRebuild("after the delete");
+}
+
+// A whole book registered at once, its formulas' readings found on several cores, indexes each
+// reading as registering the formulas one at a time does: single cells, areas, whole columns,
+// names within names and the other sheet.
+TEST_F(IndexShift, AWholeBookRegisteredAtOnceIndexesAsOneFormulaAtATime) {
+    constexpr int kManyRows = 3000; // formulas enough for every core
+    b->recalc.SetAutoRecalc(false);
+    b->Define(QStringLiteral("Zone"), QStringLiteral("Edition!$A$3:$A$9"));
+    b->Define(QStringLiteral("Taux"), QStringLiteral("Edition!$A$2*3"));
+    b->Define(QStringLiteral("Double"), QStringLiteral("Taux*2"));
+    for (int r = 1; r <= kManyRows; ++r) {
+        b->SetNumber(s1, r, 1, r % 17);
+        const int up = std::max(1, r - 7);
+        const QString texts[] = {
+            QStringLiteral("A%1*2+A%2").arg(r).arg(up),
+            QStringLiteral("SUM(A%1:B%2)").arg(up).arg(r),
+            QStringLiteral("IF(B%1>3,Taux,Double)+SUM(Zone)").arg(r),
+            QStringLiteral("SUM(A:A)-C%1").arg(r),
+            QStringLiteral("Arborescence!A%1+D%1").arg(r % 40 + 1),
+        };
+        for (int c = 2; c <= 6; ++c)
+            b->SetFormula(s1, r, c, texts[(r + c) % 5]);
+    }
+    for (int r = 1; r <= 40; ++r)
+        b->SetFormula(s2, r, 2, QStringLiteral("Edition!B%1+Edition!F%2").arg(r).arg(r * 70));
+    ExpectIndexOfAFreshRebuild("a whole book", kManyRows + 2);
+    if (HasFatalFailure())
+        return;
+    RecalcManager fresh(*b);
+    fresh.Rebuild();
+    EXPECT_EQ(fresh.Dependencies().Count(), size_t(5 * kManyRows + 40));
 }
 
 } // namespace
