@@ -1069,7 +1069,8 @@ void TestAgainstSourceNative(const QString& archive, int index, const QString& s
     // Stored, another method, or nothing to map: the library inflates and checks the checksum, and
     // each chunk is compared with the file.
     QByteArray chunk;
-    ReadItem(reader, item, reporter, status, done, size, [&](const char* bytes, int64_t n) {
+    ChunkBuffers buffers;
+    ReadItem(reader, item, reporter, status, done, size, buffers, [&](const char* bytes, int64_t n) {
         const int64_t at = done;
         bool same = at + n <= size;
         if (same && data) {
