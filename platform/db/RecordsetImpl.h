@@ -2,6 +2,7 @@
 // The state of a recordset and the routines that read its rows, shared by the Recordset*.cpp
 // files of this folder and by nothing else.
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Values.h"
 
@@ -44,6 +45,14 @@ struct RawField {
     double real = 0;
     uint32_t offset = 0;
     int size = 0;
+};
+
+// How the statement's column for a selected field lands in a row: converted at once when the
+// caller reads that field (`direct`), else kept raw until it is read.
+struct ColumnPlan {
+    int field = 0;
+    int16_t type = 0;
+    bool direct = false;
 };
 
 struct Row {
@@ -110,6 +119,17 @@ struct Recordset::Impl {
     // does not fetch the rest; a field read for the first time afterwards is fetched for its
     // row and selected from then on.
     mutable std::vector<char> used;
+    // The plan of ReadRow for the current selection and fields read, worked out again when
+    // either changes (MarkUsed, BuildSelection).
+    mutable std::vector<detail::ColumnPlan> plan;
+    mutable bool planStale = true;
+    void MarkUsed(int f) const {
+        if (!used[size_t(f)]) {
+            used[size_t(f)] = 1;
+            planStale = true;
+        }
+    }
+    void BuildPlan() const;
     bool narrowed = false;
     uint64_t landings = 0;
     // Narrows the selection to the fields read so far when the rows landed on show what the
@@ -230,14 +250,23 @@ struct Recordset::Impl {
     size_t ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) const;
     void ReadRow(sqlite3_stmt* s, Row& r) const;
     // Converts field `f` of `r` from what the statement returned, once.
-    void Convert(Row& r, int f) const;
+    void Convert(Row& r, int f) const {
+        if (r.IsPending(size_t(f)))
+            ConvertPending(r, f);
+    }
+    void ConvertPending(Row& r, int f) const;
     // `slot` set to what the column reads as for a field of `type`, its former buffer reused.
     static void ConvertInto(QVariant& slot, const detail::RawColumn& c, int16_t type);
     // The key of `r` in the current index's terms, built once from its raw fields.
     const std::vector<QVariant>& KeyOf(const Row& r) const;
     bool LoadByRid(int64_t rid, Row& r);
     QVariant LoadLarge(int64_t rid, int field);
-    void RefreshCurrent();
+    // The current row read again when a write may have changed it since it was read.
+    void RefreshCurrent() {
+        if (pos == Pos::On && !snap && (curStamp != conn->LocalStamp() || curWrites != conn->FileWrites()))
+            ReloadCurrent();
+    }
+    void ReloadCurrent();
 
     void Land(Row r) {
         cur = std::move(r);
@@ -310,9 +339,15 @@ struct Recordset::Impl {
 
     // The next row of the batch becomes current; the former current row's buffers go back into
     // the batch for the next refill.
+    // The batch's stamps are the connection's: every caller has just read the batch or checked it
+    // still valid, so they stand for the current row's without asking the connection again.
     void LandOnAhead() {
         swap(cur, ahead[aheadPos++]);
-        Landed();
+        ++landings;
+        curStamp = aheadStamp;
+        curWrites = aheadWrites;
+        pos = Pos::On;
+        bof = eof = false;
     }
 
     // --- dynaset and snapshot moves (Recordset_Dynaset.cpp) ---
@@ -361,5 +396,10 @@ struct Recordset::Impl {
 
     bool IsKey(int field) const;
 };
+
+inline void Recordset::CheckOpen() const {
+    if (closed_ || !d_->conn)
+        Raise(err::ObjectClosed);
+}
 
 } // namespace db
