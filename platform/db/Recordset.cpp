@@ -220,17 +220,20 @@ void Recordset::Impl::ConvertInto(QVariant& slot, const detail::RawColumn& c, in
     // The variant the row held before keeps its type from row to row: its value is replaced in
     // place, as RawValue would make it.
     const int held = slot.typeId();
+    // The slot's storage, detached only when another variant shares it (a walk's slot seldom is:
+    // asking costs a call per field read otherwise).
+    auto storage = [&slot] { return slot.isDetached() ? const_cast<void*>(slot.constData()) : slot.data(); };
     if (held == QMetaType::QString && c.type == SQLITE_TEXT && IsTextType(type)) {
-        DecodeInto(c.bytes, c.size, *static_cast<QString*>(slot.data()));
+        DecodeInto(c.bytes, c.size, *static_cast<QString*>(storage()));
         return;
     }
     const bool real = type == dbDouble || type == dbSingle || type == dbDate;
     if (held == QMetaType::Double && real && (c.type == SQLITE_FLOAT || c.type == SQLITE_INTEGER)) {
-        *static_cast<double*>(slot.data()) = c.type == SQLITE_FLOAT ? c.real : double(c.integer);
+        *static_cast<double*>(storage()) = c.type == SQLITE_FLOAT ? c.real : double(c.integer);
         return;
     }
     if (held == QMetaType::Int && c.type == SQLITE_INTEGER && (type == dbLong || type == dbInteger || type == dbByte)) {
-        *static_cast<int*>(slot.data()) = int(c.integer);
+        *static_cast<int*>(storage()) = int(c.integer);
         return;
     }
     slot = detail::RawValue(c, type);

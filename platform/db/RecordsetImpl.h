@@ -273,10 +273,13 @@ struct Recordset::Impl {
         Landed();
     }
     // `cur` has just been filled.
-    void Landed() {
+    void Landed() { LandedAt(conn->LocalStamp(), conn->FileWrites()); }
+    // `cur` has just been filled from rows read, or checked still valid, at these stamps of the
+    // connection, which are therefore its current ones.
+    void LandedAt(uint64_t stamp, uint64_t writes) {
         ++landings;
-        curStamp = conn->LocalStamp();
-        curWrites = conn->FileWrites();
+        curStamp = stamp;
+        curWrites = writes;
         pos = Pos::On;
         bof = eof = false;
     }
@@ -339,15 +342,10 @@ struct Recordset::Impl {
 
     // The next row of the batch becomes current; the former current row's buffers go back into
     // the batch for the next refill.
-    // The batch's stamps are the connection's: every caller has just read the batch or checked it
-    // still valid, so they stand for the current row's without asking the connection again.
+    // Every caller has just read the batch or checked it still valid.
     void LandOnAhead() {
         swap(cur, ahead[aheadPos++]);
-        ++landings;
-        curStamp = aheadStamp;
-        curWrites = aheadWrites;
-        pos = Pos::On;
-        bof = eof = false;
+        LandedAt(aheadStamp, aheadWrites);
     }
 
     // --- dynaset and snapshot moves (Recordset_Dynaset.cpp) ---
