@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+// The routines a walk runs for every row are called only from inside this library: called
+// directly, not through the table of the library's exported symbols.
+#define ZX6_DB_LOCAL [[gnu::visibility("hidden")]]
+
 namespace db {
 
 namespace detail {
@@ -247,16 +251,16 @@ struct Recordset::Impl {
     void Prepare();
     void SetKeys(std::vector<int> cols);
     // The rows the statement returns, stored from rows[n] on; the new count.
-    size_t ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) const;
-    void ReadRow(sqlite3_stmt* s, Row& r) const;
+    ZX6_DB_LOCAL size_t ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) const;
+    ZX6_DB_LOCAL void ReadRow(sqlite3_stmt* s, Row& r) const;
     // Converts field `f` of `r` from what the statement returned, once.
     void Convert(Row& r, int f) const {
         if (r.IsPending(size_t(f)))
             ConvertPending(r, f);
     }
-    void ConvertPending(Row& r, int f) const;
+    ZX6_DB_LOCAL void ConvertPending(Row& r, int f) const;
     // `slot` set to what the column reads as for a field of `type`, its former buffer reused.
-    static void ConvertInto(QVariant& slot, const detail::RawColumn& c, int16_t type);
+    ZX6_DB_LOCAL static void ConvertInto(QVariant& slot, const detail::RawColumn& c, int16_t type);
     // The key of `r` in the current index's terms, built once from its raw fields.
     const std::vector<QVariant>& KeyOf(const Row& r) const;
     bool LoadByRid(int64_t rid, Row& r);
@@ -266,7 +270,7 @@ struct Recordset::Impl {
         if (pos == Pos::On && !snap && (curStamp != conn->LocalStamp() || curWrites != conn->FileWrites()))
             ReloadCurrent();
     }
-    void ReloadCurrent();
+    ZX6_DB_LOCAL void ReloadCurrent();
 
     void Land(Row r) {
         cur = std::move(r);
@@ -301,7 +305,7 @@ struct Recordset::Impl {
     // --- moves on every kind (Recordset.cpp) ---
 
     void First(int dir);
-    void Step(int dir);
+    ZX6_DB_LOCAL void Step(int dir);
 
     // --- table walks and seeks (Recordset_TableWalk.cpp) ---
 
@@ -331,7 +335,7 @@ struct Recordset::Impl {
     std::vector<Row> Predecessors(const Row& from, int limit, std::vector<Row>&& recycled);
     void SetAhead(std::vector<Row> rows, int dir, size_t consumed);
     void TableEnd(int dir);
-    void TableStep(int dir);
+    ZX6_DB_LOCAL void TableStep(int dir);
 
     bool AheadValid() {
         // Other processes' commits are looked for at most every few milliseconds, so that a walk
@@ -351,12 +355,12 @@ struct Recordset::Impl {
     // --- dynaset and snapshot moves (Recordset_Dynaset.cpp) ---
 
     int64_t Size() const { return keys ? int64_t(keys->size()) : snap ? int64_t(snap->size()) : 0; }
-    bool LandAt(int64_t i, int dir = 1);
-    bool InWindow(int64_t i);
+    ZX6_DB_LOCAL bool LandAt(int64_t i, int dir = 1);
+    ZX6_DB_LOCAL bool InWindow(int64_t i);
     // Reads the rows of a window of positions from `i` in the direction of travel.
     void LoadWindow(int64_t i, int dir);
     detail::Sql& WindowSql(int size);
-    void SetStep(int64_t from, int dir);
+    ZX6_DB_LOCAL void SetStep(int64_t from, int dir);
 
     // --- positions and bookmarks (Recordset_Position.cpp) ---
 
