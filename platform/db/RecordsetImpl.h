@@ -345,8 +345,8 @@ struct Recordset::Impl {
     }
 
     // The next row of the batch becomes current; the former current row's buffers go back into
-    // the batch for the next refill.
-    // Every caller has just read the batch or checked it still valid.
+    // the batch for the next refill. Every caller has just read the batch or checked it still
+    // valid: its stamps are the connection's.
     void LandOnAhead() {
         swap(cur, ahead[aheadPos++]);
         LandedAt(aheadStamp, aheadWrites);
