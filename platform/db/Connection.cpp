@@ -913,10 +913,6 @@ void Connection::RollbackAtomic() {
     schemaVersion_ = -1;
 }
 
-uint64_t Connection::LocalStamp() const {
-    return uint64_t(sqlite3_total_changes64(db_)) + (generation_ << 48);
-}
-
 int64_t Connection::DataVersion() {
     static const QByteArray text("PRAGMA data_version");
     Stmt s = Prepare(text, dataVersionSlot_);

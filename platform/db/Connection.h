@@ -5,13 +5,11 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <sqlite3.h>
 #include <memory>
 #include <sys/types.h>
 #include <time.h>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 // One SQLite connection on one file for one workspace: every Database handle of that workspace on
 // that file shares it, so that one transaction covers them all.
@@ -158,7 +156,7 @@ public:
     void RollbackLevel();
 
     // Changes whenever rows may have changed: own writes, rollbacks, other connections' commits.
-    uint64_t LocalStamp() const;
+    uint64_t LocalStamp() const { return uint64_t(sqlite3_total_changes64(db_)) + (generation_ << 48); }
     // Counts the writes and rollbacks of every connection of this process on this file, so that
     // rows read ahead through one connection are not served after another one changed them.
     uint64_t FileWrites() const { return *fileWrites_; }

@@ -60,6 +60,7 @@ void AppendBytes(std::string& out, const char* p, size_t n) {
 
 void Recordset::Impl::Prepare() {
     used.assign(table.fields.size(), 0);
+    planStale = true;
     narrowed = false;
     // A snapshot's rows are copied whole at its opening: it runs none of the queries the
     // selection is for.
@@ -69,6 +70,7 @@ void Recordset::Impl::Prepare() {
 }
 
 void Recordset::Impl::BuildSelection() {
+    planStale = true;
     smallFields.clear();
     unselected.clear();
     selectList = QStringLiteral("\"_rid\"");
@@ -118,7 +120,7 @@ void Recordset::Impl::MaybeNarrow() {
 }
 
 void Recordset::Impl::Want(int f) {
-    used[size_t(f)] = 1;
+    MarkUsed(f);
     if (!narrowed || IsLargeType(table.fields[size_t(f)].type))
         return;
     BuildSelection();
@@ -136,9 +138,18 @@ size_t Recordset::Impl::ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) cons
     return n;
 }
 
+void Recordset::Impl::BuildPlan() const {
+    plan.clear();
+    for (int f : smallFields)
+        plan.push_back({f, table.fields[size_t(f)].type, used[size_t(f)] && !keepsRaw[size_t(f)]});
+    planStale = false;
+}
+
 void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
     ++rowsRead;
     ++conn->rowsRead;
+    if (planStale)
+        BuildPlan();
     const size_t n = table.fields.size();
     r.rid = sqlite3_column_int64(s, 0);
     if (r.v.size() != n)
@@ -146,20 +157,20 @@ void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
     r.raw.resize(n);
     r.bytes.clear();
     r.keyReady = false;
+    detail::RawField* raws = r.raw.data();
     for (int f : unselected)
-        r.raw[size_t(f)].flags = 0;
-    for (size_t j = 0; j < smallFields.size(); ++j) {
-        const int f = smallFields[j];
-        const int16_t type = table.fields[size_t(f)].type;
-        const detail::RawColumn c = detail::ReadRawColumn(s, int(j) + 1, type);
-        detail::RawField& raw = r.raw[size_t(f)];
+        raws[f].flags = 0;
+    int col = 1;
+    for (const detail::ColumnPlan& p : plan) {
+        const detail::RawColumn c = detail::ReadRawColumn(s, col++, p.type);
+        detail::RawField& raw = raws[p.field];
         raw.type = c.type;
-        if (used[size_t(f)] && !keepsRaw[size_t(f)]) {
+        if (p.direct) {
             // A field the caller reads is converted straight from the statement's row, without
             // passing through the row's bytes.
             raw.flags = detail::RawField::kLoaded;
             raw.size = 0;
-            ConvertInto(r.v[size_t(f)], c, type);
+            ConvertInto(r.v[size_t(p.field)], c, p.type);
             continue;
         }
         raw.flags = detail::RawField::kLoaded | detail::RawField::kPending;
@@ -198,9 +209,7 @@ const std::vector<QVariant>& Recordset::Impl::KeyOf(const Row& r) const {
     return r.key;
 }
 
-void Recordset::Impl::Convert(Row& r, int f) const {
-    if (!r.IsPending(size_t(f)))
-        return;
+void Recordset::Impl::ConvertPending(Row& r, int f) const {
     detail::RawField& raw = r.raw[size_t(f)];
     raw.flags &= uint8_t(~detail::RawField::kPending);
     ConvertInto(r.v[size_t(f)], detail::RawColumn{raw.type, raw.integer, raw.real, r.bytes.data() + raw.offset, raw.size},
@@ -211,17 +220,20 @@ void Recordset::Impl::ConvertInto(QVariant& slot, const detail::RawColumn& c, in
     // The variant the row held before keeps its type from row to row: its value is replaced in
     // place, as RawValue would make it.
     const int held = slot.typeId();
+    // The slot's storage, detached only when another variant shares it (a walk's slot seldom is:
+    // asking costs a call per field read otherwise).
+    auto storage = [&slot] { return slot.isDetached() ? const_cast<void*>(slot.constData()) : slot.data(); };
     if (held == QMetaType::QString && c.type == SQLITE_TEXT && IsTextType(type)) {
-        DecodeInto(c.bytes, c.size, *static_cast<QString*>(slot.data()));
+        DecodeInto(c.bytes, c.size, *static_cast<QString*>(storage()));
         return;
     }
     const bool real = type == dbDouble || type == dbSingle || type == dbDate;
     if (held == QMetaType::Double && real && (c.type == SQLITE_FLOAT || c.type == SQLITE_INTEGER)) {
-        *static_cast<double*>(slot.data()) = c.type == SQLITE_FLOAT ? c.real : double(c.integer);
+        *static_cast<double*>(storage()) = c.type == SQLITE_FLOAT ? c.real : double(c.integer);
         return;
     }
     if (held == QMetaType::Int && c.type == SQLITE_INTEGER && (type == dbLong || type == dbInteger || type == dbByte)) {
-        *static_cast<int*>(slot.data()) = int(c.integer);
+        *static_cast<int*>(storage()) = int(c.integer);
         return;
     }
     slot = detail::RawValue(c, type);
@@ -268,9 +280,7 @@ void Recordset::Impl::Step(int dir) {
         TableStep(dir);
 }
 
-void Recordset::Impl::RefreshCurrent() {
-    if (pos != Pos::On || snap || (curStamp == conn->LocalStamp() && curWrites == conn->FileWrites()))
-        return;
+void Recordset::Impl::ReloadCurrent() {
     Row r;
     if (!LoadByRid(cur.rid, r)) {
         pos = Pos::Deleted;
@@ -285,11 +295,6 @@ void Recordset::Impl::RefreshCurrent() {
 
 Recordset::Recordset() : d_(std::make_unique<Impl>()) {}
 Recordset::~Recordset() = default;
-
-void Recordset::CheckOpen() const {
-    if (closed_ || !d_->conn)
-        Raise(err::ObjectClosed);
-}
 
 bool Recordset::Updatable() const {
     return kind_ != dbOpenSnapshot && !d_->readOnly;
@@ -388,7 +393,7 @@ void Recordset::RequireCurrent() const {
 
 const QVariant& Recordset::LoadedValue(int i) const {
     Row& r = d_->cur;
-    d_->used[size_t(i)] = 1;
+    d_->MarkUsed(i);
     d_->Convert(r, i);
     if (!r.IsLoaded(size_t(i))) {
         r.v[size_t(i)] = d_->LoadLarge(r.rid, i);

@@ -123,7 +123,8 @@ private:
     void InitFields();
     void SetFilter(std::shared_ptr<const WriteFilter> filter);
     void CheckWriteAllowed() const;
-    void CheckOpen() const;
+    // Inline (RecordsetImpl.h): every move and field read of a walk checks it.
+    inline void CheckOpen() const;
     void RequireCurrent() const;
     // The value of the pending edit or of the current record, valid until the next move or
     // change of the recordset.

@@ -2,6 +2,7 @@
 // The state of a recordset and the routines that read its rows, shared by the Recordset*.cpp
 // files of this folder and by nothing else.
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Values.h"
 
@@ -15,6 +16,10 @@
 #include <sqlite3.h>
 #include <string>
 #include <vector>
+
+// The routines a walk runs for every row are called only from inside this library: called
+// directly, not through the table of the library's exported symbols.
+#define ZX6_DB_LOCAL [[gnu::visibility("hidden")]]
 
 namespace db {
 
@@ -44,6 +49,14 @@ struct RawField {
     double real = 0;
     uint32_t offset = 0;
     int size = 0;
+};
+
+// How the statement's column for a selected field lands in a row: converted at once when the
+// caller reads that field (`direct`), else kept raw until it is read.
+struct ColumnPlan {
+    int field = 0;
+    int16_t type = 0;
+    bool direct = false;
 };
 
 struct Row {
@@ -110,6 +123,17 @@ struct Recordset::Impl {
     // does not fetch the rest; a field read for the first time afterwards is fetched for its
     // row and selected from then on.
     mutable std::vector<char> used;
+    // The plan of ReadRow for the current selection and fields read, worked out again when
+    // either changes (MarkUsed, BuildSelection).
+    mutable std::vector<detail::ColumnPlan> plan;
+    mutable bool planStale = true;
+    void MarkUsed(int f) const {
+        if (!used[size_t(f)]) {
+            used[size_t(f)] = 1;
+            planStale = true;
+        }
+    }
+    void BuildPlan() const;
     bool narrowed = false;
     uint64_t landings = 0;
     // Narrows the selection to the fields read so far when the rows landed on show what the
@@ -227,27 +251,39 @@ struct Recordset::Impl {
     void Prepare();
     void SetKeys(std::vector<int> cols);
     // The rows the statement returns, stored from rows[n] on; the new count.
-    size_t ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) const;
-    void ReadRow(sqlite3_stmt* s, Row& r) const;
+    ZX6_DB_LOCAL size_t ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) const;
+    ZX6_DB_LOCAL void ReadRow(sqlite3_stmt* s, Row& r) const;
     // Converts field `f` of `r` from what the statement returned, once.
-    void Convert(Row& r, int f) const;
+    void Convert(Row& r, int f) const {
+        if (r.IsPending(size_t(f)))
+            ConvertPending(r, f);
+    }
+    ZX6_DB_LOCAL void ConvertPending(Row& r, int f) const;
     // `slot` set to what the column reads as for a field of `type`, its former buffer reused.
-    static void ConvertInto(QVariant& slot, const detail::RawColumn& c, int16_t type);
+    ZX6_DB_LOCAL static void ConvertInto(QVariant& slot, const detail::RawColumn& c, int16_t type);
     // The key of `r` in the current index's terms, built once from its raw fields.
     const std::vector<QVariant>& KeyOf(const Row& r) const;
     bool LoadByRid(int64_t rid, Row& r);
     QVariant LoadLarge(int64_t rid, int field);
-    void RefreshCurrent();
+    // The current row read again when a write may have changed it since it was read.
+    void RefreshCurrent() {
+        if (pos == Pos::On && !snap && (curStamp != conn->LocalStamp() || curWrites != conn->FileWrites()))
+            ReloadCurrent();
+    }
+    ZX6_DB_LOCAL void ReloadCurrent();
 
     void Land(Row r) {
         cur = std::move(r);
         Landed();
     }
     // `cur` has just been filled.
-    void Landed() {
+    void Landed() { LandedAt(conn->LocalStamp(), conn->FileWrites()); }
+    // `cur` has just been filled from rows read, or checked still valid, at these stamps of the
+    // connection, which are therefore its current ones.
+    void LandedAt(uint64_t stamp, uint64_t writes) {
         ++landings;
-        curStamp = conn->LocalStamp();
-        curWrites = conn->FileWrites();
+        curStamp = stamp;
+        curWrites = writes;
         pos = Pos::On;
         bof = eof = false;
     }
@@ -269,7 +305,7 @@ struct Recordset::Impl {
     // --- moves on every kind (Recordset.cpp) ---
 
     void First(int dir);
-    void Step(int dir);
+    ZX6_DB_LOCAL void Step(int dir);
 
     // --- table walks and seeks (Recordset_TableWalk.cpp) ---
 
@@ -299,7 +335,7 @@ struct Recordset::Impl {
     std::vector<Row> Predecessors(const Row& from, int limit, std::vector<Row>&& recycled);
     void SetAhead(std::vector<Row> rows, int dir, size_t consumed);
     void TableEnd(int dir);
-    void TableStep(int dir);
+    ZX6_DB_LOCAL void TableStep(int dir);
 
     bool AheadValid() {
         // Other processes' commits are looked for at most every few milliseconds, so that a walk
@@ -309,21 +345,22 @@ struct Recordset::Impl {
     }
 
     // The next row of the batch becomes current; the former current row's buffers go back into
-    // the batch for the next refill.
+    // the batch for the next refill. Every caller has just read the batch or checked it still
+    // valid: its stamps are the connection's.
     void LandOnAhead() {
         swap(cur, ahead[aheadPos++]);
-        Landed();
+        LandedAt(aheadStamp, aheadWrites);
     }
 
     // --- dynaset and snapshot moves (Recordset_Dynaset.cpp) ---
 
     int64_t Size() const { return keys ? int64_t(keys->size()) : snap ? int64_t(snap->size()) : 0; }
-    bool LandAt(int64_t i, int dir = 1);
-    bool InWindow(int64_t i);
+    ZX6_DB_LOCAL bool LandAt(int64_t i, int dir = 1);
+    ZX6_DB_LOCAL bool InWindow(int64_t i);
     // Reads the rows of a window of positions from `i` in the direction of travel.
     void LoadWindow(int64_t i, int dir);
     detail::Sql& WindowSql(int size);
-    void SetStep(int64_t from, int dir);
+    ZX6_DB_LOCAL void SetStep(int64_t from, int dir);
 
     // --- positions and bookmarks (Recordset_Position.cpp) ---
 
@@ -361,5 +398,10 @@ struct Recordset::Impl {
 
     bool IsKey(int field) const;
 };
+
+inline void Recordset::CheckOpen() const {
+    if (closed_ || !d_->conn)
+        Raise(err::ObjectClosed);
+}
 
 } // namespace db

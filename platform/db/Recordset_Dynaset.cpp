@@ -33,7 +33,7 @@ bool Recordset::Impl::LandAt(int64_t i, int dir) {
     const int64_t rid = (*keys)[size_t(i)];
     if (winLent >= 0 && winLent == i - winLo && cur.rid == rid && InWindow(i)) {
         index = i; // `cur` holds that row already
-        Landed();
+        LandedAt(winStamp, winWrites);
         return true;
     }
     // A window read again drops the lent place and leaves `cur` as it is: a failed read keeps
@@ -51,7 +51,7 @@ bool Recordset::Impl::LandAt(int64_t i, int dir) {
     index = i;
     swap(cur, win[slot]);
     winLent = int64_t(slot);
-    Landed();
+    LandedAt(winStamp, winWrites); // the window was read or checked just now
     return true;
 }
 
