@@ -144,6 +144,19 @@ void Worksheet::SetFormula(CellRec& rec, FormulaSlot slot) {
     rec.slot = AddFormula(std::move(slot));
 }
 
+void Worksheet::SetValueOf(CellRec& rec, const Worksheet& from, const CellRec& src) {
+    if (src.flags & kHasFormula) {
+        SetValue(rec, from.formulas_[src.slot].cached);
+        return;
+    }
+    Release(rec);
+    rec.kind = src.kind;
+    if (src.kind == uint8_t(CellKind::Text))
+        rec.slot = AddText(from.texts_[src.slot]);
+    else if (src.kind != uint8_t(CellKind::Empty))
+        rec.number = src.number;
+}
+
 void Worksheet::ClearContents(CellRec& rec) {
     Release(rec);
 }
@@ -206,6 +219,29 @@ void Worksheet::Place(int row, std::vector<CellRec>&& recs) {
     auto& cells = TouchRow(row).cells;
     auto at = Lower(cells, recs.front().col);
     cells.insert(at, recs.begin(), recs.end());
+}
+
+Worksheet Worksheet::Excerpt(const Range& range) const {
+    Worksheet out;
+    const int last = std::min(range.row2, RowCount());
+    for (int r = range.row1; r <= last; ++r) {
+        const auto& cells = rows_[r - 1].cells;
+        auto it = Lower(cells, range.col1);
+        const auto end = Lower(cells, range.col2 + 1);
+        if (it == end)
+            continue;
+        std::vector<CellRec>& to = out.TouchRow(r - range.row1 + 1).cells;
+        to.reserve(size_t(end - it));
+        for (; it != end; ++it) {
+            CellRec c = *it;
+            if (c.flags & kHasFormula)
+                c.slot = out.AddFormula(FormulaSlot(formulas_[c.slot]));
+            else if (c.kind == uint8_t(CellKind::Text))
+                c.slot = out.AddText(texts_[c.slot]);
+            to.push_back(c);
+        }
+    }
+    return out;
 }
 
 void Worksheet::Compact() {
