@@ -445,7 +445,11 @@ void Workbook::CopyCells(int dstSheet, const Range& dst, const Workbook& src, in
                          CopyKind kind, bool asUser) {
     Check(dst);
     src.Check(from);
-    const int ds = Resolve(dstSheet);
+    CopyBlock(Resolve(dstSheet), dst, src, srcSheet, from, kind, asUser, true);
+}
+
+void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
+                         CopyKind kind, bool asUser, bool registerFormulas) {
     const Worksheet& sws = src.SheetAt(srcSheet);
     // A destination that is a multiple of the source repeats it; any other takes one copy at its
     // top-left cell.
@@ -577,7 +581,7 @@ void Workbook::CopyCells(int dstSheet, const Range& dst, const Workbook& src, in
         }
     // With no formula in the workbook there is nothing to register nor to recalculate; the clear
     // above already told the engine of any formula it removed.
-    if (FormulaCount() > 0)
+    if (registerFormulas && FormulaCount() > 0)
         FormulasReplaced({formula::Area{ws.id, ToRect(target)}});
     hold.Release();
     Touched(ds, target);
@@ -592,18 +596,12 @@ void Workbook::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet) {
         Worksheet& to = sheets_[ds - 1];
         to.ClearAll();
     }
+    // Whole rows: the copy brings the rows' heights and formats too. Its formulas are registered
+    // with the whole sheet's below.
     if (from.RowCount() > 0)
-        CopyCells(ds, Range{1, 1, from.RowCount(), kMaxCols}, src, srcSheet,
-                  Range{1, 1, from.RowCount(), kMaxCols});
+        CopyBlock(ds, Range{1, 1, from.RowCount(), kMaxCols}, src, srcSheet, Range{1, 1, from.RowCount(), kMaxCols},
+                  CopyKind::All, false, false);
     Worksheet& to = sheets_[ds - 1];
-    for (int r = 1; r <= from.RowCount(); ++r) {
-        const RowRec& a = from.Rows()[r - 1];
-        RowRec& b = to.TouchRow(r);
-        b.height = a.height;
-        b.hidden = a.hidden;
-        b.hasStyle = a.hasStyle;
-        b.style = MapStyle(src, a.style);
-    }
     for (int c = 1; c <= kMaxCols; ++c) {
         to.ColAt(c) = from.ColAt(c);
         to.ColAt(c).style = MapStyle(src, from.ColAt(c).style);
