@@ -75,17 +75,6 @@ void Worksheet::Erase(int row, int col) {
     }
 }
 
-uint32_t Worksheet::AddText(const QString& text) {
-    if (!freeTexts_.empty()) {
-        const uint32_t i = freeTexts_.back();
-        freeTexts_.pop_back();
-        texts_[i] = text;
-        return i;
-    }
-    texts_.push_back(text);
-    return uint32_t(texts_.size() - 1);
-}
-
 uint32_t Worksheet::AddFormula(FormulaSlot&& slot) {
     if (!freeFormulas_.empty()) {
         const uint32_t i = freeFormulas_.back();
@@ -142,19 +131,6 @@ void Worksheet::SetFormula(CellRec& rec, FormulaSlot slot) {
     rec.kind = uint8_t(slot.cached.kind);
     rec.flags = kHasFormula;
     rec.slot = AddFormula(std::move(slot));
-}
-
-void Worksheet::SetValueOf(CellRec& rec, const Worksheet& from, const CellRec& src) {
-    if (src.flags & kHasFormula) {
-        SetValue(rec, from.formulas_[src.slot].cached);
-        return;
-    }
-    Release(rec);
-    rec.kind = src.kind;
-    if (src.kind == uint8_t(CellKind::Text))
-        rec.slot = AddText(from.texts_[src.slot]);
-    else if (src.kind != uint8_t(CellKind::Empty))
-        rec.number = src.number;
 }
 
 void Worksheet::ClearContents(CellRec& rec) {

@@ -238,6 +238,34 @@ private:
     std::vector<uint32_t> freeFormulas_;
 };
 
+// Inline: a block copy calls these for every cell.
+inline uint32_t Worksheet::AddText(const QString& text) {
+    if (!freeTexts_.empty()) {
+        const uint32_t i = freeTexts_.back();
+        freeTexts_.pop_back();
+        texts_[i] = text;
+        return i;
+    }
+    texts_.push_back(text);
+    return uint32_t(texts_.size() - 1);
+}
+
+inline void Worksheet::SetValueOf(CellRec& rec, const Worksheet& from, const CellRec& src) {
+    if (src.flags & kHasFormula) {
+        SetValue(rec, from.formulas_[src.slot].cached);
+        return;
+    }
+    if (HasContents(rec))
+        Release(rec);
+    else
+        rec.number = 0;
+    rec.kind = src.kind;
+    if (src.kind == uint8_t(CellKind::Text))
+        rec.slot = AddText(from.texts_[src.slot]);
+    else if (src.kind != uint8_t(CellKind::Empty))
+        rec.number = src.number;
+}
+
 template <typename Each> void Worksheet::TouchRun(int row, const uint16_t* cols, size_t n, Each&& each) {
     if (n == 0)
         return;
