@@ -521,12 +521,12 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
     const WorkbookAccess& srcNames = *src.access_;
     // Clearing the target and filling it is one change: its readers are recalculated once.
     auto hold = access_->Recalc().Defer();
-    if (wantContents && wantFormats)
-        ClearCells(ds, target, ClearKind::All);
-    else if (wantContents)
-        ClearCells(ds, target, ClearKind::Contents);
-    else
-        ClearCells(ds, target, ClearKind::Formats);
+    // The engine hears of the formulas the clear removes with those the copy writes, below.
+    const bool cleared = ClearBlock(ds, target,
+                                    wantContents && wantFormats ? ClearKind::All
+                                    : wantContents              ? ClearKind::Contents
+                                                                : ClearKind::Formats,
+                                    false);
 
     // Row by row: the source row's records in the columns copied, written into the target row in
     // one run.
@@ -579,9 +579,9 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
                 });
             }
         }
-    // With no formula in the workbook there is nothing to register nor to recalculate; the clear
-    // above already told the engine of any formula it removed.
-    if (registerFormulas && FormulaCount() > 0)
+    // With no formula in the workbook, and none removed by the clear, there is nothing to register
+    // nor to recalculate.
+    if (registerFormulas && (cleared || FormulaCount() > 0))
         FormulasReplaced({formula::Area{ws.id, ToRect(target)}});
     hold.Release();
     Touched(ds, target);
@@ -639,12 +639,16 @@ void Workbook::ClearRange(int row1, int col1, int row2, int col2, ClearKind kind
 void Workbook::ClearCells(int sheet, const Range& range, ClearKind kind, bool asUser) {
     Check(range);
     const int s = Resolve(sheet);
-    Worksheet& ws = sheets_[s - 1];
     if (asUser)
         RequireUnlocked(s, range,
                         kind == ClearKind::All
                             ? QStringLiteral("Il est impossible d'effacer des cellules protégées !")
                             : QStringLiteral("Il est impossible d'effacer des cellules verrouillées."));
+    ClearBlock(s, range, kind, true);
+}
+
+bool Workbook::ClearBlock(int s, const Range& range, ClearKind kind, bool notify) {
+    Worksheet& ws = sheets_[s - 1];
     const bool contents = kind != ClearKind::Formats;
     const bool formats = kind != ClearKind::Contents;
     if (formats) {
@@ -697,12 +701,15 @@ void Workbook::ClearCells(int sheet, const Range& range, ClearKind kind, bool as
         }
     }
     ws.Compact();
-    if (hadFormula) {
+    if (!notify)
+        Touched(s, range);
+    else if (hadFormula) {
         FormulasReplaced({formula::Area{ws.id, ToRect(range)}});
         Touched(s, range);
     } else {
         ValuesChanged(s, range);
     }
+    return hadFormula;
 }
 
 // ---- sort -------------------------------------------------------------------------------------

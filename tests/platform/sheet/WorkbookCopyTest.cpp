@@ -1,3 +1,5 @@
+#include <QString>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -42,6 +44,10 @@ void FillSource(Workbook& b) {
             b.SetTextSRC(1, r, 6, QStringLiteral("Note %1").arg(r));
         }
     }
+    // Readers of the blocks the cases copy over.
+    b.SetFormulaSRC(1, 40, 1, QStringLiteral("SUM(A1:O16)"));
+    b.SetFormulaSRC(1, 41, 1, QStringLiteral("C5+D5"));
+    b.SetFormulaSRC(1, 42, 1, QStringLiteral("SUM(A20:L37)"));
     b.SetRowHeight(3, 4, 700, 1);
     b.SetRowHidden(5, 5, true, 1);
     b.SetSelection(1, 1, 1, 1, 1);
@@ -157,8 +163,15 @@ TEST_F(WorkbookCopy, BlockCopiesLeaveWhatCellByCellCopiesLeave) {
         CellByCell(*expected, c.dst, source, c.from, c.kind);
         into.CopyCells(1, c.dst, source, 1, c.from, c.kind);
         EXPECT_EQ(Records(into), Records(*expected));
+        // The formulas written and those reading the target follow a change of their inputs
+        // without a full recalculation, as they would after a recalculation.
+        for (Workbook* b : {&into, expected.get()}) {
+            b->SetNumberSRC(1, 1, 1, 100);
+            b->SetNumberSRC(2, 1, 1, 4);
+        }
+        const std::vector<QString> followed = Records(into);
+        EXPECT_EQ(followed, Records(*expected));
         into.Recalc();
-        expected->Recalc();
-        EXPECT_EQ(Records(into), Records(*expected));
+        EXPECT_EQ(Records(into), followed);
     }
 }
