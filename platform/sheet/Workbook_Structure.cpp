@@ -478,8 +478,8 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
             rowAttrs.push_back(a);
         }
 
-    // The styles of another workbook are interned here once per source style, in the order of
-    // the cells and then of the rows, before the destination changes.
+    // The styles of another workbook are interned once per source style, in the order of the
+    // cells and then of the rows, whatever the copy keeps.
     constexpr uint32_t kUnmapped = ~uint32_t(0);
     std::vector<uint32_t> styleMap;
     auto mapStyle = [&](uint32_t st) {
@@ -498,14 +498,16 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
         };
         return std::pair{lower(from.col1), lower(from.col2 + 1)};
     };
-    if (&src != this) {
+    // The first copy written below takes that order when it lands whole; one cut off at the edge
+    // of the sheet is walked first.
+    if (&src != this && (dst.row1 + from.Rows() - 1 > kMaxRows || dst.col1 + from.Cols() - 1 > kMaxCols)) {
         for (int r = from.row1; r <= srcLast; ++r) {
             const auto [first, last] = span(sws.Rows()[r - 1]);
             for (auto c = first; c != last; ++c)
                 mapStyle(c->style);
         }
-        for (RowRec& a : rowAttrs)
-            a.style = mapStyle(a.style);
+        for (const RowRec& a : rowAttrs)
+            mapStyle(a.style);
     }
 
     // A source the target overlaps is read from an excerpt taken before the target is cleared.
@@ -537,15 +539,6 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
         for (int tc = 0; tc < tilesC; ++tc) {
             const int baseR = dst.row1 + tr * from.Rows();
             const int baseC = dst.col1 + tc * from.Cols();
-            for (int i = 0; i < int(rowAttrs.size()); ++i) {
-                if (baseR + i > kMaxRows)
-                    break;
-                RowRec& rr = ws.TouchRow(baseR + i);
-                rr.height = rowAttrs[i].height;
-                rr.hidden = rowAttrs[i].hidden;
-                rr.style = rowAttrs[i].style;
-                rr.hasStyle = rowAttrs[i].hasStyle;
-            }
             const int dRow = baseR - from.row1, dCol = baseC - from.col1;
             for (int r = from.row1; r <= srcLast && r + dRow <= kMaxRows; ++r) {
                 const RowRec* row = read->RowAt(r - from.row1 + readRow1);
@@ -560,8 +553,9 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
                 }
                 ws.TouchRun(r + dRow, cols.data(), cols.size(), [&](CellRec& rec, size_t i) {
                     const CellRec& c = seg[i];
+                    const uint32_t style = mapStyle(c.style);
                     if (wantFormats)
-                        rec.style = mapStyle(c.style);
+                        rec.style = style;
                     if (!wantContents)
                         return;
                     const FormulaSlot* f = keepFormulas ? read->Formula(c) : nullptr;
@@ -577,6 +571,15 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
                         ws.SetValueOf(rec, *read, c);
                     }
                 });
+            }
+            // After the cells, whose formats the copy of whole rows always sets: the rows' own
+            // are interned after theirs.
+            for (int i = 0; i < int(rowAttrs.size()) && baseR + i <= kMaxRows; ++i) {
+                RowRec& rr = ws.TouchRow(baseR + i);
+                rr.height = rowAttrs[i].height;
+                rr.hidden = rowAttrs[i].hidden;
+                rr.style = mapStyle(rowAttrs[i].style);
+                rr.hasStyle = rowAttrs[i].hasStyle;
             }
         }
     // With no formula in the workbook, and none removed by the clear, there is nothing to register

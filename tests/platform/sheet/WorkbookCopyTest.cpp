@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/sheet/CellFormat.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/Worksheet.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
@@ -80,7 +81,13 @@ void CellByCell(Workbook& to, const Range& dst, const Workbook& src, const Range
                     a.height = b ? b->height : -1;
                     a.hidden = b && b->hidden;
                     a.hasStyle = b && b->hasStyle;
-                    a.style = b ? b->style : 0;
+                    a.style = 0;
+                    if (b) {
+                        // Formats of another book are found again, or added, in this one's table.
+                        CellFormat f = before->Styles().At(b->style);
+                        f.numberFormat = to.Styles().InternCode(before->Styles().Code(f.numberFormat));
+                        a.style = to.Styles().Intern(f);
+                    }
                 }
                 const RowRec* row = sws.RowAt(r);
                 if (!row)
@@ -148,6 +155,7 @@ TEST_F(WorkbookCopy, BlockCopiesLeaveWhatCellByCellCopiesLeave) {
         {"from another book over cells", true, {1, 1, 12, 6}, {5, 2, 16, 7}, CopyKind::All},
         {"from another book repeated", true, {1, 1, 4, 6}, {30, 1, 37, 12}, CopyKind::FormulasAndValues},
         {"from another book into formats", true, {1, 1, 12, 6}, {1, 5, 12, 10}, CopyKind::Formats},
+        {"whole rows from another book", true, Range::Rows(18, 21), Range::Rows(2, 5), CopyKind::All},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
