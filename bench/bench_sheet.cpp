@@ -158,12 +158,13 @@ std::vector<PlainRow> PlainRows(int rows) {
     return out;
 }
 
-// Ten thousand rows of twenty values copied into another block.
+// Ten thousand rows of twenty values copied into another block; under a millisecond, so the best
+// of more runs than the others.
 double BaselineCopySeconds() {
     static const double s = [] {
         const std::vector<PlainRow> from = PlainRows(10000);
         std::vector<PlainRow> to(from.size());
-        return Best(3, [&] {
+        return Best(10, [&] {
             std::copy(from.begin(), from.end(), to.begin());
             benchmark::DoNotOptimize(to.data());
         });
@@ -334,7 +335,7 @@ BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertDelete1000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Copy10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Copy10000Rows)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Sort65536Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Recalc100000Formulas)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EmptySheetsCostNothing)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -464,6 +464,12 @@ private:
     // A new recalculation engine over the cells, registering every formula.
     void ResetCalculation(bool resultsCurrent);
     uint32_t MapStyle(const Workbook& src, uint32_t style);
+    // CopyCells; the formulas written are registered unless the caller registers a wider area.
+    void CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from, CopyKind kind,
+                   bool asUser, bool registerFormulas);
+    // ClearCells on a resolved sheet, telling the recalculation only when `notify`; returns whether
+    // it removed a formula.
+    bool ClearBlock(int s, const Range& range, ClearKind kind, bool notify);
     void StoreEntry(int sheet, int row, int col, const QString& entry);
     void StoreFormula(int sheet, int row, int col, std::shared_ptr<formula::Formula> f);
     void ValuesChanged(int sheet, const Range& range);

@@ -4,6 +4,8 @@
 #include <numeric>
 #include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/basic/Error.h"
 #include "platform/sheet/NumberFormat.h"
@@ -443,7 +445,11 @@ void Workbook::CopyCells(int dstSheet, const Range& dst, const Workbook& src, in
                          CopyKind kind, bool asUser) {
     Check(dst);
     src.Check(from);
-    const int ds = Resolve(dstSheet);
+    CopyBlock(Resolve(dstSheet), dst, src, srcSheet, from, kind, asUser, true);
+}
+
+void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
+                         CopyKind kind, bool asUser, bool registerFormulas) {
     const Worksheet& sws = src.SheetAt(srcSheet);
     // A destination that is a multiple of the source repeats it; any other takes one copy at its
     // top-left cell.
@@ -454,24 +460,10 @@ void Workbook::CopyCells(int dstSheet, const Range& dst, const Workbook& src, in
     if (asUser)
         RequireUnlocked(ds, target, QStringLiteral("Impossible de coller dans des cellules verrouillées"));
 
-    struct Item {
-        int dr, dc;
-        CellValue value;
-        std::shared_ptr<formula::Formula> formula;
-        uint32_t style;
-    };
-    std::vector<Item> items;
     const bool wantContents = kind != CopyKind::Formats;
     const bool wantFormats = kind == CopyKind::All || kind == CopyKind::Formats;
-    for (int r = from.row1; r <= std::min(from.row2, sws.RowCount()); ++r)
-        for (const CellRec& c : sws.Rows()[r - 1].cells) {
-            if (c.col < from.col1 || c.col > from.col2)
-                continue;
-            Item it{r - from.row1, c.col - from.col1, sws.Value(c), nullptr, c.style};
-            if (const FormulaSlot* f = sws.Formula(c); f && kind != CopyKind::Values)
-                it.formula = f->compiled;
-            items.push_back(std::move(it));
-        }
+    const bool keepFormulas = kind != CopyKind::Values;
+    const int srcLast = std::min(from.row2, sws.RowCount());
     std::vector<RowRec> rowAttrs;
     if (from.IsWholeRows() && wantFormats)
         for (int r = from.row1; r <= from.row2; ++r) {
@@ -486,69 +478,114 @@ void Workbook::CopyCells(int dstSheet, const Range& dst, const Workbook& src, in
             rowAttrs.push_back(a);
         }
 
-    // Styles are mapped once per source style, before the destination changes.
-    QHash<uint32_t, uint32_t> styleMap;
+    // The styles of another workbook are interned once per source style, in the order of the
+    // cells and then of the rows, whatever the copy keeps.
+    constexpr uint32_t kUnmapped = ~uint32_t(0);
+    std::vector<uint32_t> styleMap;
     auto mapStyle = [&](uint32_t st) {
-        auto f = styleMap.constFind(st);
-        if (f != styleMap.constEnd())
-            return *f;
-        const uint32_t n = MapStyle(src, st);
-        styleMap.insert(st, n);
-        return n;
+        if (&src == this)
+            return st;
+        if (st >= styleMap.size())
+            styleMap.resize(size_t(st) + 1, kUnmapped);
+        if (styleMap[st] == kUnmapped)
+            styleMap[st] = MapStyle(src, st);
+        return styleMap[st];
     };
-    for (Item& it : items)
-        it.style = mapStyle(it.style);
-    for (RowRec& a : rowAttrs)
-        a.style = mapStyle(a.style);
+    const auto span = [&](const RowRec& row) {
+        const auto lower = [&](int col) {
+            return std::lower_bound(row.cells.begin(), row.cells.end(), col,
+                                    [](const CellRec& c, int v) { return int(c.col) < v; });
+        };
+        return std::pair{lower(from.col1), lower(from.col2 + 1)};
+    };
+    // The first copy written below takes that order when it lands whole; one cut off at the edge
+    // of the sheet is walked first.
+    if (&src != this && (dst.row1 + from.Rows() - 1 > kMaxRows || dst.col1 + from.Cols() - 1 > kMaxCols)) {
+        for (int r = from.row1; r <= srcLast; ++r) {
+            const auto [first, last] = span(sws.Rows()[r - 1]);
+            for (auto c = first; c != last; ++c)
+                mapStyle(c->style);
+        }
+        for (const RowRec& a : rowAttrs)
+            mapStyle(a.style);
+    }
+
+    // A source the target overlaps is read from an excerpt taken before the target is cleared.
+    std::optional<Worksheet> excerpt;
+    const Worksheet* read = &sws;
+    int readRow1 = from.row1;
+    if (&sws == &sheets_[ds - 1] && from.Intersects(target)) {
+        excerpt.emplace(sws.Excerpt(from));
+        read = &*excerpt;
+        readRow1 = 1;
+    }
 
     const WorkbookAccess& srcNames = *src.access_;
     // Clearing the target and filling it is one change: its readers are recalculated once.
     auto hold = access_->Recalc().Defer();
-    if (wantContents && wantFormats)
-        ClearCells(ds, target, ClearKind::All);
-    else if (wantContents)
-        ClearCells(ds, target, ClearKind::Contents);
-    else
-        ClearCells(ds, target, ClearKind::Formats);
+    // The engine hears of the formulas the clear removes with those the copy writes, below.
+    const bool cleared = ClearBlock(ds, target,
+                                    wantContents && wantFormats ? ClearKind::All
+                                    : wantContents              ? ClearKind::Contents
+                                                                : ClearKind::Formats,
+                                    false);
 
+    // Row by row: the source row's records in the columns copied, written into the target row in
+    // one run.
     Worksheet& ws = sheets_[ds - 1];
+    std::vector<CellRec> seg;
+    std::vector<uint16_t> cols;
     for (int tr = 0; tr < tilesR; ++tr)
         for (int tc = 0; tc < tilesC; ++tc) {
             const int baseR = dst.row1 + tr * from.Rows();
             const int baseC = dst.col1 + tc * from.Cols();
-            for (int i = 0; i < int(rowAttrs.size()); ++i) {
-                if (baseR + i > kMaxRows)
-                    break;
+            const int dRow = baseR - from.row1, dCol = baseC - from.col1;
+            for (int r = from.row1; r <= srcLast && r + dRow <= kMaxRows; ++r) {
+                const RowRec* row = read->RowAt(r - from.row1 + readRow1);
+                if (!row)
+                    continue;
+                seg.clear();
+                cols.clear();
+                const auto [first, last] = span(*row);
+                for (auto c = first; c != last && c->col + dCol <= kMaxCols; ++c) {
+                    seg.push_back(*c);
+                    cols.push_back(uint16_t(c->col + dCol));
+                }
+                ws.TouchRun(r + dRow, cols.data(), cols.size(), [&](CellRec& rec, size_t i) {
+                    const CellRec& c = seg[i];
+                    const uint32_t style = mapStyle(c.style);
+                    if (wantFormats)
+                        rec.style = style;
+                    if (!wantContents)
+                        return;
+                    const FormulaSlot* f = keepFormulas ? read->Formula(c) : nullptr;
+                    if (f && f->compiled) {
+                        auto copied = std::make_shared<formula::Formula>(f->compiled->Copied(dRow, dCol));
+                        if (&src != this)
+                            copied->RebindSheets(srcNames, *access_);
+                        FormulaSlot slot;
+                        slot.compiled = std::move(copied);
+                        slot.cached = f->cached;
+                        ws.SetFormula(rec, std::move(slot));
+                    } else {
+                        ws.SetValueOf(rec, *read, c);
+                    }
+                });
+            }
+            // After the cells, whose formats the copy of whole rows always sets: the rows' own
+            // are interned after theirs.
+            for (int i = 0; i < int(rowAttrs.size()) && baseR + i <= kMaxRows; ++i) {
                 RowRec& rr = ws.TouchRow(baseR + i);
                 rr.height = rowAttrs[i].height;
                 rr.hidden = rowAttrs[i].hidden;
-                rr.style = rowAttrs[i].style;
+                rr.style = mapStyle(rowAttrs[i].style);
                 rr.hasStyle = rowAttrs[i].hasStyle;
             }
-            for (const Item& it : items) {
-                const int r = baseR + it.dr, c = baseC + it.dc;
-                if (r > kMaxRows || c > kMaxCols)
-                    continue;
-                CellRec& rec = ws.Touch(r, c);
-                if (wantFormats)
-                    rec.style = it.style;
-                if (!wantContents)
-                    continue;
-                if (it.formula) {
-                    auto f = std::make_shared<formula::Formula>(
-                        it.formula->Copied(r - (from.row1 + it.dr), c - (from.col1 + it.dc)));
-                    if (&src != this)
-                        f->RebindSheets(srcNames, *access_);
-                    FormulaSlot slot;
-                    slot.compiled = std::move(f);
-                    slot.cached = it.value;
-                    ws.SetFormula(rec, std::move(slot));
-                } else {
-                    ws.SetValue(rec, it.value);
-                }
-            }
         }
-    FormulasReplaced({formula::Area{ws.id, ToRect(target)}});
+    // With no formula in the workbook, and none removed by the clear, there is nothing to register
+    // nor to recalculate.
+    if (registerFormulas && (cleared || FormulaCount() > 0))
+        FormulasReplaced({formula::Area{ws.id, ToRect(target)}});
     hold.Release();
     Touched(ds, target);
 }
@@ -562,18 +599,12 @@ void Workbook::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet) {
         Worksheet& to = sheets_[ds - 1];
         to.ClearAll();
     }
+    // Whole rows: the copy brings the rows' heights and formats too. Its formulas are registered
+    // with the whole sheet's below.
     if (from.RowCount() > 0)
-        CopyCells(ds, Range{1, 1, from.RowCount(), kMaxCols}, src, srcSheet,
-                  Range{1, 1, from.RowCount(), kMaxCols});
+        CopyBlock(ds, Range{1, 1, from.RowCount(), kMaxCols}, src, srcSheet, Range{1, 1, from.RowCount(), kMaxCols},
+                  CopyKind::All, false, false);
     Worksheet& to = sheets_[ds - 1];
-    for (int r = 1; r <= from.RowCount(); ++r) {
-        const RowRec& a = from.Rows()[r - 1];
-        RowRec& b = to.TouchRow(r);
-        b.height = a.height;
-        b.hidden = a.hidden;
-        b.hasStyle = a.hasStyle;
-        b.style = MapStyle(src, a.style);
-    }
     for (int c = 1; c <= kMaxCols; ++c) {
         to.ColAt(c) = from.ColAt(c);
         to.ColAt(c).style = MapStyle(src, from.ColAt(c).style);
@@ -611,12 +642,16 @@ void Workbook::ClearRange(int row1, int col1, int row2, int col2, ClearKind kind
 void Workbook::ClearCells(int sheet, const Range& range, ClearKind kind, bool asUser) {
     Check(range);
     const int s = Resolve(sheet);
-    Worksheet& ws = sheets_[s - 1];
     if (asUser)
         RequireUnlocked(s, range,
                         kind == ClearKind::All
                             ? QStringLiteral("Il est impossible d'effacer des cellules protégées !")
                             : QStringLiteral("Il est impossible d'effacer des cellules verrouillées."));
+    ClearBlock(s, range, kind, true);
+}
+
+bool Workbook::ClearBlock(int s, const Range& range, ClearKind kind, bool notify) {
+    Worksheet& ws = sheets_[s - 1];
     const bool contents = kind != ClearKind::Formats;
     const bool formats = kind != ClearKind::Contents;
     if (formats) {
@@ -655,23 +690,29 @@ void Workbook::ClearCells(int sheet, const Range& range, ClearKind kind, bool as
     }
     if (formats && !range.IsWholeCols() && !range.IsWholeRows()) {
         // Cells showing a row or column format keep a record of their own with the default.
+        const bool colsStyled = std::any_of(ws.Cols().begin() + (range.col1 - 1), ws.Cols().begin() + range.col2,
+                                            [](const ColRec& c) { return c.style != 0; });
         for (int r = range.row1; r <= range.row2; ++r) {
             const RowRec* rr = ws.RowAt(r);
             const bool rowStyled = rr && rr->hasStyle && rr->style != 0;
-            for (int c = range.col1; c <= range.col2; ++c)
-                if ((rowStyled || (!(rr && rr->hasStyle) && ws.ColAt(c).style != 0)) && !ws.Find(r, c))
-                    ws.Touch(r, c).style = 0;
+            if (rowStyled || (colsStyled && !(rr && rr->hasStyle)))
+                for (int c = range.col1; c <= range.col2; ++c)
+                    if ((rowStyled || (!(rr && rr->hasStyle) && ws.ColAt(c).style != 0)) && !ws.Find(r, c))
+                        ws.Touch(r, c).style = 0;
             if (!rowStyled && r > ws.RowCount())
                 break;
         }
     }
     ws.Compact();
-    if (hadFormula) {
+    if (!notify)
+        Touched(s, range);
+    else if (hadFormula) {
         FormulasReplaced({formula::Area{ws.id, ToRect(range)}});
         Touched(s, range);
     } else {
         ValuesChanged(s, range);
     }
+    return hadFormula;
 }
 
 // ---- sort -------------------------------------------------------------------------------------

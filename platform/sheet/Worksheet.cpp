@@ -75,17 +75,6 @@ void Worksheet::Erase(int row, int col) {
     }
 }
 
-uint32_t Worksheet::AddText(const QString& text) {
-    if (!freeTexts_.empty()) {
-        const uint32_t i = freeTexts_.back();
-        freeTexts_.pop_back();
-        texts_[i] = text;
-        return i;
-    }
-    texts_.push_back(text);
-    return uint32_t(texts_.size() - 1);
-}
-
 uint32_t Worksheet::AddFormula(FormulaSlot&& slot) {
     if (!freeFormulas_.empty()) {
         const uint32_t i = freeFormulas_.back();
@@ -206,6 +195,29 @@ void Worksheet::Place(int row, std::vector<CellRec>&& recs) {
     auto& cells = TouchRow(row).cells;
     auto at = Lower(cells, recs.front().col);
     cells.insert(at, recs.begin(), recs.end());
+}
+
+Worksheet Worksheet::Excerpt(const Range& range) const {
+    Worksheet out;
+    const int last = std::min(range.row2, RowCount());
+    for (int r = range.row1; r <= last; ++r) {
+        const auto& cells = rows_[r - 1].cells;
+        auto it = Lower(cells, range.col1);
+        const auto end = Lower(cells, range.col2 + 1);
+        if (it == end)
+            continue;
+        std::vector<CellRec>& to = out.TouchRow(r - range.row1 + 1).cells;
+        to.reserve(size_t(end - it));
+        for (; it != end; ++it) {
+            CellRec c = *it;
+            if (c.flags & kHasFormula)
+                c.slot = out.AddFormula(FormulaSlot(formulas_[c.slot]));
+            else if (c.kind == uint8_t(CellKind::Text))
+                c.slot = out.AddText(texts_[c.slot]);
+            to.push_back(c);
+        }
+    }
+    return out;
 }
 
 void Worksheet::Compact() {

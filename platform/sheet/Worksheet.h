@@ -1,9 +1,12 @@
 #pragma once
 #include <QMap>
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/sheet/DrawingObject.h"
@@ -95,6 +98,36 @@ struct SheetView {
     bool operator==(const SheetView&) const = default;
 };
 
+// A pool addressed by slot number, kept in chunks of a fixed size: it grows without moving what
+// it holds. A copied sheet's pools are full to their capacity, and a vector would move every text
+// of the sheet on the first cell written to the copy.
+template <typename T> class SlotPool {
+public:
+    static constexpr size_t kChunkBits = 12;
+    static constexpr size_t kChunk = size_t(1) << kChunkBits;
+
+    T& operator[](size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+    const T& operator[](size_t i) const { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+    size_t size() const { return size_; }
+    // Taken by value: `v` may be one of the pool's own elements.
+    void push_back(T v) {
+        if (size_ == chunks_.size() * kChunk) {
+            chunks_.emplace_back();
+            chunks_.back().reserve(kChunk);
+        }
+        chunks_.back().push_back(std::move(v));
+        ++size_;
+    }
+    void clear() {
+        chunks_.clear();
+        size_ = 0;
+    }
+
+private:
+    std::vector<std::vector<T>> chunks_; // every one full but the last
+    size_t size_ = 0;
+};
+
 class Worksheet {
 public:
     QString name;
@@ -126,6 +159,13 @@ public:
     void SetValue(CellRec& rec, const CellValue& value);
     void SetFormula(CellRec& rec, FormulaSlot slot);
     void ClearContents(CellRec& rec);
+    // The contents of `src`, a record of `from` (this sheet allowed), as a plain value: a formula
+    // gives its last result.
+    void SetValueOf(CellRec& rec, const Worksheet& from, const CellRec& src);
+    // The records of columns cols[0..n) (ascending, distinct) of a row, as Touch makes them one by
+    // one, then `each(record, i)` on the record of cols[i] in that order. The row's records are
+    // moved once for the whole run rather than once per cell.
+    template <typename Each> void TouchRun(int row, const uint16_t* cols, size_t n, Each&& each);
     const FormulaSlot* Formula(const CellRec& rec) const;
     FormulaSlot* Formula(const CellRec& rec);
     const QString& Text(const CellRec& rec) const { return texts_[rec.slot]; }
@@ -182,6 +222,9 @@ public:
     // (their columns must be free there).
     std::vector<CellRec> Extract(int row, int col1, int col2);
     void Place(int row, std::vector<CellRec>&& recs);
+    // The records of a range with their texts and formulas, in a sheet of their own whose row 1
+    // is the range's first row; the columns keep their numbers.
+    Worksheet Excerpt(const Range& range) const;
 
 private:
     uint32_t AddText(const QString& text);
@@ -189,10 +232,85 @@ private:
 
     RowStore<RowRec> rows_;
     std::array<ColRec, kMaxCols> cols_{};
-    std::vector<QString> texts_;
+    SlotPool<QString> texts_;
     std::vector<uint32_t> freeTexts_;
-    std::vector<FormulaSlot> formulas_;
+    SlotPool<FormulaSlot> formulas_;
     std::vector<uint32_t> freeFormulas_;
 };
+
+// Inline: a block copy calls these for every cell.
+inline uint32_t Worksheet::AddText(const QString& text) {
+    if (!freeTexts_.empty()) {
+        const uint32_t i = freeTexts_.back();
+        freeTexts_.pop_back();
+        texts_[i] = text;
+        return i;
+    }
+    texts_.push_back(text);
+    return uint32_t(texts_.size() - 1);
+}
+
+inline void Worksheet::SetValueOf(CellRec& rec, const Worksheet& from, const CellRec& src) {
+    if (src.flags & kHasFormula) {
+        SetValue(rec, from.formulas_[src.slot].cached);
+        return;
+    }
+    if (HasContents(rec))
+        Release(rec);
+    else
+        rec.number = 0;
+    rec.kind = src.kind;
+    if (src.kind == uint8_t(CellKind::Text))
+        rec.slot = AddText(from.texts_[src.slot]);
+    else if (src.kind != uint8_t(CellKind::Empty))
+        rec.number = src.number;
+}
+
+template <typename Each> void Worksheet::TouchRun(int row, const uint16_t* cols, size_t n, Each&& each) {
+    if (n == 0)
+        return;
+    RowRec& r = TouchRow(row);
+    std::vector<CellRec>& cells = r.cells;
+    const auto lower = [&](int col) {
+        return size_t(std::lower_bound(cells.begin(), cells.end(), col,
+                                       [](const CellRec& c, int v) { return int(c.col) < v; }) -
+                      cells.begin());
+    };
+    const auto fresh = [&](uint16_t col) {
+        CellRec rec;
+        rec.col = col;
+        rec.style = r.hasStyle ? r.style : cols_[col - 1].style;
+        return rec;
+    };
+    const size_t first = lower(cols[0]);
+    const size_t last = lower(cols[n - 1] + 1);
+    if (first == last) {
+        cells.insert(cells.begin() + std::ptrdiff_t(first), n, CellRec{});
+        for (size_t i = 0; i < n; ++i)
+            cells[first + i] = fresh(cols[i]);
+    } else {
+        // Records already in the span keep their place among the new ones.
+        std::vector<CellRec> merged;
+        merged.reserve(n + (last - first));
+        size_t j = first;
+        for (size_t i = 0; i < n; ++i) {
+            while (j < last && cells[j].col < cols[i])
+                merged.push_back(cells[j++]);
+            if (j < last && cells[j].col == cols[i])
+                merged.push_back(cells[j++]);
+            else
+                merged.push_back(fresh(cols[i]));
+        }
+        merged.insert(merged.end(), cells.begin() + std::ptrdiff_t(j), cells.begin() + std::ptrdiff_t(last));
+        cells.erase(cells.begin() + std::ptrdiff_t(first), cells.begin() + std::ptrdiff_t(last));
+        cells.insert(cells.begin() + std::ptrdiff_t(first), merged.begin(), merged.end());
+    }
+    size_t k = first;
+    for (size_t i = 0; i < n; ++i) {
+        while (cells[k].col != cols[i])
+            ++k;
+        each(cells[k], i);
+    }
+}
 
 } // namespace sheet

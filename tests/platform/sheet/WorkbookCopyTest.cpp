@@ -1,0 +1,185 @@
+#include <QString>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+#include "platform/sheet/CellFormat.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/sheet/Worksheet.h"
+#include "tests/platform/sheet/SheetTestSupport.h"
+
+// A block copy writes each target row in one run; it must leave exactly the records, pools and
+// formats that copying the cells one at a time leaves, whatever the source and target share.
+using namespace sheet;
+
+namespace {
+
+class WorkbookCopy : public sheettest::FrenchDisplay {};
+
+// Numbers, texts, formulas (relative, absolute, into another sheet), formats alone, a gap row, a
+// column format and a row format, row heights.
+void FillSource(Workbook& b) {
+    b.SetNumSheets(2);
+    b.SetSheetName(1, QStringLiteral("Devis"));
+    b.SetSheetName(2, QStringLiteral("Taux"));
+    b.SetNumberSRC(2, 1, 1, 1.5);
+    b.SetSelection(1, 8, kMaxRows, 8, 1);
+    b.SetPattern(1, 0xFF00, 0xFFFFFF);
+    b.SetSelection(20, 1, 20, kMaxCols, 1);
+    b.SetNumberFormat(QStringLiteral("0.000"));
+    for (int r = 1; r <= 12; ++r) {
+        if (r == 7)
+            continue;
+        b.SetNumberSRC(1, r, 1, r * 1.25);
+        b.SetTextSRC(1, r, 2, QStringLiteral("Article %1").arg(r));
+        b.SetFormulaSRC(1, r, 3, QStringLiteral("A%1*2+Taux!A1").arg(r));
+        b.SetFormulaSRC(1, r, 4, QStringLiteral("$A$1+C%1").arg(r));
+        if (r % 2 == 0) {
+            b.SetSelection(r, 5, r, 5, 1);
+            b.SetPattern(5, 255, 0xFFFFFF);
+        }
+        if (r % 3 == 0) {
+            b.SetSelection(r, 1, r, 2, 1);
+            b.SetNumberFormat(QStringLiteral("0.00"));
+            b.SetTextSRC(1, r, 6, QStringLiteral("Note %1").arg(r));
+        }
+    }
+    // Readers of the blocks the cases copy over.
+    b.SetFormulaSRC(1, 40, 1, QStringLiteral("SUM(A1:O16)"));
+    b.SetFormulaSRC(1, 41, 1, QStringLiteral("C5+D5"));
+    b.SetFormulaSRC(1, 42, 1, QStringLiteral("SUM(A20:L37)"));
+    b.SetRowHeight(3, 4, 700, 1);
+    b.SetRowHidden(5, 5, true, 1);
+    b.SetSelection(1, 1, 1, 1, 1);
+}
+
+// The copy done the plain way: the target cleared as the copy clears it, then each source record
+// copied on its own from a copy of the source taken before anything changed, and for whole rows
+// their heights and formats.
+void CellByCell(Workbook& to, const Range& dst, const Workbook& src, const Range& from, CopyKind kind) {
+    const std::unique_ptr<Workbook> before = src.Clone();
+    const Worksheet& sws = before->SheetAt(1);
+    const int tilesR = dst.Rows() % from.Rows() == 0 ? dst.Rows() / from.Rows() : 1;
+    const int tilesC = dst.Cols() % from.Cols() == 0 ? dst.Cols() / from.Cols() : 1;
+    const Range target{dst.row1, dst.col1, std::min(kMaxRows, dst.row1 + tilesR * from.Rows() - 1),
+                       std::min(kMaxCols, dst.col1 + tilesC * from.Cols() - 1)};
+    to.ClearCells(1, target,
+                  kind == CopyKind::All       ? ClearKind::All
+                  : kind == CopyKind::Formats ? ClearKind::Formats
+                                              : ClearKind::Contents);
+    const bool rowFormats = from.IsWholeRows() && (kind == CopyKind::All || kind == CopyKind::Formats);
+    for (int tr = 0; tr < tilesR; ++tr)
+        for (int tc = 0; tc < tilesC; ++tc)
+            for (int r = from.row1; r <= from.row2; ++r) {
+                const int toRow = dst.row1 + tr * from.Rows() + r - from.row1;
+                if (toRow > kMaxRows)
+                    break;
+                if (rowFormats) {
+                    RowRec& a = to.SheetAt(1).TouchRow(toRow);
+                    const RowRec* b = sws.RowAt(r);
+                    a.height = b ? b->height : -1;
+                    a.hidden = b && b->hidden;
+                    a.hasStyle = b && b->hasStyle;
+                    a.style = 0;
+                    if (b) {
+                        // Formats of another book are found again, or added, in this one's table.
+                        CellFormat f = before->Styles().At(b->style);
+                        f.numberFormat = to.Styles().InternCode(before->Styles().Code(f.numberFormat));
+                        a.style = to.Styles().Intern(f);
+                    }
+                }
+                const RowRec* row = sws.RowAt(r);
+                if (!row)
+                    continue;
+                for (const CellRec& c : row->cells) {
+                    const int toCol = dst.col1 + tc * from.Cols() + c.col - from.col1;
+                    if (c.col >= from.col1 && c.col <= from.col2 && toCol <= kMaxCols)
+                        to.CopyCells(1, Range::Cell(toRow, toCol), *before, 1, Range::Cell(r, c.col), kind);
+                }
+            }
+}
+
+// Every record of the first sheet with what it shows, every row's attributes, and the size of
+// the pools and of the style table.
+std::vector<QString> Records(const Workbook& b) {
+    const Worksheet& ws = b.SheetAt(1);
+    std::vector<QString> out{QStringLiteral("rows %1 formulas %2 styles %3")
+                                 .arg(ws.RowCount())
+                                 .arg(ws.FormulaCount())
+                                 .arg(b.Styles().Count())};
+    for (int r = 1; r <= ws.RowCount(); ++r) {
+        const RowRec& row = *ws.RowAt(r);
+        out.push_back(QStringLiteral("R%1 h%2 %3 s%4 %5")
+                          .arg(r)
+                          .arg(row.height)
+                          .arg(row.hidden)
+                          .arg(row.style)
+                          .arg(row.hasStyle));
+        for (const CellRec& c : row.cells) {
+            const CellValue v = ws.Value(c);
+            out.push_back(QStringLiteral("R%1C%2 k%3 f%4 s%5 [%6] %7 %8")
+                              .arg(r)
+                              .arg(c.col)
+                              .arg(c.kind)
+                              .arg(c.flags)
+                              .arg(c.style)
+                              .arg(ws.Formula(c) ? b.FormulaSRC(1, r, c.col) : QString())
+                              .arg(v.number)
+                              .arg(v.text));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(WorkbookCopy, BlockCopiesLeaveWhatCellByCellCopiesLeave) {
+    struct Case {
+        const char* what;
+        bool otherBook;
+        Range from, dst;
+        CopyKind kind;
+    };
+    const Case cases[] = {
+        {"beside the source", false, {1, 1, 12, 6}, {1, 10, 12, 15}, CopyKind::All},
+        {"three rows down over itself", false, {1, 1, 12, 6}, {4, 1, 15, 6}, CopyKind::All},
+        {"up and left over itself", false, {3, 2, 12, 6}, {1, 1, 10, 5}, CopyKind::All},
+        {"onto itself", false, {1, 1, 12, 6}, {1, 1, 12, 6}, CopyKind::All},
+        {"values one column right over itself", false, {1, 1, 12, 6}, {1, 2, 12, 7}, CopyKind::Values},
+        {"formats over the source's contents", false, {1, 1, 12, 6}, {2, 3, 13, 8}, CopyKind::Formats},
+        {"repeated over a larger target", false, {2, 1, 3, 4}, {20, 1, 25, 8}, CopyKind::Formulas},
+        {"repeated over itself", false, {2, 1, 3, 4}, {1, 1, 6, 8}, CopyKind::All},
+        {"cut at the sheet's edges", false, {1, 1, 12, 6}, {65530, 252, 65536, 256}, CopyKind::All},
+        {"whole rows down over themselves", false, Range::Rows(2, 5), Range::Rows(4, 7), CopyKind::All},
+        {"from another book over cells", true, {1, 1, 12, 6}, {5, 2, 16, 7}, CopyKind::All},
+        {"from another book repeated", true, {1, 1, 4, 6}, {30, 1, 37, 12}, CopyKind::FormulasAndValues},
+        {"from another book into formats", true, {1, 1, 12, 6}, {1, 5, 12, 10}, CopyKind::Formats},
+        {"whole rows from another book", true, Range::Rows(18, 21), Range::Rows(2, 5), CopyKind::All},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workbook source;
+        FillSource(source);
+        // The target of a copy between books holds cells and formats of its own.
+        Workbook other;
+        FillSource(other);
+        other.SetSelection(1, 1, 1, 1, 1);
+        other.SetFont(QStringLiteral("Courier"), 14, 1, -1, -1, -1, -1, -1, -1);
+        Workbook& into = c.otherBook ? other : source;
+        std::unique_ptr<Workbook> expected = into.Clone();
+        CellByCell(*expected, c.dst, source, c.from, c.kind);
+        into.CopyCells(1, c.dst, source, 1, c.from, c.kind);
+        EXPECT_EQ(Records(into), Records(*expected));
+        // The formulas written and those reading the target follow a change of their inputs
+        // without a full recalculation, as they would after a recalculation.
+        for (Workbook* b : {&into, expected.get()}) {
+            b->SetNumberSRC(1, 1, 1, 100);
+            b->SetNumberSRC(2, 1, 1, 4);
+        }
+        const std::vector<QString> followed = Records(into);
+        EXPECT_EQ(followed, Records(*expected));
+        into.Recalc();
+        EXPECT_EQ(Records(into), followed);
+    }
+}
