@@ -27,6 +27,7 @@
 #include "platform/zip/Archive.h"
 #include "quotefile/CommonCreateDev.h"
 #include "quotefile/ForMainOnly_Save.h"
+#include "quotefile/ForMainOnly_StoredSheets.h"
 #include "quotefile/RecentFiles.h"
 #include "quotefile/forms/ZipUnzip.h"
 #include "quotewin/environment/PosteEnvironment.h"
@@ -182,6 +183,7 @@ bool OpenFileLayer(int size, sheet::Workbook& book) {
     db::DatabasePtr d = db::DBEngine().DefaultWorkspace()->OpenDatabase(working);
     QByteArray bytes;
     {
+        const ForMainOnly::MappedLargeReads mapped(*d);
         auto rs = d->OpenRecordset(QStringLiteral("EnvironTable"), db::dbOpenTable);
         rs->MoveFirst();
         rs->MoveNext();

@@ -225,6 +225,42 @@ private:
 
 } // namespace
 
+namespace {
+
+int64_t MapSize(sqlite3* raw) {
+    sqlite3_stmt* st = nullptr;
+    int64_t value = -1;
+    if (sqlite3_prepare_v2(raw, "PRAGMA mmap_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return value;
+}
+
+bool SetMapSize(sqlite3* raw, int64_t bytes) {
+    const QByteArray sql = "PRAGMA mmap_size=" + QByteArray::number(qlonglong(bytes));
+    return sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+MappedLargeReads::MappedLargeReads(db::Database& d) : d_(d) {
+    sqlite3* raw = d.Conn() ? d.Conn()->Handle() : nullptr;
+    if (!raw)
+        return;
+    // The engine caps the size at what it was built to allow.
+    constexpr int64_t kWanted = int64_t(1) << 30;
+    const int64_t current = MapSize(raw);
+    if (current >= 0 && current < kWanted && SetMapSize(raw, kWanted))
+        previous_ = current;
+}
+
+MappedLargeReads::~MappedLargeReads() {
+    if (previous_ < 0 || !d_.IsOpen() || !d_.Conn())
+        return;
+    if (!SetMapSize(d_.Conn()->Handle(), previous_))
+        qCWarning(lcQuotefile) << "stored sheets: the connection's memory map was not put back";
+}
+
 QString EnvironmentSheetFile(int16_t slot) {
     return TempFolder + KeepLiteral(QStringLiteral("DATS")) +
            QStringLiteral("%1").arg(int(slot), 4, 10, QLatin1Char('0')) + KeepLiteral(QStringLiteral(".TMP"));
@@ -274,6 +310,7 @@ void LoadBordereauSheet(bool& mustRebuild) {
             ws = db::DBEngine().DefaultWorkspace();
         db::DatabasePtr d = ws->OpenDatabase(Slot(CurrentQuotationSlot).QuotationFilePaths);
         link.SetMinuteObject(d);
+        std::optional<MappedLargeReads> mapped(std::in_place, *d);
         auto rs = d->OpenRecordset(EnvironTableName(), db::dbOpenTable);
         bool stored = false;
         try {
@@ -313,6 +350,7 @@ void LoadBordereauSheet(bool& mustRebuild) {
             }
         }
         rs->Close();
+        mapped.reset();
         d->Close();
 
         // Every step that fails counts as damage: the workbook is emptied, one message per load.

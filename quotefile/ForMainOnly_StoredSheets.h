@@ -7,6 +7,10 @@
 // type, copied byte for byte: the environment through the slot's DATS file; the bill is read
 // straight from its field, and stored from the bytes of its scratch copy. All act on the
 // quotation window of the current slot.
+namespace db {
+class Database;
+}
+
 namespace ForMainOnly {
 
 // TempFolder + "DATS" + the slot in four digits + ".TMP": the environment workbook of a slot.
@@ -26,5 +30,20 @@ void LoadBordereauSheet(bool& mustRebuild);
 // environment keeps its last good copy, marks the file (Dont_Load_Env) and raises; a failure that
 // would leave an unreadable bill sheet shows its message, marks the file and ends the program.
 void SaveEnvironmentSheets();
+
+// While it lives, the connection of `d` reads the file's pages through a memory map of the file
+// rather than a system call and a copy per page: the stored bill is tens of megabytes of pages.
+// The connection's own setting is put back at the end.
+class MappedLargeReads {
+public:
+    explicit MappedLargeReads(db::Database& d);
+    ~MappedLargeReads();
+    MappedLargeReads(const MappedLargeReads&) = delete;
+    MappedLargeReads& operator=(const MappedLargeReads&) = delete;
+
+private:
+    db::Database& d_;
+    int64_t previous_ = -1; // -1: nothing changed
+};
 
 } // namespace ForMainOnly

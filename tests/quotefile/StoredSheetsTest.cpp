@@ -74,6 +74,12 @@ TEST_F(StoredSheetsTest, NewQuotationRebuildsTheBillSilently) {
     LoadBordereauSheet(mustRebuild);
     EXPECT_TRUE(mustRebuild);
     EXPECT_TRUE(testsupport::NoMessageShown());
+    // The connection the window keeps reads as it did before the look for a bill mapped its file.
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(window.minute->Conn()->Handle(), "PRAGMA mmap_size", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(st, 0), 0);
+    sqlite3_finalize(st);
 }
 
 TEST_F(StoredSheetsTest, BillSheetRoundTripsAndTheFirstSaveAddsItsRow) {
