@@ -520,8 +520,9 @@ std::optional<QString> NormalizedAreaList(const QString& text) {
     static const QRegularExpression part(QStringLiteral(
         "^(?:(?:'[^']+'|[^'!:,;]+)!)?(?:\\$?[A-Za-z]{1,2}\\$?[0-9]{1,5}(?::\\$?[A-Za-z]{1,2}\\$?[0-9]{1,5})?"
         "|\\$?[0-9]{1,5}:\\$?[0-9]{1,5}|\\$?[A-Za-z]{1,2}:\\$?[A-Za-z]{1,2})$"));
+    static const QRegularExpression separator(QStringLiteral("[;,]"));
     QStringList out;
-    for (const QString& p : text.split(QRegularExpression(QStringLiteral("[;,]")))) {
+    for (const QString& p : text.split(separator)) {
         const QString t = p.trimmed();
         if (!part.match(t).hasMatch())
             return std::nullopt;
