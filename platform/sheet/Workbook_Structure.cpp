@@ -14,6 +14,7 @@
 #include "platform/sheet/WorkbookAccess.h"
 #include "platform/sheet/formula/DependencyManager.h"
 #include "platform/sheet/formula/Formula.h"
+#include "platform/sheet/formula/FunctionRepository.h"
 
 // Structure operations: insert, delete, move, copy, clear, sort, fill, replace, trim.
 namespace sheet {
@@ -875,6 +876,48 @@ bool Workbook::ReplaceInFormulaNames(int sheet, int row, int col, const QString&
     return true;
 }
 
+namespace {
+
+// Whether `find` opens a call: a function's name, letters only, and its parenthesis.
+bool OpensACall(const QString& find) {
+    if (find.size() < 2 || !find.endsWith(u'('))
+        return false;
+    return std::all_of(find.begin(), find.end() - 1, [](QChar c) { return c.isLetter(); });
+}
+
+// Whether the text of `f`, as the workbook writes it, can hold `find`, which opens a call
+// (OpensACall), without regard to case. In that text a parenthesis comes right after a letter only
+// where a function's name opens its arguments; any other such pair lies inside what the formula
+// keeps as written: a text, a name, an unknown function's spelling, the name of a sheet it lacks.
+// The workbook's own sheet names are the caller's to look at.
+bool MayHold(const formula::Formula& f, const QString& find) {
+    using formula::Formula;
+    const QStringView name = QStringView(find).chopped(1);
+    const auto holds = [&](const QString& text) { return text.contains(find, Qt::CaseInsensitive); };
+    for (const Formula::Token& t : f.Tokens()) {
+        if (t.kind != Formula::TokKind::Function)
+            continue;
+        if (t.index < 0) {
+            if (f.Texts()[size_t(t.nameIndex)].endsWith(name, Qt::CaseInsensitive))
+                return true;
+            continue;
+        }
+        // The text is the canonical one, with the English names.
+        if (QLatin1StringView(formula::FunctionRepository::Info(t.index).name).endsWith(name, Qt::CaseInsensitive))
+            return true;
+    }
+    return std::any_of(f.Texts().begin(), f.Texts().end(), holds) ||
+           std::any_of(f.Refs().begin(), f.Refs().end(),
+                       [&](const Formula::RefItem& r) { return holds(r.sheetName); }) ||
+           std::any_of(f.Qualifiers().begin(), f.Qualifiers().end(),
+                       [&](const Formula::NameQualifier& q) { return holds(q.sheetName); });
+}
+
+// Rows of a sheet looked at together for a replacement, on several cores when there are many.
+constexpr int kReplaceRowsAPiece = 512;
+
+} // namespace
+
 int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find, const QString& replaceBy,
                              bool matchCase) {
     Check(range);
@@ -889,21 +932,48 @@ int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find,
     const bool mayBeInNumbers = std::all_of(find.begin(), find.end(), [&](QChar ch) {
         return (ch >= u'0' && ch <= u'9') || ch == u'-' || ch == u'+' || ch == u'E' || ch == u'e' || ch == decimal;
     });
+    // A search that opens a call can lie in a formula's text only where the formula calls a
+    // function of that name, or keeps it in something written as it stands (a text, a name, a sheet
+    // it lacks): the others' texts are not made. A bill holds a hundred thousand formulas. A sheet
+    // name holding the text could stand in any reference, so it turns the shortcut off.
+    bool onlyCalls = OpensACall(find);
+    for (const Worksheet& other : sheets_)
+        onlyCalls = onlyCalls && !other.name.contains(find, Qt::CaseInsensitive);
+    struct Candidate {
+        int row, col;
+        bool formula;
+    };
+    const Worksheet& ws = sheets_[s - 1];
+    const int lastRow = std::min(range.row2, ws.RowCount());
+    const size_t pieces = size_t(std::max(0, lastRow - range.row1 + kReplaceRowsAPiece) / kReplaceRowsAPiece);
+    std::vector<std::vector<Candidate>> found(pieces);
+    ForEachInParallel(pieces, 4, 1, [&](size_t piece) {
+        const int first = range.row1 + int(piece) * kReplaceRowsAPiece;
+        for (int r = first; r <= std::min(lastRow, first + kReplaceRowsAPiece - 1); ++r)
+            for (const CellRec& c : ws.Rows()[r - 1].cells) {
+                if (c.col < range.col1 || c.col > range.col2 || !ws.HasContents(c))
+                    continue;
+                const bool formula = c.flags & kHasFormula;
+                if (!mayBeInNumbers && !formula) {
+                    const CellValue v = ws.Value(c);
+                    if (v.kind == CellKind::Number && std::isfinite(v.number))
+                        continue;
+                }
+                if (formula && onlyCalls) {
+                    const FormulaSlot* slot = ws.Formula(c);
+                    if (slot && slot->compiled && !MayHold(*slot->compiled, find))
+                        continue;
+                }
+                found[piece].push_back({r, c.col, formula});
+            }
+    });
     std::vector<std::pair<int, int>> cells;
     std::vector<size_t> formulas; // the places in `cells` of the formulas
-    const Worksheet& ws = sheets_[s - 1];
-    for (int r = range.row1; r <= std::min(range.row2, ws.RowCount()); ++r)
-        for (const CellRec& c : ws.Rows()[r - 1].cells) {
-            if (c.col < range.col1 || c.col > range.col2 || !ws.HasContents(c))
-                continue;
-            if (!mayBeInNumbers && !(c.flags & kHasFormula)) {
-                const CellValue v = ws.Value(c);
-                if (v.kind == CellKind::Number && std::isfinite(v.number))
-                    continue;
-            }
-            if (c.flags & kHasFormula)
+    for (const std::vector<Candidate>& piece : found)
+        for (const Candidate& c : piece) {
+            if (c.formula)
                 formulas.push_back(cells.size());
-            cells.emplace_back(r, c.col);
+            cells.emplace_back(c.row, c.col);
         }
     // The formulas' entries are made and searched beforehand on several cores: an entry depends
     // on its formula alone, and a replacement changes its own cell only, so none of them is out of

@@ -7,17 +7,13 @@
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
-#include "platform/sheet/Parallel.h"
 #include "platform/sheet/Workbook.h"
-#include "platform/sheet/Worksheet.h"
-#include "platform/sheet/formula/Formula.h"
 #include "platform/sheet/formula/FunctionRepository.h"
 #include "quotewin/Log.h"
 #include "quotewin/shell/Poste.h"
 
 #include <QScopeGuard>
 #include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -43,87 +39,6 @@ struct Rename {
     std::optional<QString> definition; // nothing for the file's names, defined from the path
 };
 
-// Whether `find` opens a call: a function's name, letters only, and its parenthesis.
-bool OpensACall(const QString& find) {
-    if (find.size() < 2 || !find.endsWith(u'('))
-        return false;
-    return std::all_of(find.begin(), find.end() - 1, [](QChar c) { return c.isLetter(); });
-}
-
-// Whether the text of `f`, as the workbook writes it, can hold `find`, which opens a call
-// (OpensACall), without regard to case. In that text a parenthesis comes right after a letter only
-// where a function's name opens its arguments; any other such pair lies inside what the formula
-// keeps as written: a text, a name, an unknown function's spelling, the name of a sheet it lacks.
-// The workbook's own sheet names are the caller's to look at.
-bool MayHold(const sheet::formula::Formula& f, const QString& find) {
-    using sheet::formula::Formula;
-    namespace functions = sheet::formula::FunctionRepository;
-    const QStringView name = QStringView(find).chopped(1);
-    const auto endsWithName = [&](QLatin1StringView spelling) {
-        return spelling.endsWith(name, Qt::CaseInsensitive);
-    };
-    const auto holds = [&](const QString& text) { return text.contains(find, Qt::CaseInsensitive); };
-    for (const Formula::Token& t : f.Tokens()) {
-        if (t.kind != Formula::TokKind::Function)
-            continue;
-        if (t.index < 0) {
-            if (f.Texts()[size_t(t.nameIndex)].endsWith(name, Qt::CaseInsensitive))
-                return true;
-            continue;
-        }
-        // The text is the canonical one, with the English names.
-        if (endsWithName(QLatin1StringView(functions::Info(t.index).name)))
-            return true;
-    }
-    return std::any_of(f.Texts().begin(), f.Texts().end(), holds) ||
-           std::any_of(f.Refs().begin(), f.Refs().end(),
-                       [&](const Formula::RefItem& r) { return holds(r.sheetName); }) ||
-           std::any_of(f.Qualifiers().begin(), f.Qualifiers().end(),
-                       [&](const Formula::NameQualifier& q) { return holds(q.sheetName); });
-}
-
-// Replaces `find` by itself in the entries of sheet `s` that hold it, entering them again. A bill
-// holds a hundred thousand formulas and millions of numbers, and the text of a formula is made
-// only to be searched: when `find` opens a call, the cells that cannot hold it are left out
-// beforehand, and the others go through the same replacement one by one, in the same order.
-void EnterAgainWhatHolds(sheet::Workbook& book, int s, const QString& find) {
-    const sheet::Range area = UsedArea(book, s);
-    bool leaveOut = OpensACall(find);
-    for (int i = 1; leaveOut && i <= book.NumSheets(); ++i)
-        leaveOut = !book.SheetName(i).contains(find, Qt::CaseInsensitive);
-    if (!leaveOut) {
-        book.ReplaceInRange(s, area, find, find);
-        return;
-    }
-    // The rows are looked at on several cores, in pieces whose cells are then taken in order.
-    const sheet::Worksheet& ws = book.SheetAt(s);
-    const int lastRow = std::min(area.row2, ws.RowCount());
-    constexpr int kRowsAPiece = 512;
-    const size_t pieces = size_t(std::max(0, lastRow - area.row1 + kRowsAPiece) / kRowsAPiece);
-    std::vector<std::vector<std::pair<int, int>>> cells(pieces);
-    sheet::ForEachInParallel(pieces, 4, 1, [&](size_t piece) {
-        const int first = area.row1 + int(piece) * kRowsAPiece;
-        for (int r = first; r <= std::min(lastRow, first + kRowsAPiece - 1); ++r) {
-            for (const sheet::CellRec& c : ws.Rows()[r - 1].cells) {
-                if (!ws.HasContents(c))
-                    continue;
-                bool may = true; // a logical or an error: its text is the replacement's to read
-                if (const sheet::FormulaSlot* slot = ws.Formula(c))
-                    may = slot->compiled && MayHold(*slot->compiled, find);
-                else if (sheet::CellKind(c.kind) == sheet::CellKind::Text)
-                    may = ws.Text(c).contains(find, Qt::CaseInsensitive);
-                else if (sheet::CellKind(c.kind) == sheet::CellKind::Number)
-                    may = !std::isfinite(c.number);
-                if (may)
-                    cells[piece].emplace_back(r, c.col);
-            }
-        }
-    });
-    for (const auto& piece : cells)
-        for (const auto& [r, c] : piece)
-            book.ReplaceInRange(s, sheet::Range{r, c, r, c}, find, find);
-}
-
 } // namespace
 
 void PosteEnvironment::SetSI(sheet::Workbook& book, int lastSheet) {
@@ -139,7 +54,7 @@ void PosteEnvironment::SetSI(sheet::Workbook& book, int lastSheet) {
     for (int s = 1; s <= std::min(lastSheet, book.NumSheets()); ++s)
         LogFailureOf("formula language: a sheet's formulas", [&] {
             book.SetSheet(s);
-            EnterAgainWhatHolds(book, s, searched);
+            book.ReplaceInRange(s, UsedArea(book, s), searched, searched);
         });
 }
 
