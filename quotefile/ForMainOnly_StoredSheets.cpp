@@ -163,6 +163,16 @@ std::optional<QByteArray> WriteWorkbook(const sheet::Workbook& book, const QStri
     }
 }
 
+// The value a pragma reads; -1 when it cannot be read.
+int64_t PragmaValue(sqlite3* raw, const char* pragma) {
+    sqlite3_stmt* st = nullptr;
+    int64_t value = -1;
+    if (sqlite3_prepare_v2(raw, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return value;
+}
+
 // The connection's settings while a large workbook goes into its field, put back afterwards.
 // The engine may be built to overwrite every page it frees with zeros: replacing a bill of tens of
 // megabytes then wrote and journaled each page of the old one once more, only for the new bill to
@@ -175,12 +185,12 @@ public:
         sqlite3* raw = d.Conn() ? d.Conn()->Handle() : nullptr;
         if (!raw)
             return;
-        secureDelete_ = Setting(raw, "PRAGMA secure_delete");
+        secureDelete_ = int(PragmaValue(raw, "PRAGMA secure_delete"));
         if (secureDelete_ == 1 &&
             sqlite3_exec(raw, "PRAGMA secure_delete=FAST", nullptr, nullptr, nullptr) != SQLITE_OK)
             secureDelete_ = -1;
         // A negative size counts KiB, a positive one pages; the cache only ever grows here.
-        const int cache = Setting(raw, "PRAGMA cache_size");
+        const int cache = int(PragmaValue(raw, "PRAGMA cache_size"));
         const qsizetype wanted = std::min<qsizetype>(bytes / 1024 * 5 / 4 + 4096, 1 << 20);
         if (cache != -1 && wanted > (cache < 0 ? -qsizetype(cache) : qsizetype(cache) * 4)) {
             try {
@@ -208,33 +218,10 @@ public:
     LargeFieldWrite& operator=(const LargeFieldWrite&) = delete;
 
 private:
-    // The value a pragma reads; -1 when it cannot be read.
-    static int Setting(sqlite3* raw, const char* pragma) {
-        sqlite3_stmt* st = nullptr;
-        int value = -1;
-        if (sqlite3_prepare_v2(raw, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            value = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-        return value;
-    }
-
     db::Database& d_;
     int secureDelete_ = -1;
     int cacheKib_ = 0;
 };
-
-} // namespace
-
-namespace {
-
-int64_t MapSize(sqlite3* raw) {
-    sqlite3_stmt* st = nullptr;
-    int64_t value = -1;
-    if (sqlite3_prepare_v2(raw, "PRAGMA mmap_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        value = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return value;
-}
 
 bool SetMapSize(sqlite3* raw, int64_t bytes) {
     const QByteArray sql = "PRAGMA mmap_size=" + QByteArray::number(qlonglong(bytes));
@@ -249,7 +236,7 @@ MappedLargeReads::MappedLargeReads(db::Database& d) : d_(d) {
         return;
     // The engine caps the size at what it was built to allow.
     constexpr int64_t kWanted = int64_t(1) << 30;
-    const int64_t current = MapSize(raw);
+    const int64_t current = PragmaValue(raw, "PRAGMA mmap_size");
     if (current >= 0 && current < kWanted && SetMapSize(raw, kWanted))
         previous_ = current;
 }
