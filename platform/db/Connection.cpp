@@ -17,6 +17,7 @@
 #include <QtDebug>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <sqlite3.h>
@@ -241,6 +242,10 @@ void EveryFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const int64_t n = std::max<int64_t>(1, sqlite3_value_int64(argv[0]));
     sqlite3_result_int(ctx, (*seen)++ % n == 0 ? 1 : 0);
 }
+std::map<std::pair<dev_t, ino_t>, std::vector<KeyWaiter*>>& KeyWaitersPerFile() {
+    static std::map<std::pair<dev_t, ino_t>, std::vector<KeyWaiter*>> m;
+    return m;
+}
 std::map<std::pair<dev_t, ino_t>, uint64_t>& RowSetsPerFile() {
     static std::map<std::pair<dev_t, ino_t>, uint64_t> m;
     return m;
@@ -251,7 +256,7 @@ Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<W
                        const ConnectionOptions& options)
     : path_(nativePath), key_(key), ws_(std::move(ws)), exclusive_(options.exclusive),
       readOnly_(options.readOnly), fileWrites_(&WritesPerFile()[{key.dev, key.ino}]),
-      fileRowSets_(&RowSetsPerFile()[{key.dev, key.ino}]) {
+      fileRowSets_(&RowSetsPerFile()[{key.dev, key.ino}]), keyWaiters_(&KeyWaitersPerFile()[{key.dev, key.ino}]) {
     guard_ = std::make_unique<FileGuard>(path_, exclusive_  ? GuardMode::Exclusive
                                                 : readOnly_ ? GuardMode::ReadShared
                                                             : GuardMode::ReadWriteShared);
@@ -365,6 +370,7 @@ void Connection::Configure() {
         FailWith(db_, rc, path_);
     sqlite3_progress_handler(db_, kProgressSteps, ProgressTrampoline, this);
     sqlite3_update_hook(db_, UpdateHook, this);
+    sqlite3_preupdate_hook(db_, PreUpdateHook, this);
     if (int rc = sqlite3_create_function(db_, "zx6_every", 1, SQLITE_UTF8, &everyCount, EveryFunction, nullptr,
                                          nullptr);
         rc != SQLITE_OK)
@@ -376,6 +382,39 @@ void Connection::UpdateHook(void* self, int op, const char*, const char*, long l
     ++c->hooked_;
     if (op != SQLITE_UPDATE)
         ++*c->fileRowSets_;
+}
+
+void Connection::PreUpdateHook(void* self, sqlite3* db, int op, const char* database, const char* table,
+                               sqlite3_int64 rid, sqlite3_int64) {
+    if (op == SQLITE_INSERT || !std::strcmp(database, "temp"))
+        return;
+    auto* c = static_cast<Connection*>(self);
+    if (!std::strcmp(database, "main")) {
+        for (KeyWaiter* w : *c->keyWaiters_)
+            w->RowChanging(table, rid, db, true);
+        return;
+    }
+    // Through an attachment: which file it is does not matter, the few waiters of each are told.
+    for (auto& [file, waiters] : KeyWaitersPerFile())
+        for (KeyWaiter* w : waiters)
+            w->RowChanging(table, rid, db, false);
+}
+
+void Connection::AddKeyWaiter(KeyWaiter* w) {
+    if (std::find(keyWaiters_->begin(), keyWaiters_->end(), w) == keyWaiters_->end())
+        keyWaiters_->push_back(w);
+}
+
+void Connection::RemoveKeyWaiter(KeyWaiter* w) {
+    std::erase(*keyWaiters_, w);
+}
+
+void Connection::SettleKeyWaiters() {
+    // A copy: settling reads, which may flush another connection, never adds or removes waiters,
+    // but the list is the file's and not only this connection's.
+    const std::vector<KeyWaiter*> waiters = *keyWaiters_;
+    for (KeyWaiter* w : waiters)
+        w->SettleKey();
 }
 
 RowSetMark Connection::MarkRowSet() {
@@ -890,6 +929,7 @@ void Connection::CommitLevel() {
 }
 
 void Connection::RollbackLevel() {
+    SettleKeyWaiters();
     if (applied_ == 1) {
         Exec(QStringLiteral("ROLLBACK"));
     } else {
@@ -905,6 +945,7 @@ void Connection::RollbackLevel() {
 }
 
 void Connection::RollbackAtomic() {
+    SettleKeyWaiters();
     sqlite3_exec(db_, "ROLLBACK TO \"zx6_atomic\"", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "RELEASE \"zx6_atomic\"", nullptr, nullptr, nullptr);
     ++generation_;

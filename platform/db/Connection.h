@@ -31,6 +31,23 @@ struct WorkspaceState {
 
 class Connection;
 
+// A reader whose current row's key fields were not read with the row (a walk that reads a few
+// fields of each row) and that must go on from that key as it was read: it is told before any
+// write of this process changes or deletes the row, while the old values are still there, and
+// before writes are rolled back.
+class KeyWaiter {
+public:
+    // Row `rid` of `table` (UTF-8) is about to change or be deleted through `db`, whose pre-update
+    // values are readable now; `sameFile` is false for a write through an attachment, whose values
+    // may be of another file.
+    virtual void RowChanging(const char* table, int64_t rid, sqlite3* db, bool sameFile) = 0;
+    // Rows may change in a way no hook shows (a rollback): the key is read from the file now.
+    virtual void SettleKey() = 0;
+
+protected:
+    ~KeyWaiter() = default;
+};
+
 // What tells whether the set of rows of a file may have changed since a moment: rows added or
 // deleted through any connection of this process (the update hooks see them), writes rolled back,
 // changes this connection made that no hook saw, and the commits of other connections.
@@ -154,6 +171,9 @@ public:
     int Applied() const { return applied_; }
     void CommitLevel();
     void RollbackLevel();
+    // Readers told before this process changes rows of this file (see KeyWaiter).
+    void AddKeyWaiter(KeyWaiter* w);
+    void RemoveKeyWaiter(KeyWaiter* w);
 
     // Changes whenever rows may have changed: own writes, rollbacks, other connections' commits.
     uint64_t LocalStamp() const { return uint64_t(sqlite3_total_changes64(db_)) + (generation_ << 48); }
@@ -256,6 +276,11 @@ private:
     int64_t hooked_ = 0;
     QHash<int64_t, TableFigures> figures_;
     static void UpdateHook(void* self, int op, const char* database, const char* table, long long rowid);
+    // This file's entry in the process-wide lists of key waiters (entries are never removed).
+    std::vector<KeyWaiter*>* keyWaiters_ = nullptr;
+    void SettleKeyWaiters();
+    static void PreUpdateHook(void* self, sqlite3* db, int op, const char* database, const char* table,
+                              sqlite3_int64 rid, sqlite3_int64 newRid);
 };
 
 // Maps a SQLite failure to the engine's numbers (used outside a connection too).

@@ -20,7 +20,7 @@ void Field::SetType(int16_t type) {
     info_.size = StandardSize(type, type == dbText ? (info_.size > 0 ? info_.size : kDefaultTextSize) : 0);
 }
 
-QVariant Field::Value() const {
+const QVariant& Field::Value() const {
     return Current();
 }
 

@@ -32,8 +32,10 @@ public:
     const FieldInfo& Info() const { return info_; }
 
     // Value of the current record (or of the pending edit): Null, the field's type, or bytes for a
-    // Memo that holds bytes. 3021 without a current record, 3167 on a deleted one.
-    QVariant Value() const;
+    // Memo that holds bytes. 3021 without a current record, 3167 on a deleted one. The value is
+    // the recordset's own, read in place: it holds until the next move, edit or write, and a
+    // caller that keeps it longer keeps a copy.
+    const QVariant& Value() const;
     // Changes the edit buffer; converts like the engine and raises 3163, 3349, 3421 leaving the
     // buffer as it was; 3020 without Edit or AddNew.
     void SetValue(const QVariant& v);
@@ -56,7 +58,7 @@ public:
 
 private:
     friend class Recordset;
-    // The value Value() copies, read in place by the typed reads.
+    // The value Value() gives, read in place by the typed reads.
     const QVariant& Current() const;
     FieldInfo info_;
     Recordset* owner_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QtDebug>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -23,12 +24,75 @@ using detail::Stmt;
 namespace {
 
 // A text into `out`, reusing its buffer when no one else shares it: a walk then decodes its texts
-// without allocating.
+// without allocating. Stored texts are mostly ASCII with a few accented letters: those decode here
+// in one pass into a buffer sized once; anything else (4-byte sequences, malformed bytes) goes
+// through the library's decoder, which also says what a malformed text reads as.
 void DecodeInto(const char* p, int n, QString& out) {
+    // A leading byte-order mark is dropped, as the conversion of the first rows read drops it.
+    if (n >= 3 && std::memcmp(p, "\xef\xbb\xbf", 3) == 0) {
+        p += 3;
+        n -= 3;
+    }
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    // The UTF-16 length is the byte count less the continuation bytes (10xxxxxx); a lead byte of
+    // a 4-byte sequence (11110xxx or above) sends the text to the library. Eight bytes at a time.
+    int units = n;
+    bool simple = true;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, u + i, 8);
+        if (!(w & kHigh))
+            continue;
+        units -= std::popcount(w & ~(w << 1) & kHigh);
+        simple = simple && !(w & (w << 1) & (w << 2) & (w << 3) & kHigh);
+    }
+    for (; i < n; ++i) {
+        units -= (u[i] & 0xC0) == 0x80;
+        simple = simple && u[i] < 0xF0;
+    }
+    if (simple) {
+        if (out.size() != units)
+            out.resize(units);
+        char16_t* d = reinterpret_cast<char16_t*>(out.data());
+        int o = 0;
+        i = 0;
+        while (i < n) {
+            if (i + 8 <= n) {
+                uint64_t w;
+                std::memcpy(&w, u + i, 8);
+                if (!(w & kHigh)) {
+                    for (int k = 0; k < 8; ++k)
+                        d[o + k] = char16_t(u[i + k]);
+                    i += 8;
+                    o += 8;
+                    continue;
+                }
+            }
+            const unsigned c = u[i];
+            if (c < 0x80) {
+                d[o++] = char16_t(c);
+                ++i;
+            } else if ((c & 0xE0) == 0xC0 && i + 1 < n && (u[i + 1] & 0xC0) == 0x80 && c >= 0xC2) {
+                d[o++] = char16_t((c & 0x1F) << 6 | (u[i + 1] & 0x3F));
+                i += 2;
+            } else if ((c & 0xF0) == 0xE0 && i + 2 < n && (u[i + 1] & 0xC0) == 0x80 && (u[i + 2] & 0xC0) == 0x80) {
+                const unsigned cp = (c & 0x0F) << 12 | (u[i + 1] & 0x3F) << 6 | (u[i + 2] & 0x3F);
+                if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+                    break;
+                d[o++] = char16_t(cp);
+                i += 3;
+            } else {
+                break;
+            }
+        }
+        if (i == n && o == units)
+            return;
+    }
     out.resize(n); // a UTF-8 text never has more UTF-16 units than bytes
     QChar* d = out.data();
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QChar* end = utf8.appendToBuffer(d, QByteArrayView(p, n));
     out.truncate(int(end - d));
 }
@@ -36,9 +100,9 @@ void DecodeInto(const char* p, int n, QString& out) {
 // The bytes of a field onto a row's. A field's text is mostly a few bytes, for which a copy word
 // by word inline costs a fraction of a call of the library's copy, whose vector set-up dominates
 // at that size (a quarter of a walk's time when measured).
-void AppendBytes(std::string& out, const char* p, size_t n) {
+void AppendBytes(std::vector<char>& out, const char* p, size_t n) {
     if (n > 64) {
-        out.append(p, n);
+        out.insert(out.end(), p, p + n);
         return;
     }
     const size_t at = out.size();
@@ -74,8 +138,10 @@ void Recordset::Impl::BuildSelection() {
     smallFields.clear();
     unselected.clear();
     selectList = QStringLiteral("\"_rid\"");
+    // Narrowed, the key fields are selected only when read: a walk reads the key of a row only
+    // to go on from it, which most rows never need.
     for (size_t i = 0; i < table.fields.size(); ++i) {
-        const bool wanted = !narrowed || used[i] || IsKey(int(i));
+        const bool wanted = !narrowed || used[i];
         if (IsLargeType(table.fields[i].type) || !wanted) {
             unselected.push_back(int(i));
             continue;
@@ -95,18 +161,59 @@ void Recordset::Impl::BuildSelection() {
     fixedWindowSql.Clear();
     fixedWindowSize = 0;
     keepsRaw.assign(table.fields.size(), 0);
+    keysFetched = false;
+    QString fetched;
     for (int c : keyCols) {
         int col = 0;
         for (size_t j = 0; j < smallFields.size(); ++j)
             if (smallFields[j] == c)
                 col = int(j) + 1;
-        keySelect.push_back(col);
         const int16_t type = table.fields[size_t(c)].type;
+        if (col == 0 && !IsLargeType(type)) {
+            col = -1;
+            keysFetched = true;
+            fetched += (fetched.isEmpty() ? QString() : QStringLiteral(",")) + QuoteId(table.fields[size_t(c)].name);
+        }
+        keySelect.push_back(col);
         // Booleans read as -1 whatever non-zero value is stored, currencies scaled: those keys
         // are decoded as stored.
-        keyAsRead.push_back(type != dbBoolean && type != dbCurrency && col > 0 ? 1 : 0);
+        keyAsRead.push_back(type != dbBoolean && type != dbCurrency && col != 0 ? 1 : 0);
         keepsRaw[size_t(c)] = keyAsRead.back() ? 0 : 1;
     }
+    if (keysFetched) {
+        keySql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(fetched, QuoteId(table.name)).toUtf8());
+        StartWaiting();
+    } else {
+        keySql.Clear();
+        StopWaiting();
+    }
+}
+
+void Recordset::Impl::StartWaiting() {
+    if (!conn || waitingOn == conn)
+        return;
+    StopWaiting();
+    if (tableColumn.empty()) {
+        // The stored table's columns by name: the values a write is about to change come by
+        // column number.
+        tableColumn.assign(table.fields.size(), -1);
+        Stmt s = conn->Prepare(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(QuoteId(table.name)));
+        for (int i = 0; i < sqlite3_column_count(s.get()); ++i) {
+            const int f = table.FieldIndex(QString::fromUtf8(sqlite3_column_name(s.get(), i)));
+            if (f >= 0)
+                tableColumn[size_t(f)] = i;
+        }
+        tableUtf8 = table.name.toUtf8();
+    }
+    conn->AddKeyWaiter(this);
+    waitingOn = conn;
+}
+
+void Recordset::Impl::StopWaiting() {
+    if (!waitingOn)
+        return;
+    waitingOn->RemoveKeyWaiter(this);
+    waitingOn.reset();
 }
 
 // Enough rows to have seen what a grid's row or a walk's loop reads.
@@ -129,11 +236,15 @@ void Recordset::Impl::Want(int f) {
     winStale = true;
 }
 
-size_t Recordset::Impl::ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) const {
+size_t Recordset::Impl::ReadInto(Stmt& s, std::vector<Row>& rows, size_t n, size_t last) const {
     while (s.Step()) {
         if (n == rows.size())
             rows.emplace_back();
         ReadRow(s.get(), rows[n++]);
+        // The row a walk goes on from when it has used up the batch: its key is read while the
+        // file is still as the batch was read.
+        if (n == last && keysFetched)
+            FetchKey(rows[n - 1], false);
     }
     return n;
 }
@@ -183,12 +294,19 @@ void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
     }
 }
 
-const std::vector<QVariant>& Recordset::Impl::KeyOf(const Row& r) const {
-    if (r.keyReady)
-        return r.key;
+// Builds the key of `r`, its fields read with the row decoded from its raw fields and the others
+// taken from `fetched(k, field)`, which returns false when it has none.
+template <class Fetched> bool Recordset::Impl::BuildKey(const Row& r, Fetched&& fetched) const {
     r.key.resize(keyCols.size());
     for (size_t k = 0; k < keyCols.size(); ++k) {
         const size_t f = size_t(keyCols[k]);
+        if (keySelect[k] < 0) {
+            detail::RawColumn c;
+            if (!fetched(k, f, c))
+                return false;
+            r.key[k] = keyAsRead[k] ? detail::RawValue(c, table.fields[f].type) : detail::RawStored(c);
+            continue;
+        }
         if (keySelect[k] == 0) {
             // A large field is not among the columns read with the row: the first column, the
             // row id, stands for it.
@@ -206,7 +324,85 @@ const std::vector<QVariant>& Recordset::Impl::KeyOf(const Row& r) const {
         r.key[k] = keyAsRead[k] ? detail::RawValue(c, table.fields[f].type) : detail::RawStored(c);
     }
     r.keyReady = true;
+    r.keyLost = false;
+    return true;
+}
+
+const std::vector<QVariant>& Recordset::Impl::KeyOf(const Row& r) const {
+    if (r.keyReady)
+        return r.key;
+    if (keysFetched)
+        FetchKey(r, true);
+    else
+        BuildKey(r, [](size_t, size_t, detail::RawColumn&) { return false; });
     return r.key;
+}
+
+void Recordset::Impl::FetchKey(const Row& r, bool flush) const {
+    if (flush)
+        conn->BeforeRead();
+    Stmt s = conn->Prepare(keySql.text, keySql.slot);
+    sqlite3_bind_int64(s.get(), 1, r.rid);
+    const bool found = s.Step();
+    int col = 0;
+    if (found && BuildKey(r, [&](size_t k, size_t f, detail::RawColumn& c) {
+            (void)k;
+            c = detail::ReadRawColumn(s.get(), col++, table.fields[f].type);
+            return true;
+        }))
+        return;
+    r.key.assign(keyCols.size(), QVariant());
+    r.keyReady = true;
+    r.keyLost = true;
+}
+
+void Recordset::Impl::RowChanging(const char* name, int64_t rid, sqlite3* db, bool sameFile) {
+    if (pos != Pos::On || cur.keyReady || cur.rid != rid || !keysFetched || qstricmp(tableUtf8.constData(), name) != 0)
+        return;
+    if (!sameFile) {
+        SettleKey();
+        return;
+    }
+    // The values before the write are the ones the row was read with: no other write of this
+    // process came between, or it would have told this recordset first.
+    const bool built = BuildKey(cur, [&](size_t, size_t f, detail::RawColumn& c) {
+        sqlite3_value* v = nullptr;
+        if (tableColumn[f] < 0 || sqlite3_preupdate_old(db, tableColumn[f], &v) != SQLITE_OK || !v)
+            return false;
+        c = detail::RawOfValue(v, table.fields[f].type);
+        return c.type != SQLITE_TEXT || c.bytes;
+    });
+    if (!built)
+        SettleKey();
+}
+
+void Recordset::Impl::SettleKey() {
+    if (pos != Pos::On || cur.keyReady || !keysFetched || !conn)
+        return;
+    try {
+        FetchKey(cur, false);
+    } catch (...) {
+        // The file cannot be read now: the key is read when needed, from the file as it is then.
+        cur.keyReady = false;
+    }
+}
+
+bool Recordset::Impl::LostKeyOrigin(int dir, Row& origin) const {
+    if (aheadDir != dir)
+        return false;
+    for (size_t j = aheadPos; j < ahead.size(); ++j) {
+        const Row& r = ahead[j];
+        KeyOf(r);
+        if (r.keyLost)
+            continue;
+        // The row's own place counts as after the origin: the row id just before it in the walk.
+        origin.rid = r.rid - dir;
+        origin.key = r.key;
+        origin.keyReady = true;
+        origin.keyLost = false;
+        return true;
+    }
+    return false;
 }
 
 void Recordset::Impl::ConvertPending(Row& r, int f) const {
@@ -219,7 +415,12 @@ void Recordset::Impl::ConvertPending(Row& r, int f) const {
 void Recordset::Impl::ConvertInto(QVariant& slot, const detail::RawColumn& c, int16_t type) {
     // The variant the row held before keeps its type from row to row: its value is replaced in
     // place, as RawValue would make it.
-    const int held = slot.typeId();
+    // Read from the variant's own type, without the call that asking for its id costs.
+    const QtPrivate::QMetaTypeInterface* iface = slot.data_ptr().typeInterface();
+    const int held = iface == QMetaType::fromType<QString>().iface()  ? int(QMetaType::QString)
+                     : iface == QMetaType::fromType<double>().iface() ? int(QMetaType::Double)
+                     : iface == QMetaType::fromType<int>().iface()    ? int(QMetaType::Int)
+                                                                      : int(QMetaType::UnknownType);
     // The slot's storage, detached only when another variant shares it (a walk's slot seldom is:
     // asking costs a call per field read otherwise).
     auto storage = [&slot] { return slot.isDetached() ? const_cast<void*>(slot.constData()) : slot.data(); };
@@ -532,6 +733,8 @@ RecordsetPtr Recordset::Clone() {
     t.sourceParams = s.sourceParams;
     t.pos = Pos::None;
     t.bof = t.eof = false;
+    if (!t.snap)
+        t.BuildSelection(); // the clone's own statements, and its own wait for key changes
     return c;
 }
 
@@ -539,6 +742,7 @@ void Recordset::Close() {
     closed_ = true;
     editMode_ = dbEditNone;
     d_->ahead.clear();
+    d_->StopWaiting();
     d_->conn.reset();
 }
 

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
@@ -67,10 +68,13 @@ struct Row {
     // needs the key of the last row of each batch only.
     mutable std::vector<QVariant> key;
     mutable bool keyReady = false;
+    // The key was to be read from the file, where the row no longer is (another process deleted
+    // it unseen): `key` holds Nulls.
+    mutable bool keyLost = false;
     // The small fields as read, converted into `v` when a caller first reads them: a walk pays
     // only for the fields it looks at. Empty for a row copied whole (a snapshot's).
     std::vector<RawField> raw;
-    std::string bytes;
+    std::vector<char> bytes; // swapped at every move: three pointers, where a string swaps its inline buffer
 
     bool IsLoaded(size_t i) const { return raw.empty() || (raw[i].flags & RawField::kLoaded); }
     void MarkLoaded(size_t i) {
@@ -86,6 +90,7 @@ inline void swap(Row& a, Row& b) noexcept {
     a.v.swap(b.v);
     a.key.swap(b.key);
     std::swap(a.keyReady, b.keyReady);
+    std::swap(a.keyLost, b.keyLost);
     a.raw.swap(b.raw);
     a.bytes.swap(b.bytes);
 }
@@ -107,7 +112,8 @@ struct Sql {
 
 } // namespace detail
 
-struct Recordset::Impl {
+struct Recordset::Impl final : detail::KeyWaiter {
+    ~Impl() { StopWaiting(); }
     using Row = detail::Row;
     using Pos = detail::Pos;
     using Stmt = detail::Stmt;
@@ -145,7 +151,26 @@ struct Recordset::Impl {
     void BuildSelection();
     QString selectList;           // "_rid" and the selected fields
     std::vector<int> keyCols;     // current index's fields; empty: storage order
-    std::vector<int> keySelect;   // their columns in the select list
+    // Their columns in the select list; 0 for a large field, for which the row id stands; -1 for
+    // a field the walk does not read, which is read from the file only when the key is needed.
+    std::vector<int> keySelect;
+    // Some key field is read from the file when needed (keySelect -1): by `keySql`, or from the
+    // values a write is about to change (RowChanging), and the recordset waits on its connection.
+    bool keysFetched = false;
+    mutable detail::Sql keySql;
+    QByteArray tableUtf8;
+    std::vector<int> tableColumn; // per field, its column in the stored table (-1: unknown)
+    std::shared_ptr<detail::Connection> waitingOn;
+    void StartWaiting();
+    void StopWaiting();
+    void RowChanging(const char* table, int64_t rid, sqlite3* db, bool sameFile) override;
+    void SettleKey() override;
+    // The key of `r` from the file; `flush` settles other connections first, as every read does,
+    // which is wrong while a statement of this connection is still running.
+    void FetchKey(const Row& r, bool flush) const;
+    // Where a walk goes on when its current row's key was lost: just before the first row read
+    // ahead whose key is known, or nowhere (false).
+    bool LostKeyOrigin(int dir, Row& origin) const;
     int indexPos = -1;
     detail::Sql loadSql;
     int64_t versionChecked = 0;
@@ -250,8 +275,9 @@ struct Recordset::Impl {
 
     void Prepare();
     void SetKeys(std::vector<int> cols);
-    // The rows the statement returns, stored from rows[n] on; the new count.
-    ZX6_DB_LOCAL size_t ReadInto(Stmt& s, std::vector<Row>& rows, size_t n) const;
+    // The rows the statement returns, stored from rows[n] on; the new count. The row that brings
+    // the count to `last` (the query's limit) gets its key while the statement holds the read.
+    ZX6_DB_LOCAL size_t ReadInto(Stmt& s, std::vector<Row>& rows, size_t n, size_t last = SIZE_MAX) const;
     ZX6_DB_LOCAL void ReadRow(sqlite3_stmt* s, Row& r) const;
     // Converts field `f` of `r` from what the statement returned, once.
     void Convert(Row& r, int f) const {
@@ -261,8 +287,10 @@ struct Recordset::Impl {
     ZX6_DB_LOCAL void ConvertPending(Row& r, int f) const;
     // `slot` set to what the column reads as for a field of `type`, its former buffer reused.
     ZX6_DB_LOCAL static void ConvertInto(QVariant& slot, const detail::RawColumn& c, int16_t type);
-    // The key of `r` in the current index's terms, built once from its raw fields.
+    // The key of `r` in the current index's terms, built once from its raw fields and, for the
+    // fields not read with the row, from the file.
     const std::vector<QVariant>& KeyOf(const Row& r) const;
+    template <class Fetched> bool BuildKey(const Row& r, Fetched&& fetched) const;
     bool LoadByRid(int64_t rid, Row& r);
     QVariant LoadLarge(int64_t rid, int field);
     // The current row read again when a write may have changed it since it was read.

@@ -29,6 +29,13 @@ QString Recordset::Impl::OrderBy(bool desc) const {
 
 namespace {
 
+// The count at which a query of at most `limit` rows, filling rows from `n` on, reads the last
+// row of a batch of a walk, the row the walk goes on from. Seeks and short reads leave their keys
+// to be read when needed.
+size_t LastOfBatch(size_t n, int limit) {
+    return n + size_t(limit) >= size_t(detail::kFirstBatch) ? n + size_t(limit) : SIZE_MAX;
+}
+
 // The shapes of the queries of a table walk (see Recordset::Impl::SelectSql): a kind in the low
 // bits, then its figures.
 enum Kind : uint32_t { kWhole = 1, kAfterRid, kRestOfGroup, kAboveFirst, kSeekAfter, kBand, kAtLeastFirst };
@@ -145,7 +152,7 @@ size_t Recordset::Impl::QueryInto(uint32_t shape, WhereText where, const QVarian
     Stmt s = conn->Prepare(sql.text, sql.slot);
     s.BindAll(params);
     sqlite3_bind_int(s.get(), int(params.size()) + 1, limit);
-    return ReadInto(s, rows, n);
+    return ReadInto(s, rows, n, LastOfBatch(n, limit));
 }
 
 std::vector<Row> Recordset::Impl::AtLeastFirst(const QVariant& v, int limit) {
@@ -261,13 +268,13 @@ std::vector<Row> Recordset::Impl::Predecessors(const Row& from, int limit, std::
             s.Bind(int(j) + 1, KeyOf(from)[j]);
         s.Bind(int(k) + 1, QVariant(qlonglong(from.rid)));
         s.Bind(int(k) + 2, QVariant(limit));
-        n = ReadInto(s, rows, n);
+        n = ReadInto(s, rows, n, LastOfBatch(n, limit));
     }
     if (int(n) < limit) {
         Stmt s = conn->Prepare(prevBelowSql.text, prevBelowSql.slot);
         s.Bind(1, KeyOf(from)[0]);
         s.Bind(2, QVariant(limit - int(n)));
-        n = ReadInto(s, rows, n);
+        n = ReadInto(s, rows, n, LastOfBatch(n, limit - int(n)));
     }
     rows.resize(n);
     return rows;
@@ -308,7 +315,20 @@ void Recordset::Impl::TableStep(int dir) {
     if (aheadDir == dir && !ahead.empty() && aheadPos < ahead.size())
         batch = std::max(2, batch / 4); // writes between moves: read less ahead
     MaybeNarrow();
-    std::vector<Row> rows = Neighbours(cur, dir, Batch(), std::move(ahead));
+    const Row* from = &cur;
+    Row origin;
+    if (KeyOf(cur); cur.keyLost) {
+        // Another process deleted the current row before its key was needed: the walk goes on
+        // from the rows read after it.
+        if (!LostKeyOrigin(dir, origin)) {
+            ahead.clear();
+            pos = dir > 0 ? Pos::After : Pos::Before;
+            (dir > 0 ? eof : bof) = true;
+            return;
+        }
+        from = &origin;
+    }
+    std::vector<Row> rows = Neighbours(*from, dir, Batch(), std::move(ahead));
     if (rows.empty()) {
         ahead.clear();
         pos = dir > 0 ? Pos::After : Pos::Before;

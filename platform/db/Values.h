@@ -48,12 +48,9 @@ struct RawColumn {
     const char* bytes = nullptr;
     int size = 0;
 };
-// The column for a field of `type` (-1: any), `bytes` pointing into the statement's row until its
-// next step.
-inline RawColumn ReadRawColumn(sqlite3_stmt* stmt, int col, int16_t type) {
-    // One look-up of the column, then its value read directly: a connection is used by one thread
-    // at a time, so the value needs none of the checks that each column routine repeats.
-    sqlite3_value* v = sqlite3_column_value(stmt, col);
+// A value for a field of `type` (-1: any), `bytes` pointing into the value until it changes; null
+// bytes for a text mean the conversion ran out of memory.
+inline RawColumn RawOfValue(sqlite3_value* v, int16_t type) {
     RawColumn c;
     c.type = sqlite3_value_type(v);
     // A Boolean reads any stored value as SQLite's integer of it; that conversion keeps the
@@ -76,12 +73,21 @@ inline RawColumn ReadRawColumn(sqlite3_stmt* stmt, int col, int16_t type) {
     default:
         c.bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
         c.size = sqlite3_value_bytes(v);
-        // Out of memory while converting: the column routine records the failure on the
-        // statement, so that it is raised instead of read as an empty text.
-        if (!c.bytes)
-            c.bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
         break;
     }
+    return c;
+}
+
+// The column for a field of `type` (-1: any), `bytes` pointing into the statement's row until its
+// next step.
+inline RawColumn ReadRawColumn(sqlite3_stmt* stmt, int col, int16_t type) {
+    // One look-up of the column, then its value read directly: a connection is used by one thread
+    // at a time, so the value needs none of the checks that each column routine repeats.
+    RawColumn c = RawOfValue(sqlite3_column_value(stmt, col), type);
+    // Out of memory while converting: the column routine records the failure on the statement,
+    // so that it is raised instead of read as an empty text.
+    if (c.type == SQLITE_TEXT && !c.bytes)
+        c.bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
     return c;
 }
 

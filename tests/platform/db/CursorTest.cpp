@@ -9,6 +9,9 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <sqlite3.h>
+#include <thread>
+#include <chrono>
 #include <tuple>
 
 namespace {
@@ -499,6 +502,81 @@ TEST_F(LongWalkTest, RowsChangedByAnotherConnectionInsideALongBatchAreMetWhereTh
         EXPECT_GT(rs->RowsRead(), uint64_t(moves)) << "the writes made the walk read rows again";
     }
     other->Close();
+}
+
+// Another program deletes rows while a walk serves a batch read before: nothing of this process
+// sees the write, so the walk learns of it only from the file. The current row and the rows after
+// it are gone when the walk needs the current row's key, which was not read with the row: the
+// walk goes on at the first row still there, as the model says, even when every row of the batch
+// after the current one is gone.
+TEST_F(LongWalkTest, RowsDeletedByAnotherProgramBeforeTheWalkNeededTheirKeysArePassedOver) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(PathOf(QStringLiteral("test.dev")).toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(detail::RegisterFunctions(other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 2000);
+    auto removeRaw = [&](qlonglong rid) {
+        const QByteArray sql = "DELETE FROM \"Lines\" WHERE \"_rid\" = " + QByteArray::number(rid);
+        ASSERT_EQ(sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        model.erase(PlaceOfRid(rid));
+    };
+    auto rs = d->OpenRecordset(QStringLiteral("Lines"));
+    rs->SetIndex(QStringLiteral("TaskAndLine"));
+    rs->MoveFirst();
+    Place at = *model.begin();
+    int moves = 0;
+    for (;;) {
+        ASSERT_EQ(RidOf(*rs), std::get<2>(at)) << "after " << moves << " moves";
+        rs->Fields(QStringLiteral("Price")).Value().toDouble();
+        if (moves == 3000 || moves == 7000) {
+            // The current row and the next few (at 3,000), or every row up to well past the end
+            // of any batch (at 7,000).
+            const int gone = moves == 3000 ? 4 : 2500;
+            auto it = model.find(at);
+            std::vector<qlonglong> rids;
+            for (int k = 0; k < gone && it != model.end(); ++k, ++it)
+                rids.push_back(std::get<2>(*it));
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            for (qlonglong rid : rids)
+                removeRaw(rid);
+            ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+            // Past the few milliseconds within which the walk trusts its batch without looking.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        rs->MoveNext();
+        ++moves;
+        auto next = model.upper_bound(at);
+        if (next == model.end()) {
+            EXPECT_TRUE(rs->EOF_());
+            break;
+        }
+        ASSERT_FALSE(rs->EOF_()) << "after " << moves << " moves";
+        at = *next;
+    }
+    EXPECT_GT(moves, kTasks * kLines - 2600);
+    sqlite3_close(other);
+}
+
+// A walk inside a transaction lands on a row that the transaction moved; the transaction is rolled
+// back before the walk goes on, and the row with it. The walk goes on from the row's place as it
+// was read, not from the place the rollback gave back to it.
+TEST_F(LongWalkTest, AWalkGoesOnFromWhereItReadARowThatARollbackMovesBack) {
+    auto ws = DBEngine().DefaultWorkspace();
+    const Place moved = *std::next(model.begin(), 5010); // a row of an early task
+    const Place after = *model.lower_bound({Task(61), 0, 0}); // the first row after its new place
+    ws->BeginTrans();
+    d->Execute(QStringLiteral("UPDATE \"Lines\" SET \"Task\" = ?1, \"Line\" = 500 WHERE \"_rid\" = ?2"),
+               {Task(60), std::get<2>(moved)});
+    auto rs = d->OpenRecordset(QStringLiteral("Lines"));
+    rs->SetIndex(QStringLiteral("TaskAndLine"));
+    int moves = 0;
+    for (rs->MoveFirst(); !rs->EOF_() && RidOf(*rs) != std::get<2>(moved); rs->MoveNext(), ++moves)
+        rs->Fields(QStringLiteral("Price")).Value().toDouble();
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_GT(moves, 6000) << "met at its new place";
+    ws->Rollback();
+    rs->MoveNext();
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(RidOf(*rs), std::get<2>(after));
 }
 
 } // namespace

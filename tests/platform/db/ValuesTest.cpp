@@ -192,4 +192,33 @@ TEST_F(ValuesTest, RowsWalkedOneByOneReadAsTheSnapshotReadsThem) {
     EXPECT_EQ(d->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM M"), dbOpenSnapshot)->Fields(0).Value().toInt(), 3);
 }
 
+// A walk decodes each text into the buffer of the row before: every kind of UTF-8 a file can hold,
+// well-formed or not, reads as the library decodes the same bytes, whatever text came before.
+TEST_F(ValuesTest, TextsDecodedIntoTheWalksBuffersReadAsTheLibraryDecodesThem) {
+    MakeTable(*d, QStringLiteral("Texts"), {TextField(QStringLiteral("Name"), 40)});
+    const QByteArray texts[] = {
+        "plain ASCII text", "", "Ligne de m\xc3\xa9tr\xc3\xa9 12", "\xc3\xa9", "prix en \xe2\x82\xac",
+        "\xef\xbb\xbfwith a mark first", "emoji \xf0\x9f\x98\x80 here", "lone \x80 byte", "cut \xc3",
+        "cut three \xe2\x82", "overlong \xc0\x80", "surrogate \xed\xa0\x80", "latin1 \xe9t\xe9",
+        "12345678", "a",
+    };
+    // Rounds of every text, each round shifted by one, so that each follows each in some row
+    // buffer once the walk reuses them.
+    const size_t count = std::size(texts);
+    std::vector<QByteArray> stored;
+    for (size_t round = 0; round < 3 * count; ++round)
+        for (size_t j = 0; j < count; ++j)
+            stored.push_back(texts[(j + round) % count]);
+    for (const QByteArray& t : stored)
+        d->Execute(QStringLiteral("INSERT INTO \"Texts\" (\"Name\") VALUES (CAST(X'%1' AS TEXT))")
+                       .arg(QString::fromLatin1(t.toHex())));
+    auto rs = d->OpenRecordset(QStringLiteral("Texts"));
+    size_t i = 0;
+    for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext(), ++i) {
+        ASSERT_LT(i, stored.size());
+        EXPECT_EQ(rs->Fields(0).Value().toString(), QString::fromUtf8(stored[i])) << i;
+    }
+    EXPECT_EQ(i, stored.size());
+}
+
 } // namespace
