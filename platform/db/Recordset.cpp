@@ -90,10 +90,7 @@ void Recordset::Impl::BuildSelection() {
     prevBelowSql.Clear();
     nullProbeSql.clear();
     selectSql.clear();
-    for (auto& w : windowSql)
-        w.Clear();
-    fixedWindowSql.Clear();
-    fixedWindowSize = 0;
+    windowSql.Clear();
     keepsRaw.assign(table.fields.size(), 0);
     for (int c : keyCols) {
         int col = 0;

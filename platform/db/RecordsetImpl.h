@@ -200,7 +200,6 @@ struct Recordset::Impl {
     std::vector<char> winHas;
     int64_t winLo = 0;
     int winSize = detail::kWindow;
-    std::vector<std::pair<int64_t, size_t>> winAt; // (row id, place in the window), by row id
     // The place whose row `cur` holds (-1: none); when a row other than the window's landed in
     // `cur` meanwhile, the window is stale and read again at the next landing.
     int64_t winLent = -1;
@@ -210,10 +209,8 @@ struct Recordset::Impl {
     uint64_t winWrites = 0;
     int64_t winVersion = -1;
     int64_t winChecked = 0;
-    // One statement text per window size (see WindowSql), and one for a fixed read-ahead.
-    std::array<detail::Sql, 4> windowSql;
-    detail::Sql fixedWindowSql;
-    int fixedWindowSize = 0;
+    // The read of a window, for every window size (see WindowSql).
+    detail::Sql windowSql;
     std::shared_ptr<std::vector<std::vector<QVariant>>> snap;
     int64_t index = -1;
     QString sourceSql;
@@ -359,7 +356,7 @@ struct Recordset::Impl {
     ZX6_DB_LOCAL bool InWindow(int64_t i);
     // Reads the rows of a window of positions from `i` in the direction of travel.
     void LoadWindow(int64_t i, int dir);
-    detail::Sql& WindowSql(int size);
+    detail::Sql& WindowSql();
     ZX6_DB_LOCAL void SetStep(int64_t from, int dir);
 
     // --- positions and bookmarks (Recordset_Position.cpp) ---
