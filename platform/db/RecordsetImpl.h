@@ -34,9 +34,8 @@ constexpr int kMaxBatch = 512;
 constexpr int kLongestBatch = 2048;
 constexpr int kBatchFields = 8192;
 // Rows of a dynaset read by one query around the position: few for a jump, more and more while a
-// walk goes on window after window.
+// walk goes on window after window, up to a walk's longest batch (Impl::MaxBatch).
 constexpr int kWindow = 64;
-constexpr int kMaxWindow = 512;
 
 // A field of a row as the statement returned it, its bytes at `offset` in the row's `bytes`.
 struct RawField {

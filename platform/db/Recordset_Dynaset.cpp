@@ -9,7 +9,6 @@
 namespace db {
 
 using detail::CoarseMs;
-using detail::kMaxWindow;
 using detail::kWindow;
 using detail::Pos;
 using detail::QuoteId;
