@@ -3,6 +3,7 @@
 #include "platform/db/Collation.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
+#include "platform/db/KeySetTable.h"
 #include "platform/db/LockFile.h"
 #include "platform/db/Registry.h"
 #include "platform/db/Values.h"
@@ -360,6 +361,8 @@ void Connection::Configure() {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_busy_timeout(db_, 250);
     if (int rc = RegisterFunctions(db_); rc != SQLITE_OK)
+        FailWith(db_, rc, path_);
+    if (int rc = RegisterKeySetTable(db_); rc != SQLITE_OK)
         FailWith(db_, rc, path_);
     const char* pragmas = readOnly_ ? "PRAGMA cache_size=-16000;PRAGMA temp_store=MEMORY;PRAGMA "
                                       "foreign_keys=OFF;PRAGMA recursive_triggers=OFF;PRAGMA synchronous=FULL"

@@ -156,10 +156,7 @@ void Recordset::Impl::BuildSelection() {
     prevBelowSql.Clear();
     nullProbeSql.clear();
     selectSql.clear();
-    for (auto& w : windowSql)
-        w.Clear();
-    fixedWindowSql.Clear();
-    fixedWindowSize = 0;
+    windowSql.Clear();
     keepsRaw.assign(table.fields.size(), 0);
     keysFetched = false;
     QString fetched;

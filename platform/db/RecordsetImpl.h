@@ -35,9 +35,8 @@ constexpr int kMaxBatch = 512;
 constexpr int kLongestBatch = 2048;
 constexpr int kBatchFields = 8192;
 // Rows of a dynaset read by one query around the position: few for a jump, more and more while a
-// walk goes on window after window.
+// walk goes on window after window, up to a walk's longest batch (Impl::MaxBatch).
 constexpr int kWindow = 64;
-constexpr int kMaxWindow = 512;
 
 // A field of a row as the statement returned it, its bytes at `offset` in the row's `bytes`.
 struct RawField {
@@ -225,7 +224,6 @@ struct Recordset::Impl final : detail::KeyWaiter {
     std::vector<char> winHas;
     int64_t winLo = 0;
     int winSize = detail::kWindow;
-    std::vector<std::pair<int64_t, size_t>> winAt; // (row id, place in the window), by row id
     // The place whose row `cur` holds (-1: none); when a row other than the window's landed in
     // `cur` meanwhile, the window is stale and read again at the next landing.
     int64_t winLent = -1;
@@ -235,10 +233,8 @@ struct Recordset::Impl final : detail::KeyWaiter {
     uint64_t winWrites = 0;
     int64_t winVersion = -1;
     int64_t winChecked = 0;
-    // One statement text per window size (see WindowSql), and one for a fixed read-ahead.
-    std::array<detail::Sql, 4> windowSql;
-    detail::Sql fixedWindowSql;
-    int fixedWindowSize = 0;
+    // The read of a window, for every window size (see WindowSql).
+    detail::Sql windowSql;
     std::shared_ptr<std::vector<std::vector<QVariant>>> snap;
     int64_t index = -1;
     QString sourceSql;
@@ -387,7 +383,7 @@ struct Recordset::Impl final : detail::KeyWaiter {
     ZX6_DB_LOCAL bool InWindow(int64_t i);
     // Reads the rows of a window of positions from `i` in the direction of travel.
     void LoadWindow(int64_t i, int dir);
-    detail::Sql& WindowSql(int size);
+    detail::Sql& WindowSql();
     ZX6_DB_LOCAL void SetStep(int64_t from, int dir);
 
     // --- positions and bookmarks (Recordset_Position.cpp) ---

@@ -1,15 +1,14 @@
 // Dynasets and snapshots: moves over the key set fixed at opening, the rows of a dynaset read a
 // window at a time.
+#include "platform/db/KeySetTable.h"
 #include "platform/db/RecordsetImpl.h"
 
 #include <algorithm>
-#include <bit>
 #include <sqlite3.h>
 
 namespace db {
 
 using detail::CoarseMs;
-using detail::kMaxWindow;
 using detail::kWindow;
 using detail::Pos;
 using detail::QuoteId;
@@ -77,39 +76,29 @@ void Recordset::Impl::LoadWindow(int64_t i, int dir) {
     MaybeNarrow();
     const int64_t n = Size();
     const bool onward = !win.empty() && (dir > 0 ? i == winLo + int64_t(win.size()) : i == winLo - 1);
-    winSize = readAhead > 0 ? readAhead : onward ? std::min(kMaxWindow, winSize * 2) : kWindow;
+    winSize = readAhead > 0 ? readAhead : onward ? std::min(MaxBatch(), winSize * 2) : kWindow;
     const int64_t lo = dir > 0 ? i : std::max<int64_t>(0, i - winSize + 1);
     const int64_t hi = dir > 0 ? std::min<int64_t>(n, i + winSize) : i + 1;
     conn->BeforeRead();
-    detail::Sql& sql = WindowSql(winSize);
+    detail::Sql& sql = WindowSql();
     Stmt s = conn->Prepare(sql.text, sql.slot);
-    winAt.clear();
-    for (int64_t j = lo; j < hi; ++j) {
-        const int64_t rid = (*keys)[size_t(j)];
-        winAt.emplace_back(rid, size_t(j - lo));
-        sqlite3_bind_int64(s.get(), int(j - lo) + 1, rid);
-    }
-    std::sort(winAt.begin(), winAt.end());
+    // The key set outlives the statement, which is unbound when it goes out of scope.
+    sqlite3_bind_pointer(s.get(), 1, keys.get(), detail::kKeySetPointer, nullptr);
+    sqlite3_bind_int64(s.get(), 2, lo);
+    sqlite3_bind_int64(s.get(), 3, hi);
     // The slot lent to `cur` is refilled like the others; `cur` keeps its row.
     winLent = -1;
     winStale = false;
     win.resize(size_t(hi - lo));
     winHas.assign(size_t(hi - lo), 0);
     winLo = lo;
-    // The rows come in row-id order as a rule: the place of each is looked for from the last one
-    // found on, and by a search only when the order differs. Each row is read into its place.
-    auto at = winAt.begin();
+    // Each row comes with its place in the key set, after the selected fields; a row deleted
+    // since does not come.
+    const int placeColumn = int(smallFields.size()) + 1;
     while (s.Step()) {
-        const int64_t rid = sqlite3_column_int64(s.get(), 0);
-        if (at != winAt.begin() && (at == winAt.end() || at->first > rid))
-            at = std::lower_bound(winAt.begin(), at, std::pair<int64_t, size_t>(rid, 0));
-        while (at != winAt.end() && at->first < rid)
-            ++at;
-        if (at == winAt.end() || at->first != rid)
-            continue;
-        ReadRow(s.get(), win[at->second]);
-        winHas[at->second] = 1;
-        ++at;
+        const auto slot = size_t(sqlite3_column_int64(s.get(), placeColumn) - lo);
+        ReadRow(s.get(), win[slot]);
+        winHas[slot] = 1;
     }
     winStamp = conn->LocalStamp();
     winWrites = conn->FileWrites();
@@ -117,28 +106,19 @@ void Recordset::Impl::LoadWindow(int64_t i, int dir) {
     winChecked = CoarseMs();
 }
 
-// One text per window size, so that the statement cache holds a handful of them; places left
-// unbound are Null and match nothing.
-detail::Sql& Recordset::Impl::WindowSql(int size) {
-    auto text = [&] {
-        QString marks;
-        for (int j = 1; j <= size; ++j)
-            marks += (j > 1 ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(j);
-        return QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" IN (%3)")
-            .arg(selectList, QuoteId(table.name), marks)
-            .toUtf8();
-    };
-    if (size % kWindow != 0 || !std::has_single_bit(unsigned(size / kWindow))) {
-        if (fixedWindowSize != size) {
-            fixedWindowSql.Set(text());
-            fixedWindowSize = size;
-        }
-        return fixedWindowSql;
+// The selected fields of the rows at the positions [?2, ?3) of the key set bound as ?1, in the
+// key set's order, each with its place; one text serves every window size.
+detail::Sql& Recordset::Impl::WindowSql() {
+    if (windowSql.IsEmpty()) {
+        QString columns = QStringLiteral("m.\"_rid\"");
+        for (int f : smallFields)
+            columns += QStringLiteral(",m.") + QuoteId(table.fields[size_t(f)].name);
+        windowSql.Set(QStringLiteral("SELECT %1,k.\"place\" FROM zx6_keyset(?1,?2,?3) AS k CROSS JOIN %2 AS m "
+                                     "ON m.\"_rid\"=k.\"rid\"")
+                          .arg(columns, QuoteId(table.name))
+                          .toUtf8());
     }
-    const int slot = std::countr_zero(unsigned(size / kWindow));
-    if (windowSql[size_t(slot)].IsEmpty())
-        windowSql[size_t(slot)].Set(text());
-    return windowSql[size_t(slot)];
+    return windowSql;
 }
 
 void Recordset::Impl::SetStep(int64_t from, int dir) {

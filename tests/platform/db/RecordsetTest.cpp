@@ -308,6 +308,51 @@ TEST_F(RecordsetTest, DynasetRowsReadTheSameWhateverTheMovesBetweenThem) {
     }
 }
 
+// Each row of a dynaset's window lands on its own place in the key set whatever its row id: row ids
+// far apart (a negative one, ones near the top of the range) and windows wider than the usual,
+// both ways, the rows read as a query in the same order reads them.
+TEST_F(RecordsetTest, DynasetWindowsPutEachRowInItsPlaceWhateverTheRowIds) {
+    MakeTable(*d, QStringLiteral("Lines"), {TextField(QStringLiteral("T"), 12), Field(QStringLiteral("K"), dbLong)});
+    struct Case {
+        const char* what;
+        QString rows;  // the INSERT of the rows, as (row id, T, K)
+        int readAhead; // 0: the windows grow as the walk goes on
+    };
+    const QString count = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+    const Case cases[] = {
+        {"row ids close together", count.arg(3000) + QStringLiteral("SELECT i, 't' || i, (i * 7919) % 211 FROM n"), 0},
+        {"row ids spread over the whole range",
+         count.arg(600) +
+             QStringLiteral("SELECT CASE i % 4 WHEN 0 THEN i WHEN 1 THEN -i * 1000003 WHEN 2 THEN 4611686018427387904 + i "
+                            "ELSE 1125899906842624 * i END, 't' || i, (i * 7919) % 97 FROM n"),
+         0},
+        {"a window of more rows than any other", count.arg(70000) + QStringLiteral("SELECT i, 't' || i, (i * 7919) % 1009 FROM n"),
+         70000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d->Execute(QStringLiteral("DELETE FROM \"Lines\""));
+        d->Execute(QStringLiteral("INSERT INTO \"Lines\" (\"_rid\", \"T\", \"K\") ") + c.rows);
+        std::vector<std::pair<qlonglong, QString>> want;
+        // The row ids as texts: a snapshot reads a column of integers as long integers.
+        auto all = d->OpenRecordset(
+            QStringLiteral("SELECT CAST(\"_rid\" AS TEXT), \"T\" FROM \"Lines\" ORDER BY \"K\", \"_rid\""), dbOpenSnapshot);
+        for (; !all->EOF_(); all->MoveNext())
+            want.emplace_back(all->Fields(0).Value().toLongLong(), all->Fields(1).Value().toString());
+        auto dyn = d->OpenDynaset(QStringLiteral("Lines"), {}, {}, QStringLiteral("\"K\""));
+        dyn->SetReadAhead(c.readAhead);
+        std::vector<std::pair<qlonglong, QString>> forward, backward;
+        for (dyn->MoveFirst(); !dyn->EOF_(); dyn->MoveNext())
+            forward.emplace_back(RidOf(*dyn), dyn->Fields(0).Value().toString());
+        for (dyn->MoveLast(); !dyn->BOF(); dyn->MovePrevious())
+            backward.emplace_back(RidOf(*dyn), dyn->Fields(0).Value().toString());
+        std::reverse(backward.begin(), backward.end());
+        ASSERT_EQ(forward.size(), want.size());
+        EXPECT_TRUE(forward == want);
+        EXPECT_TRUE(backward == want);
+    }
+}
+
 // After some rows a recordset reads only the fields its caller reads; a field read for the first
 // time later on, on any kind of recordset, reads its value all the same, as do the fields of an
 // index chosen afterwards.
