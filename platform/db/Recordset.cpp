@@ -152,8 +152,9 @@ void Recordset::Impl::BuildSelection() {
     loadSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(selectList, QuoteId(table.name)).toUtf8());
     keySelect.clear();
     keyAsRead.clear();
-    prevGroupSql.Clear();
-    prevBelowSql.Clear();
+    for (auto* sql : {&prevGroupSql, &prevBelowSql})
+        for (detail::Sql& text : *sql)
+            text.Clear();
     nullProbeSql.clear();
     selectSql.clear();
     windowSql.Clear();

@@ -205,8 +205,19 @@ struct Recordset::Impl final : detail::KeyWaiter {
 
     // Backward walks: the predecessor queries (the rest of the first-key group, then the lower first
     // keys) and the probe for rows that they cannot see, per index.
-    detail::Sql prevGroupSql;
-    detail::Sql prevBelowSql;
+    // [0]: the selected fields, [1]: the row ids alone (see ReadByRid).
+    std::array<detail::Sql, 2> prevGroupSql;
+    std::array<detail::Sql, 2> prevBelowSql;
+    // A batch's row ids in walk order, and which of them were read.
+    std::vector<int64_t> batchRids;
+    std::vector<char> batchGot;
+    // The last batch came in increasing row ids (see ReadsByRid).
+    bool walkInRidOrder = false;
+    // Whether a read of up to `limit` rows takes their places from the index alone and then the
+    // rows from the table in row-id order, page after page, rather than in the index's order,
+    // which jumps about the table unless the rows were added in that order: worth a second
+    // statement for the batches of a walk, not for a seek.
+    bool ReadsByRid(int limit) const { return limit > detail::kFirstBatch && !walkInRidOrder; }
     QString nullProbeSql;
     int nullProbeParams = -1; // -1: no key field can hold a Null
 
@@ -349,7 +360,10 @@ struct Recordset::Impl final : detail::KeyWaiter {
                            std::vector<Row>&& recycled = {});
     size_t QueryInto(uint32_t shape, WhereText where, const QVariantList& params, bool desc, int limit,
                      std::vector<Row>& rows, size_t n);
-    detail::Sql& SelectSql(uint32_t shape, WhereText where, int params, bool desc);
+    detail::Sql& SelectSql(uint32_t shape, WhereText where, int params, bool desc, bool ridsOnly = false);
+    // The rows whose ids `s` returns (its only column), at most `limit`, stored from rows[n] on in
+    // that order but read from the table in row-id order; the new count.
+    size_t ReadByRid(Stmt& s, int limit, std::vector<Row>& rows, size_t n);
     // The rows after (dir > 0) or before `from` in the order of the current index.
     std::vector<Row> Neighbours(const Row& from, int dir, int limit, std::vector<Row>&& recycled = {});
     // The rows whose first key field is at least `v`, in walk order.

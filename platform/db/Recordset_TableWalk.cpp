@@ -36,6 +36,17 @@ size_t LastOfBatch(size_t n, int limit) {
     return n + size_t(limit) >= size_t(detail::kFirstBatch) ? n + size_t(limit) : SIZE_MAX;
 }
 
+// Whether rows read in walk order come by nearby increasing row ids, as when they were added in
+// index order: the index's own order then reads the table page after page.
+bool InRidOrder(const std::vector<Row>& rows) {
+    if (rows.size() < 16)
+        return false;
+    size_t near = 0;
+    for (size_t j = 1; j < rows.size(); ++j)
+        near += rows[j].rid > rows[j - 1].rid && rows[j].rid - rows[j - 1].rid <= 16;
+    return near * 8 >= (rows.size() - 1) * 7;
+}
+
 // The shapes of the queries of a table walk (see Recordset::Impl::SelectSql): a kind in the low
 // bits, then its figures.
 enum Kind : uint32_t { kWhole = 1, kAfterRid, kRestOfGroup, kAboveFirst, kSeekAfter, kBand, kAtLeastFirst };
@@ -117,13 +128,14 @@ QString WhereOf(const Recordset::Impl& d, uint32_t shape) {
 
 } // namespace
 
-detail::Sql& Recordset::Impl::SelectSql(uint32_t shape, WhereText where, int params, bool desc) {
-    const uint32_t key = shape | (desc ? 1u << 31 : 0u);
+detail::Sql& Recordset::Impl::SelectSql(uint32_t shape, WhereText where, int params, bool desc, bool ridsOnly) {
+    const uint32_t key = shape | (desc ? 1u << 31 : 0u) | (ridsOnly ? 1u << 30 : 0u);
     for (auto& [k, sql] : selectSql)
         if (k == key)
             return sql;
     const QString w = where ? where(*this, shape) : QString();
-    const QString sql = QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + QuoteId(table.name) +
+    const QString sql = QStringLiteral("SELECT ") + (ridsOnly ? QStringLiteral("\"_rid\"") : selectList) +
+                        QStringLiteral(" FROM ") + QuoteId(table.name) +
                         (w.isEmpty() ? QString() : QStringLiteral(" WHERE ") + w) + OrderBy(desc) +
                         QStringLiteral(" LIMIT ?") + QString::number(params + 1);
     selectSql.emplace_back(key, detail::Sql{sql.toUtf8(), {}});
@@ -148,11 +160,51 @@ std::vector<Row> Recordset::Impl::Query(uint32_t shape, WhereText where, const Q
 size_t Recordset::Impl::QueryInto(uint32_t shape, WhereText where, const QVariantList& params, bool desc,
                                   int limit, std::vector<Row>& rows, size_t n) {
     conn->BeforeRead();
-    detail::Sql& sql = SelectSql(shape, where, int(params.size()), desc);
+    const bool byRid = ReadsByRid(limit);
+    detail::Sql& sql = SelectSql(shape, where, int(params.size()), desc, byRid);
     Stmt s = conn->Prepare(sql.text, sql.slot);
     s.BindAll(params);
     sqlite3_bind_int(s.get(), int(params.size()) + 1, limit);
-    return ReadInto(s, rows, n, LastOfBatch(n, limit));
+    return byRid ? ReadByRid(s, limit, rows, n) : ReadInto(s, rows, n, LastOfBatch(n, limit));
+}
+
+size_t Recordset::Impl::ReadByRid(Stmt& s, int limit, std::vector<Row>& rows, size_t n) {
+    batchRids.clear();
+    while (int(batchRids.size()) < limit && s.Step())
+        batchRids.push_back(sqlite3_column_int64(s.get(), 0));
+    if (batchRids.empty())
+        return n;
+    // When the batch is full the index query is still running, so the rows are read in the same
+    // read of the file as their places; a batch that reached the end of the index may miss a row
+    // another process deleted in between, which is then passed over like a deleted row.
+    const size_t count = batchRids.size();
+    if (rows.size() < n + count)
+        rows.resize(n + count);
+    batchGot.assign(count, 0);
+    {
+        detail::Sql& sql = WindowSql();
+        Stmt w = conn->Prepare(sql.text, sql.slot);
+        // The row ids outlive the statement, which is unbound when it goes out of scope.
+        sqlite3_bind_pointer(w.get(), 1, &batchRids, detail::kKeySetPointer, nullptr);
+        sqlite3_bind_int64(w.get(), 2, 0);
+        sqlite3_bind_int64(w.get(), 3, int64_t(count));
+        const int placeColumn = int(smallFields.size()) + 1;
+        while (w.Step()) {
+            const auto place = size_t(sqlite3_column_int64(w.get(), placeColumn));
+            ReadRow(w.get(), rows[n + place]);
+            batchGot[place] = 1;
+        }
+    }
+    size_t m = n;
+    for (size_t j = 0; j < count; ++j)
+        if (batchGot[j]) {
+            if (m != n + j)
+                swap(rows[m], rows[n + j]);
+            ++m;
+        }
+    if (int(count) == limit && m > n && keysFetched && LastOfBatch(n, limit) != SIZE_MAX)
+        FetchKey(rows[m - 1], false);
+    return m;
 }
 
 std::vector<Row> Recordset::Impl::AtLeastFirst(const QVariant& v, int limit) {
@@ -208,7 +260,7 @@ std::vector<Row> Recordset::Impl::Neighbours(const Row& from, int dir, int limit
 }
 
 void Recordset::Impl::PrepareBackward() {
-    if (!prevGroupSql.IsEmpty())
+    if (!prevGroupSql[0].IsEmpty())
         return;
     const size_t k = keyCols.size();
     nullProbeParams = -1;
@@ -216,13 +268,16 @@ void Recordset::Impl::PrepareBackward() {
         return;
     const QString first = KeyName(*this, 0);
     const QString group = first + QStringLiteral(" = ?1 AND ") + RowCompare(*this, 1, k, true, "<", 2);
-    prevGroupSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ?%5")
-                         .arg(selectList, QuoteId(table.name), group, OrderBy(true))
-                         .arg(k + 2)
-                         .toUtf8());
-    prevBelowSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE %3 < ?1%4 LIMIT ?2")
-                         .arg(selectList, QuoteId(table.name), first, OrderBy(true))
-                         .toUtf8());
+    for (int ridsOnly = 0; ridsOnly < 2; ++ridsOnly) {
+        const QString list = ridsOnly ? QStringLiteral("\"_rid\"") : selectList;
+        prevGroupSql[size_t(ridsOnly)].Set(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ?%5")
+                                               .arg(list, QuoteId(table.name), group, OrderBy(true))
+                                               .arg(k + 2)
+                                               .toUtf8());
+        prevBelowSql[size_t(ridsOnly)].Set(QStringLiteral("SELECT %1 FROM %2 WHERE %3 < ?1%4 LIMIT ?2")
+                                               .arg(list, QuoteId(table.name), first, OrderBy(true))
+                                               .toUtf8());
+    }
     // A row whose j-th key is Null while the keys before it equal the current ones sorts
     // before the current row, yet the row-value comparison cannot see it: one indexed probe
     // per such group tells whether the plain query suffices.
@@ -261,20 +316,23 @@ std::vector<Row> Recordset::Impl::Predecessors(const Row& from, int limit, std::
     std::vector<Row> rows = std::move(recycled);
     size_t n = 0;
     const size_t k = keyCols.size();
+    const bool byRid = ReadsByRid(limit);
     {
         conn->BeforeRead();
-        Stmt s = conn->Prepare(prevGroupSql.text, prevGroupSql.slot);
+        detail::Sql& sql = prevGroupSql[byRid ? 1 : 0];
+        Stmt s = conn->Prepare(sql.text, sql.slot);
         for (size_t j = 0; j < k; ++j)
             s.Bind(int(j) + 1, KeyOf(from)[j]);
         s.Bind(int(k) + 1, QVariant(qlonglong(from.rid)));
         s.Bind(int(k) + 2, QVariant(limit));
-        n = ReadInto(s, rows, n, LastOfBatch(n, limit));
+        n = byRid ? ReadByRid(s, limit, rows, n) : ReadInto(s, rows, n, LastOfBatch(n, limit));
     }
     if (int(n) < limit) {
-        Stmt s = conn->Prepare(prevBelowSql.text, prevBelowSql.slot);
+        detail::Sql& sql = prevBelowSql[byRid ? 1 : 0];
+        Stmt s = conn->Prepare(sql.text, sql.slot);
         s.Bind(1, KeyOf(from)[0]);
         s.Bind(2, QVariant(limit - int(n)));
-        n = ReadInto(s, rows, n, LastOfBatch(n, limit - int(n)));
+        n = byRid ? ReadByRid(s, limit - int(n), rows, n) : ReadInto(s, rows, n, LastOfBatch(n, limit - int(n)));
     }
     rows.resize(n);
     return rows;
@@ -299,6 +357,7 @@ void Recordset::Impl::TableEnd(int dir) {
         ahead.clear();
         return;
     }
+    walkInRidOrder = InRidOrder(rows);
     SetAhead(std::move(rows), dir, 0);
     LandOnAhead();
 }
@@ -335,6 +394,7 @@ void Recordset::Impl::TableStep(int dir) {
         (dir > 0 ? eof : bof) = true;
         return;
     }
+    walkInRidOrder = InRidOrder(rows);
     SetAhead(std::move(rows), dir, 0);
     LandOnAhead();
 }

@@ -380,7 +380,10 @@ TEST_F(CursorTest, BookmarksSurviveKeyShiftsAndReopening) {
 // another connection deletes and re-keys rows inside the batch being served, the current row
 // among them: every move lands on the first row after the current one's place as it was read,
 // as a model of the index says.
-class LongWalkTest : public DbTest {
+// Run with the lines dealt to the tasks in turn, so that the index order is not the storage order
+// (true), and with each task's lines added together, so that it is (false): a walk reads the
+// table differently in the two cases.
+class LongWalkTest : public DbTest, public ::testing::WithParamInterface<bool> {
 protected:
     using Place = std::tuple<QString, int, qlonglong>; // task, line, row id: the index order
     static constexpr int kTasks = 120;
@@ -400,10 +403,11 @@ protected:
         ws->BeginTrans();
         qlonglong rid = 0;
         for (int i = 0; i < kTasks * kLines; ++i) {
-            // Lines are dealt to the tasks in turn, so that the index order is not the storage order.
+            const int task = GetParam() ? i % kTasks : i / kLines;
+            const int line = GetParam() ? i / kTasks : i % kLines;
             d->Execute(QStringLiteral("INSERT INTO \"Lines\" (\"Task\", \"Line\", \"Price\") VALUES (?1, ?2, ?3)"),
-                       {Task(i % kTasks), i / kTasks, i * 0.5});
-            model.insert({Task(i % kTasks), i / kTasks, ++rid});
+                       {Task(task), line, i * 0.5});
+            model.insert({Task(task), line, ++rid});
         }
         ws->CommitTrans();
     }
@@ -418,7 +422,7 @@ protected:
     }
 };
 
-TEST_F(LongWalkTest, RowsChangedByAnotherConnectionInsideALongBatchAreMetWhereTheModelSays) {
+TEST_P(LongWalkTest, RowsChangedByAnotherConnectionInsideALongBatchAreMetWhereTheModelSays) {
     d->Close();
     d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(PathOf(QStringLiteral("test.dev")));
     auto other = DBEngine().CreateWorkspace(QStringLiteral("#Workspace001#"));
@@ -509,7 +513,7 @@ TEST_F(LongWalkTest, RowsChangedByAnotherConnectionInsideALongBatchAreMetWhereTh
 // it are gone when the walk needs the current row's key, which was not read with the row: the
 // walk goes on at the first row still there, as the model says, even when every row of the batch
 // after the current one is gone.
-TEST_F(LongWalkTest, RowsDeletedByAnotherProgramBeforeTheWalkNeededTheirKeysArePassedOver) {
+TEST_P(LongWalkTest, RowsDeletedByAnotherProgramBeforeTheWalkNeededTheirKeysArePassedOver) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(PathOf(QStringLiteral("test.dev")).toUtf8().constData(), &other), SQLITE_OK);
     ASSERT_EQ(detail::RegisterFunctions(other), SQLITE_OK);
@@ -559,7 +563,7 @@ TEST_F(LongWalkTest, RowsDeletedByAnotherProgramBeforeTheWalkNeededTheirKeysAreP
 // A walk inside a transaction lands on a row that the transaction moved; the transaction is rolled
 // back before the walk goes on, and the row with it. The walk goes on from the row's place as it
 // was read, not from the place the rollback gave back to it.
-TEST_F(LongWalkTest, AWalkGoesOnFromWhereItReadARowThatARollbackMovesBack) {
+TEST_P(LongWalkTest, AWalkGoesOnFromWhereItReadARowThatARollbackMovesBack) {
     auto ws = DBEngine().DefaultWorkspace();
     const Place moved = *std::next(model.begin(), 5010); // a row of an early task
     const Place after = *model.lower_bound({Task(61), 0, 0}); // the first row after its new place
@@ -578,5 +582,8 @@ TEST_F(LongWalkTest, AWalkGoesOnFromWhereItReadARowThatARollbackMovesBack) {
     ASSERT_FALSE(rs->EOF_());
     EXPECT_EQ(RidOf(*rs), std::get<2>(after));
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LongWalkTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Dealt" : "InOrder"; });
 
 } // namespace
