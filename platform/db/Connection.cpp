@@ -243,9 +243,10 @@ void EveryFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const int64_t n = std::max<int64_t>(1, sqlite3_value_int64(argv[0]));
     sqlite3_result_int(ctx, (*seen)++ % n == 0 ? 1 : 0);
 }
+// Never destroyed: a recordset that outlives the statics at the program's end still leaves it.
 std::map<std::pair<dev_t, ino_t>, std::vector<KeyWaiter*>>& KeyWaitersPerFile() {
-    static std::map<std::pair<dev_t, ino_t>, std::vector<KeyWaiter*>> m;
-    return m;
+    static auto* m = new std::map<std::pair<dev_t, ino_t>, std::vector<KeyWaiter*>>;
+    return *m;
 }
 std::map<std::pair<dev_t, ino_t>, uint64_t>& RowSetsPerFile() {
     static std::map<std::pair<dev_t, ino_t>, uint64_t> m;

@@ -358,7 +358,10 @@ void Recordset::Impl::RowChanging(const char* name, int64_t rid, sqlite3* db, bo
     if (pos != Pos::On || cur.keyReady || cur.rid != rid || !keysFetched || qstricmp(tableUtf8.constData(), name) != 0)
         return;
     if (!sameFile) {
-        SettleKey();
+        // A write through an attachment never changes the main file of its own connection; the
+        // other connections read their own file, which may be the attached one.
+        if (conn && conn->Handle() != db)
+            SettleKey();
         return;
     }
     // The values before the write are the ones the row was read with: no other write of this
