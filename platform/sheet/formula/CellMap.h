@@ -120,6 +120,24 @@ public:
     }
     V& operator[](const CellKey& k) { return *try_emplace(k).first; }
 
+    // Appends `n` entries, of the keys keyOf(0) to keyOf(n - 1), none of which is in the map and
+    // each named once, their values made empty; the position of the first, the others following.
+    // Positions hold until the next erasure.
+    template <typename KeyOf> size_t AppendNew(size_t n, KeyOf keyOf) {
+        const size_t first = entries_.size();
+        entries_.reserve(first + n);
+        for (size_t i = 0; i < n; ++i)
+            entries_.emplace_back(keyOf(i), V{});
+        if (entries_.size() * 2 > table_.size()) {
+            Rehash(entries_.size() * 2);
+            return first;
+        }
+        for (size_t at = first; at < entries_.size(); ++at)
+            Place(at);
+        return first;
+    }
+    V& ValueAt(size_t position) { return entries_[position].second; }
+
     // Takes the entry of `k` out, its value given back; nothing when there is none.
     std::optional<V> take(const CellKey& k) {
         const size_t slot = SlotOf(k);
@@ -185,13 +203,16 @@ private:
             capacity <<= 1;
         table_.assign(capacity, 0);
         mask_ = capacity - 1;
-        for (size_t at = 0; at < entries_.size(); ++at) {
-            const uint64_t h = SpreadCellHash(entries_[at].first);
-            size_t i = size_t(h) & mask_;
-            while (table_[i] != 0)
-                i = (i + 1) & mask_;
-            table_[i] = Slot(at, h);
-        }
+        for (size_t at = 0; at < entries_.size(); ++at)
+            Place(at);
+    }
+    // Gives the entry at `at` its slot, its key known to be nowhere else.
+    void Place(size_t at) {
+        const uint64_t h = SpreadCellHash(entries_[at].first);
+        size_t i = size_t(h) & mask_;
+        while (table_[i] != 0)
+            i = (i + 1) & mask_;
+        table_[i] = Slot(at, h);
     }
 
     std::vector<value_type> entries_;

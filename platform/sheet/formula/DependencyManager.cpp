@@ -118,9 +118,17 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
         return;
     ++version_;
     const size_t n = formulas.size();
-    std::vector<Entry> made(n);
-    ForEachInParallel(n, 4096, 512,
-                      [&](size_t i) { made[i] = MakeEntry(formulas[i].first, *formulas[i].second, access); });
+    // Each entry is made in its place, on several cores; a failure leaves none of them.
+    const size_t first = entries_.AppendNew(n, [&](size_t i) { return formulas[i].first; });
+    try {
+        ForEachInParallel(n, 4096, 512, [&](size_t i) {
+            entries_.ValueAt(first + i) = MakeEntry(formulas[i].first, *formulas[i].second, access);
+        });
+    } catch (...) {
+        for (size_t i = n; i-- > 0;)
+            entries_.erase(formulas[i].first);
+        throw;
+    }
     // The index by position is filled beside the others, which it shares nothing with, on a core
     // of its own when the formulas are many. In the workbook's order, mostly its own, most
     // inserts land at its end.
@@ -139,18 +147,17 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
     else
         place();
     size_t reads = 0;
-    for (const Entry& e : made)
-        reads += e.cells.size();
+    for (size_t i = 0; i < n; ++i)
+        reads += entries_.ValueAt(first + i).cells.size();
     cellReaders_.reserve(cellReaders_.size() + reads);
-    entries_.reserve(entries_.size() + n);
     // In the order of the formulas, as one Link after the other: later walks of the index in the
     // order of the sheet find its records in the order they were made.
     for (size_t i = 0; i < n; ++i) {
         const CellKey& cell = formulas[i].first;
-        for (const CellKey& k : made[i].cells)
+        const Entry& e = entries_.ValueAt(first + i);
+        for (const CellKey& k : e.cells)
             cellReaders_[k].push_back(cell);
-        LinkAreasAndNames(cell, made[i]);
-        *entries_.try_emplace(cell).first = std::move(made[i]);
+        LinkAreasAndNames(cell, e);
     }
     if (placing.joinable())
         placing.join();
