@@ -64,6 +64,18 @@ TEST(CellMapTest, AnswersAsAnOrderedMapThroughCrowdedInsertsAndErasures) {
                 map.clear();
                 model.clear();
             }
+            if (step % 100 == 9) {
+                // Many new keys at once, as a whole book is registered: into room already there
+                // or into a table that grows for them.
+                const int n = step % 300 == 9 ? 400 : 5;
+                const size_t first = map.AppendNew(size_t(n), [&](size_t i) {
+                    return CellKey{9, step, int(i) + 1};
+                });
+                for (int i = 0; i < n; ++i) {
+                    map.ValueAt(first + size_t(i)) = -i;
+                    model[CellKey{9, step, i + 1}] = -i;
+                }
+            }
             ASSERT_EQ(map.size(), model.size()) << step;
             const int* found = map.find(k);
             ASSERT_EQ(found != nullptr, model.count(k) != 0) << step;
