@@ -17,16 +17,22 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <fcntl.h>
-#include <future>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
+#include <zlib.h>
 
 // The library calls its archive type `struct zip`, which collides with this layer's namespace; the
 // type takes another name in this file only (the library's C functions do not see struct names).
@@ -264,16 +270,211 @@ private:
     ArchivePtr archive_;
 };
 
-// The two buffers a read fills by turns, the caller's: a chunk handed on stays as it is while the
-// next one is read, and the buffers outlive whatever still works on the last (a read that fails
-// half-way included).
-using ChunkBuffers = std::array<QByteArray, 2>;
+// Chunks handed from the reading thread to the works on them, each work on a thread of its own
+// taking the chunks in their order, through a few buffers that go round: what is done with a
+// chunk (its checksum, its write) runs while the next ones are inflated, and the works side by
+// side. A buffer is filled again once every work is done with it. An item of one chunk is worked
+// on where it is read. A failure of a work comes back to the reading thread at its next call; the
+// end waits for the chunks under way.
+class ChunkPipe {
+public:
+    using Work = std::function<void(const char*, int64_t)>;
 
-// Reads one item through to its end, so that the library checks its data against its checksum,
-// handing each chunk to `sink`. `done` and `total` give the share of the whole job for progress.
-template <typename Sink>
+    ChunkPipe(int64_t itemSize, std::vector<Work> works)
+        : works_(std::move(works)), worked_(works_.size(), 0) {
+        const bool threads = itemSize > ChunkSize;
+        for (size_t i = 0; i < (threads ? kBuffers : 1); ++i)
+            buffers_[i] = QByteArray(qsizetype(ChunkSize), Qt::Uninitialized);
+        try {
+            if (threads)
+                for (size_t w = 0; w < works_.size(); ++w)
+                    threads_.emplace_back([this, w] { Run(w); });
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+    ~ChunkPipe() { Stop(); }
+    ChunkPipe(const ChunkPipe&) = delete;
+    ChunkPipe& operator=(const ChunkPipe&) = delete;
+
+    // The buffer to fill next, ChunkSize bytes, once every work on what it held is done.
+    char* Next() {
+        if (threads_.empty())
+            return buffers_[0].data();
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return handed_ - Slowest() < kBuffers || failed_; });
+        if (failed_)
+            std::rethrow_exception(failed_);
+        return buffers_[handed_ % kBuffers].data();
+    }
+    // The buffer of Next() holds `n` bytes, to be worked on.
+    void Hand(int64_t n) {
+        if (threads_.empty()) {
+            for (const Work& work : works_)
+                work(buffers_[0].constData(), n);
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            sizes_[handed_ % kBuffers] = n;
+            ++handed_;
+        }
+        changed_.notify_all();
+    }
+    // Waits until every chunk handed has been worked on.
+    void Finish() {
+        if (threads_.empty())
+            return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return Slowest() == handed_ || failed_; });
+        if (failed_)
+            std::rethrow_exception(failed_);
+    }
+
+private:
+    static constexpr size_t kBuffers = 4;
+
+    void Stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+    size_t Slowest() const { return *std::min_element(worked_.begin(), worked_.end()); }
+
+    void Run(size_t w) {
+        for (;;) {
+            size_t at;
+            int64_t n;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return worked_[w] < handed_ || stop_ || failed_; });
+                // Stopped before the end only when the reading failed: what is left goes unread.
+                if (worked_[w] == handed_ || failed_ || stop_)
+                    return;
+                at = worked_[w] % kBuffers;
+                n = sizes_[at];
+            }
+            try {
+                works_[w](buffers_[at].constData(), n);
+            } catch (...) {
+                {
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    if (!failed_)
+                        failed_ = std::current_exception();
+                }
+                changed_.notify_all();
+                return;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                ++worked_[w];
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::vector<Work> works_;
+    std::array<QByteArray, kBuffers> buffers_;
+    std::array<int64_t, kBuffers> sizes_{};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t handed_ = 0;
+    std::vector<size_t> worked_; // by work
+    bool stop_ = false;
+    std::exception_ptr failed_;
+    std::vector<std::thread> threads_; // last: they start once the rest is in place
+};
+
+// The item's bytes as they come out of the archive. A deflated item is read as stored and inflated
+// here, its checksum left to the caller, so that it can be worked out on another thread than the
+// inflating, the longer half of a read; any other item goes through the library, which checks the
+// checksum itself.
+class ItemStream {
+public:
+    ItemStream(const Reader& reader, const Item& item) : item_(item) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(reader.get(), static_cast<zip_uint64_t>(item.index), 0, &st) != 0)
+            Fail(UnzipCodeFor(zip_get_error(reader.get())), item.name);
+        const zip_uint64_t needed = ZIP_STAT_COMP_METHOD | ZIP_STAT_SIZE | ZIP_STAT_CRC;
+        raw_ = (st.valid & needed) == needed && st.comp_method == ZIP_CM_DEFLATE &&
+               inflateInit2(&zs_, -MAX_WBITS) == Z_OK;
+        file_.reset(zip_fopen_index(reader.get(), static_cast<zip_uint64_t>(item.index),
+                                    raw_ ? ZIP_FL_COMPRESSED : 0));
+        if (!file_)
+            Fail(UnzipCodeFor(zip_get_error(reader.get())), item.name);
+        if (raw_)
+            input_ = QByteArray(qsizetype(kInput), Qt::Uninitialized);
+    }
+    ~ItemStream() {
+        if (raw_)
+            inflateEnd(&zs_);
+    }
+    ItemStream(const ItemStream&) = delete;
+    ItemStream& operator=(const ItemStream&) = delete;
+
+    // Whether the caller must check the bytes against the item's checksum.
+    bool LeavesChecksumToCaller() const { return raw_; }
+
+    // Fills `to` with up to `capacity` bytes, as many as there are; 0 at the end.
+    int64_t Read(char* to, int64_t capacity) {
+        if (!raw_) {
+            const zip_int64_t n = zip_fread(file_.get(), to, static_cast<zip_uint64_t>(capacity));
+            if (n < 0)
+                Fail(UnzipCodeFor(zip_file_get_error(file_.get())), item_.name);
+            return n;
+        }
+        zs_.next_out = reinterpret_cast<Bytef*>(to);
+        zs_.avail_out = uInt(capacity);
+        while (zs_.avail_out > 0 && !ended_) {
+            if (zs_.avail_in == 0) {
+                const zip_int64_t n = zip_fread(file_.get(), input_.data(), zip_uint64_t(input_.size()));
+                if (n < 0)
+                    Fail(UnzipCodeFor(zip_file_get_error(file_.get())), item_.name);
+                if (n == 0)
+                    Fail(UnzipResult::UnexpectedEnd, item_.name); // stored data ends inside the stream
+                zs_.next_in = reinterpret_cast<Bytef*>(input_.data());
+                zs_.avail_in = uInt(n);
+            }
+            const int rc = inflate(&zs_, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END)
+                ended_ = true;
+            else if (rc == Z_MEM_ERROR)
+                Fail(UnzipResult::NoMemory, item_.name);
+            else if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs_.avail_in == 0))
+                Fail(UnzipResult::CrcError, item_.name);
+        }
+        const int64_t n = capacity - int64_t(zs_.avail_out);
+        given_ += n;
+        // More or fewer bytes than the directory says is damaged data, as the library has it.
+        if (given_ > item_.size || (ended_ && n == 0 && given_ != item_.size))
+            Fail(UnzipResult::CrcError, item_.name);
+        return n;
+    }
+
+private:
+    static constexpr int64_t kInput = 64 * 1024;
+    const Item& item_;
+    FilePtr file_;
+    bool raw_ = false;
+    z_stream zs_{};
+    QByteArray input_;
+    bool ended_ = false;
+    int64_t given_ = 0;
+};
+
+// Reads one item through to its end, checking its data against its checksum, and hands each chunk
+// to `sink`, one chunk after the other in their order, on a thread of its own when the item is of
+// several chunks: what the sink touches must be left alone by the caller until this returns. `done` and `total` give the
+// share of the whole job for progress.
 void ReadItem(const Reader& reader, const Item& item, Reporter& reporter, const QString& status,
-              int64_t& done, int64_t total, ChunkBuffers& buffers, Sink&& sink) {
+              int64_t& done, int64_t total, const ChunkPipe::Work& sink) {
     if (item.encrypted)
         Fail(UnzipResult::Encrypted, item.name);
     auto percentOf = [total](int64_t bytes) {
@@ -281,24 +482,28 @@ void ReadItem(const Reader& reader, const Item& item, Reporter& reporter, const 
     };
     if (!reporter.Report(status, percentOf(done)))
         Fail(UnzipResult::Interrupted);
-    FilePtr file(zip_fopen_index(reader.get(), static_cast<zip_uint64_t>(item.index), 0));
-    if (!file)
-        Fail(UnzipCodeFor(zip_get_error(reader.get())), item.name);
-    for (QByteArray& buffer : buffers)
-        if (buffer.size() != ChunkSize)
-            buffer = QByteArray(ChunkSize, Qt::Uninitialized);
-    for (size_t turn = 0;; turn ^= 1) {
-        QByteArray& buffer = buffers[turn];
-        const zip_int64_t n = zip_fread(file.get(), buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
-        if (n < 0)
-            Fail(UnzipCodeFor(zip_file_get_error(file.get())), item.name);
+    ItemStream stream(reader, item);
+    const bool check = stream.LeavesChecksumToCaller();
+    uLong crc = crc32_z(0L, nullptr, 0);
+    std::vector<ChunkPipe::Work> works{sink};
+    if (check)
+        works.emplace_back([&crc](const char* data, int64_t n) {
+            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), z_size_t(n));
+        });
+    ChunkPipe pipe(item.size, std::move(works));
+    for (;;) {
+        char* buffer = pipe.Next();
+        const int64_t n = stream.Read(buffer, ChunkSize);
         if (n == 0)
             break;
-        sink(buffer.constData(), n);
+        pipe.Hand(n);
         done += n;
         if (!reporter.Report(status, percentOf(done)))
             Fail(UnzipResult::Interrupted);
     }
+    pipe.Finish();
+    if (check && uint32_t(crc) != item.crc)
+        Fail(UnzipResult::CrcError, item.name);
 }
 
 // Writes the item under a temporary name beside the target and gives it the target's name only
@@ -316,23 +521,19 @@ void ExtractTo(const Reader& reader, const Item& item, const QString& target, Re
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         Fail(UnzipResult::CannotCreateFile, target);
     const QString status = QStringLiteral("Décompression de %1...").arg(item.name);
-    // Each chunk is written on another thread while the next one is inflated: a working file runs
-    // to tens of megabytes. The file is used by one thread at a time, every write waited for
-    // before the next, and before anything else touches the file.
-    ChunkBuffers buffers;
-    std::future<bool> writing; // gone before the buffers: its end waits for the write
-    const auto written = [&] {
-        if (writing.valid() && !writing.get()) {
+    // A working file runs to tens of megabytes: each chunk is written while the next is inflated.
+    int64_t written = 0;
+    ReadItem(reader, item, reporter, status, done, total, [&](const char* data, int64_t n) {
+        if (out.write(data, n) != n) {
             const bool full = out.error() == QFileDevice::ResourceError;
             out.cancelWriting();
             Fail(full ? UnzipResult::DiskFull : UnzipResult::CannotCreateFile, target);
         }
-    };
-    ReadItem(reader, item, reporter, status, done, total, buffers, [&](const char* data, int64_t n) {
-        written();
-        writing = std::async(std::launch::async, [&out, data, n] { return out.write(data, n) == n; });
+        // The commit syncs the file to the disk: each chunk is sent on as soon as it is written,
+        // so that the commit waits for the last ones only.
+        ::sync_file_range(out.handle(), written, n, SYNC_FILE_RANGE_WRITE);
+        written += n;
     });
-    written();
     WhileFree(target, UnzipResult::CannotCreateFile, [&] {
         if (!out.commit())
             Fail(out.error() == QFileDevice::ResourceError ? UnzipResult::DiskFull
@@ -990,9 +1191,8 @@ void TestNative(const QString& archive, int index, const Progress& progress) {
     Reporter reporter(progress);
     int64_t done = 0;
     int64_t read = 0;
-    ChunkBuffers buffers;
     ReadItem(reader, item, reporter, QStringLiteral("Vérification de %1...").arg(item.name), done, item.size,
-             buffers, [&read](const char*, int64_t n) { read += n; });
+             [&read](const char*, int64_t n) { read += n; });
     if (read != item.size)
         Fail(UnzipResult::UnexpectedEnd, item.name);
 }
@@ -1069,9 +1269,8 @@ void TestAgainstSourceNative(const QString& archive, int index, const QString& s
     // Stored, another method, or nothing to map: the library inflates and checks the checksum, and
     // each chunk is compared with the file.
     QByteArray chunk;
-    ChunkBuffers buffers;
-    ReadItem(reader, item, reporter, status, done, size, buffers, [&](const char* bytes, int64_t n) {
-        const int64_t at = done;
+    int64_t at = 0; // the sink's own count: `done` belongs to the reading thread
+    ReadItem(reader, item, reporter, status, done, size, [&](const char* bytes, int64_t n) {
         bool same = at + n <= size;
         if (same && data) {
             same = std::memcmp(bytes, data + at, size_t(n)) == 0;
@@ -1082,6 +1281,7 @@ void TestAgainstSourceNative(const QString& archive, int index, const QString& s
         }
         if (!same)
             Fail(UnzipResult::CrcError, item.name);
+        at += n;
     });
     if (done != size)
         Fail(UnzipResult::UnexpectedEnd, item.name);

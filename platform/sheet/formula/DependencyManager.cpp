@@ -27,12 +27,19 @@ void ExpandName(const QString& name, int hostSheet, const CellAccess& access, st
         ExpandName(n, hostSheet, access, out, depth + 1);
 }
 
-template <typename V, typename T> void EraseOne(V& v, const T& x) {
-    auto it = std::find(v.begin(), v.end(), x);
-    if (it != v.end()) {
-        *it = v.back();
-        v.pop_back();
-    }
+// The list of `k` in either kind of map of readers, or null.
+template <typename K, typename V, typename H> V* ListOf(std::unordered_map<K, V, H>& readers, const K& k) {
+    auto it = readers.find(k);
+    return it == readers.end() ? nullptr : &it->second;
+}
+template <typename V> V* ListOf(CellMap<V>& readers, const CellKey& k) {
+    return readers.find(k);
+}
+template <typename T, typename Gone> void EraseIf(std::vector<T>& list, Gone gone) {
+    std::erase_if(list, gone);
+}
+template <typename List, typename Gone> void EraseIf(List& list, Gone gone) {
+    list.EraseIf(gone);
 }
 
 // Filters each listed reader list once, however many of its readers leave, and drops the lists
@@ -42,20 +49,24 @@ void PruneReaders(Map& readers, std::vector<Key>& keys, Less less, Gone gone) {
     std::sort(keys.begin(), keys.end(), less);
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     for (const Key& k : keys) {
-        auto it = readers.find(k);
-        if (it == readers.end())
+        auto* list = ListOf(readers, k);
+        if (!list)
             continue;
-        std::erase_if(it->second, gone);
-        if (it->second.empty())
-            readers.erase(it);
+        EraseIf(*list, gone);
+        if (list->empty())
+            readers.erase(k);
     }
 }
 
 } // namespace
 
 void DependencyManager::Add(const CellKey& cell, const Formula& formula, const CellAccess& access) {
-    Remove(cell);
-    AddNew(cell, formula, access);
+    Entry e = MakeEntry(cell, formula, access);
+    // A formula replaced keeps its entry and its place in the index by position: only what it
+    // reads changes.
+    if (const Entry* old = entries_.find(cell))
+        Unregister(cell, *old);
+    Link(cell, std::move(e));
 }
 
 DependencyManager::Entry DependencyManager::MakeEntry(const CellKey& cell, const Formula& formula,
@@ -66,7 +77,6 @@ DependencyManager::Entry DependencyManager::MakeEntry(const CellKey& cell, const
         e.names.push_back(n.toUpper());
         ExpandName(n, cell.sheet, access, areas, 0);
     }
-    e.cells.reserve(areas.size());
     for (const Area& a : areas) {
         if (a.rect.row1 == a.rect.row2 && a.rect.col1 == a.rect.col2)
             e.cells.push_back(CellKey{a.sheet, a.rect.row1, a.rect.col1});
@@ -96,7 +106,9 @@ void DependencyManager::Link(const CellKey& cell, Entry&& e) {
     for (const CellKey& k : e.cells)
         cellReaders_[k].push_back(cell);
     LinkAreasAndNames(cell, e);
-    if (entries_.insert_or_assign(cell, std::move(e)).second)
+    const auto [entry, made] = entries_.try_emplace(cell);
+    *entry = std::move(e);
+    if (made)
         placed_.insert(cell);
 }
 
@@ -106,9 +118,17 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
         return;
     ++version_;
     const size_t n = formulas.size();
-    std::vector<Entry> made(n);
-    ForEachInParallel(n, 4096, 512,
-                      [&](size_t i) { made[i] = MakeEntry(formulas[i].first, *formulas[i].second, access); });
+    // Each entry is made in its place, on several cores; a failure leaves none of them.
+    const size_t first = entries_.AppendNew(n, [&](size_t i) { return formulas[i].first; });
+    try {
+        ForEachInParallel(n, 4096, 512, [&](size_t i) {
+            entries_.ValueAt(first + i) = MakeEntry(formulas[i].first, *formulas[i].second, access);
+        });
+    } catch (...) {
+        for (size_t i = n; i-- > 0;)
+            entries_.erase(formulas[i].first);
+        throw;
+    }
     // The index by position is filled beside the others, which it shares nothing with, on a core
     // of its own when the formulas are many. In the workbook's order, mostly its own, most
     // inserts land at its end.
@@ -127,18 +147,17 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
     else
         place();
     size_t reads = 0;
-    for (const Entry& e : made)
-        reads += e.cells.size();
+    for (size_t i = 0; i < n; ++i)
+        reads += entries_.ValueAt(first + i).cells.size();
     cellReaders_.reserve(cellReaders_.size() + reads);
-    entries_.reserve(entries_.size() + n);
     // In the order of the formulas, as one Link after the other: later walks of the index in the
     // order of the sheet find its records in the order they were made.
     for (size_t i = 0; i < n; ++i) {
         const CellKey& cell = formulas[i].first;
-        for (const CellKey& k : made[i].cells)
+        const Entry& e = entries_.ValueAt(first + i);
+        for (const CellKey& k : e.cells)
             cellReaders_[k].push_back(cell);
-        LinkAreasAndNames(cell, made[i]);
-        entries_.emplace(cell, std::move(made[i]));
+        LinkAreasAndNames(cell, e);
     }
     if (placing.joinable())
         placing.join();
@@ -148,11 +167,10 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
 
 void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
     for (const CellKey& k : e.cells) {
-        auto it = cellReaders_.find(k);
-        if (it != cellReaders_.end()) {
-            EraseOne(it->second, cell);
-            if (it->second.empty())
-                cellReaders_.erase(it);
+        if (CellList* readers = cellReaders_.find(k)) {
+            readers->EraseOne(cell);
+            if (readers->empty())
+                cellReaders_.erase(k);
         }
     }
     for (const Area& a : e.areas) {
@@ -185,12 +203,12 @@ void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
 }
 
 void DependencyManager::Remove(const CellKey& cell) {
-    auto it = entries_.find(cell);
-    if (it == entries_.end())
+    const Entry* e = entries_.find(cell);
+    if (!e)
         return;
     ++version_;
-    Unregister(cell, it->second);
-    entries_.erase(it);
+    Unregister(cell, *e);
+    entries_.erase(cell);
     placed_.erase(cell);
 }
 
@@ -201,11 +219,11 @@ DependencyManager::Extract(const std::vector<CellKey>& cells) {
     std::vector<CellKey> read;
     std::vector<BucketKey> buckets;
     for (const CellKey& cell : cells) {
-        auto node = entries_.extract(cell);
-        if (node.empty())
+        std::optional<Entry> taken = entries_.take(cell);
+        if (!taken)
             continue;
         placed_.erase(cell);
-        Entry& e = node.mapped();
+        Entry& e = *taken;
         read.insert(read.end(), e.cells.begin(), e.cells.end());
         for (const Area& a : e.areas) {
             for (int c = a.rect.col1; c <= a.rect.col2; ++c) {
@@ -224,7 +242,7 @@ DependencyManager::Extract(const std::vector<CellKey>& cells) {
         out.emplace_back(cell, std::move(e));
     }
     // Every reader listed has an entry, so the readers without one now are those taken out.
-    auto gone = [&](const CellKey& reader) { return entries_.count(reader) == 0; };
+    auto gone = [&](const CellKey& reader) { return !entries_.contains(reader); };
     auto byKey = [](const CellKey& x, const CellKey& y) {
         return std::tie(x.sheet, x.col, x.row) < std::tie(y.sheet, y.col, y.row);
     };
@@ -301,8 +319,8 @@ std::vector<CellKey> DependencyManager::Cells() const {
 }
 
 void DependencyManager::DependentsOf(const CellKey& cell, std::vector<CellKey>& out) const {
-    if (auto it = cellReaders_.find(cell); it != cellReaders_.end())
-        out.insert(out.end(), it->second.begin(), it->second.end());
+    if (const CellList* readers = cellReaders_.find(cell))
+        out.insert(out.end(), readers->begin(), readers->end());
     if (auto it = areaReaders_.find(BucketKey{cell.sheet, cell.col, (cell.row - 1) / kRowBlock});
         it != areaReaders_.end()) {
         for (const AreaReader& r : it->second) {
@@ -331,7 +349,7 @@ std::vector<CellKey> DependencyManager::CellsIn(const Area& area) const {
         for (int row = r.row1; row <= r.row2; ++row) {
             for (int col = r.col1; col <= r.col2; ++col) {
                 const CellKey k{area.sheet, row, col};
-                if (entries_.count(k))
+                if (entries_.contains(k))
                     out.push_back(k);
             }
         }
@@ -350,8 +368,8 @@ void DependencyManager::DependentsOfArea(const Area& area, std::vector<CellKey>&
     if (CellCount(r) <= static_cast<long long>(cellReaders_.size())) {
         for (int row = r.row1; row <= r.row2; ++row) {
             for (int col = r.col1; col <= r.col2; ++col) {
-                if (auto it = cellReaders_.find(CellKey{area.sheet, row, col}); it != cellReaders_.end())
-                    out.insert(out.end(), it->second.begin(), it->second.end());
+                if (const CellList* readers = cellReaders_.find(CellKey{area.sheet, row, col}))
+                    out.insert(out.end(), readers->begin(), readers->end());
             }
         }
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/sheet/formula/CellAccess.h"
+#include "platform/sheet/formula/CellMap.h"
 #include "platform/sheet/formula/Formula.h"
 #include "platform/sheet/formula/Reference.h"
 #include <QHash>
@@ -46,7 +47,7 @@ public:
     // Changes whenever a registration changes: what was derived from the index (an evaluation
     // order) holds while it stays the same.
     uint64_t Version() const { return version_; }
-    bool Contains(const CellKey& cell) const { return entries_.count(cell) != 0; }
+    bool Contains(const CellKey& cell) const { return entries_.contains(cell); }
     size_t Count() const { return entries_.size(); }
     // Formula cells registered, in no particular order.
     std::vector<CellKey> Cells() const;
@@ -65,7 +66,7 @@ public:
 
 private:
     struct Entry {
-        std::vector<CellKey> cells;
+        CellList cells;
         std::vector<Area> areas;
         std::vector<QString> names; // upper case
     };
@@ -105,9 +106,9 @@ private:
     std::vector<std::pair<CellKey, Entry>> Extract(const std::vector<CellKey>& cells);
 
     uint64_t version_ = 0;
-    std::unordered_map<CellKey, Entry, CellKeyHash> entries_;
+    CellMap<Entry> entries_;
     std::set<CellKey, ByRow> placed_; // the keys of entries_
-    std::unordered_map<CellKey, std::vector<CellKey>, CellKeyHash> cellReaders_;
+    CellMap<CellList> cellReaders_;   // in the order the readers came
     std::unordered_map<BucketKey, std::vector<AreaReader>, BucketHash> areaReaders_;
     std::unordered_map<QString, std::unordered_set<CellKey, CellKeyHash>> nameUsers_;
 };

@@ -1,5 +1,7 @@
 #include "platform/sheet/formula/RecalcManager.h"
 
+#include "platform/sheet/formula/CellMap.h"
+
 #include "platform/basic/Error.h"
 #include "platform/sheet/formula/Formula.h"
 
@@ -50,11 +52,6 @@ private:
         CellKey cell;
         int number = -1;
     };
-    static size_t Hash(const CellKey& k) {
-        const uint64_t h = (uint64_t(uint32_t(k.sheet)) << 44) ^ (uint64_t(uint32_t(k.row)) << 12) ^
-                           uint64_t(uint32_t(k.col));
-        return size_t((h * 0x9E3779B97F4A7C15ull) >> 17);
-    }
     void Allocate(size_t at_least) {
         size_t capacity = 16;
         while (capacity < at_least)
@@ -63,7 +60,7 @@ private:
         mask_ = capacity - 1;
     }
     Slot& Probe(const CellKey& cell) {
-        for (size_t i = Hash(cell) & mask_;; i = (i + 1) & mask_) {
+        for (size_t i = size_t(SpreadCellHash(cell)) & mask_;; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
             if (s.number < 0 || s.cell == cell)
                 return s;

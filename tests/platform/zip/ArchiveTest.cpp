@@ -288,6 +288,46 @@ TEST_F(ArchiveTest, DamagedItemIsReportedAsChecksumErrorAndLeavesNoFile) {
     EXPECT_EQ(ReadBytes(target), QByteArray("previous"));
 }
 
+// Items of many chunks, deflated in one pass by the zip tool or stored as they are, come out whole;
+// with bytes of their data damaged, they are refused whatever the damage makes of the stream, and
+// leave no file.
+TEST_F(ArchiveTest, LargeItemsOfOtherWritersComeOutWholeAndDamagedOnesLeaveNothing) {
+    const QByteArray data = LineText(3 * 1024 * 1024 + 4321);
+    const QString big = Path("Big.DEV");
+    WriteBytes(big, data);
+    const QString target = Path("Out.DEV");
+    for (const char* level : {"-6", "-0"}) {
+        SCOPED_TRACE(level);
+        QFile::remove(dvz);
+        ASSERT_EQ(
+            RunTool(QStringLiteral("zip"), {QStringLiteral("-qj"), QString::fromLatin1(level), dvz, big})
+                .exitCode,
+            0);
+        zip::ExtractNative(dvz, 0, target);
+        EXPECT_TRUE(ReadBytes(target) == data);
+        QFile::remove(target);
+
+        const QByteArray whole = ReadBytes(dvz);
+        qsizetype length = 0;
+        const qsizetype at = FirstItemData(whole, &length);
+        ASSERT_GT(length, 4096);
+        // A few bytes changed, and a run cleared, at the start, in the middle and near the end.
+        for (const qsizetype from : {at + 100, at + length / 2, at + length - 600}) {
+            for (const qsizetype run : {qsizetype(3), qsizetype(200)}) {
+                SCOPED_TRACE(testing::Message() << from - at << " " << run);
+                QByteArray damaged = whole;
+                for (qsizetype i = from; i < from + run; ++i)
+                    damaged[i] = run == 3 ? char(~damaged[i]) : '\0';
+                WriteBytes(dvz, damaged);
+                EXPECT_EQ(UnzipFailure([&] { zip::TestNative(dvz, 0); }), UnzipResult::CrcError);
+                EXPECT_EQ(UnzipFailure([&] { zip::ExtractNative(dvz, 0, target); }), UnzipResult::CrcError);
+                EXPECT_FALSE(QFileInfo::exists(target));
+            }
+        }
+        EXPECT_EQ(Entries(), (QStringList{"Big.DEV", "Rue.BAK", "Rue.DEV", "Rue.DVZ"}));
+    }
+}
+
 // The check of an archive against the file it was written from, on data split into pieces and
 // on data read in one pass, with what must fail it.
 TEST_F(ArchiveTest, WrittenArchiveIsCheckedAgainstItsSourceByteForByte) {
