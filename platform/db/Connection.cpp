@@ -210,6 +210,10 @@ void Stmt::BindAll(const QVariantList& values, int first) {
 bool Stmt::Step() {
     if (!sqlite3_stmt_busy(stmt_))
         conn_->SetStepping(stmt_);
+    // Cleared on the way in as well: the text work of the caller (building a statement, copying a
+    // row) leaves the registers dirty, and a step that scans a whole table for a filter would run
+    // every row of it at the slower pace.
+    SettleVectorUnit();
     int rc = sqlite3_step(stmt_);
     SettleVectorUnit();
     if (rc == SQLITE_ROW)

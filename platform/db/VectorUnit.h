@@ -4,7 +4,7 @@
 // they are cleared, every SSE instruction that follows (any arithmetic on doubles, the conversion
 // of a price) pays for it: measured on a scan reading one text column and summing in doubles, a
 // step took three times as long as with the registers cleared. Clearing them is one instruction,
-// worth it after every step.
+// worth it before and after every step.
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
