@@ -299,7 +299,7 @@ void BM_UpdateEveryLine(benchmark::State& state) {
             return 0;
         });
 }
-BENCHMARK(BM_UpdateEveryLine)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_UpdateEveryLine)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The 100,000 lines copied into another file, fields matched by name: the layer's copy against
 // the raw attach and INSERT ... SELECT of the same rows.
