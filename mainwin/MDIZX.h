@@ -212,7 +212,7 @@ public:
     // True when the open command and a file menu are visible and enabled (the toolbar subsystem).
     std::function<bool()> ToolsWaitForCommand;
 
-    // --- The file commands (MDIZX_File.cpp)
+    // --- The file commands (MDIZX_File.cpp; the runs that open a quotation in FileCommandRun*.cpp)
     // Plugs the file commands, the close, the recent-file menu and the quotation windows' file
     // menu into this window's hooks; the program calls it once, before the load.
     void InstallFileCommands();
@@ -239,7 +239,7 @@ public:
     // "ID_Ecran".
     ui::ToolBarsControl* SSToolBarsMDIZX;
 
-    // --- MainMenuLink (MDIZX_File.cpp)
+    // --- MainMenuLink (MDIZX_Menus.cpp)
     void AddWindowListItem(const QString& quotationPath, int16_t slot) override;
     void RemoveWindowListItem() override;
     void RebuildWindowList() override;

@@ -5,6 +5,4 @@
 namespace ForMainOnly {
 // The tool "ID_KillDvOrBs": deletes a quotation or base file chosen in the open dialog.
 void DeleteQuotationOrBaseFile();
-// Called by commands after their file actions; nothing is due.
-void RefreshAfterFileAction();
 } // namespace ForMainOnly
