@@ -1,11 +1,14 @@
 #include "core/ForMainOnly.h"
 
+#include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
 #include "core/Wendrix.h"
+#include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/dialogs/CommonDialog.h"
 #include "core/Log.h"
 
 namespace ForMainOnly {
@@ -67,6 +70,15 @@ void DeleteFileIfExists(const QString& path) {
     }
 }
 
+void KillQuietly(const QString& path) {
+    try {
+        if (fs::FileExists(path))
+            fs::Kill(path);
+    } catch (const basic::Error& e) {
+        qCWarning(lcCore) << "cannot delete" << path << e.what();
+    }
+}
+
 void CopyFileWithStatus(const QString& source, const QString& target) {
     {
         const StatusPanelGuard status(core::MainWindow());
@@ -112,6 +124,20 @@ int32_t HexPairToNumber(const QString& text) {
     const int first = pair.size() > 0 ? HexDigit(pair.at(0)) : 0;
     const int second = pair.size() > 1 ? HexDigit(pair.at(1)) : 0;
     return 16 * first + second;
+}
+
+void StartInQuotationFolder(ui::CommonDialog& dialog, const QString& lastChosen, const QString& pattern,
+                            bool offerLast) {
+    dialog.FileName = pattern;
+    if (!basic::Trim(QuotationFolder).isEmpty()) {
+        dialog.InitDir = basic::Trim(QuotationFolder);
+    } else if (!lastChosen.isEmpty()) {
+        dialog.InitDir = Wendrix::GetDirectoryOfPath(lastChosen);
+        if (offerLast)
+            dialog.FileName = Wendrix::GetFileNameOfPath(lastChosen);
+    } else {
+        dialog.InitDir = LastQuotationFolder;
+    }
 }
 
 } // namespace ForMainOnly

@@ -64,9 +64,7 @@ std::optional<QString> FileCommandRun::ChooseNewQuotationName() {
     dialog.Filter = T(QStringLiteral("Fichiers DEVIS (*.dev;*.dvz)")) + L(QStringLiteral("|*.dev;*.dvz"));
     dialog.FilterIndex = 1;
     dialog.DialogTitle = T(QStringLiteral("Nouveau devis..."));
-    dialog.InitDir =
-        !basic::Trim(QuotationFolder).isEmpty() ? basic::Trim(QuotationFolder) : LastQuotationFolder;
-    dialog.FileName = L(QStringLiteral("*.dev;*.dvz"));
+    ForMainOnly::StartInQuotationFolder(dialog, QString(), L(QStringLiteral("*.dev;*.dvz")));
     dialog.Flags = ui::cdlOFNCreatePrompt | ui::cdlOFNNoReadOnlyReturn | ui::cdlOFNHideReadOnly;
     if (!dialog.ShowSave())
         return std::nullopt;

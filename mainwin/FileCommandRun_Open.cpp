@@ -1,5 +1,6 @@
 #include "mainwin/FileCommandRun.h"
 
+#include "core/ForMainOnly.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Wendrix.h"
@@ -34,16 +35,8 @@ void FileCommandRun::OpenDialog() {
     dialog.Filter = T(QStringLiteral("Fichiers DEVIS (*.dev;*.dvz)")) + L(QStringLiteral("|*.dev;*.dvz"));
     dialog.FilterIndex = 1;
     dialog.DialogTitle = T(QStringLiteral("Ouvrir devis"));
-    if (!basic::Trim(QuotationFolder).isEmpty()) {
-        dialog.InitDir = basic::Trim(QuotationFolder);
-        dialog.FileName = L(QStringLiteral("*.dev;*.dvz"));
-    } else if (!ForMainOnly::LastFileDialogPath.isEmpty()) {
-        dialog.InitDir = Wendrix::GetDirectoryOfPath(ForMainOnly::LastFileDialogPath);
-        dialog.FileName = Wendrix::GetFileNameOfPath(ForMainOnly::LastFileDialogPath);
-    } else {
-        dialog.InitDir = LastQuotationFolder;
-        dialog.FileName = L(QStringLiteral("*.dev;*.dvz"));
-    }
+    ForMainOnly::StartInQuotationFolder(dialog, ForMainOnly::LastFileDialogPath,
+                                        L(QStringLiteral("*.dev;*.dvz")), true);
     dialog.Flags = ui::cdlOFNFileMustExist | ui::cdlOFNPathMustExist | ui::cdlOFNHideReadOnly;
     if (!dialog.ShowOpen()) {
         Finish();

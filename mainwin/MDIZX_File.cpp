@@ -1,9 +1,9 @@
 #include "mainwin/MDIZX_File.h"
 
+#include "core/ForMainOnly.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
-#include "core/Wendrix.h"
 #include "mainwin/CommandTable.h"
 #include "mainwin/FileCommandRun.h"
 #include "mainwin/GestionSSMenu.h"
@@ -110,13 +110,7 @@ void DeleteQuotationOrBaseFile() {
                     L(QStringLiteral("|*.dev;*.dvz;*.grp;*.zxb;*.vdb"));
     dialog.FilterIndex = 1;
     dialog.DialogTitle = T(QStringLiteral("Détruire un fichier"));
-    dialog.FileName = L(QStringLiteral("*.dev;*.dvz;*.zxb;*.vdb"));
-    if (!basic::Trim(QuotationFolder).isEmpty())
-        dialog.InitDir = basic::Trim(QuotationFolder);
-    else if (!LastArchiveDialogPath.isEmpty())
-        dialog.InitDir = Wendrix::GetDirectoryOfPath(LastArchiveDialogPath);
-    else
-        dialog.InitDir = LastQuotationFolder;
+    StartInQuotationFolder(dialog, LastArchiveDialogPath, L(QStringLiteral("*.dev;*.dvz;*.zxb;*.vdb")));
     dialog.Flags = ui::cdlOFNFileMustExist | ui::cdlOFNPathMustExist | ui::cdlOFNNoReadOnlyReturn |
                    ui::cdlOFNHideReadOnly;
     if (!dialog.ShowOpen())

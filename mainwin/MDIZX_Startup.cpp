@@ -3,6 +3,7 @@
 #include "mainwin/MDIZX.h"
 
 #include "bases/articles/ForMainOnly_SearchPrefixes.h"
+#include "core/ForMainOnly.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -48,14 +49,7 @@ QString L(const QString& text) {
     return Localize::KeepLiteral(text);
 }
 
-void KillQuietly(const QString& path) {
-    try {
-        if (fs::FileExists(path))
-            fs::Kill(path);
-    } catch (const basic::Error& e) {
-        qCWarning(lcMainwin) << "main window: cannot delete" << path << e.what();
-    }
-}
+using ForMainOnly::KillQuietly;
 
 void ShowAlreadyRunning() {
     ui::MsgBox(T(QStringLiteral("Zexora est déjà lancé sur votre poste !")), ui::vbCritical,

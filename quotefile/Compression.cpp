@@ -1,5 +1,6 @@
 #include "quotefile/Compression.h"
 
+#include "core/ForMainOnly.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
@@ -208,15 +209,8 @@ QString FileNameOf(const QString& path) {
     return slash > 0 ? basic::Mid(path, slash + 1) : path;
 }
 
-// Deletes a file where the job says "ignoring failure": the failure is only logged.
-void KillQuietly(const QString& path) {
-    try {
-        if (fs::FileExists(path))
-            fs::Kill(path);
-    } catch (const basic::Error& e) {
-        qCWarning(lcCompression) << "cannot delete" << path << e.Number() << e.Description();
-    }
-}
+// The job deletes some files "ignoring failure": a failure is only logged.
+using ForMainOnly::KillQuietly;
 
 bool TryKill(const QString& path) {
     try {

@@ -81,15 +81,6 @@ void MarkDatabase(const QString& path, bool unfinished) {
     }
 }
 
-void KillQuietly(const QString& path) {
-    try {
-        if (fs::FileExists(path))
-            fs::Kill(path);
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotefile) << "save: cannot delete" << path << e.what();
-    }
-}
-
 } // namespace SaveSteps
 
 namespace {

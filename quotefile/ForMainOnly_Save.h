@@ -36,7 +36,6 @@ void Status(const QString& text);
 void WriteSettingsAndSheets(bool withTaskTree, QuotationFileWindow& window, bool holdEnvironFlag);
 // Error_In_File and the version of a database, errors logged only.
 void MarkDatabase(const QString& path, bool unfinished);
-void KillQuietly(const QString& path);
 // The full plain save of the slot: settings, sheets, transfer of a cache copy back to the
 // quotation file with its record and lock; failed when any step failed (its message shown).
 void FullSave(int16_t slot, QuotationFileWindow& window, bool converting, bool& failed);

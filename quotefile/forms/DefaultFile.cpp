@@ -1,9 +1,9 @@
 #include "quotefile/forms/DefaultFile.h"
 
+#include "core/ForMainOnly.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
-#include "core/Wendrix.h"
 #include "platform/basic/Strings.h"
 #include "platform/ui/dialogs/CommonDialog.h"
 #include "quotefile/ForMainOnly_Repair.h"
@@ -117,16 +117,8 @@ void DefaultFile::ChooseMasterQuotation() {
     dialog.Filter = T(QStringLiteral("Fichiers DEVIS compressés (*.dvz)")) + L(QStringLiteral("|*.dvz"));
     dialog.FilterIndex = 1;
     dialog.DialogTitle = T(QStringLiteral("Paramètres par défaut"));
-    if (!basic::Trim(QuotationFolder).isEmpty()) {
-        dialog.InitDir = basic::Trim(QuotationFolder);
-        dialog.FileName = L(QStringLiteral("*.dvz"));
-    } else if (!ForMainOnly::LastFileDialogPath.isEmpty()) {
-        dialog.InitDir = Wendrix::GetDirectoryOfPath(ForMainOnly::LastFileDialogPath);
-        dialog.FileName = Wendrix::GetFileNameOfPath(ForMainOnly::LastFileDialogPath);
-    } else {
-        dialog.InitDir = LastQuotationFolder;
-        dialog.FileName = L(QStringLiteral("*.dvz"));
-    }
+    ForMainOnly::StartInQuotationFolder(dialog, ForMainOnly::LastFileDialogPath, L(QStringLiteral("*.dvz")),
+                                        true);
     dialog.Flags = ui::cdlOFNFileMustExist | ui::cdlOFNPathMustExist | ui::cdlOFNHideReadOnly;
     if (!dialog.ShowOpen())
         return;

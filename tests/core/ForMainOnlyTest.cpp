@@ -1,10 +1,12 @@
-// The five text and file helpers of the main program.
+// The text and file helpers of the main program.
 #include "core/ForMainOnly.h"
+#include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/FileLock.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
+#include "platform/ui/dialogs/CommonDialog.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
 #include <QDir>
@@ -82,23 +84,57 @@ TEST(ForMainOnlyHexPairToNumber, UpperCaseDigitsOnly) {
         EXPECT_EQ(ForMainOnly::HexPairToNumber(QString::fromLatin1(c.text)), c.value) << c.text;
 }
 
-TEST(ForMainOnlyDeleteFileIfExists, DeletesWhatSafeDirFindsAndIgnoresFailures) {
-    const QString path = "C:\\Helpers\\Old.TMP";
-    WriteFile(path, "x");
-    ForMainOnly::DeleteFileIfExists(path);
-    EXPECT_FALSE(fs::FileExists(path));
-    ForMainOnly::DeleteFileIfExists(path);
-    ForMainOnly::DeleteFileIfExists("Q:\\Nothing\\x.TMP");
-    ForMainOnly::DeleteFileIfExists("");
+// DeleteFileIfExists finds the file through Wendrix::SafeDir, KillQuietly asks whether it exists:
+// both delete it when it is there and never raise.
+TEST(ForMainOnlyQuietDeletes, DeleteWhatIsThereAndIgnoreFailures) {
+    for (void (*deleteFile)(const QString&) : {&ForMainOnly::DeleteFileIfExists, &ForMainOnly::KillQuietly}) {
+        SCOPED_TRACE(deleteFile == &ForMainOnly::KillQuietly ? "KillQuietly" : "DeleteFileIfExists");
+        const QString path = "C:\\Helpers\\Old.TMP";
+        WriteFile(path, "x");
+        deleteFile(path);
+        EXPECT_FALSE(fs::FileExists(path));
+        deleteFile(path);
+        deleteFile("Q:\\Nothing\\x.TMP");
+        deleteFile("");
 
-    WriteFile(path, "held");
-    {
-        const fs::FileLock lock = fs::FileLock::Acquire(path, fs::Access::Read, fs::Share::Shared);
-        ForMainOnly::DeleteFileIfExists(path);
-        EXPECT_TRUE(fs::FileExists(path));
+        WriteFile(path, "held");
+        {
+            const fs::FileLock lock = fs::FileLock::Acquire(path, fs::Access::Read, fs::Share::Shared);
+            deleteFile(path);
+            EXPECT_TRUE(fs::FileExists(path));
+        }
+        deleteFile(path);
+        EXPECT_FALSE(fs::FileExists(path));
     }
-    ForMainOnly::DeleteFileIfExists(path);
-    EXPECT_FALSE(fs::FileExists(path));
+}
+
+TEST(ForMainOnlyStartInQuotationFolder, SettingsFolderThenLastChoiceThenLastQuotation) {
+    struct Case {
+        QString quotationFolder;
+        QString lastChosen;
+        bool offerLast;
+        QString initDir;
+        QString fileName;
+    } cases[] = {
+        {" C:\\DEVIS\\ ", "C:\\PRIS\\Mur.DVZ", true, "C:\\DEVIS\\", "*.dvz"}, // the settings' folder, trimmed
+        {"  ", "C:\\PRIS\\Mur.DVZ", true, "C:\\PRIS\\", "Mur.DVZ"},           // a blank folder is none
+        {"", "C:\\PRIS\\Mur.DVZ", false, "C:\\PRIS\\", "*.dvz"},
+        {"", "", true, "C:\\DERNIER\\", "*.dvz"},
+    };
+    const QString keptFolder = QuotationFolder;
+    const QString keptLast = LastQuotationFolder;
+    LastQuotationFolder = "C:\\DERNIER\\";
+    for (const Case& c : cases) {
+        QuotationFolder = c.quotationFolder;
+        ui::CommonDialog dialog;
+        ForMainOnly::StartInQuotationFolder(dialog, c.lastChosen, "*.dvz", c.offerLast);
+        EXPECT_EQ(dialog.InitDir, c.initDir)
+            << c.quotationFolder.toStdString() << " / " << c.lastChosen.toStdString();
+        EXPECT_EQ(dialog.FileName, c.fileName)
+            << c.quotationFolder.toStdString() << " / " << c.lastChosen.toStdString();
+    }
+    QuotationFolder = keptFolder;
+    LastQuotationFolder = keptLast;
 }
 
 // The main window's status panels and Timer1 as the copy sees them, with what happened in order.
