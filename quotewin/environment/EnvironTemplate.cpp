@@ -194,6 +194,8 @@ void LayTemplateCells(sheet::Workbook& book) {
     for (int row : {7, 10})
         for (int col : {3, 8})
             Orange(book, SummarySheet, Range::Cell(row, col));
+    // A new quotation is priced in mode 0, where the selling price is the user's to type.
+    OpenSellingPriceCell(book);
     book.SetSheet(SummarySheet);
     book.SetSelection(10, 8, 10, 8, SummarySheet);
     book.SetNumberFormat(QStringLiteral("0.00%"));
@@ -329,6 +331,15 @@ void CopyTo(const QString& path, const QString& programFolder) {
     sheet::Workbook templ;
     Load(templ, programFolder);
     templ.Write(path, sheet::FileType::Workbook);
+}
+
+void OpenSellingPriceCell(sheet::Workbook& book) {
+    const sheet::Range c7 = sheet::Range::Cell(7, 3);
+    Lock(book, SummarySheet, c7, false);
+    book.FormatRange(SummarySheet, c7, [&](sheet::CellFormat& f) {
+        f.fill.pattern = 1;
+        f.fill.foreground = book.MakeColor(InputFill);
+    });
 }
 
 void AssignLockedNames(sheet::Workbook& book) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <cstdint>
 
 namespace sheet {
 class Workbook;
@@ -53,5 +54,11 @@ void BuildCustomColumnsSheet(sheet::Workbook& book);
 void NameFreeEnvironSheets(sheet::Workbook& book);
 // The name of the price summary, given "Calcul2" first when it has none.
 QString Calc2SheetName(sheet::Workbook& book);
+
+// The fill of the cells the user types into (its low 24 bits are cyan's).
+inline constexpr int32_t InputFill = -256;
+// C7 of the price summary unlocked with the input fill: where the user types the selling price of
+// the quotation, a value or a formula, in the pricing modes that take it (0 and 1).
+void OpenSellingPriceCell(sheet::Workbook& book);
 
 } // namespace EnvironTemplate

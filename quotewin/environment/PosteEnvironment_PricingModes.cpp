@@ -22,6 +22,7 @@
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/environment/EnvironCellMap.h"
 #include "quotewin/environment/EnvironSteps.h"
+#include "quotewin/environment/EnvironTemplate.h"
 #include "quotewin/environment/ForMainOnly_BuildEnvironment.h"
 #include "quotewin/shell/Poste.h"
 
@@ -37,7 +38,7 @@ constexpr int FirstRow = FirstEntryRow;
 constexpr int LastRow = LastEntryRow;
 // The fill of the cells the user types into (its low 24 bits are cyan's) and the fill that masks
 // the ventilation of a kind whose coefficient the user fixed.
-constexpr int32_t InputFill = -256;
+constexpr int32_t InputFill = EnvironTemplate::InputFill;
 constexpr int32_t BlackFill = 0;
 constexpr int32_t LightGreen = 0xC0FFC0;
 constexpr int32_t Black = 0;
@@ -119,8 +120,7 @@ void RestoreSellingPrice(sheet::Workbook& book) {
 
 // The price summary's selling price typed by the user again (modes 0 and 1).
 void SellingPriceTyped(sheet::Workbook& book) {
-    Lock(book, CalcSheet, Range::Cell(7, 3), false);
-    Fill(book, CalcSheet, Range::Cell(7, 3), InputFill);
+    EnvironTemplate::OpenSellingPriceCell(book);
     RestoreSellingPrice(book);
     book.SetActiveCell(7, 3, CalcSheet);
 }

@@ -7,6 +7,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QRect;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
@@ -62,6 +63,14 @@ public:
     QLabel* Label65 = nullptr;
     bool RoundedOnly = false;
 
+    // The page of a tab, inside the scroll area the tab holds.
+    QWidget* Page(int tab) const;
+    // Sizes the dialog to show its largest page whole, within `available` (a screen's available
+    // geometry, room left for the window's frame); a page taller or wider than that scrolls.
+    void FitToScreen(const QRect& available);
+
+    void setVisible(bool visible) override;
+
     // Keeps the choices of both tabs consistent with the method, the roundings and the automatic
     // adjustment: what may be chosen, the decimals offered and the samples.
     void UpdateRoundingChoices();
@@ -77,6 +86,7 @@ private:
     void AlignSample(bool quantities, int alignment);
     void Ok();
 
+    bool Fitted = false;
     bool EventsArmed = false;
     bool ChoicesBusy = false;
     bool FromDecimalList = false;

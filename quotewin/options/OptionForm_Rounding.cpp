@@ -49,6 +49,14 @@ QGroupBox* Frame(const char* caption, QWidget* page) {
     return box;
 }
 
+// One column of frames on a page.
+QWidget* Column(QWidget* page) {
+    auto* column = new QWidget(page);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return column;
+}
+
 template <size_t N> int Selected(const std::array<QRadioButton*, N>& buttons, size_t first = 0) {
     for (size_t i = first; i < N; ++i)
         if (buttons[i] && buttons[i]->isChecked())
@@ -141,28 +149,34 @@ void SelectDecimals(QComboBox* list, int16_t stored) {
 } // namespace
 
 void OptionForm::BuildRoundingTabs() {
-    QWidget* rounding = SSTab1->widget(RoundingTab);
-    new QVBoxLayout(rounding);
-    QGroupBox* bill = Frame("Arrondi des prix de vente et des quantités dans le bordereau", rounding);
+    // The frames of the bill beside those of the build-up sheets, so that the page stays within a
+    // screen's height.
+    QWidget* rounding = Page(RoundingTab);
+    auto* columns = new QHBoxLayout(rounding);
+    QWidget* left = Column(rounding);
+    QWidget* right = Column(rounding);
+    columns->addWidget(left, 1);
+    columns->addWidget(right, 1);
+    QGroupBox* bill = Frame("Arrondi des prix de vente et des quantités dans le bordereau", left);
     AddChoices(bill, QteBord, "QteBord",
                {"Quantité au centième", "Quantité au dixième", "Quantité à l'unité", "Quantité au millième",
                 "Quantité au dix millième", "Quantité au cent millième", "Quantité au millionième"});
-    QGroupBox* billPrices = Frame("", rounding);
+    QGroupBox* billPrices = Frame("", left);
     AddChoices(billPrices, Rounded, "Rounded", {"Pas d'arrondi"});
     Rounded[0]->setVisible(false);
     AddChoices(billPrices, Rounded, "Rounded",
                {"PV au centième", "PV au dixième", "PV à l'unité", "PV à la dizaine", "PV à la centaine",
                 "PV au millier", "PV à la dizaine de milliers", "PV à la centaine de milliers", "PV au million"},
                1);
-    QGroupBox* minutes = Frame("Arrondi des prix de vente et des quantités dans les minutes et le bordereau", rounding);
+    QGroupBox* minutes = Frame("Arrondi des prix de vente et des quantités dans les minutes et le bordereau", right);
     AddChoices(minutes, QteMin, "QteMin",
                {"Qté au millième", "Qté au centième", "Qté au dixième", "Qté à l'unité", "Qté au dix millième",
                 "Qté au cent millième", "Qté au milionième"});
-    QGroupBox* minutePrices = Frame("", rounding);
+    QGroupBox* minutePrices = Frame("", right);
     AddChoices(minutePrices, RoundedMinute, "RoundedMinute",
                {"PV au centième", "PV au dixième", "PV à l'unité (€ ,F,$, £...)", "PV à la dizaine",
                 "PV à la centaine"});
-    QGroupBox* decimals = Frame("Alignement et ajustement du nombre de décimales dans le bordereau", rounding);
+    QGroupBox* decimals = Frame("Alignement et ajustement du nombre de décimales dans le bordereau", right);
     Label7 = new QLabel(T("Quantités"), decimals);
     decimals->layout()->addWidget(Label7);
     ShowDecQty = new QComboBox(decimals);
@@ -191,13 +205,14 @@ void OptionForm::BuildRoundingTabs() {
     Check5->setObjectName(QStringLiteral("Check5"));
     decimals->layout()->addWidget(Check5);
 
-    QWidget* method = SSTab1->widget(MethodTab);
+    QWidget* method = Page(MethodTab);
     new QVBoxLayout(method);
     QGroupBox* evaluation = Frame("Méthode d'évaluation...", method);
     AddChoices(evaluation, Option4, "Option4", {"Devis orienté bordereau", "Devis orienté minutes"});
     BuildMethodTexts(bill, minutes, evaluation);
-    for (QWidget* page : {rounding, method})
-        qobject_cast<QVBoxLayout*>(page->layout())->addStretch();
+    for (QWidget* column : {left, right})
+        qobject_cast<QVBoxLayout*>(column->layout())->addStretch();
+    qobject_cast<QVBoxLayout*>(method->layout())->addStretch();
 
     if (QuotationSettingsLink* link = CurrentQuotationSettings()) {
         QuotationParameters& p = link->Parameters();
@@ -208,7 +223,7 @@ void OptionForm::BuildRoundingTabs() {
         ConnectRoundingChoices();
         EventsArmed = true;
     } else {
-        SSTab1->widget(RoundingTab)->setEnabled(false);
+        Page(RoundingTab)->setEnabled(false);
     }
 }
 

@@ -10,8 +10,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QToolButton>
 
 namespace {
@@ -222,3 +224,34 @@ TEST_F(OptionFormRoundingTest, ThePicturesAlignTheSamplesAndOkStoresTheAlignment
 }
 
 } // namespace
+
+// Opened by its tool the dialog lies within the screen's available area with its buttons in it; on
+// a screen of 1600 by 1000 the rounding page shows whole, without scrolling.
+TEST_F(OptionFormRoundingTest, TheDialogFitsTheScreenWithItsButtonsInReach) {
+    bool answered = false;
+    ui::TestScript::AnswerFormAs<OptionForm>([&](OptionForm& form) {
+        answered = true;
+        const auto expectFits = [&form](const QRect& available) {
+            EXPECT_TRUE(available.contains(form.frameGeometry()))
+                << form.frameGeometry().width() << "x" << form.frameGeometry().height();
+            for (const QPushButton* button : {form.Command1, form.Command2}) {
+                EXPECT_TRUE(button->isVisible());
+                EXPECT_TRUE(form.rect().contains(QRect(button->mapTo(&form, QPoint(0, 0)), button->size())))
+                    << button->text().toStdString();
+            }
+        };
+        expectFits(form.screen()->availableGeometry());
+        // A desktop of 1600 by 1000 with a panel along its bottom.
+        const QRect desktop(0, 0, 1600, 960);
+        form.FitToScreen(desktop);
+        form.move(desktop.topLeft());
+        QApplication::processEvents();
+        expectFits(desktop);
+        const QWidget* page = form.Page(OptionForm::RoundingTab);
+        EXPECT_GE(page->height(), page->sizeHint().height());
+        EXPECT_GE(page->width(), page->sizeHint().width());
+        form.Command2->click();
+    });
+    Click(QStringLiteral("ID_OPTRound"));
+    EXPECT_TRUE(answered);
+}
