@@ -16,6 +16,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/ui/windows/MdiArea.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -38,7 +39,7 @@ MDIZX::MDIZX(QWidget* parent)
       BetaTimer(new ui::Timer(QStringLiteral("BetaTimer"), 10000, false, this)),
       CancelReleaseTimer(new ui::Timer(QStringLiteral("CancelReleaseTimer"), 30000, false, this)),
       WebBrowser1(new HiddenBrowser(this)), SSToolBarsMDIZX(new ui::ToolBarsControl(this)),
-      mdiArea_(new QMdiArea(this)) {
+      mdiArea_(new ui::MdiArea(this)) {
     setObjectName(QStringLiteral("MDIZX"));
     setWindowTitle(QStringLiteral("Zexora"));
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

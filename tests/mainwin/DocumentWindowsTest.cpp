@@ -1,0 +1,100 @@
+// The document windows of the real main window: where a database window comes on screen, what the
+// window menu's arrangements do with the quotation windows.
+#include "tests/bases/groups/GroupWindowFixture.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+
+namespace {
+
+using ui::TestScript;
+
+class DocumentWindowsTest : public testsupport::GroupWindowTest {
+protected:
+    void SetUp() override {
+        GroupWindowTest::SetUp();
+        main_->resize(1600, 1000);
+        main_->show();
+        Settle();
+    }
+    void TearDown() override {
+        CloseArticleWindows();
+        GroupWindowTest::TearDown();
+    }
+    QMdiArea& Area() { return *main_->MdiArea(); }
+    static QMdiSubWindow* Frame(QWidget* form) {
+        return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
+    }
+    // The window is the active child of the document area and lies over every other.
+    ::testing::AssertionResult InFront(QWidget* form) {
+        QMdiSubWindow* frame = Frame(form);
+        if (!frame)
+            return ::testing::AssertionFailure() << "no child window";
+        if (Area().activeSubWindow() != frame)
+            return ::testing::AssertionFailure() << "not the active child";
+        if (Area().subWindowList(QMdiArea::StackingOrder).last() != frame)
+            return ::testing::AssertionFailure() << "behind another child";
+        return ::testing::AssertionSuccess();
+    }
+    ListArtMatrix* OpenArticles(int n, const QString& name) {
+        CurrentPathNumber = int16_t(n);
+        AnswerChooser(name);
+        Click(QStringLiteral("ID_AccessData"));
+        Settle();
+        return ArticleWindow(0);
+    }
+};
+
+TEST_F(DocumentWindowsTest, ADatabaseWindowOpenedOrCalledBackComesInFrontOfTheMaximisedQuotation) {
+    Poste* quotation = NewQuotation(QStringLiteral("Rue.dev"));
+    ASSERT_NE(quotation, nullptr);
+    ASSERT_TRUE(Frame(quotation)->isMaximized());
+    TestScript::ClearLog();
+    MakeBase(3, QStringLiteral("Plomberie.ZXB"));
+    ListArtMatrix* articles = OpenArticles(3, QStringLiteral("Plomberie.ZXB"));
+    ASSERT_NE(articles, nullptr);
+    EXPECT_TRUE(InFront(articles));
+    EXPECT_TRUE(Frame(articles)->isMaximized());
+
+    // Back on the quotation, the user asks for the same base: the window already open comes back
+    // in front, and stays there when no second one is wanted.
+    Area().setActiveSubWindow(Frame(quotation));
+    ASSERT_TRUE(InFront(quotation));
+    AnswerChooser(QStringLiteral("Plomberie.ZXB"));
+    TestScript::Answer(ui::vbNo);
+    Click(QStringLiteral("ID_AccessData"));
+    Settle();
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("La base : Plomberie.ZXB est déjà présente à l'écran !\r\n\r\n"
+                                         "Souhaitez vous en ouvrir une seconde instance ?")});
+    EXPECT_EQ(ArticleWindowsInUse(), 1);
+    EXPECT_TRUE(InFront(articles));
+}
+
+TEST_F(DocumentWindowsTest, CascadeStepsTheQuotationWindowsOneTitleApart) {
+    Poste* first = NewQuotation(QStringLiteral("Rue.dev"));
+    Poste* second = NewQuotation(QStringLiteral("Gare.dev"));
+    ASSERT_TRUE(first && second && first != second);
+    ASSERT_TRUE(Frame(second)->isMaximized());
+    Click(QStringLiteral("ID_Cascade"));
+    Settle();
+    const QSize area = Area().viewport()->size();
+    QStyleOptionTitleBar title;
+    title.initFrom(Frame(first));
+    const int step = Frame(first)->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, Frame(first));
+    int i = 0;
+    for (Poste* w : {first, second}) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(Frame(w)->isMaximized());
+        EXPECT_EQ(Frame(w)->pos(), QPoint(i * step, i * step));
+        EXPECT_EQ(Frame(w)->width(), std::max(area.width() * 2 / 3, Frame(w)->minimumWidth()));
+        EXPECT_EQ(Frame(w)->height(), std::max(area.height() * 2 / 3, Frame(w)->minimumHeight()));
+        ++i;
+    }
+    // The window the user worked in stays in front.
+    EXPECT_TRUE(InFront(second));
+}
+
+} // namespace
