@@ -2,8 +2,15 @@
 // window menu's arrangements do with the quotation windows.
 #include "tests/bases/groups/GroupWindowFixture.h"
 
+#include <QTest>
+
+#include <QAction>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QSet>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 
@@ -95,6 +102,83 @@ TEST_F(DocumentWindowsTest, CascadeStepsTheQuotationWindowsOneTitleApart) {
     }
     // The window the user worked in stays in front.
     EXPECT_TRUE(InFront(second));
+}
+
+// The window whose keys an action's shortcut takes: that of the widgets showing it, a menu
+// standing for the window it opens in.
+QWidget* ShortcutWindow(const QWidget* shown) {
+    while (qobject_cast<const QMenu*>(shown) && shown->parentWidget())
+        shown = shown->parentWidget();
+    return shown->window();
+}
+
+// Every key sequence that more than one action or shortcut answers in one window, with the
+// texts of those actions.
+QStringList ShortcutsTakenTwice(const QList<QWidget*>& windows) {
+    QMap<QPair<QWidget*, QString>, QSet<QString>> takers;
+    QSet<QObject*> seen;
+    for (QWidget* window : windows) {
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (seen.contains(action))
+                continue;
+            seen.insert(action);
+            for (const QKeySequence& keys : action->shortcuts())
+                for (QObject* shown : action->associatedObjects())
+                    if (auto* widget = qobject_cast<QWidget*>(shown))
+                        takers[{ShortcutWindow(widget), keys.toString()}].insert(
+                            action->objectName() + QLatin1Char(':') + action->text());
+        }
+        for (QShortcut* shortcut : window->findChildren<QShortcut*>())
+            if (auto* widget = qobject_cast<QWidget*>(shortcut->parent()))
+                for (const QKeySequence& keys : shortcut->keys())
+                    takers[{widget->window(), keys.toString()}].insert(QStringLiteral("shortcut of ") +
+                                                                       widget->objectName());
+    }
+    QStringList twice;
+    for (auto it = takers.cbegin(); it != takers.cend(); ++it)
+        if (it.value().size() > 1)
+            twice << it.key().first->objectName() + QLatin1Char(' ') + it.key().second + QStringLiteral(": ") +
+                         QStringList(it.value().values()).join(QStringLiteral(", "));
+    return twice;
+}
+
+TEST_F(DocumentWindowsTest, EveryShortcutHasOneActionInEachWindow) {
+    ASSERT_NE(NewQuotation(QStringLiteral("Rue.dev")), nullptr);
+    MakeBase(3, QStringLiteral("Plomberie.ZXB"));
+    ASSERT_NE(OpenArticles(3, QStringLiteral("Plomberie.ZXB")), nullptr);
+    MakeGroupBase(3, QStringLiteral("Ensembles.GRP"));
+    ListGroupMatrix* groups = Open(3, QStringLiteral("Ensembles.GRP"));
+    ASSERT_NE(groups, nullptr);
+    ASSERT_EQ(Area().subWindowList().size(), 2);
+    // The close of a child window's frame menu among them before, on Ctrl+W as the tool that closes
+    // the quotation.
+    QList<QWidget*> windows{main_, groups->window()};
+    for (QMdiSubWindow* frame : Area().subWindowList())
+        windows << frame;
+    EXPECT_EQ(ShortcutsTakenTwice(windows), QStringList());
+}
+
+TEST_F(DocumentWindowsTest, CtrlWInAChangedQuotationAsksWhetherToSaveIt) {
+    QApplication::setActiveWindow(main_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+    Poste* quotation = NewQuotation(QStringLiteral("Rue.dev"));
+    ASSERT_NE(quotation, nullptr);
+    // A first task added under the root by its tool changes the quotation and leaves the keys in
+    // its window.
+    Click(QStringLiteral("ID_Nouveausous-poste"));
+    Settle();
+    ASSERT_NE(quotation->State().NeedToSave, 0);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_TRUE(quotation->isAncestorOf(QApplication::focusWidget()));
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbCancel);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Voulez vous enregistrer les modifications dans C:\\devis\\rue.dev ?")});
+    // Cancelled: the quotation stays open.
+    EXPECT_EQ(OpenCount(), 1);
+    quotation->State().NeedToSave = 0;
 }
 
 } // namespace
