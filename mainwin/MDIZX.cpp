@@ -9,6 +9,7 @@
 #include "core/Wendrix_System.h"
 #include "mainwin/HiddenBrowser.h"
 #include "mainwin/Log.h"
+#include "mainwin/MainToolLooks.h"
 #include "mainwin/MainToolSet.h"
 #include "quotewin/shell/Poste.h"
 #include "platform/basic/Error.h"
@@ -53,6 +54,7 @@ MDIZX::MDIZX(QWidget* parent)
     Poste::BufferBook = [this] { return F1BookBuffer[0]; };
     Poste::ScratchBook = [this] { return F1BookBuffer[1]; };
     Wendrix::FormulaBufferBook = [this] { return F1BookBuffer[1]; };
+    MainToolLooks::Register();
     MainToolSet::Build(*SSToolBarsMDIZX);
     SSToolBarsMDIZX->Attach(*this);
     connect(SSToolBarsMDIZX, &ui::ToolBarsControl::PointerMove, this, &MDIZX::ToolBarsShowToolHint);

@@ -9,8 +9,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSet>
 #include <QShortcut>
+#include <QToolBar>
+#include <QToolButton>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 
@@ -179,6 +182,56 @@ TEST_F(DocumentWindowsTest, CtrlWInAChangedQuotationAsksWhetherToSaveIt) {
     // Cancelled: the quotation stays open.
     EXPECT_EQ(OpenCount(), 1);
     quotation->State().NeedToSave = 0;
+}
+
+// Every tool of every toolbar of a control shows an image and a tip written for the user: no
+// design caption made of run-together words ("ButtonCopy", "PremiereLigne") and no English one.
+QStringList ToolsWithoutLook(const ui::ToolBarsControl& bars) {
+    static const QRegularExpression joinedWords(QStringLiteral("[a-z][A-Z]"));
+    static const QStringList english = {QStringLiteral("Align Left"), QStringLiteral("Center"),
+                                        QStringLiteral("Align Right"), QStringLiteral("Currency"),
+                                        QStringLiteral("Percent"), QStringLiteral("Font")};
+    QStringList faults;
+    for (const auto& band : bars.AllBands()) {
+        if (band->Kind() != ui::BandKind::ToolBar)
+            continue;
+        for (const ui::ToolEntry& entry : band->Entries()) {
+            if (entry.IsSeparator())
+                continue;
+            const QAction* action = bars.Action(entry.tool->ID());
+            const QString tip = action->toolTip();
+            // A combo shows its value, not an image.
+            if (!entry.tool->IsCombo() && action->icon().isNull())
+                faults << entry.tool->ID() + QStringLiteral(" has no image");
+            if (tip.isEmpty() || tip.contains(joinedWords) || english.contains(tip))
+                faults << entry.tool->ID() + QStringLiteral(" has the tip \"") + tip + QLatin1Char('"');
+            if (entry.tool->Description().isEmpty())
+                faults << entry.tool->ID() + QStringLiteral(" has no description");
+        }
+    }
+    return faults;
+}
+
+TEST_F(DocumentWindowsTest, EveryToolOnAToolbarShowsAnImageAndAFrenchTip) {
+    MakeBase(3, QStringLiteral("Plomberie.ZXB"));
+    ListArtMatrix* articles = OpenArticles(3, QStringLiteral("Plomberie.ZXB"));
+    ASSERT_NE(articles, nullptr);
+    MakeGroupBase(3, QStringLiteral("Ensembles.GRP"));
+    ListGroupMatrix* groups = Open(3, QStringLiteral("Ensembles.GRP"));
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(ToolsWithoutLook(Bars()), QStringList());
+    EXPECT_EQ(ToolsWithoutLook(*articles->SSActiveToolBars1), QStringList());
+    EXPECT_EQ(ToolsWithoutLook(*groups->SSActiveToolBars1), QStringList());
+    // The two tools that stood on the main toolbar as their design captions show images.
+    QToolBar* general = Bars().ToolBar(QStringLiteral("General"));
+    for (const char* id : {"ID_ButtonCopy", "ID_ButtonPaste"}) {
+        auto* button = qobject_cast<QToolButton*>(general->widgetForAction(Bars().Action(QString::fromLatin1(id))));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << id;
+        EXPECT_FALSE(button->icon().isNull()) << id;
+    }
+    EXPECT_EQ(Bars().Action(QStringLiteral("ID_ButtonCopy"))->toolTip(), QStringLiteral("Copier"));
+    EXPECT_EQ(Bars().Action(QStringLiteral("ID_ButtonPaste"))->toolTip(), QStringLiteral("Coller"));
 }
 
 } // namespace
