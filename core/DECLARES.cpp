@@ -5,6 +5,7 @@
 #include "core/Presentation.h"
 #include "core/Wendrix_Settings.h"
 #include "core/Wendrix_System.h"
+#include "platform/basic/Regional.h"
 #include "platform/basic/Strings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
@@ -46,6 +47,9 @@ void ReadUpdatePolicy() {
 }
 
 void PrepareApplication(QCoreApplication& app) {
+    // Qt's dialogs and every QLocale the program makes speak the user's locale, France's when the
+    // user chose none: a bare C locale would show "Dec" and 1,760.00 beside the program's French.
+    QLocale::setDefault(basic::UserLocale());
     ui::LoadQtTranslations(app);
     ui::SetApplicationTitle(AppTitle);
 }

@@ -9,8 +9,9 @@ class QCoreApplication;
 // Wendrix::EndProgramAtOnce (tests replace that ending).
 namespace DECLARES {
 
-// What both programs do with their application object before any window: Qt's own texts in French
-// and the program's title (AppTitle) for the message and input boxes given none.
+// What both programs do with their application object before any window: the user's locale as
+// Qt's default (France's when the user chose none), Qt's own texts in French and the program's
+// title (AppTitle) for the message and input boxes given none.
 void PrepareApplication(QCoreApplication& app);
 
 // Runs once before any event is handled: prepares the process-wide state, shows the main window,

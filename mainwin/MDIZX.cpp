@@ -9,6 +9,7 @@
 #include "core/Wendrix_System.h"
 #include "mainwin/HiddenBrowser.h"
 #include "mainwin/Log.h"
+#include "mainwin/MainToolLooks.h"
 #include "mainwin/MainToolSet.h"
 #include "quotewin/shell/Poste.h"
 #include "platform/basic/Error.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/ui/windows/MdiArea.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -38,7 +40,7 @@ MDIZX::MDIZX(QWidget* parent)
       BetaTimer(new ui::Timer(QStringLiteral("BetaTimer"), 10000, false, this)),
       CancelReleaseTimer(new ui::Timer(QStringLiteral("CancelReleaseTimer"), 30000, false, this)),
       WebBrowser1(new HiddenBrowser(this)), SSToolBarsMDIZX(new ui::ToolBarsControl(this)),
-      mdiArea_(new QMdiArea(this)) {
+      mdiArea_(new ui::MdiArea(this)) {
     setObjectName(QStringLiteral("MDIZX"));
     setWindowTitle(QStringLiteral("Zexora"));
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -52,6 +54,7 @@ MDIZX::MDIZX(QWidget* parent)
     Poste::BufferBook = [this] { return F1BookBuffer[0]; };
     Poste::ScratchBook = [this] { return F1BookBuffer[1]; };
     Wendrix::FormulaBufferBook = [this] { return F1BookBuffer[1]; };
+    MainToolLooks::Register();
     MainToolSet::Build(*SSToolBarsMDIZX);
     SSToolBarsMDIZX->Attach(*this);
     connect(SSToolBarsMDIZX, &ui::ToolBarsControl::PointerMove, this, &MDIZX::ToolBarsShowToolHint);

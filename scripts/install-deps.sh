@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-5compat-dev qt6-translations-l10n libgl-dev
   libsqlite3-dev libzip-dev liborcus-dev libixion-dev libxlsxwriter-dev libfreexl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  unzip zip poppler-utils xvfb xauth xdotool
+  unzip zip poppler-utils xvfb xauth xdotool adwaita-icon-theme
 )
 optional=0
 if [ "${1:-}" = "--bench" ]; then

@@ -21,6 +21,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/ui/windows/MdiArea.h"
 #include "quotefile/QuotationFileWindow.h"
 #include "quotefile/QuotationSettings.h"
 
@@ -64,6 +65,13 @@ void NothingOpened() {
             window->GiveFocusTOActiveControl();
 }
 
+// No second window on a base already shown: the windows unlocked, the keys left to the window just
+// brought to the front. Handing them back to the quotation would activate it again and send the
+// window the user asked for behind it.
+void KeepShownInFront() {
+    EnableAllWindows(true);
+}
+
 // The window of an in-use slot that already shows `base`, compared in proper case.
 template <class Entries, class Field, class Flag>
 QWidget* WindowShowing(const Entries& entries, Field window, Flag inUse, const QString& base) {
@@ -86,7 +94,18 @@ void DeleteTransferFile(const QString& name) {
     }
 }
 
-// The new window inside the caller's document area (a window of its own without one).
+// A database window in front: the active child of the document area (maximised when the child
+// active before it was), or a window of its own raised and activated.
+void BringToFront(QWidget& window) {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {
+        ui::MdiArea::ShowInFront(*frame);
+    } else {
+        window.raise();
+        window.activateWindow();
+    }
+}
+
+// The new window inside the caller's document area (a window of its own without one), in front.
 void ShowInCaller(QWidget* window, QWidget* caller) {
     QMdiArea* area = caller ? caller->findChild<QMdiArea*>() : nullptr;
     if (area) {
@@ -96,11 +115,11 @@ void ShowInCaller(QWidget* window, QWidget* caller) {
         QObject::connect(window, &QWidget::windowTitleChanged, frame, &QWidget::setWindowTitle);
         frame->setWindowTitle(window->windowTitle());
         frame->resize(frame->sizeHint());
-        frame->show();
     } else {
         window->setParent(caller, Qt::Window);
     }
     window->show();
+    BringToFront(*window);
 }
 
 void OpenArticleWindow(int pathNumber, QWidget* caller) {
@@ -109,7 +128,7 @@ void OpenArticleWindow(int pathNumber, QWidget* caller) {
         return;
     }
     if (QWidget* shown = ArticleWindowShowing(BaseToOpen); shown && !SecondInstanceWanted(shown, BaseToOpen)) {
-        NothingOpened();
+        KeepShownInFront();
         return;
     }
     DeleteTransferFile(QStringLiteral("ZXArticl.TMP"));
@@ -133,7 +152,7 @@ void OpenGroupWindow(int pathNumber, QWidget* caller) {
     if (QWidget* shown = WindowShowing(GroupBaseSlots, &GroupBaseSlot::GroupBaseWindows,
                                        &GroupBaseSlot::GroupWindowInUse, BaseToOpen);
         shown && !SecondInstanceWanted(shown, BaseToOpen)) {
-        NothingOpened();
+        KeepShownInFront();
         return;
     }
     DeleteTransferFile(QStringLiteral("ZXGroups.TMP"));
@@ -149,6 +168,7 @@ void OpenGroupWindow(int pathNumber, QWidget* caller) {
         GroupBaseSlots[size_t(slot)].GroupBaseWindows = window;
         window->Form_Load();
         window->show();
+        BringToFront(*window);
         EnableAllWindows(true);
         return;
     }
@@ -195,14 +215,7 @@ void Free(Entries& entries, Field window, Flag inUse, int slot, const char* fail
 } // namespace
 
 bool SecondInstanceWanted(QWidget* shown, const QString& base) {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(shown->parentWidget())) {
-        if (QMdiArea* area = frame->mdiArea())
-            area->setActiveSubWindow(frame);
-        frame->raise();
-    } else {
-        shown->raise();
-    }
-    shown->activateWindow();
+    BringToFront(*shown);
     ui::Beep();
     const int answer =
         ui::MsgBox(T("La base : ") + Wendrix::GetFileNameOfPath(base) + T(" est déjà présente à l'écran !") +

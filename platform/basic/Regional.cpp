@@ -155,6 +155,14 @@ RegionalSettings RegionalSettings::English() {
     return r;
 }
 
+QLocale UserLocale(const QLocale& system) {
+    return system.language() == QLocale::C ? QLocale(QLocale::French, QLocale::France) : system;
+}
+
+RegionalSettings RegionalSettings::OfUserLocale(const QLocale& system) {
+    return system.language() == QLocale::C ? French() : FromLocale(system);
+}
+
 const RegionalSettings& Regional() {
     auto& o = Override();
     if (!o)

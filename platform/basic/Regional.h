@@ -40,7 +40,13 @@ struct RegionalSettings {
     // "€" after the amount) and the United States ("." and ",", "M/d/yyyy", "h:mm:ss tt").
     static RegionalSettings French();
     static RegionalSettings English();
+    // The settings of the user's locale; French when the user made no choice (the C or POSIX
+    // locale, which is also what an unset LANG gives), since the program and its users are French.
+    static RegionalSettings OfUserLocale(const QLocale& system = QLocale::system());
 };
+
+// The user's locale as the program takes it: France's when the user made no choice.
+QLocale UserLocale(const QLocale& system = QLocale::system());
 
 // The settings in force: from QLocale::system() until someone sets them.
 const RegionalSettings& Regional();

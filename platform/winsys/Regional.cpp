@@ -37,7 +37,7 @@ void ReadNumber(const QString& name, int& target) {
 } // namespace
 
 void LoadRegional() {
-    basic::RegionalSettings settings = basic::RegionalSettings::FromLocale(QLocale::system());
+    basic::RegionalSettings settings = basic::RegionalSettings::OfUserLocale();
     ReadChar(QStringLiteral("sDecimal"), settings.decimalSeparator);
     ReadChar(QStringLiteral("sThousand"), settings.thousandsSeparator);
     ReadText(QStringLiteral("sList"), settings.listSeparator);

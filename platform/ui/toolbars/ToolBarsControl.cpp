@@ -1,6 +1,7 @@
 #include "platform/ui/toolbars/ToolBarsControl.h"
 
 #include "platform/fs/Path.h"
+#include "platform/ui/toolbars/ToolLooks.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -237,6 +238,7 @@ void ToolBarsControl::Attach(QWidget& window) {
         return;
     window_ = &window;
     mainWindow_ = qobject_cast<QMainWindow*>(&window);
+    ApplyLooks();
     for (const auto& tool : AllTools())
         CreateAction(*tool);
     for (const auto& band : AllBands())
@@ -319,7 +321,7 @@ void ToolBarsControl::ApplyTool(Tool& tool, unsigned what) {
     if (what & change::Enabled)
         action->setEnabled(tool.Enabled());
     if (what & change::Picture)
-        action->setIcon(images_.value(tool.Picture()));
+        action->setIcon(ImageOf(tool));
     if (what & change::Shortcut)
         action->setShortcut(QKeySequence(tool.Shortcut()));
     if (tool.IsCombo() && (what & (change::List | change::Value | change::Editable)))
@@ -388,7 +390,11 @@ void ToolBarsControl::RebuildBand(Band& band) {
             else
                 static_cast<QMenuBar*>(bar)->addSeparator();
         } else if (bar != menuBar_ || e.tool->Visible()) {
-            bar->addAction(actions_.at(e.tool));
+            QAction* action = actions_.at(e.tool);
+            // A tool the user puts on a toolbar shows an image there, as the others do.
+            if (bar != menuBar_ && action->icon().isNull())
+                action->setIcon(ImageOf(*e.tool));
+            bar->addAction(action);
         }
     }
 }
@@ -423,6 +429,36 @@ void ToolBarsControl::ApplySettings() {
     for (const auto& tool : AllTools())
         if (auto a = actions_.find(tool.get()); a != actions_.end())
             a->second->setToolTip(TipOf(*tool));
+}
+
+// The program's looks give the tools their tips, and the tools that the user sees as images (a
+// look, or a place on a toolbar) a description for the status text; the design's own win.
+void ToolBarsControl::ApplyLooks() {
+    for (const auto& tool : AllTools()) {
+        const ToolLook* look = FindToolLook(tool->ID());
+        if (look && tool->ToolTipText().isEmpty() && !look->tip.isEmpty())
+            tool->SetToolTipText(look->tip);
+        if (tool->Description().isEmpty() && !tool->IsMenu() && (look || OnToolBar(*tool))) {
+            const QString tip = tool->ToolTipText().isEmpty() ? QString(ShownText(*tool)).remove(QLatin1Char('&'))
+                                                              : tool->ToolTipText();
+            tool->SetDescription(tip);
+        }
+    }
+}
+
+bool ToolBarsControl::OnToolBar(const Tool& tool) const {
+    return std::any_of(AllBands().begin(), AllBands().end(), [&](const std::unique_ptr<Band>& band) {
+        return band->Kind() == BandKind::ToolBar && HoldsTool(*band, tool);
+    });
+}
+
+QIcon ToolBarsControl::ImageOf(const Tool& tool) const {
+    if (const auto image = images_.constFind(tool.Picture()); !tool.Picture().isEmpty() && image != images_.cend())
+        return image.value();
+    const ToolLook* look = FindToolLook(tool.ID());
+    if (!look && !OnToolBar(tool))
+        return QIcon();
+    return ToolImage(look ? look->images : QStringList(), ShownText(tool));
 }
 
 QString ToolBarsControl::TipOf(const Tool& tool) const {

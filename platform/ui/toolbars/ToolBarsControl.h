@@ -47,7 +47,8 @@ public:
     QMenu* Menu(const QString& menuId) const;
     QAction* Action(const QString& id) const;
 
-    // Images by key, for the tools' Picture and the window icons.
+    // Images by key, for the tools' Picture and the window icons. A tool whose Picture names no
+    // image shows the image of its look (ToolLooks.h), and one on a toolbar always shows one.
     void SetImage(const QString& key, const QIcon& icon);
     QIcon Image(const QString& key) const { return images_.value(key); }
 
@@ -108,6 +109,9 @@ private:
     void ShowBarsMenu(QWidget* bar, const QPoint& pos);
     void UserLayoutGesture();
     QString TipOf(const Tool& tool) const;
+    QIcon ImageOf(const Tool& tool) const;
+    bool OnToolBar(const Tool& tool) const;
+    void ApplyLooks();
 
     std::unique_ptr<Adapter> adapter_;
     QPointer<QWidget> window_;

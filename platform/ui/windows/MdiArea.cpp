@@ -1,6 +1,10 @@
 #include "platform/ui/windows/MdiArea.h"
 
+#include <QChildEvent>
+#include <QMenu>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 
 namespace ui {
 
@@ -13,7 +17,38 @@ QMdiSubWindow* MdiArea::AddForm(QWidget& form) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(form.windowTitle());
     sub->setWindowIcon(form.windowIcon());
+    DropSystemMenuShortcuts(*sub);
     return sub;
+}
+
+bool MdiArea::viewportEvent(QEvent* event) {
+    // A child added by QMdiArea::addSubWindow is polished when it is first shown, its frame's menu
+    // made by then.
+    if (event->type() == QEvent::ChildPolished)
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child()))
+            DropSystemMenuShortcuts(*sub);
+    return QMdiArea::viewportEvent(event);
+}
+
+void MdiArea::DropSystemMenuShortcuts(QMdiSubWindow& frame) {
+    if (QMenu* menu = frame.systemMenu())
+        for (QAction* action : menu->actions())
+            action->setShortcuts({});
+}
+
+void MdiArea::ShowInFront(QMdiSubWindow& frame) {
+    QMdiArea* area = frame.mdiArea();
+    QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+    const bool maximised = active && active != &frame && active->isMaximized();
+    if (maximised)
+        frame.showMaximized();
+    else if (frame.isMinimized())
+        frame.showNormal();
+    else
+        frame.show();
+    if (area)
+        area->setActiveSubWindow(&frame);
+    frame.raise();
 }
 
 QMdiSubWindow* MdiArea::SubWindowOf(const QWidget& form) {
@@ -46,19 +81,57 @@ void MdiArea::OnActivated(QMdiSubWindow* window) {
 
 namespace {
 
-void Tile(QMdiArea& area, bool horizontally) {
+// The children to arrange: shown and not minimised, in the order they came.
+QList<QMdiSubWindow*> ArrangedWindows(QMdiArea& area) {
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::CreationOrder))
         if (sub->isVisible() && !sub->isMinimized())
             windows.append(sub);
-    if (windows.isEmpty())
-        return;
-    // Minimised children keep a row at the bottom, as icons do.
+    return windows;
+}
+
+// The part of the area the arranged children share: minimised children keep a row at the bottom,
+// as icons do.
+QRect ArrangedBounds(QMdiArea& area) {
     int iconRow = 0;
     for (QMdiSubWindow* sub : area.subWindowList())
         if (sub->isVisible() && sub->isMinimized())
             iconRow = std::max(iconRow, sub->height());
-    const QRect bounds(QPoint(0, 0), area.viewport()->size() - QSize(0, iconRow));
+    return QRect(QPoint(0, 0), area.viewport()->size() - QSize(0, iconRow));
+}
+
+// Each child two thirds of the area, one title bar below and to the right of the one before, the
+// active child last so that it stays in front; a column that would leave the area starts again at
+// the top left.
+void Cascade(QMdiArea& area) {
+    QList<QMdiSubWindow*> windows = ArrangedWindows(area);
+    if (windows.isEmpty())
+        return;
+    if (QMdiSubWindow* active = area.activeSubWindow(); active && windows.removeOne(active))
+        windows.append(active);
+    const QRect bounds = ArrangedBounds(area);
+    const QSize size(bounds.width() * 2 / 3, bounds.height() * 2 / 3);
+    QStyleOptionTitleBar title;
+    title.initFrom(windows.first());
+    const int step = std::max(1, windows.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title,
+                                                                        windows.first()));
+    const int room = std::min(bounds.width() - size.width(), bounds.height() - size.height());
+    const int places = std::max(1, room / step + 1);
+    for (int i = 0; i < int(windows.size()); ++i) {
+        QMdiSubWindow* sub = windows[i];
+        if (sub->isMaximized())
+            sub->showNormal();
+        const int offset = (i % places) * step;
+        sub->setGeometry(QRect(bounds.topLeft() + QPoint(offset, offset), size));
+        sub->raise();
+    }
+}
+
+void Tile(QMdiArea& area, bool horizontally) {
+    const QList<QMdiSubWindow*> windows = ArrangedWindows(area);
+    if (windows.isEmpty())
+        return;
+    const QRect bounds = ArrangedBounds(area);
     const int n = int(windows.size());
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow* sub = windows[i];
@@ -92,7 +165,7 @@ void ArrangeIcons(QMdiArea& area) {
 void MdiArea::ArrangeWindows(QMdiArea& area, int kind) {
     switch (kind) {
     case 1:
-        area.cascadeSubWindows();
+        Cascade(area);
         break;
     case 2:
         Tile(area, true);

@@ -8,7 +8,9 @@ namespace ui {
 
 // The multiple-document area of the main window. Its child windows are the forms (quotation,
 // article and group windows); the area tells when a form becomes active and when it stops being
-// active, and arranges the children as the window menu asks.
+// active, and arranges the children as the window menu asks. However a child comes in, its frame's
+// own menu keeps no shortcut: the keys of the program's tools (Ctrl+W closes the quotation with
+// its save prompt) must not meet a second action of the same keys in the same window.
 class MdiArea : public QMdiArea {
     Q_OBJECT
 
@@ -28,6 +30,12 @@ public:
     // The same on any multiple-document area.
     static void ArrangeWindows(QMdiArea& area, int kind);
 
+    // The child in front as the active one, restored from an icon, and maximised when the child
+    // active before it was: a document opened or called back takes the place the user looks at.
+    static void ShowInFront(QMdiSubWindow& frame);
+    // Takes the shortcuts off the actions of the frame's own menu (restore, move, close...).
+    static void DropSystemMenuShortcuts(QMdiSubWindow& frame);
+
     // Enables or disables a child window without letting that move the activation.
     void SetFormEnabled(QWidget& form, bool enabled);
 
@@ -36,6 +44,9 @@ public:
 signals:
     void FormActivated(QWidget* form);
     void FormDeactivated(QWidget* form);
+
+protected:
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void OnActivated(QMdiSubWindow* window);

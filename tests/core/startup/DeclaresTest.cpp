@@ -5,6 +5,7 @@
 #include "core/Presentation.h"
 #include "core/WhatsNew.h"
 #include "mainwin/MDIZX.h"
+#include "platform/basic/Regional.h"
 #include "platform/basic/TestClock.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/winsys/Registry.h"
@@ -59,12 +60,18 @@ protected:
 
 } // namespace
 
-// Both programs prepare their application so: a box given no title says the program's title.
+// Both programs prepare their application so: a box given no title says the program's title, and
+// Qt's own widgets speak the user's locale (France's when the user chose none).
 TEST(PrepareApplication, BoxesWithoutTitleShowTheProgramsTitle) {
     const QString kept = ui::ApplicationTitle();
+    const QLocale keptLocale;
     DECLARES::PrepareApplication(*QCoreApplication::instance());
     EXPECT_EQ(ui::ApplicationTitle(), QStringLiteral("Zexora"));
+    EXPECT_EQ(QLocale(), basic::UserLocale());
+    if (QLocale::system().language() == QLocale::C)
+        EXPECT_EQ(QLocale().monthName(12, QLocale::ShortFormat), QStringLiteral("déc."));
     ui::SetApplicationTitle(kept);
+    QLocale::setDefault(keptLocale);
 }
 
 TEST(UpdatePolicy, StoredValuesMapToThePolicies) {

@@ -33,6 +33,34 @@ TEST(Regional, SettingsDerivedFromALocaleUseTheControlPanelSyntax) {
     EXPECT_EQ(us.monthNames.value(7), QStringLiteral("août"));
 }
 
+// A user who chose no locale (C, POSIX) gets the French settings; any choice made is followed.
+TEST(Regional, TheUsersLocaleIsFollowedAndNoChoiceMeansFrance) {
+    struct Case {
+        QLocale system;
+        QLocale::Language language;
+        QChar decimal;
+        QChar thousands;
+    };
+    const Case cases[] = {
+        {QLocale::c(), QLocale::French, QLatin1Char(','), QChar(0x00A0)},
+        {QLocale(QStringLiteral("POSIX")), QLocale::French, QLatin1Char(','), QChar(0x00A0)},
+        {QLocale(QLocale::German, QLocale::Germany), QLocale::German, QLatin1Char(','), QLatin1Char('.')},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::English, QLatin1Char('.'), QLatin1Char(',')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system.name().toStdString());
+        EXPECT_EQ(UserLocale(c.system).language(), c.language);
+        const RegionalSettings r = RegionalSettings::OfUserLocale(c.system);
+        EXPECT_EQ(r.decimalSeparator, c.decimal);
+        EXPECT_EQ(r.thousandsSeparator, c.thousands);
+    }
+    // A French user keeps the separators of the locale.
+    const QLocale fr(QLocale::French, QLocale::France);
+    EXPECT_EQ(UserLocale(fr), fr);
+    EXPECT_EQ(RegionalSettings::OfUserLocale(fr).thousandsSeparator, RegionalSettings::FromLocale(fr).thousandsSeparator);
+    EXPECT_EQ(RegionalSettings::OfUserLocale(QLocale::c()).shortDateFormat, QStringLiteral("dd/MM/yyyy"));
+}
+
 TEST(Regional, EveryConversionFollowsTheSettingsInForceAndAScopeRestoresThem) {
     RegionalSettings custom = RegionalSettings::English();
     custom.decimalSeparator = QLatin1Char(',');

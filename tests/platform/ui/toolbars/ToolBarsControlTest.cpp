@@ -1,6 +1,7 @@
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/toolbars/ToolDesign.h"
+#include "platform/ui/toolbars/ToolLooks.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -329,6 +331,56 @@ TEST_F(ToolBarsControlTest, TheLayoutFileRestoresAMovedToolbar) {
     EXPECT_FALSE(bars.LoadLayout(QStringLiteral("C:\\ZX6\\ATBSaveENV.atb")));
     EXPECT_EQ(window.toolBarArea(markers), Qt::LeftToolBarArea);
     EXPECT_TRUE(events.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The looks a program gives its tools: images from the icon theme in turn, drawn ones, tips.
+TEST(ToolLooks, ToolsOnToolbarsShowImagesAndTipsTheDesignLeavesToThem) {
+    ui::SetToolLooks({
+        {QStringLiteral("id_save"), {{QStringLiteral("document-save")}, QString()}},
+        {QStringLiteral("ID_Copy"), {{QStringLiteral("zx6-no-such-icon"), QStringLiteral("edit-copy")}, QStringLiteral("Copier")}},
+        {QStringLiteral("ID_Marker"), {{QStringLiteral("#ffff00")}, QString()}},
+        {QStringLiteral("ID_Pictured"), {{QStringLiteral("edit-cut")}, QString()}},
+    });
+    ui::ToolBarsControl bars;
+    ui::LoadToolDesign(bars, QStringLiteral("band General top\n  ID_Save\n  ID_Copy\n  ID_Drawn\n  ID_Marker\n"
+                                            "  ID_Pictured\n"
+                                            "menu ID_Fichier &Fichier\n  ID_Save &Enregistrer\n  ID_Other &Autre\n"
+                                            "caption ID_Copy ButtonCopy\ncaption ID_Drawn Dessiné\n"
+                                            "tip ID_Drawn Un outil dessiné\ncaption ID_Marker Marqueur jaune\n"
+                                            "caption ID_Pictured Image\npicture ID_Pictured own\n"));
+    QMainWindow window;
+    bars.SetImage(QStringLiteral("own"), QIcon(QPixmap(16, 16)));
+    bars.Attach(window);
+    const auto action = [&](const char* id) { return bars.Action(QString::fromLatin1(id)); };
+
+    // The desktop's theme, or the one the installation brings, under any platform.
+    EXPECT_EQ(action("ID_Save")->icon().name(), QStringLiteral("document-save"));
+    EXPECT_EQ(action("ID_Save")->toolTip(), QStringLiteral("Enregistrer"));
+    EXPECT_EQ(bars.Tools(QStringLiteral("ID_Save")).Description(), QStringLiteral("Enregistrer"));
+    // A name the theme lacks gives way to the next; the look's tip stands for a caption that is
+    // no text for the user, which stays the tool's caption.
+    EXPECT_EQ(action("ID_Copy")->icon().name(), QStringLiteral("edit-copy"));
+    EXPECT_EQ(action("ID_Copy")->toolTip(), QStringLiteral("Copier"));
+    EXPECT_EQ(action("ID_Copy")->statusTip(), QStringLiteral("Copier"));
+    EXPECT_EQ(bars.Tools(QStringLiteral("ID_Copy")).Name(), QStringLiteral("ButtonCopy"));
+    auto* button = qobject_cast<QToolButton*>(bars.ToolBar(QStringLiteral("General"))->widgetForAction(action("ID_Copy")));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_FALSE(button->icon().isNull());
+    // No look: a drawn label on a toolbar, the design's tip kept; nothing in a menu alone.
+    EXPECT_FALSE(action("ID_Drawn")->icon().isNull());
+    EXPECT_EQ(action("ID_Drawn")->toolTip(), QStringLiteral("Un outil dessiné"));
+    EXPECT_TRUE(action("ID_Other")->icon().isNull());
+    // A colour is a swatch of it.
+    const QImage swatch = action("ID_Marker")->icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(swatch.pixelColor(8, 8), QColor(255, 255, 0));
+    // The image the window gave its tool wins over the look.
+    EXPECT_EQ(action("ID_Pictured")->icon().cacheKey(), bars.Image(QStringLiteral("own")).cacheKey());
+    ui::SetToolLooks({});
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -141,6 +144,59 @@ TEST_F(MdiAreaTest, TilesPerAxisAndLinesUpIcons) {
     EXPECT_EQ(first.left(), 0);
     EXPECT_EQ(second.left(), first.right() + 1);
     EXPECT_EQ(second.bottom(), area.viewport()->height() - 1);
+}
+
+TEST_F(MdiAreaTest, CascadeStepsTheWindowsOneTitleApartAtTwoThirdsOfTheArea) {
+    for (QLabel* f : forms)
+        ui::MdiArea::SubWindowOf(*f)->showMaximized();
+    QMdiSubWindow* active = ui::MdiArea::SubWindowOf(*forms[1]);
+    area.setActiveSubWindow(active);
+    area.ArrangeWindows(1);
+    const QSize view = area.viewport()->size();
+    QStyleOptionTitleBar title;
+    title.initFrom(active);
+    const int step = active->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, active);
+    ASSERT_GT(step, 0);
+    // The active window comes last, in front, and stays active.
+    const QLabel* order[3] = {forms[0], forms[2], forms[1]};
+    for (int i = 0; i < 3; ++i) {
+        QMdiSubWindow* sub = ui::MdiArea::SubWindowOf(*order[i]);
+        EXPECT_FALSE(sub->isMaximized()) << i;
+        EXPECT_EQ(sub->geometry(), QRect(QPoint(i * step, i * step), QSize(view.width() * 2 / 3, view.height() * 2 / 3)))
+            << i;
+    }
+    EXPECT_EQ(area.subWindowList(QMdiArea::StackingOrder).last(), active);
+    EXPECT_EQ(area.activeSubWindow(), active);
+}
+
+TEST_F(MdiAreaTest, AWindowBroughtInFrontIsActiveAndMaximisedWhenTheActiveOneWas) {
+    QMdiSubWindow* first = ui::MdiArea::SubWindowOf(*forms[0]);
+    QMdiSubWindow* third = ui::MdiArea::SubWindowOf(*forms[2]);
+    area.setActiveSubWindow(first);
+    first->showMaximized();
+    ui::MdiArea::ShowInFront(*third);
+    EXPECT_EQ(area.activeSubWindow(), third);
+    EXPECT_TRUE(third->isMaximized());
+    EXPECT_EQ(area.subWindowList(QMdiArea::StackingOrder).last(), third);
+    // From an icon, beside windows of normal size, it comes back at its normal size.
+    third->showNormal();
+    first->showMinimized();
+    area.setActiveSubWindow(third);
+    ui::MdiArea::ShowInFront(*first);
+    EXPECT_EQ(area.activeSubWindow(), first);
+    EXPECT_FALSE(first->isMinimized() || first->isMaximized());
+}
+
+TEST_F(MdiAreaTest, TheFramesMenuHoldsNoShortcut) {
+    // A child added by the area's own call, as the main window adds the quotation windows.
+    auto* form = new QLabel(QStringLiteral("added"));
+    QMdiSubWindow* sub = area.addSubWindow(form);
+    sub->show();
+    for (QMdiSubWindow* frame : area.subWindowList()) {
+        ASSERT_NE(frame->systemMenu(), nullptr);
+        for (QAction* action : frame->systemMenu()->actions())
+            EXPECT_TRUE(action->shortcuts().isEmpty()) << action->text().toStdString();
+    }
 }
 
 TEST_F(MdiAreaTest, EnablingAWindowDoesNotMoveTheActivation) {
