@@ -97,6 +97,32 @@ const TaskRow* FirstDisagreement(const std::vector<TaskRow>& rows, const std::ve
     return nullptr;
 }
 
+// Whether anything of the quotation carries a figure: a build-up line with a quantity, a price, a
+// time or a cost, or a task with a price of its own. Unreadable counts as a figure.
+bool HoldsAFigure(db::Database& tasks, db::Database& lines) {
+    const auto any = [](db::Database& database, const QString& sql) {
+        const db::RecordsetPtr rs = database.OpenRecordset(sql, db::dbOpenSnapshot);
+        const bool found = !rs->EOF_();
+        rs->Close();
+        return found;
+    };
+    try {
+        return any(lines, QStringLiteral("SELECT TaskIndex FROM Minute WHERE LineNumber > 0 AND "
+                                         "(Quantity <> 0 OR PricePerUnit <> 0 OR TotalSupply <> 0 OR "
+                                         "TimePerUnit <> 0 OR TotalTime <> 0 OR TotalAmountForTime <> 0 OR "
+                                         "TotalCost <> 0 OR LineSellingPrice <> 0) LIMIT 1")) ||
+               any(tasks, QStringLiteral("SELECT WPRIndex FROM WordProc WHERE WPRPricePerUnit <> 0 OR "
+                                         "WPRTotalPrice <> 0 OR WPRSellingPricePerUnit <> 0 OR "
+                                         "WPRSellingTotalPrice <> 0 OR WPRForcedPricePerUnit <> 0 OR "
+                                         "WPRForcedTotalPrice <> 0 OR WPRForcedSellingPricePerUnit <> 0 OR "
+                                         "WPRForcedSellingTotalPrice <> 0 OR WPRPRDataFromMinute <> 0 OR "
+                                         "WPRPVFromMinute <> 0 LIMIT 1"));
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "reindex: the figures of the quotation were not read:" << e.what();
+        return true;
+    }
+}
+
 // The header of a task's build-up sheet: its label, and the start of its text when it has one.
 QString HeaderText(const TaskRow& task) {
     QString header = task.label;
@@ -361,8 +387,11 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
         state_.RunningRecall = true;
     }
     LogFailureOf("reindex: the tax rate", [&] { book.SetNumberSRC(kEditionSheet, 2, 11, TVADouble); });
-    // After a failed reindex the lines stay exactly as they were.
-    if (linesDone)
+    // After a failed reindex the lines stay exactly as they were. The bill rebuilt at the opening
+    // of a sound quotation without a single figure (a new quotation made without a master) has no
+    // price that could be out of date: the marks stay as the file keeps them, so that its prices
+    // show.
+    if (linesDone && (fromOrder || state_.TaskTableRepairedAtLoad || HoldsAFigure(*tasks, *lines)))
         ForMainOnly::MarkAllForRecalc();
     bill.PutLayoutBack(kept, *buffer, refill);
     LogFailureOf("reindex: the total row", [&] {
