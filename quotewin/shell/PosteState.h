@@ -62,6 +62,8 @@ struct PosteState {
     bool RecalcForReport = false;
     bool MyFileIsReadOnly = false;
     bool ErrorWhileLoadingIt = false;
+    // The load put the task table right before showing it: its prices are not to be trusted.
+    bool TaskTableRepairedAtLoad = false;
     QString ErrorMyTimeDev;
     // The environment workbook changed and is stored at the next save.
     bool RecordEnvironSheet = false;

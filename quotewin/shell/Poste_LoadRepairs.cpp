@@ -365,6 +365,7 @@ void Poste::RepairTaskTableBeforeLoading() {
         GlobalPVIsWrong = true;
     }
     // The working copy now differs from the quotation's file, which receives the repairs when saved.
+    state_.TaskTableRepairedAtLoad = repairs.written || repairs.positionsRenumbered;
     if (repairs.written)
         SetNeedToSave();
 }

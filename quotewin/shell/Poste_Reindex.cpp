@@ -77,6 +77,52 @@ std::vector<TaskRow> ReadTaskRows(db::Database& tasks) {
     return rows;
 }
 
+// A task is priced by a build-up sheet when the row after it in display order is no deeper.
+std::vector<bool> Leaves(const std::vector<TaskRow>& rows) {
+    std::vector<bool> leaves(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        leaves[i] = !(i + 1 < rows.size() && rows[i + 1].level > rows[i].level);
+    return leaves;
+}
+
+// The first task whose node in the tree on screen is a branch where the table has a leaf, or the
+// other way round; a task the tree does not show is judged by the table alone.
+const TaskRow* FirstDisagreement(const std::vector<TaskRow>& rows, const std::vector<bool>& leaves,
+                                 const ui::TreeView& tree) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QString key = PosteTree::NodeKey(rows[i].position);
+        if (tree.Exists(key) && (tree.Children(key) == 0) != leaves[i])
+            return &rows[i];
+    }
+    return nullptr;
+}
+
+// Whether anything of the quotation carries a figure: a build-up line with a quantity, a price, a
+// time or a cost, or a task with a price of its own. Unreadable counts as a figure.
+bool HoldsAFigure(db::Database& tasks, db::Database& lines) {
+    const auto any = [](db::Database& database, const QString& sql) {
+        const db::RecordsetPtr rs = database.OpenRecordset(sql, db::dbOpenSnapshot);
+        const bool found = !rs->EOF_();
+        rs->Close();
+        return found;
+    };
+    try {
+        return any(lines, QStringLiteral("SELECT TaskIndex FROM Minute WHERE LineNumber > 0 AND "
+                                         "(Quantity <> 0 OR PricePerUnit <> 0 OR TotalSupply <> 0 OR "
+                                         "TimePerUnit <> 0 OR TotalTime <> 0 OR TotalAmountForTime <> 0 OR "
+                                         "TotalCost <> 0 OR LineSellingPrice <> 0) LIMIT 1")) ||
+               any(tasks, QStringLiteral("SELECT WPRIndex FROM WordProc WHERE WPRPricePerUnit <> 0 OR "
+                                         "WPRTotalPrice <> 0 OR WPRSellingPricePerUnit <> 0 OR "
+                                         "WPRSellingTotalPrice <> 0 OR WPRForcedPricePerUnit <> 0 OR "
+                                         "WPRForcedTotalPrice <> 0 OR WPRForcedSellingPricePerUnit <> 0 OR "
+                                         "WPRForcedSellingTotalPrice <> 0 OR WPRPRDataFromMinute <> 0 OR "
+                                         "WPRPVFromMinute <> 0 LIMIT 1"));
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "reindex: the figures of the quotation were not read:" << e.what();
+        return true;
+    }
+}
+
 // The header of a task's build-up sheet: its label, and the start of its text when it has one.
 QString HeaderText(const TaskRow& task) {
     QString header = task.label;
@@ -203,6 +249,8 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
     // was and the quotation marked damaged, so that its next opening offers the reindex again.
     bool leafFound = false;
     bool linesDone = false;
+    // The code of a task that the tree and the table disagree on: nothing was touched.
+    std::optional<QString> disagreement;
     const db::DatabasePtr lines = state_.MinuteObjectDatabase;
     const db::DatabasePtr tasks = state_.WPRObject ? state_.WPRObject : lines;
     if (lines && lines->IsOpen() && tasks && tasks->IsOpen()) {
@@ -210,68 +258,73 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
         bool inTransaction = false;
         try {
             const std::vector<TaskRow> rows = ReadTaskRows(*tasks);
-            // The header and first lines there are, with the header's description.
-            QHash<QString, QVariant> headers;
-            QHash<QString, bool> firstLines;
-            {
-                const db::RecordsetPtr rs = lines->OpenRecordset(
-                    QStringLiteral(
-                        "SELECT TaskIndex, LineNumber, Description FROM Minute WHERE LineNumber IN (0, 1)"),
-                    db::dbOpenSnapshot);
-                for (; !rs->EOF_(); rs->MoveNext()) {
-                    const QString task = rs->Fields(0).asText();
-                    if (rs->Fields(1).asInt() == 0)
-                        headers.insert(task, rs->Fields(2).Value());
-                    else
-                        firstLines.insert(task, true);
+            const std::vector<bool> leaves = Leaves(rows);
+            // The lines of the tasks that are no leaves are deleted: a tree out of step with the
+            // table (a reorganisation not written yet, a node left behind) means one of the two is
+            // wrong, and no line is deleted on a judgement that may be the wrong one.
+            if (const TaskRow* odd = FirstDisagreement(rows, leaves, *tree_->CatalogTree))
+                disagreement = odd->label;
+            if (!disagreement) {
+                // The header and first lines there are, with the header's description.
+                QHash<QString, QVariant> headers;
+                QHash<QString, bool> firstLines;
+                {
+                    const db::RecordsetPtr rs =
+                        lines->OpenRecordset(QStringLiteral("SELECT TaskIndex, LineNumber, Description FROM "
+                                                            "Minute WHERE LineNumber IN (0, 1)"),
+                                             db::dbOpenSnapshot);
+                    for (; !rs->EOF_(); rs->MoveNext()) {
+                        const QString task = rs->Fields(0).asText();
+                        if (rs->Fields(1).asInt() == 0)
+                            headers.insert(task, rs->Fields(2).Value());
+                        else
+                            firstLines.insert(task, true);
+                    }
+                    rs->Close();
                 }
-                rs->Close();
-            }
-            workspace->BeginTrans();
-            inTransaction = true;
-            lines->Execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = -1"));
-            int n = 1;
-            for (size_t i = 0; i < rows.size(); ++i, ++n) {
-                const TaskRow& task = rows[i];
-                if ((n & 63) == 0)
-                    SSPanel5->setText(T(QStringLiteral("Remise en ordre des index...")) + QLatin1Char('\n') +
-                                      T(QStringLiteral("sur poste : ")) + QString::number(n));
-                tasks->Execute(
-                    QStringLiteral("UPDATE WordProc SET WPRWholeMinuteIndex = 0 WHERE WPRIndex = ?"),
-                    {task.index});
-                const QString key = PosteTree::NodeKey(task.position);
-                const bool leaf = tree_->CatalogTree->Exists(key)
-                                      ? tree_->CatalogTree->Children(key) == 0
-                                      : !(i + 1 < rows.size() && rows[i + 1].level > task.level);
-                if (!leaf)
-                    continue;
-                const auto header = headers.constFind(task.index);
-                const bool hasHeader = header != headers.constEnd();
-                for (int line : {0, 1}) {
-                    if (line == 0 ? hasHeader : firstLines.contains(task.index))
+                workspace->BeginTrans();
+                inTransaction = true;
+                lines->Execute(QStringLiteral("UPDATE Minute SET IndexForWholeMinute = -1"));
+                int n = 1;
+                for (size_t i = 0; i < rows.size(); ++i, ++n) {
+                    const TaskRow& task = rows[i];
+                    if ((n & 63) == 0)
+                        SSPanel5->setText(T(QStringLiteral("Remise en ordre des index...")) +
+                                          QLatin1Char('\n') + T(QStringLiteral("sur poste : ")) +
+                                          QString::number(n));
+                    tasks->Execute(
+                        QStringLiteral("UPDATE WordProc SET WPRWholeMinuteIndex = 0 WHERE WPRIndex = ?"),
+                        {task.index});
+                    if (!leaves[i])
                         continue;
+                    const auto header = headers.constFind(task.index);
+                    const bool hasHeader = header != headers.constEnd();
+                    for (int line : {0, 1}) {
+                        if (line == 0 ? hasHeader : firstLines.contains(task.index))
+                            continue;
+                        lines->Execute(
+                            QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, "
+                                           "TimeUnit, Supplier, Reference, Familly, UserDefinedField, "
+                                           "DatabaseSource, FreeField, IndexForWholeMinute) "
+                                           "VALUES (?, ?, '', '', '', '', '', '', '', '', '', 0)"),
+                            {task.index, line});
+                    }
+                    leafFound = true;
                     lines->Execute(
-                        QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, "
-                                       "TimeUnit, Supplier, Reference, Familly, UserDefinedField, "
-                                       "DatabaseSource, FreeField, IndexForWholeMinute) "
-                                       "VALUES (?, ?, '', '', '', '', '', '', '', '', '', 0)"),
-                        {task.index, line});
+                        QStringLiteral("UPDATE Minute SET IndexForWholeMinute = 0 WHERE TaskIndex = ?"),
+                        {task.index});
+                    const QString former = hasHeader && !db::IsNull(*header) ? header->toString() : QString();
+                    lines->Execute(QStringLiteral("UPDATE Minute SET Familly = ?, Description = ? "
+                                                  "WHERE TaskIndex = ? AND LineNumber = 0"),
+                                   {former.left(20), HeaderText(task), task.index});
                 }
-                leafFound = true;
-                lines->Execute(
-                    QStringLiteral("UPDATE Minute SET IndexForWholeMinute = 0 WHERE TaskIndex = ?"),
-                    {task.index});
-                const QString former = hasHeader && !db::IsNull(*header) ? header->toString() : QString();
-                lines->Execute(QStringLiteral("UPDATE Minute SET Familly = ?, Description = ? "
-                                              "WHERE TaskIndex = ? AND LineNumber = 0"),
-                               {former.left(20), HeaderText(task), task.index});
+                // A table that lost its structure must not lose its build-up lines with it.
+                if (leafFound)
+                    lines->Execute(QStringLiteral("DELETE FROM Minute WHERE IndexForWholeMinute = -1"));
+                workspace->CommitTrans();
+                inTransaction = false;
+                linesDone = true;
             }
-            // A table that lost its structure must not lose its build-up lines with it.
-            if (leafFound)
-                lines->Execute(QStringLiteral("DELETE FROM Minute WHERE IndexForWholeMinute = -1"));
-            workspace->CommitTrans();
-            inTransaction = false;
-            linesDone = true;
         } catch (const basic::Error& e) {
             if (inTransaction) {
                 try {
@@ -301,6 +354,17 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
                                     "réindexation va être stoppée !")),
                    ui::vbCritical, QString());
     }
+    if (disagreement) {
+        allDone = false;
+        ui::MsgBox(
+            T(QStringLiteral("L'arborescence des postes à l'écran ne correspond plus à la table des postes "
+                             "du devis (poste [ ")) +
+                *disagreement + QStringLiteral(" ]).") + QLatin1Char('\r') +
+                T(QStringLiteral("Par sécurité, la réindexation est stoppée : aucune minute n'a été "
+                                 "supprimée.")) +
+                QLatin1Char('\r') + T(QStringLiteral("Fermez puis rouvrez le devis avant de le réindexer.")),
+            ui::vbCritical, QString());
+    }
     if (!alive)
         return;
     LogFailureOf("reindex: the task cursor", [&] {
@@ -323,8 +387,11 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
         state_.RunningRecall = true;
     }
     LogFailureOf("reindex: the tax rate", [&] { book.SetNumberSRC(kEditionSheet, 2, 11, TVADouble); });
-    // After a failed reindex the lines stay exactly as they were.
-    if (linesDone)
+    // After a failed reindex the lines stay exactly as they were. The bill rebuilt at the opening
+    // of a sound quotation without a single figure (a new quotation made without a master) has no
+    // price that could be out of date: the marks stay as the file keeps them, so that its prices
+    // show.
+    if (linesDone && (fromOrder || state_.TaskTableRepairedAtLoad || HoldsAFigure(*tasks, *lines)))
         ForMainOnly::MarkAllForRecalc();
     bill.PutLayoutBack(kept, *buffer, refill);
     LogFailureOf("reindex: the total row", [&] {

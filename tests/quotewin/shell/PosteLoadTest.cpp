@@ -3,6 +3,8 @@
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/controls/ListControls.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 #include "quotefile/ForMainOnly_VersionCheck.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "tests/quotefile/upgrade/OldQuotationBuilder.h"
@@ -453,6 +455,43 @@ TEST_F(PosteLoadTest, EnvironmentNamesOfAnotherLanguageTakeTheirFrenchForm) {
     EXPECT_EQ(env.FormulaSRC(1, 4, 3), QStringLiteral("PxNetFourn._Dupont*2"));
     EXPECT_EQ(env.NumberSRC(1, 4, 3), 24);
     EXPECT_TRUE(env.HasName(QStringLiteral("ENV_NomDeFichier")));
+}
+
+} // namespace
+
+namespace {
+
+// The figures of the price columns of both bill sheets, from the total down.
+QStringList PriceTexts(Poste* w) {
+    const sheet::Workbook& book = w->Bill().Book();
+    QStringList texts;
+    for (int sheet : {1, 2})
+        for (int row = 3; row <= book.LastDataRow(sheet); ++row)
+            for (int col = 5; col <= 9; ++col)
+                if (col != 7 && book.TypeSRC(sheet, row, col) != sheet::CellKind::Empty)
+                    texts << book.TextSRC(sheet, row, col);
+    return texts;
+}
+
+// A new quotation made without a master quotation holds no price that could be out of date: its
+// bill opens with every price shown. A new task marks the selling prices, as the creation of a
+// task does in any quotation.
+TEST_F(PosteLoadTest, ANewQuotationShowsItsPricesUntilATaskIsAdded) {
+    ASSERT_FALSE(UseMasterQuotation);
+    Poste* w = NewQuotation(QStringLiteral("Neuf.dev"));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    const QStringList prices = PriceTexts(w);
+    ASSERT_FALSE(prices.isEmpty());
+    EXPECT_EQ(prices, QStringList(prices.size(), QStringLiteral("0.00")));
+    EXPECT_FALSE(w->GlobalPVIsWrong);
+
+    w->MenuStrip(QStringLiteral("A"));
+    w->Tree().CatalogTree->SetSelectedItem(PosteTree::NodeKey(1));
+    main_->UpdateMenusForContext(false);
+    main_->SSToolBarsMDIZX->Action(QStringLiteral("ID_Nouveauposte"))->trigger();
+    ui::DoEvents();
+    EXPECT_TRUE(w->GlobalPVIsWrong);
+    EXPECT_TRUE(PriceTexts(w).contains(QStringLiteral("#N/A"))) << PriceTexts(w).join(u' ').toStdString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -228,6 +229,59 @@ TEST_F(PosteReindexTest, ADatabaseFailureLeavesEveryLineAsItWas) {
     ExpectWindowBack(w);
     w->State().MinuteObjectDatabase->SetWriteFilter(db::WriteFilter{});
     Close(w);
+}
+
+struct TreeCase {
+    const char* name;
+    // The tree on screen put out of step with the table, as a reorganisation not yet written
+    // leaves it.
+    std::function<void(ui::TreeView&)> change;
+    const char* task;
+};
+
+TEST_F(PosteReindexTest, ATreeOutOfStepWithTheTableStopsBeforeAnyLineIsDeleted) {
+    const std::vector<TreeCase> cases = {
+        {"a leaf of the table shown with a sub-task",
+         [](ui::TreeView& tree) {
+             tree.Add(PosteTree::NodeKey(1), ui::tvwChild, QStringLiteral("99A"), "Enduit");
+         },
+         "Mur"},
+        {"a branch of the table shown without its sub-task",
+         [](ui::TreeView& tree) { tree.Remove(PosteTree::NodeKey(3)); }, "Dalle"},
+    };
+    int n = 0;
+    for (const TreeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Poste* w =
+            OpenWith({T({1}, 0, "Lot"), T({1, 1}, 1, "Mur"), T({1, 2}, 2, "Dalle"), T({1, 2, 1}, 3, "Chape")},
+                     {L({1, 1}, 0, "Mur"), L({1, 1}, 1, "Parpaing"), L({1, 1}, 2, "Ciment"),
+                      L({1, 2, 1}, 0, "Chape"), L({1, 2, 1}, 1, "Sable")},
+                     QStringLiteral("Tree%1").arg(n++));
+        ASSERT_NE(w, nullptr);
+        const QStringList before = Lines();
+        c.change(*w->Tree().CatalogTree);
+        w->State().ErrorWhileLoadingIt = true;
+        ui::TestScript::ClearLog();
+        ui::TestScript::Answer(ui::vbOK);
+        w->ReindexCurrentFile(true);
+        const ui::DialogRecord* box = ui::TestScript::FindMessage(
+            QStringLiteral(
+                "L'arborescence des postes à l'écran ne correspond plus à la table des postes du devis "
+                "(poste [ %1 ]).\rPar sécurité, la réindexation est stoppée : aucune minute n'a été "
+                "supprimée.\rFermez puis rouvrez le devis avant de le réindexer.")
+                .arg(QString::fromUtf8(c.task)));
+        ASSERT_NE(box, nullptr) << testsupport::ScriptLog();
+        EXPECT_EQ(box->icon, ui::vbCritical);
+        EXPECT_EQ(box->titleKind(), ui::TitleKind::Empty);
+        EXPECT_EQ(ui::TestScript::Messages().size(), 1u) << testsupport::ScriptLog();
+        EXPECT_EQ(Lines(), before);
+        // Still to be reindexed, once the tree shows the table again.
+        EXPECT_TRUE(w->State().ErrorWhileLoadingIt);
+        EXPECT_FALSE(w->MyWorkspace()->InTransaction());
+        ExpectWindowBack(w);
+        Close(w);
+        ASSERT_EQ(OpenCount(), 0) << testsupport::ScriptLog();
+    }
 }
 
 struct LayoutCase {
