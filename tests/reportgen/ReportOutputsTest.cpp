@@ -2,12 +2,14 @@
 // the window itself, previewed and printed to the PDF printer through the print dialog, and
 // exported as a workbook read back from the file.
 #include "core/Globals.h"
+#include "platform/basic/Regional.h"
 #include "core/Wendrix_System.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/print/PrintSetup.h"
 #include "platform/ui/print/Printer.h"
 #include "platform/winsys/LaunchHook.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
@@ -21,6 +23,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -37,6 +42,7 @@ protected:
         testsupport::BuildQuotation(path_, testsupport::RealisticContent({4, 12, 150}));
         Open(path_);
         ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+        Prepare();
         ui::TestScript::ClearLog();
         WriteHandOverFiles(ProgramFolder, CollectReportHandOver(*Current(), CurrentQuotationSlot),
                            Current()->BillWorkbook());
@@ -51,6 +57,8 @@ protected:
         ui::ThePrinter().Select(ui::Printer::PdfPrinterName);
         ui::ThePrinter().SetOutputFile(dir_.filePath(QStringLiteral("report.pdf")));
     }
+    // What the quotation goes through before it is handed over.
+    virtual void Prepare() {}
     void TearDown() override {
         ui::ThePrinter().SetOutputFile(QString());
         winsys::SetLaunchInterceptor(nullptr);
@@ -87,6 +95,7 @@ TEST_F(ReportOutputsTest, ThePaginatedReportIsPreviewedAndEveryPagePrinted) {
         p.Command4->click();
         shown << p.Label1[1]->text();
         p.Command1->click();
+        ui::TestScript::Answer(ui::vbOK);
         p.Command11->click();
     });
     PassedGlobalPVIsWrong = false;
@@ -139,7 +148,10 @@ TEST_F(ReportOutputsTest, TheSpreadsheetRoadPrintsEveryPageAndLeavesThePrintWork
     const QString workbook = TempFolder + QStringLiteral("XLPtProc.xlsx");
     ui::TestScript::AnswerFormAs<Preview>([&](Preview& p) {
         p.Timer1_Timer();
-        ui::TestScript::AnswerFormAs<ShowViaExcel>([](ShowViaExcel& w) { w.Timer1_Timer(); });
+        ui::TestScript::AnswerFormAs<ShowViaExcel>([](ShowViaExcel& w) {
+            ui::TestScript::Answer(ui::vbOK);
+            w.Timer1_Timer();
+        });
         p.Command7->click();
     });
     PassedGlobalPVIsWrong = false;
@@ -157,6 +169,84 @@ TEST_F(ReportOutputsTest, TheSpreadsheetRoadPrintsEveryPageAndLeavesThePrintWork
         ++found;
     }
     EXPECT_GT(found, 0);
+}
+
+// The bill with the selling prices of its first task, as a priced quotation hands it over.
+class PricedReportOutputsTest : public ReportOutputsTest {
+protected:
+    void Prepare() override {
+        sheet::Workbook& bill = Current()->BillWorkbook();
+        ASSERT_EQ(bill.TextSRC(1, 5, 1), QStringLiteral("1.1"));
+        ASSERT_EQ(bill.NumberSRC(1, 5, 4), 11);
+        bill.SetNumberSRC(1, 5, 8, 160.05);
+        bill.SetNumberSRC(1, 5, 9, 1760.55);
+    }
+};
+
+TEST_F(PricedReportOutputsTest, TheBillPrintsToAPdfBesideTheQuotationAndTheUserIsToldWhere) {
+    basic::ScopedRegional french(basic::RegionalSettings::French());
+    // No file named beforehand: the print asks for one.
+    ui::ThePrinter().SetOutputFile(QString());
+    const QString pdf = Folder + QStringLiteral("Chantier nord.pdf");
+    ui::TestScript::AnswerFormAs<Preview>([&](Preview& p) {
+        p.Timer1_Timer();
+        p.Command1->click();
+        ui::TestScript::AnswerPaths({pdf});
+        ui::TestScript::Answer(ui::vbOK);
+        p.Command11->click();
+    });
+    PassedGlobalPVIsWrong = false;
+    g_->PrintCommand(false);
+    const ui::DialogRecord* asked = nullptr;
+    for (const auto& r : ui::TestScript::Log())
+        if (r.kind == ui::DialogKind::FileSave)
+            asked = &r;
+    ASSERT_NE(asked, nullptr) << testsupport::ScriptLog();
+    EXPECT_EQ(asked->text, QStringLiteral("Enregistrer le document PDF"));
+    EXPECT_EQ(asked->defaultText, QStringLiteral("Chantier nord.pdf"));
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              (QStringList{QStringLiteral("Le document a été enregistré dans le fichier ") + fs::ToNative(pdf) +
+                           QStringLiteral(".")}));
+    // The task's total in the French form: no-break space grouping, decimal comma.
+    QString text = printtest::PdfText(fs::ToNative(pdf), 1, 1);
+    text.replace(QChar(0x00A0), QLatin1Char(' '));
+    EXPECT_TRUE(text.contains(QStringLiteral("1 760,55"))) << text.toStdString();
+}
+
+TEST_F(ReportOutputsTest, ThePrinterSetUpToolOffersThePdfPrinterAndKeepsTheChoice) {
+    ui::PrinterChoice choice;
+    choice.printerName = ui::Printer::PdfPrinterName;
+    ui::TestScript::AnswerValue(choice.ToVariant());
+    ASSERT_TRUE(g_->SSActiveToolBars1->UserClick(QStringLiteral("ID_ConfPrinter")));
+    const auto& log = ui::TestScript::Log();
+    ASSERT_EQ(log.size(), 1u) << testsupport::ScriptLog();
+    EXPECT_EQ(log[0].kind, ui::DialogKind::Printer);
+    EXPECT_EQ(log[0].text, QStringLiteral("Configuration de l'impression"));
+    EXPECT_EQ(ui::ThePrinter().DeviceName(), ui::Printer::PdfPrinterName);
+    EXPECT_TRUE(ui::Printer::PrinterNames().contains(ui::Printer::PdfPrinterName));
+    EXPECT_TRUE(ui::ThePrinter().NextOutputFile().isEmpty()) << "the next print asks for its file";
+}
+
+TEST_F(ReportOutputsTest, ThePrintPanelOfThePreviewStandsOverThePageOnItsOwnBackground) {
+    bool checked = false;
+    ui::TestScript::AnswerFormAs<Preview>([&](Preview& p) {
+        p.Timer1_Timer();
+        p.Command1->click();
+        QFrame* panel = p.SSPanel2;
+        ASSERT_TRUE(panel->isVisible());
+        ASSERT_TRUE(p.Picture1->geometry().contains(panel->geometry())) << "the panel lies on the page";
+        const QPoint spot = panel->geometry().topLeft() + QPoint(5, 5);
+        QWidget* top = p.childAt(spot);
+        EXPECT_TRUE(top == panel || panel->isAncestorOf(top)) << (top ? top->metaObject()->className() : "none");
+        const QImage shot = p.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(spot).name(), panel->palette().color(QPalette::Window).name());
+        checked = true;
+        p.Command12->click();
+        p.Command2->click();
+    });
+    PassedGlobalPVIsWrong = false;
+    g_->PrintCommand(false);
+    EXPECT_TRUE(checked) << testsupport::ScriptLog();
 }
 
 } // namespace
