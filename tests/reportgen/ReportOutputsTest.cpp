@@ -19,6 +19,7 @@
 #include "reportgen/window/ReportGen.h"
 #include "reportgen/window/ShowViaExcel.h"
 #include "tests/platform/ui/print/PdfText.h"
+#include "tests/reportgen/ProgramsOnPath.h"
 #include "tests/support/OpenQuotationFixture.h"
 
 #include <QApplication>
@@ -59,6 +60,21 @@ protected:
     }
     // What the quotation goes through before it is handed over.
     virtual void Prepare() {}
+    // The first lines of the report, read back from an exported workbook.
+    void ExpectTheReportIn(const QString& workbook) const {
+        sheet::Workbook back;
+        back.Read(workbook);
+        const sheet::Workbook& report = *g_->Book[1];
+        int found = 0;
+        for (int r = 1; r <= report.LastUsedRow(1) && found < 5; ++r) {
+            const QString text = report.TextSRC(1, r, 2);
+            if (text.isEmpty() || g_->IsSeparatorText(report.TextSRC(1, r, 1)))
+                continue;
+            EXPECT_EQ(back.TextSRC(1, r, 2), text) << r;
+            ++found;
+        }
+        EXPECT_GT(found, 0);
+    }
     void TearDown() override {
         ui::ThePrinter().SetOutputFile(QString());
         winsys::SetLaunchInterceptor(nullptr);
@@ -110,9 +126,14 @@ TEST_F(ReportOutputsTest, ThePaginatedReportIsPreviewedAndEveryPagePrinted) {
 }
 
 TEST_F(ReportOutputsTest, TheExportWritesTheReportAsAWorkbookOpenedByTheDesktop) {
+    // A desktop with an application for workbooks.
+    reportgentest::ProgramsOnPath desktop({QStringLiteral("xdg-open"), QStringLiteral("xdg-mime")});
     QStringList launches;
     winsys::SetLaunchInterceptor([&](const winsys::LaunchRequest& r) {
-        launches << r.program;
+        if (r.kind == QStringLiteral("Query") && r.output)
+            *r.output = QStringLiteral("calc.desktop");
+        else
+            launches << r.program;
         return true;
     });
     ui::TestScript::AnswerFormAs<ExportWhat>([](ExportWhat& d) {
@@ -123,19 +144,9 @@ TEST_F(ReportOutputsTest, TheExportWritesTheReportAsAWorkbookOpenedByTheDesktop)
     // The selling prices fresh: the export goes on.
     PassedGlobalPVIsWrong = false;
     g_->ExportCommand(false);
-    ASSERT_EQ(launches.size(), 1) << testsupport::ScriptLog();
-    sheet::Workbook back;
-    back.Read(TempFolder + QStringLiteral("ZXXLTEMP.xlsx"));
-    const sheet::Workbook& report = *g_->Book[1];
-    int found = 0;
-    for (int r = 1; r <= report.LastUsedRow(1) && found < 5; ++r) {
-        const QString text = report.TextSRC(1, r, 2);
-        if (text.isEmpty() || g_->IsSeparatorText(report.TextSRC(1, r, 1)))
-            continue;
-        EXPECT_EQ(back.TextSRC(1, r, 2), text) << r;
-        ++found;
-    }
-    EXPECT_GT(found, 0);
+    ASSERT_EQ(launches, QStringList{fs::ToNative(TempFolder + QStringLiteral("ZXXLTEMP.xlsx"))})
+        << testsupport::ScriptLog();
+    ExpectTheReportIn(TempFolder + QStringLiteral("ZXXLTEMP.xlsx"));
     EXPECT_TRUE(g_->SSPanel1->isHidden()) << "the report shown again";
 }
 
@@ -169,6 +180,37 @@ TEST_F(ReportOutputsTest, TheSpreadsheetRoadPrintsEveryPageAndLeavesThePrintWork
         ++found;
     }
     EXPECT_GT(found, 0);
+}
+
+TEST_F(ReportOutputsTest, WithoutASpreadsheetApplicationTheUserSavesTheWorkbookWhereTheyChoose) {
+    reportgentest::ProgramsOnPath none({});
+    QStringList launches;
+    winsys::SetLaunchInterceptor([&](const winsys::LaunchRequest& r) {
+        launches << r.kind + u' ' + r.program;
+        return true;
+    });
+    const QString target = Folder + QStringLiteral("Chantier nord.xlsx");
+    ui::TestScript::AnswerFormAs<ExportWhat>([](ExportWhat& d) {
+        EXPECT_TRUE(d.Check1->isChecked()) << "the workbook is to be opened";
+        if (d.Check6->isChecked())
+            d.Check6->click();
+        d.Command4->click();
+    });
+    ui::TestScript::AnswerPaths({target});
+    ui::TestScript::Answer(ui::vbYes);
+    PassedGlobalPVIsWrong = false;
+    g_->ExportCommand(false);
+    EXPECT_TRUE(launches.isEmpty()) << launches.join(u'\n').toStdString();
+    QStringList dialogs;
+    for (const auto& r : ui::TestScript::Log())
+        if (r.kind == ui::DialogKind::FileOpen || r.kind == ui::DialogKind::FileSave)
+            dialogs << ui::TestScript::KindName(r.kind) + u' ' + r.text;
+    EXPECT_EQ(dialogs, QStringList{ui::TestScript::KindName(ui::DialogKind::FileSave) +
+                                   QStringLiteral(" Exporter vers Ms EXCEL")});
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{target + QStringLiteral("\r\nCe fichier n'existe pas.\r\nVoulez-vous le créer ?")});
+    ASSERT_TRUE(fs::FileExists(target)) << testsupport::ScriptLog();
+    ExpectTheReportIn(target);
 }
 
 // The bill with the selling prices of its first task, as a priced quotation hands it over.
