@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -278,6 +279,24 @@ TEST_F(PreviewTest, ARangeWithAPageZeroIsRefusedWithAMessageAndTheDialogStays) {
     ASSERT_NE(ui::TestScript::FindMessage(QStringLiteral("Les deux numéros de page doivent être supérieurs à 0 !")),
               nullptr);
     EXPECT_FALSE(QFile::exists(Pdf()));
+}
+
+TEST_F(PreviewTest, CancellingTheNameOfThePdfPrintsNothingAndTheDialogStays) {
+    Report(2);
+    ui::ThePrinter().SetOutputFile(QString());
+    const QStringList before = QDir(ui::Printer::PdfFolder()).entryList({QStringLiteral("*.pdf")});
+    Open(-1, [&](Preview& p) {
+        ui::TestScript::AnswerCancel();
+        p.Command11->click();
+        EXPECT_TRUE(p.isVisible());
+        EXPECT_TRUE(p.Command11->isEnabled());
+        p.Command12->click();
+    });
+    ASSERT_EQ(ui::TestScript::Log().size(), 2u);
+    EXPECT_EQ(ui::TestScript::Log()[1].kind, ui::DialogKind::FileSave);
+    EXPECT_EQ(ui::TestScript::Log()[1].text, QStringLiteral("Enregistrer le document PDF"));
+    EXPECT_TRUE(ui::TestScript::Messages().empty());
+    EXPECT_EQ(QDir(ui::Printer::PdfFolder()).entryList({QStringLiteral("*.pdf")}), before);
 }
 
 TEST_F(PreviewTest, AReportOfMoreThanAThousandPagesPrintsEveryPage) {
