@@ -6,6 +6,8 @@
 #include "bench/support/RatioReporter.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/Worksheet.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/TestScript.h"
 #include "platform/ui/print/Printer.h"
 #include "reportgen/window/Preview.h"
 #include "reportgen/window/ReportGen.h"
@@ -90,10 +92,13 @@ void BM_PrintAllPages(benchmark::State& state) {
     printer.Select(ui::Printer::PdfPrinterName);
     for (auto _ : state) {
         printer.SetOutputFile(Dir().filePath(QStringLiteral("all.pdf")));
+        // The print ends with the message that names its file.
+        ui::TestScript::Answer(ui::vbOK);
         Preview p(*g);
         p.Timer1_Timer();
         p.Command11_Click();
     }
+    ui::TestScript::Reset();
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_PrintAllPages)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -221,6 +226,8 @@ BENCHMARK(BM_BaselineXlsxLoop)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecon
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // No box of the windows waits for a user.
+    ui::TestScript::Install();
     Prototype(100);
     Prototype(1000);
     benchmark::Initialize(&argc, argv);

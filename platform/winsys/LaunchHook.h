@@ -9,9 +9,12 @@ namespace winsys {
 // mail opened) passes through here first; tests install an interceptor that records the request
 // and starts nothing.
 struct LaunchRequest {
-    QString kind;         // "Shell", "OpenUrl", "Mail"
+    QString kind;         // "Shell", "OpenUrl", "Mail", "Query"
     QString program;      // native program, or the URL / document / mail target
     QStringList arguments;
+    // For a "Query" (a program run for what it prints, such as the desktop's settings): where an
+    // interceptor that takes the request writes what the program would have printed.
+    QString* output = nullptr;
 };
 
 // Returns true when the interceptor took the request (nothing is then started).

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -227,6 +228,59 @@ bool OpenUrl(const QString& target) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+// What a program of the PATH prints for these arguments; empty when it is missing or fails.
+QString QueryOutput(const QString& tool, const QStringList& arguments) {
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty())
+        return {};
+    QString answer;
+    if (InterceptLaunch({QStringLiteral("Query"), program, arguments, &answer}))
+        return answer.trimmed();
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// The desktop opener starts whatever it finds, or nothing at all without a word: it is asked only
+// when the desktop names an application for the file's type.
+bool DesktopHasApplicationFor(const QString& nativeFile) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return false;
+    const QString type = QMimeDatabase().mimeTypeForFile(nativeFile, QMimeDatabase::MatchExtension).name();
+    return !QueryOutput(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type})
+                .isEmpty();
+}
+
+} // namespace
+
+bool OpenInSpreadsheetApplication(const QString& workbook) {
+    const QString native = MapArgument(workbook.trimmed());
+    if (native.isEmpty())
+        return false;
+    if (DesktopHasApplicationFor(native) && OpenUrl(native))
+        return true;
+    for (const QString& name : {QStringLiteral("soffice"), QStringLiteral("libreoffice")}) {
+        const QString program = QStandardPaths::findExecutable(name);
+        if (program.isEmpty())
+            continue;
+        const QStringList arguments{QStringLiteral("--calc"), native};
+        if (InterceptLaunch({QStringLiteral("Shell"), program, arguments}))
+            return true;
+        if (QProcess::startDetached(program, arguments, NativeCurrentFolder()))
+            return true;
+        qCWarning(lcWinsys) << "the spreadsheet application did not start:" << program;
+    }
+    return false;
 }
 
 } // namespace winsys

@@ -68,4 +68,10 @@ std::unique_ptr<StartedProcess> StartProcess(const QString& commandLine, int win
 // would read as an option of the opener).
 bool OpenUrl(const QString& target);
 
+// Opens a workbook (a native or Windows path) in the spreadsheet application of this machine: the
+// application the desktop has for the file's type, through the desktop opener, else the office
+// suite's calculator found on the PATH ("soffice --calc", then "libreoffice --calc"). False when
+// there is none or it did not start.
+bool OpenInSpreadsheetApplication(const QString& workbook);
+
 } // namespace winsys

@@ -105,6 +105,10 @@ Preview::Preview(ReportGen& owner)
     buttons->addWidget(Command12);
     panel->addLayout(buttons);
     SSPanel2->setFrameShape(QFrame::StyledPanel);
+    // The panel stands over the page in the preview: it paints its own background so that the
+    // page does not show through its options.
+    SSPanel2->setBackgroundRole(QPalette::Window);
+    SSPanel2->setAutoFillBackground(true);
     SSPanel2->adjustSize();
     Option1[0]->setChecked(true);
     Label1[0]->setEnabled(false);

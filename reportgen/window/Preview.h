@@ -97,6 +97,9 @@ protected:
 private:
     void SetButtonStates(bool Busy);
     void PrintPages(bool ViaExcel);
+    // On the PDF printer, the file the print goes into, asked with the quotation's folder and name
+    // proposed; false when the user cancelled. Other printers need nothing.
+    bool ChoosePdfFile();
     // The page-end border pass, our own rendering of the chosen pages, the pass undone.
     bool PrintViaExcel(const std::vector<QString>& ranges);
     bool IsSeparator(int32_t row) const;

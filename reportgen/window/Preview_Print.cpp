@@ -5,17 +5,21 @@
 #include "core/Wendrix.h"
 #include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
+#include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/Worksheet.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/dialogs/CommonDialog.h"
 #include "platform/ui/print/Printer.h"
 #include "platform/ui/sheetcontrol/print/SheetPrinter.h"
+#include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/Preview.h"
 #include "reportgen/window/ReportGen.h"
 #include "reportgen/window/ShowViaExcel.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageLayout>
@@ -62,7 +66,15 @@ void ReportGen::SetPrintParms() {
 }
 
 void ReportGen::ConfigPrinter() {
-    // The page setup dialog of the report is not there yet: the setup stays as it is.
+    // Of the page setup, the choice of the printer is here: the PDF printer or a queue of the
+    // system. The report's own setup (header, footer, margins) stays as it is, so the callers
+    // have nothing to apply.
+    ui::CommonDialog dialog(this);
+    dialog.Flags = ui::cdlPDPrintSetup;
+    // The file a set-up dialog may name for the PDF printer is not kept: each print asks for its
+    // own, beside the quotation.
+    if (dialog.ShowPrinter())
+        ui::ThePrinter().SetOutputFile(QString());
     DialogText1 = QStringLiteral("CANCELED");
 }
 
@@ -104,6 +116,8 @@ void Preview::PrintPages(bool ViaExcel) {
             return;
         }
     }
+    if (!ChoosePdfFile())
+        return;
     printing_ = true;
     EnablePrintPanel(false);
     std::vector<QString> ranges;
@@ -195,6 +209,40 @@ void Preview::PrintPages(bool ViaExcel) {
     done(QDialog::Accepted);
 }
 
+bool Preview::ChoosePdfFile() {
+    ui::Printer& printer = ui::ThePrinter();
+    // A file the caller has named already is kept.
+    if (!printer.IsPdf() || !printer.NextOutputFile().isEmpty())
+        return true;
+    ui::CommonDialog dialog(this);
+    dialog.DialogTitle = T(QStringLiteral("Enregistrer le document PDF"));
+    dialog.Filter = T(QStringLiteral("Documents PDF (*.pdf)")) + QStringLiteral("|*.pdf");
+    dialog.DefaultExt = QStringLiteral("pdf");
+    QString quotation = QuotationDisplayPath.trimmed();
+    try {
+        // The name as the user wrote it, which the display path may not keep.
+        quotation = fs::ActualCase(quotation);
+    } catch (const basic::Error&) {
+    }
+    if (!quotation.isEmpty()) {
+        dialog.InitDir = Wendrix::GetDirectoryOfPath(quotation);
+        dialog.FileName = QFileInfo(Wendrix::GetFileNameOfPath(quotation)).completeBaseName() + QStringLiteral(".pdf");
+    } else {
+        dialog.InitDir = FileDialogFolder;
+        dialog.FileName = QStringLiteral("*.pdf");
+    }
+    dialog.Flags = ui::cdlOFNOverwritePrompt | ui::cdlOFNPathMustExist | ui::cdlOFNHideReadOnly |
+                   ui::cdlOFNNoReadOnlyReturn;
+    if (!dialog.ShowSave() || dialog.FileName.trimmed().isEmpty())
+        return false;
+    try {
+        printer.SetOutputFile(fs::ToNative(dialog.FileName.trimmed()));
+    } catch (const basic::Error&) {
+        return false;
+    }
+    return true;
+}
+
 bool Preview::PrintRanges(const std::vector<QString>& ranges) {
     ui::Printer& printer = ui::ThePrinter();
     bool first = true;
@@ -237,8 +285,13 @@ bool Preview::PrintRanges(const std::vector<QString>& ranges) {
                 painter.restore();
             }
         }
-        if (printer.DocumentOpen())
+        if (printer.DocumentOpen()) {
             printer.EndDoc();
+            if (printer.IsPdf())
+                ui::MsgBox(T(QStringLiteral("Le document a été enregistré dans le fichier ")) + printer.OutputFile() +
+                               QStringLiteral("."),
+                           ui::vbInformation, std::nullopt);
+        }
         return true;
     } catch (const std::exception&) {
         if (printer.DocumentOpen())

@@ -361,7 +361,6 @@ public:
     // The zoom that fits the report's width (or its first page's height) on the page.
     int TransferZoom() const;
     QString LocateSpreadsheetProgram(bool& cancelled);
-    bool AskSpreadsheetProgram(QString& program);
     bool OpenInSpreadsheet(const QString& workbook);
     // Every used cell of the export copy locked and its sheet protected, for the mail.
     void LockExportCopy();

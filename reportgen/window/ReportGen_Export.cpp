@@ -1,6 +1,7 @@
 // The spreadsheet export of the report: the options, the export copy written as ZXXLTEMP.xlsx in
 // the temporary folder, the print settings carried into it, then the workbook opened in the
-// user's spreadsheet program or saved where the user chooses; in mail mode DEVIS.xlsx, locked.
+// user's spreadsheet program or, without one, saved where the user chooses; in mail mode
+// DEVIS.xlsx, locked.
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
@@ -158,50 +159,20 @@ QString ReportGen::LocateSpreadsheetProgram(bool& cancelled) {
     return {};
 }
 
-bool ReportGen::AskSpreadsheetProgram(QString& program) {
-    ui::CommonDialog dialog(this);
-    dialog.DialogTitle = T(QStringLiteral("Spécifier l'emplacement de Ms EXCEL"));
-    dialog.Filter = QStringLiteral("Ms EXCEL (EXCEL.EXE)|excel.exe");
-    dialog.DefaultExt = QStringLiteral("EXE");
-    dialog.InitDir = QStringLiteral("C:\\");
-    dialog.FileName = QStringLiteral("EXCEL.EXE");
-    dialog.Flags = ui::cdlOFNFileMustExist | ui::cdlOFNHideReadOnly;
-    if (!dialog.ShowOpen())
-        return false;
-    program = dialog.FileName.trimmed();
-    if (!program.isEmpty()) {
-        try {
-            fs::WriteTextLines(SystemFolder + QStringLiteral("ZXAPPPaths.INI"), {QStringLiteral("MS EXCEL"), program});
-        } catch (const std::exception&) {
-        }
-    }
-    return true;
-}
-
 bool ReportGen::OpenInSpreadsheet(const QString& workbook) {
     bool cancelled = false;
-    QString program = LocateSpreadsheetProgram(cancelled);
+    const QString program = LocateSpreadsheetProgram(cancelled);
     const QString native = fs::ToNative(workbook);
-    // The program the user set, started with the file as its argument.
-    const auto start = [&](const QString& prog) {
-        const QString nativeProgram = fs::ToNative(prog);
-        winsys::LaunchRequest request{QStringLiteral("Shell"), nativeProgram, {native}};
-        if (winsys::InterceptLaunch(request))
+    // The program the user set comes first, started with the file as its argument; then the
+    // spreadsheet application of this machine. There is no program to look for by hand: without
+    // one the caller lets the user save the workbook where they choose.
+    if (!program.isEmpty()) {
+        const QString nativeProgram = fs::ToNative(program);
+        if (winsys::InterceptLaunch({QStringLiteral("Shell"), nativeProgram, {native}}) ||
+            QProcess::startDetached(nativeProgram, {native}))
             return true;
-        return QProcess::startDetached(nativeProgram, {native});
-    };
-    if (!program.isEmpty() && start(program))
-        return true;
-    if (winsys::OpenUrl(workbook))
-        return true;
-    if (!AskSpreadsheetProgram(program))
-        return true; // the search cancelled: quietly
-    if (!program.isEmpty() && start(program))
-        return true;
-    ui::MsgBox(T(QStringLiteral("Impossible d'ouvrir le fichier ")) + workbook +
-                   T(QStringLiteral(" avec le tableur : il reste dans le dossier temporaire.")),
-               ui::vbCritical, QString());
-    return false;
+    }
+    return winsys::OpenInSpreadsheetApplication(native);
 }
 
 void ReportGen::LockExportCopy() {
@@ -336,32 +307,28 @@ void ReportGen::ExportToExcel() {
         }
     }
     ExportFileReady = true;
-    if (!ExportForMail) {
-        if (launch) {
-            OpenInSpreadsheet(xltemp);
+    if (!ExportForMail && !(launch && OpenInSpreadsheet(xltemp))) {
+        ui::CommonDialog dialog(this);
+        dialog.DialogTitle = T(QStringLiteral("Exporter vers Ms EXCEL"));
+        dialog.Filter = T(QStringLiteral("Fichiers EXCEL (*.xlsx)")) + QStringLiteral("|*.xlsx");
+        dialog.DefaultExt = QStringLiteral("XLSX");
+        if (!LastExportFile.isEmpty()) {
+            dialog.InitDir = Wendrix::GetDirectoryOfPath(LastExportFile);
+            dialog.FileName = Wendrix::GetFileNameOfPath(LastExportFile);
         } else {
-            ui::CommonDialog dialog(this);
-            dialog.DialogTitle = T(QStringLiteral("Exporter vers Ms EXCEL"));
-            dialog.Filter = T(QStringLiteral("Fichiers EXCEL (*.xlsx)")) + QStringLiteral("|*.xlsx");
-            dialog.DefaultExt = QStringLiteral("XLSX");
-            if (!LastExportFile.isEmpty()) {
-                dialog.InitDir = Wendrix::GetDirectoryOfPath(LastExportFile);
-                dialog.FileName = Wendrix::GetFileNameOfPath(LastExportFile);
-            } else {
-                dialog.InitDir = FileDialogFolder;
-                dialog.FileName = QStringLiteral("*.xlsx");
-            }
-            dialog.Flags = ui::cdlOFNOverwritePrompt | ui::cdlOFNCreatePrompt | ui::cdlOFNHideReadOnly |
-                           ui::cdlOFNNoReadOnlyReturn;
-            if (dialog.ShowSave()) {
-                const QString name = dialog.FileName.trimmed();
-                if (!name.isEmpty()) {
-                    try {
-                        fs::FileCopy(xltemp, name);
-                        LastExportFile = name;
-                    } catch (const std::exception& e) {
-                        ui::MsgBox(CannotSaveMessage(Description(e)), ui::vbCritical, QString());
-                    }
+            dialog.InitDir = FileDialogFolder;
+            dialog.FileName = QStringLiteral("*.xlsx");
+        }
+        dialog.Flags = ui::cdlOFNOverwritePrompt | ui::cdlOFNCreatePrompt | ui::cdlOFNHideReadOnly |
+                       ui::cdlOFNNoReadOnlyReturn;
+        if (dialog.ShowSave()) {
+            const QString name = dialog.FileName.trimmed();
+            if (!name.isEmpty()) {
+                try {
+                    fs::FileCopy(xltemp, name);
+                    LastExportFile = name;
+                } catch (const std::exception& e) {
+                    ui::MsgBox(CannotSaveMessage(Description(e)), ui::vbCritical, QString());
                 }
             }
         }

@@ -2,9 +2,11 @@
 // generator's lock and what the window does with its requests. The generator is played by the
 // test through the launch interceptor, with the real lock and marker files, on the manual clock.
 #include "platform/fs/FileLock.h"
+#include "platform/fs/Path.h"
 #include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/print/PaperSizes.h"
 #include "platform/ui/print/Printer.h"
 #include "platform/winsys/LaunchHook.h"
 #include "printing/Recalcul.h"
@@ -22,6 +24,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QPrinterInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -62,6 +66,13 @@ protected:
         QuotationWindowFixture::TearDown();
     }
     static bool Exists(const QString& name) { return fs::FileExists(ProgramFolder + name); }
+    static QString PdfFolderPath() { return fs::RootNativePath() + QStringLiteral("/PDF"); }
+    // A file where the PDF folder should be: the PDF printer has nowhere to write.
+    static void BlockThePdfFolder() {
+        QDir(PdfFolderPath()).removeRecursively();
+        QFile file(PdfFolderPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     // The generator ends: its requests first, then its lock.
     void GeneratorEnds(bool minuteMode = false, bool callOptions = false, bool request = true) {
         if (request)
@@ -130,6 +141,18 @@ TEST_F(ReportHandOffTest, StartsTheGeneratorWaitsWhileItRunsAndGivesTheWindowsBa
     EXPECT_TRUE(testsupport::NoMessageShown());
 }
 
+TEST_F(ReportHandOffTest, OnAMachineWithoutASystemPrinterThePdfPrinterLetsTheGeneratorStart) {
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a system printer";
+    ui::Printer::SetPdfIsDefault(false);
+    EXPECT_EQ(ui::Printer::DefaultPrinterName(), ui::Printer::PdfPrinterName);
+    EXPECT_EQ(ui::Printer::DefaultPaperSize(), ui::PaperA4);
+    Click(QStringLiteral("ID_Generateuretats"));
+    EXPECT_EQ(starts_.size(), 1u) << testsupport::ScriptLog();
+    EXPECT_TRUE(testsupport::NoMessageShown());
+    ExpectWaiting("started");
+}
+
 TEST_F(ReportHandOffTest, LeafMarksGoIntoColumn253OfTheBillHandedOver) {
     Click(QStringLiteral("ID_Generateuretats"));
     ASSERT_EQ(starts_.size(), 1u) << testsupport::ScriptLog();
@@ -158,7 +181,7 @@ TEST_F(ReportHandOffTest, EachRefusalTellsWhyWritesNothingAndGivesTheWindowsBack
     const QString prices = QStringLiteral("Les PR, au moins, doivent être valides pour l'accès au générateur d'état.\r\n\r\n"
                                           "Recalculez les PR ou les PV selon l'état à imprimer S.V.P. !");
     const Case cases[] = {
-        {"no printer", [] { ui::Printer::SetPdfIsDefault(false); },
+        {"not even the PDF printer", [] { BlockThePdfFolder(); },
          QStringLiteral("Aucune imprimante installée !"), QString()},
         {"hand-over not writable",
          [] { QDir().mkpath(fs::ToNative(ProgramFolder) + QStringLiteral("/") + HandOverFileName); },
@@ -181,7 +204,7 @@ TEST_F(ReportHandOffTest, EachRefusalTellsWhyWritesNothingAndGivesTheWindowsBack
          QStringLiteral("Calcul requis")},
     };
     for (const Case& c : cases) {
-        ui::Printer::SetPdfIsDefault(true);
+        QFile::remove(PdfFolderPath());
         try {
             fs::Kill(ProgramFolder + QStringLiteral("*.*"));
         } catch (const basic::Error&) {

@@ -13,6 +13,8 @@
 #include "reportgen/window/ExportWhat.h"
 #include "reportgen/window/ReportGen.h"
 #include "reportgen/window/ShowViaExcel.h"
+#include "tests/reportgen/ProgramsOnPath.h"
+#include "tests/support/ui/ScriptAsserts.h"
 
 #include <gtest/gtest.h>
 
@@ -280,8 +282,17 @@ protected:
                                  SystemFolder + QStringLiteral("ZXAPPPaths.INI")})
             if (fs::FileExists(f))
                 fs::Kill(f);
+        // A desktop that opens workbooks, unless a test says otherwise; its settings are asked
+        // of it, which is no start.
+        path_ = std::make_unique<reportgentest::ProgramsOnPath>(
+            QStringList{QStringLiteral("xdg-open"), QStringLiteral("xdg-mime")});
         winsys::SetLaunchInterceptor([this](const winsys::LaunchRequest& r) {
-            launches_ << r.kind + QStringLiteral(" ") + r.program;
+            if (r.kind == QStringLiteral("Query")) {
+                if (r.output)
+                    *r.output = desktopApplication_;
+                return true;
+            }
+            launches_ << (QStringList{r.kind, r.program} + r.arguments).join(u' ');
             return true;
         });
         TwoPagesAndOptions();
@@ -289,6 +300,7 @@ protected:
     }
     void TearDown() override {
         winsys::SetLaunchInterceptor(nullptr);
+        path_.reset();
         PassedGlobalPVIsWrong = false;
         ExportCopyTest::TearDown();
     }
@@ -309,6 +321,8 @@ protected:
         ui::TestScript::AnswerFormAs<ShowViaExcel>([](ShowViaExcel& w) { w.Timer1_Timer(); });
     }
     QStringList launches_;
+    std::unique_ptr<reportgentest::ProgramsOnPath> path_;
+    QString desktopApplication_ = QStringLiteral("calc.desktop");
 };
 
 TEST_F(ExportRoadTest, WithoutOptionsTheWorkbookIsOpenedByTheDesktop) {
@@ -379,54 +393,75 @@ TEST_F(ExportRoadTest, AMinutesOnlyReportCarriesItsPaletteIntoTheWorkbook) {
 }
 
 // Where the workbook goes: the program the user configured when it can be started, else the
-// desktop's opener; only when both fail is the program asked for, and the answer kept.
-TEST_F(ExportRoadTest, TheWorkbookGoesToTheConfiguredProgramOrTheDesktop) {
+// desktop's application for workbooks, else the office suite's calculator on the PATH; with none
+// of them the user saves the workbook where they choose, and no program is ever asked for.
+TEST_F(ExportRoadTest, TheWorkbookGoesToTheConfiguredProgramTheDesktopTheOfficeSuiteOrWhereTheUserSaysItGoes) {
     const QString program = QStringLiteral("C:\\ZX6U\\tableur");
     const QString plain = QStringLiteral("C:\\ZX6U\\notes.txt");
     fs::WriteTextLines(program, {QStringLiteral("#!/bin/sh")});
     fs::WriteTextLines(plain, {QStringLiteral("x")});
     QFile::setPermissions(fs::ToNative(program), QFile::permissions(fs::ToNative(program)) | QFile::ExeOwner);
     const QString ini = SystemFolder + QStringLiteral("ZXAPPPaths.INI");
+    const QString workbook = fs::ToNative(Temp("ZXXLTEMP.xlsx"));
+    const QString saved = QStringLiteral("C:\\ZX6U\\Devis.xlsx");
     Options({" 0 ", " 0 ", " 0 ", " 1 "});
     struct Case {
         const char* name;
-        QStringList lines;
-        QString launch;
+        QStringList lines; // of ZXAPPPaths.INI, none: no file
+        QStringList path;  // the programs on the PATH
+        QString desktopApplication;
+        QString started; // "configured", "desktop", or the office program; empty: the save dialog
     };
+    const QString desktop = QStringLiteral("calc.desktop");
+    const QString soffice = QStringLiteral("soffice"), libreoffice = QStringLiteral("libreoffice");
+    const QStringList opener{QStringLiteral("xdg-open"), QStringLiteral("xdg-mime")};
     const std::vector<Case> cases{
-        {"second line after the title", {QStringLiteral("MS EXCEL"), program}, QStringLiteral("Shell ") + fs::ToNative(program)},
-        {"a lone path", {program}, QStringLiteral("Shell ") + fs::ToNative(program)},
-        {"not a program", {QStringLiteral("MS EXCEL"), plain}, QStringLiteral("OpenUrl")},
-        {"missing", {QStringLiteral("MS EXCEL"), QStringLiteral("C:\\ZX6U\\absent")}, QStringLiteral("OpenUrl")},
+        {"second line after the title", {QStringLiteral("MS EXCEL"), program}, opener, desktop, "configured"},
+        {"a lone path", {program}, opener, desktop, "configured"},
+        {"not a program", {QStringLiteral("MS EXCEL"), plain}, opener, desktop, "desktop"},
+        {"missing", {QStringLiteral("MS EXCEL"), QStringLiteral("C:\\ZX6U\\absent")}, opener, desktop, "desktop"},
+        {"the desktop has nothing for workbooks", {}, opener + QStringList{soffice, libreoffice}, QString(), soffice},
+        {"no desktop opener", {}, {libreoffice}, desktop, libreoffice},
+        {"no program at all", {}, opener, QString(), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::WriteTextLines(ini, c.lines);
+        if (fs::FileExists(ini))
+            fs::Kill(ini);
+        if (!c.lines.isEmpty())
+            fs::WriteTextLines(ini, c.lines);
+        if (fs::FileExists(saved))
+            fs::Kill(saved);
+        path_.reset();
+        path_ = std::make_unique<reportgentest::ProgramsOnPath>(c.path);
+        desktopApplication_ = c.desktopApplication;
         launches_.clear();
         ui::TestScript::Reset();
         Confirm();
+        if (c.started.isEmpty()) {
+            ui::TestScript::AnswerPaths({saved});
+            ui::TestScript::Answer(ui::vbYes);
+        }
         g_->ExportToExcel();
-        ASSERT_EQ(launches_.size(), 1);
-        EXPECT_TRUE(launches_[0].startsWith(c.launch)) << launches_[0].toStdString();
+        EXPECT_EQ(LastDialog(ui::DialogKind::FileOpen), nullptr) << "no program is asked for";
+        if (c.started.isEmpty()) {
+            EXPECT_TRUE(launches_.isEmpty()) << launches_.join(u'\n').toStdString();
+            const ui::DialogRecord* save = LastDialog(ui::DialogKind::FileSave);
+            ASSERT_NE(save, nullptr) << testsupport::ScriptLog();
+            EXPECT_EQ(save->text, QStringLiteral("Exporter vers Ms EXCEL"));
+            EXPECT_TRUE(fs::FileExists(saved));
+            EXPECT_EQ(g_->LastExportFile, saved);
+        } else {
+            const QString expected = c.started == QStringLiteral("configured")
+                                         ? QStringLiteral("Shell ") + fs::ToNative(program) + u' ' + workbook
+                                     : c.started == QStringLiteral("desktop")
+                                         ? QStringLiteral("OpenUrl ") + workbook
+                                         : QStringLiteral("Shell ") + path_->Program(c.started) +
+                                               QStringLiteral(" --calc ") + workbook;
+            EXPECT_EQ(launches_, QStringList{expected});
+            EXPECT_EQ(LastDialog(ui::DialogKind::FileSave), nullptr);
+        }
     }
-
-    // Neither the configured program nor the desktop: the program is asked for and kept.
-    fs::Kill(ini);
-    winsys::SetLaunchInterceptor([this](const winsys::LaunchRequest& r) {
-        launches_ << r.kind + QStringLiteral(" ") + r.program;
-        return r.kind != QStringLiteral("OpenUrl");
-    });
-    launches_.clear();
-    ui::TestScript::Reset();
-    Confirm();
-    ui::TestScript::AnswerPaths({program});
-    g_->ExportToExcel();
-    const ui::DialogRecord* asked = LastDialog(ui::DialogKind::FileOpen);
-    ASSERT_NE(asked, nullptr);
-    EXPECT_EQ(asked->text, QStringLiteral("Spécifier l'emplacement de Ms EXCEL"));
-    ASSERT_EQ(launches_.size(), 2);
-    EXPECT_EQ(launches_[1], QStringLiteral("Shell ") + fs::ToNative(program));
-    EXPECT_EQ(fs::ReadTextLines(ini), (QStringList{QStringLiteral("MS EXCEL"), program}));
 }
 
 TEST_F(ExportRoadTest, AStopOnTheAutomationOpensNothing) {

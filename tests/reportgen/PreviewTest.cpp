@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -216,6 +217,7 @@ TEST_P(PreviewPrintTest, EachReportPageOnItsOwnSheet) {
         p.Option1[c.option]->click();
         p.Text1[0]->setText(QString::fromLatin1(c.from));
         p.Text1[1]->setText(QString::fromLatin1(c.to));
+        ui::TestScript::Answer(ui::vbOK);
         p.Command11->click();
         EXPECT_FALSE(p.isVisible()) << "the dialog closes after printing";
     });
@@ -241,10 +243,14 @@ TEST_F(PreviewTest, AllPagesGiveOneRangePerPageFromRowOneToTheLastRow) {
     Open(-1, [&](Preview& p) {
         EXPECT_TRUE(p.PagePicture().isNull());
         EXPECT_FALSE(p.Option1[1]->isEnabled());
+        ui::TestScript::Answer(ui::vbOK);
         p.Command11->click();
     });
     EXPECT_EQ(DialogText3, QStringLiteral("A1:H43"));
     EXPECT_EQ(printtest::PdfPages(Pdf()), 4);
+    // The file the caller named is taken without asking, and the user is told where it went.
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              (QStringList{QStringLiteral("Le document a été enregistré dans le fichier ") + Pdf() + QStringLiteral(".")}));
 }
 
 TEST_F(PreviewTest, CurrentPageLeavesItsRowsInTheExchangeText) {
@@ -253,6 +259,7 @@ TEST_F(PreviewTest, CurrentPageLeavesItsRowsInTheExchangeText) {
         p.Command4->click();
         p.Command1->click();
         p.Option1[1]->click();
+        ui::TestScript::Answer(ui::vbOK);
         p.Command11->click();
     });
     EXPECT_EQ(DialogText3, QStringLiteral("A12:H22"));
@@ -274,9 +281,30 @@ TEST_F(PreviewTest, ARangeWithAPageZeroIsRefusedWithAMessageAndTheDialogStays) {
     EXPECT_FALSE(QFile::exists(Pdf()));
 }
 
+TEST_F(PreviewTest, CancellingTheNameOfThePdfPrintsNothingAndTheDialogStays) {
+    Report(2);
+    ui::ThePrinter().SetOutputFile(QString());
+    const QStringList before = QDir(ui::Printer::PdfFolder()).entryList({QStringLiteral("*.pdf")});
+    Open(-1, [&](Preview& p) {
+        ui::TestScript::AnswerCancel();
+        p.Command11->click();
+        EXPECT_TRUE(p.isVisible());
+        EXPECT_TRUE(p.Command11->isEnabled());
+        p.Command12->click();
+    });
+    ASSERT_EQ(ui::TestScript::Log().size(), 2u);
+    EXPECT_EQ(ui::TestScript::Log()[1].kind, ui::DialogKind::FileSave);
+    EXPECT_EQ(ui::TestScript::Log()[1].text, QStringLiteral("Enregistrer le document PDF"));
+    EXPECT_TRUE(ui::TestScript::Messages().empty());
+    EXPECT_EQ(QDir(ui::Printer::PdfFolder()).entryList({QStringLiteral("*.pdf")}), before);
+}
+
 TEST_F(PreviewTest, AReportOfMoreThanAThousandPagesPrintsEveryPage) {
     Report(1003, 1);
-    Open(-1, [&](Preview& p) { p.Command11->click(); });
+    Open(-1, [&](Preview& p) {
+        ui::TestScript::Answer(ui::vbOK);
+        p.Command11->click();
+    });
     EXPECT_EQ(printtest::PdfPages(Pdf()), 1003);
 }
 
@@ -301,6 +329,7 @@ TEST_F(PreviewTest, PrintThroughTheSpreadsheetRoadFramesThePageEndsForThePrintOn
             // The print dialog cannot be closed while its print runs.
             p.close();
             closeRefused = p.isVisible();
+            ui::TestScript::Answer(ui::vbOK);
             w.Timer1_Timer();
             EXPECT_EQ(w.ProgressBar1->value(), 24);
         });

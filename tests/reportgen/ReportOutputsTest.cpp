@@ -2,12 +2,14 @@
 // the window itself, previewed and printed to the PDF printer through the print dialog, and
 // exported as a workbook read back from the file.
 #include "core/Globals.h"
+#include "platform/basic/Regional.h"
 #include "core/Wendrix_System.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/print/PrintSetup.h"
 #include "platform/ui/print/Printer.h"
 #include "platform/winsys/LaunchHook.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
@@ -17,10 +19,14 @@
 #include "reportgen/window/ReportGen.h"
 #include "reportgen/window/ShowViaExcel.h"
 #include "tests/platform/ui/print/PdfText.h"
+#include "tests/reportgen/ProgramsOnPath.h"
 #include "tests/support/OpenQuotationFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -37,6 +43,7 @@ protected:
         testsupport::BuildQuotation(path_, testsupport::RealisticContent({4, 12, 150}));
         Open(path_);
         ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+        Prepare();
         ui::TestScript::ClearLog();
         WriteHandOverFiles(ProgramFolder, CollectReportHandOver(*Current(), CurrentQuotationSlot),
                            Current()->BillWorkbook());
@@ -50,6 +57,23 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         ui::ThePrinter().Select(ui::Printer::PdfPrinterName);
         ui::ThePrinter().SetOutputFile(dir_.filePath(QStringLiteral("report.pdf")));
+    }
+    // What the quotation goes through before it is handed over.
+    virtual void Prepare() {}
+    // The first lines of the report, read back from an exported workbook.
+    void ExpectTheReportIn(const QString& workbook) const {
+        sheet::Workbook back;
+        back.Read(workbook);
+        const sheet::Workbook& report = *g_->Book[1];
+        int found = 0;
+        for (int r = 1; r <= report.LastUsedRow(1) && found < 5; ++r) {
+            const QString text = report.TextSRC(1, r, 2);
+            if (text.isEmpty() || g_->IsSeparatorText(report.TextSRC(1, r, 1)))
+                continue;
+            EXPECT_EQ(back.TextSRC(1, r, 2), text) << r;
+            ++found;
+        }
+        EXPECT_GT(found, 0);
     }
     void TearDown() override {
         ui::ThePrinter().SetOutputFile(QString());
@@ -87,6 +111,7 @@ TEST_F(ReportOutputsTest, ThePaginatedReportIsPreviewedAndEveryPagePrinted) {
         p.Command4->click();
         shown << p.Label1[1]->text();
         p.Command1->click();
+        ui::TestScript::Answer(ui::vbOK);
         p.Command11->click();
     });
     PassedGlobalPVIsWrong = false;
@@ -101,9 +126,14 @@ TEST_F(ReportOutputsTest, ThePaginatedReportIsPreviewedAndEveryPagePrinted) {
 }
 
 TEST_F(ReportOutputsTest, TheExportWritesTheReportAsAWorkbookOpenedByTheDesktop) {
+    // A desktop with an application for workbooks.
+    reportgentest::ProgramsOnPath desktop({QStringLiteral("xdg-open"), QStringLiteral("xdg-mime")});
     QStringList launches;
     winsys::SetLaunchInterceptor([&](const winsys::LaunchRequest& r) {
-        launches << r.program;
+        if (r.kind == QStringLiteral("Query") && r.output)
+            *r.output = QStringLiteral("calc.desktop");
+        else
+            launches << r.program;
         return true;
     });
     ui::TestScript::AnswerFormAs<ExportWhat>([](ExportWhat& d) {
@@ -114,19 +144,9 @@ TEST_F(ReportOutputsTest, TheExportWritesTheReportAsAWorkbookOpenedByTheDesktop)
     // The selling prices fresh: the export goes on.
     PassedGlobalPVIsWrong = false;
     g_->ExportCommand(false);
-    ASSERT_EQ(launches.size(), 1) << testsupport::ScriptLog();
-    sheet::Workbook back;
-    back.Read(TempFolder + QStringLiteral("ZXXLTEMP.xlsx"));
-    const sheet::Workbook& report = *g_->Book[1];
-    int found = 0;
-    for (int r = 1; r <= report.LastUsedRow(1) && found < 5; ++r) {
-        const QString text = report.TextSRC(1, r, 2);
-        if (text.isEmpty() || g_->IsSeparatorText(report.TextSRC(1, r, 1)))
-            continue;
-        EXPECT_EQ(back.TextSRC(1, r, 2), text) << r;
-        ++found;
-    }
-    EXPECT_GT(found, 0);
+    ASSERT_EQ(launches, QStringList{fs::ToNative(TempFolder + QStringLiteral("ZXXLTEMP.xlsx"))})
+        << testsupport::ScriptLog();
+    ExpectTheReportIn(TempFolder + QStringLiteral("ZXXLTEMP.xlsx"));
     EXPECT_TRUE(g_->SSPanel1->isHidden()) << "the report shown again";
 }
 
@@ -139,7 +159,10 @@ TEST_F(ReportOutputsTest, TheSpreadsheetRoadPrintsEveryPageAndLeavesThePrintWork
     const QString workbook = TempFolder + QStringLiteral("XLPtProc.xlsx");
     ui::TestScript::AnswerFormAs<Preview>([&](Preview& p) {
         p.Timer1_Timer();
-        ui::TestScript::AnswerFormAs<ShowViaExcel>([](ShowViaExcel& w) { w.Timer1_Timer(); });
+        ui::TestScript::AnswerFormAs<ShowViaExcel>([](ShowViaExcel& w) {
+            ui::TestScript::Answer(ui::vbOK);
+            w.Timer1_Timer();
+        });
         p.Command7->click();
     });
     PassedGlobalPVIsWrong = false;
@@ -157,6 +180,115 @@ TEST_F(ReportOutputsTest, TheSpreadsheetRoadPrintsEveryPageAndLeavesThePrintWork
         ++found;
     }
     EXPECT_GT(found, 0);
+}
+
+TEST_F(ReportOutputsTest, WithoutASpreadsheetApplicationTheUserSavesTheWorkbookWhereTheyChoose) {
+    reportgentest::ProgramsOnPath none({});
+    QStringList launches;
+    winsys::SetLaunchInterceptor([&](const winsys::LaunchRequest& r) {
+        launches << r.kind + u' ' + r.program;
+        return true;
+    });
+    const QString target = Folder + QStringLiteral("Chantier nord.xlsx");
+    ui::TestScript::AnswerFormAs<ExportWhat>([](ExportWhat& d) {
+        EXPECT_TRUE(d.Check1->isChecked()) << "the workbook is to be opened";
+        if (d.Check6->isChecked())
+            d.Check6->click();
+        d.Command4->click();
+    });
+    ui::TestScript::AnswerPaths({target});
+    ui::TestScript::Answer(ui::vbYes);
+    PassedGlobalPVIsWrong = false;
+    g_->ExportCommand(false);
+    EXPECT_TRUE(launches.isEmpty()) << launches.join(u'\n').toStdString();
+    QStringList dialogs;
+    for (const auto& r : ui::TestScript::Log())
+        if (r.kind == ui::DialogKind::FileOpen || r.kind == ui::DialogKind::FileSave)
+            dialogs << ui::TestScript::KindName(r.kind) + u' ' + r.text;
+    EXPECT_EQ(dialogs, QStringList{ui::TestScript::KindName(ui::DialogKind::FileSave) +
+                                   QStringLiteral(" Exporter vers Ms EXCEL")});
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{target + QStringLiteral("\r\nCe fichier n'existe pas.\r\nVoulez-vous le créer ?")});
+    ASSERT_TRUE(fs::FileExists(target)) << testsupport::ScriptLog();
+    ExpectTheReportIn(target);
+}
+
+// The bill with the selling prices of its first task, as a priced quotation hands it over.
+class PricedReportOutputsTest : public ReportOutputsTest {
+protected:
+    void Prepare() override {
+        sheet::Workbook& bill = Current()->BillWorkbook();
+        ASSERT_EQ(bill.TextSRC(1, 5, 1), QStringLiteral("1.1"));
+        ASSERT_EQ(bill.NumberSRC(1, 5, 4), 11);
+        bill.SetNumberSRC(1, 5, 8, 160.05);
+        bill.SetNumberSRC(1, 5, 9, 1760.55);
+    }
+};
+
+TEST_F(PricedReportOutputsTest, TheBillPrintsToAPdfBesideTheQuotationAndTheUserIsToldWhere) {
+    basic::ScopedRegional french(basic::RegionalSettings::French());
+    // No file named beforehand: the print asks for one.
+    ui::ThePrinter().SetOutputFile(QString());
+    const QString pdf = Folder + QStringLiteral("Chantier nord.pdf");
+    ui::TestScript::AnswerFormAs<Preview>([&](Preview& p) {
+        p.Timer1_Timer();
+        p.Command1->click();
+        ui::TestScript::AnswerPaths({pdf});
+        ui::TestScript::Answer(ui::vbOK);
+        p.Command11->click();
+    });
+    PassedGlobalPVIsWrong = false;
+    g_->PrintCommand(false);
+    const ui::DialogRecord* asked = nullptr;
+    for (const auto& r : ui::TestScript::Log())
+        if (r.kind == ui::DialogKind::FileSave)
+            asked = &r;
+    ASSERT_NE(asked, nullptr) << testsupport::ScriptLog();
+    EXPECT_EQ(asked->text, QStringLiteral("Enregistrer le document PDF"));
+    EXPECT_EQ(asked->defaultText, QStringLiteral("Chantier nord.pdf"));
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              (QStringList{QStringLiteral("Le document a été enregistré dans le fichier ") + fs::ToNative(pdf) +
+                           QStringLiteral(".")}));
+    // The task's total in the French form: no-break space grouping, decimal comma.
+    QString text = printtest::PdfText(fs::ToNative(pdf), 1, 1);
+    text.replace(QChar(0x00A0), QLatin1Char(' '));
+    EXPECT_TRUE(text.contains(QStringLiteral("1 760,55"))) << text.toStdString();
+}
+
+TEST_F(ReportOutputsTest, ThePrinterSetUpToolOffersThePdfPrinterAndKeepsTheChoice) {
+    ui::PrinterChoice choice;
+    choice.printerName = ui::Printer::PdfPrinterName;
+    ui::TestScript::AnswerValue(choice.ToVariant());
+    ASSERT_TRUE(g_->SSActiveToolBars1->UserClick(QStringLiteral("ID_ConfPrinter")));
+    const auto& log = ui::TestScript::Log();
+    ASSERT_EQ(log.size(), 1u) << testsupport::ScriptLog();
+    EXPECT_EQ(log[0].kind, ui::DialogKind::Printer);
+    EXPECT_EQ(log[0].text, QStringLiteral("Configuration de l'impression"));
+    EXPECT_EQ(ui::ThePrinter().DeviceName(), ui::Printer::PdfPrinterName);
+    EXPECT_TRUE(ui::Printer::PrinterNames().contains(ui::Printer::PdfPrinterName));
+    EXPECT_TRUE(ui::ThePrinter().NextOutputFile().isEmpty()) << "the next print asks for its file";
+}
+
+TEST_F(ReportOutputsTest, ThePrintPanelOfThePreviewStandsOverThePageOnItsOwnBackground) {
+    bool checked = false;
+    ui::TestScript::AnswerFormAs<Preview>([&](Preview& p) {
+        p.Timer1_Timer();
+        p.Command1->click();
+        QFrame* panel = p.SSPanel2;
+        ASSERT_TRUE(panel->isVisible());
+        ASSERT_TRUE(p.Picture1->geometry().contains(panel->geometry())) << "the panel lies on the page";
+        const QPoint spot = panel->geometry().topLeft() + QPoint(5, 5);
+        QWidget* top = p.childAt(spot);
+        EXPECT_TRUE(top == panel || panel->isAncestorOf(top)) << (top ? top->metaObject()->className() : "none");
+        const QImage shot = p.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(spot).name(), panel->palette().color(QPalette::Window).name());
+        checked = true;
+        p.Command12->click();
+        p.Command2->click();
+    });
+    PassedGlobalPVIsWrong = false;
+    g_->PrintCommand(false);
+    EXPECT_TRUE(checked) << testsupport::ScriptLog();
 }
 
 } // namespace

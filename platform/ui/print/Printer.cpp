@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
@@ -81,8 +82,25 @@ QString Printer::DefaultPrinterName() {
     return name.isEmpty() ? PdfPrinterName : name;
 }
 
+int Printer::DefaultPaperSize() {
+    const QString name = DefaultPrinterName();
+    if (name == PdfPrinterName) {
+        const QFileInfo folder(PdfFolder());
+        if (!folder.isDir() || !folder.isWritable())
+            return 0;
+        return PaperA4;
+    }
+    const QPageSize size = QPrinterInfo::printerInfo(name).defaultPageSize();
+    if (!size.isValid())
+        return 0;
+    // A queue whose paper has no Windows code still prints: it is taken as A4, the paper the
+    // report layouts start from.
+    const int code = PaperCodeOfPageSize(size);
+    return code ? code : PaperA4;
+}
+
 bool Printer::NoPrinterInstalled() {
-    return !gPdfIsDefault && QPrinterInfo::defaultPrinter().isNull();
+    return DefaultPaperSize() == 0;
 }
 
 void Printer::SetPdfIsDefault(bool pdfIsDefault) {

@@ -47,10 +47,14 @@ public:
     // --- Choice of printer
     // The printers of the system, then "PDF".
     static QStringList PrinterNames();
-    // The system's default printer, "PDF" when the system has none.
+    // The system's default printer, "PDF" when the system has none (or when SetPdfIsDefault made
+    // it the default, as tests do so that nothing reaches a real queue).
     static QString DefaultPrinterName();
-    // True when the system has no default printer: "PDF" counts only when it was made the default
-    // with SetPdfIsDefault.
+    // The Windows paper code of the default printer's paper, 0 when it cannot be told: "PDF"
+    // prints on A4 wherever its folder can be made and written.
+    static int DefaultPaperSize();
+    // True when not even the default printer gives a paper size: no system printer, and no PDF
+    // either since its folder cannot be written.
     static bool NoPrinterInstalled();
     static void SetPdfIsDefault(bool pdfIsDefault);
     // Selects the system's default printer (settings of the page are kept).
@@ -68,6 +72,7 @@ public:
     static QString PdfFolder();
     // The native file of the next PDF document; empty = a new file in PdfFolder.
     void SetOutputFile(const QString& nativePath) { nextOutput_ = nativePath; }
+    QString NextOutputFile() const { return nextOutput_; }
     // The file of the document being printed, else of the last one ended.
     QString OutputFile() const { return output_; }
     QString DocumentName() const { return docName_; }
