@@ -479,6 +479,10 @@ private:
     // The tools whose commands are not offered yet for this kind of base.
     bool ToolWaits(const QString& id) const;
     void WriteEditedCell();
+    // A move key during a cell edit ends the edit as Enter would and writes the cell back at once,
+    // so that the rows move or slide with nothing of the edit waiting on them. False when the
+    // edit stays open (its end was refused).
+    bool EndEditForMove();
     void HideDropLine();
     // The base as the opener named it: the reconnection opens the file by this name.
     QString BasePath_;

@@ -72,6 +72,10 @@ void ListArtMatrix::F1BookART_StartEdit(QString&, bool& Cancel) {
         Cancel = true;
         return;
     }
+    // The cell under edit and its row's own article stay those of the start, whatever moves the
+    // grid's current cell before the edit ends.
+    EditedRow_ = F1BookART->Row();
+    EditedCol_ = c;
     try {
         EditedBookmark_ = ListArtArticleRecordset->Bookmark();
     } catch (const basic::Error&) {
@@ -84,21 +88,37 @@ void ListArtMatrix::F1BookART_EndEdit(QString& EditString, bool& Cancel) {
         return;
     // Key texts go between double quotes in search criteria: a typed quote becomes an apostrophe.
     EditString = Wendrix::QuotesToApostrophes(EditString);
-    try {
-        ListArtArticleRecordset->SetBookmark(EditedBookmark_);
-    } catch (const basic::Error&) {
+    // A row refilled meanwhile shows another article: what was typed is not that article's.
+    bool placed = RowBookmark(EditedRow_) == EditedBookmark_;
+    if (placed) {
+        try {
+            ListArtArticleRecordset->SetBookmark(EditedBookmark_);
+        } catch (const basic::Error&) {
+            placed = false;
+        }
+    }
+    if (!placed) {
         // Gone since the edit started (deleted by another user): the cell keeps its content.
         Cancel = true;
         return;
     }
-    EditedRow_ = F1BookART->Row();
-    EditedCol_ = F1BookART->Book().Col();
     Timer9->SetInterval(50);
     Timer9->SetEnabled(true);
     EnableDisable(false, false);
 }
 
 // --- the write-back ---
+
+bool ListArtMatrix::EndEditForMove() {
+    if (!F1BookART->EditInProgress())
+        return true;
+    F1BookART->FinishCellEdit();
+    if (F1BookART->EditInProgress())
+        return false;
+    if (Timer9->Enabled())
+        Timer9_Timer();
+    return !unloaded_;
+}
 
 void ListArtMatrix::Timer9_Timer() {
     Timer9->SetEnabled(false);
@@ -112,7 +132,7 @@ void ListArtMatrix::Timer9_Timer() {
 
 void ListArtMatrix::WriteEditedCell() {
     db::Recordset& rs = *ListArtArticleRecordset;
-    bool found = EditedRow_ >= 1 && EditedRow_ <= LastFilledRow();
+    bool found = EditedRow_ >= 1 && EditedRow_ <= LastFilledRow() && RowBookmark(EditedRow_) == EditedBookmark_;
     if (found) {
         try {
             rs.SetBookmark(EditedBookmark_);

@@ -494,9 +494,15 @@ void ListArtMatrix::PositionRecordset(bool& WrongPos) {
         WrongPos = true;
         return;
     }
+    // The row's own article, by its bookmark only: rows of equal keys show other articles, and
+    // an article gone since the fill is reported rather than replaced by a neighbour.
+    const QString bookmark = RowBookmark(row);
     bool placed = false;
     try {
-        placed = ListArtArticleRecordset && PlaceOnArticle(RowBookmark(row), keys);
+        if (ListArtArticleRecordset && !bookmark.isEmpty()) {
+            ListArtArticleRecordset->SetBookmark(bookmark);
+            placed = true;
+        }
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "positioning in" << ZeFullBaseName << "failed:" << e.Description();
     }

@@ -306,7 +306,8 @@ void ListArtMatrix::F1BookART_KeyDown(int& KeyCode, int& Shift) {
             DropRowArticle();
         }
     } else if (key == kVkUp || key == kVkDown || key == kVkPageUp || key == kVkPageDown) {
-        MoveWithKey(key);
+        if (EndEditForMove())
+            MoveWithKey(key);
         KeyCode = 0;
     } else if (key == kVkHome || key == kVkEnd) {
         // The grid moves to the first or last cell itself.

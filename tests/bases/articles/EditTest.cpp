@@ -4,6 +4,10 @@
 #include "tests/bases/articles/ArticlePanelFixture.h"
 
 #include "platform/db/DbError.h"
+#include "platform/ui/metrics/Twips.h"
+
+#include <QApplication>
+#include <QTest>
 
 namespace {
 
@@ -62,6 +66,34 @@ protected:
         const sheet::CellFormat f = w.F1BookART->Book().FormatSRC(0, row, col);
         return f.fill.foreground.value == ListArtMatrix::kReadOnlyColour;
     }
+    // The user clicks a cell of the grid, types `text` where the focus then is and presses Enter;
+    // then the write-back's moment passes.
+    void ClickAndType(ListArtMatrix& w, int row, int col, const QString& text, Qt::Key end = Qt::Key_Return) {
+        QWidget* view = w.F1BookART->focusProxy();
+        const QPoint at = ui::ToPixels(w.F1BookART->CellRectangle(row, col).center()) - view->pos();
+        QTest::mouseClick(view, Qt::LeftButton, {}, at);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), end);
+        Wait(60);
+    }
+    struct StoredArticle {
+        QString reference, unit;
+        double price = 0;
+        QString supplier;
+    };
+    static StoredArticle StoredByRid(const QString& path, qlonglong rid) {
+        auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path, false, true);
+        auto rs = d->OpenRecordset(QStringLiteral("SELECT Reference, Unit, HardPrice, Supplier FROM Articles WHERE _rid = ?1"),
+                                   db::dbOpenSnapshot, {rid});
+        StoredArticle a;
+        if (!rs->EOF_())
+            a = {TextOf(rs->Fields(0).Value()), TextOf(rs->Fields(1).Value()), rs->Fields(2).Value().toDouble(),
+                 TextOf(rs->Fields(3).Value())};
+        rs->Close();
+        d->Close();
+        return a;
+    }
+    static QString TextOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 };
 
 TEST_F(EditTest, TheEditLayoutIsAskedForOnBasesBetterLeftAloneAndEntersAtOnceElsewhere) {
@@ -299,6 +331,49 @@ TEST_F(EditTest, ANewArticleAsksToDropTheFilterAndSelectionAndBecomesCurrentByIt
     EXPECT_EQ(TestScript::MessageTexts().size(), 1);
     EXPECT_EQ(Stored(path, QStringLiteral("Nouvel Article"), QStringLiteral("Currencies")).toString(),
               QStringLiteral("EUR"));
+}
+
+// Several rows carry the same five keys after additions: what is typed into a row lands in the
+// article that row shows, whichever row was typed into before.
+TEST_F(EditTest, TypingIntoRowsOfEqualKeysWritesEachValueIntoTheArticleOfItsRow) {
+    const QString path = MakeBase(3, QStringLiteral("Saisie.zxb"), Temporary::ArticleKind::Standard, 0);
+    for (const char* d : {"Ardoise", "Brique", "Tuile"})
+        AddArticle(path, Keys(QString::fromLatin1(d)));
+    ListArtMatrix* w = OpenForEdit(3, QStringLiteral("Saisie.zxb"));
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 3; ++i)
+        ClickTool(*w, QStringLiteral("ID_AddArticle"));
+    ASSERT_EQ(Shown(*w).count(QStringLiteral("Nouvel Article")), 3);
+    const int rows = int(Shown(*w).size());
+    // The view starts at the added articles: the three of them, then the next article of the base.
+    ASSERT_EQ(rows, 4);
+    std::vector<qlonglong> rids;
+    for (int r = 1; r <= rows; ++r)
+        rids.push_back(RidOf(w->RowBookmark(r)));
+    // Rows in an order that jumps between the equal ones and the others, each cell typed once.
+    const int order[] = {3, 1, 4, 2};
+    struct Column {
+        int col;
+        QString prefix;
+    };
+    const Column columns[] = {{3, QStringLiteral("REF")}, {7, QStringLiteral("U")}, {8, QStringLiteral("1")}};
+    for (const Column& c : columns)
+        for (int r : order)
+            ClickAndType(*w, r, c.col, c.prefix + QString::number(r));
+    // A supplier typed down the column, Down ending each cell's typing instead of Enter.
+    for (int r = 1; r <= rows; ++r)
+        ClickAndType(*w, r, 6, QStringLiteral("S%1").arg(r), Qt::Key_Down);
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+    for (int r = 1; r <= rows; ++r) {
+        SCOPED_TRACE(r);
+        const StoredArticle a = StoredByRid(path, rids[size_t(r - 1)]);
+        EXPECT_EQ(a.reference, QStringLiteral("REF%1").arg(r));
+        EXPECT_EQ(a.unit, QStringLiteral("U%1").arg(r));
+        EXPECT_DOUBLE_EQ(a.price, QStringLiteral("1%1").arg(r).toDouble());
+        EXPECT_EQ(a.supplier, QStringLiteral("S%1").arg(r));
+        EXPECT_EQ(RidOf(w->RowBookmark(r)), rids[size_t(r - 1)]);
+        EXPECT_EQ(Cell(*w, r, 3), QStringLiteral("REF%1").arg(r));
+    }
 }
 
 TEST_F(EditTest, ANewArticleOfAnOlderBaseTakesTheBaseCurrencyNumber) {
