@@ -36,6 +36,14 @@ bool AllEmpty(const QStringList& keys) {
     return std::all_of(keys.cbegin(), keys.cend(), [](const QString& k) { return k.isEmpty(); });
 }
 
+// The keys that type a character: space, digits, letters, the keypad's digits and signs, and the
+// punctuation keys.
+bool TypesCharacter(int keyCode) {
+    return keyCode == 32 || (keyCode >= '0' && keyCode <= '9') || (keyCode >= 'A' && keyCode <= 'Z') ||
+           (keyCode >= 96 && keyCode <= 111) || (keyCode >= 186 && keyCode <= 192) ||
+           (keyCode >= 219 && keyCode <= 223) || keyCode == 226;
+}
+
 QString Separator() {
     return DecimalSeparator.isEmpty() ? QStringLiteral(".") : DecimalSeparator;
 }
@@ -248,6 +256,10 @@ void ListArtMatrix::F1BookART_KeyDown(int& KeyCode, int& Shift) {
     // The separator keys are told apart before the keypad mapping, so that Delete keeps its own
     // action whatever character the separator is.
     const bool separatorKey = KeyCode == kVkDecimal || KeyCode == kVkComma || KeyCode == kVkPeriod;
+    // So is every key that types a character, since the mapping gives some of them the codes of
+    // other keys ("-" that of Insert, "." that of Delete).
+    const int typedKey = KeyCode;
+    const bool typing = TypesCharacter(KeyCode);
     Wendrix::MapNumPadKey(KeyCode);
     const bool consultation = SharedModeEdit != 1;
     const bool ctrlAlone = Shift == ui::vbCtrlMask;
@@ -311,14 +323,16 @@ void ListArtMatrix::F1BookART_KeyDown(int& KeyCode, int& Shift) {
         KeyCode = 0;
     } else if (key == kVkHome || key == kVkEnd) {
         // The grid moves to the first or last cell itself.
-    } else if (!consultation && (key == kVkReturn || key == kVkSpace || key == kVkEscape || key == kVkLeft ||
-                                 key == kVkRight || key == kVkBack || key == kVkDelete || separatorKey ||
-                                 (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') ||
-                                 (key >= kVkF1 && key <= kVkF11))) {
+    } else if (!consultation && typing) {
+        // Every character reaches the cell in the edit layout, as typed, under its own key code:
+        // a sign or a slash dropped from a stored text would change what the user wrote.
+        KeyCode = typedKey;
+    } else if (!consultation && (key == kVkReturn || key == kVkEscape || key == kVkLeft || key == kVkRight ||
+                                 key == kVkBack || key == kVkDelete || (key >= kVkF1 && key <= kVkF11))) {
         // In-cell editing keys reach the grid in the edit layout.
     } else {
-        // The tools named by their texts run from their keys in consultation; any other key,
-        // function keys included, is consumed.
+        // The tools named by their texts run from their keys in consultation; any other key that
+        // types nothing, function keys included, is consumed.
         const QString tool = key == kVkF7   ? QStringLiteral("ID_InsertSelection")
                              : key == kVkF8 ? QStringLiteral("ID_InsertOneOnly")
                              : key == kVkF9 ? QStringLiteral("ID_CancelSelection")

@@ -376,6 +376,40 @@ TEST_F(EditTest, TypingIntoRowsOfEqualKeysWritesEachValueIntoTheArticleOfItsRow)
     }
 }
 
+// Every character typed into a text cell is stored as typed, signs and separators included, and
+// a cell whose text starts with the decimal separator keeps it.
+TEST_F(EditTest, EveryPrintableCharacterTypedIntoATextCellIsStoredAsTyped) {
+    const QString path = MakeBase(3, QStringLiteral("Signes.zxb"), Temporary::ArticleKind::Standard, 0);
+    AddArticle(path, Keys(QStringLiteral("Article")));
+    ListArtMatrix* w = OpenForEdit(3, QStringLiteral("Signes.zxb"));
+    ASSERT_NE(w, nullptr);
+    const int row = RowOf(*w, QStringLiteral("Article"));
+    ASSERT_GT(row, 0);
+    DecimalSeparator = QStringLiteral(".");
+    struct Case {
+        int col;
+        const char* field;
+        QString typed;
+    };
+    const Case cases[] = {
+        {3, "Reference", QStringLiteral("C25/30")},
+        {4, "Familly", QStringLiteral("2P+T")},
+        {5, "UserDefinedField", QStringLiteral("a-b*c=d;e:f!")},
+        {6, "Supplier", QStringLiteral("[x],<y>.z'")},
+        {7, "Unit", QStringLiteral(".5 m/h")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        ClickAndType(*w, row, c.col, c.typed);
+        EXPECT_EQ(Cell(*w, row, c.col), c.typed);
+        EXPECT_EQ(Stored(path, QStringLiteral("Article"), QString::fromLatin1(c.field)).toString(), c.typed);
+    }
+    ClickAndType(*w, row, 2, QStringLiteral("Beton C25/30 + 2%"));
+    EXPECT_EQ(Stored(path, QStringLiteral("Beton C25/30 + 2%"), QStringLiteral("Reference")).toString(),
+              QStringLiteral("C25/30"));
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+}
+
 TEST_F(EditTest, ANewArticleOfAnOlderBaseTakesTheBaseCurrencyNumber) {
     const QString path = MakeNumericCurrencyBase(3, QStringLiteral("Ancienne.zxb"));
     AddArticle(path, Keys(QStringLiteral("Tuile")));
