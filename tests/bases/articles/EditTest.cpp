@@ -307,27 +307,27 @@ TEST_F(EditTest, ANewArticleAsksToDropTheFilterAndSelectionAndBecomesCurrentByIt
     const QString path = MakeBase(3, QStringLiteral("Nouveau.zxb"));
     ListArtMatrix* w = OpenForEdit(3, QStringLiteral("Nouveau.zxb"));
     ASSERT_NE(w, nullptr);
-    w->ToggleRowSelection();
-    ASSERT_EQ(w->SelectionCount(), 1);
+    w->Selection().ToggleRowSelection();
+    ASSERT_EQ(w->Selection().SelectionCount(), 1);
     const QString question = QStringLiteral("Le filtre courant ainsi que la sélection d'articles vont être ignorés.\r\r"
                                             "Souhaitez vous néanmoins continuer ?");
     TestScript::Answer(ui::vbNo);
     ClickTool(*w, QStringLiteral("ID_AddArticle"));
     EXPECT_EQ(TestScript::MessageTexts(), QStringList{question});
     EXPECT_EQ(TestScript::Messages()[0].title, QStringLiteral("Ignorer la sélection et le filtre ?"));
-    EXPECT_EQ(w->SelectionCount(), 1);
+    EXPECT_EQ(w->Selection().SelectionCount(), 1);
     EXPECT_EQ(Stored(path, QStringLiteral("Nouvel Article"), QStringLiteral("Unit")), QVariant());
 
     TestScript::ClearLog();
     TestScript::Answer(ui::vbYes);
     ClickTool(*w, QStringLiteral("ID_AddArticle"));
-    EXPECT_EQ(w->SelectionCount(), 0);
+    EXPECT_EQ(w->Selection().SelectionCount(), 0);
     EXPECT_EQ(CurrentKey(*w), QStringLiteral("Nouvel Article"));
-    const QString first = w->RowBookmark(Row(*w));
+    const QString first = w->Grid().RowBookmark(Row(*w));
     ClickTool(*w, QStringLiteral("ID_AddArticle"));
     EXPECT_EQ(CurrentKey(*w), QStringLiteral("Nouvel Article"));
-    EXPECT_NE(w->RowBookmark(Row(*w)), first);
-    EXPECT_GT(RidOf(w->RowBookmark(Row(*w))), RidOf(first));
+    EXPECT_NE(w->Grid().RowBookmark(Row(*w)), first);
+    EXPECT_GT(RidOf(w->Grid().RowBookmark(Row(*w))), RidOf(first));
     EXPECT_EQ(TestScript::MessageTexts().size(), 1);
     EXPECT_EQ(Stored(path, QStringLiteral("Nouvel Article"), QStringLiteral("Currencies")).toString(),
               QStringLiteral("EUR"));
@@ -349,7 +349,7 @@ TEST_F(EditTest, TypingIntoRowsOfEqualKeysWritesEachValueIntoTheArticleOfItsRow)
     ASSERT_EQ(rows, 4);
     std::vector<qlonglong> rids;
     for (int r = 1; r <= rows; ++r)
-        rids.push_back(RidOf(w->RowBookmark(r)));
+        rids.push_back(RidOf(w->Grid().RowBookmark(r)));
     // Rows in an order that jumps between the equal ones and the others, each cell typed once.
     const int order[] = {3, 1, 4, 2};
     struct Column {
@@ -371,7 +371,7 @@ TEST_F(EditTest, TypingIntoRowsOfEqualKeysWritesEachValueIntoTheArticleOfItsRow)
         EXPECT_EQ(a.unit, QStringLiteral("U%1").arg(r));
         EXPECT_DOUBLE_EQ(a.price, QStringLiteral("1%1").arg(r).toDouble());
         EXPECT_EQ(a.supplier, QStringLiteral("S%1").arg(r));
-        EXPECT_EQ(RidOf(w->RowBookmark(r)), rids[size_t(r - 1)]);
+        EXPECT_EQ(RidOf(w->Grid().RowBookmark(r)), rids[size_t(r - 1)]);
         EXPECT_EQ(Cell(*w, r, 3), QStringLiteral("REF%1").arg(r));
     }
 }
@@ -434,7 +434,7 @@ TEST_F(EditTest, DeletionNeedsAChosenArticleAsksWithTheirCountAndIsRefusedUnderP
 
     TestScript::ClearLog();
     w->F1BookART->SetActiveCell(2, 2);
-    w->ToggleRowSelection();
+    w->Selection().ToggleRowSelection();
     TestScript::Answer(ui::vbNo);
     ClickTool(*w, QStringLiteral("ID_KillArticle"));
     EXPECT_EQ(TestScript::MessageTexts(),
@@ -444,9 +444,9 @@ TEST_F(EditTest, DeletionNeedsAChosenArticleAsksWithTheirCountAndIsRefusedUnderP
 
     TestScript::ClearLog();
     w->F1BookART->SetActiveCell(4, 2);
-    w->ToggleRowSelection();
+    w->Selection().ToggleRowSelection();
     w->F1BookART->SetActiveCell(5, 2);
-    w->ToggleRowSelection();
+    w->Selection().ToggleRowSelection();
     TestScript::Answer(ui::vbYes);
     ClickTool(*w, QStringLiteral("ID_KillArticle"));
     EXPECT_EQ(TestScript::MessageTexts(),
@@ -454,7 +454,7 @@ TEST_F(EditTest, DeletionNeedsAChosenArticleAsksWithTheirCountAndIsRefusedUnderP
     EXPECT_EQ(TestScript::Messages()[0].title, QStringLiteral("Détruire les articles ?"));
     for (const char* gone : {"Article 0001", "Article 0003", "Article 0004"})
         EXPECT_FALSE(Stored(path, QString::fromLatin1(gone), QStringLiteral("Reference")).isValid()) << gone;
-    EXPECT_EQ(w->SelectionCount(), 0);
+    EXPECT_EQ(w->Selection().SelectionCount(), 0);
     EXPECT_EQ(Shown(*w), (QStringList{QStringLiteral("Article 0000"), QStringLiteral("Article 0002"),
                                       QStringLiteral("Article 0005")}));
     w->close();
@@ -463,9 +463,9 @@ TEST_F(EditTest, DeletionNeedsAChosenArticleAsksWithTheirCountAndIsRefusedUnderP
     // Under "RWEP" the gate refuses, once for the whole selection.
     ListArtMatrix* p = OpenForEdit(3, QStringLiteral("Detruire.zxb"), QStringLiteral("RWEP"));
     ASSERT_NE(p, nullptr);
-    p->ToggleRowSelection();
+    p->Selection().ToggleRowSelection();
     p->F1BookART->SetActiveCell(2, 2);
-    p->ToggleRowSelection();
+    p->Selection().ToggleRowSelection();
     TestScript::Answers({ui::vbYes, ui::vbOK});
     ClickTool(*p, QStringLiteral("ID_KillArticle"));
     EXPECT_EQ(TestScript::MessageTexts().size(), 2);
@@ -482,15 +482,15 @@ TEST_F(EditTest, TheRequestDialogIsHandedThisWindowsBaseAndTheUnitPriceBarUnderP
     ASSERT_NE(Open(4, QStringLiteral("Autre.zxb")), nullptr);
     QString base;
     double number1 = -5, number8 = -5;
-    ListArtMatrix::ShowModifAuto = [&](ListArtMatrix&) {
+    ListArtMatrixEditing::ShowModifAuto = [&](ListArtMatrix&) {
         base = BaseToOpen;
         number1 = DialogNumber1;
         number8 = DialogNumber8;
     };
     // The tool stays off until the dialog exists; the member is what it will call.
     EXPECT_FALSE(ToolOf(*w, QStringLiteral("ID_Request")).Enabled());
-    w->ShowAutoModify();
-    ListArtMatrix::ShowModifAuto = nullptr;
+    w->Editing().ShowAutoModify();
+    ListArtMatrixEditing::ShowModifAuto = nullptr;
     EXPECT_EQ(basic::ProperCase(base), w->ZeFullBaseName);
     EXPECT_EQ(number1, 22);
     EXPECT_EQ(number8, 0);

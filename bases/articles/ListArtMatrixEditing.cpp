@@ -1,22 +1,43 @@
 // Editing the base in the grid's edit layout within the user's rights and the kind of base: the
-// columns a user may type into, the write-back of a finished cell a moment later, new articles,
-// the deletion of the chosen articles and the hand-over to the request dialog.
+// write test that every writing command asks first, the columns a user may type into, the
+// write-back of a finished cell a moment later, new articles, the deletion of the chosen articles
+// and the hand-over to the request dialog.
+#include "bases/articles/ListArtMatrixEditing.h"
+
 #include "bases/Log.h"
 #include "bases/articles/ArticleWriteGate.h"
+#include "bases/articles/DiscountRule.h"
 #include "bases/articles/ListArtMatrix.h"
+#include "bases/articles/ListArtMatrixGrid.h"
+#include "bases/articles/ListArtMatrixPanel.h"
+#include "bases/articles/ListArtMatrixSelection.h"
+#include "bases/articles/ListArtMatrixTransfer.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
+#include "bases/files/ForMainOnly_DatedBases.h"
+#include "bases/files/ForMainOnly_Rights.h"
 #include "core/Globals.h"
+#include "core/Localize.h"
 #include "core/Wendrix.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
+#include "platform/db/DBEngine.h"
+#include "platform/db/DbError.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/controls/ScrollBar.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QLabel>
+#include <QPalette>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeWidget>
 #include <optional>
 
 using namespace ListArtMatrixTables;
@@ -29,36 +50,48 @@ bool Among(int c, std::initializer_list<int> columns) {
     return std::find(columns.begin(), columns.end(), c) != columns.end();
 }
 
+// The record saved as it is: its first field written back with its own value, so that the save
+// really writes and meets the locks of other users.
+void RewriteCurrent(db::Recordset& rs) {
+    rs.Edit();
+    db::Field& first = rs.Fields(0);
+    first.SetValue(first.Value());
+    rs.Update();
+}
+
 } // namespace
 
-void ListArtMatrix::ColourEditableColumns() {
-    for (int c : ReadOnlyColumns(BaseRights_, ItsAVirtualDatabase))
-        FillCells(sheet::Range{1, c, kRows, c}, kReadOnlyColour);
+void ListArtMatrixEditing::ColourEditableColumns() {
+    for (int c : ReadOnlyColumns(s_.BaseRights_, w_.ItsAVirtualDatabase))
+        w_.Grid().FillCells(sheet::Range{1, c, ListArtMatrix::kRows, c}, ListArtMatrix::kReadOnlyColour);
 }
 
 // --- the start and the end of a cell edit ---
 
-void ListArtMatrix::F1BookART_StartEdit(QString&, bool& Cancel) {
-    if (SharedModeEdit != 1) {
+void ListArtMatrixEditing::F1BookART_StartEdit(QString&, bool& Cancel) {
+    if (w_.SharedModeEdit != 1) {
         Cancel = true;
         return;
     }
-    const int c = F1BookART->Book().Col();
-    const bool virtualBase = ItsAVirtualDatabase;
+    const int c = w_.F1BookART->Book().Col();
+    const bool virtualBase = w_.ItsAVirtualDatabase;
     QString refusal, title = T("Ecriture interdite");
-    if (BaseRights_ == QLatin1String("RO")) {
+    if (s_.BaseRights_ == QLatin1String("RO")) {
         refusal = T("Vous ne possédez que des droits en lecture seule sur cette base !");
-    } else if (BaseRights_ == QLatin1String("RWEP")) {
+    } else if (s_.BaseRights_ == QLatin1String("RWEP")) {
         if (virtualBase && !Among(c, {12, 13, 15, 16}))
-            refusal = T("Vous n'avez pas les droits nécessaire pour modifier les PV forcés !") + QStringLiteral("\r\r") +
-                      T("Dans une base virtuelle, seuls les temps et types de MO peuvent être imposés, les autres "
-                        "champs sont automatiquement hérités de la base source.");
+            refusal =
+                T("Vous n'avez pas les droits nécessaire pour modifier les PV forcés !") +
+                QStringLiteral("\r\r") +
+                T("Dans une base virtuelle, seuls les temps et types de MO peuvent être imposés, les autres "
+                  "champs sont automatiquement hérités de la base source.");
         else if (!virtualBase && !Among(c, {10, 12, 13})) {
             refusal = ArticleWriteGate::PriceRefusalText();
             title = T("Ecriture interdite pour les prix");
         }
     } else if (virtualBase && !Among(c, {2, 10, 12, 13, 14, 15, 16})) {
-        refusal = T("Dans une base virtuelle, seuls les libellés, les temps, les types de MO et les PV Forcés peuvent "
+        refusal = T("Dans une base virtuelle, seuls les libellés, les temps, les types de MO et les PV "
+                    "Forcés peuvent "
                     "être imposés, les autres champs sont automatiquement hérités de la base source.");
     }
     if (!refusal.isEmpty()) {
@@ -67,32 +100,32 @@ void ListArtMatrix::F1BookART_StartEdit(QString&, bool& Cancel) {
         return;
     }
     bool wrong = false;
-    PositionRecordset(wrong);
+    w_.Grid().PositionRecordset(wrong);
     if (wrong) {
         Cancel = true;
         return;
     }
     // The cell under edit and its row's own article stay those of the start, whatever moves the
     // grid's current cell before the edit ends.
-    EditedRow_ = F1BookART->Row();
-    EditedCol_ = c;
+    s_.EditedRow_ = w_.F1BookART->Row();
+    s_.EditedCol_ = c;
     try {
-        EditedBookmark_ = ListArtArticleRecordset->Bookmark();
+        s_.EditedBookmark_ = w_.ListArtArticleRecordset->Bookmark();
     } catch (const basic::Error&) {
         Cancel = true;
     }
 }
 
-void ListArtMatrix::F1BookART_EndEdit(QString& EditString, bool& Cancel) {
-    if (SharedModeEdit != 1)
+void ListArtMatrixEditing::F1BookART_EndEdit(QString& EditString, bool& Cancel) {
+    if (w_.SharedModeEdit != 1)
         return;
     // Key texts go between double quotes in search criteria: a typed quote becomes an apostrophe.
     EditString = Wendrix::QuotesToApostrophes(EditString);
     // A row refilled meanwhile shows another article: what was typed is not that article's.
-    bool placed = RowBookmark(EditedRow_) == EditedBookmark_;
+    bool placed = w_.Grid().RowBookmark(s_.EditedRow_) == s_.EditedBookmark_;
     if (placed) {
         try {
-            ListArtArticleRecordset->SetBookmark(EditedBookmark_);
+            w_.ListArtArticleRecordset->SetBookmark(s_.EditedBookmark_);
         } catch (const basic::Error&) {
             placed = false;
         }
@@ -102,40 +135,41 @@ void ListArtMatrix::F1BookART_EndEdit(QString& EditString, bool& Cancel) {
         Cancel = true;
         return;
     }
-    Timer9->SetInterval(50);
-    Timer9->SetEnabled(true);
-    EnableDisable(false, false);
+    w_.Timer9->SetInterval(50);
+    w_.Timer9->SetEnabled(true);
+    w_.EnableDisable(false, false);
 }
 
 // --- the write-back ---
 
-bool ListArtMatrix::EndEditForMove() {
-    if (!F1BookART->EditInProgress())
+bool ListArtMatrixEditing::EndEditForMove() {
+    if (!w_.F1BookART->EditInProgress())
         return true;
-    F1BookART->FinishCellEdit();
-    if (F1BookART->EditInProgress())
+    w_.F1BookART->FinishCellEdit();
+    if (w_.F1BookART->EditInProgress())
         return false;
-    if (Timer9->Enabled())
+    if (w_.Timer9->Enabled())
         Timer9_Timer();
-    return !unloaded_;
+    return !s_.unloaded_;
 }
 
-void ListArtMatrix::Timer9_Timer() {
-    Timer9->SetEnabled(false);
-    if (SharedModeEdit == 1 && !unloaded_)
+void ListArtMatrixEditing::Timer9_Timer() {
+    w_.Timer9->SetEnabled(false);
+    if (w_.SharedModeEdit == 1 && !s_.unloaded_)
         WriteEditedCell();
-    if (unloaded_)
+    if (s_.unloaded_)
         return;
-    EnableDisable(true, false);
-    GiveFocusToSSSheet();
+    w_.EnableDisable(true, false);
+    w_.Grid().GiveFocusToSSSheet();
 }
 
-void ListArtMatrix::WriteEditedCell() {
-    db::Recordset& rs = *ListArtArticleRecordset;
-    bool found = EditedRow_ >= 1 && EditedRow_ <= LastFilledRow() && RowBookmark(EditedRow_) == EditedBookmark_;
+void ListArtMatrixEditing::WriteEditedCell() {
+    db::Recordset& rs = *w_.ListArtArticleRecordset;
+    bool found = s_.EditedRow_ >= 1 && s_.EditedRow_ <= w_.Grid().LastFilledRow() &&
+                 w_.Grid().RowBookmark(s_.EditedRow_) == s_.EditedBookmark_;
     if (found) {
         try {
-            rs.SetBookmark(EditedBookmark_);
+            rs.SetBookmark(s_.EditedBookmark_);
         } catch (const basic::Error&) {
             found = false;
         }
@@ -144,8 +178,8 @@ void ListArtMatrix::WriteEditedCell() {
         ui::MsgBox(T("Impossible d'écrire dans la base !"), ui::vbCritical, T("Ecriture impossible"));
         return;
     }
-    sheet::Workbook& book = F1BookART->Book();
-    const int r = EditedRow_, c = EditedCol_;
+    sheet::Workbook& book = w_.F1BookART->Book();
+    const int r = s_.EditedRow_, c = s_.EditedCol_;
     // The field of the edited cell and the value it takes, with the column's limits applied to the
     // cell first; only that field is written, so that what another user changed in the other
     // fields of the article since the row was shown stays as they left it.
@@ -165,19 +199,33 @@ void ListArtMatrix::WriteEditedCell() {
         book.SetNumberRC(r, c, v);
         value = v;
     };
-    const bool forced = ThisIsAForcedPriceOne || ItsAVirtualDatabase;
-    const bool repaint = F1BookART->Repaint();
-    F1BookART->SetRepaint(false);
+    const bool forced = w_.ThisIsAForcedPriceOne || w_.ItsAVirtualDatabase;
+    const bool repaint = w_.F1BookART->Repaint();
+    w_.F1BookART->SetRepaint(false);
     switch (c) {
-    case 2: text("Description", 254); break;
-    case 3: text("Reference", 50); break;
-    case 4: text("Familly", 20); break;
-    case 5: text("UserDefinedField", 20); break;
-    case 6: text("Supplier", 20); break;
-    case 7: text("Unit", 10); break;
-    case 8: number("HardPrice", 0, kMaxAmount); break;
+    case 2:
+        text("Description", 254);
+        break;
+    case 3:
+        text("Reference", 50);
+        break;
+    case 4:
+        text("Familly", 20);
+        break;
+    case 5:
+        text("UserDefinedField", 20);
+        break;
+    case 6:
+        text("Supplier", 20);
+        break;
+    case 7:
+        text("Unit", 10);
+        break;
+    case 8:
+        number("HardPrice", 0, kMaxAmount);
+        break;
     case 9:
-        if (DirectCURRENCYData) {
+        if (w_.DirectCURRENCYData) {
             field = QStringLiteral("Currencies");
             const QString t = book.TextRC(r, c).trimmed().toUpper().left(3);
             book.SetTextRC(r, c, t);
@@ -186,39 +234,46 @@ void ListArtMatrix::WriteEditedCell() {
             number("Currencies", 0, 99);
         }
         break;
-    case 10: number("SupplyKind", 0, 99); break;
+    case 10:
+        number("SupplyKind", 0, 99);
+        break;
     case 11:
-        if (!CodeRemiseIsExternal)
+        if (!w_.CodeRemiseIsExternal)
             number("PriceOff", 0, 99.9);
         break;
-    case 12: number("WorkTime", 0, kMaxAmount); break;
-    case 13: number("KindOfWork", 0, 99); break;
+    case 12:
+        number("WorkTime", 0, kMaxAmount);
+        break;
+    case 13:
+        number("KindOfWork", 0, 99);
+        break;
     case 14:
         if (forced)
             number("SellingPriceForced", 0, kMaxAmount, -1.0);
         break;
     case 15:
-        if (ItsAVirtualDatabase)
+        if (w_.ItsAVirtualDatabase)
             number("DatabaseSourcePath", 1, 10);
-        else if (ThisIsAKordanexOne)
+        else if (w_.ThisIsAKordanexOne)
             number("KordanexPrice", 0, kMaxAmount);
         break;
     case 16:
-        if (ItsAVirtualDatabase)
+        if (w_.ItsAVirtualDatabase)
             text("DatabaseSourceName", 254);
-        else if (ThisIsAKordanexOne)
+        else if (w_.ThisIsAKordanexOne)
             number("KordanexTime", 0, kMaxAmount);
         break;
-    default: break;
+    default:
+        break;
     }
     bool written = field.isEmpty();
     if (!field.isEmpty()) {
         try {
             rs.Edit();
             rs.Fields(field).SetValue(value);
-            written = ArticleWriteGate::UpdateArticle(rs, BaseRights_, true);
+            written = ArticleWriteGate::UpdateArticle(rs, s_.BaseRights_, true);
         } catch (const basic::Error& e) {
-            qCWarning(lcBases) << "article of" << ZeFullBaseName << "not written:" << e.Description();
+            qCWarning(lcBases) << "article of" << w_.ZeFullBaseName << "not written:" << e.Description();
             try {
                 if (rs.EditMode() != db::dbEditNone)
                     rs.CancelUpdate();
@@ -228,43 +283,44 @@ void ListArtMatrix::WriteEditedCell() {
         }
     }
     if (!written) {
-        F1BookART->SetRepaint(repaint);
-        ui::MsgBox(T("Impossible d'écrire dans la base. Assurez vous que vous disposez bien des droits nécessaires !"),
+        w_.F1BookART->SetRepaint(repaint);
+        ui::MsgBox(T("Impossible d'écrire dans la base. Assurez vous que vous disposez bien des droits "
+                     "nécessaires !"),
                    ui::vbCritical, T("Ecriture imposssible"));
         return;
     }
     bool empty = false;
     try {
-        rs.SetBookmark(EditedBookmark_);
-        FillOneRow(r, empty);
+        rs.SetBookmark(s_.EditedBookmark_);
+        w_.Grid().FillOneRow(r, empty);
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "row not read back:" << e.Description();
     }
-    F1BookART->SetRepaint(repaint);
-    F1BookART_SelChange();
+    w_.F1BookART->SetRepaint(repaint);
+    w_.Panel().F1BookART_SelChange();
 }
 
 // --- new article ---
 
-void ListArtMatrix::AddNewArticle() {
+void ListArtMatrixEditing::AddNewArticle() {
     if (!CheckFullRights(false)) {
-        GiveFocusToSSSheet();
+        w_.Grid().GiveFocusToSSSheet();
         return;
     }
-    if (SelectionCount() > 0 || !ThePattern.isEmpty()) {
+    if (w_.Selection().SelectionCount() > 0 || !w_.ThePattern.isEmpty()) {
         if (ui::MsgBox(T("Le filtre courant ainsi que la sélection d'articles vont être ignorés.") +
                            QStringLiteral("\r\r") + T("Souhaitez vous néanmoins continuer ?"),
                        ui::vbYesNo | ui::vbQuestion, T("Ignorer la sélection et le filtre ?")) != ui::vbYes) {
-            GiveFocusToSSSheet();
+            w_.Grid().GiveFocusToSSSheet();
             return;
         }
     }
-    DeselectAllBmks();
-    if (!ThePattern.isEmpty()) {
-        ThePattern.clear();
-        SizeColumns();
+    w_.Selection().DeselectAllBmks();
+    if (!w_.ThePattern.isEmpty()) {
+        w_.ThePattern.clear();
+        w_.Grid().SizeColumns();
     }
-    db::Recordset& rs = *ListArtArticleRecordset;
+    db::Recordset& rs = *w_.ListArtArticleRecordset;
     const QString name = T("Nouvel Article");
     QString added;
     try {
@@ -275,27 +331,29 @@ void ListArtMatrix::AddNewArticle() {
         // Older bases keep the currency as a line number: 0 is the base currency there. Under
         // "RWEP" the new article takes the base currency too, the currency being one of the
         // prices the user may not set.
-        if (BaseRights_ == QLatin1String("RWEP"))
-            rs.Fields(QStringLiteral("Currencies")).SetValue(DirectCURRENCYData ? QVariant(QString()) : QVariant(0));
+        if (s_.BaseRights_ == QLatin1String("RWEP"))
+            rs.Fields(QStringLiteral("Currencies"))
+                .SetValue(w_.DirectCURRENCYData ? QVariant(QString()) : QVariant(0));
         else
-            rs.Fields(QStringLiteral("Currencies")).SetValue(DirectCURRENCYData ? QVariant(QStringLiteral("EUR")) : QVariant(0));
+            rs.Fields(QStringLiteral("Currencies"))
+                .SetValue(w_.DirectCURRENCYData ? QVariant(QStringLiteral("EUR")) : QVariant(0));
         const QDateTime today(QDate::currentDate(), QTime(0, 0));
         rs.Fields(QStringLiteral("BaseDate")).SetValue(today);
         rs.Fields(QStringLiteral("AlterDate")).SetValue(today);
         for (const char* f : {"SupplyKind", "KindOfWork", "HardPrice", "WorkTime", "PriceOff"})
             rs.Fields(QString::fromLatin1(f)).SetValue(0);
-        if (ItsAVirtualDatabase) {
+        if (w_.ItsAVirtualDatabase) {
             rs.Fields(QStringLiteral("DatabaseSourcePath")).SetValue(0);
             rs.Fields(QStringLiteral("DatabaseSourceName")).SetValue(QString());
         }
-        if (ThisIsAKordanexOne) {
+        if (w_.ThisIsAKordanexOne) {
             rs.Fields(QStringLiteral("KordanexPrice")).SetValue(0);
             rs.Fields(QStringLiteral("KordanexTime")).SetValue(0);
         }
-        if (ThisIsAForcedPriceOne)
+        if (w_.ThisIsAForcedPriceOne)
             rs.Fields(QStringLiteral("SellingPriceForced")).SetValue(0);
-        if (!ArticleWriteGate::UpdateArticle(rs, BaseRights_)) {
-            GiveFocusToSSSheet();
+        if (!ArticleWriteGate::UpdateArticle(rs, s_.BaseRights_)) {
+            w_.Grid().GiveFocusToSSSheet();
             return;
         }
         added = rs.LastModified();
@@ -305,52 +363,54 @@ void ListArtMatrix::AddNewArticle() {
                 rs.CancelUpdate();
         } catch (const basic::Error&) {
         }
-        ui::MsgBox(T("Impossible d'écrire dans la base. Assurez vous que vous disposez bien des droits nécessaires !") +
+        ui::MsgBox(T("Impossible d'écrire dans la base. Assurez vous que vous disposez bien des droits "
+                     "nécessaires !") +
                        QStringLiteral("\r\r") + e.Description(),
                    ui::vbCritical, T("Ecriture imposssible"));
-        GiveFocusToSSSheet();
+        w_.Grid().GiveFocusToSSSheet();
         return;
     }
     // The added record is made current by its own row id: an older "Nouvel Article" sorts with it.
     const QStringList keys(5, name);
     try {
-        SeekKeys(keys, QStringLiteral(">="));
+        w_.Grid().SeekKeys(keys, QStringLiteral(">="));
         if (rs.NoMatch())
             rs.SetBookmark(added);
-        FillFivtyRows();
-        if (FindRow(added, {}) == 0) {
+        w_.Grid().FillFivtyRows();
+        if (w_.Grid().FindRow(added, {}) == 0) {
             rs.SetBookmark(added);
-            FillFivtyRows();
+            w_.Grid().FillFivtyRows();
         }
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "new article not shown:" << e.Description();
     }
-    const int row = std::max(1, FindRow(added, {}));
-    SetCurrentRow(row);
-    SetZeScroll();
-    F1BookART->ShowActiveCell();
-    F1BookART->setFocus();
-    F1BookART_SelChange();
+    const int row = std::max(1, w_.Grid().FindRow(added, {}));
+    w_.Grid().SetCurrentRow(row);
+    w_.Grid().SetZeScroll();
+    w_.F1BookART->ShowActiveCell();
+    w_.F1BookART->setFocus();
+    w_.Panel().F1BookART_SelChange();
 }
 
 // --- deletion ---
 
-void ListArtMatrix::DeleteArticles() {
+void ListArtMatrixEditing::DeleteArticles() {
     if (!CheckFullRights(false)) {
-        GiveFocusToSSSheet();
+        w_.Grid().GiveFocusToSSSheet();
         return;
     }
-    db::Recordset& rs = *ListArtArticleRecordset;
+    db::Recordset& rs = *w_.ListArtArticleRecordset;
     QString current;
     bool wrong = false;
-    PositionRecordset(wrong);
+    w_.Grid().PositionRecordset(wrong);
     if (!wrong)
         current = rs.Bookmark();
-    const int n = SelectionCount();
+    const int n = w_.Selection().SelectionCount();
     if (n == 0) {
-        ui::MsgBox(T("Sélectionnez les articles à détruire en utilisant les sélecteurs à gauche de la fenêtre SVP !"),
+        ui::MsgBox(T("Sélectionnez les articles à détruire en utilisant les sélecteurs à gauche de la "
+                     "fenêtre SVP !"),
                    ui::vbExclamation, T("Sélection introuvable"));
-        GiveFocusToSSSheet();
+        w_.Grid().GiveFocusToSSSheet();
         return;
     }
     const QString question =
@@ -359,13 +419,13 @@ void ListArtMatrix::DeleteArticles() {
                      T(" articlez sélectionnés ?");
     if (ui::MsgBox(question, ui::vbYesNo | ui::vbQuestion,
                    n == 1 ? T("Détruire l'article ?") : T("Détruire les articles ?")) != ui::vbYes) {
-        GiveFocusToSSSheet();
+        w_.Grid().GiveFocusToSSSheet();
         return;
     }
-    const QStringList firstKeys = RowKeys(1);
-    const QString firstBookmark = RowBookmark(1);
+    const QStringList firstKeys = w_.Grid().RowKeys(1);
+    const QString firstBookmark = w_.Grid().RowBookmark(1);
     QStringList deleted;
-    for (const SelectionSlot& slot : SelectionBuffer_) {
+    for (const ListArtMatrix::SelectionSlot& slot : s_.SelectionBuffer_) {
         if (slot.bookmark.isEmpty())
             continue;
         ui::DoEvents();
@@ -375,11 +435,11 @@ void ListArtMatrix::DeleteArticles() {
             continue;
         }
         try {
-            if (!ArticleWriteGate::DeleteArticle(rs, BaseRights_))
+            if (!ArticleWriteGate::DeleteArticle(rs, s_.BaseRights_))
                 break; // refused for the whole selection, said once
             deleted << slot.bookmark;
         } catch (const basic::Error& e) {
-            qCWarning(lcBases) << "article of" << ZeFullBaseName << "not deleted:" << e.Description();
+            qCWarning(lcBases) << "article of" << w_.ZeFullBaseName << "not deleted:" << e.Description();
         }
     }
     // The view starts where it started when its first article is still there, else at the
@@ -400,29 +460,29 @@ void ListArtMatrix::DeleteArticles() {
         } catch (const basic::Error&) {
         }
     }
-    DeselectAllBmks();
+    w_.Selection().DeselectAllBmks();
     try {
-        FillFivtyRows();
+        w_.Grid().FillFivtyRows();
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "rows not refilled:" << e.Description();
     }
-    int row = deleted.contains(current) ? 0 : FindRow(current, {});
+    int row = deleted.contains(current) ? 0 : w_.Grid().FindRow(current, {});
     if (row == 0)
-        row = FindRow({}, firstKeys);
+        row = w_.Grid().FindRow({}, firstKeys);
     if (row > 0)
-        SetCurrentRow(row);
-    SetZeScroll();
-    F1BookART->ShowActiveCell();
-    F1BookART->setFocus();
-    F1BookART_SelChange();
+        w_.Grid().SetCurrentRow(row);
+    w_.Grid().SetZeScroll();
+    w_.F1BookART->ShowActiveCell();
+    w_.F1BookART->setFocus();
+    w_.Panel().F1BookART_SelChange();
 }
 
 // --- the request dialog ---
 
-void ListArtMatrix::ShowAutoModify() {
+void ListArtMatrixEditing::ShowAutoModify() {
     if (!CheckFullRights(false)) {
         DialogNumber1 = 0;
-        GiveFocusToSSSheet();
+        w_.Grid().GiveFocusToSSSheet();
         return;
     }
     // The side windows of the article close here once they exist; none is open before.
@@ -433,20 +493,66 @@ void ListArtMatrix::ShowAutoModify() {
     DialogNumber9 = 0;
     DialogNumber10 = 0;
     DialogNumber2 = DialogNumber3 = 0;
-    DialogNumber1 = BaseRights_ == QLatin1String("RWEP") ? 22 : 0;
+    DialogNumber1 = s_.BaseRights_ == QLatin1String("RWEP") ? 22 : 0;
     // The requests run on this window's base, whichever base another window opened last.
-    BaseToOpen = BasePath_;
+    BaseToOpen = s_.BasePath_;
     if (ShowModifAuto)
-        ShowModifAuto(*this);
-    if (unloaded_)
+        ShowModifAuto(w_);
+    if (s_.unloaded_)
         return;
     // Rebuilt twice, through another sort key, so that the modified articles come back in this
     // window's own order.
-    const int key = ActiveIndexArticles;
-    ActiveIndexArticles = key + 1 > 3 ? 1 : key + 1;
-    SizeColumns();
-    ActiveIndexArticles = key;
-    SizeColumns();
-    GiveFocusToSSSheet();
+    const int key = w_.ActiveIndexArticles;
+    w_.ActiveIndexArticles = key + 1 > 3 ? 1 : key + 1;
+    w_.Grid().SizeColumns();
+    w_.ActiveIndexArticles = key;
+    w_.Grid().SizeColumns();
+    w_.Grid().GiveFocusToSSSheet();
     DialogNumber1 = 0;
+}
+
+bool ListArtMatrixEditing::CheckFullRights(int NoMessage) {
+    w_.ReinitTimer10();
+    const QString warning = T("Vous ne pouvez modifier cette base car vous ne disposez pas des droits "
+                              "d'écriture nécessaires ou parce "
+                              "qu'elle est actuellement verrouillée par un autre utilistateur.");
+    const QString title = T("Modifications impossibles");
+    if (s_.BaseRights_ == QLatin1String("RO")) {
+        if (!NoMessage)
+            ui::MsgBox(warning, ui::vbExclamation, title);
+        return false;
+    }
+    if (!w_.ListArtArticleRecordset)
+        return false;
+    db::Recordset& rs = *w_.ListArtArticleRecordset;
+    bool answer = true;
+    try {
+        if (rs.RecordCount() == 0)
+            return true;
+        if (rs.BOF() || rs.EOF_())
+            rs.MoveFirst();
+        RewriteCurrent(rs);
+    } catch (const basic::Error&) {
+        try {
+            if (rs.EditMode() != db::dbEditNone)
+                rs.CancelUpdate();
+            rs.MoveFirst();
+            RewriteCurrent(rs);
+        } catch (const basic::Error& e) {
+            answer = false;
+            if (!NoMessage)
+                ui::MsgBox(warning + kCrLf + kCrLf + e.Description(), ui::vbExclamation, title);
+        }
+    }
+    // Whatever happened, no edit stays pending.
+    try {
+        if (rs.EditMode() != db::dbEditNone)
+            rs.Update();
+    } catch (const basic::Error&) {
+        try {
+            rs.CancelUpdate();
+        } catch (const basic::Error&) {
+        }
+    }
+    return answer;
 }
