@@ -3,6 +3,7 @@
 // workbook, the article's and the quotation's names defined, recalculated and its results read and
 // shown; against loading the same sheet file into a workbook, defining the same names with a plain
 // loop, recalculating it and reading the same three cells, in the same run.
+#include "bases/articles/ListArtMatrixPanel.h"
 #include "bench/support/ArticleWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/Wendrix_System.h"
@@ -61,10 +62,10 @@ bool MakeBase() {
 
 void BM_FollowUpWithCalculationSheet(benchmark::State& state) {
     ListArtMatrix& w = *g_window;
-    const int before = w.FollowUps();
+    const int before = w.Panel().FollowUps();
     for (auto _ : state)
-        w.Timer3_Timer();
-    if (w.FollowUps() - before != int(state.iterations()) || !w.Label4->isVisibleTo(&w) ||
+        w.Panel().Timer3_Timer();
+    if (w.Panel().FollowUps() - before != int(state.iterations()) || !w.Label4->isVisibleTo(&w) ||
         w.ShowTotal[0]->text().contains(QLatin1String("Erreur")))
         state.SkipWithError("the follow-up did not show the sheet's results");
 }

@@ -5,6 +5,7 @@
 //
 // The window is opened once by the main window's opener; each measured change moves the grid's
 // current row between two rows of the view, so that every run places another article.
+#include "bases/articles/ListArtMatrixPanel.h"
 #include "bench/support/ArticleWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "platform/db/Collation.h"
@@ -140,7 +141,8 @@ void BM_SelectionChange(benchmark::State& state) {
     }
     // The panel shows the last article placed, with its family's discount.
     const double net = g_raw->Net(g_rid[i]);
-    if (w.ShowTotal[2]->text() != w.AmountText(net) || w.ShowTotal[1]->text().contains(QLatin1String("remise")))
+    if (w.ShowTotal[2]->text() != w.Panel().AmountText(net) ||
+        w.ShowTotal[1]->text().contains(QLatin1String("remise")))
         state.SkipWithError("the panel does not show the article's discounted price");
 }
 
@@ -169,7 +171,7 @@ int main(int argc, char** argv) {
             if (!MakeBase())
                 return benchsupport::SetupFailed("the base was not made");
             g_window = benchsupport::OpenArticleWindow(g_program->Main(), 9, kBase);
-            if (!g_window || !g_window->DiscountBaseOpen())
+            if (!g_window || !g_window->Panel().DiscountBaseOpen())
                 return benchsupport::SetupFailed("the window did not open with the discount file");
             g_raw = std::make_unique<Raw>();
             if (!g_raw->Ready())

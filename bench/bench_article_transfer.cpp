@@ -5,6 +5,8 @@
 // measure). Against raw SQLite reading the same 100 articles by row id from the base and inserting
 // the same 100 Minute rows in one transaction into a copy of the quotation's working file (taken
 // out again afterwards, outside the measure), in the same run.
+#include "bases/articles/ListArtMatrixSelection.h"
+#include "bases/articles/ListArtMatrixTransfer.h"
 #include "bench/support/ArticleWindowBench.h"
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
@@ -85,11 +87,11 @@ bool OpenQuotation() {
 bool Choose() {
     for (const QString& b : g_bookmarks) {
         bool added = false;
-        g_window->AddToSelection(added, b, QStringLiteral("2"));
+        g_window->Selection().AddToSelection(added, b, QStringLiteral("2"));
         if (!added)
             return false;
     }
-    return g_window->SelectionCount() == kArticles;
+    return g_window->Selection().SelectionCount() == kArticles;
 }
 
 void BM_Transfer100ChosenArticles(benchmark::State& state) {
@@ -103,7 +105,7 @@ void BM_Transfer100ChosenArticles(benchmark::State& state) {
         }
         g_quotation->BuildUp().Book().SetActiveCell(g_row, g_col);
         state.ResumeTiming();
-        g_window->InsertFromMinute();
+        g_window->Transfer().InsertFromMinute();
         state.PauseTiming();
         inserted = inserted && LinesOfTask() == before + kArticles;
         if (!ui::TestScript::Messages().empty()) {

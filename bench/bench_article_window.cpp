@@ -8,6 +8,8 @@
 // memory. The cost of an operation should not grow with the base: the ratios of the 1,000,000
 // figures to the 10,000 ones are printed with the ratios to the baselines.
 #include "bases/articles/ListArtMatrix.h"
+#include "bases/articles/ListArtMatrixGrid.h"
+#include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/files/Temporary.h"
@@ -370,7 +372,7 @@ void BM_ChooseArticle(benchmark::State& state) {
     Timed(
         state,
         [&] {
-            if (w.SelectionCount() >= ListArtMatrix::kSelectionSlots - 1)
+            if (w.Selection().SelectionCount() >= ListArtMatrix::kSelectionSlots - 1)
                 Key(w, kF9);
             JumpSomewhere(w);
             w.F1BookART->SetActiveCell(1 + Draw(40), 2);
@@ -389,16 +391,16 @@ void BM_ApplyFilter(benchmark::State& state) {
         state,
         [&] {
             ArticleSearchPattern = T::T("Tous les articles");
-            w.ApplyFilter();
+            w.Grid().ApplyFilter();
         },
         [&] {
             ArticleSearchPattern = kPattern;
-            w.ApplyFilter();
+            w.Grid().ApplyFilter();
         });
     if (w.ThePattern != kPattern)
         state.SkipWithError("the filter was not applied");
     ArticleSearchPattern = T::T("Tous les articles");
-    w.ApplyFilter();
+    w.Grid().ApplyFilter();
 }
 void BM_RawApplyFilter(benchmark::State& state) {
     Raw& raw = *g_raw[int(state.range(0))];

@@ -1,9 +1,13 @@
 // The article window's controls, its load and unload, its place on the screen, and the guard that
 // keeps the user's input out while it works.
 #include "bases/articles/ListArtMatrix.h"
-#include "bases/articles/ListArtMatrix_Tables.h"
-
 #include "bases/Log.h"
+#include "bases/articles/ListArtMatrixEditing.h"
+#include "bases/articles/ListArtMatrixGrid.h"
+#include "bases/articles/ListArtMatrixPanel.h"
+#include "bases/articles/ListArtMatrixSelection.h"
+#include "bases/articles/ListArtMatrixTransfer.h"
+#include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -110,23 +114,28 @@ ListArtMatrix::WorkGuard::~WorkGuard() {
     w_.deferred_.clear();
     for (const auto& [timer, action] : deferred)
         if (timer->Enabled())
-            (w_.*action)();
+            action();
 }
 
-void ListArtMatrix::RunTimer(ui::Timer* timer, void (ListArtMatrix::*action)()) {
+void ListArtMatrix::RunTimer(ui::Timer* timer, std::function<void()> action) {
     if (!Working()) {
-        (this->*action)();
+        action();
         return;
     }
     for (const auto& d : deferred_)
         if (d.first == timer)
             return;
-    deferred_.emplace_back(timer, action);
+    deferred_.emplace_back(timer, std::move(action));
 }
 
 // --- construction ---
 
-ListArtMatrix::ListArtMatrix(QWidget* parent) : QWidget(parent) {
+ListArtMatrix::ListArtMatrix(QWidget* parent)
+    : QWidget(parent), grid_(std::make_unique<ListArtMatrixGrid>(*this, state_)),
+      panel_(std::make_unique<ListArtMatrixPanel>(*this, state_)),
+      editing_(std::make_unique<ListArtMatrixEditing>(*this, state_)),
+      selection_(std::make_unique<ListArtMatrixSelection>(*this, state_)),
+      transfer_(std::make_unique<ListArtMatrixTransfer>(*this, state_)) {
     setObjectName(QStringLiteral("ListArtMatrix"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();
@@ -270,7 +279,7 @@ void ListArtMatrix::ConnectEvents() {
     });
     connect(F1BookART, &ui::SheetControl::SelChange, this, [this](int) {
         if (work_ == 0)
-            F1BookART_SelChange();
+            Panel().F1BookART_SelChange();
     });
     connect(F1BookART, &ui::SheetControl::MouseDown, this, [this](int, int b, int s, int x, int y) {
         if (!Working())
@@ -297,15 +306,19 @@ void ListArtMatrix::ConnectEvents() {
             cancel = true;
             return;
         }
-        F1BookART_StartEdit(text, cancel);
+        Editing().F1BookART_StartEdit(text, cancel);
     });
     connect(F1BookART, &ui::SheetControl::EndEdit, this,
-            [this](int, QString& text, bool& cancel) { F1BookART_EndEdit(text, cancel); });
+            [this](int, QString& text, bool& cancel) { Editing().F1BookART_EndEdit(text, cancel); });
     connect(F1BookART, &ui::SheetControl::DragOver, this,
-            [this](int, const ui::DragSource& source, int x, int y, int state) { F1BookART_DragOver(source, x, y, state); });
+            [this](int, const ui::DragSource& source, int x, int y, int state) {
+                Transfer().F1BookART_DragOver(source, x, y, state);
+            });
     connect(F1BookART, &ui::SheetControl::DragDrop, this,
-            [this](int, const ui::DragSource& source, int x, int y) { F1BookART_DragDrop(source, x, y); });
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+            [this](int, const ui::DragSource& source, int x, int y) {
+                Transfer().F1BookART_DragDrop(source, x, y);
+            });
+    connect(Command3, &QPushButton::clicked, this, [this] { Transfer().Command3_Click(); });
     connect(F1BookART, &ui::SheetControl::GotFocus, this, [this](int) {
         Shape1->hide();
         if (SharedModeEdit == 2)
@@ -314,24 +327,24 @@ void ListArtMatrix::ConnectEvents() {
     });
     connect(VScroll1, &ui::ScrollBar::Scroll, this, [this] {
         if (!Working())
-            VScroll1_Scroll();
+            Grid().VScroll1_Scroll();
     });
     connect(VScroll1, &ui::ScrollBar::Change, this, [this] {
         if (!Working())
-            VScroll1_Change();
+            Grid().VScroll1_Change();
     });
     connect(VScroll1, &ui::ScrollBar::GotFocus, this, [this] { Timer6->SetEnabled(false); });
     connect(VScroll1, &ui::ScrollBar::LostFocus, this, [this] {
         Text4->hide();
-        LastScrollValue_ = VScroll1->Value();
+        state_.LastScrollValue_ = VScroll1->Value();
     });
-    connect(Text1, &ui::TextBox::Change, this, [this] { Text1_Change(); });
+    connect(Text1, &ui::TextBox::Change, this, [this] { Grid().Text1_Change(); });
     connect(Text1, &ui::TextBox::KeyDown, this, [this](int& key, int shift) {
         if (Working()) {
             key = 0;
             return;
         }
-        Text1_KeyDown(key, shift);
+        Grid().Text1_KeyDown(key, shift);
     });
     connect(Text1, &ui::TextBox::GotFocus, this, [this] {
         Shape1->show();
@@ -345,22 +358,23 @@ void ListArtMatrix::ConnectEvents() {
     });
     connect(Combo1, &ui::ComboBox::Click, this, [this] {
         if (!Working())
-            Combo1_Click();
+            Grid().Combo1_Click();
     });
     connect(Combo1, &ui::ComboBox::KeyDown, this, [this](int& key, int shift) {
         if (!Working())
-            Combo1_KeyDown(key, shift);
+            Grid().Combo1_KeyDown(key, shift);
     });
     connect(Command2, &QPushButton::clicked, this, [this] {
         if (!Working())
-            Command2_Click();
+            Grid().Command2_Click();
     });
     connect(Command1, &QPushButton::clicked, this, [this] {
         // The button stays disabled while the window has no help on patterns to show; a click
         // still restarts the idle count, as any action does.
         ReinitTimer10();
     });
-    connect(Combo2, &ui::ComboBox::Click, this, [this] { TransferMode_ = std::max(0, Combo2->ListIndex()); });
+    connect(Combo2, &ui::ComboBox::Click, this,
+            [this] { state_.TransferMode_ = std::max(0, Combo2->ListIndex()); });
     connect(MouseWheel, &ui::MouseWheel::WheelMoved, this, [this](int direction, int, int, int) {
         if (!Working())
             MouseWheel_Moved(direction);
@@ -369,20 +383,21 @@ void ListArtMatrix::ConnectEvents() {
         Timer1->SetEnabled(false);
         Text2->hide();
     });
-    connect(Timer2, &ui::Timer::Tick, this, [this] { RunTimer(Timer2, &ListArtMatrix::Timer2_Timer); });
+    connect(Timer2, &ui::Timer::Tick, this, [this] { RunTimer(Timer2, [this] { Timer2_Timer(); }); });
     connect(Timer4, &ui::Timer::Tick, this, [this] {
         Timer4->SetEnabled(false);
-        RunTimer(Timer4, &ListArtMatrix::GiveFocusToSSSheet);
+        RunTimer(Timer4, [this] { Grid().GiveFocusToSSSheet(); });
     });
-    connect(Timer6, &ui::Timer::Tick, this, [this] { RunTimer(Timer6, &ListArtMatrix::F1BookART_SelChange); });
-    connect(Timer7, &ui::Timer::Tick, this, [this] { RunTimer(Timer7, &ListArtMatrix::Timer7_Timer); });
+    connect(Timer6, &ui::Timer::Tick, this,
+            [this] { RunTimer(Timer6, [this] { Panel().F1BookART_SelChange(); }); });
+    connect(Timer7, &ui::Timer::Tick, this, [this] { RunTimer(Timer7, [this] { Timer7_Timer(); }); });
     connect(Timer8, &ui::Timer::Tick, this, [this] {
         if (!Working())
-            Timer8_Timer();
+            Panel().Timer8_Timer();
     });
-    connect(Timer3, &ui::Timer::Tick, this, [this] { RunTimer(Timer3, &ListArtMatrix::Timer3_Timer); });
+    connect(Timer3, &ui::Timer::Tick, this, [this] { RunTimer(Timer3, [this] { Panel().Timer3_Timer(); }); });
     // The write-back runs while the window is disabled for it: it is the work, not held by it.
-    connect(Timer9, &ui::Timer::Tick, this, [this] { Timer9_Timer(); });
+    connect(Timer9, &ui::Timer::Tick, this, [this] { Editing().Timer9_Timer(); });
     connect(Timer10, &ui::Timer::Tick, this, [this] {
         // Work restarts the idle count: a tick that comes meanwhile counts for nothing.
         if (!Working())
@@ -394,22 +409,22 @@ void ListArtMatrix::ConnectEvents() {
 
 void ListArtMatrix::Form_Load() {
     Wendrix::MeasureCaptionAndToolbars(this);
-    ReducedHeight_ = CaptionHeight + 360;
+    state_.ReducedHeight_ = CaptionHeight + 360;
     Timer10->SetEnabled(false);
     int interval = 60000;
-    IdleTicks(IdleDisconnectDelay, interval, IdleTickLimit_);
+    IdleTicks(IdleDisconnectDelay, interval, state_.IdleTickLimit_);
     Timer10->SetInterval(interval);
     Timer10->SetEnabled(false);
-    IdleTickCount_ = 0;
-    Loading_ = true;
-    Disconnected_ = false;
+    state_.IdleTickCount_ = 0;
+    state_.Loading_ = true;
+    state_.Disconnected_ = false;
 
     TreeView1->hide();
     Label1->hide();
     F1BookART->SetBorderStyle(0);
     SetToolStates(QStringLiteral("ID_Ehance ID_Disconnected"), false, true);
 
-    IgnoreComboEvents_ = true;
+    state_.IgnoreComboEvents_ = true;
     Combo2->Clear();
     for (const char* mode :
          {"Toutes les données de la base source", "Temps et types de la base virtuelle",
@@ -418,27 +433,27 @@ void ListArtMatrix::Form_Load() {
           "PV forcés et libellés de la base virtuelle", "Temps, types, PV et libellés de la base virtuelle"})
         Combo2->AddItem(T(mode));
     Combo2->setCurrentIndex(0);
-    IgnoreComboEvents_ = false;
+    state_.IgnoreComboEvents_ = false;
 
     MyPathNum = std::clamp(int(DialogNumber7), 1, 10);
     if (NextArticleWindowId >= 0) {
         MyID = NextArticleWindowId;
         NextArticleWindowId = -1;
     }
-    BasePath_ = BaseToOpen.trimmed();
-    ZeFullBaseName = basic::ProperCase(BasePath_);
+    state_.BasePath_ = BaseToOpen.trimmed();
+    ZeFullBaseName = basic::ProperCase(state_.BasePath_);
     LoadWindowState();
     if (ActiveIndexArticles < 0 || ActiveIndexArticles > 4)
         ActiveIndexArticles = 0;
-    LoadedSortKey_ = ActiveIndexArticles;
+    state_.LoadedSortKey_ = ActiveIndexArticles;
     if (SharedModeEdit != 0 && SharedModeEdit != 2)
         SharedModeEdit = 0;
 
     ItsAVirtualDatabase = ZeFullBaseName.right(4).compare(QLatin1String(".VDB"), Qt::CaseInsensitive) == 0;
     Combo2->setVisible(ItsAVirtualDatabase);
     Command3->setVisible(ItsAVirtualDatabase);
-    FilterField_ = ActiveIndexArticles;
-    SizeColumnsCalls_ = 0;
+    state_.FilterField_ = ActiveIndexArticles;
+    state_.SizeColumnsCalls_ = 0;
 
     F1BookART->SuspendSelChange();
     SSPanel2->setGeometry(rect());
@@ -451,16 +466,16 @@ void ListArtMatrix::Form_Load() {
 
     ForMainOnly::SetAccessDataToolPressed(true);
 
-    for (SelectionSlot& s : SelectionBuffer_)
+    for (SelectionSlot& s : state_.SelectionBuffer_)
         s = {};
     ThisIsAForcedPriceOne = ItsAVirtualDatabase;
     ThisIsAKordanexOne = ItsAWebDatabase = CodeRemiseIsExternal = false;
-    TreeOpen_ = OpenFailed_ = Busy = DiscountBaseOpen_ = false;
-    if (!Reopening_)
-        ReadOnlyCalcWarned_ = false;
-    DropRow_ = DragSourceSlot_ = -1;
-    PressPoint_ = {};
-    HoldRow_ = QuantityRow_ = LastCurrentRow_ = 0;
+    state_.TreeOpen_ = state_.OpenFailed_ = Busy = state_.DiscountBaseOpen_ = false;
+    if (!state_.Reopening_)
+        state_.ReadOnlyCalcWarned_ = false;
+    state_.DropRow_ = state_.DragSourceSlot_ = -1;
+    state_.PressPoint_ = {};
+    state_.HoldRow_ = state_.QuantityRow_ = state_.LastCurrentRow_ = 0;
 
     // The window's own scroll bar stands for the whole recordset: the grid shows no bars or tabs.
     F1BookART->SetShowHScrollBar(0);
@@ -468,7 +483,7 @@ void ListArtMatrix::Form_Load() {
     F1BookART->SetShowTabs(false);
     book.SetAllowResize(false);
     book.SetAllowDragFill(false);
-    WriteHeadings();
+    Grid().WriteHeadings();
     for (int r = 1; r <= 500; ++r)
         book.SetRowHeadingText(r, QStringLiteral(" "));
     book.SetMaxCol(SharedModeEdit == 1 ? (ItsAVirtualDatabase ? 16 : 14) : 6);
@@ -477,15 +492,15 @@ void ListArtMatrix::Form_Load() {
     Place(VScroll1, sizeHint().width() * winsys::kTwipsPerPixel - 320, TwipsOf(F1BookART).top(), 255, 5100);
 
     EmulateLoad();
-    if (OpenFailed_) {
+    if (state_.OpenFailed_) {
         F1BookART->ResumeSelChange();
-        Loading_ = false;
+        state_.Loading_ = false;
         return;
     }
     Timer4->SetEnabled(false);
     Timer4->SetInterval(100);
     Timer4->SetEnabled(true);
-    if (!Reopening_)
+    if (!state_.Reopening_)
         PlaceWindow();
     const int picture = ThisIsAKordanexOne     ? 4
                         : ItsAVirtualDatabase ? 3
@@ -496,13 +511,13 @@ void ListArtMatrix::Form_Load() {
     MouseWheel->SetTarget(F1BookART);
     SSPanel2->hide();
     UpdateInsertButtons();
-    DeselectAllBmks();
+    Selection().DeselectAllBmks();
     F1BookART->ResumeSelChange();
-    F1BookART_SelChange();
+    Panel().F1BookART_SelChange();
     ui::SetBusyCursor(false);
     Timer2->SetEnabled(true);
     Timer8->SetEnabled(true);
-    Loading_ = false;
+    state_.Loading_ = false;
 }
 
 void ListArtMatrix::PlaceWindow() {
@@ -515,10 +530,12 @@ void ListArtMatrix::PlaceWindow() {
         return QPoint(Wendrix::GetCenteredLeft(0, screen.width(), w.width()),
                       Wendrix::GetCenteredTop(0, screen.height(), w.height()));
     };
-    QPoint at = SavedTop_ == 0 || SavedLeft_ == 0 || outside(SavedTop_, SavedLeft_) ? centred()
-                                                                                  : QPoint(SavedLeft_, SavedTop_);
-    SavedTop_ = at.y();
-    SavedLeft_ = at.x();
+    QPoint at =
+        state_.SavedTop_ == 0 || state_.SavedLeft_ == 0 || outside(state_.SavedTop_, state_.SavedLeft_)
+            ? centred()
+            : QPoint(state_.SavedLeft_, state_.SavedTop_);
+    state_.SavedTop_ = at.y();
+    state_.SavedLeft_ = at.x();
     // A place already taken by another article window: this one opens lower and further right.
     for (const ArticleBaseSlot& slot : ArticleBaseSlots) {
         auto* other = qobject_cast<ListArtMatrix*>(slot.ArticleBaseWindows);
@@ -526,12 +543,13 @@ void ListArtMatrix::PlaceWindow() {
             continue;
         // Places compare as the screen shows them, in whole pixels.
         const QRect o = other->WindowTwips();
-        if (Px(o.top()) == Px(SavedTop_))
-            SavedTop_ += 250;
-        if (Px(o.left()) == Px(SavedLeft_))
-            SavedLeft_ += 250;
+        if (Px(o.top()) == Px(state_.SavedTop_))
+            state_.SavedTop_ += 250;
+        if (Px(o.left()) == Px(state_.SavedLeft_))
+            state_.SavedLeft_ += 250;
     }
-    at = outside(SavedTop_, SavedLeft_) ? centred() : QPoint(SavedLeft_, SavedTop_);
+    at = outside(state_.SavedTop_, state_.SavedLeft_) ? centred()
+                                                      : QPoint(state_.SavedLeft_, state_.SavedTop_);
     SetWindowTwips(at.x(), at.y(), w.width(), w.height());
 }
 
@@ -593,7 +611,7 @@ QRect ListArtMatrix::TwipsOf(const QWidget* control) {
 }
 
 bool ListArtMatrix::Reduced() const {
-    return WindowHeight() <= ReducedHeight_;
+    return WindowHeight() <= state_.ReducedHeight_;
 }
 
 bool ListArtMatrix::event(QEvent* e) {
@@ -601,7 +619,7 @@ bool ListArtMatrix::event(QEvent* e) {
     // frame as it shows: the place the load chose is given to the frame once it stands.
     if (e->type() == QEvent::Show && wanted_.isValid())
         QTimer::singleShot(0, this, [this] { ApplyWantedPlace(); });
-    if (e->type() == QEvent::WindowActivate && OpenFailed_)
+    if (e->type() == QEvent::WindowActivate && state_.OpenFailed_)
         QTimer::singleShot(0, this, [this] { UnloadMe(); });
     return QWidget::event(e);
 }
@@ -610,7 +628,7 @@ void ListArtMatrix::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (SSPanel2->isVisible())
         SSPanel2->setGeometry(rect());
-    if (!Reduced() && !Loading_) {
+    if (!Reduced() && !state_.Loading_) {
         const QRect bar = TwipsOf(VScroll1);
         Place(VScroll1, WindowWidth() - 320, bar.top(), bar.width(), bar.height());
     }
@@ -621,7 +639,7 @@ void ListArtMatrix::resizeEvent(QResizeEvent* e) {
 void ListArtMatrix::UnloadMe() {
     // A close already under way lets events run while it waits; closing the frame from one of
     // them would delete the window in the middle of its own unload.
-    if (unloaded_)
+    if (state_.unloaded_)
         return;
     Busy = false;
     ui::SetBusyCursor(false);
@@ -643,7 +661,7 @@ void ListArtMatrix::closeEvent(QCloseEvent* e) {
 }
 
 void ListArtMatrix::CloseBase() {
-    CloseDiscountFile();
+    Panel().CloseDiscountFile();
     for (db::RecordsetPtr* rs : {&TreeRecordset, &ListArtArticleRecordset}) {
         if (*rs) {
             try {
@@ -653,7 +671,7 @@ void ListArtMatrix::CloseBase() {
             rs->reset();
         }
     }
-    TreeOpen_ = false;
+    state_.TreeOpen_ = false;
     if (ListArtArticleObject) {
         try {
             ListArtArticleObject->Close();
@@ -665,16 +683,16 @@ void ListArtMatrix::CloseBase() {
 }
 
 void ListArtMatrix::Form_Unload(bool lockWindows) {
-    if (unloaded_)
+    if (state_.unloaded_)
         return;
-    unloaded_ = true;
+    state_.unloaded_ = true;
     if (lockWindows)
         ForMainOnly::EnableAllWindows(false);
     for (ui::Timer* t : {Timer1, Timer2, Timer3, Timer4, Timer6, Timer7, Timer8, Timer9, Timer10})
         t->SetEnabled(false);
     MouseWheel->SetTarget(nullptr);
     DialogText10.clear();
-    if (!OpenFailed_ && !ZeFullBaseName.isEmpty())
+    if (!state_.OpenFailed_ && !ZeFullBaseName.isEmpty())
         SaveWindowState();
     const QString sheetFile = TempFolder + QStringLiteral("ArtSheet.TMP");
     try {

@@ -3,6 +3,11 @@
 // that brings a base back as it was left.
 #include "bases/Log.h"
 #include "bases/articles/ListArtMatrix.h"
+#include "bases/articles/ListArtMatrixEditing.h"
+#include "bases/articles/ListArtMatrixGrid.h"
+#include "bases/articles/ListArtMatrixPanel.h"
+#include "bases/articles/ListArtMatrixSelection.h"
+#include "bases/articles/ListArtMatrixTransfer.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/DatabaseWindowFiles.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
@@ -315,10 +320,10 @@ void ListArtMatrix::EnableDisable(bool Toggle, bool ForReducedMode) {
 }
 
 void ListArtMatrix::ReinitTimer10() {
-    if (unloaded_)
+    if (state_.unloaded_)
         return;
     Timer10->SetEnabled(false);
-    IdleTickCount_ = 0;
+    state_.IdleTickCount_ = 0;
     Timer10->SetEnabled(true);
 }
 
@@ -327,17 +332,17 @@ void ListArtMatrix::StopIdleTimer() {
 }
 
 void ListArtMatrix::Timer10_Timer() {
-    if (IdleTickLimit_ > 100 || Disconnected_ || SharedModeEdit == 1) {
+    if (state_.IdleTickLimit_ > 100 || state_.Disconnected_ || SharedModeEdit == 1) {
         StopIdleTimer();
         return;
     }
-    if (IdleTickCount_ < IdleTickLimit_ - 1) {
-        ++IdleTickCount_;
+    if (state_.IdleTickCount_ < state_.IdleTickLimit_ - 1) {
+        ++state_.IdleTickCount_;
         return;
     }
     if (!Reduced()) {
         StopIdleTimer();
-        IdleTickCount_ = 0;
+        state_.IdleTickCount_ = 0;
         ReduceWindow();
         Timer10->SetEnabled(true);
         return;
@@ -347,20 +352,22 @@ void ListArtMatrix::Timer10_Timer() {
 
 void ListArtMatrix::Disconnect() {
     StopIdleTimer();
-    IdleTickCount_ = 0;
+    state_.IdleTickCount_ = 0;
     SaveWindowState();
     // The load of the reconnection takes the base, the path and the empty keys then: the shared
     // texts are left to the windows that use them meanwhile.
-    Reopening_ = true;
+    state_.Reopening_ = true;
     ui::SetBusyCursor(true);
     try {
-        const QString row = RowBookmark(F1BookART->Row());
-        SavedBookmark_ = !row.isEmpty() ? row : ListArtArticleRecordset ? ListArtArticleRecordset->Bookmark() : QString();
+        const QString row = Grid().RowBookmark(F1BookART->Row());
+        state_.SavedBookmark_ = !row.isEmpty()            ? row
+                                : ListArtArticleRecordset ? ListArtArticleRecordset->Bookmark()
+                                                          : QString();
     } catch (const basic::Error&) {
     }
     CloseBase();
     ui::SetBusyCursor(false);
-    Disconnected_ = true;
+    state_.Disconnected_ = true;
     const bool repaint = SSActiveToolBars1->Repaint();
     SSActiveToolBars1->SetRepaint(false);
     SetToolStates(QStringLiteral("ID_Ehance"), false, true);
@@ -369,10 +376,10 @@ void ListArtMatrix::Disconnect() {
 }
 
 void ListArtMatrix::Reconnect() {
-    Disconnected_ = false;
+    state_.Disconnected_ = false;
     EnableDisable(true, false);
-    Reload(BasePath_, MyPathNum);
-    if (!OpenFailed_)
+    Reload(state_.BasePath_, MyPathNum);
+    if (!state_.OpenFailed_)
         EnableDisable(true, true);
 }
 
@@ -380,7 +387,7 @@ void ListArtMatrix::Reconnect() {
 
 void ListArtMatrix::ReduceWindow() {
     const QRect w = WindowTwips();
-    SetWindowTwips(w.left(), w.top(), 2930, ReducedHeight_);
+    SetWindowTwips(w.left(), w.top(), 2930, state_.ReducedHeight_);
     const bool repaint = SSActiveToolBars1->Repaint();
     SSActiveToolBars1->SetRepaint(false);
     SetToolStates(QStringLiteral("ID_Reduce"), false, true);
@@ -389,8 +396,8 @@ void ListArtMatrix::ReduceWindow() {
     UpdateInsertButtons();
     F1BookART->setEnabled(false);
     Text1->setEnabled(false);
-    setWindowTitle(FileNamePart(FullCaption_));
-    IdleTickCount_ = 0;
+    setWindowTitle(FileNamePart(state_.FullCaption_));
+    state_.IdleTickCount_ = 0;
     Timer10->SetEnabled(true);
     ui::DoEvents();
     EnableDisable(false, true);
@@ -398,21 +405,21 @@ void ListArtMatrix::ReduceWindow() {
 
 void ListArtMatrix::RestoreWindow() {
     StopIdleTimer();
-    if (!Reduced() && !Disconnected_)
+    if (!Reduced() && !state_.Disconnected_)
         return;
-    if (Disconnected_) {
+    if (state_.Disconnected_) {
         Reconnect();
-        if (OpenFailed_)
+        if (state_.OpenFailed_)
             return;
     } else {
         EnableDisable(true, true);
-        Reopening_ = true;
+        state_.Reopening_ = true;
         LayoutWindow();
-        Reopening_ = false;
+        state_.Reopening_ = false;
     }
-    IdleTickCount_ = 0;
+    state_.IdleTickCount_ = 0;
     UpdateInsertButtons();
-    GiveFocusToSSSheet();
+    Grid().GiveFocusToSSSheet();
 }
 
 // --- layouts ---
@@ -421,9 +428,9 @@ void ListArtMatrix::LayoutWindow() {
     const int c = CaptionHeight;
     const QSize screen = ScreenTwips();
     QRect w = WindowTwips();
-    if (!Loading_) {
-        SavedTop_ = w.top();
-        SavedLeft_ = w.left();
+    if (!state_.Loading_) {
+        state_.SavedTop_ = w.top();
+        state_.SavedLeft_ = w.left();
     }
     AvoidRecursivity = true;
     const bool repaint = SSActiveToolBars1->Repaint();
@@ -433,14 +440,16 @@ void ListArtMatrix::LayoutWindow() {
     const int panelHeight = std::max(1, SSPanel3->sizeHint().height()) * winsys::kTwipsPerPixel;
     const int sortColumn = ActiveIndexArticles + 2;
     auto savedPlace = [&](int width, int height) {
-        const bool outside = SavedTop_ + height > screen.height() || SavedLeft_ + width > screen.width();
-        if (SavedTop_ == 0 || SavedLeft_ == 0 || outside)
+        const bool outside =
+            state_.SavedTop_ + height > screen.height() || state_.SavedLeft_ + width > screen.width();
+        if (state_.SavedTop_ == 0 || state_.SavedLeft_ == 0 || outside)
             return QPoint(Wendrix::GetCenteredLeft(0, screen.width(), width),
                           Wendrix::GetCenteredTop(0, screen.height(), height));
-        return QPoint(SavedLeft_, SavedTop_);
+        return QPoint(state_.SavedLeft_, state_.SavedTop_);
     };
     auto setWindow = [&](int width, int height, bool toSavedPlace) {
-        const QPoint at = toSavedPlace && !Reopening_ ? savedPlace(width, height) : WindowTwips().topLeft();
+        const QPoint at =
+            toSavedPlace && !state_.Reopening_ ? savedPlace(width, height) : WindowTwips().topLeft();
         SetWindowTwips(at.x(), at.y(), width, height);
         w = WindowTwips();
     };
@@ -516,8 +525,8 @@ void ListArtMatrix::LayoutWindow() {
     } else {
         Text1->setEnabled(true);
         book.SetHeadingSizes(510, 500);
-        const bool withTree =
-            SSActiveToolBars1->Tools(QStringLiteral("ID_Tree")).State() == 1 && (CodeRemiseIsExternal || TreeOpen_);
+        const bool withTree = SSActiveToolBars1->Tools(QStringLiteral("ID_Tree")).State() == 1 &&
+                              (CodeRemiseIsExternal || state_.TreeOpen_);
         setWindow(withTree ? 15015 : 11015, 7180, true);
         if (!withTree) {
             gridTop = panelHeight;
@@ -558,7 +567,7 @@ void ListArtMatrix::LayoutWindow() {
     }
     for (const char* id : {"ID_Calcul", "ID_Text", "ID_Graphic"})
         SetToolStates(QString::fromLatin1(id), SharedModeEdit != 2, plain);
-    setWindowTitle(SharedModeEdit == 2 ? FileNamePart(FullCaption_) : FullCaption_);
+    setWindowTitle(SharedModeEdit == 2 ? FileNamePart(state_.FullCaption_) : state_.FullCaption_);
 
     Place(VScroll1, WindowWidth() - 320, gridTop + 20, TwipsOf(VScroll1).width(), gridHeight - 15);
     // The tree's caption heads the tree's place.
@@ -567,8 +576,8 @@ void ListArtMatrix::LayoutWindow() {
     F1BookART->raise();
     VScroll1->raise();
     w = WindowTwips();
-    SavedTop_ = w.top();
-    SavedLeft_ = w.left();
+    state_.SavedTop_ = w.top();
+    state_.SavedLeft_ = w.left();
     UpdateInsertButtons();
     AvoidRecursivity = false;
     SSActiveToolBars1->SetRepaint(repaint);
@@ -594,7 +603,7 @@ void ListArtMatrix::RelayoutKeepPosition() {
     }
     for (QWidget* c : std::initializer_list<QWidget*>{F1BookART, VScroll1, Frame1})
         c->show();
-    SizeColumns();
+    Grid().SizeColumns();
     F1BookART->setFocus();
     ui::SetBusyCursor(false);
 }
@@ -618,7 +627,7 @@ void ListArtMatrix::ConfirmEditMode(bool& Answer) {
                       "contractuels dans beaucoup de marchés.");
         advice = T("Il est, de ce fait, vivement déconseillé de modifier les données. Vos modifications "
                    "éventuelles seront écrasées à la prochaine mise à jour.");
-    } else if (DiscountBaseOpen_) {
+    } else if (state_.DiscountBaseOpen_) {
         statement = T("Vous travaillez sur une base Internet dont les remises figurent dans un fichier externe.");
         advice = T("Il est vivement déconseillé de modifier les champs 'Référence', 'Famille' et 'Prix unitaire'. "
                    "Vos modifications éventuelles seront écrasées à la prochaine mise à jour.");
@@ -642,7 +651,7 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString& toolId) {
         return;
     RestoreWindow();
     StopIdleTimer();
-    if (OpenFailed_)
+    if (state_.OpenFailed_)
         return;
     const QString id = toolId.toUpper();
     auto is = [&](const char* name) { return id == QLatin1String(name).toString().toUpper(); };
@@ -657,7 +666,7 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString& toolId) {
                     quotation->GiveFocusTOActiveControl();
         }
     } else if (is("ID_CancelSelection")) {
-        DeselectAllBmks();
+        Selection().DeselectAllBmks();
     } else if (is("ID_Base")) {
         ChangeBase();
     } else if (is("ID_Large")) {
@@ -670,12 +679,12 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString& toolId) {
         ChangeLayout(answer ? 1 : SharedModeEdit);
     } else if (is("ID_Tree")) {
         ui::Tool& tree = SSActiveToolBars1->Tools(QStringLiteral("ID_Tree"));
-        if (tree.State() != 1 || CodeRemiseIsExternal || TreeOpen_) {
+        if (tree.State() != 1 || CodeRemiseIsExternal || state_.TreeOpen_) {
             LayoutWindow();
         } else {
             // The tree table is made by the tree editor: a base without one shows no tree.
             OpenTreeTable();
-            if (!TreeOpen_) {
+            if (!state_.TreeOpen_) {
                 AvoidRecursivity = true;
                 tree.SetState(0);
                 AvoidRecursivity = false;
@@ -688,20 +697,20 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString& toolId) {
         UnloadMe();
         return;
     } else if (is("ID_AddArticle")) {
-        AddNewArticle();
+        Editing().AddNewArticle();
     } else if (is("ID_KillArticle")) {
-        DeleteArticles();
+        Editing().DeleteArticles();
     } else if (is("ID_Request")) {
-        ShowAutoModify();
+        Editing().ShowAutoModify();
     } else if (is("ID_InsertSelection") || is("ID_InsertOneOnly")) {
         if (ForMainOnly::GetWhereAmI() == QLatin1String("M")) {
-            TransferArticles(is("ID_InsertOneOnly") ? 100 : 0, false, true);
-            if (unloaded_)
+            Transfer().TransferArticles(is("ID_InsertOneOnly") ? 100 : 0, false, true);
+            if (state_.unloaded_)
                 return;
         }
     }
     AvoidRecursivity = false;
-    IdleTickCount_ = 0;
+    state_.IdleTickCount_ = 0;
     Timer10->SetEnabled(true);
 }
 
@@ -727,12 +736,12 @@ void ListArtMatrix::ChangeBase() {
         ui::Beep();
         ui::MsgBox(T("La base : ") + DialogText1 + T(" est déjà ouverte dans le présent gestionnaire !"),
                    ui::vbExclamation, T("Base déjà ouverte"));
-        GiveFocusToSSSheet();
+        Grid().GiveFocusToSSSheet();
         return;
     }
     if (QWidget* shown = ForMainOnly::ArticleWindowShowing(base);
         shown && !ForMainOnly::SecondInstanceWanted(shown, base)) {
-        GiveFocusToSSSheet();
+        Grid().GiveFocusToSSSheet();
         return;
     }
     SaveWindowState();
@@ -748,18 +757,18 @@ void ListArtMatrix::Reload(const QString& base, int path) {
     DialogText8.clear();
     DialogText10.clear();
     DialogNumber7 = path;
-    Reopening_ = true;
+    state_.Reopening_ = true;
     CloseBase();
     Form_Load();
-    Reopening_ = false;
+    state_.Reopening_ = false;
 }
 
 // --- the window-state file ---
 
 void ListArtMatrix::SaveWindowState() {
     const QRect w = WindowTwips();
-    const int top = Frame() && !Loading_ ? w.top() : SavedTop_;
-    const int left = Frame() && !Loading_ ? w.left() : SavedLeft_;
+    const int top = Frame() && !state_.Loading_ ? w.top() : state_.SavedTop_;
+    const int left = Frame() && !state_.Loading_ ? w.left() : state_.SavedLeft_;
     bool treeDown = false;
     try {
         treeDown = SSActiveToolBars1->Tools(QStringLiteral("ID_Tree")).State() == 1;
@@ -769,7 +778,7 @@ void ListArtMatrix::SaveWindowState() {
     WriteStateLines(StateFilePath(ZeFullBaseName, MyPathNum, QStringLiteral(".STS")),
                     {StateNumber(ActiveIndexArticles), StateNumber(top), StateNumber(left),
                      StateNumber(SharedModeEdit), treeDown ? QStringLiteral("1") : QStringLiteral("0"),
-                     QString::number(TransferMode_)});
+                     QString::number(state_.TransferMode_)});
 }
 
 void ListArtMatrix::LoadWindowState() {
@@ -778,10 +787,10 @@ void ListArtMatrix::LoadWindowState() {
     ActiveIndexArticles = StateValue(lines[0]);
     if (ActiveIndexArticles < 0 || ActiveIndexArticles > 4)
         ActiveIndexArticles = 0;
-    if (!Reopening_) {
+    if (!state_.Reopening_) {
         const QSize screen = ScreenTwips();
-        SavedTop_ = std::clamp(StateValue(lines[1]), 0, std::max(0, screen.height() - 1000));
-        SavedLeft_ = std::clamp(StateValue(lines[2]), 0, std::max(0, screen.width() - 1000));
+        state_.SavedTop_ = std::clamp(StateValue(lines[1]), 0, std::max(0, screen.height() - 1000));
+        state_.SavedLeft_ = std::clamp(StateValue(lines[2]), 0, std::max(0, screen.width() - 1000));
         const int layout = StateValue(lines[3]);
         SharedModeEdit = layout == 2 ? 2 : 0;
         AvoidRecursivity = true;
@@ -790,10 +799,10 @@ void ListArtMatrix::LoadWindowState() {
     }
     const int mode = StateValue(lines[5]);
     if (mode >= 0 && mode <= 7) {
-        TransferMode_ = mode;
-        IgnoreComboEvents_ = true;
+        state_.TransferMode_ = mode;
+        state_.IgnoreComboEvents_ = true;
         Combo2->setCurrentIndex(mode);
-        IgnoreComboEvents_ = false;
+        state_.IgnoreComboEvents_ = false;
     }
 }
 
@@ -816,7 +825,7 @@ void ListArtMatrix::ShowCellTip() {
 }
 
 void ListArtMatrix::UpdateInsertButtons() {
-    const bool any = SelectionCount() > 0;
+    const bool any = Selection().SelectionCount() > 0;
     struct Pointers {
         ~Pointers() { ui::SetBusyCursor(false); }
     } pointers;

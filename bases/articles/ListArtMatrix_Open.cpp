@@ -1,10 +1,15 @@
 // The opening of an article base into its window: the caption, the base and its table `Articles`,
-// the kind of base, the discount file of the downloaded bases, the family tree, the user's rights,
-// and the write test that every writing command asks first.
+// the kind of base and the family tree (the discount file is the panel's, the write test the
+// editing's).
 #include "bases/Log.h"
 #include "bases/articles/ArticleWriteGate.h"
 #include "bases/articles/DiscountRule.h"
 #include "bases/articles/ListArtMatrix.h"
+#include "bases/articles/ListArtMatrixEditing.h"
+#include "bases/articles/ListArtMatrixGrid.h"
+#include "bases/articles/ListArtMatrixPanel.h"
+#include "bases/articles/ListArtMatrixSelection.h"
+#include "bases/articles/ListArtMatrixTransfer.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/ForMainOnly_DatedBases.h"
 #include "bases/files/ForMainOnly_Rights.h"
@@ -29,10 +34,10 @@
 
 namespace {
 
+using ListArtMatrixTables::kCrLf;
 using ListArtMatrixTables::T;
 using ListArtMatrixTables::TextOf;
 
-const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kMaxOpenFailures = 3;
 const QColor kRed(255, 0, 0);
 
@@ -62,20 +67,12 @@ template <class Step> bool WithRetries(int& failures, Step step) {
     }
 }
 
-// The record saved as it is: its first field written back with its own value, so that the save
-// really writes and meets the locks of other users.
-void RewriteCurrent(db::Recordset& rs) {
-    rs.Edit();
-    db::Field& first = rs.Fields(0);
-    first.SetValue(first.Value());
-    rs.Update();
-}
-
 } // namespace
 
 void ListArtMatrix::SetCaptionFromFull() {
-    setWindowTitle(SharedModeEdit == 2 ? FullCaption_.mid(FullCaption_.lastIndexOf(QLatin1Char('\\')) + 1)
-                                       : FullCaption_);
+    setWindowTitle(SharedModeEdit == 2
+                       ? state_.FullCaption_.mid(state_.FullCaption_.lastIndexOf(QLatin1Char('\\')) + 1)
+                       : state_.FullCaption_);
 }
 
 void ListArtMatrix::EmulateLoad() {
@@ -94,18 +91,18 @@ void ListArtMatrix::EmulateLoad() {
                        T("Tentez de relancer Zexora ou de redémarrer Windows SVP !"),
                    ui::vbCritical, T("Erreur"));
     }
-    OpenFailed_ = false;
-    SizeColumnsCalls_ = 0;
+    state_.OpenFailed_ = false;
+    state_.SizeColumnsCalls_ = 0;
     const QString prefix = T("Base d'articles : ");
-    FullCaption_ = BaseToOpen.size() <= 50
-                       ? prefix + BaseToOpen
-                       : prefix + BaseToOpen.left(3) + QStringLiteral("...") + BaseToOpen.right(47);
+    state_.FullCaption_ = BaseToOpen.size() <= 50
+                              ? prefix + BaseToOpen
+                              : prefix + BaseToOpen.left(3) + QStringLiteral("...") + BaseToOpen.right(47);
     SetCaptionFromFull();
     if (sheetFileStays)
-        OpenFailed_ = true;
+        state_.OpenFailed_ = true;
     else
         OpenArticleBase();
-    if (OpenFailed_) {
+    if (state_.OpenFailed_) {
         SSPanel2->setGeometry(rect());
         SSPanel2->show();
         SSPanel2->raise();
@@ -126,7 +123,7 @@ void ListArtMatrix::EmulateLoad() {
 
 void ListArtMatrix::OpenArticleBase() {
     SetColour(ShowTotal[1], Highlight());
-    CodeRemiseIsExternal = ItsAWebDatabase = OpenFailed_ = false;
+    CodeRemiseIsExternal = ItsAWebDatabase = state_.OpenFailed_ = false;
 
     int failures = 0;
     const db::WorkspacePtr ws = db::DBEngine().DefaultWorkspace();
@@ -149,7 +146,7 @@ void ListArtMatrix::OpenArticleBase() {
         })) {
         ui::MsgBox(T("La base est actuellement indisponible.") + kCrLf + T("Essayez plus tard !"),
                    ui::vbExclamation);
-        OpenFailed_ = true;
+        state_.OpenFailed_ = true;
         return;
     }
 
@@ -194,7 +191,7 @@ void ListArtMatrix::OpenArticleBase() {
                 header = ListArtArticleObject->OpenRecordset(QStringLiteral("Header"), db::dbOpenTable);
                 header->MoveFirst();
                 type = TextOf(header->Fields(QStringLiteral("DatabaseType")).Value()).toUpper();
-                DiscountSupplierCode_ =
+                state_.DiscountSupplierCode_ =
                     TextOf(header->Fields(QStringLiteral("SupplierCode")).Value()).trimmed().toUpper();
             } catch (const basic::Error& e) {
                 qCWarning(lcBases) << "the header of" << BaseToOpen << "is unreadable:" << e.Description();
@@ -213,8 +210,8 @@ void ListArtMatrix::OpenArticleBase() {
                     CodeRemiseIsExternal = true;
                     header->Close();
                     header.reset();
-                    if (!AttachDiscountFile()) {
-                        OpenFailed_ = true;
+                    if (!Panel().AttachDiscountFile()) {
+                        state_.OpenFailed_ = true;
                         return;
                     }
                 }
@@ -231,119 +228,48 @@ void ListArtMatrix::OpenArticleBase() {
     OpenTreeTable();
 
     const QString folder = Wendrix::GetDirectoryOfPath(BaseToOpen);
-    BaseRights_ = ForMainOnly::GetDatabaseRights(folder, ItsAVirtualDatabase ? QStringLiteral("VIRTUAL")
-                                                                             : QStringLiteral("ARTICLES"));
-    if (BaseRights_ == QLatin1String("RO"))
-        FullCaption_ += T(" (Lecture seule)");
-    else if (BaseRights_ == QLatin1String("RWEP"))
-        FullCaption_ += T(" (Prix en lecture seule)");
+    state_.BaseRights_ = ForMainOnly::GetDatabaseRights(
+        folder, ItsAVirtualDatabase ? QStringLiteral("VIRTUAL") : QStringLiteral("ARTICLES"));
+    if (state_.BaseRights_ == QLatin1String("RO"))
+        state_.FullCaption_ += T(" (Lecture seule)");
+    else if (state_.BaseRights_ == QLatin1String("RWEP"))
+        state_.FullCaption_ += T(" (Prix en lecture seule)");
     SetCaptionFromFull();
-    ArticleWriteGate::Apply(*ListArtArticleObject, BaseRights_);
+    ArticleWriteGate::Apply(*ListArtArticleObject, state_.BaseRights_);
 
     ThePattern.clear();
     try {
-        SizeColumns();
-        if (ItsAWebDatabase && ActiveIndexArticles != LoadedSortKey_) {
-            ActiveIndexArticles = LoadedSortKey_;
+        Grid().SizeColumns();
+        if (ItsAWebDatabase && ActiveIndexArticles != state_.LoadedSortKey_) {
+            ActiveIndexArticles = state_.LoadedSortKey_;
             ThePattern.clear();
-            SizeColumns();
+            Grid().SizeColumns();
         }
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "the list of" << BaseToOpen << "was not built:" << e.Description();
     }
-    LoadFilterHistory();
+    Grid().LoadFilterHistory();
     ReinitTimer10();
 }
 
-bool ListArtMatrix::AttachDiscountFile() {
-    const QString folder = DataPaths[9];
-    const QString file = DiscountRule::DiscountFilePath();
-    if (file.isEmpty()) {
-        ui::MsgBox(T("La base d'articles : ") + BaseToOpen + T(" est une base Web avec code remises.") +
-                       kCrLf + T("Le fichier de codes remises correspondant '") + folder +
-                       T("remises.rem' est introuvable.") + kCrLf + kCrLf +
-                       T("Téléchargez le sur le réseau via la fonction 'Télécharger les remises'."),
-                   ui::vbExclamation);
-        return false;
-    }
-    DiscountBaseOpen_ = true;
-    try {
-        DiscountDatabase_ = db::DBEngine().DefaultWorkspace()->OpenDatabase(file, false, false);
-        DiscountRecordset_ = DiscountDatabase_->OpenRecordset(QStringLiteral("Header"), db::dbOpenTable);
-        DiscountRecordset_->SetIndex(QStringLiteral("FABIndex"));
-        DiscountRecordset_->Seek(QStringLiteral("="), DiscountSupplierCode_);
-        if (DiscountRecordset_->NoMatch()) {
-            ui::MsgBox(T("Le code fabricant : ") + DiscountSupplierCode_ +
-                           T(" est introuvable dans la table des remises."),
-                       ui::vbExclamation);
-        } else {
-            const QString madeFor =
-                TextOf(DiscountRecordset_->Fields(QStringLiteral("DatabaseName")).Value());
-            QString ownName;
-            db::RecordsetPtr header =
-                ListArtArticleObject->OpenRecordset(QStringLiteral("Header"), db::dbOpenTable);
-            header->MoveFirst();
-            ownName = TextOf(header->Fields(QStringLiteral("DatabaseName")).Value());
-            header->Close();
-            if (madeFor.trimmed().toUpper() != ownName.trimmed().toUpper())
-                ui::MsgBox(
-                    T("Les remises qui figurant dans la table de remises sont destinées à la base : ") +
-                        madeFor + kCrLf + T("or, vous employez la base : ") + ownName + kCrLf + kCrLf +
-                        T("mettez votre base ou votre table de remises à jour SVP !"),
-                    ui::vbExclamation);
-        }
-        DiscountRecordset_->Close();
-        DiscountRecordset_ = DiscountDatabase_->OpenRecordset(QStringLiteral("remises"), db::dbOpenTable);
-        DiscountRecordset_->SetIndex(QStringLiteral("MainIndex"));
-    } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "the discount file" << file << "is unreadable:" << e.Number()
-                           << e.Description();
-        ui::MsgBox(T("Impossible d'ouvrir la table de remises : ") + folder + QStringLiteral("remises.rem") +
-                       kCrLf +
-                       T("Assurez vous qu'elle ne soit pas employée en écriture par un autre utilisateur."),
-                   ui::vbExclamation);
-        CloseDiscountFile();
-        return false;
-    }
-    return true;
-}
-
-void ListArtMatrix::CloseDiscountFile() {
-    DiscountBaseOpen_ = false;
-    if (DiscountRecordset_) {
-        try {
-            DiscountRecordset_->Close();
-        } catch (const basic::Error&) {
-        }
-        DiscountRecordset_.reset();
-    }
-    if (DiscountDatabase_) {
-        try {
-            DiscountDatabase_->Close();
-        } catch (const basic::Error&) {
-        }
-        DiscountDatabase_.reset();
-    }
-}
-
 void ListArtMatrix::OpenTreeTable() {
-    TreeBuilt_ = false;
+    state_.TreeBuilt_ = false;
     if (CodeRemiseIsExternal) {
         BuildFamilyTree();
         TreeView1->show();
     }
-    TreeOpen_ = true;
+    state_.TreeOpen_ = true;
     try {
         TreeRecordset = ListArtArticleObject->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
         TreeRecordset->SetIndex(QStringLiteral("TreeIndex"));
     } catch (const basic::Error&) {
         // A base without a tree table opens without a tree.
-        TreeOpen_ = false;
+        state_.TreeOpen_ = false;
         TreeRecordset.reset();
     }
-    if (TreeOpen_) {
+    if (state_.TreeOpen_) {
         TreeView1->hide();
-        if (!TreeBuilt_)
+        if (!state_.TreeBuilt_)
             BuildFamilyTree();
         TreeView1->show();
     }
@@ -351,7 +277,7 @@ void ListArtMatrix::OpenTreeTable() {
 
 void ListArtMatrix::BuildFamilyTree() {
     TreeView1->clear();
-    TreeBuilt_ = true;
+    state_.TreeBuilt_ = true;
     if (!ListArtArticleObject)
         return;
     // The families of the articles, each once, in the order of the family index.
@@ -367,50 +293,4 @@ void ListArtMatrix::BuildFamilyTree() {
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "family tree of" << ZeFullBaseName << "not built:" << e.Description();
     }
-}
-
-bool ListArtMatrix::CheckFullRights(int NoMessage) {
-    ReinitTimer10();
-    const QString warning = T("Vous ne pouvez modifier cette base car vous ne disposez pas des droits "
-                              "d'écriture nécessaires ou parce "
-                              "qu'elle est actuellement verrouillée par un autre utilistateur.");
-    const QString title = T("Modifications impossibles");
-    if (BaseRights_ == QLatin1String("RO")) {
-        if (!NoMessage)
-            ui::MsgBox(warning, ui::vbExclamation, title);
-        return false;
-    }
-    if (!ListArtArticleRecordset)
-        return false;
-    db::Recordset& rs = *ListArtArticleRecordset;
-    bool answer = true;
-    try {
-        if (rs.RecordCount() == 0)
-            return true;
-        if (rs.BOF() || rs.EOF_())
-            rs.MoveFirst();
-        RewriteCurrent(rs);
-    } catch (const basic::Error&) {
-        try {
-            if (rs.EditMode() != db::dbEditNone)
-                rs.CancelUpdate();
-            rs.MoveFirst();
-            RewriteCurrent(rs);
-        } catch (const basic::Error& e) {
-            answer = false;
-            if (!NoMessage)
-                ui::MsgBox(warning + kCrLf + kCrLf + e.Description(), ui::vbExclamation, title);
-        }
-    }
-    // Whatever happened, no edit stays pending.
-    try {
-        if (rs.EditMode() != db::dbEditNone)
-            rs.Update();
-    } catch (const basic::Error&) {
-        try {
-            rs.CancelUpdate();
-        } catch (const basic::Error&) {
-        }
-    }
-    return answer;
 }

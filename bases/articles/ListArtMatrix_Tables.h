@@ -16,6 +16,9 @@ inline QString T(const char* text) {
     return Localize::TranslateText(QString::fromUtf8(text));
 }
 
+// The line break of the window's messages.
+inline const QString kCrLf = QStringLiteral("\r\n");
+
 // A missing text shows as an empty cell, a missing number as 0.
 inline QString TextOf(const QVariant& v) {
     return v.isNull() ? QString() : v.toString();

@@ -92,7 +92,7 @@ protected:
         for (int r = 1; r <= ListArtMatrix::kRows; ++r)
             if (Cell(w, r, 2) == description) {
                 w.F1BookART->SetActiveCell(r, 2);
-                w.F1BookART_SelChange();
+                w.Panel().F1BookART_SelChange();
                 return;
             }
         ADD_FAILURE() << "no row shows " << description.toStdString();

@@ -2,6 +2,11 @@
 // The article window on real bases, opened from the real main window, under a manual clock so
 // that its timers tick only when a test lets time pass.
 #include "bases/articles/ListArtMatrix.h"
+#include "bases/articles/ListArtMatrixEditing.h"
+#include "bases/articles/ListArtMatrixGrid.h"
+#include "bases/articles/ListArtMatrixPanel.h"
+#include "bases/articles/ListArtMatrixSelection.h"
+#include "bases/articles/ListArtMatrixTransfer.h"
 #include "core/Globals.h"
 #include "core/Wendrix_System.h"
 #include "platform/basic/TestClock.h"
@@ -164,7 +169,7 @@ protected:
     static qlonglong RidOf(const QString& bookmark) { return bookmark.mid(bookmark.indexOf(QLatin1Char(':')) + 1).toLongLong(); }
     // The place in `order` of the article of a grid row, -1 when none.
     static int PlaceOf(const Order& order, ListArtMatrix& w, int row) {
-        const auto it = std::find(order.rids.begin(), order.rids.end(), RidOf(w.RowBookmark(row)));
+        const auto it = std::find(order.rids.begin(), order.rids.end(), RidOf(w.Grid().RowBookmark(row)));
         return it == order.rids.end() ? -1 : int(it - order.rids.begin());
     }
 
@@ -192,7 +197,7 @@ protected:
     static QStringList Shown(ListArtMatrix& w) {
         QStringList keys;
         for (int r = 1; r <= Rows(w); ++r)
-            if (!w.RowBookmark(r).isEmpty())
+            if (!w.Grid().RowBookmark(r).isEmpty())
                 keys << KeyOf(w, r);
         return keys;
     }

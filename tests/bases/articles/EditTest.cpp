@@ -4,6 +4,10 @@
 #include "tests/bases/articles/ArticlePanelFixture.h"
 
 #include "platform/db/DbError.h"
+#include "platform/ui/metrics/Twips.h"
+
+#include <QApplication>
+#include <QTest>
 
 namespace {
 
@@ -62,6 +66,34 @@ protected:
         const sheet::CellFormat f = w.F1BookART->Book().FormatSRC(0, row, col);
         return f.fill.foreground.value == ListArtMatrix::kReadOnlyColour;
     }
+    // The user clicks a cell of the grid, types `text` where the focus then is and presses Enter;
+    // then the write-back's moment passes.
+    void ClickAndType(ListArtMatrix& w, int row, int col, const QString& text, Qt::Key end = Qt::Key_Return) {
+        QWidget* view = w.F1BookART->focusProxy();
+        const QPoint at = ui::ToPixels(w.F1BookART->CellRectangle(row, col).center()) - view->pos();
+        QTest::mouseClick(view, Qt::LeftButton, {}, at);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), end);
+        Wait(60);
+    }
+    struct StoredArticle {
+        QString reference, unit;
+        double price = 0;
+        QString supplier;
+    };
+    static StoredArticle StoredByRid(const QString& path, qlonglong rid) {
+        auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path, false, true);
+        auto rs = d->OpenRecordset(QStringLiteral("SELECT Reference, Unit, HardPrice, Supplier FROM Articles WHERE _rid = ?1"),
+                                   db::dbOpenSnapshot, {rid});
+        StoredArticle a;
+        if (!rs->EOF_())
+            a = {TextOf(rs->Fields(0).Value()), TextOf(rs->Fields(1).Value()), rs->Fields(2).Value().toDouble(),
+                 TextOf(rs->Fields(3).Value())};
+        rs->Close();
+        d->Close();
+        return a;
+    }
+    static QString TextOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 };
 
 TEST_F(EditTest, TheEditLayoutIsAskedForOnBasesBetterLeftAloneAndEntersAtOnceElsewhere) {
@@ -275,30 +307,107 @@ TEST_F(EditTest, ANewArticleAsksToDropTheFilterAndSelectionAndBecomesCurrentByIt
     const QString path = MakeBase(3, QStringLiteral("Nouveau.zxb"));
     ListArtMatrix* w = OpenForEdit(3, QStringLiteral("Nouveau.zxb"));
     ASSERT_NE(w, nullptr);
-    w->ToggleRowSelection();
-    ASSERT_EQ(w->SelectionCount(), 1);
+    w->Selection().ToggleRowSelection();
+    ASSERT_EQ(w->Selection().SelectionCount(), 1);
     const QString question = QStringLiteral("Le filtre courant ainsi que la sélection d'articles vont être ignorés.\r\r"
                                             "Souhaitez vous néanmoins continuer ?");
     TestScript::Answer(ui::vbNo);
     ClickTool(*w, QStringLiteral("ID_AddArticle"));
     EXPECT_EQ(TestScript::MessageTexts(), QStringList{question});
     EXPECT_EQ(TestScript::Messages()[0].title, QStringLiteral("Ignorer la sélection et le filtre ?"));
-    EXPECT_EQ(w->SelectionCount(), 1);
+    EXPECT_EQ(w->Selection().SelectionCount(), 1);
     EXPECT_EQ(Stored(path, QStringLiteral("Nouvel Article"), QStringLiteral("Unit")), QVariant());
 
     TestScript::ClearLog();
     TestScript::Answer(ui::vbYes);
     ClickTool(*w, QStringLiteral("ID_AddArticle"));
-    EXPECT_EQ(w->SelectionCount(), 0);
+    EXPECT_EQ(w->Selection().SelectionCount(), 0);
     EXPECT_EQ(CurrentKey(*w), QStringLiteral("Nouvel Article"));
-    const QString first = w->RowBookmark(Row(*w));
+    const QString first = w->Grid().RowBookmark(Row(*w));
     ClickTool(*w, QStringLiteral("ID_AddArticle"));
     EXPECT_EQ(CurrentKey(*w), QStringLiteral("Nouvel Article"));
-    EXPECT_NE(w->RowBookmark(Row(*w)), first);
-    EXPECT_GT(RidOf(w->RowBookmark(Row(*w))), RidOf(first));
+    EXPECT_NE(w->Grid().RowBookmark(Row(*w)), first);
+    EXPECT_GT(RidOf(w->Grid().RowBookmark(Row(*w))), RidOf(first));
     EXPECT_EQ(TestScript::MessageTexts().size(), 1);
     EXPECT_EQ(Stored(path, QStringLiteral("Nouvel Article"), QStringLiteral("Currencies")).toString(),
               QStringLiteral("EUR"));
+}
+
+// Several rows carry the same five keys after additions: what is typed into a row lands in the
+// article that row shows, whichever row was typed into before.
+TEST_F(EditTest, TypingIntoRowsOfEqualKeysWritesEachValueIntoTheArticleOfItsRow) {
+    const QString path = MakeBase(3, QStringLiteral("Saisie.zxb"), Temporary::ArticleKind::Standard, 0);
+    for (const char* d : {"Ardoise", "Brique", "Tuile"})
+        AddArticle(path, Keys(QString::fromLatin1(d)));
+    ListArtMatrix* w = OpenForEdit(3, QStringLiteral("Saisie.zxb"));
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 3; ++i)
+        ClickTool(*w, QStringLiteral("ID_AddArticle"));
+    ASSERT_EQ(Shown(*w).count(QStringLiteral("Nouvel Article")), 3);
+    const int rows = int(Shown(*w).size());
+    // The view starts at the added articles: the three of them, then the next article of the base.
+    ASSERT_EQ(rows, 4);
+    std::vector<qlonglong> rids;
+    for (int r = 1; r <= rows; ++r)
+        rids.push_back(RidOf(w->Grid().RowBookmark(r)));
+    // Rows in an order that jumps between the equal ones and the others, each cell typed once.
+    const int order[] = {3, 1, 4, 2};
+    struct Column {
+        int col;
+        QString prefix;
+    };
+    const Column columns[] = {{3, QStringLiteral("REF")}, {7, QStringLiteral("U")}, {8, QStringLiteral("1")}};
+    for (const Column& c : columns)
+        for (int r : order)
+            ClickAndType(*w, r, c.col, c.prefix + QString::number(r));
+    // A supplier typed down the column, Down ending each cell's typing instead of Enter.
+    for (int r = 1; r <= rows; ++r)
+        ClickAndType(*w, r, 6, QStringLiteral("S%1").arg(r), Qt::Key_Down);
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+    for (int r = 1; r <= rows; ++r) {
+        SCOPED_TRACE(r);
+        const StoredArticle a = StoredByRid(path, rids[size_t(r - 1)]);
+        EXPECT_EQ(a.reference, QStringLiteral("REF%1").arg(r));
+        EXPECT_EQ(a.unit, QStringLiteral("U%1").arg(r));
+        EXPECT_DOUBLE_EQ(a.price, QStringLiteral("1%1").arg(r).toDouble());
+        EXPECT_EQ(a.supplier, QStringLiteral("S%1").arg(r));
+        EXPECT_EQ(RidOf(w->Grid().RowBookmark(r)), rids[size_t(r - 1)]);
+        EXPECT_EQ(Cell(*w, r, 3), QStringLiteral("REF%1").arg(r));
+    }
+}
+
+// Every character typed into a text cell is stored as typed, signs and separators included, and
+// a cell whose text starts with the decimal separator keeps it.
+TEST_F(EditTest, EveryPrintableCharacterTypedIntoATextCellIsStoredAsTyped) {
+    const QString path = MakeBase(3, QStringLiteral("Signes.zxb"), Temporary::ArticleKind::Standard, 0);
+    AddArticle(path, Keys(QStringLiteral("Article")));
+    ListArtMatrix* w = OpenForEdit(3, QStringLiteral("Signes.zxb"));
+    ASSERT_NE(w, nullptr);
+    const int row = RowOf(*w, QStringLiteral("Article"));
+    ASSERT_GT(row, 0);
+    DecimalSeparator = QStringLiteral(".");
+    struct Case {
+        int col;
+        const char* field;
+        QString typed;
+    };
+    const Case cases[] = {
+        {3, "Reference", QStringLiteral("C25/30")},
+        {4, "Familly", QStringLiteral("2P+T")},
+        {5, "UserDefinedField", QStringLiteral("a-b*c=d;e:f!")},
+        {6, "Supplier", QStringLiteral("[x],<y>.z'")},
+        {7, "Unit", QStringLiteral(".5 m/h")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        ClickAndType(*w, row, c.col, c.typed);
+        EXPECT_EQ(Cell(*w, row, c.col), c.typed);
+        EXPECT_EQ(Stored(path, QStringLiteral("Article"), QString::fromLatin1(c.field)).toString(), c.typed);
+    }
+    ClickAndType(*w, row, 2, QStringLiteral("Beton C25/30 + 2%"));
+    EXPECT_EQ(Stored(path, QStringLiteral("Beton C25/30 + 2%"), QStringLiteral("Reference")).toString(),
+              QStringLiteral("C25/30"));
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
 }
 
 TEST_F(EditTest, ANewArticleOfAnOlderBaseTakesTheBaseCurrencyNumber) {
@@ -325,7 +434,7 @@ TEST_F(EditTest, DeletionNeedsAChosenArticleAsksWithTheirCountAndIsRefusedUnderP
 
     TestScript::ClearLog();
     w->F1BookART->SetActiveCell(2, 2);
-    w->ToggleRowSelection();
+    w->Selection().ToggleRowSelection();
     TestScript::Answer(ui::vbNo);
     ClickTool(*w, QStringLiteral("ID_KillArticle"));
     EXPECT_EQ(TestScript::MessageTexts(),
@@ -335,9 +444,9 @@ TEST_F(EditTest, DeletionNeedsAChosenArticleAsksWithTheirCountAndIsRefusedUnderP
 
     TestScript::ClearLog();
     w->F1BookART->SetActiveCell(4, 2);
-    w->ToggleRowSelection();
+    w->Selection().ToggleRowSelection();
     w->F1BookART->SetActiveCell(5, 2);
-    w->ToggleRowSelection();
+    w->Selection().ToggleRowSelection();
     TestScript::Answer(ui::vbYes);
     ClickTool(*w, QStringLiteral("ID_KillArticle"));
     EXPECT_EQ(TestScript::MessageTexts(),
@@ -345,7 +454,7 @@ TEST_F(EditTest, DeletionNeedsAChosenArticleAsksWithTheirCountAndIsRefusedUnderP
     EXPECT_EQ(TestScript::Messages()[0].title, QStringLiteral("Détruire les articles ?"));
     for (const char* gone : {"Article 0001", "Article 0003", "Article 0004"})
         EXPECT_FALSE(Stored(path, QString::fromLatin1(gone), QStringLiteral("Reference")).isValid()) << gone;
-    EXPECT_EQ(w->SelectionCount(), 0);
+    EXPECT_EQ(w->Selection().SelectionCount(), 0);
     EXPECT_EQ(Shown(*w), (QStringList{QStringLiteral("Article 0000"), QStringLiteral("Article 0002"),
                                       QStringLiteral("Article 0005")}));
     w->close();
@@ -354,9 +463,9 @@ TEST_F(EditTest, DeletionNeedsAChosenArticleAsksWithTheirCountAndIsRefusedUnderP
     // Under "RWEP" the gate refuses, once for the whole selection.
     ListArtMatrix* p = OpenForEdit(3, QStringLiteral("Detruire.zxb"), QStringLiteral("RWEP"));
     ASSERT_NE(p, nullptr);
-    p->ToggleRowSelection();
+    p->Selection().ToggleRowSelection();
     p->F1BookART->SetActiveCell(2, 2);
-    p->ToggleRowSelection();
+    p->Selection().ToggleRowSelection();
     TestScript::Answers({ui::vbYes, ui::vbOK});
     ClickTool(*p, QStringLiteral("ID_KillArticle"));
     EXPECT_EQ(TestScript::MessageTexts().size(), 2);
@@ -373,15 +482,15 @@ TEST_F(EditTest, TheRequestDialogIsHandedThisWindowsBaseAndTheUnitPriceBarUnderP
     ASSERT_NE(Open(4, QStringLiteral("Autre.zxb")), nullptr);
     QString base;
     double number1 = -5, number8 = -5;
-    ListArtMatrix::ShowModifAuto = [&](ListArtMatrix&) {
+    ListArtMatrixEditing::ShowModifAuto = [&](ListArtMatrix&) {
         base = BaseToOpen;
         number1 = DialogNumber1;
         number8 = DialogNumber8;
     };
     // The tool stays off until the dialog exists; the member is what it will call.
     EXPECT_FALSE(ToolOf(*w, QStringLiteral("ID_Request")).Enabled());
-    w->ShowAutoModify();
-    ListArtMatrix::ShowModifAuto = nullptr;
+    w->Editing().ShowAutoModify();
+    ListArtMatrixEditing::ShowModifAuto = nullptr;
     EXPECT_EQ(basic::ProperCase(base), w->ZeFullBaseName);
     EXPECT_EQ(number1, 22);
     EXPECT_EQ(number8, 0);

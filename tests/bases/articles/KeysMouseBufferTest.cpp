@@ -28,7 +28,7 @@ protected:
     QString Quantity(int row) const { return Cell(*w, row, 1); }
     QStringList Slots() const {
         QStringList s;
-        for (const auto& slot : w->SelectionBuffer())
+        for (const auto& slot : w->Selection().SelectionBuffer())
             s << slot.bookmark + QLatin1Char('=') + slot.quantity;
         return s;
     }
@@ -44,9 +44,9 @@ TEST_F(KeysMouseBufferTest, TheBufferHoldsAHundredArticlesAndRefusesTheNextByEve
         Key(*w, VkReturn);
         Key(*w, VkDown);
     }
-    ASSERT_EQ(w->SelectionCount(), 100);
+    ASSERT_EQ(w->Selection().SelectionCount(), 100);
     QSet<QString> unique;
-    for (const auto& slot : w->SelectionBuffer()) {
+    for (const auto& slot : w->Selection().SelectionBuffer()) {
         EXPECT_FALSE(slot.bookmark.isEmpty());
         EXPECT_EQ(slot.quantity, QStringLiteral("1"));
         unique.insert(slot.bookmark);
@@ -82,7 +82,7 @@ TEST_F(KeysMouseBufferTest, TheBufferHoldsAHundredArticlesAndRefusesTheNextByEve
         ASSERT_TRUE(MessageShown(kFull)) << ScriptLog();
         EXPECT_EQ(TestScript::FindMessage(kFull)->title, QStringLiteral("Tampon de sélection plein"));
         EXPECT_EQ(TestScript::FindMessage(kFull)->icon, ui::vbExclamation);
-        EXPECT_EQ(w->SelectionCount(), 100);
+        EXPECT_EQ(w->Selection().SelectionCount(), 100);
         EXPECT_EQ(Quantity(row), QString());
         EXPECT_FALSE(Marked(row));
     }
@@ -90,15 +90,15 @@ TEST_F(KeysMouseBufferTest, TheBufferHoldsAHundredArticlesAndRefusesTheNextByEve
     // One dropped frees its slot; the buffer stays packed and the next choice succeeds.
     TestScript::ClearLog();
     w->F1BookART->SetActiveCell(row - 1, 2);
-    const QString dropped = w->RowBookmark(row - 1);
+    const QString dropped = w->Grid().RowBookmark(row - 1);
     Key(*w, VkDelete);
-    EXPECT_EQ(w->SelectionCount(), 99);
-    EXPECT_TRUE(w->SelectionBuffer()[99].bookmark.isEmpty());
+    EXPECT_EQ(w->Selection().SelectionCount(), 99);
+    EXPECT_TRUE(w->Selection().SelectionBuffer()[99].bookmark.isEmpty());
     EXPECT_FALSE(Slots().join(QLatin1Char(' ')).contains(dropped + QLatin1Char('=')));
     w->F1BookART->SetActiveCell(row, 2);
     Key(*w, VkReturn);
-    EXPECT_EQ(w->SelectionCount(), 100);
-    EXPECT_EQ(w->GetBookmark(99), w->RowBookmark(row));
+    EXPECT_EQ(w->Selection().SelectionCount(), 100);
+    EXPECT_EQ(w->Selection().GetBookmark(99), w->Grid().RowBookmark(row));
     EXPECT_TRUE(Marked(row));
     EXPECT_TRUE(NoMessageShown());
 }
@@ -154,8 +154,8 @@ TEST_F(KeysMouseBufferTest, QuantitiesAreTypedWithCtrlUnderTheUsersSeparator) {
         EXPECT_EQ(Row(*w), row);
         EXPECT_EQ(Quantity(row), c.quantity);
         const int slot = [&] {
-            for (int i = 0; i < w->SelectionCount(); ++i)
-                if (w->GetBookmark(i) == w->RowBookmark(row))
+            for (int i = 0; i < w->Selection().SelectionCount(); ++i)
+                if (w->Selection().GetBookmark(i) == w->Grid().RowBookmark(row))
                     return i;
             return -1;
         }();
@@ -164,7 +164,7 @@ TEST_F(KeysMouseBufferTest, QuantitiesAreTypedWithCtrlUnderTheUsersSeparator) {
             EXPECT_FALSE(Marked(row));
         } else {
             ASSERT_GE(slot, 0);
-            EXPECT_EQ(w->SelectionBuffer()[size_t(slot)].quantity, c.quantity);
+            EXPECT_EQ(w->Selection().SelectionBuffer()[size_t(slot)].quantity, c.quantity);
             EXPECT_TRUE(Marked(row));
         }
         row += 2;
@@ -172,7 +172,7 @@ TEST_F(KeysMouseBufferTest, QuantitiesAreTypedWithCtrlUnderTheUsersSeparator) {
     // The same keys in the search box type into the current row.
     w->F1BookART->SetActiveCell(40, 2);
     int key = '8';
-    w->Text1_KeyDown(key, ui::vbCtrlMask);
+    w->Grid().Text1_KeyDown(key, ui::vbCtrlMask);
     EXPECT_EQ(key, 0);
     EXPECT_EQ(Quantity(40), QStringLiteral("8"));
     EXPECT_TRUE(NoMessageShown());
@@ -192,11 +192,11 @@ TEST_F(KeysMouseBufferTest, TheKeyMapSearchesConsumesClosesAndChangesTheSortKey)
     for (int code : {9, 45, 107, 109, int(VkF5), int(VkF12), 189}) {
         SCOPED_TRACE(code);
         w->F1BookART->SetActiveCell(7, 2);
-        const QString article = w->RowBookmark(7);
+        const QString article = w->Grid().RowBookmark(7);
         int k = code, s = 0;
         w->F1BookART_KeyDown(k, s);
         EXPECT_EQ(k, 0);
-        EXPECT_EQ(w->RowBookmark(Row(*w)), article);
+        EXPECT_EQ(w->Grid().RowBookmark(Row(*w)), article);
         EXPECT_EQ(w->Text1->Text(), CurrentKey(*w));
     }
     // Home and End are the grid's.
@@ -206,9 +206,9 @@ TEST_F(KeysMouseBufferTest, TheKeyMapSearchesConsumesClosesAndChangesTheSortKey)
 
     // F9 runs the tool that empties the selection.
     Key(*w, VkReturn);
-    ASSERT_EQ(w->SelectionCount(), 1);
+    ASSERT_EQ(w->Selection().SelectionCount(), 1);
     Key(*w, VkF9);
-    EXPECT_EQ(w->SelectionCount(), 0);
+    EXPECT_EQ(w->Selection().SelectionCount(), 0);
 
     // Left and Right move through the sort keys, beeping at the ends.
     Key(*w, VkLeft);
@@ -246,7 +246,7 @@ TEST_F(KeysMouseBufferTest, TheArrowAndPageKeysSlideToExactWindowStarts) {
         ASSERT_NE(w, nullptr);
         if (!pattern.isEmpty()) {
             ArticleSearchPattern = pattern;
-            w->ApplyFilter();
+            w->Grid().ApplyFilter();
             ASSERT_EQ(w->ListArtArticleRecordset->Type(), db::dbOpenDynaset);
         }
         const Order order = OrderOf(path, 0);
@@ -345,7 +345,7 @@ TEST_F(KeysMouseBufferTest, HoldingChoosesAfter600MsUnlessThePointerLeavesTheSqu
     w->F1BookART_MouseUp(ui::vbLeftButton, 0, q.x(), q.y());
     Wait(700);
     EXPECT_FALSE(Marked(20));
-    EXPECT_EQ(w->SelectionCount(), 2);
+    EXPECT_EQ(w->Selection().SelectionCount(), 2);
 }
 
 TEST_F(KeysMouseBufferTest, TheRightButtonTogglesInEveryLayoutWithoutMovingTheCursor) {
@@ -361,7 +361,7 @@ TEST_F(KeysMouseBufferTest, TheRightButtonTogglesInEveryLayoutWithoutMovingTheCu
         EXPECT_EQ(w->F1BookART->MousePointer(), 99);
         Press(ui::vbRightButton, 5);
         EXPECT_FALSE(Marked(5));
-        EXPECT_EQ(w->SelectionCount(), 0);
+        EXPECT_EQ(w->Selection().SelectionCount(), 0);
         EXPECT_EQ(w->F1BookART->MousePointer(), 0);
     }
     // The narrow layout shows the current row's quantity in its panel.
@@ -377,9 +377,9 @@ TEST_F(KeysMouseBufferTest, TheRightButtonTogglesInEveryLayoutWithoutMovingTheCu
 TEST_F(KeysMouseBufferTest, HeadingClicksSortOrPutTheCursorBack) {
     OpenThousand();
     ArticleSearchPattern = QStringLiteral("*1");
-    w->ApplyFilter();
+    w->Grid().ApplyFilter();
     w->F1BookART->SetActiveCell(8, 2);
-    const QString article = w->RowBookmark(8);
+    const QString article = w->Grid().RowBookmark(8);
     // The sort key's own heading: the whole column was selected, the cursor goes back to its row.
     w->F1BookART->SetSelection(1, 2, 50, 2);
     w->F1BookART_Click(0, 2);
@@ -390,7 +390,7 @@ TEST_F(KeysMouseBufferTest, HeadingClicksSortOrPutTheCursorBack) {
     w->F1BookART_Click(0, 4);
     EXPECT_EQ(w->ActiveIndexArticles, 2);
     EXPECT_EQ(w->ThePattern, QString());
-    EXPECT_EQ(w->RowBookmark(Row(*w)), article);
+    EXPECT_EQ(w->Grid().RowBookmark(Row(*w)), article);
     EXPECT_TRUE(NoMessageShown());
 }
 

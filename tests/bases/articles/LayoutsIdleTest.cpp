@@ -112,11 +112,11 @@ TEST_F(LayoutsIdleTest, EachLayoutHasItsGeometryColumnsAndTools) {
     EXPECT_TRUE(ToolOf(*w, QStringLiteral("ID_Request")).Visible());
 
     // Back to large: the article under the cursor stays.
-    const QString article = w->RowBookmark(Row(*w));
+    const QString article = w->Grid().RowBookmark(Row(*w));
     ClickTool(*w, QStringLiteral("ID_Large"));
     EXPECT_EQ(w->SharedModeEdit, 0);
     EXPECT_EQ(book.MaxCol(), 6);
-    EXPECT_EQ(w->RowBookmark(Row(*w)), article);
+    EXPECT_EQ(w->Grid().RowBookmark(Row(*w)), article);
 }
 
 TEST_F(LayoutsIdleTest, TheStateFileBringsTheBaseBackAndIsReadTolerantly) {
@@ -155,7 +155,7 @@ TEST_F(LayoutsIdleTest, TheStateFileBringsTheBaseBackAndIsReadTolerantly) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->SharedModeEdit, 0);
     EXPECT_EQ(w->ActiveIndexArticles, 1);
-    EXPECT_EQ(w->TransferMode(), 3);
+    EXPECT_EQ(w->Transfer().TransferMode(), 3);
 
     // A file edited by hand: the clamps.
     const QSize screen = w->ScreenTwips();
@@ -180,7 +180,7 @@ TEST_F(LayoutsIdleTest, TheStateFileBringsTheBaseBackAndIsReadTolerantly) {
         EXPECT_EQ(w->SavedTop(), c.top);
         EXPECT_EQ(w->SavedLeft(), c.left);
         EXPECT_EQ(w->SharedModeEdit, c.layout);
-        EXPECT_EQ(w->TransferMode(), c.mode);
+        EXPECT_EQ(w->Transfer().TransferMode(), c.mode);
     }
     EXPECT_TRUE(NoMessageShown());
 }
@@ -208,7 +208,7 @@ TEST_F(LayoutsIdleTest, TheIdleDelayGivesTheTickAndTheTicksToWait) {
 TEST_F(LayoutsIdleTest, AnIdleWindowReducesThenLetsItsBaseGoAndAToolClickBringsItBackOnItsArticle) {
     OpenThousand();
     w->F1BookART->SetActiveCell(7, 2);
-    const QString article = w->RowBookmark(7);
+    const QString article = w->Grid().RowBookmark(7);
     // The load's last action (the grid given the focus) is a tenth of a second away.
     Wait(200);
     Wait(60000);
@@ -231,7 +231,7 @@ TEST_F(LayoutsIdleTest, AnIdleWindowReducesThenLetsItsBaseGoAndAToolClickBringsI
     EXPECT_EQ(w->ListArtArticleRecordset, nullptr);
     EXPECT_TRUE(ToolOf(*w, QStringLiteral("ID_Disconnected")).Visible());
     EXPECT_FALSE(ToolOf(*w, QStringLiteral("ID_Ehance")).Visible());
-    EXPECT_EQ(w->SavedBookmark(), article);
+    EXPECT_EQ(w->Grid().SavedBookmark(), article);
     EXPECT_FALSE(w->Timer10->Enabled());
 
     // The narrow layout's tool: the base again, on the same article, then the command.
@@ -242,7 +242,7 @@ TEST_F(LayoutsIdleTest, AnIdleWindowReducesThenLetsItsBaseGoAndAToolClickBringsI
     ASSERT_NE(w->ListArtArticleObject, nullptr);
     EXPECT_EQ(w->SharedModeEdit, 2);
     EXPECT_FALSE(w->Reduced());
-    EXPECT_EQ(w->RowBookmark(Row(*w)), article);
+    EXPECT_EQ(w->Grid().RowBookmark(Row(*w)), article);
     EXPECT_TRUE(w->F1BookART->isEnabled());
     EXPECT_TRUE(w->Timer10->Enabled());
     EXPECT_EQ(ArticleWindow(0), w);
@@ -349,7 +349,7 @@ TEST_F(LayoutsIdleTest, AnotherWindowFindsAnArticleEvenInADisconnectedWindow) {
     const QStringList keys = {QStringLiteral("Article numéro 640"), QString(), QString(), QString(), QString()};
     DialogText4 = keys[0];
     DialogText10 = QStringLiteral("FORRETRIEVING");
-    w->MatchTheArticle(QStringLiteral("ignored"), 9);
+    w->Grid().MatchTheArticle(QStringLiteral("ignored"), 9);
     EXPECT_FALSE(w->Disconnected());
     EXPECT_FALSE(w->Reduced());
     EXPECT_EQ(CurrentKey(*w), keys[0]);
@@ -361,7 +361,7 @@ TEST_F(LayoutsIdleTest, AnotherWindowFindsAnArticleEvenInADisconnectedWindow) {
     DialogText5 = Cell(*w, 40, 3);
     DialogText10 = QStringLiteral("FORRETRIEVING");
     const QString reference = DialogText5;
-    w->MatchTheArticle(QString(), 0);
+    w->Grid().MatchTheArticle(QString(), 0);
     DialogText5.clear();
     EXPECT_EQ(w->ActiveIndexArticles, 0);
     EXPECT_EQ(Cell(*w, Row(*w), 3), reference);
@@ -386,15 +386,15 @@ TEST_F(LayoutsIdleTest, RefreshingKeepsTheCurrentArticleAndItsOffsetFromTheTop) 
     OpenThousand();
     w->F1BookART->SetTopRow(20);
     w->F1BookART->SetActiveCell(30, 2);
-    const QString article = w->RowBookmark(30);
-    const QString first = w->RowBookmark(1);
+    const QString article = w->Grid().RowBookmark(30);
+    const QString first = w->Grid().RowBookmark(1);
     // Another user adds an article that sorts between rows 5 and 6.
     AddKeyed(path, {{KeyOf(*w, 5) + QStringLiteral(" bis"), QStringLiteral("Z"), QString(), QString(), QString()}});
-    w->RefreshTheScreen(true);
-    EXPECT_EQ(w->RowBookmark(1), first);
+    w->Grid().RefreshTheScreen(true);
+    EXPECT_EQ(w->Grid().RowBookmark(1), first);
     EXPECT_EQ(KeyOf(*w, 6), KeyOf(*w, 5) + QStringLiteral(" bis"));
     EXPECT_EQ(Row(*w), 31);
-    EXPECT_EQ(w->RowBookmark(31), article);
+    EXPECT_EQ(w->Grid().RowBookmark(31), article);
     EXPECT_EQ(w->F1BookART->TopRow(), 21);
     EXPECT_TRUE(NoMessageShown());
 }

@@ -92,7 +92,7 @@ TEST_F(PanelTest, AForcedPriceBaseShowsItsForcedPriceAndARowWithoutArticleShowsE
     }
     // A row past the last article.
     w->F1BookART->SetActiveCell(10, 2);
-    w->F1BookART_SelChange();
+    w->Panel().F1BookART_SelChange();
     EXPECT_EQ(Totals(*w), QStringList(5, QStringLiteral("ERREUR")));
 }
 
@@ -122,7 +122,7 @@ TEST_F(PanelTest, ADiscountCodedBaseTakesTheFamilyDiscountOfTheFileOrSaysWhyTher
                                {QStringLiteral("Currencies"), QStringLiteral("EUR")}}));
     ListArtMatrix* w = Open(9, file);
     ASSERT_NE(w, nullptr) << ScriptLog();
-    ASSERT_TRUE(w->DiscountBaseOpen());
+    ASSERT_TRUE(w->Panel().DiscountBaseOpen());
     for (const Case& c : cases) {
         GoTo(*w, QString::fromUtf8(c.description));
         EXPECT_EQ(Text(w->ShowTotal[1]), QString::fromUtf8(c.discount)) << c.description;
@@ -149,15 +149,15 @@ TEST_F(PanelTest, TheFollowUpRunsOnceAfterABurstAndShowsTheResultsOfTheCalculati
     ListArtMatrix* w = Open(3, QStringLiteral("Calcul.zxb"));
     ASSERT_NE(w, nullptr) << ScriptLog();
     Wait(300);
-    const int before = w->FollowUps();
+    const int before = w->Panel().FollowUps();
     w->F1BookART->SetActiveCell(1, 2);
     for (int i = 0; i < 10; ++i) {
         Key(*w, VkDown);
         Wait(20);
     }
-    EXPECT_EQ(w->FollowUps(), before);
+    EXPECT_EQ(w->Panel().FollowUps(), before);
     Wait(260);
-    EXPECT_EQ(w->FollowUps(), before + 1);
+    EXPECT_EQ(w->Panel().FollowUps(), before + 1);
     EXPECT_FALSE(w->Label4->isVisible());
 
     GoTo(*w, QStringLiteral("Calcule"));
@@ -206,7 +206,7 @@ TEST_F(PanelTest, TheInsertToolsFollowTheQuotationsViewWithinASecond) {
     EXPECT_FALSE(ToolOf(*w, QStringLiteral("ID_InsertSelection")).Visible());
     EXPECT_FALSE(ToolOf(*w, QStringLiteral("ID_InsertOneOnly")).Visible());
     EXPECT_TRUE(ToolOf(*w, QStringLiteral("ID_CancelSelection")).Enabled());
-    w->DeselectAllBmks();
+    w->Selection().DeselectAllBmks();
     EXPECT_FALSE(ToolOf(*w, QStringLiteral("ID_CancelSelection")).Enabled());
 }
 

@@ -22,14 +22,14 @@ TEST_F(SlidingGridTest, OpensOnTheFirstFiftyArticlesAndEachMoveCostsOnePage) {
     EXPECT_EQ(w->F1BookART->Book().ColHeadingText(2), QStringLiteral("Libellé >>\n"));
     EXPECT_EQ(w->F1BookART->Book().ColHeadingText(3), QStringLiteral("Référence\n"));
     EXPECT_EQ(w->VScroll1->Max(), 20000);
-    EXPECT_DOUBLE_EQ(w->RecordsPerPercent(), 200.0);
+    EXPECT_DOUBLE_EQ(w->Grid().RecordsPerPercent(), 200.0);
 
     // The first rows of each sort key are shown without scanning an index; the first places away
     // from the top build the ladder of their key once, and then moves, slides, jumps, searches and
     // a return to a sort key already used compute no figure again. A fill reads the rows it shows.
     for (int key : {1, 2, 3, 4, 0}) {
         w->ActiveIndexArticles = key;
-        w->SizeColumns();
+        w->Grid().SizeColumns();
     }
     EXPECT_EQ(Conn(*w).laddersBuilt, 0u);
     auto moves = [&] {
@@ -49,10 +49,10 @@ TEST_F(SlidingGridTest, OpensOnTheFirstFiftyArticlesAndEachMoveCostsOnePage) {
 
     bool wrong = true;
     w->F1BookART->SetActiveCell(10, 2);
-    w->PositionRecordset(wrong);
+    w->Grid().PositionRecordset(wrong);
     ASSERT_FALSE(wrong);
     const uint64_t before = RowsRead(*w);
-    w->FillFivtyRows();
+    w->Grid().FillFivtyRows();
     EXPECT_LE(RowsRead(*w) - before, 50u);
     EXPECT_EQ(Rows(*w), 50);
     EXPECT_TRUE(NoMessageShown());
@@ -71,10 +71,10 @@ TEST_F(SlidingGridTest, TheScrollRangeStopsAt32767AndAnEmptyBaseHasOneEmptyRow) 
         ASSERT_NE(w, nullptr) << ScriptLog();
         EXPECT_EQ(w->VScroll1->Min(), 0);
         EXPECT_EQ(w->VScroll1->Max(), c.max);
-        EXPECT_DOUBLE_EQ(w->RecordsPerPercent(), c.max / 100.0);
+        EXPECT_DOUBLE_EQ(w->Grid().RecordsPerPercent(), c.max / 100.0);
         if (c.articles == 0) {
             EXPECT_EQ(Rows(*w), 1);
-            EXPECT_EQ(w->RowBookmark(1), QString());
+            EXPECT_EQ(w->Grid().RowBookmark(1), QString());
             continue;
         }
         // The percent mapping covers the whole base: the end of the bar shows its last articles.
@@ -93,7 +93,7 @@ TEST_F(SlidingGridTest, DraggingTheThumbMovesTheTipAloneAndTheReleaseShowsTheArt
     const Order order = OrderOf(path, 0);
     ListArtMatrix* w = Open(3, QStringLiteral("Mille.zxb"));
     ASSERT_NE(w, nullptr);
-    const QString firstRow = w->RowBookmark(1);
+    const QString firstRow = w->Grid().RowBookmark(1);
 
     w->VScroll1->setSliderDown(true);
     w->VScroll1->SetValue(500);
@@ -105,13 +105,13 @@ TEST_F(SlidingGridTest, DraggingTheThumbMovesTheTipAloneAndTheReleaseShowsTheArt
     w->VScroll1->SetValue(700);
     EXPECT_NE(w->Text4->text(), tip);
     EXPECT_GT(ListArtMatrix::TwipsOf(w->Text4).top(), tipAt.top());
-    EXPECT_EQ(w->RowBookmark(1), firstRow) << "the grid is not refilled while the thumb moves";
+    EXPECT_EQ(w->Grid().RowBookmark(1), firstRow) << "the grid is not refilled while the thumb moves";
 
     const QString target = w->Text4->text();
     w->VScroll1->setSliderDown(false);
     EXPECT_FALSE(!w->Text4->isHidden());
     EXPECT_EQ(CurrentKey(*w), target);
-    EXPECT_NE(w->RowBookmark(1), firstRow);
+    EXPECT_NE(w->Grid().RowBookmark(1), firstRow);
     EXPECT_EQ(w->VScroll1->Value(), 700);
 }
 
@@ -130,13 +130,13 @@ TEST_F(SlidingGridTest, ATrackClickLandsOnRow25AndAnArrowClickMovesOneRow) {
     EXPECT_NEAR(landed, before + 10, 2);
     EXPECT_EQ(PlaceOf(order, *w, 1), landed - 24);
 
-    const QString first = w->RowBookmark(1);
+    const QString first = w->Grid().RowBookmark(1);
     w->VScroll1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(Row(*w), 26);
     EXPECT_EQ(PlaceOf(order, *w, 26), landed + 1);
     w->VScroll1->triggerAction(QAbstractSlider::SliderSingleStepSub);
     EXPECT_EQ(Row(*w), 25);
-    EXPECT_EQ(w->RowBookmark(1), first);
+    EXPECT_EQ(w->Grid().RowBookmark(1), first);
 }
 
 TEST_F(SlidingGridTest, RowsOfEmptyKeysAreSkippedAndIdenticalArticlesKeepTheirOwnRows) {
@@ -161,11 +161,11 @@ TEST_F(SlidingGridTest, RowsOfEmptyKeysAreSkippedAndIdenticalArticlesKeepTheirOw
     for (int r : {twin, twin + 1}) {
         w->F1BookART->SetActiveCell(r, 2);
         bool wrong = true;
-        w->PositionRecordset(wrong);
+        w->Grid().PositionRecordset(wrong);
         EXPECT_FALSE(wrong);
-        EXPECT_EQ(w->ListArtArticleRecordset->Bookmark(), w->RowBookmark(r));
+        EXPECT_EQ(w->ListArtArticleRecordset->Bookmark(), w->Grid().RowBookmark(r));
     }
-    EXPECT_NE(w->RowBookmark(twin), w->RowBookmark(twin + 1));
+    EXPECT_NE(w->Grid().RowBookmark(twin), w->Grid().RowBookmark(twin + 1));
 }
 
 TEST_F(SlidingGridTest, PositioningWorksOnBothCursorsAndAMissingArticleIsReported) {
@@ -176,19 +176,19 @@ TEST_F(SlidingGridTest, PositioningWorksOnBothCursorsAndAMissingArticleIsReporte
         SCOPED_TRACE(pattern.toStdString());
         if (!pattern.isEmpty()) {
             ArticleSearchPattern = pattern;
-            w->ApplyFilter();
+            w->Grid().ApplyFilter();
             ASSERT_EQ(w->ListArtArticleRecordset->Type(), db::dbOpenDynaset);
         }
         for (int r : {1, 17, Rows(*w)}) {
             w->F1BookART->SetActiveCell(r, 2);
             bool wrong = true;
-            w->PositionRecordset(wrong);
+            w->Grid().PositionRecordset(wrong);
             EXPECT_FALSE(wrong);
-            EXPECT_EQ(w->ListArtArticleRecordset->Bookmark(), w->RowBookmark(r));
+            EXPECT_EQ(w->ListArtArticleRecordset->Bookmark(), w->Grid().RowBookmark(r));
         }
     }
     // An article deleted by another user: a filtered set finds it no more.
-    const qlonglong rid = RidOf(w->RowBookmark(5));
+    const qlonglong rid = RidOf(w->Grid().RowBookmark(5));
     auto other = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
     other->Execute(QStringLiteral("DELETE FROM Articles WHERE _rid = ?1"), {rid});
     other->Close();
@@ -198,7 +198,7 @@ TEST_F(SlidingGridTest, PositioningWorksOnBothCursorsAndAMissingArticleIsReporte
     EXPECT_EQ(w->ShowTotal[0]->text(), QStringLiteral("ERREUR"));
     TestScript::Answer(ui::vbOK);
     bool wrong = false;
-    w->PositionRecordset(wrong);
+    w->Grid().PositionRecordset(wrong);
     EXPECT_TRUE(wrong);
     EXPECT_EQ(TestScript::MessageTexts(), QStringList(2, QStringLiteral("Erreur de positionnement dans la base !")));
     EXPECT_TRUE(MessageShown(QStringLiteral("Erreur de positionnement dans la base !")));
@@ -213,7 +213,7 @@ TEST_F(SlidingGridTest, PositioningWorksOnBothCursorsAndAMissingArticleIsReporte
     w->F1BookART->SetActiveCell(Rows(*w), 2);
     for (int c = 2; c <= 6; ++c)
         w->F1BookART->Book().SetTextRC(Rows(*w), c, QString());
-    w->PositionRecordset(wrong);
+    w->Grid().PositionRecordset(wrong);
     EXPECT_TRUE(wrong);
     EXPECT_TRUE(NoMessageShown());
 }
@@ -226,7 +226,7 @@ TEST_F(SlidingGridTest, AViewNearTheEndShowsOnlyTheArticlesLeft) {
     db::Recordset& rs = *w->ListArtArticleRecordset;
     rs.MoveLast();
     rs.Move(-29);
-    w->FillFivtyRows();
+    w->Grid().FillFivtyRows();
     EXPECT_EQ(Rows(*w), 30);
     EXPECT_EQ(Shown(*w), order.keys.mid(90));
 }

@@ -18,7 +18,7 @@ protected:
     void Filter(const QString& text) {
         w->Combo1->SetText(text);
         int key = VkReturn;
-        w->Combo1_KeyDown(key, 0);
+        w->Grid().Combo1_KeyDown(key, 0);
     }
     QString HistoryFile() const {
         return fs::ToNative(DatabaseWindowFiles::HistoryFilePath(w->ZeFullBaseName, 3, QStringLiteral(".FLT")));
@@ -84,7 +84,7 @@ TEST_F(SortFilterSearchTest, ChangingTheSortKeyKeepsTheArticleAndDropsTheFilter)
     Filter(QStringLiteral("Article numéro 4*"));
     ASSERT_EQ(w->ThePattern, QStringLiteral("Article numéro 4*"));
     w->F1BookART->SetActiveCell(7, 2);
-    const QString article = w->RowBookmark(7);
+    const QString article = w->Grid().RowBookmark(7);
 
     w->Command2->click();
     EXPECT_EQ(w->ActiveIndexArticles, 1);
@@ -92,7 +92,7 @@ TEST_F(SortFilterSearchTest, ChangingTheSortKeyKeepsTheArticleAndDropsTheFilter)
     EXPECT_EQ(w->ListArtArticleRecordset->Type(), db::dbOpenTable);
     EXPECT_EQ(w->ListArtArticleRecordset->Index(), QStringLiteral("IndexOnReference"));
     EXPECT_EQ(w->Combo1->Text(), kAll);
-    EXPECT_EQ(w->RowBookmark(Row(*w)), article);
+    EXPECT_EQ(w->Grid().RowBookmark(Row(*w)), article);
     EXPECT_EQ(w->Command2->text(), QStringLiteral("Référence"));
     sheet::Workbook& book = w->F1BookART->Book();
     EXPECT_EQ(book.ColHeadingText(2), QStringLiteral("Libellé\n"));
@@ -103,7 +103,7 @@ TEST_F(SortFilterSearchTest, ChangingTheSortKeyKeepsTheArticleAndDropsTheFilter)
     for (int expected : {2, 3, 4, 0}) {
         w->Command2->click();
         EXPECT_EQ(w->ActiveIndexArticles, expected);
-        EXPECT_EQ(w->RowBookmark(Row(*w)), article);
+        EXPECT_EQ(w->Grid().RowBookmark(Row(*w)), article);
     }
     EXPECT_TRUE(NoMessageShown());
 }
@@ -119,7 +119,7 @@ TEST_F(SortFilterSearchTest, AFilterWithoutMatchIsDroppedWithTheTailOfTheSortKey
     for (int key = 0; key < 5; ++key) {
         SCOPED_TRACE(key);
         w->ActiveIndexArticles = key;
-        w->SizeColumns();
+        w->Grid().SizeColumns();
         // An unclosed bracket is no pattern the engine can use: the same message.
         for (const QString& pattern : {QStringLiteral("zz*"), QStringLiteral("[A-C*")}) {
             TestScript::ClearLog();
@@ -156,20 +156,20 @@ TEST_F(SortFilterSearchTest, AFilterKeepsItsMatchesInTheSortOrderAndItsHistory) 
     // The same pattern again, in other letters and blanks: nothing is rebuilt.
     const db::Recordset* filtered = w->ListArtArticleRecordset.get();
     Key(*w, VkReturn);
-    ASSERT_EQ(w->SelectionCount(), 1);
+    ASSERT_EQ(w->Selection().SelectionCount(), 1);
     Filter(QStringLiteral("  ARTICLE NUMÉRO 1#  "));
     EXPECT_EQ(w->ListArtArticleRecordset.get(), filtered);
-    EXPECT_EQ(w->SelectionCount(), 1);
+    EXPECT_EQ(w->Selection().SelectionCount(), 1);
     EXPECT_TRUE(NoMessageShown());
 
     // The history is written from its last pattern back to its first, the new one at the end, and
     // read back without the "all" entry.
-    w->DeselectAllBmks();
+    w->Selection().DeselectAllBmks();
     Filter(QStringLiteral("*9"));
     Filter(QStringLiteral("*8"));
     EXPECT_EQ(HistoryLines(), QStringList({"*9", "Article numéro 1#", "*8"}));
     EXPECT_EQ(ComboItems(), QStringList({kAll, "*9", "Article numéro 1#", "*8"}));
-    EXPECT_EQ(w->FilterHistory(), QStringList({"*9", "Article numéro 1#", "*8"}));
+    EXPECT_EQ(w->Grid().FilterHistory(), QStringList({"*9", "Article numéro 1#", "*8"}));
 
     // "Tous les articles" in any case and with blanks removes the filter; an empty text leaves it.
     Filter(QString());
@@ -183,7 +183,7 @@ TEST_F(SortFilterSearchTest, AFilterKeepsItsMatchesInTheSortOrderAndItsHistory) 
     // Escape in the combo puts the filter in force back.
     w->Combo1->SetText(QStringLiteral("abc"));
     int escape = VkEscape;
-    w->Combo1_KeyDown(escape, 0);
+    w->Grid().Combo1_KeyDown(escape, 0);
     EXPECT_EQ(w->Combo1->Text(), kAll);
     EXPECT_TRUE(NoMessageShown());
 }
@@ -191,7 +191,7 @@ TEST_F(SortFilterSearchTest, AFilterKeepsItsMatchesInTheSortOrderAndItsHistory) 
 TEST_F(SortFilterSearchTest, TheSelectionIsLostOnlyWhenTheUserAgrees) {
     OpenThousand();
     Key(*w, VkReturn);
-    ASSERT_EQ(w->SelectionCount(), 1);
+    ASSERT_EQ(w->Selection().SelectionCount(), 1);
     const QString question =
         QStringLiteral("La sélection effectuée préalablement à la mise en oeuvre du filtre va être perdue.\r\r"
                        "Souhaitez vous néanmoins continuer ?");
@@ -204,14 +204,14 @@ TEST_F(SortFilterSearchTest, TheSelectionIsLostOnlyWhenTheUserAgrees) {
     EXPECT_EQ(m->icon, ui::vbQuestion);
     EXPECT_EQ(m->buttons, ui::vbYesNo);
     EXPECT_EQ(w->ThePattern, QString());
-    EXPECT_EQ(w->SelectionCount(), 1);
+    EXPECT_EQ(w->Selection().SelectionCount(), 1);
     EXPECT_EQ(Shown(*w), before);
     EXPECT_EQ(Cell(*w, 1, 1), QStringLiteral("1"));
 
     TestScript::Answer(ui::vbYes);
     Filter(QStringLiteral("*7"));
     EXPECT_EQ(w->ThePattern, QStringLiteral("*7"));
-    EXPECT_EQ(w->SelectionCount(), 0);
+    EXPECT_EQ(w->Selection().SelectionCount(), 0);
     EXPECT_EQ(Cell(*w, 1, 1), QString());
 }
 
@@ -262,7 +262,7 @@ TEST_F(SortFilterSearchTest, TheTypedSearchFindsPrefixesAndGoesToTheEndsOutsideT
         if (c.firstPlace >= 0) {
             EXPECT_EQ(PlaceOf(order, *w, 1), c.firstPlace);
         }
-        EXPECT_EQ(w->ListArtArticleRecordset->Bookmark(), w->RowBookmark(Row(*w)));
+        EXPECT_EQ(w->ListArtArticleRecordset->Bookmark(), w->Grid().RowBookmark(Row(*w)));
         EXPECT_EQ(w->Text1->Text(), c.typed) << "the box keeps what the user typed";
     }
     EXPECT_EQ(Rows(*w), 50);

@@ -101,7 +101,7 @@ protected:
     static void Choose(ListArtMatrix& w, const QString& description, const QString& quantity = QStringLiteral("1")) {
         GoTo(w, description);
         bool added = false;
-        w.AddToSelection(added, w.RowBookmark(w.F1BookART->Row()), quantity);
+        w.Selection().AddToSelection(added, w.Grid().RowBookmark(w.F1BookART->Row()), quantity);
         ASSERT_TRUE(added) << description.toStdString();
     }
     static ui::Tool& Undo(MDIZX* main) { return main->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Annuler")); }
@@ -131,7 +131,7 @@ TEST_F(TransferTest, TheChosenArticlesGoIntoTheOpenBuildUpSheetInsideTheirUndoPo
     // The sheet was recalculated: the line's total follows its quantity and net price.
     EXPECT_DOUBLE_EQ(LineField(q, QStringLiteral("Ciment"), QStringLiteral("TotalSupply")).toDouble(), 240.0);
     EXPECT_EQ(Undo(main_).Name(), QStringLiteral("&Annuler Importer article(s)"));
-    EXPECT_EQ(w->SelectionCount(), 0);
+    EXPECT_EQ(w->Selection().SelectionCount(), 0);
     // The file stays, written by the one codec.
     const QStringList file = FileLines();
     EXPECT_EQ(file.value(0), TransferFile::kHeader);
@@ -182,7 +182,7 @@ TEST_F(TransferTest, AnEmptyBaseAndAVanishedArticleAreToldAndAFailedSheetInserts
     ListArtMatrix* empty = Open(3, QStringLiteral("Vide.zxb"));
     ASSERT_NE(empty, nullptr);
     TestScript::Answer(ui::vbOK);
-    empty->InsertFromMinute();
+    empty->Transfer().InsertFromMinute();
     EXPECT_EQ(TestScript::MessageTexts(), QStringList{QStringLiteral("Aucun article dans la base !")});
     empty->close();
     Settle();
@@ -197,7 +197,7 @@ TEST_F(TransferTest, AnEmptyBaseAndAVanishedArticleAreToldAndAFailedSheetInserts
     d->Execute(QStringLiteral("DELETE FROM Articles WHERE Description IN ('Ciment', 'Sable')"));
     d->Close();
     TestScript::Answer(ui::vbOK);
-    w->InsertFromMinute();
+    w->Transfer().InsertFromMinute();
     EXPECT_EQ(TestScript::MessageTexts(),
               QStringList{QStringLiteral("Certains articles sélectionnés ont été\rdétruits par un autre utilisateur.\r"
                                          "Ils seront représentés par des lignes\rblanches.")});
@@ -207,12 +207,12 @@ TEST_F(TransferTest, AnEmptyBaseAndAVanishedArticleAreToldAndAFailedSheetInserts
     TestScript::ClearLog();
     Choose(*w, QStringLiteral("Faux calcul"));
     TestScript::Answer(ui::vbOK);
-    w->InsertFromMinute();
+    w->Transfer().InsertFromMinute();
     EXPECT_EQ(TestScript::MessageTexts(),
               QStringList{QStringLiteral("L'article (Faux calcul) comporte un calcul étendu qui ne peut être évalué "
                                          "correctement. Editez le calcul pour corriger")});
     EXPECT_EQ(LinesOf(q).size(), 5);
-    EXPECT_EQ(w->SelectionCount(), 1);
+    EXPECT_EQ(w->Selection().SelectionCount(), 1);
     EXPECT_TRUE(w->F1BookART->isEnabled());
     EXPECT_FALSE(w->Busy);
 }
@@ -238,7 +238,7 @@ TEST_F(TransferTest, ADiscountCodedBaseWritesTheFamilyDiscountAndASheetItsOwnFig
     Choose(*w, QStringLiteral("A remise"));
     Choose(*w, QStringLiteral("B trop"));
     Choose(*w, QStringLiteral("C calcul"));
-    w->InsertFromMinute();
+    w->Transfer().InsertFromMinute();
     EXPECT_TRUE(NoMessageShown());
     const QStringList lines = FileLines();
     EXPECT_EQ(lines.value(2 + 11), QStringLiteral("15"));
@@ -258,9 +258,9 @@ TEST_F(TransferTest, WithoutAnOpenBuildUpSheetNothingIsInsertedAndTheSelectionSt
     ASSERT_NE(w, nullptr);
     Choose(*w, QStringLiteral("Gravier"));
     TestScript::ClearLog();
-    w->InsertFromMinute();
+    w->Transfer().InsertFromMinute();
     EXPECT_TRUE(NoMessageShown());
-    EXPECT_EQ(w->SelectionCount(), 1);
+    EXPECT_EQ(w->Selection().SelectionCount(), 1);
     EXPECT_TRUE(w->F1BookART->isEnabled());
     // The file was written all the same.
     EXPECT_EQ(FileLines().value(2), QStringLiteral("Gravier"));
@@ -281,26 +281,26 @@ TEST_F(TransferTest, RowsDraggedOverAnotherWindowShowTheDropLineOnlyOverAVirtual
     drag.myId = source->MyID;
     drag.control = source->F1BookART;
     const QRect row1 = virt->F1BookART->CellRectangle(1, 2);
-    virt->F1BookART_DragOver(drag, row1.center().x(), row1.center().y(), ui::DropOver);
+    virt->Transfer().F1BookART_DragOver(drag, row1.center().x(), row1.center().y(), ui::DropOver);
     EXPECT_TRUE(virt->Frame2->isVisibleTo(virt));
-    EXPECT_EQ(virt->DropRow(), 1);
-    EXPECT_EQ(virt->DragSourceSlot(), source->MyID);
+    EXPECT_EQ(virt->Transfer().DropRow(), 1);
+    EXPECT_EQ(virt->Transfer().DragSourceSlot(), source->MyID);
     EXPECT_EQ(source->DragIcon.cacheKey(), source->Cursors[4].cacheKey());
-    virt->F1BookART_DragDrop(drag, row1.center().x(), row1.center().y());
+    virt->Transfer().F1BookART_DragDrop(drag, row1.center().x(), row1.center().y());
     EXPECT_FALSE(virt->Frame2->isVisibleTo(virt));
-    EXPECT_EQ(virt->DropRow(), -1);
+    EXPECT_EQ(virt->Transfer().DropRow(), -1);
     EXPECT_TRUE(virt->F1BookART->isEnabled());
 
     const QRect p1 = plain->F1BookART->CellRectangle(1, 2);
-    plain->F1BookART_DragOver(drag, p1.center().x(), p1.center().y(), ui::DropOver);
+    plain->Transfer().F1BookART_DragOver(drag, p1.center().x(), p1.center().y(), ui::DropOver);
     EXPECT_FALSE(plain->Frame2->isVisibleTo(plain));
-    EXPECT_EQ(plain->DropRow(), -1);
+    EXPECT_EQ(plain->Transfer().DropRow(), -1);
     EXPECT_EQ(source->DragIcon.cacheKey(), source->Cursors[5].cacheKey());
     // Over its own grid nothing happens.
-    source->F1BookART_DragOver(drag, p1.center().x(), p1.center().y(), ui::DropOver);
+    source->Transfer().F1BookART_DragOver(drag, p1.center().x(), p1.center().y(), ui::DropOver);
     EXPECT_FALSE(source->Frame2->isVisibleTo(source));
-    source->F1BookART_DragDrop(drag, p1.center().x(), p1.center().y());
-    EXPECT_EQ(source->SelectionCount(), 0);
+    source->Transfer().F1BookART_DragDrop(drag, p1.center().x(), p1.center().y());
+    EXPECT_EQ(source->Selection().SelectionCount(), 0);
     EXPECT_TRUE(NoMessageShown());
 }
 

@@ -1,7 +1,13 @@
 // Sort keys, the filter and the typed search: all three rebuild or move the window's recordset and
 // refill the 50 rows. SizeColumns is the one rebuild, and everything here ends in it.
+#include "bases/articles/ListArtMatrixGrid.h"
+
 #include "bases/Log.h"
 #include "bases/articles/ListArtMatrix.h"
+#include "bases/articles/ListArtMatrixEditing.h"
+#include "bases/articles/ListArtMatrixPanel.h"
+#include "bases/articles/ListArtMatrixSelection.h"
+#include "bases/articles/ListArtMatrixTransfer.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/DatabaseWindowFiles.h"
 #include "core/Globals.h"
@@ -44,118 +50,123 @@ bool StartsWith(const QString& key, const QString& prefix) {
 
 // --- the rebuild ---
 
-void ListArtMatrix::OpenTableRecordset() {
-    if (!ListArtArticleRecordset || ListArtArticleRecordset->Type() != db::dbOpenTable) {
-        if (ListArtArticleRecordset) {
+void ListArtMatrixGrid::OpenTableRecordset() {
+    if (!w_.ListArtArticleRecordset || w_.ListArtArticleRecordset->Type() != db::dbOpenTable) {
+        if (w_.ListArtArticleRecordset) {
             try {
-                ListArtArticleRecordset->Close();
+                w_.ListArtArticleRecordset->Close();
             } catch (const basic::Error&) {
             }
-            ListArtArticleRecordset.reset();
+            w_.ListArtArticleRecordset.reset();
         }
-        ListArtArticleRecordset = ListArtArticleObject->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
+        w_.ListArtArticleRecordset =
+            w_.ListArtArticleObject->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
     }
     // A seek lands on the first article of a page: the whole page comes with it.
-    ListArtArticleRecordset->SetReadAhead(kRows);
-    const QString index = QString::fromLatin1(kSortIndexes[size_t(ActiveIndexArticles)]);
-    if (ListArtArticleRecordset->Index().compare(index, Qt::CaseInsensitive) != 0)
-        ListArtArticleRecordset->SetIndex(index);
+    w_.ListArtArticleRecordset->SetReadAhead(ListArtMatrix::kRows);
+    const QString index = QString::fromLatin1(kSortIndexes[size_t(w_.ActiveIndexArticles)]);
+    if (w_.ListArtArticleRecordset->Index().compare(index, Qt::CaseInsensitive) != 0)
+        w_.ListArtArticleRecordset->SetIndex(index);
 }
 
-bool ListArtMatrix::OpenFilteredRecordset(const QString& pattern) {
+bool ListArtMatrixGrid::OpenFilteredRecordset(const QString& pattern) {
     // A "[" that nothing closes is refused as the engine refused it, not read as a letter.
     if (!db::JetLikePatternValid(pattern))
         return false;
     db::RecordsetPtr filtered;
     try {
-        const QString field = QLatin1Char('"') + QString::fromLatin1(kKeyFields[size_t(FilterField_)]) + QLatin1Char('"');
-        filtered = ListArtArticleObject->OpenDynaset(QStringLiteral("Articles"),
-                                                     QStringLiteral("jetlike(?1, %1)").arg(field), {pattern},
-                                                     IndexOrder(ActiveIndexArticles));
+        const QString field =
+            QLatin1Char('"') + QString::fromLatin1(kKeyFields[size_t(s_.FilterField_)]) + QLatin1Char('"');
+        filtered = w_.ListArtArticleObject->OpenDynaset(QStringLiteral("Articles"),
+                                                        QStringLiteral("jetlike(?1, %1)").arg(field),
+                                                        {pattern}, IndexOrder(w_.ActiveIndexArticles));
         if (filtered->RecordCount() <= 0) {
             filtered->Close();
             return false;
         }
     } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "the filter" << pattern << "on" << ZeFullBaseName << "failed:" << e.Description();
+        qCWarning(lcBases) << "the filter" << pattern << "on" << w_.ZeFullBaseName
+                           << "failed:" << e.Description();
         return false;
     }
-    if (ListArtArticleRecordset) {
+    if (w_.ListArtArticleRecordset) {
         try {
-            ListArtArticleRecordset->Close();
+            w_.ListArtArticleRecordset->Close();
         } catch (const basic::Error&) {
         }
     }
-    ListArtArticleRecordset = filtered;
-    ListArtArticleRecordset->SetReadAhead(kRows);
+    w_.ListArtArticleRecordset = filtered;
+    w_.ListArtArticleRecordset->SetReadAhead(ListArtMatrix::kRows);
     return true;
 }
 
-void ListArtMatrix::SizeColumns() {
-    ReinitTimer10();
-    if (!ListArtArticleObject)
+void ListArtMatrixGrid::SizeColumns() {
+    w_.ReinitTimer10();
+    if (!w_.ListArtArticleObject)
         return;
-    WorkGuard guard(*this, true);
-    F1BookART->SuspendSelChange();
+    ListArtMatrix::WorkGuard guard(w_, true);
+    w_.F1BookART->SuspendSelChange();
     struct Resume {
         ui::SheetControl* grid;
         ~Resume() { grid->ResumeSelChange(); }
-    } resume{F1BookART};
+    } resume{w_.F1BookART};
 
     // The article to show afterwards: the one asked for by the opener, else the current row's.
     QStringList target;
     QString targetBookmark;
     bool toTarget = true;
-    if (SizeColumnsCalls_ == 0) {
+    if (s_.SizeColumnsCalls_ == 0) {
         target = {DialogText4, DialogText5, DialogText6, DialogText7, DialogText8};
         for (int k = 0; k < 5; ++k)
             if (!target[k].isEmpty()) {
-                ActiveIndexArticles = k;
+                w_.ActiveIndexArticles = k;
                 break;
             }
-        if (ItsAWebDatabase && !target[1].isEmpty())
-            ActiveIndexArticles = 1;
+        if (w_.ItsAWebDatabase && !target[1].isEmpty())
+            w_.ActiveIndexArticles = 1;
         toTarget = DialogText10 == QLatin1String("FORRETRIEVING");
     } else {
-        const int row = F1BookART->Row();
+        const int row = w_.F1BookART->Row();
         target = RowKeys(row);
         targetBookmark = RowBookmark(row);
     }
     // No keys at all: the first article, which needs no search.
-    if (targetBookmark.isEmpty() && std::all_of(target.cbegin(), target.cend(), [](const QString& k) { return k.isEmpty(); }))
+    if (targetBookmark.isEmpty() &&
+        std::all_of(target.cbegin(), target.cend(), [](const QString& k) { return k.isEmpty(); }))
         toTarget = false;
     DialogText10.clear();
-    SizeColumnsCalls_ = std::min(5, SizeColumnsCalls_ + 1);
-    ActiveIndexArticles = std::clamp(ActiveIndexArticles, 0, 4);
+    s_.SizeColumnsCalls_ = std::min(5, s_.SizeColumnsCalls_ + 1);
+    w_.ActiveIndexArticles = std::clamp(w_.ActiveIndexArticles, 0, 4);
 
     bool failed = false;
     try {
-        if (!ThePattern.trimmed().isEmpty()) {
-            if (OpenFilteredRecordset(ThePattern)) {
+        if (!w_.ThePattern.trimmed().isEmpty()) {
+            if (OpenFilteredRecordset(w_.ThePattern)) {
                 if (toTarget && !PlaceOnArticle(targetBookmark, target))
                     failed = true;
             } else {
-                ui::MsgBox(T("Aucun article ne répond à la requète : ") + ThePattern +
-                               T(kNoMatchTails[size_t(ActiveIndexArticles)]),
+                ui::MsgBox(T("Aucun article ne répond à la requète : ") + w_.ThePattern +
+                               T(kNoMatchTails[size_t(w_.ActiveIndexArticles)]),
                            ui::vbExclamation, T("Pas d'article"));
-                ThePattern.clear();
+                w_.ThePattern.clear();
             }
         }
-        if (ThePattern.trimmed().isEmpty()) {
-            ThePattern.clear();
+        if (w_.ThePattern.trimmed().isEmpty()) {
+            w_.ThePattern.clear();
             OpenTableRecordset();
             if (toTarget && !PlaceOnArticle(targetBookmark, target))
                 SeekKeys(target, QStringLiteral(">="));
         }
     } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "the list of" << ZeFullBaseName << "was rebuilt with an error:" << e.Description();
+        qCWarning(lcBases) << "the list of" << w_.ZeFullBaseName
+                           << "was rebuilt with an error:" << e.Description();
         failed = true;
     }
-    if (!ListArtArticleRecordset)
+    if (!w_.ListArtArticleRecordset)
         return;
 
     try {
-        db::Recordset& rs = *ListArtArticleRecordset;
+        db::Recordset& rs = *w_.ListArtArticleRecordset;
         // A seek that found nothing in an empty table leaves it neither before nor after a record.
         if (!(rs.BOF() && rs.EOF_()) && rs.RecordCount() > 0) {
             bool current = !rs.NoMatch() && !rs.EOF_() && !rs.BOF();
@@ -169,69 +180,69 @@ void ListArtMatrix::SizeColumns() {
             if (!current || failed || !toTarget)
                 rs.MoveFirst();
         }
-        FormatGrid(ActiveIndexArticles);
+        FormatGrid(w_.ActiveIndexArticles);
         WriteHeadings();
         ShowPatternInCombo();
-        sheet::Workbook& book = F1BookART->Book();
-        const int sortColumn = ActiveIndexArticles + 2;
-        if (SharedModeEdit == 2) {
+        sheet::Workbook& book = w_.F1BookART->Book();
+        const int sortColumn = w_.ActiveIndexArticles + 2;
+        if (w_.SharedModeEdit == 2) {
             book.SetColHidden(1, 6, true);
             book.SetHeadingSizes(255, 500);
-            const QRect w = WindowTwips();
-            SetWindowTwips(w.left(), w.top(), book.ColWidthTwips(sortColumn) + 535, w.height());
+            const QRect w = w_.WindowTwips();
+            w_.SetWindowTwips(w.left(), w.top(), book.ColWidthTwips(sortColumn) + 535, w.height());
             book.SetColHidden(sortColumn, sortColumn, false);
         }
         const int found = toTarget ? FindRow(targetBookmark, target) : 0;
         SetCurrentRow(found > 0 ? found : 1);
-        F1BookART->ShowActiveCell();
-        F1BookART->ResumeSelChange();
-        F1BookART_SelChange();
-        F1BookART->SuspendSelChange();
-        Command2->setText(T(kKeyButtonCaptions[size_t(ActiveIndexArticles)]));
-        LayoutWindow();
+        w_.F1BookART->ShowActiveCell();
+        w_.F1BookART->ResumeSelChange();
+        w_.Panel().F1BookART_SelChange();
+        w_.F1BookART->SuspendSelChange();
+        w_.Command2->setText(T(kKeyButtonCaptions[size_t(w_.ActiveIndexArticles)]));
+        w_.LayoutWindow();
     } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "the grid of" << ZeFullBaseName << "was not filled:" << e.Description();
+        qCWarning(lcBases) << "the grid of" << w_.ZeFullBaseName << "was not filled:" << e.Description();
         DamagedBase();
         return;
     }
-    EnableDisable(true, false);
-    F1BookART->setFocus();
+    w_.EnableDisable(true, false);
+    w_.F1BookART->setFocus();
 }
 
-void ListArtMatrix::ShowPatternInCombo() {
-    IgnoreComboEvents_ = true;
-    Combo1->SetText(ThePattern.trimmed().isEmpty() ? AllArticles() : ThePattern);
-    IgnoreComboEvents_ = false;
+void ListArtMatrixGrid::ShowPatternInCombo() {
+    s_.IgnoreComboEvents_ = true;
+    w_.Combo1->SetText(w_.ThePattern.trimmed().isEmpty() ? AllArticles() : w_.ThePattern);
+    s_.IgnoreComboEvents_ = false;
 }
 
-void ListArtMatrix::ChangeSortKey(int key) {
-    ActiveIndexArticles = key;
-    ThePattern.clear();
+void ListArtMatrixGrid::ChangeSortKey(int key) {
+    w_.ActiveIndexArticles = key;
+    w_.ThePattern.clear();
     SizeColumns();
 }
 
-void ListArtMatrix::Command2_Click() {
-    StopIdleTimer();
-    Command2->setEnabled(false);
-    ChangeSortKey((ActiveIndexArticles + 1) % 5);
-    Command2->setEnabled(true);
-    ReinitTimer10();
+void ListArtMatrixGrid::Command2_Click() {
+    w_.StopIdleTimer();
+    w_.Command2->setEnabled(false);
+    ChangeSortKey((w_.ActiveIndexArticles + 1) % 5);
+    w_.Command2->setEnabled(true);
+    w_.ReinitTimer10();
 }
 
 // --- the filter ---
 
-void ListArtMatrix::Combo1_Click() {
-    if (IgnoreComboEvents_)
+void ListArtMatrixGrid::Combo1_Click() {
+    if (s_.IgnoreComboEvents_)
         return;
-    ArticleSearchPattern = Combo1->Text();
+    ArticleSearchPattern = w_.Combo1->Text();
     ApplyFilter();
-    if (!ThePattern.trimmed().isEmpty())
+    if (!w_.ThePattern.trimmed().isEmpty())
         SaveFilterHistory();
     ShowPatternInCombo();
 }
 
-void ListArtMatrix::Combo1_KeyDown(int& KeyCode, int) {
-    if (IgnoreComboEvents_)
+void ListArtMatrixGrid::Combo1_KeyDown(int& KeyCode, int) {
+    if (s_.IgnoreComboEvents_)
         return;
     if (KeyCode == kVkReturn) {
         KeyCode = 0;
@@ -242,7 +253,7 @@ void ListArtMatrix::Combo1_KeyDown(int& KeyCode, int) {
     }
 }
 
-void ListArtMatrix::ApplyFilter() {
+void ListArtMatrixGrid::ApplyFilter() {
     ui::SetBusyCursor(true);
     struct Done {
         ListArtMatrix& w;
@@ -250,103 +261,105 @@ void ListArtMatrix::ApplyFilter() {
             ui::SetBusyCursor(false);
             w.F1BookART->setFocus();
         }
-    } done{*this};
+    } done{w_};
     // The events let through below must not start a timer's work in the middle.
-    WorkGuard guard(*this, false);
-    Combo1->setEnabled(true);
-    FilterField_ = ActiveIndexArticles;
+    ListArtMatrix::WorkGuard guard(w_, false);
+    w_.Combo1->setEnabled(true);
+    s_.FilterField_ = w_.ActiveIndexArticles;
     QString pattern = ArticleSearchPattern;
     if (pattern.isEmpty())
         return;
     if (pattern.trimmed().toUpper() == T("TOUS LES ARTICLES"))
         pattern.clear();
-    if (pattern.trimmed().toUpper() == ThePattern.trimmed().toUpper())
+    if (pattern.trimmed().toUpper() == w_.ThePattern.trimmed().toUpper())
         return;
-    if (SelectionCount() > 0 &&
+    if (w_.Selection().SelectionCount() > 0 &&
         ui::MsgBox(T("La sélection effectuée préalablement à la mise en oeuvre du filtre va être perdue.") +
                        QStringLiteral("\r\r") + T("Souhaitez vous néanmoins continuer ?"),
                    ui::vbQuestion | ui::vbYesNo, T("Ignorer la sélection antérieure ?")) != ui::vbYes)
         return;
-    DeselectAllBmks();
-    ThePattern = pattern;
+    w_.Selection().DeselectAllBmks();
+    w_.ThePattern = pattern;
     // The grid is cut back to the first row of the view: that article is the one shown again.
-    sheet::Workbook& book = F1BookART->Book();
+    sheet::Workbook& book = w_.F1BookART->Book();
     book.SetMaxRow(1);
-    F1BookART->SetTopRow(1);
+    w_.F1BookART->SetTopRow(1);
     SetCurrentRow(1);
-    F1BookART->SetSelectionDisplay(0);
-    F1BookART->update();
+    w_.F1BookART->SetSelectionDisplay(0);
+    w_.F1BookART->update();
     ui::DoEvents();
     SizeColumns();
-    F1BookART->SetSelectionDisplay(1);
+    w_.F1BookART->SetSelectionDisplay(1);
 }
 
-void ListArtMatrix::SaveFilterHistory() {
-    DatabaseWindowFiles::SaveHistory(DatabaseWindowFiles::HistoryFilePath(ZeFullBaseName, MyPathNum, QStringLiteral(".FLT")),
-                                     FilterHistory_, ThePattern);
+void ListArtMatrixGrid::SaveFilterHistory() {
+    DatabaseWindowFiles::SaveHistory(
+        DatabaseWindowFiles::HistoryFilePath(w_.ZeFullBaseName, w_.MyPathNum, QStringLiteral(".FLT")),
+        s_.FilterHistory_, w_.ThePattern);
     LoadFilterHistory();
 }
 
-void ListArtMatrix::LoadFilterHistory() {
-    FilterHistory_ = DatabaseWindowFiles::LoadHistory(
-        DatabaseWindowFiles::HistoryFilePath(ZeFullBaseName, MyPathNum, QStringLiteral(".FLT")), AllArticles());
-    IgnoreComboEvents_ = true;
-    Combo1->Clear();
-    Combo1->AddItem(AllArticles());
-    for (int i = 0; i < std::min<int>(25, int(FilterHistory_.size())); ++i)
-        Combo1->AddItem(FilterHistory_[i]);
-    Combo1->SetText(ThePattern.trimmed().isEmpty() ? AllArticles() : ThePattern);
-    IgnoreComboEvents_ = false;
+void ListArtMatrixGrid::LoadFilterHistory() {
+    s_.FilterHistory_ = DatabaseWindowFiles::LoadHistory(
+        DatabaseWindowFiles::HistoryFilePath(w_.ZeFullBaseName, w_.MyPathNum, QStringLiteral(".FLT")),
+        AllArticles());
+    s_.IgnoreComboEvents_ = true;
+    w_.Combo1->Clear();
+    w_.Combo1->AddItem(AllArticles());
+    for (int i = 0; i < std::min<int>(25, int(s_.FilterHistory_.size())); ++i)
+        w_.Combo1->AddItem(s_.FilterHistory_[i]);
+    w_.Combo1->SetText(w_.ThePattern.trimmed().isEmpty() ? AllArticles() : w_.ThePattern);
+    s_.IgnoreComboEvents_ = false;
 }
 
 // --- the search box ---
 
-void ListArtMatrix::ShowKeyInSearchBox() {
-    if (SearchInProgress_ || !ListArtArticleRecordset)
+void ListArtMatrixGrid::ShowKeyInSearchBox() {
+    if (s_.SearchInProgress_ || !w_.ListArtArticleRecordset)
         return;
-    IgnoreSearchChange_ = true;
+    s_.IgnoreSearchChange_ = true;
     QString key;
     try {
-        const int row = F1BookART->Row();
+        const int row = w_.F1BookART->Row();
         // After a move the record is the row's already, just read again: no second search.
         const QString bookmark = RowBookmark(row);
         bool placed = false;
         try {
-            placed = !bookmark.isEmpty() && ListArtArticleRecordset->Bookmark() == bookmark;
+            placed = !bookmark.isEmpty() && w_.ListArtArticleRecordset->Bookmark() == bookmark;
         } catch (const basic::Error&) {
         }
         if (placed || PlaceOnArticle(bookmark, RowKeys(row)))
-            key = TextOf(ListArtArticleRecordset->Fields(ActiveIndexArticles).Value());
+            key = TextOf(w_.ListArtArticleRecordset->Fields(w_.ActiveIndexArticles).Value());
     } catch (const basic::Error&) {
     }
-    Text1->SetText(key);
-    Text1->SetSelStart(0);
-    Text1->SetSelLength(int(key.size()));
-    Text1->update();
+    w_.Text1->SetText(key);
+    w_.Text1->SetSelStart(0);
+    w_.Text1->SetSelLength(int(key.size()));
+    w_.Text1->update();
     // The box may have kept its text, and then raised no change to clear the flag.
-    IgnoreSearchChange_ = false;
+    s_.IgnoreSearchChange_ = false;
 }
 
-void ListArtMatrix::Text1_Change() {
-    if (IgnoreSearchChange_) {
-        IgnoreSearchChange_ = false;
+void ListArtMatrixGrid::Text1_Change() {
+    if (s_.IgnoreSearchChange_) {
+        s_.IgnoreSearchChange_ = false;
         return;
     }
-    if (!ListArtArticleRecordset || Working())
+    if (!w_.ListArtArticleRecordset || w_.Working())
         return;
-    SearchInProgress_ = true;
-    WorkGuard guard(*this, false);
+    s_.SearchInProgress_ = true;
+    ListArtMatrix::WorkGuard guard(w_, false);
     struct Done {
         ListArtMatrix& w;
         ~Done() {
             w.F1BookART->ShowActiveCell();
             w.Text1->setFocus();
-            w.SearchInProgress_ = false;
+            w.State().SearchInProgress_ = false;
         }
-    } done{*this};
-    const QString s = Text1->Text().trimmed();
-    db::Recordset& rs = *ListArtArticleRecordset;
-    const int key = ActiveIndexArticles;
+    } done{w_};
+    const QString s = w_.Text1->Text().trimmed();
+    db::Recordset& rs = *w_.ListArtArticleRecordset;
+    const int key = w_.ActiveIndexArticles;
     auto fillFrom = [&](int row) {
         FillFivtyRows();
         SetCurrentRow(row < 0 ? std::max(1, LastFilledRow()) : row);
@@ -369,7 +382,7 @@ void ListArtMatrix::Text1_Change() {
         } catch (const basic::Error&) {
             noted = true;
         }
-        rs.SetReadAhead(kRows);
+        rs.SetReadAhead(ListArtMatrix::kRows);
         if (s.isEmpty() || (!noted && db::compareText(s, first.left(s.size())) < 0)) {
             rs.MoveFirst();
             fillFrom(1);
@@ -383,9 +396,9 @@ void ListArtMatrix::Text1_Change() {
                 rs.MovePrevious();
             if (rs.BOF())
                 rs.MoveFirst();
-            rs.SetReadAhead(kRows);
+            rs.SetReadAhead(ListArtMatrix::kRows);
             fillFrom(-1);
-            PlaceOnArticle(RowBookmark(F1BookART->Row()), RowKeys(F1BookART->Row()));
+            PlaceOnArticle(RowBookmark(w_.F1BookART->Row()), RowKeys(w_.F1BookART->Row()));
             return;
         }
 
@@ -439,19 +452,20 @@ void ListArtMatrix::Text1_Change() {
             FillFivtyRows();
         }
         const int last_ = LastFilledRow();
-        int row = F1BookART->Row();
+        int row = w_.F1BookART->Row();
         for (int r = 1; r <= last_; ++r)
-            if (StartsWith(F1BookART->Book().TextRC(r, key + 2).trimmed(), s)) {
+            if (StartsWith(w_.F1BookART->Book().TextRC(r, key + 2).trimmed(), s)) {
                 row = r;
                 break;
             }
         SetCurrentRow(std::clamp(row, 1, std::max(1, last_)));
-        PlaceOnArticle(RowBookmark(F1BookART->Row()), RowKeys(F1BookART->Row()));
+        PlaceOnArticle(RowBookmark(w_.F1BookART->Row()), RowKeys(w_.F1BookART->Row()));
     } catch (const basic::Error& e) {
         // Every fault of the search sends it to the first article.
-        qCWarning(lcBases) << "the search of" << s << "in" << ZeFullBaseName << "failed:" << e.Description();
+        qCWarning(lcBases) << "the search of" << s << "in" << w_.ZeFullBaseName
+                           << "failed:" << e.Description();
         try {
-            rs.SetReadAhead(kRows);
+            rs.SetReadAhead(ListArtMatrix::kRows);
             rs.MoveFirst();
             fillFrom(1);
         } catch (const basic::Error&) {
@@ -459,23 +473,23 @@ void ListArtMatrix::Text1_Change() {
     }
 }
 
-void ListArtMatrix::Text1_KeyDown(int& KeyCode, int Shift) {
-    ReinitTimer10();
-    F1BookART->SuspendSelChange();
+void ListArtMatrixGrid::Text1_KeyDown(int& KeyCode, int Shift) {
+    w_.ReinitTimer10();
+    w_.F1BookART->SuspendSelChange();
     struct Resume {
         ui::SheetControl* grid;
         ~Resume() { grid->ResumeSelChange(); }
-    } resume{F1BookART};
+    } resume{w_.F1BookART};
     const bool separatorKey = KeyCode == kVkDecimal || KeyCode == kVkComma || KeyCode == kVkPeriod;
     int mapped = KeyCode;
     Wendrix::MapNumPadKey(mapped);
-    const int row = F1BookART->Row();
-    if (Shift == 2 && SharedModeEdit != 1 && row >= 1 && row <= LastFilledRow() &&
+    const int row = w_.F1BookART->Row();
+    if (Shift == 2 && w_.SharedModeEdit != 1 && row >= 1 && row <= LastFilledRow() &&
         (separatorKey || (mapped >= '0' && mapped <= '9'))) {
-        TypeQuantity(mapped, separatorKey);
-        ShowCellTip();
+        w_.Selection().TypeQuantity(mapped, separatorKey);
+        w_.ShowCellTip();
         KeyCode = 0;
-        F1BookART->setFocus();
+        w_.F1BookART->setFocus();
         return;
     }
     int sent = 0;
@@ -488,9 +502,9 @@ void ListArtMatrix::Text1_KeyDown(int& KeyCode, int Shift) {
     if (sent == 0)
         return;
     KeyCode = 0;
-    F1BookART->setFocus();
+    w_.F1BookART->setFocus();
     int shift = 0;
-    F1BookART->ResumeSelChange();
-    F1BookART_KeyDown(sent, shift);
-    F1BookART->SuspendSelChange();
+    w_.F1BookART->ResumeSelChange();
+    w_.F1BookART_KeyDown(sent, shift);
+    w_.F1BookART->SuspendSelChange();
 }

@@ -2,9 +2,15 @@
 // one) into the transfer file and from there into the open build-up sheet of the current
 // quotation, by the insert tools, their keys or a drop on the build-up sheet; the drag of rows
 // over another article window's grid; and the field-use button of a virtual base.
+#include "bases/articles/ListArtMatrixTransfer.h"
+
 #include "bases/Log.h"
 #include "bases/articles/DiscountRule.h"
 #include "bases/articles/ListArtMatrix.h"
+#include "bases/articles/ListArtMatrixEditing.h"
+#include "bases/articles/ListArtMatrixGrid.h"
+#include "bases/articles/ListArtMatrixPanel.h"
+#include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/articles/TransferFile.h"
 #include "core/Globals.h"
@@ -35,8 +41,8 @@ ListArtMatrix* WindowOf(const ui::DragSource& source) {
 
 } // namespace
 
-void ListArtMatrix::TransferArticles(int Mode, bool FileOnly, bool ToBuildUp) {
-    db::Recordset& rs = *ListArtArticleRecordset;
+void ListArtMatrixTransfer::TransferArticles(int Mode, bool FileOnly, bool ToBuildUp) {
+    db::Recordset& rs = *w_.ListArtArticleRecordset;
     bool empty = true;
     try {
         empty = rs.RecordCount() == 0;
@@ -44,30 +50,31 @@ void ListArtMatrix::TransferArticles(int Mode, bool FileOnly, bool ToBuildUp) {
     }
     if (empty) {
         ui::MsgBox(T("Aucun article dans la base !"), ui::vbExclamation, QString());
-        GiveFocusToSSSheet();
+        w_.Grid().GiveFocusToSSSheet();
         return;
     }
-    EnableDisable(false, false);
+    w_.EnableDisable(false, false);
     ui::DoEvents();
     ui::SetBusyCursor(true);
-    F1BookART->SetMousePointer(11);
+    w_.F1BookART->SetMousePointer(11);
     struct Pointers {
         ListArtMatrix& w;
         ~Pointers() {
             ui::SetBusyCursor(false);
-            if (!w.unloaded_)
+            if (!w.State().unloaded_)
                 w.F1BookART->SetMousePointer(0);
         }
-    } pointers{*this};
+    } pointers{w_};
 
     // The articles chosen, or the current one alone with the quantity 1.
     int count = 0;
-    while (count < kSelectionSlots && !SelectionBuffer_[size_t(count)].bookmark.isEmpty())
+    while (count < ListArtMatrix::kSelectionSlots && !s_.SelectionBuffer_[size_t(count)].bookmark.isEmpty())
         ++count;
-    std::vector<SelectionSlot> chosen(SelectionBuffer_.begin(), SelectionBuffer_.begin() + count);
+    std::vector<ListArtMatrix::SelectionSlot> chosen(s_.SelectionBuffer_.begin(),
+                                                     s_.SelectionBuffer_.begin() + count);
     if (count == 0) {
         bool wrong = false;
-        PositionRecordset(wrong);
+        w_.Grid().PositionRecordset(wrong);
         if (!wrong) {
             chosen.push_back({rs.Bookmark(), QStringLiteral("1")});
             count = 1;
@@ -92,7 +99,7 @@ void ListArtMatrix::TransferArticles(int Mode, bool FileOnly, bool ToBuildUp) {
         bool warned = false, recalc = false, failed = false;
         for (int i = 0; i < count && !failed; ++i) {
             ui::DoEvents();
-            SelectionSlot& slot = chosen[size_t(i)];
+            ListArtMatrix::SelectionSlot& slot = chosen[size_t(i)];
             bool found = true;
             try {
                 rs.SetBookmark(slot.bookmark);
@@ -106,7 +113,8 @@ void ListArtMatrix::TransferArticles(int Mode, bool FileOnly, bool ToBuildUp) {
                     warned = true;
                     ui::MsgBox(T("Certains articles sélectionnés ont été") + QLatin1Char('\r') +
                                    T("détruits par un autre utilisateur.") + QLatin1Char('\r') +
-                                   T("Ils seront représentés par des lignes") + QLatin1Char('\r') + T("blanches."),
+                                   T("Ils seront représentés par des lignes") + QLatin1Char('\r') +
+                                   T("blanches."),
                                ui::vbExclamation, QString());
                 }
                 continue;
@@ -128,20 +136,23 @@ void ListArtMatrix::TransferArticles(int Mode, bool FileOnly, bool ToBuildUp) {
             v.kindOfWork = value("KindOfWork");
             v.hardPrice = value("HardPrice");
             v.priceOff = value("PriceOff");
-            if (DiscountBaseOpen_ && DiscountRecordset_) {
+            if (s_.DiscountBaseOpen_ && s_.DiscountRecordset_) {
                 if (v.hardPrice.isNull())
                     v.hardPrice = 0.0;
-                v.priceOff = DiscountRule::Look(*DiscountRecordset_, DiscountSupplierCode_, v.familly).discount;
+                v.priceOff =
+                    DiscountRule::Look(*s_.DiscountRecordset_, s_.DiscountSupplierCode_, v.familly).discount;
             }
             // The build-up line gets the figures the panel showed: those of the article's
             // calculation sheet when it has one.
-            if (HasArticleCalc()) {
+            if (w_.Panel().HasArticleCalc()) {
                 double price = 0, discount = 0, time = 0;
-                if (EvaluateArticleCalc(price, discount, time) != CalcOutcome::Evaluated) {
-                    ui::MsgBox(T("L'article (") + TextOf(v.description).trimmed() +
-                                   T(") comporte un calcul étendu qui ne peut être évalué correctement. Editez le "
-                                     "calcul pour corriger"),
-                               ui::vbCritical);
+                if (w_.Panel().EvaluateArticleCalc(price, discount, time) !=
+                    ListArtMatrixPanel::CalcOutcome::Evaluated) {
+                    ui::MsgBox(
+                        T("L'article (") + TextOf(v.description).trimmed() +
+                            T(") comporte un calcul étendu qui ne peut être évalué correctement. Editez le "
+                              "calcul pour corriger"),
+                        ui::vbCritical);
                     failed = true;
                     break;
                 }
@@ -154,34 +165,37 @@ void ListArtMatrix::TransferArticles(int Mode, bool FileOnly, bool ToBuildUp) {
             v.alterDate = value("AlterDate");
             if (slot.quantity.trimmed() == DecimalSeparator) {
                 slot.quantity = QStringLiteral("1");
-                if (i < kSelectionSlots && SelectionBuffer_[size_t(i)].bookmark == slot.bookmark)
-                    SelectionBuffer_[size_t(i)].quantity = slot.quantity;
+                if (i < ListArtMatrix::kSelectionSlots &&
+                    s_.SelectionBuffer_[size_t(i)].bookmark == slot.bookmark)
+                    s_.SelectionBuffer_[size_t(i)].quantity = slot.quantity;
             }
             QString q = slot.quantity;
             v.quantity = Wendrix::LocalTextToDouble(q);
             recalc = recalc || v.quantity != 0;
-            v.sellingPriceForced = ThisIsAForcedPriceOne ? value("SellingPriceForced") : QVariant(0.0);
+            v.sellingPriceForced = w_.ThisIsAForcedPriceOne ? value("SellingPriceForced") : QVariant(0.0);
             blocks.push_back(TransferFile::ArticleBlock(v));
         }
         if (failed) {
             writeFile({});
-            F1BookART->show();
+            w_.F1BookART->show();
         } else if (writeFile(blocks) && !FileOnly) {
             if (ArticleTransferLink* quotation = CurrentArticleTransferLink()) {
-                const QString designation = QStringLiteral("%1 - ").arg(MyPathNum, 2, 10, QLatin1Char('0')) +
-                                            Wendrix::GetFileNameOfPath(ZeFullBaseName);
+                const QString designation =
+                    QStringLiteral("%1 - ").arg(w_.MyPathNum, 2, 10, QLatin1Char('0')) +
+                    Wendrix::GetFileNameOfPath(w_.ZeFullBaseName);
                 quotation->CommitAndBeginTrans(false, T("Importer article(s)"));
                 int32_t line = 0;
                 bool succeeded = false;
                 try {
-                    quotation->MinuteInsertArticles(false, quotation->ImportWithNoPriceOffValue(), designation,
-                                                    QString(), line, Mode != 0,
+                    quotation->MinuteInsertArticles(false, quotation->ImportWithNoPriceOffValue(),
+                                                    designation, QString(), line, Mode != 0,
                                                     QLatin1Char('"') + designation + QLatin1Char('"'),
                                                     TransferFile::kFileName, false, succeeded);
                     if (succeeded && recalc)
                         quotation->MinuteRecalcTask();
                 } catch (const basic::Error& e) {
-                    qCWarning(lcBases) << "insertion of articles of" << ZeFullBaseName << "failed:" << e.Description();
+                    qCWarning(lcBases)
+                        << "insertion of articles of" << w_.ZeFullBaseName << "failed:" << e.Description();
                     succeeded = false;
                 }
                 // Nothing of a failed insertion stays in the quotation.
@@ -191,98 +205,100 @@ void ListArtMatrix::TransferArticles(int Mode, bool FileOnly, bool ToBuildUp) {
             }
         }
     }
-    EnableDisable(true, false);
+    w_.EnableDisable(true, false);
     if (inserted) {
         ArticleTransferLink* quotation = CurrentArticleTransferLink();
         QuotationFileWindow* window = CurrentQuotationFileWindow();
         if (quotation && (quotation->EnvirWordValue() & 8) && ToBuildUp) {
             ui::SetBusyCursor(false);
-            F1BookART->SetMousePointer(0);
+            w_.F1BookART->SetMousePointer(0);
             if (window)
                 window->GiveFocusTOActiveControl();
-            UnloadMe();
+            w_.UnloadMe();
             return;
         }
-        DeselectAllBmks();
-        F1BookART->SetActiveCell(F1BookART->Row(), ActiveIndexArticles + 2);
+        w_.Selection().DeselectAllBmks();
+        w_.F1BookART->SetActiveCell(w_.F1BookART->Row(), w_.ActiveIndexArticles + 2);
         if (ToBuildUp && window)
             window->GiveFocusTOActiveControl();
     } else {
-        GiveFocusToSSSheet();
+        w_.Grid().GiveFocusToSSSheet();
     }
 }
 
-void ListArtMatrix::InsertFromMinute() {
+void ListArtMatrixTransfer::InsertFromMinute() {
     // A virtual base inserts through its own transfer, which comes with the virtual bases.
-    if (ItsAVirtualDatabase)
+    if (w_.ItsAVirtualDatabase)
         return;
     TransferArticles(0, false, true);
 }
 
 // --- rows dragged over the grid ---
 
-void ListArtMatrix::HideDropLine() {
-    Frame2->hide();
+void ListArtMatrixTransfer::HideDropLine() {
+    w_.Frame2->hide();
 }
 
-void ListArtMatrix::F1BookART_DragOver(const ui::DragSource& Source, int x, int y, int) {
-    DropRow_ = -1;
-    ReinitTimer10();
+void ListArtMatrixTransfer::F1BookART_DragOver(const ui::DragSource& Source, int x, int y, int) {
+    s_.DropRow_ = -1;
+    w_.ReinitTimer10();
     ListArtMatrix* source = WindowOf(Source);
     if (source) {
-        DragSourceSlot_ = source->MyID;
+        s_.DragSourceSlot_ = source->MyID;
         source->ReinitTimer10();
     }
-    if (source && Source.IsControl(QStringLiteral("F1BookART")) && source != this) {
+    if (source && Source.IsControl(QStringLiteral("F1BookART")) && source != &w_) {
         int row = 0, col = 0;
-        F1BookART->HitTest(x, y, row, col);
-        if (ItsAVirtualDatabase && row > 0) {
-            const QRect grid = TwipsOf(F1BookART);
-            Place(Frame2, grid.left(),
-                  grid.top() + F1BookART->RowTopTwips(row) + F1BookART->RowHeightTwips(row), grid.width(), 30);
-            Frame2->show();
-            Frame2->raise();
-            DropRow_ = row;
+        w_.F1BookART->HitTest(x, y, row, col);
+        if (w_.ItsAVirtualDatabase && row > 0) {
+            const QRect grid = w_.TwipsOf(w_.F1BookART);
+            w_.Place(w_.Frame2, grid.left(),
+                     grid.top() + w_.F1BookART->RowTopTwips(row) + w_.F1BookART->RowHeightTwips(row),
+                     grid.width(), 30);
+            w_.Frame2->show();
+            w_.Frame2->raise();
+            s_.DropRow_ = row;
             source->DragIcon = source->Cursors[4];
         } else {
             HideDropLine();
             source->DragIcon = source->Cursors[5];
         }
-        DragSourceWindow = source;
-    } else if (source == this) {
+        w_.DragSourceWindow = source;
+    } else if (source == &w_) {
         HideDropLine();
-        DragIcon = Cursors[5];
+        w_.DragIcon = w_.Cursors[5];
     } else {
         HideDropLine();
     }
-    if (DropRow_ == -1)
-        DragSourceSlot_ = -1;
+    if (s_.DropRow_ == -1)
+        s_.DragSourceSlot_ = -1;
 }
 
-void ListArtMatrix::F1BookART_DragDrop(const ui::DragSource& Source, int, int) {
+void ListArtMatrixTransfer::F1BookART_DragDrop(const ui::DragSource& Source, int, int) {
     ListArtMatrix* source = WindowOf(Source);
-    if (Source.IsControl(QStringLiteral("F1BookART")) && source && source != this && ItsAVirtualDatabase &&
-        DropRow_ != -1) {
+    if (Source.IsControl(QStringLiteral("F1BookART")) && source && source != &w_ && w_.ItsAVirtualDatabase &&
+        s_.DropRow_ != -1) {
         HideDropLine();
-        if (F1BookART->EditInProgress())
-            F1BookART->FinishCellEdit();
-        EnableDisable(false, false);
+        if (w_.F1BookART->EditInProgress())
+            w_.F1BookART->FinishCellEdit();
+        w_.EnableDisable(false, false);
         // The insertion into a virtual base of the rows of another window comes with the virtual
         // bases: until then the drop stops here, nothing is written.
-        EnableDisable(true, false);
+        w_.EnableDisable(true, false);
         ui::DoEvents();
     }
     HideDropLine();
-    DropRow_ = -1;
-    DragSourceSlot_ = -1;
+    s_.DropRow_ = -1;
+    s_.DragSourceSlot_ = -1;
 }
 
 // --- "Utiliser" ---
 
-void ListArtMatrix::Command3_Click() {
-    StopIdleTimer();
-    const int next = Combo2->ListIndex() >= 0 && Combo2->ListIndex() < 7 ? Combo2->ListIndex() + 1 : 0;
-    Combo2->setCurrentIndex(next);
-    TransferMode_ = next;
-    ReinitTimer10();
+void ListArtMatrixTransfer::Command3_Click() {
+    w_.StopIdleTimer();
+    const int next =
+        w_.Combo2->ListIndex() >= 0 && w_.Combo2->ListIndex() < 7 ? w_.Combo2->ListIndex() + 1 : 0;
+    w_.Combo2->setCurrentIndex(next);
+    s_.TransferMode_ = next;
+    w_.ReinitTimer10();
 }

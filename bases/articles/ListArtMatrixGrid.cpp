@@ -1,0 +1,733 @@
+// The sliding grid: 50 rows rewritten from the current record, the scroll bar standing for the
+// whole recordset, the recordset placed on a row's article, the moves and slides of the arrow and
+// page keys, and the members through which other windows find and refresh an article.
+#include "bases/articles/ListArtMatrixGrid.h"
+
+#include "bases/Log.h"
+#include "bases/articles/ListArtMatrix.h"
+#include "bases/articles/ListArtMatrixEditing.h"
+#include "bases/articles/ListArtMatrixPanel.h"
+#include "bases/articles/ListArtMatrixSelection.h"
+#include "bases/articles/ListArtMatrixTransfer.h"
+#include "bases/articles/ListArtMatrix_Tables.h"
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/db/Collation.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/controls/KeyMap.h"
+#include "platform/ui/controls/ScrollBar.h"
+#include "platform/ui/controls/TextBox.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/ui/windows/DragDrop.h"
+#include "platform/winsys/System.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <cmath>
+
+using namespace ListArtMatrixTables;
+
+namespace {
+
+sheet::Color Colour(int32_t value) {
+    return sheet::Color{value, 0};
+}
+
+// The displayed texts of the article under the recordset equal `keys` (a missing text shows as
+// an empty one; texts compare as the indexes do).
+bool ShowsKeys(db::Recordset& rs, const QStringList& keys) {
+    for (int k = 0; k < 5; ++k)
+        if (db::compareText(TextOf(rs.Fields(k).Value()), keys.value(k)) != 0)
+            return false;
+    return true;
+}
+
+bool AllEmpty(const QStringList& keys) {
+    return std::all_of(keys.cbegin(), keys.cend(), [](const QString& k) { return k.isEmpty(); });
+}
+
+} // namespace
+
+// --- headings, formats and colours ---
+
+void ListArtMatrixGrid::WriteHeadings() {
+    sheet::Workbook& book = w_.F1BookART->Book();
+    for (int c = 1; c <= 16; ++c) {
+        QString heading = T(kColumnHeadings[c - 1]);
+        if (c == 15)
+            heading = T(w_.ItsAVirtualDatabase ? "Chemin de la base source" : "Prix FO Kordanex");
+        if (c == 16)
+            heading = T(w_.ItsAVirtualDatabase ? "Nom de la base source" : "Temps MO Kordanex");
+        if (c == w_.ActiveIndexArticles + 2)
+            heading += QStringLiteral(" >>");
+        book.SetColHeadingText(c, heading + QLatin1Char('\n'));
+    }
+    book.SetHeadingSizes(w_.SharedModeEdit == 2 ? 255 : 510, 500);
+}
+
+// White rows, the sort key's column in its colour, the rows of chosen articles marked, and in the
+// edit layout the read-only columns.
+void ListArtMatrixGrid::PaintRows(int firstRow, int lastRow) {
+    const int sortColumn = w_.ActiveIndexArticles + 2;
+    FillCells(sheet::Range{firstRow, 1, lastRow, 20}, ListArtMatrix::kWhite);
+    if (w_.SharedModeEdit == 1)
+        for (int c : ReadOnlyColumns(s_.BaseRights_, w_.ItsAVirtualDatabase))
+            FillCells(sheet::Range{firstRow, c, lastRow, c}, ListArtMatrix::kReadOnlyColour);
+    FillCells(sheet::Range{firstRow, sortColumn, lastRow, sortColumn}, ListArtMatrix::kSortColumnColour);
+    for (int r = firstRow; r <= lastRow; ++r)
+        if (!s_.RowBookmarks_[size_t(r)].isEmpty() && w_.Selection().SlotOf(s_.RowBookmarks_[size_t(r)]) >= 0)
+            FillCells(sheet::Range{r, 1, r, 20}, ListArtMatrix::kMarkColour);
+}
+
+void ListArtMatrixGrid::FillCells(const sheet::Range& range, int32_t colour) {
+    w_.F1BookART->Book().FormatRange(0, range, [colour](sheet::CellFormat& f) {
+        f.fill = sheet::Fill{1, Colour(colour), Colour(colour)};
+    });
+}
+
+void ListArtMatrixGrid::FormatGrid(int SortKey) {
+    w_.F1BookART->SuspendSelChange();
+    const bool enabled = w_.F1BookART->isEnabled();
+    w_.F1BookART->setEnabled(false);
+    w_.F1BookART->SetMousePointer(11);
+    struct Restore {
+        ListArtMatrix& w;
+        bool enabled;
+        ~Restore() {
+            w.F1BookART->SetSelectionDisplay(1);
+            w.F1BookART->setEnabled(enabled || !w.Busy);
+            w.F1BookART->SetMousePointer(0);
+            w.F1BookART->ResumeSelChange();
+        }
+    } restore{w_, enabled};
+    sheet::Workbook& book = w_.F1BookART->Book();
+    const int sortColumn = SortKey + 2;
+    book.SetColWidthTwips(1, 1, 1000);
+    book.SetColWidthTwips(2, 2, sortColumn == 2 ? 4540 : 3405);
+    for (int c = 3; c <= 6; ++c)
+        book.SetColWidthTwips(c, c, sortColumn == c ? 2395 : 1260);
+    w_.F1BookART->SetSelectionDisplay(0);
+    book.FormatRange(0, sheet::Range{1, 1, ListArtMatrix::kRows, 16}, [](sheet::CellFormat& f) {
+        f.borders[sheet::kLeft] = sheet::BorderSide{1, Colour(0)};
+        f.borders[sheet::kRight] = sheet::BorderSide{1, Colour(0)};
+        f.borders[sheet::kTop] = sheet::BorderSide{7, Colour(0xD0D0D0)};
+        f.borders[sheet::kBottom] = sheet::BorderSide{7, Colour(0xD0D0D0)};
+    });
+    book.FormatRange(0, sheet::Range{1, 2, ListArtMatrix::kRows, 6}, [](sheet::CellFormat& f) {
+        f.alignment.horizontal = 2;
+        f.alignment.wrap = true;
+        f.alignment.vertical = 2;
+    });
+    book.FormatRange(0, sheet::Range{1, 1, ListArtMatrix::kRows, 1}, [](sheet::CellFormat& f) {
+        f.alignment.horizontal = 3;
+        f.alignment.vertical = 2;
+    });
+    PaintRows(1, ListArtMatrix::kRows);
+    w_.F1BookART->SetActiveCell(1, sortColumn);
+    book.SetProtected(w_.SharedModeEdit != 1);
+    w_.F1BookART->SetTopLeft(1, 1);
+    SetZeScroll();
+    FillFivtyRows();
+    book.SetMaxCol(w_.SharedModeEdit == 1 ? (w_.ItsAVirtualDatabase || w_.ThisIsAKordanexOne ? 16 : 14) : 6);
+    w_.F1BookART->SetShowHScrollBar(w_.SharedModeEdit == 1 ? 2 : 0);
+}
+
+// --- the fill ---
+
+void ListArtMatrixGrid::FillFivtyRows() {
+    w_.ReinitTimer10();
+    ListArtMatrix::WorkGuard guard(w_, false);
+    db::Recordset& rs = *w_.ListArtArticleRecordset;
+    QString before;
+    try {
+        before = rs.Bookmark();
+    } catch (const basic::Error&) {
+    }
+    if (!s_.SavedBookmark_.isEmpty()) {
+        // An article deleted meanwhile: the former place, then the first article, silently.
+        try {
+            rs.SetBookmark(s_.SavedBookmark_);
+        } catch (const basic::Error&) {
+            try {
+                rs.SetBookmark(before);
+            } catch (const basic::Error&) {
+                try {
+                    rs.MoveFirst();
+                } catch (const basic::Error&) {
+                }
+            }
+        }
+        s_.SavedBookmark_.clear();
+    }
+    const bool enabled = w_.F1BookART->isEnabled();
+    w_.F1BookART->setEnabled(false);
+    const int row = w_.F1BookART->Row(), col = w_.F1BookART->CurrentColumn();
+    w_.F1BookART->SuspendSelChange();
+    w_.F1BookART->SetSelectionDisplay(0);
+    w_.F1BookART->SetRepaint(false);
+    struct Restore {
+        ListArtMatrix& w;
+        bool enabled;
+        ~Restore() {
+            w.F1BookART->SetRepaint(true);
+            w.F1BookART->SetSelectionDisplay(1);
+            w.F1BookART->ResumeSelChange();
+            w.F1BookART->setEnabled(enabled);
+        }
+    } restore{w_, enabled};
+
+    sheet::Workbook& book = w_.F1BookART->Book();
+    book.SetMaxRow(ListArtMatrix::kRows);
+    book.ClearRange(1, 1, ListArtMatrix::kRows, 20, sheet::ClearKind::Contents);
+    s_.RowBookmarks_.fill(QString());
+    // The record under the recordset is read already: the rest of the page comes in one read.
+    rs.SetReadAhead(ListArtMatrix::kRows - 1);
+    int r = 1;
+    while (!rs.EOF_()) {
+        bool empty = false;
+        FillOneRow(r, empty);
+        if (!empty) {
+            if (const int slot = w_.Selection().SlotOf(s_.RowBookmarks_[size_t(r)]); slot >= 0)
+                book.SetTextRC(r, 1, s_.SelectionBuffer_[size_t(slot)].quantity);
+            ++r;
+        }
+        if (r > ListArtMatrix::kRows)
+            break;
+        rs.MoveNext();
+    }
+    rs.SetReadAhead(ListArtMatrix::kRows);
+    for (int c = 1; c <= 16; ++c)
+        book.SetTextRC(r <= ListArtMatrix::kRows ? r : ListArtMatrix::kRows, c,
+                       r <= ListArtMatrix::kRows ? QString() : book.TextRC(ListArtMatrix::kRows, c));
+    book.SetMaxRow(std::max(1, r - 1));
+    PaintRows(1, ListArtMatrix::kRows);
+    FitColumns();
+    w_.F1BookART->SetActiveCell(std::min(std::max(1, row), ListArtMatrix::kRows), std::max(1, col));
+    if (enabled) {
+        GiveFocusToSSSheet();
+        ShowKeyInSearchBox();
+    }
+}
+
+void ListArtMatrixGrid::FillOneRow(int Row, bool& Empty) {
+    db::Recordset& rs = *w_.ListArtArticleRecordset;
+    sheet::Workbook& book = w_.F1BookART->Book();
+    // Never written on display: the grid shows the stored texts, quotes included.
+    Empty = true;
+    for (int f = 0; f < 5; ++f) {
+        const QString text = TextOf(rs.Fields(f).Value());
+        Empty = Empty && text.isEmpty();
+        book.SetTextRC(Row, f + 2, text);
+    }
+    if (Empty) {
+        s_.RowBookmarks_[size_t(Row)].clear();
+        return;
+    }
+    s_.RowBookmarks_[size_t(Row)] = rs.Bookmark();
+    if (w_.SharedModeEdit != 1)
+        return;
+    auto number = [&](const char* field) {
+        return rs.HasField(QString::fromLatin1(field))
+                   ? NumberOf(rs.Fields(QString::fromLatin1(field)).Value())
+                   : 0.0;
+    };
+    book.SetTextRC(Row, 7, TextOf(rs.Fields(QStringLiteral("Unit")).Value()));
+    book.SetNumberRC(Row, 8, number("HardPrice"));
+    if (w_.DirectCURRENCYData)
+        book.SetTextRC(Row, 9, TextOf(rs.Fields(QStringLiteral("Currencies")).Value()));
+    else
+        book.SetNumberRC(Row, 9, number("Currencies"));
+    book.SetNumberRC(Row, 10, number("SupplyKind"));
+    book.SetNumberRC(Row, 11, number("PriceOff"));
+    book.SetNumberRC(Row, 12, number("WorkTime"));
+    book.SetNumberRC(Row, 13, number("KindOfWork"));
+    if (w_.ThisIsAForcedPriceOne)
+        book.SetNumberRC(Row, 14, number("SellingPriceForced"));
+    if (w_.ItsAVirtualDatabase) {
+        book.SetNumberRC(Row, 15, number("DatabaseSourcePath"));
+        const QVariant source = rs.Fields(QStringLiteral("DatabaseSourceName")).Value();
+        book.SetTextRC(Row, 16, source.isNull() ? QStringLiteral("0") : source.toString());
+    } else if (w_.ThisIsAKordanexOne) {
+        book.SetNumberRC(Row, 15, number("KordanexPrice"));
+        book.SetNumberRC(Row, 16, number("KordanexTime"));
+    }
+    book.SetColHidden(11, 11, w_.CodeRemiseIsExternal);
+    book.SetColHidden(14, 14, !w_.ThisIsAForcedPriceOne);
+    book.SetColHidden(15, 16, !(w_.ItsAVirtualDatabase || w_.ThisIsAKordanexOne));
+    book.SetColHidden(1, 1, true);
+    for (const auto& [c, format] : NumberFormats(w_.ItsAVirtualDatabase))
+        book.FormatRange(0, sheet::Range{Row, c, Row, c},
+                         [&book, code = QString::fromLatin1(format)](sheet::CellFormat& f) {
+                             f.numberFormat = book.Styles().InternCode(code);
+                         });
+}
+
+void ListArtMatrixGrid::FitColumns() {
+    sheet::Workbook& book = w_.F1BookART->Book();
+    const int last = std::max(1, LastFilledRow());
+    if (w_.SharedModeEdit == 2) {
+        const int c = w_.ActiveIndexArticles + 2;
+        book.SetColWidthAuto(1, c, last, c);
+        return;
+    }
+    book.SetColWidthAuto(1, 1, last, 6);
+}
+
+int ListArtMatrixGrid::LastFilledRow() const {
+    for (int r = ListArtMatrix::kRows; r >= 1; --r)
+        if (!s_.RowBookmarks_[size_t(r)].isEmpty())
+            return r;
+    return 0;
+}
+
+QString ListArtMatrixGrid::RowBookmark(int row) const {
+    return row >= 1 && row <= ListArtMatrix::kRows ? s_.RowBookmarks_[size_t(row)] : QString();
+}
+
+QStringList ListArtMatrixGrid::RowKeys(int row) const {
+    QStringList keys;
+    for (int c = 2; c <= 6; ++c)
+        keys << w_.F1BookART->Book().TextRC(row, c);
+    return keys;
+}
+
+int ListArtMatrixGrid::FindRow(const QString& bookmark, const QStringList& keys) const {
+    const int last = LastFilledRow();
+    if (!bookmark.isEmpty())
+        for (int r = 1; r <= last; ++r)
+            if (s_.RowBookmarks_[size_t(r)] == bookmark)
+                return r;
+    for (int r = 1; r <= last; ++r)
+        if (RowKeys(r) == keys)
+            return r;
+    return 0;
+}
+
+void ListArtMatrixGrid::SetCurrentRow(int row) {
+    w_.F1BookART->SuspendSelChange();
+    w_.F1BookART->SetActiveCell(row, w_.ActiveIndexArticles + 2);
+    w_.F1BookART->ResumeSelChange();
+}
+
+// --- the scroll bar ---
+
+void ListArtMatrixGrid::SetZeScroll() {
+    w_.ReinitTimer10();
+    int n = 0;
+    try {
+        // The count is kept by the recordset: nothing needs to move to know it.
+        n = std::min(32767, int(w_.ListArtArticleRecordset->RecordCount()));
+    } catch (const basic::Error&) {
+        n = 0;
+    }
+    s_.IgnoreScrollEvent_ = true;
+    w_.VScroll1->SetMin(0);
+    w_.VScroll1->SetMax(n);
+    w_.VScroll1->SetSmallChange(1);
+    w_.VScroll1->SetLargeChange(10);
+    s_.IgnoreScrollEvent_ = false;
+    s_.RecordsPerPercent_ = double(n) / 100.0;
+}
+
+void ListArtMatrixGrid::ShowScrollTip(int value) {
+    const int tipWidth = w_.SharedModeEdit == 2 ? (w_.ActiveIndexArticles == 0 ? 4500 : 2500) : 5000;
+    const QRect bar = w_.TwipsOf(w_.VScroll1);
+    const double percent = s_.RecordsPerPercent_ > 0 ? std::round(value / s_.RecordsPerPercent_) : 0;
+    w_.Place(w_.Text4, bar.left() - tipWidth - 50, int(bar.top() + bar.height() / 115.0 * percent) + 200,
+             tipWidth, 240);
+    w_.Text4->show();
+    w_.Text4->raise();
+}
+
+// A move of the scroll bar made by the window itself only gives the grid the focus back.
+bool ListArtMatrixGrid::OwnScrollEvent() {
+    if (!s_.IgnoreScrollEvent_)
+        return false;
+    GiveFocusToSSSheet();
+    s_.IgnoreScrollEvent_ = false;
+    return true;
+}
+
+void ListArtMatrixGrid::PlaceAtScrollValue(int value) {
+    db::Recordset& rs = *w_.ListArtArticleRecordset;
+    // The percent positions of a table are those of its ladder's rungs: the ends of the bar are
+    // the first and the last article themselves.
+    if (value >= w_.VScroll1->Max() && value > 0)
+        rs.MoveLast();
+    else if (value <= 0)
+        rs.MoveFirst();
+    else
+        rs.SetPercentPosition(
+            s_.RecordsPerPercent_ > 0 ? std::clamp(value / s_.RecordsPerPercent_, 0.0, 100.0) : 0.0);
+}
+
+void ListArtMatrixGrid::VScroll1_Scroll() {
+    const int value = w_.VScroll1->Value();
+    if (OwnScrollEvent())
+        return;
+    ShowScrollTip(value);
+    try {
+        db::Recordset& rs = *w_.ListArtArticleRecordset;
+        PlaceAtScrollValue(value);
+        w_.Text4->setText(TextOf(rs.Fields(w_.ActiveIndexArticles).Value()));
+        s_.ScrollTargetKeys_.clear();
+        for (int k = 0; k < 5; ++k)
+            s_.ScrollTargetKeys_ << TextOf(rs.Fields(k).Value());
+        s_.ScrollTargetBookmark_ = rs.Bookmark();
+    } catch (const basic::Error&) {
+    }
+    s_.LastScrollValue_ = value;
+}
+
+void ListArtMatrixGrid::VScroll1_Change() {
+    const int value = w_.VScroll1->Value();
+    if (OwnScrollEvent())
+        return;
+    const int d = value - s_.LastScrollValue_;
+    if (d != 0 && std::abs(d) <= w_.VScroll1->SmallChange()) {
+        int key = d < 0 ? kVkUp : kVkDown, shift = 0;
+        w_.F1BookART_KeyDown(key, shift);
+        w_.F1BookART->setFocus();
+        s_.LastScrollValue_ = value;
+        return;
+    }
+    ScrollJump(value);
+}
+
+void ListArtMatrixGrid::ScrollJump(int value) {
+    try {
+        db::Recordset& rs = *w_.ListArtArticleRecordset;
+        PlaceAtScrollValue(value);
+        ui::DoEvents();
+        rs.SetReadAhead(24);
+        for (int i = 0; i < 24 && !rs.BOF(); ++i)
+            rs.MovePrevious();
+        if (rs.BOF())
+            rs.MoveFirst();
+        rs.SetReadAhead(ListArtMatrix::kRows);
+        FillFivtyRows();
+        SetCurrentRow(std::min(25, std::max(1, LastFilledRow())));
+        if (!s_.ScrollTargetKeys_.isEmpty())
+            if (const int found = FindRow(s_.ScrollTargetBookmark_, s_.ScrollTargetKeys_); found > 0)
+                SetCurrentRow(found);
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "scroll jump in" << w_.ZeFullBaseName << "failed:" << e.Description();
+        DamagedBase();
+    }
+    w_.Text4->clear();
+    w_.Text4->hide();
+    s_.ScrollTargetKeys_.clear();
+    s_.ScrollTargetBookmark_.clear();
+    w_.F1BookART->ShowActiveCell();
+    w_.F1BookART->setFocus();
+    s_.LastScrollValue_ = value;
+    w_.Timer6->SetEnabled(false);
+    w_.Timer6->SetEnabled(true);
+}
+
+// --- placing the recordset ---
+
+void ListArtMatrixGrid::SeekKeys(const QStringList& keys, const QString& comparison) {
+    db::Recordset& rs = *w_.ListArtArticleRecordset;
+    const QString index = QString::fromLatin1(kSortIndexes[w_.ActiveIndexArticles]);
+    if (rs.Index().compare(index, Qt::CaseInsensitive) != 0)
+        rs.SetIndex(index);
+    QVariantList probe;
+    for (int f : kIndexFields[w_.ActiveIndexArticles])
+        probe << keys.value(f);
+    rs.Seek(comparison, probe);
+}
+
+bool ListArtMatrixGrid::PlaceOnArticle(const QString& bookmark, const QStringList& keys) {
+    db::Recordset& rs = *w_.ListArtArticleRecordset;
+    if (!bookmark.isEmpty()) {
+        try {
+            rs.SetBookmark(bookmark);
+            return true;
+        } catch (const basic::Error&) {
+            // Gone, or outside this recordset: the keys tell where it stood.
+        }
+    }
+    if (keys.size() < 5)
+        return false;
+    // A key left empty matches a missing text as well as an empty one, which the indexes sort
+    // apart: the leading given keys find the group, and the row is looked for in it.
+    const std::array<int, 5>& order = kIndexFields[w_.ActiveIndexArticles];
+    constexpr int kGroupWalk = 200;
+    if (rs.Type() == db::dbOpenTable) {
+        QVariantList prefix;
+        for (int f : order) {
+            if (keys.value(f).isEmpty())
+                break;
+            prefix << keys.value(f);
+        }
+        const QString index = QString::fromLatin1(kSortIndexes[w_.ActiveIndexArticles]);
+        if (rs.Index().compare(index, Qt::CaseInsensitive) != 0)
+            rs.SetIndex(index);
+        if (prefix.isEmpty())
+            rs.MoveFirst();
+        else
+            rs.Seek(QStringLiteral(">="), prefix);
+        for (int i = 0; i < kGroupWalk && !rs.NoMatch() && !rs.EOF_(); ++i, rs.MoveNext())
+            if (ShowsKeys(rs, keys))
+                return true;
+        SeekKeys(keys, QStringLiteral(">="));
+        return !rs.NoMatch() && !rs.EOF_();
+    }
+    // The terms in the order of the set, so that the first one starts the find where it can match.
+    QString criteria;
+    QVariantList params;
+    for (int f : order) {
+        if (keys.value(f).isEmpty())
+            continue;
+        criteria += (criteria.isEmpty() ? QString() : QStringLiteral(" AND ")) +
+                    QString::fromLatin1(kKeyFields[f]) + QStringLiteral(" = ?%1").arg(params.size() + 1);
+        params << keys.value(f);
+    }
+    if (criteria.isEmpty()) {
+        rs.MoveFirst();
+        for (int i = 0; i < kGroupWalk && !rs.EOF_(); ++i, rs.MoveNext())
+            if (ShowsKeys(rs, keys))
+                return true;
+        return false;
+    }
+    rs.FindFirst(criteria, params);
+    for (int i = 0; i < kGroupWalk && !rs.NoMatch(); ++i) {
+        if (ShowsKeys(rs, keys))
+            return true;
+        rs.FindNext(criteria, params);
+    }
+    return false;
+}
+
+void ListArtMatrixGrid::PositionRecordset(bool& WrongPos) {
+    w_.ReinitTimer10();
+    WrongPos = false;
+    const int row = w_.F1BookART->Row();
+    const QStringList keys = RowKeys(row);
+    if (std::all_of(keys.cbegin(), keys.cend(), [](const QString& k) { return k.isEmpty(); })) {
+        WrongPos = true;
+        return;
+    }
+    // The row's own article, by its bookmark only: rows of equal keys show other articles, and
+    // an article gone since the fill is reported rather than replaced by a neighbour.
+    const QString bookmark = RowBookmark(row);
+    bool placed = false;
+    try {
+        if (w_.ListArtArticleRecordset && !bookmark.isEmpty()) {
+            w_.ListArtArticleRecordset->SetBookmark(bookmark);
+            placed = true;
+        }
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "positioning in" << w_.ZeFullBaseName << "failed:" << e.Description();
+    }
+    if (!placed) {
+        WrongPos = true;
+        ui::MsgBox(T("Erreur de positionnement dans la base !"), ui::vbCritical, QString());
+    }
+}
+
+void ListArtMatrixGrid::GiveFocusToSSSheet() {
+    w_.ReinitTimer10();
+    sheet::Workbook& book = w_.F1BookART->Book();
+    if (w_.F1BookART->Row() > book.MaxRow())
+        SetCurrentRow(book.MaxRow());
+    if (w_.SharedModeEdit == 1) {
+        w_.F1BookART->setFocus();
+        return;
+    }
+    w_.F1BookART->SuspendSelChange();
+    w_.F1BookART->setFocus();
+    w_.F1BookART->SetActiveCell(w_.F1BookART->Row(), w_.ActiveIndexArticles + 2);
+    w_.F1BookART->update();
+    w_.F1BookART->ResumeSelChange();
+}
+
+// --- the members of the other windows ---
+
+void ListArtMatrixGrid::MatchTheArticle(const QString&, int) {
+    ui::SetBusyCursor(true);
+    w_.ReinitTimer10();
+    // A reconnection reloads the window with empty keys: the article sought is kept aside.
+    const QStringList sought = {DialogText4, DialogText5, DialogText6, DialogText7, DialogText8};
+    const QString mode = DialogText10;
+    if (w_.Reduced() || s_.Disconnected_)
+        w_.RestoreWindow();
+    if (s_.OpenFailed_) {
+        ui::SetBusyCursor(false);
+        return;
+    }
+    DialogText4 = sought[0], DialogText5 = sought[1], DialogText6 = sought[2], DialogText7 = sought[3],
+    DialogText8 = sought[4];
+    DialogText10 = mode;
+    s_.SizeColumnsCalls_ = 0;
+    const int key = w_.ActiveIndexArticles;
+    SizeColumns();
+    if (w_.ActiveIndexArticles != key) {
+        w_.ActiveIndexArticles = key;
+        w_.ThePattern.clear();
+        SizeColumns();
+    }
+    ui::SetBusyCursor(false);
+    w_.Timer10->SetEnabled(true);
+}
+
+void ListArtMatrixGrid::RefreshTheScreen(bool ForAdding) {
+    if (s_.Disconnected_ || !w_.ListArtArticleRecordset)
+        return;
+    if (w_.SharedModeEdit == 1 || ForAdding) {
+        w_.ReinitTimer10();
+        const int row = w_.F1BookART->Row();
+        const int offset = row - w_.F1BookART->TopRow();
+        const QString bookmark = RowBookmark(row);
+        const QStringList keys = RowKeys(row);
+        try {
+            // The view starts where it started, whatever changed in it.
+            PlaceOnArticle(RowBookmark(1), RowKeys(1));
+            FillFivtyRows();
+            if (const int found = FindRow(bookmark, keys); found > 0) {
+                SetCurrentRow(found);
+                w_.F1BookART->SetTopRow(std::max(1, found - offset));
+                w_.F1BookART->ShowActiveCell();
+            }
+        } catch (const basic::Error& e) {
+            qCWarning(lcBases) << "refresh of" << w_.ZeFullBaseName << "failed:" << e.Description();
+            DamagedBase();
+        }
+    }
+    w_.Panel().F1BookART_SelChange();
+}
+
+void ListArtMatrixGrid::DamagedBase() {
+    ui::MsgBox(T("La base est probablement endommagée. Essayez de la récupèrer avec la fonction 'Réparer un "
+                 "devis ou une base'."),
+               ui::vbCritical, T("Base endommagée"));
+    w_.EnableDisable(true, false);
+}
+
+// --- keys ---
+
+int ListArtMatrixGrid::PageSize() const {
+    const int bottom = std::min(w_.F1BookART->BottomVisibleRow(), std::max(1, LastFilledRow()));
+    return std::clamp(bottom - w_.F1BookART->TopRow() + 1, 1, 20);
+}
+
+void ListArtMatrixGrid::TypeAhead(const QString& text) {
+    w_.F1BookART->SetRepaint(true);
+    s_.SearchInProgress_ = true;
+    w_.Text1->setFocus();
+    w_.Text1->SetText(text);
+    w_.Text1->SetSelStart(int(text.size()));
+    w_.Text1->SetSelLength(0);
+    s_.SearchInProgress_ = false;
+}
+
+void ListArtMatrixGrid::MoveWithKey(int keyCode) {
+    const int row = w_.F1BookART->Row();
+    const int p = PageSize();
+    auto moveTo = [&](int r) {
+        SetCurrentRow(r);
+        w_.F1BookART->ShowActiveCell();
+    };
+    switch (keyCode) {
+    case kVkUp:
+        if (row >= 2)
+            return moveTo(row - 1);
+        break;
+    case kVkDown:
+        if (row < ListArtMatrix::kRows)
+            return moveTo(row + 1);
+        break;
+    case kVkPageUp:
+        if (row > p)
+            return moveTo(row - p);
+        break;
+    default:
+        if (row < ListArtMatrix::kRows + 1 - p)
+            return moveTo(row + p);
+        break;
+    }
+    Slide(keyCode, p);
+}
+
+void ListArtMatrixGrid::Slide(int keyCode, int pageSize) {
+    if (LastFilledRow() == 0) {
+        ui::Beep();
+        return;
+    }
+    db::Recordset& rs = *w_.ListArtArticleRecordset;
+    const bool down = keyCode == kVkDown || keyCode == kVkPageDown;
+    try {
+        QString oldFirst;
+        if (PlaceOnArticle(RowBookmark(1), RowKeys(1)))
+            oldFirst = rs.Bookmark();
+        int row = w_.F1BookART->Row();
+        while (row > 1 && AllEmpty(RowKeys(row)))
+            --row;
+        SetCurrentRow(row);
+        const int targetRow = down ? row : 1;
+        if (!PlaceOnArticle(RowBookmark(targetRow), RowKeys(targetRow)) || rs.EOF_() || rs.BOF())
+            down ? rs.MoveLast() : rs.MoveFirst();
+        const QString lookBookmark = RowBookmark(down ? targetRow : row);
+        const QStringList lookKeys = RowKeys(down ? targetRow : row);
+
+        // The new view starts 25 articles before the target, or ends at the last article.
+        auto back = [&](int n) {
+            rs.SetReadAhead(n);
+            for (int i = 0; i < n && !rs.BOF(); ++i)
+                rs.MovePrevious();
+            if (rs.BOF())
+                rs.MoveFirst();
+        };
+        back(25);
+        QString start = rs.Bookmark();
+        rs.SetReadAhead(ListArtMatrix::kRows);
+        bool end = false;
+        for (int i = 0; i < ListArtMatrix::kRows && !end; ++i) {
+            rs.MoveNext();
+            end = rs.EOF_();
+        }
+        if (end) {
+            rs.MoveLast();
+            back(keyCode == kVkDown ? 49 : keyCode == kVkPageDown ? 45 : 50);
+            start = rs.Bookmark();
+        } else {
+            rs.SetBookmark(start);
+        }
+        rs.SetReadAhead(ListArtMatrix::kRows);
+
+        if (start == oldFirst) {
+            ui::Beep();
+            if (keyCode == kVkPageDown)
+                SetCurrentRow(std::max(1, LastFilledRow()));
+            else if (keyCode == kVkPageUp)
+                SetCurrentRow(1);
+            w_.F1BookART->ShowActiveCell();
+            return;
+        }
+        const int visible = std::max(1, w_.F1BookART->BottomVisibleRow() - w_.F1BookART->TopRow() + 1);
+        FillFivtyRows();
+        int f = FindRow(lookBookmark, lookKeys);
+        if (f == 0)
+            f = down ? 25 : 26;
+        const int last = std::max(1, LastFilledRow());
+        if (down) {
+            SetCurrentRow(std::min(last, keyCode == kVkDown ? f + 1 : f + pageSize));
+            w_.F1BookART->SetTopRow(std::max(1, f + 1 - visible + 1));
+        } else {
+            const int current = std::max(1, keyCode == kVkUp ? f - 1 : f - pageSize);
+            SetCurrentRow(current);
+            w_.F1BookART->SetTopRow(current);
+        }
+        w_.F1BookART->ShowActiveCell();
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "slide in" << w_.ZeFullBaseName << "failed:" << e.Description();
+        rs.SetReadAhead(ListArtMatrix::kRows);
+    }
+}

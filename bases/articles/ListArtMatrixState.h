@@ -1,0 +1,72 @@
+#pragma once
+#include "bases/articles/ListArtMatrixControls.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+// What the areas of an article window share besides its controls and its public members: the
+// window's flags of load, reduction and disconnection, the rights and caption of the base, the
+// discount file, the bookmarks of the rows on screen, the scroll bar's targets, the filter
+// history, the selection buffer, the edit waiting for its write-back and the drop in progress.
+struct ListArtMatrixState {
+    // A slot of the selection buffer: the bookmark of the chosen article and its quantity.
+    struct SelectionSlot {
+        QString bookmark;
+        QString quantity;
+    };
+
+    bool OpenFailed_ = false;
+    bool TreeOpen_ = false;
+    bool DiscountBaseOpen_ = false;
+    bool TreeBuilt_ = false;
+    bool Loading_ = false;
+    bool Reopening_ = false;
+    bool Disconnected_ = false;
+    bool unloaded_ = false;
+    bool IgnoreComboEvents_ = false;
+    bool IgnoreSearchChange_ = false;
+    bool SearchInProgress_ = false;
+    bool IgnoreScrollEvent_ = false;
+    db::DatabasePtr DiscountDatabase_;
+    db::RecordsetPtr DiscountRecordset_;
+    QString DiscountSupplierCode_;
+    QString BaseRights_;
+    QString FullCaption_;
+    QStringList FilterHistory_;
+    int FilterField_ = 0;
+    int SizeColumnsCalls_ = 0;
+    int LoadedSortKey_ = 0;
+    int ReducedHeight_ = 360;
+    int SavedTop_ = 0;
+    int SavedLeft_ = 0;
+    int TransferMode_ = 0;
+    bool TreeShown_ = false;
+    QString SavedBookmark_;
+    double RecordsPerPercent_ = 0;
+    int LastScrollValue_ = 0;
+    QStringList ScrollTargetKeys_;
+    QString ScrollTargetBookmark_;
+    int IdleTickLimit_ = 2;
+    int IdleTickCount_ = 0;
+    std::array<QString, ListArtMatrixControls::kRows + 1> RowBookmarks_;
+    std::array<SelectionSlot, ListArtMatrixControls::kSelectionSlots> SelectionBuffer_;
+    QPoint PressPoint_;
+    int HoldRow_ = 0;
+    int QuantityRow_ = 0;
+    int LastCurrentRow_ = 0;
+    int FollowUps_ = 0;
+    bool ReadOnlyCalcWarned_ = false;
+    // The edit in progress: the article's bookmark, row and column when the edit started, kept
+    // until its write-back.
+    QString EditedBookmark_;
+    int EditedRow_ = 0;
+    int EditedCol_ = 0;
+    int DropRow_ = -1;
+    int DragSourceSlot_ = -1;
+    // The base as the opener named it: the reconnection opens the file by this name.
+    QString BasePath_;
+};
