@@ -5,6 +5,8 @@
 // temporary folder), which the next display and the insertion read, and never to the base.
 #include "bases/Log.h"
 #include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/GroupWindowList.h"
+#include "bases/groups/GroupWindowState.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -55,7 +57,7 @@ QString ListGroupMatrix::CalcCacheFolder() {
 }
 
 QString ListGroupMatrix::CalcCacheFile(int32_t groupIndex) {
-    QString base = Wendrix::GetFileNameOfPath(ZeFullBaseName);
+    QString base = Wendrix::GetFileNameOfPath(state_.ZeFullBaseName);
     base.chop(std::min<qsizetype>(4, base.size()));
     return CalcCacheFolder() + base + QStringLiteral("%1.gts").arg(groupIndex, 7, 10, QLatin1Char('0'));
 }
@@ -92,7 +94,8 @@ void ListGroupMatrix::LoadGroupCalc(bool& Failed) {
     }
     if (!loaded) {
         try {
-            book.FromBytes(GroupRecordset->Fields(QStringLiteral("XtendedCalc")).Value().toByteArray());
+            book.FromBytes(
+                state_.GroupRecordset->Fields(QStringLiteral("XtendedCalc")).Value().toByteArray());
         } catch (const basic::Error& e) {
             qCWarning(lcBases) << "group window: the calculation workbook cannot be read:" << e.what();
             ui::MsgBox(T("Impossible de lire le groupe sélectionné !") + kCrLf + kCrLf +
@@ -119,7 +122,9 @@ void ListGroupMatrix::LoadGroupCalc(bool& Failed) {
 
 int32_t ListGroupMatrix::ShownGroupIndexForCalc() const {
     try {
-        return GroupRecordset ? GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt() : 0;
+        return state_.GroupRecordset
+                   ? state_.GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt()
+                   : 0;
     } catch (const basic::Error&) {
         return 0;
     }
@@ -130,41 +135,43 @@ void ListGroupMatrix::RecordTheSpreadsheet() {
     ui::ToolBarsControl& bars = *SSActiveToolBars1;
     bars.SetEnabled(QStringLiteral("ID_Cancel"), false);
     bars.SetCaption(QStringLiteral("ID_Cancel"), T("&Annuler"));
-    if (DoNotRecord_ || !BooklWasChanged)
+    if (state_.DoNotRecord_ || !state_.BooklWasChanged)
         return;
-    BooklWasChanged = false;
-    if (!IntelliGroup || CalcGroupBookmark_.isEmpty() || !GroupRecordset)
+    state_.BooklWasChanged = false;
+    if (!state_.IntelliGroup || state_.CalcGroupBookmark_.isEmpty() || !state_.GroupRecordset)
         return;
-    if (SharedModeEdit != ModeEdit && (ShownListRow_ <= 0 || ShownListRow_ > ListedGroupCount_))
+    if (state_.SharedModeEdit != ModeEdit &&
+        (state_.ShownListRow_ <= 0 || state_.ShownListRow_ > state_.ListedGroupCount_))
         return;
     QString before;
-    if (!MoveToStoredGroup(*GroupRecordset, CalcGroupBookmark_, T("Enregistrement du calcul impossible"), before))
+    if (!MoveToStoredGroup(*state_.GroupRecordset, state_.CalcGroupBookmark_,
+                           T("Enregistrement du calcul impossible"), before))
         return;
     EnableDisable(false, false);
     ScopeExit enable([this] { EnableDisable(true, false); });
-    ScopeExit back([&] { MoveBack(*GroupRecordset, before); });
+    ScopeExit back([&] { MoveBack(*state_.GroupRecordset, before); });
     ui::BusyCursor busy;
-    if (SharedModeEdit == ModeEdit) {
+    if (state_.SharedModeEdit == ModeEdit) {
         // One write of the field: a failed one leaves the former workbook in place.
         try {
-            GroupRecordset->Edit();
-            GroupRecordset->Fields(QStringLiteral("XtendedCalc")).SetValue(ContentBook().ToBytes());
-            GroupRecordset->Update();
+            state_.GroupRecordset->Edit();
+            state_.GroupRecordset->Fields(QStringLiteral("XtendedCalc")).SetValue(ContentBook().ToBytes());
+            state_.GroupRecordset->Update();
         } catch (const basic::Error& e) {
             try {
-                GroupRecordset->CancelUpdate();
+                state_.GroupRecordset->CancelUpdate();
             } catch (const basic::Error&) {
             }
             ui::MsgBox(e.Description(), ui::vbCritical);
-            BooklWasChanged = true;
+            state_.BooklWasChanged = true;
         }
         return;
     }
     // Outside edit mode the base is never written: the cache keeps the workbook of a group
     // marked for insertion, an unmarked group's change is dropped.
     const QString cache = CalcCacheFile(ShownGroupIndexForCalc());
-    const bool marked = F1BookGROUP[0]->Book().NumberSRC(1, ShownListRow_, 1) != 0 ||
-                        !ListText(ShownListRow_, 1).trimmed().isEmpty();
+    const bool marked = F1BookGROUP[0]->Book().NumberSRC(1, state_.ShownListRow_, 1) != 0 ||
+                        !List().ListText(state_.ShownListRow_, 1).trimmed().isEmpty();
     try {
         if (!marked) {
             if (fs::FileExists(cache))
@@ -184,7 +191,8 @@ void ListGroupMatrix::RecordTheSpreadsheet() {
 // --- Creating and deleting --------------------------------------------------------------------
 
 void ListGroupMatrix::CreateGroupCalc() {
-    if (SharedModeEdit != ModeEdit || IntelliGroup || !GroupRecordset || ShownGroupBookmark_.isEmpty())
+    if (state_.SharedModeEdit != ModeEdit || state_.IntelliGroup || !state_.GroupRecordset ||
+        state_.ShownGroupBookmark_.isEmpty())
         return;
     // The lines as they stand, saved while the group is still simple.
     if (!RecordTheCurrentGroupShown(false))
@@ -194,15 +202,15 @@ void ListGroupMatrix::CreateGroupCalc() {
     // The article rows are written again from the base, from row 3 of "Articles".
     if (book.LastDataRow(2) >= 1)
         book.ClearCells(2, sheet::Range{1, 1, book.LastDataRow(2), sheet::kMaxCols}, sheet::ClearKind::All);
-    IntelliGroup = true;
-    BooklWasChanged = true;
-    LastShownListRow_ = 0;
-    CalcGroupBookmark_ = ShownGroupBookmark_;
+    state_.IntelliGroup = true;
+    state_.BooklWasChanged = true;
+    state_.LastShownListRow_ = 0;
+    state_.CalcGroupBookmark_ = state_.ShownGroupBookmark_;
     InitGroupSheetHeadings();
     RecordTheSpreadsheet();
     {
-        DoNotRecord_ = true;
-        ScopeExit record([this] { DoNotRecord_ = false; });
+        state_.DoNotRecord_ = true;
+        ScopeExit record([this] { state_.DoNotRecord_ = false; });
         Timer1_Timer();
     }
     // The lines now belong to the calculation: their quantities come from its formulas.
@@ -216,29 +224,29 @@ void ListGroupMatrix::DeleteGroupCalc() {
         return;
     }
     bool nomatch = false;
-    ConforGroupRecordsetToGrid(nomatch);
+    List().ConforGroupRecordsetToGrid(nomatch);
     if (nomatch) {
         F1BookGROUP[1]->setFocus();
         return;
     }
     try {
-        GroupRecordset->Edit();
-        GroupRecordset->Fields(QStringLiteral("XtendedCalc")).SetValue(QVariant());
-        GroupRecordset->Update();
+        state_.GroupRecordset->Edit();
+        state_.GroupRecordset->Fields(QStringLiteral("XtendedCalc")).SetValue(QVariant());
+        state_.GroupRecordset->Update();
     } catch (const basic::Error& e) {
         try {
-            GroupRecordset->CancelUpdate();
+            state_.GroupRecordset->CancelUpdate();
         } catch (const basic::Error&) {
         }
         ui::MsgBox(e.Description(), ui::vbCritical);
         return;
     }
-    IntelliGroup = false;
-    BooklWasChanged = true;
-    LastShownListRow_ = 0;
-    CalcGroupBookmark_.clear();
-    DoNotRecord_ = true;
-    ScopeExit record([this] { DoNotRecord_ = false; });
+    state_.IntelliGroup = false;
+    state_.BooklWasChanged = true;
+    state_.LastShownListRow_ = 0;
+    state_.CalcGroupBookmark_.clear();
+    state_.DoNotRecord_ = true;
+    ScopeExit record([this] { state_.DoNotRecord_ = false; });
     Timer1_Timer();
 }
 
@@ -278,10 +286,10 @@ void ListGroupMatrix::DefineEnvNames() {
 }
 
 void ListGroupMatrix::DefineSheetVariable() {
-    if (SharedModeEdit != ModeEdit)
+    if (state_.SharedModeEdit != ModeEdit)
         return;
     sheet::Workbook& book = ContentBook();
-    if (!IntelliGroup || book.Sheet() != 1) {
+    if (!state_.IntelliGroup || book.Sheet() != 1) {
         ui::Beep();
         return;
     }
@@ -312,7 +320,7 @@ void ListGroupMatrix::DefineSheetVariable() {
         if (book.HasName(chosen))
             book.DeleteDefinedName(chosen);
         book.SetDefinedName(chosen, reference);
-        BooklWasChanged = true;
+        state_.BooklWasChanged = true;
     } catch (const basic::Error& e) {
         ui::MsgBox(e.Description(), ui::vbCritical);
     }
@@ -321,7 +329,7 @@ void ListGroupMatrix::DefineSheetVariable() {
 
 void ListGroupMatrix::InsertNameInFormula() {
     sheet::Workbook& book = ContentBook();
-    if (!IntelliGroup || book.Sheet() != 1) {
+    if (!state_.IntelliGroup || book.Sheet() != 1) {
         ui::Beep();
         return;
     }
@@ -337,12 +345,12 @@ void ListGroupMatrix::InsertNameInFormula() {
     const QString chosen = ChooseName(T("Coller un nom..."), T("&Coller le nom"), entries, ok);
     if (ok && !chosen.isEmpty()) {
         const int row = book.Row(), col = book.Col();
-        if (book.LockedSRC(1, row, col) && book.Protected(1) && SharedModeEdit != ModeEdit) {
+        if (book.LockedSRC(1, row, col) && book.Protected(1) && state_.SharedModeEdit != ModeEdit) {
             ui::MsgBox(T("Vous ne pouvez coller un nom dans des cellules verrouillées."), ui::vbExclamation);
         } else {
             try {
                 book.SetFormulaSRC(1, row, col, chosen);
-                BooklWasChanged = true;
+                state_.BooklWasChanged = true;
             } catch (const basic::Error& e) {
                 ui::MsgBox(e.Description(), ui::vbCritical);
             }
@@ -356,7 +364,7 @@ void ListGroupMatrix::InsertNameInFormula() {
 
 void ListGroupMatrix::ShowApparentQtyCells() {
     sheet::Workbook& book = ContentBook();
-    if (!IntelliGroup || book.Sheet() != 1)
+    if (!state_.IntelliGroup || book.Sheet() != 1)
         return;
     const sheet::Color black = book.MakeColor(0);
     const sheet::Color yellow = book.MakeColor(kLightYellow);
@@ -375,7 +383,7 @@ void ListGroupMatrix::ShowApparentQtyCells() {
     });
     book.SetActiveCell(1, 27, 1);
     F1BookGROUP[1]->ShowActiveCell();
-    BooklWasChanged = true;
+    state_.BooklWasChanged = true;
     ui::MsgBox(T("Pour affecter une unité et/ou une quantité au groupe lors de l'import, construisez votre feuille de "
                  "sorte que l'unité apparente figure dans la cellule AA1 et la quantité apparente figure dans la "
                  "cellule AA2.") +
@@ -408,7 +416,7 @@ void ListGroupMatrix::SetSIInGroups() {
 
 void ListGroupMatrix::FindAndReplace() {
     sheet::Workbook& book = ContentBook();
-    if (SharedModeEdit != ModeEdit || !IntelliGroup || book.Sheet() != 1)
+    if (state_.SharedModeEdit != ModeEdit || !state_.IntelliGroup || book.Sheet() != 1)
         return;
     try {
         book.SetAutoRecalc(false);
@@ -416,7 +424,7 @@ void ListGroupMatrix::FindAndReplace() {
         F1BookGROUP[1]->FindReplaceDialog(true);
         book.SetAutoRecalc(true);
         book.Recalc();
-        BooklWasChanged = true;
+        state_.BooklWasChanged = true;
     } catch (const basic::Error&) {
     }
     F1BookGROUP[1]->setFocus();

@@ -2,6 +2,9 @@
 // the selection moved, typed and checked cell by cell in edit mode, and written back into
 // ArticlesInGroup when the user leaves the group.
 #include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/GroupWindowList.h"
+#include "bases/groups/GroupWindowTree.h"
+#include "bases/groups/GroupWindowState.h"
 
 #include "bases/Log.h"
 #include "bases/files/ForMainOnly_DatedBases.h"
@@ -86,11 +89,11 @@ sheet::Workbook& ListGroupMatrix::ContentBook() {
 }
 
 int ListGroupMatrix::ArticleSheet() const {
-    return IntelliGroup ? 2 : 1;
+    return state_.IntelliGroup ? 2 : 1;
 }
 
 int ListGroupMatrix::FirstArticleRow() const {
-    return IntelliGroup ? 3 : 1;
+    return state_.IntelliGroup ? 3 : 1;
 }
 
 // --- Display ----------------------------------------------------------------------------------
@@ -108,41 +111,42 @@ void ListGroupMatrix::LaySimpleLayout() {
 }
 
 void ListGroupMatrix::Timer1_Timer() {
-    if (WindowClosing_)
+    if (state_.WindowClosing_)
         return;
     Timer1->SetEnabled(false);
-    if (SharedModeEdit == ModeEdit)
+    if (state_.SharedModeEdit == ModeEdit)
         Frame7->hide();
     ui::SheetControl& listControl = *F1BookGROUP[0];
     if (!IsOrderLabel(kByTree)) {
         const int row = listControl.Row();
-        if (row == LastShownListRow_ && !DoNotEnableAnyWay) {
+        if (row == state_.LastShownListRow_ && !state_.DoNotEnableAnyWay) {
             GroupShownDone_ = true;
             return;
         }
-        LastShownListRow_ = row;
-        if (SharedModeEdit != ModeEdit)
+        state_.LastShownListRow_ = row;
+        if (state_.SharedModeEdit != ModeEdit)
             Check1->setEnabled(true);
     } else {
-        if (SharedModeEdit == ModeEdit) {
+        if (state_.SharedModeEdit == ModeEdit) {
             SSPanel3->hide();
             SSPanel3->SetCaption(QString());
         } else {
-            SSPanel3->setVisible(TreeNodeIsGroup(TreeView1->SelectedItem()) && !SSPanel3->Caption().isEmpty());
+            SSPanel3->setVisible(Tree().TreeNodeIsGroup(TreeView1->SelectedItem()) &&
+                                 !SSPanel3->Caption().isEmpty());
         }
-        if (!TreeNodeIsGroup(TreeView1->SelectedItem())) {
+        if (!Tree().TreeNodeIsGroup(TreeView1->SelectedItem())) {
             F1BookGROUP[1]->hide();
             Frame7->hide();
             Check1->setEnabled(false);
             Label4->SetCaption(kNoBranchGroup);
             RefreshSheetTools();
             GroupShownDone_ = true;
-            if (ListLoaded_)
+            if (state_.ListLoaded_)
                 return;
-        } else if (SharedModeEdit != ModeEdit) {
+        } else if (state_.SharedModeEdit != ModeEdit) {
             Check1->setEnabled(true);
         }
-        LastShownListRow_ = 0;
+        state_.LastShownListRow_ = 0;
     }
 
     EnableDisable(false, false);
@@ -153,8 +157,8 @@ void ListGroupMatrix::Timer1_Timer() {
     }
     RecordTheSpreadsheet();
 
-    ShownGroupBookmark_.clear();
-    CalcGroupBookmark_.clear();
+    state_.ShownGroupBookmark_.clear();
+    state_.CalcGroupBookmark_.clear();
     ShownGroupIndex_ = 0;
     ui::BusyCursor busy;
     F1BookGROUP[1]->hide();
@@ -164,17 +168,19 @@ void ListGroupMatrix::Timer1_Timer() {
 
     int32_t groupIndex = 0;
     bool calculation = false;
-    if (!EmptyDatabase && GroupRecordset) {
+    if (!state_.EmptyDatabase && state_.GroupRecordset) {
         try {
-            if (!ListLoaded_)
-                GroupRecordset->MoveFirst();
+            if (!state_.ListLoaded_)
+                state_.GroupRecordset->MoveFirst();
             try {
-                groupIndex = GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
+                groupIndex =
+                    state_.GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
             } catch (const basic::Error&) {
-                GroupRecordset->MoveFirst();
-                groupIndex = GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
+                state_.GroupRecordset->MoveFirst();
+                groupIndex =
+                    state_.GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
             }
-            const QVariant stored = GroupRecordset->Fields(QStringLiteral("XtendedCalc")).Value();
+            const QVariant stored = state_.GroupRecordset->Fields(QStringLiteral("XtendedCalc")).Value();
             calculation = !stored.isNull() && !stored.toByteArray().isEmpty();
         } catch (const basic::Error& e) {
             qCWarning(lcBases) << "group window: the group to show cannot be read:" << e.what();
@@ -182,7 +188,7 @@ void ListGroupMatrix::Timer1_Timer() {
     }
     bool failed = true;
     if (calculation) {
-        IntelliGroup = true;
+        state_.IntelliGroup = true;
         LoadGroupCalc(failed);
     }
     if (!failed) {
@@ -197,17 +203,17 @@ void ListGroupMatrix::Timer1_Timer() {
         book.SetMaxCol(kColumns, 2);
         F1BookGROUP[1]->SetTopRow(1);
         book.SetMaxRow(3, 2);
-        CalcGroupBookmark_ = GroupRecordset->Bookmark();
+        state_.CalcGroupBookmark_ = state_.GroupRecordset->Bookmark();
     } else {
-        IntelliGroup = false;
+        state_.IntelliGroup = false;
         LaySimpleLayout();
     }
     // The sheet tabs only for the two sheets of a calculation group.
-    book.SetShowTabs(IntelliGroup);
+    book.SetShowTabs(state_.IntelliGroup);
     int lastRow = FirstArticleRow();
-    if (!EmptyDatabase && GroupRecordset) {
+    if (!state_.EmptyDatabase && state_.GroupRecordset) {
         try {
-            ShownGroupBookmark_ = GroupRecordset->Bookmark();
+            state_.ShownGroupBookmark_ = state_.GroupRecordset->Bookmark();
             ShownGroupIndex_ = groupIndex;
             WriteArticleRows(groupIndex);
         } catch (const basic::Error& e) {
@@ -218,7 +224,7 @@ void ListGroupMatrix::Timer1_Timer() {
 
     LayArticleFormats(lastRow);
     ShowWebIndicator();
-    if (IntelliGroup) {
+    if (state_.IntelliGroup) {
         book.ClearCells(2, sheet::Range{1, 1, 2, 10}, sheet::ClearKind::All);
         book.SetTextSRC(2, 1, 1, T("GROUPE A FEUILLE DE CALCUL"));
         book.SetTextSRC(2, 2, 1,
@@ -262,21 +268,21 @@ void ListGroupMatrix::Timer1_Timer() {
             listControl.show();
         }
         // A reduced-size window shows the list alone.
-        F1BookGROUP[1]->setVisible(SharedModeEdit != ModeReduced);
+        F1BookGROUP[1]->setVisible(state_.SharedModeEdit != ModeReduced);
         ApplyDetailsSwitch();
     }
-    SetComboToPattern();
+    List().SetComboToPattern();
     enable.Dismiss();
     EnableDisable(true, false);
-    if (SearchBoxActive_)
+    if (state_.SearchBoxActive_)
         Text1->setFocus();
     else
         GiveFocusToSSSheet();
     RefreshSheetTools();
     SetUndoPoint(QString());
-    BooklWasChanged = false;
-    ShownActiveSheet_ = book.Sheet();
-    ShownListRow_ = listControl.Row();
+    state_.BooklWasChanged = false;
+    state_.ShownActiveSheet_ = book.Sheet();
+    state_.ShownListRow_ = listControl.Row();
     GroupShownDone_ = true;
 }
 
@@ -284,20 +290,20 @@ void ListGroupMatrix::WriteArticleRows(int32_t groupIndex) {
     sheet::Workbook& book = ContentBook();
     const int sheetNo = ArticleSheet();
     const int first = FirstArticleRow();
-    ArticleRowsRecordset_ =
-        GroupObject->OpenRecordset(QStringLiteral("SELECT * FROM ArticlesInGroup WHERE AuxGroupIndex = ?1 ORDER BY ArticleOrder"),
-                                   db::dbOpenSnapshot, {groupIndex});
+    state_.ArticleRowsRecordset_ = state_.GroupObject->OpenRecordset(
+        QStringLiteral("SELECT * FROM ArticlesInGroup WHERE AuxGroupIndex = ?1 ORDER BY ArticleOrder"),
+        db::dbOpenSnapshot, {groupIndex});
     ScopeExit closeRows([this] {
         try {
-            ArticleRowsRecordset_->Close();
+            state_.ArticleRowsRecordset_->Close();
         } catch (const basic::Error&) {
         }
-        ArticleRowsRecordset_.reset();
+        state_.ArticleRowsRecordset_.reset();
     });
-    db::Recordset& rs = *ArticleRowsRecordset_;
+    db::Recordset& rs = *state_.ArticleRowsRecordset_;
     if (rs.EOF_())
         return;
-    if (IntelliGroup) {
+    if (state_.IntelliGroup) {
         book.SetRowHeadingText(1, kBlankHeading, sheetNo);
         book.SetRowHeadingText(2, kBlankHeading, sheetNo);
     }
@@ -318,7 +324,7 @@ void ListGroupMatrix::WriteArticleRows(int32_t groupIndex) {
     int row = first;
     for (; !rs.EOF_(); rs.MoveNext(), ++row) {
         book.SetRowHeadingText(row, kBlankHeading, sheetNo);
-        if (!IntelliGroup) {
+        if (!state_.IntelliGroup) {
             const QVariant q = value(quantity);
             if (!q.isNull())
                 book.SetNumberSRC(sheetNo, row, 1, q.toDouble());
@@ -335,7 +341,7 @@ void ListGroupMatrix::WriteArticleRows(int32_t groupIndex) {
         const QVariant group = value(index);
         if (!group.isNull())
             book.SetTextSRC(sheetNo, row, kIndexColumn, group.toString());
-        const bool keep = IntelliGroup && !book.EntrySRC(sheetNo, row, 9).isEmpty();
+        const bool keep = state_.IntelliGroup && !book.EntrySRC(sheetNo, row, 9).isEmpty();
         if (!keep) {
             const QVariant future = value(flag);
             book.SetTextSRC(sheetNo, row, 9,
@@ -404,20 +410,21 @@ void ListGroupMatrix::ShowWebIndicator() {
 }
 
 void ListGroupMatrix::ShowKindIcon() {
-    const int shown = (SharedModeEdit == ModeEdit ? 3 : 0) + (IntelliGroup ? 1 : 0);
+    const int shown = (state_.SharedModeEdit == ModeEdit ? 3 : 0) + (state_.IntelliGroup ? 1 : 0);
     for (size_t i = 0; i < Image1.size(); ++i)
-        Image1[i]->setVisible(int(i) == shown && OpeningComplete_);
+        Image1[i]->setVisible(int(i) == shown && state_.OpeningComplete_);
 }
 
 void ListGroupMatrix::ShowDetails() {
     const auto field = [this](const char* name) -> QVariant {
         try {
-            return GroupRecordset ? GroupRecordset->Fields(QString::fromLatin1(name)).Value() : QVariant();
+            return state_.GroupRecordset ? state_.GroupRecordset->Fields(QString::fromLatin1(name)).Value()
+                                         : QVariant();
         } catch (const basic::Error&) {
             return {};
         }
     };
-    if (EmptyDatabase) {
+    if (state_.EmptyDatabase) {
         for (ui::Label* label : {Label53, Label54, Label55, Label56})
             label->SetCaption(QString());
         return;
@@ -433,16 +440,16 @@ void ListGroupMatrix::ShowDetails() {
 void ListGroupMatrix::ReturnToShownGroup() {
     // The list comes back to the group whose lines are still on the sheet.
     ui::SheetControl& list = *F1BookGROUP[0];
-    if (!IsOrderLabel(kByTree) && ShownListRow_ >= 1) {
+    if (!IsOrderLabel(kByTree) && state_.ShownListRow_ >= 1) {
         list.SuspendSelChange();
-        list.SetSelection(ShownListRow_, 2, ShownListRow_, 3);
+        list.SetSelection(state_.ShownListRow_, 2, state_.ShownListRow_, 3);
         list.ResumeSelChange();
         list.ShowActiveCell();
-        LastShownListRow_ = ShownListRow_;
+        state_.LastShownListRow_ = state_.ShownListRow_;
     }
     try {
-        if (!ShownGroupBookmark_.isEmpty())
-            GroupRecordset->SetBookmark(ShownGroupBookmark_);
+        if (!state_.ShownGroupBookmark_.isEmpty())
+            state_.GroupRecordset->SetBookmark(state_.ShownGroupBookmark_);
     } catch (const basic::Error&) {
     }
     GroupShownDone_ = true;
@@ -452,7 +459,7 @@ void ListGroupMatrix::ReturnToShownGroup() {
 
 bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
     ReinitTimer10();
-    if (DoNotRecord_)
+    if (state_.DoNotRecord_)
         return true;
     ui::ToolBarsControl& bars = *SSActiveToolBars1;
     bool calculation = false;
@@ -461,27 +468,29 @@ bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
     if (FromGroupRecording) {
         bars.SetEnabled(QStringLiteral("ID_Cancel"), false);
         bars.SetCaption(QStringLiteral("ID_Cancel"), T("&Annuler"));
-        calculation = !ShownGroupBookmark_.isEmpty() && ShownGroupBookmark_ == CalcGroupBookmark_;
-        if (ShownGroupIndex_ == 0 || SharedModeEdit != ModeEdit || ShownGroupBookmark_.isEmpty() || !BooklWasChanged)
+        calculation =
+            !state_.ShownGroupBookmark_.isEmpty() && state_.ShownGroupBookmark_ == state_.CalcGroupBookmark_;
+        if (ShownGroupIndex_ == 0 || state_.SharedModeEdit != ModeEdit ||
+            state_.ShownGroupBookmark_.isEmpty() || !state_.BooklWasChanged)
             return true;
-        if (!MoveToStoredGroup(*GroupRecordset, ShownGroupBookmark_, T("Enregistrement de la liste d'articles impossible"),
-                               before))
+        if (!MoveToStoredGroup(*state_.GroupRecordset, state_.ShownGroupBookmark_,
+                               T("Enregistrement de la liste d'articles impossible"), before))
             return true;
         groupIndex = ShownGroupIndex_;
     } else {
-        calculation = IntelliGroup;
+        calculation = state_.IntelliGroup;
         bool nomatch = false;
-        ConforGroupRecordsetToGrid(nomatch);
-        if (nomatch || !GroupRecordset) {
+        List().ConforGroupRecordsetToGrid(nomatch);
+        if (nomatch || !state_.GroupRecordset) {
             ui::MsgBox(T("Impossible de retrouver le groupe dans la base !"), ui::vbCritical,
                        T("Enregistrement impossible"));
             return false;
         }
-        groupIndex = GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
+        groupIndex = state_.GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
     }
     const auto moveBack = [&] {
         if (FromGroupRecording)
-            MoveBack(*GroupRecordset, before);
+            MoveBack(*state_.GroupRecordset, before);
     };
 
     EnableDisable(false, false);
@@ -564,16 +573,17 @@ bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
     try {
         ws->BeginTrans();
         try {
-            GroupObject->Execute(QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?1"), {groupIndex});
+            state_.GroupObject->Execute(
+                QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?1"), {groupIndex});
             const QString insert = QStringLiteral(
                 "INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, ArticleReference, ArticleFamilly, "
                 "ArticleSupplier, ArticleUserField, ArticleQuantity, ArticlePath, ArticleDatabase, ArticleFutureUse, "
                 "AuxGroupIndex) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
             int order = 1;
             for (const Line& line : lines)
-                GroupObject->Execute(insert, {order++, line.keys[0], line.keys[1], line.keys[2], line.keys[3],
-                                              line.keys[4], line.quantity, line.path, line.database, line.flag,
-                                              groupIndex});
+                state_.GroupObject->Execute(insert, {order++, line.keys[0], line.keys[1], line.keys[2],
+                                                     line.keys[3], line.keys[4], line.quantity, line.path,
+                                                     line.database, line.flag, groupIndex});
             ws->CommitTrans();
         } catch (...) {
             ws->Rollback();
@@ -587,7 +597,7 @@ bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
                    ui::vbCritical,
                    FromGroupRecording ? T("Enregistrement de la liste d'articles impossible")
                                       : T("Enregistrement impossible"));
-        BooklWasChanged = true;
+        state_.BooklWasChanged = true;
         moveBack();
         return false;
     }
@@ -595,7 +605,7 @@ bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
     if (!FromGroupRecording && skipped) {
         const int activeSheet = book.Sheet();
         const int leftColumn = F1BookGROUP[1]->LeftColumn();
-        LastShownListRow_ = 0;
+        state_.LastShownListRow_ = 0;
         enable.Dismiss();
         EnableDisable(true, false);
         Timer1_Timer();
@@ -603,7 +613,7 @@ bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
         F1BookGROUP[1]->SetLeftColumn(leftColumn);
     }
     if (!calculation)
-        BooklWasChanged = false;
+        state_.BooklWasChanged = false;
     return true;
 }
 
@@ -700,7 +710,7 @@ void ListGroupMatrix::F1BookGROUP_EndEdit(int index, QString& editString, bool& 
     if (index != 1)
         return;
     sheet::Workbook& book = ContentBook();
-    if (book.Sheet() == ArticleSheet() && !(IntelliGroup && book.Col() == 1) &&
+    if (book.Sheet() == ArticleSheet() && !(state_.IntelliGroup && book.Col() == 1) &&
         !CheckTypedCell(book.Col(), editString))
         editString = CellTextBeforeEdit_;
     if (!cancel) {
@@ -715,7 +725,7 @@ void ListGroupMatrix::F1BookGROUP_CancelEdit(int index) {
 }
 
 void ListGroupMatrix::F1BookGROUP_Modified(int /*index*/) {
-    BooklWasChanged = true;
+    state_.BooklWasChanged = true;
 }
 
 void ListGroupMatrix::F1BookGROUP_KeyDown(int index, int& keyCode, int shift) {
@@ -731,11 +741,11 @@ void ListGroupMatrix::F1BookGROUP_KeyDown(int index, int& keyCode, int shift) {
             book.SetNumberRC(row, 7, 1);
         else
             book.SetTextRC(row, 8, QStringLiteral(".zxb"));
-        BooklWasChanged = true;
+        state_.BooklWasChanged = true;
         keyCode = 0;
         return;
     }
-    if (SharedModeEdit != ModeEdit) {
+    if (state_.SharedModeEdit != ModeEdit) {
         ui::Beep();
         return;
     }
@@ -807,14 +817,14 @@ void ListGroupMatrix::EnsureTwoSheets() {
 
 void ListGroupMatrix::RefreshSheetTools() {
     sheet::Workbook& book = ContentBook();
-    const bool edit = SharedModeEdit == ModeEdit;
-    const bool quantities = IntelliGroup && book.Sheet() == 1;
+    const bool edit = state_.SharedModeEdit == ModeEdit;
+    const bool quantities = state_.IntelliGroup && book.Sheet() == 1;
     book.SetAllowInCellEditing(edit || quantities);
     for (int s = 1; s <= book.NumSheets(); ++s)
         book.SetProtected(!edit, s);
     book.SetAllowResize(edit && quantities);
     book.SetAllowDragFill(edit && quantities);
-    if (EmptyDatabase) {
+    if (state_.EmptyDatabase) {
         for (ui::SheetControl* sheet : F1BookGROUP)
             sheet->setEnabled(false);
         TreeView1->setEnabled(false);
@@ -824,8 +834,8 @@ void ListGroupMatrix::RefreshSheetTools() {
 void ListGroupMatrix::SetUndoPoint(const QString& Label) {
     ui::ToolBarsControl& bars = *SSActiveToolBars1;
     const QString cancel = QStringLiteral("ID_Cancel");
-    BooklWasChanged = true;
-    if (SharedModeEdit != ModeEdit || Label.isEmpty()) {
+    state_.BooklWasChanged = true;
+    if (state_.SharedModeEdit != ModeEdit || Label.isEmpty()) {
         bars.SetEnabled(cancel, false);
         bars.SetCaption(cancel, T("&Annuler"));
         return;

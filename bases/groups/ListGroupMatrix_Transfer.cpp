@@ -6,6 +6,8 @@
 #include "bases/groups/GroupSourceLookup.h"
 #include "bases/groups/GroupTransferRecords.h"
 #include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/GroupWindowList.h"
+#include "bases/groups/GroupWindowState.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -202,7 +204,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
     sheet::Workbook& book = ContentBook();
     const int sheetNo = ArticleSheet();
     const int first = FirstArticleRow();
-    const QString listedName = ListText(F1BookGROUP[0]->Row(), 2);
+    const QString listedName = List().ListText(F1BookGROUP[0]->Row(), 2);
     bool empty = true;
     try {
         empty = book.TextSRC(sheetNo, first, 8).trimmed().isEmpty();
@@ -216,7 +218,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
         return;
 
     bool nomatch = false;
-    ConforGroupRecordsetToGrid(nomatch);
+    List().ConforGroupRecordsetToGrid(nomatch);
     // The window's controls, the sheet's repainting and the progress panel come back on every way
     // out.
     EnableDisable(false, false);
@@ -238,7 +240,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
     // A calculation group: its apparent unit and quantity, and quantities that all compute.
     QString apparentUnit;
     double apparentQuantity = 0;
-    if (IntelliGroup) {
+    if (state_.IntelliGroup) {
         QString unit = book.TextSRC(1, 1, 27);
         if (unit.size() > 10)
             unit = unit.left(10);
@@ -265,7 +267,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
     int count = 0;
     for (int r = first; r <= lastRow; ++r) {
         double q = 0;
-        if (!IntelliGroup || (QuantityOf(book, sheetNo, r, q) && q != 0))
+        if (!state_.IntelliGroup || (QuantityOf(book, sheetNo, r, q) && q != 0))
             ++count;
     }
     if (count == 1) {
@@ -281,10 +283,10 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
         count = lastRow - first + 1;
     } else if (count == 0) {
         const QString text =
-            (IntelliGroup ? T("Le calcul renvoie une quantité de zéro pour tous les articles.")
+            (state_.IntelliGroup ? T("Le calcul renvoie une quantité de zéro pour tous les articles.")
                           : T("La quantité de tous les articles est à zéro.")) +
             kCrLf + kCrLf +
-            (IntelliGroup ? T("Souhaitez-vous tout de même importer l'ensemble des articles ?")
+            (state_.IntelliGroup ? T("Souhaitez-vous tout de même importer l'ensemble des articles ?")
                           : T("Souhaitez-vous tout de même importer le groupe ?"));
         if (ui::MsgBox(text, ui::vbYesNoCancel | ui::vbQuestion | ui::vbDefaultButton2, T("Pas d'article quantifié")) !=
             ui::vbYes) {
@@ -315,16 +317,16 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
     double groupPrice = 0;
     QString groupReference, groupUnit;
     try {
-        const QVariant p = GroupRecordset->Fields(QStringLiteral("GroupSellingPrice")).Value();
+        const QVariant p = state_.GroupRecordset->Fields(QStringLiteral("GroupSellingPrice")).Value();
         groupPrice = p.isNull() ? 0 : p.toDouble();
-        groupReference = TextOf(GroupRecordset->Fields(QStringLiteral("GroupReference")).Value());
-        groupUnit = TextOf(GroupRecordset->Fields(QStringLiteral("GroupUnit")).Value()).trimmed();
+        groupReference = TextOf(state_.GroupRecordset->Fields(QStringLiteral("GroupReference")).Value());
+        groupUnit = TextOf(state_.GroupRecordset->Fields(QStringLiteral("GroupUnit")).Value()).trimmed();
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "group window: the group's figures cannot be read:" << e.what();
     }
     const QString groupName = [&] {
         try {
-            return TextOf(GroupRecordset->Fields(QStringLiteral("GroupName")).Value());
+            return TextOf(state_.GroupRecordset->Fields(QStringLiteral("GroupName")).Value());
         } catch (const basic::Error&) {
             return listedName;
         }
@@ -332,7 +334,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
     for (int r = first; r <= lastRow && processed < count; ++r) {
         double q = 0;
         QuantityOf(book, sheetNo, r, q);
-        if (IntelliGroup && !checkMode && !importAll && q == 0)
+        if (state_.IntelliGroup && !checkMode && !importAll && q == 0)
             continue;
         ++processed;
         SSPanel2->SetCaption(QStringLiteral("%1 / %2").arg(processed).arg(count));
@@ -383,18 +385,19 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
         if (records.empty() && header) {
             GroupTransfer::Header h;
             h.name = groupName;
-            h.quantity = IntelliGroup && apparentQuantity != 0 ? apparentQuantity : quantity;
-            h.pathSlot = QStringLiteral(" %1").arg(MyPathNum);
-            h.baseFileName = Wendrix::GetFileNameOfPath(ZeFullBaseName);
+            h.quantity = state_.IntelliGroup && apparentQuantity != 0 ? apparentQuantity : quantity;
+            h.pathSlot = QStringLiteral(" %1").arg(state_.MyPathNum);
+            h.baseFileName = Wendrix::GetFileNameOfPath(state_.ZeFullBaseName);
             h.reference = groupReference;
-            h.unit = IntelliGroup && !apparentUnit.isEmpty() ? apparentUnit : groupUnit;
+            h.unit = state_.IntelliGroup && !apparentUnit.isEmpty() ? apparentUnit : groupUnit;
             h.sellingPrice = groupPrice;
             h.insertOptions = GroupInsertOptions;
             h.now = now;
             for (TransferFile::Block& b : GroupTransfer::HeaderRecords(h))
                 records.push_back(std::move(b));
         }
-        const QString quantityText = GroupTransfer::QuantityText(q * quantity, !IntelliGroup && q == 0);
+        const QString quantityText =
+            GroupTransfer::QuantityText(q * quantity, !state_.IntelliGroup && q == 0);
         const bool found_ = !found.fields.empty();
         if (found_)
             records.push_back(GroupTransfer::ArticleRecord(
@@ -408,7 +411,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
         return;
 
     // The environment written back by the workbook.
-    if (IntelliGroup)
+    if (state_.IntelliGroup)
         WriteBackEnvironment();
 
     // The file, written once with its final count.
@@ -431,8 +434,8 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
     ArticleTransferLink* quotation = CurrentArticleTransferLink();
     bool succeeded = false;
     if (quotation) {
-        const QString designation =
-            Wendrix::GetFileNameOfPath(ZeFullBaseName) + QStringLiteral(" - %1").arg(MyPathNum, 2, 10, QLatin1Char('0'));
+        const QString designation = Wendrix::GetFileNameOfPath(state_.ZeFullBaseName) +
+                                    QStringLiteral(" - %1").arg(state_.MyPathNum, 2, 10, QLatin1Char('0'));
         int32_t line = 0;
         try {
             quotation->MinuteInsertArticles(true, quotation->ImportWithNoPriceOffValue(), designation, QString(), line,

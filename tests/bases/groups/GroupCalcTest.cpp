@@ -97,7 +97,7 @@ TEST_F(GroupCalcTest, TheWorkbookGivesTheQuantitiesAndWritesItsResultIntoTheEnvi
     ListGroupMatrix* w = OpenSite();
     ASSERT_NE(w, nullptr) << ScriptLog();
     Show(*w, QStringLiteral("Calcul"));
-    ASSERT_TRUE(w->IntelliGroup);
+    ASSERT_TRUE(w->State().IntelliGroup);
     // The quotation's value with "." as decimal point.
     EXPECT_EQ(Content(*w).DefinedName(QStringLiteral("ENV_SURFACE")), QStringLiteral("2.5"));
     EXPECT_EQ(Content(*w).NumberSRC(2, 3, 1), 7.5);
@@ -196,12 +196,12 @@ TEST_F(GroupCalcTest, EditModeCreatesAndDeletesTheWorkbook) {
     ListGroupMatrix* w = OpenSite();
     ASSERT_NE(w, nullptr) << ScriptLog();
     ClickTool(*w, "ID_EditMode");
-    ASSERT_EQ(w->SharedModeEdit, ListGroupMatrix::ModeEdit) << ScriptLog();
+    ASSERT_EQ(w->State().SharedModeEdit, ListGroupMatrix::ModeEdit) << ScriptLog();
     Show(*w, QStringLiteral("A"));
     TestScript::ClearLog();
     w->CreateGroupCalc();
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
-    ASSERT_TRUE(w->IntelliGroup);
+    ASSERT_TRUE(w->State().IntelliGroup);
     sheet::Workbook& book = Content(*w);
     ASSERT_EQ(book.NumSheets(), 2);
     EXPECT_EQ(book.SheetName(1), QString::fromUtf8("Quantités"));
@@ -210,7 +210,7 @@ TEST_F(GroupCalcTest, EditModeCreatesAndDeletesTheWorkbook) {
     EXPECT_EQ(book.TextSRC(2, 2, 1),
               QString::fromUtf8("Les quantités sont déterminées par des formules se référant à l'onglet 'Quantités'"));
     EXPECT_EQ(book.TextSRC(2, 3, 2), QStringLiteral("Tube"));
-    EXPECT_FALSE(LinesIn(*w->GroupObject, 1001).isEmpty());
+    EXPECT_FALSE(LinesIn(*w->State().GroupObject, 1001).isEmpty());
 
     // The write variable of one cell, through the name dialog.
     book.SetSheet(1);
@@ -248,14 +248,14 @@ TEST_F(GroupCalcTest, EditModeCreatesAndDeletesTheWorkbook) {
     ASSERT_FALSE(TestScript::Log().empty());
     EXPECT_EQ(TestScript::Log().front().text, question);
     EXPECT_EQ(TestScript::Log().front().defaultButton, ui::vbDefaultButton2);
-    EXPECT_TRUE(w->IntelliGroup);
+    EXPECT_TRUE(w->State().IntelliGroup);
     TestScript::Answer(ui::vbYes);
     w->DeleteGroupCalc();
-    EXPECT_FALSE(w->IntelliGroup);
+    EXPECT_FALSE(w->State().IntelliGroup);
     EXPECT_EQ(Content(*w).NumSheets(), 1);
     EXPECT_EQ(Content(*w).TextSRC(1, 1, 2), QStringLiteral("Tube"));
     EXPECT_EQ(Content(*w).NumberSRC(1, 1, 1), 0.0);
-    const db::RecordsetPtr rs = w->GroupObject->OpenRecordset(
+    const db::RecordsetPtr rs = w->State().GroupObject->OpenRecordset(
         QStringLiteral("SELECT XtendedCalc FROM Groups WHERE MasterGroupIndex = 1001"), db::dbOpenSnapshot);
     EXPECT_TRUE(rs->Fields(0).Value().toByteArray().isEmpty());
     rs->Close();
@@ -272,7 +272,7 @@ TEST_F(GroupCalcTest, ADamagedWorkbookIsToldAndTheGroupShowsAsSimple) {
     EXPECT_EQ(TitleOf(QStringLiteral("Impossible de lire le groupe sélectionné !\r\n\r\nLe fichier de calcul étendu est "
                                      "endommagé. Vous pouvez tenter de le recréer.")),
               QStringLiteral("Erreur dans le fichier de calcul étendu"));
-    EXPECT_FALSE(w->IntelliGroup);
+    EXPECT_FALSE(w->State().IntelliGroup);
     EXPECT_EQ(Content(*w).TextSRC(1, 1, 2), QStringLiteral("Tube"));
 }
 
@@ -285,7 +285,7 @@ TEST_F(GroupCalcTest, AChangeOutsideEditModeGoesToThisWindowsCacheForAMarkedGrou
     Show(*w, QStringLiteral("Calcul"));
     Mark(*w, QStringLiteral("Calcul"));
     Content(*w).SetNumberSRC(1, 2, 2, 9);
-    w->BooklWasChanged = true;
+    w->State().BooklWasChanged = true;
     Show(*w, QStringLiteral("A"));
     const QString cache = w->CalcCacheFile(2001);
     EXPECT_TRUE(fs::FileExists(cache));
@@ -298,7 +298,7 @@ TEST_F(GroupCalcTest, AChangeOutsideEditModeGoesToThisWindowsCacheForAMarkedGrou
     EXPECT_FALSE(fs::FileExists(cache));
     // Unmarked, the change is dropped with the display.
     Content(*w).SetNumberSRC(1, 2, 2, 5);
-    w->BooklWasChanged = true;
+    w->State().BooklWasChanged = true;
     Show(*w, QStringLiteral("A"));
     Show(*w, QStringLiteral("Calcul"));
     EXPECT_EQ(Content(*w).NumberSRC(1, 2, 2), 3.0);
