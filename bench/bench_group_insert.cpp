@@ -11,6 +11,7 @@
 #include "bases/files/Temporary.h"
 #include "bases/groups/GroupSourceLookup.h"
 #include "bases/groups/GroupWindowBase.h"
+#include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowTree.h"
 #include "bases/groups/ListGroupMatrix.h"
 #include "bench/support/ArticleWindowBench.h"
@@ -161,7 +162,7 @@ bool PrepareRecords() {
     for (int g = 0; g < kGroups; ++g) {
         g_window->F1BookGROUP[0]->SetActiveCell(g + 1, 2);
         g_window->State().ForgetShownRow();
-        g_window->Timer1_Timer();
+        g_window->Content().Timer1_Timer();
         bool failed = false;
         g_window->TransferGroupToMinute(false, false, 1, failed, false);
         TransferFile::Contents contents;

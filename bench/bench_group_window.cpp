@@ -14,6 +14,7 @@
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/files/Temporary.h"
 #include "bases/groups/GroupWindowBase.h"
+#include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/ListGroupMatrix.h"
 #include "bench/support/WindowBench.h"
@@ -269,9 +270,9 @@ void BM_GroupContent(benchmark::State& state) {
         return;
     for (auto _ : state) {
         w->State().ForgetShownRow();
-        w->Timer1_Timer();
+        w->Content().Timer1_Timer();
     }
-    if (w->ShownGroupIndex() != 1001 || w->F1BookGROUP[1]->Book().MaxRow(1) != kLines)
+    if (w->Content().ShownGroupIndex() != 1001 || w->F1BookGROUP[1]->Book().MaxRow(1) != kLines)
         state.SkipWithError("the group was not shown");
 }
 
@@ -312,7 +313,7 @@ void BM_GroupSave(benchmark::State& state) {
     if (w->State().SharedModeEdit != ListGroupMatrix::ModeEdit)
         if (QAction* edit = w->SSActiveToolBars1->Action(QStringLiteral("ID_EditMode")))
             edit->trigger();
-    if (w->State().SharedModeEdit != ListGroupMatrix::ModeEdit || w->ShownGroupIndex() != 1001) {
+    if (w->State().SharedModeEdit != ListGroupMatrix::ModeEdit || w->Content().ShownGroupIndex() != 1001) {
         state.SkipWithError("edit mode was refused");
         return;
     }
@@ -321,7 +322,7 @@ void BM_GroupSave(benchmark::State& state) {
     bool saved = true;
     for (auto _ : state) {
         w->State().BooklWasChanged = true;
-        saved = saved && w->RecordTheCurrentGroupShown(true);
+        saved = saved && w->Content().RecordTheCurrentGroupShown(true);
     }
     const db::RecordsetPtr count = w->State().GroupObject->OpenRecordset(
         QStringLiteral("SELECT COUNT(*) FROM ArticlesInGroup WHERE AuxGroupIndex = 1001"), db::dbOpenSnapshot);

@@ -11,6 +11,8 @@
 #include "bases/files/ForMainOnly_Rights.h"
 #include "bases/files/Temporary.h"
 #include "bases/files/Wendrix_BaseChecks.h"
+#include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowState.h"
 #include "bases/groups/ListGroupMatrix.h"
@@ -254,13 +256,13 @@ void GroupWindowBase::FinishOpening() {
     DialogText9.clear();
     if (state_.unloaded_)
         return;
-    window_.Timer1_Timer();
+    window_.Content().Timer1_Timer();
     state_.FilterComboBusy_ = true;
     window_.Combo1->SetListIndex(0);
     state_.FilterComboBusy_ = false;
     window_.Timer8->SetEnabled(true);
     window_.Timer2->SetEnabled(true);
-    window_.DeleteCalcTempFiles();
+    window_.Calc().DeleteCalcTempFiles();
     window_.ReinitTimer10();
 }
 

@@ -5,6 +5,8 @@
 #include "bases/Log.h"
 #include "bases/files/DatabaseWindowFiles.h"
 #include "bases/groups/GroupWindowBase.h"
+#include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowState.h"
 #include "bases/groups/GroupWindowTree.h"
 #include "bases/groups/ListGroupMatrix.h"
@@ -387,7 +389,7 @@ void GroupWindowList::ChangeSortMode() {
         if (state_.ListLoaded_) {
             state_.LastShownListRow_ = 0;
             state_.LastNodeText_.clear();
-            window_.Timer1_Timer();
+            window_.Content().Timer1_Timer();
         }
         ui::DoEvents();
         bars.SetRepaint(true);
@@ -430,7 +432,7 @@ void GroupWindowList::ChangeSortMode() {
     window_.F1BookGROUP[0]->ShowActiveCell();
     if (state_.ListLoaded_) {
         state_.LastShownListRow_ = 0;
-        window_.Timer1_Timer();
+        window_.Content().Timer1_Timer();
     }
     if (state_.ListLoaded_)
         window_.F1BookGROUP[0]->setFocus();
@@ -733,13 +735,13 @@ void GroupWindowList::F1BookGROUP_SelChange(int index) {
         ConforGroupRecordsetToGrid(nomatch);
         return;
     }
-    sheet::Workbook& book = window_.ContentBook();
+    sheet::Workbook& book = window_.Content().ContentBook();
     if (book.Sheet() != state_.ShownActiveSheet_) {
         state_.ShownActiveSheet_ = book.Sheet();
-        window_.RefreshSheetTools();
+        window_.Content().RefreshSheetTools();
     }
     if (state_.IntelliGroup && book.NumSheets() >= 2) {
-        window_.EnsureTwoSheets();
+        window_.Calc().EnsureTwoSheets();
         window_.Label4->SetCaption(book.Sheet() == 1 ? T("Feuille de paramétrage du groupe sélectionné")
                                              : T("Liste des articles qui composent le groupe sélectionné"));
     }

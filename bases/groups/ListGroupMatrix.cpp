@@ -5,6 +5,8 @@
 #include "bases/Log.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/groups/GroupWindowBase.h"
+#include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowTree.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
@@ -42,7 +44,9 @@ auto Handler(Area& area, void (Area::*routine)(Args...)) {
 ListGroupMatrix::ListGroupMatrix(QWidget* parent)
     : QWidget(parent), base_(std::make_unique<GroupWindowBase>(*this, state_)),
       list_(std::make_unique<GroupWindowList>(*this, state_)),
-      tree_(std::make_unique<GroupWindowTree>(*this, state_)) {
+      tree_(std::make_unique<GroupWindowTree>(*this, state_)),
+      content_(std::make_unique<GroupWindowContent>(*this, state_)),
+      calc_(std::make_unique<GroupWindowCalc>(*this, state_)) {
     setObjectName(QStringLiteral("ListGroupMatrix"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();
@@ -182,11 +186,16 @@ void ListGroupMatrix::ConnectEvents() {
     for (ui::SheetControl* sheet : F1BookGROUP) {
         connect(sheet, &ui::SheetControl::SelChange, this,
                 Handler(List(), &GroupWindowList::F1BookGROUP_SelChange));
-        connect(sheet, &ui::SheetControl::StartEdit, this, &ListGroupMatrix::F1BookGROUP_StartEdit);
-        connect(sheet, &ui::SheetControl::EndEdit, this, &ListGroupMatrix::F1BookGROUP_EndEdit);
-        connect(sheet, &ui::SheetControl::CancelEdit, this, &ListGroupMatrix::F1BookGROUP_CancelEdit);
-        connect(sheet, &ui::SheetControl::KeyDown, this, &ListGroupMatrix::F1BookGROUP_KeyDown);
-        connect(sheet, &ui::SheetControl::Modified, this, &ListGroupMatrix::F1BookGROUP_Modified);
+        connect(sheet, &ui::SheetControl::StartEdit, this,
+                Handler(Content(), &GroupWindowContent::F1BookGROUP_StartEdit));
+        connect(sheet, &ui::SheetControl::EndEdit, this,
+                Handler(Content(), &GroupWindowContent::F1BookGROUP_EndEdit));
+        connect(sheet, &ui::SheetControl::CancelEdit, this,
+                Handler(Content(), &GroupWindowContent::F1BookGROUP_CancelEdit));
+        connect(sheet, &ui::SheetControl::KeyDown, this,
+                Handler(Content(), &GroupWindowContent::F1BookGROUP_KeyDown));
+        connect(sheet, &ui::SheetControl::Modified, this,
+                Handler(Content(), &GroupWindowContent::F1BookGROUP_Modified));
         connect(sheet, &ui::SheetControl::CellClick, this, &ListGroupMatrix::F1BookGROUP_Click);
         connect(sheet, &ui::SheetControl::CellDblClick, this, &ListGroupMatrix::F1BookGROUP_DblClick);
         connect(sheet, &ui::SheetControl::MouseDown, this, &ListGroupMatrix::F1BookGROUP_MouseDown);
@@ -213,7 +222,7 @@ void ListGroupMatrix::ConnectEvents() {
     connect(Combo1, &ui::ComboBox::Click, this, Handler(List(), &GroupWindowList::Combo1_Click));
     connect(Combo1, &ui::ComboBox::KeyDown, this, Handler(List(), &GroupWindowList::Combo1_KeyDown));
     connect(Check1, &ui::CheckBox::Click, this, &ListGroupMatrix::Check1_Click);
-    connect(Timer1, &ui::Timer::Tick, this, &ListGroupMatrix::Timer1_Timer);
+    connect(Timer1, &ui::Timer::Tick, this, Handler(Content(), &GroupWindowContent::Timer1_Timer));
     connect(Timer4, &ui::Timer::Tick, this, Handler(Base(), &GroupWindowBase::Timer4_Timer));
     connect(Timer8, &ui::Timer::Tick, this, &ListGroupMatrix::Timer8_Timer);
     connect(Timer10, &ui::Timer::Tick, this, &ListGroupMatrix::Timer10_Timer);
@@ -236,7 +245,7 @@ bool ListGroupMatrix::Form_QueryUnload() {
     if (!state_.OpeningComplete_ || state_.unloaded_)
         return true;
     // Lines that could not be saved keep the window open on them.
-    return RecordTheCurrentGroupShown(true);
+    return Content().RecordTheCurrentGroupShown(true);
 }
 
 void ListGroupMatrix::closeEvent(QCloseEvent* event) {
@@ -269,15 +278,15 @@ void ListGroupMatrix::Form_Unload(bool quiet) {
     }
     if (state_.OpeningComplete_ && !quiet) {
         try {
-            RecordTheSpreadsheet();
-            SetUndoPoint(QString());
+            Calc().RecordTheSpreadsheet();
+            Content().SetUndoPoint(QString());
         } catch (const basic::Error& e) {
             qCWarning(lcBases) << "group window: the workbook was not saved at the close:" << e.what();
         }
         SaveWindowState();
     }
     Base().CloseBaseQuietly();
-    RemoveCalcCacheFolder();
+    Calc().RemoveCalcCacheFolder();
     if (state_.MyID >= 0) {
         // The main window's own unload may have emptied the slot already.
         if (state_.MyID < int(GroupBaseSlots.size()) &&

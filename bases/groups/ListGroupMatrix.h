@@ -18,6 +18,8 @@ class Tool;
 }
 
 class GroupWindowBase;
+class GroupWindowCalc;
+class GroupWindowContent;
 class GroupWindowList;
 class GroupWindowTree;
 
@@ -31,10 +33,10 @@ class GroupWindowTree;
 // The window itself keeps its controls (GroupWindowControls.h), its modes, layout and toolbar
 // (_Window.cpp), its idle cycle and state file (_Idle.cpp). Its work is done by its areas, which
 // share the window's GroupWindowState: the base and its opening (GroupWindowBase), the group list
-// with its filter and search (GroupWindowList), the reference tree (GroupWindowTree). The content
-// sheet (_Content.cpp), the calculation workbook (_Calc.cpp), the marks (_Marks.cpp), the transfer
-// (_Transfer.cpp) and the insertion (_Insert.cpp) are still the window's own. Sizes and positions
-// are twips, as the layout gives them.
+// with its filter and search (GroupWindowList), the reference tree (GroupWindowTree), the content
+// sheet (GroupWindowContent), the calculation workbook (GroupWindowCalc). The marks (_Marks.cpp),
+// the transfer (_Transfer.cpp) and the insertion (_Insert.cpp) are still the window's own. Sizes
+// and positions are twips, as the layout gives them.
 class ListGroupMatrix : public QWidget, public GroupWindowControls {
     Q_OBJECT
     // What the opener compares to find the windows that show a base.
@@ -55,6 +57,8 @@ public:
     GroupWindowBase& Base() const { return *base_; }
     GroupWindowList& List() const { return *list_; }
     GroupWindowTree& Tree() const { return *tree_; }
+    GroupWindowContent& Content() const { return *content_; }
+    GroupWindowCalc& Calc() const { return *calc_; }
 
     // --- The window (_Window.cpp).
     // The load: takes MyID, MyPathNum and the base from NextGroupWindowId, DialogNumber7 and
@@ -87,39 +91,6 @@ public:
     // Positions a control of the client area, in twips.
     static void Place(QWidget* control, int left, int top, int width, int height);
 
-    // --- The content sheet (_Content.cpp).
-    void Timer1_Timer();
-    // False when the lines were not written and the sheet keeps them: the save failed (it said
-    // so and rolled back), or the user chose to go back to the group.
-    bool RecordTheCurrentGroupShown(bool FromGroupRecording);
-    void NormalizeArticleRow(int ArticleRow);
-    void InitGroupSheetHeadings();
-    void EnsureTwoSheets();
-    void LoadGroupCalc(bool& Failed);
-    void RecordTheSpreadsheet();
-    void RefreshSheetTools();
-    void SetUndoPoint(const QString& Label);
-    void C_Clear();
-    void F1BookGROUP_StartEdit(int index, QString& editString, bool& cancel);
-    void F1BookGROUP_EndEdit(int index, QString& editString, bool& cancel);
-    void F1BookGROUP_CancelEdit(int index);
-    void F1BookGROUP_KeyDown(int index, int& keyCode, int shift);
-    void F1BookGROUP_Modified(int index);
-
-    // --- The calculation workbook (_Calc.cpp).
-    void CreateGroupCalc();
-    void DeleteGroupCalc();
-    void DeleteCalcTempFiles();
-    void DefineEnvNames();
-    void DefineSheetVariable();
-    void InsertNameInFormula();
-    void ShowApparentQtyCells();
-    void SetSIInGroups();
-    void FindAndReplace();
-    // This window's own cache of the workbooks changed outside edit mode, and the file of a group.
-    QString CalcCacheFolder();
-    QString CalcCacheFile(int32_t groupIndex);
-
     // --- Marks and the mouse over the list (_Marks.cpp).
     void ToggleGroupMark(int32_t row);
     void MarkCurrentGroup();
@@ -146,24 +117,6 @@ public:
     // The lines of the last check, as the check report receives them.
     const QStringList& CheckReport() const { return CheckReport_; }
 
-    int32_t ShownGroupIndex() const { return ShownGroupIndex_; }
-    bool GroupShownDone() const { return GroupShownDone_; }
-
-    // --- _Content.cpp
-    sheet::Workbook& ContentBook();
-    int ArticleSheet() const;
-    int FirstArticleRow() const;
-    void LaySimpleLayout();
-    void WriteArticleRows(int32_t groupIndex);
-    void LayArticleFormats(int lastRow);
-    void ShowWebIndicator();
-    // The pictures of the group's kind in the corner.
-    void ShowKindIcon();
-    // The name, reference, unit and forced price of the current group under the content sheet.
-    void ShowDetails();
-    bool CheckTypedCell(int col, QString& text);
-    // Goes back to the group shown when its lines could not be left.
-    void ReturnToShownGroup();
 
     // --- _Marks.cpp
     static QPixmap PointerPicture(int kind);
@@ -171,27 +124,14 @@ public:
     void PaintMarked(int row);
     bool RowMarked(int row) const;
 
-    // --- _Calc.cpp
-    int32_t ShownGroupIndexForCalc() const;
-    void RemoveCalcCacheFolder();
-    QString ChooseName(const QString& title, const QString& button, const QStringList& entries, bool& ok);
-
     // --- _Transfer.cpp
     int QuotationEnvirWord() const;
-    void WriteBackEnvironment();
 
-
-    int32_t ShownGroupIndex_ = 0;
-    bool GroupShownDone_ = false;
-    bool GroupCheckRunning_ = false;
-    bool CellEditInProgress_ = false;
-    QString CellTextBeforeEdit_;
     // Marks, the press-and-hold and the drags.
     int HoldRow_ = 0;
     QPoint PressPoint_;
     int ArticleDragWindow_ = 0;
     // The calculation cache and the insertion.
-    QString CalcCacheFolder_;
     bool ClosedByInsertion_ = false;
     QStringList CheckReport_;
 
@@ -248,6 +188,8 @@ private:
     std::unique_ptr<GroupWindowBase> base_;
     std::unique_ptr<GroupWindowList> list_;
     std::unique_ptr<GroupWindowTree> tree_;
+    std::unique_ptr<GroupWindowContent> content_;
+    std::unique_ptr<GroupWindowCalc> calc_;
 
     QRect formTwips_;
     bool settingGeometry_ = false;

@@ -6,6 +6,8 @@
 #include "bases/Log.h"
 #include "bases/files/DatabaseWindowFiles.h"
 #include "bases/groups/GroupWindowBase.h"
+#include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowState.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
@@ -93,9 +95,9 @@ void ListGroupMatrix::Disconnect() {
     {
         ui::BusyCursor busy;
         try {
-            RecordTheCurrentGroupShown(true);
-            RecordTheSpreadsheet();
-            SetUndoPoint(QString());
+            Content().RecordTheCurrentGroupShown(true);
+            Calc().RecordTheSpreadsheet();
+            Content().SetUndoPoint(QString());
         } catch (const basic::Error& e) {
             qCWarning(lcBases) << "group window: the shown group was not saved at the disconnection:" << e.what();
         }

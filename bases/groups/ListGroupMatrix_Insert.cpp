@@ -3,6 +3,7 @@
 // order in which it was marked, and the list tidied (or the window closed) afterwards.
 #include "bases/Log.h"
 #include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowTree.h"
 #include "bases/groups/GroupWindowState.h"
@@ -140,7 +141,7 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
                 bool nomatch = false;
                 List().ConforGroupRecordsetToGrid(nomatch);
                 state_.ForgetShownRow();
-                Timer1_Timer();
+                Content().Timer1_Timer();
                 TransferGroupToMinute(false, replaceCurrent, q, failed, true);
                 if (state_.unloaded_)
                     return;
@@ -159,7 +160,7 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
             if (!selection.empty())
                 list.SetSelection(selection);
             state_.ForgetShownRow();
-            Timer1_Timer();
+            Content().Timer1_Timer();
         }
         backToRows();
         control.show();
@@ -197,7 +198,7 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
         UnloadMe();
         return;
     }
-    SetUndoPoint(QString());
+    Content().SetUndoPoint(QString());
     if (!IsOrderLabel(kByTree))
         ClearGroupSelection();
 }

@@ -3,6 +3,7 @@
 // headings, double clicks, press-and-hold and Ctrl with digits in the search box; and the drag of
 // the marked groups out of the list towards a build-up sheet.
 #include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/GroupWindowCalc.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowState.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
@@ -127,7 +128,7 @@ void ListGroupMatrix::ClearGroupSelection() {
     list.SetProtected(state_.SharedModeEdit != ModeEdit);
     if (!selection.empty())
         list.SetSelection(selection);
-    DeleteCalcTempFiles();
+    Calc().DeleteCalcTempFiles();
     UpdateSelectionState();
     list.SetRepaint(repaint);
 }

@@ -6,6 +6,8 @@
 #include "bases/groups/GroupSourceLookup.h"
 #include "bases/groups/GroupTransferRecords.h"
 #include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowState.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
@@ -186,24 +188,14 @@ bool QuantityOf(const sheet::Workbook& book, int sheetNo, int row, double& out) 
            basic::TryParseNumber(QString(text).replace(DecimalSeparator, QStringLiteral(".")), out);
 }
 
-// An absolute one-cell reference "Sheet!$C$5": a "$" at position 4 or later and a second one
-// further on that is not the next character.
-bool IsSingleCellReference(const QString& definition) {
-    const qsizetype first = definition.indexOf(QLatin1Char('$'), 3);
-    if (first < 0)
-        return false;
-    const qsizetype second = definition.indexOf(QLatin1Char('$'), first + 1);
-    return second > first + 1;
-}
-
 } // namespace
 
 void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent, double quantity, bool& failed,
                                             bool oneOfSeveral) {
     failed = false;
-    sheet::Workbook& book = ContentBook();
-    const int sheetNo = ArticleSheet();
-    const int first = FirstArticleRow();
+    sheet::Workbook& book = Content().ContentBook();
+    const int sheetNo = Content().ArticleSheet();
+    const int first = Content().FirstArticleRow();
     const QString listedName = List().ListText(F1BookGROUP[0]->Row(), 2);
     bool empty = true;
     try {
@@ -412,7 +404,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
 
     // The environment written back by the workbook.
     if (state_.IntelliGroup)
-        WriteBackEnvironment();
+        Calc().WriteBackEnvironment();
 
     // The file, written once with its final count.
     const QString path = TransferFile::Path();
@@ -455,77 +447,3 @@ int ListGroupMatrix::QuotationEnvirWord() const {
     return quotation ? quotation->EnvirWordValue() : 0;
 }
 
-void ListGroupMatrix::WriteBackEnvironment() {
-    if (CurrentQuotationSlot < 0 || CurrentQuotationSlot >= ForMainOnly::QuotationSlotCount())
-        return;
-    QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
-    sheet::Workbook& book = ContentBook();
-    bool changed = false;
-    std::vector<std::pair<QString, QString>> names;
-    for (const auto& [key, entry] : book.Names())
-        if (entry.name.startsWith(QStringLiteral("WRITE_"), Qt::CaseInsensitive))
-            names.emplace_back(entry.name, book.DefinedName(entry.name));
-    for (const auto& [name, definition] : names) {
-        if (!IsSingleCellReference(definition))
-            continue;
-        try {
-            const qsizetype bang = definition.indexOf(QLatin1Char('!'));
-            QString sheetName = definition.left(bang);
-            sheetName.remove(QLatin1Char('\'')).remove(QLatin1Char('='));
-            const QString cell = definition.mid(bang + 1).remove(QLatin1Char('$'));
-            int sheetNo = 1;
-            for (int s = 1; s <= book.NumSheets(); ++s)
-                if (book.SheetName(s).compare(sheetName, Qt::CaseInsensitive) == 0)
-                    sheetNo = s;
-            qsizetype digits = 0;
-            while (digits < cell.size() && cell.at(digits).isLetter())
-                ++digits;
-            const int col = sheet::ColumnFromLetters(cell.left(digits));
-            const int row = cell.mid(digits).toInt();
-            if (col <= 0 || row <= 0)
-                continue;
-            const sheet::CellValue v = book.ValueSRC(sheetNo, row, col);
-            double number = v.kind == sheet::CellKind::Number ? v.number : 0;
-            bool isNumber = number != 0;
-            QString text;
-            if (!isNumber) {
-                text = book.TextSRC(sheetNo, row, col);
-                QString probe = text;
-                probe.replace(QLatin1Char(','), QLatin1Char('.'));
-                isNumber = basic::TryParseNumber(probe.trimmed(), number) || text.trimmed().isEmpty();
-                if (text.trimmed().isEmpty())
-                    number = 0;
-            }
-            const QString wanted = name.mid(6).trimmed();
-            for (size_t i = 0; i < 100; ++i) {
-                if (slot.EnvironmentVariableNames[i].trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
-                    continue;
-                QString stored = slot.EnvironmentVariableValues[i];
-                stored.replace(DecimalSeparator, QStringLiteral("."));
-                QString value;
-                if (isNumber) {
-                    value = QString::number(number, 'g', 15);
-                    double old = 0;
-                    if (basic::TryParseNumber(stored.trimmed(), old) && old == number)
-                        break;
-                } else {
-                    value = QLatin1Char('"') + text + QLatin1Char('"');
-                    if (slot.EnvironmentVariableValues[i] == value)
-                        break;
-                }
-                slot.EnvironmentVariableValues[i] = value;
-                changed = true;
-                break;
-            }
-        } catch (const basic::Error&) {
-            // A name whose value cannot be written is left.
-        }
-    }
-    if (!changed)
-        return;
-    if (QuotationFileWindow* window = CurrentQuotationFileWindow())
-        window->MarkNeedToSave();
-    if (QuotationFileLink* file = CurrentQuotationFile())
-        file->LoadENVVar();
-    DefineEnvNames();
-}

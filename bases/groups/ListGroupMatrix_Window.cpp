@@ -5,6 +5,8 @@
 #include "bases/Log.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/groups/GroupWindowBase.h"
+#include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowState.h"
 #include "bases/groups/GroupWindowTree.h"
@@ -639,12 +641,12 @@ void ListGroupMatrix::LayoutWindow() {
             bool nomatch = false;
             List().ConforGroupRecordsetToGrid(nomatch);
             state_.LastShownListRow_ = 0;
-            Timer1_Timer();
+            Content().Timer1_Timer();
         } catch (const basic::Error&) {
         }
     }
-    ShowDetails();
-    RefreshSheetTools();
+    Content().ShowDetails();
+    Content().RefreshSheetTools();
     notBusy.Dismiss();
     state_.CommandBusy_ = false;
     EnableDisable(true, false);
@@ -904,7 +906,7 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
     } else if (id == QLatin1String("ID_EditMode")) {
         ChangeWindowMode(ModeEdit);
     } else if (id == QLatin1String("ID_InsertGroup") || id == QLatin1String("ID_InsertGroupAndReplace")) {
-        SetUndoPoint(QString());
+        Content().SetUndoPoint(QString());
         bool insertFailed = false;
         EnableDisable(false, false);
         InsertSelectedGroups(id == QLatin1String("ID_InsertGroupAndReplace"), insertFailed);
@@ -918,36 +920,36 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
     } else if (id == QLatin1String("ID_CreateCalcul") || id == QLatin1String("ID_KillCalcul")) {
         EnableDisable(false, false);
         if (id == QLatin1String("ID_CreateCalcul"))
-            CreateGroupCalc();
+            Calc().CreateGroupCalc();
         else
-            DeleteGroupCalc();
+            Calc().DeleteGroupCalc();
         if (!state_.unloaded_) {
             EnableDisable(true, false);
             F1BookGROUP[1]->setFocus();
         }
     } else if (id == QLatin1String("ID_WriteVar")) {
-        SetUndoPoint(QString());
-        DefineSheetVariable();
+        Content().SetUndoPoint(QString());
+        Calc().DefineSheetVariable();
     } else if (id == QLatin1String("ID_PasteName")) {
-        SetUndoPoint(T("Coller un nom"));
-        InsertNameInFormula();
+        Content().SetUndoPoint(T("Coller un nom"));
+        Calc().InsertNameInFormula();
     } else if (id == QLatin1String("ID_UnitQtyShown")) {
-        ShowApparentQtyCells();
+        Calc().ShowApparentQtyCells();
     } else if (id == QLatin1String("ID_FindReplace")) {
-        FindAndReplace();
+        Calc().FindAndReplace();
     }
     // ID_Ehance and ID_Disconnected: the reconnection above was their whole work.
 }
 
 void ListGroupMatrix::ChangeWindowMode(int mode) {
     if (mode != ModeEdit) {
-        if (!RecordTheCurrentGroupShown(true)) {
+        if (!Content().RecordTheCurrentGroupShown(true)) {
             SetMode(state_.SharedModeEdit);
             return;
         }
-        RecordTheSpreadsheet();
+        Calc().RecordTheSpreadsheet();
     }
-    SetUndoPoint(QString());
+    Content().SetUndoPoint(QString());
     EnableDisable(false, false);
     state_.DoNotEnableAnyWay = true;
     ScopeExit enable([this] { state_.DoNotEnableAnyWay = false; });
@@ -978,5 +980,5 @@ void ListGroupMatrix::ChangeWindowMode(int mode) {
     state_.BooklWasChanged = false;
     LayoutWindow();
     if (state_.ListLoaded_)
-        Timer1_Timer();
+        Content().Timer1_Timer();
 }

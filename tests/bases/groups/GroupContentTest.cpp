@@ -1,6 +1,7 @@
 // The content sheet of the group window: the lines of the selected group shown a quarter of a
 // second after the move, the two sheets of a calculation group, the cells checked as they are
 // typed in edit mode, and the lines written back when edit mode leaves the group.
+#include "bases/groups/GroupWindowContent.h"
 #include "tests/bases/groups/GroupWindowFixture.h"
 
 
@@ -132,7 +133,7 @@ TEST_F(GroupContentTest, TheLinesShowAQuarterOfASecondAfterTheMove) {
     EXPECT_EQ(Shown(*w), baignoire);
     Pass(1);
     EXPECT_EQ(Shown(*w), QStringList{QStringLiteral("1|Receveur|RE-80|01|Plomberie.ZXB|OUI")});
-    EXPECT_EQ(w->ShownGroupIndex(), 1002);
+    EXPECT_EQ(w->Content().ShownGroupIndex(), 1002);
     EXPECT_EQ(w->Label56->Caption(), QStringLiteral("Aucun"));
 
     // Another cell of the same row shows nothing new: what the sheet holds stays until the display
@@ -324,7 +325,7 @@ TEST_F(GroupContentTest, AFailedSaveKeepsTheFormerLinesAndStaysOnTheGroup) {
               QStringLiteral("Enregistrement de la liste d'articles impossible"));
     EXPECT_EQ(Lines(*w, 1001), before);
     EXPECT_EQ(w->F1BookGROUP[0]->Row(), 1);
-    EXPECT_EQ(w->ShownGroupIndex(), 1001);
+    EXPECT_EQ(w->Content().ShownGroupIndex(), 1001);
     EXPECT_EQ(Content(*w).TextSRC(1, 1, 1), QStringLiteral("7"));
     EXPECT_EQ(Content(*w).TextSRC(1, 2, 8), tooLong);
 
@@ -334,7 +335,7 @@ TEST_F(GroupContentTest, AFailedSaveKeepsTheFormerLinesAndStaysOnTheGroup) {
     EXPECT_EQ(Lines(*w, 1001),
               (QStringList{QStringLiteral("1|7|Baignoire acrylique|BA-170|1|Plomberie.ZXB"),
                            QStringLiteral("2|1|Vidage|VI-1|3|Sanitaire.zxb")}));
-    EXPECT_EQ(w->ShownGroupIndex(), 1002);
+    EXPECT_EQ(w->Content().ShownGroupIndex(), 1002);
 }
 
 TEST_F(GroupContentTest, WebLinesWithoutAReferenceAreDroppedOnlyWhenTheUserAgrees) {
@@ -366,7 +367,7 @@ TEST_F(GroupContentTest, WebLinesWithoutAReferenceAreDroppedOnlyWhenTheUserAgree
     MoveTo(*w, 2);
     EXPECT_EQ(TestScript::MessageTexts(), QStringList{question});
     EXPECT_EQ(Lines(*w, 1001), QStringList{QStringLiteral("1|2|Baignoire acrylique|BA-170|9|CATALOG[~WEB].zxb")});
-    EXPECT_EQ(w->ShownGroupIndex(), 1002);
+    EXPECT_EQ(w->Content().ShownGroupIndex(), 1002);
 }
 
 TEST_F(GroupContentTest, TypedCellsAreCheckedAndCompleted) {

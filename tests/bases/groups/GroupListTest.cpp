@@ -1,5 +1,6 @@
 // The group list: filled in two steps, limited to 10,000 groups, in three orders, filtered with a
 // history kept per base, searched by typing.
+#include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowTree.h"
 #include "tests/bases/groups/GroupWindowFixture.h"
@@ -324,7 +325,7 @@ TEST_F(GroupListTest, TheTreeHangsEachGroupUnderTheDeepestFolderThatBeginsItsRef
     w->Tree().TreeView1_NodeClick(QStringLiteral("A00004"));
     Pass(250);
     EXPECT_EQ(w->Label53->Caption(), QStringLiteral("Bidet"));
-    EXPECT_EQ(w->ShownGroupIndex(), 1002);
+    EXPECT_EQ(w->Content().ShownGroupIndex(), 1002);
     EXPECT_TRUE(w->F1BookGROUP[1]->isVisibleTo(w));
 }
 

@@ -1,13 +1,15 @@
 // The content sheet: the lines of the group selected in the list or the tree, shown 250 ms after
 // the selection moved, typed and checked cell by cell in edit mode, and written back into
 // ArticlesInGroup when the user leaves the group.
-#include "bases/groups/ListGroupMatrix.h"
-#include "bases/groups/GroupWindowList.h"
-#include "bases/groups/GroupWindowTree.h"
-#include "bases/groups/GroupWindowState.h"
+#include "bases/groups/GroupWindowContent.h"
 
 #include "bases/Log.h"
 #include "bases/files/ForMainOnly_DatedBases.h"
+#include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowList.h"
+#include "bases/groups/GroupWindowState.h"
+#include "bases/groups/GroupWindowTree.h"
+#include "bases/groups/ListGroupMatrix.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Conversions.h"
@@ -84,21 +86,21 @@ void SetRange(sheet::Workbook& book, int sheet, const sheet::Range& r,
 
 } // namespace
 
-sheet::Workbook& ListGroupMatrix::ContentBook() {
-    return F1BookGROUP[1]->Book();
+sheet::Workbook& GroupWindowContent::ContentBook() {
+    return window_.F1BookGROUP[1]->Book();
 }
 
-int ListGroupMatrix::ArticleSheet() const {
+int GroupWindowContent::ArticleSheet() const {
     return state_.IntelliGroup ? 2 : 1;
 }
 
-int ListGroupMatrix::FirstArticleRow() const {
+int GroupWindowContent::FirstArticleRow() const {
     return state_.IntelliGroup ? 3 : 1;
 }
 
 // --- Display ----------------------------------------------------------------------------------
 
-void ListGroupMatrix::LaySimpleLayout() {
+void GroupWindowContent::LaySimpleLayout() {
     sheet::Workbook& book = ContentBook();
     book.ClearWorkbook();
     book.SetSheet(1);
@@ -110,61 +112,61 @@ void ListGroupMatrix::LaySimpleLayout() {
     book.SetMaxRow(1, 1);
 }
 
-void ListGroupMatrix::Timer1_Timer() {
+void GroupWindowContent::Timer1_Timer() {
     if (state_.WindowClosing_)
         return;
-    Timer1->SetEnabled(false);
-    if (state_.SharedModeEdit == ModeEdit)
-        Frame7->hide();
-    ui::SheetControl& listControl = *F1BookGROUP[0];
-    if (!IsOrderLabel(kByTree)) {
+    window_.Timer1->SetEnabled(false);
+    if (state_.SharedModeEdit == ListGroupMatrix::ModeEdit)
+        window_.Frame7->hide();
+    ui::SheetControl& listControl = *window_.F1BookGROUP[0];
+    if (!window_.IsOrderLabel(kByTree)) {
         const int row = listControl.Row();
         if (row == state_.LastShownListRow_ && !state_.DoNotEnableAnyWay) {
             GroupShownDone_ = true;
             return;
         }
         state_.LastShownListRow_ = row;
-        if (state_.SharedModeEdit != ModeEdit)
-            Check1->setEnabled(true);
+        if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit)
+            window_.Check1->setEnabled(true);
     } else {
-        if (state_.SharedModeEdit == ModeEdit) {
-            SSPanel3->hide();
-            SSPanel3->SetCaption(QString());
+        if (state_.SharedModeEdit == ListGroupMatrix::ModeEdit) {
+            window_.SSPanel3->hide();
+            window_.SSPanel3->SetCaption(QString());
         } else {
-            SSPanel3->setVisible(Tree().TreeNodeIsGroup(TreeView1->SelectedItem()) &&
-                                 !SSPanel3->Caption().isEmpty());
+            window_.SSPanel3->setVisible(window_.Tree().TreeNodeIsGroup(window_.TreeView1->SelectedItem()) &&
+                                         !window_.SSPanel3->Caption().isEmpty());
         }
-        if (!Tree().TreeNodeIsGroup(TreeView1->SelectedItem())) {
-            F1BookGROUP[1]->hide();
-            Frame7->hide();
-            Check1->setEnabled(false);
-            Label4->SetCaption(kNoBranchGroup);
+        if (!window_.Tree().TreeNodeIsGroup(window_.TreeView1->SelectedItem())) {
+            window_.F1BookGROUP[1]->hide();
+            window_.Frame7->hide();
+            window_.Check1->setEnabled(false);
+            window_.Label4->SetCaption(kNoBranchGroup);
             RefreshSheetTools();
             GroupShownDone_ = true;
             if (state_.ListLoaded_)
                 return;
-        } else if (state_.SharedModeEdit != ModeEdit) {
-            Check1->setEnabled(true);
+        } else if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit) {
+            window_.Check1->setEnabled(true);
         }
         state_.LastShownListRow_ = 0;
     }
 
-    EnableDisable(false, false);
-    ScopeExit enable([this] { EnableDisable(true, false); });
+    window_.EnableDisable(false, false);
+    ScopeExit enable([this] { window_.EnableDisable(true, false); });
     if (!RecordTheCurrentGroupShown(true)) {
         ReturnToShownGroup();
         return;
     }
-    RecordTheSpreadsheet();
+    window_.Calc().RecordTheSpreadsheet();
 
     state_.ShownGroupBookmark_.clear();
     state_.CalcGroupBookmark_.clear();
     ShownGroupIndex_ = 0;
     ui::BusyCursor busy;
-    F1BookGROUP[1]->hide();
+    window_.F1BookGROUP[1]->hide();
     sheet::Workbook& book = ContentBook();
-    F1BookGROUP[1]->SetRepaint(false);
-    ScopeExit paint([this] { F1BookGROUP[1]->SetRepaint(true); });
+    window_.F1BookGROUP[1]->SetRepaint(false);
+    ScopeExit paint([this] { window_.F1BookGROUP[1]->SetRepaint(true); });
 
     int32_t groupIndex = 0;
     bool calculation = false;
@@ -189,7 +191,7 @@ void ListGroupMatrix::Timer1_Timer() {
     bool failed = true;
     if (calculation) {
         state_.IntelliGroup = true;
-        LoadGroupCalc(failed);
+        window_.Calc().LoadGroupCalc(failed);
     }
     if (!failed) {
         book.SetSheet(2);
@@ -201,7 +203,7 @@ void ListGroupMatrix::Timer1_Timer() {
         }
         book.SetRowHeight(1, 2, 255, 2);
         book.SetMaxCol(kColumns, 2);
-        F1BookGROUP[1]->SetTopRow(1);
+        window_.F1BookGROUP[1]->SetTopRow(1);
         book.SetMaxRow(3, 2);
         state_.CalcGroupBookmark_ = state_.GroupRecordset->Bookmark();
     } else {
@@ -249,35 +251,35 @@ void ListGroupMatrix::Timer1_Timer() {
         book.SetSheet(1);
         book.SetTopLeft(1, 1, 1);
         book.Recalc();
-        Label4->SetCaption(T("Feuille de paramétrage du groupe sélectionné"));
+        window_.Label4->SetCaption(T("Feuille de paramétrage du groupe sélectionné"));
     } else {
         book.SetFrozenPanes(0, 0, 1);
-        Label4->SetCaption(T("Liste des articles qui composent le groupe sélectionné"));
+        window_.Label4->SetCaption(T("Liste des articles qui composent le groupe sélectionné"));
         book.SetActiveCell(1, 1, 1);
     }
     ShowKindIcon();
     ShowDetails();
     paint.Dismiss();
-    F1BookGROUP[1]->SetRepaint(true);
+    window_.F1BookGROUP[1]->SetRepaint(true);
 
     if (!GroupCheckRunning_) {
-        if (IsOrderLabel(kByTree)) {
-            Command2->show();
-            TreeView1->show();
+        if (window_.IsOrderLabel(kByTree)) {
+            window_.Command2->show();
+            window_.TreeView1->show();
         } else {
             listControl.show();
         }
         // A reduced-size window shows the list alone.
-        F1BookGROUP[1]->setVisible(state_.SharedModeEdit != ModeReduced);
-        ApplyDetailsSwitch();
+        window_.F1BookGROUP[1]->setVisible(state_.SharedModeEdit != ListGroupMatrix::ModeReduced);
+        window_.ApplyDetailsSwitch();
     }
-    List().SetComboToPattern();
+    window_.List().SetComboToPattern();
     enable.Dismiss();
-    EnableDisable(true, false);
+    window_.EnableDisable(true, false);
     if (state_.SearchBoxActive_)
-        Text1->setFocus();
+        window_.Text1->setFocus();
     else
-        GiveFocusToSSSheet();
+        window_.GiveFocusToSSSheet();
     RefreshSheetTools();
     SetUndoPoint(QString());
     state_.BooklWasChanged = false;
@@ -286,7 +288,7 @@ void ListGroupMatrix::Timer1_Timer() {
     GroupShownDone_ = true;
 }
 
-void ListGroupMatrix::WriteArticleRows(int32_t groupIndex) {
+void GroupWindowContent::WriteArticleRows(int32_t groupIndex) {
     sheet::Workbook& book = ContentBook();
     const int sheetNo = ArticleSheet();
     const int first = FirstArticleRow();
@@ -356,7 +358,7 @@ void ListGroupMatrix::WriteArticleRows(int32_t groupIndex) {
         book.ClearCells(sheetNo, sheet::Range{lastArticle + 1, 1, lastUsed, sheet::kMaxCols}, sheet::ClearKind::All);
 }
 
-void ListGroupMatrix::LayArticleFormats(int lastRow) {
+void GroupWindowContent::LayArticleFormats(int lastRow) {
     sheet::Workbook& book = ContentBook();
     const int s = ArticleSheet();
     const int first = FirstArticleRow();
@@ -393,7 +395,7 @@ void ListGroupMatrix::LayArticleFormats(int lastRow) {
     book.SetRowHeightAuto(first, 2, lastRow + 1, 6, true, s);
 }
 
-void ListGroupMatrix::ShowWebIndicator() {
+void GroupWindowContent::ShowWebIndicator() {
     const sheet::Workbook& book = ContentBook();
     const int s = ArticleSheet();
     bool nonWeb = false;
@@ -403,19 +405,20 @@ void ListGroupMatrix::ShowWebIndicator() {
         const QString name = book.TextSRC(s, r, 8).trimmed().toUpper();
         nonWeb = name.size() < 11 || (!name.endsWith(QLatin1String("].ZXB")) && name.at(name.size() - 10) != u'[');
     }
-    for (ui::CheckBox* box : SSCheck1)
+    for (ui::CheckBox* box : window_.SSCheck1)
         box->setVisible(nonWeb);
-    Label6->setVisible(nonWeb);
-    Label10->setVisible(!nonWeb);
+    window_.Label6->setVisible(nonWeb);
+    window_.Label10->setVisible(!nonWeb);
 }
 
-void ListGroupMatrix::ShowKindIcon() {
-    const int shown = (state_.SharedModeEdit == ModeEdit ? 3 : 0) + (state_.IntelliGroup ? 1 : 0);
-    for (size_t i = 0; i < Image1.size(); ++i)
-        Image1[i]->setVisible(int(i) == shown && state_.OpeningComplete_);
+void GroupWindowContent::ShowKindIcon() {
+    const int shown =
+        (state_.SharedModeEdit == ListGroupMatrix::ModeEdit ? 3 : 0) + (state_.IntelliGroup ? 1 : 0);
+    for (size_t i = 0; i < window_.Image1.size(); ++i)
+        window_.Image1[i]->setVisible(int(i) == shown && state_.OpeningComplete_);
 }
 
-void ListGroupMatrix::ShowDetails() {
+void GroupWindowContent::ShowDetails() {
     const auto field = [this](const char* name) -> QVariant {
         try {
             return state_.GroupRecordset ? state_.GroupRecordset->Fields(QString::fromLatin1(name)).Value()
@@ -425,22 +428,22 @@ void ListGroupMatrix::ShowDetails() {
         }
     };
     if (state_.EmptyDatabase) {
-        for (ui::Label* label : {Label53, Label54, Label55, Label56})
+        for (ui::Label* label : {window_.Label53, window_.Label54, window_.Label55, window_.Label56})
             label->SetCaption(QString());
         return;
     }
-    Label53->SetCaption(TextOf(field("GroupName")));
-    Label54->SetCaption(TextOf(field("GroupReference")));
-    Label55->SetCaption(TextOf(field("GroupUnit")));
+    window_.Label53->SetCaption(TextOf(field("GroupName")));
+    window_.Label54->SetCaption(TextOf(field("GroupReference")));
+    window_.Label55->SetCaption(TextOf(field("GroupUnit")));
     const QVariant price = field("GroupSellingPrice");
-    Label56->SetCaption(price.isNull() || price.toDouble() == 0 ? T("Aucun")
+    window_.Label56->SetCaption(price.isNull() || price.toDouble() == 0 ? T("Aucun")
                                                                 : basic::Format(price, QStringLiteral("0.00")));
 }
 
-void ListGroupMatrix::ReturnToShownGroup() {
+void GroupWindowContent::ReturnToShownGroup() {
     // The list comes back to the group whose lines are still on the sheet.
-    ui::SheetControl& list = *F1BookGROUP[0];
-    if (!IsOrderLabel(kByTree) && state_.ShownListRow_ >= 1) {
+    ui::SheetControl& list = *window_.F1BookGROUP[0];
+    if (!window_.IsOrderLabel(kByTree) && state_.ShownListRow_ >= 1) {
         list.SuspendSelChange();
         list.SetSelection(state_.ShownListRow_, 2, state_.ShownListRow_, 3);
         list.ResumeSelChange();
@@ -457,11 +460,11 @@ void ListGroupMatrix::ReturnToShownGroup() {
 
 // --- Saving -----------------------------------------------------------------------------------
 
-bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
-    ReinitTimer10();
+bool GroupWindowContent::RecordTheCurrentGroupShown(bool FromGroupRecording) {
+    window_.ReinitTimer10();
     if (state_.DoNotRecord_)
         return true;
-    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+    ui::ToolBarsControl& bars = *window_.SSActiveToolBars1;
     bool calculation = false;
     int32_t groupIndex = 0;
     QString before;
@@ -470,7 +473,7 @@ bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
         bars.SetCaption(QStringLiteral("ID_Cancel"), T("&Annuler"));
         calculation =
             !state_.ShownGroupBookmark_.isEmpty() && state_.ShownGroupBookmark_ == state_.CalcGroupBookmark_;
-        if (ShownGroupIndex_ == 0 || state_.SharedModeEdit != ModeEdit ||
+        if (ShownGroupIndex_ == 0 || state_.SharedModeEdit != ListGroupMatrix::ModeEdit ||
             state_.ShownGroupBookmark_.isEmpty() || !state_.BooklWasChanged)
             return true;
         if (!MoveToStoredGroup(*state_.GroupRecordset, state_.ShownGroupBookmark_,
@@ -480,7 +483,7 @@ bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
     } else {
         calculation = state_.IntelliGroup;
         bool nomatch = false;
-        List().ConforGroupRecordsetToGrid(nomatch);
+        window_.List().ConforGroupRecordsetToGrid(nomatch);
         if (nomatch || !state_.GroupRecordset) {
             ui::MsgBox(T("Impossible de retrouver le groupe dans la base !"), ui::vbCritical,
                        T("Enregistrement impossible"));
@@ -493,8 +496,8 @@ bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
             MoveBack(*state_.GroupRecordset, before);
     };
 
-    EnableDisable(false, false);
-    ScopeExit enable([this] { EnableDisable(true, false); });
+    window_.EnableDisable(false, false);
+    ScopeExit enable([this] { window_.EnableDisable(true, false); });
     sheet::Workbook& book = ContentBook();
     const int s = calculation ? 2 : 1;
     const int first = calculation ? 3 : 1;
@@ -604,20 +607,20 @@ bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
     moveBack();
     if (!FromGroupRecording && skipped) {
         const int activeSheet = book.Sheet();
-        const int leftColumn = F1BookGROUP[1]->LeftColumn();
+        const int leftColumn = window_.F1BookGROUP[1]->LeftColumn();
         state_.LastShownListRow_ = 0;
         enable.Dismiss();
-        EnableDisable(true, false);
+        window_.EnableDisable(true, false);
         Timer1_Timer();
         book.SetSheet(std::min(activeSheet, book.NumSheets()));
-        F1BookGROUP[1]->SetLeftColumn(leftColumn);
+        window_.F1BookGROUP[1]->SetLeftColumn(leftColumn);
     }
     if (!calculation)
         state_.BooklWasChanged = false;
     return true;
 }
 
-void ListGroupMatrix::NormalizeArticleRow(int ArticleRow) {
+void GroupWindowContent::NormalizeArticleRow(int ArticleRow) {
     sheet::Workbook& book = ContentBook();
     const int s = ArticleSheet();
     for (int k = 0; k < 5; ++k) {
@@ -648,7 +651,7 @@ void ListGroupMatrix::NormalizeArticleRow(int ArticleRow) {
 
 // --- Typing -----------------------------------------------------------------------------------
 
-bool ListGroupMatrix::CheckTypedCell(int col, QString& text) {
+bool GroupWindowContent::CheckTypedCell(int col, QString& text) {
     const int s = ArticleSheet();
     sheet::Workbook& book = ContentBook();
     const auto refuse = [](const char* message) {
@@ -697,7 +700,7 @@ bool ListGroupMatrix::CheckTypedCell(int col, QString& text) {
     }
 }
 
-void ListGroupMatrix::F1BookGROUP_StartEdit(int index, QString& /*editString*/, bool& /*cancel*/) {
+void GroupWindowContent::F1BookGROUP_StartEdit(int index, QString& /*editString*/, bool& /*cancel*/) {
     if (index != 1)
         return;
     CellEditInProgress_ = true;
@@ -706,7 +709,7 @@ void ListGroupMatrix::F1BookGROUP_StartEdit(int index, QString& /*editString*/, 
         CellTextBeforeEdit_ = book.EntryRC(book.Row(), book.Col());
 }
 
-void ListGroupMatrix::F1BookGROUP_EndEdit(int index, QString& editString, bool& cancel) {
+void GroupWindowContent::F1BookGROUP_EndEdit(int index, QString& editString, bool& cancel) {
     if (index != 1)
         return;
     sheet::Workbook& book = ContentBook();
@@ -719,16 +722,16 @@ void ListGroupMatrix::F1BookGROUP_EndEdit(int index, QString& editString, bool& 
     }
 }
 
-void ListGroupMatrix::F1BookGROUP_CancelEdit(int index) {
+void GroupWindowContent::F1BookGROUP_CancelEdit(int index) {
     if (index == 1)
         CellEditInProgress_ = false;
 }
 
-void ListGroupMatrix::F1BookGROUP_Modified(int /*index*/) {
+void GroupWindowContent::F1BookGROUP_Modified(int /*index*/) {
     state_.BooklWasChanged = true;
 }
 
-void ListGroupMatrix::F1BookGROUP_KeyDown(int index, int& keyCode, int shift) {
+void GroupWindowContent::F1BookGROUP_KeyDown(int index, int& keyCode, int shift) {
     if (index != 1 || keyCode != 46 || shift != 0)
         return;
     sheet::Workbook& book = ContentBook();
@@ -745,7 +748,7 @@ void ListGroupMatrix::F1BookGROUP_KeyDown(int index, int& keyCode, int shift) {
         keyCode = 0;
         return;
     }
-    if (state_.SharedModeEdit != ModeEdit) {
+    if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit) {
         ui::Beep();
         return;
     }
@@ -755,7 +758,7 @@ void ListGroupMatrix::F1BookGROUP_KeyDown(int index, int& keyCode, int shift) {
     C_Clear();
 }
 
-void ListGroupMatrix::C_Clear() {
+void GroupWindowContent::C_Clear() {
     RefreshSheetTools();
     SetUndoPoint(T("Effacer"));
     sheet::Workbook& book = ContentBook();
@@ -771,53 +774,13 @@ void ListGroupMatrix::C_Clear() {
     RefreshSheetTools();
 }
 
-void ListGroupMatrix::InitGroupSheetHeadings() {
-    sheet::Workbook& book = ContentBook();
-    try {
-        book.SetSheetName(1, QString::fromUtf8("Quantités"));
-        book.SetSheetName(2, QStringLiteral("Articles"));
-        book.SetTextSRC(2, 1, 1, T("LISTE DES ARTICLES QUI COMPOSENT LE GROUPE"));
-        const char* const titles[8] = {"Quantité",  "Libellé",           "Référence", "Famille",
-                                       "Fabricant", "Champ utilisateur", "Chemin",    "Base source"};
-        for (int c = 1; c <= 8; ++c)
-            book.SetTextSRC(2, 2, c, T(titles[c - 1]));
-    } catch (const basic::Error&) {
-    }
-}
 
-void ListGroupMatrix::EnsureTwoSheets() {
-    sheet::Workbook& book = ContentBook();
-    const int count = book.NumSheets();
-    if (count == 2) {
-        // The names are the calculation's: a renamed sheet gets its name back.
-        try {
-            if (book.SheetName(1) != QString::fromUtf8("Quantités"))
-                book.SetSheetName(1, QString::fromUtf8("Quantités"));
-            if (book.SheetName(2) != QLatin1String("Articles"))
-                book.SetSheetName(2, QStringLiteral("Articles"));
-        } catch (const basic::Error&) {
-        }
-        return;
-    }
-    F1BookGROUP[1]->SetRepaint(false);
-    book.SetSheet(1);
-    book.SetAutoRecalc(false);
-    for (int s = 1; s <= book.NumSheets(); ++s)
-        book.SetProtected(false, s);
-    if (count < 2)
-        book.InsertSheets(2, 1);
-    else
-        book.DeleteSheets(3, count - 2);
-    book.SetAutoRecalc(true);
-    book.Recalc();
-    F1BookGROUP[1]->SetRepaint(true);
-}
 
 // --- Permissions and the undo point -----------------------------------------------------------
 
-void ListGroupMatrix::RefreshSheetTools() {
+void GroupWindowContent::RefreshSheetTools() {
     sheet::Workbook& book = ContentBook();
-    const bool edit = state_.SharedModeEdit == ModeEdit;
+    const bool edit = state_.SharedModeEdit == ListGroupMatrix::ModeEdit;
     const bool quantities = state_.IntelliGroup && book.Sheet() == 1;
     book.SetAllowInCellEditing(edit || quantities);
     for (int s = 1; s <= book.NumSheets(); ++s)
@@ -825,17 +788,17 @@ void ListGroupMatrix::RefreshSheetTools() {
     book.SetAllowResize(edit && quantities);
     book.SetAllowDragFill(edit && quantities);
     if (state_.EmptyDatabase) {
-        for (ui::SheetControl* sheet : F1BookGROUP)
+        for (ui::SheetControl* sheet : window_.F1BookGROUP)
             sheet->setEnabled(false);
-        TreeView1->setEnabled(false);
+        window_.TreeView1->setEnabled(false);
     }
 }
 
-void ListGroupMatrix::SetUndoPoint(const QString& Label) {
-    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+void GroupWindowContent::SetUndoPoint(const QString& Label) {
+    ui::ToolBarsControl& bars = *window_.SSActiveToolBars1;
     const QString cancel = QStringLiteral("ID_Cancel");
     state_.BooklWasChanged = true;
-    if (state_.SharedModeEdit != ModeEdit || Label.isEmpty()) {
+    if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit || Label.isEmpty()) {
         bars.SetEnabled(cancel, false);
         bars.SetCaption(cancel, T("&Annuler"));
         return;
