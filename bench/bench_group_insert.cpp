@@ -10,6 +10,9 @@
 #include "bases/articles/TransferFile.h"
 #include "bases/files/Temporary.h"
 #include "bases/groups/GroupSourceLookup.h"
+#include "bases/groups/GroupWindowBase.h"
+#include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowTree.h"
 #include "bases/groups/ListGroupMatrix.h"
 #include "bench/support/ArticleWindowBench.h"
 #include "bench/support/QuotationWindowBench.h"
@@ -141,7 +144,7 @@ ListGroupMatrix* OpenGroupWindow() {
     for (const GroupBaseSlot& s : GroupBaseSlots)
         if (s.GroupWindowInUse)
             if (auto* w = qobject_cast<ListGroupMatrix*>(s.GroupBaseWindows)) {
-                w->Timer4_Timer();
+                w->Base().Timer4_Timer();
                 return w;
             }
     return nullptr;
@@ -149,7 +152,7 @@ ListGroupMatrix* OpenGroupWindow() {
 
 // Every group marked, in the order of the list.
 void MarkAll() {
-    for (int r = 1; r <= g_window->ListedGroupCount(); ++r)
+    for (int r = 1; r <= g_window->State().ListedGroupCount(); ++r)
         g_window->ToggleGroupMark(r);
 }
 
@@ -158,8 +161,8 @@ bool PrepareRecords() {
     const QString path = TransferFile::Path();
     for (int g = 0; g < kGroups; ++g) {
         g_window->F1BookGROUP[0]->SetActiveCell(g + 1, 2);
-        g_window->ForgetShownRow();
-        g_window->Timer1_Timer();
+        g_window->State().ForgetShownRow();
+        g_window->Content().Timer1_Timer();
         bool failed = false;
         g_window->TransferGroupToMinute(false, false, 1, failed, false);
         TransferFile::Contents contents;
@@ -286,7 +289,7 @@ int main(int argc, char** argv) {
             if (!OpenQuotation())
                 return benchsupport::SetupFailed("the quotation did not open on its build-up sheet");
             g_window = OpenGroupWindow();
-            if (!g_window || g_window->ListedGroupCount() != kGroups)
+            if (!g_window || g_window->State().ListedGroupCount() != kGroups)
                 return benchsupport::SetupFailed("the group window did not open");
             g_quotation->CommitAndBeginTrans(false, QStringLiteral("Importer groupe(s)"));
             if (!PrepareRecords())

@@ -13,6 +13,9 @@
 //   transaction on a copy of the base.
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/files/Temporary.h"
+#include "bases/groups/GroupWindowBase.h"
+#include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowList.h"
 #include "bases/groups/ListGroupMatrix.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
@@ -116,11 +119,11 @@ ListGroupMatrix* StartWindow() {
 // The window open with its whole list, as the benchmarks after the opening use it.
 ListGroupMatrix* OpenWindow() {
     ListGroupMatrix* w = Window();
-    if (w && w->ListLoaded())
+    if (w && w->State().ListLoaded())
         return w;
     w = StartWindow();
     if (w)
-        w->Timer4_Timer();
+        w->Base().Timer4_Timer();
     return Window();
 }
 
@@ -181,12 +184,12 @@ void BM_GroupFirstRows(benchmark::State& state) {
                 first = std::chrono::steady_clock::now();
         });
         const auto t0 = std::chrono::steady_clock::now();
-        w->Timer4_Timer();
+        w->Base().Timer4_Timer();
         QObject::disconnect(c);
         state.SetIterationTime(std::chrono::duration<double>(first - t0).count());
     }
     ListGroupMatrix* w = Window();
-    if (!w || w->ListedGroupCount() != kGroups)
+    if (!w || w->State().ListedGroupCount() != kGroups)
         state.SkipWithError("the list is not complete");
 }
 
@@ -207,7 +210,7 @@ void BM_GroupList(benchmark::State& state) {
         return;
     for (auto _ : state)
         w->RefreshTheScreen();
-    if (w->ListedGroupCount() != kGroups)
+    if (w->State().ListedGroupCount() != kGroups)
         state.SkipWithError("the list is not complete");
 }
 
@@ -228,15 +231,15 @@ void BM_GroupFilter(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QString all = QStringLiteral("Tous les groupes");
-        w->ApplyFilter(all);
+        w->List().ApplyFilter(all);
         state.ResumeTiming();
         QString pattern = QString::fromLatin1(kPattern);
-        w->ApplyFilter(pattern);
+        w->List().ApplyFilter(pattern);
     }
-    if (w->VisibleGroupCount() != kMatches)
+    if (w->State().VisibleGroupCount() != kMatches)
         state.SkipWithError("the filter did not show the matching groups");
     QString all = QStringLiteral("Tous les groupes");
-    w->ApplyFilter(all);
+    w->List().ApplyFilter(all);
 }
 
 void BM_RawFilter(benchmark::State& state) {
@@ -266,10 +269,10 @@ void BM_GroupContent(benchmark::State& state) {
     if (!w)
         return;
     for (auto _ : state) {
-        w->ForgetShownRow();
-        w->Timer1_Timer();
+        w->State().ForgetShownRow();
+        w->Content().Timer1_Timer();
     }
-    if (w->ShownGroupIndex() != 1001 || w->F1BookGROUP[1]->Book().MaxRow(1) != kLines)
+    if (w->Content().ShownGroupIndex() != 1001 || w->F1BookGROUP[1]->Book().MaxRow(1) != kLines)
         state.SkipWithError("the group was not shown");
 }
 
@@ -307,10 +310,10 @@ void BM_GroupSave(benchmark::State& state) {
     ListGroupMatrix* w = OpenWindow(state);
     if (!w)
         return;
-    if (w->SharedModeEdit != ListGroupMatrix::ModeEdit)
+    if (w->State().SharedModeEdit != ListGroupMatrix::ModeEdit)
         if (QAction* edit = w->SSActiveToolBars1->Action(QStringLiteral("ID_EditMode")))
             edit->trigger();
-    if (w->SharedModeEdit != ListGroupMatrix::ModeEdit || w->ShownGroupIndex() != 1001) {
+    if (w->State().SharedModeEdit != ListGroupMatrix::ModeEdit || w->Content().ShownGroupIndex() != 1001) {
         state.SkipWithError("edit mode was refused");
         return;
     }
@@ -318,10 +321,10 @@ void BM_GroupSave(benchmark::State& state) {
     ui::TestScript::ClearLog();
     bool saved = true;
     for (auto _ : state) {
-        w->BooklWasChanged = true;
-        saved = saved && w->RecordTheCurrentGroupShown(true);
+        w->State().BooklWasChanged = true;
+        saved = saved && w->Content().RecordTheCurrentGroupShown(true);
     }
-    const db::RecordsetPtr count = w->GroupObject->OpenRecordset(
+    const db::RecordsetPtr count = w->State().GroupObject->OpenRecordset(
         QStringLiteral("SELECT COUNT(*) FROM ArticlesInGroup WHERE AuxGroupIndex = 1001"), db::dbOpenSnapshot);
     saved = saved && count->Fields(0).Value().toInt() == kLines;
     count->Close();

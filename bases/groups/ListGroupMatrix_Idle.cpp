@@ -1,10 +1,15 @@
 // The idle cycle of the group window (reduced after one delay, disconnected from its base after a
-// second, never in edit mode), its refresh after a base was written elsewhere, the move to a named
-// group, and the state file that brings the window back as it was left.
+// second, never in edit mode), its refresh after a base was written elsewhere, and the state file
+// that brings the window back as it was left.
 #include "bases/groups/ListGroupMatrix.h"
 
 #include "bases/Log.h"
 #include "bases/files/DatabaseWindowFiles.h"
+#include "bases/groups/GroupWindowBase.h"
+#include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowList.h"
+#include "bases/groups/GroupWindowState.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/Globals.h"
 #include "platform/basic/Error.h"
@@ -54,24 +59,25 @@ void ListGroupMatrix::SetIdleDelay() {
 
 void ListGroupMatrix::ReinitTimer10() {
     Timer10->SetEnabled(false);
-    IdleTicks_ = 0;
+    state_.IdleTicks_ = 0;
     Timer10->SetEnabled(true);
 }
 
 void ListGroupMatrix::Timer10_Timer() {
-    if (WindowClosing_ || unloaded_)
+    if (state_.WindowClosing_ || state_.unloaded_)
         return;
-    if (IdleTickLimit_ > kNeverAbove || Disconnected_ || SharedModeEdit == ModeEdit || !OpeningComplete_) {
+    if (IdleTickLimit_ > kNeverAbove || state_.Disconnected_ || state_.SharedModeEdit == ModeEdit ||
+        !state_.OpeningComplete_) {
         Timer10->SetEnabled(false);
         return;
     }
-    if (IdleTicks_ < IdleTickLimit_ - 1) {
-        ++IdleTicks_;
+    if (state_.IdleTicks_ < IdleTickLimit_ - 1) {
+        ++state_.IdleTicks_;
         return;
     }
     if (!IsReduced()) {
         Timer10->SetEnabled(false);
-        IdleTicks_ = 0;
+        state_.IdleTicks_ = 0;
         ReduceWindow();
         Timer10->SetEnabled(true);
         return;
@@ -81,23 +87,23 @@ void ListGroupMatrix::Timer10_Timer() {
 
 void ListGroupMatrix::Disconnect() {
     Timer10->SetEnabled(false);
-    IdleTicks_ = 0;
+    state_.IdleTicks_ = 0;
     SaveWindowState();
     // The window keeps its place and mode until the reconnection; the base to reopen is its own
     // (the shared hand-over texts belong to whatever the user opens meanwhile).
-    RestoringInPlace_ = true;
+    state_.RestoringInPlace_ = true;
     {
         ui::BusyCursor busy;
         try {
-            RecordTheCurrentGroupShown(true);
-            RecordTheSpreadsheet();
-            SetUndoPoint(QString());
+            Content().RecordTheCurrentGroupShown(true);
+            Calc().RecordTheSpreadsheet();
+            Content().SetUndoPoint(QString());
         } catch (const basic::Error& e) {
             qCWarning(lcBases) << "group window: the shown group was not saved at the disconnection:" << e.what();
         }
-        CloseBaseQuietly();
+        Base().CloseBaseQuietly();
     }
-    Disconnected_ = true;
+    state_.Disconnected_ = true;
     ui::RepaintSuspension suspended(*SSActiveToolBars1);
     SSActiveToolBars1->SetVisible(QStringLiteral("ID_Ehance"), false);
     SSActiveToolBars1->SetVisible(QStringLiteral("ID_Disconnected"), true);
@@ -105,102 +111,43 @@ void ListGroupMatrix::Disconnect() {
 
 // --- Refresh and search -----------------------------------------------------------------------
 
-void ListGroupMatrix::RefillAt(int topRow, int row) {
-    NextFillRow_ = -1;
-    FillInTheGroupBook(NextFillRow_);
-    // The count of the new rows; a filter applied again below says its own.
-    VisibleGroupCount_ = ListedGroupCount_;
-    SetCountCaption(ListedGroupCount_);
-    ui::SheetControl& list = *F1BookGROUP[0];
-    const int last = std::max(1, ListedGroupCount_);
-    try {
-        list.SuspendSelChange();
-        list.SetTopRow(std::clamp(topRow, 1, last));
-        list.SetSelection(std::clamp(row, 1, last), 2, std::clamp(row, 1, last), 3);
-        list.ResumeSelChange();
-        list.ShowActiveCell();
-    } catch (const basic::Error&) {
-        list.ResumeSelChange();
-    }
-    if (!FilterPattern_.isEmpty()) {
-        // The filter is applied again over the new rows.
-        QString pattern = FilterPattern_;
-        FilterPattern_.clear();
-        ApplyFilter(pattern);
-    }
-    bool nomatch = false;
-    ConforGroupRecordsetToGrid(nomatch);
-    LastShownListRow_ = 0;
-    Timer1->SetEnabled(true);
-}
 
 void ListGroupMatrix::RefreshTheScreen() {
-    if (Disconnected_) {
-        RefreshPending_ = true;
+    if (state_.Disconnected_) {
+        state_.RefreshPending_ = true;
         return;
     }
     ReinitTimer10();
     const int row = F1BookGROUP[0]->Row();
     const int top = F1BookGROUP[0]->TopRow();
-    CurrentOrderName_.clear();
-    SortModeCode_ = -1;
+    state_.CurrentOrderName_.clear();
+    state_.SortModeCode_ = -1;
     bool failed = false;
-    OpenGroupBase(false, failed);
-    if (unloaded_)
+    Base().OpenGroupBase(false, failed);
+    if (state_.unloaded_)
         return;
-    RefillAt(top, row);
+    List().RefillAt(top, row);
 }
 
-void ListGroupMatrix::MatchTheGroup(const QString& TheDescroToFind, const QString& TheReferenceToFind) {
-    if (SharedModeEdit == ModeEdit)
-        return;
-    ui::BusyCursor busy;
-    ReinitTimer10();
-    bool failed = false;
-    Reconnect(failed);
-    if (unloaded_ || failed) {
-        CommandBusy_ = false;
-        if (!unloaded_)
-            UnloadMe();
-        return;
-    }
-    const QString name = TheDescroToFind.trimmed().toUpper();
-    const QString reference = TheReferenceToFind.trimmed().toUpper();
-    if (!name.isEmpty() || !reference.isEmpty()) {
-        // Hidden rows are searched too: the group is found whatever the filter shows.
-        const int found = FindListRow(name, reference, !name.isEmpty());
-        if (found > 0) {
-            ui::SheetControl& list = *F1BookGROUP[0];
-            if (list.Book().RowHidden(found)) {
-                QString all = kAllGroups;
-                ApplyFilter(all);
-                SetComboToPattern();
-            }
-            list.SetRepaint(true);
-            SelectListRow(found, 2, 3);
-            list.ShowActiveCell();
-        }
-    }
-    Timer10->SetEnabled(true);
-}
 
 // --- State file -------------------------------------------------------------------------------
 
 QString ListGroupMatrix::StateFilePath() const {
-    return DatabaseWindowFiles::StateFilePath(ZeFullBaseName, MyPathNum, QStringLiteral(".STG"));
+    return DatabaseWindowFiles::StateFilePath(state_.ZeFullBaseName, state_.MyPathNum,
+                                              QStringLiteral(".STG"));
 }
 
 void ListGroupMatrix::LoadWindowState() {
-    if (!RestoringInPlace_)
-        SharedModeEdit = ModeNormal;
+    if (!state_.RestoringInPlace_)
+        state_.SharedModeEdit = ModeNormal;
     const QStringList lines = DatabaseWindowFiles::ReadStateLines(StateFilePath(), 5);
     const auto value = [&lines](int i) { return DatabaseWindowFiles::StateValue(lines.value(i)); };
     const int order = value(0);
-    SavedSortMode_ = order >= SortByName && order <= SortByTree ? order : SortByName;
-    if (!RestoringInPlace_) {
+    state_.SavedSortMode_ = order >= SortByName && order <= SortByTree ? order : SortByName;
+    if (!state_.RestoringInPlace_) {
         SavedTop_ = std::clamp(value(1), 0, std::max(0, ui::ScreenHeightTwips() - 1000));
         SavedLeft_ = std::clamp(value(2), 0, std::max(0, ui::ScreenWidthTwips() - 1000));
-        SharedModeEdit = value(3) == ModeReduced ? ModeReduced : ModeNormal;
+        state_.SharedModeEdit = value(3) == ModeReduced ? ModeReduced : ModeNormal;
     }
     SavedDetailsChecked_ = value(4) == 0;
     Check1->SetValue(SavedDetailsChecked_ ? ui::vbChecked : ui::vbUnchecked);
@@ -209,7 +156,8 @@ void ListGroupMatrix::LoadWindowState() {
 void ListGroupMatrix::SaveWindowState() {
     using DatabaseWindowFiles::StateNumber;
     const QRect r = formTwips_;
-    DatabaseWindowFiles::WriteStateLines(
-        StateFilePath(), {StateNumber(SortModeCode_), StateNumber(r.top()), StateNumber(r.left()),
-                          StateNumber(SharedModeEdit), StateNumber(Check1->Value() == ui::vbChecked ? 0 : -1)});
+    DatabaseWindowFiles::WriteStateLines(StateFilePath(),
+                                         {StateNumber(state_.SortModeCode_), StateNumber(r.top()),
+                                          StateNumber(r.left()), StateNumber(state_.SharedModeEdit),
+                                          StateNumber(Check1->Value() == ui::vbChecked ? 0 : -1)});
 }

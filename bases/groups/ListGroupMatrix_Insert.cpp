@@ -3,6 +3,10 @@
 // order in which it was marked, and the list tidied (or the window closed) afterwards.
 #include "bases/Log.h"
 #include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowList.h"
+#include "bases/groups/GroupWindowTree.h"
+#include "bases/groups/GroupWindowState.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -50,7 +54,7 @@ void ListGroupMatrix::InsertFromMinute() {
     bool failed = false;
     {
         ScopeExit enable([this] {
-            if (!unloaded_) {
+            if (!state_.unloaded_) {
                 EnableDisable(true, false);
                 GiveFocusToSSSheet();
             }
@@ -71,7 +75,7 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
     const int currentRow = control.Row();
     // Every way out: repainting back, the progress panel hidden and the controls enabled.
     ScopeExit restore([&] {
-        if (unloaded_)
+        if (state_.unloaded_)
             return;
         list.SetRepaint(repaint);
         SSPanel2->hide();
@@ -82,15 +86,15 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
         control.SetTopRow(std::max(1, topRow));
         control.SetActiveCell(std::max(1, currentRow), std::max(1, control.CurrentColumn()));
         bool nomatch = false;
-        ConforGroupRecordsetToGrid(nomatch);
-        F1BookGROUP_SelChange(0);
+        List().ConforGroupRecordsetToGrid(nomatch);
+        List().F1BookGROUP_SelChange(0);
     };
 
     if (!IsOrderLabel(kByTree)) {
-        const int rows = ListedGroupCount_;
+        const int rows = state_.ListedGroupCount_;
         std::vector<int> marked;
         for (int r = 1; r <= rows; ++r) {
-            QString text = ListText(r, 1);
+            QString text = List().ListText(r, 1);
             if (text.trimmed().isEmpty())
                 continue;
             if (text.trimmed().endsWith(DecimalSeparator)) {
@@ -101,8 +105,8 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
             double q = 0;
             if (!ReadTypedQuantity(text, q)) {
                 ui::MsgBox(T("Vous avez entré une quantité invalide (") + text.trimmed() +
-                               T(") pour le groupe :") + kCrLf + kCrLf + ListText(r, 2) + kCrLf + ListText(r, 1) +
-                               QLatin1Char('.'),
+                               T(") pour le groupe :") + kCrLf + kCrLf + List().ListText(r, 2) + kCrLf +
+                               List().ListText(r, 1) + QLatin1Char('.'),
                            ui::vbCritical);
                 control.SetActiveCell(r, 2);
                 return;
@@ -112,7 +116,7 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
         if (marked.empty()) {
             OpenUndoPoint();
             TransferGroupToMinute(false, replaceCurrent, 1, failed, false);
-            if (unloaded_)
+            if (state_.unloaded_)
                 return;
         } else {
             const std::vector<sheet::Range> selection = list.Selection();
@@ -132,14 +136,14 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
                     break;
                 list.SetNumberSRC(1, next, 9, 0);
                 double q = 0;
-                ReadTypedQuantity(ListText(next, 1), q);
+                ReadTypedQuantity(List().ListText(next, 1), q);
                 control.SetActiveCell(next, 2);
                 bool nomatch = false;
-                ConforGroupRecordsetToGrid(nomatch);
-                ForgetShownRow();
-                Timer1_Timer();
+                List().ConforGroupRecordsetToGrid(nomatch);
+                state_.ForgetShownRow();
+                Content().Timer1_Timer();
                 TransferGroupToMinute(false, replaceCurrent, q, failed, true);
-                if (unloaded_)
+                if (state_.unloaded_)
                     return;
                 if (failed) {
                     backToRows();
@@ -155,13 +159,13 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
             }
             if (!selection.empty())
                 list.SetSelection(selection);
-            ForgetShownRow();
-            Timer1_Timer();
+            state_.ForgetShownRow();
+            Content().Timer1_Timer();
         }
         backToRows();
         control.show();
     } else {
-        if (!TreeNodeIsGroup(TreeView1->SelectedItem())) {
+        if (!Tree().TreeNodeIsGroup(TreeView1->SelectedItem())) {
             ui::Beep();
             return;
         }
@@ -173,7 +177,7 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
         }
         OpenUndoPoint();
         TransferGroupToMinute(false, replaceCurrent, q, failed, false);
-        if (unloaded_)
+        if (state_.unloaded_)
             return;
         SSPanel3->hide();
         SSPanel3->SetCaption(QString());
@@ -190,11 +194,11 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
         if (QuotationFileWindow* window = CurrentQuotationFileWindow())
             window->GiveFocusTOActiveControl();
         ClosedByInsertion_ = true;
-        CommandBusy_ = false;
+        state_.CommandBusy_ = false;
         UnloadMe();
         return;
     }
-    SetUndoPoint(QString());
+    Content().SetUndoPoint(QString());
     if (!IsOrderLabel(kByTree))
         ClearGroupSelection();
 }

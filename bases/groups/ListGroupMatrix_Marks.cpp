@@ -3,6 +3,9 @@
 // headings, double clicks, press-and-hold and Ctrl with digits in the search box; and the drag of
 // the marked groups out of the list towards a build-up sheet.
 #include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowList.h"
+#include "bases/groups/GroupWindowState.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -73,11 +76,11 @@ void ListGroupMatrix::PaintMarked(int row) {
 }
 
 bool ListGroupMatrix::RowMarked(int row) const {
-    return !ListText(row, 1).isEmpty();
+    return !List().ListText(row, 1).isEmpty();
 }
 
 void ListGroupMatrix::ToggleGroupMark(int32_t row) {
-    if (row < 1 || row > ListedGroupCount_)
+    if (row < 1 || row > state_.ListedGroupCount_)
         return;
     ui::SheetControl& control = *F1BookGROUP[0];
     sheet::Workbook& list = control.Book();
@@ -88,7 +91,7 @@ void ListGroupMatrix::ToggleGroupMark(int32_t row) {
         list.SetProtected(false);
         RestoreOrderColours(row, row);
         list.ClearRange(row, 1, row, 1, sheet::ClearKind::Contents);
-        list.SetProtected(SharedModeEdit != ModeEdit);
+        list.SetProtected(state_.SharedModeEdit != ModeEdit);
     } else {
         PaintMarked(row);
         list.SetTextSRC(1, row, 1, QStringLiteral("1"));
@@ -104,7 +107,7 @@ void ListGroupMatrix::ToggleGroupMark(int32_t row) {
 
 void ListGroupMatrix::MarkCurrentGroup() {
     const int row = F1BookGROUP[0]->Row();
-    if (row < 1 || row > ListedGroupCount_)
+    if (row < 1 || row > state_.ListedGroupCount_)
         return;
     PaintMarked(row);
     F1BookGROUP[0]->Book().SetNumberSRC(1, row, 9, TimeOfDay());
@@ -114,7 +117,7 @@ void ListGroupMatrix::MarkCurrentGroup() {
 void ListGroupMatrix::ClearGroupSelection() {
     ui::SheetControl& control = *F1BookGROUP[0];
     sheet::Workbook& list = control.Book();
-    const int rows = std::max(1, ListedGroupCount_);
+    const int rows = std::max(1, state_.ListedGroupCount_);
     list.ClearRange(1, 1, rows, 1, sheet::ClearKind::Contents);
     list.ClearRange(1, 9, rows, 9, sheet::ClearKind::Contents);
     const std::vector<sheet::Range> selection = list.Selection();
@@ -122,23 +125,23 @@ void ListGroupMatrix::ClearGroupSelection() {
     list.SetRepaint(false);
     list.SetProtected(false);
     RestoreOrderColours(1, rows);
-    list.SetProtected(SharedModeEdit != ModeEdit);
+    list.SetProtected(state_.SharedModeEdit != ModeEdit);
     if (!selection.empty())
         list.SetSelection(selection);
-    DeleteCalcTempFiles();
+    Calc().DeleteCalcTempFiles();
     UpdateSelectionState();
     list.SetRepaint(repaint);
 }
 
 void ListGroupMatrix::ClearGroupMarks() {
     const int row = F1BookGROUP[0]->Row();
-    if (row >= 1 && row <= ListedGroupCount_)
+    if (row >= 1 && row <= state_.ListedGroupCount_)
         RestoreOrderColours(row, row);
     UpdateSelectionState();
 }
 
 bool ListGroupMatrix::TypeQuantityKey(int keyCode) {
-    if (SharedModeEdit == ModeEdit || IsOrderLabel(kByTree))
+    if (state_.SharedModeEdit == ModeEdit || IsOrderLabel(kByTree))
         return false;
     const bool digit = keyCode >= '0' && keyCode <= '9';
     const bool numPadDigit = keyCode >= 96 && keyCode <= 105;
@@ -148,24 +151,24 @@ bool ListGroupMatrix::TypeQuantityKey(int keyCode) {
         return false;
     ui::SheetControl& control = *F1BookGROUP[0];
     const int row = control.Row();
-    if (row < 1 || row > ListedGroupCount_)
+    if (row < 1 || row > state_.ListedGroupCount_)
         return true;
     sheet::Workbook& list = control.Book();
     const bool repaint = list.RepaintOn();
     list.SetRepaint(false);
-    const QString current = ListText(row, 1);
+    const QString current = List().ListText(row, 1);
     if (current.size() < 10) {
         if (digit || numPadDigit) {
             const QChar d = QChar(u'0' + (numPadDigit ? keyCode - 96 : keyCode - '0'));
             const QString text =
-                current == QLatin1String("0") || QuantityTypingRow_ != row ? QString(d) : current + d;
+                current == QLatin1String("0") || state_.QuantityTypingRow_ != row ? QString(d) : current + d;
             list.SetTextSRC(1, row, 1, text);
-        } else if (QuantityTypingRow_ != row) {
+        } else if (state_.QuantityTypingRow_ != row) {
             list.SetTextSRC(1, row, 1, DecimalSeparator);
         } else if (!current.contains(DecimalSeparator)) {
             list.SetTextSRC(1, row, 1, current + DecimalSeparator);
         }
-        QuantityTypingRow_ = row;
+        state_.QuantityTypingRow_ = row;
         MarkCurrentGroup();
     }
     UpdateSelectionState();
@@ -188,7 +191,7 @@ void ListGroupMatrix::F1BookGROUP_Click(int index, int row, int col) {
 }
 
 void ListGroupMatrix::F1BookGROUP_DblClick(int index, int row, int col) {
-    if (index != 0 || col < 1 || row < 1 || SharedModeEdit == ModeEdit)
+    if (index != 0 || col < 1 || row < 1 || state_.SharedModeEdit == ModeEdit)
         return;
     ToggleGroupMark(F1BookGROUP[0]->Row());
 }
@@ -196,9 +199,9 @@ void ListGroupMatrix::F1BookGROUP_DblClick(int index, int row, int col) {
 void ListGroupMatrix::F1BookGROUP_MouseDown(int index, int button, int /*shift*/, int x, int y) {
     if (index != 0)
         return;
-    const int band = SharedModeEdit == ModeReduced ? 255 : 510;
+    const int band = state_.SharedModeEdit == ModeReduced ? 255 : 510;
     const int row = F1BookGROUP[0]->RowAtPosition(y);
-    if (y <= band || x <= kRowHeadingStrip || row < 1 || row > ListedGroupCount_)
+    if (y <= band || x <= kRowHeadingStrip || row < 1 || row > state_.ListedGroupCount_)
         return;
     if (button == ui::vbLeftButton) {
         HoldRow_ = row;
@@ -232,33 +235,35 @@ void ListGroupMatrix::F1BookGROUP_MouseMove(int index, int button, int, int x, i
         Timer7->SetEnabled(false);
     }
     ui::SheetControl& control = *F1BookGROUP[0];
-    const int band = SharedModeEdit == ModeReduced ? 255 : 510;
+    const int band = state_.SharedModeEdit == ModeReduced ? 255 : 510;
     const int row = y > band ? control.RowAtPosition(y) : 0;
-    if (row >= 1 && row <= ListedGroupCount_ && x <= kRowHeadingStrip) {
+    if (row >= 1 && row <= state_.ListedGroupCount_ && x <= kRowHeadingStrip) {
         control.SetMouseIcon(Cursors[RowMarked(row) ? 0 : 1]);
         control.SetMousePointer(99);
-    } else if (row >= 1 && row <= ListedGroupCount_ && RowMarked(row) && SharedModeEdit != ModeEdit) {
+    } else if (row >= 1 && row <= state_.ListedGroupCount_ && RowMarked(row) &&
+               state_.SharedModeEdit != ModeEdit) {
         control.SetMouseIcon(Cursors[2]);
         control.SetMousePointer(99);
     } else {
         control.SetMousePointer(0);
     }
-    if (SharedModeEdit != ModeEdit && (button & ui::vbLeftButton) && PressPoint_.isNull() && HoldRow_ > 0) {
+    if (state_.SharedModeEdit != ModeEdit && (button & ui::vbLeftButton) && PressPoint_.isNull() &&
+        HoldRow_ > 0) {
         HoldRow_ = 0;
         ui::DragSource source;
         source.controlName = QStringLiteral("F1BookGROUP");
         source.formName = QStringLiteral("ListGroupMatrix");
-        source.myId = MyID;
+        source.myId = state_.MyID;
         source.control = &control;
         ui::StartDrag(control, source, Cursors[5]);
     }
 }
 
 void ListGroupMatrix::Timer7_Timer() {
-    if (WindowClosing_ || SharedModeEdit == ModeEdit)
+    if (state_.WindowClosing_ || state_.SharedModeEdit == ModeEdit)
         return;
     Timer7->SetEnabled(false);
-    if (HoldRow_ < 1 || HoldRow_ > ListedGroupCount_)
+    if (HoldRow_ < 1 || HoldRow_ > state_.ListedGroupCount_)
         return;
     ui::SheetControl& control = *F1BookGROUP[0];
     sheet::Workbook& list = control.Book();

@@ -6,6 +6,10 @@
 #include "bases/groups/GroupSourceLookup.h"
 #include "bases/groups/GroupTransferRecords.h"
 #include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowList.h"
+#include "bases/groups/GroupWindowState.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -184,25 +188,15 @@ bool QuantityOf(const sheet::Workbook& book, int sheetNo, int row, double& out) 
            basic::TryParseNumber(QString(text).replace(DecimalSeparator, QStringLiteral(".")), out);
 }
 
-// An absolute one-cell reference "Sheet!$C$5": a "$" at position 4 or later and a second one
-// further on that is not the next character.
-bool IsSingleCellReference(const QString& definition) {
-    const qsizetype first = definition.indexOf(QLatin1Char('$'), 3);
-    if (first < 0)
-        return false;
-    const qsizetype second = definition.indexOf(QLatin1Char('$'), first + 1);
-    return second > first + 1;
-}
-
 } // namespace
 
 void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent, double quantity, bool& failed,
                                             bool oneOfSeveral) {
     failed = false;
-    sheet::Workbook& book = ContentBook();
-    const int sheetNo = ArticleSheet();
-    const int first = FirstArticleRow();
-    const QString listedName = ListText(F1BookGROUP[0]->Row(), 2);
+    sheet::Workbook& book = Content().ContentBook();
+    const int sheetNo = Content().ArticleSheet();
+    const int first = Content().FirstArticleRow();
+    const QString listedName = List().ListText(F1BookGROUP[0]->Row(), 2);
     bool empty = true;
     try {
         empty = book.TextSRC(sheetNo, first, 8).trimmed().isEmpty();
@@ -216,7 +210,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
         return;
 
     bool nomatch = false;
-    ConforGroupRecordsetToGrid(nomatch);
+    List().ConforGroupRecordsetToGrid(nomatch);
     // The window's controls, the sheet's repainting and the progress panel come back on every way
     // out.
     EnableDisable(false, false);
@@ -238,7 +232,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
     // A calculation group: its apparent unit and quantity, and quantities that all compute.
     QString apparentUnit;
     double apparentQuantity = 0;
-    if (IntelliGroup) {
+    if (state_.IntelliGroup) {
         QString unit = book.TextSRC(1, 1, 27);
         if (unit.size() > 10)
             unit = unit.left(10);
@@ -265,7 +259,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
     int count = 0;
     for (int r = first; r <= lastRow; ++r) {
         double q = 0;
-        if (!IntelliGroup || (QuantityOf(book, sheetNo, r, q) && q != 0))
+        if (!state_.IntelliGroup || (QuantityOf(book, sheetNo, r, q) && q != 0))
             ++count;
     }
     if (count == 1) {
@@ -281,10 +275,10 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
         count = lastRow - first + 1;
     } else if (count == 0) {
         const QString text =
-            (IntelliGroup ? T("Le calcul renvoie une quantité de zéro pour tous les articles.")
+            (state_.IntelliGroup ? T("Le calcul renvoie une quantité de zéro pour tous les articles.")
                           : T("La quantité de tous les articles est à zéro.")) +
             kCrLf + kCrLf +
-            (IntelliGroup ? T("Souhaitez-vous tout de même importer l'ensemble des articles ?")
+            (state_.IntelliGroup ? T("Souhaitez-vous tout de même importer l'ensemble des articles ?")
                           : T("Souhaitez-vous tout de même importer le groupe ?"));
         if (ui::MsgBox(text, ui::vbYesNoCancel | ui::vbQuestion | ui::vbDefaultButton2, T("Pas d'article quantifié")) !=
             ui::vbYes) {
@@ -315,16 +309,16 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
     double groupPrice = 0;
     QString groupReference, groupUnit;
     try {
-        const QVariant p = GroupRecordset->Fields(QStringLiteral("GroupSellingPrice")).Value();
+        const QVariant p = state_.GroupRecordset->Fields(QStringLiteral("GroupSellingPrice")).Value();
         groupPrice = p.isNull() ? 0 : p.toDouble();
-        groupReference = TextOf(GroupRecordset->Fields(QStringLiteral("GroupReference")).Value());
-        groupUnit = TextOf(GroupRecordset->Fields(QStringLiteral("GroupUnit")).Value()).trimmed();
+        groupReference = TextOf(state_.GroupRecordset->Fields(QStringLiteral("GroupReference")).Value());
+        groupUnit = TextOf(state_.GroupRecordset->Fields(QStringLiteral("GroupUnit")).Value()).trimmed();
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "group window: the group's figures cannot be read:" << e.what();
     }
     const QString groupName = [&] {
         try {
-            return TextOf(GroupRecordset->Fields(QStringLiteral("GroupName")).Value());
+            return TextOf(state_.GroupRecordset->Fields(QStringLiteral("GroupName")).Value());
         } catch (const basic::Error&) {
             return listedName;
         }
@@ -332,7 +326,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
     for (int r = first; r <= lastRow && processed < count; ++r) {
         double q = 0;
         QuantityOf(book, sheetNo, r, q);
-        if (IntelliGroup && !checkMode && !importAll && q == 0)
+        if (state_.IntelliGroup && !checkMode && !importAll && q == 0)
             continue;
         ++processed;
         SSPanel2->SetCaption(QStringLiteral("%1 / %2").arg(processed).arg(count));
@@ -383,18 +377,19 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
         if (records.empty() && header) {
             GroupTransfer::Header h;
             h.name = groupName;
-            h.quantity = IntelliGroup && apparentQuantity != 0 ? apparentQuantity : quantity;
-            h.pathSlot = QStringLiteral(" %1").arg(MyPathNum);
-            h.baseFileName = Wendrix::GetFileNameOfPath(ZeFullBaseName);
+            h.quantity = state_.IntelliGroup && apparentQuantity != 0 ? apparentQuantity : quantity;
+            h.pathSlot = QStringLiteral(" %1").arg(state_.MyPathNum);
+            h.baseFileName = Wendrix::GetFileNameOfPath(state_.ZeFullBaseName);
             h.reference = groupReference;
-            h.unit = IntelliGroup && !apparentUnit.isEmpty() ? apparentUnit : groupUnit;
+            h.unit = state_.IntelliGroup && !apparentUnit.isEmpty() ? apparentUnit : groupUnit;
             h.sellingPrice = groupPrice;
             h.insertOptions = GroupInsertOptions;
             h.now = now;
             for (TransferFile::Block& b : GroupTransfer::HeaderRecords(h))
                 records.push_back(std::move(b));
         }
-        const QString quantityText = GroupTransfer::QuantityText(q * quantity, !IntelliGroup && q == 0);
+        const QString quantityText =
+            GroupTransfer::QuantityText(q * quantity, !state_.IntelliGroup && q == 0);
         const bool found_ = !found.fields.empty();
         if (found_)
             records.push_back(GroupTransfer::ArticleRecord(
@@ -408,8 +403,8 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
         return;
 
     // The environment written back by the workbook.
-    if (IntelliGroup)
-        WriteBackEnvironment();
+    if (state_.IntelliGroup)
+        Calc().WriteBackEnvironment();
 
     // The file, written once with its final count.
     const QString path = TransferFile::Path();
@@ -431,8 +426,8 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
     ArticleTransferLink* quotation = CurrentArticleTransferLink();
     bool succeeded = false;
     if (quotation) {
-        const QString designation =
-            Wendrix::GetFileNameOfPath(ZeFullBaseName) + QStringLiteral(" - %1").arg(MyPathNum, 2, 10, QLatin1Char('0'));
+        const QString designation = Wendrix::GetFileNameOfPath(state_.ZeFullBaseName) +
+                                    QStringLiteral(" - %1").arg(state_.MyPathNum, 2, 10, QLatin1Char('0'));
         int32_t line = 0;
         try {
             quotation->MinuteInsertArticles(true, quotation->ImportWithNoPriceOffValue(), designation, QString(), line,
@@ -452,77 +447,3 @@ int ListGroupMatrix::QuotationEnvirWord() const {
     return quotation ? quotation->EnvirWordValue() : 0;
 }
 
-void ListGroupMatrix::WriteBackEnvironment() {
-    if (CurrentQuotationSlot < 0 || CurrentQuotationSlot >= ForMainOnly::QuotationSlotCount())
-        return;
-    QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
-    sheet::Workbook& book = ContentBook();
-    bool changed = false;
-    std::vector<std::pair<QString, QString>> names;
-    for (const auto& [key, entry] : book.Names())
-        if (entry.name.startsWith(QStringLiteral("WRITE_"), Qt::CaseInsensitive))
-            names.emplace_back(entry.name, book.DefinedName(entry.name));
-    for (const auto& [name, definition] : names) {
-        if (!IsSingleCellReference(definition))
-            continue;
-        try {
-            const qsizetype bang = definition.indexOf(QLatin1Char('!'));
-            QString sheetName = definition.left(bang);
-            sheetName.remove(QLatin1Char('\'')).remove(QLatin1Char('='));
-            const QString cell = definition.mid(bang + 1).remove(QLatin1Char('$'));
-            int sheetNo = 1;
-            for (int s = 1; s <= book.NumSheets(); ++s)
-                if (book.SheetName(s).compare(sheetName, Qt::CaseInsensitive) == 0)
-                    sheetNo = s;
-            qsizetype digits = 0;
-            while (digits < cell.size() && cell.at(digits).isLetter())
-                ++digits;
-            const int col = sheet::ColumnFromLetters(cell.left(digits));
-            const int row = cell.mid(digits).toInt();
-            if (col <= 0 || row <= 0)
-                continue;
-            const sheet::CellValue v = book.ValueSRC(sheetNo, row, col);
-            double number = v.kind == sheet::CellKind::Number ? v.number : 0;
-            bool isNumber = number != 0;
-            QString text;
-            if (!isNumber) {
-                text = book.TextSRC(sheetNo, row, col);
-                QString probe = text;
-                probe.replace(QLatin1Char(','), QLatin1Char('.'));
-                isNumber = basic::TryParseNumber(probe.trimmed(), number) || text.trimmed().isEmpty();
-                if (text.trimmed().isEmpty())
-                    number = 0;
-            }
-            const QString wanted = name.mid(6).trimmed();
-            for (size_t i = 0; i < 100; ++i) {
-                if (slot.EnvironmentVariableNames[i].trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
-                    continue;
-                QString stored = slot.EnvironmentVariableValues[i];
-                stored.replace(DecimalSeparator, QStringLiteral("."));
-                QString value;
-                if (isNumber) {
-                    value = QString::number(number, 'g', 15);
-                    double old = 0;
-                    if (basic::TryParseNumber(stored.trimmed(), old) && old == number)
-                        break;
-                } else {
-                    value = QLatin1Char('"') + text + QLatin1Char('"');
-                    if (slot.EnvironmentVariableValues[i] == value)
-                        break;
-                }
-                slot.EnvironmentVariableValues[i] = value;
-                changed = true;
-                break;
-            }
-        } catch (const basic::Error&) {
-            // A name whose value cannot be written is left.
-        }
-    }
-    if (!changed)
-        return;
-    if (QuotationFileWindow* window = CurrentQuotationFileWindow())
-        window->MarkNeedToSave();
-    if (QuotationFileLink* file = CurrentQuotationFile())
-        file->LoadENVVar();
-    DefineEnvNames();
-}

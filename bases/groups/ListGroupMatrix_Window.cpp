@@ -1,10 +1,15 @@
-// The group window itself: its controls and toolbar, the load, the three modes and their
-// layouts, the window reduced to a bar, enabling and focus, and closing.
+// The group window itself: its toolbar, the load, the three modes and their layouts, the window
+// reduced to a bar, enabling and focus, and the tools that are the window's own.
 #include "bases/groups/ListGroupMatrix.h"
 
 #include "bases/Log.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
-#include "bases/files/Temporary.h"
+#include "bases/groups/GroupWindowBase.h"
+#include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowList.h"
+#include "bases/groups/GroupWindowState.h"
+#include "bases/groups/GroupWindowTree.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -28,11 +33,8 @@
 #include "platform/ui/toolbars/ToolDesign.h"
 #include "quotefile/QuotationFileWindow.h"
 
-#include <QCloseEvent>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolBar>
-#include <optional>
 #include <set>
 
 using namespace groupwindow;
@@ -228,134 +230,6 @@ constexpr int kCascade = 250;
 
 } // namespace
 
-ListGroupMatrix::ListGroupMatrix(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("ListGroupMatrix"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    BuildControls();
-    BuildToolbar();
-    ConnectEvents();
-}
-
-ListGroupMatrix::~ListGroupMatrix() {
-    // Deleted without a close (the main window going): the base and the slot are let go quietly.
-    Form_Unload(true);
-}
-
-void ListGroupMatrix::BuildControls() {
-    Client = new QWidget(this);
-    Client->setObjectName(QStringLiteral("Client"));
-    const auto label = [](QWidget* parent, const char* name, const QString& caption = {}) {
-        auto* l = new ui::Label(caption, parent);
-        l->setObjectName(QString::fromLatin1(name));
-        return l;
-    };
-    const auto frame = [this](const char* name) {
-        auto* f = new QWidget(Client);
-        f->setObjectName(QString::fromLatin1(name));
-        return f;
-    };
-    for (int i = 0; i < 2; ++i) {
-        F1BookGROUP[size_t(i)] = new ui::SheetControl(Client);
-        F1BookGROUP[size_t(i)]->setObjectName(QStringLiteral("F1BookGROUP"));
-        F1BookGROUP[size_t(i)]->SetIndex(i);
-        F1BookGROUP[size_t(i)]->SetShowTabs(false);
-    }
-    F1BookGROUP[1]->Book().SetShowTabs(true);
-    TreeView1 = new ui::TreeView(Client);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    // Folders closed and open, then the picture of a group (pictures 1, 2 and 4 of the tree).
-    for (const QStyle::StandardPixmap which : {QStyle::SP_DirClosedIcon, QStyle::SP_DirOpenIcon,
-                                               QStyle::SP_DirIcon, QStyle::SP_FileIcon})
-        treeImages_.Add(style()->standardIcon(which).pixmap(16, 16));
-    Command2 = new QPushButton(T("Arborescence basée sur la référence"), Client);
-    Command2->setObjectName(QStringLiteral("Command2"));
-
-    Frame4 = frame("Frame4");
-    Label3 = label(Frame4, "Label3", T("Liste des groupes d'articles"));
-    Frame5 = frame("Frame5");
-    Label4 = label(Frame5, "Label4", T("Liste des articles qui composent le groupe sélectionné"));
-    Check1 = new ui::CheckBox(T("Détails"), Frame5);
-    Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->SetValue(ui::vbChecked);
-
-    Frame7 = frame("Frame7");
-    Frame7->setAutoFillBackground(true);
-    Label53 = label(Frame7, "Label53");
-    Label54 = label(Frame7, "Label54");
-    Label55 = label(Frame7, "Label55");
-    Label56 = label(Frame7, "Label56");
-    Label6 = label(Frame7, "Label6", T("Reconnaître les articles non Web sur :"));
-    Label10 = label(Frame7, "Label10",
-                    T("Tous les articles composant ce groupe proviennent de bases Web. Ils sont identifiés "
-                      "par leur référence uniquement."));
-    Label10->setWordWrap(true);
-    const char* const recognition[5] = {"leur Libellé", "leur Référence", "leur Famille", "leur Fabricant",
-                                        "leur Champ util."};
-    for (size_t i = 0; i < SSCheck1.size(); ++i) {
-        SSCheck1[i] = new ui::CheckBox(T(recognition[i]), Frame7);
-        SSCheck1[i]->setObjectName(QStringLiteral("SSCheck1_%1").arg(i));
-        SSCheck1[i]->SetValue(ui::vbChecked);
-    }
-
-    Frame6 = frame("Frame6");
-    Label2 = label(Frame6, "Label2", T(kByName));
-    Text1 = new ui::TextBox(Frame6);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->SetMaxLength(253);
-    Shape1 = new ui::Shape(Frame6);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->SetKind(ui::shpCircle);
-    Shape1->SetFillColor(Qt::red);
-    Shape1->SetBorderColor(Qt::red);
-    Shape1->hide();
-    Frame1 = new QWidget(Frame6);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Label5 = label(Frame1, "Label5", T("Filtre :"));
-    Combo1 = new ui::ComboBox(ui::vbComboDropdown, Frame6);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    // The kinds of group shown at the end of the bar: simple, calculation, then the same in edit
-    // mode (3 and 4); 2 and 5 are spare.
-    const char* const kinds[6] = {"Groupe simple", "Groupe à feuille de calcul", "",
-                                  "Groupe simple (édition)", "Groupe à feuille de calcul (édition)", ""};
-    for (size_t i = 0; i < Image1.size(); ++i) {
-        Image1[i] = label(Frame6, "Image1", QString());
-        Image1[i]->setObjectName(QStringLiteral("Image1_%1").arg(i));
-        Image1[i]->setToolTip(T(kinds[i]));
-        QPixmap picture(16, 16);
-        picture.fill(i == 1 || i == 4 ? QColor(90, 140, 200) : QColor(160, 160, 160));
-        Image1[i]->setPixmap(picture);
-        Image1[i]->hide();
-    }
-
-    SSPanel3 = new ui::Panel3D(QString(), Client);
-    SSPanel3->setObjectName(QStringLiteral("SSPanel3"));
-    SSPanel3->hide();
-    SSPanel1 = new ui::Panel3D(QString(), Client);
-    SSPanel1->setObjectName(QStringLiteral("SSPanel1"));
-    SSPanel1->hide();
-    SSPanel2 = new ui::Panel3D(QString(), Client);
-    SSPanel2->setObjectName(QStringLiteral("SSPanel2"));
-    SSPanel2->hide();
-    Frame9 = new QWidget(SSPanel2);
-    Frame9->setObjectName(QStringLiteral("Frame9"));
-    Frame2 = new QWidget(Client);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->hide();
-    for (int i = 0; i < 6; ++i)
-        Cursors[size_t(i)] = PointerPicture(i);
-
-    const auto timer = [this](const char* name, int interval) {
-        return new ui::Timer(QString::fromLatin1(name), interval, false, this);
-    };
-    Timer1 = timer("Timer1", 250);
-    Timer2 = timer("Timer2", 1000);
-    Timer4 = timer("Timer4", 250);
-    Timer7 = timer("Timer7", 400);
-    Timer8 = timer("Timer8", 1000);
-    Timer10 = timer("Timer10", 60000);
-}
-
 void ListGroupMatrix::BuildToolbar() {
     SSActiveToolBars1 = new ui::ToolBarsControl(this);
     ui::LoadToolDesign(*SSActiveToolBars1, QString::fromUtf8(kToolDesign));
@@ -366,57 +240,6 @@ void ListGroupMatrix::BuildToolbar() {
     for (const auto& tool : SSActiveToolBars1->AllTools())
         if (!BuiltTools().count(tool->ID()))
             tool->SetEnabled(false);
-}
-
-void ListGroupMatrix::ConnectEvents() {
-    connect(SSActiveToolBars1, &ui::ToolBarsControl::ToolClick, this, [this](ui::Tool* tool) {
-        if (tool)
-            SSActiveToolBars1_ToolClick(*tool);
-    });
-    for (ui::SheetControl* sheet : F1BookGROUP) {
-        connect(sheet, &ui::SheetControl::SelChange, this, &ListGroupMatrix::F1BookGROUP_SelChange);
-        connect(sheet, &ui::SheetControl::StartEdit, this, &ListGroupMatrix::F1BookGROUP_StartEdit);
-        connect(sheet, &ui::SheetControl::EndEdit, this, &ListGroupMatrix::F1BookGROUP_EndEdit);
-        connect(sheet, &ui::SheetControl::CancelEdit, this, &ListGroupMatrix::F1BookGROUP_CancelEdit);
-        connect(sheet, &ui::SheetControl::KeyDown, this, &ListGroupMatrix::F1BookGROUP_KeyDown);
-        connect(sheet, &ui::SheetControl::Modified, this, &ListGroupMatrix::F1BookGROUP_Modified);
-        connect(sheet, &ui::SheetControl::CellClick, this, &ListGroupMatrix::F1BookGROUP_Click);
-        connect(sheet, &ui::SheetControl::CellDblClick, this, &ListGroupMatrix::F1BookGROUP_DblClick);
-        connect(sheet, &ui::SheetControl::MouseDown, this, &ListGroupMatrix::F1BookGROUP_MouseDown);
-        connect(sheet, &ui::SheetControl::MouseMove, this, &ListGroupMatrix::F1BookGROUP_MouseMove);
-        connect(sheet, &ui::SheetControl::MouseUp, this, &ListGroupMatrix::F1BookGROUP_MouseUp);
-    }
-    connect(Timer2, &ui::Timer::Tick, this, &ListGroupMatrix::Timer2_Timer);
-    connect(Timer7, &ui::Timer::Tick, this, &ListGroupMatrix::Timer7_Timer);
-    connect(TreeView1, &ui::TreeView::NodeClick, this, &ListGroupMatrix::TreeView1_NodeClick);
-    connect(TreeView1, &ui::TreeView::KeyUp, this, &ListGroupMatrix::TreeView1_KeyUp);
-    connect(Command2, &QPushButton::clicked, this, [this] {
-        ReinitTimer10();
-        if (ConfirmSelectionLoss(false))
-            ChangeSortMode();
-        else
-            GiveFocusToSSSheet();
-    });
-    connect(Label2, &ui::Label::Click, this, &ListGroupMatrix::Label2_Click);
-    connect(Text1, &ui::TextBox::Change, this, &ListGroupMatrix::Text1_Change);
-    connect(Text1, &ui::TextBox::KeyDown, this, &ListGroupMatrix::Text1_KeyDown);
-    connect(Text1, &ui::TextBox::GotFocus, this, &ListGroupMatrix::Text1_GotFocus);
-    connect(Text1, &ui::TextBox::LostFocus, this, &ListGroupMatrix::Text1_LostFocus);
-    connect(Combo1, &ui::ComboBox::Click, this, &ListGroupMatrix::Combo1_Click);
-    connect(Combo1, &ui::ComboBox::KeyDown, this, &ListGroupMatrix::Combo1_KeyDown);
-    connect(Check1, &ui::CheckBox::Click, this, &ListGroupMatrix::Check1_Click);
-    connect(Timer1, &ui::Timer::Tick, this, &ListGroupMatrix::Timer1_Timer);
-    connect(Timer4, &ui::Timer::Tick, this, &ListGroupMatrix::Timer4_Timer);
-    connect(Timer8, &ui::Timer::Tick, this, &ListGroupMatrix::Timer8_Timer);
-    connect(Timer10, &ui::Timer::Tick, this, &ListGroupMatrix::Timer10_Timer);
-    F1BookGROUP[0]->installEventFilter(this);
-}
-
-bool ListGroupMatrix::eventFilter(QObject* watched, QEvent* event) {
-    // The list getting the focus takes it from the search box.
-    if (watched == F1BookGROUP[0] && event->type() == QEvent::FocusIn)
-        SearchBoxActive_ = false;
-    return QWidget::eventFilter(watched, event);
 }
 
 // --- Geometry ---------------------------------------------------------------------------------
@@ -465,21 +288,21 @@ void ListGroupMatrix::PlaceToolbars() {
 // --- Load -------------------------------------------------------------------------------------
 
 void ListGroupMatrix::Form_Load() {
-    if (WindowClosing_)
+    if (state_.WindowClosing_)
         return;
-    unloaded_ = false;
+    state_.unloaded_ = false;
     Timer1->SetEnabled(false);
     Timer4->SetEnabled(false);
     Timer10->SetEnabled(false);
-    IdleTicks_ = 0;
+    state_.IdleTicks_ = 0;
     SetIdleDelay();
-    Disconnected_ = false;
+    state_.Disconnected_ = false;
     SSActiveToolBars1->SetVisible(QStringLiteral("ID_Ehance"), false);
     SSActiveToolBars1->SetVisible(QStringLiteral("ID_Disconnected"), false);
 
     Timer8->SetEnabled(false);
     EnableDisable(false, false);
-    DoNotEnableAnyWay = true;
+    state_.DoNotEnableAnyWay = true;
     for (ui::SheetControl* sheet : F1BookGROUP) {
         sheet->setEnabled(false);
         sheet->hide();
@@ -489,38 +312,38 @@ void ListGroupMatrix::Form_Load() {
     TreeView1->setEnabled(false);
     TreeView1->setFrameShape(QFrame::NoFrame);
     Frame7->hide();
-    DetailsCheckBusy_ = true;
+    state_.DetailsCheckBusy_ = true;
     Check1->SetValue(ui::vbUnchecked);
     Command2->hide();
     TreeView1->hide();
-    EmptyDatabase = false;
+    state_.EmptyDatabase = false;
     SSPanel3->hide();
-    FilterHistory_.clear();
+    state_.FilterHistory_.clear();
     Label3->SetCaption(T("Chargement des groupes d'articles en cours..."));
     Wendrix::MeasureCaptionAndToolbars(this);
     ReducedHeight_ = CaptionHeight + 360;
-    ListLoaded_ = false;
-    OpeningComplete_ = false;
-    NextFillRow_ = -1;
+    state_.ListLoaded_ = false;
+    state_.OpeningComplete_ = false;
+    state_.NextFillRow_ = -1;
     for (ui::Label* picture : Image1)
         picture->hide();
-    FilterComboBusy_ = true;
+    state_.FilterComboBusy_ = true;
     Combo1->Clear();
     Combo1->AddItem(kAllGroups);
     Combo1->SetListIndex(0);
-    FilterComboBusy_ = false;
+    state_.FilterComboBusy_ = false;
     Timer8_Timer();
     TreeView1->SetHideSelection(false);
 
-    MyPathNum = std::clamp(int(DialogNumber7), 1, 10);
+    state_.MyPathNum = std::clamp(int(DialogNumber7), 1, 10);
     if (NextGroupWindowId >= 0) {
-        MyID = NextGroupWindowId;
+        state_.MyID = NextGroupWindowId;
         NextGroupWindowId = -1;
     }
-    ZeFullBaseName = basic::ProperCase(BaseToOpen.trimmed());
+    state_.ZeFullBaseName = basic::ProperCase(BaseToOpen.trimmed());
     // The window opens the file by its real name; the proper case is for showing it.
-    BaseFolder_ = Wendrix::GetDirectoryOfPath(BaseToOpen.trimmed());
-    BaseFileName_ = Wendrix::GetFileNameOfPath(BaseToOpen.trimmed());
+    state_.BaseFolder_ = Wendrix::GetDirectoryOfPath(BaseToOpen.trimmed());
+    state_.BaseFileName_ = Wendrix::GetFileNameOfPath(BaseToOpen.trimmed());
     LoadWindowState();
 
     sheet::Workbook& list = F1BookGROUP[0]->Book();
@@ -534,10 +357,10 @@ void ListGroupMatrix::Form_Load() {
         list.SetColHeadingText(c, T(headings[c - 1]));
     list.SetMaxCol(4);
     F1BookGROUP[0]->SetRepaint(true);
-    TreeView1->SetImageList(&treeImages_);
+    TreeView1->SetImageList(&Tree().Images());
 
     LayoutWindow();
-    if (!RestoringInPlace_)
+    if (!state_.RestoringInPlace_)
         PlaceWindow();
     Timer4->SetInterval(50);
     Timer4->SetEnabled(true);
@@ -591,8 +414,8 @@ int ListGroupMatrix::SortColumn() const {
 }
 
 void ListGroupMatrix::LayoutWindow() {
-    CommandBusy_ = true;
-    ScopeExit notBusy([this] { CommandBusy_ = false; });
+    state_.CommandBusy_ = true;
+    ScopeExit notBusy([this] { state_.CommandBusy_ = false; });
     Timer8_Timer();
     ui::ToolBarsControl& bars = *SSActiveToolBars1;
     bars.SetRepaint(false);
@@ -614,8 +437,8 @@ void ListGroupMatrix::LayoutWindow() {
         list.SetColWidth(3, 3, reference);
         list.SetColWidth(4, 4, unit);
     };
-    SetMode(SharedModeEdit);
-    switch (SharedModeEdit) {
+    SetMode(state_.SharedModeEdit);
+    switch (state_.SharedModeEdit) {
     case ModeEdit: {
         if (firstEditLayout_) {
             firstEditLayout_ = false;
@@ -639,7 +462,7 @@ void ListGroupMatrix::LayoutWindow() {
         Label5->show();
         Frame5->show();
         Combo1->show();
-        if (ListLoaded_)
+        if (state_.ListLoaded_)
             F1BookGROUP[1]->show();
         Frame4->show();
         break;
@@ -653,21 +476,21 @@ void ListGroupMatrix::LayoutWindow() {
         list.SetColHidden(1, 5, false);
         if (treeOrder) {
             listWidth = 4975;
-            FitListColumn(2);
+            List().FitListColumn(2);
         } else if (nameOrder) {
             listWidth = 4975;
             list.SetColWidth(2, 2, 11000);
             list.SetColWidth(3, 3, 3250);
             list.SetColHidden(1, 1, true);
             list.SetColHidden(3, 5, true);
-            FitListColumn(2);
+            List().FitListColumn(2);
         } else {
             listWidth = 2830;
             list.SetColWidth(2, 2, 6500);
             list.SetColWidth(3, 3, 5750);
             list.SetColHidden(1, 2, true);
             list.SetColHidden(4, 5, true);
-            FitListColumn(3);
+            List().FitListColumn(3);
         }
         list.SetMaxCol(4);
         form.setSize(QSize(listWidth + 100, kReducedModeHeight));
@@ -683,7 +506,7 @@ void ListGroupMatrix::LayoutWindow() {
         list.SetColHidden(5, 5, true);
         list.SetMaxCol(4);
         form.setSize(QSize(kNormalWidth, kNormalHeight));
-        if (ListLoaded_)
+        if (state_.ListLoaded_)
             F1BookGROUP[1]->show();
         Frame5->show();
         Combo1->show();
@@ -697,12 +520,13 @@ void ListGroupMatrix::LayoutWindow() {
     const int w = form.width();
     const int h = form.height();
     const int x = CaptionHeight + EditToolbarHeight_ - 420;
-    const QString path = Wendrix::GetDirectoryOfPath(ZeFullBaseName) + Wendrix::GetFileNameOfPath(ZeFullBaseName);
+    const QString path = Wendrix::GetDirectoryOfPath(state_.ZeFullBaseName) +
+                         Wendrix::GetFileNameOfPath(state_.ZeFullBaseName);
     WindowTitle_ = T("Base de groupes : ") + (path.size() < 51 ? path : path.left(3) + QStringLiteral("...") + path.right(47));
-    const int listTop = SharedModeEdit == ModeReduced ? 0 : 320;
+    const int listTop = state_.SharedModeEdit == ModeReduced ? 0 : 320;
     int listHeight = 0;
     int commandHeight = 0;
-    if (SharedModeEdit == ModeReduced) {
+    if (state_.SharedModeEdit == ModeReduced) {
         setWindowTitle(WindowTitle_.mid(WindowTitle_.lastIndexOf(QLatin1Char('\\')) + 1));
         list.SetHeadingSizes(255, kListRowHeadingWidth);
         commandHeight = 255;
@@ -719,7 +543,8 @@ void ListGroupMatrix::LayoutWindow() {
         list.SetHeadingSizes(kListColHeadingHeight, kListRowHeadingWidth);
         commandHeight = 530;
         Place(Command2, 0, 320, listWidth, commandHeight);
-        setWindowTitle(WindowTitle_ + (SharedModeEdit == ModeEdit ? T(" (Lecture/Ecriture)") : T(" (Lecture seule)")));
+        setWindowTitle(WindowTitle_ + (state_.SharedModeEdit == ModeEdit ? T(" (Lecture/Ecriture)")
+                                                                         : T(" (Lecture seule)")));
         Label5->show();
         Frame1->show();
         Place(Frame6, 0, h - 1295 - x, w - 15, 375);
@@ -741,12 +566,14 @@ void ListGroupMatrix::LayoutWindow() {
     Place(Frame4, 0, 0, listWidth, 320);
     Place(Label3, 60, 40, listWidth - 120, 255);
     Place(F1BookGROUP[0], 0, listTop, listWidth, listHeight);
-    const int treeTop = SharedModeEdit == ModeReduced ? 270 : 840;
-    const int treeExtra = SharedModeEdit == ModeEdit ? 440 : SharedModeEdit == ModeReduced ? -20 : 80;
+    const int treeTop = state_.SharedModeEdit == ModeReduced ? 270 : 840;
+    const int treeExtra = state_.SharedModeEdit == ModeEdit      ? 440
+                          : state_.SharedModeEdit == ModeReduced ? -20
+                                                                 : 80;
     Place(TreeView1, 0, treeTop, listWidth, listHeight - commandHeight - x + treeExtra);
 
     // The content sheet and the details under it.
-    const bool details = Check1->Value() == ui::vbChecked && SharedModeEdit != ModeEdit;
+    const bool details = Check1->Value() == ui::vbChecked && state_.SharedModeEdit != ModeEdit;
     const int contentHeight = details ? h - 3390 - x : h - 1590 - x;
     Place(F1BookGROUP[1], listWidth + 10, 320, w - 5925, contentHeight);
     Place(Frame7, listWidth + 10, details ? h - 3135 - x : h - 3150 - x, w - 5950, 1800);
@@ -763,9 +590,9 @@ void ListGroupMatrix::LayoutWindow() {
     ApplyDetailsSwitch();
     F1BookGROUP[1]->raise();
 
-    switch (SharedModeEdit) {
+    switch (state_.SharedModeEdit) {
     case ModeEdit:
-        FitListColumn(3);
+        List().FitListColumn(3);
         list.SetProtected(false);
         F1BookGROUP[0]->SetSelection(std::max(1, F1BookGROUP[0]->Row()), 2, std::max(1, F1BookGROUP[0]->Row()), 2);
         SSPanel3->hide();
@@ -779,12 +606,12 @@ void ListGroupMatrix::LayoutWindow() {
         list.SetProtected(true);
         break;
     default:
-        FitListColumn(3);
+        List().FitListColumn(3);
         list.SetProtected(true);
         break;
     }
-    if (SharedModeEdit != ModeEdit) {
-        Place(SSPanel3, 20, listTop + 20, 500, SharedModeEdit == ModeReduced ? 205 : 255);
+    if (state_.SharedModeEdit != ModeEdit) {
+        Place(SSPanel3, 20, listTop + 20, 500, state_.SharedModeEdit == ModeReduced ? 205 : 255);
         SSPanel3->SetBevelOuter(ui::bevNone);
         SSPanel3->SetBackColor(Qt::black);
         SSPanel3->SetForeColor(Qt::white);
@@ -802,7 +629,7 @@ void ListGroupMatrix::LayoutWindow() {
     Place(Frame9, std::max(0, (w - 4500) / 2), (h - 2000) / 2 - 500, 4500, 2000);
     F1BookGROUP[0]->SetLeftColumn(1);
 
-    if (!RestoringInPlace_) {
+    if (!state_.RestoringInPlace_) {
         const QRect r = formTwips_;
         if (r.bottom() > ui::ScreenHeightTwips() || r.right() > ui::ScreenWidthTwips())
             SetFormTwips(QRect(QPoint(Wendrix::GetCenteredLeft(0, ui::ScreenWidthTwips(), r.width()),
@@ -812,16 +639,16 @@ void ListGroupMatrix::LayoutWindow() {
     if (IsOrderLabel(kByTree)) {
         try {
             bool nomatch = false;
-            ConforGroupRecordsetToGrid(nomatch);
-            LastShownListRow_ = 0;
-            Timer1_Timer();
+            List().ConforGroupRecordsetToGrid(nomatch);
+            state_.LastShownListRow_ = 0;
+            Content().Timer1_Timer();
         } catch (const basic::Error&) {
         }
     }
-    ShowDetails();
-    RefreshSheetTools();
+    Content().ShowDetails();
+    Content().RefreshSheetTools();
     notBusy.Dismiss();
-    CommandBusy_ = false;
+    state_.CommandBusy_ = false;
     EnableDisable(true, false);
     GiveFocusToSSSheet();
 }
@@ -839,7 +666,7 @@ void ListGroupMatrix::SetMode(int mode) {
 
 void ListGroupMatrix::ApplyToolTable() {
     ui::ToolBarsControl& bars = *SSActiveToolBars1;
-    const size_t column = size_t(std::clamp(SharedModeEdit, 0, 2));
+    const size_t column = size_t(std::clamp(state_.SharedModeEdit, 0, 2));
     const bool treeOrder = IsOrderLabel(kByTree);
     const auto set = [&](const QString& id, bool visible, bool enabled) {
         bars.SetVisible(id, visible);
@@ -847,12 +674,12 @@ void ListGroupMatrix::ApplyToolTable() {
     };
     for (const ToolRule& rule : kToolRules)
         set(QString::fromLatin1(rule.id), rule.visible[column],
-            rule.enabled[column] && (!rule.onlyWhenFull || !EmptyDatabase));
+            rule.enabled[column] && (!rule.onlyWhenFull || !state_.EmptyDatabase));
     set(QStringLiteral("ID_CancelSelection"), true, bars.Tools(QStringLiteral("ID_CancelSelection")).Enabled());
-    set(QStringLiteral("ID_EditTree"), SharedModeEdit != ModeReduced,
-        SharedModeEdit == ModeEdit && !EmptyDatabase && treeOrder);
-    set(QStringLiteral("ID_Tree"), true, !EmptyDatabase);
-    if (EmptyDatabase)
+    set(QStringLiteral("ID_EditTree"), state_.SharedModeEdit != ModeReduced,
+        state_.SharedModeEdit == ModeEdit && !state_.EmptyDatabase && treeOrder);
+    set(QStringLiteral("ID_Tree"), true, !state_.EmptyDatabase);
+    if (state_.EmptyDatabase)
         bars.SetState(QStringLiteral("ID_Tree"), 0);
     // Hidden by the reduction or the idle timer.
     if (IsReduced())
@@ -864,13 +691,13 @@ void ListGroupMatrix::ApplyDetailsSwitch() {
     const int w = formTwips_.width();
     const int h = formTwips_.height();
     const int listWidth = F1BookGROUP[0]->geometry().width() * ui::TwipsPerPixel;
-    if (Check1->Value() == ui::vbChecked || SharedModeEdit == ModeEdit) {
-        if (Frame7->isVisible() && SharedModeEdit != ModeEdit)
+    if (Check1->Value() == ui::vbChecked || state_.SharedModeEdit == ModeEdit) {
+        if (Frame7->isVisible() && state_.SharedModeEdit != ModeEdit)
             return;
-        if (SharedModeEdit == ModeNormal) {
+        if (state_.SharedModeEdit == ModeNormal) {
             Place(F1BookGROUP[1], listWidth + 10, 320, w - 5925, 4395 - CaptionHeight - EditToolbarHeight_);
             Frame7->show();
-        } else if (SharedModeEdit == ModeEdit) {
+        } else if (state_.SharedModeEdit == ModeEdit) {
             Frame7->hide();
             Place(F1BookGROUP[1], listWidth + 10, 320, w - 5925, h - 1590 - x);
             Place(Frame7, listWidth + 10, h - 3150 - x, w - 5950, 1800);
@@ -879,7 +706,7 @@ void ListGroupMatrix::ApplyDetailsSwitch() {
         if (!Frame7->isVisible())
             return;
         Frame7->hide();
-        if (SharedModeEdit == ModeNormal) {
+        if (state_.SharedModeEdit == ModeNormal) {
             Place(F1BookGROUP[1], listWidth + 10, 320, w - 5925, 6195 - CaptionHeight - EditToolbarHeight_);
             Place(Frame7, listWidth + 10, 4650 - CaptionHeight - EditToolbarHeight_, w - 5950, 1800);
         }
@@ -888,7 +715,7 @@ void ListGroupMatrix::ApplyDetailsSwitch() {
 }
 
 void ListGroupMatrix::Check1_Click() {
-    if (DetailsCheckBusy_)
+    if (state_.DetailsCheckBusy_)
         return;
     ReinitTimer10();
     ApplyDetailsSwitch();
@@ -898,31 +725,31 @@ void ListGroupMatrix::Check1_Click() {
 
 void ListGroupMatrix::EnableDisable(bool Toggle, bool Light) {
     ReinitTimer10();
-    if (DoNotEnableAnyWay || (ControlsDisabled_ && !Toggle && !Light))
+    if (state_.DoNotEnableAnyWay || (state_.ControlsDisabled_ && !Toggle && !Light))
         return;
-    ControlsDisabled_ = !Toggle;
+    state_.ControlsDisabled_ = !Toggle;
     if (!Light)
         SSActiveToolBars1->SetEnabled(Toggle);
     for (ui::CheckBox* box : SSCheck1)
-        box->setEnabled(SharedModeEdit != ModeReduced && !KordanexTablePresent_);
+        box->setEnabled(state_.SharedModeEdit != ModeReduced && !state_.KordanexTablePresent_);
     Text1->setEnabled(Toggle);
-    if (EmptyDatabase) {
+    if (state_.EmptyDatabase) {
         for (ui::SheetControl* sheet : F1BookGROUP)
             sheet->setEnabled(false);
         TreeView1->setEnabled(false);
     } else {
         F1BookGROUP[0]->setEnabled(Toggle);
         TreeView1->setEnabled(Toggle);
-        F1BookGROUP[1]->setEnabled(Toggle && SharedModeEdit != ModeReduced);
+        F1BookGROUP[1]->setEnabled(Toggle && state_.SharedModeEdit != ModeReduced);
     }
     for (QWidget* control : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
                              static_cast<QWidget*>(Label4), static_cast<QWidget*>(Command2), Frame7})
         control->setEnabled(Toggle);
-    if (Toggle && SharedModeEdit != ModeReduced) {
+    if (Toggle && state_.SharedModeEdit != ModeReduced) {
         const bool filter = !IsOrderLabel(kByTree);
         Combo1->setEnabled(filter);
         Label5->setEnabled(filter);
-        Check1->setEnabled(SharedModeEdit != ModeEdit);
+        Check1->setEnabled(state_.SharedModeEdit != ModeEdit);
     } else {
         Check1->setEnabled(false);
         Combo1->setEnabled(false);
@@ -960,13 +787,13 @@ void ListGroupMatrix::ReduceWindow() {
     Text1->setEnabled(false);
     Combo1->setEnabled(false);
     setWindowTitle(WindowTitle_.mid(WindowTitle_.lastIndexOf(QLatin1Char('\\')) + 1));
-    IdleTicks_ = 0;
+    state_.IdleTicks_ = 0;
     Timer10->SetEnabled(true);
     ui::DoEvents();
 }
 
 bool ListGroupMatrix::ConfirmSelectionLoss(bool forFunction) {
-    if (TotalRow_ <= 0 || F1BookGROUP[0]->Book().NumberRC(TotalRow_, 7) <= 0)
+    if (state_.TotalRow_ <= 0 || F1BookGROUP[0]->Book().NumberRC(state_.TotalRow_, 7) <= 0)
         return true;
     const QString text =
         forFunction ? T("L'appel de cette fonction va entraîner la perte de la sélection courante.") + kCrLf +
@@ -978,7 +805,7 @@ bool ListGroupMatrix::ConfirmSelectionLoss(bool forFunction) {
 }
 
 void ListGroupMatrix::UpdateSelectionState() {
-    if (TotalRow_ <= 0)
+    if (state_.TotalRow_ <= 0)
         return;
     ui::ToolBarsControl& bars = *SSActiveToolBars1;
     if (IsOrderLabel(kByTree)) {
@@ -986,18 +813,19 @@ void ListGroupMatrix::UpdateSelectionState() {
         SSPanel3->hide();
         return;
     }
-    const bool busy = CommandBusy_;
-    CommandBusy_ = true;
+    const bool busy = state_.CommandBusy_;
+    state_.CommandBusy_ = true;
     sheet::Workbook& list = F1BookGROUP[0]->Book();
     // With automatic recalculation on, the marks already counted themselves as they were made.
     if (!list.AutoRecalc())
         list.Recalc();
     bars.SetEnabled(QStringLiteral("ID_CancelSelection"),
-                    list.NumberRC(TotalRow_, 7) > 0 && BuiltTools().count(QStringLiteral("ID_CancelSelection")));
-    CommandBusy_ = busy;
-    if (SharedModeEdit == ModeEdit)
+                    list.NumberRC(state_.TotalRow_, 7) > 0 &&
+                        BuiltTools().count(QStringLiteral("ID_CancelSelection")));
+    state_.CommandBusy_ = busy;
+    if (state_.SharedModeEdit == ModeEdit)
         return;
-    const QString quantity = ListText(F1BookGROUP[0]->Row(), 1).trimmed();
+    const QString quantity = List().ListText(F1BookGROUP[0]->Row(), 1).trimmed();
     if (!quantity.isEmpty()) {
         SSPanel3->SetCaption(quantity);
         SSPanel3->show();
@@ -1009,11 +837,11 @@ void ListGroupMatrix::UpdateSelectionState() {
 }
 
 void ListGroupMatrix::Timer8_Timer() {
-    if (WindowClosing_)
+    if (state_.WindowClosing_)
         return;
     Timer8->SetEnabled(false);
     ScopeExit restart([this] {
-        if (OpeningComplete_ && !WindowClosing_)
+        if (state_.OpeningComplete_ && !state_.WindowClosing_)
             Timer8->SetEnabled(true);
     });
     ui::ToolBarsControl& bars = *SSActiveToolBars1;
@@ -1027,15 +855,15 @@ void ListGroupMatrix::Timer8_Timer() {
             bars.SetVisible(id, false);
         }
     };
-    if (EmptyDatabase) {
+    if (state_.EmptyDatabase) {
         hideBoth();
         bars.SetEnabled(QStringLiteral("ID_CancelSelection"), false);
-    } else if (ForMainOnly::GetWhereAmI() != QLatin1String("M") || SharedModeEdit == ModeEdit) {
+    } else if (ForMainOnly::GetWhereAmI() != QLatin1String("M") || state_.SharedModeEdit == ModeEdit) {
         hideBoth();
     } else if (IsReduced()) {
         hideBoth();
     } else if (!bars.Tools(insert).Visible()) {
-        const bool group = !IsOrderLabel(kByTree) || TreeNodeIsGroup(TreeView1->SelectedItem());
+        const bool group = !IsOrderLabel(kByTree) || Tree().TreeNodeIsGroup(TreeView1->SelectedItem());
         for (const QString& id : {insert, replace}) {
             bars.SetVisible(id, true);
             bars.SetEnabled(id, group && BuiltTools().count(id));
@@ -1048,17 +876,17 @@ void ListGroupMatrix::Timer8_Timer() {
 // --- Tools ------------------------------------------------------------------------------------
 
 void ListGroupMatrix::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
-    if (CommandBusy_)
+    if (state_.CommandBusy_)
         return;
-    CommandBusy_ = true;
+    state_.CommandBusy_ = true;
     ScopeExit done([this] {
-        CommandBusy_ = false;
-        if (!unloaded_)
+        state_.CommandBusy_ = false;
+        if (!state_.unloaded_)
             ReinitTimer10();
     });
     bool failed = false;
-    Reconnect(failed);
-    if (unloaded_)
+    Base().Reconnect(failed);
+    if (state_.unloaded_)
         return;
     const QString id = tool.ID();
     if (id == QLatin1String("ID_Reduce")) {
@@ -1078,11 +906,11 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
     } else if (id == QLatin1String("ID_EditMode")) {
         ChangeWindowMode(ModeEdit);
     } else if (id == QLatin1String("ID_InsertGroup") || id == QLatin1String("ID_InsertGroupAndReplace")) {
-        SetUndoPoint(QString());
+        Content().SetUndoPoint(QString());
         bool insertFailed = false;
         EnableDisable(false, false);
         InsertSelectedGroups(id == QLatin1String("ID_InsertGroupAndReplace"), insertFailed);
-        if (!unloaded_) {
+        if (!state_.unloaded_) {
             EnableDisable(true, false);
             F1BookGROUP[0]->setFocus();
         }
@@ -1092,143 +920,65 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
     } else if (id == QLatin1String("ID_CreateCalcul") || id == QLatin1String("ID_KillCalcul")) {
         EnableDisable(false, false);
         if (id == QLatin1String("ID_CreateCalcul"))
-            CreateGroupCalc();
+            Calc().CreateGroupCalc();
         else
-            DeleteGroupCalc();
-        if (!unloaded_) {
+            Calc().DeleteGroupCalc();
+        if (!state_.unloaded_) {
             EnableDisable(true, false);
             F1BookGROUP[1]->setFocus();
         }
     } else if (id == QLatin1String("ID_WriteVar")) {
-        SetUndoPoint(QString());
-        DefineSheetVariable();
+        Content().SetUndoPoint(QString());
+        Calc().DefineSheetVariable();
     } else if (id == QLatin1String("ID_PasteName")) {
-        SetUndoPoint(T("Coller un nom"));
-        InsertNameInFormula();
+        Content().SetUndoPoint(T("Coller un nom"));
+        Calc().InsertNameInFormula();
     } else if (id == QLatin1String("ID_UnitQtyShown")) {
-        ShowApparentQtyCells();
+        Calc().ShowApparentQtyCells();
     } else if (id == QLatin1String("ID_FindReplace")) {
-        FindAndReplace();
+        Calc().FindAndReplace();
     }
     // ID_Ehance and ID_Disconnected: the reconnection above was their whole work.
 }
 
 void ListGroupMatrix::ChangeWindowMode(int mode) {
     if (mode != ModeEdit) {
-        if (!RecordTheCurrentGroupShown(true)) {
-            SetMode(SharedModeEdit);
+        if (!Content().RecordTheCurrentGroupShown(true)) {
+            SetMode(state_.SharedModeEdit);
             return;
         }
-        RecordTheSpreadsheet();
+        Calc().RecordTheSpreadsheet();
     }
-    SetUndoPoint(QString());
+    Content().SetUndoPoint(QString());
     EnableDisable(false, false);
-    DoNotEnableAnyWay = true;
-    ScopeExit enable([this] { DoNotEnableAnyWay = false; });
+    state_.DoNotEnableAnyWay = true;
+    ScopeExit enable([this] { state_.DoNotEnableAnyWay = false; });
     bool failed = false;
     if (mode == ModeEdit) {
-        OpenGroupBase(true, failed);
-        if (unloaded_)
+        Base().OpenGroupBase(true, failed);
+        if (state_.unloaded_)
             return;
         if (!failed)
-            SharedModeEdit = ModeEdit;
+            state_.SharedModeEdit = ModeEdit;
     } else {
-        if (SharedModeEdit == ModeEdit) {
-            OpenGroupBase(false, failed);
-            if (unloaded_)
+        if (state_.SharedModeEdit == ModeEdit) {
+            Base().OpenGroupBase(false, failed);
+            if (state_.unloaded_)
                 return;
         }
-        SharedModeEdit = mode;
+        state_.SharedModeEdit = mode;
     }
     SaveWindowState();
     enable.Dismiss();
-    DoNotEnableAnyWay = false;
+    state_.DoNotEnableAnyWay = false;
     // The reopened recordset goes back to the current group, which is shown again: its sheet's
     // permissions and icon follow the mode, and changes made outside edit mode are dropped.
     bool nomatch = false;
-    ConforGroupRecordsetToGrid(nomatch);
-    LastShownListRow_ = 0;
+    List().ConforGroupRecordsetToGrid(nomatch);
+    state_.LastShownListRow_ = 0;
     // What the sheet holds was saved above or must not be: the display reads the base again.
-    BooklWasChanged = false;
+    state_.BooklWasChanged = false;
     LayoutWindow();
-    if (ListLoaded_)
-        Timer1_Timer();
-}
-
-// --- Closing ----------------------------------------------------------------------------------
-
-bool ListGroupMatrix::Form_QueryUnload() {
-    // A command has the controls: the close waits for the user to ask again.
-    if (ControlsDisabled_ || CommandBusy_)
-        return false;
-    if (!OpeningComplete_ || unloaded_)
-        return true;
-    // Lines that could not be saved keep the window open on them.
-    return RecordTheCurrentGroupShown(true);
-}
-
-void ListGroupMatrix::closeEvent(QCloseEvent* event) {
-    if (!Form_QueryUnload()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    Form_Unload();
-    deleteLater();
-}
-
-bool ListGroupMatrix::UnloadMe() {
-    ControlsDisabled_ = false;
-    CommandBusy_ = false;
-    return close();
-}
-
-void ListGroupMatrix::CloseBaseQuietly() {
-    for (db::RecordsetPtr* rs : {&ArticleRowsRecordset_, &TheTreeRecordset, &GroupRecordset}) {
-        if (*rs) {
-            try {
-                (*rs)->Close();
-            } catch (const basic::Error&) {
-            }
-            rs->reset();
-        }
-    }
-    if (GroupObject) {
-        Temporary::CloseQuietly(GroupObject);
-        GroupObject.reset();
-    }
-}
-
-void ListGroupMatrix::Form_Unload(bool quiet) {
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    for (ui::Timer* timer : {Timer1, Timer2, Timer4, Timer7, Timer8, Timer10})
-        timer->SetEnabled(false);
-    std::optional<ScopeExit> enableAll;
-    if (!quiet) {
-        ForMainOnly::EnableAllWindows(false);
-        enableAll.emplace([] { ForMainOnly::EnableAllWindows(true); });
-    }
-    if (OpeningComplete_ && !quiet) {
-        try {
-            RecordTheSpreadsheet();
-            SetUndoPoint(QString());
-        } catch (const basic::Error& e) {
-            qCWarning(lcBases) << "group window: the workbook was not saved at the close:" << e.what();
-        }
-        SaveWindowState();
-    }
-    CloseBaseQuietly();
-    RemoveCalcCacheFolder();
-    if (MyID >= 0) {
-        // The main window's own unload may have emptied the slot already.
-        if (MyID < int(GroupBaseSlots.size()) && GroupBaseSlots[size_t(MyID)].GroupBaseWindows == this)
-            ForMainOnly::FreeGroupWindowSlot(MyID);
-        MyID = -1;
-    }
-    if (quiet)
-        return;
-    DialogText9.clear();
-    Wendrix::WaitSeconds(0.3f);
+    if (state_.ListLoaded_)
+        Content().Timer1_Timer();
 }

@@ -3,6 +3,7 @@
 // environment, its write variables written back into the environment, and its damaged form.
 #include "tests/bases/groups/GroupInsertFixture.h"
 
+#include "bases/groups/GroupWindowCalc.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 
@@ -97,7 +98,7 @@ TEST_F(GroupCalcTest, TheWorkbookGivesTheQuantitiesAndWritesItsResultIntoTheEnvi
     ListGroupMatrix* w = OpenSite();
     ASSERT_NE(w, nullptr) << ScriptLog();
     Show(*w, QStringLiteral("Calcul"));
-    ASSERT_TRUE(w->IntelliGroup);
+    ASSERT_TRUE(w->State().IntelliGroup);
     // The quotation's value with "." as decimal point.
     EXPECT_EQ(Content(*w).DefinedName(QStringLiteral("ENV_SURFACE")), QStringLiteral("2.5"));
     EXPECT_EQ(Content(*w).NumberSRC(2, 3, 1), 7.5);
@@ -196,12 +197,12 @@ TEST_F(GroupCalcTest, EditModeCreatesAndDeletesTheWorkbook) {
     ListGroupMatrix* w = OpenSite();
     ASSERT_NE(w, nullptr) << ScriptLog();
     ClickTool(*w, "ID_EditMode");
-    ASSERT_EQ(w->SharedModeEdit, ListGroupMatrix::ModeEdit) << ScriptLog();
+    ASSERT_EQ(w->State().SharedModeEdit, ListGroupMatrix::ModeEdit) << ScriptLog();
     Show(*w, QStringLiteral("A"));
     TestScript::ClearLog();
-    w->CreateGroupCalc();
+    w->Calc().CreateGroupCalc();
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
-    ASSERT_TRUE(w->IntelliGroup);
+    ASSERT_TRUE(w->State().IntelliGroup);
     sheet::Workbook& book = Content(*w);
     ASSERT_EQ(book.NumSheets(), 2);
     EXPECT_EQ(book.SheetName(1), QString::fromUtf8("Quantités"));
@@ -210,14 +211,14 @@ TEST_F(GroupCalcTest, EditModeCreatesAndDeletesTheWorkbook) {
     EXPECT_EQ(book.TextSRC(2, 2, 1),
               QString::fromUtf8("Les quantités sont déterminées par des formules se référant à l'onglet 'Quantités'"));
     EXPECT_EQ(book.TextSRC(2, 3, 2), QStringLiteral("Tube"));
-    EXPECT_FALSE(LinesIn(*w->GroupObject, 1001).isEmpty());
+    EXPECT_FALSE(LinesIn(*w->State().GroupObject, 1001).isEmpty());
 
     // The write variable of one cell, through the name dialog.
     book.SetSheet(1);
     w->F1BookGROUP[1]->SetSelection(5, 3, 5, 4);
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
-    w->DefineSheetVariable();
+    w->Calc().DefineSheetVariable();
     EXPECT_EQ(TitleOf(QStringLiteral("Cette fonction doit s'appliquer à une cellule et une seule !")), QString())
         << ScriptLog();
     book.SetDefinedName(QStringLiteral("ENV_SURFACE"), QStringLiteral("1"));
@@ -232,11 +233,11 @@ TEST_F(GroupCalcTest, EditModeCreatesAndDeletesTheWorkbook) {
         list->setCurrentRow(0);
         form.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
     });
-    w->DefineSheetVariable();
+    w->Calc().DefineSheetVariable();
     EXPECT_EQ(book.DefinedName(QStringLiteral("WRITE_ENV_SURFACE")), QString::fromUtf8("Quantités!$C$5"));
     book.SetSheet(2);
     TestScript::ClearLog();
-    w->DefineSheetVariable();
+    w->Calc().DefineSheetVariable();
     ASSERT_EQ(TestScript::Log().size(), 1u);
     EXPECT_EQ(TestScript::Log().front().kind, ui::DialogKind::Beep);
 
@@ -244,18 +245,18 @@ TEST_F(GroupCalcTest, EditModeCreatesAndDeletesTheWorkbook) {
     const QString question = QStringLiteral("Etes-vous certain de vouloir détruire le calcul étendu de ce groupe ?");
     TestScript::ClearLog();
     TestScript::Answer(ui::vbNo);
-    w->DeleteGroupCalc();
+    w->Calc().DeleteGroupCalc();
     ASSERT_FALSE(TestScript::Log().empty());
     EXPECT_EQ(TestScript::Log().front().text, question);
     EXPECT_EQ(TestScript::Log().front().defaultButton, ui::vbDefaultButton2);
-    EXPECT_TRUE(w->IntelliGroup);
+    EXPECT_TRUE(w->State().IntelliGroup);
     TestScript::Answer(ui::vbYes);
-    w->DeleteGroupCalc();
-    EXPECT_FALSE(w->IntelliGroup);
+    w->Calc().DeleteGroupCalc();
+    EXPECT_FALSE(w->State().IntelliGroup);
     EXPECT_EQ(Content(*w).NumSheets(), 1);
     EXPECT_EQ(Content(*w).TextSRC(1, 1, 2), QStringLiteral("Tube"));
     EXPECT_EQ(Content(*w).NumberSRC(1, 1, 1), 0.0);
-    const db::RecordsetPtr rs = w->GroupObject->OpenRecordset(
+    const db::RecordsetPtr rs = w->State().GroupObject->OpenRecordset(
         QStringLiteral("SELECT XtendedCalc FROM Groups WHERE MasterGroupIndex = 1001"), db::dbOpenSnapshot);
     EXPECT_TRUE(rs->Fields(0).Value().toByteArray().isEmpty());
     rs->Close();
@@ -272,7 +273,7 @@ TEST_F(GroupCalcTest, ADamagedWorkbookIsToldAndTheGroupShowsAsSimple) {
     EXPECT_EQ(TitleOf(QStringLiteral("Impossible de lire le groupe sélectionné !\r\n\r\nLe fichier de calcul étendu est "
                                      "endommagé. Vous pouvez tenter de le recréer.")),
               QStringLiteral("Erreur dans le fichier de calcul étendu"));
-    EXPECT_FALSE(w->IntelliGroup);
+    EXPECT_FALSE(w->State().IntelliGroup);
     EXPECT_EQ(Content(*w).TextSRC(1, 1, 2), QStringLiteral("Tube"));
 }
 
@@ -285,11 +286,11 @@ TEST_F(GroupCalcTest, AChangeOutsideEditModeGoesToThisWindowsCacheForAMarkedGrou
     Show(*w, QStringLiteral("Calcul"));
     Mark(*w, QStringLiteral("Calcul"));
     Content(*w).SetNumberSRC(1, 2, 2, 9);
-    w->BooklWasChanged = true;
+    w->State().BooklWasChanged = true;
     Show(*w, QStringLiteral("A"));
-    const QString cache = w->CalcCacheFile(2001);
+    const QString cache = w->Calc().CalcCacheFile(2001);
     EXPECT_TRUE(fs::FileExists(cache));
-    EXPECT_TRUE(cache.startsWith(w->CalcCacheFolder()));
+    EXPECT_TRUE(cache.startsWith(w->Calc().CalcCacheFolder()));
     Show(*w, QStringLiteral("Calcul"));
     EXPECT_EQ(Content(*w).NumberSRC(1, 2, 2), 9.0);
     EXPECT_EQ(Stored(path, 2001), stored);
@@ -298,11 +299,11 @@ TEST_F(GroupCalcTest, AChangeOutsideEditModeGoesToThisWindowsCacheForAMarkedGrou
     EXPECT_FALSE(fs::FileExists(cache));
     // Unmarked, the change is dropped with the display.
     Content(*w).SetNumberSRC(1, 2, 2, 5);
-    w->BooklWasChanged = true;
+    w->State().BooklWasChanged = true;
     Show(*w, QStringLiteral("A"));
     Show(*w, QStringLiteral("Calcul"));
     EXPECT_EQ(Content(*w).NumberSRC(1, 2, 2), 3.0);
-    const QString folder = fs::ToNative(w->CalcCacheFolder());
+    const QString folder = fs::ToNative(w->Calc().CalcCacheFolder());
     CloseWindow(w);
     EXPECT_FALSE(QDir(folder).exists());
 }
@@ -333,13 +334,13 @@ TEST_F(GroupCalcTest, WithoutAQuotationTheStoredNamesStayAndANameIsPastedIntoAFo
         list->setCurrentRow(0);
         form.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
     });
-    w->InsertNameInFormula();
+    w->Calc().InsertNameInFormula();
     EXPECT_EQ(offered, QStringList{QStringLiteral("ENV_SURFACE")});
     EXPECT_EQ(Content(*w).NumberSRC(1, 8, 2), 6.0);
     // On "Articles" only a beep.
     Content(*w).SetSheet(2);
     TestScript::ClearLog();
-    w->InsertNameInFormula();
+    w->Calc().InsertNameInFormula();
     ASSERT_EQ(TestScript::Log().size(), 1u);
     EXPECT_EQ(TestScript::Log().front().kind, ui::DialogKind::Beep);
 }

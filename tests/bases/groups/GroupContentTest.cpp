@@ -1,6 +1,7 @@
 // The content sheet of the group window: the lines of the selected group shown a quarter of a
 // second after the move, the two sheets of a calculation group, the cells checked as they are
 // typed in edit mode, and the lines written back when edit mode leaves the group.
+#include "bases/groups/GroupWindowContent.h"
 #include "tests/bases/groups/GroupWindowFixture.h"
 
 
@@ -39,7 +40,7 @@ protected:
         ListGroupMatrix* w = OpenChantier();
         if (w)
             ClickTool(*w, "ID_EditMode");
-        EXPECT_EQ(w ? w->SharedModeEdit : -1, ListGroupMatrix::ModeEdit) << testsupport::ScriptLog();
+        EXPECT_EQ(w ? w->State().SharedModeEdit : -1, ListGroupMatrix::ModeEdit) << testsupport::ScriptLog();
         return w;
     }
     // The user types `text` into a cell of the content sheet and confirms it.
@@ -52,7 +53,9 @@ protected:
         sheet.FinishCellEdit();
     }
     // The lines of a group, read through the base the window holds.
-    static QStringList Lines(ListGroupMatrix& w, int master) { return LinesIn(*w.GroupObject, master); }
+    static QStringList Lines(ListGroupMatrix& w, int master) {
+        return LinesIn(*w.State().GroupObject, master);
+    }
     // The user moves to row r of the list and the display timer runs.
     void MoveTo(ListGroupMatrix& w, int r) {
         SelectRow(w, r);
@@ -61,9 +64,9 @@ protected:
     // The rows of the article sheet, as "quantity|description|reference|path|base|import".
     static QStringList Shown(ListGroupMatrix& w) {
         sheet::Workbook& book = Content(w);
-        const int s = w.IntelliGroup ? 2 : 1;
+        const int s = w.State().IntelliGroup ? 2 : 1;
         QStringList rows;
-        for (int r = w.IntelliGroup ? 3 : 1; r <= book.MaxRow(s); ++r) {
+        for (int r = w.State().IntelliGroup ? 3 : 1; r <= book.MaxRow(s); ++r) {
             QStringList cells;
             for (int c : {1, 2, 3, 7, 8, 9})
                 cells << book.TextSRC(s, r, c);
@@ -130,7 +133,7 @@ TEST_F(GroupContentTest, TheLinesShowAQuarterOfASecondAfterTheMove) {
     EXPECT_EQ(Shown(*w), baignoire);
     Pass(1);
     EXPECT_EQ(Shown(*w), QStringList{QStringLiteral("1|Receveur|RE-80|01|Plomberie.ZXB|OUI")});
-    EXPECT_EQ(w->ShownGroupIndex(), 1002);
+    EXPECT_EQ(w->Content().ShownGroupIndex(), 1002);
     EXPECT_EQ(w->Label56->Caption(), QStringLiteral("Aucun"));
 
     // Another cell of the same row shows nothing new: what the sheet holds stays until the display
@@ -139,7 +142,7 @@ TEST_F(GroupContentTest, TheLinesShowAQuarterOfASecondAfterTheMove) {
     w->F1BookGROUP[0]->SetSelection(2, 3, 2, 3);
     Pass(250);
     EXPECT_EQ(book.TextSRC(1, 1, 2), QStringLiteral("Autre"));
-    w->ForgetShownRow();
+    w->State().ForgetShownRow();
     w->F1BookGROUP[0]->SetSelection(2, 2, 2, 2);
     Pass(250);
     EXPECT_EQ(book.TextSRC(1, 1, 2), QStringLiteral("Receveur"));
@@ -198,13 +201,13 @@ TEST_F(GroupContentTest, ACalculationGroupShowsItsTwoSheetsAndADamagedOneShowsIt
                                                    "calcul étendu est endommagé. Vous pouvez tenter de le recréer.");
             EXPECT_EQ(TestScript::MessageTexts(), QStringList{message});
             EXPECT_EQ(TitleOf(message), QStringLiteral("Erreur dans le fichier de calcul étendu"));
-            EXPECT_FALSE(w->IntelliGroup);
+            EXPECT_FALSE(w->State().IntelliGroup);
             EXPECT_EQ(book.NumSheets(), 1);
             EXPECT_FALSE(book.ShowTabs());
             EXPECT_EQ(Shown(*w), QStringList{QStringLiteral("1|Receveur|RE-80|01|Plomberie.ZXB|OUI")});
         } else {
             EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
-            EXPECT_TRUE(w->IntelliGroup);
+            EXPECT_TRUE(w->State().IntelliGroup);
             ASSERT_EQ(book.NumSheets(), 2);
             EXPECT_TRUE(book.ShowTabs());
             EXPECT_EQ(book.Sheet(), 1);
@@ -220,7 +223,7 @@ TEST_F(GroupContentTest, ACalculationGroupShowsItsTwoSheetsAndADamagedOneShowsIt
         MoveTo(*w, 1);
         EXPECT_EQ(book.NumSheets(), 1);
         EXPECT_EQ(Shown(*w).size(), 2);
-        EXPECT_EQ(StoredCalculation(*w->GroupObject, 1002), stored);
+        EXPECT_EQ(StoredCalculation(*w->State().GroupObject, 1002), stored);
         w->UnloadMe();
         Settle();
     }
@@ -235,11 +238,11 @@ TEST_F(GroupContentTest, TheQuantitiesOfACalculationAreStoredFromEditModeOnly) {
         if (edit)
             ClickTool(*w, "ID_EditMode");
         MoveTo(*w, 2);
-        ASSERT_TRUE(w->IntelliGroup);
+        ASSERT_TRUE(w->State().IntelliGroup);
         Type(*w, 2, 2, QStringLiteral("7"));
         EXPECT_EQ(Content(*w).NumberSRC(1, 2, 2), 7);
         MoveTo(*w, 1);
-        EXPECT_EQ(StoredQuantity(*w->GroupObject, 1002), edit ? 7 : 3);
+        EXPECT_EQ(StoredQuantity(*w->State().GroupObject, 1002), edit ? 7 : 3);
         // From edit mode the lines are written too, their quantities being the calculation's.
         EXPECT_EQ(Lines(*w, 1002),
                   QStringList{edit ? QStringLiteral("1|0|Receveur|RE-80|1|Plomberie.ZXB")
@@ -267,7 +270,8 @@ TEST_F(GroupContentTest, EditModeWritesTheLinesWhenItLeavesTheGroup) {
     EXPECT_EQ(Shown(*w), QStringList{QStringLiteral("5|Vidage 'rapide'|VI-1|03|Sanitaire.ZXB|NON")});
     // Moving away from a group that did not change writes nothing: a stored name without its
     // extension, which a save would complete, stays as it is.
-    w->GroupObject->Execute(QStringLiteral("UPDATE ArticlesInGroup SET ArticleDatabase = 'Brut' WHERE AuxGroupIndex = 1002"));
+    w->State().GroupObject->Execute(
+        QStringLiteral("UPDATE ArticlesInGroup SET ArticleDatabase = 'Brut' WHERE AuxGroupIndex = 1002"));
     MoveTo(*w, 2);
     EXPECT_EQ(Content(*w).TextSRC(1, 1, 8), QStringLiteral("Brut"));
     MoveTo(*w, 1);
@@ -321,7 +325,7 @@ TEST_F(GroupContentTest, AFailedSaveKeepsTheFormerLinesAndStaysOnTheGroup) {
               QStringLiteral("Enregistrement de la liste d'articles impossible"));
     EXPECT_EQ(Lines(*w, 1001), before);
     EXPECT_EQ(w->F1BookGROUP[0]->Row(), 1);
-    EXPECT_EQ(w->ShownGroupIndex(), 1001);
+    EXPECT_EQ(w->Content().ShownGroupIndex(), 1001);
     EXPECT_EQ(Content(*w).TextSRC(1, 1, 1), QStringLiteral("7"));
     EXPECT_EQ(Content(*w).TextSRC(1, 2, 8), tooLong);
 
@@ -331,7 +335,7 @@ TEST_F(GroupContentTest, AFailedSaveKeepsTheFormerLinesAndStaysOnTheGroup) {
     EXPECT_EQ(Lines(*w, 1001),
               (QStringList{QStringLiteral("1|7|Baignoire acrylique|BA-170|1|Plomberie.ZXB"),
                            QStringLiteral("2|1|Vidage|VI-1|3|Sanitaire.zxb")}));
-    EXPECT_EQ(w->ShownGroupIndex(), 1002);
+    EXPECT_EQ(w->Content().ShownGroupIndex(), 1002);
 }
 
 TEST_F(GroupContentTest, WebLinesWithoutAReferenceAreDroppedOnlyWhenTheUserAgrees) {
@@ -363,7 +367,7 @@ TEST_F(GroupContentTest, WebLinesWithoutAReferenceAreDroppedOnlyWhenTheUserAgree
     MoveTo(*w, 2);
     EXPECT_EQ(TestScript::MessageTexts(), QStringList{question});
     EXPECT_EQ(Lines(*w, 1001), QStringList{QStringLiteral("1|2|Baignoire acrylique|BA-170|9|CATALOG[~WEB].zxb")});
-    EXPECT_EQ(w->ShownGroupIndex(), 1002);
+    EXPECT_EQ(w->Content().ShownGroupIndex(), 1002);
 }
 
 TEST_F(GroupContentTest, TypedCellsAreCheckedAndCompleted) {

@@ -4,6 +4,7 @@
 #include "tests/bases/groups/GroupWindowFixture.h"
 
 #include "bases/files/DatabaseWindowFiles.h"
+#include "bases/groups/GroupWindowList.h"
 #include "core/Wendrix.h"
 
 namespace {
@@ -28,7 +29,7 @@ protected:
         return w;
     }
     static QString CurrentName(ListGroupMatrix& w) {
-        return w.GroupRecordset->Fields(QStringLiteral("GroupName")).Value().toString();
+        return w.State().GroupRecordset->Fields(QStringLiteral("GroupName")).Value().toString();
     }
     // The group shown, then a minute without any action: reduced, then disconnected.
     void IdleMinute() {
@@ -70,16 +71,16 @@ TEST_F(GroupIdleTest, AnIdleWindowReducesThenLetsGoOfItsBase) {
         EXPECT_FALSE(w->IsReduced());
         Pass(1000);
         EXPECT_TRUE(w->IsReduced());
-        EXPECT_FALSE(w->Disconnected());
+        EXPECT_FALSE(w->State().Disconnected());
         EXPECT_TRUE(ToolShown(*w, "ID_Ehance"));
         Pass(c.reduceMs);
-        EXPECT_TRUE(w->Disconnected());
-        EXPECT_FALSE(w->GroupObject);
+        EXPECT_TRUE(w->State().Disconnected());
+        EXPECT_FALSE(w->State().GroupObject);
         EXPECT_FALSE(ToolShown(*w, "ID_Ehance"));
         EXPECT_TRUE(ToolShown(*w, "ID_Disconnected"));
         EXPECT_TRUE(BaseFree());
         EXPECT_EQ(StateLines(*w).value(3), QStringLiteral("0"));
-        EXPECT_EQ(w->ListedGroupCount(), 30);
+        EXPECT_EQ(w->State().ListedGroupCount(), 30);
         EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
         w->UnloadMe();
         Settle();
@@ -95,9 +96,9 @@ TEST_F(GroupIdleTest, NoIdleCycleWithTheLongestDelayNorInEditMode) {
             ClickTool(*w, "ID_EditMode");
         Pass(24 * 3600 * 1000);
         EXPECT_FALSE(w->IsReduced());
-        EXPECT_FALSE(w->Disconnected());
-        ASSERT_TRUE(w->GroupObject);
-        EXPECT_EQ(w->GroupObject->Exclusive(), edit);
+        EXPECT_FALSE(w->State().Disconnected());
+        ASSERT_TRUE(w->State().GroupObject);
+        EXPECT_EQ(w->State().GroupObject->Exclusive(), edit);
         w->UnloadMe();
         Settle();
     }
@@ -117,11 +118,11 @@ TEST_F(GroupIdleTest, AClickOnTheBarGivesTheWindowBackAtItsFormerRow) {
         Pass(250);
         Pass(c.idleMs);
         ASSERT_TRUE(w->IsReduced());
-        ASSERT_EQ(w->Disconnected(), c.disconnected);
+        ASSERT_EQ(w->State().Disconnected(), c.disconnected);
         ClickTool(*w, c.tool);
-        EXPECT_FALSE(w->Disconnected());
-        ASSERT_TRUE(w->GroupObject);
-        EXPECT_FALSE(w->GroupObject->Exclusive());
+        EXPECT_FALSE(w->State().Disconnected());
+        ASSERT_TRUE(w->State().GroupObject);
+        EXPECT_FALSE(w->State().GroupObject->Exclusive());
         EXPECT_FALSE(w->IsReduced());
         EXPECT_FALSE(ToolShown(*w, "ID_Ehance"));
         EXPECT_FALSE(ToolShown(*w, "ID_Disconnected"));
@@ -145,14 +146,14 @@ TEST_F(GroupIdleTest, ARefreshOfADisconnectedWindowWaitsForTheNextClick) {
         SelectRow(*w, 12);
         if (disconnected)
             IdleMinute();
-        ASSERT_EQ(w->Disconnected(), disconnected);
+        ASSERT_EQ(w->State().Disconnected(), disconnected);
         // Another window added two groups that sort first.
         AddGroups(path_, {{QStringLiteral("Aa"), QStringLiteral("AA"), 2001}, {QStringLiteral("Ab"), QStringLiteral("AB"), 2002}});
         w->RefreshTheScreen();
-        EXPECT_EQ(w->ListedGroupCount(), disconnected ? 30 : 32);
+        EXPECT_EQ(w->State().ListedGroupCount(), disconnected ? 30 : 32);
         if (disconnected) {
             ClickTool(*w, "ID_Disconnected");
-            EXPECT_EQ(w->ListedGroupCount(), 32);
+            EXPECT_EQ(w->State().ListedGroupCount(), 32);
         }
         // The former row, whatever group it now holds.
         EXPECT_EQ(w->F1BookGROUP[0]->Row(), 12);
@@ -183,17 +184,17 @@ TEST_F(GroupIdleTest, TheOtherWindowsFindAGroupByItsNameAndReference) {
         // A filter hides the group looked for.
         w->Combo1->SetText(QStringLiteral("Groupe 0000*"));
         int enter = 13;
-        w->Combo1_KeyDown(enter, 0);
-        ASSERT_EQ(w->VisibleGroupCount(), 9);
+        w->List().Combo1_KeyDown(enter, 0);
+        ASSERT_EQ(w->State().VisibleGroupCount(), 9);
         SelectRow(*w, 3);
         IdleMinute();
-        ASSERT_TRUE(w->Disconnected());
-        w->MatchTheGroup(QString::fromLatin1(c.name), QString::fromLatin1(c.reference));
-        EXPECT_FALSE(w->Disconnected());
+        ASSERT_TRUE(w->State().Disconnected());
+        w->List().MatchTheGroup(QString::fromLatin1(c.name), QString::fromLatin1(c.reference));
+        EXPECT_FALSE(w->State().Disconnected());
         EXPECT_EQ(w->F1BookGROUP[0]->Row(), c.row);
         const bool hiddenFound = c.row > 9;
-        EXPECT_EQ(w->VisibleGroupCount(), hiddenFound ? 30 : 9);
-        EXPECT_EQ(w->FilterPattern().isEmpty(), hiddenFound);
+        EXPECT_EQ(w->State().VisibleGroupCount(), hiddenFound ? 30 : 9);
+        EXPECT_EQ(w->State().FilterPattern().isEmpty(), hiddenFound);
         w->UnloadMe();
         Settle();
     }
@@ -204,16 +205,16 @@ TEST_F(GroupIdleTest, InEditModeTheSearchOfTheOtherWindowsDoesNothing) {
     ASSERT_NE(w, nullptr);
     ClickTool(*w, "ID_EditMode");
     SelectRow(*w, 3);
-    w->MatchTheGroup(QStringLiteral("Groupe 00025"), QString());
+    w->List().MatchTheGroup(QStringLiteral("Groupe 00025"), QString());
     EXPECT_EQ(w->F1BookGROUP[0]->Row(), 3);
-    EXPECT_EQ(w->SharedModeEdit, ListGroupMatrix::ModeEdit);
+    EXPECT_EQ(w->State().SharedModeEdit, ListGroupMatrix::ModeEdit);
 }
 
 TEST_F(GroupIdleTest, ABaseDeletedMeanwhileClosesTheWindowAtTheReconnection) {
     ListGroupMatrix* w = OpenThirty(30);
     ASSERT_NE(w, nullptr);
     IdleMinute();
-    ASSERT_TRUE(w->Disconnected());
+    ASSERT_TRUE(w->State().Disconnected());
     ASSERT_TRUE(QFile::remove(fs::ToNative(path_)));
     TestScript::Answer(ui::vbOK);
     ClickTool(*w, "ID_Disconnected");
@@ -228,7 +229,7 @@ TEST_F(GroupIdleTest, ABaseDeletedMeanwhileClosesTheWindowAtTheReconnection) {
 TEST_F(GroupIdleTest, TheStateFileIsWrittenOnCloseModeChangeAndDisconnection) {
     ListGroupMatrix* w = OpenThirty(30);
     ASSERT_NE(w, nullptr);
-    w->Label2_Click(); // reference order
+    w->List().Label2_Click(); // reference order
     ClickTool(*w, "ID_Reduced");
     const QRect reduced = w->FormTwips();
     EXPECT_EQ(StateLines(*w), (QStringList{QStringLiteral("1"), QString::number(reduced.top()),
@@ -247,8 +248,8 @@ TEST_F(GroupIdleTest, TheStateFileIsWrittenOnCloseModeChangeAndDisconnection) {
     // Opened again: the order, the mode, the place and the switch come back.
     w = Open(3, QStringLiteral("Chantier.GRP"));
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->SortModeCode(), ListGroupMatrix::SortByReference);
-    EXPECT_EQ(w->SharedModeEdit, ListGroupMatrix::ModeReduced);
+    EXPECT_EQ(w->State().SortModeCode(), ListGroupMatrix::SortByReference);
+    EXPECT_EQ(w->State().SharedModeEdit, ListGroupMatrix::ModeReduced);
     EXPECT_EQ(w->FormTwips(), reduced);
     EXPECT_EQ(w->Check1->Value(), ui::vbUnchecked);
 }
@@ -288,8 +289,8 @@ TEST_F(GroupIdleTest, AHandEditedStateFileIsReadWithinBounds) {
             WriteState(c.lines);
         ListGroupMatrix* w = Open(3, QStringLiteral("Chantier.GRP"));
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->SortModeCode(), c.order);
-        EXPECT_EQ(w->SharedModeEdit, c.mode);
+        EXPECT_EQ(w->State().SortModeCode(), c.order);
+        EXPECT_EQ(w->State().SharedModeEdit, c.mode);
         EXPECT_EQ(w->FormTwips(), c.form);
         EXPECT_EQ(w->Check1->Value() == ui::vbChecked, c.details);
         EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();

@@ -3,6 +3,7 @@
 // base with simple and calculation groups, the quotation built by the shared builder and shown on
 // its build-up sheet, the group window opened through the real opener.
 #include "bases/articles/TransferFile.h"
+#include "bases/groups/GroupWindowTree.h"
 #include "mainwin/MDIZX.h"
 #include "platform/ui/controls/KeyMap.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
@@ -105,7 +106,7 @@ protected:
     }
     // The row of the list that shows this group.
     static int RowOf(ListGroupMatrix& w, const QString& name) {
-        for (int r = 1; r <= w.ListedGroupCount(); ++r)
+        for (int r = 1; r <= w.State().ListedGroupCount(); ++r)
             if (List(w).TextSRC(1, r, 2) == name)
                 return r;
         ADD_FAILURE() << "no row lists " << name.toStdString();

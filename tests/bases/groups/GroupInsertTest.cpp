@@ -40,7 +40,7 @@ TEST_F(GroupInsertTest, MarkedGroupsGoInInTheOrderTheyWereMarkedUnderOneUndoPoin
               QStringLiteral("03 - Plomberie.zxb"));
     EXPECT_EQ(MainUndo(main_).Name(), QStringLiteral("&Annuler Importer groupe(s)"));
     // The marks were consumed.
-    EXPECT_EQ(List(*w).NumberRC(w->TotalRow(), 7), 0.0);
+    EXPECT_EQ(List(*w).NumberRC(w->State().TotalRow(), 7), 0.0);
     EXPECT_TRUE(w->F1BookGROUP[0]->isEnabled());
     EXPECT_FALSE(w->SSPanel2->isVisible());
     Click(QStringLiteral("ID_Annuler"));
@@ -207,7 +207,7 @@ TEST_F(GroupInsertTest, GroupsDroppedOnTheBuildUpSheetGoInAtTheDropRow) {
     ui::DragSource drag;
     drag.controlName = QStringLiteral("F1BookGROUP");
     drag.formName = QStringLiteral("ListGroupMatrix");
-    drag.myId = w->MyID;
+    drag.myId = w->State().MyID;
     drag.control = w->F1BookGROUP[0];
     const QRect cell = grid->CellRectangle(dropRow, descriptionCol);
     q->F1Book1_DragDrop(2, drag, cell.center().x(), cell.center().y());

@@ -1,5 +1,8 @@
 // The group list: filled in two steps, limited to 10,000 groups, in three orders, filtered with a
 // history kept per base, searched by typing.
+#include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowList.h"
+#include "bases/groups/GroupWindowTree.h"
 #include "tests/bases/groups/GroupWindowFixture.h"
 
 #include <QSignalSpy>
@@ -25,15 +28,15 @@ protected:
     static void Filter(ListGroupMatrix& w, const QString& pattern) {
         w.Combo1->SetText(pattern);
         int key = 13;
-        w.Combo1_KeyDown(key, 0);
+        w.List().Combo1_KeyDown(key, 0);
     }
     // The user types in the search box.
     static void Search(ListGroupMatrix& w, const QString& text) {
-        w.Text1_GotFocus();
+        w.List().Text1_GotFocus();
         w.Text1->SetText(text);
     }
     static QString CurrentName(ListGroupMatrix& w) {
-        return w.GroupRecordset->Fields(QStringLiteral("GroupName")).Value().toString();
+        return w.State().GroupRecordset->Fields(QStringLiteral("GroupName")).Value().toString();
     }
 };
 
@@ -50,7 +53,7 @@ TEST_F(GroupListTest, TheFirstRowsComeAtOnceThenTheWholeList) {
     EXPECT_EQ(w->Label3->Caption(), QStringLiteral("Liste des groupes d'articles (30 groupes)"));
     EXPECT_EQ(List(*w).TextSRC(1, 30, 2), QStringLiteral("Groupe 00030"));
     EXPECT_EQ(List(*w).TextSRC(1, 30, 6), QStringLiteral("1030"));
-    EXPECT_EQ(w->TotalRow(), 31);
+    EXPECT_EQ(w->State().TotalRow(), 31);
     EXPECT_EQ(List(*w).FormulaSRC(1, 31, 7), QStringLiteral("SUM(G1:G30)"));
 }
 
@@ -61,7 +64,7 @@ TEST_F(GroupListTest, AListHoldsAtMost10000Groups) {
     const QString message = QStringLiteral("La capacité d'une base de groupes est limitée à 10000 groupes !");
     EXPECT_EQ(TestScript::MessageTexts(), QStringList{message});
     EXPECT_EQ(TitleOf(message), QStringLiteral("Trop de groupes"));
-    EXPECT_EQ(w->ListedGroupCount(), 10000);
+    EXPECT_EQ(w->State().ListedGroupCount(), 10000);
     EXPECT_EQ(List(*w).TextSRC(1, 10000, 2), QStringLiteral("Groupe 10000"));
 }
 
@@ -90,11 +93,11 @@ TEST_F(GroupListTest, TheOrderCyclesAndKeepsTheCurrentGroup) {
         TestScript::Answer(ui::vbYes); // the marks may be lost
         for (const int code : c.cycle) {
             SCOPED_TRACE(code);
-            w->Label2_Click();
-            EXPECT_EQ(w->SortModeCode(), code);
+            w->List().Label2_Click();
+            EXPECT_EQ(w->State().SortModeCode(), code);
             EXPECT_EQ(CurrentName(*w), QStringLiteral("Chauffe-eau"));
-            EXPECT_TRUE(w->FilterPattern().isEmpty());
-            EXPECT_EQ(w->VisibleGroupCount(), 5);
+            EXPECT_TRUE(w->State().FilterPattern().isEmpty());
+            EXPECT_EQ(w->State().VisibleGroupCount(), 5);
             EXPECT_TRUE(List(*w).TextSRC(1, 3, 1).isEmpty());
             if (code == ListGroupMatrix::SortByTree) {
                 EXPECT_TRUE(w->TreeView1->isVisible());
@@ -142,8 +145,8 @@ TEST_F(GroupListTest, TheFilterHidesTheGroupsThatDoNotMatch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern.toStdString());
-        if (c.byReference != (w->SortModeCode() == ListGroupMatrix::SortByReference))
-            w->Label2_Click();
+        if (c.byReference != (w->State().SortModeCode() == ListGroupMatrix::SortByReference))
+            w->List().Label2_Click();
         queries.clear();
         TestScript::ClearLog();
         const bool none = c.caption == all && c.queried;
@@ -166,13 +169,14 @@ TEST_F(GroupListTest, TheFilterHidesTheGroupsThatDoNotMatch) {
         } else {
             EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
         }
-        EXPECT_EQ(w->Combo1->Text(), c.caption == all ? QStringLiteral("Tous les groupes") : w->FilterPattern());
+        EXPECT_EQ(w->Combo1->Text(),
+                  c.caption == all ? QStringLiteral("Tous les groupes") : w->State().FilterPattern());
         // The first group shown is the current one.
         EXPECT_FALSE(List(*w).RowHidden(w->F1BookGROUP[0]->Row()));
     }
     // In tree order there is no filter.
-    w->Label2_Click();
-    ASSERT_EQ(w->SortModeCode(), ListGroupMatrix::SortByTree);
+    w->List().Label2_Click();
+    ASSERT_EQ(w->State().SortModeCode(), ListGroupMatrix::SortByTree);
     EXPECT_FALSE(w->Combo1->isEnabled());
 }
 
@@ -183,8 +187,8 @@ TEST_F(GroupListTest, TheHistoryOfPatternsIsKeptPerBase) {
     Filter(*w, QStringLiteral("B*"));
     Filter(*w, QStringLiteral("Tous les groupes"));
     Filter(*w, QStringLiteral("*eau"));
-    QFile file(fs::ToNative(w->FilterHistoryPath()));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << w->FilterHistoryPath().toStdString();
+    QFile file(fs::ToNative(w->List().FilterHistoryPath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << w->List().FilterHistoryPath().toStdString();
     EXPECT_EQ(QString::fromLatin1(file.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts),
               (QStringList{QStringLiteral("B*"), QStringLiteral("*eau")}));
     w->UnloadMe();
@@ -197,7 +201,7 @@ TEST_F(GroupListTest, TheHistoryOfPatternsIsKeptPerBase) {
         items << w->Combo1->List(i);
     EXPECT_EQ(items, (QStringList{QStringLiteral("Tous les groupes"), QStringLiteral("B*"), QStringLiteral("*eau")}));
     EXPECT_EQ(w->Combo1->Text(), QStringLiteral("Tous les groupes"));
-    EXPECT_EQ(w->VisibleGroupCount(), 5);
+    EXPECT_EQ(w->State().VisibleGroupCount(), 5);
 }
 
 TEST_F(GroupListTest, TypingMovesToTheGroupInTheOrderOfTheList) {
@@ -226,13 +230,13 @@ TEST_F(GroupListTest, TypingMovesToTheGroupInTheOrderOfTheList) {
         EXPECT_EQ(List(*w).TextSRC(1, w->F1BookGROUP[0]->Row(), 2), c.found);
         EXPECT_EQ(CurrentName(*w), c.found);
         EXPECT_EQ(w->Text1->Text(), c.typed);
-        w->Text1_LostFocus();
+        w->List().Text1_LostFocus();
     }
     // In tree order, the first node whose reference comes after what is typed.
     Filter(*w, QStringLiteral("Tous les groupes"));
-    w->Label2_Click();
-    w->Label2_Click();
-    ASSERT_EQ(w->SortModeCode(), ListGroupMatrix::SortByTree);
+    w->List().Label2_Click();
+    w->List().Label2_Click();
+    ASSERT_EQ(w->State().SortModeCode(), ListGroupMatrix::SortByTree);
     for (const auto& [typed, node] : std::vector<std::pair<QString, QString>>{
              {QStringLiteral("C"), QStringLiteral("[CE1] Chauffe-eau")},
              {QStringLiteral("CE1"), QStringLiteral("[DO1] Douche")},
@@ -241,7 +245,7 @@ TEST_F(GroupListTest, TypingMovesToTheGroupInTheOrderOfTheList) {
         SCOPED_TRACE(typed.toStdString());
         Search(*w, typed);
         EXPECT_EQ(w->TreeView1->Text(w->TreeView1->SelectedItem()), node);
-        w->Text1_LostFocus();
+        w->List().Text1_LostFocus();
     }
 }
 
@@ -281,9 +285,9 @@ TEST_F(GroupListTest, TheTreeHangsEachGroupUnderTheDeepestFolderThatBeginsItsRef
               QStringLiteral("TreeGroupsTable"));
     ListGroupMatrix* w = Open(3, QStringLiteral("Arbre.GRP"));
     ASSERT_NE(w, nullptr);
-    w->Label2_Click();
-    w->Label2_Click();
-    ASSERT_EQ(w->SortModeCode(), ListGroupMatrix::SortByTree);
+    w->List().Label2_Click();
+    w->List().Label2_Click();
+    ASSERT_EQ(w->State().SortModeCode(), ListGroupMatrix::SortByTree);
     // The tree depth first, two spaces a level, "+" for a folder (its closed-folder picture).
     ui::TreeView& tree = *w->TreeView1;
     QStringList outline;
@@ -303,7 +307,7 @@ TEST_F(GroupListTest, TheTreeHangsEachGroupUnderTheDeepestFolderThatBeginsItsRef
     // first node.
     const QString branch = QStringLiteral("Pas de sélection de groupe (une branche est sélectionnée)");
     tree.SetSelectedItem(QStringLiteral("A00006"));
-    w->TreeView1_NodeClick(QStringLiteral("A00006"));
+    w->Tree().TreeView1_NodeClick(QStringLiteral("A00006"));
     Pass(250);
     EXPECT_EQ(w->Label4->Caption(), branch);
     EXPECT_FALSE(w->F1BookGROUP[1]->isVisibleTo(w));
@@ -311,17 +315,17 @@ TEST_F(GroupListTest, TheTreeHangsEachGroupUnderTheDeepestFolderThatBeginsItsRef
     Settle();
     w = Open(3, QStringLiteral("Arbre.GRP"));
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->SortModeCode(), ListGroupMatrix::SortByTree);
+    ASSERT_EQ(w->State().SortModeCode(), ListGroupMatrix::SortByTree);
     EXPECT_EQ(w->TreeView1->SelectedItem(), QStringLiteral("A00001"));
     EXPECT_EQ(w->Label4->Caption(), branch);
     EXPECT_FALSE(w->F1BookGROUP[1]->isVisibleTo(w));
     EXPECT_EQ(w->Label3->Caption(), QStringLiteral("Liste des groupes d'articles (4 groupes)"));
     // A group picked in the tree shows its own lines.
     w->TreeView1->SetSelectedItem(QStringLiteral("A00004"));
-    w->TreeView1_NodeClick(QStringLiteral("A00004"));
+    w->Tree().TreeView1_NodeClick(QStringLiteral("A00004"));
     Pass(250);
     EXPECT_EQ(w->Label53->Caption(), QStringLiteral("Bidet"));
-    EXPECT_EQ(w->ShownGroupIndex(), 1002);
+    EXPECT_EQ(w->Content().ShownGroupIndex(), 1002);
     EXPECT_TRUE(w->F1BookGROUP[1]->isVisibleTo(w));
 }
 

@@ -3,6 +3,7 @@
 // list, the insert tools that follow the quotation's view, and the drop marker's clean-up.
 #include "tests/bases/groups/GroupInsertFixture.h"
 
+#include "bases/groups/GroupWindowList.h"
 #include "platform/ui/controls/TextBox.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/windows/DragDrop.h"
@@ -22,7 +23,7 @@ protected:
     static QPoint Centre(ListGroupMatrix& w, int row) { return w.F1BookGROUP[0]->CellRectangle(row, 3).center(); }
     static void CtrlKey(ListGroupMatrix& w, int key) {
         int code = key;
-        w.Text1_KeyDown(code, ui::vbCtrlMask);
+        w.List().Text1_KeyDown(code, ui::vbCtrlMask);
     }
 };
 
@@ -38,7 +39,7 @@ TEST_F(GroupMarksTest, ARightClickMarksAndUnmarksWithTheColoursOfTheOrder) {
     const double time = List(*w).NumberSRC(1, b, 9);
     EXPECT_GT(time, 0.0);
     EXPECT_LT(time, 1.0);
-    EXPECT_EQ(List(*w).NumberRC(w->TotalRow(), 7), 1.0);
+    EXPECT_EQ(List(*w).NumberRC(w->State().TotalRow(), 7), 1.0);
     EXPECT_TRUE(GroupTool(*w, "ID_CancelSelection").Enabled());
     Mark(*w, QStringLiteral("B"));
     EXPECT_EQ(List(*w).TextSRC(1, b, 1), QString());
@@ -51,7 +52,7 @@ TEST_F(GroupMarksTest, ARightClickMarksAndUnmarksWithTheColoursOfTheOrder) {
     Mark(*w, QStringLiteral("A"));
     Mark(*w, QStringLiteral("C"));
     ClickTool(*w, "ID_CancelSelection");
-    for (int r = 1; r <= w->ListedGroupCount(); ++r) {
+    for (int r = 1; r <= w->State().ListedGroupCount(); ++r) {
         EXPECT_EQ(List(*w).TextSRC(1, r, 1), QString()) << r;
         EXPECT_NE(Fill(*w, r, 1), 12303291) << r;
     }
@@ -99,7 +100,7 @@ TEST_F(GroupMarksTest, APressHeldStillMarksWithOneAndAMoveCancelsItOrStartsADrag
     ui::SetDragRunner({});
     Pass(500);
     EXPECT_EQ(List(*w).TextSRC(1, b, 1), QString());
-    EXPECT_EQ(carried, QVariant(w->MyID));
+    EXPECT_EQ(carried, QVariant(w->State().MyID));
     EXPECT_EQ(control, QStringLiteral("F1BookGROUP/ListGroupMatrix"));
 }
 

@@ -67,13 +67,13 @@ TEST_F(GroupOpeningTest, TheOpeningCountsTheGroups) {
         ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
         EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
         EXPECT_EQ(w->Label3->Caption(), c.caption);
-        EXPECT_EQ(w->EmptyDatabase, c.groups == 0);
-        EXPECT_EQ(w->ListedGroupCount(), c.groups);
-        EXPECT_TRUE(w->ListLoaded());
-        EXPECT_FALSE(w->DoNotEnableAnyWay);
-        EXPECT_FALSE(w->ControlsDisabled());
-        EXPECT_EQ(w->CurrentFillColorIndex, 15);
-        EXPECT_EQ(w->CurrentTextColorIndex, 3);
+        EXPECT_EQ(w->State().EmptyDatabase, c.groups == 0);
+        EXPECT_EQ(w->State().ListedGroupCount(), c.groups);
+        EXPECT_TRUE(w->State().ListLoaded());
+        EXPECT_FALSE(w->State().DoNotEnableAnyWay);
+        EXPECT_FALSE(w->State().ControlsDisabled());
+        EXPECT_EQ(w->State().CurrentFillColorIndex, 15);
+        EXPECT_EQ(w->State().CurrentTextColorIndex, 3);
         EXPECT_EQ(w->F1BookGROUP[0]->isEnabled(), c.groups > 0);
         // Not a price-list base: the recognition boxes are set and may be changed.
         for (ui::CheckBox* box : w->SSCheck1) {
@@ -202,8 +202,8 @@ TEST_F(GroupOpeningTest, BasesWithoutTheReferenceOrWithFewerFieldsAreCopiedIntoT
                                               DataPaths[4] + dated}));
         // The window goes on with the converted base, held for writing until its next reopening.
         EXPECT_EQ(w->Label3->Caption(), QStringLiteral("Liste des groupes d'articles (2 groupes)"));
-        EXPECT_TRUE(w->GroupObject->Exclusive());
-        EXPECT_EQ(w->KordanexTablePresent(), c.priceList);
+        EXPECT_TRUE(w->State().GroupObject->Exclusive());
+        EXPECT_EQ(w->State().KordanexTablePresent(), c.priceList);
         for (ui::CheckBox* box : w->SSCheck1) {
             EXPECT_EQ(box->Value(), ui::vbChecked);
             EXPECT_EQ(box->isEnabled(), !c.priceList);
@@ -247,8 +247,9 @@ TEST_F(GroupOpeningTest, ASavedTreeOrderOpensByNameWhenTheBaseHasNoTree) {
              QStringLiteral(" 0")});
         ListGroupMatrix* w = Open(3, name);
         ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
-        EXPECT_EQ(w->HasTreeTable(), tree);
-        EXPECT_EQ(w->SortModeCode(), tree ? ListGroupMatrix::SortByTree : ListGroupMatrix::SortByName);
+        EXPECT_EQ(w->State().HasTreeTable(), tree);
+        EXPECT_EQ(w->State().SortModeCode(),
+                  tree ? ListGroupMatrix::SortByTree : ListGroupMatrix::SortByName);
         EXPECT_EQ(w->Label2->Caption(), tree ? QStringLiteral("(Arb.) Référence :") : QStringLiteral("Libellé :"));
         EXPECT_EQ(w->TreeView1->isVisible(), tree);
         EXPECT_EQ(w->F1BookGROUP[0]->isVisible(), !tree);

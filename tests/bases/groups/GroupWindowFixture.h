@@ -269,7 +269,7 @@ protected:
     // The visible rows of the list: their column-2 texts.
     static QStringList VisibleNames(ListGroupMatrix& w) {
         QStringList names;
-        for (int r = 1; r <= w.ListedGroupCount(); ++r)
+        for (int r = 1; r <= w.State().ListedGroupCount(); ++r)
             if (!List(w).RowHidden(r))
                 names << List(w).TextSRC(1, r, 2);
         return names;

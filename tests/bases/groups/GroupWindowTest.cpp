@@ -1,6 +1,7 @@
 // The group window, its three modes and its layouts: the base held shared and read-only or
 // exclusively in edit mode, the refusals of edit mode, the captions, the cascade of a second
 // window, the refused close, the details switch and the question before marks are lost.
+#include "bases/groups/GroupWindowList.h"
 #include "tests/bases/groups/GroupWindowFixture.h"
 
 #include <QToolBar>
@@ -48,28 +49,28 @@ TEST_F(GroupWindowModesTest, TheBaseIsHeldSharedReadOnlyThenExclusivelyInEditMod
     EXPECT_TRUE(w->isWindow());
     EXPECT_EQ(w->parentWidget(), main_);
     EXPECT_EQ(GroupBaseSlots[0].GroupBaseWindows, w);
-    EXPECT_EQ(w->MyID, 0);
-    EXPECT_EQ(w->MyPathNum, 3);
-    EXPECT_EQ(w->ZeFullBaseName, basic::ProperCase(Path(3, QStringLiteral("Chantier.GRP"))));
-    ASSERT_TRUE(w->GroupObject);
-    EXPECT_FALSE(w->GroupObject->Exclusive());
-    EXPECT_FALSE(w->GroupObject->Updatable());
+    EXPECT_EQ(w->State().MyID, 0);
+    EXPECT_EQ(w->State().MyPathNum, 3);
+    EXPECT_EQ(w->State().ZeFullBaseName, basic::ProperCase(Path(3, QStringLiteral("Chantier.GRP"))));
+    ASSERT_TRUE(w->State().GroupObject);
+    EXPECT_FALSE(w->State().GroupObject->Exclusive());
+    EXPECT_FALSE(w->State().GroupObject->Updatable());
     const QString caption = QStringLiteral("Base de groupes : ") + basic::ProperCase(Path(3, QStringLiteral("Chantier.GRP")));
     EXPECT_EQ(w->windowTitle(), caption + QStringLiteral(" (Lecture seule)"));
 
     ClickTool(*w, "ID_EditMode");
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
-    EXPECT_EQ(w->SharedModeEdit, ListGroupMatrix::ModeEdit);
-    EXPECT_TRUE(w->GroupObject->Exclusive());
-    EXPECT_TRUE(w->GroupObject->Updatable());
+    EXPECT_EQ(w->State().SharedModeEdit, ListGroupMatrix::ModeEdit);
+    EXPECT_TRUE(w->State().GroupObject->Exclusive());
+    EXPECT_TRUE(w->State().GroupObject->Updatable());
     EXPECT_EQ(w->windowTitle(), caption + QStringLiteral(" (Lecture/Ecriture)"));
     // Nobody else may open it meanwhile, not even to read it.
     EXPECT_THROW(TheWorkspace->OpenDatabase(Path(3, QStringLiteral("Chantier.GRP")), false, true), basic::Error);
 
     ClickTool(*w, "ID_Large");
-    EXPECT_EQ(w->SharedModeEdit, ListGroupMatrix::ModeNormal);
-    EXPECT_FALSE(w->GroupObject->Exclusive());
-    EXPECT_FALSE(w->GroupObject->Updatable());
+    EXPECT_EQ(w->State().SharedModeEdit, ListGroupMatrix::ModeNormal);
+    EXPECT_FALSE(w->State().GroupObject->Exclusive());
+    EXPECT_FALSE(w->State().GroupObject->Updatable());
     EXPECT_NO_THROW(TheWorkspace->OpenDatabase(Path(3, QStringLiteral("Chantier.GRP")), false, true)->Close());
 }
 
@@ -104,12 +105,12 @@ TEST_F(GroupWindowModesTest, EditModeIsRefusedWithoutTheRightOrWhileAnotherHolds
         EXPECT_TRUE(MessageShown(c.message)) << testsupport::ScriptLog();
         EXPECT_EQ(TitleOf(c.message), c.title);
         // The window stays as it was, usable on its read-only connection.
-        EXPECT_EQ(w->SharedModeEdit, ListGroupMatrix::ModeNormal);
-        ASSERT_TRUE(w->GroupObject);
-        EXPECT_FALSE(w->GroupObject->Updatable());
+        EXPECT_EQ(w->State().SharedModeEdit, ListGroupMatrix::ModeNormal);
+        ASSERT_TRUE(w->State().GroupObject);
+        EXPECT_FALSE(w->State().GroupObject->Updatable());
         EXPECT_EQ(w->FormTwips().size(), QSize(12990, 7365));
         EXPECT_TRUE(w->F1BookGROUP[0]->isEnabled());
-        EXPECT_FALSE(w->ControlsDisabled());
+        EXPECT_FALSE(w->State().ControlsDisabled());
         EXPECT_EQ(ToolLook(*w, "ID_Large"), QStringLiteral("P-V"));
         EXPECT_EQ(w->Label3->Caption(), QStringLiteral("Liste des groupes d'articles (1 groupe)"));
         QFile::remove(fs::ToNative(DataPaths[3] + ForMainOnly::kRightsFileName));
@@ -120,7 +121,7 @@ TEST_F(GroupWindowModesTest, EditModeIsRefusedWithoutTheRightOrWhileAnotherHolds
     ListGroupMatrix* w = Open(3, QStringLiteral("Chantier.GRP"));
     ASSERT_NE(w, nullptr);
     ClickTool(*w, "ID_EditMode");
-    EXPECT_EQ(w->SharedModeEdit, ListGroupMatrix::ModeEdit);
+    EXPECT_EQ(w->State().SharedModeEdit, ListGroupMatrix::ModeEdit);
 }
 
 TEST_F(GroupWindowModesTest, EachModeHasItsLayout) {
@@ -155,7 +156,7 @@ TEST_F(GroupWindowModesTest, EachModeHasItsLayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
         ClickTool(*w, c.tool);
-        EXPECT_EQ(w->SharedModeEdit, c.mode);
+        EXPECT_EQ(w->State().SharedModeEdit, c.mode);
         EXPECT_EQ(w->FormTwips(), c.form);
         QString shown;
         for (int col = 1; col <= 5; ++col)
@@ -178,7 +179,7 @@ TEST_F(GroupWindowModesTest, EachModeHasItsLayout) {
     }
     // Reduced-size mode in reference order shows the reference alone in a narrower list.
     ClickTool(*w, "ID_Reduced");
-    w->Label2_Click();
+    w->List().Label2_Click();
     EXPECT_EQ(w->FormTwips().size(), QSize(2830 + 100, 5750));
     EXPECT_FALSE(List(*w).ColHidden(3));
     EXPECT_TRUE(List(*w).ColHidden(2));
@@ -216,10 +217,10 @@ TEST_F(GroupWindowModesTest, ASecondWindowOnTheBaseCascadesBy250Twips) {
     ClickTool(*first, "ID_Reduced");
     ListGroupMatrix* second = Open(3, QStringLiteral("Chantier.GRP"), {ui::vbYes});
     ASSERT_NE(second, first);
-    EXPECT_EQ(second->MyID, 1);
-    EXPECT_EQ(second->SharedModeEdit, ListGroupMatrix::ModeReduced);
+    EXPECT_EQ(second->State().MyID, 1);
+    EXPECT_EQ(second->State().SharedModeEdit, ListGroupMatrix::ModeReduced);
     EXPECT_EQ(second->FormTwips(), first->FormTwips().translated(250, 250));
-    EXPECT_FALSE(second->GroupObject->Exclusive());
+    EXPECT_FALSE(second->State().GroupObject->Exclusive());
     EXPECT_EQ(GroupWindowsInUse(), 2);
 }
 
@@ -227,7 +228,7 @@ TEST_F(GroupWindowModesTest, TheCloseIsRefusedWhileTheControlsAreDisabled) {
     ListGroupMatrix* w = OpenChantier();
     ASSERT_NE(w, nullptr);
     w->EnableDisable(false, false);
-    EXPECT_TRUE(w->ControlsDisabled());
+    EXPECT_TRUE(w->State().ControlsDisabled());
     EXPECT_FALSE(w->close());
     Settle();
     EXPECT_EQ(GroupWindow(0), w);
@@ -260,9 +261,9 @@ TEST_F(GroupWindowModesTest, TheDetailsSwitchGivesTheirPlaceToTheLines) {
 TEST_F(GroupWindowModesTest, TheLossOfMarkedGroupsIsAskedOnlyWhenGroupsAreMarked) {
     ListGroupMatrix* w = OpenChantier();
     ASSERT_NE(w, nullptr);
-    w->Label2_Click();
+    w->List().Label2_Click();
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
-    EXPECT_EQ(w->SortModeCode(), ListGroupMatrix::SortByReference);
+    EXPECT_EQ(w->State().SortModeCode(), ListGroupMatrix::SortByReference);
 
     // A quantity typed for a group marks it.
     List(*w).SetNumberSRC(1, 1, 1, 2);
@@ -270,14 +271,14 @@ TEST_F(GroupWindowModesTest, TheLossOfMarkedGroupsIsAskedOnlyWhenGroupsAreMarked
     const QString question = QStringLiteral("La modification du classement va entraîner la perte de la sélection "
                                             "courante.\r\n\r\nDésirez vous tout de même changer le classement ?");
     TestScript::Answer(ui::vbNo);
-    w->Label2_Click();
+    w->List().Label2_Click();
     EXPECT_TRUE(MessageShown(question)) << testsupport::ScriptLog();
     EXPECT_EQ(TitleOf(question), QStringLiteral("Perte de sélection ?"));
-    EXPECT_EQ(w->SortModeCode(), ListGroupMatrix::SortByReference);
+    EXPECT_EQ(w->State().SortModeCode(), ListGroupMatrix::SortByReference);
     TestScript::Answer(ui::vbYes);
-    w->Label2_Click();
-    EXPECT_EQ(w->SortModeCode(), ListGroupMatrix::SortByTree);
-    EXPECT_EQ(List(*w).NumberRC(w->TotalRow(), 7), 0);
+    w->List().Label2_Click();
+    EXPECT_EQ(w->State().SortModeCode(), ListGroupMatrix::SortByTree);
+    EXPECT_EQ(List(*w).NumberRC(w->State().TotalRow(), 7), 0);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The reference tree of the group window: the groups of the base hung under the folders of
 // TreeGroupsTable by their references, shown in tree order instead of the list.
-#include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/GroupWindowTree.h"
 
 #include "bases/Log.h"
+#include "bases/groups/GroupWindowList.h"
+#include "bases/groups/GroupWindowState.h"
+#include "bases/groups/ListGroupMatrix.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
@@ -61,32 +64,33 @@ struct TreeRow {
 
 } // namespace
 
-bool ListGroupMatrix::TreeNodeIsGroup(const QString& key) const {
-    return !key.isEmpty() && TreeView1->Exists(key) && TreeView1->Image(key) > kOpenFolderImage;
+bool GroupWindowTree::TreeNodeIsGroup(const QString& key) const {
+    return !key.isEmpty() && window_.TreeView1->Exists(key) &&
+           window_.TreeView1->Image(key) > kOpenFolderImage;
 }
 
-void ListGroupMatrix::BuildGroupTree() {
-    if (!IsOrderLabel(kByTree)) {
-        TreeNeedsRebuild_ = true;
+void GroupWindowTree::BuildGroupTree() {
+    if (!window_.IsOrderLabel(kByTree)) {
+        state_.TreeNeedsRebuild_ = true;
         return;
     }
-    if (!TreeNeedsRebuild_ || !GroupObject)
+    if (!state_.TreeNeedsRebuild_ || !state_.GroupObject)
         return;
-    TreeView1->hide();
+    window_.TreeView1->hide();
     ui::SetBusyCursor(true);
     ScopeExit done([this] {
         ui::SetBusyCursor(false);
-        if (TheTreeRecordset) {
-            TheTreeRecordset->Close();
-            TheTreeRecordset.reset();
+        if (state_.TheTreeRecordset) {
+            state_.TheTreeRecordset->Close();
+            state_.TheTreeRecordset.reset();
         }
-        TreeNeedsRebuild_ = false;
+        state_.TreeNeedsRebuild_ = false;
     });
 
     std::vector<TreeRow> rows;
     try {
-        TheTreeRecordset = GroupObject->OpenRecordset(kTreeSql, db::dbOpenSnapshot);
-        for (db::Recordset& rs = *TheTreeRecordset; !rs.EOF_(); rs.MoveNext()) {
+        state_.TheTreeRecordset = state_.GroupObject->OpenRecordset(kTreeSql, db::dbOpenSnapshot);
+        for (db::Recordset& rs = *state_.TheTreeRecordset; !rs.EOF_(); rs.MoveNext()) {
             TreeRow row;
             const QString reference = TextOf(rs.Fields(QStringLiteral("GroupReference")).Value()).trimmed();
             const QVariant master = rs.Fields(QStringLiteral("MasterGroupIndex")).Value();
@@ -103,7 +107,7 @@ void ListGroupMatrix::BuildGroupTree() {
         return;
     }
 
-    TreeView1->Clear();
+    window_.TreeView1->Clear();
     // The open folder of each reference length: its bracketed reference and its node number.
     struct OpenFolder {
         QString bracketed;
@@ -112,9 +116,10 @@ void ListGroupMatrix::BuildGroupTree() {
     std::array<OpenFolder, kDeepestLevel + 1> open{};
     const auto addNode = [this](const QString& relative, int relationship, int number, const TreeRow& row) {
         const QString key = NodeKey(number);
-        TreeView1->Add(relative, relationship, key, row.text, row.folder ? kFolderImage : kGroupImage);
+        window_.TreeView1->Add(relative, relationship, key, row.text,
+                               row.folder ? kFolderImage : kGroupImage);
         if (row.folder)
-            TreeView1->SetExpandedImage(key, kOpenFolderImage);
+            window_.TreeView1->SetExpandedImage(key, kOpenFolderImage);
     };
     for (int i = 0; i < int(rows.size()); ++i) {
         const TreeRow& row = rows[size_t(i)];
@@ -156,8 +161,8 @@ void ListGroupMatrix::BuildGroupTree() {
         const QString firstChild = NodeKey(parentLevel >= 0 ? parentNumber + 1 : 1);
         bool added = false;
         try {
-            if (TreeView1->Exists(firstChild)) {
-                addNode(TreeView1->LastSibling(firstChild), ui::tvwNext, number, row);
+            if (window_.TreeView1->Exists(firstChild)) {
+                addNode(window_.TreeView1->LastSibling(firstChild), ui::tvwNext, number, row);
                 added = true;
             }
         } catch (const basic::Error&) {
@@ -168,86 +173,86 @@ void ListGroupMatrix::BuildGroupTree() {
             open[size_t(level)] = {};
     }
 
-    TreeView1->SetStyle(ui::tvwTreelinesPlusMinusPictureText);
-    TreeView1->SetLineStyle(1);
-    TreeView1->SetIndentationTwips(10 * ui::TwipsPerPixel);
-    TreeView1->SetLabelEdit(false);
-    TreeView1->SetHideSelection(false);
+    window_.TreeView1->SetStyle(ui::tvwTreelinesPlusMinusPictureText);
+    window_.TreeView1->SetLineStyle(1);
+    window_.TreeView1->SetIndentationTwips(10 * ui::TwipsPerPixel);
+    window_.TreeView1->SetLabelEdit(false);
+    window_.TreeView1->SetHideSelection(false);
 }
 
-void ListGroupMatrix::SelectTreeNodeGroup() {
-    const QString key = TreeView1->SelectedItem();
-    if (key.isEmpty() || !GroupObject || !GroupRecordset)
+void GroupWindowTree::SelectTreeNodeGroup() {
+    const QString key = window_.TreeView1->SelectedItem();
+    if (key.isEmpty() || !state_.GroupObject || !state_.GroupRecordset)
         return;
-    const QString text = TreeView1->Text(key);
-    LastNodeText_ = text;
+    const QString text = window_.TreeView1->Text(key);
+    state_.LastNodeText_ = text;
     const bool group = TreeNodeIsGroup(key);
-    if (group && !IsOrderLabel(kByTree))
-        SetOrderLabel(kByTree);
+    if (group && !window_.IsOrderLabel(kByTree))
+        window_.SetOrderLabel(kByTree);
     const qsizetype close = text.indexOf(QLatin1Char(']'), 1);
     bool found = false;
     if (group && text.startsWith(QLatin1Char('[')) && close > 0) {
-        if (CurrentOrderName_ != QLatin1String(kIndexOnReference)) {
-            GroupRecordset = GroupObject->OpenRecordset(QStringLiteral("SELECT * FROM Groups ORDER BY GroupReference"),
-                                                        db::dbOpenDynaset);
-            CurrentOrderName_ = QString::fromLatin1(kIndexOnReference);
+        if (state_.CurrentOrderName_ != QLatin1String(kIndexOnReference)) {
+            state_.GroupRecordset = state_.GroupObject->OpenRecordset(
+                QStringLiteral("SELECT * FROM Groups ORDER BY GroupReference"), db::dbOpenDynaset);
+            state_.CurrentOrderName_ = QString::fromLatin1(kIndexOnReference);
         }
-        GroupRecordset->FindFirst(QStringLiteral("GroupReference = ? AND GroupName = ?"),
+        state_.GroupRecordset->FindFirst(QStringLiteral("GroupReference = ? AND GroupName = ?"),
                                   {text.mid(1, close - 1), text.mid(close + 1).trimmed()});
-        found = !GroupRecordset->NoMatch();
+        found = !state_.GroupRecordset->NoMatch();
     }
-    if (!found && !(GroupRecordset->BOF() && GroupRecordset->EOF_()))
-        GroupRecordset->MoveFirst();
+    if (!found && !(state_.GroupRecordset->BOF() && state_.GroupRecordset->EOF_()))
+        state_.GroupRecordset->MoveFirst();
     // The box shows the reference without searching.
-    const bool active = SearchBoxActive_;
-    SearchBoxActive_ = false;
-    Text1->SetText(close > 0 ? text.mid(1, close - 1) : text);
-    Text1->selectAll();
-    SearchBoxActive_ = active;
-    Timer1->SetEnabled(true);
+    const bool active = state_.SearchBoxActive_;
+    state_.SearchBoxActive_ = false;
+    window_.Text1->SetText(close > 0 ? text.mid(1, close - 1) : text);
+    window_.Text1->selectAll();
+    state_.SearchBoxActive_ = active;
+    window_.Timer1->SetEnabled(true);
     if (group) {
-        Check1->setEnabled(SharedModeEdit != ModeEdit);
+        window_.Check1->setEnabled(state_.SharedModeEdit != ListGroupMatrix::ModeEdit);
         bool nomatch = false;
-        ConforGroupRecordsetToGrid(nomatch);
+        window_.List().ConforGroupRecordsetToGrid(nomatch);
         ui::DoEvents();
     }
 }
 
-void ListGroupMatrix::TreeView1_NodeClick(const QString& key) {
-    ReinitTimer10();
-    if (key.isEmpty() || TreeView1->Text(key) == LastNodeText_)
+void GroupWindowTree::TreeView1_NodeClick(const QString& key) {
+    window_.ReinitTimer10();
+    if (key.isEmpty() || window_.TreeView1->Text(key) == state_.LastNodeText_)
         return;
-    SSPanel3->hide();
-    SSPanel3->SetCaption(QString());
-    if (!SearchBoxActive_)
+    window_.SSPanel3->hide();
+    window_.SSPanel3->SetCaption(QString());
+    if (!state_.SearchBoxActive_)
         SelectTreeNodeGroup();
 }
 
-void ListGroupMatrix::TreeView1_KeyUp(int& keyCode, int shift) {
+void GroupWindowTree::TreeView1_KeyUp(int& keyCode, int shift) {
     Q_UNUSED(shift);
     // A move by the keys takes the new node's group once the key is released.
     if (keyCode == 33 || keyCode == 34 || keyCode == 38 || keyCode == 40) {
-        ReinitTimer10();
-        if (TreeView1->Text(TreeView1->SelectedItem()) != LastNodeText_)
+        window_.ReinitTimer10();
+        if (window_.TreeView1->Text(window_.TreeView1->SelectedItem()) != state_.LastNodeText_)
             SelectTreeNodeGroup();
     }
 }
 
-void ListGroupMatrix::TypeAheadInTree(const QString& text) {
+void GroupWindowTree::TypeAheadInTree(const QString& text) {
     const QString first = NodeKey(1);
-    if (!TreeView1->Exists(first))
+    if (!window_.TreeView1->Exists(first))
         return;
     QString chosen = first;
-    if (!text.isEmpty() && db::compareText(text, NodeKeyPart(TreeView1->Text(first))) >= 0) {
-        for (int number = 1; TreeView1->Exists(NodeKey(number)); ++number) {
-            if (db::compareText(NodeKeyPart(TreeView1->Text(NodeKey(number))), text) > 0) {
+    if (!text.isEmpty() && db::compareText(text, NodeKeyPart(window_.TreeView1->Text(first))) >= 0) {
+        for (int number = 1; window_.TreeView1->Exists(NodeKey(number)); ++number) {
+            if (db::compareText(NodeKeyPart(window_.TreeView1->Text(NodeKey(number))), text) > 0) {
                 chosen = NodeKey(number);
                 break;
             }
         }
     }
-    TreeView1->SetSelectedItem(chosen);
-    TreeView1->EnsureVisible(chosen);
+    window_.TreeView1->SetSelectedItem(chosen);
+    window_.TreeView1->EnsureVisible(chosen);
     bool nomatch = false;
-    ConforGroupRecordsetToGrid(nomatch);
+    window_.List().ConforGroupRecordsetToGrid(nomatch);
 }

@@ -1,9 +1,15 @@
 // The group list: filling it from the base, the three orders, the filter with its history, the
 // type-ahead of the search box, and GroupRecordset kept on the group of the current row.
-#include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/GroupWindowList.h"
 
 #include "bases/Log.h"
 #include "bases/files/DatabaseWindowFiles.h"
+#include "bases/groups/GroupWindowBase.h"
+#include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowState.h"
+#include "bases/groups/GroupWindowTree.h"
+#include "bases/groups/ListGroupMatrix.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/Globals.h"
 #include "core/Wendrix.h"
@@ -18,6 +24,7 @@
 #include "platform/ui/controls/ListControls.h"
 #include "platform/ui/controls/TextBox.h"
 #include "platform/ui/controls/TreeView.h"
+#include "platform/ui/metrics/Twips.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/ui/windows/WindowLock.h"
@@ -49,48 +56,49 @@ bool SplitNodeText(const QString& text, QString& reference, QString& name) {
 
 } // namespace
 
-QString ListGroupMatrix::ListText(int row, int col) const {
+QString GroupWindowList::ListText(int row, int col) const {
     if (row < 1)
         return {};
-    return F1BookGROUP[0]->Book().TextSRC(1, row, col);
+    return window_.F1BookGROUP[0]->Book().TextSRC(1, row, col);
 }
 
-void ListGroupMatrix::SetCountCaption(int count, const QString& pattern) {
+void GroupWindowList::SetCountCaption(int count, const QString& pattern) {
     QString caption = T("Liste des groupes d'articles (") + QString::number(count) +
                       (count <= 1 ? T(" groupe)") : T(" groupes)"));
     if (!pattern.isEmpty())
         caption += T(" [Filtre : ") + pattern + QLatin1Char(']');
-    Label3->SetCaption(caption);
+    window_.Label3->SetCaption(caption);
 }
 
 // --- Filling ----------------------------------------------------------------------------------
 
-void ListGroupMatrix::FillInTheGroupBook(int32_t& StartRow) {
-    ReinitTimer10();
-    if (StartRow < 1 || ListLoaded_)
+void GroupWindowList::FillInTheGroupBook(int32_t& StartRow) {
+    window_.ReinitTimer10();
+    if (StartRow < 1 || state_.ListLoaded_)
         StartRow = -1;
     const bool fromTop = StartRow == -1;
-    ui::SheetControl& control = *F1BookGROUP[0];
+    ui::SheetControl& control = *window_.F1BookGROUP[0];
     sheet::Workbook& list = control.Book();
     if (fromTop && list.LastDataRow() >= 1) {
         list.ClearRange(1, 1, list.LastDataRow(), 15, sheet::ClearKind::All);
         list.SetRowHidden(1, std::max(1, list.LastDataRow()), false);
     }
-    const bool nameOrder = IsOrderLabel(kByName);
+    const bool nameOrder = window_.IsOrderLabel(kByName);
     const QString wanted = QString::fromLatin1(nameOrder ? kIndexOnName : kIndexOnReference);
-    if (CurrentOrderName_ != wanted && GroupObject) {
-        if (GroupRecordset)
-            GroupRecordset->Close();
-        GroupRecordset = GroupObject->OpenRecordset(nameOrder ? kNameOrderSql : kReferenceOrderSql, db::dbOpenDynaset);
-        CurrentOrderName_ = wanted;
-        if (ListLoaded_) {
+    if (state_.CurrentOrderName_ != wanted && state_.GroupObject) {
+        if (state_.GroupRecordset)
+            state_.GroupRecordset->Close();
+        state_.GroupRecordset = state_.GroupObject->OpenRecordset(
+            nameOrder ? kNameOrderSql : kReferenceOrderSql, db::dbOpenDynaset);
+        state_.CurrentOrderName_ = wanted;
+        if (state_.ListLoaded_) {
             StartRow = -1;
-            RefilledFromTop_ = true;
+            state_.RefilledFromTop_ = true;
         }
     }
-    list.SetProtected(SharedModeEdit != ModeEdit);
-    db::Recordset* rs = GroupRecordset.get();
-    if (!EmptyDatabase && rs && !(rs->BOF() && rs->EOF_()))
+    list.SetProtected(state_.SharedModeEdit != ListGroupMatrix::ModeEdit);
+    db::Recordset* rs = state_.GroupRecordset.get();
+    if (!state_.EmptyDatabase && rs && !(rs->BOF() && rs->EOF_()))
         rs->MoveFirst();
     control.SetRepaint(false);
     list.SetRepaint(false);
@@ -98,7 +106,7 @@ void ListGroupMatrix::FillInTheGroupBook(int32_t& StartRow) {
 
     int i = 0;
     bool firstRowsOnly = false;
-    while (!EmptyDatabase && rs && !rs->EOF_()) {
+    while (!state_.EmptyDatabase && rs && !rs->EOF_()) {
         ++i;
         if (i >= StartRow) {
             list.SetRowHeadingText(i, kBlankHeading);
@@ -111,7 +119,7 @@ void ListGroupMatrix::FillInTheGroupBook(int32_t& StartRow) {
             list.SetFormulaSRC(1, i, 7, QStringLiteral("IF(A%1<>\"\",1,0)").arg(i));
         }
         rs->MoveNext();
-        if (i > 22 && fromTop && !ListLoaded_ && !rs->EOF_()) {
+        if (i > 22 && fromTop && !state_.ListLoaded_ && !rs->EOF_()) {
             // The first rows at once; the opening completes the list.
             StartRow = i - 1;
             firstRowsOnly = true;
@@ -123,10 +131,10 @@ void ListGroupMatrix::FillInTheGroupBook(int32_t& StartRow) {
             break;
         }
     }
-    ListedGroupCount_ = i;
-    VisibleGroupCount_ = i;
-    ListLoaded_ = !firstRowsOnly;
-    if (EmptyDatabase || i == 0) {
+    state_.ListedGroupCount_ = i;
+    state_.VisibleGroupCount_ = i;
+    state_.ListLoaded_ = !firstRowsOnly;
+    if (state_.EmptyDatabase || i == 0) {
         list.SetMaxRow(1);
         list.ClearRange(1, 1, 1, 15, sheet::ClearKind::Contents);
         i = 1;
@@ -135,7 +143,7 @@ void ListGroupMatrix::FillInTheGroupBook(int32_t& StartRow) {
     }
     list.SetRowHidden(1, i, false);
     list.SetFormulaSRC(1, i + 1, 7, QStringLiteral("SUM(G1:G%1)").arg(i));
-    TotalRow_ = i + 1;
+    state_.TotalRow_ = i + 1;
     list.SetAutoRecalc(true);
     list.Recalc();
 
@@ -146,12 +154,12 @@ void ListGroupMatrix::FillInTheGroupBook(int32_t& StartRow) {
     FitListColumns();
     list.SetRepaint(true);
     control.SetRepaint(true);
-    emit ListFilled(ListedGroupCount_);
+    emit window_.ListFilled(state_.ListedGroupCount_);
 }
 
-void ListGroupMatrix::LayListFormats(int rows) {
-    sheet::Workbook& list = F1BookGROUP[0]->Book();
-    const int sortColumn = SortColumn();
+void GroupWindowList::LayListFormats(int rows) {
+    sheet::Workbook& list = window_.F1BookGROUP[0]->Book();
+    const int sortColumn = window_.SortColumn();
     const sheet::Color black = list.MakeColor(0);
     const sheet::Color grey = list.MakeColor(kLightGrey);
     const sheet::Color white = list.MakeColor(kWhite);
@@ -189,18 +197,18 @@ void ListGroupMatrix::LayListFormats(int rows) {
     }
 }
 
-void ListGroupMatrix::FitListColumns() {
-    if (SharedModeEdit == ModeReduced) {
-        FitListColumn(SortColumn());
+void GroupWindowList::FitListColumns() {
+    if (state_.SharedModeEdit == ListGroupMatrix::ModeReduced) {
+        FitListColumn(window_.SortColumn());
     } else {
         FitListColumn(2);
         FitListColumn(3);
     }
 }
 
-void ListGroupMatrix::FitListColumn(int col) {
-    sheet::Workbook& list = F1BookGROUP[0]->Book();
-    list.SetColWidthAuto(1, col, std::max(1, ListedGroupCount_), col);
+void GroupWindowList::FitListColumn(int col) {
+    sheet::Workbook& list = window_.F1BookGROUP[0]->Book();
+    list.SetColWidthAuto(1, col, std::max(1, state_.ListedGroupCount_), col);
     // Never narrower than its heading, which stays readable over short contents.
     const int heading = int(list.ColHeadingText(col).size() + 2) * 256;
     if (list.ColWidth(col) < heading)
@@ -209,51 +217,54 @@ void ListGroupMatrix::FitListColumn(int col) {
 
 // --- Positioning ------------------------------------------------------------------------------
 
-void ListGroupMatrix::ConforGroupRecordsetToGrid(bool& nomatch) {
-    ReinitTimer10();
+void GroupWindowList::ConforGroupRecordsetToGrid(bool& nomatch) {
+    window_.ReinitTimer10();
     nomatch = false;
-    if (!ListLoaded_ || EmptyDatabase || !GroupObject)
+    if (!state_.ListLoaded_ || state_.EmptyDatabase || !state_.GroupObject)
         return;
-    Timer1->SetEnabled(false);
+    window_.Timer1->SetEnabled(false);
     try {
-        if (IsOrderLabel(kByTree)) {
-            const QString key = TreeView1->SelectedItem();
-            if (!TreeNodeIsGroup(key))
+        if (window_.IsOrderLabel(kByTree)) {
+            const QString key = window_.TreeView1->SelectedItem();
+            if (!window_.Tree().TreeNodeIsGroup(key))
                 return;
             QString reference, name;
-            SplitNodeText(TreeView1->Text(key), reference, name);
-            if (CurrentOrderName_ != QLatin1String(kIndexOnReference)) {
-                GroupRecordset = GroupObject->OpenRecordset(kReferenceOrderSql, db::dbOpenDynaset);
-                CurrentOrderName_ = QString::fromLatin1(kIndexOnReference);
+            SplitNodeText(window_.TreeView1->Text(key), reference, name);
+            if (state_.CurrentOrderName_ != QLatin1String(kIndexOnReference)) {
+                state_.GroupRecordset =
+                    state_.GroupObject->OpenRecordset(kReferenceOrderSql, db::dbOpenDynaset);
+                state_.CurrentOrderName_ = QString::fromLatin1(kIndexOnReference);
             }
-            GroupRecordset->FindFirst(QStringLiteral("GroupReference = ? AND GroupName = ?"), {reference, name});
-            if (GroupRecordset->NoMatch()) {
-                GroupRecordset->MoveFirst();
-                if (TreeView1->Exists(QStringLiteral("A00001")))
-                    TreeView1->SetSelectedItem(QStringLiteral("A00001"));
+            state_.GroupRecordset->FindFirst(QStringLiteral("GroupReference = ? AND GroupName = ?"),
+                                             {reference, name});
+            if (state_.GroupRecordset->NoMatch()) {
+                state_.GroupRecordset->MoveFirst();
+                if (window_.TreeView1->Exists(QStringLiteral("A00001")))
+                    window_.TreeView1->SetSelectedItem(QStringLiteral("A00001"));
                 nomatch = true;
             }
-            Timer1->SetEnabled(true);
+            window_.Timer1->SetEnabled(true);
             return;
         }
-        ui::SheetControl& control = *F1BookGROUP[0];
+        ui::SheetControl& control = *window_.F1BookGROUP[0];
         control.SetRepaint(false);
         ScopeExit paint([&control] { control.SetRepaint(true); });
-        const bool nameOrder = IsOrderLabel(kByName);
+        const bool nameOrder = window_.IsOrderLabel(kByName);
         const QString wanted = QString::fromLatin1(nameOrder ? kIndexOnName : kIndexOnReference);
-        if (CurrentOrderName_ != wanted) {
-            GroupRecordset = GroupObject->OpenRecordset(nameOrder ? kNameOrderSql : kReferenceOrderSql, db::dbOpenDynaset);
-            CurrentOrderName_ = wanted;
+        if (state_.CurrentOrderName_ != wanted) {
+            state_.GroupRecordset = state_.GroupObject->OpenRecordset(
+                nameOrder ? kNameOrderSql : kReferenceOrderSql, db::dbOpenDynaset);
+            state_.CurrentOrderName_ = wanted;
         }
         const int row = control.Row();
         const QString name = ListText(row, 2).trimmed();
         const QString reference = ListText(row, 3).trimmed();
         // A field without a value shows empty: the empty cell stands for both.
         const auto find = [&](const QString& nameTerm, const QString& referenceTerm, QVariantList values) {
-            GroupRecordset->FindFirst(nameOrder ? nameTerm + QStringLiteral(" AND ") + referenceTerm
+            state_.GroupRecordset->FindFirst(nameOrder ? nameTerm + QStringLiteral(" AND ") + referenceTerm
                                                 : referenceTerm + QStringLiteral(" AND ") + nameTerm,
                                       values);
-            return !GroupRecordset->NoMatch();
+            return !state_.GroupRecordset->NoMatch();
         };
         const QString byName = name.isEmpty() ? QStringLiteral("GroupName IS NULL") : QStringLiteral("GroupName = ?1");
         const QString byReference =
@@ -262,13 +273,13 @@ void ListGroupMatrix::ConforGroupRecordsetToGrid(bool& nomatch) {
         if (!found && (name.isEmpty() || reference.isEmpty()))
             found = find(byName, byReference, {name, reference});
         if (!found) {
-            if (!(GroupRecordset->BOF() && GroupRecordset->EOF_()))
-                GroupRecordset->MoveFirst();
+            if (!(state_.GroupRecordset->BOF() && state_.GroupRecordset->EOF_()))
+                state_.GroupRecordset->MoveFirst();
             control.SetRow(1);
             control.ShowActiveCell();
             nomatch = true;
         }
-        Timer1->SetEnabled(true);
+        window_.Timer1->SetEnabled(true);
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "group list: the current group was not found:" << e.what();
     }
@@ -276,18 +287,18 @@ void ListGroupMatrix::ConforGroupRecordsetToGrid(bool& nomatch) {
 
 // --- Orders -----------------------------------------------------------------------------------
 
-void ListGroupMatrix::ShowAllRows() {
-    sheet::Workbook& list = F1BookGROUP[0]->Book();
-    list.SetRowHidden(1, std::max(1, ListedGroupCount_), false);
+void GroupWindowList::ShowAllRows() {
+    sheet::Workbook& list = window_.F1BookGROUP[0]->Book();
+    list.SetRowHidden(1, std::max(1, state_.ListedGroupCount_), false);
 }
 
-void ListGroupMatrix::SelectListRow(int row, int col1, int col2) {
-    F1BookGROUP[0]->SetSelection(row, col1, row, col2);
+void GroupWindowList::SelectListRow(int row, int col1, int col2) {
+    window_.F1BookGROUP[0]->SetSelection(row, col1, row, col2);
 }
 
-int ListGroupMatrix::FindListRow(const QString& name, const QString& reference, bool nameRequired) const {
-    const sheet::Workbook& list = F1BookGROUP[0]->Book();
-    const int last = std::max(ListedGroupCount_, list.LastDataRow());
+int GroupWindowList::FindListRow(const QString& name, const QString& reference, bool nameRequired) const {
+    const sheet::Workbook& list = window_.F1BookGROUP[0]->Book();
+    const int last = std::max(state_.ListedGroupCount_, list.LastDataRow());
     for (int r = 1; r <= last; ++r) {
         if (nameRequired) {
             if (Key(ListText(r, 2)) != name)
@@ -302,115 +313,115 @@ int ListGroupMatrix::FindListRow(const QString& name, const QString& reference, 
     return 0;
 }
 
-void ListGroupMatrix::ChangeSortMode() {
-    sheet::Workbook& list = F1BookGROUP[0]->Book();
-    if (ListedGroupCount_ > 0) {
-        list.ClearRange(1, 1, ListedGroupCount_, 1, sheet::ClearKind::Contents);
-        list.ClearRange(1, 9, ListedGroupCount_, 9, sheet::ClearKind::Contents);
+void GroupWindowList::ChangeSortMode() {
+    sheet::Workbook& list = window_.F1BookGROUP[0]->Book();
+    if (state_.ListedGroupCount_ > 0) {
+        list.ClearRange(1, 1, state_.ListedGroupCount_, 1, sheet::ClearKind::Contents);
+        list.ClearRange(1, 9, state_.ListedGroupCount_, 9, sheet::ClearKind::Contents);
     }
     ui::BusyCursor busy;
-    EnableDisable(false, false);
-    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+    window_.EnableDisable(false, false);
+    ui::ToolBarsControl& bars = *window_.SSActiveToolBars1;
     bars.SetRepaint(false);
-    SearchBoxActive_ = false;
-    if (!FilterPattern_.isEmpty())
+    state_.SearchBoxActive_ = false;
+    if (!state_.FilterPattern_.isEmpty())
         ShowAllRows();
-    SetCountCaption(ListedGroupCount_);
-    VisibleGroupCount_ = ListedGroupCount_;
-    FilterPattern_.clear();
-    FilterComboBusy_ = true;
-    if (Combo1->ListCount() > 0)
-        Combo1->SetListIndex(0);
-    if (ListLoaded_)
-        FilterComboBusy_ = false;
+    SetCountCaption(state_.ListedGroupCount_);
+    state_.VisibleGroupCount_ = state_.ListedGroupCount_;
+    state_.FilterPattern_.clear();
+    state_.FilterComboBusy_ = true;
+    if (window_.Combo1->ListCount() > 0)
+        window_.Combo1->SetListIndex(0);
+    if (state_.ListLoaded_)
+        state_.FilterComboBusy_ = false;
 
     const auto setTreeTool = [&](int state) {
-        const bool was = CommandBusy_;
-        CommandBusy_ = true;
+        const bool was = state_.CommandBusy_;
+        state_.CommandBusy_ = true;
         bars.SetState(QStringLiteral("ID_Tree"), state);
-        CommandBusy_ = was;
+        state_.CommandBusy_ = was;
     };
     QString name, reference;
-    const int row = F1BookGROUP[0]->Row();
-    if (IsOrderLabel(kByName)) {
+    const int row = window_.F1BookGROUP[0]->Row();
+    if (window_.IsOrderLabel(kByName)) {
         name = Key(ListText(row, 2));
         reference = Key(ListText(row, 3));
-        SetOrderLabel(kByReference);
-        SortModeCode_ = SortByReference;
+        window_.SetOrderLabel(kByReference);
+        state_.SortModeCode_ = ListGroupMatrix::SortByReference;
         setTreeTool(0);
-    } else if (IsOrderLabel(kByReference) && HasTreeTable_) {
+    } else if (window_.IsOrderLabel(kByReference) && state_.HasTreeTable_) {
         name = Key(ListText(row, 2));
         reference = Key(ListText(row, 3));
-        SetOrderLabel(kByTree);
-        SortModeCode_ = SortByTree;
+        window_.SetOrderLabel(kByTree);
+        state_.SortModeCode_ = ListGroupMatrix::SortByTree;
         ui::DoEvents();
-        BuildGroupTree();
-        if (ListLoaded_) {
-            Command2->show();
-            TreeView1->show();
+        window_.Tree().BuildGroupTree();
+        if (state_.ListLoaded_) {
+            window_.Command2->show();
+            window_.TreeView1->show();
         }
-        F1BookGROUP[0]->hide();
+        window_.F1BookGROUP[0]->hide();
         const QString wanted = QLatin1Char('[') + reference + QStringLiteral("] ") + name;
         QString found;
-        for (QString key = TreeView1->FirstRoot(); !key.isEmpty() && found.isEmpty();) {
+        for (QString key = window_.TreeView1->FirstRoot(); !key.isEmpty() && found.isEmpty();) {
             // Depth first, in the order the nodes were read.
-            if (Key(TreeView1->Text(key)) == wanted)
+            if (Key(window_.TreeView1->Text(key)) == wanted)
                 found = key;
-            else if (TreeView1->Children(key) > 0)
-                key = TreeView1->Child(key);
+            else if (window_.TreeView1->Children(key) > 0)
+                key = window_.TreeView1->Child(key);
             else {
-                while (!key.isEmpty() && TreeView1->Next(key).isEmpty())
-                    key = TreeView1->Parent(key);
+                while (!key.isEmpty() && window_.TreeView1->Next(key).isEmpty())
+                    key = window_.TreeView1->Parent(key);
                 if (!key.isEmpty())
-                    key = TreeView1->Next(key);
+                    key = window_.TreeView1->Next(key);
             }
         }
-        if (found.isEmpty() && TreeView1->Exists(QStringLiteral("A00001")))
+        if (found.isEmpty() && window_.TreeView1->Exists(QStringLiteral("A00001")))
             found = QStringLiteral("A00001");
         if (!found.isEmpty()) {
-            TreeView1->SetSelectedItem(found);
-            TreeView1->EnsureVisible(found);
+            window_.TreeView1->SetSelectedItem(found);
+            window_.TreeView1->EnsureVisible(found);
         }
         setTreeTool(1);
         bool nomatch = false;
         ConforGroupRecordsetToGrid(nomatch);
-        GiveFocusToSSSheet();
-        if (ListLoaded_) {
-            LastShownListRow_ = 0;
-            LastNodeText_.clear();
-            Timer1_Timer();
+        window_.GiveFocusToSSSheet();
+        if (state_.ListLoaded_) {
+            state_.LastShownListRow_ = 0;
+            state_.LastNodeText_.clear();
+            window_.Content().Timer1_Timer();
         }
         ui::DoEvents();
         bars.SetRepaint(true);
-        LayoutWindow();
+        window_.LayoutWindow();
         return;
-    } else if (IsOrderLabel(kByReference)) {
+    } else if (window_.IsOrderLabel(kByReference)) {
         // Reference order in a base without a tree: back to the name order on the same group.
         name = Key(ListText(row, 2));
         reference = Key(ListText(row, 3));
-        SetOrderLabel(kByName);
+        window_.SetOrderLabel(kByName);
         setTreeTool(0);
-        SortModeCode_ = SortByName;
+        state_.SortModeCode_ = ListGroupMatrix::SortByName;
     } else {
-        const QString key = TreeView1->SelectedItem();
+        const QString key = window_.TreeView1->SelectedItem();
         if (!key.isEmpty()) {
             QString nodeReference, nodeName;
-            if (SplitNodeText(TreeView1->Text(key), nodeReference, nodeName)) {
+            if (SplitNodeText(window_.TreeView1->Text(key), nodeReference, nodeName)) {
                 reference = nodeReference.toUpper();
                 name = nodeName.toUpper();
             }
         }
-        SetOrderLabel(kByName);
+        window_.SetOrderLabel(kByName);
         setTreeTool(0);
-        SortModeCode_ = SortByName;
+        state_.SortModeCode_ = ListGroupMatrix::SortByName;
     }
 
-    NextFillRow_ = -1;
-    FillInTheGroupBook(NextFillRow_);
-    Command2->hide();
-    TreeView1->hide();
-    if (ListLoaded_)
-        F1BookGROUP[0]->show();
+    state_.NextFillRow_ = -1;
+    FillInTheGroupBook(state_.NextFillRow_);
+    window_.Command2->hide();
+    window_.TreeView1->hide();
+    if (state_.ListLoaded_)
+        window_.F1BookGROUP[0]->show();
     const int found = name.isEmpty() && reference.isEmpty() ? 0 : FindListRow(name, reference, true);
     if (found > 0 && (reference.isEmpty() || Key(ListText(found, 3)) == reference))
         SelectListRow(found, 2, 3);
@@ -418,42 +429,42 @@ void ListGroupMatrix::ChangeSortMode() {
         SelectListRow(1, 1, 3);
     bool nomatch = false;
     ConforGroupRecordsetToGrid(nomatch);
-    F1BookGROUP[0]->ShowActiveCell();
-    if (ListLoaded_) {
-        LastShownListRow_ = 0;
-        Timer1_Timer();
+    window_.F1BookGROUP[0]->ShowActiveCell();
+    if (state_.ListLoaded_) {
+        state_.LastShownListRow_ = 0;
+        window_.Content().Timer1_Timer();
     }
-    if (ListLoaded_)
-        F1BookGROUP[0]->setFocus();
+    if (state_.ListLoaded_)
+        window_.F1BookGROUP[0]->setFocus();
     ui::DoEvents();
     bars.SetRepaint(true);
-    LayoutWindow();
+    window_.LayoutWindow();
 }
 
-void ListGroupMatrix::Label2_Click() {
-    ReinitTimer10();
-    if (!OpeningComplete_ || ControlsDisabled_)
+void GroupWindowList::Label2_Click() {
+    window_.ReinitTimer10();
+    if (!state_.OpeningComplete_ || state_.ControlsDisabled_)
         return;
-    if (ConfirmSelectionLoss(false))
+    if (window_.ConfirmSelectionLoss(false))
         ChangeSortMode();
     else
-        GiveFocusToSSSheet();
+        window_.GiveFocusToSSSheet();
 }
 
 // --- Filter -----------------------------------------------------------------------------------
 
-void ListGroupMatrix::ApplyFilter(QString& pattern) {
-    if (IsOrderLabel(kByTree))
+void GroupWindowList::ApplyFilter(QString& pattern) {
+    if (window_.IsOrderLabel(kByTree))
         return;
     ui::BusyCursor busy;
-    ui::SheetControl& control = *F1BookGROUP[0];
+    ui::SheetControl& control = *window_.F1BookGROUP[0];
     sheet::Workbook& list = control.Book();
     control.SetRepaint(false);
-    EnableDisable(false, false);
+    window_.EnableDisable(false, false);
     ScopeExit end([&] {
         control.SetRepaint(true);
-        EnableDisable(true, false);
-        GiveFocusToSSSheet();
+        window_.EnableDisable(true, false);
+        window_.GiveFocusToSSSheet();
     });
     // The list moved to `row` as one move: the search box, the marks and the group follow once.
     const auto moveTo = [&](int row) {
@@ -462,14 +473,14 @@ void ListGroupMatrix::ApplyFilter(QString& pattern) {
         control.SetRow(row);
         control.ResumeSelChange();
         F1BookGROUP_SelChange(0);
-        Timer1->SetEnabled(true);
+        window_.Timer1->SetEnabled(true);
     };
     const auto showAll = [&] {
-        FilterPattern_.clear();
+        state_.FilterPattern_.clear();
         ShowAllRows();
         moveTo(1);
-        SetCountCaption(ListedGroupCount_);
-        VisibleGroupCount_ = ListedGroupCount_;
+        SetCountCaption(state_.ListedGroupCount_);
+        state_.VisibleGroupCount_ = state_.ListedGroupCount_;
         SetComboToPattern();
     };
     const QString wanted = pattern.trimmed();
@@ -480,17 +491,17 @@ void ListGroupMatrix::ApplyFilter(QString& pattern) {
         showAll();
         return;
     }
-    if (wanted.toUpper() == FilterPattern_.toUpper())
+    if (wanted.toUpper() == state_.FilterPattern_.toUpper())
         return;
-    FilterPattern_ = wanted;
-    const bool nameOrder = IsOrderLabel(kByName);
+    state_.FilterPattern_ = wanted;
+    const bool nameOrder = window_.IsOrderLabel(kByName);
     const QString field = nameOrder ? QStringLiteral("GroupName") : QStringLiteral("GroupReference");
     QStringList matches;
     try {
-        db::RecordsetPtr rs = GroupObject->OpenRecordset(
+        db::RecordsetPtr rs = state_.GroupObject->OpenRecordset(
             QStringLiteral("SELECT %1 FROM Groups WHERE jetlike(?1, %1) ORDER BY %1").arg(field), db::dbOpenSnapshot,
             {wanted});
-        emit FilterQueried(wanted);
+        emit window_.FilterQueried(wanted);
         for (; !rs->EOF_(); rs->MoveNext())
             matches << TextOf(rs->Fields(0).Value());
         rs->Close();
@@ -510,7 +521,7 @@ void ListGroupMatrix::ApplyFilter(QString& pattern) {
     // matches. The texts are the same stored values: compared as they stand, unless groups whose
     // names differ only as the collation ignores came in another order, when the collation decides.
     const int column = nameOrder ? 2 : 3;
-    const int last = ListedGroupCount_;
+    const int last = state_.ListedGroupCount_;
     const auto walk = [&](const auto& same) {
         std::vector<int> rows;
         rows.reserve(size_t(matches.size()));
@@ -538,62 +549,64 @@ void ListGroupMatrix::ApplyFilter(QString& pattern) {
     }
     moveTo(firstShown);
     SetCountCaption(shown, wanted);
-    VisibleGroupCount_ = shown;
+    state_.VisibleGroupCount_ = shown;
 }
 
 // --- History ----------------------------------------------------------------------------------
 
-QString ListGroupMatrix::FilterHistoryPath() const {
-    return DatabaseWindowFiles::HistoryFilePath(ZeFullBaseName, MyPathNum, QStringLiteral(".FLG"));
+QString GroupWindowList::FilterHistoryPath() const {
+    return DatabaseWindowFiles::HistoryFilePath(state_.ZeFullBaseName, state_.MyPathNum,
+                                                QStringLiteral(".FLG"));
 }
 
-void ListGroupMatrix::LoadFilterHistory() {
-    FilterComboBusy_ = true;
-    FilterHistory_ = DatabaseWindowFiles::LoadHistory(FilterHistoryPath(), kAllGroups, kHistoryLines);
-    Combo1->Clear();
-    Combo1->AddItem(kAllGroups);
+void GroupWindowList::LoadFilterHistory() {
+    state_.FilterComboBusy_ = true;
+    state_.FilterHistory_ = DatabaseWindowFiles::LoadHistory(FilterHistoryPath(), kAllGroups, kHistoryLines);
+    window_.Combo1->Clear();
+    window_.Combo1->AddItem(kAllGroups);
     // The last entry read is kept for the next save but not offered.
-    for (int i = 0; i < int(FilterHistory_.size()) && i < kHistoryLines - 1; ++i)
-        Combo1->AddItem(FilterHistory_[i]);
-    FilterComboBusy_ = false;
+    for (int i = 0; i < int(state_.FilterHistory_.size()) && i < kHistoryLines - 1; ++i)
+        window_.Combo1->AddItem(state_.FilterHistory_[i]);
+    state_.FilterComboBusy_ = false;
     SetComboToPattern();
 }
 
-void ListGroupMatrix::SaveFilterHistory() {
-    ArticleSearchPattern = Combo1->Text();
-    DatabaseWindowFiles::SaveHistory(FilterHistoryPath(), FilterHistory_, ArticleSearchPattern, kHistoryLines - 1);
+void GroupWindowList::SaveFilterHistory() {
+    ArticleSearchPattern = window_.Combo1->Text();
+    DatabaseWindowFiles::SaveHistory(FilterHistoryPath(), state_.FilterHistory_, ArticleSearchPattern,
+                                     kHistoryLines - 1);
     LoadFilterHistory();
 }
 
-void ListGroupMatrix::SetComboToPattern() {
-    FilterComboBusy_ = true;
+void GroupWindowList::SetComboToPattern() {
+    state_.FilterComboBusy_ = true;
     try {
-        if (FilterPattern_.trimmed().isEmpty())
-            Combo1->SetListIndex(0);
+        if (state_.FilterPattern_.trimmed().isEmpty())
+            window_.Combo1->SetListIndex(0);
         else
-            Combo1->SetText(FilterPattern_);
+            window_.Combo1->SetText(state_.FilterPattern_);
     } catch (const basic::Error&) {
-        Combo1->SetListIndex(0);
+        window_.Combo1->SetListIndex(0);
     }
-    FilterComboBusy_ = false;
+    state_.FilterComboBusy_ = false;
 }
 
-void ListGroupMatrix::Combo1_Click() {
-    if (FilterComboBusy_)
+void GroupWindowList::Combo1_Click() {
+    if (state_.FilterComboBusy_)
         return;
-    ReinitTimer10();
-    QString pattern = Combo1->Text();
+    window_.ReinitTimer10();
+    QString pattern = window_.Combo1->Text();
     ArticleSearchPattern = pattern;
     ApplyFilter(pattern);
-    if (!FilterPattern_.isEmpty())
+    if (!state_.FilterPattern_.isEmpty())
         SaveFilterHistory();
     SetComboToPattern();
 }
 
-void ListGroupMatrix::Combo1_KeyDown(int& keyCode, int /*shift*/) {
-    if (FilterComboBusy_)
+void GroupWindowList::Combo1_KeyDown(int& keyCode, int /*shift*/) {
+    if (state_.FilterComboBusy_)
         return;
-    ReinitTimer10();
+    window_.ReinitTimer10();
     if (keyCode == 13) {
         keyCode = 0;
         Combo1_Click();
@@ -605,46 +618,46 @@ void ListGroupMatrix::Combo1_KeyDown(int& keyCode, int /*shift*/) {
 
 // --- Search box -------------------------------------------------------------------------------
 
-void ListGroupMatrix::Text1_GotFocus() {
-    if (!ListLoaded_)
+void GroupWindowList::Text1_GotFocus() {
+    if (!state_.ListLoaded_)
         return;
-    const int listWidth = F1BookGROUP[0]->geometry().width() * ui::TwipsPerPixel;
-    if (SharedModeEdit == ModeReduced) {
-        Place(Text1, 0, 30, listWidth - 300, 315);
-        Label5->hide();
+    const int listWidth = window_.F1BookGROUP[0]->geometry().width() * ui::TwipsPerPixel;
+    if (state_.SharedModeEdit == ListGroupMatrix::ModeReduced) {
+        window_.Place(window_.Text1, 0, 30, listWidth - 300, 315);
+        window_.Label5->hide();
     } else {
-        Place(Text1, 1590, 30, 3860, 315);
+        window_.Place(window_.Text1, 1590, 30, 3860, 315);
     }
-    Shape1->show();
-    SearchBoxActive_ = true;
+    window_.Shape1->show();
+    state_.SearchBoxActive_ = true;
 }
 
-void ListGroupMatrix::Text1_LostFocus() {
-    const int listWidth = F1BookGROUP[0]->geometry().width() * ui::TwipsPerPixel;
-    if (SharedModeEdit == ModeReduced)
-        Place(Text1, 0, 30, listWidth, 315);
+void GroupWindowList::Text1_LostFocus() {
+    const int listWidth = window_.F1BookGROUP[0]->geometry().width() * ui::TwipsPerPixel;
+    if (state_.SharedModeEdit == ListGroupMatrix::ModeReduced)
+        window_.Place(window_.Text1, 0, 30, listWidth, 315);
     else
-        Place(Text1, 1590, 30, 4160, 315);
-    Shape1->hide();
-    SearchBoxActive_ = false;
+        window_.Place(window_.Text1, 1590, 30, 4160, 315);
+    window_.Shape1->hide();
+    state_.SearchBoxActive_ = false;
 }
 
-void ListGroupMatrix::Text1_Change() {
-    if (!SearchBoxActive_ || !ListLoaded_ || EmptyDatabase)
+void GroupWindowList::Text1_Change() {
+    if (!state_.SearchBoxActive_ || !state_.ListLoaded_ || state_.EmptyDatabase)
         return;
-    ReinitTimer10();
-    const QString text = Key(Text1->Text());
-    if (IsOrderLabel(kByTree))
-        TypeAheadInTree(text);
+    window_.ReinitTimer10();
+    const QString text = Key(window_.Text1->Text());
+    if (window_.IsOrderLabel(kByTree))
+        window_.Tree().TypeAheadInTree(text);
     else
         TypeAheadInList(text);
 }
 
-void ListGroupMatrix::TypeAheadInList(const QString& text) {
-    ui::SheetControl& control = *F1BookGROUP[0];
+void GroupWindowList::TypeAheadInList(const QString& text) {
+    ui::SheetControl& control = *window_.F1BookGROUP[0];
     const sheet::Workbook& list = control.Book();
-    const int column = SortColumn();
-    const int last = std::max(1, ListedGroupCount_);
+    const int column = window_.SortColumn();
+    const int last = std::max(1, state_.ListedGroupCount_);
     control.SetRepaint(false);
     ScopeExit paint([&control] { control.SetRepaint(true); });
     int row = 1;
@@ -670,19 +683,19 @@ void ListGroupMatrix::TypeAheadInList(const QString& text) {
     control.SetSelection(shown, column, shown, column);
     control.ResumeSelChange();
     control.ShowActiveCell();
-    QuantityTypingRow_ = 0;
-    UpdateSelectionState();
+    state_.QuantityTypingRow_ = 0;
+    window_.UpdateSelectionState();
     bool nomatch = false;
     ConforGroupRecordsetToGrid(nomatch);
 }
 
-void ListGroupMatrix::Text1_KeyDown(int& keyCode, int shift) {
-    ReinitTimer10();
+void GroupWindowList::Text1_KeyDown(int& keyCode, int shift) {
+    window_.ReinitTimer10();
     Wendrix::MapNumPadKey(keyCode);
     const bool pageOrLine = keyCode == 33 || keyCode == 34 || keyCode == 38 || keyCode == 40;
     // Ctrl with digits types the current group's quantity; the key goes no further.
     if ((shift & ui::vbCtrlMask) && !pageOrLine) {
-        if (TypeQuantityKey(keyCode))
+        if (window_.TypeQuantityKey(keyCode))
             keyCode = 0;
         return;
     }
@@ -690,46 +703,110 @@ void ListGroupMatrix::Text1_KeyDown(int& keyCode, int shift) {
         return;
     const int sent = keyCode == 33 || keyCode == 38 ? 38 : 40;
     keyCode = 0;
-    if (IsOrderLabel(kByTree)) {
-        TreeView1->setFocus();
+    if (window_.IsOrderLabel(kByTree)) {
+        window_.TreeView1->setFocus();
         return;
     }
-    F1BookGROUP[0]->setFocus();
-    F1BookGROUP[0]->SendKey(sent);
+    window_.F1BookGROUP[0]->setFocus();
+    window_.F1BookGROUP[0]->SendKey(sent);
 }
 
 // --- Selection change -------------------------------------------------------------------------
 
-void ListGroupMatrix::F1BookGROUP_SelChange(int index) {
-    ReinitTimer10();
+void GroupWindowList::F1BookGROUP_SelChange(int index) {
+    window_.ReinitTimer10();
     if (index == 0) {
-        QuantityTypingRow_ = 0;
-        ui::SheetControl& control = *F1BookGROUP[0];
+        state_.QuantityTypingRow_ = 0;
+        ui::SheetControl& control = *window_.F1BookGROUP[0];
         const int row = control.Row();
         // The box shows the key of the row without searching: it does not have the focus.
-        const bool active = SearchBoxActive_;
-        SearchBoxActive_ = false;
-        Text1->SetText(ListText(row, SortColumn()));
-        Text1->selectAll();
-        SearchBoxActive_ = active;
+        const bool active = state_.SearchBoxActive_;
+        state_.SearchBoxActive_ = false;
+        window_.Text1->SetText(ListText(row, window_.SortColumn()));
+        window_.Text1->selectAll();
+        state_.SearchBoxActive_ = active;
         if (control.SelStartRow() != control.SelEndRow()) {
             control.SuspendSelChange();
             control.SetSelection(row, control.SelectionFirstColumn(), row, control.SelectionLastColumn());
             control.ResumeSelChange();
         }
-        UpdateSelectionState();
+        window_.UpdateSelectionState();
         bool nomatch = false;
         ConforGroupRecordsetToGrid(nomatch);
         return;
     }
-    sheet::Workbook& book = ContentBook();
-    if (book.Sheet() != ShownActiveSheet_) {
-        ShownActiveSheet_ = book.Sheet();
-        RefreshSheetTools();
+    sheet::Workbook& book = window_.Content().ContentBook();
+    if (book.Sheet() != state_.ShownActiveSheet_) {
+        state_.ShownActiveSheet_ = book.Sheet();
+        window_.Content().RefreshSheetTools();
     }
-    if (IntelliGroup && book.NumSheets() >= 2) {
-        EnsureTwoSheets();
-        Label4->SetCaption(book.Sheet() == 1 ? T("Feuille de paramétrage du groupe sélectionné")
+    if (state_.IntelliGroup && book.NumSheets() >= 2) {
+        window_.Calc().EnsureTwoSheets();
+        window_.Label4->SetCaption(book.Sheet() == 1 ? T("Feuille de paramétrage du groupe sélectionné")
                                              : T("Liste des articles qui composent le groupe sélectionné"));
     }
+}
+
+// --- Refresh and the move to a named group ----------------------------------------------------
+
+void GroupWindowList::RefillAt(int topRow, int row) {
+    state_.NextFillRow_ = -1;
+    FillInTheGroupBook(state_.NextFillRow_);
+    // The count of the new rows; a filter applied again below says its own.
+    state_.VisibleGroupCount_ = state_.ListedGroupCount_;
+    SetCountCaption(state_.ListedGroupCount_);
+    ui::SheetControl& list = *window_.F1BookGROUP[0];
+    const int last = std::max(1, state_.ListedGroupCount_);
+    try {
+        list.SuspendSelChange();
+        list.SetTopRow(std::clamp(topRow, 1, last));
+        list.SetSelection(std::clamp(row, 1, last), 2, std::clamp(row, 1, last), 3);
+        list.ResumeSelChange();
+        list.ShowActiveCell();
+    } catch (const basic::Error&) {
+        list.ResumeSelChange();
+    }
+    if (!state_.FilterPattern_.isEmpty()) {
+        // The filter is applied again over the new rows.
+        QString pattern = state_.FilterPattern_;
+        state_.FilterPattern_.clear();
+        ApplyFilter(pattern);
+    }
+    bool nomatch = false;
+    ConforGroupRecordsetToGrid(nomatch);
+    state_.LastShownListRow_ = 0;
+    window_.Timer1->SetEnabled(true);
+}
+
+void GroupWindowList::MatchTheGroup(const QString& TheDescroToFind, const QString& TheReferenceToFind) {
+    if (state_.SharedModeEdit == ListGroupMatrix::ModeEdit)
+        return;
+    ui::BusyCursor busy;
+    window_.ReinitTimer10();
+    bool failed = false;
+    window_.Base().Reconnect(failed);
+    if (state_.unloaded_ || failed) {
+        state_.CommandBusy_ = false;
+        if (!state_.unloaded_)
+            window_.UnloadMe();
+        return;
+    }
+    const QString name = TheDescroToFind.trimmed().toUpper();
+    const QString reference = TheReferenceToFind.trimmed().toUpper();
+    if (!name.isEmpty() || !reference.isEmpty()) {
+        // Hidden rows are searched too: the group is found whatever the filter shows.
+        const int found = FindListRow(name, reference, !name.isEmpty());
+        if (found > 0) {
+            ui::SheetControl& list = *window_.F1BookGROUP[0];
+            if (list.Book().RowHidden(found)) {
+                QString all = kAllGroups;
+                ApplyFilter(all);
+                SetComboToPattern();
+            }
+            list.SetRepaint(true);
+            SelectListRow(found, 2, 3);
+            list.ShowActiveCell();
+        }
+    }
+    window_.Timer10->SetEnabled(true);
 }

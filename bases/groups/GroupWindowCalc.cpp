@@ -3,13 +3,19 @@
 // is kept in the group's XtendedCalc field; outside edit mode a change to the workbook of a group
 // marked for insertion goes to a cache file of this window only (its own folder in the
 // temporary folder), which the next display and the insertion read, and never to the base.
+#include "bases/groups/GroupWindowCalc.h"
+
 #include "bases/Log.h"
+#include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowList.h"
+#include "bases/groups/GroupWindowState.h"
 #include "bases/groups/ListGroupMatrix.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
-#include "core/Wendrix_System.h"
 #include "core/Wendrix.h"
+#include "core/Wendrix_System.h"
+#include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
@@ -21,6 +27,8 @@
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/ui/windows/WindowLock.h"
+#include "quotefile/QuotationFileLink.h"
+#include "quotefile/QuotationFileWindow.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -35,15 +43,25 @@ namespace {
 
 const QString kQuantities = QString::fromUtf8("Quantités");
 
+// An absolute one-cell reference "Sheet!$C$5": a "$" at position 4 or later and a second one
+// further on that is not the next character.
+bool IsSingleCellReference(const QString& definition) {
+    const qsizetype first = definition.indexOf(QLatin1Char('$'), 3);
+    if (first < 0)
+        return false;
+    const qsizetype second = definition.indexOf(QLatin1Char('$'), first + 1);
+    return second > first + 1;
+}
+
 } // namespace
 
 // --- The cache of the workbooks changed outside edit mode -------------------------------------
 
-QString ListGroupMatrix::CalcCacheFolder() {
+QString GroupWindowCalc::CalcCacheFolder() {
     if (CalcCacheFolder_.isEmpty()) {
         CalcCacheFolder_ = TempFolder + QStringLiteral("GroupCalc %1-%2\\")
                                             .arg(QCoreApplication::applicationPid())
-                                            .arg(quintptr(this), 0, 16);
+                                            .arg(quintptr(&window_), 0, 16);
         try {
             if (!fs::FolderExists(CalcCacheFolder_))
                 fs::MkDir(CalcCacheFolder_);
@@ -54,13 +72,13 @@ QString ListGroupMatrix::CalcCacheFolder() {
     return CalcCacheFolder_;
 }
 
-QString ListGroupMatrix::CalcCacheFile(int32_t groupIndex) {
-    QString base = Wendrix::GetFileNameOfPath(ZeFullBaseName);
+QString GroupWindowCalc::CalcCacheFile(int32_t groupIndex) {
+    QString base = Wendrix::GetFileNameOfPath(state_.ZeFullBaseName);
     base.chop(std::min<qsizetype>(4, base.size()));
     return CalcCacheFolder() + base + QStringLiteral("%1.gts").arg(groupIndex, 7, 10, QLatin1Char('0'));
 }
 
-void ListGroupMatrix::DeleteCalcTempFiles() {
+void GroupWindowCalc::DeleteCalcTempFiles() {
     if (CalcCacheFolder_.isEmpty())
         return;
     QDir folder(fs::ToNative(CalcCacheFolder_));
@@ -68,7 +86,7 @@ void ListGroupMatrix::DeleteCalcTempFiles() {
         folder.remove(name);
 }
 
-void ListGroupMatrix::RemoveCalcCacheFolder() {
+void GroupWindowCalc::RemoveCalcCacheFolder() {
     if (CalcCacheFolder_.isEmpty())
         return;
     QDir(fs::ToNative(CalcCacheFolder_)).removeRecursively();
@@ -77,9 +95,9 @@ void ListGroupMatrix::RemoveCalcCacheFolder() {
 
 // --- Loading and storing ----------------------------------------------------------------------
 
-void ListGroupMatrix::LoadGroupCalc(bool& Failed) {
+void GroupWindowCalc::LoadGroupCalc(bool& Failed) {
     Failed = false;
-    sheet::Workbook& book = ContentBook();
+    sheet::Workbook& book = window_.Content().ContentBook();
     bool loaded = false;
     const QString cache = CalcCacheFile(ShownGroupIndexForCalc());
     if (fs::FileExists(cache)) {
@@ -92,7 +110,8 @@ void ListGroupMatrix::LoadGroupCalc(bool& Failed) {
     }
     if (!loaded) {
         try {
-            book.FromBytes(GroupRecordset->Fields(QStringLiteral("XtendedCalc")).Value().toByteArray());
+            book.FromBytes(
+                state_.GroupRecordset->Fields(QStringLiteral("XtendedCalc")).Value().toByteArray());
         } catch (const basic::Error& e) {
             qCWarning(lcBases) << "group window: the calculation workbook cannot be read:" << e.what();
             ui::MsgBox(T("Impossible de lire le groupe sélectionné !") + kCrLf + kCrLf +
@@ -117,61 +136,66 @@ void ListGroupMatrix::LoadGroupCalc(bool& Failed) {
     }
 }
 
-int32_t ListGroupMatrix::ShownGroupIndexForCalc() const {
+int32_t GroupWindowCalc::ShownGroupIndexForCalc() const {
     try {
-        return GroupRecordset ? GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt() : 0;
+        return state_.GroupRecordset
+                   ? state_.GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt()
+                   : 0;
     } catch (const basic::Error&) {
         return 0;
     }
 }
 
-void ListGroupMatrix::RecordTheSpreadsheet() {
-    ReinitTimer10();
-    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+void GroupWindowCalc::RecordTheSpreadsheet() {
+    window_.ReinitTimer10();
+    ui::ToolBarsControl& bars = *window_.SSActiveToolBars1;
     bars.SetEnabled(QStringLiteral("ID_Cancel"), false);
     bars.SetCaption(QStringLiteral("ID_Cancel"), T("&Annuler"));
-    if (DoNotRecord_ || !BooklWasChanged)
+    if (state_.DoNotRecord_ || !state_.BooklWasChanged)
         return;
-    BooklWasChanged = false;
-    if (!IntelliGroup || CalcGroupBookmark_.isEmpty() || !GroupRecordset)
+    state_.BooklWasChanged = false;
+    if (!state_.IntelliGroup || state_.CalcGroupBookmark_.isEmpty() || !state_.GroupRecordset)
         return;
-    if (SharedModeEdit != ModeEdit && (ShownListRow_ <= 0 || ShownListRow_ > ListedGroupCount_))
+    if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit &&
+        (state_.ShownListRow_ <= 0 || state_.ShownListRow_ > state_.ListedGroupCount_))
         return;
     QString before;
-    if (!MoveToStoredGroup(*GroupRecordset, CalcGroupBookmark_, T("Enregistrement du calcul impossible"), before))
+    if (!MoveToStoredGroup(*state_.GroupRecordset, state_.CalcGroupBookmark_,
+                           T("Enregistrement du calcul impossible"), before))
         return;
-    EnableDisable(false, false);
-    ScopeExit enable([this] { EnableDisable(true, false); });
-    ScopeExit back([&] { MoveBack(*GroupRecordset, before); });
+    window_.EnableDisable(false, false);
+    ScopeExit enable([this] { window_.EnableDisable(true, false); });
+    ScopeExit back([&] { MoveBack(*state_.GroupRecordset, before); });
     ui::BusyCursor busy;
-    if (SharedModeEdit == ModeEdit) {
+    if (state_.SharedModeEdit == ListGroupMatrix::ModeEdit) {
         // One write of the field: a failed one leaves the former workbook in place.
         try {
-            GroupRecordset->Edit();
-            GroupRecordset->Fields(QStringLiteral("XtendedCalc")).SetValue(ContentBook().ToBytes());
-            GroupRecordset->Update();
+            state_.GroupRecordset->Edit();
+            state_.GroupRecordset->Fields(QStringLiteral("XtendedCalc"))
+                .SetValue(window_.Content().ContentBook().ToBytes());
+            state_.GroupRecordset->Update();
         } catch (const basic::Error& e) {
             try {
-                GroupRecordset->CancelUpdate();
+                state_.GroupRecordset->CancelUpdate();
             } catch (const basic::Error&) {
             }
             ui::MsgBox(e.Description(), ui::vbCritical);
-            BooklWasChanged = true;
+            state_.BooklWasChanged = true;
         }
         return;
     }
     // Outside edit mode the base is never written: the cache keeps the workbook of a group
     // marked for insertion, an unmarked group's change is dropped.
     const QString cache = CalcCacheFile(ShownGroupIndexForCalc());
-    const bool marked = F1BookGROUP[0]->Book().NumberSRC(1, ShownListRow_, 1) != 0 ||
-                        !ListText(ShownListRow_, 1).trimmed().isEmpty();
+    const bool marked = window_.F1BookGROUP[0]->Book().NumberSRC(1, state_.ShownListRow_, 1) != 0 ||
+                        !window_.List().ListText(state_.ShownListRow_, 1).trimmed().isEmpty();
     try {
         if (!marked) {
             if (fs::FileExists(cache))
                 fs::Kill(cache);
             return;
         }
-        ContentBook().Write(cache);
+        window_.Content().ContentBook().Write(cache);
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "group window: cache of the workbook not written:" << cache << e.what();
         ui::MsgBox(T("Le fichier de calcul ") + cache + T(" ne peut pas être écrit : la modification du calcul du "
@@ -183,73 +207,74 @@ void ListGroupMatrix::RecordTheSpreadsheet() {
 
 // --- Creating and deleting --------------------------------------------------------------------
 
-void ListGroupMatrix::CreateGroupCalc() {
-    if (SharedModeEdit != ModeEdit || IntelliGroup || !GroupRecordset || ShownGroupBookmark_.isEmpty())
+void GroupWindowCalc::CreateGroupCalc() {
+    if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit || state_.IntelliGroup || !state_.GroupRecordset ||
+        state_.ShownGroupBookmark_.isEmpty())
         return;
     // The lines as they stand, saved while the group is still simple.
-    if (!RecordTheCurrentGroupShown(false))
+    if (!window_.Content().RecordTheCurrentGroupShown(false))
         return;
-    sheet::Workbook& book = ContentBook();
+    sheet::Workbook& book = window_.Content().ContentBook();
     book.InsertSheets(1, 1);
     // The article rows are written again from the base, from row 3 of "Articles".
     if (book.LastDataRow(2) >= 1)
         book.ClearCells(2, sheet::Range{1, 1, book.LastDataRow(2), sheet::kMaxCols}, sheet::ClearKind::All);
-    IntelliGroup = true;
-    BooklWasChanged = true;
-    LastShownListRow_ = 0;
-    CalcGroupBookmark_ = ShownGroupBookmark_;
+    state_.IntelliGroup = true;
+    state_.BooklWasChanged = true;
+    state_.LastShownListRow_ = 0;
+    state_.CalcGroupBookmark_ = state_.ShownGroupBookmark_;
     InitGroupSheetHeadings();
     RecordTheSpreadsheet();
     {
-        DoNotRecord_ = true;
-        ScopeExit record([this] { DoNotRecord_ = false; });
-        Timer1_Timer();
+        state_.DoNotRecord_ = true;
+        ScopeExit record([this] { state_.DoNotRecord_ = false; });
+        window_.Content().Timer1_Timer();
     }
     // The lines now belong to the calculation: their quantities come from its formulas.
-    RecordTheCurrentGroupShown(false);
+    window_.Content().RecordTheCurrentGroupShown(false);
 }
 
-void ListGroupMatrix::DeleteGroupCalc() {
+void GroupWindowCalc::DeleteGroupCalc() {
     if (ui::MsgBox(T("Etes-vous certain de vouloir détruire le calcul étendu de ce groupe ?"),
                    ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2) != ui::vbYes) {
-        F1BookGROUP[1]->setFocus();
+        window_.F1BookGROUP[1]->setFocus();
         return;
     }
     bool nomatch = false;
-    ConforGroupRecordsetToGrid(nomatch);
+    window_.List().ConforGroupRecordsetToGrid(nomatch);
     if (nomatch) {
-        F1BookGROUP[1]->setFocus();
+        window_.F1BookGROUP[1]->setFocus();
         return;
     }
     try {
-        GroupRecordset->Edit();
-        GroupRecordset->Fields(QStringLiteral("XtendedCalc")).SetValue(QVariant());
-        GroupRecordset->Update();
+        state_.GroupRecordset->Edit();
+        state_.GroupRecordset->Fields(QStringLiteral("XtendedCalc")).SetValue(QVariant());
+        state_.GroupRecordset->Update();
     } catch (const basic::Error& e) {
         try {
-            GroupRecordset->CancelUpdate();
+            state_.GroupRecordset->CancelUpdate();
         } catch (const basic::Error&) {
         }
         ui::MsgBox(e.Description(), ui::vbCritical);
         return;
     }
-    IntelliGroup = false;
-    BooklWasChanged = true;
-    LastShownListRow_ = 0;
-    CalcGroupBookmark_.clear();
-    DoNotRecord_ = true;
-    ScopeExit record([this] { DoNotRecord_ = false; });
-    Timer1_Timer();
+    state_.IntelliGroup = false;
+    state_.BooklWasChanged = true;
+    state_.LastShownListRow_ = 0;
+    state_.CalcGroupBookmark_.clear();
+    state_.DoNotRecord_ = true;
+    ScopeExit record([this] { state_.DoNotRecord_ = false; });
+    window_.Content().Timer1_Timer();
 }
 
 // --- Names ------------------------------------------------------------------------------------
 
-void ListGroupMatrix::DefineEnvNames() {
+void GroupWindowCalc::DefineEnvNames() {
     if (ForMainOnly::GetWhereAmI() == QLatin1String("X"))
         return;
     if (CurrentQuotationSlot < 0 || CurrentQuotationSlot >= ForMainOnly::QuotationSlotCount())
         return;
-    sheet::Workbook& book = ContentBook();
+    sheet::Workbook& book = window_.Content().ContentBook();
     book.SetAutoRecalc(false);
     std::vector<QString> old;
     for (const auto& [key, entry] : book.Names())
@@ -277,11 +302,11 @@ void ListGroupMatrix::DefineEnvNames() {
     }
 }
 
-void ListGroupMatrix::DefineSheetVariable() {
-    if (SharedModeEdit != ModeEdit)
+void GroupWindowCalc::DefineSheetVariable() {
+    if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit)
         return;
-    sheet::Workbook& book = ContentBook();
-    if (!IntelliGroup || book.Sheet() != 1) {
+    sheet::Workbook& book = window_.Content().ContentBook();
+    if (!state_.IntelliGroup || book.Sheet() != 1) {
         ui::Beep();
         return;
     }
@@ -312,16 +337,16 @@ void ListGroupMatrix::DefineSheetVariable() {
         if (book.HasName(chosen))
             book.DeleteDefinedName(chosen);
         book.SetDefinedName(chosen, reference);
-        BooklWasChanged = true;
+        state_.BooklWasChanged = true;
     } catch (const basic::Error& e) {
         ui::MsgBox(e.Description(), ui::vbCritical);
     }
-    F1BookGROUP[1]->setFocus();
+    window_.F1BookGROUP[1]->setFocus();
 }
 
-void ListGroupMatrix::InsertNameInFormula() {
-    sheet::Workbook& book = ContentBook();
-    if (!IntelliGroup || book.Sheet() != 1) {
+void GroupWindowCalc::InsertNameInFormula() {
+    sheet::Workbook& book = window_.Content().ContentBook();
+    if (!state_.IntelliGroup || book.Sheet() != 1) {
         ui::Beep();
         return;
     }
@@ -337,26 +362,27 @@ void ListGroupMatrix::InsertNameInFormula() {
     const QString chosen = ChooseName(T("Coller un nom..."), T("&Coller le nom"), entries, ok);
     if (ok && !chosen.isEmpty()) {
         const int row = book.Row(), col = book.Col();
-        if (book.LockedSRC(1, row, col) && book.Protected(1) && SharedModeEdit != ModeEdit) {
+        if (book.LockedSRC(1, row, col) && book.Protected(1) &&
+            state_.SharedModeEdit != ListGroupMatrix::ModeEdit) {
             ui::MsgBox(T("Vous ne pouvez coller un nom dans des cellules verrouillées."), ui::vbExclamation);
         } else {
             try {
                 book.SetFormulaSRC(1, row, col, chosen);
-                BooklWasChanged = true;
+                state_.BooklWasChanged = true;
             } catch (const basic::Error& e) {
                 ui::MsgBox(e.Description(), ui::vbCritical);
             }
         }
     }
-    RefreshSheetTools();
-    F1BookGROUP[1]->setFocus();
+    window_.Content().RefreshSheetTools();
+    window_.F1BookGROUP[1]->setFocus();
 }
 
 // --- The apparent unit and quantity, the conditional function, find and replace ----------------
 
-void ListGroupMatrix::ShowApparentQtyCells() {
-    sheet::Workbook& book = ContentBook();
-    if (!IntelliGroup || book.Sheet() != 1)
+void GroupWindowCalc::ShowApparentQtyCells() {
+    sheet::Workbook& book = window_.Content().ContentBook();
+    if (!state_.IntelliGroup || book.Sheet() != 1)
         return;
     const sheet::Color black = book.MakeColor(0);
     const sheet::Color yellow = book.MakeColor(kLightYellow);
@@ -374,18 +400,18 @@ void ListGroupMatrix::ShowApparentQtyCells() {
         f.alignment.vertical = 3;
     });
     book.SetActiveCell(1, 27, 1);
-    F1BookGROUP[1]->ShowActiveCell();
-    BooklWasChanged = true;
+    window_.F1BookGROUP[1]->ShowActiveCell();
+    state_.BooklWasChanged = true;
     ui::MsgBox(T("Pour affecter une unité et/ou une quantité au groupe lors de l'import, construisez votre feuille de "
                  "sorte que l'unité apparente figure dans la cellule AA1 et la quantité apparente figure dans la "
                  "cellule AA2.") +
                    kCrLf + kCrLf + T("Toutes autres cellules sont ignorées par cette fonction !"),
                ui::vbInformation, T("Quantité et unité apparentes"));
-    F1BookGROUP[1]->setFocus();
+    window_.F1BookGROUP[1]->setFocus();
 }
 
-void ListGroupMatrix::SetSIInGroups() {
-    sheet::Workbook& book = ContentBook();
+void GroupWindowCalc::SetSIInGroups() {
+    sheet::Workbook& book = window_.Content().ContentBook();
     const bool repaint = book.RepaintOn();
     book.SetRepaint(false);
     const int active = book.Sheet();
@@ -406,28 +432,28 @@ void ListGroupMatrix::SetSIInGroups() {
     book.SetRepaint(repaint);
 }
 
-void ListGroupMatrix::FindAndReplace() {
-    sheet::Workbook& book = ContentBook();
-    if (SharedModeEdit != ModeEdit || !IntelliGroup || book.Sheet() != 1)
+void GroupWindowCalc::FindAndReplace() {
+    sheet::Workbook& book = window_.Content().ContentBook();
+    if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit || !state_.IntelliGroup || book.Sheet() != 1)
         return;
     try {
         book.SetAutoRecalc(false);
         book.SetProtected(false, 1);
-        F1BookGROUP[1]->FindReplaceDialog(true);
+        window_.F1BookGROUP[1]->FindReplaceDialog(true);
         book.SetAutoRecalc(true);
         book.Recalc();
-        BooklWasChanged = true;
+        state_.BooklWasChanged = true;
     } catch (const basic::Error&) {
     }
-    F1BookGROUP[1]->setFocus();
+    window_.F1BookGROUP[1]->setFocus();
 }
 
 // --- The name dialog of the workbook ----------------------------------------------------------
 
-QString ListGroupMatrix::ChooseName(const QString& title, const QString& button, const QStringList& entries,
+QString GroupWindowCalc::ChooseName(const QString& title, const QString& button, const QStringList& entries,
                                     bool& ok) {
     ok = false;
-    QDialog dialog(this);
+    QDialog dialog(&window_);
     dialog.setObjectName(QStringLiteral("PasteName"));
     dialog.setWindowTitle(title);
     auto* list = new QListWidget(&dialog);
@@ -442,11 +468,132 @@ QString ListGroupMatrix::ChooseName(const QString& title, const QString& button,
     layout->addWidget(list);
     layout->addWidget(accept);
     layout->addWidget(cancel);
-    connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
-    if (ui::ShowModal(dialog, *this) != QDialog::Accepted || !list->currentItem())
+    QObject::connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    if (ui::ShowModal(dialog, window_) != QDialog::Accepted || !list->currentItem())
         return {};
     ok = true;
     return list->currentItem()->text();
+}
+
+// --- The two sheets of a calculation group ----------------------------------------------------
+
+void GroupWindowCalc::InitGroupSheetHeadings() {
+    sheet::Workbook& book = window_.Content().ContentBook();
+    try {
+        book.SetSheetName(1, QString::fromUtf8("Quantités"));
+        book.SetSheetName(2, QStringLiteral("Articles"));
+        book.SetTextSRC(2, 1, 1, T("LISTE DES ARTICLES QUI COMPOSENT LE GROUPE"));
+        const char* const titles[8] = {"Quantité",  "Libellé",           "Référence", "Famille",
+                                       "Fabricant", "Champ utilisateur", "Chemin",    "Base source"};
+        for (int c = 1; c <= 8; ++c)
+            book.SetTextSRC(2, 2, c, T(titles[c - 1]));
+    } catch (const basic::Error&) {
+    }
+}
+
+void GroupWindowCalc::EnsureTwoSheets() {
+    sheet::Workbook& book = window_.Content().ContentBook();
+    const int count = book.NumSheets();
+    if (count == 2) {
+        // The names are the calculation's: a renamed sheet gets its name back.
+        try {
+            if (book.SheetName(1) != QString::fromUtf8("Quantités"))
+                book.SetSheetName(1, QString::fromUtf8("Quantités"));
+            if (book.SheetName(2) != QLatin1String("Articles"))
+                book.SetSheetName(2, QStringLiteral("Articles"));
+        } catch (const basic::Error&) {
+        }
+        return;
+    }
+    window_.F1BookGROUP[1]->SetRepaint(false);
+    book.SetSheet(1);
+    book.SetAutoRecalc(false);
+    for (int s = 1; s <= book.NumSheets(); ++s)
+        book.SetProtected(false, s);
+    if (count < 2)
+        book.InsertSheets(2, 1);
+    else
+        book.DeleteSheets(3, count - 2);
+    book.SetAutoRecalc(true);
+    book.Recalc();
+    window_.F1BookGROUP[1]->SetRepaint(true);
+}
+
+// --- The results written back into the quotation's environment --------------------------------
+
+void GroupWindowCalc::WriteBackEnvironment() {
+    if (CurrentQuotationSlot < 0 || CurrentQuotationSlot >= ForMainOnly::QuotationSlotCount())
+        return;
+    QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
+    sheet::Workbook& book = window_.Content().ContentBook();
+    bool changed = false;
+    std::vector<std::pair<QString, QString>> names;
+    for (const auto& [key, entry] : book.Names())
+        if (entry.name.startsWith(QStringLiteral("WRITE_"), Qt::CaseInsensitive))
+            names.emplace_back(entry.name, book.DefinedName(entry.name));
+    for (const auto& [name, definition] : names) {
+        if (!IsSingleCellReference(definition))
+            continue;
+        try {
+            const qsizetype bang = definition.indexOf(QLatin1Char('!'));
+            QString sheetName = definition.left(bang);
+            sheetName.remove(QLatin1Char('\'')).remove(QLatin1Char('='));
+            const QString cell = definition.mid(bang + 1).remove(QLatin1Char('$'));
+            int sheetNo = 1;
+            for (int s = 1; s <= book.NumSheets(); ++s)
+                if (book.SheetName(s).compare(sheetName, Qt::CaseInsensitive) == 0)
+                    sheetNo = s;
+            qsizetype digits = 0;
+            while (digits < cell.size() && cell.at(digits).isLetter())
+                ++digits;
+            const int col = sheet::ColumnFromLetters(cell.left(digits));
+            const int row = cell.mid(digits).toInt();
+            if (col <= 0 || row <= 0)
+                continue;
+            const sheet::CellValue v = book.ValueSRC(sheetNo, row, col);
+            double number = v.kind == sheet::CellKind::Number ? v.number : 0;
+            bool isNumber = number != 0;
+            QString text;
+            if (!isNumber) {
+                text = book.TextSRC(sheetNo, row, col);
+                QString probe = text;
+                probe.replace(QLatin1Char(','), QLatin1Char('.'));
+                isNumber = basic::TryParseNumber(probe.trimmed(), number) || text.trimmed().isEmpty();
+                if (text.trimmed().isEmpty())
+                    number = 0;
+            }
+            const QString wanted = name.mid(6).trimmed();
+            for (size_t i = 0; i < 100; ++i) {
+                if (slot.EnvironmentVariableNames[i].trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
+                    continue;
+                QString stored = slot.EnvironmentVariableValues[i];
+                stored.replace(DecimalSeparator, QStringLiteral("."));
+                QString value;
+                if (isNumber) {
+                    value = QString::number(number, 'g', 15);
+                    double old = 0;
+                    if (basic::TryParseNumber(stored.trimmed(), old) && old == number)
+                        break;
+                } else {
+                    value = QLatin1Char('"') + text + QLatin1Char('"');
+                    if (slot.EnvironmentVariableValues[i] == value)
+                        break;
+                }
+                slot.EnvironmentVariableValues[i] = value;
+                changed = true;
+                break;
+            }
+        } catch (const basic::Error&) {
+            // A name whose value cannot be written is left.
+        }
+    }
+    if (!changed)
+        return;
+    if (QuotationFileWindow* window = CurrentQuotationFileWindow())
+        window->MarkNeedToSave();
+    if (QuotationFileLink* file = CurrentQuotationFile())
+        file->LoadENVVar();
+    DefineEnvNames();
 }

@@ -1,10 +1,15 @@
 // The content sheet: the lines of the group selected in the list or the tree, shown 250 ms after
 // the selection moved, typed and checked cell by cell in edit mode, and written back into
 // ArticlesInGroup when the user leaves the group.
-#include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/GroupWindowContent.h"
 
 #include "bases/Log.h"
 #include "bases/files/ForMainOnly_DatedBases.h"
+#include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowList.h"
+#include "bases/groups/GroupWindowState.h"
+#include "bases/groups/GroupWindowTree.h"
+#include "bases/groups/ListGroupMatrix.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Conversions.h"
@@ -81,21 +86,21 @@ void SetRange(sheet::Workbook& book, int sheet, const sheet::Range& r,
 
 } // namespace
 
-sheet::Workbook& ListGroupMatrix::ContentBook() {
-    return F1BookGROUP[1]->Book();
+sheet::Workbook& GroupWindowContent::ContentBook() {
+    return window_.F1BookGROUP[1]->Book();
 }
 
-int ListGroupMatrix::ArticleSheet() const {
-    return IntelliGroup ? 2 : 1;
+int GroupWindowContent::ArticleSheet() const {
+    return state_.IntelliGroup ? 2 : 1;
 }
 
-int ListGroupMatrix::FirstArticleRow() const {
-    return IntelliGroup ? 3 : 1;
+int GroupWindowContent::FirstArticleRow() const {
+    return state_.IntelliGroup ? 3 : 1;
 }
 
 // --- Display ----------------------------------------------------------------------------------
 
-void ListGroupMatrix::LaySimpleLayout() {
+void GroupWindowContent::LaySimpleLayout() {
     sheet::Workbook& book = ContentBook();
     book.ClearWorkbook();
     book.SetSheet(1);
@@ -107,74 +112,77 @@ void ListGroupMatrix::LaySimpleLayout() {
     book.SetMaxRow(1, 1);
 }
 
-void ListGroupMatrix::Timer1_Timer() {
-    if (WindowClosing_)
+void GroupWindowContent::Timer1_Timer() {
+    if (state_.WindowClosing_)
         return;
-    Timer1->SetEnabled(false);
-    if (SharedModeEdit == ModeEdit)
-        Frame7->hide();
-    ui::SheetControl& listControl = *F1BookGROUP[0];
-    if (!IsOrderLabel(kByTree)) {
+    window_.Timer1->SetEnabled(false);
+    if (state_.SharedModeEdit == ListGroupMatrix::ModeEdit)
+        window_.Frame7->hide();
+    ui::SheetControl& listControl = *window_.F1BookGROUP[0];
+    if (!window_.IsOrderLabel(kByTree)) {
         const int row = listControl.Row();
-        if (row == LastShownListRow_ && !DoNotEnableAnyWay) {
+        if (row == state_.LastShownListRow_ && !state_.DoNotEnableAnyWay) {
             GroupShownDone_ = true;
             return;
         }
-        LastShownListRow_ = row;
-        if (SharedModeEdit != ModeEdit)
-            Check1->setEnabled(true);
+        state_.LastShownListRow_ = row;
+        if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit)
+            window_.Check1->setEnabled(true);
     } else {
-        if (SharedModeEdit == ModeEdit) {
-            SSPanel3->hide();
-            SSPanel3->SetCaption(QString());
+        if (state_.SharedModeEdit == ListGroupMatrix::ModeEdit) {
+            window_.SSPanel3->hide();
+            window_.SSPanel3->SetCaption(QString());
         } else {
-            SSPanel3->setVisible(TreeNodeIsGroup(TreeView1->SelectedItem()) && !SSPanel3->Caption().isEmpty());
+            window_.SSPanel3->setVisible(window_.Tree().TreeNodeIsGroup(window_.TreeView1->SelectedItem()) &&
+                                         !window_.SSPanel3->Caption().isEmpty());
         }
-        if (!TreeNodeIsGroup(TreeView1->SelectedItem())) {
-            F1BookGROUP[1]->hide();
-            Frame7->hide();
-            Check1->setEnabled(false);
-            Label4->SetCaption(kNoBranchGroup);
+        if (!window_.Tree().TreeNodeIsGroup(window_.TreeView1->SelectedItem())) {
+            window_.F1BookGROUP[1]->hide();
+            window_.Frame7->hide();
+            window_.Check1->setEnabled(false);
+            window_.Label4->SetCaption(kNoBranchGroup);
             RefreshSheetTools();
             GroupShownDone_ = true;
-            if (ListLoaded_)
+            if (state_.ListLoaded_)
                 return;
-        } else if (SharedModeEdit != ModeEdit) {
-            Check1->setEnabled(true);
+        } else if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit) {
+            window_.Check1->setEnabled(true);
         }
-        LastShownListRow_ = 0;
+        state_.LastShownListRow_ = 0;
     }
 
-    EnableDisable(false, false);
-    ScopeExit enable([this] { EnableDisable(true, false); });
+    window_.EnableDisable(false, false);
+    ScopeExit enable([this] { window_.EnableDisable(true, false); });
     if (!RecordTheCurrentGroupShown(true)) {
         ReturnToShownGroup();
         return;
     }
-    RecordTheSpreadsheet();
+    window_.Calc().RecordTheSpreadsheet();
 
-    ShownGroupBookmark_.clear();
-    CalcGroupBookmark_.clear();
+    state_.ShownGroupBookmark_.clear();
+    state_.CalcGroupBookmark_.clear();
     ShownGroupIndex_ = 0;
     ui::BusyCursor busy;
-    F1BookGROUP[1]->hide();
+    window_.F1BookGROUP[1]->hide();
     sheet::Workbook& book = ContentBook();
-    F1BookGROUP[1]->SetRepaint(false);
-    ScopeExit paint([this] { F1BookGROUP[1]->SetRepaint(true); });
+    window_.F1BookGROUP[1]->SetRepaint(false);
+    ScopeExit paint([this] { window_.F1BookGROUP[1]->SetRepaint(true); });
 
     int32_t groupIndex = 0;
     bool calculation = false;
-    if (!EmptyDatabase && GroupRecordset) {
+    if (!state_.EmptyDatabase && state_.GroupRecordset) {
         try {
-            if (!ListLoaded_)
-                GroupRecordset->MoveFirst();
+            if (!state_.ListLoaded_)
+                state_.GroupRecordset->MoveFirst();
             try {
-                groupIndex = GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
+                groupIndex =
+                    state_.GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
             } catch (const basic::Error&) {
-                GroupRecordset->MoveFirst();
-                groupIndex = GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
+                state_.GroupRecordset->MoveFirst();
+                groupIndex =
+                    state_.GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
             }
-            const QVariant stored = GroupRecordset->Fields(QStringLiteral("XtendedCalc")).Value();
+            const QVariant stored = state_.GroupRecordset->Fields(QStringLiteral("XtendedCalc")).Value();
             calculation = !stored.isNull() && !stored.toByteArray().isEmpty();
         } catch (const basic::Error& e) {
             qCWarning(lcBases) << "group window: the group to show cannot be read:" << e.what();
@@ -182,8 +190,8 @@ void ListGroupMatrix::Timer1_Timer() {
     }
     bool failed = true;
     if (calculation) {
-        IntelliGroup = true;
-        LoadGroupCalc(failed);
+        state_.IntelliGroup = true;
+        window_.Calc().LoadGroupCalc(failed);
     }
     if (!failed) {
         book.SetSheet(2);
@@ -195,19 +203,19 @@ void ListGroupMatrix::Timer1_Timer() {
         }
         book.SetRowHeight(1, 2, 255, 2);
         book.SetMaxCol(kColumns, 2);
-        F1BookGROUP[1]->SetTopRow(1);
+        window_.F1BookGROUP[1]->SetTopRow(1);
         book.SetMaxRow(3, 2);
-        CalcGroupBookmark_ = GroupRecordset->Bookmark();
+        state_.CalcGroupBookmark_ = state_.GroupRecordset->Bookmark();
     } else {
-        IntelliGroup = false;
+        state_.IntelliGroup = false;
         LaySimpleLayout();
     }
     // The sheet tabs only for the two sheets of a calculation group.
-    book.SetShowTabs(IntelliGroup);
+    book.SetShowTabs(state_.IntelliGroup);
     int lastRow = FirstArticleRow();
-    if (!EmptyDatabase && GroupRecordset) {
+    if (!state_.EmptyDatabase && state_.GroupRecordset) {
         try {
-            ShownGroupBookmark_ = GroupRecordset->Bookmark();
+            state_.ShownGroupBookmark_ = state_.GroupRecordset->Bookmark();
             ShownGroupIndex_ = groupIndex;
             WriteArticleRows(groupIndex);
         } catch (const basic::Error& e) {
@@ -218,7 +226,7 @@ void ListGroupMatrix::Timer1_Timer() {
 
     LayArticleFormats(lastRow);
     ShowWebIndicator();
-    if (IntelliGroup) {
+    if (state_.IntelliGroup) {
         book.ClearCells(2, sheet::Range{1, 1, 2, 10}, sheet::ClearKind::All);
         book.SetTextSRC(2, 1, 1, T("GROUPE A FEUILLE DE CALCUL"));
         book.SetTextSRC(2, 2, 1,
@@ -243,61 +251,61 @@ void ListGroupMatrix::Timer1_Timer() {
         book.SetSheet(1);
         book.SetTopLeft(1, 1, 1);
         book.Recalc();
-        Label4->SetCaption(T("Feuille de paramétrage du groupe sélectionné"));
+        window_.Label4->SetCaption(T("Feuille de paramétrage du groupe sélectionné"));
     } else {
         book.SetFrozenPanes(0, 0, 1);
-        Label4->SetCaption(T("Liste des articles qui composent le groupe sélectionné"));
+        window_.Label4->SetCaption(T("Liste des articles qui composent le groupe sélectionné"));
         book.SetActiveCell(1, 1, 1);
     }
     ShowKindIcon();
     ShowDetails();
     paint.Dismiss();
-    F1BookGROUP[1]->SetRepaint(true);
+    window_.F1BookGROUP[1]->SetRepaint(true);
 
     if (!GroupCheckRunning_) {
-        if (IsOrderLabel(kByTree)) {
-            Command2->show();
-            TreeView1->show();
+        if (window_.IsOrderLabel(kByTree)) {
+            window_.Command2->show();
+            window_.TreeView1->show();
         } else {
             listControl.show();
         }
         // A reduced-size window shows the list alone.
-        F1BookGROUP[1]->setVisible(SharedModeEdit != ModeReduced);
-        ApplyDetailsSwitch();
+        window_.F1BookGROUP[1]->setVisible(state_.SharedModeEdit != ListGroupMatrix::ModeReduced);
+        window_.ApplyDetailsSwitch();
     }
-    SetComboToPattern();
+    window_.List().SetComboToPattern();
     enable.Dismiss();
-    EnableDisable(true, false);
-    if (SearchBoxActive_)
-        Text1->setFocus();
+    window_.EnableDisable(true, false);
+    if (state_.SearchBoxActive_)
+        window_.Text1->setFocus();
     else
-        GiveFocusToSSSheet();
+        window_.GiveFocusToSSSheet();
     RefreshSheetTools();
     SetUndoPoint(QString());
-    BooklWasChanged = false;
-    ShownActiveSheet_ = book.Sheet();
-    ShownListRow_ = listControl.Row();
+    state_.BooklWasChanged = false;
+    state_.ShownActiveSheet_ = book.Sheet();
+    state_.ShownListRow_ = listControl.Row();
     GroupShownDone_ = true;
 }
 
-void ListGroupMatrix::WriteArticleRows(int32_t groupIndex) {
+void GroupWindowContent::WriteArticleRows(int32_t groupIndex) {
     sheet::Workbook& book = ContentBook();
     const int sheetNo = ArticleSheet();
     const int first = FirstArticleRow();
-    ArticleRowsRecordset_ =
-        GroupObject->OpenRecordset(QStringLiteral("SELECT * FROM ArticlesInGroup WHERE AuxGroupIndex = ?1 ORDER BY ArticleOrder"),
-                                   db::dbOpenSnapshot, {groupIndex});
+    state_.ArticleRowsRecordset_ = state_.GroupObject->OpenRecordset(
+        QStringLiteral("SELECT * FROM ArticlesInGroup WHERE AuxGroupIndex = ?1 ORDER BY ArticleOrder"),
+        db::dbOpenSnapshot, {groupIndex});
     ScopeExit closeRows([this] {
         try {
-            ArticleRowsRecordset_->Close();
+            state_.ArticleRowsRecordset_->Close();
         } catch (const basic::Error&) {
         }
-        ArticleRowsRecordset_.reset();
+        state_.ArticleRowsRecordset_.reset();
     });
-    db::Recordset& rs = *ArticleRowsRecordset_;
+    db::Recordset& rs = *state_.ArticleRowsRecordset_;
     if (rs.EOF_())
         return;
-    if (IntelliGroup) {
+    if (state_.IntelliGroup) {
         book.SetRowHeadingText(1, kBlankHeading, sheetNo);
         book.SetRowHeadingText(2, kBlankHeading, sheetNo);
     }
@@ -318,7 +326,7 @@ void ListGroupMatrix::WriteArticleRows(int32_t groupIndex) {
     int row = first;
     for (; !rs.EOF_(); rs.MoveNext(), ++row) {
         book.SetRowHeadingText(row, kBlankHeading, sheetNo);
-        if (!IntelliGroup) {
+        if (!state_.IntelliGroup) {
             const QVariant q = value(quantity);
             if (!q.isNull())
                 book.SetNumberSRC(sheetNo, row, 1, q.toDouble());
@@ -335,7 +343,7 @@ void ListGroupMatrix::WriteArticleRows(int32_t groupIndex) {
         const QVariant group = value(index);
         if (!group.isNull())
             book.SetTextSRC(sheetNo, row, kIndexColumn, group.toString());
-        const bool keep = IntelliGroup && !book.EntrySRC(sheetNo, row, 9).isEmpty();
+        const bool keep = state_.IntelliGroup && !book.EntrySRC(sheetNo, row, 9).isEmpty();
         if (!keep) {
             const QVariant future = value(flag);
             book.SetTextSRC(sheetNo, row, 9,
@@ -350,7 +358,7 @@ void ListGroupMatrix::WriteArticleRows(int32_t groupIndex) {
         book.ClearCells(sheetNo, sheet::Range{lastArticle + 1, 1, lastUsed, sheet::kMaxCols}, sheet::ClearKind::All);
 }
 
-void ListGroupMatrix::LayArticleFormats(int lastRow) {
+void GroupWindowContent::LayArticleFormats(int lastRow) {
     sheet::Workbook& book = ContentBook();
     const int s = ArticleSheet();
     const int first = FirstArticleRow();
@@ -387,7 +395,7 @@ void ListGroupMatrix::LayArticleFormats(int lastRow) {
     book.SetRowHeightAuto(first, 2, lastRow + 1, 6, true, s);
 }
 
-void ListGroupMatrix::ShowWebIndicator() {
+void GroupWindowContent::ShowWebIndicator() {
     const sheet::Workbook& book = ContentBook();
     const int s = ArticleSheet();
     bool nonWeb = false;
@@ -397,52 +405,54 @@ void ListGroupMatrix::ShowWebIndicator() {
         const QString name = book.TextSRC(s, r, 8).trimmed().toUpper();
         nonWeb = name.size() < 11 || (!name.endsWith(QLatin1String("].ZXB")) && name.at(name.size() - 10) != u'[');
     }
-    for (ui::CheckBox* box : SSCheck1)
+    for (ui::CheckBox* box : window_.SSCheck1)
         box->setVisible(nonWeb);
-    Label6->setVisible(nonWeb);
-    Label10->setVisible(!nonWeb);
+    window_.Label6->setVisible(nonWeb);
+    window_.Label10->setVisible(!nonWeb);
 }
 
-void ListGroupMatrix::ShowKindIcon() {
-    const int shown = (SharedModeEdit == ModeEdit ? 3 : 0) + (IntelliGroup ? 1 : 0);
-    for (size_t i = 0; i < Image1.size(); ++i)
-        Image1[i]->setVisible(int(i) == shown && OpeningComplete_);
+void GroupWindowContent::ShowKindIcon() {
+    const int shown =
+        (state_.SharedModeEdit == ListGroupMatrix::ModeEdit ? 3 : 0) + (state_.IntelliGroup ? 1 : 0);
+    for (size_t i = 0; i < window_.Image1.size(); ++i)
+        window_.Image1[i]->setVisible(int(i) == shown && state_.OpeningComplete_);
 }
 
-void ListGroupMatrix::ShowDetails() {
+void GroupWindowContent::ShowDetails() {
     const auto field = [this](const char* name) -> QVariant {
         try {
-            return GroupRecordset ? GroupRecordset->Fields(QString::fromLatin1(name)).Value() : QVariant();
+            return state_.GroupRecordset ? state_.GroupRecordset->Fields(QString::fromLatin1(name)).Value()
+                                         : QVariant();
         } catch (const basic::Error&) {
             return {};
         }
     };
-    if (EmptyDatabase) {
-        for (ui::Label* label : {Label53, Label54, Label55, Label56})
+    if (state_.EmptyDatabase) {
+        for (ui::Label* label : {window_.Label53, window_.Label54, window_.Label55, window_.Label56})
             label->SetCaption(QString());
         return;
     }
-    Label53->SetCaption(TextOf(field("GroupName")));
-    Label54->SetCaption(TextOf(field("GroupReference")));
-    Label55->SetCaption(TextOf(field("GroupUnit")));
+    window_.Label53->SetCaption(TextOf(field("GroupName")));
+    window_.Label54->SetCaption(TextOf(field("GroupReference")));
+    window_.Label55->SetCaption(TextOf(field("GroupUnit")));
     const QVariant price = field("GroupSellingPrice");
-    Label56->SetCaption(price.isNull() || price.toDouble() == 0 ? T("Aucun")
+    window_.Label56->SetCaption(price.isNull() || price.toDouble() == 0 ? T("Aucun")
                                                                 : basic::Format(price, QStringLiteral("0.00")));
 }
 
-void ListGroupMatrix::ReturnToShownGroup() {
+void GroupWindowContent::ReturnToShownGroup() {
     // The list comes back to the group whose lines are still on the sheet.
-    ui::SheetControl& list = *F1BookGROUP[0];
-    if (!IsOrderLabel(kByTree) && ShownListRow_ >= 1) {
+    ui::SheetControl& list = *window_.F1BookGROUP[0];
+    if (!window_.IsOrderLabel(kByTree) && state_.ShownListRow_ >= 1) {
         list.SuspendSelChange();
-        list.SetSelection(ShownListRow_, 2, ShownListRow_, 3);
+        list.SetSelection(state_.ShownListRow_, 2, state_.ShownListRow_, 3);
         list.ResumeSelChange();
         list.ShowActiveCell();
-        LastShownListRow_ = ShownListRow_;
+        state_.LastShownListRow_ = state_.ShownListRow_;
     }
     try {
-        if (!ShownGroupBookmark_.isEmpty())
-            GroupRecordset->SetBookmark(ShownGroupBookmark_);
+        if (!state_.ShownGroupBookmark_.isEmpty())
+            state_.GroupRecordset->SetBookmark(state_.ShownGroupBookmark_);
     } catch (const basic::Error&) {
     }
     GroupShownDone_ = true;
@@ -450,42 +460,44 @@ void ListGroupMatrix::ReturnToShownGroup() {
 
 // --- Saving -----------------------------------------------------------------------------------
 
-bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
-    ReinitTimer10();
-    if (DoNotRecord_)
+bool GroupWindowContent::RecordTheCurrentGroupShown(bool FromGroupRecording) {
+    window_.ReinitTimer10();
+    if (state_.DoNotRecord_)
         return true;
-    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+    ui::ToolBarsControl& bars = *window_.SSActiveToolBars1;
     bool calculation = false;
     int32_t groupIndex = 0;
     QString before;
     if (FromGroupRecording) {
         bars.SetEnabled(QStringLiteral("ID_Cancel"), false);
         bars.SetCaption(QStringLiteral("ID_Cancel"), T("&Annuler"));
-        calculation = !ShownGroupBookmark_.isEmpty() && ShownGroupBookmark_ == CalcGroupBookmark_;
-        if (ShownGroupIndex_ == 0 || SharedModeEdit != ModeEdit || ShownGroupBookmark_.isEmpty() || !BooklWasChanged)
+        calculation =
+            !state_.ShownGroupBookmark_.isEmpty() && state_.ShownGroupBookmark_ == state_.CalcGroupBookmark_;
+        if (ShownGroupIndex_ == 0 || state_.SharedModeEdit != ListGroupMatrix::ModeEdit ||
+            state_.ShownGroupBookmark_.isEmpty() || !state_.BooklWasChanged)
             return true;
-        if (!MoveToStoredGroup(*GroupRecordset, ShownGroupBookmark_, T("Enregistrement de la liste d'articles impossible"),
-                               before))
+        if (!MoveToStoredGroup(*state_.GroupRecordset, state_.ShownGroupBookmark_,
+                               T("Enregistrement de la liste d'articles impossible"), before))
             return true;
         groupIndex = ShownGroupIndex_;
     } else {
-        calculation = IntelliGroup;
+        calculation = state_.IntelliGroup;
         bool nomatch = false;
-        ConforGroupRecordsetToGrid(nomatch);
-        if (nomatch || !GroupRecordset) {
+        window_.List().ConforGroupRecordsetToGrid(nomatch);
+        if (nomatch || !state_.GroupRecordset) {
             ui::MsgBox(T("Impossible de retrouver le groupe dans la base !"), ui::vbCritical,
                        T("Enregistrement impossible"));
             return false;
         }
-        groupIndex = GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
+        groupIndex = state_.GroupRecordset->Fields(QStringLiteral("MasterGroupIndex")).Value().toInt();
     }
     const auto moveBack = [&] {
         if (FromGroupRecording)
-            MoveBack(*GroupRecordset, before);
+            MoveBack(*state_.GroupRecordset, before);
     };
 
-    EnableDisable(false, false);
-    ScopeExit enable([this] { EnableDisable(true, false); });
+    window_.EnableDisable(false, false);
+    ScopeExit enable([this] { window_.EnableDisable(true, false); });
     sheet::Workbook& book = ContentBook();
     const int s = calculation ? 2 : 1;
     const int first = calculation ? 3 : 1;
@@ -564,16 +576,17 @@ bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
     try {
         ws->BeginTrans();
         try {
-            GroupObject->Execute(QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?1"), {groupIndex});
+            state_.GroupObject->Execute(
+                QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?1"), {groupIndex});
             const QString insert = QStringLiteral(
                 "INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, ArticleReference, ArticleFamilly, "
                 "ArticleSupplier, ArticleUserField, ArticleQuantity, ArticlePath, ArticleDatabase, ArticleFutureUse, "
                 "AuxGroupIndex) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
             int order = 1;
             for (const Line& line : lines)
-                GroupObject->Execute(insert, {order++, line.keys[0], line.keys[1], line.keys[2], line.keys[3],
-                                              line.keys[4], line.quantity, line.path, line.database, line.flag,
-                                              groupIndex});
+                state_.GroupObject->Execute(insert, {order++, line.keys[0], line.keys[1], line.keys[2],
+                                                     line.keys[3], line.keys[4], line.quantity, line.path,
+                                                     line.database, line.flag, groupIndex});
             ws->CommitTrans();
         } catch (...) {
             ws->Rollback();
@@ -587,27 +600,27 @@ bool ListGroupMatrix::RecordTheCurrentGroupShown(bool FromGroupRecording) {
                    ui::vbCritical,
                    FromGroupRecording ? T("Enregistrement de la liste d'articles impossible")
                                       : T("Enregistrement impossible"));
-        BooklWasChanged = true;
+        state_.BooklWasChanged = true;
         moveBack();
         return false;
     }
     moveBack();
     if (!FromGroupRecording && skipped) {
         const int activeSheet = book.Sheet();
-        const int leftColumn = F1BookGROUP[1]->LeftColumn();
-        LastShownListRow_ = 0;
+        const int leftColumn = window_.F1BookGROUP[1]->LeftColumn();
+        state_.LastShownListRow_ = 0;
         enable.Dismiss();
-        EnableDisable(true, false);
+        window_.EnableDisable(true, false);
         Timer1_Timer();
         book.SetSheet(std::min(activeSheet, book.NumSheets()));
-        F1BookGROUP[1]->SetLeftColumn(leftColumn);
+        window_.F1BookGROUP[1]->SetLeftColumn(leftColumn);
     }
     if (!calculation)
-        BooklWasChanged = false;
+        state_.BooklWasChanged = false;
     return true;
 }
 
-void ListGroupMatrix::NormalizeArticleRow(int ArticleRow) {
+void GroupWindowContent::NormalizeArticleRow(int ArticleRow) {
     sheet::Workbook& book = ContentBook();
     const int s = ArticleSheet();
     for (int k = 0; k < 5; ++k) {
@@ -638,7 +651,7 @@ void ListGroupMatrix::NormalizeArticleRow(int ArticleRow) {
 
 // --- Typing -----------------------------------------------------------------------------------
 
-bool ListGroupMatrix::CheckTypedCell(int col, QString& text) {
+bool GroupWindowContent::CheckTypedCell(int col, QString& text) {
     const int s = ArticleSheet();
     sheet::Workbook& book = ContentBook();
     const auto refuse = [](const char* message) {
@@ -687,7 +700,7 @@ bool ListGroupMatrix::CheckTypedCell(int col, QString& text) {
     }
 }
 
-void ListGroupMatrix::F1BookGROUP_StartEdit(int index, QString& /*editString*/, bool& /*cancel*/) {
+void GroupWindowContent::F1BookGROUP_StartEdit(int index, QString& /*editString*/, bool& /*cancel*/) {
     if (index != 1)
         return;
     CellEditInProgress_ = true;
@@ -696,11 +709,11 @@ void ListGroupMatrix::F1BookGROUP_StartEdit(int index, QString& /*editString*/, 
         CellTextBeforeEdit_ = book.EntryRC(book.Row(), book.Col());
 }
 
-void ListGroupMatrix::F1BookGROUP_EndEdit(int index, QString& editString, bool& cancel) {
+void GroupWindowContent::F1BookGROUP_EndEdit(int index, QString& editString, bool& cancel) {
     if (index != 1)
         return;
     sheet::Workbook& book = ContentBook();
-    if (book.Sheet() == ArticleSheet() && !(IntelliGroup && book.Col() == 1) &&
+    if (book.Sheet() == ArticleSheet() && !(state_.IntelliGroup && book.Col() == 1) &&
         !CheckTypedCell(book.Col(), editString))
         editString = CellTextBeforeEdit_;
     if (!cancel) {
@@ -709,16 +722,16 @@ void ListGroupMatrix::F1BookGROUP_EndEdit(int index, QString& editString, bool& 
     }
 }
 
-void ListGroupMatrix::F1BookGROUP_CancelEdit(int index) {
+void GroupWindowContent::F1BookGROUP_CancelEdit(int index) {
     if (index == 1)
         CellEditInProgress_ = false;
 }
 
-void ListGroupMatrix::F1BookGROUP_Modified(int /*index*/) {
-    BooklWasChanged = true;
+void GroupWindowContent::F1BookGROUP_Modified(int /*index*/) {
+    state_.BooklWasChanged = true;
 }
 
-void ListGroupMatrix::F1BookGROUP_KeyDown(int index, int& keyCode, int shift) {
+void GroupWindowContent::F1BookGROUP_KeyDown(int index, int& keyCode, int shift) {
     if (index != 1 || keyCode != 46 || shift != 0)
         return;
     sheet::Workbook& book = ContentBook();
@@ -731,11 +744,11 @@ void ListGroupMatrix::F1BookGROUP_KeyDown(int index, int& keyCode, int shift) {
             book.SetNumberRC(row, 7, 1);
         else
             book.SetTextRC(row, 8, QStringLiteral(".zxb"));
-        BooklWasChanged = true;
+        state_.BooklWasChanged = true;
         keyCode = 0;
         return;
     }
-    if (SharedModeEdit != ModeEdit) {
+    if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit) {
         ui::Beep();
         return;
     }
@@ -745,7 +758,7 @@ void ListGroupMatrix::F1BookGROUP_KeyDown(int index, int& keyCode, int shift) {
     C_Clear();
 }
 
-void ListGroupMatrix::C_Clear() {
+void GroupWindowContent::C_Clear() {
     RefreshSheetTools();
     SetUndoPoint(T("Effacer"));
     sheet::Workbook& book = ContentBook();
@@ -761,71 +774,31 @@ void ListGroupMatrix::C_Clear() {
     RefreshSheetTools();
 }
 
-void ListGroupMatrix::InitGroupSheetHeadings() {
-    sheet::Workbook& book = ContentBook();
-    try {
-        book.SetSheetName(1, QString::fromUtf8("Quantités"));
-        book.SetSheetName(2, QStringLiteral("Articles"));
-        book.SetTextSRC(2, 1, 1, T("LISTE DES ARTICLES QUI COMPOSENT LE GROUPE"));
-        const char* const titles[8] = {"Quantité",  "Libellé",           "Référence", "Famille",
-                                       "Fabricant", "Champ utilisateur", "Chemin",    "Base source"};
-        for (int c = 1; c <= 8; ++c)
-            book.SetTextSRC(2, 2, c, T(titles[c - 1]));
-    } catch (const basic::Error&) {
-    }
-}
 
-void ListGroupMatrix::EnsureTwoSheets() {
-    sheet::Workbook& book = ContentBook();
-    const int count = book.NumSheets();
-    if (count == 2) {
-        // The names are the calculation's: a renamed sheet gets its name back.
-        try {
-            if (book.SheetName(1) != QString::fromUtf8("Quantités"))
-                book.SetSheetName(1, QString::fromUtf8("Quantités"));
-            if (book.SheetName(2) != QLatin1String("Articles"))
-                book.SetSheetName(2, QStringLiteral("Articles"));
-        } catch (const basic::Error&) {
-        }
-        return;
-    }
-    F1BookGROUP[1]->SetRepaint(false);
-    book.SetSheet(1);
-    book.SetAutoRecalc(false);
-    for (int s = 1; s <= book.NumSheets(); ++s)
-        book.SetProtected(false, s);
-    if (count < 2)
-        book.InsertSheets(2, 1);
-    else
-        book.DeleteSheets(3, count - 2);
-    book.SetAutoRecalc(true);
-    book.Recalc();
-    F1BookGROUP[1]->SetRepaint(true);
-}
 
 // --- Permissions and the undo point -----------------------------------------------------------
 
-void ListGroupMatrix::RefreshSheetTools() {
+void GroupWindowContent::RefreshSheetTools() {
     sheet::Workbook& book = ContentBook();
-    const bool edit = SharedModeEdit == ModeEdit;
-    const bool quantities = IntelliGroup && book.Sheet() == 1;
+    const bool edit = state_.SharedModeEdit == ListGroupMatrix::ModeEdit;
+    const bool quantities = state_.IntelliGroup && book.Sheet() == 1;
     book.SetAllowInCellEditing(edit || quantities);
     for (int s = 1; s <= book.NumSheets(); ++s)
         book.SetProtected(!edit, s);
     book.SetAllowResize(edit && quantities);
     book.SetAllowDragFill(edit && quantities);
-    if (EmptyDatabase) {
-        for (ui::SheetControl* sheet : F1BookGROUP)
+    if (state_.EmptyDatabase) {
+        for (ui::SheetControl* sheet : window_.F1BookGROUP)
             sheet->setEnabled(false);
-        TreeView1->setEnabled(false);
+        window_.TreeView1->setEnabled(false);
     }
 }
 
-void ListGroupMatrix::SetUndoPoint(const QString& Label) {
-    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+void GroupWindowContent::SetUndoPoint(const QString& Label) {
+    ui::ToolBarsControl& bars = *window_.SSActiveToolBars1;
     const QString cancel = QStringLiteral("ID_Cancel");
-    BooklWasChanged = true;
-    if (SharedModeEdit != ModeEdit || Label.isEmpty()) {
+    state_.BooklWasChanged = true;
+    if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit || Label.isEmpty()) {
         bars.SetEnabled(cancel, false);
         bars.SetCaption(cancel, T("&Annuler"));
         return;

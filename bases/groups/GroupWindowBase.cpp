@@ -5,12 +5,17 @@
 // Every upgrade builds the new file beside the base under a temporary name, counts its rows
 // against the old file, and only then takes the base's place in one rename; whatever fails, the
 // base stays as it was.
-#include "bases/groups/ListGroupMatrix.h"
+#include "bases/groups/GroupWindowBase.h"
 
 #include "bases/Log.h"
 #include "bases/files/ForMainOnly_Rights.h"
 #include "bases/files/Temporary.h"
 #include "bases/files/Wendrix_BaseChecks.h"
+#include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowList.h"
+#include "bases/groups/GroupWindowState.h"
+#include "bases/groups/ListGroupMatrix.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/Globals.h"
 #include "core/Wendrix.h"
@@ -95,21 +100,21 @@ QVariantMap MissingGroupFields(const db::TableInfo& old) {
 
 } // namespace
 
-QString ListGroupMatrix::BasePath() const {
-    return BaseFolder_ + BaseFileName_;
+QString GroupWindowBase::BasePath() const {
+    return state_.BaseFolder_ + state_.BaseFileName_;
 }
 
 // --- The opening ------------------------------------------------------------------------------
 
-void ListGroupMatrix::Timer4_Timer() {
-    if (WindowClosing_ || unloaded_)
+void GroupWindowBase::Timer4_Timer() {
+    if (state_.WindowClosing_ || state_.unloaded_)
         return;
-    for (ui::Timer* timer : {Timer4, Timer1, Timer8})
+    for (ui::Timer* timer : {window_.Timer4, window_.Timer1, window_.Timer8})
         timer->SetEnabled(false);
-    CurrentFillColorIndex = 15;
-    CurrentTextColorIndex = 3;
+    state_.CurrentFillColorIndex = 15;
+    state_.CurrentTextColorIndex = 3;
     try {
-        GroupObject = Workspace()->OpenDatabase(BasePath(), false, true);
+        state_.GroupObject = Workspace()->OpenDatabase(BasePath(), false, true);
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "group window: base not opened:" << BasePath() << e.what();
         ui::MsgBox(T("Impossible d'ouvrir la base ") + BasePath() + kCrLf + kCrLf + e.Description(),
@@ -117,7 +122,7 @@ void ListGroupMatrix::Timer4_Timer() {
         CloseAfterUpgrade();
         return;
     }
-    const QString version = GroupObject->Version();
+    const QString version = state_.GroupObject->Version();
     if (!version.isEmpty() && version.at(0).isDigit() && version.at(0).digitValue() <= 2) {
         UpgradeOldFormat(version);
         return;
@@ -125,7 +130,7 @@ void ListGroupMatrix::Timer4_Timer() {
     bool narrow = false;
     try {
         // The table definition holds the connection: it goes before any upgrade closes the base.
-        const db::TableDefPtr lines = GroupObject->TableDefs()[kLines];
+        const db::TableDefPtr lines = state_.GroupObject->TableDefs()[kLines];
         narrow = lines->Info().fields.size() >= 2 && lines->Info().fields[1].size < kDescriptionThreshold;
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "group window: lines table not read:" << e.what();
@@ -139,18 +144,20 @@ void ListGroupMatrix::Timer4_Timer() {
     FinishOpening();
 }
 
-bool ListGroupMatrix::ContinueOpening() {
+bool GroupWindowBase::ContinueOpening() {
     ui::BusyCursor busy;
-    KordanexTablePresent_ = GroupObject->TableExists(kPriceList);
-    HasTreeTable_ = GroupObject->TableExists(kTree);
-    TreeNeedsRebuild_ = HasTreeTable_;
+    state_.KordanexTablePresent_ = state_.GroupObject->TableExists(kPriceList);
+    state_.HasTreeTable_ = state_.GroupObject->TableExists(kTree);
+    state_.TreeNeedsRebuild_ = state_.HasTreeTable_;
     {
-        ui::RepaintSuspension suspended(*SSActiveToolBars1);
-        SSActiveToolBars1->SetVisible(QStringLiteral("ID_Tree"), true);
+        ui::RepaintSuspension suspended(*window_.SSActiveToolBars1);
+        window_.SSActiveToolBars1->SetVisible(QStringLiteral("ID_Tree"), true);
     }
-    const auto fieldCount = [this] { return int(GroupObject->TableDefs()[kGroups]->Info().fields.size()); };
+    const auto fieldCount = [this] {
+        return int(state_.GroupObject->TableDefs()[kGroups]->Info().fields.size());
+    };
     try {
-        if (!GroupObject->IndexExists(kGroups, QString::fromLatin1(kIndexOnReference)) &&
+        if (!state_.GroupObject->IndexExists(kGroups, QString::fromLatin1(kIndexOnReference)) &&
             !UpgradeByCopy(UpgradeReference))
             return false;
         if (fieldCount() < 5 && !UpgradeByCopy(UpgradeUnitAndPrice))
@@ -167,109 +174,113 @@ bool ListGroupMatrix::ContinueOpening() {
     BaseRights_ = ForMainOnly::GetDatabaseRights(Wendrix::GetDirectoryOfPath(BaseToOpen.trimmed()),
                                                  QStringLiteral("GROUPS"));
     // The recognition boxes: all set; a price-list base keeps them so.
-    for (ui::CheckBox* box : SSCheck1) {
+    for (ui::CheckBox* box : window_.SSCheck1) {
         box->SetValue(ui::vbChecked);
-        box->setEnabled(!KordanexTablePresent_);
+        box->setEnabled(!state_.KordanexTablePresent_);
     }
     return true;
 }
 
-void ListGroupMatrix::FinishOpening() {
-    EmptyDatabase = false;
+void GroupWindowBase::FinishOpening() {
+    state_.EmptyDatabase = false;
     try {
         ReopenListRecordset(true);
-        if (GroupRecordset->BOF() && GroupRecordset->EOF_())
-            EmptyDatabase = true;
+        if (state_.GroupRecordset->BOF() && state_.GroupRecordset->EOF_())
+            state_.EmptyDatabase = true;
         else
-            GroupRecordset->MoveFirst();
+            state_.GroupRecordset->MoveFirst();
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "group window: groups not read:" << e.what();
-        EmptyDatabase = true;
+        state_.EmptyDatabase = true;
     }
     DialogText1.clear();
 
-    int mode = SavedSortMode_;
-    if (mode == SortByTree && !HasTreeTable_)
-        mode = SortByName;
-    SetOrderLabel(mode == SortByName ? kByTree : mode == SortByReference ? kByName : kByReference);
-    ChangeSortMode();
-    if (unloaded_)
+    int mode = state_.SavedSortMode_;
+    if (mode == ListGroupMatrix::SortByTree && !state_.HasTreeTable_)
+        mode = ListGroupMatrix::SortByName;
+    window_.SetOrderLabel(mode == ListGroupMatrix::SortByName        ? kByTree
+                          : mode == ListGroupMatrix::SortByReference ? kByName
+                                                                     : kByReference);
+    window_.List().ChangeSortMode();
+    if (state_.unloaded_)
         return;
     // The change to the tree fills no list, yet the list holds every group once the window is
     // open, whatever it shows: the tree's selection is found there and the group numbers are
     // read from it. Its first rows now, the rest below, as for the other orders.
-    if (IsOrderLabel(kByTree) && !ListLoaded_ && !EmptyDatabase) {
-        NextFillRow_ = -1;
-        FillInTheGroupBook(NextFillRow_);
-        if (!NextFillRow_ || ListLoaded_)
-            NextFillRow_ = -1;
+    if (window_.IsOrderLabel(kByTree) && !state_.ListLoaded_ && !state_.EmptyDatabase) {
+        state_.NextFillRow_ = -1;
+        window_.List().FillInTheGroupBook(state_.NextFillRow_);
+        if (!state_.NextFillRow_ || state_.ListLoaded_)
+            state_.NextFillRow_ = -1;
     }
 
-    if (!EmptyDatabase && GroupRecordset && !(GroupRecordset->BOF() && GroupRecordset->EOF_()))
-        GroupRecordset->MoveFirst();
-    F1BookGROUP_SelChange(0);
-    LayoutWindow();
-    DetailsCheckBusy_ = false;
-    DoNotEnableAnyWay = false;
-    EnableDisable(true, false);
-    GiveFocusToSSSheet();
-    if (TreeView1->isVisible())
-        Command2->show();
-    if (NextFillRow_ > 0) {
+    if (!state_.EmptyDatabase && state_.GroupRecordset &&
+        !(state_.GroupRecordset->BOF() && state_.GroupRecordset->EOF_()))
+        state_.GroupRecordset->MoveFirst();
+    window_.List().F1BookGROUP_SelChange(0);
+    window_.LayoutWindow();
+    state_.DetailsCheckBusy_ = false;
+    state_.DoNotEnableAnyWay = false;
+    window_.EnableDisable(true, false);
+    window_.GiveFocusToSSSheet();
+    if (window_.TreeView1->isVisible())
+        window_.Command2->show();
+    if (state_.NextFillRow_ > 0) {
         // The rest of the list, after its first rows were shown at once.
-        FillInTheGroupBook(NextFillRow_);
-        NextFillRow_ = -1;
-        RefilledFromTop_ = false;
-        if (IsOrderLabel(kByTree)) {
-            Command2->show();
-            TreeView1->show();
+        window_.List().FillInTheGroupBook(state_.NextFillRow_);
+        state_.NextFillRow_ = -1;
+        state_.RefilledFromTop_ = false;
+        if (window_.IsOrderLabel(kByTree)) {
+            window_.Command2->show();
+            window_.TreeView1->show();
         } else {
-            F1BookGROUP[0]->show();
+            window_.F1BookGROUP[0]->show();
         }
         bool nomatch = false;
-        ConforGroupRecordsetToGrid(nomatch);
-        LastShownListRow_ = 0;
-        LayoutWindow();
-        EnableDisable(true, false);
-        GiveFocusToSSSheet();
+        window_.List().ConforGroupRecordsetToGrid(nomatch);
+        state_.LastShownListRow_ = 0;
+        window_.LayoutWindow();
+        window_.EnableDisable(true, false);
+        window_.GiveFocusToSSSheet();
     }
-    OpeningComplete_ = true;
+    state_.OpeningComplete_ = true;
 
-    const int count = ListLoaded_ ? ListedGroupCount_ : (GroupRecordset ? GroupRecordset->RecordCount() : 0);
-    SetCountCaption(EmptyDatabase ? 0 : count);
+    const int count = state_.ListLoaded_ ? state_.ListedGroupCount_
+                                         : (state_.GroupRecordset ? state_.GroupRecordset->RecordCount() : 0);
+    window_.List().SetCountCaption(state_.EmptyDatabase ? 0 : count);
     OpenPathNumber_ = CurrentPathNumber;
-    LoadFilterHistory();
+    window_.List().LoadFilterHistory();
 
     if (DialogText9 == QLatin1String("FINDIN4AND5") && (!DialogText4.isEmpty() || !DialogText5.isEmpty()))
-        MatchTheGroup(DialogText4, DialogText5);
+        window_.List().MatchTheGroup(DialogText4, DialogText5);
     DialogText9.clear();
-    if (unloaded_)
+    if (state_.unloaded_)
         return;
-    Timer1_Timer();
-    FilterComboBusy_ = true;
-    Combo1->SetListIndex(0);
-    FilterComboBusy_ = false;
-    Timer8->SetEnabled(true);
-    Timer2->SetEnabled(true);
-    DeleteCalcTempFiles();
-    ReinitTimer10();
+    window_.Content().Timer1_Timer();
+    state_.FilterComboBusy_ = true;
+    window_.Combo1->SetListIndex(0);
+    state_.FilterComboBusy_ = false;
+    window_.Timer8->SetEnabled(true);
+    window_.Timer2->SetEnabled(true);
+    window_.Calc().DeleteCalcTempFiles();
+    window_.ReinitTimer10();
 }
 
-void ListGroupMatrix::CloseAfterUpgrade() {
+void GroupWindowBase::CloseAfterUpgrade() {
     CloseBaseQuietly();
     DialogText1 = QStringLiteral("CANCELED");
-    UnloadMe();
+    window_.UnloadMe();
 }
 
 // --- Upgrades ---------------------------------------------------------------------------------
 
-void ListGroupMatrix::UpgradeOldFormat(const QString& version) {
+void GroupWindowBase::UpgradeOldFormat(const QString& version) {
     ui::MsgBox(T("La base est en version ") + version + T(" seulement. Elle va être convertie."),
                ui::vbExclamation, T("Version 16 bits"));
     CloseBaseQuietly();
     const QString path = BasePath();
-    const QString aside = BaseFolder_ + kAsideName;
-    const QString backup = BaseFolder_ + T("Ancienne version de ") + BaseFileName_;
+    const QString aside = state_.BaseFolder_ + kAsideName;
+    const QString backup = state_.BaseFolder_ + T("Ancienne version de ") + state_.BaseFileName_;
     try {
         ui::BusyCursor busy;
         Wendrix::DeleteQuietly(aside);
@@ -293,13 +304,13 @@ void ListGroupMatrix::UpgradeOldFormat(const QString& version) {
     CloseAfterUpgrade();
 }
 
-void ListGroupMatrix::UpgradeLongDescriptions() {
+void GroupWindowBase::UpgradeLongDescriptions() {
     ui::MsgBox(T("La base sélectionnée ne supporte pas les descriptions longues (255 caractères) apparues dans "
                  "la version 6. Elle va être convertie dans le nouveau format !"),
                ui::vbExclamation);
     CloseBaseQuietly();
     const QString path = BasePath();
-    const QString aside = BaseFolder_ + kAsideName;
+    const QString aside = state_.BaseFolder_ + kAsideName;
     db::DatabasePtr old;
     db::DatabasePtr copy;
     try {
@@ -330,7 +341,7 @@ void ListGroupMatrix::UpgradeLongDescriptions() {
     CloseAfterUpgrade();
 }
 
-bool ListGroupMatrix::UpgradeByCopy(int kind) {
+bool GroupWindowBase::UpgradeByCopy(int kind) {
     const char* const warnings[] = {
         "La base de groupe sélectionnée ne supporte pas les recherches par références. Elle va être convertie !",
         "La base de groupe sélectionnée ne comporte pas les champs 'Unité' et 'Prix de vente du groupe'. Elle va "
@@ -340,8 +351,8 @@ bool ListGroupMatrix::UpgradeByCopy(int kind) {
     ui::MsgBox(T(warnings[std::clamp(kind, 1, 3) - 1]), ui::vbExclamation);
     CloseBaseQuietly();
     const QString path = BasePath();
-    const QString aside = BaseFolder_ + kAsideName;
-    const QString dated = DatedName(BaseFileName_);
+    const QString aside = state_.BaseFolder_ + kAsideName;
+    const QString dated = DatedName(state_.BaseFileName_);
     db::DatabasePtr old;
     db::DatabasePtr copy;
     const auto fail = [&](const basic::Error& e) {
@@ -358,7 +369,8 @@ bool ListGroupMatrix::UpgradeByCopy(int kind) {
         old = Workspace()->OpenDatabase(path, true, false);
         Wendrix::DeleteQuietly(aside);
         bool failed = false;
-        Temporary::CreateGroupDatabase(BaseFolder_, kAsideName, failed, 0, true, KordanexTablePresent_);
+        Temporary::CreateGroupDatabase(state_.BaseFolder_, kAsideName, failed, 0, true,
+                                       state_.KordanexTablePresent_);
         if (failed) {
             // The creation said why.
             Temporary::CloseQuietly(old);
@@ -383,50 +395,52 @@ bool ListGroupMatrix::UpgradeByCopy(int kind) {
         lines.skipUnknown = true;
         lines.orderBy = QStringLiteral("AuxGroupIndex, ArticleOrder");
         db::DBEngine().CopyRows(*old, kLines, *copy, kLines, lines);
-        if (KordanexTablePresent_)
+        if (state_.KordanexTablePresent_)
             db::DBEngine().CopyTableDef(*old, kPriceList, *copy, true);
         VerifyCopy(*old, *copy);
         copy->Close();
         old->Close();
         // The old file stays under its dated name once the new one is complete.
-        db::DBEngine().CopyDatabaseFile(path, BaseFolder_ + dated);
+        db::DBEngine().CopyDatabaseFile(path, state_.BaseFolder_ + dated);
         db::DBEngine().ReplaceDatabaseFile(path, aside);
     } catch (const basic::Error& e) {
         return fail(e);
     }
     ui::MsgBox(T("Votre ancienne base de groupe a été convertie dans le nouveau format. L'ancien fichier "
                  "s'appelle maintenant ") +
-                   BaseFolder_ + dated,
+                   state_.BaseFolder_ + dated,
                ui::vbExclamation);
     try {
-        GroupObject = Workspace()->OpenDatabase(path, true, false);
+        state_.GroupObject = Workspace()->OpenDatabase(path, true, false);
     } catch (const basic::Error& e) {
         ui::MsgBox(T("Impossible de réouvrir la base, même en lecture seule !") + kCrLf + kCrLf + e.Description(),
                    ui::vbCritical, T("Accès impossible"));
         CloseAfterUpgrade();
         return false;
     }
-    HasTreeTable_ = GroupObject->TableExists(kTree);
-    TreeNeedsRebuild_ = HasTreeTable_;
+    state_.HasTreeTable_ = state_.GroupObject->TableExists(kTree);
+    state_.TreeNeedsRebuild_ = state_.HasTreeTable_;
     return true;
 }
 
 // --- Connections ------------------------------------------------------------------------------
 
-void ListGroupMatrix::ReopenListRecordset(bool byName) {
-    GroupRecordset = GroupObject->OpenRecordset(byName ? QStringLiteral("SELECT * FROM Groups ORDER BY GroupName")
-                                                       : QStringLiteral("SELECT * FROM Groups ORDER BY GroupReference"),
-                                                db::dbOpenDynaset);
-    CurrentOrderName_ = QString::fromLatin1(byName ? kIndexOnName : kIndexOnReference);
+void GroupWindowBase::ReopenListRecordset(bool byName) {
+    state_.GroupRecordset = state_.GroupObject->OpenRecordset(
+        byName ? QStringLiteral("SELECT * FROM Groups ORDER BY GroupName")
+               : QStringLiteral("SELECT * FROM Groups ORDER BY GroupReference"),
+        db::dbOpenDynaset);
+    state_.CurrentOrderName_ = QString::fromLatin1(byName ? kIndexOnName : kIndexOnReference);
 }
 
-void ListGroupMatrix::OpenGroupBase(bool forWriting, bool& failed) {
+void GroupWindowBase::OpenGroupBase(bool forWriting, bool& failed) {
     ui::BusyCursor busy;
     failed = false;
     const QString path = BasePath();
     bool exclusive = false;
     if (forWriting) {
-        if (ForMainOnly::GetDatabaseRights(BaseFolder_, QStringLiteral("GROUPS")) != QLatin1String("RW")) {
+        if (ForMainOnly::GetDatabaseRights(state_.BaseFolder_, QStringLiteral("GROUPS")) !=
+            QLatin1String("RW")) {
             ui::MsgBox(T("Vous ne disposez pas des autorisations nécessaires pour écrire dans cette base.") + kCrLf +
                            kCrLf + T("Contactez votre administrateur."),
                        ui::vbExclamation, T("Lecture seule"));
@@ -435,7 +449,7 @@ void ListGroupMatrix::OpenGroupBase(bool forWriting, bool& failed) {
         }
         CloseBaseQuietly();
         try {
-            GroupObject = Workspace()->OpenDatabase(path, true, false);
+            state_.GroupObject = Workspace()->OpenDatabase(path, true, false);
             exclusive = true;
         } catch (const basic::Error& e) {
             qCWarning(lcBases) << "group window: exclusive opening refused:" << path << e.what();
@@ -449,7 +463,7 @@ void ListGroupMatrix::OpenGroupBase(bool forWriting, bool& failed) {
     if (!exclusive) {
         CloseBaseQuietly();
         try {
-            GroupObject = Workspace()->OpenDatabase(path, false, true);
+            state_.GroupObject = Workspace()->OpenDatabase(path, false, true);
         } catch (const basic::Error& e) {
             qCWarning(lcBases) << "group window: base not reopened:" << path << e.what();
             ui::MsgBox(T("Impossible de réouvrir la base, même en lecture seule !") + kCrLf + kCrLf +
@@ -460,7 +474,7 @@ void ListGroupMatrix::OpenGroupBase(bool forWriting, bool& failed) {
         }
     }
     try {
-        ReopenListRecordset(IsOrderLabel(kByName));
+        ReopenListRecordset(window_.IsOrderLabel(kByName));
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "group window: groups not reopened:" << e.what();
         ui::MsgBox(T("Impossible de réouvrir la base, même en lecture seule !") + kCrLf + kCrLf + e.Description(),
@@ -469,48 +483,48 @@ void ListGroupMatrix::OpenGroupBase(bool forWriting, bool& failed) {
     }
 }
 
-void ListGroupMatrix::Reconnect(bool& failed) {
-    Timer10->SetEnabled(false);
+void GroupWindowBase::Reconnect(bool& failed) {
+    window_.Timer10->SetEnabled(false);
     failed = false;
-    if (IsReduced()) {
-        ui::ToolBarsControl& bars = *SSActiveToolBars1;
+    if (window_.IsReduced()) {
+        ui::ToolBarsControl& bars = *window_.SSActiveToolBars1;
         bars.SetRepaint(false);
         ScopeExit paint([&bars] { bars.SetRepaint(true); });
         bars.SetVisible(QStringLiteral("ID_Ehance"), false);
         bars.SetVisible(QStringLiteral("ID_Disconnected"), false);
-        if (Disconnected_) {
-            Disconnected_ = false;
-            ui::SheetControl& list = *F1BookGROUP[0];
+        if (state_.Disconnected_) {
+            state_.Disconnected_ = false;
+            ui::SheetControl& list = *window_.F1BookGROUP[0];
             const int top = list.TopRow();
             const int row = list.Row();
             bool reopenFailed = false;
             OpenGroupBase(false, reopenFailed);
-            if (unloaded_)
+            if (state_.unloaded_)
                 return;
             // The reopened recordset back on the group of the list's row, before the layout
             // shows its details.
-            if (!RefreshPending_) {
+            if (!state_.RefreshPending_) {
                 bool nomatch = false;
-                ConforGroupRecordsetToGrid(nomatch);
+                window_.List().ConforGroupRecordsetToGrid(nomatch);
             }
-            LayoutWindow();
-            RestoringInPlace_ = false;
-            if (RefreshPending_)
-                RefillAt(top, row);
-            RefreshPending_ = false;
-            EnableDisable(true, false);
+            window_.LayoutWindow();
+            state_.RestoringInPlace_ = false;
+            if (state_.RefreshPending_)
+                window_.List().RefillAt(top, row);
+            state_.RefreshPending_ = false;
+            window_.EnableDisable(true, false);
         } else {
-            EnableDisable(true, false);
-            LayoutWindow();
+            window_.EnableDisable(true, false);
+            window_.LayoutWindow();
         }
-        IdleTicks_ = 0;
-        GiveFocusToSSSheet();
+        state_.IdleTicks_ = 0;
+        window_.GiveFocusToSSSheet();
     }
-    Timer10->SetEnabled(false);
+    window_.Timer10->SetEnabled(false);
 }
 
-bool ListGroupMatrix::CheckFullRights(bool NoMessage) {
-    ReinitTimer10();
+bool GroupWindowBase::CheckFullRights(bool NoMessage) {
+    window_.ReinitTimer10();
     const QString warning = T("Vous ne pouvez modifier cette base car vous ne disposez pas des droits d'écriture "
                               "nécessaires ou parce qu'elle est actuellement verrouillée par un autre utilistateur.");
     const QString title = T("Modifications impossibles");
@@ -519,9 +533,9 @@ bool ListGroupMatrix::CheckFullRights(bool NoMessage) {
             ui::MsgBox(warning, ui::vbExclamation, title);
         return false;
     }
-    if (!GroupRecordset)
+    if (!state_.GroupRecordset)
         return false;
-    db::Recordset& rs = *GroupRecordset;
+    db::Recordset& rs = *state_.GroupRecordset;
     // The group saved as it is: the save meets the locks and the connection's own refusal.
     const auto rewrite = [&rs] {
         if (rs.BOF() || rs.EOF_())
@@ -554,4 +568,23 @@ bool ListGroupMatrix::CheckFullRights(bool NoMessage) {
     } catch (const basic::Error&) {
     }
     return answer;
+}
+
+// --- Closing ----------------------------------------------------------------------------------
+
+void GroupWindowBase::CloseBaseQuietly() {
+    for (db::RecordsetPtr* rs :
+         {&state_.ArticleRowsRecordset_, &state_.TheTreeRecordset, &state_.GroupRecordset}) {
+        if (*rs) {
+            try {
+                (*rs)->Close();
+            } catch (const basic::Error&) {
+            }
+            rs->reset();
+        }
+    }
+    if (state_.GroupObject) {
+        Temporary::CloseQuietly(state_.GroupObject);
+        state_.GroupObject.reset();
+    }
 }

@@ -1,0 +1,58 @@
+#pragma once
+#include "bases/groups/GroupWindowArea.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace sheet {
+class Workbook;
+}
+
+// The content sheet of a group window (sheet 1): the lines of the group selected in the list or
+// the tree, shown 250 ms after the selection moved, typed and checked cell by cell in edit mode,
+// written back into ArticlesInGroup when the user leaves the group, the details under the sheet,
+// the sheet's permissions and its one undo point.
+class GroupWindowContent : public GroupWindowArea {
+public:
+    using GroupWindowArea::GroupWindowArea;
+
+    void Timer1_Timer();
+    // False when the lines were not written and the sheet keeps them: the save failed (it said
+    // so and rolled back), or the user chose to go back to the group.
+    bool RecordTheCurrentGroupShown(bool FromGroupRecording);
+    void NormalizeArticleRow(int ArticleRow);
+    void RefreshSheetTools();
+    void SetUndoPoint(const QString& Label);
+    void C_Clear();
+    void F1BookGROUP_StartEdit(int index, QString& editString, bool& cancel);
+    void F1BookGROUP_EndEdit(int index, QString& editString, bool& cancel);
+    void F1BookGROUP_CancelEdit(int index);
+    void F1BookGROUP_KeyDown(int index, int& keyCode, int shift);
+    void F1BookGROUP_Modified(int index);
+
+    sheet::Workbook& ContentBook();
+    int ArticleSheet() const;
+    int FirstArticleRow() const;
+    // The name, reference, unit and forced price of the current group under the content sheet.
+    void ShowDetails();
+
+    int32_t ShownGroupIndex() const { return ShownGroupIndex_; }
+    bool GroupShownDone() const { return GroupShownDone_; }
+
+private:
+    void LaySimpleLayout();
+    void WriteArticleRows(int32_t groupIndex);
+    void LayArticleFormats(int lastRow);
+    void ShowWebIndicator();
+    // The pictures of the group's kind in the corner.
+    void ShowKindIcon();
+    bool CheckTypedCell(int col, QString& text);
+    // Goes back to the group shown when its lines could not be left.
+    void ReturnToShownGroup();
+
+    int32_t ShownGroupIndex_ = 0;
+    bool GroupShownDone_ = false;
+    bool GroupCheckRunning_ = false;
+    bool CellEditInProgress_ = false;
+    QString CellTextBeforeEdit_;
+};

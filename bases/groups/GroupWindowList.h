@@ -1,0 +1,47 @@
+#pragma once
+#include "bases/groups/GroupWindowArea.h"
+
+#include <QString>
+#include <cstdint>
+
+// The group list of a group window (sheet 0): its filling from the base in the name or reference
+// order, GroupRecordset kept on the group of the current row, the change of order (to the tree
+// too), the filter with its history file, the search box's type-ahead, and the move to a named
+// group. The list's figures that other areas read are in the window's state.
+class GroupWindowList : public GroupWindowArea {
+public:
+    using GroupWindowArea::GroupWindowArea;
+
+    void FillInTheGroupBook(int32_t& StartRow);
+    void ConforGroupRecordsetToGrid(bool& nomatch);
+    void ChangeSortMode();
+    void ApplyFilter(QString& pattern);
+    void LoadFilterHistory();
+    void SaveFilterHistory();
+    void F1BookGROUP_SelChange(int index);
+    void Label2_Click();
+    void Text1_Change();
+    void Text1_KeyDown(int& keyCode, int shift);
+    void Text1_GotFocus();
+    void Text1_LostFocus();
+    void Combo1_Click();
+    void Combo1_KeyDown(int& keyCode, int shift);
+    void MatchTheGroup(const QString& TheDescroToFind, const QString& TheReferenceToFind);
+    QString FilterHistoryPath() const;
+    // Fills the list from the top and puts back its top row and current row.
+    void RefillAt(int topRow, int row);
+
+    QString ListText(int row, int col) const;
+    void SetCountCaption(int count, const QString& pattern = {});
+    // Column `col` of the list fitted to its rows, never narrower than its heading.
+    void FitListColumn(int col);
+    void SetComboToPattern();
+
+private:
+    void ShowAllRows();
+    void LayListFormats(int rows);
+    void FitListColumns();
+    void SelectListRow(int row, int col1, int col2);
+    int FindListRow(const QString& name, const QString& reference, bool nameRequired) const;
+    void TypeAheadInList(const QString& text);
+};

@@ -1,0 +1,25 @@
+#pragma once
+#include "bases/groups/GroupWindowArea.h"
+#include "platform/ui/controls/ImageList.h"
+
+#include <QString>
+
+// The reference tree of a group window: the groups of the base hung under the folders of
+// TreeGroupsTable by their references, shown instead of the list in the tree order, its
+// pictures, the move to a node's group and the tree's type-ahead.
+class GroupWindowTree : public GroupWindowArea {
+public:
+    using GroupWindowArea::GroupWindowArea;
+
+    void BuildGroupTree();
+    void SelectTreeNodeGroup();
+    void TreeView1_NodeClick(const QString& key);
+    void TreeView1_KeyUp(int& keyCode, int shift);
+    void TypeAheadInTree(const QString& text);
+    bool TreeNodeIsGroup(const QString& key) const;
+    // The pictures of the folders and groups, which the window lends to TreeView1.
+    ui::ImageList& Images() { return treeImages_; }
+
+private:
+    ui::ImageList treeImages_;
+};
