@@ -1,6 +1,5 @@
 #pragma once
-#include "core/ForMainOnly_Slots.h"
-#include "platform/db/DBEngine.h"
+#include "reportgen/engine/ReportGenState.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -45,67 +44,22 @@ private:
     ui::Tool& tool_;
 };
 
-// The report generator's window: its four workbooks (0 the export copy, 1 the report sheet, 2 the
-// template, 3 the bill of the hand-over), the connection to the quotation's working copy, and its
-// own copy of the build-up layout. Its load reads the hand-over and opens the working copy; its
-// unload keeps the template as the generic profile and lets go of the lock. The report's build,
-// toolbar and pagination come with the report window's own subsystems.
-class ReportGen : public QMainWindow {
+// The report generator's window: its controls, toolbar and dispatch, combos, layout, timers, load
+// and unload, and the tool states. What the build, the pagination and the profiles share with it
+// (the four workbooks, the working copy, the layout work arrays, the report type and settings) is
+// its ReportGenState. Its load reads the hand-over and opens the working copy; its unload keeps
+// the template as the generic profile and lets go of the lock.
+class ReportGen : public QMainWindow, public ReportGenState {
     Q_OBJECT
 public:
     explicit ReportGen(QWidget* parent = nullptr);
     ~ReportGen() override;
-
-    // 0 export, 1 report, 2 template, 3 bill.
-    std::array<std::unique_ptr<sheet::Workbook>, 4> Book;
-    db::DatabasePtr QuotationDatabase;
-    db::RecordsetPtr WPRRecordset;
-    std::array<db::RecordsetPtr, 2> MinuteRecordsets;
 
     // The load: false when the generator has to end (its message has been shown).
     bool Form_Load();
     // The unload: the generic profile unless a build error occurred or it was saved already by
     // the exit with requests, then the lock released.
     void Form_Unload();
-    // Set by a build error of this run: the unload then keeps no generic profile.
-    bool BuildFailed = false;
-    // Set once the generic profile of this run has been written.
-    bool GenericProfileSaved = false;
-
-    // --- The layout work arrays (copied from the hand-over, changed by the layout dialogs).
-    std::array<ColumnDefinition, 96> ColumnDefinerWorkArray;
-    // [item 0..2][row 0..9], and [column 0..3][row 0..9].
-    std::array<std::array<int16_t, 10>, 3> DisplayInRowsWorkArray = {};
-    std::array<std::array<int32_t, 10>, 4> DisplayInRowsBackWorkArray = {};
-    std::array<std::array<int16_t, 10>, 4> DisplayInRowsWidthWorkArray = {};
-    std::array<std::array<QString, 10>, 4> DisplayInRowsFormatWorkArray;
-    int32_t MinuteExtendColorWork = 0;
-    QString MinuteFontNameWork;
-    int16_t MinuteFontSizeWork = 0;
-    void LoadMinuteFontDefaults();
-    // Position out of range gives an empty value (RETURN) or changes nothing (ASSIGN), as an
-    // unknown attribute name does.
-    QVariant RETURNColumnDefinerWorkArray(int32_t Pos1, const QString& What) const;
-    void ASSIGNColumnDefinerWorkArray(int32_t Pos1, const QString& What, const QVariant& PassedValue);
-    int16_t RETURNDisplayInRowsWorkArray(int32_t Pos1, int32_t Pos2) const;
-    void ASSIGNDisplayInRowsWorkArray(int32_t Pos1, int32_t Pos2, int16_t PassedValue);
-    int32_t RETURNDisplayInRowsBackWorkArray(int32_t Pos1, int32_t Pos2) const;
-    void ASSIGNDisplayInRowsBackWorkArray(int32_t Pos1, int32_t Pos2, int32_t PassedValue);
-    int16_t RETURNDisplayInRowsWidthWorkArray(int32_t Pos1, int32_t Pos2) const;
-    void ASSIGNDisplayInRowsWidthWorkArray(int32_t Pos1, int32_t Pos2, int16_t PassedValue);
-    QString RETURNDisplayInRowsFormatWorkArray(int32_t Pos1, int32_t Pos2) const;
-    void ASSIGNDisplayInRowsFormatWorkArray(int32_t Pos1, int32_t Pos2, const QString& PassedValue);
-
-    // Report columns of the minutes-only report: the column of each build-up field (0 when the
-    // layout does not show it) and the column of the description.
-    std::array<int32_t, 96> MinuteFieldColumns = {};
-    int32_t MinuteDescriptionColumn = 0;
-
-    // Marks of the report sheet.
-    QString PageSep;
-    QString OptionsHeaderTitle;
-    bool KeepFoldState = false;
-    bool SheetEventsMuted = false;
 
     // Every report tool disabled, and enabled again with the exceptions of the report shown.
     void LockMainBar();
@@ -133,82 +87,6 @@ public:
     // The quit for fresh prices without a question was taken in this run.
     bool SilentRecalcQuitDone = false;
 
-    // ---- Build state (Timer1 handler, reportgen/engine/ReportGen_Build.cpp)
-    bool ReportInitialised = false;
-    bool TemplateReady = false;
-    bool ReportDisplayedOnce = false;
-    bool GenericProfileFailed = false;
-    bool BuildInProgress = false;
-    bool ReportSheetShown = false;
-    bool KeysBlocked = false;
-    bool ToolEventsMuted = false;
-    bool BordereauModeWarningArmed = false;
-    bool HeaderEditingShown = false;
-    bool SpecialColumnsShown = false;
-    bool SpecialColumnsWarningShown = false;
-    bool CoeffAnomalyShown = false;
-    bool PaginationBlocked = false;
-    bool WeReGettingAnOldOne = false;
-    bool RestoringKeptLayout = false;
-    bool KeepMasked = false;
-    bool ShouldRepaginate = false;
-    bool TheReportGenIsLoaded = false;
-    bool PartPagingIsDone = false;
-    bool DoNotDisplayGraphics = false;
-    bool IntegrityCheckFailed = false;
-    bool QuotationHasOptions = false;
-    int OptionsHeaderRow = 0;
-    int Timer4Request = 0;
-    bool Timer4IsOver = false;
-    QString TheMinutesToPrint;
-    QString LastBuiltReportType;
-    int ZoomScale = 100;
-    int32_t ReportRowCount = 0;
-    int32_t LastColumn = 9;
-    int LastSpecialColumn = 0;
-    int32_t LastLineMade = 0;
-    int FirstHeaderRows = 2;
-    int CommonHeaderRows = 2;
-    int OptionHeaderRows = 3;
-    // The report type.
-    bool WithMinutesDetail = false;
-    bool MarketBordereau = false;
-    bool SortedMarketLines = false;
-    bool MarketByFamilies = false;
-    bool FamiliesWithBase = false;
-    bool ShowOnlyTheMinutes = false;
-    // Settings read from the parameter sheet at every build.
-    QString ReportedLanguageOfLetters;
-    QString ReportedMultipleCur;
-    int ReportedGenreWord = 0;
-    QString ReportedSingleCur;
-    QString ReportedSingleCent;
-    QString ReportedMultipleCent;
-    int ReportedCurLetterMode = 0;
-    int ReportTopMargin = 13;
-    int ReportBottomMargin = 13;
-    int ReportLeftMargin = 10;
-    int ReportRightMargin = 10;
-    int ReportOrientation = 1;
-    bool HorizPrint = false;
-    bool VerticPrint = false;
-    bool DisplayRefOn = false;
-    bool MaskDetailOn = false;
-    bool BlackWhite = false;
-    bool NoGroupOn = false;
-    bool NSZeroOn = false;
-    bool PercentOn = false;
-    bool DisplayAllTheBordLines = false;
-    bool ShowGrouped = false;
-    bool TheTimerPVAreShown = false;
-    bool PriceViewFree = false;
-    // The printer chosen in the page setup; empty follows the system's default printer.
-    QString ChosenPrinter;
-    // The next build lays the default template whatever the program folder holds (after a
-    // failed build).
-    bool DefaultTemplateForced = false;
-    // Names of environment variables refused by the last build.
-    QStringList RejectedEnvironmentNames;
 
     // The build (the Timer1 handler); every rebuild runs it.
     void Timer1_Timer();
@@ -245,9 +123,6 @@ public:
     void ReadFreePriceViewFlag();
     // Parameter cell (25, 1) holds 0: the profile works with selling prices.
     bool SellingPricesRequired() const;
-    // Special columns 10 to 50: the kind code followed by the definition; empty for others.
-    std::array<QString, 51> SpecialColumnSpecs;
-    bool MinuteSpecialCodesUsed = false;
     // Steps 1 to 4 of the special columns of the bill report, the closing pass, and the totals
     // of "Bordereau sans minutes".
     void LaySpecialColumns(bool& closingDone);
@@ -255,8 +130,6 @@ public:
 
     // ---- Bill report (ReportGen_Bill.cpp)
     void BuildBordereauReport(bool withMinutesDetail);
-    bool SingleTaskQuotation = false;
-    bool SpecialTotalsErrorShown = false;
 
     // ---- Build-up details and the pagination walk (ReportGen_Details.cpp)
     void ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unused = 0);
@@ -270,9 +143,7 @@ public:
     int VisibleReportRows() const;
 
     // ---- Pagination of the report sheet (reportgen/engine/ReportGen_Pagination.cpp)
-    // Page size oriented as the report, and the page less its margins, in twips.
-    int32_t TheGlobalPrintWidth = 11906;
-    int32_t TheGlobalPrintHeight = 16838;
+    // The page less its margins, in twips.
     int32_t PrintableWidth = 0;
     int32_t PrintableHeight = 0;
     double FitScalePercent = 100;
@@ -423,16 +294,12 @@ public:
     void ShowMinuteLayoutDialog();
     void ReportOptionCommand(const QString& id, bool pressed);
     void InsertManualPageBreak();
-    // Set by the minutes-only layout when it shows kinds as columns: no group detail then.
-    bool TypesShownAsColumns = false;
     // An editing command on the rows the template defines (or fills itself) is refused, told.
     bool HeaderZoneRefused();
     // The tools the report type shows, hides, enables and presses.
     void ShowToolsOfMode();
 
     // ---- Report type combo (reportgen/window/ReportGen_Combos.cpp)
-    // Set only for the rebuild a type change starts.
-    bool CheckSpecialColumnsOnBuild = false;
     // The user chose a report type in ID_Type.
     void ID_Type_Choose();
     // Entering or leaving the minutes-only report: its question, false on No (the combo goes back).
