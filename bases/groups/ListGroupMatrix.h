@@ -25,13 +25,13 @@ class GroupWindowTree;
 // shared and read-only, or exclusively in edit mode; an idle window reduces itself, then lets go of
 // the base until the next action.
 //
-// The window itself keeps its controls (GroupWindowControls.h), its modes, layout and toolbar
-// (_Window.cpp), its idle cycle and state file (_Idle.cpp). Its work is done by its areas, which
-// share the window's GroupWindowState: the base and its opening (GroupWindowBase), the group list
-// with its filter and search (GroupWindowList), the reference tree (GroupWindowTree), the content
-// sheet (GroupWindowContent), the calculation workbook (GroupWindowCalc), and the marks, the
-// transfer and the insertion into build-up sheets (GroupWindowInsertion). Sizes and positions are
-// twips, as the layout gives them.
+// The window itself keeps its controls (GroupWindowControls.h) with their building and its close
+// (ListGroupMatrix.cpp), its modes, layout and toolbar (_Window.cpp), its idle cycle and state file
+// (_Idle.cpp). Its work is done by its areas, which share the window's GroupWindowState: the base
+// and its opening (GroupWindowBase), the group list with its filter and search (GroupWindowList),
+// the reference tree (GroupWindowTree), the content sheet (GroupWindowContent), the calculation
+// workbook (GroupWindowCalc), and the marks, the transfer and the insertion into build-up sheets
+// (GroupWindowInsertion). Sizes and positions are twips, as the layout gives them.
 class ListGroupMatrix : public QWidget, public GroupWindowControls {
     Q_OBJECT
     // What the opener compares to find the windows that show a base.
