@@ -12,6 +12,7 @@
 #include "bases/groups/GroupSourceLookup.h"
 #include "bases/groups/GroupWindowBase.h"
 #include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowInsertion.h"
 #include "bases/groups/GroupWindowTree.h"
 #include "bases/groups/ListGroupMatrix.h"
 #include "bench/support/ArticleWindowBench.h"
@@ -153,7 +154,7 @@ ListGroupMatrix* OpenGroupWindow() {
 // Every group marked, in the order of the list.
 void MarkAll() {
     for (int r = 1; r <= g_window->State().ListedGroupCount(); ++r)
-        g_window->ToggleGroupMark(r);
+        g_window->Insertion().ToggleGroupMark(r);
 }
 
 // The records the command writes, read back from a transfer file of each group, once.
@@ -164,7 +165,7 @@ bool PrepareRecords() {
         g_window->State().ForgetShownRow();
         g_window->Content().Timer1_Timer();
         bool failed = false;
-        g_window->TransferGroupToMinute(false, false, 1, failed, false);
+        g_window->Insertion().TransferGroupToMinute(false, false, 1, failed, false);
         TransferFile::Contents contents;
         if (failed || !TransferFile::Read(path, TransferFile::BlockKind::Group, contents) ||
             int(contents.blocks.size()) != kLinesPerGroup)

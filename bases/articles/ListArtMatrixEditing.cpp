@@ -6,38 +6,25 @@
 
 #include "bases/Log.h"
 #include "bases/articles/ArticleWriteGate.h"
-#include "bases/articles/DiscountRule.h"
 #include "bases/articles/ListArtMatrix.h"
 #include "bases/articles/ListArtMatrixGrid.h"
 #include "bases/articles/ListArtMatrixPanel.h"
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrixTransfer.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
-#include "bases/files/ForMainOnly_DatedBases.h"
-#include "bases/files/ForMainOnly_Rights.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
-#include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
-#include "platform/db/DBEngine.h"
-#include "platform/db/DbError.h"
-#include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
-#include "platform/ui/controls/ScrollBar.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QLabel>
-#include <QPalette>
-#include <QScrollBar>
-#include <QTimer>
-#include <QTreeWidget>
 #include <optional>
 
 using namespace ListArtMatrixTables;

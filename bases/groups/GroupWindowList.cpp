@@ -7,6 +7,7 @@
 #include "bases/groups/GroupWindowBase.h"
 #include "bases/groups/GroupWindowCalc.h"
 #include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowInsertion.h"
 #include "bases/groups/GroupWindowState.h"
 #include "bases/groups/GroupWindowTree.h"
 #include "bases/groups/ListGroupMatrix.h"
@@ -695,7 +696,7 @@ void GroupWindowList::Text1_KeyDown(int& keyCode, int shift) {
     const bool pageOrLine = keyCode == 33 || keyCode == 34 || keyCode == 38 || keyCode == 40;
     // Ctrl with digits types the current group's quantity; the key goes no further.
     if ((shift & ui::vbCtrlMask) && !pageOrLine) {
-        if (window_.TypeQuantityKey(keyCode))
+        if (window_.Insertion().TypeQuantityKey(keyCode))
             keyCode = 0;
         return;
     }

@@ -7,6 +7,7 @@
 #include "bases/groups/GroupWindowBase.h"
 #include "bases/groups/GroupWindowCalc.h"
 #include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowInsertion.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowTree.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
@@ -33,6 +34,7 @@ using namespace groupwindow;
 
 namespace {
 
+
 // A routine of an area as the handler of a control's signal, called with the signal's arguments.
 template <typename Area, typename... Args>
 auto Handler(Area& area, void (Area::*routine)(Args...)) {
@@ -46,7 +48,8 @@ ListGroupMatrix::ListGroupMatrix(QWidget* parent)
       list_(std::make_unique<GroupWindowList>(*this, state_)),
       tree_(std::make_unique<GroupWindowTree>(*this, state_)),
       content_(std::make_unique<GroupWindowContent>(*this, state_)),
-      calc_(std::make_unique<GroupWindowCalc>(*this, state_)) {
+      calc_(std::make_unique<GroupWindowCalc>(*this, state_)),
+      insertion_(std::make_unique<GroupWindowInsertion>(*this, state_)) {
     setObjectName(QStringLiteral("ListGroupMatrix"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();
@@ -165,7 +168,7 @@ void ListGroupMatrix::BuildControls() {
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->hide();
     for (int i = 0; i < 6; ++i)
-        Cursors[size_t(i)] = PointerPicture(i);
+        Cursors[size_t(i)] = GroupWindowInsertion::PointerPicture(i);
 
     const auto timer = [this](const char* name, int interval) {
         return new ui::Timer(QString::fromLatin1(name), interval, false, this);
@@ -196,14 +199,19 @@ void ListGroupMatrix::ConnectEvents() {
                 Handler(Content(), &GroupWindowContent::F1BookGROUP_KeyDown));
         connect(sheet, &ui::SheetControl::Modified, this,
                 Handler(Content(), &GroupWindowContent::F1BookGROUP_Modified));
-        connect(sheet, &ui::SheetControl::CellClick, this, &ListGroupMatrix::F1BookGROUP_Click);
-        connect(sheet, &ui::SheetControl::CellDblClick, this, &ListGroupMatrix::F1BookGROUP_DblClick);
-        connect(sheet, &ui::SheetControl::MouseDown, this, &ListGroupMatrix::F1BookGROUP_MouseDown);
-        connect(sheet, &ui::SheetControl::MouseMove, this, &ListGroupMatrix::F1BookGROUP_MouseMove);
-        connect(sheet, &ui::SheetControl::MouseUp, this, &ListGroupMatrix::F1BookGROUP_MouseUp);
+        connect(sheet, &ui::SheetControl::CellClick, this,
+                Handler(Insertion(), &GroupWindowInsertion::F1BookGROUP_Click));
+        connect(sheet, &ui::SheetControl::CellDblClick, this,
+                Handler(Insertion(), &GroupWindowInsertion::F1BookGROUP_DblClick));
+        connect(sheet, &ui::SheetControl::MouseDown, this,
+                Handler(Insertion(), &GroupWindowInsertion::F1BookGROUP_MouseDown));
+        connect(sheet, &ui::SheetControl::MouseMove, this,
+                Handler(Insertion(), &GroupWindowInsertion::F1BookGROUP_MouseMove));
+        connect(sheet, &ui::SheetControl::MouseUp, this,
+                Handler(Insertion(), &GroupWindowInsertion::F1BookGROUP_MouseUp));
     }
-    connect(Timer2, &ui::Timer::Tick, this, &ListGroupMatrix::Timer2_Timer);
-    connect(Timer7, &ui::Timer::Tick, this, &ListGroupMatrix::Timer7_Timer);
+    connect(Timer2, &ui::Timer::Tick, this, Handler(Insertion(), &GroupWindowInsertion::Timer2_Timer));
+    connect(Timer7, &ui::Timer::Tick, this, Handler(Insertion(), &GroupWindowInsertion::Timer7_Timer));
     connect(TreeView1, &ui::TreeView::NodeClick, this,
             Handler(Tree(), &GroupWindowTree::TreeView1_NodeClick));
     connect(TreeView1, &ui::TreeView::KeyUp, this, Handler(Tree(), &GroupWindowTree::TreeView1_KeyUp));
@@ -234,6 +242,10 @@ bool ListGroupMatrix::eventFilter(QObject* watched, QEvent* event) {
     if (watched == F1BookGROUP[0] && event->type() == QEvent::FocusIn)
         state_.SearchBoxActive_ = false;
     return QWidget::eventFilter(watched, event);
+}
+
+void ListGroupMatrix::InsertFromMinute() {
+    Insertion().InsertFromMinute();
 }
 
 // --- Closing ----------------------------------------------------------------------------------

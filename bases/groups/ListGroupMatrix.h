@@ -2,17 +2,11 @@
 #include "bases/groups/GroupWindowControls.h"
 #include "bases/groups/GroupWindowState.h"
 
-#include <QPoint>
 #include <QRect>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
-#include <cstdint>
 #include <memory>
 
-namespace sheet {
-class Workbook;
-}
 namespace ui {
 class Tool;
 }
@@ -20,6 +14,7 @@ class Tool;
 class GroupWindowBase;
 class GroupWindowCalc;
 class GroupWindowContent;
+class GroupWindowInsertion;
 class GroupWindowList;
 class GroupWindowTree;
 
@@ -30,13 +25,13 @@ class GroupWindowTree;
 // shared and read-only, or exclusively in edit mode; an idle window reduces itself, then lets go of
 // the base until the next action.
 //
-// The window itself keeps its controls (GroupWindowControls.h), its modes, layout and toolbar
-// (_Window.cpp), its idle cycle and state file (_Idle.cpp). Its work is done by its areas, which
-// share the window's GroupWindowState: the base and its opening (GroupWindowBase), the group list
-// with its filter and search (GroupWindowList), the reference tree (GroupWindowTree), the content
-// sheet (GroupWindowContent), the calculation workbook (GroupWindowCalc). The marks (_Marks.cpp),
-// the transfer (_Transfer.cpp) and the insertion (_Insert.cpp) are still the window's own. Sizes
-// and positions are twips, as the layout gives them.
+// The window itself keeps its controls (GroupWindowControls.h) with their building and its close
+// (ListGroupMatrix.cpp), its modes, layout and toolbar (_Window.cpp), its idle cycle and state file
+// (_Idle.cpp). Its work is done by its areas, which share the window's GroupWindowState: the base
+// and its opening (GroupWindowBase), the group list with its filter and search (GroupWindowList),
+// the reference tree (GroupWindowTree), the content sheet (GroupWindowContent), the calculation
+// workbook (GroupWindowCalc), and the marks, the transfer and the insertion into build-up sheets
+// (GroupWindowInsertion). Sizes and positions are twips, as the layout gives them.
 class ListGroupMatrix : public QWidget, public GroupWindowControls {
     Q_OBJECT
     // What the opener compares to find the windows that show a base.
@@ -59,6 +54,7 @@ public:
     GroupWindowTree& Tree() const { return *tree_; }
     GroupWindowContent& Content() const { return *content_; }
     GroupWindowCalc& Calc() const { return *calc_; }
+    GroupWindowInsertion& Insertion() const { return *insertion_; }
 
     // --- The window (_Window.cpp).
     // The load: takes MyID, MyPathNum and the base from NextGroupWindowId, DialogNumber7 and
@@ -79,6 +75,8 @@ public:
     void UpdateSelectionState();
     // The insert tools follow the context, once a second.
     void Timer8_Timer();
+    // The drop of groups on the build-up sheet, for the quotation window.
+    void InsertFromMinute();
     void ApplyDetailsSwitch();
     // Frame rectangle in twips, as the layout set it or as the user moved it since.
     QRect FormTwips() const { return formTwips_; }
@@ -90,50 +88,6 @@ public:
     int SortColumn() const;
     // Positions a control of the client area, in twips.
     static void Place(QWidget* control, int left, int top, int width, int height);
-
-    // --- Marks and the mouse over the list (_Marks.cpp).
-    void ToggleGroupMark(int32_t row);
-    void MarkCurrentGroup();
-    void ClearGroupSelection();
-    void ClearGroupMarks();
-    // Ctrl and a digit or the decimal separator typed in the search box: the current group's
-    // quantity; false when the key is not one of them.
-    bool TypeQuantityKey(int keyCode);
-    void F1BookGROUP_Click(int index, int row, int col);
-    void F1BookGROUP_DblClick(int index, int row, int col);
-    void F1BookGROUP_MouseDown(int index, int button, int shift, int x, int y);
-    void F1BookGROUP_MouseMove(int index, int button, int shift, int x, int y);
-    void F1BookGROUP_MouseUp(int index, int button, int shift, int x, int y);
-    void Timer7_Timer();
-    void Timer2_Timer();
-    int HoldRow() const { return HoldRow_; }
-
-    // --- Evaluation and transfer of the group shown (_Transfer.cpp), insertion (_Insert.cpp).
-    void TransferGroupToMinute(bool checkMode, bool replaceCurrent, double quantity, bool& failed, bool oneOfSeveral);
-    // The drop of groups on the build-up sheet: the marked groups (or the current one) inserted.
-    void InsertFromMinute();
-    void InsertSelectedGroups(bool replaceCurrent, bool& failed);
-    bool ClosedByInsertion() const { return ClosedByInsertion_; }
-    // The lines of the last check, as the check report receives them.
-    const QStringList& CheckReport() const { return CheckReport_; }
-
-
-    // --- _Marks.cpp
-    static QPixmap PointerPicture(int kind);
-    void RestoreOrderColours(int row1, int row2);
-    void PaintMarked(int row);
-    bool RowMarked(int row) const;
-
-    // --- _Transfer.cpp
-    int QuotationEnvirWord() const;
-
-    // Marks, the press-and-hold and the drags.
-    int HoldRow_ = 0;
-    QPoint PressPoint_;
-    int ArticleDragWindow_ = 0;
-    // The calculation cache and the insertion.
-    bool ClosedByInsertion_ = false;
-    QStringList CheckReport_;
 
     // --- Idle, refresh and state (_Idle.cpp).
     void ReinitTimer10();
@@ -190,6 +144,7 @@ private:
     std::unique_ptr<GroupWindowTree> tree_;
     std::unique_ptr<GroupWindowContent> content_;
     std::unique_ptr<GroupWindowCalc> calc_;
+    std::unique_ptr<GroupWindowInsertion> insertion_;
 
     QRect formTwips_;
     bool settingGeometry_ = false;

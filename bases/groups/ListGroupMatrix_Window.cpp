@@ -7,6 +7,7 @@
 #include "bases/groups/GroupWindowBase.h"
 #include "bases/groups/GroupWindowCalc.h"
 #include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowInsertion.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowState.h"
 #include "bases/groups/GroupWindowTree.h"
@@ -909,13 +910,13 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
         Content().SetUndoPoint(QString());
         bool insertFailed = false;
         EnableDisable(false, false);
-        InsertSelectedGroups(id == QLatin1String("ID_InsertGroupAndReplace"), insertFailed);
+        Insertion().InsertSelectedGroups(id == QLatin1String("ID_InsertGroupAndReplace"), insertFailed);
         if (!state_.unloaded_) {
             EnableDisable(true, false);
             F1BookGROUP[0]->setFocus();
         }
     } else if (id == QLatin1String("ID_CancelSelection")) {
-        ClearGroupSelection();
+        Insertion().ClearGroupSelection();
         GiveFocusToSSSheet();
     } else if (id == QLatin1String("ID_CreateCalcul") || id == QLatin1String("ID_KillCalcul")) {
         EnableDisable(false, false);

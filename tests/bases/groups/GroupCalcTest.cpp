@@ -4,6 +4,7 @@
 #include "tests/bases/groups/GroupInsertFixture.h"
 
 #include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowInsertion.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 
@@ -295,7 +296,7 @@ TEST_F(GroupCalcTest, AChangeOutsideEditModeGoesToThisWindowsCacheForAMarkedGrou
     EXPECT_EQ(Content(*w).NumberSRC(1, 2, 2), 9.0);
     EXPECT_EQ(Stored(path, 2001), stored);
     // Clearing the marks forgets the changed workbooks.
-    w->ClearGroupSelection();
+    w->Insertion().ClearGroupSelection();
     EXPECT_FALSE(fs::FileExists(cache));
     // Unmarked, the change is dropped with the display.
     Content(*w).SetNumberSRC(1, 2, 2, 5);

@@ -3,6 +3,7 @@
 // base with simple and calculation groups, the quotation built by the shared builder and shown on
 // its build-up sheet, the group window opened through the real opener.
 #include "bases/articles/TransferFile.h"
+#include "bases/groups/GroupWindowInsertion.h"
 #include "bases/groups/GroupWindowTree.h"
 #include "mainwin/MDIZX.h"
 #include "platform/ui/controls/KeyMap.h"
@@ -117,7 +118,7 @@ protected:
         Pass(1000);
         const int row = RowOf(w, name);
         const QRect cell = w.F1BookGROUP[0]->CellRectangle(row, 2);
-        w.F1BookGROUP_MouseDown(0, ui::vbRightButton, 0, cell.center().x(), cell.center().y());
+        w.Insertion().F1BookGROUP_MouseDown(0, ui::vbRightButton, 0, cell.center().x(), cell.center().y());
     }
     // The group window once the build-up view has shown its insert tools.
     ListGroupMatrix* OpenSite() {

@@ -3,6 +3,7 @@
 // or go on, the closing option and the drop on the build-up sheet.
 #include "tests/bases/groups/GroupInsertFixture.h"
 
+#include "bases/groups/GroupWindowInsertion.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 
@@ -259,7 +260,7 @@ TEST_F(GroupInsertTest, AMissingDiscountFileOrAnUnwritableTransferFileInsertsNot
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
     SelectRow(*w, RowOf(*w, QStringLiteral("A")));
-    w->ClearGroupSelection();
+    w->Insertion().ClearGroupSelection();
     Pass(300);
     ClickTool(*w, "ID_InsertGroup");
     QDir(blocked).removeRecursively();

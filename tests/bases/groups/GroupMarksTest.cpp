@@ -3,6 +3,7 @@
 // list, the insert tools that follow the quotation's view, and the drop marker's clean-up.
 #include "tests/bases/groups/GroupInsertFixture.h"
 
+#include "bases/groups/GroupWindowInsertion.h"
 #include "bases/groups/GroupWindowList.h"
 #include "platform/ui/controls/TextBox.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
@@ -65,23 +66,23 @@ TEST_F(GroupMarksTest, APressHeldStillMarksWithOneAndAMoveCancelsItOrStartsADrag
     ASSERT_NE(w, nullptr) << ScriptLog();
     const int a = RowOf(*w, QStringLiteral("A"));
     const QPoint p = Centre(*w, a);
-    w->F1BookGROUP_MouseDown(0, ui::vbLeftButton, 0, p.x(), p.y());
-    w->F1BookGROUP_MouseMove(0, ui::vbLeftButton, 0, p.x() + 49, p.y() - 49);
+    w->Insertion().F1BookGROUP_MouseDown(0, ui::vbLeftButton, 0, p.x(), p.y());
+    w->Insertion().F1BookGROUP_MouseMove(0, ui::vbLeftButton, 0, p.x() + 49, p.y() - 49);
     Pass(399);
     EXPECT_EQ(List(*w).TextSRC(1, a, 1), QString());
     Pass(1);
     EXPECT_EQ(List(*w).NumberSRC(1, a, 1), 1.0);
     EXPECT_EQ(Fill(*w, a, 5), 12303291);
-    w->F1BookGROUP_MouseUp(0, ui::vbLeftButton, 0, p.x(), p.y());
+    w->Insertion().F1BookGROUP_MouseUp(0, ui::vbLeftButton, 0, p.x(), p.y());
     // Held again on the marked row: the quantity stays, the time is renewed.
     List(*w).SetTextSRC(1, a, 1, QStringLiteral("4"));
     const double first = List(*w).NumberSRC(1, a, 9);
     Pass(2000);
-    w->F1BookGROUP_MouseDown(0, ui::vbLeftButton, 0, p.x(), p.y());
+    w->Insertion().F1BookGROUP_MouseDown(0, ui::vbLeftButton, 0, p.x(), p.y());
     Pass(400);
     EXPECT_EQ(List(*w).TextSRC(1, a, 1), QStringLiteral("4"));
     EXPECT_GT(List(*w).NumberSRC(1, a, 9), first);
-    w->F1BookGROUP_MouseUp(0, ui::vbLeftButton, 0, p.x(), p.y());
+    w->Insertion().F1BookGROUP_MouseUp(0, ui::vbLeftButton, 0, p.x(), p.y());
 
     // 50 twips away: no mark, and with the button down the drag of the list begins.
     const int b = RowOf(*w, QStringLiteral("B"));
@@ -95,8 +96,8 @@ TEST_F(GroupMarksTest, APressHeldStillMarksWithOneAndAMoveCancelsItOrStartsADrag
         }
         return Qt::IgnoreAction;
     });
-    w->F1BookGROUP_MouseDown(0, ui::vbLeftButton, 0, q.x(), q.y());
-    w->F1BookGROUP_MouseMove(0, ui::vbLeftButton, 0, q.x(), q.y() + 50);
+    w->Insertion().F1BookGROUP_MouseDown(0, ui::vbLeftButton, 0, q.x(), q.y());
+    w->Insertion().F1BookGROUP_MouseMove(0, ui::vbLeftButton, 0, q.x(), q.y() + 50);
     ui::SetDragRunner({});
     Pass(500);
     EXPECT_EQ(List(*w).TextSRC(1, b, 1), QString());

@@ -1,12 +1,14 @@
 // Inserting groups into the open build-up sheet: the quantities typed checked first, one undo
 // point of the quotation for the whole command, each marked group shown and transferred in the
 // order in which it was marked, and the list tidied (or the window closed) afterwards.
+#include "bases/groups/GroupWindowInsertion.h"
+
 #include "bases/Log.h"
-#include "bases/groups/ListGroupMatrix.h"
 #include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowList.h"
-#include "bases/groups/GroupWindowTree.h"
 #include "bases/groups/GroupWindowState.h"
+#include "bases/groups/GroupWindowTree.h"
+#include "bases/groups/ListGroupMatrix.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -47,16 +49,16 @@ void OpenUndoPoint() {
 
 } // namespace
 
-void ListGroupMatrix::InsertFromMinute() {
-    ReinitTimer10();
-    Timer7->SetEnabled(false);
-    EnableDisable(false, false);
+void GroupWindowInsertion::InsertFromMinute() {
+    window_.ReinitTimer10();
+    window_.Timer7->SetEnabled(false);
+    window_.EnableDisable(false, false);
     bool failed = false;
     {
         ScopeExit enable([this] {
             if (!state_.unloaded_) {
-                EnableDisable(true, false);
-                GiveFocusToSSSheet();
+                window_.EnableDisable(true, false);
+                window_.GiveFocusToSSSheet();
             }
         });
         InsertSelectedGroups(false, failed);
@@ -66,9 +68,9 @@ void ListGroupMatrix::InsertFromMinute() {
             window->GiveFocusTOActiveControl();
 }
 
-void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
+void GroupWindowInsertion::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
     failed = false;
-    ui::SheetControl& control = *F1BookGROUP[0];
+    ui::SheetControl& control = *window_.F1BookGROUP[0];
     sheet::Workbook& list = control.Book();
     const bool repaint = list.RepaintOn();
     const int topRow = control.TopRow();
@@ -78,23 +80,23 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
         if (state_.unloaded_)
             return;
         list.SetRepaint(repaint);
-        SSPanel2->hide();
-        EnableDisable(true, false);
+        window_.SSPanel2->hide();
+        window_.EnableDisable(true, false);
     });
     list.SetRepaint(false);
     const auto backToRows = [&] {
         control.SetTopRow(std::max(1, topRow));
         control.SetActiveCell(std::max(1, currentRow), std::max(1, control.CurrentColumn()));
         bool nomatch = false;
-        List().ConforGroupRecordsetToGrid(nomatch);
-        List().F1BookGROUP_SelChange(0);
+        window_.List().ConforGroupRecordsetToGrid(nomatch);
+        window_.List().F1BookGROUP_SelChange(0);
     };
 
-    if (!IsOrderLabel(kByTree)) {
+    if (!window_.IsOrderLabel(kByTree)) {
         const int rows = state_.ListedGroupCount_;
         std::vector<int> marked;
         for (int r = 1; r <= rows; ++r) {
-            QString text = List().ListText(r, 1);
+            QString text = window_.List().ListText(r, 1);
             if (text.trimmed().isEmpty())
                 continue;
             if (text.trimmed().endsWith(DecimalSeparator)) {
@@ -105,8 +107,8 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
             double q = 0;
             if (!ReadTypedQuantity(text, q)) {
                 ui::MsgBox(T("Vous avez entré une quantité invalide (") + text.trimmed() +
-                               T(") pour le groupe :") + kCrLf + kCrLf + List().ListText(r, 2) + kCrLf +
-                               List().ListText(r, 1) + QLatin1Char('.'),
+                               T(") pour le groupe :") + kCrLf + kCrLf + window_.List().ListText(r, 2) +
+                               kCrLf + window_.List().ListText(r, 1) + QLatin1Char('.'),
                            ui::vbCritical);
                 control.SetActiveCell(r, 2);
                 return;
@@ -136,12 +138,12 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
                     break;
                 list.SetNumberSRC(1, next, 9, 0);
                 double q = 0;
-                ReadTypedQuantity(List().ListText(next, 1), q);
+                ReadTypedQuantity(window_.List().ListText(next, 1), q);
                 control.SetActiveCell(next, 2);
                 bool nomatch = false;
-                List().ConforGroupRecordsetToGrid(nomatch);
+                window_.List().ConforGroupRecordsetToGrid(nomatch);
                 state_.ForgetShownRow();
-                Content().Timer1_Timer();
+                window_.Content().Timer1_Timer();
                 TransferGroupToMinute(false, replaceCurrent, q, failed, true);
                 if (state_.unloaded_)
                     return;
@@ -150,8 +152,8 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
                     return;
                 }
             }
-            SSPanel3->hide();
-            SSPanel3->SetCaption(QString());
+            window_.SSPanel3->hide();
+            window_.SSPanel3->SetCaption(QString());
             if (rows > 0) {
                 list.ClearRange(1, 1, rows, 1, sheet::ClearKind::Contents);
                 list.ClearRange(1, 9, rows, 9, sheet::ClearKind::Contents);
@@ -160,17 +162,17 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
             if (!selection.empty())
                 list.SetSelection(selection);
             state_.ForgetShownRow();
-            Content().Timer1_Timer();
+            window_.Content().Timer1_Timer();
         }
         backToRows();
         control.show();
     } else {
-        if (!Tree().TreeNodeIsGroup(TreeView1->SelectedItem())) {
+        if (!window_.Tree().TreeNodeIsGroup(window_.TreeView1->SelectedItem())) {
             ui::Beep();
             return;
         }
         double q = 1;
-        const QString typed = SSPanel3->Caption();
+        const QString typed = window_.SSPanel3->Caption();
         if (!typed.trimmed().isEmpty() && !ReadTypedQuantity(typed, q)) {
             ui::MsgBox(T("La quantité entrée (") + typed.trimmed() + T(") n'est pas valide !"), ui::vbCritical);
             return;
@@ -179,13 +181,13 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
         TransferGroupToMinute(false, replaceCurrent, q, failed, false);
         if (state_.unloaded_)
             return;
-        SSPanel3->hide();
-        SSPanel3->SetCaption(QString());
+        window_.SSPanel3->hide();
+        window_.SSPanel3->SetCaption(QString());
     }
     restore.Dismiss();
     list.SetRepaint(repaint);
-    SSPanel2->hide();
-    EnableDisable(true, false);
+    window_.SSPanel2->hide();
+    window_.EnableDisable(true, false);
 
     if (QuotationEnvirWord() & 256) {
         if (failed || ForMainOnly::GetWhereAmI() != QLatin1String("M"))
@@ -195,10 +197,10 @@ void ListGroupMatrix::InsertSelectedGroups(bool replaceCurrent, bool& failed) {
             window->GiveFocusTOActiveControl();
         ClosedByInsertion_ = true;
         state_.CommandBusy_ = false;
-        UnloadMe();
+        window_.UnloadMe();
         return;
     }
-    Content().SetUndoPoint(QString());
-    if (!IsOrderLabel(kByTree))
+    window_.Content().SetUndoPoint(QString());
+    if (!window_.IsOrderLabel(kByTree))
         ClearGroupSelection();
 }

@@ -2,19 +2,21 @@
 // results of its calculation workbook for a calculation group), each line's article found again
 // in its source base, the transfer file written through the one codec, results of the workbook
 // written back into the quotation's environment, and the insertion by the quotation window.
+#include "bases/groups/GroupWindowInsertion.h"
+
 #include "bases/Log.h"
 #include "bases/groups/GroupSourceLookup.h"
 #include "bases/groups/GroupTransferRecords.h"
-#include "bases/groups/ListGroupMatrix.h"
 #include "bases/groups/GroupWindowCalc.h"
 #include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowState.h"
+#include "bases/groups/ListGroupMatrix.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
-#include "core/Wendrix_System.h"
 #include "core/Wendrix.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/DateTime.h"
 #include "platform/basic/Error.h"
@@ -190,13 +192,13 @@ bool QuantityOf(const sheet::Workbook& book, int sheetNo, int row, double& out) 
 
 } // namespace
 
-void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent, double quantity, bool& failed,
-                                            bool oneOfSeveral) {
+void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCurrent, double quantity,
+                                                 bool& failed, bool oneOfSeveral) {
     failed = false;
-    sheet::Workbook& book = Content().ContentBook();
-    const int sheetNo = Content().ArticleSheet();
-    const int first = Content().FirstArticleRow();
-    const QString listedName = List().ListText(F1BookGROUP[0]->Row(), 2);
+    sheet::Workbook& book = window_.Content().ContentBook();
+    const int sheetNo = window_.Content().ArticleSheet();
+    const int first = window_.Content().FirstArticleRow();
+    const QString listedName = window_.List().ListText(window_.F1BookGROUP[0]->Row(), 2);
     bool empty = true;
     try {
         empty = book.TextSRC(sheetNo, first, 8).trimmed().isEmpty();
@@ -210,21 +212,21 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
         return;
 
     bool nomatch = false;
-    List().ConforGroupRecordsetToGrid(nomatch);
+    window_.List().ConforGroupRecordsetToGrid(nomatch);
     // The window's controls, the sheet's repainting and the progress panel come back on every way
     // out.
-    EnableDisable(false, false);
-    F1BookGROUP[1]->SetRepaint(false);
+    window_.EnableDisable(false, false);
+    window_.F1BookGROUP[1]->SetRepaint(false);
     const int activeSheet = book.Sheet();
     ScopeExit restore([&] {
         try {
             book.SetSheet(activeSheet);
         } catch (const basic::Error&) {
         }
-        F1BookGROUP[1]->SetRepaint(true);
+        window_.F1BookGROUP[1]->SetRepaint(true);
         if (!oneOfSeveral) {
-            SSPanel2->hide();
-            EnableDisable(true, false);
+            window_.SSPanel2->hide();
+            window_.EnableDisable(true, false);
         }
     });
     const int lastRow = std::max(first, book.LastDataRow(sheetNo));
@@ -244,7 +246,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
         for (int r = first; r <= lastRow; ++r) {
             double q = 0;
             if (!checkMode && !QuantityOf(book, sheetNo, r, q)) {
-                F1BookGROUP[1]->SetRepaint(true);
+                window_.F1BookGROUP[1]->SetRepaint(true);
                 book.Recalc();
                 ui::MsgBox(T("Une quantité n'est pas calculée correctement dans le tableur du groupe (Erreur : ") +
                                book.TextSRC(sheetNo, r, 1) + T("). Editez le calcul pour vérifier !"),
@@ -289,19 +291,19 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
         count = lastRow - first + 1;
     }
 
-    if (!SSPanel1->isVisible()) {
-        SSPanel2->show();
-        SSPanel2->raise();
+    if (!window_.SSPanel1->isVisible()) {
+        window_.SSPanel2->show();
+        window_.SSPanel2->raise();
     }
-    Timer1->SetEnabled(false);
-    SSPanel2->SetCaption(T("VERIFICATION"));
+    window_.Timer1->SetEnabled(false);
+    window_.SSPanel2->SetCaption(T("VERIFICATION"));
 
     // The walk.
     const bool header = !(QuotationEnvirWord() & 64);
     const double now = basic::Now();
     std::array<bool, 5> recognise{};
     for (size_t i = 0; i < 5; ++i)
-        recognise[i] = SSCheck1[i] && SSCheck1[i]->Value() == ui::vbChecked;
+        recognise[i] = window_.SSCheck1[i] && window_.SSCheck1[i]->Value() == ui::vbChecked;
     GroupSourceLookup lookup(recognise, checkMode);
     std::vector<TransferFile::Block> records;
     bool goOn = false;
@@ -329,7 +331,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
         if (state_.IntelliGroup && !checkMode && !importAll && q == 0)
             continue;
         ++processed;
-        SSPanel2->SetCaption(QStringLiteral("%1 / %2").arg(processed).arg(count));
+        window_.SSPanel2->SetCaption(QStringLiteral("%1 / %2").arg(processed).arg(count));
         // Other windows keep painting between rows; the user's input waits for the end.
         ui::DoEventsExceptUserInput();
         GroupSourceLookup::Request request;
@@ -354,7 +356,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
             failed = true;
             return;
         }
-        SSPanel2->SetCaption(found.status);
+        window_.SSPanel2->SetCaption(found.status);
         if (found.outcome == GroupSourceLookup::Outcome::Unresolved) {
             if (checkMode) {
                 CheckReport_ << prefix + found.report;
@@ -404,7 +406,7 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
 
     // The environment written back by the workbook.
     if (state_.IntelliGroup)
-        Calc().WriteBackEnvironment();
+        window_.Calc().WriteBackEnvironment();
 
     // The file, written once with its final count.
     const QString path = TransferFile::Path();
@@ -439,10 +441,10 @@ void ListGroupMatrix::TransferGroupToMinute(bool checkMode, bool replaceCurrent,
     }
     if (!succeeded)
         failed = true;
-    GiveFocusToSSSheet();
+    window_.GiveFocusToSSSheet();
 }
 
-int ListGroupMatrix::QuotationEnvirWord() const {
+int GroupWindowInsertion::QuotationEnvirWord() const {
     const ArticleTransferLink* quotation = CurrentArticleTransferLink();
     return quotation ? quotation->EnvirWordValue() : 0;
 }
