@@ -36,17 +36,28 @@ void MdiArea::DropSystemMenuShortcuts(QMdiSubWindow& frame) {
             action->setShortcuts({});
 }
 
+bool MdiArea::ActiveChildMaximized(const QMdiArea& area, const QMdiSubWindow* besides) {
+    const QMdiSubWindow* active = area.activeSubWindow();
+    return active && active != besides && active->isMaximized();
+}
+
 void MdiArea::ShowInFront(QMdiSubWindow& frame) {
-    QMdiArea* area = frame.mdiArea();
-    QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
-    const bool maximised = active && active != &frame && active->isMaximized();
-    if (maximised)
+    ShowInFront(frame, frame.mdiArea() && ActiveChildMaximized(*frame.mdiArea(), &frame));
+}
+
+void MdiArea::ShowInFront(QMdiSubWindow& frame, bool maximised) {
+    if (maximised) {
+        // A form that placed its frame once shown has moved it off the area while the frame was
+        // already maximised: laid over the area again, its place kept for its restore.
+        if (frame.isMaximized())
+            frame.showNormal();
         frame.showMaximized();
-    else if (frame.isMinimized())
+    } else if (frame.isMinimized()) {
         frame.showNormal();
-    else
+    } else {
         frame.show();
-    if (area)
+    }
+    if (QMdiArea* area = frame.mdiArea())
         area->setActiveSubWindow(&frame);
     frame.raise();
 }
