@@ -47,10 +47,14 @@ void MdiArea::ShowInFront(QMdiSubWindow& frame) {
 
 void MdiArea::ShowInFront(QMdiSubWindow& frame, bool maximised) {
     if (maximised) {
-        // A form that placed its frame once shown has moved it off the area while the frame was
-        // already maximised: laid over the area again, its place kept for its restore.
-        if (frame.isMaximized())
+        // A form that placed its frame once shown moved it off the area while it was maximised:
+        // that place becomes the one a restore brings back, and the frame covers the area again.
+        if (QMdiArea* area = frame.mdiArea();
+            area && frame.isMaximized() && frame.geometry() != area->viewport()->rect()) {
+            const QRect placed = frame.geometry();
             frame.showNormal();
+            frame.setGeometry(placed);
+        }
         frame.showMaximized();
     } else if (frame.isMinimized()) {
         frame.showNormal();
