@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 namespace ForMainOnly {
 
@@ -108,18 +109,25 @@ void BringToFront(QWidget& window) {
 // The new window inside the caller's document area (a window of its own without one), in front.
 void ShowInCaller(QWidget* window, QWidget* caller) {
     QMdiArea* area = caller ? caller->findChild<QMdiArea*>() : nullptr;
-    if (area) {
-        QMdiSubWindow* frame = area->addSubWindow(window);
-        frame->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(window, &QObject::destroyed, frame, &QObject::deleteLater);
-        QObject::connect(window, &QWidget::windowTitleChanged, frame, &QWidget::setWindowTitle);
-        frame->setWindowTitle(window->windowTitle());
-        frame->resize(frame->sizeHint());
-    } else {
+    if (!area) {
         window->setParent(caller, Qt::Window);
+        window->show();
+        BringToFront(*window);
+        return;
     }
+    const bool maximised = ui::MdiArea::ActiveChildMaximized(*area);
+    QMdiSubWindow* frame = area->addSubWindow(window);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(window, &QObject::destroyed, frame, &QObject::deleteLater);
+    QObject::connect(window, &QWidget::windowTitleChanged, frame, &QWidget::setWindowTitle);
+    frame->setWindowTitle(window->windowTitle());
+    frame->resize(frame->sizeHint());
     window->show();
-    BringToFront(*window);
+    ui::MdiArea::ShowInFront(*frame, maximised);
+    // The window gives its frame the place its load chose just after it shows, which would leave
+    // a maximised frame off the area: it is laid over the area again once that is done.
+    if (maximised)
+        QTimer::singleShot(0, frame, [frame] { ui::MdiArea::ShowInFront(*frame, true); });
 }
 
 void OpenArticleWindow(int pathNumber, QWidget* caller) {

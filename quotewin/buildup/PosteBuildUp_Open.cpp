@@ -564,6 +564,9 @@ void PosteBuildUp::OpenQuotation(QString& taskIndex, bool itsWrong) {
     }
     OpeningSheet = false;
     SetMinuteScrollRange();
+    // The header above shows the quantity of the task just opened: its totals go beside it,
+    // whichever road opened it.
+    ShowMinuteTotals();
 }
 
 void PosteBuildUp::ResetAfterModeChange() {

@@ -67,6 +67,13 @@ TEST_F(DocumentWindowsTest, ADatabaseWindowOpenedOrCalledBackComesInFrontOfTheMa
     ASSERT_NE(articles, nullptr);
     EXPECT_TRUE(InFront(articles));
     EXPECT_TRUE(Frame(articles)->isMaximized());
+    EXPECT_EQ(Frame(articles)->geometry(), Area().viewport()->rect());
+    // Restored, it takes the place its load chose: inside the area, not covering it.
+    Frame(articles)->showNormal();
+    const QRect restored = Frame(articles)->geometry();
+    EXPECT_NE(restored, Area().viewport()->rect());
+    EXPECT_TRUE(Area().viewport()->rect().contains(restored));
+    Frame(articles)->showMaximized();
 
     // Back on the quotation, the user asks for the same base: the window already open comes back
     // in front, and stays there when no second one is wanted.
@@ -81,6 +88,7 @@ TEST_F(DocumentWindowsTest, ADatabaseWindowOpenedOrCalledBackComesInFrontOfTheMa
                                          "Souhaitez vous en ouvrir une seconde instance ?")});
     EXPECT_EQ(ArticleWindowsInUse(), 1);
     EXPECT_TRUE(InFront(articles));
+    EXPECT_EQ(Frame(articles)->geometry(), Area().viewport()->rect());
 }
 
 TEST_F(DocumentWindowsTest, CascadeStepsTheQuotationWindowsOneTitleApart) {

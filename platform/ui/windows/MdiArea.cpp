@@ -36,17 +36,32 @@ void MdiArea::DropSystemMenuShortcuts(QMdiSubWindow& frame) {
             action->setShortcuts({});
 }
 
+bool MdiArea::ActiveChildMaximized(const QMdiArea& area, const QMdiSubWindow* besides) {
+    const QMdiSubWindow* active = area.activeSubWindow();
+    return active && active != besides && active->isMaximized();
+}
+
 void MdiArea::ShowInFront(QMdiSubWindow& frame) {
-    QMdiArea* area = frame.mdiArea();
-    QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
-    const bool maximised = active && active != &frame && active->isMaximized();
-    if (maximised)
+    ShowInFront(frame, frame.mdiArea() && ActiveChildMaximized(*frame.mdiArea(), &frame));
+}
+
+void MdiArea::ShowInFront(QMdiSubWindow& frame, bool maximised) {
+    if (maximised) {
+        // A form that placed its frame once shown moved it off the area while it was maximised:
+        // that place becomes the one a restore brings back, and the frame covers the area again.
+        if (QMdiArea* area = frame.mdiArea();
+            area && frame.isMaximized() && frame.geometry() != area->viewport()->rect()) {
+            const QRect placed = frame.geometry();
+            frame.showNormal();
+            frame.setGeometry(placed);
+        }
         frame.showMaximized();
-    else if (frame.isMinimized())
+    } else if (frame.isMinimized()) {
         frame.showNormal();
-    else
+    } else {
         frame.show();
-    if (area)
+    }
+    if (QMdiArea* area = frame.mdiArea())
         area->setActiveSubWindow(&frame);
     frame.raise();
 }

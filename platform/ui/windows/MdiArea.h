@@ -33,6 +33,10 @@ public:
     // The child in front as the active one, restored from an icon, and maximised when the child
     // active before it was: a document opened or called back takes the place the user looks at.
     static void ShowInFront(QMdiSubWindow& frame);
+    // The same, maximised or not as told: a caller that adds the child learns first whether the
+    // child active then was maximised (ActiveChildMaximized), since showing the new one changes it.
+    static void ShowInFront(QMdiSubWindow& frame, bool maximised);
+    static bool ActiveChildMaximized(const QMdiArea& area, const QMdiSubWindow* besides = nullptr);
     // Takes the shortcuts off the actions of the frame's own menu (restore, move, close...).
     static void DropSystemMenuShortcuts(QMdiSubWindow& frame);
 

@@ -5,14 +5,19 @@
 #include "core/Globals.h"
 #include "platform/basic/Strings.h"
 #include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/metrics/Twips.h"
 #include "platform/ui/toolbars/ToolRegistry.h"
 #include "quotewin/bill/BillCells.h"
 #include "quotewin/bill/BillTemplate.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QScrollBar>
+#include <QTest>
+#include <functional>
 
 namespace {
 
@@ -367,6 +372,124 @@ TEST_F(BuildUpCursorTest, TheDebuggingDisplayIsAskedWithTheRightButton) {
     w->State().ThereAreRowInColsShown = false;
     b.SSCheck1_MouseDown(1);
     EXPECT_FALSE(b.ShowAllLinesDebug);
+}
+
+} // namespace
+
+namespace {
+
+// The summary panel of the build-up view: the quantity, supplies, hours, labour and cost of the
+// task the cursor is in, whichever way the cursor went there. Task 1 and task 2 have quantities,
+// lines and totals of their own.
+class BuildUpPanelTest : public testsupport::BuildUpFixture {
+protected:
+    void SetUp() override {
+        BuildUpFixture::SetUp();
+        Keyboard::Show(*main_);
+    }
+    struct Totals {
+        double quantity, supplies, hours, labour;
+    };
+    static constexpr Totals kTask1{3, 15, 3, 126};
+    static constexpr Totals kTask2{7, 7, 2.5, 105};
+    Poste* Opened() {
+        testsupport::QuotationContent content;
+        content.tasks = Tasks(2);
+        content.tasks[2].quantity = kTask1.quantity;
+        content.tasks[3].quantity = kTask2.quantity;
+        content.lines = {Line(1, 0), Line(1, 1, QStringLiteral("Brique"), 10, 1),
+                         Line(1, 2, QStringLiteral("Mortier"), 5, 2), Line(2, 0),
+                         Line(2, 1, QStringLiteral("Dalle"), 7, 2.5)};
+        const auto header = [](const Totals& t) {
+            return Fields{{QStringLiteral("TotalSupply"), t.supplies},
+                          {QStringLiteral("TotalTime"), t.hours},
+                          {QStringLiteral("TotalAmountForTime"), t.labour}};
+        };
+        Poste* w = OpenLines(content, {{1, 0, header(kTask1)}, {2, 0, header(kTask2)}});
+        if (w)
+            ShowSheet(w, 1);
+        return w;
+    }
+    static ui::SheetControl& Grid(Poste* w) { return *qobject_cast<ui::SheetControl*>(w->F1Book1(2)); }
+    // What the panel shows: quantity, supplies, hours, labour, cost.
+    static QStringList Panel(Poste* w) {
+        QStringList shown;
+        for (size_t i : {4, 0, 1, 2, 3})
+            shown << w->ShowTotal[i]->text().trimmed();
+        return shown;
+    }
+    // The panel of each task: its quantity, its supplies, hours and labour, and its cost.
+    static QStringList Expected(Poste* w, const Totals& t) {
+        const QString money = QLatin1Char(' ') + w->MasterMoney;
+        if (t.quantity == kTask1.quantity)
+            return {"3.00", "15.00" + money, "3.00 HRS", "126.00" + money, "141.00" + money};
+        return {"7.00", "7.00" + money, "2.50 HRS", "105.00" + money, "112.00" + money};
+    }
+    // A click of the left button on a cell of the sheet.
+    static void ClickCell(Poste* w, int row, int col) {
+        ui::SheetControl& grid = Grid(w);
+        // The cells are drawn by the control's own child, the one that takes its focus.
+        grid.setFocus(Qt::MouseFocusReason);
+        QWidget* cells = QApplication::focusWidget();
+        ASSERT_NE(cells, nullptr);
+        const QPoint at = cells->mapFrom(&grid, ui::ToPixels(grid.CellRectangle(row, col)).center());
+        QTest::mouseClick(cells, Qt::LeftButton, {}, at);
+        ui::LetTimePass(600);
+    }
+    static void ClickNode(Poste* w, const QString& key) {
+        ui::TreeView& tree = *w->Tree().CatalogTree;
+        tree.EnsureVisible(key);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.NodeRect(key).center());
+        ui::LetTimePass(600);
+    }
+};
+
+TEST_F(BuildUpPanelTest, ThePanelShowsTheTotalsOfTheTaskInView) {
+    Poste* w = Opened();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->State().TaskCurrentlyOpen, Key(1));
+    EXPECT_EQ(Panel(w), Expected(w, kTask1));
+    struct Road {
+        const char* name;
+        std::function<void()> go;
+        QString task;
+        Totals totals;
+    };
+    const int col = Col(w, Description);
+    const std::vector<Road> roads = {
+        {"down the keys into the next block",
+         [&] {
+             Keyboard::Focus(Grid(w), RowOf(w, 1, 2), col);
+             for (int row = RowOf(w, 1, 2); row < RowOf(w, 2, 1); ++row)
+                 Keyboard::Key(Qt::Key_Down);
+             ui::LetTimePass(600);
+         },
+         Key(2), kTask2},
+        {"up the keys back",
+         [&] {
+             for (int row = RowOf(w, 2, 1); row > RowOf(w, 1, 2); --row)
+                 Keyboard::Key(Qt::Key_Up);
+             ui::LetTimePass(600);
+         },
+         Key(1), kTask1},
+        {"a click on the next block", [&] { ClickCell(w, RowOf(w, 2, 1), col); }, Key(2), kTask2},
+        {"a click back", [&] { ClickCell(w, RowOf(w, 1, 1), col); }, Key(1), kTask1},
+        {"the next task in the tree", [&] { ClickNode(w, PosteTree::NodeKey(3)); }, Key(2), kTask2},
+        {"the first task in the tree", [&] { ClickNode(w, PosteTree::NodeKey(2)); }, Key(1), kTask1},
+        {"the page bar down",
+         [&] {
+             w->VScroll2->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+             ui::LetTimePass(600);
+         },
+         Key(2), kTask2},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.name);
+        r.go();
+        EXPECT_EQ(w->State().TaskCurrentlyOpen, r.task);
+        EXPECT_EQ(Panel(w), Expected(w, r.totals));
+    }
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
 }
 
 } // namespace
