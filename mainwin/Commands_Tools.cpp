@@ -8,6 +8,7 @@
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "mainwin/Log.h"
 #include "mainwin/MDIZX.h"
 #include "mainwin/MDIZX_File.h"
 #include "management/ManagementForm.h"
@@ -22,6 +23,7 @@
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/reports/PosteReportHandOff.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
 
 namespace Commands {
 
@@ -56,6 +58,16 @@ template <int Style> void MinuteStyle(Context& c) {
     int styles[3] = {-1, -1, -1};
     styles[Style] = c.toolState;
     c.window->BuildUp().MinuteSetFont(styles[0], styles[1], styles[2]);
+}
+
+// The reindex the user asks for, then the tree put back on the current task.
+void Reindex(Context& c) {
+    c.window->ReindexCurrentFile(true);
+    try {
+        c.window->Tree().ResetTreePosition(true, false);
+    } catch (const std::exception& e) {
+        qCWarning(lcMainwin) << "reindex: the tree's position was not reset:" << e.what();
+    }
 }
 
 } // namespace
@@ -131,6 +143,10 @@ const std::vector<Row>& ToolRows() {
         {{"ID_Force"},
          {{"AB", [](Context& c) { c.window->Bill().ModeSelected(c.toolState != 0 ? 2 : 3); }}}},
         {{"ID_MentionsspécTVAEURO"}, {{"B", [](Context& c) { c.window->Bill().ShowTVAEUROForm(); }}}},
+        // The coefficients of the current task, whichever view shows it.
+        {{"ID_Coefficientsbordereau"},
+         {{"ABE", [](Context& c) { c.window->Bill().Command2_Click(); }},
+          {"M", [](Context& c) { c.window->Bill().Command2_Click(); }, Undo::Commit}}},
         {{"ID_Iteration"}, {{"E", [](Context& c) { c.window->Bill().DefineIterations(); }}}},
         {{"ID_Reportersurtoutledevis"},
          {{"M", [](Context& c) { c.window->BuildUp().MMnuCalcItem_Click(13); }, Undo::Point,
@@ -138,6 +154,9 @@ const std::vector<Row>& ToolRows() {
         {{"ID_Mettreàjourligne(s)"},
          {{"M", [](Context& c) { c.window->BuildUp().MMnuDataItem_Click(5); }, Undo::Point,
            "mettre à jour ligne(s)"}}},
+        {{"ID_Réindexerledevis"}, {{"ABE", Reindex}, {"M", Reindex, Undo::Commit}}},
+        // --- The nomenclature: the current line's values carried to its group of rows.
+        {{"ID_Reporterlesvaleurs"}, {{"N", [](Context& c) { c.window->BuildUp().ReportAllValues(); }}}},
         // --- environment workbook: the jumps to the rate sheets and the environment variables.
         {{"ID_SPKinds"}, {{"+", [](Context& c) { c.window->Environment().GoDirectlyToEnviron(0); }}}},
         {{"ID_WFKinds"}, {{"+", [](Context& c) { c.window->Environment().GoDirectlyToEnviron(1); }}}},

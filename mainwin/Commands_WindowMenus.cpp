@@ -4,6 +4,7 @@
 
 #include "core/Globals.h"
 #include "platform/ui/Modal.h"
+#include "quotewin/bill/PosteBill.h"
 #include "quotewin/options/OptionForm.h"
 #include "quotewin/shell/Poste.h"
 
@@ -41,6 +42,8 @@ const std::vector<Row>& WindowMenuRows() {
     static const std::vector<Row> rows = {
         {{"ID_Police"}, {{"B", [](Context& c) { c.window->PopUpEditItem_Click(15); }}}},
         {{"ID_Alignement"}, {{"B", [](Context& c) { c.window->PopUpEditItem_Click(16); }}}},
+        {{"ID_Couleurdecaractères"}, {{"B", [](Context& c) { c.window->Bill().FontMnu_Click(); }}}},
+        {{"ID_Largeurdecolonne"}, {{"B", [](Context& c) { c.window->Bill().ColumnWidth(); }}}},
         {{"ID_Construireunebasemarché"}, {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(4); }}}},
         OptionsRow<0>("ID_OPTCalcs"),
         OptionsRow<1>("ID_OPTColors"),

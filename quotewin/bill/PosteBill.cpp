@@ -3,6 +3,7 @@
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
 #include "quotewin/Log.h"
+#include "quotewin/bill/BillCells.h"
 #include "quotewin/shell/Poste.h"
 
 #include <algorithm>
@@ -35,10 +36,26 @@ void PosteBill::RemoveBottomLinesRightCols(int /*mode*/) {
     sheet::Workbook& book = Book();
     for (int sheetNumber = 1; sheetNumber <= book.NumSheets(); ++sheetNumber) {
         book.SetMaxRow(std::max(1, book.LastDataRow(sheetNumber)), sheetNumber);
-        book.SetMaxCol(std::max(1, book.LastDataColumn(sheetNumber)), sheetNumber);
+        const int lastColumn = std::max(1, book.LastDataColumn(sheetNumber));
+        book.SetMaxCol(std::min(book.MaxCol(sheetNumber), lastColumn), sheetNumber);
     }
 }
 
 void PosteBill::ShowBordereauAfterLoad() {
+    KeepTaskSheetWidth();
     window_.F1Book1(0)->setVisible(true);
+}
+
+int PosteBill::TaskSheetWidth() const {
+    return window_.TheSimColsAreShown ? 46 : window_.TheShareColsAreShown ? 41 : BillCells::kSellingTotal;
+}
+
+void PosteBill::KeepTaskSheetWidth() {
+    sheet::Workbook& book = *state_.BillBook;
+    try {
+        if (book.NumSheets() >= BillCells::TaskSheet && book.MaxCol(BillCells::TaskSheet) > TaskSheetWidth())
+            book.SetMaxCol(TaskSheetWidth(), BillCells::TaskSheet);
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "bill: the task sheet's width was not put right:" << e.what();
+    }
 }

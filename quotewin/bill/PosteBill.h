@@ -31,8 +31,16 @@ public:
 
     // Sets the selling-price flag and shows it where the bill's formulas read it.
     void StoreGlobalPVIsWrong(bool wrong);
+    // Trims the empty bottom rows and right columns: a sheet is never widened by it, so the task
+    // sheet keeps its working columns out of view.
     void RemoveBottomLinesRightCols(int mode);
+    // After a stored bill was read: the grid shown, the task sheet no wider than it shows.
     void ShowBordereauAfterLoad();
+    // The columns the task sheet shows: A to I, to the sharing or simulation columns when those
+    // are shown.
+    int TaskSheetWidth() const;
+    // A task sheet wider than it shows, as saves once stored it, narrowed back.
+    void KeepTaskSheetWidth();
 
     // --- The commands of the bill's menus (PosteBill_Commands.cpp); each call is journaled on the
     // window until the bill sheet's own routines come.

@@ -170,13 +170,14 @@ void PosteBill::StatMeUp() {
             return;
         const auto field = [&](const char* name) { return tasks->Fields(QString::fromLatin1(name)).Value(); };
         title = basic::Trim(field("WPRLabel").toString());
+        // The task's own figures only: its margin, kept in percent of the selling price, is no
+        // coefficient to show beside them.
         lines = {{T("Quantité"), Amount(field("WPRQuantity"), "0.000")},
                  {T("Quantité totale dans le devis"), Amount(field("WPRInternalQuantity"), "0.000")},
                  {T("Prix de revient unitaire"), Amount(field("WPRPricePerUnit"))},
                  {T("Prix de revient total"), Amount(field("WPRtotalPrice"))},
                  {T("Prix de vente unitaire"), Amount(field("WPRSellingPricePerUnit"))},
-                 {T("Prix de vente total"), Amount(field("WPRSellingTotalPrice"))},
-                 {T("Coefficient"), Amount(field("WPRCoeff"), "0.000000")}};
+                 {T("Prix de vente total"), Amount(field("WPRSellingTotalPrice"))}};
     });
     {
         Recaps dialog(title, lines, &window_);

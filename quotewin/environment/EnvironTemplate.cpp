@@ -190,15 +190,12 @@ void LayTemplateCells(sheet::Workbook& book) {
     book.SetFormulaSRC(SummarySheet, 7, 8,
                        labour + QStringLiteral("C104+") + supply + QStringLiteral("C104"));
     book.SetFormulaSRC(SummarySheet, 10, 3, QStringLiteral("IF(H7<>0,C7/H7,1)"));
-    book.SetFormulaSRC(SummarySheet, 10, 8, QStringLiteral("IF(C7<>0,(C7-H7)/C7,0)"));
     for (int row : {7, 10})
         for (int col : {3, 8})
             Orange(book, SummarySheet, Range::Cell(row, col));
     // A new quotation is priced in mode 0, where the selling price is the user's to type.
     OpenSellingPriceCell(book);
-    book.SetSheet(SummarySheet);
-    book.SetSelection(10, 8, 10, 8, SummarySheet);
-    book.SetNumberFormat(QStringLiteral("0.00%"));
+    MarginInPercent(book);
     book.SetColWidth(1, 1, 6000, SummarySheet);
     book.SetColWidth(5, 5, 6000, SummarySheet);
 
@@ -340,6 +337,28 @@ void OpenSellingPriceCell(sheet::Workbook& book) {
         f.fill.pattern = 1;
         f.fill.foreground = book.MakeColor(InputFill);
     });
+}
+
+namespace {
+// The margin as the template once computed it, a fraction of the selling price.
+const QLatin1String kMarginAsFraction("IF(C7<>0,(C7-H7)/C7,0)");
+} // namespace
+
+void MarginInPercent(sheet::Workbook& book) {
+    book.SetFormulaSRC(SummarySheet, 10, 8, QStringLiteral("IF(C7<>0,100*(C7-H7)/C7,0)"));
+    // A number format goes through the selection: the sheets' own views are given back.
+    const int active = book.Sheet();
+    const sheet::SheetView view = book.View(SummarySheet);
+    book.SetSheet(SummarySheet);
+    book.SetSelection(10, 8, 10, 8, SummarySheet);
+    book.SetNumberFormat(QStringLiteral("0.00"));
+    book.SetView(view, SummarySheet);
+    book.SetSheet(active);
+}
+
+bool MarginAsFraction(const sheet::Workbook& book) {
+    return book.NumSheets() >= SummarySheet &&
+           book.FormulaSRC(SummarySheet, 10, 8).compare(kMarginAsFraction, Qt::CaseInsensitive) == 0;
 }
 
 void AssignLockedNames(sheet::Workbook& book) {

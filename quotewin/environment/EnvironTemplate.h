@@ -60,5 +60,10 @@ inline constexpr int32_t InputFill = -256;
 // C7 of the price summary unlocked with the input fill: where the user types the selling price of
 // the quotation, a value or a formula, in the pricing modes that take it (0 and 1).
 void OpenSellingPriceCell(sheet::Workbook& book);
+// H10 of the price summary: the margin in percent of the selling price, (PV - PR) / PV, which the
+// pricing of mode 0 gives every task.
+void MarginInPercent(sheet::Workbook& book);
+// Whether H10 still holds the margin as a fraction, as environments made before held it.
+bool MarginAsFraction(const sheet::Workbook& book);
 
 } // namespace EnvironTemplate

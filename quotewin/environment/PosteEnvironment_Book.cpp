@@ -239,9 +239,12 @@ void PosteEnvironment::EnvironForm_Activate() {
             // Laid out for this window's quotation even when another slot is current: a new
             // quotation's sheets would otherwise stay locked as the template has them.
             Quietly("data areas", [&] { RebuildDataAreas(QString()); });
-            // Quotations stored before the selling price was open to the user had C7 locked.
+            // Quotations stored before the selling price was open to the user had C7 locked, and
+            // their margin as a fraction where the tasks take it in percent.
             if (window_.PVMode == 0 || window_.PVMode == 1)
                 Quietly("selling price", [&] { T::OpenSellingPriceCell(book); });
+            if (T::MarginAsFraction(book))
+                Quietly("margin", [&] { T::MarginInPercent(book); });
         }
         if (CurrentTabVCI >= 1 && CurrentTabVCI <= book.NumSheets())
             Quietly("active sheet", [&] { book.SetSheet(CurrentTabVCI); });

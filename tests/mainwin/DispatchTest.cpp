@@ -7,6 +7,7 @@
 #include "quotewin/shell/Poste.h"
 #include "tests/mainwin/DispatchFixture.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -306,3 +307,65 @@ TEST_F(DispatchTest, TheGateStaysClosedUntilTheCommandEndsThoughTheUndoToolChang
 }
 
 } // namespace
+
+// Tools whose routines the quotation window has, each clicked in the views its row serves: the
+// routine runs (its dialog opens, or the quotation is reindexed, or the nomenclature beeps on a
+// row that is no build-up line).
+TEST_F(DispatchTest, ToolsReachTheBuiltRoutinesInTheViewsOfTheirRows) {
+    struct Case {
+        const char* view;
+        const char* id;
+        QStringList journal; // what the click journals, in order
+        const char* form;    // the dialog it opens, when it opens one
+        std::vector<ui::DialogKind> seen; // what the script saw otherwise
+    };
+    const QStringList reindex{"ReindexCurrentFile(true)"};
+    const QStringList committedReindex{"CommitAndBeginTrans(true,)", "ReindexCurrentFile(true)"};
+    const QStringList committed{"CommitAndBeginTrans(true,)"};
+    const Case cases[] = {
+        {"A", "ID_Réindexerledevis", reindex, nullptr, {}},
+        {"B", "ID_Réindexerledevis", reindex, nullptr, {}},
+        {"E", "ID_Réindexerledevis", reindex, nullptr, {}},
+        {"M", "ID_Réindexerledevis", committedReindex, nullptr, {}},
+        {"A", "ID_Coefficientsbordereau", {}, "KBordereau", {}},
+        {"B", "ID_Coefficientsbordereau", {}, "KBordereau", {}},
+        {"E", "ID_Coefficientsbordereau", {}, "KBordereau", {}},
+        {"M", "ID_Coefficientsbordereau", committed, "KBordereau", {}},
+        {"B", "ID_Couleurdecaractères", {"FontMnu_Click()"}, "FontDialog", {}},
+        {"B", "ID_Largeurdecolonne", {"ColumnWidth()"}, "ColumnWidthDialog", {}},
+        {"N", "ID_Reporterlesvaleurs", {}, nullptr, {ui::DialogKind::Beep}},
+    };
+    Poste* w = OpenIn(QStringLiteral("A"));
+    ASSERT_TRUE(w);
+    // The coefficients go to the whole quotation: their dialog opens on the total.
+    w->EnvirWord = int16_t(w->EnvirWord | 0x4000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.view) + " " + c.id);
+        const QString id = QString::fromUtf8(c.id);
+        w->TheWhereAmIStringValue = QString::fromLatin1(c.view);
+        main_->UpdateMenusForContext(false);
+        ClearJournal();
+        ui::TestScript::ClearLog();
+        bool opened = false;
+        if (c.form)
+            ui::TestScript::AnswerForm(QString::fromLatin1(c.form), [&opened](QWidget& form) {
+                opened = true;
+                static_cast<QDialog&>(form).reject();
+            });
+        // A tool the view's states leave to the selection is reached through the dispatcher.
+        if (Tool(id).Visible() && Tool(id).Enabled())
+            Click(id);
+        else
+            Dispatch(id);
+        EXPECT_EQ(Journal().mid(0, int(c.journal.size())), c.journal);
+        if (c.form) {
+            EXPECT_TRUE(opened) << testsupport::ScriptLog();
+        } else {
+            std::vector<ui::DialogKind> seen;
+            for (const ui::DialogRecord& r : ui::TestScript::Log())
+                seen.push_back(r.kind);
+            EXPECT_EQ(seen, c.seen) << testsupport::ScriptLog();
+        }
+        testsupport::CheckScript();
+    }
+}

@@ -4,10 +4,13 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/Buttons.h"
+#include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/TextBox.h"
+#include "platform/ui/controls/TreeView.h"
 #include "platform/winsys/Profile.h"
 #include "printing/Iterate.h"
 #include "printing/Recaps.h"
+#include "quotewin/tree/PosteTree.h"
 
 namespace {
 
@@ -249,6 +252,31 @@ TEST_F(CalcCommandTest, TheStatisticsShowTheRecapOverDisabledWindows) {
     EXPECT_TRUE(shown);
     EXPECT_FALSE(WindowsLocked);
     EXPECT_FALSE(LongOperationRunning);
+}
+
+// The recap of a task lists its own figures; the margin kept in percent of the selling price is not
+// among them as a coefficient.
+TEST_F(CalcCommandTest, TheRecapListsTheFiguresOfTheTaskUnderTheCursor) {
+    Click(QStringLiteral("ID_Gestionnairedeposte"));
+    // The first task picked in the tree.
+    ui::TreeView& tree = *w_->Tree().CatalogTree;
+    const QString node = PosteTree::NodeKey(TaskField(firstTask_, QStringLiteral("WPRPosOnScreen")).toInt());
+    tree.EnsureVisible(node);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.NodeRect(node).center());
+    QApplication::processEvents();
+    QStringList captions;
+    QString title;
+    ui::TestScript::AnswerFormAs<Recaps>([&](Recaps& d) {
+        title = d.windowTitle();
+        for (const ui::Label* caption : d.Captions)
+            captions << caption->Caption();
+        d.Command1->Press();
+    });
+    Click(QStringLiteral("ID_Statistiques"));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Quantité"), QStringLiteral("Quantité totale dans le devis"),
+                                     QStringLiteral("Prix de revient unitaire"), QStringLiteral("Prix de revient total"),
+                                     QStringLiteral("Prix de vente unitaire"), QStringLiteral("Prix de vente total")}));
+    EXPECT_EQ(title, QStringLiteral("Récapitulatif - ") + TaskField(firstTask_, QStringLiteral("WPRLabel")).toString().trimmed());
 }
 
 // The iteration limits: a bad value keeps the dialog open on its box; OK hands the values on.

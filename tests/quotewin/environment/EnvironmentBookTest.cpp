@@ -156,7 +156,8 @@ TEST_F(EnvironmentBookTest, ANewQuotationTakesTheTemplateWithItsNamesHeadingsAnd
     book.SetNumberSRC(2, 7, 8, 100);
     book.Recalc();
     EXPECT_DOUBLE_EQ(book.NumberSRC(2, 10, 3), 1.5);
-    EXPECT_NEAR(book.NumberSRC(2, 10, 8), 1.0 / 3.0, 1e-12);
+    // The margin in percent of the selling price, as the tasks take it.
+    EXPECT_NEAR(book.NumberSRC(2, 10, 8), 100.0 / 3.0, 1e-12);
 }
 
 TEST_F(EnvironmentBookTest, TheStoredEnvironmentReachesTheGridAndGoesBackAtTheSave) {

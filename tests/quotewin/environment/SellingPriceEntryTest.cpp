@@ -72,6 +72,13 @@ protected:
         EXPECT_EQ(ui::TestScript::MessageTexts(),
                   QStringList{QStringLiteral("Les cellules verrouillées ne peuvent être modifiées")});
     }
+    // The progress window of the next recalculation, left to close by itself.
+    static void AnswerProgress() {
+        ui::TestScript::AnswerFormAs<Recalcul>([](Recalcul& window) {
+            for (int waited = 0; window.isVisible() && waited < 60000; waited += 50)
+                ui::LetTimePass(50);
+        });
+    }
     void Click(const char* tool) {
         main_->SSToolBarsMDIZX->Action(QString::fromUtf8(tool))->trigger();
         QApplication::processEvents();
@@ -91,9 +98,9 @@ TEST_F(SellingPriceEntryTest, ANewQuotationTakesItsSellingPriceInC7AndKeepsC10Co
     ExpectCoefficientRefusesInput(w);
 }
 
-// A quotation whose stored environment has C7 locked, as quotations made before were stored, is
-// put right when it opens, in both modes where the user types the selling price; the selling price
-// and the coefficient follow the costs.
+// A quotation whose stored environment has C7 locked and its margin as a fraction, as quotations
+// made before were stored, is put right when it opens, in both modes where the user types the
+// selling price; the selling price, the coefficient and, in mode 0, the task's price follow.
 TEST_F(SellingPriceEntryTest, AStoredSummaryWithC7LockedIsRepairedAtOpening) {
     for (const int mode : {0, 1}) {
         SCOPED_TRACE(mode);
@@ -103,6 +110,8 @@ TEST_F(SellingPriceEntryTest, AStoredSummaryWithC7LockedIsRepairedAtOpening) {
             f.locked = true;
             f.fill = {};
         });
+        // The margin as a fraction of the selling price, where the tasks take it in percent.
+        old.SetFormulaSRC(kSummary, 10, 8, QStringLiteral("IF(C7<>0,(C7-H7)/C7,0)"));
         const QString stored = TempFolder + QStringLiteral("OLDENV.VTS");
         old.Write(stored, sheet::FileType::Workbook);
         testsupport::QuotationContent content = OneTask();
@@ -120,12 +129,8 @@ TEST_F(SellingPriceEntryTest, AStoredSummaryWithC7LockedIsRepairedAtOpening) {
         Poste* w = Current();
         ASSERT_EQ(w->PVMode, mode);
         ShowSummary(w);
-        // The environment recalculated from the build-up sheets, the progress window left to
-        // close by itself.
-        ui::TestScript::AnswerFormAs<Recalcul>([](Recalcul& window) {
-            for (int waited = 0; window.isVisible() && waited < 60000; waited += 50)
-                ui::LetTimePass(50);
-        });
+        // The environment recalculated from the build-up sheets.
+        AnswerProgress();
         Click("ID_Somme");
         EXPECT_FALSE(Book(w).LockedSRC(kSummary, 7, 3));
         EXPECT_EQ(Book(w).FormatSRC(kSummary, 7, 3).fill.foreground, Book(w).MakeColor(T::InputFill));
@@ -138,7 +143,21 @@ TEST_F(SellingPriceEntryTest, AStoredSummaryWithC7LockedIsRepairedAtOpening) {
         const double price = Book(w).NumberSRC(kSummary, 7, 3);
         EXPECT_NEAR(price, cost * 1.15, 1e-6);
         EXPECT_NEAR(Book(w).NumberSRC(kSummary, 10, 3), 1.15, 1e-9);
+        EXPECT_NEAR(Book(w).NumberSRC(kSummary, 10, 8), 100 * (price - cost) / price, 1e-9);
         ExpectCoefficientRefusesInput(w);
+        // Mode 0 gives every task the quotation's margin: the global recalculation prices the
+        // task at the selling price typed.
+        if (mode == 0) {
+            ui::TestScript::ClearLog();
+            AnswerProgress();
+            Click("ID_SommePV");
+            EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{}) << testsupport::ScriptLog();
+            const db::RecordsetPtr task = w->State().WPRObject->OpenRecordset(
+                QStringLiteral("SELECT WPRSellingTotalPrice FROM WordProc WHERE WPRIndex = ?"), db::dbOpenSnapshot,
+                {testsupport::TaskIndex({1, 1})});
+            EXPECT_NEAR(task->Fields(0).Value().toDouble(), price, 0.005);
+            task->Close();
+        }
         CloseWindow(w);
     }
 }

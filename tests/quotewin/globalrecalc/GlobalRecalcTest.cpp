@@ -127,14 +127,15 @@ TEST_F(GlobalRecalcTest, ADifferenceThatStaysEndsWithItsMessage) {
         int passes;
         const QString* message;
     };
-    // A global coefficient of 1 typed over its formula, while the summary's selling price is twice
-    // the cost: the bill sells at cost, the environment at twice as much.
+    // A global coefficient of 1 and a margin of 0 typed over their formulas, while the summary's
+    // selling price is twice the cost: the bill sells at cost, the environment at twice as much.
     const Case cases[] = {{0, 2, &M3}, {0x2000, 1, &M1}};
     for (const Case& c : cases) {
         Poste* w = OpenPriced(QStringLiteral("Ecart%1").arg(c.envirWord));
         ASSERT_NE(w, nullptr);
         w->EnvirWord = c.envirWord;
         Env(w).SetNumberSRC(Calc, 10, 3, 1);
+        Env(w).SetNumberSRC(Calc, 10, 8, 0);
         Env(w).SetFormulaSRC(Calc, 7, 3, QStringLiteral("H7*2"));
         Shown shown;
         AnswerPasses(c.passes, shown);
