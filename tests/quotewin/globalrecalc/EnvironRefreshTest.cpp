@@ -1,5 +1,6 @@
 #include "tests/quotewin/globalrecalc/EnvironFixture.h"
 
+#include "platform/basic/Regional.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/controls/Frames.h"
 #include "quotewin/environment/RefreshEnv.h"
@@ -168,6 +169,29 @@ TEST_F(EnvironRefreshTest, TheLeafTasksLinesAreSummedIntoTheStatisticsSheets) {
     EXPECT_FALSE(w->Environment().EnvironBusy);
     EXPECT_FALSE(w->NeedEnvirRefresh);
     EXPECT_TRUE(w->isEnabled());
+}
+
+// Under regional settings with a decimal comma, the figures written into the sheets are numbers
+// still: amounts with cents stay in the totals that the price summary reads.
+TEST_F(EnvironRefreshTest, FiguresWithCentsAreNumbersUnderADecimalComma) {
+    basic::ScopedRegional french(basic::RegionalSettings::French());
+    QuotationContent content = Fixture();
+    for (QuotationLine& line : content.lines)
+        if (line.task == TaskC && line.line == 2)
+            for (auto& [name, value] : line.fields)
+                if (name == QLatin1String("TotalSupply"))
+                    value = 20.25;
+    Poste* w = OpenInViewE(content, QStringLiteral("Virgule"));
+    ASSERT_NE(w, nullptr);
+    w->EnvirWord = 7;
+    Refresh(w);
+    EXPECT_TRUE(ui::TestScript::Messages().empty()) << testsupport::ScriptLog();
+    const sheet::Workbook& book = Env(w);
+    for (const auto& [row, value] : std::vector<std::pair<int, double>>{{7, 101.25}, {106, 1341.25}}) {
+        EXPECT_EQ(book.ValueSRC(Supply, row, 3).kind, sheet::CellKind::Number) << row;
+        EXPECT_NEAR(Number(w, Supply, row, 3), value, 1e-9) << row;
+    }
+    EXPECT_NEAR(Number(w, Supply, 104, 3), 1341.25, 1e-9);
 }
 
 TEST_F(EnvironRefreshTest, ListsSwitchedOffHideTheirRowsAndDefineNoNames) {
