@@ -6,18 +6,23 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRect;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
 struct QuotationParameters;
+class Poste;
 
 // The quotation options dialog ("Options"): its tabs in their order, opened on the tab that
-// DialogNumber10 names. Of the tabs' controls only those of "&Arrondis" and "Met&hode" are there:
-// Ok stores their choices into the current quotation; Cancel and Escape change nothing. Opened with
-// "ROUNDEDONLY" in DialogText8 (the report generator asked for the rounding options) only those two
-// tabs are enabled, "&Arrondis" shown, and Ok answers "VALIDATED".
+// DialogNumber10 names. The tabs edit their controls only (but for what a tab applies at once, such
+// as a colour); Ok walks its steps in one fixed order, each comparing the controls with what the
+// quotation held at the opening, so that one Ok runs at most one recalculation of the bill and one
+// reindex. Cancel and Escape change nothing more. Opened with "ROUNDEDONLY" in DialogText8 (the
+// report generator asked for the rounding options) only "&Arrondis" and "Met&hode" are enabled,
+// "&Arrondis" shown, and Ok answers "VALIDATED". Without a quotation only the machine tabs are
+// enabled. Every call Ok makes of the quotation window is written in the window's journal.
 class OptionForm : public QDialog {
     Q_OBJECT
 
@@ -63,6 +68,51 @@ public:
     QLabel* Label65 = nullptr;
     bool RoundedOnly = false;
 
+    // --- "&Calculs", "C&ouleurs" and "&Données" (OptionForm_Calculs.cpp)
+    QCheckBox* SSCheck12 = nullptr; // coefficient management
+    std::array<QRadioButton*, 2> Option5{};
+    std::array<QRadioButton*, 2> Option6{};
+    QLineEdit* TVA = nullptr;
+    QCheckBox* SSCheck5 = nullptr; // compensation of forced prices
+    std::array<QRadioButton*, 3> Option1{};
+    QLabel* NonForcedBackColor = nullptr;
+    QLabel* ForcedBackColor = nullptr;
+    QLabel* HeaderBackColor = nullptr;
+    QPushButton* BtnNonForcedBackColor = nullptr;
+    QPushButton* BtnForcedBackColor = nullptr;
+    QPushButton* BtnHeaderBackColor = nullptr;
+    QCheckBox* CloseArticleManager = nullptr;
+    QCheckBox* NetsPrices = nullptr;
+    QCheckBox* GroupHeaderCheck = nullptr;
+    QCheckBox* CloseGroupManager = nullptr;
+    QCheckBox* InsertALine = nullptr;
+    QCheckBox* SSCheck11 = nullptr;
+    QCheckBox* SSCheck13 = nullptr;
+    QCheckBox* SSCheck15 = nullptr;
+    QCheckBox* MonoBaseSSCheck = nullptr;
+    QLineEdit* BasePathText = nullptr;
+    QLineEdit* BaseNameText = nullptr;
+    std::array<QRadioButton*, 7> Option7{};
+    QLabel* Label3 = nullptr;
+    QLabel* Label29 = nullptr; // what shows while Ok applies
+
+    // A bit of Poste.EnvirWord and the box that sets it (set when the box is clear if inverted).
+    struct EnvirBit {
+        int16_t bit;
+        QCheckBox* OptionForm::*box;
+        bool inverted;
+    };
+    static const std::array<EnvirBit, 6> CalculsEnvirBits;
+    // Poste.WriteThePVs of each choice of Option1 and the choice of each stored value.
+    static int16_t WriteThePVsOfChoice(int choice);
+    static int ChoiceOfWriteThePVs(int16_t stored);
+    // The three boxes of GroupInsertOptions and their bits.
+    static int16_t GroupOptionsOf(bool highlight, bool groupPrice, bool zeroArticles);
+    // Whether Ok is applying its steps: closing the dialog is then refused.
+    bool Applying() const { return ApplyingFlag; }
+
+    void reject() override;
+
     // The page of a tab, inside the scroll area the tab holds.
     QWidget* Page(int tab) const;
     // Sizes the dialog to show its largest page whole, within `available` (a screen's available
@@ -85,6 +135,34 @@ private:
     // Gives a sample its alignment (0 left, 1 right, 2 centred) and frames its picture.
     void AlignSample(bool quantities, int alignment);
     void Ok();
+    // The steps of Ok on the window of the current slot, in their order.
+    void ApplyToQuotation(Poste& window);
+
+    void BuildCalculsTabs();
+    void LoadCalculsChoices(const QuotationParameters& p);
+    void ConnectCalculsChoices();
+    void CoefficientManagementClicked(bool ticked);
+    void GroupHeaderChanged(bool ticked);
+    void QuickBaseClicked();
+    // Ok's writes of these tabs, by step: 3, 4, 9, 11, 17, 23, 24 and 27.
+    void ApplyImportChoices(QuotationParameters& p) const;
+    void ApplyCalculsWord(QuotationParameters& p) const;
+    void ApplyTaxRate(Poste& window) const;
+    void ShowIncidenceHeadings(Poste& window) const;
+    void ResetIncidenceColumn(Poste& window) const;
+    void ClearForcedModes(Poste& window) const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // What the quotation held at the opening, for Ok to tell what changed.
+    struct Opening {
+        int16_t envirWord = 0, secondEnvirWord = 0, thirdEnvirWord = 0, arrondiWord = 0;
+        int16_t qtyBill = 0, qtyMinute = 0, decQty = 0, decPrice = 0, alignQty = 0, alignPrices = 0;
+        bool minuteOriented = false, compensation = false, coefficients = false, wholeQuotation = false;
+    } Snapshot;
+    bool ApplyingFlag = false;
+    bool ReindexNeeded = false;
+    bool ResetIncidence = false;
+    bool ColoursWarned = false;
 
     bool Fitted = false;
     bool EventsArmed = false;
