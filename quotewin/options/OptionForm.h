@@ -143,6 +143,7 @@ private:
     void ConnectCalculsChoices();
     void CoefficientManagementClicked(bool ticked);
     void GroupHeaderChanged(bool ticked);
+    void ColourClicked(int32_t QuotationParameters::*colour, QLabel* box);
     void QuickBaseClicked();
     // Ok's writes of these tabs, by step: 3, 4, 9, 11, 17, 23, 24 and 27.
     void ApplyImportChoices(QuotationParameters& p) const;

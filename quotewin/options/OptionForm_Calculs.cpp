@@ -14,6 +14,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "quotefile/QuotationSettings.h"
+#include "quotewin/options/ColorForm.h"
 #include "quotewin/bill/BillCells.h"
 #include "quotewin/bill/BillModel.h"
 #include "quotewin/shell/Poste.h"
@@ -266,6 +267,12 @@ void OptionForm::ConnectCalculsChoices() {
         if (chosen && EventsArmed)
             SSCheck12->setChecked(false);
     });
+    connect(BtnNonForcedBackColor, &QPushButton::clicked, this,
+            [this] { ColourClicked(&QuotationParameters::UnForcedCellsColor, NonForcedBackColor); });
+    connect(BtnForcedBackColor, &QPushButton::clicked, this,
+            [this] { ColourClicked(&QuotationParameters::ForcedCellsColor, ForcedBackColor); });
+    connect(BtnHeaderBackColor, &QPushButton::clicked, this,
+            [this] { ColourClicked(&QuotationParameters::GenHeaderColor, HeaderBackColor); });
     connect(GroupHeaderCheck, &QCheckBox::toggled, this, &OptionForm::GroupHeaderChanged);
     connect(SSCheck13, &QCheckBox::clicked, this, [this](bool ticked) {
         if (EventsArmed && ticked)
@@ -295,6 +302,26 @@ void OptionForm::CoefficientManagementClicked(bool ticked) {
     } else {
         ui::MsgBox(T("Cette opération va provoquer une réindexation automatique du devis !"), ui::vbInformation);
     }
+}
+
+void OptionForm::ColourClicked(int32_t QuotationParameters::*colour, QLabel* box) {
+    QuotationSettingsLink* link = CurrentQuotationSettings();
+    if (!link)
+        return;
+    // The colour is the window's at once, whatever becomes of the dialog; the bill takes it at
+    // the reindex of Ok.
+    if (const std::optional<int32_t> chosen = ColorForm::Choose(this)) {
+        link->Parameters().*colour = *chosen;
+        Paint(box, *chosen);
+        if (!ColoursWarned) {
+            ColoursWarned = true;
+            ui::MsgBox(T("Pour que les nouvelles couleurs soient prises en compte, Zexora va réindexer votre devis."),
+                       ui::vbExclamation);
+        }
+        ReindexNeeded = true;
+    }
+    DialogText1.clear();
+    BtnHeaderBackColor->setFocus();
 }
 
 void OptionForm::GroupHeaderChanged(bool ticked) {
