@@ -12,6 +12,7 @@
 #include "quotefile/QuotationSettings.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/environment/ForMainOnly_BuildEnvironment.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
@@ -74,6 +75,7 @@ OptionForm::OptionForm(QWidget* parent) : QDialog(parent) {
     }
     BuildRoundingTabs();
     BuildCalculsTabs();
+    BuildSecurityTab();
     if (link) {
         // The alignments are compared once their default is given.
         Snapshot.alignQty = link->Parameters().AlignTheQuantity;
@@ -290,6 +292,17 @@ void OptionForm::ApplyToQuotation(Poste& window) {
         Call(window, "ResetIncidenceColumn()", [&] { ResetIncidenceColumn(window); });
     if (rebuildTabs)
         Call(window, "FillTheSheetBar()", [&] { window.Environment().FillTheSheetBar(); });
+    bool locksChanged = false;                                               // 30
+    for (int lock = 0; lock < 4; ++lock)
+        locksChanged = locksChanged || LockOf(p, lock) != WorkingLocks[size_t(lock)];
+    if (locksChanged) {
+        for (int lock = 0; lock < 4; ++lock)
+            LockOf(p, lock) = WorkingLocks[size_t(lock)];
+        Call(window, "BuildEnvironmentSheet()", [] {
+            ForMainOnly::BuildEnvironmentSheet(
+                Localize::TranslateText(QStringLiteral("Affectation des verrous dans l'environnement...")));
+        });
+    }
     if (methodChanged) {                                                     // 31
         Call(window, "MarkAllForRecalc()", [] { ForMainOnly::MarkAllForRecalc(); });
         pricesWrong();

@@ -96,6 +96,17 @@ public:
     QLabel* Label3 = nullptr;
     QLabel* Label29 = nullptr; // what shows while Ok applies
 
+    // --- "Sé&curité" (OptionForm_Security.cpp)
+    // Password(4), (0), (1): the quotation's old, new and confirmed passwords; (5), (2), (3) the
+    // environment's; (7) the environment's, for the locks. (6) does not exist.
+    std::array<QLineEdit*, 8> Password{};
+    // Command4(0) and (1) change the passwords, (2) to (5) toggle the locks.
+    std::array<QPushButton*, 6> Command4{};
+    // The state lines of the environment, supply kinds, labour kinds and currencies locks
+    // (Label22, Label26, Label27, Label28).
+    std::array<QLabel*, 4> LockLabels{};
+    static QString LockStateText(int lock, bool locked);
+
     // A bit of Poste.EnvirWord and the box that sets it (set when the box is clear if inverted).
     struct EnvirBit {
         int16_t bit;
@@ -143,6 +154,14 @@ private:
     void ConnectCalculsChoices();
     void CoefficientManagementClicked(bool ticked);
     void GroupHeaderChanged(bool ticked);
+    void BuildSecurityTab();
+    void ChangePassword(bool environment);
+    void ToggleLock(int lock);
+    void ShowLock(int lock);
+    // Whether the typed text matches the stored password; a plain value of an older file that
+    // matches is replaced by its protected form at once.
+    bool CheckPassword(QString& stored, const QString& typed);
+    static bool& LockOf(QuotationParameters& p, int lock);
     void ColourClicked(int32_t QuotationParameters::*colour, QLabel* box);
     void QuickBaseClicked();
     // Ok's writes of these tabs, by step: 3, 4, 9, 11, 17, 23, 24 and 27.
@@ -160,6 +179,7 @@ private:
         int16_t qtyBill = 0, qtyMinute = 0, decQty = 0, decPrice = 0, alignQty = 0, alignPrices = 0;
         bool minuteOriented = false, compensation = false, coefficients = false, wholeQuotation = false;
     } Snapshot;
+    std::array<bool, 4> WorkingLocks{};
     bool ApplyingFlag = false;
     bool ReindexNeeded = false;
     bool ResetIncidence = false;
