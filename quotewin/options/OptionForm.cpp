@@ -76,6 +76,7 @@ OptionForm::OptionForm(QWidget* parent) : QDialog(parent) {
     BuildRoundingTabs();
     BuildCalculsTabs();
     BuildSecurityTab();
+    BuildMachineTabs();
     if (link) {
         // The alignments are compared once their default is given.
         Snapshot.alignQty = link->Parameters().AlignTheQuantity;
@@ -170,7 +171,7 @@ template <class F> void Call(Poste& window, const char* name, F&& call) {
 } // namespace
 
 void OptionForm::Ok() {
-    if (ApplyingFlag)
+    if (ApplyingFlag || !CheckTypedFolders())
         return;
     // Whatever way Ok is left, the dialog shows its tabs again, the pointer is the normal one and
     // the dialog may be closed.
@@ -201,6 +202,8 @@ void OptionForm::Ok() {
             if (!alive)
                 return;
         }
+        ApplyUpdatePolicy();                                                 // 34
+        ApplyFolders();                                                      // 36
     }
     accept();
 }

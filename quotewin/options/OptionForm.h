@@ -107,6 +107,22 @@ public:
     std::array<QLabel*, 4> LockLabels{};
     static QString LockStateText(int lock, bool locked);
 
+    // --- "&Mises à jour" and "Répertoires" (OptionForm_Machine.cpp)
+    std::array<QRadioButton*, 3> Option2{}; // DISPLAY 0, 1, 2
+    std::array<QRadioButton*, 2> Option3{}; // ALLOW 0, 1
+    QLabel* Label30 = nullptr;
+    QLabel* Label31 = nullptr;
+    std::array<QLineEdit*, 3> Text2{};
+    std::array<QPushButton*, 3> Command5{};
+    static constexpr int UpdateTab = 6;
+    static constexpr int FoldersTab = 7;
+    // Whether the user may change the machine-wide options; the administrator test of the system
+    // unless a test puts another in its place.
+    static inline bool (*UserMayChangeMachineOptions)() = nullptr;
+    // Whether files can be made in the folder (a Windows path): one file of a name no other has,
+    // created and removed.
+    static bool FolderAcceptsFiles(const QString& folder);
+
     // A bit of Poste.EnvirWord and the box that sets it (set when the box is clear if inverted).
     struct EnvirBit {
         int16_t bit;
@@ -154,6 +170,14 @@ private:
     void ConnectCalculsChoices();
     void CoefficientManagementClicked(bool ticked);
     void GroupHeaderChanged(bool ticked);
+    void BuildMachineTabs();
+    void ChooseFolder(int box);
+    // Step 34 and 36 of Ok; the folders are checked first, before any other step, so that a
+    // refused folder leaves the dialog open with nothing applied.
+    bool CheckTypedFolders();
+    void ApplyUpdatePolicy();
+    void ApplyFolders();
+    bool MayChangeMachineOptions() const;
     void BuildSecurityTab();
     void ChangePassword(bool environment);
     void ToggleLock(int lock);
