@@ -76,6 +76,7 @@ OptionForm::OptionForm(QWidget* parent) : QDialog(parent) {
     BuildRoundingTabs();
     BuildCalculsTabs();
     BuildSecurityTab();
+    BuildTreeTabs();
     BuildMachineTabs();
     if (link) {
         // The alignments are compared once their default is given.
@@ -203,6 +204,8 @@ void OptionForm::Ok() {
                 return;
         }
         ApplyUpdatePolicy();                                                 // 34
+        if (auto* window = dynamic_cast<Poste*>(CurrentQuotationSettings())) // 35
+            ApplyQuantityRule(*window);
         ApplyFolders();                                                      // 36
     }
     accept();
@@ -216,6 +219,7 @@ void OptionForm::ApplyToQuotation(Poste& window) {
     ui::DoEventsExceptUserInput();
     window.SetNeedToSave();                                                  // 2
     ApplyImportChoices(p);                                                   // 3, 4, 9, 11
+    p.LockTheStructure = SSCheck14->isChecked();                             // 5
     // Manual markers are refused while the highlighting is automatic.
     if (inMinute && p.SurlinedPVLines > 0)
         if (MainMenuLink* menus = MainMenus())
@@ -253,8 +257,9 @@ void OptionForm::ApplyToQuotation(Poste& window) {
     if (p.ForcedPriceHasToBeCompensated != Snapshot.compensation)
         pricesWrong();
     ApplyCalculsWord(p);                                                     // 19, 23, 24
+    ApplySheetTabWords(p);
     ShowIncidenceHeadings(window);
-    const bool rebuildTabs = p.EnvirWord != Snapshot.envirWord ||            // 20
+    bool rebuildTabs = p.EnvirWord != Snapshot.envirWord ||            // 20
                              p.SecondEnvirWord != Snapshot.secondEnvirWord ||
                              p.ThirdEnvirWord != Snapshot.thirdEnvirWord;
     const bool minuteOriented = (p.EnvirWord & 0x2000) != 0;
@@ -273,6 +278,8 @@ void OptionForm::ApplyToQuotation(Poste& window) {
         recalculate();
         Call(window, "FormatTheColsRounded()", [&] { window.Bill().FormatTheColsRounded(); });
     }
+    if (ApplyPendingNames(window))                                           // 22
+        rebuildTabs = true;
     const bool coefficients = SSCheck12->isChecked();
     if (Option5[1]->isChecked() != Snapshot.wholeQuotation) {                // 25
         readTask();
@@ -287,6 +294,7 @@ void OptionForm::ApplyToQuotation(Poste& window) {
         readTask();
     }
     ApplyTaxRate(window);                                                    // 27
+    ApplyTreeChoices(window);                                                // 28
     if (ReindexNeeded) {                                                     // 29
         window.ReindexCurrentFile(true);
         ui::DoEventsExceptUserInput();

@@ -107,6 +107,33 @@ public:
     std::array<QLabel*, 4> LockLabels{};
     static QString LockStateText(int lock, bool locked);
 
+    // --- "Ar&borescence" and "En&vironnement" (OptionForm_Tree.cpp)
+    std::array<QRadioButton*, 4> SSOption1{};
+    QCheckBox* SSCheck14 = nullptr; // structure lock
+    QCheckBox* SSCheck1 = nullptr;  // quantities one in branches
+    QLineEdit* Text6 = nullptr;     // label of a new task
+    QLineEdit* Text7 = nullptr;     // extension of a new sub-task
+    // Envir(0) to (8) stand for sheets 1 to 9, Envir(20) to (37) for sheets 20 to 37.
+    std::array<QCheckBox*, 38> Envir{};
+    QLineEdit* Text1 = nullptr;
+    QLabel* Label12 = nullptr;
+    QPushButton* Command3 = nullptr;
+    static constexpr int TreeTab = 4;
+    static constexpr int EnvironmentTab = 9;
+    // The option word and bit of an Envir box; set when the box is clear if inverted.
+    struct SheetTabBit {
+        int box;
+        int word; // 0 EnvirWord, 1 SecondEnvirWord, 2 ThirdEnvirWord
+        int16_t bit;
+        bool inverted;
+    };
+    static const std::vector<SheetTabBit>& SheetTabBits();
+    static int SheetOfBox(int box) { return box < 9 ? box + 1 : box; }
+    static bool SheetMayBeRenamed(int sheet) {
+        return sheet == 1 || sheet == 2 || sheet == 7 || sheet == 9 || (sheet >= 20 && sheet <= 37);
+    }
+    static QString DesignedSheetCaption(int box);
+
     // --- "&Mises à jour" and "Répertoires" (OptionForm_Machine.cpp)
     std::array<QRadioButton*, 3> Option2{}; // DISPLAY 0, 1, 2
     std::array<QRadioButton*, 2> Option3{}; // ALLOW 0, 1
@@ -170,6 +197,15 @@ private:
     void ConnectCalculsChoices();
     void CoefficientManagementClicked(bool ticked);
     void GroupHeaderChanged(bool ticked);
+    void BuildTreeTabs();
+    void EnvirFocused(int box);
+    bool EnvirFocusEvent(QObject* watched, QEvent* event);
+    void RenameClicked();
+    void ApplyTreeChoices(Poste& window);
+    void ApplySheetTabWords(QuotationParameters& p) const;
+    // Step 22: the pending names given to their sheets; true when any was.
+    bool ApplyPendingNames(Poste& window);
+    void ApplyQuantityRule(Poste& window);
     void BuildMachineTabs();
     void ChooseFolder(int box);
     // Step 34 and 36 of Ok; the folders are checked first, before any other step, so that a
@@ -204,6 +240,11 @@ private:
         bool minuteOriented = false, compensation = false, coefficients = false, wholeQuotation = false;
     } Snapshot;
     std::array<bool, 4> WorkingLocks{};
+    std::array<QString, 38> PendingNames{};
+    int FocusedBox = -1;
+    QString FocusedCaption;
+    bool QuantityOneAtOpening = false;
+    bool TabBoxesLoaded = false;
     bool ApplyingFlag = false;
     bool ReindexNeeded = false;
     bool ResetIncidence = false;

@@ -344,6 +344,8 @@ void OptionForm::QuickBaseClicked() {
 }
 
 bool OptionForm::eventFilter(QObject* watched, QEvent* event) {
+    if (EnvirFocusEvent(watched, event))
+        return true;
     if (watched == TVA && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
