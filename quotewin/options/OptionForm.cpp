@@ -7,6 +7,7 @@
 #include "core/MainWindowLink.h"
 #include "core/Wendrix_Settings.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/ui/toolbars/ToolRegistry.h"
 #include "quotefile/MainMenuLink.h"
 #include "quotefile/QuotationSettings.h"
@@ -199,7 +200,15 @@ void OptionForm::Ok() {
         Applying applying(*this);
         if (auto* window = dynamic_cast<Poste*>(CurrentQuotationSettings())) {
             QPointer<OptionForm> alive(this);
-            ApplyToQuotation(*window);
+            try {
+                ApplyToQuotation(*window);
+            } catch (const std::exception& e) {
+                // What was applied stays; the prices may no longer follow from the options.
+                ui::MsgBox(Localize::TranslateText(QStringLiteral("Les options n'ont pas toutes pu être appliquées :")) +
+                               QStringLiteral("\r\n") + QString::fromUtf8(e.what()),
+                           ui::vbExclamation);
+                ForMainOnly::SetGlobalPVIsWrong(-1);
+            }
             if (!alive)
                 return;
         }

@@ -167,6 +167,12 @@ public:
 
     void reject() override;
 
+    // What Ok does when coefficient management is turned on: every task's forced mode cleared in
+    // one statement (a failure told, nothing cleared), and the incidence column of the task rows
+    // reset to NA().
+    static void ClearForcedModes(Poste& window);
+    static void ResetIncidenceColumn(Poste& window);
+
     // The page of a tab, inside the scroll area the tab holds.
     QWidget* Page(int tab) const;
     // Sizes the dialog to show its largest page whole, within `available` (a screen's available
@@ -229,8 +235,6 @@ private:
     void ApplyCalculsWord(QuotationParameters& p) const;
     void ApplyTaxRate(Poste& window) const;
     void ShowIncidenceHeadings(Poste& window) const;
-    void ResetIncidenceColumn(Poste& window) const;
-    void ClearForcedModes(Poste& window) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // What the quotation held at the opening, for Ok to tell what changed.

@@ -420,7 +420,7 @@ void OptionForm::ShowIncidenceHeadings(Poste& window) const {
     }
 }
 
-void OptionForm::ResetIncidenceColumn(Poste& window) const {
+void OptionForm::ResetIncidenceColumn(Poste& window) {
     sheet::Workbook& book = window.BillWorkbook();
     const bool running = window.State().RunningRecall;
     window.State().RunningRecall = true;
@@ -433,7 +433,7 @@ void OptionForm::ResetIncidenceColumn(Poste& window) const {
     window.State().RunningRecall = running;
 }
 
-void OptionForm::ClearForcedModes(Poste& window) const {
+void OptionForm::ClearForcedModes(Poste& window) {
     const db::DatabasePtr& tasks = window.State().WPRObject;
     if (!tasks || !tasks->IsOpen())
         return;

@@ -11,6 +11,7 @@
 #include "platform/winsys/Folders.h"
 #include "platform/winsys/Profile.h"
 #include "quotefile/QuotationSettings.h"
+#include "quotewin/bill/BillArithmetic.h"
 #include "quotewin/bill/BillCells.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/shell/Poste.h"
@@ -270,6 +271,10 @@ int Police::FormatBill(Poste& window, const std::array<LevelFont, Levels>& fonts
     sheet::Workbook& book = window.BillWorkbook();
     const int billLast = int(book.NumberSRC(EditionSheet, 1, 11));
     int failed = 0;
+    // The memos of every task are written in one transaction of the working copy.
+    std::optional<BillArithmetic::Transaction> transaction;
+    if (db::WorkspacePtr workspace = window.MyWorkspace())
+        transaction.emplace(workspace);
     for (int row = first; row <= last; ++row) {
         QString index = book.TextSRC(TaskSheet, row, kKey);
         if (index.trimmed().isEmpty())
@@ -301,6 +306,8 @@ int Police::FormatBill(Poste& window, const std::array<LevelFont, Levels>& fonts
             ++failed;
         }
     }
+    if (transaction)
+        transaction->Commit();
     if (!window.Bill().SetRowManual && billLast >= kFirstRow)
         book.SetRowHeightAuto(kFirstRow, kDesignation, billLast, kDesignation, true, EditionSheet);
     return failed;
