@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "platform/ui/Modal.h"
 #include "quotewin/options/OptionForm.h"
+#include "quotewin/options/Police.h"
 #include "quotewin/shell/Poste.h"
 
 namespace Commands {
@@ -41,6 +42,10 @@ const std::vector<Row>& WindowMenuRows() {
     static const std::vector<Row> rows = {
         {{"ID_Police"}, {{"B", [](Context& c) { c.window->PopUpEditItem_Click(15); }}}},
         {{"ID_Alignement"}, {{"B", [](Context& c) { c.window->PopUpEditItem_Click(16); }}}},
+        {{"ID_Appliquerdespolices"}, {{"B", [](Context& c) {
+              Police form(c.window);
+              ui::ShowModal(form);
+          }}}},
         {{"ID_Construireunebasemarché"}, {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(4); }}}},
         OptionsRow<0>("ID_OPTCalcs"),
         OptionsRow<1>("ID_OPTColors"),

@@ -2,7 +2,6 @@
 // stored format, and the bill's descriptions given their level's font.
 #include "core/Globals.h"
 #include "platform/sheet/Workbook.h"
-#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
@@ -42,10 +41,7 @@ protected:
                                                QString(), 256, Ini);
     }
     sheet::Workbook& Book() { return w_->BillWorkbook(); }
-    void OpenPolice() {
-        Police form(w_);
-        ui::ShowModal(form);
-    }
+    void OpenPolice() { Click(QStringLiteral("ID_Appliquerdespolices")); }
     // The task-sheet rows and their first bill rows.
     std::vector<std::pair<int, int>> TaskRows() {
         std::vector<std::pair<int, int>> rows;
