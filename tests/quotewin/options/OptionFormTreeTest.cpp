@@ -213,3 +213,32 @@ TEST_F(OptionFormTreeTest, TheTabsAreRenamedByTheirRules) {
 }
 
 } // namespace
+
+namespace {
+
+// A quotation whose tree style is stored opens with its tree in that style.
+class StoredTreeStyleTest : public testsupport::QuotationWindowFixture {
+protected:
+    void SetUp() override {
+        testsupport::OpenQuotationFixture::SetUp();
+        testsupport::BuildQuotation(path_, testsupport::RealisticContent({1, 2, 4}));
+        Execute(path_, QStringLiteral("DELETE FROM OptionsTable WHERE OptionLabel = ?"), {QStringLiteral("THEArbore")});
+        Execute(path_, QStringLiteral("INSERT INTO OptionsTable (OptionLabel, OptionValue) VALUES (?, ?)"),
+                {QStringLiteral("THEArbore"), 3.0});
+        Open(path_);
+        ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+        w_ = Current();
+        ui::TestScript::ClearLog();
+    }
+    void TearDown() override {
+        testsupport::CheckScript();
+        QuotationWindowFixture::TearDown();
+    }
+};
+
+TEST_F(StoredTreeStyleTest, TheWindowOpensWithItsStoredTreeStyle) {
+    EXPECT_EQ(w_->Arbore, 3);
+    EXPECT_EQ(w_->Tree().CatalogTree->Style(), 2);
+}
+
+} // namespace
