@@ -5,11 +5,14 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/fs/Path.h"
+#include "platform/winsys/Folders.h"
 #include "platform/winsys/Profile.h"
 #include "quotewin/bill/BillCells.h"
 #include "quotewin/options/Police.h"
 #include "tests/quotewin/shell/QuotationWindowFixture.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -176,6 +179,36 @@ TEST_F(PoliceTest, ASelectionOfWholeRowsFormatsItsTasksOnly) {
     OpenPolice();
     for (size_t i = 0; i < tasks.size(); ++i)
         EXPECT_EQ(Book().FontSRC(EditionSheet, tasks[i].second, kDesignation).underline, i == 2 || i == 3) << i;
+}
+
+} // namespace
+
+namespace {
+
+// A ZXV.INI that cannot be written: the message, and the bill left as it was.
+TEST_F(PoliceTest, FontsThatCannotBeSavedLeaveTheBillAlone) {
+    // A folder where the working copy of the file would go.
+    const QString copy = fs::ToNative(winsys::WindowsFolder() + QStringLiteral("ZXV.TMP"));
+    ASSERT_TRUE(QDir().mkpath(copy + QStringLiteral("/occupe")));
+    Grid(0).SetSelection(TaskRows()[1].second, 1, TaskRows()[1].second, 256);
+    const sheet::Font before = Book().FontSRC(EditionSheet, TaskRows()[1].second, kDesignation);
+    ui::TestScript::AnswerFormAs<Police>([&](Police& form) {
+        ui::TestScript::Answer(ui::vbOK);
+        form.SSActiveToolBars1->UserClick(QStringLiteral("ID_Bold"));
+        QTest::mouseClick(form.Label34[1], Qt::LeftButton);
+        form.SSActiveToolBars1->UserClick(QStringLiteral("ID_Bold"));
+        form.Command3->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.Command3->isEnabled());
+        form.Command2->click();
+    });
+    OpenPolice();
+    QDir(copy).removeRecursively();
+    ASSERT_EQ(ui::TestScript::Messages().size(), 1u);
+    EXPECT_TRUE(ui::TestScript::Messages().front().text.startsWith(
+        QStringLiteral("Les polices n'ont pas pu être enregistrées dans le fichier ZXV.INI (")));
+    EXPECT_TRUE(Stored(0).isEmpty());
+    EXPECT_EQ(Book().FontSRC(EditionSheet, TaskRows()[1].second, kDesignation), before);
 }
 
 } // namespace
