@@ -1,7 +1,11 @@
 // Ok of the options dialog on a real quotation window: which of the window's routines each change
 // runs, in what order and how many times, and what the calculation, colour and data tabs load and
 // store.
+#include "bases/files/GetDataF.h"
+#include "bases/files/Temporary.h"
+#include "platform/ui/controls/ListView.h"
 #include "core/Globals.h"
+#include "platform/fs/Path.h"
 #include "platform/db/DBEngine.h"
 #include "quotefile/ForMainOnly_Options.h"
 #include "platform/db/Recordset.h"
@@ -19,7 +23,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <functional>
 
 namespace {
@@ -394,6 +400,47 @@ TEST_F(OptionFormOkTest, TheTaxRateTakesDigitsAndOneSeparator) {
     for (const ui::DialogRecord& r : ui::TestScript::Log())
         beeps += r.kind == ui::DialogKind::Beep ? 1 : 0;
     EXPECT_EQ(beeps, 2);
+}
+
+// The quick-opening base chosen through the real chooser, from data path 7: the boxes show "07",
+// " - " and the folder, and the name; Ok stores 7 and the name.
+TEST_F(OptionFormOkTest, TheQuickOpeningBaseComesFromTheChooser) {
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const auto savedPaths = DataPaths;
+    const int16_t savedNumber = CurrentPathNumber;
+    QFile::setPermissions(data.path(), QFile::Permissions(0x7777));
+    DataPaths[7] = fs::ToWindows(data.path()) + QLatin1Char('\\');
+    CurrentPathNumber = 7;
+    GetDataF::ForgetRecordedFolder();
+    bool failed = false;
+    Temporary::CreateArticleDatabase(DataPaths[7], QStringLiteral("Tarif.zxb"), failed, 0, true, false, false, false,
+                                     false);
+    ASSERT_FALSE(failed);
+    OptionForm form;
+    ui::TestScript::AnswerFormAs<GetDataF>([](GetDataF& f) {
+        ASSERT_TRUE(QTest::qWaitFor([&f] { return f.Button[0]->isEnabled(); }, 5000));
+        for (int i = 1; i <= f.ListView1->Count(); ++i)
+            if (f.ListView1->Text(i, 3) == QLatin1String("Tarif.zxb")) {
+                if (f.ListView1->SelectedItem() != i)
+                    QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {},
+                                      f.ListView1->visualItemRect(f.ListView1->topLevelItem(i - 1)).center());
+                f.Button[0]->click();
+                return;
+            }
+        ADD_FAILURE() << "the chooser does not list the base";
+        f.Button[2]->click();
+    });
+    QTest::mouseClick(form.BaseNameText, Qt::LeftButton);
+    EXPECT_EQ(form.BasePathText->text(), QStringLiteral("07 - ") + DataPaths[7]);
+    EXPECT_EQ(form.BaseNameText->text(), QStringLiteral("Tarif.zxb"));
+    EXPECT_TRUE(DialogText9.isEmpty());
+    form.Command1->click();
+    EXPECT_EQ(w_->PathOneDataBase, 7);
+    EXPECT_EQ(w_->NameOneDataBase, QStringLiteral("Tarif.zxb"));
+    DataPaths = savedPaths;
+    CurrentPathNumber = savedNumber;
+    GetDataF::ForgetRecordedFolder();
 }
 
 // The ways in: the tab each tool shows; without a quotation only the machine tabs are enabled.
