@@ -151,17 +151,22 @@ TEST_F(OptionFormOkTest, EachChangeRunsItsStepsOnceInOrder) {
     }
 }
 
-// A stored rounding outside 1 to 9 opens as "PV au centième", stays repaired after Cancel and
-// makes the first Ok recalculate the bill though nothing was changed.
+// A stored rounding outside 1 to 9 opens as "PV au centième", stays repaired after Cancel (as do
+// alignments never set, which become right) and makes the first Ok recalculate the bill though
+// nothing was changed.
 TEST_F(OptionFormOkTest, ARoundingOutOfRangeIsRepairedAndTheFirstOkRecalculates) {
     w_->EnvirWord = 0;
     w_->ArrondiWord = 12;
+    w_->AlignTheQuantity = 0;
+    w_->AlignThePrices = 0;
     {
         OptionForm form;
         EXPECT_TRUE(form.Rounded[1]->isChecked());
         form.Command2->click();
     }
     EXPECT_EQ(w_->ArrondiWord, 1);
+    EXPECT_EQ(w_->AlignTheQuantity, 2);
+    EXPECT_EQ(w_->AlignThePrices, 2);
     w_->ArrondiWord = 12;
     const std::vector<QString> calls = OkCalls([](OptionForm&) {});
     EXPECT_EQ(std::count(calls.begin(), calls.end(), QStringLiteral("CalcAllAndUpdate()")), 1);
