@@ -6,6 +6,7 @@
 #include "platform/ui/Modal.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/options/OptionForm.h"
+#include "quotewin/options/Police.h"
 #include "quotewin/shell/Poste.h"
 
 namespace Commands {
@@ -44,6 +45,10 @@ const std::vector<Row>& WindowMenuRows() {
         {{"ID_Alignement"}, {{"B", [](Context& c) { c.window->PopUpEditItem_Click(16); }}}},
         {{"ID_Couleurdecaractères"}, {{"B", [](Context& c) { c.window->Bill().FontMnu_Click(); }}}},
         {{"ID_Largeurdecolonne"}, {{"B", [](Context& c) { c.window->Bill().ColumnWidth(); }}}},
+        {{"ID_Appliquerdespolices"}, {{"B", [](Context& c) {
+              Police form(c.window);
+              ui::ShowModal(form);
+          }}}},
         {{"ID_Construireunebasemarché"}, {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(4); }}}},
         OptionsRow<0>("ID_OPTCalcs"),
         OptionsRow<1>("ID_OPTColors"),

@@ -6,18 +6,23 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRect;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
 struct QuotationParameters;
+class Poste;
 
 // The quotation options dialog ("Options"): its tabs in their order, opened on the tab that
-// DialogNumber10 names. Of the tabs' controls only those of "&Arrondis" and "Met&hode" are there:
-// Ok stores their choices into the current quotation; Cancel and Escape change nothing. Opened with
-// "ROUNDEDONLY" in DialogText8 (the report generator asked for the rounding options) only those two
-// tabs are enabled, "&Arrondis" shown, and Ok answers "VALIDATED".
+// DialogNumber10 names. The tabs edit their controls only (but for what a tab applies at once, such
+// as a colour); Ok walks its steps in one fixed order, each comparing the controls with what the
+// quotation held at the opening, so that one Ok runs at most one recalculation of the bill and one
+// reindex. Cancel and Escape change nothing more. Opened with "ROUNDEDONLY" in DialogText8 (the
+// report generator asked for the rounding options) only "&Arrondis" and "Met&hode" are enabled,
+// "&Arrondis" shown, and Ok answers "VALIDATED". Without a quotation only the machine tabs are
+// enabled. Every call Ok makes of the quotation window is written in the window's journal.
 class OptionForm : public QDialog {
     Q_OBJECT
 
@@ -63,6 +68,111 @@ public:
     QLabel* Label65 = nullptr;
     bool RoundedOnly = false;
 
+    // --- "&Calculs", "C&ouleurs" and "&Données" (OptionForm_Calculs.cpp)
+    QCheckBox* SSCheck12 = nullptr; // coefficient management
+    std::array<QRadioButton*, 2> Option5{};
+    std::array<QRadioButton*, 2> Option6{};
+    QLineEdit* TVA = nullptr;
+    QCheckBox* SSCheck5 = nullptr; // compensation of forced prices
+    std::array<QRadioButton*, 3> Option1{};
+    QLabel* NonForcedBackColor = nullptr;
+    QLabel* ForcedBackColor = nullptr;
+    QLabel* HeaderBackColor = nullptr;
+    QPushButton* BtnNonForcedBackColor = nullptr;
+    QPushButton* BtnForcedBackColor = nullptr;
+    QPushButton* BtnHeaderBackColor = nullptr;
+    QCheckBox* CloseArticleManager = nullptr;
+    QCheckBox* NetsPrices = nullptr;
+    QCheckBox* GroupHeaderCheck = nullptr;
+    QCheckBox* CloseGroupManager = nullptr;
+    QCheckBox* InsertALine = nullptr;
+    QCheckBox* SSCheck11 = nullptr;
+    QCheckBox* SSCheck13 = nullptr;
+    QCheckBox* SSCheck15 = nullptr;
+    QCheckBox* MonoBaseSSCheck = nullptr;
+    QLineEdit* BasePathText = nullptr;
+    QLineEdit* BaseNameText = nullptr;
+    std::array<QRadioButton*, 7> Option7{};
+    QLabel* Label3 = nullptr;
+    QLabel* Label29 = nullptr; // what shows while Ok applies
+
+    // --- "Sé&curité" (OptionForm_Security.cpp)
+    // Password(4), (0), (1): the quotation's old, new and confirmed passwords; (5), (2), (3) the
+    // environment's; (7) the environment's, for the locks. (6) does not exist.
+    std::array<QLineEdit*, 8> Password{};
+    // Command4(0) and (1) change the passwords, (2) to (5) toggle the locks.
+    std::array<QPushButton*, 6> Command4{};
+    // The state lines of the environment, supply kinds, labour kinds and currencies locks
+    // (Label22, Label26, Label27, Label28).
+    std::array<QLabel*, 4> LockLabels{};
+    static QString LockStateText(int lock, bool locked);
+
+    // --- "Ar&borescence" and "En&vironnement" (OptionForm_Tree.cpp)
+    std::array<QRadioButton*, 4> SSOption1{};
+    QCheckBox* SSCheck14 = nullptr; // structure lock
+    QCheckBox* SSCheck1 = nullptr;  // quantities one in branches
+    QLineEdit* Text6 = nullptr;     // label of a new task
+    QLineEdit* Text7 = nullptr;     // extension of a new sub-task
+    // Envir(0) to (8) stand for sheets 1 to 9, Envir(20) to (37) for sheets 20 to 37.
+    std::array<QCheckBox*, 38> Envir{};
+    QLineEdit* Text1 = nullptr;
+    QLabel* Label12 = nullptr;
+    QPushButton* Command3 = nullptr;
+    static constexpr int TreeTab = 4;
+    static constexpr int EnvironmentTab = 9;
+    // The option word and bit of an Envir box; set when the box is clear if inverted.
+    struct SheetTabBit {
+        int box;
+        int word; // 0 EnvirWord, 1 SecondEnvirWord, 2 ThirdEnvirWord
+        int16_t bit;
+        bool inverted;
+    };
+    static const std::vector<SheetTabBit>& SheetTabBits();
+    static int SheetOfBox(int box) { return box < 9 ? box + 1 : box; }
+    static bool SheetMayBeRenamed(int sheet) {
+        return sheet == 1 || sheet == 2 || sheet == 7 || sheet == 9 || (sheet >= 20 && sheet <= 37);
+    }
+    static QString DesignedSheetCaption(int box);
+
+    // --- "&Mises à jour" and "Répertoires" (OptionForm_Machine.cpp)
+    std::array<QRadioButton*, 3> Option2{}; // DISPLAY 0, 1, 2
+    std::array<QRadioButton*, 2> Option3{}; // ALLOW 0, 1
+    QLabel* Label30 = nullptr;
+    QLabel* Label31 = nullptr;
+    std::array<QLineEdit*, 3> Text2{};
+    std::array<QPushButton*, 3> Command5{};
+    static constexpr int UpdateTab = 6;
+    static constexpr int FoldersTab = 7;
+    // Whether the user may change the machine-wide options; the administrator test of the system
+    // unless a test puts another in its place.
+    static inline bool (*UserMayChangeMachineOptions)() = nullptr;
+    // Whether files can be made in the folder (a Windows path): one file of a name no other has,
+    // created and removed.
+    static bool FolderAcceptsFiles(const QString& folder);
+
+    // A bit of Poste.EnvirWord and the box that sets it (set when the box is clear if inverted).
+    struct EnvirBit {
+        int16_t bit;
+        QCheckBox* OptionForm::*box;
+        bool inverted;
+    };
+    static const std::array<EnvirBit, 6> CalculsEnvirBits;
+    // Poste.WriteThePVs of each choice of Option1 and the choice of each stored value.
+    static int16_t WriteThePVsOfChoice(int choice);
+    static int ChoiceOfWriteThePVs(int16_t stored);
+    // The three boxes of GroupInsertOptions and their bits.
+    static int16_t GroupOptionsOf(bool highlight, bool groupPrice, bool zeroArticles);
+    // Whether Ok is applying its steps: closing the dialog is then refused.
+    bool Applying() const { return ApplyingFlag; }
+
+    void reject() override;
+
+    // What Ok does when coefficient management is turned on: every task's forced mode cleared in
+    // one statement (a failure told, nothing cleared), and the incidence column of the task rows
+    // reset to NA().
+    static void ClearForcedModes(Poste& window);
+    static void ResetIncidenceColumn(Poste& window);
+
     // The page of a tab, inside the scroll area the tab holds.
     QWidget* Page(int tab) const;
     // Sizes the dialog to show its largest page whole, within `available` (a screen's available
@@ -85,6 +195,64 @@ private:
     // Gives a sample its alignment (0 left, 1 right, 2 centred) and frames its picture.
     void AlignSample(bool quantities, int alignment);
     void Ok();
+    // The steps of Ok on the window of the current slot, in their order.
+    void ApplyToQuotation(Poste& window);
+
+    void BuildCalculsTabs();
+    void LoadCalculsChoices(const QuotationParameters& p);
+    void ConnectCalculsChoices();
+    void CoefficientManagementClicked(bool ticked);
+    void GroupHeaderChanged(bool ticked);
+    void BuildTreeTabs();
+    void EnvirFocused(int box);
+    bool EnvirFocusEvent(QObject* watched, QEvent* event);
+    void RenameClicked();
+    void ApplyTreeChoices(Poste& window);
+    void ApplySheetTabWords(QuotationParameters& p) const;
+    // Step 22: the pending names given to their sheets; true when any was.
+    bool ApplyPendingNames(Poste& window);
+    void ApplyQuantityRule(Poste& window);
+    void BuildMachineTabs();
+    void ChooseFolder(int box);
+    // Step 34 and 36 of Ok; the folders are checked first, before any other step, so that a
+    // refused folder leaves the dialog open with nothing applied.
+    bool CheckTypedFolders();
+    void ApplyUpdatePolicy();
+    void ApplyFolders();
+    bool MayChangeMachineOptions() const;
+    void BuildSecurityTab();
+    void ChangePassword(bool environment);
+    void ToggleLock(int lock);
+    void ShowLock(int lock);
+    // Whether the typed text matches the stored password; a plain value of an older file that
+    // matches is replaced by its protected form at once.
+    bool CheckPassword(QString& stored, const QString& typed);
+    static bool& LockOf(QuotationParameters& p, int lock);
+    void ColourClicked(int32_t QuotationParameters::*colour, QLabel* box);
+    void QuickBaseClicked();
+    // Ok's writes of these tabs, by step: 3, 4, 9, 11, 17, 23, 24 and 27.
+    void ApplyImportChoices(QuotationParameters& p) const;
+    void ApplyCalculsWord(QuotationParameters& p) const;
+    void ApplyTaxRate(Poste& window) const;
+    void ShowIncidenceHeadings(Poste& window) const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // What the quotation held at the opening, for Ok to tell what changed.
+    struct Opening {
+        int16_t envirWord = 0, secondEnvirWord = 0, thirdEnvirWord = 0, arrondiWord = 0;
+        int16_t qtyBill = 0, qtyMinute = 0, decQty = 0, decPrice = 0, alignQty = 0, alignPrices = 0;
+        bool minuteOriented = false, compensation = false, coefficients = false, wholeQuotation = false;
+    } Snapshot;
+    std::array<bool, 4> WorkingLocks{};
+    std::array<QString, 38> PendingNames{};
+    int FocusedBox = -1;
+    QString FocusedCaption;
+    bool QuantityOneAtOpening = false;
+    bool TabBoxesLoaded = false;
+    bool ApplyingFlag = false;
+    bool ReindexNeeded = false;
+    bool ResetIncidence = false;
+    bool ColoursWarned = false;
 
     bool Fitted = false;
     bool EventsArmed = false;

@@ -221,7 +221,6 @@ void OptionForm::BuildRoundingTabs() {
         AlignSample(true, p.AlignTheQuantity >= 1 && p.AlignTheQuantity <= 3 ? p.AlignTheQuantity - 1 : 1);
         AlignSample(false, p.AlignThePrices >= 1 && p.AlignThePrices <= 3 ? p.AlignThePrices - 1 : 1);
         ConnectRoundingChoices();
-        EventsArmed = true;
     } else {
         Page(RoundingTab)->setEnabled(false);
     }
@@ -520,16 +519,4 @@ void OptionForm::ApplyRoundingChoices(QuotationParameters& p) const {
     p.EnvirWord = int16_t(minuteOriented ? (p.EnvirWord | 0x2000) : (p.EnvirWord & ~0x2000));
     p.AlignTheQuantity = int16_t(QuantityAlignment + 1);
     p.AlignThePrices = int16_t(PriceAlignment + 1);
-}
-
-void OptionForm::Ok() {
-    if (QuotationSettingsLink* link = CurrentQuotationSettings()) {
-        ApplyRoundingChoices(link->Parameters());
-        link->SetNeedToSave();
-        if (auto* window = dynamic_cast<Poste*>(link); window && window->TheWhereAmIStringValue == QLatin1String("M"))
-            window->BuildUp().SetMinuteWrong();
-    }
-    if (RoundedOnly)
-        DialogText8 = QStringLiteral("VALIDATED");
-    accept();
 }

@@ -141,6 +141,7 @@ void Poste::EmulateFormLoading() {
     sheet::Workbook& book = *state_.BillBook;
     Quietly("bill protection", [&] { book.SetProtected(true, BillTemplate::TaskSheet); });
     tree_->AlreadyCollapsed = true;
+    tree_->ApplyTreeStyle(Arbore);
     CurrentFillColorIndex = 15;
     CurrentTextColorIndex = 3;
 

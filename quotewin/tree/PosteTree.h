@@ -84,6 +84,9 @@ public:
     void SetBranchImages(const QString& nodeKey);
     // Branch rows of the task sheet in bold, in the colour of their level.
     void ColourTreeNodes();
+    // Gives the tree the look of a tree style 0 to 3 (lines, pictures and texts, lines and texts,
+    // pictures and texts, texts alone); another value counts as 0 (PosteTree_Style.cpp).
+    void ApplyTreeStyle(int16_t arbore);
     // Gives the windows, the tree and the bill back at the end of a long tree operation.
     void EndTreeOperation();
     // The pictures of a task node from its record and whether it has children.
