@@ -41,7 +41,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-Poste::Poste(QWidget* parent) : QWidget(parent) {
+Poste::Poste(QWidget* parent)
+    : QWidget(parent), PosteSlotLink(*this, state_), PosteFileLinks(*this, state_), PosteFileWindowLink(*this, state_),
+      PosteRecalcLink(*this, state_), PosteTransferLink(*this, state_) {
     setObjectName(QStringLiteral("Poste"));
     state_.BillBook = new sheet::Workbook(this);
     state_.EnvironBook = new sheet::Workbook(this);
@@ -328,36 +330,6 @@ Poste::~Poste() {
     }
 }
 
-QWidget* Poste::Catalog() {
-    return tree_->CatalogTree;
-}
-
-QWidget* Poste::F1Book1(int index) {
-    return index >= 0 && index < 3 ? F1Book1Grids[index] : nullptr;
-}
-
-void Poste::EGiveFocusToGrid() {
-    F1Book1Grids[1]->setFocus(Qt::OtherFocusReason);
-}
-
-void Poste::EndHighlighter() {
-    // The bill's usual pointer is the main window's label 6 ("Unitaire - Total").
-    F1Book1Grids[0]->setCursor(ui::StabiloCursor(6));
-    state_.BillBook->SetRepaint(true);
-}
-
-std::optional<QString> Poste::NodeFullPath(const QString& key) const {
-    return tree_->NodeFullPath(key);
-}
-
-void Poste::Unload() {
-    Form_Unload();
-    state_.AdevisIsLoaded = false;
-    hide();
-    // The caller may be one of this window's own handlers.
-    deleteLater();
-}
-
 void Poste::Form_Activate() {
     // A long operation holds the windows: its lock is not ours to take and give back (the switch
     // would not enable them again while the operation runs, and nothing would later).
@@ -407,11 +379,6 @@ void Poste::Form_Deactivate() {
 void Poste::Form_LostFocus() {
     if (HighlighterColor > 0)
         ForMainOnly::EndStabiloMode();
-}
-
-void Poste::GiveFocusTOActiveControl() {
-    state_.Journal(QStringLiteral("GiveFocusTOActiveControl()"));
-    FocusViewControl();
 }
 
 void Poste::FocusViewControl() {
@@ -593,87 +560,6 @@ bool Poste::event(QEvent* e) {
 }
 
 // --- What the settings and the file code ask of the window, answered by the area that owns it.
-
-QHash<QString, bool> Poste::TaskNodeStates() const {
-    QHash<QString, bool> states;
-    for (QTreeWidgetItemIterator it(tree_->CatalogTree); *it; ++it) {
-        const QString key = (*it)->data(0, Qt::UserRole).toString();
-        if (!states.contains(key))
-            states.insert(key, (*it)->childCount() == 0 || (*it)->isExpanded());
-    }
-    return states;
-}
-
-void Poste::WriteSignetsDeCetteForme(int16_t index, const QString& text) {
-    tree_->WriteSignetsDeCetteForme(index, text);
-}
-
-QString Poste::ReadSignetsDeCetteForme(int16_t index) const {
-    return tree_->ReadSignetsDeCetteForme(index);
-}
-
-void Poste::FillTheBookmarkBox() {
-    tree_->FillTheBookmarkBox();
-}
-
-void Poste::SetNeedToSave() {
-    state_.NeedToSave = -1;
-    state_.NeedANomRefresh = true;
-    state_.NeedAStatisticRefresh = true;
-    if (TheWhereAmIStringValue == QStringLiteral("E")) {
-        state_.RecordEnvironSheet = true;
-        state_.UnloadIsOver = false;
-    }
-}
-
-void Poste::StoreGlobalPVIsWrong(bool wrong) {
-    bill_->StoreGlobalPVIsWrong(wrong);
-}
-
-void Poste::ClearBillModifiedFlag() {
-    bill_->BillModifiedFlag = false;
-}
-
-db::WorkspacePtr Poste::MyWorkspace() const {
-    return MyWorkspaceValue;
-}
-
-int16_t Poste::GetCurrentTabVCI() const {
-    return environment_->CurrentTabVCI;
-}
-
-void Poste::SetCurrentTabVCI(int16_t sheet) {
-    environment_->CurrentTabVCI = sheet;
-}
-
-void Poste::LoadENVVar() {
-    environment_->LoadENVVar();
-}
-
-void Poste::SetSI(int mode) {
-    // 0 the bill's two sheets, otherwise the environment's sheets 1 to 8.
-    PosteEnvironment::SetSI(mode == 0 ? *state_.BillBook : *state_.EnvironBook, mode == 0 ? 2 : 8);
-}
-
-void Poste::RemoveBottomLinesRightCols(int mode) {
-    bill_->RemoveBottomLinesRightCols(mode);
-}
-
-void Poste::ShowBordereauAfterLoad() {
-    bill_->ShowBordereauAfterLoad();
-}
-
-void Poste::EOverUnload() {
-    environment_->EOverUnload();
-}
-
-void Poste::CloseTheTask(bool a, bool b, bool c) {
-    buildUp_->CloseTheTask(a, b, c);
-}
-
-void Poste::CloseMinuteForQuit() {
-    buildUp_->CloseMinuteForQuit();
-}
 
 Poste* Poste::OfSlot(int16_t slot) {
     if (slot < 0 || slot >= ForMainOnly::QuotationSlotCount())

@@ -1,17 +1,10 @@
 #pragma once
-#include "core/ForMainOnly_PriceMarks.h"
-#include "core/ForMainOnly_Slots.h"
 #include "platform/basic/Error.h"
-#include "platform/fs/FileLock.h"
 #include "platform/ui/windows/DragDrop.h"
-#include "printing/Recalcul.h"
 #include "quotefile/ForMainOnly_Save.h"
-#include "quotefile/QuotationFileLink.h"
-#include "quotefile/ArticleTransferLink.h"
-#include "quotefile/QuotationFileWindow.h"
-#include "quotefile/QuotationSettings.h"
 #include "quotewin/shell/PosteControls.h"
 #include "quotewin/shell/PosteEditState.h"
+#include "quotewin/shell/PosteLinks.h"
 #include "quotewin/shell/PosteState.h"
 
 #include <QString>
@@ -39,21 +32,23 @@ class ToolRegistry;
 // the working copy's connections, save and close. The work on the quotation is done by its areas
 // (tree, bill, build-up, environment, layouts, nomenclature, report hand-off), which share the
 // window's state and reach each other through the window. The link interfaces that the file code
-// and the main window use are implemented here and forwarded to the area that owns what they ask
-// for. Its controls are the members of PosteControls, what its in-cell edits keep those of
+// and the main window use are implemented by the adapters of PosteLinks.h, which pass each call on
+// to the area that owns what it asks for. Its controls are the members of PosteControls, what its in-cell edits keep those of
 // PosteEditState.
 class Poste : public QWidget,
-              public QuotationWindowLink,
-              public QuotationSettingsLink,
+              public PosteSlotLink,
+              public PosteFileLinks,
               public QuotationParameters,
-              public QuotationFileWindow,
-              public QuotationFileLink,
-              public ForMainOnly::PriceMarksLink,
-              public RecalculLink,
-              public ArticleTransferLink,
+              public PosteFileWindowLink,
+              public PosteRecalcLink,
+              public PosteTransferLink,
               public PosteControls,
               public PosteEditState {
     Q_OBJECT
+    // The link adapters answer from the window's grids, workspace and undo point.
+    friend class PosteSlotLink;
+    friend class PosteFileLinks;
+    friend class PosteFileWindowLink;
 
 public:
     explicit Poste(QWidget* parent = nullptr);
@@ -70,81 +65,16 @@ public:
     PosteNomenclature& Nomenclature() { return *nomenclature_; }
     PosteReportHandOff& ReportHandOff() { return *reportHandOff_; }
 
-    // --- QuotationWindowLink
-    QWidget* Window() override { return this; }
-    int16_t QuotationID() const override { return QuotationIDValue; }
-    QString TheWhereAmIString() const override { return TheWhereAmIStringValue; }
-    void SetTheGlobalSharingUSER(const QString& user) override { state_.TheGlobalSharingUSER = user; }
-    QWidget* Catalog() override;
-    QWidget* F1Book1(int index) override;
-    void EGiveFocusToGrid() override;
-    void EndHighlighter() override;
-    std::optional<QString> NodeFullPath(const QString& key) const override;
-    void Unload() override;
-
     // Makes its slot current and refreshes the lock, unless the windows are locked or a
     // quotation is being opened.
     void Form_Activate();
 
-    // The window's own slot (the file command sets it after loading).
-    int16_t QuotationIDValue = 0;
-    // The view letter, empty until the load has finished.
-    QString TheWhereAmIStringValue;
-
-    // --- RecalculLink: the progress window's engine and stop button (Poste_Recalc.cpp)
-    void RunRecalcEngine() override;
-    void RequestRecalcStop() override;
     // The main window's scratch workbook of the computed build-up columns, set by the main window.
     static inline std::function<sheet::Workbook*()> ScratchBook;
 
-    // --- QuotationSettingsLink
-    QuotationParameters& Parameters() override { return *this; }
-    db::DatabasePtr MinuteObject() const override { return state_.MinuteObjectDatabase; }
-    QHash<QString, bool> TaskNodeStates() const override;
-    void WriteSignetsDeCetteForme(int16_t index, const QString& text) override;
-    QString ReadSignetsDeCetteForme(int16_t index) const override;
-    void FillTheBookmarkBox() override;
-    void SetNeedToSave() override;
-    void StoreGlobalPVIsWrong(bool wrong) override;
-    void ClearBillModifiedFlag() override;
-
-    // --- QuotationFileLink
-    void SetMinuteObject(db::DatabasePtr database) override {
-        state_.MinuteObjectDatabase = std::move(database);
-    }
-    db::WorkspacePtr MyWorkspace() const override;
-    int16_t GetCurrentTabVCI() const override;
-    void SetCurrentTabVCI(int16_t sheet) override;
-    bool GetRecordEnvironSheet() const override { return state_.RecordEnvironSheet; }
-    void SetRecordEnvironSheet(bool due) override { state_.RecordEnvironSheet = due; }
-    sheet::Workbook& BillWorkbook() override { return *state_.BillBook; }
-    sheet::Workbook& EnvironmentWorkbook() override { return *state_.EnvironBook; }
-    void LoadENVVar() override;
-    void SetSI(int mode) override;
-    void RemoveBottomLinesRightCols(int mode) override;
-    void ShowBordereauAfterLoad() override;
-
-    // --- QuotationFileWindow and the file commands (Poste_File.cpp)
-    bool& MyFileIsReadOnlyFlag() override { return state_.MyFileIsReadOnly; }
-    int& NeedToSaveFlag() override { return state_.NeedToSave; }
-    bool& RecordEnvironSheetFlag() override { return state_.RecordEnvironSheet; }
-    bool& QuittingFlag() override { return state_.Quitting; }
-    bool& AdevisIsLoadedFlag() override { return state_.AdevisIsLoaded; }
-    bool ErrorWhileLoadingItFlag() const override { return state_.ErrorWhileLoadingIt; }
-    void MarkNeedToSave() override { SetNeedToSave(); }
-    void EOverUnload() override;
+    // --- The record contexts around a save (Poste_Load.cpp), and the file commands (Poste_File.cpp)
     void SaveRestoreSSHContext(bool close) override;
     void SaveRestoreWPRContext(bool close) override;
-    void CloseTheTask(bool a, bool b, bool c) override;
-    void CloseMinuteForQuit() override;
-    void CloseDataConnections() override;
-    void GiveFocusTOActiveControl() override;
-    QString CaptionText() const override;
-    void SetCaptionText(const QString& caption) override;
-    int WidthTwips() const override;
-    void TakeQuotationFileLock(const QString& path, bool compressed) override;
-    void ReleaseQuotationFileLock() override;
-    bool HoldsQuotationFileLock() const override { return QuotationFileLock.IsHeld(); }
 
     // Loads the quotation of its slot: the connections to the working copy, the task tree, the
     // environment and the bill, the caption.
@@ -173,16 +103,8 @@ public:
     // Undoes the build-up sheet back to the last undo point; nothing when none is open.
     void RollBackTheTrans() override;
 
-    // --- ArticleTransferLink: the insertion of the transfer file (Poste_ArticleTransfer.cpp)
-    void MinuteInsertArticles(bool groupInserting, bool importWithNoPriceOff, const QString& fileOfBaseOne,
-                              const QString& firstBmk, int32_t& currentLine, bool replaceTheCurrentSelection,
-                              const QString& fileOfBase, const QString& fileHandlingData, bool thatWasAVDB,
-                              bool& succeeded) override;
-    void MinuteRecalcTask() override;
     // Groups dropped on the build-up sheet from a group window's list (Poste_ArticleTransfer.cpp).
     void F1Book1_DragDrop(int index, const ui::DragSource& source, int x, int y);
-    int16_t EnvirWordValue() const override { return EnvirWord; }
-    bool ImportWithNoPriceOffValue() const override { return ImportWithNoPriceOff; }
     // A true undo point is open (view M only).
     bool TransactionOpen = false;
     void ReindexCurrentFile(bool silent);
@@ -202,8 +124,6 @@ public:
     QuotationSlot* OwnSlot();
     // The window of a slot, nullptr outside the slots or for a slot without one.
     static Poste* OfSlot(int16_t slot);
-    // Every task record marked wrong, then the bill recalculated (Poste_PriceMarks.cpp).
-    void WriteRecalcInAllWPRRecords() override;
     // The load of the window stopped after telling the user why: the file command closes this
     // quotation without a message of its own, and its working copy stays for recovery.
     struct LoadStopped : basic::Error {
@@ -540,8 +460,6 @@ private:
     // The three grids: the bill (0), the environment (1) and the build-up sheet (2); only the
     // view that the window shows is visible.
     std::array<QWidget*, 3> F1Book1Grids{};
-    // Holds the quotation file the user opened while the quotation is open.
-    fs::FileLock QuotationFileLock;
 
     std::unique_ptr<PosteTree> tree_;
     std::unique_ptr<PosteBill> bill_;

@@ -9,19 +9,6 @@
 
 #include <QScopeGuard>
 
-void Poste::MinuteInsertArticles(bool groupInserting, bool importWithNoPriceOff, const QString& fileOfBaseOne,
-                                 const QString& firstBmk, int32_t& currentLine, bool replaceTheCurrentSelection,
-                                 const QString& fileOfBase, const QString& fileHandlingData, bool thatWasAVDB,
-                                 bool& succeeded) {
-    QString one = fileOfBaseOne, first = firstBmk, base = fileOfBase, file = fileHandlingData;
-    BuildUp().MinuteInsertArticles(groupInserting, importWithNoPriceOff, one, first, currentLine,
-                                   replaceTheCurrentSelection, base, file, thatWasAVDB, succeeded);
-}
-
-void Poste::MinuteRecalcTask() {
-    BuildUp().MinuteRecalcTask();
-}
-
 namespace {
 constexpr int BuildUpGrid = 2;
 } // namespace

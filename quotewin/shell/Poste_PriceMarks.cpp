@@ -2,10 +2,6 @@
 
 #include "quotewin/bill/PosteBill.h"
 
-void Poste::WriteRecalcInAllWPRRecords() {
-    bill_->WriteRecalcInAllWPRRecords();
-}
-
 QuotationSlot* Poste::OwnSlot() {
     return QuotationIDValue >= 0 && QuotationIDValue < ForMainOnly::QuotationSlotCount()
                ? &ForMainOnly::Slot(QuotationIDValue)
