@@ -362,6 +362,21 @@ public:
                               QString& FirstBmk, int32_t& CurrentLine, bool& ReplaceTheCurrentSelection,
                               QString& FileOfBase, QString& FileHandlingData, bool& ThatWasAVDB, bool& Succeeded);
 
+public:
+    // --- The build-up sheet's side of the in-cell edits and selection changes
+    // (PosteBuildUp_SheetEvents.cpp)
+    // The start and the end of an edit of the build-up sheet.
+    void StartEditBuildUp(QString& editString, bool& cancel);
+    // The build-up sheet's checks of lines shown in kind columns; cancel when the cell may not
+    // be edited. The Delete key asks it too.
+    void CheckMinuteCellEditable(bool& cancel);
+    void EndEditBuildUp(QString& editString);
+    // The updates of a selection change of the build-up sheet.
+    void SelChangeBuildUp();
+    // Moves the build-up sheet's cursor off hidden rows and columns, in the direction of the last
+    // cursor key.
+    void LeaveHiddenBuildUpCells();
+
 private:
     // The column building of a binding (PosteBuildUp_ColumnMap.cpp), then the blocks of the tasks
     // (PosteBuildUp_Bind.cpp) with their line rows (PosteBuildUp_BindRows.cpp).

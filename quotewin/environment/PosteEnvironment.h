@@ -225,6 +225,15 @@ public:
     int16_t ECurrentFillColorIndex = 0;
     int16_t ECurrentTextColorIndex = 0;
 
+public:
+    // --- The environment workbook's side of the in-cell edits and selection changes
+    // (PosteEnvironment_SheetEvents.cpp, PosteEnvironment_EntryRules.cpp)
+    // The rules of the environment's entries; false when the rule refused and leaves at once.
+    bool ApplyEnvironEntryRules(QString& editString, bool& cancel);
+    // The start of an edit of the environment workbook, and the updates of its selection change.
+    void StartEditEnvironment(bool& cancel);
+    void SelChangeEnvironment();
+
 private:
     void RefreshPickList(ui::ListBox*& list, bool labour);
     // The three ways the working file is found damaged.

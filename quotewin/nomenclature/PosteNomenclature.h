@@ -28,4 +28,9 @@ public:
     // N is left: the sheet control is the build-up sheet's again, without the nomenclature's
     // column headings.
     void ReleaseSheet();
+
+public:
+    // --- The nomenclature's side of a selection change of the build-up sheet
+    // (PosteNomenclature_Selection.cpp)
+    void SelChangeNomenclature();
 };

@@ -383,7 +383,7 @@ void Poste::Form_LostFocus() {
 
 void Poste::FocusViewControl() {
     if (SSPanel2->isVisibleTo(this)) {
-        LeaveHiddenBuildUpCells();
+        buildUp_->LeaveHiddenBuildUpCells();
         F1Book1Grids[2]->setFocus(Qt::OtherFocusReason);
     } else if (SSPanel3->isVisibleTo(this)) {
         F1Book1Grids[1]->setFocus(Qt::OtherFocusReason);
@@ -391,48 +391,6 @@ void Poste::FocusViewControl() {
         tree_->CatalogTree->setFocus(Qt::OtherFocusReason);
     } else {
         F1Book1Grids[0]->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void Poste::LeaveHiddenBuildUpCells() {
-    sheet::Workbook& book = *state_.BuildUpBook;
-    try {
-        int row = book.Row();
-        const int lastRow = book.MaxRow();
-        if (!book.IsRowVisible(row)) {
-            if (LastMoveDirection != 0) {
-                while (row > 1 && !book.IsRowVisible(row))
-                    --row;
-            } else {
-                while (row < lastRow - 1 && !book.IsRowVisible(row))
-                    ++row;
-            }
-        }
-        int col = book.Col();
-        const int lastCol = book.MaxCol();
-        if (!book.IsColumnVisible(col)) {
-            const auto left = [&] {
-                while (col > 4 && !book.IsColumnVisible(col))
-                    --col;
-            };
-            const auto right = [&] {
-                while (col < lastCol && !book.IsColumnVisible(col))
-                    ++col;
-            };
-            if (LastMoveDirection == 2) {
-                left();
-                if (!book.IsColumnVisible(col))
-                    right();
-            } else {
-                right();
-                if (!book.IsColumnVisible(col))
-                    left();
-            }
-        }
-        if (row != book.Row() || col != book.Col())
-            book.SetActiveCell(row, col);
-    } catch (const basic::Error& e) {
-        qCDebug(lcQuotewin) << "quotation window: the build-up cursor stays:" << e.what();
     }
 }
 

@@ -33,8 +33,8 @@ class ToolRegistry;
 // (tree, bill, build-up, environment, layouts, nomenclature, report hand-off), which share the
 // window's state and reach each other through the window. The link interfaces that the file code
 // and the main window use are implemented by the adapters of PosteLinks.h, which pass each call on
-// to the area that owns what it asks for. Its controls are the members of PosteControls, what its in-cell edits keep those of
-// PosteEditState.
+// to the area that owns what it asks for. Its controls are the members of PosteControls, what
+// its in-cell edits keep those of PosteEditState.
 class Poste : public QWidget,
               public PosteSlotLink,
               public PosteFileLinks,
@@ -231,16 +231,11 @@ public:
     int32_t TaskViewTreeWidth = 1500;
     int32_t BordereauTreeWidth = 2000;
     int32_t MinuteTreeWidth = 1500;
-    // The last cursor key on the build-up sheet: 0 down, 1 up, 2 left, 3 right.
-    int16_t LastMoveDirection = 0;
 
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void BuildShellControls();
-    // Moves the build-up sheet's cursor off hidden rows and columns, in the direction of the last
-    // cursor key.
-    void LeaveHiddenBuildUpCells();
     db::WorkspacePtr MyWorkspaceValue;
     // Inside the main window the area says which child window is active.
     void FollowAreaActivation();
@@ -250,25 +245,6 @@ private:
     bool layingOut_ = false;
 
 public:
-    // --- The checks and repairs of the task table before a quotation is shown
-    // (Poste_LoadRepairs.cpp)
-    struct LoadRepairs {
-        // The user declined the repair: nothing was written.
-        bool abandoned = false;
-        // The screen positions did not follow each other and were numbered again.
-        bool positionsRenumbered = false;
-        // The table held the total only: its content moved to a first task under it.
-        bool firstTaskAdded = false;
-        // Some row was deleted or changed in the working copy.
-        bool written = false;
-    };
-    // Checks every task row of the working copy, tells the user of the first anomaly and, unless
-    // the repair is declined, repairs them all in one transaction: rows that cannot be placed are
-    // deleted, misplaced levels cleared, positions numbered again, a lone total given a first task.
-    LoadRepairs CheckAndRepairTaskTable();
-    // The repairs as the load makes them: a declined repair stops the load (LoadStopped) after
-    // telling the user; renumbered positions mark the quotation for recalculation and reindexing.
-    void RepairTaskTableBeforeLoading();
     // --- Reindexing and the consistency check (Poste_Reindex.cpp). ReindexCurrentFile, declared
     // with the commands above, brings the task table, the build-up lines and the bill back into
     // agreement; fromOrder (a reindex asked for, not the silent one of a load) also keeps the
@@ -314,18 +290,6 @@ public:
     // The options command of every view: the in-cell edit of the view's sheet cancelled, the
     // options dialog over locked windows, then the window laid out again.
     void OptionMenu();
-    // The format bar from the active cell of the bill (view B) or of the environment (view E);
-    // in the other views blank, 0 and every button released.
-    void UpdateFace();
-    void UpdateCBOFontAndSize();
-    void UpdateAlignButtons();
-    // The format bar after a click or a key on the bill workbook (nothing on the task sheet), and
-    // on the environment workbook (nothing before its first focus or during an import).
-    void ShowNames();
-    void RefreshFormatToolbar();
-    // The troubleshooting switch of the splitter: the bill's technical columns from column 10 on
-    // shown (after a question) or hidden again on both sheets.
-    void Frame3_DblClick();
     // The window's help menus pass their item to the program's help; the screen menu does nothing.
     void MnuHelpItem_Click(int index);
     void MMnuHelpItem_Click(int index);
@@ -347,14 +311,6 @@ public:
     void F1Book1_Modified(int index);
     void F1Book1_ObjectEvent(int index, int kind, int objectId);
     bool ModeChangeRunning = false;
-    bool EnvironFocusedOnce = false;
-    int EnvironFirstFocusPending = 0;
-    // 1 after the quotation was loaded, 2 once the bill workbook had its first focus.
-    int BordereauFirstFocusPending = 0;
-    bool EraseToolWasEnabled = false;
-    bool EnvironEditInProgress = false;
-    // Set by the key press that prepared a coefficient cell as a forced coefficient.
-    bool CoeffEditPrepared = false;
 
     // --- Views and view switching (Poste_Views.cpp; the least forms of later members in
     // Poste_ViewsLeast.cpp)
@@ -394,12 +350,9 @@ public:
     bool BillRowsToRefit = false;
     // The caller shows the wait panel with its own caption and hides it itself.
     bool KeepWaitPanel = false;
-    // Set around the selection-change calls that the switch makes itself.
-    bool SelChangeFromCode = false;
     // A switch started from the view strip runs: further clicks on it are ignored.
     bool TabSwitchRunning = false;
     bool ReorganisationChanged = false;
-    bool MinuteEndEditBusy = false;
     // Leaving E: the active sheet is kept and the coefficients written into the tasks.
     void ApplyEnvironCoeffsOnLeave();
     // The environment view's panels and tools for the pricing mode.
@@ -414,9 +367,6 @@ public:
     // Decides whether the active cell may be edited (cancel refuses), may rewrite the text the
     // editor opens with, and locks the edit tools for the time of the edit.
     void F1Book1_StartEdit(int index, QString& editString, bool& cancel);
-    // The build-up sheet's checks of lines shown in kind columns; cancel when the cell may not
-    // be edited. The Delete key asks it too.
-    void CheckMinuteCellEditable(bool& cancel);
     // Every typed value reaches the quotation here; what is left in editString is what the cell
     // stores when cancel stays clear.
     void F1Book1_EndEdit(int index, QString& editString, bool& cancel);
@@ -436,21 +386,6 @@ private:
     // A key or button released on the bill runs the bill's selection update once a change the
     // control raised by itself is pending.
     void ReplayBillSelChange();
-    // The start and end of edits per workbook.
-    void StartEditBill(QString& editString, bool& cancel);
-    void StartEditEnvironment(bool& cancel);
-    void StartEditBuildUp(QString& editString, bool& cancel);
-    void EndEditBuildUp(QString& editString);
-    // The rules of the environment's entries; false when the rule refused and leaves at once.
-    bool ApplyEnvironEntryRules(QString& editString, bool& cancel);
-    // The per-sheet updates of a selection change.
-    void SelChangeEnvironment();
-    void SelChangeBuildUp();
-    void SelChangeNomenclature();
-    void SelChangeBill();
-    void BillSheetTools();
-    void ConfigureBillSheet();
-    void ForcedPriceHint();
 
 protected:
     bool event(QEvent* e) override;

@@ -255,13 +255,14 @@ void PosteRecalcLink::RequestRecalcStop() {
 
 // --- PosteTransferLink
 
-void PosteTransferLink::MinuteInsertArticles(bool groupInserting, bool importWithNoPriceOff, const QString& fileOfBaseOne,
-                                 const QString& firstBmk, int32_t& currentLine, bool replaceTheCurrentSelection,
-                                 const QString& fileOfBase, const QString& fileHandlingData, bool thatWasAVDB,
-                                 bool& succeeded) {
+void PosteTransferLink::MinuteInsertArticles(bool groupInserting, bool importWithNoPriceOff,
+                                             const QString& fileOfBaseOne, const QString& firstBmk,
+                                             int32_t& currentLine, bool replaceTheCurrentSelection,
+                                             const QString& fileOfBase, const QString& fileHandlingData,
+                                             bool thatWasAVDB, bool& succeeded) {
     QString one = fileOfBaseOne, first = firstBmk, base = fileOfBase, file = fileHandlingData;
     window_.BuildUp().MinuteInsertArticles(groupInserting, importWithNoPriceOff, one, first, currentLine,
-                                   replaceTheCurrentSelection, base, file, thatWasAVDB, succeeded);
+                                           replaceTheCurrentSelection, base, file, thatWasAVDB, succeeded);
 }
 
 void PosteTransferLink::MinuteRecalcTask() {

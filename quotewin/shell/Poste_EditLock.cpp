@@ -11,6 +11,7 @@
 #include "platform/ui/toolbars/ToolRegistry.h"
 #include "quotefile/MainMenuLink.h"
 #include "quotewin/Log.h"
+#include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/tree/PosteTree.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int BillGrid = 0;
 constexpr int EnvironmentGrid = 1;
-constexpr int BuildUpGrid = 2;
 
 // The tools of the six views, in the order of the tab strip.
 const char* const ViewTools[] = {"ID_Gestionnairedeposte", "ID_Reorganiser",
@@ -159,7 +159,7 @@ void Poste::F1Book1_EndRecalc(int /*index*/) {
 
 void Poste::F1Book1_TopLeftChanged(int index) {
     if (index == EnvironmentGrid && !state_.RunningRecall)
-        RefreshFormatToolbar();
+        bill_->RefreshFormatToolbar();
 }
 
 void Poste::F1Book1_Modified(int /*index*/) {}
@@ -233,9 +233,9 @@ void Poste::ConnectSheetEvents() {
     }
     // The format bar follows a click on the bill and on the environment.
     connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[BillGrid]), &ui::SheetControl::Click, this,
-            [this] { ShowNames(); });
+            [this] { bill_->ShowNames(); });
     connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[EnvironmentGrid]), &ui::SheetControl::Click, this,
-            [this] { RefreshFormatToolbar(); });
+            [this] { bill_->RefreshFormatToolbar(); });
     // From its first focus on, the environment's format bar follows its cells.
     connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[EnvironmentGrid]), &ui::SheetControl::GotFocus, this,
             [this] {
@@ -244,8 +244,8 @@ void Poste::ConnectSheetEvents() {
                     EnvironFocusedOnce = true;
                     LogFailureOf("the saved coefficients", [this] { environment_->ApplyModeToCoeffFormulas(); });
                 }
-                UpdateCBOFontAndSize();
-                UpdateFace();
-                UpdateAlignButtons();
+                bill_->UpdateCBOFontAndSize();
+                bill_->UpdateFace();
+                bill_->UpdateAlignButtons();
             });
 }

@@ -128,7 +128,7 @@ void Poste::EmulateFormLoading() {
     if (ArrondiWord < 1)
         ArrondiWord = 1;
     // The checks and repairs of the task table, before anything of it is shown or opened.
-    RepairTaskTableBeforeLoading();
+    tree_->RepairTaskTableBeforeLoading();
     SaveRestoreWPRContext(false);
 
     // The tree, from the task table in screen order; a table it cannot show stops this quotation.

@@ -187,6 +187,26 @@ public:
     void RetourNormal();
     bool InReorganisation = false;
 
+    // --- The checks and repairs of the task table before a quotation is shown
+    // (PosteTree_LoadRepairs.cpp)
+    struct LoadRepairs {
+        // The user declined the repair: nothing was written.
+        bool abandoned = false;
+        // The screen positions did not follow each other and were numbered again.
+        bool positionsRenumbered = false;
+        // The table held the total only: its content moved to a first task under it.
+        bool firstTaskAdded = false;
+        // Some row was deleted or changed in the working copy.
+        bool written = false;
+    };
+    // Checks every task row of the working copy, tells the user of the first anomaly and, unless
+    // the repair is declined, repairs them all in one transaction: rows that cannot be placed are
+    // deleted, misplaced levels cleared, positions numbered again, a lone total given a first task.
+    LoadRepairs CheckAndRepairTaskTable();
+    // The repairs as the load makes them: a declined repair stops the load (Poste::LoadStopped) after
+    // telling the user; renumbered positions mark the quotation for recalculation and reindexing.
+    void RepairTaskTableBeforeLoading();
+
 private:
     void ConnectTooltip();
     void ShowTooltipLater(const QString& text, int top, int left);
