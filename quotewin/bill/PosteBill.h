@@ -405,4 +405,11 @@ private:
     void WriteSubTotalRow(int32_t parentRow, int32_t& presentationRow);
     void WriteTaskRows(BillTask& task, int32_t taskRow, int32_t& presentationRow);
     void FinishSheets(int32_t grandTotalRow, int32_t lastRow, int32_t lastTaskRow);
+
+public:
+    // --- What the view switch and the load keep of the bill
+    // A text of the bill changed: entering B fits the row heights.
+    bool BillRowsToRefit = false;
+    int16_t CurrentFillColorIndex = 0;
+    int16_t CurrentTextColorIndex = 0;
 };

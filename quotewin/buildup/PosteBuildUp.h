@@ -417,4 +417,18 @@ private:
     std::array<int16_t, 256> TheFieldOfCol = NoColumns<256>();
     std::array<int16_t, 256> TheColOfField = NoColumns<256>();
     std::array<std::array<QString, 256>, 2> TheColNames;
+
+public:
+    // --- The build-up side of the record contexts around a save (PosteBuildUp_SaveContext.cpp)
+    // True notes the open sheet's cell and line and closes the build-up connection, false reopens
+    // it on the slot's working path and puts the sheet back on them.
+    void SaveRestoreSSHContext(bool close);
+    // The cell of the build-up sheet, and its line, when the build-up connection was closed.
+    struct MinuteContext {
+        int32_t Row = 1;
+        int16_t Column = 4;
+        int32_t Line = 0;
+        QString TaskKey;
+    };
+    MinuteContext SavedMinuteContext;
 };

@@ -247,4 +247,13 @@ private:
     // The workbook changed while view E shows it.
     void BookChanged();
     bool loading_ = false;
+
+public:
+    // --- What entering view E noted of the coefficients, compared on leaving it
+    // The coefficients of the quotation (row 0 supplies, row 1 labour) and the environment's
+    // selling-price total when view E was entered; -888.888 in each when the selling prices were
+    // already out of date, and then leaving E compares nothing.
+    static constexpr double kPricesAlreadyWrong = -888.888;
+    std::array<std::array<float, 100>, 2> EnvironCoeffSnapshot{};
+    double EnvironCheckValue = 0;
 };

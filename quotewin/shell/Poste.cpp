@@ -268,7 +268,7 @@ void Poste::Form_Load() {
     // The quotation's own settings (the parameters) and the build-up's display start here too.
     buildUp_->TheRowsAreShownGrouped = false;
     environment_->DataSheetIsLoaded = false;
-    TotalAreShownInNomenclatures = true;
+    state_.TotalAreShownInNomenclatures = true;
     NomGroupTheRows = false;
     NomHideNVRows = true;
     state_.NeedANomRefresh = true;

@@ -72,9 +72,7 @@ public:
     // The main window's scratch workbook of the computed build-up columns, set by the main window.
     static inline std::function<sheet::Workbook*()> ScratchBook;
 
-    // --- The record contexts around a save (Poste_Load.cpp), and the file commands (Poste_File.cpp)
-    void SaveRestoreSSHContext(bool close) override;
-    void SaveRestoreWPRContext(bool close) override;
+    // --- The file commands (Poste_File.cpp)
 
     // Loads the quotation of its slot: the connections to the working copy, the task tree, the
     // environment and the bill, the caption.
@@ -226,7 +224,6 @@ public:
     void Frame10_Click();
     void Label4_Click();
     bool NeedEnvirRefresh = true;
-    bool TotalAreShownInNomenclatures = true;
     // Tree widths in twips of views A, B, and M and N.
     int32_t TaskViewTreeWidth = 1500;
     int32_t BordereauTreeWidth = 2000;
@@ -245,37 +242,9 @@ private:
     bool layingOut_ = false;
 
 public:
-    // --- Reindexing and the consistency check (Poste_Reindex.cpp). ReindexCurrentFile, declared
-    // with the commands above, brings the task table, the build-up lines and the bill back into
-    // agreement; fromOrder (a reindex asked for, not the silent one of a load) also keeps the
-    // user's layout of the bill.
-    // Folds the tree's branches after the hidden rows of the task sheet; fromLoad checks in any
-    // view (else only in the task view), expandFirst opens every branch first.
-    void CheckNeedsReindex(bool fromLoad, bool expandFirst);
-    // The main window's hidden buffer workbook, set by the main window; without one the reindex
-    // holds the user's cells in a scratch workbook of its own.
-    static inline std::function<sheet::Workbook*()> BufferBook;
     // --- Loading a quotation into the window, and the record contexts around a save
     // (Poste_Load.cpp)
     // (The three tree widths, NeedEnvirRefresh and Timer8 are the shell's, above.)
-    bool HasBeenCalcSinceLastLoad = false;
-    int16_t CurrentFillColorIndex = 0;
-    int16_t CurrentTextColorIndex = 0;
-    // The task row that the task connection was on when it was closed.
-    struct TaskContext {
-        QString IndexName;
-        int32_t Position = 0;
-        QString Key;
-    };
-    TaskContext SavedTaskContext;
-    // The cell of the build-up sheet, and its line, when the build-up connection was closed.
-    struct MinuteContext {
-        int32_t Row = 1;
-        int16_t Column = 4;
-        int32_t Line = 0;
-        QString TaskKey;
-    };
-    MinuteContext SavedMinuteContext;
 
 public:
     // --- The window's menus, the format bar and the edit-tool lock (Poste_Menus.cpp,
@@ -331,30 +300,15 @@ public:
     void TabStrip1_KeyDown(int index, int& keyCode, int shift);
     void TabStrip1_KeyPress(int index, int& keyAscii);
     void TabStrip1_KeyUp(int index, int& keyCode, int shift);
-    // The nomenclature cache of a slot in the private temporary folder: the sheet ('T') and its
-    // column headings from column 4, one a line ('Z').
-    static QString NomenclatureCacheFile(int16_t slot, QChar kind);
-    // The coefficients of the quotation (row 0 supplies, row 1 labour) and the environment's
-    // selling-price total when view E was entered; -888.888 in each when the selling prices were
-    // already out of date, and then leaving E compares nothing.
-    static constexpr double kPricesAlreadyWrong = -888.888;
-    std::array<std::array<float, 100>, 2> EnvironCoeffSnapshot{};
-    double EnvironCheckValue = 0;
-    // The last used column of the nomenclature sheet when it was cached.
-    int32_t TheSavedLastColInNOM = 0;
     // Set on entering B, cleared on entering A or T: where F4 on the build-up sheet goes back to.
     bool BordereauViewLast = false;
     // The first entry into B puts the cursor in column 2.
     bool BordereauEnteredOnce = false;
-    // A text of the bill changed: entering B fits the row heights.
-    bool BillRowsToRefit = false;
     // The caller shows the wait panel with its own caption and hides it itself.
     bool KeepWaitPanel = false;
     // A switch started from the view strip runs: further clicks on it are ignored.
     bool TabSwitchRunning = false;
     bool ReorganisationChanged = false;
-    // Leaving E: the active sheet is kept and the coefficients written into the tasks.
-    void ApplyEnvironCoeffsOnLeave();
     // The environment view's panels and tools for the pricing mode.
     void SetupEnvironView();
     // The captions and labels of the build-up panel that the views change, built once.

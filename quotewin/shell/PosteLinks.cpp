@@ -191,6 +191,14 @@ void PosteFileWindowLink::MarkNeedToSave() {
     window_.SetNeedToSave();
 }
 
+void PosteFileWindowLink::SaveRestoreSSHContext(bool close) {
+    window_.BuildUp().SaveRestoreSSHContext(close);
+}
+
+void PosteFileWindowLink::SaveRestoreWPRContext(bool close) {
+    window_.Tree().SaveRestoreWPRContext(close);
+}
+
 void PosteFileWindowLink::EOverUnload() {
     window_.Environment().EOverUnload();
 }

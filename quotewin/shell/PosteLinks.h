@@ -80,9 +80,8 @@ public:
     void WriteRecalcInAllWPRRecords() override;
 };
 
-// What the save, the close and the Save As ask of the window: its flags, its connections, its
-// caption and the lock on its file. The record contexts around a save are the window's own
-// (SaveRestoreSSHContext and SaveRestoreWPRContext stay with it).
+// What the save, the close and the Save As ask of the window: its flags, the record contexts
+// around a save, its connections, its caption and the lock on its file.
 class PosteFileWindowLink : public PosteArea, public QuotationFileWindow {
 public:
     using PosteArea::PosteArea;
@@ -95,6 +94,8 @@ public:
     bool ErrorWhileLoadingItFlag() const override;
     void MarkNeedToSave() override;
     void EOverUnload() override;
+    void SaveRestoreSSHContext(bool close) override;
+    void SaveRestoreWPRContext(bool close) override;
     void CloseTheTask(bool a, bool b, bool c) override;
     void CloseMinuteForQuit() override;
     void CloseDataConnections() override;

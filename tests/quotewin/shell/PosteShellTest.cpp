@@ -96,7 +96,7 @@ TEST_F(PosteShellTest, ANewWindowHasItsSlotsWorkspaceTabsAndStartingState) {
             EXPECT_TRUE(w.State().NeedAStatisticRefresh);
             EXPECT_TRUE(w.State().NeedANomRefresh);
             EXPECT_TRUE(w.NomHideNVRows);
-            EXPECT_TRUE(w.TotalAreShownInNomenclatures);
+            EXPECT_TRUE(w.State().TotalAreShownInNomenclatures);
             EXPECT_FALSE(w.ProhibitsQtyDiffOne);
             EXPECT_EQ(w.TaskViewTreeWidth, 1500);
             EXPECT_TRUE(w.Blinker->Enabled());
