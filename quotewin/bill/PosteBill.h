@@ -412,4 +412,10 @@ public:
     bool BillRowsToRefit = false;
     int16_t CurrentFillColorIndex = 0;
     int16_t CurrentTextColorIndex = 0;
+
+public:
+    // --- The banner above the bill (PosteBill_Banner.cpp)
+    // Clicks on the bill's banner: a hint when it shows the active cell's text.
+    void Frame10_Click();
+    void Label4_Click();
 };

@@ -16,6 +16,7 @@ class Workbook;
 }
 namespace ui {
 class ListBox;
+struct DragSource;
 }
 
 // The build-up of a quotation window: the build-up sheet (grid 2) of the task whose sheet is open,
@@ -431,4 +432,9 @@ public:
         QString TaskKey;
     };
     MinuteContext SavedMinuteContext;
+
+public:
+    // --- Groups dropped on the build-up sheet from a group window's list
+    // (PosteBuildUp_GroupDrop.cpp); the sheet control's drop on grid 2.
+    void F1Book1_DragDrop(int index, const ui::DragSource& source, int x, int y);
 };

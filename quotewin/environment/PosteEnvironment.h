@@ -233,6 +233,10 @@ public:
     // The start of an edit of the environment workbook, and the updates of its selection change.
     void StartEditEnvironment(bool& cancel);
     void SelChangeEnvironment();
+    // The sheet control's notifications that only the environment workbook acts on: the end of a
+    // recalculation (the automatic coefficients of pricing mode 2) and a changed object.
+    void F1Book1_EndRecalc(int index);
+    void F1Book1_ObjectEvent(int index, int kind, int objectId);
 
 private:
     void RefreshPickList(ui::ListBox*& list, bool labour);

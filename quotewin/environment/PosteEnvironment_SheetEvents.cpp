@@ -18,6 +18,7 @@
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolRegistry.h"
+#include "quotefile/MainMenuLink.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/BillCells.h"
 #include "quotewin/bill/PosteBill.h"
@@ -143,4 +144,20 @@ void PosteEnvironment::SelChangeEnvironment() {
         LogFailureOf("environment: the focus",
                      [this] { window_.F1Book1(EnvironmentGrid)->setFocus(Qt::OtherFocusReason); });
     }
+}
+
+void PosteEnvironment::F1Book1_EndRecalc(int /*index*/) {
+    if (state_.RunningRecall || window_.TheWhereAmIStringValue != u'E' || window_.PVMode != 2)
+        return;
+    const bool before = window_.CoeffsAreAutoSet;
+    SetCoeffsAreAutoSet();
+    if (window_.CoeffsAreAutoSet != before)
+        if (MainMenuLink* menus = MainMenus())
+            menus->UpdateMenusForContext(false);
+}
+
+void PosteEnvironment::F1Book1_ObjectEvent(int index, int /*kind*/, int /*objectId*/) {
+    // A changed object of the environment is drawn again at once.
+    if (index == EnvironmentGrid && window_.F1Book1(EnvironmentGrid))
+        window_.F1Book1(EnvironmentGrid)->update();
 }

@@ -214,8 +214,8 @@ void Poste::BuildShellControls() {
     SSPanel1->setVisible(false);
     connect(SSPanel1, &ui::Panel3D::Click, this, &Poste::SSPanel1_Click);
     connect(Label6, &ui::Label::Click, this, &Poste::Label6_Click);
-    connect(Frame10, &ui::Panel3D::Click, this, &Poste::Frame10_Click);
-    connect(Label4, &ui::Label::Click, this, &Poste::Label4_Click);
+    connect(Frame10, &ui::Panel3D::Click, this, [this] { bill_->Frame10_Click(); });
+    connect(Label4, &ui::Label::Click, this, [this] { bill_->Label4_Click(); });
 
     // Over everything else; shown only while the window loads or a command makes the user wait.
     SSPanel5 = new QLabel(this);

@@ -6,6 +6,7 @@
 #include "quotewin/shell/PosteEditState.h"
 #include "quotewin/shell/PosteLinks.h"
 #include "quotewin/shell/PosteState.h"
+#include "quotewin/shell/PosteViewState.h"
 
 #include <QString>
 #include <QWidget>
@@ -34,7 +35,8 @@ class ToolRegistry;
 // window's state and reach each other through the window. The link interfaces that the file code
 // and the main window use are implemented by the adapters of PosteLinks.h, which pass each call on
 // to the area that owns what it asks for. Its controls are the members of PosteControls, what
-// its in-cell edits keep those of PosteEditState.
+// its in-cell edits keep those of PosteEditState, what its view switch keeps those of
+// PosteViewState.
 class Poste : public QWidget,
               public PosteSlotLink,
               public PosteFileLinks,
@@ -43,7 +45,8 @@ class Poste : public QWidget,
               public PosteRecalcLink,
               public PosteTransferLink,
               public PosteControls,
-              public PosteEditState {
+              public PosteEditState,
+              public PosteViewState {
     Q_OBJECT
     // The link adapters answer from the window's grids, workspace and undo point.
     friend class PosteSlotLink;
@@ -101,8 +104,6 @@ public:
     // Undoes the build-up sheet back to the last undo point; nothing when none is open.
     void RollBackTheTrans() override;
 
-    // Groups dropped on the build-up sheet from a group window's list (Poste_ArticleTransfer.cpp).
-    void F1Book1_DragDrop(int index, const ui::DragSource& source, int x, int y);
     // A true undo point is open (view M only).
     bool TransactionOpen = false;
     void ReindexCurrentFile(bool silent);
@@ -112,8 +113,6 @@ public:
     void F1Book1_SelChange(int index);
     // Clears the free area of the bill (view B) or the environment sheet (view E).
     void ClearAllData();
-    // Set while the window switch of the main window makes it current: no layout meanwhile.
-    bool NoResize = false;
     // Every call the commands made of this window, with its arguments, oldest first.
     const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
 
@@ -220,14 +219,6 @@ public:
     void CalculPartiel();
     // The environment's banner reads "EDITION IMPOSSIBLE ICI".
     void ShowEditImpossibleBanner();
-    // Clicks on the bill's banner: a hint when it shows the active cell's text.
-    void Frame10_Click();
-    void Label4_Click();
-    bool NeedEnvirRefresh = true;
-    // Tree widths in twips of views A, B, and M and N.
-    int32_t TaskViewTreeWidth = 1500;
-    int32_t BordereauTreeWidth = 2000;
-    int32_t MinuteTreeWidth = 1500;
 
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -244,7 +235,6 @@ private:
 public:
     // --- Loading a quotation into the window, and the record contexts around a save
     // (Poste_Load.cpp)
-    // (The three tree widths, NeedEnvirRefresh and Timer8 are the shell's, above.)
 
 public:
     // --- The window's menus, the format bar and the edit-tool lock (Poste_Menus.cpp,
@@ -275,11 +265,8 @@ public:
     // The sheet controls' notifications, index 0 the bill, 1 the environment, 2 the build-up.
     void F1Book1_LeaveEditMode(int index);
     void F1Book1_StartRecalc(int index);
-    void F1Book1_EndRecalc(int index);
     void F1Book1_TopLeftChanged(int index);
     void F1Book1_Modified(int index);
-    void F1Book1_ObjectEvent(int index, int kind, int objectId);
-    bool ModeChangeRunning = false;
 
     // --- Views and view switching (Poste_Views.cpp; the least forms of later members in
     // Poste_ViewsLeast.cpp)
@@ -300,15 +287,6 @@ public:
     void TabStrip1_KeyDown(int index, int& keyCode, int shift);
     void TabStrip1_KeyPress(int index, int& keyAscii);
     void TabStrip1_KeyUp(int index, int& keyCode, int shift);
-    // Set on entering B, cleared on entering A or T: where F4 on the build-up sheet goes back to.
-    bool BordereauViewLast = false;
-    // The first entry into B puts the cursor in column 2.
-    bool BordereauEnteredOnce = false;
-    // The caller shows the wait panel with its own caption and hides it itself.
-    bool KeepWaitPanel = false;
-    // A switch started from the view strip runs: further clicks on it are ignored.
-    bool TabSwitchRunning = false;
-    bool ReorganisationChanged = false;
     // The environment view's panels and tools for the pricing mode.
     void SetupEnvironView();
     // The captions and labels of the build-up panel that the views change, built once.
