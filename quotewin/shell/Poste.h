@@ -75,8 +75,7 @@ public:
     // The main window's scratch workbook of the computed build-up columns, set by the main window.
     static inline std::function<sheet::Workbook*()> ScratchBook;
 
-    // --- The file commands (Poste_File.cpp)
-
+    // --- Loading the quotation (Poste_Load.cpp) and the file commands (Poste_File.cpp)
     // Loads the quotation of its slot: the connections to the working copy, the task tree, the
     // environment and the bill, the caption.
     void EmulateFormLoading();
@@ -116,7 +115,7 @@ public:
     // Every call the commands made of this window, with its arguments, oldest first.
     const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
 
-    // --- The task tree and the price marks
+    // --- The window's slot
     // The record of the window's own slot, nullptr outside the slots.
     QuotationSlot* OwnSlot();
     // The window of a slot, nullptr outside the slots or for a slot without one.
@@ -233,12 +232,7 @@ private:
     bool layingOut_ = false;
 
 public:
-    // --- Loading a quotation into the window, and the record contexts around a save
-    // (Poste_Load.cpp)
-
-public:
-    // --- The window's menus, the format bar and the edit-tool lock (Poste_Menus.cpp,
-    // Poste_EditLock.cpp)
+    // --- The window's menus and the edit-tool lock (Poste_Menus.cpp, Poste_EditLock.cpp)
     // The numbered commands of the sheet's edit menu: 0..3 the views A, B, M and E, 7..10 cut,
     // copy, paste and clear, 12 and 13 insert and delete, 15..19 the font, alignment, column
     // width, row height and tax and euro dialogs of the bill; then the focus back on the view.
@@ -293,9 +287,10 @@ public:
     void BuildViewControls();
 
     // --- In-cell editing and the selection of the three sheets (Poste_StartEdit.cpp,
-    // Poste_EndEdit.cpp, Poste_EnvironEntries.cpp, Poste_SelChange.cpp; what they keep between
-    // events is in PosteEditState.h). Index 0 the bill workbook, 1 the environment, 2 the build-up
-    // sheet (and the nomenclature).
+    // Poste_EndEdit.cpp, Poste_SelChange.cpp; what they keep between events is in
+    // PosteEditState.h). Index 0 the bill workbook, 1 the environment, 2 the build-up sheet (and
+    // the nomenclature); each handler passes the sheet's own work on to its area
+    // (StartEditBill, StartEditEnvironment, StartEditBuildUp, the SelChange routines).
     // Decides whether the active cell may be edited (cancel refuses), may rewrite the text the
     // editor opens with, and locks the edit tools for the time of the edit.
     void F1Book1_StartEdit(int index, QString& editString, bool& cancel);

@@ -1,7 +1,5 @@
 #include "quotewin/shell/Poste.h"
 
-#include "quotewin/bill/PosteBill.h"
-
 QuotationSlot* Poste::OwnSlot() {
     return QuotationIDValue >= 0 && QuotationIDValue < ForMainOnly::QuotationSlotCount()
                ? &ForMainOnly::Slot(QuotationIDValue)
