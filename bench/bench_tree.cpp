@@ -109,7 +109,7 @@ void BM_BaselineQueryAndPlainAdds(benchmark::State& state) {
 // The checks find nothing to repair here: they read, order and walk the rows, and write nothing.
 void BM_TaskTableChecks(benchmark::State& state) {
     for (auto _ : state) {
-        const Poste::LoadRepairs repairs = g_window->CheckAndRepairTaskTable();
+        const PosteTree::LoadRepairs repairs = g_window->Tree().CheckAndRepairTaskTable();
         if (repairs.written || repairs.abandoned) {
             state.SkipWithError("the sound table was repaired");
             break;

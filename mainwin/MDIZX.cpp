@@ -11,13 +11,14 @@
 #include "mainwin/Log.h"
 #include "mainwin/MainToolLooks.h"
 #include "mainwin/MainToolSet.h"
-#include "quotewin/shell/Poste.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/ui/windows/MdiArea.h"
+#include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -51,7 +52,7 @@ MDIZX::MDIZX(QWidget* parent)
     BuildStatusArea();
     for (sheet::Workbook*& book : F1BookBuffer)
         book = new sheet::Workbook(this);
-    Poste::BufferBook = [this] { return F1BookBuffer[0]; };
+    PosteTree::BufferBook = [this] { return F1BookBuffer[0]; };
     Poste::ScratchBook = [this] { return F1BookBuffer[1]; };
     Wendrix::FormulaBufferBook = [this] { return F1BookBuffer[1]; };
     MainToolLooks::Register();
@@ -81,7 +82,7 @@ MDIZX::~MDIZX() {
     if (core::MainWindow() == this)
         core::SetMainWindow(nullptr);
     ForMainOnly::EnableToolBars = nullptr;
-    Poste::BufferBook = nullptr;
+    PosteTree::BufferBook = nullptr;
     Poste::ScratchBook = nullptr;
     Wendrix::FormulaBufferBook = nullptr;
 }

@@ -264,7 +264,7 @@ void MDIZX::CalculGlobal() {
     });
     environment.CheckIfRatesChanged(-1);
     state.CalcReallyEverything = true;
-    window->HasBeenCalcSinceLastLoad = true;
+    window->State().HasBeenCalcSinceLastLoad = true;
     window->SetNeedToSave();
     environment.LoadAndActivate();
     state.NoMoreMessage = false;

@@ -356,6 +356,33 @@ public:
     // The tax and euro dialog, then the reindex a changed number of rows needs and the lines.
     void ShowTVAEUROForm();
 
+public:
+    // --- The format bar after the active cell, and the troubleshooting switch of the splitter
+    // (PosteBill_FormatBar.cpp)
+    // The format bar from the active cell of the bill (view B) or of the environment (view E); in
+    // the other views blank, 0 and every button released.
+    void UpdateFace();
+    void UpdateCBOFontAndSize();
+    void UpdateAlignButtons();
+    // The format bar after a click or a key on the bill workbook (nothing on the task sheet), and
+    // on the environment workbook (nothing before its first focus or during an import).
+    void ShowNames();
+    void RefreshFormatToolbar();
+    // The troubleshooting switch of the splitter: the bill's technical columns from column 10 on
+    // shown (after a question) or hidden again on both sheets.
+    void Frame3_DblClick();
+
+public:
+    // --- The bill workbook's side of the in-cell edits and selection changes
+    // (PosteBill_SheetEvents.cpp)
+    // The updates of a selection change of the bill.
+    void SelChangeBill();
+    void BillSheetTools();
+    void ConfigureBillSheet();
+    void ForcedPriceHint();
+    // The start of an edit of the bill workbook.
+    void StartEditBill(QString& editString, bool& cancel);
+
 private:
     // The designation typed on the task sheet goes to the task's heading row of the bill of
     // quantities and into the task's memo.
@@ -386,4 +413,17 @@ private:
     void WriteSubTotalRow(int32_t parentRow, int32_t& presentationRow);
     void WriteTaskRows(BillTask& task, int32_t taskRow, int32_t& presentationRow);
     void FinishSheets(int32_t grandTotalRow, int32_t lastRow, int32_t lastTaskRow);
+
+public:
+    // --- What the view switch and the load keep of the bill
+    // A text of the bill changed: entering B fits the row heights.
+    bool BillRowsToRefit = false;
+    int16_t CurrentFillColorIndex = 0;
+    int16_t CurrentTextColorIndex = 0;
+
+public:
+    // --- The banner above the bill (PosteBill_Banner.cpp)
+    // Clicks on the bill's banner: a hint when it shows the active cell's text.
+    void Frame10_Click();
+    void Label4_Click();
 };

@@ -377,7 +377,7 @@ void PosteBill::StoreTaskSheetDesignation(QString& text, int16_t& cancel, int r)
             const int savedCol = book.Col(cells::TaskSheet);
             book.SetActiveCell(r, cells::kDesignation, cells::TaskSheet);
             if (!SetRowManual)
-                window_.BillRowsToRefit = true;
+                BillRowsToRefit = true;
             for (int i = 0; i < 3; ++i)
                 ui::DoEventsExceptUserInput();
             int32_t row = n;

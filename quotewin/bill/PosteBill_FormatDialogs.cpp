@@ -29,15 +29,15 @@ template <typename Dialog> bool WithProtectionOff(Poste& window, sheet::Workbook
 void PosteBill::FontMnu_Click() {
     state_.Journal(QStringLiteral("FontMnu_Click()"));
     WithProtectionOff(window_, Book(), [](ui::SheetControl& grid) { return grid.FontDialog(); });
-    window_.UpdateFace();
-    window_.UpdateCBOFontAndSize();
+    UpdateFace();
+    UpdateCBOFontAndSize();
     window_.GiveFocusTOActiveControl();
 }
 
 void PosteBill::AlignMnu_Click() {
     state_.Journal(QStringLiteral("AlignMnu_Click()"));
     WithProtectionOff(window_, Book(), [](ui::SheetControl& grid) { return grid.AlignmentDialog(); });
-    window_.UpdateAlignButtons();
+    UpdateAlignButtons();
     window_.GiveFocusTOActiveControl();
 }
 

@@ -16,6 +16,7 @@ class Workbook;
 }
 namespace ui {
 class ListBox;
+struct DragSource;
 }
 
 // The build-up of a quotation window: the build-up sheet (grid 2) of the task whose sheet is open,
@@ -362,6 +363,21 @@ public:
                               QString& FirstBmk, int32_t& CurrentLine, bool& ReplaceTheCurrentSelection,
                               QString& FileOfBase, QString& FileHandlingData, bool& ThatWasAVDB, bool& Succeeded);
 
+public:
+    // --- The build-up sheet's side of the in-cell edits and selection changes
+    // (PosteBuildUp_SheetEvents.cpp)
+    // The start and the end of an edit of the build-up sheet.
+    void StartEditBuildUp(QString& editString, bool& cancel);
+    // The build-up sheet's checks of lines shown in kind columns; cancel when the cell may not
+    // be edited. The Delete key asks it too.
+    void CheckMinuteCellEditable(bool& cancel);
+    void EndEditBuildUp(QString& editString);
+    // The updates of a selection change of the build-up sheet.
+    void SelChangeBuildUp();
+    // Moves the build-up sheet's cursor off hidden rows and columns, in the direction of the last
+    // cursor key.
+    void LeaveHiddenBuildUpCells();
+
 private:
     // The column building of a binding (PosteBuildUp_ColumnMap.cpp), then the blocks of the tasks
     // (PosteBuildUp_Bind.cpp) with their line rows (PosteBuildUp_BindRows.cpp).
@@ -402,4 +418,23 @@ private:
     std::array<int16_t, 256> TheFieldOfCol = NoColumns<256>();
     std::array<int16_t, 256> TheColOfField = NoColumns<256>();
     std::array<std::array<QString, 256>, 2> TheColNames;
+
+public:
+    // --- The build-up side of the record contexts around a save (PosteBuildUp_SaveContext.cpp)
+    // True notes the open sheet's cell and line and closes the build-up connection, false reopens
+    // it on the slot's working path and puts the sheet back on them.
+    void SaveRestoreSSHContext(bool close);
+    // The cell of the build-up sheet, and its line, when the build-up connection was closed.
+    struct MinuteContext {
+        int32_t Row = 1;
+        int16_t Column = 4;
+        int32_t Line = 0;
+        QString TaskKey;
+    };
+    MinuteContext SavedMinuteContext;
+
+public:
+    // --- Groups dropped on the build-up sheet from a group window's list
+    // (PosteBuildUp_GroupDrop.cpp); the sheet control's drop on grid 2.
+    void F1Book1_DragDrop(int index, const ui::DragSource& source, int x, int y);
 };

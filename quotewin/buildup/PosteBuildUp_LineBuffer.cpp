@@ -30,7 +30,7 @@ using namespace BuildUpFields;
 constexpr int kFormulaRow = 2;
 
 bool InNomenclatureWithTotals(const Poste& window) {
-    return window.TheWhereAmIStringValue == QLatin1String("N") && window.TotalAreShownInNomenclatures;
+    return window.TheWhereAmIStringValue == QLatin1String("N") && window.State().TotalAreShownInNomenclatures;
 }
 
 void StartTimer1(Poste& window) {

@@ -61,7 +61,7 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
     sheet::Workbook& book = Book();
     db::Recordset& rs = *TableRecordset;
     const bool nomenclature = window_.TheWhereAmIStringValue == QLatin1String("N");
-    const bool nomenclatureTotals = nomenclature && window_.TotalAreShownInNomenclatures;
+    const bool nomenclatureTotals = nomenclature && state_.TotalAreShownInNomenclatures;
     const int row = EditedRow;
 
     // A line typed into the nomenclature marks its task for recalculation.

@@ -184,7 +184,7 @@ void PosteBuildUp::ReportAllValues() {
 
 void PosteBuildUp::LayCarriedRow(int row) {
     WriteLineToMinuteRow(row);
-    if (!window_.TotalAreShownInNomenclatures)
+    if (!state_.TotalAreShownInNomenclatures)
         return;
     const QuotationSlot* slot = window_.OwnSlot();
     if (!slot)

@@ -225,6 +225,19 @@ public:
     int16_t ECurrentFillColorIndex = 0;
     int16_t ECurrentTextColorIndex = 0;
 
+public:
+    // --- The environment workbook's side of the in-cell edits and selection changes
+    // (PosteEnvironment_SheetEvents.cpp, PosteEnvironment_EntryRules.cpp)
+    // The rules of the environment's entries; false when the rule refused and leaves at once.
+    bool ApplyEnvironEntryRules(QString& editString, bool& cancel);
+    // The start of an edit of the environment workbook, and the updates of its selection change.
+    void StartEditEnvironment(bool& cancel);
+    void SelChangeEnvironment();
+    // The sheet control's notifications that only the environment workbook acts on: the end of a
+    // recalculation (the automatic coefficients of pricing mode 2) and a changed object.
+    void F1Book1_EndRecalc(int index);
+    void F1Book1_ObjectEvent(int index, int kind, int objectId);
+
 private:
     void RefreshPickList(ui::ListBox*& list, bool labour);
     // The three ways the working file is found damaged.
@@ -238,4 +251,13 @@ private:
     // The workbook changed while view E shows it.
     void BookChanged();
     bool loading_ = false;
+
+public:
+    // --- What entering view E noted of the coefficients, compared on leaving it
+    // The coefficients of the quotation (row 0 supplies, row 1 labour) and the environment's
+    // selling-price total when view E was entered; -888.888 in each when the selling prices were
+    // already out of date, and then leaving E compares nothing.
+    static constexpr double kPricesAlreadyWrong = -888.888;
+    std::array<std::array<float, 100>, 2> EnvironCoeffSnapshot{};
+    double EnvironCheckValue = 0;
 };

@@ -1,6 +1,10 @@
 #pragma once
 #include "quotewin/shell/PosteArea.h"
 
+#include <QChar>
+#include <QString>
+#include <cstdint>
+
 // The nomenclature of a quotation window: the lists of supplies and labour that it draws from the
 // build-up lines, grouped by its keys, and their refresh after a change. The nomenclature shows in
 // the build-up sheet (grid 2); the refresh flag that the other areas raise is in the window's
@@ -28,4 +32,17 @@ public:
     // N is left: the sheet control is the build-up sheet's again, without the nomenclature's
     // column headings.
     void ReleaseSheet();
+
+public:
+    // --- The nomenclature's side of a selection change of the build-up sheet
+    // (PosteNomenclature_Selection.cpp)
+    void SelChangeNomenclature();
+
+public:
+    // --- The nomenclature's cache files in the private temporary folder
+    // The nomenclature cache of a slot in the private temporary folder: the sheet ('T') and its
+    // column headings from column 4, one a line ('Z').
+    static QString NomenclatureCacheFile(int16_t slot, QChar kind);
+    // The last used column of the nomenclature sheet when it was cached.
+    int32_t TheSavedLastColInNOM = 0;
 };

@@ -40,13 +40,13 @@ QByteArray ReadAll(const QString& path) {
 void PosteNomenclature::BuildNomenclatureSheet(bool /*quiet*/, bool /*restore*/) {
     sheet::Workbook& book = *state_.BuildUpBook;
     const int16_t slot = window_.QuotationIDValue;
-    const QString cached = Poste::NomenclatureCacheFile(slot, u'T');
-    const QString headings = Poste::NomenclatureCacheFile(slot, u'Z');
+    const QString cached = PosteNomenclature::NomenclatureCacheFile(slot, u'T');
+    const QString headings = PosteNomenclature::NomenclatureCacheFile(slot, u'Z');
     if (!state_.NeedANomRefresh && fs::FileExists(cached) && fs::FileExists(headings)) {
         try {
             book.Read(cached);
             book.SetMaxRow(std::max(1, book.LastDataRow()));
-            const int lastCol = std::max(kFirstDataColumn, int(window_.TheSavedLastColInNOM));
+            const int lastCol = std::max(kFirstDataColumn, int(TheSavedLastColInNOM));
             book.SetMaxCol(lastCol);
             const QStringList lines = QString::fromUtf8(ReadAll(headings)).split(QStringLiteral("\r\n"));
             for (int c = kFirstDataColumn; c <= lastCol; ++c)
@@ -84,9 +84,10 @@ void PosteNomenclature::WriteCache() {
     QStringList lines;
     for (int c = kFirstDataColumn; c <= lastCol; ++c)
         lines << book.ColHeadingText(c);
-    WriteReplacing(Poste::NomenclatureCacheFile(slot, u'T'), book.ToBytes());
-    WriteReplacing(Poste::NomenclatureCacheFile(slot, u'Z'), lines.join(QStringLiteral("\r\n")).toUtf8());
-    window_.TheSavedLastColInNOM = lastCol;
+    WriteReplacing(PosteNomenclature::NomenclatureCacheFile(slot, u'T'), book.ToBytes());
+    WriteReplacing(PosteNomenclature::NomenclatureCacheFile(slot, u'Z'),
+                   lines.join(QStringLiteral("\r\n")).toUtf8());
+    TheSavedLastColInNOM = lastCol;
 }
 
 void PosteNomenclature::ReleaseSheet() {

@@ -41,7 +41,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-Poste::Poste(QWidget* parent) : QWidget(parent) {
+Poste::Poste(QWidget* parent)
+    : QWidget(parent), PosteSlotLink(*this, state_), PosteFileLinks(*this, state_), PosteFileWindowLink(*this, state_),
+      PosteRecalcLink(*this, state_), PosteTransferLink(*this, state_) {
     setObjectName(QStringLiteral("Poste"));
     state_.BillBook = new sheet::Workbook(this);
     state_.EnvironBook = new sheet::Workbook(this);
@@ -212,8 +214,8 @@ void Poste::BuildShellControls() {
     SSPanel1->setVisible(false);
     connect(SSPanel1, &ui::Panel3D::Click, this, &Poste::SSPanel1_Click);
     connect(Label6, &ui::Label::Click, this, &Poste::Label6_Click);
-    connect(Frame10, &ui::Panel3D::Click, this, &Poste::Frame10_Click);
-    connect(Label4, &ui::Label::Click, this, &Poste::Label4_Click);
+    connect(Frame10, &ui::Panel3D::Click, this, [this] { bill_->Frame10_Click(); });
+    connect(Label4, &ui::Label::Click, this, [this] { bill_->Label4_Click(); });
 
     // Over everything else; shown only while the window loads or a command makes the user wait.
     SSPanel5 = new QLabel(this);
@@ -266,7 +268,7 @@ void Poste::Form_Load() {
     // The quotation's own settings (the parameters) and the build-up's display start here too.
     buildUp_->TheRowsAreShownGrouped = false;
     environment_->DataSheetIsLoaded = false;
-    TotalAreShownInNomenclatures = true;
+    state_.TotalAreShownInNomenclatures = true;
     NomGroupTheRows = false;
     NomHideNVRows = true;
     state_.NeedANomRefresh = true;
@@ -328,36 +330,6 @@ Poste::~Poste() {
     }
 }
 
-QWidget* Poste::Catalog() {
-    return tree_->CatalogTree;
-}
-
-QWidget* Poste::F1Book1(int index) {
-    return index >= 0 && index < 3 ? F1Book1Grids[index] : nullptr;
-}
-
-void Poste::EGiveFocusToGrid() {
-    F1Book1Grids[1]->setFocus(Qt::OtherFocusReason);
-}
-
-void Poste::EndHighlighter() {
-    // The bill's usual pointer is the main window's label 6 ("Unitaire - Total").
-    F1Book1Grids[0]->setCursor(ui::StabiloCursor(6));
-    state_.BillBook->SetRepaint(true);
-}
-
-std::optional<QString> Poste::NodeFullPath(const QString& key) const {
-    return tree_->NodeFullPath(key);
-}
-
-void Poste::Unload() {
-    Form_Unload();
-    state_.AdevisIsLoaded = false;
-    hide();
-    // The caller may be one of this window's own handlers.
-    deleteLater();
-}
-
 void Poste::Form_Activate() {
     // A long operation holds the windows: its lock is not ours to take and give back (the switch
     // would not enable them again while the operation runs, and nothing would later).
@@ -409,14 +381,9 @@ void Poste::Form_LostFocus() {
         ForMainOnly::EndStabiloMode();
 }
 
-void Poste::GiveFocusTOActiveControl() {
-    state_.Journal(QStringLiteral("GiveFocusTOActiveControl()"));
-    FocusViewControl();
-}
-
 void Poste::FocusViewControl() {
     if (SSPanel2->isVisibleTo(this)) {
-        LeaveHiddenBuildUpCells();
+        buildUp_->LeaveHiddenBuildUpCells();
         F1Book1Grids[2]->setFocus(Qt::OtherFocusReason);
     } else if (SSPanel3->isVisibleTo(this)) {
         F1Book1Grids[1]->setFocus(Qt::OtherFocusReason);
@@ -424,48 +391,6 @@ void Poste::FocusViewControl() {
         tree_->CatalogTree->setFocus(Qt::OtherFocusReason);
     } else {
         F1Book1Grids[0]->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void Poste::LeaveHiddenBuildUpCells() {
-    sheet::Workbook& book = *state_.BuildUpBook;
-    try {
-        int row = book.Row();
-        const int lastRow = book.MaxRow();
-        if (!book.IsRowVisible(row)) {
-            if (LastMoveDirection != 0) {
-                while (row > 1 && !book.IsRowVisible(row))
-                    --row;
-            } else {
-                while (row < lastRow - 1 && !book.IsRowVisible(row))
-                    ++row;
-            }
-        }
-        int col = book.Col();
-        const int lastCol = book.MaxCol();
-        if (!book.IsColumnVisible(col)) {
-            const auto left = [&] {
-                while (col > 4 && !book.IsColumnVisible(col))
-                    --col;
-            };
-            const auto right = [&] {
-                while (col < lastCol && !book.IsColumnVisible(col))
-                    ++col;
-            };
-            if (LastMoveDirection == 2) {
-                left();
-                if (!book.IsColumnVisible(col))
-                    right();
-            } else {
-                right();
-                if (!book.IsColumnVisible(col))
-                    left();
-            }
-        }
-        if (row != book.Row() || col != book.Col())
-            book.SetActiveCell(row, col);
-    } catch (const basic::Error& e) {
-        qCDebug(lcQuotewin) << "quotation window: the build-up cursor stays:" << e.what();
     }
 }
 
@@ -593,87 +518,6 @@ bool Poste::event(QEvent* e) {
 }
 
 // --- What the settings and the file code ask of the window, answered by the area that owns it.
-
-QHash<QString, bool> Poste::TaskNodeStates() const {
-    QHash<QString, bool> states;
-    for (QTreeWidgetItemIterator it(tree_->CatalogTree); *it; ++it) {
-        const QString key = (*it)->data(0, Qt::UserRole).toString();
-        if (!states.contains(key))
-            states.insert(key, (*it)->childCount() == 0 || (*it)->isExpanded());
-    }
-    return states;
-}
-
-void Poste::WriteSignetsDeCetteForme(int16_t index, const QString& text) {
-    tree_->WriteSignetsDeCetteForme(index, text);
-}
-
-QString Poste::ReadSignetsDeCetteForme(int16_t index) const {
-    return tree_->ReadSignetsDeCetteForme(index);
-}
-
-void Poste::FillTheBookmarkBox() {
-    tree_->FillTheBookmarkBox();
-}
-
-void Poste::SetNeedToSave() {
-    state_.NeedToSave = -1;
-    state_.NeedANomRefresh = true;
-    state_.NeedAStatisticRefresh = true;
-    if (TheWhereAmIStringValue == QStringLiteral("E")) {
-        state_.RecordEnvironSheet = true;
-        state_.UnloadIsOver = false;
-    }
-}
-
-void Poste::StoreGlobalPVIsWrong(bool wrong) {
-    bill_->StoreGlobalPVIsWrong(wrong);
-}
-
-void Poste::ClearBillModifiedFlag() {
-    bill_->BillModifiedFlag = false;
-}
-
-db::WorkspacePtr Poste::MyWorkspace() const {
-    return MyWorkspaceValue;
-}
-
-int16_t Poste::GetCurrentTabVCI() const {
-    return environment_->CurrentTabVCI;
-}
-
-void Poste::SetCurrentTabVCI(int16_t sheet) {
-    environment_->CurrentTabVCI = sheet;
-}
-
-void Poste::LoadENVVar() {
-    environment_->LoadENVVar();
-}
-
-void Poste::SetSI(int mode) {
-    // 0 the bill's two sheets, otherwise the environment's sheets 1 to 8.
-    PosteEnvironment::SetSI(mode == 0 ? *state_.BillBook : *state_.EnvironBook, mode == 0 ? 2 : 8);
-}
-
-void Poste::RemoveBottomLinesRightCols(int mode) {
-    bill_->RemoveBottomLinesRightCols(mode);
-}
-
-void Poste::ShowBordereauAfterLoad() {
-    bill_->ShowBordereauAfterLoad();
-}
-
-void Poste::EOverUnload() {
-    environment_->EOverUnload();
-}
-
-void Poste::CloseTheTask(bool a, bool b, bool c) {
-    buildUp_->CloseTheTask(a, b, c);
-}
-
-void Poste::CloseMinuteForQuit() {
-    buildUp_->CloseMinuteForQuit();
-}
 
 Poste* Poste::OfSlot(int16_t slot) {
     if (slot < 0 || slot >= ForMainOnly::QuotationSlotCount())

@@ -1,18 +1,12 @@
 #pragma once
-#include "core/ForMainOnly_PriceMarks.h"
-#include "core/ForMainOnly_Slots.h"
 #include "platform/basic/Error.h"
-#include "platform/fs/FileLock.h"
 #include "platform/ui/windows/DragDrop.h"
-#include "printing/Recalcul.h"
 #include "quotefile/ForMainOnly_Save.h"
-#include "quotefile/QuotationFileLink.h"
-#include "quotefile/ArticleTransferLink.h"
-#include "quotefile/QuotationFileWindow.h"
-#include "quotefile/QuotationSettings.h"
 #include "quotewin/shell/PosteControls.h"
 #include "quotewin/shell/PosteEditState.h"
+#include "quotewin/shell/PosteLinks.h"
 #include "quotewin/shell/PosteState.h"
+#include "quotewin/shell/PosteViewState.h"
 
 #include <QString>
 #include <QWidget>
@@ -39,21 +33,25 @@ class ToolRegistry;
 // the working copy's connections, save and close. The work on the quotation is done by its areas
 // (tree, bill, build-up, environment, layouts, nomenclature, report hand-off), which share the
 // window's state and reach each other through the window. The link interfaces that the file code
-// and the main window use are implemented here and forwarded to the area that owns what they ask
-// for. Its controls are the members of PosteControls, what its in-cell edits keep those of
-// PosteEditState.
+// and the main window use are implemented by the adapters of PosteLinks.h, which pass each call on
+// to the area that owns what it asks for. Its controls are the members of PosteControls, what
+// its in-cell edits keep those of PosteEditState, what its view switch keeps those of
+// PosteViewState.
 class Poste : public QWidget,
-              public QuotationWindowLink,
-              public QuotationSettingsLink,
+              public PosteSlotLink,
+              public PosteFileLinks,
               public QuotationParameters,
-              public QuotationFileWindow,
-              public QuotationFileLink,
-              public ForMainOnly::PriceMarksLink,
-              public RecalculLink,
-              public ArticleTransferLink,
+              public PosteFileWindowLink,
+              public PosteRecalcLink,
+              public PosteTransferLink,
               public PosteControls,
-              public PosteEditState {
+              public PosteEditState,
+              public PosteViewState {
     Q_OBJECT
+    // The link adapters answer from the window's grids, workspace and undo point.
+    friend class PosteSlotLink;
+    friend class PosteFileLinks;
+    friend class PosteFileWindowLink;
 
 public:
     explicit Poste(QWidget* parent = nullptr);
@@ -70,82 +68,14 @@ public:
     PosteNomenclature& Nomenclature() { return *nomenclature_; }
     PosteReportHandOff& ReportHandOff() { return *reportHandOff_; }
 
-    // --- QuotationWindowLink
-    QWidget* Window() override { return this; }
-    int16_t QuotationID() const override { return QuotationIDValue; }
-    QString TheWhereAmIString() const override { return TheWhereAmIStringValue; }
-    void SetTheGlobalSharingUSER(const QString& user) override { state_.TheGlobalSharingUSER = user; }
-    QWidget* Catalog() override;
-    QWidget* F1Book1(int index) override;
-    void EGiveFocusToGrid() override;
-    void EndHighlighter() override;
-    std::optional<QString> NodeFullPath(const QString& key) const override;
-    void Unload() override;
-
     // Makes its slot current and refreshes the lock, unless the windows are locked or a
     // quotation is being opened.
     void Form_Activate();
 
-    // The window's own slot (the file command sets it after loading).
-    int16_t QuotationIDValue = 0;
-    // The view letter, empty until the load has finished.
-    QString TheWhereAmIStringValue;
-
-    // --- RecalculLink: the progress window's engine and stop button (Poste_Recalc.cpp)
-    void RunRecalcEngine() override;
-    void RequestRecalcStop() override;
     // The main window's scratch workbook of the computed build-up columns, set by the main window.
     static inline std::function<sheet::Workbook*()> ScratchBook;
 
-    // --- QuotationSettingsLink
-    QuotationParameters& Parameters() override { return *this; }
-    db::DatabasePtr MinuteObject() const override { return state_.MinuteObjectDatabase; }
-    QHash<QString, bool> TaskNodeStates() const override;
-    void WriteSignetsDeCetteForme(int16_t index, const QString& text) override;
-    QString ReadSignetsDeCetteForme(int16_t index) const override;
-    void FillTheBookmarkBox() override;
-    void SetNeedToSave() override;
-    void StoreGlobalPVIsWrong(bool wrong) override;
-    void ClearBillModifiedFlag() override;
-
-    // --- QuotationFileLink
-    void SetMinuteObject(db::DatabasePtr database) override {
-        state_.MinuteObjectDatabase = std::move(database);
-    }
-    db::WorkspacePtr MyWorkspace() const override;
-    int16_t GetCurrentTabVCI() const override;
-    void SetCurrentTabVCI(int16_t sheet) override;
-    bool GetRecordEnvironSheet() const override { return state_.RecordEnvironSheet; }
-    void SetRecordEnvironSheet(bool due) override { state_.RecordEnvironSheet = due; }
-    sheet::Workbook& BillWorkbook() override { return *state_.BillBook; }
-    sheet::Workbook& EnvironmentWorkbook() override { return *state_.EnvironBook; }
-    void LoadENVVar() override;
-    void SetSI(int mode) override;
-    void RemoveBottomLinesRightCols(int mode) override;
-    void ShowBordereauAfterLoad() override;
-
-    // --- QuotationFileWindow and the file commands (Poste_File.cpp)
-    bool& MyFileIsReadOnlyFlag() override { return state_.MyFileIsReadOnly; }
-    int& NeedToSaveFlag() override { return state_.NeedToSave; }
-    bool& RecordEnvironSheetFlag() override { return state_.RecordEnvironSheet; }
-    bool& QuittingFlag() override { return state_.Quitting; }
-    bool& AdevisIsLoadedFlag() override { return state_.AdevisIsLoaded; }
-    bool ErrorWhileLoadingItFlag() const override { return state_.ErrorWhileLoadingIt; }
-    void MarkNeedToSave() override { SetNeedToSave(); }
-    void EOverUnload() override;
-    void SaveRestoreSSHContext(bool close) override;
-    void SaveRestoreWPRContext(bool close) override;
-    void CloseTheTask(bool a, bool b, bool c) override;
-    void CloseMinuteForQuit() override;
-    void CloseDataConnections() override;
-    void GiveFocusTOActiveControl() override;
-    QString CaptionText() const override;
-    void SetCaptionText(const QString& caption) override;
-    int WidthTwips() const override;
-    void TakeQuotationFileLock(const QString& path, bool compressed) override;
-    void ReleaseQuotationFileLock() override;
-    bool HoldsQuotationFileLock() const override { return QuotationFileLock.IsHeld(); }
-
+    // --- Loading the quotation (Poste_Load.cpp) and the file commands (Poste_File.cpp)
     // Loads the quotation of its slot: the connections to the working copy, the task tree, the
     // environment and the bill, the caption.
     void EmulateFormLoading();
@@ -173,16 +103,6 @@ public:
     // Undoes the build-up sheet back to the last undo point; nothing when none is open.
     void RollBackTheTrans() override;
 
-    // --- ArticleTransferLink: the insertion of the transfer file (Poste_ArticleTransfer.cpp)
-    void MinuteInsertArticles(bool groupInserting, bool importWithNoPriceOff, const QString& fileOfBaseOne,
-                              const QString& firstBmk, int32_t& currentLine, bool replaceTheCurrentSelection,
-                              const QString& fileOfBase, const QString& fileHandlingData, bool thatWasAVDB,
-                              bool& succeeded) override;
-    void MinuteRecalcTask() override;
-    // Groups dropped on the build-up sheet from a group window's list (Poste_ArticleTransfer.cpp).
-    void F1Book1_DragDrop(int index, const ui::DragSource& source, int x, int y);
-    int16_t EnvirWordValue() const override { return EnvirWord; }
-    bool ImportWithNoPriceOffValue() const override { return ImportWithNoPriceOff; }
     // A true undo point is open (view M only).
     bool TransactionOpen = false;
     void ReindexCurrentFile(bool silent);
@@ -192,18 +112,14 @@ public:
     void F1Book1_SelChange(int index);
     // Clears the free area of the bill (view B) or the environment sheet (view E).
     void ClearAllData();
-    // Set while the window switch of the main window makes it current: no layout meanwhile.
-    bool NoResize = false;
     // Every call the commands made of this window, with its arguments, oldest first.
     const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
 
-    // --- The task tree and the price marks
+    // --- The window's slot
     // The record of the window's own slot, nullptr outside the slots.
     QuotationSlot* OwnSlot();
     // The window of a slot, nullptr outside the slots or for a slot without one.
     static Poste* OfSlot(int16_t slot);
-    // Every task record marked wrong, then the bill recalculated (Poste_PriceMarks.cpp).
-    void WriteRecalcInAllWPRRecords() override;
     // The load of the window stopped after telling the user why: the file command closes this
     // quotation without a message of its own, and its working copy stays for recovery.
     struct LoadStopped : basic::Error {
@@ -302,25 +218,11 @@ public:
     void CalculPartiel();
     // The environment's banner reads "EDITION IMPOSSIBLE ICI".
     void ShowEditImpossibleBanner();
-    // Clicks on the bill's banner: a hint when it shows the active cell's text.
-    void Frame10_Click();
-    void Label4_Click();
-    bool NeedEnvirRefresh = true;
-    bool TotalAreShownInNomenclatures = true;
-    // Tree widths in twips of views A, B, and M and N.
-    int32_t TaskViewTreeWidth = 1500;
-    int32_t BordereauTreeWidth = 2000;
-    int32_t MinuteTreeWidth = 1500;
-    // The last cursor key on the build-up sheet: 0 down, 1 up, 2 left, 3 right.
-    int16_t LastMoveDirection = 0;
 
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void BuildShellControls();
-    // Moves the build-up sheet's cursor off hidden rows and columns, in the direction of the last
-    // cursor key.
-    void LeaveHiddenBuildUpCells();
     db::WorkspacePtr MyWorkspaceValue;
     // Inside the main window the area says which child window is active.
     void FollowAreaActivation();
@@ -330,60 +232,7 @@ private:
     bool layingOut_ = false;
 
 public:
-    // --- The checks and repairs of the task table before a quotation is shown
-    // (Poste_LoadRepairs.cpp)
-    struct LoadRepairs {
-        // The user declined the repair: nothing was written.
-        bool abandoned = false;
-        // The screen positions did not follow each other and were numbered again.
-        bool positionsRenumbered = false;
-        // The table held the total only: its content moved to a first task under it.
-        bool firstTaskAdded = false;
-        // Some row was deleted or changed in the working copy.
-        bool written = false;
-    };
-    // Checks every task row of the working copy, tells the user of the first anomaly and, unless
-    // the repair is declined, repairs them all in one transaction: rows that cannot be placed are
-    // deleted, misplaced levels cleared, positions numbered again, a lone total given a first task.
-    LoadRepairs CheckAndRepairTaskTable();
-    // The repairs as the load makes them: a declined repair stops the load (LoadStopped) after
-    // telling the user; renumbered positions mark the quotation for recalculation and reindexing.
-    void RepairTaskTableBeforeLoading();
-    // --- Reindexing and the consistency check (Poste_Reindex.cpp). ReindexCurrentFile, declared
-    // with the commands above, brings the task table, the build-up lines and the bill back into
-    // agreement; fromOrder (a reindex asked for, not the silent one of a load) also keeps the
-    // user's layout of the bill.
-    // Folds the tree's branches after the hidden rows of the task sheet; fromLoad checks in any
-    // view (else only in the task view), expandFirst opens every branch first.
-    void CheckNeedsReindex(bool fromLoad, bool expandFirst);
-    // The main window's hidden buffer workbook, set by the main window; without one the reindex
-    // holds the user's cells in a scratch workbook of its own.
-    static inline std::function<sheet::Workbook*()> BufferBook;
-    // --- Loading a quotation into the window, and the record contexts around a save
-    // (Poste_Load.cpp)
-    // (The three tree widths, NeedEnvirRefresh and Timer8 are the shell's, above.)
-    bool HasBeenCalcSinceLastLoad = false;
-    int16_t CurrentFillColorIndex = 0;
-    int16_t CurrentTextColorIndex = 0;
-    // The task row that the task connection was on when it was closed.
-    struct TaskContext {
-        QString IndexName;
-        int32_t Position = 0;
-        QString Key;
-    };
-    TaskContext SavedTaskContext;
-    // The cell of the build-up sheet, and its line, when the build-up connection was closed.
-    struct MinuteContext {
-        int32_t Row = 1;
-        int16_t Column = 4;
-        int32_t Line = 0;
-        QString TaskKey;
-    };
-    MinuteContext SavedMinuteContext;
-
-public:
-    // --- The window's menus, the format bar and the edit-tool lock (Poste_Menus.cpp,
-    // Poste_EditLock.cpp)
+    // --- The window's menus and the edit-tool lock (Poste_Menus.cpp, Poste_EditLock.cpp)
     // The numbered commands of the sheet's edit menu: 0..3 the views A, B, M and E, 7..10 cut,
     // copy, paste and clear, 12 and 13 insert and delete, 15..19 the font, alignment, column
     // width, row height and tax and euro dialogs of the bill; then the focus back on the view.
@@ -394,18 +243,6 @@ public:
     // The options command of every view: the in-cell edit of the view's sheet cancelled, the
     // options dialog over locked windows, then the window laid out again.
     void OptionMenu();
-    // The format bar from the active cell of the bill (view B) or of the environment (view E);
-    // in the other views blank, 0 and every button released.
-    void UpdateFace();
-    void UpdateCBOFontAndSize();
-    void UpdateAlignButtons();
-    // The format bar after a click or a key on the bill workbook (nothing on the task sheet), and
-    // on the environment workbook (nothing before its first focus or during an import).
-    void ShowNames();
-    void RefreshFormatToolbar();
-    // The troubleshooting switch of the splitter: the bill's technical columns from column 10 on
-    // shown (after a question) or hidden again on both sheets.
-    void Frame3_DblClick();
     // The window's help menus pass their item to the program's help; the screen menu does nothing.
     void MnuHelpItem_Click(int index);
     void MMnuHelpItem_Click(int index);
@@ -422,19 +259,8 @@ public:
     // The sheet controls' notifications, index 0 the bill, 1 the environment, 2 the build-up.
     void F1Book1_LeaveEditMode(int index);
     void F1Book1_StartRecalc(int index);
-    void F1Book1_EndRecalc(int index);
     void F1Book1_TopLeftChanged(int index);
     void F1Book1_Modified(int index);
-    void F1Book1_ObjectEvent(int index, int kind, int objectId);
-    bool ModeChangeRunning = false;
-    bool EnvironFocusedOnce = false;
-    int EnvironFirstFocusPending = 0;
-    // 1 after the quotation was loaded, 2 once the bill workbook had its first focus.
-    int BordereauFirstFocusPending = 0;
-    bool EraseToolWasEnabled = false;
-    bool EnvironEditInProgress = false;
-    // Set by the key press that prepared a coefficient cell as a forced coefficient.
-    bool CoeffEditPrepared = false;
 
     // --- Views and view switching (Poste_Views.cpp; the least forms of later members in
     // Poste_ViewsLeast.cpp)
@@ -455,48 +281,19 @@ public:
     void TabStrip1_KeyDown(int index, int& keyCode, int shift);
     void TabStrip1_KeyPress(int index, int& keyAscii);
     void TabStrip1_KeyUp(int index, int& keyCode, int shift);
-    // The nomenclature cache of a slot in the private temporary folder: the sheet ('T') and its
-    // column headings from column 4, one a line ('Z').
-    static QString NomenclatureCacheFile(int16_t slot, QChar kind);
-    // The coefficients of the quotation (row 0 supplies, row 1 labour) and the environment's
-    // selling-price total when view E was entered; -888.888 in each when the selling prices were
-    // already out of date, and then leaving E compares nothing.
-    static constexpr double kPricesAlreadyWrong = -888.888;
-    std::array<std::array<float, 100>, 2> EnvironCoeffSnapshot{};
-    double EnvironCheckValue = 0;
-    // The last used column of the nomenclature sheet when it was cached.
-    int32_t TheSavedLastColInNOM = 0;
-    // Set on entering B, cleared on entering A or T: where F4 on the build-up sheet goes back to.
-    bool BordereauViewLast = false;
-    // The first entry into B puts the cursor in column 2.
-    bool BordereauEnteredOnce = false;
-    // A text of the bill changed: entering B fits the row heights.
-    bool BillRowsToRefit = false;
-    // The caller shows the wait panel with its own caption and hides it itself.
-    bool KeepWaitPanel = false;
-    // Set around the selection-change calls that the switch makes itself.
-    bool SelChangeFromCode = false;
-    // A switch started from the view strip runs: further clicks on it are ignored.
-    bool TabSwitchRunning = false;
-    bool ReorganisationChanged = false;
-    bool MinuteEndEditBusy = false;
-    // Leaving E: the active sheet is kept and the coefficients written into the tasks.
-    void ApplyEnvironCoeffsOnLeave();
     // The environment view's panels and tools for the pricing mode.
     void SetupEnvironView();
     // The captions and labels of the build-up panel that the views change, built once.
     void BuildViewControls();
 
     // --- In-cell editing and the selection of the three sheets (Poste_StartEdit.cpp,
-    // Poste_EndEdit.cpp, Poste_EnvironEntries.cpp, Poste_SelChange.cpp; what they keep between
-    // events is in PosteEditState.h). Index 0 the bill workbook, 1 the environment, 2 the build-up
-    // sheet (and the nomenclature).
+    // Poste_EndEdit.cpp, Poste_SelChange.cpp; what they keep between events is in
+    // PosteEditState.h). Index 0 the bill workbook, 1 the environment, 2 the build-up sheet (and
+    // the nomenclature); each handler passes the sheet's own work on to its area
+    // (StartEditBill, StartEditEnvironment, StartEditBuildUp, the SelChange routines).
     // Decides whether the active cell may be edited (cancel refuses), may rewrite the text the
     // editor opens with, and locks the edit tools for the time of the edit.
     void F1Book1_StartEdit(int index, QString& editString, bool& cancel);
-    // The build-up sheet's checks of lines shown in kind columns; cancel when the cell may not
-    // be edited. The Delete key asks it too.
-    void CheckMinuteCellEditable(bool& cancel);
     // Every typed value reaches the quotation here; what is left in editString is what the cell
     // stores when cancel stays clear.
     void F1Book1_EndEdit(int index, QString& editString, bool& cancel);
@@ -516,21 +313,6 @@ private:
     // A key or button released on the bill runs the bill's selection update once a change the
     // control raised by itself is pending.
     void ReplayBillSelChange();
-    // The start and end of edits per workbook.
-    void StartEditBill(QString& editString, bool& cancel);
-    void StartEditEnvironment(bool& cancel);
-    void StartEditBuildUp(QString& editString, bool& cancel);
-    void EndEditBuildUp(QString& editString);
-    // The rules of the environment's entries; false when the rule refused and leaves at once.
-    bool ApplyEnvironEntryRules(QString& editString, bool& cancel);
-    // The per-sheet updates of a selection change.
-    void SelChangeEnvironment();
-    void SelChangeBuildUp();
-    void SelChangeNomenclature();
-    void SelChangeBill();
-    void BillSheetTools();
-    void ConfigureBillSheet();
-    void ForcedPriceHint();
 
 protected:
     bool event(QEvent* e) override;
@@ -540,8 +322,6 @@ private:
     // The three grids: the bill (0), the environment (1) and the build-up sheet (2); only the
     // view that the window shows is visible.
     std::array<QWidget*, 3> F1Book1Grids{};
-    // Holds the quotation file the user opened while the quotation is open.
-    fs::FileLock QuotationFileLock;
 
     std::unique_ptr<PosteTree> tree_;
     std::unique_ptr<PosteBill> bill_;

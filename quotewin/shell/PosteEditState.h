@@ -35,6 +35,22 @@ struct PosteEditState {
     bool MinuteKeyMoveActive = false;
     // A mouse move or release on the environment switched its cell protection off.
     bool EnvironNoSelection = false;
+    // The last cursor key on the build-up sheet: 0 down, 1 up, 2 left, 3 right.
+    int16_t LastMoveDirection = 0;
+    // The first focus of the environment and of the bill workbook after a load.
+    bool EnvironFocusedOnce = false;
+    int EnvironFirstFocusPending = 0;
+    // 1 after the quotation was loaded, 2 once the bill workbook had its first focus.
+    int BordereauFirstFocusPending = 0;
+    // The erase tool's state when an edit locked it, and an environment edit under way.
+    bool EraseToolWasEnabled = false;
+    bool EnvironEditInProgress = false;
+    // Set by the key press that prepared a coefficient cell as a forced coefficient.
+    bool CoeffEditPrepared = false;
+    // Set around the selection-change calls that the switch makes itself.
+    bool SelChangeFromCode = false;
+    // The end of a build-up edit is running.
+    bool MinuteEndEditBusy = false;
     // The warning about formulas in hourly rates was shown: once while the program runs.
     static inline bool HoursRateFormulaWarned = false;
 };

@@ -121,4 +121,8 @@ struct PosteState {
     bool DisplayFullBord = false;
     // The build-up lines are shown in columns.
     bool ThereAreRowInColsShown = false;
+    // The global recalculation ran since the quotation was loaded.
+    bool HasBeenCalcSinceLastLoad = false;
+    // View N shows the totals of the nomenclature.
+    bool TotalAreShownInNomenclatures = true;
 };

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "quotewin/bill/PosteBill.h"
+#include "quotewin/tree/PosteTree.h"
 
 #include <QLabel>
 
@@ -19,4 +20,8 @@ void Poste::F1Book1_KeyDown(int index, int& keyCode, int shift) {
 
 void Poste::ClearAllData() {
     state_.Journal(QStringLiteral("ClearAllData()"));
+}
+
+void Poste::ReindexCurrentFile(bool silent) {
+    tree_->ReindexCurrentFile(silent);
 }

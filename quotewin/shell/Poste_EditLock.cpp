@@ -11,6 +11,7 @@
 #include "platform/ui/toolbars/ToolRegistry.h"
 #include "quotefile/MainMenuLink.h"
 #include "quotewin/Log.h"
+#include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/tree/PosteTree.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int BillGrid = 0;
 constexpr int EnvironmentGrid = 1;
-constexpr int BuildUpGrid = 2;
 
 // The tools of the six views, in the order of the tab strip.
 const char* const ViewTools[] = {"ID_Gestionnairedeposte", "ID_Reorganiser",
@@ -147,28 +147,12 @@ void Poste::F1Book1_LeaveEditMode(int index) {
 
 void Poste::F1Book1_StartRecalc(int /*index*/) {}
 
-void Poste::F1Book1_EndRecalc(int /*index*/) {
-    if (state_.RunningRecall || TheWhereAmIStringValue != u'E' || PVMode != 2)
-        return;
-    const bool before = CoeffsAreAutoSet;
-    environment_->SetCoeffsAreAutoSet();
-    if (CoeffsAreAutoSet != before)
-        if (MainMenuLink* menus = MainMenus())
-            menus->UpdateMenusForContext(false);
-}
-
 void Poste::F1Book1_TopLeftChanged(int index) {
     if (index == EnvironmentGrid && !state_.RunningRecall)
-        RefreshFormatToolbar();
+        bill_->RefreshFormatToolbar();
 }
 
 void Poste::F1Book1_Modified(int /*index*/) {}
-
-void Poste::F1Book1_ObjectEvent(int index, int /*kind*/, int /*objectId*/) {
-    // A changed object of the environment is drawn again at once.
-    if (index == EnvironmentGrid && F1Book1Grids[EnvironmentGrid])
-        F1Book1Grids[EnvironmentGrid]->update();
-}
 
 void Poste::ReplayBillSelChange() {
     if (!BordereauSelChangePending || state_.RunningRecall)
@@ -225,17 +209,23 @@ void Poste::ConnectSheetEvents() {
                 ReplayBillSelChange();
         });
         connect(grid, &ui::SheetControl::StartRecalc, this, &Poste::F1Book1_StartRecalc);
-        connect(grid, &ui::SheetControl::EndRecalc, this, &Poste::F1Book1_EndRecalc);
+        connect(grid, &ui::SheetControl::EndRecalc, this,
+                [this](int index) { environment_->F1Book1_EndRecalc(index); });
         connect(grid, &ui::SheetControl::TopLeftChanged, this, &Poste::F1Book1_TopLeftChanged);
         connect(grid, &ui::SheetControl::Modified, this, &Poste::F1Book1_Modified);
-        connect(grid, &ui::SheetControl::ObjectEvent, this, &Poste::F1Book1_ObjectEvent);
-        connect(grid, &ui::SheetControl::DragDrop, this, &Poste::F1Book1_DragDrop);
+        connect(grid, &ui::SheetControl::ObjectEvent, this, [this](int index, int kind, int objectId) {
+            environment_->F1Book1_ObjectEvent(index, kind, objectId);
+        });
+        connect(grid, &ui::SheetControl::DragDrop, this,
+                [this](int index, const ui::DragSource& source, int x, int y) {
+                    buildUp_->F1Book1_DragDrop(index, source, x, y);
+                });
     }
     // The format bar follows a click on the bill and on the environment.
     connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[BillGrid]), &ui::SheetControl::Click, this,
-            [this] { ShowNames(); });
+            [this] { bill_->ShowNames(); });
     connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[EnvironmentGrid]), &ui::SheetControl::Click, this,
-            [this] { RefreshFormatToolbar(); });
+            [this] { bill_->RefreshFormatToolbar(); });
     // From its first focus on, the environment's format bar follows its cells.
     connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[EnvironmentGrid]), &ui::SheetControl::GotFocus, this,
             [this] {
@@ -244,8 +234,8 @@ void Poste::ConnectSheetEvents() {
                     EnvironFocusedOnce = true;
                     LogFailureOf("the saved coefficients", [this] { environment_->ApplyModeToCoeffFormulas(); });
                 }
-                UpdateCBOFontAndSize();
-                UpdateFace();
-                UpdateAlignButtons();
+                bill_->UpdateCBOFontAndSize();
+                bill_->UpdateFace();
+                bill_->UpdateAlignButtons();
             });
 }

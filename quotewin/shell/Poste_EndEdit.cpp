@@ -40,7 +40,7 @@ void Poste::F1Book1_EndEdit(int index, QString& editString, bool& cancel) {
     };
     switch (index) {
     case BuildUpGrid:
-        EndEditBuildUp(editString);
+        buildUp_->EndEditBuildUp(editString);
         return;
     case BillGrid: {
         eraseBack();
@@ -71,7 +71,7 @@ void Poste::F1Book1_EndEdit(int index, QString& editString, bool& cancel) {
             FocusViewControl();
             return;
         }
-        if (!ApplyEnvironEntryRules(editString, cancel))
+        if (!environment_->ApplyEnvironEntryRules(editString, cancel))
             return;
         break;
     default:
@@ -84,28 +84,4 @@ void Poste::F1Book1_EndEdit(int index, QString& editString, bool& cancel) {
         EditToolRelease(taskSheet ? EditRelease::TaskSheetEnd : EditRelease::SheetEnd, index == BillGrid);
     }
     FocusViewControl();
-}
-
-void Poste::EndEditBuildUp(QString& editString) {
-    // The storage shows messages and lets events run: a second end of edit meanwhile is ignored.
-    if (MinuteEndEditBusy)
-        return;
-    MinuteEndEditBusy = true;
-    const auto done = qScopeGuard([this] { MinuteEndEditBusy = false; });
-    EditToolRelease(EditRelease::BuildUpEnd, false);
-    sheet::Workbook& book = *state_.BuildUpBook;
-    const int row = book.Row();
-    const int col = book.Col();
-    if (col == buildUp_->ThePositionOfDescro && col > 0) {
-        // The description shows at once at its full height; a continuation row of a line shown
-        // in kind columns stays folded.
-        LogFailureOf("build-up: the description's row", [&] {
-            book.SetTextSRC(0, row, col, editString);
-            book.SetRowHeightAuto(row, col, row, col);
-            if (state_.ThereAreRowInColsShown &&
-                book.TextSRC(0, row, buildUp_->TheMarkerCol) == QLatin1String("H") && !book.RowHidden(row))
-                book.SetRowHidden(row, row, true);
-        });
-    }
-    buildUp_->StoreMinuteEntry(editString, false);
 }

@@ -49,41 +49,6 @@ void CloseOpenBuildUp(Poste& window) {
 
 } // namespace
 
-void Poste::CloseDataConnections() {
-    // The last command is part of the working copy: a connection closed with its undo point still
-    // open would roll it back.
-    if (TransactionOpen) {
-        undoPoint_.Settle();
-        ForgetUndoPoint();
-    }
-    buildUp_->CloseMinuteRecordsets();
-    CloseQuietly(state_.WPRMouseRecordset);
-    CloseQuietly(state_.WPRCloneRecordset);
-    CloseQuietly(state_.MinuteObjectDatabase);
-    CloseQuietly(state_.WPRObject);
-}
-
-QString Poste::CaptionText() const {
-    return windowTitle();
-}
-
-void Poste::SetCaptionText(const QString& caption) {
-    setWindowTitle(caption);
-}
-
-int Poste::WidthTwips() const {
-    return width() * 15;
-}
-
-void Poste::TakeQuotationFileLock(const QString& path, bool compressed) {
-    QuotationFileLock.Release();
-    QuotationFileLock = ForMainOnly::LockQuotationFile(path, compressed);
-}
-
-void Poste::ReleaseQuotationFileLock() {
-    QuotationFileLock.Release();
-}
-
 void Poste::MnuFileItem_Click(int index) {
     state_.Journal(QStringLiteral("MnuFileItem_Click(%1)").arg(index));
     const auto runMain = [](int command) {

@@ -196,22 +196,3 @@ void Poste::ShowEditImpossibleBanner() {
     Label5->SetForeColor(Qt::red);
     Frame6->setVisible(true);
 }
-
-void Poste::Frame10_Click() {
-    // The banner in the highlight colour shows the active cell's text; in red it says the cell
-    // cannot be edited, and a click on it means nothing.
-    if (Label4->palette().color(QPalette::WindowText) == QApplication::palette().color(QPalette::Highlight)) {
-        ui::MsgBox(
-            Localize::TranslateText(QStringLiteral("Saisissez directement vos données dans la cellule plutôt "
-                                                   "qu'ici !")) +
-                QStringLiteral("\r\n") +
-                Localize::TranslateText(
-                    QStringLiteral("Ou encore, pressez la touche F2 pour activer le mode 'Edition'.")),
-            ui::vbInformation, QString());
-        GiveFocusTOActiveControl();
-    }
-}
-
-void Poste::Label4_Click() {
-    Frame10_Click();
-}

@@ -1,4 +1,5 @@
 #include "quotewin/shell/Poste.h"
+#include "quotewin/shell/PosteLoadSteps.h"
 
 #include "core/ForMainOnly.h"
 #include "core/ForMainOnly_PriceMarks.h"
@@ -40,26 +41,6 @@ QString L(const QString& text) {
 }
 
 const QString CR = QStringLiteral("\r");
-
-// A step whose failure the load survives: logged, and the load goes on.
-void Quietly(const char* what, const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        qCWarning(lcQuotewin) << "loading:" << what << e.what();
-    }
-}
-
-// A working copy that cannot be opened again after the save closed it: the quotation stays open
-// and modified, so that it is saved again, under another name if need be.
-void TellReopenFailed(Poste& window, const QString& path, const basic::Error& e) {
-    window.SetNeedToSave();
-    ui::MsgBox(T(QStringLiteral("Le fichier de travail du devis n'a pas pu être rouvert : ")) + path + CR +
-                   T(QStringLiteral("Le devis reste ouvert et modifié ; enregistrez-le sous un autre nom "
-                                    "avant de le fermer.")) +
-                   ForMainOnly::ErrorLines(e.Number(), e.Description()),
-               ui::vbCritical);
-}
 
 // The question after a quotation that was not closed properly; with the dated name of the copy
 // kept for recovery when there is one.
@@ -123,12 +104,12 @@ void Poste::EmulateFormLoading() {
         return;
     // The windows stay disabled while the quotation loads, whichever way the load ends.
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning});
-    HasBeenCalcSinceLastLoad = false;
+    state_.HasBeenCalcSinceLastLoad = false;
     environment_->EnvironIsLoadedYet = false;
     if (ArrondiWord < 1)
         ArrondiWord = 1;
     // The checks and repairs of the task table, before anything of it is shown or opened.
-    RepairTaskTableBeforeLoading();
+    tree_->RepairTaskTableBeforeLoading();
     SaveRestoreWPRContext(false);
 
     // The tree, from the task table in screen order; a table it cannot show stops this quotation.
@@ -139,11 +120,11 @@ void Poste::EmulateFormLoading() {
     if (!tree_->ReloadingTree())
         throw LoadStopped(basic::err::InvalidProcedureCall, QStringLiteral("task tree not loaded"));
     sheet::Workbook& book = *state_.BillBook;
-    Quietly("bill protection", [&] { book.SetProtected(true, BillTemplate::TaskSheet); });
+    PosteLoadSteps::Quietly("bill protection", [&] { book.SetProtected(true, BillTemplate::TaskSheet); });
     tree_->AlreadyCollapsed = true;
     tree_->ApplyTreeStyle(Arbore);
-    CurrentFillColorIndex = 15;
-    CurrentTextColorIndex = 3;
+    bill_->CurrentFillColorIndex = 15;
+    bill_->CurrentTextColorIndex = 3;
 
     // The bill and the build-up machinery.
     bill_->SetBordereauBookOptions();
@@ -184,18 +165,20 @@ void Poste::EmulateFormLoading() {
             declined = true;
         }
     }
-    Quietly("tax rate", [&] { book.SetNumberSRC(BillTemplate::EditionSheet, 2, 11, TVADouble); });
+    PosteLoadSteps::Quietly("tax rate",
+                            [&] { book.SetNumberSRC(BillTemplate::EditionSheet, 2, 11, TVADouble); });
     if (MustChangeTheLang) {
         bill_->LoadRowStyles();
         if (!TheTempOptAndVarForReindex.isEmpty()) {
             const int active = book.Sheet();
-            Quietly("options title", [&] { FrenchOptionsTitle(book, TheTempOptAndVarForReindex); });
+            PosteLoadSteps::Quietly("options title",
+                                    [&] { FrenchOptionsTitle(book, TheTempOptAndVarForReindex); });
             book.SetSheet(active);
         }
         reindex(true);
         reindexed = true;
         TheTempOptAndVarForReindex.clear();
-        Quietly("column codes", [&] { FrenchColumnCodes(book); });
+        PosteLoadSteps::Quietly("column codes", [&] { FrenchColumnCodes(book); });
     } else if (!reindexed && !bill_->BillMatchesTasks()) {
         if (declined)
             ui::MsgBox(
@@ -213,7 +196,8 @@ void Poste::EmulateFormLoading() {
 
     // The layout, the environment, and what is left for after the events.
     if (ForMainOnly::ConvertedOnOpen) {
-        Quietly("grid lines flag", [&] { book.SetNumberSRC(BillTemplate::EditionSheet, 1, 23, 0); });
+        PosteLoadSteps::Quietly("grid lines flag",
+                                [&] { book.SetNumberSRC(BillTemplate::EditionSheet, 1, 23, 0); });
         TaskViewTreeWidth = 1800;
         BordereauTreeWidth = 2000;
         MinuteTreeWidth = 1500;
@@ -227,32 +211,32 @@ void Poste::EmulateFormLoading() {
     Form_Resize();
     if (ForMainOnly::ConvertedOnOpen)
         buildUp_->ResetAfterModeChange();
-    Quietly("environment", [&] {
+    PosteLoadSteps::Quietly("environment", [&] {
         environment_->EmulateEnvironForm_Load();
         environment_->EnvironForm_Activate();
         ui::DoEvents();
     });
     if (MustChangeTheLang)
-        Quietly("environment names", [&] { environment_->ShouldTranslateVariables(); });
+        PosteLoadSteps::Quietly("environment names", [&] { environment_->ShouldTranslateVariables(); });
     MustChangeTheLang = false;
-    Quietly("bill column", [&] {
+    PosteLoadSteps::Quietly("bill column", [&] {
         if (book.Col() > 9)
             book.SetActiveCell(book.Row(), 9);
     });
-    CheckNeedsReindex(true, true);
+    tree_->CheckNeedsReindex(true, true);
     if (ArrondiWord < 1)
         ArrondiWord = 1;
     // Nothing of the load can be undone.
     TransactionOpen = false;
     buildUp_->ReopenMinuteRecordsets(2);
     buildUp_->BindToODBC();
-    Quietly("bill protection", [&] { book.SetProtected(true, BillTemplate::TaskSheet); });
+    PosteLoadSteps::Quietly("bill protection", [&] { book.SetProtected(true, BillTemplate::TaskSheet); });
     NeedEnvirRefresh =
         GlobalPVIsWrong || buildUp_->ThereAreAddedColsInODBC || buildUp_->TheMinuteHandlesFormulas;
     state_.NeedAStatisticRefresh = true;
     tree_->ColourTreeNodes();
     // The file's name and folder, among the environment's names.
-    Quietly("environment names", [&] { environment_->LoadENVVar(); });
+    PosteLoadSteps::Quietly("environment names", [&] { environment_->LoadENVVar(); });
     if (ForMainOnly::ConversionDone) {
         SetNeedToSave();
         ForMainOnly::ConversionDone = false;
@@ -261,122 +245,4 @@ void Poste::EmulateFormLoading() {
     TheWhereAmIStringValue = QStringLiteral("A");
     // Its end, once the events the load left have run.
     Timer8->SetEnabled(true);
-}
-
-void Poste::SaveRestoreWPRContext(bool close) {
-    if (close) {
-        const db::RecordsetPtr& tasks = state_.TaskRecordset();
-        if (tasks && tasks->IsOpen()) {
-            try {
-                if (tasks->EOF_() || tasks->BOF())
-                    tasks->MoveFirst();
-                SavedTaskContext.Position = tasks->Fields(1).asInt();
-            } catch (const basic::Error&) {
-                // The current row may be gone: the first one is kept instead.
-                Quietly("task context", [&] {
-                    tasks->MoveFirst();
-                    SavedTaskContext.Position = tasks->Fields(1).asInt();
-                });
-            }
-            Quietly("task context", [&] {
-                SavedTaskContext.Key = tasks->Fields(0).asText();
-                SavedTaskContext.IndexName = tasks->Index();
-            });
-        }
-        // The task cursor and the clone's name are one cursor.
-        CloseQuietly(state_.WPRCloneRecordset);
-        CloseQuietly(state_.WPRMouseRecordset);
-        CloseQuietly(state_.WPRObject);
-        ui::DoEvents();
-        return;
-    }
-    CloseQuietly(state_.WPRCloneRecordset);
-    CloseQuietly(state_.WPRMouseRecordset);
-    CloseQuietly(state_.WPRObject);
-    const QString path = OwnSlot() ? OwnSlot()->QuotationFilePaths : QString();
-    if (path.isEmpty())
-        return;
-    const QString index =
-        SavedTaskContext.IndexName.isEmpty() ? L(QStringLiteral("ScreenIndex")) : SavedTaskContext.IndexName;
-    try {
-        state_.WPRObject = MyWorkspace()->OpenDatabase(path, false, false);
-        state_.WPRCloneRecordset =
-            state_.WPRObject->OpenRecordset(L(QStringLiteral("WordProc")), db::dbOpenTable);
-        state_.WPRCloneRecordset->SetIndex(index);
-        state_.WPRMouseRecordset = state_.WPRCloneRecordset->Clone();
-        state_.WPRMouseRecordset->SetIndex(L(QStringLiteral("MasterIndex")));
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotewin) << "quotation window: the working copy cannot be reopened:" << e.what();
-        CloseQuietly(state_.WPRCloneRecordset);
-        CloseQuietly(state_.WPRMouseRecordset);
-        CloseQuietly(state_.WPRObject);
-        TellReopenFailed(*this, path, e);
-        throw;
-    }
-    if (!SavedTaskContext.Key.isEmpty()) {
-        Quietly("task context", [&] {
-            const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
-            if (index.compare(L(QStringLiteral("MasterIndex")), Qt::CaseInsensitive) == 0)
-                tasks->Seek(QStringLiteral("="), SavedTaskContext.Key, SavedTaskContext.Position);
-            else
-                tasks->Seek(QStringLiteral("="), SavedTaskContext.Position, SavedTaskContext.Key);
-            if (tasks->NoMatch())
-                tasks->MoveFirst();
-        });
-    }
-    ui::DoEvents();
-}
-
-void Poste::SaveRestoreSSHContext(bool close) {
-    PosteBuildUp& b = *buildUp_;
-    const bool buildUpShown =
-        TheWhereAmIStringValue == QLatin1String("M") && !state_.TaskCurrentlyOpen.isEmpty();
-    if (close) {
-        if (buildUpShown) {
-            SavedMinuteContext.Row = state_.BuildUpBook->Row();
-            SavedMinuteContext.Column = int16_t(state_.BuildUpBook->Col());
-            SavedMinuteContext.Line = SavedMinuteContext.Row;
-        } else {
-            SavedMinuteContext = MinuteContext{};
-        }
-        SavedMinuteContext.TaskKey = state_.TaskCurrentlyOpen;
-        if (SavedMinuteContext.Line < 0)
-            SavedMinuteContext.Line = 0;
-        // The open build-up's totals reach its task; the sheet itself stays open.
-        Quietly("build-up totals", [&] { b.CloseTheTask(false, true, true); });
-        b.CloseMinuteRecordsets();
-        CloseQuietly(state_.MinuteObjectDatabase);
-        ui::DoEvents();
-        return;
-    }
-    b.CloseMinuteRecordsets();
-    CloseQuietly(state_.MinuteObjectDatabase);
-    const QString path = OwnSlot() ? OwnSlot()->QuotationFilePaths : QString();
-    if (path.isEmpty())
-        return;
-    try {
-        state_.MinuteObjectDatabase = MyWorkspace()->OpenDatabase(path, false, false);
-        b.ReopenMinuteRecordsets(1);
-        // The save found "+" and the totals in the open sheet's line 0; the sheet is still open.
-        b.MarkSheetOpenAgain();
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotewin) << "quotation window: the build-up lines cannot be reopened:" << e.what();
-        b.CloseMinuteRecordsets();
-        CloseQuietly(state_.MinuteObjectDatabase);
-        TellReopenFailed(*this, path, e);
-        throw;
-    }
-    if (buildUpShown) {
-        Quietly("build-up context", [&] {
-            const db::RecordsetPtr& lines = b.MRecordset;
-            lines->Seek(QStringLiteral("="), SavedMinuteContext.TaskKey, SavedMinuteContext.Line);
-            if (lines->NoMatch())
-                lines->Seek(QStringLiteral(">="), SavedMinuteContext.TaskKey, 1);
-        });
-        Quietly("build-up cell", [&] {
-            state_.BuildUpBook->SetActiveCell(SavedMinuteContext.Row, SavedMinuteContext.Column);
-        });
-        GiveFocusTOActiveControl();
-    }
-    ui::DoEvents();
 }

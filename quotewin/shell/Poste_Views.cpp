@@ -138,11 +138,6 @@ void ShowZoom(int percent, bool enabled) {
 
 } // namespace
 
-QString Poste::NomenclatureCacheFile(int16_t slot, QChar kind) {
-    return winsys::TempFolder() + QStringLiteral("ZXNOM") + kind +
-           QStringLiteral("%1").arg(int(slot), 2, 10, QLatin1Char('0')) + QStringLiteral(".TMP");
-}
-
 bool Poste::IsCurrentQuotationWindow() const {
     return QuotationIDValue == CurrentQuotationSlot && OfSlot(CurrentQuotationSlot) == this;
 }
@@ -219,18 +214,19 @@ void Poste::MenuStrip(const QString& selectedForm) {
         }
     }
     if (old == QLatin1String("E")) {
-        Tolerant("the environment's coefficients", [this] { ApplyEnvironCoeffsOnLeave(); });
+        Tolerant("the environment's coefficients", [this] { environment_->ApplyEnvironCoeffsOnLeave(); });
         if (!GlobalPVIsWrong) {
             bool differs = false;
             Tolerant("the environment's total", [&] {
                 const double total =
                     state_.EnvironBook->NumberSRC(kEnvironPriceSheet, kEnvironPriceRow, kEnvironPriceCol);
-                differs = total != EnvironCheckValue;
+                differs = total != environment_->EnvironCheckValue;
             });
             if (const QuotationSlot* slot = OwnSlot())
                 for (size_t i = 0; !differs && i < 100; ++i)
-                    differs = float(slot->SupplyCoefficients[i]) != EnvironCoeffSnapshot[0][i] ||
-                              float(slot->LabourCoefficients[i]) != EnvironCoeffSnapshot[1][i];
+                    differs =
+                        float(slot->SupplyCoefficients[i]) != environment_->EnvironCoeffSnapshot[0][i] ||
+                        float(slot->LabourCoefficients[i]) != environment_->EnvironCoeffSnapshot[1][i];
             if (differs)
                 ForMainOnly::SetGlobalPVIsWrong(-1);
         }
@@ -283,7 +279,7 @@ void Poste::MenuStrip(const QString& selectedForm) {
     case u'A':
         captionAsTheFile();
         billOnSheet(BillCells::TaskSheet);
-        Tolerant("the tree check", [this] { CheckNeedsReindex(true, false); });
+        Tolerant("the tree check", [this] { tree_->CheckNeedsReindex(true, false); });
         BordereauViewLast = false;
         break;
     case u'T':
@@ -445,12 +441,12 @@ void Poste::MenuStrip(const QString& selectedForm) {
     case u'B':
         CommandX[5]->setVisible(false);
         Tolerant("the bill's zoom", [&] { ShowZoom(bill.View(BillCells::EditionSheet).zoom, true); });
-        if (BillRowsToRefit && !bill_->SetRowManual)
+        if (bill_->BillRowsToRefit && !bill_->SetRowManual)
             Tolerant("the bill's row heights", [&] {
                 bill.SetRowHeightAuto(BillCells::kFirstRow, 2,
                                       std::max(BillCells::kFirstRow, bill.MaxRow(BillCells::EditionSheet)), 2,
                                       true, BillCells::EditionSheet);
-                BillRowsToRefit = false;
+                bill_->BillRowsToRefit = false;
             });
         billSelectionChanged();
         scrollIntoView(0);
@@ -502,18 +498,18 @@ void Poste::MenuStrip(const QString& selectedForm) {
     case u'E': {
         SelectTab(strip, 6);
         if (GlobalPVIsWrong) {
-            for (auto& row : EnvironCoeffSnapshot)
-                row.fill(float(kPricesAlreadyWrong));
-            EnvironCheckValue = kPricesAlreadyWrong;
+            for (auto& row : environment_->EnvironCoeffSnapshot)
+                row.fill(float(PosteEnvironment::kPricesAlreadyWrong));
+            environment_->EnvironCheckValue = PosteEnvironment::kPricesAlreadyWrong;
         } else {
             if (const QuotationSlot* slot = OwnSlot())
                 for (size_t i = 0; i < 100; ++i) {
-                    EnvironCoeffSnapshot[0][i] = float(slot->SupplyCoefficients[i]);
-                    EnvironCoeffSnapshot[1][i] = float(slot->LabourCoefficients[i]);
+                    environment_->EnvironCoeffSnapshot[0][i] = float(slot->SupplyCoefficients[i]);
+                    environment_->EnvironCoeffSnapshot[1][i] = float(slot->LabourCoefficients[i]);
                 }
-            EnvironCheckValue = 0;
+            environment_->EnvironCheckValue = 0;
             Tolerant("the environment's total", [this] {
-                EnvironCheckValue =
+                environment_->EnvironCheckValue =
                     state_.EnvironBook->NumberSRC(kEnvironPriceSheet, kEnvironPriceRow, kEnvironPriceCol);
             });
         }

@@ -10,10 +10,6 @@
 
 #include <exception>
 
-void Poste::ApplyEnvironCoeffsOnLeave() {
-    environment_->ApplyEnvironCoeffsOnLeave();
-}
-
 void Poste::SetupEnvironView() {
     try {
         environment_->SetupEnvironView();

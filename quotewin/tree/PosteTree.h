@@ -4,10 +4,14 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
+namespace sheet {
+class Workbook;
+} // namespace sheet
 namespace ui {
 class ImageList;
 class TreeView;
@@ -190,6 +194,26 @@ public:
     void RetourNormal();
     bool InReorganisation = false;
 
+    // --- The checks and repairs of the task table before a quotation is shown
+    // (PosteTree_LoadRepairs.cpp)
+    struct LoadRepairs {
+        // The user declined the repair: nothing was written.
+        bool abandoned = false;
+        // The screen positions did not follow each other and were numbered again.
+        bool positionsRenumbered = false;
+        // The table held the total only: its content moved to a first task under it.
+        bool firstTaskAdded = false;
+        // Some row was deleted or changed in the working copy.
+        bool written = false;
+    };
+    // Checks every task row of the working copy, tells the user of the first anomaly and, unless
+    // the repair is declined, repairs them all in one transaction: rows that cannot be placed are
+    // deleted, misplaced levels cleared, positions numbered again, a lone total given a first task.
+    LoadRepairs CheckAndRepairTaskTable();
+    // The repairs as the load makes them: a declined repair stops the load (Poste::LoadStopped) after
+    // telling the user; renumbered positions mark the quotation for recalculation and reindexing.
+    void RepairTaskTableBeforeLoading();
+
 private:
     void ConnectTooltip();
     void ShowTooltipLater(const QString& text, int top, int left);
@@ -211,4 +235,30 @@ private:
     // Makes current the first task at or after the position on the screen order, else the last
     // one before it; false when the table has none.
     bool SeekPosition(int32_t position) const;
+
+public:
+    // --- The task side of the record contexts around a save (PosteTree_SaveContext.cpp)
+    // True notes the task cursor and closes the task connections, false reopens them on the
+    // slot's working path and puts the cursor back.
+    void SaveRestoreWPRContext(bool close);
+    // The task row that the task connection was on when it was closed.
+    struct TaskContext {
+        QString IndexName;
+        int32_t Position = 0;
+        QString Key;
+    };
+    TaskContext SavedTaskContext;
+
+public:
+    // --- Reindexing and the consistency check (PosteTree_Reindex.cpp)
+    // Brings the task table, the build-up lines and the bill back into agreement; fromOrder (a
+    // reindex asked for, not the silent one of a load) also keeps the user's layout of the bill.
+    // The window's ReindexCurrentFile passes its callers on here.
+    void ReindexCurrentFile(bool fromOrder);
+    // Folds the tree's branches after the hidden rows of the task sheet; fromLoad checks in any
+    // view (else only in the task view), expandFirst opens every branch first.
+    void CheckNeedsReindex(bool fromLoad, bool expandFirst);
+    // The main window's hidden buffer workbook, set by the main window; without one the reindex
+    // holds the user's cells in a scratch workbook of its own.
+    static inline std::function<sheet::Workbook*()> BufferBook;
 };

@@ -273,11 +273,11 @@ TEST_F(ReportHandOffTest, ARecalculationRequestRecalculatesAndStartsAgainOnFresh
     Click(QStringLiteral("ID_Generateuretats"));
     ASSERT_EQ(starts_.size(), 1u) << testsupport::ScriptLog();
     w_->GlobalPVIsWrong = true;
-    w_->HasBeenCalcSinceLastLoad = false;
+    w_->State().HasBeenCalcSinceLastLoad = false;
     GeneratorEnds();
     AnswerRecalculation();
     Tick();
-    EXPECT_TRUE(w_->HasBeenCalcSinceLastLoad) << "the global recalculation ran";
+    EXPECT_TRUE(w_->State().HasBeenCalcSinceLastLoad) << "the global recalculation ran";
     EXPECT_FALSE(w_->GlobalPVIsWrong);
     ASSERT_EQ(starts_.size(), 2u) << testsupport::ScriptLog();
     // The restart tells the generator that it was started again for this hand-off.
@@ -327,7 +327,7 @@ TEST_F(ReportHandOffTest, AnOptionsRequestOpensTheRoundingChoicesAndRecalculates
     size_t expectedStarts = 1;
     for (const Case& c : cases) {
         w_->GlobalPVIsWrong = c.pricesWrong;
-        w_->HasBeenCalcSinceLastLoad = false;
+        w_->State().HasBeenCalcSinceLastLoad = false;
         w_->RoundedQtyInMinute = 0;
         bool shown = false;
         ui::TestScript::AnswerFormAs<OptionForm>([&](OptionForm& form) {
@@ -350,7 +350,7 @@ TEST_F(ReportHandOffTest, AnOptionsRequestOpensTheRoundingChoicesAndRecalculates
         Tick();
         EXPECT_TRUE(shown) << c.name;
         EXPECT_TRUE(DialogText8.isEmpty()) << c.name;
-        EXPECT_EQ(w_->HasBeenCalcSinceLastLoad, c.recalculated) << c.name;
+        EXPECT_EQ(w_->State().HasBeenCalcSinceLastLoad, c.recalculated) << c.name;
         EXPECT_EQ(w_->RoundedQtyInMinute, c.validate ? 2 : 0) << c.name;
         ASSERT_EQ(starts_.size(), ++expectedStarts) << c.name << testsupport::ScriptLog();
         ExpectWaiting(c.name);

@@ -114,7 +114,7 @@ TEST_F(BillEntryTest, ADesignationTypedOnEitherSheetReachesTheMemoAndTheHeader) 
     EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty()) << testsupport::ScriptLog();
     EXPECT_EQ(Book(kBill).TextSRC(kEdition, n, 2), QStringLiteral("Terrassement"));
     EXPECT_EQ(Book(kBill).FormulaSRC(kTaskSheet, 5, 2), QStringLiteral("Edition!B%1").arg(n));
-    EXPECT_TRUE(w_->BillRowsToRefit);
+    EXPECT_TRUE(w_->Bill().BillRowsToRefit);
     const TaskTextForm::ReadMemo memo = TaskTextForm::DecodeMemo(TaskField(firstTask_, "WPRDataMemo").toString());
     ASSERT_EQ(memo.lines.size(), 3u);
     EXPECT_EQ(memo.lines[0].line.text, QStringLiteral("Terrassement"));

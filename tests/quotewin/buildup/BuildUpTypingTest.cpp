@@ -450,7 +450,7 @@ TEST_F(BuildUpTypingTest, TheNomenclatureCarriesALinesValuesToItsGroup) {
     w->TheWhereAmIStringValue = QStringLiteral("N");
     w->NomGroupTheRows = 0;
     w->NomRowMode = false;
-    w->TotalAreShownInNomenclatures = true;
+    w->State().TotalAreShownInNomenclatures = true;
     Sheet(w).SetActiveCell(row2, Col(w, Description));
     b.ReportAllValues();
     for (int n : {1, 3}) {

@@ -2,6 +2,7 @@
 
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "quotewin/bill/PosteBill.h"
 #include "quotewin/options/OptionForm.h"
 
 #include <QDialog>
@@ -291,7 +292,7 @@ TEST_F(PosteMenusTest, FormatBarOutsideTheBillAndEnvironmentIsBlank) {
     w_->MenuStrip(QStringLiteral("B"));
     sheet::Workbook& bill = *w_->State().BillBook;
     FormatCell(bill, 21, 3, Font("Arial", 200, true, true, true), 3);
-    w_->ShowNames();
+    w_->Bill().ShowNames();
     const FormatBar pressed{"Arial", "10", 1, 1, 1, 0, 1, 0, 0};
     ASSERT_EQ(Bar(), pressed);
 
@@ -304,12 +305,12 @@ TEST_F(PosteMenusTest, FormatBarOutsideTheBillAndEnvironmentIsBlank) {
         // Entering B lands on the selected task's row: the formatted cell is made active again.
         w_->MenuStrip(QStringLiteral("B"));
         bill.SetActiveCell(21, 3);
-        w_->ShowNames();
+        w_->Bill().ShowNames();
         ASSERT_EQ(Bar(), pressed) << view;
         w_->MenuStrip(QString::fromLatin1(view));
-        w_->UpdateCBOFontAndSize();
-        w_->UpdateFace();
-        w_->UpdateAlignButtons();
+        w_->Bill().UpdateCBOFontAndSize();
+        w_->Bill().UpdateFace();
+        w_->Bill().UpdateAlignButtons();
         EXPECT_EQ(Bar(), blank) << view;
     }
 }
@@ -369,7 +370,7 @@ TEST_F(PosteMenusTest, TroubleshootingSwitchShowsAndHidesTheTechnicalColumns) {
     const QString question = QStringLiteral("Activer les outils de dépannage ?");
 
     ui::TestScript::Answer(ui::vbNo);
-    w_->Frame3_DblClick();
+    w_->Bill().Frame3_DblClick();
     ASSERT_TRUE(MessageShown(question));
     const ui::DialogRecord* asked = ui::TestScript::FindMessage(question);
     EXPECT_EQ(asked->buttons, ui::vbYesNo);
@@ -380,7 +381,7 @@ TEST_F(PosteMenusTest, TroubleshootingSwitchShowsAndHidesTheTechnicalColumns) {
 
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbYes);
-    w_->Frame3_DblClick();
+    w_->Bill().Frame3_DblClick();
     EXPECT_TRUE(MessageShown(question));
     EXPECT_TRUE(columnsShown(1) && columnsShown(2));
     EXPECT_TRUE(bill.View(1).rowHeadings);
@@ -389,7 +390,7 @@ TEST_F(PosteMenusTest, TroubleshootingSwitchShowsAndHidesTheTechnicalColumns) {
     EXPECT_TRUE(w_->F1Book1(0)->isVisibleTo(w_));
 
     ui::TestScript::ClearLog();
-    w_->Frame3_DblClick();
+    w_->Bill().Frame3_DblClick();
     EXPECT_TRUE(NoMessageShown());
     EXPECT_TRUE(columnsHidden(1) && columnsHidden(2));
     EXPECT_FALSE(bill.View(1).rowHeadings);

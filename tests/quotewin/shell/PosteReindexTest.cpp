@@ -4,6 +4,7 @@
 #include "platform/ui/controls/TreeView.h"
 #include "quotefile/TaskTextForm.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/tree/PosteTree.h"
 
 #include <QLabel>
 #include <algorithm>
@@ -506,7 +507,7 @@ TEST_F(PosteReindexTest, TheTreeFoldsOverTheHiddenRowsOfTheTaskSheet) {
         for (int row : c.hiddenRows)
             book.SetRowHidden(row, row, true, Task);
         w->TheWhereAmIStringValue = c.view;
-        w->CheckNeedsReindex(c.fromLoad, c.expandFirst);
+        w->Tree().CheckNeedsReindex(c.fromLoad, c.expandFirst);
         QStringList folded;
         for (const QString& key : branches)
             if (!tree.Expanded(key))

@@ -7,6 +7,7 @@
 #include "platform/ui/controls/TabStrip.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "quotefile/ForMainOnly_StoredSheets.h"
+#include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/PosteGeometry.h"
 
@@ -96,7 +97,7 @@ TEST_F(PosteShellTest, ANewWindowHasItsSlotsWorkspaceTabsAndStartingState) {
             EXPECT_TRUE(w.State().NeedAStatisticRefresh);
             EXPECT_TRUE(w.State().NeedANomRefresh);
             EXPECT_TRUE(w.NomHideNVRows);
-            EXPECT_TRUE(w.TotalAreShownInNomenclatures);
+            EXPECT_TRUE(w.State().TotalAreShownInNomenclatures);
             EXPECT_FALSE(w.ProhibitsQtyDiffOne);
             EXPECT_EQ(w.TaskViewTreeWidth, 1500);
             EXPECT_TRUE(w.Blinker->Enabled());
@@ -378,7 +379,7 @@ TEST_F(PosteShellTest, TheBannersMessagesAndTexts) {
     w.Label4->SetCaption(QStringLiteral("Maçonnerie"));
     w.Label4->SetForeColor(QApplication::palette().color(QPalette::Highlight));
     ui::TestScript::Answer(ui::vbOK);
-    w.Label4_Click();
+    w.Bill().Label4_Click();
     EXPECT_TRUE(testsupport::MessageShown(
         QStringLiteral("Saisissez directement vos données dans la cellule plutôt qu'ici !\r\n"
                        "Ou encore, pressez la touche F2 pour activer le mode 'Edition'.")));
@@ -389,8 +390,8 @@ TEST_F(PosteShellTest, TheBannersMessagesAndTexts) {
     ui::TestScript::ClearLog();
     w.Label4->SetCaption(QStringLiteral("EDITION IMPOSSIBLE ICI"));
     w.Label4->SetForeColor(Qt::red);
-    w.Frame10_Click();
-    w.Label4_Click();
+    w.Bill().Frame10_Click();
+    w.Bill().Label4_Click();
     EXPECT_TRUE(testsupport::NoMessageShown());
 
     EXPECT_TRUE(w.Frame6->isHidden());

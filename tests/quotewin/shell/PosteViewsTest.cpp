@@ -103,7 +103,7 @@ protected:
     }
     static void RemoveCache(int16_t slot) {
         for (const QChar kind : {u'T', u'Z'}) {
-            const QString native = fs::ToNative(Poste::NomenclatureCacheFile(slot, kind));
+            const QString native = fs::ToNative(PosteNomenclature::NomenclatureCacheFile(slot, kind));
             QFile::remove(native);
             QDir(native).removeRecursively();
         }
@@ -279,8 +279,8 @@ TEST_F(PosteViewsTest, LeavingNomenclaturesCachesTheSheetOnlyAfterARebuild) {
     ASSERT_NE(w, nullptr);
     SetNomenclatureColumns();
     const int16_t slot = w->QuotationIDValue;
-    const QString sheetFile = Poste::NomenclatureCacheFile(slot, u'T');
-    const QString headingsFile = Poste::NomenclatureCacheFile(slot, u'Z');
+    const QString sheetFile = PosteNomenclature::NomenclatureCacheFile(slot, u'T');
+    const QString headingsFile = PosteNomenclature::NomenclatureCacheFile(slot, u'Z');
     EXPECT_TRUE(sheetFile.endsWith(QStringLiteral("\\ZXNOMT0%1.TMP").arg(slot))) << sheetFile.toStdString();
     EXPECT_TRUE(headingsFile.endsWith(QStringLiteral("\\ZXNOMZ0%1.TMP").arg(slot)));
     RemoveCache(slot);
@@ -290,7 +290,7 @@ TEST_F(PosteViewsTest, LeavingNomenclaturesCachesTheSheetOnlyAfterARebuild) {
     FillNomenclature(w);
     w->MenuStrip(QStringLiteral("A"));
     EXPECT_FALSE(w->State().NeedANomRefresh);
-    EXPECT_EQ(w->TheSavedLastColInNOM, 7);
+    EXPECT_EQ(w->Nomenclature().TheSavedLastColInNOM, 7);
     EXPECT_EQ(QString::fromUtf8(Bytes(headingsFile)), QStringLiteral("Désignation\r\nUnité\r\n\r\nQuantité"));
     sheet::Workbook cached;
     ASSERT_EQ(cached.Read(sheetFile), sheet::FileType::Workbook);
@@ -322,7 +322,7 @@ TEST_F(PosteViewsTest, ACacheThatCannotBeWrittenLeavesNoWindowDisabledAndIsBuilt
     const int16_t slot = w->QuotationIDValue;
     RemoveCache(slot);
     // A folder where the sheet's cache goes: no file can take its name.
-    ASSERT_TRUE(QDir().mkpath(fs::ToNative(Poste::NomenclatureCacheFile(slot, u'T'))));
+    ASSERT_TRUE(QDir().mkpath(fs::ToNative(PosteNomenclature::NomenclatureCacheFile(slot, u'T'))));
     w->MenuStrip(QStringLiteral("N"));
     w->MenuStrip(QStringLiteral("A"));
     EXPECT_EQ(w->TheWhereAmIString(), QStringLiteral("A"));
@@ -376,12 +376,13 @@ TEST_F(PosteViewsTest, LeavingTheEnvironmentMarksThePricesWrongOnlyAfterAChange)
         if (w->State().EnvironBook->NumSheets() < 2)
             w->State().EnvironBook->SetNumSheets(2);
         if (c.wrongBefore) {
-            EXPECT_EQ(w->EnvironCheckValue, Poste::kPricesAlreadyWrong) << c.name;
-            for (const auto& row : w->EnvironCoeffSnapshot)
+            EXPECT_EQ(w->Environment().EnvironCheckValue, PosteEnvironment::kPricesAlreadyWrong) << c.name;
+            for (const auto& row : w->Environment().EnvironCoeffSnapshot)
                 for (const float value : row)
-                    ASSERT_EQ(value, float(Poste::kPricesAlreadyWrong)) << c.name;
+                    ASSERT_EQ(value, float(PosteEnvironment::kPricesAlreadyWrong)) << c.name;
         } else {
-            EXPECT_EQ(w->EnvironCoeffSnapshot[1][7], float(slot.LabourCoefficients[7])) << c.name;
+            EXPECT_EQ(w->Environment().EnvironCoeffSnapshot[1][7], float(slot.LabourCoefficients[7]))
+                << c.name;
         }
         EXPECT_TRUE(w->F1Book1(1)->isVisibleTo(w)) << c.name;
         EXPECT_FALSE(w->ELabel1->isVisibleTo(w)) << c.name;

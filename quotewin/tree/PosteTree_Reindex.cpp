@@ -1,3 +1,5 @@
+#include "quotewin/tree/PosteTree.h"
+
 #include "quotewin/shell/Poste.h"
 
 #include "core/ForMainOnly.h"
@@ -137,10 +139,10 @@ QString HeaderText(const TaskRow& task) {
 
 } // namespace
 
-void Poste::ReindexCurrentFile(bool fromOrder) {
+void PosteTree::ReindexCurrentFile(bool fromOrder) {
     state_.Journal(QStringLiteral("ReindexCurrentFile(%1)")
                        .arg(fromOrder ? QStringLiteral("true") : QStringLiteral("false")));
-    QPointer<Poste> alive(this);
+    QPointer<Poste> alive(&window_);
     // The journal lists the calls of the main window's commands, not the ones the reindex makes
     // of its own window.
     struct OwnCalls {
@@ -151,26 +153,27 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
                 window->State().CommandJournal.resize(size);
         }
     } ownCalls{alive};
-    PosteBill& bill = *bill_;
+    PosteBill& bill = window_.Bill();
     sheet::Workbook& book = *state_.BillBook;
     bool allDone = true;
 
-    if (fromOrder &&
-        (TheWhereAmIStringValue == QLatin1String("M") || TheWhereAmIStringValue == QLatin1String("E"))) {
-        MenuStrip(QStringLiteral("A"));
+    if (fromOrder && (window_.TheWhereAmIStringValue == QLatin1String("M") ||
+                      window_.TheWhereAmIStringValue == QLatin1String("E"))) {
+        window_.MenuStrip(QStringLiteral("A"));
         if (!alive)
             return;
         // No build-up sheet stays open over the lines being reindexed, whichever view opened it.
         if (!state_.TaskCurrentlyOpen.isEmpty())
-            LogFailureOf("reindex: the build-up sheet", [&] { buildUp_->CloseTheTask(true, true, false); });
+            LogFailureOf("reindex: the build-up sheet",
+                         [&] { window_.BuildUp().CloseTheTask(true, true, false); });
         ui::DoEvents();
         if (!alive)
             return;
     }
     const auto wait = [this](const QString& first, const QString& second) {
-        SSPanel5->setText(first + QLatin1Char('\n') + second);
+        window_.SSPanel5->setText(first + QLatin1Char('\n') + second);
     };
-    Form_Resize();
+    window_.Form_Resize();
     wait(T(QStringLiteral("Un instant...")), T(QStringLiteral("S.V.P.")));
 
     struct Place {
@@ -188,8 +191,8 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
     });
 
     bill.MemosCompacted = false;
-    QWidget* tree = tree_->CatalogTree;
-    QWidget* grid = F1Book1Grids[0];
+    QWidget* tree = CatalogTree;
+    QWidget* grid = window_.F1Book1(0);
     // Whatever ends the reindex, the windows, the tree and the bill come back.
     struct Shown {
         QPointer<QWidget> tree, grid;
@@ -204,7 +207,7 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
             if (grid)
                 grid->setVisible(true);
         }
-    } shown{tree, grid, SSPanel5};
+    } shown{tree, grid, window_.SSPanel5};
     // The sheet handlers stay idle until the end, whatever ends the reindex.
     struct Idle {
         QPointer<Poste> window;
@@ -217,18 +220,18 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning});
     tree->setVisible(false);
     grid->setVisible(false);
-    SSPanel5->setVisible(true);
-    SSPanel5->raise();
+    window_.SSPanel5->setVisible(true);
+    window_.SSPanel5->raise();
     ui::DoEvents();
     if (!alive)
         return;
 
-    if (GenHeaderColor == 0)
-        GenHeaderColor = kCyan;
-    if (ForcedCellsColor == 0)
-        ForcedCellsColor = 0xFFFF;
-    if (UnForcedCellsColor == 0)
-        UnForcedCellsColor = 0xC0FFFF;
+    if (window_.GenHeaderColor == 0)
+        window_.GenHeaderColor = kCyan;
+    if (window_.ForcedCellsColor == 0)
+        window_.ForcedCellsColor = 0xFFFF;
+    if (window_.UnForcedCellsColor == 0)
+        window_.UnForcedCellsColor = 0xC0FFFF;
 
     wait(T(QStringLiteral("Mise à jour index des minutes... ")), T(QStringLiteral("En préparation...")));
     sheet::Workbook scratch;
@@ -237,10 +240,11 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
         buffer = &scratch;
     const PosteBill::KeptLayout kept = bill.KeepLayout(fromOrder, *buffer);
 
-    F1Book1Grids[2]->setVisible(false);
+    window_.F1Book1(2)->setVisible(false);
     wait(T(QStringLiteral("Identification des postes...")), T(QStringLiteral("de minutes")));
     if (!state_.TaskCurrentlyOpen.isEmpty())
-        LogFailureOf("reindex: the build-up sheet", [&] { buildUp_->CloseTheTask(true, true, false); });
+        LogFailureOf("reindex: the build-up sheet",
+                     [&] { window_.BuildUp().CloseTheTask(true, true, false); });
     state_.MasterDoNotCalcTree = false;
     wait(T(QStringLiteral("Remise en ordre des index...")), QString());
 
@@ -254,7 +258,7 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
     const db::DatabasePtr lines = state_.MinuteObjectDatabase;
     const db::DatabasePtr tasks = state_.WPRObject ? state_.WPRObject : lines;
     if (lines && lines->IsOpen() && tasks && tasks->IsOpen()) {
-        const db::WorkspacePtr workspace = MyWorkspace();
+        const db::WorkspacePtr workspace = window_.MyWorkspace();
         bool inTransaction = false;
         try {
             const std::vector<TaskRow> rows = ReadTaskRows(*tasks);
@@ -262,7 +266,7 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
             // The lines of the tasks that are no leaves are deleted: a tree out of step with the
             // table (a reorganisation not written yet, a node left behind) means one of the two is
             // wrong, and no line is deleted on a judgement that may be the wrong one.
-            if (const TaskRow* odd = FirstDisagreement(rows, leaves, *tree_->CatalogTree))
+            if (const TaskRow* odd = FirstDisagreement(rows, leaves, *CatalogTree))
                 disagreement = odd->label;
             if (!disagreement) {
                 // The header and first lines there are, with the header's description.
@@ -289,9 +293,9 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
                 for (size_t i = 0; i < rows.size(); ++i, ++n) {
                     const TaskRow& task = rows[i];
                     if ((n & 63) == 0)
-                        SSPanel5->setText(T(QStringLiteral("Remise en ordre des index...")) +
-                                          QLatin1Char('\n') + T(QStringLiteral("sur poste : ")) +
-                                          QString::number(n));
+                        window_.SSPanel5->setText(T(QStringLiteral("Remise en ordre des index...")) +
+                                                  QLatin1Char('\n') + T(QStringLiteral("sur poste : ")) +
+                                                  QString::number(n));
                     tasks->Execute(
                         QStringLiteral("UPDATE WordProc SET WPRWholeMinuteIndex = 0 WHERE WPRIndex = ?"),
                         {task.index});
@@ -370,10 +374,10 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
     LogFailureOf("reindex: the task cursor", [&] {
         if (state_.WPRCloneRecordset)
             state_.WPRCloneRecordset->MoveFirst();
-        const QString first = tree_->CatalogTree->FirstRoot();
+        const QString first = CatalogTree->FirstRoot();
         if (!first.isEmpty()) {
-            tree_->CatalogTree->SetSelectedItem(first);
-            tree_->CatalogTree->EnsureVisible(first);
+            CatalogTree->SetSelectedItem(first);
+            CatalogTree->EnsureVisible(first);
         }
     });
 
@@ -386,7 +390,8 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
         // The filling gives the sheet handlers back; the reindex is not over yet.
         state_.RunningRecall = true;
     }
-    LogFailureOf("reindex: the tax rate", [&] { book.SetNumberSRC(kEditionSheet, 2, 11, TVADouble); });
+    LogFailureOf("reindex: the tax rate",
+                 [&] { book.SetNumberSRC(kEditionSheet, 2, 11, window_.TVADouble); });
     // After a failed reindex the lines stay exactly as they were. The bill rebuilt at the opening
     // of a sound quotation without a single figure (a new quotation made without a master) has no
     // price that could be out of date: the marks stay as the file keeps them, so that its prices
@@ -398,7 +403,7 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
         book.SetFormulaSRC(kTaskSheet, 3, 12,
                            QStringLiteral("Edition!M%1").arg(int(book.NumberSRC(kTaskSheet, 1, 12))));
     });
-    ForMainOnly::SetGlobalPVIsWrong(GlobalPVIsWrong ? -1 : 0);
+    ForMainOnly::SetGlobalPVIsWrong(window_.GlobalPVIsWrong ? -1 : 0);
     CheckNeedsReindex(false, true);
     bill.WriteHeadings();
     LogFailureOf("reindex: the cursor", [&] {
@@ -413,31 +418,31 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
         book.SetActiveCell(std::max(place.row, kFirstRow), place.col, place.sheet);
         book.SetTopLeft(place.topRow, place.leftCol, place.sheet);
     });
-    LogFailureOf("reindex: the tree", [&] { tree_->ResetTreePosition(false, false); });
+    LogFailureOf("reindex: the tree", [&] { ResetTreePosition(false, false); });
     if (MainMenuLink* menus = MainMenus())
         LogFailureOf("reindex: the tools", [&] { menus->UpdateMenusForContext(false); });
     LogFailureOf("reindex: the number formats", [&] {
         bill.FormatTheColsRounded();
         book.Recalc();
     });
-    SSPanel5->setVisible(false);
+    window_.SSPanel5->setVisible(false);
     tree->setVisible(true);
     grid->setVisible(true);
     grid->raise();
-    LogFailureOf("reindex: the tree colours", [&] { tree_->ColourTreeNodes(); });
+    LogFailureOf("reindex: the tree colours", [&] { ColourTreeNodes(); });
     lock.Release();
     state_.RunningRecall = false;
-    SSPanel5->clear();
-    Form_Resize();
+    window_.SSPanel5->clear();
+    window_.Form_Resize();
     if (book.Sheet() == kTaskSheet && ForMainOnly::ShowShareAndSimColumns)
         LogFailureOf("reindex: the sharing columns", [] { ForMainOnly::ShowShareAndSimColumns(); });
 
     state_.CalcReallyEverything = true;
-    LogFailureOf("reindex: the tree", [&] { tree_->ResetTreePosition(true, false); });
-    GiveFocusTOActiveControl();
+    LogFailureOf("reindex: the tree", [&] { ResetTreePosition(true, false); });
+    window_.GiveFocusTOActiveControl();
     if (allDone)
         state_.ErrorWhileLoadingIt = false;
-    SetNeedToSave();
+    window_.SetNeedToSave();
 
     if (!bill.MemosCompacted)
         return;
@@ -453,22 +458,22 @@ void Poste::ReindexCurrentFile(bool fromOrder) {
         Optimising() { ForMainOnly::ReindexInProgress = true; }
         ~Optimising() { ForMainOnly::ReindexInProgress = false; }
     } optimising;
-    const QString view = TheWhereAmIStringValue;
+    const QString view = window_.TheWhereAmIStringValue;
     if (view == QLatin1String("A") || view == QLatin1String("B") || view == QLatin1String("T")) {
-        MnuFileItem_Click(4);
+        window_.MnuFileItem_Click(4);
     } else if (view == QLatin1String("M") || view == QLatin1String("N")) {
-        CommitAndBeginTrans(true, QString());
-        buildUp_->MMnuFileItem_Click(4);
+        window_.CommitAndBeginTrans(true, QString());
+        window_.BuildUp().MMnuFileItem_Click(4);
     } else if (view == QLatin1String("E")) {
-        environment_->ErecordMnu_Click();
+        window_.Environment().ErecordMnu_Click();
     }
 }
 
-void Poste::CheckNeedsReindex(bool fromLoad, bool expandFirst) {
-    if (!fromLoad && TheWhereAmIStringValue != QLatin1String("A"))
+void PosteTree::CheckNeedsReindex(bool fromLoad, bool expandFirst) {
+    if (!fromLoad && window_.TheWhereAmIStringValue != QLatin1String("A"))
         return;
     sheet::Workbook& book = *state_.BillBook;
-    ui::TreeView& tree = *tree_->CatalogTree;
+    ui::TreeView& tree = *CatalogTree;
     const bool treeShown = !tree.isHidden();
     try {
         book.SetSheet(kTaskSheet);
@@ -510,8 +515,8 @@ void Poste::CheckNeedsReindex(bool fromLoad, bool expandFirst) {
     }
     state_.SyncingTreeExpansion = false;
     tree.setVisible(treeShown);
-    const bool guard = tree_->SyncingTree;
-    tree_->SyncingTree = false;
-    LogFailureOf("reindex: the tree", [&] { tree_->ResetTreePosition(true, false); });
-    tree_->SyncingTree = guard;
+    const bool guard = SyncingTree;
+    SyncingTree = false;
+    LogFailureOf("reindex: the tree", [&] { ResetTreePosition(true, false); });
+    SyncingTree = guard;
 }

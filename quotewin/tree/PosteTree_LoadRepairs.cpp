@@ -1,3 +1,5 @@
+#include "quotewin/tree/PosteTree.h"
+
 #include "quotewin/shell/Poste.h"
 
 #include "core/ForMainOnly_PriceMarks.h"
@@ -291,14 +293,14 @@ void MoveTotalIntoFirstTask(db::Database& database) {
 
 } // namespace
 
-Poste::LoadRepairs Poste::CheckAndRepairTaskTable() {
+PosteTree::LoadRepairs PosteTree::CheckAndRepairTaskTable() {
     LoadRepairs repairs;
-    const QuotationSlot* slot = OwnSlot();
+    const QuotationSlot* slot = window_.OwnSlot();
     if (state_.Quitting || !slot || slot->QuotationFilePaths.isEmpty())
         return repairs;
     const QString path = slot->QuotationFilePaths;
     const int64_t kilobytes = std::llround(double(fs::FileLen(path)) / 1024.0);
-    const db::WorkspacePtr workspace = MyWorkspace();
+    const db::WorkspacePtr workspace = window_.MyWorkspace();
     const db::DatabasePtr database = workspace->OpenDatabase(path, false, false);
     // Nothing is written before every check has run: a declined repair leaves the file as it was.
     std::vector<CheckedTaskRow> rows = ReadCheckedTaskRows(*database);
@@ -352,20 +354,21 @@ Poste::LoadRepairs Poste::CheckAndRepairTaskTable() {
     return repairs;
 }
 
-void Poste::RepairTaskTableBeforeLoading() {
+void PosteTree::RepairTaskTableBeforeLoading() {
     const LoadRepairs repairs = CheckAndRepairTaskTable();
     if (repairs.abandoned) {
         LoadRepairBox(TranslateText(QStringLiteral("Le devis n'a pas été ouvert et n'a pas été modifié.")),
                       ui::vbExclamation);
-        throw LoadStopped(basic::err::CancelChosen, QStringLiteral("repair of the task table declined"));
+        throw Poste::LoadStopped(basic::err::CancelChosen,
+                                 QStringLiteral("repair of the task table declined"));
     }
     if (repairs.positionsRenumbered) {
         // The prices and the bill are not to be trusted until recalculated and reindexed.
         state_.ErrorWhileLoadingIt = true;
-        GlobalPVIsWrong = true;
+        window_.GlobalPVIsWrong = true;
     }
     // The working copy now differs from the quotation's file, which receives the repairs when saved.
     state_.TaskTableRepairedAtLoad = repairs.written || repairs.positionsRenumbered;
     if (repairs.written)
-        SetNeedToSave();
+        window_.SetNeedToSave();
 }

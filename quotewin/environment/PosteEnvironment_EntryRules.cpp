@@ -2,6 +2,8 @@
 // hourly rates, currency codes and parities go through the rate-table writers, the anticipated
 // negotiations of a supply kind or a manufacturer are carried into the build-up lines. Any other
 // cell of the environment takes what was typed.
+#include "quotewin/environment/PosteEnvironment.h"
+
 #include "quotewin/shell/Poste.h"
 
 #include "core/ForMainOnly.h"
@@ -87,7 +89,7 @@ QString WithRegionalSeparator(QString text) {
 
 } // namespace
 
-bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
+bool PosteEnvironment::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
     sheet::Workbook& book = *state_.EnvironBook;
     const int s = book.Sheet();
     const int r = book.Row();
@@ -100,7 +102,7 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
         ui::MsgBox(T(message), ui::vbExclamation, T(title));
     };
     const auto cancelInCell = [this] {
-        if (auto* grid = qobject_cast<ui::SheetControl*>(F1Book1Grids[1]))
+        if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(1)))
             grid->CancelCellEdit();
     };
     // *refuse*: the cell keeps its content and the tail runs; *refuse and leave* returns at once.
@@ -111,7 +113,7 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
     };
     const auto refuseAndLeave = [&] {
         refuse();
-        FocusViewControl();
+        window_.FocusViewControl();
         return false;
     };
     // A number as typed with the regional settings; nothing after the warning when it is none.
@@ -130,15 +132,15 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
         int16_t failed = 0;
         QString currency = basic::Trim(text(map::LabourCurrencyCol)).toUpper();
         double inBase = 0;
-        environment_->WriteLabourRate(failed, kindNumber(),
-                                      QStringLiteral("[") + basic::Trim(text(map::LabourUnitCol)) +
-                                          QStringLiteral("] ") + labelPart,
-                                      currency, rate, hours, inBase);
+        WriteLabourRate(failed, kindNumber(),
+                        QStringLiteral("[") + basic::Trim(text(map::LabourUnitCol)) + QStringLiteral("] ") +
+                            labelPart,
+                        currency, rate, hours, inBase);
         if (failed != 0)
             return false;
         book.SetNumberSRC(s, r, map::LabourInBaseCol, inBase);
         if (basic::Trim(text(map::LabourCurrencyCol)).isEmpty())
-            book.SetTextSRC(s, r, map::LabourCurrencyCol, basic::Trim(MasterMoney).toUpper());
+            book.SetTextSRC(s, r, map::LabourCurrencyCol, basic::Trim(window_.MasterMoney).toUpper());
         return true;
     };
     const auto fixed = [](double v, int decimals) {
@@ -161,7 +163,7 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
                          "Impossible d'exprimer le libellé d'un type de fourniture par une formule."))
             return true;
         int16_t failed = 0;
-        environment_->WriteSupplyKind(failed, kindNumber(), editString);
+        WriteSupplyKind(failed, kindNumber(), editString);
         return failed != 0 ? refuse() : true;
     }
 
@@ -206,8 +208,8 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
                     cancel = true;
                 cancelInCell();
                 // The formula stays in the cell: the quotation changed, though the tail is left out.
-                SetNeedToSave();
-                if (!HoursRateFormulaWarned) {
+                window_.SetNeedToSave();
+                if (!window_.HoursRateFormulaWarned) {
                     ui::DoEvents();
                     ui::MsgBox(
                         T("Lorsque vous exprimez un taux horaire par une formule, vous devez veiller à ce "
@@ -223,16 +225,16 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
                             T("Ce message d'avertissement ne vous sera plus montré durant la présente "
                               "session."),
                         ui::vbExclamation, T("ATTENTION AU FORMULES DANS LES TAUX HORAIRES"));
-                    HoursRateFormulaWarned = true;
+                    window_.HoursRateFormulaWarned = true;
                 }
-                FocusViewControl();
+                window_.FocusViewControl();
                 return false;
             }
             const std::optional<double> v = typedNumber();
             if (!v)
                 return refuseAndLeave();
             if (basic::Trim(text(map::LabourCurrencyCol)).isEmpty())
-                book.SetTextSRC(s, r, map::LabourCurrencyCol, MasterMoney);
+                book.SetTextSRC(s, r, map::LabourCurrencyCol, window_.MasterMoney);
             if (!writeLabour(LabelPart(text(map::LabourLabelCol)), *v, number(map::LabourHoursCol)))
                 return refuse();
             editString = fixed(*v, 13);
@@ -249,7 +251,7 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
                      "Nom invalide");
                 return refuseAndLeave();
             }
-            if (const QuotationSlot* slot = OwnSlot()) {
+            if (const QuotationSlot* slot = window_.OwnSlot()) {
                 for (int m = 1; m <= 99; ++m)
                     if (m != line &&
                         basic::Trim(slot->CurrencyCodes[size_t(m)]).compare(code, Qt::CaseInsensitive) == 0) {
@@ -259,7 +261,7 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
                     }
             }
             int16_t failed = 0;
-            environment_->WriteCurrency(line, code, 0, failed);
+            WriteCurrency(line, code, 0, failed);
             if (failed != 0)
                 return refuse();
             // A currency whose code changes starts without parity.
@@ -270,7 +272,7 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
         }
         if (c == map::CurrencyRateCol || c == map::CurrencyInverseCol) {
             const QString code = basic::Trim(text(map::CurrencyCodeCol)).toUpper();
-            if (code.compare(basic::Trim(MasterMoney), Qt::CaseInsensitive) == 0) {
+            if (code.compare(basic::Trim(window_.MasterMoney), Qt::CaseInsensitive) == 0) {
                 book.SetNumberSRC(s, r, map::CurrencyRateCol, 1);
                 book.SetNumberSRC(s, r, map::CurrencyInverseCol, 1);
                 warn("Impossible de modifier la parité de la monnaie de référence !",
@@ -288,7 +290,7 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
             const bool direct = c == map::CurrencyRateCol;
             QString written = code;
             int16_t failed = 0;
-            environment_->WriteCurrency(line, written, direct ? *v : inverse(*v), failed);
+            WriteCurrency(line, written, direct ? *v : inverse(*v), failed);
             if (failed != 0)
                 return refuse();
             book.SetNumberSRC(s, r, direct ? map::CurrencyInverseCol : map::CurrencyRateCol, inverse(*v));
@@ -331,13 +333,13 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
         // Every window locked, the panel up and the hourglass on for the update, and all of it back
         // however it ends.
         ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning});
-        SSPanel5->setText(T("Affectation de la remise sur tout le devis..."));
-        SSPanel5->setVisible(true);
-        SSPanel5->raise();
-        const auto panelDown = qScopeGuard([this] { SSPanel5->setVisible(false); });
+        window_.SSPanel5->setText(T("Affectation de la remise sur tout le devis..."));
+        window_.SSPanel5->setVisible(true);
+        window_.SSPanel5->raise();
+        const auto panelDown = qScopeGuard([this] { window_.SSPanel5->setVisible(false); });
         ui::DoEvents();
         if (anything) {
-            const db::WorkspacePtr workspace = MyWorkspace();
+            const db::WorkspacePtr workspace = window_.MyWorkspace();
             try {
                 if (!state_.MinuteObjectDatabase || !workspace)
                     basic::Raise(basic::err::ObjectNotSet);
@@ -368,9 +370,9 @@ bool Poste::ApplyEnvironEntryRules(QString& editString, bool& cancel) {
                 return true;
             }
         }
-        NeedEnvirRefresh = true;
-        SetNeedEnvirRefresh(true);
-        WriteRecalcInAllWPRRecords();
+        window_.NeedEnvirRefresh = true;
+        window_.SetNeedEnvirRefresh(true);
+        window_.WriteRecalcInAllWPRRecords();
         editString = cellText;
         return true;
     }
