@@ -197,6 +197,25 @@ public:
     // task's position + 2.
     void InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChildren);
 
+    // --- The bill rows of a branch of tasks, for the copy buffer and the deletion
+    // (PosteBill_BranchRows.cpp). Rows are those of the task sheet (position + 3) and of the
+    // presentation sheet; 0 when the branch has no such block.
+    struct BranchRows {
+        int32_t first = 0, last = 0;
+        int32_t mainFirst = 0, mainLast = 0;
+        int32_t optionFirst = 0, optionLast = 0;
+    };
+    // Where the branch whose root is at `position` lies in both sheets; `options` holds the
+    // option marks of its tasks in screen order, from the root. Nothing, after the message that
+    // asks for a reindex, when its options lie outside the options area.
+    std::optional<BranchRows> PlanBranchRows(int32_t position, const std::vector<int>& options);
+    // Makes `buffer` anew from its template and copies the branch's rows into it at their own
+    // row numbers, with the bookkeeping cells of row 1 ("REINDEX" for the whole quotation).
+    void CopyTaskRowsToBuffer(const BranchRows& rows, bool wholeQuotation, sheet::Workbook& buffer);
+    // Deletes the branch's rows from both sheets, the options among `options` (as above)
+    // included; the last task-sheet row keeps its closing border.
+    void DeleteTaskRows(const BranchRows& rows, const std::vector<int>& options);
+
     // --- The recalculation of the bill (PosteBill_Recalc.cpp, PosteBill_Rounding.cpp)
     // Prices every task from its build-up data under the pricing mode, sums the children into
     // their parents up to the total, checks the branch and option quantities, compensates the

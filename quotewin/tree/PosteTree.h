@@ -79,6 +79,8 @@ public:
     static int KeyPosition(const QString& key);
     // Levels of a 16-character index before its first unused pair; "FF" counts as used.
     static int16_t ReturnIndent(const QString& variableIndex);
+    // The keys of the parameter nodes under the total (hourly rates, currencies, supplies).
+    static bool IsReservedKey(const QString& key);
     // The index arithmetic of the branch operations. The characters before the first unused
     // pair (the whole index when every pair is used), and that prefix less its last pair.
     static QString SignificantPrefix(const QString& index);
@@ -253,6 +255,9 @@ private:
     std::optional<BranchPlan> ReadBranch(const QString& index);
     // The refusals of a deletion or a cut, told to the user; true when refused.
     bool RefuseDeletion(const BranchPlan& plan);
+    // The branch a deletion or a cut may remove, its open build-up sheet closed; nothing after a
+    // refusal, the windows given back.
+    std::optional<BranchPlan> BranchToRemove(const QString& index);
     // Copies the branch (and with `cut` removes it): bill rows, task rows, lines and nodes.
     bool BufferBranch(const BranchPlan& plan, bool cut);
     // Removes the branch's nodes and gives the later nodes their new keys.

@@ -4,10 +4,13 @@
 
 void PosteTree::MnuEditItemCut_Click() {
     state_.Journal(QStringLiteral("MnuEditItemCut_Click()"));
+    bool hasMerded = false;
+    CutTheTask(hasMerded);
 }
 
 void PosteTree::MnuEditItemCopy_Click() {
     state_.Journal(QStringLiteral("MnuEditItemCopy_Click()"));
+    CopyTheTask();
 }
 
 void PosteTree::MnuEditItemPaste_Click() {
@@ -16,6 +19,7 @@ void PosteTree::MnuEditItemPaste_Click() {
 
 void PosteTree::MnuEditItemKillTask_Click() {
     state_.Journal(QStringLiteral("MnuEditItemKillTask_Click()"));
+    KillTask();
 }
 
 void PosteTree::MnuEditItemDevelop_Click() {

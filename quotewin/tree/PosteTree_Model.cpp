@@ -49,6 +49,13 @@ int16_t PosteTree::ReturnIndent(const QString& variableIndex) {
     return depth;
 }
 
+bool PosteTree::IsReservedKey(const QString& key) {
+    for (const char* reserved : {"Horaire", "Change", "Fourniture"})
+        if (key.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QString PosteTree::SignificantPrefix(const QString& index) {
     for (int pair = 0; 2 * pair + 2 <= index.size(); ++pair)
         if (index.mid(2 * pair, 2) == QLatin1String("00"))

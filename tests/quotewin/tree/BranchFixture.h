@@ -1,0 +1,124 @@
+#pragma once
+#include "tests/quotewin/tree/TreeFixture.h"
+
+#include "core/Globals.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+
+#include <QAction>
+#include <map>
+
+namespace testsupport {
+
+// Quotations written as indented task lists with option marks, opened in the task view, the
+// branch tools of the main window clicked on a node, and what the tables, the buffers and the
+// bill hold read back as text for comparison.
+class BranchFixture : public TreeFixture {
+protected:
+    // A quotation of every kind of branch: a parent with an option sub-task, a branch of two
+    // ordinary sub-tasks with an option inside, an option branch with an inherited option.
+    static inline const QStringList kTree = {"A",   "  A.1", "  A.2", "B", "  B.1", "  B.2", "    B.2.1",
+                                             "    B.2.2", "C", "  C.1", "D"};
+    static inline const std::map<QString, int> kOptions = {{"A.2", 1}, {"B.2.2", 1}, {"C", 1}, {"C.1", 3}};
+
+    static inline const QString kCopy = QStringLiteral("ID_Copierunposteouunebranche");
+    static inline const QString kCut = QStringLiteral("ID_Couperunposteouunebranche");
+    static inline const QString kPaste = QStringLiteral("ID_Collerunposteouunebranche");
+    static inline const QString kDelete = QStringLiteral("ID_Détruireposte");
+
+    void SetUp() override {
+        TreeFixture::SetUp();
+        StartProgram();
+    }
+    void TearDown() override {
+        main_ = nullptr;
+        program_.reset();
+        BufferRecordset.reset();
+        BufferDatabase.reset();
+        TreeFixture::TearDown();
+    }
+    // The main window loaded as the program starts: the copy buffers opened or read back.
+    void StartProgram() {
+        main_->MDIForm_Load();
+        ui::TestScript::ClearLog();
+    }
+    void RestartProgram() {
+        main_ = nullptr;
+        program_.reset();
+        BufferRecordset.reset();
+        BufferDatabase.reset();
+        program_.emplace([this] { return freeMegabytes_; });
+        main_ = &program_->Main();
+        StartProgram();
+    }
+
+    Poste* OpenMarked(const QStringList& lines, const std::map<QString, int>& options = {},
+                      const QString& name = QStringLiteral("Branches")) {
+        QuotationContent content = IndentedContent(lines);
+        for (QuotationTask& task : content.tasks) {
+            if (task.label && options.count(*task.label))
+                task.isAnOption = options.at(*task.label);
+            // A path of its own, which no copy carries.
+            task.fields.push_back({QStringLiteral("WPRFullPath"), QStringLiteral("chemin\\") + task.label.value_or(QString())});
+        }
+        return Shown(OpenTasks(content.tasks, name, content.lines));
+    }
+
+    static QStringList Query(db::Database& d, const QString& sql, const QVariantList& params = {}) {
+        QStringList rows;
+        const db::RecordsetPtr rs = d.OpenRecordset(sql, db::dbOpenSnapshot, params);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs->FieldCount(); ++i)
+                cells << rs->Fields(i).Value().toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        rs->Close();
+        return rows;
+    }
+    // Index, position and label of the tasks in screen order.
+    static QStringList Tasks(Poste& w) {
+        return Query(*w.State().WPRObject,
+                     QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRLabel FROM WordProc ORDER BY WPRPosOnScreen"));
+    }
+    static QStringList BufferTasks() {
+        return Query(*BufferDatabase,
+                     QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRLabel FROM WordProc ORDER BY rowid"));
+    }
+    static QStringList BufferLines(const QString& prefix) {
+        return Query(*BufferDatabase,
+                     QStringLiteral("SELECT TaskIndex, LineNumber, Description FROM Minute WHERE TaskIndex LIKE ? "
+                                    "ORDER BY TaskIndex, LineNumber"),
+                     {prefix + QLatin1Char('%')});
+    }
+    static QStringList Lines(Poste& w, const QString& prefix = QString()) {
+        return Query(*w.State().WPRObject,
+                     QStringLiteral("SELECT TaskIndex, LineNumber, Description FROM Minute WHERE TaskIndex LIKE ? "
+                                    "ORDER BY TaskIndex, LineNumber"),
+                     {prefix + QLatin1Char('%')});
+    }
+    // Every cell entry of the used part of a sheet, row by row.
+    static QStringList Cells(const sheet::Workbook& book, int sheetNumber, int columns = 45) {
+        QStringList rows;
+        for (int r = 1; r <= book.LastDataRow(sheetNumber); ++r) {
+            QStringList cells;
+            for (int c = 1; c <= columns; ++c)
+                cells << book.EntrySRC(sheetNumber, r, c);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    // The whole quotation: every field of every task, every line, every cell of the bill.
+    static QStringList Everything(Poste& w) {
+        QStringList all = Query(*w.State().WPRObject, QStringLiteral("SELECT * FROM WordProc ORDER BY WPRIndex"));
+        all << Query(*w.State().WPRObject, QStringLiteral("SELECT * FROM Minute ORDER BY TaskIndex, LineNumber"));
+        all << Cells(Bill(w), 1) << Cells(Bill(w), 2);
+        return all;
+    }
+    static sheet::Workbook& RowBuffer() { return *Poste::BufferBook(); }
+    static int EditionRow(Poste& w, int position) { return int(Bill(w).NumberSRC(1, position + 3, 13)); }
+    static int LastRow(Poste& w, int position) { return int(Bill(w).NumberSRC(1, position + 3, 12)); }
+};
+
+} // namespace testsupport
