@@ -216,6 +216,31 @@ public:
     // included; the last task-sheet row keeps its closing border.
     void DeleteTaskRows(const BranchRows& rows, const std::vector<int>& options);
 
+    // Where a paste puts the row buffer's rows: after task-sheet row `afterTask`, after
+    // presentation row `afterEdition`, the options after those of `optionRows` (the task-sheet
+    // rows of the options before the target) or at the top of the options area.
+    struct PasteRows {
+        int32_t target = 0;
+        bool asSubTasks = false;
+        // A task without sub-tasks receiving sub-tasks: its line becomes a heading and the
+        // pasted block ends with its sub-total line.
+        bool becomesBranch = false;
+        int32_t targetLine = 0;
+        int32_t afterTask = 0;
+        int32_t afterEdition = 0;
+        int32_t optionsAfter = 0;
+    };
+    // The paste's places in the bill for the target at `position` whose branch ends at
+    // `lastPosition`; nothing, after the message, when the bill's rows are not where the tasks
+    // say or the sheets cannot hold the rows.
+    std::optional<PasteRows> PlanPasteRows(int32_t position, int32_t lastPosition, bool asSubTasks,
+                                           const std::vector<int32_t>& optionPositionsBefore,
+                                           const sheet::Workbook& buffer);
+    // The question asked before a task's build-up lines go because it becomes a branch.
+    QString BecomesBranchQuestion(const PasteRows& rows);
+    // Inserts a copy of the row buffer's rows at the planned places; the buffer is not changed.
+    void PasteTaskRowsFromBuffer(const PasteRows& rows, const sheet::Workbook& buffer);
+
     // --- The recalculation of the bill (PosteBill_Recalc.cpp, PosteBill_Rounding.cpp)
     // Prices every task from its build-up data under the pricing mode, sums the children into
     // their parents up to the total, checks the branch and option quantities, compensates the

@@ -222,7 +222,17 @@ public:
     void CutTheTask(bool& hasMerded);
     void CopyBranchToBuffer(const QString& index, int16_t depth);
     void CutBranchToBuffer(const QString& index, int16_t depth);
-    // Whether the last copy or cut went through.
+    // Asks where, then pastes the buffered branch (PosteTree_Paste.cpp); `hasMerded` comes back
+    // true when the selected node takes no paste.
+    void PasteTheTask(bool& hasMerded);
+    // After the selected task's branch at its level, and as the selected task's first sub-tasks.
+    void PasteBranchSameLevel();
+    void PasteBranchAsChildren();
+    // The button of the paste dialog: 1 same level, 2 next level, 3 cancel.
+    int IndexForPaste = 3;
+    // The highest sibling pair under the new root's parent, as a number.
+    int LastSiblingNumber = 0;
+    // Whether the last copy, cut or paste went through.
     bool BranchOperationDone = false;
     // The window state of a long tree operation, from its start to EndTreeOperation (or to the
     // bill rebuild it is handed over to) on every way out.
@@ -258,6 +268,10 @@ private:
     // The branch a deletion or a cut may remove, its open build-up sheet closed; nothing after a
     // refusal, the windows given back.
     std::optional<BranchPlan> BranchToRemove(const QString& index);
+    // Pastes the buffered branch at the selected task's level or under it.
+    void PasteBranch(bool asSubTasks);
+    // Adds the nodes of the pasted tasks (index and label in screen order) from position `first`.
+    void AddPastedNodes(const QString& target, bool asSubTasks, int32_t first, const std::vector<QString>& indexes);
     // Copies the branch (and with `cut` removes it): bill rows, task rows, lines and nodes.
     bool BufferBranch(const BranchPlan& plan, bool cut);
     // Removes the branch's nodes and gives the later nodes their new keys.

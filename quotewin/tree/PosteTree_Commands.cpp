@@ -15,6 +15,8 @@ void PosteTree::MnuEditItemCopy_Click() {
 
 void PosteTree::MnuEditItemPaste_Click() {
     state_.Journal(QStringLiteral("MnuEditItemPaste_Click()"));
+    bool hasMerded = false;
+    PasteTheTask(hasMerded);
 }
 
 void PosteTree::MnuEditItemKillTask_Click() {

@@ -147,6 +147,9 @@ TEST_F(CommandsEditingTest, EveryChangeOfTheStructureEndsWithTheTreeCheck) {
                 ui::TestScript::Answer(ui::vbOK);
             if (QString::fromUtf8(c.id) == QStringLiteral("ID_Détruireposte"))
                 ui::TestScript::Answer(ui::vbCancel);
+            // The paste dialog is closed without choosing.
+            if (QString::fromUtf8(c.id) == QLatin1String("ID_Collerunposteouunebranche"))
+                ui::TestScript::AnswerForm(QStringLiteral("PasteTree"), [](QWidget& form) { form.close(); });
             Click(QString::fromUtf8(c.id));
             QStringList tail{QStringLiteral("CheckTreeIntegrity(true)")};
             if (differs)

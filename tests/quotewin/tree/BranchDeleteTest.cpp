@@ -25,40 +25,6 @@ protected:
         return QStringLiteral("Voulez-vous vraiment détruire le poste ") + label +
                QStringLiteral(" ainsi que les éventuels les sous postes associés ?");
     }
-    // What must hold after any removal: positions from 0 without a gap, the nodes keyed by them,
-    // one task-sheet row per task, the check of the tree and the bill passing.
-    void ExpectConsistent(Poste& w) {
-        const QStringList tasks = Tasks(w);
-        const sheet::Workbook& bill = Bill(w);
-        for (int p = 0; p < tasks.size(); ++p) {
-            const QString index = tasks[p].section(u'|', 0, 0);
-            EXPECT_EQ(tasks[p].section(u'|', 1, 1).toInt(), p);
-            EXPECT_EQ(Tree(w).Text(PosteTree::NodeKey(p)), tasks[p].section(u'|', 2, 2)) << p;
-            EXPECT_EQ(bill.TextSRC(1, p + 3, 10), index) << p;
-            EXPECT_EQ(bill.NumberSRC(1, p + 3, 11), p) << p;
-            // A task's printed line carries its key, a branch's heading line the branch mark.
-            const QString mark = bill.TextSRC(2, EditionRow(w, p), 10);
-            EXPECT_TRUE(mark == index || mark == QLatin1String("NODE")) << p << " " << mark.toStdString();
-        }
-        EXPECT_FALSE(Tree(w).Exists(PosteTree::NodeKey(int(tasks.size()))));
-        const int last = int(tasks.size()) + 2;
-        EXPECT_EQ(bill.LastDataRow(1), last);
-        EXPECT_EQ(bill.BorderSRC(1, last, 1, sheet::kBottom).style, 5);
-        EXPECT_EQ(bill.BorderSRC(1, last, 9, sheet::kBottom).style, 5);
-        bool differs = true;
-        ForMainOnly::CheckTreeIntegrity(differs, false);
-        EXPECT_FALSE(differs) << testsupport::ScriptLog();
-        EXPECT_FALSE(w.State().RunningRecall);
-        EXPECT_TRUE(Tree(w).isEnabled());
-        EXPECT_FALSE(LongOperationRunning);
-    }
-    // The rows of the presentation sheet whose first column names one of the labels.
-    static int EditionRowsOf(Poste& w, const QStringList& labels) {
-        int n = 0;
-        for (int r = 1; r <= Bill(w).LastDataRow(2); ++r)
-            n += labels.contains(Bill(w).TextSRC(2, r, 1)) ? 1 : 0;
-        return n;
-    }
 };
 
 // Each refusal says why, and leaves the quotation and the buffers exactly as they were.
