@@ -92,8 +92,6 @@ void PosteTree::PasteTheTask(bool& hasMerded) {
     }
     if (IndexForPaste != 1 && IndexForPaste != 2)
         return;
-    window_.SetNeedToSave();
-    window_.SetNeedEnvirRefresh(true);
     ui::SetBusyCursor(true);
     state_.PastingBranch = true;
     struct Pasting {
@@ -111,6 +109,8 @@ void PosteTree::PasteTheTask(bool& hasMerded) {
         window_.GiveFocusTOActiveControl();
         return;
     }
+    window_.SetNeedToSave();
+    window_.SetNeedEnvirRefresh(true);
     window_.WriteRecalcInAllWPRRecords();
     ForMainOnly::SetGlobalPVIsWrong(-1);
     ReadInformation(false);

@@ -6,6 +6,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "quotewin/tree/ForMainOnly_TreeCheck.h"
+#include "quotewin/tree/PasteTree.h"
 
 #include <QAction>
 #include <map>
@@ -52,6 +53,21 @@ protected:
         program_.emplace([this] { return freeMegabytes_; });
         main_ = &program_->Main();
         StartProgram();
+    }
+
+    // Where the paste dialog is answered: its three buttons, or its window closed.
+    enum Where { SameLevel = 1, SubTasks = 2, Cancel = 3, Closed = 4 };
+    // The user pastes on a node, chooses where in the dialog and answers what follows.
+    void Paste(Poste& w, const QString& key, Where where, const std::vector<int>& answers = {}) {
+        ui::TestScript::AnswerFormAs<PasteTree>([where](PasteTree& dialog) {
+            if (where == Closed)
+                dialog.close();
+            else
+                dialog.Command_Click(int(where));
+        });
+        for (int answer : answers)
+            ui::TestScript::Answer(answer);
+        Click(w, key, kPaste);
     }
 
     Poste* OpenMarked(const QStringList& lines, const std::map<QString, int>& options = {},

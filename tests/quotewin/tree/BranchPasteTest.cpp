@@ -3,7 +3,6 @@
 // buffers left for the next paste.
 #include "tests/quotewin/tree/BranchFixture.h"
 
-#include "quotewin/tree/PasteTree.h"
 
 namespace {
 
@@ -12,22 +11,8 @@ using testsupport::NoMessageShown;
 using testsupport::QuotationTask;
 using testsupport::TaskIndex;
 
-enum Where { SameLevel = 1, SubTasks = 2, Cancel = 3, Closed = 4 };
-
 class BranchPasteTest : public testsupport::BranchFixture {
 protected:
-    // The user pastes on a node, chooses where in the dialog and answers what follows.
-    void Paste(Poste& w, const QString& key, Where where, std::initializer_list<int> answers = {}) {
-        ui::TestScript::AnswerFormAs<PasteTree>([where](PasteTree& dialog) {
-            if (where == Closed)
-                dialog.close();
-            else
-                dialog.Command_Click(int(where));
-        });
-        for (int answer : answers)
-            ui::TestScript::Answer(answer);
-        Click(w, key, kPaste);
-    }
     // What a paste must not change of the buffers.
     struct Buffers {
         QStringList tasks, lines, rows, edition;
