@@ -182,3 +182,25 @@ TEST_F(BranchPasteTest, ABranchPastesIntoAnotherQuotation) {
 }
 
 } // namespace
+
+namespace {
+
+// The whole quotation copied and pasted under its total: every task comes again under a new
+// top-level task, and the bill is rebuilt from the tables.
+TEST_F(BranchPasteTest, TheWholeQuotationPastedUnderItsTotalIsReindexed) {
+    Poste* w = OpenMarked(kTree, kOptions);
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    ui::TestScript::Answer(ui::vbYes);
+    Click(*w, QStringLiteral("0A"), kCopy);
+    ASSERT_EQ(RowBuffer().TextSRC(1, 1, 3), QStringLiteral("REINDEX"));
+    ui::TestScript::ClearLog();
+    Paste(*w, QStringLiteral("0A"), SubTasks);
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+    const QStringList tasks = Tasks(*w);
+    ASSERT_EQ(tasks.size(), 24);
+    EXPECT_EQ(Keys(tasks, 1, 2), (QStringList{"0105000000000000|", "0105010000000000|A"}));
+    EXPECT_EQ(Keys(tasks, 12, 13), (QStringList{"0105040000000000|D", "0101000000000000|A"}));
+    ExpectConsistent(*w, false);
+}
+
+} // namespace
