@@ -151,3 +151,43 @@ TEST_F(BranchCopyTest, TheBuffersOutliveTheWindowAndARestart) {
 }
 
 } // namespace
+
+namespace {
+
+// The single-task transfers of build-up lines: a copy into the line buffer leaves the quotation's
+// lines, a move back gives every target the same lines, a key of another length is refused.
+TEST_F(BranchCopyTest, TheLinesOfOneTaskGoToTheBufferAndBackUnderAnyKey) {
+    Poste* w = OpenTree();
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    PosteTree& tree = w->Tree();
+    const QString source = testsupport::TaskIndex({1, 2, 1});
+    const QStringList lines = Lines(*w, source);
+    ASSERT_FALSE(lines.isEmpty());
+    tree.CopyFullMinuteToBuffer(source, false);
+    EXPECT_EQ(Lines(*w, source), lines);
+    QStringList buffered = lines;
+    for (QString& line : buffered)
+        line = PosteTree::BufferIndexOf(source) + line.mid(16);
+    EXPECT_EQ(BufferLines(PosteTree::BufferIndexOf(source)), buffered);
+    for (const QString& target : {testsupport::TaskIndex({1, 4, 7}), testsupport::TaskIndex({1, 4, 8})}) {
+        tree.MoveBufferToFullMinute(PosteTree::BufferIndexOf(source), 0, target);
+        QStringList moved = lines;
+        for (QString& line : moved)
+            line = target + line.mid(16);
+        EXPECT_EQ(Lines(*w, target), moved);
+    }
+    EXPECT_EQ(BufferLines(PosteTree::BufferIndexOf(source)), buffered);
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+
+    const QStringList all = Lines(*w);
+    ui::TestScript::Answers({ui::vbOK, ui::vbOK});
+    tree.CopyFullMinuteToBuffer(QStringLiteral("0102"), true);
+    tree.MoveBufferToFullMinute(PosteTree::BufferIndexOf(source), 0, QStringLiteral("01"));
+    EXPECT_TRUE(MessageShown(
+        QStringLiteral("Brastel bug! - Je ne peux pas me tromper. C'est simplement une petite erreur.")));
+    EXPECT_TRUE(MessageShown(
+        QStringLiteral("Brastel bug! - Je ne peux pas me tromper c'est simplement une petite erreur")));
+    EXPECT_EQ(Lines(*w), all);
+}
+
+} // namespace
