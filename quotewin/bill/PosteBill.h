@@ -240,6 +240,8 @@ public:
     QString BecomesBranchQuestion(const PasteRows& rows);
     // Inserts a copy of the row buffer's rows at the planned places; the buffer is not changed.
     void PasteTaskRowsFromBuffer(const PasteRows& rows, const sheet::Workbook& buffer);
+    // Puts the bill back as its snapshot taken before a branch operation holds it.
+    void RestoreBordereauBackup(const sheet::Workbook& backup);
 
     // --- The recalculation of the bill (PosteBill_Recalc.cpp, PosteBill_Rounding.cpp)
     // Prices every task from its build-up data under the pricing mode, sums the children into

@@ -151,7 +151,7 @@ void PosteTree::SelectAfterRemoval(int32_t oldPosition) {
 
 void PosteTree::RestoreAfterFailure(const sheet::Workbook& billSnapshot, const std::exception& error) {
     qCWarning(lcQuotewin) << "tree: the branch operation was undone:" << error.what();
-    state_.BillBook->RestoreFrom(billSnapshot);
+    window_.Bill().RestoreBordereauBackup(billSnapshot);
     ReloadingTree();
     const auto* e = dynamic_cast<const basic::Error*>(&error);
     QuotationSlot* slot = window_.OwnSlot();
