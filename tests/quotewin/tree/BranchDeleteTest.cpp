@@ -156,3 +156,29 @@ TEST_F(BranchDeleteTest, ACutBuffersTheBranchAndRemovesIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A quotation whose positions have a gap takes no copy: the message asks for a reindex and
+// neither the quotation nor the buffers change. (The main window's check after a cut or a
+// deletion repairs such a quotation by itself.)
+TEST_F(BranchDeleteTest, ADamagedQuotationAsksForAReindexAndStaysAsItIs) {
+    Poste* w = OpenTree();
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    w->State().WPRObject->Execute(QStringLiteral(
+        "UPDATE WordProc SET WPRPosOnScreen = WPRPosOnScreen + 1 WHERE WPRPosOnScreen >= 11 AND WPRPosOnScreen < 20000"));
+    const QStringList before = Everything(*w);
+    const QStringList buffered = BufferTasks();
+    const QStringList rows = Cells(RowBuffer(), 1);
+    ui::TestScript::Answer(ui::vbOK);
+    Click(*w, QStringLiteral("1A"), kCopy);
+    EXPECT_TRUE(MessageShown(QStringLiteral(
+        "Les postes ne sont pas correctement positionnés. Il est nécessaire de réindexer le devis !")))
+        << testsupport::ScriptLog();
+    EXPECT_TRUE(Everything(*w) == before);
+    EXPECT_EQ(BufferTasks(), buffered);
+    EXPECT_EQ(Cells(RowBuffer(), 1), rows);
+    EXPECT_TRUE(Tree(*w).isEnabled());
+}
+
+} // namespace
