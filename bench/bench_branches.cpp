@@ -37,6 +37,8 @@ QByteArray g_quotationCopy, g_bufferCopy;
 std::unique_ptr<sheet::Workbook> g_book;
 // The presentation rows of the first chapter, from its heading to the row after its sub-total.
 int g_editionFirst = 0, g_editionLast = 0;
+// The chapters the baselines removed from their copy so far.
+int g_removed = 0;
 constexpr int kBranch = 200;
 
 // Any message but the `expected` ones (the deletion's confirmation) stops the benchmark.
@@ -112,16 +114,23 @@ void Baseline(benchmark::State& state, const std::string& what) {
     target.SetNumSheets(2);
     for (auto _ : state) {
         ++n;
+        // A cut is a copy and a removal in one transaction.
+        const bool copies = what == "copy" || what == "cut";
+        const bool removes = what == "remove" || what == "cut";
+        // The first chapter left on the copy, the one the next removal takes.
+        const std::string chapter =
+            "01" + QStringLiteral("%1").arg(g_removed + 1, 2, 16, QLatin1Char('0')).toUpper().toStdString();
         Run(db, "BEGIN");
-        if (what == "copy") {
+        if (copies) {
             Run(db, "DELETE FROM buf.WordProc");
             Run(db, "INSERT INTO buf.WordProc (WPRIndex, WPRPosOnScreen, " + tasks +
                         ") SELECT 'FF' || substr(WPRIndex, 3), WPRPosOnScreen + 20000, " + tasks +
-                        " FROM main.WordProc WHERE substr(WPRIndex, 1, 4) = '0101'");
+                        " FROM main.WordProc WHERE substr(WPRIndex, 1, 4) = '" + chapter + "'");
             Run(db, "DELETE FROM buf.Minute WHERE substr(TaskIndex, 1, 4) = 'FF01'");
             Run(db, "INSERT INTO buf.Minute (TaskIndex, " + lines + ") SELECT 'FF' || substr(TaskIndex, 3), " +
-                        lines + " FROM main.Minute WHERE substr(TaskIndex, 1, 4) = '0101'");
-        } else if (what == "paste") {
+                        lines + " FROM main.Minute WHERE substr(TaskIndex, 1, 4) = '" + chapter + "'");
+        }
+        if (what == "paste") {
             const std::string pair = QStringLiteral("%1").arg(0x40 + n, 2, 16, QLatin1Char('0')).toUpper().toStdString();
             Run(db, "UPDATE main.WordProc SET WPRPosOnScreen = WPRPosOnScreen + 200 WHERE WPRPosOnScreen >= 2001 "
                     "AND WPRPosOnScreen < 20000");
@@ -129,22 +138,24 @@ void Baseline(benchmark::State& state, const std::string& what) {
                         "' || substr(WPRIndex, 5), WPRPosOnScreen - 20000 + 2000, " + tasks + " FROM buf.WordProc");
             Run(db, "INSERT INTO main.Minute (TaskIndex, " + lines + ") SELECT '01" + pair +
                         "' || substr(TaskIndex, 5), " + lines + " FROM buf.Minute WHERE substr(TaskIndex, 1, 2) = 'FF'");
-        } else {
-            const std::string pair = QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')).toUpper().toStdString();
-            Run(db, "DELETE FROM main.Minute WHERE substr(TaskIndex, 1, 4) = '01" + pair + "'");
-            Run(db, "DELETE FROM main.WordProc WHERE substr(WPRIndex, 1, 4) = '01" + pair + "'");
+        }
+        if (removes) {
+            ++g_removed;
+            Run(db, "DELETE FROM main.Minute WHERE substr(TaskIndex, 1, 4) = '" + chapter + "'");
+            Run(db, "DELETE FROM main.WordProc WHERE substr(WPRIndex, 1, 4) = '" + chapter + "'");
             Run(db, "UPDATE main.WordProc SET WPRPosOnScreen = WPRPosOnScreen - 200 WHERE WPRPosOnScreen > 200 "
                     "AND WPRPosOnScreen < 20000");
         }
         Run(db, "COMMIT");
         // The bill rows of the branch: 200 task rows and their presentation rows.
         const int first = 4, editionFirst = g_editionFirst, editionLast = g_editionLast;
-        if (what == "copy") {
+        if (copies) {
             target.CopyCells(1, sheet::Range::Rows(first, first + kBranch - 1), *g_book, 1,
                              sheet::Range::Rows(first, first + kBranch - 1));
             target.CopyCells(2, sheet::Range::Rows(editionFirst, editionLast), *g_book, 2,
                              sheet::Range::Rows(editionFirst, editionLast));
-        } else if (what == "paste") {
+        }
+        if (what == "paste") {
             sheet::Workbook& book = *g_book;
             book.SetMaxRow(std::min(sheet::kMaxRows, book.LastDataRow(1) + kBranch + 1), 1);
             book.InsertCells(1, sheet::Range::Rows(first, first + kBranch - 1), sheet::Shift::Down);
@@ -155,7 +166,8 @@ void Baseline(benchmark::State& state, const std::string& what) {
             book.InsertCells(2, sheet::Range::Rows(editionFirst, editionLast), sheet::Shift::Down);
             book.CopyCells(2, sheet::Range::Rows(editionFirst, editionLast), book, 2,
                            sheet::Range::Rows(editionLast + 1, editionLast + rows));
-        } else {
+        }
+        if (removes) {
             g_book->DeleteCells(2, sheet::Range::Rows(editionFirst, editionLast), sheet::Shift::Up);
             g_book->DeleteCells(1, sheet::Range::Rows(first, first + kBranch - 1), sheet::Shift::Up);
         }
@@ -175,6 +187,9 @@ void BM_PasteSameLevel(benchmark::State& state) {
 void BM_BaselinePaste(benchmark::State& state) {
     Baseline(state, "paste");
 }
+void BM_BaselineCut(benchmark::State& state) {
+    Baseline(state, "cut");
+}
 void BM_CutBranch(benchmark::State& state) {
     Command(state, QStringLiteral("cut"));
 }
@@ -192,6 +207,7 @@ BENCHMARK(BM_BaselineCopy)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteSameLevel)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselinePaste)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutBranch)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineCut)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteBranch)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRemove)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -237,6 +253,7 @@ int main(int argc, char** argv) {
         {{"BM_CopyBranch/iterations:5", "BM_BaselineCopy/iterations:5"},
          {"BM_PasteSameLevel/iterations:3", "BM_BaselinePaste/iterations:3"},
          {"BM_CutBranch/iterations:3", "BM_BaselineRemove/iterations:3"},
+         {"BM_CutBranch/iterations:3", "BM_BaselineCut/iterations:3"},
          {"BM_DeleteBranch/iterations:3", "BM_BaselineRemove/iterations:3"}},
         [] { g_window = nullptr; });
 }
