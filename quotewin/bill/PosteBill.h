@@ -205,6 +205,52 @@ public:
     // task's position + 2.
     void InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChildren);
 
+    // --- The bill rows of a branch of tasks, for the copy buffer and the deletion
+    // (PosteBill_BranchRows.cpp). Rows are those of the task sheet (position + 3) and of the
+    // presentation sheet; 0 when the branch has no such block.
+    struct BranchRows {
+        int32_t first = 0, last = 0;
+        int32_t mainFirst = 0, mainLast = 0;
+        int32_t optionFirst = 0, optionLast = 0;
+    };
+    // Where the branch whose root is at `position` lies in both sheets; `options` holds the
+    // option marks of its tasks in screen order, from the root. Nothing, after the message that
+    // asks for a reindex, when its options lie outside the options area.
+    std::optional<BranchRows> PlanBranchRows(int32_t position, const std::vector<int>& options);
+    // Makes `buffer` anew from its template and copies the branch's rows into it at their own
+    // row numbers, with the bookkeeping cells of row 1 ("REINDEX" for the whole quotation).
+    void CopyTaskRowsToBuffer(const BranchRows& rows, bool wholeQuotation, sheet::Workbook& buffer);
+    // Deletes the branch's rows from both sheets, the options among `options` (as above)
+    // included; the last task-sheet row keeps its closing border.
+    void DeleteTaskRows(const BranchRows& rows, const std::vector<int>& options);
+
+    // Where a paste puts the row buffer's rows: after task-sheet row `afterTask`, after
+    // presentation row `afterEdition`, the options after those of `optionRows` (the task-sheet
+    // rows of the options before the target) or at the top of the options area.
+    struct PasteRows {
+        int32_t target = 0;
+        bool asSubTasks = false;
+        // A task without sub-tasks receiving sub-tasks: its line becomes a heading and the
+        // pasted block ends with its sub-total line.
+        bool becomesBranch = false;
+        int32_t targetLine = 0;
+        int32_t afterTask = 0;
+        int32_t afterEdition = 0;
+        int32_t optionsAfter = 0;
+    };
+    // The paste's places in the bill for the target at `position` whose branch ends at
+    // `lastPosition`; nothing, after the message, when the bill's rows are not where the tasks
+    // say or the sheets cannot hold the rows.
+    std::optional<PasteRows> PlanPasteRows(int32_t position, int32_t lastPosition, bool asSubTasks,
+                                           const std::vector<int32_t>& optionPositionsBefore,
+                                           const sheet::Workbook& buffer);
+    // The question asked before a task's build-up lines go because it becomes a branch.
+    QString BecomesBranchQuestion(const PasteRows& rows);
+    // Inserts a copy of the row buffer's rows at the planned places; the buffer is not changed.
+    void PasteTaskRowsFromBuffer(const PasteRows& rows, const sheet::Workbook& buffer);
+    // Puts the bill back as its snapshot taken before a branch operation holds it.
+    void RestoreBordereauBackup(const sheet::Workbook& backup);
+
     // --- The recalculation of the bill (PosteBill_Recalc.cpp, PosteBill_Rounding.cpp)
     // Prices every task from its build-up data under the pricing mode, sums the children into
     // their parents up to the total, checks the branch and option quantities, compensates the

@@ -17,6 +17,7 @@
 #include "quotewin/Log.h"
 #include "quotewin/shell/Poste.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QStringList>
 #include <algorithm>
@@ -703,11 +704,16 @@ void PosteBill::RebuildBordereauRows(int16_t keysOnly) {
                        savedSheet);
     state_.RunningRecall = false;
     if (keysOnly == 0) {
-        const sheet::Workbook* buffer = MainBufferBook ? MainBufferBook() : nullptr;
+        // The main window's row buffer unless a caller put its own in place.
+        const sheet::Workbook* buffer =
+            MainBufferBook ? MainBufferBook() : Poste::BufferBook ? Poste::BufferBook() : nullptr;
         if (buffer && buffer->NumSheets() >= 1 && buffer->TextSRC(1, 1, 3) == QStringLiteral("REINDEX"))
             ReindexCurrentFile(-1);
     }
     // The tree operation that asked for the rebuild locked the windows and hid the bill.
+    if (window_.SSPanel5)
+        window_.SSPanel5->setVisible(false);
+    ui::SetBusyCursor(false);
     if (QWidget* control = window_.F1Book1(0)) {
         control->setVisible(true);
         control->setEnabled(true);

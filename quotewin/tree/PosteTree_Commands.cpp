@@ -4,18 +4,24 @@
 
 void PosteTree::MnuEditItemCut_Click() {
     state_.Journal(QStringLiteral("MnuEditItemCut_Click()"));
+    bool hasMerded = false;
+    CutTheTask(hasMerded);
 }
 
 void PosteTree::MnuEditItemCopy_Click() {
     state_.Journal(QStringLiteral("MnuEditItemCopy_Click()"));
+    CopyTheTask();
 }
 
 void PosteTree::MnuEditItemPaste_Click() {
     state_.Journal(QStringLiteral("MnuEditItemPaste_Click()"));
+    bool hasMerded = false;
+    PasteTheTask(hasMerded);
 }
 
 void PosteTree::MnuEditItemKillTask_Click() {
     state_.Journal(QStringLiteral("MnuEditItemKillTask_Click()"));
+    KillTask();
 }
 
 void PosteTree::MnuEditItemDevelop_Click() {

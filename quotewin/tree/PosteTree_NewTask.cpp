@@ -30,13 +30,6 @@ const QString kPlaceholder = QStringLiteral("AAA");
 constexpr int32_t kFirstNonTaskPosition = 20000;
 constexpr int kMaxLabel = 15;
 
-bool IsReservedKey(const QString& key) {
-    for (const char* reserved : {"Horaire", "Change", "Fourniture"})
-        if (key.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 void Refuse(const QString& text) {
     ui::MsgBox(T(text), ui::vbExclamation, T(QStringLiteral("Création impossible")));
 }
@@ -157,7 +150,7 @@ void PosteTree::NewTask() {
         return;
     }
     if (index.mid(2, 2) == QLatin1String("00") ||
-        selected.compare(QLatin1String("0A"), Qt::CaseInsensitive) == 0 || IsReservedKey(selected)) {
+        selected.compare(QLatin1String("0A"), Qt::CaseInsensitive) == 0 || PosteTree::IsReservedKey(selected)) {
         Refuse(QStringLiteral("Impossible de créer une tâche à ce Niveau"));
         state_.NouvelleTache = false;
         return;
@@ -184,7 +177,7 @@ void PosteTree::NewUnderTask() {
         state_.NouvelleSousTache = false;
         return;
     }
-    if (IsReservedKey(selected)) {
+    if (PosteTree::IsReservedKey(selected)) {
         Refuse(QStringLiteral("Impossible de créer une sous-tâche à ce Niveau"));
         return;
     }
@@ -481,7 +474,7 @@ void PosteTree::WriteInformation() {
 void PosteTree::NewTaskTreeView() {
     const QString selected = CatalogTree->SelectedItem();
     if (selected.isEmpty() || selected.compare(QLatin1String("0A"), Qt::CaseInsensitive) == 0 ||
-        IsReservedKey(selected)) {
+        PosteTree::IsReservedKey(selected)) {
         Refuse(QStringLiteral("Impossible de créer une tâche à ce Niveau"));
         return;
     }

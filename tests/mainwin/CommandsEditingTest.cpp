@@ -94,9 +94,12 @@ TEST_F(CommandsEditingTest, ALockedStructureRefusesWhatChangesItAndStillCopies) 
     }
     EXPECT_TRUE(Journal().isEmpty()) << Journal().join(' ').toStdString();
     ui::TestScript::ClearLog();
+    // The copy of the total asks its own question, which the user declines.
+    w->Tree().CatalogTree->SetSelectedItem(QStringLiteral("0A"));
+    ui::TestScript::Answer(ui::vbNo);
     Click(QStringLiteral("ID_Copierunposteouunebranche"));
     EXPECT_EQ(Journal(), QStringList{QStringLiteral("MnuEditItemCopy_Click()")});
-    EXPECT_TRUE(NoMessageShown());
+    EXPECT_EQ(ui::TestScript::FindMessage(LockMessage), nullptr);
 }
 
 TEST_F(CommandsEditingTest, ANewTaskOverTheBillShowsTheWaitPanelInsteadOfTheSheet) {
@@ -139,6 +142,14 @@ TEST_F(CommandsEditingTest, EveryChangeOfTheStructureEndsWithTheTreeCheck) {
             if (differs)
                 w->State().BillBook->SetNumberSRC(2, 1, 13, 2);
             ClearJournal();
+            // The quotation's one task may not be cut, and its deletion is declined.
+            if (QString::fromUtf8(c.id) == QLatin1String("ID_Couperunposteouunebranche"))
+                ui::TestScript::Answer(ui::vbOK);
+            if (QString::fromUtf8(c.id) == QStringLiteral("ID_Détruireposte"))
+                ui::TestScript::Answer(ui::vbCancel);
+            // The paste dialog is closed without choosing.
+            if (QString::fromUtf8(c.id) == QLatin1String("ID_Collerunposteouunebranche"))
+                ui::TestScript::AnswerForm(QStringLiteral("PasteTree"), [](QWidget& form) { form.close(); });
             Click(QString::fromUtf8(c.id));
             QStringList tail{QStringLiteral("CheckTreeIntegrity(true)")};
             if (differs)
@@ -154,6 +165,8 @@ TEST_F(CommandsEditingTest, EveryChangeOfTheStructureEndsWithTheTreeCheck) {
     }
     // The copy changes nothing of the structure: no check.
     ClearJournal();
+    w->Tree().CatalogTree->SetSelectedItem(QStringLiteral("0A"));
+    ui::TestScript::Answer(ui::vbNo);
     Click(QStringLiteral("ID_Copierunposteouunebranche"));
     EXPECT_EQ(Journal(), QStringList{QStringLiteral("MnuEditItemCopy_Click()")});
 }

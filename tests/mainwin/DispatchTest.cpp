@@ -274,7 +274,8 @@ TEST_F(DispatchTest, AFailingRoutineIsNamedAndLeavesTheWindowsUsable) {
     EXPECT_TRUE(Bars().Enabled());
     EXPECT_TRUE(w->isEnabled());
     EXPECT_EQ(OpenCount(), 1);
-    // The next command runs.
+    // The next command runs (the copy of the total asks first).
+    ui::TestScript::Answer(ui::vbNo);
     Click(QStringLiteral("ID_Copierunposteouunebranche"));
     EXPECT_EQ(Journal().last(), QStringLiteral("MnuEditItemCopy_Click()"));
 }
@@ -290,6 +291,7 @@ TEST_F(DispatchTest, AClickWhileACommandRunsIsDropped) {
     };
     Click(QStringLiteral("ID_Open..."));
     EXPECT_TRUE(Journal().isEmpty()) << Journal().join(' ').toStdString();
+    ui::TestScript::Answer(ui::vbNo);
     Click(QStringLiteral("ID_Copierunposteouunebranche"));
     EXPECT_EQ(Journal(), QStringList{QStringLiteral("MnuEditItemCopy_Click()")});
 }

@@ -43,22 +43,6 @@ protected:
         const testsupport::QuotationContent content = IndentedContent(lines);
         return OpenTasks(content.tasks, name, content.lines);
     }
-    Poste* Shown(Poste* w) {
-        if (!w)
-            return nullptr;
-        w->TheWhereAmIStringValue = QStringLiteral("A");
-        main_->UpdateMenusForContext(false);
-        ui::TestScript::ClearLog();
-        return w;
-    }
-    // The user selects a node and clicks a tool of the main window.
-    void Click(Poste& w, const QString& key, const QString& tool) {
-        Tree(w).SetSelectedItem(key);
-        main_->UpdateMenusForContext(false);
-        QAction* action = main_->SSToolBarsMDIZX->Action(tool);
-        ASSERT_NE(action, nullptr) << tool.toStdString();
-        action->trigger();
-    }
     void NewTaskAfter(Poste& w, const QString& key) { Click(w, key, QStringLiteral("ID_Nouveauposte")); }
     void NewSubTaskOf(Poste& w, const QString& key) { Click(w, key, QStringLiteral("ID_Nouveausous-poste")); }
 
@@ -92,18 +76,6 @@ protected:
             lines << rs->Fields(0).asText() + QLatin1Char(':') + rs->Fields(1).asText();
         rs->Close();
         return lines;
-    }
-    // The node keys in the tree's order, each with its text and, indented, its children.
-    static QStringList Nodes(Poste& w) {
-        QStringList nodes;
-        ui::TreeView& tree = Tree(w);
-        std::function<void(const QString&, int)> walk = [&](const QString& key, int depth) {
-            nodes << QString(depth, u' ') + key + QLatin1Char('=') + tree.Text(key);
-            for (QString child = tree.Child(key); !child.isEmpty(); child = tree.Next(child))
-                walk(child, depth + 1);
-        };
-        walk(QStringLiteral("0A"), 0);
-        return nodes;
     }
     // After any creation: each task-sheet row names its position and its task, and the check passes.
     void ExpectBillFollowsTheTasks(Poste& w) {

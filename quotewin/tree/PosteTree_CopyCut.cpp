@@ -1,0 +1,121 @@
+#include "quotewin/tree/BranchPlan.h"
+
+#include "core/ForMainOnly_PriceMarks.h"
+#include "core/ForMainOnly_Slots.h"
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/Wendrix_System.h"
+#include "platform/basic/Error.h"
+#include "platform/fs/TextFile.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/controls/TreeView.h"
+#include "quotewin/Log.h"
+#include "quotewin/bill/PosteBill.h"
+#include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/shell/Poste.h"
+
+using namespace branchops;
+
+namespace {
+
+QString T(const QString& text) {
+    return Localize::TranslateText(text);
+}
+
+QString SavedBufferPath() {
+    return TempFolder + QStringLiteral("SavBuffr.TMP");
+}
+
+} // namespace
+
+void PosteTree::CopyTheTask() {
+    ui::SetBusyCursor(true);
+    const QString index = SelectedTaskIndex(CatalogTree->SelectedItem());
+    CopyBranchToBuffer(index, ReturnIndent(index));
+    ui::SetBusyCursor(false);
+}
+
+void PosteTree::CopyBranchToBuffer(const QString& index, int16_t /*depth*/) {
+    const std::optional<BranchPlan> plan = ReadBranch(index);
+    BranchOperationDone = plan && BufferBranch(*plan, false);
+    LongOperationRunning = false;
+    ForMainOnly::EnableAllWindows(true);
+}
+
+void PosteTree::CutTheTask(bool& hasMerded) {
+    const QString selected = CatalogTree->SelectedItem();
+    if (selected.isEmpty() || selected.compare(QLatin1String("0A"), Qt::CaseInsensitive) == 0 ||
+        KeyPosition(selected) < 0) {
+        ui::MsgBox(T(QStringLiteral("Il est impossible de couper le poste du premier niveau car il contient le total "
+                                    "du devis !")),
+                   ui::vbExclamation, QString());
+        window_.GiveFocusTOActiveControl();
+        hasMerded = true;
+        return;
+    }
+    const QString index = SelectedTaskIndex(selected);
+    CutBranchToBuffer(index, ReturnIndent(index));
+    hasMerded = hasMerded || !BranchOperationDone;
+}
+
+void PosteTree::CutBranchToBuffer(const QString& index, int16_t /*depth*/) {
+    BranchOperationDone = false;
+    const std::optional<BranchPlan> plan = BranchToRemove(index);
+    BranchOperationDone = plan && BufferBranch(*plan, true);
+}
+
+bool PosteTree::BufferBranch(const BranchPlan& plan, bool cut) {
+    const bool whole = plan.position == 0;
+    if (whole && ui::MsgBox(T(QStringLiteral("La copie d'un devis entier déclenchera une réindexation systèmatique "
+                                             "lorsque vous collerez les données !")) +
+                                QStringLiteral("\r\r") +
+                                T(QStringLiteral("Confirmez-vous tout de même cette opération ?")),
+                            ui::vbYesNo | ui::vbQuestion, QString()) != ui::vbYes)
+        return false;
+    const std::optional<PosteBill::BranchRows> rows = window_.Bill().PlanBranchRows(plan.position, plan.options);
+    sheet::Workbook* buffer = Poste::BufferBook ? Poste::BufferBook() : nullptr;
+    if (!rows)
+        return false;
+    if (!buffer || !BufferDatabase) {
+        ui::MsgBox(T(QStringLiteral("Le tampon de copie n'est pas disponible.")), ui::vbCritical, QString());
+        return false;
+    }
+    TreeOperation operation(*this, cut ? QStringLiteral("'Couper' en cours...") : QStringLiteral("Copie de postes..."));
+    const std::unique_ptr<sheet::Workbook> billSnapshot = state_.BillBook->Clone();
+    const std::unique_ptr<sheet::Workbook> bufferSnapshot = buffer->Clone();
+    QuotationSlot* slot = window_.OwnSlot();
+    try {
+        // Nothing the window holds stays batched or open on the file while the buffer's
+        // connection writes it.
+        BufferTransaction transaction(slot->QuotationFilePaths);
+        window_.Bill().CopyTaskRowsToBuffer(*rows, whole, *buffer);
+        if (cut)
+            window_.Bill().DeleteTaskRows(*rows, plan.options);
+        WriteBranchToBuffer(transaction.Db(), plan.prefix, cut, int32_t(plan.indexes.size()), plan.last());
+        fs::WriteAllBytesAtomic(SavedBufferPath(), buffer->ToBytes());
+        try {
+            transaction.Commit();
+        } catch (...) {
+            fs::WriteAllBytesAtomic(SavedBufferPath(), bufferSnapshot->ToBytes());
+            throw;
+        }
+    } catch (const std::exception& e) {
+        buffer->RestoreFrom(*bufferSnapshot);
+        RestoreAfterFailure(*billSnapshot, e);
+        return false;
+    }
+    if (!cut)
+        return true;
+    window_.SetNeedToSave();
+    window_.SetNeedEnvirRefresh(true);
+    RemoveBranchNodes(plan);
+    SelectAfterRemoval(plan.position);
+    operation.HandOver();
+    window_.Bill().RebuildBordereauRows(-1);
+    window_.WriteRecalcInAllWPRRecords();
+    ForMainOnly::SetGlobalPVIsWrong(-1);
+    ReadInformation(false);
+    return true;
+}
