@@ -16,6 +16,7 @@
 #include "quotefile/ForMainOnly_LoadSettings.h"
 #include "quotewin/Log.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -706,7 +707,7 @@ void PosteBill::RebuildBordereauRows(int16_t keysOnly) {
     if (keysOnly == 0) {
         // The main window's row buffer unless a caller put its own in place.
         const sheet::Workbook* buffer =
-            MainBufferBook ? MainBufferBook() : Poste::BufferBook ? Poste::BufferBook() : nullptr;
+            MainBufferBook ? MainBufferBook() : PosteTree::BufferBook ? PosteTree::BufferBook() : nullptr;
         if (buffer && buffer->NumSheets() >= 1 && buffer->TextSRC(1, 1, 3) == QStringLiteral("REINDEX"))
             ReindexCurrentFile(-1);
     }

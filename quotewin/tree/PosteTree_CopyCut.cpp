@@ -75,7 +75,7 @@ bool PosteTree::BufferBranch(const BranchPlan& plan, bool cut) {
                             ui::vbYesNo | ui::vbQuestion, QString()) != ui::vbYes)
         return false;
     const std::optional<PosteBill::BranchRows> rows = window_.Bill().PlanBranchRows(plan.position, plan.options);
-    sheet::Workbook* buffer = Poste::BufferBook ? Poste::BufferBook() : nullptr;
+    sheet::Workbook* buffer = PosteTree::BufferBook ? PosteTree::BufferBook() : nullptr;
     if (!rows)
         return false;
     if (!buffer || !BufferDatabase) {

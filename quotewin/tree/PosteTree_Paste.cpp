@@ -139,7 +139,7 @@ void PosteTree::PasteBranch(bool asSubTasks) {
         giveBack();
         return;
     }
-    const sheet::Workbook* rowBuffer = Poste::BufferBook ? Poste::BufferBook() : nullptr;
+    const sheet::Workbook* rowBuffer = PosteTree::BufferBook ? PosteTree::BufferBook() : nullptr;
     const Buffered buffered = BufferDatabase ? ReadBuffer() : Buffered{};
     const bool optionBranch = buffered.rootOption == 1 || buffered.rootOption == 3;
     const int16_t depth = target->depth;

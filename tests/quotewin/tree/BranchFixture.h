@@ -170,7 +170,7 @@ protected:
             n += labels.contains(Bill(w).TextSRC(2, r, 1)) ? 1 : 0;
         return n;
     }
-    static sheet::Workbook& RowBuffer() { return *Poste::BufferBook(); }
+    static sheet::Workbook& RowBuffer() { return *PosteTree::BufferBook(); }
     static int EditionRow(Poste& w, int position) { return int(Bill(w).NumberSRC(1, position + 3, 13)); }
     static int LastRow(Poste& w, int position) { return int(Bill(w).NumberSRC(1, position + 3, 12)); }
 };
