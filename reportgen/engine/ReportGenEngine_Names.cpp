@@ -8,7 +8,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
 #include "reportgen/Log.h"
-#include "reportgen/window/ReportGen.h"
+#include "reportgen/engine/ReportGenState.h"
 
 #include <array>
 #include <vector>
@@ -169,7 +169,7 @@ void DefineManagementNames(db::Database* quotation, sheet::Workbook& reportBook,
     DefineAll(values, reportBook, templateBook);
 }
 
-void DefineManagementNames(ReportGen& window) {
+void DefineManagementNames(ReportGenState& window) {
     DefineManagementNames(window.QuotationDatabase.get(), *window.Book[1], *window.Book[2]);
 }
 

@@ -4,7 +4,7 @@
 
 #include "platform/sheet/Workbook.h"
 #include "reportgen/Log.h"
-#include "reportgen/window/ReportGen.h"
+#include "reportgen/engine/ReportGenState.h"
 
 #include <optional>
 #include <utility>
@@ -60,7 +60,7 @@ void Fill(sheet::Workbook& book, int32_t row, int32_t col, int32_t color) {
 
 } // namespace
 
-void ApplyMinuteRowAttributes(ReportGen& window, int32_t FirstRow, int32_t LastRow, int selection) {
+void ApplyMinuteRowAttributes(ReportGenState& window, int32_t FirstRow, int32_t LastRow, int selection) {
     Q_UNUSED(selection);
     if (LastRow < FirstRow)
         std::swap(FirstRow, LastRow);
