@@ -45,7 +45,7 @@ void Frame(sheet::Workbook& book, int r1, int c1, int r2, int c2, int outline, i
 } // namespace
 
 void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
-    Q_UNUSED(withMinutesDetail); // the type is read from the window's flags
+    Q_UNUSED(withMinutesDetail); // the type is read from the report-type flags
     sheet::Workbook& report = *state_.Book[1];
     sheet::Workbook& bill = *state_.Book[3];
     // 1. Start.

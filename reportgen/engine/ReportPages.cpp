@@ -147,8 +147,8 @@ void ReportPages::PaginateMinutesOnly() {
     QApplication::restoreOverrideCursor();
 }
 
-void PassThroughReportGen::BuildMinutesReport(ReportGenState& window) {
-    Q_UNUSED(window);
+void PassThroughReportGen::BuildMinutesReport(ReportGenState& state) {
+    Q_UNUSED(state);
 }
 
 int32_t ReportPages::PaginationStopRow(int32_t ForForcedRowCur) const {
