@@ -72,7 +72,7 @@ std::unique_ptr<ReportGen> Window() {
     t.SetTextSRC(3, 2, 2, QStringLiteral("Suite"));
     t.SetRowHeight(1, 2, 200, 3);
     t.SetTextSRC(4, 1, 2, QStringLiteral("Options"));
-    g->ReadHeaderSizes();
+    g->Pages().ReadHeaderSizes();
     return g;
 }
 
@@ -86,7 +86,7 @@ void Paginate(benchmark::State& state, int32_t stopRow) {
         g->Book[1]->RestoreFrom(proto);
         g->LastLineMade = 0;
         state.ResumeTiming();
-        g->PositionPageBreaks(true, stopRow, true, false);
+        g->Pages().PositionPageBreaks(true, stopRow, true, false);
         benchmark::DoNotOptimize(g->LastLineMade);
     }
     for (int r = 1; r <= g->Book[1]->LastUsedRow(1); ++r)

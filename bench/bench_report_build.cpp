@@ -80,7 +80,7 @@ public:
         if (!report_)
             return;
         report_->Timer1_Timer();
-        report_->SetReportTypeFlags(0);
+        report_->Build().SetReportTypeFlags(0);
     }
     ~Generator() {
         delete report_;
@@ -111,7 +111,7 @@ void BM_BuildWithMinutesToItsEnd(benchmark::State& state) {
     int rows = 0;
     for (auto _ : state) {
         g->Timer1_Timer();
-        g->PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
+        g->Pages().PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
         rows = g->Book[1]->LastDataRow(1);
     }
     if (g->PaginationBlocked || rows < q.lines)
@@ -144,7 +144,7 @@ void BM_OverflowReached(benchmark::State& state) {
         ui::TestScript::ClearLog();
         ui::TestScript::Answer(ui::vbOK);
         g->Timer1_Timer();
-        g->PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
+        g->Pages().PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
         told = g->PaginationBlocked && ui::TestScript::Messages().size() == 1;
     }
     if (!told)

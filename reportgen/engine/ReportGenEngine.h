@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-class ReportGen;
+struct ReportGenState;
 namespace db {
 class Database;
 }
@@ -79,11 +79,11 @@ inline std::function<void(const sheet::Workbook&)> RecordProfileHook;
 // Formats the description cells of the report rows between the two rows (either order) from the
 // flags of their FreeField column; a block touching row 0 or beyond 65536 is ignored.
 // `selection` (the report window's third argument) is accepted; 0 is the plain behaviour.
-void ApplyMinuteRowAttributes(ReportGen& window, int32_t FirstRow, int32_t LastRow, int selection = 0);
+void ApplyMinuteRowAttributes(ReportGenState& state, int32_t FirstRow, int32_t LastRow, int selection = 0);
 
 // The minutes-only report: the build-up sheets of the quotation's tasks laid into the report
 // sheet. Its layout comes with the minutes report itself; until then the sheet stays empty.
-void BuildMinutesReport(ReportGen& window);
+void BuildMinutesReport(ReportGenState& state);
 
 } // namespace PassThroughReportGen
 
@@ -92,7 +92,7 @@ namespace Wendrix {
 // The 17 GES_ names of the quotation's management tables, defined as text constants in the
 // report book and then in the template book. Every failure is ignored.
 void DefineManagementNames(db::Database* quotation, sheet::Workbook& reportBook, sheet::Workbook& templateBook);
-void DefineManagementNames(ReportGen& window);
+void DefineManagementNames(ReportGenState& state);
 // The revision letters of a stored state: 0 and 1 "A", 26 "Z", 27 "AA", ..., 650 "XZ", then
 // "CLOTURE".
 QString RevisionLetters(int storedState);

@@ -8,7 +8,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
 #include "reportgen/Log.h"
-#include "reportgen/window/ReportGen.h"
+#include "reportgen/engine/ReportGenState.h"
 
 #include <array>
 #include <vector>
@@ -169,8 +169,8 @@ void DefineManagementNames(db::Database* quotation, sheet::Workbook& reportBook,
     DefineAll(values, reportBook, templateBook);
 }
 
-void DefineManagementNames(ReportGen& window) {
-    DefineManagementNames(window.QuotationDatabase.get(), *window.Book[1], *window.Book[2]);
+void DefineManagementNames(ReportGenState& state) {
+    DefineManagementNames(state.QuotationDatabase.get(), *state.Book[1], *state.Book[2]);
 }
 
 } // namespace Wendrix

@@ -4,7 +4,7 @@
 
 #include "platform/sheet/Workbook.h"
 #include "reportgen/Log.h"
-#include "reportgen/window/ReportGen.h"
+#include "reportgen/engine/ReportGenState.h"
 
 #include <optional>
 #include <utility>
@@ -60,19 +60,19 @@ void Fill(sheet::Workbook& book, int32_t row, int32_t col, int32_t color) {
 
 } // namespace
 
-void ApplyMinuteRowAttributes(ReportGen& window, int32_t FirstRow, int32_t LastRow, int selection) {
+void ApplyMinuteRowAttributes(ReportGenState& state, int32_t FirstRow, int32_t LastRow, int selection) {
     Q_UNUSED(selection);
     if (LastRow < FirstRow)
         std::swap(FirstRow, LastRow);
     if (FirstRow <= 0 || LastRow <= 0 || FirstRow > 65536 || LastRow > 65536)
         return;
-    sheet::Workbook& book = *window.Book[1];
-    const int32_t description = window.MinuteDescriptionColumn;
+    sheet::Workbook& book = *state.Book[1];
+    const int32_t description = state.MinuteDescriptionColumn;
     // Without a description column there is nothing to format.
     if (description <= 0)
         return;
-    const int32_t flagsColumn = window.MinuteFieldColumns[FreeFieldNumber];
-    const int32_t priceColumn = window.MinuteFieldColumns[LineSellingPriceNumber];
+    const int32_t flagsColumn = state.MinuteFieldColumns[FreeFieldNumber];
+    const int32_t priceColumn = state.MinuteFieldColumns[LineSellingPriceNumber];
     const int setting = PassedSurlinedPVLines;
     try {
         book.SetSheet(1);

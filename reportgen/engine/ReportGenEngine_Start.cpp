@@ -168,7 +168,7 @@ void QuitAndRequestRecalc(bool MinuteMode, bool CallOptions, bool NoCompensation
         // generator, which reads it, as soon as it sees the markers.
         if (!window->BuildFailed) {
             try {
-                window->RecordProfile(true);
+                window->Profiles().RecordProfile(true);
             } catch (const basic::Error& e) {
                 qCWarning(lcReportgen) << "exit: the generic profile was not kept:" << e.what();
             }

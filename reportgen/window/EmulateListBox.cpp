@@ -94,8 +94,8 @@ void EmulateListBox::ListPersonalProfiles() {
     DialogText1.clear();
     List1->clear();
     ProfilePaths.clear();
-    for (const QString& line : ReportGen::ReadProfileList()) {
-        if (!ReportGen::UsableProfileLine(line))
+    for (const QString& line : ReportProfiles::ReadProfileList()) {
+        if (!ReportProfiles::UsableProfileLine(line))
             continue;
         const int semi = line.indexOf(QLatin1Char(';'));
         const QString path = line.mid(semi + 1).left(255).trimmed();

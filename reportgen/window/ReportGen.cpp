@@ -10,6 +10,7 @@
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/window/ReportGenLink.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("ReportGen"));
     setWindowTitle(T(QStringLiteral("Impression - Générateur d'états")));
     resize(900, 650);
+    link_ = std::make_unique<ReportGenLink>(*this);
+    engine_ = std::make_unique<ReportEngine>(*this, *link_);
     CreateReportControls();
     CreateReportToolbar();
     // The report sheet's keys page on before the sheet moves.
@@ -30,3 +33,20 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
 }
 
 ReportGen::~ReportGen() = default;
+
+void ReportGen::Timer1_Timer() {
+    Build().Timer1_Timer();
+}
+
+void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, bool IgnoreRowCurSpec,
+                                   bool PaginateWithTheArray, int32_t upToRow) {
+    Pages().PositionPageBreaks(StartFilling, ForForcedRowCur, IgnoreRowCurSpec, PaginateWithTheArray, upToRow);
+}
+
+QString ReportGen::IntegrityMessage1(int32_t row) {
+    return ReportPages::IntegrityMessage1(row);
+}
+
+void ReportGen::ReadFreePriceViewFlag() {
+    Build().ReadFreePriceViewFlag();
+}

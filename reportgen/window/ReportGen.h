@@ -1,5 +1,10 @@
 #pragma once
+#include "reportgen/engine/ReportBuild.h"
+#include "reportgen/engine/ReportEngine.h"
 #include "reportgen/engine/ReportGenState.h"
+#include "reportgen/engine/ReportPages.h"
+#include "reportgen/engine/ReportProfiles.h"
+#include "reportgen/engine/ReportWindowLink.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -87,101 +92,23 @@ public:
     // The quit for fresh prices without a question was taken in this run.
     bool SilentRecalcQuitDone = false;
 
-
-    // The build (the Timer1 handler); every rebuild runs it.
+    // ---- The report engine's areas on this window's state (reportgen/engine/)
+    ReportEngine& Engine() { return *engine_; }
+    ReportBuild& Build() { return engine_->Build(); }
+    ReportPages& Pages() { return engine_->Pages(); }
+    const ReportPages& Pages() const { return engine_->Pages(); }
+    ReportProfiles& Profiles() { return engine_->Profiles(); }
+    // The Timer1 handler, and the engine's routines the print and export windows call.
     void Timer1_Timer();
-    // One pass of the build; raises on a failure, which Timer1_Timer handles.
-    void BuildReportPass(bool& profileStage);
-    // The index of the report-type combo that the type flags select, and the flags of an index.
-    int ReportTypeIndex() const;
-    void SetReportTypeFlags(int index);
-    // Reads parameter rows 80 to 86, 90 to 98 and 100 to 103 with their defaults and clamps.
-    void ReadParameterCells();
-    // The masking rules of a report with build-up detail.
-    void ApplyMaskingRules();
-    // Forced prices to compensate stand on the bill of the hand-over.
-    bool ForcedPricesPresent() const;
-    // The names of one book: the two file names and the environment variables.
-    void DefineEnvironmentNames(sheet::Workbook& book);
-    // The page setup of the report book from the settings read.
-    void ApplyPageSetup();
-    void UpdateToolStates();
-    // Generic.PFL into the template book (silently with LoadTheFile), and the template book kept
-    // as Generic.PFL (GenrPro) with the report's column layout and the report-type flags.
-    void LoadProfile(bool LoadTheFile);
-    void RecordProfile(bool GenrPro);
-    // Row 1 of the parameter sheet: the type flags and the two display flags.
-    void WriteTypeFlags();
-    void ReadTypeFlags();
-
-    // ---- Template and special columns (ReportGen_Template.cpp)
-    void SetupTemplateColumns();
-    void FillSpecialColumns();
-    void FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Column, bool NoReferences = true);
-    int GetWordsAmountColumn() const;
-    bool IsProfileParam15Off() const;
-    void ReadFreePriceViewFlag();
-    // Parameter cell (25, 1) holds 0: the profile works with selling prices.
-    bool SellingPricesRequired() const;
-    // Steps 1 to 4 of the special columns of the bill report, the closing pass, and the totals
-    // of "Bordereau sans minutes".
-    void LaySpecialColumns(bool& closingDone);
-    void TotalSpecialColumns();
-
-    // ---- Bill report (ReportGen_Bill.cpp)
-    void BuildBordereauReport(bool withMinutesDetail);
-
-    // ---- Build-up details and the pagination walk (ReportGen_Details.cpp)
-    void ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unused = 0);
-    // Walks the report from the top (StartFilling) or from the last row made, down to `upToRow`
-    // (0: the rows of the first screen), expanding bill rows on its way.
     void PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur = 0, bool IgnoreRowCurSpec = false,
                             bool PaginateWithTheArray = false, int32_t upToRow = 0);
-    // Paginates on until the rows visible on screen, plus ten, are done.
-    void DownPage();
+    static QString IntegrityMessage1(int32_t row);
+    void ReadFreePriceViewFlag();
+    // The price-view combo enabled when the profile works with selling prices, and the tools of
+    // the report type.
+    void UpdateToolStates();
     // Rows of the report that fit the window.
     int VisibleReportRows() const;
-
-    // ---- Pagination of the report sheet (reportgen/engine/ReportGen_Pagination.cpp)
-    // The page less its margins, in twips.
-    int32_t PrintableWidth = 0;
-    int32_t PrintableHeight = 0;
-    double FitScalePercent = 100;
-    int64_t PageHeightSoFar = 0;
-    int32_t LastHeaderRow = 0;
-    int32_t OptionsAreaRow = 0;
-    int32_t OptionsTitleRow = 0;
-    int PagedFirstHeaderRows = 0;
-    int PagedCommonHeaderRows = 0;
-    int PagedOptionHeaderRows = 0;
-    // Kept page breaks replayed by the next pass (set by the page-break edits).
-    bool NoAutoBreaks = false;
-    int32_t SavedPrintableHeight = 0;
-    std::vector<int32_t> KeptBreakRows;
-    std::vector<bool> KeptBreakManual;
-    int KeptBreakIndex = 0;
-    bool ForceRebuildOnLeave = false;
-    // Sub-totals of the build-up expansion, cleared by every full pass.
-    std::array<std::array<double, 9>, 41> SubTotalAccumulators = {};
-    std::array<int32_t, 41> SubTotalRows = {};
-    int SubTotalCount = 0;
-    // The header sizes from the template's row limits.
-    static int TemplateFirstHeaderRows(const sheet::Workbook& templ);
-    void ReadHeaderSizes();
-    void RemovePageHeadersFrom(int32_t FromRow);
-    void RemoveAllPageBreaks();
-    void DeleteReportGraphics();
-    void ResetReportSheetOptions();
-    // The build's entry of the minutes-only report.
-    void PaginateMinutesOnly();
-    // Rows DownPage looks ahead of the first visible row at the sheet's zoom.
-    int32_t DownPageLookAhead() const;
-    int32_t PaginationStopRow(int32_t ForForcedRowCur) const;
-    void CheckIntegrity(int32_t fromRow, int32_t toRow, bool complete);
-    void CopyHeaderGraphics(int templSheet, int rowOffset, int minTop);
-    static QString IntegrityMessage1(int32_t row);
-    static QString IntegrityMessage2(int32_t row);
-    static QString OverflowMessage();
 
     // ---- Print dialog (reportgen/window/Preview*.cpp)
     // 0: the print dialog opens as a preview; -1: for printing only.
@@ -237,19 +164,6 @@ public:
     void LockExportCopy();
     void ShowExportPanel(const QString& text);
     void FinishExport();
-    // ---- Report profiles (reportgen/engine/ReportGen_Profiles.cpp)
-    // Reads a profile into the template: the given path, Generic.PFL (LoadTheFile) or the
-    // file dialog's; the path read comes back in XTernalProfilToLoad, ErrMet after a failure told.
-    bool LoadProfile(bool LoadTheFile, bool& ErrMet, QString& XTernalProfilToLoad);
-    // Back to the default template after a profile that could not be read.
-    void AfterError();
-    void ReadStoredMinuteLayout();
-    void WriteProfileParameters();
-    // The list of the last personal profiles, newest first; one routine writes it.
-    static QString ProfileListPath();
-    static QStringList ReadProfileList();
-    static bool UsableProfileLine(const QString& line);
-    static void AddToProfileList(const QString& path);
     // The load-profile command: the list dialog, then its answer.
     void LoadProfileCommand();
 
@@ -352,4 +266,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<ReportWindowLink> link_;
+    std::unique_ptr<ReportEngine> engine_;
 };

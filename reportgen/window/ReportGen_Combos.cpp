@@ -57,7 +57,7 @@ void ReportGen::ResetProfileForMode(bool minutesOnly) {
     ReportDisplayedOnce = false;
     ReportInitialised = false;
     TemplateReady = false;
-    SetReportTypeFlags(minutesOnly ? 6 : 1);
+    Build().SetReportTypeFlags(minutesOnly ? 6 : 1);
     TheMinutesToPrint.clear();
     Book[2] = std::make_unique<sheet::Workbook>();
     LoadMinuteFontDefaults();
@@ -79,7 +79,7 @@ void ReportGen::ID_Type_Choose() {
         TheReportGenIsLoaded = false;
         Timer5->SetEnabled(false);
         ResetProfileForMode(true);
-        RemoveAllPageBreaks();
+        Pages().RemoveAllPageBreaks();
         return done();
     }
     if (same) {
@@ -102,27 +102,27 @@ void ReportGen::ID_Type_Choose() {
         return done();
     }
     if (index == 1) {
-        SetReportTypeFlags(1);
-        RemoveAllPageBreaks();
+        Build().SetReportTypeFlags(1);
+        Pages().RemoveAllPageBreaks();
         return done();
     }
     // The bill with its minutes and the market types: the detail is masked when the report
     // shows selling prices in a bordereau-oriented quotation, or when forced prices stand.
-    SetReportTypeFlags(1);
+    Build().SetReportTypeFlags(1);
     const sheet::Workbook& report = *Book[1];
     const auto wide = [&](int c) { return !report.ColHidden(c, 1) && report.ColWidthTwips(c, 1) > 250; };
-    const bool sellingShown = LastColumn >= 8 && (wide(8) || wide(9) || (SpecialColumnsShown && SellingPricesRequired()));
+    const bool sellingShown = LastColumn >= 8 && (wide(8) || wide(9) || (SpecialColumnsShown && Build().SellingPricesRequired()));
     const bool bordereauOriented = (uint16_t(PassedEnvirWord) & 0x2000) == 0;
     bool* armed = &CheckSpecialColumnsOnBuild;
-    if ((sellingShown && bordereauOriented) || ForcedPricesPresent()) {
+    if ((sellingShown && bordereauOriented) || Build().ForcedPricesPresent()) {
         MaskDetailOn = true;
         Book[2]->SetNumberSRC(2, 98, 1, 0);
         armed = &BordereauModeWarningArmed;
     }
-    SetReportTypeFlags(index);
+    Build().SetReportTypeFlags(index);
     WithMinutesDetail = true;
     *armed = true;
-    RemoveAllPageBreaks();
+    Pages().RemoveAllPageBreaks();
     *armed = false;
     done();
 }
@@ -149,8 +149,8 @@ void ReportGen::SwitchPriceColumns() {
         set(false, false, false, false, false);
         report.SetColWidthTwips(9, 9, billWidth, 1);
     }
-    RemovePageHeadersFrom(0);
-    PositionPageBreaks(true, 0, false, false);
+    Pages().RemovePageHeadersFrom(0);
+    Pages().PositionPageBreaks(true, 0, false, false);
     ArrangeControls();
     // The profile keeps the view: the template's sheets take the report's columns.
     sheet::Workbook& templ = *Book[2];
@@ -168,7 +168,7 @@ void ReportGen::SwitchPriceColumns() {
 
 void ReportGen::ID_PVPR_Choose() {
     SwitchPriceColumns();
-    RemoveAllPageBreaks();
+    Pages().RemoveAllPageBreaks();
     Timer4Request = 0;
     const QString view = ID_PVPR->currentText().trimmed();
     if (PassedGlobalPVIsWrong && (MarketBordereau || view != QStringLiteral("Déboursé"))) {

@@ -239,7 +239,7 @@ void ReportGen::UnlockMainBar() {
         for (const char* id : {"ID_DisplayRef", "ID_MaskDetail", "ID_NoGroup"})
             bars.SetEnabled(QString::fromUtf8(id), WithMinutesDetail || MarketBordereau);
         bars.SetEnabled(QStringLiteral("ID_Percent"), !ShowOnlyTheMinutes);
-        if (!SellingPricesRequired()) {
+        if (!Build().SellingPricesRequired()) {
             ID_PVPR->setCurrentIndex(0);
             ID_PVPR->setEnabled(false);
         }
@@ -345,7 +345,7 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
     } else if (is("ID_LoadProfil")) {
         LoadProfileCommand();
     } else if (is("ID_RecordProfil")) {
-        RecordProfile(false);
+        Profiles().RecordProfile(false);
     } else if (is("ID_Imprimer") || is("ID_PrintPreview")) {
         PrintCommand(is("ID_Imprimer"));
     } else if (is("ID_ConfPrinter")) {
@@ -387,7 +387,7 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
         ShowBranchSelection();
         if (confirmed()) {
             KeepFoldState = DialogText2 != QStringLiteral("NOCOLLASPE");
-            RemoveAllPageBreaks();
+            Pages().RemoveAllPageBreaks();
         } else {
             focusReport();
         }
@@ -398,7 +398,7 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
         ShowBranchSelection();
         if (confirmed()) {
             TheMinutesToPrint = DialogText2;
-            RemoveAllPageBreaks();
+            Pages().RemoveAllPageBreaks();
         } else {
             focusReport();
         }
@@ -409,13 +409,13 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
     } else if (is("ID_InsertPageBreak")) {
         // A minutes-only report awaiting its rebuild gets it instead of a break.
         if (TheReportGenIsLoaded && ShouldRepaginate && ShowOnlyTheMinutes) {
-            RemoveAllPageBreaks();
+            Pages().RemoveAllPageBreaks();
             ShouldRepaginate = false;
         } else {
             InsertManualPageBreak();
         }
     } else if (is("ID_Supprimertouslessauts")) {
-        RemoveAllPageBreaks();
+        Pages().RemoveAllPageBreaks();
     } else if (is("ID_FormatMinutes")) {
         DialogText1 = QStringLiteral(":FROMTHEREPORTGEN");
         ShowMinuteLayoutDialog();
@@ -423,22 +423,22 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
             TheReportGenIsLoaded = false;
             Timer5->SetEnabled(false);
             DialogText1.clear();
-            RemoveAllPageBreaks();
+            Pages().RemoveAllPageBreaks();
         }
         DialogText1.clear();
     } else if (is("ID_ShowHideBord")) {
         DisplayAllTheBordLines = pressed;
-        RemoveAllPageBreaks();
+        Pages().RemoveAllPageBreaks();
     } else if (is("ID_Showgrouped")) {
         ShowGrouped = pressed;
-        RemoveAllPageBreaks();
+        Pages().RemoveAllPageBreaks();
     } else if (is("ID_Formatnombre")) {
         PassThroughReportGen::QuitAndRequestRecalc(false, true, false);
     } else if (is("ID_Letters")) {
         DialogText7 = QStringLiteral("CANCELED");
         ShowAmountsInWords();
         if (DialogText7 != QStringLiteral("CANCELED"))
-            RemoveAllPageBreaks();
+            Pages().RemoveAllPageBreaks();
         DialogText7.clear();
     } else if (is("ID_DisplayColumn")) {
         HeaderEditingCommand(id, pressed);

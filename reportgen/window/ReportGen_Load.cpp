@@ -13,7 +13,6 @@
 #include "platform/ui/metrics/Twips.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
-#include "quotefile/ForMainOnly_VersionCheck.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
 
@@ -43,34 +42,6 @@ const QStringList& ReportTypeEntries() {
     return entries;
 }
 
-// The working copy must be a quotation of a layout this program reads before it is opened for
-// writing: a stray database named on line 2 of the hand-over is never written to.
-bool IsReadableQuotation(const QString& path) {
-    try {
-        if (!fs::FileExists(path))
-            return false;
-        db::DatabasePtr probe = TheWorkspace->OpenDatabase(path, false, true);
-        bool ok = true;
-        for (const char* table : {"WordProc", "Minute", "OptionsTable"})
-            ok = ok && probe->TableExists(QString::fromLatin1(table));
-        int version = 0;
-        if (ok) {
-            db::RecordsetPtr options = probe->OpenRecordset(QStringLiteral("OptionsTable"), db::dbOpenTable);
-            options->SetIndex(QStringLiteral("OptionIndex"));
-            options->Seek(QStringLiteral("="), QStringLiteral("VersionIdentifier"));
-            if (!options->NoMatch())
-                version = options->Fields(QStringLiteral("OptionValue")).asInt();
-            options->Close();
-        }
-        probe->Close();
-        return ok && version >= ForMainOnly::CurrentQuotationVersion &&
-               version < ForMainOnly::FirstRefusedQuotationVersion;
-    } catch (const basic::Error& e) {
-        qCWarning(lcReportgen) << "load: the working copy" << path << "is no quotation:" << e.what();
-        return false;
-    }
-}
-
 } // namespace
 
 void ReportGen::CreateReportControls() {
@@ -98,51 +69,8 @@ void ReportGen::CreateReportControls() {
 }
 
 bool ReportGen::Form_Load() {
-    QuotationHasOptions = false;
-    try {
-        PassThroughReportGen::ReadReportHandOver(*Book[3]);
-    } catch (const basic::Error& e) {
-        ui::MsgBox(T(QStringLiteral("Impossible de lire les données transmises par Zexora.")) + QStringLiteral("\r\r") +
-                       T(QStringLiteral("Erreur N°")) + QString::number(e.Number()) + QStringLiteral("\r") +
-                       e.Description(),
-                   ui::vbCritical, T(QStringLiteral("Générateur d'états")));
+    if (!Build().LoadQuotationData())
         return false;
-    }
-    // Colour indexes of the report mean the colours of the main program's bill.
-    for (int w = 0; w <= 2; ++w)
-        for (int i = 1; i <= 56; ++i)
-            Book[size_t(w)]->SetPaletteEntry(i, BillPaletteColors[size_t(i - 1)]);
-    Localize::InitWorkspace();
-    const auto refuse = [this] {
-        ui::MsgBox(T(QStringLiteral("Cette application doit impérativement être appelée par Zexora !")), ui::vbCritical,
-                   T(QStringLiteral("LANCEMENT IMPOSSIBLE")));
-        return false;
-    };
-    if (!IsReadableQuotation(QuotationFilePath))
-        return refuse();
-    try {
-        QuotationDatabase = TheWorkspace->OpenDatabase(QuotationFilePath, false, false);
-        WPRRecordset = QuotationDatabase->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
-        WPRRecordset->SetIndex(QStringLiteral("MasterIndex"));
-        for (db::RecordsetPtr& lines : MinuteRecordsets) {
-            lines = QuotationDatabase->OpenRecordset(QStringLiteral("Minute"), db::dbOpenTable);
-            lines->SetIndex(QStringLiteral("IndexOnTaskAndLine"));
-        }
-        db::RecordsetPtr scan = WPRRecordset->Clone();
-        scan->SetIndex(QStringLiteral("MasterIndex"));
-        for (scan->MoveFirst(); !scan->EOF_(); scan->MoveNext()) {
-            const QVariant option = scan->Fields(QStringLiteral("WPRIsAnOption")).Value();
-            if (!option.isNull() && option.toInt() == 1)
-                QuotationHasOptions = true;
-        }
-    } catch (const basic::Error& e) {
-        qCWarning(lcReportgen) << "load: the quotation" << QuotationFilePath << "cannot be opened:" << e.what();
-        for (db::RecordsetPtr& lines : MinuteRecordsets)
-            lines.reset();
-        WPRRecordset.reset();
-        QuotationDatabase.reset();
-        return refuse();
-    }
     ShouldRepaginate = false;
     TheReportGenIsLoaded = false;
     TheMinutesToPrint.clear();
@@ -189,7 +117,7 @@ void ReportGen::Timer4_Timer() {
     if (Timer4Request == 2000) {
         const bool muted = ToolEventsMuted;
         ToolEventsMuted = true;
-        ID_Type->setCurrentIndex(ReportTypeIndex());
+        ID_Type->setCurrentIndex(Build().ReportTypeIndex());
         ToolEventsMuted = muted;
     } else if (!WeReGettingAnOldOne) {
         const bool pricesWrong = PassedGlobalPVIsWrong;
@@ -244,7 +172,7 @@ int ReportGen::VisibleReportRows() const {
 void ReportGen::Form_Unload() {
     if (!BuildFailed && !GenericProfileSaved) {
         try {
-            RecordProfile(true);
+            Profiles().RecordProfile(true);
             GenericProfileSaved = true;
         } catch (const basic::Error& e) {
             qCWarning(lcReportgen) << "unload: the generic profile was not kept:" << e.what();

@@ -3,11 +3,19 @@
 #include "reportgen/window/ReportGen.h"
 
 #include "core/Globals.h"
+#include "core/Localize.h"
 #include "platform/basic/Conversions.h"
+#include "platform/basic/Error.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
+#include "reportgen/Log.h"
+#include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/window/EmulateListBox.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -26,7 +34,7 @@ void ReportGen::SnapshotCommand() {
             SSPanel1->show();
             VScroll1->hide();
             ui::DoEventsExceptUserInput();
-            PositionPageBreaks(false, 65535, true, false);
+            Pages().PositionPageBreaks(false, 65535, true, false);
             SSPanel1->hide();
             ReportView->show();
         }
@@ -76,7 +84,7 @@ void ReportGen::InsertManualPageBreak() {}
 
 void ReportGen::RebuildBeforeOutput() {
     if (TheReportGenIsLoaded && ShouldRepaginate && ShowOnlyTheMinutes) {
-        RemoveAllPageBreaks();
+        Pages().RemoveAllPageBreaks();
         ShouldRepaginate = false;
     }
 }
@@ -98,7 +106,7 @@ void ReportGen::ZoomReport(bool zoomIn) {
         ui::DoEventsExceptUserInput();
         ArrangeControls();
         if (ReportSheetShown) {
-            PositionPageBreaks(false, 0, false, false);
+            Pages().PositionPageBreaks(false, 0, false, false);
             ArrangeControls();
         } else {
             RepaginateAfterZoom = true;
@@ -114,7 +122,7 @@ void ReportGen::UpdatePVPRCombo() {
     ToolEventsMuted = true;
     const sheet::Workbook& report = *Book[1];
     const auto shown = [&](int c) { return !report.ColHidden(c, 1) && report.ColWidthTwips(c, 1) > 98; };
-    if (!SellingPricesRequired()) {
+    if (!Build().SellingPricesRequired()) {
         ID_PVPR->setCurrentIndex(1);
     } else {
         const bool cost = shown(5) || shown(6);
@@ -134,7 +142,7 @@ bool ReportGen::ReportSheetKey(int key) {
         return true;
     if (key != Qt::Key_PageDown && key != Qt::Key_Down)
         return false;
-    DownPage();
+    Pages().DownPage();
     KeyHandlingFlag = true;
     // The flag falls 500 ms after the last key; a window closed meanwhile is left alone.
     if (!Timer2) {
@@ -148,6 +156,10 @@ bool ReportGen::ReportSheetKey(int key) {
 }
 
 namespace {
+
+QString T(const QString& text) {
+    return Localize::TranslateText(text);
+}
 
 // The key handler of the report sheet, ahead of the sheet's own keys.
 class ReportSheetKeys : public QObject {
@@ -168,4 +180,57 @@ private:
 void ReportGen::InstallReportSheetKeys() {
     if (ReportView)
         ReportView->installEventFilter(new ReportSheetKeys(*this));
+}
+
+void ReportGen::UpdateToolStates() {
+    if (ID_PVPR)
+        ID_PVPR->setEnabled(Build().SellingPricesRequired());
+    ShowToolsOfMode();
+}
+
+// ---- The load-profile command ------------------------------------------------------------------
+
+void ReportGen::LoadProfileCommand() {
+    DialogText1.clear();
+    {
+        EmulateListBox list(this);
+        ui::ShowModal(list, *this);
+    }
+    const QString answer = DialogText1;
+    DialogText1.clear();
+    if (answer.isEmpty())
+        return;
+    if (answer == QLatin1String(":CLEARPROFIL")) {
+        const int yes = ui::MsgBox(
+            T(QStringLiteral("Cette fonction supprime la liste historique des profils mais ne détruit pas les profils en "
+                             "eux même.")) +
+                QStringLiteral("\r\r") +
+                T(QStringLiteral("Voulez vous effacer complètement l'historique des profils ?.")),
+            ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, T(QStringLiteral("Détruire l'historique ?")));
+        if (yes == ui::vbYes) {
+            try {
+                if (fs::FileExists(Profiles().ProfileListPath()))
+                    fs::Kill(Profiles().ProfileListPath());
+            } catch (const basic::Error& e) {
+                qCDebug(lcReportgen) << "profiles: the list stays:" << e.what();
+            }
+        }
+        return;
+    }
+    TheReportGenIsLoaded = false;
+    Timer5->SetEnabled(false);
+    bool errMet = false;
+    QString path = answer == QLatin1String(":LOADPROFIL") ? QString() : answer;
+    const bool loaded = Profiles().LoadProfile(false, errMet, path);
+    if (errMet) {
+        Profiles().AfterError();
+        return;
+    }
+    if (!loaded)
+        return; // the file dialog was cancelled
+    if (answer == QLatin1String(":LOADPROFIL"))
+        Profiles().AddToProfileList(ProfilePath);
+    // A report on screen is laid out again on the template just read.
+    if (ReportSheetShown)
+        Pages().RemoveAllPageBreaks();
 }

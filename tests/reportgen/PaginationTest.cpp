@@ -72,7 +72,7 @@ protected:
             t.SetTextSRC(4, 1 + i, 2, option[i]);
         t.SetRowHidden(1, option.size(), true, 4);
         t.SetRowHeight(1, option.size(), 0, 4);
-        g_->ReadHeaderSizes();
+        g_->Pages().ReadHeaderSizes();
     }
 
     void Report(const std::vector<Line>& lines) {
@@ -119,7 +119,7 @@ protected:
 
 TEST_F(PaginationTest, BreaksFallWhereThePageIsFullAndCarryTheCommonHeader) {
     Report(Plain(10));
-    g_->PositionPageBreaks(true, 65535, true, false);
+    g_->Pages().PositionPageBreaks(true, 65535, true, false);
     const QStringList expected = {"first", "L1", "L2", "|", "common1", "common2", "L3", "L4", "|", "common1",
                                   "common2", "L5", "L6", "|", "common1", "common2", "L7", "L8", "|", "common1",
                                   "common2", "L9", "L10", "END"};
@@ -144,7 +144,7 @@ TEST_F(PaginationTest, BreaksFallWhereThePageIsFullAndCarryTheCommonHeader) {
 
 TEST_F(PaginationTest, AReportShorterThanTheWindowIsCompleteAfterTheFirstPass) {
     Report(Plain(3, 300));
-    g_->PositionPageBreaks(true, 0, false, false);
+    g_->Pages().PositionPageBreaks(true, 0, false, false);
     EXPECT_EQ(g_->LastLineMade, 10000000);
     EXPECT_EQ(g_->Book[1]->MaxRow(1), g_->Book[1]->LastUsedRow(1));
     EXPECT_EQ(Layout(), (QStringList{"first", "L1", "L2", "L3", "END"}));
@@ -154,7 +154,7 @@ TEST_F(PaginationTest, ARowTallerThanThePageStandsAlone) {
     std::vector<Line> lines = Plain(4);
     lines[1].height = 5000;
     Report(lines);
-    g_->PositionPageBreaks(true, 65535, true, false);
+    g_->Pages().PositionPageBreaks(true, 65535, true, false);
     const QStringList expected = {"first", "L1", "|", "common1", "common2", "L2", "|",
                                   "common1", "common2", "L3", "L4", "END"};
     EXPECT_EQ(Layout(), expected);
@@ -165,7 +165,7 @@ TEST_F(PaginationTest, TheLastUsedRowIsNeverExamined) {
     std::vector<Line> lines = Plain(1);
     lines.back().height = 8000;
     Report(lines);
-    g_->PositionPageBreaks(true, 65535, true, false);
+    g_->Pages().PositionPageBreaks(true, 65535, true, false);
     EXPECT_EQ(Layout(), (QStringList{"first", "L1", "END"}));
 }
 
@@ -174,14 +174,14 @@ TEST_F(PaginationTest, TheOptionsOpenAPageWithTheOptionHeaderAndASecondPassMakes
                                {QString(), "O2", 1000, 4}, {QString(), "O3", 1000, 5}, {QString(), "END", 300, 6}};
     Report(lines);
     // A stop row that ends the first pass right after the options' first page.
-    g_->PositionPageBreaks(true, 7, true, false);
+    g_->Pages().PositionPageBreaks(true, 7, true, false);
     const sheet::Workbook& report = *g_->Book[1];
     EXPECT_EQ(Layout().mid(0, 6), (QStringList{"first", "L1", "|", "option1", kTitle, "O1"}));
     EXPECT_EQ(report.RowHeight(5, 1), 0);
     EXPECT_TRUE(report.RowHidden(5, 1));
     EXPECT_TRUE(report.RowHidden(4, 1)); // the option header as its template row
     EXPECT_LT(g_->LastLineMade, 100000);
-    g_->PositionPageBreaks(false, 65535, true, false);
+    g_->Pages().PositionPageBreaks(false, 65535, true, false);
     const QStringList expected = {"first", "L1", "|", "option1", kTitle, "O1", "O2", "|", "option1", "O3", "END"};
     EXPECT_EQ(Layout(), expected);
 }
@@ -190,7 +190,7 @@ TEST_F(PaginationTest, TheFreeAreaGetsASeparatorOnly) {
     std::vector<Line> lines = {{QString(), "L1", 1000, 1}, {kFree, QString(), 300, 0}, {QString(), "F1", 1000, 0},
                                {QString(), "F2", 1000, 0}, {QString(), "F3", 1000, 0}, {QString(), "END", 300, 0}};
     Report(lines);
-    g_->PositionPageBreaks(true, 65535, true, false);
+    g_->Pages().PositionPageBreaks(true, 65535, true, false);
     EXPECT_EQ(Layout(), (QStringList{"first", "L1", kFree, "F1", "|", "F2", "F3", "END"}));
     EXPECT_TRUE(g_->Book[1]->RowHidden(3, 1));
 }
@@ -208,7 +208,7 @@ TEST_F(PaginationTest, AManualMarkWhereABreakFallsDueBecomesAutomaticUnlessJustP
         Report(lines);
         if (c.justPlaced)
             g_->Book[1]->SetTextSRC(1, 3, 256, QStringLiteral("MANUAL"));
-        g_->PositionPageBreaks(true, 65535, true, false);
+        g_->Pages().PositionPageBreaks(true, 65535, true, false);
         const QStringList layout = Layout();
         EXPECT_EQ(layout.mid(0, 4), (QStringList{"first", "L1", "L2", c.expectedMark})) << c.justPlaced;
         EXPECT_EQ(layout.mid(4, 3), (QStringList{"common1", "common2", "L3"}));
@@ -221,22 +221,22 @@ TEST_F(PaginationTest, AManualMarkWhereABreakFallsDueBecomesAutomaticUnlessJustP
 // list is used up the page height comes back and the breaks are automatic again.
 TEST_F(PaginationTest, KeptBreaksAreReplayedWithTheirKindsAndNoExtraRow) {
     Report(Plain(10));
-    g_->PositionPageBreaks(true, 65535, true, false);
+    g_->Pages().PositionPageBreaks(true, 65535, true, false);
     QStringList expected = Layout();
     ASSERT_EQ(expected.count(QStringLiteral("|")), 4);
     expected[int(expected.indexOf(QStringLiteral("|"), 4))] = QStringLiteral("|m");
 
     SetUp();
     Report(Plain(10));
-    g_->NoAutoBreaks = true;
-    g_->SavedPrintableHeight = 3000;
+    g_->Pages().NoAutoBreaks = true;
+    g_->Pages().SavedPrintableHeight = 3000;
     // Before L3 and before L5 of the report with its first-page row.
-    g_->KeptBreakRows = {4, 9, 0};
-    g_->KeptBreakManual = {false, true, false};
-    g_->KeptBreakIndex = 0;
-    g_->PositionPageBreaks(true, 65535, true, true);
+    g_->Pages().KeptBreakRows = {4, 9, 0};
+    g_->Pages().KeptBreakManual = {false, true, false};
+    g_->Pages().KeptBreakIndex = 0;
+    g_->Pages().PositionPageBreaks(true, 65535, true, true);
     EXPECT_EQ(Layout(), expected);
-    EXPECT_EQ(g_->PrintableHeight, 3000);
+    EXPECT_EQ(g_->Pages().PrintableHeight, 3000);
     EXPECT_FALSE(g_->IntegrityCheckFailed);
 }
 
@@ -244,7 +244,7 @@ TEST_F(PaginationTest, AManualMarkOnAHalfEmptyPageStaysManual) {
     std::vector<Line> lines = Plain(3);
     lines.insert(lines.begin() + 1, Line{QStringLiteral("   "), QString(), 400, 0});
     Report(lines);
-    g_->PositionPageBreaks(true, 65535, true, false);
+    g_->Pages().PositionPageBreaks(true, 65535, true, false);
     EXPECT_EQ(Layout().mid(0, 6), (QStringList{"first", "L1", "|m", "common1", "common2", "L2"}));
 }
 
@@ -259,10 +259,10 @@ TEST_F(PaginationTest, RemovingTheHeadersGivesBackTheUnpaginatedRows) {
         }
         Report(lines);
         const QStringList before = Layout();
-        g_->PositionPageBreaks(true, 65535, true, false);
+        g_->Pages().PositionPageBreaks(true, 65535, true, false);
         ASSERT_NE(Layout(), before);
         ASSERT_FALSE(g_->IntegrityCheckFailed);
-        g_->RemovePageHeadersFrom(0);
+        g_->Pages().RemovePageHeadersFrom(0);
         EXPECT_EQ(Layout(), before) << withOptions;
         if (withOptions) {
             EXPECT_EQ(g_->Book[1]->RowHeight(16, 1), 10);
@@ -273,23 +273,23 @@ TEST_F(PaginationTest, RemovingTheHeadersGivesBackTheUnpaginatedRows) {
 
 TEST_F(PaginationTest, APassForThePrintDialogMakesAlmostWhiteSeparators) {
     Report(Plain(6));
-    g_->PositionPageBreaks(true, 65535, false, false);
+    g_->Pages().PositionPageBreaks(true, 65535, false, false);
     EXPECT_EQ(g_->Book[1]->PatternSRC(1, 4, 1).foreground.value, 0xFFFFFE);
 }
 
 TEST_F(PaginationTest, APartialPassStopsAtTheStopRowAndContinues) {
     Report(Plain(40));
-    g_->PositionPageBreaks(true, 12, true, false);
+    g_->Pages().PositionPageBreaks(true, 12, true, false);
     EXPECT_EQ(g_->LastLineMade, 13);
     const QStringList partial = Layout();
     EXPECT_EQ(partial.mid(11, 5), (QStringList{"L5", "L6", "L7", "L8", "L9"})) << partial.join(',').toStdString();
-    g_->PositionPageBreaks(false, 65535, true, false);
+    g_->Pages().PositionPageBreaks(false, 65535, true, false);
     EXPECT_EQ(g_->LastLineMade, 10000000);
     // The pass made in two steps gives the same pages as one.
     const QStringList twoSteps = Layout();
     SetUp();
     Report(Plain(40));
-    g_->PositionPageBreaks(true, 65535, true, false);
+    g_->Pages().PositionPageBreaks(true, 65535, true, false);
     EXPECT_EQ(Layout(), twoSteps);
 }
 
@@ -300,12 +300,12 @@ TEST_F(PaginationTest, DownPageLooksAheadByTheZoom) {
     };
     for (const Case& c : {Case{400, 38}, Case{80, 188}, Case{10, 1500}, Case{100, 150}}) {
         g_->Book[1]->SetZoom(c.zoom, 1);
-        EXPECT_EQ(g_->DownPageLookAhead(), c.ahead) << c.zoom;
+        EXPECT_EQ(g_->Pages().DownPageLookAhead(), c.ahead) << c.zoom;
     }
     Report(Plain(400, 300));
     g_->Book[1]->SetZoom(400, 1);
-    g_->PositionPageBreaks(true, 12, true, false);
-    g_->DownPage();
+    g_->Pages().PositionPageBreaks(true, 12, true, false);
+    g_->Pages().DownPage();
     // Paginated to first visible row (1) + 38 + 10.
     EXPECT_EQ(g_->LastLineMade, 1 + 38 + 10 + 1);
 }
@@ -314,14 +314,14 @@ TEST_F(PaginationTest, TheIntegrityCheckFindsALostLine) {
     std::vector<Line> lines = Plain(5);
     lines[2].number = 2; // equal numbers pass
     Report(lines);
-    g_->PositionPageBreaks(true, 65535, true, false);
+    g_->Pages().PositionPageBreaks(true, 65535, true, false);
     EXPECT_FALSE(g_->IntegrityCheckFailed);
 
     SetUp();
     lines[3].number = 1;
     Report(lines);
     ui::TestScript::Answer(ui::vbOK);
-    g_->PositionPageBreaks(true, 65535, true, false);
+    g_->Pages().PositionPageBreaks(true, 65535, true, false);
     EXPECT_TRUE(g_->IntegrityCheckFailed);
     // L4 sits on row 8 once the first page is cut after L2.
     const QString expected = QStringLiteral(
@@ -353,7 +353,7 @@ TEST_F(PaginationTest, ABrokenBuildUpBlockIsToleratedNextToATotalWhenBranchesAre
         g_->Book[1]->SetNumberSRC(1, 2, 110, 5);
         if (c.fails)
             ui::TestScript::Answer(ui::vbOK);
-        g_->PositionPageBreaks(true, 65535, true, false);
+        g_->Pages().PositionPageBreaks(true, 65535, true, false);
         EXPECT_EQ(g_->IntegrityCheckFailed, c.fails) << c.nearText.toStdString();
         EXPECT_EQ(ui::TestScript::MessageTexts(), c.fails ? QStringList{message2} : QStringList{});
     }
@@ -366,7 +366,7 @@ TEST_F(PaginationTest, AnOverflowBlocksFurtherPassesUntilTheNextBuild) {
         report.SetNumberSRC(1, r, 2, r);
     report.SetRowHeight(1, 65530, 1000, 1);
     ui::TestScript::Answer(ui::vbOK);
-    g_->PositionPageBreaks(true, 65535, true, false);
+    g_->Pages().PositionPageBreaks(true, 65535, true, false);
     const QString expected = QStringLiteral(
         "Votre devis comporte trop de lignes pour le générateur d'états (Plus de 65536 lignes). Vous ne pouvez "
         "éditer les minutes dans cet état.\r\n\r\nutilisez un état de type Crystal Reports si vous souhaitez "
@@ -376,7 +376,7 @@ TEST_F(PaginationTest, AnOverflowBlocksFurtherPassesUntilTheNextBuild) {
     EXPECT_EQ(g_->LastLineMade, 10000000);
     const QStringList layout = Layout();
     g_->LastLineMade = 5;
-    g_->PositionPageBreaks(false, 65535, true, false);
+    g_->Pages().PositionPageBreaks(false, 65535, true, false);
     EXPECT_EQ(Layout(), layout);
     EXPECT_EQ(g_->LastLineMade, 5);
 }
@@ -394,7 +394,7 @@ TEST_F(PaginationTest, HeaderGraphicsAreCopiedAtTheirRows) {
     line.fillColor = 0x654321;
     t.AddObject(line, 3);
     Report(Plain(4));
-    g_->PositionPageBreaks(true, 65535, true, false);
+    g_->Pages().PositionPageBreaks(true, 65535, true, false);
     const sheet::Workbook& report = *g_->Book[1];
     std::vector<std::tuple<int, int, int32_t>> placed;
     for (int id = report.FirstObjectId(1); id != 0; id = report.NextObjectId(id, 1))
@@ -408,7 +408,7 @@ TEST_F(PaginationTest, ATemplateWithoutFirstPageRowsGivesAnEmptyFirstHeader) {
     sheet::Workbook t;
     for (int r = 1; r <= 4; ++r)
         t.SetTextSRC(1, r, 1, QStringLiteral("x"));
-    EXPECT_EQ(ReportGen::TemplateFirstHeaderRows(t), 0);
+    EXPECT_EQ(ReportPages::TemplateFirstHeaderRows(t), 0);
 }
 
 } // namespace
@@ -456,7 +456,7 @@ TEST_F(PaginationTest, ThePriceViewFollowsThePriceColumnsShown) {
 
 TEST_F(PaginationTest, PageDownOnTheReportSheetPaginatesAheadUnlessMuted) {
     Report(Plain(400, 300));
-    g_->PositionPageBreaks(true, 12, true, false);
+    g_->Pages().PositionPageBreaks(true, 12, true, false);
     g_->Book[1]->SetZoom(400, 1);
     g_->SheetEventsMuted = true;
     EXPECT_TRUE(g_->ReportSheetKey(Qt::Key_PageDown));

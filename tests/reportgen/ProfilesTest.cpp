@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         testsupport::ResetProgramState();
         for (const QString& f : {ProgramFolder + QStringLiteral("*.PFL"), kFolder + QStringLiteral("*.PFL"),
-                                 ReportGen::ProfileListPath()})
+                                 ReportProfiles::ProfileListPath()})
             try {
                 fs::Kill(f);
             } catch (const basic::Error&) {
@@ -48,9 +48,9 @@ protected:
     }
 
     static void WriteList(const QStringList& lines) {
-        fs::WriteAllBytesAtomic(ReportGen::ProfileListPath(), lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+        fs::WriteAllBytesAtomic(ReportProfiles::ProfileListPath(), lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
     }
-    static QStringList List() { return ReportGen::ReadProfileList(); }
+    static QStringList List() { return ReportProfiles::ReadProfileList(); }
     // The save dialog's answer, then Yes to its question before creating the new file.
     static void SaveAs(const QString& path) {
         ui::TestScript::AnswerPaths({path});
@@ -76,7 +76,7 @@ TEST_F(ProfilesTest, ARecordedProfileLoadsBackWithItsParametersLayoutAndHeaders)
     g_->MinuteFontNameWork = QStringLiteral("Courier");
     const QString path = kFolder + QStringLiteral("Chantier.PFL");
     SaveAs(path);
-    g_->RecordProfile(false);
+    g_->Profiles().RecordProfile(false);
     EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{CreatePrompt(path)});
     EXPECT_TRUE(fs::FileExists(path));
     EXPECT_EQ(ProfilePath, path);
@@ -86,7 +86,7 @@ TEST_F(ProfilesTest, ARecordedProfileLoadsBackWithItsParametersLayoutAndHeaders)
     auto other = NewWindow();
     bool errMet = true;
     QString given = path;
-    ASSERT_TRUE(other->LoadProfile(false, errMet, given));
+    ASSERT_TRUE(other->Profiles().LoadProfile(false, errMet, given));
     EXPECT_FALSE(errMet);
     EXPECT_TRUE(other->WithMinutesDetail);
     EXPECT_TRUE(other->ShowGrouped);
@@ -114,7 +114,7 @@ TEST_F(ProfilesTest, ARecordedProfileLoadsBackWithItsParametersLayoutAndHeaders)
 TEST_F(ProfilesTest, AProfileWithoutTheLayoutMarkGivesTheHandedOverLayout) {
     HandOver.MinuteColumns[4].name = QStringLiteral("Main d'oeuvre");
     g_->LoadMinuteFontDefaults();
-    g_->RecordProfile(true);
+    g_->Profiles().RecordProfile(true);
     sheet::Workbook stored;
     stored.FromBytes(fs::ReadAllBytes(ProgramFolder + QStringLiteral("Generic.PFL")));
     stored.SetTextSRC(2, 5, 30, QStringLiteral("Changé"));
@@ -124,14 +124,14 @@ TEST_F(ProfilesTest, AProfileWithoutTheLayoutMarkGivesTheHandedOverLayout) {
     other->ColumnDefinerWorkArray[4].name = QStringLiteral("ailleurs");
     bool errMet = false;
     QString path = kFolder + QStringLiteral("Ancien.PFL");
-    ASSERT_TRUE(other->LoadProfile(false, errMet, path));
+    ASSERT_TRUE(other->Profiles().LoadProfile(false, errMet, path));
     EXPECT_EQ(other->ColumnDefinerWorkArray[4].name, QStringLiteral("Main d'oeuvre"));
     HandOver.MinuteColumns[4].name.clear();
 }
 
 TEST_F(ProfilesTest, AnUnreadableGenericProfileIsToldToTheBuildOnly) {
     fs::WriteAllBytesAtomic(ProgramFolder + QStringLiteral("Generic.PFL"), QByteArray("pas un classeur"));
-    g_->LoadProfile(true);
+    g_->Profiles().LoadProfile(true);
     EXPECT_TRUE(g_->GenericProfileFailed);
     EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty());
 }
@@ -139,12 +139,12 @@ TEST_F(ProfilesTest, AnUnreadableGenericProfileIsToldToTheBuildOnly) {
 TEST_F(ProfilesTest, AnUnreadablePersonalProfileIsToldAndTheResetDropsTheGenericProfile) {
     const QString path = kFolder + QStringLiteral("Abime.PFL");
     fs::WriteAllBytesAtomic(path, QByteArray("pas un classeur"));
-    g_->RecordProfile(true);
+    g_->Profiles().RecordProfile(true);
     ASSERT_TRUE(fs::FileExists(ProgramFolder + QStringLiteral("Generic.PFL")));
     bool errMet = false;
     QString given = path;
     ui::TestScript::Answer(ui::vbOK);
-    EXPECT_FALSE(g_->LoadProfile(false, errMet, given));
+    EXPECT_FALSE(g_->Profiles().LoadProfile(false, errMet, given));
     EXPECT_TRUE(errMet);
     EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Impossible de lire ") + path});
     EXPECT_EQ(ui::TestScript::Messages().front().icon, ui::vbCritical);
@@ -154,7 +154,7 @@ TEST_F(ProfilesTest, AnUnreadablePersonalProfileIsToldAndTheResetDropsTheGeneric
 TEST_F(ProfilesTest, APersonalProfileIsRefusedInTheProgramFolder) {
     SaveAs(ProgramFolder + QStringLiteral("Perso.PFL"));
     ui::TestScript::Answer(ui::vbOK);
-    g_->RecordProfile(false);
+    g_->Profiles().RecordProfile(false);
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               (QStringList{CreatePrompt(ProgramFolder + QStringLiteral("Perso.PFL")), QStringLiteral("Le répertoire d'installation de Zexora est reservé aux profils génériques. "
                                          "Vous ne pouvez pas y écrire !\r\rEnregistrez votre profil personnalisé dans "
@@ -164,7 +164,7 @@ TEST_F(ProfilesTest, APersonalProfileIsRefusedInTheProgramFolder) {
     // The generic name elsewhere is written but stays out of the list.
     ui::TestScript::Reset();
     SaveAs(kFolder + QStringLiteral("Generic.PFL"));
-    g_->RecordProfile(false);
+    g_->Profiles().RecordProfile(false);
     EXPECT_TRUE(fs::FileExists(kFolder + QStringLiteral("Generic.PFL")));
     EXPECT_TRUE(List().isEmpty());
 }
@@ -173,7 +173,7 @@ TEST_F(ProfilesTest, AProfileThatCannotBeWrittenIsToldAndNothingElseChanges) {
     const QString path = QStringLiteral("C:\\DEVIS\\Absent\\Chantier.PFL");
     SaveAs(path);
     ui::TestScript::Answer(ui::vbOK);
-    g_->RecordProfile(false);
+    g_->Profiles().RecordProfile(false);
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               (QStringList{CreatePrompt(path), QStringLiteral("Impossible d'inscrire ") + path + QStringLiteral(" sur le disque.")}));
     EXPECT_TRUE(ProfilePath.isEmpty());
@@ -187,14 +187,14 @@ TEST_F(ProfilesTest, TheListKeeps26LinesNewestFirstWithoutDuplicatesOrTheGeneric
         old << QStringLiteral("P%1.PFL;C:\\P\\P%1.PFL").arg(i);
     old.insert(3, QStringLiteral("GENERIC.PFL;C:\\X\\Generic.pfl"));
     WriteList(old);
-    ReportGen::AddToProfileList(QStringLiteral("C:\\P\\New.PFL"));
+    ReportProfiles::AddToProfileList(QStringLiteral("C:\\P\\New.PFL"));
     QStringList list = List();
     ASSERT_EQ(list.size(), 26);
     EXPECT_EQ(list.front(), QStringLiteral("New.PFL;C:\\P\\New.PFL"));
     EXPECT_EQ(list.back(), QStringLiteral("P25.PFL;C:\\P\\P25.PFL"));
     EXPECT_FALSE(list.join(QString()).toUpper().contains(QStringLiteral("GENERIC")));
     // Listed again in another case and with blanks: moved to the top, once.
-    ReportGen::AddToProfileList(QStringLiteral("c:\\p\\P7.pfl"));
+    ReportProfiles::AddToProfileList(QStringLiteral("c:\\p\\P7.pfl"));
     list = List();
     EXPECT_EQ(list.front(), QStringLiteral("P7.pfl;c:\\p\\P7.pfl"));
     EXPECT_EQ(list.filter(QStringLiteral("P7."), Qt::CaseInsensitive).size(), 1);
@@ -225,7 +225,7 @@ TEST_F(ProfilesTest, TheListDialogShowsUsableLinesAndAnswers) {
         EXPECT_EQ(DialogText1, c.answer);
     }
     // The generic profiles of the program folder, the generic one left out.
-    g_->RecordProfile(true);
+    g_->Profiles().RecordProfile(true);
     fs::WriteAllBytesAtomic(ProgramFolder + QStringLiteral("MODELE.PFL"), g_->Book[2]->ToBytes());
     EmulateListBox box;
     box.Command4->click();
@@ -249,8 +249,8 @@ TEST_F(ProfilesTest, TheListHeightFollowsTheEntries) {
 TEST_F(ProfilesTest, TheLoadCommandLoadsFromTheFileDialogAndKeepsItInTheList) {
     const QString path = kFolder + QStringLiteral("Chantier.PFL");
     SaveAs(path);
-    g_->RecordProfile(false);
-    fs::Kill(ReportGen::ProfileListPath());
+    g_->Profiles().RecordProfile(false);
+    fs::Kill(ReportProfiles::ProfileListPath());
     g_->ReportTopMargin = 33;
     // The list dialog answers ":LOADPROFIL", then the file dialog the profile.
     ui::TestScript::AnswerFormAs<EmulateListBox>([](EmulateListBox& d) { d.Command1->click(); });
@@ -272,7 +272,7 @@ TEST_F(ProfilesTest, TheLoadCommandLoadsFromTheFileDialogAndKeepsItInTheList) {
     EXPECT_EQ(ui::TestScript::MessageTexts().last(),
               QStringLiteral("Cette fonction supprime la liste historique des profils mais ne détruit pas les profils "
                              "en eux même.\r\rVoulez vous effacer complètement l'historique des profils ?."));
-    EXPECT_FALSE(fs::FileExists(ReportGen::ProfileListPath()));
+    EXPECT_FALSE(fs::FileExists(ReportProfiles::ProfileListPath()));
 }
 
 } // namespace

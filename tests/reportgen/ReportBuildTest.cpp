@@ -137,7 +137,7 @@ protected:
         OpenQuotationFixture::SetUp();
         // Every build starts from the default template: a generic profile or a list of profiles
         // that an earlier test of the binary left would give the window their layout instead.
-        for (const QString& f : {ProgramFolder + PassThroughReportGen::GenericProfileName, ReportGen::ProfileListPath()})
+        for (const QString& f : {ProgramFolder + PassThroughReportGen::GenericProfileName, ReportProfiles::ProfileListPath()})
             if (fs::FileExists(f))
                 fs::Kill(f);
         testsupport::BuildQuotation(path_, Content());
@@ -261,7 +261,7 @@ TEST_F(ReportBuildTest, AFirstRunWithoutProfileLaysTheDefaultTemplateAndAClosedW
     EXPECT_FALSE(g->BuildInProgress);
 
     // A plain close keeps the layout, and the next run builds from it.
-    g->SetReportTypeFlags(0);
+    g->Build().SetReportTypeFlags(0);
     g->Book[2]->SetNumberSRC(2, 90, 1, 20);
     g->ReportTopMargin = 20;
     g->close();
@@ -328,7 +328,7 @@ TEST_F(ReportBuildTest, ParameterCellsReadWithTheirDefaultsAndClamps) {
         // Row 99 is no setting of the build.
         t.SetNumberSRC(2, 99, 1, 1);
         PassedMasterMoney = c.money;
-        g->ReadParameterCells();
+        g->Build().ReadParameterCells();
         EXPECT_EQ((std::array<int, 5>{g->ReportTopMargin, g->ReportBottomMargin, g->ReportLeftMargin,
                                       g->ReportRightMargin, g->ReportOrientation}),
                   c.layout)
@@ -350,23 +350,23 @@ TEST_F(ReportBuildTest, TheMaskingRulesOfTheReportsWithBuildUpDetail) {
     ASSERT_NE(g, nullptr);
     FirstBuild();
     // A bordereau-oriented quotation whose selling prices show: no detail prices, no message.
-    g->SetReportTypeFlags(0);
+    g->Build().SetReportTypeFlags(0);
     g->MaskDetailOn = false;
     g->TheTimerPVAreShown = true;
-    g->ApplyMaskingRules();
+    g->Build().ApplyMaskingRules();
     EXPECT_TRUE(g->MaskDetailOn);
     EXPECT_TRUE(g->WithMinutesDetail);
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
     // A market type there: the warning once, and the report goes back to the bill with detail.
     for (int run = 0; run < 2; ++run) {
-        g->SetReportTypeFlags(2);
+        g->Build().SetReportTypeFlags(2);
         g->MaskDetailOn = false;
         if (run == 0) {
             g->BordereauModeWarningArmed = true;
             ui::TestScript::Answer(ui::vbOK);
         }
-        g->ApplyMaskingRules();
-        EXPECT_EQ(g->ReportTypeIndex(), 0);
+        g->Build().ApplyMaskingRules();
+        EXPECT_EQ(g->Build().ReportTypeIndex(), 0);
         EXPECT_TRUE(g->MaskDetailOn);
     }
     const auto messages = ui::TestScript::Messages();
@@ -379,10 +379,10 @@ TEST_F(ReportBuildTest, TheMaskingRulesOfTheReportsWithBuildUpDetail) {
     ui::TestScript::ClearLog();
     // Compensated forced prices in a minute-oriented quotation.
     PassedEnvirWord = 0x2000;
-    g->SetReportTypeFlags(0);
+    g->Build().SetReportTypeFlags(0);
     g->MaskDetailOn = false;
     ui::TestScript::Answer(ui::vbOK);
-    g->ApplyMaskingRules();
+    g->Build().ApplyMaskingRules();
     EXPECT_TRUE(g->MaskDetailOn);
     ASSERT_EQ(ui::TestScript::Messages().size(), 1u);
     EXPECT_EQ(ui::TestScript::Messages()[0].title, QStringLiteral("Prix forcés + Compensation automatique"));
@@ -403,7 +403,7 @@ TEST_F(ReportBuildTest, TheAfterBuildCheckAsksForFreshSellingPricesWhenTheViewNe
     ReportGen* g = Start(h);
     ASSERT_NE(g, nullptr);
     FirstBuild();
-    g->SetReportTypeFlags(0);
+    g->Build().SetReportTypeFlags(0);
     g->Timer1_Timer();
     EXPECT_EQ(g->ID_Type->currentText(), QStringLiteral("Bordereau avec minutes"));
     // No: the report stays as it is. (A rebuild after the first asks only through the view's
@@ -450,7 +450,7 @@ TEST_F(ReportBuildTest, AMarketReportGoesForFreshPricesAtOnceButOnlyOncePerHandO
         ReportGen* g = Start(h, {ProgramFolder, restarts});
         ASSERT_NE(g, nullptr);
         FirstBuild();
-        g->SetReportTypeFlags(2);
+        g->Build().SetReportTypeFlags(2);
         g->Timer1_Timer();
         EXPECT_TRUE(g->MarketBordereau);
         if (restarts == QLatin1String("1")) {
@@ -508,7 +508,7 @@ protected:
         }
         FirstBuild();
         // The rows as the build laid them, without the page separators and headers of the pass.
-        g->RemovePageHeadersFrom(0);
+        g->Pages().RemovePageHeadersFrom(0);
         return g;
     }
     static int RowOf(const sheet::Workbook& b, const QString& label) {
@@ -600,7 +600,7 @@ TEST_F(ReportDetailTest, SingleTaskQuotationsAreARootAndOneTaskOfQuantityOne) {
         db::DatabasePtr d = TheWorkspace->OpenDatabase(other, false, true);
         g->WPRRecordset = d->OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
         g->WPRRecordset->SetIndex(QStringLiteral("MasterIndex"));
-        g->BuildBordereauReport(false);
+        g->Build().BuildBordereauReport(false);
         EXPECT_EQ(g->SingleTaskQuotation, c.single) << c.quantity << c.third;
         g->WPRRecordset.reset();
         d->Close();
@@ -610,12 +610,12 @@ TEST_F(ReportDetailTest, SingleTaskQuotationsAreARootAndOneTaskOfQuantityOne) {
 TEST_F(ReportDetailTest, BuildUpLinesComeUnderEachPricedBillLine) {
     ReportGen* g = Built();
     ASSERT_NE(g, nullptr);
-    g->SetReportTypeFlags(0);
+    g->Build().SetReportTypeFlags(0);
     g->Timer1_Timer();
     EXPECT_FALSE(g->MaskDetailOn);
     EXPECT_EQ(g->ID_Type->currentText(), QStringLiteral("Bordereau avec minutes"));
     EXPECT_EQ(g->LastLineMade, 10000000);
-    g->RemovePageHeadersFrom(0);
+    g->Pages().RemovePageHeadersFrom(0);
     const sheet::Workbook& r = *g->Book[1];
     const int R = RowOf(r, QStringLiteral("Dalle"));
     ASSERT_EQ(R, 5);
@@ -667,7 +667,7 @@ TEST_F(ReportDetailTest, BuildUpLinesComeUnderEachPricedBillLine) {
 TEST_F(ReportDetailTest, PricesToRecalculateAndTheMaskedDetail) {
     ReportGen* g = Built();
     ASSERT_NE(g, nullptr);
-    g->SetReportTypeFlags(0);
+    g->Build().SetReportTypeFlags(0);
     PassedGlobalPVIsWrong = true;
     g->Timer1_Timer();
     const sheet::Workbook& r = *g->Book[1];
@@ -692,11 +692,11 @@ TEST_F(ReportDetailTest, AReportThatWouldPassTheSheetsRowsStopsItsDetailCleanly)
     ReportGen* g = Built();
     ASSERT_NE(g, nullptr);
     sheet::Workbook& r = *g->Book[1];
-    g->SetReportTypeFlags(0);
+    g->Build().SetReportTypeFlags(0);
     r.SetTextSRC(1, 65534, 2, QStringLiteral("fin"));
     const int last = r.LastDataRow(1);
     ui::TestScript::Answer(ui::vbOK);
-    g->ExpandMinuteDetails(5, 5);
+    g->Build().ExpandMinuteDetails(5, 5);
     EXPECT_TRUE(testsupport::MessageShown(
         QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de 65536 lignes). Vous ne "
                        "pouvez éditer les minutes dans cet état.\n\nutilisez un état de type Crystal Reports si vous "
@@ -715,11 +715,11 @@ TEST_F(ReportDetailTest, ThePaginationDoesNotTellAgainAnOverflowTheDetailHasTold
     ReportGen* g = Built();
     ASSERT_NE(g, nullptr);
     sheet::Workbook& r = *g->Book[1];
-    g->SetReportTypeFlags(0);
+    g->Build().SetReportTypeFlags(0);
     r.SetTextSRC(1, 65534, 2, QStringLiteral("fin"));
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbOK);
-    g->PositionPageBreaks(true, 0, false, false, sheet::kMaxRows);
+    g->Pages().PositionPageBreaks(true, 0, false, false, sheet::kMaxRows);
     EXPECT_TRUE(g->PaginationBlocked);
     EXPECT_EQ(ui::TestScript::MessageTexts().size(), 1) << testsupport::ScriptLog();
     EXPECT_TRUE(testsupport::MessageShown(
@@ -733,12 +733,12 @@ TEST_F(ReportDetailTest, ABillRowPointingAboveTheTreeIsToldOnceAndTheOnlyTaskKee
     ReportGen* g = Built();
     ASSERT_NE(g, nullptr);
     sheet::Workbook& r = *g->Book[1];
-    g->SetReportTypeFlags(0);
+    g->Build().SetReportTypeFlags(0);
     r.SetNumberSRC(1, 5, 112, 1);
     r.SetNumberSRC(1, 7, 112, 2);
     g->SingleTaskQuotation = true;
     ui::TestScript::Answer(ui::vbOK);
-    g->ExpandMinuteDetails(5, 7);
+    g->Build().ExpandMinuteDetails(5, 7);
     const auto messages = ui::TestScript::Messages();
     ASSERT_EQ(messages.size(), 1u) << testsupport::ScriptLog();
     EXPECT_EQ(messages[0].title, QStringLiteral("PROBLEME D'INDEXATION"));
@@ -780,7 +780,7 @@ TEST_F(ReportDetailTest, TheTemplateHeadAndItsLanguage) {
         t.SetTextSRC(1, 4, 10, QStringLiteral("as COL. H"));
         t.SetTextSRC(1, 5, 10, QStringLiteral("Totals YES"));
         t.SetTextSRC(1, 3, 11, QStringLiteral("=J1*2"));
-        g->SetupTemplateColumns();
+        g->Build().SetupTemplateColumns();
         if (language.isEmpty()) {
             EXPECT_EQ(RowTexts(t, 2, {10}), QStringList{QStringLiteral("MT-CO")});
             EXPECT_EQ(RowTexts(t, 5, {10}), QStringList{QStringLiteral("Totals YES")});
@@ -890,9 +890,9 @@ protected:
 TEST_F(PaginatedDetailTest, EachTaskKeepsItsLinesOnFullPagesAndOnlyTheOptionComesUnderTheOptionsTitle) {
     ReportGen* g = Built();
     ASSERT_NE(g, nullptr) << testsupport::ScriptLog();
-    g->SetReportTypeFlags(0);
+    g->Build().SetReportTypeFlags(0);
     g->Timer1_Timer();
-    g->PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
+    g->Pages().PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
     ASSERT_FALSE(g->PaginationBlocked);
     ASSERT_EQ(g->LastLineMade, 10000000);
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
@@ -935,7 +935,7 @@ TEST_F(PaginatedDetailTest, EachTaskKeepsItsLinesOnFullPagesAndOnlyTheOptionCome
 
     // A page ends only where its next row would not fit, or before the options title.
     const auto height = [&](int row) {
-        return r.IsRowVisible(row, 1) ? std::lround(r.RowHeight(row, 1) * g->FitScalePercent / 100) : 0L;
+        return r.IsRowVisible(row, 1) ? std::lround(r.RowHeight(row, 1) * g->Pages().FitScalePercent / 100) : 0L;
     };
     long tallest = 0;
     for (int row = 1; row <= last; ++row)
@@ -956,10 +956,67 @@ TEST_F(PaginatedDetailTest, EachTaskKeepsItsLinesOnFullPagesAndOnlyTheOptionCome
         for (int row = from; row < sep; ++row)
             page += height(row);
         if (sep != titleBreak) {
-            EXPECT_GE(page + tallest, g->PrintableHeight) << "the page ending on row " << sep;
+            EXPECT_GE(page + tallest, g->Pages().PrintableHeight) << "the page ending on row " << sep;
         }
         from = sep + 1;
     }
+}
+
+// The engine builds and pages the report on a state of its own, with no window at all: the same
+// hand-over gives the same report sheet, row for row, as the window's build and pagination.
+TEST_F(PaginatedDetailTest, TheEngineBuildsAndPagesTheReportWithoutAWindow) {
+    ReportHandOver h = HandOff();
+    h.GlobalPVIsWrong = false;
+    ReportGen* g = Start(h);
+    ASSERT_NE(g, nullptr) << testsupport::ScriptLog();
+    // The report with build-up detail, rebuilt over the first build, then paged to its end.
+    const auto buildAndPage = [](ReportBuild& build, ReportPages& pages) {
+        build.Timer1_Timer();
+        build.SetReportTypeFlags(0);
+        build.Timer1_Timer();
+        pages.PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
+    };
+    buildAndPage(g->Build(), g->Pages());
+    ASSERT_EQ(g->LastLineMade, 10000000);
+
+    // The marks and the layout the window's load leaves in its state.
+    ReportGenState state;
+    state.PageSep = g->PageSep;
+    state.OptionsHeaderTitle = g->OptionsHeaderTitle;
+    state.KeepFoldState = true;
+    state.LoadMinuteFontDefaults();
+    NoReportWindow none;
+    ReportEngine engine(state, none);
+    ASSERT_TRUE(engine.Build().LoadQuotationData()) << testsupport::ScriptLog();
+    buildAndPage(engine.Build(), engine.Pages());
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    EXPECT_FALSE(state.BuildInProgress);
+    EXPECT_EQ(state.LastLineMade, 10000000);
+
+    const auto rows = [](const ReportGenState& s) {
+        const sheet::Workbook& r = *s.Book[1];
+        QStringList out;
+        for (int row = 1; row <= r.LastUsedRow(1); ++row) {
+            QStringList cells;
+            for (int col = 1; col <= s.LastColumn; ++col)
+                cells << r.TextSRC(1, row, col);
+            out << cells.join(QLatin1Char('|')) + QStringLiteral(" @") + QString::number(r.RowHeight(row, 1));
+        }
+        return out;
+    };
+    const QStringList alone = rows(state);
+    int separators = 0;
+    for (int row = 1; row <= state.Book[1]->LastUsedRow(1); ++row)
+        separators += state.Book[1]->TextSRC(1, row, 1) == state.PageSep ? 1 : 0;
+    EXPECT_GE(separators, 3) << "the report is cut into pages";
+    const QStringList windowed = rows(*g);
+    EXPECT_EQ(alone.size(), windowed.size());
+    for (qsizetype row = 0; row < std::min(alone.size(), windowed.size()); ++row)
+        if (alone[row] != windowed[row]) {
+            ADD_FAILURE() << "row " << row + 1 << ": " << alone[row].toStdString() << " against the window's "
+                          << windowed[row].toStdString();
+            break;
+        }
 }
 
 } // namespace
@@ -1012,7 +1069,7 @@ protected:
 TEST_F(OnePricedLineTest, TheLineShowsItsCostAndItsSellingPriceUnderItsBillLine) {
     ReportGen* g = Built();
     ASSERT_NE(g, nullptr) << testsupport::ScriptLog();
-    g->SetReportTypeFlags(0);
+    g->Build().SetReportTypeFlags(0);
     struct Case {
         bool pricesStale;
         QStringList figures;
@@ -1030,7 +1087,7 @@ TEST_F(OnePricedLineTest, TheLineShowsItsCostAndItsSellingPriceUnderItsBillLine)
     for (const Case& c : cases) {
         PassedGlobalPVIsWrong = c.pricesStale;
         g->Timer1_Timer();
-        g->RemovePageHeadersFrom(0);
+        g->Pages().RemovePageHeadersFrom(0);
         const sheet::Workbook& r = *g->Book[1];
         const int line = RowOf(r, QStringLiteral("Parpaing 20x20x50"));
         ASSERT_GT(line, 0) << c.pricesStale;
@@ -1047,12 +1104,12 @@ TEST_F(OnePricedLineTest, TheLineShowsItsCostAndItsSellingPriceUnderItsBillLine)
 TEST_F(OnePricedLineTest, ABordereauOrientedQuotationMasksTheLinesSellingPrices) {
     ReportGen* g = Built(4, 2, 0);
     ASSERT_NE(g, nullptr) << testsupport::ScriptLog();
-    g->SetReportTypeFlags(0);
+    g->Build().SetReportTypeFlags(0);
     g->TheTimerPVAreShown = true;
-    g->ApplyMaskingRules();
+    g->Build().ApplyMaskingRules();
     ASSERT_TRUE(g->MaskDetailOn);
     g->Timer1_Timer();
-    g->RemovePageHeadersFrom(0);
+    g->Pages().RemovePageHeadersFrom(0);
     const sheet::Workbook& r = *g->Book[1];
     const int line = RowOf(r, QStringLiteral("Parpaing 20x20x50"));
     ASSERT_GT(line, 0);

@@ -98,7 +98,7 @@ TEST_F(ReportOutputsTest, PricesToRecalculateOpenNoPrintDialog) {
 
 TEST_F(ReportOutputsTest, ThePaginatedReportIsPreviewedAndEveryPagePrinted) {
     // The pagination of the whole report, as a walk to its end makes it.
-    g_->PositionPageBreaks(false, 65535, true, false);
+    g_->Pages().PositionPageBreaks(false, 65535, true, false);
     int separators = 0;
     for (int r = 1; r <= g_->Book[1]->LastUsedRow(1); ++r)
         separators += g_->IsSeparatorText(g_->Book[1]->TextSRC(1, r, 1));
@@ -151,7 +151,7 @@ TEST_F(ReportOutputsTest, TheExportWritesTheReportAsAWorkbookOpenedByTheDesktop)
 }
 
 TEST_F(ReportOutputsTest, TheSpreadsheetRoadPrintsEveryPageAndLeavesThePrintWorkbook) {
-    g_->PositionPageBreaks(false, 65535, true, false);
+    g_->Pages().PositionPageBreaks(false, 65535, true, false);
     const sheet::Workbook& report = *g_->Book[1];
     int separators = 0;
     for (int r = 1; r <= report.LastUsedRow(1); ++r)

@@ -208,7 +208,7 @@ TEST_F(ReportToolsTest, LockingDisablesEveryToolAndUnlockingKeepsTheExceptions) 
     g_->UnlockMainBar();
     EXPECT_TRUE(bars_->Tools(QStringLiteral("ID_ZoomAvant")).Enabled());
     EXPECT_FALSE(bars_->Tools(QStringLiteral("ID_CalcPV")).Enabled()) << "no prices to recalculate";
-    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_PVPR")).Enabled(), g_->SellingPricesRequired());
+    EXPECT_EQ(bars_->Tools(QStringLiteral("ID_PVPR")).Enabled(), g_->Build().SellingPricesRequired());
     EXPECT_EQ(bars_->Tools(QStringLiteral("ID_MaskDetail")).Enabled(), g_->WithMinutesDetail || g_->MarketBordereau);
     PassedGlobalPVIsWrong = true;
     g_->UnlockMainBar();
@@ -314,7 +314,7 @@ TEST_F(ReportTypeTest, EnteringAndLeavingTheMinutesOnlyReportResetsTheProfileAnd
 }
 
 TEST_F(ReportTypeTest, APriceViewChosenSwitchesThePriceColumnsKeepsThemInTheTemplateAndAsksForPrices) {
-    ASSERT_TRUE(g_->SellingPricesRequired());
+    ASSERT_TRUE(g_->Build().SellingPricesRequired());
     g_->SpecialColumnsShown = false;
     PassedGlobalPVIsWrong = true;
     g_->Timer4->SetEnabled(false);
@@ -453,7 +453,7 @@ TEST_F(ReportLayoutTest, TheTopMostOrderIsReleasedOnceAfterTheFirstBuild) {
     EXPECT_FALSE(g_->Timer6->Enabled());
     EXPECT_FALSE(g_->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(g_->isVisible());
-    g_->RemoveAllPageBreaks();
+    g_->Pages().RemoveAllPageBreaks();
     EXPECT_FALSE(g_->Timer6->Enabled()) << "no later build starts it again";
 }
 
@@ -603,7 +603,7 @@ TEST_F(ReportPagesTest, TheRealReportIsCutIntoFullPagesAndPagingDownCompletesIt)
             separators.push_back(r);
     ASSERT_GE(separators.size(), 2u) << "a report of several pages";
     const auto scaled = [&](int r) {
-        return report.RowHidden(r, 1) ? 0 : basic::CLng(report.RowHeight(r, 1) * g_->FitScalePercent / 100.0);
+        return report.RowHidden(r, 1) ? 0 : basic::CLng(report.RowHeight(r, 1) * g_->Pages().FitScalePercent / 100.0);
     };
     int pageStart = 1;
     for (const int sep : separators) {
@@ -618,12 +618,12 @@ TEST_F(ReportPagesTest, TheRealReportIsCutIntoFullPagesAndPagingDownCompletesIt)
         int64_t height = 0;
         for (int r = pageStart; r < sep; ++r)
             height += scaled(r);
-        EXPECT_LT(height, g_->PrintableHeight) << "page ending at " << sep;
-        EXPECT_GE(height + scaled(sep + g_->CommonHeaderRows + 1), g_->PrintableHeight) << "page ending at " << sep;
+        EXPECT_LT(height, g_->Pages().PrintableHeight) << "page ending at " << sep;
+        EXPECT_GE(height + scaled(sep + g_->CommonHeaderRows + 1), g_->Pages().PrintableHeight) << "page ending at " << sep;
         pageStart = sep + 1;
     }
     // Without its headers the report is the built one again, its lines in their order.
-    g_->RemovePageHeadersFrom(0);
+    g_->Pages().RemovePageHeadersFrom(0);
     double previous = 0;
     for (int r = 1; r <= report.LastUsedRow(1); ++r) {
         EXPECT_NE(report.TextSRC(1, r, 1), g_->PageSep) << r;

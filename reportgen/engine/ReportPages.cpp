@@ -1,19 +1,20 @@
 // The report sheet cut into pages: a separator row at each page end, the page header copied
 // from the template under it, the first-page header at the top and the options area opening a
 // page of its own. The pass stops at the window's last row; the rest is paginated on demand.
-#include "reportgen/window/ReportGen.h"
+#include "reportgen/engine/ReportPages.h"
 
 #include "core/Localize.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/engine/ReportGenState.h"
+#include "reportgen/engine/ReportBuild.h"
+#include "reportgen/engine/ReportWindowLink.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <algorithm>
 #include <cmath>
 
@@ -36,21 +37,21 @@ int RowsOfSheet(const sheet::Workbook& templ, int sheetIndex) {
 
 } // namespace
 
-int ReportGen::TemplateFirstHeaderRows(const sheet::Workbook& templ) {
+int ReportPages::TemplateFirstHeaderRows(const sheet::Workbook& templ) {
     // Fewer than seven rows: an empty first-page header, never a negative one.
     return std::max(0, RowsOfSheet(templ, 1) - 6);
 }
 
-void ReportGen::ReadHeaderSizes() {
-    const sheet::Workbook& templ = *Book[2];
+void ReportPages::ReadHeaderSizes() {
+    const sheet::Workbook& templ = *state_.Book[2];
     if (templ.NumSheets() < 4)
         return;
-    FirstHeaderRows = TemplateFirstHeaderRows(templ);
-    CommonHeaderRows = std::max(1, RowsOfSheet(templ, 3));
-    OptionHeaderRows = std::max(1, RowsOfSheet(templ, 4));
+    state_.FirstHeaderRows = TemplateFirstHeaderRows(templ);
+    state_.CommonHeaderRows = std::max(1, RowsOfSheet(templ, 3));
+    state_.OptionHeaderRows = std::max(1, RowsOfSheet(templ, 4));
 }
 
-QString ReportGen::IntegrityMessage1(int32_t row) {
+QString ReportPages::IntegrityMessage1(int32_t row) {
     const QString nl = QStringLiteral("\r\n");
     return T(QStringLiteral("Le contrôleur d'intégrité de l'état a révélé la disparition d'une ligne lors de la "
                             "pagination !")) +
@@ -58,7 +59,7 @@ QString ReportGen::IntegrityMessage1(int32_t row) {
            T(QStringLiteral("L'erreur s'est produite en ligne ")) + QString::number(row);
 }
 
-QString ReportGen::IntegrityMessage2(int32_t row) {
+QString ReportPages::IntegrityMessage2(int32_t row) {
     const QString nl = QStringLiteral("\r\n");
     return T(QStringLiteral("Le contrôleur d'intégrité de l'état a révélé la disparition d'une ligne lors de la "
                             "pagination de la minute figurant en ligne ")) +
@@ -66,7 +67,7 @@ QString ReportGen::IntegrityMessage2(int32_t row) {
            T(QStringLiteral("Supprimez tous les sauts de pages et/ou réindexez le devis SVP."));
 }
 
-QString ReportGen::OverflowMessage() {
+QString ReportPages::OverflowMessage() {
     const QString nl = QStringLiteral("\r\n");
     return T(QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de 65536 lignes). "
                             "Vous ne pouvez éditer les minutes dans cet état.")) +
@@ -74,10 +75,10 @@ QString ReportGen::OverflowMessage() {
            T(QStringLiteral("utilisez un état de type Crystal Reports si vous souhaitez éditer les minutes."));
 }
 
-void ReportGen::CopyHeaderGraphics(int templSheet, int rowOffset, int minTop) {
-    sheet::Workbook& report = *Book[1];
-    const sheet::Workbook& templ = *Book[2];
-    if (DoNotDisplayGraphics)
+void ReportPages::CopyHeaderGraphics(int templSheet, int rowOffset, int minTop) {
+    sheet::Workbook& report = *state_.Book[1];
+    const sheet::Workbook& templ = *state_.Book[2];
+    if (state_.DoNotDisplayGraphics)
         return;
     try {
         for (int id = templ.FirstObjectId(templSheet); id != 0; id = templ.NextObjectId(id, templSheet)) {
@@ -95,8 +96,8 @@ void ReportGen::CopyHeaderGraphics(int templSheet, int rowOffset, int minTop) {
     }
 }
 
-void ReportGen::DeleteReportGraphics() {
-    sheet::Workbook& report = *Book[1];
+void ReportPages::DeleteReportGraphics() {
+    sheet::Workbook& report = *state_.Book[1];
     const bool repaint = report.RepaintOn();
     report.SetRepaint(false);
     try {
@@ -111,9 +112,9 @@ void ReportGen::DeleteReportGraphics() {
     report.SetRepaint(repaint);
 }
 
-void ReportGen::ResetReportSheetOptions() {
-    sheet::Workbook& report = *Book[1];
-    const sheet::Workbook& bill = *Book[3];
+void ReportPages::ResetReportSheetOptions() {
+    sheet::Workbook& report = *state_.Book[1];
+    const sheet::Workbook& bill = *state_.Book[3];
     if (bill.NumSheets() < 2)
         return;
     try {
@@ -133,13 +134,12 @@ void ReportGen::ResetReportSheetOptions() {
     }
 }
 
-void ReportGen::PaginateMinutesOnly() {
-    ReadFreePriceViewFlag();
-    if (SSPanel1)
-        SSPanel1->setText(T(QStringLiteral("Pagination en cours...")));
+void ReportPages::PaginateMinutesOnly() {
+    engine_.Build().ReadFreePriceViewFlag();
+    window_.SetStatusText(T(QStringLiteral("Pagination en cours...")));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        PassThroughReportGen::BuildMinutesReport(*this);
+        PassThroughReportGen::BuildMinutesReport(state_);
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
@@ -147,38 +147,35 @@ void ReportGen::PaginateMinutesOnly() {
     QApplication::restoreOverrideCursor();
 }
 
-void PassThroughReportGen::BuildMinutesReport(ReportGen& window) {
-    Q_UNUSED(window);
+void PassThroughReportGen::BuildMinutesReport(ReportGenState& state) {
+    Q_UNUSED(state);
 }
 
-int32_t ReportGen::PaginationStopRow(int32_t ForForcedRowCur) const {
-    const sheet::Workbook& report = *Book[1];
+int32_t ReportPages::PaginationStopRow(int32_t ForForcedRowCur) const {
+    const sheet::Workbook& report = *state_.Book[1];
     if (ForForcedRowCur != 0)
         return ForForcedRowCur;
-    int32_t row = 0;
-    if (ReportView && ReportView->HeightTwips() > 0)
-        row = ReportView->RowAtPosition(ReportView->HeightTwips() - 1000);
+    int32_t row = window_.ReportRowNearBottom();
     if (row <= 0)
-        row = std::max<int32_t>(0, ReportView ? ReportView->TopRow() : 1) + VisibleReportRows();
+        row = std::max<int32_t>(0, window_.ReportTopRow().value_or(1)) + window_.VisibleReportRows();
     return std::clamp<int32_t>(row, 10, std::max(10, report.MaxRow(1)));
 }
 
-void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, bool IgnoreRowCurSpec,
+void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, bool IgnoreRowCurSpec,
                                    bool PaginateWithTheArray, int32_t upToRow) {
     if (upToRow > 0)
         ForForcedRowCur = upToRow;
-    if (PaginationBlocked)
+    if (state_.PaginationBlocked)
         return;
-    sheet::Workbook& report = *Book[1];
-    sheet::Workbook& templ = *Book[2];
-    const bool detail = WithMinutesDetail || MarketBordereau;
-    const bool panelShown = SSPanel1 && SSPanel1->isVisible();
-    const bool sheetShown = ReportView && ReportView->isVisible();
-    const bool muted = SheetEventsMuted;
-    SheetEventsMuted = true;
+    sheet::Workbook& report = *state_.Book[1];
+    sheet::Workbook& templ = *state_.Book[2];
+    const bool detail = state_.WithMinutesDetail || state_.MarketBordereau;
+    const bool panelShown = window_.StatusPanelShown();
+    const bool sheetShown = window_.ReportShown();
+    const bool muted = state_.SheetEventsMuted;
+    state_.SheetEventsMuted = true;
     const sheet::SheetView savedView = report.View(1);
-    if (ReportView)
-        ReportView->setEnabled(false);
+    window_.EnableReport(false);
     if (StartFilling) {
         for (auto& row : SubTotalAccumulators)
             row.fill(0);
@@ -187,18 +184,15 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
     }
     const auto finish = [&] {
         report.SetRepaint(true);
-        if (ReportView) {
-            ReportView->setEnabled(true);
-            ReportView->setVisible(sheetShown || ReportSheetShown);
-        }
-        if (SSPanel1)
-            SSPanel1->setVisible(panelShown && !ReportSheetShown);
-        PartPagingIsDone = true;
+        window_.EnableReport(true);
+        window_.ShowReport(sheetShown || state_.ReportSheetShown);
+        window_.ShowStatusPanel(panelShown && !state_.ReportSheetShown);
+        state_.PartPagingIsDone = true;
         report.SetActiveCell(savedView.activeRow, savedView.activeCol, 1);
-        SheetEventsMuted = muted;
-        ArrangeControls();
+        state_.SheetEventsMuted = muted;
+        window_.ArrangeControls();
     };
-    if ((LastLineMade == kComplete && !StartFilling) || !TemplateReady) {
+    if ((state_.LastLineMade == kComplete && !StartFilling) || !state_.TemplateReady) {
         finish();
         return;
     }
@@ -207,28 +201,28 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
     if (StartFilling) {
         OptionsAreaRow = 0;
         PageHeightSoFar = 0;
-        LastLineMade = 1;
-        ArrangeControls();
-        PagedFirstHeaderRows = FirstHeaderRows;
-        PagedCommonHeaderRows = CommonHeaderRows;
-        PagedOptionHeaderRows = OptionHeaderRows;
+        state_.LastLineMade = 1;
+        window_.ArrangeControls();
+        PagedFirstHeaderRows = state_.FirstHeaderRows;
+        PagedCommonHeaderRows = state_.CommonHeaderRows;
+        PagedOptionHeaderRows = state_.OptionHeaderRows;
         LastHeaderRow = 0;
         const sheet::PageSetup& page = report.Page(1);
         const auto twips = [](double inches) { return basic::CLng(inches * 1440.0); };
-        PrintableWidth = TheGlobalPrintWidth - twips(page.leftMargin) - twips(page.rightMargin);
-        PrintableHeight = TheGlobalPrintHeight - twips(page.topMargin) - twips(page.bottomMargin);
+        PrintableWidth = state_.TheGlobalPrintWidth - twips(page.leftMargin) - twips(page.rightMargin);
+        PrintableHeight = state_.TheGlobalPrintHeight - twips(page.topMargin) - twips(page.bottomMargin);
         if (NoAutoBreaks)
             PrintableHeight = kComplete;
 
         report.SetTopLeft(1, 1, 1);
         const int lastUsed = std::max(1, report.LastUsedRow(1));
         try {
-            report.SetPrintArea(QStringLiteral("$A$1:") + sheet::CellReference(lastUsed, LastColumn, true), 1);
+            report.SetPrintArea(QStringLiteral("$A$1:") + sheet::CellReference(lastUsed, state_.LastColumn, true), 1);
         } catch (const basic::Error& e) {
             qCDebug(lcReportgen) << "pagination: print area:" << e.what();
         }
         int64_t width = 0;
-        for (int c = 1; c <= LastColumn; ++c)
+        for (int c = 1; c <= state_.LastColumn; ++c)
             if (!report.ColHidden(c, 1))
                 width += report.ColWidthTwips(c, 1);
         FitScalePercent = width > 0 ? std::min(400.0, double(PrintableWidth) / double(width) * 100.0) : 100.0;
@@ -242,12 +236,12 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
         }
 
         // The first-page header.
-        if (FirstHeaderRows > 0) {
-            report.SetMaxRow(std::min(sheet::kMaxRows, lastUsed + FirstHeaderRows), 1);
+        if (state_.FirstHeaderRows > 0) {
+            report.SetMaxRow(std::min(sheet::kMaxRows, lastUsed + state_.FirstHeaderRows), 1);
             try {
-                report.InsertCells(1, sheet::Range::Rows(1, FirstHeaderRows), sheet::Shift::Down);
-                report.CopyCells(1, sheet::Range::Rows(1, FirstHeaderRows), templ, 1,
-                                 sheet::Range::Rows(7, 6 + FirstHeaderRows));
+                report.InsertCells(1, sheet::Range::Rows(1, state_.FirstHeaderRows), sheet::Shift::Down);
+                report.CopyCells(1, sheet::Range::Rows(1, state_.FirstHeaderRows), templ, 1,
+                                 sheet::Range::Rows(7, 6 + state_.FirstHeaderRows));
             } catch (const basic::Error& e) {
                 qCWarning(lcReportgen) << "pagination: the first-page header:" << e.what();
             }
@@ -260,11 +254,11 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
     if (!StartFilling) {
         OptionsAreaRow = 0;
         OptionsTitleRow = 0;
-        for (int32_t r = std::min<int32_t>(LastLineMade + 1, sheet::kMaxRows); r >= 1; --r) {
+        for (int32_t r = std::min<int32_t>(state_.LastLineMade + 1, sheet::kMaxRows); r >= 1; --r) {
             const QString mark = report.TextSRC(1, r, 1);
             if (mark == kFreeAreaMark) {
                 freeAreaRow = r;
-            } else if (mark == OptionsHeaderTitle) {
+            } else if (mark == state_.OptionsHeaderTitle) {
                 freeAreaRow = 0;
                 OptionsAreaRow = OptionsTitleRow = r;
                 break;
@@ -273,32 +267,32 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
     }
     int headerSheet = OptionsAreaRow != 0 ? 4 : 3;
     const int32_t stopRow = PaginationStopRow(ForForcedRowCur);
-    const int32_t checkFrom = std::max<int32_t>(1, LastLineMade - 1);
+    const int32_t checkFrom = std::max<int32_t>(1, state_.LastLineMade - 1);
     bool complete = false;
 
-    for (int32_t t = std::max<int32_t>(1, LastLineMade);; ++t) {
+    for (int32_t t = std::max<int32_t>(1, state_.LastLineMade);; ++t) {
         const int32_t lastUsed = report.LastUsedRow(1);
         if (t >= lastUsed) {
             report.SetMaxRow(std::max(1, lastUsed), 1);
-            LastLineMade = kComplete;
+            state_.LastLineMade = kComplete;
             complete = true;
             break;
         }
         if (t > stopRow) {
-            LastLineMade = t;
+            state_.LastLineMade = t;
             break;
         }
         // Build-up details laid as the walk reaches their bill line.
         if (detail) {
             const QString mark = report.TextSRC(1, t, 110);
             if (mark.size() == 16 || mark.trimmed() == QLatin1String("WAS"))
-                ExpandMinuteDetails(t, t, 0);
+                engine_.Build().ExpandMinuteDetails(t, t, 0);
         }
         QString col1 = report.TextSRC(1, t, 1);
         if (col1 == kFreeAreaMark) {
             freeAreaRow = t;
             report.SetRowHidden(t, t, true, 1);
-        } else if (col1 == OptionsHeaderTitle) {
+        } else if (col1 == state_.OptionsHeaderTitle) {
             freeAreaRow = 0;
             OptionsTitleRow = t;
         }
@@ -314,14 +308,14 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
             } else if (t == KeptBreakRows[size_t(KeptBreakIndex)]) {
                 forcedManual = KeptBreakIndex < int(KeptBreakManual.size()) && KeptBreakManual[size_t(KeptBreakIndex)];
                 report.InsertCells(1, sheet::Range::Rows(t, t), sheet::Shift::Down);
-                report.SetTextSRC(1, t, 1, forcedManual ? QStringLiteral(" ") + PageSep : PageSep);
+                report.SetTextSRC(1, t, 1, forcedManual ? QStringLiteral(" ") + state_.PageSep : state_.PageSep);
                 ++KeptBreakIndex;
                 forced = true;
                 col1 = report.TextSRC(1, t, 1);
             }
         }
-        const QString manualMark = QStringLiteral(" ") + PageSep;
-        const bool shownTitle = col1 == OptionsHeaderTitle && !report.RowHidden(t, 1);
+        const QString manualMark = QStringLiteral(" ") + state_.PageSep;
+        const bool shownTitle = col1 == state_.OptionsHeaderTitle && !report.RowHidden(t, 1);
         if (t <= LastHeaderRow)
             continue;
         if (PageHeightSoFar < PrintableHeight && col1 != manualMark && !forced && !shownTitle)
@@ -329,7 +323,7 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
 
         // A break before row t; a mark row already there is replaced and keeps its kind.
         bool manual = false;
-        if (col1 == manualMark || (forced && col1 == PageSep)) {
+        if (col1 == manualMark || (forced && col1 == state_.PageSep)) {
             if (forced) {
                 manual = forcedManual;
             } else if (report.TextSRC(1, t, 256) == kManualTag) {
@@ -340,7 +334,7 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
             report.DeleteCells(1, sheet::Range::Rows(t, t), sheet::Shift::Up);
             col1 = report.TextSRC(1, t, 1);
         }
-        if (col1 == OptionsHeaderTitle) {
+        if (col1 == state_.OptionsHeaderTitle) {
             report.SetRowHidden(t, t, true, 1);
             report.SetRowHeight(t, t, 0, 1);
             freeAreaRow = 0;
@@ -351,7 +345,7 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
         }
         report.SetMaxRow(report.MaxRow(1) >= 65500 ? sheet::kMaxRows : report.MaxRow(1) + 1, 1);
         const bool inFreeArea = freeAreaRow != 0 && OptionsAreaRow == 0;
-        const int headerRows = inFreeArea ? 0 : OptionsAreaRow != 0 ? OptionHeaderRows : CommonHeaderRows;
+        const int headerRows = inFreeArea ? 0 : OptionsAreaRow != 0 ? state_.OptionHeaderRows : state_.CommonHeaderRows;
         bool overflow = report.LastUsedRow(1) + headerRows + 1 > sheet::kMaxRows;
         if (!overflow) {
             try {
@@ -363,11 +357,11 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
         }
         if (overflow) {
             // The detail that could not be laid has told the user already.
-            if (!WeReGettingAnOldOne && !PaginationBlocked)
+            if (!state_.WeReGettingAnOldOne && !state_.PaginationBlocked)
                 ui::MsgBox(OverflowMessage(), ui::vbCritical, QString());
-            PaginationBlocked = true;
+            state_.PaginationBlocked = true;
             report.SetMaxRow(std::max(1, report.LastUsedRow(1)), 1);
-            LastLineMade = kComplete;
+            state_.LastLineMade = kComplete;
             complete = true;
             break;
         }
@@ -375,14 +369,14 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
         // The separator row.
         report.SetRowHeight(t, t, kSeparatorHeight, 1);
         report.SetRowHidden(t, t, false, 1);
-        const sheet::Range sep{t, 1, t, std::max<int32_t>(1, LastColumn)};
+        const sheet::Range sep{t, 1, t, std::max<int32_t>(1, state_.LastColumn)};
         report.ClearCells(1, sep, sheet::ClearKind::All);
         const int32_t fill = (ForForcedRowCur != 0 && !IgnoreRowCurSpec) ? kWhiteSeparator : kGreySeparator;
         report.FormatRange(1, sep, [fill](sheet::CellFormat& f) {
             f.fill.pattern = 1;
             f.fill.foreground = sheet::Color{fill, 0};
         });
-        report.SetTextSRC(1, t, 1, manual ? manualMark : PageSep);
+        report.SetTextSRC(1, t, 1, manual ? manualMark : state_.PageSep);
         if (headerRows > 0)
             report.CopyCells(1, sheet::Range::Rows(t + 1, t + headerRows), templ, headerSheet,
                              sheet::Range::Rows(1, headerRows));
@@ -402,13 +396,13 @@ void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, b
     report.SetActiveCell(savedView.activeRow, savedView.activeCol, 1);
     report.SetRepaint(true);
     report.SetMaxRow(report.LastUsedRow(1) > 0 ? report.LastUsedRow(1) : sheet::kMaxRows, 1);
-    if (!WeReGettingAnOldOne)
-        CheckIntegrity(complete ? 1 : checkFrom, complete ? report.LastUsedRow(1) : LastLineMade - 1, complete);
+    if (!state_.WeReGettingAnOldOne)
+        CheckIntegrity(complete ? 1 : checkFrom, complete ? report.LastUsedRow(1) : state_.LastLineMade - 1, complete);
     finish();
 }
 
-void ReportGen::CheckIntegrity(int32_t fromRow, int32_t toRow, bool complete) {
-    const sheet::Workbook& report = *Book[1];
+void ReportPages::CheckIntegrity(int32_t fromRow, int32_t toRow, bool complete) {
+    const sheet::Workbook& report = *state_.Book[1];
     const auto number = [&](int32_t r, int col) { return report.TryNumberSRC(1, r, col).value_or(0.0); };
     if (!complete) {
         int32_t r = fromRow;
@@ -424,12 +418,12 @@ void ReportGen::CheckIntegrity(int32_t fromRow, int32_t toRow, bool complete) {
             continue;
         if (n < previous) {
             ui::MsgBox(IntegrityMessage1(r), ui::vbCritical, QString());
-            IntegrityCheckFailed = true;
+            state_.IntegrityCheckFailed = true;
             return;
         }
         previous = n;
     }
-    if (!(WithMinutesDetail || MarketBordereau))
+    if (!(state_.WithMinutesDetail || state_.MarketBordereau))
         return;
     const int32_t lastUsed = report.LastUsedRow(1);
     for (int32_t t = fromRow; t <= toRow; ++t) {
@@ -454,7 +448,7 @@ void ReportGen::CheckIntegrity(int32_t fromRow, int32_t toRow, bool complete) {
         if (whole)
             continue;
         bool tolerated = false;
-        if (KeepFoldState) {
+        if (state_.KeepFoldState) {
             const auto isTotal = [&](int32_t r) {
                 return (report.TextSRC(1, r, 2) + QStringLiteral("              "))
                     .toUpper()
@@ -465,34 +459,34 @@ void ReportGen::CheckIntegrity(int32_t fromRow, int32_t toRow, bool complete) {
         }
         if (!tolerated) {
             ui::MsgBox(IntegrityMessage2(t), ui::vbCritical, QString());
-            IntegrityCheckFailed = true;
+            state_.IntegrityCheckFailed = true;
             return;
         }
     }
 }
 
-int32_t ReportGen::DownPageLookAhead() const {
-    const double zoom = std::clamp(Book[1]->View(1).zoom / 100.0, 0.1, 4.0);
+int32_t ReportPages::DownPageLookAhead() const {
+    const double zoom = std::clamp(state_.Book[1]->View(1).zoom / 100.0, 0.1, 4.0);
     return basic::CLng(150.0 / zoom);
 }
 
-void ReportGen::DownPage() {
-    if (TheReportGenIsLoaded && ShouldRepaginate && ShowOnlyTheMinutes) {
+void ReportPages::DownPage() {
+    if (state_.TheReportGenIsLoaded && state_.ShouldRepaginate && state_.ShowOnlyTheMinutes) {
         RemoveAllPageBreaks();
-        ShouldRepaginate = false;
+        state_.ShouldRepaginate = false;
         return;
     }
     const int32_t ahead = DownPageLookAhead();
-    const int32_t first = std::max(1, ReportView ? ReportView->TopRow() : Book[1]->View(1).topRow);
-    if (LastLineMade >= first + ahead || !TemplateReady)
+    const int32_t first = std::max(1, window_.ReportTopRow().value_or(state_.Book[1]->View(1).topRow));
+    if (state_.LastLineMade >= first + ahead || !state_.TemplateReady)
         return;
     PositionPageBreaks(false, first + ahead + 10, true, false);
 }
 
-void ReportGen::RemovePageHeadersFrom(int32_t FromRow) {
-    if (!TemplateReady)
+void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
+    if (!state_.TemplateReady)
         return;
-    sheet::Workbook& report = *Book[1];
+    sheet::Workbook& report = *state_.Book[1];
     report.SetRepaint(false);
     const sheet::SheetView savedView = report.View(1);
     int32_t freeAreaRow = 100000;
@@ -502,23 +496,23 @@ void ReportGen::RemovePageHeadersFrom(int32_t FromRow) {
         const QString mark = report.TextSRC(1, r, 1);
         if (mark == kFreeAreaMark)
             freeAreaRow = r;
-        if (mark == OptionsHeaderTitle) {
+        if (mark == state_.OptionsHeaderTitle) {
             OptionsTitleRow = r;
             break;
         }
     }
-    const QString manualMark = QStringLiteral(" ") + PageSep;
+    const QString manualMark = QStringLiteral(" ") + state_.PageSep;
     const bool hasTitle = OptionsTitleRow != 0;
     bool titleShown = false;
     for (int32_t i = FromRow == 0 ? 1 : FromRow; i <= report.MaxRow(1) && i <= report.LastUsedRow(1); ++i) {
         const QString mark = report.TextSRC(1, i, 1);
-        if (mark == OptionsHeaderTitle) {
+        if (mark == state_.OptionsHeaderTitle) {
             report.SetRowHeight(i, i, 0, 1);
             report.SetRowHidden(i, i, false, 1);
             titleShown = true;
             continue;
         }
-        if (mark != PageSep && mark != manualMark)
+        if (mark != state_.PageSep && mark != manualMark)
             continue;
         const bool beforeOptions = !hasTitle || i < OptionsTitleRow - PagedOptionHeaderRows - 1;
         int headerRows = 0;
@@ -544,7 +538,7 @@ void ReportGen::RemovePageHeadersFrom(int32_t FromRow) {
             for (int id : doomed)
                 report.DeleteObject(id, 1);
         }
-        const bool automatic = mark == PageSep;
+        const bool automatic = mark == state_.PageSep;
         const int deleted = automatic ? headerRows + 1 : headerRows;
         if (deleted > 0) {
             const int32_t from = automatic ? i : i + 1;
@@ -560,7 +554,7 @@ void ReportGen::RemovePageHeadersFrom(int32_t FromRow) {
         report.DeleteCells(1, sheet::Range::Rows(1, PagedFirstHeaderRows), sheet::Shift::Up);
     Q_UNUSED(titleShown);
     for (int32_t r = 1; r <= report.LastUsedRow(1); ++r)
-        if (report.TextSRC(1, r, 1) == OptionsHeaderTitle) {
+        if (report.TextSRC(1, r, 1) == state_.OptionsHeaderTitle) {
             report.SetRowHeight(r, r, 10, 1);
             report.SetRowHidden(r, r, false, 1);
             break;
@@ -569,14 +563,14 @@ void ReportGen::RemovePageHeadersFrom(int32_t FromRow) {
     report.SetActiveCell(savedView.activeRow, savedView.activeCol, 1);
 }
 
-void ReportGen::RemoveAllPageBreaks() {
+void ReportPages::RemoveAllPageBreaks() {
     ForceRebuildOnLeave = false;
-    LockMainBar();
+    window_.LockMainBar();
     DeleteReportGraphics();
-    KeepMasked = true;
-    ReportSheetShown = false;
-    ArrangeControls();
-    Timer1_Timer();
-    KeepMasked = false;
-    UnlockMainBar();
+    state_.KeepMasked = true;
+    state_.ReportSheetShown = false;
+    window_.ArrangeControls();
+    engine_.Build().Timer1_Timer();
+    state_.KeepMasked = false;
+    window_.UnlockMainBar();
 }

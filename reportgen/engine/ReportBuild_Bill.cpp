@@ -1,6 +1,6 @@
 // The bill report: the printable sheet of the handed-over bill laid into the report sheet as
 // values, framed, with the working columns the pagination and the build-up detail read.
-#include "reportgen/window/ReportGen.h"
+#include "reportgen/engine/ReportBuild.h"
 
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -11,9 +11,10 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/engine/ReportGenState.h"
+#include "reportgen/engine/ReportWindowLink.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <cmath>
 
 namespace {
@@ -43,14 +44,14 @@ void Frame(sheet::Workbook& book, int r1, int c1, int r2, int c2, int outline, i
 
 } // namespace
 
-void ReportGen::BuildBordereauReport(bool withMinutesDetail) {
-    Q_UNUSED(withMinutesDetail); // the type is read from the window's flags
-    sheet::Workbook& report = *Book[1];
-    sheet::Workbook& bill = *Book[3];
+void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
+    Q_UNUSED(withMinutesDetail); // the type is read from the report-type flags
+    sheet::Workbook& report = *state_.Book[1];
+    sheet::Workbook& bill = *state_.Book[3];
     // 1. Start.
-    SSPanel1->setText(T(QStringLiteral("Pagination en cours...")));
-    const bool templRepaint = Book[2]->RepaintOn();
-    Book[2]->SetRepaint(false);
+    window_.SetStatusText(T(QStringLiteral("Pagination en cours...")));
+    const bool templRepaint = state_.Book[2]->RepaintOn();
+    state_.Book[2]->SetRepaint(false);
     report.SetRepaint(false);
     bill.SetRepaint(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -63,10 +64,10 @@ void ReportGen::BuildBordereauReport(bool withMinutesDetail) {
     // the cost) would otherwise come back at the bill's width after every rebuild.
     for (int c = 1; c <= 56; ++c) {
         const int width = bill.ColWidthTwips(c, 2);
-        Book[0]->SetColWidthTwips(c, c, width, 1);
+        state_.Book[0]->SetColWidthTwips(c, c, width, 1);
         report.SetColWidthTwips(c, c, width, 1);
-        if (!TemplateReady)
-            Book[2]->SetColWidthTwips(c, c, width, 0);
+        if (!state_.TemplateReady)
+            state_.Book[2]->SetColWidthTwips(c, c, width, 0);
     }
     report.SetProtected(false, 1);
 
@@ -75,26 +76,26 @@ void ReportGen::BuildBordereauReport(bool withMinutesDetail) {
     const int K = int(std::lround(bill.NumberSRC(2, 1, 11)));
     const int Tl = HandOver.MaxiTotalLine;
     const int F = HandOver.FreeBottomLines;
-    SpecialTotalsErrorShown = false;
+    state_.SpecialTotalsErrorShown = false;
     {
         int records = 0;
         double lastQuantity = 0;
-        db::Recordset& tasks = *WPRRecordset;
+        db::Recordset& tasks = *state_.WPRRecordset;
         for (tasks.MoveFirst(); !tasks.EOF_() && records <= 2; tasks.MoveNext()) {
             ++records;
             lastQuantity = tasks.Fields(QStringLiteral("WPRQuantity")).asDouble();
         }
-        SingleTaskQuotation = records <= 2 && records > 0 && lastQuantity == 1;
+        state_.SingleTaskQuotation = records <= 2 && records > 0 && lastQuantity == 1;
         tasks.MoveFirst();
     }
     int O = 0;
     for (int r = K; r >= 3; --r)
-        if (bill.TextSRC(2, r, 1) == OptionsHeaderTitle) {
+        if (bill.TextSRC(2, r, 1) == state_.OptionsHeaderTitle) {
             O = r;
             break;
         }
     const bool optionsSection = O > 0 && K - O > 3;
-    ReportRowCount = optionsSection ? K : M + F;
+    state_.ReportRowCount = optionsSection ? K : M + F;
 
     // 4. Copy and frame.
     report.CopySheetFrom(bill, 2, 1);
@@ -150,8 +151,8 @@ void ReportGen::BuildBordereauReport(bool withMinutesDetail) {
     }
 
     // 9. Cut, and the free area.
-    if (ReportRowCount < sheet::kMaxRows && ReportRowCount >= 1)
-        report.DeleteCells(1, sheet::Range::Rows(ReportRowCount + 1, sheet::kMaxRows), sheet::Shift::Up);
+    if (state_.ReportRowCount < sheet::kMaxRows && state_.ReportRowCount >= 1)
+        report.DeleteCells(1, sheet::Range::Rows(state_.ReportRowCount + 1, sheet::kMaxRows), sheet::Shift::Up);
     if (F - Tl > 0) {
         report.InsertCells(1, sheet::Range::Rows(M + Tl + 1, M + Tl + 1), sheet::Shift::Down);
         report.SetTextSRC(1, M + Tl + 1, 1, QStringLiteral("START FREE AREA HERE"));
@@ -167,17 +168,17 @@ void ReportGen::BuildBordereauReport(bool withMinutesDetail) {
     report.SetSelection(1, 7, std::max(1, last), 7, 1);
     report.SetNumberFormat(QStringLiteral("0.0000"));
     if (!closingDone)
-        FillSpecialColumnValues(ReportRowCount, true, 0, false);
+        FillSpecialColumnValues(state_.ReportRowCount, true, 0, false);
 
     // 18. Totals of the special columns of the report without build-up detail.
-    if (!WithMinutesDetail && !MarketBordereau && !SortedMarketLines)
+    if (!state_.WithMinutesDetail && !state_.MarketBordereau && !state_.SortedMarketLines)
         TotalSpecialColumns();
 
     // 20. Finish.
     report.SetSelection(1, 1, 1, 1, 1);
-    report.SetMaxRow(std::max(1, ReportRowCount), 1);
+    report.SetMaxRow(std::max(1, state_.ReportRowCount), 1);
     report.Recalc();
-    Book[2]->SetRepaint(templRepaint);
+    state_.Book[2]->SetRepaint(templRepaint);
     report.SetRepaint(true);
     bill.SetRepaint(false);
 }

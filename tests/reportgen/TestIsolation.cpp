@@ -1,10 +1,14 @@
 // The report generator writes into the program folder, the user's folders and the system folder
 // of the installation root that every test of this binary shares (profiles, markers, the lock,
-// the hand-over, exported workbooks, settings). A file one test leaves there changes what the next
-// test's start reads, so each test gets the root back exactly as it found it: what it added goes,
-// what it changed or removed comes back. This runs after the test's own tear-down and after the
-// dialog script's last turn of the event loop, when the windows and their files are let go.
+// the hand-over, exported workbooks, settings), and its start replaces process-wide values with
+// the hand-over's (the folders, the decimal separator, the prices-to-recalculate flag). What one
+// test leaves changes what the next one reads, so each test gets back the root and those values
+// exactly as it found them: a file it added goes, one it changed or removed comes back. This runs
+// after the test's own tear-down and after the dialog script's last turn of the event loop, when
+// the windows and their files are let go.
+#include "core/Globals.h"
 #include "platform/fs/Drives.h"
+#include "reportgen/engine/ReportGenEngine.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -15,12 +19,13 @@
 
 namespace {
 
-class RootKeeper final : public ::testing::EmptyTestEventListener {
+class TestIsolation final : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override {
         // The drive table and the drives' folders are the file layer's own, made at its first use
         // and remembered by the process: they belong to the root every test starts from.
         fs::DriveTable::Current();
+        values_.Pair([](auto& saved, const auto& now) { saved = now; });
         folders_.clear();
         files_.clear();
         for (const Entry& e : Entries()) {
@@ -33,6 +38,7 @@ public:
         }
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
+        values_.Pair([](const auto& saved, auto& now) { now = saved; });
         QList<Entry> now = Entries();
         // Deepest first, so that a folder is emptied before it goes.
         std::sort(now.begin(), now.end(), [](const Entry& a, const Entry& b) { return a.path > b.path; });
@@ -57,6 +63,35 @@ public:
     }
 
 private:
+    // The values the generator's start and its reading of the hand-over replace.
+    struct Values {
+        PassThroughReportGen::ReportHandOver handOver;
+        QString programFolder, tempFolder, systemFolder, decimalSeparator;
+        std::array<QString, 11> dataPaths;
+        QString programFolderAtStart, tempFolderAtStart, fileDialogFolder;
+        bool loadAnomalyShown = false;
+        int32_t minuteExtendColor = 0;
+        QString minuteFontName;
+        int16_t minuteFontSize = 0;
+
+        // Each saved value with the process-wide one it keeps.
+        template <class F>
+        void Pair(F f) {
+            f(handOver, HandOver);
+            f(programFolder, ProgramFolder);
+            f(tempFolder, TempFolder);
+            f(systemFolder, SystemFolder);
+            f(decimalSeparator, DecimalSeparator);
+            f(dataPaths, DataPaths);
+            f(programFolderAtStart, ProgramFolderAtStart);
+            f(tempFolderAtStart, TempFolderAtStart);
+            f(fileDialogFolder, FileDialogFolder);
+            f(loadAnomalyShown, LoadAnomalyShown);
+            f(minuteExtendColor, DefaultMinuteExtendColor);
+            f(minuteFontName, DefaultMinuteFontName);
+            f(minuteFontSize, DefaultMinuteFontSize);
+        }
+    };
     struct Entry {
         QString path;
         bool isFolder;
@@ -72,13 +107,14 @@ private:
         return entries;
     }
 
+    Values values_;
     QStringList folders_;
     QMap<QString, QByteArray> files_;
 };
 
 // Appended before the main's own listeners: the end of a test reaches it after them.
 const bool kInstalled = [] {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new RootKeeper);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TestIsolation);
     return true;
 }();
 

@@ -2,7 +2,7 @@
 // loads the generic profile or lays out the default template, reads the profile's settings,
 // decides what may be shown, defines the names, lets the row builder fill the rows, lays out the
 // columns and paginates the first screen.
-#include "reportgen/window/ReportGen.h"
+#include "reportgen/engine/ReportBuild.h"
 
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -12,15 +12,14 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/ui/toolbars/ToolBarsControl.h"
-#include "platform/ui/Timer.h"
-#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/engine/ReportGenState.h"
+#include "reportgen/engine/ReportPages.h"
+#include "reportgen/engine/ReportProfiles.h"
+#include "reportgen/engine/ReportWindowLink.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QLabel>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -51,26 +50,26 @@ bool LooksLikeCellReference(const QString& name) {
 
 // ---- Report types ----------------------------------------------------------------------------
 
-int ReportGen::ReportTypeIndex() const {
-    if (ShowOnlyTheMinutes)
+int ReportBuild::ReportTypeIndex() const {
+    if (state_.ShowOnlyTheMinutes)
         return 6;
-    if (MarketBordereau) {
-        if (SortedMarketLines && MarketByFamilies && FamiliesWithBase)
+    if (state_.MarketBordereau) {
+        if (state_.SortedMarketLines && state_.MarketByFamilies && state_.FamiliesWithBase)
             return 5;
-        if (SortedMarketLines && MarketByFamilies)
+        if (state_.SortedMarketLines && state_.MarketByFamilies)
             return 4;
-        return SortedMarketLines ? 2 : 3;
+        return state_.SortedMarketLines ? 2 : 3;
     }
-    return WithMinutesDetail ? 0 : 1;
+    return state_.WithMinutesDetail ? 0 : 1;
 }
 
-void ReportGen::SetReportTypeFlags(int index) {
-    WithMinutesDetail = index == 0 || (index >= 2 && index <= 5);
-    MarketBordereau = index >= 2 && index <= 5;
-    SortedMarketLines = index == 2 || index == 4 || index == 5;
-    MarketByFamilies = index == 4 || index == 5;
-    FamiliesWithBase = index == 5;
-    ShowOnlyTheMinutes = index == 6;
+void ReportBuild::SetReportTypeFlags(int index) {
+    state_.WithMinutesDetail = index == 0 || (index >= 2 && index <= 5);
+    state_.MarketBordereau = index >= 2 && index <= 5;
+    state_.SortedMarketLines = index == 2 || index == 4 || index == 5;
+    state_.MarketByFamilies = index == 4 || index == 5;
+    state_.FamiliesWithBase = index == 5;
+    state_.ShowOnlyTheMinutes = index == 6;
 }
 
 // ---- Parameter cells -------------------------------------------------------------------------
@@ -106,63 +105,63 @@ std::optional<double> ParamNumber(const sheet::Workbook& book, int row) {
 
 } // namespace
 
-void ReportGen::ReadParameterCells() {
-    const sheet::Workbook& t = *Book[2];
+void ReportBuild::ReadParameterCells() {
+    const sheet::Workbook& t = *state_.Book[2];
     const auto text = [&](int row, const QString& def) { return ParamText(t, row).value_or(def); };
     const auto number = [&](int row, int def) { return int(ParamNumber(t, row).value_or(def)); };
     const auto flag = [&](int row) { return ParamNumber(t, row).value_or(0) != 0; };
-    ReportedLanguageOfLetters = text(80, QStringLiteral("Français (standard)"));
-    ReportedMultipleCur = text(81, QStringLiteral("euros"));
-    ReportedGenreWord = number(82, 0);
-    ReportedSingleCur = text(83, QStringLiteral("euro"));
-    ReportedSingleCent = text(84, QStringLiteral("cent"));
-    ReportedMultipleCent = text(85, QStringLiteral("cents"));
-    ReportedCurLetterMode = ParamText(t, 86).value_or(QString()).toInt();
+    state_.ReportedLanguageOfLetters = text(80, QStringLiteral("Français (standard)"));
+    state_.ReportedMultipleCur = text(81, QStringLiteral("euros"));
+    state_.ReportedGenreWord = number(82, 0);
+    state_.ReportedSingleCur = text(83, QStringLiteral("euro"));
+    state_.ReportedSingleCent = text(84, QStringLiteral("cent"));
+    state_.ReportedMultipleCent = text(85, QStringLiteral("cents"));
+    state_.ReportedCurLetterMode = ParamText(t, 86).value_or(QString()).toInt();
     const auto margin = [&](int row, int def) {
         const int m = number(row, def);
         return m < 0 || m > 50 ? def : m;
     };
-    ReportTopMargin = margin(90, 13);
-    ReportBottomMargin = margin(91, 13);
-    ReportLeftMargin = margin(92, 10);
-    ReportRightMargin = margin(93, 10);
-    ReportOrientation = number(94, 1);
-    if (ReportOrientation != 1 && ReportOrientation != 2)
-        ReportOrientation = 1;
-    HorizPrint = flag(95);
-    VerticPrint = flag(96);
-    DisplayRefOn = flag(97);
-    MaskDetailOn = flag(98);
-    BlackWhite = flag(100);
-    NoGroupOn = flag(101);
-    NSZeroOn = flag(102);
-    PercentOn = flag(103);
+    state_.ReportTopMargin = margin(90, 13);
+    state_.ReportBottomMargin = margin(91, 13);
+    state_.ReportLeftMargin = margin(92, 10);
+    state_.ReportRightMargin = margin(93, 10);
+    state_.ReportOrientation = number(94, 1);
+    if (state_.ReportOrientation != 1 && state_.ReportOrientation != 2)
+        state_.ReportOrientation = 1;
+    state_.HorizPrint = flag(95);
+    state_.VerticPrint = flag(96);
+    state_.DisplayRefOn = flag(97);
+    state_.MaskDetailOn = flag(98);
+    state_.BlackWhite = flag(100);
+    state_.NoGroupOn = flag(101);
+    state_.NSZeroOn = flag(102);
+    state_.PercentOn = flag(103);
     const QString money = PassedMasterMoney.trimmed().toUpper();
     if (money == QLatin1String("FFR") || money == QLatin1String("FF") || money == QLatin1String("FRF")) {
-        ReportedSingleCur = QStringLiteral("Franc");
-        ReportedMultipleCur = QStringLiteral("Francs");
-        ReportedSingleCent = QStringLiteral("centime");
-        ReportedMultipleCent = QStringLiteral("centimes");
+        state_.ReportedSingleCur = QStringLiteral("Franc");
+        state_.ReportedMultipleCur = QStringLiteral("Francs");
+        state_.ReportedSingleCent = QStringLiteral("centime");
+        state_.ReportedMultipleCent = QStringLiteral("centimes");
     } else if (money == QStringLiteral("€") || money == QLatin1String("EURO") || money == QLatin1String("EUR")) {
-        ReportedSingleCur = QStringLiteral("euro");
-        ReportedMultipleCur = QStringLiteral("euros");
-        ReportedSingleCent = QStringLiteral("cent");
-        ReportedMultipleCent = QStringLiteral("cents");
+        state_.ReportedSingleCur = QStringLiteral("euro");
+        state_.ReportedMultipleCur = QStringLiteral("euros");
+        state_.ReportedSingleCent = QStringLiteral("cent");
+        state_.ReportedMultipleCent = QStringLiteral("cents");
     }
 }
 
-void ReportGen::ApplyPageSetup() {
+void ReportBuild::ApplyPageSetup() {
     try {
-        sheet::PageSetup page = Book[1]->Page(1);
-        page.blackAndWhite = BlackWhite;
-        page.landscape = ReportOrientation == 2;
-        page.leftMargin = ReportLeftMargin / 25.4;
-        page.rightMargin = ReportRightMargin / 25.4;
-        page.topMargin = ReportTopMargin / 25.4;
-        page.bottomMargin = ReportBottomMargin / 25.4;
-        page.centerHorizontally = HorizPrint;
-        page.centerVertically = VerticPrint;
-        Book[1]->SetPageSetup(page, 1);
+        sheet::PageSetup page = state_.Book[1]->Page(1);
+        page.blackAndWhite = state_.BlackWhite;
+        page.landscape = state_.ReportOrientation == 2;
+        page.leftMargin = state_.ReportLeftMargin / 25.4;
+        page.rightMargin = state_.ReportRightMargin / 25.4;
+        page.topMargin = state_.ReportTopMargin / 25.4;
+        page.bottomMargin = state_.ReportBottomMargin / 25.4;
+        page.centerHorizontally = state_.HorizPrint;
+        page.centerVertically = state_.VerticPrint;
+        state_.Book[1]->SetPageSetup(page, 1);
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "build: the page setup stays as it was:" << e.what();
     }
@@ -170,38 +169,38 @@ void ReportGen::ApplyPageSetup() {
 
 // ---- Masking rules ---------------------------------------------------------------------------
 
-bool ReportGen::ForcedPricesPresent() const {
+bool ReportBuild::ForcedPricesPresent() const {
     if (!HandOver.ForcedPriceHasToBeCompensated)
         return false;
-    const int last = std::min(65536, Book[3]->LastDataRow(1));
+    const int last = std::min(65536, state_.Book[3]->LastDataRow(1));
     for (int r = 3; r <= last; ++r)
-        if (Book[3]->NumberSRC(1, r, 15) == -1)
+        if (state_.Book[3]->NumberSRC(1, r, 15) == -1)
             return true;
     return false;
 }
 
-void ReportGen::ApplyMaskingRules() {
+void ReportBuild::ApplyMaskingRules() {
     const bool bordereauOriented = (uint16_t(PassedEnvirWord) & 0x2000) == 0;
-    const bool forcedPrices = WithMinutesDetail && ForcedPricesPresent();
+    const bool forcedPrices = state_.WithMinutesDetail && ForcedPricesPresent();
     const auto backToBill = [this] {
-        MarketBordereau = SortedMarketLines = MarketByFamilies = FamiliesWithBase = ShowOnlyTheMinutes = false;
-        TheMinutesToPrint.clear();
+        state_.MarketBordereau = state_.SortedMarketLines = state_.MarketByFamilies = state_.FamiliesWithBase = state_.ShowOnlyTheMinutes = false;
+        state_.TheMinutesToPrint.clear();
     };
-    if (WithMinutesDetail && !MarketBordereau && bordereauOriented && TheTimerPVAreShown) {
-        MaskDetailOn = true;
+    if (state_.WithMinutesDetail && !state_.MarketBordereau && bordereauOriented && state_.TheTimerPVAreShown) {
+        state_.MaskDetailOn = true;
         backToBill();
-    } else if (WithMinutesDetail && MarketBordereau && bordereauOriented && TheTimerPVAreShown && !MaskDetailOn) {
-        if (BordereauModeWarningArmed) {
+    } else if (state_.WithMinutesDetail && state_.MarketBordereau && bordereauOriented && state_.TheTimerPVAreShown && !state_.MaskDetailOn) {
+        if (state_.BordereauModeWarningArmed) {
             ui::MsgBox(T(QStringLiteral("Pour ce type d'édition, le mode de calcul de votre devis doit être 'Orienté "
                                         "minutes' à moins de ne pas afficher le détail chiffré des postes !")) +
                            QStringLiteral("\r\r") + T(QStringLiteral("Les prix détaillés des postes vont être masqués.")),
                        ui::vbExclamation, T(QStringLiteral("Devis orienté 'Bordereau'")));
-            BordereauModeWarningArmed = false;
+            state_.BordereauModeWarningArmed = false;
         }
-        MaskDetailOn = true;
+        state_.MaskDetailOn = true;
         backToBill();
-    } else if (WithMinutesDetail && forcedPrices && !MaskDetailOn) {
-        if (TemplateReady)
+    } else if (state_.WithMinutesDetail && forcedPrices && !state_.MaskDetailOn) {
+        if (state_.TemplateReady)
             ui::MsgBox(
                 T(QStringLiteral("Des prix forcés sont présents au bordereau et la compensation automatique de prix "
                                  "forcés est active.")) +
@@ -218,14 +217,14 @@ void ReportGen::ApplyMaskingRules() {
                     T(QStringLiteral("Les prix de détail des minutes vont être masqués mais les libellés de minutes "
                                      "seront tout de même affichés.")),
                 ui::vbInformation, T(QStringLiteral("Prix forcés + Compensation automatique")));
-        MaskDetailOn = true;
+        state_.MaskDetailOn = true;
         backToBill();
     }
 }
 
 // ---- Names -----------------------------------------------------------------------------------
 
-void ReportGen::DefineEnvironmentNames(sheet::Workbook& book) {
+void ReportBuild::DefineEnvironmentNames(sheet::Workbook& book) {
     ReportGenNames::DefineFileNames(book);
     for (size_t i = 0; i < HandOver.EnvironmentVariableNames.size(); ++i) {
         const QString name = HandOver.EnvironmentVariableNames[i].trimmed();
@@ -234,8 +233,8 @@ void ReportGen::DefineEnvironmentNames(sheet::Workbook& book) {
         // Names come from the user's environment sheet: only real names are defined, and a value
         // that is no number stays a text, so that "1,5 m" never turns into a formula.
         if (!sheet::Workbook::IsValidName(name) || LooksLikeCellReference(name)) {
-            if (!RejectedEnvironmentNames.contains(name))
-                RejectedEnvironmentNames << name;
+            if (!state_.RejectedEnvironmentNames.contains(name))
+                state_.RejectedEnvironmentNames << name;
             continue;
         }
         QString value = HandOver.EnvironmentVariableValues[i];
@@ -250,49 +249,43 @@ void ReportGen::DefineEnvironmentNames(sheet::Workbook& book) {
                 book.SetDefinedName(name, Quoted(value));
         } catch (const basic::Error& e) {
             qCDebug(lcReportgen) << "build: the environment name" << name << "is not defined:" << e.what();
-            if (!RejectedEnvironmentNames.contains(name))
-                RejectedEnvironmentNames << name;
+            if (!state_.RejectedEnvironmentNames.contains(name))
+                state_.RejectedEnvironmentNames << name;
         }
     }
 }
 
 // ---- Profile ---------------------------------------------------------------------------------
 
-void ReportGen::ReadTypeFlags() {
-    const sheet::Workbook& t = *Book[2];
+void ReportBuild::ReadTypeFlags() {
+    const sheet::Workbook& t = *state_.Book[2];
     const auto flag = [&](int col) { return t.NumberSRC(2, 1, col) != 0; };
-    WithMinutesDetail = flag(1);
-    MarketBordereau = flag(2);
-    SortedMarketLines = flag(3);
-    MarketByFamilies = flag(4);
-    FamiliesWithBase = flag(5);
-    ShowOnlyTheMinutes = flag(6);
-    DisplayAllTheBordLines = flag(7);
-    ShowGrouped = flag(8);
+    state_.WithMinutesDetail = flag(1);
+    state_.MarketBordereau = flag(2);
+    state_.SortedMarketLines = flag(3);
+    state_.MarketByFamilies = flag(4);
+    state_.FamiliesWithBase = flag(5);
+    state_.ShowOnlyTheMinutes = flag(6);
+    state_.DisplayAllTheBordLines = flag(7);
+    state_.ShowGrouped = flag(8);
     // The printer chosen in the page setup travels with the profile.
     const QString printer = t.TextSRC(2, 1, 20).trimmed();
     if (!printer.isEmpty())
-        ChosenPrinter = printer;
+        state_.ChosenPrinter = printer;
 }
 
-void ReportGen::WriteTypeFlags() {
-    sheet::Workbook& t = *Book[2];
+void ReportBuild::WriteTypeFlags() {
+    sheet::Workbook& t = *state_.Book[2];
     if (t.NumSheets() < 2)
         return;
-    const bool flags[] = {WithMinutesDetail, MarketBordereau, SortedMarketLines, MarketByFamilies,
-                          FamiliesWithBase,  ShowOnlyTheMinutes, DisplayAllTheBordLines, ShowGrouped};
+    const bool flags[] = {state_.WithMinutesDetail, state_.MarketBordereau, state_.SortedMarketLines, state_.MarketByFamilies,
+                          state_.FamiliesWithBase,  state_.ShowOnlyTheMinutes, state_.DisplayAllTheBordLines, state_.ShowGrouped};
     for (int c = 1; c <= 8; ++c)
         t.SetNumberSRC(2, 1, c, flags[c - 1] ? -1 : 0);
-    if (ChosenPrinter.isEmpty())
+    if (state_.ChosenPrinter.isEmpty())
         t.ClearCells(2, sheet::Range::Cell(1, 20), sheet::ClearKind::Contents);
     else
-        t.SetTextSRC(2, 1, 20, ChosenPrinter);
-}
-
-void ReportGen::UpdateToolStates() {
-    if (ID_PVPR)
-        ID_PVPR->setEnabled(SellingPricesRequired());
-    ShowToolsOfMode();
+        t.SetTextSRC(2, 1, 20, state_.ChosenPrinter);
 }
 
 // ---- The build -------------------------------------------------------------------------------
@@ -337,14 +330,14 @@ void ResetToFourSheets(sheet::Workbook& t) {
 
 } // namespace
 
-void ReportGen::Timer1_Timer() {
-    Timer1->SetEnabled(false);
+void ReportBuild::Timer1_Timer() {
+    window_.EnableTimer(1, false);
     bool profileStage = false;
     try {
         BuildReportPass(profileStage);
         return;
     } catch (const basic::Error& e) {
-        BuildFailed = true;
+        state_.BuildFailed = true;
         qCWarning(lcReportgen) << "build: failed:" << e.what();
         QApplication::restoreOverrideCursor();
         if (e.Number() == 20027) {
@@ -358,9 +351,9 @@ void ReportGen::Timer1_Timer() {
                     T(QStringLiteral("Voulez-vous sauvegarder l'état avant qu'il ne soit réinitialisé ?")),
                 ui::vbYesNo | ui::vbCritical | ui::vbDefaultButton2, T(QStringLiteral("Erreur sur l'état")));
             if (answer == ui::vbYes)
-                RecordProfile(false);
+                engine_.Profiles().RecordProfile(false);
         }
-        ReportedCurLetterMode = 0;
+        state_.ReportedCurLetterMode = 0;
         // Only a profile that made the build fail is set aside; the next builds lay the default.
         if (profileStage) {
             try {
@@ -374,78 +367,77 @@ void ReportGen::Timer1_Timer() {
         }
     }
     // What the failed build wrote goes; the window stays, rebuilt once on the default template.
-    ReportInitialised = TemplateReady = ReportDisplayedOnce = false;
+    state_.ReportInitialised = state_.TemplateReady = state_.ReportDisplayedOnce = false;
     SetReportTypeFlags(1);
     bool again = false;
-    DefaultTemplateForced = true;
+    state_.DefaultTemplateForced = true;
     try {
         BuildReportPass(again);
-        DefaultTemplateForced = false;
+        state_.DefaultTemplateForced = false;
     } catch (const basic::Error& e) {
         qCWarning(lcReportgen) << "build: the default template failed too:" << e.what();
-        DefaultTemplateForced = false;
-        Book[1]->ClearWorkbook(true);
-        BuildInProgress = false;
-        ReportSheetShown = true;
-        KeysBlocked = false;
-        ToolEventsMuted = false;
-        SheetEventsMuted = false;
-        UnlockMainBar();
-        ArrangeControls();
+        state_.DefaultTemplateForced = false;
+        state_.Book[1]->ClearWorkbook(true);
+        state_.BuildInProgress = false;
+        state_.ReportSheetShown = true;
+        state_.KeysBlocked = false;
+        state_.ToolEventsMuted = false;
+        state_.SheetEventsMuted = false;
+        window_.UnlockMainBar();
+        window_.ArrangeControls();
     }
 }
 
-void ReportGen::BuildReportPass(bool& profileStage) {
-    sheet::Workbook& report = *Book[1];
-    sheet::Workbook& templ = *Book[2];
-    sheet::Workbook& bill = *Book[3];
+void ReportBuild::BuildReportPass(bool& profileStage) {
+    sheet::Workbook& report = *state_.Book[1];
+    sheet::Workbook& templ = *state_.Book[2];
+    sheet::Workbook& bill = *state_.Book[3];
     // A. Start.
-    ReportSheetShown = false;
-    BuildInProgress = true;
-    if (WeReGettingAnOldOne) {
-        setWindowTitle(T(QStringLiteral("Impression - Générateur d'états")));
-        LastLineMade = 0;
-        UpdateToolStates();
+    state_.ReportSheetShown = false;
+    state_.BuildInProgress = true;
+    if (state_.WeReGettingAnOldOne) {
+        window_.SetTitle(T(QStringLiteral("Impression - Générateur d'états")));
+        state_.LastLineMade = 0;
+        window_.UpdateToolStates();
     }
-    if (SSActiveToolBars1)
-        SSActiveToolBars1->SetEnabled(QStringLiteral("ID_ApplyCurrentValues"), false);
-    WeReGettingAnOldOne = false;
-    Timer5->SetEnabled(false);
-    SpecialColumnsWarningShown = false;
-    CoeffAnomalyShown = false;
-    RejectedEnvironmentNames.clear();
-    ReportView->hide();
-    SSPanel1->show();
-    ReportedLanguageOfLetters = QStringLiteral("Français (standard)");
-    ReportedMultipleCur = QStringLiteral("euros");
-    ReportedGenreWord = 0;
-    ReportedSingleCur = QStringLiteral("euro");
-    ReportedSingleCent = QStringLiteral("cent");
-    ReportedMultipleCent = QStringLiteral("cents");
-    ReportedCurLetterMode = 0;
+    window_.SetToolEnabled(QStringLiteral("ID_ApplyCurrentValues"), false);
+    state_.WeReGettingAnOldOne = false;
+    window_.EnableTimer(5, false);
+    state_.SpecialColumnsWarningShown = false;
+    state_.CoeffAnomalyShown = false;
+    state_.RejectedEnvironmentNames.clear();
+    window_.ShowReport(false);
+    window_.ShowStatusPanel(true);
+    state_.ReportedLanguageOfLetters = QStringLiteral("Français (standard)");
+    state_.ReportedMultipleCur = QStringLiteral("euros");
+    state_.ReportedGenreWord = 0;
+    state_.ReportedSingleCur = QStringLiteral("euro");
+    state_.ReportedSingleCent = QStringLiteral("cent");
+    state_.ReportedMultipleCent = QStringLiteral("cents");
+    state_.ReportedCurLetterMode = 0;
     bill.SetSheet(2);
-    Timer1->SetEnabled(false);
-    Timer4->SetEnabled(false);
-    Timer4Request = 0;
-    PaginationBlocked = false;
+    window_.EnableTimer(1, false);
+    window_.EnableTimer(4, false);
+    state_.Timer4Request = 0;
+    state_.PaginationBlocked = false;
 
     // B. Reset the books.
-    if (!TemplateReady || !ReportInitialised)
+    if (!state_.TemplateReady || !state_.ReportInitialised)
         ResetToFourSheets(templ);
     const sheet::PageSetup keptPage = report.Page(1);
     report.ClearWorkbook(true);
     report.SetPageSetup(keptPage, 1);
     for (int i = 1; i <= 56; ++i)
         report.SetPaletteEntry(i, BillPaletteColors[size_t(i - 1)]);
-    if (!ReportInitialised)
-        LastColumn = 9;
-    if (!TemplateReady) {
-        ToolEventsMuted = true;
-        FirstHeaderRows = 2;
-        CommonHeaderRows = 2;
-        OptionHeaderRows = 3;
-        WithMinutesDetail = MarketBordereau = SortedMarketLines = MarketByFamilies = FamiliesWithBase = false;
-        TheMinutesToPrint.clear();
+    if (!state_.ReportInitialised)
+        state_.LastColumn = 9;
+    if (!state_.TemplateReady) {
+        state_.ToolEventsMuted = true;
+        state_.FirstHeaderRows = 2;
+        state_.CommonHeaderRows = 2;
+        state_.OptionHeaderRows = 3;
+        state_.WithMinutesDetail = state_.MarketBordereau = state_.SortedMarketLines = state_.MarketByFamilies = state_.FamiliesWithBase = false;
+        state_.TheMinutesToPrint.clear();
     }
     const bool templRepaint = templ.RepaintOn();
     const bool reportRepaint = report.RepaintOn();
@@ -454,24 +446,24 @@ void ReportGen::BuildReportPass(bool& profileStage) {
 
     // C. Profile.
     bool profileLoaded = false;
-    if (!ReportInitialised) {
-        bool useDefault = DefaultTemplateForced || !fs::FileExists(GenericProfilePath());
+    if (!state_.ReportInitialised) {
+        bool useDefault = state_.DefaultTemplateForced || !fs::FileExists(GenericProfilePath());
         if (!useDefault) {
             profileStage = true;
-            GenericProfileFailed = false;
+            state_.GenericProfileFailed = false;
             ResetToFourSheets(templ);
-            LoadProfile(true);
-            if (GenericProfileFailed) {
-                TemplateReady = false;
+            engine_.Profiles().LoadProfile(true);
+            if (state_.GenericProfileFailed) {
+                state_.TemplateReady = false;
                 ResetToFourSheets(templ);
                 useDefault = true;
             } else {
-                TemplateReady = true;
+                state_.TemplateReady = true;
                 profileLoaded = true;
             }
         }
         if (useDefault) {
-            if (!ShowOnlyTheMinutes)
+            if (!state_.ShowOnlyTheMinutes)
                 LayDefaultColumns(report, templ, bill);
             WriteDefaultPageTexts(templ);
         }
@@ -484,20 +476,20 @@ void ReportGen::BuildReportPass(bool& profileStage) {
     ApplyPageSetup();
 
     // E. Report-type rules.
-    if (ShowOnlyTheMinutes) {
-        WithMinutesDetail = MarketBordereau = SortedMarketLines = MarketByFamilies = FamiliesWithBase = false;
-        TheTimerPVAreShown = false;
+    if (state_.ShowOnlyTheMinutes) {
+        state_.WithMinutesDetail = state_.MarketBordereau = state_.SortedMarketLines = state_.MarketByFamilies = state_.FamiliesWithBase = false;
+        state_.TheTimerPVAreShown = false;
     } else {
         templ.SetSheet(1);
         const auto wideShown = [&](int c) { return !templ.ColHidden(c, 1) && templ.ColWidthTwips(c, 1) > 250; };
-        TheTimerPVAreShown = wideShown(8) || wideShown(9) || (SpecialColumnsShown && SellingPricesRequired());
+        state_.TheTimerPVAreShown = wideShown(8) || wideShown(9) || (state_.SpecialColumnsShown && SellingPricesRequired());
         ApplyMaskingRules();
     }
     {
-        const bool muted = ToolEventsMuted;
-        ToolEventsMuted = true;
-        ID_Type->setCurrentIndex(ReportTypeIndex());
-        ToolEventsMuted = muted;
+        const bool muted = state_.ToolEventsMuted;
+        state_.ToolEventsMuted = true;
+        window_.ShowReportTypeIndex(ReportTypeIndex());
+        state_.ToolEventsMuted = muted;
     }
 
     // F. Names.
@@ -506,27 +498,27 @@ void ReportGen::BuildReportPass(bool& profileStage) {
     DefineEnvironmentNames(report);
     DefineEnvironmentNames(templ);
     try {
-        Wendrix::DefineManagementNames(*this);
+        Wendrix::DefineManagementNames(state_);
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "build: management names:" << e.what();
     }
-    if (!RejectedEnvironmentNames.isEmpty())
+    if (!state_.RejectedEnvironmentNames.isEmpty())
         ui::MsgBox(T(QStringLiteral("Ces variables d'environnement ne peuvent pas servir de noms dans l'état et n'y "
                                     "sont pas définies :")) +
-                       QStringLiteral("\r\r") + RejectedEnvironmentNames.join(QStringLiteral(", ")),
+                       QStringLiteral("\r\r") + state_.RejectedEnvironmentNames.join(QStringLiteral(", ")),
                    ui::vbExclamation, T(QStringLiteral("Générateur d'états")));
     profileStage = profileLoaded;
 
     // G. Rows.
-    const bool firstLayout = !TemplateReady;
-    if (ShowOnlyTheMinutes)
-        PaginateMinutesOnly();
+    const bool firstLayout = !state_.TemplateReady;
+    if (state_.ShowOnlyTheMinutes)
+        engine_.Pages().PaginateMinutesOnly();
     else
-        BuildBordereauReport(WithMinutesDetail);
-    ToolEventsMuted = true;
+        BuildBordereauReport(state_.WithMinutesDetail);
+    state_.ToolEventsMuted = true;
     bill.SetSheet(2);
     report.SetZoom(bill.View(2).zoom, 1);
-    if (firstLayout && !ShowOnlyTheMinutes) {
+    if (firstLayout && !state_.ShowOnlyTheMinutes) {
         report.SetColHidden(5, 7, true, 1);
         report.SetColHidden(8, 9, false, 1);
         report.SetColWidthTwips(10, 50, 3000, 1);
@@ -550,11 +542,11 @@ void ReportGen::BuildReportPass(bool& profileStage) {
     }
     report.SetProtected(false, 1);
     report.DeleteRange(1, 1, 2, sheet::kMaxCols, sheet::Shift::Up);
-    if (firstLayout && !ShowOnlyTheMinutes)
+    if (firstLayout && !state_.ShowOnlyTheMinutes)
         templ.DeleteCells(1, sheet::Range{1, 10, sheet::kMaxRows, 26}, sheet::Shift::Left);
-    ReportRowCount -= 2;
-    if (ReportRowCount > 0)
-        report.SetMaxRow(ReportRowCount, 1);
+    state_.ReportRowCount -= 2;
+    if (state_.ReportRowCount > 0)
+        report.SetMaxRow(state_.ReportRowCount, 1);
     if (firstLayout) {
         templ.SetMaxRow(2, 1);
         templ.SetMaxCol(50, 1);
@@ -573,81 +565,80 @@ void ReportGen::BuildReportPass(bool& profileStage) {
         templ.SetRowHeightAuto(1, 1, 1, 9, true, 4);
         templ.SetSelection(1, 1, 1, 1);
         templ.SetSheet(1);
-        HeaderEditingShown = false;
+        state_.HeaderEditingShown = false;
     }
     // The heights of the header pages, from the rows each template sheet holds.
-    CommonHeaderRows = templ.MaxRow(3);
-    OptionHeaderRows = templ.MaxRow(4);
-    PartPagingIsDone = false;
-    DoNotDisplayGraphics = false;
-    TemplateReady = true;
-    if (!ReportInitialised) {
+    state_.CommonHeaderRows = templ.MaxRow(3);
+    state_.OptionHeaderRows = templ.MaxRow(4);
+    state_.PartPagingIsDone = false;
+    state_.DoNotDisplayGraphics = false;
+    state_.TemplateReady = true;
+    if (!state_.ReportInitialised) {
         templ.SetSheet(1);
         report.SetProtected(true, 1);
         report.SetZoom(templ.View(1).zoom, 1);
     }
-    if (!ShowOnlyTheMinutes && (profileLoaded || ReportInitialised))
+    if (!state_.ShowOnlyTheMinutes && (profileLoaded || state_.ReportInitialised))
         report.CopyColumnsFrom(templ, 1, 1, 50, 1);
-    ReportInitialised = true;
-    if (ReportDisplayedOnce && ZoomScale >= 10 && ZoomScale <= 400)
-        report.SetZoom(ZoomScale, 1);
+    state_.ReportInitialised = true;
+    if (state_.ReportDisplayedOnce && state_.ZoomScale >= 10 && state_.ZoomScale <= 400)
+        report.SetZoom(state_.ZoomScale, 1);
     profileStage = false;
 
     // H. Pagination.
     templ.SetSheet(1);
-    if (!ShowOnlyTheMinutes && !templ.ColHidden(2, 1) && templ.ColWidthTwips(2, 1) > 3000) {
+    if (!state_.ShowOnlyTheMinutes && !templ.ColHidden(2, 1) && templ.ColWidthTwips(2, 1) > 3000) {
         report.SetColWidthTwips(2, 2, templ.ColWidthTwips(2, 1), 1);
         report.SetRowHeightAuto(1, 2, std::max(1, report.LastDataRow(1)), 2, true, 1);
     }
     SetupTemplateColumns();
-    IntegrityCheckFailed = false;
-    PositionPageBreaks(true, 0, false, false);
-    ToolEventsMuted = false;
-    report.SetMaxCol(LastColumn, 1);
-    KeysBlocked = false;
+    state_.IntegrityCheckFailed = false;
+    engine_.Pages().PositionPageBreaks(true, 0, false, false);
+    state_.ToolEventsMuted = false;
+    report.SetMaxCol(state_.LastColumn, 1);
+    state_.KeysBlocked = false;
     report.SetActiveCell(1, 1, 1);
 
     // I. Toolbar and after-build checks.
     if (SellingPricesRequired()) {
-        ID_PVPR->setEnabled(true);
+        window_.EnablePriceView(true);
     } else {
-        const bool muted = ToolEventsMuted;
-        ToolEventsMuted = true;
-        ID_PVPR->setCurrentIndex(0);
-        ID_PVPR->setEnabled(false);
-        ToolEventsMuted = muted;
+        const bool muted = state_.ToolEventsMuted;
+        state_.ToolEventsMuted = true;
+        window_.ShowPriceViewIndex(0);
+        window_.EnablePriceView(false);
+        state_.ToolEventsMuted = muted;
     }
-    UpdateToolStates();
-    if (ShowOnlyTheMinutes)
+    window_.UpdateToolStates();
+    if (state_.ShowOnlyTheMinutes)
         ReadFreePriceViewFlag();
-    if ((!ShowOnlyTheMinutes || PriceViewFree) && (PriceViewFree || !ReportDisplayedOnce) &&
-        (ID_PVPR->currentText() != QStringLiteral("Déboursé") || PriceViewFree) && PassedGlobalPVIsWrong) {
-        Timer4Request = 0;
-        Timer4->SetEnabled(true);
+    if ((!state_.ShowOnlyTheMinutes || state_.PriceViewFree) && (state_.PriceViewFree || !state_.ReportDisplayedOnce) &&
+        (window_.PriceViewText() != QStringLiteral("Déboursé") || state_.PriceViewFree) && PassedGlobalPVIsWrong) {
+        state_.Timer4Request = 0;
+        window_.EnableTimer(4, true);
     }
-    SSActiveToolBars1->SetEnabled(QStringLiteral("ID_InsertPageBreak"), true);
-    ZoomScale = report.View(1).zoom;
-    ReportDisplayedOnce = true;
-    if (!TopmostReleased && Timer6)
-        Timer6->SetEnabled(true);
-    if (!ShowOnlyTheMinutes)
+    window_.SetToolEnabled(QStringLiteral("ID_InsertPageBreak"), true);
+    state_.ZoomScale = report.View(1).zoom;
+    state_.ReportDisplayedOnce = true;
+    window_.EnableTimer(6, true);
+    if (!state_.ShowOnlyTheMinutes)
         for (int s = 1; s <= 4; ++s)
             templ.CopyColumnsFrom(report, 1, 1, 50, s);
-    DownPage();
-    UnlockMainBar();
-    SSPanel1->hide();
-    ReportSheetShown = true;
-    ArrangeControls();
+    engine_.Pages().DownPage();
+    window_.UnlockMainBar();
+    window_.ShowStatusPanel(false);
+    state_.ReportSheetShown = true;
+    window_.ArrangeControls();
 
     // J. Finish.
     {
-        const bool muted = ToolEventsMuted;
-        ToolEventsMuted = true;
-        ID_Type->setCurrentIndex(ReportTypeIndex());
-        ToolEventsMuted = muted;
+        const bool muted = state_.ToolEventsMuted;
+        state_.ToolEventsMuted = true;
+        window_.ShowReportTypeIndex(ReportTypeIndex());
+        state_.ToolEventsMuted = muted;
     }
-    SSActiveToolBars1->SetEnabled(QStringLiteral("ID_CalcPV"), PassedGlobalPVIsWrong);
-    Timer5->SetEnabled(true);
-    LastBuiltReportType = ID_Type->currentText();
-    BuildInProgress = false;
+    window_.SetToolEnabled(QStringLiteral("ID_CalcPV"), PassedGlobalPVIsWrong);
+    window_.EnableTimer(5, true);
+    state_.LastBuiltReportType = window_.ReportTypeText();
+    state_.BuildInProgress = false;
 }

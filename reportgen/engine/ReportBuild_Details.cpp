@@ -1,6 +1,6 @@
 // The build-up lines under the bill lines of "Bordereau avec minutes" and of the market reports,
 // and the walk of the report from the top that lays them as it reaches each bill line.
-#include "reportgen/window/ReportGen.h"
+#include "reportgen/engine/ReportBuild.h"
 
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -10,9 +10,10 @@
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/engine/ReportGenState.h"
+#include "reportgen/engine/ReportWindowLink.h"
 
 #include <QApplication>
 #include <cmath>
@@ -149,12 +150,12 @@ double MarginRate(const sheet::Workbook& report, int row) {
 
 } // namespace
 
-void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unused) {
+void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unused) {
     Q_UNUSED(unused);
-    sheet::Workbook& report = *Book[1];
-    const sheet::Workbook& bill = *Book[3];
-    if (FamiliesWithBase)
-        DisplayRefOn = true;
+    sheet::Workbook& report = *state_.Book[1];
+    const sheet::Workbook& bill = *state_.Book[3];
+    if (state_.FamiliesWithBase)
+        state_.DisplayRefOn = true;
     report.SetProtected(false, 1);
     const bool autoRecalc = report.AutoRecalc();
     report.SetAutoRecalc(false);
@@ -164,9 +165,9 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
     bool indexingShown = false;
     int32_t insertedFrom = 0;
     int32_t insertedTo = 0;
-    db::Recordset& lines = *MinuteRecordsets[0];
+    db::Recordset& lines = *state_.MinuteRecordsets[0];
 
-    for (int32_t R = FirstRow; R <= LastRow && !PaginationBlocked; ++R) {
+    for (int32_t R = FirstRow; R <= LastRow && !state_.PaginationBlocked; ++R) {
         const QString mark = report.TextSRC(1, R, 110);
         if (mark.size() != 16) {
             // G. A chapter sub-total row of the bill reads as the chapter's total.
@@ -198,7 +199,7 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
             byTotal = bill.NumberSRC(1, B, 14) == -1;
             forced = bill.NumberSRC(1, B, 15) == -1;
         }
-        if (forced && !MaskDetailOn) {
+        if (forced && !state_.MaskDetailOn) {
             report.ClearCells(1, sheet::Range::Cell(R, 110), sheet::ClearKind::Contents);
             continue;
         }
@@ -208,7 +209,7 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
         bool recalc = false;
         std::vector<DetailLine> taskLines;
         db::RecordsetPtr found =
-            QuotationDatabase->OpenRecordset(kTaskLinesQuery, db::dbOpenSnapshot, {task});
+            state_.QuotationDatabase->OpenRecordset(kTaskLinesQuery, db::dbOpenSnapshot, {task});
         for (; !found->EOF_(); found->MoveNext()) {
             if (found->Fields(int(LineField::LineNumber)).asInt() == 0) {
                 recalc = found->Fields(int(LineField::Unit)).asText() == QLatin1String("RECALC!");
@@ -224,7 +225,7 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
                 continue;
         }
         const auto counted = [&](const DetailLine& l) {
-            return !MarketBordereau || l.lineSellingPrice != 0 || (l.HeadsGroup() && !NoGroupOn);
+            return !state_.MarketBordereau || l.lineSellingPrice != 0 || (l.HeadsGroup() && !state_.NoGroupOn);
         };
         // The rows to write: each counted line, a condensed group standing for its lines.
         struct Shown {
@@ -234,7 +235,7 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
         std::vector<Shown> shown;
         for (size_t i = 0; i < taskLines.size();) {
             size_t end = i + 1;
-            if (!NoGroupOn && taskLines[i].HeadsGroup())
+            if (!state_.NoGroupOn && taskLines[i].HeadsGroup())
                 while (end < taskLines.size() && taskLines[end].InGroupBelow())
                     ++end;
             if (counted(taskLines[i]))
@@ -250,11 +251,11 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
                 E = r;
                 break;
             }
-        if (ReportedCurLetterMode == 5)
+        if (state_.ReportedCurLetterMode == 5)
             --E;
         if (lastData + N + 3 > sheet::kMaxRows) {
-            PaginationBlocked = true;
-            if (!WeReGettingAnOldOne)
+            state_.PaginationBlocked = true;
+            if (!state_.WeReGettingAnOldOne)
                 ui::MsgBox(T(QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de "
                                             "65536 lignes). Vous ne pouvez éditer les minutes dans cet état.")) +
                                QStringLiteral("\n\n") +
@@ -273,12 +274,12 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
             const int row = E + k;
             const DetailLine& l = taskLines[shown[size_t(k - 1)].first];
             report.SetTextSRC(1, row, 2, l.description);
-            if (DisplayRefOn)
+            if (state_.DisplayRefOn)
                 report.SetTextSRC(1, row, 1, l.reference);
             report.SetTextSRC(1, row, 3, l.unit);
             report.SetNumberSRC(1, row, 111, order++);
             report.SetNumberSRC(1, row, 4, Wendrix::RoundValue(l.quantity, PassedNbDecRoundedQtyInMinutes));
-            const bool group = !NoGroupOn && l.HeadsGroup();
+            const bool group = !state_.NoGroupOn && l.HeadsGroup();
             if (!group) {
                 if (recalc) {
                     report.SetFormulaSRC(1, row, 5, kNA);
@@ -292,7 +293,7 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
                     for (int c : {8, 9, 7})
                         report.SetFormulaSRC(1, row, c, kNA);
                 } else {
-                    const double price = MaskDetailOn || l.freeDouble2 == -1 ? 0
+                    const double price = state_.MaskDetailOn || l.freeDouble2 == -1 ? 0
                                          : l.freeDouble2 != 0                 ? l.freeDouble2
                                                                               : l.freeDouble1;
                     report.SetNumberSRC(1, row, 8, price);
@@ -327,7 +328,7 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
                     report.SetNumberSRC(1, row, 6, report.NumberSRC(1, row, 5) * l.quantity);
                 }
                 report.SetNumberSRC(1, row, 8,
-                                    MaskDetailOn ? 0 : Wendrix::RoundValue(selling / quantity, costDecimals));
+                                    state_.MaskDetailOn ? 0 : Wendrix::RoundValue(selling / quantity, costDecimals));
                 if (PassedGlobalPVIsWrong || recalc) {
                     for (int c : {8, 9, 7})
                         report.SetFormulaSRC(1, row, c, kNA);
@@ -340,7 +341,7 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
 
         // E. End of the task: its sub-total row.
         int S = E + N + 2;
-        if (WeReGettingAnOldOne) {
+        if (state_.WeReGettingAnOldOne) {
             report.DeleteCells(1, sheet::Range::Rows(E + N + 1, E + N + 2), sheet::Shift::Up);
             S = 0;
         } else {
@@ -348,7 +349,7 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
             report.SetTextSRC(1, S, 2,
                               byTotal ? T(QStringLiteral("Sous total : ")) + number + T(QStringLiteral(" (l'ensemble)"))
                                       : T(QStringLiteral("Sous total poste : ")) + number);
-            if (SingleTaskQuotation)
+            if (state_.SingleTaskQuotation)
                 report.SetTextSRC(1, S, 253, QStringLiteral("ONLYONEMINUTE"));
             report.SetNumberSRC(1, S, 254, report.NumberSRC(1, R, 254));
             report.SetNumberSRC(1, R, 254, 0);
@@ -392,7 +393,7 @@ void ReportGen::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unuse
     }
 
     // H. Closing passes, over the rows this call inserted.
-    if (SingleTaskQuotation && insertedFrom > 0) {
+    if (state_.SingleTaskQuotation && insertedFrom > 0) {
         for (int r = insertedFrom; r <= insertedTo; ++r)
             if (report.TextSRC(1, r, 253) == QLatin1String("ONLYONEMINUTE")) {
                 try {

@@ -1,7 +1,7 @@
 // Report profiles: the template workbook with the window's layout and options saved as a .PFL
 // file, loaded again at the first build (Generic.PFL) or on the user's demand, and the list of
 // the last personal profiles used.
-#include "reportgen/window/ReportGen.h"
+#include "reportgen/engine/ReportProfiles.h"
 
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -10,17 +10,15 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
-#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/ui/Timer.h"
 #include "platform/ui/dialogs/CommonDialog.h"
-#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
-#include "reportgen/window/EmulateListBox.h"
+#include "reportgen/engine/ReportGenState.h"
+#include "reportgen/engine/ReportBuild.h"
+#include "reportgen/engine/ReportPages.h"
+#include "reportgen/engine/ReportWindowLink.h"
 
-#include <QComboBox>
-#include <QLabel>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -65,11 +63,11 @@ void PrepareFileDialog(ui::CommonDialog& d, const QString& title) {
 
 // ---- The list of the last profiles ---------------------------------------------------------
 
-QString ReportGen::ProfileListPath() {
+QString ReportProfiles::ProfileListPath() {
     return SystemFolder + QStringLiteral("ZXPFLList.INI");
 }
 
-QStringList ReportGen::ReadProfileList() {
+QStringList ReportProfiles::ReadProfileList() {
     QStringList lines;
     try {
         if (!fs::FileExists(ProfileListPath()))
@@ -87,12 +85,12 @@ QStringList ReportGen::ReadProfileList() {
     return lines;
 }
 
-bool ReportGen::UsableProfileLine(const QString& line) {
+bool ReportProfiles::UsableProfileLine(const QString& line) {
     const int semi = line.indexOf(QLatin1Char(';'));
     return semi > 0;
 }
 
-void ReportGen::AddToProfileList(const QString& path) {
+void ReportProfiles::AddToProfileList(const QString& path) {
     const QString fresh = FileNameOf(path) + QLatin1Char(';') + path;
     const bool listed = !path.toUpper().contains(QStringLiteral("GENERIC.PFL"));
     QStringList out;
@@ -120,15 +118,15 @@ void ReportGen::AddToProfileList(const QString& path) {
 
 // ---- Loading ---------------------------------------------------------------------------------
 
-void ReportGen::LoadProfile(bool LoadTheFile) {
+void ReportProfiles::LoadProfile(bool LoadTheFile) {
     bool errMet = false;
     QString path;
     LoadProfile(LoadTheFile, errMet, path);
 }
 
-bool ReportGen::LoadProfile(bool LoadTheFile, bool& ErrMet, QString& XTernalProfilToLoad) {
+bool ReportProfiles::LoadProfile(bool LoadTheFile, bool& ErrMet, QString& XTernalProfilToLoad) {
     ErrMet = false;
-    sheet::Workbook& templ = *Book[2];
+    sheet::Workbook& templ = *state_.Book[2];
     const int activeSheet = templ.Sheet();
     const bool callerPath = !XTernalProfilToLoad.isEmpty();
     QString name;
@@ -137,7 +135,7 @@ bool ReportGen::LoadProfile(bool LoadTheFile, bool& ErrMet, QString& XTernalProf
     } else if (LoadTheFile) {
         name = ProgramFolder + PassThroughReportGen::GenericProfileName;
     } else {
-        ui::CommonDialog d(this);
+        ui::CommonDialog d(window_.DialogParent());
         PrepareFileDialog(d, QStringLiteral("Charger profil"));
         d.Flags = ui::cdlOFNHideReadOnly | ui::cdlOFNPathMustExist | ui::cdlOFNFileMustExist |
                   ui::cdlOFNNoReadOnlyReturn;
@@ -150,26 +148,26 @@ bool ReportGen::LoadProfile(bool LoadTheFile, bool& ErrMet, QString& XTernalProf
         return false;
     if (!Wendrix::ValidateFilePath(name, QStringLiteral(".PFL"))) {
         if (LoadTheFile)
-            GenericProfileFailed = true;
+            state_.GenericProfileFailed = true;
         return false;
     }
-    KeepMasked = true;
+    state_.KeepMasked = true;
     try {
         auto read = std::make_unique<sheet::Workbook>();
         read->FromBytes(fs::ReadAllBytes(name));
         if (read->NumSheets() < 4)
             basic::Raise(basic::err::BadFileNameOrNumber);
         templ.RestoreFrom(*read);
-        ReadHeaderSizes();
+        engine_.Pages().ReadHeaderSizes();
         templ.SetSheet(std::clamp(activeSheet, 1, templ.NumSheets()));
         templ.SetMaxCol(50, 1);
-        ReadTypeFlags();
-        LoadMinuteFontDefaults();
+        engine_.Build().ReadTypeFlags();
+        state_.LoadMinuteFontDefaults();
         if (templ.TextSRC(2, 100, 33) == kLoadedMark)
             ReadStoredMinuteLayout();
         // The fold state of the task tree: the bill's own when it is kept, none otherwise.
-        if (KeepFoldState) {
-            const sheet::Workbook& bill = *Book[3];
+        if (state_.KeepFoldState) {
+            const sheet::Workbook& bill = *state_.Book[3];
             int r = 3;
             for (; r <= 2000 && !bill.TextSRC(1, r, 10).isEmpty(); ++r)
                 templ.SetTextSRC(2, r, 256, bill.TextSRC(1, r, 256));
@@ -180,21 +178,20 @@ bool ReportGen::LoadProfile(bool LoadTheFile, bool& ErrMet, QString& XTernalProf
         }
         ProfilePath = callerPath ? XTernalProfilToLoad.trimmed() : LoadTheFile ? QString() : name;
         if (callerPath || LoadTheFile)
-            ForceRebuildOnLeave = false;
+            engine_.Pages().ForceRebuildOnLeave = false;
         if (!LoadTheFile)
-            setWindowTitle(BaseCaption() + QStringLiteral(" [") + ProfilePath + QLatin1Char(']'));
+            window_.SetTitle(BaseCaption() + QStringLiteral(" [") + ProfilePath + QLatin1Char(']'));
         else
-            setWindowTitle(BaseCaption());
-        KeepMasked = false;
+            window_.SetTitle(BaseCaption());
+        state_.KeepMasked = false;
         XTernalProfilToLoad = name;
-        if (ReportView)
-            ReportView->setFocus();
+        window_.FocusReport();
         return true;
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "profiles: cannot read" << name << e.what();
-        KeepMasked = false;
+        state_.KeepMasked = false;
         if (LoadTheFile) {
-            GenericProfileFailed = true;
+            state_.GenericProfileFailed = true;
             return false;
         }
         ui::MsgBox(T(QStringLiteral("Impossible de lire ")) + name, ui::vbCritical, QString());
@@ -203,10 +200,10 @@ bool ReportGen::LoadProfile(bool LoadTheFile, bool& ErrMet, QString& XTernalProf
     }
 }
 
-void ReportGen::ReadStoredMinuteLayout() {
-    const sheet::Workbook& t = *Book[2];
+void ReportProfiles::ReadStoredMinuteLayout() {
+    const sheet::Workbook& t = *state_.Book[2];
     for (int k = 1; k <= 96; ++k) {
-        ColumnDefinition& c = ColumnDefinerWorkArray[size_t(k - 1)];
+        ColumnDefinition& c = state_.ColumnDefinerWorkArray[size_t(k - 1)];
         c.name = t.TextSRC(2, k, 30);
         c.position = int16_t(t.NumberSRC(2, k, 31));
         c.alignment = int16_t(t.NumberSRC(2, k, 32));
@@ -217,24 +214,24 @@ void ReportGen::ReadStoredMinuteLayout() {
     }
     for (int k = 1; k <= 10; ++k) {
         for (int i = 0; i < 3; ++i)
-            DisplayInRowsWorkArray[size_t(i)][size_t(k - 1)] = int16_t(t.NumberSRC(2, k, 37 + i));
+            state_.DisplayInRowsWorkArray[size_t(i)][size_t(k - 1)] = int16_t(t.NumberSRC(2, k, 37 + i));
         for (int i = 0; i < 4; ++i) {
-            DisplayInRowsBackWorkArray[size_t(i)][size_t(k - 1)] = int32_t(t.NumberSRC(2, k, 40 + i));
-            DisplayInRowsWidthWorkArray[size_t(i)][size_t(k - 1)] = int16_t(t.NumberSRC(2, k, 45 + i));
-            DisplayInRowsFormatWorkArray[size_t(i)][size_t(k - 1)] = t.TextSRC(2, k, 50 + i);
+            state_.DisplayInRowsBackWorkArray[size_t(i)][size_t(k - 1)] = int32_t(t.NumberSRC(2, k, 40 + i));
+            state_.DisplayInRowsWidthWorkArray[size_t(i)][size_t(k - 1)] = int16_t(t.NumberSRC(2, k, 45 + i));
+            state_.DisplayInRowsFormatWorkArray[size_t(i)][size_t(k - 1)] = t.TextSRC(2, k, 50 + i);
         }
     }
-    MinuteExtendColorWork = int32_t(t.NumberSRC(2, 100, 30));
-    MinuteFontNameWork = t.TextSRC(2, 100, 31);
-    MinuteFontSizeWork = int16_t(t.NumberSRC(2, 100, 32));
+    state_.MinuteExtendColorWork = int32_t(t.NumberSRC(2, 100, 30));
+    state_.MinuteFontNameWork = t.TextSRC(2, 100, 31);
+    state_.MinuteFontSizeWork = int16_t(t.NumberSRC(2, 100, 32));
 }
 
 // ---- Recording -------------------------------------------------------------------------------
 
-void ReportGen::WriteProfileParameters() {
-    sheet::Workbook& t = *Book[2];
+void ReportProfiles::WriteProfileParameters() {
+    sheet::Workbook& t = *state_.Book[2];
     for (int k = 1; k <= 96; ++k) {
-        const ColumnDefinition& c = ColumnDefinerWorkArray[size_t(k - 1)];
+        const ColumnDefinition& c = state_.ColumnDefinerWorkArray[size_t(k - 1)];
         t.SetTextSRC(2, k, 30, c.name);
         t.SetNumberSRC(2, k, 31, c.position);
         t.SetNumberSRC(2, k, 32, c.alignment);
@@ -245,58 +242,58 @@ void ReportGen::WriteProfileParameters() {
     }
     for (int k = 1; k <= 10; ++k) {
         for (int i = 0; i < 3; ++i)
-            t.SetNumberSRC(2, k, 37 + i, DisplayInRowsWorkArray[size_t(i)][size_t(k - 1)]);
+            t.SetNumberSRC(2, k, 37 + i, state_.DisplayInRowsWorkArray[size_t(i)][size_t(k - 1)]);
         for (int i = 0; i < 4; ++i) {
-            t.SetNumberSRC(2, k, 40 + i, DisplayInRowsBackWorkArray[size_t(i)][size_t(k - 1)]);
-            t.SetNumberSRC(2, k, 45 + i, DisplayInRowsWidthWorkArray[size_t(i)][size_t(k - 1)]);
-            t.SetTextSRC(2, k, 50 + i, DisplayInRowsFormatWorkArray[size_t(i)][size_t(k - 1)]);
+            t.SetNumberSRC(2, k, 40 + i, state_.DisplayInRowsBackWorkArray[size_t(i)][size_t(k - 1)]);
+            t.SetNumberSRC(2, k, 45 + i, state_.DisplayInRowsWidthWorkArray[size_t(i)][size_t(k - 1)]);
+            t.SetTextSRC(2, k, 50 + i, state_.DisplayInRowsFormatWorkArray[size_t(i)][size_t(k - 1)]);
         }
     }
-    t.SetNumberSRC(2, 100, 30, MinuteExtendColorWork);
-    t.SetTextSRC(2, 100, 31, MinuteFontNameWork);
-    t.SetNumberSRC(2, 100, 32, MinuteFontSizeWork);
+    t.SetNumberSRC(2, 100, 30, state_.MinuteExtendColorWork);
+    t.SetTextSRC(2, 100, 31, state_.MinuteFontNameWork);
+    t.SetNumberSRC(2, 100, 32, state_.MinuteFontSizeWork);
     t.SetTextSRC(2, 100, 33, kLoadedMark);
-    WriteTypeFlags();
-    t.SetNumberSRC(2, 2, 1, ID_Type ? ID_Type->currentIndex() : 0);
-    t.SetNumberSRC(2, 3, 1, ID_PVPR ? ID_PVPR->currentIndex() : 0);
-    t.SetTextSRC(2, 81, 1, ReportedMultipleCur);
-    t.SetNumberSRC(2, 82, 1, ReportedGenreWord);
-    t.SetTextSRC(2, 83, 1, ReportedSingleCur);
-    t.SetTextSRC(2, 84, 1, ReportedSingleCent);
-    t.SetTextSRC(2, 85, 1, ReportedMultipleCent);
-    t.SetNumberSRC(2, 86, 1, ReportedCurLetterMode);
-    const int numbers[] = {ReportTopMargin, ReportBottomMargin, ReportLeftMargin, ReportRightMargin, ReportOrientation};
+    engine_.Build().WriteTypeFlags();
+    t.SetNumberSRC(2, 2, 1, window_.ReportTypeShown());
+    t.SetNumberSRC(2, 3, 1, window_.PriceViewShown());
+    t.SetTextSRC(2, 81, 1, state_.ReportedMultipleCur);
+    t.SetNumberSRC(2, 82, 1, state_.ReportedGenreWord);
+    t.SetTextSRC(2, 83, 1, state_.ReportedSingleCur);
+    t.SetTextSRC(2, 84, 1, state_.ReportedSingleCent);
+    t.SetTextSRC(2, 85, 1, state_.ReportedMultipleCent);
+    t.SetNumberSRC(2, 86, 1, state_.ReportedCurLetterMode);
+    const int numbers[] = {state_.ReportTopMargin, state_.ReportBottomMargin, state_.ReportLeftMargin, state_.ReportRightMargin, state_.ReportOrientation};
     for (int i = 0; i < 5; ++i)
         t.SetNumberSRC(2, 90 + i, 1, numbers[i]);
     const auto flag = [&](int row, bool on) { t.SetNumberSRC(2, row, 1, on ? -1 : 0); };
-    flag(95, HorizPrint);
-    flag(96, VerticPrint);
-    flag(97, DisplayRefOn);
-    flag(98, MaskDetailOn);
-    flag(100, BlackWhite);
-    flag(101, NoGroupOn);
-    flag(102, NSZeroOn);
-    flag(103, PercentOn);
+    flag(95, state_.HorizPrint);
+    flag(96, state_.VerticPrint);
+    flag(97, state_.DisplayRefOn);
+    flag(98, state_.MaskDetailOn);
+    flag(100, state_.BlackWhite);
+    flag(101, state_.NoGroupOn);
+    flag(102, state_.NSZeroOn);
+    flag(103, state_.PercentOn);
     t.SetTextSRC(2, 5, 10,
                  ReportLanguage == 1   ? QStringLiteral("English")
                  : ReportLanguage == 3 ? QStringLiteral("Deutch")
                                        : QStringLiteral("Français"));
 }
 
-void ReportGen::RecordProfile(bool GenrPro) {
-    sheet::Workbook& t = *Book[2];
+void ReportProfiles::RecordProfile(bool GenrPro) {
+    sheet::Workbook& t = *state_.Book[2];
     if (t.NumSheets() < 4)
         return;
-    if (TemplateReady && !ShowOnlyTheMinutes)
+    if (state_.TemplateReady && !state_.ShowOnlyTheMinutes)
         for (int s : {1, 3, 4}) {
-            t.CopyColumnsFrom(*Book[1], 1, 1, 50, s);
-            t.SetZoom(Book[1]->View(1).zoom, s);
+            t.CopyColumnsFrom(*state_.Book[1], 1, 1, 50, s);
+            t.SetZoom(state_.Book[1]->View(1).zoom, s);
         }
     QString target;
     if (GenrPro) {
         target = ProgramFolder + PassThroughReportGen::GenericProfileName;
     } else {
-        ui::CommonDialog d(this);
+        ui::CommonDialog d(window_.DialogParent());
         PrepareFileDialog(d, QStringLiteral("Enregistrer profil"));
         d.Flags = ui::cdlOFNOverwritePrompt | ui::cdlOFNCreatePrompt | ui::cdlOFNHideReadOnly |
                   ui::cdlOFNNoReadOnlyReturn;
@@ -324,7 +321,7 @@ void ReportGen::RecordProfile(bool GenrPro) {
         if (GenrPro) {
             // The hand-off's writer, through a temporary file renamed into place.
             PassThroughReportGen::RecordGenericProfile(t);
-            GenericProfileSaved = true;
+            state_.GenericProfileSaved = true;
             return;
         }
         // Never deleted first: a failed write leaves the old profile whole.
@@ -338,10 +335,10 @@ void ReportGen::RecordProfile(bool GenrPro) {
     }
     AddToProfileList(target);
     ProfilePath = target;
-    setWindowTitle(BaseCaption() + QStringLiteral(" [") + target + QLatin1Char(']'));
+    window_.SetTitle(BaseCaption() + QStringLiteral(" [") + target + QLatin1Char(']'));
 }
 
-void ReportGen::AfterError() {
+void ReportProfiles::AfterError() {
     try {
         const QString generic = ProgramFolder + PassThroughReportGen::GenericProfileName;
         if (fs::FileExists(generic))
@@ -349,55 +346,9 @@ void ReportGen::AfterError() {
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "profiles: the generic profile stays:" << e.what();
     }
-    TemplateReady = false;
-    ReportInitialised = false;
-    ReportDisplayedOnce = false;
-    RemoveAllPageBreaks();
+    state_.TemplateReady = false;
+    state_.ReportInitialised = false;
+    state_.ReportDisplayedOnce = false;
+    engine_.Pages().RemoveAllPageBreaks();
 }
 
-// ---- The load-profile command ------------------------------------------------------------------
-
-void ReportGen::LoadProfileCommand() {
-    DialogText1.clear();
-    {
-        EmulateListBox list(this);
-        ui::ShowModal(list, *this);
-    }
-    const QString answer = DialogText1;
-    DialogText1.clear();
-    if (answer.isEmpty())
-        return;
-    if (answer == QLatin1String(":CLEARPROFIL")) {
-        const int yes = ui::MsgBox(
-            T(QStringLiteral("Cette fonction supprime la liste historique des profils mais ne détruit pas les profils en "
-                             "eux même.")) +
-                QStringLiteral("\r\r") +
-                T(QStringLiteral("Voulez vous effacer complètement l'historique des profils ?.")),
-            ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, T(QStringLiteral("Détruire l'historique ?")));
-        if (yes == ui::vbYes) {
-            try {
-                if (fs::FileExists(ProfileListPath()))
-                    fs::Kill(ProfileListPath());
-            } catch (const basic::Error& e) {
-                qCDebug(lcReportgen) << "profiles: the list stays:" << e.what();
-            }
-        }
-        return;
-    }
-    TheReportGenIsLoaded = false;
-    Timer5->SetEnabled(false);
-    bool errMet = false;
-    QString path = answer == QLatin1String(":LOADPROFIL") ? QString() : answer;
-    const bool loaded = LoadProfile(false, errMet, path);
-    if (errMet) {
-        AfterError();
-        return;
-    }
-    if (!loaded)
-        return; // the file dialog was cancelled
-    if (answer == QLatin1String(":LOADPROFIL"))
-        AddToProfileList(ProfilePath);
-    // A report on screen is laid out again on the template just read.
-    if (ReportSheetShown)
-        RemoveAllPageBreaks();
-}

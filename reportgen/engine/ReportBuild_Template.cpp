@@ -1,6 +1,6 @@
 // The column head of the report template (rows 1 to 6 of template sheet 1), the special columns
 // 10 to 50 of the bill report and the readers of the profile's parameter cells.
-#include "reportgen/window/ReportGen.h"
+#include "reportgen/engine/ReportBuild.h"
 
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -12,8 +12,9 @@
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/engine/ReportGenState.h"
+#include "reportgen/engine/ReportWindowLink.h"
 
-#include <QLabel>
 #include <cmath>
 
 namespace {
@@ -93,9 +94,9 @@ void Fill(sheet::Workbook& t, int r1, int c1, int r2, int c2, int32_t colour) {
 
 // ---- Parameter readers -----------------------------------------------------------------------
 
-int ReportGen::GetWordsAmountColumn() const {
+int ReportBuild::GetWordsAmountColumn() const {
     try {
-        const std::optional<double> n = Book[2]->TryNumberSRC(2, 1, 14);
+        const std::optional<double> n = state_.Book[2]->TryNumberSRC(2, 1, 14);
         if (n) {
             const int c = int(std::lround(*n));
             if (c >= 1 && c <= 255)
@@ -106,30 +107,30 @@ int ReportGen::GetWordsAmountColumn() const {
     return 9;
 }
 
-bool ReportGen::IsProfileParam15Off() const {
+bool ReportBuild::IsProfileParam15Off() const {
     try {
-        return Book[2]->NumberSRC(2, 1, 15) == 0;
+        return state_.Book[2]->NumberSRC(2, 1, 15) == 0;
     } catch (const basic::Error&) {
         return true;
     }
 }
 
-bool ReportGen::SellingPricesRequired() const {
+bool ReportBuild::SellingPricesRequired() const {
     try {
-        return Book[2]->NumSheets() >= 2 && Book[2]->NumberSRC(2, 25, 1) == 0;
+        return state_.Book[2]->NumSheets() >= 2 && state_.Book[2]->NumberSRC(2, 25, 1) == 0;
     } catch (const basic::Error&) {
         return false;
     }
 }
 
-void ReportGen::ReadFreePriceViewFlag() {
-    PriceViewFree = SellingPricesRequired();
+void ReportBuild::ReadFreePriceViewFlag() {
+    state_.PriceViewFree = SellingPricesRequired();
 }
 
 // ---- The template head -----------------------------------------------------------------------
 
-void ReportGen::SetupTemplateColumns() {
-    sheet::Workbook& t = *Book[2];
+void ReportBuild::SetupTemplateColumns() {
+    sheet::Workbook& t = *state_.Book[2];
     const bool repaint = t.RepaintOn();
     t.SetRepaint(false);
     t.SetSheet(1);
@@ -141,7 +142,7 @@ void ReportGen::SetupTemplateColumns() {
         for (int c = 10; c <= 50; ++c)
             t.SetTextSRC(1, 2, c, QStringLiteral("Libre"));
     }
-    FirstHeaderRows = std::max(0, t.MaxRow(1) - 6);
+    state_.FirstHeaderRows = std::max(0, t.MaxRow(1) - 6);
     for (int c = 1; c <= 9; ++c) {
         t.SetTextSRC(1, 1, c, QStringLiteral("Colonne"));
         t.SetTextSRC(1, 2, c, QStringLiteral("Reservée"));
@@ -177,7 +178,7 @@ void ReportGen::SetupTemplateColumns() {
             if (HeadCodeIndex(t.TextSRC(1, 4, c).trimmed()) == 9)
                 t.SetTextSRC(1, 4, c, HeadCodeIn(9, ReportLanguage));
         }
-        ReportGenNames::DefineQuotationNames(QuotationDatabase.get(), *Book[1], t);
+        ReportGenNames::DefineQuotationNames(state_.QuotationDatabase.get(), *state_.Book[1], t);
         t.SetTextSRC(2, 5, 10,
                      ReportLanguage == 1   ? QStringLiteral("English")
                      : ReportLanguage == 3 ? QStringLiteral("Deutch")
@@ -257,15 +258,15 @@ std::optional<double> KindValue(const QString& code, db::Recordset& line, const 
 
 } // namespace
 
-void ReportGen::FillSpecialColumns() {
-    MinuteSpecialCodesUsed = false;
-    sheet::Workbook& t = *Book[2];
-    sheet::Workbook& report = *Book[1];
+void ReportBuild::FillSpecialColumns() {
+    state_.MinuteSpecialCodesUsed = false;
+    sheet::Workbook& t = *state_.Book[2];
+    sheet::Workbook& report = *state_.Book[1];
     std::array<QList<int>, 51> kinds;
-    if (SpecialColumnsShown) {
+    if (state_.SpecialColumnsShown) {
         bool descriptorErrorShown = false;
         for (int c = 10; c <= 50; ++c) {
-            SpecialColumnSpecs[size_t(c)].clear();
+            state_.SpecialColumnSpecs[size_t(c)].clear();
             const QString code = t.TextSRC(1, 2, c).trimmed();
             if (!IsKindCode(code))
                 continue;
@@ -286,15 +287,15 @@ void ReportGen::FillSpecialColumns() {
                 descriptorErrorShown = true;
                 continue;
             }
-            SpecialColumnSpecs[size_t(c)] = code + definition;
+            state_.SpecialColumnSpecs[size_t(c)] = code + definition;
             kinds[size_t(c)] = listed;
-            MinuteSpecialCodesUsed = true;
+            state_.MinuteSpecialCodesUsed = true;
         }
     }
-    PriceViewFree = SellingPricesRequired() && SpecialColumnsShown;
-    if (!MinuteSpecialCodesUsed)
+    state_.PriceViewFree = SellingPricesRequired() && state_.SpecialColumnsShown;
+    if (!state_.MinuteSpecialCodesUsed)
         return;
-    db::Recordset& lines = *MinuteRecordsets[0];
+    db::Recordset& lines = *state_.MinuteRecordsets[0];
     bool coherenceShown = false;
     const int last = report.LastDataRow(1);
     for (int r = 3; r <= last; ++r) {
@@ -314,10 +315,10 @@ void ReportGen::FillSpecialColumns() {
             coherenceShown = true;
             b = 3;
         }
-        const bool byTotal = Book[3]->NumberSRC(1, b, 14) == -1;
+        const bool byTotal = state_.Book[3]->NumberSRC(1, b, 14) == -1;
         const double quantity = report.NumberSRC(1, r, 4);
         for (int c = 10; c <= 50; ++c) {
-            const QString& spec = SpecialColumnSpecs[size_t(c)];
+            const QString& spec = state_.SpecialColumnSpecs[size_t(c)];
             if (spec.isEmpty()) {
                 if (!report.HasFormulaSRC(1, r, c))
                     report.SetNumberSRC(1, r, c, 0);
@@ -338,9 +339,9 @@ void ReportGen::FillSpecialColumns() {
     }
 }
 
-void ReportGen::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Column, bool NoReferences) {
-    sheet::Workbook& report = *Book[1];
-    const sheet::Workbook& t = *Book[2];
+void ReportBuild::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Column, bool NoReferences) {
+    sheet::Workbook& report = *state_.Book[1];
+    const sheet::Workbook& t = *state_.Book[2];
     int decimals = 2;
     bool formulaColumn = false;
     if (Column > 0) {
@@ -367,7 +368,7 @@ void ReportGen::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Colu
     bool inOptions = false;
     int previous = 0;
     for (int r = 3; r <= LastRow; ++r) {
-        if (report.TextSRC(1, r, 1) == OptionsHeaderTitle)
+        if (report.TextSRC(1, r, 1) == state_.OptionsHeaderTitle)
             inOptions = true;
         const QString m = report.TextSRC(1, r, 110).trimmed();
         if (m == QLatin1String("LAST ROW")) {
@@ -386,19 +387,19 @@ void ReportGen::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Colu
 
 // ---- Special columns of the bill report ------------------------------------------------------
 
-void ReportGen::LaySpecialColumns(bool& closingDone) {
-    sheet::Workbook& report = *Book[1];
-    sheet::Workbook& t = *Book[2];
+void ReportBuild::LaySpecialColumns(bool& closingDone) {
+    sheet::Workbook& report = *state_.Book[1];
+    sheet::Workbook& t = *state_.Book[2];
     closingDone = false;
-    SpecialColumnsShown = false;
-    LastSpecialColumn = 0;
+    state_.SpecialColumnsShown = false;
+    state_.LastSpecialColumn = 0;
     t.SetSheet(1);
     int last = report.LastDataRow(1);
     bool formulaErrorShown = false;
     const auto formulaError = [&] {
-        if (formulaErrorShown || SpecialColumnsWarningShown)
+        if (formulaErrorShown || state_.SpecialColumnsWarningShown)
             return;
-        formulaErrorShown = SpecialColumnsWarningShown = true;
+        formulaErrorShown = state_.SpecialColumnsWarningShown = true;
         ui::MsgBox(T(QStringLiteral("Une erreur de formule dans les colonnes spécifiques a été rencontrée !")) +
                        QStringLiteral("\r\r") +
                        T(QStringLiteral("La formulation est impérativement en anglais. Exemple : ROUND(A3*3.675,2). Le "
@@ -424,25 +425,25 @@ void ReportGen::LaySpecialColumns(bool& closingDone) {
             }
         }
         if (shown(c)) {
-            SpecialColumnsShown = true;
-            LastSpecialColumn = c;
+            state_.SpecialColumnsShown = true;
+            state_.LastSpecialColumn = c;
         }
     }
     report.CopyCells(1, sheet::Range{1, 5, std::max(1, last), 6}, report, 1, sheet::Range{1, 8, std::max(1, last), 8},
                      sheet::CopyKind::Formats);
     FillSpecialColumns();
-    if (!SpecialColumnsShown) {
-        LastColumn = 9;
+    if (!state_.SpecialColumnsShown) {
+        state_.LastColumn = 9;
         report.SetMaxCol(9, 1);
         return;
     }
     last = std::max(1, report.LastDataRow(1));
-    report.CopyCells(1, sheet::Range{1, LastSpecialColumn, last, LastSpecialColumn}, report, 1,
+    report.CopyCells(1, sheet::Range{1, state_.LastSpecialColumn, last, state_.LastSpecialColumn}, report, 1,
                      sheet::Range{1, 9, last, 9}, sheet::CopyKind::Formats);
-    if (LastSpecialColumn > 10)
-        report.CopyCells(1, sheet::Range{1, 9, last, LastSpecialColumn - 1}, report, 1, sheet::Range{1, 8, last, 8},
+    if (state_.LastSpecialColumn > 10)
+        report.CopyCells(1, sheet::Range{1, 9, last, state_.LastSpecialColumn - 1}, report, 1, sheet::Range{1, 8, last, 8},
                          sheet::CopyKind::Formats);
-    for (int c = 10; c <= LastSpecialColumn; ++c) {
+    for (int c = 10; c <= state_.LastSpecialColumn; ++c) {
         if (t.ColHidden(c, 1))
             continue;
         if (!t.TextSRC(1, 4, c).startsWith(QLatin1String("cf"))) {
@@ -457,31 +458,31 @@ void ReportGen::LaySpecialColumns(bool& closingDone) {
             }
         }
         if (!t.TextSRC(1, 2, c).contains(QLatin1String("FORMULE")))
-            FillSpecialColumnValues(ReportRowCount, false, c, true);
+            FillSpecialColumnValues(state_.ReportRowCount, false, c, true);
     }
     report.Recalc();
-    for (int c = 10; c <= LastSpecialColumn; ++c)
+    for (int c = 10; c <= state_.LastSpecialColumn; ++c)
         if (!t.ColHidden(c, 1) && t.TextSRC(1, 2, c).contains(QLatin1String("FORMULE"))) {
-            const bool closing = c == LastSpecialColumn;
-            FillSpecialColumnValues(ReportRowCount, closing, c, true);
+            const bool closing = c == state_.LastSpecialColumn;
+            FillSpecialColumnValues(state_.ReportRowCount, closing, c, true);
             closingDone = closingDone || closing;
         }
     report.Recalc();
-    LastColumn = LastSpecialColumn;
-    report.SetMaxCol(std::max(LastSpecialColumn, report.MaxCol(1)), 1);
-    SSPanel1->setText(T(QStringLiteral("Pagination en cours...")));
+    state_.LastColumn = state_.LastSpecialColumn;
+    report.SetMaxCol(std::max(state_.LastSpecialColumn, report.MaxCol(1)), 1);
+    window_.SetStatusText(T(QStringLiteral("Pagination en cours...")));
 }
 
-void ReportGen::TotalSpecialColumns() {
-    sheet::Workbook& report = *Book[1];
-    const sheet::Workbook& t = *Book[2];
-    if (SpecialColumnsShown)
+void ReportBuild::TotalSpecialColumns() {
+    sheet::Workbook& report = *state_.Book[1];
+    const sheet::Workbook& t = *state_.Book[2];
+    if (state_.SpecialColumnsShown)
         for (int c = 10; c <= 50; ++c) {
             if (!t.TextSRC(1, 5, c).contains(QLatin1String("Totaux OUI")))
                 continue;
             std::array<double, 10> sums{};
             int previous = 0;
-            for (int l = 1; l <= ReportRowCount; ++l) {
+            for (int l = 1; l <= state_.ReportRowCount; ++l) {
                 const int d = int(std::lround(report.NumberSRC(1, l, 254)));
                 if (d < 1 || d > 8)
                     continue;

@@ -1,0 +1,66 @@
+#pragma once
+#include "reportgen/engine/ReportEngine.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace sheet {
+class Workbook;
+}
+
+// The build of the report (ReportBuild.cpp): the driver that every rebuild runs, its passes, the
+// report type and the parameter settings read from the template, the names defined in the books;
+// the template's columns and the special columns (ReportBuild_Template.cpp), the bill report
+// (ReportBuild_Bill.cpp) and the build-up lines laid under its rows (ReportBuild_Details.cpp).
+// It pages the report through the pages and reads and keeps the profiles through the profiles.
+class ReportBuild : public ReportArea {
+public:
+    using ReportArea::ReportArea;
+
+    // The hand-over's bill read into the bill book and the working copy opened (ReportBuild_Load.cpp);
+    // false after the message that ends the generator.
+    bool LoadQuotationData();
+    // The build (the Timer1 handler); every rebuild runs it.
+    void Timer1_Timer();
+    // One pass of the build; raises on a failure, which Timer1_Timer handles.
+    void BuildReportPass(bool& profileStage);
+    // The index of the report-type combo that the type flags select, and the flags of an index.
+    int ReportTypeIndex() const;
+    void SetReportTypeFlags(int index);
+    // Reads parameter rows 80 to 86, 90 to 98 and 100 to 103 with their defaults and clamps.
+    void ReadParameterCells();
+    // The masking rules of a report with build-up detail.
+    void ApplyMaskingRules();
+    // Forced prices to compensate stand on the bill of the hand-over.
+    bool ForcedPricesPresent() const;
+    // The names of one book: the two file names and the environment variables.
+    void DefineEnvironmentNames(sheet::Workbook& book);
+    // The page setup of the report book from the settings read.
+    void ApplyPageSetup();
+    // Row 1 of the parameter sheet: the type flags and the two display flags.
+    void WriteTypeFlags();
+    void ReadTypeFlags();
+
+    // ---- Template and special columns (ReportBuild_Template.cpp)
+    void SetupTemplateColumns();
+    void FillSpecialColumns();
+    void FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Column, bool NoReferences = true);
+    int GetWordsAmountColumn() const;
+    bool IsProfileParam15Off() const;
+    void ReadFreePriceViewFlag();
+    // Parameter cell (25, 1) holds 0: the profile works with selling prices.
+    bool SellingPricesRequired() const;
+    // Steps 1 to 4 of the special columns of the bill report, the closing pass, and the totals
+    // of "Bordereau sans minutes".
+    void LaySpecialColumns(bool& closingDone);
+    void TotalSpecialColumns();
+
+    // ---- Bill report (ReportBuild_Bill.cpp)
+    void BuildBordereauReport(bool withMinutesDetail);
+
+    // ---- Build-up details under the bill rows (ReportBuild_Details.cpp)
+    void ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unused = 0);
+};

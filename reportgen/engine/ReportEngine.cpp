@@ -1,0 +1,14 @@
+#include "reportgen/engine/ReportEngine.h"
+
+#include "reportgen/engine/ReportBuild.h"
+#include "reportgen/engine/ReportPages.h"
+#include "reportgen/engine/ReportProfiles.h"
+
+ReportEngine::ReportEngine(ReportGenState& state, ReportWindowLink& window)
+    : state_(state),
+      window_(window),
+      build_(std::make_unique<ReportBuild>(*this, state, window)),
+      pages_(std::make_unique<ReportPages>(*this, state, window)),
+      profiles_(std::make_unique<ReportProfiles>(*this, state, window)) {}
+
+ReportEngine::~ReportEngine() = default;

@@ -1,0 +1,135 @@
+#include "reportgen/window/ReportGenLink.h"
+
+#include "platform/ui/Timer.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+#include "reportgen/window/ReportGen.h"
+
+#include <QLabel>
+
+void ReportGenLink::SetStatusText(const QString& text) {
+    if (w_.SSPanel1)
+        w_.SSPanel1->setText(text);
+}
+
+bool ReportGenLink::StatusPanelShown() const {
+    return w_.SSPanel1 && w_.SSPanel1->isVisible();
+}
+
+void ReportGenLink::ShowStatusPanel(bool on) {
+    if (w_.SSPanel1)
+        w_.SSPanel1->setVisible(on);
+}
+
+bool ReportGenLink::ReportShown() const {
+    return w_.ReportView && w_.ReportView->isVisible();
+}
+
+void ReportGenLink::ShowReport(bool on) {
+    if (w_.ReportView)
+        w_.ReportView->setVisible(on);
+}
+
+void ReportGenLink::EnableReport(bool on) {
+    if (w_.ReportView)
+        w_.ReportView->setEnabled(on);
+}
+
+void ReportGenLink::FocusReport() {
+    if (w_.ReportView)
+        w_.ReportView->setFocus();
+}
+
+std::optional<int32_t> ReportGenLink::ReportTopRow() const {
+    if (!w_.ReportView)
+        return std::nullopt;
+    return w_.ReportView->TopRow();
+}
+
+int32_t ReportGenLink::ReportRowNearBottom() const {
+    if (!w_.ReportView || w_.ReportView->HeightTwips() <= 0)
+        return 0;
+    return w_.ReportView->RowAtPosition(w_.ReportView->HeightTwips() - 1000);
+}
+
+int ReportGenLink::VisibleReportRows() const {
+    return w_.VisibleReportRows();
+}
+
+void ReportGenLink::ArrangeControls() {
+    w_.ArrangeControls();
+}
+
+void ReportGenLink::SetTitle(const QString& title) {
+    w_.setWindowTitle(title);
+}
+
+void ReportGenLink::LockMainBar() {
+    w_.LockMainBar();
+}
+
+void ReportGenLink::UnlockMainBar() {
+    w_.UnlockMainBar();
+}
+
+void ReportGenLink::UpdateToolStates() {
+    w_.UpdateToolStates();
+}
+
+void ReportGenLink::SetToolEnabled(const QString& id, bool on) {
+    if (w_.SSActiveToolBars1)
+        w_.SSActiveToolBars1->SetEnabled(id, on);
+}
+
+void ReportGenLink::ShowReportTypeIndex(int index) {
+    w_.ID_Type->setCurrentIndex(index);
+}
+
+int ReportGenLink::ReportTypeShown() const {
+    return w_.ID_Type ? w_.ID_Type->currentIndex() : 0;
+}
+
+QString ReportGenLink::ReportTypeText() const {
+    return w_.ID_Type->currentText();
+}
+
+void ReportGenLink::EnablePriceView(bool on) {
+    w_.ID_PVPR->setEnabled(on);
+}
+
+void ReportGenLink::ShowPriceViewIndex(int index) {
+    w_.ID_PVPR->setCurrentIndex(index);
+}
+
+int ReportGenLink::PriceViewShown() const {
+    return w_.ID_PVPR ? w_.ID_PVPR->currentIndex() : 0;
+}
+
+QString ReportGenLink::PriceViewText() const {
+    return w_.ID_PVPR->currentText();
+}
+
+void ReportGenLink::EnableTimer(int number, bool on) {
+    switch (number) {
+    case 1:
+        w_.Timer1->SetEnabled(on);
+        break;
+    case 4:
+        w_.Timer4->SetEnabled(on);
+        break;
+    case 5:
+        w_.Timer5->SetEnabled(on);
+        break;
+    case 6:
+        // Once released, the top-most order is never asked for again.
+        if (!w_.TopmostReleased && w_.Timer6)
+            w_.Timer6->SetEnabled(on);
+        break;
+    default:
+        break;
+    }
+}
+
+QWidget* ReportGenLink::DialogParent() {
+    return &w_;
+}
