@@ -81,7 +81,7 @@ std::unique_ptr<ReportGen> Window(int pages, int justPrint) {
     g->Book[2]->SetNumSheets(4);
     g->Book[1]->RestoreFrom(Prototype(pages));
     g->LastLineMade = 10000000;
-    g->JustPrint = justPrint;
+    g->Outputs().JustPrint = justPrint;
     return g;
 }
 
@@ -188,7 +188,7 @@ void BM_ExportXlsx(benchmark::State& state) {
     auto g = Window(pages, 0);
     const QString file = Dir().filePath(QStringLiteral("export.xlsx"));
     for (auto _ : state) {
-        g->CopyToBookZero(false, false, false, false, false);
+        g->Outputs().CopyToBookZero(false, false, false, false, false);
         g->Book[0]->WriteNative(file, sheet::FileType::SpreadsheetV5);
         g->Book[0]->ClearWorkbook();
     }

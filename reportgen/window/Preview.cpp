@@ -62,7 +62,7 @@ Preview::Preview(ReportGen& owner)
       SSPanel1(new QLabel(Picture1)), Timer1(new ui::Timer(QStringLiteral("Timer1"), 250, true, this)),
       Timer2(new ui::Timer(QStringLiteral("Timer2"), 500, false, this)) {
     setObjectName(QStringLiteral("Preview"));
-    printOnly_ = owner_.JustPrint != 0;
+    printOnly_ = owner_.Outputs().JustPrint != 0;
     book_ = owner_.Book[1].get();
 
     // The button bar of the preview.
@@ -142,7 +142,7 @@ Preview::Preview(ReportGen& owner)
         sheet::PageSetup page = book_->Page(kReportSheet);
         page.footer.clear();
         book_->SetPageSetup(page, kReportSheet);
-        owner_.SetPrintParms();
+        owner_.Outputs().SetPrintParms();
     } catch (const std::exception&) {
     }
     Frame1->setFixedHeight(500 / 15);
@@ -184,7 +184,7 @@ Preview::Preview(ReportGen& owner)
 
 Preview::~Preview() { Unload(); }
 
-bool Preview::IsSeparator(int32_t row) const { return owner_.IsSeparatorText(book_->TextSRC(kReportSheet, row, 1)); }
+bool Preview::IsSeparator(int32_t row) const { return owner_.Outputs().IsSeparatorText(book_->TextSRC(kReportSheet, row, 1)); }
 
 QString Preview::LastColumnLetters() const {
     return Wendrix::GetColumnLetters(std::max(1, book_->LastUsedColumn(kReportSheet)));
@@ -293,7 +293,7 @@ void Preview::DisplayPage(int32_t& page, bool ForPageRange) {
                 SSPanel1->adjustSize();
                 SSPanel1->show();
             }
-            owner_.PositionPageBreaks(false, row + 150, false, false);
+            owner_.Pages().PositionPageBreaks(false, row + 150, false, false);
             // Only the dialog's own cancel reaches it while the pagination runs on.
             pumping_ = true;
             // A print disables its panel; its cancel stays usable while the pagination runs.
@@ -411,7 +411,7 @@ void Preview::DrawPage() {
     Picture1->setPixmap(QPixmap::fromImage(pagePicture_));
 }
 
-void Preview::ShowIntegrityMessage(int32_t row) { ui::MsgBox(ReportGen::IntegrityMessage1(row), ui::vbCritical, QString()); }
+void Preview::ShowIntegrityMessage(int32_t row) { ui::MsgBox(ReportPages::IntegrityMessage1(row), ui::vbCritical, QString()); }
 
 QString Preview::PageIndicator() const {
     return pageCountKnown_ ? QStringLiteral("%1/%2").arg(LocalPage).arg(LastPageIn) : QString::number(LocalPage);
@@ -467,7 +467,7 @@ void Preview::Command6_Click() {
     DialogText1.clear();
     // The page setup dialog comes with the page setup of the report; until then the report keeps
     // its setup and the page is drawn again.
-    owner_.ConfigPrinter();
+    owner_.Outputs().ConfigPrinter();
     if (DialogText1 != QStringLiteral("CANCELED")) {
         ui::SetBusyCursor(true);
         DialogText1.clear();
@@ -477,7 +477,7 @@ void Preview::Command6_Click() {
             book_->SetPageSetup(page, kReportSheet);
         } catch (const std::exception&) {
         }
-        owner_.SetPrintParms();
+        owner_.Outputs().SetPrintParms();
         counted_ = false;
         Timer1_Timer();
         ui::SetBusyCursor(false);

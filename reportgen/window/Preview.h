@@ -23,7 +23,7 @@ class Timer;
 } // namespace ui
 
 // The print dialog of the report: the report's pages one at a time (preview) or the print options
-// alone (print only, JustPrint of the report window), all pages, the current page or a range
+// alone (print only, JustPrint of the window's outputs), all pages, the current page or a range
 // printed one report page a sheet. It works on the report book itself and gives it back as it
 // found it: palette, separator heights, selection, protection.
 class Preview : public QDialog {

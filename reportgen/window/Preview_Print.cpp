@@ -38,46 +38,6 @@ QString T(const QString& s) { return TranslateText(s); }
 
 } // namespace
 
-void ReportGen::SetPrintParms() {
-    sheet::Workbook& report = *Book[1];
-    sheet::Workbook& templ = *Book[2];
-    try {
-        sheet::PageSetup page = report.Page(1);
-        page.printGridLines = false;
-        page.printHeadings = false;
-        page.printTitles.clear();
-        double top = templ.NumberSRC(2, 9, 1), bottom = templ.NumberSRC(2, 10, 1);
-        if (top <= 0) {
-            top = 10;
-            templ.SetNumberSRC(2, 9, 1, top);
-        }
-        if (bottom <= 0) {
-            bottom = 10;
-            templ.SetNumberSRC(2, 10, 1, bottom);
-        }
-        page.headerMargin = top / 25.4;
-        page.footerMargin = bottom / 25.4;
-        page.centerHorizontally = HorizPrint;
-        page.centerVertically = VerticPrint;
-        report.SetPageSetup(page, 1);
-    } catch (const std::exception&) {
-    }
-    ui::DoEvents();
-}
-
-void ReportGen::ConfigPrinter() {
-    // Of the page setup, the choice of the printer is here: the PDF printer or a queue of the
-    // system. The report's own setup (header, footer, margins) stays as it is, so the callers
-    // have nothing to apply.
-    ui::CommonDialog dialog(this);
-    dialog.Flags = ui::cdlPDPrintSetup;
-    // The file a set-up dialog may name for the PDF printer is not kept: each print asks for its
-    // own, beside the quotation.
-    if (dialog.ShowPrinter())
-        ui::ThePrinter().SetOutputFile(QString());
-    DialogText1 = QStringLiteral("CANCELED");
-}
-
 void Preview::EnablePrintPanel(bool on) {
     for (QWidget* w : std::initializer_list<QWidget*>{Command11, Command12, Command7, SSPanel2, Option1[0], Option1[1],
                                                       Option1[2], Label1[0], Label1[2], Text1[0], Text1[1]})
@@ -348,22 +308,4 @@ bool Preview::PrintViaExcel(const std::vector<QString>& ranges) {
     UndoPageEndBorders(changed);
     DialogText1.clear();
     return !window.Failed() && DialogText2 != QStringLiteral(":CANCELED");
-}
-
-void ReportGen::ShowPreview() {
-    Preview dialog(*this);
-    ui::ShowModal(dialog, *this);
-}
-
-void ReportGen::OpenPrintDialog() {
-    // Prices to recalculate: only the recalculation question, nothing opened.
-    if (OutputRefusedForPrices())
-        return;
-    ShowPreview();
-}
-
-void ReportGen::PrintCommand(bool justPrint) {
-    RebuildBeforeOutput();
-    JustPrint = justPrint ? -1 : 0;
-    OpenPrintDialog();
 }

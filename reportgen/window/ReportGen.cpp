@@ -26,6 +26,7 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
     resize(900, 650);
     link_ = std::make_unique<ReportGenLink>(*this);
     engine_ = std::make_unique<ReportEngine>(*this, *link_);
+    outputs_ = std::make_unique<ReportOutputs>(*this, *this);
     CreateReportControls();
     CreateReportToolbar();
     // The report sheet's keys page on before the sheet moves.
@@ -36,17 +37,4 @@ ReportGen::~ReportGen() = default;
 
 void ReportGen::Timer1_Timer() {
     Build().Timer1_Timer();
-}
-
-void ReportGen::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur, bool IgnoreRowCurSpec,
-                                   bool PaginateWithTheArray, int32_t upToRow) {
-    Pages().PositionPageBreaks(StartFilling, ForForcedRowCur, IgnoreRowCurSpec, PaginateWithTheArray, upToRow);
-}
-
-QString ReportGen::IntegrityMessage1(int32_t row) {
-    return ReportPages::IntegrityMessage1(row);
-}
-
-void ReportGen::ReadFreePriceViewFlag() {
-    Build().ReadFreePriceViewFlag();
 }

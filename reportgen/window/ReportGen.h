@@ -5,6 +5,7 @@
 #include "reportgen/engine/ReportPages.h"
 #include "reportgen/engine/ReportProfiles.h"
 #include "reportgen/engine/ReportWindowLink.h"
+#include "reportgen/window/ReportOutputs.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -52,8 +53,9 @@ private:
 // The report generator's window: its controls, toolbar and dispatch, combos, layout, timers, load
 // and unload, and the tool states. What the build, the pagination and the profiles share with it
 // (the four workbooks, the working copy, the layout work arrays, the report type and settings) is
-// its ReportGenState. Its load reads the hand-over and opens the working copy; its unload keeps
-// the template as the generic profile and lets go of the lock.
+// its ReportGenState; the print, the preview and the exports are its ReportOutputs. Its load reads
+// the hand-over and opens the working copy; its unload keeps the template as the generic profile
+// and lets go of the lock.
 class ReportGen : public QMainWindow, public ReportGenState {
     Q_OBJECT
 public:
@@ -98,72 +100,18 @@ public:
     ReportPages& Pages() { return engine_->Pages(); }
     const ReportPages& Pages() const { return engine_->Pages(); }
     ReportProfiles& Profiles() { return engine_->Profiles(); }
-    // The Timer1 handler, and the engine's routines the print and export windows call.
+    // The Timer1 handler: the build's.
     void Timer1_Timer();
-    void PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur = 0, bool IgnoreRowCurSpec = false,
-                            bool PaginateWithTheArray = false, int32_t upToRow = 0);
-    static QString IntegrityMessage1(int32_t row);
-    void ReadFreePriceViewFlag();
     // The price-view combo enabled when the profile works with selling prices, and the tools of
     // the report type.
     void UpdateToolStates();
     // Rows of the report that fit the window.
     int VisibleReportRows() const;
 
-    // ---- Print dialog (reportgen/window/Preview*.cpp)
-    // 0: the print dialog opens as a preview; -1: for printing only.
-    int JustPrint = 0;
-    // The report book's print options from the profile: no grid lines nor headings, the header
-    // and footer distances of parameter cells 9 and 10 (millimetres), the centring.
-    void SetPrintParms();
-    // The page setup of the report; answers "CANCELED" in DialogText1 when nothing changed.
-    void ConfigPrinter();
-    // The print dialog, modal, in the mode JustPrint says.
-    void ShowPreview();
-    // The prices checked, then the print dialog.
-    void OpenPrintDialog();
-    // The tools' entries: the preview (ID_PrintPreview) or the print (ID_Imprimer), the export
-    // (ID_Export) or the mail's workbook (ID_SendMail), each after the rebuild a pending
-    // minutes-only report needs.
-    void PrintCommand(bool justPrint);
-    void ExportCommand(bool forMail);
+    // ---- The print, the preview and the exports (reportgen/window/ReportOutputs*.cpp)
+    ReportOutputs& Outputs() { return *outputs_; }
 
-    // ---- Export copy (reportgen/window/ReportGen_ExportCopy.cpp)
-    // The user's selection recorded for the word processor, in the copy's coordinates.
-    int32_t ExportSelStartRow = 0;
-    int32_t ExportSelStartCol = 0;
-    int32_t ExportSelEndRow = 0;
-    int32_t ExportSelEndCol = 0;
-    // The report's column count less the hidden columns the copy left out.
-    int32_t ExportLastColumn = 0;
-    void CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParameters, bool RemoveHiddenCols,
-                        bool RemoveTheTotals, bool ForWord);
-    // The report sheet in its screen form again after a failed export: separators 400 high, no
-    // row page break.
-    void PrepareSheetForOutput();
-    bool IsSeparatorText(const QString& col1) const;
-    void FollowRowDeletion(int32_t lastDeleted, int32_t count);
-    void FollowColumnDeletion(int32_t col);
-
-    // ---- Spreadsheet export (reportgen/window/ReportGen_Export.cpp)
-    bool ExportForMail = false;
-    bool ExportFileReady = false;
-    // The last file a user export was saved to; proposed by the next save dialog.
-    QString LastExportFile;
-    void ExportToExcel();
-    // The export copy written to a named file; a failure comes back in ErrorOccured, unsaid.
-    void ExportaFileDirectly(const QString& ExportFile, bool& ErrorOccured, bool RemoveFirstPageHeader,
-                             bool TransferParameters, bool RemoveOptionHeader, bool RemoveHiddenCols);
-    // Selling prices to recalculate keep the outputs closed; the recalculation question follows.
-    bool OutputRefusedForPrices();
-    // The zoom that fits the report's width (or its first page's height) on the page.
-    int TransferZoom() const;
-    QString LocateSpreadsheetProgram(bool& cancelled);
-    bool OpenInSpreadsheet(const QString& workbook);
-    // Every used cell of the export copy locked and its sheet protected, for the mail.
-    void LockExportCopy();
-    void ShowExportPanel(const QString& text);
-    void FinishExport();
+    // ---- The load-profile command (reportgen/window/ReportGen_Tools.cpp)
     // The load-profile command: the list dialog, then its answer.
     void LoadProfileCommand();
 
@@ -270,4 +218,5 @@ protected:
 private:
     std::unique_ptr<ReportWindowLink> link_;
     std::unique_ptr<ReportEngine> engine_;
+    std::unique_ptr<ReportOutputs> outputs_;
 };

@@ -347,18 +347,18 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
     } else if (is("ID_RecordProfil")) {
         Profiles().RecordProfile(false);
     } else if (is("ID_Imprimer") || is("ID_PrintPreview")) {
-        PrintCommand(is("ID_Imprimer"));
+        Outputs().PrintCommand(is("ID_Imprimer"));
     } else if (is("ID_ConfPrinter")) {
         DialogText1.clear();
-        ConfigPrinter();
+        Outputs().ConfigPrinter();
         ui::DoEventsExceptUserInput();
         DialogText1.clear();
     } else if (is("ID_SendMail")) {
-        ExportCommand(true);
-        if (ExportFileReady)
+        Outputs().ExportCommand(true);
+        if (Outputs().ExportFileReady)
             SendReportByMail();
     } else if (is("ID_Export")) {
-        ExportCommand(false);
+        Outputs().ExportCommand(false);
     } else if (is("ID_Word")) {
         RebuildBeforeOutput();
         ExportToWord();

@@ -25,7 +25,7 @@
 
 void ReportGen::SnapshotCommand() {
     if (!WeReGettingAnOldOne) {
-        if (OutputRefusedForPrices())
+        if (Outputs().OutputRefusedForPrices())
             return;
         // A snapshot keeps the whole report: the rest is paginated first, behind the panel.
         if (LastLineMade < 100000) {

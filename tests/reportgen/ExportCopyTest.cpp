@@ -105,7 +105,7 @@ protected:
 
 TEST_F(ExportCopyTest, HeadersKeptMakeEachSeparatorAThinEmptyRowAndAPageBreak) {
     TwoPagesAndOptions();
-    g_->CopyToBookZero(false, false, false, false, false);
+    g_->Outputs().CopyToBookZero(false, false, false, false, false);
     const sheet::Workbook& c = *g_->Book[0];
     for (int r : {5, 8}) {
         EXPECT_FALSE(c.RowHidden(r, 1));
@@ -128,14 +128,14 @@ TEST_F(ExportCopyTest, HeadersKeptMakeEachSeparatorAThinEmptyRowAndAPageBreak) {
 
 TEST_F(ExportCopyTest, HeadersRemovedLeaveTheLinesAloneWithTheOptionsHeaderGone) {
     TwoPagesAndOptions();
-    g_->CopyToBookZero(true, false, false, false, false);
+    g_->Outputs().CopyToBookZero(true, false, false, false, false);
     EXPECT_EQ(Column2(), (QStringList{"Ligne 1", "2", "Ligne 3", "Option 1"}));
 }
 
 TEST_F(ExportCopyTest, WithoutAnOptionsTitleNoLineIsTakenForOne) {
     g_->OptionsHeaderTitle.clear();
     Report({{"", "Ligne 1"}, {"", "Ligne 2"}, {"  ", ""}, {"", "Ligne 3"}});
-    g_->CopyToBookZero(false, false, false, false, false);
+    g_->Outputs().CopyToBookZero(false, false, false, false, false);
     for (int r : {1, 2, 4})
         EXPECT_FALSE(g_->Book[0]->RowHidden(r, 1)) << r;
 }
@@ -143,7 +143,7 @@ TEST_F(ExportCopyTest, WithoutAnOptionsTitleNoLineIsTakenForOne) {
 TEST_F(ExportCopyTest, NoFirstHeaderDeletesNothingAtTheTop) {
     Report({{"", "Ligne 1"}, {"", "Ligne 2"}});
     g_->FirstHeaderRows = 0;
-    g_->CopyToBookZero(true, false, false, false, false);
+    g_->Outputs().CopyToBookZero(true, false, false, false, false);
     EXPECT_EQ(Column2(), (QStringList{"Ligne 1", "Ligne 2"}));
 }
 
@@ -156,7 +156,7 @@ TEST_F(ExportCopyTest, TotalsRemovedTakeTheirRowsWhateverTheCase) {
             {"", "T.V.A. (20 %)"},
             {"", "Fin"}});
     g_->FirstHeaderRows = 0;
-    g_->CopyToBookZero(true, false, false, true, false);
+    g_->Outputs().CopyToBookZero(true, false, false, true, false);
     EXPECT_EQ(Column2(), (QStringList{"Ligne 1", "Ligne 2", "Fin"}));
 }
 
@@ -166,12 +166,12 @@ TEST_F(ExportCopyTest, HiddenColumnsLeaveTheCopyAndTheColumnCount) {
     r.SetTextSRC(1, 1, 4, QStringLiteral("d"));
     r.SetColHidden(2, 2, true, 1);
     g_->FirstHeaderRows = 0;
-    g_->CopyToBookZero(true, false, true, false, false);
-    EXPECT_EQ(g_->ExportLastColumn, 3);
+    g_->Outputs().CopyToBookZero(true, false, true, false, false);
+    EXPECT_EQ(g_->Outputs().ExportLastColumn, 3);
     EXPECT_EQ(g_->Book[0]->TextSRC(1, 1, 2), QStringLiteral("c"));
     r.SetColHidden(1, 4, true, 1);
-    g_->CopyToBookZero(true, false, true, false, false);
-    EXPECT_EQ(g_->ExportLastColumn, 0);
+    g_->Outputs().CopyToBookZero(true, false, true, false, false);
+    EXPECT_EQ(g_->Outputs().ExportLastColumn, 0);
 }
 
 // The build leaves working columns (task indexes, markers) far right of the report's columns;
@@ -184,8 +184,8 @@ TEST_F(ExportCopyTest, TheBuildsWorkingColumnsStayOutOfTheCopy) {
     r.SetNumberSRC(1, 1, 210, 3);
     r.SetMaxCol(4, 1);
     g_->FirstHeaderRows = 0;
-    g_->CopyToBookZero(true, false, true, false, false);
-    EXPECT_EQ(g_->ExportLastColumn, 4);
+    g_->Outputs().CopyToBookZero(true, false, true, false, false);
+    EXPECT_EQ(g_->Outputs().ExportLastColumn, 4);
     EXPECT_EQ(g_->Book[0]->LastDataColumn(1), 4);
     EXPECT_EQ(g_->Book[0]->TextSRC(1, 1, 4), QStringLiteral("d"));
 }
@@ -195,15 +195,15 @@ TEST_F(ExportCopyTest, ForWordTheSelectionFollowsTheDeletions) {
     sheet::Workbook& r = *g_->Book[1];
     r.SetSelection(7, 3, 7, 3, 1);
     r.SetColHidden(2, 2, true, 1);
-    g_->CopyToBookZero(true, false, true, false, true);
+    g_->Outputs().CopyToBookZero(true, false, true, false, true);
     // Rows 1-2 (first header) and 5-6 (separator and common header) went before row 7; column 2
     // was hidden.
-    EXPECT_EQ(g_->ExportSelStartRow, 3);
-    EXPECT_EQ(g_->ExportSelEndRow, 3);
-    EXPECT_EQ(g_->ExportSelStartCol, 2);
+    EXPECT_EQ(g_->Outputs().ExportSelStartRow, 3);
+    EXPECT_EQ(g_->Outputs().ExportSelEndRow, 3);
+    EXPECT_EQ(g_->Outputs().ExportSelStartCol, 2);
     r.SetSelection({sheet::Range::Cols(1, 1)}, 1);
-    g_->CopyToBookZero(false, false, false, false, true);
-    EXPECT_EQ(g_->ExportSelEndRow, 11) << "whole columns give the last data row";
+    g_->Outputs().CopyToBookZero(false, false, false, false, true);
+    EXPECT_EQ(g_->Outputs().ExportSelEndRow, 11) << "whole columns give the last data row";
 }
 
 TEST_F(ExportCopyTest, PrepareSheetForOutputPutsTheScreenFormBack) {
@@ -211,7 +211,7 @@ TEST_F(ExportCopyTest, PrepareSheetForOutputPutsTheScreenFormBack) {
     sheet::Workbook& r = *g_->Book[1];
     r.SetRowHeight(5, 5, 30, 1);
     r.AddRowPageBreak(6, 1);
-    g_->PrepareSheetForOutput();
+    g_->Outputs().PrepareSheetForOutput();
     EXPECT_EQ(r.RowHeight(5, 1), 400);
     EXPECT_TRUE(r.SheetAt(1).rowBreaks.empty());
 }
@@ -256,15 +256,15 @@ TEST_F(ExportCopyTest, ZoomFollowsTheWidthOrTheFirstPageHeight) {
     Report({{"", "a"}, {"", "b"}, {"", "c"}});
     r.SetColWidthTwips(1, 3, 2000, 1);
     r.SetRowHeight(1, 3, 8000, 1);
-    EXPECT_NEAR(g_->TransferZoom(), 160, 1) << "no separator: the width alone";
+    EXPECT_NEAR(g_->Outputs().TransferZoom(), 160, 1) << "no separator: the width alone";
     r.SetTextSRC(1, 4, 1, QStringLiteral("  "));
-    EXPECT_NEAR(g_->TransferZoom(), 40, 1) << "the first page's height when it is smaller";
+    EXPECT_NEAR(g_->Outputs().TransferZoom(), 40, 1) << "the first page's height when it is smaller";
     r.SetTextSRC(1, 1, 20, QStringLiteral("z"));
     r.SetColWidthTwips(1, 20, 20000, 1);
-    EXPECT_EQ(g_->TransferZoom(), 10);
+    EXPECT_EQ(g_->Outputs().TransferZoom(), 10);
     r.ClearCells(1, sheet::Range::Cell(4, 1), sheet::ClearKind::All);
     r.SetColHidden(1, 20, true, 1);
-    EXPECT_EQ(g_->TransferZoom(), 400);
+    EXPECT_EQ(g_->Outputs().TransferZoom(), 400);
 }
 
 // The export road from the tool's entry to the file opened, saved or left for the mail.
@@ -332,8 +332,8 @@ TEST_F(ExportRoadTest, WithoutOptionsTheWorkbookIsOpenedByTheDesktop) {
         d.Check6->click();
         d.Command4->click();
     });
-    g_->ExportToExcel();
-    EXPECT_TRUE(g_->ExportFileReady);
+    g_->Outputs().ExportToExcel();
+    EXPECT_TRUE(g_->Outputs().ExportFileReady);
     ASSERT_EQ(launches_.size(), 1);
     EXPECT_TRUE(launches_[0].startsWith(QStringLiteral("OpenUrl "))) << launches_[0].toStdString();
     EXPECT_TRUE(launches_[0].endsWith(QStringLiteral("ZXXLTEMP.xlsx"))) << launches_[0].toStdString();
@@ -353,14 +353,14 @@ TEST_F(ExportRoadTest, TransferredPrintSettingsAreInTheWorkbook) {
     g_->Book[1]->SetPageSetup(page, 1);
     Confirm();
     RunAutomation();
-    g_->ExportToExcel();
+    g_->Outputs().ExportToExcel();
     EXPECT_EQ(DialogText3, QStringLiteral("A1:C11"));
     const QString sheetXml = PackagePart(Temp("ZXXLTEMP.xlsx"), "xl/worksheets/sheet1.xml");
     const QString workbookXml = PackagePart(Temp("ZXXLTEMP.xlsx"), "xl/workbook.xml");
     EXPECT_TRUE(sheetXml.contains(QStringLiteral("orientation=\"landscape\""))) << sheetXml.toStdString();
     EXPECT_TRUE(sheetXml.contains(QStringLiteral("left=\"0.5\"")));
     EXPECT_TRUE(sheetXml.contains(QStringLiteral("horizontalCentered=\"1\"")));
-    EXPECT_TRUE(sheetXml.contains(QStringLiteral("scale=\"%1\"").arg(g_->TransferZoom())));
+    EXPECT_TRUE(sheetXml.contains(QStringLiteral("scale=\"%1\"").arg(g_->Outputs().TransferZoom())));
     EXPECT_FALSE(sheetXml.contains(QStringLiteral("fitToPage")));
     EXPECT_TRUE(sheetXml.contains(QStringLiteral("showGridLines=\"0\"")));
     EXPECT_TRUE(workbookXml.contains(QStringLiteral("$A$1:$C$11"))) << workbookXml.toStdString();
@@ -373,8 +373,8 @@ TEST_F(ExportRoadTest, TransferredPrintSettingsAreInTheWorkbook) {
     EXPECT_DOUBLE_EQ(p.leftMargin, 0.5);
     EXPECT_TRUE(p.centerHorizontally);
     EXPECT_FALSE(p.fitToPage);
-    EXPECT_EQ(p.scale, g_->TransferZoom());
-    EXPECT_EQ(back.View(1).zoom, g_->TransferZoom());
+    EXPECT_EQ(p.scale, g_->Outputs().TransferZoom());
+    EXPECT_EQ(back.View(1).zoom, g_->Outputs().TransferZoom());
     EXPECT_FALSE(back.View(1).gridLines);
     EXPECT_FALSE(back.View(1).zerosShown);
     EXPECT_EQ(back.PaletteEntry(15), sheet::Workbook().PaletteEntry(15)) << "not a minutes-only report";
@@ -386,7 +386,7 @@ TEST_F(ExportRoadTest, AMinutesOnlyReportCarriesItsPaletteIntoTheWorkbook) {
     g_->Book[1]->SetPaletteEntry(15, 0x336699);
     Confirm();
     RunAutomation();
-    g_->ExportToExcel();
+    g_->Outputs().ExportToExcel();
     sheet::Workbook back;
     back.Read(Temp("ZXXLTEMP.xlsx"));
     EXPECT_EQ(back.PaletteEntry(15), 0x336699);
@@ -442,7 +442,7 @@ TEST_F(ExportRoadTest, TheWorkbookGoesToTheConfiguredProgramTheDesktopTheOfficeS
             ui::TestScript::AnswerPaths({saved});
             ui::TestScript::Answer(ui::vbYes);
         }
-        g_->ExportToExcel();
+        g_->Outputs().ExportToExcel();
         EXPECT_EQ(LastDialog(ui::DialogKind::FileOpen), nullptr) << "no program is asked for";
         if (c.started.isEmpty()) {
             EXPECT_TRUE(launches_.isEmpty()) << launches_.join(u'\n').toStdString();
@@ -450,7 +450,7 @@ TEST_F(ExportRoadTest, TheWorkbookGoesToTheConfiguredProgramTheDesktopTheOfficeS
             ASSERT_NE(save, nullptr) << testsupport::ScriptLog();
             EXPECT_EQ(save->text, QStringLiteral("Exporter vers Ms EXCEL"));
             EXPECT_TRUE(fs::FileExists(saved));
-            EXPECT_EQ(g_->LastExportFile, saved);
+            EXPECT_EQ(g_->Outputs().LastExportFile, saved);
         } else {
             const QString expected = c.started == QStringLiteral("configured")
                                          ? QStringLiteral("Shell ") + fs::ToNative(program) + u' ' + workbook
@@ -472,17 +472,17 @@ TEST_F(ExportRoadTest, AStopOnTheAutomationOpensNothing) {
         w.Label1->click();
         w.Timer1_Timer();
     });
-    g_->ExportToExcel();
+    g_->Outputs().ExportToExcel();
     EXPECT_EQ(DialogText2, QStringLiteral(":CANCELED"));
     EXPECT_TRUE(launches_.isEmpty());
-    EXPECT_FALSE(g_->ExportFileReady);
+    EXPECT_FALSE(g_->Outputs().ExportFileReady);
 }
 
 TEST_F(ExportRoadTest, MailModeLeavesALockedProtectedWorkbook) {
-    g_->ExportForMail = true;
+    g_->Outputs().ExportForMail = true;
     RunAutomation();
-    g_->ExportToExcel();
-    EXPECT_TRUE(g_->ExportFileReady);
+    g_->Outputs().ExportToExcel();
+    EXPECT_TRUE(g_->Outputs().ExportFileReady);
     EXPECT_TRUE(launches_.isEmpty());
     const QString sheetXml = PackagePart(Temp("DEVIS.xlsx"), "xl/worksheets/sheet1.xml");
     EXPECT_TRUE(sheetXml.contains(QStringLiteral("<sheetProtection"))) << sheetXml.toStdString();
@@ -496,13 +496,13 @@ TEST_F(ExportRoadTest, SavedCopyIsProposedAgainByTheNextExport) {
     Confirm();
     ui::TestScript::AnswerPaths({target});
     ui::TestScript::Answer(ui::vbYes);
-    g_->ExportToExcel();
-    EXPECT_EQ(g_->LastExportFile, target);
+    g_->Outputs().ExportToExcel();
+    EXPECT_EQ(g_->Outputs().LastExportFile, target);
     EXPECT_TRUE(fs::FileExists(target));
     ui::TestScript::ClearLog();
     Confirm();
     ui::TestScript::AnswerCancel();
-    g_->ExportToExcel();
+    g_->Outputs().ExportToExcel();
     const ui::DialogRecord* save = LastDialog(ui::DialogKind::FileSave);
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->text, QStringLiteral("Exporter vers Ms EXCEL"));
@@ -511,19 +511,19 @@ TEST_F(ExportRoadTest, SavedCopyIsProposedAgainByTheNextExport) {
 
 TEST_F(ExportRoadTest, PricesToRecalculateInTheSellingViewOnlyRaiseTheQuestion) {
     PassedGlobalPVIsWrong = true;
-    g_->ExportToExcel();
+    g_->Outputs().ExportToExcel();
     EXPECT_TRUE(ui::TestScript::Log().empty()) << "no options dialog";
-    EXPECT_FALSE(g_->ExportFileReady);
+    EXPECT_FALSE(g_->Outputs().ExportFileReady);
 }
 
 TEST_F(ExportRoadTest, ANamedFileThatCannotBeWrittenIsReportedUnsaid) {
     bool error = false;
     g_->Book[1]->SetRowHeight(5, 5, 30, 1);
-    g_->ExportaFileDirectly(QStringLiteral("C:\\NOWHERE\\X\\report.xlsx"), error, false, false, false, false);
+    g_->Outputs().ExportaFileDirectly(QStringLiteral("C:\\NOWHERE\\X\\report.xlsx"), error, false, false, false, false);
     EXPECT_TRUE(error);
     EXPECT_TRUE(ui::TestScript::Messages().empty());
     EXPECT_EQ(g_->Book[1]->RowHeight(5, 1), 400) << "the report sheet restored";
-    g_->ExportaFileDirectly(Temp("macro.xlsx"), error, false, false, false, false);
+    g_->Outputs().ExportaFileDirectly(Temp("macro.xlsx"), error, false, false, false, false);
     EXPECT_FALSE(error);
     EXPECT_TRUE(fs::FileExists(Temp("macro.xlsx")));
 }

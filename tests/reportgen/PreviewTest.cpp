@@ -82,12 +82,12 @@ protected:
 
     // Shows the dialog in the mode asked; `act` works it after its first count.
     void Open(int justPrint, std::function<void(Preview&)> act) {
-        g_->JustPrint = justPrint;
+        g_->Outputs().JustPrint = justPrint;
         ui::TestScript::AnswerFormAs<Preview>([act](Preview& p) {
             p.Timer1_Timer();
             act(p);
         });
-        g_->ShowPreview();
+        g_->Outputs().ShowPreview();
     }
 
     static QStringList Pages(const QString& file) {
@@ -155,8 +155,8 @@ TEST_F(PreviewTest, GoToPageTakesAPageAboveZeroAndShowsTheLastForOneBeyond) {
         d.Text1->setText(QStringLiteral("999"));
         d.Command1->click();
     });
-    g_->JustPrint = 0;
-    g_->ShowPreview();
+    g_->Outputs().JustPrint = 0;
+    g_->Outputs().ShowPreview();
     EXPECT_EQ(shown, (QStringList{"2/4", "2/4", "4/4"}));
     int beeps = 0;
     for (const auto& r : ui::TestScript::Log())
@@ -430,13 +430,13 @@ TEST_F(PreviewTest, APrinterErrorIsSaidOnBothRoadsAndTheReportIsGivenBack) {
 TEST_F(PreviewTest, ThePaginationLosingARowIsSaidAndTheDialogCloses) {
     Report(2);
     g_->IntegrityCheckFailed = true;
-    g_->JustPrint = 0;
+    g_->Outputs().JustPrint = 0;
     ui::TestScript::AnswerFormAs<Preview>([](Preview& p) {
         ui::TestScript::Answer(ui::vbOK);
         p.Timer1_Timer();
         EXPECT_FALSE(p.isVisible());
     });
-    g_->ShowPreview();
+    g_->Outputs().ShowPreview();
     EXPECT_NE(ui::TestScript::FindMessage(
                   QStringLiteral("Le contrôleur d'intégrité de l'état a révélé la disparition d'une ligne lors de la "
                                  "pagination !\r\n\r\nSupprimez tous les sauts de pages et/ou réindexez le devis "
@@ -450,13 +450,13 @@ TEST_F(PreviewTest, MarginsLeavingNoRoomAreSaidWithTheirAdvice) {
     sheet::PageSetup page = g_->Book[1]->Page(1);
     page.leftMargin = page.rightMargin = 5;
     g_->Book[1]->SetPageSetup(page, 1);
-    g_->JustPrint = 0;
+    g_->Outputs().JustPrint = 0;
     ui::TestScript::AnswerFormAs<Preview>([](Preview& p) {
         ui::TestScript::Answer(ui::vbOK);
         p.Timer1_Timer();
         p.Command2->click();
     });
-    g_->ShowPreview();
+    g_->Outputs().ShowPreview();
     const ui::DialogRecord* m = ui::TestScript::FindMessage(
         QStringLiteral("Marges de page incorrectes\r\n\r\nAjustez les valeurs de marge correctement dans 'Configurer "
                        "l'impression'."));

@@ -68,7 +68,7 @@ protected:
         int found = 0;
         for (int r = 1; r <= report.LastUsedRow(1) && found < 5; ++r) {
             const QString text = report.TextSRC(1, r, 2);
-            if (text.isEmpty() || g_->IsSeparatorText(report.TextSRC(1, r, 1)))
+            if (text.isEmpty() || g_->Outputs().IsSeparatorText(report.TextSRC(1, r, 1)))
                 continue;
             EXPECT_EQ(back.TextSRC(1, r, 2), text) << r;
             ++found;
@@ -91,7 +91,7 @@ protected:
 
 TEST_F(ReportOutputsTest, PricesToRecalculateOpenNoPrintDialog) {
     PassedGlobalPVIsWrong = true;
-    g_->PrintCommand(true);
+    g_->Outputs().PrintCommand(true);
     EXPECT_TRUE(ui::TestScript::Log().empty()) << "no dialog before the recalculation question";
     EXPECT_TRUE(g_->Timer4->Enabled()) << "the recalculation question comes next";
 }
@@ -101,7 +101,7 @@ TEST_F(ReportOutputsTest, ThePaginatedReportIsPreviewedAndEveryPagePrinted) {
     g_->Pages().PositionPageBreaks(false, 65535, true, false);
     int separators = 0;
     for (int r = 1; r <= g_->Book[1]->LastUsedRow(1); ++r)
-        separators += g_->IsSeparatorText(g_->Book[1]->TextSRC(1, r, 1));
+        separators += g_->Outputs().IsSeparatorText(g_->Book[1]->TextSRC(1, r, 1));
     ASSERT_GT(separators, 0) << g_->LastLineMade << " " << g_->Book[1]->LastUsedRow(1) << " " << g_->BuildFailed;
     const QString pages = QString::number(separators + 1);
     QStringList shown;
@@ -115,12 +115,12 @@ TEST_F(ReportOutputsTest, ThePaginatedReportIsPreviewedAndEveryPagePrinted) {
         p.Command11->click();
     });
     PassedGlobalPVIsWrong = false;
-    g_->PrintCommand(false);
+    g_->Outputs().PrintCommand(false);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("1/") + pages, QStringLiteral("2/") + pages}))
         << testsupport::ScriptLog();
     EXPECT_EQ(printtest::PdfPages(dir_.filePath(QStringLiteral("report.pdf"))), separators + 1);
     for (int r = 1; r <= g_->Book[1]->LastUsedRow(1); ++r)
-        if (g_->IsSeparatorText(g_->Book[1]->TextSRC(1, r, 1))) {
+        if (g_->Outputs().IsSeparatorText(g_->Book[1]->TextSRC(1, r, 1))) {
             EXPECT_EQ(g_->Book[1]->RowHeight(r, 1), 400) << r;
         }
 }
@@ -143,7 +143,7 @@ TEST_F(ReportOutputsTest, TheExportWritesTheReportAsAWorkbookOpenedByTheDesktop)
     });
     // The selling prices fresh: the export goes on.
     PassedGlobalPVIsWrong = false;
-    g_->ExportCommand(false);
+    g_->Outputs().ExportCommand(false);
     ASSERT_EQ(launches, QStringList{fs::ToNative(TempFolder + QStringLiteral("ZXXLTEMP.xlsx"))})
         << testsupport::ScriptLog();
     ExpectTheReportIn(TempFolder + QStringLiteral("ZXXLTEMP.xlsx"));
@@ -155,7 +155,7 @@ TEST_F(ReportOutputsTest, TheSpreadsheetRoadPrintsEveryPageAndLeavesThePrintWork
     const sheet::Workbook& report = *g_->Book[1];
     int separators = 0;
     for (int r = 1; r <= report.LastUsedRow(1); ++r)
-        separators += g_->IsSeparatorText(report.TextSRC(1, r, 1));
+        separators += g_->Outputs().IsSeparatorText(report.TextSRC(1, r, 1));
     const QString workbook = TempFolder + QStringLiteral("XLPtProc.xlsx");
     ui::TestScript::AnswerFormAs<Preview>([&](Preview& p) {
         p.Timer1_Timer();
@@ -166,7 +166,7 @@ TEST_F(ReportOutputsTest, TheSpreadsheetRoadPrintsEveryPageAndLeavesThePrintWork
         p.Command7->click();
     });
     PassedGlobalPVIsWrong = false;
-    g_->PrintCommand(true);
+    g_->Outputs().PrintCommand(true);
     EXPECT_EQ(printtest::PdfPages(dir_.filePath(QStringLiteral("report.pdf"))), separators + 1)
         << testsupport::ScriptLog();
     sheet::Workbook back;
@@ -199,7 +199,7 @@ TEST_F(ReportOutputsTest, WithoutASpreadsheetApplicationTheUserSavesTheWorkbookW
     ui::TestScript::AnswerPaths({target});
     ui::TestScript::Answer(ui::vbYes);
     PassedGlobalPVIsWrong = false;
-    g_->ExportCommand(false);
+    g_->Outputs().ExportCommand(false);
     EXPECT_TRUE(launches.isEmpty()) << launches.join(u'\n').toStdString();
     QStringList dialogs;
     for (const auto& r : ui::TestScript::Log())
@@ -238,7 +238,7 @@ TEST_F(PricedReportOutputsTest, TheBillPrintsToAPdfBesideTheQuotationAndTheUserI
         p.Command11->click();
     });
     PassedGlobalPVIsWrong = false;
-    g_->PrintCommand(false);
+    g_->Outputs().PrintCommand(false);
     const ui::DialogRecord* asked = nullptr;
     for (const auto& r : ui::TestScript::Log())
         if (r.kind == ui::DialogKind::FileSave)
@@ -287,7 +287,7 @@ TEST_F(ReportOutputsTest, ThePrintPanelOfThePreviewStandsOverThePageOnItsOwnBack
         p.Command2->click();
     });
     PassedGlobalPVIsWrong = false;
-    g_->PrintCommand(false);
+    g_->Outputs().PrintCommand(false);
     EXPECT_TRUE(checked) << testsupport::ScriptLog();
 }
 

@@ -155,7 +155,7 @@ TEST_F(ReportToolsTest, ClicksReachTheirCommandsUnlessMutedAndTheLastPageToolOnl
     g_->Timer4->SetEnabled(false);
     ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_Imprimer")));
     EXPECT_TRUE(ui::TestScript::Log().empty()) << ui::TestScript::DescribeLog().join(u'\n').toStdString();
-    EXPECT_EQ(g_->JustPrint, -1);
+    EXPECT_EQ(g_->Outputs().JustPrint, -1);
     EXPECT_TRUE(g_->Timer4->Enabled());
     PassedGlobalPVIsWrong = false;
 

@@ -23,6 +23,7 @@
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/ExportWhat.h"
 #include "reportgen/window/ReportGen.h"
+#include "reportgen/window/ReportOutputs.h"
 #include "reportgen/window/ShowViaExcel.h"
 
 #include <QComboBox>
@@ -64,50 +65,50 @@ bool OptionLine(const QStringList& lines, int index, bool fallback) {
 
 } // namespace
 
-bool ReportGen::OutputRefusedForPrices() {
-    if (WeReGettingAnOldOne)
+bool ReportOutputs::OutputRefusedForPrices() {
+    if (s_.WeReGettingAnOldOne)
         return false;
-    if (ShowOnlyTheMinutes)
-        ReadFreePriceViewFlag();
-    const bool costView = ID_PVPR && ID_PVPR->currentText() == QStringLiteral("Déboursé");
-    if (PassedGlobalPVIsWrong && (PriceViewFree || (!ShowOnlyTheMinutes && !costView))) {
-        Timer4Request = 0;
-        if (Timer4)
-            Timer4->SetEnabled(true);
+    if (s_.ShowOnlyTheMinutes)
+        w_.Build().ReadFreePriceViewFlag();
+    const bool costView = w_.ID_PVPR && w_.ID_PVPR->currentText() == QStringLiteral("Déboursé");
+    if (PassedGlobalPVIsWrong && (s_.PriceViewFree || (!s_.ShowOnlyTheMinutes && !costView))) {
+        s_.Timer4Request = 0;
+        if (w_.Timer4)
+            w_.Timer4->SetEnabled(true);
         return true;
     }
     return false;
 }
 
-void ReportGen::ShowExportPanel(const QString& text) {
-    if (ReportView)
-        ReportView->hide();
-    if (SSPanel1) {
-        SSPanel1->setText(T(text));
-        SSPanel1->show();
-        SSPanel1->setFocus();
+void ReportOutputs::ShowExportPanel(const QString& text) {
+    if (w_.ReportView)
+        w_.ReportView->hide();
+    if (w_.SSPanel1) {
+        w_.SSPanel1->setText(T(text));
+        w_.SSPanel1->show();
+        w_.SSPanel1->setFocus();
     }
     ui::DoEvents();
 }
 
-void ReportGen::FinishExport() {
-    if (SSPanel1) {
-        SSPanel1->setText(T(QStringLiteral("Pagination en cours...")));
-        SSPanel1->hide();
+void ReportOutputs::FinishExport() {
+    if (w_.SSPanel1) {
+        w_.SSPanel1->setText(T(QStringLiteral("Pagination en cours...")));
+        w_.SSPanel1->hide();
     }
-    if (ReportView)
-        ReportView->show();
-    ArrangeControls();
-    UnlockMainBar();
+    if (w_.ReportView)
+        w_.ReportView->show();
+    w_.ArrangeControls();
+    w_.UnlockMainBar();
     ui::SetBusyCursor(false);
 }
 
-int ReportGen::TransferZoom() const {
-    const sheet::Workbook& report = *Book[1];
+int ReportOutputs::TransferZoom() const {
+    const sheet::Workbook& report = *s_.Book[1];
     const sheet::PageSetup& page = report.Page(kSheet);
     const auto twips = [](double inches) { return inches * 1440.0; };
-    const double widthBudget = TheGlobalPrintWidth - twips(page.leftMargin) - twips(page.rightMargin);
-    const double heightBudget = TheGlobalPrintHeight - twips(page.topMargin) - twips(page.bottomMargin);
+    const double widthBudget = s_.TheGlobalPrintWidth - twips(page.leftMargin) - twips(page.rightMargin);
+    const double heightBudget = s_.TheGlobalPrintHeight - twips(page.topMargin) - twips(page.bottomMargin);
     const int cols = std::min(256, report.LastDataColumn(kSheet));
     double colTotal = 0;
     for (int c = 1; c <= cols; ++c)
@@ -132,7 +133,7 @@ int ReportGen::TransferZoom() const {
     return separator && widthZoom > heightZoom ? heightZoom : widthZoom;
 }
 
-QString ReportGen::LocateSpreadsheetProgram(bool& cancelled) {
+QString ReportOutputs::LocateSpreadsheetProgram(bool& cancelled) {
     cancelled = false;
     const QString ini = SystemFolder + QStringLiteral("ZXAPPPaths.INI");
     const auto usable = [](const QString& windowsPath) {
@@ -159,7 +160,7 @@ QString ReportGen::LocateSpreadsheetProgram(bool& cancelled) {
     return {};
 }
 
-bool ReportGen::OpenInSpreadsheet(const QString& workbook) {
+bool ReportOutputs::OpenInSpreadsheet(const QString& workbook) {
     bool cancelled = false;
     const QString program = LocateSpreadsheetProgram(cancelled);
     const QString native = fs::ToNative(workbook);
@@ -175,8 +176,8 @@ bool ReportGen::OpenInSpreadsheet(const QString& workbook) {
     return winsys::OpenInSpreadsheetApplication(native);
 }
 
-void ReportGen::LockExportCopy() {
-    sheet::Workbook& copy = *Book[0];
+void ReportOutputs::LockExportCopy() {
+    sheet::Workbook& copy = *s_.Book[0];
     const int rows = std::max(1, copy.LastDataRow(kSheet)), cols = std::max(1, copy.LastDataColumn(kSheet));
     copy.SetSheet(kSheet);
     copy.SetSelection(1, 1, rows, cols, kSheet);
@@ -185,10 +186,10 @@ void ReportGen::LockExportCopy() {
     copy.SetProtected(true, kSheet);
 }
 
-void ReportGen::ExportToExcel() {
+void ReportOutputs::ExportToExcel() {
     if (OutputRefusedForPrices())
         return;
-    LockMainBar();
+    w_.LockMainBar();
     DialogText1.clear();
     ui::SetBusyCursor(false);
     const QString temp = TempFolder;
@@ -202,17 +203,17 @@ void ReportGen::ExportToExcel() {
             }
         } catch (const std::exception&) {
             ui::MsgBox(CannotDeleteMessage(devis), ui::vbCritical, QString());
-            UnlockMainBar();
+            w_.UnlockMainBar();
             return;
         }
     } else {
         {
-            ExportWhat dialog(this);
-            ui::ShowModal(dialog, *this);
+            ExportWhat dialog(&w_);
+            ui::ShowModal(dialog, w_);
         }
         ui::DoEvents();
         if (DialogText1 != QStringLiteral("EXPORT")) {
-            UnlockMainBar();
+            w_.UnlockMainBar();
             return;
         }
     }
@@ -224,7 +225,7 @@ void ReportGen::ExportToExcel() {
                        T(QStringLiteral("Si Excel n'est pas visible dans la barre des tâches, il se peut qu'il soit "
                                         "présent dans la liste des tâches. Arrêtez le alors en pressant CTRL+ALT+SUPPR.")),
                    ui::vbCritical, QString());
-        UnlockMainBar();
+        w_.UnlockMainBar();
         return;
     }
     ShowExportPanel(QStringLiteral("Export en cours..."));
@@ -244,19 +245,19 @@ void ReportGen::ExportToExcel() {
         transfer = OptionLine(lines, 2, false);
         launch = OptionLine(lines, 3, true);
     }
-    if (LastLineMade <= kPaginationComplete) {
+    if (s_.LastLineMade <= kPaginationComplete) {
         ShowExportPanel(QStringLiteral("Pagination en cours..."));
-        PositionPageBreaks(false, 65535, true, false);
+        w_.Pages().PositionPageBreaks(false, 65535, true, false);
     }
     ShowExportPanel(QStringLiteral("Export en cours..."));
 
-    sheet::Workbook& report = *Book[1];
+    sheet::Workbook& report = *s_.Book[1];
     try {
         CopyToBookZero(removeHeaders, transfer, removeHidden, false, false);
         if (ExportForMail)
             LockExportCopy();
         if (!transfer) {
-            Book[0]->Write(xltemp, sheet::FileType::SpreadsheetV5);
+            s_.Book[0]->Write(xltemp, sheet::FileType::SpreadsheetV5);
         } else {
             const int reportCols = report.LastDataColumn(kSheet);
             int visible = 0;
@@ -264,7 +265,7 @@ void ReportGen::ExportToExcel() {
                 visible += !report.ColHidden(c, kSheet);
             const int copyCols = visible < 1 ? reportCols : visible;
             DialogText3 = QStringLiteral("A1:") + Wendrix::GetColumnLetters(std::max(1, copyCols)) +
-                          QString::number(Book[0]->LastDataRow(kSheet));
+                          QString::number(s_.Book[0]->LastDataRow(kSheet));
             DialogNumber4 = copyCols;
             const int zoom = TransferZoom();
             sheet::PageSetup page = report.Page(kSheet);
@@ -276,21 +277,21 @@ void ReportGen::ExportToExcel() {
             // The page setup goes into the copy and the copy into the workbook, step by step.
             DialogText2.clear();
             DialogText1 = QStringLiteral(":FORXLXPORT");
-            ShowViaExcel window(*this, xltemp);
-            ui::ShowModal(window, *this);
+            ShowViaExcel window(w_, xltemp);
+            ui::ShowModal(window, w_);
             DialogText1.clear();
             if (DialogText2 == QStringLiteral(":CANCELED")) {
-                Book[0]->ClearWorkbook();
+                s_.Book[0]->ClearWorkbook();
                 FinishExport();
                 return;
             }
             if (window.Failed())
                 throw basic::Error(0, window.FailureText());
         }
-        Book[0]->ClearWorkbook();
+        s_.Book[0]->ClearWorkbook();
     } catch (const std::exception& e) {
         report.SetAutoRecalc(false);
-        Book[0]->ClearWorkbook();
+        s_.Book[0]->ClearWorkbook();
         ui::MsgBox(CannotSaveMessage(Description(e)), ui::vbCritical, QString());
         PrepareSheetForOutput();
         DialogText1.clear();
@@ -308,7 +309,7 @@ void ReportGen::ExportToExcel() {
     }
     ExportFileReady = true;
     if (!ExportForMail && !(launch && OpenInSpreadsheet(xltemp))) {
-        ui::CommonDialog dialog(this);
+        ui::CommonDialog dialog(&w_);
         dialog.DialogTitle = T(QStringLiteral("Exporter vers Ms EXCEL"));
         dialog.Filter = T(QStringLiteral("Fichiers EXCEL (*.xlsx)")) + QStringLiteral("|*.xlsx");
         dialog.DefaultExt = QStringLiteral("XLSX");
@@ -336,29 +337,29 @@ void ReportGen::ExportToExcel() {
     FinishExport();
 }
 
-void ReportGen::ExportaFileDirectly(const QString& ExportFile, bool& ErrorOccured, bool RemoveFirstPageHeader,
-                                    bool TransferParameters, bool RemoveOptionHeader, bool RemoveHiddenCols) {
+void ReportOutputs::ExportaFileDirectly(const QString& ExportFile, bool& ErrorOccured, bool RemoveFirstPageHeader,
+                                        bool TransferParameters, bool RemoveOptionHeader, bool RemoveHiddenCols) {
     (void)RemoveOptionHeader;
     ErrorOccured = false;
-    sheet::Workbook& report = *Book[1];
-    if (LastLineMade <= kPaginationComplete) {
+    sheet::Workbook& report = *s_.Book[1];
+    if (s_.LastLineMade <= kPaginationComplete) {
         ShowExportPanel(QStringLiteral("Pagination en cours..."));
-        PositionPageBreaks(false, 65535, true, false);
-        if (SSPanel1)
-            SSPanel1->hide();
-        if (ReportView)
-            ReportView->show();
+        w_.Pages().PositionPageBreaks(false, 65535, true, false);
+        if (w_.SSPanel1)
+            w_.SSPanel1->hide();
+        if (w_.ReportView)
+            w_.ReportView->show();
         ui::DoEvents();
     }
     const bool wasProtected = report.Protected(kSheet);
     report.SetProtected(false, kSheet);
     try {
         CopyToBookZero(RemoveFirstPageHeader, TransferParameters, RemoveHiddenCols, false, false);
-        Book[0]->Write(ExportFile.trimmed(), sheet::FileType::SpreadsheetV5);
-        Book[0]->ClearWorkbook();
+        s_.Book[0]->Write(ExportFile.trimmed(), sheet::FileType::SpreadsheetV5);
+        s_.Book[0]->ClearWorkbook();
     } catch (const std::exception&) {
         report.SetAutoRecalc(false);
-        Book[0]->ClearWorkbook();
+        s_.Book[0]->ClearWorkbook();
         PrepareSheetForOutput();
         ErrorOccured = true;
         return;
@@ -366,8 +367,8 @@ void ReportGen::ExportaFileDirectly(const QString& ExportFile, bool& ErrorOccure
     report.SetProtected(wasProtected, kSheet);
 }
 
-void ReportGen::ExportCommand(bool forMail) {
-    RebuildBeforeOutput();
+void ReportOutputs::ExportCommand(bool forMail) {
+    w_.RebuildBeforeOutput();
     ExportForMail = forMail;
     ExportFileReady = false;
     ExportToExcel();

@@ -5,7 +5,8 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/Worksheet.h"
 #include "core/Wendrix.h"
-#include "reportgen/window/ReportGen.h"
+#include "reportgen/engine/ReportGenState.h"
+#include "reportgen/window/ReportOutputs.h"
 
 #include <algorithm>
 
@@ -18,14 +19,14 @@ const QString kFreeArea = QStringLiteral("START FREE AREA HERE");
 
 } // namespace
 
-bool ReportGen::IsSeparatorText(const QString& col1) const {
-    if (col1 == PageSep)
+bool ReportOutputs::IsSeparatorText(const QString& col1) const {
+    if (col1 == s_.PageSep)
         return true;
-    return col1.size() == PageSep.size() + 1 && col1.front() == QLatin1Char(' ') &&
-           QStringView(col1).mid(1) == PageSep;
+    return col1.size() == s_.PageSep.size() + 1 && col1.front() == QLatin1Char(' ') &&
+           QStringView(col1).mid(1) == s_.PageSep;
 }
 
-void ReportGen::FollowRowDeletion(int32_t lastDeleted, int32_t count) {
+void ReportOutputs::FollowRowDeletion(int32_t lastDeleted, int32_t count) {
     if (ExportSelStartRow >= lastDeleted) {
         ExportSelStartRow -= count;
         ExportSelEndRow -= count;
@@ -34,7 +35,7 @@ void ReportGen::FollowRowDeletion(int32_t lastDeleted, int32_t count) {
     }
 }
 
-void ReportGen::FollowColumnDeletion(int32_t col) {
+void ReportOutputs::FollowColumnDeletion(int32_t col) {
     if (ExportSelStartCol >= col) {
         ExportSelStartCol -= 1;
         ExportSelEndCol -= 1;
@@ -43,11 +44,11 @@ void ReportGen::FollowColumnDeletion(int32_t col) {
     }
 }
 
-void ReportGen::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParameters, bool RemoveHiddenCols,
-                               bool RemoveTheTotals, bool ForWord) {
+void ReportOutputs::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParameters, bool RemoveHiddenCols,
+                                   bool RemoveTheTotals, bool ForWord) {
     (void)TransferParameters;
-    sheet::Workbook& report = *Book[1];
-    sheet::Workbook& copy = *Book[0];
+    sheet::Workbook& report = *s_.Book[1];
+    sheet::Workbook& copy = *s_.Book[0];
     const int32_t reportLastRow = report.LastDataRow(kSheet);
     // The report's own columns: the build's working columns to their right (task indexes,
     // markers) hold data too, but are no part of what the user reads.
@@ -69,7 +70,7 @@ void ReportGen::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParamete
     };
     const auto col1 = [&](int32_t r) { return copy.TextSRC(kSheet, r, 1); };
     // An empty cell is no options title, whatever the title is.
-    const auto isTitle = [&](const QString& mark) { return !mark.isEmpty() && mark == OptionsHeaderTitle; };
+    const auto isTitle = [&](const QString& mark) { return !mark.isEmpty() && mark == s_.OptionsHeaderTitle; };
 
     // The whole sheet, then values over the formulas; the report's selection stays its own.
     copy.CopySheetFrom(report, kSheet, kSheet);
@@ -96,12 +97,12 @@ void ReportGen::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParamete
     copy.SetSelection(1, 1, 1, 1, kSheet);
 
     if (RemoveFirstPageHeader) {
-        if (FirstHeaderRows >= 1)
-            deleteRows(1, FirstHeaderRows);
+        if (s_.FirstHeaderRows >= 1)
+            deleteRows(1, s_.FirstHeaderRows);
         const int32_t last = copy.LastDataRow(kSheet);
         for (int32_t r = 1; r <= last; ++r) {
-            if (IsSeparatorText(col1(r)) && !isTitle(col1(r + OptionHeaderRows + 1)))
-                deleteRows(r, r + CommonHeaderRows);
+            if (IsSeparatorText(col1(r)) && !isTitle(col1(r + s_.OptionHeaderRows + 1)))
+                deleteRows(r, r + s_.CommonHeaderRows);
         }
         int32_t title = 0;
         for (int32_t r = 1; r <= copy.LastDataRow(kSheet) && !title; ++r)
@@ -109,7 +110,7 @@ void ReportGen::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParamete
                 title = r;
         for (int32_t s = title - 1; title && s >= 3; --s) {
             if (IsSeparatorText(col1(s))) {
-                deleteRows(s, s + OptionHeaderRows);
+                deleteRows(s, s + s_.OptionHeaderRows);
                 break;
             }
         }
@@ -166,7 +167,7 @@ void ReportGen::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParamete
             return copy.TextSRC(kSheet, r, 2).toUpper().startsWith(QString::fromUtf8(text));
         };
         for (int32_t r = copy.LastDataRow(kSheet); r >= 1; --r) {
-            if (!ShowOnlyTheMinutes) {
+            if (!s_.ShowOnlyTheMinutes) {
                 if (starts(r, "SOUS TOTAL POSTE"))
                     deleteRows(r, r + 1);
                 if (starts(r, "MONTANT TOTAL "))
@@ -212,7 +213,7 @@ void ReportGen::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParamete
     try {
         const sheet::PageSetup& rp = report.Page(kSheet);
         sheet::PageSetup page = copy.Page(kSheet);
-        const sheet::Workbook& templ = *Book[2];
+        const sheet::Workbook& templ = *s_.Book[2];
         page.header = templ.TextSRC(2, 7, 1).trimmed();
         page.footer = templ.TextSRC(2, 8, 1).trimmed();
         page.headerMargin = rp.headerMargin;
@@ -237,8 +238,8 @@ void ReportGen::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParamete
     }
 }
 
-void ReportGen::PrepareSheetForOutput() {
-    sheet::Workbook& report = *Book[1];
+void ReportOutputs::PrepareSheetForOutput() {
+    sheet::Workbook& report = *s_.Book[1];
     const int32_t last = report.LastDataRow(kSheet);
     for (int32_t r = 1; r <= last; ++r)
         if (IsSeparatorText(report.TextSRC(kSheet, r, 1)))

@@ -1,0 +1,76 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+class ReportGen;
+struct ReportGenState;
+
+// The outputs of the report window: the print dialog and its page setup, the export copy in
+// Book(0), the spreadsheet export with its options and automation window, and the state of an
+// export in progress. It works on the window's widgets, so it lives beside the window, not in the
+// engine.
+class ReportOutputs {
+public:
+    ReportOutputs(ReportGen& window, ReportGenState& state) : w_(window), s_(state) {}
+    ReportOutputs(const ReportOutputs&) = delete;
+    ReportOutputs& operator=(const ReportOutputs&) = delete;
+
+    // ---- Print dialog (ReportOutputs_Print.cpp)
+    // 0: the print dialog opens as a preview; -1: for printing only.
+    int JustPrint = 0;
+    // The report book's print options from the profile: no grid lines nor headings, the header
+    // and footer distances of parameter cells 9 and 10 (millimetres), the centring.
+    void SetPrintParms();
+    // The page setup of the report; answers "CANCELED" in DialogText1 when nothing changed.
+    void ConfigPrinter();
+    // The print dialog, modal, in the mode JustPrint says.
+    void ShowPreview();
+    // The prices checked, then the print dialog.
+    void OpenPrintDialog();
+    // The tools' entries: the preview (ID_PrintPreview) or the print (ID_Imprimer), the export
+    // (ID_Export) or the mail's workbook (ID_SendMail), each after the rebuild a pending
+    // minutes-only report needs.
+    void PrintCommand(bool justPrint);
+    void ExportCommand(bool forMail);
+
+    // ---- Export copy (ReportOutputs_ExportCopy.cpp)
+    // The user's selection recorded for the word processor, in the copy's coordinates.
+    int32_t ExportSelStartRow = 0;
+    int32_t ExportSelStartCol = 0;
+    int32_t ExportSelEndRow = 0;
+    int32_t ExportSelEndCol = 0;
+    // The report's column count less the hidden columns the copy left out.
+    int32_t ExportLastColumn = 0;
+    void CopyToBookZero(bool RemoveFirstPageHeader, bool TransferParameters, bool RemoveHiddenCols,
+                        bool RemoveTheTotals, bool ForWord);
+    // The report sheet in its screen form again after a failed export: separators 400 high, no
+    // row page break.
+    void PrepareSheetForOutput();
+    bool IsSeparatorText(const QString& col1) const;
+    void FollowRowDeletion(int32_t lastDeleted, int32_t count);
+    void FollowColumnDeletion(int32_t col);
+
+    // ---- Spreadsheet export (ReportOutputs_Export.cpp)
+    bool ExportForMail = false;
+    bool ExportFileReady = false;
+    // The last file a user export was saved to; proposed by the next save dialog.
+    QString LastExportFile;
+    void ExportToExcel();
+    // The export copy written to a named file; a failure comes back in ErrorOccured, unsaid.
+    void ExportaFileDirectly(const QString& ExportFile, bool& ErrorOccured, bool RemoveFirstPageHeader,
+                             bool TransferParameters, bool RemoveOptionHeader, bool RemoveHiddenCols);
+    // Selling prices to recalculate keep the outputs closed; the recalculation question follows.
+    bool OutputRefusedForPrices();
+    // The zoom that fits the report's width (or its first page's height) on the page.
+    int TransferZoom() const;
+    QString LocateSpreadsheetProgram(bool& cancelled);
+    bool OpenInSpreadsheet(const QString& workbook);
+    // Every used cell of the export copy locked and its sheet protected, for the mail.
+    void LockExportCopy();
+    void ShowExportPanel(const QString& text);
+    void FinishExport();
+
+private:
+    ReportGen& w_;
+    ReportGenState& s_;
+};
