@@ -9,7 +9,7 @@
 #include "core/Wendrix_System.h"
 #include "mainwin/HiddenBrowser.h"
 #include "mainwin/Log.h"
-#include "mainwin/MainToolLooks.h"
+#include "core/ProgramToolLooks.h"
 #include "mainwin/MainToolSet.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
@@ -55,7 +55,7 @@ MDIZX::MDIZX(QWidget* parent)
     PosteTree::BufferBook = [this] { return F1BookBuffer[0]; };
     Poste::ScratchBook = [this] { return F1BookBuffer[1]; };
     Wendrix::FormulaBufferBook = [this] { return F1BookBuffer[1]; };
-    MainToolLooks::Register();
+    ProgramToolLooks::Register();
     MainToolSet::Build(*SSToolBarsMDIZX);
     SSToolBarsMDIZX->Attach(*this);
     connect(SSToolBarsMDIZX, &ui::ToolBarsControl::PointerMove, this, &MDIZX::ToolBarsShowToolHint);

@@ -4,6 +4,7 @@
 
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "core/ProgramToolLooks.h"
 #include "core/Wendrix.h"
 #include "core/Wendrix_Settings.h"
 #include "core/Wendrix_System.h"
@@ -88,6 +89,7 @@ bool Main(const QStringList& arguments) {
     }
     InitMinuteColumnNames();
     ui::DoEvents();
+    ProgramToolLooks::Register();
     auto* window = new ReportGen;
     window->setAttribute(Qt::WA_DeleteOnClose);
     // The main program counts the restarts of one hand-off in the second argument.

@@ -9,6 +9,7 @@
 #include "platform/ui/metrics/Twips.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/ui/toolbars/ToolLooks.h"
 #include "platform/winsys/LaunchHook.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
 #include "reportgen/engine/ReportGenEngine.h"
@@ -132,6 +133,17 @@ TEST_F(ReportToolsTest, TheThreeBarsCarryTheirToolsInOrderWithKindsAndTips) {
     EXPECT_EQ(bars_->Tools(QStringLiteral("ID_PRValid")).State(), 0);
     EXPECT_EQ(bars_->Tools(QStringLiteral("ID_PVValid")).State(), 1);
     EXPECT_EQ(bars_->Tools(QStringLiteral("ID_Size")).Text(), QStringLiteral("10"));
+}
+
+// The generator's tools show images of the program's looks, as the main window's do, rather than
+// the letter drawn for a tool that has none.
+TEST_F(ReportToolsTest, EveryToolOnTheBarsHasALookOfTheProgram) {
+    QStringList without;
+    for (const char* band : {"Exporter", "Edition", "Edition2"})
+        for (const ui::ToolEntry& e : bars_->Bands(QString::fromLatin1(band)).Entries())
+            if (!e.IsSeparator() && !e.tool->IsCombo() && !ui::FindToolLook(e.tool->ID()))
+                without << e.tool->ID();
+    EXPECT_EQ(without, QStringList());
 }
 
 TEST_F(ReportToolsTest, ClicksReachTheirCommandsUnlessMutedAndTheLastPageToolOnlyTogglesItself) {

@@ -1,8 +1,8 @@
-#include "mainwin/MainToolLooks.h"
+#include "core/ProgramToolLooks.h"
 
 #include "platform/ui/toolbars/ToolLooks.h"
 
-namespace MainToolLooks {
+namespace ProgramToolLooks {
 
 namespace {
 
@@ -168,6 +168,54 @@ const Row rows[] = {
     {"ID_Print", "document-print", ""},
     {"ID_PageSetup", "document-page-setup", ""},
     {"ID_PrintPreview", "document-print-preview", ""},
+    // The report generator's toolbars; the tools it shares with the main window keep their look.
+    {"ID_Fermer", "go-previous", ""},
+    {"ID_LoadProfil", "document-open", ""},
+    {"ID_RecordProfil", "document-save", ""},
+    {"ID_ConfPrinter", "printer", ""},
+    {"ID_SendMail", "mail-send", ""},
+    {"ID_Word", "x-office-document", ""},
+    {"ID_Export", "x-office-spreadsheet", ""},
+    {"ID_Macro", "system-run", ""},
+    {"ID_Importergraphique", "insert-image", ""},
+    {"ID_Collerunnom", "insert-text", ""},
+    {"ID_Formatcellule", "document-properties", ""},
+    {"ID_MoreLines", "list-add", ""},
+    {"ID_LessLines", "list-remove", ""},
+    {"ID_AddColumn", "format-indent-more", ""},
+    {"ID_KillColumn", "format-indent-less", ""},
+    {"ID_SpecialData", "text:Sp", ""},
+    {"ID_FormatSpecial", "text:F", ""},
+    {"ID_AddTotal", "text:Σ", ""},
+    {"ID_SeeAllCols", "view-fullscreen", ""},
+    {"ID_PRValid", "text:PR", ""},
+    {"ID_PVValid", "text:PV", ""},
+    {"ID_ZoomAvant", "zoom-in", ""},
+    {"ID_ZoomArrière", "zoom-out", ""},
+    {"ID_FirstPage", "go-first", ""},
+    {"ID_CommonPage", "text:≡", ""},
+    {"ID_OptionPage", "text:Op", ""},
+    {"ID_LastPage", "go-last", ""},
+    {"ID_Photo", "camera-photo", ""},
+    {"ID_Album", "image-x-generic", ""},
+    {"ID_ApplyCurrentValues", "view-refresh", ""},
+    {"ID_MatchTree", "view-list-tree|view-list", ""},
+    {"ID_Conformer", "text:M", ""},
+    {"ID_CalcPV", "text:PV", ""},
+    {"ID_InsertPageBreak", "insert-page-break|text:⤓", ""},
+    {"ID_Supprimertouslessauts", "edit-clear", ""},
+    {"ID_Reinit", "edit-clear-all|edit-clear", ""},
+    {"ID_FormatMinutes", "text:Mn", ""},
+    {"ID_ShowHideBord", "text:B", ""},
+    {"ID_Showgrouped", "text:G", ""},
+    {"ID_DisplayRef", "text:Réf", ""},
+    {"ID_MaskDetail", "view-restore|text:−", ""},
+    {"ID_NoGroup", "text:NG", ""},
+    {"ID_NSZero", "text:0", ""},
+    {"ID_Formatnombre", "text:0,00", ""},
+    {"ID_Letters", "text:Abc", ""},
+    {"ID_DisplayColumn", "view-column|text:▥", ""},
+    {"ID_Help", "help-contents", ""},
 };
 
 } // namespace
@@ -180,4 +228,4 @@ void Register() {
     ui::SetToolLooks(looks);
 }
 
-} // namespace MainToolLooks
+} // namespace ProgramToolLooks
