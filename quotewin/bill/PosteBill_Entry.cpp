@@ -441,7 +441,7 @@ void PosteBill::StoreDescriptionRow(QString& text, int16_t& cancel, int r, int c
     }
 }
 
-void PosteBill::SyncTaskLabelToMinute(QString& thirdLines) {
+void PosteBill::SyncTaskLabelToMinute(QString& thirdLines, bool showTask) {
     const db::RecordsetPtr tasks = state_.WPRCloneRecordset;
     if (!tasks || tasks->EOF_())
         return;
@@ -476,7 +476,8 @@ void PosteBill::SyncTaskLabelToMinute(QString& thirdLines) {
     const QString key = tasks->Fields(L("WPRIndex")).Value().toString();
     LogFailureOf("bill: the build-up header's description",
                  [&] { state_.MinuteObjectDatabase->Execute(kHeaderStatement, {description, key}); });
-    LogFailureOf("bill: the task shown again", [&] { window_.Tree().ReadInformation(false); });
+    if (showTask)
+        LogFailureOf("bill: the task shown again", [&] { window_.Tree().ReadInformation(false); });
 }
 
 QString PosteBill::TaskKeyOfRow(int row) {
