@@ -448,8 +448,12 @@ void PosteBill::SyncTaskLabelToMinute(QString& thirdLines, bool showTask) {
     QString lines = thirdLines;
     lines.replace(QChar(9), QLatin1Char(' ')).replace(QChar(8), QLatin1Char(' '));
     lines = lines.left(110);
+    // A new font leaves the texts as they were: the row, memo and all, is not written again for
+    // third lines it already holds.
+    const QVariant held = tasks->Fields(L("WPRThirdLines")).Value();
+    const bool unchanged = held.typeId() == QMetaType::QString && held.toString() == lines;
     // A field the table refuses at this width gets a shorter text, down to 40 characters.
-    for (;;) {
+    while (!unchanged) {
         try {
             tasks->Edit();
             tasks->Fields(L("WPRThirdLines")) = lines;
