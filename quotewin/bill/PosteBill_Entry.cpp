@@ -64,8 +64,10 @@ QString Fitted(const QString& text, int width, const char* message) {
 }
 
 // The header line of a task's build-up sheet shows its label and the start of its description.
-const QString kHeaderStatement =
-    QStringLiteral("UPDATE Minute SET Description = ? WHERE TaskIndex = ? AND LineNumber = 0");
+// A header that already shows it is not written again (compared case and all): a font applied to
+// the whole bill would otherwise rewrite every header line for nothing.
+const QString kHeaderStatement = QStringLiteral("UPDATE Minute SET Description = ?1 WHERE TaskIndex = ?2 AND "
+                                                "LineNumber = 0 AND Description IS NOT ?1 COLLATE BINARY");
 
 // The text the main toolbar's pricing-mode combo shows.
 QString PricingModeText() {
