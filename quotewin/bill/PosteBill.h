@@ -322,7 +322,8 @@ public:
     void StoreBordereauEntry(QString& text, int16_t& cancel);
     // The third lines into the current task and the label and description into its build-up
     // header line; database failures keep what was written before.
-    void SyncTaskLabelToMinute(QString& thirdLines);
+    // showTask false leaves the tree's task to be read again by the caller.
+    void SyncTaskLabelToMinute(QString& thirdLines, bool showTask = true);
     // The selection on the bill of quantities: 1 wholly in the comment zone under the totals, 2
     // across the grand total or the end of that zone, 0 anywhere else.
     int InFreeArea();
@@ -371,6 +372,16 @@ public:
     // found from the sheet, and given back). False when nothing was stored: no block (told), no
     // such task, or a write that failed (told, and the memo keeps its former value).
     bool X_RecInWPRMemo(int32_t& row, QString& taskKey);
+    // One memo to record: the row and key as X_RecInWPRMemo takes and gives them back, and
+    // whether it was stored.
+    struct MemoToRecord {
+        int32_t row = 0;
+        QString taskKey;
+        bool stored = false;
+    };
+    // Each memo recorded as X_RecInWPRMemo records it, in turn; the tree's task is read again
+    // once after the last rather than after each. Gives how many were not stored.
+    int X_RecInWPRMemos(std::vector<MemoToRecord>& memos);
     // The memo of the current record of the window's task recordset, compacted when it must be.
     QString ReadTaskMemo();
     // Writes the memo (the default record for a blank text) into the record being added: the
@@ -430,6 +441,9 @@ public:
     void StartEditBill(QString& editString, bool& cancel);
 
 private:
+    // One memo of X_RecInWPRMemos, the cursor and the sheet being put back by the caller; synced
+    // is set once the task's label has gone to its build-up header.
+    bool RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced);
     // The designation typed on the task sheet goes to the task's heading row of the bill of
     // quantities and into the task's memo.
     void StoreTaskSheetDesignation(QString& text, int16_t& cancel, int row);

@@ -64,8 +64,10 @@ QString Fitted(const QString& text, int width, const char* message) {
 }
 
 // The header line of a task's build-up sheet shows its label and the start of its description.
-const QString kHeaderStatement =
-    QStringLiteral("UPDATE Minute SET Description = ? WHERE TaskIndex = ? AND LineNumber = 0");
+// A header that already shows it is not written again (compared case and all): a font applied to
+// the whole bill would otherwise rewrite every header line for nothing.
+const QString kHeaderStatement = QStringLiteral("UPDATE Minute SET Description = ?1 WHERE TaskIndex = ?2 AND "
+                                                "LineNumber = 0 AND Description IS NOT ?1 COLLATE BINARY");
 
 // The text the main toolbar's pricing-mode combo shows.
 QString PricingModeText() {
@@ -441,15 +443,19 @@ void PosteBill::StoreDescriptionRow(QString& text, int16_t& cancel, int r, int c
     }
 }
 
-void PosteBill::SyncTaskLabelToMinute(QString& thirdLines) {
+void PosteBill::SyncTaskLabelToMinute(QString& thirdLines, bool showTask) {
     const db::RecordsetPtr tasks = state_.WPRCloneRecordset;
     if (!tasks || tasks->EOF_())
         return;
     QString lines = thirdLines;
     lines.replace(QChar(9), QLatin1Char(' ')).replace(QChar(8), QLatin1Char(' '));
     lines = lines.left(110);
+    // A new font leaves the texts as they were: the row, memo and all, is not written again for
+    // third lines it already holds.
+    const QVariant held = tasks->Fields(L("WPRThirdLines")).Value();
+    const bool unchanged = held.typeId() == QMetaType::QString && held.toString() == lines;
     // A field the table refuses at this width gets a shorter text, down to 40 characters.
-    for (;;) {
+    while (!unchanged) {
         try {
             tasks->Edit();
             tasks->Fields(L("WPRThirdLines")) = lines;
@@ -476,7 +482,8 @@ void PosteBill::SyncTaskLabelToMinute(QString& thirdLines) {
     const QString key = tasks->Fields(L("WPRIndex")).Value().toString();
     LogFailureOf("bill: the build-up header's description",
                  [&] { state_.MinuteObjectDatabase->Execute(kHeaderStatement, {description, key}); });
-    LogFailureOf("bill: the task shown again", [&] { window_.Tree().ReadInformation(false); });
+    if (showTask)
+        LogFailureOf("bill: the task shown again", [&] { window_.Tree().ReadInformation(false); });
 }
 
 QString PosteBill::TaskKeyOfRow(int row) {

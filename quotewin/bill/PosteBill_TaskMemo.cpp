@@ -20,6 +20,7 @@
 #include "quotewin/bill/BillCells.h"
 #include "quotewin/bill/BillModel.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
 
 #include <cmath>
 
@@ -130,6 +131,14 @@ void PosteBill::WriteTaskMemo(QString& text) {
 }
 
 bool PosteBill::X_RecInWPRMemo(int32_t& row, QString& taskKey) {
+    std::vector<MemoToRecord> memos{{row, taskKey, false}};
+    X_RecInWPRMemos(memos);
+    row = memos.front().row;
+    taskKey = memos.front().taskKey;
+    return memos.front().stored;
+}
+
+int PosteBill::X_RecInWPRMemos(std::vector<MemoToRecord>& memos) {
     sheet::Workbook& book = Book();
     // The sheet's own events stay out, and the sheet and the cursor come back as they were.
     struct Back {
@@ -146,7 +155,26 @@ bool PosteBill::X_RecInWPRMemo(int32_t& row, QString& taskKey) {
         }
     } back{*this, book, state_.RunningRecall, book.Sheet(), book.Row(), book.Col()};
     state_.RunningRecall = true;
+    int failed = 0;
+    bool synced = false;
+    {
+        // Reading the tree's task moves the cursor to it: put back once, after the last memo.
+        const BillModel::CursorBack cursor(state_.WPRCloneRecordset);
+        for (MemoToRecord& memo : memos) {
+            memo.stored = RecordTaskMemo(memo.row, memo.taskKey, synced);
+            failed += memo.stored ? 0 : 1;
+        }
+        // The tree shows one task, the same after every memo: it is read once.
+        if (synced)
+            LogFailureOf("bill: the task shown again", [&] { window_.Tree().ReadInformation(false); });
+    }
+    if (failed < int(memos.size()))
+        window_.GiveFocusTOActiveControl();
+    return failed;
+}
 
+bool PosteBill::RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced) {
+    sheet::Workbook& book = Book();
     if (taskKey == QLatin1String("XXXCHECKXXX")) {
         taskKey.clear();
         for (int r = row; r > 2; --r) {
@@ -222,7 +250,6 @@ bool PosteBill::X_RecInWPRMemo(int32_t& row, QString& taskKey) {
         return false;
     bool stored = false;
     try {
-        const BillModel::CursorBack cursor(tasks);
         // The tree follows the bill's cursor, so the task is nearly always the current record
         // already: the seek, which re-reads the record twice, is then skipped.
         const bool current = !tasks->EOF_() && !tasks->BOF() &&
@@ -242,7 +269,8 @@ bool PosteBill::X_RecInWPRMemo(int32_t& row, QString& taskKey) {
             throw basic::Error(basic::err::TypeMismatch, QStringLiteral("a memo block was refused"));
         }
         tasks->Update();
-        SyncTaskLabelToMinute(thirdLines);
+        synced = synced || !tasks->EOF_();
+        SyncTaskLabelToMinute(thirdLines, false);
         transaction.Commit();
         stored = true;
     } catch (const basic::Error& e) {
@@ -251,8 +279,6 @@ bool PosteBill::X_RecInWPRMemo(int32_t& row, QString& taskKey) {
         ui::MsgBox(T("Impossible d'enregistrer le texte modifié !") + QStringLiteral("\r\r") + e.Description(),
                    ui::vbCritical, QString());
     }
-    if (stored)
-        window_.GiveFocusTOActiveControl();
     return stored;
 }
 

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -275,6 +276,7 @@ int Police::FormatBill(Poste& window, const std::array<LevelFont, Levels>& fonts
     std::optional<BillArithmetic::Transaction> transaction;
     if (db::WorkspacePtr workspace = window.MyWorkspace())
         transaction.emplace(workspace);
+    std::vector<PosteBill::MemoToRecord> memos;
     for (int row = first; row <= last; ++row) {
         QString index = book.TextSRC(TaskSheet, row, kKey);
         if (index.trimmed().isEmpty())
@@ -300,12 +302,18 @@ int Police::FormatBill(Poste& window, const std::array<LevelFont, Levels>& fonts
                                  c.font.strikeout = false;
                                  c.font.color = book.MakeColor(0);
                              });
-            if (!window.Bill().X_RecInWPRMemo(start, index))
-                ++failed;
+            memos.push_back({start, index, false});
         } catch (const std::exception&) {
             ++failed;
         }
     }
+    // Blocks never overlap, so each memo reads the same cells recorded after all the formats.
+    try {
+        window.Bill().X_RecInWPRMemos(memos);
+    } catch (const std::exception&) {
+        // The memos not reached count with those that failed.
+    }
+    failed += int(std::count_if(memos.begin(), memos.end(), [](const auto& m) { return !m.stored; }));
     if (transaction)
         transaction->Commit();
     if (!window.Bill().SetRowManual && billLast >= kFirstRow)

@@ -133,6 +133,13 @@ TEST_F(BillEntryTest, ADesignationTypedOnEitherSheetReachesTheMemoAndTheHeader) 
     EXPECT_EQ(after.lines[1].line.text, QStringLiteral("en tranchee"));
     EXPECT_EQ(after.labels, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("c")}));
     EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty()) << testsupport::ScriptLog();
+    // Texts already held are not written again: a change of case alone must still be written.
+    Type(kBill, n, 2, QStringLiteral("TERRASSEMENT"));
+    EXPECT_EQ(TaskField(firstTask_, "WPRThirdLines").toString(),
+              QStringLiteral("TERRASSEMENT\r\nen tranchee\r\nà la main\r\n"));
+    EXPECT_TRUE(LineField(firstTask_, 0, QStringLiteral("Description"))
+                    .toString()
+                    .startsWith(QStringLiteral("1.1 - TERRASSEMENT")));
 }
 
 // The separator of the memos and texts of 251 characters are refused, and nothing is stored.
