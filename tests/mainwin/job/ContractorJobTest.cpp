@@ -232,6 +232,11 @@ protected:
             if (qobject_cast<ListArtMatrix*>(sub->widget()))
                 sub->widget()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The article base the job made goes with it, so that the job can be done again.
+        for (const QString& folder : DataPaths)
+            if (!folder.isEmpty())
+                for (const QString& file : QDir(fs::ToNative(folder)).entryList({QStringLiteral("Maison.*")}, QDir::Files))
+                    QFile::remove(fs::ToNative(folder) + QLatin1Char('/') + file);
         OpenQuotationFixture::TearDown();
         regional_.reset();
     }
