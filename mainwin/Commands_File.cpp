@@ -7,6 +7,7 @@
 #include "core/Localize.h"
 #include "core/Wendrix_Documents.h"
 #include "mainwin/MDIZX.h"
+#include "mainwin/MainUpdateCheck.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
@@ -74,7 +75,7 @@ void UpdateFromTheWeb(MDIZX& main) {
                    Tr("La mise à jour ne peut être effectuée lorsque un devis est ouvert"));
         return;
     }
-    const MDIZX::PageVersion& v = main.ProgramVersion;
+    const MainUpdateCheck::PageVersion& v = main.UpdateCheck().ProgramVersion;
     ui::MsgBox(Tr("La version actuellement installée sur votre ordinateur est ") + QString::number(v.major) +
                    QLatin1Char('.') + QString::number(v.minor) + QLatin1Char('.') +
                    QString::number(v.revision) + QStringLiteral("\r\r") +

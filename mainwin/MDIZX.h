@@ -9,9 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class HiddenBrowser;
+class MainUpdateCheck;
 class QLabel;
 class QMdiArea;
 class QPoint;
@@ -140,33 +142,8 @@ public:
     // and recorded in its quotation for the next opening to take back; then the exit command.
     bool SessionEndRequest(bool interactionAllowed);
 
-    // --- The on-line update check. The pages live on the update site, the site in use of the
-    // settings; a blank or unusable address means no check.
-    static inline const QString UpdatePagePath = QStringLiteral("/upgrade/upgradefr.htm");
-    static inline const QString UpdateBetaPagePath = QStringLiteral("/upgrade/upgradebetafr.htm");
-    static inline const QString InfoPagePath = QStringLiteral("/upgrade/infofr.htm");
-    static inline const QString InfoBetaPagePath = QStringLiteral("/upgrade/infobetafr.htm");
-    // The page's address on a site: https only (plain http only to this computer's own loop-back
-    // address), a host and at most a port, no login; an invalid address when the site is not one.
-    static QUrl SitePageUrl(const QString& site, const QString& path);
-    QUrl SitePageUrl(const QString& path) const;
-
-    // A version found on a page: the six digits after the "zxsp" marker of its first link that
-    // carries it.
-    struct PageVersion {
-        int major = 0;
-        int minor = 0;
-        int revision = 0;
-    };
-    static std::optional<PageVersion> ReadPageVersion(const QStringList& links);
-
-    // True when this computer has a network address other than its loop-back address.
-    bool InetControl() const;
-    // The start of the check, from the load.
-    void StartUpdateCheck();
-    void ReleaseTimer_Timer();
-    void BetaTimer_Timer();
-    void CancelReleaseTimer_Timer();
+    // --- The on-line update check (MainUpdateCheck.h).
+    MainUpdateCheck& UpdateCheck() { return *update_; }
 
     // Each opens its page of the update site with the desktop's browser and ends the program.
     // Quotations still open are closed first with their save prompts; when the user keeps one
@@ -178,8 +155,8 @@ public:
 
     // --- core::UpdateNoticeHost
     QWidget* NoticeOwner() override { return this; }
-    QString NoticeRevision() const override { return AvailableRevision; }
-    int16_t& NoticeRetryCount() override { return GlobalCountCheck; }
+    QString NoticeRevision() const override;
+    int16_t& NoticeRetryCount() override;
     void StopUpdateTimers() override;
     void QuitBrowser() override;
 
@@ -189,18 +166,9 @@ public:
 
     QString FileToOpen;
     int ReadOnlyModeActive = 0;
-    QString AvailableRevision;
-    int16_t GlobalCountCheck = 0;
-
-    // The running program's version, compared with the versions the update pages carry.
-    PageVersion ProgramVersion{ZX6_VERSION_MAJOR, ZX6_VERSION_MINOR, ZX6_VERSION_REVISION};
 
     ui::Timer* Timer1;
     ui::Timer* Timer2;
-    ui::Timer* ReleaseTimer;
-    ui::Timer* BetaTimer;
-    ui::Timer* CancelReleaseTimer;
-    HiddenBrowser* WebBrowser1;
 
     // --- What the later subsystems plug in; the defaults do the least that is safe.
     // Whether another process of the user runs the program.
@@ -274,10 +242,10 @@ private:
     // The status area (MDIZX_Status.cpp).
     void BuildStatusArea();
     bool AnyQuotationOpen() const;
-    void CheckUpdatePage(bool beta);
-    void StartBetaCheck();
-    void OpenSitePageAndEnd(const QString& path);
+    // The update check closes the open quotations before it opens a page of the site.
+    friend class MainUpdateCheck;
 
+    std::unique_ptr<MainUpdateCheck> update_;
     QMdiArea* mdiArea_;
     std::array<QLabel*, 3> panels_{};
     int statusTicks_ = 0;

@@ -1,6 +1,7 @@
 // The load of the main window: the hand-off of a second start (both ends), the first values, the
 // tools as the user tailored them, the copy buffer, the scratch files and the timers.
 #include "mainwin/MDIZX.h"
+#include "mainwin/MainUpdateCheck.h"
 
 #include "bases/articles/ForMainOnly_SearchPrefixes.h"
 #include "core/ForMainOnly.h"
@@ -165,7 +166,7 @@ void MDIZX::MDIForm_Load() {
     } catch (const basic::Error& e) {
         qCWarning(lcMainwin) << "main window: the default printer cannot be selected:" << e.what();
     }
-    StartUpdateCheck();
+    update_->StartUpdateCheck();
     ForMainOnly::LoadSearchPrefixes();
     // Last: from now on the hand-off of a second start may open a quotation at any tick.
     Timer2->SetEnabled(true);

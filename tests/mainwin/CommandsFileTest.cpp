@@ -1,4 +1,5 @@
 // The file, window and help commands as the dispatcher routes them.
+#include "mainwin/MainUpdateCheck.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Wendrix_System.h"
@@ -137,7 +138,7 @@ TEST_F(CommandsFileTest, TheUpdateIsRefusedWhileAQuotationIsOpen) {
 TEST_F(CommandsFileTest, WithoutAQuotationTheUpdateShowsTheVersionThenTheUpdatePageAndEnds) {
     FirstSiteAddress = QStringLiteral("https://maj.zexora.test");
     Wendrix::SetEndProgramHandler([](int) { throw ProgramEnded{}; });
-    main_->ProgramVersion = {6, 4, 12};
+    main_->UpdateCheck().ProgramVersion = {6, 4, 12};
     ui::TestScript::Answer(ui::vbOK);
     // Called as the control calls it: the end of the program leaves through the dispatcher.
     EXPECT_THROW(main_->SSToolBarsMDIZX_ToolClick(Tool(QStringLiteral("ID_MiseAjourWEB..."))), ProgramEnded);

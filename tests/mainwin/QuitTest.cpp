@@ -4,6 +4,7 @@
 // it can without asking when it may not ask.
 #include "tests/support/OpenQuotationFixture.h"
 
+#include "mainwin/MainUpdateCheck.h"
 #include "quotefile/ForMainOnly_StoredSheets.h"
 
 #include <QCloseEvent>
@@ -264,7 +265,7 @@ TEST_F(QuitTest, TheInformationPageClosesTheQuotationsBeforeTheProgramEnds) {
         EXPECT_EQ(e.Number(), 9999);
     }
     EXPECT_EQ(launches(),
-              QStringList{QStringLiteral("OpenUrl https://maj.example.fr") + MDIZX::InfoPagePath});
+              QStringList{QStringLiteral("OpenUrl https://maj.example.fr") + MainUpdateCheck::InfoPagePath});
     EXPECT_EQ(ForMainOnly::GetWhereAmI(), QStringLiteral("X"));
 }
 

@@ -6,6 +6,7 @@
 #include "core/Wendrix_System.h"
 #include "mainwin/HiddenBrowser.h"
 #include "mainwin/MDIZX.h"
+#include "mainwin/MainUpdateCheck.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Timer.h"
 #include "platform/winsys/Folders.h"
@@ -82,7 +83,7 @@ protected:
         MDIZX::PrevInstanceCheck = [] { return false; };
         MDIZX::NetworkCheck = [] { return true; };
         window_ = std::make_unique<MDIZX>();
-        window_->ProgramVersion = {6, 4, 100};
+        window_->UpdateCheck().ProgramVersion = {6, 4, 100};
     }
     void TearDown() override {
         window_.reset();
@@ -99,7 +100,7 @@ protected:
 
     // Lets the browser finish its load; the local server answers at once.
     void PageArrives() {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !window_->WebBrowser1->Busy(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window_->UpdateCheck().WebBrowser1->Busy(); }, 3000));
     }
 
     LocalPageServer server_;
@@ -128,7 +129,7 @@ TEST(UpdatePages, SiteAddressesAreHttpsOrThisComputer) {
         {"https://", ""},
     };
     for (const auto& c : cases) {
-        const QUrl url = MDIZX::SitePageUrl(QString::fromUtf8(c.site), MDIZX::UpdatePagePath);
+        const QUrl url = MainUpdateCheck::SitePageUrl(QString::fromUtf8(c.site), MainUpdateCheck::UpdatePagePath);
         EXPECT_EQ(url.isValid() ? url.toString() : QString(), QString::fromUtf8(c.url)) << c.site;
     }
 }
@@ -148,7 +149,7 @@ TEST(UpdatePages, TheVersionFollowsTheMarkerOfTheFirstLinkThatCarriesIt) {
         {{}, std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto found = MDIZX::ReadPageVersion(c.links);
+        const auto found = MainUpdateCheck::ReadPageVersion(c.links);
         ASSERT_EQ(found.has_value(), c.version.has_value()) << c.links.join(' ').toStdString();
         if (found) {
             EXPECT_EQ((std::array{found->major, found->minor, found->revision}), *c.version)
@@ -182,54 +183,54 @@ TEST_F(UpdateCheckTest, ANewerRevisionOnTheReleasePageRaisesTheNotice) {
         SCOPED_TRACE(c.page);
         window_.reset();
         window_ = std::make_unique<MDIZX>();
-        window_->ProgramVersion = {c.program[0], c.program[1], c.program[2]};
-        server_.SetPage(MDIZX::UpdatePagePath, PageWithVersion(c.page));
+        window_->UpdateCheck().ProgramVersion = {c.program[0], c.program[1], c.program[2]};
+        server_.SetPage(MainUpdateCheck::UpdatePagePath, PageWithVersion(c.page));
         window_->MDIForm_Load();
-        EXPECT_TRUE(window_->ReleaseTimer->Enabled());
+        EXPECT_TRUE(window_->UpdateCheck().ReleaseTimer->Enabled());
         PageArrives();
-        window_->ReleaseTimer_Timer();
+        window_->UpdateCheck().ReleaseTimer_Timer();
         const bool expected = *c.revision != '\0';
         EXPECT_EQ(NewOne::Current() != nullptr, expected);
         if (expected) {
-            EXPECT_EQ(window_->AvailableRevision, QString::fromUtf8(c.revision));
+            EXPECT_EQ(window_->UpdateCheck().AvailableRevision, QString::fromUtf8(c.revision));
             EXPECT_EQ(NewOne::Current()->Label1->text(),
                       QStringLiteral("Une mise à jour ") + QString::fromUtf8(c.revision) +
                           QStringLiteral(" de Zexora est disponible en ligne."));
             EXPECT_EQ(NewOne::Current()->Link->text(), QStringLiteral("Cliquez ici pour l'installer."));
             // Closing the notice ends the check.
-            window_->BetaTimer->SetEnabled(true);
+            window_->UpdateCheck().BetaTimer->SetEnabled(true);
             NewOne::Current()->Close_Click();
-            EXPECT_FALSE(window_->BetaTimer->Enabled());
+            EXPECT_FALSE(window_->UpdateCheck().BetaTimer->Enabled());
         }
-        EXPECT_FALSE(window_->ReleaseTimer->Enabled());
-        EXPECT_FALSE(window_->BetaTimer->Enabled());
+        EXPECT_FALSE(window_->UpdateCheck().ReleaseTimer->Enabled());
+        EXPECT_FALSE(window_->UpdateCheck().BetaTimer->Enabled());
     }
-    EXPECT_TRUE(server_.requested.contains(MDIZX::UpdatePagePath));
-    EXPECT_FALSE(server_.requested.contains(MDIZX::UpdateBetaPagePath));
+    EXPECT_TRUE(server_.requested.contains(MainUpdateCheck::UpdatePagePath));
+    EXPECT_FALSE(server_.requested.contains(MainUpdateCheck::UpdateBetaPagePath));
 }
 
 TEST_F(UpdateCheckTest, BetasAreLookedForOnlyUnderTheirPolicy) {
-    server_.SetPage(MDIZX::UpdatePagePath, PageWithVersion("604100"));
-    server_.SetPage(MDIZX::UpdateBetaPagePath, PageWithVersion("604130"));
+    server_.SetPage(MainUpdateCheck::UpdatePagePath, PageWithVersion("604100"));
+    server_.SetPage(MainUpdateCheck::UpdateBetaPagePath, PageWithVersion("604130"));
     UpdateDisplayPolicy = 1;
     window_->MDIForm_Load();
     PageArrives();
-    window_->ReleaseTimer_Timer();
+    window_->UpdateCheck().ReleaseTimer_Timer();
     EXPECT_EQ(NewOne::Current(), nullptr);
-    ASSERT_TRUE(window_->BetaTimer->Enabled());
+    ASSERT_TRUE(window_->UpdateCheck().BetaTimer->Enabled());
     PageArrives();
-    window_->BetaTimer_Timer();
+    window_->UpdateCheck().BetaTimer_Timer();
     ASSERT_NE(NewOne::Current(), nullptr);
-    EXPECT_EQ(window_->AvailableRevision, QStringLiteral("bêta (6.04.130)"));
-    EXPECT_EQ(server_.requested, (QStringList{MDIZX::UpdatePagePath, MDIZX::UpdateBetaPagePath}));
+    EXPECT_EQ(window_->UpdateCheck().AvailableRevision, QStringLiteral("bêta (6.04.130)"));
+    EXPECT_EQ(server_.requested, (QStringList{MainUpdateCheck::UpdatePagePath, MainUpdateCheck::UpdateBetaPagePath}));
 }
 
 TEST_F(UpdateCheckTest, NothingIsRequestedWithoutNoticesOrWithoutASite) {
-    server_.SetPage(MDIZX::UpdatePagePath, PageWithVersion("604122"));
+    server_.SetPage(MainUpdateCheck::UpdatePagePath, PageWithVersion("604122"));
     UpdateDisplayPolicy = 2;
     window_->MDIForm_Load();
-    EXPECT_FALSE(window_->WebBrowser1->Busy());
-    window_->ReleaseTimer_Timer();
+    EXPECT_FALSE(window_->UpdateCheck().WebBrowser1->Busy());
+    window_->UpdateCheck().ReleaseTimer_Timer();
     EXPECT_EQ(NewOne::Current(), nullptr);
 
     UpdateDisplayPolicy = 0;
@@ -238,8 +239,8 @@ TEST_F(UpdateCheckTest, NothingIsRequestedWithoutNoticesOrWithoutASite) {
         window_.reset();
         window_ = std::make_unique<MDIZX>();
         window_->MDIForm_Load();
-        EXPECT_FALSE(window_->ReleaseTimer->Enabled());
-        EXPECT_FALSE(window_->WebBrowser1->Busy());
+        EXPECT_FALSE(window_->UpdateCheck().ReleaseTimer->Enabled());
+        EXPECT_FALSE(window_->UpdateCheck().WebBrowser1->Busy());
     }
 
     // Off the network: no check either.
@@ -248,23 +249,23 @@ TEST_F(UpdateCheckTest, NothingIsRequestedWithoutNoticesOrWithoutASite) {
     window_.reset();
     window_ = std::make_unique<MDIZX>();
     window_->MDIForm_Load();
-    EXPECT_FALSE(window_->ReleaseTimer->Enabled());
+    EXPECT_FALSE(window_->UpdateCheck().ReleaseTimer->Enabled());
     QTest::qWait(50);
     EXPECT_TRUE(server_.requested.isEmpty());
 }
 
 TEST_F(UpdateCheckTest, WhileTheWindowsAreLockedTheNoticeWaitsUpToTheLimit) {
-    server_.SetPage(MDIZX::UpdatePagePath, PageWithVersion("604122"));
+    server_.SetPage(MainUpdateCheck::UpdatePagePath, PageWithVersion("604122"));
     window_->MDIForm_Load();
     PageArrives();
     WindowsLocked = true;
-    window_->ReleaseTimer_Timer();
+    window_->UpdateCheck().ReleaseTimer_Timer();
     EXPECT_EQ(NewOne::Current(), nullptr);
-    EXPECT_TRUE(window_->ReleaseTimer->Enabled());
-    EXPECT_EQ(window_->GlobalCountCheck, 1);
+    EXPECT_TRUE(window_->UpdateCheck().ReleaseTimer->Enabled());
+    EXPECT_EQ(window_->UpdateCheck().GlobalCountCheck, 1);
 
-    window_->GlobalCountCheck = 10;
-    window_->ReleaseTimer_Timer();
-    EXPECT_FALSE(window_->ReleaseTimer->Enabled());
-    EXPECT_EQ(window_->GlobalCountCheck, 10);
+    window_->UpdateCheck().GlobalCountCheck = 10;
+    window_->UpdateCheck().ReleaseTimer_Timer();
+    EXPECT_FALSE(window_->UpdateCheck().ReleaseTimer->Enabled());
+    EXPECT_EQ(window_->UpdateCheck().GlobalCountCheck, 10);
 }
