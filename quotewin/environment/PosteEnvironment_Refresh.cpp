@@ -10,7 +10,7 @@
 #include "core/Localize.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
-#include "platform/basic/Regional.h"
+#include "platform/basic/Format.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Values.h"
@@ -171,15 +171,10 @@ void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, 
     });
 }
 
-// A figure written into a cell as an entry is read back under the regional settings, like the
-// user's typing: with the point where they use a comma, it would stay text and drop out of every
-// sum of the sheet.
-QString Entry(double value, char format, int precision) {
-    return QString::number(value, format, precision).replace(QLatin1Char('.'), basic::Regional().decimalSeparator);
-}
-
+// Figures are written as entries, which are read back under the regional settings like the user's
+// typing: with the point where they use a comma, they would stay text and drop out of every sum.
 QString Amount(double value) {
-    return Entry(value, 'f', 2);
+    return basic::Format(value, QStringLiteral("0.00"));
 }
 
 // The label of a labour kind's name: up to three leading parts ending in "]" removed.
@@ -245,7 +240,8 @@ void WriteLabour(sheet::Workbook& book, const Fig::Sums& sums, const QuotationSl
         book.SetEntrySRC(s, r, 4, Amount(hours));
         book.SetEntrySRC(s, r, 3, Amount(sums.labourCost[size_t(k)]));
         const double perUnit = slot.HourlyRateUnitsPerHour[size_t(k)];
-        book.SetEntrySRC(s, r, 5, perUnit == 0 ? QStringLiteral("0") : Entry(hours / perUnit, 'f', 4));
+        book.SetEntrySRC(s, r, 5,
+                         perUnit == 0 ? QStringLiteral("0") : basic::Format(hours / perUnit, QStringLiteral("0.0000")));
         const int bracket = name.indexOf(u']');
         if (bracket > 0)
             book.SetTextSRC(s, r, LabourUnitCol, name.mid(1, bracket - 1).trimmed());
@@ -332,7 +328,7 @@ void WriteList(sheet::Workbook& book, const Fig::NameList& list, const NamePrefi
     const auto hoursRow = [&](int r, const Fig::Named* entry) {
         for (int t = 0; t < Fig::Kinds; ++t)
             book.SetEntrySRC(s, r, t + 3,
-                             entry && list.kindShown[size_t(t)] ? Entry(entry->hours[size_t(t)], 'g', 15)
+                             entry && list.kindShown[size_t(t)] ? basic::Format(entry->hours[size_t(t)])
                                                                 : QStringLiteral("0"));
     };
     for (int i = 0; i < Fig::ListEntries; ++i) {
