@@ -1,5 +1,5 @@
 #pragma once
-#include "quotewin/tree/PosteTree.h"
+#include "quotewin/tree/PosteTreeBranches.h"
 
 #include "platform/db/DBEngine.h"
 #include "platform/db/Database.h"
@@ -8,7 +8,7 @@
 #include <vector>
 
 // A branch of the task tree as the branch operations read it before they write anything.
-struct PosteTree::BranchPlan {
+struct PosteTreeBranches::BranchPlan {
     QString index;
     int16_t depth = 0;
     // The first 2 x depth characters, shared by every task of the branch.

@@ -1,4 +1,4 @@
-#include "quotewin/tree/PosteTree.h"
+#include "quotewin/tree/PosteTreeBranches.h"
 #include "platform/basic/Strings.h"
 #include "platform/ui/toolbars/ToolRegistry.h"
 
@@ -74,7 +74,8 @@ std::unique_ptr<ui::ImageList> MakeNodePictures() {
 } // namespace
 
 PosteTree::PosteTree(Poste& window, PosteState& state)
-    : PosteArea(window, state), CatalogTree(new ui::TreeView(&window)), pictures_(MakeNodePictures()) {
+    : PosteArea(window, state), CatalogTree(new ui::TreeView(&window)), pictures_(MakeNodePictures()),
+      branches_(std::make_unique<PosteTreeBranches>(*this, window, state)) {
     CatalogTree->setObjectName(QStringLiteral("Catalog"));
     CatalogTree->SetImageList(pictures_.get());
     CatalogTree->setHeaderHidden(true);

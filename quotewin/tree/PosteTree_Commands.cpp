@@ -1,27 +1,27 @@
-#include "quotewin/tree/PosteTree.h"
+#include "quotewin/tree/PosteTreeBranches.h"
 
 #include "quotewin/shell/PosteState.h"
 
 void PosteTree::MnuEditItemCut_Click() {
     state_.Journal(QStringLiteral("MnuEditItemCut_Click()"));
     bool hasMerded = false;
-    CutTheTask(hasMerded);
+    Branches().CutTheTask(hasMerded);
 }
 
 void PosteTree::MnuEditItemCopy_Click() {
     state_.Journal(QStringLiteral("MnuEditItemCopy_Click()"));
-    CopyTheTask();
+    Branches().CopyTheTask();
 }
 
 void PosteTree::MnuEditItemPaste_Click() {
     state_.Journal(QStringLiteral("MnuEditItemPaste_Click()"));
     bool hasMerded = false;
-    PasteTheTask(hasMerded);
+    Branches().PasteTheTask(hasMerded);
 }
 
 void PosteTree::MnuEditItemKillTask_Click() {
     state_.Journal(QStringLiteral("MnuEditItemKillTask_Click()"));
-    KillTask();
+    Branches().KillTask();
 }
 
 void PosteTree::MnuEditItemDevelop_Click() {

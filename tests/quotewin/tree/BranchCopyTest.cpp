@@ -36,7 +36,7 @@ protected:
         ASSERT_EQ(buffered.size(), count);
         for (int k = 0; k < count; ++k) {
             const QString source = tasks[position + k].section(u'|', 0, 0);
-            const QString key = PosteTree::BufferIndexOf(source);
+            const QString key = PosteTreeBranches::BufferIndexOf(source);
             EXPECT_EQ(buffered[k].section(u'|', 0, 1), key + QLatin1Char('|') + QString::number(position + k + 20000));
             const QVariantMap from = Row(*w.State().WPRObject, source);
             const QVariantMap to = Row(*BufferDatabase, key);
@@ -53,7 +53,7 @@ protected:
         QStringList lines = Lines(w, prefix);
         for (QString& line : lines)
             line = QStringLiteral("FF") + line.mid(2);
-        EXPECT_EQ(BufferLines(PosteTree::BufferIndexOf(prefix)), lines);
+        EXPECT_EQ(BufferLines(PosteTreeBranches::BufferIndexOf(prefix)), lines);
         EXPECT_FALSE(lines.isEmpty());
 
         const sheet::Workbook& buffer = RowBuffer();
@@ -163,26 +163,26 @@ TEST_F(BranchCopyTest, TheLinesOfOneTaskGoToTheBufferAndBackUnderAnyKey) {
     const QString source = testsupport::TaskIndex({1, 2, 1});
     const QStringList lines = Lines(*w, source);
     ASSERT_FALSE(lines.isEmpty());
-    tree.CopyFullMinuteToBuffer(source, false);
+    tree.Branches().CopyFullMinuteToBuffer(source, false);
     EXPECT_EQ(Lines(*w, source), lines);
     QStringList buffered = lines;
     for (QString& line : buffered)
-        line = PosteTree::BufferIndexOf(source) + line.mid(16);
-    EXPECT_EQ(BufferLines(PosteTree::BufferIndexOf(source)), buffered);
+        line = PosteTreeBranches::BufferIndexOf(source) + line.mid(16);
+    EXPECT_EQ(BufferLines(PosteTreeBranches::BufferIndexOf(source)), buffered);
     for (const QString& target : {testsupport::TaskIndex({1, 4, 7}), testsupport::TaskIndex({1, 4, 8})}) {
-        tree.MoveBufferToFullMinute(PosteTree::BufferIndexOf(source), 0, target);
+        tree.Branches().MoveBufferToFullMinute(PosteTreeBranches::BufferIndexOf(source), 0, target);
         QStringList moved = lines;
         for (QString& line : moved)
             line = target + line.mid(16);
         EXPECT_EQ(Lines(*w, target), moved);
     }
-    EXPECT_EQ(BufferLines(PosteTree::BufferIndexOf(source)), buffered);
+    EXPECT_EQ(BufferLines(PosteTreeBranches::BufferIndexOf(source)), buffered);
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
 
     const QStringList all = Lines(*w);
     ui::TestScript::Answers({ui::vbOK, ui::vbOK});
-    tree.CopyFullMinuteToBuffer(QStringLiteral("0102"), true);
-    tree.MoveBufferToFullMinute(PosteTree::BufferIndexOf(source), 0, QStringLiteral("01"));
+    tree.Branches().CopyFullMinuteToBuffer(QStringLiteral("0102"), true);
+    tree.Branches().MoveBufferToFullMinute(PosteTreeBranches::BufferIndexOf(source), 0, QStringLiteral("01"));
     EXPECT_TRUE(MessageShown(
         QStringLiteral("Brastel bug! - Je ne peux pas me tromper. C'est simplement une petite erreur.")));
     EXPECT_TRUE(MessageShown(

@@ -138,7 +138,7 @@ TEST_F(BranchDeleteTest, ACutBuffersTheBranchAndRemovesIt) {
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
     QStringList buffered;
     for (int p = 4; p <= 8; ++p)
-        buffered << PosteTree::BufferIndexOf(tasks[p].section(u'|', 0, 0)) + QLatin1Char('|') +
+        buffered << PosteTreeBranches::BufferIndexOf(tasks[p].section(u'|', 0, 0)) + QLatin1Char('|') +
                         QString::number(p + 20000) + QLatin1Char('|') + tasks[p].section(u'|', 2, 2);
     EXPECT_EQ(BufferTasks(), buffered);
     QStringList bufferedLines = lines;

@@ -1,5 +1,6 @@
 #pragma once
 #include "tests/quotewin/tree/TreeFixture.h"
+#include "quotewin/tree/PosteTreeBranches.h"
 
 #include "core/Globals.h"
 #include "platform/db/Database.h"

@@ -1,5 +1,5 @@
 // The index arithmetic of the branch operations: prefixes, pairs, buffer keys and rebased keys.
-#include "quotewin/tree/PosteTree.h"
+#include "quotewin/tree/PosteTreeBranches.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +27,13 @@ TEST(BranchIndexTest, PrefixesAndPairsOfAnIndex) {
     for (const Case& c : cases) {
         const QString index = QString::fromLatin1(c.index);
         EXPECT_EQ(PosteTree::ReturnIndent(index), c.depth) << c.index;
-        EXPECT_EQ(PosteTree::SignificantPrefix(index), QLatin1String(c.significant)) << c.index;
-        EXPECT_EQ(PosteTree::ParentPrefix(index), QLatin1String(c.parent)) << c.index;
-        EXPECT_EQ(PosteTree::LevelPair(index, c.depth), c.pairAtDepth) << c.index;
+        EXPECT_EQ(PosteTreeBranches::SignificantPrefix(index), QLatin1String(c.significant)) << c.index;
+        EXPECT_EQ(PosteTreeBranches::ParentPrefix(index), QLatin1String(c.parent)) << c.index;
+        EXPECT_EQ(PosteTreeBranches::LevelPair(index, c.depth), c.pairAtDepth) << c.index;
     }
-    EXPECT_EQ(PosteTree::LevelPair(QStringLiteral("0103000000000000"), 0), -1);
-    EXPECT_EQ(PosteTree::LevelPair(QStringLiteral("0103000000000000"), 9), -1);
-    EXPECT_EQ(PosteTree::LevelPair(QStringLiteral("01G3000000000000"), 2), -1);
+    EXPECT_EQ(PosteTreeBranches::LevelPair(QStringLiteral("0103000000000000"), 0), -1);
+    EXPECT_EQ(PosteTreeBranches::LevelPair(QStringLiteral("0103000000000000"), 9), -1);
+    EXPECT_EQ(PosteTreeBranches::LevelPair(QStringLiteral("01G3000000000000"), 2), -1);
 }
 
 TEST(BranchIndexTest, SiblingPairsProbesAndBufferKeys) {
@@ -42,11 +42,11 @@ TEST(BranchIndexTest, SiblingPairsProbesAndBufferKeys) {
         const char* next;
     };
     for (const Pair& p : {Pair{0, "01"}, Pair{3, "04"}, Pair{9, "0A"}, Pair{253, "FE"}})
-        EXPECT_EQ(PosteTree::NextSiblingPair(p.highest), QLatin1String(p.next)) << p.highest;
-    EXPECT_EQ(PosteTree::SiblingProbe(QStringLiteral("01")), QStringLiteral("01FF000000000000"));
-    EXPECT_EQ(PosteTree::SiblingProbe(QStringLiteral("0101010101010101")), QStringLiteral("0101010101010101"));
-    EXPECT_EQ(PosteTree::BufferIndexOf(QStringLiteral("0101020000000000")), QStringLiteral("FF01020000000000"));
-    EXPECT_EQ(PosteTree::BufferIndexOf(QStringLiteral("0100000000000000")), QStringLiteral("FF00000000000000"));
+        EXPECT_EQ(PosteTreeBranches::NextSiblingPair(p.highest), QLatin1String(p.next)) << p.highest;
+    EXPECT_EQ(PosteTreeBranches::SiblingProbe(QStringLiteral("01")), QStringLiteral("01FF000000000000"));
+    EXPECT_EQ(PosteTreeBranches::SiblingProbe(QStringLiteral("0101010101010101")), QStringLiteral("0101010101010101"));
+    EXPECT_EQ(PosteTreeBranches::BufferIndexOf(QStringLiteral("0101020000000000")), QStringLiteral("FF01020000000000"));
+    EXPECT_EQ(PosteTreeBranches::BufferIndexOf(QStringLiteral("0100000000000000")), QStringLiteral("FF00000000000000"));
 }
 
 // A buffered branch keeps what lies below its root: the copied 01 01 02 with its sub-task
@@ -67,7 +67,7 @@ TEST(BranchIndexTest, ABufferedKeyRebasedUnderANewRoot) {
         {"01010101010101", "FF01020304050607", 3, "0101010101010103"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PosteTree::RebasedIndex(QLatin1String(c.prefix), QLatin1String(c.buffered), c.rootDepth),
+        EXPECT_EQ(PosteTreeBranches::RebasedIndex(QLatin1String(c.prefix), QLatin1String(c.buffered), c.rootDepth),
                   QLatin1String(c.rebased))
             << c.buffered;
 }

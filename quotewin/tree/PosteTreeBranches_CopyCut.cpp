@@ -30,24 +30,24 @@ QString SavedBufferPath() {
 
 } // namespace
 
-void PosteTree::CopyTheTask() {
+void PosteTreeBranches::CopyTheTask() {
     ui::SetBusyCursor(true);
-    const QString index = SelectedTaskIndex(CatalogTree->SelectedItem());
-    CopyBranchToBuffer(index, ReturnIndent(index));
+    const QString index = tree_.SelectedTaskIndex(tree_.CatalogTree->SelectedItem());
+    CopyBranchToBuffer(index, PosteTree::ReturnIndent(index));
     ui::SetBusyCursor(false);
 }
 
-void PosteTree::CopyBranchToBuffer(const QString& index, int16_t /*depth*/) {
+void PosteTreeBranches::CopyBranchToBuffer(const QString& index, int16_t /*depth*/) {
     const std::optional<BranchPlan> plan = ReadBranch(index);
     BranchOperationDone = plan && BufferBranch(*plan, false);
     LongOperationRunning = false;
     ForMainOnly::EnableAllWindows(true);
 }
 
-void PosteTree::CutTheTask(bool& hasMerded) {
-    const QString selected = CatalogTree->SelectedItem();
+void PosteTreeBranches::CutTheTask(bool& hasMerded) {
+    const QString selected = tree_.CatalogTree->SelectedItem();
     if (selected.isEmpty() || selected.compare(QLatin1String("0A"), Qt::CaseInsensitive) == 0 ||
-        KeyPosition(selected) < 0) {
+        PosteTree::KeyPosition(selected) < 0) {
         ui::MsgBox(T(QStringLiteral("Il est impossible de couper le poste du premier niveau car il contient le total "
                                     "du devis !")),
                    ui::vbExclamation, QString());
@@ -55,18 +55,18 @@ void PosteTree::CutTheTask(bool& hasMerded) {
         hasMerded = true;
         return;
     }
-    const QString index = SelectedTaskIndex(selected);
-    CutBranchToBuffer(index, ReturnIndent(index));
+    const QString index = tree_.SelectedTaskIndex(selected);
+    CutBranchToBuffer(index, PosteTree::ReturnIndent(index));
     hasMerded = hasMerded || !BranchOperationDone;
 }
 
-void PosteTree::CutBranchToBuffer(const QString& index, int16_t /*depth*/) {
+void PosteTreeBranches::CutBranchToBuffer(const QString& index, int16_t /*depth*/) {
     BranchOperationDone = false;
     const std::optional<BranchPlan> plan = BranchToRemove(index);
     BranchOperationDone = plan && BufferBranch(*plan, true);
 }
 
-bool PosteTree::BufferBranch(const BranchPlan& plan, bool cut) {
+bool PosteTreeBranches::BufferBranch(const BranchPlan& plan, bool cut) {
     const bool whole = plan.position == 0;
     if (whole && ui::MsgBox(T(QStringLiteral("La copie d'un devis entier déclenchera une réindexation systèmatique "
                                              "lorsque vous collerez les données !")) +
@@ -82,7 +82,7 @@ bool PosteTree::BufferBranch(const BranchPlan& plan, bool cut) {
         ui::MsgBox(T(QStringLiteral("Le tampon de copie n'est pas disponible.")), ui::vbCritical, QString());
         return false;
     }
-    TreeOperation operation(*this, cut ? QStringLiteral("'Couper' en cours...") : QStringLiteral("Copie de postes..."));
+    PosteTree::TreeOperation operation(tree_, cut ? QStringLiteral("'Couper' en cours...") : QStringLiteral("Copie de postes..."));
     const std::unique_ptr<sheet::Workbook> billSnapshot = state_.BillBook->Clone();
     const std::unique_ptr<sheet::Workbook> bufferSnapshot = buffer->Clone();
     QuotationSlot* slot = window_.OwnSlot();
@@ -116,6 +116,6 @@ bool PosteTree::BufferBranch(const BranchPlan& plan, bool cut) {
     window_.Bill().RebuildBordereauRows(-1);
     window_.WriteRecalcInAllWPRRecords();
     ForMainOnly::SetGlobalPVIsWrong(-1);
-    ReadInformation(false);
+    tree_.ReadInformation(false);
     return true;
 }

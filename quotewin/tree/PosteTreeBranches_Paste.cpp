@@ -69,15 +69,15 @@ Buffered ReadBuffer() {
 
 } // namespace
 
-void PosteTree::PasteTheTask(bool& hasMerded) {
-    const QString selected = CatalogTree->SelectedItem();
-    if (selected.isEmpty() || IsReservedKey(selected) || KeyPosition(selected) < 0) {
+void PosteTreeBranches::PasteTheTask(bool& hasMerded) {
+    const QString selected = tree_.CatalogTree->SelectedItem();
+    if (selected.isEmpty() || PosteTree::IsReservedKey(selected) || PosteTree::KeyPosition(selected) < 0) {
         RefuseLevel();
         hasMerded = true;
         window_.GiveFocusTOActiveControl();
         return;
     }
-    SeekPosition(KeyPosition(selected));
+    tree_.SeekPosition(PosteTree::KeyPosition(selected));
     ui::DoEvents();
     {
         PasteTree dialog(IndexForPaste, window_.isVisible() ? &window_ : nullptr);
@@ -113,23 +113,23 @@ void PosteTree::PasteTheTask(bool& hasMerded) {
     window_.SetNeedEnvirRefresh(true);
     window_.WriteRecalcInAllWPRRecords();
     ForMainOnly::SetGlobalPVIsWrong(-1);
-    ReadInformation(false);
+    tree_.ReadInformation(false);
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteTree::PasteBranchSameLevel() {
+void PosteTreeBranches::PasteBranchSameLevel() {
     PasteBranch(false);
 }
 
-void PosteTree::PasteBranchAsChildren() {
+void PosteTreeBranches::PasteBranchAsChildren() {
     PasteBranch(true);
 }
 
-void PosteTree::PasteBranch(bool asSubTasks) {
+void PosteTreeBranches::PasteBranch(bool asSubTasks) {
     BranchOperationDone = false;
-    const int32_t position = KeyPosition(CatalogTree->SelectedItem());
-    SeekPosition(position);
-    const QString targetIndex = SelectedTaskIndex(CatalogTree->SelectedItem());
+    const int32_t position = PosteTree::KeyPosition(tree_.CatalogTree->SelectedItem());
+    tree_.SeekPosition(position);
+    const QString targetIndex = tree_.SelectedTaskIndex(tree_.CatalogTree->SelectedItem());
     const std::optional<BranchPlan> target = ReadBranch(targetIndex);
     const auto giveBack = [this] {
         LongOperationRunning = false;
@@ -184,7 +184,7 @@ void PosteTree::PasteBranch(bool asSubTasks) {
                    QString()) != ui::vbYes)
         return giveBack();
     const int n = int(buffered.indexes.size());
-    const int rootDepth = n > 0 ? ReturnIndent(buffered.indexes.front()) : 0;
+    const int rootDepth = n > 0 ? PosteTree::ReturnIndent(buffered.indexes.front()) : 0;
     // A paste as sub-tasks puts the new root one level below the target, a paste at the same
     // level at the target's own level.
     if (n > 0 && buffered.maxDepth - rootDepth + depth - (asSubTasks ? 0 : 1) >= 8) {
@@ -223,7 +223,7 @@ void PosteTree::PasteBranch(bool asSubTasks) {
         window_.BuildUp().CloseTheTask(true, true, false);
         ui::DoEvents();
     }
-    TreeOperation operation(*this, QStringLiteral("Collage poste ou branche..."));
+    PosteTree::TreeOperation operation(tree_, QStringLiteral("Collage poste ou branche..."));
     const std::unique_ptr<sheet::Workbook> billSnapshot = state_.BillBook->Clone();
     std::vector<QString> newIndexes;
     for (const QString& key : buffered.indexes)
@@ -264,17 +264,17 @@ void PosteTree::PasteBranch(bool asSubTasks) {
     }
     // The nodes from the end, so that no two ever share a key.
     for (int32_t p = target->taskCount() - 1; p >= first; --p)
-        if (CatalogTree->Exists(NodeKey(p)))
-            CatalogTree->SetKey(NodeKey(p), NodeKey(p + n));
-    AddPastedNodes(NodeKey(position), asSubTasks, first, newIndexes);
+        if (tree_.CatalogTree->Exists(PosteTree::NodeKey(p)))
+            tree_.CatalogTree->SetKey(PosteTree::NodeKey(p), PosteTree::NodeKey(p + n));
+    AddPastedNodes(PosteTree::NodeKey(position), asSubTasks, first, newIndexes);
     BranchOperationDone = true;
-    ReadInformation(false);
+    tree_.ReadInformation(false);
     operation.HandOver();
     window_.Bill().RebuildBordereauRows(0);
-    ColourTreeNodes();
+    tree_.ColourTreeNodes();
 }
 
-void PosteTree::AddPastedNodes(const QString& target, bool asSubTasks, int32_t first,
+void PosteTreeBranches::AddPastedNodes(const QString& target, bool asSubTasks, int32_t first,
                                const std::vector<QString>& indexes) {
     struct Look {
         QString label;
@@ -293,26 +293,26 @@ void PosteTree::AddPastedNodes(const QString& target, bool asSubTasks, int32_t f
     std::map<int, QString> lastAtDepth;
     std::vector<QString> keys;
     for (size_t k = 0; k < indexes.size(); ++k) {
-        const QString key = NodeKey(first + int32_t(k));
-        const int d = ReturnIndent(indexes[k]);
+        const QString key = PosteTree::NodeKey(first + int32_t(k));
+        const int d = PosteTree::ReturnIndent(indexes[k]);
         const Look& look = looks[indexes[k]];
         if (k == 0 && !asSubTasks)
-            CatalogTree->Add(target, ui::tvwNext, key, look.label);
-        else if (k == 0 && CatalogTree->Children(target) == 0)
-            CatalogTree->Add(target, ui::tvwChild, key, look.label);
+            tree_.CatalogTree->Add(target, ui::tvwNext, key, look.label);
+        else if (k == 0 && tree_.CatalogTree->Children(target) == 0)
+            tree_.CatalogTree->Add(target, ui::tvwChild, key, look.label);
         else if (k == 0)
-            CatalogTree->Add(CatalogTree->Child(target), ui::tvwPrevious, key, look.label);
+            tree_.CatalogTree->Add(tree_.CatalogTree->Child(target), ui::tvwPrevious, key, look.label);
         else
-            CatalogTree->Add(lastAtDepth[d - 1], ui::tvwChild, key, look.label);
+            tree_.CatalogTree->Add(lastAtDepth[d - 1], ui::tvwChild, key, look.label);
         lastAtDepth[d] = key;
         keys.push_back(key);
     }
     for (size_t k = 0; k < keys.size(); ++k) {
         const Look& look = looks[indexes[k]];
-        SetTaskPictures(keys[k], look.forced, look.byTotal, look.option);
+        tree_.SetTaskPictures(keys[k], look.forced, look.byTotal, look.option);
     }
     if (asSubTasks)
-        SetTaskPictures(target, false, false, false);
+        tree_.SetTaskPictures(target, false, false, false);
     if (!keys.empty())
-        CatalogTree->EnsureVisible(keys.front());
+        tree_.CatalogTree->EnsureVisible(keys.front());
 }

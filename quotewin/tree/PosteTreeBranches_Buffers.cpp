@@ -102,7 +102,7 @@ QString BufferColumns(db::Database& buffer, const QString& table, const QStringL
 void WriteBranchToBuffer(db::Database& buffer, const QString& prefix, bool cut, int32_t count,
                          int32_t lastPosition) {
     const int length = int(prefix.size());
-    const QString bufferPrefix = PosteTree::BufferIndexOf(prefix);
+    const QString bufferPrefix = PosteTreeBranches::BufferIndexOf(prefix);
     const QString taskColumns =
         BufferColumns(buffer, QStringLiteral("WordProc"),
                       {QStringLiteral("WPRIndex"), QStringLiteral("WPRPosOnScreen"), QStringLiteral("WPRFullPath")});
@@ -189,7 +189,7 @@ void TransferLines(const QString& quotationPath, const std::function<void(db::Da
 
 } // namespace
 
-void PosteTree::CopyFullMinuteToBuffer(const QString& sourceIndex, bool deleteSourceMinute) {
+void PosteTreeBranches::CopyFullMinuteToBuffer(const QString& sourceIndex, bool deleteSourceMinute) {
     if (!KeyLengthsRight({sourceIndex},
                          QStringLiteral("Brastel bug! - Je ne peux pas me tromper. C'est simplement une petite erreur.")))
         return;
@@ -205,7 +205,7 @@ void PosteTree::CopyFullMinuteToBuffer(const QString& sourceIndex, bool deleteSo
     });
 }
 
-void PosteTree::MoveBufferToFullMinute(const QString& zzSourceIndexInBuffer, double /*newValue*/,
+void PosteTreeBranches::MoveBufferToFullMinute(const QString& zzSourceIndexInBuffer, double /*newValue*/,
                                        const QString& targetIndexInSource) {
     if (!KeyLengthsRight({zzSourceIndexInBuffer, targetIndexInSource},
                          QStringLiteral("Brastel bug! - Je ne peux pas me tromper c'est simplement une petite erreur")))
@@ -217,40 +217,4 @@ void PosteTree::MoveBufferToFullMinute(const QString& zzSourceIndexInBuffer, dou
                            .arg(columns),
                        {targetIndexInSource, zzSourceIndexInBuffer});
     });
-}
-
-PosteTree::TreeOperation::TreeOperation(PosteTree& tree, const QString& status) : tree_(tree) {
-    Poste& window = tree.window_;
-    PosteState& state = tree.state_;
-    state.RunningRecall = true;
-    if (QWidget* bill = window.F1Book1(0)) {
-        bill->setVisible(false);
-        bill->setEnabled(false);
-    }
-    tree.CatalogTree->setVisible(false);
-    tree.CatalogTree->setEnabled(false);
-    if (window.SSPanel5) {
-        window.SSPanel5->setText(T(status));
-        window.SSPanel5->setVisible(true);
-        window.SSPanel5->raise();
-    }
-    ForMainOnly::EnableAllWindows(false);
-    sheet::Workbook& book = *state.BillBook;
-    tree.TreeOpSheet = int16_t(std::clamp(book.Sheet(), 1, 2));
-    tree.TreeOpRow = book.Row(tree.TreeOpSheet);
-    tree.TreeOpColumn = book.Col(tree.TreeOpSheet);
-    ui::DoEvents();
-    ui::SetBusyCursor(true);
-}
-
-PosteTree::TreeOperation::~TreeOperation() {
-    if (tree_.window_.SSPanel5)
-        tree_.window_.SSPanel5->setVisible(false);
-    if (handedOver_)
-        return;
-    try {
-        tree_.EndTreeOperation();
-    } catch (const std::exception& e) {
-        qCWarning(lcQuotewin) << "tree: the window was not given back after a tree operation:" << e.what();
-    }
 }

@@ -34,10 +34,10 @@ bool IsOrdinary(int option) {
 
 } // namespace
 
-std::optional<PosteTree::BranchPlan> PosteTree::ReadBranch(const QString& index) {
+std::optional<PosteTreeBranches::BranchPlan> PosteTreeBranches::ReadBranch(const QString& index) {
     BranchPlan plan;
     plan.index = index;
-    plan.depth = ReturnIndent(index);
+    plan.depth = PosteTree::ReturnIndent(index);
     plan.prefix = index.left(2 * plan.depth);
     bool sound = index.size() == 16 && plan.depth > 0;
     int32_t expected = 0;
@@ -76,7 +76,7 @@ std::optional<PosteTree::BranchPlan> PosteTree::ReadBranch(const QString& index)
     return plan;
 }
 
-bool PosteTree::RefuseDeletion(const BranchPlan& plan) {
+bool PosteTreeBranches::RefuseDeletion(const BranchPlan& plan) {
     if (plan.position == 0) {
         ui::MsgBox(T(QStringLiteral("Il est impossible de supprimer le premier poste d'un devis !")), ui::vbCritical,
                    QString());
@@ -110,7 +110,7 @@ bool PosteTree::RefuseDeletion(const BranchPlan& plan) {
     return false;
 }
 
-std::optional<PosteTree::BranchPlan> PosteTree::BranchToRemove(const QString& index) {
+std::optional<PosteTreeBranches::BranchPlan> PosteTreeBranches::BranchToRemove(const QString& index) {
     std::optional<BranchPlan> plan = ReadBranch(index);
     if (!plan || RefuseDeletion(*plan)) {
         LongOperationRunning = false;
@@ -126,33 +126,33 @@ std::optional<PosteTree::BranchPlan> PosteTree::BranchToRemove(const QString& in
     return plan;
 }
 
-void PosteTree::RemoveBranchNodes(const BranchPlan& plan) {
-    const QString root = NodeKey(plan.position);
-    if (CatalogTree->Exists(root))
-        CatalogTree->Remove(root);
+void PosteTreeBranches::RemoveBranchNodes(const BranchPlan& plan) {
+    const QString root = PosteTree::NodeKey(plan.position);
+    if (tree_.CatalogTree->Exists(root))
+        tree_.CatalogTree->Remove(root);
     const int32_t removed = int32_t(plan.indexes.size());
     // Upwards: the keys below the gap are free by now.
     for (int32_t p = plan.last() + 1; p < plan.taskCount(); ++p)
-        if (CatalogTree->Exists(NodeKey(p)))
-            CatalogTree->SetKey(NodeKey(p), NodeKey(p - removed));
+        if (tree_.CatalogTree->Exists(PosteTree::NodeKey(p)))
+            tree_.CatalogTree->SetKey(PosteTree::NodeKey(p), PosteTree::NodeKey(p - removed));
 }
 
-void PosteTree::SelectAfterRemoval(int32_t oldPosition) {
+void PosteTreeBranches::SelectAfterRemoval(int32_t oldPosition) {
     const int32_t position = std::max(0, oldPosition - 1);
-    SeekPosition(position);
-    const QString key = NodeKey(position);
-    if (CatalogTree->Exists(key)) {
-        CatalogTree->SetSelectedItem(key);
-        if (CatalogTree->Children(key) == 0)
-            CatalogTree->SetExpandedImage(key, PicTask);
+    tree_.SeekPosition(position);
+    const QString key = PosteTree::NodeKey(position);
+    if (tree_.CatalogTree->Exists(key)) {
+        tree_.CatalogTree->SetSelectedItem(key);
+        if (tree_.CatalogTree->Children(key) == 0)
+            tree_.CatalogTree->SetExpandedImage(key, PosteTree::PicTask);
     }
-    ReadInformation(false);
+    tree_.ReadInformation(false);
 }
 
-void PosteTree::RestoreAfterFailure(const sheet::Workbook& billSnapshot, const std::exception& error) {
+void PosteTreeBranches::RestoreAfterFailure(const sheet::Workbook& billSnapshot, const std::exception& error) {
     qCWarning(lcQuotewin) << "tree: the branch operation was undone:" << error.what();
     window_.Bill().RestoreBordereauBackup(billSnapshot);
-    ReloadingTree();
+    tree_.ReloadingTree();
     const auto* e = dynamic_cast<const basic::Error*>(&error);
     QuotationSlot* slot = window_.OwnSlot();
     ui::MsgBox(T(QStringLiteral("L'opération n'a pas pu être menée à bien sur le devis ")) +
@@ -162,15 +162,15 @@ void PosteTree::RestoreAfterFailure(const sheet::Workbook& billSnapshot, const s
                ui::vbCritical);
 }
 
-void PosteTree::KillTask() {
-    const QString selected = CatalogTree->SelectedItem();
+void PosteTreeBranches::KillTask() {
+    const QString selected = tree_.CatalogTree->SelectedItem();
     if (selected.isEmpty() || IsTotalKey(selected) || PosteTree::IsReservedKey(selected)) {
         ui::MsgBox(T(QStringLiteral("Impossible de détruire la tache du premier Niveau")), ui::vbExclamation,
                    T(QStringLiteral("Destruction impossible")));
         window_.GiveFocusTOActiveControl();
         return;
     }
-    const QString index = SelectedTaskIndex(selected);
+    const QString index = tree_.SelectedTaskIndex(selected);
     QString label;
     try {
         label = state_.WPRCloneRecordset->Fields(QStringLiteral("WPRLabel")).asText();
@@ -188,7 +188,7 @@ void PosteTree::KillTask() {
     const std::optional<PosteBill::BranchRows> rows = window_.Bill().PlanBranchRows(plan->position, plan->options);
     if (!rows)
         return;
-    TreeOperation operation(*this, QStringLiteral("Effacement de postes..."));
+    PosteTree::TreeOperation operation(tree_, QStringLiteral("Effacement de postes..."));
     const std::unique_ptr<sheet::Workbook> billSnapshot = state_.BillBook->Clone();
     const db::WorkspacePtr workspace = window_.MyWorkspace();
     try {
