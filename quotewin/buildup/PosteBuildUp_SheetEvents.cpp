@@ -164,7 +164,7 @@ void PosteBuildUp::StartEditBuildUp(QString& editString, bool& cancel) {
     }
 
     // A cell whose line cannot be found has nowhere to store what would be typed.
-    if (!PrepareMinuteEdit()) {
+    if (!line_.PrepareMinuteEdit()) {
         cancel = true;
         return;
     }
