@@ -1,6 +1,8 @@
 #pragma once
 #include "quotewin/shell/PosteArea.h"
+#include "quotewin/buildup/PosteBuildUpCommands.h"
 #include "quotewin/buildup/PosteBuildUpLine.h"
+#include "quotewin/buildup/PosteBuildUpSheetEvents.h"
 
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
@@ -242,22 +244,9 @@ public:
     // is shown as columns.
     void DefineIfRowsShouldBeShown(bool onlyThisMinute);
 
-    // The menus of the build-up view (PosteBuildUp_Commands.cpp), until their own commands come;
-    // each call is journaled on the window meanwhile.
-    void MMnuEditItem_Click(int index);
-    // Item 8 of the edit menu: the selected whole lines deleted and the gap closed.
-    void DeleteSelectedMinuteLines();
-    // The file menu: 4 save, 5 save as.
-    void MMnuFileItem_Click(int index);
-    void CopyOneCell();
-    void PasteOneCell();
-    void TransferLineFromBordToMin();
+    // The menus of the build-up view (PosteBuildUpCommands.cpp).
+    PosteBuildUpCommands& Commands() { return commands_; }
     void SelectAllMinute();
-    void MMnuCalcItem_Click(int index);
-    void MMnuDataItem_Click(int index);
-    void MinuteSetFont(int italic, int bold, int underline);
-    void SetStabilo(int color, int pointer);
-    void ShowTheRowsGrouped();
 
     // --- The cursor, the task under it and the two bars (PosteBuildUp_Cursor.cpp)
     // The line cursor on the line under the sheet's cursor and the open task's key current; false,
@@ -335,19 +324,9 @@ public:
                               QString& FileOfBase, QString& FileHandlingData, bool& ThatWasAVDB, bool& Succeeded);
 
 public:
-    // --- The build-up sheet's side of the in-cell edits and selection changes
-    // (PosteBuildUp_SheetEvents.cpp)
-    // The start and the end of an edit of the build-up sheet.
-    void StartEditBuildUp(QString& editString, bool& cancel);
-    // The build-up sheet's checks of lines shown in kind columns; cancel when the cell may not
-    // be edited. The Delete key asks it too.
-    void CheckMinuteCellEditable(bool& cancel);
-    void EndEditBuildUp(QString& editString);
-    // The updates of a selection change of the build-up sheet.
-    void SelChangeBuildUp();
-    // Moves the build-up sheet's cursor off hidden rows and columns, in the direction of the last
-    // cursor key.
-    void LeaveHiddenBuildUpCells();
+    // The build-up sheet's side of the in-cell edits and selection changes
+    // (PosteBuildUpSheetEvents.cpp).
+    PosteBuildUpSheetEvents& SheetEvents() { return sheetEvents_; }
 
 private:
     // The column building of a binding (PosteBuildUp_ColumnMap.cpp), then the blocks of the tasks
@@ -411,4 +390,6 @@ public:
 
 private:
     PosteBuildUpLine line_{window_, state_, *this};
+    PosteBuildUpCommands commands_{window_, state_, *this};
+    PosteBuildUpSheetEvents sheetEvents_{window_, state_, *this};
 };
