@@ -1,15 +1,12 @@
 #pragma once
-#include "quotewin/shell/PosteArea.h"
-
-class PosteBuildUp;
+#include "quotewin/buildup/PosteBuildUpPart.h"
 
 // The menus of the build-up view, owned by the build-up, until their own commands come: each call
 // is journaled on the window meanwhile; the deletion of the selected lines and the recalculations
 // are done here on the build-up's cursors and sheet.
-class PosteBuildUpCommands : public PosteArea {
+class PosteBuildUpCommands : public PosteBuildUpPart {
 public:
-    PosteBuildUpCommands(Poste& window, PosteState& state, PosteBuildUp& buildUp)
-        : PosteArea(window, state), buildUp_(buildUp) {}
+    using PosteBuildUpPart::PosteBuildUpPart;
 
     void MMnuEditItem_Click(int index);
     // Item 8 of the edit menu: the selected whole lines deleted and the gap closed.
@@ -24,7 +21,4 @@ public:
     void MinuteSetFont(int italic, int bold, int underline);
     void SetStabilo(int color, int pointer);
     void ShowTheRowsGrouped();
-
-private:
-    PosteBuildUp& buildUp_;
 };

@@ -1,19 +1,16 @@
 #pragma once
-#include "quotewin/shell/PosteArea.h"
+#include "quotewin/buildup/PosteBuildUpPart.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 
-class PosteBuildUp;
-
 // The edit of one build-up line, owned by the build-up: the line as it was before the edit (kept
 // so that the pricing can tell what changed and a refused edit can put it back), the laying of a
 // line into its row, and the typed numbers and field writes of the edited line.
-class PosteBuildUpLine : public PosteArea {
+class PosteBuildUpLine : public PosteBuildUpPart {
 public:
-    PosteBuildUpLine(Poste& window, PosteState& state, PosteBuildUp& buildUp)
-        : PosteArea(window, state), buildUp_(buildUp) {}
+    using PosteBuildUpPart::PosteBuildUpPart;
 
     // --- The line buffer (PosteBuildUpLine_Buffer.cpp)
     // Before a cell is changed: the edit's row, column, task, line and text recorded, the table
@@ -47,7 +44,4 @@ public:
     // when the record was not found or refused the value: the caller gives the cell its text back.
     bool WriteMinuteFieldValue(int16_t field, QString& text);
     static void NormalizeDecimalSeparator(QString& text);
-
-private:
-    PosteBuildUp& buildUp_;
 };

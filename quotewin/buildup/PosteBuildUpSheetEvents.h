@@ -1,17 +1,14 @@
 #pragma once
-#include "quotewin/shell/PosteArea.h"
+#include "quotewin/buildup/PosteBuildUpPart.h"
 
 #include <QString>
-
-class PosteBuildUp;
 
 // The build-up sheet's side of the sheet control's events, owned by the build-up: which cells may
 // be edited when an edit starts, what the end of an edit stores, the line bar and totals after a
 // selection change, and the cursor kept off hidden rows and columns.
-class PosteBuildUpSheetEvents : public PosteArea {
+class PosteBuildUpSheetEvents : public PosteBuildUpPart {
 public:
-    PosteBuildUpSheetEvents(Poste& window, PosteState& state, PosteBuildUp& buildUp)
-        : PosteArea(window, state), buildUp_(buildUp) {}
+    using PosteBuildUpPart::PosteBuildUpPart;
 
     // The start and the end of an edit of the build-up sheet.
     void StartEditBuildUp(QString& editString, bool& cancel);
@@ -24,7 +21,4 @@ public:
     // Moves the build-up sheet's cursor off hidden rows and columns, in the direction of the last
     // cursor key.
     void LeaveHiddenBuildUpCells();
-
-private:
-    PosteBuildUp& buildUp_;
 };
