@@ -79,7 +79,7 @@ void BM_TypedPricePricedOn9999Lines(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         book.SetActiveCell(g_row, g_col);
-        if (!buildUp.PrepareMinuteEdit()) {
+        if (!buildUp.Line().PrepareMinuteEdit()) {
             state.SkipWithError("the edit could not be prepared");
             return;
         }

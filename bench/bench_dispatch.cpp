@@ -58,7 +58,7 @@ void BM_ClickThroughTheDispatcher(benchmark::State& state) {
 
 void BM_BaselineBareAction(benchmark::State& state) {
     QAction bare;
-    QObject::connect(&bare, &QAction::triggered, [] { g_window->BuildUp().MMnuEditItem_Click(70); });
+    QObject::connect(&bare, &QAction::triggered, [] { g_window->BuildUp().Commands().MMnuEditItem_Click(70); });
     for (auto _ : state)
         bare.trigger();
 }

@@ -33,7 +33,7 @@ template <typename Work> void WithBillPaintOff(Poste& window, Work work) {
 }
 
 void BuildUpEdit(Context& c, int index) {
-    c.window->BuildUp().MMnuEditItem_Click(index);
+    c.window->BuildUp().Commands().MMnuEditItem_Click(index);
 }
 
 void DeleteKey(Context& c, int grid) {
@@ -60,9 +60,9 @@ const std::vector<Row>& EditingRows() {
           {"M", [](Context& c) { BuildUpEdit(c, 5); }, Undo::Point, "coller ligne(s)"},
           {"N", [](Context& c) { c.window->Nomenclature().PasteInNOM(); }},
           {"E", [](Context& c) { c.window->Environment().EPasteMnu_Click(); }}}},
-        {{"ID_CopyCell"}, {{"M", [](Context& c) { c.window->BuildUp().CopyOneCell(); }}}},
+        {{"ID_CopyCell"}, {{"M", [](Context& c) { c.window->BuildUp().Commands().CopyOneCell(); }}}},
         {{"ID_PasteCell"},
-         {{"M", [](Context& c) { c.window->BuildUp().PasteOneCell(); }, Undo::Point, "coller cellule"}}},
+         {{"M", [](Context& c) { c.window->BuildUp().Commands().PasteOneCell(); }, Undo::Point, "coller cellule"}}},
         {{"ID_Cut"},
          {{"B", [](Context& c) { c.window->Bill().CutMnu_Click(); }},
           {"M", [](Context& c) { BuildUpEdit(c, 3); }, Undo::Point, "couper cellule(s)"},
@@ -84,7 +84,7 @@ const std::vector<Row>& EditingRows() {
          {{"B", [](Context& c) { c.window->Bill().KillMnu_Click(); }},
           {"M", [](Context& c) { BuildUpEdit(c, 8); }, Undo::Point, "détruire ligne(s)"}}},
         {{"ID_Premierelignedubordereau"},
-         {{"M", [](Context& c) { c.window->BuildUp().TransferLineFromBordToMin(); }, Undo::Point,
+         {{"M", [](Context& c) { c.window->BuildUp().Commands().TransferLineFromBordToMin(); }, Undo::Point,
            "copier ligne du bordereau"}}},
         {{"ID_Insérer"},
          {{"B", [](Context& c) { c.window->Bill().InsertMnu_Click(); }},

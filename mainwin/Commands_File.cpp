@@ -95,7 +95,7 @@ void Maximize(Poste& window) {
 
 void SaveInView(Poste& window, QChar view) {
     if (view == u'M' || view == u'N')
-        window.BuildUp().MMnuFileItem_Click(4);
+        window.BuildUp().Commands().MMnuFileItem_Click(4);
     else if (view == u'E')
         window.Environment().ErecordMnu_Click();
     else
@@ -121,7 +121,7 @@ const std::vector<Row>& FileWindowHelpRows() {
           {"MN", [](Context& c) { c.main.OptimizeCurrentQuotation(); }, Undo::Commit}}},
         {{"ID_SAVE_AS"},
          {{"AB", [](Context& c) { c.window->MnuFileItem_Click(5); }},
-          {"MN", [](Context& c) { c.window->BuildUp().MMnuFileItem_Click(5); }, Undo::Commit},
+          {"MN", [](Context& c) { c.window->BuildUp().Commands().MMnuFileItem_Click(5); }, Undo::Commit},
           {"E", [](Context& c) { c.window->Environment().ESaveAS(); }}}},
         {{"ID_Quitter"}, {{"*", [](Context& c) { c.main.QuitAnyway(); }}}},
         {{"ID_Décompresserundevis"}, {{"*", [](Context& c) { Compression::DecompressQuotations(&c.main); }}}},

@@ -42,7 +42,7 @@ bool GroupsShown(Context& c) {
         Localize::TranslateText(QStringLiteral("Les groupes ne sont pas affichés")));
     if (answer == ui::vbYes) {
         buildUp.TheRowsAreShownGrouped = false;
-        buildUp.ShowTheRowsGrouped();
+        buildUp.Commands().ShowTheRowsGrouped();
     } else {
         c.window->GiveFocusTOActiveControl();
     }
@@ -50,14 +50,14 @@ bool GroupsShown(Context& c) {
 }
 
 template <int Color, int Pointer> void Highlighter(Context& c) {
-    c.window->BuildUp().SetStabilo(Color, Pointer);
+    c.window->BuildUp().Commands().SetStabilo(Color, Pointer);
 }
 
 // The style tools pass their new state for their own style and leave the two others.
 template <int Style> void MinuteStyle(Context& c) {
     int styles[3] = {-1, -1, -1};
     styles[Style] = c.toolState;
-    c.window->BuildUp().MinuteSetFont(styles[0], styles[1], styles[2]);
+    c.window->BuildUp().Commands().MinuteSetFont(styles[0], styles[1], styles[2]);
 }
 
 // The reindex the user asks for, then the tree put back on the current task.
@@ -98,10 +98,10 @@ const std::vector<Row>& ToolRows() {
          {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(2); }},
           {"M", [](Context&) { ForMainOnly::DeleteManagementData(); }, Undo::Commit}}},
         {{"ID_Grouperàl'impression"},
-         {{"M", [](Context& c) { c.window->BuildUp().MMnuEditItem_Click(13); }, Undo::Point, "grouper",
+         {{"M", [](Context& c) { c.window->BuildUp().Commands().MMnuEditItem_Click(13); }, Undo::Point, "grouper",
            NoStep, nullptr, GroupsShown}}},
         {{"ID_Sépareràl'impression"},
-         {{"M", [](Context& c) { c.window->BuildUp().MMnuEditItem_Click(14); }, Undo::Point, "séparer",
+         {{"M", [](Context& c) { c.window->BuildUp().Commands().MMnuEditItem_Click(14); }, Undo::Point, "séparer",
            NoStep, nullptr, GroupsShown}}},
         // The highlighter decides itself where it acts; only the build-up view opens an undo point.
         {{"ID_GommeStabilo"},
@@ -121,19 +121,19 @@ const std::vector<Row>& ToolRows() {
         // --- The recalculations: partial (3), cost prices (4), global (5), each view through its
         // own calculation menu; the partial one has no tool in views A and B.
         {{"ID_Somme"},
-         {{"M", [](Context& c) { c.window->BuildUp().MMnuCalcItem_Click(3); }, Undo::Commit},
+         {{"M", [](Context& c) { c.window->BuildUp().Commands().MMnuCalcItem_Click(3); }, Undo::Commit},
           {"E", [](Context& c) { c.window->Environment().EMnuCalcItem_Click(3); }}}},
         {{"ID_SommePR"},
          {{"AB", [](Context& c) { c.window->Bill().MnuCalcItem_Click(4); }},
-          {"M", [](Context& c) { c.window->BuildUp().MMnuCalcItem_Click(4); }, Undo::Commit},
+          {"M", [](Context& c) { c.window->BuildUp().Commands().MMnuCalcItem_Click(4); }, Undo::Commit},
           {"E", [](Context& c) { c.window->Environment().EMnuCalcItem_Click(4); }}}},
         {{"ID_SommePRPV", "ID_SommePV"},
          {{"AB", [](Context& c) { c.window->Bill().MnuCalcItem_Click(5); }},
-          {"M", [](Context& c) { c.window->BuildUp().MMnuCalcItem_Click(5); }, Undo::Commit},
+          {"M", [](Context& c) { c.window->BuildUp().Commands().MMnuCalcItem_Click(5); }, Undo::Commit},
           {"E", [](Context& c) { c.window->Environment().EMnuCalcItem_Click(5); }}}},
         {{"ID_Modificationsautomatiques"},
          {{"ABN", [](Context& c) { c.window->Bill().MnuCalcItem_Click(11); }},
-          {"M", [](Context& c) { c.window->BuildUp().MMnuCalcItem_Click(11); }, Undo::Point,
+          {"M", [](Context& c) { c.window->BuildUp().Commands().MMnuCalcItem_Click(11); }, Undo::Point,
            "modifications automatiques"},
           {"E", [](Context& c) { c.window->Environment().EMnuCalcItem_Click(11); }}}},
         // --- The bill's own commands: statistics, calculator, the forced-price tool, the tax and
@@ -149,10 +149,10 @@ const std::vector<Row>& ToolRows() {
           {"M", [](Context& c) { c.window->Bill().Command2_Click(); }, Undo::Commit}}},
         {{"ID_Iteration"}, {{"E", [](Context& c) { c.window->Bill().DefineIterations(); }}}},
         {{"ID_Reportersurtoutledevis"},
-         {{"M", [](Context& c) { c.window->BuildUp().MMnuCalcItem_Click(13); }, Undo::Point,
+         {{"M", [](Context& c) { c.window->BuildUp().Commands().MMnuCalcItem_Click(13); }, Undo::Point,
            "reporter sur tout..."}}},
         {{"ID_Mettreàjourligne(s)"},
-         {{"M", [](Context& c) { c.window->BuildUp().MMnuDataItem_Click(5); }, Undo::Point,
+         {{"M", [](Context& c) { c.window->BuildUp().Commands().MMnuDataItem_Click(5); }, Undo::Point,
            "mettre à jour ligne(s)"}}},
         {{"ID_Réindexerledevis"}, {{"ABE", Reindex}, {"M", Reindex, Undo::Commit}}},
         // --- The nomenclature: the current line's values carried to its group of rows.

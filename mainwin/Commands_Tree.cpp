@@ -67,7 +67,7 @@ const std::vector<Row>& TreeRows() {
            Structure}}},
         {{"ID_Nouveauposte"},
          {{"ABT", [](Context& c) { CreateTask(c, false); }, Undo::None, nullptr, Structure},
-          {"M", [](Context& c) { c.window->BuildUp().MMnuEditItem_Click(16); }, Undo::Point,
+          {"M", [](Context& c) { c.window->BuildUp().Commands().MMnuEditItem_Click(16); }, Undo::Point,
            "nouveau poste"}}},
         {{"ID_Nouveausous-poste"},
          {{"AB", [](Context& c) { CreateTask(c, true); }, Undo::None, nullptr, Structure}}},

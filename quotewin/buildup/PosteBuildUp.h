@@ -1,5 +1,8 @@
 #pragma once
 #include "quotewin/shell/PosteArea.h"
+#include "quotewin/buildup/PosteBuildUpCommands.h"
+#include "quotewin/buildup/PosteBuildUpLine.h"
+#include "quotewin/buildup/PosteBuildUpSheetEvents.h"
 
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
@@ -241,22 +244,9 @@ public:
     // is shown as columns.
     void DefineIfRowsShouldBeShown(bool onlyThisMinute);
 
-    // The menus of the build-up view (PosteBuildUp_Commands.cpp), until their own commands come;
-    // each call is journaled on the window meanwhile.
-    void MMnuEditItem_Click(int index);
-    // Item 8 of the edit menu: the selected whole lines deleted and the gap closed.
-    void DeleteSelectedMinuteLines();
-    // The file menu: 4 save, 5 save as.
-    void MMnuFileItem_Click(int index);
-    void CopyOneCell();
-    void PasteOneCell();
-    void TransferLineFromBordToMin();
+    // The menus of the build-up view (PosteBuildUpCommands.cpp).
+    PosteBuildUpCommands& Commands() { return commands_; }
     void SelectAllMinute();
-    void MMnuCalcItem_Click(int index);
-    void MMnuDataItem_Click(int index);
-    void MinuteSetFont(int italic, int bold, int underline);
-    void SetStabilo(int color, int pointer);
-    void ShowTheRowsGrouped();
 
     // --- The cursor, the task under it and the two bars (PosteBuildUp_Cursor.cpp)
     // The line cursor on the line under the sheet's cursor and the open task's key current; false,
@@ -296,40 +286,10 @@ public:
     // Timer1: the three font tools follow the attributes of the line under the cursor.
     void Timer1_Timer();
 
-    // --- The edit of one line (PosteBuildUp_LineBuffer.cpp): the line as it was before the edit,
-    // kept per slot, and the laying of a line into its row.
-    // Before a cell is changed: the edit's row, column, task, line and text recorded, the table
-    // cursor on that line, the undo point "la saisie" opened and the buffer read. False, after
-    // telling the user, when the line cannot be found.
-    bool PrepareMinuteEdit();
-    // The buffer from the record under the table cursor, with the task's and the line's totals.
-    void ReadMinuteLineValues();
-    // The buffer back into the record, the task's totals and the row; LineWasRestored is set.
-    void SaveMinuteLineRecord();
-    // The record under the table cursor laid into the row as the sheet shows a line.
-    void WriteLineToMinuteRow(int32_t row);
-    QString EditedTaskIndex;
-    int32_t EditedLineNumber = 0;
-    int32_t EditedRow = 0;
-    int16_t EditedColumn = 0;
-    QString TextBeforeEdit;
-    int16_t EditedFieldCode = -1;
-    QString LineRecordBookmark;
-    std::array<double, 4> SavedTaskTotals{};
-    std::array<double, 4> LineOldTotals{};
-    bool LineWasRestored = false;
-    bool RecalcingNomenclatureLine = false;
-
-    // --- Typed numbers and field writes (PosteBuildUp_Typed.cpp)
-    // 0 refused (the user was told), 2 a formula evaluated, -1 a number or an empty entry; on
-    // acceptance the text holds the number to store, written with the local separator.
-    int16_t EvaluateCellFormula(QString& text);
-    // The text into the field of the edited line's record: a typed number for a number field, the
-    // text with its double quotes as apostrophes for a text field. False, after telling the user,
-    // when the record was not found or refused the value: the caller gives the cell its text back.
-    bool WriteMinuteFieldValue(int16_t field, QString& text);
+    // The edit of one line: its buffer, its row and its typed values.
+    PosteBuildUpLine& Line() { return line_; }
+    // Typed quantities are rounded to the environment's decimals (PosteBuildUp_LinePricing.cpp).
     int16_t GetNbDecRoundedQtyInMinutes() const;
-    static void NormalizeDecimalSeparator(QString& text);
 
     // --- Pricing the edited line from its row (PosteBuildUp_LinePricing.cpp); typed is false for
     // the retry after an error and for the lines of the nomenclature.
@@ -364,19 +324,9 @@ public:
                               QString& FileOfBase, QString& FileHandlingData, bool& ThatWasAVDB, bool& Succeeded);
 
 public:
-    // --- The build-up sheet's side of the in-cell edits and selection changes
-    // (PosteBuildUp_SheetEvents.cpp)
-    // The start and the end of an edit of the build-up sheet.
-    void StartEditBuildUp(QString& editString, bool& cancel);
-    // The build-up sheet's checks of lines shown in kind columns; cancel when the cell may not
-    // be edited. The Delete key asks it too.
-    void CheckMinuteCellEditable(bool& cancel);
-    void EndEditBuildUp(QString& editString);
-    // The updates of a selection change of the build-up sheet.
-    void SelChangeBuildUp();
-    // Moves the build-up sheet's cursor off hidden rows and columns, in the direction of the last
-    // cursor key.
-    void LeaveHiddenBuildUpCells();
+    // The build-up sheet's side of the in-cell edits and selection changes
+    // (PosteBuildUpSheetEvents.cpp).
+    PosteBuildUpSheetEvents& SheetEvents() { return sheetEvents_; }
 
 private:
     // The column building of a binding (PosteBuildUp_ColumnMap.cpp), then the blocks of the tasks
@@ -437,4 +387,9 @@ public:
     // --- Groups dropped on the build-up sheet from a group window's list
     // (PosteBuildUp_GroupDrop.cpp); the sheet control's drop on grid 2.
     void F1Book1_DragDrop(int index, const ui::DragSource& source, int x, int y);
+
+private:
+    PosteBuildUpLine line_{window_, state_, *this};
+    PosteBuildUpCommands commands_{window_, state_, *this};
+    PosteBuildUpSheetEvents sheetEvents_{window_, state_, *this};
 };

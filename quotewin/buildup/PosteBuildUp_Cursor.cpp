@@ -563,7 +563,7 @@ void PosteBuildUp::ClearOneCellByKey() {
     if (selection.size() > 1 || (selection.size() == 1 && (selection.front().row1 != selection.front().row2 ||
                                                            selection.front().col1 != selection.front().col2)))
         return;
-    if (OnLineZero() || !PrepareMinuteEdit())
+    if (OnLineZero() || !line_.PrepareMinuteEdit())
         return;
     QString text;
     StoreMinuteEntry(text, true);

@@ -137,7 +137,7 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
                 keptQuantities.push_back(quantityCol > 0 ? book.NumberSRC(1, r, quantityCol) : 0);
             RecalcSuspended = true;
             const auto resumed = qScopeGuard([this] { RecalcSuspended = false; });
-            MMnuEditItem_Click(8);
+            commands_.MMnuEditItem_Click(8);
             ui::DoEvents();
             replaced = true;
         }

@@ -54,7 +54,7 @@ struct Refused {
 } // namespace
 
 void PosteBuildUp::RecalcMinuteLine(bool typed) {
-    LineWasRestored = false;
+    line_.LineWasRestored = false;
     QuotationSlot* slot = window_.OwnSlot();
     if (!slot || !TableRecordset)
         return;
@@ -62,10 +62,10 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
     db::Recordset& rs = *TableRecordset;
     const bool nomenclature = window_.TheWhereAmIStringValue == QLatin1String("N");
     const bool nomenclatureTotals = nomenclature && state_.TotalAreShownInNomenclatures;
-    const int row = EditedRow;
+    const int row = line_.EditedRow;
 
     // A line typed into the nomenclature marks its task for recalculation.
-    if (nomenclature && !RecalcingNomenclatureLine) {
+    if (nomenclature && !line_.RecalcingNomenclatureLine) {
         LogFailureOf("nomenclature: the line's task marked",
                      [&] { MarkTaskForRecalc(TextOf(rs.Fields(TaskIndex)), false); });
     }
@@ -75,8 +75,8 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
 
     const auto colOf = [&](Field f) { return int(GetTheColFromField(f)); };
     // Edits that need no pricing: a text of the line only dates it.
-    if (typed && EditedFieldCode > 4) {
-        const int code = EditedFieldCode;
+    if (typed && line_.EditedFieldCode > 4) {
+        const int code = line_.EditedFieldCode;
         if (code == Supplier || code == Reference || code == Familly || code == UserDefinedField ||
             code == DatabaseSource) {
             LogFailureOf("build-up: the line's alteration date", [&] {
@@ -87,7 +87,7 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
                 rs.Fields(AlterDate) = now;
                 rs.Update();
             });
-            EditedFieldCode = 0;
+            line_.EditedFieldCode = 0;
             if (window_.Timer1)
                 window_.Timer1->SetEnabled(true);
             return;
@@ -100,11 +100,11 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
                     rs.Update();
                 }
             });
-        EditedFieldCode = 0;
+        line_.EditedFieldCode = 0;
         if (!window_.GlobalPVIsWrong)
             ForMainOnly::SetGlobalPVIsWrong(-1);
     } else {
-        EditedFieldCode = 0;
+        line_.EditedFieldCode = 0;
     }
 
     ++RecalcAttemptCount;
@@ -323,17 +323,17 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
             if (nomenclature) {
                 PxTotalFo = NbHrsTotal = PxTotalMo = PRtotal = 0;
             } else {
-                PxTotalFo = Finite(PxTotalFo + price.supply - LineOldTotals[0]);
-                NbHrsTotal = Finite(NbHrsTotal + price.hours - LineOldTotals[1]);
-                PxTotalMo = Finite(PxTotalMo + price.labour - LineOldTotals[2]);
+                PxTotalFo = Finite(PxTotalFo + price.supply - line_.LineOldTotals[0]);
+                NbHrsTotal = Finite(NbHrsTotal + price.hours - line_.LineOldTotals[1]);
+                PxTotalMo = Finite(PxTotalMo + price.labour - line_.LineOldTotals[2]);
                 PRtotal = PxTotalFo + PxTotalMo;
             }
             RecalcAttemptCount = 0;
             if (window_.Timer1)
                 window_.Timer1->SetEnabled(true);
-            ReadMinuteLineValues();
+            line_.ReadMinuteLineValues();
             if (!nomenclatureTotals) {
-                WriteLineToMinuteRow(row);
+                line_.WriteLineToMinuteRow(row);
             } else {
                 const std::pair<Field, double> shown[] = {
                     {TotalSupply, price.supply},   {TotalTime, price.hours},      {TotalAmountForTime, price.labour},
@@ -362,7 +362,7 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
                            QStringLiteral("\r") + T("ou est invalide.") + QStringLiteral("\r\r") +
                            T("Erreur N° : ") + Code(e.Number()) + QStringLiteral("\r") + e.Description(),
                        ui::vbExclamation, QString());
-            SaveMinuteLineRecord();
+            line_.SaveMinuteLineRecord();
             RecalcMinuteLine(false);
             window_.GiveFocusTOActiveControl();
             return;
@@ -371,7 +371,7 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
 
     // The refusal: the line back as it was, the task marked for recalculation.
     ui::MsgBox(refusal->message, ui::vbExclamation, refusal->title);
-    SaveMinuteLineRecord();
+    line_.SaveMinuteLineRecord();
     RecalcAttemptCount = 0;
     MinuteInErrorCalc = true;
     LogFailureOf("build-up: the task marked for recalculation", [&] {
@@ -381,4 +381,8 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
     if (window_.Timer1)
         window_.Timer1->SetEnabled(true);
     window_.GiveFocusTOActiveControl();
+}
+
+int16_t PosteBuildUp::GetNbDecRoundedQtyInMinutes() const {
+    return ForMainOnly::GetNbDecRoundedQtyInMinutes(window_);
 }

@@ -183,7 +183,7 @@ void PosteBuildUp::ReportAllValues() {
 }
 
 void PosteBuildUp::LayCarriedRow(int row) {
-    WriteLineToMinuteRow(row);
+    line_.WriteLineToMinuteRow(row);
     if (!state_.TotalAreShownInNomenclatures)
         return;
     const QuotationSlot* slot = window_.OwnSlot();

@@ -117,7 +117,7 @@ void Warn(const QString& message) {
 
 void PosteBuildUp::RefreshCarrierTotals() {
     sheet::Workbook& book = Book();
-    if (InNomenclature(window_) || book.TextSRC(1, EditedRow, TheMarkerCol) != QLatin1String("C"))
+    if (InNomenclature(window_) || book.TextSRC(1, line_.EditedRow, TheMarkerCol) != QLatin1String("C"))
         return;
     LogFailureOf("build-up: the carrier row's totals", [&] {
         db::Recordset& rs = *TableRecordset;
@@ -130,31 +130,31 @@ void PosteBuildUp::RefreshCarrierTotals() {
                     if (add && f == LineSellingPrice && v.isNull())
                         continue;
                     const double n = NumberOf(rs.Fields(f));
-                    book.SetNumberSRC(1, row, c, add ? book.NumberSRC(1, EditedRow, c) + n : n);
+                    book.SetNumberSRC(1, row, c, add ? book.NumberSRC(1, line_.EditedRow, c) + n : n);
                 }
         };
-        rs.Seek(QStringLiteral("="), EditedTaskIndex, EditedLineNumber);
+        rs.Seek(QStringLiteral("="), line_.EditedTaskIndex, line_.EditedLineNumber);
         if (rs.NoMatch())
             return;
-        write(EditedRow, false);
-        for (int i = 1; book.TextSRC(1, EditedRow + i, TheMarkerCol) == QLatin1String("H"); ++i) {
-            rs.Seek(QStringLiteral("="), EditedTaskIndex, EditedLineNumber + i);
+        write(line_.EditedRow, false);
+        for (int i = 1; book.TextSRC(1, line_.EditedRow + i, TheMarkerCol) == QLatin1String("H"); ++i) {
+            rs.Seek(QStringLiteral("="), line_.EditedTaskIndex, line_.EditedLineNumber + i);
             if (rs.NoMatch())
                 continue;
             if (ShowAllLinesDebug) {
-                write(EditedRow + i, false);
+                write(line_.EditedRow + i, false);
                 continue;
             }
-            write(EditedRow, true);
+            write(line_.EditedRow, true);
             for (Field f : Totals)
                 if (const int c = GetTheColFromField(f); c > 0)
-                    book.SetNumberSRC(1, EditedRow + i, c, 0);
+                    book.SetNumberSRC(1, line_.EditedRow + i, c, 0);
         }
     });
 }
 
 void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
-    if (!IsKey(EditedTaskIndex) || EditedLineNumber < 1 || EditedLineNumber > LastLineNumber)
+    if (!IsKey(line_.EditedTaskIndex) || line_.EditedLineNumber < 1 || line_.EditedLineNumber > LastLineNumber)
         return;
     window_.SetNeedToSave();
     QuotationSlot* slot = window_.OwnSlot();
@@ -162,23 +162,23 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
         return;
     sheet::Workbook& book = Book();
     const bool nomenclature = window_.TheWhereAmIStringValue == QLatin1String("N");
-    EditedFieldCode = GetTheStoredColInt(EditedColumn);
-    const int code = EditedFieldCode;
+    line_.EditedFieldCode = GetTheStoredColInt(line_.EditedColumn);
+    const int code = line_.EditedFieldCode;
     const auto refuse = [&](const QString& message) {
         if (!message.isEmpty())
             Warn(message);
-        text = TextBeforeEdit;
+        text = line_.TextBeforeEdit;
     };
     const auto cellNumber = [&](double v) {
-        LogFailureOf("build-up: the edited cell", [&] { book.SetNumberSRC(1, EditedRow, EditedColumn, v); });
+        LogFailureOf("build-up: the edited cell", [&] { book.SetNumberSRC(1, line_.EditedRow, line_.EditedColumn, v); });
     };
     const auto cellText = [&](const QString& t) {
-        LogFailureOf("build-up: the edited cell", [&] { book.SetTextSRC(1, EditedRow, EditedColumn, t); });
+        LogFailureOf("build-up: the edited cell", [&] { book.SetTextSRC(1, line_.EditedRow, line_.EditedColumn, t); });
     };
     // A number accepted by the typed-number rules and within its field's range, else nothing.
     const auto checked = [&](const NumberRule& rule) -> std::optional<double> {
-        if (EvaluateCellFormula(text) == 0) {
-            text = TextBeforeEdit;
+        if (line_.EvaluateCellFormula(text) == 0) {
+            text = line_.TextBeforeEdit;
             return std::nullopt;
         }
         double v = 0;
@@ -193,15 +193,15 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
     };
     // Writes the value into the record; false, the cell's text back, when the write failed.
     const auto store = [&](int field, QString value) {
-        if (WriteMinuteFieldValue(int16_t(field), value))
+        if (line_.WriteMinuteFieldValue(int16_t(field), value))
             return true;
-        text = TextBeforeEdit;
+        text = line_.TextBeforeEdit;
         return false;
     };
     const auto priced = [&] {
         RecalcMinuteLine(true);
-        if (LineWasRestored)
-            text = TextBeforeEdit;
+        if (line_.LineWasRestored)
+            text = line_.TextBeforeEdit;
     };
     const std::array<QString, 100>* names = code == LocalDouble  ? &slot->CurrencyCodes
                                             : code == SupplyKind ? &slot->SupplyKindNames
@@ -224,7 +224,7 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
     } else if (code == DatabaseSource) {
         if (!basic::Trim(text).isEmpty()) {
             Warn(T("Ce champ peut être supprimé mais pas saisi directement !"));
-            text = TextBeforeEdit;
+            text = line_.TextBeforeEdit;
             sourceRefused = true;
         } else {
             text.clear();
@@ -257,8 +257,8 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
         priced();
     } else if (code == Quantity) {
         // The quantity of the line alone: a group's lines and folded lines keep theirs.
-        if (EvaluateCellFormula(text) == 0) {
-            text = TextBeforeEdit;
+        if (line_.EvaluateCellFormula(text) == 0) {
+            text = line_.TextBeforeEdit;
             return;
         }
         double v = 0;
@@ -282,8 +282,8 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
         RefreshCarrierTotals();
     } else if (code == FreeDouble2) {
         const bool forcedZero = text == QLatin1String("0");
-        if (EvaluateCellFormula(text) == 0) {
-            text = TextBeforeEdit;
+        if (line_.EvaluateCellFormula(text) == 0) {
+            text = line_.TextBeforeEdit;
             return;
         }
         double v = 0;
@@ -296,8 +296,8 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
             return;
         cellNumber(value);
         RecalcMinuteLine(true);
-        if (LineWasRestored)
-            text = TextBeforeEdit;
+        if (line_.LineWasRestored)
+            text = line_.TextBeforeEdit;
         else if (forcedZero)
             text = ForcedZeroText(window_.SharedRoundedMinute);
         else
@@ -319,8 +319,8 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
         const bool supply = code < KindColumnCode + 100;
         const int k = code - KindColumnCode - (supply ? 0 : 100);
         int offset = 0;
-        while (offset < (supply ? 3 : 2) && EditedColumn - offset - 1 >= 1 &&
-               GetTheStoredColInt(EditedColumn - offset - 1) == code)
+        while (offset < (supply ? 3 : 2) && line_.EditedColumn - offset - 1 >= 1 &&
+               GetTheStoredColInt(line_.EditedColumn - offset - 1) == code)
             ++offset;
         static constexpr Field kSupplyBlock[] = {PricePerUnit, LocalDouble, PriceOff, CoeffOnPrice};
         static constexpr Field kLabourBlock[] = {TimePerUnit, TimeUnit, CoeffOnTime};
@@ -329,7 +329,7 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
         const Field field = supply ? kSupplyBlock[offset] : kLabourBlock[offset];
         const Field kindField = supply ? SupplyKind : TimeKind;
         const std::optional<NumberRule> rule = NumberRuleOf(field);
-        if (EvaluateCellFormula(text) == 0)
+        if (line_.EvaluateCellFormula(text) == 0)
             return putBack(QString());
         double v = 0;
         basic::TryParseNumber(basic::Trim(text), v);
@@ -340,17 +340,17 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
         const double value = Wendrix::RoundValue(v, rule->decimals);
         // The row's kind, and whether the row holds values of its kind.
         const int kindCol = GetTheColFromField(kindField);
-        const int n = kindCol > 0 ? book.TextSRC(1, EditedRow, kindCol).left(2).toInt() : 0;
+        const int n = kindCol > 0 ? book.TextSRC(1, line_.EditedRow, kindCol).left(2).toInt() : 0;
         const auto number = [&](Field f) {
             const int c = GetTheColFromField(f);
-            return c > 0 ? book.NumberSRC(1, EditedRow, c) : 0.0;
+            return c > 0 ? book.NumberSRC(1, line_.EditedRow, c) : 0.0;
         };
         bool values = false;
         if (supply) {
             const int currencyCol = GetTheColFromField(LocalDouble);
             values = number(PricePerUnit) != 0 || number(PriceOff) != 0 || number(CoeffOnPrice) != 0 ||
-                     (currencyCol > 0 && !book.TextSRC(1, EditedRow, currencyCol).isEmpty() &&
-                      book.TextSRC(1, EditedRow, currencyCol) != QLatin1String("0"));
+                     (currencyCol > 0 && !book.TextSRC(1, line_.EditedRow, currencyCol).isEmpty() &&
+                      book.TextSRC(1, line_.EditedRow, currencyCol) != QLatin1String("0"));
         } else {
             values = number(TimePerUnit) != 0 || number(CoeffOnTime) != 0;
         }
@@ -358,7 +358,7 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
             return putBack(QString());
         QVariant previous;
         LogFailureOf("build-up: the block's value before the entry", [&] {
-            TableRecordset->Seek(QStringLiteral("="), EditedTaskIndex, EditedLineNumber);
+            TableRecordset->Seek(QStringLiteral("="), line_.EditedTaskIndex, line_.EditedLineNumber);
             if (!TableRecordset->NoMatch())
                 previous = TableRecordset->Fields(field).Value();
         });
@@ -379,17 +379,17 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
         const auto& kindNames = supply ? slot->SupplyKindNames : slot->HourlyRateNames;
         LogFailureOf("build-up: the block's line cells", [&] {
             if (kindCol > 0)
-                book.SetTextSRC(1, EditedRow, kindCol, KindCellText(k, kindNames[size_t(k)]));
+                book.SetTextSRC(1, line_.EditedRow, kindCol, KindCellText(k, kindNames[size_t(k)]));
             if (const int own = GetTheColFromField(field); own > 0) {
                 if (field == LocalDouble && value >= 1)
-                    book.SetTextSRC(1, EditedRow, own, KindCellText(int(value), slot->CurrencyCodes[size_t(value)]));
+                    book.SetTextSRC(1, line_.EditedRow, own, KindCellText(int(value), slot->CurrencyCodes[size_t(value)]));
                 else
-                    book.SetNumberSRC(1, EditedRow, own, rule->coefficient && value == 1 ? 0 : value);
-                text = QLatin1Char('=') + Wendrix::GetColumnLetters(own) + QString::number(EditedRow);
+                    book.SetNumberSRC(1, line_.EditedRow, own, rule->coefficient && value == 1 ? 0 : value);
+                text = QLatin1Char('=') + Wendrix::GetColumnLetters(own) + QString::number(line_.EditedRow);
             }
         });
         RecalcMinuteLine(true);
-        if (LineWasRestored)
+        if (line_.LineWasRestored)
             text = oldContent;
         RefreshCarrierTotals();
     } else {
@@ -398,19 +398,19 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
 
     // A shared field goes to every line folded under a carrier row.
     if (Shared(code) && code != Quantity && !sourceRefused && state_.ThereAreRowInColsShown && !nomenclature &&
-        book.TextSRC(1, EditedRow, TheMarkerCol) == QLatin1String("C")) {
-        const int32_t carrierLine = EditedLineNumber;
-        const QString shared = book.TextSRC(1, EditedRow, EditedColumn);
-        for (int i = 1; i <= 101 && book.TextSRC(1, EditedRow + i, TheMarkerCol) == QLatin1String("H"); ++i) {
-            EditedLineNumber = carrierLine + i;
+        book.TextSRC(1, line_.EditedRow, TheMarkerCol) == QLatin1String("C")) {
+        const int32_t carrierLine = line_.EditedLineNumber;
+        const QString shared = book.TextSRC(1, line_.EditedRow, line_.EditedColumn);
+        for (int i = 1; i <= 101 && book.TextSRC(1, line_.EditedRow + i, TheMarkerCol) == QLatin1String("H"); ++i) {
+            line_.EditedLineNumber = carrierLine + i;
             QString value = shared;
-            if (WriteMinuteFieldValue(int16_t(code), value))
+            if (line_.WriteMinuteFieldValue(int16_t(code), value))
                 LogFailureOf("build-up: a folded line's cell",
-                             [&] { book.SetTextSRC(1, EditedRow + i, EditedColumn, shared); });
+                             [&] { book.SetTextSRC(1, line_.EditedRow + i, line_.EditedColumn, shared); });
         }
-        EditedLineNumber = carrierLine;
+        line_.EditedLineNumber = carrierLine;
         LogFailureOf("build-up: the carrier's line", [&] {
-            TableRecordset->Seek(QStringLiteral("="), EditedTaskIndex, EditedLineNumber);
+            TableRecordset->Seek(QStringLiteral("="), line_.EditedTaskIndex, line_.EditedLineNumber);
         });
     }
 
@@ -418,16 +418,16 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
     if (window_.SurlinedPVLines > 0 && !nomenclature) {
         if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)); grid && grid->EditInProgress())
             grid->FinishCellEdit();
-        int32_t first = EditedRow, last = EditedRow;
+        int32_t first = line_.EditedRow, last = line_.EditedRow;
         DisplayAttribs(first, last, true);
     }
     if (nomenclature && window_.NomGroupTheRows > 0) {
-        text = TextBeforeEdit;
+        text = line_.TextBeforeEdit;
         ReportAllValues();
     }
     ShowMinuteTotals();
     if (window_.SurlinedPVLines > 0)
         window_.GiveFocusTOActiveControl();
     if (fromBind)
-        LogFailureOf("build-up: the emptied cell", [&] { book.SetEntrySRC(1, EditedRow, EditedColumn, text); });
+        LogFailureOf("build-up: the emptied cell", [&] { book.SetEntrySRC(1, line_.EditedRow, line_.EditedColumn, text); });
 }

@@ -383,7 +383,7 @@ void Poste::Form_LostFocus() {
 
 void Poste::FocusViewControl() {
     if (SSPanel2->isVisibleTo(this)) {
-        buildUp_->LeaveHiddenBuildUpCells();
+        buildUp_->SheetEvents().LeaveHiddenBuildUpCells();
         F1Book1Grids[2]->setFocus(Qt::OtherFocusReason);
     } else if (SSPanel3->isVisibleTo(this)) {
         F1Book1Grids[1]->setFocus(Qt::OtherFocusReason);

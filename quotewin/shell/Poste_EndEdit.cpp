@@ -40,7 +40,7 @@ void Poste::F1Book1_EndEdit(int index, QString& editString, bool& cancel) {
     };
     switch (index) {
     case BuildUpGrid:
-        buildUp_->EndEditBuildUp(editString);
+        buildUp_->SheetEvents().EndEditBuildUp(editString);
         return;
     case BillGrid: {
         eraseBack();

@@ -86,7 +86,7 @@ void Poste::F1Book1_KeyPress(int index, int& keyAscii) {
     auto* grid = qobject_cast<ui::SheetControl*>(F1Book1Grids[BuildUpGrid]);
     if (!list || !grid)
         return;
-    if (!buildUp_->PrepareMinuteEdit()) {
+    if (!buildUp_->Line().PrepareMinuteEdit()) {
         keyAscii = 0;
         return;
     }

@@ -59,7 +59,7 @@ void Poste::SheetSelectionChanged(int index) {
         if (TheWhereAmIStringValue == QLatin1String("N"))
             nomenclature_->SelChangeNomenclature();
         else
-            buildUp_->SelChangeBuildUp();
+            buildUp_->SheetEvents().SelChangeBuildUp();
         break;
     default:
         break;

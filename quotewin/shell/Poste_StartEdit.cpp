@@ -49,7 +49,7 @@ void Poste::F1Book1_StartEdit(int index, QString& editString, bool& cancel) {
         environment_->StartEditEnvironment(cancel);
         break;
     case BuildUpGrid:
-        buildUp_->StartEditBuildUp(editString, cancel);
+        buildUp_->SheetEvents().StartEditBuildUp(editString, cancel);
         break;
     default:
         break;

@@ -463,7 +463,7 @@ void PosteTree::ReindexCurrentFile(bool fromOrder) {
         window_.MnuFileItem_Click(4);
     } else if (view == QLatin1String("M") || view == QLatin1String("N")) {
         window_.CommitAndBeginTrans(true, QString());
-        window_.BuildUp().MMnuFileItem_Click(4);
+        window_.BuildUp().Commands().MMnuFileItem_Click(4);
     } else if (view == QLatin1String("E")) {
         window_.Environment().ErecordMnu_Click();
     }

@@ -281,7 +281,7 @@ TEST_F(BuildUpLayTest, TypingIntoACarrierRowKeepsItsFoldedLinesInStep) {
     ASSERT_EQ(book.TextSRC(1, folded, b.TheMarkerCol), QStringLiteral("H"));
     const auto store = [&](int field, const QString& typed) {
         book.SetActiveCell(carrier, Col(w, field));
-        ASSERT_TRUE(b.PrepareMinuteEdit());
+        ASSERT_TRUE(b.Line().PrepareMinuteEdit());
         QString text = typed;
         b.StoreMinuteEntry(text, false);
     };

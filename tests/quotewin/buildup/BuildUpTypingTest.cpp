@@ -67,7 +67,7 @@ protected:
     static QString Store(Poste* w, int row, int field, const QString& typed) {
         PosteBuildUp& b = w->BuildUp();
         Sheet(w).SetActiveCell(row, Col(w, field));
-        EXPECT_TRUE(b.PrepareMinuteEdit());
+        EXPECT_TRUE(b.Line().PrepareMinuteEdit());
         QString text = typed;
         b.StoreMinuteEntry(text, false);
         return text;
@@ -330,19 +330,19 @@ TEST_F(BuildUpTypingTest, TypedNumbersFormulasAndFieldWrites) {
         if (c.message)
             ui::TestScript::Answer(ui::vbOK);
         QString text = QString::fromLatin1(c.typed);
-        EXPECT_EQ(b.EvaluateCellFormula(text), c.result) << c.typed;
+        EXPECT_EQ(b.Line().EvaluateCellFormula(text), c.result) << c.typed;
         EXPECT_EQ(text, QString::fromLatin1(c.back)) << c.typed;
         EXPECT_EQ(ui::TestScript::MessageTexts(),
                   c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{})
             << c.typed;
     }
 
-    ASSERT_TRUE(b.PrepareMinuteEdit());
+    ASSERT_TRUE(b.Line().PrepareMinuteEdit());
     QString quoted = QStringLiteral("Tube \"cuivre\"");
-    EXPECT_TRUE(b.WriteMinuteFieldValue(Description, quoted));
+    EXPECT_TRUE(b.Line().WriteMinuteFieldValue(Description, quoted));
     EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("Description")).toString(), QStringLiteral("Tube 'cuivre'"));
     QString typed = QStringLiteral("2,5");
-    EXPECT_TRUE(b.WriteMinuteFieldValue(Quantity, typed));
+    EXPECT_TRUE(b.Line().WriteMinuteFieldValue(Quantity, typed));
     EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("Quantity")).typeId(), QMetaType::Double);
     EXPECT_DOUBLE_EQ(Stored(w, 1, 1, QStringLiteral("Quantity")).toDouble(), 2.5);
 
@@ -352,7 +352,7 @@ TEST_F(BuildUpTypingTest, TypedNumbersFormulasAndFieldWrites) {
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbOK);
     QString lost = QStringLiteral("3");
-    EXPECT_FALSE(b.WriteMinuteFieldValue(Quantity, lost));
+    EXPECT_FALSE(b.Line().WriteMinuteFieldValue(Quantity, lost));
     const auto shown = Messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].first.startsWith(QStringLiteral("Impossible d'enregistrer !\r\rErreur N°:003021  ")))
@@ -360,12 +360,12 @@ TEST_F(BuildUpTypingTest, TypedNumbersFormulasAndFieldWrites) {
     // Its old values cannot be put back either, and no edit starts on it.
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbOK);
-    b.SaveMinuteLineRecord();
+    b.Line().SaveMinuteLineRecord();
     EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{
                               {QStringLiteral("Erreur d'écriture, réindexez le devis SVP."), QStringLiteral("ERREUR")}}));
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbOK);
-    EXPECT_FALSE(b.PrepareMinuteEdit());
+    EXPECT_FALSE(b.Line().PrepareMinuteEdit());
     EXPECT_EQ(Messages(),
               (std::vector<std::pair<QString, QString>>{{QStringLiteral("Erreur, édition impossible !"), QString()}}));
 
@@ -376,7 +376,7 @@ TEST_F(BuildUpTypingTest, TypedNumbersFormulasAndFieldWrites) {
     }
     w->RoundedQtyInMinute = 0;
     QString local = QStringLiteral(" 1,5 ");
-    PosteBuildUp::NormalizeDecimalSeparator(local);
+    PosteBuildUpLine::NormalizeDecimalSeparator(local);
     EXPECT_EQ(local, QStringLiteral("1.5"));
 }
 
@@ -390,7 +390,7 @@ TEST_F(BuildUpTypingTest, ALineLaidIntoItsRow) {
     const int row = RowOf(w, 1, 1);
     w->SharedRoundedMinute = 2;
     b.TableRecordset->Seek(QStringLiteral("="), Key(1), 1);
-    b.WriteLineToMinuteRow(row);
+    b.Line().WriteLineToMinuteRow(row);
     EXPECT_EQ(Sheet(w).TextSRC(1, row, Col(w, LocalDouble)), QStringLiteral("05 - CHF"));
     EXPECT_EQ(Sheet(w).NumberSRC(1, row, Col(w, CoeffOnPrice)), 0);
     EXPECT_DOUBLE_EQ(Num(w, 1, "CoeffOnPrice"), 1);

@@ -187,8 +187,8 @@ TEST_F(BuildUpEditTest, ALetterInAPickListColumnOpensItsList) {
         EXPECT_EQ(w->EditButton->geometry().top(), c.list->geometry().bottom() + 1);
         EXPECT_EQ(w->EditButton->width(), c.list->width());
     }
-    EXPECT_EQ(b.EditedLineNumber, 1);
-    EXPECT_EQ(b.EditedTaskIndex, Key(1));
+    EXPECT_EQ(b.Line().EditedLineNumber, 1);
+    EXPECT_EQ(b.Line().EditedTaskIndex, Key(1));
 
     b.SupplyList->setVisible(false);
     Keyboard::Focus(Grid(w), row, Col(w, SupplyKind));

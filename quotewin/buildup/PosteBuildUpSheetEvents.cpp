@@ -1,6 +1,7 @@
 // The build-up sheet's side of the sheet controls' events: which cells may be edited when an
 // edit starts, what the end of an edit stores, the line bar and totals after a selection change, and
 // the cursor kept off hidden rows and columns.
+#include "quotewin/buildup/PosteBuildUpSheetEvents.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 
 #include "core/ForMainOnly.h"
@@ -87,12 +88,12 @@ bool IsSingleDigitOrFormula(const QString& text) {
 
 } // namespace
 
-void PosteBuildUp::StartEditBuildUp(QString& editString, bool& cancel) {
+void PosteBuildUpSheetEvents::StartEditBuildUp(QString& editString, bool& cancel) {
     using namespace BuildUpFields;
     sheet::Workbook& book = *state_.BuildUpBook;
     const int row = book.Row();
     const int col = book.Col();
-    const int code = GetTheStoredColInt(col);
+    const int code = buildUp_.GetTheStoredColInt(col);
     const bool nomenclature = window_.TheWhereAmIStringValue == QLatin1String("N");
     const QString shown = book.TextSRC(0, row, col);
     const auto refuse = [&] {
@@ -110,10 +111,10 @@ void PosteBuildUp::StartEditBuildUp(QString& editString, bool& cancel) {
         }
         static constexpr int kEditableInGroups[] = {Quantity, Description,     Unit, Supplier, Reference,
                                                     Familly,  UserDefinedField};
-        if (TheRowsAreShownGrouped &&
+        if (buildUp_.TheRowsAreShownGrouped &&
             std::find(std::begin(kEditableInGroups), std::end(kEditableInGroups), code) ==
                 std::end(kEditableInGroups) &&
-            book.TextSRC(0, row, TheMarkerCol) == QLatin1String("C")) {
+            book.TextSRC(0, row, buildUp_.TheMarkerCol) == QLatin1String("C")) {
             Warn("Déployez les groupes SVP si vous souhaitez éditer ce champ SVP.", "Edition impossible !");
             refuse();
             return;
@@ -140,7 +141,7 @@ void PosteBuildUp::StartEditBuildUp(QString& editString, bool& cancel) {
     const sheet::Range selection = book.Selection().front();
     if (!window_.PickListOpening && selection.row1 == selection.row2 && selection.col1 >= 2 &&
         selection.col2 <= 255) {
-        const bool secondOfGroup = SecondOfKindGroup(*this, col);
+        const bool secondOfGroup = SecondOfKindGroup(buildUp_, col);
         const bool listColumn = code == LocalDouble || code == SupplyKind || code == TimeKind;
         if ((secondOfGroup && IsSingleDigitOrFormula(editString)) ||
             (!secondOfGroup && listColumn && editString == shown)) {
@@ -164,7 +165,7 @@ void PosteBuildUp::StartEditBuildUp(QString& editString, bool& cancel) {
     }
 
     // A cell whose line cannot be found has nowhere to store what would be typed.
-    if (!PrepareMinuteEdit()) {
+    if (!buildUp_.Line().PrepareMinuteEdit()) {
         cancel = true;
         return;
     }
@@ -172,21 +173,21 @@ void PosteBuildUp::StartEditBuildUp(QString& editString, bool& cancel) {
         window_.MinuteFormulaBeforeEdit = book.FormulaSRC(0, row, col);
         if (window_.MinuteFormulaBeforeEdit.isEmpty())
             window_.MinuteTextBeforeEdit = shown;
-        if (basic::Trim(editString).startsWith(u'=') && !SecondOfKindGroup(*this, col))
+        if (basic::Trim(editString).startsWith(u'=') && !SecondOfKindGroup(buildUp_, col))
             editString = shown == QLatin1String("0") ? QString() : shown;
     }
     window_.EditToolLock(false);
 }
 
-void PosteBuildUp::CheckMinuteCellEditable(bool& cancel) {
+void PosteBuildUpSheetEvents::CheckMinuteCellEditable(bool& cancel) {
     using namespace BuildUpFields;
     if (window_.TheWhereAmIStringValue == QLatin1String("N") || !state_.ThereAreRowInColsShown)
         return;
     const sheet::Workbook& book = *state_.BuildUpBook;
     const int row = book.Row();
     const int col = book.Col();
-    const int code = GetTheStoredColInt(col);
-    const QString marker = book.TextSRC(0, row, TheMarkerCol);
+    const int code = buildUp_.GetTheStoredColInt(col);
+    const QString marker = book.TextSRC(0, row, buildUp_.TheMarkerCol);
     if (marker == QLatin1String("H")) {
         Warn("Cette ligne ne peut être saisie directement car elle fait partie d'une ligne décomposée en "
              "colonnes "
@@ -208,18 +209,18 @@ void PosteBuildUp::CheckMinuteCellEditable(bool& cancel) {
     if (!IsKindColumn(code) || !book.RowHeadingText(row).isEmpty())
         return;
     const auto cellOf = [&](int field) {
-        const int c = GetTheColFromField(int16_t(field));
+        const int c = buildUp_.GetTheColFromField(int16_t(field));
         return c >= 1 ? book.TextSRC(0, row, c) : QString();
     };
     const auto numberOf = [&](int field) {
-        const int c = GetTheColFromField(int16_t(field));
+        const int c = buildUp_.GetTheColFromField(int16_t(field));
         return c >= 1 ? book.NumberSRC(0, row, c) : 0.0;
     };
     // A kind is in order when it is shown as columns, or when the line holds nothing of it.
     const auto inOrder = [&](int kindField, int shownRow, std::initializer_list<int> valueFields) {
         const QString text = cellOf(kindField);
         const int kind = text.isEmpty() ? 0 : text.left(2).toInt();
-        const auto& shown = TheKindsInCols[size_t(shownRow)];
+        const auto& shown = buildUp_.TheKindsInCols[size_t(shownRow)];
         if (std::find(shown.begin(), shown.end(), int16_t(kind)) != shown.end())
             return true;
         return std::all_of(valueFields.begin(), valueFields.end(), [&](int f) { return numberOf(f) == 0; });
@@ -240,7 +241,7 @@ void PosteBuildUp::CheckMinuteCellEditable(bool& cancel) {
         refuse("Un type de personnel (type : ", TimeKind);
 }
 
-void PosteBuildUp::EndEditBuildUp(QString& editString) {
+void PosteBuildUpSheetEvents::EndEditBuildUp(QString& editString) {
     // The storage shows messages and lets events run: a second end of edit meanwhile is ignored.
     if (window_.MinuteEndEditBusy)
         return;
@@ -250,21 +251,21 @@ void PosteBuildUp::EndEditBuildUp(QString& editString) {
     sheet::Workbook& book = *state_.BuildUpBook;
     const int row = book.Row();
     const int col = book.Col();
-    if (col == ThePositionOfDescro && col > 0) {
+    if (col == buildUp_.ThePositionOfDescro && col > 0) {
         // The description shows at once at its full height; a continuation row of a line shown
         // in kind columns stays folded.
         LogFailureOf("build-up: the description's row", [&] {
             book.SetTextSRC(0, row, col, editString);
             book.SetRowHeightAuto(row, col, row, col);
-            if (state_.ThereAreRowInColsShown && book.TextSRC(0, row, TheMarkerCol) == QLatin1String("H") &&
+            if (state_.ThereAreRowInColsShown && book.TextSRC(0, row, buildUp_.TheMarkerCol) == QLatin1String("H") &&
                 !book.RowHidden(row))
                 book.SetRowHidden(row, row, true);
         });
     }
-    StoreMinuteEntry(editString, false);
+    buildUp_.StoreMinuteEntry(editString, false);
 }
 
-void PosteBuildUp::SelChangeBuildUp() {
+void PosteBuildUpSheetEvents::SelChangeBuildUp() {
     sheet::Workbook& book = *state_.BuildUpBook;
     int row = book.Row();
     int col = book.Col();
@@ -284,7 +285,7 @@ void PosteBuildUp::SelChangeBuildUp() {
         book.SetSelection(row, col, row, col);
         book.SetActiveCell(row, col);
     }
-    LogFailureOf("build-up: the line under the cursor", [this] { PositionMinuteOnLine(); });
+    LogFailureOf("build-up: the line under the cursor", [this] { buildUp_.PositionMinuteOnLine(); });
     row = book.Row();
     col = book.Col();
     const sheet::Range first = book.Selection().front();
@@ -311,15 +312,15 @@ void PosteBuildUp::SelChangeBuildUp() {
             book.SetActiveCell(std::min(book.Row(), lastRow - 1), book.Col());
         }
     }
-    if (!window_.MinuteKeyMoveActive && book.Row() != ScrollRow)
-        SetMinuteScrollRange();
+    if (!window_.MinuteKeyMoveActive && book.Row() != buildUp_.ScrollRow)
+        buildUp_.SetMinuteScrollRange();
     book.SetRepaint(painting);
     if (state_.ThereAreRowInColsShown)
         window_.FocusViewControl();
-    ShowMinuteTotals();
+    buildUp_.ShowMinuteTotals();
 }
 
-void PosteBuildUp::LeaveHiddenBuildUpCells() {
+void PosteBuildUpSheetEvents::LeaveHiddenBuildUpCells() {
     sheet::Workbook& book = *state_.BuildUpBook;
     try {
         int row = book.Row();

@@ -3,6 +3,7 @@
 // what changed and a refused edit can put everything back; and the laying of one line into its
 // row, with the conventions that the pricing reads back (kinds by number and name, a neutral
 // coefficient shown as 0, a price forced to zero, the layout's column formulas).
+#include "quotewin/buildup/PosteBuildUpLine.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 
 #include "core/ForMainOnly_Slots.h"
@@ -45,8 +46,8 @@ QuotationSlot* SlotOf(Poste& window) {
 
 } // namespace
 
-bool PosteBuildUp::PrepareMinuteEdit() {
-    sheet::Workbook& book = Book();
+bool PosteBuildUpLine::PrepareMinuteEdit() {
+    sheet::Workbook& book = buildUp_.Book();
     int row = book.Row();
     if (window_.TheWhereAmIStringValue == QLatin1String("N") && window_.NomGroupTheRows && row > 1) {
         // The summary row of a group edits the group's last line.
@@ -56,14 +57,14 @@ bool PosteBuildUp::PrepareMinuteEdit() {
         TextBeforeEdit = book.TextSRC(1, row, book.Col());
     }
     EditedRow = row;
-    EditedTaskIndex = basic::Trim(book.TextSRC(1, row, TaskKeyColumn));
-    EditedLineNumber = int32_t(book.NumberSRC(1, row, LineColumn));
+    EditedTaskIndex = basic::Trim(book.TextSRC(1, row, PosteBuildUp::TaskKeyColumn));
+    EditedLineNumber = int32_t(book.NumberSRC(1, row, PosteBuildUp::LineColumn));
     EditedColumn = int16_t(book.Col());
     bool found = false;
     try {
-        if (TableRecordset && IsKey(EditedTaskIndex)) {
-            TableRecordset->Seek(QStringLiteral("="), EditedTaskIndex, EditedLineNumber);
-            found = !TableRecordset->NoMatch();
+        if (buildUp_.TableRecordset && IsKey(EditedTaskIndex)) {
+            buildUp_.TableRecordset->Seek(QStringLiteral("="), EditedTaskIndex, EditedLineNumber);
+            found = !buildUp_.TableRecordset->NoMatch();
         }
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "build-up: the edited line was not sought:" << e.what();
@@ -76,19 +77,19 @@ bool PosteBuildUp::PrepareMinuteEdit() {
     window_.CommitAndBeginTrans(false, T("la saisie"));
     // The undo point's commit may have moved the cursor: the edit reads its own line.
     LogFailureOf("build-up: the edited line again",
-                 [&] { TableRecordset->Seek(QStringLiteral("="), EditedTaskIndex, EditedLineNumber); });
+                 [&] { buildUp_.TableRecordset->Seek(QStringLiteral("="), EditedTaskIndex, EditedLineNumber); });
     ReadMinuteLineValues();
     return true;
 }
 
-void PosteBuildUp::ReadMinuteLineValues() {
+void PosteBuildUpLine::ReadMinuteLineValues() {
     if (InNomenclatureWithTotals(window_))
         return;
     QuotationSlot* slot = SlotOf(window_);
-    if (!slot || !TableRecordset)
+    if (!slot || !buildUp_.TableRecordset)
         return;
     try {
-        db::Recordset& rs = *TableRecordset;
+        db::Recordset& rs = *buildUp_.TableRecordset;
         LineRecordBookmark = rs.Bookmark();
         for (int field = Description; field <= LastField; ++field) {
             if (field == IndexForWholeMinute || field == DataTextString)
@@ -98,25 +99,25 @@ void PosteBuildUp::ReadMinuteLineValues() {
             else
                 slot->MinuteLineBufferValues[size_t(field)] = NumberOf(rs.Fields(field));
         }
-        SavedTaskTotals = {PxTotalFo, NbHrsTotal, PxTotalMo, PRtotal};
+        SavedTaskTotals = {buildUp_.PxTotalFo, buildUp_.NbHrsTotal, buildUp_.PxTotalMo, buildUp_.PRtotal};
         LineOldTotals = {NumberOf(rs.Fields(TotalSupply)), NumberOf(rs.Fields(TotalTime)),
                          NumberOf(rs.Fields(TotalAmountForTime)), NumberOf(rs.Fields(TotalCost))};
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "build-up: the line was not read into the buffer:" << e.what();
-        MinuteInErrorCalc = true;
+        buildUp_.MinuteInErrorCalc = true;
         StartTimer1(window_);
     }
 }
 
-void PosteBuildUp::SaveMinuteLineRecord() {
+void PosteBuildUpLine::SaveMinuteLineRecord() {
     if (InNomenclatureWithTotals(window_))
         return;
     LineWasRestored = true;
     QuotationSlot* slot = SlotOf(window_);
     bool reached = false;
     try {
-        if (TableRecordset && !LineRecordBookmark.isEmpty()) {
-            TableRecordset->SetBookmark(LineRecordBookmark);
+        if (buildUp_.TableRecordset && !LineRecordBookmark.isEmpty()) {
+            buildUp_.TableRecordset->SetBookmark(LineRecordBookmark);
             reached = true;
         }
     } catch (const basic::Error& e) {
@@ -125,11 +126,11 @@ void PosteBuildUp::SaveMinuteLineRecord() {
     if (!reached || !slot) {
         ui::MsgBox(T("Erreur d'écriture, réindexez le devis SVP."), ui::vbExclamation, T("ERREUR"));
         LogFailureOf("build-up: the cell's text back",
-                     [&] { Book().SetTextSRC(1, EditedRow, EditedColumn, TextBeforeEdit); });
+                     [&] { buildUp_.Book().SetTextSRC(1, EditedRow, EditedColumn, TextBeforeEdit); });
         return;
     }
     try {
-        db::Recordset& rs = *TableRecordset;
+        db::Recordset& rs = *buildUp_.TableRecordset;
         rs.Edit();
         for (int field = Description; field <= FreeDouble2; ++field) {
             if (field == IndexForWholeMinute)
@@ -143,26 +144,26 @@ void PosteBuildUp::SaveMinuteLineRecord() {
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "build-up: the line was not restored:" << e.what();
         LogFailureOf("build-up: the restore's edit", [&] {
-            if (TableRecordset->EditMode() != db::dbEditNone)
-                TableRecordset->CancelUpdate();
+            if (buildUp_.TableRecordset->EditMode() != db::dbEditNone)
+                buildUp_.TableRecordset->CancelUpdate();
         });
     }
-    PxTotalFo = SavedTaskTotals[0];
-    NbHrsTotal = SavedTaskTotals[1];
-    PxTotalMo = SavedTaskTotals[2];
-    PRtotal = SavedTaskTotals[3];
+    buildUp_.PxTotalFo = SavedTaskTotals[0];
+    buildUp_.NbHrsTotal = SavedTaskTotals[1];
+    buildUp_.PxTotalMo = SavedTaskTotals[2];
+    buildUp_.PRtotal = SavedTaskTotals[3];
     WriteLineToMinuteRow(EditedRow);
     StartTimer1(window_);
 }
 
-void PosteBuildUp::WriteLineToMinuteRow(int32_t row) {
+void PosteBuildUpLine::WriteLineToMinuteRow(int32_t row) {
     QuotationSlot* slot = SlotOf(window_);
-    if (!slot || !TableRecordset || row < 1)
+    if (!slot || !buildUp_.TableRecordset || row < 1)
         return;
-    sheet::Workbook& book = Book();
-    db::Recordset& rs = *TableRecordset;
+    sheet::Workbook& book = buildUp_.Book();
+    db::Recordset& rs = *buildUp_.TableRecordset;
     const auto attributes = [&] { return TextOf(rs.Fields(FreeField)).leftJustified(10, QLatin1Char(' '), true); };
-    if (TheRowsAreShownGrouped) {
+    if (buildUp_.TheRowsAreShownGrouped) {
         const QChar mark = attributes().at(2).toUpper();
         if (mark == u'F' || mark == u'G')
             return;
@@ -183,7 +184,7 @@ void PosteBuildUp::WriteLineToMinuteRow(int32_t row) {
     const int sheetId = book.SheetId(1);
     std::vector<std::pair<int, int>> formulaCells; // field, column
     for (int field = Description; field <= LastField; ++field) {
-        const int c = GetTheColFromField(int16_t(field));
+        const int c = buildUp_.GetTheColFromField(int16_t(field));
         if (c <= 0)
             continue;
         try {
@@ -252,10 +253,10 @@ void PosteBuildUp::WriteLineToMinuteRow(int32_t row) {
     try {
         const QVariant whole = rs.Fields(IndexForWholeMinute).Value();
         if (whole.isNull()) {
-            book.SetTextSRC(1, row, WholeIndexColumn, QString());
+            book.SetTextSRC(1, row, PosteBuildUp::WholeIndexColumn, QString());
             ui::MsgBox(T("Erreur d'index !"), ui::vbCritical, QString());
         } else {
-            book.SetNumberSRC(1, row, WholeIndexColumn, whole.toDouble());
+            book.SetNumberSRC(1, row, PosteBuildUp::WholeIndexColumn, whole.toDouble());
         }
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "build-up: the line's index was not laid:" << e.what();
@@ -264,7 +265,7 @@ void PosteBuildUp::WriteLineToMinuteRow(int32_t row) {
     // Kinds shown as columns: the line's own kind refers to its own cells, the others show 0.
     const bool inNomenclature = window_.TheWhereAmIStringValue == QLatin1String("N");
     if (state_.ThereAreRowInColsShown && !inNomenclature) {
-        const bool carrier = book.TextSRC(1, row, TheMarkerCol) == QLatin1String("C");
+        const bool carrier = book.TextSRC(1, row, buildUp_.TheMarkerCol) == QLatin1String("C");
         const bool folded = NumberOf(rs.Fields(EncodingFreeNumField)) == 2;
         struct Blocks {
             const std::array<int16_t, 100>& first;
@@ -273,11 +274,11 @@ void PosteBuildUp::WriteLineToMinuteRow(int32_t row) {
             bool supply;
         };
         const Blocks blocks[] = {
-            {TheColOfSupplyKind,
+            {buildUp_.TheColOfSupplyKind,
              {PricePerUnit, LocalDouble, PriceOff, CoeffOnPrice},
              int(NumberOf(rs.Fields(SupplyKind))),
              true},
-            {TheColOfLabourKind, {TimePerUnit, TimeUnit, CoeffOnTime}, int(NumberOf(rs.Fields(TimeKind))), false},
+            {buildUp_.TheColOfLabourKind, {TimePerUnit, TimeUnit, CoeffOnTime}, int(NumberOf(rs.Fields(TimeKind))), false},
         };
         for (const Blocks& b : blocks)
             for (int k = 1; k <= 99; ++k) {
@@ -293,7 +294,7 @@ void PosteBuildUp::WriteLineToMinuteRow(int32_t row) {
                                     book.SetNumberSRC(1, row, c, 0);
                                 else
                                     book.SetEntrySRC(1, row, c, QStringLiteral("0"));
-                            } else if (const int own = GetTheColFromField(b.sources[o]); own > 0) {
+                            } else if (const int own = buildUp_.GetTheColFromField(b.sources[o]); own > 0) {
                                 book.SetFormulaSRC(1, row, c, Wendrix::GetColumnLetters(own) + QString::number(row));
                             }
                         } else if (!carrier) {

@@ -1,3 +1,4 @@
+#include "quotewin/buildup/PosteBuildUpCommands.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 
 #include "core/ForMainOnly_Slots.h"
@@ -18,20 +19,20 @@
 
 #include <QScopeGuard>
 
-void PosteBuildUp::MMnuEditItem_Click(int index) {
+void PosteBuildUpCommands::MMnuEditItem_Click(int index) {
     state_.Journal(QStringLiteral("MMnuEditItem_Click(") + QString::number(index) + QLatin1Char(')'));
     if (index == 8)
         DeleteSelectedMinuteLines();
 }
 
-void PosteBuildUp::DeleteSelectedMinuteLines() {
+void PosteBuildUpCommands::DeleteSelectedMinuteLines() {
     const db::DatabasePtr& d = state_.MinuteObjectDatabase;
     const QString task = state_.TaskCurrentlyOpen;
     // The lines selected now, not those of a selection the user has since left.
-    AdjustMinuteSelection();
-    if (!d || !d->IsOpen() || task.size() != 16 || SelectedFirstLine < 1 || SelectedLastLine < SelectedFirstLine)
+    buildUp_.AdjustMinuteSelection();
+    if (!d || !d->IsOpen() || task.size() != 16 || buildUp_.SelectedFirstLine < 1 || buildUp_.SelectedLastLine < buildUp_.SelectedFirstLine)
         return;
-    const int32_t first = SelectedFirstLine, last = SelectedLastLine;
+    const int32_t first = buildUp_.SelectedFirstLine, last = buildUp_.SelectedLastLine;
     // The lines after the deleted ones close the gap, moved through numbers above any line's.
     constexpr int32_t kShiftOffset = 20000;
     try {
@@ -52,19 +53,19 @@ void PosteBuildUp::DeleteSelectedMinuteLines() {
                    ui::vbCritical, QString());
         return;
     }
-    GetLastLineOfTask();
+    buildUp_.GetLastLineOfTask();
     LogFailureOf("build-up: the line cursor after the deletion", [&] {
-        MRecordset->Seek(QStringLiteral("="), task, first);
-        if (MRecordset->NoMatch())
-            SeekMinuteToTaskEnd();
+        buildUp_.MRecordset->Seek(QStringLiteral("="), task, first);
+        if (buildUp_.MRecordset->NoMatch())
+            buildUp_.SeekMinuteToTaskEnd();
     });
-    if (!RecalcSuspended) {
-        CollapseMinuteSelection();
-        MinuteRecalcTask();
+    if (!buildUp_.RecalcSuspended) {
+        buildUp_.CollapseMinuteSelection();
+        buildUp_.MinuteRecalcTask();
     }
 }
 
-void PosteBuildUp::MMnuFileItem_Click(int index) {
+void PosteBuildUpCommands::MMnuFileItem_Click(int index) {
     state_.Journal(QStringLiteral("MMnuFileItem_Click(%1)").arg(index));
     // The open build-up sheet keeps nothing apart from the quotation yet: saving it is saving the
     // quotation through the window.
@@ -72,19 +73,19 @@ void PosteBuildUp::MMnuFileItem_Click(int index) {
         window_.MnuFileItem_Click(index);
 }
 
-void PosteBuildUp::CopyOneCell() {
+void PosteBuildUpCommands::CopyOneCell() {
     state_.Journal(QStringLiteral("CopyOneCell()"));
 }
 
-void PosteBuildUp::PasteOneCell() {
+void PosteBuildUpCommands::PasteOneCell() {
     state_.Journal(QStringLiteral("PasteOneCell()"));
 }
 
-void PosteBuildUp::TransferLineFromBordToMin() {
+void PosteBuildUpCommands::TransferLineFromBordToMin() {
     state_.Journal(QStringLiteral("TransferLineFromBordToMin()"));
 }
 
-void PosteBuildUp::MMnuCalcItem_Click(int index) {
+void PosteBuildUpCommands::MMnuCalcItem_Click(int index) {
     state_.Journal(QStringLiteral("MMnuCalcItem_Click(%1)").arg(index));
     core::MainWindowLink* main = core::MainWindow();
     if (index < 3 || index > 5 || !main)
@@ -98,29 +99,29 @@ void PosteBuildUp::MMnuCalcItem_Click(int index) {
     const auto sheetBack = [&] {
         if (grid)
             grid->setEnabled(true);
-        Book().SetRepaint(true);
+        buildUp_.Book().SetRepaint(true);
     };
     auto giveBack = qScopeGuard(sheetBack);
     LogFailureOf("build-up: the pending line", [&] {
-        if (MRecordset && MRecordset->EditMode() != db::dbEditNone)
-            MRecordset->Update();
+        if (buildUp_.MRecordset && buildUp_.MRecordset->EditMode() != db::dbEditNone)
+            buildUp_.MRecordset->Update();
     });
     main->CalculPartiel();
     if (index != 3) {
         ui::DoEvents();
-        const sheet::SheetView view = Book().View();
+        const sheet::SheetView view = buildUp_.Book().View();
         int32_t firstRow = 0, lastRow = 0;
         if (!view.selection.empty()) {
             firstRow = view.selection.front().row1;
             lastRow = view.selection.front().row2;
         }
-        AdjustMinuteSelection();
-        const bool reselect = SelectedFirstLine > 0 && SelectedLastLine > 0;
+        buildUp_.AdjustMinuteSelection();
+        const bool reselect = buildUp_.SelectedFirstLine > 0 && buildUp_.SelectedLastLine > 0;
         if (index == 4)
             main->CalculPr();
         else
             main->CalculGlobal();
-        MinuteInErrorCalc = false;
+        buildUp_.MinuteInErrorCalc = false;
         LogFailureOf("build-up: the sheet laid again", [&] {
             ForMainOnly::ReloadMinuteGrid(window_, view.activeRow, view.activeCol, reselect, firstRow, lastRow,
                                           QString(), view.topRow);
@@ -133,18 +134,18 @@ void PosteBuildUp::MMnuCalcItem_Click(int index) {
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBuildUp::MMnuDataItem_Click(int index) {
+void PosteBuildUpCommands::MMnuDataItem_Click(int index) {
     state_.Journal(QStringLiteral("MMnuDataItem_Click(%1)").arg(index));
 }
 
-void PosteBuildUp::MinuteSetFont(int italic, int bold, int underline) {
+void PosteBuildUpCommands::MinuteSetFont(int italic, int bold, int underline) {
     state_.Journal(QStringLiteral("MinuteSetFont(%1,%2,%3)").arg(italic).arg(bold).arg(underline));
 }
 
-void PosteBuildUp::SetStabilo(int color, int pointer) {
+void PosteBuildUpCommands::SetStabilo(int color, int pointer) {
     state_.Journal(QStringLiteral("SetStabilo(%1,%2)").arg(color).arg(pointer));
 }
 
-void PosteBuildUp::ShowTheRowsGrouped() {
+void PosteBuildUpCommands::ShowTheRowsGrouped() {
     state_.Journal(QStringLiteral("ShowTheRowsGrouped()"));
 }

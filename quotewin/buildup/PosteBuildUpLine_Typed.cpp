@@ -1,6 +1,7 @@
 // What a typed build-up value is before it is stored: a number typed with "." or "," whatever the
 // regional settings, or a formula evaluated once in the active cell; and the write of one field of
 // the edited line, numbers converted here and stored as numbers, texts as texts.
+#include "quotewin/buildup/PosteBuildUpLine.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 
 #include "core/Globals.h"
@@ -51,11 +52,11 @@ QString CannotStore(int32_t number, const QString& description) {
 
 } // namespace
 
-int16_t PosteBuildUp::EvaluateCellFormula(QString& text) {
+int16_t PosteBuildUpLine::EvaluateCellFormula(QString& text) {
     text.replace(QLatin1Char(','), QLatin1Char('.'));
     const QString trimmed = basic::Trim(text);
     if (trimmed.startsWith(QLatin1Char('='))) {
-        sheet::Workbook& book = Book();
+        sheet::Workbook& book = buildUp_.Book();
         try {
             const QString formula = basic::Trim(trimmed.mid(1, 255));
             book.SetFormulaSRC(1, book.Row(), book.Col(), formula);
@@ -90,7 +91,7 @@ int16_t PosteBuildUp::EvaluateCellFormula(QString& text) {
     return number ? -1 : 0;
 }
 
-bool PosteBuildUp::WriteMinuteFieldValue(int16_t field, QString& text) {
+bool PosteBuildUpLine::WriteMinuteFieldValue(int16_t field, QString& text) {
     const bool typedText = TypedAsText(field);
     if (typedText) {
         text.replace(QLatin1Char('"'), QLatin1Char('\''));
@@ -98,7 +99,7 @@ bool PosteBuildUp::WriteMinuteFieldValue(int16_t field, QString& text) {
         text.replace(QLatin1Char('.'), DecimalSeparator);
         text.replace(QLatin1Char(','), DecimalSeparator);
     }
-    db::Recordset* rs = TableRecordset.get();
+    db::Recordset* rs = buildUp_.TableRecordset.get();
     try {
         if (!rs)
             basic::Raise(db::err::NoCurrentRecord, basic::Error::DescriptionOf(db::err::NoCurrentRecord));
@@ -138,11 +139,7 @@ bool PosteBuildUp::WriteMinuteFieldValue(int16_t field, QString& text) {
     return true;
 }
 
-int16_t PosteBuildUp::GetNbDecRoundedQtyInMinutes() const {
-    return ForMainOnly::GetNbDecRoundedQtyInMinutes(window_);
-}
-
-void PosteBuildUp::NormalizeDecimalSeparator(QString& text) {
+void PosteBuildUpLine::NormalizeDecimalSeparator(QString& text) {
     QString copy = text;
     if (DecimalSeparator == QLatin1String("."))
         copy.replace(QLatin1Char(','), QLatin1Char('.'));
