@@ -459,11 +459,11 @@ TEST_F(PaginationTest, PageDownOnTheReportSheetPaginatesAheadUnlessMuted) {
     g_->Pages().PositionPageBreaks(true, 12, true, false);
     g_->Book[1]->SetZoom(400, 1);
     g_->SheetEventsMuted = true;
-    EXPECT_TRUE(g_->ReportSheetKey(Qt::Key_PageDown));
+    EXPECT_TRUE(g_->ReportSheetKey(34));
     EXPECT_EQ(g_->LastLineMade, 13);
     EXPECT_FALSE(g_->KeyHandlingFlag);
     g_->SheetEventsMuted = false;
-    EXPECT_FALSE(g_->ReportSheetKey(Qt::Key_PageDown));
+    EXPECT_FALSE(g_->ReportSheetKey(34));
     EXPECT_EQ(g_->LastLineMade, 1 + 38 + 10 + 1);
     EXPECT_TRUE(g_->KeyHandlingFlag);
     EXPECT_TRUE(g_->Timer2->isActive());
