@@ -372,6 +372,7 @@ TEST_F(PaginationTest, AnOverflowBlocksFurtherPassesUntilTheNextBuild) {
         "éditer les minutes dans cet état.\r\n\r\nutilisez un état de type Crystal Reports si vous souhaitez "
         "éditer les minutes.");
     EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{expected});
+    EXPECT_EQ(ui::TestScript::Messages().front().titleKind(), ui::TitleKind::Empty);
     EXPECT_TRUE(g_->PaginationBlocked);
     EXPECT_EQ(g_->LastLineMade, 10000000);
     const QStringList layout = Layout();
