@@ -333,3 +333,196 @@ TEST_F(EnvironCellCommandsTest, ACopyMarksNothingAndACutUnlocksWhatItEmptied) {
 }
 
 } // namespace
+
+namespace {
+
+// In pricing mode 1 clearing coefficients gives them back to the calculation, on both kind sheets.
+TEST_F(EnvironCellCommandsTest, ClearingCoefficientsInModeOneRestoresTheirFormulas) {
+    w_->PVMode = 1;
+    sheet::Workbook& book = Env1();
+    const QString s2 = book.SheetName(2);
+    struct Case {
+        int sheet;
+        int margin, coeff, forced, price, amount;
+        const char* letters; // margin, coeff, price, amount columns
+    } cases[] = {{kLabour, 9, 10, 15, 11, 12, "IJKL"}, {kSupply, 7, 8, 13, 9, 10, "GHIJ"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        OnSheet(c.sheet);
+        for (int r = 12; r <= 13; ++r) {
+            book.SetNumberSRC(c.sheet, r, c.coeff, 1.5);
+            book.SetNumberSRC(c.sheet, r, c.forced, 1);
+        }
+        Select(12, c.coeff, 13, c.coeff);
+        ClearFlags();
+        Click(QStringLiteral("ID_Effacer"));
+        const QString L(QString::fromLatin1(c.letters));
+        for (int r = 12; r <= 13; ++r) {
+            const QString n = QString::number(r);
+            EXPECT_EQ(book.NumberSRC(c.sheet, r, c.margin), 100);
+            EXPECT_EQ(book.FormulaSRC(c.sheet, r, c.coeff),
+                      QStringLiteral("IF(C%1<>0,%2%1/C%1,%3!C10)").arg(n, L.mid(2, 1), s2));
+            EXPECT_EQ(book.NumberSRC(c.sheet, r, c.forced), 0);
+            EXPECT_EQ(book.FormulaSRC(c.sheet, r, c.price),
+                      QStringLiteral("(%2%1*$%2$111)+C%1").arg(n, L.mid(3, 1)));
+            EXPECT_EQ(book.FormulaSRC(c.sheet, r, c.amount),
+                      QStringLiteral("%2%1*C%1*(%3!$C$10-1.0000001)").arg(n, L.left(1), s2));
+            const sheet::CellFormat& f = book.FormatSRC(c.sheet, r, c.coeff);
+            EXPECT_EQ(f.fill.pattern, 1);
+            EXPECT_EQ(book.Resolve(f.fill.foreground), 0xC0FFC0);
+            EXPECT_EQ(book.FontSRC(c.sheet, r, c.coeff).name, QStringLiteral("Arial"));
+            EXPECT_EQ(book.FontSRC(c.sheet, r, c.coeff).size20, 200);
+            EXPECT_EQ(book.Resolve(book.FontSRC(c.sheet, r, c.coeff).color), 0);
+        }
+        EXPECT_TRUE(Marked());
+    }
+    // Another column of the same sheet is cleared as any other cell.
+    OnSheet(kLabour);
+    book.SetNumberSRC(kLabour, 12, 9, 40);
+    Select(12, 9, 12, 9);
+    Click(QStringLiteral("ID_Effacer"));
+    EXPECT_TRUE(book.EntrySRC(kLabour, 12, 9).isEmpty());
+}
+
+TEST_F(EnvironCellCommandsTest, OutsideModeOneAClearEmptiesAndASelectedObjectIsDeleted) {
+    sheet::Workbook& book = Env1();
+    OnSheet(kFree);
+    book.SetNumberSRC(kFree, 3, 3, 8);
+    book.SetFormulaSRC(kFree, 3, 4, QStringLiteral("C3*2"));
+    Select(3, 3, 3, 4);
+    Click(QStringLiteral("ID_Effacer"));
+    EXPECT_TRUE(book.EntrySRC(kFree, 3, 3).isEmpty());
+    EXPECT_TRUE(book.EntrySRC(kFree, 3, 4).isEmpty());
+    // An object selected instead of cells: the clear deletes it, the protection as it was.
+    Select(2, 2, 4, 4);
+    const int id = ui::InsertCheckBox(book);
+    ASSERT_EQ(book.SelectedObjectCount(), 1);
+    Click(QStringLiteral("ID_Effacer"));
+    EXPECT_FALSE(book.HasObject(id, kFree));
+    EXPECT_TRUE(book.Protected(kFree));
+    // The same through the delete command.
+    ui::InsertDropDown(book);
+    Click(QStringLiteral("ID_Détruire"));
+    EXPECT_EQ(book.ObjectCount(kFree), 0);
+    // A locked cell refuses.
+    book.FormatRange(kFree, sheet::Range::Cell(9, 9), [](sheet::CellFormat& f) { f.locked = true; });
+    book.SetNumberSRC(kFree, 9, 9, 4);
+    Select(9, 9, 9, 9);
+    TestScript::Answer(ui::vbOK);
+    Click(QStringLiteral("ID_Effacer"));
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Il est impossible d'effacer des\rcellules verrouillées.")});
+    EXPECT_EQ(book.NumberSRC(kFree, 9, 9), 4);
+}
+
+TEST_F(EnvironCellCommandsTest, TheSortUsesUpToThreeKeysBothWaysAndStopsAtALockedCell) {
+    sheet::Workbook& book = Env1();
+    OnSheet(kFree);
+    // Rows (A, B, C): sorted on A, then B, then C.
+    const double rows[][3] = {{2, 1, 9}, {1, 5, 0}, {2, 1, 3}, {1, 2, 7}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            book.SetNumberSRC(kFree, r + 1, c + 1, rows[r][c]);
+    const auto column = [&](int c) {
+        QStringList values;
+        for (int r = 1; r <= 4; ++r)
+            values << book.TextSRC(kFree, r, c);
+        return values.join(u',');
+    };
+    Select(4, 3, 1, 1);
+    ClearFlags();
+    Env().EC_Sort(-1);
+    EXPECT_EQ(column(1), QStringLiteral("1,1,2,2"));
+    EXPECT_EQ(column(2), QStringLiteral("2,5,1,1"));
+    EXPECT_EQ(column(3), QStringLiteral("7,0,3,9"));
+    EXPECT_TRUE(Marked());
+    Select(1, 1, 4, 3);
+    Env().EC_Sort(0);
+    EXPECT_EQ(column(3), QStringLiteral("9,3,0,7"));
+    // One column wide: its single key, repeated.
+    Select(1, 2, 4, 2);
+    Env().EC_Sort(-1);
+    EXPECT_EQ(column(2), QStringLiteral("1,1,2,5"));
+    // A locked cell among the selection: nothing moves.
+    book.FormatRange(kFree, sheet::Range::Cell(2, 3), [](sheet::CellFormat& f) { f.locked = true; });
+    Select(1, 1, 4, 3);
+    const QString before = column(1) + column(2) + column(3);
+    TestScript::Answer(ui::vbOK);
+    Env().EC_Sort(-1);
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Parmi les cellules sélectionnées,\ril en est qui sont verrouillées.\rLe tri "
+                                         "est impossible.")});
+    EXPECT_EQ(column(1) + column(2) + column(3), before);
+}
+
+TEST_F(EnvironCellCommandsTest, InsertAndDeleteChooseWhatMovesFromTheSelection) {
+    sheet::Workbook& book = Env1();
+    OnSheet(kFree);
+    const auto fill = [&] {
+        book.ClearCells(kFree, sheet::Range::All(), sheet::ClearKind::Contents);
+        for (int r = 1; r <= 6; ++r)
+            for (int c = 1; c <= 6; ++c)
+                book.SetTextSRC(kFree, r, c, QStringLiteral("%1%2").arg(QChar(u'A' + c - 1)).arg(r));
+    };
+    struct Case {
+        const char* name;
+        const char* tool;
+        sheet::Range selection;
+        const char* message;
+        // What then stands at C3, and at G1 or A7 (beyond the block).
+        const char* c3;
+        const char* beyond;
+        int beyondRow, beyondCol;
+    } cases[] = {
+        {"2 rows by 5 columns deleted: cells to the left", "ID_KillCLC", {3, 2, 4, 6}, nullptr, "", "B5", 5, 2},
+        {"5 rows by 2 columns inserted: cells down", "ID_InsererCLC", {2, 3, 6, 4}, nullptr, "", "C2", 7, 3},
+        {"2 rows by 3 columns inserted: cells to the right", "ID_Insérer", {3, 2, 4, 4}, nullptr, "", "B3", 3, 5},
+        {"a square", "ID_KillCLC", {1, 1, 3, 3}, "Spéficiez, en sélectionnant des valeurs différentes de colonnes "
+                                                 "et de lignes, le sens de glissement des cellules SVP.",
+         "C3", "F1", 1, 6},
+        {"whole columns deleted", "ID_Détruire", sheet::Range::Cols(2, 3), nullptr, "E3", "", 1, 6},
+        {"whole rows inserted", "ID_Insérer", sheet::Range::Rows(2, 2), nullptr, "C2", "A6", 7, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill();
+        Select(c.selection.row2, c.selection.col2, c.selection.row1, c.selection.col1);
+        TestScript::ClearLog();
+        if (c.message)
+            TestScript::Answer(ui::vbOK);
+        Click(QString::fromUtf8(c.tool));
+        EXPECT_EQ(TestScript::MessageTexts(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+        EXPECT_EQ(book.TextSRC(kFree, 3, 3), QString::fromUtf8(c.c3));
+        EXPECT_EQ(book.TextSRC(kFree, c.beyondRow, c.beyondCol), QString::fromUtf8(c.beyond));
+        EXPECT_TRUE(book.Protected(kFree));
+    }
+    // Columns pushed off the sheet that hold something: the workbook refuses, nothing moves.
+    fill();
+    book.SetTextSRC(kFree, 1, 255, QStringLiteral("bord"));
+    Select(1, 3, 1, 5);
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbOK);
+    Click(QStringLiteral("ID_Insérer"));
+    EXPECT_EQ(TestScript::MessageTexts(), QStringList{QStringLiteral("Des cellules non vides sortiraient de la feuille")});
+    EXPECT_EQ(TestScript::Messages()[0].icon, 0);
+    EXPECT_EQ(book.TextSRC(kFree, 1, 3), QStringLiteral("C1"));
+    EXPECT_EQ(book.TextSRC(kFree, 1, 255), QStringLiteral("bord"));
+    // Empty columns at the edge make room: nothing of the sheet is deleted first.
+    book.SetTextSRC(kFree, 1, 255, QString());
+    book.SetTextSRC(kFree, 1, 250, QStringLiteral("garde"));
+    Select(1, 3, 1, 5);
+    Click(QStringLiteral("ID_Insérer"));
+    EXPECT_EQ(book.TextSRC(kFree, 1, 6), QStringLiteral("C1"));
+    EXPECT_EQ(book.TextSRC(kFree, 1, 253), QStringLiteral("garde"));
+    // The entire sheet: told in English, then whole columns, refused here since the sheet holds data.
+    Select(1, 1, sheet::kMaxRows, sheet::kMaxCols);
+    TestScript::ClearLog();
+    TestScript::Answers({ui::vbOK, ui::vbOK});
+    Click(QStringLiteral("ID_Insérer"));
+    ASSERT_EQ(TestScript::Messages().size(), 2u);
+    EXPECT_EQ(TestScript::Messages()[0].text, QStringLiteral("Unable to insert when entire sheet is selected"));
+    EXPECT_EQ(TestScript::Messages()[0].icon, 0);
+    EXPECT_EQ(book.TextSRC(kFree, 1, 1), QStringLiteral("A1"));
+}
+
+} // namespace
