@@ -29,6 +29,8 @@ protected:
         ui::TestScript::ClearLog();
     }
     PosteEnvironment& Env() { return w_->Environment(); }
+    // A tool's row of the dispatcher, whether the tool tables show the tool in view E or not.
+    void Dispatch(const char* id) { main_->SSToolBarsMDIZX_ToolClick(Tool(QString::fromUtf8(id))); }
     sheet::Workbook& Env1() { return Book(kEnv); }
     void OnSheet(int sheet) {
         Grid(kEnv).SetActiveSheet(sheet);
