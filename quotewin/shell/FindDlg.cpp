@@ -15,6 +15,7 @@
 #include "quotewin/Log.h"
 #include "quotewin/shell/Poste.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -182,16 +183,17 @@ void FindDlg::PrepareCriteria() {
 }
 
 bool FindDlg::CellMatches(int row, int column, sheet::CellKind cellType) const {
-    if (numbers_) {
-        if (cellType != sheet::CellKind::Number || !numberRead_)
-            return false;
-        return Hundredths(grid_->Book().NumberSRC(0, row, column)) == number_;
-    }
-    if (cellType != sheet::CellKind::Text)
+    const sheet::CellValue value = grid_->Book().ValueSRC(0, row, column);
+    return value.kind == cellType && Matches(value);
+}
+
+bool FindDlg::Matches(const sheet::CellValue& value) const {
+    if (numbers_)
+        return value.kind == sheet::CellKind::Number && numberRead_ && Hundredths(value.number) == number_;
+    if (value.kind != sheet::CellKind::Text)
         return false;
-    const QString cell = grid_->Book().ValueSRC(0, row, column).text;
     const Qt::CaseSensitivity cs = matchCase_ ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    return entireCell_ ? cell.compare(text_, cs) == 0 : cell.contains(text_, cs);
+    return entireCell_ ? value.text.compare(text_, cs) == 0 : value.text.contains(text_, cs);
 }
 
 bool FindDlg::Scan(int& foundRow, int& foundCol) {
@@ -218,9 +220,19 @@ bool FindDlg::Scan(int& foundRow, int& foundCol) {
     };
 
     enum { Nothing, Match, Stopped };
-    // One line (a column, or a row) from one cell to another; events run once a line.
-    const auto visit = [&](int line, int from, int to) {
+    // Events run between lines, not between cells: once a line, and no more than once a
+    // millisecond, so that "&Stopper" is heard at once while a scan of short rows is not spent
+    // asking the window system for events that are not there.
+    QElapsedTimer sinceEvents;
+    const auto letEventsRun = [&] {
+        if (sinceEvents.isValid() && sinceEvents.nsecsElapsed() < 1'000'000)
+            return;
         ui::DoEvents();
+        sinceEvents.start();
+    };
+    // One line (a column, or a row) from one cell to another.
+    const auto visit = [&](int line, int from, int to) {
+        letEventsRun();
         if (stopRequested_)
             return Stopped;
         if (line < 1 || line > lines || !outerShown[size_t(line)])
@@ -232,7 +244,7 @@ bool FindDlg::Scan(int& foundRow, int& foundCol) {
             if (!innerShown[size_t(i)])
                 continue;
             const int r = byColumns ? i : line, c = byColumns ? line : i;
-            if (CellMatches(r, c, book.TypeSRC(s, r, c))) {
+            if (Matches(book.ValueSRC(s, r, c))) {
                 foundRow = r;
                 foundCol = c;
                 return Match;

@@ -63,6 +63,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether a cell's value (typed or computed) is what the search looks for.
+    bool Matches(const sheet::CellValue& value) const;
     // What is looked for, read from the controls once a search.
     void PrepareCriteria();
     // Scans the sheet from the active cell; true on a match, found at (row, col).
