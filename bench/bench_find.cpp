@@ -111,8 +111,9 @@ void Baseline(benchmark::State& state, bool byColumns, bool numbers) {
         int foundRow = 0, foundCol = 0;
         const auto test = [&](int r, int c) {
             const sheet::CellValue v = book.ValueSRC(kSheet, r, c);
-            const bool match = numbers ? v.kind == sheet::CellKind::Number && std::floor((v.number + 0.001) * 100) == target
-                                       : v.kind == sheet::CellKind::Text && v.text.contains(kText, Qt::CaseInsensitive);
+            const bool match =
+                numbers ? v.kind == sheet::CellKind::Number && std::floor((v.number + 0.001) * 100) == target
+                        : v.kind == sheet::CellKind::Text && v.text.contains(kText, Qt::CaseInsensitive);
             if (match) {
                 foundRow = r;
                 foundCol = c;

@@ -49,7 +49,8 @@ void InsertDeleteLine::Command1_Click() {
     // whole number counts as blank.
     bool ok = false;
     const qlonglong n = TextBox->Text().trimmed().toLongLong(&ok);
-    InsertDeleteLineCount = ok && n > 0 ? int32_t(std::min<qlonglong>(n, std::numeric_limits<int32_t>::max())) : 0;
+    InsertDeleteLineCount =
+        ok && n > 0 ? int32_t(std::min<qlonglong>(n, std::numeric_limits<int32_t>::max())) : 0;
     accept();
 }
 

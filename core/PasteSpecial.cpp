@@ -19,9 +19,9 @@ PasteSpecial::PasteSpecial(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("PasteSpecial"));
     setWindowTitle(T("Collage spécial"));
     Options = new ui::OptionGroup(this);
-    const char* const captions[] = {"Coller tout", "Ne coller que le format", "Ne coller que les formules",
-                                    "Ne coller que les valeurs",
-                                    "Coller tout à partir du presse papier Windows (Ms Excel, graphiques...)"};
+    const char* const captions[] = {
+        "Coller tout", "Ne coller que le format", "Ne coller que les formules", "Ne coller que les valeurs",
+        "Coller tout à partir du presse papier Windows (Ms Excel, graphiques...)"};
     auto* layout = new QVBoxLayout(this);
     for (int i = 0; i < int(Option1.size()); ++i) {
         Option1[size_t(i)] = new ui::OptionButton(T(captions[i]), this);

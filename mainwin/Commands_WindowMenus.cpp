@@ -64,7 +64,8 @@ const std::vector<Row>& WindowMenuRows() {
         {{"ID_Chart"}, {{"E", [](Context& c) { c.window->Environment().InsertANewChart(0); }}}},
         {{"ID_InsertCheckBox"}, {{"E", [](Context& c) { c.window->Environment().InsertANewChart(1); }}}},
         {{"ID_InsertListBox"}, {{"E", [](Context& c) { c.window->Environment().InsertANewChart(2); }}}},
-        {{"ID_Protectiondescellules..."}, {{"E", [](Context& c) { c.window->Environment().EProtectMnu_Click(); }}}},
+        {{"ID_Protectiondescellules..."},
+         {{"E", [](Context& c) { c.window->Environment().EProtectMnu_Click(); }}}},
         {{"ID_SpreadsheetGrid"}, {{"E", [](Context& c) { c.window->Bill().TheSheetGrid(); }}}},
         {{"ID_Appliquerdespolices"}, {{"B", [](Context& c) {
               Police form(c.window);

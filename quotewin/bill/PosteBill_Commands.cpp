@@ -77,8 +77,8 @@ void PosteBill::TheSheetGrid() {
     state_.Journal(QStringLiteral("TheSheetGrid()"));
     sheet::Workbook* environment = state_.EnvironBook;
     const auto settings = [environment] {
-        return environment ? std::make_tuple(environment->Sheet(), environment->MaxRow(), environment->MaxCol(),
-                                             environment->View().gridLines)
+        return environment ? std::make_tuple(environment->Sheet(), environment->MaxRow(),
+                                             environment->MaxCol(), environment->View().gridLines)
                            : std::make_tuple(0, 0, 0, false);
     };
     const auto before = settings();
@@ -110,4 +110,3 @@ void PosteBill::PasteNameMenu_Click() {
 void PosteBill::MnuEditItemKillOptions_Click() {
     state_.Journal(QStringLiteral("MnuEditItemKillOptions_Click()"));
 }
-

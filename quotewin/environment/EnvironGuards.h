@@ -30,7 +30,9 @@ private:
 // The painting of the workbook off; back as it was afterwards.
 class PaintingOff {
 public:
-    explicit PaintingOff(sheet::Workbook& book) : book_(book), was_(book.RepaintOn()) { book_.SetRepaint(false); }
+    explicit PaintingOff(sheet::Workbook& book) : book_(book), was_(book.RepaintOn()) {
+        book_.SetRepaint(false);
+    }
     ~PaintingOff() { book_.SetRepaint(was_); }
     PaintingOff(const PaintingOff&) = delete;
     PaintingOff& operator=(const PaintingOff&) = delete;

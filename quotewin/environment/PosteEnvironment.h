@@ -10,11 +10,11 @@
 namespace sheet {
 class Workbook;
 struct Range;
-}
+} // namespace sheet
 namespace ui {
 class ListBox;
 class SheetControl;
-}
+} // namespace ui
 namespace EnvironFigures {
 struct Sums;
 }

@@ -112,7 +112,6 @@ void RestoreAutomaticCoefficient(sheet::Workbook& book, int sheetIndex, int row,
 
 } // namespace
 
-
 QString PosteEnvironment::RateLockText(int sheetNumber, const RateLocks& locks) {
     if (sheetNumber == LabourSheet && locks.labour)
         return T("L'accès aux types de main d'oeuvre a été verrouillé sur ce devis !");
@@ -127,8 +126,9 @@ PosteEnvironment::RateLocks PosteEnvironment::Locks() const {
     return {window_.WFKindIsLocked, window_.SPKindIsLocked, window_.CurrencyIsLocked};
 }
 
-PosteEnvironment::CommandVerdict PosteEnvironment::CellCommandVerdict(int s, const sheet::Range& sel, int activeCol,
-                                                                      int mode, CellCommand command,
+PosteEnvironment::CommandVerdict PosteEnvironment::CellCommandVerdict(int s, const sheet::Range& sel,
+                                                                      int activeCol, int mode,
+                                                                      CellCommand command,
                                                                       const RateLocks& locks) {
     using Kind = CommandVerdict::Kind;
     if (command == CellCommand::Copy)
@@ -140,8 +140,8 @@ PosteEnvironment::CommandVerdict PosteEnvironment::CellCommandVerdict(int s, con
     case CellCommand::Cut:
     case CellCommand::Paste: {
         // The kind sheets take only their coefficients from the clipboard.
-        const bool outside = (s == SupplySheet && !Within(activeCol, 7, 8)) ||
-                             (s == LabourSheet && !Within(activeCol, 9, 10));
+        const bool outside =
+            (s == SupplySheet && !Within(activeCol, 7, 8)) || (s == LabourSheet && !Within(activeCol, 9, 10));
         if (outside)
             return {Kind::Refused,
                     T(command == CellCommand::Cut ? "Impossible de couper directement dans cette colonne !"
@@ -153,9 +153,9 @@ PosteEnvironment::CommandVerdict PosteEnvironment::CellCommandVerdict(int s, con
     }
     case CellCommand::Insert:
     case CellCommand::Delete: {
-        const QString lead =
-            T(command == CellCommand::Insert ? "Il est impossible d'insèrer dans" : "Il est impossible de détruire") +
-            QStringLiteral("\r");
+        const QString lead = T(command == CellCommand::Insert ? "Il est impossible d'insèrer dans"
+                                                              : "Il est impossible de détruire") +
+                             QStringLiteral("\r");
         if (!DesignSheet(s))
             return {Kind::Refused, lead + T("cette feuille."), ui::vbExclamation, QString()};
         // The price summary of the second calculation sheet.
@@ -179,7 +179,8 @@ PosteEnvironment::CommandVerdict PosteEnvironment::CellCommandVerdict(int s, con
                         sel.row2 <= LastKindRow);
         }
         if (refused)
-            return {Kind::Refused, T("Il est impossible de modifier les protections des cellules selectionnées."),
+            return {Kind::Refused,
+                    T("Il est impossible de modifier les protections des cellules selectionnées."),
                     ui::vbExclamation, QString()};
         return {};
     }
@@ -298,7 +299,8 @@ void PosteEnvironment::EC_Paste() {
             Control().EditPaste();
         else
             Control().EditPasteSpecial(chosen->kind);
-        book.FormatRange(active, Ordered(book.Selection().front()), [](sheet::CellFormat& f) { f.locked = false; });
+        book.FormatRange(active, Ordered(book.Selection().front()),
+                         [](sheet::CellFormat& f) { f.locked = false; });
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "environment: the clipboard was not pasted:" << e.what();
         if (!general)
@@ -364,12 +366,13 @@ void PosteEnvironment::EC_Sort(int16_t ascending) {
     const sheet::Range selection = Ordered(book.Selection().front());
     const int row = book.Row(), col = book.Col();
     // Whole rows and columns sort what they hold: the empty cells beyond stay where they are.
-    const sheet::Range sorted{selection.row1, selection.col1,
-                              std::min(selection.row2, std::max(selection.row1, book.LastDataRow(active))),
-                              std::min(selection.col2, std::max(selection.col1, book.LastDataColumn(active)))};
+    const sheet::Range sorted{
+        selection.row1, selection.col1,
+        std::min(selection.row2, std::max(selection.row1, book.LastDataRow(active))),
+        std::min(selection.col2, std::max(selection.col1, book.LastDataColumn(active)))};
     if (book.RangeHasLockedCells(active, sorted)) {
-        Warn(T("Parmi les cellules sélectionnées,") + QStringLiteral("\r") + T("il en est qui sont verrouillées.") +
-             QStringLiteral("\r") + T("Le tri est impossible."));
+        Warn(T("Parmi les cellules sélectionnées,") + QStringLiteral("\r") +
+             T("il en est qui sont verrouillées.") + QStringLiteral("\r") + T("Le tri est impossible."));
         return;
     }
     book.SetActiveCell(row, col);

@@ -96,7 +96,8 @@ void PosteEnvironment::EPageSetupMnu_Click() {
 }
 
 void PosteEnvironment::EPrintAreaMnu_Click() {
-    FormatCommand(*this, false, [](ui::SheetControl& c) { c.Book().SetPrintArea(c.Book().SelectionReference()); });
+    FormatCommand(*this, false,
+                  [](ui::SheetControl& c) { c.Book().SetPrintArea(c.Book().SelectionReference()); });
 }
 
 void PosteEnvironment::EPrintTitleMnu_Click() {

@@ -49,23 +49,28 @@ void PosteEnvironment::InsertANewChart(int32_t PassedParm) {
     }
     const QString twoBreaks = QStringLiteral("\r\r");
     if (PassedParm == 0)
-        ui::MsgBox(T("Pour modifier votre graphique, double cliquez dessus et pressez ensuite le bouton droit de la "
-                     "souris.") +
-                       twoBreaks + T("Pour le supprimer, sélectionnez le et cliquez sur la touche SUPPR."),
-                   ui::vbInformation, T("Edition du graphique"));
+        ui::MsgBox(
+            T("Pour modifier votre graphique, double cliquez dessus et pressez ensuite le bouton droit de la "
+              "souris.") +
+                twoBreaks + T("Pour le supprimer, sélectionnez le et cliquez sur la touche SUPPR."),
+            ui::vbInformation, T("Edition du graphique"));
     else if (PassedParm == 1)
-        ui::MsgBox(T("Cliquez à l'aide du bouton droit sur la boîte pour la paramétrer, pressez la touche SUPPR pour "
+        ui::MsgBox(T("Cliquez à l'aide du bouton droit sur la boîte pour la paramétrer, pressez la touche "
+                     "SUPPR pour "
                      "la supprimer.") +
                        twoBreaks +
-                       T("Pour sélectionner une case à cocher, maintenez la touche CTRL enfoncée et cliquez dessus."),
-                   ui::vbInformation, T("Edition de la case à cocher"));
-    else
-        ui::MsgBox(T("Cliquez à l'aide du bouton droit sur la liste déroulante pour la paramétrer, pressez la touche "
-                     "SUPPR pour la supprimer.") +
-                       twoBreaks +
-                       T("Pour sélectionner une liste déroulante, maintenez la touche CTRL enfoncée et cliquez "
+                       T("Pour sélectionner une case à cocher, maintenez la touche CTRL enfoncée et cliquez "
                          "dessus."),
                    ui::vbInformation, T("Edition de la case à cocher"));
+    else
+        ui::MsgBox(
+            T("Cliquez à l'aide du bouton droit sur la liste déroulante pour la paramétrer, pressez la "
+              "touche "
+              "SUPPR pour la supprimer.") +
+                twoBreaks +
+                T("Pour sélectionner une liste déroulante, maintenez la touche CTRL enfoncée et cliquez "
+                  "dessus."),
+            ui::vbInformation, T("Edition de la case à cocher"));
 }
 
 void PosteEnvironment::ESetObjectColor(int16_t ThePaletteEntry) {

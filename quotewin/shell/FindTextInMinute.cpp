@@ -28,7 +28,8 @@ FindTextInMinute::FindTextInMinute(Poste& window, QWidget* parent) : QDialog(par
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->SetMaxLength(50);
     auto* where = new ui::Label(T("Recherche dans :"), this);
-    const char* const fields[] = {"Description", "Unité", "Référence", "Famille", "Fournisseur", "Champ utilisateur"};
+    const char* const fields[] = {"Description", "Unité",       "Référence",
+                                  "Famille",     "Fournisseur", "Champ utilisateur"};
     const char* const options[] = {"Respecter la casse", "Mot entier", "Dans tout le devis"};
     auto* boxes = new QGridLayout;
     for (size_t i = 0; i < SSCheck1.size(); ++i) {
@@ -42,8 +43,8 @@ FindTextInMinute::FindTextInMinute(Poste& window, QWidget* parent) : QDialog(par
         SSCheck2[i]->setObjectName(QStringLiteral("SSCheck2_%1").arg(i));
         optionBoxes->addWidget(SSCheck2[i]);
     }
-    auto* hint =
-        new ui::Label(T("Pressez la touche F3 après chaque occurence rencontrée pour trouver la suivante."), this);
+    auto* hint = new ui::Label(
+        T("Pressez la touche F3 après chaque occurence rencontrée pour trouver la suivante."), this);
     hint->setWordWrap(true);
     const QString captions[] = {T("&Rechercher"), T("&Annuler")};
     QHBoxLayout* buttons = ui::AddCommandButtons(*this, QStringLiteral("Command1"), Command1, captions,

@@ -22,8 +22,8 @@ QHBoxLayout* AddCommandButtons(QWidget& owner, const QString& name, std::span<Co
     return row;
 }
 
-QHBoxLayout* AddDialogButtons(QWidget& owner, CommandButton*& ok, const QString& okCaption, CommandButton*& cancel,
-                              const QString& cancelCaption) {
+QHBoxLayout* AddDialogButtons(QWidget& owner, CommandButton*& ok, const QString& okCaption,
+                              CommandButton*& cancel, const QString& cancelCaption) {
     ok = new CommandButton(okCaption, &owner);
     ok->setObjectName(QStringLiteral("Command1"));
     ok->SetDefault(true);

@@ -24,8 +24,8 @@ QHBoxLayout* AddCommandButtons(QWidget& owner, const QString& name, std::span<Co
 
 // The two buttons that end a dialog: `ok` the default one ("Command1"), `cancel` the one Escape
 // presses ("Command2"), on the right of the row returned.
-QHBoxLayout* AddDialogButtons(QWidget& owner, CommandButton*& ok, const QString& okCaption, CommandButton*& cancel,
-                              const QString& cancelCaption);
+QHBoxLayout* AddDialogButtons(QWidget& owner, CommandButton*& ok, const QString& okCaption,
+                              CommandButton*& cancel, const QString& cancelCaption);
 
 // Check box values.
 inline constexpr int vbUnchecked = 0;

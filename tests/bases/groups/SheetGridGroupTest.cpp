@@ -10,7 +10,8 @@ using testsupport::GroupWindowTest;
 using ui::TestScript;
 
 TEST_F(GroupWindowTest, TheGridSettingsOfAGroupWindowSizeItsContentSheet) {
-    MakeGroups(3, QStringLiteral("Chantier.GRP"), {{QStringLiteral("Chauffe-eau"), QStringLiteral("CE1"), 1001}});
+    MakeGroups(3, QStringLiteral("Chantier.GRP"),
+               {{QStringLiteral("Chauffe-eau"), QStringLiteral("CE1"), 1001}});
     ListGroupMatrix* w = Open(3, QStringLiteral("Chantier.GRP"));
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     sheet::Workbook& content = Content(*w);
@@ -36,7 +37,8 @@ TEST_F(GroupWindowTest, TheGridSettingsOfAGroupWindowSizeItsContentSheet) {
         SheetGrid dialog(w);
         ui::ShowModal(dialog);
     }
-    EXPECT_EQ(TestScript::MessageTexts(), QStringList{QStringLiteral("Nombre de lignes incorrect (1 à 65536) !")});
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Nombre de lignes incorrect (1 à 65536) !")});
     EXPECT_EQ(content.MaxRow(), 200);
     EXPECT_EQ(content.MaxCol(), 5);
     EXPECT_EQ(content.View().gridLines, grid);

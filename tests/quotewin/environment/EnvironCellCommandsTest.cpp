@@ -26,7 +26,8 @@ const QString kCutRefused = QStringLiteral("Impossible de couper directement dan
 const QString kPasteRefused = QStringLiteral("Impossible de coller directement dans cette colonne !");
 const QString kProtectRefused =
     QStringLiteral("Il est impossible de modifier les protections des cellules selectionnées.");
-const QString kLabourLocked = QStringLiteral("L'accès aux types de main d'oeuvre a été verrouillé sur ce devis !");
+const QString kLabourLocked =
+    QStringLiteral("L'accès aux types de main d'oeuvre a été verrouillé sur ce devis !");
 
 // Each row of the zones and each lock, as the one verdict every command asks gives it.
 TEST(EnvironZonesTest, EveryZoneAndLockHasItsVerdict) {
@@ -43,31 +44,89 @@ TEST(EnvironZonesTest, EveryZoneAndLockHasItsVerdict) {
         Verdict::Kind kind;
         QString text;
     } cases[] = {
-        {"sheet 2 summary insert", 2, {3, 2, 5, 4}, 2, 0, Command::Insert, none, Verdict::Refused,
+        {"sheet 2 summary insert",
+         2,
+         {3, 2, 5, 4},
+         2,
+         0,
+         Command::Insert,
+         none,
+         Verdict::Refused,
          QStringLiteral("Il est impossible d'insèrer dans\rcette zone.")},
-        {"sheet 2 summary delete", 2, {11, 8, 20, 9}, 8, 0, Command::Delete, none, Verdict::Refused,
+        {"sheet 2 summary delete",
+         2,
+         {11, 8, 20, 9},
+         8,
+         0,
+         Command::Delete,
+         none,
+         Verdict::Refused,
          QStringLiteral("Il est impossible de détruire\rcette zone.")},
         {"sheet 2 below the summary", 2, {12, 1, 12, 1}, 1, 0, Command::Insert, none, Verdict::Allowed, {}},
         {"sheet 2 right of the summary", 2, {1, 9, 1, 9}, 9, 0, Command::Delete, none, Verdict::Allowed, {}},
-        {"sheet 2 protection above row 6", 2, {3, 1, 5, 1}, 1, 2, Command::Protect, none, Verdict::Allowed, {}},
-        {"sheet 2 protection in the summary", 2, {4, 1, 8, 2}, 1, 0, Command::Protect, none, Verdict::Refused,
+        {"sheet 2 protection above row 6",
+         2,
+         {3, 1, 5, 1},
+         1,
+         2,
+         Command::Protect,
+         none,
+         Verdict::Allowed,
+         {}},
+        {"sheet 2 protection in the summary",
+         2,
+         {4, 1, 8, 2},
+         1,
+         0,
+         Command::Protect,
+         none,
+         Verdict::Refused,
          kProtectRefused},
         {"sheet 2 C7 mode 0", 2, c7, 3, 0, Command::Protect, none, Verdict::Allowed, {}},
         {"sheet 2 C7 mode 1", 2, c7, 3, 1, Command::Protect, none, Verdict::Allowed, {}},
         {"sheet 2 C7 mode 2", 2, c7, 3, 2, Command::Protect, none, Verdict::Refused, kProtectRefused},
-        {"sheet 3 paste in K", 3, {5, 11, 5, 11}, 11, 1, Command::Paste, none, Verdict::Refused, kPasteRefused},
+        {"sheet 3 paste in K",
+         3,
+         {5, 11, 5, 11},
+         11,
+         1,
+         Command::Paste,
+         none,
+         Verdict::Refused,
+         kPasteRefused},
         {"sheet 3 paste in I", 3, {5, 9, 8, 9}, 9, 1, Command::Paste, none, Verdict::Allowed, {}},
         {"sheet 3 cut in J", 3, {5, 10, 5, 10}, 10, 1, Command::Cut, none, Verdict::Allowed, {}},
         {"sheet 3 cut in B", 3, {5, 2, 5, 2}, 2, 1, Command::Cut, none, Verdict::Refused, kCutRefused},
         {"sheet 4 paste in H", 4, {5, 8, 5, 8}, 8, 2, Command::Paste, none, Verdict::Allowed, {}},
         {"sheet 4 cut in I", 4, {5, 9, 5, 9}, 9, 2, Command::Cut, none, Verdict::Refused, kCutRefused},
         {"sheet 3 protection in I", 3, {4, 9, 103, 9}, 9, 0, Command::Protect, none, Verdict::Allowed, {}},
-        {"sheet 3 protection over I and J", 3, {4, 9, 10, 10}, 9, 0, Command::Protect, none, Verdict::Refused,
+        {"sheet 3 protection over I and J",
+         3,
+         {4, 9, 10, 10},
+         9,
+         0,
+         Command::Protect,
+         none,
+         Verdict::Refused,
          kProtectRefused},
-        {"sheet 3 protection below row 103", 3, {100, 9, 104, 9}, 9, 0, Command::Protect, none, Verdict::Refused,
+        {"sheet 3 protection below row 103",
+         3,
+         {100, 9, 104, 9},
+         9,
+         0,
+         Command::Protect,
+         none,
+         Verdict::Refused,
          kProtectRefused},
         {"sheet 4 protection in G", 4, {4, 7, 50, 7}, 7, 0, Command::Protect, none, Verdict::Allowed, {}},
-        {"sheet 4 protection in H", 4, {4, 8, 50, 8}, 8, 0, Command::Protect, none, Verdict::Refused,
+        {"sheet 4 protection in H",
+         4,
+         {4, 8, 50, 8},
+         8,
+         0,
+         Command::Protect,
+         none,
+         Verdict::Refused,
          kProtectRefused},
         {"sheet 8 insert", 8, a1, 1, 0, Command::Insert, none, Verdict::Refused,
          QStringLiteral("Il est impossible d'insèrer dans\rcette feuille.")},
@@ -81,7 +140,14 @@ TEST(EnvironZonesTest, EveryZoneAndLockHasItsVerdict) {
         {"sheet 37 protection", 37, a1, 1, 2, Command::Protect, none, Verdict::Allowed, {}},
         {"sheet 20 paste", 20, a1, 1, 1, Command::Paste, none, Verdict::Allowed, {}},
         // The locks refuse every change of their sheet, and only of their sheet; a copy changes none.
-        {"labour locked, paste in I", 3, {5, 9, 5, 9}, 9, 1, Command::Paste, labour, Verdict::Refused,
+        {"labour locked, paste in I",
+         3,
+         {5, 9, 5, 9},
+         9,
+         1,
+         Command::Paste,
+         labour,
+         Verdict::Refused,
          kLabourLocked},
         {"labour locked, clear", 3, a1, 1, 1, Command::Clear, labour, Verdict::Refused, kLabourLocked},
         {"labour locked, copy", 3, a1, 1, 1, Command::Copy, labour, Verdict::Allowed, {}},
@@ -92,14 +158,14 @@ TEST(EnvironZonesTest, EveryZoneAndLockHasItsVerdict) {
         {"currency locked, sheet 3", 3, {5, 9, 5, 9}, 9, 1, Command::Paste, currency, Verdict::Allowed, {}},
     };
     for (const Case& c : cases) {
-        const Verdict v =
-            PosteEnvironment::CellCommandVerdict(c.sheet, c.selection, c.activeCol, c.mode, c.command, c.locks);
+        const Verdict v = PosteEnvironment::CellCommandVerdict(c.sheet, c.selection, c.activeCol, c.mode,
+                                                               c.command, c.locks);
         EXPECT_EQ(v.kind, c.kind) << c.name;
         EXPECT_EQ(v.text, c.text) << c.name;
         if (v.kind == Verdict::Refused) {
             const bool lock = c.text.startsWith(QStringLiteral("L'accès"));
             EXPECT_EQ(v.icon, lock ? ui::vbCritical : ui::vbExclamation) << c.name;
-            const QString title = lock                                ? QStringLiteral("Accès interdit")
+            const QString title = lock ? QStringLiteral("Accès interdit")
                                   : c.command == Command::Cut || c.command == Command::Paste
                                       ? QStringLiteral("Impossible de coller")
                                       : QString();
@@ -118,7 +184,8 @@ TEST_F(EnvironCellCommandsTest, ARefusalTellsOnceAndLeavesTheSheetAsItWas) {
     } cases[] = {
         {"ID_Cut", kLabour, 6, 11, 6, 11, kCutRefused},
         {"ID_Paste", kSupply, 6, 3, 6, 3, kPasteRefused},
-        {"ID_Insérer", kCurrencies, 6, 2, 7, 2, QStringLiteral("Il est impossible d'insèrer dans\rcette feuille.")},
+        {"ID_Insérer", kCurrencies, 6, 2, 7, 2,
+         QStringLiteral("Il est impossible d'insèrer dans\rcette feuille.")},
         {"ID_KillCLC", 2, 2, 2, 4, 3, QStringLiteral("Il est impossible de détruire\rcette zone.")},
         {"ID_Effacer", kLabour, 6, 2, 6, 2, kLabourLocked},
     };
@@ -144,8 +211,9 @@ TEST_F(EnvironCellCommandsTest, ARefusalTellsOnceAndLeavesTheSheetAsItWas) {
     const struct {
         int sheet, row1, col1, row2, col2;
         bool enabled;
-    } tool[] = {{kLabour, 5, 9, 9, 9, true}, {kLabour, 5, 10, 5, 10, false}, {2, 7, 3, 7, 3, true},
-                {2, 8, 1, 9, 2, false},       {kFree, 3, 3, 4, 4, true},     {kCurrencies, 5, 2, 5, 2, false}};
+    } tool[] = {{kLabour, 5, 9, 9, 9, true}, {kLabour, 5, 10, 5, 10, false},
+                {2, 7, 3, 7, 3, true},       {2, 8, 1, 9, 2, false},
+                {kFree, 3, 3, 4, 4, true},   {kCurrencies, 5, 2, 5, 2, false}};
     for (const auto& t : tool) {
         OnSheet(t.sheet);
         Select(t.row1, t.col1, t.row2, t.col2);
@@ -166,7 +234,6 @@ TEST_F(EnvironCellCommandsTest, ARefusalTellsOnceAndLeavesTheSheetAsItWas) {
     }
     EXPECT_EQ(Titles().value(0), QStringLiteral("Accès interdit"));
 }
-
 
 namespace {
 
@@ -189,9 +256,9 @@ TEST_F(EnvironCellCommandsTest, EachAnswerOfThePasteSpecialDialogIsPerformed) {
     FillBlock(book, kFree);
     const QString quoted = book.FormulaSRC(kFree, 10, 5);
     struct Case {
-        int option; // -1 cancel
-        const char* d1;       // entry of D1 afterwards
-        const char* e1;       // entry of E1
+        int option;     // -1 cancel
+        const char* d1; // entry of D1 afterwards
+        const char* e1; // entry of E1
         bool boldD2;
     } cases[] = {
         {PasteSpecial::All, "5", "=Personnel!F5", true},
@@ -260,8 +327,8 @@ TEST_F(EnvironCellCommandsTest, ThePasteRequestFollowsTheSheetAndTheModeAndFailu
     struct Case {
         int sheet, mode, col;
         bool formulasOnly;
-    } cases[] = {{kLabour, 0, 9, false}, {kLabour, 1, 9, true}, {kSupply, 2, 7, true}, {kSupply, 0, 8, false},
-                 {kFree, 1, 3, false},   {1, 2, 3, false}};
+    } cases[] = {{kLabour, 0, 9, false}, {kLabour, 1, 9, true}, {kSupply, 2, 7, true},
+                 {kSupply, 0, 8, false}, {kFree, 1, 3, false},  {1, 2, 3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sheet * 10 + c.mode);
         w_->PVMode = int16_t(c.mode);
@@ -291,7 +358,8 @@ TEST_F(EnvironCellCommandsTest, ThePasteRequestFollowsTheSheetAndTheModeAndFailu
     TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_Paste"));
     ASSERT_EQ(TestScript::Messages().size(), 1u);
-    EXPECT_TRUE(TestScript::Messages()[0].text.startsWith(QStringLiteral("Impossible de coller des données.\r\r")));
+    EXPECT_TRUE(
+        TestScript::Messages()[0].text.startsWith(QStringLiteral("Impossible de coller des données.\r\r")));
     EXPECT_EQ(TestScript::Messages()[0].icon, ui::vbExclamation);
     EXPECT_TRUE(Env1().EntrySRC(kFree, 40, 1).isEmpty());
     // Nothing copied: the paste says so.
@@ -304,7 +372,8 @@ TEST_F(EnvironCellCommandsTest, ThePasteRequestFollowsTheSheetAndTheModeAndFailu
     });
     TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_Paste"));
-    EXPECT_EQ(TestScript::MessageTexts(), QStringList{QStringLiteral("Impossible de coller des données.\r\rRien à coller")});
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Impossible de coller des données.\r\rRien à coller")});
 }
 
 TEST_F(EnvironCellCommandsTest, ACopyMarksNothingAndACutUnlocksWhatItEmptied) {
@@ -450,8 +519,9 @@ TEST_F(EnvironCellCommandsTest, TheSortUsesUpToThreeKeysBothWaysAndStopsAtALocke
     TestScript::Answer(ui::vbOK);
     Env().EC_Sort(-1);
     EXPECT_EQ(TestScript::MessageTexts(),
-              QStringList{QStringLiteral("Parmi les cellules sélectionnées,\ril en est qui sont verrouillées.\rLe tri "
-                                         "est impossible.")});
+              QStringList{QStringLiteral(
+                  "Parmi les cellules sélectionnées,\ril en est qui sont verrouillées.\rLe tri "
+                  "est impossible.")});
     EXPECT_EQ(column(1) + column(2) + column(3), before);
 }
 
@@ -474,12 +544,32 @@ TEST_F(EnvironCellCommandsTest, InsertAndDeleteChooseWhatMovesFromTheSelection) 
         const char* beyond;
         int beyondRow, beyondCol;
     } cases[] = {
-        {"2 rows by 5 columns deleted: cells to the left", "ID_KillCLC", {3, 2, 4, 6}, nullptr, "", "B5", 5, 2},
+        {"2 rows by 5 columns deleted: cells to the left",
+         "ID_KillCLC",
+         {3, 2, 4, 6},
+         nullptr,
+         "",
+         "B5",
+         5,
+         2},
         {"5 rows by 2 columns inserted: cells down", "ID_InsererCLC", {2, 3, 6, 4}, nullptr, "", "C2", 7, 3},
-        {"2 rows by 3 columns inserted: cells to the right", "ID_Insérer", {3, 2, 4, 4}, nullptr, "", "B3", 3, 5},
-        {"a square", "ID_KillCLC", {1, 1, 3, 3}, "Spéficiez, en sélectionnant des valeurs différentes de colonnes "
-                                                 "et de lignes, le sens de glissement des cellules SVP.",
-         "C3", "F1", 1, 6},
+        {"2 rows by 3 columns inserted: cells to the right",
+         "ID_Insérer",
+         {3, 2, 4, 4},
+         nullptr,
+         "",
+         "B3",
+         3,
+         5},
+        {"a square",
+         "ID_KillCLC",
+         {1, 1, 3, 3},
+         "Spéficiez, en sélectionnant des valeurs différentes de colonnes "
+         "et de lignes, le sens de glissement des cellules SVP.",
+         "C3",
+         "F1",
+         1,
+         6},
         {"whole columns deleted", "ID_Détruire", sheet::Range::Cols(2, 3), nullptr, "E3", "", 1, 6},
         {"whole rows inserted", "ID_Insérer", sheet::Range::Rows(2, 2), nullptr, "C2", "A6", 7, 1},
     };
@@ -491,7 +581,8 @@ TEST_F(EnvironCellCommandsTest, InsertAndDeleteChooseWhatMovesFromTheSelection) 
         if (c.message)
             TestScript::Answer(ui::vbOK);
         Click(QString::fromUtf8(c.tool));
-        EXPECT_EQ(TestScript::MessageTexts(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+        EXPECT_EQ(TestScript::MessageTexts(),
+                  c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
         EXPECT_EQ(book.TextSRC(kFree, 3, 3), QString::fromUtf8(c.c3));
         EXPECT_EQ(book.TextSRC(kFree, c.beyondRow, c.beyondCol), QString::fromUtf8(c.beyond));
         EXPECT_TRUE(book.Protected(kFree));
@@ -503,7 +594,8 @@ TEST_F(EnvironCellCommandsTest, InsertAndDeleteChooseWhatMovesFromTheSelection) 
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_Insérer"));
-    EXPECT_EQ(TestScript::MessageTexts(), QStringList{QStringLiteral("Des cellules non vides sortiraient de la feuille")});
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Des cellules non vides sortiraient de la feuille")});
     EXPECT_EQ(TestScript::Messages()[0].icon, 0);
     EXPECT_EQ(book.TextSRC(kFree, 1, 3), QStringLiteral("C1"));
     EXPECT_EQ(book.TextSRC(kFree, 1, 255), QStringLiteral("bord"));
@@ -520,7 +612,8 @@ TEST_F(EnvironCellCommandsTest, InsertAndDeleteChooseWhatMovesFromTheSelection) 
     TestScript::Answers({ui::vbOK, ui::vbOK});
     Click(QStringLiteral("ID_Insérer"));
     ASSERT_EQ(TestScript::Messages().size(), 2u);
-    EXPECT_EQ(TestScript::Messages()[0].text, QStringLiteral("Unable to insert when entire sheet is selected"));
+    EXPECT_EQ(TestScript::Messages()[0].text,
+              QStringLiteral("Unable to insert when entire sheet is selected"));
     EXPECT_EQ(TestScript::Messages()[0].icon, 0);
     EXPECT_EQ(book.TextSRC(kFree, 1, 1), QStringLiteral("A1"));
 }

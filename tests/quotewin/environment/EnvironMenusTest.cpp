@@ -42,14 +42,16 @@ protected:
 TEST_F(EnvironMenusTest, ObjectsTakeTheirFramesWhateverTheSelectionAndComeSelected) {
     sheet::Workbook& book = Env1();
     // One cell, one row or one column feed no chart.
-    for (const sheet::Range& r : {sheet::Range::Cell(3, 3), sheet::Range{3, 2, 3, 6}, sheet::Range{3, 2, 9, 2}}) {
+    for (const sheet::Range& r :
+         {sheet::Range::Cell(3, 3), sheet::Range{3, 2, 3, 6}, sheet::Range{3, 2, 9, 2}}) {
         Select(r.row1, r.col1, r.row2, r.col2);
         TestScript::ClearLog();
         TestScript::Answer(ui::vbOK);
         Click(QStringLiteral("ID_Chart"));
         EXPECT_EQ(TestScript::MessageTexts(),
-                  QStringList{QStringLiteral("Sélectionnez la zone de données qui doit alimenter le graphique avant "
-                                             "d'appeler cette fonction SVP.")});
+                  QStringList{
+                      QStringLiteral("Sélectionnez la zone de données qui doit alimenter le graphique avant "
+                                     "d'appeler cette fonction SVP.")});
         EXPECT_EQ(Titles(), QStringList{QStringLiteral("Pas de données")});
         EXPECT_EQ(book.ObjectCount(kFree), 0);
     }
@@ -61,15 +63,34 @@ TEST_F(EnvironMenusTest, ObjectsTakeTheirFramesWhateverTheSelectionAndComeSelect
         const char* title;
         const char* first;
     } cases[] = {
-        {"ID_Chart", {2, 3, 40, 9}, sheet::ObjectType::Chart, 15, 5, "Edition du graphique",
-         "Pour modifier votre graphique, double cliquez dessus et pressez ensuite le bouton droit de la souris.\r\r"
+        {"ID_Chart",
+         {2, 3, 40, 9},
+         sheet::ObjectType::Chart,
+         15,
+         5,
+         "Edition du graphique",
+         "Pour modifier votre graphique, double cliquez dessus et pressez ensuite le bouton droit de la "
+         "souris.\r\r"
          "Pour le supprimer, sélectionnez le et cliquez sur la touche SUPPR."},
-        {"ID_InsertCheckBox", {4, 2, 4, 2}, sheet::ObjectType::CheckBox, 5, 5, "Edition de la case à cocher",
+        {"ID_InsertCheckBox",
+         {4, 2, 4, 2},
+         sheet::ObjectType::CheckBox,
+         5,
+         5,
+         "Edition de la case à cocher",
          "Cliquez à l'aide du bouton droit sur la boîte pour la paramétrer, pressez la touche SUPPR pour la "
-         "supprimer.\r\rPour sélectionner une case à cocher, maintenez la touche CTRL enfoncée et cliquez dessus."},
-        {"ID_InsertListBox", {6, 7, 30, 12}, sheet::ObjectType::DropDown, 5, 5, "Edition de la case à cocher",
-         "Cliquez à l'aide du bouton droit sur la liste déroulante pour la paramétrer, pressez la touche SUPPR pour "
-         "la supprimer.\r\rPour sélectionner une liste déroulante, maintenez la touche CTRL enfoncée et cliquez "
+         "supprimer.\r\rPour sélectionner une case à cocher, maintenez la touche CTRL enfoncée et cliquez "
+         "dessus."},
+        {"ID_InsertListBox",
+         {6, 7, 30, 12},
+         sheet::ObjectType::DropDown,
+         5,
+         5,
+         "Edition de la case à cocher",
+         "Cliquez à l'aide du bouton droit sur la liste déroulante pour la paramétrer, pressez la touche "
+         "SUPPR pour "
+         "la supprimer.\r\rPour sélectionner une liste déroulante, maintenez la touche CTRL enfoncée et "
+         "cliquez "
          "dessus."},
     };
     for (const Case& c : cases) {
@@ -191,8 +212,8 @@ TEST_F(EnvironMenusTest, EveryToolOfViewEReachesItsMember) {
     const auto close = [](QWidget& w) { w.close(); };
     struct Case {
         const char* tool;
-        const char* call;  // the member's journal entry, or nullptr
-        const char* form;  // the component dialog shown, or nullptr
+        const char* call; // the member's journal entry, or nullptr
+        const char* form; // the component dialog shown, or nullptr
         bool marks;
     } cases[] = {
         {"ID_Police", nullptr, "FontDialog", true},
@@ -256,12 +277,12 @@ TEST_F(EnvironMenusTest, EveryToolOfViewEReachesItsMember) {
         EXPECT_EQ(DialogNumber10, item == 7 ? 3 : 0) << item;
     }
     Env().EMnuToolsItem_Click(3);
-    EXPECT_EQ(Journal(), (QStringList{"EMnuCalcItem_Click(11)", "ModifAutomatique()", "EMnuCalcItem_Click(7)",
-                                      "EMnuVentilItem_Click(4)", "MMnuVentilItem_Click(4)",
-                                      "EMnuVentilItem_Click(5)", "MMnuVentilItem_Click(5)",
-                                      "EMnuVentilItem_Click(6)", "MMnuVentilItem_Click(6)",
-                                      "EMnuVentilItem_Click(7)", "EMnuVentilItem_Click(8)",
-                                      "MMnuVentilItem_Click(8)", "EMnuToolsItem_Click(3)"}));
+    EXPECT_EQ(Journal(),
+              (QStringList{"EMnuCalcItem_Click(11)", "ModifAutomatique()", "EMnuCalcItem_Click(7)",
+                           "EMnuVentilItem_Click(4)", "MMnuVentilItem_Click(4)", "EMnuVentilItem_Click(5)",
+                           "MMnuVentilItem_Click(5)", "EMnuVentilItem_Click(6)", "MMnuVentilItem_Click(6)",
+                           "EMnuVentilItem_Click(7)", "EMnuVentilItem_Click(8)", "MMnuVentilItem_Click(8)",
+                           "EMnuToolsItem_Click(3)"}));
     // The management reset of a quotation without management data says so.
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);

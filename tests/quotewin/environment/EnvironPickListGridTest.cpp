@@ -39,7 +39,8 @@ protected:
 TEST_F(EnvironPickListTest, TheMasterCurrencyChangesOnlyOnYes) {
     sheet::Workbook& book = Env1();
     book.SetTextSRC(kCurrencies, 4, 2, QStringLiteral("EUR"));
-    const QString question = QStringLiteral("Etes-vous certain de vouloir modifier la monnaie de référence de EUR en FRF ?");
+    const QString question =
+        QStringLiteral("Etes-vous certain de vouloir modifier la monnaie de référence de EUR en FRF ?");
     for (const int answer : {ui::vbNo, ui::vbCancel}) {
         TestScript::ClearLog();
         TestScript::Answer(answer);

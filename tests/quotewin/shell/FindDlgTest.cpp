@@ -93,7 +93,7 @@ TEST_F(FindDlgTest, EachSearchFindsTheNextCellRoundTheSheet) {
     struct Case {
         const char* name;
         Search search;
-        int row, col;   // start
+        int row, col;           // start
         int foundRow, foundCol; // 0: no match
     } cases[] = {
         {"by columns, past the hidden row", {"abc"}, 1, 1, 6, 1},
@@ -104,7 +104,12 @@ TEST_F(FindDlgTest, EachSearchFindsTheNextCellRoundTheSheet) {
         {"entire cells with the case", {"abc", FindDlg::ByRows, FindDlg::Texts, true, true}, 2, 3, 6, 1},
         {"a start cell in a hidden row", {"abc", FindDlg::ByRows}, 4, 1, 5, 4},
         {"a start cell beyond the last one", {"xabc", FindDlg::ByColumns}, 200, 1, 1, 1},
-        {"a start cell beyond its row's last", {"xabcy", FindDlg::ByRows, FindDlg::Texts, false, true}, 1, 40, 1, 1},
+        {"a start cell beyond its row's last",
+         {"xabcy", FindDlg::ByRows, FindDlg::Texts, false, true},
+         1,
+         40,
+         1,
+         1},
         {"the only match is the start cell", {"seul"}, 12, 6, 0, 0},
         {"a number to the hundredth", {"12.5", FindDlg::ByColumns, FindDlg::Numbers}, 1, 1, 9, 2},
         {"a negative number, rounded down", {"-12.5", FindDlg::ByColumns, FindDlg::Numbers}, 1, 1, 9, 3},

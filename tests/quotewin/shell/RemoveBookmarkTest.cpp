@@ -32,7 +32,8 @@ protected:
 };
 
 TEST_F(RemoveBookmarkTest, OneOrAllBookmarksGoAndTheRestStayPackedInOrder) {
-    Mark({QStringLiteral("3|  fondations BÉTON "), QStringLiteral("5|charpente"), QStringLiteral("9|toiture")});
+    Mark({QStringLiteral("3|  fondations BÉTON "), QStringLiteral("5|charpente"),
+          QStringLiteral("9|toiture")});
     TestScript::AnswerFormAs<RemoveBookmark>([](RemoveBookmark& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Supprimer un signet..."));
         // The buttons wait for the list.
