@@ -399,6 +399,12 @@ void TreeView::SetSelectedItem(const QString& key) {
     item->setSelected(true);
 }
 
+void TreeView::ExpandAll() {
+    expandAll();
+    for (QTreeWidgetItem* item : std::as_const(byKey_))
+        ShowPicture(item);
+}
+
 QString TreeView::HitTest(int xTwips, int yTwips) const {
     return Key(itemAt(ToPixels(xTwips), ToPixels(yTwips)));
 }
