@@ -81,6 +81,19 @@ private:
     bool open_ = true;
 };
 
+// The window closes once the view switch that built the tree is over: a close asked while the
+// switch still runs would be refused.
+void CloseOnceIdle(QPointer<Poste> window) {
+    QTimer::singleShot(0, window, [window] {
+        if (!window)
+            return;
+        if (window->State().RunningRecall || LongOperationRunning)
+            CloseOnceIdle(window);
+        else
+            window->MnuFileItem_Click(3);
+    });
+}
+
 } // namespace
 
 
@@ -154,11 +167,7 @@ void PosteTree::BuildReorganisationTree(bool withDescriptions) {
     ui::MsgBox(T(QStringLiteral("Votre fichier est endommagé. Réindexez le SVP !")) + QStringLiteral("\r\n\r\n") +
                    failure,
                ui::vbCritical, T(QStringLiteral("ERREUR")));
-    // The window closes once the view switch that built the tree is over.
-    QTimer::singleShot(0, &window_, [w = QPointer<Poste>(&window_)] {
-        if (w)
-            w->MnuFileItem_Click(3);
-    });
+    CloseOnceIdle(QPointer<Poste>(&window_));
 }
 
 PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
@@ -205,6 +214,7 @@ PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
     };
     pushChildren(root, 1);
     int32_t position = 0;
+    std::vector<QString> keys;
     while (!pending.empty()) {
         const auto [key, step] = pending.back();
         pending.pop_back();
@@ -258,10 +268,17 @@ PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
                                        QLatin1Char(')'));
             task.rowNumber = old->rowNumber;
             task.oldIndex = old->index;
-            task.becameBranch = CatalogTree->Children(key) > 0 && !hadSubTasks.contains(old->index);
         }
         plan.tasks.push_back(std::move(task));
+        keys.push_back(key);
         pushChildren(key, step + 1);
+    }
+    // A task that the new arrangement gives sub-tasks it had none of (a task pushed below the
+    // eighth level goes beside its parent, which stays a task).
+    for (size_t i = 0; i < plan.tasks.size(); ++i) {
+        ReorganisedTask& task = plan.tasks[i];
+        task.becameBranch =
+            task.rowNumber > 0 && subTasks.value(keys[i]) > 0 && !hadSubTasks.contains(task.oldIndex);
     }
     return plan;
 }
@@ -269,32 +286,25 @@ PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
 void PosteTree::ApplyReorganisedIndexes(const ReorganisationPlan& plan) {
     db::Database& d = *state_.WPRObject;
     RewriteTransaction transaction(window_.MyWorkspace());
-    // Old and new indexes side by side: each table is rewritten by a few statements. Positions and
-    // line numbers go through negative values first, so that the unique indexes never meet two
-    // rows with the same values halfway through a statement.
-    d.Execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS Reorganisation (RowNumber INTEGER PRIMARY KEY, "
-                             "OldIndex TEXT, NewIndex TEXT, NewPosition INTEGER, IsAnOption INTEGER, "
-                             "Branch INTEGER)"));
-    d.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS temp.ReorganisationOld ON Reorganisation (OldIndex)"));
-    d.Execute(QStringLiteral("DELETE FROM temp.Reorganisation"));
-    for (const ReorganisedTask& task : plan.tasks)
-        if (task.rowNumber > 0)
-            d.Execute(QStringLiteral("INSERT INTO temp.Reorganisation VALUES (?, ?, ?, ?, ?, ?)"),
-                      {qlonglong(task.rowNumber), task.oldIndex, task.newIndex, task.newPosition, task.isAnOption,
-                       task.becameBranch ? 1 : 0});
-    // The lines of a task that received sub-tasks would stay under a branch, counted by no sheet.
-    d.Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex IN "
-                             "(SELECT OldIndex FROM temp.Reorganisation WHERE Branch <> 0)"));
-    d.Execute(QStringLiteral("UPDATE Minute SET TaskIndex = m.NewIndex, LineNumber = -1 - Minute.LineNumber "
-                             "FROM temp.Reorganisation AS m "
-                             "WHERE m.OldIndex = Minute.TaskIndex AND m.NewIndex <> m.OldIndex"));
-    d.Execute(QStringLiteral("UPDATE Minute SET LineNumber = -1 - LineNumber WHERE LineNumber < 0 AND TaskIndex IN "
-                             "(SELECT NewIndex FROM temp.Reorganisation WHERE NewIndex <> OldIndex)"));
-    d.Execute(QStringLiteral("UPDATE WordProc SET WPRIndex = m.NewIndex, WPRIsAnOption = m.IsAnOption, "
-                             "WPRPosOnScreen = -1 - m.NewPosition FROM temp.Reorganisation AS m "
-                             "WHERE m.RowNumber = WordProc.rowid"));
-    d.Execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = -1 - WPRPosOnScreen WHERE rowid IN "
-                             "(SELECT RowNumber FROM temp.Reorganisation)"));
+    // Positions and line numbers go through negative values first, so that the unique indexes
+    // never meet two rows with the same values halfway through the rewrite, and a line that has
+    // already moved is not taken for one of the task that had its new index before.
+    for (const ReorganisedTask& task : plan.tasks) {
+        if (task.rowNumber <= 0)
+            continue;
+        // The lines of a task that received sub-tasks would stay under a branch, counted by no sheet.
+        if (task.becameBranch)
+            d.Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber >= 0"), {task.oldIndex});
+        else if (task.newIndex != task.oldIndex)
+            d.Execute(QStringLiteral("UPDATE Minute SET TaskIndex = ?, LineNumber = -1 - LineNumber "
+                                     "WHERE TaskIndex = ? AND LineNumber >= 0"),
+                      {task.newIndex, task.oldIndex});
+        d.Execute(QStringLiteral("UPDATE WordProc SET WPRIndex = ?, WPRIsAnOption = ?, WPRPosOnScreen = ? "
+                                 "WHERE rowid = ?"),
+                  {task.newIndex, task.isAnOption, -1 - task.newPosition, qlonglong(task.rowNumber)});
+    }
+    d.Execute(QStringLiteral("UPDATE Minute SET LineNumber = -1 - LineNumber WHERE LineNumber < 0"));
+    d.Execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = -1 - WPRPosOnScreen WHERE WPRPosOnScreen < 0"));
     // The nodes added in the view become tasks as the new-task command makes them; the reindex
     // that follows gives them their build-up sheets and their bill rows.
     for (const ReorganisedTask& task : plan.tasks) {
@@ -310,7 +320,6 @@ void PosteTree::ApplyReorganisedIndexes(const ReorganisationPlan& plan) {
                                  "WPRForcedSellingTotalPrice = WPRSellingTotalPrice WHERE WPRIndex = ?"),
                   {task.newIndex});
     }
-    d.Execute(QStringLiteral("DROP TABLE temp.Reorganisation"));
     transaction.Commit();
 }
 
