@@ -114,7 +114,8 @@ void PosteTree::Catalog_DragDrop(const ui::DragSource& source, int x, int y) {
         return;
     const QString view = window_.TheWhereAmIStringValue;
     if (IsSplitter(source) && !source.Is(CatalogTree)) {
-        const int left = ui::ToTwips(CatalogTree->viewport()->mapTo(&window_, QPoint(0, 0))).x();
+        // The drop's x counts from the tree's own left edge, as the tree reports it.
+        const int left = ui::ToTwips(CatalogTree->x());
         if (view == QLatin1String("M") || view == QLatin1String("N"))
             window_.SplitterDropped(u'M', left + x);
         else
