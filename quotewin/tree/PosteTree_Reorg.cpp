@@ -142,7 +142,9 @@ void PosteTree::BuildReorganisationTree(bool withDescriptions) {
                         AddTaskNode(parent, key, text, row.Number(5) != 0, row.Number(6) != 0,
                                     option == 1 || option == 3);
                     }
-                    CatalogTree->SetTag(key, reorgnode::TaskTag(option));
+                    // A node without a tag reads as a task of no option mark.
+                    if (option != 0)
+                        CatalogTree->SetTag(key, reorgnode::TaskTag(option));
                     lastOfDepth[size_t(depth)] = key;
                     for (size_t deeper = size_t(depth) + 1; deeper < lastOfDepth.size(); ++deeper)
                         lastOfDepth[deeper].clear();

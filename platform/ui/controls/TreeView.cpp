@@ -401,8 +401,10 @@ void TreeView::SetSelectedItem(const QString& key) {
 
 void TreeView::ExpandAll() {
     expandAll();
+    // Only a node with children shows an expanded picture.
     for (QTreeWidgetItem* item : std::as_const(byKey_))
-        ShowPicture(item);
+        if (item->childCount() > 0 && item->data(0, ExpandedImageRole).toInt() > 0)
+            ShowPicture(item);
 }
 
 QString TreeView::HitTest(int xTwips, int yTwips) const {
