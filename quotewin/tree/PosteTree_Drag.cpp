@@ -192,7 +192,9 @@ void PosteTree::MoveAtTargetLevel(const QString& dragged, const QString& target)
         // The sub-tree moves with it and keeps its order.
         for (const QString& child : children)
             tree.SetParent(child, kStandIn);
-        tree.SetExpanded(kStandIn, true);
+        // A task without sub-tasks is never shown open.
+        if (!children.empty())
+            tree.SetExpanded(kStandIn, true);
         if (onlyChild)
             ShowAsTask(tree, formerParent);
         else
