@@ -86,6 +86,16 @@ TEST_F(SplitterDropTest, ASplitterDroppedOnTheTreeSetsTheTreeWidthOfTheView) {
             Bill(*w).SetSheet(1);
     }
     EXPECT_TRUE(testsupport::NoMessageShown());
+
+    // In the task view the selected task stays shown while a splitter passes over the tree.
+    w->MenuStrip(QStringLiteral("A"));
+    Tree(*w).SetSelectedItem(QStringLiteral("2A"));
+    w->Tree().LastReadTaskIndex.clear();
+    ui::DragSource source;
+    source.controlName = w->Frame1->objectName();
+    source.control = w->Frame1;
+    emit Tree(*w).DragOver(source, 100, 100, ui::DropOver);
+    EXPECT_EQ(w->Tree().LastReadTaskIndex, testsupport::TaskIndex({1, 1, 1}));
 }
 
 // The widths travel with the quotation; stored widths of no use give the defaults back, one too

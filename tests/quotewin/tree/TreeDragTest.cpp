@@ -237,6 +237,25 @@ TEST_F(TreeDragTest, WhatNoDropMoves) {
     }
 }
 
+// A quotation of its total alone: the total does not move and leaving asks nothing.
+TEST_F(TreeDragTest, AQuotationOfItsTotalAloneHasNothingToMove) {
+    Poste* w = OpenKinds({"A"});
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    w->State().WPRObject->Execute(QStringLiteral("DELETE FROM WordProc WHERE WPRPosOnScreen > 0"));
+    EnterReorganisation();
+    EXPECT_EQ(Outline(*w), QStringLiteral("0A"));
+    DragOnto(*w, QStringLiteral("0A"), QStringLiteral("0A"), NoDialog, {ui::vbOK});
+    Tree(*w).SetSelectedItem(QStringLiteral("0A"));
+    ui::TestScript::Answer(ui::vbOK);
+    w->Tree().NewTask();
+    EXPECT_EQ(ui::TestScript::MessageTexts(), (QStringList{QStringLiteral("Ne pas déplacer la tache 1 !"),
+                                                          QStringLiteral("Impossible de créer une tâche à ce Niveau")}));
+    ui::TestScript::ClearLog();
+    LeaveReorganisation();
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    EXPECT_EQ(Outline(*w), QStringLiteral("0A"));
+}
+
 // A task has at most 254 sub-tasks: the drop that would give it one more is refused at once.
 TEST_F(TreeDragTest, ADropThatWouldMakeA255thSubTaskIsRefused) {
     QStringList lines{QStringLiteral("P")};
