@@ -1,3 +1,4 @@
+#include "bases/articles/DefSheetTemplate.h"
 #include "core/DECLARES.h"
 #include "core/Globals.h"
 #include "mainwin/MDIZX.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     DECLARES::PrepareApplication(app);
     try {
         winsys::EnsureInstallRoot();
+        // The templates made by the program's own code join the default files.
+        DefSheetTemplate::LayOut(winsys::DefaultProgramFolder());
         winsys::LoadRegional();
     } catch (const basic::Error& e) {
         std::fprintf(stderr, "ZX6: %s\n", e.what());

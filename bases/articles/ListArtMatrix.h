@@ -18,6 +18,7 @@ class ListArtMatrixPanel;
 class ListArtMatrixEditing;
 class ListArtMatrixTransfer;
 class ListArtMatrixSelection;
+class ListArtSideWindows;
 
 // The article window: one open article base (".ZXB", or virtual ".VDB") inside the main window,
 // in the slot of the article windows numbered MyID. Its grid shows the 50 articles of the current
@@ -29,8 +30,8 @@ class ListArtMatrixSelection;
 // The window is a shell over its areas, which share its state (ListArtMatrixState) and reach each
 // other through it: the sliding grid with its sort keys, filter and search (ListArtMatrixGrid),
 // the current article's panel with the discounts (ListArtMatrixPanel), editing under rights
-// (ListArtMatrixEditing), the selection buffer (ListArtMatrixSelection) and the transfers
-// (ListArtMatrixTransfer). The shell keeps the window itself: its controls (ListArtMatrixControls),
+// (ListArtMatrixEditing), the selection buffer (ListArtMatrixSelection), the transfers
+// (ListArtMatrixTransfer) and the side windows of the current article (ListArtSideWindows). The shell keeps the window itself: its controls (ListArtMatrixControls),
 // load and unload, the opening of the base (ListArtMatrix_Open.cpp), layouts, toolbar and idle rule
 // (ListArtMatrix_Modes.cpp), and the keys and the mouse (ListArtMatrix_Keys.cpp).
 //
@@ -53,6 +54,7 @@ public:
     ListArtMatrixEditing& Editing() { return *editing_; }
     ListArtMatrixSelection& Selection() { return *selection_; }
     ListArtMatrixTransfer& Transfer() { return *transfer_; }
+    ListArtSideWindows& SideWindows() { return *sideWindows_; }
 
     // --- Load and unload (ListArtMatrix.cpp)
     // The window's load: takes MyID from NextArticleWindowId and MyPathNum from DialogNumber7, reads
@@ -62,6 +64,8 @@ public:
     void Form_Load();
     // Clears Busy and closes the window.
     void UnloadMe();
+    // Opens the window's base again, keeping its place and layout (after a failed upgrade).
+    void ReloadBase();
 
     // --- The opening of the base (ListArtMatrix_Open.cpp)
     // Opens the base of BaseToOpen into the window (first load and every reload).
@@ -209,6 +213,7 @@ private:
     std::unique_ptr<ListArtMatrixEditing> editing_;
     std::unique_ptr<ListArtMatrixSelection> selection_;
     std::unique_ptr<ListArtMatrixTransfer> transfer_;
+    std::unique_ptr<ListArtSideWindows> sideWindows_;
     int work_ = 0;
     std::vector<std::pair<ui::Timer*, std::function<void()>>> deferred_;
     // The window's place and size in twips, kept until the window has its frame.

@@ -1,5 +1,7 @@
 #include "quotewin/environment/PosteEnvironment.h"
 
+#include "bases/articles/PasteName.h"
+#include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "quotewin/shell/Poste.h"
 
@@ -41,6 +43,10 @@ void PosteEnvironment::ENameMnu_Click() {
 
 void PosteEnvironment::EpasteNameMnu_Click() {
     state_.Journal(QStringLiteral("EpasteNameMnu_Click()"));
+    // The name always goes into the quotation's environment workbook.
+    DialogText9.clear();
+    DialogText5.clear();
+    PasteName::ShowOver(window_);
 }
 
 void PosteEnvironment::FindAndReplace() {
