@@ -33,7 +33,10 @@ void Read(sheet::Workbook& book, const QString& path) {
     try {
         if (fs::FileLen(path) > kMaxFileBytes)
             Refuse(book, "file too large");
-        book.Read(path);
+        // The sheets are stored in the workbook's own file type: a text or a spreadsheet file of
+        // another kind that the reader would take is no sheet of an article.
+        if (book.Read(path) != sheet::FileType::Workbook)
+            Refuse(book, "not a workbook of ours");
     } catch (const basic::Error& e) {
         if (e.Number() == sheet::err::DamagedFile && e.Description() == UnreadableText())
             throw;

@@ -21,7 +21,7 @@ inline constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
 QString UnreadableText();
 
 // Reads the sheet file into `book`, whose recalculations are limited from now on. A file that is
-// no workbook, is too large, holds more than 16 sheets or more than 1000 rows or 255 columns of
+// no workbook of the program's own type, is too large, holds more than 16 sheets or more than 1000 rows or 255 columns of
 // data on a sheet, or whose recalculation at the load runs too long, leaves `book` empty and
 // raises the workbook's damaged-file error with UnreadableText().
 void Read(sheet::Workbook& book, const QString& path);

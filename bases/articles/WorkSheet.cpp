@@ -124,10 +124,6 @@ void WorkSheet::BuildControls() {
     F1Book1 = new ui::SheetControl(this);
     F1Book1->setObjectName(QStringLiteral("F1Book1"));
     connect(F1Book1, &ui::SheetControl::Modified, this, [this](int) { changed_ = true; });
-    connect(&F1Book1->Book(), &sheet::Workbook::ModifiedChanged, this, [this](bool modified) {
-        if (modified)
-            changed_ = true;
-    });
     connect(F1Book1, &ui::SheetControl::KeyDown, this, [this](int, int& key, int shift) {
         // Delete clears the selection in edit mode.
         if (key == kVkDelete && shift == 0 && EditMode()) {
@@ -350,7 +346,11 @@ void WorkSheet::RecordData() {
 // --- activation, deactivation, unload ---
 
 void WorkSheet::Form_Activate() {
-    F1Book1->SetShowTabs(false);
+    {
+        const bool modified = F1Book1->Book().IsModified();
+        F1Book1->SetShowTabs(false);
+        F1Book1->Book().SetModified(modified);
+    }
     const bool present = fs::FileExists(SheetFile());
     F1Book1->setEnabled(present);
     SetMenusEnabled(present);

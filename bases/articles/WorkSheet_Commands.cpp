@@ -22,6 +22,7 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/print/Printer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/sheetcontrol/dialogs/FileDialogs.h"
 #include "platform/ui/windows/WindowLock.h"
 #include "platform/winsys/System.h"
 
@@ -312,9 +313,11 @@ void WorkSheet::SaveSheet() {
 void WorkSheet::SaveSheetAs() {
     QString path = externalFile_;
     sheet::FileType type = externalType_;
+    if (!ui::AskSaveWorkbookName(path, type, this))
+        return;
     try {
-        if (!F1Book1->SaveFileAsDialog(path, type))
-            return;
+        F1Book1->FinishCellEdit();
+        F1Book1->Book().Write(path, type);
         externalFile_ = path;
         externalType_ = type;
     } catch (const basic::Error& e) {

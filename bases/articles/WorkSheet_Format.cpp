@@ -219,8 +219,10 @@ void WorkSheet::FormatAction(const std::function<void()>& action, bool focusBack
 
 bool WorkSheet::WithoutProtection(const std::function<bool()>& dialog) {
     sheet::Workbook& book = F1Book1->Book();
+    const bool modified = book.IsModified();
     for (int s = 1; s <= book.NumSheets(); ++s)
         book.SetProtected(false, s);
+    book.SetModified(modified);
     bool confirmed = false;
     try {
         confirmed = dialog();
@@ -237,18 +239,23 @@ bool WorkSheet::WithoutProtection(const std::function<bool()>& dialog) {
 void WorkSheet::ApplyEditMode() {
     const bool edit = EditMode();
     sheet::Workbook& book = F1Book1->Book();
+    // The mode is the window's, not a change of the sheet.
+    const bool modified = book.IsModified();
     book.SetAllowInCellEditing(edit);
     book.SetAllowResize(edit);
     book.SetAllowDragFill(edit);
     F1Book1->SetObjectEditing(edit);
     RefreshEditMode();
+    book.SetModified(modified);
 }
 
 void WorkSheet::RefreshEditMode() {
     const bool edit = EditMode();
     sheet::Workbook& book = F1Book1->Book();
+    const bool modified = book.IsModified();
     for (int s = 1; s <= book.NumSheets(); ++s)
         book.SetProtected(!edit, s);
+    book.SetModified(modified);
 }
 
 // --- the bar's state ---

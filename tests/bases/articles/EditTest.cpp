@@ -48,15 +48,6 @@ protected:
                 return r;
         return 0;
     }
-    static QVariant Stored(const QString& path, const QString& description, const QString& field) {
-        auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path, false, true);
-        auto rs = d->OpenRecordset(QStringLiteral("SELECT %1 FROM Articles WHERE Description = ?1").arg(field),
-                                   db::dbOpenSnapshot, {description});
-        const QVariant v = rs->EOF_() ? QVariant() : rs->Fields(0).Value();
-        rs->Close();
-        d->Close();
-        return v;
-    }
     static void Execute(const QString& path, const QString& sql, const QVariantList& params = {}) {
         auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
         d->Execute(sql, params);
