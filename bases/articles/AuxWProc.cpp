@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <cmath>
@@ -209,11 +210,14 @@ void AuxWProc::EmulateWKSLoading() {
         } catch (const basic::Error& e) {
             qCWarning(lcBases) << "long text: scratch file unreadable:" << e.Description();
         }
-        if (!VisualWriter1->SetTextRTF(text))
+        // A stored value that is no rich text leaves the editor empty: it is not shown as text.
+        if (!text.startsWith(QLatin1String("{\\rtf")) || !VisualWriter1->SetTextRTF(text))
             VisualWriter1->SetPlainText(QString());
     } else {
         ShowEditTools(edit, false);
     }
+    // The article's text as loaded is where the undo starts.
+    VisualWriter1->Text->document()->clearUndoRedoStacks();
     QTextCursor start = VisualWriter1->Text->textCursor();
     start.movePosition(QTextCursor::Start);
     VisualWriter1->Text->setTextCursor(start);

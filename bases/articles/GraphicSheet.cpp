@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Wendrix_System.h"
 #include "core/Wendrix_Fields.h"
+#include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
@@ -135,7 +136,10 @@ void GraphicSheet::BuildToolBar() {
 }
 
 void GraphicSheet::EnableToolBar() {
-    SSActiveToolBars1->SetEnabled(EditMode());
+    const bool edit = EditMode();
+    for (const char* id : {"ID_Load", "ID_Delete", "ID_Previous", "ID_Next"})
+        SSActiveToolBars1->SetEnabled(QString::fromLatin1(id), edit);
+    SSActiveToolBars1->SetEnabled(edit);
 }
 
 void GraphicSheet::SetEmptySize() {
@@ -222,7 +226,7 @@ void GraphicSheet::StorePictureInArticle() {
                                            Wendrix::LoadFileIntoField(rs.Fields(QStringLiteral("Graphic")), PictureFile());
                                        if (!error.isEmpty())
                                            throw basic::Error(53, error);
-                                       rs.Fields(QStringLiteral("AlterDate")).SetValue(QDateTime::currentDateTime());
+                                       rs.Fields(QStringLiteral("AlterDate")).SetValue(basic::Clock::Current().Now());
                                    });
 }
 
@@ -243,7 +247,7 @@ void GraphicSheet::EraseFileData() {
                                        [](db::Recordset& rs) {
                                            rs.Fields(QStringLiteral("Graphic")).SetValue(QStringLiteral(" "));
                                            rs.Fields(QStringLiteral("GraphicFormat")).SetValue(0);
-                                           rs.Fields(QStringLiteral("AlterDate")).SetValue(QDateTime::currentDateTime());
+                                           rs.Fields(QStringLiteral("AlterDate")).SetValue(basic::Clock::Current().Now());
                                        })) {
         try {
             if (fs::FileExists(PictureFile()))
