@@ -16,6 +16,7 @@
 #include "core/Wendrix_Fields.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
+#include "platform/fs/File.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
@@ -322,20 +323,24 @@ void WorkSheet::RecordData() {
     book.SetMaxRow(c.rows);
     book.SetMaxCol(c.cols);
     ui::BusyCursor busy;
+    // The scratch file holds what the article gets: the automatic modifications copy it. A
+    // scratch file needs no safe replacement, and the field takes the same bytes.
+    QByteArray bytes;
     try {
+        bytes = book.ToBytes();
         if (fs::FileExists(SheetFile()))
             fs::Kill(SheetFile());
-        book.Write(SheetFile(), sheet::FileType::Workbook);
+        fs::File scratch;
+        scratch.Open(SheetFile(), fs::OpenMode::Binary, fs::Access::Write);
+        scratch.Put(bytes);
+        scratch.Close();
     } catch (const basic::Error& e) {
         ui::MsgBox(e.Description(), ui::vbCritical);
         return;
     }
-    QString loadError;
     const bool written = ArticleWriteGate::WriteArticle(
         *w->ListArtArticleRecordset, shownBookmark_, w->BaseRights(), [&](db::Recordset& rs) {
-            loadError = Wendrix::LoadFileIntoField(rs.Fields(QStringLiteral("SpreadSheet")), SheetFile());
-            if (!loadError.isEmpty())
-                throw basic::Error(sheet::err::CannotWriteFile, loadError);
+            Wendrix::LoadBytesIntoField(rs.Fields(QStringLiteral("SpreadSheet")), bytes);
             rs.Fields(QStringLiteral("NbRow")).SetValue(c.rows);
             rs.Fields(QStringLiteral("NbCol")).SetValue(c.cols);
         });
