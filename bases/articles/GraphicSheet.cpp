@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QStyle>
 #include <QToolBar>
 #include <cmath>
 
@@ -113,6 +114,14 @@ void GraphicSheet::BuildToolBar() {
     SSActiveToolBars1 = new ui::ToolBarsControl(this);
     SSActiveToolBars1->setObjectName(QStringLiteral("SSActiveToolBars1"));
     ui::LoadToolDesign(*SSActiveToolBars1, QString::fromUtf8(kDesign));
+    const std::pair<const char*, QStyle::StandardPixmap> pictures[] = {{"ID_Load", QStyle::SP_DialogOpenButton},
+                                                                        {"ID_Delete", QStyle::SP_TrashIcon},
+                                                                        {"ID_Previous", QStyle::SP_ArrowUp},
+                                                                        {"ID_Next", QStyle::SP_ArrowDown}};
+    for (const auto& [id, picture] : pictures) {
+        SSActiveToolBars1->SetImage(QString::fromLatin1(id), style()->standardIcon(picture));
+        SSActiveToolBars1->Tools(QString::fromLatin1(id)).SetPicture(QString::fromLatin1(id));
+    }
     SSActiveToolBars1->Attach(*toolPanel_);
     QToolBar* bar = SSActiveToolBars1->ToolBar(kBand);
     bar->setMovable(false);

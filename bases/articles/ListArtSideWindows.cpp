@@ -100,7 +100,7 @@ QString ListArtSideWindows::CaptionFor(Kind kind, const QString& editPrefix,
     const QString prefix = w_.SharedModeEdit == 1 ? editPrefix : consultationPrefix;
     const QVariant description = w_.ListArtArticleRecordset->Fields(QStringLiteral("Description")).Value();
     if (description.isNull())
-        return prefix + T(kind == Kind::Calc ? SpecOf(kind).nullCaption : "Article...");
+        return prefix + T(SpecOf(kind).nullCaption);
     return prefix + description.toString().trimmed();
 }
 

@@ -401,11 +401,13 @@ void WorkSheet::Form_Resize() {
     const QSize bar(Picture2->width() * winsys::kTwipsPerPixel, Picture2->height() * winsys::kTwipsPerPixel);
     const QSize label(Label1->sizeHint().width() * winsys::kTwipsPerPixel,
                       Label1->sizeHint().height() * winsys::kTwipsPerPixel);
-    // The figures count the caption and, in edit mode, the menus above the controls.
-    const QSize outer(r.width(), r.height() + kCaption + menu);
+    // The figures are those of a window whose height counts its caption and, in edit mode, its
+    // menus; the controls stand in the room below the menus.
+    const int above = kCaption + (edit ? kMenus : 0);
+    const QSize outer(r.width(), r.height() - menu + above);
     const Layout l = Arrange(outer, edit, NormalState(), bar, label);
     if (NormalState() && l.window != outer)
-        SetWindowTwips(r.left(), r.top(), l.window.width(), l.window.height() - kCaption - menu);
+        SetWindowTwips(r.left(), r.top(), l.window.width(), l.window.height() - above + menu);
     if (isMinimized())
         return;
     MenuBar->setVisible(edit);

@@ -22,8 +22,10 @@ class SheetControl;
 // The rules of the calculation sheet window, apart from its widgets.
 namespace WorkSheetRules {
 
-// The figures of the window's layout count its caption, which the window's own extent leaves out.
+// The figures of the window's layout count its caption and its menus, which the room of its
+// controls leaves out.
 inline constexpr int kCaption = 410;
+inline constexpr int kMenus = 275;
 // The sheet and the rows of results: "Px unitaire", "Remise (%)", "Tps unitaire" in row 1.
 inline constexpr int kLabelRow = 1;
 

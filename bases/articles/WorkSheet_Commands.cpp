@@ -77,7 +77,7 @@ void WorkSheet::BuildMenus() {
     add(mnuEdit, "mnuCut", "&Couper", QKeySequence(Qt::CTRL | Qt::Key_X), [this] { C_Cut(); });
     add(mnuEdit, "mnuCopy", "C&opier", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { C_Copy(); });
     add(mnuEdit, "mnuPaste", "Co&ller", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { C_Paste(); });
-    add(mnuEdit, "mnuClear", "&Effacer", {}, [this] { C_Clear(); });
+    add(mnuEdit, "mnuClear", "&Effacer", QKeySequence(Qt::Key_Delete), [this] { C_Clear(); });
     mnuEdit->addSeparator();
     add(mnuEdit, "mnuInsert", "&Insèrer", {}, [this] { InsertCells(); });
     add(mnuEdit, "mnuDelete", "&Détruire", {}, [this] { DeleteCells(); });

@@ -31,6 +31,8 @@ QToolButton* MakeButton(QWidget* parent, const QString& name, const QString& tex
     b->setText(text);
     b->setToolTip(tip);
     b->setAutoRaise(true);
+    // The whole bar fits the window's smallest width.
+    b->setFixedSize(20, 20);
     return b;
 }
 
@@ -56,14 +58,14 @@ void WorkSheet::BuildFormatBar() {
     cboFont = new QComboBox(Picture1);
     cboFont->setObjectName(QStringLiteral("cboFont"));
     cboFont->addItems(QFontDatabase::families());
-    cboFont->setMinimumContentsLength(14);
+    cboFont->setFixedWidth(110);
     row->addWidget(cboFont);
     cboSize = new QComboBox(Picture1);
     cboSize->setObjectName(QStringLiteral("cboSize"));
     cboSize->setEditable(true);
     for (const char* size : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
         cboSize->addItem(QString::fromLatin1(size));
-    cboSize->setMinimumContentsLength(3);
+    cboSize->setFixedWidth(42);
     row->addWidget(cboSize);
 
     const char* const faces[3][2] = {{"G", "Gras"}, {"I", "Italique"}, {"S", "Souligné"}};
@@ -112,7 +114,7 @@ void WorkSheet::BuildFormatBar() {
     btnTextColor = MakePush(Picture1, QStringLiteral("btnTextColor"), QStringLiteral("▾"), T("Police..."));
     SSCommand1 = MakePush(Picture1, QStringLiteral("SSCommand1"), QStringLiteral("⤡"), T("Dimensions du tableau..."));
     for (QPushButton* b : {SSCommand2, btnBorder, lblFillColor, btnFillColor, lblTextColor, btnTextColor, SSCommand1}) {
-        b->setFixedWidth(b == lblFillColor || b == lblTextColor ? 18 : 26);
+        b->setFixedSize(b == lblFillColor || b == lblTextColor ? 14 : 22, 20);
         row->addWidget(b);
     }
     row->addStretch();

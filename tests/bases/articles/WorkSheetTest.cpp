@@ -638,4 +638,56 @@ TEST_F(WorkSheetTest, AFailedRecordingIsToldAndTheUsersSheetStaysInTheWindow) {
     EXPECT_TRUE(s->ChangeFlag());
 }
 
+TEST_F(WorkSheetTest, ClosingTheWindowRecordsItsSheetAndItsLayoutFollowsItsSize) {
+    WorkSheet* s = OpenSheet(QStringLiteral("Calcule"), true);
+    ASSERT_NE(s, nullptr) << ScriptLog();
+    TypeInto(*s, 4, 4, QStringLiteral("8"));
+    // Closed by its tool while it has the focus.
+    Press(*w, "ID_Calcul");
+    EXPECT_EQ(Sheet(), nullptr);
+    EXPECT_EQ(StoredSheet(QStringLiteral("Calcule"))->NumberRC(4, 4), 8.0);
+    EXPECT_EQ(ToolOf(*w, QStringLiteral("ID_Calcul")).State(), 0);
+    EXPECT_FALSE(ArticleSheetWindowOpen);
+
+    using WorkSheetRules::Arrange;
+    const QSize bar(3000, 360), label(1500, 200);
+    const WorkSheetRules::Layout small = Arrange(QSize(3000, 1000), true, true, bar, label);
+    EXPECT_EQ(small.window, QSize(4000, 1700));
+    EXPECT_EQ(small.sheet, QRect(0, 420, 3900, 1700 - 1505));
+    EXPECT_EQ(small.bar, QPoint((4000 - 3000) / 2 - 75, 1700 - 1075));
+    EXPECT_EQ(small.label, QPoint((4000 - 1500) / 2, 850 - 100 - 150));
+    const WorkSheetRules::Layout shown = Arrange(QSize(8350, 2795), false, true, bar, label);
+    EXPECT_EQ(shown.window, QSize(8350, 2795));
+    EXPECT_EQ(shown.sheet, QRect(0, 0, 8250, 2795 - 410));
+    EXPECT_EQ(Arrange(QSize(3000, 500), false, true, bar, label).window, QSize(4000, 600));
+    // Minimised, the size is not held.
+    EXPECT_EQ(Arrange(QSize(3000, 500), true, false, bar, label).window, QSize(3000, 500));
+}
+
+TEST_F(WorkSheetTest, TheTemplateIsMadeCellByCellAndLaidOutOnlyWhereItIsMissing) {
+    sheet::Workbook book;
+    DefSheetTemplate::Build(book);
+    EXPECT_EQ(book.NumSheets(), 1);
+    EXPECT_EQ(book.MaxRow(), 2);
+    EXPECT_EQ(book.MaxCol(), 6);
+    const QStringList labels{QStringLiteral("Px unitaire"), QStringLiteral("Remise (%)"), QStringLiteral("Tps unitaire")};
+    const QStringList results{QStringLiteral("ART_PrixUnit"), QStringLiteral("ART_Remise/100"), QStringLiteral("ART_TempsUnit")};
+    for (int c = 1; c <= 3; ++c) {
+        EXPECT_EQ(book.TextRC(1, c), labels[c - 1]);
+        EXPECT_TRUE(book.FormatSRC(1, 1, c).font.bold);
+        EXPECT_EQ(book.FormulaRC(2, c), results[c - 1]);
+    }
+    EXPECT_EQ(book.NumberFormatSRC(1, 2, 2), QStringLiteral("0.00%"));
+    // A file of that name already in the folder is left as it is.
+    const QString file = TempFolder + DefSheetTemplate::FileName();
+    fs::WriteAllBytesAtomic(file, QByteArray("autre"));
+    DefSheetTemplate::LayOut(TempFolder);
+    EXPECT_EQ(fs::ReadAllBytes(file), QByteArray("autre"));
+    fs::Kill(file);
+    DefSheetTemplate::LayOut(TempFolder);
+    sheet::Workbook laid;
+    EXPECT_EQ(laid.Read(file), sheet::FileType::Workbook);
+    EXPECT_EQ(laid.FormulaRC(2, 1), QStringLiteral("ART_PrixUnit"));
+}
+
 } // namespace
