@@ -22,7 +22,7 @@
 #include <array>
 #include <cmath>
 
-using ListArtMatrixTables::T;
+using namespace ListArtMatrixTables;
 
 namespace {
 

@@ -135,13 +135,14 @@ TEST_F(SheetDialogsTest, TheBillAndTheEnvironmentPasteANameIntoTheEnvironmentWor
     EXPECT_EQ(TestScript::Messages().front().text, QStringLiteral("Acune valeur n'est sélectionnée !"));
     EXPECT_EQ(TestScript::Messages().front().title, QStringLiteral("Pas de sélection"));
 
-    // A locked cell of a protected sheet refuses it.
+    // A locked cell of a protected sheet refuses it (the environment's own command refuses the
+    // cell before it shows the dialog; the bill's goes to the dialog).
     environment.SetActiveCell(41, 3);
     environment.SetProtected(true, environment.Sheet());
     TestScript::ClearLog();
     AnswerPasteName(offered, 0);
     TestScript::Answer(ui::vbOK);
-    quotation->Environment().EpasteNameMnu_Click();
+    quotation->Bill().PasteNameMenu_Click();
     EXPECT_TRUE(MessageShown(QStringLiteral("Vous ne pouvez coller un nom dans des cellules verrouillées.")))
         << ScriptLog();
     EXPECT_EQ(environment.FormulaRC(41, 3), QString());
