@@ -289,8 +289,11 @@ void BM_RawLongTextRecordAndReload(benchmark::State& state) {
     ui::RichTextEditor editor;
     editor.resize(Text()->VisualWriter1->size());
     editor.show();
-    const QByteArray stored = g_text.toUtf8();
+    // Each write changes the text, as the user's typing changes the window's.
+    const QByteArray texts[2] = {g_text.toUtf8(), QString(g_text).replace(QStringLiteral("Fourniture"), QStringLiteral("Fournitures")).toUtf8()};
+    int turn = 0;
     for (auto _ : state) {
+        const QByteArray& stored = texts[turn++ % 2];
         if (!g_raw->WriteText(kArticles, stored))
             state.SkipWithError("the text was not written");
         editor.SetTextRTF(g_raw->ReadText(kArticles).trimmed());
