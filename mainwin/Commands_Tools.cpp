@@ -93,7 +93,9 @@ const std::vector<Row>& ToolRows() {
           {"M", [](Context& c) { c.main.ShowDefaultFile(); }, Undo::Commit}}},
         {{"ID_Gestiondesdevis..."},
          {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(1); }},
-          {"M", [](Context&) { ForMainOnly::ShowManagementForm(); }, Undo::Commit}}},
+          {"M", [](Context&) { ForMainOnly::ShowManagementForm(); }, Undo::Commit},
+          // The environment's tools menu has the same entry.
+          {"E", [](Context&) { ForMainOnly::ShowManagementForm(); }}}},
         {{"ID_Réinitialiserlagestion"},
          {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(2); }},
           {"M", [](Context&) { ForMainOnly::DeleteManagementData(); }, Undo::Commit}}},

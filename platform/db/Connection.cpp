@@ -855,7 +855,7 @@ void Connection::BeforeRead() {
         while (applied_ < target) {
             ++applied_;
             try {
-                Exec(applied_ == 1 ? QStringLiteral("BEGIN")
+                Exec(applied_ == 1 ? (ws_->immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))
                                    : QStringLiteral("SAVEPOINT \"zx6_level%1\"").arg(applied_));
             } catch (...) {
                 --applied_;
