@@ -340,16 +340,20 @@ void Upgrade(db::Database& d, db::Workspace& ws) {
         q->SetIndex(L("QuotationIndex"));
         db::RecordsetPtr v = d.OpenRecordset(L("VersionTable"), db::dbOpenTable);
         v->SetIndex(L("VersionIndex"));
-        for (q->MoveFirst(); !q->EOF_(); q->MoveNext()) {
+        if (!(q->EOF_() && q->BOF()))
+            q->MoveFirst();
+        for (; !q->EOF_(); q->MoveNext()) {
             const double key = NumberOf(q->Fields(L("QUO-VirtualNumber")).Value());
             if (key == 0)
                 continue;
             v->Seek(QStringLiteral("<="), key, 10000);
             const bool own = !v->NoMatch() && NumberOf(v->Fields(L("VS-VirtualNumber")).Value()) == key;
             QVariantList values;
+            // A revision row leaves its result unset: the summary says "no result yet".
             if (own)
-                values = {v->Fields(L("VS-WhoQuoteNumber")).Value(), v->Fields(L("VS-WhoManageNumber")).Value(),
-                          v->Fields(L("VS-Result")).Value(), v->Fields(L("VS-StdPrice")).Value(),
+                values = {NumberOf(v->Fields(L("VS-WhoQuoteNumber")).Value()),
+                          NumberOf(v->Fields(L("VS-WhoManageNumber")).Value()),
+                          int(NumberOf(v->Fields(L("VS-Result")).Value())), NumberOf(v->Fields(L("VS-StdPrice")).Value()),
                           v->Fields(L("VS-Currency")).Value()};
             else
                 values = {0, 0, 0, q->Fields(L("QUO-EstimatedPrice")).Value(), q->Fields(L("QUO-Currency")).Value()};
