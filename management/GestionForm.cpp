@@ -476,15 +476,19 @@ void GestionForm::CopyToBackup() {
     // What the save has just written must be in the file before another connection reads it.
     db::DBEngine().FlushAll();
     auto ws = db::DBEngine().CreateWorkspace(QStringLiteral("ManagementBackup"));
+    // Declared before the copy so that, on a failure, the transaction is rolled back first and the
+    // working file let go after.
+    db::DatabasePtr bak;
+    db::AttachmentPtr attached;
     try {
-        const db::DatabasePtr bak = ws->OpenDatabase(backup, true, false);
+        bak = ws->OpenDatabase(backup, true, false);
         const db::DatabasePtr source = ws->OpenDatabase(working, false, true);
         const QStringList tables = {L("ManagementQuotationTable"), L("ManagementVersionTable")};
         std::vector<QStringList> fields;
         for (const QString& table : tables)
             fields.push_back(CommonFields(*bak, *source, table));
         source->Close();
-        const db::AttachmentPtr attached = bak->Attach(working, QStringLiteral("working"));
+        attached = bak->Attach(working, QStringLiteral("working"));
         ws->BeginTrans();
         for (qsizetype i = 0; i < tables.size(); ++i) {
             const QString table = u'"' + tables[i] + u'"';
@@ -499,8 +503,13 @@ void GestionForm::CopyToBackup() {
     } catch (const basic::Error& e) {
         qCWarning(lcManagement) << "management window: the backup" << backup << "was not updated:" << e.what();
         try {
+            if (ws->InTransaction())
+                ws->Rollback();
+            attached.reset();
+            bak.reset();
             ws->Close();
-        } catch (const basic::Error&) {
+        } catch (const basic::Error& closing) {
+            qCWarning(lcManagement) << "management window: the backup was not let go:" << closing.what();
         }
         ui::MsgBox(T("La gestion n'a pas pu être recopiée dans la sauvegarde ") + backup + QStringLiteral(".") +
                        QStringLiteral("\r\r") + e.Description(),

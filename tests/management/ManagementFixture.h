@@ -76,7 +76,7 @@ protected:
         QTest::mouseClick(control, Qt::LeftButton);
         ASSERT_EQ(QApplication::focusWidget(), control);
         QTest::keyClick(control, Qt::Key_End);
-        QTest::keyClicks(QApplication::focusWidget(), character);
+        TypeText(QApplication::focusWidget(), character);
     }
     static void Choose(ui::ComboBox* list, const QString& text) {
         const int i = list->FindItem(text);

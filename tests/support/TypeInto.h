@@ -7,6 +7,19 @@
 
 namespace testsupport {
 
+// Types a text into a widget character by character; characters beyond ASCII (accents) come as a
+// key without a key code and with their text, as a keyboard layout sends them.
+inline void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(widget, char(c.unicode()));
+            continue;
+        }
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 // Clicks into `control` (which must take the focus) and types `text` into the focused widget;
 // with `replace`, what it held is selected first and replaced.
 inline void TypeInto(QWidget* control, const QString& text, bool replace = true) {
@@ -22,7 +35,7 @@ inline void TypeInto(QWidget* control, const QString& text, bool replace = true)
             return;
         }
     }
-    QTest::keyClicks(focus, text);
+    TypeText(focus, text);
 }
 
 } // namespace testsupport
