@@ -126,6 +126,7 @@ void GestionForm::BuildControls() {
     Sex = PickList(clientFrame, QStringLiteral("Sex"));
     for (const QString& title : ManagementRules::ContactTitles())
         Sex->AddItem(title);
+    Sex->SetListIndex(Sex->FindItem(T("Monsieur")));
     Command2[1] = Button(clientFrame, Indexed("Command2", 1), T("Importer..."));
     const int clientOrder[] = {6, 0, 2, 1, 7, 8, 3, 4, 5};
     int row = 0;

@@ -78,6 +78,10 @@ protected:
         QTest::keyClick(control, Qt::Key_End);
         TypeText(QApplication::focusWidget(), character);
     }
+    // A click on an option button's circle.
+    static void ClickOption(QWidget* option) {
+        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+    }
     static void Choose(ui::ComboBox* list, const QString& text) {
         const int i = list->FindItem(text);
         ASSERT_GE(i, 0) << text.toStdString();
