@@ -97,9 +97,7 @@ void GestionForm::LoadLocalManagementData() {
     const db::RecordsetPtr& q = LocalQuotationRecordset;
     bool hasRow = false;
     try {
-        hasRow = !(q->EOF_() && q->BOF());
-        if (hasRow)
-            q->MoveFirst();
+        hasRow = ManagementRegister::MoveToFirst(*q);
     } catch (const basic::Error& e) {
         qCWarning(lcManagement) << "management window: the quotation's copy is unreadable:" << e.what();
         hasRow = false;
@@ -201,10 +199,7 @@ void GestionForm::SaveLocalManagementData() {
         return;
     try {
         const db::RecordsetPtr& q = LocalQuotationRecordset;
-        const bool hasRow = !(q->EOF_() && q->BOF());
-        if (hasRow)
-            q->MoveFirst();
-        EditOrAdd(q, hasRow);
+        EditOrAdd(q, ManagementRegister::MoveToFirst(*q));
         const auto set = [&q](const char* field, const QVariant& value) { q->Fields(L(field)) = value; };
         set("QUO-ClientNumber", basic::Trim(Client[6]->Text()));
         set("QUO-QuotationNumber", basic::Trim(Devis[2]->Text()));

@@ -283,6 +283,17 @@ std::optional<QString> ManagementRegister::ReadMemo(const db::Field& field) {
     }
 }
 
+bool ManagementRegister::MoveToFirst(db::Recordset& r) {
+    try {
+        r.MoveFirst();
+        return !r.EOF_();
+    } catch (const basic::Error& e) {
+        if (e.Number() != db::err::NoCurrentRecord)
+            throw;
+        return false;
+    }
+}
+
 QVariant ManagementRegister::FieldValue(db::Recordset& r, const QString& field) {
     try {
         return r.Fields(field).Value();
@@ -340,9 +351,7 @@ void Upgrade(db::Database& d, db::Workspace& ws) {
         q->SetIndex(L("QuotationIndex"));
         db::RecordsetPtr v = d.OpenRecordset(L("VersionTable"), db::dbOpenTable);
         v->SetIndex(L("VersionIndex"));
-        if (!(q->EOF_() && q->BOF()))
-            q->MoveFirst();
-        for (; !q->EOF_(); q->MoveNext()) {
+        for (bool row = ManagementRegister::MoveToFirst(*q); row && !q->EOF_(); q->MoveNext()) {
             const double key = NumberOf(q->Fields(L("QUO-VirtualNumber")).Value());
             if (key == 0)
                 continue;
@@ -449,9 +458,7 @@ QStringList ManagementRegister::LookupTexts(Lookup list) {
     QStringList texts;
     db::Recordset& r = *Cursor(list);
     const QString field = L(Names(list).text);
-    if (r.EOF_() && r.BOF())
-        return texts;
-    for (r.MoveFirst(); !r.EOF_(); r.MoveNext())
+    for (bool row = MoveToFirst(r); row && !r.EOF_(); r.MoveNext())
         texts << basic::Trim(TextOf(FieldValue(r, field)));
     return texts;
 }
@@ -563,9 +570,7 @@ namespace {
 // The key of the first entry of a lookup cursor whose text, trimmed and in capitals, is the
 // window's; 0 when none is.
 double FindLookupKey(db::Recordset& r, const char* keyField, const char* textField, const QString& text) {
-    if (r.EOF_() && r.BOF())
-        return 0;
-    for (r.MoveFirst(); !r.EOF_(); r.MoveNext())
+    for (bool row = ManagementRegister::MoveToFirst(r); row && !r.EOF_(); r.MoveNext())
         if (SameTrimmed(TextOf(r.Fields(L(textField)).Value()), text))
             return NumberOf(r.Fields(L(keyField)).Value());
     return 0;
@@ -722,10 +727,9 @@ ManagementRegister::LookupOutcome ManagementRegister::AddLookupEntry(Lookup list
     const bool done = InTransaction([&] {
         db::Recordset& r = *Cursor(list);
         outcome = LookupOutcome::Duplicate;
-        if (!(r.EOF_() && r.BOF()))
-            for (r.MoveFirst(); !r.EOF_(); r.MoveNext())
-                if (SameTrimmed(TextOf(r.Fields(L(names.text)).Value()), entry))
-                    return;
+        for (bool row = MoveToFirst(r); row && !r.EOF_(); r.MoveNext())
+            if (SameTrimmed(TextOf(r.Fields(L(names.text)).Value()), entry))
+                return;
         const double key = FreshKey(r);
         r.AddNew();
         r.Fields(L(names.text)) = entry;

@@ -45,6 +45,9 @@ public:
     // The text of a memo field read back in pieces of 128 characters, without the blanks its
     // pieces were filled up with; a null or unreadable field gives nothing.
     static std::optional<QString> ReadMemo(const db::Field& field);
+    // Moves a cursor to its first row; false when the table has none. The cursor of a table is
+    // asked each time: rows that it added itself since it was opened count.
+    static bool MoveToFirst(db::Recordset& r);
     // The value of a field of the current row, null when it cannot be read.
     static QVariant FieldValue(db::Recordset& r, const QString& field);
 

@@ -11,6 +11,7 @@
 #include "platform/basic/Strings.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace ManagementRules {
@@ -115,6 +116,9 @@ std::optional<double> ParseDeclaredAmount(const QString& text) {
     const QString t = basic::Trim(text);
     if (t == QStringLiteral("-"))
         return 0.0;
+    // A sign and a separator without a digit is no amount, whatever the conversion makes of it.
+    if (t.startsWith(u'-') && std::none_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
     double value = 0;
     if (!basic::TryParseNumber(t.startsWith(u'-') ? t : QStringLiteral("0") + t, value))
         return std::nullopt;
