@@ -93,8 +93,11 @@ bool GestionForm::OpenLocalTables() {
 }
 
 void GestionForm::ChooseRegister() {
-    if (basic::Trim(GestionDatabase).isEmpty() && !ManagementBaseFile.isEmpty())
+    if (basic::Trim(GestionDatabase).isEmpty() && !ManagementBaseFile.isEmpty()) {
         GestionDatabase = ManagementBaseFile;
+        // The label the printout reads shows the register the window works with.
+        LabelX->setText(GestionDatabase);
+    }
     if (CurrentGestionState != 0 || !basic::Trim(GestionDatabase).isEmpty()) {
         if (!fs::FileExists(GestionDatabase)) {
             RegisterMissing(false);
