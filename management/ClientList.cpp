@@ -21,14 +21,16 @@ ClientList::ClientList(db::Database& gestion, QWidget* parent)
 }
 
 void ClientList::LoadClients(db::Database& gestion) {
-    std::vector<ui::DataGridColumn> columns = {
-        {L("CLI-Number"), T("N° de client"), 1200}, {L("CLI-Company"), T("Entreprise"), 2000},
-        {L("CLI-Address"), T("Adresse"), 3000},    {L("CLI-ContactName"), {}, 2000},
-        {L("CLI-Telephone"), {}, 1300},            {L("CLI-TeleFax"), {}, 1300},
-        {L("CLI-Email"), {}, 2000}};
+    std::vector<ui::DataGridColumn> columns = {{L("CLI-Number"), T("N° de client"), 1200},
+                                               {L("CLI-Company"), T("Entreprise"), 2000},
+                                               {L("CLI-Address"), T("Adresse"), 3000},
+                                               {L("CLI-ContactName"), {}, 2000},
+                                               {L("CLI-Telephone"), {}, 1300},
+                                               {L("CLI-TeleFax"), {}, 1300},
+                                               {L("CLI-Email"), {}, 2000}};
     // Clients without a number are left out.
-    Bind(gestion,
-         L("SELECT * FROM \"Client\" WHERE \"CLI-Number\" <> '' ORDER BY \"CLI-Number\""), std::move(columns));
+    Bind(gestion, L("SELECT * FROM \"Client\" WHERE \"CLI-Number\" <> '' ORDER BY \"CLI-Number\""),
+         std::move(columns));
     DialogText2.clear();
 }
 

@@ -147,8 +147,9 @@ void GestionForm::BuildControls() {
 
     auto* quotationFrame = new QGroupBox(T("Devis..."), opening);
     auto* quotationGrid = new QGridLayout(quotationFrame);
-    const char* quotationLabels[] = {"N° de devis", "Intitulé",    "Budget estimé",  "Réponse le ", "Reportée au",
-                                     "à",           "à",           "Type de projet", "Commentaires"};
+    const char* quotationLabels[] = {"N° de devis", "Intitulé",       "Budget estimé",
+                                     "Réponse le ", "Reportée au",    "à",
+                                     "à",           "Type de projet", "Commentaires"};
     for (int i = 0; i < 9; ++i)
         Label2[size_t(i)] = Caption(quotationFrame, Indexed("Label2", i), T(quotationLabels[i]));
     Devis[0] = Box(quotationFrame, Indexed("Devis", 0), 150);
@@ -298,8 +299,9 @@ void GestionForm::BuildControls() {
     Command8 = Button(this, QStringLiteral("Command8"), QStringLiteral(">>"));
     Command1[4] = Button(this, Indexed("Command1", 4), T("&Retour"));
     Command1[4]->SetCancel(true);
-    for (QWidget* b : {static_cast<QWidget*>(Command1[3]), static_cast<QWidget*>(Command7), static_cast<QWidget*>(Command1[0]),
-                       static_cast<QWidget*>(Command10), static_cast<QWidget*>(Command9), static_cast<QWidget*>(Command8),
+    for (QWidget* b : {static_cast<QWidget*>(Command1[3]), static_cast<QWidget*>(Command7),
+                       static_cast<QWidget*>(Command1[0]), static_cast<QWidget*>(Command10),
+                       static_cast<QWidget*>(Command9), static_cast<QWidget*>(Command8),
                        static_cast<QWidget*>(Command1[4])})
         buttons->addWidget(b);
     layout->addLayout(buttons);
@@ -314,8 +316,9 @@ void GestionForm::BuildControls() {
     Command10->hide();
     Command5->setEnabled(false);
     Command6->setEnabled(false);
-    for (QWidget* w : {static_cast<QWidget*>(WhoManage), static_cast<QWidget*>(Label6), static_cast<QWidget*>(WinPrice),
-                       static_cast<QWidget*>(Currency2), static_cast<QWidget*>(Label4), static_cast<QWidget*>(AttribDate)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(WhoManage), static_cast<QWidget*>(Label6), static_cast<QWidget*>(WinPrice),
+          static_cast<QWidget*>(Currency2), static_cast<QWidget*>(Label4), static_cast<QWidget*>(AttribDate)})
         w->setEnabled(false);
     for (ui::OptionButton* o : Option1)
         o->setEnabled(false);
@@ -329,7 +332,8 @@ void GestionForm::BuildControls() {
     connect(Command3[1], &ui::CommandButton::Click, this, [this] { ImportQuotationHeader(); });
     connect(Command4, &ui::CommandButton::Click, this,
             [this] { AddLookupEntry(ManagementRegister::Lookup::ProjectKind); });
-    connect(Command5, &ui::CommandButton::Click, this, [this] { AddLookupEntry(ManagementRegister::Lookup::WhoQuote); });
+    connect(Command5, &ui::CommandButton::Click, this,
+            [this] { AddLookupEntry(ManagementRegister::Lookup::WhoQuote); });
     connect(Command6, &ui::CommandButton::Click, this,
             [this] { AddLookupEntry(ManagementRegister::Lookup::WhoManage); });
     connect(Command7, &ui::CommandButton::Click, this, [this] { Command7_Click(); });
@@ -349,7 +353,8 @@ void GestionForm::BuildControls() {
     for (int i : {3, 4, 6})
         FilterKeys(Client[size_t(i)], KeyFilter::Codes);
     FilterKeys(Devis[2], KeyFilter::QuotationNumber);
-    for (ui::TextBox* box : {Devis[1], PrixVente, Variante[0], Variante[1], Variante[2], Variante[3], WinPrice})
+    for (ui::TextBox* box :
+         {Devis[1], PrixVente, Variante[0], Variante[1], Variante[2], Variante[3], WinPrice})
         FilterKeys(box, KeyFilter::Numeric);
 
     Timer1 = new ui::Timer(QStringLiteral("Timer1"), 500, true, this);
@@ -357,6 +362,10 @@ void GestionForm::BuildControls() {
 }
 
 void GestionForm::Form_Load() {
+    // Every page is made ready to show now, while the window waits for its initialisation, rather
+    // than when the initialisation selects it.
+    for (int i = 0; i < SSTab1->Tabs(); ++i)
+        SSTab1->Page(i)->ensurePolished();
     adjustSize();
     ui::CenterOnScreen(*this);
     CurrentGestionState = 0;
@@ -431,10 +440,11 @@ void GestionForm::done(int result) {
 
 void GestionForm::SaveAndCopyToBackup() {
     ui::SetBusyCursor(true);
-    for (QWidget* w : {static_cast<QWidget*>(Command1[0]), static_cast<QWidget*>(Command1[3]),
-                       static_cast<QWidget*>(Command2[1]), static_cast<QWidget*>(Command3[1]),
-                       static_cast<QWidget*>(Command4), static_cast<QWidget*>(Command5), static_cast<QWidget*>(Command6),
-                       static_cast<QWidget*>(Command7), static_cast<QWidget*>(Command8)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Command1[0]), static_cast<QWidget*>(Command1[3]),
+          static_cast<QWidget*>(Command2[1]), static_cast<QWidget*>(Command3[1]),
+          static_cast<QWidget*>(Command4), static_cast<QWidget*>(Command5), static_cast<QWidget*>(Command6),
+          static_cast<QWidget*>(Command7), static_cast<QWidget*>(Command8)})
         w->setEnabled(false);
     if (tablesOpen_) {
         SaveLocalManagementData();
@@ -502,7 +512,8 @@ void GestionForm::CopyToBackup() {
         bak->Close();
         ws->Close();
     } catch (const basic::Error& e) {
-        qCWarning(lcManagement) << "management window: the backup" << backup << "was not updated:" << e.what();
+        qCWarning(lcManagement) << "management window: the backup" << backup
+                                << "was not updated:" << e.what();
         try {
             if (ws->InTransaction())
                 ws->Rollback();
@@ -512,8 +523,8 @@ void GestionForm::CopyToBackup() {
         } catch (const basic::Error& closing) {
             qCWarning(lcManagement) << "management window: the backup was not let go:" << closing.what();
         }
-        ui::MsgBox(T("La gestion n'a pas pu être recopiée dans la sauvegarde ") + backup + QStringLiteral(".") +
-                       QStringLiteral("\r\r") + e.Description(),
+        ui::MsgBox(T("La gestion n'a pas pu être recopiée dans la sauvegarde ") + backup +
+                       QStringLiteral(".") + QStringLiteral("\r\r") + e.Description(),
                    ui::vbCritical, QString());
     }
     db::DBEngine().Forget(ws.get());

@@ -54,12 +54,14 @@ void Put(ui::MaskedEdit* box, const std::optional<QString>& text) {
     try {
         box->SetText(*text);
     } catch (const basic::Error& e) {
-        qCDebug(lcManagement) << "management window: stored text does not fit" << box->objectName() << e.what();
+        qCDebug(lcManagement) << "management window: stored text does not fit" << box->objectName()
+                              << e.what();
     }
 }
 
 void ColourComments(ui::TextArea* box, bool open) {
-    ui::SetForeColor(*box, ui::SystemColorFlag | (open ? ui::syscolor::WindowText : ui::syscolor::InactiveTitleBar));
+    ui::SetForeColor(*box, ui::SystemColorFlag |
+                               (open ? ui::syscolor::WindowText : ui::syscolor::InactiveTitleBar));
 }
 
 // The row of the copy's version table with this number, the cursor on it; false when there is none.
@@ -113,9 +115,11 @@ void GestionForm::LoadLocalManagementData() {
         Put(MaskEdBox[0], Stored(q, "QUO-DelayedTime"));
         assigning_ = false;
         Put(Devis[0], Stored(q, "QUO-Title"));
-        if (const std::optional<QString> kind = Stored(q, "QUO-ProjectKindString"); kind && !basic::Trim(*kind).isEmpty())
+        if (const std::optional<QString> kind = Stored(q, "QUO-ProjectKindString");
+            kind && !basic::Trim(*kind).isEmpty())
             ShowInList(ProjectKind, *kind);
-        if (const QVariant state = ManagementRegister::FieldValue(*q, L("QUO-StoredState")); !db::IsNull(state))
+        if (const QVariant state = ManagementRegister::FieldValue(*q, L("QUO-StoredState"));
+            !db::IsNull(state))
             CurrentGestionState = int16_t(basic::CInt(state));
         if (CurrentGestionState < kResultRow) {
             RevisionCount = CurrentGestionState;
@@ -124,8 +128,8 @@ void GestionForm::LoadLocalManagementData() {
             try {
                 LocalVersionRecordset->Seek(QStringLiteral("<="), kResultRow - 1);
                 if (!LocalVersionRecordset->NoMatch())
-                    RevisionCount = int16_t(
-                        basic::CInt(LocalVersionRecordset->Fields(L("VS-VersionNumber")).Value()));
+                    RevisionCount =
+                        int16_t(basic::CInt(LocalVersionRecordset->Fields(L("VS-VersionNumber")).Value()));
             } catch (const basic::Error& e) {
                 qCDebug(lcManagement) << "management window: no revision in the copy:" << e.what();
             }
@@ -156,7 +160,8 @@ void GestionForm::LoadLocalManagementData() {
         Put(Client[3], Stored(q, "QUO-Telephone"));
         Put(Client[4], Stored(q, "QUO-Telefax"));
         Put(Client[5], Stored(q, "QUO-Email"));
-        if (const std::optional<QString> comments = ManagementRegister::ReadMemo(q->Fields(L("QUO-Comments"))))
+        if (const std::optional<QString> comments =
+                ManagementRegister::ReadMemo(q->Fields(L("QUO-Comments"))))
             Devis3->SetText(*comments);
     }
     if (CurrentGestionState > 0)
@@ -169,7 +174,8 @@ void GestionForm::LoadLocalManagementData() {
         qCDebug(lcManagement) << "management window: no result in the copy:" << e.what();
         return;
     }
-    if (const std::optional<QString> manager = Stored(v, "VS-WhoManageString"); manager && !basic::Trim(*manager).isEmpty())
+    if (const std::optional<QString> manager = Stored(v, "VS-WhoManageString");
+        manager && !basic::Trim(*manager).isEmpty())
         ShowInList(WhoManage, *manager);
     if (const std::optional<QString> currency = Stored(v, "VS-Currency"))
         Currency2->SetCaption(*currency);
@@ -216,7 +222,8 @@ void GestionForm::SaveLocalManagementData() {
         set("QUO-Database", basic::Trim(GestionDatabase));
         set("QUO-Company", basic::Trim(Client[0]->Text()));
         set("QUO-Contact", ManagementRules::JoinContact(Sex->Text(), Client[2]->Text()));
-        set("QUO-Address", ManagementRules::JoinAddress(Client[1]->Text(), Client[7]->Text(), Client[8]->Text()));
+        set("QUO-Address",
+            ManagementRules::JoinAddress(Client[1]->Text(), Client[7]->Text(), Client[8]->Text()));
         set("QUO-Telephone", basic::Trim(Client[3]->Text()));
         set("QUO-Telefax", basic::Trim(Client[4]->Text()));
         set("QUO-Email", basic::Trim(Client[5]->Text()));
@@ -236,12 +243,14 @@ void GestionForm::SaveLocalManagementData() {
         v->Update();
 
         // Only the revision in preparation, shown: declared revisions are never rewritten.
-        if (CurrentGestionState >= 1 && CurrentGestionState < kResultRow && RevisionShown + 1 == RevisionCount) {
+        if (CurrentGestionState >= 1 && CurrentGestionState < kResultRow &&
+            RevisionShown + 1 == RevisionCount) {
             EditOrAdd(v, SeekLocal(v, CurrentGestionState));
             put("VS-VersionNumber", CurrentGestionState);
             put("VS-StdPrice", basic::Trim(PrixVente->Text()));
             for (int i = 0; i < 4; ++i) {
-                v->Fields(L("VS-PriceVs") + QString::number(i + 1)) = basic::Trim(Variante[size_t(i)]->Text());
+                v->Fields(L("VS-PriceVs") + QString::number(i + 1)) =
+                    basic::Trim(Variante[size_t(i)]->Text());
                 v->Fields(L("VS-TextVs") + QString::number(i + 1)) = basic::Trim(VarText[size_t(i)]->Text());
             }
             put("VS-WhoQuoteString", WhoQuote->Text());
@@ -268,15 +277,17 @@ void GestionForm::SaveLocalManagementData() {
 
 void GestionForm::WriteDelayedDate() {
     // Nothing is declared yet: the postponed date reaches the register with the opening.
-    if (!DelayedDateChanged || ReadOnlyManagement || delayedDateGivenUp_ || !Register || CurrentGestionState == 0)
+    if (!DelayedDateChanged || ReadOnlyManagement || delayedDateGivenUp_ || !Register ||
+        CurrentGestionState == 0)
         return;
     double moment = 0;
     if (ManagementRules::ParseMaskedDateTime(MaskEdBox[2]->Text(), MaskEdBox[0]->Text(), moment) ==
         ManagementRules::Moment::Bad) {
-        ui::MsgBox(T("Le format de la date de réponse reportée est incorrect. La date doit être exprimée sous la "
-                     "forme jj.mm.aaaa et le temps sous la forme hh:mm") +
-                       QStringLiteral("\r\n\r\n") + T("Elle ne sera pas mise à jour dans la base centrale !"),
-                   ui::vbExclamation, QString());
+        ui::MsgBox(
+            T("Le format de la date de réponse reportée est incorrect. La date doit être exprimée sous la "
+              "forme jj.mm.aaaa et le temps sous la forme hh:mm") +
+                QStringLiteral("\r\n\r\n") + T("Elle ne sera pas mise à jour dans la base centrale !"),
+            ui::vbExclamation, QString());
         return;
     }
     bool written = false;
@@ -337,7 +348,9 @@ void GestionForm::ShowRevision(int16_t n) {
         ManagementRegister& r = *Register;
         if (!r.SeekVersion(GestionDevisNumber, RevisionShown + 1))
             return;
-        const auto value = [&r](const QString& field) { return ManagementRegister::FieldValue(*r.VersionRecordset, field); };
+        const auto value = [&r](const QString& field) {
+            return ManagementRegister::FieldValue(*r.VersionRecordset, field);
+        };
         const auto amount = [&](const QString& field, ui::TextBox* box) {
             if (const QVariant v = value(field); !db::IsNull(v))
                 box->SetText(ManagementRules::RevisionAmountText(basic::CDbl(v)));
@@ -354,7 +367,8 @@ void GestionForm::ShowRevision(int16_t n) {
         const QVariant estimator = value(L("VS-WhoQuoteNumber"));
         const QVariant date = value(L("VS-VersionDate"));
         const QVariant quality = value(L("VS-QualityNumber"));
-        const std::optional<QString> comments = ManagementRegister::ReadMemo(r.VersionRecordset->Fields(L("VS-Comments")));
+        const std::optional<QString> comments =
+            ManagementRegister::ReadMemo(r.VersionRecordset->Fields(L("VS-Comments")));
         if (!db::IsNull(date)) {
             DateEmission->SetText(ManagementRules::DateText(basic::CDbl(date)));
             TimeEmission->SetText(ManagementRules::TimeText(basic::CDbl(date)));
@@ -364,8 +378,9 @@ void GestionForm::ShowRevision(int16_t n) {
         if (comments)
             Comments->SetText(*comments);
         const std::optional<QString> name =
-            db::IsNull(estimator) ? std::nullopt
-                                  : r.LookupText(ManagementRegister::Lookup::WhoQuote, basic::CDbl(estimator));
+            db::IsNull(estimator)
+                ? std::nullopt
+                : r.LookupText(ManagementRegister::Lookup::WhoQuote, basic::CDbl(estimator));
         ShowInList(WhoQuote, name.value_or(QString()));
     } catch (const basic::Error& e) {
         qCWarning(lcManagement) << "management window: the register's revision is unreadable:" << e.what();
@@ -400,10 +415,11 @@ void GestionForm::LockPageZero() {
         Client[i]->setEnabled(false);
         Label2[i]->setEnabled(false);
     }
-    for (QWidget* w : {static_cast<QWidget*>(Sex), static_cast<QWidget*>(Devis[0]), static_cast<QWidget*>(Devis[1]),
-                       static_cast<QWidget*>(Devis[2]), static_cast<QWidget*>(Currency1),
-                       static_cast<QWidget*>(ProjectKind), static_cast<QWidget*>(Command4),
-                       static_cast<QWidget*>(Command2[1]), static_cast<QWidget*>(Command3[1])})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Sex), static_cast<QWidget*>(Devis[0]), static_cast<QWidget*>(Devis[1]),
+          static_cast<QWidget*>(Devis[2]), static_cast<QWidget*>(Currency1),
+          static_cast<QWidget*>(ProjectKind), static_cast<QWidget*>(Command4),
+          static_cast<QWidget*>(Command2[1]), static_cast<QWidget*>(Command3[1])})
         w->setEnabled(false);
     for (ui::MaskedEdit* box : MaskEdBox)
         box->setEnabled(false);
@@ -416,9 +432,9 @@ void GestionForm::LockPageZero() {
         w->setEnabled(postponedOpen);
     LastComments->setEnabled(true);
     const bool resultOpen = CurrentGestionState >= 2 && CurrentGestionState < kResultRow;
-    for (QWidget* w : {static_cast<QWidget*>(WhoManage), static_cast<QWidget*>(Label6),
-                       static_cast<QWidget*>(Option1[0]), static_cast<QWidget*>(Option1[1]),
-                       static_cast<QWidget*>(Option1[2])})
+    for (QWidget* w :
+         {static_cast<QWidget*>(WhoManage), static_cast<QWidget*>(Label6), static_cast<QWidget*>(Option1[0]),
+          static_cast<QWidget*>(Option1[1]), static_cast<QWidget*>(Option1[2])})
         w->setEnabled(resultOpen);
     EnableDeclaring(Command6, resultOpen);
     LastComments->SetLocked(!resultOpen);
@@ -523,11 +539,12 @@ QString GestionForm::Fingerprint() {
             return print;
         for (const char* table : {"ManagementQuotationTable", "ManagementVersionTable"}) {
             const int columns = d->TableDefs()[L(table)]->Fields().Count();
-            d->ReadRows(QStringLiteral("SELECT * FROM \"%1\"").arg(L(table)), {}, [&](const db::RowView& row) {
-                for (int c = 0; c < columns; ++c)
-                    print += row.Text(c) + u'\x1f';
-                print += u'\x1e';
-            });
+            d->ReadRows(QStringLiteral("SELECT * FROM \"%1\"").arg(L(table)), {},
+                        [&](const db::RowView& row) {
+                            for (int c = 0; c < columns; ++c)
+                                print += row.Text(c) + u'\x1f';
+                            print += u'\x1e';
+                        });
         }
     } catch (const basic::Error& e) {
         qCDebug(lcManagement) << "management window: the copy could not be compared:" << e.what();

@@ -31,8 +31,9 @@ void Warn(const char* text) {
     ui::MsgBox(T(text), ui::vbExclamation, QString());
 }
 
-const char* const kBadAnswerDate = "Le format de la date de réponse est incorrect. La date doit être exprimée sous la "
-                                   "forme jj.mm.aaaa et le temps sous la forme hh:mm";
+const char* const kBadAnswerDate =
+    "Le format de la date de réponse est incorrect. La date doit être exprimée sous la "
+    "forme jj.mm.aaaa et le temps sous la forme hh:mm";
 const char* const kPriceMissing = "Le prix de vente n'a pas été spécifié !";
 
 bool Blank(const QString& text) {
@@ -48,7 +49,8 @@ QWidget* GestionForm::Declare() {
         return nullptr;
     }
     if (CurrentGestionState > ManagementRules::kResultRow - 1) {
-        Warn("Le projet a été totalement déclaré. Seul votre administrateur peut y opérer des modifications !");
+        Warn("Le projet a été totalement déclaré. Seul votre administrateur peut y opérer des modifications "
+             "!");
         return nullptr;
     }
     for (int i : {0, 3, 4})
@@ -74,7 +76,8 @@ QWidget* GestionForm::Declare() {
 }
 
 bool GestionForm::ConfirmIrreversibleDeclare() {
-    return ui::MsgBox(T("ATTENTION : Toutes les déclarations que vous effectuez en base centrale sont irréversibles. "
+    return ui::MsgBox(T("ATTENTION : Toutes les déclarations que vous effectuez en base centrale sont "
+                        "irréversibles. "
                         "Elle ne peuvent être altérées que par l'administrateur !") +
                           QStringLiteral("\r\r") + T("Souhaitez vous continuer ?"),
                       ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton2, QString()) == ui::vbYes;
@@ -129,7 +132,8 @@ QWidget* GestionForm::CheckClientInRegister(bool& goOn) {
         ui::SetBusyCursor(false);
         if (similar) {
             const QString number = Register->CurrentClient().number;
-            if (AskYes(T("Un client portant le même nom d'entreprise, le même contact à la même adresse existe déjà "
+            if (AskYes(T("Un client portant le même nom d'entreprise, le même contact à la même adresse "
+                         "existe déjà "
                          "dans la base ") +
                        GestionDatabase + QStringLiteral(".") + QStringLiteral("\r") +
                        T("Importer les données correspondantes de la base ?"))) {
@@ -183,7 +187,8 @@ QWidget* GestionForm::DeclareOpening() {
     }
     if (ManagementRules::ParseMaskedDateTime(MaskEdBox[2]->Text(), MaskEdBox[0]->Text(), o.delayedDate) ==
         Moment::Bad) {
-        Warn("Le format de la date de réponse reportée est incorrect. La date doit être exprimée sous la forme "
+        Warn("Le format de la date de réponse reportée est incorrect. La date doit être exprimée sous la "
+             "forme "
              "jj.mm.aaaa et le temps sous la forme hh:mm");
         return nullptr;
     }
@@ -226,7 +231,8 @@ QWidget* GestionForm::DeclareOpening() {
         RegisterFailed();
         return nullptr;
     case ManagementRegister::OpeningOutcome::DuplicateNumber:
-        ui::MsgBox(T("Le numéro de devis spécifié existe déjà dans la base ") + GestionDatabase + QStringLiteral("."),
+        ui::MsgBox(T("Le numéro de devis spécifié existe déjà dans la base ") + GestionDatabase +
+                       QStringLiteral("."),
                    ui::vbExclamation, QString());
         return Devis[2];
     case ManagementRegister::OpeningOutcome::ClientChanged:
@@ -327,9 +333,9 @@ QWidget* GestionForm::DeclareRevision() {
     LastComments->setEnabled(true);
     LastComments->SetLocked(false);
     ui::SetForeColor(*LastComments, ui::SystemColorFlag | ui::syscolor::WindowText);
-    for (QWidget* w : {static_cast<QWidget*>(WhoManage), static_cast<QWidget*>(Label6),
-                       static_cast<QWidget*>(Option1[0]), static_cast<QWidget*>(Option1[1]),
-                       static_cast<QWidget*>(Option1[2])})
+    for (QWidget* w :
+         {static_cast<QWidget*>(WhoManage), static_cast<QWidget*>(Label6), static_cast<QWidget*>(Option1[0]),
+          static_cast<QWidget*>(Option1[1]), static_cast<QWidget*>(Option1[2])})
         w->setEnabled(true);
     EnableDeclaring(Command6, true);
     ui::DoEvents();
@@ -346,7 +352,8 @@ QWidget* GestionForm::DeclareRevision() {
 
 QWidget* GestionForm::DeclareResult() {
     if (Option1[0]->Value()) {
-        Warn("Le devis est en attente, vous devez spécifier s'il est gagné ou perdu pour pouvoir le déclarer.");
+        Warn("Le devis est en attente, vous devez spécifier s'il est gagné ou perdu pour pouvoir le "
+             "déclarer.");
         return Option1[0];
     }
     ManagementRegister::Result r;
@@ -395,14 +402,14 @@ QWidget* GestionForm::DeclareResult() {
     LastComments->setEnabled(true);
     LastComments->SetLocked(true);
     ui::SetForeColor(*LastComments, ui::SystemColorFlag | ui::syscolor::InactiveTitleBar);
-    for (QWidget* w : {static_cast<QWidget*>(WhoManage), static_cast<QWidget*>(Label2[4]),
-                       static_cast<QWidget*>(Label2[5]), static_cast<QWidget*>(Command6),
-                       static_cast<QWidget*>(Label6), static_cast<QWidget*>(Option1[0]),
-                       static_cast<QWidget*>(Option1[1]), static_cast<QWidget*>(Option1[2]),
-                       static_cast<QWidget*>(Currency2), static_cast<QWidget*>(WinPrice),
-                       static_cast<QWidget*>(AttribDate), static_cast<QWidget*>(Label4),
-                       static_cast<QWidget*>(MaskEdBox[2]), static_cast<QWidget*>(MaskEdBox[0]),
-                       static_cast<QWidget*>(Command1[0])})
+    for (QWidget* w :
+         {static_cast<QWidget*>(WhoManage), static_cast<QWidget*>(Label2[4]),
+          static_cast<QWidget*>(Label2[5]), static_cast<QWidget*>(Command6), static_cast<QWidget*>(Label6),
+          static_cast<QWidget*>(Option1[0]), static_cast<QWidget*>(Option1[1]),
+          static_cast<QWidget*>(Option1[2]), static_cast<QWidget*>(Currency2),
+          static_cast<QWidget*>(WinPrice), static_cast<QWidget*>(AttribDate), static_cast<QWidget*>(Label4),
+          static_cast<QWidget*>(MaskEdBox[2]), static_cast<QWidget*>(MaskEdBox[0]),
+          static_cast<QWidget*>(Command1[0])})
         w->setEnabled(false);
     return nullptr;
 }

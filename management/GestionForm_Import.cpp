@@ -58,7 +58,8 @@ void GestionForm::ImportClient() {
             return;
         }
         FillClientFields();
-        if (const QVariant number = ManagementRegister::FieldValue(*Register->ClientRecordset, L("CLI-Number"));
+        if (const QVariant number =
+                ManagementRegister::FieldValue(*Register->ClientRecordset, L("CLI-Number"));
             !db::IsNull(number))
             Client[6]->SetText(basic::CStr(number));
     } catch (const basic::Error& e) {
@@ -94,10 +95,13 @@ void GestionForm::ImportQuotationHeader() {
         return;
     try {
         if (!r.SeekQuotation(chosen)) {
-            Warn(T("Le devis choisi n'existe plus dans la base ") + basic::Trim(GestionDatabase) + QStringLiteral("."));
+            Warn(T("Le devis choisi n'existe plus dans la base ") + basic::Trim(GestionDatabase) +
+                 QStringLiteral("."));
             return;
         }
-        const auto value = [&r](const char* field) { return ManagementRegister::FieldValue(*r.QuotationRecordset, L(field)); };
+        const auto value = [&r](const char* field) {
+            return ManagementRegister::FieldValue(*r.QuotationRecordset, L(field));
+        };
         if (const QVariant v = value("QUO-QuotationNumber"); !db::IsNull(v))
             Devis[2]->SetText(basic::CStr(v));
         if (const QVariant v = value("QUO-Title"); !db::IsNull(v))
@@ -108,7 +112,8 @@ void GestionForm::ImportQuotationHeader() {
             Devis[1]->SetText(ManagementRules::AmountText(basic::CDbl(v)));
         assigning_ = true;
         const std::pair<const char*, std::pair<ui::MaskedEdit*, ui::MaskedEdit*>> moments[] = {
-            {"QUO-BoundDate", {MaskEdBox[1], MaskEdBox[3]}}, {"QUO-DelayedDate", {MaskEdBox[2], MaskEdBox[0]}}};
+            {"QUO-BoundDate", {MaskEdBox[1], MaskEdBox[3]}},
+            {"QUO-DelayedDate", {MaskEdBox[2], MaskEdBox[0]}}};
         for (const auto& [field, boxes] : moments)
             if (const QVariant v = value(field); !db::IsNull(v)) {
                 boxes.first->SetText(ManagementRules::DateText(basic::CDbl(v)));
@@ -116,10 +121,12 @@ void GestionForm::ImportQuotationHeader() {
             }
         assigning_ = false;
         const QVariant kind = value("QUO-ProjectKindNumber");
-        const std::optional<QString> comments = ManagementRegister::ReadMemo(r.QuotationRecordset->Fields(L("QUO-Comments")));
+        const std::optional<QString> comments =
+            ManagementRegister::ReadMemo(r.QuotationRecordset->Fields(L("QUO-Comments")));
         ProjectKind->SetListIndex(-1);
         if (!db::IsNull(kind))
-            if (const std::optional<QString> text = r.LookupText(ManagementRegister::Lookup::ProjectKind, basic::CDbl(kind));
+            if (const std::optional<QString> text =
+                    r.LookupText(ManagementRegister::Lookup::ProjectKind, basic::CDbl(kind));
                 text && ProjectKind->FindItem(*text) >= 0)
                 ProjectKind->SetListIndex(ProjectKind->FindItem(*text));
         if (comments)

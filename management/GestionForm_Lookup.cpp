@@ -34,8 +34,8 @@ void GestionForm::AddLookupEntry(ManagementRegister::Lookup list) {
     if (!Register || ReadOnlyManagement)
         return;
     const LookupTexts& texts = kTexts[int(list)];
-    QString entry = basic::Trim(
-        ui::InputBox(T(texts.firstLine) + QStringLiteral("\r") + T(texts.secondLine), T(texts.title), QString()));
+    QString entry = basic::Trim(ui::InputBox(T(texts.firstLine) + QStringLiteral("\r") + T(texts.secondLine),
+                                             T(texts.title), QString()));
     if (entry.isEmpty())
         return;
     entry = basic::Left(entry, 50);
@@ -48,7 +48,8 @@ void GestionForm::AddLookupEntry(ManagementRegister::Lookup list) {
     ui::SetBusyCursor(false);
     switch (outcome) {
     case ManagementRegister::LookupOutcome::Duplicate:
-        ui::MsgBox(T(texts.duplicate) + entry + T(" existe déjà dans la base ") + GestionDatabase + QStringLiteral("."),
+        ui::MsgBox(T(texts.duplicate) + entry + T(" existe déjà dans la base ") + GestionDatabase +
+                       QStringLiteral("."),
                    ui::vbExclamation, QString());
         return;
     case ManagementRegister::LookupOutcome::Failed:

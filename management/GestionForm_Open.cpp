@@ -120,10 +120,11 @@ void GestionForm::ChooseRegister() {
             close();
             return;
         }
-        if (ui::MsgBox(T("ATTENTION : vous ne pourrez plus changer la base de gestion après cette opération.") +
-                           kLineBreaks + T("Etes vous sûr de vouloir utiliser la base ") + path +
-                           T(" pour la gestion de ce devis ?"),
-                       ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton2, QString()) == ui::vbYes)
+        if (ui::MsgBox(
+                T("ATTENTION : vous ne pourrez plus changer la base de gestion après cette opération.") +
+                    kLineBreaks + T("Etes vous sûr de vouloir utiliser la base ") + path +
+                    T(" pour la gestion de ce devis ?"),
+                ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton2, QString()) == ui::vbYes)
             break;
     }
     GestionDatabase = path;
@@ -141,7 +142,7 @@ QString GestionForm::AskRegisterFile() {
     dialog.FilterIndex = 1;
     dialog.DialogTitle = T("Base de données de gestion...");
     dialog.InitDir = !basic::Trim(ManagementBaseFolder).isEmpty() ? basic::Trim(ManagementBaseFolder)
-                                                                   : LastQuotationFolder;
+                                                                  : LastQuotationFolder;
     dialog.FileName = L("*.zxc");
     dialog.Flags = ui::cdlOFNPathMustExist | ui::cdlOFNFileMustExist | ui::cdlOFNNoReadOnlyReturn |
                    ui::cdlOFNHideReadOnly;
@@ -158,9 +159,9 @@ bool GestionForm::OpenRegister(const QString& path) {
     } catch (const ManagementRegister::OpenFailure& f) {
         ui::SetBusyCursor(false);
         if (f.upgrade)
-            ui::MsgBox(T("Impossible d'ajouter les champs necessaires à cette base de gestion !") + kLineBreaks +
-                           T("Erreur N°:") + QString::number(f.error.Number()) + QStringLiteral(" ") +
-                           f.error.Description(),
+            ui::MsgBox(T("Impossible d'ajouter les champs necessaires à cette base de gestion !") +
+                           kLineBreaks + T("Erreur N°:") + QString::number(f.error.Number()) +
+                           QStringLiteral(" ") + f.error.Description(),
                        ui::vbCritical, QString());
         else
             ui::MsgBox(AccessMessage(path), ui::vbCritical, QString());
@@ -224,7 +225,8 @@ bool GestionForm::FillFromRegister() {
             Devis[1]->SetText(ManagementRules::AmountText(basic::CDbl(v)));
         assigning_ = true;
         const std::pair<const char*, std::pair<ui::MaskedEdit*, ui::MaskedEdit*>> moments[] = {
-            {"QUO-BoundDate", {MaskEdBox[1], MaskEdBox[3]}}, {"QUO-DelayedDate", {MaskEdBox[2], MaskEdBox[0]}}};
+            {"QUO-BoundDate", {MaskEdBox[1], MaskEdBox[3]}},
+            {"QUO-DelayedDate", {MaskEdBox[2], MaskEdBox[0]}}};
         for (const auto& [field, boxes] : moments)
             if (const QVariant v = value(r.QuotationRecordset, field); !db::IsNull(v)) {
                 boxes.first->SetText(ManagementRules::DateText(basic::CDbl(v)));
@@ -285,10 +287,11 @@ bool GestionForm::FillFromRegister() {
 
 void GestionForm::RegisterMissing(bool withoutQuotation) {
     if (withoutQuotation) {
-        ui::MsgBox(T("La base ") + GestionDatabase +
-                       T(" ne contient pas le devis courant. Vérifiez qu'il s'agisse bien de la base sur laquelle a "
-                         "été déclaré ce devis."),
-                   ui::vbCritical, QString());
+        ui::MsgBox(
+            T("La base ") + GestionDatabase +
+                T(" ne contient pas le devis courant. Vérifiez qu'il s'agisse bien de la base sur laquelle a "
+                  "été déclaré ce devis."),
+            ui::vbCritical, QString());
         // The window goes on without this register: what it holds is saved and the register let go.
         SaveAndCopyToBackup();
         OpenLocalTables();
@@ -329,10 +332,11 @@ void GestionForm::OpenReadOnly() {
         Client[i]->setEnabled(false);
         Label2[i]->setEnabled(false);
     }
-    for (QWidget* w : {static_cast<QWidget*>(Sex), static_cast<QWidget*>(Devis[0]), static_cast<QWidget*>(Devis[1]),
-                       static_cast<QWidget*>(Devis[2]), static_cast<QWidget*>(Devis3), static_cast<QWidget*>(Currency1),
-                       static_cast<QWidget*>(ProjectKind), static_cast<QWidget*>(Command4),
-                       static_cast<QWidget*>(Command2[1]), static_cast<QWidget*>(Command3[1])})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Sex), static_cast<QWidget*>(Devis[0]), static_cast<QWidget*>(Devis[1]),
+          static_cast<QWidget*>(Devis[2]), static_cast<QWidget*>(Devis3), static_cast<QWidget*>(Currency1),
+          static_cast<QWidget*>(ProjectKind), static_cast<QWidget*>(Command4),
+          static_cast<QWidget*>(Command2[1]), static_cast<QWidget*>(Command3[1])})
         w->setEnabled(false);
     for (ui::MaskedEdit* box : MaskEdBox)
         box->setEnabled(false);
@@ -361,7 +365,8 @@ void GestionForm::ChooseTabAndFinish(Finish finish) {
         }
         SelectTab(tab);
         if (tab == 1 && finish == Finish::Known)
-            PrixVente->SetText(DefaultSellingPrice == 0 ? QString() : basic::Format(DefaultSellingPrice, L("0.00")));
+            PrixVente->SetText(DefaultSellingPrice == 0 ? QString()
+                                                        : basic::Format(DefaultSellingPrice, L("0.00")));
         ShowRevisionLetter();
         EnableDeclaring(Command1[0], true);
         Command1[3]->setEnabled(true);

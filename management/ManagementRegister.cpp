@@ -60,7 +60,9 @@ std::vector<FieldLayout> QuotationFields(bool older) {
 constexpr int kOlderQuotationFields = 11;
 
 TableLayout Quotation(bool older) {
-    return {L("Quotation"), QuotationFields(older), {{L("QuotationIndex"), {L("QUO-VirtualNumber")}, true, true}}};
+    return {L("Quotation"),
+            QuotationFields(older),
+            {{L("QuotationIndex"), {L("QUO-VirtualNumber")}, true, true}}};
 }
 
 TableLayout VersionTable() {
@@ -86,8 +88,9 @@ TableLayout VersionTable() {
 
 TableLayout ClientTable() {
     return {L("Client"),
-            {Text("CLI-Number", 15), Text("CLI-Company", 50), Text("CLI-Address", 246), Text("CLI-ContactName", 70),
-             Text("CLI-Telephone", 20), Text("CLI-TeleFax", 20), Text("CLI-Email", 40)},
+            {Text("CLI-Number", 15), Text("CLI-Company", 50), Text("CLI-Address", 246),
+             Text("CLI-ContactName", 70), Text("CLI-Telephone", 20), Text("CLI-TeleFax", 20),
+             Text("CLI-Email", 40)},
             {{L("ClientIndex"), {L("CLI-Number")}, true, true}}};
 }
 
@@ -108,7 +111,8 @@ const LookupNames& Names(ManagementRegister::Lookup list) {
 }
 
 TableLayout LookupTable(const LookupNames& n) {
-    return {L(n.table), {Number(n.key, db::dbDouble), Text(n.text, 50)}, {{L(n.index), {L(n.key)}, true, true}}};
+    return {
+        L(n.table), {Number(n.key, db::dbDouble), Text(n.text, 50)}, {{L(n.index), {L(n.key)}, true, true}}};
 }
 
 QString TextOf(const QVariant& v) {
@@ -188,12 +192,8 @@ void CheckTables(db::Database& d) {
 
 const std::vector<db::TableLayout>& ManagementRegister::Tables() {
     static const std::vector<TableLayout> tables = {
-        Quotation(false),
-        VersionTable(),
-        ClientTable(),
-        LookupTable(kLookups[0]),
-        LookupTable(kLookups[1]),
-        LookupTable(kLookups[2])};
+        Quotation(false),         VersionTable(),           ClientTable(),
+        LookupTable(kLookups[0]), LookupTable(kLookups[1]), LookupTable(kLookups[2])};
     return tables;
 }
 
@@ -214,7 +214,8 @@ void ManagementRegister::Create(const QString& path, bool olderLayout) {
     try {
         ws->BeginTrans();
         for (const TableLayout& t : Tables())
-            db::CreateTableFromLayout(*d, olderLayout && db::SameName(t.name, L("Quotation")) ? Quotation(true) : t);
+            db::CreateTableFromLayout(
+                *d, olderLayout && db::SameName(t.name, L("Quotation")) ? Quotation(true) : t);
         ws->CommitTrans();
         d->Close();
         ws->Close();
@@ -243,7 +244,8 @@ void ManagementRegister::LayOutDefault() {
             fs::MkDir(folder);
         Create(path);
     } catch (const basic::Error& e) {
-        qCWarning(lcManagement) << "register: the default register" << path << "was not laid out:" << e.what();
+        qCWarning(lcManagement) << "register: the default register" << path
+                                << "was not laid out:" << e.what();
     }
 }
 
@@ -306,15 +308,16 @@ QVariant ManagementRegister::FieldValue(db::Recordset& r, const QString& field) 
 // --- Opening
 
 ManagementRegister::ManagementRegister(QString path)
-    : path_(std::move(path)), workspace_(db::DBEngine().CreateWorkspace(QStringLiteral("ManagementRegister"))) {}
+    : path_(std::move(path)),
+      workspace_(db::DBEngine().CreateWorkspace(QStringLiteral("ManagementRegister"))) {}
 
 ManagementRegister::~ManagementRegister() {
     Close();
 }
 
 void ManagementRegister::Close() {
-    for (db::RecordsetPtr* r : {&ClientRecordset, &QuotationRecordset, &ProjectKindRecordset, &WhoQuoteRecordset,
-                                &WhoManageRecordset, &VersionRecordset})
+    for (db::RecordsetPtr* r : {&ClientRecordset, &QuotationRecordset, &ProjectKindRecordset,
+                                &WhoQuoteRecordset, &WhoManageRecordset, &VersionRecordset})
         CloseQuietly(*r);
     try {
         if (workspace_) {
@@ -362,13 +365,14 @@ void Upgrade(db::Database& d, db::Workspace& ws) {
             if (own)
                 values = {NumberOf(v->Fields(L("VS-WhoQuoteNumber")).Value()),
                           NumberOf(v->Fields(L("VS-WhoManageNumber")).Value()),
-                          int(NumberOf(v->Fields(L("VS-Result")).Value())), NumberOf(v->Fields(L("VS-StdPrice")).Value()),
-                          v->Fields(L("VS-Currency")).Value()};
+                          int(NumberOf(v->Fields(L("VS-Result")).Value())),
+                          NumberOf(v->Fields(L("VS-StdPrice")).Value()), v->Fields(L("VS-Currency")).Value()};
             else
-                values = {0, 0, 0, q->Fields(L("QUO-EstimatedPrice")).Value(), q->Fields(L("QUO-Currency")).Value()};
+                values = {0, 0, 0, q->Fields(L("QUO-EstimatedPrice")).Value(),
+                          q->Fields(L("QUO-Currency")).Value()};
             q->Edit();
-            const char* targets[] = {"QUO-LastQuoteNumber", "QUO-LastManageNumber", "QUO-LastResult", "QUO-LastAmount",
-                                     "QUO-LastCurrency"};
+            const char* targets[] = {"QUO-LastQuoteNumber", "QUO-LastManageNumber", "QUO-LastResult",
+                                     "QUO-LastAmount", "QUO-LastCurrency"};
             for (int i = 0; i < 5; ++i)
                 q->Fields(L(targets[i])) = values[i];
             q->Update();
@@ -496,8 +500,8 @@ bool ManagementRegister::SeekClient(const QString& number) {
 ManagementRegister::Client ManagementRegister::CurrentClient() {
     db::Recordset& r = *ClientRecordset;
     const auto text = [&r](const char* field) { return TextOf(FieldValue(r, L(field))); };
-    return {text("CLI-Number"),      text("CLI-Company"),   text("CLI-Address"), text("CLI-ContactName"),
-            text("CLI-Telephone"),   text("CLI-TeleFax"),   text("CLI-Email")};
+    return {text("CLI-Number"),    text("CLI-Company"), text("CLI-Address"), text("CLI-ContactName"),
+            text("CLI-Telephone"), text("CLI-TeleFax"), text("CLI-Email")};
 }
 
 bool ManagementRegister::SameClient(const Client& stored, const Client& typed) {
@@ -628,8 +632,8 @@ ManagementRegister::OpeningResult ManagementRegister::DeclareOpening(const Openi
         q.Fields(L("QUO-Title")) = basic::Trim(o.title);
         q.Fields(L("QUO-VirtualNumber")) = key;
         SetIfPresent(q, "QUO-LastCurrency", o.currency);
-        if (const double kind = FindLookupKey(*ProjectKindRecordset, "ProjectKindNumber", "ProjectKindString",
-                                              o.projectKind);
+        if (const double kind =
+                FindLookupKey(*ProjectKindRecordset, "ProjectKindNumber", "ProjectKindString", o.projectKind);
             kind != 0)
             q.Fields(L("QUO-ProjectKindNumber")) = kind;
         AppendMemoInPieces(q.Fields(L("QUO-Comments")), o.comments);
@@ -657,7 +661,8 @@ bool ManagementRegister::DeclareRevision(const Revision& v) {
             r.Fields(L("VS-TextVs") + QString::number(i + 1)) = basic::Trim(v.texts[size_t(i)]);
         }
         r.Fields(L("VS-Currency")) = v.currency;
-        const double estimator = FindLookupKey(*WhoQuoteRecordset, "WhoQuoteNumber", "WhoQuoteString", v.whoQuote);
+        const double estimator =
+            FindLookupKey(*WhoQuoteRecordset, "WhoQuoteNumber", "WhoQuoteString", v.whoQuote);
         if (estimator != 0)
             r.Fields(L("VS-WhoQuoteNumber")) = estimator;
         r.Fields(L("VS-VersionDate")) = v.versionDate;
@@ -674,7 +679,8 @@ bool ManagementRegister::DeclareRevision(const Revision& v) {
         SetIfPresent(q, "QUO-LastManageNumber", 0);
         SetIfPresent(q, "QUO-LastResult", 0);
         SetIfPresent(q, "QUO-LastAmount", v.stdPrice);
-        SetIfPresent(q, "QUO-LastCurrency", basic::Trim(v.currency).isEmpty() ? quotationCurrency : v.currency);
+        SetIfPresent(q, "QUO-LastCurrency",
+                     basic::Trim(v.currency).isEmpty() ? quotationCurrency : v.currency);
         q.Update();
     });
 }
@@ -715,7 +721,8 @@ bool ManagementRegister::DeclareResult(const Result& v) {
         SetIfPresent(q, "QUO-LastManageNumber", manager);
         SetIfPresent(q, "QUO-LastResult", result);
         SetIfPresent(q, "QUO-LastAmount", amount);
-        SetIfPresent(q, "QUO-LastCurrency", basic::Trim(v.currency).isEmpty() ? quotationCurrency : v.currency);
+        SetIfPresent(q, "QUO-LastCurrency",
+                     basic::Trim(v.currency).isEmpty() ? quotationCurrency : v.currency);
         q.Update();
     });
 }

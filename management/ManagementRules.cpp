@@ -50,10 +50,12 @@ QString Capitalised(const QString& word) {
 } // namespace
 
 const QStringList& ContactTitles() {
-    static const QStringList titles = {
-        Localize::TranslateText(QStringLiteral("Madame")),   Localize::TranslateText(QStringLiteral("Mademoiselle")),
-        Localize::TranslateText(QStringLiteral("Mesdames")), Localize::TranslateText(QStringLiteral("Mesdemoiselles")),
-        Localize::TranslateText(QStringLiteral("Messieurs")), Localize::TranslateText(QStringLiteral("Monsieur"))};
+    static const QStringList titles = {Localize::TranslateText(QStringLiteral("Madame")),
+                                       Localize::TranslateText(QStringLiteral("Mademoiselle")),
+                                       Localize::TranslateText(QStringLiteral("Mesdames")),
+                                       Localize::TranslateText(QStringLiteral("Mesdemoiselles")),
+                                       Localize::TranslateText(QStringLiteral("Messieurs")),
+                                       Localize::TranslateText(QStringLiteral("Monsieur"))};
     return titles;
 }
 
@@ -141,7 +143,8 @@ Contact SplitContact(const QString& contact) {
     const QString head = basic::UCase(basic::Left(contact, blank - 1));
     for (const QString& title : ContactTitles())
         if (head == basic::UCase(title))
-            return {Capitalised(basic::Left(contact, blank - 1)), basic::Trim(basic::Mid(contact, blank, 255))};
+            return {Capitalised(basic::Left(contact, blank - 1)),
+                    basic::Trim(basic::Mid(contact, blank, 255))};
     return {Localize::TranslateText(QStringLiteral("Monsieur")), contact};
 }
 

@@ -55,7 +55,8 @@ QString Trimmed(const ui::TextBox* box) {
 // that stepped it through its revisions ends.
 class WindowPlace {
 public:
-    explicit WindowPlace(GestionForm& form) : form_(form), tab_(form.SSTab1->Tab()), revision_(form.RevisionShown) {}
+    explicit WindowPlace(GestionForm& form)
+        : form_(form), tab_(form.SSTab1->Tab()), revision_(form.RevisionShown) {}
     ~WindowPlace() {
         try {
             while (form_.RevisionShown > revision_)
@@ -286,13 +287,14 @@ void PrintGestion::PrintPageFrame() {
     if (path.size() > 60)
         path = QStringLiteral("...") + basic::Right(path, 57);
     Text(left_, top_ + 15030,
-         T("Edition du ") + basic::Format(edition, L("Short Date")) + T(" à ") + basic::Format(edition, L("Long Time")) +
-             T(" - Fichier : ") + path);
+         T("Edition du ") + basic::Format(edition, L("Short Date")) + T(" à ") +
+             basic::Format(edition, L("Long Time")) + T(" - Fichier : ") + path);
 }
 
 void PrintGestion::PrintWrappedText(QString text, int y, int limit) {
     text += u'\n';
-    for (qsizetype p = text.indexOf(QStringLiteral("\r\n")); p >= 0; p = text.indexOf(QStringLiteral("\r\n"))) {
+    for (qsizetype p = text.indexOf(QStringLiteral("\r\n")); p >= 0;
+         p = text.indexOf(QStringLiteral("\r\n"))) {
         text.replace(p, 2, QStringLiteral("\n"));
         text = basic::RTrim(text);
     }
@@ -357,7 +359,8 @@ void PrintGestion::OpeningPage() {
         return basic::Format(m, L("dd.mm.yyyy")) + T(" à ") + basic::Format(m, L("hh:nn"));
     };
     const double answer = ManagementRules::ReadPrintedMoment(f.MaskEdBox[1]->Text(), f.MaskEdBox[3]->Text());
-    const double postponed = ManagementRules::ReadPrintedMoment(f.MaskEdBox[2]->Text(), f.MaskEdBox[0]->Text());
+    const double postponed =
+        ManagementRules::ReadPrintedMoment(f.MaskEdBox[2]->Text(), f.MaskEdBox[0]->Text());
     Row(2750, T("Réponse le"), answer != 0 ? moment(answer) : QString());
     Row(3025, T("Reportée au"), postponed > answer ? moment(postponed) : QString());
     Row(3300, T("Base de gestion"), f.LabelX->text());
@@ -365,7 +368,8 @@ void PrintGestion::OpeningPage() {
     PrintWrappedText(f.Devis3->Text(), 3575, kOpeningComments);
     Row(10095, T("Numéro de client"), Trimmed(f.Client[6]));
     Row(10370, T("Entreprise"), Trimmed(f.Client[0]));
-    Row(10645, T("Personne à contacter"), basic::Trim(f.Sex->Text() + QStringLiteral(" ") + f.Client[2]->Text()));
+    Row(10645, T("Personne à contacter"),
+        basic::Trim(f.Sex->Text() + QStringLiteral(" ") + f.Client[2]->Text()));
     Label(10920, T("Adresse"));
     PrintWrappedText(Trimmed(f.Client[1]), 10920, kShortBlock);
     Row(11470, T("Code postal"), Trimmed(f.Client[7]));
@@ -407,12 +411,13 @@ void PrintGestion::ResultsPage() {
     Row(825, T("Numéro de devis"), Trimmed(f.Devis[2]));
     Label(1100, T("Intitulé"));
     PrintWrappedText(Trimmed(f.Devis[0]), 1100, kShortBlock);
-    const QString result = f.Option1[0]->Value() ? T("En attente")
-                           : f.Option1[1]->Value()
-                               ? T("Gagné au prix de ") + Trimmed(f.WinPrice) + QStringLiteral(" ") + f.Currency2->Caption()
-                               : T("Perdu");
+    const QString result = f.Option1[0]->Value()   ? T("En attente")
+                           : f.Option1[1]->Value() ? T("Gagné au prix de ") + Trimmed(f.WinPrice) +
+                                                         QStringLiteral(" ") + f.Currency2->Caption()
+                                                   : T("Perdu");
     Row(1925, T("Résultat"), result);
-    Row(2200, T("Date d'attribution"), f.Option1[1]->Value() ? basic::Trim(f.AttribDate->Text()) : T("Non spécifiée"));
+    Row(2200, T("Date d'attribution"),
+        f.Option1[1]->Value() ? basic::Trim(f.AttribDate->Text()) : T("Non spécifiée"));
     Row(2475, T("Chargé d'affaires"), basic::Trim(f.WhoManage->Text()));
     Label(3025, T("Commentaires"));
     PrintWrappedText(f.LastComments->Text(), 3025, kResultComments);

@@ -40,9 +40,10 @@ void QuotationsList::LoadQuotations(db::Database& gestion) {
         {L("QUO-Comments"), {}, 3000},
         {L("QUO-Currency"), {}, 900}};
     // Quotations without a number are left out.
-    Bind(gestion,
-         L("SELECT * FROM \"Quotation\" WHERE \"QUO-QuotationNumber\" <> '' ORDER BY \"QUO-QuotationNumber\""),
-         std::move(columns));
+    Bind(
+        gestion,
+        L("SELECT * FROM \"Quotation\" WHERE \"QUO-QuotationNumber\" <> '' ORDER BY \"QUO-QuotationNumber\""),
+        std::move(columns));
     DialogNumber3 = 0;
 }
 

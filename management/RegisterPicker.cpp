@@ -9,7 +9,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-RegisterPicker::RegisterPicker(const QString& name, const QString& caption, QWidget* parent) : QDialog(parent) {
+RegisterPicker::RegisterPicker(const QString& name, const QString& caption, QWidget* parent)
+    : QDialog(parent) {
     setObjectName(name);
     setWindowTitle(caption);
     ui::ApplyBorderStyle(*this, ui::BorderStyle::FixedToolWindow, false, false);
@@ -40,7 +41,8 @@ RegisterPicker::RegisterPicker(const QString& name, const QString& caption, QWid
     });
 }
 
-void RegisterPicker::Bind(db::Database& gestion, const QString& sql, std::vector<ui::DataGridColumn> columns) {
+void RegisterPicker::Bind(db::Database& gestion, const QString& sql,
+                          std::vector<ui::DataGridColumn> columns) {
     TDBGrid1->SetColumns(std::move(columns));
     try {
         Data1 = gestion.OpenRecordset(sql, db::dbOpenSnapshot);

@@ -52,8 +52,8 @@ public:
     void BeginTrans();
     // The outermost level taken for writing from its first statement on each file, as SQLite's
     // BEGIN IMMEDIATE does: a file shared with other programs is read and written under one hold,
-    // and a writer already at work is met at once (a locking error after the busy wait) instead of at the
-    // first write, when the reads made meanwhile could no longer be trusted.
+    // and a writer already at work is met at once (a locking error after the busy wait) instead
+    // of at the first write, when the reads made meanwhile could no longer be trusted.
     void BeginImmediateTrans();
     void CommitTrans();
     void Rollback();

@@ -37,7 +37,8 @@ TEST_F(ClosingTest, TheWindowIsReachedFromItsCommandInFourViewsAndAfterANewQuota
         });
         Current()->TheWhereAmIStringValue = QString::fromLatin1(view);
         main_->UpdateMenusForContext(false);
-        main_->SSToolBarsMDIZX_ToolClick(main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Gestiondesdevis...")));
+        main_->SSToolBarsMDIZX_ToolClick(
+            main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Gestiondesdevis...")));
         EXPECT_FALSE(shown) << view;
         ui::TestScript::Reset();
     }
@@ -78,7 +79,9 @@ TEST_F(ClosingTest, ClosingCopiesTheTablesIntoTheBackupOrRollsItBack) {
     }));
     EXPECT_EQ(Title(Backup()), QStringLiteral("Recopié"));
     EXPECT_EQ(Rows(Backup(), QStringLiteral("ManagementVersionTable")), 1);
-    EXPECT_EQ(Rows(Backup(), QStringLiteral("ManagementVersionTable"), QStringLiteral("\"VS-VersionNumber\" = 9999")), 1);
+    EXPECT_EQ(Rows(Backup(), QStringLiteral("ManagementVersionTable"),
+                   QStringLiteral("\"VS-VersionNumber\" = 9999")),
+              1);
 
     // A backup whose version table cannot take the rows: both tables stay as they were.
     {
@@ -103,7 +106,8 @@ TEST_F(ClosingTest, ClosingCopiesTheTablesIntoTheBackupOrRollsItBack) {
     EXPECT_EQ(Title(Backup()), QStringLiteral("Recopié"));
     ASSERT_EQ(ui::TestScript::Messages().size(), 1u) << testsupport::ScriptLog();
     EXPECT_TRUE(ui::TestScript::Messages()[0].text.startsWith(
-        QStringLiteral("La gestion n'a pas pu être recopiée dans la sauvegarde ") + Backup() + QStringLiteral(".")));
+        QStringLiteral("La gestion n'a pas pu être recopiée dans la sauvegarde ") + Backup() +
+        QStringLiteral(".")));
     EXPECT_EQ(ui::TestScript::Messages()[0].icon, ui::vbCritical);
 
     // A read-only backup: told once, the quotation's tables saved.

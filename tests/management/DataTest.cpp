@@ -63,18 +63,36 @@ TEST_F(DataTest, TheOpeningFieldsAreSavedIntoTheCopyAndLoadedBack) {
         Type(form.Devis3, QStringLiteral("Deux lots"));
         Close(form);
     }));
-    const QStringList fields = {"QUO-ClientNumber", "QUO-Company", "QUO-Contact", "QUO-Address", "QUO-Telephone",
-                                "QUO-Telefax", "QUO-Email", "QUO-QuotationNumber", "QUO-Title", "QUO-EstimatedPrice",
-                                "QUO-BoundDate", "QUO-BoundTime", "QUO-DelayedDate", "QUO-DelayedTime",
-                                "QUO-ProjectKindString", "QUO-Comments", "QUO-Currency", "QUO-Database",
-                                "QUO-StoredState", "QUO-VirtualNumber"};
+    const QStringList fields = {"QUO-ClientNumber",   "QUO-Company",         "QUO-Contact",
+                                "QUO-Address",        "QUO-Telephone",       "QUO-Telefax",
+                                "QUO-Email",          "QUO-QuotationNumber", "QUO-Title",
+                                "QUO-EstimatedPrice", "QUO-BoundDate",       "QUO-BoundTime",
+                                "QUO-DelayedDate",    "QUO-DelayedTime",     "QUO-ProjectKindString",
+                                "QUO-Comments",       "QUO-Currency",        "QUO-Database",
+                                "QUO-StoredState",    "QUO-VirtualNumber"};
     QStringList stored;
     for (const QString& f : fields)
         stored << Local(f).toString();
-    EXPECT_EQ(stored, QStringList({"C-42", "Bâtiments Roux", "Mesdames Roux", "3 place Verte |  | Lyon", "04 78 00",
-                                   "04 78 01", "roux@exemple.fr", "D-2026-7", "Gymnase municipal", "1500.5",
-                                   "01.03.2026", "14:15", "03.02.2026", "10:30", "Gymnase",
-                                   QStringLiteral("Deux lots").leftJustified(128, u' '), "EUR", Register, "0", "0"}));
+    EXPECT_EQ(stored, QStringList({"C-42",
+                                   "Bâtiments Roux",
+                                   "Mesdames Roux",
+                                   "3 place Verte |  | Lyon",
+                                   "04 78 00",
+                                   "04 78 01",
+                                   "roux@exemple.fr",
+                                   "D-2026-7",
+                                   "Gymnase municipal",
+                                   "1500.5",
+                                   "01.03.2026",
+                                   "14:15",
+                                   "03.02.2026",
+                                   "10:30",
+                                   "Gymnase",
+                                   QStringLiteral("Deux lots").leftJustified(128, u' '),
+                                   "EUR",
+                                   Register,
+                                   "0",
+                                   "0"}));
     ASSERT_TRUE(Show([](GestionForm& form) {
         EXPECT_EQ(form.Client[6]->Text(), QStringLiteral("C-42"));
         EXPECT_EQ(form.Client[0]->Text(), QStringLiteral("Bâtiments Roux"));
@@ -116,7 +134,8 @@ TEST_F(DataTest, TheContactAndTheAddressOfTheCopyAreSplitIntoTheirBoxes) {
         const char* town;
     };
     const Case cases[] = {
-        {"mAdAmE Claire Durand", "1 rue Haute | 75001 | Paris", "Madame", "Claire Durand", "1 rue Haute", "75001", "Paris"},
+        {"mAdAmE Claire Durand", "1 rue Haute | 75001 | Paris", "Madame", "Claire Durand", "1 rue Haute",
+         "75001", "Paris"},
         {"MESDEMOISELLES  Roux", "1 rue Haute|75001", "Mesdemoiselles", "Roux", "1 rue Haute", "75001", ""},
         {"Docteur Knock", "1 rue Haute", "Monsieur", "Docteur Knock", "1 rue Haute", "", ""},
         {"Knock", "  1 rue Haute  ", "Monsieur", "Knock", "1 rue Haute", "", ""},
@@ -124,9 +143,10 @@ TEST_F(DataTest, TheContactAndTheAddressOfTheCopyAreSplitIntoTheirBoxes) {
     Execute(CurrentSlot().QuotationFilePaths,
             QStringLiteral("INSERT INTO ManagementQuotationTable (\"QUO-Title\") VALUES ('t')"));
     for (const Case& k : cases) {
-        Execute(CurrentSlot().QuotationFilePaths,
-                QStringLiteral("UPDATE ManagementQuotationTable SET \"QUO-Contact\" = ?, \"QUO-Address\" = ?"),
-                {QString::fromUtf8(k.contact), QString::fromUtf8(k.address)});
+        Execute(
+            CurrentSlot().QuotationFilePaths,
+            QStringLiteral("UPDATE ManagementQuotationTable SET \"QUO-Contact\" = ?, \"QUO-Address\" = ?"),
+            {QString::fromUtf8(k.contact), QString::fromUtf8(k.address)});
         ASSERT_TRUE(Show([&](GestionForm& form) {
             EXPECT_EQ(form.Sex->Text(), QString::fromUtf8(k.title)) << k.contact;
             EXPECT_EQ(form.Client[2]->Text(), QString::fromUtf8(k.name)) << k.contact;
@@ -209,13 +229,14 @@ TEST_F(DataTest, OnlyTheRevisionInPreparationShownIsSaved) {
         Type(form.Comments, QStringLiteral("En cours"));
         Close(form);
     }));
-    const QStringList fields = {"VS-StdPrice", "VS-PriceVs3", "VS-TextVs3", "VS-QualityNumber", "VS-VersionDate",
-                                "VS-VersionTime", "VS-Currency"};
+    const QStringList fields = {"VS-StdPrice",    "VS-PriceVs3",    "VS-TextVs3", "VS-QualityNumber",
+                                "VS-VersionDate", "VS-VersionTime", "VS-Currency"};
     QStringList stored;
     for (const QString& f : fields)
         stored << LocalVersion(3, f).toString();
     EXPECT_EQ(stored, QStringList({"12", "3", "Option trois", "42", "03.02.2026", "10:30", "EUR"}));
-    EXPECT_EQ(LocalVersion(3, QStringLiteral("VS-Comments")).toString().trimmed(), QStringLiteral("En cours"));
+    EXPECT_EQ(LocalVersion(3, QStringLiteral("VS-Comments")).toString().trimmed(),
+              QStringLiteral("En cours"));
     EXPECT_EQ(Rows(CurrentSlot().QuotationFilePaths, QStringLiteral("ManagementVersionTable")), 2);
 
     Execute(CurrentSlot().QuotationFilePaths, QStringLiteral("DELETE FROM ManagementVersionTable"));
@@ -236,10 +257,12 @@ TEST_F(DataTest, TheTabsSetTheButtonsByTheDeclarationState) {
         bool declare, previous, next, letter;
     };
     const Case cases[] = {
-        {0, 0, true, false, false, false},    {0, 1, false, false, false, true},     {0, 2, false, false, false, false},
-        {1, 0, false, false, false, false},   {1, 1, true, true, true, true},        {1, 2, true, false, false, false},
-        {3, 0, false, false, false, false},   {3, 1, true, true, true, true},        {3, 2, true, false, false, false},
-        {9999, 0, false, false, false, false}, {9999, 1, false, true, true, true},   {9999, 2, false, false, false, false},
+        {0, 0, true, false, false, false},  {0, 1, false, false, false, true},
+        {0, 2, false, false, false, false}, {1, 0, false, false, false, false},
+        {1, 1, true, true, true, true},     {1, 2, true, false, false, false},
+        {3, 0, false, false, false, false}, {3, 1, true, true, true, true},
+        {3, 2, true, false, false, false},  {9999, 0, false, false, false, false},
+        {9999, 1, false, true, true, true}, {9999, 2, false, false, false, false},
     };
     int quotation = 0;
     for (int state : {0, 1, 3, 9999}) {
@@ -277,13 +300,13 @@ TEST_F(DataTest, TheKeyFiltersKeepChangeOrRefuseWhatIsTyped) {
         const char* after; // nullptr: refused with a beep
     };
     const Case cases[] = {
-        {0, "", "a", ".", "A"},       {0, "", " ", ".", " "},         {0, "", "/", ".", "/"},
-        {0, "", "_", ".", "_"},       {0, "", "!", ".", nullptr},     {0, "", "@", ".", nullptr},
-        {0, "", "é", ".", nullptr},   {0, "", "{", ".", nullptr},     {1, "", "z", ".", "Z"},
-        {2, "", "b", ".", "B"},       {2, "", "-", ".", "-"},         {2, "", " ", ".", nullptr},
-        {2, "", "+", ".", nullptr},   {3, "12", ".", ".", "12."},     {3, "12", ",", ".", "12."},
-        {3, "12", ".", ",", "12,"},   {3, "12,", ",", ",", nullptr},  {3, "12.", ",", ",", nullptr},
-        {3, "", "-", ".", "-"},       {3, "1", "-", ".", nullptr},    {3, "", "a", ".", nullptr},
+        {0, "", "a", ".", "A"},     {0, "", " ", ".", " "},        {0, "", "/", ".", "/"},
+        {0, "", "_", ".", "_"},     {0, "", "!", ".", nullptr},    {0, "", "@", ".", nullptr},
+        {0, "", "é", ".", nullptr}, {0, "", "{", ".", nullptr},    {1, "", "z", ".", "Z"},
+        {2, "", "b", ".", "B"},     {2, "", "-", ".", "-"},        {2, "", " ", ".", nullptr},
+        {2, "", "+", ".", nullptr}, {3, "12", ".", ".", "12."},    {3, "12", ",", ".", "12."},
+        {3, "12", ".", ",", "12,"}, {3, "12,", ",", ",", nullptr}, {3, "12.", ",", ",", nullptr},
+        {3, "", "-", ".", "-"},     {3, "1", "-", ".", nullptr},   {3, "", "a", ".", nullptr},
         {3, "", "7", ".", "7"},
     };
     ASSERT_TRUE(Show([&](GestionForm& form) {
@@ -294,8 +317,10 @@ TEST_F(DataTest, TheKeyFiltersKeepChangeOrRefuseWhatIsTyped) {
             box->SetText(QString::fromUtf8(k.before));
             ui::TestScript::ClearLog();
             Key(box, QString::fromUtf8(k.typed));
-            const bool beeped = !ui::TestScript::Log().empty() && ui::TestScript::Log().back().kind == ui::DialogKind::Beep;
-            EXPECT_EQ(box->Text(), QString::fromUtf8(k.after ? k.after : k.before)) << k.box << " " << k.typed;
+            const bool beeped =
+                !ui::TestScript::Log().empty() && ui::TestScript::Log().back().kind == ui::DialogKind::Beep;
+            EXPECT_EQ(box->Text(), QString::fromUtf8(k.after ? k.after : k.before))
+                << k.box << " " << k.typed;
             EXPECT_EQ(beeped, k.after == nullptr) << k.box << " " << k.typed;
         }
         DecimalSeparator = QStringLiteral(".");
@@ -364,7 +389,9 @@ TEST_F(DataTest, AnEditedPostponedDateIsWrittenToTheRegisterAtClosing) {
     ASSERT_NE(Quotation(), nullptr);
     DeclaredCopy(1.5, 2);
     const auto delayed = [] {
-        return Registered(QStringLiteral("SELECT \"QUO-DelayedDate\" FROM \"Quotation\" WHERE \"QUO-VirtualNumber\" = 1.5"))
+        return Registered(
+                   QStringLiteral(
+                       "SELECT \"QUO-DelayedDate\" FROM \"Quotation\" WHERE \"QUO-VirtualNumber\" = 1.5"))
             .toDouble();
     };
     struct Case {
@@ -379,9 +406,10 @@ TEST_F(DataTest, AnEditedPostponedDateIsWrittenToTheRegisterAtClosing) {
         {"15062050", "0930", false, 0},
         {"15132026", "0930", false, 0},
     };
-    const QString refused = QStringLiteral("Le format de la date de réponse reportée est incorrect. La date doit être "
-                                           "exprimée sous la forme jj.mm.aaaa et le temps sous la forme hh:mm") +
-                            CRLF2 + QStringLiteral("Elle ne sera pas mise à jour dans la base centrale !");
+    const QString refused =
+        QStringLiteral("Le format de la date de réponse reportée est incorrect. La date doit être "
+                       "exprimée sous la forme jj.mm.aaaa et le temps sous la forme hh:mm") +
+        CRLF2 + QStringLiteral("Elle ne sera pas mise à jour dans la base centrale !");
     for (const Case& k : cases) {
         Execute(Register, QStringLiteral("UPDATE \"Quotation\" SET \"QUO-DelayedDate\" = 7"));
         ui::TestScript::ClearLog();
@@ -425,8 +453,9 @@ TEST_F(DataTest, AnEditedPostponedDateIsWrittenToTheRegisterAtClosing) {
         [] { ui::TestScript::Answer(ui::vbOK); }));
     EXPECT_EQ(waited, 5000);
     EXPECT_EQ(ui::TestScript::MessageTexts(),
-              QStringList(QStringLiteral("Impossible d'accèder à la base ") + Register +
-                          QStringLiteral(". La date de réponse reportée ne sera pas mise à jour en base centrale.")));
+              QStringList(
+                  QStringLiteral("Impossible d'accèder à la base ") + Register +
+                  QStringLiteral(". La date de réponse reportée ne sera pas mise à jour en base centrale.")));
 }
 
 // Before the opening is declared the postponed date belongs to the opening: editing it writes

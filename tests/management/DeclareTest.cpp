@@ -13,9 +13,10 @@ using testsupport::RegisterContent;
 using testsupport::RegisterQuotation;
 using testsupport::RegisterVersion;
 
-const QString kConfirm = QStringLiteral("ATTENTION : Toutes les déclarations que vous effectuez en base centrale sont "
-                                        "irréversibles. Elle ne peuvent être altérées que par l'administrateur !") +
-                         QStringLiteral("\r\rSouhaitez vous continuer ?");
+const QString kConfirm =
+    QStringLiteral("ATTENTION : Toutes les déclarations que vous effectuez en base centrale sont "
+                   "irréversibles. Elle ne peuvent être altérées que par l'administrateur !") +
+    QStringLiteral("\r\rSouhaitez vous continuer ?");
 
 // Another user of the register: a write of his holds the register until the test clock lets it go.
 class OtherUser {
@@ -31,7 +32,8 @@ public:
     // runs in the same write just before.
     void HoldFor(basic::TestClock& clock, int ms, std::function<void(db::Database&)> then = {}) {
         ws_->BeginTrans();
-        d_->Execute(QStringLiteral("INSERT INTO \"WhoQuoteTable\" (\"WhoQuoteNumber\", \"WhoQuoteString\") VALUES (-1, 'autre')"));
+        d_->Execute(QStringLiteral(
+            "INSERT INTO \"WhoQuoteTable\" (\"WhoQuoteNumber\", \"WhoQuoteString\") VALUES (-1, 'autre')"));
         then_ = std::move(then);
         timer_ = clock.StartTimer(ms, [this, &clock] {
             clock.StopTimer(timer_);
@@ -106,7 +108,8 @@ protected:
     // and one manager.
     void DeclaredAt(int state) {
         RegisterContent c;
-        RegisterQuotation q{1.5, QStringLiteral("C1"), QStringLiteral("D-100"), QStringLiteral("Titre"), QStringLiteral("CHF")};
+        RegisterQuotation q{1.5, QStringLiteral("C1"), QStringLiteral("D-100"), QStringLiteral("Titre"),
+                            QStringLiteral("CHF")};
         q.state = state;
         c.quotations = {q};
         c.estimators = {{3.5, QStringLiteral("Paul Martin")}};
@@ -120,19 +123,23 @@ protected:
     }
     static QVariant Quotation(const QString& field, double key = 0) {
         return key == 0 ? Registered(QStringLiteral("SELECT \"%1\" FROM \"Quotation\"").arg(field))
-                        : Registered(QStringLiteral("SELECT \"%1\" FROM \"Quotation\" WHERE \"QUO-VirtualNumber\" = ?").arg(field),
+                        : Registered(QStringLiteral(
+                                         "SELECT \"%1\" FROM \"Quotation\" WHERE \"QUO-VirtualNumber\" = ?")
+                                         .arg(field),
                                      {key});
     }
     static QVariant Version(int number, const QString& field) {
-        return Registered(QStringLiteral("SELECT \"%1\" FROM \"VersionTable\" WHERE \"VS-VersionNumber\" = ?").arg(field),
-                          {number});
+        return Registered(
+            QStringLiteral("SELECT \"%1\" FROM \"VersionTable\" WHERE \"VS-VersionNumber\" = ?").arg(field),
+            {number});
     }
 };
 
 // The opening's checks, in their order: each stops with its message (exclamation icon, empty
 // title) and the focus where the user must type, writing nothing.
 TEST_F(DeclareTest, TheOpeningChecksEachFieldInTurnWritingNothingUntilConfirmed) {
-    testsupport::BuildRegister(Register, {{}, {RegisterQuotation{9.5, QStringLiteral("C9"), QStringLiteral("D-2026-7")}}});
+    testsupport::BuildRegister(
+        Register, {{}, {RegisterQuotation{9.5, QStringLiteral("C9"), QStringLiteral("D-2026-7")}}});
     ASSERT_NE(ManagementFixture::Quotation(), nullptr);
     struct Case {
         const char* name;
@@ -141,30 +148,39 @@ TEST_F(DeclareTest, TheOpeningChecksEachFieldInTurnWritingNothingUntilConfirmed)
         int focus;           // index into the boxes below, -1 unchanged
     };
     const Case cases[] = {
-        {"no client number", [](Opening& o) { o.client.clear(); }, "Le numéro de client n'a pas été entré !", 0},
-        {"no quotation number", [](Opening& o) { o.number.clear(); }, "Le numéro de devis n'a pas été entré !", 1},
-        {"no company", [](Opening& o) { o.company.clear(); }, "Le nom de l'entreprise cliente n'a pas été spécifié !", 2},
+        {"no client number", [](Opening& o) { o.client.clear(); }, "Le numéro de client n'a pas été entré !",
+         0},
+        {"no quotation number", [](Opening& o) { o.number.clear(); },
+         "Le numéro de devis n'a pas été entré !", 1},
+        {"no company", [](Opening& o) { o.company.clear(); },
+         "Le nom de l'entreprise cliente n'a pas été spécifié !", 2},
         {"no title", [](Opening& o) { o.name.clear(); }, "L'intitulé du devis n'a pas été spécifié !", 3},
-        {"no answer date", [](Opening& o) { o.answer.clear(); }, "La date de réponse n'a pas été spécifiée !", 4},
+        {"no answer date", [](Opening& o) { o.answer.clear(); }, "La date de réponse n'a pas été spécifiée !",
+         4},
         {"answer year 1995", [](Opening& o) { o.answer = QStringLiteral("15061995"); },
-         "Le format de la date de réponse est incorrect. La date doit être exprimée sous la forme jj.mm.aaaa et le "
+         "Le format de la date de réponse est incorrect. La date doit être exprimée sous la forme jj.mm.aaaa "
+         "et le "
          "temps sous la forme hh:mm",
          -1},
         {"answer at 25:00", [](Opening& o) { o.answerTime = QStringLiteral("2500"); },
-         "Le format de la date de réponse est incorrect. La date doit être exprimée sous la forme jj.mm.aaaa et le "
+         "Le format de la date de réponse est incorrect. La date doit être exprimée sous la forme jj.mm.aaaa "
+         "et le "
          "temps sous la forme hh:mm",
          -1},
         {"postponed month 13", [](Opening& o) { o.postponed = QStringLiteral("15.13.2026"); },
-         "Le format de la date de réponse reportée est incorrect. La date doit être exprimée sous la forme jj.mm.aaaa "
+         "Le format de la date de réponse reportée est incorrect. La date doit être exprimée sous la forme "
+         "jj.mm.aaaa "
          "et le temps sous la forme hh:mm",
          -1},
         {"budget of a sign and a separator", [](Opening& o) { o.budget = QStringLiteral("-."); },
          "Le budget estimé n'est pas un montant valide !", 5},
         {"number registered", [](Opening&) {}, nullptr, 1},
-        {"another number, confirmation refused", [](Opening& o) { o.number = QStringLiteral("D-2026-8"); }, nullptr, -1},
+        {"another number, confirmation refused", [](Opening& o) { o.number = QStringLiteral("D-2026-8"); },
+         nullptr, -1},
     };
     ASSERT_TRUE(Show([&](GestionForm& form) {
-        QWidget* boxes[] = {form.Client[6], form.Devis[2], form.Client[0], form.Devis[0], form.MaskEdBox[1], form.Devis[1]};
+        QWidget* boxes[] = {form.Client[6], form.Devis[2],     form.Client[0],
+                            form.Devis[0],  form.MaskEdBox[1], form.Devis[1]};
         for (const Case& k : cases) {
             Opening o;
             k.change(o);
@@ -176,12 +192,14 @@ TEST_F(DeclareTest, TheOpeningChecksEachFieldInTurnWritingNothingUntilConfirmed)
             QWidget* focus = Declare(form);
             const auto messages = ui::TestScript::Messages();
             ASSERT_EQ(messages.size(), 1u) << k.name << testsupport::ScriptLog();
-            const QString expected = duplicate ? QStringLiteral("Le numéro de devis spécifié existe déjà dans la base ") +
-                                                     Register + QStringLiteral(".")
-                                     : k.message ? QString::fromUtf8(k.message)
-                                                 : kConfirm;
+            const QString expected =
+                duplicate ? QStringLiteral("Le numéro de devis spécifié existe déjà dans la base ") +
+                                Register + QStringLiteral(".")
+                : k.message ? QString::fromUtf8(k.message)
+                            : kConfirm;
             EXPECT_EQ(messages[0].text, expected) << k.name;
-            EXPECT_EQ(messages[0].icon, k.message || duplicate ? ui::vbExclamation : ui::vbQuestion) << k.name;
+            EXPECT_EQ(messages[0].icon, k.message || duplicate ? ui::vbExclamation : ui::vbQuestion)
+                << k.name;
             EXPECT_EQ(messages[0].titleKind(), ui::TitleKind::Empty) << k.name;
             EXPECT_EQ(focus, k.focus < 0 ? before : boxes[k.focus]) << k.name;
             EXPECT_EQ(form.CurrentGestionState, 0) << k.name;
@@ -239,7 +257,8 @@ TEST_F(DeclareTest, TheOpeningWritesTheClientAndTheQuotationAndPreparesRevisionA
               QStringLiteral("3 place Verte |  | Lyon"));
     EXPECT_EQ(Registered(QStringLiteral("SELECT \"CLI-ContactName\" FROM \"Client\"")).toString(),
               QStringLiteral("Madame Durand"));
-    EXPECT_EQ(Registered(QStringLiteral("SELECT \"CLI-Telephone\" FROM \"Client\"")).toString(), QStringLiteral("04 78 00"));
+    EXPECT_EQ(Registered(QStringLiteral("SELECT \"CLI-Telephone\" FROM \"Client\"")).toString(),
+              QStringLiteral("04 78 00"));
     EXPECT_EQ(Quotation(QStringLiteral("QUO-StoredState")).toInt(), 1);
     EXPECT_EQ(Quotation(QStringLiteral("QUO-ClientNumber")).toString(), QStringLiteral("C7"));
     EXPECT_EQ(Quotation(QStringLiteral("QUO-QuotationNumber")).toString(), QStringLiteral("D-2026-7"));
@@ -271,18 +290,22 @@ TEST_F(DeclareTest, TheOpeningWritesTheClientAndTheQuotationAndPreparesRevisionA
 // a new one is written with the opening.
 TEST_F(DeclareTest, TheClientCheckHasFourOutcomes) {
     RegisterContent c;
-    c.clients = {RegisterClient{QStringLiteral("C7"), QStringLiteral("BÂTIMENTS ROUX"), QStringLiteral("3 place verte |  | LYON"),
-                                QStringLiteral("MADAME DURAND"), QStringLiteral("04 78 00")},
-                 RegisterClient{QStringLiteral("C8"), QStringLiteral("Autre"), QStringLiteral("Ailleurs |  | Nice"),
-                                QStringLiteral("Monsieur Blanc"), QStringLiteral("04 93"), QStringLiteral("04 94"),
+    c.clients = {RegisterClient{QStringLiteral("C7"), QStringLiteral("BÂTIMENTS ROUX"),
+                                QStringLiteral("3 place verte |  | LYON"), QStringLiteral("MADAME DURAND"),
+                                QStringLiteral("04 78 00")},
+                 RegisterClient{QStringLiteral("C8"), QStringLiteral("Autre"),
+                                QStringLiteral("Ailleurs |  | Nice"), QStringLiteral("Monsieur Blanc"),
+                                QStringLiteral("04 93"), QStringLiteral("04 94"),
                                 QStringLiteral("blanc@nice.fr")}};
     testsupport::BuildRegister(Register, c);
-    const QString known = QStringLiteral("Le numéro de client spécifié existe déjà dans la base ") + Register +
-                          QStringLiteral(" et il comporte des données différentes. Donnez un autre numéro ou importez les "
-                                         "données correspondantes de la base.\rImporter les données de la base ?");
-    const QString similar = QStringLiteral("Un client portant le même nom d'entreprise, le même contact à la même adresse "
-                                           "existe déjà dans la base ") +
-                            Register + QStringLiteral(".\rImporter les données correspondantes de la base ?");
+    const QString known =
+        QStringLiteral("Le numéro de client spécifié existe déjà dans la base ") + Register +
+        QStringLiteral(" et il comporte des données différentes. Donnez un autre numéro ou importez les "
+                       "données correspondantes de la base.\rImporter les données de la base ?");
+    const QString similar =
+        QStringLiteral("Un client portant le même nom d'entreprise, le même contact à la même adresse "
+                       "existe déjà dans la base ") +
+        Register + QStringLiteral(".\rImporter les données correspondantes de la base ?");
     ASSERT_NE(ManagementFixture::Quotation(), nullptr);
     ASSERT_TRUE(Show([&](GestionForm& form) {
         // The same client, typed in other letters with blanks around: no question at all.
@@ -371,7 +394,8 @@ TEST_F(DeclareTest, ARevisionIsCheckedThenWrittenAndTheNextOneIsPrepared) {
         };
         const auto fill = [&] {
             // A "-" goes only into a box that holds none: each amount is emptied first.
-            for (ui::TextBox* box : {form.PrixVente, form.Variante[0], form.Variante[1], form.Variante[2], form.Variante[3]})
+            for (ui::TextBox* box :
+                 {form.PrixVente, form.Variante[0], form.Variante[1], form.Variante[2], form.Variante[3]})
                 Type(box, QString());
             Key(form.PrixVente, QStringLiteral("-"));
             Key(form.Variante[0], QStringLiteral("12,5"));
@@ -383,13 +407,15 @@ TEST_F(DeclareTest, ARevisionIsCheckedThenWrittenAndTheNextOneIsPrepared) {
             Type(form.Comments, QStringLiteral("Première"));
         };
         const Case cases[] = {
-            {"no price", [&] { Type(form.PrixVente, QString()); }, "Le prix de vente n'a pas été spécifié !", form.PrixVente},
-            {"no estimator", [&] { form.WhoQuote->SetListIndex(-1); }, "Le nom du chiffreur n'a pas été spécifié !",
-             form.WhoQuote},
+            {"no price", [&] { Type(form.PrixVente, QString()); }, "Le prix de vente n'a pas été spécifié !",
+             form.PrixVente},
+            {"no estimator", [&] { form.WhoQuote->SetListIndex(-1); },
+             "Le nom du chiffreur n'a pas été spécifié !", form.WhoQuote},
             {"no issue date", [&] { form.DateEmission->SetText(ManagementRules::kEmptyDate); },
              "La date de réponse n'a pas été spécifiée !", form.DateEmission},
             {"issue date of 2050", [&] { Type(form.DateEmission, QStringLiteral("01012050")); },
-             "Le format de la date de réponse est incorrect. La date doit être exprimée sous la forme jj.mm.aaaa et le "
+             "Le format de la date de réponse est incorrect. La date doit être exprimée sous la forme "
+             "jj.mm.aaaa et le "
              "temps sous la forme hh:mm",
              nullptr},
             {"a price of a sign and a separator",
@@ -435,7 +461,8 @@ TEST_F(DeclareTest, ARevisionIsCheckedThenWrittenAndTheNextOneIsPrepared) {
     EXPECT_EQ(Version(1, QStringLiteral("VS-PriceVs2")).toDouble(), 0);
     EXPECT_EQ(Version(1, QStringLiteral("VS-TextVs1")).toString(), QStringLiteral("Option béton"));
     EXPECT_EQ(Version(1, QStringLiteral("VS-WhoQuoteNumber")).toDouble(), 3.5);
-    EXPECT_EQ(Version(1, QStringLiteral("VS-VersionDate")).toDouble(), basic::DateSerial(2026, 1, 10) + 8.0 / 24);
+    EXPECT_EQ(Version(1, QStringLiteral("VS-VersionDate")).toDouble(),
+              basic::DateSerial(2026, 1, 10) + 8.0 / 24);
     EXPECT_EQ(Version(1, QStringLiteral("VS-QualityNumber")).toInt(), 0);
     // The revision's currency is the quotation's main one, which the window shows for it.
     EXPECT_EQ(Version(1, QStringLiteral("VS-Currency")).toString(), QStringLiteral("EUR"));
@@ -464,13 +491,15 @@ TEST_F(DeclareTest, TheSevenHundredthRevisionIsTheLastOne) {
         ui::TestScript::Answer(ui::vbOK);
         Declare(form);
         EXPECT_EQ(ui::TestScript::MessageTexts(),
-                  QStringList(QStringLiteral("Vous avez atteint l'ultime révision supportée par Zexora (ZZ). Impossible de "
-                                             "continuer.")));
+                  QStringList(QStringLiteral(
+                      "Vous avez atteint l'ultime révision supportée par Zexora (ZZ). Impossible de "
+                      "continuer.")));
         EXPECT_EQ(form.CurrentGestionState, 701);
         Close(form);
     }));
     EXPECT_EQ(Version(700, QStringLiteral("VS-StdPrice")).toDouble(), 7);
-    EXPECT_EQ(Rows(Register, QStringLiteral("VersionTable"), QStringLiteral("\"VS-VersionNumber\" = 701")), 0);
+    EXPECT_EQ(Rows(Register, QStringLiteral("VersionTable"), QStringLiteral("\"VS-VersionNumber\" = 701")),
+              0);
 }
 
 // The result: its checks, "Perdu" and "Gagné", the summary, and the window locked afterwards.
@@ -487,7 +516,9 @@ TEST_F(DeclareTest, TheResultIsCheckedThenDeclaredAndLocksTheWindow) {
         };
         const Case cases[] = {
             {[&] { ClickOption(form.Option1[0]); },
-             "Le devis est en attente, vous devez spécifier s'il est gagné ou perdu pour pouvoir le déclarer.", form.Option1[0]},
+             "Le devis est en attente, vous devez spécifier s'il est gagné ou perdu pour pouvoir le "
+             "déclarer.",
+             form.Option1[0]},
             {[&] { ClickOption(form.Option1[1]); }, "Le prix de vente n'a pas été spécifié !", form.WinPrice},
             {[&] {
                  ClickOption(form.Option1[1]);
@@ -500,7 +531,8 @@ TEST_F(DeclareTest, TheResultIsCheckedThenDeclaredAndLocksTheWindow) {
                  Type(form.WinPrice, QStringLiteral("9000"));
                  Type(form.AttribDate, QStringLiteral("01011990"));
              },
-             "Le format de la date d'attribution est incorrect. La date doit être exprimée sous la forme jj.mm.aaaa et le "
+             "Le format de la date d'attribution est incorrect. La date doit être exprimée sous la forme "
+             "jj.mm.aaaa et le "
              "temps sous la forme hh:mm",
              nullptr},
         };
@@ -530,8 +562,9 @@ TEST_F(DeclareTest, TheResultIsCheckedThenDeclaredAndLocksTheWindow) {
         ui::TestScript::Answer(ui::vbOK);
         form.Command1_Click(0);
         EXPECT_EQ(ui::TestScript::MessageTexts(),
-                  QStringList(QStringLiteral("Le projet a été totalement déclaré. Seul votre administrateur peut y opérer des "
-                                             "modifications !")));
+                  QStringList(QStringLiteral(
+                      "Le projet a été totalement déclaré. Seul votre administrateur peut y opérer des "
+                      "modifications !")));
         Close(form);
     }));
     EXPECT_EQ(Version(9999, QStringLiteral("VS-Result")).toInt(), 2);
@@ -591,8 +624,9 @@ TEST_F(DeclareTest, ARegisterHeldByAnotherUserIsTriedAgainFiveTimes) {
         ASSERT_EQ(ui::TestScript::Messages().size(), 2u) << testsupport::ScriptLog();
         EXPECT_EQ(ui::TestScript::Messages()[1].text,
                   QStringLiteral("Impossible d'accèder à la base ") + Register +
-                      QStringLiteral(". Vérifiez qu'il s'agit bien d'une base de gestion Zexora et qu'elle n'est pas "
-                                     "vérrouillée en écriture par un autre utilisateur."));
+                      QStringLiteral(
+                          ". Vérifiez qu'il s'agit bien d'une base de gestion Zexora et qu'elle n'est pas "
+                          "vérrouillée en écriture par un autre utilisateur."));
         EXPECT_EQ(ui::TestScript::Messages()[1].icon, ui::vbCritical);
         EXPECT_EQ(form.CurrentGestionState, 1);
         EXPECT_EQ(form.PrixVente->Text(), QStringLiteral("10"));
@@ -626,7 +660,8 @@ TEST_F(DeclareTest, WhatAnotherUserWroteMeanwhileIsKeptAndAskedAbout) {
         Fill(form, Opening{});
         // Between the check and the write, the other user adds client C7 with his own values.
         other.HoldFor(clock_, 1000, [](db::Database& d) {
-            d.Execute(QStringLiteral("INSERT INTO \"Client\" (\"CLI-Number\", \"CLI-Company\") VALUES ('C7', 'Sien')"));
+            d.Execute(QStringLiteral(
+                "INSERT INTO \"Client\" (\"CLI-Number\", \"CLI-Company\") VALUES ('C7', 'Sien')"));
         });
         ui::TestScript::ClearLog();
         ui::TestScript::Answers({ui::vbYes, ui::vbNo});
@@ -640,15 +675,19 @@ TEST_F(DeclareTest, WhatAnotherUserWroteMeanwhileIsKeptAndAskedAbout) {
         Opening o;
         o.client = QStringLiteral("C8");
         Fill(form, o);
-        testsupport::AddToRegister(Register, {{}, {RegisterQuotation{ManagementRegister::NowKey(), QStringLiteral("X"),
-                                                                    QStringLiteral("AUTRE")}}});
+        testsupport::AddToRegister(Register,
+                                   {{},
+                                    {RegisterQuotation{ManagementRegister::NowKey(), QStringLiteral("X"),
+                                                       QStringLiteral("AUTRE")}}});
         ui::TestScript::Answer(ui::vbYes);
         Declare(form);
         EXPECT_EQ(form.CurrentGestionState, 1);
-        EXPECT_DOUBLE_EQ(form.GestionDevisNumber, ManagementRules::NextMomentKey(ManagementRegister::NowKey()));
+        EXPECT_DOUBLE_EQ(form.GestionDevisNumber,
+                         ManagementRules::NextMomentKey(ManagementRegister::NowKey()));
         Close(form);
     }));
-    EXPECT_EQ(Registered(QStringLiteral("SELECT \"CLI-Company\" FROM \"Client\" WHERE \"CLI-Number\" = 'C7'")).toString(),
+    EXPECT_EQ(Registered(QStringLiteral("SELECT \"CLI-Company\" FROM \"Client\" WHERE \"CLI-Number\" = 'C7'"))
+                  .toString(),
               QStringLiteral("Sien"));
     EXPECT_EQ(Rows(Register, QStringLiteral("Quotation")), 2);
 }

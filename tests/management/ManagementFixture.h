@@ -103,9 +103,11 @@ protected:
                      QStringLiteral("SELECT \"%1\" FROM ManagementQuotationTable").arg(field));
     }
     static QVariant LocalVersion(int number, const QString& field) {
-        return Value(CurrentSlot().QuotationFilePaths,
-                     QStringLiteral("SELECT \"%1\" FROM ManagementVersionTable WHERE \"VS-VersionNumber\" = ?").arg(field),
-                     {number});
+        return Value(
+            CurrentSlot().QuotationFilePaths,
+            QStringLiteral("SELECT \"%1\" FROM ManagementVersionTable WHERE \"VS-VersionNumber\" = ?")
+                .arg(field),
+            {number});
     }
     static QVariant Registered(const QString& sql, const QVariantList& params = {}) {
         return Value(Register, sql, params);
@@ -121,9 +123,10 @@ protected:
     void DeclaredCopy(double key, int state, const QString& number = QStringLiteral("D-100"),
                       const QString& register_ = Register) {
         Execute(CurrentSlot().QuotationFilePaths,
-                QStringLiteral("INSERT INTO ManagementQuotationTable (\"QUO-ClientNumber\", \"QUO-QuotationNumber\", "
-                               "\"QUO-Title\", \"QUO-StoredState\", \"QUO-VirtualNumber\", \"QUO-Database\", "
-                               "\"QUO-Company\", \"QUO-Contact\", \"QUO-Address\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                QStringLiteral(
+                    "INSERT INTO ManagementQuotationTable (\"QUO-ClientNumber\", \"QUO-QuotationNumber\", "
+                    "\"QUO-Title\", \"QUO-StoredState\", \"QUO-VirtualNumber\", \"QUO-Database\", "
+                    "\"QUO-Company\", \"QUO-Contact\", \"QUO-Address\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {QStringLiteral("C1"), number, QStringLiteral("Titre de la copie"), state, key, register_,
                  QStringLiteral("Société de la copie"), QStringLiteral("Madame Durand"),
                  QStringLiteral("1 rue Haute | 75001 | Paris")});

@@ -10,14 +10,16 @@ using testsupport::ManagementFixture;
 class OpeningTest : public ManagementFixture {
 protected:
     static QString Confirmation(const QString& path) {
-        return QStringLiteral("ATTENTION : vous ne pourrez plus changer la base de gestion après cette opération.") +
+        return QStringLiteral(
+                   "ATTENTION : vous ne pourrez plus changer la base de gestion après cette opération.") +
                CRLF2 + QStringLiteral("Etes vous sûr de vouloir utiliser la base ") + path +
                QStringLiteral(" pour la gestion de ce devis ?");
     }
     static QString Unreachable(const QString& path) {
         return QStringLiteral("Impossible d'accèder à la base ") + path +
-               QStringLiteral(". Vérifiez qu'il s'agit bien d'une base de gestion Zexora et qu'elle n'est pas "
-                              "vérrouillée en écriture par un autre utilisateur.");
+               QStringLiteral(
+                   ". Vérifiez qu'il s'agit bien d'une base de gestion Zexora et qu'elle n'est pas "
+                   "vérrouillée en écriture par un autre utilisateur.");
     }
 };
 
@@ -32,10 +34,10 @@ TEST_F(OpeningTest, ANeverDeclaredQuotationAsksForItsRegisterUntilOneIsConfirmed
     bool focused = false;
     ASSERT_TRUE(Show(
         [&](GestionForm& form) {
-        EXPECT_EQ(form.SSTab1->Tab(), 0);
-        EXPECT_EQ(form.LabelX->text(), Register);
-        focused = QApplication::focusWidget() == form.Client[6];
-        EXPECT_TRUE(form.Command1[0]->isEnabled());
+            EXPECT_EQ(form.SSTab1->Tab(), 0);
+            EXPECT_EQ(form.LabelX->text(), Register);
+            focused = QApplication::focusWidget() == form.Client[6];
+            EXPECT_TRUE(form.Command1[0]->isEnabled());
             EXPECT_EQ(form.windowTitle(), QStringLiteral("Gestion des devis : ") + Register);
             Close(form);
         },
@@ -83,8 +85,12 @@ namespace {
 testsupport::RegisterContent DeclaredRegister(int state = 3) {
     testsupport::RegisterContent c;
     c.clients = {{QStringLiteral("C1"), QStringLiteral("Société du registre")}};
-    testsupport::RegisterQuotation q{1.5, QStringLiteral("C1"), QStringLiteral("D-100"), QStringLiteral("Titre du registre"),
-                                     QStringLiteral("CHF"), 1500};
+    testsupport::RegisterQuotation q{1.5,
+                                     QStringLiteral("C1"),
+                                     QStringLiteral("D-100"),
+                                     QStringLiteral("Titre du registre"),
+                                     QStringLiteral("CHF"),
+                                     1500};
     q.state = state;
     q.boundDate = basic::DateSerial(2026, 3, 1) + 0.5;
     q.projectKind = 7.5;
@@ -117,7 +123,8 @@ TEST_F(OpeningTest, TheRegisterPrevailsOverTheCopyAndItsListsTakeTheCopysEntryOn
     Execute(CurrentSlot().QuotationFilePaths,
             QStringLiteral("UPDATE ManagementQuotationTable SET \"QUO-ProjectKindString\" = 'Gymnase'"));
     Execute(CurrentSlot().QuotationFilePaths,
-            QStringLiteral("INSERT INTO ManagementVersionTable (\"VS-VersionNumber\", \"VS-WhoManageString\", \"VS-Result\") "
+            QStringLiteral("INSERT INTO ManagementVersionTable (\"VS-VersionNumber\", "
+                           "\"VS-WhoManageString\", \"VS-Result\") "
                            "VALUES (9999, 'Léa Roux', 2)"));
     ASSERT_TRUE(Show([](GestionForm& form) {
         EXPECT_EQ(form.CurrentGestionState, ManagementRules::kResultRow);
@@ -202,8 +209,9 @@ TEST_F(OpeningTest, TheCaptionCutsARegisterPathOf36Characters) {
         ManagementBaseFile = path;
         ASSERT_NE(Quotation(QStringLiteral("Q%1.dev").arg(length)), nullptr);
         ASSERT_TRUE(Show([&](GestionForm& form) {
-            EXPECT_EQ(form.windowTitle(), length < 36 ? QStringLiteral("Gestion des devis : ") + path
-                                                      : QStringLiteral("Gestion des devis : ...") + path.right(32));
+            EXPECT_EQ(form.windowTitle(), length < 36
+                                              ? QStringLiteral("Gestion des devis : ") + path
+                                              : QStringLiteral("Gestion des devis : ...") + path.right(32));
             Close(form);
         }));
         CloseWindow(Current());
@@ -219,7 +227,10 @@ TEST_F(OpeningTest, AMissingRegisterOffersToLookForItToOpenReadOnlyOrToCancel) {
     const auto answerDialog = [](const QString& answer) {
         ui::TestScript::AnswerFormAs<NoBaseFound>([answer](NoBaseFound& d) {
             EXPECT_EQ(d.Label1[1]->text(), Register);
-            d.Command1[answer == QLatin1String("LOOKAHEAD") ? 0 : answer == QLatin1String("OPENANYWAY") ? 1 : 2]->click();
+            d.Command1[answer == QLatin1String("LOOKAHEAD")    ? 0
+                       : answer == QLatin1String("OPENANYWAY") ? 1
+                                                               : 2]
+                ->click();
         });
     };
 
@@ -234,11 +245,11 @@ TEST_F(OpeningTest, AMissingRegisterOffersToLookForItToOpenReadOnlyOrToCancel) {
             EXPECT_TRUE(form.ReadOnlyManagement);
             EXPECT_EQ(form.Register, nullptr);
             EXPECT_TRUE(form.Devis3->Locked());
-            for (QWidget* w : {static_cast<QWidget*>(form.Client[6]), static_cast<QWidget*>(form.Devis[2]),
-                               static_cast<QWidget*>(form.MaskEdBox[2]),
-                               static_cast<QWidget*>(form.Command4), static_cast<QWidget*>(form.Command2[1]),
-                               static_cast<QWidget*>(form.Command1[0]), static_cast<QWidget*>(form.Command5),
-                               static_cast<QWidget*>(form.Command6)})
+            for (QWidget* w :
+                 {static_cast<QWidget*>(form.Client[6]), static_cast<QWidget*>(form.Devis[2]),
+                  static_cast<QWidget*>(form.MaskEdBox[2]), static_cast<QWidget*>(form.Command4),
+                  static_cast<QWidget*>(form.Command2[1]), static_cast<QWidget*>(form.Command1[0]),
+                  static_cast<QWidget*>(form.Command5), static_cast<QWidget*>(form.Command6)})
                 EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
             EXPECT_TRUE(form.Command1[3]->isEnabled());
             EXPECT_TRUE(form.Command7->isEnabled());
@@ -246,7 +257,8 @@ TEST_F(OpeningTest, AMissingRegisterOffersToLookForItToOpenReadOnlyOrToCancel) {
             EXPECT_EQ(form.Label5->Caption(), QStringLiteral("B"));
             // The routine itself refuses too.
             form.Command1_Click(0);
-            EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("La gestion est ouverte en lecture seule !")));
+            EXPECT_TRUE(
+                testsupport::MessageShown(QStringLiteral("La gestion est ouverte en lecture seule !")));
             Close(form);
         },
         [&] {
@@ -278,14 +290,17 @@ TEST_F(OpeningTest, ARegisterWithoutTheQuotationIsToldThenTheDialogIsShown) {
     testsupport::BuildRegister(Register);
     ASSERT_NE(Quotation(), nullptr);
     DeclaredCopy(1.5, 2);
-    EXPECT_FALSE(Show([](GestionForm&) {}, [] {
-        ui::TestScript::Answer(ui::vbOK);
-        ui::TestScript::AnswerFormAs<NoBaseFound>([](NoBaseFound& d) { d.Command1[2]->click(); });
-    }));
+    EXPECT_FALSE(Show([](GestionForm&) {},
+                      [] {
+                          ui::TestScript::Answer(ui::vbOK);
+                          ui::TestScript::AnswerFormAs<NoBaseFound>(
+                              [](NoBaseFound& d) { d.Command1[2]->click(); });
+                      }));
     EXPECT_TRUE(testsupport::MessageShown(
         QStringLiteral("La base ") + Register +
-        QStringLiteral(" ne contient pas le devis courant. Vérifiez qu'il s'agisse bien de la base sur laquelle a été "
-                       "déclaré ce devis.")));
+        QStringLiteral(
+            " ne contient pas le devis courant. Vérifiez qu'il s'agisse bien de la base sur laquelle a été "
+            "déclaré ce devis.")));
     EXPECT_EQ(ui::TestScript::Messages()[0].icon, ui::vbCritical);
 }
 
@@ -343,15 +358,19 @@ TEST_F(OpeningTest, AnOlderRegisterIsUpgradedAtItsFirstOpeningOrToldWhyNot) {
         auto ws = db::DBEngine().CreateWorkspace(QStringLiteral("wide"));
         const db::DatabasePtr d = ws->CreateDatabase(wide, db::dbLangGeneral);
         for (const db::TableLayout& t : ManagementRegister::Tables()) {
-            db::TableLayout layout = db::SameName(t.name, QStringLiteral("Quotation")) ? ManagementRegister::OlderQuotationTable() : t;
+            db::TableLayout layout = db::SameName(t.name, QStringLiteral("Quotation"))
+                                         ? ManagementRegister::OlderQuotationTable()
+                                         : t;
             for (db::FieldLayout& f : layout.fields)
                 if (f.name == QStringLiteral("VS-Currency"))
                     f.size = 20;
             db::CreateTableFromLayout(*d, layout);
         }
-        d->Execute(QStringLiteral("INSERT INTO \"Quotation\" (\"QUO-VirtualNumber\", \"QUO-StoredState\") VALUES (1.5, 2)"));
-        d->Execute(QStringLiteral("INSERT INTO \"VersionTable\" (\"VS-VirtualNumber\", \"VS-VersionNumber\", \"VS-Currency\") "
-                                  "VALUES (1.5, 1, 'DOUZE CARACT')"));
+        d->Execute(QStringLiteral(
+            "INSERT INTO \"Quotation\" (\"QUO-VirtualNumber\", \"QUO-StoredState\") VALUES (1.5, 2)"));
+        d->Execute(QStringLiteral(
+            "INSERT INTO \"VersionTable\" (\"VS-VirtualNumber\", \"VS-VersionNumber\", \"VS-Currency\") "
+            "VALUES (1.5, 1, 'DOUZE CARACT')"));
         d->Close();
         ws->Close();
     }
@@ -359,8 +378,8 @@ TEST_F(OpeningTest, AnOlderRegisterIsUpgradedAtItsFirstOpeningOrToldWhyNot) {
     ASSERT_NE(Quotation(QStringLiteral("Large.dev")), nullptr);
     EXPECT_FALSE(Show([](GestionForm&) {}, [] { ui::TestScript::Answer(ui::vbOK); }));
     ASSERT_EQ(ui::TestScript::Messages().size(), 1u) << testsupport::ScriptLog();
-    EXPECT_TRUE(ui::TestScript::Messages()[0].text.startsWith(
-        QStringLiteral("Impossible d'ajouter les champs necessaires à cette base de gestion !\r\n\r\nErreur N°:3163 ")))
+    EXPECT_TRUE(ui::TestScript::Messages()[0].text.startsWith(QStringLiteral(
+        "Impossible d'ajouter les champs necessaires à cette base de gestion !\r\n\r\nErreur N°:3163 ")))
         << testsupport::ScriptLog();
     EXPECT_EQ(ui::TestScript::Messages()[0].icon, ui::vbCritical);
     // The fields appended stay.

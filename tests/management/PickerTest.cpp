@@ -18,22 +18,31 @@ protected:
     }
     static RegisterContent Clients() {
         RegisterContent c;
-        c.clients = {RegisterClient{QStringLiteral("C3"), QStringLiteral("Trois"), QStringLiteral("3 rue Basse | 13000 | Marseille"),
-                                    QStringLiteral("MADAME Durand"), QStringLiteral("04 91"), QStringLiteral("04 92"),
-                                    QStringLiteral("trois@exemple.fr")},
-                     RegisterClient{QStringLiteral("C1"), QStringLiteral("Un"), QStringLiteral("1 rue Haute | 75001"),
+        c.clients = {RegisterClient{QStringLiteral("C3"), QStringLiteral("Trois"),
+                                    QStringLiteral("3 rue Basse | 13000 | Marseille"),
+                                    QStringLiteral("MADAME Durand"), QStringLiteral("04 91"),
+                                    QStringLiteral("04 92"), QStringLiteral("trois@exemple.fr")},
+                     RegisterClient{QStringLiteral("C1"), QStringLiteral("Un"),
+                                    QStringLiteral("1 rue Haute | 75001"),
                                     QStringLiteral("MESDEMOISELLES Roux")},
                      RegisterClient{QString(), QStringLiteral("Sans numéro")},
                      RegisterClient{QStringLiteral("C2"), QStringLiteral("Deux"), QStringLiteral("2 avenue"),
                                     QStringLiteral("Jean Dupont")},
                      RegisterClient{QStringLiteral("C4"), QStringLiteral("Quatre"), QStringLiteral("4 cours"),
                                     QStringLiteral("Durand")}};
-        RegisterQuotation q2{2.5, QStringLiteral("C2"), QStringLiteral("B-2"), QStringLiteral("Deuxième"), QStringLiteral("CHF")};
+        RegisterQuotation q2{2.5, QStringLiteral("C2"), QStringLiteral("B-2"), QStringLiteral("Deuxième"),
+                             QStringLiteral("CHF")};
         q2.estimatedPrice = 0;
         q2.projectKind = 8.5;
         q2.comments = QString(130, u'k');
-        RegisterQuotation q1{1.5, QStringLiteral("C1"), QStringLiteral("A-1"), QStringLiteral("Premier"), QStringLiteral("USD"),
-                             1234.5, basic::DateSerial(2026, 5, 4) + 0.75, basic::DateSerial(2026, 6, 1) + 0.5};
+        RegisterQuotation q1{1.5,
+                             QStringLiteral("C1"),
+                             QStringLiteral("A-1"),
+                             QStringLiteral("Premier"),
+                             QStringLiteral("USD"),
+                             1234.5,
+                             basic::DateSerial(2026, 5, 4) + 0.75,
+                             basic::DateSerial(2026, 6, 1) + 0.5};
         c.quotations = {q2, q1, RegisterQuotation{3.5, QStringLiteral("C3"), QString()}};
         c.projectKinds = {{7.5, QStringLiteral("Gymnase")}, {8.5, QStringLiteral("École")}};
         return c;
@@ -53,8 +62,8 @@ TEST_F(PickerTest, ThePickersListTheirRowsInKeyOrderAndAnswerEveryWay) {
             numbers << clients.TDBGrid1->Text(r, 0);
         EXPECT_EQ(numbers, QStringList({"C1", "C2", "C3", "C4"}));
         EXPECT_EQ(clients.TDBGrid1->Row(), 0);
-        const QStringList captions = {"N° de client", "Entreprise", "Adresse", "CLI-ContactName", "CLI-Telephone",
-                                      "CLI-TeleFax", "CLI-Email"};
+        const QStringList captions = {"N° de client",  "Entreprise",  "Adresse",  "CLI-ContactName",
+                                      "CLI-Telephone", "CLI-TeleFax", "CLI-Email"};
         for (int c = 0; c < 7; ++c)
             EXPECT_EQ(clients.TDBGrid1->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
         QuotationsList quotations(*form.Register->GestionObject);
@@ -62,9 +71,12 @@ TEST_F(PickerTest, ThePickersListTheirRowsInKeyOrderAndAnswerEveryWay) {
         ASSERT_EQ(quotations.TDBGrid1->Rows(), 2);
         EXPECT_EQ(quotations.TDBGrid1->Text(0, 1), QStringLiteral("A-1"));
         EXPECT_EQ(quotations.TDBGrid1->Text(1, 1), QStringLiteral("B-2"));
-        EXPECT_EQ(quotations.TDBGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Numéro de devis"));
-        EXPECT_EQ(quotations.TDBGrid1->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Intitulé"));
-        EXPECT_EQ(quotations.TDBGrid1->model()->headerData(8, Qt::Horizontal).toString(), QStringLiteral("QUO-VirtualNumber"));
+        EXPECT_EQ(quotations.TDBGrid1->model()->headerData(1, Qt::Horizontal).toString(),
+                  QStringLiteral("Numéro de devis"));
+        EXPECT_EQ(quotations.TDBGrid1->model()->headerData(6, Qt::Horizontal).toString(),
+                  QStringLiteral("Intitulé"));
+        EXPECT_EQ(quotations.TDBGrid1->model()->headerData(8, Qt::Horizontal).toString(),
+                  QStringLiteral("QUO-VirtualNumber"));
         Close(form);
     }));
 
@@ -123,7 +135,7 @@ TEST_F(PickerTest, TheImportsFillTheFieldsAsTheRegisterHoldsThem) {
     ASSERT_NE(Quotation(), nullptr);
     struct Case {
         int row;
-        const char* title, *name, *street, *zip, *town;
+        const char *title, *name, *street, *zip, *town;
     };
     const Case cases[] = {
         {2, "Madame", "Durand", "3 rue Basse", "13000", "Marseille"},
@@ -193,8 +205,8 @@ TEST_F(PickerTest, AnEntryGoneMeanwhileIsToldAndAnEmptyRegisterSaysSo) {
         });
         ui::TestScript::Answer(ui::vbOK);
         form.Command2[1]->click();
-        EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Le client C2 n'existe plus dans la base ") + Register +
-                                              QStringLiteral(".")));
+        EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Le client C2 n'existe plus dans la base ") +
+                                              Register + QStringLiteral(".")));
         EXPECT_EQ(form.Client[0]->Text(), QString());
         ui::TestScript::AnswerFormAs<QuotationsList>([](QuotationsList& p) {
             Execute(Register, QStringLiteral("DELETE FROM \"Quotation\" WHERE \"QUO-VirtualNumber\" = 1.5"));
@@ -202,8 +214,8 @@ TEST_F(PickerTest, AnEntryGoneMeanwhileIsToldAndAnEmptyRegisterSaysSo) {
         });
         ui::TestScript::Answer(ui::vbOK);
         form.Command3[1]->click();
-        EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Le devis choisi n'existe plus dans la base ") + Register +
-                                              QStringLiteral(".")));
+        EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Le devis choisi n'existe plus dans la base ") +
+                                              Register + QStringLiteral(".")));
         EXPECT_EQ(form.Devis[2]->Text(), QString());
         Close(form);
     }));
@@ -215,9 +227,11 @@ TEST_F(PickerTest, AnEntryGoneMeanwhileIsToldAndAnEmptyRegisterSaysSo) {
         ui::TestScript::Answers({ui::vbOK, ui::vbOK});
         form.Command2[1]->click();
         form.Command3[1]->click();
-        EXPECT_EQ(ui::TestScript::MessageTexts(),
-                  QStringList({QStringLiteral("Le fichier ") + Register + QStringLiteral(" ne contient aucun client !"),
-                               QStringLiteral("Le fichier ") + Register + QStringLiteral(" ne contient aucun devis !")}));
+        EXPECT_EQ(
+            ui::TestScript::MessageTexts(),
+            QStringList(
+                {QStringLiteral("Le fichier ") + Register + QStringLiteral(" ne contient aucun client !"),
+                 QStringLiteral("Le fichier ") + Register + QStringLiteral(" ne contient aucun devis !")}));
         Close(form);
     }));
 }
@@ -266,8 +280,9 @@ TEST_F(PickerTest, ALookupEntryIsAskedCheckedAppendedAndChosen) {
         ui::TestScript::AnswerText(QStringLiteral("  gymNASE "));
         ui::TestScript::Answer(ui::vbOK);
         form.Command4->click();
-        EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Le type de projet gymNASE existe déjà dans la base ") +
-                                              Register + QStringLiteral(".")));
+        EXPECT_TRUE(
+            testsupport::MessageShown(QStringLiteral("Le type de projet gymNASE existe déjà dans la base ") +
+                                      Register + QStringLiteral(".")));
         EXPECT_EQ(ui::TestScript::Messages().back().icon, ui::vbExclamation);
 
         ui::TestScript::AnswerText(sixty);
@@ -301,7 +316,8 @@ TEST_F(PickerTest, ALookupEntryIsAskedCheckedAppendedAndChosen) {
 
 // The estimator and the manager lists take their entries the same way, with their own texts.
 TEST_F(PickerTest, TheEstimatorAndManagerListsTakeNewEntriesToo) {
-    testsupport::BuildRegister(Register, {{}, {RegisterQuotation{1.5, QStringLiteral("C1"), QStringLiteral("D-100")}}});
+    testsupport::BuildRegister(Register,
+                               {{}, {RegisterQuotation{1.5, QStringLiteral("C1"), QStringLiteral("D-100")}}});
     ASSERT_NE(Quotation(), nullptr);
     DeclaredCopy(1.5, 2);
     Execute(Register, QStringLiteral("UPDATE \"Quotation\" SET \"QUO-StoredState\" = 2"));
@@ -320,8 +336,9 @@ TEST_F(PickerTest, TheEstimatorAndManagerListsTakeNewEntriesToo) {
         EXPECT_EQ(log[1].title, QStringLiteral("Nouveau chiffreur"));
         EXPECT_EQ(log[2].text, QStringLiteral("Entrez le nom du nouveau\rchargé d'affaires"));
         EXPECT_EQ(log[2].title, QStringLiteral("Nouveau chargé d'affaires"));
-        EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Le chargé d'affaires LÉA ROUX existe déjà dans la base ") +
-                                              Register + QStringLiteral(".")));
+        EXPECT_TRUE(testsupport::MessageShown(
+            QStringLiteral("Le chargé d'affaires LÉA ROUX existe déjà dans la base ") + Register +
+            QStringLiteral(".")));
         Close(form);
     }));
     EXPECT_EQ(Rows(Register, QStringLiteral("WhoQuoteTable")), 1);

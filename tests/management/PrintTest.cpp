@@ -45,7 +45,8 @@ protected:
         DeclaredCopy(1.5, state);
     }
     // The printout of one choice, the printer dialog answered with the PDF printer, or cancelled.
-    static void Print(GestionForm& form, int choice, bool cancel = false, const std::function<void()>& more = {}) {
+    static void Print(GestionForm& form, int choice, bool cancel = false,
+                      const std::function<void()>& more = {}) {
         ui::TestScript::AnswerFormAs<PrintGestion>([choice](PrintGestion& p) {
             p.OptionsGroup->SetValue(choice, true);
             p.Command1->click();
@@ -106,7 +107,8 @@ protected:
         ui::Printer& p = ui::ThePrinter();
         p.SetPaperSize(ui::PaperA4);
         p.SetOrientation(ui::vbPRORPortrait);
-        return {basic::Round((p.ScaleWidth() - 10275) / 2) - 240, basic::Round((p.ScaleHeight() - 15000) / 2) - 50};
+        return {basic::Round((p.ScaleWidth() - 10275) / 2) - 240,
+                basic::Round((p.ScaleHeight() - 15000) / 2) - 50};
     }
 };
 
@@ -143,41 +145,68 @@ TEST_F(PrintTest, TheOpeningPageIsDrawnCallByCall) {
     const auto label = [&, L = L, T = T](int y, const QString& text) {
         return At(L + 2100 - Width(text, 10, true, false), T + y, 10, true, false, text);
     };
-    const auto value = [&, L = L, T = T](int y, const QString& text) { return At(L + 2220, T + y, 10, false, false, text); };
+    const auto value = [&, L = L, T = T](int y, const QString& text) {
+        return At(L + 2220, T + y, 10, false, false, text);
+    };
     const QString black = QStringLiteral("#000000");
     const auto bar = [&](double x1, double y1, double x2, double y2) {
-        return QStringLiteral("Line %1,%2-%3,%4 %5 BF").arg(std::lround(x1)).arg(std::lround(y1)).arg(std::lround(x2)).arg(std::lround(y2)).arg(black);
+        return QStringLiteral("Line %1,%2-%3,%4 %5 BF")
+            .arg(std::lround(x1))
+            .arg(std::lround(y1))
+            .arg(std::lround(x2))
+            .arg(std::lround(y2))
+            .arg(black);
     };
     const QString title = QStringLiteral("GESTION DES DEVIS");
     const QString edition = QStringLiteral("Edition du ") + basic::Format(now, QStringLiteral("Short Date")) +
                             QStringLiteral(" à ") + basic::Format(now, QStringLiteral("Long Time")) +
                             QStringLiteral(" - Fichier : ") + path;
     const QStringList expected = {
-        bar(L, T, L + 20, T + 15000), bar(L + 10254, T, L + 10274, T + 15000), bar(L, T, L + 10275, T + 20),
+        bar(L, T, L + 20, T + 15000),
+        bar(L + 10254, T, L + 10274, T + 15000),
+        bar(L, T, L + 10275, T + 20),
         bar(L, T + 14980, L + 10275, T + 15000),
         At(L + basic::Round((10275 - Width(title, 12, true, false)) / 2), T - 450, 12, true, false, title),
-        At(L + 10275 - Width(QStringLiteral("Page 1"), 6, false, true), T + 15030, 6, false, true, QStringLiteral("Page 1")),
+        At(L + 10275 - Width(QStringLiteral("Page 1"), 6, false, true), T + 15030, 6, false, true,
+           QStringLiteral("Page 1")),
         At(L, T - 160, 6, false, true, QStringLiteral("Zexora Windows Vs 5")),
         At(L, T + 15030, 6, false, true, edition),
-        bar(L, T + 550, L + 10275, T + 555), bar(L, T + 9350, L + 10275, T + 9370), bar(L, T + 9900, L + 10275, T + 9905),
+        bar(L, T + 550, L + 10275, T + 555),
+        bar(L, T + 9350, L + 10275, T + 9370),
+        bar(L, T + 9900, L + 10275, T + 9905),
         At(L + 550, T + 125, 16, true, false, QStringLiteral("Informations sur le DEVIS")),
         At(L + 550, T + 9475, 16, true, false, QStringLiteral("Informations sur le CLIENT")),
-        label(825, QStringLiteral("Numéro de devis")), value(825, QStringLiteral("D-7")),
-        label(1100, QStringLiteral("Intitulé")), value(1100, QStringLiteral("Gymnase")),
-        label(1925, QStringLiteral("Type de projet")), value(1925, QStringLiteral("Gymnase")),
-        label(2200, QStringLiteral("Budget estimé")), value(2200, QStringLiteral("1500 EUR")),
-        label(2475, QStringLiteral("Date de déclaration")), value(2475, QStringLiteral("Pas encore déclarée")),
-        label(2750, QStringLiteral("Réponse le")), value(2750, QStringLiteral("15.06.2026 à 10:00")),
+        label(825, QStringLiteral("Numéro de devis")),
+        value(825, QStringLiteral("D-7")),
+        label(1100, QStringLiteral("Intitulé")),
+        value(1100, QStringLiteral("Gymnase")),
+        label(1925, QStringLiteral("Type de projet")),
+        value(1925, QStringLiteral("Gymnase")),
+        label(2200, QStringLiteral("Budget estimé")),
+        value(2200, QStringLiteral("1500 EUR")),
+        label(2475, QStringLiteral("Date de déclaration")),
+        value(2475, QStringLiteral("Pas encore déclarée")),
+        label(2750, QStringLiteral("Réponse le")),
+        value(2750, QStringLiteral("15.06.2026 à 10:00")),
         label(3025, QStringLiteral("Reportée au")),
-        label(3300, QStringLiteral("Base de gestion")), value(3300, Register),
-        label(3575, QStringLiteral("Commentaires")), value(3575, QStringLiteral("Lot unique")),
-        label(10095, QStringLiteral("Numéro de client")), value(10095, QStringLiteral("C7")),
-        label(10370, QStringLiteral("Entreprise")), value(10370, QStringLiteral("Roux")),
-        label(10645, QStringLiteral("Personne à contacter")), value(10645, QStringLiteral("Monsieur Durand")),
-        label(10920, QStringLiteral("Adresse")), value(10920, QStringLiteral("3 place Verte")),
+        label(3300, QStringLiteral("Base de gestion")),
+        value(3300, Register),
+        label(3575, QStringLiteral("Commentaires")),
+        value(3575, QStringLiteral("Lot unique")),
+        label(10095, QStringLiteral("Numéro de client")),
+        value(10095, QStringLiteral("C7")),
+        label(10370, QStringLiteral("Entreprise")),
+        value(10370, QStringLiteral("Roux")),
+        label(10645, QStringLiteral("Personne à contacter")),
+        value(10645, QStringLiteral("Monsieur Durand")),
+        label(10920, QStringLiteral("Adresse")),
+        value(10920, QStringLiteral("3 place Verte")),
         label(11470, QStringLiteral("Code postal")),
-        label(11745, QStringLiteral("Ville")), value(11745, QStringLiteral("Lyon")),
-        label(12020, QStringLiteral("Téléphone")), label(12295, QStringLiteral("Fax")), label(12570, QStringLiteral("Email")),
+        label(11745, QStringLiteral("Ville")),
+        value(11745, QStringLiteral("Lyon")),
+        label(12020, QStringLiteral("Téléphone")),
+        label(12295, QStringLiteral("Fax")),
+        label(12570, QStringLiteral("Email")),
     };
     ASSERT_EQ(pages[0].size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
@@ -209,7 +238,9 @@ TEST_F(PrintTest, LongTextsWrapAtTheirLastBlankAndStopAtTheirLines) {
     const auto linesAt = [&, L = L, T = T](int firstY, int count) {
         QStringList lines;
         for (int k = 0; k < count; ++k) {
-            const QString prefix = QStringLiteral("Print %1,%2 Arial 10: ").arg(std::lround(L + 2220)).arg(std::lround(T + firstY + 275 * k));
+            const QString prefix = QStringLiteral("Print %1,%2 Arial 10: ")
+                                       .arg(std::lround(L + 2220))
+                                       .arg(std::lround(T + firstY + 275 * k));
             for (const QString& call : page)
                 if (call.startsWith(prefix))
                     lines << call.mid(prefix.size());
@@ -250,7 +281,8 @@ TEST_F(PrintTest, TheEditionLineCutsAPathOf61Characters) {
         const QStringList texts = Texts(Pages().at(0));
         const QString shown = length > 60 ? QStringLiteral("...") + path.right(57) : path;
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) {
-            return t.startsWith(QLatin1String("Edition du ")) && t.endsWith(QStringLiteral(" - Fichier : ") + shown);
+            return t.startsWith(QLatin1String("Edition du ")) &&
+                   t.endsWith(QStringLiteral(" - Fichier : ") + shown);
         })) << length;
         CloseWindow(Current());
     }
@@ -265,7 +297,8 @@ TEST_F(PrintTest, EachChoicePrintsItsPagesAndTheWindowEndsWhereItWas) {
         QStringList out;
         for (const QStringList& page : pages)
             for (const QString& t : Texts(page))
-                if ((t.startsWith(QStringLiteral("Informations sur l")) && !t.endsWith(QStringLiteral("CLIENT"))) ||
+                if ((t.startsWith(QStringLiteral("Informations sur l")) &&
+                     !t.endsWith(QStringLiteral("CLIENT"))) ||
                     t == QStringLiteral("Résultats du devis"))
                     out << t;
         return out;
@@ -286,8 +319,9 @@ TEST_F(PrintTest, EachChoicePrintsItsPagesAndTheWindowEndsWhereItWas) {
 
         // What is declared, from revision C: "<<" twice, the opening, A and B; the window ends on C.
         Print(form, 2);
-        EXPECT_EQ(headings(Pages()), QStringList({"Informations sur le DEVIS", "Informations sur la révision A",
-                                                  "Informations sur la révision B"}));
+        EXPECT_EQ(headings(Pages()),
+                  QStringList({"Informations sur le DEVIS", "Informations sur la révision A",
+                               "Informations sur la révision B"}));
         EXPECT_EQ(numbers(Pages()), QStringList({"Page 1", "Page 2", "Page 3"}));
         EXPECT_EQ(form.Label5->Caption(), QStringLiteral("C"));
         EXPECT_EQ(form.SSTab1->Tab(), 1);
@@ -300,9 +334,10 @@ TEST_F(PrintTest, EachChoicePrintsItsPagesAndTheWindowEndsWhereItWas) {
         form.Command7->click();
         form.SelectTab(0);
         Print(form, 3);
-        EXPECT_EQ(headings(Pages()), QStringList({"Informations sur le DEVIS", "Informations sur la révision A",
-                                                  "Informations sur la révision B", "Informations sur la révision C",
-                                                  "Résultats du devis"}));
+        EXPECT_EQ(headings(Pages()),
+                  QStringList({"Informations sur le DEVIS", "Informations sur la révision A",
+                               "Informations sur la révision B", "Informations sur la révision C",
+                               "Résultats du devis"}));
         EXPECT_EQ(numbers(Pages()), QStringList({"Page 1", "Page 2", "Page 3", "Page 4", "Page 5"}));
         EXPECT_EQ(form.SSTab1->Tab(), 0);
         EXPECT_EQ(form.RevisionShown, 0);

@@ -41,11 +41,13 @@ protected:
         const db::DatabasePtr d = TheWorkspace->OpenDatabase(Register, false, true);
         const db::RecordsetPtr r = d->OpenRecordset(
             QStringLiteral("SELECT \"QUO-LastQuoteNumber\", \"QUO-LastManageNumber\", \"QUO-LastResult\", "
-                           "\"QUO-LastAmount\", \"QUO-LastCurrency\" FROM \"Quotation\" WHERE \"QUO-VirtualNumber\" = ?"),
+                           "\"QUO-LastAmount\", \"QUO-LastCurrency\" FROM \"Quotation\" WHERE "
+                           "\"QUO-VirtualNumber\" = ?"),
             db::dbOpenSnapshot, {key});
         QStringList values;
         for (int i = 0; i < 5; ++i)
-            values << (db::IsNull(r->Fields(i).Value()) ? QStringLiteral("null") : r->Fields(i).Value().toString());
+            values << (db::IsNull(r->Fields(i).Value()) ? QStringLiteral("null")
+                                                        : r->Fields(i).Value().toString());
         r->Close();
         d->Close();
         return values;
@@ -57,41 +59,50 @@ protected:
 TEST_F(RegisterTest, TheBuilderMakesTheSixTablesTheirFieldsAndTheirIndexes) {
     ManagementRegister::Create(Register);
     using db::dbDate, db::dbDouble, db::dbInteger, db::dbLong, db::dbMemo, db::dbText;
-    const auto f = [](const char* name, int type, int size) { return QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(name)).arg(type).arg(size); };
+    const auto f = [](const char* name, int type, int size) {
+        return QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(name)).arg(type).arg(size);
+    };
     EXPECT_EQ(Fields(Register, QStringLiteral("Quotation")),
               QStringList({f("QUO-VirtualNumber", dbDouble, 8), f("QUO-ClientNumber", dbText, 15),
-                           f("QUO-QuotationNumber", dbText, 25), f("QUO-Title", dbText, 150), f("QUO-Currency", dbText, 10),
-                           f("QUO-EstimatedPrice", dbDouble, 8), f("QUO-BoundDate", dbDate, 8),
-                           f("QUO-DelayedDate", dbDate, 8), f("QUO-ProjectKindNumber", dbDouble, 8),
-                           f("QUO-StoredState", dbInteger, 2), f("QUO-Comments", dbMemo, 0),
-                           f("QUO-LastQuoteNumber", dbDouble, 8), f("QUO-LastManageNumber", dbDouble, 8),
-                           f("QUO-LastResult", dbInteger, 2), f("QUO-LastAmount", dbDouble, 8),
-                           f("QUO-LastCurrency", dbText, 10), f("QUO-FreeField", dbText, 10)}));
-    EXPECT_EQ(Fields(Register, QStringLiteral("VersionTable")),
-              QStringList({f("VS-VirtualNumber", dbDouble, 8), f("VS-VersionNumber", dbInteger, 2),
-                           f("VS-StdPrice", dbDouble, 8), f("VS-PriceVs1", dbDouble, 8), f("VS-PriceVs2", dbDouble, 8),
-                           f("VS-PriceVs3", dbDouble, 8), f("VS-PriceVs4", dbDouble, 8), f("VS-TextVs1", dbText, 70),
-                           f("VS-TextVs2", dbText, 70), f("VS-TextVs3", dbText, 70), f("VS-TextVs4", dbText, 70),
-                           f("VS-Currency", dbText, 10), f("VS-WhoQuoteNumber", dbDouble, 8),
-                           f("VS-WhoManageNumber", dbDouble, 8), f("VS-VersionDate", dbDate, 8),
-                           f("VS-QualityNumber", dbLong, 4), f("VS-Comments", dbMemo, 0), f("VS-Result", dbInteger, 2)}));
-    EXPECT_EQ(Fields(Register, QStringLiteral("Client")),
-              QStringList({f("CLI-Number", dbText, 15), f("CLI-Company", dbText, 50), f("CLI-Address", dbText, 246),
-                           f("CLI-ContactName", dbText, 70), f("CLI-Telephone", dbText, 20), f("CLI-TeleFax", dbText, 20),
-                           f("CLI-Email", dbText, 40)}));
+                           f("QUO-QuotationNumber", dbText, 25), f("QUO-Title", dbText, 150),
+                           f("QUO-Currency", dbText, 10), f("QUO-EstimatedPrice", dbDouble, 8),
+                           f("QUO-BoundDate", dbDate, 8), f("QUO-DelayedDate", dbDate, 8),
+                           f("QUO-ProjectKindNumber", dbDouble, 8), f("QUO-StoredState", dbInteger, 2),
+                           f("QUO-Comments", dbMemo, 0), f("QUO-LastQuoteNumber", dbDouble, 8),
+                           f("QUO-LastManageNumber", dbDouble, 8), f("QUO-LastResult", dbInteger, 2),
+                           f("QUO-LastAmount", dbDouble, 8), f("QUO-LastCurrency", dbText, 10),
+                           f("QUO-FreeField", dbText, 10)}));
+    EXPECT_EQ(
+        Fields(Register, QStringLiteral("VersionTable")),
+        QStringList({f("VS-VirtualNumber", dbDouble, 8), f("VS-VersionNumber", dbInteger, 2),
+                     f("VS-StdPrice", dbDouble, 8), f("VS-PriceVs1", dbDouble, 8),
+                     f("VS-PriceVs2", dbDouble, 8), f("VS-PriceVs3", dbDouble, 8),
+                     f("VS-PriceVs4", dbDouble, 8), f("VS-TextVs1", dbText, 70), f("VS-TextVs2", dbText, 70),
+                     f("VS-TextVs3", dbText, 70), f("VS-TextVs4", dbText, 70), f("VS-Currency", dbText, 10),
+                     f("VS-WhoQuoteNumber", dbDouble, 8), f("VS-WhoManageNumber", dbDouble, 8),
+                     f("VS-VersionDate", dbDate, 8), f("VS-QualityNumber", dbLong, 4),
+                     f("VS-Comments", dbMemo, 0), f("VS-Result", dbInteger, 2)}));
+    EXPECT_EQ(
+        Fields(Register, QStringLiteral("Client")),
+        QStringList({f("CLI-Number", dbText, 15), f("CLI-Company", dbText, 50), f("CLI-Address", dbText, 246),
+                     f("CLI-ContactName", dbText, 70), f("CLI-Telephone", dbText, 20),
+                     f("CLI-TeleFax", dbText, 20), f("CLI-Email", dbText, 40)}));
     EXPECT_EQ(Fields(Register, QStringLiteral("ProjectKindTable")),
               QStringList({f("ProjectKindNumber", dbDouble, 8), f("ProjectKindString", dbText, 50)}));
     EXPECT_EQ(Fields(Register, QStringLiteral("WhoQuoteTable")),
               QStringList({f("WhoQuoteNumber", dbDouble, 8), f("WhoQuoteString", dbText, 50)}));
     EXPECT_EQ(Fields(Register, QStringLiteral("WhoManageTable")),
               QStringList({f("WhoManageNumber", dbDouble, 8), f("WhoManageString", dbText, 50)}));
-    EXPECT_EQ(Indexes(Register, QStringLiteral("Quotation")), QStringList(QStringLiteral("QuotationIndex(QUO-VirtualNumber)")));
+    EXPECT_EQ(Indexes(Register, QStringLiteral("Quotation")),
+              QStringList(QStringLiteral("QuotationIndex(QUO-VirtualNumber)")));
     EXPECT_EQ(Indexes(Register, QStringLiteral("VersionTable")),
               QStringList(QStringLiteral("VersionIndex(VS-VirtualNumber,VS-VersionNumber)")));
-    EXPECT_EQ(Indexes(Register, QStringLiteral("Client")), QStringList(QStringLiteral("ClientIndex(CLI-Number)")));
+    EXPECT_EQ(Indexes(Register, QStringLiteral("Client")),
+              QStringList(QStringLiteral("ClientIndex(CLI-Number)")));
     EXPECT_EQ(Indexes(Register, QStringLiteral("ProjectKindTable")),
               QStringList(QStringLiteral("ProjectKindIndex(ProjectKindNumber)")));
-    EXPECT_EQ(Indexes(Register, QStringLiteral("WhoQuoteTable")), QStringList(QStringLiteral("WhoQuoteIndex(WhoQuoteNumber)")));
+    EXPECT_EQ(Indexes(Register, QStringLiteral("WhoQuoteTable")),
+              QStringList(QStringLiteral("WhoQuoteIndex(WhoQuoteNumber)")));
     EXPECT_EQ(Indexes(Register, QStringLiteral("WhoManageTable")),
               QStringList(QStringLiteral("WhoManageIndex(WhoManageNumber)")));
     // An existing file is never replaced.
@@ -113,10 +124,11 @@ TEST_F(RegisterTest, TheFirstStartLaysOutAnEmptyRegisterOnceAndNeverReplacesIt) 
 // filled from its last version row; the newer layout, and one of twelve fields, are left alone.
 TEST_F(RegisterTest, AnOlderRegisterIsUpgradedFromTheLastVersionRowOfEachQuotation) {
     RegisterContent c;
-    c.quotations = {RegisterQuotation{1.5, QStringLiteral("C1"), QStringLiteral("R"), {}, QStringLiteral("EUR"), 100},
-                    RegisterQuotation{2.5, QStringLiteral("C1"), QStringLiteral("V"), {}, QStringLiteral("CHF"), 200},
-                    RegisterQuotation{3.5, QStringLiteral("C1"), QStringLiteral("N"), {}, QStringLiteral("USD"), 300},
-                    RegisterQuotation{0, QStringLiteral("C1"), QStringLiteral("Z"), {}, QStringLiteral("EUR"), 400}};
+    c.quotations = {
+        RegisterQuotation{1.5, QStringLiteral("C1"), QStringLiteral("R"), {}, QStringLiteral("EUR"), 100},
+        RegisterQuotation{2.5, QStringLiteral("C1"), QStringLiteral("V"), {}, QStringLiteral("CHF"), 200},
+        RegisterQuotation{3.5, QStringLiteral("C1"), QStringLiteral("N"), {}, QStringLiteral("USD"), 300},
+        RegisterQuotation{0, QStringLiteral("C1"), QStringLiteral("Z"), {}, QStringLiteral("EUR"), 400}};
     RegisterVersion r1{1.5, 1, 110};
     r1.whoQuote = 7;
     RegisterVersion r2{1.5, 2, 120};
@@ -136,9 +148,10 @@ TEST_F(RegisterTest, AnOlderRegisterIsUpgradedFromTheLastVersionRowOfEachQuotati
     ManagementRegister::Open(Register)->Close();
     EXPECT_EQ(Fields(Register, QStringLiteral("Quotation")),
               Fields(Register, QStringLiteral("Quotation")).mid(0, 11) +
-                  QStringList({QStringLiteral("QUO-LastQuoteNumber 7 8"), QStringLiteral("QUO-LastManageNumber 7 8"),
-                               QStringLiteral("QUO-LastResult 3 2"), QStringLiteral("QUO-LastAmount 7 8"),
-                               QStringLiteral("QUO-LastCurrency 10 10"), QStringLiteral("QUO-FreeField 10 10")}));
+                  QStringList(
+                      {QStringLiteral("QUO-LastQuoteNumber 7 8"), QStringLiteral("QUO-LastManageNumber 7 8"),
+                       QStringLiteral("QUO-LastResult 3 2"), QStringLiteral("QUO-LastAmount 7 8"),
+                       QStringLiteral("QUO-LastCurrency 10 10"), QStringLiteral("QUO-FreeField 10 10")}));
     EXPECT_EQ(Summary(1.5), QStringList({"0", "9", "1", "130", "GBP"}));
     EXPECT_EQ(Summary(2.5), QStringList({"5", "0", "0", "220", "CHF"}));
     EXPECT_EQ(Summary(3.5), QStringList({"0", "0", "0", "300", "USD"}));
@@ -146,7 +159,9 @@ TEST_F(RegisterTest, AnOlderRegisterIsUpgradedFromTheLastVersionRowOfEachQuotati
     EXPECT_EQ(Summary(0), QStringList({"null", "null", "null", "null", "null"}));
 
     // A register of the newer layout is not touched: a summary that disagrees with its versions stays.
-    Execute(Register, QStringLiteral("UPDATE \"Quotation\" SET \"QUO-LastAmount\" = 1 WHERE \"QUO-VirtualNumber\" = 1.5"));
+    Execute(
+        Register,
+        QStringLiteral("UPDATE \"Quotation\" SET \"QUO-LastAmount\" = 1 WHERE \"QUO-VirtualNumber\" = 1.5"));
     ManagementRegister::Open(Register)->Close();
     EXPECT_EQ(Summary(1.5)[3], QStringLiteral("1"));
 }
@@ -172,7 +187,8 @@ TEST_F(RegisterTest, AnEmptyOlderRegisterGetsTheFieldsAndOneOfTwelveFieldsIsNotU
 // A comment goes in pieces of 128 characters, the last filled up with blanks; it reads back as
 // typed.
 TEST_F(RegisterTest, MemosAreStoredInPiecesOf128CharactersAndReadBackWithoutThePadding) {
-    testsupport::BuildRegister(Register, {{}, {RegisterQuotation{1.5, QStringLiteral("C1"), QStringLiteral("M")}}});
+    testsupport::BuildRegister(Register,
+                               {{}, {RegisterQuotation{1.5, QStringLiteral("C1"), QStringLiteral("M")}}});
     struct Case {
         int length;
         int stored;
@@ -184,18 +200,22 @@ TEST_F(RegisterTest, MemosAreStoredInPiecesOf128CharactersAndReadBackWithoutTheP
             ASSERT_TRUE(r->SeekQuotation(1.5));
             r->QuotationRecordset->Edit();
             // A former comment is replaced, and the empty text empties the field.
-            ManagementRegister::AppendMemoInPieces(r->QuotationRecordset->Fields(QStringLiteral("QUO-Comments")),
-                                                   QStringLiteral("ancien"));
+            ManagementRegister::AppendMemoInPieces(
+                r->QuotationRecordset->Fields(QStringLiteral("QUO-Comments")), QStringLiteral("ancien"));
             r->QuotationRecordset->Update();
             r->QuotationRecordset->Edit();
-            ManagementRegister::AppendMemoInPieces(r->QuotationRecordset->Fields(QStringLiteral("QUO-Comments")), text);
+            ManagementRegister::AppendMemoInPieces(
+                r->QuotationRecordset->Fields(QStringLiteral("QUO-Comments")), text);
             r->QuotationRecordset->Update();
             ASSERT_TRUE(r->SeekQuotation(1.5));
-            EXPECT_EQ(ManagementRegister::ReadMemo(r->QuotationRecordset->Fields(QStringLiteral("QUO-Comments"))), text)
+            EXPECT_EQ(
+                ManagementRegister::ReadMemo(r->QuotationRecordset->Fields(QStringLiteral("QUO-Comments"))),
+                text)
                 << k.length;
             r->Close();
         }
-        const QString stored = Registered(QStringLiteral("SELECT \"QUO-Comments\" FROM \"Quotation\"")).toString();
+        const QString stored =
+            Registered(QStringLiteral("SELECT \"QUO-Comments\" FROM \"Quotation\"")).toString();
         EXPECT_EQ(stored.size(), k.stored) << k.length;
         EXPECT_EQ(stored, rules::PaddedMemo(text));
         EXPECT_TRUE(stored.startsWith(text));
@@ -233,7 +253,8 @@ TEST_F(RegisterTest, TheRulesOnValues) {
              DateCase{"15.06.2   ", "  :  ", rules::Moment::Bad, 0},
          }) {
         double value = -1;
-        EXPECT_EQ(rules::ParseMaskedDateTime(QString::fromLatin1(k.date), QString::fromLatin1(k.time), value), k.moment)
+        EXPECT_EQ(rules::ParseMaskedDateTime(QString::fromLatin1(k.date), QString::fromLatin1(k.time), value),
+                  k.moment)
             << k.date << " " << k.time;
         if (k.moment == rules::Moment::Good) {
             EXPECT_NEAR(value, k.value, 1e-9) << k.date << " " << k.time;
@@ -266,8 +287,7 @@ TEST_F(RegisterTest, TheRulesOnValues) {
           ContactCase{"madame  Claire Durand", QStringLiteral("Madame"), "Claire Durand"},
           ContactCase{"MESDEMOISELLES Roux", QStringLiteral("Mesdemoiselles"), "Roux"},
           ContactCase{"Jean Dupont", QStringLiteral("Monsieur"), "Jean Dupont"},
-          ContactCase{"Dupont", std::nullopt, "Dupont"},
-          ContactCase{" Dupont", std::nullopt, " Dupont"}}) {
+          ContactCase{"Dupont", std::nullopt, "Dupont"}, ContactCase{" Dupont", std::nullopt, " Dupont"}}) {
         const rules::Contact c = rules::SplitContact(QString::fromUtf8(k.contact));
         EXPECT_EQ(c.title, k.title) << k.contact;
         EXPECT_EQ(c.name, QString::fromUtf8(k.name)) << k.contact;
@@ -283,7 +303,8 @@ TEST_F(RegisterTest, TheRulesOnValues) {
     };
     for (const AddressCase& k :
          {AddressCase{"1 rue Haute |  | Paris", "1 rue Haute", QString(), QStringLiteral("Paris")},
-          AddressCase{"1 rue Haute | 75001 | Paris", "1 rue Haute", QStringLiteral("75001"), QStringLiteral("Paris")},
+          AddressCase{"1 rue Haute | 75001 | Paris", "1 rue Haute", QStringLiteral("75001"),
+                      QStringLiteral("Paris")},
           AddressCase{"1 rue Haute|75001", "1 rue Haute", QStringLiteral("75001"), QString()},
           AddressCase{"1 rue Haute", "1 rue Haute", std::nullopt, std::nullopt}}) {
         const rules::Address a = rules::SplitAddress(QString::fromUtf8(k.stored));
@@ -294,10 +315,17 @@ TEST_F(RegisterTest, TheRulesOnValues) {
 
     // The declaration the button makes.
     using D = rules::Declaration;
-    for (auto [state, tab, declaration] : std::vector<std::tuple<int, int, D>>{
-             {0, 0, D::Opening}, {0, 1, D::Opening}, {0, 2, D::Opening}, {1, 0, D::None}, {1, 1, D::Revision},
-             {1, 2, D::Result}, {701, 1, D::Revision}, {9998, 2, D::Result}, {9999, 0, D::None}, {9999, 1, D::None},
-             {9999, 2, D::None}})
+    for (auto [state, tab, declaration] : std::vector<std::tuple<int, int, D>>{{0, 0, D::Opening},
+                                                                               {0, 1, D::Opening},
+                                                                               {0, 2, D::Opening},
+                                                                               {1, 0, D::None},
+                                                                               {1, 1, D::Revision},
+                                                                               {1, 2, D::Result},
+                                                                               {701, 1, D::Revision},
+                                                                               {9998, 2, D::Result},
+                                                                               {9999, 0, D::None},
+                                                                               {9999, 1, D::None},
+                                                                               {9999, 2, D::None}})
         EXPECT_EQ(rules::DeclarationFor(state, tab), declaration) << state << " " << tab;
 
     // Keys are moments to a millionth of a day; a key taken gives way to the next.

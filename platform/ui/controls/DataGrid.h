@@ -17,8 +17,8 @@ class DataGridModel;
 // as text), and whether it is shown.
 struct DataGridColumn {
     DataGridColumn(QString fieldName, QString columnCaption = {}, int width = 1200,
-                   Qt::Alignment columnAlignment = Qt::AlignLeft | Qt::AlignVCenter, QString columnFormat = {},
-                   bool shown = true)
+                   Qt::Alignment columnAlignment = Qt::AlignLeft | Qt::AlignVCenter,
+                   QString columnFormat = {}, bool shown = true)
         : field(std::move(fieldName)), caption(std::move(columnCaption)), widthTwips(width),
           alignment(columnAlignment), format(std::move(columnFormat)), visible(shown) {}
     QString field;

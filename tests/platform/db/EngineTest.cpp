@@ -115,15 +115,17 @@ TEST_F(EngineTest, AnImmediateTransactionHoldsTheFileFromItsFirstStatement) {
     auto second = DBEngine().CreateWorkspace(QStringLiteral("second"));
     auto a = first->OpenDatabaseNative(path);
     auto b = second->OpenDatabaseNative(path);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM \"OptionsTable\"");
     first->BeginImmediateTrans();
-    EXPECT_EQ(a->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM \"OptionsTable\""), dbOpenSnapshot)->Fields(0).asInt(), 0);
+    EXPECT_EQ(a->OpenRecordset(count, dbOpenSnapshot)->Fields(0).asInt(), 0);
     second->BeginImmediateTrans();
-    const int refused = ErrorOf([&] { b->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM \"OptionsTable\""), dbOpenSnapshot); });
+    const int refused = ErrorOf([&] { b->OpenRecordset(count, dbOpenSnapshot); });
     EXPECT_TRUE(refused == err::Locked || refused == err::LockedByUser) << refused;
     second->Rollback();
     first->CommitTrans();
     second->BeginImmediateTrans();
-    b->Execute(QStringLiteral("INSERT INTO \"OptionsTable\" VALUES (NULL, ?1, ?2)"), {QStringLiteral("X"), 1});
+    b->Execute(QStringLiteral("INSERT INTO \"OptionsTable\" VALUES (NULL, ?1, ?2)"),
+               {QStringLiteral("X"), 1});
     second->CommitTrans();
     EXPECT_EQ(Count(*a), 1);
     // A plain transaction after it begins as before, deferred.

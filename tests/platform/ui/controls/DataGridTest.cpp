@@ -29,10 +29,13 @@ struct DataGridTest : ::testing::Test {
         x.AppendField(QStringLiteral("Name"));
         t->Indexes().Append(x);
         d->TableDefs().Append(t);
-        for (auto [name, price] : std::vector<std::pair<const char*, double>>{{"Plâtre", 2.5}, {"Béton", 10}, {"Acier", 7.25}})
-            d->Execute(QStringLiteral("INSERT INTO \"T\" (\"Name\", \"Price\") VALUES (?, ?)"), {QString::fromUtf8(name), price});
-        grid.SetColumns({{QStringLiteral("Name"), QStringLiteral("Nom"), 1500},
-                         {QStringLiteral("Price"), {}, 900, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0.00")}});
+        for (auto [name, price] :
+             std::vector<std::pair<const char*, double>>{{"Plâtre", 2.5}, {"Béton", 10}, {"Acier", 7.25}})
+            d->Execute(QStringLiteral("INSERT INTO \"T\" (\"Name\", \"Price\") VALUES (?, ?)"),
+                       {QString::fromUtf8(name), price});
+        grid.SetColumns(
+            {{QStringLiteral("Name"), QStringLiteral("Nom"), 1500},
+             {QStringLiteral("Price"), {}, 900, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0.00")}});
         grid.resize(400, 200);
         grid.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
@@ -45,7 +48,8 @@ struct DataGridTest : ::testing::Test {
 };
 
 TEST_F(DataGridTest, ASnapshotShowsItsRowsWithTheirCaptionsFormatsAndFirstRowCurrent) {
-    grid.SetRecordset(d->OpenRecordset(QStringLiteral("SELECT * FROM \"T\" ORDER BY \"Price\""), db::dbOpenSnapshot));
+    grid.SetRecordset(
+        d->OpenRecordset(QStringLiteral("SELECT * FROM \"T\" ORDER BY \"Price\""), db::dbOpenSnapshot));
     ASSERT_EQ(grid.Rows(), 3);
     EXPECT_EQ(grid.Row(), 0);
     EXPECT_EQ(grid.Text(0, 0), QStringLiteral("Plâtre"));
@@ -57,7 +61,9 @@ TEST_F(DataGridTest, ASnapshotShowsItsRowsWithTheirCaptionsFormatsAndFirstRowCur
     EXPECT_THROW(grid.SetRow(3), basic::Error);
     EXPECT_THROW(grid.Text(0, 2), basic::Error);
     // The window's own text of a cell.
-    grid.SetCellText([](int column, const QVariant& v) { return column == 1 ? QStringLiteral("%1 €").arg(v.toDouble()) : v.toString(); });
+    grid.SetCellText([](int column, const QVariant& v) {
+        return column == 1 ? QStringLiteral("%1 €").arg(v.toDouble()) : v.toString();
+    });
     EXPECT_EQ(grid.Text(1, 1), QStringLiteral("7.25 €"));
     EXPECT_EQ(grid.model()->data(grid.model()->index(1, 1)).toString(), QStringLiteral("7.25 €"));
 }
