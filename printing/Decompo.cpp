@@ -208,7 +208,7 @@ void Decompo::FillDefaultSet() {
     ClearLists();
     for (int kind = 1; kind < KindCount; ++kind) {
         QString text = ItemText(true, kind, names_);
-        if (names_.labour[size_t(kind)].contains(QLatin1String("Taux non attribué")))
+        if (names_.labour[size_t(kind)].contains(QStringLiteral("Taux non attribué")))
             text = KindItem{0, true, kind, {}}.Key() + QStringLiteral(" - ");
         List1[0]->AddItem(text);
     }

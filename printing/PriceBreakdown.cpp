@@ -126,8 +126,7 @@ ReadResult ReadSettingsFile(const QString& windowsPath) {
 }
 
 QString PercentText(double value) {
-    QString text = basic::NumberToText(value);
-    text.replace(DecimalSeparator, QStringLiteral("."));
+    QString text = QString::number(value, 'g', 15);
     if (text.startsWith(QLatin1String("0.")))
         text.remove(0, 1);
     else if (text.startsWith(QLatin1String("-0.")))
@@ -180,7 +179,7 @@ bool NameDiffers(const KindItem& item, const KindNames& names) {
     const QString now = ItemText(item.labour, item.kind, names).mid(item.Key().size() + NameSeparator.size());
     const QString kept = item.storedName->trimmed();
     // The default set shows an unassigned labour kind without its name.
-    if (kept.isEmpty() && item.labour && now.contains(QLatin1String("Taux non attribué")))
+    if (kept.isEmpty() && item.labour && now.contains(QStringLiteral("Taux non attribué")))
         return false;
     return kept != now.trimmed();
 }

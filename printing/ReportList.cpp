@@ -24,12 +24,9 @@ QString T(const QString& text) {
 }
 
 int ModeOf(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return 0;
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    // The number the text begins with, as the list's own reader took it.
+    const double value = basic::Val(text);
+    if (!std::isfinite(value))
         return 0;
     return value < 0 ? 0 : value > 3 ? 3 : int(value);
 }
