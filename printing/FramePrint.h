@@ -71,6 +71,10 @@ public:
     void SetBusy(bool busy);
     // --- FramePrint_Reports.cpp
     void PrintQuotationReport();
+    // The print marks of the build-up lines (not for mode 2) and the paths of the tasks that a
+    // report reads, in one transaction; false after telling the user when they could not be
+    // written.
+    bool WriteReportValues(int mode);
     // --- FramePrint_Breakdown.cpp
     void PrintPriceBreakdown();
     // The printer dialog of the breakdown; the page range is offered unless noPageRange.
@@ -96,9 +100,6 @@ private:
     // The price work of a breakdown or of a report, when the first task or the quotation is out of date.
     bool FirstTaskIsWrong();
     void RecalculateForPrint(bool firstTaskWrong);
-    // The option rows, the marks and the paths a report reads, in one transaction; false after
-    // telling the user when they could not be written.
-    bool WriteReportValues(int mode);
     // One sheet of the breakdown; false when the printout is to end.
     bool PrintBreakdownSheet(ui::Printer& printer, const PriceBreakdown::BreakdownTask& task,
                              const PriceBreakdown::DecompositionSettings& settings,
