@@ -24,7 +24,9 @@
 #include "quotewin/shell/Poste.h"
 #include "tests/support/QuotationBuilder.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -40,6 +42,8 @@ constexpr int kLines = 100000;
 std::unique_ptr<testsupport::ProgramUnderTest> g_program;
 Poste* g_window = nullptr;
 QByteArray g_workingCopy;
+// A copy of the working copy, which the window holds for itself: the baseline's writes go there.
+QByteArray g_copy;
 std::unique_ptr<QTemporaryDir> g_pdf;
 std::unique_ptr<FramePrint> g_dialog;
 // The path each task's report value receives, as the dialog computes it.
@@ -80,6 +84,9 @@ bool Open() {
     g_window->State().RedispatchPV = false;
     g_window->MenuStrip(QStringLiteral("A"));
     g_dialog = std::make_unique<FramePrint>(g_window);
+    g_copy = QFile::encodeName(g_pdf->filePath(QStringLiteral("copie.dev")));
+    if (!QFile::copy(QFile::decodeName(g_workingCopy), QFile::decodeName(g_copy)))
+        return false;
     // The paths the report values give, for the baseline to write the same.
     const db::RecordsetPtr r = g_window->State().WPRObject->OpenRecordset(
         QStringLiteral("SELECT WPRIndex, WPRPosOnScreen FROM WordProc ORDER BY WPRPosOnScreen"), db::dbOpenSnapshot);
@@ -127,6 +134,12 @@ void BM_BaselineBreakdownRawSql(benchmark::State& state) {
         printer.SetOutputFile(NextPdf());
         printer.SetOrientation(ui::vbPRORLandscape);
         QPainter& p = printer.Painter();
+        const QFontMetricsF metrics(text, &printer.Device());
+        // Texts over a white box, as the breakdown prints them.
+        const auto draw = [&](const QPointF& at, const QString& s) {
+            p.fillRect(QRectF(at, QSizeF(metrics.horizontalAdvance(s), metrics.height())), Qt::white);
+            p.drawText(at + QPointF(0, metrics.ascent()), s);
+        };
         pages = 0;
         bool first = true;
         const auto page = [&] {
@@ -138,7 +151,7 @@ void BM_BaselineBreakdownRawSql(benchmark::State& state) {
                 p.fillRect(QRectF(r * 700, 1000 + r * 10, 20, 9000), Qt::black);
             p.setFont(text);
             for (int t = 0; t < 50; ++t)
-                p.drawText(QPointF(200 + t * 280, 1200 + (t % 6) * 170), QStringLiteral("Salaires et"));
+                draw(QPointF(200 + t * 280, 1200 + (t % 6) * 170), QStringLiteral("Salaires et"));
         };
         sqlite3_stmt* ts = tasks.Statement();
         sqlite3_stmt* ls = lines.Statement();
@@ -150,14 +163,14 @@ void BM_BaselineBreakdownRawSql(benchmark::State& state) {
                 if (row % 35 == 0)
                     page();
                 const double y = 2400 + (row % 35) * 200;
-                p.drawText(QPointF(50, y), QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(ls, 1))));
+                draw(QPointF(50, y), QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(ls, 1))));
                 const double price = (sqlite3_column_double(ls, 4) * 1.2 + sqlite3_column_double(ls, 5) * 1.5);
                 for (int c = 0; c < 9; ++c)
-                    p.drawText(QPointF(5000 + c * 1100, y), QString::number(price * (c + 1) / 10, 'f', 2));
+                    draw(QPointF(5000 + c * 1100, y), QString::number(price * (c + 1) / 10, 'f', 2));
                 ++row;
             }
             if (row > 0)
-                p.drawText(QPointF(1450, 9705), QStringLiteral("TOTAUX"));
+                draw(QPointF(1450, 9705), QStringLiteral("TOTAUX"));
         }
         printer.EndDoc();
     }
@@ -223,9 +236,12 @@ void BM_ReportValues(benchmark::State& state) {
 void BM_BaselineReportValuesRawSql(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        ClearMarks();
+        {
+            const benchsupport::RawQuery clear(g_copy, "UPDATE Minute SET FreeField = NULL", SQLITE_OPEN_READWRITE);
+            sqlite3_step(clear.Statement());
+        }
         state.ResumeTiming();
-        const benchsupport::RawQuery path(g_workingCopy, "UPDATE WordProc SET WPRFullPath = ? WHERE WPRIndex = ?",
+        const benchsupport::RawQuery path(g_copy, "UPDATE WordProc SET WPRFullPath = ? WHERE WPRIndex = ?",
                                           SQLITE_OPEN_READWRITE);
         if (!path.Error().empty()) {
             static std::string error;

@@ -6,8 +6,12 @@
 #include <QDialog>
 #include <QString>
 #include <array>
+#include <optional>
 #include <vector>
 
+namespace basic {
+class Error;
+}
 namespace ui {
 class CommandButton;
 class Frame3D;
@@ -101,7 +105,9 @@ private:
     bool FirstTaskIsWrong();
     void RecalculateForPrint(bool firstTaskWrong);
     // One sheet of the breakdown; false when the printout is to end.
+    // `lines` are the task's, or nothing when they could not be read (`readError` tells why).
     bool PrintBreakdownSheet(ui::Printer& printer, const PriceBreakdown::BreakdownTask& task,
+                             const std::optional<PriceBreakdown::TaskLines>& lines, const basic::Error* readError,
                              const PriceBreakdown::DecompositionSettings& settings,
                              const PriceBreakdown::Coefficients& coefficients);
 

@@ -9,6 +9,7 @@
 #include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Format.h"
+#include "platform/db/DbError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
@@ -21,6 +22,8 @@
 #include "quotefile/QuotationSettings.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
+#include <functional>
 #include <cmath>
 
 using namespace PriceBreakdown;
@@ -245,6 +248,7 @@ void FramePrint::AskPrinterSettings(int& copies, int& fromPage, int& toPage, boo
 }
 
 bool FramePrint::PrintBreakdownSheet(ui::Printer& printer, const BreakdownTask& task,
+                                     const std::optional<TaskLines>& lines, const basic::Error* readError,
                                      const DecompositionSettings& settings, const Coefficients& coefficients) {
     const QuotationParameters& p = link_->PrintParameters();
     SheetDrawer d(printer, x0_, y0_);
@@ -255,7 +259,6 @@ bool FramePrint::PrintBreakdownSheet(ui::Printer& printer, const BreakdownTask& 
         pageDue_ = true;
         Label2->SetCaption(QString::number(CurPage));
         DrawFixedPage(d, p, settings);
-        return true;
     };
     const auto print = [&](const std::function<void()>& step) {
         try {
@@ -264,29 +267,31 @@ bool FramePrint::PrintBreakdownSheet(ui::Printer& printer, const BreakdownTask& 
             throw PrintFailure{e};
         }
     };
-    TaskLines lines;
     std::optional<double> computed;
     int last = 0;
     bool readFailed = false;
-    const auto readError = [&](const basic::Error& e) {
+    const auto readErrorBox = [&](const basic::Error& e) {
         readFailed = true;
         ui::MsgBox(T("Un dépassement de capacité ou une suite incorrecte de numéros de lignes ont été trouvés.") + CR +
                        CR + T("Erreur N° : ") + basic::Format(e.Number(), QStringLiteral("000000")) + CR +
                        e.Description(),
                    ui::vbExclamation, QString());
     };
-    try {
-        lines = ReadTaskLines(*link_->LinesDatabase(), task.WPRIndex);
-        last = LastPrintableLine(lines, LastLine(lines));
-        computed = ComputedUnitPrice(task, lines, last, settings, coefficients);
-        if (!computed) {
-            ui::MsgBox(T("Pour éviter des incohérences, il est impossible de décomposer un poste de prix dont des lignes "
-                         "de minutes comportent des prix forcés !"),
-                       ui::vbCritical, QString());
-            return false;
+    if (!lines) {
+        readErrorBox(readError ? *readError : basic::Error(db::err::NoCurrentRecord));
+    } else {
+        try {
+            last = LastPrintableLine(*lines, LastLine(*lines));
+            computed = ComputedUnitPrice(task, *lines, last, settings, coefficients);
+            if (!computed) {
+                ui::MsgBox(T("Pour éviter des incohérences, il est impossible de décomposer un poste de prix dont des "
+                             "lignes de minutes comportent des prix forcés !"),
+                           ui::vbCritical, QString());
+                return false;
+            }
+        } catch (const basic::Error& e) {
+            readErrorBox(e);
         }
-    } catch (const basic::Error& e) {
-        readError(e);
     }
     const double unitPrice = computed.value_or(0);
     const double ratio = CompensationRatio(settings, task.WPRForcedSellingPricePerUnit, unitPrice);
@@ -318,10 +323,10 @@ bool FramePrint::PrintBreakdownSheet(ui::Printer& printer, const BreakdownTask& 
         for (int n = 1, next = 1; n <= last; n = next) {
             BreakdownRow row;
             try {
-                row = NextRow(lines, n, last, settings, coefficients, next);
+                row = NextRow(*lines, n, last, settings, coefficients, next);
                 RowParts(row, task, settings, ratio);
             } catch (const basic::Error& e) {
-                readError(e);
+                readErrorBox(e);
                 break;
             }
             if (rowsOnPage == RowsPerPage) {
@@ -330,7 +335,7 @@ bool FramePrint::PrintBreakdownSheet(ui::Printer& printer, const BreakdownTask& 
                 rowsOnPage = 0;
             }
             const double y = FirstRowY + rowsOnPage * RowStep;
-            const BreakdownLine& first = lines.Line(row.firstLine);
+            const BreakdownLine& first = lines->Line(row.firstLine);
             const bool group = first.GroupMark() == u'F' || first.GroupMark() == u'G';
             const auto flag = [&](int position) {
                 return first.FreeField.size() >= position && first.FreeField.at(position - 1) != u' ';
@@ -475,6 +480,10 @@ void FramePrint::PrintPriceBreakdown() {
         printer.SetOrientation(ui::vbPRORLandscape);
     }
     printer.SetCopies(1);
+    // The texts are printed over a white box, as the sheet's drawing asks.
+    const bool transparent = printer.FontTransparent;
+    printer.FontTransparent = false;
+    auto transparency = qScopeGuard([&] { printer.FontTransparent = transparent; });
     ui::SetBusyCursor(true);
     const QDateTime now = basic::Clock::Current().Now();
     QString path = ForMainOnly::GetQuotationPath(CurrentQuotationSlot).trimmed();
@@ -499,13 +508,14 @@ void FramePrint::PrintPriceBreakdown() {
             if (at >= tasks.size())
                 return;
             const BreakdownTask& task = tasks[at];
-            int lastLine = 0;
+            std::optional<TaskLines> lines;
+            std::optional<basic::Error> readError;
             try {
-                lastLine = LastLine(ReadTaskLines(*link_->LinesDatabase(), task.WPRIndex));
+                lines = ReadTaskLines(*link_->LinesDatabase(), task.WPRIndex);
             } catch (const basic::Error& e) {
-                qCWarning(lcPrinting) << "breakdown: the lines of" << task.WPRIndex << "were not read:" << e.what();
+                readError = e;
             }
-            const bool printable = lastLine > 0 && !task.WPRForcedMode;
+            const bool printable = (!lines || LastLine(*lines) > 0) && !task.WPRForcedMode;
             if (!printable) {
                 if (BreakdownAllTasks)
                     continue;
@@ -515,7 +525,8 @@ void FramePrint::PrintPriceBreakdown() {
             }
             for (int copy = 0; copy < copies; ++copy) {
                 CurPage = BreakdownAllTasks ? CurPage + 1 : 1;
-                if (!PrintBreakdownSheet(printer, task, settings, coefficients))
+                if (!PrintBreakdownSheet(printer, task, lines, readError ? &*readError : nullptr, settings,
+                                         coefficients))
                     return;
             }
             if (!BreakdownAllTasks)

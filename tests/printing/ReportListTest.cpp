@@ -105,6 +105,11 @@ TEST_F(ReportListFileTest, AMissingListRaisesAndOnlyBareNamesOfTheProgramFolderA
 // The list installed with the program names report definitions that are installed beside it and
 // that read.
 TEST(InstalledReportsTest, EveryListedReportIsLaidOutInTheProgramFolderAndReads) {
+    // Another test of the process may have written its own list there: the installed one is laid
+    // out again in its place.
+    const QString list = winsys::DefaultProgramFolder() + ReportList::FileName;
+    if (fs::FileExists(list))
+        fs::Kill(list);
     winsys::EnsureInstallRoot();
     const QString kept = ProgramFolder;
     ProgramFolder = winsys::DefaultProgramFolder();
