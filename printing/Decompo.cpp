@@ -82,14 +82,17 @@ Decompo::Decompo(QWidget* parent) : QDialog(parent) {
     bold.setBold(true);
     Label3->setFont(bold);
     Label3->SetForeColor(QGuiApplication::palette().color(QPalette::Highlight));
-    Label3->setGeometry(ui::ToPixels(QRect(120, 60, WidthTwips - 240, 280)));
+    Label3->setGeometry(ui::ToPixels(QRect(120, 40, WidthTwips - 240, 260)));
 
     const char* captions[4] = {"Salaires et indemnités", "Matériaux et consommables", "Sous traitance", "Matériels"};
     const QPixmap icon = TagIcon();
     for (int i = 0; i < 4; ++i) {
         const int x = 120 + i * 2280;
         ListCaptions[size_t(i)] = new ui::Label(T(captions[i]), this);
-        ListCaptions[size_t(i)]->setGeometry(ui::ToPixels(QRect(x, 400, 2160, 260)));
+        // Two lines for the longer captions.
+        ListCaptions[size_t(i)]->setWordWrap(true);
+        ListCaptions[size_t(i)]->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        ListCaptions[size_t(i)]->setGeometry(ui::ToPixels(QRect(x, 300, 2160, 370)));
         auto* list = new ui::ListBox(this);
         list->setObjectName(QStringLiteral("List1"));
         list->setProperty("Index", i);
