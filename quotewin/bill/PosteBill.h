@@ -53,8 +53,11 @@ public:
     void DeleteMnu_Click();
     void InsertMnu_Click();
     void KillMnu_Click();
+    // The find dialog over the bill, then the toolbar and the tree follow the cell found.
     void FindMnu_Click();
     void GotoMnu_Click();
+    // The grid settings of the environment's active sheet.
+    void TheSheetGrid();
     void NameMnu_Click();
     void PasteNameMenu_Click();
     // Removes every option of the quotation's tasks.
@@ -364,9 +367,6 @@ public:
     void Timer15_Timer();
     // The recap of the current task over disabled windows; nothing outside views A, B and M.
     void StatMeUp();
-    // The environment's iteration command: the limits asked in the iteration dialog applied to
-    // the environment workbook.
-    void DefineIterations();
 
     // --- Task memos (PosteBill_TaskMemo.cpp)
     // Records the block of presentation row `row` into the memo of task `taskKey` ("XXXCHECKXXX":
