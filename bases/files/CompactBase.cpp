@@ -11,7 +11,9 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/Schema.h"
 #include "platform/db/TableDef.h"
+#include "platform/fs/FileLock.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/windows/WindowLock.h"
@@ -28,14 +30,18 @@ QString T(const char* text) {
 
 const QString kCr = QStringLiteral("\r");
 
-RenameHook& Hook() {
-    static RenameHook hook;
+StepHook& Hook() {
+    static StepHook hook;
     return hook;
 }
 
-void Rename(const QString& from, const QString& to) {
+void RunHook(Step step, const QString& from, const QString& to) {
     if (Hook())
-        Hook()(from, to);
+        Hook()(step, from, to);
+}
+
+void Rename(const QString& from, const QString& to) {
+    RunHook(Step::Rename, from, to);
     db::DBEngine().RenameDatabaseFile(from, to);
 }
 
@@ -128,8 +134,17 @@ void ShowErrorForm(const QString& message, const basic::Error& error) {
 }
 
 void RefuseWhenInUse(const QString& path) {
-    if (db::DBEngine().IsInUse(path))
-        db::Raise(db::err::FileInUse, path);
+    if (!db::DBEngine().IsInUse(path) && !fs::IsInUse(path))
+        return;
+    // Another program's hold is named as the engine names it; anything else is this program's.
+    QString native;
+    try {
+        native = fs::ToNative(path);
+    } catch (const basic::Error&) {
+    }
+    db::Raise(!native.isEmpty() && !db::DBEngine().LockHoldersNative(native).empty() ? db::err::OpenedByOtherUser
+                                                                                      : db::err::FileInUse,
+              path);
 }
 
 Result Compact(const QString& basePath, bool groupBase, const Expected& expected) {
@@ -152,7 +167,10 @@ Result Compact(const QString& basePath, bool groupBase, const Expected& expected
             ui::DoEventsExceptUserInput();
             return false;
         });
+        // Nothing may hold the base whose name is about to change hands.
+        RefuseWhenInUse(basePath);
         db::DBEngine().CompactDatabase(basePath, copy, {}, db::dbVersion30);
+        RunHook(Step::CopyWritten, basePath, copy);
         VerifyCopy(basePath, copy, expected);
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "compaction of" << basePath << "failed:" << e.what();
@@ -201,7 +219,7 @@ void AskToKeepOldFile(const QString& basePath, const QString& firstLine, const R
         DeleteQuietly(Wendrix::GetDirectoryOfPath(basePath) + result.datedName);
 }
 
-void SetRenameHook(RenameHook hook) {
+void SetStepHook(StepHook hook) {
     Hook() = std::move(hook);
 }
 

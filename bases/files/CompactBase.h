@@ -68,9 +68,11 @@ Result Compact(const QString& basePath, bool groupBase, const Expected& expected
 // old file and "Désirez-vous le conserver ?"; No deletes the old file (errors ignored).
 void AskToKeepOldFile(const QString& basePath, const QString& firstLine, const Result& result);
 
-// For the tests: runs before each rename of the swap (from, to); whatever it raises fails that
-// rename as the engine's failure would.
-using RenameHook = std::function<void(const QString& from, const QString& to)>;
-void SetRenameHook(RenameHook hook);
+// For the tests: runs once the engine has written the copy (CopyWritten, from the base to the
+// copy) and before each rename (Rename, from and to); whatever it raises fails that step as the
+// engine's own failure would.
+enum class Step { CopyWritten, Rename };
+using StepHook = std::function<void(Step step, const QString& from, const QString& to)>;
+void SetStepHook(StepHook hook);
 
 } // namespace CompactBase

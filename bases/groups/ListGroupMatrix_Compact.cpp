@@ -75,6 +75,6 @@ void ListGroupMatrix::CompactBase() {
     Base().CloseBaseQuietly();
     DialogText10.clear();
     state_.SharedModeEdit = ModeNormal;
+    // The opening that the load arms ends the reload in place.
     Form_Load();
-    state_.RestoringInPlace_ = false;
 }
