@@ -96,12 +96,15 @@ bool DeleteArticle(db::Recordset& articles, const QString& rights, bool noMessag
 }
 
 bool DeleteArticleRows(db::Database& base, const std::vector<int64_t>& rowIds, const QString& rights,
-                       bool noMessage) {
+                       bool noMessage, const std::function<void(size_t done)>& step) {
     if (!MayDeleteArticles(rights, noMessage))
         return false;
     const QString remove = QStringLiteral("DELETE FROM Articles WHERE _rid = ?1");
-    for (const int64_t id : rowIds)
-        base.Execute(remove, {qlonglong(id)});
+    for (size_t i = 0; i < rowIds.size(); ++i) {
+        base.Execute(remove, {qlonglong(rowIds[i])});
+        if (step)
+            step(i + 1);
+    }
     return true;
 }
 

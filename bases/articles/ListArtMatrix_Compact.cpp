@@ -54,6 +54,13 @@ public:
         clock_.restart();
         Show(done);
     }
+    // The same over another count, under another text.
+    void Restart(const char* text, int64_t total) {
+        what_ = text;
+        total_ = std::max<int64_t>(1, total);
+        clock_.restart();
+        Show(0);
+    }
     void Text(const QString& text) {
         if (main_)
             main_->SetStatusText(1, text);
@@ -62,10 +69,11 @@ public:
 
 private:
     void Show(int64_t done) {
-        Text(T("Recherche des doublons : %1 %").arg(done * 100 / total_));
+        Text(T(what_).arg(done * 100 / total_));
     }
 
     core::MainWindowLink* main_;
+    const char* what_ = "Recherche des doublons : %1 %";
     int64_t total_;
     QString kept_;
     QElapsedTimer clock_;
@@ -141,10 +149,11 @@ void ListArtMatrix::CompactBase() {
                 doubles = FindDoubles(*exclusive, articles, progress);
                 count = articles;
                 if (!doubles.empty()) {
-                    progress.Text(T("Suppression des doublons..."));
+                    progress.Restart("Suppression des doublons : %1 %", int64_t(doubles.size()));
                     ws->BeginTrans();
                     try {
-                        ArticleWriteGate::DeleteArticleRows(*exclusive, doubles, rights, true);
+                        ArticleWriteGate::DeleteArticleRows(*exclusive, doubles, rights, true,
+                                                            [&progress](size_t done) { progress.Step(int64_t(done)); });
                         ws->CommitTrans();
                     } catch (...) {
                         ws->Rollback();
