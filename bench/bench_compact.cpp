@@ -100,15 +100,7 @@ void Restore(const QString& pristine, const QString& name) {
 }
 
 void CloseWindows() {
-    for (ArticleBaseSlot& s : ArticleBaseSlots)
-        if (s.ArticleWindowInUse && s.ArticleBaseWindows)
-            s.ArticleBaseWindows->close();
-    for (GroupBaseSlot& s : GroupBaseSlots)
-        if (s.GroupWindowInUse)
-            if (auto* w = qobject_cast<ListGroupMatrix*>(s.GroupBaseWindows))
-                w->UnloadMe();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    benchsupport::CloseDatabaseWindows();
 }
 
 // --- The article base.
