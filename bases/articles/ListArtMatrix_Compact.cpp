@@ -40,9 +40,12 @@ public:
         clock_.start();
         Show(0);
     }
-    ~Progress() {
+    ~Progress() { Done(); }
+    // The panel's own text back, before the window asks or tells anything.
+    void Done() {
         if (main_)
             main_->SetStatusText(1, kept_);
+        main_ = nullptr;
     }
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
@@ -166,6 +169,7 @@ void ListArtMatrix::CompactBase() {
                 const CompactBase::Result result = CompactBase::Compact(
                     base, false, {QStringLiteral("Articles"), count - int64_t(doubles.size())});
                 outcome = result.outcome;
+                progress.Done();
                 if (outcome == CompactBase::Outcome::Compacted)
                     CompactBase::AskToKeepOldFile(
                         base,

@@ -166,7 +166,7 @@ EditTheTree::EditTheTree(Source source, QWidget* parent)
     sheet::Workbook& book = F1Book1->Book();
     book.SetMaxCol(groups_ ? 2 : 3);
     book.SetMaxRow(kFirstRow);
-    book.SetColWidth(1, 1, 16 * 256);
+    book.SetColWidth(1, 1, 22 * 256);
     book.SetColWidth(2, 2, 50 * 256);
     // The third column of the family headings holds no entry: it stays out of sight.
     if (!groups_)
@@ -174,6 +174,7 @@ EditTheTree::EditTheTree(Source source, QWidget* parent)
     book.SetSelection(1, 1, 2, groups_ ? 2 : 3);
     book.SetPattern(1, kHeadingColour, kHeadingColour);
     book.SetSelection(kFirstRow, 1, kFirstRow, 1);
+    F1Book1->SetShowTabs(false);
     F1Book1->SetArrowsExitEditMode(true);
     connect(F1Book1, &ui::SheetControl::StartEdit, this, [this](int, QString&, bool& cancel) {
         // The headings stay as they are; the list is the codes and the labels.

@@ -102,7 +102,6 @@ GetInternetAddress::GetInternetAddress(QWidget* parent) : QDialog(parent) {
     using namespace GetInternetAddressRules;
     setObjectName(QStringLiteral("GetInternetAddress"));
     setWindowTitle(T("Adresses des sites"));
-    ui::ApplyBorderStyle(*this, ui::BorderStyle::FixedDialog, false, false);
     const char* const boxes[5] = {"Adresse", "Loggin", "Password", "Port", "Chemin initial"};
     const auto site = [&](const char* caption, int first) {
         auto* frame = new QGroupBox(T(caption), this);
@@ -229,6 +228,8 @@ GetInternetAddress::GetInternetAddress(QWidget* parent) : QDialog(parent) {
     Option3[size_t(siteAtLoad_)]->SetValue(true);
 
     adjustSize();
+    // Fixed at the size its controls take.
+    ui::ApplyBorderStyle(*this, ui::BorderStyle::FixedDialog, false, false);
     ui::SetTopmost(*this, true);
     ui::CenterOnScreen(*this);
 }
