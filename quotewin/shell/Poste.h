@@ -112,6 +112,10 @@ public:
     void F1Book1_SelChange(int index);
     // Clears the free area of the bill (view B) or the environment sheet (view E).
     void ClearAllData();
+    // The build-up view's parameters menu by item, and the automatic-modifications dialog of the
+    // window (Poste_ParametersLeast.cpp): recorded only, until their commands come.
+    void MMnuVentilItem_Click(int index);
+    void ModifAutomatique();
     // Every call the commands made of this window, with its arguments, oldest first.
     const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
 
