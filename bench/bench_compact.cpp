@@ -21,9 +21,9 @@
 #include "bases/files/Temporary.h"
 #include "bases/groups/GroupWindowBase.h"
 #include "bases/groups/ListGroupMatrix.h"
-#include "bench/support/WindowBench.h"
 #include "bench/support/ArticleWindowBench.h"
 #include "bench/support/Timing.h"
+#include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
@@ -92,9 +92,9 @@ void CheckAndSync(const QString& copyName) {
 
 // A fresh copy of a pristine file under the name the benchmark works on.
 void Restore(const QString& pristine, const QString& name) {
-    for (const QString& f : QDir(g_native).entryList({name + QStringLiteral("*"), QStringLiteral("Ancienne*"),
-                                                      QStringLiteral("Last compacted*")},
-                                                     QDir::Files))
+    for (const QString& f : QDir(g_native).entryList(
+             {name + QStringLiteral("*"), QStringLiteral("Ancienne*"), QStringLiteral("Last compacted*")},
+             QDir::Files))
         QFile::remove(NativeOf(f));
     QFile::copy(NativeOf(pristine), NativeOf(name));
 }
@@ -109,10 +109,11 @@ void CloseWindows() {
 void RawCompactArticles(const QString& name, bool durable) {
     sqlite3* db = OpenRaw(name);
     sqlite3_stmt* walk = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT _rid, Description, Reference, Supplier, Familly, UserDefinedField FROM Articles "
-                       "ORDER BY Description, Reference, Supplier, Familly, UserDefinedField, _rid",
-                       -1, &walk, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT _rid, Description, Reference, Supplier, Familly, UserDefinedField FROM Articles "
+        "ORDER BY Description, Reference, Supplier, Familly, UserDefinedField, _rid",
+        -1, &walk, nullptr);
     std::vector<sqlite3_int64> doubles;
     std::string kept[5];
     bool first = true;
@@ -144,7 +145,8 @@ void RawCompactArticles(const QString& name, bool durable) {
     }
     sqlite3_finalize(remove);
     Exec(db, "COMMIT");
-    const QByteArray copy = "VACUUM INTO '" + QFile::encodeName(NativeOf(QStringLiteral("Raw copy.zxb"))) + "'";
+    const QByteArray copy =
+        "VACUUM INTO '" + QFile::encodeName(NativeOf(QStringLiteral("Raw copy.zxb"))) + "'";
     QFile::remove(NativeOf(QStringLiteral("Raw copy.zxb")));
     Exec(db, copy.constData());
     sqlite3_close(db);
@@ -264,7 +266,8 @@ void BM_RawCompactGroupBase(benchmark::State& state) {
         QFile::remove(NativeOf(QStringLiteral("Raw copy.grp")));
         state.ResumeTiming();
         sqlite3* db = OpenRaw(QStringLiteral("Raw.GRP"));
-        const QByteArray copy = "VACUUM INTO '" + QFile::encodeName(NativeOf(QStringLiteral("Raw copy.grp"))) + "'";
+        const QByteArray copy =
+            "VACUUM INTO '" + QFile::encodeName(NativeOf(QStringLiteral("Raw copy.grp"))) + "'";
         Exec(db, copy.constData());
         sqlite3_close(db);
         if (state.range(0) != 0)
@@ -288,8 +291,9 @@ std::vector<FamilyTree::Entry> Codes() {
     };
     while (int(codes.size()) < kFamilies)
         grow(QStringLiteral("%1").arg(codes.size(), 3, 10, QLatin1Char('0')), 1);
-    std::sort(codes.begin(), codes.end(),
-              [](const FamilyTree::Entry& a, const FamilyTree::Entry& b) { return db::compareText(a.code, b.code) < 0; });
+    std::sort(codes.begin(), codes.end(), [](const FamilyTree::Entry& a, const FamilyTree::Entry& b) {
+        return db::compareText(a.code, b.code) < 0;
+    });
     return codes;
 }
 
@@ -323,8 +327,9 @@ void BM_RawTreeRows(benchmark::State& state) {
         view.Clear();
         sqlite3* db = OpenRaw(QStringLiteral("Arbre.zxb"));
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT FamilyValue, FamilyText, MarkerField FROM TreeTable ORDER BY FamilyValue", -1,
-                           &s, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT FamilyValue, FamilyText, MarkerField FROM TreeTable ORDER BY FamilyValue",
+                           -1, &s, nullptr);
         int n = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {
             const QString code = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
@@ -361,7 +366,8 @@ void BM_RawTreeReadAndWrite(benchmark::State& state) {
     for (auto _ : state) {
         sqlite3* db = OpenRaw(QStringLiteral("Arbre copie.zxb"));
         sqlite3_stmt* read = nullptr;
-        sqlite3_prepare_v2(db, "SELECT FamilyValue, FamilyText FROM TreeTable ORDER BY FamilyValue", -1, &read, nullptr);
+        sqlite3_prepare_v2(db, "SELECT FamilyValue, FamilyText FROM TreeTable ORDER BY FamilyValue", -1,
+                           &read, nullptr);
         std::vector<std::pair<std::string, std::string>> rows;
         const auto text = [read](int c) {
             const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(read, c));
@@ -373,8 +379,8 @@ void BM_RawTreeReadAndWrite(benchmark::State& state) {
         Exec(db, "BEGIN");
         Exec(db, "UPDATE TreeTable SET MarkerField = 0");
         sqlite3_stmt* write = nullptr;
-        sqlite3_prepare_v2(db, "UPDATE TreeTable SET FamilyText = ?1, MarkerField = 1 WHERE FamilyValue = ?2", -1,
-                           &write, nullptr);
+        sqlite3_prepare_v2(db, "UPDATE TreeTable SET FamilyText = ?1, MarkerField = 1 WHERE FamilyValue = ?2",
+                           -1, &write, nullptr);
         for (const auto& [code, label] : rows) {
             sqlite3_bind_text(write, 1, label.data(), int(label.size()), SQLITE_STATIC);
             sqlite3_bind_text(write, 2, code.data(), int(code.size()), SQLITE_STATIC);
@@ -405,13 +411,15 @@ bool MakeBases() {
     DataPaths[3] = QStringLiteral("C:\\Bases\\");
     bool failed = false;
     // The articles: a million of them, every 100th repeating the keys of the one before.
-    Temporary::CreateArticleDatabase(DataPaths[3], QStringLiteral("Articles pristine.zxb"), failed, 0, true, false,
-                                     false, false, false);
+    Temporary::CreateArticleDatabase(DataPaths[3], QStringLiteral("Articles pristine.zxb"), failed, 0, true,
+                                     false, false, false, false);
     if (failed)
         return false;
-    testsupport::FillArticles(DataPaths[3] + QStringLiteral("Articles pristine.zxb"), kArticles, {true, false});
+    testsupport::FillArticles(DataPaths[3] + QStringLiteral("Articles pristine.zxb"), kArticles,
+                              {true, false});
     // The groups, five lines each.
-    Temporary::CreateGroupDatabase(DataPaths[3], QStringLiteral("Groupes pristine.GRP"), failed, 0, true, false);
+    Temporary::CreateGroupDatabase(DataPaths[3], QStringLiteral("Groupes pristine.GRP"), failed, 0, true,
+                                   false);
     if (failed)
         return false;
     sqlite3* db = OpenRaw(QStringLiteral("Groupes pristine.GRP"));
@@ -419,11 +427,13 @@ bool MakeBases() {
     Exec(db, "INSERT INTO Groups (GroupName, MasterGroupIndex, GroupReference, GroupUnit, GroupSellingPrice) "
              "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 10000) "
              "SELECT printf('Groupe %05d', x), 1000 + x, printf('R%05d', x), 'Ens', x * 1.5 FROM n");
-    Exec(db, "INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, ArticleReference, ArticleFamilly, "
-             "ArticleSupplier, ArticleUserField, ArticleQuantity, ArticlePath, ArticleDatabase, ArticleFutureUse, "
-             "AuxGroupIndex) WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 49999) "
-             "SELECT x % 5 + 1, 'Article numéro ' || x, 'REF' || x, 'F', 'S', '', 1, 3, 'Plomberie.ZXB', 'O', "
-             "1001 + x / 5 FROM n");
+    Exec(
+        db,
+        "INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, ArticleReference, ArticleFamilly, "
+        "ArticleSupplier, ArticleUserField, ArticleQuantity, ArticlePath, ArticleDatabase, ArticleFutureUse, "
+        "AuxGroupIndex) WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 49999) "
+        "SELECT x % 5 + 1, 'Article numéro ' || x, 'REF' || x, 'F', 'S', '', 1, 3, 'Plomberie.ZXB', 'O', "
+        "1001 + x / 5 FROM n");
     Exec(db, "COMMIT");
     sqlite3_close(db);
     // The family tree, and its copy for the raw editor.
@@ -435,9 +445,11 @@ bool MakeBases() {
         db::CreateTableFromLayout(*d, Temporary::TreeTableLayout());
         db::DBEngine().DefaultWorkspace()->BeginTrans();
         for (const FamilyTree::Entry& e : Codes())
-            d->Execute(QStringLiteral("INSERT INTO TreeTable (FamilyValue, FamilyText, MarkerField) VALUES (?1, ?2, 1)"),
+            d->Execute(QStringLiteral(
+                           "INSERT INTO TreeTable (FamilyValue, FamilyText, MarkerField) VALUES (?1, ?2, 1)"),
                        {e.code, e.label});
-        d->Execute(QStringLiteral("INSERT INTO TreeTable (FamilyValue, MarkerField) VALUES ('ADDEDFORHANDLING', 2)"));
+        d->Execute(QStringLiteral(
+            "INSERT INTO TreeTable (FamilyValue, MarkerField) VALUES ('ADDEDFORHANDLING', 2)"));
         db::DBEngine().DefaultWorkspace()->CommitTrans();
         d->Close();
     }
@@ -449,8 +461,7 @@ bool MakeBases() {
 
 int main(int argc, char** argv) {
     return benchsupport::RunWindowBenchmarks(
-        argc, argv, g_program,
-        [] { return MakeBases(); },
+        argc, argv, g_program, [] { return MakeBases(); },
         {{"BM_CompactArticleBase/iterations:2", "BM_RawCompactArticleBase/0/iterations:2"},
          {"BM_CompactArticleBase/iterations:2", "BM_RawCompactArticleBase/1/iterations:2"},
          {"BM_CompactGroupBase/iterations:5", "BM_RawCompactGroupBase/0/iterations:5"},

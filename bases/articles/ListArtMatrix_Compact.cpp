@@ -21,14 +21,12 @@
 #include <QElapsedTimer>
 #include <array>
 
-using ListArtMatrixTables::T;
-
 namespace {
 
 // The articles in the order of IndexOnDescription, whose five keys it compares.
-const QString kWalk = QStringLiteral(
-    "SELECT _rid, Description, Reference, Supplier, Familly, UserDefinedField FROM Articles "
-    "ORDER BY Description, Reference, Supplier, Familly, UserDefinedField, _rid");
+const QString kWalk =
+    QStringLiteral("SELECT _rid, Description, Reference, Supplier, Familly, UserDefinedField FROM Articles "
+                   "ORDER BY Description, Reference, Supplier, Familly, UserDefinedField, _rid");
 
 // How far the search for doubles has come, in the main window's first status panel; the panel
 // gets its text back at the end.
@@ -71,9 +69,7 @@ public:
     }
 
 private:
-    void Show(int64_t done) {
-        Text(T(what_).arg(done * 100 / total_));
-    }
+    void Show(int64_t done) { Text(ListArtMatrixTables::T(what_).arg(done * 100 / total_)); }
 
     core::MainWindowLink* main_;
     const char* what_ = "Recherche des doublons : %1 %";
@@ -155,8 +151,9 @@ void ListArtMatrix::CompactBase() {
                     progress.Restart("Suppression des doublons : %1 %", int64_t(doubles.size()));
                     ws->BeginTrans();
                     try {
-                        ArticleWriteGate::DeleteArticleRows(*exclusive, doubles, rights, true,
-                                                            [&progress](size_t done) { progress.Step(int64_t(done)); });
+                        ArticleWriteGate::DeleteArticleRows(
+                            *exclusive, doubles, rights, true,
+                            [&progress](size_t done) { progress.Step(int64_t(done)); });
                         ws->CommitTrans();
                     } catch (...) {
                         ws->Rollback();
@@ -165,7 +162,7 @@ void ListArtMatrix::CompactBase() {
                 }
                 exclusive->Close();
                 exclusive.reset();
-                progress.Text(T("Optimisation de la base en cours..."));
+                progress.Text(ListArtMatrixTables::T("Optimisation de la base en cours..."));
                 const CompactBase::Result result = CompactBase::Compact(
                     base, false, {QStringLiteral("Articles"), count - int64_t(doubles.size())});
                 outcome = result.outcome;
@@ -173,10 +170,13 @@ void ListArtMatrix::CompactBase() {
                 if (outcome == CompactBase::Outcome::Compacted)
                     CompactBase::AskToKeepOldFile(
                         base,
-                        T("L'optimisation a réussi. ") + QString::number(doubles.size()) +
-                            T(" article(s) en doublon(s) ont (a) été supprimé(s). La taille a été réduite de ") +
-                            basic::Format(CompactBase::Reduction(oldSize, result.newSize), QStringLiteral("0.00")) +
-                            T("%."),
+                        ListArtMatrixTables::T("L'optimisation a réussi. ") +
+                            QString::number(doubles.size()) +
+                            ListArtMatrixTables::T(" article(s) en doublon(s) ont (a) été supprimé(s). La "
+                                                   "taille a été réduite de ") +
+                            basic::Format(CompactBase::Reduction(oldSize, result.newSize),
+                                          QStringLiteral("0.00")) +
+                            ListArtMatrixTables::T("%."),
                         result);
             } catch (const basic::Error& e) {
                 // The doubles stay: the deletion ran in one transaction.

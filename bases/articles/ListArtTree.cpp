@@ -26,10 +26,6 @@
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/windows/WindowLock.h"
 
-using ListArtMatrixTables::kCrLf;
-using ListArtMatrixTables::T;
-using ListArtMatrixTables::TextOf;
-
 namespace {
 
 // Runs one step of a build or a click; a step that fails is logged and skipped.
@@ -51,7 +47,8 @@ void ListArtTree::OpenTreeTable() {
     }
     s_.TreeOpen_ = true;
     try {
-        w_.TreeRecordset = w_.ListArtArticleObject->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
+        w_.TreeRecordset =
+            w_.ListArtArticleObject->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
         w_.TreeRecordset->SetIndex(QStringLiteral("TreeIndex"));
     } catch (const basic::Error&) {
         // A base without a tree table opens without a tree.
@@ -69,11 +66,13 @@ void ListArtTree::OpenTreeTable() {
 bool ListArtTree::CreateTreeTable() {
     if (s_.TreeOpen_)
         return false;
-    if (ui::MsgBox(T("La base ne comporte aucune arborescence.") + kCrLf + kCrLf + T("Désirez-vous en créer une ?"),
-                   ui::vbQuestion | ui::vbYesNo, T("Pas d'arborecence !")) != ui::vbYes)
+    if (ui::MsgBox(ListArtMatrixTables::T("La base ne comporte aucune arborescence.") +
+                       ListArtMatrixTables::kCrLf + ListArtMatrixTables::kCrLf +
+                       ListArtMatrixTables::T("Désirez-vous en créer une ?"),
+                   ui::vbQuestion | ui::vbYesNo, ListArtMatrixTables::T("Pas d'arborecence !")) != ui::vbYes)
         return true;
-    const QString rights = ForMainOnly::GetDatabaseRights(Wendrix::GetDirectoryOfPath(s_.BasePath_),
-                                                          QStringLiteral("ARTICLES"));
+    const QString rights =
+        ForMainOnly::GetDatabaseRights(Wendrix::GetDirectoryOfPath(s_.BasePath_), QStringLiteral("ARTICLES"));
     bool created = false;
     if (rights == QLatin1String("RW") && w_.ListArtArticleObject) {
         ui::BusyCursor busy;
@@ -86,14 +85,17 @@ bool ListArtTree::CreateTreeTable() {
             s_.TreeOpen_ = created = true;
             TheTreeField = FamilyTree::kDefaultCodeField;
         } catch (const basic::Error& e) {
-            qCWarning(lcBases) << "the tree table of" << w_.ZeFullBaseName << "was not created:" << e.Description();
+            qCWarning(lcBases) << "the tree table of" << w_.ZeFullBaseName
+                               << "was not created:" << e.Description();
             w_.TreeRecordset.reset();
             s_.TreeOpen_ = false;
         }
     }
     if (!created) {
-        ui::MsgBox(T("Impossible d'ajouter l'arborescence à la base, vos droits écriture sont insuffisants !"),
-                   ui::vbExclamation, T("Droits restreints"));
+        ui::MsgBox(
+            ListArtMatrixTables::T(
+                "Impossible d'ajouter l'arborescence à la base, vos droits écriture sont insuffisants !"),
+            ui::vbExclamation, ListArtMatrixTables::T("Droits restreints"));
         return true;
     }
     BuildFamilyTree();
@@ -119,12 +121,12 @@ void ListArtTree::BuildFamilyTree() {
             const QString supplier = s_.DiscountSupplierCode_;
             codes->Seek(QStringLiteral(">="), {supplier, QString()});
             for (; !codes->NoMatch() && !codes->EOF_(); codes->MoveNext()) {
-                if (TextOf(codes->Fields(0).Value()).toUpper() != supplier)
+                if (ListArtMatrixTables::TextOf(codes->Fields(0).Value()).toUpper() != supplier)
                     break;
-                QString label = TextOf(codes->Fields(3).Value());
+                QString label = ListArtMatrixTables::TextOf(codes->Fields(3).Value());
                 if (label.isEmpty())
-                    label = TextOf(codes->Fields(2).Value());
-                entries.push_back({TextOf(codes->Fields(1).Value()), label});
+                    label = ListArtMatrixTables::TextOf(codes->Fields(2).Value());
+                entries.push_back({ListArtMatrixTables::TextOf(codes->Fields(1).Value()), label});
             }
             codes->Close();
         });
@@ -132,8 +134,9 @@ void ListArtTree::BuildFamilyTree() {
         Skipping("the tree table", [&] {
             // The table in the order of its index TreeIndex.
             w_.ListArtArticleObject->ReadRows(
-                QStringLiteral("SELECT FamilyValue, FamilyText, MarkerField FROM TreeTable ORDER BY FamilyValue"), {},
-                [&](const db::RowView& row) {
+                QStringLiteral(
+                    "SELECT FamilyValue, FamilyText, MarkerField FROM TreeTable ORDER BY FamilyValue"),
+                {}, [&](const db::RowView& row) {
                     const QString code = row.Text(0);
                     if (code.trimmed().compare(FamilyTree::kSpecialCode, Qt::CaseInsensitive) == 0) {
                         if (!row.IsNull(2))
@@ -153,7 +156,8 @@ void ListArtTree::BuildFamilyTree() {
             if (parents[i] < 0)
                 view.Add(QString(), ui::tvwLast, FamilyTree::NodeKey(number), text);
             else
-                view.Add(FamilyTree::NodeKey(parents[i] + 1), ui::tvwChild, FamilyTree::NodeKey(number), text);
+                view.Add(FamilyTree::NodeKey(parents[i] + 1), ui::tvwChild, FamilyTree::NodeKey(number),
+                         text);
         });
     }
     view.SetStyle(ui::tvwTreelinesPlusMinusText);
@@ -215,23 +219,25 @@ void ListArtTree::TreeView1_NodeClick(const QString& key) {
 
 void ListArtTree::EditFamilyTree() {
     if (!s_.TreeOpen_) {
-        ui::MsgBox(T("L'arborescence des bases constructeurs ne peut être éditée !"), ui::vbExclamation,
-                   T("Accès interdit"));
+        ui::MsgBox(ListArtMatrixTables::T("L'arborescence des bases constructeurs ne peut être éditée !"),
+                   ui::vbExclamation, ListArtMatrixTables::T("Accès interdit"));
         return;
     }
-    if (ForMainOnly::GetDatabaseRights(Wendrix::GetDirectoryOfPath(s_.BasePath_), QStringLiteral("ARTICLES")) !=
-        QLatin1String("RW")) {
-        ui::MsgBox(T("Impossible d'éditer l'arborescence de cette base, vos droits écriture sont insuffisants !"),
-                   ui::vbExclamation, T("Droits restreints"));
+    if (ForMainOnly::GetDatabaseRights(Wendrix::GetDirectoryOfPath(s_.BasePath_),
+                                       QStringLiteral("ARTICLES")) != QLatin1String("RW")) {
+        ui::MsgBox(
+            ListArtMatrixTables::T(
+                "Impossible d'éditer l'arborescence de cette base, vos droits écriture sont insuffisants !"),
+            ui::vbExclamation, ListArtMatrixTables::T("Droits restreints"));
         return;
     }
     DialogText1.clear();
     DialogText9.clear();
     DialogNumber10 = w_.MyID;
     {
-        EditTheTree editor(
-            {db::DBEngine().DefaultWorkspace(), w_.ListArtArticleObject, [this](int field) { TheTreeField = field; }},
-            &w_);
+        EditTheTree editor({db::DBEngine().DefaultWorkspace(), w_.ListArtArticleObject,
+                            [this](int field) { TheTreeField = field; }},
+                           &w_);
         ui::ShowModal(editor, w_);
     }
     DialogNumber10 = 0;

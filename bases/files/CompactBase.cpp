@@ -96,7 +96,8 @@ void DeleteQuietly(const QString& path) {
 
 QString CopyPath(const QString& basePath, bool groupBase) {
     return Wendrix::GetDirectoryOfPath(basePath) +
-           Localize::KeepLiteral(groupBase ? QStringLiteral("Last compacted.grp") : QStringLiteral("Last compacted.zxb"));
+           Localize::KeepLiteral(groupBase ? QStringLiteral("Last compacted.grp")
+                                           : QStringLiteral("Last compacted.zxb"));
 }
 
 QString DatedName(const QString& fileName, bool groupBase) {
@@ -128,8 +129,9 @@ QString FailedMessage() {
 }
 
 void ShowErrorForm(const QString& message, const basic::Error& error) {
-    ui::MsgBox(message + kCr + kCr + T("Erreur N°: ") + QStringLiteral("%1").arg(error.Number(), 6, 10, QLatin1Char('0')) +
-                   kCr + error.Description(),
+    ui::MsgBox(message + kCr + kCr + T("Erreur N°: ") +
+                   QStringLiteral("%1").arg(error.Number(), 6, 10, QLatin1Char('0')) + kCr +
+                   error.Description(),
                ui::vbCritical, QString());
 }
 
@@ -142,8 +144,9 @@ void RefuseWhenInUse(const QString& path) {
         native = fs::ToNative(path);
     } catch (const basic::Error&) {
     }
-    db::Raise(!native.isEmpty() && !db::DBEngine().LockHoldersNative(native).empty() ? db::err::OpenedByOtherUser
-                                                                                      : db::err::FileInUse,
+    db::Raise(!native.isEmpty() && !db::DBEngine().LockHoldersNative(native).empty()
+                  ? db::err::OpenedByOtherUser
+                  : db::err::FileInUse,
               path);
 }
 
@@ -195,9 +198,11 @@ Result Compact(const QString& basePath, bool groupBase, const Expected& expected
         try {
             Rename(datedPath, basePath);
         } catch (const basic::Error& undo) {
-            qCWarning(lcBases) << "compaction: the base stays under its dated name:" << datedPath << undo.what();
-            ShowErrorForm(T("Impossible de restaurer le fichier. Récupérez la sauvegarde automatique de la base !"),
-                          undo);
+            qCWarning(lcBases) << "compaction: the base stays under its dated name:" << datedPath
+                               << undo.what();
+            ShowErrorForm(
+                T("Impossible de restaurer le fichier. Récupérez la sauvegarde automatique de la base !"),
+                undo);
             result.outcome = Outcome::BaseLost;
             result.datedName = dated;
             return result;
@@ -214,8 +219,8 @@ Result Compact(const QString& basePath, bool groupBase, const Expected& expected
 void AskToKeepOldFile(const QString& basePath, const QString& firstLine, const Result& result) {
     const QString text = firstLine + kCr + kCr + T("Votre ancien fichier s'appelle maintenant ") +
                          result.datedName + kCr + kCr + T("Désirez-vous le conserver ?");
-    if (ui::MsgBox(text, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, T("Conserver la sauvegarde ?")) !=
-        ui::vbYes)
+    if (ui::MsgBox(text, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2,
+                   T("Conserver la sauvegarde ?")) != ui::vbYes)
         DeleteQuietly(Wendrix::GetDirectoryOfPath(basePath) + result.datedName);
 }
 

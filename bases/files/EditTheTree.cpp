@@ -103,9 +103,9 @@ void SaveFamilies(db::Workspace& ws, db::Database& base, const std::vector<Row>&
 void SaveGroupTree(db::Workspace& ws, db::Database& base, const std::vector<Row>& rows) {
     InOneTransaction(ws, [&] {
         base.Execute(QStringLiteral("DELETE FROM TreeGroupsTable"));
-        const QString insert = QStringLiteral(
-            "INSERT INTO TreeGroupsTable (GroupName, MasterGroupIndex, GroupReference, GroupUnit, GroupSellingPrice) "
-            "VALUES (?1, -1, ?2, '', 0)");
+        const QString insert = QStringLiteral("INSERT INTO TreeGroupsTable (GroupName, MasterGroupIndex, "
+                                              "GroupReference, GroupUnit, GroupSellingPrice) "
+                                              "VALUES (?1, -1, ?2, '', 0)");
         for (const Row& row : rows)
             base.Execute(insert, {row.label, row.code});
     });
@@ -234,12 +234,16 @@ void EditTheTree::Timer1_Timer() {
             basic::Raise(basic::err::ObjectNotSet);
         if (groups_) {
             source_.base->ReadRows(
-                QStringLiteral("SELECT GroupReference, GroupName FROM TreeGroupsTable ORDER BY GroupReference"), {},
-                [&](const db::RowView& r) { entries.push_back({r.Text(0), r.Text(1)}); });
+                QStringLiteral(
+                    "SELECT GroupReference, GroupName FROM TreeGroupsTable ORDER BY GroupReference"),
+                {}, [&](const db::RowView& r) {
+                    entries.push_back({r.Text(0), r.Text(1)});
+                });
         } else {
             source_.base->ReadRows(
-                QStringLiteral("SELECT FamilyValue, FamilyText, MarkerField FROM TreeTable ORDER BY FamilyValue"), {},
-                [&](const db::RowView& r) {
+                QStringLiteral(
+                    "SELECT FamilyValue, FamilyText, MarkerField FROM TreeTable ORDER BY FamilyValue"),
+                {}, [&](const db::RowView& r) {
                     if (r.Text(0).trimmed().compare(FamilyTree::kSpecialCode, Qt::CaseInsensitive) == 0) {
                         const int option = FamilyTree::ByMarker(int(r.Number(2))).option;
                         Option1[size_t(option)]->SetValue(true);
@@ -326,9 +330,10 @@ void EditTheTree::Command3_Click() {
             SaveFamilies(*source_.workspace, *source_.base, list.rows, codeField);
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "tree editor: the tree was not saved:" << e.what();
-        ui::MsgBox(T("L'arborescence n'a pas pu être enregistrée : la base garde son arborescence précédente.") +
-                       kCrLf + kCrLf + e.Description(),
-                   ui::vbCritical, T("Enregistrement impossible"));
+        ui::MsgBox(
+            T("L'arborescence n'a pas pu être enregistrée : la base garde son arborescence précédente.") +
+                kCrLf + kCrLf + e.Description(),
+            ui::vbCritical, T("Enregistrement impossible"));
         SetWorking(false);
         return;
     }

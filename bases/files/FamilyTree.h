@@ -38,9 +38,9 @@ QString CodeOfNodeText(const QString& text, bool* found = nullptr);
 // shows them, the stored MarkerField (the article window's TheTreeField) numbers the fields
 // otherwise, and the article window sorts by a key of its own: one row per field ties the three.
 struct CodeField {
-    int option;      // Option1(option) of the tree editor
-    int marker;      // MarkerField of the special row, TheTreeField of the article window
-    int sortKey;     // the article window's sort key that a node click takes
+    int option;  // Option1(option) of the tree editor
+    int marker;  // MarkerField of the special row, TheTreeField of the article window
+    int sortKey; // the article window's sort key that a node click takes
     const char* caption;
     const char* words; // what the editor's headings say of the field
 };

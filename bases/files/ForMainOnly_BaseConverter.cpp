@@ -63,8 +63,8 @@ void RunBaseConverter() {
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "base converter: the hand-off file was not written:" << handOff << e.what();
         ui::MsgBox(T("Impossible de créer le fichier") + kCr + handOff + T(" nécessaire") + kCr +
-                       T("au module de conversion. Vérifiez") + kCr + T("la place sur le disque et vos droits") +
-                       kCr + T("réseau sur ce répertoire !"),
+                       T("au module de conversion. Vérifiez") + kCr +
+                       T("la place sur le disque et vos droits") + kCr + T("réseau sur ce répertoire !"),
                    ui::vbExclamation);
         return;
     }
@@ -78,12 +78,14 @@ void RunBaseConverter() {
         }
         if (!folder.endsWith(QLatin1Char('\\')))
             folder += QLatin1Char('\\');
-        ui::MsgBox(T("Le fichier ") + folder + kBaseConverterName + kCr + T("ne peut être trouvé. Les conversions") +
-                       kCr + T("de bases de données sont impossibles !"),
+        ui::MsgBox(T("Le fichier ") + folder + kBaseConverterName + kCr +
+                       T("ne peut être trouvé. Les conversions") + kCr +
+                       T("de bases de données sont impossibles !"),
                    ui::vbExclamation);
     } else {
         try {
-            const int64_t started = winsys::StartDetached(converter, {}, Wendrix::OutsideProgramEnvironment());
+            const int64_t started =
+                winsys::StartDetached(converter, {}, Wendrix::OutsideProgramEnvironment());
             ui::DoEvents();
             winsys::AppActivate(started);
             ui::DoEvents();

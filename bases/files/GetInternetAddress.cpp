@@ -122,18 +122,19 @@ GetInternetAddress::GetInternetAddress(QWidget* parent) : QDialog(parent) {
     auto [frame2, grid2] = site("Site WEB contenant les tables de remises", 6);
     Option2[0] = new ui::OptionButton(T("Importer des tables de remises vierges du site Brontec"), frame2);
     Option2[1] = new ui::OptionButton(
-        T("Importer des tables de remises renseignées mises à dispositions par vos services centraux"), frame2);
+        T("Importer des tables de remises renseignées mises à dispositions par vos services centraux"),
+        frame2);
     grid2->addWidget(Option2[0], 5, 0, 1, 2);
     grid2->addWidget(Option2[1], 6, 0, 1, 2);
     (void)grid1;
 
     auto* sources = new QGroupBox(T("Données publiques ou privées ?"), this);
     auto* sourcesBox = new QVBoxLayout(sources);
-    Option1[0] =
-        new ui::OptionButton(T("Accèder aux données INTERNET publiques en provenance de Brontec (Service payant)"), sources);
-    Option1[1] = new ui::OptionButton(
-        T("Accèder aux données INTRANET mises à disposition par vos services centraux (bases avec remises affectée)"),
-        sources);
+    Option1[0] = new ui::OptionButton(
+        T("Accèder aux données INTERNET publiques en provenance de Brontec (Service payant)"), sources);
+    Option1[1] = new ui::OptionButton(T("Accèder aux données INTRANET mises à disposition par vos services "
+                                        "centraux (bases avec remises affectée)"),
+                                      sources);
     sourcesBox->addWidget(Option1[0]);
     sourcesBox->addWidget(Option1[1]);
     auto* siteRow = new QHBoxLayout;
@@ -144,7 +145,8 @@ GetInternetAddress::GetInternetAddress(QWidget* parent) : QDialog(parent) {
     Option3[1] = new ui::OptionButton(T("accèder au site N°2"), siteButtons);
     siteButtonsBox->addWidget(Option3[0]);
     siteButtonsBox->addWidget(Option3[1]);
-    SiteHint = new QLabel(T("Changez le N° de site si vous rencontrez des difficultés de connexion"), sources);
+    SiteHint =
+        new QLabel(T("Changez le N° de site si vous rencontrez des difficultés de connexion"), sources);
     siteRow->addWidget(siteButtons);
     siteRow->addWidget(SiteHint);
     sourcesBox->addLayout(siteRow);
@@ -156,7 +158,8 @@ GetInternetAddress::GetInternetAddress(QWidget* parent) : QDialog(parent) {
     auto* proxyButtons = new QWidget(proxies);
     auto* proxyButtonsBox = new QVBoxLayout(proxyButtons);
     proxyButtonsBox->setContentsMargins(0, 0, 0, 0);
-    const char* const proxyCaptions[5] = {"Pas de Proxy", "USER Proxy", "LOGIN Proxy", "OPEN Proxy", "SITE Proxy"};
+    const char* const proxyCaptions[5] = {"Pas de Proxy", "USER Proxy", "LOGIN Proxy", "OPEN Proxy",
+                                          "SITE Proxy"};
     for (int i = 0; i < 5; ++i) {
         Proxy[size_t(i)] = new ui::OptionButton(T(proxyCaptions[i]), proxyButtons);
         Proxy[size_t(i)]->setObjectName(QStringLiteral("Proxy%1").arg(i));
@@ -165,7 +168,8 @@ GetInternetAddress::GetInternetAddress(QWidget* parent) : QDialog(parent) {
     proxyGrid->addWidget(proxyButtons, 1, 0, 4, 1);
     const char* const proxyBoxes[4] = {"Adresse du proxy", "Port du proxy", "Nom d'utilisateur du proxy",
                                        "Mot de passe du proxy"};
-    std::array<ui::TextBox**, 4> proxyFields = {&txtProxyHost, &txtProxyPort, &txtProxyUsername, &txtProxyPassword};
+    std::array<ui::TextBox**, 4> proxyFields = {&txtProxyHost, &txtProxyPort, &txtProxyUsername,
+                                                &txtProxyPassword};
     for (int i = 0; i < 4; ++i) {
         *proxyFields[size_t(i)] = new ui::TextBox(proxies);
         (*proxyFields[size_t(i)])->SetMaxLength(255);
@@ -307,7 +311,8 @@ void GetInternetAddress::Ok_Click() {
     const auto storeSite = [&](int first, const SiteValues& stored, std::array<QString*, 5> targets) {
         SiteValues typed;
         for (int i = 0; i < 5; ++i)
-            typed[size_t(i)] = i == 2 ? ValueOf(Text[size_t(first + i)], stored[2]) : Text[size_t(first + i)]->Text();
+            typed[size_t(i)] =
+                i == 2 ? ValueOf(Text[size_t(first + i)], stored[2]) : Text[size_t(first + i)]->Text();
         if (typed == stored)
             return;
         typed[3] = StoredPort(typed[3]);
@@ -315,7 +320,8 @@ void GetInternetAddress::Ok_Click() {
             *targets[i] = typed[i];
         changed = true;
     };
-    storeSite(1, Site1(), {&FirstSiteAddress, &FirstSiteLogin, &FirstSitePassword, &FirstSitePort, &FirstSitePath});
+    storeSite(1, Site1(),
+              {&FirstSiteAddress, &FirstSiteLogin, &FirstSitePassword, &FirstSitePort, &FirstSitePath});
     storeSite(6, Site2(),
               {&SecondSiteAddress, &SecondSiteLogin, &SecondSitePassword, &SecondSitePort, &SecondSitePath});
     const int site = Option3[1]->Value() ? 1 : 0;

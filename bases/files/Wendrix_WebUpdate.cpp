@@ -43,8 +43,9 @@ QString ShownFolder(const QString& nativeFolder) {
 }
 
 void UpdaterErrorBox(const QString& folder, int32_t number, const QString& text) {
-    ui::MsgBox(T("Le fichier ZXWeb.EXE ne peut") + kCr + T("être trouvé dans ") + folder + T(" !") + kCr + kCr +
-                   T("Erreur N°") + QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')) + kCr + text,
+    ui::MsgBox(T("Le fichier ZXWeb.EXE ne peut") + kCr + T("être trouvé dans ") + folder + T(" !") + kCr +
+                   kCr + T("Erreur N°") + QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')) + kCr +
+                   text,
                ui::vbCritical);
 }
 
@@ -53,7 +54,8 @@ void UpdaterErrorBox(const QString& folder, int32_t number, const QString& text)
 QList<QPair<QString, QString>> OutsideProgramEnvironment() {
     QList<QPair<QString, QString>> env;
     const std::array<std::pair<QString, QString>, 2> files = {
-        {{QStringLiteral("ZX6_TEMP_FOLDER"), TempFolder}, {QStringLiteral("ZX6_SETTINGS_FILE"), SettingsFilePath()}}};
+        {{QStringLiteral("ZX6_TEMP_FOLDER"), TempFolder},
+         {QStringLiteral("ZX6_SETTINGS_FILE"), SettingsFilePath()}}};
     for (const auto& [name, path] : files) {
         try {
             env.append(qMakePair(name, fs::ToNative(path)));
@@ -68,11 +70,12 @@ void RunWebUpdate() {
     const bool company = GetInternetAddressRules::IsCompanySite(FirstSiteAddress);
     const QString folder = DataPaths[company ? 10 : 9];
     if (ForMainOnly::GetDatabaseRights(folder, QStringLiteral("ARTICLES")) != QLatin1String("RW")) {
-        ui::MsgBox(T("Vous n'avez pas l'autorisation nécessaire pour mettre à jour des bases d'articles dans le "
-                     "répertoire : ") +
-                       folder.toUpper() + QStringLiteral("\r\n\r\n") +
-                       T("Il est nécessaire d'avoir des droits d'écriture complets 'RW' sur les bases d'articles."),
-                   ui::vbExclamation);
+        ui::MsgBox(
+            T("Vous n'avez pas l'autorisation nécessaire pour mettre à jour des bases d'articles dans le "
+              "répertoire : ") +
+                folder.toUpper() + QStringLiteral("\r\n\r\n") +
+                T("Il est nécessaire d'avoir des droits d'écriture complets 'RW' sur les bases d'articles."),
+            ui::vbExclamation);
         return;
     }
     QString searched;
@@ -84,7 +87,8 @@ void RunWebUpdate() {
     SaveSettings();
     ui::DoEvents();
     try {
-        fs::WriteTextLines(TempFolder + kWebMarkerName, {QStringLiteral("Lock Internet external for Zexora")});
+        fs::WriteTextLines(TempFolder + kWebMarkerName,
+                           {QStringLiteral("Lock Internet external for Zexora")});
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "web update: the marker was not written:" << e.what();
         UpdaterErrorBox(ShownFolder(searched), e.Number(), e.Description());

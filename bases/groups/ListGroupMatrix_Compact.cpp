@@ -59,7 +59,8 @@ void ListGroupMatrix::CompactBase() {
             CompactBase::AskToKeepOldFile(
                 base,
                 T("L'optimisation a réussi. ") + T("La taille a été réduite de ") +
-                    basic::Format(CompactBase::Reduction(oldSize, result.newSize), QStringLiteral("0.00")) + T("%."),
+                    basic::Format(CompactBase::Reduction(oldSize, result.newSize), QStringLiteral("0.00")) +
+                    T("%."),
                 result);
     }
     if (outcome == CompactBase::Outcome::BaseLost) {

@@ -59,8 +59,9 @@ protected:
     }
     // The question after a success, up to its size reduction.
     static QString Success(int doubles, const QString& dated) {
-        return QStringLiteral("L'optimisation a réussi. %1 article(s) en doublon(s) ont (a) été supprimé(s). La taille "
-                              "a été réduite de #%.\r\rVotre ancien fichier s'appelle maintenant ")
+        return QStringLiteral(
+                   "L'optimisation a réussi. %1 article(s) en doublon(s) ont (a) été supprimé(s). La taille "
+                   "a été réduite de #%.\r\rVotre ancien fichier s'appelle maintenant ")
                    .arg(doubles) +
                dated + QStringLiteral("\r\rDésirez-vous le conserver ?");
     }
@@ -92,7 +93,8 @@ TEST_F(CompactTest, DoublesGoTheFileShrinksAndTheOldFileStaysOnlyWhenAskedFor) {
     const QString path = MakeFilledBase(3, name, 1000, {true, true});
     // Three equal articles (as the index compares them) leave the first; a real price equal to the
     // old mark stays.
-    AddKeyed(path, {{"Tube", "R", "F", "", "S"}, {"TUBE", "r", "f", "", "s"}, {"tube", "R", "F", "<null>", "S"}});
+    AddKeyed(path,
+             {{"Tube", "R", "F", "", "S"}, {"TUBE", "r", "f", "", "s"}, {"tube", "R", "F", "<null>", "S"}});
     {
         auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
         d->Execute(QStringLiteral("UPDATE Articles SET HardPrice = -88888888.8888 WHERE Reference = 'R7'"));
@@ -122,7 +124,8 @@ TEST_F(CompactTest, DoublesGoTheFileShrinksAndTheOldFileStaysOnlyWhenAskedFor) {
     // The reduction is the one of the file on disk.
     const qint64 newSize = QFileInfo(NativeFolder(3) + QLatin1Char('/') + name).size();
     EXPECT_LT(newSize, oldSize);
-    const QString reduction = basic::Format(100.0 * double(oldSize - newSize) / double(oldSize), QStringLiteral("0.00"));
+    const QString reduction =
+        basic::Format(100.0 * double(oldSize - newSize) / double(oldSize), QStringLiteral("0.00"));
     EXPECT_TRUE(question.text.contains(QStringLiteral("réduite de ") + reduction + QStringLiteral("%.")))
         << question.text.toStdString();
     EXPECT_EQ(Count(path), before - doubles);
@@ -146,17 +149,22 @@ TEST_F(CompactTest, DoublesGoTheFileShrinksAndTheOldFileStaysOnlyWhenAskedFor) {
 
 TEST_F(CompactTest, AVirtualBaseKeepsItsExtensionAndAnOldFormatComesOutAt30) {
     bool failed = false;
-    Temporary::CreateArticleDatabase(DataPaths[3], QStringLiteral("Vieille.zxb"), failed, 0, false, false, false,
-                                     false, false);
+    Temporary::CreateArticleDatabase(DataPaths[3], QStringLiteral("Vieille.zxb"), failed, 0, false, false,
+                                     false, false, false);
     ASSERT_FALSE(failed);
-    EXPECT_TRUE(db::DBEngine().DefaultWorkspace()->OpenDatabase(Path(3, QStringLiteral("Vieille.zxb")))->Version().startsWith("2"));
+    EXPECT_TRUE(db::DBEngine()
+                    .DefaultWorkspace()
+                    ->OpenDatabase(Path(3, QStringLiteral("Vieille.zxb")))
+                    ->Version()
+                    .startsWith("2"));
     ListArtMatrix* w = OpenForEdit(3, QStringLiteral("Vieille.zxb"));
     ASSERT_NE(w, nullptr);
     TestScript::Answer(ui::vbNo);
     Optimize(*w);
     w->close();
     Settle();
-    auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(Path(3, QStringLiteral("Vieille.zxb")), false, true);
+    auto d =
+        db::DBEngine().DefaultWorkspace()->OpenDatabase(Path(3, QStringLiteral("Vieille.zxb")), false, true);
     EXPECT_EQ(d->Version(), QStringLiteral("3.0"));
     d->Close();
 
@@ -187,8 +195,9 @@ TEST_F(CompactTest, WithoutTheRightToDeleteNothingIsClosed) {
     const std::vector<Case> cases = {
         {"RWEP", ArticleWriteGate::DeletionRefusalText(), ArticleWriteGate::kRefusalTitle},
         {"RO",
-         QStringLiteral("Vous ne pouvez modifier cette base car vous ne disposez pas des droits d'écriture nécessaires "
-                        "ou parce qu'elle est actuellement verrouillée par un autre utilistateur."),
+         QStringLiteral(
+             "Vous ne pouvez modifier cette base car vous ne disposez pas des droits d'écriture nécessaires "
+             "ou parce qu'elle est actuellement verrouillée par un autre utilistateur."),
          QStringLiteral("Modifications impossibles")},
     };
     MakeFilledBase(3, QStringLiteral("Droits.zxb"), 300, {true, false});
@@ -225,7 +234,8 @@ TEST_F(CompactTest, ABaseHeldByAnotherWindowOrProgramIsRefusedAndTheWindowComesB
         TestScript::Answer(ui::vbOK);
         Optimize(*w);
         ASSERT_EQ(TestScript::Messages().size(), 1u);
-        EXPECT_TRUE(TestScript::Messages()[0].text.startsWith(ErrorForm(kExclusive, db::err::OpenedByOtherUser)))
+        EXPECT_TRUE(
+            TestScript::Messages()[0].text.startsWith(ErrorForm(kExclusive, db::err::OpenedByOtherUser)))
             << TestScript::Messages()[0].text.toStdString();
         EXPECT_EQ(TestScript::Messages()[0].icon, ui::vbCritical);
         EXPECT_EQ(TestScript::Messages()[0].titleKind(), ui::TitleKind::Empty);
@@ -276,8 +286,10 @@ TEST_F(CompactTest, EachFailureLeavesTheBaseWholeUnderItsName) {
         TestScript::Answer(ui::vbOK);
         Optimize(*w);
         EXPECT_EQ(TestScript::MessageTexts(),
-                  QStringList{QStringLiteral("Impossible de détruire le fichier temporaire : ") + copy + QStringLiteral(" !")});
-        EXPECT_EQ(TestScript::Messages()[0].title.value_or(QString()), QStringLiteral("Optimisation impossible"));
+                  QStringList{QStringLiteral("Impossible de détruire le fichier temporaire : ") + copy +
+                              QStringLiteral(" !")});
+        EXPECT_EQ(TestScript::Messages()[0].title.value_or(QString()),
+                  QStringLiteral("Optimisation impossible"));
         EXPECT_EQ(TestScript::Messages()[0].icon, ui::vbCritical);
         ExpectReloaded(w, path);
     }
@@ -321,8 +333,8 @@ TEST_F(CompactTest, EachFailureLeavesTheBaseWholeUnderItsName) {
     TestScript::Answer(ui::vbOK);
     Optimize(*w);
     ASSERT_EQ(TestScript::Messages().size(), 1u);
-    EXPECT_TRUE(TestScript::Messages()[0].text.startsWith(
-        ErrorForm(QStringLiteral("Impossible de renommer le fichier optimisé !"), basic::err::PermissionDenied)));
+    EXPECT_TRUE(TestScript::Messages()[0].text.startsWith(ErrorForm(
+        QStringLiteral("Impossible de renommer le fichier optimisé !"), basic::err::PermissionDenied)));
     EXPECT_EQ(DataFiles(3), (QStringList{name, "Last compacted.zxb"}));
     EXPECT_EQ(Count(path), 300);
     ExpectReloaded(w, path);
@@ -340,9 +352,10 @@ TEST_F(CompactTest, EachFailureLeavesTheBaseWholeUnderItsName) {
     Optimize(*w);
     Settle();
     ASSERT_EQ(TestScript::Messages().size(), 1u);
-    EXPECT_TRUE(TestScript::Messages()[0].text.startsWith(ErrorForm(
-        QStringLiteral("Impossible de restaurer le fichier. Récupérez la sauvegarde automatique de la base !"),
-        basic::err::PermissionDenied)));
+    EXPECT_TRUE(TestScript::Messages()[0].text.startsWith(
+        ErrorForm(QStringLiteral(
+                      "Impossible de restaurer le fichier. Récupérez la sauvegarde automatique de la base !"),
+                  basic::err::PermissionDenied)));
     EXPECT_EQ(DataFiles(3), (QStringList{lost, "Last compacted.zxb"}));
     EXPECT_EQ(Count(Path(3, lost)), 300);
     EXPECT_EQ(ArticleWindowsInUse(), 0);

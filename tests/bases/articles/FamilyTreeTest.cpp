@@ -1,8 +1,8 @@
 // The family tree of the article window: the shapes built from TreeTable and from the supplier's
 // discount codes, the click on a family, the creation of the table and the way to its editor.
+#include "bases/files/FamilyTree.h"
 #include "bases/articles/ListArtTree.h"
 #include "bases/files/EditTheTree.h"
-#include "bases/files/FamilyTree.h"
 #include "platform/db/TableLayout.h"
 #include "platform/ui/controls/Buttons.h"
 #include "platform/ui/controls/TreeView.h"
@@ -30,8 +30,10 @@ protected:
         if (withTable)
             db::CreateTableFromLayout(*d, Temporary::TreeTableLayout());
         for (const TreeRow& r : rows)
-            d->Execute(QStringLiteral("INSERT INTO TreeTable (FamilyValue, FamilyText, MarkerField) VALUES (?1, ?2, ?3)"),
-                       {r.code, r.label, r.marker});
+            d->Execute(
+                QStringLiteral(
+                    "INSERT INTO TreeTable (FamilyValue, FamilyText, MarkerField) VALUES (?1, ?2, ?3)"),
+                {r.code, r.label, r.marker});
         d->Close();
     }
     // The tree depth first: "key parent text", two spaces a level.
@@ -71,7 +73,11 @@ TEST_F(FamilyTreeTest, EachCodeHangsUnderTheNearestPrecedingCodeThatBeginsIt) {
     };
     const std::vector<Case> cases = {
         {"codes of several lengths",
-         {{"10", "plomberie"}, {"1010", "tubes cuivre"}, {"1020", "raccords"}, {"102010", "coudes"}, {"20", "chauffage"}},
+         {{"10", "plomberie"},
+          {"1010", "tubes cuivre"},
+          {"1020", "raccords"},
+          {"102010", "coudes"},
+          {"20", "chauffage"}},
          {"00001A  [10] Plomberie", "  00002A 00001A [1010] Tubes Cuivre", "  00003A 00001A [1020] Raccords",
           "    00004A 00003A [102010] Coudes", "00005A  [20] Chauffage"},
          2},
@@ -81,8 +87,8 @@ TEST_F(FamilyTreeTest, EachCodeHangsUnderTheNearestPrecedingCodeThatBeginsIt) {
          2},
         {"deep codes going back up",
          {{"AB", "x"}, {"ab10", "y"}, {"AB1010", "z"}, {"Ab20", "w"}, {"c", "v"}},
-         {"00001A  [AB] X", "  00002A 00001A [ab10] Y", "    00003A 00002A [AB1010] Z", "  00004A 00001A [Ab20] W",
-          "00005A  [c] V"},
+         {"00001A  [AB] X", "  00002A 00001A [ab10] Y", "    00003A 00002A [AB1010] Z",
+          "  00004A 00001A [Ab20] W", "00005A  [c] V"},
          2},
         {"a label holding brackets, the special row giving the field",
          {{"PL", "robinet [chromé] (lot)"}, {"PL2 ", "mitigeur"}, {FamilyTree::kSpecialCode, {}, 0}},
@@ -116,9 +122,10 @@ TEST_F(FamilyTreeTest, AnUnreadableTableGivesAnEmptyTreeWithoutAMessage) {
     const QString path = MakeBase(3, QStringLiteral("Abime.zxb"));
     {
         auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
-        db::CreateTableFromLayout(*d, {QStringLiteral("TreeTable"),
-                                       {{QStringLiteral("Node"), db::dbText, 20, QString(), true, false}},
-                                       {{QStringLiteral("TreeIndex"), {QStringLiteral("Node")}, true, true}}});
+        db::CreateTableFromLayout(*d,
+                                  {QStringLiteral("TreeTable"),
+                                   {{QStringLiteral("Node"), db::dbText, 20, QString(), true, false}},
+                                   {{QStringLiteral("TreeIndex"), {QStringLiteral("Node")}, true, true}}});
         d->Execute(QStringLiteral("INSERT INTO TreeTable (Node) VALUES ('PLB')"));
         d->Close();
     }
@@ -134,11 +141,14 @@ TEST_F(FamilyTreeTest, ASupplierBaseShowsItsDiscountCodesAndClicksSeekTheUserFie
     const QString file = QStringLiteral("BATIMENT [0305].ZXB");
     const QString path = MakeBase(9, file, Temporary::ArticleKind::Standard, 0);
     WriteSupplierHeader(path, QStringLiteral("Tarif avec CODE REMISE"), QStringLiteral("fab1 "), file);
-    WriteDiscountFile(Path(9, QStringLiteral("Remises.rem")), {{QStringLiteral("FAB1"), file}, {QStringLiteral("FAB2"), file}},
-                      {{QStringLiteral("FAB1"), QStringLiteral("10"), QStringLiteral("robinetterie"), QString(), 5},
-                       {QStringLiteral("FAB1"), QStringLiteral("1010"), QStringLiteral("x"), QStringLiteral("mitigeurs"), 5},
-                       {QStringLiteral("FAB1"), QStringLiteral("20"), QStringLiteral("vannes"), {}, 5},
-                       {QStringLiteral("FAB2"), QStringLiteral("1011"), QStringLiteral("autre"), QString(), 5}});
+    WriteDiscountFile(
+        Path(9, QStringLiteral("Remises.rem")),
+        {{QStringLiteral("FAB1"), file}, {QStringLiteral("FAB2"), file}},
+        {{QStringLiteral("FAB1"), QStringLiteral("10"), QStringLiteral("robinetterie"), QString(), 5},
+         {QStringLiteral("FAB1"), QStringLiteral("1010"), QStringLiteral("x"), QStringLiteral("mitigeurs"),
+          5},
+         {QStringLiteral("FAB1"), QStringLiteral("20"), QStringLiteral("vannes"), {}, 5},
+         {QStringLiteral("FAB2"), QStringLiteral("1011"), QStringLiteral("autre"), QString(), 5}});
     AddKeyed(path, {{"Robinet", "R1", "", "Fab110", "FAB1"},
                     {"Mitigeur", "R2", "", "Fab11010", "FAB1"},
                     {"Vanne", "R3", "", "Fab120", "FAB1"},
@@ -147,8 +157,9 @@ TEST_F(FamilyTreeTest, ASupplierBaseShowsItsDiscountCodesAndClicksSeekTheUserFie
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->CodeRemiseIsExternal);
     EXPECT_FALSE(w->TreeOpen());
-    EXPECT_EQ(Outline(*w->TreeView1), (QStringList{"00001A  [10] Robinetterie", "  00002A 00001A [1010] Mitigeurs",
-                                                   "00003A  [20] Vannes"}));
+    EXPECT_EQ(Outline(*w->TreeView1),
+              (QStringList{"00001A  [10] Robinetterie", "  00002A 00001A [1010] Mitigeurs",
+                           "00003A  [20] Vannes"}));
     // The user field holds the supplier's code before the family's.
     ClickNode(*w, QStringLiteral("00002A"));
     EXPECT_EQ(w->ActiveIndexArticles, 3);
@@ -158,7 +169,8 @@ TEST_F(FamilyTreeTest, ASupplierBaseShowsItsDiscountCodesAndClicksSeekTheUserFie
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
     w->Tree().EditFamilyTree();
-    EXPECT_EQ(TestScript::MessageTexts(), QStringList{"L'arborescence des bases constructeurs ne peut être éditée !"});
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{"L'arborescence des bases constructeurs ne peut être éditée !"});
     EXPECT_EQ(TestScript::Messages()[0].title.value_or(QString()), QStringLiteral("Accès interdit"));
 }
 
@@ -181,7 +193,9 @@ TEST_F(FamilyTreeTest, AClickShowsTheWholeBaseInTheFamilysFieldFromItsFirstArtic
         const QString name = QStringLiteral("Champ%1.zxb").arg(++n);
         const QString path = MakeBase(3, name, Temporary::ArticleKind::Standard, 0);
         AddKeyed(path, c.articles);
-        WriteTree(path, {{"10", "dix"}, {"20", "vingt"}, {"30", "trente"}, {FamilyTree::kSpecialCode, {}, c.marker}});
+        WriteTree(
+            path,
+            {{"10", "dix"}, {"20", "vingt"}, {"30", "trente"}, {FamilyTree::kSpecialCode, {}, c.marker}});
         ListArtMatrix* w = Open(3, name);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->ActiveIndexArticles, 0);
@@ -232,7 +246,8 @@ TEST_F(FamilyTreeTest, TheTreeToolOffersATableToABaseWithout) {
     ListArtMatrix* w = Open(3, QStringLiteral("Sans.zxb"));
     ASSERT_NE(w, nullptr);
     ASSERT_FALSE(w->TreeOpen());
-    const QString question = QStringLiteral("La base ne comporte aucune arborescence.\r\n\r\nDésirez-vous en créer une ?");
+    const QString question =
+        QStringLiteral("La base ne comporte aucune arborescence.\r\n\r\nDésirez-vous en créer une ?");
     // No: no table, the tool back up.
     TestScript::Answer(ui::vbNo);
     ShowTree(*w);
@@ -250,8 +265,9 @@ TEST_F(FamilyTreeTest, TheTreeToolOffersATableToABaseWithout) {
     TestScript::Answers({ui::vbYes, ui::vbOK});
     ShowTree(*w);
     EXPECT_EQ(TestScript::MessageTexts(),
-              (QStringList{question,
-                           "Impossible d'ajouter l'arborescence à la base, vos droits écriture sont insuffisants !"}));
+              (QStringList{
+                  question,
+                  "Impossible d'ajouter l'arborescence à la base, vos droits écriture sont insuffisants !"}));
     EXPECT_EQ(TestScript::Messages()[1].title.value_or(QString()), QStringLiteral("Droits restreints"));
     EXPECT_FALSE(w->TreeOpen());
     EXPECT_FALSE(w->ListArtArticleObject->TableExists(QStringLiteral("TreeTable")));
@@ -268,7 +284,8 @@ TEST_F(FamilyTreeTest, TheTreeToolOffersATableToABaseWithout) {
     EXPECT_TRUE(ToolOf(*w, QStringLiteral("ID_EditTree")).Enabled());
     w->close();
     Settle();
-    auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(Path(3, QStringLiteral("Sans.zxb")), false, true);
+    auto d =
+        db::DBEngine().DefaultWorkspace()->OpenDatabase(Path(3, QStringLiteral("Sans.zxb")), false, true);
     const db::TableDefPtr table = d->TableDefs()[QStringLiteral("TreeTable")];
     const db::TableInfo& t = table->Info();
     ASSERT_EQ(t.fields.size(), 3u);
@@ -289,8 +306,10 @@ TEST_F(FamilyTreeTest, TheEditorNeedsTheRightsAndItsSaveRebuildsTheTree) {
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
     ClickTool(*w, QStringLiteral("ID_EditTree"));
-    EXPECT_EQ(TestScript::MessageTexts(),
-              QStringList{"Impossible d'éditer l'arborescence de cette base, vos droits écriture sont insuffisants !"});
+    EXPECT_EQ(
+        TestScript::MessageTexts(),
+        QStringList{
+            "Impossible d'éditer l'arborescence de cette base, vos droits écriture sont insuffisants !"});
     EXPECT_EQ(TestScript::Messages()[0].title.value_or(QString()), QStringLiteral("Droits restreints"));
 
     WriteRights(3, QStringLiteral("RW"));
@@ -311,8 +330,8 @@ TEST_F(FamilyTreeTest, TheEditorNeedsTheRightsAndItsSaveRebuildsTheTree) {
     EXPECT_EQ(DialogNumber10, 0);
     EXPECT_TRUE(DialogText1.isEmpty());
     EXPECT_EQ(w->Tree().TheTreeField, 1);
-    EXPECT_EQ(Outline(*w->TreeView1),
-              (QStringList{"00001A  [10] Sanitaire", "  00002A 00001A [1010] Tubes", "00003A  [20] Chauffage"}));
+    EXPECT_EQ(Outline(*w->TreeView1), (QStringList{"00001A  [10] Sanitaire", "  00002A 00001A [1010] Tubes",
+                                                   "00003A  [20] Chauffage"}));
     EXPECT_TRUE(w->TreeView1->isVisible());
 }
 

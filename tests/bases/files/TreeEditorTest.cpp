@@ -51,8 +51,8 @@ protected:
     // special row with `marker` unless it is invalid.
     void MakeFamilies(const Rows& rows, const QVariant& marker = {}) {
         bool failed = false;
-        Temporary::CreateArticleDatabase(Folder(), QStringLiteral("Familles.zxb"), failed, 0, true, false, false,
-                                         false, false);
+        Temporary::CreateArticleDatabase(Folder(), QStringLiteral("Familles.zxb"), failed, 0, true, false,
+                                         false, false, false);
         ASSERT_FALSE(failed);
         articles = Open(PathOf(QStringLiteral("Familles.zxb")));
         db::CreateTableFromLayout(*articles, Temporary::TreeTableLayout());
@@ -61,8 +61,9 @@ protected:
                                              "VALUES (?1, ?2, 1)"),
                               {code, label});
         if (marker.isValid())
-            articles->Execute(QStringLiteral("INSERT INTO TreeTable (FamilyValue, MarkerField) VALUES (?1, ?2)"),
-                              {FamilyTree::kSpecialCode, marker});
+            articles->Execute(
+                QStringLiteral("INSERT INTO TreeTable (FamilyValue, MarkerField) VALUES (?1, ?2)"),
+                {FamilyTree::kSpecialCode, marker});
     }
     void MakeGroupTree(const Rows& rows) {
         bool failed = false;
@@ -70,9 +71,10 @@ protected:
         ASSERT_FALSE(failed);
         groups = Open(PathOf(QStringLiteral("Groupes.grp")), true);
         for (const auto& [code, label] : rows)
-            groups->Execute(QStringLiteral("INSERT INTO TreeGroupsTable (GroupReference, GroupName, MasterGroupIndex) "
-                                           "VALUES (?1, ?2, 0)"),
-                            {code, label});
+            groups->Execute(
+                QStringLiteral("INSERT INTO TreeGroupsTable (GroupReference, GroupName, MasterGroupIndex) "
+                               "VALUES (?1, ?2, 0)"),
+                {code, label});
     }
     // The editor as its callers show it; `act` gets it once its list is filled.
     void Edit(bool groupMode, std::function<void(EditTheTree&)> act, bool fill = true) {
@@ -110,8 +112,10 @@ protected:
         return out;
     }
     QStringList Families() {
-        return Table(*articles,
-                     QStringLiteral("SELECT FamilyValue, FamilyText, MarkerField FROM TreeTable ORDER BY FamilyValue"), 3);
+        return Table(
+            *articles,
+            QStringLiteral("SELECT FamilyValue, FamilyText, MarkerField FROM TreeTable ORDER BY FamilyValue"),
+            3);
     }
 };
 
@@ -121,7 +125,8 @@ TEST_F(TreeEditorTest, TheHeadingsAndTheOptionWordsOfBothModes) {
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Edition des familles arborescentes"));
         EXPECT_EQ(f.Label1->text(), QStringLiteral("Le code article se trouve dans le champ :"));
         EXPECT_TRUE(f.Label1->isVisible());
-        EXPECT_EQ((QStringList{Cell(f, 1, 1), Cell(f, 2, 1), Cell(f, 1, 2), Cell(f, 2, 2), Cell(f, 1, 3), Cell(f, 2, 3)}),
+        EXPECT_EQ((QStringList{Cell(f, 1, 1), Cell(f, 2, 1), Cell(f, 1, 2), Cell(f, 2, 2), Cell(f, 1, 3),
+                               Cell(f, 2, 3)}),
                   (QStringList{"Code de", "Champ utilisateur", "Libellé de", "la famille de produits",
                                "Texte imprimé pour", "Champ utilisateur"}));
         EXPECT_EQ(f.F1Book1->Book().PatternSRC(0, 1, 1).foreground.value, 0xC0E0FF);
@@ -136,12 +141,14 @@ TEST_F(TreeEditorTest, TheHeadingsAndTheOptionWordsOfBothModes) {
     });
     MakeGroupTree({{"AB", "sanitaire"}});
     Edit(true, [](EditTheTree& f) {
-        EXPECT_EQ(f.windowTitle(), QStringLiteral("Edition de l'arborescence basée sur les références des groupes"));
+        EXPECT_EQ(f.windowTitle(),
+                  QStringLiteral("Edition de l'arborescence basée sur les références des groupes"));
         EXPECT_FALSE(f.Label1->isVisible());
         for (ui::OptionButton* o : f.Option1)
             EXPECT_FALSE(o->isVisible());
         EXPECT_EQ((QStringList{Cell(f, 1, 1), Cell(f, 2, 1), Cell(f, 1, 2), Cell(f, 2, 2), Cell(f, 1, 3)}),
-                  (QStringList{"Préfixe figurant", "dans la référence", "Libellé de", "la famille correspondante", ""}));
+                  (QStringList{"Préfixe figurant", "dans la référence", "Libellé de",
+                               "la famille correspondante", ""}));
         EXPECT_EQ(Column(f, 1), (QStringList{"AB", ""}));
         f.Command->click();
     });
@@ -172,7 +179,8 @@ TEST_F(TreeEditorTest, TheListShowsEveryRowButTheSpecialOneAndEndsWithAnEmptyRow
     // Beyond the 4,998 entries of the grid of old: every row, and still the empty one.
     Rows many;
     for (int i = 0; i < 6000; ++i)
-        many.push_back({QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("famille %1").arg(i)});
+        many.push_back(
+            {QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("famille %1").arg(i)});
     MakeFamilies(many);
     Edit(false, [](EditTheTree& f) {
         EXPECT_EQ(f.F1Book1->Book().MaxRow(), EditTheTree::kFirstRow + 6000);
@@ -235,12 +243,12 @@ TEST_F(TreeEditorTest, TheFamilySaveRewritesTheTableInOneGoAndSaysWhatItCut) {
     });
     EXPECT_EQ(DialogText1, QStringLiteral("OK"));
     EXPECT_EQ(codeField, 2);
-    EXPECT_EQ(TestScript::MessageTexts(),
-              QStringList{"Les codes ou libellés trop longs des lignes suivantes ont été tronqués :\r\nLigne 7 : " +
-                          longCode});
-    EXPECT_EQ(Families(), (QStringList{"10|sanitaire|1", "20|chauffage central|1", "ABCDEFGHIJKLMNOPQRST|" +
-                                                                                          QString(250, QLatin1Char('l')) +
-                                                                                          "|1",
+    EXPECT_EQ(
+        TestScript::MessageTexts(),
+        QStringList{"Les codes ou libellés trop longs des lignes suivantes ont été tronqués :\r\nLigne 7 : " +
+                    longCode});
+    EXPECT_EQ(Families(), (QStringList{"10|sanitaire|1", "20|chauffage central|1",
+                                       "ABCDEFGHIJKLMNOPQRST|" + QString(250, QLatin1Char('l')) + "|1",
                                        FamilyTree::kSpecialCode + "|<null>|2"}));
 
     // An empty list leaves only the special row, written with the field chosen.
@@ -259,7 +267,8 @@ TEST_F(TreeEditorTest, TheFamilySaveRewritesTheTableInOneGoAndSaysWhatItCut) {
 
 TEST_F(TreeEditorTest, TheGroupSaveReplacesEveryRowAndCancelTouchesNothing) {
     MakeGroupTree({{"AB", "sanitaire"}, {"F", "vide"}});
-    const QString names = QStringLiteral("SELECT GroupReference, GroupName FROM TreeGroupsTable ORDER BY GroupReference");
+    const QString names =
+        QStringLiteral("SELECT GroupReference, GroupName FROM TreeGroupsTable ORDER BY GroupReference");
     const QStringList before = Table(*groups, names, 2);
     Edit(true, [](EditTheTree& f) {
         Type(f, 3, 1, QStringLiteral("ZZ"), QStringLiteral("changé"));
@@ -279,12 +288,17 @@ TEST_F(TreeEditorTest, TheGroupSaveReplacesEveryRowAndCancelTouchesNothing) {
     });
     EXPECT_EQ(DialogText1, QStringLiteral("OK"));
     EXPECT_EQ(codeField, -1) << "the group tree names no field";
-    EXPECT_EQ(Table(*groups, QStringLiteral("SELECT GroupReference, GroupName, MasterGroupIndex, GroupUnit, "
-                                            "GroupSellingPrice FROM TreeGroupsTable ORDER BY GroupReference, GroupName"),
-                    5),
-              (QStringList{"AB|encore|-1||0", "AB|sanitaire|-1||0", "ABC|" + QString(254, QLatin1Char('s')) + "|-1||0"}));
-    EXPECT_EQ(TestScript::MessageTexts(),
-              QStringList{"Les codes ou libellés trop longs des lignes suivantes ont été tronqués :\r\nLigne 5 : ABC"});
+    EXPECT_EQ(
+        Table(*groups,
+              QStringLiteral("SELECT GroupReference, GroupName, MasterGroupIndex, GroupUnit, "
+                             "GroupSellingPrice FROM TreeGroupsTable ORDER BY GroupReference, GroupName"),
+              5),
+        (QStringList{"AB|encore|-1||0", "AB|sanitaire|-1||0",
+                     "ABC|" + QString(254, QLatin1Char('s')) + "|-1||0"}));
+    EXPECT_EQ(
+        TestScript::MessageTexts(),
+        QStringList{
+            "Les codes ou libellés trop longs des lignes suivantes ont été tronqués :\r\nLigne 5 : ABC"});
 }
 
 TEST_F(TreeEditorTest, AFailedSaveChangesNothingAndTheEditorStays) {
@@ -303,7 +317,8 @@ TEST_F(TreeEditorTest, AFailedSaveChangesNothingAndTheEditorStays) {
     ASSERT_EQ(TestScript::Messages().size(), 1u);
     EXPECT_TRUE(TestScript::Messages()[0].text.startsWith(
         "L'arborescence n'a pas pu être enregistrée : la base garde son arborescence précédente.\r\n\r\n"));
-    EXPECT_EQ(TestScript::Messages()[0].title.value_or(QString()), QStringLiteral("Enregistrement impossible"));
+    EXPECT_EQ(TestScript::Messages()[0].title.value_or(QString()),
+              QStringLiteral("Enregistrement impossible"));
     EXPECT_TRUE(DialogText1.isEmpty());
     EXPECT_EQ(Families(), (QStringList{"10|plomberie|1", FamilyTree::kSpecialCode + "|<null>|1"}));
 }

@@ -19,8 +19,8 @@
 #include "tests/bases/BaseWindowsFixture.h"
 
 #include <QDeadlineTimer>
-#include <QTest>
 #include <QLabel>
+#include <QTest>
 #include <QThread>
 
 namespace {
@@ -40,6 +40,8 @@ protected:
         BaseWindowsTest::SetUp();
         clock = std::make_unique<basic::ScopedTestClock>();
         saved_ = Wendrix::SettingsFileLines();
+        // The settings as a start leaves them: on disk, and read back with their defaults.
+        LoadSettingsWith({});
         qputenv("ZX6_PROGRAM_DIR", programs.path().toLocal8Bit());
         for (const QString& name : {QStringLiteral("ZXCLNET.TMP"), QStringLiteral("BaseTemp.TMP")})
             QFile::remove(fs::ToNative(TempFolder + name));
@@ -131,11 +133,14 @@ private:
 TEST_F(WebBasesTest, TheFieldRulesFollowTheSourcesAndTheProxyType) {
     const SiteValues stored1 = {QStringLiteral("intranet.societe.invalid"), QStringLiteral("dupont"),
                                 QStringLiteral("s3cret"), QStringLiteral("**"), QStringLiteral("/bases")};
-    const SiteValues stored2 = {DefaultSiteHost(), kStars16, kStars16, QStringLiteral("990"), QStringLiteral("/r")};
-    const SiteValues defaults = {DefaultSiteHost(), kStars16, kStars16, QStringLiteral("**"), QStringLiteral("/data")};
+    const SiteValues stored2 = {DefaultSiteHost(), kStars16, kStars16, QStringLiteral("990"),
+                                QStringLiteral("/r")};
+    const SiteValues defaults = {DefaultSiteHost(), kStars16, kStars16, QStringLiteral("**"),
+                                 QStringLiteral("/data")};
     const SiteValues company1 = {QStringLiteral("intranet.societe.invalid"), QStringLiteral("dupont"),
                                  QStringLiteral("s3cret"), QStringLiteral("21"), QStringLiteral("/bases")};
-    const SiteValues company2 = {QString(), QString(), QString(), QStringLiteral("990"), QStringLiteral("/r")};
+    const SiteValues company2 = {QString(), QString(), QString(), QStringLiteral("990"),
+                                 QStringLiteral("/r")};
     struct Case {
         bool company;
         bool discounts;
@@ -201,7 +206,8 @@ TEST_F(WebBasesTest, EmptySiteLinesOpenOnThePublicSourceAndTheCompanySourceShows
         // A proxy type on the public source opens the proxy boxes; none closes them.
         EXPECT_FALSE(f.txtProxyHost->isEnabled());
         f.Proxy[4]->click();
-        EXPECT_TRUE(f.txtProxyHost->isEnabled() && f.ProxyLabel[3]->isEnabled() && f.txtProxyPassword->isEnabled());
+        EXPECT_TRUE(f.txtProxyHost->isEnabled() && f.ProxyLabel[3]->isEnabled() &&
+                    f.txtProxyPassword->isEnabled());
         f.Proxy[0]->click();
         EXPECT_FALSE(f.txtProxyHost->isEnabled());
         // The company source: an empty address, login and password, port 21; the rest closed.
@@ -223,10 +229,22 @@ TEST_F(WebBasesTest, EmptySiteLinesOpenOnThePublicSourceAndTheCompanySourceShows
 }
 
 TEST_F(WebBasesTest, OkStoresWhatChangedWithThePortRuleTheProxyKeywordAndTheSecretsInTheStore) {
-    LoadSettingsWith({{46, QString()}, {47, QString()}, {48, QString()}, {49, QString()}, {50, QString()},
-                      {51, QString()}, {52, QString()}, {53, QString()}, {54, QString()}, {55, QString()},
-                      {59, QStringLiteral("0")}, {62, QString()}, {63, QString()}, {64, QString()},
-                      {65, QString()}, {66, QString()}});
+    LoadSettingsWith({{46, QString()},
+                      {47, QString()},
+                      {48, QString()},
+                      {49, QString()},
+                      {50, QString()},
+                      {51, QString()},
+                      {52, QString()},
+                      {53, QString()},
+                      {54, QString()},
+                      {55, QString()},
+                      {59, QStringLiteral("0")},
+                      {62, QString()},
+                      {63, QString()},
+                      {64, QString()},
+                      {65, QString()},
+                      {66, QString()}});
     // The proxy type is stored by its keyword, "Pas de Proxy" too; then nothing changes any more.
     Addresses([](GetInternetAddress& f) { f.OkButton->click(); });
     EXPECT_EQ(DialogText1, QStringLiteral("OK"));
@@ -260,8 +278,8 @@ TEST_F(WebBasesTest, OkStoresWhatChangedWithThePortRuleTheProxyKeywordAndTheSecr
     Wendrix::LoadSettings();
     Addresses([](GetInternetAddress& f) {
         EXPECT_TRUE(f.Option1[1]->Value());
-        EXPECT_EQ(Shown(f, 1), (QStringList{"intranet.societe.invalid", "dupont", GetInternetAddress::kPlaceholder,
-                                            "21", "/data"}));
+        EXPECT_EQ(Shown(f, 1), (QStringList{"intranet.societe.invalid", "dupont",
+                                            GetInternetAddress::kPlaceholder, "21", "/data"}));
         f.Text[4]->SetText(QStringLiteral("990"));
         f.OkButton->click();
     });
@@ -288,14 +306,16 @@ TEST_F(WebBasesTest, OkStoresWhatChangedWithThePortRuleTheProxyKeywordAndTheSecr
     });
     lines = SettingsOnDisk();
     EXPECT_EQ(lines[58], QStringLiteral("-1")) << "site N°2";
-    EXPECT_EQ(lines.mid(61, 5), (QStringList{"relais.invalid", "8080", "martin",
-                                              Wendrix::SecretReferencePrefix + QStringLiteral("Proxy"), "SITEPROXY"}));
+    EXPECT_EQ(lines.mid(61, 5),
+              (QStringList{"relais.invalid", "8080", "martin",
+                           Wendrix::SecretReferencePrefix + QStringLiteral("Proxy"), "SITEPROXY"}));
     EXPECT_FALSE(SettingsOnDisk().join(QString()).contains(QStringLiteral("relais-secret")));
     EXPECT_EQ(winsys::Credentials::Read(QStringLiteral("Proxy"))->password, QStringLiteral("relais-secret"));
 }
 
 TEST_F(WebBasesTest, OlderPlainPasswordsAreReadThenMovedAndAGoneSecretReadsEmpty) {
-    LoadSettingsWith({{46, QStringLiteral("intranet.societe.invalid")}, {48, QStringLiteral("ancien-clair")},
+    LoadSettingsWith({{46, QStringLiteral("intranet.societe.invalid")},
+                      {48, QStringLiteral("ancien-clair")},
                       {65, Wendrix::SecretReferencePrefix + QStringLiteral("Disparu")}});
     EXPECT_EQ(FirstSitePassword, QStringLiteral("ancien-clair"));
     EXPECT_EQ(ProxyPassword, QString());
@@ -307,7 +327,8 @@ TEST_F(WebBasesTest, OlderPlainPasswordsAreReadThenMovedAndAGoneSecretReadsEmpty
     });
     const QStringList lines = SettingsOnDisk();
     EXPECT_EQ(lines[47], Wendrix::SecretReferencePrefix + QStringLiteral("FirstSite"));
-    EXPECT_EQ(winsys::Credentials::Read(QStringLiteral("FirstSite"))->password, QStringLiteral("ancien-clair"));
+    EXPECT_EQ(winsys::Credentials::Read(QStringLiteral("FirstSite"))->password,
+              QStringLiteral("ancien-clair"));
     EXPECT_FALSE(lines.join(QString()).contains(QStringLiteral("ancien-clair")));
 }
 
@@ -318,10 +339,11 @@ TEST_F(WebBasesTest, TheUpdateNeedsTheRightsOfItsFolderAndItsProgram) {
     WriteRights(9, QStringLiteral("RO"));
     TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_UpdateBaseWeb"));
-    const QString refusal = QStringLiteral("Vous n'avez pas l'autorisation nécessaire pour mettre à jour des bases "
-                                           "d'articles dans le répertoire : ");
-    const QString tail =
-        QStringLiteral("\r\n\r\nIl est nécessaire d'avoir des droits d'écriture complets 'RW' sur les bases d'articles.");
+    const QString refusal =
+        QStringLiteral("Vous n'avez pas l'autorisation nécessaire pour mettre à jour des bases "
+                       "d'articles dans le répertoire : ");
+    const QString tail = QStringLiteral(
+        "\r\n\r\nIl est nécessaire d'avoir des droits d'écriture complets 'RW' sur les bases d'articles.");
     EXPECT_EQ(TestScript::MessageTexts(), QStringList{refusal + DataPaths[9].toUpper() + tail});
     EXPECT_FALSE(QFile::exists(fs::ToNative(TempFolder + QStringLiteral("ZXCLNET.TMP"))));
 
@@ -338,8 +360,9 @@ TEST_F(WebBasesTest, TheUpdateNeedsTheRightsOfItsFolderAndItsProgram) {
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_UpdateBaseWeb"));
-    EXPECT_EQ(TestScript::MessageTexts(), QStringList{QStringLiteral("Le fichier ZXWeb.EXE ne peut\rêtre trouvé dans ") +
-                                                      ProgramsFolder() + QStringLiteral(" !\r\rErreur N°000000\r")});
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Le fichier ZXWeb.EXE ne peut\rêtre trouvé dans ") +
+                          ProgramsFolder() + QStringLiteral(" !\r\rErreur N°000000\r")});
     EXPECT_EQ(TestScript::Messages()[0].icon, ui::vbCritical);
     EXPECT_FALSE(QFile::exists(fs::ToNative(TempFolder + QStringLiteral("ZXCLNET.TMP"))));
     EXPECT_EQ(SettingsOnDisk(), before);
@@ -353,10 +376,12 @@ TEST_F(WebBasesTest, TheUpdateNeedsTheRightsOfItsFolderAndItsProgram) {
         Click(QStringLiteral("ID_UpdateBaseWeb"));
     }
     ASSERT_EQ(TestScript::Messages().size(), 1u);
-    EXPECT_TRUE(TestScript::Messages()[0].text.startsWith(QStringLiteral("Le fichier ZXWeb.EXE ne peut\rêtre trouvé dans ") +
-                                                          ProgramsFolder() + QStringLiteral(" !\r\rErreur N°000070\r")));
+    EXPECT_TRUE(TestScript::Messages()[0].text.startsWith(
+        QStringLiteral("Le fichier ZXWeb.EXE ne peut\rêtre trouvé dans ") + ProgramsFolder() +
+        QStringLiteral(" !\r\rErreur N°000070\r")));
     EXPECT_TRUE(ToolEventsEnabled);
-    EXPECT_EQ(Bytes(TempFolder + QStringLiteral("ZXCLNET.TMP")), QByteArray("Lock Internet external for Zexora\r\n"));
+    EXPECT_EQ(Bytes(TempFolder + QStringLiteral("ZXCLNET.TMP")),
+              QByteArray("Lock Internet external for Zexora\r\n"));
 }
 
 TEST_F(WebBasesTest, TheUpdaterStartsWithItsMarkerAndTheSavedSettingsAndIsNotWaitedFor) {
@@ -411,7 +436,8 @@ TEST_F(WebBasesTest, TheConverterGetsTheDataFolderAndTheCurrentQuotationsTables)
     expected << QString();
     for (int i = 0; i < 200; ++i)
         expected << QString();
-    EXPECT_EQ(QString::fromLatin1(copy.readAll()), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    EXPECT_EQ(QString::fromLatin1(copy.readAll()),
+              expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 
     // A quotation in each view: the tables of its slot, or nothing at all.
     CurrentPathNumber = 3;
@@ -419,8 +445,8 @@ TEST_F(WebBasesTest, TheConverterGetsTheDataFolderAndTheCurrentQuotationsTables)
         const char* view;
         bool converts;
     };
-    for (const Case& c : {Case{"A", true}, Case{"B", true}, Case{"M", true}, Case{"E", false}, Case{"N", false},
-                          Case{"T", false}}) {
+    for (const Case& c : {Case{"A", true}, Case{"B", true}, Case{"M", true}, Case{"E", false},
+                          Case{"N", false}, Case{"T", false}}) {
         SCOPED_TRACE(c.view);
         Poste* w = OpenIn(QString::fromLatin1(c.view));
         ASSERT_NE(w, nullptr);
@@ -436,7 +462,9 @@ TEST_F(WebBasesTest, TheConverterGetsTheDataFolderAndTheCurrentQuotationsTables)
             ASSERT_EQ(lines.size(), 302);
             EXPECT_EQ(lines[0], QStringLiteral(" 3"));
             for (int i = 0; i < 100; ++i) {
-                EXPECT_EQ(lines[1 + i], slot.CurrencyCodes[size_t(i)].leftJustified(3, QLatin1Char(' '), true)) << i;
+                EXPECT_EQ(lines[1 + i],
+                          slot.CurrencyCodes[size_t(i)].leftJustified(3, QLatin1Char(' '), true))
+                    << i;
                 EXPECT_EQ(lines[102 + i], slot.SupplyKindNames[size_t(i)]) << i;
                 EXPECT_EQ(lines[202 + i], slot.HourlyRateNames[size_t(i)]) << i;
             }
@@ -451,9 +479,10 @@ TEST_F(WebBasesTest, TheConverterGetsTheDataFolderAndTheCurrentQuotationsTables)
 }
 
 TEST_F(WebBasesTest, WithoutItsProgramOrItsFolderTheConverterSaysWhy) {
-    const QString missing = QStringLiteral("Le fichier ") + ProgramsFolder() +
-                            QStringLiteral("ZX6BASES.EXE\rne peut être trouvé. Les conversions\rde bases de données "
-                                           "sont impossibles !");
+    const QString missing =
+        QStringLiteral("Le fichier ") + ProgramsFolder() +
+        QStringLiteral("ZX6BASES.EXE\rne peut être trouvé. Les conversions\rde bases de données "
+                       "sont impossibles !");
     // Missing, then there but not executable: the warning, and the file written all the same.
     for (bool present : {false, true}) {
         SCOPED_TRACE(present);
@@ -477,8 +506,9 @@ TEST_F(WebBasesTest, WithoutItsProgramOrItsFolderTheConverterSaysWhy) {
     TempFolder = temp;
     EXPECT_EQ(TestScript::MessageTexts(),
               QStringList{QStringLiteral("Impossible de créer le fichier\r") + temp +
-                          QStringLiteral("Absent\\BaseTemp.TMP nécessaire\rau module de conversion. Vérifiez\rla place "
-                                         "sur le disque et vos droits\rréseau sur ce répertoire !")});
+                          QStringLiteral(
+                              "Absent\\BaseTemp.TMP nécessaire\rau module de conversion. Vérifiez\rla place "
+                              "sur le disque et vos droits\rréseau sur ce répertoire !")});
     for (const ui::DialogRecord& r : TestScript::Log())
         EXPECT_NE(r.kind, ui::DialogKind::Launch);
 }

@@ -34,11 +34,12 @@ protected:
     static QStringList TreeRows(const QString& path) {
         const db::DatabasePtr d = TheWorkspace->OpenDatabase(path, false, true);
         QStringList rows;
-        d->ReadRows(QStringLiteral("SELECT GroupReference, GroupName, MasterGroupIndex FROM TreeGroupsTable ORDER BY "
-                                   "GroupReference"),
-                    {}, [&rows](const db::RowView& r) {
-                        rows << r.Text(0) + QLatin1Char('|') + r.Text(1) + QLatin1Char('|') + r.Text(2);
-                    });
+        d->ReadRows(
+            QStringLiteral("SELECT GroupReference, GroupName, MasterGroupIndex FROM TreeGroupsTable ORDER BY "
+                           "GroupReference"),
+            {}, [&rows](const db::RowView& r) {
+                rows << r.Text(0) + QLatin1Char('|') + r.Text(1) + QLatin1Char('|') + r.Text(2);
+            });
         d->Close();
         return rows;
     }
@@ -86,7 +87,8 @@ TEST_F(GroupTreeCompactTest, TheEditorReplacesTheFoldersAndTheTreeIsBuiltAgain) 
     const QString path = MakeGroups(3, QStringLiteral("Arbre.GRP"),
                                     {{QStringLiteral("lavabo"), QStringLiteral("AB1"), 1001},
                                      {QStringLiteral("Evier"), QStringLiteral("Z9"), 1002}});
-    AddGroups(path, {{QStringLiteral("Sanitaire"), QStringLiteral("AB"), 0}}, QStringLiteral("TreeGroupsTable"));
+    AddGroups(path, {{QStringLiteral("Sanitaire"), QStringLiteral("AB"), 0}},
+              QStringLiteral("TreeGroupsTable"));
     ListGroupMatrix* w = OpenInEditMode(QStringLiteral("Arbre.GRP"));
     ASSERT_NE(w, nullptr);
     // Outside the tree order the tool gives the focus back and opens nothing.
@@ -112,7 +114,8 @@ TEST_F(GroupTreeCompactTest, TheEditorReplacesTheFoldersAndTheTreeIsBuiltAgain) 
     ClickTool(*w, "ID_EditTree");
     EXPECT_TRUE(DialogText1.isEmpty());
     EXPECT_TRUE(DialogText9.isEmpty());
-    EXPECT_EQ(Outline(*w->TreeView1), (QStringList{"[AB] Sanitaire", "  [AB1] Lavabo", "[Z] Cuisine", "  [Z9] Evier"}));
+    EXPECT_EQ(Outline(*w->TreeView1),
+              (QStringList{"[AB] Sanitaire", "  [AB1] Lavabo", "[Z] Cuisine", "  [Z9] Evier"}));
     EXPECT_TRUE(w->TreeView1->isVisible());
     ASSERT_TRUE(w->UnloadMe());
     Settle();
@@ -144,9 +147,11 @@ TEST_F(GroupTreeCompactTest, TheCompactionSavesTheGroupShownAndReloadsTheWindowI
     ClickTool(*w, "ID_Optimize");
     ASSERT_EQ(TestScript::Messages().size(), 1u);
     const ui::DialogRecord question = TestScript::Messages()[0];
-    EXPECT_EQ(QString(question.text).replace(QRegularExpression(QStringLiteral("de [0-9,.-]+%")), QStringLiteral("de #%")),
-              QStringLiteral("L'optimisation a réussi. La taille a été réduite de #%.\r\rVotre ancien fichier s'appelle "
-                             "maintenant ") +
+    EXPECT_EQ(QString(question.text)
+                  .replace(QRegularExpression(QStringLiteral("de [0-9,.-]+%")), QStringLiteral("de #%")),
+              QStringLiteral(
+                  "L'optimisation a réussi. La taille a été réduite de #%.\r\rVotre ancien fichier s'appelle "
+                  "maintenant ") +
                   dated + QStringLiteral("\r\rDésirez-vous le conserver ?"));
     EXPECT_EQ(question.title.value_or(QString()), QStringLiteral("Conserver la sauvegarde ?"));
     EXPECT_EQ(DataFiles(3), (QStringList{dated, name}));
@@ -156,7 +161,8 @@ TEST_F(GroupTreeCompactTest, TheCompactionSavesTheGroupShownAndReloadsTheWindowI
     EXPECT_EQ(w->FormTwips().topLeft(), place.topLeft()) << "the window stays where it was";
     EXPECT_TRUE(w->State().ListLoaded());
     EXPECT_EQ(w->State().ListedGroupCount(), 40);
-    EXPECT_EQ(LinesOf(path, shown).value(0), QStringLiteral("1|7|Ligne %1||1|Plomberie.ZXB").arg(shown - 1000));
+    EXPECT_EQ(LinesOf(path, shown).value(0),
+              QStringLiteral("1|7|Ligne %1||1|Plomberie.ZXB").arg(shown - 1000));
     EXPECT_EQ(LinesOf(Path(3, dated), shown).value(0), LinesOf(path, shown).value(0));
 }
 
@@ -173,9 +179,11 @@ TEST_F(GroupTreeCompactTest, AHeldBaseIsReportedTwiceAndStaysWhole) {
     ClickTool(*w, "ID_Optimize");
     const QStringList texts = TestScript::MessageTexts();
     ASSERT_EQ(texts.size(), 2);
-    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Impossible d'ouvrir le fichier en mode exclusif. Assurez-vous qu'il "
-                                                   "ne soit pas employé par un autre utilisateur.\r\rErreur N°: 003045\r")));
-    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Le processus d'optimisation a échoué !\r\rErreur N°: 003045\r")));
+    EXPECT_TRUE(texts[0].startsWith(
+        QStringLiteral("Impossible d'ouvrir le fichier en mode exclusif. Assurez-vous qu'il "
+                       "ne soit pas employé par un autre utilisateur.\r\rErreur N°: 003045\r")));
+    EXPECT_TRUE(
+        texts[1].startsWith(QStringLiteral("Le processus d'optimisation a échoué !\r\rErreur N°: 003045\r")));
     lock.reset();
     Pass(50);
     EXPECT_EQ(DataFiles(3), QStringList{name});
