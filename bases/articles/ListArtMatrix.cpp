@@ -7,6 +7,7 @@
 #include "bases/articles/ListArtMatrixPanel.h"
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrixTransfer.h"
+#include "bases/articles/ListArtTree.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "core/ForMainOnly_Slots.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/controls/MouseWheel.h"
 #include "platform/ui/controls/ScrollBar.h"
 #include "platform/ui/controls/TextBox.h"
+#include "platform/ui/controls/TreeView.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/winsys/System.h"
@@ -37,7 +39,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
 #include <cmath>
 
 namespace {
@@ -135,7 +136,8 @@ ListArtMatrix::ListArtMatrix(QWidget* parent)
       panel_(std::make_unique<ListArtMatrixPanel>(*this, state_)),
       editing_(std::make_unique<ListArtMatrixEditing>(*this, state_)),
       selection_(std::make_unique<ListArtMatrixSelection>(*this, state_)),
-      transfer_(std::make_unique<ListArtMatrixTransfer>(*this, state_)) {
+      transfer_(std::make_unique<ListArtMatrixTransfer>(*this, state_)),
+      tree_(std::make_unique<ListArtTree>(*this, state_)) {
     setObjectName(QStringLiteral("ListArtMatrix"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();
@@ -160,7 +162,7 @@ void ListArtMatrix::BuildControls() {
     F1BookART->setObjectName(QStringLiteral("F1BookART"));
     VScroll1 = new ui::ScrollBar(Qt::Vertical, this);
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
-    TreeView1 = new QTreeWidget(this);
+    TreeView1 = new ui::TreeView(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->hide();
@@ -319,6 +321,10 @@ void ListArtMatrix::ConnectEvents() {
                 Transfer().F1BookART_DragDrop(source, x, y);
             });
     connect(Command3, &QPushButton::clicked, this, [this] { Transfer().Command3_Click(); });
+    connect(TreeView1, &ui::TreeView::NodeClick, this, [this](const QString& key) {
+        if (!Working())
+            Tree().TreeView1_NodeClick(key);
+    });
     connect(F1BookART, &ui::SheetControl::GotFocus, this, [this](int) {
         Shape1->hide();
         if (SharedModeEdit == 2)

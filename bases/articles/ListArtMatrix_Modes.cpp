@@ -8,6 +8,7 @@
 #include "bases/articles/ListArtMatrixPanel.h"
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrixTransfer.h"
+#include "bases/articles/ListArtTree.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/DatabaseWindowFiles.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/controls/ListControls.h"
 #include "platform/ui/controls/ScrollBar.h"
 #include "platform/ui/controls/TextBox.h"
+#include "platform/ui/controls/TreeView.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/ui/toolbars/ToolDesign.h"
@@ -42,7 +44,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
-#include <QTreeWidget>
 
 using namespace ListArtMatrixTables;
 
@@ -103,12 +104,11 @@ caption ID_Disconnected Agrandit la fenêtre
 )zx6";
 
 // The tools whose commands come with the later parts of the article bases (export, the request
-// dialog, side windows, tree editor, compaction): shown as the layouts say, never enabled.
+// dialog, side windows): shown as the layouts say, never enabled.
 const QStringList& LaterTools() {
-    static const QStringList ids = {QStringLiteral("ID_Excel"),    QStringLiteral("ID_Request"),
-                                    QStringLiteral("ID_Graphic"),  QStringLiteral("ID_Text"),
-                                    QStringLiteral("ID_Calcul"),   QStringLiteral("ID_EditTree"),
-                                    QStringLiteral("ID_Optimize")};
+    static const QStringList ids = {QStringLiteral("ID_Excel"), QStringLiteral("ID_Request"),
+                                    QStringLiteral("ID_Graphic"), QStringLiteral("ID_Text"),
+                                    QStringLiteral("ID_Calcul")};
     return ids;
 }
 
@@ -682,9 +682,9 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString& toolId) {
         if (tree.State() != 1 || CodeRemiseIsExternal || state_.TreeOpen_) {
             LayoutWindow();
         } else {
-            // The tree table is made by the tree editor: a base without one shows no tree.
-            OpenTreeTable();
-            if (!state_.TreeOpen_) {
+            // A base without a tree table is offered one.
+            Tree().OpenTreeTable();
+            if (!state_.TreeOpen_ && Tree().CreateTreeTable()) {
                 AvoidRecursivity = true;
                 tree.SetState(0);
                 AvoidRecursivity = false;
@@ -692,6 +692,12 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString& toolId) {
                 LayoutWindow();
             }
         }
+    } else if (is("ID_EditTree")) {
+        Tree().EditFamilyTree();
+    } else if (is("ID_Optimize")) {
+        CompactBase();
+        if (state_.unloaded_)
+            return;
     } else if (is("ID_Quitter")) {
         AvoidRecursivity = false;
         UnloadMe();
@@ -750,11 +756,7 @@ void ListArtMatrix::ChangeBase() {
 
 void ListArtMatrix::Reload(const QString& base, int path) {
     BaseToOpen = base;
-    DialogText4.clear();
-    DialogText5.clear();
-    DialogText6.clear();
-    DialogText7.clear();
-    DialogText8.clear();
+    ForMainOnly::ClearSoughtKeys();
     DialogText10.clear();
     DialogNumber7 = path;
     state_.Reopening_ = true;
