@@ -108,12 +108,30 @@ bool UpdateArticle(db::Recordset& articles, const QString& rights, bool noMessag
     return true;
 }
 
+bool MayDeleteArticles(const QString& rights, bool noMessage) {
+    if (!KeepsPrices(rights))
+        return true;
+    Refuse(DeletionRefusalText(), noMessage);
+    return false;
+}
+
 bool DeleteArticle(db::Recordset& articles, const QString& rights, bool noMessage) {
-    if (KeepsPrices(rights)) {
-        Refuse(DeletionRefusalText(), noMessage);
+    if (!MayDeleteArticles(rights, noMessage))
         return false;
-    }
     articles.Delete();
+    return true;
+}
+
+bool DeleteArticleRows(db::Database& base, const std::vector<int64_t>& rowIds, const QString& rights,
+                       bool noMessage, const std::function<void(size_t done)>& step) {
+    if (!MayDeleteArticles(rights, noMessage))
+        return false;
+    const QString remove = QStringLiteral("DELETE FROM Articles WHERE _rid = ?1");
+    for (size_t i = 0; i < rowIds.size(); ++i) {
+        base.Execute(remove, {qlonglong(rowIds[i])});
+        if (step)
+            step(i + 1);
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrixTransfer.h"
 #include "bases/articles/ListArtSideWindows.h"
+#include "bases/articles/ListArtTree.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "core/ForMainOnly_Slots.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/controls/MouseWheel.h"
 #include "platform/ui/controls/ScrollBar.h"
 #include "platform/ui/controls/TextBox.h"
+#include "platform/ui/controls/TreeView.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/winsys/System.h"
@@ -40,7 +42,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
 #include <cmath>
 
 namespace {
@@ -139,7 +140,8 @@ ListArtMatrix::ListArtMatrix(QWidget* parent)
       editing_(std::make_unique<ListArtMatrixEditing>(*this, state_)),
       selection_(std::make_unique<ListArtMatrixSelection>(*this, state_)),
       transfer_(std::make_unique<ListArtMatrixTransfer>(*this, state_)),
-      sideWindows_(std::make_unique<ListArtSideWindows>(*this, state_)) {
+      sideWindows_(std::make_unique<ListArtSideWindows>(*this, state_)),
+      tree_(std::make_unique<ListArtTree>(*this, state_)) {
     setObjectName(QStringLiteral("ListArtMatrix"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();
@@ -164,7 +166,7 @@ void ListArtMatrix::BuildControls() {
     F1BookART->setObjectName(QStringLiteral("F1BookART"));
     VScroll1 = new ui::ScrollBar(Qt::Vertical, this);
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
-    TreeView1 = new QTreeWidget(this);
+    TreeView1 = new ui::TreeView(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->hide();
@@ -323,6 +325,10 @@ void ListArtMatrix::ConnectEvents() {
                 Transfer().F1BookART_DragDrop(source, x, y);
             });
     connect(Command3, &QPushButton::clicked, this, [this] { Transfer().Command3_Click(); });
+    connect(TreeView1, &ui::TreeView::NodeClick, this, [this](const QString& key) {
+        if (!Working())
+            Tree().TreeView1_NodeClick(key);
+    });
     connect(F1BookART, &ui::SheetControl::GotFocus, this, [this](int) {
         Shape1->hide();
         if (SharedModeEdit == 2)

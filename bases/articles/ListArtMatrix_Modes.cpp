@@ -9,6 +9,7 @@
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrixTransfer.h"
 #include "bases/articles/ListArtSideWindows.h"
+#include "bases/articles/ListArtTree.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/DatabaseWindowFiles.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/controls/ListControls.h"
 #include "platform/ui/controls/ScrollBar.h"
 #include "platform/ui/controls/TextBox.h"
+#include "platform/ui/controls/TreeView.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/ui/toolbars/ToolDesign.h"
@@ -43,7 +45,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
-#include <QTreeWidget>
 
 using namespace ListArtMatrixTables;
 
@@ -104,10 +105,9 @@ caption ID_Disconnected Agrandit la fenêtre
 )zx6";
 
 // The tools whose commands come with the later parts of the article bases (export, the request
-// dialog, tree editor, compaction): shown as the layouts say, never enabled.
+// dialog): shown as the layouts say, never enabled.
 const QStringList& LaterTools() {
-    static const QStringList ids = {QStringLiteral("ID_Excel"), QStringLiteral("ID_Request"),
-                                    QStringLiteral("ID_EditTree"), QStringLiteral("ID_Optimize")};
+    static const QStringList ids = {QStringLiteral("ID_Excel"), QStringLiteral("ID_Request")};
     return ids;
 }
 
@@ -684,9 +684,9 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString& toolId) {
         if (tree.State() != 1 || CodeRemiseIsExternal || state_.TreeOpen_) {
             LayoutWindow();
         } else {
-            // The tree table is made by the tree editor: a base without one shows no tree.
-            OpenTreeTable();
-            if (!state_.TreeOpen_) {
+            // A base without a tree table is offered one.
+            Tree().OpenTreeTable();
+            if (!state_.TreeOpen_ && Tree().CreateTreeTable()) {
                 AvoidRecursivity = true;
                 tree.SetState(0);
                 AvoidRecursivity = false;
@@ -694,6 +694,12 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString& toolId) {
                 LayoutWindow();
             }
         }
+    } else if (is("ID_EditTree")) {
+        Tree().EditFamilyTree();
+    } else if (is("ID_Optimize")) {
+        CompactBase();
+        if (state_.unloaded_)
+            return;
     } else if (is("ID_Quitter")) {
         AvoidRecursivity = false;
         UnloadMe();
@@ -756,11 +762,7 @@ void ListArtMatrix::ChangeBase() {
 
 void ListArtMatrix::Reload(const QString& base, int path) {
     BaseToOpen = base;
-    DialogText4.clear();
-    DialogText5.clear();
-    DialogText6.clear();
-    DialogText7.clear();
-    DialogText8.clear();
+    ForMainOnly::ClearSoughtKeys();
     DialogText10.clear();
     DialogNumber7 = path;
     state_.Reopening_ = true;

@@ -388,6 +388,10 @@ public:
     // (PosteBuildUp_GroupDrop.cpp); the sheet control's drop on grid 2.
     void F1Book1_DragDrop(int index, const ui::DragSource& source, int x, int y);
 
+    // --- The printer setup of the main window's print buffer workbook, which the build-up sheets
+    // and the nomenclatures print through (PosteBuildUp_Print.cpp).
+    void MinuteConfigPrinter();
+
 private:
     PosteBuildUpLine line_{window_, state_, *this};
     PosteBuildUpCommands commands_{window_, state_, *this};

@@ -1,6 +1,7 @@
 #include "quotewin/buildup/PosteBuildUpCommands.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 
+#include "bases/files/ForMainOnly_BaseConverter.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
@@ -8,6 +9,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/windows/WindowLock.h"
 #include "platform/ui/MsgBox.h"
 #include "quotefile/ForMainOnly_Save.h"
@@ -144,6 +146,20 @@ void PosteBuildUpCommands::MMnuCalcItem_Click(int index) {
 
 void PosteBuildUpCommands::MMnuDataItem_Click(int index) {
     state_.Journal(QStringLiteral("MMnuDataItem_Click(%1)").arg(index));
+    if (index != 12)
+        return;
+    // The outside base converter: no line of the sheet is needed, the windows stay locked while it
+    // starts.
+    if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)); grid && grid->EditInProgress())
+        grid->FinishCellEdit();
+    {
+        ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning}, false);
+        ForMainOnly::RunBaseConverter();
+        ui::DoEvents();
+        window_.Timer1->SetEnabled(true);
+    }
+    window_.GiveFocusTOActiveControl();
+    ui::SetBusyCursor(false);
 }
 
 void PosteBuildUpCommands::MinuteSetFont(int italic, int bold, int underline) {

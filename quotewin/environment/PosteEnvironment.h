@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include "quotewin/shell/PosteArea.h"
 
 #include <QRect>
@@ -335,4 +336,16 @@ public:
     static constexpr double kPricesAlreadyWrong = -888.888;
     std::array<std::array<float, 100>, 2> EnvironCoeffSnapshot{};
     double EnvironCheckValue = 0;
+
+public:
+    // --- Printing the environment workbook (PosteEnvironment_Print.cpp)
+    // The active sheet printed (false) or previewed (true) with the environment's header and
+    // footer; sheets 1, 2 and 20 to 37 keep their own page settings, the others get the standard
+    // environment page, which stays in the workbook.
+    void EmPrintEnviron(bool ForPreview);
+    // The quotation marked modified, then the workbook printed with the printer dialog; failures
+    // are ignored.
+    void EC_Print();
+    // The environment's footer: the quotation's path, shortened past 100 characters, and the moment.
+    static QString EnvironFooter(const QString& path, const QDateTime& now);
 };

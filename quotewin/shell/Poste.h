@@ -44,6 +44,7 @@ class Poste : public QWidget,
               public PosteFileWindowLink,
               public PosteRecalcLink,
               public PosteTransferLink,
+              public PostePrintLink,
               public PosteControls,
               public PosteEditState,
               public PosteViewState {
@@ -52,6 +53,7 @@ class Poste : public QWidget,
     friend class PosteSlotLink;
     friend class PosteFileLinks;
     friend class PosteFileWindowLink;
+    friend class PostePrintLink;
 
 public:
     explicit Poste(QWidget* parent = nullptr);
@@ -118,6 +120,14 @@ public:
     void ModifAutomatique();
     // Every call the commands made of this window, with its arguments, oldest first.
     const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
+
+    // --- Printing the window's sheets (Poste_Print.cpp)
+    // The print dialog over this window, the task recordset's place kept across it.
+    void PrintSheet();
+    // Deletes the empty rows and columns beyond the data of workbook 0 (the bill, two sheets) or 1
+    // (the environment, eight sheets, with five spare columns kept on its sheets 3 and 4); the
+    // active sheet, the painting and the extents stay as they were. Failures are ignored.
+    void RemoveBottomLinesRightCols(int16_t BookPassed);
 
     // --- The window's slot
     // The record of the window's own slot, nullptr outside the slots.
@@ -244,6 +254,10 @@ public:
     // The tools menu: 1 the management register, 2 its reset, 3 the price-schedule check, 4 a
     // group base built from the quotation (refused while the selling prices are out of date).
     void MnuToolsItem_Click(int index);
+    // The data menu of the tasks and the bill: its item forwarded to Data.
+    void MnuDataItem_Click(int index);
+    // The data commands of the tasks and the bill: 4 the outside base converter.
+    void Data(int index);
     // The options command of every view: the in-cell edit of the view's sheet cancelled, the
     // options dialog over locked windows, then the window laid out again.
     void OptionMenu();

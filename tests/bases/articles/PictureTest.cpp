@@ -7,6 +7,7 @@
 #include "platform/basic/DateTime.h"
 #include "platform/ui/picture/Picture.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/winsys/System.h"
 #include "tests/platform/ui/picture/WmfBuilder.h"
 
 #include <QAction>

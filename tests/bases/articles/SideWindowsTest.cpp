@@ -135,7 +135,7 @@ TEST_F(SideWindowsTest, TheFollowUpReloadsEachOpenSideWindowWithoutRecordingAndT
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
 }
 
-TEST_F(SideWindowsTest, ModesDisconnectionBaseChangeAndUnloadCloseThemInTheirOrder) {
+TEST_F(SideWindowsTest, ModesCompactionDisconnectionBaseChangeAndUnloadCloseThemInTheirOrder) {
     MakeAttachmentBase();
     ListArtMatrix* w = OpenOnArticle(QStringLiteral("Annexes.zxb"), QStringLiteral("Calcule"), false);
     ASSERT_NE(w, nullptr);
@@ -151,6 +151,17 @@ TEST_F(SideWindowsTest, ModesDisconnectionBaseChangeAndUnloadCloseThemInTheirOrd
     Press(*w, "ID_Calcul");
     ASSERT_NE(Sheet(), nullptr);
     EXPECT_TRUE(Sheet()->Picture1->isVisible());
+    // The compaction of the base closes them before it closes the base, and reloads the window.
+    Press(*w, "ID_Text");
+    Press(*w, "ID_Graphic");
+    ASSERT_TRUE(ArticleTextWindowOpen && ArticleGraphicWindowOpen && ArticleSheetWindowOpen);
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbNo); // the old file is not kept
+    Press(*w, "ID_Optimize");
+    EXPECT_FALSE(AnyLoaded());
+    EXPECT_FALSE(ArticleTextWindowOpen || ArticleGraphicWindowOpen || ArticleSheetWindowOpen);
+    ASSERT_FALSE(w->OpenFailed()) << ScriptLog();
+    EXPECT_TRUE(TestScript::Unused().empty()) << ScriptLog();
     ClickTool(*w, QStringLiteral("ID_Reduced"));
     EXPECT_FALSE(AnyLoaded());
     ClickTool(*w, QStringLiteral("ID_Large"));
