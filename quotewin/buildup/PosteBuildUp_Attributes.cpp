@@ -1,0 +1,317 @@
+// The attributes of the build-up lines: the styles of their descriptions, the highlighter's
+// colours, the print groups made and undone, and the painting of the rows from the attributes.
+// Every command writes the attribute text back as ten characters; a line that could not be read or
+// written is left as it was, and the command says how many lines that were.
+#include "quotewin/buildup/LineAttributes.h"
+#include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/buildup/PosteBuildUpCommands.h"
+
+#include "core/ForMainOnly_PriceMarks.h"
+#include "core/Globals.h"
+#include "platform/basic/Error.h"
+#include "platform/db/Recordset.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolRegistry.h"
+#include "platform/ui/windows/WindowLock.h"
+#include "quotewin/Log.h"
+#include "quotewin/bill/PosteBill.h"
+#include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/shell/Poste.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using namespace BuildUpFields;
+namespace A = LineAttributes;
+
+// The attribute text of the record changed and written back; false, logged, when the record could
+// not be read or written.
+bool ChangeAttributes(db::Recordset& rs, const std::function<void(QString&)>& change,
+                      bool clearRatio = false) {
+    try {
+        QVariant stored;
+        try {
+            stored = rs.Fields(FreeField).Value();
+        } catch (const basic::Error& e) {
+            // An unreadable text is written as new.
+            qCDebug(lcQuotewin) << "build-up: a line's attributes were not read:" << e.what();
+        }
+        QString text = A::Read(stored);
+        change(text);
+        rs.Edit();
+        rs.Fields(FreeField) = text;
+        if (clearRatio)
+            rs.Fields(EncodingFreeTextField) = QString();
+        rs.Update();
+        return true;
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "build-up: a line's attributes were not changed:" << e.what();
+        LogFailureOf("build-up: the line's edit closed", [&] {
+            if (rs.EditMode() != db::dbEditNone)
+                rs.CancelUpdate();
+        });
+        return false;
+    }
+}
+
+// What a command could not change, told once at its end.
+void TellUnchanged(int lines) {
+    if (lines > 0)
+        ui::MsgBox(T("Les attributs de ") + QString::number(lines) + T(" ligne(s) n'ont pas pu être modifiés."),
+                   ui::vbExclamation, QString());
+}
+
+// The styles of the description: 1 on, 0 off, anything else as it is.
+void SetStyles(QString& text, int italic, int bold, int underline) {
+    const std::pair<int, int> styles[] = {
+        {A::ItalicPlace, italic}, {A::BoldPlace, bold}, {A::UnderlinePlace, underline}};
+    for (const auto& [place, value] : styles)
+        if (value == 1)
+            text[place] = A::StyleOn;
+        else if (value == 0)
+            text[place] = QLatin1Char(' ');
+}
+
+// The first and last rows of the selection, in order.
+std::pair<int32_t, int32_t> SelectedRows(const sheet::Workbook& book) {
+    const std::vector<sheet::Range>& selection = book.Selection();
+    if (selection.empty())
+        return {book.Row(), book.Row()};
+    return {std::min(selection.front().row1, selection.front().row2),
+            std::max(selection.front().row1, selection.front().row2)};
+}
+
+} // namespace
+
+void PosteBuildUpCommands::MinuteSetFont(int italic, int bold, int underline) {
+    ui::ToolRegistry* bars = Poste::MainTools();
+    if (const ui::Tool* erase = bars ? bars->Find(L("ID_Effacer")) : nullptr; erase && !erase->Enabled()) {
+        ui::MsgBox(T("Sortez du mode édition pour employer cette fonction SVP !"), ui::vbExclamation, QString());
+        window_.GiveFocusTOActiveControl();
+        return;
+    }
+    sheet::Workbook& book = buildUp_.Book();
+    auto [firstRow, lastRow] = SelectedRows(book);
+    if (!buildUp_.SetTheMinuteRecordset()) {
+        buildUp_.AdjustMinuteSelection();
+        window_.GiveFocusTOActiveControl();
+        return;
+    }
+    buildUp_.AdjustMinuteSelection();
+    const auto styled = [&](QString& text) { SetStyles(text, italic, bold, underline); };
+    int unchanged = 0;
+    if (buildUp_.SelectedFirstLine == 0 || buildUp_.SelectedLastLine == 0) {
+        if (!ChangeAttributes(*buildUp_.MRecordset, styled))
+            ++unchanged;
+        LogFailureOf("build-up: the cell's edit ended", [&] {
+            if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)); grid && grid->EditInProgress())
+                grid->FinishCellEdit();
+        });
+    } else {
+        db::Recordset& clone = *buildUp_.MCloneRecordset;
+        ui::BusyCursor hourglass;
+        const int32_t first = std::min(buildUp_.SelectedFirstLine, buildUp_.SelectedLastLine);
+        const int32_t last = std::max(buildUp_.SelectedFirstLine, buildUp_.SelectedLastLine);
+        const QString& task = state_.TaskCurrentlyOpen;
+        LogFailureOf("build-up: the selected lines' styles", [&] {
+            clone.SetBookmark(buildUp_.MRecordset->Bookmark());
+            clone.Seek(QStringLiteral("="), task, first);
+            for (bool found = !clone.NoMatch(); found && !clone.EOF_(); clone.MoveNext()) {
+                if (TextOf(clone.Fields(TaskIndex)) != task || clone.Fields(LineNumber).asInt() > last)
+                    break;
+                if (!ChangeAttributes(clone, styled))
+                    ++unchanged;
+            }
+        });
+    }
+    buildUp_.DisplayAttribs(firstRow, lastRow, true);
+    if (window_.Timer1)
+        window_.Timer1->SetEnabled(true);
+    TellUnchanged(unchanged);
+    window_.GiveFocusTOActiveControl();
+}
+
+void PosteBuildUpCommands::SetStabilo(int color, int pointer) {
+    state_.Journal(QStringLiteral("SetStabilo(%1,%2)").arg(color).arg(pointer));
+    const QString& view = window_.TheWhereAmIStringValue;
+    if (view == QLatin1String("A") || view == QLatin1String("B")) {
+        window_.Bill().SetStabilo(color, pointer);
+        return;
+    }
+    if (view != QLatin1String("M")) {
+        ui::Beep();
+        return;
+    }
+    buildUp_.AdjustMinuteSelection();
+    if (!buildUp_.SetTheMinuteRecordset()) {
+        window_.GiveFocusTOActiveControl();
+        return;
+    }
+    sheet::Workbook& book = buildUp_.Book();
+    auto [firstRow, lastRow] = SelectedRows(book);
+    if (buildUp_.OnLineZero()) {
+        ui::Beep();
+        window_.GiveFocusTOActiveControl();
+        return;
+    }
+    const QChar letter = A::LetterOfCode(color);
+    const auto marked = [letter](QString& text) { text[A::HighlighterPlace] = letter; };
+    db::Recordset& clone = *buildUp_.MCloneRecordset;
+    int unchanged = 0;
+    LogFailureOf("build-up: the clone on the cursor's line", [&] { clone.SetBookmark(buildUp_.MRecordset->Bookmark()); });
+    if (buildUp_.SelectedFirstLine > 0 && buildUp_.SelectedLastLine > 0) {
+        const int32_t first = std::min(buildUp_.SelectedFirstLine, buildUp_.SelectedLastLine);
+        const int32_t last = std::max(buildUp_.SelectedFirstLine, buildUp_.SelectedLastLine);
+        const QString& task = state_.TaskCurrentlyOpen;
+        std::optional<int32_t> kept;
+        LogFailureOf("build-up: the clone's line", [&] { kept = clone.Fields(LineNumber).asInt(); });
+        ui::BusyCursor hourglass;
+        for (int32_t line = first; line <= last; ++line) {
+            bool done = false;
+            LogFailureOf("build-up: a selected line's colour", [&] {
+                clone.Seek(QStringLiteral("="), task, line);
+                done = !clone.NoMatch() && ChangeAttributes(clone, marked);
+            });
+            if (!done)
+                ++unchanged;
+        }
+        if (kept)
+            LogFailureOf("build-up: the clone back", [&] { clone.Seek(QStringLiteral("="), task, *kept); });
+    } else if (!ChangeAttributes(clone, marked)) {
+        ++unchanged;
+    }
+    buildUp_.DisplayAttribs(firstRow, lastRow, true);
+    TellUnchanged(unchanged);
+    window_.GiveFocusTOActiveControl();
+}
+
+void PosteBuildUpCommands::GroupLinesForPrint(bool group) {
+    if (!buildUp_.SetTheMinuteRecordset()) {
+        buildUp_.AdjustMinuteSelection();
+        return;
+    }
+    sheet::Workbook& book = buildUp_.Book();
+    auto [firstRow, lastRow] = SelectedRows(book);
+    buildUp_.AdjustMinuteSelection();
+    if (buildUp_.SelectedFirstLine == 0 || buildUp_.SelectedLastLine == 0) {
+        ui::MsgBox(T("Cette fonction ne peut être appliquée qu'a une sélection de lignes !"), ui::vbExclamation,
+                   QString());
+        return;
+    }
+    const QChar mark = group ? A::InGroup : QLatin1Char(' ');
+    window_.SetNeedToSave();
+    window_.SetNeedEnvirRefresh(true);
+    db::Recordset& clone = *buildUp_.MCloneRecordset;
+    const int32_t first = std::min(buildUp_.SelectedFirstLine, buildUp_.SelectedLastLine);
+    const int32_t last = std::max(buildUp_.SelectedFirstLine, buildUp_.SelectedLastLine);
+    const QString& task = state_.TaskCurrentlyOpen;
+    int unchanged = 0;
+    {
+        ui::BusyCursor hourglass;
+        QString bookmark;
+        LogFailureOf("build-up: the line cursor's place", [&] { bookmark = buildUp_.MRecordset->Bookmark(); });
+        LogFailureOf("build-up: the selected lines' group", [&] {
+            clone.SetBookmark(bookmark);
+            clone.Seek(QStringLiteral("="), task, first);
+            for (bool found = !clone.NoMatch(); found && !clone.EOF_(); clone.MoveNext()) {
+                const int32_t line = clone.Fields(LineNumber).asInt();
+                if (TextOf(clone.Fields(TaskIndex)) != task || line > last)
+                    break;
+                const QChar c = group && line == first ? A::FirstOfGroup : mark;
+                if (!ChangeAttributes(clone, [c](QString& text) { text[A::GroupPlace] = c; }, true))
+                    ++unchanged;
+            }
+            // What is left of a group after the lines taken out of it starts with a first line.
+            buildUp_.GetLastLineOfTask();
+            if (!group && buildUp_.LastLineOfTask >= last + 1) {
+                clone.Seek(QStringLiteral("="), task, last + 1);
+                if (!clone.NoMatch() && A::GroupMark(A::Read(clone.Fields(FreeField).Value())) == A::InGroup &&
+                    !ChangeAttributes(clone, [](QString& text) { text[A::GroupPlace] = A::FirstOfGroup; }, true))
+                    ++unchanged;
+            }
+        });
+        LogFailureOf("build-up: the clone back", [&] {
+            if (!bookmark.isEmpty())
+                clone.SetBookmark(bookmark);
+        });
+    }
+    ForMainOnly::SetGlobalPVIsWrong(-1);
+    buildUp_.DisplayAttribs(firstRow, lastRow, true);
+    book.SetRepaint(true);
+    TellUnchanged(unchanged);
+}
+
+void PosteBuildUp::DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refresh) {
+    sheet::Workbook& book = Book();
+    std::optional<ViewKept> kept;
+    if (refresh)
+        kept.emplace(book);
+    if (firstRow > lastRow)
+        std::swap(firstRow, lastRow);
+    const int attrCol = GetTheColFromField(FreeField);
+    const int descCol = ThePositionOfDescro;
+    if (firstRow < 1 || lastRow > sheet::kMaxRows || attrCol <= 0 || descCol <= 0)
+        return;
+    const bool nomenclature = InNomenclature(window_);
+    const int sellingCol = GetTheColFromField(LineSellingPrice);
+    const A::Highlighter* sellingHighlight = A::OfSellingPriceOption(window_.SurlinedPVLines);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        if (refresh)
+            LogFailureOf("build-up: a line's attributes", [&] {
+                MCloneRecordset->Seek(QStringLiteral("="), book.TextSRC(1, row, TaskKeyColumn),
+                                      int(book.NumberSRC(1, row, LineColumn)));
+                if (!MCloneRecordset->NoMatch())
+                    book.SetTextSRC(1, row, attrCol, TextOf(MCloneRecordset->Fields(FreeField)));
+            });
+        const QString attributes = A::Read(book.TextSRC(1, row, attrCol));
+        const bool italic = A::StyleShown(attributes, A::ItalicPlace);
+        const bool bold = A::StyleShown(attributes, A::BoldPlace);
+        const bool underline = A::StyleShown(attributes, A::UnderlinePlace);
+        const QChar group = A::GroupMark(attributes);
+        const A::Highlighter* chosen = A::OfLetter(attributes.at(A::HighlighterPlace));
+        if (sellingHighlight && sellingCol > 0 && book.NumberSRC(1, row, sellingCol) != 0)
+            chosen = sellingHighlight;
+        std::optional<int32_t> fill;
+        if (!nomenclature) {
+            const A::Highlighter& h = chosen ? *chosen : A::Eraser;
+            if (group == A::FirstOfGroup)
+                fill = h.first;
+            else if (group == A::InGroup)
+                fill = h.following;
+            else if (chosen || refresh)
+                fill = h.plain;
+        }
+        if (!refresh && !italic && !bold && !underline && !fill)
+            continue;
+        const sheet::Color colour = book.MakeColor(fill.value_or(0));
+        book.FormatRange(1, sheet::Range::Cell(row, descCol), [&](sheet::CellFormat& f) {
+            if (refresh) {
+                f.font.italic = italic;
+                f.font.bold = bold;
+                f.font.underline = underline;
+            } else {
+                // The binding lays styles on cells that start plain: it never turns one off.
+                f.font.italic = f.font.italic || italic;
+                f.font.bold = f.font.bold || bold;
+                f.font.underline = f.font.underline || underline;
+            }
+            if (fill) {
+                f.fill.pattern = 1;
+                f.fill.foreground = colour;
+            }
+        });
+    }
+    if (!refresh)
+        return;
+    book.SetRowHeightAuto(firstRow, descCol, lastRow, descCol, true);
+    if (state_.ThereAreRowInColsShown)
+        for (int row = firstRow; row <= lastRow; ++row)
+            if (book.TextSRC(1, row, TheMarkerCol) == QLatin1String("H") && book.IsRowVisible(row))
+                book.SetRowHidden(row, row, true);
+}
