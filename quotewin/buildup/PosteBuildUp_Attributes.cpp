@@ -231,9 +231,16 @@ void PosteBuildUpCommands::GroupLinesForPrint(bool group) {
             buildUp_.GetLastLineOfTask();
             if (!group && buildUp_.LastLineOfTask >= last + 1) {
                 clone.Seek(QStringLiteral("="), task, last + 1);
-                if (!clone.NoMatch() && A::GroupMark(A::Read(clone.Fields(FreeField).Value())) == A::InGroup &&
-                    !ChangeAttributes(clone, [](QString& text) { text[A::GroupPlace] = A::FirstOfGroup; }, true))
-                    ++unchanged;
+                if (!clone.NoMatch() && A::GroupMark(A::Read(clone.Fields(FreeField).Value())) == A::InGroup) {
+                    if (!ChangeAttributes(clone, [](QString& text) { text[A::GroupPlace] = A::FirstOfGroup; }, true))
+                        ++unchanged;
+                    // Its row shows it as the first line now.
+                    for (int r = lastRow + 1; r <= book.LastUsedRow() && IsKey(book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn)); ++r)
+                        if (book.NumberSRC(1, r, PosteBuildUp::LineColumn) == last + 1) {
+                            lastRow = r;
+                            break;
+                        }
+                }
             }
         });
         LogFailureOf("build-up: the clone back", [&] {
