@@ -28,7 +28,8 @@ protected:
     // Task 1 with the lines given (line n with its fields; every line "Tube" in "m" with quantity 1
     // unless its fields say otherwise), task 2 with one line; supply kinds 1 to 5 and labour kinds
     // 1 to 5 named, coefficients 1.2 on supplies and 1.5 on labour.
-    Poste* OpenTask(const std::vector<Fields>& lines, const std::vector<QuotationLine>& more = {}) {
+    Poste* OpenTask(const std::vector<Fields>& lines, const std::vector<QuotationLine>& more = {},
+                    const QString& name = QStringLiteral("Minutes")) {
         QuotationContent content;
         content.tasks = Tasks(2);
         for (int k = 1; k <= 5; ++k)
@@ -51,7 +52,7 @@ protected:
         content.lines.insert(content.lines.end(), more.begin(), more.end());
         content.lines.push_back(Line(2, 0));
         content.lines.push_back(Line(2, 1, QStringLiteral("Dalle"), 7, 3));
-        Poste* w = OpenLines(content, fields);
+        Poste* w = OpenLines(content, fields, name);
         if (!w)
             return nullptr;
         QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
