@@ -50,7 +50,7 @@ bool RowShown(const sheet::Workbook& book, int s, int row, int filter) {
     switch (s) {
     case LabourSheet:
         return NotZero(book, s, row, {3, 4, 5}) ||
-               (filter == 1 && !name.isEmpty() && name != QLatin1String("[Heure] - Taux non attribué"));
+               (filter == 1 && !name.isEmpty() && name != QStringLiteral("[Heure] - Taux non attribué"));
     case SupplySheet:
         return NotZero(book, s, row, {3, 5}) || (filter == 1 && !name.isEmpty());
     default:
