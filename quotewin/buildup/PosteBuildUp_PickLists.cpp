@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <functional>
 
 namespace {
@@ -148,17 +149,24 @@ void PosteBuildUp::PickListLostFocus(ui::ListBox& list) {
 }
 
 void PosteBuildUp::ClosePickList() {
+    // The focus a hidden list lets go of moves on: the button goes first, so that it never takes
+    // it, and the list's own loss of the focus finds the close under way.
+    static bool closing = false;
+    if (closing)
+        return;
+    closing = true;
+    const auto closed = qScopeGuard([] { closing = false; });
+    if (window_.EditButton)
+        window_.EditButton->setVisible(false);
     for (ui::ListBox* list : {SupplyList, CurrencyList, HoursList})
         if (list)
             list->setVisible(false);
-    if (window_.EditButton)
-        window_.EditButton->setVisible(false);
     EndCellEdit(window_);
     window_.GiveFocusTOActiveControl();
 }
 
 void PosteBuildUp::EditButton_GotFocus() {
-    if (!window_.EditButton || window_.EditButton->isHidden())
+    if (!window_.EditButton || !window_.EditButton->isVisible())
         return;
     std::optional<ui::BusyCursor> hourglass(std::in_place);
     const int16_t kind = window_.PickListKind;
@@ -168,10 +176,10 @@ void PosteBuildUp::EditButton_GotFocus() {
                                               : nullptr;
     const int picked = list ? list->currentRow() : -1;
     const auto closed = [&] {
+        window_.EditButton->setVisible(false);
         for (ui::ListBox* l : {SupplyList, CurrencyList, HoursList})
             if (l)
                 l->setVisible(false);
-        window_.EditButton->setVisible(false);
         EndCellEdit(window_);
     };
     if (list) {
