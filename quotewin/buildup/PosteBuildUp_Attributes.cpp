@@ -90,6 +90,7 @@ std::pair<int32_t, int32_t> SelectedRows(const sheet::Workbook& book) {
 } // namespace
 
 void PosteBuildUpCommands::MinuteSetFont(int italic, int bold, int underline) {
+    state_.Journal(QStringLiteral("MinuteSetFont(%1,%2,%3)").arg(italic).arg(bold).arg(underline));
     ui::ToolRegistry* bars = Poste::MainTools();
     if (const ui::Tool* erase = bars ? bars->Find(L("ID_Effacer")) : nullptr; erase && !erase->Enabled()) {
         ui::MsgBox(T("Sortez du mode édition pour employer cette fonction SVP !"), ui::vbExclamation, QString());

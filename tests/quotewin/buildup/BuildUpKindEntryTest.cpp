@@ -115,8 +115,9 @@ TEST_F(BuildUpKindEntryTest, AnotherKindsValueGoesToAFoldedLineFoundOrMade) {
         EXPECT_EQ(Text(w, t, "Unit"), QStringLiteral("m")) << c.name;
         EXPECT_EQ(Num(w, t, "Quantity"), 1) << c.name;
         EXPECT_EQ(Num(w, t, "CoeffOnPrice"), 1) << c.name;
-        if (c.lineNumbers.size() == 4)
+        if (c.lineNumbers.size() == 4) {
             EXPECT_EQ(Text(w, 3, "Description"), QStringLiteral("Autre")) << c.name;
+        }
         CloseWindow(w);
     }
 }

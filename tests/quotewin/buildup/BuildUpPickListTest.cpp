@@ -182,10 +182,11 @@ TEST_F(BuildUpPickListTest, TheWayBackRestoresOnlyWhatStillHolds) {
         w->CommandX[5]->click();
         QApplication::processEvents();
         EXPECT_EQ(w->TheWhereAmIStringValue, QStringLiteral("M"));
-        if (taskChanged)
+        if (taskChanged) {
             EXPECT_NE(book.Col(), Col(w, Unit));
-        else
+        } else {
             EXPECT_EQ(book.Col(), Col(w, Unit));
+        }
         EXPECT_LE(book.Row(), book.MaxRow());
     }
 
