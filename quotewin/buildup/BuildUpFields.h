@@ -174,6 +174,26 @@ private:
     bool before_;
 };
 
+// The sheet's automatic recalculation held for the scope, so that the cells a loop writes over
+// many rows do not each recompute the totals that sum them; one recalculation at the end.
+class RecalcHeld {
+public:
+    explicit RecalcHeld(sheet::Workbook& book) : book_(book), before_(book.AutoRecalc()) { book_.SetAutoRecalc(false); }
+    ~RecalcHeld() {
+        LogFailureOf("build-up: the sheet recalculated", [&] {
+            book_.SetAutoRecalc(before_);
+            if (before_)
+                book_.Recalc();
+        });
+    }
+    RecalcHeld(const RecalcHeld&) = delete;
+    RecalcHeld& operator=(const RecalcHeld&) = delete;
+
+private:
+    sheet::Workbook& book_;
+    bool before_;
+};
+
 // Repainting off and the view (selection, cursor, first row and column) kept for the scope; both
 // back as they were on every way out.
 class ViewKept {

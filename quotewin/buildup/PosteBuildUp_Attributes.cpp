@@ -9,6 +9,7 @@
 #include "core/ForMainOnly_PriceMarks.h"
 #include "core/Globals.h"
 #include "platform/basic/Error.h"
+#include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
@@ -23,7 +24,10 @@
 #include "quotewin/shell/Poste.h"
 
 #include <algorithm>
+#include <map>
+#include <unordered_map>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -76,6 +80,15 @@ void SetStyles(QString& text, int italic, int bold, int underline) {
             text[place] = A::StyleOn;
         else if (value == 0)
             text[place] = QLatin1Char(' ');
+}
+
+// A cell's text as stored: a text cell needs no number format to show it, and a painting of
+// thousands of rows reads two of them a row.
+QString StoredText(const sheet::Workbook& book, int row, int col) {
+    const sheet::CellValue v = book.ValueSRC(1, row, col);
+    if (v.kind == sheet::CellKind::Text)
+        return v.text;
+    return v.kind == sheet::CellKind::Empty ? QString() : book.TextSRC(1, row, col);
 }
 
 // The first and last rows of the selection, in order.
@@ -269,15 +282,62 @@ void PosteBuildUp::DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refr
     const bool nomenclature = InNomenclature(window_);
     const int sellingCol = GetTheColFromField(LineSellingPrice);
     const A::Highlighter* sellingHighlight = A::OfSellingPriceOption(window_.SurlinedPVLines);
-    for (int row = firstRow; row <= lastRow; ++row) {
-        if (refresh)
-            LogFailureOf("build-up: a line's attributes", [&] {
-                MCloneRecordset->Seek(QStringLiteral("="), book.TextSRC(1, row, TaskKeyColumn),
-                                      int(book.NumberSRC(1, row, LineColumn)));
-                if (!MCloneRecordset->NoMatch())
-                    book.SetTextSRC(1, row, attrCol, TextOf(MCloneRecordset->Fields(FreeField)));
+    // A command's call reads the attributes from the lines first: those of each task of the range
+    // in one read.
+    struct Lines {
+        QString task;
+        int32_t first = 0, last = 0;
+        std::vector<QString> text;
+        std::vector<bool> found;
+    };
+    std::vector<Lines> tasks;
+    std::vector<std::pair<int, int32_t>> lineOfRow; // the task's place in `tasks`, the line
+    if (refresh) {
+        lineOfRow.assign(size_t(lastRow - firstRow + 1), {-1, 0});
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const QString key = StoredText(book, row, TaskKeyColumn);
+            if (!IsKey(key))
+                continue;
+            const int32_t line = int32_t(book.NumberSRC(1, row, LineColumn));
+            size_t t = 0;
+            while (t < tasks.size() && tasks[t].task != key)
+                ++t;
+            if (t == tasks.size())
+                tasks.push_back({key, line, line, {}, {}});
+            tasks[t].first = std::min(tasks[t].first, line);
+            tasks[t].last = std::max(tasks[t].last, line);
+            lineOfRow[size_t(row - firstRow)] = {int(t), line};
+        }
+        for (Lines& t : tasks)
+            LogFailureOf("build-up: the lines' attributes", [&] {
+                t.text.resize(size_t(t.last - t.first + 1));
+                t.found.assign(t.text.size(), false);
+                state_.MinuteObjectDatabase->ReadRows(
+                    L("SELECT LineNumber, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber >= ? AND "
+                      "LineNumber <= ?"),
+                    {t.task, t.first, t.last}, [&](const db::RowView& row) {
+                        const size_t at = size_t(int32_t(row.Number(0)) - t.first);
+                        t.text[at] = row.Text(1);
+                        t.found[at] = true;
+                    });
             });
-        const QString attributes = A::Read(book.TextSRC(1, row, attrCol));
+    }
+    std::vector<int> restyled;
+    std::unordered_map<int32_t, sheet::Color> colours;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        QString cell = StoredText(book, row, attrCol);
+        if (refresh) {
+            const auto [t, line] = lineOfRow[size_t(row - firstRow)];
+            if (t >= 0 && !tasks[size_t(t)].found.empty()) {
+                const Lines& l = tasks[size_t(t)];
+                const size_t at = size_t(line - l.first);
+                if (l.found[at] && l.text[at] != cell) {
+                    cell = l.text[at];
+                    book.SetTextSRC(1, row, attrCol, cell);
+                }
+            }
+        }
+        const QString attributes = A::Read(cell);
         const bool italic = A::StyleShown(attributes, A::ItalicPlace);
         const bool bold = A::StyleShown(attributes, A::BoldPlace);
         const bool underline = A::StyleShown(attributes, A::UnderlinePlace);
@@ -297,27 +357,46 @@ void PosteBuildUp::DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refr
         }
         if (!refresh && !italic && !bold && !underline && !fill)
             continue;
-        const sheet::Color colour = book.MakeColor(fill.value_or(0));
+        const int32_t rgb = fill.value_or(0);
+        auto known = colours.find(rgb);
+        if (known == colours.end())
+            known = colours.emplace(rgb, book.MakeColor(rgb)).first;
+        const sheet::Color colour = known->second;
+        // The cell's format as the attributes want it; a cell already so is not written again.
+        sheet::CellFormat wanted = book.FormatSRC(1, row, descCol);
+        const sheet::Font before = wanted.font;
+        if (refresh) {
+            wanted.font.italic = italic;
+            wanted.font.bold = bold;
+            wanted.font.underline = underline;
+        } else {
+            // The binding lays styles on cells that start plain: it never turns one off.
+            wanted.font.italic = before.italic || italic;
+            wanted.font.bold = before.bold || bold;
+            wanted.font.underline = before.underline || underline;
+        }
+        const bool styleChanged = wanted.font.italic != before.italic || wanted.font.bold != before.bold ||
+                                  wanted.font.underline != before.underline;
+        const bool fillChanged = fill && (wanted.fill.pattern != 1 || !(wanted.fill.foreground == colour));
+        if (!styleChanged && !fillChanged)
+            continue;
         book.FormatRange(1, sheet::Range::Cell(row, descCol), [&](sheet::CellFormat& f) {
-            if (refresh) {
-                f.font.italic = italic;
-                f.font.bold = bold;
-                f.font.underline = underline;
-            } else {
-                // The binding lays styles on cells that start plain: it never turns one off.
-                f.font.italic = f.font.italic || italic;
-                f.font.bold = f.font.bold || bold;
-                f.font.underline = f.font.underline || underline;
-            }
+            f.font.italic = wanted.font.italic;
+            f.font.bold = wanted.font.bold;
+            f.font.underline = wanted.font.underline;
             if (fill) {
                 f.fill.pattern = 1;
                 f.fill.foreground = colour;
             }
         });
+        if (styleChanged)
+            restyled.push_back(row);
     }
     if (!refresh)
         return;
-    book.SetRowHeightAuto(firstRow, descCol, lastRow, descCol, true);
+    // Only a row whose description changed its style can need another height.
+    for (int row : restyled)
+        book.SetRowHeightAuto(row, descCol, row, descCol, true);
     if (state_.ThereAreRowInColsShown)
         for (int row = firstRow; row <= lastRow; ++row)
             if (book.TextSRC(1, row, TheMarkerCol) == QLatin1String("H") && book.IsRowVisible(row))

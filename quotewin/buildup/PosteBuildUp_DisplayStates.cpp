@@ -185,26 +185,22 @@ void PosteBuildUp::DefineIfRowsShouldBeShown(bool onlyThisMinute) {
         const QString read = QString::fromLatin1(kLinesRead) +
                              (onlyThisMinute ? L(" WHERE TaskIndex = ?") : QString()) +
                              L(" ORDER BY TaskIndex, LineNumber");
-        const db::RecordsetPtr rs =
-            d->OpenRecordset(read, db::dbOpenSnapshot, onlyThisMinute ? QVariantList{task} : QVariantList{});
         const auto coefficient = [](double v) { return v != 0 && v != 1; };
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            const QString key = TextOf(rs->Fields(0));
+        d->ReadRows(read, onlyThisMinute ? QVariantList{task} : QVariantList{}, [&](const db::RowView& row) {
+            const QString key = row.Text(0);
             if (tasks.empty() || tasks.back().task != key)
                 tasks.push_back({key, {}});
             FoldRuns::Line l;
-            l.number = rs->Fields(1).asInt();
+            l.number = int32_t(row.Number(1));
             for (int t = 0; t < 5; ++t)
-                l.texts[size_t(t)] = TextOf(rs->Fields(2 + t));
-            l.quantity = NumberOf(rs->Fields(7));
-            l.supply = int(NumberOf(rs->Fields(8)));
-            l.labour = int(NumberOf(rs->Fields(9)));
-            l.carriesValues = NumberOf(rs->Fields(10)) != 0 || NumberOf(rs->Fields(11)) != 0 ||
-                              NumberOf(rs->Fields(12)) != 0 || coefficient(NumberOf(rs->Fields(13))) ||
-                              NumberOf(rs->Fields(14)) != 0 || coefficient(NumberOf(rs->Fields(15)));
+                l.texts[size_t(t)] = row.Text(2 + t);
+            l.quantity = row.Number(7);
+            l.supply = int(row.Number(8));
+            l.labour = int(row.Number(9));
+            l.carriesValues = row.Number(10) != 0 || row.Number(11) != 0 || row.Number(12) != 0 ||
+                              coefficient(row.Number(13)) || row.Number(14) != 0 || coefficient(row.Number(15));
             tasks.back().lines.push_back(std::move(l));
-        }
-        rs->Close();
+        });
     }
 
     // The states written, the empty folded lines given up: all or nothing, the states left at 0

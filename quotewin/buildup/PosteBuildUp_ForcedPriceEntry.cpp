@@ -113,6 +113,7 @@ bool PosteBuildUp::StoreForcedPriceEntry(QString& text) {
         const int32_t L = line_.EditedLineNumber;
         const int R0 = line_.EditedRow;
         const bool removed = value == 0;
+        const RecalcHeld held(book);
         if (removed)
             unforced(L, R0);
         for (int i = 1; i <= kFoldedReach && book.TextSRC(1, R0 + i, TheMarkerCol) == QLatin1String("H"); ++i) {

@@ -136,6 +136,7 @@ bool PosteBuildUp::StoreQuantityEntry(QString& text, bool& groupAdjusted) {
         if (state_.ThereAreRowInColsShown && !nomenclature) {
             // The lines folded under a carrier share its quantity.
             if (book.TextSRC(1, R0, TheMarkerCol) == QLatin1String("C")) {
+                const RecalcHeld held(book);
                 const QString bookmark = TableRecordset->Bookmark();
                 const double carried = quantityCol > 0 ? book.NumberSRC(1, R0, quantityCol) : q;
                 for (int i = 1; i <= kFoldedReach && book.TextSRC(1, R0 + i, TheMarkerCol) == QLatin1String("H"); ++i) {
@@ -155,6 +156,7 @@ bool PosteBuildUp::StoreQuantityEntry(QString& text, bool& groupAdjusted) {
                 ui::MsgBox(T("Voulez vous affecter l'ajustement de quantité à toutes les lignes du groupe ?"),
                            ui::vbYesNo | ui::vbQuestion, QString()) == ui::vbYes) {
                 groupAdjusted = true;
+                std::optional<RecalcHeld> held(std::in_place, book);
                 db::Recordset& rs = *TableRecordset;
                 const QString bookmark = rs.Bookmark();
                 const QString& task = line_.EditedTaskIndex;
@@ -212,6 +214,7 @@ bool PosteBuildUp::StoreQuantityEntry(QString& text, bool& groupAdjusted) {
                 line_.EditedLineNumber = L;
                 line_.EditedRow = R0;
                 LogFailureOf("build-up: the edited line's record", [&] { rs.SetBookmark(bookmark); });
+                held.reset();
                 if (grouped) {
                     // The whole sheet priced once, outside the entry's own savepoint.
                     entry.Commit();
