@@ -257,6 +257,38 @@ TEST_F(BuildUpAttributesTest, TheRowsArePaintedFromTheirAttributes) {
     w->TheWhereAmIStringValue = QStringLiteral("M");
 }
 
+// A line the database refuses to change is left as it was and counted in the command's summary;
+// the lines changed stay so after the quotation is saved and opened again.
+TEST_F(BuildUpAttributesTest, ALineNotChangedIsToldAndTheRestIsSaved) {
+    Poste* w = OpenTask({{}, {}, {}});
+    ASSERT_NE(w, nullptr);
+    RefuseUpdates(w, QStringLiteral("OLD.LineNumber = 2 AND NEW.FreeField IS NOT OLD.FreeField"));
+    SelectLines(w, 1, 3);
+    ui::TestScript::Answer(ui::vbOK);
+    Press(QStringLiteral("ID_Vert"));
+    AcceptUpdates(w);
+    EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{
+                              {QStringLiteral("Les attributs de 1 ligne(s) n'ont pas pu être modifiés."), QString()}}));
+    EXPECT_EQ(Text(w, 1, "FreeField"), QStringLiteral("       G  "));
+    EXPECT_EQ(Text(w, 2, "FreeField").trimmed(), QString());
+    ui::TestScript::ClearLog();
+    SelectLines(w, 1, 2);
+    Press(QStringLiteral("ID_Grouperàl'impression"));
+    w->CommitAndBeginTrans(true, QString());
+    AnswerZipWindow();
+    w->MnuFileItem_Click(4);
+    EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{}));
+    const QString saved = ForMainOnly::GetQuotationPath(CurrentQuotationSlot);
+    CloseWindow(w);
+    AnswerZipWindow();
+    Open(saved);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    w = Current();
+    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("FreeField")).toString(), QStringLiteral("  F    G  "));
+    EXPECT_EQ(Stored(w, 1, 2, QStringLiteral("FreeField")).toString(), QStringLiteral("  G       "));
+    EXPECT_EQ(Stored(w, 1, 3, QStringLiteral("FreeField")).toString(), QStringLiteral("       G  "));
+}
+
 // In the task and bill views a marker arms the bill: its pointer, the colour to mark with, no
 // cell editing, and on the bill of quantities the drawing of a zone; leaving the mode gives all of
 // it back.

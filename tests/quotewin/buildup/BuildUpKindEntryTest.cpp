@@ -4,6 +4,7 @@
 #include "tests/quotewin/buildup/BuildUpDisplayFixture.h"
 
 #include "core/Wendrix.h"
+#include "platform/ui/controls/ListControls.h"
 #include "quotewin/buildup/EntryRules.h"
 
 namespace {
@@ -120,6 +121,24 @@ TEST_F(BuildUpKindEntryTest, AnotherKindsValueGoesToAFoldedLineFoundOrMade) {
         }
         CloseWindow(w);
     }
+}
+
+// The currency of a supply block is picked from its list: the row's own line takes it, the cell
+// shows the line's own currency cell.
+TEST_F(BuildUpKindEntryTest, TheCurrencyOfABlockIsPickedFromItsList) {
+    Poste* w = Opened({{}, Other()});
+    ASSERT_NE(w, nullptr);
+    const int row = RowOf(w, 1, 1);
+    testsupport::Keyboard::Focus(Grid(w), row, SupplyBlock(w, 3) + 1);
+    testsupport::Keyboard::Keys(QStringLiteral("2"));
+    ASSERT_TRUE(w->BuildUp().CurrencyList->isVisibleTo(w));
+    testsupport::Keyboard::Key(Qt::Key_Home);
+    testsupport::Keyboard::Key(Qt::Key_Down);
+    testsupport::Keyboard::Key(Qt::Key_Return);
+    EXPECT_EQ(Num(w, 1, "LocalDouble"), 2);
+    EXPECT_EQ(Num(w, 1, "SupplyKind"), 3);
+    EXPECT_EQ(Sheet(w).TextSRC(1, row, Col(w, LocalDouble)).left(5), QStringLiteral("02 - "));
+    EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{}));
 }
 
 // Values that are refused, or that would need a line and are worth none: the cell gets its old
