@@ -172,7 +172,7 @@ public:
     int RemovedForcedPrices = 0;
     // The styles of the description cells and the highlighter colours of rows first..last from
     // their attribute cells; refresh (a command's call) reads the attributes from the lines first,
-    // turns styles off as well as on and puts the selection back.
+    // turns styles off as well as on and puts the selection back (PosteBuildUp_Attributes.cpp).
     void DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refresh);
 
     // --- Closing and recalculating (PosteBuildUp_Close.cpp)
@@ -254,7 +254,8 @@ public:
     // The totals of the open sheet in the view's header, "Recalcul requis !" when invalid.
     void ShowMinuteTotals();
     // The fold states of the lines shown in kind columns (one task, or all): nothing while no kind
-    // is shown as columns.
+    // is shown as columns; the open task also loses its folded lines that carry nothing
+    // (PosteBuildUp_DisplayStates.cpp).
     void DefineIfRowsShouldBeShown(bool onlyThisMinute);
 
     // The menus of the build-up view (PosteBuildUpCommands.cpp).
