@@ -355,6 +355,9 @@ public:
     // The build-up sheet's side of the in-cell edits and selection changes
     // (PosteBuildUpSheetEvents.cpp).
     PosteBuildUpSheetEvents& SheetEvents() { return sheetEvents_; }
+    // One empty build-up line (the texts empty, IndexForWholeMinute 0, the rest the table's
+    // defaults), through bound parameters.
+    void InsertEmptyLine(const QString& task, int32_t line);
 
 private:
     // The column building of a binding (PosteBuildUp_ColumnMap.cpp), then the blocks of the tasks
@@ -381,9 +384,6 @@ private:
     void ShowTaskHeader(db::Recordset& task);
     // The key of the open sheet's task: the slot's current task key, else TaskCurrentlyOpen.
     QString OpenTaskKey() const;
-    // One empty build-up line (the texts empty, IndexForWholeMinute 0, the rest the table's
-    // defaults), through bound parameters.
-    void InsertEmptyLine(const QString& task, int32_t line);
     // Lines from `from` on of the open task moved down by k, in two statements through numbers
     // above any line's; all or none, inside the window's transaction.
     void ShiftLines(int32_t from, int16_t k);
@@ -415,6 +415,10 @@ public:
     // --- Groups dropped on the build-up sheet from a group window's list
     // (PosteBuildUp_GroupDrop.cpp); the sheet control's drop on grid 2.
     void F1Book1_DragDrop(int index, const ui::DragSource& source, int x, int y);
+
+    // --- The printer setup of the main window's print buffer workbook, which the build-up sheets
+    // and the nomenclatures print through (PosteBuildUp_Print.cpp).
+    void MinuteConfigPrinter();
 
 private:
     PosteBuildUpLine line_{window_, state_, *this};

@@ -132,4 +132,7 @@ struct PosteState {
     // open then. The environment's button back puts the sheet there again.
     std::array<int32_t, 4> MinutePositionBeforeEnviron{};
     QString TaskOpenBeforeEnviron;
+
+    // --- The text the build-up search looks for, as its dialog last took it.
+    QString SharedTextToFind;
 };

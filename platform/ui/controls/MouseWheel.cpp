@@ -19,8 +19,11 @@ void MouseWheel::Unhook() {
         target_->removeEventFilter(this);
     if (viewport_)
         viewport_->removeEventFilter(this);
+    if (proxy_)
+        proxy_->removeEventFilter(this);
     target_ = nullptr;
     viewport_ = nullptr;
+    proxy_ = nullptr;
     pending_ = 0;
 }
 
@@ -35,6 +38,12 @@ void MouseWheel::SetTarget(QWidget* target) {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) {
         viewport_ = area->viewport();
         viewport_->installEventFilter(this);
+    }
+    // The wheel goes to the widget under the pointer, the inner one, and never reaches a parent
+    // that the inner one handles it for.
+    if (QWidget* proxy = target->focusProxy(); proxy && proxy != viewport_) {
+        proxy_ = proxy;
+        proxy_->installEventFilter(this);
     }
 }
 

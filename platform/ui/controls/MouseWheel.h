@@ -16,7 +16,8 @@ public:
     explicit MouseWheel(QObject* parent = nullptr);
     ~MouseWheel() override;
 
-    // The widget whose wheel is hooked (for a scroll area, its viewport too); nullptr unhooks.
+    // The widget whose wheel is hooked (for a scroll area, its viewport too; for a control whose
+    // inner widget takes the input, that focus proxy too); nullptr unhooks.
     void SetTarget(QWidget* target);
     QWidget* Target() const { return target_; }
 
@@ -37,6 +38,7 @@ private:
 
     QPointer<QWidget> target_;
     QPointer<QWidget> viewport_;
+    QPointer<QWidget> proxy_;
     bool enabled_ = true;
     int pending_ = 0;
 };
