@@ -514,4 +514,10 @@ public:
     // Clicks on the bill's banner: a hint when it shows the active cell's text.
     void Frame10_Click();
     void Label4_Click();
+
+public:
+    // --- The highlighter armed on the bill (PosteBill_Stabilo.cpp): the marker's pointer, the
+    // colour to mark with and the drawing of a zone on the bill of quantities; the mouse and the
+    // main window's highlighter timer then mark, and leaving the mode gives the sheet back.
+    void SetStabilo(int colour, int pointer);
 };

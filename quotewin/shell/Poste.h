@@ -287,6 +287,9 @@ public:
     // focus to the new view. Nothing for a window that is not the current quotation's, or for the
     // view already shown.
     void MenuStrip(const QString& selectedForm);
+    // The same switch under the caller's wait panel (SSPanel5), which the switch leaves shown; a
+    // switch that fails leaves it hidden. The flag that keeps it is cleared on every way out.
+    void MenuStripKeepingWaitPanel(const QString& selectedForm);
     // This window is the one of the current quotation's slot: the only one that switches views.
     bool IsCurrentQuotationWindow() const;
     // A cell of one of the window's sheets is being typed into.
