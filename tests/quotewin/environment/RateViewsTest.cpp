@@ -117,8 +117,9 @@ TEST_F(RateViewsTest, TheColumnButtonsShowTheColumnsOfThePricingMode) {
         w_->PVMode = int16_t(c.mode);
         Press(c.sheet, c.index);
         EXPECT_EQ(Shown(c.sheet), c.shown) << c.sheet << " " << c.index << " " << c.mode;
-        if (c.width)
+        if (c.width) {
             EXPECT_EQ(Book().ColWidth(2, c.sheet), c.width) << c.sheet << " " << c.index << " " << c.mode;
+        }
         EXPECT_EQ(Letter(c.sheet, 121), c.index == 3 ? QStringLiteral("E") : QStringLiteral("A"));
     }
 }
