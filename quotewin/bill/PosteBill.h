@@ -32,9 +32,9 @@ public:
 
     // Sets the selling-price flag and shows it where the bill's formulas read it.
     void StoreGlobalPVIsWrong(bool wrong);
-    // Trims the empty bottom rows and right columns: a sheet is never widened by it, so the task
-    // sheet keeps its working columns out of view.
-    void RemoveBottomLinesRightCols(int mode);
+    // Deletes the empty rows and columns beyond the data of both sheets, the active sheet and the
+    // grid's visibility kept; the extent each sheet shows does not change.
+    void RemoveBottomLinesRightCols();
     // After a stored bill was read: the grid shown, the task sheet no wider than it shows.
     void ShowBordereauAfterLoad();
     // The columns the task sheet shows: A to I, to the sharing or simulation columns when those
@@ -490,8 +490,34 @@ public:
     int16_t CurrentTextColorIndex = 0;
 
 public:
+    // --- The printouts of the bill and its page commands (PosteBill_Print.cpp)
+    // The bill printed (layouts 1 to 4 of DialogNumber10) or previewed (11 to 14); every setting
+    // the printout changes is put back afterwards, whichever way it ends.
+    void PrintSpreadSheet();
+    // The last row of a layout's print area: the total row and the free lines under it when the
+    // options below them are few, else the bill's last row.
+    static int PrintAreaEnd(int totalRow, int lastRow, int freeBottomLines);
+    // The selection as the print area, stored with the quotation; as the print titles (whole rows
+    // or columns, panes free).
+    void SetPrintArea();
+    void SetPrintTitles();
+    void PageSetup();
+    void ConfigPrinter();
+    // The bill printed with the printer dialog as it stands; failures are ignored.
+    void C_Print();
+
+private:
+    void PrintNow(bool preview, const QString& fileName);
+
+public:
     // --- The banner above the bill (PosteBill_Banner.cpp)
     // Clicks on the bill's banner: a hint when it shows the active cell's text.
     void Frame10_Click();
     void Label4_Click();
+
+public:
+    // --- The highlighter armed on the bill (PosteBill_Stabilo.cpp): the marker's pointer, the
+    // colour to mark with and the drawing of a zone on the bill of quantities; the mouse and the
+    // main window's highlighter timer then mark, and leaving the mode gives the sheet back.
+    void SetStabilo(int colour, int pointer);
 };

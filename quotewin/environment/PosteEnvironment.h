@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include "quotewin/shell/PosteArea.h"
 
 #include <QRect>
@@ -228,9 +229,11 @@ public:
     void RebuildDataAreas(const QString& statusText);
 
     // --- The view buttons of the rate sheets (PosteEnvironment_RateViews.cpp): 0 the rows with
-    // values, 1 the rows with values or a name, 2 every row (the filter kept in A120), 4 every
-    // column; on the active sheet.
+    // values, 1 the rows with values or a name, 2 every row (the filter kept in A120), 3 the
+    // columns typed in and every row, 4 every column (the column filter kept in A121), on the
+    // active sheet; 5 back to the build-up sheet or the nomenclature a pick list's button left.
     void CommandX_Click(int index);
+    void ReturnToBuildUp();
     void ShowAllColumnsOf(int sheetNumber);
     // The row filter kept in A120 of a rate sheet applied again.
     void ApplyRowFilterOf(int sheetNumber);
@@ -335,4 +338,16 @@ public:
     static constexpr double kPricesAlreadyWrong = -888.888;
     std::array<std::array<float, 100>, 2> EnvironCoeffSnapshot{};
     double EnvironCheckValue = 0;
+
+public:
+    // --- Printing the environment workbook (PosteEnvironment_Print.cpp)
+    // The active sheet printed (false) or previewed (true) with the environment's header and
+    // footer; sheets 1, 2 and 20 to 37 keep their own page settings, the others get the standard
+    // environment page, which stays in the workbook.
+    void EmPrintEnviron(bool ForPreview);
+    // The quotation marked modified, then the workbook printed with the printer dialog; failures
+    // are ignored.
+    void EC_Print();
+    // The environment's footer: the quotation's path, shortened past 100 characters, and the moment.
+    static QString EnvironFooter(const QString& path, const QDateTime& now);
 };

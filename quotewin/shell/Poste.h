@@ -44,6 +44,7 @@ class Poste : public QWidget,
               public PosteFileWindowLink,
               public PosteRecalcLink,
               public PosteTransferLink,
+              public PostePrintLink,
               public PosteControls,
               public PosteEditState,
               public PosteViewState {
@@ -52,6 +53,7 @@ class Poste : public QWidget,
     friend class PosteSlotLink;
     friend class PosteFileLinks;
     friend class PosteFileWindowLink;
+    friend class PostePrintLink;
 
 public:
     explicit Poste(QWidget* parent = nullptr);
@@ -125,6 +127,14 @@ public:
     void SplitterDropped(QChar view, int x);
     // Every call the commands made of this window, with its arguments, oldest first.
     const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
+
+    // --- Printing the window's sheets (Poste_Print.cpp)
+    // The print dialog over this window, the task recordset's place kept across it.
+    void PrintSheet();
+    // Deletes the empty rows and columns beyond the data of workbook 0 (the bill, two sheets) or 1
+    // (the environment, eight sheets, with five spare columns kept on its sheets 3 and 4); the
+    // active sheet, the painting and the extents stay as they were. Failures are ignored.
+    void RemoveBottomLinesRightCols(int16_t BookPassed);
 
     // --- The window's slot
     // The record of the window's own slot, nullptr outside the slots.
@@ -251,6 +261,10 @@ public:
     // The tools menu: 1 the management register, 2 its reset, 3 the price-schedule check, 4 a
     // group base built from the quotation (refused while the selling prices are out of date).
     void MnuToolsItem_Click(int index);
+    // The data menu of the tasks and the bill: its item forwarded to Data.
+    void MnuDataItem_Click(int index);
+    // The data commands of the tasks and the bill: 4 the outside base converter.
+    void Data(int index);
     // The options command of every view: the in-cell edit of the view's sheet cancelled, the
     // options dialog over locked windows, then the window laid out again.
     void OptionMenu();
@@ -280,6 +294,9 @@ public:
     // focus to the new view. Nothing for a window that is not the current quotation's, or for the
     // view already shown.
     void MenuStrip(const QString& selectedForm);
+    // The same switch under the caller's wait panel (SSPanel5), which the switch leaves shown; a
+    // switch that fails leaves it hidden. The flag that keeps it is cleared on every way out.
+    void MenuStripKeepingWaitPanel(const QString& selectedForm);
     // This window is the one of the current quotation's slot: the only one that switches views.
     bool IsCurrentQuotationWindow() const;
     // A cell of one of the window's sheets is being typed into.
