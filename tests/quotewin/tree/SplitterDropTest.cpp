@@ -79,9 +79,11 @@ TEST_F(SplitterDropTest, ASplitterDroppedOnTheTreeSetsTheTreeWidthOfTheView) {
         // The widths of the other views are stored as they stand.
         const std::array<int, 3> widths = Widths(*w);
         const std::array<double, 3> stored = Stored(*w);
-        for (size_t other = 0; other < 3; ++other)
-            if (int(other) != c.which)
+        for (size_t other = 0; other < 3; ++other) {
+            if (int(other) != c.which) {
                 EXPECT_EQ(stored[other], widths[other]) << other;
+            }
+        }
         if (c.editionSheet)
             Bill(*w).SetSheet(1);
     }

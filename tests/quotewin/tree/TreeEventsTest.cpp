@@ -188,8 +188,9 @@ TEST_F(TreeEventsTest, ADoubleClickOnAParameterNodeOpensItsPage) {
             for (const QString& call : c.calls)
                 expected << call.arg(page);
             EXPECT_EQ(calls, expected) << key;
-            if (QString::fromLatin1(c.view) == QLatin1String("M"))
+            if (QString::fromLatin1(c.view) == QLatin1String("M")) {
                 EXPECT_EQ(DialogNumber10, 0);
+            }
         }
         Tree(*w).SetSelectedItem(QStringLiteral("2A"));
         const size_t before = w->CommandJournal().size();
@@ -242,11 +243,12 @@ TEST_F(TreeEventsTest, TheTreeContextMenuSwitchesViewsAndReachesTheTreeCommands)
         const std::vector<QString>& journal = w->CommandJournal();
         ASSERT_GT(journal.size(), before);
         EXPECT_EQ(journal[before], QStringLiteral("PopUpCatalogEditItem_Click(%1)").arg(c.item));
-        if (c.call)
+        if (c.call) {
             EXPECT_TRUE(std::find(journal.begin() + long(before), journal.end(), QString::fromLatin1(c.call)) !=
                         journal.end());
-        else
+        } else {
             EXPECT_EQ(journal.size(), before + 1) << journal.back().toStdString();
+        }
         testsupport::CheckScript();
     }
 }
