@@ -109,8 +109,10 @@ void BM_BaselineQueryAndPlainAdds(benchmark::State& state) {
             const QString index = Text(s, 0);
             const QString key = QString::number(sqlite3_column_int(s, 1)) + QLatin1Char('A');
             QString designation = Text(s, 3);
-            designation.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            const QString text = Text(s, 2) + QStringLiteral(" [") + designation.trimmed() + QStringLiteral("] ");
+            designation.replace(QLatin1Char('\r'), QLatin1Char(' '))
+                .replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const QString text =
+                Text(s, 2) + QStringLiteral(" [") + designation.trimmed() + QStringLiteral("] ");
             const int level = PosteTree::RenumberingDepth(index);
             tree.Add(level <= 1 ? QString() : lastOfLevel[size_t(level - 1)],
                      level <= 1 ? ui::tvwLast : ui::tvwChild, key, text);
@@ -142,8 +144,9 @@ void BM_LeaveWithYes(benchmark::State& state) {
         g_window->MenuStrip(QStringLiteral("A"));
         reindex += benchsupport::Seconds([] { g_window->ReindexCurrentFile(true); });
         lines = 0;
-        g_window->State().WPRObject->ReadRows(QStringLiteral("SELECT COUNT(*) FROM Minute"), {},
-                                              [&](const db::RowView& row) { lines = int64_t(row.Number(0)); });
+        g_window->State().WPRObject->ReadRows(
+            QStringLiteral("SELECT COUNT(*) FROM Minute"), {},
+            [&](const db::RowView& row) { lines = int64_t(row.Number(0)); });
         if (!ui::TestScript::Messages().empty()) {
             static std::string text;
             text = ui::TestScript::Messages().back().text.toStdString();
@@ -174,12 +177,14 @@ void BM_BaselineRewrite(benchmark::State& state) {
                        "SELECT rowid, WPRIndex, WPRIsAnOption FROM WordProc WHERE WPRPosOnScreen > 0 AND "
                        "WPRPosOnScreen < 20000 ORDER BY WPRPosOnScreen",
                        -1, &read, nullptr);
-    sqlite3_prepare_v2(db, "UPDATE WordProc SET WPRIndex = ?, WPRIsAnOption = ?, WPRPosOnScreen = ? WHERE rowid = ?",
-                       -1, &task, nullptr);
-    sqlite3_prepare_v2(db,
-                       "UPDATE Minute SET TaskIndex = ?, LineNumber = -1 - LineNumber WHERE TaskIndex = ? AND "
-                       "LineNumber >= 0",
-                       -1, &line, nullptr);
+    sqlite3_prepare_v2(
+        db, "UPDATE WordProc SET WPRIndex = ?, WPRIsAnOption = ?, WPRPosOnScreen = ? WHERE rowid = ?", -1,
+        &task, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "UPDATE Minute SET TaskIndex = ?, LineNumber = -1 - LineNumber WHERE TaskIndex = ? AND "
+        "LineNumber >= 0",
+        -1, &line, nullptr);
     struct Row {
         int64_t rowid;
         QByteArray index;

@@ -25,7 +25,8 @@ constexpr int kMinuteTreeRow = 2, kMinuteTreeCol = 23;
 void Poste::SplitterDropped(QChar view, int x) {
     const int width = WidthTwips();
     if (view == u'A') {
-        TaskViewTreeWidth = std::clamp(x, kNarrowestTaskTree, std::max(kNarrowestTaskTree, width - kSheetRoom));
+        TaskViewTreeWidth =
+            std::clamp(x, kNarrowestTaskTree, std::max(kNarrowestTaskTree, width - kSheetRoom));
     } else {
         const int tree = std::max(0, x < kFoldedTree ? 0 : std::min(x, width - kSheetRoom));
         (view == u'B' ? BordereauTreeWidth : MinuteTreeWidth) = tree;

@@ -53,7 +53,8 @@ bool ShowsOption(const ui::TreeView& tree, const QString& key) {
         return true;
     const int picture = tree.Image(key);
     const int16_t stored = reorgnode::StoredOption(tree.Tag(key));
-    return (picture == PosteTree::PicForced || picture == PosteTree::PicByTotal) && (stored == 1 || stored == 3);
+    return (picture == PosteTree::PicForced || picture == PosteTree::PicByTotal) &&
+           (stored == 1 || stored == 3);
 }
 
 void SetPictures(ui::TreeView& tree, const QString& key, int picture, int selected, int expanded) {
@@ -185,7 +186,8 @@ void PosteTree::MoveAtTargetLevel(const QString& dragged, const QString& target)
                                   tree.ExpandedImage(formerParent)};
     bool standIn = false;
     try {
-        tree.Add(target, ui::tvwNext, kStandIn, tree.Text(dragged), tree.Image(dragged), tree.SelectedImage(dragged));
+        tree.Add(target, ui::tvwNext, kStandIn, tree.Text(dragged), tree.Image(dragged),
+                 tree.SelectedImage(dragged));
         standIn = true;
         tree.SetTag(kStandIn, tree.Tag(dragged));
         tree.SetDropHighlight(kStandIn);
@@ -198,8 +200,9 @@ void PosteTree::MoveAtTargetLevel(const QString& dragged, const QString& target)
         if (onlyChild)
             ShowAsTask(tree, formerParent);
         else
-            tree.SetExpandedImage(formerParent, tree.Image(formerParent) == PicOptionBranch ? PicOptionBranchOpen
-                                                                                            : PicBranchOpen);
+            tree.SetExpandedImage(formerParent, tree.Image(formerParent) == PicOptionBranch
+                                                    ? PicOptionBranchOpen
+                                                    : PicBranchOpen);
         tree.Remove(dragged);
     } catch (const basic::Error& e) {
         // The tree is put back as it was: the sub-tree under the dragged node, no stand-in.
@@ -216,7 +219,8 @@ void PosteTree::MoveAtTargetLevel(const QString& dragged, const QString& target)
     }
     const bool underOption = tree.Image(newParent) == PicOptionBranch;
     if (tree.Children(kStandIn) > 0)
-        tree.SetExpandedImage(kStandIn, tree.Image(kStandIn) == PicOptionBranch ? PicOptionBranchOpen : PicBranchOpen);
+        tree.SetExpandedImage(kStandIn,
+                              tree.Image(kStandIn) == PicOptionBranch ? PicOptionBranchOpen : PicBranchOpen);
     else if (underOption)
         SetPictures(tree, kStandIn, PicOption, PicOption, PicOption);
     else
@@ -238,7 +242,8 @@ void PosteTree::MoveUnderTarget(const QString& dragged, const QString& target) {
     }
     window_.ReorganisationChanged = true;
     if (tree.Children(target) == 0 &&
-        ui::MsgBox(T(QStringLiteral("Voulez-vous détruire la minute : ")) + tree.Text(target) + QLatin1Char('?'),
+        ui::MsgBox(T(QStringLiteral("Voulez-vous détruire la minute : ")) + tree.Text(target) +
+                       QLatin1Char('?'),
                    ui::vbOKCancel | ui::vbCritical, T(QStringLiteral("Détruire la minute"))) != ui::vbOK)
         return;
     // A task that shows an option, or lies in an option branch, becomes an option branch.

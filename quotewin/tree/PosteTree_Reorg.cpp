@@ -4,6 +4,7 @@
 // transaction once the user confirms it, then reindexes the quotation.
 #include "quotewin/tree/PosteTreeBranches.h"
 
+#include "core/ForMainOnly.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/windows/WindowLock.h"
-#include "core/ForMainOnly.h"
 #include "quotewin/Log.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/ReorgNodeTag.h"
@@ -96,12 +96,12 @@ void CloseOnceIdle(QPointer<Poste> window) {
 
 } // namespace
 
-
 void PosteTree::BuildReorganisationTree(bool withDescriptions) {
     const CursorPlace place = NoteCursor();
     InReorganisation = withDescriptions;
     CatalogTree->setVisible(false);
     CatalogTree->Clear();
+    bool failed = false;
     QString failure;
     {
         // The nodes come in screen order: no expand events, no repaint until the last one.
@@ -156,18 +156,19 @@ void PosteTree::BuildReorganisationTree(bool withDescriptions) {
             if (!first.isEmpty())
                 CatalogTree->SetSelectedItem(first);
         } catch (const basic::Error& e) {
+            failed = true;
             failure = e.Description();
         }
         CatalogTree->setUpdatesEnabled(true);
     }
     CatalogTree->setVisible(true);
     PutCursorBack(place);
-    if (failure.isNull())
+    if (!failed)
         return;
     qCWarning(lcQuotewin) << "reorganisation: the tree was not built:" << failure;
     InReorganisation = false;
-    ui::MsgBox(T(QStringLiteral("Votre fichier est endommagé. Réindexez le SVP !")) + QStringLiteral("\r\n\r\n") +
-                   failure,
+    ui::MsgBox(T(QStringLiteral("Votre fichier est endommagé. Réindexez le SVP !")) +
+                   QStringLiteral("\r\n\r\n") + failure,
                ui::vbCritical, T(QStringLiteral("ERREUR")));
     CloseOnceIdle(QPointer<Poste>(&window_));
 }
@@ -226,9 +227,10 @@ PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
             continue;
         const QString parent = path[size_t(step - 1)];
         if (step > kDeepestStep)
-            ui::MsgBox(T(QStringLiteral("Attention - Vous avez dépassé les 8 niveaux. Les postes se trouvant sur "
-                                        "les niveaux supplémentaires seront placés au niveaux le plus bas")),
-                       ui::vbExclamation);
+            ui::MsgBox(
+                T(QStringLiteral("Attention - Vous avez dépassé les 8 niveaux. Les postes se trouvant sur "
+                                 "les niveaux supplémentaires seront placés au niveaux le plus bas")),
+                ui::vbExclamation);
         // Below the eighth level a task follows the tasks placed before it on the eighth level,
         // under the task of the seventh.
         const QString placedUnder = step > kDeepestStep ? path[size_t(kDeepestStep - 1)] : parent;
@@ -248,8 +250,9 @@ PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
         const int16_t stored = reorgnode::StoredOption(tag);
         const int picture = CatalogTree->Image(key);
         const int selected = CatalogTree->SelectedImage(key);
-        const bool shownAsOption = selected == PicOption || selected == PicOptionBranchOpen ||
-                                   ((picture == PicForced || picture == PicByTotal) && (stored == 1 || stored == 3));
+        const bool shownAsOption =
+            selected == PicOption || selected == PicOptionBranchOpen ||
+            ((picture == PicForced || picture == PicByTotal) && (stored == 1 || stored == 3));
         if (shownAsOption) {
             task.isAnOption = CatalogTree->SelectedImage(parent) == PicOptionBranchOpen ? 3 : 1;
         } else if (stored == 2) {
@@ -266,8 +269,8 @@ PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
         } else {
             const auto old = rows.constFind(KeyPosition(key));
             if (!key.endsWith(QLatin1Char('A')) || old == rows.constEnd())
-                basic::Raise(3021, T(QStringLiteral("Aucun enregistrement en cours.")) + QStringLiteral(" (") + key +
-                                       QLatin1Char(')'));
+                basic::Raise(3021, T(QStringLiteral("Aucun enregistrement en cours.")) +
+                                       QStringLiteral(" (") + key + QLatin1Char(')'));
             task.rowNumber = old->rowNumber;
             task.oldIndex = old->index;
         }
@@ -296,7 +299,8 @@ void PosteTree::ApplyReorganisedIndexes(const ReorganisationPlan& plan) {
             continue;
         // The lines of a task that received sub-tasks would stay under a branch, counted by no sheet.
         if (task.becameBranch)
-            d.Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber >= 0"), {task.oldIndex});
+            d.Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber >= 0"),
+                      {task.oldIndex});
         else if (task.newIndex != task.oldIndex)
             d.Execute(QStringLiteral("UPDATE Minute SET TaskIndex = ?, LineNumber = -1 - LineNumber "
                                      "WHERE TaskIndex = ? AND LineNumber >= 0"),
@@ -306,14 +310,16 @@ void PosteTree::ApplyReorganisedIndexes(const ReorganisationPlan& plan) {
                   {task.newIndex, task.isAnOption, -1 - task.newPosition, qlonglong(task.rowNumber)});
     }
     d.Execute(QStringLiteral("UPDATE Minute SET LineNumber = -1 - LineNumber WHERE LineNumber < 0"));
-    d.Execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = -1 - WPRPosOnScreen WHERE WPRPosOnScreen < 0"));
+    d.Execute(
+        QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = -1 - WPRPosOnScreen WHERE WPRPosOnScreen < 0"));
     // The nodes added in the view become tasks as the new-task command makes them; the reindex
     // that follows gives them their build-up sheets and their bill rows.
     for (const ReorganisedTask& task : plan.tasks) {
         if (task.rowNumber > 0)
             continue;
-        d.Execute(QStringLiteral("INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRIsAnOption, "
-                                 "WPRQuantity, WPRForcedMode, WPRByTotal, WPRUnit) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        d.Execute(QStringLiteral(
+                      "INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel, WPRIsAnOption, "
+                      "WPRQuantity, WPRForcedMode, WPRByTotal, WPRUnit) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                   {task.newIndex, task.newPosition, task.label, task.isAnOption, task.quantity, false, false,
                    task.unit});
         d.Execute(QStringLiteral("UPDATE WordProc SET WPRForcedPricePerUnit = WPRPricePerUnit, "
@@ -342,7 +348,8 @@ void PosteTree::RetourNormal() {
                 PosteTree::TellSubTaskLimit();
                 ui::MsgBox(T(QStringLiteral("Impossible de réorganiser !")), ui::vbCritical, QString());
             } else if (ui::MsgBox(T(QStringLiteral("Voulez-vous valider vos modifications ?")),
-                                  ui::vbYesNo | ui::vbQuestion, T(QStringLiteral("Valider ?"))) == ui::vbYes) {
+                                  ui::vbYesNo | ui::vbQuestion,
+                                  T(QStringLiteral("Valider ?"))) == ui::vbYes) {
                 ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning});
                 ui::BusyCursor hourglass;
                 ApplyReorganisedIndexes(plan);

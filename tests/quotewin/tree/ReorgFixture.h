@@ -2,8 +2,8 @@
 #include "tests/quotewin/tree/BranchFixture.h"
 
 #include "core/MainWindowLink.h"
-#include "quotewin/tree/PasteTree2.h"
 #include "platform/ui/windows/DragDrop.h"
+#include "quotewin/tree/PasteTree2.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -64,10 +64,10 @@ protected:
         // A line of its own after the two every sheet starts with, which only a move carries.
         const size_t sheets = content.lines.size();
         for (size_t i = 0; i < sheets; i += 2)
-            content.lines.push_back({.task = content.lines[i].task,
-                                     .line = 2,
-                                     .description = content.lines[i].description.value_or(QString()) +
-                                                    QStringLiteral(" ligne")});
+            content.lines.push_back(
+                {.task = content.lines[i].task,
+                 .line = 2,
+                 .description = content.lines[i].description.value_or(QString()) + QStringLiteral(" ligne")});
         for (QuotationTask& task : content.tasks) {
             const auto kind = kinds.find(task.label.value_or(QString()));
             if (kind == kinds.end())
@@ -144,13 +144,15 @@ protected:
         QApplication::processEvents();
         ui::SetDragRunner({});
     }
-    void DragTo(Poste& w, const QString& from, QPoint to, Move where = NoDialog, const std::vector<int>& answers = {},
-                bool drop = true) {
-        DragTo(w, from, [to] { return to; }, where, answers, drop);
+    void DragTo(Poste& w, const QString& from, QPoint to, Move where = NoDialog,
+                const std::vector<int>& answers = {}, bool drop = true) {
+        DragTo(
+            w, from, [to] { return to; }, where, answers, drop);
     }
     void DragOnto(Poste& w, const QString& from, const QString& to, Move where = NoDialog,
                   const std::vector<int>& answers = {}) {
-        DragTo(w, from, [&w, to] { return On(w, to); }, where, answers);
+        DragTo(
+            w, from, [&w, to] { return On(w, to); }, where, answers);
     }
 
     // The tree's keys in its order, each node's children between brackets: "0A(1A(2A),3A)".
@@ -170,18 +172,23 @@ protected:
     // A node's picture, selected picture and expanded picture.
     static QString Pictures(Poste& w, const QString& key) {
         const ui::TreeView& tree = Tree(w);
-        return QStringLiteral("%1/%2/%3").arg(tree.Image(key)).arg(tree.SelectedImage(key)).arg(tree.ExpandedImage(key));
+        return QStringLiteral("%1/%2/%3")
+            .arg(tree.Image(key))
+            .arg(tree.SelectedImage(key))
+            .arg(tree.ExpandedImage(key));
     }
     // Index, position, option mark and item code of the tasks in screen order.
     static QStringList Rows(Poste& w) {
-        return Query(*w.State().WPRObject, QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRIsAnOption, WPRLabel "
-                                                          "FROM WordProc ORDER BY WPRPosOnScreen"));
+        return Query(*w.State().WPRObject,
+                     QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRIsAnOption, WPRLabel "
+                                    "FROM WordProc ORDER BY WPRPosOnScreen"));
     }
     // The build-up lines' task, line number and description.
     static QStringList AllLines(Poste& w) { return Lines(w); }
     // Every field of both tables, in their stored order.
     static QStringList Tables(Poste& w) {
-        QStringList all = Query(*w.State().WPRObject, QStringLiteral("SELECT rowid, * FROM WordProc ORDER BY rowid"));
+        QStringList all =
+            Query(*w.State().WPRObject, QStringLiteral("SELECT rowid, * FROM WordProc ORDER BY rowid"));
         all << Query(*w.State().WPRObject, QStringLiteral("SELECT rowid, * FROM Minute ORDER BY rowid"));
         return all;
     }

@@ -12,7 +12,8 @@ const QString kValidate = QStringLiteral("Voulez-vous valider vos modifications 
 const QString kTooDeep =
     QStringLiteral("Attention - Vous avez dépassé les 8 niveaux. Les postes se trouvant sur les niveaux "
                    "supplémentaires seront placés au niveaux le plus bas");
-const QString kLimit = QStringLiteral("Il est impossible de créer plus\rde 253 sous-postes au sein d'un poste !");
+const QString kLimit =
+    QStringLiteral("Il est impossible de créer plus\rde 253 sous-postes au sein d'un poste !");
 
 class ReorganisationTest : public ReorgFixture {
 protected:
@@ -22,9 +23,9 @@ protected:
         EXPECT_EQ(w.TheWhereAmIStringValue, QStringLiteral("A"));
         EXPECT_NE(w.State().NeedToSave, 0);
         EXPECT_FALSE(w.MyWorkspace()->InTransaction());
-        EXPECT_TRUE(w.CommandJournal().end() !=
-                    std::find(w.CommandJournal().begin(), w.CommandJournal().end(),
-                              QStringLiteral("ReindexCurrentFile(true)")));
+        EXPECT_TRUE(w.CommandJournal().end() != std::find(w.CommandJournal().begin(),
+                                                          w.CommandJournal().end(),
+                                                          QStringLiteral("ReindexCurrentFile(true)")));
         EXPECT_FALSE(w.Tree().InReorganisation);
         ExpectConsistent(w, false);
     }
@@ -32,10 +33,11 @@ protected:
     // disk would, by a trigger the program's own statements cannot create.
     static void Refuse(Poste& w, const QString& when) {
         sqlite3* raw = w.State().WPRObject->Conn()->Handle();
-        const QByteArray sql =
-            (QStringLiteral("CREATE TEMP TRIGGER Refuse ") + when + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'disque plein'); END"))
-                .toUtf8();
-        ASSERT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        const QByteArray sql = (QStringLiteral("CREATE TEMP TRIGGER Refuse ") + when +
+                                QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'disque plein'); END"))
+                                   .toUtf8();
+        ASSERT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(raw);
     }
     static void Accept(Poste& w) {
         sqlite3_exec(w.State().WPRObject->Conn()->Handle(), "DROP TRIGGER Refuse", nullptr, nullptr, nullptr);
@@ -82,14 +84,15 @@ TEST_F(ReorganisationTest, TheLastOfThreeTasksMovedFirstTakesPairOne) {
     DragOnto(*w, QStringLiteral("3A"), QStringLiteral("1A"), SameLevel);
     LeaveReorganisation({ui::vbYes});
     EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{kValidate});
-    EXPECT_EQ(Rows(*w), (QStringList{"0100000000000000|0|0|", "0101000000000000|1|0|Z", "0101010000000000|2|0|Z.1",
-                                     "0101020000000000|3|0|Z.2", "0102000000000000|4|0|X", "0102010000000000|5|0|X.1",
-                                     "0103000000000000|6|0|Y"}));
+    EXPECT_EQ(Rows(*w),
+              (QStringList{"0100000000000000|0|0|", "0101000000000000|1|0|Z", "0101010000000000|2|0|Z.1",
+                           "0101020000000000|3|0|Z.2", "0102000000000000|4|0|X", "0102010000000000|5|0|X.1",
+                           "0103000000000000|6|0|Y"}));
     EXPECT_EQ(Lines(*w),
               (QStringList{"0101010000000000|0|Z.1", "0101010000000000|1|", "0101010000000000|2|Z.1 ligne",
                            "0101020000000000|0|Z.2", "0101020000000000|1|", "0101020000000000|2|Z.2 ligne",
                            "0102010000000000|0|X.1", "0102010000000000|1|", "0102010000000000|2|X.1 ligne",
-                           "0103000000000000|0|Y",   "0103000000000000|1|", "0103000000000000|2|Y ligne"}));
+                           "0103000000000000|0|Y", "0103000000000000|1|", "0103000000000000|2|Y ligne"}));
     ExpectWritten(*w);
 }
 
@@ -118,11 +121,11 @@ TEST_F(ReorganisationTest, AValidatedRearrangementRewritesIndexesPositionsOption
          {},
          {{"3A", "1A", NextLevel, {}}},
          {kValidate},
-         {"0100000000000000|0|0|", "0101000000000000|1|0|A", "0101010000000000|2|0|A.1", "0101020000000000|3|0|B",
-          "0101020100000000|4|0|B.1", "0101020200000000|5|0|B.2"},
-         {"0101010000000000|0|A.1", "0101010000000000|1|", "0101010000000000|2|A.1 ligne", "0101020100000000|0|B.1",
-          "0101020100000000|1|", "0101020100000000|2|B.1 ligne", "0101020200000000|0|B.2", "0101020200000000|1|",
-          "0101020200000000|2|B.2 ligne"}},
+         {"0100000000000000|0|0|", "0101000000000000|1|0|A", "0101010000000000|2|0|A.1",
+          "0101020000000000|3|0|B", "0101020100000000|4|0|B.1", "0101020200000000|5|0|B.2"},
+         {"0101010000000000|0|A.1", "0101010000000000|1|", "0101010000000000|2|A.1 ligne",
+          "0101020100000000|0|B.1", "0101020100000000|1|", "0101020100000000|2|B.1 ligne",
+          "0101020200000000|0|B.2", "0101020200000000|1|", "0101020200000000|2|B.2 ligne"}},
         // Below the eighth level a task goes beside its parent, the deepest task staying a task
         // with its lines; each such task is told once.
         {"a branch moved to the ninth level",
@@ -130,11 +133,13 @@ TEST_F(ReorganisationTest, AValidatedRearrangementRewritesIndexesPositionsOption
          {},
          {{"8A", "7A", NextLevel, {ui::vbOK}}},
          {QStringLiteral("Voulez-vous détruire la minute : L7 [] ?"), kTooDeep, kTooDeep, kValidate},
-         {"0100000000000000|0|0|", "0101000000000000|1|0|L1", "0101010000000000|2|0|L2", "0101010100000000|3|0|L3",
-          "0101010101000000|4|0|L4", "0101010101010000|5|0|L5", "0101010101010100|6|0|L6", "0101010101010101|7|0|L7",
-          "0101010101010102|8|0|X", "0101010101010103|9|0|X.1"},
-         {"0101010101010101|0|L7", "0101010101010101|1|", "0101010101010101|2|L7 ligne", "0101010101010102|0|X",
-          "0101010101010102|1|", "0101010101010103|0|X.1", "0101010101010103|1|", "0101010101010103|2|X.1 ligne"}},
+         {"0100000000000000|0|0|", "0101000000000000|1|0|L1", "0101010000000000|2|0|L2",
+          "0101010100000000|3|0|L3", "0101010101000000|4|0|L4", "0101010101010000|5|0|L5",
+          "0101010101010100|6|0|L6", "0101010101010101|7|0|L7", "0101010101010102|8|0|X",
+          "0101010101010103|9|0|X.1"},
+         {"0101010101010101|0|L7", "0101010101010101|1|", "0101010101010101|2|L7 ligne",
+          "0101010101010102|0|X", "0101010101010102|1|", "0101010101010103|0|X.1", "0101010101010103|1|",
+          "0101010101010103|2|X.1 ligne"}},
         // Into an option branch a task becomes an option inside it; moved out of it at the same
         // level it is a task again; an option moved under a task stays an option; a sub-task made
         // under an option keeps its mark inside one only; a forced option is still an option.
@@ -148,16 +153,17 @@ TEST_F(ReorganisationTest, AValidatedRearrangementRewritesIndexesPositionsOption
           {"C.2", {.option = 2}}},
          {{"2A", "8A", SameLevel, {}}, {"8A", "10A", SameLevel, {}}, {"3A", "10A", NextLevel, {ui::vbOK}}},
          {QStringLiteral("Voulez-vous détruire la minute : D [] ?"), kValidate},
-         {"0100000000000000|0|0|", "0101000000000000|1|0|A", "0102000000000000|2|0|B", "0102010000000000|3|1|B.1",
-          "0102020000000000|4|0|B.2", "0103000000000000|5|1|C", "0103010000000000|6|3|A.1", "0103020000000000|7|2|C.2",
-          "0104000000000000|8|0|D", "0104010000000000|9|1|A.2", "0105000000000000|10|0|C.1"},
-         {"0101000000000000|0|A", "0101000000000000|1|", "0102010000000000|0|B.1", "0102010000000000|1|",
-          "0102010000000000|2|B.1 ligne", "0102020000000000|0|B.2", "0102020000000000|1|",
-          "0102020000000000|2|B.2 ligne", "0103010000000000|0|A.1", "0103010000000000|1|",
-          "0103010000000000|2|A.1 ligne", "0103020000000000|0|C.2", "0103020000000000|1|",
-          "0103020000000000|2|C.2 ligne", "0104010000000000|0|A.2", "0104010000000000|1|",
-          "0104010000000000|2|A.2 ligne", "0105000000000000|0|C.1", "0105000000000000|1|",
-          "0105000000000000|2|C.1 ligne"}},
+         {"0100000000000000|0|0|", "0101000000000000|1|0|A", "0102000000000000|2|0|B",
+          "0102010000000000|3|1|B.1", "0102020000000000|4|0|B.2", "0103000000000000|5|1|C",
+          "0103010000000000|6|3|A.1", "0103020000000000|7|2|C.2", "0104000000000000|8|0|D",
+          "0104010000000000|9|1|A.2", "0105000000000000|10|0|C.1"},
+         {"0101000000000000|0|A", "0101000000000000|1|",          "0102010000000000|0|B.1",
+          "0102010000000000|1|",  "0102010000000000|2|B.1 ligne", "0102020000000000|0|B.2",
+          "0102020000000000|1|",  "0102020000000000|2|B.2 ligne", "0103010000000000|0|A.1",
+          "0103010000000000|1|",  "0103010000000000|2|A.1 ligne", "0103020000000000|0|C.2",
+          "0103020000000000|1|",  "0103020000000000|2|C.2 ligne", "0104010000000000|0|A.2",
+          "0104010000000000|1|",  "0104010000000000|2|A.2 ligne", "0105000000000000|0|C.1",
+          "0105000000000000|1|",  "0105000000000000|2|C.1 ligne"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -166,7 +172,8 @@ TEST_F(ReorganisationTest, AValidatedRearrangementRewritesIndexesPositionsOption
         ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
         EnterReorganisation();
         for (const Drop& drop : c.drops)
-            DragOnto(*w, QString::fromLatin1(drop.from), QString::fromLatin1(drop.onto), drop.where, drop.answers);
+            DragOnto(*w, QString::fromLatin1(drop.from), QString::fromLatin1(drop.onto), drop.where,
+                     drop.answers);
         for (qsizetype i = c.leaving.count(kTooDeep); i > 0; --i)
             ui::TestScript::Answer(ui::vbOK);
         LeaveReorganisation({ui::vbYes});
@@ -188,12 +195,15 @@ TEST_F(ReorganisationTest, ANodeAddedInTheViewBecomesATask) {
     w->Tree().NewTask();
     EXPECT_EQ(Outline(*w), QStringLiteral("0A(1A(2A,4_),3A)"));
     LeaveReorganisation({ui::vbYes});
-    EXPECT_EQ(Rows(*w), (QStringList{"0100000000000000|0|0|", "0101000000000000|1|0|A", "0101010000000000|2|0|A.1",
-                                     "0101020000000000|3|0|A.2", "0102000000000000|4|0|B"}));
+    EXPECT_EQ(Rows(*w),
+              (QStringList{"0100000000000000|0|0|", "0101000000000000|1|0|A", "0101010000000000|2|0|A.1",
+                           "0101020000000000|3|0|A.2", "0102000000000000|4|0|B"}));
     EXPECT_EQ(Query(*w->State().WPRObject,
-                    QStringLiteral("SELECT WPRUnit, WPRQuantity FROM WordProc WHERE WPRIndex = '0101020000000000'")),
+                    QStringLiteral(
+                        "SELECT WPRUnit, WPRQuantity FROM WordProc WHERE WPRIndex = '0101020000000000'")),
               QStringList{QStringLiteral("m2|2")});
-    EXPECT_EQ(Lines(*w, QStringLiteral("010102")), (QStringList{"0101020000000000|0|A.2", "0101020000000000|1|"}));
+    EXPECT_EQ(Lines(*w, QStringLiteral("010102")),
+              (QStringList{"0101020000000000|0|A.2", "0101020000000000|1|"}));
     ExpectWritten(*w);
 }
 
@@ -221,8 +231,8 @@ TEST_F(ReorganisationTest, GapsInPositionsAndPairsAreClosed) {
     EXPECT_EQ(Tree(*w).Text(QStringLiteral("6A")), QStringLiteral(" [] "));
     DragOnto(*w, QStringLiteral("3A"), QStringLiteral("9A"), SameLevel);
     LeaveReorganisation({ui::vbYes});
-    EXPECT_EQ(Rows(*w), (QStringList{"0100000000000000|0|0|", "0101000000000000|1|0|Y", "0102000000000000|2|0|X",
-                                     "0102010000000000|3|0|"}));
+    EXPECT_EQ(Rows(*w), (QStringList{"0100000000000000|0|0|", "0101000000000000|1|0|Y",
+                                     "0102000000000000|2|0|X", "0102010000000000|3|0|"}));
     EXPECT_EQ(Lines(*w, QStringLiteral("010201")),
               (QStringList{"0102010000000000|0|", "0102010000000000|1|", "0102010000000000|2|X.1 ligne"}));
     ExpectWritten(*w);
@@ -293,7 +303,8 @@ TEST_F(ReorganisationTest, AFailedWriteLeavesTheQuotationAsItWas) {
         LeaveReorganisation({ui::vbYes, ui::vbOK});
         Accept(*w);
         // The engine reports the refusal as a write it could not make.
-        EXPECT_TRUE(testsupport::MessageShownStartingWith(QStringLiteral("Impossible de réorganiser !\r\n\r\n")));
+        EXPECT_TRUE(
+            testsupport::MessageShownStartingWith(QStringLiteral("Impossible de réorganiser !\r\n\r\n")));
         EXPECT_EQ(ui::TestScript::MessageTexts().size(), 3);
         EXPECT_EQ(Tables(*w), tables);
         EXPECT_EQ(Outline(*w), outline);

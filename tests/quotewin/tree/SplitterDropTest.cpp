@@ -32,7 +32,8 @@ protected:
     // The three widths as the bill's cells store them.
     static std::array<double, 3> Stored(Poste& w) {
         const sheet::Workbook& bill = Bill(w);
-        return {bill.NumberSRC(Edition, 1, 21), bill.NumberSRC(Edition, 1, 22), bill.NumberSRC(Edition, 2, 23)};
+        return {bill.NumberSRC(Edition, 1, 21), bill.NumberSRC(Edition, 1, 22),
+                bill.NumberSRC(Edition, 2, 23)};
     }
     static std::array<int, 3> Widths(Poste& w) {
         return {w.TaskViewTreeWidth, w.BordereauTreeWidth, w.MinuteTreeWidth};
@@ -52,8 +53,8 @@ TEST_F(SplitterDropTest, ASplitterDroppedOnTheTreeSetsTheTreeWidthOfTheView) {
         int which; // 0 task view, 1 bill view, 2 build-up and nomenclature views
         int farLeft;
     };
-    const Case cases[] = {{"A", false, 0, 500}, {"A", true, 1, 0}, {"B", false, 1, 0},
-                          {"M", false, 2, 0},  {"N", false, 2, 0}};
+    const Case cases[] = {
+        {"A", false, 0, 500}, {"A", true, 1, 0}, {"B", false, 1, 0}, {"M", false, 2, 0}, {"N", false, 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.view) + (c.editionSheet ? " on the bill's sheet" : ""));
         w->MenuStrip(QString::fromLatin1(c.view));

@@ -10,7 +10,8 @@ using testsupport::ReorgFixture;
 
 // The quotation every drop starts from: branches with options (an option sub-task, an option
 // branch with an inherited option), a forced and a by-total task, and a designation over two lines.
-const QStringList kTasks = {"A", "  A.1", "  A.2", "B", "  B.1", "  B.2", "    B.2.1", "    B.2.2", "C", "  C.1", "D"};
+const QStringList kTasks = {"A",         "  A.1",     "  A.2", "B",     "  B.1", "  B.2",
+                            "    B.2.1", "    B.2.2", "C",     "  C.1", "D"};
 constexpr const char* kStartOutline = "0A(1A(2A,3A),4A(5A,6A(7A,8A)),9A(10A),11A)";
 const QString kStart = QString::fromLatin1(kStartOutline);
 
@@ -47,8 +48,9 @@ TEST_F(TreeDragTest, TheReorganisationTreeShowsEveryTaskWithItsCodeDesignationAn
     EXPECT_EQ(Tree(*w).Text(QStringLiteral("0A")), QStringLiteral(" [] "));
     EXPECT_EQ(Tree(*w).Text(QStringLiteral("7A")), QStringLiteral("B.2.1 [] "));
     const std::pair<const char*, const char*> pictures[] = {
-        {"0A", "1/2/2"},  {"1A", "1/2/2"}, {"2A", "8/8/0"},   {"3A", "7/7/0"},  {"4A", "1/2/2"},  {"5A", "9/9/0"},
-        {"6A", "1/2/2"},  {"7A", "3/13/0"}, {"8A", "7/7/0"},  {"9A", "11/12/12"}, {"10A", "7/7/0"}, {"11A", "3/13/0"}};
+        {"0A", "1/2/2"}, {"1A", "1/2/2"},    {"2A", "8/8/0"},  {"3A", "7/7/0"},
+        {"4A", "1/2/2"}, {"5A", "9/9/0"},    {"6A", "1/2/2"},  {"7A", "3/13/0"},
+        {"8A", "7/7/0"}, {"9A", "11/12/12"}, {"10A", "7/7/0"}, {"11A", "3/13/0"}};
     for (const auto& [key, expected] : pictures)
         EXPECT_EQ(Pictures(*w, QString::fromLatin1(key)), QString::fromLatin1(expected)) << key;
     for (const char* branch : {"0A", "1A", "4A", "6A", "9A"})
@@ -77,12 +79,13 @@ TEST_F(TreeDragTest, ParkedRowsAreLeftOutAndADamagedTableClosesTheWindow) {
     ViewTool(QStringLiteral("ID_Reorganiser"));
     ui::DoEvents();
     ui::DoEvents();
-    EXPECT_TRUE(testsupport::MessageShown(
-        QStringLiteral("Votre fichier est endommagé. Réindexez le SVP !\r\n\r\nMauvaise mise en retrait du plan")));
+    EXPECT_TRUE(testsupport::MessageShown(QStringLiteral(
+        "Votre fichier est endommagé. Réindexez le SVP !\r\n\r\nMauvaise mise en retrait du plan")));
     const ui::DialogRecord* box = ui::TestScript::FindMessageStartingWith(QStringLiteral("Votre fichier"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->title, QStringLiteral("ERREUR"));
-    EXPECT_EQ(OpenCount(), 0) << testsupport::ScriptLog() << (OpenCount() ? Current()->CommandJournal().back().toStdString() : "");
+    EXPECT_EQ(OpenCount(), 0) << testsupport::ScriptLog()
+                              << (OpenCount() ? Current()->CommandJournal().back().toStdString() : "");
 }
 
 // A table of drops, each from the same tree: where the dragged task lands, what its pictures and
@@ -106,33 +109,137 @@ TEST_F(TreeDragTest, ADroppedTaskMovesWithItsSubTreeAfterOrUnderItsTarget) {
     };
     const QString destroy = QStringLiteral("Voulez-vous détruire la minute : B.2.1 [] ?");
     const Case cases[] = {
-        {"after a task", "11A", "2A", SameLevel, {}, "0A(1A(2A,11A,3A),4A(5A,6A(7A,8A)),9A(10A))",
-         {{"11A", "3/13/2"}, {"0A", "1/2/2"}}, {}, true, "11A"},
-        {"after a branch", "11A", "4A", SameLevel, {}, "0A(1A(2A,3A),4A(5A,6A(7A,8A)),11A,9A(10A))", {}, {}, true, "11A"},
-        {"into an option branch", "2A", "10A", SameLevel, {}, "0A(1A(3A),4A(5A,6A(7A,8A)),9A(10A,2A),11A)",
-         {{"2A", "7/7/7"}, {"1A", "1/2/2"}}, {}, true, "2A"},
-        {"the only sub-task of an option", "10A", "11A", SameLevel, {}, "0A(1A(2A,3A),4A(5A,6A(7A,8A)),9A,11A,10A)",
-         {{"9A", "7/7/7"}, {"10A", "3/13/2"}}, {}, true, "10A"},
-        {"a branch with its sub-tree", "4A", "11A", SameLevel, {}, "0A(1A(2A,3A),9A(10A),11A,4A(5A,6A(7A,8A)))",
-         {{"4A", "1/2/2"}, {"6A", "1/2/2"}, {"5A", "9/9/0"}}, {}, true, "4A"},
-        {"under a branch", "11A", "1A", NextLevel, {}, "0A(1A(2A,3A,11A),4A(5A,6A(7A,8A)),9A(10A))",
-         {{"1A", "1/2/2"}, {"11A", "3/13/0"}}, {}, true, "1A"},
-        {"under a task, agreed", "11A", "7A", NextLevel, {ui::vbOK}, "0A(1A(2A,3A),4A(5A,6A(7A(11A),8A)),9A(10A))",
-         {{"7A", "1/2/2"}}, {destroy}, true, "7A"},
-        {"under a task, refused", "11A", "7A", NextLevel, {ui::vbCancel}, kStartOutline, {}, {destroy},
-         true, "11A"},
-        {"under an option branch", "2A", "9A", NextLevel, {}, "0A(1A(3A),4A(5A,6A(7A,8A)),9A(10A,2A),11A)",
-         {{"9A", "11/12/12"}, {"2A", "7/7/7"}}, {}, true, "9A"},
-        {"under an option task", "11A", "3A", NextLevel, {ui::vbOK}, "0A(1A(2A,3A(11A)),4A(5A,6A(7A,8A)),9A(10A))",
-         {{"3A", "11/12/12"}, {"11A", "7/7/7"}}, {QStringLiteral("Voulez-vous détruire la minute : A.2 [] ?")}, true,
+        {"after a task",
+         "11A",
+         "2A",
+         SameLevel,
+         {},
+         "0A(1A(2A,11A,3A),4A(5A,6A(7A,8A)),9A(10A))",
+         {{"11A", "3/13/2"}, {"0A", "1/2/2"}},
+         {},
+         true,
+         "11A"},
+        {"after a branch",
+         "11A",
+         "4A",
+         SameLevel,
+         {},
+         "0A(1A(2A,3A),4A(5A,6A(7A,8A)),11A,9A(10A))",
+         {},
+         {},
+         true,
+         "11A"},
+        {"into an option branch",
+         "2A",
+         "10A",
+         SameLevel,
+         {},
+         "0A(1A(3A),4A(5A,6A(7A,8A)),9A(10A,2A),11A)",
+         {{"2A", "7/7/7"}, {"1A", "1/2/2"}},
+         {},
+         true,
+         "2A"},
+        {"the only sub-task of an option",
+         "10A",
+         "11A",
+         SameLevel,
+         {},
+         "0A(1A(2A,3A),4A(5A,6A(7A,8A)),9A,11A,10A)",
+         {{"9A", "7/7/7"}, {"10A", "3/13/2"}},
+         {},
+         true,
+         "10A"},
+        {"a branch with its sub-tree",
+         "4A",
+         "11A",
+         SameLevel,
+         {},
+         "0A(1A(2A,3A),9A(10A),11A,4A(5A,6A(7A,8A)))",
+         {{"4A", "1/2/2"}, {"6A", "1/2/2"}, {"5A", "9/9/0"}},
+         {},
+         true,
+         "4A"},
+        {"under a branch",
+         "11A",
+         "1A",
+         NextLevel,
+         {},
+         "0A(1A(2A,3A,11A),4A(5A,6A(7A,8A)),9A(10A))",
+         {{"1A", "1/2/2"}, {"11A", "3/13/0"}},
+         {},
+         true,
+         "1A"},
+        {"under a task, agreed",
+         "11A",
+         "7A",
+         NextLevel,
+         {ui::vbOK},
+         "0A(1A(2A,3A),4A(5A,6A(7A(11A),8A)),9A(10A))",
+         {{"7A", "1/2/2"}},
+         {destroy},
+         true,
+         "7A"},
+        {"under a task, refused",
+         "11A",
+         "7A",
+         NextLevel,
+         {ui::vbCancel},
+         kStartOutline,
+         {},
+         {destroy},
+         true,
+         "11A"},
+        {"under an option branch",
+         "2A",
+         "9A",
+         NextLevel,
+         {},
+         "0A(1A(3A),4A(5A,6A(7A,8A)),9A(10A,2A),11A)",
+         {{"9A", "11/12/12"}, {"2A", "7/7/7"}},
+         {},
+         true,
+         "9A"},
+        {"under an option task",
+         "11A",
+         "3A",
+         NextLevel,
+         {ui::vbOK},
+         "0A(1A(2A,3A(11A)),4A(5A,6A(7A,8A)),9A(10A))",
+         {{"3A", "11/12/12"}, {"11A", "7/7/7"}},
+         {QStringLiteral("Voulez-vous détruire la minute : A.2 [] ?")},
+         true,
          "3A"},
-        {"the last sub-task away", "10A", "11A", NextLevel, {ui::vbOK}, "0A(1A(2A,3A),4A(5A,6A(7A,8A)),9A,11A(10A))",
+        {"the last sub-task away",
+         "10A",
+         "11A",
+         NextLevel,
+         {ui::vbOK},
+         "0A(1A(2A,3A),4A(5A,6A(7A,8A)),9A,11A(10A))",
          {{"9A", "7/7/7"}, {"11A", "1/2/2"}, {"10A", "7/7/0"}},
-         {QStringLiteral("Voulez-vous détruire la minute : D [Enduit  de façade] ?")}, true, "11A"},
-        {"under the total", "4A", "0A", NextLevel, {}, "0A(1A(2A,3A),9A(10A),11A,4A(5A,6A(7A,8A)))", {}, {}, true, "0A"},
+         {QStringLiteral("Voulez-vous détruire la minute : D [Enduit  de façade] ?")},
+         true,
+         "11A"},
+        {"under the total",
+         "4A",
+         "0A",
+         NextLevel,
+         {},
+         "0A(1A(2A,3A),9A(10A),11A,4A(5A,6A(7A,8A)))",
+         {},
+         {},
+         true,
+         "0A"},
         {"after the total", "11A", "0A", SameLevel, {ui::vbOK}, kStartOutline, {}, {cannot}, false, "11A"},
-        {"the total dragged", "0A", "11A", NoDialog, {ui::vbOK}, kStartOutline, {},
-         {QStringLiteral("Ne pas déplacer la tache 1 !")}, false, "0A"},
+        {"the total dragged",
+         "0A",
+         "11A",
+         NoDialog,
+         {ui::vbOK},
+         kStartOutline,
+         {},
+         {QStringLiteral("Ne pas déplacer la tache 1 !")},
+         false,
+         "0A"},
         {"onto itself", "11A", "11A", NoDialog, {}, kStartOutline, {}, {}, false, "11A"},
         {"after a task of its own branch", "4A", "7A", NoDialog, {}, kStartOutline, {}, {}, false, "4A"},
         {"under a task of its own branch", "4A", "5A", NoDialog, {}, kStartOutline, {}, {}, false, "4A"},
@@ -248,8 +355,9 @@ TEST_F(TreeDragTest, AQuotationOfItsTotalAloneHasNothingToMove) {
     Tree(*w).SetSelectedItem(QStringLiteral("0A"));
     ui::TestScript::Answer(ui::vbOK);
     w->Tree().NewTask();
-    EXPECT_EQ(ui::TestScript::MessageTexts(), (QStringList{QStringLiteral("Ne pas déplacer la tache 1 !"),
-                                                          QStringLiteral("Impossible de créer une tâche à ce Niveau")}));
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              (QStringList{QStringLiteral("Ne pas déplacer la tache 1 !"),
+                           QStringLiteral("Impossible de créer une tâche à ce Niveau")}));
     ui::TestScript::ClearLog();
     LeaveReorganisation();
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
@@ -263,7 +371,8 @@ TEST_F(TreeDragTest, ADropThatWouldMakeA255thSubTaskIsRefused) {
     Poste* w = OpenKinds(lines);
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     EnterReorganisation();
-    const QString limit = QStringLiteral("Il est impossible de créer plus\rde 253 sous-postes au sein d'un poste !");
+    const QString limit =
+        QStringLiteral("Il est impossible de créer plus\rde 253 sous-postes au sein d'un poste !");
     const QString q = QStringLiteral("256A");
     DragOnto(*w, q, QStringLiteral("2A"), SameLevel, {ui::vbOK});
     DragOnto(*w, q, QStringLiteral("1A"), NextLevel, {ui::vbOK});
