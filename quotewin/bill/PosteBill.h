@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/sheet/Worksheet.h"
+#include "quotewin/bill/PosteBillInput.h"
 #include "quotewin/shell/PosteArea.h"
 
 #include <QString>
@@ -56,6 +57,8 @@ public:
     void GotoMnu_Click();
     void NameMnu_Click();
     void PasteNameMenu_Click();
+    // Clears the active cell of the task sheet and stores what it emptied (the Delete key there).
+    void C_Clear();
     // Removes every option of the quotation's tasks.
     void MnuEditItemKillOptions_Click();
     // The forced prices removed: 0 from the bill, 1 from the build-up sheets.
@@ -482,8 +485,24 @@ public:
     int16_t CurrentTextColorIndex = 0;
 
 public:
+    // --- The keyboard, the mouse and the wheel on the bill workbook (PosteBill_Keys.cpp,
+    // PosteBill_Mouse.cpp).
+    PosteBillInput& Input() { return input_; }
+    // The column of the active sheet that Left and Right go to on the task sheet: the nearest one
+    // shown (wider than 100 twips) before or after the active column, else the first or the last
+    // one shown, else the active column.
+    int FindPrevVisibleColumn();
+    int FindNextVisibleColumn();
+    // Switches the task of the active row to total price (true) or unit price (false): refused
+    // for a task with sub-tasks, the input cell and its forced value moved to the other column
+    // (PosteBill_ToggleUnitTotal.cpp).
+    void ToggleUnitTotal(bool toTotal);
+
     // --- The banner above the bill (PosteBill_Banner.cpp)
     // Clicks on the bill's banner: a hint when it shows the active cell's text.
     void Frame10_Click();
     void Label4_Click();
+
+private:
+    PosteBillInput input_{window_, state_, *this};
 };

@@ -57,3 +57,7 @@ void PosteBill::MnuEditItemKillOptions_Click() {
     state_.Journal(QStringLiteral("MnuEditItemKillOptions_Click()"));
 }
 
+
+void PosteBill::C_Clear() {
+    state_.Journal(QStringLiteral("C_Clear()"));
+}

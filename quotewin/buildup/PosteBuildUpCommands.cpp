@@ -149,3 +149,11 @@ void PosteBuildUpCommands::SetStabilo(int color, int pointer) {
 void PosteBuildUpCommands::ShowTheRowsGrouped() {
     state_.Journal(QStringLiteral("ShowTheRowsGrouped()"));
 }
+
+void PosteBuildUpCommands::FindTextInMinutes() {
+    state_.Journal(QStringLiteral("FindTextInMinutes()"));
+}
+
+void PosteBuildUpCommands::FindMinuteAnomalies() {
+    state_.Journal(QStringLiteral("FindMinuteAnomalies()"));
+}

@@ -21,4 +21,7 @@ public:
     void MinuteSetFont(int italic, int bold, int underline);
     void SetStabilo(int color, int pointer);
     void ShowTheRowsGrouped();
+    // The search of a text in the build-up sheets (F3) and the check of their anomalies (F9).
+    void FindTextInMinutes();
+    void FindMinuteAnomalies();
 };

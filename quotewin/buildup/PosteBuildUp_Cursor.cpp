@@ -171,75 +171,6 @@ void PosteBuildUp::MTimer2_Timer() {
     OpenTaskOfCurrentLine();
 }
 
-void PosteBuildUp::SheetKeyUp(int keyCode, int shift) {
-    const bool nomenclature = InNomenclature(window_);
-    if (!PendingTaskOpen.isEmpty() || nomenclature) {
-        if (!nomenclature && shift == 0 && (keyCode == 38 || keyCode == 40)) {
-            if (window_.MTimer2)
-                window_.MTimer2->SetEnabled(true);
-        } else {
-            if (window_.MTimer2)
-                window_.MTimer2->SetEnabled(false);
-            OpenTaskOfCurrentLine();
-        }
-    }
-    AdjustMinuteSelection();
-    if (window_.Timer1)
-        window_.Timer1->SetEnabled(true);
-}
-
-void PosteBuildUp::SheetMouseDown() {
-    if ((!PendingTaskOpen.isEmpty() || InNomenclature(window_)) && window_.MTimer2)
-        window_.MTimer2->SetEnabled(true);
-}
-
-void PosteBuildUp::CollapseMinuteSelection() {
-    if (!InNomenclature(window_))
-        LogFailureOf("build-up: the selection", [&] {
-            sheet::Workbook& book = Book();
-            book.SetSelection(book.Row(), book.Col(), book.Row(), book.Col());
-        });
-    SelectedFirstLine = SelectedLastLine = 0;
-    SelectedVisibleRows = 0;
-    window_.MouseDownRow = 0;
-}
-
-void PosteBuildUp::AdjustMinuteSelection() {
-    if (InNomenclature(window_))
-        return;
-    sheet::Workbook& book = Book();
-    if (!WholeRows(book)) {
-        SelectedFirstLine = SelectedLastLine = 0;
-        return;
-    }
-    sheet::Range range = book.Selection().front();
-    if (state_.ThereAreRowInColsShown) {
-        // The rows folded under the last carrier go with it.
-        const int before = range.row2;
-        const int last = book.LastUsedRow();
-        while (range.row2 < last && book.TextSRC(1, range.row2 + 1, TheMarkerCol) == QLatin1String("H"))
-            ++range.row2;
-        if (range.row2 != before) {
-            NoRepaint hold(book);
-            const int row = book.Row(), col = book.Col();
-            book.SetSelection(range.row1, range.col1, range.row2, range.col2);
-            book.SetActiveCell(row, col);
-        }
-        SelectedVisibleRows = 0;
-        for (int r = std::min(range.row1, range.row2); r <= std::max(range.row1, range.row2); ++r)
-            if (book.IsRowVisible(r))
-                ++SelectedVisibleRows;
-    }
-    int32_t first = int32_t(book.NumberSRC(1, range.row1, LineColumn));
-    int32_t last = int32_t(book.NumberSRC(1, range.row2, LineColumn));
-    if (first > last)
-        std::swap(first, last);
-    if (last > LastLineNumber || first <= 0)
-        first = last = 0;
-    SelectedFirstLine = first;
-    SelectedLastLine = last;
-}
-
 void PosteBuildUp::SelectAllMinute() {
     state_.Journal(QStringLiteral("SelectAllMinute()"));
     if (state_.TaskCurrentlyOpen.isEmpty())
@@ -454,16 +385,6 @@ void PosteBuildUp::VScroll2_Change() {
     bar->setEnabled(true);
 }
 
-void PosteBuildUp::PageMinute(int keyCode) {
-    ui::SheetControl* grid = Control(window_);
-    if (!grid)
-        return;
-    if (keyCode == 34)
-        grid->PageDown();
-    else if (keyCode == 33)
-        grid->PageUp();
-}
-
 void PosteBuildUp::Timer12_Timer() {
     sheet::Workbook& book = Book();
     const int column = book.Col();
@@ -553,20 +474,6 @@ void PosteBuildUp::Timer12_Timer() {
     if (index >= 0 && index <= 24)
         window_.WriteSignetsDeCetteForme(index, QString());
     window_.FillTheBookmarkBox();
-}
-
-void PosteBuildUp::ClearOneCellByKey() {
-    if (InNomenclature(window_) || state_.TaskCurrentlyOpen.isEmpty())
-        return;
-    sheet::Workbook& book = Book();
-    const std::vector<sheet::Range> selection = book.Selection();
-    if (selection.size() > 1 || (selection.size() == 1 && (selection.front().row1 != selection.front().row2 ||
-                                                           selection.front().col1 != selection.front().col2)))
-        return;
-    if (OnLineZero() || !line_.PrepareMinuteEdit())
-        return;
-    QString text;
-    StoreMinuteEntry(text, true);
 }
 
 void PosteBuildUp::PickFromList(ui::ListBox& list) {

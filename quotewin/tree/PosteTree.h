@@ -194,6 +194,12 @@ public:
     double NewTaskQuantity = 1;
     int16_t NewTaskOption = 0;
 
+    // --- The leaf tasks next to a task in display order (PosteTree_Stepping.cpp): the next or
+    // the previous task without sub-tasks, an empty text when there is none or when the display
+    // positions have a gap. They use the window's second task cursor, left on its screen order.
+    QString GetNextMinuteTask(const QString& taskIndex) const;
+    QString GetPreviousMinuteTask(const QString& taskIndex) const;
+
     // The copy, cut, deletion and paste of branches, with their copy buffers.
     PosteTreeBranches& Branches() { return *branches_; }
     // The window state of a long tree operation, from its start to EndTreeOperation (or to the
@@ -252,6 +258,7 @@ private:
     // The pictures of the tree's nodes, by the index of their meaning.
     std::unique_ptr<ui::ImageList> pictures_;
     std::unique_ptr<PosteTreeBranches> branches_;
+    QString StepToMinuteTask(const QString& taskIndex, int step) const;
     // The cursor's index and place, put back when a walk ends.
     struct CursorPlace {
         QString index;

@@ -233,8 +233,14 @@ TEST_F(CommandsEditingTest, TheEditToolsReachTheAreaOfEachView) {
         if (id == QLatin1String("ID_RenumAllTasks") || id == QLatin1String("ID_Danslebordereau") ||
             id == QLatin1String("ID_Danslesminutes"))
             ui::TestScript::Answer(ui::vbNo);
+        // The Delete key sent to the build-up sheet, with no sheet open, is refused on its row.
+        const bool deleteKey = QString::fromUtf8(c.call).startsWith(QLatin1String("F1Book1_KeyDown"));
+        if (deleteKey && QLatin1String(c.view) == QLatin1String("M"))
+            ui::TestScript::Answer(ui::vbOK);
         Dispatch(QString::fromUtf8(c.id));
-        EXPECT_EQ(Journal().value(Journal().size() - 1), QString::fromUtf8(c.call)) << c.view << c.id;
+        // The key handler goes on with the routines of its sheet after it is journaled.
+        const qsizetype at = Journal().indexOf(QString::fromUtf8(c.call));
+        EXPECT_TRUE(deleteKey ? at >= 0 : at == Journal().size() - 1) << c.view << c.id;
     }
     // Tools no view acts on.
     w->TheWhereAmIStringValue = QStringLiteral("M");

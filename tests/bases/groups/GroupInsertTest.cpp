@@ -212,13 +212,15 @@ TEST_F(GroupInsertTest, GroupsDroppedOnTheBuildUpSheetGoInAtTheDropRow) {
     drag.myId = w->State().MyID;
     drag.control = w->F1BookGROUP[0];
     const QRect cell = grid->CellRectangle(dropRow, descriptionCol);
-    q->BuildUp().F1Book1_DragDrop(2, drag, cell.center().x(), cell.center().y());
+    q->F1Book1_DragOver(2, drag, cell.center().x(), cell.center().y(), ui::DropOver);
+    q->F1Book1_DragDrop(2, drag, cell.center().x(), cell.center().y());
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
     EXPECT_EQ(MinuteLines(q), (QStringList{QStringLiteral("Coude"), QStringLiteral("Tube")} + before));
     EXPECT_TRUE(q->isEnabled());
     // An article window's drag is not a group's.
     drag.formName = QStringLiteral("ListArtMatrix");
-    q->BuildUp().F1Book1_DragDrop(2, drag, cell.center().x(), cell.center().y());
+    q->F1Book1_DragOver(2, drag, cell.center().x(), cell.center().y(), ui::DropOver);
+    q->F1Book1_DragDrop(2, drag, cell.center().x(), cell.center().y());
     EXPECT_EQ(MinuteLines(q).size(), before.size() + 2);
 }
 

@@ -1,0 +1,304 @@
+// The keys of the build-up sheet in the real window: the moves over the visible rows and
+// columns, the pages, the crossing into the blocks of the next and the previous tasks at the ends
+// of the sheet, the Shift selections of whole lines, Delete, the shortcuts, and the key dropped
+// while another one is handled.
+#include "tests/quotewin/keys/KeysFixture.h"
+
+#include "platform/ui/controls/TreeView.h"
+#include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/tree/PosteTree.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace BuildUpFields;
+
+const QString kNotALine = QStringLiteral("Cette fontion n'est pas applicable à la sélection !\r\rPlacez le curseur sur "
+                                         "une ligne de 'minute' valide et non pas sur une entête de minute.");
+
+class BuildUpKeysTest : public testsupport::KeysFixture {};
+
+// Down and Up walk the rows that show; Right and Left the columns that show, Right never onto the
+// sheet's last column, which End reaches; Home goes to the first column shown from column 4.
+TEST_F(BuildUpKeysTest, TheCursorKeysStepOverWhatTheSheetHides) {
+    Poste* w = OpenBlocks(3, 4);
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Sheet(w);
+    const int desc = Col(w, Description);
+    const int first = RowOf(w, 1, 1);
+    book.SetRowHidden(first + 1, first + 1, true);
+    book.SetRowHeight(first + 2, first + 2, 0);
+    Put(w, 2, first, desc);
+    struct Step {
+        Qt::Key key;
+        int row;
+        int col;
+        int direction;
+    };
+    const int last = book.MaxCol();
+    int hiddenCol = desc + 1;
+    while (hiddenCol < last - 1 && !book.IsColumnVisible(hiddenCol))
+        ++hiddenCol;
+    book.SetColHidden(hiddenCol, hiddenCol, true);
+    int afterHidden = hiddenCol + 1;
+    while (afterHidden < last && !book.IsColumnVisible(afterHidden))
+        ++afterHidden;
+    int firstShown = 4;
+    while (!book.IsColumnVisible(firstShown))
+        ++firstShown;
+    int lastShown = last;
+    while (!book.IsColumnVisible(lastShown))
+        --lastShown;
+    const Step steps[] = {
+        {Qt::Key_Down, first + 3, desc, 0},     {Qt::Key_Up, first, desc, 1},
+        {Qt::Key_Right, first, afterHidden, 3}, {Qt::Key_Left, first, desc, 2},
+        {Qt::Key_End, first, lastShown, 3},     {Qt::Key_Right, first, lastShown, 3},
+        {Qt::Key_Home, first, firstShown, 2},
+    };
+    for (const Step& s : steps) {
+        Press(s.key);
+        EXPECT_EQ(book.Row(), s.row) << s.key;
+        EXPECT_EQ(book.Col(), s.col) << s.key;
+        EXPECT_EQ(w->LastMoveDirection, s.direction) << s.key;
+    }
+    // The sheet's last row, the total of its last block, takes no cursor.
+    const int lastRow = w->BuildUp().LastMinuteRow();
+    Put(w, 2, lastRow - 2, desc);
+    EXPECT_EQ(w->BuildUp().GetRowAfterVisibleMoves(1), lastRow - 1);
+    Put(w, 2, lastRow - 1, desc);
+    EXPECT_EQ(w->BuildUp().GetRowAfterVisibleMoves(1), lastRow - 1);
+    Put(w, 2, 2, desc);
+    book.SetRowHidden(1, 1, true);
+    EXPECT_EQ(w->BuildUp().GetRowAfterVisibleMoves(-1), 1);
+}
+
+// Down on the row before the last lays the blocks again from a task far enough back, and the
+// cursor lands on the next task's first line at the same height in the window; with no task after
+// it nothing moves.
+TEST_F(BuildUpKeysTest, DownOnTheLastRowGoesOnIntoTheNextTasksBlock) {
+    Poste* w = OpenBlocks(30, 6);
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Sheet(w);
+    const int desc = Col(w, Description);
+    // The last line of the last block laid.
+    const int beforeCross = w->BuildUp().LastMinuteRow() - 1;
+    Put(w, 2, beforeCross, desc);
+    Grid(w, 2).ShowActiveCell();
+    const QString lastTask = TaskOf(w, beforeCross);
+    ASSERT_FALSE(lastTask.isEmpty());
+    const int offset = OffsetFromTop(w);
+    const QString next = w->Tree().GetNextMinuteTask(lastTask);
+    ASSERT_FALSE(next.isEmpty());
+    Press(Qt::Key_Down);
+    EXPECT_EQ(TaskOf(w, book.Row()), next);
+    EXPECT_EQ(LineOfRow(w, book.Row()), 1);
+    EXPECT_EQ(book.Col(), desc);
+    EXPECT_EQ(OffsetFromTop(w), offset);
+    EXPECT_EQ(w->State().TaskCurrentlyOpen, next);
+    EXPECT_TRUE(Grid(w, 2).isEnabled());
+    EXPECT_TRUE(book.RepaintOn());
+    EXPECT_FALSE(w->MinuteKeyDownBusy);
+
+    // From the last tasks on, the sheet holds them all: no task comes after the last one.
+    Reopen(w, 29);
+    Put(w, 2, w->BuildUp().LastMinuteRow() - 1, desc);
+    const int row = book.Row(), top = Grid(w, 2).TopRow();
+    const QString open = w->State().TaskCurrentlyOpen;
+    Press(Qt::Key_Down);
+    EXPECT_EQ(book.Row(), row);
+    EXPECT_EQ(Grid(w, 2).TopRow(), top);
+    EXPECT_EQ(w->State().TaskCurrentlyOpen, open);
+    EXPECT_TRUE(Grid(w, 2).isEnabled());
+}
+
+// Up on the first row lays the blocks again from the tasks before, the cursor under the last line
+// of the previous task; on the first task nothing moves.
+TEST_F(BuildUpKeysTest, UpOnTheFirstRowGoesBackIntoThePreviousTasksBlock) {
+    Poste* w = OpenBlocks(30, 6, 20);
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Sheet(w);
+    const int desc = Col(w, Description);
+    Put(w, 2, 1, desc);
+    Press(Qt::Key_Up);
+    const int row = book.Row();
+    EXPECT_EQ(TaskOf(w, row - 1), Key(19));
+    EXPECT_EQ(LineOfRow(w, row - 1), 6);
+    EXPECT_TRUE(Grid(w, 2).isEnabled());
+    EXPECT_TRUE(book.RepaintOn());
+
+    Reopen(w, 1);
+    Put(w, 2, 1, desc);
+    const int top = Grid(w, 2).TopRow();
+    Press(Qt::Key_Up);
+    EXPECT_EQ(book.Row(), 1);
+    EXPECT_EQ(Grid(w, 2).TopRow(), top);
+}
+
+// A page is 80 % of the sheet's height in the rows that show; at the end of the sheet the page
+// goes on into the next blocks.
+TEST_F(BuildUpKeysTest, APageIsFourFifthsOfTheSheetAndGoesOnAcrossTheEnd) {
+    Poste* w = OpenBlocks(30, 40);
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Sheet(w);
+    const int desc = Col(w, Description);
+    const int start = RowOf(w, 1, 1);
+    Put(w, 2, start, desc);
+    const int page = int(0.8 * Grid(w, 2).HeightTwips());
+    int sum = 0, expected = 0;
+    for (int r = start; r < w->BuildUp().LastMinuteRow(); ++r)
+        if (book.IsRowVisible(r) && (sum += book.RowHeight(r)) > page) {
+            expected = r;
+            break;
+        }
+    ASSERT_GT(expected, start);
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(book.Row(), expected);
+    Press(Qt::Key_PageUp);
+    EXPECT_LE(book.Row(), start + 1);
+
+    // Near the end, the page crosses into the next task's block.
+    Put(w, 2, w->BuildUp().LastMinuteRow() - 3, desc);
+    const QString lastTask = TaskOf(w, w->BuildUp().LastMinuteRow() - 1);
+    Press(Qt::Key_PageDown);
+    EXPECT_NE(TaskOf(w, book.Row()), lastTask);
+    EXPECT_FALSE(TaskOf(w, book.Row()).isEmpty());
+    EXPECT_TRUE(Grid(w, 2).isEnabled());
+}
+
+// Shift selects whole lines from the anchor, never beyond the anchor's task; a key without Shift
+// gives the single cell back.
+TEST_F(BuildUpKeysTest, ShiftSelectsWholeLinesOfOneTaskOnly) {
+    Poste* w = OpenBlocks(3, 3);
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Sheet(w);
+    const int desc = Col(w, Description);
+    Put(w, 2, RowOf(w, 1, 2), desc);
+    Press(Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(w->MouseDownRow, RowOf(w, 1, 2));
+    EXPECT_EQ(w->MouseDownTaskKey, Key(1));
+    Press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(book.Selection(),
+              (std::vector<sheet::Range>{{RowOf(w, 1, 2), 1, RowOf(w, 1, 3), kLastSheetColumn}}));
+    EXPECT_EQ(book.Row(), RowOf(w, 1, 3));
+    EXPECT_EQ(book.Col(), desc);
+    // The next row is the task's total: Shift+Down stays.
+    Press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(book.Row(), RowOf(w, 1, 3));
+    // Shift+Delete does nothing.
+    const QStringList lines = LinesOf(w, 1);
+    Press(Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(LinesOf(w, 1), lines);
+    Press(Qt::Key_Up);
+    EXPECT_EQ(book.Selection(), (std::vector<sheet::Range>{sheet::Range::Cell(RowOf(w, 1, 2), desc)}));
+    EXPECT_EQ(w->MouseDownRow, 0);
+}
+
+// Delete on a header row is refused with its message; on whole lines it deletes them under their
+// undo point; on one field it stores an empty entry.
+TEST_F(BuildUpKeysTest, DeleteTakesWholeLinesOrOneFieldAndRefusesAHeader) {
+    Poste* w = OpenBlocks(2, 3);
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Sheet(w);
+    const int desc = Col(w, Description);
+    ui::TestScript::Answer(ui::vbOK);
+    Put(w, 2, RowOf(w, 1, 1) - 1, desc);
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{kNotALine});
+    EXPECT_EQ(LinesOf(w, 1).size(), 4);
+
+    ui::TestScript::ClearLog();
+    Put(w, 2, RowOf(w, 1, 2), desc);
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(Stored(w, 1, 2, QStringLiteral("Description")).toString(), QString());
+    EXPECT_EQ(book.TextSRC(1, RowOf(w, 1, 2), desc), QString());
+
+    Put(w, 2, RowOf(w, 1, 2), desc);
+    Press(Qt::Key_Shift, Qt::ShiftModifier);
+    Press(Qt::Key_Down, Qt::ShiftModifier);
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(LinesOf(w, 1), (QStringList{QStringLiteral("0:Tâche 1"), QStringLiteral("1:1.1")}));
+    EXPECT_EQ(MainTool(QStringLiteral("ID_Annuler")).Name(), QStringLiteral("&Annuler détruire ligne(s)"));
+    EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty());
+}
+
+// Ctrl+Down inserts lines under its undo point; F9 and F3 commit without opening one and run their
+// checks; F4 goes back to the bill's view the window came from.
+TEST_F(BuildUpKeysTest, TheShortcutsOfTheBuildUpSheet) {
+    Poste* w = OpenBlocks(2, 2);
+    ASSERT_NE(w, nullptr);
+    const int desc = Col(w, Description);
+    Put(w, 2, RowOf(w, 1, 1), desc);
+    w->State().CommandJournal.clear();
+    Press(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_TRUE(w->CommandJournal().back() == QStringLiteral("MMnuEditItem_Click(70)"));
+    EXPECT_EQ(MainTool(QStringLiteral("ID_Annuler")).Name(), QStringLiteral("&Annuler insérer ligne(s)"));
+    for (const auto& [key, check] : {std::pair{Qt::Key_F9, "FindMinuteAnomalies()"},
+                                     std::pair{Qt::Key_F3, "FindTextInMinutes()"}}) {
+        Press(key);
+        EXPECT_EQ(w->CommandJournal().back(), QString::fromLatin1(check));
+        EXPECT_FALSE(w->TransactionOpen);
+        EXPECT_FALSE(MainTool(QStringLiteral("ID_Annuler")).Enabled());
+    }
+    // Ctrl+Down on the header of a task is refused.
+    ui::TestScript::Answer(ui::vbOK);
+    Put(w, 2, RowOf(w, 1, 1) - 1, desc);
+    w->State().CommandJournal.clear();
+    Press(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{kNotALine});
+    EXPECT_EQ(std::count(w->CommandJournal().begin(), w->CommandJournal().end(), QStringLiteral("MMnuEditItem_Click(70)")),
+              0);
+    Put(w, 2, RowOf(w, 1, 1), desc);
+    Press(Qt::Key_F4);
+    EXPECT_EQ(w->TheWhereAmIStringValue, QStringLiteral("A"));
+}
+
+// A key that arrives while one is being handled is dropped, its press and its release too.
+TEST_F(BuildUpKeysTest, AKeyArrivingWhileAnotherIsHandledIsDropped) {
+    Poste* w = OpenBlocks(2, 3);
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Sheet(w);
+    Put(w, 2, RowOf(w, 1, 1), Col(w, Description));
+    w->MinuteKeyDownBusy = true;
+    Press(Qt::Key_Down);
+    Press(Qt::Key_A);
+    EXPECT_EQ(book.Row(), RowOf(w, 1, 1));
+    EXPECT_FALSE(Grid(w, 2).EditInProgress());
+    w->MinuteKeyDownBusy = false;
+    Press(Qt::Key_Down);
+    EXPECT_EQ(book.Row(), RowOf(w, 1, 2));
+}
+
+// The leaf tasks before and after a task in display order: a task with sub-tasks is skipped, the
+// last one has none after it, a gap in the positions ends the look-up.
+TEST_F(BuildUpKeysTest, TheNextAndPreviousLeafTasks) {
+    testsupport::QuotationContent content;
+    content.tasks = Tasks(4);
+    // Task 3 gets two sub-tasks at positions 5 and 6; task 4 moves to position 7.
+    content.tasks[4].position = 4;
+    content.tasks[5].position = 7;
+    for (int s = 1; s <= 2; ++s) {
+        testsupport::QuotationTask sub;
+        sub.index = testsupport::TaskIndex({1, 1, 3, s});
+        sub.position = 4 + s;
+        sub.label = QStringLiteral("Sous %1").arg(s);
+        content.tasks.push_back(sub);
+    }
+    content.lines = {Line(1, 0), Line(2, 0), Line(4, 0)};
+    Poste* w = OpenLines(content);
+    ASSERT_NE(w, nullptr);
+    PosteTree& tree = w->Tree();
+    const QString sub1 = testsupport::TaskIndex({1, 1, 3, 1}), sub2 = testsupport::TaskIndex({1, 1, 3, 2});
+    EXPECT_EQ(tree.GetNextMinuteTask(Key(2)), sub1);
+    EXPECT_EQ(tree.GetNextMinuteTask(sub2), Key(4));
+    EXPECT_EQ(tree.GetPreviousMinuteTask(sub1), Key(2));
+    EXPECT_EQ(tree.GetPreviousMinuteTask(Key(1)), QString());
+    EXPECT_EQ(tree.GetNextMinuteTask(Key(4)), QString());
+    // A gap in the display positions.
+    w->State().WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = 9 WHERE WPRIndex = ?"),
+                                  {Key(4)});
+    w->State().WPRMouseRecordset->Requery();
+    EXPECT_EQ(tree.GetNextMinuteTask(sub2), QString());
+}
+
+} // namespace
