@@ -140,12 +140,13 @@ void PosteEnvironment::KeyPressEnvironment(int& keyAscii) {
             const QString coeff = R(k.coeffLetter, r), cost = R("C", r);
             book.SetFormulaSRC(s, r, k.amount, QLatin1Char('(') + coeff + QLatin1Char('*') + cost + QStringLiteral(")-") + cost);
             book.SetFormulaSRC(s, r, k.product, coeff + QLatin1Char('*') + cost);
+            const QString amount = QString::fromLatin1(k.amountLetter);
             book.SetFormulaSRC(s, 104, k.amount,
-                               QStringLiteral("SUM(%14:%1103)").arg(QString::fromLatin1(k.amountLetter)));
+                               QStringLiteral("SUM(") + amount + QStringLiteral("4:") + amount + QStringLiteral("103)"));
             book.SetNumberSRC(s, r, k.share, 0);
             book.SetFormulaSRC(s, 109, k.share,
                                calc2 + QStringLiteral("!C7-") + calc2 + QStringLiteral("!H7-(") +
-                                   QString::fromLatin1(k.amountLetter) + QStringLiteral("104") +
+                                   amount + QStringLiteral("104") +
                                    QString::fromLatin1(k.other));
         });
         ForMainOnly::SetGlobalPVIsWrong(-1);
@@ -208,7 +209,10 @@ void PosteEnvironment::KeyUpEnvironment(int& keyCode, int /*shift*/) {
                 const QString held = slot && line >= 0 && line < int(slot->CurrencyCodes.size())
                                          ? basic::Trim(slot->CurrencyCodes[size_t(line)])
                                          : QString();
-                if (master.isEmpty() || held.compare(master, Qt::CaseInsensitive) != 0) {
+                // Line 0 is the main currency's own row, whatever the table holds for it.
+                const bool mainCurrency = !master.isEmpty() && (r == map::MasterCurrencyRow ||
+                                                                  held.compare(master, Qt::CaseInsensitive) == 0);
+                if (!mainCurrency) {
                     book.SetTextSRC(s, r, 2, QString());
                     book.SetNumberSRC(s, r, 6, 0);
                     book.SetNumberSRC(s, r, 7, 0);

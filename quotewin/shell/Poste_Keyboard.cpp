@@ -61,6 +61,7 @@ void Poste::F1Book1_KeyDown(int index, int& keyCode, int shift) {
 }
 
 void Poste::F1Book1_KeyUp(int index, int& keyCode, int shift) {
+    state_.Journal(QStringLiteral("F1Book1_KeyUp(%1,%2,%3)").arg(index).arg(keyCode).arg(shift));
     BordereauKeyIsDown = false;
     if (state_.Quitting || WindowsLocked) {
         keyCode = 0;

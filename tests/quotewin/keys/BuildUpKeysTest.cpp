@@ -17,7 +17,13 @@ using namespace BuildUpFields;
 const QString kNotALine = QStringLiteral("Cette fontion n'est pas applicable à la sélection !\r\rPlacez le curseur sur "
                                          "une ligne de 'minute' valide et non pas sur une entête de minute.");
 
-class BuildUpKeysTest : public testsupport::KeysFixture {};
+class BuildUpKeysTest : public testsupport::KeysFixture {
+protected:
+    static bool Journaled(Poste* w, const char* call) {
+        const std::vector<QString>& journal = w->CommandJournal();
+        return std::find(journal.begin(), journal.end(), QString::fromLatin1(call)) != journal.end();
+    }
+};
 
 // Down and Up walk the rows that show; Right and Left the columns that show, Right never onto the
 // sheet's last column, which End reaches; Home goes to the first column shown from column 4.
@@ -231,12 +237,13 @@ TEST_F(BuildUpKeysTest, TheShortcutsOfTheBuildUpSheet) {
     Put(w, 2, RowOf(w, 1, 1), desc);
     w->State().CommandJournal.clear();
     Press(Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_TRUE(w->CommandJournal().back() == QStringLiteral("MMnuEditItem_Click(70)"));
+    EXPECT_TRUE(Journaled(w, "MMnuEditItem_Click(70)"));
     EXPECT_EQ(MainTool(QStringLiteral("ID_Annuler")).Name(), QStringLiteral("&Annuler insérer ligne(s)"));
     for (const auto& [key, check] : {std::pair{Qt::Key_F9, "FindMinuteAnomalies()"},
                                      std::pair{Qt::Key_F3, "FindTextInMinutes()"}}) {
+        w->State().CommandJournal.clear();
         Press(key);
-        EXPECT_EQ(w->CommandJournal().back(), QString::fromLatin1(check));
+        EXPECT_TRUE(Journaled(w, check)) << check;
         EXPECT_FALSE(w->TransactionOpen);
         EXPECT_FALSE(MainTool(QStringLiteral("ID_Annuler")).Enabled());
     }
@@ -246,8 +253,7 @@ TEST_F(BuildUpKeysTest, TheShortcutsOfTheBuildUpSheet) {
     w->State().CommandJournal.clear();
     Press(Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{kNotALine});
-    EXPECT_EQ(std::count(w->CommandJournal().begin(), w->CommandJournal().end(), QStringLiteral("MMnuEditItem_Click(70)")),
-              0);
+    EXPECT_FALSE(Journaled(w, "MMnuEditItem_Click(70)"));
     Put(w, 2, RowOf(w, 1, 1), desc);
     Press(Qt::Key_F4);
     EXPECT_EQ(w->TheWhereAmIStringValue, QStringLiteral("A"));
