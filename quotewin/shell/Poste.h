@@ -343,6 +343,8 @@ private:
     void ConnectSheetEvents();
     // The splitters start a drag of themselves when pressed.
     void StartSplitterDrag(QWidget& splitter);
+    // Drags over the build-up sheet while the window is deactivated reach it all the same.
+    void TakeDropsOverDisabledSheets();
 
 protected:
     bool event(QEvent* e) override;

@@ -90,6 +90,39 @@ void SetGroupDragIcon(QObject* control, int icon) {
 
 } // namespace
 
+void Poste::TakeDropsOverDisabledSheets() {
+    // A base window that becomes the active window leaves this one deactivated, its sheets
+    // disabled, and a disabled sheet takes no drag: the window takes it in its place and passes it
+    // on as the build-up sheet's.
+    const auto onSheet = [this](QPoint at, int& x, int& y) {
+        QWidget* grid = F1Book1Grids[BuildUpGrid];
+        if (!grid || !grid->isVisible() || grid->isEnabled())
+            return false;
+        const QPoint local = grid->mapFrom(this, at);
+        if (!grid->rect().contains(local))
+            return false;
+        x = ui::ToTwips(local.x());
+        y = ui::ToTwips(local.y());
+        return true;
+    };
+    new ui::DropTarget(
+        *this,
+        [this, onSheet](const ui::DragSource& source, QPoint at, int state, bool& accept) {
+            int x = 0, y = 0;
+            if (!onSheet(at, x, y)) {
+                accept = false;
+                return;
+            }
+            F1Book1_DragOver(BuildUpGrid, source, x, y, state);
+            accept = DropRow > 0;
+        },
+        [this, onSheet](const ui::DragSource& source, QPoint at) {
+            int x = 0, y = 0;
+            if (onSheet(at, x, y))
+                F1Book1_DragDrop(BuildUpGrid, source, x, y);
+        });
+}
+
 void Poste::StartSplitterDrag(QWidget& splitter) {
     ui::DragSource source;
     source.controlName = splitter.objectName();

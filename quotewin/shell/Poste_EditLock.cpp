@@ -202,6 +202,7 @@ void Poste::ConnectSheetEvents() {
         splitter->installEventFilter(this);
     Frame7 = new ui::DropLine(*this);
     Frame7->setObjectName(QStringLiteral("Frame7"));
+    TakeDropsOverDisabledSheets();
     // The wheel over the sheet of the view in force, the bill's until a view shows another.
     MWheel1 = new ui::MouseWheel(this);
     MWheel1->setObjectName(QStringLiteral("MWheel1"));

@@ -275,6 +275,41 @@ TEST_F(BuildUpKeysTest, AKeyArrivingWhileAnotherIsHandledIsDropped) {
     EXPECT_EQ(book.Row(), RowOf(w, 1, 2));
 }
 
+// A whole-line selection never cuts a line spread over continuation rows: it takes the rows marked
+// "H" under it, the cursor off them; a header row gives no line range; the selection is stretched
+// to the visible lines it counted.
+TEST_F(BuildUpKeysTest, AWholeLineSelectionTakesTheContinuationRowsOfItsLastLine) {
+    Poste* w = OpenBlocks(1, 6);
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Sheet(w);
+    PosteBuildUp& b = w->BuildUp();
+    const int marker = b.TheMarkerCol;
+    const int line2 = RowOf(w, 1, 2);
+    w->State().ThereAreRowInColsShown = true;
+    // Lines 3 and 4 stand as the continuation rows of line 2.
+    for (int r : {line2 + 1, line2 + 2}) {
+        book.SetTextSRC(1, r, marker, QStringLiteral("H"));
+        book.SetRowHidden(r, r, true);
+    }
+    Grid(w, 2).SetSelection(line2, 1, line2 + 1, kLastSheetColumn);
+    book.SetActiveCell(line2 + 1, Col(w, Description));
+    b.AdjustMinuteSelection();
+    EXPECT_EQ(book.Selection(), (std::vector<sheet::Range>{{line2, 1, line2 + 2, kLastSheetColumn}}));
+    EXPECT_EQ(book.Row(), line2);
+    EXPECT_EQ(b.SelectedFirstLine, 2);
+    EXPECT_EQ(b.SelectedLastLine, 4);
+    EXPECT_EQ(b.SelectedVisibleRows, 1);
+    // Two visible lines asked for: the selection reaches line 5, past the hidden rows.
+    b.SelectedVisibleRows = 2;
+    b.MoveInRowColumns(false);
+    EXPECT_EQ(book.Selection().front().row2, RowOf(w, 1, 5));
+    // A header row in the selection: no line range, and Delete then clears a cell.
+    Grid(w, 2).SetSelection(line2 - 2, 1, line2, kLastSheetColumn);
+    b.AdjustMinuteSelection();
+    EXPECT_EQ(b.SelectedFirstLine, 0);
+    EXPECT_EQ(b.SelectedLastLine, 0);
+}
+
 // The leaf tasks before and after a task in display order: a task with sub-tasks is skipped, the
 // last one has none after it, a gap in the positions ends the look-up.
 TEST_F(BuildUpKeysTest, TheNextAndPreviousLeafTasks) {
