@@ -47,6 +47,8 @@ constexpr int kPageBarRest = 50;
 
 } // namespace
 
+static void BillFollowsTask(PosteState& state);
+
 bool PosteBuildUp::SetTheMinuteRecordset() {
     if (InNomenclature(window_))
         return true;
@@ -163,6 +165,8 @@ void PosteBuildUp::OpenTaskOfCurrentLine() {
             slot->OpenMinuteTaskKeys = key;
     });
     LogFailureOf("build-up: the task's header", [&] { EmulateMinuteForm_Activate(); });
+    if (window_.TheWhereAmIStringValue == QLatin1String("M"))
+        LogFailureOf("build-up: the bill on the task", [&] { BillFollowsTask(state_); });
     if (window_.Timer1)
         window_.Timer1->SetEnabled(true);
 }
@@ -260,13 +264,15 @@ void PosteBuildUp::PositionMinuteOnLine() {
                 return;
             }
             // A block of another task than the open one makes it the open task, the bill following;
-            // an opening under way positions its own sheet.
-            if (key != LastPositionedTask && key != OpenTaskKey() && !OpeningSheet && !SwitchingTask) {
+            // an opening under way positions its own sheet. A cursor key only marks it: the key's
+            // release opens it once the user stops moving (MTimer2).
+            if (key != LastPositionedTask && key != OpenTaskKey() && !OpeningSheet && !SwitchingTask &&
+                window_.MinuteKeyMoveActive) {
+                PendingTaskOpen = key;
+            } else if (key != LastPositionedTask && key != OpenTaskKey() && !OpeningSheet && !SwitchingTask) {
                 const std::vector<sheet::Range> selection = book.Selection();
                 const int r = book.Row(), c = book.Col();
                 OpenTaskOfCurrentLine();
-                if (window_.TheWhereAmIStringValue == QLatin1String("M"))
-                    LogFailureOf("build-up: the bill on the task", [&] { BillFollowsTask(state_); });
                 LogFailureOf("build-up: the selection back", [&] {
                     book.SetSelection(selection);
                     book.SetActiveCell(r, c);
@@ -289,6 +295,18 @@ void PosteBuildUp::SetMinuteScrollRange() {
         const int r = book.Row();
         const int m = book.LastUsedRow();
         const auto key = [&](int row) { return book.TextSRC(1, row, TaskKeyColumn); };
+        // Within the lines of the task the bar spans, only its value moves: walking a block of
+        // thousands of lines at each key would be felt.
+        if (ScrollRow > 0 && r >= ScrollMinimum && r <= ScrollMaximum && ScrollMaximum <= m &&
+            !key(r).isEmpty() && key(r) == key(ScrollRow)) {
+            ScrollRow = r;
+            if (QScrollBar* bar = window_.VScroll1) {
+                ScrollUpdating = true;
+                const auto done = qScopeGuard([this] { ScrollUpdating = false; });
+                bar->setValue(std::clamp(ScrollRow, ScrollMinimum, ScrollMaximum));
+            }
+            return;
+        }
         const auto firstCell = [&](int row) { return book.TextSRC(1, row, WholeIndexColumn); };
         // Up from a row of task k: the first row of another task with a first cell, plus 2.
         const auto upFrom = [&](int from, const QString& k) {
@@ -376,6 +394,9 @@ void PosteBuildUp::VScroll2_Change() {
     if (value != kPageBarRest) {
         int key = value > kPageBarRest ? 34 : 33;
         window_.F1Book1_KeyDown(2, key, 0);
+        // The task of the block the page reached opens once the bar rests, as after a key.
+        if (!PendingTaskOpen.isEmpty() && window_.MTimer2)
+            window_.MTimer2->SetEnabled(true);
     }
     bar->setValue(kPageBarRest);
     if (grid) {

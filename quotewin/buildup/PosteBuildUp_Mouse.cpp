@@ -79,12 +79,13 @@ void PosteBuildUpInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
     ui::SheetControl* grid = Grid(window_);
     if (!grid)
         return;
+    // The control has the sizes the user dragged once the pending events have run.
+    Wendrix::WaitSeconds(0.1f);
     if (!book.Protected()) {
         // The pointer was in the caption rows, where the columns are resized.
         buildUp_.ReadBackColumnWidths();
         return;
     }
-    Wendrix::WaitSeconds(0.1f);
     if (const int descCol = buildUp_.GetTheColFromField(Description); descCol > 0)
         LogFailureOf("build-up: the heights of the lines", [&] {
             book.SetRowHeightAuto(1, descCol, std::max(1, book.LastUsedRow()), descCol, true);

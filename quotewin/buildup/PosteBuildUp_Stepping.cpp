@@ -5,7 +5,6 @@
 #include "quotewin/buildup/PosteBuildUp.h"
 
 #include "core/ForMainOnly_Slots.h"
-#include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
 #include "quotewin/Log.h"
@@ -158,7 +157,6 @@ void PosteBuildUp::ReadBackColumnWidths() {
     QuotationSlot* slot = window_.OwnSlot();
     if (!slot)
         return;
-    Wendrix::WaitSeconds(0.1f);
     sheet::Workbook& book = Book();
     const bool nomenclature = InNomenclature(window_);
     int supplyRun = 0, labourRun = 0;
@@ -176,9 +174,14 @@ void PosteBuildUp::ReadBackColumnWidths() {
             return kUnreadableWidth;
         }
     };
+    // Only what changed is written: each write redraws the sheet.
+    const auto hide = [&](int c) {
+        if (!book.ColHidden(c))
+            book.SetColHidden(c, c, true);
+    };
     for (int c = 1; c <= 255; ++c) {
         if (c <= LineColumn) {
-            book.SetColHidden(c, c, true);
+            hide(c);
             continue;
         }
         const int code = GetTheStoredColInt(c);
@@ -189,7 +192,7 @@ void PosteBuildUp::ReadBackColumnWidths() {
             } else {
                 const int width = widthOf(c);
                 if (width < 1) {
-                    book.SetColHidden(c, c, true);
+                    hide(c);
                 } else if (width != definition.width) {
                     definition.width = Clamped(width);
                     if (code == Description) {
@@ -215,7 +218,7 @@ void PosteBuildUp::ReadBackColumnWidths() {
             ++run;
             (supply ? labourRun : supplyRun) = 0;
         } else {
-            book.SetColHidden(c, c, true);
+            hide(c);
         }
     }
 }

@@ -4,6 +4,7 @@
 // while another one is handled.
 #include "tests/quotewin/keys/KeysFixture.h"
 
+#include "platform/ui/Timer.h"
 #include "platform/ui/controls/TreeView.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/tree/PosteTree.h"
@@ -101,6 +102,10 @@ TEST_F(BuildUpKeysTest, DownOnTheLastRowGoesOnIntoTheNextTasksBlock) {
     EXPECT_EQ(LineOfRow(w, book.Row()), 1);
     EXPECT_EQ(book.Col(), desc);
     EXPECT_EQ(OffsetFromTop(w), offset);
+    // The next task opens once the user stops moving.
+    EXPECT_EQ(w->BuildUp().PendingTaskOpen, next);
+    EXPECT_TRUE(w->MTimer2->Enabled());
+    ui::LetTimePass(600);
     EXPECT_EQ(w->State().TaskCurrentlyOpen, next);
     EXPECT_TRUE(Grid(w, 2).isEnabled());
     EXPECT_TRUE(book.RepaintOn());
