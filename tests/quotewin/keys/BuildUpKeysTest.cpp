@@ -276,6 +276,13 @@ TEST_F(BuildUpKeysTest, AKeyArrivingWhileAnotherIsHandledIsDropped) {
     EXPECT_EQ(book.Row(), RowOf(w, 1, 1));
     EXPECT_FALSE(Grid(w, 2).EditInProgress());
     w->MinuteKeyDownBusy = false;
+    // Nor does a key reach a sheet while the windows are held.
+    WindowsLocked = true;
+    int key = 40;
+    w->F1Book1_KeyDown(2, key, 0);
+    WindowsLocked = false;
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(book.Row(), RowOf(w, 1, 1));
     Press(Qt::Key_Down);
     EXPECT_EQ(book.Row(), RowOf(w, 1, 2));
 }
