@@ -93,10 +93,12 @@ const std::vector<Row>& ToolRows() {
           {"M", [](Context& c) { c.main.ShowDefaultFile(); }, Undo::Commit}}},
         {{"ID_Gestiondesdevis..."},
          {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(1); }},
-          {"M", [](Context&) { ForMainOnly::ShowManagementForm(); }, Undo::Commit}}},
+          {"M", [](Context&) { ForMainOnly::ShowManagementForm(); }, Undo::Commit},
+          {"E", [](Context& c) { c.window->Environment().EMnuToolsItem_Click(1); }}}},
         {{"ID_Réinitialiserlagestion"},
          {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(2); }},
-          {"M", [](Context&) { ForMainOnly::DeleteManagementData(); }, Undo::Commit}}},
+          {"M", [](Context&) { ForMainOnly::DeleteManagementData(); }, Undo::Commit},
+          {"E", [](Context& c) { c.window->Environment().EMnuToolsItem_Click(2); }}}},
         {{"ID_Grouperàl'impression"},
          {{"M", [](Context& c) { c.window->BuildUp().Commands().MMnuEditItem_Click(13); }, Undo::Point, "grouper",
            NoStep, nullptr, GroupsShown}}},
@@ -147,7 +149,7 @@ const std::vector<Row>& ToolRows() {
         {{"ID_Coefficientsbordereau"},
          {{"ABE", [](Context& c) { c.window->Bill().Command2_Click(); }},
           {"M", [](Context& c) { c.window->Bill().Command2_Click(); }, Undo::Commit}}},
-        {{"ID_Iteration"}, {{"E", [](Context& c) { c.window->Bill().DefineIterations(); }}}},
+        {{"ID_Iteration"}, {{"E", [](Context& c) { c.window->Environment().DefineIterations(); }}}},
         {{"ID_Reportersurtoutledevis"},
          {{"M", [](Context& c) { c.window->BuildUp().Commands().MMnuCalcItem_Click(13); }, Undo::Point,
            "reporter sur tout..."}}},
@@ -164,11 +166,7 @@ const std::vector<Row>& ToolRows() {
         {{"ID_Variablesd'environnement"},
          {{"AB", [](Context&) { ForMainOnly::ShowGlobalEnvir(); }},
           {"M", [](Context&) { ForMainOnly::ShowGlobalEnvir(); }, Undo::Commit},
-          {"E",
-           [](Context& c) {
-               ForMainOnly::ShowGlobalEnvir();
-               c.window->LoadENVVar();
-           }}}},
+          {"E", [](Context& c) { c.window->Environment().EMnuToolsItem_Click(5); }}}},
         // --- Database windows: the main window's access to the bases, in every view; in the
         // build-up view the opener offers the quotation's automatic base first.
         // The discount manager keeps no undo point of the build-up view open while it is shown.

@@ -1,6 +1,7 @@
 #include "core/DECLARES.h"
 #include "core/Globals.h"
 #include "mainwin/MDIZX.h"
+#include "management/ManagementRegister.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Display.h"
 #include "platform/winsys/DesktopEntry.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     DECLARES::PrepareApplication(app);
     try {
         winsys::EnsureInstallRoot();
+        // The empty management register the defaults dialog can point at, made in code.
+        ManagementRegister::LayOutDefault();
         winsys::LoadRegional();
     } catch (const basic::Error& e) {
         std::fprintf(stderr, "ZX6: %s\n", e.what());

@@ -81,6 +81,8 @@ struct GroupWindowState {
     int QuantityTypingRow_ = 0;
     bool TreeNeedsRebuild_ = true;
     QString LastNodeText_;
+    // A navigation key moved the tree: its node is taken when the key is released.
+    bool TreeKeyNavigation_ = false;
 
     // --- The group shown on the content sheet.
     QString ShownGroupBookmark_;

@@ -224,7 +224,7 @@ void GroupWindowTree::TreeView1_NodeClick(const QString& key) {
         return;
     window_.SSPanel3->hide();
     window_.SSPanel3->SetCaption(QString());
-    if (!state_.SearchBoxActive_)
+    if (!state_.SearchBoxActive_ && !state_.TreeKeyNavigation_)
         SelectTreeNodeGroup();
 }
 
@@ -233,6 +233,7 @@ void GroupWindowTree::TreeView1_KeyUp(int& keyCode, int shift) {
     // A move by the keys takes the new node's group once the key is released.
     if (keyCode == 33 || keyCode == 34 || keyCode == 38 || keyCode == 40) {
         window_.ReinitTimer10();
+        state_.TreeKeyNavigation_ = false;
         if (window_.TreeView1->Text(window_.TreeView1->SelectedItem()) != state_.LastNodeText_)
             SelectTreeNodeGroup();
     }

@@ -15,6 +15,13 @@ public:
     void SelectTreeNodeGroup();
     void TreeView1_NodeClick(const QString& key);
     void TreeView1_KeyUp(int& keyCode, int shift);
+    void TreeView1_KeyDown(int& keyCode, int shift);
+    void TreeView1_KeyPress(int& keyAscii);
+    void TreeView1_GotFocus();
+    void TreeView1_LostFocus();
+    // The corner panel holding the quantity typed for the selected group node: shown over the
+    // tree while it holds one, outside edit mode.
+    void ShowQuantityPanel();
     void TypeAheadInTree(const QString& text);
     bool TreeNodeIsGroup(const QString& key) const;
     // The pictures of the folders and groups, which the window lends to TreeView1.

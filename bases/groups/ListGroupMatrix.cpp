@@ -215,6 +215,10 @@ void ListGroupMatrix::ConnectEvents() {
     connect(TreeView1, &ui::TreeView::NodeClick, this,
             Handler(Tree(), &GroupWindowTree::TreeView1_NodeClick));
     connect(TreeView1, &ui::TreeView::KeyUp, this, Handler(Tree(), &GroupWindowTree::TreeView1_KeyUp));
+    connect(TreeView1, &ui::TreeView::KeyDown, this, Handler(Tree(), &GroupWindowTree::TreeView1_KeyDown));
+    connect(TreeView1, &ui::TreeView::KeyPress, this, Handler(Tree(), &GroupWindowTree::TreeView1_KeyPress));
+    connect(TreeView1, &ui::TreeView::GotFocus, this, Handler(Tree(), &GroupWindowTree::TreeView1_GotFocus));
+    connect(TreeView1, &ui::TreeView::LostFocus, this, Handler(Tree(), &GroupWindowTree::TreeView1_LostFocus));
     connect(Command2, &QPushButton::clicked, this, [this] {
         ReinitTimer10();
         if (ConfirmSelectionLoss(false))
@@ -234,14 +238,9 @@ void ListGroupMatrix::ConnectEvents() {
     connect(Timer4, &ui::Timer::Tick, this, Handler(Base(), &GroupWindowBase::Timer4_Timer));
     connect(Timer8, &ui::Timer::Tick, this, &ListGroupMatrix::Timer8_Timer);
     connect(Timer10, &ui::Timer::Tick, this, &ListGroupMatrix::Timer10_Timer);
-    F1BookGROUP[0]->installEventFilter(this);
-}
-
-bool ListGroupMatrix::eventFilter(QObject* watched, QEvent* event) {
-    // The list getting the focus takes it from the search box.
-    if (watched == F1BookGROUP[0] && event->type() == QEvent::FocusIn)
-        state_.SearchBoxActive_ = false;
-    return QWidget::eventFilter(watched, event);
+    // The list getting the focus takes it from the search box. The focus goes to the control's
+    // inner grid, which the control reports.
+    connect(F1BookGROUP[0], &ui::SheetControl::GotFocus, this, [this](int) { state_.SearchBoxActive_ = false; });
 }
 
 void ListGroupMatrix::InsertFromMinute() {

@@ -395,6 +395,10 @@ public:
     // Deletes the rows below the last data row and the columns right of the last data column of
     // every sheet, and sets the extents to the data.
     void RemoveBottomLinesRightCols();
+    // Deletes the empty rows below `lastRow` and the empty columns right of `lastCol` of one sheet
+    // (their cells, heights, widths and formats). Only empty cells go, so no reference changes;
+    // the extent the sheet shows stays as it is.
+    void DeleteBeyond(int sheet, int lastRow, int lastCol);
 
     // ---- page setup and page breaks -----------------------------------------------------------
     const PageSetup& Page(int sheet = 0) const { return SheetAt(sheet).page; }

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/sheet/Worksheet.h"
 #include "quotewin/bill/PosteBillInput.h"
+#include "quotefile/TaskTextForm.h"
 #include "quotewin/shell/PosteArea.h"
 
 #include <QString>
@@ -32,9 +33,9 @@ public:
 
     // Sets the selling-price flag and shows it where the bill's formulas read it.
     void StoreGlobalPVIsWrong(bool wrong);
-    // Trims the empty bottom rows and right columns: a sheet is never widened by it, so the task
-    // sheet keeps its working columns out of view.
-    void RemoveBottomLinesRightCols(int mode);
+    // Deletes the empty rows and columns beyond the data of both sheets, the active sheet and the
+    // grid's visibility kept; the extent each sheet shows does not change.
+    void RemoveBottomLinesRightCols();
     // After a stored bill was read: the grid shown, the task sheet no wider than it shows.
     void ShowBordereauAfterLoad();
     // The columns the task sheet shows: A to I, to the sharing or simulation columns when those
@@ -53,8 +54,11 @@ public:
     void DeleteMnu_Click();
     void InsertMnu_Click();
     void KillMnu_Click();
+    // The find dialog over the bill, then the toolbar and the tree follow the cell found.
     void FindMnu_Click();
     void GotoMnu_Click();
+    // The grid settings of the environment's active sheet.
+    void TheSheetGrid();
     void NameMnu_Click();
     void PasteNameMenu_Click();
     // Clears the active cell of the task sheet and stores what it emptied (the Delete key there).
@@ -366,9 +370,6 @@ public:
     void Timer15_Timer();
     // The recap of the current task over disabled windows; nothing outside views A, B and M.
     void StatMeUp();
-    // The environment's iteration command: the limits asked in the iteration dialog applied to
-    // the environment workbook.
-    void DefineIterations();
 
     // --- Task memos (PosteBill_TaskMemo.cpp)
     // Records the block of presentation row `row` into the memo of task `taskKey` ("XXXCHECKXXX":
@@ -381,10 +382,14 @@ public:
         int32_t row = 0;
         QString taskKey;
         bool stored = false;
+        // Only the block's formats changed since it was last recorded (a new font).
+        bool formatsOnly = false;
     };
     // Each memo recorded as X_RecInWPRMemo records it, in turn; the tree's task is read again
     // once after the last rather than after each. Gives how many were not stored.
     int X_RecInWPRMemos(std::vector<MemoToRecord>& memos);
+    // The memo record of one bill row: its description's text, alignment and font.
+    static TaskTextForm::Line MemoLineOfRow(const sheet::Workbook& book, int row);
     // The memo of the current record of the window's task recordset, compacted when it must be.
     QString ReadTaskMemo();
     // Writes the memo (the default record for a blank text) into the record being added: the
@@ -446,7 +451,10 @@ public:
 private:
     // One memo of X_RecInWPRMemos, the cursor and the sheet being put back by the caller; synced
     // is set once the task's label has gone to its build-up header.
-    bool RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced);
+    bool RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced, bool formatsOnly = false);
+    // The memo of a block whose formats alone changed; a failure is logged and left for the
+    // caller to count.
+    bool StoreMemoFormats(const QString& encoded, const QString& taskKey);
     // The designation typed on the task sheet goes to the task's heading row of the bill of
     // quantities and into the task's memo.
     void StoreTaskSheetDesignation(QString& text, int16_t& cancel, int row);
@@ -498,6 +506,26 @@ public:
     // (PosteBill_ToggleUnitTotal.cpp).
     void ToggleUnitTotal(bool toTotal);
 
+    // --- The printouts of the bill and its page commands (PosteBill_Print.cpp)
+    // The bill printed (layouts 1 to 4 of DialogNumber10) or previewed (11 to 14); every setting
+    // the printout changes is put back afterwards, whichever way it ends.
+    void PrintSpreadSheet();
+    // The last row of a layout's print area: the total row and the free lines under it when the
+    // options below them are few, else the bill's last row.
+    static int PrintAreaEnd(int totalRow, int lastRow, int freeBottomLines);
+    // The selection as the print area, stored with the quotation; as the print titles (whole rows
+    // or columns, panes free).
+    void SetPrintArea();
+    void SetPrintTitles();
+    void PageSetup();
+    void ConfigPrinter();
+    // The bill printed with the printer dialog as it stands; failures are ignored.
+    void C_Print();
+
+private:
+    void PrintNow(bool preview, const QString& fileName);
+
+public:
     // --- The banner above the bill (PosteBill_Banner.cpp)
     // Clicks on the bill's banner: a hint when it shows the active cell's text.
     void Frame10_Click();

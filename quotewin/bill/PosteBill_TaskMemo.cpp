@@ -161,7 +161,7 @@ int PosteBill::X_RecInWPRMemos(std::vector<MemoToRecord>& memos) {
         // Reading the tree's task moves the cursor to it: put back once, after the last memo.
         const BillModel::CursorBack cursor(state_.WPRCloneRecordset);
         for (MemoToRecord& memo : memos) {
-            memo.stored = RecordTaskMemo(memo.row, memo.taskKey, synced);
+            memo.stored = RecordTaskMemo(memo.row, memo.taskKey, synced, memo.formatsOnly);
             failed += memo.stored ? 0 : 1;
         }
         // The tree shows one task, the same after every memo: it is read once.
@@ -173,7 +173,7 @@ int PosteBill::X_RecInWPRMemos(std::vector<MemoToRecord>& memos) {
     return failed;
 }
 
-bool PosteBill::RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced) {
+bool PosteBill::RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced, bool formatsOnly) {
     sheet::Workbook& book = Book();
     if (taskKey == QLatin1String("XXXCHECKXXX")) {
         taskKey.clear();
@@ -215,24 +215,7 @@ bool PosteBill::RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced) {
     std::vector<QString> labels;
     lines.reserve(size_t(f - e + 1));
     for (int r = e; r <= f; ++r) {
-        const sheet::CellFormat& format = book.FormatSRC(EditionSheet, r, kDesignation);
-        const sheet::Font font = book.FontSRC(EditionSheet, r, kDesignation);
-        form::Line l;
-        l.text = book.TextSRC(EditionSheet, r, kDesignation);
-        l.hAlign = format.alignment.horizontal;
-        l.wordWrap = format.alignment.wrap;
-        l.vAlign = format.alignment.vertical;
-        l.orientation = format.alignment.orientation;
-        l.fontName = font.name;
-        l.fontSize = font.size20;
-        l.bold = font.bold;
-        l.italic = font.italic;
-        l.underline = font.underline;
-        l.strike = font.strikeout;
-        l.color = book.Resolve(font.color);
-        l.outline = font.outline;
-        l.shadow = font.shadow;
-        lines.push_back(l);
+        lines.push_back(MemoLineOfRow(book, r));
         if (r > e)
             labels.push_back(book.TextSRC(EditionSheet, r, kLabel));
     }
@@ -243,6 +226,10 @@ bool PosteBill::RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced) {
             return false;
         }
     const QString encoded = form::EncodeMemo(lines, labels);
+    if (formatsOnly) {
+        synced = true;
+        return StoreMemoFormats(encoded, taskKey);
+    }
     QString thirdLines = ThirdLinesOf(lines);
 
     const db::RecordsetPtr tasks = state_.WPRCloneRecordset;
@@ -280,6 +267,46 @@ bool PosteBill::RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced) {
                    ui::vbCritical, QString());
     }
     return stored;
+}
+
+TaskTextForm::Line PosteBill::MemoLineOfRow(const sheet::Workbook& book, int row) {
+    const sheet::CellFormat& format = book.FormatSRC(EditionSheet, row, kDesignation);
+    const sheet::Font font = book.FontSRC(EditionSheet, row, kDesignation);
+    form::Line l;
+    l.text = book.TextSRC(EditionSheet, row, kDesignation);
+    l.hAlign = format.alignment.horizontal;
+    l.wordWrap = format.alignment.wrap;
+    l.vAlign = format.alignment.vertical;
+    l.orientation = format.alignment.orientation;
+    l.fontName = font.name;
+    l.fontSize = font.size20;
+    l.bold = font.bold;
+    l.italic = font.italic;
+    l.underline = font.underline;
+    l.strike = font.strikeout;
+    l.color = book.Resolve(font.color);
+    l.outline = font.outline;
+    l.shadow = font.shadow;
+    return l;
+}
+
+bool PosteBill::StoreMemoFormats(const QString& encoded, const QString& taskKey) {
+    // The block's texts are those recorded: its third lines and the build-up header stay as they
+    // are, and the memo alone is written, by one statement rather than through the record.
+    static const QString statement = QStringLiteral("UPDATE WordProc SET WPRDataMemo = ?1 WHERE WPRIndex = ?2");
+    const db::DatabasePtr& quotation = state_.WPRObject;
+    const QString key = basic::Trim(taskKey);
+    if (!quotation || key.isEmpty())
+        return false;
+    try {
+        quotation->Execute(statement, {form::ToStored(encoded), key});
+        if (quotation->RecordsAffected() == 1)
+            return true;
+        qCWarning(lcQuotewin) << "bill: no task record holds the memo of" << key;
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "bill: the memo of task" << key << "was not recorded:" << e.what();
+    }
+    return false;
 }
 
 void PosteBill::RestoreRowFromMemo(int32_t& row) {

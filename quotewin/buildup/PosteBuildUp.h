@@ -336,6 +336,9 @@ public:
     // The keyboard, the mouse and the wheel on the build-up sheet (PosteBuildUp_Keys.cpp,
     // PosteBuildUp_Mouse.cpp).
     PosteBuildUpInput& Input() { return input_; }
+    // One empty build-up line (the texts empty, IndexForWholeMinute 0, the rest the table's
+    // defaults), through bound parameters.
+    void InsertEmptyLine(const QString& task, int32_t line);
 
 private:
     // The column building of a binding (PosteBuildUp_ColumnMap.cpp), then the blocks of the tasks
@@ -362,9 +365,6 @@ private:
     void ShowTaskHeader(db::Recordset& task);
     // The key of the open sheet's task: the slot's current task key, else TaskCurrentlyOpen.
     QString OpenTaskKey() const;
-    // One empty build-up line (the texts empty, IndexForWholeMinute 0, the rest the table's
-    // defaults), through bound parameters.
-    void InsertEmptyLine(const QString& task, int32_t line);
     // Lines from `from` on of the open task moved down by k, in two statements through numbers
     // above any line's; all or none, inside the window's transaction.
     void ShiftLines(int32_t from, int16_t k);
@@ -391,6 +391,11 @@ public:
         QString TaskKey;
     };
     MinuteContext SavedMinuteContext;
+
+public:
+    // --- The printer setup of the main window's print buffer workbook, which the build-up sheets
+    // and the nomenclatures print through (PosteBuildUp_Print.cpp).
+    void MinuteConfigPrinter();
 
 private:
     PosteBuildUpLine line_{window_, state_, *this};

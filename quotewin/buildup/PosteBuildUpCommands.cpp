@@ -44,6 +44,14 @@ void PosteBuildUpCommands::DeleteSelectedMinuteLines() {
                    {kShiftOffset, task, last, kShiftOffset});
         d->Execute(QStringLiteral("UPDATE Minute SET LineNumber = LineNumber - ? WHERE TaskIndex = ? AND LineNumber >= ?"),
                    {kShiftOffset + (last - first + 1), task, kShiftOffset});
+        // A task keeps a line 1 to type into: the empty one when every line went.
+        const db::RecordsetPtr lineOne = d->OpenRecordset(
+            QStringLiteral("SELECT LineNumber FROM Minute WHERE TaskIndex = ? AND LineNumber = 1"), db::dbOpenSnapshot,
+            {task});
+        const bool none = lineOne->EOF_();
+        lineOne->Close();
+        if (none)
+            buildUp_.InsertEmptyLine(task, 1);
         transaction.Commit();
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "build-up: the selected lines were not deleted:" << e.what();

@@ -11,13 +11,13 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/controls/KeyMap.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotewin/Log.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -59,7 +59,9 @@ GlobalEnvir::GlobalEnvir(QWidget* parent) : QDialog(parent), book_(new sheet::Wo
     F1Book1->SetWorkbook(book_);
     F1Book1->SetShowTabs(false);
     F1Book1->setGeometry(0, 0, width(), Px(kGridHeightTwips));
-    F1Book1->installEventFilter(this);
+    // The keys reach the grid's inner widget, which has the focus: they are taken from the
+    // control's own key event.
+    connect(F1Book1, &ui::SheetControl::KeyDown, this, &GlobalEnvir::F1Book1_KeyDown);
     book_->SetMaxRow(kFirstRow + kEntries - 1);
     book_->SetMaxCol(2);
     book_->SetColWidthTwips(1, 2, WidthTwips / 2 - 300);
@@ -124,15 +126,12 @@ void GlobalEnvir::Timer1_Timer() {
     F1Book1->setFocus(Qt::OtherFocusReason);
 }
 
-bool GlobalEnvir::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == F1Book1 && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete && !(key->modifiers() & Qt::ShiftModifier)) {
-            book_->SetTextRC(book_->Row(), book_->Col(), QString());
-            return true;
-        }
+void GlobalEnvir::F1Book1_KeyDown(int, int& keyCode, int shift) {
+    // Delete (46) without Shift empties the active cell.
+    if (keyCode == 46 && !(shift & ui::vbShiftMask)) {
+        book_->SetTextRC(book_->Row(), book_->Col(), QString());
+        keyCode = 0;
     }
-    return QDialog::eventFilter(watched, event);
 }
 
 void GlobalEnvir::GoToRow(int row) {
@@ -144,7 +143,7 @@ void GlobalEnvir::GoToRow(int row) {
 }
 
 void GlobalEnvir::Refuse(int row, const QString& message) {
-    ui::MsgBox(message, ui::vbCritical);
+    ui::MsgBox(message, ui::vbCritical, QString());
     GoToRow(row);
 }
 

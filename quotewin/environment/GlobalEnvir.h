@@ -41,7 +41,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void F1Book1_KeyDown(int index, int& keyCode, int shift);
 
 private:
     void WriteHeadings();

@@ -119,7 +119,7 @@ void PosteEnvironment::EmulateEnvironForm_Load() {
             ui::MsgBox(
                 TranslateText(QStringLiteral("Au dernier chargement, les feuilles d'environnement ont été "
                                              "mal sauvegardées. Elles vont être réinitialisées !")),
-                ui::vbCritical);
+                ui::vbCritical, QString());
             Quietly("template", [&] { T::CopyTo(dats, ProgramFolder); });
         }
         state_.RecordEnvironSheet = true;
@@ -178,7 +178,7 @@ void PosteEnvironment::ReplaceDamagedBook() {
                                             "chargée !")) +
                    QStringLiteral("\r\r") +
                    TranslateText(QStringLiteral("Reconstruisez la ou importez en une en bon état SVP !")),
-               ui::vbCritical);
+               ui::vbCritical, QString());
     LoadTemplateIntoBook();
     state_.RecordEnvironSheet = true;
     EnvironBookDamaged = false;
@@ -355,7 +355,7 @@ void PosteEnvironment::ErecordMnu_Click() {
         EOverUnload();
     } catch (const basic::Error&) {
         ui::MsgBox(TranslateText(QStringLiteral("Le devis n'a pas été enregistré correctement !")),
-                   ui::vbCritical);
+                   ui::vbCritical, QString());
         return;
     }
     window_.MnuFileItem_Click(4);

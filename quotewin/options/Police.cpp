@@ -302,7 +302,7 @@ int Police::FormatBill(Poste& window, const std::array<LevelFont, Levels>& fonts
                                  c.font.strikeout = false;
                                  c.font.color = book.MakeColor(0);
                              });
-            memos.push_back({start, index, false});
+            memos.push_back({start, index, false, true});
         } catch (const std::exception&) {
             ++failed;
         }

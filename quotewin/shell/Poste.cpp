@@ -43,7 +43,7 @@
 
 Poste::Poste(QWidget* parent)
     : QWidget(parent), PosteSlotLink(*this, state_), PosteFileLinks(*this, state_), PosteFileWindowLink(*this, state_),
-      PosteRecalcLink(*this, state_), PosteTransferLink(*this, state_) {
+      PosteRecalcLink(*this, state_), PosteTransferLink(*this, state_), PostePrintLink(*this, state_) {
     setObjectName(QStringLiteral("Poste"));
     state_.BillBook = new sheet::Workbook(this);
     state_.EnvironBook = new sheet::Workbook(this);

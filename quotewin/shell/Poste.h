@@ -45,6 +45,7 @@ class Poste : public QWidget,
               public PosteFileWindowLink,
               public PosteRecalcLink,
               public PosteTransferLink,
+              public PostePrintLink,
               public PosteControls,
               public PosteEditState,
               public PosteInputState,
@@ -54,6 +55,7 @@ class Poste : public QWidget,
     friend class PosteSlotLink;
     friend class PosteFileLinks;
     friend class PosteFileWindowLink;
+    friend class PostePrintLink;
 
 public:
     explicit Poste(QWidget* parent = nullptr);
@@ -114,8 +116,20 @@ public:
     void F1Book1_SelChange(int index);
     // Clears the free area of the bill (view B) or the environment sheet (view E).
     void ClearAllData();
+    // The build-up view's parameters menu by item, and the automatic-modifications dialog of the
+    // window (Poste_ParametersLeast.cpp): recorded only, until their commands come.
+    void MMnuVentilItem_Click(int index);
+    void ModifAutomatique();
     // Every call the commands made of this window, with its arguments, oldest first.
     const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
+
+    // --- Printing the window's sheets (Poste_Print.cpp)
+    // The print dialog over this window, the task recordset's place kept across it.
+    void PrintSheet();
+    // Deletes the empty rows and columns beyond the data of workbook 0 (the bill, two sheets) or 1
+    // (the environment, eight sheets, with five spare columns kept on its sheets 3 and 4); the
+    // active sheet, the painting and the extents stay as they were. Failures are ignored.
+    void RemoveBottomLinesRightCols(int16_t BookPassed);
 
     // --- The window's slot
     // The record of the window's own slot, nullptr outside the slots.

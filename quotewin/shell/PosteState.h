@@ -125,4 +125,7 @@ struct PosteState {
     bool HasBeenCalcSinceLastLoad = false;
     // View N shows the totals of the nomenclature.
     bool TotalAreShownInNomenclatures = true;
+
+    // --- The text the build-up search looks for, as its dialog last took it.
+    QString SharedTextToFind;
 };

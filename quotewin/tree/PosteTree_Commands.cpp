@@ -1,6 +1,9 @@
 #include "quotewin/tree/PosteTreeBranches.h"
 
+#include "platform/ui/Modal.h"
+#include "quotewin/shell/Poste.h"
 #include "quotewin/shell/PosteState.h"
+#include "quotewin/tree/RemoveBookmark.h"
 
 void PosteTree::MnuEditItemCut_Click() {
     state_.Journal(QStringLiteral("MnuEditItemCut_Click()"));
@@ -34,4 +37,9 @@ void PosteTree::AddBookmark() {
 
 void PosteTree::RemoveZeBookmark() {
     state_.Journal(QStringLiteral("RemoveZeBookmark()"));
+    {
+        RemoveBookmark dialog(&window_);
+        ui::ShowModal(dialog, window_);
+    }
+    window_.GiveFocusTOActiveControl();
 }

@@ -101,8 +101,8 @@ public:
                 "pas été altérée par l'opération. Il est probable que des postes soient détruits.")) +
             RepairCR + RepairCR +
             TranslateText(
-                QStringLiteral("Pressez 'Annuler' pour fermer Zexora et pouvoir ainsi isoler manuellement "
-                               "le fichier avant de le réparer ou 'Ok' pour réparer tout de suite."));
+                QStringLiteral("Pressez 'Annuler' pour abandonner l'ouverture de ce devis et pouvoir ainsi "
+                               "isoler manuellement le fichier avant de le réparer ou 'Ok' pour réparer tout de suite."));
         const QString title =
             TranslateText(QStringLiteral("Poste : ")) + row.label + QStringLiteral("  ") + row.thirdLines;
         return LoadRepairBox(TranslateText(sentence) + RepairCR + RepairCR + prompt,

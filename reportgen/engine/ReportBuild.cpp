@@ -393,6 +393,10 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
     sheet::Workbook& templ = *state_.Book[2];
     sheet::Workbook& bill = *state_.Book[3];
     // A. Start.
+    if (state_.WheelHooked) {
+        window_.HookWheel(false);
+        state_.WheelHooked = false;
+    }
     state_.ReportSheetShown = false;
     state_.BuildInProgress = true;
     if (state_.WeReGettingAnOldOne) {
@@ -641,4 +645,6 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
     window_.EnableTimer(5, true);
     state_.LastBuiltReportType = window_.ReportTypeText();
     state_.BuildInProgress = false;
+    window_.HookWheel(true);
+    state_.WheelHooked = true;
 }

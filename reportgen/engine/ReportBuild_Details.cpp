@@ -261,7 +261,7 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
                                QStringLiteral("\n\n") +
                                T(QStringLiteral("utilisez un état de type Crystal Reports si vous souhaitez éditer les "
                                                 "minutes.")),
-                           ui::vbCritical);
+                           ui::vbCritical, QString());
             break;
         }
         report.InsertCells(1, sheet::Range::Rows(E, E + N + 2), sheet::Shift::Down);

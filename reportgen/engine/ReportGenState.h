@@ -80,6 +80,8 @@ struct ReportGenState {
     bool GenericProfileFailed = false;
     bool BuildInProgress = false;
     bool ReportSheetShown = false;
+    // The wheel on the report is hooked by the end of a build and let go by the next.
+    bool WheelHooked = false;
     bool KeysBlocked = false;
     bool ToolEventsMuted = false;
     bool BordereauModeWarningArmed = false;

@@ -564,6 +564,10 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
 }
 
 void ReportPages::RemoveAllPageBreaks() {
+    if (state_.WheelHooked) {
+        window_.HookWheel(false);
+        state_.WheelHooked = false;
+    }
     ForceRebuildOnLeave = false;
     window_.LockMainBar();
     DeleteReportGraphics();

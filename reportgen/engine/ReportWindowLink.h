@@ -44,6 +44,8 @@ public:
     // Timer1 the build, Timer4 the after-build check, Timer5 the after-build layout, Timer6 the
     // release of the top-most order (once).
     virtual void EnableTimer(int number, bool on) = 0;
+    // The wheel on the report hooked (its notches sent as keys to the report) or let go.
+    virtual void HookWheel(bool on) = 0;
     // The parent of the file dialogs the engine opens (nullptr: none).
     virtual QWidget* DialogParent() = 0;
 };
@@ -76,5 +78,6 @@ public:
     int PriceViewShown() const override { return 0; }
     QString PriceViewText() const override { return {}; }
     void EnableTimer(int, bool) override {}
+    void HookWheel(bool) override {}
     QWidget* DialogParent() override { return nullptr; }
 };

@@ -19,6 +19,7 @@ namespace sheet {
 class Workbook;
 }
 namespace ui {
+class MouseWheel;
 class SheetControl;
 class Timer;
 class Tool;
@@ -124,12 +125,16 @@ public:
     bool RepaginateAfterZoom = false;
     // The price-view combo from the price columns the report shows.
     void UpdatePVPRCombo();
-    // Keys of the report sheet: Page Down and Down page on; true when the key is swallowed.
+    // Keys of the report sheet (virtual-key codes): Page Down and Down page on; true when the key
+    // is swallowed.
     bool ReportSheetKey(int key);
     bool KeyHandlingFlag = false;
     QTimer* Timer2 = nullptr;
     // Gives the report sheet's keys to ReportSheetKey before the sheet moves.
     void InstallReportSheetKeys();
+    // The wheel turned into keys of the report sheet while the build has it hooked.
+    ui::MouseWheel* MWheel1 = nullptr;
+    void HookWheel(bool on);
 
     // ---- Toolbar control and its click handler (reportgen/window/ReportGen_Dispatch.cpp)
     ui::ToolBarsControl* SSActiveToolBars1 = nullptr;
@@ -189,13 +194,13 @@ public:
     // The window's scroll bar stands for the report's own until the pagination is complete and
     // the report is taller than the window.
     bool ScrollBarWanted() const;
-    // The key a move of the window's scroll bar stands for (0 at rest).
+    // The key (virtual-key code) a move of the window's scroll bar stands for (0 at rest).
     static int ScrollKeyOf(int value);
     QScrollBar* VScroll1 = nullptr;
     void CreateScrollBar();
     void VScroll1_Change(int value);
-    // A wheel notch on the report while it is still being paginated.
-    bool ReportWheel(int rotation);
+    // A wheel notch on the report: three Down keys towards the user, three Up keys away.
+    void ReportWheel(int rotation);
     // Once after the first build the window leaves the top-most order it was shown in.
     ui::Timer* Timer6 = nullptr;
     bool TopmostReleased = false;
@@ -213,7 +218,6 @@ protected:
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::unique_ptr<ReportWindowLink> link_;

@@ -130,6 +130,10 @@ void ReportGenLink::EnableTimer(int number, bool on) {
     }
 }
 
+void ReportGenLink::HookWheel(bool on) {
+    w_.HookWheel(on);
+}
+
 QWidget* ReportGenLink::DialogParent() {
     return &w_;
 }

@@ -33,6 +33,7 @@ public:
     int PriceViewShown() const override;
     QString PriceViewText() const override;
     void EnableTimer(int number, bool on) override;
+    void HookWheel(bool on) override;
     QWidget* DialogParent() override;
 
 private:

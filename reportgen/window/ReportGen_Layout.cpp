@@ -9,13 +9,13 @@
 #include "platform/ui/metrics/Twips.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
+#include "reportgen/Log.h"
 
 #include <QApplication>
 #include <QLabel>
 
 #include <QEvent>
 #include <QScrollBar>
-#include <QWheelEvent>
 
 ReportGen::ReportPlacement ReportGen::PlaceReport(int windowWidthTwips, int windowHeightTwips) const {
     const sheet::Workbook& report = *Book[1];
@@ -101,15 +101,30 @@ void ReportGen::ArrangeControls() {
         VScroll1->raise();
 }
 
+namespace {
+
+// A key the window sends the report sheet for its scroll bar or its wheel; a failure of the
+// sheet's handling only leaves a line in the log.
+void SendReportKey(ui::SheetControl& sheet, int key) {
+    try {
+        sheet.SendKey(key);
+    } catch (const std::exception& e) {
+        qCWarning(lcReportgen) << "layout: the key" << key << "was not handled:" << e.what();
+    }
+}
+
+} // namespace
+
 int ReportGen::ScrollKeyOf(int value) {
+    // Up 38, Page Up 33, Down 40, Page Down 34.
     if (value == 4999)
-        return Qt::Key_Up;
+        return 38;
     if (value < 4999)
-        return Qt::Key_PageUp;
+        return 33;
     if (value == 5001)
-        return Qt::Key_Down;
+        return 40;
     if (value > 5001)
-        return Qt::Key_PageDown;
+        return 34;
     return 0;
 }
 
@@ -147,20 +162,21 @@ void ReportGen::Timer6_Timer() {
 void ReportGen::VScroll1_Change(int value) {
     if (value == 5000)
         return;
-    // One key a move: an arrow moves a row, the track or the thumb a page, and the bar goes
-    // back to the middle so that every move is felt.
-    if (const int key = ScrollKeyOf(value))
-        ReportSheetKey(key);
+    // One key a move, sent to the report sheet as if typed there: an arrow moves a row, the track
+    // or the thumb a page, the sheet's own key handling paginates on, and the bar goes back to
+    // the middle so that every move is felt.
+    if (const int key = ScrollKeyOf(value)) {
+        ReportView->setFocus();
+        SendReportKey(*ReportView, key);
+    }
     const QSignalBlocker quiet(VScroll1);
     VScroll1->setValue(5000);
 }
 
-bool ReportGen::ReportWheel(int rotation) {
-    // A notch towards the user is three rows down, away three rows up.
-    const int key = rotation < 0 ? Qt::Key_Down : Qt::Key_Up;
+void ReportGen::ReportWheel(int rotation) {
+    const int key = rotation < 0 ? 40 : 38;
     for (int i = 0; i < 3; ++i)
-        ReportSheetKey(key);
-    return true;
+        SendReportKey(*ReportView, key);
 }
 
 void ReportGen::changeEvent(QEvent* e) {

@@ -21,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
-#include <QWheelEvent>
 
 namespace {
 
@@ -50,7 +49,6 @@ void ReportGen::CreateReportControls() {
     ReportView = new ui::SheetControl(central);
     ReportView->setObjectName(QStringLiteral("Book1"));
     ReportView->SetWorkbook(Book[1].get());
-    ReportView->installEventFilter(this);
     SSPanel1 = new QLabel(central);
     SSPanel1->setObjectName(QStringLiteral("SSPanel1"));
     SSPanel1->setAlignment(Qt::AlignCenter);
@@ -212,14 +210,4 @@ void ReportGen::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QMainWindow::keyPressEvent(e);
-}
-
-bool ReportGen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ReportView && (KeysBlocked || SheetEventsMuted) &&
-        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
-        return true;
-    // Until the pagination is complete the wheel pages through the keys, which paginate on.
-    if (watched == ReportView && event->type() == QEvent::Wheel && LastLineMade < 100001)
-        return ReportWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
-    return QMainWindow::eventFilter(watched, event);
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/controls/MouseWheel.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
@@ -19,7 +20,6 @@
 
 #include <QLabel>
 #include <QScrollBar>
-#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 
@@ -140,7 +140,8 @@ void ReportGen::UpdatePVPRCombo() {
 bool ReportGen::ReportSheetKey(int key) {
     if (SheetEventsMuted || KeysBlocked)
         return true;
-    if (key != Qt::Key_PageDown && key != Qt::Key_Down)
+    // Page Down (34) and Down (40) page on; the sheet then moves as it would.
+    if (key != 34 && key != 40)
         return false;
     Pages().DownPage();
     KeyHandlingFlag = true;
@@ -161,25 +162,23 @@ QString T(const QString& text) {
     return Localize::TranslateText(text);
 }
 
-// The key handler of the report sheet, ahead of the sheet's own keys.
-class ReportSheetKeys : public QObject {
-public:
-    explicit ReportSheetKeys(ReportGen& window) : QObject(&window), window_(window) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress)
-            return window_.ReportSheetKey(static_cast<QKeyEvent*>(event)->key());
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    ReportGen& window_;
-};
-
 } // namespace
 
 void ReportGen::InstallReportSheetKeys() {
-    if (ReportView)
-        ReportView->installEventFilter(new ReportSheetKeys(*this));
+    // The keys reach the sheet's inner grid, which has the focus: they are taken from the control's
+    // own key event, which a handler may consume before the grid moves.
+    connect(ReportView, &ui::SheetControl::KeyDown, this, [this](int, int& keyCode, int) {
+        if (ReportSheetKey(keyCode))
+            keyCode = 0;
+    });
+    MWheel1 = new ui::MouseWheel(this);
+    connect(MWheel1, &ui::MouseWheel::WheelMoved, this,
+            [this](int direction, int, int, int) { ReportWheel(direction > 0 ? 120 : -120); });
+}
+
+void ReportGen::HookWheel(bool on) {
+    if (MWheel1)
+        MWheel1->SetTarget(on ? ReportView : nullptr);
 }
 
 void ReportGen::UpdateToolStates() {

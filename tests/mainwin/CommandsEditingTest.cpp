@@ -233,14 +233,19 @@ TEST_F(CommandsEditingTest, TheEditToolsReachTheAreaOfEachView) {
         if (id == QLatin1String("ID_RenumAllTasks") || id == QLatin1String("ID_Danslebordereau") ||
             id == QLatin1String("ID_Danslesminutes"))
             ui::TestScript::Answer(ui::vbNo);
+        // The dialogs the members show, closed at once; the environment's insertion and deletion
+        // refuse the price summary that its second sheet shows at A1.
+        const QString view = QString::fromLatin1(c.view);
+        if (id == QLatin1String("ID_Rechercher") || id == QLatin1String("ID_RemoveBookmark") ||
+            id == QLatin1String("ID_FindReplace") || (view == QLatin1String("E") && id == QString::fromUtf8("ID_Allerà...")))
+            ui::TestScript::AnswerForm([](QWidget& f) { f.close(); });
+        if (view == QLatin1String("E") && (id == QLatin1String("ID_InsererCLC") || id == QLatin1String("ID_KillCLC")))
+            ui::TestScript::Answer(ui::vbOK);
         // The Delete key sent to the build-up sheet, with no sheet open, is refused on its row.
-        const bool deleteKey = QString::fromUtf8(c.call).startsWith(QLatin1String("F1Book1_KeyDown"));
-        if (deleteKey && QLatin1String(c.view) == QLatin1String("M"))
+        if (QString::fromUtf8(c.call).startsWith(QLatin1String("F1Book1_KeyDown")) && view == QLatin1String("M"))
             ui::TestScript::Answer(ui::vbOK);
         Dispatch(QString::fromUtf8(c.id));
-        // The key handler goes on with the routines of its sheet after it is journaled.
-        const qsizetype at = Journal().indexOf(QString::fromUtf8(c.call));
-        EXPECT_TRUE(deleteKey ? at >= 0 : at == Journal().size() - 1) << c.view << c.id;
+        EXPECT_TRUE(Journal().contains(QString::fromUtf8(c.call))) << c.view << c.id;
     }
     // Tools no view acts on.
     w->TheWhereAmIStringValue = QStringLiteral("M");

@@ -150,6 +150,10 @@ TEST_F(DispatchTest, TheCopyToolOfTheMenusAndTheCopyButtonDoTheSameInEveryView) 
         ASSERT_TRUE(w) << view;
         w->State().BuildUpBook->SetTextRC(1, 1, QStringLiteral("Vis"));
         for (const char* pair : {"Copy", "Paste"}) {
+            // The environment's paste asks how to paste, each time; cancelled, it pastes nothing.
+            if (QLatin1String(view) == QLatin1String("E") && QLatin1String(pair) == QLatin1String("Paste"))
+                for (int k = 0; k < 2; ++k)
+                    ui::TestScript::AnswerForm(QStringLiteral("PasteSpecial"), [](QWidget& f) { f.close(); });
             ClearJournal();
             NomenclatureCellClipboard.clear();
             Click(QStringLiteral("ID_") + QString::fromLatin1(pair));
@@ -161,6 +165,8 @@ TEST_F(DispatchTest, TheCopyToolOfTheMenusAndTheCopyButtonDoTheSameInEveryView) 
             EXPECT_EQ(Journal(), menuTool) << view << pair;
             EXPECT_EQ(NomenclatureCellClipboard, menuClipboard) << view << pair;
         }
+        // A paste marks the quotation modified even when cancelled: nothing to keep here.
+        w->State().NeedToSave = 0;
         w->MnuFileItem_Click(3);
         ui::DoEvents();
         ASSERT_EQ(OpenCount(), 0) << view << testsupport::ScriptLog();

@@ -372,6 +372,7 @@ TEST_F(PaginationTest, AnOverflowBlocksFurtherPassesUntilTheNextBuild) {
         "éditer les minutes dans cet état.\r\n\r\nutilisez un état de type Crystal Reports si vous souhaitez "
         "éditer les minutes.");
     EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{expected});
+    EXPECT_EQ(ui::TestScript::Messages().front().titleKind(), ui::TitleKind::Empty);
     EXPECT_TRUE(g_->PaginationBlocked);
     EXPECT_EQ(g_->LastLineMade, 10000000);
     const QStringList layout = Layout();
@@ -459,11 +460,11 @@ TEST_F(PaginationTest, PageDownOnTheReportSheetPaginatesAheadUnlessMuted) {
     g_->Pages().PositionPageBreaks(true, 12, true, false);
     g_->Book[1]->SetZoom(400, 1);
     g_->SheetEventsMuted = true;
-    EXPECT_TRUE(g_->ReportSheetKey(Qt::Key_PageDown));
+    EXPECT_TRUE(g_->ReportSheetKey(34));
     EXPECT_EQ(g_->LastLineMade, 13);
     EXPECT_FALSE(g_->KeyHandlingFlag);
     g_->SheetEventsMuted = false;
-    EXPECT_FALSE(g_->ReportSheetKey(Qt::Key_PageDown));
+    EXPECT_FALSE(g_->ReportSheetKey(34));
     EXPECT_EQ(g_->LastLineMade, 1 + 38 + 10 + 1);
     EXPECT_TRUE(g_->KeyHandlingFlag);
     EXPECT_TRUE(g_->Timer2->isActive());

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTest>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -427,32 +428,84 @@ TEST_F(ReportLayoutTest, TheWindowKeepsItsMinimumSizeAndCannotStayMinimised) {
     g_->BuildInProgress = false;
 }
 
-TEST_F(ReportLayoutTest, TheScrollBarAndTheWheelPageThroughTheReportsKeys) {
-    EXPECT_EQ(ReportGen::ScrollKeyOf(5001), Qt::Key_Down);
-    EXPECT_EQ(ReportGen::ScrollKeyOf(6000), Qt::Key_PageDown);
-    EXPECT_EQ(ReportGen::ScrollKeyOf(4999), Qt::Key_Up);
-    EXPECT_EQ(ReportGen::ScrollKeyOf(4000), Qt::Key_PageUp);
-    EXPECT_EQ(ReportGen::ScrollKeyOf(5000), 0);
-    g_->KeysBlocked = false;
-    g_->SheetEventsMuted = false;
-    g_->LastLineMade = 0;
-    g_->KeyHandlingFlag = false;
-    g_->VScroll1->setValue(5001);
-    EXPECT_TRUE(g_->KeyHandlingFlag) << "the key reached the report's key handler";
-    EXPECT_EQ(g_->VScroll1->value(), 5000);
-    g_->KeyHandlingFlag = false;
-    g_->VScroll1->setValue(6000);
-    EXPECT_TRUE(g_->KeyHandlingFlag);
-    EXPECT_EQ(g_->VScroll1->value(), 5000);
+// A report of 200 tasks whose first pagination stops at the window's bottom, moved as a user
+// moves it: keys typed on the report, the arrows and the track of the window's scroll bar, the
+// wheel turned over the report. Each move reaches the report's key handling, which paginates on.
+class ReportScrollTest : public ReportToolsTest {
+protected:
+    testsupport::QuotationShape Shape() const override { return {10, 20, 400}; }
+    void SetUp() override {
+        ReportToolsTest::SetUp();
+        ASSERT_LT(g_->LastLineMade, 100001) << "the first pass paginates as far as the window shows";
+        QApplication::setActiveWindow(g_);
+        g_->ReportView->setFocus();
+        ASSERT_TRUE(InsideReport(QApplication::focusWidget()));
+    }
+    bool InsideReport(QWidget* w) const {
+        for (; w; w = w->parentWidget())
+            if (w == g_->ReportView)
+                return true;
+        return false;
+    }
+    // A move is felt: the report's key handler ran, the cursor moved by `rows` (a page: more than
+    // one), and what is paginated grew or stayed complete.
+    void ExpectMoved(const char* how, int before, int rows, int paginatedBefore) {
+        SCOPED_TRACE(how);
+        EXPECT_TRUE(g_->KeyHandlingFlag);
+        if (rows > 1)
+            EXPECT_GT(g_->ReportView->Row(), before + 1);
+        else
+            EXPECT_EQ(g_->ReportView->Row(), before + rows);
+        EXPECT_GE(g_->LastLineMade, paginatedBefore);
+    }
+    template <class Move> void Check(const char* how, int rows, Move move) {
+        g_->KeyHandlingFlag = false;
+        const int row = g_->ReportView->Row(), made = g_->LastLineMade;
+        move();
+        ExpectMoved(how, row, rows, made);
+    }
+};
 
-    g_->KeyHandlingFlag = false;
-    QWheelEvent notch(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    // The keys above may have completed the pagination of this short report; the wheel pages
-    // through the keys only while it is not complete.
-    g_->LastLineMade = 0;
-    QApplication::sendEvent(g_->ReportView, &notch);
-    EXPECT_TRUE(g_->KeyHandlingFlag);
+TEST_F(ReportScrollTest, KeysTheScrollBarAndTheWheelMoveTheReportAndPaginateOn) {
+    EXPECT_EQ(ReportGen::ScrollKeyOf(5001), 40);
+    EXPECT_EQ(ReportGen::ScrollKeyOf(6000), 34);
+    EXPECT_EQ(ReportGen::ScrollKeyOf(4999), 38);
+    EXPECT_EQ(ReportGen::ScrollKeyOf(4000), 33);
+    EXPECT_EQ(ReportGen::ScrollKeyOf(5000), 0);
+    const int firstPass = g_->LastLineMade;
+    Check("Down typed", 1, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); });
+    Check("Page Down typed", 2, [&] {
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    });
+    EXPECT_GT(g_->LastLineMade, firstPass) << "paging down paginated further";
+
+    Check("the bar's down arrow", 1, [&] { g_->VScroll1->triggerAction(QAbstractSlider::SliderSingleStepAdd); });
+    EXPECT_EQ(g_->VScroll1->value(), 5000);
+    Check("the bar's track", 2, [&] { g_->VScroll1->triggerAction(QAbstractSlider::SliderPageStepAdd); });
+    EXPECT_EQ(g_->VScroll1->value(), 5000);
+    EXPECT_TRUE(InsideReport(QApplication::focusWidget())) << "the bar gives the focus back to the report";
+
+    Check("a wheel notch towards the user", 3, [&] {
+        const QPoint at(40, 40);
+        QWidget* under = g_->ReportView->childAt(at);
+        ASSERT_NE(under, nullptr);
+        const QPoint local = under->mapFrom(g_->ReportView, at);
+        QWheelEvent notch(local, under->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(under, &notch);
+    });
+
+    // While the report is laid out, typed keys do nothing, characters included.
+    g_->KeysBlocked = true;
+    const int row = g_->ReportView->Row();
+    const QString cell = g_->Book[1]->TextSRC(1, row, 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    EXPECT_EQ(g_->ReportView->Row(), row);
+    EXPECT_FALSE(g_->ReportView->EditInProgress());
+    EXPECT_EQ(g_->Book[1]->TextSRC(1, row, 2), cell);
+    g_->KeysBlocked = false;
 }
 
 TEST_F(ReportLayoutTest, TheTopMostOrderIsReleasedOnceAfterTheFirstBuild) {
@@ -598,9 +651,10 @@ TEST_F(ReportPagesTest, TheRealReportIsCutIntoFullPagesAndPagingDownCompletesIt)
     g_->KeysBlocked = false;
     g_->SheetEventsMuted = false;
     ASSERT_LT(g_->LastLineMade, 100000) << "the first pass stops at the window";
+    QApplication::setActiveWindow(g_);
+    g_->ReportView->setFocus();
     for (int i = 0; i < 500 && g_->LastLineMade < 100000; ++i) {
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
-        QApplication::sendEvent(g_->ReportView, &down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
         g_->ReportView->SetTopRow(std::min(report.LastUsedRow(1), g_->ReportView->TopRow() + 40));
     }
     ASSERT_EQ(g_->LastLineMade, 10000000);

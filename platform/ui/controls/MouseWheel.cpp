@@ -34,6 +34,9 @@ void MouseWheel::SetTarget(QWidget* target) {
     hooked_.push_back(target);
     for (QWidget* child : target->findChildren<QWidget*>())
         hooked_.push_back(child);
+    // The inner widget that takes the input, wherever it lies.
+    if (QWidget* proxy = target->focusProxy(); proxy && !target->isAncestorOf(proxy))
+        hooked_.push_back(proxy);
     for (const QPointer<QWidget>& w : hooked_)
         w->installEventFilter(this);
 }

@@ -18,7 +18,7 @@ public:
     ~MouseWheel() override;
 
     // The widget whose wheel is hooked, with the child widgets it has then (a scroll area's
-    // viewport, a sheet control's grid); nullptr unhooks.
+    // viewport, a sheet control's grid) and the focus proxy that takes its input; nullptr unhooks.
     void SetTarget(QWidget* target);
     QWidget* Target() const { return target_; }
 

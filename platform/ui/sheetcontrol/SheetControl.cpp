@@ -661,6 +661,11 @@ void SheetControl::SetBackgroundColor(int32_t color) {
     Redraw();
 }
 
+void SheetControl::SetOutsideColor(int32_t color) {
+    outside_ = color;
+    Redraw();
+}
+
 void SheetControl::SetBorderStyle(int style) {
     borderStyle_ = style ? 1 : 0;
     SyncControls();
@@ -992,7 +997,7 @@ void SheetControl::Paint(QPainter& p) {
     CellPaintOptions o;
     o.gridLines = v.gridLines;
     o.background = ColorOf(background_);
-    p.fillRect(view_->rect(), QColor(160, 160, 160));
+    p.fillRect(view_->rect(), ColorOf(outside_));
 
     const QPointF cells(g.headW, g.headH);
     const QPointF main = cells + QPointF(g.frozenW, g.frozenH);

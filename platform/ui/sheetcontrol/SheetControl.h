@@ -166,6 +166,9 @@ public:
     // Windows colour of cells without a fill.
     int32_t BackgroundColor() const { return background_; }
     void SetBackgroundColor(int32_t color);
+    // Windows colour of the area beyond the sheet's last row and column.
+    int32_t OutsideColor() const { return outside_; }
+    void SetOutsideColor(int32_t color);
     // 0 none, 1 flat line.
     int BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(int style);
@@ -438,6 +441,7 @@ private:
     int hScrollMode_ = 2;
     int vScrollMode_ = 2;
     int32_t background_ = 0xFFFFFF;
+    int32_t outside_ = 0xA0A0A0;
     int borderStyle_ = 1;
     QString appName_ = QStringLiteral("Zexora");
     int mousePointer_ = 0;

@@ -4,8 +4,10 @@
 #include "platform/ui/controls/KeyMap.h"
 #include "platform/ui/windows/DragDrop.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QWheelEvent>
 
 namespace {
 
@@ -405,6 +407,18 @@ TEST_F(KeysMouseBufferTest, OneWheelNotchIsThreeKeysAndSlidesAtTheEdge) {
     w->F1BookART->SetActiveCell(49, 2);
     w->MouseWheel_Moved(-1);
     EXPECT_EQ(PlaceOf(order, *w, Row(*w)), 51);
+
+    // A notch turned over the grid reaches the window's wheel as the user's does: through the
+    // widget under the pointer, the grid's inner one, not the control around it.
+    w->F1BookART->SetActiveCell(10, 2);
+    const QPoint at(60, 60);
+    QWidget* under = w->F1BookART->childAt(at);
+    ASSERT_NE(under, nullptr);
+    const QPoint local = under->mapFrom(w->F1BookART, at);
+    QWheelEvent notch(local, under->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &notch);
+    EXPECT_EQ(Row(*w), 13);
 }
 
 TEST_F(KeysMouseBufferTest, ADragNamesItsWindowAndTheDropLineIsCleanedUp) {

@@ -180,8 +180,10 @@ TEST_F(GroupInsertTest, ReplaceTakesThePlaceOfTheSelectedLinesForEveryGroup) {
     Mark(*w, QStringLiteral("C"));
     ClickTool(*w, "ID_InsertGroupAndReplace");
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
-    EXPECT_EQ(MinuteLines(q).value(0), QStringLiteral("Vanne"));
-    EXPECT_EQ(MinuteLines(q).size(), before.size());
+    // The only line replaced: its deletion left the task the empty line 1 that a task always
+    // keeps, which the group's lines came before.
+    ASSERT_EQ(before.size(), 1);
+    EXPECT_EQ(MinuteLines(q), (QStringList{QStringLiteral("Vanne"), QString()}));
 }
 
 TEST_F(GroupInsertTest, GroupsDroppedOnTheBuildUpSheetGoInAtTheDropRow) {

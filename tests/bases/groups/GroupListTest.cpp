@@ -3,9 +3,15 @@
 #include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowTree.h"
+#include "core/Globals.h"
+#include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/TextBox.h"
+#include "platform/ui/controls/TreeView.h"
 #include "tests/bases/groups/GroupWindowFixture.h"
 
+#include <QApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -327,6 +333,62 @@ TEST_F(GroupListTest, TheTreeHangsEachGroupUnderTheDeepestFolderThatBeginsItsRef
     EXPECT_EQ(w->Label53->Caption(), QStringLiteral("Bidet"));
     EXPECT_EQ(w->Content().ShownGroupIndex(), 1002);
     EXPECT_TRUE(w->F1BookGROUP[1]->isVisibleTo(w));
+}
+
+// Keys typed on the tree as a user types them: Ctrl with digits and the separator type the
+// selected group's quantity into the corner panel (seven characters at most, one separator), a
+// letter goes to the search box and searches, Space folds a folder only, Delete empties the panel.
+TEST_F(GroupListTest, KeysTypedOnTheTreeTypeTheQuantitySearchAndFold) {
+    const QString path = MakeGroups(3, QStringLiteral("Cles.GRP"),
+                                    {{QStringLiteral("lavabo"), QStringLiteral("AB1"), 1001},
+                                     {QStringLiteral("Bidet"), QStringLiteral("ABC1"), 1002},
+                                     {QStringLiteral("Evier"), QStringLiteral("Z9"), 1004}});
+    AddGroups(path, {{QStringLiteral("Sanitaire"), QStringLiteral("AB"), 0}}, QStringLiteral("TreeGroupsTable"));
+    const QString kept = DecimalSeparator;
+    DecimalSeparator = QStringLiteral(",");
+    ListGroupMatrix* w = Open(3, QStringLiteral("Cles.GRP"));
+    ASSERT_NE(w, nullptr);
+    w->List().Label2_Click();
+    w->List().Label2_Click();
+    ASSERT_EQ(w->State().SortModeCode(), ListGroupMatrix::SortByTree);
+    ui::TreeView& tree = *w->TreeView1;
+    QApplication::setActiveWindow(w->window());
+    tree.setFocus();
+    tree.SetSelectedItem(QStringLiteral("A00002"));
+    w->Tree().TreeView1_NodeClick(QStringLiteral("A00002"));
+    Pass(250);
+    ASSERT_EQ(QApplication::focusWidget(), &tree);
+    const auto type = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    for (Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_Comma, Qt::Key_5})
+        type(key, Qt::ControlModifier);
+    EXPECT_EQ(w->SSPanel3->Caption(), QStringLiteral("12,5"));
+    EXPECT_TRUE(w->SSPanel3->isVisibleTo(w));
+    type(Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(w->SSPanel3->Caption(), QStringLiteral("12,5")) << "a second separator is refused";
+    for (Qt::Key key : {Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_9})
+        type(key, Qt::ControlModifier);
+    EXPECT_EQ(w->SSPanel3->Caption(), QStringLiteral("12,5678")) << "an eighth character is not added";
+    type(Qt::Key_Backspace);
+    EXPECT_EQ(w->SSPanel3->Caption(), QStringLiteral("12,567"));
+    type(Qt::Key_Delete);
+    EXPECT_EQ(w->SSPanel3->Caption(), QString());
+    EXPECT_EQ(tree.SelectedItem(), QStringLiteral("A00002")) << "the keys never moved the tree";
+
+    // Space folds and unfolds a folder, and does nothing on a group.
+    tree.SetSelectedItem(QStringLiteral("A00001"));
+    const bool open = tree.Expanded(QStringLiteral("A00001"));
+    type(Qt::Key_Space);
+    EXPECT_NE(tree.Expanded(QStringLiteral("A00001")), open);
+    type(Qt::Key_Space);
+    EXPECT_EQ(tree.Expanded(QStringLiteral("A00001")), open);
+
+    // A letter replaces the search box's text and searches; the typing goes on in the box.
+    type(Qt::Key_Z);
+    EXPECT_EQ(w->Text1->Text().toUpper(), QStringLiteral("Z"));
+    EXPECT_EQ(tree.Text(tree.SelectedItem()), QStringLiteral("[Z9] Evier"));
+    DecimalSeparator = kept;
 }
 
 } // namespace

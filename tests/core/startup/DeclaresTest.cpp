@@ -68,8 +68,9 @@ TEST(PrepareApplication, BoxesWithoutTitleShowTheProgramsTitle) {
     DECLARES::PrepareApplication(*QCoreApplication::instance());
     EXPECT_EQ(ui::ApplicationTitle(), QStringLiteral("Zexora"));
     EXPECT_EQ(QLocale(), basic::UserLocale());
-    if (QLocale::system().language() == QLocale::C)
+    if (QLocale::system().language() == QLocale::C) {
         EXPECT_EQ(QLocale().monthName(12, QLocale::ShortFormat), QStringLiteral("déc."));
+    }
     ui::SetApplicationTitle(kept);
     QLocale::setDefault(keptLocale);
 }

@@ -4,9 +4,11 @@
 #include "management/GestionForm.h"
 #include "management/ManagementForm.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/controls/Buttons.h"
+#include "platform/ui/controls/TextBox.h"
+#include "tests/support/RegisterBuilder.h"
+#include "tests/support/TypeInto.h"
 
-#include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -14,16 +16,21 @@ namespace {
 // management window closes, when the quotation opens and after Save As.
 class ManagementNamesTest : public testsupport::OpenQuotationFixture {
 protected:
-    // The next management window is filled with these fields and accepted.
+    void SetUp() override {
+        OpenQuotationFixture::SetUp();
+        testsupport::BuildRegister(Register);
+        ManagementBaseFile = Register;
+    }
+    // The next management window is filled with these fields and closed.
     static void AnswerManagementWindow(const QString& client, const QString& number, const QString& title) {
-        ui::TestScript::AnswerFormAs<GestionForm>([=](GestionForm& form) {
-            form.Text1[0]->setText(client);
-            form.Text1[1]->setText(number);
-            form.Text1[2]->setText(title);
-            form.Text1[3]->setText(QStringLiteral("C:\\GESTION\\REGISTRE.ZXC"));
-            form.Command1->click();
+        testsupport::AnswerManagementWindow([=](GestionForm& form) {
+            testsupport::TypeInto(form.Client[6], client);
+            testsupport::TypeInto(form.Devis[2], number);
+            testsupport::TypeInto(form.Devis[0], title);
+            form.Command1[4]->click();
         });
     }
+    static inline const QString Register = Folder + QStringLiteral("Registre.zxc");
     Poste* DeclaredQuotation(const QString& name, const QString& title) {
         UseManagementBase = true;
         ui::TestScript::AnswerPaths({Folder + name});
@@ -56,9 +63,10 @@ TEST_F(ManagementNamesTest, TheManagementWindowDefinesTheNamesEachTimeItCloses) 
     EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Client")), Quoted(QStringLiteral("C042")));
     EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Devis")), Quoted(QStringLiteral("D-17")));
     EXPECT_EQ(Name(w, QStringLiteral("GES_Libelle_Devis")), Quoted(QStringLiteral("École des Tilleuls")));
-    // A new declaration is at its first revision letter, with no revision recorded yet.
+    // A new declaration is at its first revision letter; the only version row is the result's,
+    // which the window keeps from its first closing on.
     EXPECT_EQ(Name(w, QStringLiteral("GES_Revision_Devis")), Quoted(QStringLiteral("A")));
-    EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Révision")), QStringLiteral("\"\""));
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Révision")), Quoted(QStringLiteral("9999")));
     // The file names of the environment are still there beside them.
     EXPECT_TRUE(w->Environment().Book().HasName(QStringLiteral("ENV_NomDeFichier")));
 
@@ -75,9 +83,9 @@ TEST_F(ManagementNamesTest, TheManagementWindowDefinesTheNamesEachTimeItCloses) 
     EXPECT_EQ(w->Environment().Book().TextSRC(1, 2, 2), QStringLiteral("Gymnase"));
     EXPECT_EQ(w->Environment().Book().TextSRC(1, 3, 2), QStringLiteral("Paul Martin"));
 
-    // Cancelled, the window still republishes what is stored: a revision added meanwhile shows.
+    // Closed unchanged, the window still republishes what is stored: a revision added meanwhile shows.
     AddRevision(w, 4, QStringLiteral("Léa Roux"));
-    ui::TestScript::AnswerFormAs<GestionForm>([](GestionForm& form) { form.Command2->click(); });
+    testsupport::AnswerManagementWindow([](GestionForm& form) { form.Command1[4]->click(); });
     ForMainOnly::ShowManagementForm();
     EXPECT_EQ(Name(w, QStringLiteral("GES_Libelle_Devis")), Quoted(QStringLiteral("Gymnase")));
     EXPECT_EQ(Name(w, QStringLiteral("GES_Nom_Chiffreur")), Quoted(QStringLiteral("Léa Roux")));

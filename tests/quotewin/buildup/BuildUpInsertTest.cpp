@@ -189,7 +189,9 @@ TEST_F(BuildUpInsertTest, ReplacingTheSelectionKeepsItsQuantities) {
                               {QStringLiteral("Souhaitez vous conserver les quantités présentes sur les lignes de "
                                               "minutes sélectionnées ?"),
                                QStringLiteral("Conserver les quantités ?")}}));
-    EXPECT_EQ(LinesOf(w, 1), (QStringList{QStringLiteral("0:Tâche 1"), QStringLiteral("1:A"), QStringLiteral("2:B")}));
+    // Every line was replaced: the deletion left the empty line 1 that a task keeps, after the new ones.
+    EXPECT_EQ(LinesOf(w, 1), (QStringList{QStringLiteral("0:Tâche 1"), QStringLiteral("1:A"), QStringLiteral("2:B"),
+                                          QStringLiteral("3:")}));
     EXPECT_DOUBLE_EQ(Stored(w, 1, 1, QStringLiteral("Quantity")).toDouble(), 1);
     EXPECT_DOUBLE_EQ(Stored(w, 1, 2, QStringLiteral("Quantity")).toDouble(), 4);
 }

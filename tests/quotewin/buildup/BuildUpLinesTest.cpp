@@ -2,6 +2,9 @@
 #include "tests/quotewin/buildup/BuildUpFixture.h"
 
 #include "platform/db/Connection.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+
+#include <QAction>
 
 #include <sqlite3.h>
 
@@ -140,6 +143,35 @@ TEST_F(BuildUpLinesTest, AMoveTheDatabaseRefusesLeavesTheLinesAsTheyWere) {
     }
     sqlite3_exec(raw, "DROP TRIGGER Refuse", nullptr, nullptr, nullptr);
     ExpectWindowsBack(w);
+}
+
+} // namespace
+
+namespace {
+
+// Every line of a sheet selected as whole rows and deleted with the tool: the task keeps an
+// empty line 1 to type into, shown on the sheet; deleting some lines only closes the gap.
+TEST_F(BuildUpLinesTest, DeletingEveryLineLeavesAnEmptyLineOne) {
+    for (const bool every : {false, true}) {
+        SCOPED_TRACE(every ? "every line" : "lines 2 and 3");
+        Poste* w = OpenWithLines(4, 1, every ? QStringLiteral("Tout") : QStringLiteral("Partie"));
+        ASSERT_NE(w, nullptr);
+        const int first = RowOf(w, 1, every ? 1 : 2), last = RowOf(w, 1, every ? 4 : 3);
+        Sheet(w).SetSelection(first, 1, last, 256);
+        QAction* tool = main_->SSToolBarsMDIZX->Action(QStringLiteral("ID_Détruireligne_Minutes"));
+        ASSERT_NE(tool, nullptr);
+        tool->trigger();
+        ui::DoEvents();
+        EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+        if (every) {
+            EXPECT_EQ(LinesOf(w, 1).mid(1), QStringList{QStringLiteral("1:")});
+            EXPECT_GT(RowOf(w, 1, 1), 0) << "the empty line is on the sheet";
+        } else {
+            EXPECT_EQ(LinesOf(w, 1).mid(1), (QStringList{QStringLiteral("1:L1"), QStringLiteral("2:L4")}));
+        }
+        EXPECT_EQ(LinesOf(w, 2).size(), 4) << "the other task keeps its lines";
+        CloseWindow(w);
+    }
 }
 
 } // namespace

@@ -245,7 +245,7 @@ TEST_F(EnvironmentBookTest, ADamagedWorkingFileIsReplacedByTheTemplateWithItsMes
             ASSERT_NE(shown, nullptr) << testsupport::ScriptLog();
             EXPECT_EQ(ui::TestScript::Messages().size(), size_t(1)) << testsupport::ScriptLog();
             EXPECT_EQ(shown->icon, ui::vbCritical);
-            EXPECT_EQ(shown->title.value_or(QString()), c.title.value_or(QString()));
+            EXPECT_EQ(shown->title, c.title);
             // The template replaced it, and goes back with the next save.
             EXPECT_TRUE(book.TextSRC(1, 1, 1).isEmpty());
         }
@@ -312,6 +312,9 @@ TEST_F(EnvironmentBookTest, AfterAFailedStoreTheLastGoodCopyIsShownOrElseTheTemp
         const ui::DialogRecord* shown = ui::TestScript::FindMessage(c.message);
         ASSERT_NE(shown, nullptr) << testsupport::ScriptLog();
         EXPECT_EQ(shown->icon, c.icon);
+        if (c.icon == ui::vbCritical) {
+            EXPECT_EQ(shown->titleKind(), ui::TitleKind::Empty);
+        }
         sheet::Workbook& book = w->Environment().Book();
         ExpectTemplateShape(book);
         EXPECT_EQ(book.TextSRC(1, 2, 2), c.stored.isEmpty() ? QString() : note);
@@ -339,9 +342,9 @@ TEST_F(EnvironmentBookTest, AWorkingFileThatCannotBeWrittenFailsTheSaveAndKeepsT
     EXPECT_TRUE(testsupport::MessageShownStartingWith(
         QStringLiteral("Erreur en sauvegarde de la feuille d'environnement")))
         << testsupport::ScriptLog();
-    EXPECT_TRUE(testsupport::MessageShownStartingWith(
-        QStringLiteral("Le devis n'a pas été enregistré correctement !")))
-        << testsupport::ScriptLog();
+    const ui::DialogRecord* notSaved = ui::TestScript::FindMessage(QStringLiteral("Le devis n'a pas été enregistré correctement !"));
+    ASSERT_NE(notSaved, nullptr) << testsupport::ScriptLog();
+    EXPECT_EQ(notSaved->titleKind(), ui::TitleKind::Empty);
     EXPECT_FALSE(w->State().UnloadIsOver);
     EXPECT_EQ(StoredEnvironment()->TextSRC(1, 2, 2), QStringLiteral("stockée"));
     // Once the way is free the same save stores the change.

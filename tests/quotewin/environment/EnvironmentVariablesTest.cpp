@@ -6,7 +6,9 @@
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotewin/environment/GlobalEnvir.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -117,12 +119,34 @@ TEST_F(EnvironmentVariablesTest, ARefusedRowStopsOkAndNothingReachesTheQuotation
         TypeAndAccept({{QStringLiteral("bon"), QStringLiteral("2")}, c.typed}, &row, &closed, true);
         EXPECT_FALSE(closed);
         EXPECT_TRUE(testsupport::MessageShown(c.message)) << testsupport::ScriptLog();
+        ASSERT_FALSE(ui::TestScript::Messages().empty());
+        EXPECT_EQ(ui::TestScript::Messages().back().titleKind(), ui::TitleKind::Empty);
+        EXPECT_EQ(ui::TestScript::Messages().back().icon, ui::vbCritical);
         EXPECT_EQ(row, 3);
         // The row above passed, but Cancel keeps nothing of it.
         EXPECT_TRUE(Slot().EnvironmentVariableNames[0].isEmpty());
         EXPECT_FALSE(Book().HasName(QStringLiteral("ENV_bon")));
         ui::TestScript::ClearLog();
     }
+}
+
+// Delete typed on the grid empties the active cell alone, whatever else is selected.
+TEST_F(EnvironmentVariablesTest, DeleteTypedOnTheGridEmptiesTheActiveCell) {
+    ui::TestScript::AnswerFormAs<GlobalEnvir>([&](GlobalEnvir& d) {
+        d.Timer1_Timer();
+        d.Book().SetTextRC(2, 1, QStringLiteral("taux"));
+        d.Book().SetTextRC(3, 1, QStringLiteral("remise"));
+        QApplication::setActiveWindow(&d);
+        d.F1Book1->setFocus();
+        d.Book().SetSelection(2, 1, 3, 1);
+        ASSERT_EQ(d.Book().Row(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        EXPECT_EQ(d.Book().TextRC(2, 1), QString());
+        EXPECT_EQ(d.Book().TextRC(3, 1), QStringLiteral("remise"));
+        EXPECT_FALSE(d.F1Book1->EditInProgress());
+        d.Command1_Click(1);
+    });
+    ForMainOnly::ShowGlobalEnvir();
 }
 
 TEST_F(EnvironmentVariablesTest, ARemovedVariableLeavesItsFormulasShowingItIsGone) {

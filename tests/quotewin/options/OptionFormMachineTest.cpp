@@ -176,8 +176,9 @@ TEST_F(OptionFormMachineTest, AFolderChosenThroughTheDialogIsTestedAndSaved) {
     EXPECT_EQ(lines[75], QuotationFolder);
     EXPECT_EQ(lines[76], folder);
     EXPECT_EQ(lines[77], ManagementBaseFolder);
-    if (!rootWrites)
+    if (!rootWrites) {
         EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Impossible d'écrire dans le répertoire spécifié !")});
+    }
 }
 
 // A folder typed by hand is tested at Ok: one that does not exist is named in the message and

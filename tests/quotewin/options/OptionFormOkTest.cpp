@@ -287,8 +287,9 @@ TEST_F(OptionFormOkTest, TheOtherOptionsLoadAndStoreBothWays) {
         w_->SurlinedPVLines = int16_t(highlight);
         OptionForm form;
         const bool valid = highlight >= 0 && highlight <= 6;
-        if (valid)
+        if (valid) {
             EXPECT_TRUE(form.Option7[size_t(highlight)]->isChecked());
+        }
         form.Command1->click();
         EXPECT_EQ(w_->SurlinedPVLines, valid ? highlight : 0);
     }

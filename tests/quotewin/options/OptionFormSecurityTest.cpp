@@ -192,8 +192,9 @@ TEST_F(OptionFormSecurityTest, TheLocksToggleAndOkHandsThemOver) {
                 EXPECT_EQ(form.LockLabels[size_t(lock)]->text(), OptionForm::LockStateText(lock, locked));
                 EXPECT_EQ(form.Command4[size_t(lock + 2)]->text(),
                           locked ? QStringLiteral("&Deverrouiller") : QStringLiteral("&Verrouiller"));
-                if (locked)
+                if (locked) {
                     EXPECT_EQ(form.LockLabels[size_t(lock)]->palette().color(QPalette::WindowText), QColor(Qt::red));
+                }
             }
             if (c.refused) {
                 EXPECT_EQ(QApplication::focusWidget(), form.Password[7]);
@@ -206,8 +207,9 @@ TEST_F(OptionFormSecurityTest, TheLocksToggleAndOkHandsThemOver) {
         const std::vector<QString> calls = Calls(before);
         const bool changed = c.after != std::array<bool, 4>{};
         EXPECT_EQ(std::count(calls.begin(), calls.end(), rebuild), changed ? 1 : 0);
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Le mot de passe est incorrect !")});
+        }
     }
     EXPECT_EQ(OptionForm::LockStateText(3, true), QStringLiteral("MONNAIES VERROUILLEES"));
     EXPECT_EQ(OptionForm::LockStateText(2, false), QStringLiteral("TYPES DE MAIN D'OEUVRE DEVERROUILLES"));

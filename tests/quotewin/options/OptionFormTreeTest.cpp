@@ -200,10 +200,12 @@ TEST_F(OptionFormTreeTest, TheTabsAreRenamedByTheirRules) {
             Type(form.Text1, name);
             form.Command3->click();
             EXPECT_EQ(form.Envir[1]->text(), taken ? name : second) << name.toStdString();
-            if (name == fifth.toLower())
+            if (name == fifth.toLower()) {
                 EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{used});
-            if (name.trimmed().isEmpty())
+            }
+            if (name.trimmed().isEmpty()) {
                 EXPECT_EQ(Beeps(), 1);
+            }
         }
         EXPECT_EQ(Environment().SheetName(2), second) << "nothing renamed before Ok";
     });

@@ -8,6 +8,10 @@
 #include "platform/fs/Path.h"
 #include "platform/winsys/Folders.h"
 #include "platform/winsys/Profile.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "quotefile/TaskTextForm.h"
 #include "quotewin/bill/BillCells.h"
 #include "quotewin/options/Police.h"
 #include "tests/quotewin/shell/QuotationWindowFixture.h"
@@ -16,6 +20,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -209,6 +215,81 @@ TEST_F(PoliceTest, FontsThatCannotBeSavedLeaveTheBillAlone) {
         QStringLiteral("Les polices n'ont pas pu être enregistrées dans le fichier ZXV.INI (")));
     EXPECT_TRUE(Stored(0).isEmpty());
     EXPECT_EQ(Book().FontSRC(EditionSheet, TaskRows()[1].second, kDesignation), before);
+}
+
+} // namespace
+
+namespace {
+
+// The fonts applied to the whole bill are in every task's memo: the bill filled again from the
+// file shows them, and the texts the memo feeds (the third lines, the build-up header) are
+// those that were there. A memo the file refuses is counted in the one message.
+TEST_F(PoliceTest, TheFontsAreRecordedInTheMemosAndARefusedOneIsCounted) {
+    const auto field = [&](const QString& sql, const QString& key) {
+        const db::RecordsetPtr r = w_->State().WPRObject->OpenRecordset(sql, db::dbOpenSnapshot, {key});
+        const QVariant v = r->EOF_() ? QVariant() : r->Fields(0).Value();
+        r->Close();
+        return v;
+    };
+    const auto thirdLines = [&](const QString& key) {
+        return field(QStringLiteral("SELECT WPRThirdLines FROM WordProc WHERE WPRIndex = ?"), key);
+    };
+    const auto header = [&](const QString& key) {
+        return field(QStringLiteral("SELECT Description FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"), key);
+    };
+    const std::vector<std::pair<int, int>> tasks = TaskRows();
+    std::vector<QString> keys;
+    std::map<QString, std::pair<QVariant, QVariant>> before;
+    for (const auto& [taskRow, billRow] : tasks) {
+        keys.push_back(Book().TextSRC(TaskSheet, taskRow, kKey).trimmed());
+        before[keys.back()] = {thirdLines(keys.back()), header(keys.back())};
+    }
+    const auto apply = [&](const char* trace, bool told = false) {
+        SCOPED_TRACE(trace);
+        Grid(0).SetSelection(4, 2, 4, 2);
+        ui::TestScript::AnswerFormAs<Police>([&](Police& form) {
+            ui::TestScript::Answer(ui::vbYes);
+            if (told)
+                ui::TestScript::Answer(ui::vbOK);
+            for (int level = 0; level < Police::Levels; ++level) {
+                QTest::mouseClick(form.Label34[size_t(level)], Qt::LeftButton);
+                form.SSActiveToolBars1->UserClick(QStringLiteral("ID_Italic"));
+            }
+            form.Command3->click();
+        });
+        OpenPolice();
+    };
+    apply("all stored");
+    ASSERT_EQ(ui::TestScript::Messages().size(), 1u) << testsupport::ScriptLog();
+    for (const QString& key : keys) {
+        const TaskTextForm::ReadMemo memo = TaskTextForm::DecodeMemo(
+            field(QStringLiteral("SELECT WPRDataMemo FROM WordProc WHERE WPRIndex = ?"), key).toString());
+        ASSERT_FALSE(memo.lines.empty()) << key.toStdString();
+        EXPECT_TRUE(memo.lines.front().line.italic) << key.toStdString();
+        EXPECT_EQ(thirdLines(key), before[key].first) << key.toStdString();
+        EXPECT_EQ(header(key), before[key].second) << key.toStdString();
+    }
+    w_->Bill().ReindexCurrentFile(-1);
+    for (const auto& [taskRow, billRow] : TaskRows())
+        EXPECT_TRUE(Book().FontSRC(EditionSheet, billRow, kDesignation).italic) << taskRow;
+
+    // The file refuses the memo of the second task, as a full disk would.
+    sqlite3* raw = w_->State().WPRObject->Conn()->Handle();
+    const QByteArray refuse = QStringLiteral("CREATE TEMP TRIGGER Refuse BEFORE UPDATE OF WPRDataMemo ON WordProc "
+                                             "WHEN OLD.WPRIndex = '%1' BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                                  .arg(keys[1])
+                                  .toUtf8();
+    ASSERT_EQ(sqlite3_exec(raw, refuse.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    ui::TestScript::ClearLog();
+    apply("one refused", true);
+    sqlite3_exec(raw, "DROP TRIGGER Refuse", nullptr, nullptr, nullptr);
+    ASSERT_EQ(ui::TestScript::Messages().size(), 2u) << testsupport::ScriptLog();
+    EXPECT_EQ(ui::TestScript::Messages().back().text,
+              QStringLiteral("1 lignes de poste n'ont pas pu être mises en forme."));
+    const TaskTextForm::ReadMemo refused = TaskTextForm::DecodeMemo(
+        field(QStringLiteral("SELECT WPRDataMemo FROM WordProc WHERE WPRIndex = ?"), keys[1]).toString());
+    ASSERT_FALSE(refused.lines.empty());
+    EXPECT_TRUE(refused.lines.front().line.italic) << "the memo keeps what it held";
 }
 
 } // namespace

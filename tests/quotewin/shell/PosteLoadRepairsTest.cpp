@@ -18,8 +18,8 @@ const QString RepairPrompt =
         "été altérée par l'opération. Il est probable que des postes soient détruits.") +
     CR + CR +
     QStringLiteral(
-        "Pressez 'Annuler' pour fermer Zexora et pouvoir ainsi isoler manuellement le fichier avant de "
-        "le réparer ou 'Ok' pour réparer tout de suite.");
+        "Pressez 'Annuler' pour abandonner l'ouverture de ce devis et pouvoir ainsi isoler manuellement le "
+        "fichier avant de le réparer ou 'Ok' pour réparer tout de suite.");
 const QString TotalLevel =
     QStringLiteral("Une anomalie a été rencontrée. Un poste se trouve au niveau du total du devis.");
 const QString MisplacedGap = QStringLiteral(

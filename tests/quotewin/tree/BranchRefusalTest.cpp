@@ -81,10 +81,11 @@ TEST_F(BranchRefusalTest, ARefusedPasteChangesNothing) {
         const State before = Read(*w);
         ui::TestScript::ClearLog();
         Paste(*w, QString::fromLatin1(c.key), c.where, c.answers);
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_TRUE(MessageShown(c.message)) << testsupport::ScriptLog();
-        else if (c.answers.empty())
+        } else if (c.answers.empty()) {
             EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+        }
         EXPECT_TRUE(Read(*w) == before);
         EXPECT_EQ(w->State().NeedToSave, 0);
         ExpectUsable(*w);
