@@ -398,28 +398,29 @@ bool PosteBuildUpInput::CrossTheTop() {
     std::optional<Target> target;
     std::vector<QString> listed;
     int sum = 0;
-    QString task = firstTask;
-    try {
-        for (int n = 0; n < kTasksWalkedBack && sum <= height; ++n) {
-            task = window_.Tree().GetPreviousMinuteTask(task);
-            if (task.isEmpty())
-                break;
+    int walked = 0;
+    // One walk back along the screen order; each task's block is sized from its stored height,
+    // else from its line count.
+    window_.Tree().WalkMinuteTasks(firstTask, -1, [&](const QString& task) {
+        try {
             lines->Seek(QStringLiteral("<="), task, EndOfTask);
             if (lines->NoMatch() || TextOf(lines->Fields(TaskIndex)) != task)
-                break;
+                return false;
             const int32_t lastLine = lines->Fields(LineNumber).asInt();
             lines->Seek(QStringLiteral("="), task, 0);
             if (lines->NoMatch())
-                break;
+                return false;
             if (!target)
                 target = Target{task, lastLine};
             listed.push_back(task);
             const double stored = NumberOf(lines->Fields(PriceOff));
             sum += stored > 0 ? int(stored) : kEstimatedLineHeight * lastLine + kEstimatedBlockExtra;
+        } catch (const basic::Error& e) {
+            qCDebug(lcQuotewin) << "build-up: the previous tasks were not read:" << e.what();
+            return false;
         }
-    } catch (const basic::Error& e) {
-        qCDebug(lcQuotewin) << "build-up: the previous tasks were not read:" << e.what();
-    }
+        return ++walked < kTasksWalkedBack && sum <= height;
+    });
     if (!target)
         return false;
     book.SetRepaint(false);

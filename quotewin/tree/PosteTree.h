@@ -199,6 +199,11 @@ public:
     // positions have a gap. They use the window's second task cursor, left on its screen order.
     QString GetNextMinuteTask(const QString& taskIndex) const;
     QString GetPreviousMinuteTask(const QString& taskIndex) const;
+    // The leaf tasks one after the other from a task, forwards (step 1) or backwards (-1), each
+    // handed to visit until it answers false or the walk ends as the look-ups above end: one
+    // walk along the screen order instead of a look-up per task.
+    void WalkMinuteTasks(const QString& taskIndex, int step,
+                         const std::function<bool(const QString&)>& visit) const;
 
     // The copy, cut, deletion and paste of branches, with their copy buffers.
     PosteTreeBranches& Branches() { return *branches_; }

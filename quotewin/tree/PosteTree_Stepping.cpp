@@ -17,30 +17,40 @@ const QString kScreenIndex = QStringLiteral("ScreenIndex");
 
 } // namespace
 
-QString PosteTree::StepToMinuteTask(const QString& taskIndex, int step) const {
+void PosteTree::WalkMinuteTasks(const QString& taskIndex, int step,
+                                const std::function<bool(const QString&)>& visit) const {
     const db::RecordsetPtr& tasks = state_.WPRMouseRecordset;
-    if (!tasks || step == 0)
-        return {};
+    if (!tasks || (step != 1 && step != -1))
+        return;
     try {
         if (tasks->Index().compare(kMasterIndex, Qt::CaseInsensitive) != 0)
             tasks->SetIndex(kMasterIndex);
         tasks->Seek(QStringLiteral(">="), taskIndex, 0);
         if (tasks->NoMatch())
-            return {};
+            return;
         const int from = tasks->Fields(QStringLiteral("WPRPosOnScreen")).asInt();
         tasks->SetIndex(kScreenIndex);
         for (int p = from + step; p >= 0; p += step) {
             tasks->Seek(QStringLiteral(">="), p, QString());
             if (tasks->NoMatch() || tasks->Fields(QStringLiteral("WPRPosOnScreen")).asInt() != p)
-                return {};
+                return;
             if (CatalogTree->Children(NodeKey(p)) > 0)
                 continue;
-            return tasks->Fields(QStringLiteral("WPRIndex")).Value().toString();
+            if (!visit(tasks->Fields(QStringLiteral("WPRIndex")).Value().toString()))
+                return;
         }
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "tree: the next leaf task was not found:" << e.what();
     }
-    return {};
+}
+
+QString PosteTree::StepToMinuteTask(const QString& taskIndex, int step) const {
+    QString found;
+    WalkMinuteTasks(taskIndex, step, [&found](const QString& task) {
+        found = task;
+        return false;
+    });
+    return found;
 }
 
 QString PosteTree::GetNextMinuteTask(const QString& taskIndex) const {
