@@ -533,4 +533,9 @@ public:
 
 private:
     PosteBillInput input_{window_, state_, *this};
+public:
+    // --- The highlighter armed on the bill (PosteBill_Stabilo.cpp): the marker's pointer, the
+    // colour to mark with and the drawing of a zone on the bill of quantities; the mouse and the
+    // main window's highlighter timer then mark, and leaving the mode gives the sheet back.
+    void SetStabilo(int colour, int pointer);
 };
