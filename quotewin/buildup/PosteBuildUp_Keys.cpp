@@ -609,10 +609,14 @@ void PosteBuildUpInput::KeyPress(int& keyAscii) {
         return;
     const sheet::Range sel = book.Selection().front();
     const bool digit = keyAscii >= '0' && keyAscii <= '9';
-    if (sel.col1 < 2 || sel.col2 > 255 || digit)
+    if (sel.col1 < 2 || sel.col2 > 255)
         return;
     const int row = book.Row(), col = book.Col();
     const sheet::CellFormat& format = book.FormatSRC(0, row, col);
+    // Digits go into the cell; a locked one, which the protection keeps them out of, refuses them
+    // in the sheet's own words, as it refuses the other characters.
+    if (digit && !format.locked)
+        return;
     const auto refuse = [&](const QString& message, const QString& title) {
         ui::MsgBox(message, ui::vbExclamation, title);
         keyAscii = 0;
@@ -629,7 +633,7 @@ void PosteBuildUpInput::KeyPress(int& keyAscii) {
                           T("Edition impossible !"));
         return refuse(T("Edition impossible !"), QString());
     }
-    if (sel.row1 != sel.row2)
+    if (sel.row1 != sel.row2 || digit)
         return;
 
     // The list of the column: the currency in the second column of a supply kind's group, and the

@@ -354,4 +354,29 @@ TEST_F(BuildUpKeysTest, TheNextAndPreviousLeafTasks) {
     EXPECT_EQ(tree.GetNextMinuteTask(sub2), QString());
 }
 
+// A locked cell of the build-up sheet refuses the letters and the digits typed into it alike, in
+// the sheet's own words, and keeps its text.
+TEST_F(BuildUpKeysTest, ALockedCellRefusesLettersAndDigitsAlike) {
+    Poste* w = OpenBlocks(1, 2);
+    ASSERT_NE(w, nullptr);
+    const sheet::Workbook& book = Sheet(w);
+    int row = 0, col = 0;
+    for (int r = 1; r < book.LastUsedRow() && row == 0; ++r)
+        for (int c = 4; c <= book.LastUsedColumn() && row == 0; ++c)
+            if (book.IsRowVisible(r) && book.ColWidth(c) > 0 && book.LockedSRC(0, r, c) &&
+                !TaskOf(w, r).isEmpty())
+                row = r, col = c;
+    ASSERT_GT(row, 0) << "no locked cell laid";
+    const QString before = book.TextSRC(0, row, col);
+    for (const Qt::Key key : {Qt::Key_A, Qt::Key_7}) {
+        ui::TestScript::ClearLog();
+        ui::TestScript::Answer(ui::vbOK);
+        Put(w, 2, row, col);
+        Press(key);
+        EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Edition impossible !")}) << key;
+        EXPECT_FALSE(Grid(w, 2).EditInProgress()) << key;
+        EXPECT_EQ(book.TextSRC(0, row, col), before) << key;
+    }
+}
+
 } // namespace
