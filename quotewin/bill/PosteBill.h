@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/sheet/Worksheet.h"
+#include "quotewin/bill/PosteBillInput.h"
 #include "quotefile/TaskTextForm.h"
 #include "quotewin/shell/PosteArea.h"
 
@@ -60,6 +61,8 @@ public:
     void TheSheetGrid();
     void NameMnu_Click();
     void PasteNameMenu_Click();
+    // Clears the active cell of the task sheet and stores what it emptied (the Delete key there).
+    void C_Clear();
     // Removes every option of the quotation's tasks.
     void MnuEditItemKillOptions_Click();
     // The forced prices removed: 0 from the bill, 1 from the build-up sheets.
@@ -490,6 +493,19 @@ public:
     int16_t CurrentTextColorIndex = 0;
 
 public:
+    // --- The keyboard, the mouse and the wheel on the bill workbook (PosteBill_Keys.cpp,
+    // PosteBill_Mouse.cpp).
+    PosteBillInput& Input() { return input_; }
+    // The column of the active sheet that Left and Right go to on the task sheet: the nearest one
+    // shown (wider than 100 twips) before or after the active column, else the first or the last
+    // one shown, else the active column.
+    int FindPrevVisibleColumn();
+    int FindNextVisibleColumn();
+    // Switches the task of the active row to total price (true) or unit price (false): refused
+    // for a task with sub-tasks, the input cell and its forced value moved to the other column
+    // (PosteBill_ToggleUnitTotal.cpp).
+    void ToggleUnitTotal(bool toTotal);
+
     // --- The printouts of the bill and its page commands (PosteBill_Print.cpp)
     // The bill printed (layouts 1 to 4 of DialogNumber10) or previewed (11 to 14); every setting
     // the printout changes is put back afterwards, whichever way it ends.
@@ -515,6 +531,8 @@ public:
     void Frame10_Click();
     void Label4_Click();
 
+private:
+    PosteBillInput input_{window_, state_, *this};
 public:
     // --- The highlighter armed on the bill (PosteBill_Stabilo.cpp): the marker's pointer, the
     // colour to mark with and the drawing of a zone on the bill of quantities; the mouse and the

@@ -115,3 +115,8 @@ void PosteBill::PasteNameMenu_Click() {
 void PosteBill::MnuEditItemKillOptions_Click() {
     state_.Journal(QStringLiteral("MnuEditItemKillOptions_Click()"));
 }
+
+
+void PosteBill::C_Clear() {
+    state_.Journal(QStringLiteral("C_Clear()"));
+}

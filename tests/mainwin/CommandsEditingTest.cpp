@@ -242,6 +242,9 @@ TEST_F(CommandsEditingTest, TheEditToolsReachTheAreaOfEachView) {
             ui::TestScript::AnswerForm([](QWidget& f) { f.close(); });
         if (view == QLatin1String("E") && (id == QLatin1String("ID_InsererCLC") || id == QLatin1String("ID_KillCLC")))
             ui::TestScript::Answer(ui::vbOK);
+        // The Delete key sent to the build-up sheet, with no sheet open, is refused on its row.
+        if (QString::fromUtf8(c.call).startsWith(QLatin1String("F1Book1_KeyDown")) && view == QLatin1String("M"))
+            ui::TestScript::Answer(ui::vbOK);
         Dispatch(QString::fromUtf8(c.id));
         EXPECT_TRUE(Journal().contains(QString::fromUtf8(c.call))) << c.view << c.id;
     }
