@@ -123,10 +123,6 @@ public:
     // The parameters menu of views A and B by item (Poste_ParametersLeast.cpp): recorded only,
     // until its commands come.
     void MnuVentilItem_Click(int index);
-    // The tree width a splitter dropped at x (twips from the window's left) gives a view (A, B,
-    // or M for the build-up and nomenclature views): clamped, stored in the bill's cells and laid
-    // out (Poste_SplitterDrop.cpp).
-    void SplitterDropped(QChar view, int x);
     // Every call the commands made of this window, with its arguments, oldest first.
     const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
 

@@ -2,15 +2,11 @@
 #include "tests/quotewin/tree/BranchFixture.h"
 
 #include "core/MainWindowLink.h"
-#include "platform/ui/windows/DragDrop.h"
 #include "quotewin/tree/PasteTree2.h"
+#include "tests/support/DragPlay.h"
 
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDragLeaveEvent>
-#include <QDropEvent>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -23,32 +19,8 @@ namespace testsupport {
 class ReorgFixture : public BranchFixture {
 protected:
     void TearDown() override {
-        ui::SetDragRunner({});
+        StopPlayingDrags();
         BranchFixture::TearDown();
-    }
-
-    // The next drag started is carried over the tree's viewport without the windowing system's
-    // drag loop: it enters at the point `at` gives when the drag runs (after any scrolling the
-    // press made), moves there, and is let go there or leaves the tree.
-    static void PlayDrag(Poste& w, std::function<QPoint()> at, bool drop) {
-        QPointer<QWidget> viewport(Tree(w).viewport());
-        ui::SetDragRunner([viewport, at, drop](QWidget&, QMimeData* data, const QPixmap&) {
-            if (!viewport)
-                return Qt::IgnoreAction;
-            const QPoint point = at();
-            QDragEnterEvent enter(point, Qt::MoveAction, data, Qt::LeftButton, {});
-            QApplication::sendEvent(viewport, &enter);
-            QDragMoveEvent move(point, Qt::MoveAction, data, Qt::LeftButton, {});
-            QApplication::sendEvent(viewport, &move);
-            if (!drop) {
-                QDragLeaveEvent leave;
-                QApplication::sendEvent(viewport, &leave);
-                return Qt::IgnoreAction;
-            }
-            QDropEvent dropped(QPointF(point), Qt::MoveAction, data, Qt::LeftButton, {});
-            QApplication::sendEvent(viewport, &dropped);
-            return dropped.isAccepted() ? Qt::MoveAction : Qt::IgnoreAction;
-        });
     }
 
     // What marks a task besides its place.
@@ -134,7 +106,7 @@ protected:
             ui::TestScript::Answer(answer);
         QWidget* viewport = Tree(w).viewport();
         const QPoint start = On(w, from);
-        PlayDrag(w, to, drop);
+        PlayDragOnto(Tree(w).viewport(), to, drop);
         QTest::mousePress(viewport, Qt::LeftButton, {}, start);
         const QPoint away = start + QPoint(QApplication::startDragDistance() + 2, 0);
         QMouseEvent move(QEvent::MouseMove, away, viewport->mapToGlobal(away), Qt::NoButton, Qt::LeftButton,
@@ -142,7 +114,7 @@ protected:
         QApplication::sendEvent(viewport, &move);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, away);
         QApplication::processEvents();
-        ui::SetDragRunner({});
+        StopPlayingDrags();
     }
     void DragTo(Poste& w, const QString& from, QPoint to, Move where = NoDialog,
                 const std::vector<int>& answers = {}, bool drop = true) {
