@@ -10,6 +10,7 @@
 #include "bases/articles/ListArtMatrixTransfer.h"
 #include "bases/articles/ListArtSideWindows.h"
 #include "bases/articles/ListArtTree.h"
+#include "bases/articles/ListArtVirtual.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "core/ForMainOnly_Slots.h"
@@ -141,7 +142,8 @@ ListArtMatrix::ListArtMatrix(QWidget* parent)
       selection_(std::make_unique<ListArtMatrixSelection>(*this, state_)),
       transfer_(std::make_unique<ListArtMatrixTransfer>(*this, state_)),
       sideWindows_(std::make_unique<ListArtSideWindows>(*this, state_)),
-      tree_(std::make_unique<ListArtTree>(*this, state_)) {
+      tree_(std::make_unique<ListArtTree>(*this, state_)),
+      virtual_(std::make_unique<ListArtVirtual>(*this, state_)) {
     setObjectName(QStringLiteral("ListArtMatrix"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();

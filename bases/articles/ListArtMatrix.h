@@ -20,6 +20,7 @@ class ListArtMatrixTransfer;
 class ListArtMatrixSelection;
 class ListArtSideWindows;
 class ListArtTree;
+class ListArtVirtual;
 
 // The article window: one open article base (".ZXB", or virtual ".VDB") inside the main window,
 // in the slot of the article windows numbered MyID. Its grid shows the 50 articles of the current
@@ -32,8 +33,8 @@ class ListArtTree;
 // other through it: the sliding grid with its sort keys, filter and search (ListArtMatrixGrid),
 // the current article's panel with the discounts (ListArtMatrixPanel), editing under rights
 // (ListArtMatrixEditing), the selection buffer (ListArtMatrixSelection), the transfers
-// (ListArtMatrixTransfer), the side windows of the current article (ListArtSideWindows) and the
-// family tree (ListArtTree). The shell keeps the window itself: its controls
+// (ListArtMatrixTransfer), the side windows of the current article (ListArtSideWindows), the
+// family tree (ListArtTree) and the refresh and filling of a virtual base (ListArtVirtual). The shell keeps the window itself: its controls
 // (ListArtMatrixControls), load and unload, the opening of the base (ListArtMatrix_Open.cpp),
 // layouts, toolbar and idle rule (ListArtMatrix_Modes.cpp), the keys and the mouse
 // (ListArtMatrix_Keys.cpp) and the compaction of the base (ListArtMatrix_Compact.cpp).
@@ -59,6 +60,7 @@ public:
     ListArtMatrixTransfer& Transfer() { return *transfer_; }
     ListArtSideWindows& SideWindows() { return *sideWindows_; }
     ListArtTree& Tree() { return *tree_; }
+    ListArtVirtual& Virtual() { return *virtual_; }
 
     // --- Load and unload (ListArtMatrix.cpp)
     // The window's load: takes MyID from NextArticleWindowId and MyPathNum from DialogNumber7, reads
@@ -220,6 +222,7 @@ private:
     std::unique_ptr<ListArtMatrixTransfer> transfer_;
     std::unique_ptr<ListArtSideWindows> sideWindows_;
     std::unique_ptr<ListArtTree> tree_;
+    std::unique_ptr<ListArtVirtual> virtual_;
     int work_ = 0;
     std::vector<std::pair<ui::Timer*, std::function<void()>>> deferred_;
     // The window's place and size in twips, kept until the window has its frame.

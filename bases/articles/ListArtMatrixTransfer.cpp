@@ -12,6 +12,7 @@
 #include "bases/articles/ListArtMatrixPanel.h"
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
+#include "bases/articles/ListArtVirtual.h"
 #include "bases/articles/TransferFile.h"
 #include "core/Globals.h"
 #include "core/Wendrix.h"
@@ -179,58 +180,66 @@ void ListArtMatrixTransfer::TransferArticles(int Mode, bool FileOnly, bool ToBui
             writeFile({});
             w_.F1BookART->show();
         } else if (writeFile(blocks) && !FileOnly) {
-            if (ArticleTransferLink* quotation = CurrentArticleTransferLink()) {
-                const QString designation =
-                    QStringLiteral("%1 - ").arg(w_.MyPathNum, 2, 10, QLatin1Char('0')) +
-                    Wendrix::GetFileNameOfPath(w_.ZeFullBaseName);
-                quotation->CommitAndBeginTrans(false, T("Importer article(s)"));
-                int32_t line = 0;
-                bool succeeded = false;
-                try {
-                    quotation->MinuteInsertArticles(false, quotation->ImportWithNoPriceOffValue(),
-                                                    designation, QString(), line, Mode != 0,
-                                                    QLatin1Char('"') + designation + QLatin1Char('"'),
-                                                    TransferFile::kFileName, false, succeeded);
-                    if (succeeded && recalc)
-                        quotation->MinuteRecalcTask();
-                } catch (const basic::Error& e) {
-                    qCWarning(lcBases)
-                        << "insertion of articles of" << w_.ZeFullBaseName << "failed:" << e.Description();
-                    succeeded = false;
-                }
-                // Nothing of a failed insertion stays in the quotation.
-                if (!succeeded)
-                    quotation->RollBackTheTrans();
-                inserted = succeeded;
-            }
+            const QString designation = QStringLiteral("%1 - ").arg(w_.MyPathNum, 2, 10, QLatin1Char('0')) +
+                                        Wendrix::GetFileNameOfPath(w_.ZeFullBaseName);
+            inserted = HandOver(Mode, designation, QLatin1Char('"') + designation + QLatin1Char('"'), false, recalc);
         }
     }
     w_.EnableDisable(true, false);
-    if (inserted) {
-        ArticleTransferLink* quotation = CurrentArticleTransferLink();
-        QuotationFileWindow* window = CurrentQuotationFileWindow();
-        if (quotation && (quotation->EnvirWordValue() & 8) && ToBuildUp) {
-            ui::SetBusyCursor(false);
-            w_.F1BookART->SetMousePointer(0);
-            if (window)
-                window->GiveFocusTOActiveControl();
-            w_.UnloadMe();
-            return;
-        }
-        w_.Selection().DeselectAllBmks();
-        w_.F1BookART->SetActiveCell(w_.F1BookART->Row(), w_.ActiveIndexArticles + 2);
-        if (ToBuildUp && window)
-            window->GiveFocusTOActiveControl();
-    } else {
-        w_.Grid().GiveFocusToSSSheet();
+    AfterHandOver(inserted, ToBuildUp);
+}
+
+bool ListArtMatrixTransfer::HandOver(int Mode, const QString& FileOfBaseOne, const QString& FileOfBase,
+                                     bool ThatWasAVDB, bool Recalc) {
+    ArticleTransferLink* quotation = CurrentArticleTransferLink();
+    if (!quotation)
+        return false;
+    quotation->CommitAndBeginTrans(false, T("Importer article(s)"));
+    int32_t line = 0;
+    bool succeeded = false;
+    try {
+        quotation->MinuteInsertArticles(false, quotation->ImportWithNoPriceOffValue(), FileOfBaseOne, QString(), line,
+                                        Mode != 0, FileOfBase, TransferFile::kFileName, ThatWasAVDB, succeeded);
+        if (succeeded && Recalc)
+            quotation->MinuteRecalcTask();
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "insertion of articles of" << w_.ZeFullBaseName << "failed:" << e.Description();
+        succeeded = false;
     }
+    // Nothing of a failed insertion stays in the quotation.
+    if (!succeeded)
+        quotation->RollBackTheTrans();
+    return succeeded;
+}
+
+void ListArtMatrixTransfer::AfterHandOver(bool Inserted, bool ToBuildUp) {
+    if (!Inserted) {
+        w_.Grid().GiveFocusToSSSheet();
+        return;
+    }
+    ArticleTransferLink* quotation = CurrentArticleTransferLink();
+    QuotationFileWindow* window = CurrentQuotationFileWindow();
+    if (quotation && (quotation->EnvirWordValue() & 8) && ToBuildUp) {
+        ui::SetBusyCursor(false);
+        w_.F1BookART->SetMousePointer(0);
+        if (window)
+            window->GiveFocusTOActiveControl();
+        w_.UnloadMe();
+        return;
+    }
+    w_.Selection().DeselectAllBmks();
+    w_.F1BookART->SetActiveCell(w_.F1BookART->Row(), w_.ActiveIndexArticles + 2);
+    if (ToBuildUp && window)
+        window->GiveFocusTOActiveControl();
+    else if (!ToBuildUp)
+        w_.Grid().GiveFocusToSSSheet();
 }
 
 void ListArtMatrixTransfer::InsertFromMinute() {
-    // A virtual base inserts through its own transfer, which comes with the virtual bases.
     if (w_.ItsAVirtualDatabase)
-        return;
-    TransferArticles(0, false, true);
+        w_.Virtual().TransferVirtualArticles(0, false, true);
+    else
+        TransferArticles(0, false, true);
 }
 
 // --- rows dragged over the grid ---
@@ -282,9 +291,10 @@ void ListArtMatrixTransfer::F1BookART_DragDrop(const ui::DragSource& Source, int
         if (w_.F1BookART->EditInProgress())
             w_.F1BookART->FinishCellEdit();
         w_.EnableDisable(false, false);
-        // The insertion into a virtual base of the rows of another window comes with the virtual
-        // bases: until then the drop stops here, nothing is written.
-        w_.EnableDisable(true, false);
+        int target = w_.MyID;
+        source->Virtual().InsertArticlesInVirtual(target);
+        if (!s_.unloaded_)
+            w_.EnableDisable(true, false);
         ui::DoEvents();
     }
     HideDropLine();

@@ -14,6 +14,12 @@ public:
     using ListArtMatrixArea::ListArtMatrixArea;
 
     void TransferArticles(int Mode, bool FileOnly, bool ToBuildUp);
+    // The transfer file inserted into the open build-up sheet of the current quotation inside an
+    // undo point, which is rolled back when nothing was inserted; true when lines were inserted.
+    bool HandOver(int Mode, const QString& FileOfBaseOne, const QString& FileOfBase, bool ThatWasAVDB, bool Recalc);
+    // The window after a transfer: closed (option of the quotation) or with its selection emptied
+    // after an insertion, the grid given the focus otherwise.
+    void AfterHandOver(bool Inserted, bool ToBuildUp);
     void InsertFromMinute();
     void F1BookART_DragOver(const ui::DragSource& Source, int x, int y, int State);
     void F1BookART_DragDrop(const ui::DragSource& Source, int x, int y);

@@ -8,6 +8,7 @@
 #include "bases/articles/ListArtMatrixPanel.h"
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrixTransfer.h"
+#include "bases/articles/ListArtVirtual.h"
 #include "bases/articles/ListArtSideWindows.h"
 #include "bases/articles/ListArtTree.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
@@ -295,11 +296,7 @@ void ListArtMatrix::SetToolStates(const QString& ids, bool visible, bool enabled
 }
 
 bool ListArtMatrix::ToolWaits(const QString& id) const {
-    if (LaterTools().contains(id, Qt::CaseInsensitive))
-        return true;
-    // A virtual base inserts through its own transfer, which comes with the virtual bases.
-    return ItsAVirtualDatabase && (id.compare(QLatin1String("ID_InsertSelection"), Qt::CaseInsensitive) == 0 ||
-                                   id.compare(QLatin1String("ID_InsertOneOnly"), Qt::CaseInsensitive) == 0);
+    return LaterTools().contains(id, Qt::CaseInsensitive);
 }
 
 // --- enabling, the idle count ---
@@ -715,7 +712,11 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString& toolId) {
             return;
     } else if (is("ID_InsertSelection") || is("ID_InsertOneOnly")) {
         if (ForMainOnly::GetWhereAmI() == QLatin1String("M")) {
-            Transfer().TransferArticles(is("ID_InsertOneOnly") ? 100 : 0, false, true);
+            const int mode = is("ID_InsertOneOnly") ? 100 : 0;
+            if (ItsAVirtualDatabase)
+                Virtual().TransferVirtualArticles(mode, false, true);
+            else
+                Transfer().TransferArticles(mode, false, true);
             if (state_.unloaded_)
                 return;
         }

@@ -1,0 +1,686 @@
+#include "bases/articles/VirtualRefresh.h"
+
+#include "bases/Log.h"
+#include "bases/articles/ArticleSheetFile.h"
+#include "bases/articles/ArticleWriteGate.h"
+#include "bases/articles/DiscountRule.h"
+#include "bases/articles/ListArtMatrix_Tables.h"
+#include "bases/articles/Wendrix_ArticleNames.h"
+#include "bases/files/ForMainOnly_DatedBases.h"
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/Wendrix.h"
+#include "core/Wendrix_Fields.h"
+#include "platform/basic/Conversions.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
+#include "platform/db/DBEngine.h"
+#include "platform/db/DbError.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+
+#include <QTemporaryFile>
+#include <algorithm>
+#include <cmath>
+
+using namespace ListArtMatrixTables;
+
+namespace VirtualRefresh {
+
+namespace {
+
+constexpr double kMaxFigure = 99999999999999.0;
+constexpr int kWalk = 101;
+const QString kPlaceholder = QStringLiteral("X-X-X-X-X.zxb");
+
+db::WorkspacePtr Workspace() {
+    return TheWorkspace ? TheWorkspace : db::DBEngine().DefaultWorkspace();
+}
+
+QVariant ValueOf(db::Recordset& rs, const char* field) {
+    const QString name = QString::fromLatin1(field);
+    return rs.HasField(name) ? rs.Fields(name).Value() : QVariant();
+}
+
+QString Key(db::Recordset& rs, const char* field) {
+    return TextOf(ValueOf(rs, field)).trimmed();
+}
+
+bool Empty(const QVariant& v) {
+    return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+bool Numeric(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Two stored values alike: no value on both sides, the same number, or the same text.
+bool Same(const QVariant& a, const QVariant& b) {
+    if (Empty(a) || Empty(b))
+        return Empty(a) && Empty(b);
+    if (Numeric(a) || Numeric(b)) {
+        bool okA = false, okB = false;
+        const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+        if (okA && okB)
+            return x == y;
+    }
+    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime)
+        return TransferFile::Date(a) == TransferFile::Date(b);
+    return a.toString() == b.toString();
+}
+
+// The currency as a code: an old base's line number read through the table.
+QVariant CurrencyAsCode(const QVariant& v) {
+    if (!Numeric(v))
+        return v;
+    const std::optional<QString> code = CurrencyCode(v.toInt());
+    return code ? QVariant(*code) : v;
+}
+
+bool IsDatedName(const QString& name) {
+    return ForMainOnly::ParseDatedBaseName(name).has_value();
+}
+
+QString Upper(const QString& s) {
+    return s.trimmed().toUpper();
+}
+
+} // namespace
+
+std::optional<QString> CurrencyCode(int number) {
+    static const char* const codes[] = {"EUR", "EUR", "FRF", "DEM", "ATS", "BEF", "ESP", "FIM", "NLG", "IEP", "ITL", "PTE"};
+    if (number < 0 || number > 11)
+        return std::nullopt;
+    return QString::fromLatin1(codes[number]);
+}
+
+Run::Run(db::DatabasePtr virtualBase, const QString& rights, bool fullRights, Mode mode, Prompts& prompts)
+    : base_(std::move(virtualBase)), rights_(rights), fullRights_(fullRights), mode_(mode), prompts_(prompts) {}
+
+Run::~Run() {
+    Close();
+}
+
+void Run::Close() {
+    auto close = [](auto& p) {
+        if (!p)
+            return;
+        try {
+            p->Close();
+        } catch (const basic::Error&) {
+        }
+        p.reset();
+    };
+    close(copy_);
+    close(sourceTable_);
+    close(source_);
+    close(remises_);
+    close(discountFile_);
+    sourcePath_.clear();
+}
+
+Outcome Run::Problem(const QString& text) {
+    Outcome o;
+    o.kind = Outcome::Kind::Problem;
+    o.problem = text;
+    return o;
+}
+
+void Run::Answered(const Outcome& problem, bool yes) {
+    if ((yes && problem.forgetSourceOnYes) || (!yes && problem.forgetSourceOnNo))
+        sourcePath_.clear();
+}
+
+QVariant Run::SourceValue(const char* field) const {
+    return ValueOf(*sourceTable_, field);
+}
+
+QString Run::NewestIssue(int pathNumber, const QString& name) {
+    const auto parsed = ForMainOnly::ParseDatedBaseName(name);
+    if (!parsed)
+        return name;
+    auto scanned = editions_.find(pathNumber);
+    if (scanned == editions_.end()) {
+        std::map<QString, std::pair<QString, int>>& table = editions_[pathNumber];
+        try {
+            for (QString f = fs::Dir(DataPaths[size_t(pathNumber)] + QStringLiteral("*.ZXB")); !f.isEmpty(); f = fs::Dir()) {
+                const auto issue = ForMainOnly::ParseDatedBaseName(f);
+                if (!issue)
+                    continue;
+                auto& entry = table[issue->family];
+                if (entry.first.isEmpty() || issue->IssueValue() > entry.second)
+                    entry = {basic::ProperCase(f.trimmed()), issue->IssueValue()};
+            }
+        } catch (const basic::Error& e) {
+            qCWarning(lcBases) << "newest issues of data path" << pathNumber << "not listed:" << e.Description();
+        }
+        ui::DoEvents();
+        scanned = editions_.find(pathNumber);
+    }
+    const auto it = scanned->second.find(parsed->family);
+    return it == scanned->second.end() ? name : it->second.first;
+}
+
+bool Run::OpenDiscountFile(const QString& baseDatabaseName, Outcome& problem) {
+    discountsTried_ = true;
+    const QString file = DiscountRule::DiscountFilePath();
+    try {
+        discountFile_ = Workspace()->OpenDatabase(file, false, false);
+        db::RecordsetPtr header = discountFile_->OpenRecordset(QStringLiteral("Header"), db::dbOpenTable);
+        header->SetIndex(QStringLiteral("FABIndex"));
+        header->Seek(QStringLiteral("="), supplierCode_);
+        if (header->NoMatch()) {
+            header->Close();
+            problem = Problem(T("Le code fabricant : ") + supplierCode_ + T(" est introuvable dans la table des remises."));
+            return false;
+        }
+        if (Upper(TextOf(header->Fields(QStringLiteral("DatabaseName")).Value())) != Upper(baseDatabaseName)) {
+            header->Close();
+            problem = Problem(T("La data de remises ne correspond pas !"));
+            return false;
+        }
+        header->Close();
+        remises_ = discountFile_->OpenRecordset(QStringLiteral("remises"), db::dbOpenTable);
+        remises_->SetIndex(QStringLiteral("MainIndex"));
+        discountsUsable_ = true;
+        return true;
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "the discount file" << file << "is unreadable:" << e.Number() << e.Description();
+        remises_.reset();
+        discountFile_.reset();
+        problem = Problem(T("Impossible d'accèder aux remises présentes dans le fichier 'Remises.rem'"));
+        problem.endsRun = true;
+        return false;
+    }
+}
+
+bool Run::OpenSource(const QString& folder, const QString& name, int pathNumber, Outcome& problem) {
+    for (auto* p : {&sourceTable_}) {
+        if (*p) {
+            try {
+                (*p)->Close();
+            } catch (const basic::Error&) {
+            }
+            p->reset();
+        }
+    }
+    if (source_) {
+        try {
+            source_->Close();
+        } catch (const basic::Error&) {
+        }
+        source_.reset();
+    }
+    sourceOk_ = sourceEmpty_ = readOnly_ = forcedPrice_ = dated_ = discountBase_ = false;
+    sourceName_ = basic::ProperCase(name);
+    sourcePathNumber_ = pathNumber;
+    sourcePath_ = Upper(folder + name);
+
+    if (folder.isEmpty() || !fs::FileExists(folder + name)) {
+        problem = Problem(T("Le fichier ") + folder + name + T(" est introuvable !"));
+        problem.forgetSourceOnYes = problem.forgetSourceOnNo = true;
+        return false;
+    }
+    try {
+        try {
+            source_ = Workspace()->OpenDatabaseInFolder(folder, name, false, false);
+        } catch (const basic::Error& e) {
+            // Held exclusively or not writable: read it without writing.
+            if (e.Number() != db::err::CannotOpenForWriting && e.Number() != 3356 && e.Number() != db::err::FileInUse)
+                throw;
+            source_ = Workspace()->OpenDatabaseInFolder(folder, name, false, true);
+            readOnly_ = true;
+        }
+        sourceTable_ = source_->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
+        sourceOk_ = true;
+        sourceEmpty_ = sourceTable_->RecordCount() == 0;
+        // The kind by its fields: a price list's field 24 is its own price, never a forced one.
+        forcedPrice_ = sourceTable_->HasField(QStringLiteral("SellingPriceForced"));
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "source base" << folder + name << "not opened:" << e.Number() << e.Description();
+        sourceOk_ = false;
+    }
+    const bool datedPath = IsDatedName(name);
+    if (sourceOk_ && datedPath && pathNumber == 9) {
+        QString type, databaseName;
+        bool header = true;
+        try {
+            db::RecordsetPtr h = source_->OpenRecordset(QStringLiteral("Header"), db::dbOpenTable);
+            h->MoveFirst();
+            type = TextOf(h->Fields(QStringLiteral("DatabaseType")).Value()).toUpper();
+            supplierCode_ = Upper(TextOf(h->Fields(QStringLiteral("SupplierCode")).Value()));
+            databaseName = TextOf(h->Fields(QStringLiteral("DatabaseName")).Value());
+            h->Close();
+        } catch (const basic::Error&) {
+            header = false;
+        }
+        if (header) {
+            dated_ = true;
+            if (!type.contains(QLatin1String("CODE REMISE"))) {
+                problem = Problem(T("Le chemin est incorrect !"));
+                return false;
+            }
+            if (DiscountRule::DiscountFilePath().isEmpty()) {
+                problem = Problem(T("Impossible de trouver les remises !"));
+                return false;
+            }
+            if (!discountsTried_) {
+                if (!OpenDiscountFile(databaseName, problem))
+                    return false;
+            }
+            discountBase_ = discountsUsable_;
+        }
+    } else if (sourceOk_ && datedPath && pathNumber == 10) {
+        dated_ = true;
+    }
+    if (!sourceOk_) {
+        problem = Problem(T("Article invalide ou manquant !"));
+        problem.forgetSourceOnYes = true;
+        return false;
+    }
+    if (sourceEmpty_) {
+        problem = Problem(T("La base de données est vide !"));
+        problem.forgetSourceOnYes = true;
+        return false;
+    }
+    return true;
+}
+
+bool Run::Calculate(double& price, double& time) {
+    sheet::Workbook* book = Wendrix::FormulaBufferBook ? Wendrix::FormulaBufferBook() : nullptr;
+    if (!book)
+        return false;
+    try {
+        // A scratch file of its own, created exclusively in the user's temporary folder.
+        QTemporaryFile scratch(fs::ToNative(TempFolder) + QStringLiteral("/GenSprd-XXXXXX.TMP"));
+        if (!scratch.open())
+            return false;
+        scratch.close();
+        const QString path = fs::ToWindows(scratch.fileName());
+        const QString error = Wendrix::SaveFieldToFile(sourceTable_->Fields(QStringLiteral("SpreadSheet")), path);
+        if (!error.isEmpty()) {
+            prompts_.Error(error, QString());
+            return false;
+        }
+        ui::DoEvents();
+        ArticleSheetFile::Read(*book, path);
+        Wendrix::DefineArticleNames(*book, *sourceTable_);
+        ArticleSheetFile::Recalc(*book);
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "calculation sheet of a source article not evaluated:" << e.Description();
+        return false;
+    }
+    double values[3] = {0, 0, 0};
+    for (int c = 1; c <= 3; ++c) {
+        const sheet::CellValue v = book->ValueSRC(0, 2, c);
+        if (v.kind == sheet::CellKind::Number) {
+            values[c - 1] = v.number;
+        } else if (v.kind == sheet::CellKind::Empty) {
+            values[c - 1] = 0;
+        } else if (v.kind == sheet::CellKind::Text) {
+            QString text = v.text.trimmed();
+            if (text.isEmpty())
+                text = QStringLiteral("0");
+            if (!basic::TryParseNumber(text, values[c - 1]))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    price = Wendrix::RoundValue(std::clamp(values[0], 0.0, kMaxFigure), 2);
+    time = Wendrix::RoundValue(std::clamp(values[2], 0.0, kMaxFigure), 4);
+    return true;
+}
+
+Outcome Run::Refresh(db::Recordset& article) {
+    if (copy_) {
+        try {
+            copy_->Close();
+        } catch (const basic::Error&) {
+        }
+        copy_.reset();
+    }
+    const QString description = Key(article, "Description"), reference = Key(article, "Reference");
+
+    // 1. The source of the article: a bare file name in one of the data paths.
+    const QVariant storedPath = ValueOf(article, "DatabaseSourcePath");
+    const QVariant storedName = ValueOf(article, "DatabaseSourceName");
+    const bool mayWrite = fullRights_ && rights_ != QLatin1String("RWEP");
+    const bool missingPath = storedPath.isNull(), missingName = TextOf(storedName).trimmed().isEmpty();
+    if ((missingPath || missingName) && mayWrite) {
+        // The placeholders say at once, to the next reader, that the copy names no source.
+        try {
+            article.Edit();
+            if (missingPath)
+                article.Fields(QStringLiteral("DatabaseSourcePath")).SetValue(0);
+            if (missingName)
+                article.Fields(QStringLiteral("DatabaseSourceName")).SetValue(kPlaceholder);
+            if (ArticleWriteGate::UpdateArticle(article, rights_, true))
+                changed_ = true;
+        } catch (const basic::Error& e) {
+            qCWarning(lcBases) << "placeholders of a virtual article not written:" << e.Description();
+            try {
+                article.CancelUpdate();
+            } catch (const basic::Error&) {
+            }
+        }
+    }
+    const int n = missingPath ? 0 : storedPath.toInt();
+    const QString name = missingName ? QString() : basic::ProperCase(TextOf(storedName).trimmed());
+    if (!name.isEmpty() && (!Wendrix::GetDirectoryOfPath(name).isEmpty() || name.contains(QLatin1String("..")) ||
+                            name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+                            name.contains(QLatin1Char(':')))) {
+        prompts_.Error(T("La nom de base de l'article ") + description + QStringLiteral(" / ") + reference +
+                           T(" est incorrect. L'article ne sera pas importé !"),
+                       T("NOM DE BASE INVALIDE"));
+        return {};
+    }
+    if (name.isEmpty() || name.compare(kPlaceholder, Qt::CaseInsensitive) == 0) {
+        prompts_.Error(T("La base de l'article ") + description + QStringLiteral(" / ") + reference +
+                           T(" n'a pas été spécifiée. L'article ne sera pas importé !"),
+                       T("BASE NON SPECIFIEE"));
+        return {};
+    }
+    const QString folder = n >= 1 && n <= 10 ? DataPaths[size_t(n)] : QString();
+    prompts_.Showing({description, reference, Key(article, "Familly"), Key(article, "Supplier"),
+                      Key(article, "UserDefinedField")},
+                     name, folder);
+    ui::DoEvents();
+
+    // 2. A dated downloaded base is read in its newest issue.
+    QString sourceName = name;
+    if ((n == 9 || n == 10) && IsDatedName(name))
+        sourceName = NewestIssue(n, name);
+
+    // 3. The source base, kept open for the next article of the same base.
+    if (Upper(folder + sourceName) != sourcePath_ || sourcePath_.isEmpty()) {
+        Outcome problem;
+        if (!OpenSource(folder, sourceName, n, problem))
+            return problem;
+    } else if (!sourceOk_ || sourceEmpty_) {
+        // A problem met at the opening stays with the base for the articles that follow.
+        Outcome problem = Problem(!sourceOk_ ? T("Article invalide ou manquant !") : T("La base de données est vide !"));
+        problem.forgetSourceOnYes = true;
+        return problem;
+    }
+    n_ = n;
+
+    // 4. The keys, and the search.
+    QString keys[5] = {description, reference, Key(article, "Familly"), Key(article, "UserDefinedField"),
+                       Key(article, "Supplier")};
+    const QString kept[5] = {keys[0], keys[1], keys[2], keys[3], keys[4]};
+    if (dated_)
+        keys[0].clear(), keys[2].clear(), keys[3].clear(), keys[4].clear();
+    if (mode_.KeepsDescription())
+        keys[0].clear();
+    int index = -1;
+    for (int k : {0, 1, 2, 4, 3})
+        if (index < 0 && !keys[k].isEmpty())
+            index = k;
+    if (index < 0) {
+        prompts_.Error(T("Il n'y a pas de champ clé (Libellé, Référence, Famille, Fabricant, Champ utilisateur) qui "
+                         "permettrait de retrouver l'article dans la base !"),
+                       T("Pas de champ"));
+        return {};
+    }
+    db::Recordset& src = *sourceTable_;
+    try {
+        src.SetIndex(QString::fromLatin1(kSortIndexes[size_t(index)]));
+        QVariantList seek;
+        for (int f : kIndexFields[size_t(index)])
+            seek << keys[f];
+        src.Seek(QStringLiteral(">="), seek);
+        if (src.NoMatch())
+            return Problem(T("L'article est introuvable dans sa base d'origine !"));
+    } catch (const basic::Error&) {
+        return Problem(T("L'article est introuvable dans sa base d'origine !"));
+    }
+
+    // 5. The match walk, backwards then forwards from the record found.
+    auto matches = [&] {
+        for (int k = 0; k < 5; ++k)
+            if (!keys[k].isEmpty() && Upper(Key(src, kKeyFields[size_t(k)])) != keys[k].toUpper())
+                return false;
+        return true;
+    };
+    bool found = false;
+    try {
+        const QString start = src.Bookmark();
+        for (int i = 0; i < kWalk && !src.BOF() && !found; ++i) {
+            found = matches();
+            if (!found)
+                src.MovePrevious();
+        }
+        if (!found) {
+            src.SetBookmark(start);
+            for (int i = 0; i < kWalk && !src.EOF_() && !found; ++i) {
+                found = matches();
+                if (!found)
+                    src.MoveNext();
+            }
+        }
+    } catch (const basic::Error&) {
+        found = false;
+    }
+    if (!found)
+        return Problem(T("L'article est introuvable !"));
+
+    // 6. Price and time.
+    bool calculated = false;
+    try {
+        calculated = src.HasField(QStringLiteral("SpreadSheet")) && src.Fields(QStringLiteral("SpreadSheet")).FieldSize() > 0;
+    } catch (const basic::Error&) {
+        calculated = false;
+    }
+    if (calculated) {
+        if (!Calculate(price_, time_))
+            return Problem(T("Erreur de calcul interne à l'article (Calcul étendu) !"));
+    } else {
+        price_ = NumberOf(SourceValue("HardPrice"));
+        time_ = Wendrix::RoundValue(NumberOf(SourceValue("WorkTime")), 4);
+    }
+
+    // 7. The stored copy: the same row, read apart from the window's recordset.
+    try {
+        copy_ = article.Clone();
+        copy_->SetBookmark(article.Bookmark());
+        (void)copy_->Fields(0).Value();
+    } catch (const basic::Error&) {
+        copy_.reset();
+        return Problem(T("L'article ") + kept[0] + QStringLiteral(" ; ") + kept[1] + T("n'a pas pu être inséré !"));
+    }
+    db::Recordset& copy = *copy_;
+
+    // 8. The supplier's discount.
+    discount_ = NumberOf(SourceValue("PriceOff"));
+    if (discountBase_ && remises_) {
+        const QVariant family = SourceValue("Familly");
+        const DiscountRule::Result r = DiscountRule::Look(*remises_, supplierCode_, family);
+        discount_ = r.discount;
+        if (r.outcome != DiscountRule::Outcome::Found)
+            prompts_.Warning(T("La remise de l'article courant n'est pas présente dans le fichier 'Remises.rem'") + kCrLf +
+                             T("L'article va être importé avec une remise 'zéro'"));
+    }
+
+    // 9. The difference test.
+    static const char* const kFields[10] = {"Description", "Reference", "Familly", "UserDefinedField", "Supplier",
+                                            "Unit", "Currencies", "SupplyKind", "WorkTime", "KindOfWork"};
+    auto field = [&](db::Recordset& rs, int i) {
+        const QVariant v = ValueOf(rs, kFields[i]);
+        return i == 6 ? CurrencyAsCode(v) : v;
+    };
+    const bool bothForced = forcedPrice_ && copy.HasField(QStringLiteral("SellingPriceForced"));
+    const bool sameName =
+        TextOf(ValueOf(copy, "DatabaseSourceName")).trimmed().compare(sourceName_, Qt::CaseInsensitive) == 0;
+    bool differs = !sameName;
+    if (!differs) {
+        const int first = mode_.KeepsDescription() ? 1 : 0;
+        const int last = mode_.KeepsTimesAndTypes() ? 6 : 9;
+        for (int i = first; i <= last && !differs; ++i)
+            differs = !Same(field(copy, i), field(*sourceTable_, i));
+    }
+    if (!differs)
+        differs = !Same(ValueOf(copy, "PriceOff"), discount_);
+    if (!differs)
+        differs = !Same(ValueOf(copy, "BaseDate"), SourceValue("BaseDate")) ||
+                  !Same(ValueOf(copy, "AlterDate"), SourceValue("AlterDate"));
+    if (!differs)
+        differs = !Same(ValueOf(copy, "HardPrice"), price_);
+    if (!differs && bothForced && !mode_.KeepsForcedPrice())
+        differs = !Same(ValueOf(copy, "SellingPriceForced"), SourceValue("SellingPriceForced"));
+    bool timesDiffer = false;
+    if (sameName) {
+        for (int i = 7; i <= 9 && !timesDiffer; ++i)
+            timesDiffer = !Same(field(copy, i), field(*sourceTable_, i));
+        if (!timesDiffer && bothForced)
+            timesDiffer = !Same(ValueOf(copy, "SellingPriceForced"), SourceValue("SellingPriceForced"));
+    }
+    bool agreed = true;
+    if (calculated) {
+        differs = true;
+    } else if (differs && fullRights_ && timesDiffer) {
+        agreed = prompts_.AskUpdate(T("Pour l'article ") + description + QStringLiteral(" / ") + reference +
+                                        T(", les données à importer sont différentes entre la base source et la base "
+                                          "viruelle.") +
+                                        QStringLiteral("\r\r") + T("Souhaitez vous mettre à jour la base virtuelle ?"),
+                                    T("Mettre à jour la base virtuelle ?"));
+    }
+
+    Outcome done;
+    done.kind = Outcome::Kind::Refreshed;
+    if (!differs)
+        return done;
+
+    // 10. Only a copy of the same base, or of an older issue of it, is brought up to date.
+    const QString copyName = TextOf(ValueOf(copy, "DatabaseSourceName")).trimmed();
+    bool sameSource = false;
+    if (IsDatedName(copyName)) {
+        const QString head = copyName.left(copyName.indexOf(QLatin1Char('[')) + 1);
+        sameSource = sourceName_.startsWith(head, Qt::CaseInsensitive);
+    } else {
+        sameSource = copyName.compare(sourceName_, Qt::CaseInsensitive) == 0;
+    }
+
+    // 11. The update. Under "RWEP" the copy's prices could not follow: it stays, and the block
+    // comes from the source.
+    if (!(sameSource && mayWrite && agreed)) {
+        done.from = BlockFrom::Source;
+        return done;
+    }
+    try {
+        copy.Edit();
+        for (const char* f : {"Reference", "Familly", "UserDefinedField", "Supplier", "Unit"})
+            copy.Fields(QString::fromLatin1(f)).SetValue(SourceValue(f));
+        const QVariant currency = SourceValue("Currencies");
+        if (Numeric(currency)) {
+            if (const std::optional<QString> code = CurrencyCode(currency.toInt()))
+                copy.Fields(QStringLiteral("Currencies")).SetValue(*code);
+        } else {
+            copy.Fields(QStringLiteral("Currencies")).SetValue(currency);
+        }
+        if (!mode_.KeepsDescription())
+            copy.Fields(QStringLiteral("Description")).SetValue(SourceValue("Description"));
+        if (!mode_.KeepsTimesAndTypes()) {
+            copy.Fields(QStringLiteral("SupplyKind")).SetValue(SourceValue("SupplyKind"));
+            copy.Fields(QStringLiteral("KindOfWork")).SetValue(SourceValue("KindOfWork"));
+            copy.Fields(QStringLiteral("WorkTime")).SetValue(time_);
+        }
+        if (!mode_.KeepsForcedPrice() && bothForced) {
+            const QVariant forced = SourceValue("SellingPriceForced");
+            copy.Fields(QStringLiteral("SellingPriceForced")).SetValue(forced.isNull() ? QVariant(0.0) : forced);
+        }
+        copy.Fields(QStringLiteral("BaseDate")).SetValue(SourceValue("BaseDate"));
+        copy.Fields(QStringLiteral("AlterDate")).SetValue(SourceValue("AlterDate"));
+        copy.Fields(QStringLiteral("DatabaseSourcePath")).SetValue(n);
+        copy.Fields(QStringLiteral("DatabaseSourceName")).SetValue(sourceName_);
+        copy.Fields(QStringLiteral("HardPrice")).SetValue(price_);
+        copy.Fields(QStringLiteral("PriceOff")).SetValue(discount_);
+        if (!ArticleWriteGate::UpdateArticle(copy, rights_, true))
+            db::Raise(db::err::ReadOnly, ArticleWriteGate::PriceRefusalText());
+    } catch (const basic::Error& e) {
+        try {
+            if (copy.EditMode() != db::dbEditNone)
+                copy.CancelUpdate();
+        } catch (const basic::Error&) {
+        }
+        return Problem(T("Impossible de mettre à jour l'article ") + kept[0] + QStringLiteral(" ; ") + kept[1] +
+                       QStringLiteral("\r\r") + e.Description());
+    }
+    changed_ = true;
+    done.updated = true;
+    try {
+        copy.SetBookmark(article.Bookmark());
+    } catch (const basic::Error&) {
+    }
+    return done;
+}
+
+TransferFile::Block Run::Block(db::Recordset& article, BlockFrom from, double quantity) {
+    TransferFile::ArticleValues v;
+    auto fill = [&](db::Recordset& rs) {
+        v.description = ValueOf(rs, "Description");
+        v.reference = ValueOf(rs, "Reference");
+        v.familly = ValueOf(rs, "Familly");
+        v.userDefinedField = ValueOf(rs, "UserDefinedField");
+        v.supplier = ValueOf(rs, "Supplier");
+        v.unit = ValueOf(rs, "Unit");
+        v.currencies = ValueOf(rs, "Currencies");
+        v.supplyKind = ValueOf(rs, "SupplyKind");
+        v.workTime = ValueOf(rs, "WorkTime");
+        v.kindOfWork = ValueOf(rs, "KindOfWork");
+        v.hardPrice = ValueOf(rs, "HardPrice");
+        v.priceOff = ValueOf(rs, "PriceOff");
+        v.baseDate = ValueOf(rs, "BaseDate");
+        v.alterDate = ValueOf(rs, "AlterDate");
+        const QVariant forced = ValueOf(rs, "SellingPriceForced");
+        v.sellingPriceForced = forced.isNull() ? QVariant(0.0) : forced;
+    };
+    v.quantity = quantity;
+    if (from == BlockFrom::AsStored || !copy_) {
+        fill(article);
+        v.source = TransferFile::SourceLine(int(NumberOf(ValueOf(article, "DatabaseSourcePath"))),
+                                            TextOf(ValueOf(article, "DatabaseSourceName")).trimmed());
+        return TransferFile::ArticleBlock(v, TransferFile::BlockKind::Virtual);
+    }
+    db::Recordset& copy = *copy_;
+    fill(copy);
+    if (from == BlockFrom::Source) {
+        db::Recordset& src = *sourceTable_;
+        const TransferFile::ArticleValues stored = v;
+        fill(src);
+        if (mode_.KeepsDescription())
+            v.description = stored.description;
+        if (mode_.KeepsTimesAndTypes()) {
+            v.supplyKind = stored.supplyKind;
+            v.workTime = stored.workTime;
+            v.kindOfWork = stored.kindOfWork;
+        } else {
+            v.workTime = time_;
+        }
+        v.hardPrice = price_;
+        v.priceOff = discount_;
+        if (mode_.KeepsForcedPrice())
+            v.sellingPriceForced = stored.sellingPriceForced;
+        else if (!forcedPrice_)
+            v.sellingPriceForced = 0.0;
+    }
+    v.source = TransferFile::SourceLine(n_, sourceName_);
+    return TransferFile::ArticleBlock(v, TransferFile::BlockKind::Virtual);
+}
+
+} // namespace VirtualRefresh
