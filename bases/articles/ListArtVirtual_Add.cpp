@@ -115,27 +115,22 @@ void ListArtVirtual::InsertArticlesInVirtual(int& PassedID) {
             for (const TransferFile::Block& block : file.blocks) {
                 const TransferFile::Record r = TransferFile::ParseBlock(block, kind);
                 const QString keys[5] = {r.description, r.reference, r.familly, r.userField, r.supplier};
-                QVariantList seek;
-                for (int f : kIndexFields[size_t(index)])
-                    seek << keys[f];
                 // The copies held already, at most five, give what the mode keeps; a new copy
-                // takes everything from its source.
+                // takes everything from its source. A key without a value matches the empty text.
                 Kept kept{r.description, r.supplyKind, r.timeKind, r.timePerUnit, r.forcedPrice};
-                for (int i = 0; i < 5; ++i) {
-                    rs.Seek(QStringLiteral("="), seek);
-                    if (rs.NoMatch())
-                        break;
-                    if (mode.Index() != 0) {
-                        auto value = [&](const char* f, bool text) {
-                            const QVariant v = rs.Fields(QString::fromLatin1(f)).Value();
-                            return v.isNull() ? (text ? QVariant(QString()) : QVariant(0)) : v;
-                        };
-                        kept = {value("Description", true), value("SupplyKind", false), value("KindOfWork", false),
-                                value("WorkTime", false), value("SellingPriceForced", false)};
-                    }
-                    if (!ArticleWriteGate::DeleteArticle(rs, rights, true))
-                        db::Raise(db::err::ReadOnly, ArticleWriteGate::DeletionRefusalText());
-                }
+                std::vector<int64_t> held;
+                target->ListArtArticleObject->ReadRows(
+                    QStringLiteral("SELECT _rid, Description, SupplyKind, KindOfWork, WorkTime, SellingPriceForced "
+                                   "FROM Articles WHERE IFNULL(Description, '') = ?1 AND IFNULL(Reference, '') = ?2 "
+                                   "AND IFNULL(Familly, '') = ?3 AND IFNULL(UserDefinedField, '') = ?4 "
+                                   "AND IFNULL(Supplier, '') = ?5 LIMIT 5"),
+                    {keys[0], keys[1], keys[2], keys[3], keys[4]}, [&](const db::RowView& row) {
+                        held.push_back(int64_t(row.Number(0)));
+                        if (mode.Index() != 0)
+                            kept = {row.Text(1), row.Number(2), row.Number(3), row.Number(4), row.Number(5)};
+                    });
+                if (!held.empty() && !ArticleWriteGate::DeleteArticleRows(*target->ListArtArticleObject, held, rights, true))
+                    db::Raise(db::err::ReadOnly, ArticleWriteGate::DeletionRefusalText());
                 int sourcePath = w_.MyPathNum;
                 QString sourceName = baseName;
                 if (kind == TransferFile::BlockKind::Virtual)

@@ -1,0 +1,278 @@
+// A virtual base's articles refreshed from their source bases on their way into the build-up
+// sheet of a real quotation (updates, skips, the problems and their three answers, the newest
+// issue of a dated base), and articles of another window dropped onto a virtual base's grid.
+#include "tests/bases/articles/TransferFixture.h"
+
+#include "bases/articles/ListArtVirtual.h"
+#include "bases/articles/VirtualRefresh.h"
+
+namespace {
+
+using ui::TestScript;
+using namespace testsupport;
+
+class VirtualTransferTest : public TransferTest {
+protected:
+    QString virt;
+    QString source;
+
+    // Source.zxb of data path 3 with A, B, C, and the virtual base of data path 4.
+    void MakeBases() {
+        source = MakeBase(3, QStringLiteral("Source.zxb"), Temporary::ArticleKind::Standard, 0);
+        for (const auto& [name, price] : {std::pair{"A", 10.0}, std::pair{"B", 20.0}, std::pair{"C", 30.0}})
+            AddArticle(source, SourceFields(QString::fromLatin1(name), price));
+        virt = MakeBase(4, QStringLiteral("Virtuelle.vdb"), Temporary::ArticleKind::Virtual, 0);
+    }
+    static QVariantMap SourceFields(const QString& name, double price) {
+        return With(Keys(name), {{QStringLiteral("HardPrice"), price},
+                                 {QStringLiteral("Currencies"), QStringLiteral("EUR")},
+                                 {QStringLiteral("WorkTime"), 0.5},
+                                 {QStringLiteral("SupplyKind"), 1},
+                                 {QStringLiteral("KindOfWork"), 1}});
+    }
+    // A copy in the virtual base of an article of `base` in data path `path`.
+    void AddCopy(const QString& name, double price, const QString& base = QStringLiteral("Source.zxb"), int path = 3,
+                 const QVariantMap& more = {}) {
+        AddArticle(virt, With(With(SourceFields(name, price), {{QStringLiteral("DatabaseSourcePath"), path},
+                                                               {QStringLiteral("DatabaseSourceName"), base}}),
+                              more));
+    }
+    ListArtMatrix* OpenVirtual() {
+        ListArtMatrix* w = Open(4, QStringLiteral("Virtuelle.vdb"));
+        if (w)
+            Wait(1100);
+        return w;
+    }
+    static void ChooseAll(ListArtMatrix& w, const QStringList& names) {
+        for (const QString& n : names)
+            Choose(w, n);
+    }
+    static QString Question(const QString& problem) {
+        return problem + QStringLiteral("\r\n\r\nDésirez-vous tout de même importer l'article tel qu'il était lors de "
+                                        "son stockage dans la base virtuelle ?");
+    }
+};
+
+TEST_F(VirtualTransferTest, ChosenCopiesAreRefreshedFromTheirSourceAndAnInvalidBaseNameIsLeftOut) {
+    MakeBases();
+    AddCopy(QStringLiteral("A"), 10);
+    AddCopy(QStringLiteral("B"), 15);
+    AddCopy(QStringLiteral("C"), 30, QStringLiteral("..\\Autre.zxb"));
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    ListArtMatrix* w = OpenVirtual();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    ASSERT_TRUE(ToolOf(*w, QStringLiteral("ID_InsertSelection")).Enabled());
+    ChooseAll(*w, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbOK);
+    ClickTool(*w, QStringLiteral("ID_InsertSelection"));
+    ASSERT_EQ(TestScript::Messages().size(), 1u) << ScriptLog();
+    const ui::DialogRecord skip = TestScript::Messages()[0];
+    EXPECT_EQ(skip.text, QStringLiteral("La nom de base de l'article C / R-C est incorrect. L'article ne sera pas importé !"));
+    EXPECT_EQ(skip.title.value_or(QString()), QStringLiteral("NOM DE BASE INVALIDE"));
+    EXPECT_EQ(skip.icon, ui::vbCritical);
+
+    // Two blocks of 17 lines, the count corrected to them.
+    const QStringList lines = FileLines();
+    EXPECT_EQ(lines.value(1), QStringLiteral("2"));
+    EXPECT_EQ(lines.value(2), QStringLiteral("A"));
+    EXPECT_EQ(lines.value(2 + 16), QStringLiteral("03 - Source.zxb"));
+    EXPECT_EQ(lines.value(2 + 17), QStringLiteral("B"));
+    EXPECT_EQ(lines.value(2 + 17 + 10), QStringLiteral("20"));
+    EXPECT_EQ(LinesOf(q), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("Brique"),
+                                       QStringLiteral("Mortier")}));
+    EXPECT_EQ(LineField(q, QStringLiteral("B"), QStringLiteral("PricePerUnit")).toDouble(), 20.0);
+    // B's copy was brought up to date without a question (only its price differed).
+    EXPECT_EQ(Stored(virt, QStringLiteral("B"), QStringLiteral("HardPrice")).toDouble(), 20.0);
+    EXPECT_EQ(w->Selection().SelectionCount(), 0);
+    EXPECT_TRUE(w->F1BookART->isEnabled());
+}
+
+TEST_F(VirtualTransferTest, AProblemIsAskedAndYesSendsTheCopyAsStoredNoLeavesItOutCancelSendsNothing) {
+    MakeBases();
+    AddCopy(QStringLiteral("B"), 15);
+    AddCopy(QStringLiteral("D"), 40, QStringLiteral("Absente.zxb"));
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    ListArtMatrix* w = OpenVirtual();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    const QString problem =
+        Question(QStringLiteral("Le fichier ") + DataPaths[3] + QStringLiteral("Absente.zxb est introuvable !"));
+    struct Case {
+        int answer;
+        QString count;
+        QStringList sheet;
+    };
+    const QStringList before = LinesOf(q);
+    const Case cases[] = {
+        {ui::vbCancel, QString(), before},
+        {ui::vbNo, QStringLiteral("1"), QStringList{QStringLiteral("B")} + before},
+        {ui::vbYes, QStringLiteral("2"), QStringList{QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("B")} + before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ChooseAll(*w, {QStringLiteral("B"), QStringLiteral("D")});
+        TestScript::ClearLog();
+        TestScript::Answer(c.answer);
+        ClickTool(*w, QStringLiteral("ID_InsertSelection"));
+        ASSERT_EQ(TestScript::Messages().size(), 1u) << ScriptLog();
+        EXPECT_EQ(TestScript::Messages()[0].text, problem);
+        EXPECT_EQ(TestScript::Messages()[0].title.value_or(QString()), QStringLiteral("ERREUR"));
+        EXPECT_EQ(TestScript::Messages()[0].buttons, ui::vbYesNoCancel);
+        EXPECT_EQ(LinesOf(q), c.sheet);
+        // The update made before the cancel stays.
+        EXPECT_EQ(Stored(virt, QStringLiteral("B"), QStringLiteral("HardPrice")).toDouble(), 20.0);
+        if (c.answer == ui::vbCancel) {
+            EXPECT_FALSE(fs::FileExists(TransferFile::Path()));
+            EXPECT_EQ(w->Selection().SelectionCount(), 2);
+            w->Selection().DeselectAllBmks();
+        } else {
+            EXPECT_EQ(FileLines().value(1), c.count);
+        }
+    }
+    // Yes sent D as the virtual base holds it, with its own base line.
+    EXPECT_EQ(FileLines().value(2 + 17 + 10), QStringLiteral("40"));
+    EXPECT_EQ(FileLines().value(2 + 17 + 16), QStringLiteral("03 - Absente.zxb"));
+}
+
+TEST_F(VirtualTransferTest, ADatedSourceIsReadInItsNewestIssueByReferenceAndTheCopyNamesThatIssue) {
+    MakeBases();
+    const QString old = MakeBase(10, QStringLiteral("Tarif [0305].zxb"), Temporary::ArticleKind::Standard, 0);
+    AddArticle(old, SourceFields(QStringLiteral("X"), 40));
+    const QString newer = MakeBase(10, QStringLiteral("Tarif [1105].zxb"), Temporary::ArticleKind::Standard, 0);
+    AddArticle(newer, With(SourceFields(QStringLiteral("X neuf"), 50), {{QStringLiteral("Reference"), QStringLiteral("R-X")}}));
+    AddCopy(QStringLiteral("X"), 40, QStringLiteral("Tarif [0305].zxb"), 10);
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    ListArtMatrix* w = OpenVirtual();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    Choose(*w, QStringLiteral("X"));
+    TestScript::ClearLog();
+    ClickTool(*w, QStringLiteral("ID_InsertSelection"));
+    EXPECT_TRUE(NoMessageShown());
+    EXPECT_EQ(LinesOf(q).value(0), QStringLiteral("X neuf"));
+    EXPECT_EQ(Stored(virt, QStringLiteral("X neuf"), QStringLiteral("DatabaseSourceName")).toString(),
+              QStringLiteral("Tarif [1105].zxb"));
+    EXPECT_EQ(Stored(virt, QStringLiteral("X neuf"), QStringLiteral("HardPrice")).toDouble(), 50.0);
+    EXPECT_EQ(FileLines().value(2 + 16), QStringLiteral("10 - Tarif [1105].zxb"));
+    // The refill found no row with the old keys: the grid shows the updated copy.
+    EXPECT_EQ(Cell(*w, 1, 2), QStringLiteral("X neuf"));
+}
+
+TEST_F(VirtualTransferTest, InAModeKeepingTimesADifferenceOfTimesIsAskedAndNoSendsTheSource) {
+    MakeBases();
+    // The copy's unit and time differ from the source's.
+    AddCopy(QStringLiteral("A"), 10, QStringLiteral("Source.zxb"), 3,
+            {{QStringLiteral("Unit"), QStringLiteral("kg")}, {QStringLiteral("WorkTime"), 2.0}});
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    ListArtMatrix* w = OpenVirtual();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    w->Transfer().Command3_Click();
+    ASSERT_EQ(w->Combo2->ListIndex(), 1);
+    const QString question = QStringLiteral(
+        "Pour l'article A / R-A, les données à importer sont différentes entre la base source et la base viruelle.\r\r"
+        "Souhaitez vous mettre à jour la base virtuelle ?");
+    for (int answer : {ui::vbNo, ui::vbYes}) {
+        SCOPED_TRACE(answer);
+        Choose(*w, QStringLiteral("A"));
+        TestScript::ClearLog();
+        TestScript::Answer(answer);
+        ClickTool(*w, QStringLiteral("ID_InsertSelection"));
+        ASSERT_EQ(TestScript::Messages().size(), 1u) << ScriptLog();
+        const ui::DialogRecord asked = TestScript::Messages()[0];
+        EXPECT_EQ(asked.text, question);
+        EXPECT_EQ(asked.title.value_or(QString()), QStringLiteral("Mettre à jour la base virtuelle ?"));
+        EXPECT_EQ(asked.defaultButton, ui::vbDefaultButton2);
+        // From the source but with the virtual base's time; the copy keeps its unit on No.
+        EXPECT_EQ(FileLines().value(2 + 5), QStringLiteral("m2"));
+        EXPECT_EQ(FileLines().value(2 + 8), QStringLiteral("2"));
+        EXPECT_EQ(Stored(virt, QStringLiteral("A"), QStringLiteral("Unit")).toString(),
+                  answer == ui::vbNo ? QStringLiteral("kg") : QStringLiteral("m2"));
+        EXPECT_EQ(Stored(virt, QStringLiteral("A"), QStringLiteral("WorkTime")).toDouble(), 2.0);
+    }
+    EXPECT_EQ(LinesOf(q).mid(0, 2), (QStringList{QStringLiteral("A"), QStringLiteral("A")}));
+}
+
+TEST_F(VirtualTransferTest, ArticlesDroppedOntoAVirtualBaseReplaceItsCopiesAndKeepWhatItsModeKeeps) {
+    MakeBases();
+    AddCopy(QStringLiteral("A"), 1, QStringLiteral("Ancienne.zxb"), 5, {{QStringLiteral("WorkTime"), 2.0}});
+    AddCopy(QStringLiteral("A"), 1, QStringLiteral("Ancienne.zxb"), 5, {{QStringLiteral("WorkTime"), 2.0}});
+    const QString old = MakeNumericCurrencyBase(5, QStringLiteral("Ancienne.zxb"));
+    AddArticle(old, With(Keys(QStringLiteral("Franc")), {{QStringLiteral("Currencies"), 2}, {QStringLiteral("HardPrice"), 7.0}}));
+    AddArticle(old, With(Keys(QStringLiteral("Douze")), {{QStringLiteral("Currencies"), 12}}));
+    ListArtMatrix* from = Open(3, QStringLiteral("Source.zxb"));
+    ListArtMatrix* older = Open(5, QStringLiteral("Ancienne.zxb"));
+    ListArtMatrix* target = OpenVirtual();
+    ASSERT_TRUE(from && older && target) << ScriptLog();
+    auto drop = [&](ListArtMatrix& src) {
+        ui::DragSource drag;
+        drag.controlName = QStringLiteral("F1BookART");
+        drag.formName = QStringLiteral("ListArtMatrix");
+        drag.myId = src.MyID;
+        drag.control = src.F1BookART;
+        const QRect row1 = target->F1BookART->CellRectangle(1, 2);
+        target->Transfer().F1BookART_DragOver(drag, row1.center().x(), row1.center().y(), ui::DropOver);
+        target->Transfer().F1BookART_DragDrop(drag, row1.center().x(), row1.center().y());
+    };
+
+    // A mode that keeps descriptions is refused.
+    for (int i = 0; i < 4; ++i)
+        target->Transfer().Command3_Click();
+    Choose(*from, QStringLiteral("A"));
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbOK);
+    drop(*from);
+    ASSERT_EQ(TestScript::Messages().size(), 1u) << ScriptLog();
+    EXPECT_EQ(TestScript::Messages()[0].title.value_or(QString()), QStringLiteral("Le libellé est une clé de classement"));
+
+    // Mode 1: the times of the copy held already stay.
+    for (int i = 0; i < 5; ++i)
+        target->Transfer().Command3_Click();
+    ASSERT_EQ(target->Combo2->ListIndex(), 1);
+    Choose(*from, QStringLiteral("B"));
+    TestScript::ClearLog();
+    drop(*from);
+    EXPECT_TRUE(NoMessageShown());
+    auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(virt, false, true);
+    auto rows = d->OpenRecordset(QStringLiteral("SELECT Description, WorkTime, HardPrice, DatabaseSourcePath, "
+                                                "DatabaseSourceName FROM Articles ORDER BY Description"),
+                                 db::dbOpenSnapshot);
+    QStringList seen;
+    for (; !rows->EOF_(); rows->MoveNext())
+        seen << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(rows->Fields(0).Value().toString(), rows->Fields(1).Value().toString(),
+                         rows->Fields(2).Value().toString(), rows->Fields(3).Value().toString(),
+                         rows->Fields(4).Value().toString());
+    rows->Close();
+    d->Close();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("A 2 10 3 Source.zxb"), QStringLiteral("B 0.5 20 3 Source.zxb")}));
+    EXPECT_EQ(from->Selection().SelectionCount(), 0);
+    EXPECT_EQ(Cell(*target, target->F1BookART->Row(), 2), QStringLiteral("B"));
+
+    // Currencies of an older base: 2 is "FRF", a number outside the table "EUR".
+    Choose(*older, QStringLiteral("Franc"));
+    Choose(*older, QStringLiteral("Douze"));
+    drop(*older);
+    EXPECT_EQ(Stored(virt, QStringLiteral("Franc"), QStringLiteral("Currencies")).toString(), QStringLiteral("FRF"));
+    EXPECT_EQ(Stored(virt, QStringLiteral("Douze"), QStringLiteral("Currencies")).toString(), QStringLiteral("EUR"));
+    EXPECT_EQ(Stored(virt, QStringLiteral("Franc"), QStringLiteral("DatabaseSourceName")).toString(),
+              QStringLiteral("Ancienne.zxb"));
+}
+
+TEST(VirtualRefreshTable, CurrencyNumbersOfOlderBasesReadAsCodes) {
+    const std::pair<int, const char*> cases[] = {{0, "EUR"}, {1, "EUR"}, {2, "FRF"}, {3, "DEM"},  {4, "ATS"},
+                                                 {5, "BEF"}, {6, "ESP"}, {7, "FIM"}, {8, "NLG"},  {9, "IEP"},
+                                                 {10, "ITL"}, {11, "PTE"}};
+    for (const auto& [n, code] : cases)
+        EXPECT_EQ(VirtualRefresh::CurrencyCode(n).value_or(QString()), QString::fromLatin1(code)) << n;
+    EXPECT_FALSE(VirtualRefresh::CurrencyCode(12));
+    EXPECT_FALSE(VirtualRefresh::CurrencyCode(-1));
+    const VirtualRefresh::Mode mode(5);
+    EXPECT_TRUE(mode.KeepsTimesAndTypes());
+    EXPECT_FALSE(mode.KeepsForcedPrice());
+    EXPECT_TRUE(mode.KeepsDescription());
+}
+
+} // namespace
