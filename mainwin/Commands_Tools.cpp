@@ -4,6 +4,7 @@
 // families complete them; the views whose routines are not built yet do nothing until then.
 #include "mainwin/CommandTable.h"
 
+#include "bases/articles/ForMainOnly_SearchPrefixes.h"
 #include "bases/articles/RemisesManager.h"
 #include "bases/files/ForMainOnly_BaseConverter.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
@@ -81,6 +82,9 @@ const std::vector<Row>& ToolRows() {
     // current quotation's undo point when one is open.
     static const std::vector<Row> rows = {
         {{"ID_KillDvOrBs"}, {{"*", [](Context&) { ForMainOnly::DeleteQuotationOrBaseFile(); }}}},
+        {{"ID_SetPrefix"}, {{"*", [](Context&) { ForMainOnly::EditSearchPrefixes(); }}}},
+        {{"ID_ReplaceByReference"},
+         {{"M", [](Context& c) { ForMainOnly::InsertByReference([&c] { c.window->ReplaceMyReference(); }); }}}},
         {{"ID_Réparerundevisouunebase..."},
          {{"*", [](Context&) { ForMainOnly::RepairOrOptimizeFile(ForMainOnly::RepairMode); }, Undo::Commit}}},
         {{"ID_Optimiserundevisouunebase..."},

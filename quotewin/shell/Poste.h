@@ -120,6 +120,9 @@ public:
     // window (Poste_ParametersLeast.cpp): recorded only, until their commands come.
     void MMnuVentilItem_Click(int index);
     void ModifAutomatique();
+    // The line under the cursor replaced by the article of the base its typed prefix names:
+    // recorded only, until the replacement comes.
+    void ReplaceMyReference();
     // The parameters menu of views A and B by item (Poste_ParametersLeast.cpp): recorded only,
     // until its commands come.
     void MnuVentilItem_Click(int index);

@@ -11,6 +11,10 @@ void Poste::ModifAutomatique() {
     state_.Journal(QStringLiteral("ModifAutomatique()"));
 }
 
+void Poste::ReplaceMyReference() {
+    state_.Journal(QStringLiteral("ReplaceMyReference()"));
+}
+
 void Poste::MnuVentilItem_Click(int index) {
     state_.Journal(QStringLiteral("MnuVentilItem_Click(%1)").arg(index));
 }
