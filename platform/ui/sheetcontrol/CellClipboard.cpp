@@ -58,6 +58,10 @@ sheet::Range CellClipboard::Paste(sheet::Workbook& book, int sheet, const sheet:
     return target;
 }
 
+QString CellClipboard::Text() const {
+    return IsEmpty() ? QString() : TextOf(*cells_, sheet_, range_);
+}
+
 QString CellClipboard::TextOf(const sheet::Workbook& book, int sheet, const sheet::Range& range) {
     const int s = sheet == 0 ? book.Sheet() : sheet;
     const sheet::Range r = Clipped(book, s, range);
