@@ -157,7 +157,12 @@ void PosteBill::PasteAValueIn1() {
     if (!text.isEmpty()) {
         // Typed as the user types it: every rule and side effect of an entry applies.
         bool cancel = false;
-        window_.F1Book1_StartEdit(0, text, cancel);
+        QString started = text;
+        // The value arrives as from the keyboard, which the edits of some columns require.
+        const bool keyDown = window_.BordereauKeyIsDown;
+        window_.BordereauKeyIsDown = true;
+        window_.F1Book1_StartEdit(0, started, cancel);
+        window_.BordereauKeyIsDown = keyDown;
         ui::DoEvents();
         ui::DoEvents();
         if (!cancel)

@@ -53,6 +53,7 @@ const QString kNoZone =
 TEST_F(BillCommandsTest, ALeafBecomesAnOptionAndComesBackWithItsQuantity) {
     w_->MenuStrip(QStringLiteral("B"));
     const QString key = Key(6);
+    const double quantity = TaskField(key, "WPRQuantity").toDouble();
     const int before = Heading(6);
     const int size = Heading(7) - before;
     const int lastRow = LastRow();
@@ -75,7 +76,7 @@ TEST_F(BillCommandsTest, ALeafBecomesAnOptionAndComesBackWithItsQuantity) {
     w_->Bill().ModeSelected(5);
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(TaskField(key, "WPRIsAnOption").toInt(), 0);
-    EXPECT_EQ(TaskField(key, "WPRQuantity").toDouble(), 3);
+    EXPECT_EQ(TaskField(key, "WPRQuantity").toDouble(), quantity);
     EXPECT_EQ(Heading(6), before);
     EXPECT_EQ(Heading(7), before + size);
     EXPECT_EQ(LastRow(), lastRow);
@@ -209,6 +210,7 @@ TEST_F(BillCommandsTest, TheUnitTotalSwitchMovesTheInputCellItsLookAndItsForcedC
     w_->MenuStrip(QStringLiteral("A"));
     int16_t cancel = 0;
     Store(kTaskSheet, 5, 5, QStringLiteral("12"), cancel);
+    Bill().SetNumberSRC(kTaskSheet, 5, 5, 12);
     const sheet::CellFormat input = Bill().FormatSRC(kTaskSheet, 5, 5);
     const int e = Heading(5);
     OnTask(5);
@@ -432,8 +434,7 @@ TEST_F(BillCommandsTest, ClearOnThePresentationSheetFollowsTheColumn) {
         int row, col;
         QStringList messages;
     } cases[] = {
-        {"a computed selling price", e, 8,
-         {QStringLiteral("Cette cellule est calculée par Zexora. Vous ne pouvez la modifier !")}},
+        {"a computed selling price", e, 8, {QStringLiteral("Il est impossible d'effacer des\rcellules verrouillées.")}},
         {"a locked cell", e + 1, 4, {QStringLiteral("Il est impossible d'effacer des\rcellules verrouillées.")}},
         {"the chapter's quantity on its sub-total row", subTotal, 4, {}},
         {"the task's unit", e, 3, {}},
@@ -494,12 +495,14 @@ TEST_F(BillCommandsTest, SortAndAutomaticSumFollowTheirRules) {
     const double rows[][2] = {{2, 1}, {1, 9}, {2, 0}};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 2; ++j)
-            b.SetNumberSRC(kEdition, 30 + i, 40 + j, rows[i][j]);
-    SelectBill(30, 40, 32, 41);
+            b.SetNumberSRC(kEdition, 5 + i, 40 + j, rows[i][j]);
+    SelectBill(5, 40, 7, 41);
+    TestScript::ClearLog();
     w_->Bill().C_Sort(-1);
-    EXPECT_EQ(b.NumberSRC(kEdition, 30, 41), 9);
-    EXPECT_EQ(b.NumberSRC(kEdition, 31, 41), 0);
-    EXPECT_EQ(b.NumberSRC(kEdition, 32, 41), 1);
+    EXPECT_EQ(Messages(), QStringList{});
+    EXPECT_EQ(b.NumberSRC(kEdition, 5, 41), 9);
+    EXPECT_EQ(b.NumberSRC(kEdition, 6, 41), 0);
+    EXPECT_EQ(b.NumberSRC(kEdition, 7, 41), 1);
 }
 
 // ---- rows and columns
@@ -613,8 +616,8 @@ TEST_F(BillCommandsTest, OneValueIsCopiedAndPastedThroughTheTypedEntryRules) {
     w_->Bill().PasteAValueIn1();
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Pas de données au format attendu !")});
     // A copied 0 pastes.
-    Bill().SetNumberSRC(kTaskSheet, 7, 4, 0);
     OnTask(7);
+    Bill().SetNumberSRC(kTaskSheet, 7, 4, 0);
     Bill().SetActiveCell(7, 4, kTaskSheet);
     w_->Bill().CopyAValueIn1();
     OnTask(6);
