@@ -266,6 +266,13 @@ bool Open() {
     shape.tasksPerChapter = kBranch - 1;
     shape.lines = 20000;
     g_content = testsupport::RealisticContent(shape);
+    // Descriptions of nineteen rows: a bill of some 40,000 rows.
+    QStringList description;
+    for (int k = 0; k < 19; ++k)
+        description << QStringLiteral("Ligne %1 de la description, fourniture et pose comprises").arg(k + 1);
+    const QString memo = testsupport::DescriptionMemo(description);
+    for (testsupport::QuotationTask& t : g_content.tasks)
+        t.memo = memo;
     g_window = benchsupport::OpenBuiltQuotation(*g_program, QStringLiteral("Commandes.DEV"), g_content);
     if (!g_window)
         return false;

@@ -65,27 +65,26 @@ void DesignationLook(sheet::CellFormat& f) {
     f.locked = false;
 }
 
-// The size of what a paste would bring: the engine's own copy while the system clipboard still
-// holds its text (or nothing), else the rows and tab-separated columns another program put there.
-// Nothing when the clipboard holds nothing the engine can read.
-std::optional<std::pair<int, int>> ClipboardExtent() {
+// The cells a paste at `sel` would write: the engine's own copy while the system clipboard still
+// holds its text (or nothing), else the rows and tab-separated columns another program put there,
+// from the first cell. Nothing when the clipboard holds nothing the engine can read.
+std::optional<sheet::Range> PasteExtent(const sheet::Range& sel) {
     const ui::CellClipboard& own = ui::CellClipboard::Shared();
     const bool text = ui::Clipboard::HasText();
-    if (!own.IsEmpty() && (!text || ui::Clipboard::Text() == own.Text()))
-        return std::pair{own.Rows(), own.Cols()};
-    if (!text)
+    const QString held = text ? ui::Clipboard::Text() : QString();
+    if (!own.IsEmpty() && (!text || held == own.Text()))
+        return own.PasteTarget(sel);
+    QString lines = held;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    while (lines.endsWith(u'\n'))
+        lines.chop(1);
+    if (lines.isEmpty())
         return std::nullopt;
-    QString held = ui::Clipboard::Text();
-    held.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    while (held.endsWith(u'\n'))
-        held.chop(1);
-    if (held.isEmpty())
-        return std::nullopt;
-    const QStringList lines = held.split(u'\n');
+    const QStringList rows = lines.split(u'\n');
     int cols = 1;
-    for (const QString& line : lines)
+    for (const QString& line : rows)
         cols = std::max(cols, int(line.count(u'\t')) + 1);
-    return std::pair{int(lines.size()), cols};
+    return sheet::Range{sel.row1, sel.col1, sel.row1 + int(rows.size()) - 1, sel.col1 + cols - 1};
 }
 
 } // namespace
@@ -207,16 +206,12 @@ void PosteBill::PasteIntoFreeArea(const sheet::Range& sel, bool commentZone) {
             chosen = &a;
     if (!chosen)
         return;
-    const std::optional<std::pair<int, int>> extent = ClipboardExtent();
+    const std::optional<sheet::Range> extent = PasteExtent(sel);
     if (!extent) {
         Warn(CannotPaste(T("Le presse-papiers ne contient aucune donnée que le bordereau puisse recevoir.")));
         return;
     }
-    // The cells the paste writes: the copied block from the first cell, or the selection when it
-    // repeats the block a whole number of times.
-    const auto [rows, cols] = *extent;
-    const bool repeated = sel.Rows() % rows == 0 && sel.Cols() % cols == 0 && (sel.Rows() > rows || sel.Cols() > cols);
-    const sheet::Range target = repeated ? sel : sheet::Range{sel.row1, sel.col1, sel.row1 + rows - 1, sel.col1 + cols - 1};
+    const sheet::Range target = *extent;
     const std::optional<BillZones::Layout> layout = BillZones::Read(book, MaxiTotalLine, window_.FreeBottomLines);
     const bool fits = target.row2 <= sheet::kMaxRows && target.col2 <= sheet::kMaxCols &&
                       (commentZone ? layout && layout->InComment(target.row1) && layout->InComment(target.row2)
@@ -234,9 +229,11 @@ void PosteBill::PasteIntoFreeArea(const sheet::Range& sel, bool commentZone) {
         // A formula another program wrote with the bill control's own workbook prefix reads as a
         // plain reference to the sheet; only the pasted cells are looked at.
         const sheet::Range pasted = Ordered(book.Selection().front());
-        book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("='[F1Book1(0)]"), QStringLiteral("~Fmla~"));
-        book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("'!"), QStringLiteral("!"));
-        book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("~Fmla~"), QStringLiteral("="));
+        if (book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("='[F1Book1(0)]"), QStringLiteral("~Fmla~")) >
+            0) {
+            book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("'!"), QStringLiteral("!"));
+            book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("~Fmla~"), QStringLiteral("="));
+        }
         book.FormatRange(cells::EditionSheet, pasted, [](sheet::CellFormat& f) { f.locked = false; });
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "bill: the clipboard was not pasted:" << e.what();
@@ -257,8 +254,7 @@ void PosteBill::PasteIntoDesignations(const sheet::Range& sel) {
     sheet::Workbook scratch;
     try {
         const ui::CellClipboard& own = ui::CellClipboard::Shared();
-        const std::optional<std::pair<int, int>> extent = ClipboardExtent();
-        if (!extent)
+        if (!PasteExtent(sel))
             basic::Raise(sheet::err::InvalidArgument);
         const bool ours = !own.IsEmpty() && (!ui::Clipboard::HasText() || ui::Clipboard::Text() == own.Text());
         if (ours)

@@ -295,8 +295,7 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
     } showAgain{control, shown};
 
     // The bill is kept first, as the branch operations keep it: any failure below puts it back.
-    if (!WriteBordereauBackup())
-        return;
+    const std::unique_ptr<sheet::Workbook> snapshot = book.Clone();
     const db::WorkspacePtr workspace = window_.MyWorkspace();
     int newFirst = 0;
     try {
@@ -335,7 +334,7 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
                        (err ? err->Description() : QString::fromUtf8(e.what())) + QStringLiteral("\r") +
                        T("Le devis est resté tel qu'il était."),
                    ui::vbCritical, QString());
-        RestoreBordereauBackup();
+        RestoreBordereauBackup(*snapshot);
         return;
     }
     window_.SetNeedToSave();
@@ -403,7 +402,14 @@ int PosteBill::MoveBlock(int first, int last, int insertAt) {
     } protect{book, protectedOn};
     book.SetMaxRow(std::min(sheet::kMaxRows, std::max(book.MaxRow(cells::EditionSheet), lastRow + size)),
                    cells::EditionSheet);
-    const auto hold = book.DeferRecalc();
+    // The sheet repaints once, when the rows are in place.
+    const bool repaint = book.RepaintOn();
+    book.SetRepaint(false);
+    struct Repaint {
+        sheet::Workbook& book;
+        bool on;
+        ~Repaint() { book.SetRepaint(on); }
+    } paintBack{book, repaint};
     book.InsertCells(cells::EditionSheet, sheet::Range::Rows(insertAt, insertAt + size - 1), sheet::Shift::Down);
     const int from = first >= insertAt ? first + size : first;
     book.MoveCells(cells::EditionSheet, sheet::Range::Rows(from, from + size - 1), insertAt - from, 0);
