@@ -204,6 +204,67 @@ TEST_F(BillCommandsTest, AnOptionAfterAnotherFollowsItAndRemovingAllKeepsTheirQu
     EXPECT_LT(Heading(9), GrandTotal());
 }
 
+TEST_F(BillCommandsTest, TheOptionToolOfTheMainWindowSwitchesTheTaskAndSurvivesTheFile) {
+    w_->MenuStrip(QStringLiteral("B"));
+    const QString key = Key(6);
+    const double quantity = TaskField(key, "WPRQuantity").toDouble();
+    OnTask(6);
+    TestScript::ClearLog();
+    Click(QStringLiteral("ID_Variante"));
+    EXPECT_EQ(Messages(), QStringList{});
+    ASSERT_EQ(TaskField(key, "WPRIsAnOption").toInt(), 1);
+    // Saved, closed and opened again: the option and the quantity it will get back.
+    testsupport::AnswerCompressionWindow();
+    w_->MnuFileItem_Click(4);
+    CloseWindow(w_);
+    QString saved;
+    for (const QString& name : FilesIn(Folder))
+        if (name.startsWith(QStringLiteral("Fenetre"), Qt::CaseInsensitive))
+            saved = Folder + name;
+    ASSERT_FALSE(saved.isEmpty());
+    if (saved.endsWith(QStringLiteral(".DVZ"), Qt::CaseInsensitive))
+        testsupport::AnswerCompressionWindow();
+    Open(saved);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    w_ = Current();
+    w_->MenuStrip(QStringLiteral("B"));
+    EXPECT_GT(Heading(6), GrandTotal());
+    OnTask(6);
+    TestScript::ClearLog();
+    Click(QStringLiteral("ID_Variante"));
+    EXPECT_EQ(Messages(), QStringList{});
+    EXPECT_EQ(TaskField(key, "WPRIsAnOption").toInt(), 0);
+    EXPECT_EQ(TaskField(key, "WPRQuantity").toDouble(), quantity);
+    EXPECT_LT(Heading(6), GrandTotal());
+}
+
+TEST_F(BillCommandsTest, AWriteThatFailsDuringTheOptionSwitchLeavesTheBillAsItWas) {
+    w_->MenuStrip(QStringLiteral("B"));
+    const QString key = Key(6);
+    const int heading = Heading(6), next = Heading(7);
+    // The working copy refuses to change the option marks, once the rows have moved.
+    db::WriteFilter refuse;
+    refuse.table = QStringLiteral("WordProc");
+    refuse.protectedFields = {QStringLiteral("WPRIsAnOption")};
+    w_->State().WPRObject->SetWriteFilter(refuse);
+    OnTask(6);
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbOK);
+    w_->Bill().ToggleTaskOption(true);
+    ASSERT_EQ(Messages().size(), 1) << testsupport::ScriptLog();
+    EXPECT_TRUE(Messages().front().startsWith(QStringLiteral("Le passage en option n'a pas pu être mené à bien :")));
+    EXPECT_TRUE(Messages().front().endsWith(QStringLiteral("Le devis est resté tel qu'il était.")));
+    EXPECT_EQ(TaskField(key, "WPRIsAnOption").toInt(), 0);
+    EXPECT_EQ(Heading(6), heading);
+    EXPECT_EQ(Heading(7), next);
+    EXPECT_EQ(Bill().TextSRC(kEdition, heading, 10), key);
+    EXPECT_TRUE(w_->F1Book1(0)->isEnabled());
+    EXPECT_TRUE(w_->Catalog()->isEnabled());
+    EXPECT_FALSE(w_->State().RunningRecall);
+    EXPECT_FALSE(w_->MyWorkspace()->InTransaction());
+    w_->State().WPRObject->SetWriteFilter({});
+}
+
 // ---- unit or total
 
 TEST_F(BillCommandsTest, TheUnitTotalSwitchMovesTheInputCellItsLookAndItsForcedCost) {
@@ -215,7 +276,7 @@ TEST_F(BillCommandsTest, TheUnitTotalSwitchMovesTheInputCellItsLookAndItsForcedC
     const int e = Heading(5);
     OnTask(5);
     TestScript::ClearLog();
-    w_->Bill().ModeSelected(0);
+    Click(QStringLiteral("ID_Total_Unite"));
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_TRUE(TaskField(firstTask_, "WPRByTotal").toBool());
     EXPECT_EQ(TaskField(firstTask_, "WPRForcedTotalPrice").toDouble(), 12);
@@ -574,6 +635,23 @@ TEST_F(BillCommandsTest, RowsAreInsertedAndDeletedOnlyInsideDescriptionBlocks) {
         EXPECT_TRUE(Bill().Protected(kEdition));
         (void)bill;
     }
+}
+
+TEST_F(BillCommandsTest, ASelectionCuttingThroughMergedCellsIsExtendedFirst) {
+    w_->MenuStrip(QStringLiteral("B"));
+    const int e = Heading(5);
+    const int rows = Bill().MaxRow(kEdition);
+    Bill().MergeCells(sheet::Range{e + 1, 27, e + 2, 28}, kEdition);
+    SelectBill(e + 2, 1, e + 2, sheet::kMaxCols);
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbOK);
+    w_->Bill().KillMnu_Click();
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("La sélection prend en compte des cellules fusionnées.\r\rElle va "
+                                                     "être étendue pour prendre en charger entièrement les cellules "
+                                                     "concernées.")});
+    EXPECT_EQ(Bill().MaxRow(kEdition), rows);
+    EXPECT_EQ(BillZones::Ordered(Bill().Selection(kEdition).front()), sheet::Range::Rows(e + 1, e + 2));
+    EXPECT_FALSE(w_->State().RunningRecall);
 }
 
 TEST_F(BillCommandsTest, FreeColumnsAreInsertedAndDeletedWhole) {
