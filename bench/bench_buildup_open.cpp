@@ -29,9 +29,6 @@
 
 namespace {
 
-constexpr int kChapters = 25;
-constexpr int kTasksPerChapter = 79;
-constexpr int kLines = 100000;
 constexpr int kBlockLines = 9999;
 // The window's fixed size, in pixels.
 constexpr int kWindowWidth = 1200, kWindowHeight = 700;
@@ -117,12 +114,8 @@ bool OpenQuotationOf(const testsupport::QuotationContent& content, const QString
 }
 
 bool OpenLargeQuotation() {
-    testsupport::QuotationShape shape;
-    shape.chapters = kChapters;
-    shape.tasksPerChapter = kTasksPerChapter;
-    shape.lines = kLines;
-    return OpenQuotationOf(testsupport::RealisticContent(shape), QStringLiteral("Minutes.DEV"),
-                           testsupport::RealisticTaskIndex(kChapters / 2, kTasksPerChapter / 2));
+    return OpenQuotationOf(testsupport::RealisticContent(benchsupport::MainRoadShape()), QStringLiteral("Minutes.DEV"),
+                           benchsupport::MainRoadTask());
 }
 
 // The quotation of one task of 9,999 lines in place of the large one, two formula columns in its
@@ -130,10 +123,7 @@ bool OpenLargeQuotation() {
 bool OpenOneLargeBlock() {
     if (g_blockOpen)
         return true;
-    g_window->State().NeedToSave = 0;
-    g_window->MnuFileItem_Click(3);
-    ui::DoEvents();
-    g_window = nullptr;
+    benchsupport::CloseWithoutSaving(g_window);
     g_blockOpen = true;
     if (!OpenQuotationOf(testsupport::RealisticContent({1, 1, kBlockLines + 1}), QStringLiteral("Bloc.DEV"),
                          testsupport::RealisticTaskIndex(1, 1)))

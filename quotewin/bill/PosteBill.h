@@ -603,4 +603,10 @@ private:
     bool DeleteBillRows(const sheet::Range& sel);
     void InsertBillColumns(const sheet::Range& sel);
     void DeleteBillColumns(const sheet::Range& sel);
+
+public:
+    // --- The highlighter armed on the bill (PosteBill_Stabilo.cpp): the marker's pointer, the
+    // colour to mark with and the drawing of a zone on the bill of quantities; the mouse and the
+    // main window's highlighter timer then mark, and leaving the mode gives the sheet back.
+    void SetStabilo(int colour, int pointer);
 };

@@ -1,6 +1,7 @@
 #include "quotewin/bill/PosteBill.h"
 
 #include "bases/SheetGrid.h"
+#include "bases/articles/PasteName.h"
 #include "core/Globals.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
@@ -73,5 +74,9 @@ void PosteBill::NameMnu_Click() {
 
 void PosteBill::PasteNameMenu_Click() {
     state_.Journal(QStringLiteral("PasteNameMenu_Click()"));
+    // The name always goes into the quotation's environment workbook.
+    DialogText9.clear();
+    DialogText5.clear();
+    PasteName::ShowOver(window_);
 }
 

@@ -74,11 +74,24 @@ public:
     // Refills a pick list with entries 1 to 99 of the names, "nn - name"; a list is made by its
     // first filling, a child of the window, as wide as the twips given then.
     void FillPickList(ui::ListBox*& list, const std::array<QString, 100>& names, int widthTwips = 0);
-    // A pick in an open list stores its line as if typed into the cell (PosteBuildUp_Cursor.cpp);
+    // A pick in an open list stores its line as if typed into the cell (PosteBuildUp_PickLists.cpp);
     // Enter and Space pick, Escape closes without picking.
     void PickFromList(ui::ListBox& list);
     void PickListKeyPress(ui::ListBox& list, int& keyAscii);
     void ClosePickList();
+    // The other events of the lists: a navigation key moves without picking, a click or a double
+    // click picks (only clearing a navigation key's mark), the right button and the focus going
+    // elsewhere close without picking.
+    void PickListKeyDown(int keyCode);
+    void PickListDblClick(ui::ListBox& list);
+    void PickListMouseDown(ui::ListBox& list, int button);
+    void PickListLostFocus(ui::ListBox& list);
+    bool PickNavigationKey = false;
+    // The button under the open list: the line picked is stored, then the environment's rate
+    // sheet of the list shown on that line, with the way back to where the sheet stood; and the
+    // way back, once the view is the build-up sheet's again.
+    void EditButton_GotFocus();
+    void RestorePositionBeforeEnviron();
 
     // The cursors on the build-up lines: the table (line 0, last lines), the line under the
     // sheet's cursor and its clone, which walks a task without moving the cursor.
@@ -159,7 +172,7 @@ public:
     int RemovedForcedPrices = 0;
     // The styles of the description cells and the highlighter colours of rows first..last from
     // their attribute cells; refresh (a command's call) reads the attributes from the lines first,
-    // turns styles off as well as on and puts the selection back.
+    // turns styles off as well as on and puts the selection back (PosteBuildUp_Attributes.cpp).
     void DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refresh);
 
     // --- Closing and recalculating (PosteBuildUp_Close.cpp)
@@ -241,7 +254,8 @@ public:
     // The totals of the open sheet in the view's header, "Recalcul requis !" when invalid.
     void ShowMinuteTotals();
     // The fold states of the lines shown in kind columns (one task, or all): nothing while no kind
-    // is shown as columns.
+    // is shown as columns; the open task also loses its folded lines that carry nothing
+    // (PosteBuildUp_DisplayStates.cpp).
     void DefineIfRowsShouldBeShown(bool onlyThisMinute);
 
     // The menus of the build-up view (PosteBuildUpCommands.cpp).
@@ -315,6 +329,20 @@ public:
     // shown as columns: the carrier row shows its line's totals plus those of its folded lines,
     // which show 0 (their own totals with the debugging display of all lines).
     void RefreshCarrierTotals();
+
+private:
+    // The entries with rules of their own, from StoreMinuteEntry: false for an entry refused (the
+    // text then holds what the cell shows again), true when the common end follows. A quantity
+    // (PosteBuildUp_QuantityEntry.cpp) goes to the folded lines of its carrier and, from a group's
+    // first line, to the group's lines (groupAdjusted); a forced price
+    // (PosteBuildUp_ForcedPriceEntry.cpp) on a carrier forces its folded lines to zero or prices
+    // them again; a kind block's value (PosteBuildUp_KindEntries.cpp) goes to the line of its kind
+    // under the row, found or made.
+    bool StoreQuantityEntry(QString& text, bool& groupAdjusted);
+    bool StoreForcedPriceEntry(QString& text);
+    bool StoreKindEntry(QString& text);
+
+public:
 
     // --- Lines from the transfer file of the article and group windows
     // (PosteBuildUp_InsertArticles.cpp): inserted before the cursor line, replacing the selected

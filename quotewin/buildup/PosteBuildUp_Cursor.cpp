@@ -568,33 +568,3 @@ void PosteBuildUp::ClearOneCellByKey() {
     QString text;
     StoreMinuteEntry(text, true);
 }
-
-void PosteBuildUp::PickFromList(ui::ListBox& list) {
-    QString text = QString::number(list.currentRow() + 1);
-    StoreMinuteEntry(text, false);
-    ClosePickList();
-}
-
-void PosteBuildUp::PickListKeyPress(ui::ListBox& list, int& keyAscii) {
-    if (keyAscii == 27) {
-        keyAscii = 0;
-        ClosePickList();
-    } else if (keyAscii == 13 || keyAscii == 32) {
-        keyAscii = 0;
-        PickFromList(list);
-    } else {
-        keyAscii = 0;
-        ui::Beep();
-    }
-}
-
-void PosteBuildUp::ClosePickList() {
-    for (ui::ListBox* list : {SupplyList, CurrencyList, HoursList})
-        if (list)
-            list->setVisible(false);
-    if (window_.EditButton)
-        window_.EditButton->setVisible(false);
-    if (ui::SheetControl* grid = Control(window_); grid && grid->EditInProgress())
-        grid->FinishCellEdit();
-    window_.GiveFocusTOActiveControl();
-}

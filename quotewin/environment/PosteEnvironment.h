@@ -229,9 +229,11 @@ public:
     void RebuildDataAreas(const QString& statusText);
 
     // --- The view buttons of the rate sheets (PosteEnvironment_RateViews.cpp): 0 the rows with
-    // values, 1 the rows with values or a name, 2 every row (the filter kept in A120), 4 every
-    // column; on the active sheet.
+    // values, 1 the rows with values or a name, 2 every row (the filter kept in A120), 3 the
+    // columns typed in and every row, 4 every column (the column filter kept in A121), on the
+    // active sheet; 5 back to the build-up sheet or the nomenclature a pick list's button left.
     void CommandX_Click(int index);
+    void ReturnToBuildUp();
     void ShowAllColumnsOf(int sheetNumber);
     // The row filter kept in A120 of a rate sheet applied again.
     void ApplyRowFilterOf(int sheetNumber);

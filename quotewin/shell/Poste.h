@@ -254,6 +254,10 @@ public:
     // The tools menu: 1 the management register, 2 its reset, 3 the price-schedule check, 4 a
     // group base built from the quotation (refused while the selling prices are out of date).
     void MnuToolsItem_Click(int index);
+    // The data menu of the tasks and the bill: its item forwarded to Data.
+    void MnuDataItem_Click(int index);
+    // The data commands of the tasks and the bill: 4 the outside base converter.
+    void Data(int index);
     // The options command of every view: the in-cell edit of the view's sheet cancelled, the
     // options dialog over locked windows, then the window laid out again.
     void OptionMenu();
@@ -283,6 +287,9 @@ public:
     // focus to the new view. Nothing for a window that is not the current quotation's, or for the
     // view already shown.
     void MenuStrip(const QString& selectedForm);
+    // The same switch under the caller's wait panel (SSPanel5), which the switch leaves shown; a
+    // switch that fails leaves it hidden. The flag that keeps it is cleared on every way out.
+    void MenuStripKeepingWaitPanel(const QString& selectedForm);
     // This window is the one of the current quotation's slot: the only one that switches views.
     bool IsCurrentQuotationWindow() const;
     // A cell of one of the window's sheets is being typed into.

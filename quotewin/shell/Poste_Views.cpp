@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
@@ -147,6 +148,17 @@ bool Poste::CellBeingEdited() const {
         const auto* control = qobject_cast<const ui::SheetControl*>(grid);
         return control && control->EditInProgress();
     });
+}
+
+void Poste::MenuStripKeepingWaitPanel(const QString& selectedForm) {
+    KeepWaitPanel = true;
+    auto failed = qScopeGuard([this] {
+        KeepWaitPanel = false;
+        SSPanel5->setVisible(false);
+    });
+    MenuStrip(selectedForm);
+    failed.dismiss();
+    KeepWaitPanel = false;
 }
 
 void Poste::MenuStrip(const QString& selectedForm) {

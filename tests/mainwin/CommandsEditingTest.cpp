@@ -237,7 +237,8 @@ TEST_F(CommandsEditingTest, TheEditToolsReachTheAreaOfEachView) {
         // refuse the price summary that its second sheet shows at A1.
         const QString view = QString::fromLatin1(c.view);
         if (id == QLatin1String("ID_Rechercher") || id == QLatin1String("ID_RemoveBookmark") ||
-            id == QLatin1String("ID_FindReplace") || (view == QLatin1String("E") && id == QString::fromUtf8("ID_Allerà...")))
+            id == QLatin1String("ID_FindReplace") || id == QLatin1String("ID_Collerunnom...") ||
+            (view == QLatin1String("E") && id == QString::fromUtf8("ID_Allerà...")))
             ui::TestScript::AnswerForm([](QWidget& f) { f.close(); });
         if (view == QLatin1String("E") && (id == QLatin1String("ID_InsererCLC") || id == QLatin1String("ID_KillCLC")))
             ui::TestScript::Answer(ui::vbOK);
