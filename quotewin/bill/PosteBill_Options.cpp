@@ -424,6 +424,8 @@ void PosteBill::KillOptions() {
                        QStringLiteral("\r\r") + T("Confirmez-vous ?"),
                    ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QString()) != ui::vbYes)
         return;
+    if (!state_.WPRObject || !state_.WPRCloneRecordset)
+        return;
     ui::SetBusyCursor(true);
     window_.SetNeedToSave();
     window_.SetNeedEnvirRefresh(true);

@@ -327,6 +327,21 @@ TEST_F(BillCommandsTest, ABranchCannotBePricedByTotalAndItsToolGoesBackUp) {
     EXPECT_TRUE(ToolEventsEnabled);
 }
 
+TEST_F(BillCommandsTest, WithTheBuildUpSheetsShownTheSheetIsLaidAgainWhereItStood) {
+    w_->MenuStrip(QStringLiteral("A"));
+    OnTask(5);
+    w_->MenuStrip(QStringLiteral("M"));
+    ui::SheetControl& grid = Grid(2);
+    grid.SetActiveCell(5, 6);
+    TestScript::ClearLog();
+    w_->Bill().ModeSelected(0);
+    EXPECT_EQ(Messages(), QStringList{});
+    EXPECT_TRUE(TaskField(firstTask_, "WPRByTotal").toBool());
+    EXPECT_EQ(Book(2).Row(), 5);
+    EXPECT_EQ(Book(2).Col(), 6);
+    EXPECT_EQ(w_->State().TaskCurrentlyOpen, firstTask_);
+}
+
 // ---- the zone test and the banner
 
 TEST_F(BillCommandsTest, TheZoneTestAnswersByTheSelection) {
