@@ -179,6 +179,26 @@ TEST_F(BillCommandsTest, EachRefusalOfTheOptionSwitchLeavesEverythingAsItWas) {
     EXPECT_EQ(TestScript::Log().front().kind, ui::DialogKind::Beep);
 }
 
+TEST_F(BillCommandsTest, ADamagedBillIsNeverMovedOnAGuess) {
+    w_->MenuStrip(QStringLiteral("B"));
+    const QString key = Key(6);
+    // The grand-total row of the bill no longer names a row.
+    const QString total = Bill().FormulaSRC(kEdition, 1, 13);
+    Bill().SetTextSRC(kEdition, 1, 13, QStringLiteral("abîmé"));
+    OnTask(6);
+    const int heading = Heading(6);
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbOK);
+    w_->Bill().ToggleTaskOption(true);
+    EXPECT_EQ(Messages(), QStringList{kNoZone});
+    EXPECT_EQ(Heading(6), heading);
+    Bill().SetFormulaSRC(kEdition, 1, 13, total);
+    TestScript::ClearLog();
+    w_->Bill().ToggleTaskOption(true);
+    EXPECT_EQ(Messages(), QStringList{});
+    EXPECT_EQ(TaskField(key, "WPRIsAnOption").toInt(), 1);
+}
+
 TEST_F(BillCommandsTest, AnOptionAfterAnotherFollowsItAndRemovingAllKeepsTheirQuantities) {
     w_->MenuStrip(QStringLiteral("B"));
     OnTask(5);
