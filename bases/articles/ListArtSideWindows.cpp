@@ -32,7 +32,7 @@ namespace {
 
 using Kind = ArticleSideWindow::Kind;
 
-struct SideSpec {
+struct SideTraits {
     const char* tool;
     const char* scratch;
     const char* field;
@@ -52,8 +52,8 @@ struct SideSpec {
     const char* reloadNullCaption;
 };
 
-const SideSpec& SpecOf(Kind kind) {
-    static const SideSpec specs[] = {
+const SideTraits& TraitsOf(Kind kind) {
+    static const SideTraits specs[] = {
         {"ID_Calcul", "ArtSheet.TMP", "SpreadSheet", {"NbRow", "NbCol", "DataTextString", "SpreadSheet"},
          &ArticleSheetWindowTop, &ArticleSheetWindowLeft, &ArticleSheetWindowWidth, &ArticleSheetWindowHeight,
          {30, 30, 8350, 2795},
@@ -87,7 +87,7 @@ ArticleSideWindow* Create(Kind kind, ListArtMatrix& owner) {
 } // namespace
 
 QString ListArtSideWindows::ScratchFile(Kind kind) {
-    return QString::fromLatin1(SpecOf(kind).scratch);
+    return QString::fromLatin1(TraitsOf(kind).scratch);
 }
 
 ArticleSideWindow* ListArtSideWindows::OpenFor(Kind kind) const {
@@ -100,14 +100,14 @@ QString ListArtSideWindows::CaptionFor(Kind kind, const QString& editPrefix,
     const QString prefix = w_.SharedModeEdit == 1 ? editPrefix : consultationPrefix;
     const QVariant description = w_.ListArtArticleRecordset->Fields(QStringLiteral("Description")).Value();
     if (description.isNull())
-        return prefix + T(SpecOf(kind).nullCaption);
+        return prefix + T(TraitsOf(kind).nullCaption);
     return prefix + description.toString().trimmed();
 }
 
 // --- the opening family ---
 
 void ListArtSideWindows::ShowArticleSide(Kind kind) {
-    const SideSpec& spec = SpecOf(kind);
+    const SideTraits& traits = TraitsOf(kind);
     if (w_.SharedModeEdit == 1 && !w_.Editing().CheckFullRights(false)) {
         w_.Grid().GiveFocusToSSSheet();
         return;
@@ -126,17 +126,17 @@ void ListArtSideWindows::ShowArticleSide(Kind kind) {
     QPointer<ArticleSideWindow> side = Create(kind, w_);
 
     // The geometry: a value never remembered takes its default.
-    int32_t* geometry[4] = {spec.top, spec.left, spec.width, spec.height};
+    int32_t* geometry[4] = {traits.top, traits.left, traits.width, traits.height};
     for (size_t i = 0; i < 4; ++i)
         if (geometry[i] && *geometry[i] == 0)
-            *geometry[i] = spec.defaults[i];
+            *geometry[i] = traits.defaults[i];
     if (kind != Kind::Picture)
         side->SetNormalState();
     const QRect now = side->WindowTwips();
-    int height = spec.height ? *spec.height : now.height();
+    int height = traits.height ? *traits.height : now.height();
     if (kind == Kind::Text && w_.SharedModeEdit != 1)
         height -= AuxWProc::kConsultationLess;
-    side->SetWindowTwips(*spec.left, *spec.top, spec.width ? *spec.width : now.width(), height);
+    side->SetWindowTwips(*traits.left, *traits.top, traits.width ? *traits.width : now.width(), height);
 
     try {
         side->setWindowTitle(CaptionFor(kind, T("EDITION : "), T("CONSULTATION : ")));
@@ -145,7 +145,7 @@ void ListArtSideWindows::ShowArticleSide(Kind kind) {
 
     justUpgraded_ = false;
     int failed = 0;
-    ReadArticleSide(kind, failed, QString::fromLatin1(spec.scratch));
+    ReadArticleSide(kind, failed, QString::fromLatin1(traits.scratch));
     if (!side)
         return;
     if (failed != 0 || s_.unloaded_) {
@@ -173,7 +173,7 @@ void ListArtSideWindows::ReadArticleGraphic(int& Failed) {
 }
 
 void ListArtSideWindows::ReadArticleSide(Kind kind, int& Failed, const QString& ScratchFile) {
-    const SideSpec& spec = SpecOf(kind);
+    const SideTraits& traits = TraitsOf(kind);
     Failed = 0;
     const QString path = TempFolder + ScratchFile;
     try {
@@ -190,7 +190,7 @@ void ListArtSideWindows::ReadArticleSide(Kind kind, int& Failed, const QString& 
     bool missing = false;
     try {
         (void)rs.Bookmark();
-        for (const char* f : spec.probed)
+        for (const char* f : traits.probed)
             missing = missing || (f && !rs.HasField(QString::fromLatin1(f)));
     } catch (const basic::Error&) {
         missing = true;
@@ -205,13 +205,13 @@ void ListArtSideWindows::ReadArticleSide(Kind kind, int& Failed, const QString& 
     }
     if (missing) {
         Failed = -1;
-        if (ui::MsgBox(T(spec.missing) + kCrLf + kCrLf + T("Voulez-vous ajouter les champs nécessaires à la base ?"),
+        if (ui::MsgBox(T(traits.missing) + kCrLf + kCrLf + T("Voulez-vous ajouter les champs nécessaires à la base ?"),
                        ui::vbYesNo | ui::vbQuestion) == ui::vbYes)
             AddMissingFields();
         return;
     }
     try {
-        db::Field& field = rs.Fields(QString::fromLatin1(spec.field));
+        db::Field& field = rs.Fields(QString::fromLatin1(traits.field));
         if (field.FieldSize() > 0) {
             const QString error = Wendrix::SaveFieldToFile(field, path);
             if (!error.isEmpty())
@@ -268,7 +268,7 @@ void ListArtSideWindows::UnloadArticleSheets() {
 
 bool ListArtSideWindows::ToolClick(const QString& toolId) {
     for (Kind kind : {Kind::Calc, Kind::Picture, Kind::Text}) {
-        const QString id = QString::fromLatin1(SpecOf(kind).tool);
+        const QString id = QString::fromLatin1(TraitsOf(kind).tool);
         if (toolId.compare(id, Qt::CaseInsensitive) != 0)
             continue;
         bool pressed = false;
@@ -292,15 +292,15 @@ void ListArtSideWindows::ReloadSide(Kind kind) {
     ArticleSideWindow* side = OpenFor(kind);
     if (!side)
         return;
-    const SideSpec& spec = SpecOf(kind);
+    const SideTraits& traits = TraitsOf(kind);
     QPointer<ArticleSideWindow> guard = side;
     if (kind != Kind::Text)
         side->BeginReload();
     try {
-        const QString prefix = w_.SharedModeEdit == 1 ? T(spec.reloadEdit) : T(spec.reloadConsultation);
+        const QString prefix = w_.SharedModeEdit == 1 ? T(traits.reloadEdit) : T(traits.reloadConsultation);
         const QVariant description = w_.ListArtArticleRecordset->Fields(QStringLiteral("Description")).Value();
         side->setWindowTitle(prefix +
-                             (description.isNull() ? T(spec.reloadNullCaption) : description.toString().trimmed()));
+                             (description.isNull() ? T(traits.reloadNullCaption) : description.toString().trimmed()));
     } catch (const basic::Error&) {
     }
     int failed = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/sheet/Worksheet.h"
+#include "quotewin/bill/PosteBillInput.h"
 #include "quotefile/TaskTextForm.h"
 #include "quotewin/shell/PosteArea.h"
 
@@ -495,6 +496,15 @@ public:
     int16_t CurrentTextColorIndex = 0;
 
 public:
+    // --- The keyboard, the mouse and the wheel on the bill workbook (PosteBill_Keys.cpp,
+    // PosteBill_Mouse.cpp).
+    PosteBillInput& Input() { return input_; }
+    // The column of the active sheet that Left and Right go to on the task sheet: the nearest one
+    // shown (wider than 100 twips) before or after the active column, else the first or the last
+    // one shown, else the active column.
+    int FindPrevVisibleColumn();
+    int FindNextVisibleColumn();
+
     // --- The printouts of the bill and its page commands (PosteBill_Print.cpp)
     // The bill printed (layouts 1 to 4 of DialogNumber10) or previewed (11 to 14); every setting
     // the printout changes is put back afterwards, whichever way it ends.
@@ -520,6 +530,8 @@ public:
     void Frame10_Click();
     void Label4_Click();
 
+private:
+    PosteBillInput input_{window_, state_, *this};
 public:
     // --- Task options (PosteBill_Options.cpp)
     // Makes the current task an option (its block goes to the option section, its quantity to 0,
@@ -538,8 +550,8 @@ public:
     void C_Copy();
     void C_Cut();
     void C_Paste();
-    // The active cell cleared: on the task sheet into its task's record, on the presentation sheet
-    // where the bill lets the user change it.
+    // The active cell cleared: on the task sheet into its task's record (the Delete key there), on
+    // the presentation sheet where the bill lets the user change it.
     void C_Clear();
     // Everything of the selection cleared, from AA or in the comment zone only.
     void ClearAllData();

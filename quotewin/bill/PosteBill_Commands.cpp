@@ -79,4 +79,3 @@ void PosteBill::PasteNameMenu_Click() {
     DialogText5.clear();
     PasteName::ShowOver(window_);
 }
-

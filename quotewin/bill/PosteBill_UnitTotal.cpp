@@ -100,6 +100,7 @@ void PosteBill::ModeSelected(int16_t n) {
 }
 
 void PosteBill::ToggleUnitTotal(bool total) {
+    state_.Journal(QStringLiteral("ToggleUnitTotal(%1)").arg(total ? -1 : 0));
     sheet::Workbook& book = Book();
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows);
     PosteTree& tree = window_.Tree();

@@ -194,6 +194,17 @@ public:
     double NewTaskQuantity = 1;
     int16_t NewTaskOption = 0;
 
+    // --- The leaf tasks next to a task in display order (PosteTree_Stepping.cpp): the next or
+    // the previous task without sub-tasks, an empty text when there is none or when the display
+    // positions have a gap. They use the window's second task cursor, left on its screen order.
+    QString GetNextMinuteTask(const QString& taskIndex) const;
+    QString GetPreviousMinuteTask(const QString& taskIndex) const;
+    // The leaf tasks one after the other from a task, forwards (step 1) or backwards (-1), each
+    // handed to visit until it answers false or the walk ends as the look-ups above end: one
+    // walk along the screen order instead of a look-up per task.
+    void WalkMinuteTasks(const QString& taskIndex, int step,
+                         const std::function<bool(const QString&)>& visit) const;
+
     // The copy, cut, deletion and paste of branches, with their copy buffers.
     PosteTreeBranches& Branches() { return *branches_; }
     // The window state of a long tree operation, from its start to EndTreeOperation (or to the
@@ -252,6 +263,7 @@ private:
     // The pictures of the tree's nodes, by the index of their meaning.
     std::unique_ptr<ui::ImageList> pictures_;
     std::unique_ptr<PosteTreeBranches> branches_;
+    QString StepToMinuteTask(const QString& taskIndex, int step) const;
     // The cursor's index and place, put back when a walk ends.
     struct CursorPlace {
         QString index;
