@@ -301,7 +301,6 @@ void PosteBill::PasteIntoDesignations(const sheet::Range& sel) {
 // ---- clear, clear all
 
 void PosteBill::C_Clear() {
-    state_.Journal(QStringLiteral("C_Clear()"));
     if (Book().Sheet() == cells::TaskSheet)
         ClearTaskSheetCell();
     else if (Book().Sheet() == cells::EditionSheet)

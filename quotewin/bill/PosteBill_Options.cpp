@@ -82,7 +82,6 @@ struct GiveBack {
 } // namespace
 
 void PosteBill::ToggleTaskOption(bool makeOption) {
-    sheet::Workbook& book = Book();
     PosteTree& tree = window_.Tree();
     tree.ReadInformation(false);
     RecallGuard recall(state_.RunningRecall);

@@ -406,8 +406,9 @@ TEST_F(BillCommandsTest, TheBannerTellsWhereTypingIsRefused) {
         SelectBill(c.row, c.col, c.row, c.col);
         w_->Bill().UpdateEditImpossibleBanner();
         EXPECT_EQ(!w_->Frame10->isHidden(), c.shown) << c.col;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(w_->Label4->Caption(), c.text) << c.col;
+        }
     }
 }
 
@@ -776,8 +777,9 @@ TEST_F(BillCommandsTest, ClearOnTheTaskSheetFollowsTheColumn) {
         int key = 46;
         w_->F1Book1_KeyDown(0, key, 0);
         EXPECT_EQ(Messages(), c.messages) << c.name;
-        if (c.field)
+        if (c.field) {
             EXPECT_EQ(TaskField(Key(c.row), QString::fromLatin1(c.field)).toString(), c.value.toString()) << c.name;
+        }
     }
     // The designation: the task's first description line emptied and its memo recorded again.
     OnTask(5);
