@@ -2,8 +2,8 @@
 // an option and restored, every option removed, 100 rows inserted and deleted in the middle of
 // the bill, a paste of 50 designations into column B and one of 1,000 x 10 cells into the free
 // columns. Each against a baseline in the same run that does the same work the plainest fast way:
-// the engine's own row moves and copies on a copy of the same bill, the records by one prepared
-// UPDATE in one transaction, the reindex alone.
+// the engine's own row moves and copies on the same bill (each baseline leaves it as it found it),
+// the records by one prepared UPDATE in one transaction on a copy of the file, the reindex alone.
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/Globals.h"
@@ -32,7 +32,6 @@ namespace {
 std::unique_ptr<testsupport::ProgramUnderTest> g_program;
 Poste* g_window = nullptr;
 QByteArray g_quotationCopy;
-std::unique_ptr<sheet::Workbook> g_book;
 testsupport::QuotationContent g_content;
 constexpr int kBranch = 200;
 constexpr int kEdition = 2, kTaskSheet = 1;
@@ -98,7 +97,7 @@ void BM_BaselineOptionBranch(benchmark::State& state) {
         state.SkipWithError(raw.Error().c_str());
         return;
     }
-    sheet::Workbook& book = *g_book;
+    sheet::Workbook& book = Bill();
     const int first = int(book.NumberSRC(kTaskSheet, 4, 13));
     const int last = int(book.NumberSRC(kTaskSheet, 4, 12)) + 1;
     const int optionsAt = int(book.NumberSRC(kEdition, 1, 13)) + g_window->FreeBottomLines + 4;
@@ -184,7 +183,7 @@ void BM_InsertDeleteRows(benchmark::State& state) {
 }
 
 void BM_BaselineInsertDeleteRows(benchmark::State& state) {
-    sheet::Workbook& book = *g_book;
+    sheet::Workbook& book = Bill();
     const int from = g_middleHeading + 1;
     for (auto _ : state) {
         book.SetMaxRow(book.MaxRow(kEdition) + kRows, kEdition);
@@ -216,7 +215,7 @@ void BM_PasteDesignations(benchmark::State& state) {
 }
 
 void BM_BaselineDesignations(benchmark::State& state) {
-    sheet::Workbook& book = *g_book;
+    sheet::Workbook& book = Bill();
     const int s = g_middleHeading + 1;
     for (auto _ : state)
         book.CopyCells(kEdition, sheet::Range{s, 2, s + kDesignations - 1, 2}, book, kEdition,
@@ -238,7 +237,7 @@ void BM_PasteFreeArea(benchmark::State& state) {
 }
 
 void BM_BaselineFreeArea(benchmark::State& state) {
-    sheet::Workbook& book = *g_book;
+    sheet::Workbook& book = Bill();
     for (auto _ : state)
         book.CopyCells(kEdition, sheet::Range{kFreeFrom, kFreeTo, kFreeFrom + kFreeRows - 1, kFreeTo + kFreeCols - 1},
                        book, kEdition,
@@ -298,7 +297,6 @@ bool Open() {
     if (!QFile::copy(working, copy))
         return false;
     g_quotationCopy = QFile::encodeName(copy);
-    g_book = book.Clone();
     std::fprintf(stderr, "bill of %d rows, %d tasks\n", book.NumberSRC(kEdition, 1, 11) > 0
                                                             ? int(book.NumberSRC(kEdition, 1, 11))
                                                             : 0,

@@ -302,9 +302,6 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
         try {
             newFirst = MoveBlock(first, last, insertAt);
             db::Database& d = *state_.WPRObject;
-            const auto setFlag = [&](const QString& key, int flag) {
-                d.Execute(QStringLiteral("UPDATE WordProc SET WPRIsAnOption = ? WHERE WPRIndex = ?"), {flag, key});
-            };
             if (makeOption) {
                 // The quantity stops counting; the user's is kept for the way back.
                 d.Execute(QStringLiteral("UPDATE WordProc SET WPRLineInExcel = CASE WHEN WPRQuantity IS NULL "
@@ -319,8 +316,11 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
                                          "WHERE WPRIndex = ?"),
                           {kKeptScale, index});
             }
-            for (size_t k = self + 1; k < end; ++k)
-                setFlag(tasks[k].index, makeOption ? 3 : 0);
+            // The descendants, in one statement: the task's own prefix, the task left out.
+            if (parent)
+                d.Execute(QStringLiteral("UPDATE WordProc SET WPRIsAnOption = ? WHERE substr(WPRIndex, 1, ?) = ? "
+                                         "AND WPRIndex <> ? AND WPRPosOnScreen > ?"),
+                          {makeOption ? 3 : 0, int(own.size()), own, index, task.position});
             workspace->CommitTrans();
         } catch (...) {
             workspace->Rollback();
