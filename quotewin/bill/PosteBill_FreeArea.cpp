@@ -68,12 +68,16 @@ void DesignationLook(sheet::CellFormat& f) {
 // The cells a paste at `sel` would write: the engine's own copy while the system clipboard still
 // holds its text (or nothing), else the rows and tab-separated columns another program put there,
 // from the first cell. Nothing when the clipboard holds nothing the engine can read.
-std::optional<sheet::Range> PasteExtent(const sheet::Range& sel) {
+// The engine's own copy is what a paste takes: the system clipboard holds its text, or nothing.
+bool OwnCopyOnClipboard() {
     const ui::CellClipboard& own = ui::CellClipboard::Shared();
-    const bool text = ui::Clipboard::HasText();
-    const QString held = text ? ui::Clipboard::Text() : QString();
-    if (!own.IsEmpty() && (!text || held == own.Text()))
-        return own.PasteTarget(sel);
+    return !own.IsEmpty() && (!ui::Clipboard::HasText() || ui::Clipboard::Text() == own.Text());
+}
+
+std::optional<sheet::Range> PasteExtent(const sheet::Range& sel) {
+    if (OwnCopyOnClipboard())
+        return ui::CellClipboard::Shared().PasteTarget(sel);
+    const QString held = ui::Clipboard::HasText() ? ui::Clipboard::Text() : QString();
     QString lines = held;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     while (lines.endsWith(u'\n'))
@@ -222,15 +226,23 @@ void PosteBill::PasteIntoFreeArea(const sheet::Range& sel, bool commentZone) {
     }
     try {
         EnvironGuards::ProtectionOff unprotected(book);
-        if (chosen->kind == sheet::CopyKind::All)
-            Control().EditPaste();
-        else
-            Control().EditPasteSpecial(chosen->kind);
+        // The engine's own copy keeps formulas and formats; another program's text is typed in
+        // from the first cell, and only pasted whole.
+        const bool own = OwnCopyOnClipboard();
+        if (!own && chosen->kind != sheet::CopyKind::All)
+            sheet::Fail(sheet::err::InvalidArgument, T("Rien à coller"));
+        const sheet::Range pasted =
+            own ? ui::CellClipboard::Shared().Paste(book, cells::EditionSheet, sel, chosen->kind, false)
+                : ui::CellClipboard::PasteText(book, cells::EditionSheet, sel.row1, sel.col1, ui::Clipboard::Text(),
+                                               false);
+        book.SetSelection(pasted.row1, pasted.col1, pasted.row2, pasted.col2, cells::EditionSheet);
+        window_.SetNeedToSave();
         // A formula another program wrote with the bill control's own workbook prefix reads as a
-        // plain reference to the sheet; only the pasted cells are looked at.
-        const sheet::Range pasted = Ordered(book.Selection().front());
-        if (book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("='[F1Book1(0)]"), QStringLiteral("~Fmla~")) >
-            0) {
+        // plain reference to the sheet; only the pasted cells are looked at, and only when they
+        // came from another program: the engine's own copies refer to the sheets themselves.
+        if (!own &&
+            book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("='[F1Book1(0)]"),
+                                QStringLiteral("~Fmla~")) > 0) {
             book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("'!"), QStringLiteral("!"));
             book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("~Fmla~"), QStringLiteral("="));
         }
@@ -256,8 +268,7 @@ void PosteBill::PasteIntoDesignations(const sheet::Range& sel) {
         const ui::CellClipboard& own = ui::CellClipboard::Shared();
         if (!PasteExtent(sel))
             basic::Raise(sheet::err::InvalidArgument);
-        const bool ours = !own.IsEmpty() && (!ui::Clipboard::HasText() || ui::Clipboard::Text() == own.Text());
-        if (ours)
+        if (OwnCopyOnClipboard())
             own.Paste(scratch, 1, sheet::Range::Cell(1, 1), sheet::CopyKind::All, false);
         else
             ui::CellClipboard::PasteText(scratch, 1, 1, 1, ui::Clipboard::Text(), false);
