@@ -120,6 +120,9 @@ public:
     // window (Poste_ParametersLeast.cpp): recorded only, until their commands come.
     void MMnuVentilItem_Click(int index);
     void ModifAutomatique();
+    // The parameters menu of views A and B by item (Poste_ParametersLeast.cpp): recorded only,
+    // until its commands come.
+    void MnuVentilItem_Click(int index);
     // Every call the commands made of this window, with its arguments, oldest first.
     const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
 
