@@ -469,6 +469,28 @@ TEST_F(BillCommandsTest, APasteIntoColumnBKeepsTheFirstColumnAndRecordsTheMemo) 
     EXPECT_TRUE(TaskField(firstTask_, "WPRDataMemo").toString().contains(QStringLiteral("un")));
 }
 
+TEST_F(BillCommandsTest, ACutInColumnBLeavesOpenCellsAndTheMemoInStep) {
+    w_->MenuStrip(QStringLiteral("B"));
+    const int e = Heading(5);
+    ASSERT_EQ(Bill().TextSRC(kEdition, e + 1, 2), QStringLiteral("en rigole"));
+    SelectBill(e + 1, 2, e + 1, 2);
+    TestScript::ClearLog();
+    w_->Bill().CutMnu_Click();
+    EXPECT_EQ(Messages(), QStringList{});
+    EXPECT_EQ(Bill().TextSRC(kEdition, e + 1, 2), QString());
+    EXPECT_FALSE(Bill().LockedSRC(kEdition, e + 1, 2));
+    EXPECT_EQ(Bill().BorderSRC(kEdition, e + 1, 2, sheet::kLeft).style, 1);
+    EXPECT_EQ(Bill().BorderSRC(kEdition, e + 1, 2, sheet::kTop).style, 0);
+    EXPECT_FALSE(TaskField(firstTask_, "WPRDataMemo").toString().contains(QStringLiteral("en rigole")));
+    // Pasted one row lower, over the block's last line.
+    SelectBill(e + 2, 2, e + 2, 2);
+    w_->Bill().PasteMnu_Click();
+    EXPECT_EQ(Messages(), QStringList{});
+    EXPECT_EQ(Bill().TextSRC(kEdition, e + 2, 2), QStringLiteral("en rigole"));
+    EXPECT_TRUE(TaskField(firstTask_, "WPRDataMemo").toString().contains(QStringLiteral("en rigole")));
+    EXPECT_FALSE(TaskField(firstTask_, "WPRDataMemo").toString().contains(QStringLiteral("à la main")));
+}
+
 TEST_F(BillCommandsTest, EachAnswerOfPasteSpecialIsPerformedInTheFreeColumns) {
     w_->MenuStrip(QStringLiteral("B"));
     Bill().SetFormulaSRC(kEdition, 5, 27, QStringLiteral("2+3"));
@@ -569,6 +591,29 @@ TEST_F(BillCommandsTest, ClearAllWorksOnlyInTheFreeZonesOfViewsBAndE) {
     Click(QStringLiteral("ID_EffacerTout"));
     EXPECT_EQ(Messages(),
               QStringList{QStringLiteral("Il est impossible d'effacer tout dans les colonnes protégées (avant AA) !")});
+}
+
+TEST_F(BillCommandsTest, ClearAllInTheEnvironmentClearsItsSelection) {
+    w_->MenuStrip(QStringLiteral("E"));
+    sheet::Workbook& env = *w_->State().EnvironBook;
+    const int s = env.Sheet();
+    env.FormatRange(s, sheet::Range::Cell(200, 30), [](sheet::CellFormat& f) { f.locked = false; });
+    env.SetTextSRC(s, 200, 30, QStringLiteral("x"));
+    env.SetSelection(200, 30, 200, 30, s);
+    env.SetActiveCell(200, 30, s);
+    TestScript::ClearLog();
+    Click(QStringLiteral("ID_EffacerToutENV"));
+    EXPECT_EQ(Messages(), QStringList{});
+    EXPECT_EQ(env.TextSRC(s, 200, 30), QString());
+    EXPECT_FALSE(env.LockedSRC(s, 200, 30));
+    // A locked cell under the sheet's protection refuses it.
+    env.FormatRange(s, sheet::Range::Cell(201, 30), [](sheet::CellFormat& f) { f.locked = true; });
+    env.SetTextSRC(s, 201, 30, QStringLiteral("y"));
+    env.SetSelection(201, 30, 201, 30, s);
+    TestScript::Answer(ui::vbOK);
+    Click(QStringLiteral("ID_EffacerToutENV"));
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Il est impossible d'effacer des cellules protégées !")});
+    EXPECT_EQ(env.TextSRC(s, 201, 30), QStringLiteral("y"));
 }
 
 TEST_F(BillCommandsTest, SortAndAutomaticSumFollowTheirRules) {
