@@ -444,6 +444,10 @@ Outcome Run::Refresh(db::Recordset& article) {
         QVariantList seek;
         for (int f : kIndexFields[size_t(index)])
             seek << keys[f];
+        // Empty keys at the end are left out of the probe: an empty text sorts after a missing
+        // value, and the article whose last keys are missing would sort before its own probe.
+        while (seek.size() > 1 && seek.last().toString().isEmpty())
+            seek.removeLast();
         src.Seek(QStringLiteral(">="), seek);
         if (src.NoMatch())
             return Problem(T("L'article est introuvable dans sa base d'origine !"));

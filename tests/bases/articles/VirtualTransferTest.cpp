@@ -261,6 +261,72 @@ TEST_F(VirtualTransferTest, ArticlesDroppedOntoAVirtualBaseReplaceItsCopiesAndKe
               QStringLiteral("Ancienne.zxb"));
 }
 
+TEST_F(VirtualTransferTest, AnEmptySelectionIsToldAndNothingIsWritten) {
+    MakeBases();
+    AddCopy(QStringLiteral("A"), 10);
+    ListArtMatrix* w = OpenVirtual();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbOK);
+    w->Virtual().TransferVirtualArticles(0, true, false);
+    ASSERT_EQ(TestScript::Messages().size(), 1u) << ScriptLog();
+    EXPECT_EQ(TestScript::Messages()[0].text, QStringLiteral("Aucun article n'est sélectionné !"));
+    EXPECT_EQ(TestScript::Messages()[0].icon, ui::vbExclamation);
+    EXPECT_TRUE(w->F1BookART->isEnabled());
+    EXPECT_FALSE(fs::FileExists(TransferFile::Path()));
+}
+
+TEST_F(VirtualTransferTest, ACopyOfADiscountBaseTakesItsFamilyDiscountAndAMissingOneIsWarnedPerArticle) {
+    MakeBases();
+    const QString base = MakeDiscountBase(QStringLiteral("Remise [0305].zxb"),
+                                          {{QStringLiteral("FAB1"), QStringLiteral("F1"), QString(), QString(), 35.0, 0.0}});
+    AddArticle(base, SourceFields(QStringLiteral("R1"), 100));
+    AddArticle(base, With(SourceFields(QStringLiteral("R2"), 100), {{QStringLiteral("Familly"), QStringLiteral("F9")}}));
+    AddArticle(base, With(SourceFields(QStringLiteral("R3"), 100), {{QStringLiteral("Familly"), QStringLiteral("F9")}}));
+    for (const char* name : {"R1", "R2", "R3"})
+        AddCopy(QString::fromLatin1(name), 100, QStringLiteral("Remise [0305].zxb"), 9,
+                {{QStringLiteral("Familly"), QString::fromLatin1(name) == QLatin1String("R1") ? QStringLiteral("F1")
+                                                                                              : QStringLiteral("F9")}});
+    ListArtMatrix* w = OpenVirtual();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    ChooseAll(*w, {QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3")});
+    TestScript::ClearLog();
+    TestScript::Answers({ui::vbOK, ui::vbOK});
+    w->Virtual().TransferVirtualArticles(0, true, false);
+    const QString warning = QStringLiteral("La remise de l'article courant n'est pas présente dans le fichier "
+                                           "'Remises.rem'\r\nL'article va être importé avec une remise 'zéro'");
+    EXPECT_EQ(TestScript::MessageTexts(), (QStringList{warning, warning}));
+    EXPECT_EQ(FileLines().value(1), QStringLiteral("3"));
+    EXPECT_EQ(FileLines().value(2 + 11), QStringLiteral("35"));
+    EXPECT_EQ(FileLines().value(2 + 17 + 11), QStringLiteral("0"));
+    EXPECT_EQ(Stored(virt, QStringLiteral("R1"), QStringLiteral("PriceOff")).toDouble(), 35.0);
+    // File only: the selection stays for the caller.
+    EXPECT_EQ(w->Selection().SelectionCount(), 3);
+}
+
+TEST_F(VirtualTransferTest, ACalculatedSourceIsPricedByItsSheetWithRegionalCommasAndABrokenSheetIsAProblem) {
+    MakeBases();
+    AddArticle(source, With(SourceFields(QStringLiteral("Calc"), 1),
+                            {{QStringLiteral("SpreadSheet"),
+                              SheetFile({QStringLiteral("12,5"), QStringLiteral("0,1"), QString()})}}));
+    AddArticle(source, With(SourceFields(QStringLiteral("Casse"), 1),
+                            {{QStringLiteral("SpreadSheet"), SheetFile({QStringLiteral("abc")})}}));
+    AddCopy(QStringLiteral("Calc"), 1);
+    AddCopy(QStringLiteral("Casse"), 1);
+    ListArtMatrix* w = OpenVirtual();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    ChooseAll(*w, {QStringLiteral("Calc"), QStringLiteral("Casse")});
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbNo);
+    w->Virtual().TransferVirtualArticles(0, true, false);
+    ASSERT_EQ(TestScript::Messages().size(), 1u) << ScriptLog();
+    EXPECT_EQ(TestScript::Messages()[0].text, Question(QStringLiteral("Erreur de calcul interne à l'article (Calcul étendu) !")));
+    EXPECT_EQ(FileLines().value(1), QStringLiteral("1"));
+    EXPECT_EQ(Stored(virt, QStringLiteral("Calc"), QStringLiteral("HardPrice")).toDouble(), 12.5);
+    EXPECT_EQ(Stored(virt, QStringLiteral("Calc"), QStringLiteral("WorkTime")).toDouble(), 0.0);
+    EXPECT_EQ(FileLines().value(2 + 10), QStringLiteral("12,5"));
+}
+
 TEST(VirtualRefreshTable, CurrencyNumbersOfOlderBasesReadAsCodes) {
     const std::pair<int, const char*> cases[] = {{0, "EUR"}, {1, "EUR"}, {2, "FRF"}, {3, "DEM"},  {4, "ATS"},
                                                  {5, "BEF"}, {6, "ESP"}, {7, "FIM"}, {8, "NLG"},  {9, "IEP"},
