@@ -69,10 +69,15 @@ bool Numeric(const QVariant& v) {
     }
 }
 
-// Two stored values alike: no value on both sides, the same number, or the same text.
+// Two stored values alike: no value on both sides, the same number (a missing number counts as
+// 0, as every reader takes it), or the same text.
 bool Same(const QVariant& a, const QVariant& b) {
-    if (Empty(a) || Empty(b))
-        return Empty(a) && Empty(b);
+    if (Empty(a) && Empty(b))
+        return true;
+    if (Empty(a) || Empty(b)) {
+        const QVariant& other = Empty(a) ? b : a;
+        return Numeric(other) && other.toDouble() == 0;
+    }
     if (Numeric(a) || Numeric(b)) {
         bool okA = false, okB = false;
         const double x = a.toDouble(&okA), y = b.toDouble(&okB);
@@ -127,6 +132,11 @@ void Run::Close() {
         p.reset();
     };
     close(copy_);
+    for (auto& [path, parked] : parked_) {
+        close(parked.table);
+        close(parked.base);
+    }
+    parked_.clear();
     close(sourceTable_);
     close(source_);
     close(remises_);
@@ -209,23 +219,39 @@ bool Run::OpenDiscountFile(const QString& baseDatabaseName, Outcome& problem) {
     }
 }
 
-bool Run::OpenSource(const QString& folder, const QString& name, int pathNumber, Outcome& problem) {
-    for (auto* p : {&sourceTable_}) {
-        if (*p) {
-            try {
-                (*p)->Close();
-            } catch (const basic::Error&) {
-            }
-            p->reset();
-        }
-    }
-    if (source_) {
+void Run::Park() {
+    if (!sourcePath_.isEmpty()) {
+        parked_[sourcePath_] = {sourceName_, sourcePathNumber_, source_, sourceTable_, sourceOk_, sourceEmpty_,
+                                readOnly_, forcedPrice_, dated_, discountBase_, supplierCode_};
+    } else {
+        // A base forgotten after its problem is opened again when an article names it.
         try {
-            source_->Close();
+            if (sourceTable_)
+                sourceTable_->Close();
+            if (source_)
+                source_->Close();
         } catch (const basic::Error&) {
         }
-        source_.reset();
     }
+    sourceTable_.reset();
+    source_.reset();
+    sourcePath_.clear();
+}
+
+bool Run::Resume(const QString& path) {
+    const auto it = parked_.find(path);
+    if (it == parked_.end())
+        return false;
+    const Source& p = it->second;
+    sourcePath_ = path;
+    sourceName_ = p.name, sourcePathNumber_ = p.pathNumber, source_ = p.base, sourceTable_ = p.table;
+    sourceOk_ = p.ok, sourceEmpty_ = p.empty, readOnly_ = p.readOnly, forcedPrice_ = p.forcedPrice;
+    dated_ = p.dated, discountBase_ = p.discountBase, supplierCode_ = p.supplierCode;
+    parked_.erase(it);
+    return true;
+}
+
+bool Run::OpenSource(const QString& folder, const QString& name, int pathNumber, Outcome& problem) {
     sourceOk_ = sourceEmpty_ = readOnly_ = forcedPrice_ = dated_ = discountBase_ = false;
     sourceName_ = basic::ProperCase(name);
     sourcePathNumber_ = pathNumber;
@@ -248,7 +274,7 @@ bool Run::OpenSource(const QString& folder, const QString& name, int pathNumber,
         }
         sourceTable_ = source_->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
         sourceOk_ = true;
-        sourceEmpty_ = sourceTable_->RecordCount() == 0;
+        sourceEmpty_ = sourceTable_->BOF() && sourceTable_->EOF_();
         // The kind by its fields: a price list's field 24 is its own price, never a forced one.
         forcedPrice_ = sourceTable_->HasField(QStringLiteral("SellingPriceForced"));
     } catch (const basic::Error& e) {
@@ -348,13 +374,7 @@ bool Run::Calculate(double& price, double& time) {
 }
 
 Outcome Run::Refresh(db::Recordset& article) {
-    if (copy_) {
-        try {
-            copy_->Close();
-        } catch (const basic::Error&) {
-        }
-        copy_.reset();
-    }
+    copyCurrent_ = false;
     const QString description = Key(article, "Description"), reference = Key(article, "Reference");
 
     // 1. The source of the article: a bare file name in one of the data paths.
@@ -408,11 +428,16 @@ Outcome Run::Refresh(db::Recordset& article) {
         sourceName = NewestIssue(n, name);
 
     // 3. The source base, kept open for the next article of the same base.
-    if (Upper(folder + sourceName) != sourcePath_ || sourcePath_.isEmpty()) {
-        Outcome problem;
-        if (!OpenSource(folder, sourceName, n, problem))
-            return problem;
-    } else if (!sourceOk_ || sourceEmpty_) {
+    const QString wanted = Upper(folder + sourceName);
+    if (wanted != sourcePath_ || sourcePath_.isEmpty()) {
+        Park();
+        if (!Resume(wanted)) {
+            Outcome problem;
+            if (!OpenSource(folder, sourceName, n, problem))
+                return problem;
+        }
+    }
+    if (!sourceOk_ || sourceEmpty_) {
         // A problem met at the opening stays with the base for the articles that follow.
         Outcome problem = Problem(!sourceOk_ ? T("Article invalide ou manquant !") : T("La base de données est vide !"));
         problem.forgetSourceOnYes = true;
@@ -501,11 +526,13 @@ Outcome Run::Refresh(db::Recordset& article) {
 
     // 7. The stored copy: the same row, read apart from the window's recordset.
     try {
-        copy_ = article.Clone();
+        // One recordset for the run: placed on each article in turn.
+        if (!copy_)
+            copy_ = article.Clone();
         copy_->SetBookmark(article.Bookmark());
         (void)copy_->Fields(0).Value();
+        copyCurrent_ = true;
     } catch (const basic::Error&) {
-        copy_.reset();
         return Problem(T("L'article ") + kept[0] + QStringLiteral(" ; ") + kept[1] + T("n'a pas pu être inséré !"));
     }
     db::Recordset& copy = *copy_;
@@ -655,7 +682,7 @@ TransferFile::Block Run::Block(db::Recordset& article, BlockFrom from, double qu
         v.sellingPriceForced = forced.isNull() ? QVariant(0.0) : forced;
     };
     v.quantity = quantity;
-    if (from == BlockFrom::AsStored || !copy_) {
+    if (from == BlockFrom::AsStored || !copy_ || !copyCurrent_) {
         fill(article);
         v.source = TransferFile::SourceLine(int(NumberOf(ValueOf(article, "DatabaseSourcePath"))),
                                             TextOf(ValueOf(article, "DatabaseSourceName")).trimmed());

@@ -102,6 +102,10 @@ private:
     QString NewestIssue(int pathNumber, const QString& name);
     bool Calculate(double& price, double& time);
     QVariant SourceValue(const char* field) const;
+    // The current source set aside, open, for the articles of the same base further on; and taken
+    // back (false when that base was not opened in this run).
+    void Park();
+    bool Resume(const QString& path);
 
     db::DatabasePtr base_;
     QString rights_;
@@ -123,6 +127,16 @@ private:
     bool dated_ = false;
     bool discountBase_ = false;
     QString supplierCode_;
+    // The other source bases opened in this run, by path.
+    struct Source {
+        QString name;
+        int pathNumber = 0;
+        db::DatabasePtr base;
+        db::RecordsetPtr table;
+        bool ok = false, empty = false, readOnly = false, forcedPrice = false, dated = false, discountBase = false;
+        QString supplierCode;
+    };
+    std::map<QString, Source> parked_;
     // The newest issue of each family, per folder 9 and 10, scanned once a run.
     std::map<int, std::map<QString, std::pair<QString, int>>> editions_;
     // The discount file, opened once a run; `discountsTried_` once it has been tried.
@@ -133,6 +147,7 @@ private:
 
     // The last refresh: the stored copy and the source's figures.
     db::RecordsetPtr copy_;
+    bool copyCurrent_ = false;
     double price_ = 0, time_ = 0, discount_ = 0;
     int n_ = 0;
 };

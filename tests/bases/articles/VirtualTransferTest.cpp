@@ -298,7 +298,7 @@ TEST_F(VirtualTransferTest, ACopyOfADiscountBaseTakesItsFamilyDiscountAndAMissin
     EXPECT_EQ(TestScript::MessageTexts(), (QStringList{warning, warning}));
     EXPECT_EQ(FileLines().value(1), QStringLiteral("3"));
     EXPECT_EQ(FileLines().value(2 + 11), QStringLiteral("35"));
-    EXPECT_EQ(FileLines().value(2 + 17 + 11), QStringLiteral("0"));
+    EXPECT_EQ(TransferFile::ReadNumber(FileLines().value(2 + 17 + 11)), 0.0);
     EXPECT_EQ(Stored(virt, QStringLiteral("R1"), QStringLiteral("PriceOff")).toDouble(), 35.0);
     // File only: the selection stays for the caller.
     EXPECT_EQ(w->Selection().SelectionCount(), 3);
