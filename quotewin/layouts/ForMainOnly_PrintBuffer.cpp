@@ -92,7 +92,7 @@ void CopySheetToBuffer(Poste& window, bool& Failed) {
         return;
     }
 
-    // The heading row, and the frame and the plain look of the block under it.
+    // The heading row, and the plain look of the block under it.
     for (int c = 1; c <= cols; ++c)
         buffer->SetTextSRC(kSheet, 1, c, view.ColHeadingText(c, kSheet));
     buffer->FormatRange(kSheet, sheet::Range{1, 1, 1, cols}, [](sheet::CellFormat& f) {
@@ -100,13 +100,6 @@ void CopySheetToBuffer(Poste& window, bool& Failed) {
         f.alignment.wrap = true;
         f.alignment.vertical = 2;
     });
-    sheet::BorderChange heading;
-    heading.outline = kThick;
-    heading.insideVertical = kThin;
-    buffer->SetRangeBorders(kSheet, sheet::Range{1, 1, 1, cols}, heading);
-    sheet::BorderChange frame;
-    frame.outline = kThick;
-    buffer->SetRangeBorders(kSheet, block, frame);
     const sheet::Color white = buffer->MakeColor(0xFFFFFF), black = buffer->MakeColor(0);
     buffer->FormatRange(kSheet, block, [&](sheet::CellFormat& f) {
         f.fill = sheet::Fill{0, white, white};
@@ -130,10 +123,23 @@ void CopySheetToBuffer(Poste& window, bool& Failed) {
         buffer->ClearCells(kSheet, sheet::Range{to, 1, last - s + 2, sheet::kMaxCols}, sheet::ClearKind::All);
         i = last;
     }
+    int kept = cols - kTechnicalColumns;
     buffer->DeleteCells(kSheet, sheet::Range::Cols(1, kTechnicalColumns), sheet::Shift::Left);
     for (int c = std::max(1, buffer->LastUsedColumn(kSheet)); c >= 1; --c)
-        if (buffer->ColHidden(c, kSheet) || buffer->ColWidthTwips(c, kSheet) < kNarrowColumn)
+        if (buffer->ColHidden(c, kSheet) || buffer->ColWidthTwips(c, kSheet) < kNarrowColumn) {
             buffer->DeleteCells(kSheet, sheet::Range::Cols(c, c), sheet::Shift::Left);
+            --kept;
+        }
+    // Framed once the columns that are not printed are gone, so that no frame edge goes with them.
+    if (kept >= 1) {
+        sheet::BorderChange heading;
+        heading.outline = kThick;
+        heading.insideVertical = kThin;
+        buffer->SetRangeBorders(kSheet, sheet::Range{1, 1, 1, kept}, heading);
+        sheet::BorderChange frame;
+        frame.outline = kThick;
+        buffer->SetRangeBorders(kSheet, sheet::Range{2, 1, rows + 1, kept}, frame);
+    }
     sheet::PageSetup page = buffer->Page(kSheet);
     page.printArea = QStringLiteral("A1:") + Wendrix::GetColumnLetters(std::max(1, buffer->LastUsedColumn(kSheet))) +
                      QString::number(std::max(1, buffer->LastUsedRow(kSheet)));

@@ -113,7 +113,7 @@ QString SelectList(const std::vector<int16_t>& fields) {
 
 bool PosteNomenclature::MayGoOn() const {
     return !state_.ExitPaging && state_.AdevisIsLoaded && window_.TheWhereAmIStringValue == QLatin1String("N") &&
-           window_.OwnSlot();
+           window_.OwnSlot() && state_.MinuteObjectDatabase && state_.MinuteObjectDatabase->IsOpen();
 }
 
 void PosteNomenclature::BuildNomenclatureSheet(bool calledOnViewSwitch, bool restoreCursorRow) {
@@ -235,10 +235,15 @@ bool PosteNomenclature::Rebuild(NomenclatureRun& run) {
     const bool total = !window_.NomRowMode;
     state_.TotalAreShownInNomenclatures = total;
     builtInTotalMode_ = total;
+    // The quantities of the tasks that could not be brought up to date were told: the build ends.
     int16_t quiet = -1;
-    window_.Bill().RecallInternalQuantities(quiet);
+    const bool quantities = window_.Bill().RecallInternalQuantities(quiet);
     if (!alive)
         throw WindowGone{};
+    if (!quantities)
+        basic::Raise(kRefused, QStringLiteral("the internal quantities were not brought up to date"));
+    if (!MayGoOn())
+        return false;
     book.SetRepaint(false);
     book.SetProtected(false, kSheet);
     book.SetMaxRow(5, kSheet);
