@@ -179,6 +179,7 @@ void PosteNomenclature::GiveBack(bool calledOnViewSwitch) {
     LogFailureOf("nomenclature: the sheet given back", [&] {
         book.SetMaxRow(std::max(5, book.LastUsedRow(kSheet)), kSheet);
         book.SetProtected(true, kSheet);
+        book.SetHeadingsShown(false, true, kSheet);
         book.SetRepaint(true);
     });
     state_.TheNomInPaging = false;
@@ -522,6 +523,8 @@ bool PosteNomenclature::Finish(bool calledOnViewSwitch, bool restoreCursorRow) {
         }
     }
     book.SetProtected(true, kSheet);
+    // A bill of materials has no row numbers to show: its rows are no places of the build-up.
+    book.SetHeadingsShown(false, true, kSheet);
     book.SetRepaint(true);
     if (!MayGoOn())
         return false;
@@ -606,6 +609,7 @@ void PosteNomenclature::WriteCache() {
 
 void PosteNomenclature::ReleaseSheet() {
     sheet::Workbook& book = *state_.BuildUpBook;
+    book.SetHeadingsShown(true, true, kSheet);
     for (int c = 1; c <= book.MaxCol(); ++c)
         if (!book.ColHeadingText(c).isEmpty())
             book.SetColHeadingText(c, QString());

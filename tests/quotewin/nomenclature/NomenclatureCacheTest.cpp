@@ -102,9 +102,13 @@ TEST_F(NomenclatureCacheTest, ComingBackWithoutAChangeReadsTheCacheWithoutAnyQue
     EXPECT_FALSE(w->State().TotalAreShownInNomenclatures);
     EXPECT_EQ(book.RowHeadingText(2), QString());
     EXPECT_TRUE(book.Protected(1));
+    EXPECT_FALSE(book.View(1).rowHeadings);
+    EXPECT_TRUE(book.View(1).colHeadings);
 
-    // Any change of the quotation made elsewhere builds it again.
+    // Any change of the quotation made elsewhere builds it again; the build-up sheet numbers its
+    // rows again meanwhile.
     w->MenuStrip(QStringLiteral("A"));
+    EXPECT_TRUE(book.View(1).rowHeadings);
     w->SetNeedToSave();
     EnterNomenclature(w);
     EXPECT_EQ(queries.Count(), 1);
