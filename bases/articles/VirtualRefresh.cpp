@@ -584,7 +584,7 @@ Outcome Run::Refresh(db::Recordset& article) {
     bool agreed = true;
     if (calculated) {
         differs = true;
-    } else if (differs && fullRights_ && timesDiffer) {
+    } else if (differs && mayWrite && timesDiffer) {
         agreed = prompts_.AskUpdate(T("Pour l'article ") + description + QStringLiteral(" / ") + reference +
                                         T(", les données à importer sont différentes entre la base source et la base "
                                           "viruelle.") +

@@ -3,6 +3,7 @@
 // issue of a dated base), and articles of another window dropped onto a virtual base's grid.
 #include "tests/bases/articles/TransferFixture.h"
 
+#include "bases/articles/ArticleWriteGate.h"
 #include "bases/articles/ListArtVirtual.h"
 #include "bases/articles/VirtualRefresh.h"
 
@@ -325,6 +326,32 @@ TEST_F(VirtualTransferTest, ACalculatedSourceIsPricedByItsSheetWithRegionalComma
     EXPECT_EQ(Stored(virt, QStringLiteral("Calc"), QStringLiteral("HardPrice")).toDouble(), 12.5);
     EXPECT_EQ(Stored(virt, QStringLiteral("Calc"), QStringLiteral("WorkTime")).toDouble(), 0.0);
     EXPECT_EQ(FileLines().value(2 + 10), QStringLiteral("12,5"));
+}
+
+TEST_F(VirtualTransferTest, UnderRightsKeepingThePricesNoCopyIsUpdatedOrAddedAndTheSourceIsSent) {
+    MakeBases();
+    AddCopy(QStringLiteral("B"), 15);
+    WriteRights(4, QStringLiteral("RW"), QStringLiteral("RWEP"));
+    ListArtMatrix* from = Open(3, QStringLiteral("Source.zxb"));
+    ListArtMatrix* w = OpenVirtual();
+    ASSERT_TRUE(from && w) << ScriptLog();
+    ASSERT_EQ(w->BaseRights(), QStringLiteral("RWEP"));
+    Choose(*w, QStringLiteral("B"));
+    TestScript::ClearLog();
+    w->Virtual().TransferVirtualArticles(0, true, false);
+    EXPECT_TRUE(NoMessageShown());
+    EXPECT_EQ(FileLines().value(2 + 10), QStringLiteral("20"));
+    EXPECT_EQ(Stored(virt, QStringLiteral("B"), QStringLiteral("HardPrice")).toDouble(), 15.0);
+
+    Choose(*from, QStringLiteral("A"));
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbOK);
+    int target = w->MyID;
+    from->Virtual().InsertArticlesInVirtual(target);
+    ASSERT_EQ(TestScript::Messages().size(), 1u) << ScriptLog();
+    EXPECT_EQ(TestScript::Messages()[0].text, ArticleWriteGate::PriceRefusalText());
+    EXPECT_EQ(TestScript::Messages()[0].title.value_or(QString()), ArticleWriteGate::kRefusalTitle);
+    EXPECT_FALSE(Stored(virt, QStringLiteral("A"), QStringLiteral("HardPrice")).isValid());
 }
 
 TEST(VirtualRefreshTable, CurrencyNumbersOfOlderBasesReadAsCodes) {
