@@ -259,6 +259,28 @@ bool ReopenContexts(QuotationFileWindow& window) {
     }
 }
 
+// The first save of a .DEV writes the .DVZ of its name: an archive already there that is not this
+// quotation's own (another job of the same name) is replaced only when the user says so.
+bool MayReplaceArchive(const QuotationSlot& s) {
+    if (s.QuotationOriginalPaths.isEmpty())
+        return true; // saved in place: no archive is written
+    const QString devPath = NameOnDisk(s.QuotationOriginalPaths);
+    const QString archive = devPath.left(devPath.size() - 4) + L(QStringLiteral(".DVZ"));
+    if (!fs::FileExists(archive))
+        return true;
+    QString recorded;
+    try {
+        recorded = GetFullNameInCache(archive, true);
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotefile) << "save: the record of" << archive << "was not read:" << e.what();
+    }
+    if (!recorded.isEmpty() && recorded.compare(s.QuotationFilePaths, Qt::CaseInsensitive) == 0)
+        return true;
+    return ui::MsgBox(T(QStringLiteral("Le fichier ")) + archive +
+                          T(QStringLiteral(" existe déjà. Désirez-vous le remplacer ?")),
+                      ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2) == ui::vbYes;
+}
+
 void QuickSave(QuotationFileWindow& window, bool& failed) {
     Timer1(false);
     ui::DoEvents();
@@ -376,11 +398,12 @@ QString PreCompactionCopyName(const QString& workingPath, const QDateTime& when)
 }
 
 QString BackupArchivePath(const QString& quotationPath, const QDateTime& when) {
-    QString name = Wendrix::GetFileNameOfPath(quotationPath);
+    QString name = CacheNameOf(quotationPath);
     name = name.left(name.size() - 4);
     return basic::ProperCase(
-        CacheDrive + L(QStringLiteral(":\\LastSaveZXV\\")) + name + T(QStringLiteral(" sauvé le ")) +
-        DateTimeText(when, QStringLiteral("dd-MM-yyyy HH.mm.ss")) + L(QStringLiteral(".dvz")));
+        CacheFilePath(CacheFolderLastSave, name + T(QStringLiteral(" sauvé le ")) +
+                                               DateTimeText(when, QStringLiteral("dd-MM-yyyy HH.mm.ss")) +
+                                               L(QStringLiteral(".dvz"))));
 }
 
 void SaveQuotation(int& saveAs, QString& targetPath, bool& failed) {
@@ -411,6 +434,10 @@ void SaveQuotation(int& saveAs, QString& targetPath, bool& failed) {
     const bool converting = !s.QuotationIsCompressed;
     if (converting)
         window->MarkNeedToSave();
+    if (converting && !MayReplaceArchive(s)) {
+        failed = true;
+        return;
+    }
 
     failed = false;
     ui::WindowLockGuard lock(EnableAllWindows, {&LongOperationRunning});

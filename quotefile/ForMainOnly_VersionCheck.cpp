@@ -153,7 +153,7 @@ void ShowOpenError(const QString& path, const basic::Error& pending) {
 }
 
 void ReadQuotationHeader(const QString& path, bool& openFailed, int& version, QString& language,
-                         QString& password) {
+                         QString& password, bool checkStructure) {
     language.clear();
     password.clear();
     openFailed = false;
@@ -162,6 +162,9 @@ void ReadQuotationHeader(const QString& path, bool& openFailed, int& version, QS
     db::RecordsetPtr rs;
     try {
         d = Workspace()->OpenDatabase(path, true);
+        // Damage found now is told now, rather than at some step of the user's work.
+        if (checkStructure)
+            d->CheckStructure();
         rs = d->OpenRecordset(KeepLiteral(QStringLiteral("OptionsTable")), db::dbOpenTable);
         rs->SetIndex(KeepLiteral(QStringLiteral("OptionIndex")));
     } catch (const basic::Error& e) {
@@ -235,7 +238,7 @@ void CheckAndConvertQuotation(const QString& path, bool& refused, bool checkLang
     int v = 0;
     QString language;
     QString password;
-    ReadQuotationHeader(path, openFailed, v, language, password);
+    ReadQuotationHeader(path, openFailed, v, language, password, true);
     if (openFailed) {
         refused = true;
         return;

@@ -27,14 +27,15 @@ const QRegularExpression& ScratchDatabaseName() {
 }
 
 // The names the writes of the file layer give their partial copies (a dot, the target's name cut at
-// 100 characters, ".~" and six letters or digits), for the files of the quotation, and its transfer
-// copy.
+// 100 characters, ".~" and six letters or digits), for the files of the quotation, its transfer
+// copy, and the holder's record that a stopped program left.
 QRegularExpression LeftoverNames(const QString& stem) {
     QStringList partial;
     for (const char* extension : {"dev", "dvz", "zxt", "bak"})
         partial << QRegularExpression::escape((stem + u'.' + QLatin1String(extension)).left(100));
-    return QRegularExpression(QStringLiteral("^(\\.(%1)\\.~[A-Za-z0-9]{6}|%2\\.zxt)$")
-                                  .arg(partial.join(u'|'), QRegularExpression::escape(stem)),
+    const QString escaped = QRegularExpression::escape(stem);
+    return QRegularExpression(QStringLiteral("^(\\.(%1)\\.~[A-Za-z0-9]{6}|%2\\.zxt|\\.%2\\.(dev|dvz)\\.zxl)$")
+                                  .arg(partial.join(u'|'), escaped),
                               QRegularExpression::CaseInsensitiveOption);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 #include "core/ForMainOnly_PriceMarks.h"
 #include "core/ForMainOnly_Slots.h"
-#include "platform/fs/FileLock.h"
 #include "printing/Recalcul.h"
 #include "quotefile/ArticleTransferLink.h"
 #include "quotefile/QuotationFileLink.h"
+#include "quotefile/QuotationFileLock.h"
 #include "quotefile/QuotationFileWindow.h"
 #include "quotefile/QuotationSettings.h"
 #include "quotewin/shell/PosteArea.h"
@@ -108,8 +108,9 @@ public:
     bool HoldsQuotationFileLock() const override { return QuotationFileLock.IsHeld(); }
 
 private:
-    // Holds the quotation file the user opened while the quotation is open.
-    fs::FileLock QuotationFileLock;
+    // Holds the quotation file the user opened while the quotation is open, with the record that
+    // names this program to the others.
+    ForMainOnly::QuotationFileHold QuotationFileLock;
 };
 
 // What the progress window asks of the window: the build-up recalculation engine and its stop.
