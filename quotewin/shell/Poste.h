@@ -299,6 +299,10 @@ public:
     void F1Book1_EndEdit(int index, QString& editString, bool& cancel);
     // The control's own selection changes; F1Book1_SelChange (above) is the commands' call.
     void SheetSelectionChanged(int index);
+    // The cells of grid `index` whose typed texts stay as typed (Poste_TypedTexts.cpp): the
+    // designations, labels and units of the bill, the text fields of the build-up lines, the
+    // labels and codes of the environment's tables.
+    bool TypedTextCell(int index, int sheet, int row, int col) const;
     // The key press of the sheets, as far as the edits need it (Poste_KeyPressLeast.cpp): on the
     // build-up sheet a pick-list column opens its list over the cell.
     void F1Book1_KeyPress(int index, int& keyAscii);
