@@ -71,10 +71,15 @@ QString CacheFilePath(int16_t folder, const QString& name) {
         bare = bare && c != QLatin1Char('\\') && c != QLatin1Char('/') && c != QLatin1Char(':') &&
                c.unicode() >= 0x20;
     if (bare) {
-        // Through the drive table: the folder that the path reaches is the cache folder itself.
-        const QFileInfo file(fs::ToNative(folderPath + name));
-        const QFileInfo inside(fs::ToNative(folderPath));
-        bare = QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(inside.absoluteFilePath());
+        // Through the drive table: the folder that the path reaches is the cache folder itself
+        // (a drive the table does not map yet reaches nothing, and the bare name is enough).
+        try {
+            const QFileInfo file(fs::ToNative(folderPath + name));
+            const QFileInfo inside(fs::ToNative(folderPath));
+            bare = QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(inside.absoluteFilePath());
+        } catch (const basic::Error& e) {
+            qCInfo(lcCacheFolders) << "cache folder not reached:" << folderPath << e.what();
+        }
     }
     if (!bare) {
         qCWarning(lcCacheFolders) << "refused as a name in" << folderPath << ":" << name;

@@ -97,8 +97,10 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
     const TransferFile::BlockKind kind = GroupInserting ? TransferFile::BlockKind::Group
                                          : ThatWasAVDB  ? TransferFile::BlockKind::Virtual
                                                         : TransferFile::BlockKind::Standard;
+    if (!fs::FileExists(path))
+        return;
     TransferFile::Contents contents;
-    if (!fs::FileExists(path) || !TransferFile::Read(path, kind, contents)) {
+    if (!TransferFile::Read(path, kind, contents)) {
         qCWarning(lcQuotewin) << "build-up: the transfer file was not read:" << path;
         ui::MsgBox(T("Le fichier de transfert des articles ") + path +
                        T(" n'a pas pu être lu : aucune ligne n'a été insérée dans la minute."),
