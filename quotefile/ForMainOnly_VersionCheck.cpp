@@ -73,6 +73,21 @@ void KeepPreviousCopy(const QString& path) {
     }
 }
 
+// The tables whose pages the opening checks: all but the build-up lines, whose check alone would
+// take most of the opening of a large quotation (their pages are read, and a damaged one told, as
+// the sheets that hold them open).
+QStringList StructureCheckedTables(db::Database& d) {
+    QStringList tables;
+    auto defs = d.TableDefs();
+    for (int i = 0; i < defs.Count(); ++i) {
+        const QString name = defs[i]->Name();
+        if (!name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) &&
+            name.compare(KeepLiteral(QStringLiteral("Minute")), Qt::CaseInsensitive) != 0)
+            tables << name;
+    }
+    return tables;
+}
+
 bool ReadBoolOption(db::Recordset& rs, const QString& label, bool& value) {
     try {
         rs.Seek(QStringLiteral("="), label);
@@ -164,7 +179,7 @@ void ReadQuotationHeader(const QString& path, bool& openFailed, int& version, QS
         d = Workspace()->OpenDatabase(path, true);
         // Damage found now is told now, rather than at some step of the user's work.
         if (checkStructure)
-            d->CheckStructure();
+            d->CheckStructure(StructureCheckedTables(*d));
         rs = d->OpenRecordset(KeepLiteral(QStringLiteral("OptionsTable")), db::dbOpenTable);
         rs->SetIndex(KeepLiteral(QStringLiteral("OptionIndex")));
     } catch (const basic::Error& e) {

@@ -353,6 +353,14 @@ void Workspace::Close() {
 
 Engine::Engine() = default;
 
+Engine::~Engine() {
+    // A workspace that ends here tells the engine (Forget): the list it is taken out of is an
+    // empty one, not the one being destroyed.
+    std::vector<WorkspacePtr> ending;
+    ending.swap(workspaces_);
+    ending.clear();
+}
+
 Engine& Engine::Instance() {
     static Engine engine;
     return engine;

@@ -38,10 +38,10 @@ TEST_F(DamagedQuotationTest, ADamagedQuotationIsToldAtItsOpeningAndTheRepairMake
          [](const QString& native) {
              return testsupport::ForgetField(native, QStringLiteral("WordProc"), QStringLiteral("WPRIndex"));
          }},
-        // A page of build-up lines: nothing of the opening reads it.
+        // A page of the tasks, which the opening checks before it reads any.
         {"page",
          [](const QString& native) {
-             return testsupport::ScribbleOverRows(native, QStringLiteral("Minute"));
+             return testsupport::ScribbleOverRows(native, QStringLiteral("WordProc"));
          }},
     };
     for (const Case& c : cases) {
@@ -51,7 +51,7 @@ TEST_F(DamagedQuotationTest, ADamagedQuotationIsToldAtItsOpeningAndTheRepairMake
             fs::Kill(path);
         testsupport::QuotationShape shape;
         shape.chapters = 3;
-        shape.tasksPerChapter = 6;
+        shape.tasksPerChapter = 40;
         shape.lines = 3000;
         testsupport::BuildQuotation(path, testsupport::RealisticPricedContent(shape));
         ASSERT_TRUE(c.damage(fs::ToNative(path)));
@@ -73,8 +73,11 @@ TEST_F(DamagedQuotationTest, ADamagedQuotationIsToldAtItsOpeningAndTheRepairMake
         TestScript::ClearLog();
         EXPECT_GT(Rows(path, QStringLiteral("WordProc")), 18);
 
+        // Rows a damaged page held are lost: the opening then offers to mend the tree they left.
+        TestScript::Answers({ui::vbOK, ui::vbOK, ui::vbOK});
         Open(path);
         ASSERT_EQ(OpenCount(), 1) << ScriptLog();
+        TestScript::Reset();
         CloseWindow(Current());
         clock_.Advance(1000);
     }

@@ -288,6 +288,16 @@ TEST_F(OtherProgramTest, LeftoversOfStoppedWritesGoUnlessAnotherProgramIsAtWork)
                                                   ForMainOnly::RecentFilesProfile));
     EXPECT_EQ(ForMainOnly::RemoveLeftoversOfRecentFiles(), 1);
     EXPECT_EQ(present(), kept);
+
+    // With the quotation open here, the other leftovers go but this program's record of its
+    // holder stays, for a second program to name it.
+    arrange();
+    {
+        ForMainOnly::QuotationFileHold own = ForMainOnly::QuotationFileHold::Take(dev, false);
+        EXPECT_EQ(ForMainOnly::RemoveLeftoversOfRecentFiles(), leftovers.size() - 1);
+        EXPECT_EQ(present(), QStringList{leftovers.last()} + kept);
+    }
+    EXPECT_EQ(present(), kept);
 }
 
 } // namespace
