@@ -13,7 +13,9 @@
 #include "platform/db/Collation.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 #include "printing/Recalcul.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
@@ -59,9 +61,29 @@ void AnswerTheRun() {
         });
 }
 
+// The pricing mode chosen as the user chooses it, in the main toolbar's combo of the environment's
+// view: the environment is laid out for the mode, which setting the mode alone would not do.
+bool ChooseMode(int mode) {
+    if (g_window->PVMode == mode)
+        return true;
+    const QString view = g_window->TheWhereAmIStringValue;
+    g_window->MenuStrip(QStringLiteral("E"));
+    ui::TestScript::Reset();
+    // The warning of the nested calculations, from mode 0 to mode 1.
+    ui::TestScript::Answer(ui::vbOK);
+    ui::ToolBarsControl& bars = *g_program->Main().SSToolBarsMDIZX;
+    const bool chosen = bars.UserComboChoose(bars.Tools(QStringLiteral("ID_Mode")), mode);
+    ui::TestScript::Reset();
+    g_window->MenuStrip(view);
+    return chosen && g_window->PVMode == mode;
+}
+
 void BM_CalculGlobal(benchmark::State& state) {
     const int mode = int(state.range(0));
-    g_window->PVMode = int16_t(mode);
+    if (!ChooseMode(mode)) {
+        state.SkipWithError("the pricing mode could not be chosen");
+        return;
+    }
     MDIZX& main = g_program->Main();
     for (auto _ : state) {
         state.PauseTiming();
@@ -84,7 +106,10 @@ void BM_CalculGlobal(benchmark::State& state) {
 
 // The refresh of the environment's figures as view E's calculation runs it, the sheets priced.
 void BM_EnvironmentRefresh(benchmark::State& state) {
-    g_window->PVMode = 0;
+    if (!ChooseMode(0)) {
+        state.SkipWithError("the pricing mode could not be chosen");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         AnswerTheRun();

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/windows/WindowKinds.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -38,12 +39,17 @@ Getpage::Getpage(QWidget* parent)
     Command1->setDefault(true);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    adjustSize();
+    ui::CenterOnScreen(*this);
 }
 
 void Getpage::Command1_Click() {
+    // Off while the number is read, so that a second press cannot answer twice.
+    Command1->setEnabled(false);
     const int page = Text1->text().toInt();
     if (page <= 0) {
         ui::Beep();
+        Command1->setEnabled(true);
         Text1->setFocus();
         return;
     }

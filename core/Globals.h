@@ -146,6 +146,9 @@ inline int32_t ProgressTarget = 0;
 inline bool RecalcForReport = false;
 inline bool PrintDialogOpen = false;
 inline bool SilentPriceCheck = false;
+// What the grouped printout offers: empty for the order reports over the sorted bill of
+// materials.
+inline QString GroupedPrintSource;
 // The program's help file, in the folder of the running program.
 inline QString AppHelpFile;
 

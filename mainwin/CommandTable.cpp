@@ -22,7 +22,7 @@ const Table& Table::Instance() {
 Table::Table() {
     // The window menus and the view tools come last.
     for (const std::vector<Row>* family : {&FileWindowHelpRows(), &EditingRows(), &TreeRows(), &ToolRows(),
-                                           &WindowMenuRows(), &ViewRows()})
+                                           &WindowMenuRows(), &ViewRows(), &PrintRows()})
         for (const Row& row : *family)
             Add(row);
 }
@@ -48,13 +48,22 @@ void Table::Add(const Row& row) {
         }
     }
     for (const QString& id : row.ids) {
-        Q_ASSERT_X(!byId_.contains(id), "Commands::Table", "an id in two rows");
-        if (byId_.contains(id)) {
-            qCWarning(lcMainwin) << "command table: the second row of" << id << "skipped";
+        const auto found = byId_.find(id);
+        if (found == byId_.end()) {
+            byId_.insert(id, routes);
+            ids_ << id;
             continue;
         }
-        byId_.insert(id, routes);
-        ids_ << id;
+        for (size_t v = 0; v < routes.size(); ++v) {
+            if (!routes[v])
+                continue;
+            Q_ASSERT_X(!found.value()[v], "Commands::Table", "an id served twice in one view");
+            if (found.value()[v])
+                qCWarning(lcMainwin) << "command table: view" << ViewCodes.at(qsizetype(v)) << "of" << id
+                                     << "served twice, the second skipped";
+            else
+                found.value()[v] = routes[v];
+        }
     }
 }
 

@@ -88,12 +88,15 @@ const std::vector<Row>& ToolRows();
 const std::vector<Row>& WindowMenuRows();
 // --- The view tools (Commands_Views.cpp).
 const std::vector<Row>& ViewRows();
+// --- The print tools (Commands_Print.cpp).
+const std::vector<Row>& PrintRows();
 
 // Index of a view code in the compiled routes: X 0, A 1, T 2, B 3, M 4, N 5, E 6; -1 otherwise.
 int ViewIndex(QChar code);
 
 // Every family's rows compiled once into one map from the exact id (as the design set stores it)
-// to the route of each view code.
+// to the route of each view code. Two families may serve one id in different views (the bill's
+// page commands and the environment's own); a view served twice is a fault of the tables.
 class Table {
 public:
     using Routes = std::array<const Route*, 7>;

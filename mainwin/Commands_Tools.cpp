@@ -5,7 +5,10 @@
 #include "mainwin/CommandTable.h"
 
 #include "bases/articles/RemisesManager.h"
+#include "bases/files/ForMainOnly_BaseConverter.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
+#include "bases/files/GetInternetAddress.h"
+#include "bases/files/Wendrix_WebUpdate.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "mainwin/Log.h"
@@ -14,6 +17,7 @@
 #include "management/ManagementForm.h"
 #include "core/ForMainOnly_PriceMarks.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "quotefile/ForMainOnly_Management.h"
 #include "quotefile/ForMainOnly_Repair.h"
@@ -93,10 +97,12 @@ const std::vector<Row>& ToolRows() {
           {"M", [](Context& c) { c.main.ShowDefaultFile(); }, Undo::Commit}}},
         {{"ID_Gestiondesdevis..."},
          {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(1); }},
-          {"M", [](Context&) { ForMainOnly::ShowManagementForm(); }, Undo::Commit}}},
+          {"M", [](Context&) { ForMainOnly::ShowManagementForm(); }, Undo::Commit},
+          {"E", [](Context& c) { c.window->Environment().EMnuToolsItem_Click(1); }}}},
         {{"ID_Réinitialiserlagestion"},
          {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(2); }},
-          {"M", [](Context&) { ForMainOnly::DeleteManagementData(); }, Undo::Commit}}},
+          {"M", [](Context&) { ForMainOnly::DeleteManagementData(); }, Undo::Commit},
+          {"E", [](Context& c) { c.window->Environment().EMnuToolsItem_Click(2); }}}},
         {{"ID_Grouperàl'impression"},
          {{"M", [](Context& c) { c.window->BuildUp().Commands().MMnuEditItem_Click(13); }, Undo::Point, "grouper",
            NoStep, nullptr, GroupsShown}}},
@@ -142,12 +148,16 @@ const std::vector<Row>& ToolRows() {
         {{"ID_Calculatrice"}, {{"AB", [](Context& c) { c.window->Bill().MnuCalcItem_Click(7); }}}},
         {{"ID_Force"},
          {{"AB", [](Context& c) { c.window->Bill().ModeSelected(c.toolState != 0 ? 2 : 3); }}}},
+        {{"ID_Total_Unite"},
+         {{"ABM", [](Context& c) { c.window->Bill().ModeSelected(c.toolState != 0 ? 0 : 1); }}}},
+        {{"ID_Variante"},
+         {{"AB", [](Context& c) { c.window->Bill().ModeSelected(c.toolState != 0 ? 4 : 5); }}}},
         {{"ID_MentionsspécTVAEURO"}, {{"B", [](Context& c) { c.window->Bill().ShowTVAEUROForm(); }}}},
         // The coefficients of the current task, whichever view shows it.
         {{"ID_Coefficientsbordereau"},
          {{"ABE", [](Context& c) { c.window->Bill().Command2_Click(); }},
           {"M", [](Context& c) { c.window->Bill().Command2_Click(); }, Undo::Commit}}},
-        {{"ID_Iteration"}, {{"E", [](Context& c) { c.window->Bill().DefineIterations(); }}}},
+        {{"ID_Iteration"}, {{"E", [](Context& c) { c.window->Environment().DefineIterations(); }}}},
         {{"ID_Reportersurtoutledevis"},
          {{"M", [](Context& c) { c.window->BuildUp().Commands().MMnuCalcItem_Click(13); }, Undo::Point,
            "reporter sur tout..."}}},
@@ -164,11 +174,7 @@ const std::vector<Row>& ToolRows() {
         {{"ID_Variablesd'environnement"},
          {{"AB", [](Context&) { ForMainOnly::ShowGlobalEnvir(); }},
           {"M", [](Context&) { ForMainOnly::ShowGlobalEnvir(); }, Undo::Commit},
-          {"E",
-           [](Context& c) {
-               ForMainOnly::ShowGlobalEnvir();
-               c.window->LoadENVVar();
-           }}}},
+          {"E", [](Context& c) { c.window->Environment().EMnuToolsItem_Click(5); }}}},
         // --- Database windows: the main window's access to the bases, in every view; in the
         // build-up view the opener offers the quotation's automatic base first.
         // The discount manager keeps no undo point of the build-up view open while it is shown.
@@ -182,6 +188,20 @@ const std::vector<Row>& ToolRows() {
                bool direct = false;
                ForMainOnly::OpenDatabaseWindow(QString(), direct, &c.main);
            }}}},
+        // --- Downloaded bases and the converter: the sites and the network, the outside updater,
+        // and the converter reached directly without a quotation, through the data menus with one.
+        {{"ID_AdressesWeb"},
+         {{"*",
+           [](Context& c) {
+               DialogText1.clear();
+               GetInternetAddress dialog(&c.main);
+               ui::ShowModal(dialog);
+           }}}},
+        {{"ID_UpdateBaseWeb"}, {{"*", [](Context&) { Wendrix::RunWebUpdate(); }}}},
+        {{"ID_Conversionenbased'articles"},
+         {{"X", [](Context&) { ForMainOnly::RunBaseConverter(); }},
+          {"AB", [](Context& c) { c.window->MnuDataItem_Click(4); }},
+          {"M", [](Context& c) { c.window->BuildUp().Commands().MMnuDataItem_Click(12); }}}},
         // --- The report generator: the build-up sheet goes back into its task first (after its
         // undo point is committed); in the environment the selling prices are out of date.
         {{"ID_Generateuretats"},

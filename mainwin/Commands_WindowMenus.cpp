@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "platform/ui/Modal.h"
 #include "quotewin/bill/PosteBill.h"
+#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/options/OptionForm.h"
 #include "quotewin/options/Police.h"
 #include "quotewin/shell/Poste.h"
@@ -41,10 +42,31 @@ template <int Page> Row MachineOptionsRow(const char* id) {
 
 const std::vector<Row>& WindowMenuRows() {
     static const std::vector<Row> rows = {
-        {{"ID_Police"}, {{"B", [](Context& c) { c.window->PopUpEditItem_Click(15); }}}},
-        {{"ID_Alignement"}, {{"B", [](Context& c) { c.window->PopUpEditItem_Click(16); }}}},
+        {{"ID_Police"},
+         {{"B", [](Context& c) { c.window->PopUpEditItem_Click(15); }},
+          {"E", [](Context& c) { c.window->Environment().EFontMnu_Click(); }}}},
+        {{"ID_Alignement"},
+         {{"B", [](Context& c) { c.window->PopUpEditItem_Click(16); }},
+          {"E", [](Context& c) { c.window->Environment().EAlignMnu_Click(); }}}},
         {{"ID_Couleurdecaractères"}, {{"B", [](Context& c) { c.window->Bill().FontMnu_Click(); }}}},
-        {{"ID_Largeurdecolonne"}, {{"B", [](Context& c) { c.window->Bill().ColumnWidth(); }}}},
+        {{"ID_Largeurdecolonne"},
+         {{"B", [](Context& c) { c.window->Bill().ColumnWidth(); }},
+          {"E", [](Context& c) { c.window->Environment().EColumnWidth(); }}}},
+        // --- The environment's format, print, object and grid commands.
+        {{"ID_Bordure"}, {{"E", [](Context& c) { c.window->Environment().EBorderMnu_Click(); }}}},
+        {{"ID_Remplissage"}, {{"E", [](Context& c) { c.window->Environment().EFillMnu_Click(); }}}},
+        {{"ID_Formatnombre"}, {{"E", [](Context& c) { c.window->Environment().EFmnNumberMnu_Click(); }}}},
+        {{"ID_Hauteurenviron"}, {{"E", [](Context& c) { c.window->Environment().ERowHeight(); }}}},
+        {{"ID_Miseenpage"}, {{"E", [](Context& c) { c.window->Environment().EPageSetupMnu_Click(); }}}},
+        {{"ID_Zoned'impression"}, {{"E", [](Context& c) { c.window->Environment().EPrintAreaMnu_Click(); }}}},
+        {{"ID_Configurerl'imprimante"},
+         {{"E", [](Context& c) { c.window->Environment().EConfigPrinter_Click(); }}}},
+        {{"ID_Chart"}, {{"E", [](Context& c) { c.window->Environment().InsertANewChart(0); }}}},
+        {{"ID_InsertCheckBox"}, {{"E", [](Context& c) { c.window->Environment().InsertANewChart(1); }}}},
+        {{"ID_InsertListBox"}, {{"E", [](Context& c) { c.window->Environment().InsertANewChart(2); }}}},
+        {{"ID_Protectiondescellules..."},
+         {{"E", [](Context& c) { c.window->Environment().EProtectMnu_Click(); }}}},
+        {{"ID_SpreadsheetGrid"}, {{"E", [](Context& c) { c.window->Bill().TheSheetGrid(); }}}},
         {{"ID_Appliquerdespolices"}, {{"B", [](Context& c) {
               Police form(c.window);
               ui::ShowModal(form);

@@ -1,6 +1,8 @@
+#include "bases/articles/DefSheetTemplate.h"
 #include "core/DECLARES.h"
 #include "core/Globals.h"
 #include "mainwin/MDIZX.h"
+#include "management/ManagementRegister.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Display.h"
@@ -41,6 +43,10 @@ int main(int argc, char** argv) {
     DECLARES::PrepareApplication(app);
     try {
         winsys::EnsureInstallRoot();
+        // The templates made by the program's own code join the default files.
+        DefSheetTemplate::LayOut(winsys::DefaultProgramFolder());
+        // The empty management register the defaults dialog can point at, made in code.
+        ManagementRegister::LayOutDefault();
         winsys::LoadRegional();
     } catch (const basic::Error& e) {
         std::fprintf(stderr, "ZX6: %s\n", e.what());

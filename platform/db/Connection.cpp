@@ -878,14 +878,11 @@ void Connection::BeforeRead() {
         if (implicit_)
             CommitImplicit();
         while (applied_ < target) {
-            ++applied_;
-            try {
-                Exec(applied_ == 1 ? QStringLiteral("BEGIN")
-                                   : QStringLiteral("SAVEPOINT \"zx6_level%1\"").arg(applied_));
-            } catch (...) {
-                --applied_;
-                throw;
-            }
+            // The level counts once it is begun: a BEGIN refused by a busy file leaves none to roll back.
+            const int level = applied_ + 1;
+            Exec(level == 1 ? (ws_->immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))
+                            : QStringLiteral("SAVEPOINT \"zx6_level%1\"").arg(level));
+            applied_ = level;
         }
     }
 }

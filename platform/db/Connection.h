@@ -27,6 +27,8 @@ struct WorkspaceState {
     QString name;
     int depth = 0;
     bool closed = false;
+    // The outermost level begins with BEGIN IMMEDIATE (Workspace::BeginImmediateTrans).
+    bool immediate = false;
 };
 
 class Connection;

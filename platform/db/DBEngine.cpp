@@ -274,7 +274,14 @@ void Workspace::BeginTrans() {
     // Writes made before the transaction are final: a rollback must not undo them.
     for (auto& c : LiveConnections())
         c->CommitImplicit();
-    ++state_->depth;
+    if (++state_->depth == 1)
+        state_->immediate = false;
+}
+
+void Workspace::BeginImmediateTrans() {
+    BeginTrans();
+    if (state_->depth == 1)
+        state_->immediate = true;
 }
 
 void Workspace::CommitTrans() {

@@ -50,6 +50,11 @@ public:
 
     // Up to five nested levels (3003 beyond); Commit/Rollback without a transaction raise 3034.
     void BeginTrans();
+    // The outermost level taken for writing from its first statement on each file, as SQLite's
+    // BEGIN IMMEDIATE does: a file shared with other programs is read and written under one hold,
+    // and a writer already at work is met at once (a locking error after the busy wait) instead
+    // of at the first write, when the reads made meanwhile could no longer be trusted.
+    void BeginImmediateTrans();
     void CommitTrans();
     void Rollback();
     void CommitAll();

@@ -1014,26 +1014,36 @@ int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find,
     return changed;
 }
 
+void Workbook::DeleteBeyond(int sheet, int lastRow, int lastCol) {
+    Worksheet& ws = sheets_[Resolve(sheet) - 1];
+    // Never short of the data: what goes is always empty.
+    lastRow = std::clamp(std::max(lastRow, ws.LastDataRow()), 0, kMaxRows);
+    lastCol = std::clamp(std::max(lastCol, ws.LastDataCol()), 0, kMaxCols);
+    for (int r = lastRow + 1; r <= ws.RowCount(); ++r)
+        for (CellRec& c : ws.Rows()[r - 1].cells)
+            ws.Release(c);
+    if (ws.RowCount() > lastRow)
+        ws.Rows().resize(lastRow);
+    if (lastCol < kMaxCols) {
+        for (int r = 1; r <= ws.RowCount(); ++r)
+            for (CellRec& c : ws.Extract(r, lastCol + 1, kMaxCols))
+                ws.Release(c);
+        for (int c = lastCol + 1; c <= kMaxCols; ++c)
+            ws.ColAt(c) = ColRec{};
+    }
+    Touched(Resolve(sheet), Range::All());
+}
+
 void Workbook::RemoveBottomLinesRightCols() {
     for (int s = 1; s <= NumSheets(); ++s) {
         Worksheet& ws = sheets_[s - 1];
         const int lastRow = ws.LastDataRow();
         const int lastCol = ws.LastDataCol();
         // Only empty rows and columns go, so no formula can lose a referenced value.
-        for (int r = lastRow + 1; r <= ws.RowCount(); ++r)
-            for (CellRec& c : ws.Rows()[r - 1].cells)
-                ws.Release(c);
-        if (ws.RowCount() > lastRow)
-            ws.Rows().resize(lastRow);
-        for (int r = 1; r <= ws.RowCount(); ++r)
-            for (CellRec& c : ws.Extract(r, lastCol + 1, kMaxCols))
-                ws.Release(c);
-        for (int c = lastCol + 1; c <= kMaxCols; ++c)
-            ws.ColAt(c) = ColRec{};
+        DeleteBeyond(s, lastRow, lastCol);
         ws.maxRow = std::max(1, lastRow);
         ws.maxCol = std::max(1, lastCol);
     }
-    Touched(0, Range::All());
 }
 
 } // namespace sheet

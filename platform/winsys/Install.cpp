@@ -99,7 +99,10 @@ void CopyDefaultFiles(const QString& programFolder) {
     QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        const QString relative = sourceDir.relativeFilePath(file);
+        QString relative = sourceDir.relativeFilePath(file);
+        // The report files are read from the program folder itself, where the report list names them.
+        if (relative.startsWith(QLatin1String("reports/")))
+            relative = relative.mid(8);
         QString target;
         try {
             target = fs::ToNative(programFolder + QString(relative).replace(u'/', u'\\'));

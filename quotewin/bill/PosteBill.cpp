@@ -32,13 +32,8 @@ void PosteBill::StoreGlobalPVIsWrong(bool wrong) {
     }
 }
 
-void PosteBill::RemoveBottomLinesRightCols(int /*mode*/) {
-    sheet::Workbook& book = Book();
-    for (int sheetNumber = 1; sheetNumber <= book.NumSheets(); ++sheetNumber) {
-        book.SetMaxRow(std::max(1, book.LastDataRow(sheetNumber)), sheetNumber);
-        const int lastColumn = std::max(1, book.LastDataColumn(sheetNumber));
-        book.SetMaxCol(std::min(book.MaxCol(sheetNumber), lastColumn), sheetNumber);
-    }
+void PosteBill::RemoveBottomLinesRightCols() {
+    window_.RemoveBottomLinesRightCols(0);
 }
 
 void PosteBill::ShowBordereauAfterLoad() {

@@ -19,7 +19,6 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
-#include "printing/Iterate.h"
 #include "printing/Recaps.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/BillModel.h"
@@ -188,24 +187,3 @@ void PosteBill::StatMeUp() {
     AssignRecordsets();
 }
 
-void PosteBill::DefineIterations() {
-    sheet::Workbook* environment = state_.EnvironBook;
-    if (!environment)
-        return;
-    DialogText1.clear();
-    {
-        Iterate dialog(environment->MaxIterations(), environment->MaxChange(), &window_);
-        ui::ShowModal(dialog, window_);
-    }
-    if (DialogText1.isEmpty())
-        return;
-    try {
-        // A count the workbook cannot take is refused by it, as any other.
-        const int iterations = DialogNumber2 >= 1 && DialogNumber2 <= 1e6 ? int(DialogNumber2) : 0;
-        environment->SetIteration(true, iterations, DialogNumber3);
-        window_.SetNeedToSave();
-        state_.RecordEnvironSheet = true;
-    } catch (const basic::Error&) {
-        ui::MsgBox(T("Valeurs hors limites !"), ui::vbCritical, T("Erreur"));
-    }
-}

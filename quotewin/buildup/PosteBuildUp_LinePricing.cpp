@@ -9,6 +9,7 @@
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Wendrix.h"
+#include "platform/basic/Conversions.h"
 #include "platform/basic/DateTime.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"

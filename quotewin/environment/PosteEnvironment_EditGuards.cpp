@@ -53,28 +53,12 @@ QString BareLabel(QString text) {
 } // namespace
 
 bool PosteEnvironment::CheckRateSheetLocked(bool quiet) {
-    struct Lock {
-        int sheet;
-        bool locked;
-        const char* message;
-    };
-    const Lock locks[] = {
-        {map::LabourSheet, window_.WFKindIsLocked,
-         "L'accès aux types de main d'oeuvre a été verrouillé sur ce devis !"},
-        {map::SupplySheet, window_.SPKindIsLocked,
-         "L'accès aux types de fournitures a été verrouillé sur ce devis !"},
-        {map::CurrencySheet, window_.CurrencyIsLocked,
-         "L'accès à la définition des monnaies a été verrouillé sur ce devis !"},
-    };
-    const int active = Book().Sheet();
-    for (const Lock& lock : locks) {
-        if (lock.sheet != active || !lock.locked)
-            continue;
-        if (!quiet)
-            ui::MsgBox(T(lock.message), ui::vbCritical, T("Accès interdit"));
-        return true;
-    }
-    return false;
+    const QString refusal = RateLockText(Book().Sheet(), Locks());
+    if (refusal.isEmpty())
+        return false;
+    if (!quiet)
+        ui::MsgBox(refusal, ui::vbCritical, T("Accès interdit"));
+    return true;
 }
 
 bool PosteEnvironment::CheckEnvironSelectionEditable() {
@@ -82,26 +66,11 @@ bool PosteEnvironment::CheckEnvironSelectionEditable() {
     if (book.Selection().empty())
         return true;
     const sheet::Range sel = book.Selection().front();
-    const int r1 = std::min(sel.row1, sel.row2), r2 = std::max(sel.row1, sel.row2);
-    const int c1 = std::min(sel.col1, sel.col2), c2 = std::max(sel.col1, sel.col2);
-    const int s = book.Sheet();
-    if (s == 1 || Within(s, 20, 37))
-        return false;
-    if (s == map::CalcSheet) {
-        const bool inside = (r1 < 6 && r2 < 6) ? false : r1 < 12 && c1 < 9;
-        if (window_.PVMode == 2)
-            return inside;
-        return (r1 == 7 && r2 == 7 && c1 == 3 && c2 == 3) ? false : inside;
-    }
-    // The coefficient column of a kind sheet keeps its protection free.
-    const auto coefficients = [&](int col) {
-        return !(c1 == col && c2 == col && r1 >= map::FirstEntryRow && r2 <= map::LastEntryRow);
-    };
-    if (s == map::LabourSheet)
-        return coefficients(9);
-    if (s == map::SupplySheet)
-        return coefficients(7);
-    return true;
+    const sheet::Range ordered{std::min(sel.row1, sel.row2), std::min(sel.col1, sel.col2),
+                               std::max(sel.row1, sel.row2), std::max(sel.col1, sel.col2)};
+    // The zones alone: the locks of the rate sheets refuse the command itself, not the tool.
+    return CellCommandVerdict(book.Sheet(), ordered, book.Col(), window_.PVMode, CellCommand::Protect, {})
+               .kind != CommandVerdict::Allowed;
 }
 
 void PosteEnvironment::ShowTimeUnitCombo() {

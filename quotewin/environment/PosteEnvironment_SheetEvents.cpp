@@ -118,9 +118,7 @@ void PosteEnvironment::SelChangeEnvironment() {
     const bool dataSheet = PosteEditTools::Within(active, 3, 19);
     const bool designSheet = active == 1 || active == 2 || PosteEditTools::Within(active, 20, 37);
     bool protectedZone = true;
-    if (designSheet)
-        LogFailureOf("environment: the protected zones",
-                     [&] { protectedZone = CheckEnvironSelectionEditable(); });
+    LogFailureOf("environment: the protected zones", [&] { protectedZone = CheckEnvironSelectionEditable(); });
     PosteEditTools::WithTools([&](core::ToolStates& tools) {
         for (const char* id : {"ID_SpreadsheetGrid", "ID_FindReplace"}) {
             tools.SetEnabled(PosteEditTools::L(id), !dataSheet && free);
@@ -128,7 +126,7 @@ void PosteEnvironment::SelChangeEnvironment() {
         }
         PosteEditTools::Enable(tools, {"ID_Iteration", "ID_Collerunnom..."}, designSheet && free);
         PosteEditTools::Enable(tools, {"ID_Zoom..."}, !dataSheet);
-        PosteEditTools::Enable(tools, {"ID_Protectiondescellules..."}, designSheet && free && !protectedZone);
+        PosteEditTools::Enable(tools, {"ID_Protectiondescellules..."}, free && !protectedZone);
         PosteEditTools::Enable(tools, {"ID_Bordure", "ID_Chart", "ID_InsertCheckBox", "ID_InsertListBox"},
                                designSheet && free);
     });

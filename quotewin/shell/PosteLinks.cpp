@@ -1,7 +1,9 @@
 #include "quotewin/shell/PosteLinks.h"
 
+#include "management/ManagementForm.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/controls/TreeView.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/windows/Cursors.h"
 #include "quotefile/ForMainOnly_Close.h"
 #include "quotefile/QuotationFileLock.h"
@@ -9,6 +11,7 @@
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/environment/ForMainOnly_Recalc.h"
+#include "quotewin/environment/ForMainOnly_Totals.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
@@ -41,8 +44,14 @@ void PosteSlotLink::EGiveFocusToGrid() {
 }
 
 void PosteSlotLink::EndHighlighter() {
-    // The bill's usual pointer is the main window's label 6 ("Unitaire - Total").
+    // The bill's usual pointer is the main window's label 6 ("Unitaire - Total"); the control's
+    // own pointer and its zone drawing, armed by a marker, go, and cells are edited again.
     window_.F1Book1Grids[0]->setCursor(ui::StabiloCursor(6));
+    if (auto* bill = qobject_cast<ui::SheetControl*>(window_.F1Book1Grids[0])) {
+        bill->SetMousePointer(0);
+        bill->SetToolMode(0);
+    }
+    state_.BillBook->SetAllowInCellEditing(true);
     state_.BillBook->SetRepaint(true);
 }
 
@@ -150,7 +159,7 @@ void PosteFileLinks::SetSI(int mode) {
 }
 
 void PosteFileLinks::RemoveBottomLinesRightCols(int mode) {
-    window_.Bill().RemoveBottomLinesRightCols(mode);
+    window_.RemoveBottomLinesRightCols(int16_t(mode));
 }
 
 void PosteFileLinks::ShowBordereauAfterLoad() {
@@ -283,4 +292,84 @@ int16_t PosteTransferLink::EnvirWordValue() const {
 
 bool PosteTransferLink::ImportWithNoPriceOffValue() const {
     return window_.ImportWithNoPriceOff;
+}
+
+// --- PostePrintLink
+
+QWidget* PostePrintLink::PrintWindow() {
+    return &window_;
+}
+
+QString PostePrintLink::PrintView() const {
+    return window_.TheWhereAmIStringValue;
+}
+
+QuotationParameters& PostePrintLink::PrintParameters() {
+    return window_;
+}
+
+db::DatabasePtr PostePrintLink::LinesDatabase() const {
+    return state_.MinuteObjectDatabase;
+}
+
+db::DatabasePtr PostePrintLink::TasksDatabase() const {
+    return state_.WPRObject;
+}
+
+db::WorkspacePtr PostePrintLink::PrintWorkspace() const {
+    return window_.MyWorkspace();
+}
+
+int PostePrintLink::BillActiveSheet() const {
+    return state_.BillBook->Sheet();
+}
+
+void PostePrintLink::SetBillActiveSheet(int sheet) {
+    state_.BillBook->SetSheet(sheet);
+}
+
+void PostePrintLink::PrintSpreadSheet() {
+    window_.Bill().PrintSpreadSheet();
+}
+
+void PostePrintLink::BillPageSetupDialog() {
+    window_.Bill().PageSetup();
+}
+
+bool& PostePrintLink::RedispatchPVFlag() {
+    return state_.RedispatchPV;
+}
+
+bool& PostePrintLink::ForcePVVentilationFlag() {
+    return state_.ForcePVVentilation;
+}
+
+void PostePrintLink::SetForPrintProcess(bool on) {
+    window_.Environment().ForPrintProcess = on;
+}
+
+bool PostePrintLink::CheckEnvironmentTotals() {
+    return ForMainOnly::CheckEnvironmentTotals();
+}
+
+bool PostePrintLink::PVColsAreShown() {
+    return window_.Bill().PVColsAreShown();
+}
+
+bool PostePrintLink::TaskIsLeaf(int position) {
+    const QString key = PosteTree::NodeKey(position);
+    ui::TreeView& tree = *window_.Tree().CatalogTree;
+    return tree.Exists(key) && tree.Children(key) == 0;
+}
+
+void PostePrintLink::CommitPrintWrites() {
+    window_.CommitAndBeginTrans(true, QString());
+}
+
+void PostePrintLink::ShowManagementForm() {
+    ForMainOnly::ShowManagementForm();
+}
+
+void PostePrintLink::FocusViewAfterPrint() {
+    window_.GiveFocusTOActiveControl();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ForMainOnly_PriceMarks.h"
 #include "core/ForMainOnly_Slots.h"
+#include "printing/FramePrintLink.h"
 #include "printing/Recalcul.h"
 #include "quotefile/ArticleTransferLink.h"
 #include "quotefile/QuotationFileLink.h"
@@ -136,4 +137,35 @@ public:
     void MinuteRecalcTask() override;
     int16_t EnvirWordValue() const override;
     bool ImportWithNoPriceOffValue() const override;
+};
+
+// What the print dialog and the price breakdown ask of the window: its parameters, connections and
+// price flags, the bill printouts, the .dcp file of the decomposition settings and its undo point.
+class PostePrintLink : public PosteArea, public FramePrintLink {
+public:
+    using PosteArea::PosteArea;
+
+    QWidget* PrintWindow() override;
+    QString PrintView() const override;
+    QuotationParameters& PrintParameters() override;
+    db::DatabasePtr LinesDatabase() const override;
+    db::DatabasePtr TasksDatabase() const override;
+    db::WorkspacePtr PrintWorkspace() const override;
+    int BillActiveSheet() const override;
+    void SetBillActiveSheet(int sheet) override;
+    void PrintSpreadSheet() override;
+    void BillPageSetupDialog() override;
+    bool& RedispatchPVFlag() override;
+    bool& ForcePVVentilationFlag() override;
+    void SetForPrintProcess(bool on) override;
+    bool CheckEnvironmentTotals() override;
+    bool PVColsAreShown() override;
+    bool TaskIsLeaf(int position) override;
+    QString& SharedDCPFile() override { return SharedDCPFileValue; }
+    void CommitPrintWrites() override;
+    void ShowManagementForm() override;
+    void FocusViewAfterPrint() override;
+
+    // The .dcp file last loaded or saved through the decomposition settings, "" until then.
+    QString SharedDCPFileValue;
 };

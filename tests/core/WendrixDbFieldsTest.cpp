@@ -7,6 +7,7 @@
 #include "platform/fs/Path.h"
 #include "platform/fs/TextFile.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@ namespace {
 class WendrixDbFields : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Other tests of the process may have made the folder and left files in it.
+        QDir(fs::ToNative(QStringLiteral("C:\\Fields"))).removeRecursively();
         fs::MkDir(QStringLiteral("C:\\Fields"));
         database = db::DBEngine().DefaultWorkspace()->CreateDatabase(QStringLiteral("C:\\Fields\\long.dev"),
                                                                      db::dbLangGeneral);

@@ -22,6 +22,21 @@ QHBoxLayout* AddCommandButtons(QWidget& owner, const QString& name, std::span<Co
     return row;
 }
 
+QHBoxLayout* AddDialogButtons(QWidget& owner, CommandButton*& ok, const QString& okCaption,
+                              CommandButton*& cancel, const QString& cancelCaption) {
+    ok = new CommandButton(okCaption, &owner);
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->SetDefault(true);
+    cancel = new CommandButton(cancelCaption, &owner);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    cancel->SetCancel(true);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
 CommandButton::CommandButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] { emit Click(); });

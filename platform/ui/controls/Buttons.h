@@ -22,6 +22,11 @@ class CommandButton;
 QHBoxLayout* AddCommandButtons(QWidget& owner, const QString& name, std::span<CommandButton*> buttons,
                                std::span<const QString> captions, const std::function<void(int)>& click);
 
+// The two buttons that end a dialog: `ok` the default one ("Command1"), `cancel` the one Escape
+// presses ("Command2"), on the right of the row returned.
+QHBoxLayout* AddDialogButtons(QWidget& owner, CommandButton*& ok, const QString& okCaption,
+                              CommandButton*& cancel, const QString& cancelCaption);
+
 // Check box values.
 inline constexpr int vbUnchecked = 0;
 inline constexpr int vbChecked = 1;

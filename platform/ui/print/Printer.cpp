@@ -124,6 +124,7 @@ void Printer::Select(const QString& name) {
         basic::Raise(kPrinterError, QStringLiteral("Impression en cours"));
     name_ = found;
     device_.reset();
+    metrics_.reset();
 }
 
 bool Printer::IsPdf() const {
@@ -224,9 +225,20 @@ QFont Printer::CurrentFont() const {
     return font;
 }
 
-double Printer::TextWidth(const QString& text) const {
+const QFontMetricsF& Printer::Metrics() const {
     auto& self = const_cast<Printer&>(*this);
-    const QFontMetricsF metrics(CurrentFont(), &self.Device());
+    const QFont font = CurrentFont();
+    QPrinter& device = self.Device();
+    if (!metrics_ || metricsDevice_ != &device || !(metricsFont_ == font)) {
+        metrics_ = std::make_unique<QFontMetricsF>(font, &device);
+        metricsFont_ = font;
+        metricsDevice_ = &device;
+    }
+    return *metrics_;
+}
+
+double Printer::TextWidth(const QString& text) const {
+    const QFontMetricsF& metrics = Metrics();
     double width = 0;
     for (const QString& line : SplitLines(text))
         width = std::max(width, metrics.horizontalAdvance(line));
@@ -234,9 +246,7 @@ double Printer::TextWidth(const QString& text) const {
 }
 
 double Printer::TextHeight(const QString& text) const {
-    auto& self = const_cast<Printer&>(*this);
-    const QFontMetricsF metrics(CurrentFont(), &self.Device());
-    return metrics.height() * SplitLines(text).size();
+    return Metrics().height() * SplitLines(text).size();
 }
 
 bool Printer::DocumentOpen() const {
@@ -284,10 +294,9 @@ void Printer::Record(const QString& line) {
 
 void Printer::Print(const QString& text, bool newLine) {
     QPainter& painter = Painter();
-    const QFont font = CurrentFont();
-    painter.setFont(font);
+    const QFontMetricsF& metrics = Metrics();
+    painter.setFont(metricsFont_);
     painter.setPen(ForeColor);
-    const QFontMetricsF metrics(font, &Device());
     const QStringList lines = SplitLines(text);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
@@ -295,7 +304,8 @@ void Printer::Print(const QString& text, bool newLine) {
         if (!FontTransparent)
             painter.fillRect(QRectF(CurrentX, CurrentY, width, metrics.height()), Qt::white);
         painter.drawText(QPointF(CurrentX, CurrentY + metrics.ascent()), line);
-        Record(QStringLiteral("Print %1,%2 %3 %4%5%6%7: %8")
+        if (recording_)
+            Record(QStringLiteral("Print %1,%2 %3 %4%5%6%7: %8")
                    .arg(std::lround(CurrentX))
                    .arg(std::lround(CurrentY))
                    .arg(FontName)
@@ -333,7 +343,8 @@ void Printer::Line(double x1, double y1, double x2, double y2, const QColor& col
         break;
     }
     static const char* const kinds[] = {"", " B", " BF"};
-    Record(QStringLiteral("Line %1,%2-%3,%4 %5%6")
+    if (recording_)
+        Record(QStringLiteral("Line %1,%2-%3,%4 %5%6")
                .arg(std::lround(x1))
                .arg(std::lround(y1))
                .arg(std::lround(x2))

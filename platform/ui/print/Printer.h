@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -151,6 +152,9 @@ public:
 private:
     void ApplySettings();
     void BeginDoc();
+    // The metrics of the current font on the device, kept while the font stays the same: a
+    // printout measures and prints thousands of texts in a handful of fonts.
+    const QFontMetricsF& Metrics() const;
     void Record(const QString& line);
     double DeviceToTwips() const;
 
@@ -167,6 +171,9 @@ private:
     QStringList recorded_;
     std::unique_ptr<QPrinter> device_;
     std::unique_ptr<QPainter> painter_;
+    mutable std::unique_ptr<QFontMetricsF> metrics_;
+    mutable QFont metricsFont_;
+    mutable const QPaintDevice* metricsDevice_ = nullptr;
 };
 
 // The program's one printer object.

@@ -1,4 +1,5 @@
 #include "platform/basic/Error.h"
+#include "platform/db/Collation.h"
 #include "platform/ui/print/ReportData.h"
 
 #include <QFileInfo>
@@ -21,6 +22,9 @@ public:
             basic::Raise(20532, QStringLiteral("%1 : %2").arg(nativePath, message));
         }
         sqlite3_busy_timeout(db_, 2000);
+        // The text columns of the files are declared in the program's own order, and their
+        // queries may use its functions.
+        db::detail::RegisterFunctions(db_);
         // SQLite opens any file lazily: reading the schema now tells a damaged or foreign file
         // from a query that fails.
         if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -130,9 +130,11 @@ SheetControl::SheetControl(QWidget* parent) : QWidget(parent) {
     });
     dropTarget_ = std::make_unique<DropTarget>(
         *view_,
-        [this](const DragSource& source, QPoint p, int state, bool&) {
+        [this](const DragSource& source, QPoint p, int state, bool& accept) {
             const QPoint c = view_->mapTo(this, p);
+            dropAllowed_ = true;
             emit DragOver(index_, source, MouseX(c), MouseY(c), state);
+            accept = dropAllowed_;
         },
         [this](const DragSource& source, QPoint p) {
             const QPoint c = view_->mapTo(this, p);
@@ -659,6 +661,11 @@ void SheetControl::SetBackgroundColor(int32_t color) {
     Redraw();
 }
 
+void SheetControl::SetOutsideColor(int32_t color) {
+    outside_ = color;
+    Redraw();
+}
+
 void SheetControl::SetBorderStyle(int style) {
     borderStyle_ = style ? 1 : 0;
     SyncControls();
@@ -990,7 +997,7 @@ void SheetControl::Paint(QPainter& p) {
     CellPaintOptions o;
     o.gridLines = v.gridLines;
     o.background = ColorOf(background_);
-    p.fillRect(view_->rect(), QColor(160, 160, 160));
+    p.fillRect(view_->rect(), ColorOf(outside_));
 
     const QPointF cells(g.headW, g.headH);
     const QPointF main = cells + QPointF(g.frozenW, g.frozenH);

@@ -108,6 +108,37 @@ TEST_F(EngineTest, OneTransactionCoversBothHandlesOfAWorkspace) {
               err::ObjectClosed);
 }
 
+// A transaction taken for writing holds the file from its first statement: another writer is met
+// at the start, not at the first write, and a refused start leaves no level behind.
+TEST_F(EngineTest, AnImmediateTransactionHoldsTheFileFromItsFirstStatement) {
+    auto first = DBEngine().CreateWorkspace(QStringLiteral("first"));
+    auto second = DBEngine().CreateWorkspace(QStringLiteral("second"));
+    auto a = first->OpenDatabaseNative(path);
+    auto b = second->OpenDatabaseNative(path);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM \"OptionsTable\"");
+    first->BeginImmediateTrans();
+    EXPECT_EQ(a->OpenRecordset(count, dbOpenSnapshot)->Fields(0).asInt(), 0);
+    second->BeginImmediateTrans();
+    const int refused = ErrorOf([&] { b->OpenRecordset(count, dbOpenSnapshot); });
+    EXPECT_TRUE(refused == err::Locked || refused == err::LockedByUser) << refused;
+    second->Rollback();
+    first->CommitTrans();
+    second->BeginImmediateTrans();
+    b->Execute(QStringLiteral("INSERT INTO \"OptionsTable\" VALUES (NULL, ?1, ?2)"),
+               {QStringLiteral("X"), 1});
+    second->CommitTrans();
+    EXPECT_EQ(Count(*a), 1);
+    // A plain transaction after it begins as before, deferred.
+    first->BeginTrans();
+    second->BeginTrans();
+    EXPECT_EQ(Count(*a), 1);
+    EXPECT_EQ(Count(*b), 1);
+    first->Rollback();
+    second->Rollback();
+    first->Close();
+    second->Close();
+}
+
 TEST_F(EngineTest, UniqueAndPrimaryIndexRules) {
     auto d = DBEngine().DefaultWorkspace()->OpenDatabaseNative(path);
     auto rs = d->OpenRecordset(QStringLiteral("OptionsTable"));

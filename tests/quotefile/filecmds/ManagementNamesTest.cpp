@@ -4,9 +4,11 @@
 #include "management/GestionForm.h"
 #include "management/ManagementForm.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/controls/Buttons.h"
+#include "platform/ui/controls/TextBox.h"
+#include "tests/support/RegisterBuilder.h"
+#include "tests/support/TypeInto.h"
 
-#include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -14,16 +16,21 @@ namespace {
 // management window closes, when the quotation opens and after Save As.
 class ManagementNamesTest : public testsupport::OpenQuotationFixture {
 protected:
-    // The next management window is filled with these fields and accepted.
+    void SetUp() override {
+        OpenQuotationFixture::SetUp();
+        testsupport::BuildRegister(Register);
+        ManagementBaseFile = Register;
+    }
+    // The next management window is filled with these fields and closed.
     static void AnswerManagementWindow(const QString& client, const QString& number, const QString& title) {
-        ui::TestScript::AnswerFormAs<GestionForm>([=](GestionForm& form) {
-            form.Text1[0]->setText(client);
-            form.Text1[1]->setText(number);
-            form.Text1[2]->setText(title);
-            form.Text1[3]->setText(QStringLiteral("C:\\GESTION\\REGISTRE.ZXC"));
-            form.Command1->click();
+        testsupport::AnswerManagementWindow([=](GestionForm& form) {
+            testsupport::TypeInto(form.Client[6], client);
+            testsupport::TypeInto(form.Devis[2], number);
+            testsupport::TypeInto(form.Devis[0], title);
+            form.Command1[4]->click();
         });
     }
+    static inline const QString Register = Folder + QStringLiteral("Registre.zxc");
     Poste* DeclaredQuotation(const QString& name, const QString& title) {
         UseManagementBase = true;
         ui::TestScript::AnswerPaths({Folder + name});
@@ -56,9 +63,10 @@ TEST_F(ManagementNamesTest, TheManagementWindowDefinesTheNamesEachTimeItCloses) 
     EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Client")), Quoted(QStringLiteral("C042")));
     EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Devis")), Quoted(QStringLiteral("D-17")));
     EXPECT_EQ(Name(w, QStringLiteral("GES_Libelle_Devis")), Quoted(QStringLiteral("École des Tilleuls")));
-    // A new declaration is at its first revision letter, with no revision recorded yet.
+    // A new declaration is at its first revision letter; the only version row is the result's,
+    // which the window keeps from its first closing on.
     EXPECT_EQ(Name(w, QStringLiteral("GES_Revision_Devis")), Quoted(QStringLiteral("A")));
-    EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Révision")), QStringLiteral("\"\""));
+    EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Révision")), Quoted(QStringLiteral("9999")));
     // The file names of the environment are still there beside them.
     EXPECT_TRUE(w->Environment().Book().HasName(QStringLiteral("ENV_NomDeFichier")));
 
@@ -75,9 +83,9 @@ TEST_F(ManagementNamesTest, TheManagementWindowDefinesTheNamesEachTimeItCloses) 
     EXPECT_EQ(w->Environment().Book().TextSRC(1, 2, 2), QStringLiteral("Gymnase"));
     EXPECT_EQ(w->Environment().Book().TextSRC(1, 3, 2), QStringLiteral("Paul Martin"));
 
-    // Cancelled, the window still republishes what is stored: a revision added meanwhile shows.
+    // Closed unchanged, the window still republishes what is stored: a revision added meanwhile shows.
     AddRevision(w, 4, QStringLiteral("Léa Roux"));
-    ui::TestScript::AnswerFormAs<GestionForm>([](GestionForm& form) { form.Command2->click(); });
+    testsupport::AnswerManagementWindow([](GestionForm& form) { form.Command1[4]->click(); });
     ForMainOnly::ShowManagementForm();
     EXPECT_EQ(Name(w, QStringLiteral("GES_Libelle_Devis")), Quoted(QStringLiteral("Gymnase")));
     EXPECT_EQ(Name(w, QStringLiteral("GES_Nom_Chiffreur")), Quoted(QStringLiteral("Léa Roux")));
@@ -143,6 +151,50 @@ TEST_F(ManagementNamesTest, SaveAsKeepsTheNamesWithTheDataItTransfersAndEmptiesT
         << testsupport::ScriptLog();
     EXPECT_FALSE(ForMainOnly::HasManagementData());
     ExpectAllEmpty(w);
+}
+
+TEST_F(ManagementNamesTest, TheEnvironmentWorkbookReadsTheAddressPartsTheLettersAndQuotedTexts) {
+    Poste* w = NewQuotation(QStringLiteral("parts.dev"));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    db::Database& d = *w->State().MinuteObjectDatabase;
+    struct Case {
+        const char* address;
+        QVariant state;
+        int version;
+        const char* street;
+        const char* zip;
+        const char* town;
+        const char* letters;
+        const char* number;
+    };
+    const Case cases[] = {
+        {"12 rue Haute|75001|Paris", 27, 7, "12 rue Haute", "75001", "Paris", "AA", "0007"},
+        {"12 rue Haute|75001", 1, 12345, "12 rue Haute", "75001", "", "A", "12345"},
+        {"12 rue Haute", 651, 0, "12 rue Haute", "", "", "CLOTURE", "0000"},
+        {"", 0, 3, "", "", "", "A", "0003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        d.Execute(QStringLiteral("DELETE FROM ManagementQuotationTable"));
+        d.Execute(QStringLiteral("DELETE FROM ManagementVersionTable"));
+        d.Execute(QStringLiteral("INSERT INTO ManagementQuotationTable (\"QUO-Title\", \"QUO-Address\", "
+                                 "\"QUO-StoredState\") VALUES (?, ?, ?)"),
+                  {QStringLiteral("Le \"Grand\" Hall"), QString::fromUtf8(c.address), c.state});
+        // Only the last revision counts.
+        AddRevision(w, 1, QStringLiteral("Ancien"));
+        AddRevision(w, c.version, QStringLiteral("Paul Martin"));
+        w->LoadENVVar();
+        EXPECT_EQ(Name(w, QStringLiteral("GES_Adresse_Client")), Quoted(QString::fromUtf8(c.street)));
+        EXPECT_EQ(Name(w, QStringLiteral("GES_ZipCode_Client")), Quoted(QString::fromUtf8(c.zip)));
+        EXPECT_EQ(Name(w, QStringLiteral("GES_Ville_Client")), Quoted(QString::fromUtf8(c.town)));
+        EXPECT_EQ(Name(w, QStringLiteral("GES_Revision_Devis")), Quoted(QString::fromUtf8(c.letters)));
+        EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Révision")), Quoted(QString::fromUtf8(c.number)));
+        EXPECT_EQ(Name(w, QStringLiteral("GES_Nom_Chiffreur")), Quoted(QStringLiteral("Paul Martin")));
+        // A text holding quotation marks is kept whole: a formula shows it as it was typed.
+        w->Environment().Book().SetFormulaSRC(1, 2, 2, QStringLiteral("GES_Libelle_Devis"));
+        w->Environment().Book().Recalc();
+        EXPECT_EQ(w->Environment().Book().TextSRC(1, 2, 2), QStringLiteral("Le \"Grand\" Hall"));
+    }
 }
 
 } // namespace

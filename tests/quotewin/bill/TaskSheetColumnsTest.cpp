@@ -29,16 +29,16 @@ protected:
     sheet::Workbook& Bill() { return w_->Bill().Book(); }
 };
 
-TEST_F(TaskSheetColumnsTest, TheTrimBeforeASaveNeverWidensASheet) {
+TEST_F(TaskSheetColumnsTest, TheTrimBeforeASaveKeepsWhatEachSheetShows) {
     sheet::Workbook& book = Bill();
     ASSERT_GT(book.LastDataColumn(kTaskSheet), kLastShownColumn);
     book.SetMaxCol(kLastShownColumn, kTaskSheet);
-    // A sheet wider than its data is narrowed to it.
-    const int lastEditionColumn = book.LastDataColumn(testsupport::kEdition);
-    book.SetMaxCol(sheet::kMaxCols, testsupport::kEdition);
-    w_->Bill().RemoveBottomLinesRightCols(0);
+    const int editionColumns = book.MaxCol(testsupport::kEdition);
+    const int workingColumns = book.LastDataColumn(kTaskSheet);
+    w_->Bill().RemoveBottomLinesRightCols();
     EXPECT_EQ(book.MaxCol(kTaskSheet), kLastShownColumn);
-    EXPECT_EQ(book.MaxCol(testsupport::kEdition), lastEditionColumn);
+    EXPECT_EQ(book.MaxCol(testsupport::kEdition), editionColumns);
+    EXPECT_EQ(book.LastDataColumn(kTaskSheet), workingColumns) << "the working columns are kept";
 }
 
 TEST_F(TaskSheetColumnsTest, TheTaskSheetShowsAToIAfterASaveAndAReopening) {

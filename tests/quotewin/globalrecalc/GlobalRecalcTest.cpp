@@ -252,3 +252,77 @@ TEST_F(GlobalRecalcTest, AForcedBuildUpSheetShowsTheNoticeAtTheEndOfTheCostStep)
 }
 
 } // namespace
+
+namespace {
+
+// The priced fields of every build-up line and task, rounded to the stored precision, keyed by
+// their record: what a second recalculation must leave as the first left it.
+QStringList PricedValues(Poste* w) {
+    QStringList values;
+    const auto read = [&](const QString& sql) {
+        const db::RecordsetPtr r = w->State().MinuteObjectDatabase->OpenRecordset(sql, db::dbOpenSnapshot, {});
+        for (; !r->EOF_(); r->MoveNext()) {
+            QStringList row;
+            for (int f = 0; f < r->FieldCount(); ++f) {
+                const QVariant v = r->Fields(f).Value();
+                row << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 6) : v.toString());
+            }
+            values << row.join(u'|');
+        }
+        r->Close();
+    };
+    read(QStringLiteral("SELECT TaskIndex, LineNumber, TotalSupply, TotalTime, TotalAmountForTime, TotalCost, "
+                        "LineSellingPrice, FreeDouble1, FreeDouble2, KSPForSupply, KSPForTime FROM Minute "
+                        "ORDER BY TaskIndex, LineNumber"));
+    read(QStringLiteral("SELECT WPRIndex, WPRPRDataFromMinute, WPRPVFromMinute, WPRTotalPrice FROM WordProc "
+                        "ORDER BY WPRIndex"));
+    return values;
+}
+
+// In each pricing mode, chosen as the user chooses it, a second recalculation of the same data
+// gives the same prices as the first, line by line and task by task; and so after a reopening.
+TEST_F(GlobalRecalcTest, TwoRecalculationsInARowGiveTheSamePricesInEveryMode) {
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        Poste* w = OpenInViewE(testsupport::RealisticPricedContent({2, 3, 40}),
+                               QStringLiteral("Deux%1").arg(mode));
+        ASSERT_NE(w, nullptr);
+        // The warning of the nested calculations of mode 1.
+        if (mode == 1)
+            ui::TestScript::Answer(ui::vbOK);
+        ChooseMode(mode);
+        ui::TestScript::ClearLog();
+        ASSERT_EQ(w->PVMode, mode);
+        Shown shown;
+        // The run's passes left to run to their end, however many it takes.
+        const auto recalc = [&] {
+            AnswerPasses(4, shown);
+            main_->CalculGlobal();
+            EXPECT_EQ(DialogNumber6, -1) << "the run went to its end";
+            ui::TestScript::Reset();
+        };
+        recalc();
+        const QStringList first = PricedValues(w);
+        ASSERT_FALSE(first.isEmpty());
+        EXPECT_GT(Read(w, QStringLiteral("SELECT SUM(LineSellingPrice) FROM Minute WHERE LineNumber > 0"), {}).toDouble(),
+                  0)
+            << "the lines are priced";
+        recalc();
+        EXPECT_EQ(PricedValues(w), first);
+        // Saved, reopened and recalculated again: still the same.
+        AnswerZipWindow();
+        w->MnuFileItem_Click(4);
+        CloseWindow(w);
+        AnswerZipWindow();
+        Open(Folder + QStringLiteral("Deux%1.DVZ").arg(mode));
+        w = Current();
+        ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+        ui::TestScript::ClearLog();
+        ASSERT_EQ(w->PVMode, mode);
+        recalc();
+        EXPECT_EQ(PricedValues(w), first);
+        CloseWindow(w);
+    }
+}
+
+} // namespace

@@ -1,6 +1,10 @@
 #include "tests/support/OpenQuotationFixture.h"
 
 #include "management/GestionForm.h"
+#include "platform/ui/controls/Buttons.h"
+#include "platform/ui/controls/TextBox.h"
+#include "tests/support/RegisterBuilder.h"
+#include "tests/support/TypeInto.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "quotefile/ForMainOnly_StoredSheets.h"
@@ -84,12 +88,13 @@ TEST_F(QuotationWindowFileTest, TheWindowListHasOneEntryPerOpenQuotation) {
 
 TEST_F(QuotationWindowFileTest, ANewQuotationIsDeclaredInTheManagementWindowAndTheDeclarationMayGo) {
     UseManagementBase = true;
+    ManagementBaseFile = Folder + QStringLiteral("Registre.zxc");
+    testsupport::BuildRegister(ManagementBaseFile);
     ui::TestScript::AnswerPaths({Folder + QStringLiteral("Ecole.dev")});
     ui::TestScript::Answer(ui::vbYes);
-    ui::TestScript::AnswerFormAs<GestionForm>([](GestionForm& form) {
-        form.Text1[2]->setText(QStringLiteral("École des Tilleuls"));
-        form.Text1[3]->setText(QStringLiteral("C:\\GESTION\\REGISTRE.ZXC"));
-        form.Command1->click();
+    testsupport::AnswerManagementWindow([](GestionForm& form) {
+        testsupport::TypeInto(form.Devis[0], QStringLiteral("École des Tilleuls"));
+        form.Command1[4]->click();
     });
     main_->MnuFileItem_Click(1);
     ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
