@@ -134,7 +134,15 @@ QStringList WrittenBySave() {
     return written;
 }
 
+// The bill's scratch copies of a save that failed go with it; a save that went through keeps
+// its last one until the program's next start.
+void RemoveSheetScratch() {
+    KillQuietly(BordereauSheetFile());
+    KillQuietly(BordereauSecondSheetFile());
+}
+
 void ShowSaveError(const basic::Error& e) {
+    RemoveSheetScratch();
     ui::MsgBox(T(QStringLiteral("Le devis n'a pas pu être enregistré.")) +
                    WriteFailureLines(e, WrittenBySave()),
                ui::vbCritical);

@@ -22,8 +22,11 @@ protected:
         QDirIterator it(disk.NativeRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next().mid(disk.NativeRoot().size() + 1);
-            // The filler, and the environment's working file that the open quotation keeps.
-            if (path != QLatin1String("filler.bin") && !path.startsWith(QLatin1String("TEMP/DATS")))
+            // The filler, the environment's working file that the open quotation keeps, and the
+            // database engine's journal of the working copy, which comes and goes with its
+            // transactions.
+            if (path != QLatin1String("filler.bin") && !path.startsWith(QLatin1String("TEMP/DATS")) &&
+                !path.endsWith(QLatin1String("-journal")))
                 files << path;
         }
         files.sort();
