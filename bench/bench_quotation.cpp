@@ -351,8 +351,8 @@ void BM_QuickCheckAtOpening(benchmark::State& state) {
     d->Close();
 }
 
-// The quick check of the whole file, which the opening does not run: the build-up lines' indexes
-// alone make it cost nearly as much as the opening.
+// The quick check of the whole file, which the opening does not run: the build-up lines and their
+// indexes alone make it cost a third of the opening.
 void BM_WholeQuickCheck(benchmark::State& state) {
     const QString dev = Unzip(int(state.range(0)));
     const db::DatabasePtr d =

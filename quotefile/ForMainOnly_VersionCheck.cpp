@@ -74,8 +74,8 @@ void KeepPreviousCopy(const QString& path) {
 }
 
 // The tables whose pages the opening checks: all but the build-up lines, whose check alone would
-// take most of the opening of a large quotation (their pages are read, and a damaged one told, as
-// the sheets that hold them open).
+// take a third of the opening of a large quotation (their pages are read, and a damaged one told,
+// as the sheets that hold them open).
 QStringList StructureCheckedTables(db::Database& d) {
     QStringList tables;
     auto defs = d.TableDefs();

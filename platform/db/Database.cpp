@@ -66,6 +66,19 @@ void Database::CheckStructure(const QStringList& tables) {
             Raise(err::Corrupt, shownName_.isEmpty() ? name_ : shownName_);
         }
     }
+    // The check looks at the pages and the records, not at the values: the tables' rules on
+    // values (checked as each row is written) would cost it ten times what the pages do.
+    c->Exec(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
+    struct RulesBack {
+        detail::Connection& c;
+        ~RulesBack() {
+            try {
+                c.Exec(QStringLiteral("PRAGMA ignore_check_constraints = OFF"));
+            } catch (const basic::Error& e) {
+                qWarning() << "db:" << c.NativePath() << "value rules not put back:" << e.what();
+            }
+        }
+    } rulesBack{*c};
     QStringList parts;
     if (tables.isEmpty()) {
         parts << QString();
