@@ -24,6 +24,7 @@
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/windows/DragDrop.h"
 #include "quotefile/ArticleTransferLink.h"
+#include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/QuotationFileWindow.h"
 
 #include <QFrame>
@@ -204,6 +205,9 @@ bool ListArtMatrixTransfer::HandOver(int Mode, const QString& FileOfBaseOne, con
             quotation->MinuteRecalcTask();
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "insertion of articles of" << w_.ZeFullBaseName << "failed:" << e.Description();
+        ui::MsgBox(T("Les articles n'ont pas pu être insérés dans la minute.") +
+                       ForMainOnly::ErrorLines(e.Number(), e.Description()),
+                   ui::vbCritical, T("ERREUR"));
         succeeded = false;
     }
     // Nothing of a failed insertion stays in the quotation.
