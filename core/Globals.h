@@ -126,6 +126,8 @@ inline bool MovingBetweenTasks = false;
 inline QString NomenclatureCellClipboard;
 // True while the undo tool of the main window offers to undo the last build-up command.
 inline bool UndoAvailable = false;
+// The working file whose tasks the scope picker of a request shows, set by the request window.
+inline QString ModifAutoQuotationPath;
 
 // --- Set by the main window's load before any preference is read.
 inline int16_t AnomalyCheckFlags = 0;

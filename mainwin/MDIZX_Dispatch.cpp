@@ -13,6 +13,7 @@
 #include "mainwin/Log.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/ui/windows/MdiArea.h"
@@ -21,7 +22,9 @@
 #include "quotewin/environment/ForMainOnly_Recalc.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/tree/ForMainOnly_TreeCheck.h"
+#include "quotewin/tree/SelectTree.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -154,6 +157,11 @@ void MDIZX::InstallCommandDispatch() {
         if (tool)
             ToolBarsComboSelect(*tool);
     });
+    connect(&bars, &ui::ToolBarsControl::ComboDropDown, this, [this](ui::Tool* tool, bool* cancel) {
+        bool ignored = false;
+        if (tool)
+            ToolBarsComboDropDown(*tool, cancel ? *cancel : ignored);
+    });
     connect(&bars, &ui::ToolBarsControl::Change, this, &MDIZX::ToolBarsSaveLayout);
     ForMainOnly::EnableToolBars = [this](bool enable) {
         GestionSSMenu::EnableToolBars(*SSToolBarsMDIZX, enable);
@@ -213,6 +221,17 @@ void MDIZX::ToolBarsComboSelect(ui::Tool& tool) {
     ui::DoEvents();
     if (Poste* window = CurrentWindow())
         window->Environment().ECboModeCheck();
+}
+
+void MDIZX::ToolBarsComboDropDown(ui::Tool& tool, bool& /*cancel*/) {
+    if (tool.ID().compare(QLatin1String("ID_SelectTheTree"), Qt::CaseInsensitive) != 0 || WindowsLocked)
+        return;
+    Poste* window = CurrentWindow();
+    if (!window)
+        return;
+    PreviousNomTreeSelector = window->Nomenclature().TheNomTreeSelector;
+    SelectTree dialog(*window, this);
+    ui::ShowModal(dialog, *this);
 }
 
 void MDIZX::OpenRecentFileOfTool(const QString& id) {

@@ -360,7 +360,9 @@ JobResult Job::Expand() {
     }
 
     QString target = base + K(".DEV");
-    if (inCache) {
+    if (inCache && !request_.target.isEmpty()) {
+        target = request_.target;
+    } else if (inCache) {
         target = CacheDrive + K(":\\CacheZXV\\") + name + K(".DEV");
         // An earlier unpacked copy gives way, unless an open quotation works on it.
         if (!ForMainOnly::IsOpenQuotationFile(target))

@@ -45,4 +45,6 @@ public:
     static QString NomenclatureCacheFile(int16_t slot, QChar kind);
     // The last used column of the nomenclature sheet when it was cached.
     int32_t TheSavedLastColInNOM = 0;
+    // The task index of the branch whose lines the nomenclature lists; "" for the whole quotation.
+    QString TheNomTreeSelector;
 };

@@ -1,0 +1,232 @@
+#include "quotewin/tree/SelectTree.h"
+
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "platform/basic/Error.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Values.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/controls/Buttons.h"
+#include "platform/ui/controls/TreeView.h"
+#include "platform/ui/metrics/Twips.h"
+#include "platform/ui/toolbars/ToolRegistry.h"
+#include "platform/ui/windows/WindowKinds.h"
+#include "quotewin/Log.h"
+#include "quotewin/bill/BillCells.h"
+#include "quotewin/bill/BillModel.h"
+#include "quotewin/nomenclature/PosteNomenclature.h"
+#include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace {
+
+QString T(const char* text) {
+    return Localize::TranslateText(QString::fromUtf8(text));
+}
+QString L(const char* text) {
+    return Localize::KeepLiteral(QString::fromLatin1(text));
+}
+
+// Positions from here on are parked rows, not tasks.
+constexpr int kParkedPosition = 20000;
+
+bool Flag(const QVariant& value) {
+    return !db::IsNull(value) && value.toBool();
+}
+
+} // namespace
+
+SelectTree::SelectTree(Poste& window, QWidget* parent) : QDialog(parent), window_(window) {
+    setObjectName(QStringLiteral("SelectTree"));
+    setWindowTitle(T("Sélection à prendre en compte pour la nomenclature"));
+    ui::ApplyBorderStyle(*this, ui::BorderStyle::FixedDialog, false, false);
+    TreeView1 = new ui::TreeView(this);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->SetImageList(window_.Tree().NodePictures());
+    TreeView1->setMinimumSize(ui::ToPixels(5600), ui::ToPixels(5000));
+    TreeView1->setVisible(false);
+    Command1 = new ui::CommandButton(T("&Ok"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->SetDefault(true);
+    Command2 = new ui::CommandButton(T("&Annuler"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->SetCancel(true);
+    Command3 = new ui::CommandButton(T("&Déployer tout"), this);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Command3);
+    buttons->addStretch();
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(TreeView1, 1);
+    layout->addLayout(buttons);
+    connect(Command1, &ui::CommandButton::Click, this, &SelectTree::Command1_Click);
+    connect(Command2, &ui::CommandButton::Click, this, &SelectTree::Command2_Click);
+    connect(Command3, &ui::CommandButton::Click, this, &SelectTree::Command3_Click);
+    EnableButtons(false);
+    adjustSize();
+    ui::CenterOnScreen(*this);
+    Timer1 = new ui::Timer(QStringLiteral("Timer1"), 250, true, this);
+    connect(Timer1, &ui::Timer::Tick, this, &SelectTree::Timer1_Timer);
+}
+
+void SelectTree::EnableButtons(bool enabled) {
+    for (ui::CommandButton* b : {Command1, Command2, Command3})
+        b->setEnabled(enabled);
+}
+
+void SelectTree::Timer1_Timer() {
+    Timer1->SetEnabled(false);
+    FillTree();
+}
+
+void SelectTree::FillTree() {
+    const db::RecordsetPtr& tasks = window_.State().WPRCloneRecordset;
+    bool failed = false;
+    QString failure;
+    {
+        // The window's cursor goes back where it was, however the walk ends.
+        std::optional<BillModel::CursorBack> back;
+        try {
+            back.emplace(tasks);
+        } catch (const basic::Error& e) {
+            qCDebug(lcQuotewin) << "branch selection: the task cursor was not noted:" << e.what();
+        }
+        try {
+            if (!tasks)
+                basic::Raise(basic::err::ObjectNotSet);
+            tasks->SetIndex(L("ScreenIndex"));
+            TreeView1->Clear();
+            if (!tasks->BOF() || !tasks->EOF_())
+                tasks->MoveFirst();
+            // The node last added at each depth: a deeper task goes under the one above it.
+            std::array<QString, 9> lastOfDepth;
+            for (; !tasks->EOF_() && TreeView1->Count() < kMostNodes; tasks->MoveNext()) {
+                const int position = tasks->Fields(L("WPRPosOnScreen")).Value().toInt();
+                if (position >= kParkedPosition)
+                    break;
+                const QVariant lines = tasks->Fields(L("WPRThirdLines")).Value();
+                QString designation = db::IsNull(lines) ? QString() : lines.toString();
+                designation.replace(u'\n', u' ').replace(u'\r', u' ');
+                const QString text = tasks->Fields(L("WPRLabel")).Value().toString() + QStringLiteral(" [") +
+                                     designation.trimmed() + QStringLiteral("]");
+                const QString key = PosteTree::NodeKey(position);
+                const int depth = GetIndexDepth(tasks->Fields(L("WPRIndex")).Value().toString());
+                if (depth <= 1) {
+                    TreeView1->Add(QString(), ui::tvwLast, key, text, PosteTree::PicTask);
+                    TreeView1->SetExpandedImage(key, PosteTree::PicBranchOpen);
+                    TreeView1->SetExpanded(key, true);
+                } else {
+                    const QString parent = lastOfDepth[size_t(depth - 1)];
+                    const int option = tasks->Fields(L("WPRIsAnOption")).Value().toInt();
+                    const auto [image, selected] =
+                        PosteTree::LeafPictures(Flag(tasks->Fields(L("WPRForcedMode")).Value()),
+                                                Flag(tasks->Fields(L("WPRByTotal")).Value()),
+                                                option == 1 || option == 3);
+                    TreeView1->Add(parent, ui::tvwChild, key, text, image, selected);
+                    TreeView1->SetExpanded(key, true);
+                    const int shown = TreeView1->Image(parent);
+                    if (shown == PosteTree::PicOption) {
+                        TreeView1->SetImage(parent, PosteTree::PicOptionBranch);
+                        TreeView1->SetExpandedImage(parent, PosteTree::PicOptionBranchOpen);
+                    } else if (shown != PosteTree::PicOptionBranch) {
+                        TreeView1->SetImage(parent, PosteTree::PicBranch);
+                        TreeView1->SetSelectedImage(parent, PosteTree::PicBranchOpen);
+                        TreeView1->SetExpandedImage(parent, PosteTree::PicBranchOpen);
+                    }
+                }
+                lastOfDepth[size_t(std::clamp(depth, 1, 8))] = key;
+            }
+        } catch (const basic::Error& e) {
+            qCWarning(lcQuotewin) << "branch selection: the tree was not built:" << e.what();
+            failed = true;
+            failure = e.Description();
+        }
+    }
+    TreeView1->setVisible(true);
+    if (failed) {
+        ui::MsgBox(T("Votre fichier est endommagé. Réindexez le SVP !") + QStringLiteral("\r\r") + failure,
+                   ui::vbCritical, T("ERREUR"));
+        done(QDialog::Rejected);
+        return;
+    }
+    if (!TreeView1->FirstRoot().isEmpty())
+        TreeView1->SetSelectedItem(TreeView1->FirstRoot());
+    EnableButtons(true);
+    TreeView1->setFocus();
+}
+
+void SelectTree::Command3_Click() {
+    TreeView1->setEnabled(false);
+    const int count = TreeView1->Count();
+    for (int i = 0; i < count; ++i) {
+        const QString key = PosteTree::NodeKey(i);
+        if (TreeView1->Exists(key) && TreeView1->Children(key) > 0 && !TreeView1->Expanded(key))
+            TreeView1->SetExpanded(key, true);
+    }
+    const QString selected = TreeView1->SelectedItem();
+    if (!selected.isEmpty())
+        TreeView1->EnsureVisible(selected);
+    TreeView1->setEnabled(true);
+    TreeView1->setFocus();
+}
+
+void SelectTree::Command1_Click() {
+    EnableButtons(false);
+    TreeView1->setEnabled(false);
+    const QString key = TreeView1->SelectedItem();
+    const qsizetype at = key.indexOf(u'A');
+    if (at < 1) {
+        ui::MsgBox(T("Sélection impossible !"), ui::vbCritical, QString());
+        done(QDialog::Rejected);
+        return;
+    }
+    const int row = key.left(at).toInt() + BillCells::kFirstRow;
+    const sheet::Workbook& bill = *window_.State().BillBook;
+    const QString index = bill.TextSRC(BillCells::TaskSheet, row, 10);
+    const QString code = bill.TextSRC(BillCells::TaskSheet, row, 1);
+    QString designation = bill.TextSRC(BillCells::TaskSheet, row, 2);
+    if (designation.size() > 15)
+        designation = designation.left(12) + QStringLiteral("...");
+    const bool whole = key == TreeView1->FirstRoot();
+    const QString scope = whole ? T("Devis complet")
+                                : T("Poste : ") + code + QStringLiteral(" [") + designation + QStringLiteral("]");
+    if (ui::ToolRegistry* tools = Poste::MainTools())
+        if (ui::Tool* tool = tools->Find(L("ID_SelectTheTree"))) {
+            tool->SetList({scope});
+            tool->SetListIndex(0);
+        }
+    window_.Nomenclature().TheNomTreeSelector = whole ? QString() : index;
+    ui::DoEvents();
+    done(QDialog::Accepted);
+}
+
+void SelectTree::Command2_Click() {
+    done(QDialog::Rejected);
+}
+
+void SelectTree::reject() {
+    // Escape is the cancel button's: nothing while the tree is built or the choice applied.
+    if (Command2->isEnabled())
+        QDialog::reject();
+}
+
+void SelectTree::closeEvent(QCloseEvent* event) {
+    if (!SelectTreeIndex::MayClose(Command1->isEnabled(), Poste::vbFormControlMenu)) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
