@@ -83,7 +83,8 @@ void PosteEnvironment::XportToExcel() {
     try {
         if (OpenInTheApplication(file))
             basic::Raise(basic::err::PermissionDenied);
-        ForMainOnly::DeleteFileIfExists(file);
+        if (fs::FileExists(file))
+            fs::Kill(file);
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "environment export:" << file << "not deleted:" << e.what();
         ui::MsgBox(T("Impossible de détruire le fichier ") + file +
