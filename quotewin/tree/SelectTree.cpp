@@ -129,7 +129,10 @@ void SelectTree::FillTree() {
                     TreeView1->SetExpandedImage(key, PosteTree::PicBranchOpen);
                     TreeView1->SetExpanded(key, true);
                 } else {
-                    const QString parent = lastOfDepth[size_t(depth - 1)];
+                    const QString parent = lastOfDepth[size_t(std::min(depth, 8) - 1)];
+                    // A level that no task above opened: the positions do not follow the tree.
+                    if (parent.isEmpty())
+                        basic::Raise(ui::treeerr::BadIndentation, T("Mauvaise mise en retrait du plan"));
                     const int option = tasks->Fields(L("WPRIsAnOption")).Value().toInt();
                     const auto [image, selected] =
                         PosteTree::LeafPictures(Flag(tasks->Fields(L("WPRForcedMode")).Value()),
@@ -148,6 +151,9 @@ void SelectTree::FillTree() {
                     }
                 }
                 lastOfDepth[size_t(std::clamp(depth, 1, 8))] = key;
+                // The deeper levels belonged to the branch before.
+                for (size_t d = size_t(std::clamp(depth, 1, 8)) + 1; d < lastOfDepth.size(); ++d)
+                    lastOfDepth[d].clear();
             }
         } catch (const basic::Error& e) {
             qCWarning(lcQuotewin) << "branch selection: the tree was not built:" << e.what();
@@ -157,7 +163,7 @@ void SelectTree::FillTree() {
     }
     TreeView1->setVisible(true);
     if (failed) {
-        ui::MsgBox(T("Votre fichier est endommagé. Réindexez le SVP !") + QStringLiteral("\r\r") + failure,
+        ui::MsgBox(T("Votre fichier est endommagé. Réindexez le SVP !") + QStringLiteral("\r\n\r\n") + failure,
                    ui::vbCritical, T("ERREUR"));
         done(QDialog::Rejected);
         return;
