@@ -34,7 +34,9 @@
 #include "quotewin/shell/Poste.h"
 
 #include <QDir>
+#include <QScopedValueRollback>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -150,17 +152,28 @@ struct PrivateCopies {
     }
 };
 
-// The version the file says it has; nothing when it does not open as a quotation.
-std::optional<int> StoredVersion(const QString& path) {
+// Whether the quotation must go through the check of its layout and language first: an older or
+// newer version, or a file saved in another language.
+bool NeedsCheck(db::Database& d) {
+    const int version = int(ForMainOnly::GetQuotationOptionIn(d, L("VersionIdentifier")));
+    if (version < ForMainOnly::CurrentQuotationVersion || version >= ForMainOnly::FirstRefusedQuotationVersion)
+        return true;
     try {
-        db::DatabasePtr d = TheWorkspace->OpenDatabase(path, false, true);
-        const double version = ForMainOnly::GetQuotationOptionIn(*d, L("VersionIdentifier"));
-        d->Close();
-        return int(version);
-    } catch (const basic::Error& e) {
-        qCDebug(lcQuotewin) << "environment import: no version read from" << path << e.what();
-        return std::nullopt;
+        return ForMainOnly::LanguageCodeOf(
+                   ForMainOnly::GetQuotationTextOption(d, L("Last_Language_Used")).value_or(QString())) !=
+               QStringLiteral("FR");
+    } catch (const basic::Error&) {
+        return false;
     }
+}
+
+void ShowUnreadable(const basic::Error& e) {
+    ui::SetBusyCursor(false);
+    ui::MsgBox(T("Le fichier demandé ne peut être lu. Il se peut que son format soit incompatible avec cette "
+                 "version de Zexora !") +
+                   CR + T("Employez les fonctions copier/coller de Windows pour récupèrer les données.") +
+                   QStringLiteral("\r\r") + e.Description(),
+               ui::vbCritical, T("Impossible de charger la feuille"));
 }
 
 QString ModeEnding(int mode) {
@@ -269,41 +282,41 @@ void PosteEnvironment::ELoadFullSheetMnu_Click() {
             return;
         toRead = expanded;
     }
-    if (const std::optional<int> version = StoredVersion(toRead)) {
-        if (*version < ForMainOnly::CurrentQuotationVersion && toRead == chosen) {
-            const QString copy = UniqueTempFile(L("ENVOLD") + SlotDigits(slot), L(".DEV"));
-            copies.files.push_back(copy);
-            try {
-                fs::FileCopy(chosen, copy);
-            } catch (const basic::Error& e) {
-                ui::MsgBox(T("Le fichier demandé ne peut être lu.") + QStringLiteral("\r\r") + e.Description(),
-                           ui::vbCritical, QString());
-                return;
-            }
-            toRead = copy;
-        }
-        bool refused = false;
-        ForMainOnly::OpeningForImport = true;
-        ForMainOnly::PickedFilePath = chosen;
-        // Only a private copy is ever converted: no question, no copy of the chosen file.
-        DialogText1 = L("DoNotCreateReplica");
-        try {
-            ForMainOnly::CheckAndConvertQuotation(toRead, refused, true);
-        } catch (const basic::Error& e) {
-            qCWarning(lcQuotewin) << "environment import: the file was not checked:" << e.what();
-            refused = true;
-        }
-        DialogText1.clear();
-        ForMainOnly::PickedFilePath.clear();
-        ForMainOnly::OpeningForImport = false;
-        if (refused)
-            return;
-    }
-
-    // The working file must hold the grid before it is set apart.
+    // The other file opened once, exclusively and read-only; an older layout or another language
+    // goes through the check first, an older layout on a private copy.
+    db::DatabasePtr other;
     try {
-        EOverUnload();
-    } catch (const basic::Error&) {
+        other = TheWorkspace->OpenDatabase(toRead, true, true);
+        if (NeedsCheck(*other)) {
+            quotewin::CloseQuietly(other);
+            if (toRead == chosen) {
+                const QString copy = UniqueTempFile(L("ENVOLD") + SlotDigits(slot), L(".DEV"));
+                copies.files.push_back(copy);
+                fs::FileCopy(chosen, copy);
+                toRead = copy;
+            }
+            bool refused = false;
+            ForMainOnly::OpeningForImport = true;
+            ForMainOnly::PickedFilePath = chosen;
+            // Only a private copy is ever converted: no question, no copy of the chosen file.
+            DialogText1 = L("DoNotCreateReplica");
+            try {
+                ForMainOnly::CheckAndConvertQuotation(toRead, refused, true);
+            } catch (const basic::Error& e) {
+                qCWarning(lcQuotewin) << "environment import: the file was not checked:" << e.what();
+                refused = true;
+            }
+            DialogText1.clear();
+            ForMainOnly::PickedFilePath.clear();
+            ForMainOnly::OpeningForImport = false;
+            if (refused)
+                return;
+            other = TheWorkspace->OpenDatabase(toRead, true, true);
+        }
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "environment import:" << toRead << "not opened:" << e.what();
+        quotewin::CloseQuietly(other);
+        ShowUnreadable(e);
         return;
     }
 
@@ -315,7 +328,6 @@ void PosteEnvironment::ELoadFullSheetMnu_Click() {
     bool read = false;
     {
         ui::BusyCursor hourglass;
-        db::DatabasePtr other;
         db::RecordsetPtr table;
         const auto refuse = [&](const QString& text, const QString& title) {
             ui::SetBusyCursor(false);
@@ -325,7 +337,6 @@ void PosteEnvironment::ELoadFullSheetMnu_Click() {
             SetEnvironBookOptions();
         };
         try {
-            other = TheWorkspace->OpenDatabase(toRead, true, true);
             table = other->OpenRecordset(L("EnvironTable"), db::dbOpenTable);
             table->MoveFirst();
             otherSheet = int16_t(table->Fields(L("CurrentSheet")).Value().toInt());
@@ -352,12 +363,7 @@ void PosteEnvironment::ELoadFullSheetMnu_Click() {
                 read = true;
         } catch (const basic::Error& e) {
             qCWarning(lcQuotewin) << "environment import:" << toRead << "not read:" << e.what();
-            ui::SetBusyCursor(false);
-            ui::MsgBox(T("Le fichier demandé ne peut être lu. Il se peut que son format soit incompatible avec cette "
-                         "version de Zexora !") +
-                           CR + T("Employez les fonctions copier/coller de Windows pour récupèrer les données.") +
-                           QStringLiteral("\r\r") + e.Description(),
-                       ui::vbCritical, T("Impossible de charger la feuille"));
+            ShowUnreadable(e);
         }
         quotewin::CloseQuietly(table);
         quotewin::CloseQuietly(other);
@@ -367,14 +373,21 @@ void PosteEnvironment::ELoadFullSheetMnu_Click() {
     const QString apart = TempFolder + L("DATALOAD") + SlotDigits(slot) + L(".TMP");
     const int16_t previousSheet = CurrentTabVCI;
     bool accepted = false;
-    {
-        EnvironBookSwap swap(WorkingFile(), apart, [this, previousSheet] {
+    if (read) {
+        // The grid as it is, whatever the working file holds: what comes back is exactly it.
+        const std::unique_ptr<sheet::Workbook> previous = book.Clone();
+        const bool unloadWasOver = state_.UnloadIsOver;
+        EnvironBookSwap swap(WorkingFile(), apart, [&] {
             CurrentTabVCI = previousSheet;
-            DataSheetIsLoaded = false;
-            EnvironForm_Activate();
+            {
+                const QScopedValueRollback<bool> quiet(loading_, true);
+                book.RestoreFrom(*previous);
+            }
+            DataSheetIsLoaded = true;
+            state_.UnloadIsOver = unloadWasOver;
             FillTheSheetBar();
         });
-        if (read && swap.Place(copy)) {
+        if (swap.Place(copy)) {
             ui::BusyCursor hourglass;
             DataSheetIsLoaded = false;
             CurrentTabVCI = otherSheet;

@@ -16,7 +16,6 @@
 #include "platform/ui/windows/WindowKinds.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/BillCells.h"
-#include "quotewin/bill/BillModel.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
@@ -93,66 +92,66 @@ void SelectTree::Timer1_Timer() {
 }
 
 void SelectTree::FillTree() {
-    const db::RecordsetPtr& tasks = window_.State().WPRCloneRecordset;
     bool failed = false;
     QString failure;
     {
-        // The window's cursor goes back where it was, however the walk ends.
-        std::optional<BillModel::CursorBack> back;
         try {
-            back.emplace(tasks);
-        } catch (const basic::Error& e) {
-            qCDebug(lcQuotewin) << "branch selection: the task cursor was not noted:" << e.what();
-        }
-        try {
-            if (!tasks)
+            const db::DatabasePtr& tasksDb = window_.State().WPRObject;
+            if (!tasksDb)
                 basic::Raise(basic::err::ObjectNotSet);
-            tasks->SetIndex(L("ScreenIndex"));
             TreeView1->Clear();
-            if (!tasks->BOF() || !tasks->EOF_())
-                tasks->MoveFirst();
+            // The tasks in screen order, read in one pass beside the window's own cursor, which stays
+            // where it is.
+            const db::RecordsetPtr tasks = tasksDb->OpenRecordset(
+                L("SELECT WPRPosOnScreen, WPRThirdLines, WPRLabel, WPRIndex, WPRIsAnOption, WPRForcedMode, "
+                  "WPRByTotal FROM WordProc ORDER BY WPRPosOnScreen"),
+                db::dbOpenSnapshot);
+            db::Field& positionField = tasks->Fields(0);
+            db::Field& linesField = tasks->Fields(1);
+            db::Field& labelField = tasks->Fields(2);
+            db::Field& indexField = tasks->Fields(3);
+            db::Field& optionField = tasks->Fields(4);
+            db::Field& forcedField = tasks->Fields(5);
+            db::Field& byTotalField = tasks->Fields(6);
             // The node last added at each depth: a deeper task goes under the one above it.
             std::array<QString, 9> lastOfDepth;
             for (; !tasks->EOF_() && TreeView1->Count() < kMostNodes; tasks->MoveNext()) {
-                const int position = tasks->Fields(L("WPRPosOnScreen")).Value().toInt();
+                const int position = positionField.Value().toInt();
                 if (position >= kParkedPosition)
                     break;
-                const QVariant lines = tasks->Fields(L("WPRThirdLines")).Value();
+                const QVariant lines = linesField.Value();
                 QString designation = db::IsNull(lines) ? QString() : lines.toString();
                 designation.replace(u'\n', u' ').replace(u'\r', u' ');
-                const QString text = tasks->Fields(L("WPRLabel")).Value().toString() + QStringLiteral(" [") +
-                                     designation.trimmed() + QStringLiteral("]");
+                const QString text =
+                    labelField.Value().toString() + QStringLiteral(" [") + designation.trimmed() + QStringLiteral("]");
                 const QString key = PosteTree::NodeKey(position);
-                const int depth = GetIndexDepth(tasks->Fields(L("WPRIndex")).Value().toString());
+                const int depth = std::min(int(GetIndexDepth(indexField.Value().toString())), 8);
                 if (depth <= 1) {
                     TreeView1->Add(QString(), ui::tvwLast, key, text, PosteTree::PicTask);
                     TreeView1->SetExpandedImage(key, PosteTree::PicBranchOpen);
                     TreeView1->SetExpanded(key, true);
                 } else {
-                    const QString parent = lastOfDepth[size_t(std::min(depth, 8) - 1)];
-                    // A level that no task above opened: the positions do not follow the tree.
-                    if (parent.isEmpty())
-                        basic::Raise(ui::treeerr::BadIndentation, T("Mauvaise mise en retrait du plan"));
-                    const int option = tasks->Fields(L("WPRIsAnOption")).Value().toInt();
-                    const auto [image, selected] =
-                        PosteTree::LeafPictures(Flag(tasks->Fields(L("WPRForcedMode")).Value()),
-                                                Flag(tasks->Fields(L("WPRByTotal")).Value()),
-                                                option == 1 || option == 3);
+                    // A level that no task above opened raises: the positions do not follow the tree.
+                    const QString& parent = lastOfDepth[size_t(depth - 1)];
+                    const int option = optionField.Value().toInt();
+                    const auto [image, selected] = PosteTree::LeafPictures(
+                        Flag(forcedField.Value()), Flag(byTotalField.Value()), option == 1 || option == 3);
                     TreeView1->Add(parent, ui::tvwChild, key, text, image, selected);
                     TreeView1->SetExpanded(key, true);
+                    // The parent takes the pictures of a branch with its first child.
                     const int shown = TreeView1->Image(parent);
                     if (shown == PosteTree::PicOption) {
                         TreeView1->SetImage(parent, PosteTree::PicOptionBranch);
                         TreeView1->SetExpandedImage(parent, PosteTree::PicOptionBranchOpen);
-                    } else if (shown != PosteTree::PicOptionBranch) {
+                    } else if (shown != PosteTree::PicOptionBranch && shown != PosteTree::PicBranch) {
                         TreeView1->SetImage(parent, PosteTree::PicBranch);
                         TreeView1->SetSelectedImage(parent, PosteTree::PicBranchOpen);
                         TreeView1->SetExpandedImage(parent, PosteTree::PicBranchOpen);
                     }
                 }
-                lastOfDepth[size_t(std::clamp(depth, 1, 8))] = key;
+                lastOfDepth[size_t(std::max(depth, 1))] = key;
                 // The deeper levels belonged to the branch before.
-                for (size_t d = size_t(std::clamp(depth, 1, 8)) + 1; d < lastOfDepth.size(); ++d)
+                for (size_t d = size_t(std::max(depth, 1)) + 1; d < lastOfDepth.size(); ++d)
                     lastOfDepth[d].clear();
             }
         } catch (const basic::Error& e) {
