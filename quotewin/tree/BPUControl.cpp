@@ -268,7 +268,6 @@ Result WalkGroupBasePrices(Poste& window, const QString& baseName, db::Recordset
 BPUControl::BPUControl(Poste& window, QWidget* parent) : QDialog(parent), window_(window) {
     setObjectName(QStringLiteral("BPUControl"));
     setWindowTitle(T("Contrôle des marchés au bordereau"));
-    ui::ApplyBorderStyle(*this, ui::BorderStyle::FixedDialog, false, false);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -299,7 +298,6 @@ BPUControl::BPUControl(Poste& window, QWidget* parent) : QDialog(parent), window
     progress->addWidget(Label3, 0, 1);
     progress->addWidget(new QLabel(T("Groupes d'articles affectés"), SSFrame3), 1, 0);
     progress->addWidget(Label6, 1, 1);
-    SSFrame3->setVisible(false);
 
     auto* base = new QHBoxLayout;
     base->addWidget(Label1, 1);
@@ -320,7 +318,11 @@ BPUControl::BPUControl(Poste& window, QWidget* parent) : QDialog(parent), window
 
     Label1->setText(BPUGroupBaseName);
     Text2->SetText(BPUCoefficient.trimmed());
+    // Sized with the progress shown, which takes the place of the command buttons while it runs.
     adjustSize();
+    // Fixed once its size is known: the border style keeps the size the dialog has.
+    ui::ApplyBorderStyle(*this, ui::BorderStyle::FixedDialog, false, false);
+    SSFrame3->setVisible(false);
     ui::CenterOnScreen(*this);
 }
 

@@ -41,7 +41,6 @@ QString FileShown() {
 Poste2::Poste2(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Poste2"));
     setWindowTitle(DialogText7.isEmpty() ? T("Portée des requêtes") : DialogText7);
-    ui::ApplyBorderStyle(*this, ui::BorderStyle::FixedDialog, false, false);
     Frame1 = new QLabel(QString(), this);
     Outline = new ui::Outline(this);
     Outline->setObjectName(QStringLiteral("Outline"));
@@ -62,6 +61,8 @@ Poste2::Poste2(QWidget* parent) : QDialog(parent) {
     TaskOutline::Connect(*Outline, *this, [this] { Choose(); }, [this] { reject(); });
 
     resize(ui::ToPixels(6210), ui::ToPixels(6615));
+    // Fixed once its size is known: the border style keeps the size the dialog has.
+    ui::ApplyBorderStyle(*this, ui::BorderStyle::FixedDialog, false, false);
     if (QuotationWindowLink* window = ForMainOnly::CurrentQuotationWindow(); window && window->Window())
         ui::CenterOnOwner(*this, *window->Window());
     else
@@ -85,7 +86,7 @@ void Poste2::CloseTable() {
 }
 
 void Poste2::showEvent(QShowEvent* event) {
-    resize(ui::ToPixels(6210), ui::ToPixels(6615));
+    setFixedSize(ui::ToPixels(6210), ui::ToPixels(6615));
     QDialog::showEvent(event);
 }
 

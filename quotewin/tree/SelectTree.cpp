@@ -48,12 +48,10 @@ bool Flag(const QVariant& value) {
 SelectTree::SelectTree(Poste& window, QWidget* parent) : QDialog(parent), window_(window) {
     setObjectName(QStringLiteral("SelectTree"));
     setWindowTitle(T("Sélection à prendre en compte pour la nomenclature"));
-    ui::ApplyBorderStyle(*this, ui::BorderStyle::FixedDialog, false, false);
     TreeView1 = new ui::TreeView(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->SetImageList(window_.Tree().NodePictures());
-    TreeView1->setMinimumSize(ui::ToPixels(5600), ui::ToPixels(5000));
     TreeView1->setVisible(false);
     Command1 = new ui::CommandButton(T("&Ok"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -75,7 +73,9 @@ SelectTree::SelectTree(Poste& window, QWidget* parent) : QDialog(parent), window
     connect(Command2, &ui::CommandButton::Click, this, &SelectTree::Command2_Click);
     connect(Command3, &ui::CommandButton::Click, this, &SelectTree::Command3_Click);
     EnableButtons(false);
-    adjustSize();
+    resize(ui::ToPixels(6255), ui::ToPixels(6915));
+    // Fixed once its size is known: the border style keeps the size the dialog has.
+    ui::ApplyBorderStyle(*this, ui::BorderStyle::FixedDialog, false, false);
     ui::CenterOnScreen(*this);
     Timer1 = new ui::Timer(QStringLiteral("Timer1"), 250, true, this);
     connect(Timer1, &ui::Timer::Tick, this, &SelectTree::Timer1_Timer);

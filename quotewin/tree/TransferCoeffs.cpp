@@ -40,7 +40,6 @@ TransferCoeffs::TransferCoeffs(Poste& window, const sheet::Workbook& coefficient
     : QDialog(parent), window_(window), coefficients_(coefficients) {
     setObjectName(QStringLiteral("TransferCoeffs"));
     setWindowTitle(T("Reporter les coefficients sur..."));
-    ui::ApplyBorderStyle(*this, ui::BorderStyle::FixedDialog, false, false);
     Outline = new ui::Outline(this);
     Outline->setObjectName(QStringLiteral("Outline"));
     Outline->setMinimumSize(420, 300);
@@ -58,6 +57,8 @@ TransferCoeffs::TransferCoeffs(Poste& window, const sheet::Workbook& coefficient
     TaskOutline::Connect(*Outline, *this, [this] { Choose(); }, [this] { reject(); });
 
     adjustSize();
+    // Fixed once its size is known: the border style keeps the size the dialog has.
+    ui::ApplyBorderStyle(*this, ui::BorderStyle::FixedDialog, false, false);
     ui::CenterOnScreen(*this);
     try {
         rs_ = window_.State().WPRObject->OpenRecordset(L("WordProc"), db::dbOpenTable);
