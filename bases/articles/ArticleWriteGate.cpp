@@ -1,5 +1,6 @@
 #include "bases/articles/ArticleWriteGate.h"
 
+#include "bases/Log.h"
 #include "core/Localize.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/MsgBox.h"
@@ -46,6 +47,32 @@ QString PriceRefusalText() {
 QString DeletionRefusalText() {
     return Localize::TranslateText(
         QStringLiteral("Vous n'avez pas les droits nécessaire pour supprimer des articles de cette base !"));
+}
+
+QString WriteFailureText() {
+    return Localize::TranslateText(QStringLiteral("Impossible d'écrire dans la base. Assurez vous que vous "
+                                                  "disposez bien des droits nécessaires !"));
+}
+
+bool WriteArticle(db::Recordset& articles, const QString& bookmark, const QString& rights,
+                  const std::function<void(db::Recordset&)>& fill, const QString& failureText) {
+    try {
+        articles.SetBookmark(bookmark);
+        articles.Edit();
+        fill(articles);
+        return UpdateArticle(articles, rights);
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "article not written:" << e.Number() << e.Description();
+        try {
+            if (articles.EditMode() != db::dbEditNone)
+                articles.CancelUpdate();
+        } catch (const basic::Error&) {
+        }
+        ui::MsgBox((failureText.isEmpty() ? WriteFailureText() : failureText) + QStringLiteral("\r\r") + e.Description(),
+                   ui::vbCritical,
+                   Localize::TranslateText(kWriteFailureTitle));
+        return false;
+    }
 }
 
 void Apply(db::Database& base, const QString& rights) {

@@ -39,9 +39,20 @@ bool MayDeleteArticles(const QString& rights, bool noMessage = false);
 bool DeleteArticleRows(db::Database& base, const std::vector<int64_t>& rowIds, const QString& rights,
                        bool noMessage = false, const std::function<void(size_t done)>& step = {});
 
+// One edit and one update of the article at `bookmark` of `articles`: `fill` sets the new
+// values, the gate writes them. A refusal of the gate, or a failure of the engine (a base in use,
+// a full disk), cancels the edit, leaves the record as it was, tells the user (the engine's
+// failure as `failureText`, WriteFailureText() when empty, with its description) and answers
+// false.
+bool WriteArticle(db::Recordset& articles, const QString& bookmark, const QString& rights,
+                  const std::function<void(db::Recordset&)>& fill, const QString& failureText = {});
+
 // The texts of the refusals.
 QString PriceRefusalText();
 QString DeletionRefusalText();
+// "Impossible d'écrire dans la base. Assurez vous que vous disposez bien des droits nécessaires !"
+QString WriteFailureText();
+inline const QString kWriteFailureTitle = QStringLiteral("Ecriture imposssible");
 inline const QString kRefusalTitle = QStringLiteral("Ecriture interdite pour les prix");
 
 } // namespace ArticleWriteGate

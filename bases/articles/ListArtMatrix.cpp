@@ -2,11 +2,13 @@
 // keeps the user's input out while it works.
 #include "bases/articles/ListArtMatrix.h"
 #include "bases/Log.h"
+#include "bases/articles/HelpOnFilter.h"
 #include "bases/articles/ListArtMatrixEditing.h"
 #include "bases/articles/ListArtMatrixGrid.h"
 #include "bases/articles/ListArtMatrixPanel.h"
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrixTransfer.h"
+#include "bases/articles/ListArtSideWindows.h"
 #include "bases/articles/ListArtTree.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
@@ -21,6 +23,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/ListControls.h"
 #include "platform/ui/controls/MouseWheel.h"
@@ -137,6 +140,7 @@ ListArtMatrix::ListArtMatrix(QWidget* parent)
       editing_(std::make_unique<ListArtMatrixEditing>(*this, state_)),
       selection_(std::make_unique<ListArtMatrixSelection>(*this, state_)),
       transfer_(std::make_unique<ListArtMatrixTransfer>(*this, state_)),
+      sideWindows_(std::make_unique<ListArtSideWindows>(*this, state_)),
       tree_(std::make_unique<ListArtTree>(*this, state_)) {
     setObjectName(QStringLiteral("ListArtMatrix"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -375,8 +379,12 @@ void ListArtMatrix::ConnectEvents() {
             Grid().Command2_Click();
     });
     connect(Command1, &QPushButton::clicked, this, [this] {
-        // The button stays disabled while the window has no help on patterns to show; a click
-        // still restarts the idle count, as any action does.
+        if (Working())
+            return;
+        // The idle count waits while the help is read.
+        StopIdleTimer();
+        HelpOnFilter help(this);
+        ui::ShowModal(help, *this);
         ReinitTimer10();
     });
     connect(Combo2, &ui::ComboBox::Click, this,
@@ -655,6 +663,10 @@ void ListArtMatrix::UnloadMe() {
         close();
 }
 
+void ListArtMatrix::ReloadBase() {
+    Reload(state_.BasePath_, MyPathNum);
+}
+
 void ListArtMatrix::closeEvent(QCloseEvent* e) {
     // A long operation refuses the close.
     if (Busy) {
@@ -689,6 +701,10 @@ void ListArtMatrix::CloseBase() {
 }
 
 void ListArtMatrix::Form_Unload(bool lockWindows) {
+    if (state_.unloaded_)
+        return;
+    // The side windows record what they have pending while this window still stands.
+    SideWindows().UnloadArticleSheets();
     if (state_.unloaded_)
         return;
     state_.unloaded_ = true;

@@ -18,6 +18,7 @@ class ListArtMatrixPanel;
 class ListArtMatrixEditing;
 class ListArtMatrixTransfer;
 class ListArtMatrixSelection;
+class ListArtSideWindows;
 class ListArtTree;
 
 // The article window: one open article base (".ZXB", or virtual ".VDB") inside the main window,
@@ -31,10 +32,11 @@ class ListArtTree;
 // other through it: the sliding grid with its sort keys, filter and search (ListArtMatrixGrid),
 // the current article's panel with the discounts (ListArtMatrixPanel), editing under rights
 // (ListArtMatrixEditing), the selection buffer (ListArtMatrixSelection), the transfers
-// (ListArtMatrixTransfer) and the family tree (ListArtTree). The shell keeps the window itself:
-// its controls (ListArtMatrixControls), load and unload, the opening of the base
-// (ListArtMatrix_Open.cpp), layouts, toolbar and idle rule (ListArtMatrix_Modes.cpp), the keys and
-// the mouse (ListArtMatrix_Keys.cpp) and the compaction of the base (ListArtMatrix_Compact.cpp).
+// (ListArtMatrixTransfer), the side windows of the current article (ListArtSideWindows) and the
+// family tree (ListArtTree). The shell keeps the window itself: its controls
+// (ListArtMatrixControls), load and unload, the opening of the base (ListArtMatrix_Open.cpp),
+// layouts, toolbar and idle rule (ListArtMatrix_Modes.cpp), the keys and the mouse
+// (ListArtMatrix_Keys.cpp) and the compaction of the base (ListArtMatrix_Compact.cpp).
 //
 // Keys keep the Windows virtual-key codes and the 1/2/4 modifier mask inside the window: other
 // windows call F1BookART_KeyDown with 38 and 40, and Qt key events are mapped once, by the grid.
@@ -55,6 +57,7 @@ public:
     ListArtMatrixEditing& Editing() { return *editing_; }
     ListArtMatrixSelection& Selection() { return *selection_; }
     ListArtMatrixTransfer& Transfer() { return *transfer_; }
+    ListArtSideWindows& SideWindows() { return *sideWindows_; }
     ListArtTree& Tree() { return *tree_; }
 
     // --- Load and unload (ListArtMatrix.cpp)
@@ -65,6 +68,8 @@ public:
     void Form_Load();
     // Clears Busy and closes the window.
     void UnloadMe();
+    // Opens the window's base again, keeping its place and layout (after a failed upgrade).
+    void ReloadBase();
 
     // --- The opening of the base (ListArtMatrix_Open.cpp)
     // Opens the base of BaseToOpen into the window (first load and every reload).
@@ -213,6 +218,7 @@ private:
     std::unique_ptr<ListArtMatrixEditing> editing_;
     std::unique_ptr<ListArtMatrixSelection> selection_;
     std::unique_ptr<ListArtMatrixTransfer> transfer_;
+    std::unique_ptr<ListArtSideWindows> sideWindows_;
     std::unique_ptr<ListArtTree> tree_;
     int work_ = 0;
     std::vector<std::pair<ui::Timer*, std::function<void()>>> deferred_;

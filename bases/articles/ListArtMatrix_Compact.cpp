@@ -5,6 +5,7 @@
 #include "bases/articles/ListArtMatrix.h"
 #include "bases/articles/ListArtMatrixEditing.h"
 #include "bases/articles/ListArtMatrixGrid.h"
+#include "bases/articles/ListArtSideWindows.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/CompactBase.h"
 #include "bases/files/Temporary.h"
@@ -112,6 +113,7 @@ void ListArtMatrix::CompactBase() {
         return;
     }
     EnableDisable(false, false);
+    SideWindows().UnloadArticleSheets();
     SaveWindowState();
     const QString base = state_.BasePath_;
     const int path = MyPathNum;

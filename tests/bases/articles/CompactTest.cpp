@@ -252,8 +252,9 @@ TEST_F(CompactTest, ABaseHeldByAnotherWindowOrProgramIsRefusedAndTheWindowComesB
             TestScript::Answer(ui::vbYes); // a second instance of the base on screen
             second = Open(3, QStringLiteral("Tenue.zxb"));
         }
-        if (QLatin1String(holder) == QLatin1String("window"))
+        if (QLatin1String(holder) == QLatin1String("window")) {
             ASSERT_NE(second, nullptr);
+        }
         TestScript::ClearLog();
         TestScript::Answer(ui::vbOK);
         w->CompactBase();

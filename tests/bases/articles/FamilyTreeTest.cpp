@@ -143,12 +143,12 @@ TEST_F(FamilyTreeTest, ASupplierBaseShowsItsDiscountCodesAndClicksSeekTheUserFie
     WriteSupplierHeader(path, QStringLiteral("Tarif avec CODE REMISE"), QStringLiteral("fab1 "), file);
     WriteDiscountFile(
         Path(9, QStringLiteral("Remises.rem")),
-        {{QStringLiteral("FAB1"), file}, {QStringLiteral("FAB2"), file}},
-        {{QStringLiteral("FAB1"), QStringLiteral("10"), QStringLiteral("robinetterie"), QString(), 5},
+        {HeaderFor(QStringLiteral("FAB1"), file), HeaderFor(QStringLiteral("FAB2"), file)},
+        {{QStringLiteral("FAB1"), QStringLiteral("10"), QStringLiteral("robinetterie"), QString(), 5, {}},
          {QStringLiteral("FAB1"), QStringLiteral("1010"), QStringLiteral("x"), QStringLiteral("mitigeurs"),
-          5},
-         {QStringLiteral("FAB1"), QStringLiteral("20"), QStringLiteral("vannes"), {}, 5},
-         {QStringLiteral("FAB2"), QStringLiteral("1011"), QStringLiteral("autre"), QString(), 5}});
+          5, {}},
+         {QStringLiteral("FAB1"), QStringLiteral("20"), QStringLiteral("vannes"), {}, 5, {}},
+         {QStringLiteral("FAB2"), QStringLiteral("1011"), QStringLiteral("autre"), QString(), 5, {}}});
     AddKeyed(path, {{"Robinet", "R1", "", "Fab110", "FAB1"},
                     {"Mitigeur", "R2", "", "Fab11010", "FAB1"},
                     {"Vanne", "R3", "", "Fab120", "FAB1"},
