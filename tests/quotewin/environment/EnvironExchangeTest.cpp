@@ -187,8 +187,9 @@ TEST_F(EnvironExchangeTest, TheProgramIsFoundInThePathsFileAtTheDefaultPathOrAsk
         Dispatch("ID_WorkSheetMsExcel");
         const ui::DialogRecord* dialog = FileDialog();
         EXPECT_EQ(dialog != nullptr, asked);
-        if (dialog)
+        if (dialog) {
             EXPECT_EQ(dialog->text, QStringLiteral("Spécifier l'emplacement de Ms EXCEL"));
+        }
         EXPECT_EQ(Launches(), c.started.isEmpty() ? QStringList()
                                                   : QStringList{fs::ToNative(c.started) + u' ' +
                                                                 fs::ToNative(PosteEnvironment::ExportFile())});

@@ -214,6 +214,31 @@ TEST_F(PickersTest, ParkedRowsStayOutAndADamagedTableIsTold) {
     EXPECT_EQ(w->Nomenclature().TheNomTreeSelector, TaskIndex({1, 2}));
 }
 
+// A quotation of more tasks than the tree takes: it shows the first 20,000 in screen order and the
+// choice still works on the last of them.
+TEST_F(PickersTest, TheTreeStopsAtItsMostNodes) {
+    Poste* w = OpenPickers();
+    ASSERT_NE(w, nullptr);
+    // 101 chapters after the opened ones, each of 199 tasks, in screen order after them.
+    w->State().WPRObject->Execute(QStringLiteral(
+        "INSERT INTO WordProc (WPRIndex, WPRPosOnScreen, WPRLabel) "
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 20199) "
+        "SELECT CASE WHEN i % 200 = 0 THEN printf('01%02X000000000000', 4 + i / 200) "
+        "ELSE printf('01%02X%02X0000000000', 4 + i / 200, i % 200) END, 7 + i, printf('n%d', i) FROM n"));
+    TestScript::AnswerFormAs<SelectTree>([&](SelectTree& d) {
+        Tick();
+        ui::TreeView& tree = *d.TreeView1;
+        EXPECT_EQ(tree.Count(), SelectTree::kMostNodes);
+        EXPECT_TRUE(tree.Exists(QStringLiteral("19999A")));
+        EXPECT_FALSE(tree.Exists(QStringLiteral("20000A")));
+        EXPECT_EQ(tree.Parent(QStringLiteral("19999A")), QStringLiteral("19807A"));
+        EXPECT_TRUE(d.Command1->isEnabled());
+        d.Command2_Click();
+    });
+    DropDown();
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+}
+
 struct ScopeCase {
     int item;
     QString index;
