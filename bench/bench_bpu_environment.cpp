@@ -323,8 +323,11 @@ void BM_BaselineAddTreeNodes(benchmark::State& state) {
     for (auto _ : state) {
         ui::TreeView tree;
         tree.SetImageList(w->Tree().NodePictures());
+        tree.setUniformRowHeights(true);
         for (const Node& n : nodes)
             tree.Add(n.parent, n.parent.isEmpty() ? ui::tvwLast : ui::tvwChild, n.key, n.text, n.image);
+        // Shown as the picker shows them: every node open, rows of one height.
+        tree.expandAll();
         tree.SetImageList(nullptr);
     }
     state.counters["nodes"] = double(nodes.size());

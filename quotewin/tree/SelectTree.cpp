@@ -3,7 +3,7 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
-#include "platform/db/Recordset.h"
+#include "platform/db/Database.h"
 #include "platform/db/Values.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
@@ -25,7 +25,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
-#include <optional>
 
 namespace {
 
@@ -51,6 +50,8 @@ SelectTree::SelectTree(Poste& window, QWidget* parent) : QDialog(parent), window
     TreeView1 = new ui::TreeView(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
+    // One line of text and one picture per task: the tree lays its rows out from the first.
+    TreeView1->setUniformRowHeights(true);
     TreeView1->SetImageList(window_.Tree().NodePictures());
     TreeView1->setVisible(false);
     Command1 = new ui::CommandButton(T("&Ok"), this);
@@ -100,66 +101,59 @@ void SelectTree::FillTree() {
             if (!tasksDb)
                 basic::Raise(basic::err::ObjectNotSet);
             TreeView1->Clear();
-            // The tasks in screen order, read in one pass beside the window's own cursor, which stays
-            // where it is.
-            const db::RecordsetPtr tasks = tasksDb->OpenRecordset(
-                L("SELECT WPRPosOnScreen, WPRThirdLines, WPRLabel, WPRIndex, WPRIsAnOption, WPRForcedMode, "
-                  "WPRByTotal FROM WordProc ORDER BY WPRPosOnScreen"),
-                db::dbOpenSnapshot);
-            db::Field& positionField = tasks->Fields(0);
-            db::Field& linesField = tasks->Fields(1);
-            db::Field& labelField = tasks->Fields(2);
-            db::Field& indexField = tasks->Fields(3);
-            db::Field& optionField = tasks->Fields(4);
-            db::Field& forcedField = tasks->Fields(5);
-            db::Field& byTotalField = tasks->Fields(6);
+            // No painting until the last node.
+            TreeView1->setUpdatesEnabled(false);
             // The node last added at each depth: a deeper task goes under the one above it.
             std::array<QString, 9> lastOfDepth;
-            for (; !tasks->EOF_() && TreeView1->Count() < kMostNodes; tasks->MoveNext()) {
-                const int position = positionField.Value().toInt();
-                if (position >= kParkedPosition)
-                    break;
-                const QVariant lines = linesField.Value();
-                QString designation = db::IsNull(lines) ? QString() : lines.toString();
-                designation.replace(u'\n', u' ').replace(u'\r', u' ');
-                const QString text =
-                    labelField.Value().toString() + QStringLiteral(" [") + designation.trimmed() + QStringLiteral("]");
-                const QString key = PosteTree::NodeKey(position);
-                const int depth = std::min(int(GetIndexDepth(indexField.Value().toString())), 8);
-                if (depth <= 1) {
-                    TreeView1->Add(QString(), ui::tvwLast, key, text, PosteTree::PicTask);
-                    TreeView1->SetExpandedImage(key, PosteTree::PicBranchOpen);
-                    TreeView1->SetExpanded(key, true);
-                } else {
-                    // A level that no task above opened raises: the positions do not follow the tree.
-                    const QString& parent = lastOfDepth[size_t(depth - 1)];
-                    const int option = optionField.Value().toInt();
-                    const auto [image, selected] = PosteTree::LeafPictures(
-                        Flag(forcedField.Value()), Flag(byTotalField.Value()), option == 1 || option == 3);
-                    TreeView1->Add(parent, ui::tvwChild, key, text, image, selected);
-                    TreeView1->SetExpanded(key, true);
-                    // The parent takes the pictures of a branch with its first child.
-                    const int shown = TreeView1->Image(parent);
-                    if (shown == PosteTree::PicOption) {
-                        TreeView1->SetImage(parent, PosteTree::PicOptionBranch);
-                        TreeView1->SetExpandedImage(parent, PosteTree::PicOptionBranchOpen);
-                    } else if (shown != PosteTree::PicOptionBranch && shown != PosteTree::PicBranch) {
-                        TreeView1->SetImage(parent, PosteTree::PicBranch);
-                        TreeView1->SetSelectedImage(parent, PosteTree::PicBranchOpen);
-                        TreeView1->SetExpandedImage(parent, PosteTree::PicBranchOpen);
+            // The tasks in screen order up to the parked rows, at most as many as the tree takes, read
+            // in one pass beside the window's own cursor, which stays where it is.
+            tasksDb->ReadRows(
+                L("SELECT WPRPosOnScreen, WPRThirdLines, WPRLabel, WPRIndex, WPRIsAnOption, WPRForcedMode, "
+                  "WPRByTotal FROM WordProc WHERE WPRPosOnScreen < ?1 ORDER BY WPRPosOnScreen LIMIT ?2"),
+                {kParkedPosition, kMostNodes}, [&](const db::RowView& row) {
+                    const int position = int(row.Number(0));
+                    QString designation = row.Text(1);
+                    designation.replace(u'\n', u' ').replace(u'\r', u' ');
+                    const QString text = row.Text(2) + QStringLiteral(" [") + designation.trimmed() + QStringLiteral("]");
+                    const QString key = PosteTree::NodeKey(position);
+                    const int depth = std::min(int(GetIndexDepth(row.Text(3))), 8);
+                    if (depth <= 1) {
+                        TreeView1->Add(QString(), ui::tvwLast, key, text, PosteTree::PicTask);
+                        TreeView1->SetExpandedImage(key, PosteTree::PicBranchOpen);
+                        TreeView1->SetExpanded(key, true);
+                    } else {
+                        // A level that no task above opened raises: the positions do not follow the tree.
+                        const QString& parent = lastOfDepth[size_t(depth - 1)];
+                        const int option = int(row.Number(4));
+                        const auto [image, selected] = PosteTree::LeafPictures(
+                            Flag(row.Value(5)), Flag(row.Value(6)), option == 1 || option == 3);
+                        TreeView1->Add(parent, ui::tvwChild, key, text, image, selected);
+                        // The parent takes the pictures of a branch with its first child.
+                        const int shown = TreeView1->Image(parent);
+                        if (shown == PosteTree::PicOption) {
+                            TreeView1->SetImage(parent, PosteTree::PicOptionBranch);
+                            TreeView1->SetExpandedImage(parent, PosteTree::PicOptionBranchOpen);
+                        } else if (shown != PosteTree::PicOptionBranch && shown != PosteTree::PicBranch) {
+                            TreeView1->SetImage(parent, PosteTree::PicBranch);
+                            TreeView1->SetSelectedImage(parent, PosteTree::PicBranchOpen);
+                            TreeView1->SetExpandedImage(parent, PosteTree::PicBranchOpen);
+                        }
                     }
-                }
-                lastOfDepth[size_t(std::max(depth, 1))] = key;
-                // The deeper levels belonged to the branch before.
-                for (size_t d = size_t(std::max(depth, 1)) + 1; d < lastOfDepth.size(); ++d)
-                    lastOfDepth[d].clear();
-            }
+                    lastOfDepth[size_t(std::max(depth, 1))] = key;
+                    // The deeper levels belonged to the branch before.
+                    for (size_t d = size_t(std::max(depth, 1)) + 1; d < lastOfDepth.size(); ++d)
+                        lastOfDepth[d].clear();
+                });
         } catch (const basic::Error& e) {
             qCWarning(lcQuotewin) << "branch selection: the tree was not built:" << e.what();
             failed = true;
             failure = e.Description();
         }
     }
+    // Every task shows open: opened at once rather than node by node, which lays the tree out
+    // again for each.
+    TreeView1->ExpandAll();
+    TreeView1->setUpdatesEnabled(true);
     TreeView1->setVisible(true);
     if (failed) {
         ui::MsgBox(T("Votre fichier est endommagé. Réindexez le SVP !") + QStringLiteral("\r\n\r\n") + failure,
