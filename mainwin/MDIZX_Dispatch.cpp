@@ -22,7 +22,6 @@
 #include "quotewin/environment/ForMainOnly_Recalc.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
-#include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/tree/ForMainOnly_TreeCheck.h"
 #include "quotewin/tree/SelectTree.h"
 
@@ -229,7 +228,7 @@ void MDIZX::ToolBarsComboDropDown(ui::Tool& tool, bool& /*cancel*/) {
     Poste* window = CurrentWindow();
     if (!window)
         return;
-    PreviousNomTreeSelector = window->Nomenclature().TheNomTreeSelector;
+    PreviousNomTreeSelector = window->State().TheNomTreeSelector;
     SelectTree dialog(*window, this);
     ui::ShowModal(dialog, *this);
 }

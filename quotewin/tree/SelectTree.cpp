@@ -16,7 +16,6 @@
 #include "platform/ui/windows/WindowKinds.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/BillCells.h"
-#include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
 
@@ -207,7 +206,7 @@ void SelectTree::Command1_Click() {
             tool->SetList({scope});
             tool->SetListIndex(0);
         }
-    window_.Nomenclature().TheNomTreeSelector = whole ? QString() : index;
+    window_.State().TheNomTreeSelector = whole ? QString() : index;
     ui::DoEvents();
     done(QDialog::Accepted);
 }

@@ -14,7 +14,7 @@ class TreeView;
 } // namespace ui
 
 // The branch of the quotation that the nomenclature lists, picked in a tree of its tasks: its OK
-// keeps the task's index in the nomenclature's TheNomTreeSelector ("" for the whole quotation)
+// keeps the task's index in the window's TheNomTreeSelector ("" for the whole quotation)
 // and shows the choice in the main toolbar's list tool ID_SelectTheTree. The tree is built on the
 // first tick of its timer, the buttons disabled and the close box refused until it is ready.
 class SelectTree : public QDialog {

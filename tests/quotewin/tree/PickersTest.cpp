@@ -7,7 +7,6 @@
 #include "platform/ui/controls/Buttons.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/controls/Outline.h"
-#include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/tree/Poste2.h"
 #include "quotewin/tree/PosteTree.h"
 #include "quotewin/tree/SelectTree.h"
@@ -119,7 +118,7 @@ TEST_F(PickersTest, TheBranchTreeIsBuiltWithThePicturesOfEachTaskKind) {
     });
     DropDown();
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
-    EXPECT_EQ(w->Nomenclature().TheNomTreeSelector, QString()) << "cancelled: nothing chosen";
+    EXPECT_EQ(w->State().TheNomTreeSelector, QString()) << "cancelled: nothing chosen";
 }
 
 // "&Ok" on a task keeps its index and names it in the list tool; on the total the whole quotation;
@@ -138,7 +137,7 @@ TEST_F(PickersTest, OkWritesTheChoiceIntoTheListToolAndTheNomenclature) {
         EXPECT_FALSE(d.isVisible());
     });
     DropDown();
-    EXPECT_EQ(w->Nomenclature().TheNomTreeSelector, TaskIndex({1, 1, 1}));
+    EXPECT_EQ(w->State().TheNomTreeSelector, TaskIndex({1, 1, 1}));
     EXPECT_EQ(ToolList(), QStringList{QStringLiteral("Poste : ") + code + QStringLiteral(" [") + designation.left(12) +
                                       QStringLiteral("...]")});
     EXPECT_EQ(main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_SelectTheTree")).ListIndex(), 0);
@@ -151,11 +150,11 @@ TEST_F(PickersTest, OkWritesTheChoiceIntoTheListToolAndTheNomenclature) {
     });
     DropDown();
     EXPECT_EQ(main_->PreviousNomTreeSelector, TaskIndex({1, 1, 1}));
-    EXPECT_EQ(w->Nomenclature().TheNomTreeSelector, QString());
+    EXPECT_EQ(w->State().TheNomTreeSelector, QString());
     EXPECT_EQ(ToolList(), QStringList{QStringLiteral("Devis complet")});
 
     // Nothing selected: refused, the choice as it was.
-    w->Nomenclature().TheNomTreeSelector = TaskIndex({1, 2});
+    w->State().TheNomTreeSelector = TaskIndex({1, 2});
     TestScript::AnswerFormAs<SelectTree>([&](SelectTree& d) {
         Tick();
         d.TreeView1->SetSelectedItem(QString());
@@ -165,7 +164,7 @@ TEST_F(PickersTest, OkWritesTheChoiceIntoTheListToolAndTheNomenclature) {
     TestScript::Answer(ui::vbOK);
     DropDown();
     EXPECT_EQ(TestScript::MessageTexts(), QStringList{QStringLiteral("Sélection impossible !")});
-    EXPECT_EQ(w->Nomenclature().TheNomTreeSelector, TaskIndex({1, 2}));
+    EXPECT_EQ(w->State().TheNomTreeSelector, TaskIndex({1, 2}));
     EXPECT_EQ(ToolList(), QStringList{QStringLiteral("Devis complet")});
 
     // While the windows are locked the list opens on nothing.
@@ -198,7 +197,7 @@ TEST_F(PickersTest, ParkedRowsStayOutAndADamagedTableIsTold) {
                                   {TaskIndex({1, 1, 1})});
     w->State().WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = 2 WHERE WPRIndex = ?"),
                                   {TaskIndex({1, 1})});
-    w->Nomenclature().TheNomTreeSelector = TaskIndex({1, 2});
+    w->State().TheNomTreeSelector = TaskIndex({1, 2});
     TestScript::ClearLog();
     TestScript::AnswerFormAs<SelectTree>([&](SelectTree& d) {
         Tick();
@@ -211,7 +210,7 @@ TEST_F(PickersTest, ParkedRowsStayOutAndADamagedTableIsTold) {
     EXPECT_EQ(messages[0].text, QStringLiteral("Votre fichier est endommagé. Réindexez le SVP !\r\n\r\n"
                                                "Mauvaise mise en retrait du plan"));
     EXPECT_EQ(messages[0].title.value_or(QString()), QStringLiteral("ERREUR"));
-    EXPECT_EQ(w->Nomenclature().TheNomTreeSelector, TaskIndex({1, 2}));
+    EXPECT_EQ(w->State().TheNomTreeSelector, TaskIndex({1, 2}));
 }
 
 // A quotation of more tasks than the tree takes: it shows the first 20,000 in screen order and the
