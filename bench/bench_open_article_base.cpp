@@ -98,14 +98,14 @@ void BM_OpenDatabaseWindow(benchmark::State& state) {
     CloseWindows();
 }
 
-void BM_RawOpenAndFirstRows(benchmark::State& state) {
+void BM_RawOpenAndFirstRows_NoWindowNoCount(benchmark::State& state) {
     const int rows = int(state.range(0));
     for (auto _ : state)
         RawFirstRows(rows);
 }
 
 BENCHMARK(BM_OpenDatabaseWindow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawOpenAndFirstRows)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawOpenAndFirstRows_NoWindowNoCount)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_OpenDatabaseWindow/10000", "BM_RawOpenAndFirstRows/10000");
-    reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_RawOpenAndFirstRows/1000000");
+    reporter.PrintRatio("BM_OpenDatabaseWindow/10000", "BM_RawOpenAndFirstRows_NoWindowNoCount/10000");
+    reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_RawOpenAndFirstRows_NoWindowNoCount/1000000");
     reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_OpenDatabaseWindow/10000");
     benchmark::Shutdown();
     CloseWindows();

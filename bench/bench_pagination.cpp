@@ -125,6 +125,12 @@ void BM_BaselineMeasuredLayout(benchmark::State& state) {
                 if (text.isEmpty())
                     continue;
                 const double width = (c == 2 ? kDescriptionWidth : kColumnWidth) / twipsPerPixel;
+                // A text that fits its column's width is one line high: only the others are laid
+                // out for their wrapped height.
+                if (metrics.horizontalAdvance(text) <= width) {
+                    rowPixels = std::max(rowPixels, metrics.height());
+                    continue;
+                }
                 const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
                 rowPixels = std::max(rowPixels, box.height());
             }
