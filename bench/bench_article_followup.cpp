@@ -24,20 +24,10 @@ std::unique_ptr<testsupport::ProgramUnderTest> g_program;
 ListArtMatrix* g_window = nullptr;
 QString g_sheetFile;
 
-// A calculation sheet: rows of quantities priced from the article's names, and in row 2 the
-// price, the discount (as a fraction) and the time the follow-up reads.
+// The benchmarks' calculation sheet, as a file and as the field's bytes.
 QByteArray SheetBytes() {
     sheet::Workbook book;
-    for (int r = 3; r < 3 + kSheetRows; ++r) {
-        book.SetNumberRC(r, 4, 1 + r % 7);
-        book.SetFormulaRC(r, 1, QStringLiteral("ART_PrixUnit*D%1/4").arg(r));
-        book.SetFormulaRC(r, 2, QStringLiteral("A%1*(1-ART_Remise/100)").arg(r));
-        book.SetFormulaRC(r, 3, QStringLiteral("ART_TempsUnit*D%1").arg(r));
-    }
-    const QString last = QString::number(2 + kSheetRows);
-    book.SetFormulaRC(2, 1, QStringLiteral("SUM(A3:A%1)/%2").arg(last).arg(kSheetRows));
-    book.SetFormulaRC(2, 2, QStringLiteral("1-SUM(B3:B%1)/SUM(A3:A%1)").arg(last));
-    book.SetFormulaRC(2, 3, QStringLiteral("SUM(C3:C%1)/%2").arg(last).arg(kSheetRows));
+    benchsupport::BuildPricingSheet(book, kSheetRows);
     g_sheetFile = TempFolder + QStringLiteral("BenchCalc.vts");
     book.Write(g_sheetFile);
     return fs::ReadAllBytes(g_sheetFile);

@@ -13,6 +13,7 @@
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/files/Temporary.h"
+#include "bench/support/FilledArticleBase.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -26,9 +27,7 @@
 #include "platform/ui/controls/ScrollBar.h"
 #include "platform/ui/controls/TextBox.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
-#include "tests/support/ArticleBaseFiller.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,44 +68,8 @@ QString DrawnDescription(int rows) {
 
 // --- the bases ---
 
-// The text of a file's schema, so that a cached base made by other creation routines is not taken.
-QByteArray SchemaOf(const QString& native) {
-    sqlite3* db = nullptr;
-    QByteArray schema;
-    if (sqlite3_open_v2(QFile::encodeName(native).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT group_concat(sql) FROM sqlite_master", -1, &s, nullptr);
-        if (s && sqlite3_step(s) == SQLITE_ROW)
-            schema = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return schema;
-}
-
-// A base made by the creation routines and filled by the tests' filler, with repeated and empty
-// keys; the filled file is kept in the build folder, under the hash of its empty schema, for the
-// next runs.
 bool MakeBase(int rows) {
-    bool failed = false;
-    Temporary::CreateArticleDatabase(DataPaths[3], NameOf(rows), failed, 0, true, false, false, false, false);
-    if (failed)
-        return false;
-    const QByteArray hash =
-        QCryptographicHash::hash(SchemaOf(NativeOf(rows)) + "filler 1 duplicates empty keys", QCryptographicHash::Sha1)
-            .toHex()
-            .left(12);
-    const QString cache = QStringLiteral(ZX6_BENCH_CACHE_DIR "/articles-%1-%2.zxb").arg(rows).arg(QString::fromLatin1(hash));
-    if (QFileInfo::exists(cache)) {
-        QFile::remove(NativeOf(rows));
-        if (QFile::copy(cache, NativeOf(rows)))
-            return true;
-    }
-    testsupport::FillArticles(DataPaths[3] + NameOf(rows), rows, testsupport::ArticleFill{true, true});
-    QDir().mkpath(QStringLiteral(ZX6_BENCH_CACHE_DIR));
-    QFile::remove(cache);
-    QFile::copy(NativeOf(rows), cache);
-    return true;
+    return benchsupport::MakeFilledArticleBase(3, NameOf(rows), rows);
 }
 
 // --- the baseline: the same rows by raw queries ---

@@ -5,6 +5,12 @@
 // again. The baseline: the raw SQLite read of the same line and the update of the fields the
 // pricing writes, in its own transaction, on a copy of the same working file, and a plain write of
 // the row's cells into a copy of the same sheet.
+// With kinds shown as columns, a price typed into another kind's block of a line in the middle of
+// the block makes a folded line under it (the lines after it moved down, the sheet laid again):
+// against the raw statements that move the lines, make the line and mark the two, and the raw
+// query and plain write of the block's rows. And a quantity typed on the first line of a print
+// group of 100 lines, the question answered Yes: against the raw read and update of the group's
+// lines and the plain write of their rows.
 #include "bench/support/BuildUpLineBench.h"
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
@@ -12,10 +18,13 @@
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/controls/TreeView.h"
+#include "quotefile/MinuteFieldCatalogue.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
 #include "tests/support/ProgramUnderTest.h"
@@ -164,15 +173,271 @@ void BM_BaselineReadUpdateAndWriteTheRow(benchmark::State& state) {
     state.counters["cells"] = double(g_cells.size());
 }
 
+// --- The kind blocks and the print groups, on the same sheet laid again with supply kinds 1 to 5
+// and labour kinds 1 to 5 as columns, its last line given up (a folded line needs room), and lines
+// 1001 to 1100 a print group.
+constexpr int kCarrier = 4981; // supply kind 1, labour kind 1: a line the blocks show
+constexpr int kGroupFirst = 1001, kGroupLines = 100;
+bool g_kindsLaid = false;
+
+int RowOfLine(int line) {
+    const sheet::Workbook& book = g_window->BuildUp().Book();
+    const QString task = QString::fromUtf8(g_task);
+    for (int r = 1; r <= book.LastDataRow(1); ++r)
+        if (book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn) == task && book.TryNumberSRC(1, r, PosteBuildUp::LineColumn) == double(line))
+            return r;
+    return 0;
+}
+
+bool KindsLaid() {
+    if (g_kindsLaid)
+        return true;
+    g_kindsLaid = true;
+    const db::DatabasePtr& d = g_window->State().MinuteObjectDatabase;
+    const QString task = QString::fromUtf8(g_task);
+    d->Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), {task, kBlockLines});
+    d->Execute(QStringLiteral("UPDATE Minute SET FreeField = ? WHERE TaskIndex = ? AND LineNumber > ? AND LineNumber < ?"),
+               {QStringLiteral("  G       "), task, kGroupFirst, kGroupFirst + kGroupLines});
+    d->Execute(QStringLiteral("UPDATE Minute SET FreeField = ? WHERE TaskIndex = ? AND LineNumber = ?"),
+               {QStringLiteral("  F       "), task, kGroupFirst});
+    QuotationSlot& s = ForMainOnly::Slot(CurrentQuotationSlot);
+    for (int r = 0; r < 10; ++r) {
+        s.ColumnPlacement[0][size_t(r)] = int16_t(r < 5 ? r + 1 : 100 + r - 4);
+        s.ColumnPlacement[1][size_t(r)] = 2;
+    }
+    ForMainOnly::RebindMinuteGrid(*g_window);
+    g_window->BuildUp().GetLastLineOfTask();
+    ui::TestScript::ClearLog();
+    return g_window->State().ThereAreRowInColsShown && g_window->BuildUp().LastLineOfTask == kBlockLines - 1 &&
+           RowOfLine(kCarrier) > 0;
+}
+
+void BM_KindEntryMakesAFoldedLineIn9999Lines(benchmark::State& state) {
+    if (!KindsLaid()) {
+        state.SkipWithError("the kinds were not laid as columns");
+        return;
+    }
+    PosteBuildUp& buildUp = g_window->BuildUp();
+    sheet::Workbook& book = buildUp.Book();
+    const int col = buildUp.TheColOfSupplyKind[2];
+    int n = 0;
+    bool made = true;
+    for (auto _ : state) {
+        const int row = RowOfLine(kCarrier);
+        book.SetActiveCell(row, col);
+        if (!buildUp.Line().PrepareMinuteEdit()) {
+            state.SkipWithError("the edit could not be prepared");
+            return;
+        }
+        QString text = QString::number(Typed(++n));
+        buildUp.StoreMinuteEntry(text, false);
+        state.PauseTiming();
+        buildUp.GetLastLineOfTask();
+        made = made && buildUp.LastLineOfTask == kBlockLines && book.TextSRC(1, row + 1, buildUp.TheMarkerCol) == QLatin1String("H");
+        if (!ui::TestScript::Messages().empty()) {
+            state.SkipWithError(ui::TestScript::Messages().front().text.toUtf8().constData());
+            return;
+        }
+        // The entry taken back for the next one.
+        g_window->RollBackTheTrans();
+        state.ResumeTiming();
+    }
+    if (!made)
+        state.SkipWithError("no folded line was made under the carrier");
+    state.counters["rows"] = book.LastDataRow(1);
+}
+
+// The block's rows read raw and written plainly into the sheet's copy, as a binding lays them.
+void LayTheBlock(sqlite3* db, const std::vector<std::pair<int, QByteArray>>& columns, sheet::Workbook& book, int firstRow) {
+    QByteArray sql = "SELECT ";
+    for (size_t i = 0; i < columns.size(); ++i)
+        sql += (i ? ", " : "") + columns[i].second;
+    sql += " FROM Minute WHERE TaskIndex = ?1 AND LineNumber > 0 ORDER BY LineNumber";
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, g_task.constData(), int(g_task.size()), SQLITE_STATIC);
+    for (int row = firstRow; sqlite3_step(s) == SQLITE_ROW; ++row)
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (sqlite3_column_type(s, int(i)) == SQLITE_TEXT)
+                book.SetTextSRC(1, row, columns[i].first,
+                                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, int(i))),
+                                                  sqlite3_column_bytes(s, int(i))));
+            else if (sqlite3_column_type(s, int(i)) != SQLITE_NULL)
+                book.SetNumberSRC(1, row, columns[i].first, sqlite3_column_double(s, int(i)));
+        }
+    sqlite3_finalize(s);
+}
+
+std::vector<std::pair<int, QByteArray>> BoundColumns() {
+    std::vector<std::pair<int, QByteArray>> columns;
+    PosteBuildUp& b = g_window->BuildUp();
+    for (int c = 1; c <= b.TheLastBoundCol; ++c)
+        if (const int field = b.GetTheStoredColInt(c); field >= 0 && field < int(MinuteFieldCatalogue.size()))
+            columns.emplace_back(c, MinuteFieldCatalogue[size_t(field)].FieldName.toUtf8());
+    return columns;
+}
+
+void BM_BaselineMakeTheLineAndLayTheBlock(benchmark::State& state) {
+    if (!KindsLaid()) {
+        state.SkipWithError("the kinds were not laid as columns");
+        return;
+    }
+    const benchsupport::RawQuery raw(g_fileCopy, "SELECT 1", SQLITE_OPEN_READWRITE);
+    sqlite3* db = raw.Connection();
+    const char* statements[] = {
+        "UPDATE Minute SET LineNumber = LineNumber + 20000 WHERE TaskIndex = ?1 AND LineNumber > ?2",
+        "UPDATE Minute SET LineNumber = LineNumber - 19999 WHERE TaskIndex = ?1 AND LineNumber >= 20000",
+        "INSERT INTO Minute (TaskIndex, LineNumber, Description, Unit, Quantity, PricePerUnit, SupplyKind, LocalDouble, "
+        "PriceOff, CoeffOnPrice, TimePerUnit, TimeUnit, TimeKind, CoeffOnTime, EncodingFreeNumField, IndexForWholeMinute) "
+        "SELECT TaskIndex, ?2 + 1, Description, Unit, Quantity, 12, 2, 0, 0, 1, 0, '', 0, 1, 2, 0 FROM Minute "
+        "WHERE TaskIndex = ?1 AND LineNumber = ?2",
+        "UPDATE Minute SET EncodingFreeNumField = 1 WHERE TaskIndex = ?1 AND LineNumber = ?2"};
+    std::vector<sqlite3_stmt*> prepared;
+    for (const char* sql : statements) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            return;
+        }
+        prepared.push_back(st);
+    }
+    const std::vector<std::pair<int, QByteArray>> columns = BoundColumns();
+    const int firstRow = RowOfLine(1);
+    sheet::Workbook& book = *g_bookCopy;
+    bool done = true;
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (sqlite3_stmt* st : prepared) {
+            sqlite3_bind_text(st, 1, g_task.constData(), int(g_task.size()), SQLITE_STATIC);
+            if (sqlite3_bind_parameter_count(st) > 1)
+                sqlite3_bind_int(st, 2, kCarrier);
+            done = sqlite3_step(st) == SQLITE_DONE && done;
+            sqlite3_reset(st);
+        }
+        book.SetAutoRecalc(false);
+        LayTheBlock(db, columns, book, firstRow);
+        book.SetAutoRecalc(true);
+        book.Recalc();
+        state.PauseTiming();
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+    }
+    for (sqlite3_stmt* st : prepared)
+        sqlite3_finalize(st);
+    if (!done)
+        state.SkipWithError("the baseline's statements failed");
+}
+
+void BM_GroupQuantityAdjustsA100LineGroup(benchmark::State& state) {
+    if (!KindsLaid()) {
+        state.SkipWithError("the kinds were not laid as columns");
+        return;
+    }
+    PosteBuildUp& buildUp = g_window->BuildUp();
+    sheet::Workbook& book = buildUp.Book();
+    const int row = RowOfLine(kGroupFirst);
+    const int col = buildUp.GetTheColFromField(int16_t(BuildUpFields::Quantity));
+    int n = 0;
+    for (auto _ : state) {
+        book.SetActiveCell(row, col);
+        if (!buildUp.Line().PrepareMinuteEdit()) {
+            state.SkipWithError("the edit could not be prepared");
+            return;
+        }
+        ui::TestScript::Answer(ui::vbYes);
+        QString text = QString::number(2 + ++n % 2);
+        buildUp.StoreMinuteEntry(text, false);
+        if (ui::TestScript::Messages().size() != 1) {
+            state.SkipWithError("the question was not asked once");
+            return;
+        }
+        ui::TestScript::ClearLog();
+    }
+    // The group's last line followed its first.
+    const double first = book.NumberSRC(1, row, col), last = book.NumberSRC(1, row + kGroupLines - 1, col);
+    if (first != 2 + n % 2 || last <= 0)
+        state.SkipWithError("the group did not follow its first line");
+    state.counters["lines"] = kGroupLines;
+}
+
+void BM_BaselineUpdateTheGroupAndWriteItsRows(benchmark::State& state) {
+    if (!KindsLaid()) {
+        state.SkipWithError("the kinds were not laid as columns");
+        return;
+    }
+    const benchsupport::RawQuery read(g_fileCopy,
+                                      "SELECT * FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= ?2 AND LineNumber < ?3 "
+                                      "ORDER BY LineNumber",
+                                      SQLITE_OPEN_READWRITE);
+    sqlite3* db = read.Connection();
+    sqlite3_stmt* select = read.Statement();
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db,
+                       "UPDATE Minute SET Quantity = ?1, EncodingFreeTextField = ?2, TotalSupply = ?3, TotalCost = ?4, "
+                       "FreeDouble1 = ?5, LineSellingPrice = ?6, AlterDate = ?7 WHERE TaskIndex = ?8 AND LineNumber = ?9",
+                       -1, &update, nullptr);
+    sheet::Workbook& book = *g_bookCopy;
+    const int firstRow = RowOfLine(kGroupFirst);
+    int n = 0;
+    bool stored = true;
+    for (auto _ : state) {
+        const double q = 2 + ++n % 2;
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_text(select, 1, g_task.constData(), int(g_task.size()), SQLITE_STATIC);
+        sqlite3_bind_int(select, 2, kGroupFirst);
+        sqlite3_bind_int(select, 3, kGroupFirst + kGroupLines);
+        std::vector<std::pair<int, double>> lines;
+        book.SetAutoRecalc(false);
+        while (sqlite3_step(select) == SQLITE_ROW)
+            lines.emplace_back(sqlite3_column_int(select, 1), sqlite3_column_double(select, 4));
+        sqlite3_reset(select);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const double quantity = i == 0 ? q : lines[i].second * q / lines[0].second;
+            const double supply = quantity * 10;
+            sqlite3_bind_double(update, 1, quantity);
+            sqlite3_bind_text(update, 2, "12346.986", -1, SQLITE_STATIC);
+            sqlite3_bind_double(update, 3, supply);
+            sqlite3_bind_double(update, 4, supply);
+            sqlite3_bind_double(update, 5, 12);
+            sqlite3_bind_double(update, 6, supply * 1.2);
+            sqlite3_bind_double(update, 7, 46000.5);
+            sqlite3_bind_text(update, 8, g_task.constData(), int(g_task.size()), SQLITE_STATIC);
+            sqlite3_bind_int(update, 9, lines[i].first);
+            stored = sqlite3_step(update) == SQLITE_DONE && stored;
+            sqlite3_reset(update);
+            for (const Cell& cell : g_cells) {
+                const int r = firstRow + int(i);
+                if (cell.number)
+                    book.SetNumberSRC(1, r, cell.col, cell.value + quantity);
+                else
+                    book.SetTextSRC(1, r, cell.col, cell.text);
+            }
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        book.SetAutoRecalc(true);
+        book.Recalc();
+    }
+    sqlite3_finalize(update);
+    if (!stored)
+        state.SkipWithError("the baseline did not update the group");
+    state.counters["lines"] = kGroupLines;
+}
+
 BENCHMARK(BM_TypedPricePricedOn9999Lines)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineReadUpdateAndWriteTheRow)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KindEntryMakesAFoldedLineIn9999Lines)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineMakeTheLineAndLayTheBlock)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupQuantityAdjustsA100LineGroup)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineUpdateTheGroupAndWriteItsRows)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     return benchsupport::RunWindowBenchmarks(
         argc, argv, g_program, [] { return Open(); },
-        {{"BM_TypedPricePricedOn9999Lines/iterations:50", "BM_BaselineReadUpdateAndWriteTheRow/iterations:50"}},
+        {{"BM_TypedPricePricedOn9999Lines/iterations:50", "BM_BaselineReadUpdateAndWriteTheRow/iterations:50"},
+         {"BM_KindEntryMakesAFoldedLineIn9999Lines/iterations:5", "BM_BaselineMakeTheLineAndLayTheBlock/iterations:5"},
+         {"BM_GroupQuantityAdjustsA100LineGroup/iterations:10", "BM_BaselineUpdateTheGroupAndWriteItsRows/iterations:10"}},
         [] {
             g_bookCopy.reset();
             g_window = nullptr;

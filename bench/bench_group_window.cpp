@@ -17,6 +17,7 @@
 #include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/ListGroupMatrix.h"
+#include "bench/support/ArticleWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -98,12 +99,7 @@ ListGroupMatrix* Window() {
 }
 
 void CloseWindows() {
-    for (GroupBaseSlot& s : GroupBaseSlots)
-        if (s.GroupWindowInUse)
-            if (auto* w = qobject_cast<ListGroupMatrix*>(s.GroupBaseWindows))
-                w->UnloadMe();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    benchsupport::CloseDatabaseWindows();
 }
 
 // The window created by the opener, its opening timer not run yet.

@@ -15,6 +15,7 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/winsys/Folders.h"
 #include "platform/winsys/Install.h"
+#include "platform/winsys/Profile.h"
 #include "platform/winsys/Protect.h"
 
 #include <QDateTime>
@@ -283,12 +284,13 @@ void ReadOptionalLines(const Lines& lines) {
     auto secret = [&](const QString& line) {
         return basic::Trim(line).isEmpty() ? stars16 : ReadSecret(line);
     };
-    Optional(lines, 46, FirstSiteAddress, DefaultUpdateSite, OrWhenBlank(DefaultUpdateSite));
+    const QString siteHost = DefaultSiteHost();
+    Optional(lines, 46, FirstSiteAddress, siteHost, OrWhenBlank(siteHost));
     Optional(lines, 47, FirstSiteLogin, stars16, OrWhenBlank(stars16));
     Optional(lines, 48, FirstSitePassword, stars16, secret);
     Optional(lines, 49, FirstSitePort, stars2, OrWhenBlank(stars2));
     Optional(lines, 50, FirstSitePath, dataPath, OrWhenBlank(dataPath));
-    Optional(lines, 51, SecondSiteAddress, DefaultUpdateSite, OrWhenBlank(DefaultUpdateSite));
+    Optional(lines, 51, SecondSiteAddress, siteHost, OrWhenBlank(siteHost));
     Optional(lines, 52, SecondSiteLogin, stars16, OrWhenBlank(stars16));
     Optional(lines, 53, SecondSitePassword, stars16, secret);
     Optional(lines, 54, SecondSitePort, stars2, OrWhenBlank(stars2));
@@ -333,6 +335,14 @@ void ReadOptionalLines(const Lines& lines) {
 }
 
 } // namespace
+
+QString DefaultSiteHost() {
+    const QString host = ProgramFolder.isEmpty()
+                             ? QString()
+                             : winsys::GetPrivateProfileString(QStringLiteral("Internet"), QStringLiteral("DefaultSiteHost"),
+                                                               QString(), 255, ProgramFolder + QStringLiteral("ZX6.INI"));
+    return (host.trimmed().isEmpty() ? DefaultUpdateSite : host).trimmed().toLower();
+}
 
 QString SettingsFilePath() {
     return SystemFolder + SettingsName;

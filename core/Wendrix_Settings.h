@@ -12,6 +12,10 @@ inline constexpr int RequiredSettingsLines = 15;
 
 // Host of the two internet sites when their lines are blank.
 inline const QString DefaultUpdateSite = QStringLiteral("maj.zexora.invalid");
+// The host of the data vendor's public service, trimmed and in lower case: the key
+// "DefaultSiteHost" of section [Internet] of ZX6.INI in the program folder, else DefaultUpdateSite,
+// a reserved name that reaches no site.
+QString DefaultSiteHost();
 
 // A password line of the file does not hold the password: it names the entry of the user's own
 // credential store (readable by him alone) that holds it, as this prefix and the entry's name.

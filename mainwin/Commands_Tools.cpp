@@ -5,7 +5,10 @@
 #include "mainwin/CommandTable.h"
 
 #include "bases/articles/RemisesManager.h"
+#include "bases/files/ForMainOnly_BaseConverter.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
+#include "bases/files/GetInternetAddress.h"
+#include "bases/files/Wendrix_WebUpdate.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "mainwin/Log.h"
@@ -14,6 +17,7 @@
 #include "management/ManagementForm.h"
 #include "core/ForMainOnly_PriceMarks.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "quotefile/ForMainOnly_Management.h"
 #include "quotefile/ForMainOnly_Repair.h"
@@ -144,6 +148,10 @@ const std::vector<Row>& ToolRows() {
         {{"ID_Calculatrice"}, {{"AB", [](Context& c) { c.window->Bill().MnuCalcItem_Click(7); }}}},
         {{"ID_Force"},
          {{"AB", [](Context& c) { c.window->Bill().ModeSelected(c.toolState != 0 ? 2 : 3); }}}},
+        {{"ID_Total_Unite"},
+         {{"ABM", [](Context& c) { c.window->Bill().ModeSelected(c.toolState != 0 ? 0 : 1); }}}},
+        {{"ID_Variante"},
+         {{"AB", [](Context& c) { c.window->Bill().ModeSelected(c.toolState != 0 ? 4 : 5); }}}},
         {{"ID_MentionsspécTVAEURO"}, {{"B", [](Context& c) { c.window->Bill().ShowTVAEUROForm(); }}}},
         // The coefficients of the current task, whichever view shows it.
         {{"ID_Coefficientsbordereau"},
@@ -180,6 +188,20 @@ const std::vector<Row>& ToolRows() {
                bool direct = false;
                ForMainOnly::OpenDatabaseWindow(QString(), direct, &c.main);
            }}}},
+        // --- Downloaded bases and the converter: the sites and the network, the outside updater,
+        // and the converter reached directly without a quotation, through the data menus with one.
+        {{"ID_AdressesWeb"},
+         {{"*",
+           [](Context& c) {
+               DialogText1.clear();
+               GetInternetAddress dialog(&c.main);
+               ui::ShowModal(dialog);
+           }}}},
+        {{"ID_UpdateBaseWeb"}, {{"*", [](Context&) { Wendrix::RunWebUpdate(); }}}},
+        {{"ID_Conversionenbased'articles"},
+         {{"X", [](Context&) { ForMainOnly::RunBaseConverter(); }},
+          {"AB", [](Context& c) { c.window->MnuDataItem_Click(4); }},
+          {"M", [](Context& c) { c.window->BuildUp().Commands().MMnuDataItem_Click(12); }}}},
         // --- The report generator: the build-up sheet goes back into its task first (after its
         // undo point is committed); in the environment the selling prices are out of date.
         {{"ID_Generateuretats"},

@@ -4,6 +4,7 @@
 #include "mainwin/MainUpdateCheck.h"
 
 #include "bases/articles/ForMainOnly_SearchPrefixes.h"
+#include "bases/files/ForMainOnly_BaseConverter.h"
 #include "core/ForMainOnly.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -182,7 +183,7 @@ void MDIZX::SecondStart() {
     else
         // The running program may not share this start's view of native paths.
         WriteHandOff(fs::NormalizeGivenPath(line));
-    KillQuietly(TempFolder + L(QStringLiteral("BaseTemp.TMP")));
+    KillQuietly(TempFolder + ForMainOnly::kConverterHandOffName);
     Wendrix::EndProgramAtOnce(0);
 }
 

@@ -1,3 +1,4 @@
+#include "bases/articles/DefSheetTemplate.h"
 #include "core/DECLARES.h"
 #include "core/Globals.h"
 #include "mainwin/MDIZX.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     DECLARES::PrepareApplication(app);
     try {
         winsys::EnsureInstallRoot();
+        // The templates made by the program's own code join the default files.
+        DefSheetTemplate::LayOut(winsys::DefaultProgramFolder());
         // The empty management register the defaults dialog can point at, made in code.
         ManagementRegister::LayOutDefault();
         winsys::LoadRegional();

@@ -1,5 +1,6 @@
 #include "bases/articles/ArticleWriteGate.h"
 
+#include "bases/Log.h"
 #include "core/Localize.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/MsgBox.h"
@@ -48,6 +49,32 @@ QString DeletionRefusalText() {
         QStringLiteral("Vous n'avez pas les droits nécessaire pour supprimer des articles de cette base !"));
 }
 
+QString WriteFailureText() {
+    return Localize::TranslateText(QStringLiteral("Impossible d'écrire dans la base. Assurez vous que vous "
+                                                  "disposez bien des droits nécessaires !"));
+}
+
+bool WriteArticle(db::Recordset& articles, const QString& bookmark, const QString& rights,
+                  const std::function<void(db::Recordset&)>& fill, const QString& failureText) {
+    try {
+        articles.SetBookmark(bookmark);
+        articles.Edit();
+        fill(articles);
+        return UpdateArticle(articles, rights);
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "article not written:" << e.Number() << e.Description();
+        try {
+            if (articles.EditMode() != db::dbEditNone)
+                articles.CancelUpdate();
+        } catch (const basic::Error&) {
+        }
+        ui::MsgBox((failureText.isEmpty() ? WriteFailureText() : failureText) + QStringLiteral("\r\r") + e.Description(),
+                   ui::vbCritical,
+                   Localize::TranslateText(kWriteFailureTitle));
+        return false;
+    }
+}
+
 void Apply(db::Database& base, const QString& rights) {
     db::WriteFilter filter;
     if (KeepsPrices(rights)) {
@@ -81,12 +108,30 @@ bool UpdateArticle(db::Recordset& articles, const QString& rights, bool noMessag
     return true;
 }
 
+bool MayDeleteArticles(const QString& rights, bool noMessage) {
+    if (!KeepsPrices(rights))
+        return true;
+    Refuse(DeletionRefusalText(), noMessage);
+    return false;
+}
+
 bool DeleteArticle(db::Recordset& articles, const QString& rights, bool noMessage) {
-    if (KeepsPrices(rights)) {
-        Refuse(DeletionRefusalText(), noMessage);
+    if (!MayDeleteArticles(rights, noMessage))
         return false;
-    }
     articles.Delete();
+    return true;
+}
+
+bool DeleteArticleRows(db::Database& base, const std::vector<int64_t>& rowIds, const QString& rights,
+                       bool noMessage, const std::function<void(size_t done)>& step) {
+    if (!MayDeleteArticles(rights, noMessage))
+        return false;
+    const QString remove = QStringLiteral("DELETE FROM Articles WHERE _rid = ?1");
+    for (size_t i = 0; i < rowIds.size(); ++i) {
+        base.Execute(remove, {qlonglong(rowIds[i])});
+        if (step)
+            step(i + 1);
+    }
     return true;
 }
 

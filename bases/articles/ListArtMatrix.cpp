@@ -2,11 +2,14 @@
 // keeps the user's input out while it works.
 #include "bases/articles/ListArtMatrix.h"
 #include "bases/Log.h"
+#include "bases/articles/HelpOnFilter.h"
 #include "bases/articles/ListArtMatrixEditing.h"
 #include "bases/articles/ListArtMatrixGrid.h"
 #include "bases/articles/ListArtMatrixPanel.h"
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrixTransfer.h"
+#include "bases/articles/ListArtSideWindows.h"
+#include "bases/articles/ListArtTree.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "core/ForMainOnly_Slots.h"
@@ -20,11 +23,13 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/ListControls.h"
 #include "platform/ui/controls/MouseWheel.h"
 #include "platform/ui/controls/ScrollBar.h"
 #include "platform/ui/controls/TextBox.h"
+#include "platform/ui/controls/TreeView.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/winsys/System.h"
@@ -37,7 +42,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
 #include <cmath>
 
 namespace {
@@ -135,7 +139,9 @@ ListArtMatrix::ListArtMatrix(QWidget* parent)
       panel_(std::make_unique<ListArtMatrixPanel>(*this, state_)),
       editing_(std::make_unique<ListArtMatrixEditing>(*this, state_)),
       selection_(std::make_unique<ListArtMatrixSelection>(*this, state_)),
-      transfer_(std::make_unique<ListArtMatrixTransfer>(*this, state_)) {
+      transfer_(std::make_unique<ListArtMatrixTransfer>(*this, state_)),
+      sideWindows_(std::make_unique<ListArtSideWindows>(*this, state_)),
+      tree_(std::make_unique<ListArtTree>(*this, state_)) {
     setObjectName(QStringLiteral("ListArtMatrix"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();
@@ -160,7 +166,7 @@ void ListArtMatrix::BuildControls() {
     F1BookART->setObjectName(QStringLiteral("F1BookART"));
     VScroll1 = new ui::ScrollBar(Qt::Vertical, this);
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
-    TreeView1 = new QTreeWidget(this);
+    TreeView1 = new ui::TreeView(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->hide();
@@ -319,6 +325,10 @@ void ListArtMatrix::ConnectEvents() {
                 Transfer().F1BookART_DragDrop(source, x, y);
             });
     connect(Command3, &QPushButton::clicked, this, [this] { Transfer().Command3_Click(); });
+    connect(TreeView1, &ui::TreeView::NodeClick, this, [this](const QString& key) {
+        if (!Working())
+            Tree().TreeView1_NodeClick(key);
+    });
     connect(F1BookART, &ui::SheetControl::GotFocus, this, [this](int) {
         Shape1->hide();
         if (SharedModeEdit == 2)
@@ -369,8 +379,12 @@ void ListArtMatrix::ConnectEvents() {
             Grid().Command2_Click();
     });
     connect(Command1, &QPushButton::clicked, this, [this] {
-        // The button stays disabled while the window has no help on patterns to show; a click
-        // still restarts the idle count, as any action does.
+        if (Working())
+            return;
+        // The idle count waits while the help is read.
+        StopIdleTimer();
+        HelpOnFilter help(this);
+        ui::ShowModal(help, *this);
         ReinitTimer10();
     });
     connect(Combo2, &ui::ComboBox::Click, this,
@@ -649,6 +663,10 @@ void ListArtMatrix::UnloadMe() {
         close();
 }
 
+void ListArtMatrix::ReloadBase() {
+    Reload(state_.BasePath_, MyPathNum);
+}
+
 void ListArtMatrix::closeEvent(QCloseEvent* e) {
     // A long operation refuses the close.
     if (Busy) {
@@ -683,6 +701,10 @@ void ListArtMatrix::CloseBase() {
 }
 
 void ListArtMatrix::Form_Unload(bool lockWindows) {
+    if (state_.unloaded_)
+        return;
+    // The side windows record what they have pending while this window still stands.
+    SideWindows().UnloadArticleSheets();
     if (state_.unloaded_)
         return;
     state_.unloaded_ = true;

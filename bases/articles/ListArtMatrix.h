@@ -18,6 +18,8 @@ class ListArtMatrixPanel;
 class ListArtMatrixEditing;
 class ListArtMatrixTransfer;
 class ListArtMatrixSelection;
+class ListArtSideWindows;
+class ListArtTree;
 
 // The article window: one open article base (".ZXB", or virtual ".VDB") inside the main window,
 // in the slot of the article windows numbered MyID. Its grid shows the 50 articles of the current
@@ -29,10 +31,12 @@ class ListArtMatrixSelection;
 // The window is a shell over its areas, which share its state (ListArtMatrixState) and reach each
 // other through it: the sliding grid with its sort keys, filter and search (ListArtMatrixGrid),
 // the current article's panel with the discounts (ListArtMatrixPanel), editing under rights
-// (ListArtMatrixEditing), the selection buffer (ListArtMatrixSelection) and the transfers
-// (ListArtMatrixTransfer). The shell keeps the window itself: its controls (ListArtMatrixControls),
-// load and unload, the opening of the base (ListArtMatrix_Open.cpp), layouts, toolbar and idle rule
-// (ListArtMatrix_Modes.cpp), and the keys and the mouse (ListArtMatrix_Keys.cpp).
+// (ListArtMatrixEditing), the selection buffer (ListArtMatrixSelection), the transfers
+// (ListArtMatrixTransfer), the side windows of the current article (ListArtSideWindows) and the
+// family tree (ListArtTree). The shell keeps the window itself: its controls
+// (ListArtMatrixControls), load and unload, the opening of the base (ListArtMatrix_Open.cpp),
+// layouts, toolbar and idle rule (ListArtMatrix_Modes.cpp), the keys and the mouse
+// (ListArtMatrix_Keys.cpp) and the compaction of the base (ListArtMatrix_Compact.cpp).
 //
 // Keys keep the Windows virtual-key codes and the 1/2/4 modifier mask inside the window: other
 // windows call F1BookART_KeyDown with 38 and 40, and Qt key events are mapped once, by the grid.
@@ -53,6 +57,8 @@ public:
     ListArtMatrixEditing& Editing() { return *editing_; }
     ListArtMatrixSelection& Selection() { return *selection_; }
     ListArtMatrixTransfer& Transfer() { return *transfer_; }
+    ListArtSideWindows& SideWindows() { return *sideWindows_; }
+    ListArtTree& Tree() { return *tree_; }
 
     // --- Load and unload (ListArtMatrix.cpp)
     // The window's load: takes MyID from NextArticleWindowId and MyPathNum from DialogNumber7, reads
@@ -62,12 +68,16 @@ public:
     void Form_Load();
     // Clears Busy and closes the window.
     void UnloadMe();
+    // Opens the window's base again, keeping its place and layout (after a failed upgrade).
+    void ReloadBase();
 
     // --- The opening of the base (ListArtMatrix_Open.cpp)
     // Opens the base of BaseToOpen into the window (first load and every reload).
     void EmulateLoad();
-    // The families of the base in the tree view.
-    void BuildFamilyTree();
+    // Removes the doubles of the base, rewrites its file without its free space (the old file
+    // kept under a dated name until the user says whether to keep it) and reloads the window
+    // over the compacted base (ListArtMatrix_Compact.cpp).
+    void CompactBase();
 
     // --- Layouts, toolbar and idle rule (ListArtMatrix_Modes.cpp)
     void EnableDisable(bool Toggle, bool ForReducedMode);
@@ -191,7 +201,6 @@ private:
 
     // The opening (ListArtMatrix_Open.cpp).
     void OpenArticleBase();
-    void OpenTreeTable();
     void SetCaptionFromFull();
     void CloseBase();
 
@@ -209,6 +218,8 @@ private:
     std::unique_ptr<ListArtMatrixEditing> editing_;
     std::unique_ptr<ListArtMatrixSelection> selection_;
     std::unique_ptr<ListArtMatrixTransfer> transfer_;
+    std::unique_ptr<ListArtSideWindows> sideWindows_;
+    std::unique_ptr<ListArtTree> tree_;
     int work_ = 0;
     std::vector<std::pair<ui::Timer*, std::function<void()>>> deferred_;
     // The window's place and size in twips, kept until the window has its frame.

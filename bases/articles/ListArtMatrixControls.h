@@ -8,7 +8,6 @@ class ListArtMatrix;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QTreeWidget;
 class QWidget;
 
 namespace ui {
@@ -19,6 +18,7 @@ class SheetControl;
 class TextBox;
 class Timer;
 class ToolBarsControl;
+class TreeView;
 } // namespace ui
 
 // The controls of an article window, named as the code of every area knows them, with the grid's
@@ -56,7 +56,7 @@ struct ListArtMatrixControls {
     QPushButton* Command3 = nullptr;
     ui::ComboBox* Combo1 = nullptr; // the filter
     ui::ComboBox* Combo2 = nullptr; // the transfer mode of a virtual base
-    QTreeWidget* TreeView1 = nullptr;
+    ui::TreeView* TreeView1 = nullptr;
     std::array<QLabel*, 2> Info{};
     std::array<QLabel*, 8> ShowInfo{};
     // "Résultats issus d'un calcul étendu": the panel shows the calculation sheet's results.

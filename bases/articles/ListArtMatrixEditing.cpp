@@ -12,6 +12,7 @@
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrixTransfer.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
+#include "bases/articles/ListArtSideWindows.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
@@ -118,9 +119,11 @@ void ListArtMatrixEditing::F1BookART_EndEdit(QString& EditString, bool& Cancel) 
         }
     }
     if (!placed) {
-        // Gone since the edit started (deleted by another user): the cell keeps its content.
-        Cancel = true;
-        return;
+        // Gone since the edit started (deleted by another user, or its row refilled): the editor
+        // closes on what the cell shows now, and the write-back tells that the article cannot be
+        // written. Refusing the end would leave the editor open on an article it cannot write.
+        EditString = w_.F1BookART->Book().EntryRC(s_.EditedRow_, s_.EditedCol_);
+        Cancel = false;
     }
     w_.Timer9->SetInterval(50);
     w_.Timer9->SetEnabled(true);
@@ -271,8 +274,7 @@ void ListArtMatrixEditing::WriteEditedCell() {
     }
     if (!written) {
         w_.F1BookART->SetRepaint(repaint);
-        ui::MsgBox(T("Impossible d'écrire dans la base. Assurez vous que vous disposez bien des droits "
-                     "nécessaires !"),
+        ui::MsgBox(ArticleWriteGate::WriteFailureText(),
                    ui::vbCritical, T("Ecriture imposssible"));
         return;
     }
@@ -350,8 +352,7 @@ void ListArtMatrixEditing::AddNewArticle() {
                 rs.CancelUpdate();
         } catch (const basic::Error&) {
         }
-        ui::MsgBox(T("Impossible d'écrire dans la base. Assurez vous que vous disposez bien des droits "
-                     "nécessaires !") +
+        ui::MsgBox(ArticleWriteGate::WriteFailureText() +
                        QStringLiteral("\r\r") + e.Description(),
                    ui::vbCritical, T("Ecriture imposssible"));
         w_.Grid().GiveFocusToSSSheet();
@@ -472,7 +473,7 @@ void ListArtMatrixEditing::ShowAutoModify() {
         w_.Grid().GiveFocusToSSSheet();
         return;
     }
-    // The side windows of the article close here once they exist; none is open before.
+    w_.SideWindows().UnloadArticleSheets();
     DialogNumber8 = 0;
     DialogText4.clear();
     DialogText5.clear();

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <cstdint>
 
 namespace sheet {
@@ -87,6 +88,9 @@ public:
     void Text1_KeyDown(int& KeyCode, int Shift);
     void OpenTableRecordset();
     bool OpenFilteredRecordset(const QString& pattern);
+    // The condition on `Articles` (with its parameters) that selects the articles the filter
+    // `pattern` lists; "" for a blank pattern, which lists them all.
+    QString ListedCondition(const QString& pattern, QVariantList& params) const;
     void ShowPatternInCombo();
     void ChangeSortKey(int key);
 

@@ -69,17 +69,26 @@ void ListArtMatrixGrid::OpenTableRecordset() {
         w_.ListArtArticleRecordset->SetIndex(index);
 }
 
+QString ListArtMatrixGrid::ListedCondition(const QString& pattern, QVariantList& params) const {
+    params.clear();
+    if (pattern.trimmed().isEmpty())
+        return {};
+    params << pattern;
+    const QString field =
+        QLatin1Char('"') + QString::fromLatin1(kKeyFields[size_t(s_.FilterField_)]) + QLatin1Char('"');
+    return QStringLiteral("jetlike(?1, %1)").arg(field);
+}
+
 bool ListArtMatrixGrid::OpenFilteredRecordset(const QString& pattern) {
     // A "[" that nothing closes is refused as the engine refused it, not read as a letter.
     if (!db::JetLikePatternValid(pattern))
         return false;
     db::RecordsetPtr filtered;
     try {
-        const QString field =
-            QLatin1Char('"') + QString::fromLatin1(kKeyFields[size_t(s_.FilterField_)]) + QLatin1Char('"');
-        filtered = w_.ListArtArticleObject->OpenDynaset(QStringLiteral("Articles"),
-                                                        QStringLiteral("jetlike(?1, %1)").arg(field),
-                                                        {pattern}, IndexOrder(w_.ActiveIndexArticles));
+        QVariantList params;
+        const QString condition = ListedCondition(pattern, params);
+        filtered = w_.ListArtArticleObject->OpenDynaset(QStringLiteral("Articles"), condition, params,
+                                                        IndexOrder(w_.ActiveIndexArticles));
         if (filtered->RecordCount() <= 0) {
             filtered->Close();
             return false;

@@ -6,6 +6,7 @@
 #include "bases/articles/ListArtMatrixPanel.h"
 
 #include "bases/Log.h"
+#include "bases/articles/ArticleSheetFile.h"
 #include "bases/articles/ArticleWriteGate.h"
 #include "bases/articles/DiscountRule.h"
 #include "bases/articles/ListArtMatrix.h"
@@ -14,6 +15,7 @@
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrixTransfer.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
+#include "bases/articles/ListArtSideWindows.h"
 #include "bases/articles/Wendrix_ArticleNames.h"
 #include "bases/files/ForMainOnly_DatedBases.h"
 #include "bases/files/ForMainOnly_Rights.h"
@@ -301,51 +303,6 @@ void ListArtMatrixPanel::ShowPriceListInfo() {
 
 // --- the calculation sheet of the article ---
 
-void ListArtMatrixPanel::ReadArticleCalc(int& Failed, const QString& ScratchFile) {
-    Failed = 0;
-    const QString path = TempFolder + ScratchFile;
-    try {
-        if (!fs::Dir(path).isEmpty())
-            fs::Kill(path);
-    } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "scratch file" << path << "not deleted:" << e.Description();
-    }
-    db::Recordset& rs = *w_.ListArtArticleRecordset;
-    bool missing = false;
-    try {
-        (void)rs.Bookmark();
-        for (const char* f : {"NbRow", "NbCol", "DataTextString", "SpreadSheet"})
-            missing = missing || !rs.HasField(QString::fromLatin1(f));
-    } catch (const basic::Error&) {
-        missing = true;
-    }
-    if (!missing) {
-        DialogNumber4 = std::max(2.0, NumberOf(rs.Fields(QStringLiteral("NbRow")).Value()));
-        DialogNumber5 = std::max(6.0, NumberOf(rs.Fields(QStringLiteral("NbCol")).Value()));
-    }
-    if (missing) {
-        Failed = -1;
-        if (ui::MsgBox(
-                T("Cette base d'articles ne comporte pas de champ pour les données spécifiques au calcul !") +
-                    QStringLiteral("\n\n") + T("Voulez-vous ajouter les champs nécessaires à la base ?"),
-                ui::vbYesNo | ui::vbQuestion) == ui::vbYes) {
-            if (Wendrix::AddMissingArticleFields(w_.ListArtArticleObject, {}))
-                w_.UnloadMe();
-        }
-        return;
-    }
-    try {
-        db::Field& sheetField = rs.Fields(QStringLiteral("SpreadSheet"));
-        if (sheetField.FieldSize() > 0) {
-            const QString error = Wendrix::SaveFieldToFile(sheetField, path);
-            if (!error.isEmpty())
-                ui::MsgBox(error, ui::vbCritical);
-        }
-    } catch (const basic::Error& e) {
-        ui::MsgBox(e.Description(), ui::vbCritical);
-    }
-}
-
 bool ListArtMatrixPanel::HasArticleCalc() const {
     try {
         db::Recordset& rs = *w_.ListArtArticleRecordset;
@@ -359,24 +316,21 @@ bool ListArtMatrixPanel::HasArticleCalc() const {
 ListArtMatrixPanel::CalcOutcome ListArtMatrixPanel::EvaluateArticleCalc(double& Price, double& Discount,
                                                                         double& Time) {
     int failed = 0;
-    ReadArticleCalc(failed, QStringLiteral("Sht4Art.TMP"));
+    w_.SideWindows().ReadArticleCalc(failed, QStringLiteral("Sht4Art.TMP"));
     if (failed != 0 || s_.unloaded_)
         return CalcOutcome::NotLoaded;
     sheet::Workbook* book = Wendrix::FormulaBufferBook ? Wendrix::FormulaBufferBook() : nullptr;
     if (!book)
         return CalcOutcome::NotLoaded;
+    // A sheet that cannot be read, or is beyond the limits of a shared base's sheets, is an
+    // error of the article's calculation, as results that are no numbers are.
     try {
-        book->Read(TempFolder + QStringLiteral("Sht4Art.TMP"));
+        ArticleSheetFile::Read(*book, TempFolder + QStringLiteral("Sht4Art.TMP"));
+        Wendrix::DefineArticleNames(*book, *w_.ListArtArticleRecordset);
+        ArticleSheetFile::Recalc(*book);
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "calculation sheet of an article of" << w_.ZeFullBaseName
-                           << "unreadable:" << e.Description();
-        return CalcOutcome::NotLoaded;
-    }
-    Wendrix::DefineArticleNames(*book, *w_.ListArtArticleRecordset);
-    try {
-        book->Recalc();
-    } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "calculation sheet not recalculated:" << e.Description();
+                           << "not evaluated:" << e.Description();
         return CalcOutcome::NotNumbers;
     }
     double p = 0, d = 0, t = 0;
@@ -415,9 +369,22 @@ void ListArtMatrixPanel::Timer3_Timer() {
     } pointer;
     ++s_.FollowUps_;
 
-    // The side windows of the article (calculation sheet, picture, long text) exist once the
-    // windows that show them do; until then none is open for this window and nothing is reloaded.
+    // The side windows open for this window follow the article: the calculation sheet first,
+    // then the extended calculation, the picture and the long text.
+    using Kind = ArticleSideWindow::Kind;
+    w_.SideWindows().ReloadSide(Kind::Calc);
+    if (s_.unloaded_)
+        return;
+    ShowExtendedCalc();
+    if (s_.unloaded_)
+        return;
+    w_.SideWindows().ReloadSide(Kind::Picture);
+    if (s_.unloaded_)
+        return;
+    w_.SideWindows().ReloadSide(Kind::Text);
+}
 
+void ListArtMatrixPanel::ShowExtendedCalc() {
     if (!HasArticleCalc()) {
         w_.Label4->hide();
         w_.Place(w_.ShowInfo[0], w_.TwipsOf(w_.ShowInfo[0]).left(), w_.TwipsOf(w_.ShowInfo[0]).top(), 4395,

@@ -16,13 +16,10 @@ public:
     // bar following it, the panel filled and the follow-up armed.
     void F1BookART_SelChange();
     void ShowPriceListInfo();
-    // The follow-up, 250 ms after the last selection change: the calculation sheet evaluated for
-    // display.
+    // The follow-up, 250 ms after the last selection change: the side windows open for this
+    // window reloaded with the article, and its calculation sheet evaluated for display.
     void Timer3_Timer();
     void Timer8_Timer();
-    // Writes the current article's calculation sheet into TempFolder + ScratchFile; Failed -1 when
-    // the base lacks the fields of the sheets (after the question that offers to add them).
-    void ReadArticleCalc(int& Failed, const QString& ScratchFile);
     enum class CalcOutcome { NotLoaded, NotNumbers, Evaluated };
     // The current article's calculation sheet loaded into the formula buffer book with the
     // article's names, recalculated, and its row 2 read with the limits applied (discount in
@@ -41,4 +38,7 @@ public:
     bool DiscountBaseOpen() const { return s_.DiscountBaseOpen_; }
     const QString& DiscountSupplierCode() const { return s_.DiscountSupplierCode_; }
     const db::RecordsetPtr& DiscountRecordset() const { return s_.DiscountRecordset_; }
+
+private:
+    void ShowExtendedCalc();
 };

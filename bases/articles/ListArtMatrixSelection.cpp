@@ -33,10 +33,6 @@ namespace {
 
 constexpr int kMaxQuantityLength = 10;
 
-QString Separator() {
-    return DecimalSeparator.isEmpty() ? QStringLiteral(".") : DecimalSeparator;
-}
-
 } // namespace
 
 // --- the selection buffer ---

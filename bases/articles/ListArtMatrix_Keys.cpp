@@ -44,10 +44,6 @@ bool TypesCharacter(int keyCode) {
            (keyCode >= 219 && keyCode <= 223) || keyCode == 226;
 }
 
-QString Separator() {
-    return DecimalSeparator.isEmpty() ? QStringLiteral(".") : DecimalSeparator;
-}
-
 // The grid's current cell, put back when the work on another row is done.
 struct KeepCell {
     ui::SheetControl* grid;
@@ -311,13 +307,15 @@ void ListArtMatrix::F1BookART_DblClick(int, int col) {
 
 void ListArtMatrix::MouseWheel_Moved(int direction) {
     WorkGuard guard(*this, false);
-    if (F1BookART->EditInProgress())
-        F1BookART->CancelCellEdit();
+    // An edit in progress ends as the move keys end it, what was typed written back: the wheel
+    // never throws the user's typing away.
     for (int i = 0; i < 3; ++i) {
         int key = direction < 0 ? kVkDown : kVkUp, shift = 0;
         F1BookART_KeyDown(key, shift);
         if (state_.unloaded_)
             return;
+        if (F1BookART->EditInProgress())
+            break; // the end of the edit was refused: it stays open where it is
     }
     ui::DoEvents();
     ui::DoEvents();

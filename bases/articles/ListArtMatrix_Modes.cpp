@@ -8,6 +8,8 @@
 #include "bases/articles/ListArtMatrixPanel.h"
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrixTransfer.h"
+#include "bases/articles/ListArtSideWindows.h"
+#include "bases/articles/ListArtTree.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/DatabaseWindowFiles.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/controls/ListControls.h"
 #include "platform/ui/controls/ScrollBar.h"
 #include "platform/ui/controls/TextBox.h"
+#include "platform/ui/controls/TreeView.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/ui/toolbars/ToolDesign.h"
@@ -42,7 +45,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
-#include <QTreeWidget>
 
 using namespace ListArtMatrixTables;
 
@@ -103,12 +105,9 @@ caption ID_Disconnected Agrandit la fenêtre
 )zx6";
 
 // The tools whose commands come with the later parts of the article bases (export, the request
-// dialog, side windows, tree editor, compaction): shown as the layouts say, never enabled.
+// dialog): shown as the layouts say, never enabled.
 const QStringList& LaterTools() {
-    static const QStringList ids = {QStringLiteral("ID_Excel"),    QStringLiteral("ID_Request"),
-                                    QStringLiteral("ID_Graphic"),  QStringLiteral("ID_Text"),
-                                    QStringLiteral("ID_Calcul"),   QStringLiteral("ID_EditTree"),
-                                    QStringLiteral("ID_Optimize")};
+    static const QStringList ids = {QStringLiteral("ID_Excel"), QStringLiteral("ID_Request")};
     return ids;
 }
 
@@ -311,8 +310,7 @@ void ListArtMatrix::EnableDisable(bool Toggle, bool ForReducedMode) {
     Label2->setVisible(!Toggle);
     for (QWidget* w : std::initializer_list<QWidget*>{Frame1, Text1, Command2, Combo1, TreeView1, F1BookART, VScroll1})
         w->setEnabled(Toggle);
-    // The help on patterns comes with the dialogs of the article bases.
-    Command1->setEnabled(false);
+    Command1->setEnabled(Toggle);
     Text4->setEnabled(false);
     SSActiveToolBars1->SetEnabled(Toggle || ForReducedMode);
     Combo2->setEnabled(ItsAVirtualDatabase && Toggle);
@@ -351,6 +349,7 @@ void ListArtMatrix::Timer10_Timer() {
 }
 
 void ListArtMatrix::Disconnect() {
+    SideWindows().UnloadArticleSheets();
     StopIdleTimer();
     state_.IdleTickCount_ = 0;
     SaveWindowState();
@@ -386,6 +385,7 @@ void ListArtMatrix::Reconnect() {
 // --- reduction ---
 
 void ListArtMatrix::ReduceWindow() {
+    SideWindows().UnloadArticleSheets();
     const QRect w = WindowTwips();
     SetWindowTwips(w.left(), w.top(), 2930, state_.ReducedHeight_);
     const bool repaint = SSActiveToolBars1->Repaint();
@@ -609,6 +609,8 @@ void ListArtMatrix::RelayoutKeepPosition() {
 }
 
 void ListArtMatrix::ChangeLayout(int layout) {
+    // The side windows close in the mode they were opened in.
+    SideWindows().UnloadArticleSheets();
     SharedModeEdit = layout;
     SaveWindowState();
     RelayoutKeepPosition();
@@ -682,9 +684,9 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString& toolId) {
         if (tree.State() != 1 || CodeRemiseIsExternal || state_.TreeOpen_) {
             LayoutWindow();
         } else {
-            // The tree table is made by the tree editor: a base without one shows no tree.
-            OpenTreeTable();
-            if (!state_.TreeOpen_) {
+            // A base without a tree table is offered one.
+            Tree().OpenTreeTable();
+            if (!state_.TreeOpen_ && Tree().CreateTreeTable()) {
                 AvoidRecursivity = true;
                 tree.SetState(0);
                 AvoidRecursivity = false;
@@ -692,6 +694,12 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString& toolId) {
                 LayoutWindow();
             }
         }
+    } else if (is("ID_EditTree")) {
+        Tree().EditFamilyTree();
+    } else if (is("ID_Optimize")) {
+        CompactBase();
+        if (state_.unloaded_)
+            return;
     } else if (is("ID_Quitter")) {
         AvoidRecursivity = false;
         UnloadMe();
@@ -702,6 +710,9 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString& toolId) {
         Editing().DeleteArticles();
     } else if (is("ID_Request")) {
         Editing().ShowAutoModify();
+    } else if (SideWindows().ToolClick(id)) {
+        if (state_.unloaded_)
+            return;
     } else if (is("ID_InsertSelection") || is("ID_InsertOneOnly")) {
         if (ForMainOnly::GetWhereAmI() == QLatin1String("M")) {
             Transfer().TransferArticles(is("ID_InsertOneOnly") ? 100 : 0, false, true);
@@ -745,16 +756,13 @@ void ListArtMatrix::ChangeBase() {
         return;
     }
     SaveWindowState();
+    SideWindows().UnloadArticleSheets();
     Reload(base, path);
 }
 
 void ListArtMatrix::Reload(const QString& base, int path) {
     BaseToOpen = base;
-    DialogText4.clear();
-    DialogText5.clear();
-    DialogText6.clear();
-    DialogText7.clear();
-    DialogText8.clear();
+    ForMainOnly::ClearSoughtKeys();
     DialogText10.clear();
     DialogNumber7 = path;
     state_.Reopening_ = true;

@@ -10,6 +10,7 @@
 #include "bases/articles/ListArtMatrixPanel.h"
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrixTransfer.h"
+#include "bases/articles/ListArtTree.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/files/ForMainOnly_DatedBases.h"
 #include "bases/files/ForMainOnly_Rights.h"
@@ -30,7 +31,6 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <QTimer>
-#include <QTreeWidget>
 
 namespace {
 
@@ -225,7 +225,7 @@ void ListArtMatrix::OpenArticleBase() {
         }
     }
 
-    OpenTreeTable();
+    Tree().OpenTreeTable();
 
     const QString folder = Wendrix::GetDirectoryOfPath(BaseToOpen);
     state_.BaseRights_ = ForMainOnly::GetDatabaseRights(
@@ -250,47 +250,4 @@ void ListArtMatrix::OpenArticleBase() {
     }
     Grid().LoadFilterHistory();
     ReinitTimer10();
-}
-
-void ListArtMatrix::OpenTreeTable() {
-    state_.TreeBuilt_ = false;
-    if (CodeRemiseIsExternal) {
-        BuildFamilyTree();
-        TreeView1->show();
-    }
-    state_.TreeOpen_ = true;
-    try {
-        TreeRecordset = ListArtArticleObject->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
-        TreeRecordset->SetIndex(QStringLiteral("TreeIndex"));
-    } catch (const basic::Error&) {
-        // A base without a tree table opens without a tree.
-        state_.TreeOpen_ = false;
-        TreeRecordset.reset();
-    }
-    if (state_.TreeOpen_) {
-        TreeView1->hide();
-        if (!state_.TreeBuilt_)
-            BuildFamilyTree();
-        TreeView1->show();
-    }
-}
-
-void ListArtMatrix::BuildFamilyTree() {
-    TreeView1->clear();
-    state_.TreeBuilt_ = true;
-    if (!ListArtArticleObject)
-        return;
-    // The families of the articles, each once, in the order of the family index.
-    try {
-        db::RecordsetPtr families = ListArtArticleObject->OpenRecordset(
-            QStringLiteral("SELECT DISTINCT Familly FROM Articles ORDER BY Familly"), db::dbOpenSnapshot);
-        for (; !families->EOF_(); families->MoveNext()) {
-            const QString family = TextOf(families->Fields(0).Value()).trimmed();
-            if (!family.isEmpty())
-                new QTreeWidgetItem(TreeView1, {family});
-        }
-        families->Close();
-    } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "family tree of" << ZeFullBaseName << "not built:" << e.Description();
-    }
 }

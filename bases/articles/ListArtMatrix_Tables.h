@@ -1,6 +1,7 @@
 #pragma once
 // The fixed tables of the article window, shared by its source files: the grid's columns, the
 // five sort keys with their indexes, and the cell readers.
+#include "core/Globals.h"
 #include "core/Localize.h"
 
 #include <QString>
@@ -18,6 +19,11 @@ inline QString T(const char* text) {
 
 // The line break of the window's messages.
 inline const QString kCrLf = QStringLiteral("\r\n");
+
+// The decimal separator the user types, "." when the settings give none.
+inline QString Separator() {
+    return DecimalSeparator.isEmpty() ? QStringLiteral(".") : DecimalSeparator;
+}
 
 // A missing text shows as an empty cell, a missing number as 0.
 inline QString TextOf(const QVariant& v) {

@@ -4,38 +4,72 @@
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Wendrix.h"
+#include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Format.h"
 #include "platform/sheet/Workbook.h"
+
+#include <QLocale>
 
 namespace Wendrix {
 
 namespace {
 
-QString Quoted(const QString& text) {
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-// Numbers go into definitions in the formula language's own form, with a point: the engine reads
-// formulas in that form whatever the user's separator, and a regional comma would make the
-// definition fail.
-QString NumberDefinition(const QVariant& value, int decimals) {
-    if (value.typeId() == QMetaType::QString)
-        return value.toString();
-    return QString::number(value.toDouble(), 'f', decimals);
-}
-
-void Define(sheet::Workbook& book, const QString& name, const QString& definition) {
+// Each step on its own: a name that cannot be defined stays undefined and the others go on.
+template <class Step> void Try(const QString& name, Step step) {
     try {
-        book.SetDefinedName(name, definition);
+        step();
     } catch (const basic::Error& e) {
         qCDebug(lcBases) << "name" << name << "left undefined:" << e.Description();
     }
 }
 
+// A number of the article rounded as the pattern shows it ("0.0000" keeps four decimals).
+double Rounded(double value, const QString& pattern) {
+    double shown = value;
+    if (!basic::TryParseNumber(basic::Format(value, pattern), shown))
+        return value;
+    return shown;
+}
+
+void DefineEnvironment(sheet::Workbook& book) {
+    for (const auto& [name, value] : EnvironmentValues()) {
+        bool number = false;
+        const double v = QLocale::c().toDouble(value.trimmed(), &number);
+        Try(name, [&] {
+            if (number)
+                book.DefineNumber(name, v);
+            else
+                book.SetDefinedName(name, value);
+        });
+    }
+}
+
 } // namespace
 
-void DefineArticleNames(sheet::Workbook& book, db::Recordset& article) {
+std::vector<std::pair<QString, QString>> EnvironmentValues() {
+    std::vector<std::pair<QString, QString>> values;
+    try {
+        const QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
+        for (size_t i = 0; i < slot.EnvironmentVariableNames.size(); ++i) {
+            const QString name = slot.EnvironmentVariableNames[i].trimmed();
+            if (name.isEmpty())
+                continue;
+            QString value = slot.EnvironmentVariableValues[i];
+            if (DecimalSeparator != QLatin1String("."))
+                value.replace(DecimalSeparator, QStringLiteral("."));
+            values.emplace_back(name, value);
+        }
+    } catch (const basic::Error& e) {
+        qCDebug(lcBases) << "no environment for the article's names:" << e.Description();
+    }
+    return values;
+}
+
+void DefineArticleNames(sheet::Workbook& book, db::Recordset& article, const ArticleNameOptions& options) {
+    // The formulas reading the names are recalculated once, when all are defined.
+    const auto hold = book.DeferRecalc();
+
     // Clearing: a name that a formula still uses cannot be deleted; it keeps the text that says so.
     QStringList stale;
     try {
@@ -48,56 +82,53 @@ void DefineArticleNames(sheet::Workbook& book, db::Recordset& article) {
     } catch (const basic::Error&) {
     }
     for (const QString& name : stale) {
-        Define(book, name, QStringLiteral("\"#NOM non défini#\""));
+        Try(name, [&] { book.DefineText(name, QStringLiteral("#NOM non défini#")); });
         try {
             book.DeleteDefinedName(name);
         } catch (const basic::Error&) {
         }
     }
 
-    const QString path = ForMainOnly::GetQuotationPath(CurrentQuotationSlot);
-    Define(book, QStringLiteral("ENV_NomDeFichier"), Quoted(GetFileNameOfPath(path)));
-    Define(book, QStringLiteral("ENV_CheminDeFichier"), Quoted(GetDirectoryOfPath(path)));
-
-    try {
-        const QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
-        for (size_t i = 0; i < slot.EnvironmentVariableNames.size(); ++i) {
-            const QString name = slot.EnvironmentVariableNames[i].trimmed();
-            if (name.isEmpty())
-                continue;
-            QString value = slot.EnvironmentVariableValues[i];
-            if (DecimalSeparator != QLatin1String("."))
-                value.replace(DecimalSeparator, QStringLiteral("."));
-            Define(book, name, value);
-        }
-    } catch (const basic::Error&) {
+    if (options.fileNames) {
+        const QString path = ForMainOnly::GetQuotationPath(CurrentQuotationSlot);
+        Try(QStringLiteral("ENV_NomDeFichier"),
+            [&] { book.DefineText(QStringLiteral("ENV_NomDeFichier"), GetFileNameOfPath(path)); });
+        Try(QStringLiteral("ENV_CheminDeFichier"),
+            [&] { book.DefineText(QStringLiteral("ENV_CheminDeFichier"), GetDirectoryOfPath(path)); });
     }
+    if (options.environment)
+        DefineEnvironment(book);
 
     struct ArticleName {
         const char* name;
         const char* field;
-        int decimals; // -1: a text between quotes
+        const char* pattern; // nullptr: a text, trimmed
     };
     static const ArticleName names[] = {
-        {"ART_Description", "Description", -1}, {"ART_Référence", "Reference", -1},
-        {"ART_Famille", "Familly", -1},         {"ART_ChampUtil", "UserDefinedField", -1},
-        {"ART_Fabricant", "Supplier", -1},      {"ART_Unité", "Unit", -1},
-        {"ART_Monnaie", "Currencies", 0},       {"ART_TypeFo", "SupplyKind", 0},
-        {"ART_TempsUnit", "WorkTime", 4},       {"ART_TypeMo", "KindOfWork", 0},
-        {"ART_PrixUnit", "HardPrice", 4},       {"ART_Remise", "PriceOff", 4},
+        {"ART_Description", "Description", nullptr}, {"ART_Référence", "Reference", nullptr},
+        {"ART_Famille", "Familly", nullptr},         {"ART_ChampUtil", "UserDefinedField", nullptr},
+        {"ART_Fabricant", "Supplier", nullptr},      {"ART_Unité", "Unit", nullptr},
+        {"ART_Monnaie", "Currencies", "0"},          {"ART_TypeFo", "SupplyKind", "0"},
+        {"ART_TempsUnit", "WorkTime", "0.0000"},     {"ART_TypeMo", "KindOfWork", "0"},
+        {"ART_PrixUnit", "HardPrice", "0.0000"},     {"ART_Remise", "PriceOff", "0.0000"},
     };
     for (const ArticleName& n : names) {
-        try {
+        const QString name = QString::fromUtf8(n.name);
+        Try(name, [&] {
             const QString field = QString::fromLatin1(n.field);
             if (!article.HasField(field))
-                continue;
+                return;
             const QVariant v = article.Fields(field).Value();
             if (v.isNull())
-                continue;
-            Define(book, QString::fromUtf8(n.name),
-                   n.decimals < 0 ? Quoted(v.toString().trimmed()) : NumberDefinition(v, n.decimals));
-        } catch (const basic::Error&) {
-        }
+                return;
+            // A numeric name whose field holds a text (a currency code) keeps that text.
+            if (!n.pattern || v.typeId() == QMetaType::QString)
+                book.DefineText(name, n.pattern ? v.toString() : v.toString().trimmed());
+            else
+                book.DefineNumber(name, Rounded(v.toDouble(), QString::fromLatin1(n.pattern)));
+        });
+        if (options.afterEachArticleName)
+            options.afterEachArticleName();
     }
 }
 

@@ -285,6 +285,11 @@ std::optional<BaseDesignation> ParseBaseDesignation(const QString& designation) 
     return BaseDesignation{n, name};
 }
 
+void ClearSoughtKeys() {
+    for (QString* key : {&DialogText4, &DialogText5, &DialogText6, &DialogText7, &DialogText8})
+        key->clear();
+}
+
 void OpenDatabaseWindow(const QString& designation, bool& openDirectly, QWidget* callerWindow) {
     if (IsMainWindow(callerWindow))
         SetAccessDataToolPressed(false);
@@ -307,11 +312,7 @@ void OpenDatabaseWindow(const QString& designation, bool& openDirectly, QWidget*
             if (IsBaseFileNameInFolder(name, n) && FileThere(DataPaths[size_t(n)].trimmed() + name.trimmed()))
                 direct = openDirectly;
         } else {
-            DialogText4.clear();
-            DialogText5.clear();
-            DialogText6.clear();
-            DialogText7.clear();
-            DialogText8.clear();
+            ClearSoughtKeys();
             QuotationSettingsLink* quotation = CurrentQuotationSettings();
             if (quotation && (quotation->Parameters().EnvirWord & 0x20) != 0 &&
                 !quotation->Parameters().NameOneDataBase.trimmed().isEmpty() &&

@@ -15,6 +15,9 @@ namespace ForMainOnly {
 // on entry that a named base found on disk open without the chooser, and is set true when the
 // quotation's automatic base is opened. `callerWindow` (the main window) owns the new window.
 void OpenDatabaseWindow(const QString& designation, bool& openDirectly, QWidget* callerWindow);
+// Empties DialogText4 to DialogText8, the keys of the article or the group a window that opens
+// positions itself on.
+void ClearSoughtKeys();
 
 // The first article window in use that shows `base` (compared in proper case), nullptr when none.
 QWidget* ArticleWindowShowing(const QString& base);

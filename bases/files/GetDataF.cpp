@@ -1,4 +1,5 @@
 #include "bases/files/GetDataF.h"
+#include "bases/files/Wendrix_WebUpdate.h"
 
 #include "bases/Log.h"
 #include "bases/files/AnyDatafile.h"
@@ -130,7 +131,7 @@ bool Writable(const QString& folder) {
 }
 
 void DeleteWebMarker() {
-    const QString marker = TempFolder + QStringLiteral("ZXCLNET.TMP");
+    const QString marker = TempFolder + Wendrix::kWebMarkerName;
     try {
         if (!TempFolder.isEmpty() && fs::FileExists(marker))
             fs::Kill(marker);

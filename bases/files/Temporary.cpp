@@ -186,6 +186,29 @@ void CreateArticleDatabase(const QString& folder, const QString& name, bool& fai
                                            : ArticleKind::Standard);
 }
 
+db::TableLayout TreeTableLayout() {
+    using namespace db;
+    TableLayout layout = LayoutOf("TreeTable", {{"FamilyValue", dbText, 20},
+                                                {"FamilyText", dbText, 250},
+                                                {"MarkerField", dbInteger, 0, "0"}});
+    layout.indexes = {IndexOf("TreeIndex", {"FamilyValue"}, true)};
+    return layout;
+}
+
+db::TableLayout GroupsLayout(const QString& name) {
+    using namespace db;
+    TableLayout layout = LayoutOf("Groups", {{"GroupName", dbText, 254, "\"Non spécifié\""},
+                                             {"MasterGroupIndex", dbLong},
+                                             {"GroupReference", dbText, 20, "\"Non spécifiée\""},
+                                             {"GroupUnit", dbText, 20, "\"Non spécifiée\""},
+                                             {"GroupSellingPrice", dbDouble, 0, "0"},
+                                             {"XtendedCalc", dbMemo}},
+                                  {IndexOf("IndexOnGroupName", {"GroupName"}),
+                                   IndexOf("IndexOnGroupReference", {"GroupReference"})});
+    layout.name = name;
+    return layout;
+}
+
 void CreateGroupDatabase(const QString& folder, const QString& name, bool& failed, int /*option*/,
                          bool version3, bool priceListField) {
     using namespace db;
@@ -196,17 +219,8 @@ void CreateGroupDatabase(const QString& folder, const QString& name, bool& faile
     try {
         d = DBEngine().DefaultWorkspace()->CreateDatabase(file, dbLangGeneral,
                                                           version3 ? dbVersion30 : dbVersion20);
-        const std::vector<FieldDef> group = {{"GroupName", dbText, 254, "\"Non spécifié\""},
-                                             {"MasterGroupIndex", dbLong},
-                                             {"GroupReference", dbText, 20, "\"Non spécifiée\""},
-                                             {"GroupUnit", dbText, 20, "\"Non spécifiée\""},
-                                             {"GroupSellingPrice", dbDouble, 0, "0"},
-                                             {"XtendedCalc", dbMemo}};
-        for (const char* table : {"Groups", "TreeGroupsTable"}) {
-            AppendTable(*d, table, group,
-                        {IndexOf("IndexOnGroupName", {"GroupName"}),
-                         IndexOf("IndexOnGroupReference", {"GroupReference"})});
-        }
+        for (const char* table : {"Groups", "TreeGroupsTable"})
+            db::CreateTableFromLayout(*d, GroupsLayout(L(table)));
         std::vector<FieldDef> lines = {
             {"ArticleOrder", dbInteger, 0, "0"},   {"ArticleDescription", dbText, 255},
             {"ArticleReference", dbText, 50},      {"ArticleFamilly", dbText, 20},

@@ -43,6 +43,13 @@ void CreateArticleDatabase(const QString& folder, const QString& name, bool& fai
 // as it was; failures as CreateArticleDatabase.
 void CreateArticleBase(const QString& folder, const QString& name, bool& failed, bool version3,
                        ArticleKind kind);
+// The family tree `TreeTable` of an article base, added on request: the code, its label and the
+// marker, with the primary unique index `TreeIndex` on the code.
+db::TableLayout TreeTableLayout();
+// The table `Groups` of a group base with its two indexes, under `name`: the group tree
+// `TreeGroupsTable` has the same layout.
+db::TableLayout GroupsLayout(const QString& name);
+
 // An empty group base; `priceListField` adds the price-list quantity to the group lines.
 void CreateGroupDatabase(const QString& folder, const QString& name, bool& failed, int option, bool version3,
                          bool priceListField);

@@ -244,6 +244,8 @@ void GroupWindowBase::FinishOpening() {
         window_.GiveFocusToSSSheet();
     }
     state_.OpeningComplete_ = true;
+    // A reload in place (the compaction) is over: the window's place is the user's again.
+    state_.RestoringInPlace_ = false;
 
     const int count = state_.ListLoaded_ ? state_.ListedGroupCount_
                                          : (state_.GroupRecordset ? state_.GroupRecordset->RecordCount() : 0);

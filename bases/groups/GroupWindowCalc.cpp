@@ -6,6 +6,8 @@
 #include "bases/groups/GroupWindowCalc.h"
 
 #include "bases/Log.h"
+#include "bases/articles/PasteName.h"
+#include "bases/articles/Wendrix_ArticleNames.h"
 #include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowState.h"
@@ -31,11 +33,7 @@
 #include "quotefile/QuotationFileWindow.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QDir>
-#include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace groupwindow;
 
@@ -287,14 +285,7 @@ void GroupWindowCalc::DefineEnvNames() {
         } catch (const basic::Error&) {
         }
     }
-    const QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
-    for (size_t i = 0; i < 100; ++i) {
-        const QString name = slot.EnvironmentVariableNames[i].trimmed();
-        if (name.isEmpty())
-            continue;
-        QString value = slot.EnvironmentVariableValues[i];
-        if (DecimalSeparator != QLatin1String("."))
-            value.replace(DecimalSeparator, QStringLiteral("."));
+    for (const auto& [name, value] : Wendrix::EnvironmentValues()) {
         try {
             book.SetDefinedName(name, value.trimmed().isEmpty() ? QStringLiteral("0") : value);
         } catch (const basic::Error&) {
@@ -319,28 +310,10 @@ void GroupWindowCalc::DefineSheetVariable() {
     const sheet::Range cell = selection.front();
     const QString reference = kQuantities + QStringLiteral("!$") + Wendrix::GetColumnLetters(cell.col1) +
                               QStringLiteral("$%1").arg(cell.row1);
-    QStringList entries;
-    for (const auto& [key, entry] : book.Names())
-        if (entry.name.left(4).compare(QStringLiteral("ENV_"), Qt::CaseInsensitive) == 0)
-            entries << QStringLiteral("WRITE_") + entry.name;
-    if (entries.isEmpty()) {
-        ui::MsgBox(T("Aucune variable d'environnement n'est définie dans ce projet !"), ui::vbExclamation);
-        return;
-    }
-    bool ok = false;
-    const QString chosen =
-        ChooseName(T("Inscrire une variable..."), T("&Inscrire"), entries, ok);
-    if (!ok || chosen.isEmpty())
-        return;
-    try {
-        book.SetSheet(1);
-        if (book.HasName(chosen))
-            book.DeleteDefinedName(chosen);
-        book.SetDefinedName(chosen, reference);
+    const auto before = WriteNames(book);
+    PasteNameInGroup(QStringLiteral("TOWRITE"), reference);
+    if (WriteNames(book) != before)
         state_.BooklWasChanged = true;
-    } catch (const basic::Error& e) {
-        ui::MsgBox(e.Description(), ui::vbCritical);
-    }
     window_.F1BookGROUP[1]->setFocus();
 }
 
@@ -350,30 +323,10 @@ void GroupWindowCalc::InsertNameInFormula() {
         ui::Beep();
         return;
     }
-    QStringList entries;
-    for (const auto& [key, entry] : book.Names())
-        if (!entry.name.startsWith(QStringLiteral("WRITE_"), Qt::CaseInsensitive))
-            entries << entry.name;
-    if (entries.isEmpty()) {
-        ui::MsgBox(T("Aucun nom n'est défini dans ce groupe !"), ui::vbExclamation);
-        return;
-    }
-    bool ok = false;
-    const QString chosen = ChooseName(T("Coller un nom..."), T("&Coller le nom"), entries, ok);
-    if (ok && !chosen.isEmpty()) {
-        const int row = book.Row(), col = book.Col();
-        if (book.LockedSRC(1, row, col) && book.Protected(1) &&
-            state_.SharedModeEdit != ListGroupMatrix::ModeEdit) {
-            ui::MsgBox(T("Vous ne pouvez coller un nom dans des cellules verrouillées."), ui::vbExclamation);
-        } else {
-            try {
-                book.SetFormulaSRC(1, row, col, chosen);
-                state_.BooklWasChanged = true;
-            } catch (const basic::Error& e) {
-                ui::MsgBox(e.Description(), ui::vbCritical);
-            }
-        }
-    }
+    const QString before = book.ActiveCellEntry();
+    PasteNameInGroup(QString(), QString());
+    if (book.ActiveCellEntry() != before)
+        state_.BooklWasChanged = true;
     window_.Content().RefreshSheetTools();
     window_.F1BookGROUP[1]->setFocus();
 }
@@ -450,31 +403,24 @@ void GroupWindowCalc::FindAndReplace() {
 
 // --- The name dialog of the workbook ----------------------------------------------------------
 
-QString GroupWindowCalc::ChooseName(const QString& title, const QString& button, const QStringList& entries,
-                                    bool& ok) {
-    ok = false;
-    QDialog dialog(&window_);
-    dialog.setObjectName(QStringLiteral("PasteName"));
-    dialog.setWindowTitle(title);
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("List1"));
-    list->addItems(entries);
-    list->setCurrentRow(0);
-    auto* accept = new QPushButton(button, &dialog);
-    accept->setObjectName(QStringLiteral("Command1"));
-    auto* cancel = new QPushButton(T("&Annuler"), &dialog);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(list);
-    layout->addWidget(accept);
-    layout->addWidget(cancel);
-    QObject::connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
-    if (ui::ShowModal(dialog, window_) != QDialog::Accepted || !list->currentItem())
-        return {};
-    ok = true;
-    return list->currentItem()->text();
+std::map<QString, QString> GroupWindowCalc::WriteNames(const sheet::Workbook& book) {
+    std::map<QString, QString> names;
+    for (const auto& [key, entry] : book.Names())
+        if (entry.name.startsWith(QStringLiteral("WRITE_"), Qt::CaseInsensitive))
+            names[entry.name] = book.DefinedName(entry.name);
+    return names;
+}
+
+void GroupWindowCalc::PasteNameInGroup(const QString& mode, const QString& reference) {
+    DialogNumber6 = state_.MyID;
+    DialogText5 = QStringLiteral("INGROUPS");
+    DialogText6 = mode;
+    DialogText7 = reference;
+    PasteName::ShowOver(window_);
+    DialogText5.clear();
+    DialogText6.clear();
+    DialogText7.clear();
+    DialogNumber6 = 0;
 }
 
 // --- The two sheets of a calculation group ----------------------------------------------------

@@ -4,6 +4,11 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
+
+namespace sheet {
+class Workbook;
+}
 
 // The calculation workbook of a group shown on the content sheet: its two sheets, its load from
 // the group's XtendedCalc field or this window's cache, its save, its creation and removal, the
@@ -34,7 +39,10 @@ public:
 
 private:
     int32_t ShownGroupIndexForCalc() const;
-    QString ChooseName(const QString& title, const QString& button, const QStringList& entries, bool& ok);
+    // The name dialog over this window's calculation workbook: its formulas, or with "TOWRITE"
+    // its variables bound to `reference`.
+    void PasteNameInGroup(const QString& mode, const QString& reference);
+    static std::map<QString, QString> WriteNames(const sheet::Workbook& book);
 
     QString CalcCacheFolder_;
 };

@@ -3,15 +3,20 @@
 #include "bases/groups/GroupWindowTree.h"
 
 #include "bases/Log.h"
+#include "bases/files/EditTheTree.h"
+#include "bases/files/Temporary.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowState.h"
 #include "bases/groups/ListGroupMatrix.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
+#include "core/Globals.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/Collation.h"
+#include "platform/db/TableLayout.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/Buttons.h"
 #include "platform/ui/controls/Frames.h"
@@ -178,6 +183,62 @@ void GroupWindowTree::BuildGroupTree() {
     window_.TreeView1->SetIndentationTwips(10 * ui::TwipsPerPixel);
     window_.TreeView1->SetLabelEdit(false);
     window_.TreeView1->SetHideSelection(false);
+}
+
+void GroupWindowTree::CreateTreeGroupsTable() {
+    try {
+        if (!state_.GroupObject)
+            basic::Raise(basic::err::ObjectNotSet);
+        db::CreateTableFromLayout(*state_.GroupObject, Temporary::GroupsLayout(QStringLiteral("TreeGroupsTable")));
+        state_.HasTreeTable_ = true;
+        state_.TreeNeedsRebuild_ = true;
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "group window: the tree table was not created:" << e.what();
+        state_.HasTreeTable_ = state_.GroupObject && state_.GroupObject->TableExists(QStringLiteral("TreeGroupsTable"));
+    }
+}
+
+void GroupWindowTree::EditGroupTree() {
+    try {
+        state_.TheTreeRecordset =
+            state_.GroupObject->OpenRecordset(QStringLiteral("TreeGroupsTable"), db::dbOpenTable);
+        state_.TheTreeRecordset->SetIndex(QString::fromLatin1(kIndexOnReference));
+        if (!(state_.TheTreeRecordset->BOF() && state_.TheTreeRecordset->EOF_()))
+            state_.TheTreeRecordset->MoveFirst();
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "group window: the tree table was not opened for its editor:" << e.what();
+    }
+    DialogText9 = QStringLiteral("GROUPS");
+    DialogText1.clear();
+    DialogNumber10 = state_.MyID;
+    {
+        EditTheTree editor({Workspace(), state_.GroupObject, {}}, &window_);
+        ui::ShowModal(editor, window_);
+    }
+    DialogText9.clear();
+    if (state_.TheTreeRecordset) {
+        try {
+            state_.TheTreeRecordset->Close();
+        } catch (const basic::Error&) {
+        }
+        state_.TheTreeRecordset.reset();
+    }
+    ui::DoEvents();
+    const auto quietly = [](const char* step, const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const basic::Error& e) {
+            qCWarning(lcBases) << "group window: after the tree editor," << step << "failed:" << e.what();
+        }
+    };
+    if (!DialogText1.isEmpty()) {
+        state_.TreeNeedsRebuild_ = true;
+        quietly("the tree", [this] { BuildGroupTree(); });
+    }
+    quietly("the tree view", [this] { window_.TreeView1->show(); });
+    quietly("the layout", [this] { window_.LayoutWindow(); });
+    DialogText1.clear();
+    quietly("the focus", [this] { window_.GiveFocusToSSSheet(); });
 }
 
 void GroupWindowTree::SelectTreeNodeGroup() {

@@ -6,12 +6,17 @@
 
 // The reference tree of a group window: the groups of the base hung under the folders of
 // TreeGroupsTable by their references, shown instead of the list in the tree order, its
-// pictures, the move to a node's group and the tree's type-ahead.
+// pictures, the move to a node's group and the tree's type-ahead; the creation of the table and
+// its editor.
 class GroupWindowTree : public GroupWindowArea {
 public:
     using GroupWindowArea::GroupWindowArea;
 
     void BuildGroupTree();
+    // Adds TreeGroupsTable to the base, silently; HasTreeTable says whether the base has one now.
+    void CreateTreeGroupsTable();
+    // The tree editor on TreeGroupsTable, then the tree built again after a save.
+    void EditGroupTree();
     void SelectTreeNodeGroup();
     void TreeView1_NodeClick(const QString& key);
     void TreeView1_KeyUp(int& keyCode, int shift);

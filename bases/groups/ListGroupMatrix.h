@@ -77,6 +77,10 @@ public:
     void Timer8_Timer();
     // The drop of groups on the build-up sheet, for the quotation window.
     void InsertFromMinute();
+    // Rewrites the base's file without its free space, the old file kept under a dated name until
+    // the user says whether to keep it, and reloads the window in place in its normal mode
+    // (_Compact.cpp).
+    void CompactBase();
     void ApplyDetailsSwitch();
     // Frame rectangle in twips, as the layout set it or as the user moved it since.
     QRect FormTwips() const { return formTwips_; }
@@ -136,6 +140,9 @@ private:
     // --- _Idle.cpp
     void SetIdleDelay();
     void Disconnect();
+    // The group shown and its workbook saved, its undo point cleared (failures logged), the base
+    // closed: before the window lets go of its base.
+    void SaveShownGroupAndClose(const char* occasion);
 
     GroupWindowState state_;
     std::unique_ptr<GroupWindowBase> base_;

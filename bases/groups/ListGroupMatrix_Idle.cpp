@@ -85,6 +85,17 @@ void ListGroupMatrix::Timer10_Timer() {
     Disconnect();
 }
 
+void ListGroupMatrix::SaveShownGroupAndClose(const char* occasion) {
+    try {
+        Content().RecordTheCurrentGroupShown(true);
+        Calc().RecordTheSpreadsheet();
+        Content().SetUndoPoint(QString());
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "group window: the shown group was not saved" << occasion << ":" << e.what();
+    }
+    Base().CloseBaseQuietly();
+}
+
 void ListGroupMatrix::Disconnect() {
     Timer10->SetEnabled(false);
     state_.IdleTicks_ = 0;
@@ -94,14 +105,7 @@ void ListGroupMatrix::Disconnect() {
     state_.RestoringInPlace_ = true;
     {
         ui::BusyCursor busy;
-        try {
-            Content().RecordTheCurrentGroupShown(true);
-            Calc().RecordTheSpreadsheet();
-            Content().SetUndoPoint(QString());
-        } catch (const basic::Error& e) {
-            qCWarning(lcBases) << "group window: the shown group was not saved at the disconnection:" << e.what();
-        }
-        Base().CloseBaseQuietly();
+        SaveShownGroupAndClose("at the disconnection");
     }
     state_.Disconnected_ = true;
     ui::RepaintSuspension suspended(*SSActiveToolBars1);

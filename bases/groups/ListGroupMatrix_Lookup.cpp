@@ -4,6 +4,7 @@
 #include "bases/groups/GroupSourceLookup.h"
 
 #include "bases/Log.h"
+#include "bases/articles/ArticleSheetFile.h"
 #include "bases/articles/DiscountRule.h"
 #include "bases/articles/Wendrix_ArticleNames.h"
 #include "bases/files/ForMainOnly_DatedBases.h"
@@ -422,9 +423,9 @@ bool GroupSourceLookup::EvaluateCalcSheet(const db::Recordset& article, Result& 
         }
         if (!calcBook_)
             calcBook_ = std::make_unique<sheet::Workbook>();
-        calcBook_->Read(file);
+        ArticleSheetFile::Read(*calcBook_, file);
         Wendrix::DefineArticleNames(*calcBook_, rs);
-        calcBook_->Recalc();
+        ArticleSheetFile::Recalc(*calcBook_);
     } catch (const basic::Error& e) {
         qCInfo(lcBases) << "group line: calculation sheet of the article not evaluated:" << e.what();
         return fail();

@@ -188,7 +188,7 @@ const std::set<QString>& BuiltTools() {
         QStringLiteral("ID_InsertGroup"), QStringLiteral("ID_InsertGroupAndReplace"),
         QStringLiteral("ID_CancelSelection"), QStringLiteral("ID_CreateCalcul"), QStringLiteral("ID_KillCalcul"),
         QStringLiteral("ID_WriteVar"), QStringLiteral("ID_PasteName"), QStringLiteral("ID_UnitQtyShown"),
-        QStringLiteral("ID_FindReplace")};
+        QStringLiteral("ID_FindReplace"), QStringLiteral("ID_Optimize"), QStringLiteral("ID_EditTree")};
     return tools;
 }
 
@@ -938,6 +938,16 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
         Calc().ShowApparentQtyCells();
     } else if (id == QLatin1String("ID_FindReplace")) {
         Calc().FindAndReplace();
+    } else if (id == QLatin1String("ID_EditTree")) {
+        Content().SetUndoPoint(QString());
+        if (IsOrderLabel(kByTree))
+            Tree().EditGroupTree();
+        else
+            GiveFocusToSSSheet();
+    } else if (id == QLatin1String("ID_Optimize")) {
+        CompactBase();
+        if (!state_.unloaded_)
+            GiveFocusToSSSheet();
     }
     // ID_Ehance and ID_Disconnected: the reconnection above was their whole work.
 }

@@ -2,7 +2,9 @@
 // What the benchmarks of the article window's panel, follow-up and transfer share: a base folder
 // of the installation, bases made by the creation routines and filled field by field, the window
 // opened on one of them by the real main window's opener, and the grid row showing an article.
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QString>
 #include <QVariantMap>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "bases/articles/ListArtMatrix.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/files/Temporary.h"
+#include "bases/groups/ListGroupMatrix.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "mainwin/MDIZX.h"
@@ -76,6 +79,35 @@ inline ListArtMatrix* OpenArticleWindow(MDIZX& main, int n, const QString& name)
             if (candidate->ZeFullBaseName.endsWith(name, Qt::CaseInsensitive))
                 w = candidate;
     return w && !w->OpenFailed() ? w : nullptr;
+}
+
+// The calculation sheet of the benchmarks: rows of quantities priced from the article's names
+// under the row of results, which holds the price, the discount (as a fraction) and the time the
+// follow-up reads.
+inline void BuildPricingSheet(sheet::Workbook& book, int workingRows = 40) {
+    for (int r = 3; r < 3 + workingRows; ++r) {
+        book.SetNumberRC(r, 4, 1 + r % 7);
+        book.SetFormulaRC(r, 1, QStringLiteral("ART_PrixUnit*D%1/4").arg(r));
+        book.SetFormulaRC(r, 2, QStringLiteral("A%1*(1-ART_Remise/100)").arg(r));
+        book.SetFormulaRC(r, 3, QStringLiteral("ART_TempsUnit*D%1").arg(r));
+    }
+    const QString last = QString::number(2 + workingRows);
+    book.SetFormulaRC(2, 1, QStringLiteral("SUM(A3:A%1)/%2").arg(last).arg(workingRows));
+    book.SetFormulaRC(2, 2, QStringLiteral("1-SUM(B3:B%1)/SUM(A3:A%1)").arg(last));
+    book.SetFormulaRC(2, 3, QStringLiteral("SUM(C3:C%1)/%2").arg(last).arg(workingRows));
+}
+
+// Every article and group window closed, their deletions done.
+inline void CloseDatabaseWindows() {
+    for (ArticleBaseSlot& s : ArticleBaseSlots)
+        if (s.ArticleWindowInUse && s.ArticleBaseWindows)
+            s.ArticleBaseWindows->close();
+    for (GroupBaseSlot& s : GroupBaseSlots)
+        if (s.GroupWindowInUse)
+            if (auto* w = qobject_cast<ListGroupMatrix*>(s.GroupBaseWindows))
+                w->UnloadMe();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 // The grid row showing the article of this description, 0 when none does.

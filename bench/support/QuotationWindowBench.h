@@ -13,6 +13,7 @@
 #include "mainwin/MDIZX.h"
 #include "platform/db/Collation.h"
 #include "platform/fs/Path.h"
+#include "platform/ui/Events.h"
 #include "quotewin/shell/Poste.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/QuotationBuilder.h"
@@ -27,6 +28,27 @@ inline Poste* OpenBuiltQuotation(testsupport::ProgramUnderTest& program, const Q
     program.Main().FileToOpen = dev;
     program.Main().MnuFileItem_Click(11);
     return testsupport::CurrentQuotationWindow();
+}
+
+// The quotation of the main road: 25 chapters of 79 tasks and 100,000 build-up lines, and the
+// task in its middle.
+inline testsupport::QuotationShape MainRoadShape() {
+    testsupport::QuotationShape shape;
+    shape.chapters = 25;
+    shape.tasksPerChapter = 79;
+    shape.lines = 100000;
+    return shape;
+}
+inline QString MainRoadTask() {
+    return testsupport::RealisticTaskIndex(25 / 2, 79 / 2);
+}
+
+// The window's quotation closed without saving, for another one to open in its place.
+inline void CloseWithoutSaving(Poste*& window) {
+    window->State().NeedToSave = 0;
+    window->MnuFileItem_Click(3);
+    ui::DoEvents();
+    window = nullptr;
 }
 
 // The screen position of task `index` in `content`, -1 when it has none.

@@ -97,6 +97,7 @@ void Workbook::ResetCalculation(bool resultsCurrent) {
     access_ = std::make_unique<WorkbookAccess>(*this);
     ConnectRecalcEvents();
     formula::RecalcManager& recalc = access_->Recalc();
+    recalc.SetTimeLimit(recalcTimeLimitMs_);
     recalc.SetAutoRecalc(false);
     recalc.SetIteration(iteration_, maxIterations_, maxChange_);
     if (resultsCurrent)
@@ -874,6 +875,19 @@ void Workbook::Recalc() {
     access_->Recalc().Recalc();
     if (repaint_)
         emit Changed(0, Range::All());
+}
+
+void Workbook::SetRecalcTimeLimit(int ms) {
+    recalcTimeLimitMs_ = std::max(0, ms);
+    access_->Recalc().SetTimeLimit(recalcTimeLimitMs_);
+}
+
+bool Workbook::RecalcWasCut() const {
+    return access_->Recalc().Cut();
+}
+
+void Workbook::ClearRecalcCut() {
+    access_->Recalc().ClearCut();
 }
 
 void Workbook::SetIteration(bool on, int maxIterations, double maxChange) {

@@ -359,6 +359,13 @@ public:
     double MaxChange() const { return maxChange_; }
     // Refuses (IterationLimits) iterations outside 1..32767 or a change not above 0.
     void SetIteration(bool on, int maxIterations, double maxChange);
+    // A recalculation of this workbook running beyond `ms` milliseconds stops where it is (0: no
+    // limit); RecalcWasCut tells it until ClearRecalcCut or the next read. The limit belongs to
+    // the workbook object, not to its content: reading or copying another content keeps it.
+    void SetRecalcTimeLimit(int ms);
+    int RecalcTimeLimit() const { return recalcTimeLimitMs_; }
+    bool RecalcWasCut() const;
+    void ClearRecalcCut();
 
     // ---- structure operations -----------------------------------------------------------------
     // Inserts empty cells in front of the range, shifting what is there down or right; whole rows
@@ -552,6 +559,7 @@ private:
     bool allowEditHeadings_ = false;
     bool modified_ = false;
     bool repaint_ = true;
+    int recalcTimeLimitMs_ = 0;
     int nextSheetId_ = 1;
     int nextObjectId_ = 1;
     std::unique_ptr<WorkbookAccess> access_;

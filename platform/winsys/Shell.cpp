@@ -6,7 +6,9 @@
 #include "platform/winsys/LaunchHook.h"
 #include "platform/winsys/Log.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -160,16 +162,47 @@ NativeCommand ResolveCommandLine(const QString& commandLine) {
 int64_t Shell(const QString& commandLine, int windowStyle) {
     Q_UNUSED(windowStyle);
     const NativeCommand command = ResolveCommandLine(commandLine);
-    if (InterceptLaunch({QStringLiteral("Shell"), command.program, command.arguments}))
+    return StartDetached(command.program, command.arguments);
+}
+
+int64_t StartDetached(const QString& nativeProgram, const QStringList& arguments,
+                      const QList<QPair<QString, QString>>& environment) {
+    if (InterceptLaunch({QStringLiteral("Shell"), nativeProgram, arguments}))
         return 0;
-    if (!QFileInfo(command.program).isExecutable())
+    const QFileInfo info(nativeProgram);
+    if (!info.exists())
+        basic::Raise(basic::err::FileNotFound);
+    if (!info.isFile() || !info.isExecutable())
         basic::Raise(basic::err::PermissionDenied);
+    QProcess process;
+    process.setProgram(nativeProgram);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(NativeCurrentFolder());
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : environment)
+            env.insert(name, value);
+        process.setProcessEnvironment(env);
+    }
     qint64 pid = 0;
-    if (!QProcess::startDetached(command.program, command.arguments, NativeCurrentFolder(), &pid)) {
-        qCWarning(lcWinsys) << "cannot start" << command.program;
+    if (!process.startDetached(&pid)) {
+        qCWarning(lcWinsys) << "cannot start" << nativeProgram;
         basic::Raise(basic::err::InvalidProcedureCall);
     }
     return pid;
+}
+
+QString SiblingProgram(const QString& name, QString* folder) {
+    const QString fromEnvironment = qEnvironmentVariable("ZX6_PROGRAM_DIR");
+    const QString here = fromEnvironment.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnvironment;
+    if (folder)
+        *folder = here;
+    const QDir dir(here);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.absoluteFilePath(entry);
+    return {};
 }
 
 void AppActivate(int64_t taskId) {

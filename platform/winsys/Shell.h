@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
@@ -42,6 +44,18 @@ NativeCommand ResolveCommandLine(const QString& commandLine);
 // id; 0 for a start that a test intercepted). Raises 53 when the program does not exist, 70 when
 // it is not executable, 5 when it cannot be started.
 int64_t Shell(const QString& commandLine, int windowStyle = vbMinimizedFocus);
+
+// The program `name` beside the running program (in $ZX6_PROGRAM_DIR when it is set, as for the
+// installation's links), its name matched without regard to case: its native path, "" when there
+// is no such file. `folder` receives the native folder looked in.
+QString SiblingProgram(const QString& name, QString* folder = nullptr);
+
+// Starts a native program with its argument list, without waiting and without a shell, with
+// `environment` added to the program's own; returns its process id (0 for a start that a test
+// intercepted). Raises 53 when the program does not exist, 70 when it is not executable, 5 when it
+// cannot be started.
+int64_t StartDetached(const QString& nativeProgram, const QStringList& arguments,
+                      const QList<QPair<QString, QString>>& environment = {});
 
 // Brings the window of a started program to the front: best effort only, the desktop decides.
 void AppActivate(int64_t taskId);

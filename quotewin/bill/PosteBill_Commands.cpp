@@ -1,6 +1,7 @@
 #include "quotewin/bill/PosteBill.h"
 
 #include "bases/SheetGrid.h"
+#include "bases/articles/PasteName.h"
 #include "core/Globals.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
@@ -12,38 +13,6 @@
 #include "quotewin/tree/PosteTree.h"
 
 #include <tuple>
-
-void PosteBill::CopyAValueIn1() {
-    state_.Journal(QStringLiteral("CopyAValueIn1()"));
-}
-
-void PosteBill::PasteAValueIn1() {
-    state_.Journal(QStringLiteral("PasteAValueIn1()"));
-}
-
-void PosteBill::CopyMnu_Click() {
-    state_.Journal(QStringLiteral("CopyMnu_Click()"));
-}
-
-void PosteBill::PasteMnu_Click() {
-    state_.Journal(QStringLiteral("PasteMnu_Click()"));
-}
-
-void PosteBill::CutMnu_Click() {
-    state_.Journal(QStringLiteral("CutMnu_Click()"));
-}
-
-void PosteBill::DeleteMnu_Click() {
-    state_.Journal(QStringLiteral("DeleteMnu_Click()"));
-}
-
-void PosteBill::InsertMnu_Click() {
-    state_.Journal(QStringLiteral("InsertMnu_Click()"));
-}
-
-void PosteBill::KillMnu_Click() {
-    state_.Journal(QStringLiteral("KillMnu_Click()"));
-}
 
 void PosteBill::FindMnu_Click() {
     state_.Journal(QStringLiteral("FindMnu_Click()"));
@@ -105,8 +74,8 @@ void PosteBill::NameMnu_Click() {
 
 void PosteBill::PasteNameMenu_Click() {
     state_.Journal(QStringLiteral("PasteNameMenu_Click()"));
-}
-
-void PosteBill::MnuEditItemKillOptions_Click() {
-    state_.Journal(QStringLiteral("MnuEditItemKillOptions_Click()"));
+    // The name always goes into the quotation's environment workbook.
+    DialogText9.clear();
+    DialogText5.clear();
+    PasteName::ShowOver(window_);
 }

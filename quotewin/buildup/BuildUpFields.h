@@ -5,6 +5,7 @@
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "core/MainWindowLink.h"
 #include "platform/db/Field.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/formula/Formula.h"
@@ -171,6 +172,74 @@ public:
 private:
     sheet::Workbook& book_;
     bool before_;
+};
+
+// The sheet's automatic recalculation held for the scope, so that the cells a loop writes over
+// many rows do not each recompute the totals that sum them; one recalculation at the end.
+class RecalcHeld {
+public:
+    explicit RecalcHeld(sheet::Workbook& book) : book_(book), before_(book.AutoRecalc()) { book_.SetAutoRecalc(false); }
+    ~RecalcHeld() {
+        LogFailureOf("build-up: the sheet recalculated", [&] {
+            book_.SetAutoRecalc(before_);
+            if (before_)
+                book_.Recalc();
+        });
+    }
+    RecalcHeld(const RecalcHeld&) = delete;
+    RecalcHeld& operator=(const RecalcHeld&) = delete;
+
+private:
+    sheet::Workbook& book_;
+    bool before_;
+};
+
+// Repainting off and the view (selection, cursor, first row and column) kept for the scope; both
+// back as they were on every way out.
+class ViewKept {
+public:
+    explicit ViewKept(sheet::Workbook& book) : book_(book), view_(book.View()), hold_(book) {}
+    ~ViewKept() {
+        LogFailureOf("build-up: the sheet's view put back", [&] { book_.SetView(view_); });
+    }
+    ViewKept(const ViewKept&) = delete;
+    ViewKept& operator=(const ViewKept&) = delete;
+
+private:
+    sheet::Workbook& book_;
+    sheet::SheetView view_;
+    NoRepaint hold_;
+};
+
+// A text of the scope's in the main window's status bar, its Timer1 stopped meanwhile; the text
+// that was there and the timer's state back on every way out, or the text the scope leaves in its
+// place (Leave).
+class StatusShown {
+public:
+    explicit StatusShown(const QString& text) : main_(core::MainWindow()) {
+        if (!main_)
+            return;
+        text_ = main_->StatusText(1);
+        timer_ = main_->Timer1Enabled();
+        main_->SetTimer1Enabled(false);
+        main_->SetStatusText(1, text);
+    }
+    ~StatusShown() {
+        if (!main_)
+            return;
+        LogFailureOf("build-up: the status bar put back", [&] {
+            main_->SetStatusText(1, text_);
+            main_->SetTimer1Enabled(timer_);
+        });
+    }
+    void Leave(const QString& text) { text_ = text; }
+    StatusShown(const StatusShown&) = delete;
+    StatusShown& operator=(const StatusShown&) = delete;
+
+private:
+    core::MainWindowLink* main_;
+    QString text_;
+    bool timer_ = false;
 };
 
 } // namespace BuildUpFields

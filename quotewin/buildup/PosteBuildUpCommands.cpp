@@ -1,6 +1,7 @@
 #include "quotewin/buildup/PosteBuildUpCommands.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 
+#include "bases/files/ForMainOnly_BaseConverter.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
@@ -8,8 +9,10 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/windows/WindowLock.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/BillArithmetic.h"
@@ -21,8 +24,38 @@
 
 void PosteBuildUpCommands::MMnuEditItem_Click(int index) {
     state_.Journal(QStringLiteral("MMnuEditItem_Click(") + QString::number(index) + QLatin1Char(')'));
-    if (index == 8)
+    switch (index) {
+    case 8:
         DeleteSelectedMinuteLines();
+        break;
+    case 13:
+    case 14:
+        RunEditItem([&] { GroupLinesForPrint(index == 13); });
+        break;
+    default:
+        break;
+    }
+}
+
+void PosteBuildUpCommands::RunEditItem(const std::function<void()>& item) {
+    QWidget* grid = window_.F1Book1(2);
+    LogFailureOf("build-up: the cell's edit ended", [&] {
+        if (auto* control = qobject_cast<ui::SheetControl*>(grid); control && control->EditInProgress())
+            control->FinishCellEdit();
+    });
+    if (buildUp_.OnLineZero())
+        return;
+    {
+        ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning}, false);
+        if (grid)
+            grid->setEnabled(false);
+        const auto enabled = qScopeGuard([grid] {
+            if (grid)
+                grid->setEnabled(true);
+        });
+        item();
+    }
+    window_.GiveFocusTOActiveControl();
 }
 
 void PosteBuildUpCommands::DeleteSelectedMinuteLines() {
@@ -144,16 +177,26 @@ void PosteBuildUpCommands::MMnuCalcItem_Click(int index) {
 
 void PosteBuildUpCommands::MMnuDataItem_Click(int index) {
     state_.Journal(QStringLiteral("MMnuDataItem_Click(%1)").arg(index));
+    if (index != 12)
+        return;
+    // The outside base converter: no line of the sheet is needed, the windows stay locked while it
+    // starts.
+    if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)); grid && grid->EditInProgress())
+        grid->FinishCellEdit();
+    {
+        ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning}, false);
+        ForMainOnly::RunBaseConverter();
+        ui::DoEvents();
+        window_.Timer1->SetEnabled(true);
+    }
+    window_.GiveFocusTOActiveControl();
+    ui::SetBusyCursor(false);
 }
 
-void PosteBuildUpCommands::MinuteSetFont(int italic, int bold, int underline) {
-    state_.Journal(QStringLiteral("MinuteSetFont(%1,%2,%3)").arg(italic).arg(bold).arg(underline));
+void PosteBuildUpCommands::FindTextInMinutes() {
+    state_.Journal(QStringLiteral("FindTextInMinutes()"));
 }
 
-void PosteBuildUpCommands::SetStabilo(int color, int pointer) {
-    state_.Journal(QStringLiteral("SetStabilo(%1,%2)").arg(color).arg(pointer));
-}
-
-void PosteBuildUpCommands::ShowTheRowsGrouped() {
-    state_.Journal(QStringLiteral("ShowTheRowsGrouped()"));
+void PosteBuildUpCommands::FindMinuteAnomalies() {
+    state_.Journal(QStringLiteral("FindMinuteAnomalies()"));
 }

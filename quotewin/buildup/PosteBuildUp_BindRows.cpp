@@ -1,6 +1,6 @@
 // The line rows of a task's block: each build-up line written into its row, lines folded into the
 // kind columns of the line that carries them, print groups summed into their first row, the
-// layout's column formulas, and the attributes of the description cells.
+// layout's column formulas; the attributes of the description cells are painted by DisplayAttribs.
 #include "quotewin/buildup/PosteBuildUp.h"
 
 #include "core/ForMainOnly_Slots.h"
@@ -16,6 +16,7 @@
 #include "quotefile/MinuteFieldCatalogue.h"
 #include "quotewin/Log.h"
 #include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/buildup/LineAttributes.h"
 #include "quotewin/shell/Poste.h"
 
 #include <algorithm>
@@ -80,40 +81,6 @@ bool IsCoefficientOne(double v) {
     return v == 0 || v == 1;
 }
 
-// The attribute text of a line, ten characters.
-QString Attributes(const QString& freeField) {
-    return freeField.leftJustified(10, QLatin1Char(' '), true);
-}
-
-int32_t Rgb(int r, int g, int b) {
-    return r | (g << 8) | (b << 16);
-}
-
-// The highlighter's colours: of a plain line, of a group's first line, of a following line.
-struct Highlight {
-    QChar letter;
-    int32_t plain, first, following;
-};
-const Highlight kHighlights[] = {
-    {u'Y', Rgb(255, 255, 0), Rgb(175, 175, 0), Rgb(207, 207, 0)},
-    {u'O', Rgb(255, 128, 0), Rgb(175, 48, 0), Rgb(207, 80, 0)},
-    {u'B', Rgb(0, 255, 255), Rgb(0, 175, 175), Rgb(0, 207, 207)},
-    {u'G', Rgb(0, 255, 0), Rgb(0, 175, 0), Rgb(0, 207, 0)},
-    {u'P', Rgb(255, 128, 255), Rgb(175, 48, 175), Rgb(207, 80, 207)},
-    {u'R', Rgb(192, 0, 192), Rgb(112, 0, 112), Rgb(144, 0, 144)},
-};
-const Highlight kNoHighlight = {u' ', Rgb(255, 255, 255), Rgb(199, 199, 199), Rgb(215, 215, 215)};
-// The letters by which the selling-price highlight colours lines, by the option's value 1 to 6.
-const char kSellingPriceLetters[] = " YGBPOR";
-
-const Highlight* HighlightOf(QChar letter) {
-    const QChar upper = letter.toUpper();
-    for (const Highlight& h : kHighlights)
-        if (h.letter == upper)
-            return &h;
-    return nullptr;
-}
-
 } // namespace
 
 void PosteBuildUp::LayLines(const Block& block) {
@@ -169,6 +136,8 @@ void PosteBuildUp::LayLines(const Block& block) {
 
     // The carrier of folded lines, with the free numbers its record holds.
     int carrierRow = 0, carrierLine = 0;
+    // The carrier's own forced price: its folded lines forced to zero with it are in step.
+    bool carrierForced = false;
     std::vector<double> carrierStored;
     const auto flushCarrier = [&] {
         if (carrierRow == 0)
@@ -284,6 +253,7 @@ void PosteBuildUp::LayLines(const Block& block) {
                 carrierRow = row;
                 carrierLine = line;
                 carrierStored.clear();
+                carrierForced = num(FreeDouble2) != 0;
                 for (int j : freeNumbers)
                     carrierStored.push_back(num(j));
             } else if (state == 2 && carrierRow > 0) {
@@ -296,7 +266,7 @@ void PosteBuildUp::LayLines(const Block& block) {
                 carrierRow = 0;
             }
         } else if (groups) {
-            const QChar mark = Attributes(v[FreeField].toString()).at(2);
+            const QChar mark = LineAttributes::GroupMark(LineAttributes::Read(v[FreeField]));
             if (mark == u'G') {
                 marker = QStringLiteral("H");
             } else {
@@ -377,7 +347,7 @@ void PosteBuildUp::LayLines(const Block& block) {
         if (folded) {
             if (!debug)
                 book.SetRowHidden(row, row, true);
-            if (num(FreeDouble2) != 0) {
+            if (num(FreeDouble2) != 0 && !(carrierForced && num(FreeDouble2) == -1)) {
                 recordChanges.emplace_back(FreeDouble2, 0.0);
                 ++RemovedForcedPrices;
             }
@@ -497,76 +467,4 @@ void PosteBuildUp::LayLines(const Block& block) {
     }
     int32_t from = first, to = last;
     DisplayAttribs(from, to, false);
-}
-
-void PosteBuildUp::DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refresh) {
-    sheet::Workbook& book = Book();
-    std::optional<sheet::SheetView> view;
-    std::optional<NoRepaint> hold;
-    if (refresh) {
-        view = book.View();
-        hold.emplace(book);
-    }
-    if (firstRow > lastRow)
-        std::swap(firstRow, lastRow);
-    const int attrCol = GetTheColFromField(FreeField);
-    const int descCol = ThePositionOfDescro;
-    if (firstRow < 1 || lastRow > sheet::kMaxRows || attrCol <= 0 || descCol <= 0)
-        return;
-    const bool nomenclature = window_.TheWhereAmIStringValue == QLatin1String("N");
-    const int sellingCol = GetTheColFromField(LineSellingPrice);
-    const int16_t sellingHighlight = window_.SurlinedPVLines;
-    for (int row = firstRow; row <= lastRow; ++row) {
-        if (refresh)
-            LogFailureOf("build-up: a line's attributes", [&] {
-                MCloneRecordset->Seek(QStringLiteral("="), book.TextSRC(1, row, TaskKeyColumn),
-                                      int(book.NumberSRC(1, row, LineColumn)));
-                if (!MCloneRecordset->NoMatch())
-                    book.SetTextSRC(1, row, attrCol, TextOf(MCloneRecordset->Fields(FreeField)));
-            });
-        const QString attributes = Attributes(book.TextSRC(1, row, attrCol));
-        const bool italic = attributes.at(4) != u' ', bold = attributes.at(5) != u' ',
-                   underline = attributes.at(6) != u' ';
-        const QChar group = attributes.at(2).toUpper();
-        const Highlight* chosen = HighlightOf(attributes.at(7));
-        if (sellingHighlight >= 1 && sellingHighlight <= 6 && sellingCol > 0 &&
-            book.NumberSRC(1, row, sellingCol) != 0)
-            chosen = HighlightOf(QLatin1Char(kSellingPriceLetters[sellingHighlight]));
-        std::optional<int32_t> fill;
-        if (!nomenclature) {
-            const Highlight& h = chosen ? *chosen : kNoHighlight;
-            if (group == u'F')
-                fill = h.first;
-            else if (group == u'G')
-                fill = h.following;
-            else if (chosen || refresh)
-                fill = h.plain;
-        }
-        if (!refresh && !italic && !bold && !underline && !fill)
-            continue;
-        const sheet::Color colour = book.MakeColor(fill.value_or(0));
-        book.FormatRange(1, sheet::Range::Cell(row, descCol), [&](sheet::CellFormat& f) {
-            if (refresh) {
-                f.font.italic = italic;
-                f.font.bold = bold;
-                f.font.underline = underline;
-            } else {
-                f.font.italic = f.font.italic || italic;
-                f.font.bold = f.font.bold || bold;
-                f.font.underline = f.font.underline || underline;
-            }
-            if (fill) {
-                f.fill.pattern = 1;
-                f.fill.foreground = colour;
-            }
-        });
-    }
-    if (!refresh)
-        return;
-    book.SetRowHeightAuto(firstRow, descCol, lastRow, descCol, true);
-    if (state_.ThereAreRowInColsShown)
-        for (int row = firstRow; row <= lastRow; ++row)
-            if (book.TextSRC(1, row, TheMarkerCol) == QLatin1String("H") && book.IsRowVisible(row))
-                book.SetRowHidden(row, row, true);
-    book.SetView(*view);
 }

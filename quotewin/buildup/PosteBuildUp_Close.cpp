@@ -172,7 +172,8 @@ void PosteBuildUp::MinuteRecalcTask() {
     });
     if (window_.Timer1)
         window_.Timer1->SetEnabled(true);
-    if (main)
+    // A text that the pass over the lines left in the status bar stays for the user to read.
+    if (main && main->StatusText(1) == T("Recalcul de la minute courante..."))
         main->SetStatusText(1, QString());
     ShowMinuteTotals();
     ui::DoEvents();

@@ -14,6 +14,7 @@
 #include "quotefile/MinuteFieldCatalogue.h"
 #include "quotewin/Log.h"
 #include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/buildup/LineAttributes.h"
 #include "quotewin/shell/Poste.h"
 
 #include <QWidget>
@@ -38,23 +39,15 @@ int32_t LayoutColour(int32_t value) {
     return value >= 0 && value <= 0xFFFFFF ? value : 0xFFFFFF;
 }
 
-int32_t Rgb(int r, int g, int b) {
-    return r | (g << 8) | (b << 16);
-}
+using LineAttributes::Rgb;
 
-// The fixed entries of the build-up palette; 52 is the zone colour of the slot.
+// The fixed entries of the build-up palette besides the highlighter's; 52 is the zone colour of
+// the slot.
 struct PaletteEntry {
     int index;
     int32_t colour;
 };
-const PaletteEntry kFixedPalette[] = {
-    {1, Rgb(0, 0, 0)},         {2, Rgb(255, 255, 255)},   {3, Rgb(192, 192, 192)},   {34, Rgb(175, 175, 0)},
-    {35, Rgb(175, 48, 0)},     {36, Rgb(0, 175, 175)},    {37, Rgb(0, 175, 0)},      {38, Rgb(175, 48, 175)},
-    {39, Rgb(112, 0, 112)},    {40, Rgb(207, 207, 0)},    {41, Rgb(207, 80, 0)},     {42, Rgb(0, 207, 207)},
-    {43, Rgb(0, 207, 0)},      {44, Rgb(207, 80, 207)},   {45, Rgb(144, 0, 144)},    {46, Rgb(255, 255, 0)},
-    {47, Rgb(255, 128, 0)},    {48, Rgb(0, 255, 255)},    {49, Rgb(0, 255, 0)},      {50, Rgb(255, 128, 255)},
-    {51, Rgb(192, 0, 192)},    {53, Rgb(199, 199, 199)},  {54, Rgb(215, 215, 215)},
-};
+const PaletteEntry kFixedPalette[] = {{1, Rgb(0, 0, 0)}, {2, Rgb(255, 255, 255)}, {3, Rgb(192, 192, 192)}};
 constexpr int kZoneColourEntry = 52;
 
 bool IsTextField(int field) {
@@ -259,10 +252,20 @@ void PosteBuildUp::BuildColumns() {
     book.SetDefaultFont(fontName, fontSize20);
     book.SetSheet(1);
     std::vector<bool> fixed(57, false);
-    for (const PaletteEntry& e : kFixedPalette) {
-        book.SetPaletteEntry(e.index, e.colour);
-        fixed[size_t(e.index)] = true;
+    const auto fix = [&](int index, int32_t colour) {
+        book.SetPaletteEntry(index, colour);
+        fixed[size_t(index)] = true;
+    };
+    for (const PaletteEntry& e : kFixedPalette)
+        fix(e.index, e.colour);
+    // The highlighter's fills of plain lines and of group lines.
+    for (const LineAttributes::Highlighter& h : LineAttributes::Colours) {
+        fix(h.plainEntry, h.plain);
+        fix(h.firstEntry, h.first);
+        fix(h.followingEntry, h.following);
     }
+    fix(LineAttributes::Eraser.firstEntry, LineAttributes::Eraser.first);
+    fix(LineAttributes::Eraser.followingEntry, LineAttributes::Eraser.following);
     book.SetPaletteEntry(kZoneColourEntry, LayoutColour(slot.CurrentExtendColors));
     fixed[kZoneColourEntry] = true;
     int nextColour = kFirstLayoutColour;

@@ -280,26 +280,6 @@ void PosteBuildUp::MinuteEmulateFormLoading() {
     }
 }
 
-void PosteBuildUp::FillPickList(ui::ListBox*& list, const std::array<QString, 100>& names, int widthTwips) {
-    if (!list) {
-        list = new ui::ListBox(&window_);
-        list->hide();
-        ui::ListBox* made = list;
-        QObject::connect(made, &ui::ListBox::DblClick, made, [this, made] { PickFromList(*made); });
-        QObject::connect(made, &ui::ListBox::KeyPress, made, [this, made](int& keyAscii) {
-            PickListKeyPress(*made, keyAscii);
-        });
-    }
-    if (widthTwips > 0)
-        list->resize((widthTwips + 7) / 15, list->height());
-    QStringList items;
-    items.reserve(kRateRows);
-    for (int i = 1; i <= kRateRows; ++i)
-        items << KindCellText(i, basic::Trim(names[size_t(i)]));
-    list->Clear();
-    list->AddItems(items);
-}
-
 void PosteBuildUp::CloseMinuteRecordsets() {
     CloseQuietly(MCloneRecordset);
     CloseQuietly(MRecordset);

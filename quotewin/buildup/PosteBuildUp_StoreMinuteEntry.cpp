@@ -15,6 +15,7 @@
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotewin/Log.h"
 #include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/buildup/EntryRules.h"
 #include "quotewin/environment/ForMainOnly_Recalc.h"
 #include "quotewin/shell/Poste.h"
 
@@ -25,40 +26,6 @@
 namespace {
 
 using namespace BuildUpFields;
-
-// A number rule: its range and rounding, the message of a value outside it.
-struct NumberRule {
-    double low, high;
-    int decimals;
-    const char* message;
-    bool translated = true;
-    bool coefficient = false;
-};
-
-std::optional<NumberRule> NumberRuleOf(int field) {
-    constexpr double kBig = 9999999999999.0;
-    switch (field) {
-    case PricePerUnit:
-        return NumberRule{0, kBig, 2, "Prix unitaire erroné !"};
-    case LocalDouble:
-        return NumberRule{0, 99, 0, "Monnaie erronée !"};
-    case SupplyKind:
-        return NumberRule{0, 99, 0, "Type de fourniture erroné !"};
-    case PriceOff:
-        return NumberRule{0, 99, 3, "Remise erronée (0 < R < 99) !", false};
-    case CoeffOnPrice:
-    case CoeffOnTime:
-        return NumberRule{0.1, 5, 4, "Coefficient erroné (0,1 < K < 5) !", true, true};
-    case TimePerUnit:
-        return NumberRule{0, kBig, 4, "Temps unitaire erroné !"};
-    case TimeKind:
-        return NumberRule{0, 99, 0, "Type de main d'oeuvre erroné !"};
-    default:
-        if (field >= FirstFreeNumber && field <= LastField)
-            return NumberRule{-999999999999.0, kBig, 4, "Valeur  erronée !"};
-        return std::nullopt;
-    }
-}
 
 // A text rule: trimmed or not, its length and the warning of a longer text.
 struct TextRule {
@@ -105,14 +72,6 @@ bool Shared(int field) {
     }
 }
 
-QString NumberText(double v) {
-    return basic::CStr(v);
-}
-
-void Warn(const QString& message) {
-    ui::MsgBox(message, ui::vbExclamation, QString());
-}
-
 } // namespace
 
 void PosteBuildUp::RefreshCarrierTotals() {
@@ -154,42 +113,25 @@ void PosteBuildUp::RefreshCarrierTotals() {
 }
 
 void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
-    if (!IsKey(line_.EditedTaskIndex) || line_.EditedLineNumber < 1 || line_.EditedLineNumber > LastLineNumber)
+    if (!IsKey(line_.EditedTaskIndex) || line_.EditedLineNumber < 1 || line_.EditedLineNumber > LastLineNumber) {
+        // A kind block's cell of a row without a line keeps its content.
+        if (IsKindBlockCode(GetTheStoredColInt(line_.EditedColumn)))
+            text = KindCellContentBeforeEdit(window_);
         return;
+    }
     window_.SetNeedToSave();
     QuotationSlot* slot = window_.OwnSlot();
     if (!slot)
         return;
     sheet::Workbook& book = Book();
-    const bool nomenclature = window_.TheWhereAmIStringValue == QLatin1String("N");
+    const bool nomenclature = InNomenclature(window_);
     line_.EditedFieldCode = GetTheStoredColInt(line_.EditedColumn);
     const int code = line_.EditedFieldCode;
-    const auto refuse = [&](const QString& message) {
-        if (!message.isEmpty())
-            Warn(message);
-        text = line_.TextBeforeEdit;
-    };
     const auto cellNumber = [&](double v) {
         LogFailureOf("build-up: the edited cell", [&] { book.SetNumberSRC(1, line_.EditedRow, line_.EditedColumn, v); });
     };
     const auto cellText = [&](const QString& t) {
         LogFailureOf("build-up: the edited cell", [&] { book.SetTextSRC(1, line_.EditedRow, line_.EditedColumn, t); });
-    };
-    // A number accepted by the typed-number rules and within its field's range, else nothing.
-    const auto checked = [&](const NumberRule& rule) -> std::optional<double> {
-        if (line_.EvaluateCellFormula(text) == 0) {
-            text = line_.TextBeforeEdit;
-            return std::nullopt;
-        }
-        double v = 0;
-        basic::TryParseNumber(basic::Trim(text), v);
-        if (rule.coefficient && v == 0)
-            v = 1;
-        if (v < rule.low || v > rule.high) {
-            refuse(rule.translated ? T(rule.message) : QString::fromUtf8(rule.message));
-            return std::nullopt;
-        }
-        return Wendrix::RoundValue(v, rule.decimals);
     };
     // Writes the value into the record; false, the cell's text back, when the write failed.
     const auto store = [&](int field, QString value) {
@@ -209,6 +151,7 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
                                                                  : nullptr;
 
     bool sourceRefused = false;
+    bool groupAdjusted = false;
     if (const std::optional<TextRule> rule = TextRuleOf(code)) {
         text.replace(QLatin1Char('"'), QLatin1Char('\''));
         if (rule->trimmed)
@@ -233,9 +176,11 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
             cellText(text);
         }
     } else if (const std::optional<NumberRule> rule = NumberRuleOf(code)) {
-        const std::optional<double> v = checked(*rule);
-        if (!v)
+        const std::optional<double> v = CheckedNumber(line_, text, *rule);
+        if (!v) {
+            text = line_.TextBeforeEdit;
             return;
+        }
         if (!store(code, NumberText(*v)))
             return;
         if (names) {
@@ -256,142 +201,14 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
         }
         priced();
     } else if (code == Quantity) {
-        // The quantity of the line alone: a group's lines and folded lines keep theirs.
-        if (line_.EvaluateCellFormula(text) == 0) {
-            text = line_.TextBeforeEdit;
+        if (!StoreQuantityEntry(text, groupAdjusted))
             return;
-        }
-        double v = 0;
-        basic::TryParseNumber(basic::Trim(text), v);
-        if (v > 9999999999999.0 || v < -999999999999.0)
-            return refuse(T("Quantité erronée !"));
-        if (TheRowsAreShownGrouped && !nomenclature && Wendrix::RoundValue(v, 3) == 0 &&
-            TextOf(TableRecordset->Fields(FreeField)).leftJustified(10, QLatin1Char(' ')).at(2) == u'F')
-            v = 1;
-        const double q = Wendrix::RoundValue(v, GetNbDecRoundedQtyInMinutes());
-        text = NumberText(q);
-        if (!store(Quantity, text))
-            return;
-        cellNumber(q);
-        LogFailureOf("build-up: the line's group ratio", [&] {
-            TableRecordset->Edit();
-            TableRecordset->Fields(EncodingFreeTextField) = QString();
-            TableRecordset->Update();
-        });
-        priced();
-        RefreshCarrierTotals();
     } else if (code == FreeDouble2) {
-        const bool forcedZero = text == QLatin1String("0");
-        if (line_.EvaluateCellFormula(text) == 0) {
-            text = line_.TextBeforeEdit;
+        if (!StoreForcedPriceEntry(text))
             return;
-        }
-        double v = 0;
-        basic::TryParseNumber(basic::Trim(text), v);
-        if (v > 9999999999999.0 || v < 0)
-            return refuse(T("Prix forcé erroné !"));
-        const double value =
-            forcedZero ? -1 : Wendrix::RoundValue(v, ForMainOnly::MinutePriceDecimals(window_.SharedRoundedMinute));
-        if (!store(FreeDouble2, NumberText(value)))
+    } else if (IsKindBlockCode(code)) {
+        if (!StoreKindEntry(text))
             return;
-        cellNumber(value);
-        RecalcMinuteLine(true);
-        if (line_.LineWasRestored)
-            text = line_.TextBeforeEdit;
-        else if (forcedZero)
-            text = ForcedZeroText(window_.SharedRoundedMinute);
-        else
-            text = NumberText(value);
-        RefreshCarrierTotals();
-    } else if (code > KindColumnCode && code < KindColumnCode + 200 && code != KindColumnCode + 100) {
-        // A kind's block: the value goes into the row's own line when that line holds no other
-        // kind with values; the old content comes back otherwise.
-        const QString oldContent = !window_.MinuteFormulaBeforeEdit.isEmpty()
-                                       ? QLatin1Char('=') + window_.MinuteFormulaBeforeEdit
-                                       : window_.MinuteTextBeforeEdit;
-        const auto putBack = [&](const QString& message) {
-            if (!message.isEmpty())
-                Warn(message);
-            text = oldContent;
-        };
-        if (nomenclature)
-            return putBack(T("Impossible d'éditer directement les colonnes spéciales en mode 'nomenclatures' !"));
-        const bool supply = code < KindColumnCode + 100;
-        const int k = code - KindColumnCode - (supply ? 0 : 100);
-        int offset = 0;
-        while (offset < (supply ? 3 : 2) && line_.EditedColumn - offset - 1 >= 1 &&
-               GetTheStoredColInt(line_.EditedColumn - offset - 1) == code)
-            ++offset;
-        static constexpr Field kSupplyBlock[] = {PricePerUnit, LocalDouble, PriceOff, CoeffOnPrice};
-        static constexpr Field kLabourBlock[] = {TimePerUnit, TimeUnit, CoeffOnTime};
-        if (!supply && offset == 1)
-            return putBack(QString());
-        const Field field = supply ? kSupplyBlock[offset] : kLabourBlock[offset];
-        const Field kindField = supply ? SupplyKind : TimeKind;
-        const std::optional<NumberRule> rule = NumberRuleOf(field);
-        if (line_.EvaluateCellFormula(text) == 0)
-            return putBack(QString());
-        double v = 0;
-        basic::TryParseNumber(basic::Trim(text), v);
-        if (rule->coefficient && v == 0)
-            v = 1;
-        if (v < rule->low || v > rule->high)
-            return putBack(rule->translated ? T(rule->message) : QString::fromUtf8(rule->message));
-        const double value = Wendrix::RoundValue(v, rule->decimals);
-        // The row's kind, and whether the row holds values of its kind.
-        const int kindCol = GetTheColFromField(kindField);
-        const int n = kindCol > 0 ? book.TextSRC(1, line_.EditedRow, kindCol).left(2).toInt() : 0;
-        const auto number = [&](Field f) {
-            const int c = GetTheColFromField(f);
-            return c > 0 ? book.NumberSRC(1, line_.EditedRow, c) : 0.0;
-        };
-        bool values = false;
-        if (supply) {
-            const int currencyCol = GetTheColFromField(LocalDouble);
-            values = number(PricePerUnit) != 0 || number(PriceOff) != 0 || number(CoeffOnPrice) != 0 ||
-                     (currencyCol > 0 && !book.TextSRC(1, line_.EditedRow, currencyCol).isEmpty() &&
-                      book.TextSRC(1, line_.EditedRow, currencyCol) != QLatin1String("0"));
-        } else {
-            values = number(TimePerUnit) != 0 || number(CoeffOnTime) != 0;
-        }
-        if (!(n == 0 || !values || n == k))
-            return putBack(QString());
-        QVariant previous;
-        LogFailureOf("build-up: the block's value before the entry", [&] {
-            TableRecordset->Seek(QStringLiteral("="), line_.EditedTaskIndex, line_.EditedLineNumber);
-            if (!TableRecordset->NoMatch())
-                previous = TableRecordset->Fields(field).Value();
-        });
-        if (!store(field, NumberText(value))) {
-            text = oldContent;
-            return;
-        }
-        if (!store(kindField, QString::number(k))) {
-            // The kind refused, the value goes back too: nothing of the entry is kept.
-            LogFailureOf("build-up: the block's value put back", [&] {
-                TableRecordset->Edit();
-                TableRecordset->Fields(field) = previous;
-                TableRecordset->Update();
-            });
-            text = oldContent;
-            return;
-        }
-        const auto& kindNames = supply ? slot->SupplyKindNames : slot->HourlyRateNames;
-        LogFailureOf("build-up: the block's line cells", [&] {
-            if (kindCol > 0)
-                book.SetTextSRC(1, line_.EditedRow, kindCol, KindCellText(k, kindNames[size_t(k)]));
-            if (const int own = GetTheColFromField(field); own > 0) {
-                if (field == LocalDouble && value >= 1)
-                    book.SetTextSRC(1, line_.EditedRow, own, KindCellText(int(value), slot->CurrencyCodes[size_t(value)]));
-                else
-                    book.SetNumberSRC(1, line_.EditedRow, own, rule->coefficient && value == 1 ? 0 : value);
-                text = QLatin1Char('=') + Wendrix::GetColumnLetters(own) + QString::number(line_.EditedRow);
-            }
-        });
-        RecalcMinuteLine(true);
-        if (line_.LineWasRestored)
-            text = oldContent;
-        RefreshCarrierTotals();
     } else {
         // A column of no typed field (a computed column, the memo column...) stores nothing.
     }
@@ -419,6 +236,10 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
         if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)); grid && grid->EditInProgress())
             grid->FinishCellEdit();
         int32_t first = line_.EditedRow, last = line_.EditedRow;
+        // After a group's quantities moved, the rest of the task's rows too.
+        if (groupAdjusted)
+            while (last < book.LastUsedRow() && !book.TextSRC(1, last + 1, TaskKeyColumn).isEmpty())
+                ++last;
         DisplayAttribs(first, last, true);
     }
     if (nomenclature && window_.NomGroupTheRows > 0) {

@@ -205,6 +205,20 @@ public:
     bool EnvironIsLoadedYet = false;
     bool DataSheetIsLoaded = false;
 
+    // --- The keys, the mouse and the wheel on the environment workbook (PosteEnvironment_Keys.cpp).
+    // Delete clears the selection, refused on a locked rate sheet; at its release a rate cell
+    // takes its default. A letter picks from the combo of a time-unit or currency cell; in
+    // pricing mode 1 a coefficient typed into is prepared as a forced one.
+    void KeyDownEnvironment(int& keyCode, int shift);
+    void KeyPressEnvironment(int& keyAscii);
+    void KeyUpEnvironment(int& keyCode, int shift);
+    void MouseDownEnvironment(int button, int shift, int x, int y);
+    void MouseMoveEnvironment(int button, int shift, int x, int y);
+    void MouseUpEnvironment(int button, int shift, int x, int y);
+    void CellDblClickEnvironment();
+    void GotFocusEnvironment();
+    // One notch: three rows that are not hidden, +1 up, -1 down.
+    void WheelEnvironment(int direction);
     // In pricing mode 2: whether a coefficient formula of rows 4 to 103 takes its value from
     // another sheet (sheet 3 column I, sheet 4 column G); stored in CoeffsAreAutoSet.
     void SetCoeffsAreAutoSet();
@@ -229,9 +243,11 @@ public:
     void RebuildDataAreas(const QString& statusText);
 
     // --- The view buttons of the rate sheets (PosteEnvironment_RateViews.cpp): 0 the rows with
-    // values, 1 the rows with values or a name, 2 every row (the filter kept in A120), 4 every
-    // column; on the active sheet.
+    // values, 1 the rows with values or a name, 2 every row (the filter kept in A120), 3 the
+    // columns typed in and every row, 4 every column (the column filter kept in A121), on the
+    // active sheet; 5 back to the build-up sheet or the nomenclature a pick list's button left.
     void CommandX_Click(int index);
+    void ReturnToBuildUp();
     void ShowAllColumnsOf(int sheetNumber);
     // The row filter kept in A120 of a rate sheet applied again.
     void ApplyRowFilterOf(int sheetNumber);

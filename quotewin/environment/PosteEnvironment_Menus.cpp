@@ -3,6 +3,7 @@
 // the program.
 #include "quotewin/environment/PosteEnvironment.h"
 
+#include "bases/articles/PasteName.h"
 #include "core/ForMainOnly_Calculator.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -286,6 +287,9 @@ void PosteEnvironment::EMnuVentilItem_Click(int index) {
 }
 
 void PosteEnvironment::ShowPasteName() {
-    // The paste-name dialog is the article windows'; until it comes the call is only recorded.
     state_.Journal(QStringLiteral("PasteName.Show()"));
+    // The quotation's context: the name goes into the environment workbook.
+    DialogText9.clear();
+    DialogText5.clear();
+    PasteName::ShowOver(window_);
 }

@@ -339,9 +339,7 @@ void PosteEnvironment::GoDirectlyToEnviron(int16_t valPass) {
     window_.SSPanel5->setVisible(true);
     window_.SSPanel5->raise();
     // The switch leaves the status panel to this jump, which hides it once the view is shown.
-    window_.KeepWaitPanel = true;
-    window_.MenuStrip(QStringLiteral("E"));
-    window_.KeepWaitPanel = false;
+    window_.MenuStripKeepingWaitPanel(QStringLiteral("E"));
     window_.F1Book1(1)->setVisible(true);
     window_.SSPanel5->setVisible(false);
     ui::SetBusyCursor(false);

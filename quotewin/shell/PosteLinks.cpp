@@ -3,6 +3,7 @@
 #include "management/ManagementForm.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/controls/TreeView.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/windows/Cursors.h"
 #include "quotefile/ForMainOnly_Close.h"
 #include "quotefile/QuotationFileLock.h"
@@ -43,8 +44,14 @@ void PosteSlotLink::EGiveFocusToGrid() {
 }
 
 void PosteSlotLink::EndHighlighter() {
-    // The bill's usual pointer is the main window's label 6 ("Unitaire - Total").
+    // The bill's usual pointer is the main window's label 6 ("Unitaire - Total"); the control's
+    // own pointer and its zone drawing, armed by a marker, go, and cells are edited again.
     window_.F1Book1Grids[0]->setCursor(ui::StabiloCursor(6));
+    if (auto* bill = qobject_cast<ui::SheetControl*>(window_.F1Book1Grids[0])) {
+        bill->SetMousePointer(0);
+        bill->SetToolMode(0);
+    }
+    state_.BillBook->SetAllowInCellEditing(true);
     state_.BillBook->SetRepaint(true);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/db/DBEngine.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -125,6 +126,12 @@ struct PosteState {
     bool HasBeenCalcSinceLastLoad = false;
     // View N shows the totals of the nomenclature.
     bool TotalAreShownInNomenclatures = true;
+
+    // --- Where the build-up sheet stood when a pick list's edit button left it for a rate sheet
+    // of the environment: its first row and column shown, its active row and column, and the task
+    // open then. The environment's button back puts the sheet there again.
+    std::array<int32_t, 4> MinutePositionBeforeEnviron{};
+    QString TaskOpenBeforeEnviron;
 
     // --- The text the build-up search looks for, as its dialog last took it.
     QString SharedTextToFind;

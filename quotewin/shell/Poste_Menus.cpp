@@ -2,6 +2,7 @@
 // the format bar that follows the active cell, and the troubleshooting switch of the splitter.
 #include "quotewin/shell/Poste.h"
 
+#include "bases/files/ForMainOnly_BaseConverter.h"
 #include "core/CopyRight.h"
 #include "core/ForMainOnly.h"
 #include "core/Globals.h"
@@ -115,6 +116,21 @@ void Poste::PopUpEditItem_Click(int index) {
         break;
     }
     GiveFocusTOActiveControl();
+}
+
+void Poste::MnuDataItem_Click(int index) {
+    Data(index);
+}
+
+void Poste::Data(int index) {
+    switch (index) {
+    case 4:
+        ForMainOnly::RunBaseConverter();
+        break;
+    default:
+        qCWarning(lcQuotewin) << "data menu: command" << index << "is not available";
+        break;
+    }
 }
 
 void Poste::MnuToolsItem_Click(int index) {

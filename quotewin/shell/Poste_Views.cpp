@@ -15,6 +15,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/MouseWheel.h"
 #include "platform/ui/controls/TabStrip.h"
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/toolbars/ToolRegistry.h"
@@ -40,6 +41,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
@@ -147,6 +149,17 @@ bool Poste::CellBeingEdited() const {
         const auto* control = qobject_cast<const ui::SheetControl*>(grid);
         return control && control->EditInProgress();
     });
+}
+
+void Poste::MenuStripKeepingWaitPanel(const QString& selectedForm) {
+    KeepWaitPanel = true;
+    auto failed = qScopeGuard([this] {
+        KeepWaitPanel = false;
+        SSPanel5->setVisible(false);
+    });
+    MenuStrip(selectedForm);
+    failed.dismiss();
+    KeepWaitPanel = false;
 }
 
 void Poste::MenuStrip(const QString& selectedForm) {
@@ -526,6 +539,9 @@ void Poste::MenuStrip(const QString& selectedForm) {
     SelChangeFromCode = false;
     state_.EnvironBook->SetRepaint(true);
     bill.SetRepaint(true);
+    // The wheel follows the sheet of the view.
+    if (MWheel1)
+        MWheel1->SetTarget(F1Book1Grids[to == u'E' ? 1 : (to == u'M' || to == u'N') ? 2 : 0]);
     ui::SetBusyCursor(false);
     GiveFocusTOActiveControl();
 }

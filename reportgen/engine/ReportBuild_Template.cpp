@@ -318,13 +318,13 @@ void ReportBuild::FillSpecialColumns() {
         const bool byTotal = state_.Book[3]->NumberSRC(1, b, 14) == -1;
         const double quantity = report.NumberSRC(1, r, 4);
         for (int c = 10; c <= 50; ++c) {
-            const QString& spec = state_.SpecialColumnSpecs[size_t(c)];
-            if (spec.isEmpty()) {
+            const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
+            if (definition.isEmpty()) {
                 if (!report.HasFormulaSRC(1, r, c))
                     report.SetNumberSRC(1, r, c, 0);
                 continue;
             }
-            const QString code = spec.left(5);
+            const QString code = definition.left(5);
             double sum = 0;
             if (code.mid(3, 2) == QLatin1String("QT")) {
                 sum = 1;

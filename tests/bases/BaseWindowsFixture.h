@@ -59,6 +59,12 @@ protected:
     }
 
     QString NativeFolder(int n) const { return root.path() + QStringLiteral("/P%1").arg(n); }
+    // The files of data folder n by name, the engine's lock and journal files left out.
+    QStringList DataFiles(int n) const {
+        QStringList files = QDir(NativeFolder(n)).entryList(QDir::Files, QDir::Name);
+        files.removeIf([](const QString& f) { return f.endsWith(".ldb") || f.endsWith("-journal"); });
+        return files;
+    }
     static QString Path(int n, const QString& name) { return DataPaths[size_t(n)] + name; }
     static QString Designation(int n, const QString& name) {
         return QStringLiteral("%1 - ").arg(n, 2, 10, QLatin1Char('0')) + name;

@@ -60,6 +60,8 @@ TEST_F(DispatchTest, EveryUndoLabelReachesTheUndoPointFromItsRow) {
         const char* id;
         const char* label;
         const char* routine;
+        // The command tells the user that the cursor is on no line of the empty sheet.
+        bool tells = false;
     } cases[] = {
         {"ID_Copy", "copier ligne(s)", "MMnuEditItem_Click(4)"},
         {"ID_ButtonCopy", "copier ligne(s)", "MMnuEditItem_Click(4)"},
@@ -74,35 +76,38 @@ TEST_F(DispatchTest, EveryUndoLabelReachesTheUndoPointFromItsRow) {
         {"ID_Nouveauposte", "nouveau poste", "MMnuEditItem_Click(16)"},
         {"ID_Recopierverslebas", "recopier vers le bas", "MMnuEditItem_Click(9)"},
         {"ID_Glossaire", "glossaire", "MMnuEditItem_Click(11)"},
-        {"ID_Grouperàl'impression", "grouper", "MMnuEditItem_Click(13)"},
-        {"ID_Sépareràl'impression", "séparer", "MMnuEditItem_Click(14)"},
-        {"ID_GommeStabilo", "effacer marqueur", "SetStabilo(0,7)"},
-        {"ID_Bleu", "marqueur bleu", "SetStabilo(2,0)"},
-        {"ID_Jaune", "marqueur jaune", "SetStabilo(3,1)"},
-        {"ID_Mauve", "marqueur mauve", "SetStabilo(1,2)"},
-        {"ID_Orange", "marqueur orange", "SetStabilo(4,3)"},
-        {"ID_Rose", "marqueur rose", "SetStabilo(6,4)"},
-        {"ID_Vert", "marqueur vert", "SetStabilo(5,5)"},
+        {"ID_Grouperàl'impression", "grouper", "MMnuEditItem_Click(13)", true},
+        {"ID_Sépareràl'impression", "séparer", "MMnuEditItem_Click(14)", true},
+        {"ID_GommeStabilo", "effacer marqueur", "SetStabilo(0,7)", true},
+        {"ID_Bleu", "marqueur bleu", "SetStabilo(2,0)", true},
+        {"ID_Jaune", "marqueur jaune", "SetStabilo(3,1)", true},
+        {"ID_Mauve", "marqueur mauve", "SetStabilo(1,2)", true},
+        {"ID_Orange", "marqueur orange", "SetStabilo(4,3)", true},
+        {"ID_Rose", "marqueur rose", "SetStabilo(6,4)", true},
+        {"ID_Vert", "marqueur vert", "SetStabilo(5,5)", true},
         {"ID_Modificationsautomatiques", "modifications automatiques", "MMnuCalcItem_Click(11)"},
         {"ID_Reportersurtoutledevis", "reporter sur tout...", "MMnuCalcItem_Click(13)"},
         {"ID_Mettreàjourligne(s)", "mettre à jour ligne(s)", "MMnuDataItem_Click(5)"},
-        {"ID_Italic_Minutes", "italique", "MinuteSetFont(1,-1,-1)"},
-        {"ID_Underline_Minutes", "souligné", "MinuteSetFont(-1,-1,1)"},
-        {"ID_Bold_Minutes", "gras", "MinuteSetFont(-1,1,-1)"},
+        {"ID_Italic_Minutes", "italique", "MinuteSetFont(1,-1,-1)", true},
+        {"ID_Underline_Minutes", "souligné", "MinuteSetFont(-1,-1,1)", true},
+        {"ID_Bold_Minutes", "gras", "MinuteSetFont(-1,1,-1)", true},
     };
     ASSERT_TRUE(OpenIn(QStringLiteral("M")));
     for (const Case& c : cases) {
         const QString label = QString::fromUtf8(c.label);
         const QString id = QString::fromUtf8(c.id);
         ClearJournal();
+        if (c.tells)
+            ui::TestScript::Answer(ui::vbOK);
         // A row whose tool the view hides is reached through the dispatcher alone.
         if (Tool(id).Visible() && Tool(id).Enabled())
             Click(id);
         else
             Dispatch(id);
         const QStringList journal = Journal();
-        ASSERT_GE(journal.size(), 2) << c.id;
-        EXPECT_EQ(journal.mid(journal.size() - 2),
+        const qsizetype routine = journal.lastIndexOf(QString::fromUtf8(c.routine));
+        ASSERT_GE(routine, 1) << c.id;
+        EXPECT_EQ(journal.mid(routine - 1, 2),
                   (QStringList{QStringLiteral("CommitAndBeginTrans(false,%1)").arg(label),
                                QString::fromUtf8(c.routine)}))
             << c.id;
@@ -114,7 +119,7 @@ TEST_F(DispatchTest, ClearingInTheBillPassesItsLabelButOpensNoUndoPoint) {
     Poste* w = OpenIn(QStringLiteral("B"));
     ASSERT_TRUE(w);
     Click(QStringLiteral("ID_Effacer"));
-    EXPECT_EQ(Journal(), (QStringList{"CommitAndBeginTrans(false,effacer)", "DeleteMnu_Click()"}));
+    EXPECT_EQ(Journal().mid(0, 2), (QStringList{"CommitAndBeginTrans(false,effacer)", "DeleteMnu_Click()"}));
     EXPECT_FALSE(w->TransactionOpen);
     EXPECT_EQ(UndoCaption(), QStringLiteral("&Annuler"));
 }
@@ -154,6 +159,10 @@ TEST_F(DispatchTest, TheCopyToolOfTheMenusAndTheCopyButtonDoTheSameInEveryView) 
             if (QLatin1String(view) == QLatin1String("E") && QLatin1String(pair) == QLatin1String("Paste"))
                 for (int k = 0; k < 2; ++k)
                     ui::TestScript::AnswerForm(QStringLiteral("PasteSpecial"), [](QWidget& f) { f.close(); });
+            // The task sheet's paste of one value finds nothing of its column's kind, each time.
+            if (QLatin1String(view) == QLatin1String("A") && QLatin1String(pair) == QLatin1String("Paste"))
+                for (int k = 0; k < 2; ++k)
+                    ui::TestScript::Answer(ui::vbOK);
             ClearJournal();
             NomenclatureCellClipboard.clear();
             Click(QStringLiteral("ID_") + QString::fromLatin1(pair));
@@ -205,9 +214,11 @@ TEST_F(DispatchTest, AnyClickFirstEndsTheHighlighter) {
     // A highlighter tool ends the mode of the colour before and starts its own.
     w->TheWhereAmIStringValue = QStringLiteral("M");
     HighlighterColor = 2;
+    // The empty sheet has no line to colour: the user is told.
+    ui::TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_Jaune"));
     EXPECT_EQ(HighlighterColor, 0);
-    EXPECT_EQ(Journal().last(), QStringLiteral("SetStabilo(3,1)"));
+    EXPECT_TRUE(Journal().contains(QStringLiteral("SetStabilo(3,1)")));
 }
 
 TEST_F(DispatchTest, ARecentFileOpensOnlyAPathOfMoreThanThreeCharacters) {

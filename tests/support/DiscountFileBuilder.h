@@ -16,6 +16,14 @@ struct DiscountHeaderRow {
     QVariant dataDate;         // a date serial
 };
 
+// The header of a manufacturer's discounts in a base, the other fields left blank.
+inline DiscountHeaderRow HeaderFor(const QString& codeFab, const QString& databaseName) {
+    DiscountHeaderRow header;
+    header.codeFab = codeFab;
+    header.databaseName = databaseName;
+    return header;
+}
+
 struct DiscountRow {
     QString codeFab;
     QString famPR;

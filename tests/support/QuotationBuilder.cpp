@@ -200,6 +200,49 @@ QuotationContent RealisticPricedContent(const QuotationShape& shape) {
     return c;
 }
 
+QuotationContent RealisticFoldedContent(const QuotationShape& shape) {
+    QuotationContent c = RealisticPricedContent(shape);
+    std::map<QString, int> leafOf;
+    for (const QuotationTask& t : c.tasks)
+        if (t.isAMinute.value_or(false))
+            leafOf.emplace(t.index, int(leafOf.size()));
+    std::map<std::pair<QString, int>, size_t> at;
+    for (size_t i = 0; i < c.lines.size(); ++i)
+        at.emplace(std::pair(c.lines[i].task, c.lines[i].line), i);
+    const auto set = [](QuotationLine& l, const QString& name, const QVariant& value) {
+        for (auto& [field, v] : l.fields)
+            if (field == name) {
+                v = value;
+                return;
+            }
+        l.fields.emplace_back(name, value);
+    };
+    for (QuotationLine& l : c.lines) {
+        if (l.line == 0)
+            continue;
+        const int leaf = leafOf[l.task];
+        const int place = (l.line - 1) % 10;
+        const int run = 2 + (leaf / 2 + (l.line - 1) / 10) % 3;
+        if (leaf % 2 == 0 && place < run) {
+            if (place > 0) {
+                const QuotationLine& first = c.lines[at[{l.task, l.line - place}]];
+                l.description = first.description;
+                l.unit = first.unit;
+                l.quantity = first.quantity;
+                l.supplier = first.supplier;
+                l.reference = first.reference;
+                l.totalSupply = l.quantity.value_or(0) * l.pricePerUnit.value_or(0);
+            }
+            set(l, QStringLiteral("SupplyKind"), 1 + place);
+            set(l, QStringLiteral("TimeKind"), 1 + place);
+            set(l, QStringLiteral("FreeDouble2"), 0.0);
+        }
+        if (place >= 5 && place <= 8)
+            set(l, QStringLiteral("FreeField"), place == 5 ? QStringLiteral("  F       ") : QStringLiteral("  G       "));
+    }
+    return c;
+}
+
 QuotationContent PricedContent(const QuotationShape& shape) {
     QuotationContent c = RealisticContent(shape);
     struct Costs {

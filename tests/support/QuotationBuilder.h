@@ -138,6 +138,11 @@ QuotationContent RealisticContent(const QuotationShape& shape);
 // unit price now and then.
 QuotationContent RealisticPricedContent(const QuotationShape& shape);
 
+// The same with the lines a layout of kinds as columns folds: in every other task, the first two to
+// four lines of each ten share their texts and quantity and bring supply and labour kinds 1, 2, 3
+// and 4 in turn; in every task lines 6 to 9 of each ten are a print group.
+QuotationContent RealisticFoldedContent(const QuotationShape& shape);
+
 // The same quotation as its build-up sheets and the environment's recalculation leave it for the
 // pricing of the bill: chapters of quantity 1, and every task with build-up lines given their cost
 // total, its supply part in one supply kind and its labour part in one labour kind (the kinds

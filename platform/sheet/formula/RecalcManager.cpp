@@ -2,6 +2,7 @@
 
 #include "platform/sheet/formula/CellMap.h"
 
+#include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/formula/Formula.h"
 
@@ -482,12 +483,32 @@ void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan) cons
     }
 }
 
+void RecalcManager::StartClock() {
+    sinceCheck_ = 0;
+    if (timeLimitMs_ > 0)
+        deadline_ = basic::Clock::Current().MonotonicMs() + timeLimitMs_;
+}
+
+bool RecalcManager::OutOfTime() {
+    if (timeLimitMs_ <= 0)
+        return false;
+    // The clock is read every 64 evaluations: it costs more than a simple formula.
+    if ((++sinceCheck_ & 63) != 0)
+        return false;
+    if (basic::Clock::Current().MonotonicMs() <= deadline_)
+        return false;
+    cut_ = true;
+    return true;
+}
+
 void RecalcManager::Execute(Plan& plan) {
     RecalcHost::CellHint* hints = plan.hints.empty() ? nullptr : plan.hints.data();
     const size_t cells = plan.cells.size();
     uint32_t begin = 0;
     for (size_t c = 0; c < plan.ends.size(); begin = plan.ends[c++]) {
         const uint32_t end = plan.ends[c];
+        if (OutOfTime())
+            return;
         if (!plan.circular[c]) {
             if (hints) {
                 if (begin + kPrefetchAhead < cells)
@@ -512,6 +533,8 @@ void RecalcManager::Execute(Plan& plan) {
         for (int iter = 0; iter < maxIterations_; ++iter) {
             double change = 0;
             for (size_t k = n; k-- > 0;) {
+                if (OutOfTime())
+                    return;
                 const double now = Evaluate(comp[k]);
                 change = std::max(change, std::fabs(now - last[k]));
                 last[k] = now;
@@ -527,6 +550,7 @@ void RecalcManager::Run(std::vector<CellKey> formulas) {
     if (OnStartRecalc)
         OnStartRecalc();
     circular_.clear();
+    StartClock();
     Plan plan;
     Order(formulas, plan);
     Execute(plan);
@@ -541,6 +565,7 @@ void RecalcManager::RunAll() {
     if (OnStartRecalc)
         OnStartRecalc();
     circular_.clear();
+    StartClock();
     if (!fullPlanValid_ || fullPlanVersion_ != deps_.Version()) {
         fullPlanValid_ = false;
         // The workbook lists its formulas sheet by sheet, row by row, as they lie in memory.

@@ -138,6 +138,15 @@ public:
     // changes nothing.
     void SetIteration(bool on, int maxIterations, double maxChange);
 
+    // A recalculation running longer than `ms` milliseconds of the program's clock stops where it
+    // is: the formulas it did not reach keep their results, and Cut() tells it until ClearCut().
+    // 0 sets no limit. Workbooks read from outside files use it, so that a sheet built to run
+    // for ever cannot hold the program.
+    void SetTimeLimit(int ms) { timeLimitMs_ = ms < 0 ? 0 : ms; }
+    int TimeLimit() const { return timeLimitMs_; }
+    bool Cut() const { return cut_; }
+    void ClearCut() { cut_ = false; }
+
     // Formula cells found in circular references by the last recalculation.
     const std::vector<CellKey>& CircularCells() const { return circular_; }
     // A formula still uses the name (deleting it must then be refused).
@@ -160,6 +169,9 @@ private:
     };
     void Order(const std::vector<CellKey>& formulas, Plan& plan) const;
     void Execute(Plan& plan);
+    // The run's limit, started by each run; true (and Cut set) once it is passed.
+    void StartClock();
+    bool OutOfTime();
     void Run(std::vector<CellKey> formulas);
     void RunAll();
     double Evaluate(const CellKey& cell);
@@ -186,6 +198,10 @@ private:
     Plan fullPlan_;
     uint64_t fullPlanVersion_ = 0;
     bool fullPlanValid_ = false;
+    int timeLimitMs_ = 0;
+    int64_t deadline_ = 0;
+    uint32_t sinceCheck_ = 0;
+    bool cut_ = false;
 };
 
 } // namespace sheet::formula

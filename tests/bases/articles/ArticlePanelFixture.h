@@ -71,6 +71,16 @@ protected:
         fs::Kill(file);
         return bytes;
     }
+    // A field of the article of that description as the base holds it now.
+    static QVariant Stored(const QString& path, const QString& description, const QString& field) {
+        auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path, false, true);
+        auto rs = d->OpenRecordset(QStringLiteral("SELECT %1 FROM Articles WHERE Description = ?1").arg(field),
+                                   db::dbOpenSnapshot, {description});
+        const QVariant v = rs->EOF_() ? QVariant() : rs->Fields(0).Value();
+        rs->Close();
+        d->Close();
+        return v;
+    }
     static QString Text(QLabel* l) { return l->text(); }
     static QDateTime At(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
         return QDateTime(QDate(y, m, d), QTime(h, mi, s));

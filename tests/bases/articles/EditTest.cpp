@@ -48,15 +48,6 @@ protected:
                 return r;
         return 0;
     }
-    static QVariant Stored(const QString& path, const QString& description, const QString& field) {
-        auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path, false, true);
-        auto rs = d->OpenRecordset(QStringLiteral("SELECT %1 FROM Articles WHERE Description = ?1").arg(field),
-                                   db::dbOpenSnapshot, {description});
-        const QVariant v = rs->EOF_() ? QVariant() : rs->Fields(0).Value();
-        rs->Close();
-        d->Close();
-        return v;
-    }
     static void Execute(const QString& path, const QString& sql, const QVariantList& params = {}) {
         auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
         d->Execute(sql, params);
@@ -495,6 +486,41 @@ TEST_F(EditTest, TheRequestDialogIsHandedThisWindowsBaseAndTheUnitPriceBarUnderP
     EXPECT_EQ(number1, 22);
     EXPECT_EQ(number8, 0);
     EXPECT_EQ(DialogNumber1, 0);
+}
+
+TEST_F(EditTest, TheWheelEndsAnEditAsAMoveKeyAndAnArticleGoneMeanwhileClosesTheEditor) {
+    const QString path = MakeBase(3, QStringLiteral("Roulette.zxb"), Temporary::ArticleKind::Standard, 0);
+    for (const char* d : {"Premier", "Second", "Troisieme", "Quatrieme", "Cinquieme"})
+        AddArticle(path, Keys(QString::fromLatin1(d)));
+    ListArtMatrix* w = OpenForEdit(3, QStringLiteral("Roulette.zxb"));
+    ASSERT_NE(w, nullptr);
+    int row = RowOf(*w, QStringLiteral("Premier"));
+    w->F1BookART->SetActiveCell(row, 7);
+    w->F1BookART->StartCellEdit();
+    ASSERT_TRUE(w->F1BookART->EditInProgress());
+    w->F1BookART->SetEditText(QStringLiteral("kg"));
+    w->MouseWheel_Moved(-1);
+    Wait(60);
+    EXPECT_FALSE(w->F1BookART->EditInProgress());
+    EXPECT_EQ(Stored(path, QStringLiteral("Premier"), QStringLiteral("Unit")).toString(), QStringLiteral("kg"));
+    EXPECT_EQ(Row(*w), row + 3);
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+
+    // Deleted by another user while the editor is open: the end closes the editor on what the
+    // cell shows, and the write-back says the article cannot be written.
+    row = RowOf(*w, QStringLiteral("Second"));
+    w->F1BookART->SetActiveCell(row, 7);
+    w->F1BookART->StartCellEdit();
+    w->F1BookART->SetEditText(QStringLiteral("l"));
+    Execute(path, QStringLiteral("DELETE FROM Articles WHERE Description = 'Second'"));
+    TestScript::Answer(ui::vbOK);
+    w->F1BookART->FinishCellEdit();
+    EXPECT_FALSE(w->F1BookART->EditInProgress());
+    Wait(60);
+    EXPECT_EQ(TestScript::MessageTexts(), QStringList{QStringLiteral("Impossible d'écrire dans la base !")});
+    EXPECT_NE(Cell(*w, row, 7), QStringLiteral("l"));
+    EXPECT_TRUE(w->F1BookART->isEnabled());
+    EXPECT_FALSE(w->Busy);
 }
 
 } // namespace

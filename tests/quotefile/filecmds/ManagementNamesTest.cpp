@@ -153,4 +153,48 @@ TEST_F(ManagementNamesTest, SaveAsKeepsTheNamesWithTheDataItTransfersAndEmptiesT
     ExpectAllEmpty(w);
 }
 
+TEST_F(ManagementNamesTest, TheEnvironmentWorkbookReadsTheAddressPartsTheLettersAndQuotedTexts) {
+    Poste* w = NewQuotation(QStringLiteral("parts.dev"));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    db::Database& d = *w->State().MinuteObjectDatabase;
+    struct Case {
+        const char* address;
+        QVariant state;
+        int version;
+        const char* street;
+        const char* zip;
+        const char* town;
+        const char* letters;
+        const char* number;
+    };
+    const Case cases[] = {
+        {"12 rue Haute|75001|Paris", 27, 7, "12 rue Haute", "75001", "Paris", "AA", "0007"},
+        {"12 rue Haute|75001", 1, 12345, "12 rue Haute", "75001", "", "A", "12345"},
+        {"12 rue Haute", 651, 0, "12 rue Haute", "", "", "CLOTURE", "0000"},
+        {"", 0, 3, "", "", "", "A", "0003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        d.Execute(QStringLiteral("DELETE FROM ManagementQuotationTable"));
+        d.Execute(QStringLiteral("DELETE FROM ManagementVersionTable"));
+        d.Execute(QStringLiteral("INSERT INTO ManagementQuotationTable (\"QUO-Title\", \"QUO-Address\", "
+                                 "\"QUO-StoredState\") VALUES (?, ?, ?)"),
+                  {QStringLiteral("Le \"Grand\" Hall"), QString::fromUtf8(c.address), c.state});
+        // Only the last revision counts.
+        AddRevision(w, 1, QStringLiteral("Ancien"));
+        AddRevision(w, c.version, QStringLiteral("Paul Martin"));
+        w->LoadENVVar();
+        EXPECT_EQ(Name(w, QStringLiteral("GES_Adresse_Client")), Quoted(QString::fromUtf8(c.street)));
+        EXPECT_EQ(Name(w, QStringLiteral("GES_ZipCode_Client")), Quoted(QString::fromUtf8(c.zip)));
+        EXPECT_EQ(Name(w, QStringLiteral("GES_Ville_Client")), Quoted(QString::fromUtf8(c.town)));
+        EXPECT_EQ(Name(w, QStringLiteral("GES_Revision_Devis")), Quoted(QString::fromUtf8(c.letters)));
+        EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Révision")), Quoted(QString::fromUtf8(c.number)));
+        EXPECT_EQ(Name(w, QStringLiteral("GES_Nom_Chiffreur")), Quoted(QStringLiteral("Paul Martin")));
+        // A text holding quotation marks is kept whole: a formula shows it as it was typed.
+        w->Environment().Book().SetFormulaSRC(1, 2, 2, QStringLiteral("GES_Libelle_Devis"));
+        w->Environment().Book().Recalc();
+        EXPECT_EQ(w->Environment().Book().TextSRC(1, 2, 2), QStringLiteral("Le \"Grand\" Hall"));
+    }
+}
+
 } // namespace

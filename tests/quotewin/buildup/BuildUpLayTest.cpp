@@ -266,8 +266,8 @@ TEST_F(BuildUpLayTest, FoldedKindsFillTheirCarrierRowAndLoseTheirForcedPrices) {
     EXPECT_EQ(Committed(w, 1, 2, QStringLiteral("FreeDouble2")).toDouble(), 0);
 }
 
-// Typed into a carrier row: a shared field goes to the folded line too, and a new quantity
-// leaves the carrier row showing its group's totals, the folded row 0.
+// Typed into a carrier row: a shared field goes to the folded line too, and a new quantity goes to
+// the folded line as well, the carrier row showing its group's totals, the folded row 0.
 TEST_F(BuildUpLayTest, TypingIntoACarrierRowKeepsItsFoldedLinesInStep) {
     Poste* w = OpenTwoKindsAsColumns();
     ASSERT_NE(w, nullptr);
@@ -294,12 +294,13 @@ TEST_F(BuildUpLayTest, TypingIntoACarrierRowKeepsItsFoldedLinesInStep) {
     store(4, QStringLiteral("3"));
     EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{}));
     EXPECT_DOUBLE_EQ(Stored(w, 1, 1, QStringLiteral("Quantity")).toDouble(), 3);
-    // The folded line keeps its own quantity.
-    EXPECT_DOUBLE_EQ(Stored(w, 1, 2, QStringLiteral("Quantity")).toDouble(), 1);
+    // The folded line shares the carrier's quantity and is priced again with it.
+    EXPECT_DOUBLE_EQ(Stored(w, 1, 2, QStringLiteral("Quantity")).toDouble(), 3);
+    EXPECT_EQ(book.NumberSRC(1, folded, Col(w, 4)), 3);
     const double own = Stored(w, 1, 1, QStringLiteral("TotalSupply")).toDouble();
     const double other = Stored(w, 1, 2, QStringLiteral("TotalSupply")).toDouble();
-    EXPECT_GT(own, other);
-    EXPECT_GT(other, 0);
+    EXPECT_DOUBLE_EQ(own, 30);
+    EXPECT_DOUBLE_EQ(other, 12);
     EXPECT_DOUBLE_EQ(book.NumberSRC(1, carrier, Col(w, 10)), own + other);
     EXPECT_EQ(book.NumberSRC(1, folded, Col(w, 10)), 0);
     w->CommitAndBeginTrans(false, QString());

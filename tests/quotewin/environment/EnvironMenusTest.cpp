@@ -232,7 +232,7 @@ TEST_F(EnvironMenusTest, EveryToolOfViewEReachesItsMember) {
         {"ID_Copy", "ECopyMnu_Click()", nullptr, false},
         {"ID_ButtonCopy", "ECopyMnu_Click()", nullptr, false},
         {"ID_Effacer", "EDeleteMnu_Click()", nullptr, true},
-        {"ID_Collerunnom...", "EpasteNameMnu_Click()", nullptr, true},
+        {"ID_Collerunnom...", "EpasteNameMnu_Click()", "PasteName", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);

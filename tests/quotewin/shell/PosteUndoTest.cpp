@@ -139,6 +139,8 @@ TEST_F(PosteUndoTest, TheUndoGoesBackToTheStateAfterTheFirstOfTwoCommandsWhereTh
 }
 
 TEST_F(PosteUndoTest, ACommandInAnotherViewCommitsThePointAndTheUndoThenHasNothingToUndo) {
+    // The cursor on a line, which the style is given to.
+    Place(12, 5, 10, {12, 5, 12, 5});
     Click(QStringLiteral("ID_Bold_Minutes"));
     ASSERT_TRUE(w_->TransactionOpen);
     EXPECT_EQ(Undo().Name(), QStringLiteral("&Annuler gras"));
@@ -204,6 +206,7 @@ TEST_F(PosteUndoTest, AWorkingCopyThatRefusesTheCommitKeepsThePointOpenAndSaysSo
     ASSERT_TRUE(QFile::remove(lock));
     ASSERT_TRUE(QDir().mkdir(lock));
     ui::TestScript::Answer(ui::vbOK);
+    Place(12, 5, 10, {12, 5, 12, 5});
     Click(QStringLiteral("ID_Bold_Minutes"));
     EXPECT_TRUE(testsupport::MessageShownStartingWith(
         QStringLiteral("La dernière commande n'a pas pu être écrite dans la copie de travail du devis.") +
