@@ -105,10 +105,6 @@ void BM_RawOpenAndFirstRows_NoWindowNoCount(benchmark::State& state) {
         RawFirstRows(rows);
 }
 
-<<<<<<< HEAD
-BENCHMARK(BM_OpenDatabaseWindow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawOpenAndFirstRows_NoWindowNoCount)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-=======
 // The checks of the base's pages that the opening's test runs (inside BM_OpenDatabaseWindow): the
 // catalogue and the small tables the window reads at once. Measured beside them, the quick check
 // of the whole file, which the test does not run: on a large base it would cost more than the
@@ -129,10 +125,13 @@ void BM_WholeQuickCheck(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenDatabaseWindow)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawOpenAndFirstRows)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawOpenAndFirstRows_NoWindowNoCount)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaseChecksAtOpening)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeQuickCheck)->Arg(100000)->Unit(benchmark::kMillisecond);
->>>>>>> main
 
 } // namespace
 
@@ -155,7 +154,7 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("BM_OpenDatabaseWindow/10000", "BM_RawOpenAndFirstRows_NoWindowNoCount/10000");
     reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_RawOpenAndFirstRows_NoWindowNoCount/1000000");
     reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_OpenDatabaseWindow/10000");
-    reporter.PrintRatio("BM_OpenDatabaseWindow/100000", "BM_RawOpenAndFirstRows/100000");
+    reporter.PrintRatio("BM_OpenDatabaseWindow/100000", "BM_RawOpenAndFirstRows_NoWindowNoCount/100000");
     reporter.PrintRatio("BM_BaseChecksAtOpening/100000", "BM_OpenDatabaseWindow/100000", 3);
     reporter.PrintRatio("BM_BaseChecksAtOpening/1000000", "BM_OpenDatabaseWindow/1000000", 3);
     reporter.PrintRatio("BM_WholeQuickCheck/100000", "BM_OpenDatabaseWindow/100000");
