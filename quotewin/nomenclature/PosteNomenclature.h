@@ -45,4 +45,20 @@ public:
     static QString NomenclatureCacheFile(int16_t slot, QChar kind);
     // The last used column of the nomenclature sheet when it was cached.
     int32_t TheSavedLastColInNOM = 0;
+    // The task index of the branch whose lines the nomenclature lists; "" for the whole quotation.
+    QString TheNomTreeSelector;
+
+public:
+    // --- The runs of the nomenclature build: set while one runs; a stop asked meanwhile ends it
+    // at its next step, and the window's Timer11 starts the next.
+    bool TheNomInPaging = false;
+    bool ExitPaging = false;
+
+    // --- The nomenclature's commands still to come (PosteNomenclature_Least.cpp): each records
+    // its call on the window, and the tool-state engine keeps their tools disabled.
+    // The nomenclature sorted, grouped and shown again (the work of Timer11).
+    void GroupTheRowsInNom();
+    void RefreshTheNoms();
+    // The nomenclature written for the ordering program.
+    void ExportToNomOrder();
 };
