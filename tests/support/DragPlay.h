@@ -11,16 +11,19 @@
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 namespace testsupport {
 
-// The next drag started goes over `target` at `at` (in the target's pixels) and is dropped there,
-// or leaves the target without a drop. Reset with StopPlayingDrags().
-inline void PlayDragOnto(QWidget* target, QPoint at, bool drop = true) {
+// The next drag started goes over `target` at the point `at` gives when the drag runs (in the
+// target's pixels, after whatever the press scrolled) and is dropped there, or leaves the target
+// without a drop. Reset with StopPlayingDrags().
+inline void PlayDragOnto(QWidget* target, std::function<QPoint()> where, bool drop = true) {
     QPointer<QWidget> to(target);
-    ui::SetDragRunner([to, at, drop](QWidget&, QMimeData* data, const QPixmap&) {
+    ui::SetDragRunner([to, where, drop](QWidget&, QMimeData* data, const QPixmap&) {
         if (!to)
             return Qt::IgnoreAction;
+        const QPoint at = where();
         QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, {});
         QApplication::sendEvent(to, &enter);
         QDragMoveEvent move(at, Qt::MoveAction, data, Qt::LeftButton, {});
@@ -34,6 +37,11 @@ inline void PlayDragOnto(QWidget* target, QPoint at, bool drop = true) {
         QApplication::sendEvent(to, &dropped);
         return dropped.isAccepted() ? Qt::MoveAction : Qt::IgnoreAction;
     });
+}
+
+inline void PlayDragOnto(QWidget* target, QPoint at, bool drop = true) {
+    PlayDragOnto(
+        target, [at] { return at; }, drop);
 }
 
 inline void StopPlayingDrags() {
