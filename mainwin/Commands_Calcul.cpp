@@ -102,6 +102,9 @@ const std::vector<Row>& CalculRows() {
         {{"ID_WFKinds"}, {{"+", RateSheet<1>}}},
         {{"ID_Currencies"}, {{"+", RateSheet<2>}}},
         {{"ID_Iteration"}, {{"E", [](Context& c) { c.window->Environment().DefineIterations(); }}}},
+        {{"ID_ImportEnviron"}, {{"E", [](Context& c) { c.window->Environment().ImportFromExcel(); }}}},
+        {{"ID_Chargerfeuillecomplète"},
+         {{"E", [](Context& c) { c.window->Environment().ELoadFullSheetMnu_Click(); }}}},
         // The parameters of another quotation; from the build-up view the calling window's number
         // is cleared once the undo point is committed.
         {{"ID_Chargerparamètres"},

@@ -245,6 +245,9 @@ constexpr PendingToolRow Pending[] = {
     {"ID_Virgule",                           "ATBMNE"},
     {"ID_Date",                              "ATBMNE"},
     {"ID_Colonnesàdonnéesspécifiques",       "B"},
+    // The environment's imports.
+    {"ID_ImportEnviron",                     "E"},
+    {"ID_Chargerfeuillecomplète",            "E"},
     // Data and parameters.
     {"ID_AccessData",                        "M"},
     {"ID_ReplaceByReference",                "M"},

@@ -146,6 +146,13 @@ public:
     void EProtectMnu_Click();
     void EpasteNameMnu_Click();
 
+    // --- The environment's imports still to come (PosteEnvironment_ImportsLeast.cpp): each
+    // records its call on the window, and the tool-state engine keeps their tools disabled.
+    // A spreadsheet-application workbook read into the environment sheets.
+    void ImportFromExcel();
+    // The environment sheet of another quotation file loaded whole.
+    void ELoadFullSheetMnu_Click();
+
     // --- Objects and colours (PosteEnvironment_Objects.cpp). 0 a chart, 1 a check box, 2 a
     // drop-down list, framed from the selection's first cell.
     void InsertANewChart(int32_t PassedParm);

@@ -3,13 +3,16 @@
 #include "core/ForMainOnly.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
+#include "mainwin/ForMainOnly_Launchers.h"
 #include "mainwin/ForMainOnly_Pending.h"
+#include "mainwin/ToolPersonalization.h"
 #include "platform/fs/File.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Timer.h"
 #include "platform/winsys/Folders.h"
+#include "platform/winsys/Profile.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/shell/DataMenuDialogs.h"
@@ -121,6 +124,7 @@ TEST_F(CommandFamiliesTest, EachToolReachesItsRoutineWithItsUndoRule) {
         {"B", "ID_ExportsSuivi", {"ExportToWorkFollower(false)"}, false},
         {"M", "ID_ExportsSuivi", {"CommitAndBeginTrans(true,)", "ExportToWorkFollower(false)"}, true},
         {"E", "ID_Exporterpennat", {"PennatExternal()"}, false},
+        {"E", "ID_ImportEnviron", {"ImportFromExcel()"}, false},
         {"B", "ID_Chargerparamètres", {"MnuVentilItem_Click(8)", "MMnuVentilItem_Click(8)", "LoadParam.Show()"},
          false},
     };
@@ -143,6 +147,47 @@ TEST_F(CommandFamiliesTest, EachToolReachesItsRoutineWithItsUndoRule) {
         }
         CloseWindow(w);
     }
+}
+
+TEST_F(CommandFamiliesTest, AnOutsideProgramOrAddressThatCannotServeIsNamedAndNothingStarts) {
+    const auto set = [](const QString& key, const QString& value) {
+        winsys::WritePrivateProfileString(ForMainOnly::OutsideProgramsSection, key, value,
+                                          ToolPersonalization::PreferenceFile);
+    };
+    const struct {
+        const char* id;
+        const char* key;
+        const char* value;
+        QString message;
+    } cases[] = {
+        {"ID_Helvo", "", "",
+         QStringLiteral("Impossible de trouver C:\\Program Files\\HELVO\\Hel-VO Pro\\HelVOPro.exe\r\n"
+                        "Installez HELVO à partir du CD Zexora SVP.")},
+        {"ID_Helvo", "SiteProgram", "C:\\Nulle part\\site.exe",
+         QStringLiteral("Impossible de trouver C:\\Nulle part\\site.exe\r\nInstallez HELVO à partir du CD Zexora SVP.")},
+        {"ID_Tendrel", "", "", QStringLiteral("L'adresse du portail des marchés publics n'est pas définie.")},
+        {"ID_Tendrel", "TendersPortal", "javascript:alert(1)",
+         QStringLiteral("L'adresse du portail des marchés publics n'est pas valide : javascript:alert(1)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.value);
+        if (*c.key)
+            set(QString::fromLatin1(c.key), QString::fromUtf8(c.value));
+        ui::TestScript::Answer(ui::vbOK);
+        Dispatch(QString::fromUtf8(c.id));
+        EXPECT_TRUE(MessageShown(c.message));
+        EXPECT_EQ(ui::TestScript::Log().size(), 1u);
+        ui::TestScript::ClearLog();
+    }
+    winsys::WritePrivateProfileString(ForMainOnly::OutsideProgramsSection, std::nullopt, std::nullopt,
+                                      ToolPersonalization::PreferenceFile);
+    // The price-list program is looked for beside the running program only.
+    ui::TestScript::Answer(ui::vbOK);
+    Dispatch(QStringLiteral("ID_BasesKordanex"));
+    ASSERT_EQ(ui::TestScript::Messages().size(), 1u);
+    const QString text = ui::TestScript::Messages().front().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Impossible de trouver "))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\\ZX6Batx.exe"))) << text.toStdString();
 }
 
 TEST_F(CommandFamiliesTest, TheLayoutDialogLearnsWhichLayoutsAndTheParametersClearTheCallingWindow) {
