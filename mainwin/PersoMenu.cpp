@@ -76,6 +76,8 @@ PersoMenu::PersoMenu(ui::ToolRegistry& bars, QWidget* owner) : QDialog(owner), b
     AddButton->setEnabled(false);
     RemoveButton->setEnabled(false);
     Changed = false;
+    // Room for the captions of a long menu, as the lists' columns take the dialog's width.
+    resize(720, 480);
 
     // Every tool is made visible while the lists are filled: the hidden ones are hidden again
     // from the preferences.
