@@ -94,7 +94,7 @@ void FirstBillLine(Context& c) {
 // A build of the nomenclature still running stops, and Timer11 builds it once with the options
 // as they are then.
 void RefreshNomenclature(Context& c) {
-    c.window->Nomenclature().ExitPaging = true;
+    c.window->State().ExitPaging = true;
     ui::DoEvents();
     c.window->Timer11->SetEnabled(true);
 }

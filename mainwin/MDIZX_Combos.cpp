@@ -146,9 +146,9 @@ void ZoomCombo(Poste& window, QChar view, const QString& text) {
 // A sort key of the nomenclature: a build still running stops and is built again with the new
 // key; the key already in force builds nothing.
 void KeyCombo(Poste& window, int16_t& key, int index) {
-    PosteNomenclature& nomenclature = window.Nomenclature();
-    if (nomenclature.TheNomInPaging) {
-        nomenclature.ExitPaging = true;
+    PosteState& state = window.State();
+    if (state.TheNomInPaging) {
+        state.ExitPaging = true;
         ui::DoEvents();
     } else if (key == index) {
         return;
@@ -180,7 +180,7 @@ void MDIZX::ToolBarsComboSelect(ui::Tool& tool) {
         ui::DoEvents();
         window->NomGroupTheRows = int16_t(index);
         window->Timer11->SetEnabled(true);
-        window->Nomenclature().ExitPaging = true;
+        window->State().ExitPaging = true;
         ui::DoEvents();
     } else if (Is(tool, "ID_Bookmark")) {
         ui::DoEvents();
@@ -191,11 +191,11 @@ void MDIZX::ToolBarsComboSelect(ui::Tool& tool) {
     } else if (Is(tool, "ID_KeyTwo")) {
         KeyCombo(*window, window->TheKeyTwo, index);
     } else if (Is(tool, "ID_SelectTheTree")) {
-        PosteNomenclature& nomenclature = window->Nomenclature();
-        if (nomenclature.TheNomInPaging) {
-            nomenclature.ExitPaging = true;
+        PosteState& state = window->State();
+        if (state.TheNomInPaging) {
+            state.ExitPaging = true;
             ui::DoEvents();
-        } else if (nomenclature.TheNomTreeSelector == PreviousNomTreeSelector) {
+        } else if (state.TheNomTreeSelector == PreviousNomTreeSelector) {
             return;
         }
         window->Timer11->SetEnabled(true);
@@ -212,7 +212,7 @@ void MDIZX::ToolBarsComboDropDown(ui::Tool& tool, bool& /*cancel*/) {
     Poste* window = CurrentWindow();
     if (!window)
         return;
-    PreviousNomTreeSelector = window->Nomenclature().TheNomTreeSelector;
+    PreviousNomTreeSelector = window->State().TheNomTreeSelector;
     ForMainOnly::ShowSelectTree(*window);
 }
 

@@ -4,10 +4,6 @@
 
 #include "quotewin/shell/PosteState.h"
 
-void PosteNomenclature::GroupTheRowsInNom() {
-    state_.Journal(QStringLiteral("GroupTheRowsInNom()"));
-}
-
 void PosteNomenclature::RefreshTheNoms() {
     state_.Journal(QStringLiteral("RefreshTheNoms()"));
 }

@@ -230,8 +230,6 @@ public:
     // The zoom of the main window's combo (TempValZoom) given to the bill (view B) or the
     // environment (view E), a quarter of a second after it was chosen (Poste_DeferredWork.cpp).
     void Timer6_Timer();
-    // One rebuild of the nomenclature after its options changed, however many changed meanwhile.
-    void Timer11_Timer();
     // The view tab strip never keeps the focus: it goes on to the view's control.
     void TabStrip1_GotFocus(int index);
     // The name of the private workspace of the window of a slot: "#Workspace001#" for slot 0.

@@ -197,7 +197,7 @@ void Poste::ModifAutomatique() {
         return;
     }
     // The nomenclature is drawn again from the modified lines, once the running build stops.
-    nomenclature_->ExitPaging = true;
+    state_.ExitPaging = true;
     ui::DoEvents();
     Timer11->SetEnabled(true);
 }

@@ -1,11 +1,10 @@
-// The work that the main window's combos leave to the window's timers, so that it runs once the
-// combo's event has returned.
+// The work that the main window's zoom combo leaves to the window's Timer6, so that it runs once
+// the combo's event has returned.
 #include "quotewin/shell/Poste.h"
 
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Timer.h"
 #include "quotewin/Log.h"
-#include "quotewin/nomenclature/PosteNomenclature.h"
 
 void Poste::Timer6_Timer() {
     Timer6->SetEnabled(false);
@@ -14,10 +13,4 @@ void Poste::Timer6_Timer() {
                                                                           : nullptr;
     if (book)
         LogFailureOf("the zoom of the sheet", [&] { book->SetZoom(TempValZoom); });
-}
-
-void Poste::Timer11_Timer() {
-    Timer11->SetEnabled(false);
-    nomenclature_->GroupTheRowsInNom();
-    GiveFocusTOActiveControl();
 }

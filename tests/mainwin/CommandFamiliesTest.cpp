@@ -302,7 +302,7 @@ TEST_F(CommandFamiliesTest, TheNomenclatureSwitchesRebuildItOnceLater) {
     EXPECT_EQ(w->NomGroupTheRows, 0);
     EXPECT_EQ(Tool(grouped).ListIndex(), 0);
     EXPECT_FALSE(Tool(grouped).Enabled());
-    EXPECT_TRUE(w->Nomenclature().ExitPaging);
+    EXPECT_TRUE(w->State().ExitPaging);
     EXPECT_TRUE(w->Timer11->Enabled());
 
     Tool(QStringLiteral("ID_RemoveNonValuedRows")).SetState(1);
@@ -312,9 +312,9 @@ TEST_F(CommandFamiliesTest, TheNomenclatureSwitchesRebuildItOnceLater) {
     Dispatch(QStringLiteral("ID_Modeligne"));
     EXPECT_FALSE(w->NomRowMode);
     EXPECT_TRUE(Tool(grouped).Enabled());
-    EXPECT_FALSE(Journal().contains(QStringLiteral("GroupTheRowsInNom()")));
-    w->Timer11_Timer();
-    EXPECT_EQ(Journal().count(QStringLiteral("GroupTheRowsInNom()")), 1);
+    const int rebuilds = w->Nomenclature().Rebuilds;
+    w->Nomenclature().Timer11_Timer();
+    EXPECT_EQ(w->Nomenclature().Rebuilds, rebuilds + 1);
     EXPECT_FALSE(w->Timer11->Enabled());
     CloseWindow(w);
 }
@@ -387,7 +387,7 @@ TEST_F(CommandFamiliesTest, TheFontCombosChangeTheSheetOrTheTaskFontsAndRefuseWh
 TEST_F(CommandFamiliesTest, TheNomenclatureCombosRebuildOnlyForANewChoice) {
     Poste* w = OpenIn(QStringLiteral("N"));
     ASSERT_TRUE(w);
-    PosteNomenclature& nomenclature = w->Nomenclature();
+    PosteState& nomenclature = w->State();
     // The lists as the nomenclature gives them.
     const QStringList keys = {QStringLiteral("Code"), QStringLiteral("Désignation"), QStringLiteral("Fournisseur")};
     Tool(QStringLiteral("ID_KeyOne")).SetList(keys);
@@ -401,7 +401,7 @@ TEST_F(CommandFamiliesTest, TheNomenclatureCombosRebuildOnlyForANewChoice) {
     main_->ToolBarsComboSelect(Tool(QStringLiteral("ID_KeyTwo")));
     EXPECT_EQ(w->TheKeyTwo, 2);
     EXPECT_TRUE(w->Timer11->Enabled());
-    w->Timer11_Timer();
+    w->Nomenclature().Timer11_Timer();
 
     // A key chosen during a build stops it, even the same key.
     nomenclature.TheNomInPaging = true;
@@ -409,12 +409,12 @@ TEST_F(CommandFamiliesTest, TheNomenclatureCombosRebuildOnlyForANewChoice) {
     main_->ToolBarsComboSelect(Tool(QStringLiteral("ID_KeyTwo")));
     EXPECT_TRUE(nomenclature.ExitPaging);
     EXPECT_TRUE(w->Timer11->Enabled());
-    w->Timer11_Timer();
+    w->Nomenclature().Timer11_Timer();
     nomenclature.TheNomInPaging = false;
 
     // The branch: picked in its dialog as the list drops down, rebuilt only when it changed.
     ForMainOnly::SelectTreeDialog = [](Poste& window) {
-        window.Nomenclature().TheNomTreeSelector = QStringLiteral("0101000000000000");
+        window.State().TheNomTreeSelector = QStringLiteral("0101000000000000");
     };
     ui::Tool& selector = Tool(QStringLiteral("ID_SelectTheTree"));
     bool cancel = false;
@@ -428,7 +428,7 @@ TEST_F(CommandFamiliesTest, TheNomenclatureCombosRebuildOnlyForANewChoice) {
     EXPECT_TRUE(Journal().contains(QStringLiteral("SelectTree.Show()")));
     main_->ToolBarsComboSelect(selector);
     EXPECT_TRUE(w->Timer11->Enabled());
-    w->Timer11_Timer();
+    w->Nomenclature().Timer11_Timer();
     ClearJournal();
     main_->ToolBarsComboDropDown(selector, cancel);
     main_->ToolBarsComboSelect(selector);
@@ -495,9 +495,9 @@ TEST_F(CommandFamiliesTest, TheAutomaticModificationsBringTheWindowUpToDateOnlyW
         DataMenuDialogs::ModifAuto = [](Poste&) { ModifAutoApplied = true; };
         w->ModifAutomatique();
         if (*view == 'N') {
-            EXPECT_TRUE(w->Nomenclature().ExitPaging);
+            EXPECT_TRUE(w->State().ExitPaging);
             EXPECT_TRUE(w->Timer11->Enabled());
-            w->Timer11_Timer();
+            w->Nomenclature().Timer11_Timer();
         } else {
             EXPECT_FALSE(w->Timer11->Enabled());
             EXPECT_TRUE(Journal().contains(QStringLiteral("GiveFocusTOActiveControl()")));
