@@ -216,7 +216,6 @@ constexpr PendingToolRow Pending[] = {
     {"ID_Libérerlesvolets",                  "BM"},
     {"ID_Figerlesvolets",                    "BM"},
     {"ID_Afficherlagrille",                  "AB"},
-    {"ID_RefreshNOM",                        "N"},
     {"ID_Exportverssystèmedecommande",       "N"},
     {"ID_PresMinutes",                       "MN"},
     {"ID_Trismultiples",                     "XATBMNE"},

@@ -67,10 +67,10 @@ public:
     int32_t TheSavedLastColInNOM = 0;
 
 public:
-    // --- The nomenclature's commands still to come (PosteNomenclature_Least.cpp): each records
-    // its call on the window, and the tool-state engine keeps their tools disabled.
+    // The nomenclature sorted and shown again from the lines (PosteNomenclature_Restart.cpp).
     void RefreshTheNoms();
-    // The nomenclature written for the ordering program.
+    // --- Still to come (PosteNomenclature_Least.cpp): records its call on the window, and the
+    // tool-state engine keeps its tool disabled. The nomenclature written for the ordering program.
     void ExportToNomOrder();
 
 private:

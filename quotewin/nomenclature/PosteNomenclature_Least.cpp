@@ -1,12 +1,8 @@
-// The commands of the nomenclature view that come with the nomenclature's own build: until then
-// each records its call on the window.
+// The export of the nomenclature to the ordering program, which comes with the orders: until then
+// it records its call on the window.
 #include "quotewin/nomenclature/PosteNomenclature.h"
 
 #include "quotewin/shell/PosteState.h"
-
-void PosteNomenclature::RefreshTheNoms() {
-    state_.Journal(QStringLiteral("RefreshTheNoms()"));
-}
 
 void PosteNomenclature::ExportToNomOrder() {
     state_.Journal(QStringLiteral("ExportToNomOrder()"));
