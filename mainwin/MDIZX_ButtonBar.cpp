@@ -250,8 +250,6 @@ void MDIZX::MoveWard(bool backWard) {
         position = tasks->Fields(QStringLiteral("WPRPosOnScreen")).asInt();
         index = tasks->Index();
         bookmark = tasks->Bookmark();
-        tasks->SetIndex(QStringLiteral("ScreenIndex"));
-        tasks->Seek(QStringLiteral(">="), QVariantList{position, QString()});
     } catch (const basic::Error& e) {
         qCWarning(lcMainwin) << "task step: the current task was not read:" << e.what();
         return;
@@ -281,6 +279,8 @@ void MDIZX::MoveWard(bool backWard) {
     }
     QString leaf;
     try {
+        // The walk itself reads only the tree: the records are sought once, for the leaf.
+        tasks->SetIndex(QStringLiteral("ScreenIndex"));
         tasks->Seek(QStringLiteral(">="), QVariantList{position, QString()});
         leaf = tasks->Fields(QStringLiteral("WPRIndex")).asText();
     } catch (const basic::Error& e) {
