@@ -6,6 +6,7 @@
 // 2. The binding of one block of 9,999 lines, its columns rebuilt and two formula columns present:
 //    against a raw SQLite query of the same 9,999 rows and a plain loop writing the same cells,
 //    the formulas included, recalculated once.
+#include "bench/support/BuildUpLaidBench.h"
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/Wendrix.h"
@@ -39,23 +40,7 @@ QString g_task;
 QByteArray g_workingCopy;
 bool g_blockOpen = false;
 
-// What a binding laid, read back from the sheet: each bound column's field, each task's row of
-// line 1 and its number of lines, and the formulas of the formula columns' line cells.
-struct Laid {
-    std::vector<std::pair<int, int>> columns; // column, field
-    struct Task {
-        QByteArray key;
-        int firstRow = 0;
-        int lines = 0;
-    };
-    std::vector<Task> tasks;
-    struct Formula {
-        int row, col;
-        QString text;
-    };
-    std::vector<Formula> formulas;
-    int rows = 0;
-};
+using benchsupport::Laid;
 Laid g_laid;
 
 PosteBuildUp& BuildUp() {
@@ -63,31 +48,7 @@ PosteBuildUp& BuildUp() {
 }
 
 Laid ReadLaid() {
-    Laid laid;
-    PosteBuildUp& b = BuildUp();
-    const sheet::Workbook& book = b.Book();
-    std::vector<int> formulaColumns;
-    for (int c = 1; c <= b.TheLastBoundCol; ++c)
-        if (const int field = b.GetTheStoredColInt(c); field >= 0 && field < int(MinuteFieldCatalogue.size()))
-            laid.columns.emplace_back(c, field);
-    std::map<QString, size_t> seen;
-    const int last = book.LastDataRow(1);
-    for (int r = 1; r <= last; ++r) {
-        const QString key = book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn);
-        if (key.isEmpty() || book.NumberSRC(1, r, PosteBuildUp::LineColumn) <= 0)
-            continue;
-        ++laid.rows;
-        auto it = seen.find(key);
-        if (it == seen.end()) {
-            it = seen.emplace(key, laid.tasks.size()).first;
-            laid.tasks.push_back({key.toUtf8(), r, 0});
-        }
-        ++laid.tasks[it->second].lines;
-        for (const auto& [c, field] : laid.columns)
-            if (const QString f = book.FormulaSRC(1, r, c); !f.isEmpty())
-                laid.formulas.push_back({r, c, f});
-    }
-    return laid;
+    return benchsupport::ReadLaid(BuildUp());
 }
 
 void OpenTheTask() {
@@ -169,63 +130,8 @@ void BM_BindOneBlockOf9999Lines(benchmark::State& state) {
     state.counters["rows"] = laid.rows;
 }
 
-// The raw query of each laid task's lines and a plain loop writing their values into the same
-// cells, then the formula columns' cells and one recalculation.
 void QueryAndWrite(benchmark::State& state) {
-    sheet::Workbook& book = BuildUp().Book();
-    std::vector<bool> formulaColumn(size_t(BuildUp().TheLastBoundCol + 1), false);
-    for (const Laid::Formula& f : g_laid.formulas)
-        formulaColumn[size_t(f.col)] = true;
-    QByteArray sql = "SELECT ";
-    for (size_t i = 0; i < g_laid.columns.size(); ++i)
-        sql += (i ? ", " : "") + MinuteFieldCatalogue[size_t(g_laid.columns[i].second)].FieldName.toUtf8();
-    sql += " FROM Minute WHERE TaskIndex = ?1 AND LineNumber > 0 ORDER BY LineNumber";
-    int rows = 0;
-    for (auto _ : state) {
-        const benchsupport::RawQuery query(g_workingCopy, sql.constData());
-        if (!query.Error().empty()) {
-            static std::string error;
-            error = query.Error();
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        sqlite3_stmt* s = query.Statement();
-        book.SetAutoRecalc(false);
-        rows = 0;
-        for (const Laid::Task& task : g_laid.tasks) {
-            sqlite3_bind_text(s, 1, task.key.constData(), int(task.key.size()), SQLITE_STATIC);
-            int row = task.firstRow;
-            while (sqlite3_step(s) == SQLITE_ROW) {
-                for (size_t i = 0; i < g_laid.columns.size(); ++i) {
-                    const int c = g_laid.columns[i].first;
-                    if (formulaColumn[size_t(c)])
-                        continue;
-                    switch (sqlite3_column_type(s, int(i))) {
-                    case SQLITE_NULL:
-                        break;
-                    case SQLITE_TEXT:
-                        book.SetTextSRC(
-                            1, row, c,
-                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, int(i))),
-                                              sqlite3_column_bytes(s, int(i))));
-                        break;
-                    default:
-                        book.SetNumberSRC(1, row, c, sqlite3_column_double(s, int(i)));
-                    }
-                }
-                ++row;
-                ++rows;
-            }
-            sqlite3_reset(s);
-        }
-        for (const Laid::Formula& f : g_laid.formulas)
-            book.SetFormulaSRC(1, f.row, f.col, f.text);
-        book.SetAutoRecalc(true);
-        book.Recalc();
-    }
-    if (rows != g_laid.rows)
-        state.SkipWithError("the baseline did not read the rows laid");
-    state.counters["rows"] = rows;
+    benchsupport::QueryAndWrite(state, BuildUp(), g_laid, g_workingCopy);
 }
 
 void BM_BaselineQueryAndWriteOfTheLaidTasks(benchmark::State& state) {

@@ -27,6 +27,8 @@ public:
     virtual void CalculPr() {}
     virtual void CalculPartiel() {}
     virtual void CalculGlobal() {}
+    // The highlighter applied to the selection a moment after the button that drew it is released.
+    virtual void StartHighlighterTimer() {}
 };
 
 // nullptr while no main window exists (report generator, tests without one).

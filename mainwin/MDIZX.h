@@ -62,6 +62,7 @@ public:
     // The global recalculation: the build-up sheets, the environment's refresh, the coefficients
     // into the tasks and the bill.
     void CalculGlobal() override;
+    void StartHighlighterTimer() override;
 
     // --- The load, the status bar and the highlighter (MDIZX_Startup.cpp, MDIZX_Status.cpp,
     // MDIZX_Highlighter.cpp).

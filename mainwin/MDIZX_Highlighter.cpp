@@ -182,6 +182,10 @@ int32_t MDIZX::MarkerColor(int marker) {
     return marker >= 1 && marker <= TemplateCount ? colors[marker - 1] : -1;
 }
 
+void MDIZX::StartHighlighterTimer() {
+    StabiloTimer->SetEnabled(true);
+}
+
 void MDIZX::StabiloTimer_Timer() {
     // The marking waits for the end of a recalculation of the build-up sheets.
     if (ForMainOnly::RecalcRunning())

@@ -1,6 +1,7 @@
 #pragma once
 #include "quotewin/shell/PosteArea.h"
 #include "quotewin/buildup/PosteBuildUpCommands.h"
+#include "quotewin/buildup/PosteBuildUpInput.h"
 #include "quotewin/buildup/PosteBuildUpLine.h"
 #include "quotewin/buildup/PosteBuildUpSheetEvents.h"
 
@@ -206,15 +207,30 @@ public:
     };
     static constexpr int LastLineNumber = 9999;
 
-    // --- The cursor and the view of the sheet (PosteBuildUp_View.cpp)
-    // The selection reduced to the active cell, and the selected lines forgotten.
+    // --- Stepping over the hidden rows and shaping whole-line selections
+    // (PosteBuildUp_Stepping.cpp)
+    // The row reached from the cursor's after `moves` steps over visible rows (negative upwards),
+    // never the sheet's last row; the cursor's own row when the walk down ends first, row 1 when
+    // the walk up reaches it.
+    int32_t GetRowAfterVisibleMoves(int32_t moves) const;
+    // The sheet's last row: the total row of its last block, which takes no cursor.
+    int32_t LastMinuteRow() const;
+    // The selection reduced to the active cell; the line anchor and the selected lines forgotten.
     void CollapseMinuteSelection();
     // The line numbers of a selection of whole rows into SelectedFirstLine and SelectedLastLine,
     // in order; both 0 for any other selection or one outside lines 1 to 9,999. With kinds shown as
-    // columns the selection first takes in the folded rows under its last row.
+    // columns the selection first takes in the folded rows under its last row (the cursor off
+    // them), and SelectedVisibleRows counts its visible rows.
     void AdjustMinuteSelection();
-    // The visible rows of the last whole-row selection, with kinds shown as columns.
     int32_t SelectedVisibleRows = 0;
+    // A whole-row selection stretched to SelectedVisibleRows visible lines, down from its first
+    // row (keepEnd false) or up from its last; with kinds shown as columns only.
+    void MoveInRowColumns(bool keepEnd);
+    // The widths dragged in the caption rows read back into the quotation's column definitions
+    // and kind widths, clamped; a column dragged to nothing is hidden.
+    void ReadBackColumnWidths();
+
+    // --- The cursor and the view of the sheet (PosteBuildUp_View.cpp)
     // The sheet and its panel laid out for the view.
     void ReEvaluateMinuteSize();
     // The view's layout in twips from the panel's size, the header's height, the check box and the
@@ -275,22 +291,12 @@ public:
     void OpenTaskOfCurrentLine();
     // MTimer2: the task under the cursor opened once the event that moved it is over.
     void MTimer2_Timer();
-    // A key released or a button pressed on the sheet: with a task waiting to open (or in the
-    // nomenclature) a plain up or down arrow waits for MTimer2, anything else opens it at once;
-    // the press always waits for the timer.
-    void SheetKeyUp(int keyCode, int shift);
-    void SheetMouseDown();
     // Timer12: the jump to bookmark TheBMKToReach (0 to 24), rebinding on its task when needed.
     void Timer12_Timer();
     int16_t TheBMKToReach = -1;
     // The line bar moves the cursor; the page bar pages the sheet and rests at 50.
     void VScroll1_Change();
     void VScroll2_Change();
-    // Page Up (33) and Page Down (34) of the sheet: the cursor one screen of rows up or down.
-    void PageMinute(int keyCode);
-    // The Delete key on a single cell of a line, outside the nomenclature: the cell's field
-    // cleared as an empty entry of the field's rules.
-    void ClearOneCellByKey();
     bool ScrollUpdating = false;
     bool PageScrolling = false;
     // The header panel's check box: the panel shown or hidden, and the debugging display of all
@@ -355,6 +361,9 @@ public:
     // The build-up sheet's side of the in-cell edits and selection changes
     // (PosteBuildUpSheetEvents.cpp).
     PosteBuildUpSheetEvents& SheetEvents() { return sheetEvents_; }
+    // The keyboard, the mouse and the wheel on the build-up sheet (PosteBuildUp_Keys.cpp,
+    // PosteBuildUp_Mouse.cpp).
+    PosteBuildUpInput& Input() { return input_; }
     // One empty build-up line (the texts empty, IndexForWholeMinute 0, the rest the table's
     // defaults), through bound parameters.
     void InsertEmptyLine(const QString& task, int32_t line);
@@ -412,10 +421,6 @@ public:
     MinuteContext SavedMinuteContext;
 
 public:
-    // --- Groups dropped on the build-up sheet from a group window's list
-    // (PosteBuildUp_GroupDrop.cpp); the sheet control's drop on grid 2.
-    void F1Book1_DragDrop(int index, const ui::DragSource& source, int x, int y);
-
     // --- The printer setup of the main window's print buffer workbook, which the build-up sheets
     // and the nomenclatures print through (PosteBuildUp_Print.cpp).
     void MinuteConfigPrinter();
@@ -424,4 +429,5 @@ private:
     PosteBuildUpLine line_{window_, state_, *this};
     PosteBuildUpCommands commands_{window_, state_, *this};
     PosteBuildUpSheetEvents sheetEvents_{window_, state_, *this};
+    PosteBuildUpInput input_{window_, state_, *this};
 };

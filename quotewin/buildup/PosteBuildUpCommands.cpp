@@ -88,3 +88,11 @@ void PosteBuildUpCommands::MMnuDataItem_Click(int index) {
     window_.GiveFocusTOActiveControl();
     ui::SetBusyCursor(false);
 }
+
+void PosteBuildUpCommands::FindTextInMinutes() {
+    state_.Journal(QStringLiteral("FindTextInMinutes()"));
+}
+
+void PosteBuildUpCommands::FindMinuteAnomalies() {
+    state_.Journal(QStringLiteral("FindMinuteAnomalies()"));
+}

@@ -64,6 +64,9 @@ public:
     // --- The grouped display (PosteBuildUp_DisplayStates.cpp): the sheet laid again for the
     // detail of the print groups hidden or shown, the cursor kept on its line.
     void ShowTheRowsGrouped();
+    // The search of a text in the build-up sheets (F3) and the check of their anomalies (F9).
+    void FindTextInMinutes();
+    void FindMinuteAnomalies();
 
 private:
     // The common start and end of the edit menu's items around their own work: nothing on a row

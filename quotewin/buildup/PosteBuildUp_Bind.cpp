@@ -64,6 +64,8 @@ void PosteBuildUp::BindToODBC() {
     if (columnsBuilt)
         BuildColumns();
     RemovedForcedPrices = 0;
+    // The rows change: the line bar's range is worked out again.
+    ScrollRow = 0;
     LayTheTasks(columnsBuilt);
 
     const int lastCol = std::max(TheLastBoundCol, 1);

@@ -47,6 +47,8 @@ constexpr int kPageBarRest = 50;
 
 } // namespace
 
+static void BillFollowsTask(PosteState& state);
+
 bool PosteBuildUp::SetTheMinuteRecordset() {
     if (InNomenclature(window_))
         return true;
@@ -163,81 +165,14 @@ void PosteBuildUp::OpenTaskOfCurrentLine() {
             slot->OpenMinuteTaskKeys = key;
     });
     LogFailureOf("build-up: the task's header", [&] { EmulateMinuteForm_Activate(); });
+    if (window_.TheWhereAmIStringValue == QLatin1String("M"))
+        LogFailureOf("build-up: the bill on the task", [&] { BillFollowsTask(state_); });
     if (window_.Timer1)
         window_.Timer1->SetEnabled(true);
 }
 
 void PosteBuildUp::MTimer2_Timer() {
     OpenTaskOfCurrentLine();
-}
-
-void PosteBuildUp::SheetKeyUp(int keyCode, int shift) {
-    const bool nomenclature = InNomenclature(window_);
-    if (!PendingTaskOpen.isEmpty() || nomenclature) {
-        if (!nomenclature && shift == 0 && (keyCode == 38 || keyCode == 40)) {
-            if (window_.MTimer2)
-                window_.MTimer2->SetEnabled(true);
-        } else {
-            if (window_.MTimer2)
-                window_.MTimer2->SetEnabled(false);
-            OpenTaskOfCurrentLine();
-        }
-    }
-    AdjustMinuteSelection();
-    if (window_.Timer1)
-        window_.Timer1->SetEnabled(true);
-}
-
-void PosteBuildUp::SheetMouseDown() {
-    if ((!PendingTaskOpen.isEmpty() || InNomenclature(window_)) && window_.MTimer2)
-        window_.MTimer2->SetEnabled(true);
-}
-
-void PosteBuildUp::CollapseMinuteSelection() {
-    if (!InNomenclature(window_))
-        LogFailureOf("build-up: the selection", [&] {
-            sheet::Workbook& book = Book();
-            book.SetSelection(book.Row(), book.Col(), book.Row(), book.Col());
-        });
-    SelectedFirstLine = SelectedLastLine = 0;
-    SelectedVisibleRows = 0;
-    window_.MouseDownRow = 0;
-}
-
-void PosteBuildUp::AdjustMinuteSelection() {
-    if (InNomenclature(window_))
-        return;
-    sheet::Workbook& book = Book();
-    if (!WholeRows(book)) {
-        SelectedFirstLine = SelectedLastLine = 0;
-        return;
-    }
-    sheet::Range range = book.Selection().front();
-    if (state_.ThereAreRowInColsShown) {
-        // The rows folded under the last carrier go with it.
-        const int before = range.row2;
-        const int last = book.LastUsedRow();
-        while (range.row2 < last && book.TextSRC(1, range.row2 + 1, TheMarkerCol) == QLatin1String("H"))
-            ++range.row2;
-        if (range.row2 != before) {
-            NoRepaint hold(book);
-            const int row = book.Row(), col = book.Col();
-            book.SetSelection(range.row1, range.col1, range.row2, range.col2);
-            book.SetActiveCell(row, col);
-        }
-        SelectedVisibleRows = 0;
-        for (int r = std::min(range.row1, range.row2); r <= std::max(range.row1, range.row2); ++r)
-            if (book.IsRowVisible(r))
-                ++SelectedVisibleRows;
-    }
-    int32_t first = int32_t(book.NumberSRC(1, range.row1, LineColumn));
-    int32_t last = int32_t(book.NumberSRC(1, range.row2, LineColumn));
-    if (first > last)
-        std::swap(first, last);
-    if (last > LastLineNumber || first <= 0)
-        first = last = 0;
-    SelectedFirstLine = first;
-    SelectedLastLine = last;
 }
 
 void PosteBuildUp::SelectAllMinute() {
@@ -329,13 +264,15 @@ void PosteBuildUp::PositionMinuteOnLine() {
                 return;
             }
             // A block of another task than the open one makes it the open task, the bill following;
-            // an opening under way positions its own sheet.
-            if (key != LastPositionedTask && key != OpenTaskKey() && !OpeningSheet && !SwitchingTask) {
+            // an opening under way positions its own sheet. A cursor key only marks it: the key's
+            // release opens it once the user stops moving (MTimer2).
+            if (key != LastPositionedTask && key != OpenTaskKey() && !OpeningSheet && !SwitchingTask &&
+                window_.MinuteKeyMoveActive) {
+                PendingTaskOpen = key;
+            } else if (key != LastPositionedTask && key != OpenTaskKey() && !OpeningSheet && !SwitchingTask) {
                 const std::vector<sheet::Range> selection = book.Selection();
                 const int r = book.Row(), c = book.Col();
                 OpenTaskOfCurrentLine();
-                if (window_.TheWhereAmIStringValue == QLatin1String("M"))
-                    LogFailureOf("build-up: the bill on the task", [&] { BillFollowsTask(state_); });
                 LogFailureOf("build-up: the selection back", [&] {
                     book.SetSelection(selection);
                     book.SetActiveCell(r, c);
@@ -358,6 +295,18 @@ void PosteBuildUp::SetMinuteScrollRange() {
         const int r = book.Row();
         const int m = book.LastUsedRow();
         const auto key = [&](int row) { return book.TextSRC(1, row, TaskKeyColumn); };
+        // Within the lines of the task the bar spans, only its value moves: walking a block of
+        // thousands of lines at each key would be felt.
+        if (ScrollRow > 0 && r >= ScrollMinimum && r <= ScrollMaximum && ScrollMaximum <= m &&
+            !key(r).isEmpty() && key(r) == key(ScrollRow)) {
+            ScrollRow = r;
+            if (QScrollBar* bar = window_.VScroll1) {
+                ScrollUpdating = true;
+                const auto done = qScopeGuard([this] { ScrollUpdating = false; });
+                bar->setValue(std::clamp(ScrollRow, ScrollMinimum, ScrollMaximum));
+            }
+            return;
+        }
         const auto firstCell = [&](int row) { return book.TextSRC(1, row, WholeIndexColumn); };
         // Up from a row of task k: the first row of another task with a first cell, plus 2.
         const auto upFrom = [&](int from, const QString& k) {
@@ -445,6 +394,9 @@ void PosteBuildUp::VScroll2_Change() {
     if (value != kPageBarRest) {
         int key = value > kPageBarRest ? 34 : 33;
         window_.F1Book1_KeyDown(2, key, 0);
+        // The task of the block the page reached opens once the bar rests, as after a key.
+        if (!PendingTaskOpen.isEmpty() && window_.MTimer2)
+            window_.MTimer2->SetEnabled(true);
     }
     bar->setValue(kPageBarRest);
     if (grid) {
@@ -452,16 +404,6 @@ void PosteBuildUp::VScroll2_Change() {
         grid->setFocus(Qt::OtherFocusReason);
     }
     bar->setEnabled(true);
-}
-
-void PosteBuildUp::PageMinute(int keyCode) {
-    ui::SheetControl* grid = Control(window_);
-    if (!grid)
-        return;
-    if (keyCode == 34)
-        grid->PageDown();
-    else if (keyCode == 33)
-        grid->PageUp();
 }
 
 void PosteBuildUp::Timer12_Timer() {
@@ -553,18 +495,4 @@ void PosteBuildUp::Timer12_Timer() {
     if (index >= 0 && index <= 24)
         window_.WriteSignetsDeCetteForme(index, QString());
     window_.FillTheBookmarkBox();
-}
-
-void PosteBuildUp::ClearOneCellByKey() {
-    if (InNomenclature(window_) || state_.TaskCurrentlyOpen.isEmpty())
-        return;
-    sheet::Workbook& book = Book();
-    const std::vector<sheet::Range> selection = book.Selection();
-    if (selection.size() > 1 || (selection.size() == 1 && (selection.front().row1 != selection.front().row2 ||
-                                                           selection.front().col1 != selection.front().col2)))
-        return;
-    if (OnLineZero() || !line_.PrepareMinuteEdit())
-        return;
-    QString text;
-    StoreMinuteEntry(text, true);
 }

@@ -205,6 +205,20 @@ public:
     bool EnvironIsLoadedYet = false;
     bool DataSheetIsLoaded = false;
 
+    // --- The keys, the mouse and the wheel on the environment workbook (PosteEnvironment_Keys.cpp).
+    // Delete clears the selection, refused on a locked rate sheet; at its release a rate cell
+    // takes its default. A letter picks from the combo of a time-unit or currency cell; in
+    // pricing mode 1 a coefficient typed into is prepared as a forced one.
+    void KeyDownEnvironment(int& keyCode, int shift);
+    void KeyPressEnvironment(int& keyAscii);
+    void KeyUpEnvironment(int& keyCode, int shift);
+    void MouseDownEnvironment(int button, int shift, int x, int y);
+    void MouseMoveEnvironment(int button, int shift, int x, int y);
+    void MouseUpEnvironment(int button, int shift, int x, int y);
+    void CellDblClickEnvironment();
+    void GotFocusEnvironment();
+    // One notch: three rows that are not hidden, +1 up, -1 down.
+    void WheelEnvironment(int direction);
     // In pricing mode 2: whether a coefficient formula of rows 4 to 103 takes its value from
     // another sheet (sheet 3 column I, sheet 4 column G); stored in CoeffsAreAutoSet.
     void SetCoeffsAreAutoSet();

@@ -444,6 +444,12 @@ bool Poste::eventFilter(QObject* watched, QEvent* e) {
             return true;
     } else if (e->type() == QEvent::MouseButtonRelease && watched == Picture1) {
         Picture1_Click();
+    } else if (e->type() == QEvent::MouseButtonPress &&
+               (watched == Frame1 || watched == Frame5 || watched == Frame3) &&
+               static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        // A splitter drags itself; where it is dropped sets the tree's width.
+        StartSplitterDrag(*static_cast<QWidget*>(watched));
+        return true;
     } else if (e->type() == QEvent::MouseButtonPress && watched == static_cast<QObject*>(SSCheck1)) {
         const auto* mouse = static_cast<QMouseEvent*>(e);
         buildUp_->SSCheck1_MouseDown(mouse->button() == Qt::RightButton ? 2 : 1);

@@ -4,6 +4,7 @@
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotewin/shell/PosteControls.h"
 #include "quotewin/shell/PosteEditState.h"
+#include "quotewin/shell/PosteInputState.h"
 #include "quotewin/shell/PosteLinks.h"
 #include "quotewin/shell/PosteState.h"
 #include "quotewin/shell/PosteViewState.h"
@@ -47,6 +48,7 @@ class Poste : public QWidget,
               public PostePrintLink,
               public PosteControls,
               public PosteEditState,
+              public PosteInputState,
               public PosteViewState {
     Q_OBJECT
     // The link adapters answer from the window's grids, workspace and undo point.
@@ -118,6 +120,9 @@ public:
     // window (Poste_ParametersLeast.cpp): recorded only, until their commands come.
     void MMnuVentilItem_Click(int index);
     void ModifAutomatique();
+    // The parameters menu of views A and B by item (Poste_ParametersLeast.cpp): recorded only,
+    // until its commands come.
+    void MnuVentilItem_Click(int index);
     // Every call the commands made of this window, with its arguments, oldest first.
     const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
 
@@ -320,9 +325,38 @@ public:
     void F1Book1_EndEdit(int index, QString& editString, bool& cancel);
     // The control's own selection changes; F1Book1_SelChange (above) is the commands' call.
     void SheetSelectionChanged(int index);
-    // The key press of the sheets, as far as the edits need it (Poste_KeyPressLeast.cpp): on the
-    // build-up sheet a pick-list column opens its list over the cell.
+    // --- The keyboard, the mouse, the wheel and the drops on the three sheets (Poste_Keyboard.cpp,
+    // Poste_KeyPress.cpp, Poste_Mouse.cpp, Poste_Wheel.cpp, Poste_DragDrop.cpp; what they keep
+    // between events is in PosteInputState.h). Each handler passes the sheet's own work on to its
+    // area. Key codes are Windows virtual-key codes, shift the mask of 1 (Shift), 2 (Ctrl) and 4
+    // (Alt); a key set to 0 is consumed. Positions are twips from the sheet control's corner.
+    // The character typed into a sheet: pick lists instead of edits, forced coefficients.
     void F1Book1_KeyPress(int index, int& keyAscii);
+    void F1Book1_KeyUp(int index, int& keyCode, int shift);
+    void F1Book1_MouseDown(int index, int button, int shift, int x, int y);
+    void F1Book1_MouseMove(int index, int button, int shift, int x, int y);
+    void F1Book1_MouseUp(int index, int button, int shift, int x, int y);
+    void F1Book1_CellClick(int index, int row, int col);
+    void F1Book1_CellDblClick(int index, int row, int col);
+    void F1Book1_GotFocus(int index);
+    void F1Book1_LostFocus(int index);
+    // Timer2: a press on a price of the bill held 500 ms arms the switch of the task's pricing.
+    void Timer2_Timer();
+    void F1Book1_DragOver(int index, const ui::DragSource& source, int x, int y, int state);
+    void F1Book1_DragDrop(int index, const ui::DragSource& source, int x, int y);
+    // Timer10: the drop line of a drag that left the build-up sheet goes, within a second.
+    void Timer10_Timer();
+    // The tree width a splitter dropped at x (twips from the window's left) gives a view (A, B,
+    // or M for the build-up and nomenclature views): clamped, stored in the bill's cells and laid
+    // out. The tree's own drop takes the same road.
+    void SplitterDropped(QChar view, int x);
+    // One notch of the wheel over the view's sheet: +1 away from the user, -1 towards.
+    void MWheel1_WheelScrolled(int direction);
+    // Timer5: the technical columns of the bill hidden again after its headings were dragged.
+    void Timer5_Timer();
+    // A key or button released on the bill runs the bill's selection update once a change the
+    // control raised by itself is pending.
+    void ReplayBillSelChange();
     // The main window's tools, nullptr when there is no main window.
     static ui::ToolRegistry* MainTools();
     // GiveFocusTOActiveControl as the sheets' own handlers call it: not journaled as a command's.
@@ -331,9 +365,10 @@ public:
 private:
     // Connects the sheet controls' events to the handlers above.
     void ConnectSheetEvents();
-    // A key or button released on the bill runs the bill's selection update once a change the
-    // control raised by itself is pending.
-    void ReplayBillSelChange();
+    // The splitters start a drag of themselves when pressed.
+    void StartSplitterDrag(QWidget& splitter);
+    // Drags over the build-up sheet while the window is deactivated reach it all the same.
+    void TakeDropsOverDisabledSheets();
 
 protected:
     bool event(QEvent* e) override;

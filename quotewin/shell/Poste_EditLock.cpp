@@ -5,8 +5,12 @@
 #include "core/Globals.h"
 #include "core/ToolStates.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/TabStrip.h"
+#include "platform/ui/controls/MouseWheel.h"
 #include "platform/ui/controls/TextBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/windows/DropLine.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolRegistry.h"
 #include "quotefile/MainMenuLink.h"
@@ -30,7 +34,6 @@ const char* const ViewTools[] = {"ID_Gestionnairedeposte", "ID_Reorganiser",
 const char* const Views = "ATBMNE";
 
 const char* const EraseTool = "ID_Effacer";
-constexpr int kF2Key = 113;
 const char* const NewTaskTools[] = {"ID_Nouveauposte", "ID_Nouveausous-poste"};
 
 ui::ToolRegistry* MainBars() {
@@ -154,60 +157,33 @@ void Poste::F1Book1_TopLeftChanged(int index) {
 
 void Poste::F1Book1_Modified(int /*index*/) {}
 
-void Poste::ReplayBillSelChange() {
-    if (!BordereauSelChangePending || state_.RunningRecall)
-        return;
-    SelChangeFromCode = true;
-    SheetSelectionChanged(BillGrid);
-    SelChangeFromCode = false;
-}
-
 void Poste::ConnectSheetEvents() {
     for (int i = 0; i < 3; ++i) {
         auto* grid = qobject_cast<ui::SheetControl*>(F1Book1Grids[size_t(i)]);
         if (!grid)
             continue;
+        // The window places the cursor for its context menus and decides what a double click
+        // starts.
+        grid->SetRightButtonSelects(false);
+        grid->SetDoubleClickEdits(false);
         connect(grid, &ui::SheetControl::StartEdit, this, &Poste::F1Book1_StartEdit);
         connect(grid, &ui::SheetControl::EndEdit, this, &Poste::F1Book1_EndEdit);
         connect(grid, &ui::SheetControl::LeaveEditMode, this, &Poste::F1Book1_LeaveEditMode);
         connect(grid, &ui::SheetControl::SelChange, this, &Poste::SheetSelectionChanged);
+        connect(grid, &ui::SheetControl::KeyDown, this, &Poste::F1Book1_KeyDown);
         connect(grid, &ui::SheetControl::KeyPress, this, &Poste::F1Book1_KeyPress);
-        // What the start of an edit asks of the keys: F2 started it, a key covers a bill edit
-        // (one the mouse started is refused on some columns).
-        connect(grid, &ui::SheetControl::KeyDown, this, [this](int index, int& keyCode, int shift) {
-            if (index == BillGrid)
-                BordereauKeyIsDown = true;
-            if (keyCode == kF2Key)
-                EditStartedWithF2 = true;
-            // The Delete key of the build-up sheet clears a field through its rules, not the cell.
-            if (index == 2 && keyCode == 46 && shift == 0 && TheWhereAmIStringValue != QLatin1String("N")) {
-                F1Book1_KeyDown(index, keyCode, shift);
-                keyCode = 0;
-            }
-        });
-        connect(grid, &ui::SheetControl::KeyUp, this, [this](int index, int& keyCode, int shift) {
-            BordereauKeyIsDown = false;
-            EditStartedWithF2 = false;
-            if (index == BillGrid)
-                ReplayBillSelChange();
-            else if (index == 2)
-                buildUp_->SheetKeyUp(keyCode, shift);
-        });
-        connect(grid, &ui::SheetControl::MouseDown, this, [this](int index, int button, int, int, int) {
-            if (index == BillGrid)
-                BordereauKeyIsDown = false;
-            else if (index == 2 && button != 2)
-                buildUp_->SheetMouseDown();
-        });
-        // The tree's tip box would otherwise stay over the sheet once the pointer has left its task.
-        connect(grid, &ui::SheetControl::MouseMove, this, [this](int, int, int, int, int) {
-            if (MText2 && !MText2->isHidden())
-                tree_->HideTooltip();
-        });
-        connect(grid, &ui::SheetControl::MouseUp, this, [this](int index, int, int, int, int) {
-            if (index == BillGrid)
-                ReplayBillSelChange();
-        });
+        connect(grid, &ui::SheetControl::KeyUp, this, &Poste::F1Book1_KeyUp);
+        connect(grid, &ui::SheetControl::MouseDown, this, &Poste::F1Book1_MouseDown);
+        connect(grid, &ui::SheetControl::MouseMove, this, &Poste::F1Book1_MouseMove);
+        connect(grid, &ui::SheetControl::MouseUp, this, &Poste::F1Book1_MouseUp);
+        connect(grid, &ui::SheetControl::CellDblClick, this, &Poste::F1Book1_CellDblClick);
+        // The click is taken at the release, once the control has moved its cursor.
+        connect(grid, &ui::SheetControl::Click, this,
+                [this, grid](int index) { F1Book1_CellClick(index, grid->Row(), grid->CurrentColumn()); });
+        connect(grid, &ui::SheetControl::GotFocus, this, &Poste::F1Book1_GotFocus);
+        connect(grid, &ui::SheetControl::LostFocus, this, &Poste::F1Book1_LostFocus);
+        connect(grid, &ui::SheetControl::DragOver, this, &Poste::F1Book1_DragOver);
+        connect(grid, &ui::SheetControl::DragDrop, this, &Poste::F1Book1_DragDrop);
         connect(grid, &ui::SheetControl::StartRecalc, this, &Poste::F1Book1_StartRecalc);
         connect(grid, &ui::SheetControl::EndRecalc, this,
                 [this](int index) { environment_->F1Book1_EndRecalc(index); });
@@ -216,26 +192,21 @@ void Poste::ConnectSheetEvents() {
         connect(grid, &ui::SheetControl::ObjectEvent, this, [this](int index, int kind, int objectId) {
             environment_->F1Book1_ObjectEvent(index, kind, objectId);
         });
-        connect(grid, &ui::SheetControl::DragDrop, this,
-                [this](int index, const ui::DragSource& source, int x, int y) {
-                    buildUp_->F1Book1_DragDrop(index, source, x, y);
-                });
     }
-    // The format bar follows a click on the bill and on the environment.
-    connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[BillGrid]), &ui::SheetControl::Click, this,
-            [this] { bill_->ShowNames(); });
-    connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[EnvironmentGrid]), &ui::SheetControl::Click, this,
-            [this] { bill_->RefreshFormatToolbar(); });
-    // From its first focus on, the environment's format bar follows its cells.
-    connect(qobject_cast<ui::SheetControl*>(F1Book1Grids[EnvironmentGrid]), &ui::SheetControl::GotFocus, this,
-            [this] {
-                // The first focus keeps the coefficients of the mode in their saved copies.
-                if (!EnvironFocusedOnce) {
-                    EnvironFocusedOnce = true;
-                    LogFailureOf("the saved coefficients", [this] { environment_->ApplyModeToCoeffFormulas(); });
-                }
-                bill_->UpdateCBOFontAndSize();
-                bill_->UpdateFace();
-                bill_->UpdateAlignButtons();
-            });
+    connect(Timer2, &ui::Timer::Tick, this, &Poste::Timer2_Timer);
+    connect(Timer5, &ui::Timer::Tick, this, &Poste::Timer5_Timer);
+    connect(Timer10, &ui::Timer::Tick, this, &Poste::Timer10_Timer);
+    // The splitters drag themselves onto the sheets.
+    for (QWidget* splitter : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Frame5),
+                              static_cast<QWidget*>(Frame3)})
+        splitter->installEventFilter(this);
+    Frame7 = new ui::DropLine(*this);
+    Frame7->setObjectName(QStringLiteral("Frame7"));
+    TakeDropsOverDisabledSheets();
+    // The wheel over the sheet of the view in force, the bill's until a view shows another.
+    MWheel1 = new ui::MouseWheel(this);
+    MWheel1->setObjectName(QStringLiteral("MWheel1"));
+    MWheel1->SetTarget(F1Book1Grids[BillGrid]);
+    connect(MWheel1, &ui::MouseWheel::WheelMoved, this,
+            [this](int direction, int, int, int) { MWheel1_WheelScrolled(direction); });
 }

@@ -1,5 +1,6 @@
-// The least forms of two commands that other views pass their items on to: the build-up view's
-// parameters menu and the window's automatic modifications record their call until they come.
+// The least forms of commands that other views pass their items on to: the parameters menus of
+// the build-up view and of views A and B, and the window's automatic modifications, record their
+// call until they come.
 #include "quotewin/shell/Poste.h"
 
 void Poste::MMnuVentilItem_Click(int index) {
@@ -8,4 +9,8 @@ void Poste::MMnuVentilItem_Click(int index) {
 
 void Poste::ModifAutomatique() {
     state_.Journal(QStringLiteral("ModifAutomatique()"));
+}
+
+void Poste::MnuVentilItem_Click(int index) {
+    state_.Journal(QStringLiteral("MnuVentilItem_Click(%1)").arg(index));
 }

@@ -15,6 +15,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/MouseWheel.h"
 #include "platform/ui/controls/TabStrip.h"
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/toolbars/ToolRegistry.h"
@@ -538,6 +539,9 @@ void Poste::MenuStrip(const QString& selectedForm) {
     SelChangeFromCode = false;
     state_.EnvironBook->SetRepaint(true);
     bill.SetRepaint(true);
+    // The wheel follows the sheet of the view.
+    if (MWheel1)
+        MWheel1->SetTarget(F1Book1Grids[to == u'E' ? 1 : (to == u'M' || to == u'N') ? 2 : 0]);
     ui::SetBusyCursor(false);
     GiveFocusTOActiveControl();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "quotewin/shell/PosteArea.h"
 
+#include <QPoint>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -17,6 +18,7 @@ class Workbook;
 namespace ui {
 class ImageList;
 class TreeView;
+struct DragSource;
 } // namespace ui
 
 // The task tree of a quotation window: the tree control (Catalog) and its nodes, loaded from the
@@ -52,6 +54,14 @@ public:
     void NewUnderTask();
     void MnuEditItemKillTask_Click();
     void MnuEditItemDevelop_Click();
+    // The tree menu's opening of the build-up sheet, and its reading of the selected task.
+    void MnuEditItemOpenMinute_Click(int index);
+    void MnuEditItemOpenText_Click();
+    // The menus of the window need nothing of the tree.
+    void X_SetMnuForTree(bool forTree);
+    // The tree's context menu: 0 to 3 switch to views A, B, M and E; 7 to 13 the branch and
+    // creation commands in the views that take them.
+    void PopUpCatalogEditItem_Click(int item);
     void Renumerote();
     void AddBookmark();
     void RemoveZeBookmark();
@@ -84,6 +94,9 @@ public:
     static int KeyPosition(const QString& key);
     // Levels of a 16-character index before its first unused pair; "FF" counts as used.
     static int16_t ReturnIndent(const QString& variableIndex);
+    // At most 254 sub-tasks under one task, pairs 01 to FE; the refusal of one more.
+    static constexpr int MostSubTasks = 254;
+    static void TellSubTaskLimit();
     // The keys of the parameter nodes under the total (hourly rates, currencies, supplies).
     static bool IsReservedKey(const QString& key);
     // The current task's position for the dialog that opens next.
@@ -154,6 +167,8 @@ public:
     void Catalog_MouseDown(int button, int shift, int x, int y);
     void Catalog_MouseUp(int button, int shift, int x, int y);
     void Catalog_GotFocus();
+    // A double click on a parameter node opens its page of the view's parameters menu.
+    void Catalog_DblClick();
     // The pointer over a node makes its item code and designation wait for MTimer1.
     void Catalog_MouseMove(int button, int shift, int x, int y);
     void MTimer1_Timer();
@@ -194,6 +209,17 @@ public:
     double NewTaskQuantity = 1;
     int16_t NewTaskOption = 0;
 
+    // --- The leaf tasks next to a task in display order (PosteTree_Stepping.cpp): the next or
+    // the previous task without sub-tasks, an empty text when there is none or when the display
+    // positions have a gap. They use the window's second task cursor, left on its screen order.
+    QString GetNextMinuteTask(const QString& taskIndex) const;
+    QString GetPreviousMinuteTask(const QString& taskIndex) const;
+    // The leaf tasks one after the other from a task, forwards (step 1) or backwards (-1), each
+    // handed to visit until it answers false or the walk ends as the look-ups above end: one
+    // walk along the screen order instead of a look-up per task.
+    void WalkMinuteTasks(const QString& taskIndex, int step,
+                         const std::function<bool(const QString&)>& visit) const;
+
     // The copy, cut, deletion and paste of branches, with their copy buffers.
     PosteTreeBranches& Branches() { return *branches_; }
     // The window state of a long tree operation, from its start to EndTreeOperation (or to the
@@ -212,13 +238,53 @@ public:
         bool handedOver_ = false;
     };
 
-    // --- Reorganisation mode, view T (PosteTree_Reorg.cpp). Until the reorganisation tree comes,
-    // view T shows the standard tree read-only: no label edit and no drop change it meanwhile.
-    // Enters the mode; the view switch passes true.
-    void BuildReorganisationTree(bool flag);
-    // Leaves the mode: the standard tree takes its edits and drops again.
+    // --- Reorganisation mode, view T (PosteTree_Reorg.cpp). The tree alone, full width, each task
+    // with its item code and designation; drops rearrange the nodes only, and leaving the view
+    // writes the new arrangement back in one transaction once the user confirms it.
+    // Fills the tree from the task table in screen order: with the designations when entering
+    // the view (true), with the item codes alone when rebuilding on leaving it (false). A table
+    // that cannot be shown closes the window after telling the user.
+    void BuildReorganisationTree(bool withDescriptions);
+    // What leaving the view writes: each node of the tree in its new screen order.
+    struct ReorganisedTask {
+        // The row it comes from (0 for a node added in the view), and its index there.
+        int64_t rowNumber = 0;
+        QString oldIndex;
+        QString newIndex;
+        int32_t newPosition = 0;
+        int16_t isAnOption = 0;
+        // A task without sub-tasks that received some: its build-up lines go.
+        bool becameBranch = false;
+        // A node added in the view: the values of its new task row.
+        QString label;
+        QString unit;
+        double quantity = 1;
+    };
+    struct ReorganisationPlan {
+        std::vector<ReorganisedTask> tasks;
+        // Some task would get more than 254 sub-tasks: nothing may be written.
+        bool tooManySubTasks = false;
+    };
+    // The plan of the tree as it stands, computed from the tree and the rows its keys name;
+    // each task pushed below the eighth level is told to the user, once.
+    ReorganisationPlan ComputeReorganisedIndexes();
+    // Writes the plan in one transaction of the window's workspace; a failure rolls it all back
+    // and raises.
+    void ApplyReorganisedIndexes(const ReorganisationPlan& plan);
+    // Leaves the view: asks for and writes the changes, then rebuilds the standard tree.
     void RetourNormal();
     bool InReorganisation = false;
+
+    // --- Dragging in the tree (PosteTree_Drag.cpp): in view T a task dragged onto another moves
+    // with its sub-tree, at the target's level or under it; a splitter dropped on the tree sets
+    // the width of the tree pane.
+    void Catalog_DragOver(const ui::DragSource& source, int x, int y, int state);
+    void Catalog_DragDrop(const ui::DragSource& source, int x, int y);
+    // The drag of the node pressed in view T, from the move that starts it to its drop.
+    void StartNodeDrag();
+    bool DraggingNode = false;
+    QString DraggedNodeKey;
+    QString DragSourceNode;
 
     // --- The checks and repairs of the task table before a quotation is shown
     // (PosteTree_LoadRepairs.cpp)
@@ -246,12 +312,19 @@ private:
     bool TreeEventsIgnored() const;
     // Views A, B and M keep the keyboard on their sheet, view E on the environment.
     void GiveFocusBackFromTree();
-    // What the tree accepted before the mode, given back when it ends.
-    bool reorgAcceptedDrops_ = false;
-    int reorgEditTriggers_ = 0;
+    // Adds a node of a task under the node of its parent (the total without one) with the
+    // pictures of its kind; the parent takes the pictures of a branch.
+    void AddTaskNode(const QString& parent, const QString& key, const QString& text, bool forced, bool byTotal,
+                     bool option);
+    // The moves of a drop in view T, once the user chose where.
+    void MoveAtTargetLevel(const QString& dragged, const QString& target);
+    void MoveUnderTarget(const QString& dragged, const QString& target);
+    // Where the pointer was pressed in view T, in twips over the tree.
+    QPoint dragPressPoint_;
     // The pictures of the tree's nodes, by the index of their meaning.
     std::unique_ptr<ui::ImageList> pictures_;
     std::unique_ptr<PosteTreeBranches> branches_;
+    QString StepToMinuteTask(const QString& taskIndex, int step) const;
     // The cursor's index and place, put back when a walk ends.
     struct CursorPlace {
         QString index;

@@ -209,9 +209,7 @@ void PosteTreeBranches::PasteBranch(bool asSubTasks) {
             found = key;
     LastSiblingNumber = std::max(0, LevelPair(found, level));
     if (LastSiblingNumber > 253) {
-        ui::MsgBox(T(QStringLiteral("Il est impossible de créer plus")) + QLatin1Char('\r') +
-                       T(QStringLiteral("de 253 sous-postes au sein d'un poste !")),
-                   ui::vbExclamation, QString());
+        PosteTree::TellSubTaskLimit();
         return giveBack();
     }
     const QString newRootPrefix = found.left(2 * level - 2) + NextSiblingPair(LastSiblingNumber);

@@ -1,8 +1,10 @@
 // What the tree does with the mouse and the focus: a click reads the task under it (and, in the
-// build-up view, opens its sheet), a right press opens the main window's tree menu, and the
-// pointer resting on a node shows the task's item code and designation beside it.
+// build-up view, opens its sheet), a right press opens the main window's tree menu, a double
+// click on a parameter node opens its page, the pointer resting on a node shows the task's item
+// code and designation beside it, and in the reorganisation view a press and a move drag a task.
 #include "quotewin/tree/PosteTree.h"
 
+#include "core/Globals.h"
 #include "platform/basic/Error.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Values.h"
@@ -12,7 +14,10 @@
 #include "platform/ui/metrics/Twips.h"
 #include "quotefile/MainMenuLink.h"
 #include "quotewin/Log.h"
+#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -55,6 +60,13 @@ void PosteTree::ConnectTreeEvents() {
     QObject::connect(CatalogTree, &ui::TreeView::MouseUp, CatalogTree,
                      [this](int button, int shift, int x, int y) { Catalog_MouseUp(button, shift, x, y); });
     QObject::connect(CatalogTree, &ui::TreeView::GotFocus, CatalogTree, [this] { Catalog_GotFocus(); });
+    QObject::connect(CatalogTree, &ui::TreeView::DblClick, CatalogTree, [this] { Catalog_DblClick(); });
+    QObject::connect(CatalogTree, &ui::TreeView::DragOver, CatalogTree,
+                     [this](const ui::DragSource& source, int x, int y, int state) {
+                         Catalog_DragOver(source, x, y, state);
+                     });
+    QObject::connect(CatalogTree, &ui::TreeView::DragDrop, CatalogTree,
+                     [this](const ui::DragSource& source, int x, int y) { Catalog_DragDrop(source, x, y); });
 }
 
 void PosteTree::ConnectTooltip() {
@@ -90,18 +102,31 @@ void PosteTree::Catalog_Click() {
     ReadInformation(false);
 }
 
-void PosteTree::Catalog_MouseDown(int button, int /*shift*/, int /*x*/, int /*y*/) {
+void PosteTree::Catalog_MouseDown(int button, int /*shift*/, int x, int y) {
     PlaceSheetOnRead = true;
-    if (button != kRightButton || state_.RunningRecall)
+    if (state_.RunningRecall)
         return;
     const QString view = window_.TheWhereAmIStringValue;
-    MainMenuLink* menus = MainMenus();
-    if (!menus)
+    if (button == kRightButton) {
+        if (MainMenuLink* menus = MainMenus()) {
+            if (view == QLatin1String("A") || view == QLatin1String("T") || view == QLatin1String("B"))
+                menus->PopupMenu(QStringLiteral("ID_PopUpEditArborescence"));
+            else if (view == QLatin1String("M"))
+                menus->PopupMenu(QStringLiteral("ID_PopUpEditCatalog"));
+        }
+    }
+    if (view != QLatin1String("T"))
         return;
-    if (view == QLatin1String("A") || view == QLatin1String("T") || view == QLatin1String("B"))
-        menus->PopupMenu(QStringLiteral("ID_PopUpEditArborescence"));
-    else if (view == QLatin1String("M"))
-        menus->PopupMenu(QStringLiteral("ID_PopUpEditCatalog"));
+    // The node pressed in view T is the one a move of the pointer drags.
+    const QString node = CatalogTree->HitTest(x, y);
+    CatalogTree->SetDropHighlight(node);
+    DragSourceNode.clear();
+    dragPressPoint_ = QPoint(x, y);
+    if (!node.isEmpty()) {
+        CatalogTree->SetSelectedItem(node);
+        DragSourceNode = node;
+    }
+    CatalogTree->SetDropHighlight(QString());
 }
 
 void PosteTree::Catalog_MouseUp(int /*button*/, int /*shift*/, int /*x*/, int /*y*/) {
@@ -126,9 +151,18 @@ void PosteTree::GiveFocusBackFromTree() {
     }
 }
 
-void PosteTree::Catalog_MouseMove(int /*button*/, int /*shift*/, int x, int y) {
-    if (state_.RunningRecall || window_.TheWhereAmIStringValue == QLatin1String("T"))
+void PosteTree::Catalog_MouseMove(int button, int /*shift*/, int x, int y) {
+    if (state_.RunningRecall)
         return;
+    DraggingNode = false;
+    if (window_.TheWhereAmIStringValue == QLatin1String("T")) {
+        // The pressed node goes with the pointer once it has left the press by the usual distance.
+        const QPoint moved = ui::ToPixels(QPoint(x, y) - dragPressPoint_);
+        if ((button & kLeftButton) && !DragSourceNode.isEmpty() &&
+            moved.manhattanLength() >= QApplication::startDragDistance())
+            StartNodeDrag();
+        return;
+    }
     ui::Timer* timer = window_.MTimer1;
     ui::TextBox* box = window_.MText2;
     if (!timer || !box)
@@ -167,6 +201,25 @@ void PosteTree::Catalog_MouseMove(int /*button*/, int /*shift*/, int x, int y) {
         ShowTooltipLater(text, lineTop, origin.x() + x + 50);
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "tree: no tooltip for" << key << e.what();
+    }
+}
+
+void PosteTree::Catalog_DblClick() {
+    const QString key = CatalogTree->SelectedItem();
+    const int page = key == QLatin1String("Horaire")      ? 5
+                     : key == QLatin1String("Change")     ? 4
+                     : key == QLatin1String("Fourniture") ? 6
+                                                          : 0;
+    if (page == 0 || state_.RunningRecall)
+        return;
+    const QString view = window_.TheWhereAmIStringValue;
+    if (view == QLatin1String("A") || view == QLatin1String("B")) {
+        window_.MnuVentilItem_Click(page);
+    } else if (view == QLatin1String("M")) {
+        DialogNumber10 = 0;
+        window_.MMnuVentilItem_Click(page);
+    } else if (view == QLatin1String("E")) {
+        window_.Environment().EMnuVentilItem_Click(page);
     }
 }
 

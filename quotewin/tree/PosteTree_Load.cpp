@@ -96,29 +96,14 @@ bool PosteTree::ReloadingTree() {
                 const int level = ReturnIndent(taskIndex);
                 const QString text = walk->Fields(label).asText();
                 if (level <= 1) {
-                    CatalogTree->Add(QString(), ui::tvwLast, key, text, PicBranch, PicBranch);
-                    CatalogTree->SetExpandedImage(key, PicBranchOpen);
+                    AddTaskNode(QString(), key, text, false, false, false);
                 } else {
                     const QString& parent = lastOfLevel[size_t(level - 1)];
                     if (parent.isEmpty())
                         basic::Raise(ui::treeerr::BadIndentation);
                     const int isAnOption = walk->Fields(option).asInt();
-                    const auto [picture, selected] =
-                        LeafPictures(FieldTrue(*walk, forced), FieldTrue(*walk, byTotal),
-                                     isAnOption == 1 || isAnOption == 3);
-                    CatalogTree->Add(parent, ui::tvwChild, key, text, picture, selected);
-                    // The parent shows what it is now that it has a child; a branch stays what it is.
-                    const int parentPicture = CatalogTree->Image(parent);
-                    const bool shownAsBranch =
-                        parentPicture == PicBranch && CatalogTree->SelectedImage(parent) == PicBranchOpen;
-                    if (parentPicture != PicOptionBranch && !shownAsBranch) {
-                        const bool optionBranch = parentPicture == PicOption;
-                        CatalogTree->SetImage(parent, optionBranch ? PicOptionBranch : PicBranch);
-                        CatalogTree->SetSelectedImage(parent,
-                                                      optionBranch ? PicOptionBranchOpen : PicBranchOpen);
-                        CatalogTree->SetExpandedImage(parent,
-                                                      optionBranch ? PicOptionBranchOpen : PicBranchOpen);
-                    }
+                    AddTaskNode(parent, key, text, FieldTrue(*walk, forced), FieldTrue(*walk, byTotal),
+                                isAnOption == 1 || isAnOption == 3);
                 }
                 const size_t at = size_t(std::clamp(level, 1, 8));
                 lastOfLevel[at] = key;

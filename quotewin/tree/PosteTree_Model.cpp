@@ -10,6 +10,7 @@
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/ui/controls/TreeView.h"
 #include "quotewin/Log.h"
 #include "quotewin/shell/Poste.h"
@@ -54,6 +55,12 @@ bool PosteTree::IsReservedKey(const QString& key) {
         if (key.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+void PosteTree::TellSubTaskLimit() {
+    ui::MsgBox(Localize::TranslateText(QStringLiteral("Il est impossible de créer plus")) + QLatin1Char('\r') +
+                   Localize::TranslateText(QStringLiteral("de 253 sous-postes au sein d'un poste !")),
+               ui::vbExclamation, QString());
 }
 
 int16_t PosteTree::RenumberingDepth(const QString& index) {
@@ -121,6 +128,26 @@ void PosteTree::SetTaskPictures(const QString& key, bool forced, bool byTotal, b
     CatalogTree->SetImage(key, picture);
     CatalogTree->SetSelectedImage(key, selected);
     CatalogTree->SetExpandedImage(key, 0);
+}
+
+void PosteTree::AddTaskNode(const QString& parent, const QString& key, const QString& text, bool forced,
+                            bool byTotal, bool option) {
+    if (parent.isEmpty()) {
+        CatalogTree->Add(QString(), ui::tvwLast, key, text, PicBranch, PicBranch);
+        CatalogTree->SetExpandedImage(key, PicBranchOpen);
+        return;
+    }
+    const auto [picture, selected] = LeafPictures(forced, byTotal, option);
+    CatalogTree->Add(parent, ui::tvwChild, key, text, picture, selected);
+    // The parent shows what it is now that it has a child; a branch stays what it is.
+    const int parentPicture = CatalogTree->Image(parent);
+    const bool shownAsBranch = parentPicture == PicBranch && CatalogTree->SelectedImage(parent) == PicBranchOpen;
+    if (parentPicture != PicOptionBranch && !shownAsBranch) {
+        const bool optionBranch = parentPicture == PicOption;
+        CatalogTree->SetImage(parent, optionBranch ? PicOptionBranch : PicBranch);
+        CatalogTree->SetSelectedImage(parent, optionBranch ? PicOptionBranchOpen : PicBranchOpen);
+        CatalogTree->SetExpandedImage(parent, optionBranch ? PicOptionBranchOpen : PicBranchOpen);
+    }
 }
 
 std::pair<int, int> PosteTree::LeafPictures(bool forced, bool byTotal, bool option) {

@@ -16,6 +16,7 @@
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/tree/ReorgNodeTag.h"
 
 #include <QStringList>
 #include <optional>
@@ -352,9 +353,7 @@ void PosteTree::WriteInformation() {
     }
     const int32_t highest = ForMainOnly::HexPairToNumber(found.mid(c - 1, 2));
     if (highest > 253) {
-        ui::MsgBox(T(QStringLiteral("Il est impossible de créer plus")) + QLatin1Char('\r') +
-                       T(QStringLiteral("de 253 sous-postes au sein d'un poste !")),
-                   ui::vbExclamation, QString());
+        TellSubTaskLimit();
         CatalogTree->SetSelectedItem(kPlaceholder);
         CatalogTree->Remove(kPlaceholder);
         CatalogTree->SetSelectedItem(selected);
@@ -478,6 +477,33 @@ void PosteTree::NewTaskTreeView() {
         Refuse(QStringLiteral("Impossible de créer une tâche à ce Niveau"));
         return;
     }
-    CatalogTree->Add(selected, ui::tvwNext, GetNewNodeKey(),
-                     Intelligence_key(CatalogTree->Text(selected), false), PicTask, PicTaskSelected);
+    // The task it will become takes its values from the one it follows, as a new task does; a
+    // node added in the view has them from the node it was added after.
+    const QVariant from = CatalogTree->Tag(selected);
+    QString code;
+    if (reorgnode::IsNewTask(from)) {
+        NewTaskUnit = reorgnode::NewTaskUnitOf(from);
+        NewTaskQuantity = reorgnode::NewTaskQuantityOf(from);
+        NewTaskOption = reorgnode::StoredOption(from);
+        code = reorgnode::NewTaskLabelOf(from);
+    } else {
+        SelectedTaskIndex(selected);
+        TakeSelectedValues(false);
+        try {
+            code = state_.WPRCloneRecordset->Fields(QStringLiteral("WPRLabel")).asText().trimmed();
+        } catch (const basic::Error& e) {
+            qCWarning(lcQuotewin) << "tree: the item code of the selected task cannot be read:" << e.what();
+        }
+    }
+    const QString parent = CatalogTree->Parent(selected);
+    if (CatalogTree->Children(parent) >= MostSubTasks) {
+        TellSubTaskLimit();
+        return;
+    }
+    const QString label = code.isEmpty() ? NewTaskLabel : Intelligence_key(code, false);
+    const auto [picture, selectedPicture] = LeafPictures(false, false, NewTaskOption == 1 || NewTaskOption == 3);
+    const QString key = CatalogTree->Add(selected, ui::tvwNext, GetNewNodeKey(),
+                                         label + QStringLiteral(" [] "), picture, selectedPicture);
+    CatalogTree->SetTag(key, reorgnode::NewTaskTag(NewTaskOption, label, NewTaskUnit, NewTaskQuantity));
+    window_.ReorganisationChanged = true;
 }

@@ -134,6 +134,7 @@ QString PosteTree::ReadInformation(bool deleted) {
                     if (CatalogTree->Children(selected) > 0)
                         FindNearestMinuteTask(index);
                     if (slot && slot->OpenMinuteTaskKeys != index) {
+                        HideTooltip();
                         slot->OpenMinuteTaskKeys = index;
                         state_.TaskCurrentlyOpen = index;
                         OpeningMinute = true;
@@ -263,6 +264,8 @@ void PosteTree::OpenTask() {
     PosteBuildUp& buildUp = window_.BuildUp();
     const bool alreadyOpen = !state_.TaskCurrentlyOpen.isEmpty() && state_.TaskCurrentlyOpen == index;
     if (!alreadyOpen) {
+        // The tip of a task would stay over the sheet that opens.
+        HideTooltip();
         if (branch)
             FindNearestMinuteTask(index);
         if (!state_.TaskCurrentlyOpen.isEmpty()) {
@@ -282,11 +285,12 @@ void PosteTree::OpenTask() {
 }
 
 void PosteTree::OpenMinute() {
-    // The bill's double click and the view switch come with the quotation window; both end in the
-    // opening of the task's sheet.
-    if (!state_.BordereauHadFocus)
-        window_.TheWhereAmIStringValue = QStringLiteral("M");
-    OpenTask();
+    // With the bill last in focus the command opens the sheet of the bill's task, as the bill's
+    // double click does; otherwise the build-up view opens on the selected task.
+    if (state_.BordereauHadFocus || window_.TheWhereAmIStringValue == QLatin1String("M"))
+        OpenTask();
+    else
+        window_.MenuStrip(QStringLiteral("M"));
 }
 
 QString PosteTree::GetFirstMinuteInDevis() {

@@ -70,7 +70,9 @@ std::vector<TaskRow> ReadTaskRows(db::Database& tasks) {
         if (IsEndMarker(row.index))
             break;
         row.position = rs->Fields(1).asInt();
-        row.label = basic::Trim(rs->Fields(2).asText());
+        // A task without an item code is still a task.
+        const QVariant label = rs->Fields(2).Value();
+        row.label = db::IsNull(label) ? QString() : basic::Trim(label.toString());
         row.thirdLines = rs->Fields(3).Value();
         row.level = Wendrix::GetIndexLevel(row.index);
         rows.push_back(std::move(row));

@@ -3,7 +3,6 @@
 #include "platform/ui/controls/KeyMap.h"
 #include "platform/ui/metrics/Twips.h"
 
-#include <QAbstractScrollArea>
 #include <QWheelEvent>
 
 namespace ui {
@@ -15,15 +14,11 @@ MouseWheel::~MouseWheel() {
 }
 
 void MouseWheel::Unhook() {
-    if (target_)
-        target_->removeEventFilter(this);
-    if (viewport_)
-        viewport_->removeEventFilter(this);
-    if (proxy_)
-        proxy_->removeEventFilter(this);
+    for (const QPointer<QWidget>& w : hooked_)
+        if (w)
+            w->removeEventFilter(this);
+    hooked_.clear();
     target_ = nullptr;
-    viewport_ = nullptr;
-    proxy_ = nullptr;
     pending_ = 0;
 }
 
@@ -34,17 +29,16 @@ void MouseWheel::SetTarget(QWidget* target) {
     target_ = target;
     if (!target)
         return;
-    target->installEventFilter(this);
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) {
-        viewport_ = area->viewport();
-        viewport_->installEventFilter(this);
-    }
-    // The wheel goes to the widget under the pointer, the inner one, and never reaches a parent
-    // that the inner one handles it for.
-    if (QWidget* proxy = target->focusProxy(); proxy && proxy != viewport_) {
-        proxy_ = proxy;
-        proxy_->installEventFilter(this);
-    }
+    // The wheel reaches the widget under the pointer: a control made of child widgets (a scroll
+    // area's viewport, a sheet's grid) is hooked in each of them.
+    hooked_.push_back(target);
+    for (QWidget* child : target->findChildren<QWidget*>())
+        hooked_.push_back(child);
+    // The inner widget that takes the input, wherever it lies.
+    if (QWidget* proxy = target->focusProxy(); proxy && !target->isAncestorOf(proxy))
+        hooked_.push_back(proxy);
+    for (const QPointer<QWidget>& w : hooked_)
+        w->installEventFilter(this);
 }
 
 bool MouseWheel::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 namespace ui {
 
@@ -16,8 +17,8 @@ public:
     explicit MouseWheel(QObject* parent = nullptr);
     ~MouseWheel() override;
 
-    // The widget whose wheel is hooked (for a scroll area, its viewport too; for a control whose
-    // inner widget takes the input, that focus proxy too); nullptr unhooks.
+    // The widget whose wheel is hooked, with the child widgets it has then (a scroll area's
+    // viewport, a sheet control's grid) and the focus proxy that takes its input; nullptr unhooks.
     void SetTarget(QWidget* target);
     QWidget* Target() const { return target_; }
 
@@ -37,8 +38,7 @@ private:
     void Unhook();
 
     QPointer<QWidget> target_;
-    QPointer<QWidget> viewport_;
-    QPointer<QWidget> proxy_;
+    std::vector<QPointer<QWidget>> hooked_;
     bool enabled_ = true;
     int pending_ = 0;
 };

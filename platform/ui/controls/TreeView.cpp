@@ -399,6 +399,14 @@ void TreeView::SetSelectedItem(const QString& key) {
     item->setSelected(true);
 }
 
+void TreeView::ExpandAll() {
+    expandAll();
+    // Only a node with children shows an expanded picture.
+    for (QTreeWidgetItem* item : std::as_const(byKey_))
+        if (item->childCount() > 0 && item->data(0, ExpandedImageRole).toInt() > 0)
+            ShowPicture(item);
+}
+
 QString TreeView::HitTest(int xTwips, int yTwips) const {
     return Key(itemAt(ToPixels(xTwips), ToPixels(yTwips)));
 }

@@ -104,6 +104,8 @@ public:
     void SetBold(const QString& key, bool bold);
     void SetImageList(const ImageList* images);
 
+    // Opens every node at once, each showing its expanded picture; no Expand event comes.
+    void ExpandAll();
     // Opens every ancestor and scrolls the node into view.
     void EnsureVisible(const QString& key);
     // The selected node, "" when none; setting selects without raising NodeClick ("" clears).

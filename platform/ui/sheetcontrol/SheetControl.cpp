@@ -130,9 +130,11 @@ SheetControl::SheetControl(QWidget* parent) : QWidget(parent) {
     });
     dropTarget_ = std::make_unique<DropTarget>(
         *view_,
-        [this](const DragSource& source, QPoint p, int state, bool&) {
+        [this](const DragSource& source, QPoint p, int state, bool& accept) {
             const QPoint c = view_->mapTo(this, p);
+            dropAllowed_ = true;
             emit DragOver(index_, source, MouseX(c), MouseY(c), state);
+            accept = dropAllowed_;
         },
         [this](const DragSource& source, QPoint p) {
             const QPoint c = view_->mapTo(this, p);

@@ -275,6 +275,23 @@ public:
     // user confirms.
     bool WorkbookDesigner();
 
+    // ---- resizing and pressing with the mouse -------------------------------------------------
+    // With the sheet unprotected and resizing allowed (the workbook's AllowResize), the right
+    // edge of a column is dragged in the column headings and in the frozen title rows, the bottom
+    // edge of a row in the row headings; the new size is the workbook's at each move.
+    bool ResizingWithMouse() const { return edgeDrag_.has_value(); }
+    // Whether a press of the right button first moves the selection to the cell under it (on by
+    // default); a form that places the cursor itself for its context menus switches it off.
+    bool RightButtonSelects() const { return rightButtonSelects_; }
+    void SetRightButtonSelects(bool on) { rightButtonSelects_ = on; }
+    // Whether a double click on the active cell opens its editor (on by default); a form that
+    // decides itself what a double click does switches it off.
+    bool DoubleClickEdits() const { return doubleClickEdits_; }
+    void SetDoubleClickEdits(bool on) { doubleClickEdits_ = on; }
+    // While a DragOver handler runs: whether a drop at that point is taken. The handler refuses
+    // it with false, and the pointer then shows that nothing would be dropped there.
+    void SetDropAllowed(bool allowed) { dropAllowed_ = allowed; }
+
     // ---- drag ---------------------------------------------------------------------------------
     // Starts a manual drag of this control with its icon; returns when dropped or cancelled.
     void Drag(const QPixmap& icon = {});
@@ -393,6 +410,16 @@ private:
     void PaintObjectDrag(QPainter& painter) const;
     void UpdateObjectCursor(QPointF local);
     void ChooseDropDown(int row);
+    // A column's right edge or a row's bottom edge under a point of the grid view, where the
+    // sheet allows it to be dragged.
+    struct EdgeDrag {
+        bool column = true;
+        int index = 0;
+        double start = 0;
+        int startSize = 0;
+    };
+    std::optional<EdgeDrag> EdgeAt(QPointF local) const;
+    void DragEdge(QPointF local);
     int MouseX(QPointF p) const;
     int MouseY(QPointF p) const;
 
@@ -458,6 +485,11 @@ private:
     std::optional<ObjectDrag> objectDrag_;
     bool objectEditing_ = true;
     bool objectCursor_ = false;
+    std::optional<EdgeDrag> edgeDrag_;
+    bool edgeCursor_ = false;
+    bool rightButtonSelects_ = true;
+    bool doubleClickEdits_ = true;
+    bool dropAllowed_ = true;
     QListWidget* dropList_ = nullptr;
     int dropId_ = 0;
 };

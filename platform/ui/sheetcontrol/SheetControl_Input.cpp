@@ -247,6 +247,13 @@ void SheetControl::TypeCharacter(int ascii) {
         editor_->insert(typed);
         return;
     }
+    // A locked cell of a protected sheet takes no typing: the user is told why nothing happens.
+    const sheet::Workbook& b = Book();
+    if (b.Protected() && b.AllowInCellEditing() && b.SelectedObjectCount() == 0 &&
+        b.LockedSRC(0, Row(), CurrentColumn())) {
+        MsgBox(sheet::ErrorDescription(sheet::err::LockedCells), vbExclamation, appName_);
+        return;
+    }
     OpenEditor(QString(), typed);
 }
 
@@ -543,6 +550,12 @@ void SheetControl::HandleMousePress(QMouseEvent* e) {
     }
     if (editing_ && !ConfirmEdit())
         return;
+    if (e->button() == Qt::LeftButton) {
+        if (const std::optional<EdgeDrag> edge = EdgeAt(local)) {
+            edgeDrag_ = edge;
+            return;
+        }
+    }
     if (e->button() == Qt::LeftButton && PressOnHandle(local))
         return;
     if (PressOnObject(local, e->button(), shift))
@@ -553,14 +566,53 @@ void SheetControl::HandleMousePress(QMouseEvent* e) {
         SelectFromPress(row, col, shift);
         dragging_ = true;
         emit CellClick(index_, row, col);
-    } else if (e->button() == Qt::RightButton) {
+    } else if (e->button() == Qt::RightButton && rightButtonSelects_) {
         bool inside = false;
         for (const sheet::Range& r : Book().Selection())
             inside = inside || r.Contains(std::max(row, 1), std::max(col, 1));
         if (!inside)
             SelectFromPress(row, col, 0);
         emit RClick(index_, row, col);
+    } else if (e->button() == Qt::RightButton) {
+        emit RClick(index_, row, col);
     }
+}
+
+std::optional<SheetControl::EdgeDrag> SheetControl::EdgeAt(QPointF local) const {
+    const sheet::Workbook& b = Book();
+    if (b.Protected() || !b.AllowResize())
+        return std::nullopt;
+    const Geometry& g = Geo();
+    // Within this many pixels of an edge the press takes the edge.
+    constexpr double kReach = 3;
+    if (local.y() < g.headH + g.frozenH && local.x() >= g.headW) {
+        for (const std::vector<CellBand>* bands : {&g.frozenCols, &g.cols})
+            for (const CellBand& c : *bands) {
+                const double right = ColX(c.index) + c.size * g.u;
+                if (std::abs(local.x() - right) <= kReach)
+                    return EdgeDrag{true, c.index, local.x(), b.ColWidthTwips(c.index)};
+            }
+    }
+    if (local.x() < g.headW && local.y() >= g.headH) {
+        for (const std::vector<CellBand>* bands : {&g.frozenRows, &g.rows})
+            for (const CellBand& r : *bands) {
+                const double bottom = RowY(r.index) + r.size * g.u;
+                if (std::abs(local.y() - bottom) <= kReach)
+                    return EdgeDrag{false, r.index, local.y(), b.RowHeight(r.index)};
+            }
+    }
+    return std::nullopt;
+}
+
+void SheetControl::DragEdge(QPointF local) {
+    const EdgeDrag& d = *edgeDrag_;
+    const double moved = ((d.column ? local.x() : local.y()) - d.start) / Geo().u;
+    const int size = std::max(0, int(std::lround(d.startSize + moved)));
+    sheet::Workbook& b = Book();
+    if (d.column)
+        b.SetColWidthTwips(d.index, d.index, size);
+    else
+        b.SetRowHeight(d.index, d.index, size);
 }
 
 bool SheetControl::PressOnObject(QPointF local, Qt::MouseButton button, int shift) {
@@ -626,10 +678,24 @@ void SheetControl::HandleMouseMove(QMouseEvent* e) {
     const QPointF c = local + QPointF(view_->pos());
     emit MouseMove(index_, KeyMap::MouseButton(e->buttons()), KeyMap::ShiftMask(e->modifiers()), MouseX(c),
                    MouseY(c));
+    if (edgeDrag_) {
+        DragEdge(local);
+        return;
+    }
     if (toolDrag_) {
         toolEnd_ = local;
         view_->update();
         return;
+    }
+    // Over an edge that a press would take, the pointer says which way it goes.
+    if (mousePointer_ == 0 && !objectCursor_) {
+        if (const std::optional<EdgeDrag> edge = EdgeAt(local)) {
+            view_->setCursor(edge->column ? Qt::SplitHCursor : Qt::SplitVCursor);
+            edgeCursor_ = true;
+        } else if (edgeCursor_) {
+            view_->unsetCursor();
+            edgeCursor_ = false;
+        }
     }
     if (objectDrag_) {
         objectDrag_->now = local;
@@ -657,7 +723,11 @@ void SheetControl::HandleMouseRelease(QMouseEvent* e) {
     const QPointF local = e->position();
     const QPointF c = local + QPointF(view_->pos());
     dragging_ = false;
-    if (objectDrag_) {
+    if (edgeDrag_) {
+        DragEdge(local);
+        edgeDrag_.reset();
+        Invalidate();
+    } else if (objectDrag_) {
         objectDrag_->now = local;
         FinishObjectDrag();
     } else if (toolDrag_) {
@@ -714,7 +784,7 @@ void SheetControl::HandleDoubleClick(QMouseEvent* e) {
     if (row < 0 || col < 0)
         return;
     emit CellDblClick(index_, row, col);
-    if (row > 0 && col > 0 && e->button() == Qt::LeftButton && !editing_ && Row() == row &&
+    if (doubleClickEdits_ && row > 0 && col > 0 && e->button() == Qt::LeftButton && !editing_ && Row() == row &&
         CurrentColumn() == col)
         StartCellEdit();
 }

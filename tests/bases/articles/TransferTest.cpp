@@ -9,11 +9,17 @@
 #include "mainwin/MDIZX.h"
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/windows/DragDrop.h"
+#include "platform/ui/windows/DropLine.h"
+#include "platform/ui/metrics/Twips.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
 #include "tests/support/QuotationBuilder.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 
 namespace {
@@ -302,6 +308,74 @@ TEST_F(TransferTest, RowsDraggedOverAnotherWindowShowTheDropLineOnlyOverAVirtual
     source->Transfer().F1BookART_DragDrop(drag, p1.center().x(), p1.center().y());
     EXPECT_EQ(source->Selection().SelectionCount(), 0);
     EXPECT_TRUE(NoMessageShown());
+}
+
+// Articles dragged from the article window onto a line of the build-up sheet go in there, though the
+// article window, the active one, has left the quotation's sheets disabled; over the header line
+// nothing would drop.
+TEST_F(TransferTest, ArticlesDraggedOntoABuildUpLineGoInThere) {
+    MakePricedBase(3, QStringLiteral("Chantier.zxb"));
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    ListArtMatrix* w = Open(3, QStringLiteral("Chantier.zxb"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    Wait(1100);
+    auto* grid = qobject_cast<ui::SheetControl*>(q->F1Book1(2));
+    for (QWidget* p = grid; p; p = p->parentWidget())
+        p->show();
+    grid->resize(900, 600);
+    ui::DoEvents();
+    const sheet::Workbook& sheet = grid->Book();
+    const int desc = q->BuildUp().GetTheColFromField(2);
+    int mortier = 0;
+    for (int r = 1; r <= sheet.LastUsedRow(); ++r)
+        if (sheet.TextSRC(1, r, desc) == QStringLiteral("Mortier"))
+            mortier = r;
+    ASSERT_GT(mortier, 0);
+    const auto pointOf = [&](int row) {
+        return ui::ToPixels(grid->CellRectangle(row, desc).center()) - grid->focusProxy()->pos();
+    };
+    Choose(*w, QStringLiteral("Gravier"));
+    EXPECT_FALSE(grid->isEnabled());
+    // The sheet big enough for its lines, whatever the windows' layout left it.
+    grid->resize(900, 600);
+    int seenSource = 0;
+    bool seenLine = false;
+    const auto dragOnto = [&](int row) {
+        ui::SetDragRunner([&, row](QWidget&, QMimeData* data, const QPixmap&) {
+            QWidget* view = grid->focusProxy();
+            QDragEnterEvent enter(pointOf(row), Qt::MoveAction, data, Qt::LeftButton, {});
+            QApplication::sendEvent(view, &enter);
+            seenSource = q->DropSourceId;
+            seenLine = q->Frame7->isVisibleTo(q);
+            QDropEvent drop(QPointF(pointOf(row)), Qt::MoveAction, data, Qt::LeftButton, {});
+            QApplication::sendEvent(view, &drop);
+            return Qt::MoveAction;
+        });
+        // The drag the article window starts from its grid.
+        ui::DragSource source;
+        source.controlName = w->F1BookART->objectName();
+        source.formName = w->objectName();
+        source.myId = w->MyID;
+        source.control = w->F1BookART;
+        ui::StartDrag(*w->F1BookART, source, w->Cursors[5]);
+        ui::SetDragRunner({});
+    };
+    // Over the header of the task's sheet: no line, no drop.
+    dragOnto(mortier - 3);
+    EXPECT_FALSE(seenLine);
+    EXPECT_EQ(LinesOf(q), (QStringList{QStringLiteral("Brique"), QStringLiteral("Mortier")}));
+    EXPECT_EQ(w->DragIcon.cacheKey(), w->Cursors[5].cacheKey());
+    // Onto Mortier: before it.
+    dragOnto(mortier);
+    EXPECT_EQ(seenSource, w->MyID + 1000);
+    EXPECT_TRUE(seenLine);
+    EXPECT_FALSE(q->Frame7->isVisibleTo(q));
+    EXPECT_EQ(LinesOf(q),
+              (QStringList{QStringLiteral("Brique"), QStringLiteral("Gravier"), QStringLiteral("Mortier")}));
+    EXPECT_EQ(Undo(main_).Name(), QStringLiteral("&Annuler Importer article(s)"));
+    EXPECT_TRUE(q->isEnabled());
+    EXPECT_FALSE(WindowsLocked);
 }
 
 TEST_F(TransferTest, UtiliserStepsTheFieldUseOfAVirtualBaseRound) {

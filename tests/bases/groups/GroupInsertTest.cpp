@@ -5,9 +5,14 @@
 
 #include "bases/groups/GroupWindowInsertion.h"
 #include "platform/ui/controls/Frames.h"
+#include "platform/ui/metrics/Twips.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/windows/DropLine.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QPointer>
 #include "platform/fs/TextFile.h"
 
@@ -208,20 +213,62 @@ TEST_F(GroupInsertTest, GroupsDroppedOnTheBuildUpSheetGoInAtTheDropRow) {
             dropRow = r;
     ASSERT_GT(dropRow, 0);
     const QStringList before = MinuteLines(q);
-    ui::DragSource drag;
-    drag.controlName = QStringLiteral("F1BookGROUP");
-    drag.formName = QStringLiteral("ListGroupMatrix");
-    drag.myId = w->State().MyID;
-    drag.control = w->F1BookGROUP[0];
-    const QRect cell = grid->CellRectangle(dropRow, descriptionCol);
-    q->BuildUp().F1Book1_DragDrop(2, drag, cell.center().x(), cell.center().y());
+    // The list's rows dragged from the group window onto the line: the drop line shows there, the
+    // source is named with its offset, and the groups go in at that row.
+    const auto pointOf = [&](int row) {
+        return ui::ToPixels(grid->CellRectangle(row, descriptionCol).center()) - grid->focusProxy()->pos();
+    };
+    int seenSource = 0;
+    bool lineShown = false;
+    ui::SetDragRunner([&](QWidget&, QMimeData* data, const QPixmap&) {
+        QWidget* view = grid->focusProxy();
+        QDragEnterEvent enter(pointOf(dropRow), Qt::MoveAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(view, &enter);
+        seenSource = q->DropSourceId;
+        lineShown = q->Frame7->isVisible();
+        QDropEvent drop(QPointF(pointOf(dropRow)), Qt::MoveAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(view, &drop);
+        return Qt::MoveAction;
+    });
+    const int b = RowOf(*w, QStringLiteral("B"));
+    const QRect cell = w->F1BookGROUP[0]->CellRectangle(b, 3);
+    w->Insertion().F1BookGROUP_MouseDown(0, ui::vbLeftButton, 0, cell.center().x(), cell.center().y());
+    w->Insertion().F1BookGROUP_MouseMove(0, ui::vbLeftButton, 0, cell.center().x(), cell.center().y() + 50);
+    ui::SetDragRunner({});
+    EXPECT_EQ(seenSource, w->State().MyID + 10000);
+    EXPECT_TRUE(lineShown);
+    EXPECT_FALSE(q->Frame7->isVisible());
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
     EXPECT_EQ(MinuteLines(q), (QStringList{QStringLiteral("Coude"), QStringLiteral("Tube")} + before));
     EXPECT_TRUE(q->isEnabled());
-    // An article window's drag is not a group's.
+    EXPECT_FALSE(WindowsLocked);
+    // An article window's drag is not a group's; nor is a drop on the line-0 header.
+    ui::DragSource drag;
+    drag.controlName = QStringLiteral("F1BookGROUP");
     drag.formName = QStringLiteral("ListArtMatrix");
-    q->BuildUp().F1Book1_DragDrop(2, drag, cell.center().x(), cell.center().y());
+    drag.myId = w->State().MyID;
+    drag.control = w->F1BookGROUP[0];
+    const QRect target = grid->CellRectangle(dropRow, descriptionCol);
+    q->F1Book1_DragOver(2, drag, target.center().x(), target.center().y(), ui::DropOver);
+    q->F1Book1_DragDrop(2, drag, target.center().x(), target.center().y());
     EXPECT_EQ(MinuteLines(q).size(), before.size() + 2);
+    drag.formName = QStringLiteral("ListGroupMatrix");
+    const QRect header = grid->CellRectangle(1, descriptionCol);
+    q->F1Book1_DragOver(2, drag, header.center().x(), header.center().y(), ui::DropOver);
+    EXPECT_EQ(q->DropRow, 0);
+    EXPECT_EQ(q->DropSourceId, 0);
+    EXPECT_EQ(w->F1BookGROUP[0]->property("DragIconIndex").toInt(), 5);
+    // Over the bill, no drop either.
+    q->F1Book1_DragOver(0, drag, 600, 600, ui::DropOver);
+    EXPECT_EQ(q->DropRow, 0);
+    // A drag left over a line: within a second the line goes and the icons say no drop.
+    q->F1Book1_DragOver(2, drag, target.center().x(), target.center().y(), ui::DropOver);
+    ASSERT_TRUE(q->Frame7->isVisibleTo(q));
+    EXPECT_EQ(w->F1BookGROUP[0]->property("DragIconIndex").toInt(), 4);
+    q->Timer10_Timer();
+    EXPECT_FALSE(q->Frame7->isVisibleTo(q));
+    EXPECT_EQ(w->F1BookGROUP[0]->property("DragIconIndex").toInt(), 5);
+    EXPECT_EQ(q->DropSourceId, 0);
 }
 
 TEST_F(GroupInsertTest, AMissingDiscountFileOrAnUnwritableTransferFileInsertsNothingOfTheGroup) {

@@ -123,16 +123,17 @@ TEST_F(BuildUpCursorTest, MovingIntoTheNextBlockOpensItsTask) {
     PosteBuildUp& b = w->BuildUp();
     b.PendingTaskOpen = Key(3);
     w->Timer1->SetEnabled(false);
-    b.SheetKeyUp(40, 0);
+    const auto keyUp = [&](int key) { w->F1Book1_KeyUp(2, key, 0); };
+    keyUp(40);
     EXPECT_TRUE(w->MTimer2->Enabled());
     EXPECT_TRUE(w->Timer1->Enabled());
     EXPECT_EQ(b.PendingTaskOpen, Key(3));
-    b.SheetKeyUp(39, 0);
+    keyUp(39);
     EXPECT_FALSE(w->MTimer2->Enabled());
     EXPECT_TRUE(b.PendingTaskOpen.isEmpty());
     EXPECT_EQ(w->State().TaskCurrentlyOpen, Key(3));
     // Nothing waits: the key opens nothing.
-    b.SheetKeyUp(40, 0);
+    keyUp(40);
     EXPECT_FALSE(w->MTimer2->Enabled());
 }
 

@@ -18,15 +18,24 @@ constexpr int kBill = 0;
 // task sheet the total is row 3 and that task row 5.
 class BillEditTest : public testsupport::EditingFixture {
 protected:
-    enum class Start { Typed, F2, NoKey };
+    // Handler: the start of the edit run as a key that reached it would run it; a key itself
+    // switches the protection back on first, so that a locked cell takes no typing at all.
+    enum class Start { Typed, F2, NoKey, Handler };
     void StartOn(int row, int col, Start how, const QString& typed) {
         Focus(kBill, row, col);
-        if (how == Start::Typed)
+        if (how == Start::Typed) {
             Keys(typed);
-        else if (how == Start::F2)
+        } else if (how == Start::F2) {
             Key(Qt::Key_F2);
-        else
+        } else if (how == Start::Handler) {
+            QString text = typed;
+            bool cancel = false;
+            w_->BordereauKeyIsDown = true;
+            w_->F1Book1_StartEdit(kBill, text, cancel);
+            EXPECT_TRUE(cancel) << row << "," << col;
+        } else {
             Grid(kBill).StartCellEdit();
+        }
     }
     void Leave() {
         if (Grid(kBill).EditInProgress())
@@ -35,8 +44,7 @@ protected:
     }
     QString TaskKeyOfTaskRow(int row) { return Book(kBill).TextSRC(1, row, 10); }
     // The cursor brought onto a cell of the task sheet from its left, as the arrow key brings it,
-    // which takes the tree to the row's task; the first move configures the sheet, which puts the
-    // cursor in column B.
+    // which takes the tree to the row's task; the first move also configures the sheet.
     void ArriveFromTheLeft(int row, int col) {
         if (w_->BordereauSheetShown != 1) {
             Focus(kBill, row, 3);
@@ -66,18 +74,21 @@ TEST_F(BillEditTest, TheStartOfAnEditAcceptsOrRefusesEachCellOfTheBill) {
         {"a quantity with F2 shows what the cell reads", "B", 7, 4, Start::F2, "", "11", nullptr, false},
         // The cells the bill locks refuse typing first; with the protection off (as the formatting
         // commands leave it) the start of the edit refuses them itself.
-        {"a unit under a task's first row", "B", 8, 3, Start::Typed, "m", nullptr,
+        {"a unit under a task's first row", "B", 8, 3, Start::Handler, "m", nullptr,
          "L'unité doit impérativement se trouver sur la première ligne d'un poste !", true},
-        {"a number beside a sub-total", "B", 13, 1, Start::Typed, "X", nullptr,
+        {"a number beside a sub-total", "B", 13, 1, Start::Handler, "X", nullptr,
          "Il est impossible d'inscrire un nom de poste face à récaptitulatif. !", true},
-        {"a sub-total's label", "B", 13, 2, Start::Typed, "X", nullptr,
+        {"a sub-total's label", "B", 13, 2, Start::Handler, "X", nullptr,
          "Ce libellé correspond à un récaptitulatif. Il est impossible de le modifier !", true},
-        {"the blank row above a task", "B", 6, 2, Start::Typed, "X", nullptr,
+        {"the blank row above a task", "B", 6, 2, Start::Handler, "X", nullptr,
          "Il est impératif de laisser une ligne blanche entre chaque poste !", true},
+        {"a locked cell typed into with the protection off", "B", 13, 2, Start::Typed, "X", nullptr,
+         "Les cellules verrouillées ne peuvent être modifiées", true},
         {"a released unit price, typed", "A", 5, 5, Start::Typed, "5", "5", nullptr, false},
-        {"a released unit price's zero with F2", "A", 5, 5, Start::F2, "", "", nullptr, false},
+        // F2 edits the task sheet's columns A to D and AO to AT only.
+        {"F2 on a released unit price", "A", 5, 5, Start::F2, "", nullptr, nullptr, false},
         {"a zero typed stays", "A", 5, 5, Start::Typed, "0", "0", nullptr, false},
-        {"a selling price, the protection off", "A", 5, 8, Start::Typed, "1", nullptr,
+        {"a selling price, the protection off", "A", 5, 8, Start::Handler, "1", nullptr,
          "Cette cellule est calculée par Zexora. Vous ne pouvez la modifier !", true},
     };
     for (const Case& c : cases) {
@@ -103,7 +114,7 @@ TEST_F(BillEditTest, AUnitTypedUnderATaskGoesBackToItsFirstRow) {
     w_->MenuStrip(QStringLiteral("B"));
     Book(kBill).SetProtected(false);
     ui::TestScript::Answer(ui::vbOK);
-    StartOn(8, 3, Start::Typed, QStringLiteral("m"));
+    StartOn(8, 3, Start::Handler, QStringLiteral("m"));
     EXPECT_EQ(Book(kBill).Row(), 7);
     EXPECT_EQ(Book(kBill).Col(), 3);
     EXPECT_FALSE(Grid(kBill).EditInProgress());

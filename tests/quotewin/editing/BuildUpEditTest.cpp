@@ -147,8 +147,16 @@ TEST_F(BuildUpEditTest, TheCellsThatHoldNoTypedValueRefuseTheEdit) {
         ui::TestScript::ClearLog();
         ui::TestScript::Answer(ui::vbOK);
         Keyboard::Focus(Grid(w), c.row(), Col(w, c.field));
-        // A digit: the cell's own protection is not what refuses it.
-        Keyboard::Keys(QStringLiteral("5"));
+        // A digit, into an unlocked cell, or through the start of the edit for a locked one (a
+        // key switches the protection on, and a locked cell then takes no typing at all).
+        if (Sheet(w).LockedSRC(0, c.row(), Col(w, c.field))) {
+            QString typed = QStringLiteral("5");
+            bool cancel = false;
+            w->F1Book1_StartEdit(2, typed, cancel);
+            EXPECT_TRUE(cancel) << c.name;
+        } else {
+            Keyboard::Keys(QStringLiteral("5"));
+        }
         EXPECT_FALSE(Grid(w).EditInProgress()) << c.name;
         EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{
                                   {QString::fromUtf8(c.message), QString::fromUtf8(c.title)}}))

@@ -80,7 +80,8 @@ TEST_F(EnvironmentEditTest, ALockedRateSheetRefusesTheEditWithItsMessage) {
         Key(Qt::Key_Escape);
         EXPECT_FALSE(w_->EnvironEditInProgress);
     }
-    // A locked cell, reached with the protection off, is refused by the start of the edit.
+    // A locked cell, reached with the protection off: a key switches the protection back on
+    // and the cell takes no typing; an edit started there all the same is refused by its start.
     OnSheet(kLabour);
     Book(kEnv).SetProtected(false);
     ui::TestScript::ClearLog();
@@ -88,6 +89,16 @@ TEST_F(EnvironmentEditTest, ALockedRateSheetRefusesTheEditWithItsMessage) {
     Focus(kEnv, 3, 1);
     Keys(QStringLiteral("X"));
     EXPECT_FALSE(Grid(kEnv).EditInProgress());
+    EXPECT_TRUE(Book(kEnv).Protected());
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Les cellules verrouillées ne peuvent être modifiées")});
+    ui::TestScript::ClearLog();
+    Book(kEnv).SetProtected(false);
+    ui::TestScript::Answer(ui::vbOK);
+    QString typed = QStringLiteral("X");
+    bool cancel = false;
+    w_->F1Book1_StartEdit(kEnv, typed, cancel);
+    EXPECT_TRUE(cancel);
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               QStringList{QStringLiteral("Les cellules verrouillées ne peuvent être modifiées")});
 }

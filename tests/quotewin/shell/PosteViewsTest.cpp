@@ -408,14 +408,19 @@ TEST_F(PosteViewsTest, TheBillIsFirstEnteredInColumnTwoAndKeepsItsColumnAfterwar
     Bill(w).SetActiveCell(Bill(w).Row(Edition), 5, Edition);
     w->MenuStrip(QStringLiteral("T"));
     EXPECT_FALSE(w->BordereauViewLast);
-    // The standard tree, read-only while the view lasts, the bill hidden.
+    // The reorganisation tree alone, its texts edited by no one, the bill hidden; leaving it
+    // without a move gives the standard tree back, asking nothing.
+    EXPECT_TRUE(w->Tree().InReorganisation);
+    EXPECT_EQ(w->Tree().CatalogTree->Text(PosteTree::NodeKey(2)), QStringLiteral("Mur [] "));
     EXPECT_EQ(w->Tree().CatalogTree->editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_FALSE(w->Tree().CatalogTree->acceptDrops());
     EXPECT_FALSE(w->F1Book1(0)->isVisibleTo(w));
     EXPECT_TRUE(w->Catalog()->isVisibleTo(w));
+    ui::TestScript::ClearLog();
     w->MenuStrip(QStringLiteral("B"));
+    EXPECT_TRUE(testsupport::NoMessageShown());
     EXPECT_TRUE(w->F1Book1(0)->isVisibleTo(w));
     EXPECT_FALSE(w->Tree().InReorganisation);
+    EXPECT_EQ(w->Tree().CatalogTree->Text(PosteTree::NodeKey(2)), QStringLiteral("Mur"));
     EXPECT_EQ(Bill(w).Col(Edition), 5);
     ExpectWindowsBack(w);
 }

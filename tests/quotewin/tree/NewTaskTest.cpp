@@ -585,7 +585,8 @@ TEST_F(NewTaskTest, ASecondCreationWhileOneRunsIsIgnored) {
 TEST_F(NewTaskTest, InTheReorganisationViewANewTaskIsANodeOnly) {
     Poste* w = Shown(OpenIndented({"A", "B"}));
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
-    w->TheWhereAmIStringValue = QStringLiteral("T");
+    w->MenuStrip(QStringLiteral("T"));
+    ASSERT_EQ(w->TheWhereAmIStringValue, QStringLiteral("T"));
     // The dispatcher's route of the tool in that view, whatever the view's tool states.
     const auto click = [&](const QString& key) {
         Tree(*w).SetSelectedItem(key);
@@ -593,8 +594,9 @@ TEST_F(NewTaskTest, InTheReorganisationViewANewTaskIsANodeOnly) {
     };
     click(QStringLiteral("1A"));
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
-    EXPECT_EQ(Nodes(*w), (QStringList{"0A=", " 1A=A", " 3_=B", " 2A=B"}));
+    EXPECT_EQ(Nodes(*w), (QStringList{"0A= [] ", " 1A=A [] ", " 3_=B [] ", " 2A=B [] "}));
     EXPECT_EQ(Records(*w).size(), 3u);
+    EXPECT_TRUE(w->ReorganisationChanged);
     ui::TestScript::Answer(ui::vbOK);
     click(QStringLiteral("0A"));
     EXPECT_TRUE(MessageShown(QStringLiteral("Impossible de créer une tâche à ce Niveau")));

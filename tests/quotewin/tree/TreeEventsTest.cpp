@@ -2,7 +2,11 @@
 
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/TextBox.h"
+#include "platform/ui/metrics/Twips.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+#include "core/Globals.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -147,6 +151,192 @@ TEST_F(TreeEventsTest, TheRightButtonOpensTheTreeMenuOfTheView) {
         }
         QTest::mouseRelease(Tree(*w).viewport(), Qt::RightButton, {}, On(*w, "2A"));
     }
+}
+
+// A double click on a parameter node opens its page of the view's parameters menu: hourly rates
+// page 5, currencies page 4, supplies page 6; nothing in the other views or on a task.
+TEST_F(TreeEventsTest, ADoubleClickOnAParameterNodeOpensItsPage) {
+    Poste* w = OpenBranches();
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    const std::pair<const char*, int> nodes[] = {{"Horaire", 5}, {"Change", 4}, {"Fourniture", 6}};
+    struct Case {
+        const char* view;
+        QStringList calls; // %1 the page
+    };
+    const Case cases[] = {{"A", {"MnuVentilItem_Click(%1)"}},
+                          {"B", {"MnuVentilItem_Click(%1)"}},
+                          {"M", {"MMnuVentilItem_Click(%1)"}},
+                          {"E", {"EMnuVentilItem_Click(%1)", "MMnuVentilItem_Click(%1)"}},
+                          {"N", {}},
+                          {"T", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        w->MenuStrip(QString::fromLatin1(c.view));
+        for (const auto& [key, picture] : {std::pair{"Horaire", 4}, std::pair{"Change", 5}, std::pair{"Fourniture", 10}})
+            if (!Tree(*w).Exists(QString::fromLatin1(key)))
+                Tree(*w).Add(QStringLiteral("0A"), ui::tvwChild, QString::fromLatin1(key), QString::fromLatin1(key),
+                             picture, picture);
+        for (const auto& [key, page] : nodes) {
+            Tree(*w).SetSelectedItem(QString::fromLatin1(key));
+            DialogNumber10 = 7;
+            const size_t before = w->CommandJournal().size();
+            emit Tree(*w).DblClick();
+            QStringList calls;
+            for (size_t i = before; i < w->CommandJournal().size(); ++i)
+                calls << w->CommandJournal()[i];
+            QStringList expected;
+            for (const QString& call : c.calls)
+                expected << call.arg(page);
+            EXPECT_EQ(calls, expected) << key;
+            if (QString::fromLatin1(c.view) == QLatin1String("M")) {
+                EXPECT_EQ(DialogNumber10, 0);
+            }
+        }
+        Tree(*w).SetSelectedItem(QStringLiteral("2A"));
+        const size_t before = w->CommandJournal().size();
+        emit Tree(*w).DblClick();
+        EXPECT_EQ(w->CommandJournal().size(), before);
+        for (const char* key : {"Horaire", "Change", "Fourniture"})
+            Tree(*w).Remove(QString::fromLatin1(key));
+        Tree(*w).SetSelectedItem(QStringLiteral("2A"));
+    }
+}
+
+// The tree's context menu: its first items switch the view, the others reach the branch and
+// creation commands in the views that take them and nothing elsewhere.
+TEST_F(TreeEventsTest, TheTreeContextMenuSwitchesViewsAndReachesTheTreeCommands) {
+    Poste* w = OpenBranches();
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    const char* const views[] = {"A", "B", "M", "E"};
+    for (int item = 3; item >= 0; --item) {
+        w->Tree().PopUpCatalogEditItem_Click(item);
+        EXPECT_EQ(w->TheWhereAmIStringValue, QString::fromLatin1(views[item])) << item;
+    }
+    struct Case {
+        const char* view;
+        int item;
+        const char* call; // nullptr: nothing but the menu's own call
+        std::vector<int> answers;
+    };
+    const Case cases[] = {
+        {"A", 5, nullptr, {}},
+        // Without the main window's copy buffer the cut and the copy say so.
+        {"A", 7, "MnuEditItemCut_Click()", {ui::vbOK}},
+        {"B", 8, "MnuEditItemCopy_Click()", {ui::vbOK}},
+        {"A", 13, "MnuEditItemKillTask_Click()", {ui::vbCancel}},
+        {"B", 11, "NewTask()", {}},
+        {"A", 12, "NewUnderTask()", {}},
+        {"M", 11, "MMnuEditItem_Click(16)", {}},
+        {"M", 7, nullptr, {}},
+        {"M", 12, nullptr, {}},
+        {"E", 8, nullptr, {}},
+        {"N", 13, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.view) + " " + std::to_string(c.item));
+        w->MenuStrip(QString::fromLatin1(c.view));
+        Tree(*w).SetSelectedItem(QStringLiteral("2A"));
+        for (int answer : c.answers)
+            ui::TestScript::Answer(answer);
+        const size_t before = w->CommandJournal().size();
+        w->Tree().PopUpCatalogEditItem_Click(c.item);
+        const std::vector<QString>& journal = w->CommandJournal();
+        ASSERT_GT(journal.size(), before);
+        EXPECT_EQ(journal[before], QStringLiteral("PopUpCatalogEditItem_Click(%1)").arg(c.item));
+        if (c.call) {
+            EXPECT_TRUE(std::find(journal.begin() + long(before), journal.end(), QString::fromLatin1(c.call)) !=
+                        journal.end());
+        } else {
+            EXPECT_EQ(journal.size(), before + 1) << journal.back().toStdString();
+        }
+        testsupport::CheckScript();
+    }
+}
+
+// The tree menu's own commands: develop every branch through the main window's tool, open the
+// build-up sheet of the selected task, read the selection as a click does.
+TEST_F(TreeEventsTest, TheTreeMenuCommandsDevelopOpenAndRead) {
+    Poste* w = OpenBranches();
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    w->MenuStrip(QStringLiteral("A"));
+    Tree(*w).SetExpanded(QStringLiteral("1A"), false);
+    Tree(*w).SetExpanded(QStringLiteral("4A"), false);
+    main_->UpdateMenusForContext(false);
+    QAction* develop = main_->SSToolBarsMDIZX->Action(QStringLiteral("ID_Développertouteslesbranches"));
+    ASSERT_NE(develop, nullptr);
+    develop->trigger();
+    EXPECT_TRUE(Tree(*w).Expanded(QStringLiteral("1A")));
+    EXPECT_TRUE(Tree(*w).Expanded(QStringLiteral("4A")));
+    for (int row = 3; row <= Bill(*w).LastDataRow(1); ++row)
+        EXPECT_FALSE(Bill(*w).RowHidden(row, 1)) << row;
+
+    Tree(*w).SetSelectedItem(QStringLiteral("3A"));
+    w->Tree().MnuEditItemOpenText_Click();
+    EXPECT_EQ(w->Tree().LastReadTaskIndex, TaskIndex({1, 1, 2}));
+    w->State().BordereauHadFocus = false;
+    w->Tree().MnuEditItemOpenMinute_Click(0);
+    EXPECT_EQ(w->TheWhereAmIStringValue, QStringLiteral("M"));
+    EXPECT_EQ(w->State().TaskCurrentlyOpen, TaskIndex({1, 1, 2}));
+    w->Tree().X_SetMnuForTree(true);
+    EXPECT_EQ(w->TheWhereAmIStringValue, QStringLiteral("M"));
+}
+
+// The release of a button on the tree and its focus give the keyboard back to the view's sheet
+// in views A, B and M, to the environment in view E; in view T the tree keeps it.
+TEST_F(TreeEventsTest, TheTreeGivesTheKeyboardBackToTheViewsSheet) {
+    Poste* w = OpenBranches();
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    const std::pair<const char*, int> cases[] = {{"A", 0}, {"B", 0}, {"M", 2}, {"E", 1}, {"T", -1}};
+    for (const auto& [view, grid] : cases) {
+        SCOPED_TRACE(view);
+        w->MenuStrip(QString::fromLatin1(view));
+        w->State().BordereauHadFocus = true;
+        Tree(*w).setFocus();
+        emit Tree(*w).MouseUp(1, 0, 10, 10);
+        QApplication::processEvents();
+        EXPECT_FALSE(w->State().BordereauHadFocus);
+        QWidget* focus = w->window()->focusWidget();
+        if (grid < 0) {
+            EXPECT_EQ(focus, &Tree(*w));
+        } else {
+            ASSERT_NE(focus, nullptr);
+            EXPECT_TRUE(focus == w->F1Book1(grid) || w->F1Book1(grid)->isAncestorOf(focus))
+                << focus->objectName().toStdString();
+        }
+    }
+}
+
+// The tip waits half a second; a text of more than 50 characters gets the taller box; a click on
+// the box puts it away, and so does the opening of a build-up sheet.
+TEST_F(TreeEventsTest, TheTipWaitsHalfASecondAndGoesOnAClickOrWhenASheetOpens) {
+    Poste* w = OpenBranches();
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    w->MenuStrip(QStringLiteral("A"));
+    EXPECT_EQ(w->MTimer1->Interval(), 500);
+    ui::TextBox& box = *w->MText2;
+    struct Case {
+        int length;
+        int height;
+    };
+    for (const Case& c : {Case{50, 250}, Case{51, 550}}) {
+        w->State().WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRLabel = ?, WPRThirdLines = ? "
+                                                     "WHERE WPRPosOnScreen = 5"),
+                                      {QStringLiteral("2.1"), QString(c.length - 6, u'x')});
+        w->Tree().HideTooltip();
+        Move(*w, On(*w, "5A"));
+        w->Tree().MTimer1_Timer();
+        ASSERT_TRUE(box.isVisibleTo(w)) << c.length;
+        EXPECT_EQ(box.text().size(), c.length);
+        EXPECT_EQ(box.height(), ui::ToPixels(c.height)) << c.length;
+    }
+    emit box.GotFocus();
+    EXPECT_FALSE(box.isVisibleTo(w));
+
+    Move(*w, On(*w, "5A"));
+    w->Tree().MTimer1_Timer();
+    ASSERT_TRUE(box.isVisibleTo(w));
+    w->MenuStrip(QStringLiteral("M"));
+    EXPECT_FALSE(box.isVisibleTo(w));
 }
 
 } // namespace
