@@ -26,9 +26,6 @@ public:
     // (PosteBuildUp_Glossary.cpp), 13 and 14 the print groups, 19 the search; any other item only
     // runs the frame.
     void MMnuEditItem_Click(int index);
-    // The search of the build-up lines once its dialog answered; set by the search's owner, and
-    // journaled whether set or not.
-    static inline std::function<void(Poste&)> FindTextInMinutes;
 
     // --- The file and screen menus (PosteBuildUp_FileCommands.cpp): 4 save, 5 save as, 8 print;
     // 11 all the sheets laid again at the same place.

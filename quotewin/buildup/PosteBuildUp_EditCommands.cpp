@@ -668,9 +668,7 @@ void PosteBuildUpCommands::SearchLines() {
             DialogText1.clear();
             ui::DoEvents();
             buildUp_.AssignCloneRecordset();
-            state_.Journal(QStringLiteral("FindTextInMinutes()"));
-            if (FindTextInMinutes)
-                FindTextInMinutes(window_);
+            FindTextInMinutes();
         }
     }
     buildUp_.Book().SetRepaint(true);
