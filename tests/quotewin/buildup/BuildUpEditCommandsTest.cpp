@@ -21,6 +21,15 @@ const QString kCopy = QStringLiteral("Z-COPY-BUFFER-ZZ");
 // are the program's own GLBUFFER.TMP, read back after each command.
 class BuildUpEditCommandsTest : public testsupport::BuildUpDisplayFixture {
 protected:
+    // The main window loaded as the program starts: GLBUFFER.TMP opened, made when new.
+    void SetUp() override {
+        BuildUpDisplayFixture::SetUp();
+        StartProgram();
+    }
+    void TearDown() override {
+        EndProgram();
+        BuildUpDisplayFixture::TearDown();
+    }
     Poste* Opened(int lines, const QString& name = QStringLiteral("Minutes")) {
         std::vector<Fields> fields;
         for (int n = 1; n <= lines; ++n)
@@ -76,7 +85,19 @@ protected:
                 g.Command_Click(2);
         });
     }
-    static QStringList Descriptions(Poste* w) { return LinesOf(w, 1); }
+    // Lines 1..n of task 1 with one field each, "n:value".
+    static QStringList Lines(Poste* w, const QString& field = QStringLiteral("Description")) {
+        QStringList lines = LinesOf(w, 1, field);
+        lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("0:")); });
+        return lines;
+    }
+    static QStringList Descriptions(Poste* w) { return Lines(w); }
+    // A click on a cell of line n of task 1: the cell alone selected and the cursor on it.
+    static void At(Poste* w, int line, int field = Description) {
+        Sheet(w).SetSelection(RowOf(w, 1, line), Col(w, field), RowOf(w, 1, line), Col(w, field));
+        CursorOn(w, line, field);
+    }
+    static size_t LineCount(Poste* w) { return LineNumbers(w, 1).size() - 1; }
     QString UndoName() { return main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Annuler")).Name(); }
 };
 
@@ -190,7 +211,7 @@ TEST_F(BuildUpEditCommandsTest, APasteStopsAtTheLimitOfLines) {
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               QStringList{QStringLiteral("Vous atteignez la limite des lignes pour une minute, soit 9999.\rSeules les 2 "
                                          "lignes pourront être insérées.")});
-    EXPECT_EQ(LineNumbers(w, 1).size(), 9999u);
+    EXPECT_EQ(LineCount(w), 9999u);
     EXPECT_EQ(Stored(w, 1, 2, QStringLiteral("Description")).toString(), QStringLiteral("L2"));
     EXPECT_EQ(Stored(w, 1, 3, QStringLiteral("Description")).toString(), QStringLiteral("L1"));
 
@@ -200,7 +221,7 @@ TEST_F(BuildUpEditCommandsTest, APasteStopsAtTheLimitOfLines) {
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               QStringList{QStringLiteral("Vous avez atteint la limite des lignes\rpour une minute, soit 9999.\rIl est "
                                          "impossible d'insérer de nouvelles\rdonnées.")});
-    EXPECT_EQ(LineNumbers(w, 1).size(), 9999u);
+    EXPECT_EQ(LineCount(w), 9999u);
     ExpectWindowsBack(w);
 }
 
@@ -253,7 +274,7 @@ TEST_F(BuildUpEditCommandsTest, FillDownByTheColumnsClass) {
     CursorOn(w, 2, Quantity);
     AnswerCount(50);
     Click(QStringLiteral("ID_Recopierverslebas"));
-    EXPECT_EQ(LinesOf(w, 1, QStringLiteral("Quantity")), (QStringList{"1:1", "2:3", "3:3", "4:3"}));
+    EXPECT_EQ(Lines(w, QStringLiteral("Quantity")), (QStringList{"1:1", "2:3", "3:3", "4:3"}));
     // The number class recalculates the lines: four times 40 on line 4.
     EXPECT_DOUBLE_EQ(Stored(w, 1, 4, QStringLiteral("TotalSupply")).toDouble(), 120);
 
@@ -288,7 +309,7 @@ TEST_F(BuildUpEditCommandsTest, TheGlossaryWritesListsInsertsAndErasesEntries) {
     EXPECT_EQ(Descriptions(w), (QStringList{"1:L1", "2:L2", "3:L3"}));
 
     // Read: the list shows the titles, the entry's lines come before the cursor line.
-    CursorOn(w, 2);
+    At(w, 2);
     AnswerGlossary(100, 0, &shown);
     Click(QStringLiteral("ID_Glossaire"));
     EXPECT_EQ(shown.title, QStringLiteral("Insèrer à partir du glossaire"));
@@ -311,6 +332,16 @@ TEST_F(BuildUpEditCommandsTest, TheGlossaryWritesListsInsertsAndErasesEntries) {
               QStringList{QStringLiteral("La mémoire N° 10 du glossaire ne contient aucune ligne !")});
     EXPECT_EQ(Buffer(BuildUpLineBuffer::GlossaryKey(100)), (QStringList{"0:", "1:L1", "2:L2"}));
     ExpectWindowsBack(w);
+
+    // The entries and the copy buffer outlive the program's run.
+    SelectLines(w, 1, 1);
+    Click(QStringLiteral("ID_Copy"));
+    CloseWindow(w);
+    RestartProgram();
+    EXPECT_EQ(Buffer(BuildUpLineBuffer::GlossaryKey(100)), (QStringList{"0:", "1:L1", "2:L2"}));
+    EXPECT_EQ(Buffer(kCopy), (QStringList{"0:", "1:L1"}));
+    EXPECT_EQ(BufferField(BuildUpLineBuffer::GlossaryTitlesKey, 100, QStringLiteral("Description")).toString(),
+              QStringLiteral("L1"));
 }
 
 // One cell copied and pasted as typed; the refusals leave the line as it was.
@@ -342,16 +373,25 @@ TEST_F(BuildUpEditCommandsTest, OneCellCopiedAndPastedAsTyped) {
     EXPECT_EQ(MinuteCellClipboard, QStringLiteral("L1"));
 }
 
-// The task's bill line becomes the cursor line's description and unit with a quantity of 1.
+// The task's bill line becomes the cursor line's description and unit, cut to their widths, with a
+// quantity of 1; a row that holds no line beeps.
 TEST_F(BuildUpEditCommandsTest, TheBillLineComesIntoTheCursorLine) {
     Poste* w = Opened(2);
     ASSERT_NE(w, nullptr);
-    CursorOn(w, 2);
+    // Task 1 is on row 2 + 3 of the bill's task sheet.
+    sheet::Workbook& bill = *w->State().BillBook;
+    const QString description = QStringLiteral("Mur en briques ") + QString(250, u'x');
+    bill.SetTextSRC(1, 5, 2, description);
+    bill.SetTextSRC(1, 5, 3, QStringLiteral("mètres carrés"));
+    At(w, 2);
     Click(QStringLiteral("ID_Premierelignedubordereau"));
-    EXPECT_EQ(Stored(w, 1, 2, QStringLiteral("Description")).toString(), QStringLiteral("Tâche 1"));
+    EXPECT_EQ(Stored(w, 1, 2, QStringLiteral("Description")).toString(), description.left(250));
+    EXPECT_EQ(Stored(w, 1, 2, QStringLiteral("Unit")).toString(), QStringLiteral("mètres car"));
     EXPECT_DOUBLE_EQ(Stored(w, 1, 2, QStringLiteral("Quantity")).toDouble(), 1);
+    EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("Description")).toString(), QStringLiteral("L1"));
     EXPECT_EQ(UndoName(), QStringLiteral("&Annuler copier ligne du bordereau"));
     EXPECT_TRUE(Messages().empty()) << testsupport::ScriptLog();
+    ExpectWindowsBack(w);
 }
 
 // Rows chosen in a spreadsheet become lines at the cursor line, each labelled column into its
@@ -390,9 +430,9 @@ TEST_F(BuildUpEditCommandsTest, SpreadsheetRowsBecomeLinesByTheirLabels) {
                                               "champs correspondant ont reçues leurs valeurs par défaut."),
                                QStringLiteral("Import limité")}}));
     EXPECT_EQ(Descriptions(w), (QStringList{"1:Tube 'cuivre'", "2:Coude", "3:L1"}));
-    EXPECT_EQ(LinesOf(w, 1, QStringLiteral("Quantity")), (QStringList{"1:2", "2:3", "3:1"}));
-    EXPECT_EQ(LinesOf(w, 1, QStringLiteral("PriceOff")), (QStringList{"1:10", "2:0", "3:0"}));
-    EXPECT_EQ(LinesOf(w, 1, QStringLiteral("Unit")), (QStringList{"1:mètre lin", "2:u", "3:m"}));
+    EXPECT_EQ(Lines(w, QStringLiteral("Quantity")), (QStringList{"1:2", "2:3", "3:1"}));
+    EXPECT_EQ(Lines(w, QStringLiteral("PriceOff")), (QStringList{"1:10", "2:0", "3:0"}));
+    EXPECT_EQ(Lines(w, QStringLiteral("Unit")), (QStringList{"1:mètre liné", "2:u", "3:m"}));
     EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("FreeField")).toString().mid(5, 1), QStringLiteral("X"));
     EXPECT_NE(Stored(w, 1, 2, QStringLiteral("FreeField")).toString().mid(5, 1), QStringLiteral("X"));
 
@@ -410,29 +450,32 @@ TEST_F(BuildUpEditCommandsTest, SpreadsheetRowsBecomeLinesByTheirLabels) {
               (QStringList{QStringLiteral("Pas de sélection !"),
                            QStringLiteral("Vous avez sélectionné trop de lignes. Un minute ne peut en accepter que "
                                           "10000 !")}));
-    EXPECT_EQ(LineNumbers(w, 1).size(), 3u);
+    EXPECT_EQ(LineCount(w), 3u);
 }
 
-// Saving from the build-up view keeps the sheet open with its task's figures in line 0; the
-// screen command lays the sheet again at the same place with its tool pressed.
+// Saving from the build-up view keeps the sheet open with its task's figures in line 0; the screen command lays the sheet again at the same
+// place with its tool pressed.
 TEST_F(BuildUpEditCommandsTest, SaveKeepsTheSheetOpenAndShowAllKeepsThePlace) {
     Poste* w = Opened(3);
     ASSERT_NE(w, nullptr);
     const QString task = w->State().TaskCurrentlyOpen;
+    AnswerZipWindow();
     Click(QStringLiteral("ID_Save"));
     EXPECT_TRUE(Messages().empty()) << testsupport::ScriptLog();
     EXPECT_EQ(w->State().TaskCurrentlyOpen, task);
-    EXPECT_EQ(Rows(path_, QStringLiteral("Minute"), QStringLiteral("TaskIndex = ? AND LineNumber = 0 AND Unit = '+'"),
-                   {Key(1)}),
-              1);
+    // The totals reached line 0 before the file was written; the sheet is marked open again after.
+    EXPECT_EQ(Committed(w, 1, 0, QStringLiteral("Familly")).toString(), QStringLiteral("-"));
+    EXPECT_DOUBLE_EQ(Committed(w, 1, 0, QStringLiteral("TotalSupply")).toDouble(), w->BuildUp().PxTotalFo);
+    EXPECT_TRUE(fs::FileExists(Folder + QStringLiteral("Minutes.DVZ")));
     ExpectWindowsBack(w);
 
-    CursorOn(w, 3, Quantity);
+    At(w, 3, Quantity);
     const int row = Sheet(w).Row(), col = Sheet(w).Col();
     Click(QStringLiteral("ID_Affichertouteslesminutes"));
     EXPECT_EQ(Sheet(w).Row(), row);
     EXPECT_EQ(Sheet(w).Col(), col);
-    EXPECT_EQ(Tool(QStringLiteral("ID_Affichertouteslesminutes")).Enabled(), false);
+    const ui::Tool& all = Tool(QStringLiteral("ID_Affichertouteslesminutes"));
+    EXPECT_FALSE(all.Visible());
     EXPECT_EQ(Descriptions(w), (QStringList{"1:L1", "2:L2", "3:L3"}));
     // The build-up's print waits for its print buffer.
     EXPECT_FALSE(Tool(QStringLiteral("ID_Imprimer")).Enabled());
