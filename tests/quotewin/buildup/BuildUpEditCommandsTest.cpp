@@ -157,6 +157,28 @@ TEST_F(BuildUpEditCommandsTest, ACutClosesTheGapAndCuttingEveryLineLeavesAnEmpty
     ExpectWindowsBack(w);
 }
 
+// A cut whose deletion the working copy refuses (a full disk) leaves the task and the buffer as
+// they were, says so, and gives every window back.
+TEST_F(BuildUpEditCommandsTest, ARefusedCutLeavesTheTaskAndTheBufferAsTheyWere) {
+    Poste* w = Opened(3);
+    ASSERT_NE(w, nullptr);
+    SelectLines(w, 1, 1);
+    Click(QStringLiteral("ID_Copy"));
+    RefuseUpdates(w, QStringLiteral("1"), "DELETE");
+    SelectLines(w, 2, 3);
+    ui::TestScript::Answer(ui::vbOK);
+    Click(QStringLiteral("ID_Cut"));
+    AcceptUpdates(w);
+    ASSERT_EQ(ui::TestScript::MessageTexts().size(), 1) << testsupport::ScriptLog();
+    EXPECT_TRUE(ui::TestScript::MessageTexts()[0].startsWith(
+        QStringLiteral("Les lignes sélectionnées n'ont pas pu être coupées : la minute est restée telle qu'elle était.")))
+        << ui::TestScript::MessageTexts()[0].toStdString();
+    EXPECT_EQ(Descriptions(w), (QStringList{"1:L1", "2:L2", "3:L3"}));
+    EXPECT_EQ(Buffer(kCopy), (QStringList{"0:", "1:L1"}));
+    EXPECT_TRUE(Buffer(Key(1)).isEmpty());
+    ExpectWindowsBack(w);
+}
+
 // A paste over selected lines replaces them; with the buffer empty it is refused before anything
 // goes, the selected lines kept.
 TEST_F(BuildUpEditCommandsTest, APasteReplacesTheSelectedLinesOrIsRefusedWithNothingChanged) {
