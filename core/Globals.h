@@ -127,6 +127,10 @@ inline QString NomenclatureCellClipboard;
 // The value of the build-up cell copied last, as typed: a cell's text as shown, or the two-digit
 // code of a pick-list cell.
 inline QString MinuteCellClipboard;
+// The active and the left column of the nomenclature when its refresh began: the rebuild puts the
+// cursor back there, on the row found again.
+inline int32_t NomenclatureSavedColumn = 0;
+inline int32_t NomenclatureSavedLeftColumn = 0;
 // True while the undo tool of the main window offers to undo the last build-up command.
 inline bool UndoAvailable = false;
 
