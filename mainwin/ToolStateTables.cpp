@@ -62,9 +62,7 @@ constexpr ToolStateRow Rows[] = {
     {"ID_Fermerdevis",                       {"-D", "-E", "-E", "-E", "-E", "-E", "-E"}},
     {"ID_Save",                              {"-D", "-W", "-D", "-W", "-W", "-W", "-W"}},
     {"ID_SAVE_AS",                           {"-D", "-E", "-D", "-E", "-E", "-E", "-E"}},
-    // The build-up and nomenclature views print from the main window's print buffer, which they
-    // cannot fill yet: their print stays disabled until then.
-    {"ID_Imprimer",                          {"VD", "VE", "HD", "VE", "VD", "VD", "VE"}},
+    {"ID_Imprimer",                          {"VD", "VE", "HD", "VE", "VE", "VE", "VE"}},
     {"ID_Generateuretats",                   {"VD", "VE", "HD", "VE", "VE", "HD", "VE"}},
     {"ID_Aperçuavantimpression",             {"H-", "H-", "H-", "V-", "H-", "H-", "V-"}},
     {"ID_Zoned'impression",                  {"H-", "HE", "HE", "VE", "HE", "HE", "VL"}},

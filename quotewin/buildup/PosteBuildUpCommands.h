@@ -70,6 +70,9 @@ private:
     // without a line; otherwise the windows and the sheet disabled as a long operation, and on
     // every way out enabled again with the focus on the view.
     void RunEditItem(const std::function<void()>& item);
+    // Item 8 of the file menu: the task block under the cursor, or the nomenclature, copied into
+    // the print buffer and previewed with the quotation's header and the page footer.
+    void PreviewTheSheet();
     // The same frame for the file and screen menus, which also run on a row without a line: the
     // edit in progress ended, then the work with the windows and the sheet locked.
     void RunInFrame(const std::function<void()>& work);

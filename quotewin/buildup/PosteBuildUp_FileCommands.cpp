@@ -15,6 +15,12 @@
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/shell/Poste.h"
 
+#include "platform/basic/Clock.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/sheetcontrol/print/SheetPrinter.h"
+#include "quotefile/ForMainOnly_Save.h"
+#include "quotewin/layouts/ForMainOnly_PrintBuffer.h"
+
 #include <QScopeGuard>
 
 void PosteBuildUpCommands::MMnuFileItem_Click(int index) {
@@ -36,6 +42,9 @@ void PosteBuildUpCommands::MMnuFileItem_Click(int index) {
             ui::DoEvents();
             window_.MnuFileItem_Click(5);
             buildUp_.Book().SetRepaint(true);
+            break;
+        case 8:
+            PreviewTheSheet();
             break;
         default:
             break;
@@ -74,4 +83,47 @@ void PosteBuildUpCommands::MmnuScreenItem_Click(int index) {
                 control->ShowActiveCell();
         });
     });
+}
+
+void PosteBuildUpCommands::PreviewTheSheet() {
+    using BuildUpFields::T;
+    // A row without a line (a header, a total) prints nothing: the refusals have told the user.
+    if (!buildUp_.SetTheMinuteRecordset() || buildUp_.OnLineZero())
+        return;
+    bool failed = false;
+    ForMainOnly::CopySheetToBuffer(window_, failed);
+    sheet::Workbook* buffer = Poste::ScratchBook ? Poste::ScratchBook() : nullptr;
+    if (failed || !buffer)
+        return;
+    // The buffer is the main window's scratch book: emptied again whatever the preview did.
+    const auto reset = qScopeGuard([buffer] {
+        LogFailureOf("build-up: the print buffer emptied", [&] { buffer->ClearWorkbook(); });
+    });
+    constexpr int kSheet = 1;
+    sheet::PageSetup page = buffer->Page(kSheet);
+    if (window_.TheWhereAmIStringValue == QLatin1String("N")) {
+        const ui::Tool* tree = Poste::MainTools() ? Poste::MainTools()->Find(QStringLiteral("ID_SelectTheTree")) : nullptr;
+        page.header = T("NOMENCLATURE : ") + window_.windowTitle() + QStringLiteral(" - ") +
+                      (tree ? tree->Text() : QString());
+    } else {
+        page.header = T("MINUTE : ") + window_.windowTitle();
+    }
+    page.footer = QStringLiteral("Zexora V6") + QString(30, u' ') + T("Page &P/&N") + QString(20, u' ') + T("Date ") +
+                  basic::Clock::Current().Now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    // A listing: one page wide, as many pages tall as it takes.
+    page.printGridLines = false;
+    page.printHeadings = false;
+    page.scale = 100;
+    page.fitToPage = true;
+    page.fitWidth = 1;
+    page.fitHeight = 1000;
+    try {
+        buffer->SetPageSetup(page, kSheet);
+        ui::ShowPrintPreview(*buffer, kSheet, &window_);
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "build-up: the print preview failed:" << e.what();
+        ui::MsgBox(T("L'aperçu avant impression n'a pas pu être affiché.") +
+                       ForMainOnly::ErrorLines(e.Number(), e.Description()),
+                   ui::vbCritical, QString());
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/InsertDeleteLine.h"
+#include "platform/basic/Clock.h"
 #include "platform/ui/controls/Buttons.h"
 #include "platform/ui/controls/TextBox.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
@@ -499,8 +500,37 @@ TEST_F(BuildUpEditCommandsTest, SaveKeepsTheSheetOpenAndShowAllKeepsThePlace) {
     const ui::Tool& all = Tool(QStringLiteral("ID_Affichertouteslesminutes"));
     EXPECT_FALSE(all.Visible());
     EXPECT_EQ(Descriptions(w), (QStringList{"1:L1", "2:L2", "3:L3"}));
-    // The build-up's print waits for its print buffer.
-    EXPECT_FALSE(Tool(QStringLiteral("ID_Imprimer")).Enabled());
+    ExpectWindowsBack(w);
+}
+
+// The print previews the task block from the print buffer with the quotation's header and the
+// page footer, and empties the buffer after.
+TEST_F(BuildUpEditCommandsTest, ThePrintPreviewsTheTaskBlockWithItsHeaderAndFooter) {
+    Poste* w = Opened(3);
+    ASSERT_NE(w, nullptr);
+    At(w, 2);
+    sheet::PageSetup shown;
+    QString line;
+    ui::TestScript::AnswerForm(QStringLiteral("SheetPreview"), [&](QWidget& preview) {
+        const sheet::Workbook& buffer = *Poste::ScratchBook();
+        shown = buffer.Page(1);
+        for (int r = 1; r <= buffer.LastUsedRow(1) && line.isEmpty(); ++r)
+            for (int c = 1; c <= buffer.LastUsedColumn(1); ++c)
+                if (buffer.TextSRC(1, r, c) == QLatin1String("L2"))
+                    line = buffer.TextSRC(1, r, c);
+        preview.close();
+    });
+    Click(QStringLiteral("ID_Imprimer"));
+    EXPECT_TRUE(Messages().empty()) << testsupport::ScriptLog();
+    EXPECT_EQ(shown.header, QStringLiteral("MINUTE : ") + w->windowTitle());
+    EXPECT_EQ(shown.footer, QStringLiteral("Zexora V6") + QString(30, u' ') + QStringLiteral("Page &P/&N") +
+                                QString(20, u' ') + QStringLiteral("Date ") +
+                                basic::Clock::Current().Now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+    EXPECT_TRUE(shown.fitToPage);
+    EXPECT_EQ(shown.fitWidth, 1);
+    EXPECT_EQ(shown.fitHeight, 1000);
+    EXPECT_EQ(line, QStringLiteral("L2"));
+    EXPECT_EQ(Poste::ScratchBook()->LastUsedRow(1), 0);
     ExpectWindowsBack(w);
 }
 
