@@ -124,12 +124,17 @@ inline bool MovingBetweenTasks = false;
 // --- What the commands of the main window leave for the next one.
 // The text of the nomenclature cell copied last; the nomenclature's paste writes it back.
 inline QString NomenclatureCellClipboard;
+// The value of the build-up cell copied last, as typed: a cell's text as shown, or the two-digit
+// code of a pick-list cell.
+inline QString MinuteCellClipboard;
 // The active and the left column of the nomenclature when its refresh began: the rebuild puts the
 // cursor back there, on the row found again.
 inline int32_t NomenclatureSavedColumn = 0;
 inline int32_t NomenclatureSavedLeftColumn = 0;
 // True while the undo tool of the main window offers to undo the last build-up command.
 inline bool UndoAvailable = false;
+// The working file whose tasks the scope picker of a request shows, set by the request window.
+inline QString ModifAutoQuotationPath;
 
 // --- Set by the main window's load before any preference is read.
 inline int16_t AnomalyCheckFlags = 0;

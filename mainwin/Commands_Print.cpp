@@ -71,7 +71,9 @@ const std::vector<Row>& PrintRows() {
            }}}},
         // --- The exports.
         {{"ID_DocumentMsWord"}, {{"AB", [](Context&) { ForMainOnly::ExportQuotationToWordMerge(); }}}},
-        {{"ID_WorkSheetMsExcel"}, {{"ABMN", [](Context&) { ForMainOnly::ExportBordereauToExcel(); }}}},
+        {{"ID_WorkSheetMsExcel"},
+         {{"ABMN", [](Context&) { ForMainOnly::ExportBordereauToExcel(); }},
+          {"E", [](Context& c) { c.window->Environment().XportToExcel(); }}}},
         {{"ID_ExportsSuivi"},
          {{"ABE", [](Context& c) { c.window->ReportHandOff().ExportToWorkFollower(false); }},
           {"M", [](Context& c) { c.window->ReportHandOff().ExportToWorkFollower(false); }, Undo::Commit}}},

@@ -52,10 +52,4 @@ void ShowMultiNomenclatures() {
     Record(QStringLiteral("MultiNomenclatures.Show()"));
 }
 
-void ShowSelectTree(Poste& window) {
-    window.State().Journal(QStringLiteral("SelectTree.Show()"));
-    if (SelectTreeDialog)
-        SelectTreeDialog(window);
-}
-
 } // namespace ForMainOnly

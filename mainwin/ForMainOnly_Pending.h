@@ -28,9 +28,5 @@ void ImportPennatFile();
 void ShowPennatOrder();
 // The nomenclature over several quotation files.
 void ShowMultiNomenclatures();
-// The picker of the branch that a partial nomenclature lists, over the window: it leaves the
-// branch chosen in the window's TheNomTreeSelector. A test puts the picker's effect here.
-inline std::function<void(Poste& window)> SelectTreeDialog;
-void ShowSelectTree(Poste& window);
 
 } // namespace ForMainOnly

@@ -29,6 +29,7 @@
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/tree/SelectTree.h"
 
 #include <QFontDatabase>
 #include <QRegularExpression>
@@ -213,7 +214,8 @@ void MDIZX::ToolBarsComboDropDown(ui::Tool& tool, bool& /*cancel*/) {
     if (!window)
         return;
     PreviousNomTreeSelector = window->State().TheNomTreeSelector;
-    ForMainOnly::ShowSelectTree(*window);
+    SelectTree dialog(*window, this);
+    ui::ShowModal(dialog, *this);
 }
 
 void MDIZX::DataMenuItemClick(int item) {

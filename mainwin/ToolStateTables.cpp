@@ -212,7 +212,6 @@ constexpr ToolStateRow Rows[] = {
 // clang-format off
 constexpr PendingToolRow Pending[] = {
     // Display and nomenclature.
-    {"ID_Affichertouteslesminutes",          "M"},
     {"ID_Libérerlesvolets",                  "BM"},
     {"ID_Figerlesvolets",                    "BM"},
     {"ID_Afficherlagrille",                  "AB"},
@@ -244,9 +243,6 @@ constexpr PendingToolRow Pending[] = {
     {"ID_Virgule",                           "ATBMNE"},
     {"ID_Date",                              "ATBMNE"},
     {"ID_Colonnesàdonnéesspécifiques",       "B"},
-    // The environment's imports.
-    {"ID_ImportEnviron",                     "E"},
-    {"ID_Chargerfeuillecomplète",            "E"},
     // Data and parameters.
     {"ID_AccessData",                        "M"},
     {"ID_ReplaceByReference",                "M"},

@@ -4,10 +4,6 @@
 
 #include "quotewin/shell/PosteState.h"
 
-void PosteBuildUpCommands::MmnuScreenItem_Click(int index) {
-    state_.Journal(QStringLiteral("MmnuScreenItem_Click(%1)").arg(index));
-}
-
 void PosteBuildUpCommands::CallTheArticleBase() {
     state_.Journal(QStringLiteral("CallTheArticleBase()"));
 }

@@ -102,13 +102,20 @@ TEST_F(ButtonBarTest, TheMainButtonsRouteByViewAndRefuseWhereTheyCannotAct) {
         {"M", 10, nullptr, "MMnuEditItem_Click(3)"},
         {"M", 12, nullptr, "MMnuEditItem_Click(5)"},
     };
+    // The build-up view opens on its task's heading row, where the sheet's own commands refuse.
+    const QString headingRow = QStringLiteral(
+        "Cette fontion n'est pas applicable à la sélection !\r\rPlacez le curseur sur une ligne de 'minute' valide et "
+        "non pas sur une entête de minute.");
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.view) + " " + std::to_string(c.index));
         Poste* w = OpenIn(QString::fromLatin1(c.view));
         ASSERT_TRUE(w);
-        if (c.message)
+        if (c.message || c.call)
             ui::TestScript::Answer(ui::vbOK);
         main_->MainButtonClick(c.index);
+        if (c.call) {
+            EXPECT_TRUE(MessageShown(headingRow));
+        }
         if (c.message) {
             EXPECT_TRUE(MessageShown(QString::fromUtf8(c.message)));
             EXPECT_TRUE(Journal().isEmpty()) << Journal().join(" | ").toStdString();

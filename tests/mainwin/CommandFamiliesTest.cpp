@@ -6,6 +6,8 @@
 #include "mainwin/ForMainOnly_Launchers.h"
 #include "mainwin/ForMainOnly_Pending.h"
 #include "mainwin/ToolPersonalization.h"
+#include "platform/basic/TestClock.h"
+#include "platform/ui/controls/Buttons.h"
 #include "platform/fs/File.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/TextFile.h"
@@ -17,6 +19,8 @@
 #include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/shell/DataMenuDialogs.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/tree/SelectTree.h"
+#include "platform/ui/TestScript.h"
 #include "tests/mainwin/DispatchFixture.h"
 
 #include <QFontDatabase>
@@ -36,7 +40,6 @@ protected:
         DataMenuDialogs::ModifAuto = nullptr;
         DataMenuDialogs::LoadParam = nullptr;
         DataMenuDialogs::AppendToModifAutoReport = nullptr;
-        ForMainOnly::SelectTreeDialog = nullptr;
         WindowsLocked = false;
         DialogText4.clear();
         ForMainOnly::DeleteFileIfExists(ChoicesFile());
@@ -124,7 +127,6 @@ TEST_F(CommandFamiliesTest, EachToolReachesItsRoutineWithItsUndoRule) {
         {"B", "ID_ExportsSuivi", {"ExportToWorkFollower(false)"}, false},
         {"M", "ID_ExportsSuivi", {"CommitAndBeginTrans(true,)", "ExportToWorkFollower(false)"}, true},
         {"E", "ID_Exporterpennat", {"PennatExternal()"}, false},
-        {"E", "ID_ImportEnviron", {"ImportFromExcel()"}, false},
         {"B", "ID_Chargerparamètres", {"MnuVentilItem_Click(8)", "MMnuVentilItem_Click(8)", "LoadParam.Show()"},
          false},
     };
@@ -413,24 +415,34 @@ TEST_F(CommandFamiliesTest, TheNomenclatureCombosRebuildOnlyForANewChoice) {
     nomenclature.TheNomInPaging = false;
 
     // The branch: picked in its dialog as the list drops down, rebuilt only when it changed.
-    ForMainOnly::SelectTreeDialog = [](Poste& window) {
-        window.State().TheNomTreeSelector = QStringLiteral("0101000000000000");
+    int shown = 0;
+    const auto pickBranch = [&] {
+        ui::TestScript::AnswerFormAs<SelectTree>([&](SelectTree& d) {
+            ++shown;
+            // The tree is built on the dialog's first tick; "&Annuler" answers only then.
+            basic::TestClock::Active()->Advance(300);
+            d.Command2->Press();
+        });
     };
     ui::Tool& selector = Tool(QStringLiteral("ID_SelectTheTree"));
     bool cancel = false;
     WindowsLocked = true;
+    pickBranch();
     main_->ToolBarsComboDropDown(selector, cancel);
-    EXPECT_FALSE(Journal().contains(QStringLiteral("SelectTree.Show()")));
+    EXPECT_EQ(shown, 0);
     main_->ToolBarsComboSelect(Tool(QStringLiteral("ID_Mode")));
     EXPECT_TRUE(Journal().filter(QStringLiteral("ECboModeCheck")).isEmpty());
     WindowsLocked = false;
     main_->ToolBarsComboDropDown(selector, cancel);
-    EXPECT_TRUE(Journal().contains(QStringLiteral("SelectTree.Show()")));
+    EXPECT_EQ(shown, 1);
+    w->State().TheNomTreeSelector = QStringLiteral("0101000000000000");
     main_->ToolBarsComboSelect(selector);
     EXPECT_TRUE(w->Timer11->Enabled());
     w->Nomenclature().Timer11_Timer();
     ClearJournal();
+    pickBranch();
     main_->ToolBarsComboDropDown(selector, cancel);
+    EXPECT_EQ(shown, 2);
     main_->ToolBarsComboSelect(selector);
     EXPECT_FALSE(w->Timer11->Enabled());
     CloseWindow(w);
