@@ -279,16 +279,14 @@ bool ReportGen::HeaderZoneRefused() {
     const auto& sel = templ.Selection(sheet);
     if (sel.empty())
         return false;
-    const int first = sel.front().row1;
-    const int last = sel.front().row2;
-    if (ShowOnlyTheMinutes && (sheet == 1 || sheet == 3) &&
-        (first <= templ.MaxRow(sheet) || last <= templ.MaxRow(sheet))) {
-        ui::MsgBox(QStringLiteral("Impossible d'éditer ou d'insérer dans la zone sélectionnée car elle est remplie "
-                                  "automatiquement en fonction de la trame retenue pour les minutes !"),
-                   ui::vbExclamation);
+    const ReportHeaders::Zone zone =
+        ReportHeaders::ZoneOf(sheet, sel.front(), ShowOnlyTheMinutes, templ.MaxRow(sheet));
+    if (zone == ReportHeaders::Zone::MinutesFilled) {
+        ui::MsgBox(ReportHeaders::MinutesFilledMessage(), ui::vbExclamation);
         return true;
     }
-    if (sheet == 1 && ((first >= 1 && first <= 6) || (last >= 1 && last <= 6))) {
+    // Rows 1 to 6 of the first page define the columns: no editing command acts on them.
+    if (sheet == 1 && zone != ReportHeaders::Zone::FreeHeader) {
         ui::MsgBox(QStringLiteral("Impossible d'éditer ou d'insérer dans la zone sélectionnée !"), ui::vbExclamation);
         return true;
     }
@@ -350,8 +348,9 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
         Outputs().PrintCommand(is("ID_Imprimer"));
     } else if (is("ID_ConfPrinter")) {
         DialogText1.clear();
-        Outputs().ConfigPrinter();
+        Outputs().ShowConfigPrinter();
         ui::DoEventsExceptUserInput();
+        Outputs().AfterConfigPrinter();
         DialogText1.clear();
     } else if (is("ID_SendMail")) {
         Outputs().ExportCommand(true);
@@ -370,8 +369,14 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
         // Leaving the first-page editor checks the special columns in the rebuild it starts.
         if (!pressed)
             CheckSpecialColumnsOnBuild = true;
-        HeaderEditingCommand(id, pressed);
+        Headers().ToggleHeaderEditing(!pressed, 1);
         CheckSpecialColumnsOnBuild = false;
+    } else if (is("ID_CommonPage")) {
+        Headers().ToggleHeaderEditing(!pressed, 0);
+    } else if (is("ID_OptionPage")) {
+        Headers().ToggleHeaderEditing(!pressed, 3);
+    } else if (is("ID_AddTotal")) {
+        Headers().ToggleColumnTotals();
     } else if (is("ID_Photo")) {
         SnapshotCommand();
     } else if (is("ID_Album")) {
@@ -448,11 +453,11 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
     } else if (OneOf(id, {"ID_DisplayRef", "ID_MaskDetail", "ID_NoGroup", "ID_NSZero", "ID_Percent", "ID_PRValid",
                           "ID_PVValid", "ID_Reinit"})) {
         ReportOptionCommand(id, pressed);
-    } else if (OneOf(id, {"ID_CommonPage", "ID_OptionPage", "ID_Importergraphique", "ID_Collerunnom", "ID_Cut",
+    } else if (OneOf(id, {"ID_Importergraphique", "ID_Collerunnom", "ID_Cut",
                           "ID_Copy", "ID_Paste", "ID_Bold", "ID_Italic", "ID_Underline", "ID_AlignLeft", "ID_Center",
                           "ID_AlignRight", "ID_Fusionneretcentrer", "ID_Bordure", "ID_Formatcellule", "ID_MoreLines",
                           "ID_LessLines", "ID_AddColumn", "ID_KillColumn", "ID_Remplissage", "ID_Couleurdecaractères",
-                          "ID_SpecialData", "ID_FormatSpecial", "ID_AddTotal", "ID_SeeAllCols"})) {
+                          "ID_SpecialData", "ID_FormatSpecial", "ID_SeeAllCols"})) {
         HeaderEditingCommand(id, pressed);
     }
     // ID_LastPage runs the entry steps only; the combos have their own event, and the three

@@ -199,6 +199,8 @@ void ReportGen::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    // The profile kept at the unload holds the page being edited, with its widths.
+    Headers().LeaveOpenPage();
     Form_Unload();
     e->accept();
 }

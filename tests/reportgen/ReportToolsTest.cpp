@@ -14,7 +14,7 @@
 #include "quotewin/shell/ReportHandOverWriter.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/ReportGen.h"
-#include "tests/support/OpenQuotationFixture.h"
+#include "tests/reportgen/ReportWindowFixture.h"
 
 #include "platform/basic/Conversions.h"
 
@@ -34,31 +34,18 @@ namespace {
 
 using namespace PassThroughReportGen;
 
-class ReportToolsTest : public testsupport::OpenQuotationFixture {
+class ReportToolsTest : public testsupport::ReportWindowFixture {
 protected:
     void SetUp() override {
-        OpenQuotationFixture::SetUp();
+        ReportWindowFixture::SetUp();
         testsupport::BuildQuotation(path_, testsupport::RealisticContent(Shape()));
         Open(path_);
         ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
-        WriteHandOverFiles(ProgramFolder, CollectReportHandOver(*Current(), CurrentQuotationSlot),
-                           Current()->BillWorkbook());
-        ASSERT_TRUE(Main({}));
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* r = qobject_cast<ReportGen*>(w); r && r->isVisible())
-                g_ = r;
-        ASSERT_NE(g_.data(), nullptr);
-        clock_.Advance(250);
-        ui::TestScript::ClearLog();
+        StartReportGen();
+        if (HasFatalFailure())
+            return;
         bars_ = g_->SSActiveToolBars1;
         ASSERT_NE(bars_, nullptr);
-    }
-    void TearDown() override {
-        winsys::SetLaunchInterceptor(nullptr);
-        PassedGlobalPVIsWrong = false;
-        delete g_.data();
-        FinishedFileNumber.Release();
-        OpenQuotationFixture::TearDown();
     }
     virtual testsupport::QuotationShape Shape() const { return {3, 8, 60}; }
     QStringList BandTools(const QString& band) const {
@@ -69,7 +56,6 @@ protected:
     }
 
     const QString path_ = Folder + QStringLiteral("Chantier sud.DEV");
-    QPointer<ReportGen> g_;
     ui::ToolBarsControl* bars_ = nullptr;
 };
 

@@ -1,0 +1,83 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class ReportGen;
+class QObject;
+namespace sheet {
+struct Range;
+}
+namespace ui {
+class SheetControl;
+}
+
+// The header view of the report window: the template book's own control in the place of the
+// report, the switch between the report and one of the three header pages, and the handlers of
+// the template book's events that keep the template's definition rows out of the user's reach.
+// It works on the window's state (the books, the flags the build shares) through the window.
+class ReportHeaders {
+public:
+    explicit ReportHeaders(ReportGen& window);
+    ReportHeaders(const ReportHeaders&) = delete;
+    ReportHeaders& operator=(const ReportHeaders&) = delete;
+
+    // The template book's control, shown in the report's place while a header page is open.
+    ui::SheetControl* Book2 = nullptr;
+    // The template book, not the report, is the book the window shows.
+    bool TemplateViewShown = false;
+    // The template book reported a change of its content since the page was opened.
+    bool HeaderBookChanged = false;
+
+    // ---- Switching between the report and a header page (ReportHeaders_Toggle.cpp)
+    // leave false opens a page for editing, true goes back to the report. page 1 is the first
+    // page (sheet 1), 0 every other page (sheet 3), 3 the option pages (sheet 4).
+    void ToggleHeaderEditing(bool leave, int page);
+    // The sheet a page opens, 0 for a page number that names none.
+    static int SheetOfPage(int page);
+    // The page open, if any, left as its tool's release leaves it (the tool released too).
+    void LeaveOpenPage();
+
+    // ---- Zones of the template book and its events (ReportHeaders_Events.cpp)
+    enum class Zone {
+        FreeHeader,      // any cell of sheets 2 to 4, rows 7 onward of sheet 1
+        Definition,      // rows 1 to 6 of sheet 1 outside the special columns' cells below
+        SpecialData,     // one cell of row 3 in a special column (10 onward)
+        SpecialFormat,   // row 4 only, special columns
+        SpecialTotals,   // one cell of row 5 in a special column
+        MinutesFilled,   // the automatically filled last row of sheets 1 and 3 (minutes-only report)
+    };
+    // The zone of a selection of the template book. Only the first range counts, as everywhere
+    // in the editor; lastUsedRow is the sheet's used row count.
+    static Zone ZoneOf(int sheet, const sheet::Range& sel, bool minutesOnly, int lastUsedRow);
+    // The zone of the template book's current selection (its first range given back in first);
+    // none when a drawn object is selected in place of cells.
+    std::optional<Zone> SelectionZone(sheet::Range* first = nullptr) const;
+    static const QString& MinutesFilledMessage();
+    // The typing rule: an edit of the selection is refused (told) where the zone says so.
+    bool EditRefused();
+    // The end of an edit in a special column's data cell: a formula kept as a text, the column
+    // marked as a formula column.
+    void EndOfEdit(QString& text);
+    // Delete on the template book: the special columns' rows get their "empty" words, a drawn
+    // object selected goes, the definition rows are refused.
+    void DeleteKey();
+    // The selection of sheet 1 enables the special-column tools of its zone.
+    void UpdateSpecialTools();
+    // The template book's double click: the special columns' commands, else in-cell editing.
+    void DoubleClick();
+    // The contents of the selection cleared; locked cells refuse it, told.
+    void C_Clear();
+    // The totals flag of the special column under the selection, toggled.
+    void ToggleColumnTotals();
+
+private:
+    void CreateBook2();
+    void OpenPage(int page);
+    void LeavePage(int page);
+    void ApplyToolList(const QStringList& ids, bool enabled);
+    void SetToolVisible(const char* id, bool on);
+    // The tools of the special columns released or pressed while their events stay muted.
+    void SetAddTotalState(bool pressed);
+    ReportGen& w_;
+};
