@@ -98,7 +98,12 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     state_.ReportRowCount = optionsSection ? K : M + F;
 
     // 4. Copy and frame.
-    report.CopySheetFrom(bill, 2, 1);
+    {
+        // The bill's cells, not its printing: the report keeps the page setup of its profile.
+        const sheet::PageSetup page = report.Page(1);
+        report.CopySheetFrom(bill, 2, 1);
+        report.SetPageSetup(page, 1);
+    }
     report.SetProtected(false, 1);
     Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
     Frame(report, M, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);

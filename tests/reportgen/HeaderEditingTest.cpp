@@ -27,10 +27,7 @@ class HeaderEditingTest : public testsupport::ReportWindowFixture {
 protected:
     void SetUp() override {
         ReportWindowFixture::SetUp();
-        testsupport::BuildQuotation(path_, testsupport::RealisticContent({3, 8, 60}));
-        Open(path_);
-        ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
-        StartReportGen();
+        StartOnQuotation(path_, {3, 8, 60});
         if (HasFatalFailure())
             return;
         g_->Timer4->SetEnabled(false);

@@ -38,10 +38,7 @@ class ReportToolsTest : public testsupport::ReportWindowFixture {
 protected:
     void SetUp() override {
         ReportWindowFixture::SetUp();
-        testsupport::BuildQuotation(path_, testsupport::RealisticContent(Shape()));
-        Open(path_);
-        ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
-        StartReportGen();
+        StartOnQuotation(path_, Shape());
         if (HasFatalFailure())
             return;
         bars_ = g_->SSActiveToolBars1;

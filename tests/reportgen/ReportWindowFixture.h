@@ -30,6 +30,13 @@ protected:
         clock_.Advance(250);
         ui::TestScript::ClearLog();
     }
+    // A realistic quotation of that shape built, opened and handed over, the generator started.
+    void StartOnQuotation(const QString& path, QuotationShape shape) {
+        BuildQuotation(path, RealisticContent(shape));
+        Open(path);
+        ASSERT_EQ(OpenCount(), 1) << ScriptLog();
+        StartReportGen();
+    }
     void TearDown() override {
         winsys::SetLaunchInterceptor(nullptr);
         PassedGlobalPVIsWrong = false;
