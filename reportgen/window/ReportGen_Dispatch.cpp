@@ -1,12 +1,14 @@
 // The report window's toolbar control: its three bars with their tools, and the one click
 // handler that runs every tool, each through the same entry steps and guards.
 #include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/window/PasteNameGen.h"
 #include "reportgen/window/ReportGen.h"
 
 #include "core/Globals.h"
 #include "core/Wendrix_Documents.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/MsgBox.h"
@@ -272,7 +274,7 @@ void ReportGen::CreateReportToolbar() {
 }
 
 bool ReportGen::HeaderZoneRefused() {
-    if (!HeaderEditingShown)
+    if (!Headers().TemplateViewShown)
         return false;
     sheet::Workbook& templ = *Book[2];
     const int sheet = templ.Sheet();
@@ -302,7 +304,7 @@ void ReportGen::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
     const bool pressed = tool.State() == 1;
     // A drawn object selected in the header editor leaves no cells for a command to act on.
     sheet::Workbook& templ = *Book[2];
-    if (HeaderEditingShown &&
+    if (Headers().TemplateViewShown &&
         (templ.SelectedObjectCount(templ.Sheet()) > 0 || templ.Selection(templ.Sheet()).empty())) {
         ui::Beep();
         if (id == QStringLiteral("ID_Copy"))
@@ -453,9 +455,25 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
     } else if (OneOf(id, {"ID_DisplayRef", "ID_MaskDetail", "ID_NoGroup", "ID_NSZero", "ID_Percent", "ID_PRValid",
                           "ID_PVValid", "ID_Reinit"})) {
         ReportOptionCommand(id, pressed);
-    } else if (OneOf(id, {"ID_Importergraphique", "ID_Collerunnom", "ID_Cut",
-                          "ID_Copy", "ID_Paste", "ID_Bold", "ID_Italic", "ID_Underline", "ID_AlignLeft", "ID_Center",
-                          "ID_AlignRight", "ID_Fusionneretcentrer", "ID_Bordure", "ID_Formatcellule", "ID_MoreLines",
+    } else if (is("ID_Cut")) {
+        Headers().C_Cut();
+    } else if (is("ID_Copy")) {
+        Headers().C_Copy();
+    } else if (is("ID_Paste")) {
+        Headers().C_Paste();
+    } else if (OneOf(id, {"ID_Bold", "ID_Italic", "ID_Underline"})) {
+        Headers().ApplyFontStyle(QString(), 0, pressed, is("ID_Bold") ? 0 : is("ID_Italic") ? 1 : 2);
+    } else if (OneOf(id, {"ID_AlignLeft", "ID_Center", "ID_AlignRight", "ID_Fusionneretcentrer"})) {
+        Headers().ApplyAlignment(is("ID_AlignLeft") ? 0 : is("ID_Center") ? 1 : is("ID_AlignRight") ? 2 : 3);
+    } else if (is("ID_Collerunnom")) {
+        const QString before = Book[2]->ActiveCellEntry();
+        {
+            PasteNameGen dialog(*Book[2], this);
+            ui::ShowModal(dialog, *this);
+        }
+        if (Book[2]->ActiveCellEntry() != before)
+            Headers().HeaderBookChanged = true;
+    } else if (OneOf(id, {"ID_Importergraphique", "ID_Bordure", "ID_Formatcellule", "ID_MoreLines",
                           "ID_LessLines", "ID_AddColumn", "ID_KillColumn", "ID_Remplissage", "ID_Couleurdecaractères",
                           "ID_SpecialData", "ID_FormatSpecial", "ID_SeeAllCols"})) {
         HeaderEditingCommand(id, pressed);

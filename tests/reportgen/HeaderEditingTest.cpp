@@ -9,12 +9,15 @@
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
+#include "reportgen/window/PasteNameGen.h"
 #include "reportgen/window/ReportGen.h"
 #include "tests/reportgen/ReportWindowFixture.h"
 #include "tests/support/TypeInto.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -384,6 +387,152 @@ TEST_F(HeaderEditingTest, ClosingTheWindowWithAPageOpenKeepsTheEditedTemplateInT
     EXPECT_TRUE(g_->ReportView->isVisible());
     EXPECT_EQ(Report().ColWidthTwips(3, 1), 2345);
     EXPECT_EQ(Templ().TextSRC(3, 1, 2), QStringLiteral("Entête gardée"));
+}
+
+TEST_F(HeaderEditingTest, ACopiedBlockIsKeptInTheProfileAndPastedAtItsSizeOnAnyPage) {
+    Click("ID_FirstPage");
+    // Paste before any copy.
+    Templ().SetNumberSRC(2, 118, 1, 0);
+    Templ().SetNumberSRC(2, 119, 1, 0);
+    g_->Headers().Book2->SetSelection(8, 2, 8, 2);
+    ui::TestScript::Answer(ui::vbOK);
+    Click("ID_Paste");
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Copiez des données à partir d'une en-tête avant de les coller ici SVP !")});
+    ui::TestScript::ClearLog();
+    for (int r = 8; r <= 10; ++r)
+        for (int c = 2; c <= 3; ++c)
+            Templ().SetTextSRC(1, r, c, QStringLiteral("b%1%2").arg(r).arg(c));
+    g_->Headers().Book2->SetSelection(8, 2, 10, 3);
+    Click("ID_Copy");
+    EXPECT_EQ(Templ().NumberSRC(2, 118, 1), 3);
+    EXPECT_EQ(Templ().NumberSRC(2, 119, 1), 2);
+    EXPECT_EQ(Templ().TextSRC(2, 120, 1), QStringLiteral("b82"));
+    EXPECT_EQ(Templ().TextSRC(2, 122, 2), QStringLiteral("b103"));
+    Click("ID_FirstPage");
+
+    // On the common page, a 10 x 10 selection takes the 3 x 2 block, twice.
+    Click("ID_CommonPage");
+    Templ().SetTextSRC(3, 8, 4, QStringLiteral("reste"));
+    g_->Headers().Book2->SetSelection(5, 4, 14, 13);
+    Click("ID_Paste");
+    EXPECT_EQ(Templ().TextSRC(3, 5, 4), QStringLiteral("b82"));
+    EXPECT_EQ(Templ().TextSRC(3, 7, 5), QStringLiteral("b103"));
+    EXPECT_EQ(Templ().TextSRC(3, 8, 4), QStringLiteral("reste"));
+    EXPECT_EQ(Templ().TextSRC(3, 5, 6), QString());
+    g_->Headers().Book2->SetSelection(20, 1, 20, 1);
+    Click("ID_Paste");
+    EXPECT_EQ(Templ().TextSRC(3, 22, 2), QStringLiteral("b103"));
+    EXPECT_EQ(Templ().NumberSRC(2, 118, 1), 3) << "the block stays";
+
+    // Cut then paste moves the cells.
+    g_->Headers().Book2->SetSelection(20, 1, 22, 2);
+    Click("ID_Cut");
+    EXPECT_EQ(Templ().TextSRC(3, 20, 1), QString());
+    g_->Headers().Book2->SetSelection(30, 3, 30, 3);
+    Click("ID_Paste");
+    EXPECT_EQ(Templ().TextSRC(3, 30, 3), QStringLiteral("b82"));
+    EXPECT_EQ(Templ().TextSRC(3, 32, 4), QStringLiteral("b103"));
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+    Click("ID_CommonPage");
+}
+
+TEST_F(HeaderEditingTest, StylesAndAlignmentApplyCellByCellAndTheToolsFollowTheActiveCell) {
+    Click("ID_CommonPage");
+    sheet::Workbook& t = Templ();
+    // The rows the cursor may reach.
+    t.SetMaxRow(20, 3);
+    const struct {
+        const char* name;
+        int size;
+    } fonts[] = {{"Arial", 10}, {"Times New Roman", 12}, {"Arial", 8}};
+    for (int i = 0; i < 3; ++i) {
+        t.SetSelection(5 + i, 2, 5 + i, 2, 3);
+        t.SetFont(QString::fromUtf8(fonts[i].name), fonts[i].size, 0, 1, 0, 0, -1, -1, -1);
+        t.SetTextSRC(3, 5 + i, 2, QStringLiteral("x"));
+    }
+    g_->Headers().Book2->SetSelection(5, 2, 7, 2);
+    Click("ID_Bold");
+    for (int i = 0; i < 3; ++i) {
+        const sheet::Font f = t.FontSRC(3, 5 + i, 2);
+        EXPECT_TRUE(f.bold) << i;
+        EXPECT_TRUE(f.italic) << i;
+        EXPECT_EQ(f.name, QString::fromUtf8(fonts[i].name)) << i;
+        EXPECT_EQ(f.size20, fonts[i].size * 20) << i;
+    }
+    EXPECT_TRUE(g_->Headers().Book2->isVisible() && g_->Headers().Book2->isEnabled());
+
+    // The size combo, cell by cell too.
+    ASSERT_TRUE(bars_->UserComboChoose(Tool("ID_Size"), Tool("ID_Size").List().indexOf(QStringLiteral("14"))));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(t.FontSRC(3, 5 + i, 2).size20, 280) << i;
+        EXPECT_EQ(t.FontSRC(3, 5 + i, 2).name, QString::fromUtf8(fonts[i].name)) << i;
+    }
+
+    // Whole columns: the rows holding data only.
+    const int last = t.LastDataRow(3);
+    g_->Headers().Book2->SetSelection(1, 3, sheet::kMaxRows, 3);
+    Click("ID_Underline");
+    EXPECT_TRUE(t.FontSRC(3, last, 3).underline);
+    EXPECT_FALSE(t.FontSRC(3, last + 1, 3).underline);
+
+    // Alignment: the code and the one pressed tool.
+    const struct {
+        const char* tool;
+        int code;
+    } aligns[] = {{"ID_Fusionneretcentrer", 7}, {"ID_Center", 3}, {"ID_AlignLeft", 2}, {"ID_AlignRight", 4}};
+    for (const auto& a : aligns) {
+        g_->Headers().Book2->SetSelection(5, 2, 5, 4);
+        Click(a.tool);
+        EXPECT_EQ(t.FormatSRC(3, 5, 3).alignment.horizontal, a.code) << a.tool;
+        for (const auto& other : aligns)
+            EXPECT_EQ(Tool(other.tool).State(), other.code == a.code ? 1 : 0) << a.tool << ' ' << other.tool;
+    }
+
+    // The format tools follow the cell the user moves to.
+    FocusCell(6, 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(t.Row(), 7);
+    EXPECT_EQ(Tool("ID_Font").Text(), QStringLiteral("Arial"));
+    EXPECT_EQ(Tool("ID_Size").Text(), QStringLiteral("14"));
+    EXPECT_EQ(Tool("ID_Bold").State(), 1);
+    EXPECT_EQ(Tool("ID_Italic").State(), 1);
+    EXPECT_EQ(Tool("ID_Underline").State(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(Tool("ID_Bold").State(), 0);
+    EXPECT_FALSE(g_->ToolStatesUpdating);
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+    Click("ID_CommonPage");
+}
+
+TEST_F(HeaderEditingTest, ANamePastedIsALiveFormulaAndALockedCellRefusesIt) {
+    Click("ID_CommonPage");
+    ASSERT_GT(Templ().NameCount(), 0) << "the build defines the quotation's names";
+    const QString name = Templ().NameAt(1).trimmed();
+    FocusCell(2, 3);
+    const auto choose = [&](PasteNameGen& d) {
+        ASSERT_EQ(d.List1->count(), Templ().NameCount());
+        const auto found = d.List1->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        d.List1->setCurrentItem(found.front());
+        d.Command1->click();
+    };
+    ui::TestScript::AnswerFormAs<PasteNameGen>(choose);
+    Click("ID_Collerunnom");
+    EXPECT_TRUE(Templ().HasFormulaSRC(3, 2, 3));
+    EXPECT_EQ(Templ().FormulaSRC(3, 2, 3), name);
+    EXPECT_TRUE(g_->Headers().HeaderBookChanged);
+
+    Templ().SetProtected(true, 3);
+    FocusCell(2, 4);
+    ui::TestScript::AnswerFormAs<PasteNameGen>(choose);
+    ui::TestScript::Answer(ui::vbOK);
+    Click("ID_Collerunnom");
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Vous ne pouvez coller un nom dans des cellules verrouillées.")});
+    EXPECT_FALSE(Templ().HasFormulaSRC(3, 2, 4));
+    Templ().SetProtected(false, 3);
+    Click("ID_CommonPage");
 }
 
 class MinutesHeaderTest : public HeaderEditingTest {

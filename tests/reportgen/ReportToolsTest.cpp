@@ -165,7 +165,7 @@ TEST_F(ReportToolsTest, ClicksReachTheirCommandsUnlessMutedAndTheLastPageToolOnl
 }
 
 TEST_F(ReportToolsTest, EditingToolsRefuseTheTemplateRowsAndADrawnObjectInTheHeaderEditor) {
-    g_->HeaderEditingShown = true;
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_FirstPage")));
     sheet::Workbook& templ = *g_->Book[2];
     templ.SetSheet(1);
     templ.SetSelection(3, 2, 8, 2, 1);
@@ -191,7 +191,7 @@ TEST_F(ReportToolsTest, EditingToolsRefuseTheTemplateRowsAndADrawnObjectInTheHea
     EXPECT_EQ(templ.Selection(1).front().row1, 1);
     EXPECT_EQ(templ.Selection(1).front().col1, 1);
     EXPECT_FALSE(g_->ToolEventsMuted);
-    g_->HeaderEditingShown = false;
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_FirstPage")));
 }
 
 TEST_F(ReportToolsTest, LockingDisablesEveryToolAndUnlockingKeepsTheExceptions) {
@@ -569,7 +569,7 @@ TEST_F(ReportWindowTest, TheReportCombosStandOnTheExporterBarAndNoOtherBarOrMenu
 
 TEST_F(ReportWindowTest, AFontChosenOnTheProtectedRowsOrWithNothingSelectedChangesNothing) {
     sheet::Workbook& templ = *g_->Book[2];
-    g_->HeaderEditingShown = true;
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_FirstPage")));
     templ.SetSheet(1);
     ui::Tool& size = bars_->Tools(QStringLiteral("ID_Size"));
     templ.SetSelection(3, 1, 8, 2, 1);
@@ -584,7 +584,7 @@ TEST_F(ReportWindowTest, AFontChosenOnTheProtectedRowsOrWithNothingSelectedChang
     EXPECT_EQ(ui::TestScript::Log().front().kind, ui::DialogKind::Beep);
     EXPECT_EQ(templ.Selection(1).front(), sheet::Range::Cell(1, 1));
     EXPECT_FALSE(g_->ToolEventsMuted);
-    g_->HeaderEditingShown = false;
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_FirstPage")));
 }
 
 TEST_F(ReportWindowTest, KindsShownAsColumnsKeepTheGroupDetailOffAfterEveryUnlock) {

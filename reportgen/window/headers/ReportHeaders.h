@@ -66,13 +66,33 @@ public:
     void UpdateSpecialTools();
     // The template book's double click: the special columns' commands, else in-cell editing.
     void DoubleClick();
+    // ---- Cell commands of the header pages (ReportHeaders_CellCommands.cpp)
+    // Copy and cut keep the selected block in the parameter sheet, where any page can paste it
+    // again; in report view copy gives the report's selection to other programs.
+    void C_Copy();
+    void C_Cut();
+    void C_Paste();
     // The contents of the selection cleared; locked cells refuse it, told.
     void C_Clear();
+    // Mode 0 bold, 1 italic, 2 underline (each set to on), 3 the font name, 4 the size in points,
+    // cell by cell: every other attribute of each cell stays its own.
+    void ApplyFontStyle(const QString& FontName, int FontSize, bool on, int Mode);
+    // Request 0 left, 1 centred, 2 right, 3 centred across the selection.
+    void ApplyAlignment(int Request);
+    // The font combos, the style and the alignment tools from the active cell.
+    void RefreshFormatButtons();
+    void UpdateCBOFontAndSize();
+    void UpdateFace();
+    void UpdateAlignButtons();
     // The totals flag of the special column under the selection, toggled.
     void ToggleColumnTotals();
 
 private:
     void CreateBook2();
+    void StoreCopyBlock();
+    // The header view is shown; in report view a beep.
+    bool HeaderViewOrBeep();
+    void ShowAlignment(int code);
     void OpenPage(int page);
     void LeavePage(int page);
     void ApplyToolList(const QStringList& ids, bool enabled);

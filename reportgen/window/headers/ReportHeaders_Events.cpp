@@ -3,6 +3,7 @@
 #include "reportgen/window/headers/ReportHeaders.h"
 
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
@@ -53,7 +54,12 @@ void ReportHeaders::CreateBook2() {
     QObject::connect(Book2, &ui::SheetControl::EndEdit, &w_, [this](int, QString& text, bool&) {
         EndOfEdit(text);
     });
-    QObject::connect(Book2, &ui::SheetControl::SelChange, &w_, [this](int) { UpdateSpecialTools(); });
+    QObject::connect(Book2, &ui::SheetControl::SelChange, &w_, [this](int) {
+        UpdateSpecialTools();
+        RefreshFormatButtons();
+    });
+    QObject::connect(Book2, &ui::SheetControl::Click, &w_, [this](int) { RefreshFormatButtons(); });
+    QObject::connect(Book2, &ui::SheetControl::GotFocus, &w_, [this](int) { RefreshFormatButtons(); });
     QObject::connect(Book2, &ui::SheetControl::DblClick, &w_, [this](int) { DoubleClick(); });
     QObject::connect(Book2, &ui::SheetControl::KeyDown, &w_, [this](int, int& keyCode, int shift) {
         if (keyCode == kDeleteKey && shift == 0) {
@@ -208,21 +214,6 @@ void ReportHeaders::DeleteKey() {
     } else if (templ.SelectedObjectCount(sheet) == 0) {
         C_Clear();
     }
-}
-
-void ReportHeaders::C_Clear() {
-    sheet::Workbook& templ = *w_.Book[2];
-    const int sheet = templ.Sheet();
-    for (const sheet::Range& r : templ.Selection(sheet))
-        if (templ.Protected(sheet) && templ.RangeHasLockedCells(sheet, r)) {
-            ui::MsgBox(QStringLiteral("Il est impossible d'effacer des") + QLatin1Char('\r') +
-                           QStringLiteral("cellules verrouillées."),
-                       ui::vbExclamation);
-            return;
-        }
-    for (const sheet::Range& r : templ.Selection(sheet))
-        templ.ClearCells(sheet, r, sheet::ClearKind::Contents);
-    HeaderBookChanged = true;
 }
 
 void ReportHeaders::ToggleColumnTotals() {
