@@ -448,8 +448,16 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
             Pages().RemoveAllPageBreaks();
         DialogText7.clear();
     } else if (is("ID_DisplayColumn")) {
-        HeaderEditingCommand(id, pressed);
+        Headers().DisplayColumn();
         UpdatePVPRCombo();
+    } else if (is("ID_MoreLines")) {
+        Headers().MoreLines();
+    } else if (is("ID_LessLines")) {
+        Headers().LessLines();
+    } else if (is("ID_SeeAllCols")) {
+        Headers().SeeAllCols();
+    } else if (OneOf(id, {"ID_Bordure", "ID_Remplissage", "ID_Couleurdecaractères", "ID_Formatcellule"})) {
+        Headers().FormatDialog(id);
     } else if (is("ID_Help")) {
         Wendrix::ShowHelpDocument();
     } else if (OneOf(id, {"ID_DisplayRef", "ID_MaskDetail", "ID_NoGroup", "ID_NSZero", "ID_Percent", "ID_PRValid",
@@ -473,9 +481,8 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
         }
         if (Book[2]->ActiveCellEntry() != before)
             Headers().HeaderBookChanged = true;
-    } else if (OneOf(id, {"ID_Importergraphique", "ID_Bordure", "ID_Formatcellule", "ID_MoreLines",
-                          "ID_LessLines", "ID_AddColumn", "ID_KillColumn", "ID_Remplissage", "ID_Couleurdecaractères",
-                          "ID_SpecialData", "ID_FormatSpecial", "ID_SeeAllCols"})) {
+    } else if (OneOf(id, {"ID_Importergraphique", "ID_AddColumn", "ID_KillColumn", "ID_SpecialData",
+                          "ID_FormatSpecial"})) {
         HeaderEditingCommand(id, pressed);
     }
     // ID_LastPage runs the entry steps only; the combos have their own event, and the three

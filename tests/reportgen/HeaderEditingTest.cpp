@@ -535,6 +535,99 @@ TEST_F(HeaderEditingTest, ANamePastedIsALiveFormulaAndALockedCellRefusesIt) {
     Click("ID_CommonPage");
 }
 
+TEST_F(HeaderEditingTest, RowsComeAndGoWithinEachPagesLimits) {
+    Click("ID_CommonPage");
+    sheet::Workbook& t = Templ();
+    // A partial selection on the bill report's common page: a row at the bottom, none inserted.
+    t.SetMaxRow(3, 3);
+    t.SetTextSRC(3, 2, 1, QStringLiteral("ligne 2"));
+    g_->Headers().Book2->SetSelection(2, 1, 2, 2);
+    Click("ID_MoreLines");
+    EXPECT_EQ(t.MaxRow(3), 4);
+    EXPECT_EQ(t.TextSRC(3, 2, 1), QStringLiteral("ligne 2"));
+    // Whole rows: a row above them.
+    g_->Headers().Book2->SetSelection(2, 1, 2, sheet::kMaxCols);
+    Click("ID_MoreLines");
+    EXPECT_EQ(t.MaxRow(3), 5);
+    EXPECT_EQ(t.TextSRC(3, 3, 1), QStringLiteral("ligne 2"));
+    // Ten rows at most.
+    t.SetMaxRow(10, 3);
+    ui::TestScript::Answer(ui::vbOK);
+    Click("ID_MoreLines");
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Cette page ne peut accepter plus de 10 lignes !")});
+    EXPECT_EQ(t.MaxRow(3), 10);
+    ui::TestScript::ClearLog();
+    // Whole rows removed; a partial selection removes nothing on the bill report.
+    g_->Headers().Book2->SetSelection(3, 1, 3, sheet::kMaxCols);
+    Click("ID_LessLines");
+    EXPECT_EQ(t.MaxRow(3), 9);
+    EXPECT_NE(t.TextSRC(3, 3, 1), QStringLiteral("ligne 2"));
+    g_->Headers().Book2->SetSelection(2, 1, 2, 1);
+    Click("ID_LessLines");
+    EXPECT_EQ(t.MaxRow(3), 9);
+    Click("ID_CommonPage");
+
+    // The first page: fifty rows at most, and its definition rows let only the bottom row go.
+    Click("ID_FirstPage");
+    t.SetMaxRow(50, 1);
+    ui::TestScript::Answer(ui::vbOK);
+    Click("ID_MoreLines");
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Cette page ne peut accepter plus de 50 lignes !")});
+    EXPECT_EQ(t.MaxRow(1), 50);
+    ui::TestScript::ClearLog();
+    t.SetMaxRow(8, 1);
+    g_->Headers().Book2->SetSelection(2, 1, 2, 1);
+    Click("ID_LessLines");
+    EXPECT_EQ(t.MaxRow(1), 7);
+    Click("ID_LessLines");
+    EXPECT_EQ(t.MaxRow(1), 7);
+    ASSERT_EQ(ui::TestScript::Log().size(), 1u) << testsupport::ScriptLog();
+    EXPECT_EQ(ui::TestScript::Log().front().kind, ui::DialogKind::Beep);
+    ui::TestScript::ClearLog();
+    Click("ID_FirstPage");
+}
+
+TEST_F(HeaderEditingTest, ColumnsAreShownAgainOrHiddenWhileThePageKeepsItsPrintingWidth) {
+    Click("ID_CommonPage");
+    sheet::Workbook& t = Templ();
+    t.SetColHidden(12, 12, true, 3);
+    t.SetColWidthTwips(13, 13, 50, 3);
+    Click("ID_SeeAllCols");
+    EXPECT_FALSE(t.ColHidden(12, 3));
+    EXPECT_EQ(t.ColWidthTwips(13, 3), 3000);
+
+    // Hiding every column but a narrow one is refused, every width put back.
+    std::vector<int> widths;
+    for (int c = 1; c <= 50; ++c)
+        widths.push_back(t.ColWidthTwips(c, 3));
+    g_->Headers().Book2->SetSelection(1, 1, 1, 49);
+    ui::TestScript::Answer(ui::vbOK);
+    Click("ID_DisplayColumn");
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Si vous masquiez ces colonnes, la largeur ne serait pas suffisante pour "
+                                         "l'impression !")});
+    for (int c = 1; c <= 50; ++c) {
+        EXPECT_FALSE(t.ColHidden(c, 3)) << c;
+        EXPECT_EQ(t.ColWidthTwips(c, 3), widths[size_t(c - 1)]) << c;
+    }
+    // One column hides, and shows again.
+    g_->Headers().Book2->SetSelection(1, 12, 1, 12);
+    Click("ID_DisplayColumn");
+    EXPECT_TRUE(t.ColHidden(12, 3));
+    Click("ID_DisplayColumn");
+    EXPECT_FALSE(t.ColHidden(12, 3));
+    Click("ID_CommonPage");
+
+    // In report view the header pages follow the report, which is rebuilt.
+    MarkReport();
+    g_->ReportView->SetSelection(1, 7, 1, 7);
+    const bool hidden = Report().ColHidden(7, 1) || Report().ColWidthTwips(7, 1) < 100;
+    Click("ID_DisplayColumn");
+    for (int s : {1, 3, 4})
+        EXPECT_EQ(t.ColHidden(7, s), !hidden) << s;
+    EXPECT_TRUE(Rebuilt());
+}
+
 class MinutesHeaderTest : public HeaderEditingTest {
 protected:
     void SetUp() override {

@@ -87,6 +87,20 @@ public:
     // The totals flag of the special column under the selection, toggled.
     void ToggleColumnTotals();
 
+    // ---- Rows of the pages and columns shown (ReportHeaders_Columns.cpp)
+    // A row added to the page, within its 50 (first page) or 10 rows.
+    void MoreLines();
+    // A row removed: the first page keeps its seven rows.
+    void LessLines();
+    // Every column of the page shown, at least 3000 twips wide where it was narrower than 100.
+    void SeeAllCols();
+    // The selected columns of the book shown hidden, or shown when one of them is hidden, as long
+    // as 10000 twips remain to print; in report view the header pages follow and the report is
+    // rebuilt.
+    void DisplayColumn();
+    // The control's border, fill, font colour and cell (or object) format dialogs on the page.
+    void FormatDialog(const QString& id);
+
 private:
     void CreateBook2();
     void StoreCopyBlock();

@@ -162,8 +162,10 @@ void ReportHeaders::DoubleClick() {
             return;
         }
         if (*zone == Zone::SpecialFormat || *zone == Zone::SpecialData) {
-            // The special columns' format and data commands come with their own dialogs.
-            ui::Beep();
+            // The same commands as the special columns' format and data tools.
+            w_.HeaderEditingCommand(*zone == Zone::SpecialData ? QStringLiteral("ID_SpecialData")
+                                                               : QStringLiteral("ID_FormatSpecial"),
+                                    false);
             return;
         }
     }
