@@ -46,6 +46,8 @@ void ReportHeaders::CreateBook2() {
     Book2->setObjectName(QStringLiteral("Book2"));
     Book2->SetIndex(2);
     Book2->SetWorkbook(w_.Book[2].get());
+    // The pages are opened by their tools: no tab leads to the parameter sheet.
+    Book2->SetShowTabs(false);
     Book2->hide();
     QObject::connect(Book2, &ui::SheetControl::StartEdit, &w_, [this](int, QString&, bool& cancel) {
         if (EditRefused())

@@ -217,6 +217,7 @@ void ReportHeaders::OpenPage(int page) {
         if (Book2->isVisible())
             Book2->setFocus();
     });
+    RefreshFormatButtons();
     HeaderBookChanged = false;
 }
 
