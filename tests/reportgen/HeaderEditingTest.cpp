@@ -628,6 +628,81 @@ TEST_F(HeaderEditingTest, ColumnsAreShownAgainOrHiddenWhileThePageKeepsItsPrinti
     EXPECT_TRUE(Rebuilt());
 }
 
+TEST_F(HeaderEditingTest, ASpecialColumnInsertedOrDeletedMovesTheOthersAndTheirFormulasReferences) {
+    Click("ID_FirstPage");
+    sheet::Workbook& t = Templ();
+    ui::SheetControl& book = *g_->Headers().Book2;
+    const struct {
+        int row1, col1, row2, col2;
+        const char* message;
+    } refusals[] = {
+        {3, 10, 3, 10, "Il est nécessaire de sélectionner une colonne entière pour cette fonction"},
+        {1, 10, sheet::kMaxRows, 11, "Les colonnes doivent être insérées une a une"},
+        {1, 5, sheet::kMaxRows, 5, "Vous n'êtes pas dans la zone de colonnes spéciales. Insertion impossible."},
+    };
+    for (const auto& r : refusals) {
+        ui::TestScript::ClearLog();
+        book.SetSelection(r.row1, r.col1, r.row2, r.col2);
+        ui::TestScript::Answer(ui::vbOK);
+        Click("ID_AddColumn");
+        EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QString::fromUtf8(r.message)});
+    }
+    ui::TestScript::ClearLog();
+
+    // Column 12 computes from column 10; column 11 is a data column.
+    t.SetTextSRC(1, 2, 12, QStringLiteral("FORMULE"));
+    t.SetTextSRC(1, 3, 12, QStringLiteral(" =J8*2"));
+    t.SetTextSRC(1, 2, 11, QStringLiteral("+F001"));
+    t.SetTextSRC(1, 2, 50, QStringLiteral("Libre"));
+    t.SetTextSRC(1, 4, 55, QStringLiteral("au-delà"));
+    book.SetSelection(1, 10, sheet::kMaxRows, 10);
+    Click("ID_AddColumn");
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+    EXPECT_EQ(t.TextSRC(1, 2, 12), QStringLiteral("+F001"));
+    EXPECT_EQ(t.TextSRC(1, 2, 13), QStringLiteral("FORMULE"));
+    EXPECT_EQ(t.TextSRC(1, 3, 13), QStringLiteral(" =K8*2")) << "the reference followed the move";
+    EXPECT_FALSE(t.HasFormulaSRC(1, 3, 13));
+    const QString blank[] = {QStringLiteral("Libre"), QString(), QStringLiteral("cf COL. H"), QStringLiteral("Totaux NON")};
+    for (int r = 2; r <= 5; ++r)
+        EXPECT_EQ(t.TextSRC(1, r, 10), blank[r - 2]) << r;
+    for (int s : {1, 3, 4}) {
+        EXPECT_EQ(t.ColWidthTwips(10, s), 5000) << s;
+        EXPECT_FALSE(t.ColHidden(10, s)) << s;
+    }
+    EXPECT_EQ(t.FormatSRC(1, 6, 30).fill.pattern, 1);
+    EXPECT_EQ(t.Resolve(t.FormatSRC(1, 6, 30).fill.foreground), 0xC0C0C0);
+    for (int c = 51; c <= 60; ++c)
+        EXPECT_EQ(t.TextSRC(1, 4, c), QString()) << c;
+
+    // A defined last column is not dropped without the user's word.
+    t.SetTextSRC(1, 2, 50, QStringLiteral("+H002"));
+    ui::TestScript::Answer(ui::vbNo);
+    Click("ID_AddColumn");
+    ASSERT_EQ(ui::TestScript::Log().size(), 1u) << testsupport::ScriptLog();
+    EXPECT_EQ(ui::TestScript::Log().front().title, QStringLiteral("Insertion d'une colonne"));
+    EXPECT_EQ(t.TextSRC(1, 2, 50), QStringLiteral("+H002"));
+    EXPECT_EQ(t.TextSRC(1, 2, 13), QStringLiteral("FORMULE"));
+    ui::TestScript::ClearLog();
+
+    // Deleting the new column brings everything back, a free column coming in last.
+    book.SetSelection(1, 10, sheet::kMaxRows, 10);
+    Click("ID_KillColumn");
+    EXPECT_EQ(t.TextSRC(1, 2, 11), QStringLiteral("+F001"));
+    EXPECT_EQ(t.TextSRC(1, 3, 12), QStringLiteral(" =J8*2"));
+    EXPECT_EQ(t.TextSRC(1, 2, 49), QStringLiteral("+H002"));
+    for (int r = 2; r <= 5; ++r)
+        EXPECT_EQ(t.TextSRC(1, r, 50), blank[r - 2]) << r;
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+    EXPECT_TRUE(g_->Headers().HeaderBookChanged);
+    // The page left, the formula column reaches the report's build.
+    t.SetTextSRC(1, 2, 12, QStringLiteral("Libre"));
+    t.ClearCells(1, sheet::Range::Cell(3, 12), sheet::ClearKind::Contents);
+    t.SetTextSRC(1, 2, 11, QStringLiteral("Libre"));
+    t.SetTextSRC(1, 2, 49, QStringLiteral("Libre"));
+    Click("ID_FirstPage");
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+}
+
 class MinutesHeaderTest : public HeaderEditingTest {
 protected:
     void SetUp() override {

@@ -1,16 +1,31 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class ReportGen;
 class QObject;
 namespace sheet {
 struct Range;
+class Workbook;
 }
 namespace ui {
 class SheetControl;
 }
+
+// The book's repainting off for a run of changes, back as it was on every way out.
+class BookRepaintOff {
+public:
+    explicit BookRepaintOff(sheet::Workbook& book);
+    ~BookRepaintOff();
+    BookRepaintOff(const BookRepaintOff&) = delete;
+    BookRepaintOff& operator=(const BookRepaintOff&) = delete;
+
+private:
+    sheet::Workbook& book_;
+    bool before_;
+};
 
 // The header view of the report window: the template book's own control in the place of the
 // report, the switch between the report and one of the three header pages, and the handlers of
@@ -98,12 +113,20 @@ public:
     // as 10000 twips remain to print; in report view the header pages follow and the report is
     // rebuilt.
     void DisplayColumn();
+    // A free special column inserted at the selected whole column, the columns to its right (and
+    // their formulas' references) moving right on the three pages; the last one goes.
+    void AddColumn();
+    // The selected special column deleted, the others moving left and a free one coming in last.
+    void KillColumn();
     // The control's border, fill, font colour and cell (or object) format dialogs on the page.
     void FormatDialog(const QString& id);
 
 private:
     void CreateBook2();
     void StoreCopyBlock();
+    bool SpecialColumnRefused(bool inserting);
+    // The three pages changed as one: a step that fails leaves them as they were.
+    void ChangeSpecialColumns(const std::function<void(sheet::Workbook&, int)>& change);
     // The header view is shown; in report view a beep.
     bool HeaderViewOrBeep();
     void ShowAlignment(int code);

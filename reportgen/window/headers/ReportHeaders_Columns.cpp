@@ -3,6 +3,7 @@
 // keeps enough width to print; and the control's own format dialogs on the template.
 #include "reportgen/window/headers/ReportHeaders.h"
 
+#include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
@@ -195,4 +196,151 @@ void ReportHeaders::FormatDialog(const QString& id) {
                 templ.UnmergeCells(m, sheet);
     }
     HeaderBookChanged = true;
+}
+
+// ---- Special columns inserted and deleted ----------------------------------------------------
+
+namespace {
+
+constexpr int kFirstSpecial = 10;
+constexpr int kModelColumn = 51;
+const int kPageSheets[] = {1, 3, 4};
+
+// Formula columns hold their formula as a text (" =..."); while columns move it is a live formula,
+// so that the engine shifts its references with the move.
+void FormulasLive(sheet::Workbook& templ, int from) {
+    for (int c = from; c <= kHeaderColumns; ++c) {
+        if (templ.TextSRC(1, 2, c) != QStringLiteral("FORMULE"))
+            continue;
+        const QString text = templ.TextSRC(1, 3, c).trimmed();
+        if (!text.startsWith(u'='))
+            continue;
+        try {
+            templ.SetFormulaSRC(1, 3, c, text.mid(1).trimmed());
+        } catch (const basic::Error& e) {
+            // A formula the engine cannot read stays the text it was, unshifted.
+            qCDebug(lcReportgen) << "headers: the formula of column" << c << "stays a text:" << e.what();
+        }
+    }
+}
+
+void FormulasAsText(sheet::Workbook& templ, int from) {
+    for (int c = from; c <= kHeaderColumns; ++c)
+        if (templ.TextSRC(1, 2, c) == QStringLiteral("FORMULE") && templ.HasFormulaSRC(1, 3, c))
+            templ.SetTextSRC(1, 3, c, QStringLiteral(" =") + templ.FormulaSRC(1, 3, c).trimmed());
+}
+
+// A free special column's definition in column `col`, from the model column's formats.
+void BlankSpecialColumn(sheet::Workbook& templ, int col, int modelCol) {
+    if (col != modelCol)
+        templ.CopyCells(1, sheet::Range{1, col, 5, col}, templ, 1, sheet::Range{1, modelCol, 5, modelCol});
+    templ.SetTextSRC(1, 2, col, QStringLiteral("Libre"));
+    templ.ClearCells(1, sheet::Range::Cell(3, col), sheet::ClearKind::Contents);
+    templ.SetTextSRC(1, 4, col, QStringLiteral("cf COL. H"));
+    templ.SetTextSRC(1, 5, col, QStringLiteral("Totaux NON"));
+}
+
+// Thin sides on the definition cells, and the silver separator row under them.
+void FrameDefinitions(sheet::Workbook& templ, std::initializer_list<int> cols) {
+    const sheet::Color black = templ.MakeColor(0);
+    for (int col : cols)
+        templ.FormatRange(1, sheet::Range{1, col, 5, col}, [&](sheet::CellFormat& f) {
+            f.borders[sheet::kLeft] = {1, black};
+            f.borders[sheet::kRight] = {1, black};
+        });
+    const sheet::Color silver = templ.MakeColor(0xC0C0C0);
+    templ.FormatRange(1, sheet::Range{6, 1, 6, kModelColumn}, [&](sheet::CellFormat& f) {
+        f.fill.pattern = 1;
+        f.fill.foreground = silver;
+        f.borders = {};
+    });
+}
+
+} // namespace
+
+bool ReportHeaders::SpecialColumnRefused(bool inserting) {
+    sheet::Workbook& templ = *w_.Book[2];
+    if (templ.Sheet() != 1) {
+        ui::Beep();
+        return true;
+    }
+    const auto& selection = templ.Selection(1);
+    const sheet::Range sel = selection.empty() ? sheet::Range::Cell(1, 1) : selection.front();
+    QString refusal;
+    if (sel.row1 != 1 || sel.row2 != sheet::kMaxRows)
+        refusal = QStringLiteral("Il est nécessaire de sélectionner une colonne entière pour cette fonction");
+    else if (sel.col1 != sel.col2)
+        refusal = inserting ? QStringLiteral("Les colonnes doivent être insérées une a une")
+                            : QStringLiteral("Les colonnes doivent être détruites une a une");
+    else if (sel.col1 < kFirstSpecial || sel.col1 > kHeaderColumns)
+        refusal = inserting ? QStringLiteral("Vous n'êtes pas dans la zone de colonnes spéciales. Insertion impossible.")
+                            : QStringLiteral("Vous n'êtes pas dans la zone de colonnes spéciales. Destruction impossible.");
+    if (refusal.isEmpty())
+        return false;
+    ui::MsgBox(refusal, ui::vbInformation);
+    return true;
+}
+
+void ReportHeaders::ChangeSpecialColumns(const std::function<void(sheet::Workbook&, int)>& change) {
+    sheet::Workbook& templ = *w_.Book[2];
+    const int col = templ.Selection(1).front().col1;
+    const std::vector<sheet::Range> kept = templ.Selection(1);
+    // The three pages as they were: a step that fails gives them back whole.
+    sheet::Workbook before;
+    before.SetNumSheets(4);
+    for (int s : kPageSheets)
+        before.CopySheetFrom(templ, s, s);
+    const BookRepaintOff still(templ);
+    try {
+        change(templ, col);
+        HeaderBookChanged = true;
+    } catch (const std::exception& e) {
+        qCWarning(lcReportgen) << "headers: the special columns stay as they were:" << e.what();
+        for (int s : kPageSheets)
+            templ.CopySheetFrom(before, s, s);
+    }
+    templ.SetSheet(1);
+    templ.SetSelection(kept, 1);
+}
+
+void ReportHeaders::AddColumn() {
+    if (SpecialColumnRefused(true))
+        return;
+    sheet::Workbook& templ = *w_.Book[2];
+    // The last special column's definition has nowhere to go.
+    const QString last = templ.TextSRC(1, 2, kHeaderColumns).trimmed();
+    if (!last.isEmpty() && last != QStringLiteral("Libre") &&
+        ui::MsgBox(QStringLiteral("La colonne spéciale 50 est définie : l'insertion d'une colonne la supprimera.") +
+                       QStringLiteral("\r\r") + QStringLiteral("Voulez vous néanmoins insérer une colonne ?"),
+                   ui::vbYesNo | ui::vbQuestion, QStringLiteral("Insertion d'une colonne")) != ui::vbYes)
+        return;
+    ChangeSpecialColumns([](sheet::Workbook& t, int c1) {
+        for (int s : kPageSheets)
+            t.DeleteCells(s, sheet::Range::Cols(sheet::kMaxCols, sheet::kMaxCols), sheet::Shift::Left);
+        FormulasLive(t, c1);
+        for (int s : kPageSheets) {
+            t.InsertCells(s, sheet::Range::Cols(c1, c1), sheet::Shift::Right);
+            t.SetColWidthTwips(c1, c1, 5000, s);
+            t.SetColHidden(c1, c1, false, s);
+        }
+        FormulasAsText(t, c1 + 1);
+        BlankSpecialColumn(t, c1, kModelColumn);
+        FrameDefinitions(t, {c1});
+        // What the insertion pushed past the fifty columns goes.
+        t.ClearCells(1, sheet::Range{1, kModelColumn, 6, sheet::kMaxCols}, sheet::ClearKind::All);
+    });
+}
+
+void ReportHeaders::KillColumn() {
+    if (SpecialColumnRefused(false))
+        return;
+    ChangeSpecialColumns([](sheet::Workbook& t, int c1) {
+        // The free column that comes in at column 50.
+        BlankSpecialColumn(t, kModelColumn, c1);
+        FrameDefinitions(t, {kModelColumn, kHeaderColumns});
+        FormulasLive(t, c1 + 1);
+        for (int s : kPageSheets)
+            t.DeleteCells(s, sheet::Range::Cols(c1, c1), sheet::Shift::Left);
+        FormulasAsText(t, c1);
+    });
 }

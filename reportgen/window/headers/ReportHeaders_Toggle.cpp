@@ -46,20 +46,15 @@ template <typename F> void Tolerated(const char* what, F&& step) {
     }
 }
 
-// The book's repainting off for a run of changes, back as it was on every way out.
-class BookRepaintOff {
-public:
-    explicit BookRepaintOff(sheet::Workbook& book) : book_(book), before_(book.RepaintOn()) { book_.SetRepaint(false); }
-    ~BookRepaintOff() { book_.SetRepaint(before_); }
-    BookRepaintOff(const BookRepaintOff&) = delete;
-    BookRepaintOff& operator=(const BookRepaintOff&) = delete;
-
-private:
-    sheet::Workbook& book_;
-    bool before_;
-};
-
 } // namespace
+
+BookRepaintOff::BookRepaintOff(sheet::Workbook& book) : book_(book), before_(book.RepaintOn()) {
+    book_.SetRepaint(false);
+}
+
+BookRepaintOff::~BookRepaintOff() {
+    book_.SetRepaint(before_);
+}
 
 int ReportHeaders::SheetOfPage(int page) {
     switch (page) {
