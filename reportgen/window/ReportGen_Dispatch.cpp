@@ -454,6 +454,8 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
         Headers().MoreLines();
     } else if (is("ID_LessLines")) {
         Headers().LessLines();
+    } else if (is("ID_FormatSpecial")) {
+        Headers().FormatSpecialColumn();
     } else if (is("ID_AddColumn")) {
         Headers().AddColumn();
     } else if (is("ID_KillColumn")) {
@@ -485,7 +487,7 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
         }
         if (Book[2]->ActiveCellEntry() != before)
             Headers().HeaderBookChanged = true;
-    } else if (OneOf(id, {"ID_Importergraphique", "ID_SpecialData", "ID_FormatSpecial"})) {
+    } else if (OneOf(id, {"ID_Importergraphique", "ID_SpecialData"})) {
         HeaderEditingCommand(id, pressed);
     }
     // ID_LastPage runs the entry steps only; the combos have their own event, and the three

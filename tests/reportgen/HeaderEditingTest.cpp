@@ -8,6 +8,8 @@
 #include "platform/ui/metrics/Twips.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/sheetcontrol/dialogs/FormatCellsDialog.h"
+#include "platform/ui/sheetcontrol/dialogs/FormatPages.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "reportgen/window/PasteNameGen.h"
 #include "reportgen/window/ReportGen.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -701,6 +704,35 @@ TEST_F(HeaderEditingTest, ASpecialColumnInsertedOrDeletedMovesTheOthersAndTheirF
     t.SetTextSRC(1, 2, 49, QStringLiteral("Libre"));
     Click("ID_FirstPage");
     EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+}
+
+TEST_F(HeaderEditingTest, TheSpecialFormatWritesTheSampleOnlyWhenTheFormatChanged) {
+    Click("ID_FirstPage");
+    sheet::Workbook& t = Templ();
+    for (int c = 10; c <= 12; ++c)
+        t.SetTextSRC(1, 4, c, QStringLiteral("cf COL. H"));
+    g_->Headers().Book2->SetSelection(4, 10, 4, 12);
+    QApplication::processEvents();
+    // Unchanged: the cells keep their text.
+    ui::TestScript::AnswerFormAs<ui::FormatCellsDialog>([](ui::FormatCellsDialog& f) {
+        EXPECT_NE(f.Number, nullptr);
+        EXPECT_NE(f.Alignment, nullptr);
+        EXPECT_EQ(f.Font, nullptr);
+        f.OkButton->click();
+    });
+    Click("ID_FormatSpecial");
+    EXPECT_EQ(t.TextSRC(1, 4, 11), QStringLiteral("cf COL. H"));
+    ui::TestScript::AnswerFormAs<ui::FormatCellsDialog>([](ui::FormatCellsDialog& f) {
+        f.Number->Code->setText(QStringLiteral("# ##0.00"));
+        f.OkButton->click();
+    });
+    Click("ID_FormatSpecial");
+    for (int c = 10; c <= 12; ++c)
+        EXPECT_EQ(t.NumberSRC(1, 4, c), 1234.56789) << c;
+    EXPECT_TRUE(ui::TestScript::Log().size() == 2u) << testsupport::ScriptLog();
+    for (int c = 10; c <= 12; ++c)
+        t.SetTextSRC(1, 4, c, QStringLiteral("cf COL. H"));
+    Click("ID_FirstPage");
 }
 
 class MinutesHeaderTest : public HeaderEditingTest {

@@ -101,6 +101,9 @@ public:
     void UpdateAlignButtons();
     // The totals flag of the special column under the selection, toggled.
     void ToggleColumnTotals();
+    // The number format and alignment of the selected special columns, from the control's format
+    // dialog; a change writes the sample figure into row 4 of each column.
+    void FormatSpecialColumn();
 
     // ---- Rows of the pages and columns shown (ReportHeaders_Columns.cpp)
     // A row added to the page, within its 50 (first page) or 10 rows.

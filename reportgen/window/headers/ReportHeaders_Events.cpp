@@ -4,7 +4,9 @@
 
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/sheetcontrol/dialogs/FormatCellsDialog.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "reportgen/Log.h"
@@ -163,11 +165,13 @@ void ReportHeaders::DoubleClick() {
             ToggleColumnTotals();
             return;
         }
-        if (*zone == Zone::SpecialFormat || *zone == Zone::SpecialData) {
-            // The same commands as the special columns' format and data tools.
-            w_.HeaderEditingCommand(*zone == Zone::SpecialData ? QStringLiteral("ID_SpecialData")
-                                                               : QStringLiteral("ID_FormatSpecial"),
-                                    false);
+        if (*zone == Zone::SpecialFormat) {
+            FormatSpecialColumn();
+            return;
+        }
+        if (*zone == Zone::SpecialData) {
+            // The same command as the special column's data tool.
+            w_.HeaderEditingCommand(QStringLiteral("ID_SpecialData"), false);
             return;
         }
     }
@@ -235,4 +239,30 @@ void ReportHeaders::ToggleColumnTotals() {
     templ.SetTextSRC(1, 5, sel.col1, on ? QStringLiteral("Totaux OUI") : QStringLiteral("Totaux NON"));
     w_.SSActiveToolBars1->SetState(QStringLiteral("ID_AddTotal"), on ? 1 : 0);
     HeaderBookChanged = true;
+}
+
+void ReportHeaders::FormatSpecialColumn() {
+    sheet::Workbook& templ = *w_.Book[2];
+    sheet::Range sel;
+    const auto zone = SelectionZone(&sel);
+    if (templ.Sheet() != 1 || !zone || sel.row1 != 4 || sel.col1 < kFirstSpecialColumn) {
+        ui::Beep();
+        return;
+    }
+    const std::vector<sheet::Range> kept = templ.Selection(1);
+    const int c1 = std::min(sel.col1, sel.col2), c2 = std::max(sel.col1, sel.col2);
+    const sheet::CellFormat before = templ.FormatSRC(1, 4, c1);
+    {
+        ui::FormatCellsDialog dialog(templ, {ui::FormatPage::Number, ui::FormatPage::Alignment}, ui::FormatPage::Number,
+                                     &w_);
+        ui::ShowModal(dialog, w_);
+    }
+    templ.SetSelection(kept, 1);
+    const sheet::CellFormat after = templ.FormatSRC(1, 4, c1);
+    // The sample shows the build what the column's figures look like.
+    if (after.numberFormat != before.numberFormat || !(after.alignment == before.alignment)) {
+        for (int c = c1; c <= c2; ++c)
+            templ.SetNumberSRC(1, 4, c, 1234.56789);
+        HeaderBookChanged = true;
+    }
 }
