@@ -6,7 +6,8 @@
 //   duplicate-number walk; then the transaction writing the client and the quotation) against the
 //   raw statements doing the same look-ups and inserts in one transaction;
 // - the management window's initialisation, from Timer1 to the window shown, on a quotation with
-//   700 declared revisions, against the raw reads of the rows it loads.
+//   700 declared revisions, against the raw reads of the rows it loads, and against those reads
+//   followed by one painting of the filled window.
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/Globals.h"
@@ -290,7 +291,23 @@ void BM_WindowInitialisation(benchmark::State& state) {
     state.counters["revisions"] = revisions;
 }
 
-void BM_BaselineInitialisationReads(benchmark::State& state) {
+// The same raw reads, then the window, already filled and shown, painted once: the window must be
+// seen to be shown, and no read alone shows it.
+void RawInitialisationReads(benchmark::State& state, GestionForm* paint);
+
+void BM_BaselineInitialisationReads(benchmark::State& state) { RawInitialisationReads(state, nullptr); }
+
+void BM_BaselineInitialisationReadsAndPaint(benchmark::State& state) {
+    auto form = std::make_unique<GestionForm>();
+    form->show();
+    ui::DoEvents();
+    basic::TestClock::Active()->Advance(500);
+    ui::DoEvents();
+    RawInitialisationReads(state, form.get());
+    form->reject();
+}
+
+void RawInitialisationReads(benchmark::State& state, GestionForm* paint) {
     const QByteArray copyFile = benchsupport::WorkingCopyFileName();
     const benchsupport::RawQuery copy(copyFile, "SELECT * FROM ManagementQuotationTable");
     if (!copy.Error().empty()) {
@@ -337,6 +354,8 @@ void BM_BaselineInitialisationReads(benchmark::State& state) {
             sqlite3_finalize(s);
         }
         sqlite3_close(db);
+        if (paint)
+            paint->repaint();
         values = int(read.size());
         benchmark::DoNotOptimize(read);
     }
@@ -352,6 +371,7 @@ BENCHMARK(BM_DeclareOpening)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineDeclareOpening)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowInitialisation)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineInitialisationReads)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineInitialisationReadsAndPaint)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -361,6 +381,7 @@ int main(int argc, char** argv) {
         {{"BM_OpenClientPicker/iterations:10", "BM_BaselineClientRows/iterations:10"},
          {"BM_OpenQuotationPicker/iterations:10", "BM_BaselineQuotationRows/iterations:10"},
          {"BM_DeclareOpening/iterations:20", "BM_BaselineDeclareOpening/iterations:20"},
-         {"BM_WindowInitialisation/iterations:10", "BM_BaselineInitialisationReads/iterations:10"}},
+         {"BM_WindowInitialisation/iterations:10", "BM_BaselineInitialisationReads/iterations:10"},
+         {"BM_WindowInitialisation/iterations:10", "BM_BaselineInitialisationReadsAndPaint/iterations:10"}},
         [] { g_register.reset(); });
 }

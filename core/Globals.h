@@ -124,6 +124,10 @@ inline bool MovingBetweenTasks = false;
 // --- What the commands of the main window leave for the next one.
 // The text of the nomenclature cell copied last; the nomenclature's paste writes it back.
 inline QString NomenclatureCellClipboard;
+// The active and the left column of the nomenclature when its refresh began: the rebuild puts the
+// cursor back there, on the row found again.
+inline int32_t NomenclatureSavedColumn = 0;
+inline int32_t NomenclatureSavedLeftColumn = 0;
 // True while the undo tool of the main window offers to undo the last build-up command.
 inline bool UndoAvailable = false;
 

@@ -148,6 +148,10 @@ const std::vector<Row>& ToolRows() {
         {{"ID_Calculatrice"}, {{"AB", [](Context& c) { c.window->Bill().MnuCalcItem_Click(7); }}}},
         {{"ID_Force"},
          {{"AB", [](Context& c) { c.window->Bill().ModeSelected(c.toolState != 0 ? 2 : 3); }}}},
+        {{"ID_Total_Unite"},
+         {{"ABM", [](Context& c) { c.window->Bill().ModeSelected(c.toolState != 0 ? 0 : 1); }}}},
+        {{"ID_Variante"},
+         {{"AB", [](Context& c) { c.window->Bill().ModeSelected(c.toolState != 0 ? 4 : 5); }}}},
         {{"ID_MentionsspécTVAEURO"}, {{"B", [](Context& c) { c.window->Bill().ShowTVAEUROForm(); }}}},
         // The coefficients of the current task, whichever view shows it.
         {{"ID_Coefficientsbordereau"},

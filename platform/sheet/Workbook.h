@@ -231,6 +231,8 @@ public:
     void SetAlignment(int horizontal, int wrap, int vertical, int orientation);
     Alignment GetAlignment() const;
     void SetBorders(const BorderChange& change);
+    // The same borders on a range of a sheet, the selection left alone.
+    void SetRangeBorders(int sheet, const Range& range, const BorderChange& change);
     BorderSide GetBorder(BorderIndex side) const;
     BorderSide BorderSRC(int sheet, int row, int col, BorderIndex side) const;
     void SetPattern(int pattern, int32_t foreground, int32_t background);

@@ -223,42 +223,45 @@ Alignment Workbook::GetAlignment() const {
 }
 
 void Workbook::SetBorders(const BorderChange& ch) {
+    for (const Range& sel : Selection())
+        SetRangeBorders(0, sel, ch);
+}
+
+void Workbook::SetRangeBorders(int sheet, const Range& sel, const BorderChange& ch) {
     const Color color = MakeColor(ch.color);
-    for (const Range& sel : Selection()) {
-        // The range falls into at most nine blocks (first, middle, last rows x columns), each
-        // taking the same borders, so whole rows and columns stay one step each.
-        auto parts = [](int a, int b) {
-            std::vector<std::pair<int, int>> p{{a, a}};
-            if (b - a >= 2)
-                p.push_back({a + 1, b - 1});
-            if (b > a)
-                p.push_back({b, b});
-            return p;
-        };
-        for (auto [r1, r2] : parts(sel.row1, sel.row2))
-            for (auto [c1, c2] : parts(sel.col1, sel.col2)) {
-                int side[4] = {ch.left, ch.right, ch.top, ch.bottom};
-                auto over = [](int& s, bool applies, int v) {
-                    if (applies && v >= 0)
-                        s = v;
-                };
-                over(side[kLeft], c1 == sel.col1, ch.outline);
-                over(side[kLeft], c1 > sel.col1, ch.insideVertical);
-                over(side[kRight], c2 == sel.col2, ch.outline);
-                over(side[kRight], c2 < sel.col2, ch.insideVertical);
-                over(side[kTop], r1 == sel.row1, ch.outline);
-                over(side[kTop], r1 > sel.row1, ch.insideHorizontal);
-                over(side[kBottom], r2 == sel.row2, ch.outline);
-                over(side[kBottom], r2 < sel.row2, ch.insideHorizontal);
-                if (side[0] < 0 && side[1] < 0 && side[2] < 0 && side[3] < 0)
-                    continue;
-                FormatRange(0, Range{r1, c1, r2, c2}, [&](CellFormat& f) {
-                    for (int i = 0; i < 4; ++i)
-                        if (side[i] >= 0)
-                            f.borders[i] = BorderSide{int8_t(side[i]), side[i] ? color : Color{}};
-                });
-            }
-    }
+    // The range falls into at most nine blocks (first, middle, last rows x columns), each
+    // taking the same borders, so whole rows and columns stay one step each.
+    auto parts = [](int a, int b) {
+        std::vector<std::pair<int, int>> p{{a, a}};
+        if (b - a >= 2)
+            p.push_back({a + 1, b - 1});
+        if (b > a)
+            p.push_back({b, b});
+        return p;
+    };
+    for (auto [r1, r2] : parts(sel.row1, sel.row2))
+        for (auto [c1, c2] : parts(sel.col1, sel.col2)) {
+            int side[4] = {ch.left, ch.right, ch.top, ch.bottom};
+            auto over = [](int& s, bool applies, int v) {
+                if (applies && v >= 0)
+                    s = v;
+            };
+            over(side[kLeft], c1 == sel.col1, ch.outline);
+            over(side[kLeft], c1 > sel.col1, ch.insideVertical);
+            over(side[kRight], c2 == sel.col2, ch.outline);
+            over(side[kRight], c2 < sel.col2, ch.insideVertical);
+            over(side[kTop], r1 == sel.row1, ch.outline);
+            over(side[kTop], r1 > sel.row1, ch.insideHorizontal);
+            over(side[kBottom], r2 == sel.row2, ch.outline);
+            over(side[kBottom], r2 < sel.row2, ch.insideHorizontal);
+            if (side[0] < 0 && side[1] < 0 && side[2] < 0 && side[3] < 0)
+                continue;
+            FormatRange(sheet, Range{r1, c1, r2, c2}, [&](CellFormat& f) {
+                for (int i = 0; i < 4; ++i)
+                    if (side[i] >= 0)
+                        f.borders[i] = BorderSide{int8_t(side[i]), side[i] ? color : Color{}};
+            });
+        }
 }
 
 BorderSide Workbook::BorderSRC(int sheet, int row, int col, BorderIndex side) const {

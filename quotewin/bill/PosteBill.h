@@ -17,6 +17,9 @@
 namespace sheet {
 class Workbook;
 }
+namespace ui {
+class SheetControl;
+}
 namespace db {
 class Recordset;
 }
@@ -44,8 +47,8 @@ public:
     // A task sheet wider than it shows, as saves once stored it, narrowed back.
     void KeepTaskSheetWidth();
 
-    // --- The commands of the bill's menus (PosteBill_Commands.cpp); each call is journaled on the
-    // window until the bill sheet's own routines come.
+    // --- The commands of the bill's menus, each journaled on the window (the cell commands in
+    // PosteBill_FreeArea.cpp and PosteBill_TaskSheetValues.cpp, the others in PosteBill_Commands.cpp).
     void CopyAValueIn1();
     void PasteAValueIn1();
     void CopyMnu_Click();
@@ -61,8 +64,6 @@ public:
     void TheSheetGrid();
     void NameMnu_Click();
     void PasteNameMenu_Click();
-    // Clears the active cell of the task sheet and stores what it emptied (the Delete key there).
-    void C_Clear();
     // Removes every option of the quotation's tasks.
     void MnuEditItemKillOptions_Click();
     // The forced prices removed: 0 from the bill, 1 from the build-up sheets.
@@ -255,7 +256,8 @@ public:
     QString BecomesBranchQuestion(const PasteRows& rows);
     // Inserts a copy of the row buffer's rows at the planned places; the buffer is not changed.
     void PasteTaskRowsFromBuffer(const PasteRows& rows, const sheet::Workbook& buffer);
-    // Puts the bill back as its snapshot taken before a branch operation holds it.
+    // Puts the bill back as its snapshot taken before a branch operation holds it, then gives the
+    // windows, the tree and the bill back.
     void RestoreBordereauBackup(const sheet::Workbook& backup);
 
     // --- The recalculation of the bill (PosteBill_Recalc.cpp, PosteBill_Rounding.cpp)
@@ -357,7 +359,8 @@ public:
     // 0 the forced prices of the bill (the flags, then a reindex), 1 those of the build-up
     // sheets; each after its question.
     void RemoveAllForcedPrices(int16_t& index);
-    // The bill's mode tools; 2 and 3 press and release the forced-price tool.
+    // The bill's mode tools (PosteBill_UnitTotal.cpp): 0 and 1 press and release the unit/total
+    // tool, 2 and 3 the forced-price tool, 4 and 5 the option tool.
     void ModeSelected(int16_t n);
     // The hint of the unforced amount of a forced price cell, and its end.
     void Timer3_Timer();
@@ -501,10 +504,6 @@ public:
     // one shown, else the active column.
     int FindPrevVisibleColumn();
     int FindNextVisibleColumn();
-    // Switches the task of the active row to total price (true) or unit price (false): refused
-    // for a task with sub-tasks, the input cell and its forced value moved to the other column
-    // (PosteBill_ToggleUnitTotal.cpp).
-    void ToggleUnitTotal(bool toTotal);
 
     // --- The printouts of the bill and its page commands (PosteBill_Print.cpp)
     // The bill printed (layouts 1 to 4 of DialogNumber10) or previewed (11 to 14); every setting
@@ -533,6 +532,90 @@ public:
 
 private:
     PosteBillInput input_{window_, state_, *this};
+public:
+    // --- Task options (PosteBill_Options.cpp)
+    // Makes the current task an option (its block goes to the option section, its quantity to 0,
+    // kept for the way back) or an ordinary task again, after the rules that refuse a switch. The
+    // rows and the records change together: a failure puts the bill back from its backup.
+    void ToggleTaskOption(bool makeOption);
+    // Every option made an ordinary task again, after the question, and the bill rebuilt.
+    void KillOptions();
+
+    // --- Unit or total pricing (PosteBill_UnitTotal.cpp)
+    // Switches the current leaf to total (true) or unit pricing: the input cell, its look, its lock
+    // and a forced cost move to the other price column; a branch is refused.
+    void ToggleUnitTotal(bool total);
+
+    // --- The cell commands of the presentation sheet (PosteBill_FreeArea.cpp)
+    void C_Copy();
+    void C_Cut();
+    void C_Paste();
+    // The active cell cleared: on the task sheet into its task's record (the Delete key there), on
+    // the presentation sheet where the bill lets the user change it.
+    void C_Clear();
+    // Everything of the selection cleared, from AA or in the comment zone only.
+    void ClearAllData();
+    // Clears contents and formats of the active sheet's selection and unlocks it, the sheet
+    // protected; false after the message when locked cells refuse it.
+    static bool ClearAllOfSelection(sheet::Workbook& book);
+    // The selection's rows sorted by its first three columns (ascending -1).
+    void C_Sort(int16_t ascending);
+    // The sum of the numbers above the active cell, in the selection's first cell.
+    void C_AutoSum();
+    // The bill written to BKPBuffr.TMP of the user's temporary folder; false after the message.
+    bool WriteBordereauBackup();
+    // The bill read back from BKPBuffr.TMP (reindexed from the tasks when the file cannot be
+    // read), then the windows, the tree and the bill given back.
+    void RestoreBordereauBackup();
+    static QString BackupPath();
+
+    // --- Rows and columns of the presentation sheet (PosteBill_RowsColumns.cpp)
+    void C_Insert();
+    void C_Kill();
+
+    // --- The kept value of the task sheet's one-value copy (PosteBill_TaskSheetValues.cpp)
+    enum class CopiedValue { None, Text, Number };
+    CopiedValue CopiedValueKind = CopiedValue::None;
+    QString CopiedValueText;
+    double CopiedValueNumber = 0;
+
+private:
+    struct RowsOrColumns {
+        sheet::Range range;
+        bool rows = true;
+    };
+    void SwitchTaskOption(bool makeOption);
+    // Moves the presentation rows first..last to stand before row insertAt; gives their new first.
+    int MoveBlock(int first, int last, int insertAt);
+    void SwitchPricingMode(const QString& key, int taskRow, bool total);
+    ui::SheetControl& Control();
+    void RecordMemoOfActiveRow();
+    void FitRows(int first, int last, int col1, int col2);
+    void PasteIntoFreeArea(const sheet::Range& sel, bool commentZone);
+    void PasteIntoDesignations(const sheet::Range& sel);
+    void ClearBillCell();
+    // The price, coefficient and label cells of a task's row, on either sheet: 1 cleared, -1 a
+    // computed cell that is refused, 0 another cell.
+    int ClearInputCell(int sheetNumber, int row, int col, int taskRow, const QString& key);
+    void ClearTaskSheetCell();
+    void ClearTaskSheetDesignation(int row);
+    // An emptied text, or a quantity set to 0 (1 on the total, with the warning), into the task's
+    // record and its task-sheet cell.
+    void ClearTaskField(const QString& key, int taskRow, int col);
+    // A price or coefficient cell with the fill of an input cell, forced or not.
+    bool PriceCellColoured(int sheetNumber, int row, int col);
+    // The empty entry that releases a forced value, and the cell as the entry leaves it.
+    void ReleaseThroughEmptyEntry(int sheetNumber, int row, int col, bool asNumber);
+    // A quantity of the task sheet changed: the deferred recalculation or the prices out of date.
+    void QuantityChangedOnTaskSheet();
+    void GiveBordereauBack();
+    std::optional<RowsOrColumns> StartRowsColumnsCommand(bool insert);
+    void RunRowsColumnsCommand(bool insert);
+    bool InsertBillRows(const sheet::Range& sel);
+    bool DeleteBillRows(const sheet::Range& sel);
+    void InsertBillColumns(const sheet::Range& sel);
+    void DeleteBillColumns(const sheet::Range& sel);
+
 public:
     // --- The highlighter armed on the bill (PosteBill_Stabilo.cpp): the marker's pointer, the
     // colour to mark with and the drawing of a zone on the bill of quantities; the mouse and the

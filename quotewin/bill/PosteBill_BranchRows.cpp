@@ -376,9 +376,3 @@ void PosteBill::PasteTaskRowsFromBuffer(const PasteRows& rows, const sheet::Work
         book.SetFormulaSRC(TaskSheet, rows.target, kLastRow,
                            QStringLiteral("Edition!M") + QString::number(rows.afterEdition + m));
 }
-
-void PosteBill::RestoreBordereauBackup(const sheet::Workbook& backup) {
-    // The snapshot is the workbook engine's own copy in memory: nothing to read back from a file
-    // another window could have rewritten.
-    Book().RestoreFrom(backup);
-}

@@ -14,38 +14,6 @@
 
 #include <tuple>
 
-void PosteBill::CopyAValueIn1() {
-    state_.Journal(QStringLiteral("CopyAValueIn1()"));
-}
-
-void PosteBill::PasteAValueIn1() {
-    state_.Journal(QStringLiteral("PasteAValueIn1()"));
-}
-
-void PosteBill::CopyMnu_Click() {
-    state_.Journal(QStringLiteral("CopyMnu_Click()"));
-}
-
-void PosteBill::PasteMnu_Click() {
-    state_.Journal(QStringLiteral("PasteMnu_Click()"));
-}
-
-void PosteBill::CutMnu_Click() {
-    state_.Journal(QStringLiteral("CutMnu_Click()"));
-}
-
-void PosteBill::DeleteMnu_Click() {
-    state_.Journal(QStringLiteral("DeleteMnu_Click()"));
-}
-
-void PosteBill::InsertMnu_Click() {
-    state_.Journal(QStringLiteral("InsertMnu_Click()"));
-}
-
-void PosteBill::KillMnu_Click() {
-    state_.Journal(QStringLiteral("KillMnu_Click()"));
-}
-
 void PosteBill::FindMnu_Click() {
     state_.Journal(QStringLiteral("FindMnu_Click()"));
     {
@@ -110,13 +78,4 @@ void PosteBill::PasteNameMenu_Click() {
     DialogText9.clear();
     DialogText5.clear();
     PasteName::ShowOver(window_);
-}
-
-void PosteBill::MnuEditItemKillOptions_Click() {
-    state_.Journal(QStringLiteral("MnuEditItemKillOptions_Click()"));
-}
-
-
-void PosteBill::C_Clear() {
-    state_.Journal(QStringLiteral("C_Clear()"));
 }

@@ -4,6 +4,7 @@
 // entry is stored whole or not at all. The zone test of the selection and the banner over the
 // bill of quantities live here too.
 #include "quotewin/bill/PosteBill.h"
+#include "quotewin/bill/BillZones.h"
 
 #include "core/ForMainOnly.h"
 #include "core/ForMainOnly_PriceMarks.h"
@@ -87,25 +88,27 @@ QString PricingModeText() {
 
 } // namespace
 
+void PosteBill::QuantityChangedOnTaskSheet() {
+    // In "Coefficients seuls" the bill prices itself again a moment later; elsewhere the selling
+    // prices wait for the user's recalculation.
+    if (PricingModeText() != QLatin1String("Coefficients seuls") || window_.GlobalPVIsWrong) {
+        ForMainOnly::SetGlobalPVIsWrong(-1);
+        return;
+    }
+    window_.NeedEnvirRefresh = true;
+    state_.NeedANomRefresh = true;
+    window_.Timer15->SetEnabled(true);
+}
+
 int PosteBill::InFreeArea() {
     const sheet::Workbook& book = Book();
-    const int freeLines = window_.FreeBottomLines;
-    const int taxLines = MaxiTotalLine;
-    if (freeLines - taxLines <= 0 || book.Selection().empty())
+    if (book.Selection().empty())
         return 0;
-    const sheet::Range sel = book.Selection().front();
-    const int s = std::min(sel.row1, sel.row2), e = std::max(sel.row1, sel.row2);
-    const int c1 = std::min(sel.col1, sel.col2), c2 = std::max(sel.col1, sel.col2);
-    if (book.Sheet() != cells::EditionSheet || (c1 >= kFreeColumns && c2 >= kFreeColumns))
+    const std::optional<BillZones::Layout> layout = BillZones::Read(book, MaxiTotalLine, window_.FreeBottomLines);
+    if (!layout)
         return 0;
-    const int total = int(book.NumberSRC(cells::EditionSheet, 1, cells::kHeadingRow));
-    if (s > total + taxLines && e <= total + freeLines)
-        return 1;
-    if (s <= total && e > total)
-        return 2;
-    if (s <= total + freeLines + 1 && e > total + freeLines)
-        return 2;
-    return 0;
+    return BillZones::FreeAreaAnswer(*layout, book.Sheet() == cells::EditionSheet,
+                                     BillZones::Ordered(book.Selection().front()));
 }
 
 void PosteBill::UpdateEditImpossibleBanner() {

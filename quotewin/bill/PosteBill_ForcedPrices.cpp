@@ -24,6 +24,7 @@
 #include "quotewin/Log.h"
 #include "quotewin/bill/BillArithmetic.h"
 #include "quotewin/bill/BillCells.h"
+#include "quotewin/bill/BillLooks.h"
 #include "quotewin/bill/BillModel.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
@@ -45,24 +46,9 @@ bool Within(int value, int first, int last) {
     return value >= first && value <= last;
 }
 
-// The two looks a price cell takes in turn: the task-row font of the bill of quantities, and the
-// task sheet's own Arial 8.
-void RowFontLook(sheet::Workbook& book, sheet::CellFormat& f, const Poste::RowFont& font, bool bold, int32_t colour) {
-    f.font.name = font.Name;
-    f.font.size20 = int16_t(font.Size * 20);
-    f.font.bold = bold;
-    f.font.italic = font.Italic;
-    f.font.underline = font.Underline;
-    f.font.strikeout = font.Strikeout;
-    f.font.color = book.MakeColor(colour);
-}
-void SheetFontLook(sheet::Workbook& book, sheet::CellFormat& f, bool bold, int32_t colour) {
-    f.font.name = QStringLiteral("Arial");
-    f.font.size20 = 160;
-    f.font.bold = bold;
-    f.font.italic = f.font.underline = f.font.strikeout = false;
-    f.font.color = book.MakeColor(colour);
-}
+using BillLooks::RowFontLook;
+using BillLooks::SheetFontLook;
+
 void SolidFill(sheet::Workbook& book, sheet::CellFormat& f, int32_t colour) {
     f.fill.pattern = 1;
     f.fill.foreground = book.MakeColor(colour);
@@ -245,52 +231,6 @@ void PosteBill::MnuSubEditItem_Click(int index) {
     state_.Journal(QStringLiteral("MnuSubEditItem_Click(%1)").arg(index));
     int16_t where = int16_t(index);
     RemoveAllForcedPrices(where);
-}
-
-void PosteBill::ModeSelected(int16_t n) {
-    sheet::Workbook& book = Book();
-    if (n == 2) {
-        if (window_.EnvirWord & 0x800)
-            ui::MsgBox(T("En mode 'Application directe de coefficients', il n'est pas possible de forcer des prix "
-                         "à ce niveau. Forcez vos prix dans les minutes !"),
-                       ui::vbCritical, QString());
-        else
-            ui::MsgBox(T("Pour forcer un prix, saisisez simplement une valeur dans la case du PR et/ou dans la "
-                         "case du coefficient !"),
-                       ui::vbExclamation, QString());
-        // The tool goes back up without running its command again.
-        if (ui::ToolRegistry* tools = Poste::MainTools()) {
-            ToolEventsEnabled = false;
-            LogFailureOf("bill: the forced-price tool", [&] { tools->SetState(QStringLiteral("ID_Force"), 0); });
-            ToolEventsEnabled = true;
-        }
-        return;
-    }
-    if (n != 3)
-        return;
-    // The current task's forced cost, then its coefficient, released as the Delete key and an
-    // empty entry release them.
-    const QString key = TaskKeyOfRow(book.Row());
-    bool byTotal = false;
-    LogFailureOf("bill: the task's pricing", [&] {
-        WithTask(key, [&](db::Recordset& task) { byTotal = task.Fields(L("WPRByTotal")).Value().toBool(); });
-    });
-    const int savedCol = book.Col();
-    for (const int col : {byTotal ? cells::kTotal : cells::kUnitPrice, cells::kCoeff}) {
-        book.SetActiveCell(book.Row(), col);
-        int keyCode = 46;
-        window_.F1Book1_KeyDown(0, keyCode, 0);
-        QString empty;
-        int16_t cancel = 0;
-        StoreBordereauEntry(empty, cancel);
-        if (cancel == 0) {
-            const bool recall = state_.RunningRecall;
-            state_.RunningRecall = true;
-            book.SetActiveCellEntry(empty);
-            state_.RunningRecall = recall;
-        }
-    }
-    book.SetActiveCell(book.Row(), savedCol);
 }
 
 void PosteBill::Timer3_Timer() {

@@ -175,16 +175,14 @@ private:
 };
 
 // The sheet's automatic recalculation held for the scope, so that the cells a loop writes over
-// many rows do not each recompute the totals that sum them; one recalculation at the end.
+// many rows do not each recompute the totals that sum them. Switching it back on recomputes, once,
+// the formulas that depend on the cells written meanwhile; a whole-sheet recalculation on top of
+// that would recompute every total of a long task a second time.
 class RecalcHeld {
 public:
     explicit RecalcHeld(sheet::Workbook& book) : book_(book), before_(book.AutoRecalc()) { book_.SetAutoRecalc(false); }
     ~RecalcHeld() {
-        LogFailureOf("build-up: the sheet recalculated", [&] {
-            book_.SetAutoRecalc(before_);
-            if (before_)
-                book_.Recalc();
-        });
+        LogFailureOf("build-up: the sheet recalculated", [&] { book_.SetAutoRecalc(before_); });
     }
     RecalcHeld(const RecalcHeld&) = delete;
     RecalcHeld& operator=(const RecalcHeld&) = delete;

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -183,6 +184,8 @@ void PosteBuildUpLine::WriteLineToMinuteRow(int32_t row) {
     const BookSheets sheets(book);
     const int sheetId = book.SheetId(1);
     std::vector<std::pair<int, int>> formulaCells; // field, column
+    // Every cell of the row written before the task's totals are recomputed, once.
+    std::optional<RecalcHeld> held(std::in_place, book);
     for (int field = Description; field <= LastField; ++field) {
         const int c = buildUp_.GetTheColFromField(int16_t(field));
         if (c <= 0)
@@ -304,9 +307,12 @@ void PosteBuildUpLine::WriteLineToMinuteRow(int32_t row) {
                 }
             }
     }
-    // The computed free numbers go back into the record.
+    held.reset();
+    // The computed free numbers go back into the record; a recalculation held by the caller
+    // would leave them uncomputed.
     if (!formulaCells.empty() && !inNomenclature) {
-        LogFailureOf("build-up: the line's formulas", [&] { book.Recalc(); });
+        if (!book.AutoRecalc())
+            LogFailureOf("build-up: the line's formulas", [&] { book.Recalc(); });
         for (const auto& [field, c] : formulaCells)
             LogFailureOf("build-up: a computed number into the line", [&] {
                 const std::optional<double> n = book.TryNumberSRC(1, row, c);

@@ -120,6 +120,9 @@ bool PosteBuildUp::StoreQuantityEntry(QString& text, bool& groupAdjusted) {
         line_.EditedRow = R0;
     });
     try {
+        // The totals of a long task are recomputed once, after the line, its folded lines and its
+        // group have all been written, rather than after each.
+        std::optional<RecalcHeld> held(std::in_place, book);
         if (quantityCol > 0)
             LogFailureOf("build-up: the edited cell", [&] { book.SetNumberSRC(1, R0, quantityCol, q); });
         // A quantity typed into a line is its own: its ratio in a group goes.
@@ -136,7 +139,6 @@ bool PosteBuildUp::StoreQuantityEntry(QString& text, bool& groupAdjusted) {
         if (state_.ThereAreRowInColsShown && !nomenclature) {
             // The lines folded under a carrier share its quantity.
             if (book.TextSRC(1, R0, TheMarkerCol) == QLatin1String("C")) {
-                const RecalcHeld held(book);
                 const QString bookmark = TableRecordset->Bookmark();
                 const double carried = quantityCol > 0 ? book.NumberSRC(1, R0, quantityCol) : q;
                 for (int i = 1; i <= kFoldedReach && book.TextSRC(1, R0 + i, TheMarkerCol) == QLatin1String("H"); ++i) {
@@ -156,7 +158,6 @@ bool PosteBuildUp::StoreQuantityEntry(QString& text, bool& groupAdjusted) {
                 ui::MsgBox(T("Voulez vous affecter l'ajustement de quantité à toutes les lignes du groupe ?"),
                            ui::vbYesNo | ui::vbQuestion, QString()) == ui::vbYes) {
                 groupAdjusted = true;
-                std::optional<RecalcHeld> held(std::in_place, book);
                 db::Recordset& rs = *TableRecordset;
                 const QString bookmark = rs.Bookmark();
                 const QString& task = line_.EditedTaskIndex;
@@ -222,6 +223,7 @@ bool PosteBuildUp::StoreQuantityEntry(QString& text, bool& groupAdjusted) {
                 }
             }
         }
+        held.reset();
         entry.Commit();
     } catch (const EntryTakenBack&) {
         // The database refused a write (and said so): nothing of the entry stays, and the sheet is

@@ -249,6 +249,7 @@ void Poste::BuildShellControls() {
     connect(Timer3, &ui::Timer::Tick, this, [this] { bill_->Timer3_Timer(); });
     connect(Timer4, &ui::Timer::Tick, this, [this] { bill_->Timer4_Timer(); });
     connect(Timer15, &ui::Timer::Tick, this, [this] { bill_->Timer15_Timer(); });
+    connect(Timer11, &ui::Timer::Tick, this, [this] { nomenclature_->Timer11_Timer(); });
     connect(Blinker, &ui::Timer::Tick, this, &Poste::Blinker_Timer);
     // The wait for an outside program started from the window.
     connect(Timer21, &ui::Timer::Tick, this, [this] { reportHandOff_->Timer21_Timer(); });

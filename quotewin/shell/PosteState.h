@@ -72,6 +72,12 @@ struct PosteState {
     bool RedispatchPV = false;
     bool NeedANomRefresh = false;
     bool NeedAStatisticRefresh = false;
+    // A nomenclature build runs (TheNomInPaging); anyone may ask it to stop at its next check
+    // (ExitPaging). The branch of the tree whose lines the nomenclature lists: a task index, or
+    // empty for the whole quotation.
+    bool TheNomInPaging = false;
+    bool ExitPaging = false;
+    QString TheNomTreeSelector;
     // The user named between braces in the file name of a shared copy, upper case.
     QString TheGlobalSharingUSER;
 

@@ -3,6 +3,7 @@
 #include "quotewin/buildup/PosteBuildUp.h"
 
 #include "core/Globals.h"
+#include "platform/sheet/Workbook.h"
 #include "core/Localize.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/tree/PosteTree.h"
@@ -11,6 +12,10 @@
 
 void Poste::ClearAllData() {
     state_.Journal(QStringLiteral("ClearAllData()"));
+    if (TheWhereAmIStringValue == QLatin1String("B"))
+        bill_->ClearAllData();
+    else if (TheWhereAmIStringValue == QLatin1String("E") && state_.EnvironBook)
+        PosteBill::ClearAllOfSelection(*state_.EnvironBook);
 }
 
 void Poste::ReindexCurrentFile(bool silent) {

@@ -242,6 +242,15 @@ TEST_F(CommandsEditingTest, TheEditToolsReachTheAreaOfEachView) {
             ui::TestScript::AnswerForm([](QWidget& f) { f.close(); });
         if (view == QLatin1String("E") && (id == QLatin1String("ID_InsererCLC") || id == QLatin1String("ID_KillCLC")))
             ui::TestScript::Answer(ui::vbOK);
+        // The bill's commands refuse the task sheet's cell the window opened on; the removal of
+        // every option asks first.
+        if ((view == QLatin1String("A") && id == QLatin1String("ID_Paste")) ||
+            (view == QLatin1String("B") &&
+             (id.startsWith(QString::fromUtf8("ID_Insérer")) || id == QString::fromUtf8("ID_Détruireligne_Minutes") ||
+              id == QLatin1String("ID_EffacerTout"))))
+            ui::TestScript::Answer(ui::vbOK);
+        if (id == QLatin1String("ID_Supprimertouteslesoptions..."))
+            ui::TestScript::Answer(ui::vbNo);
         // The Delete key sent to the build-up sheet, with no sheet open, is refused on its row.
         if (QString::fromUtf8(c.call).startsWith(QLatin1String("F1Book1_KeyDown")) && view == QLatin1String("M"))
             ui::TestScript::Answer(ui::vbOK);

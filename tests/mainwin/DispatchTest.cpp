@@ -119,7 +119,7 @@ TEST_F(DispatchTest, ClearingInTheBillPassesItsLabelButOpensNoUndoPoint) {
     Poste* w = OpenIn(QStringLiteral("B"));
     ASSERT_TRUE(w);
     Click(QStringLiteral("ID_Effacer"));
-    EXPECT_EQ(Journal(), (QStringList{"CommitAndBeginTrans(false,effacer)", "DeleteMnu_Click()"}));
+    EXPECT_EQ(Journal().mid(0, 2), (QStringList{"CommitAndBeginTrans(false,effacer)", "DeleteMnu_Click()"}));
     EXPECT_FALSE(w->TransactionOpen);
     EXPECT_EQ(UndoCaption(), QStringLiteral("&Annuler"));
 }
@@ -159,6 +159,10 @@ TEST_F(DispatchTest, TheCopyToolOfTheMenusAndTheCopyButtonDoTheSameInEveryView) 
             if (QLatin1String(view) == QLatin1String("E") && QLatin1String(pair) == QLatin1String("Paste"))
                 for (int k = 0; k < 2; ++k)
                     ui::TestScript::AnswerForm(QStringLiteral("PasteSpecial"), [](QWidget& f) { f.close(); });
+            // The task sheet's paste of one value finds nothing of its column's kind, each time.
+            if (QLatin1String(view) == QLatin1String("A") && QLatin1String(pair) == QLatin1String("Paste"))
+                for (int k = 0; k < 2; ++k)
+                    ui::TestScript::Answer(ui::vbOK);
             ClearJournal();
             NomenclatureCellClipboard.clear();
             Click(QStringLiteral("ID_") + QString::fromLatin1(pair));

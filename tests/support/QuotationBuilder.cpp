@@ -200,6 +200,46 @@ QuotationContent RealisticPricedContent(const QuotationShape& shape) {
     return c;
 }
 
+QuotationContent RealisticNomenclatureContent(const QuotationShape& shape, int articles) {
+    QuotationContent c = RealisticPricedContent(shape);
+    // Every chapter counts once, so that the quantities of the whole quotation are those of the
+    // tasks.
+    for (QuotationTask& t : c.tasks)
+        if (!t.isAMinute.value_or(false))
+            t.quantity = 1.0;
+    const int n = std::max(1, articles);
+    int i = 0;
+    for (QuotationLine& l : c.lines) {
+        if (l.line == 0)
+            continue;
+        const int a = i++ % n;
+        const double price = 3.25 + a % 101;
+        const double q = l.quantity.value_or(1);
+        l.description = QStringLiteral("Article %1, tube cuivre diametre %2 mm").arg(a).arg(10 + a % 40);
+        l.reference = QStringLiteral("R%1").arg(100000 + a);
+        l.supplier = QStringLiteral("Fournisseur %1").arg(a % 12);
+        l.unit = QStringLiteral("ml");
+        l.pricePerUnit = price;
+        l.totalSupply = q * price;
+        l.totalCost = q * price + q * 0.15 * 42;
+        l.fields.emplace_back(QStringLiteral("Familly"), QStringLiteral("Famille %1").arg(a % 8));
+        for (auto& [field, value] : l.fields)
+            if (field == QLatin1String("SupplyKind"))
+                value = 1 + a % 20;
+            else if (field == QLatin1String("TimeKind"))
+                value = 1 + a % 10;
+            else if (field == QLatin1String("LocalDouble"))
+                value = a % 5;
+            else if (field == QLatin1String("PriceOff"))
+                value = 2.5 * (a % 4);
+            else if (field == QLatin1String("CoeffOnPrice"))
+                value = a % 3 == 0 ? 0.0 : 1.05;
+            else if (field == QLatin1String("CoeffOnTime"))
+                value = a % 5 == 0 ? 1.1 : 0.0;
+    }
+    return c;
+}
+
 QuotationContent RealisticFoldedContent(const QuotationShape& shape) {
     QuotationContent c = RealisticPricedContent(shape);
     std::map<QString, int> leafOf;

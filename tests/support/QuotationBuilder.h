@@ -138,6 +138,11 @@ QuotationContent RealisticContent(const QuotationShape& shape);
 // unit price now and then.
 QuotationContent RealisticPricedContent(const QuotationShape& shape);
 
+// The same with its lines drawn from `articles` articles in turn (their description, reference,
+// supplier, family, unit, price and time), so that one article comes in many tasks as a bill of
+// materials gathers it: twelve suppliers and eight families.
+QuotationContent RealisticNomenclatureContent(const QuotationShape& shape, int articles);
+
 // The same with the lines a layout of kinds as columns folds: in every other task, the first two to
 // four lines of each ten share their texts and quantity and bring supply and labour kinds 1, 2, 3
 // and 4 in turn; in every task lines 6 to 9 of each ten are a print group.

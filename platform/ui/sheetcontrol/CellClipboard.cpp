@@ -36,10 +36,21 @@ void CellClipboard::Copy(const sheet::Workbook& book, int sheet, const sheet::Ra
     cells_ = std::move(cells);
     sheet_ = s;
     range_ = r;
+    text_ = TextOf(*cells_, s, r);
 }
 
 void CellClipboard::Clear() {
     cells_.reset();
+    text_.clear();
+}
+
+sheet::Range CellClipboard::PasteTarget(const sheet::Range& dst) const {
+    if (!cells_)
+        return dst;
+    const int tilesR = dst.Rows() % range_.Rows() == 0 ? dst.Rows() / range_.Rows() : 1;
+    const int tilesC = dst.Cols() % range_.Cols() == 0 ? dst.Cols() / range_.Cols() : 1;
+    return {dst.row1, dst.col1, std::min(sheet::kMaxRows, dst.row1 + tilesR * range_.Rows() - 1),
+            std::min(sheet::kMaxCols, dst.col1 + tilesC * range_.Cols() - 1)};
 }
 
 sheet::Range CellClipboard::Paste(sheet::Workbook& book, int sheet, const sheet::Range& dst,
@@ -49,11 +60,7 @@ sheet::Range CellClipboard::Paste(sheet::Workbook& book, int sheet, const sheet:
     // Hold the scratch workbook: a paste into it (a copy of the clipboard's own cells) must not
     // lose it halfway.
     const std::shared_ptr<sheet::Workbook> cells = cells_;
-    const int tilesR = dst.Rows() % range_.Rows() == 0 ? dst.Rows() / range_.Rows() : 1;
-    const int tilesC = dst.Cols() % range_.Cols() == 0 ? dst.Cols() / range_.Cols() : 1;
-    const sheet::Range target{dst.row1, dst.col1,
-                              std::min(sheet::kMaxRows, dst.row1 + tilesR * range_.Rows() - 1),
-                              std::min(sheet::kMaxCols, dst.col1 + tilesC * range_.Cols() - 1)};
+    const sheet::Range target = PasteTarget(dst);
     book.CopyCells(sheet, target, *cells, sheet_, range_, kind, asUser);
     return target;
 }

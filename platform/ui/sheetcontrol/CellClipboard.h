@@ -23,6 +23,11 @@ public:
     // The copied block's size, as a range from A1.
     int Rows() const { return IsEmpty() ? 0 : range_.Rows(); }
     int Cols() const { return IsEmpty() ? 0 : range_.Cols(); }
+    // The copied cells' texts as TextOf gives them, which a copy also puts on the system
+    // clipboard; empty when nothing was copied.
+    const QString& Text() const { return text_; }
+    // The cells a paste at `destination` writes.
+    sheet::Range PasteTarget(const sheet::Range& destination) const;
     // Pastes at a destination: one cell takes the block from there, a multiple of the block repeats
     // it. As the user's paste, locked cells of a protected sheet refuse it (LockedCells). Returns
     // the cells written; InvalidArgument when nothing was copied.
@@ -41,6 +46,7 @@ private:
     std::shared_ptr<sheet::Workbook> cells_;
     int sheet_ = 1;
     sheet::Range range_;
+    QString text_;
 };
 
 } // namespace ui

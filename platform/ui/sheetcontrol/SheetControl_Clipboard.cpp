@@ -37,7 +37,7 @@ void SheetControl::EditCopy() {
     const sheet::Range r = b.Selection().front();
     CellClipboard::Shared().Copy(b, 0, r);
     ObjectBuffer::Shared().Clear();
-    OurText() = CellClipboard::TextOf(b, 0, r);
+    OurText() = CellClipboard::Shared().Text();
     Clipboard::SetText(OurText());
 }
 

@@ -122,6 +122,17 @@ TEST_F(BuildUpQuantityPriceTest, AGroupFollowsItsFirstLine) {
             EXPECT_DOUBLE_EQ(Num(w, 2, "TotalSupply"), 10 * c.quantities[1]) << c.name;
             EXPECT_EQ(Text(w, 2, "EncodingFreeTextField").size(), 9) << c.name;
         }
+        // The task's total row sums the lines as they now are.
+        {
+            const sheet::Workbook& book = Sheet(w);
+            const int col = Col(w, TotalSupply);
+            double lines = 0;
+            for (size_t i = 0; i < c.quantities.size(); ++i)
+                lines += book.NumberSRC(1, RowOf(w, 1, int(i) + 1), col);
+            const int totalRow = RowOf(w, 1, int(c.quantities.size())) + 1;
+            EXPECT_EQ(book.TextSRC(1, totalRow, Col(w, Description)), QStringLiteral("Total du poste :")) << c.name;
+            EXPECT_DOUBLE_EQ(book.NumberSRC(1, totalRow, col), lines) << c.name;
+        }
         EXPECT_EQ(Text(w, 1, "EncodingFreeTextField"), QString()) << c.name;
         CloseWindow(w);
     }

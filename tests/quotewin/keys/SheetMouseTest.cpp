@@ -243,7 +243,8 @@ TEST_F(SheetMouseTest, APressHeldOnAPriceSwitchesTheTaskToTotalPrice) {
     EXPECT_FALSE(w->PriceToggleArmed);
     EXPECT_TRUE(byTotal());
     EXPECT_EQ(bill.NumberSRC(1, 5, BillCells::kByTotal), -1);
-    EXPECT_EQ(bill.FormulaSRC(1, 5, 5), QStringLiteral("F5/D5"));
+    // The unit price of a total, as the bill's filling writes it: nothing without a quantity.
+    EXPECT_EQ(bill.FormulaSRC(1, 5, 5), QStringLiteral("IF(D5=0,F5*0,F5/D5)"));
     EXPECT_TRUE(bill.LockedSRC(1, 5, 5));
     EXPECT_FALSE(bill.LockedSRC(1, 5, 6));
     EXPECT_TRUE(w->GlobalPVIsWrong);

@@ -118,6 +118,9 @@ TEST_F(PosteMenusTest, EditMenuBillItemsRunTheirCommands) {
             ui::TestScript::AnswerForm(QString::fromLatin1(c.form), CloseWithCancel);
         else if (c.form)
             ui::TestScript::AnswerForm(CloseWithCancel);
+        // The total's row, where the menu opens, takes no row inserted before it nor deleted.
+        if (c.item == 12 || c.item == 13)
+            ui::TestScript::Answer(ui::vbOK);
         const size_t mark = w_->CommandJournal().size();
         w_->PopUpEditItem_Click(c.item);
         QStringList expected;

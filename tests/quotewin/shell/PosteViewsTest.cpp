@@ -7,6 +7,7 @@
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
+#include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
 
@@ -209,13 +210,17 @@ TEST_F(PosteViewsTest, EnteringMinutesOrNomenclaturesOpensAfreshUnderTheCaptions
     for (QWidget* label : {static_cast<QWidget*>(w->MLabel1), static_cast<QWidget*>(w->ShowTotal[6]),
                            static_cast<QWidget*>(w->Label8), static_cast<QWidget*>(w->TheUserLabel)})
         EXPECT_TRUE(label->isHidden()) << label->objectName().toStdString();
-    // An empty nomenclature under the headings of the nomenclature set.
+    // The nomenclature of the quotation's lines, laid out by the nomenclature set: the fields it
+    // places come first in its order, the general total ends the sheet.
     const sheet::Workbook& book = Lines(w);
-    EXPECT_EQ(book.LastDataRow(), 0);
-    EXPECT_EQ(book.MaxCol(), 7);
-    EXPECT_EQ(book.ColHeadingText(4), QStringLiteral("Désignation"));
-    EXPECT_EQ(book.ColHeadingText(5), QStringLiteral("Unité"));
-    EXPECT_EQ(book.ColHeadingText(7), QStringLiteral("Quantité"));
+    EXPECT_EQ(w->BuildUp().GetTheColFromField(BuildUpFields::Quantity), 4);
+    EXPECT_EQ(w->BuildUp().GetTheColFromField(BuildUpFields::PricePerUnit), 5);
+    EXPECT_EQ(w->BuildUp().GetTheColFromField(BuildUpFields::LocalDouble), 6);
+    EXPECT_EQ(book.ColHeadingText(4), QStringLiteral("Qté\n"));
+    EXPECT_EQ(book.ColHeadingText(6), QStringLiteral("Mon.\n"));
+    ASSERT_GT(book.LastDataRow(), 1);
+    EXPECT_EQ(book.TextSRC(1, book.LastDataRow(), w->BuildUp().ThePositionOfDescro),
+              QStringLiteral("TOTAL GENERAL :"));
     EXPECT_TRUE(w->F1Book1(2)->isVisibleTo(w));
     EXPECT_FALSE(w->SSPanel5->isVisibleTo(w));
     EXPECT_EQ(w->TabStrip1[1]->SelectedKey(), QStringLiteral("N"));
@@ -237,18 +242,20 @@ TEST_F(PosteViewsTest, MinutesToNomenclaturesAndBackLandOnTheSameTaskAndLine) {
         const char* name;
         int line;
         bool hideNoValue;
-        // The nomenclature row the cursor lands on: 1 (the heading row it was left on) when the
-        // line is not in a nomenclature that hides lines of no value.
-        int nomenclatureRow;
+        // The line is in the nomenclature; when it is not (a nomenclature that hides the lines of
+        // no value), the cursor lands on row 1, where the build leaves it.
+        bool listed;
     };
     const Case cases[] = {
-        {"a priced line", 1, true, 2},
-        {"a line of labour only", 3, true, 4},
-        {"a line of no value, hidden", 2, true, 1},
-        {"a line of no value, shown", 2, false, 3},
+        {"a priced line", 1, true, true},
+        {"a line of labour only", 3, true, true},
+        {"a line of no value, hidden", 2, true, false},
+        {"a line of no value, shown", 2, false, true},
     };
     for (const Case& c : cases) {
         w->NomHideNVRows = c.hideNoValue;
+        // The option changed as its tool changes it outside N: built again at the next entry.
+        w->Nomenclature().GroupTheRowsInNom();
         w->MenuStrip(QStringLiteral("M"));
         ASSERT_EQ(w->State().TaskCurrentlyOpen, kWall) << c.name;
         const int row = RowOfLine(Lines(w), kWall, c.line);
@@ -256,16 +263,20 @@ TEST_F(PosteViewsTest, MinutesToNomenclaturesAndBackLandOnTheSameTaskAndLine) {
         Lines(w).SetActiveCell(row, 5);
         w->MenuStrip(QStringLiteral("N"));
         EXPECT_EQ(w->State().TaskCurrentlyOpen, kNoTask) << c.name;
-        EXPECT_EQ(Lines(w).Row(), c.nomenclatureRow) << c.name;
+        const int listedRow = RowOfLine(Lines(w), kWall, c.line);
+        EXPECT_EQ(listedRow > 0, c.listed) << c.name;
+        EXPECT_EQ(Lines(w).Row(), c.listed ? listedRow : 1) << c.name;
         EXPECT_EQ(Lines(w).Col(), 4) << c.name;
 
-        // Back from the nomenclature row of the line onto its build-up row.
-        const int nomenclatureRow = c.line + 1;
+        // Back from the nomenclature row of a listed line onto its build-up row.
+        const int back = c.listed ? c.line : 1;
+        const int nomenclatureRow = RowOfLine(Lines(w), kWall, back);
+        ASSERT_GT(nomenclatureRow, 0) << c.name;
         Lines(w).SetActiveCell(nomenclatureRow, 4);
         w->MenuStrip(QStringLiteral("M"));
         EXPECT_EQ(w->State().TaskCurrentlyOpen, kWall) << c.name;
         EXPECT_EQ(w->Tree().CatalogTree->SelectedItem(), PosteTree::NodeKey(2)) << c.name;
-        EXPECT_EQ(Lines(w).Row(), RowOfLine(Lines(w), kWall, c.line)) << c.name;
+        EXPECT_EQ(Lines(w).Row(), RowOfLine(Lines(w), kWall, back)) << c.name;
         // The build-up sheet does not keep the nomenclature's headings: column D is headed by
         // the first column of the build-up layout.
         EXPECT_EQ(Lines(w).ColHeadingText(4), QStringLiteral("N° de ligne\n")) << c.name;
@@ -288,10 +299,15 @@ TEST_F(PosteViewsTest, LeavingNomenclaturesCachesTheSheetOnlyAfterARebuild) {
     w->MenuStrip(QStringLiteral("N"));
     ASSERT_TRUE(w->State().NeedANomRefresh);
     FillNomenclature(w);
+    // The headings of the columns from column 4, one a line.
+    const int lastCol = Lines(w).MaxCol();
+    QStringList headings;
+    for (int c = 4; c <= lastCol; ++c)
+        headings << Lines(w).ColHeadingText(c);
     w->MenuStrip(QStringLiteral("A"));
     EXPECT_FALSE(w->State().NeedANomRefresh);
-    EXPECT_EQ(w->Nomenclature().TheSavedLastColInNOM, 7);
-    EXPECT_EQ(QString::fromUtf8(Bytes(headingsFile)), QStringLiteral("Désignation\r\nUnité\r\n\r\nQuantité"));
+    EXPECT_EQ(w->Nomenclature().TheSavedLastColInNOM, lastCol);
+    EXPECT_EQ(QString::fromUtf8(Bytes(headingsFile)), headings.join(QStringLiteral("\r\n")));
     sheet::Workbook cached;
     ASSERT_EQ(cached.Read(sheetFile), sheet::FileType::Workbook);
     EXPECT_EQ(cached.TextSRC(0, 1, 4), QStringLiteral("Fournitures"));
@@ -308,9 +324,9 @@ TEST_F(PosteViewsTest, LeavingNomenclaturesCachesTheSheetOnlyAfterARebuild) {
     marker.close();
     w->MenuStrip(QStringLiteral("N"));
     EXPECT_EQ(RowOfLine(Lines(w), kWall, 2), 3);
-    EXPECT_EQ(Lines(w).MaxCol(), 7);
+    EXPECT_EQ(Lines(w).MaxCol(), lastCol);
     EXPECT_EQ(Lines(w).ColHeadingText(4), QStringLiteral("Article"));
-    EXPECT_EQ(Lines(w).ColHeadingText(7), QString());
+    EXPECT_EQ(Lines(w).ColHeadingText(5), QStringLiteral("U"));
     w->MenuStrip(QStringLiteral("B"));
     EXPECT_EQ(Bytes(headingsFile), QByteArrayLiteral("Article\r\nU"));
     ExpectWindowsBack(w);

@@ -1,0 +1,333 @@
+// The nomenclature sheet of view N and the print buffer, against baselines in the same run.
+// 1. The rebuild in total mode, grouping 0, first key supplier and second key family, on 2,000 tasks
+//    and 60,000 build-up lines of 400 articles: against the same SELECT ... ORDER BY run raw on
+//    SQLite and the same cells written (values only) into a workbook in a loop. The rebuild in
+//    groupings 1 and 2 and in line mode are printed beside it, and the general total is checked
+//    against the sum of the lines' amounts.
+// 2. The reload from the cache: against reading the same workbook file with the engine.
+// 3. The print buffer of the whole nomenclature, and of a task block of 9,999 lines: against the
+//    engine's copy of the same rows plus the deletion of the same columns.
+// 4. The main road's 100,000 lines: their nomenclature is larger than a sheet's 65,536 rows, and
+//    the time until the build says so is printed.
+// A sheet holds 65,536 rows, and a nomenclature shows every line as a row, so the main road's
+// quotation of 100,000 lines cannot be listed whole: the rebuilds run on 60,000 of its lines.
+#include "bench/support/QuotationWindowBench.h"
+#include "bench/support/WindowBench.h"
+#include "core/Wendrix.h"
+#include "mainwin/MDIZX.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/TestScript.h"
+#include "platform/ui/controls/TreeView.h"
+#include "quotefile/MinuteFieldCatalogue.h"
+#include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/layouts/ForMainOnly_PrintBuffer.h"
+#include "quotewin/nomenclature/PosteNomenclature.h"
+#include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTree.h"
+#include "tests/support/ProgramUnderTest.h"
+#include "tests/support/QuotationBuilder.h"
+
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace BuildUpFields;
+
+constexpr int kLines = 60000;
+// The build-up lines besides the header line 0 of each of the 1,975 tasks.
+constexpr int kListed = kLines - 25 * 79;
+constexpr int kArticles = 400;
+constexpr int kBlockLines = 9999;
+
+std::unique_ptr<testsupport::ProgramUnderTest> g_program;
+Poste* g_window = nullptr;
+bool g_blockOpen = false;
+
+sheet::Workbook& Sheet() {
+    return *g_window->State().BuildUpBook;
+}
+
+testsupport::QuotationShape Shape(int lines) {
+    testsupport::QuotationShape shape = benchsupport::MainRoadShape();
+    shape.lines = lines;
+    return shape;
+}
+
+bool OpenNomenclature(int lines, const QString& name) {
+    g_window = benchsupport::OpenBuiltQuotation(*g_program, name,
+                                                testsupport::RealisticNomenclatureContent(Shape(lines), kArticles));
+    if (!g_window)
+        return false;
+    g_window->resize(1200, 700);
+    g_window->TheKeyOne = 0;
+    g_window->TheKeyTwo = 2;
+    g_window->NomHideNVRows = false;
+    g_window->MenuStrip(QStringLiteral("N"));
+    ui::DoEvents();
+    ui::TestScript::ClearLog();
+    return g_window->TheWhereAmIString() == QLatin1String("N");
+}
+
+// Builds afresh as the restart timer does, in a mode: 0 to 2 the groupings of total mode, 3 line
+// mode.
+void Rebuild(int mode) {
+    g_window->NomRowMode = mode == 3;
+    g_window->NomGroupTheRows = int16_t(mode == 3 ? 0 : mode);
+    g_window->State().NeedANomRefresh = true;
+    g_window->Nomenclature().BuildNomenclatureSheet(false, false);
+}
+
+// The general total of a column equals the sum of the lines' cells of that column.
+bool TotalIsTheSumOfTheLines(int field) {
+    const sheet::Workbook& book = Sheet();
+    const int col = g_window->BuildUp().GetTheColFromField(int16_t(field));
+    double lines = 0, total = 0;
+    for (int r = 1; r <= book.LastUsedRow(1); ++r) {
+        if (book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn).size() == 16)
+            lines += book.NumberSRC(1, r, col);
+        else if (book.TextSRC(1, r, g_window->BuildUp().ThePositionOfDescro) == QLatin1String("TOTAL GENERAL :"))
+            total = book.NumberSRC(1, r, col);
+    }
+    return lines > 0 && std::abs(total - lines) <= 1e-6 * lines;
+}
+
+void BM_Rebuild(benchmark::State& state) {
+    const int mode = int(state.range(0));
+    for (auto _ : state)
+        Rebuild(mode);
+    const int rows = Sheet().LastUsedRow(1);
+    state.counters["rows"] = rows;
+    if (rows < kListed)
+        state.SkipWithError("the nomenclature does not list every line");
+    else if (mode < 3 && !TotalIsTheSumOfTheLines(TotalCost))
+        state.SkipWithError("the general total is not the sum of the lines");
+}
+
+// The raw pass: the same query, and the lines' cells and one row per article with its sums written
+// as values into a workbook.
+void BM_BaselineRawQueryAndCells(benchmark::State& state) {
+    PosteBuildUp& buildUp = g_window->BuildUp();
+    std::vector<int> fields;
+    for (int f = 1; f <= DataTextString; ++f)
+        if (f != IndexForWholeMinute && f != EncodingFreeTextField && f != EncodingFreeNumField)
+            fields.push_back(f);
+    std::string select = "SELECT TaskIndex";
+    for (int f : fields)
+        select += ", " + (f == DataTextString ? std::string("LENGTH(DataTextString)")
+                                              : MinuteFieldCatalogue[size_t(f)].FieldName.toStdString());
+    select += " FROM Minute WHERE LineNumber > 0 ORDER BY Supplier , Familly , Description , Supplier , Reference , "
+              "Familly , UserDefinedField , Unit , PricePerUnit , LocalDouble , SupplyKind , PriceOff , CoeffOnPrice , "
+              "TimePerUnit , TimeKind , CoeffOnTime , EncodingFreeTextField , EncodingFreeNumField";
+    const benchsupport::RawQuery read(benchsupport::WorkingCopyFileName(), select.c_str());
+    if (!read.Error().empty()) {
+        static std::string error;
+        error = read.Error();
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    sqlite3_stmt* s = read.Statement();
+    std::vector<int> cols;
+    for (int f : fields)
+        cols.push_back(buildUp.GetTheColFromField(int16_t(f)));
+    const int description = buildUp.GetTheColFromField(Description);
+    const int cost = buildUp.GetTheColFromField(TotalCost);
+    const auto at = [&](int field) { return int(std::find(fields.begin(), fields.end(), field) - fields.begin()) + 1; };
+    const int descriptionAt = at(Description), costAt = at(TotalCost);
+    const auto text = [&](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+    };
+    int rows = 0;
+    for (auto _ : state) {
+        sheet::Workbook book;
+        int r = 1;
+        QString article;
+        double sum = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const QString name = text(descriptionAt);
+            if (r > 1 && name != article) {
+                book.SetTextSRC(1, r, description, QStringLiteral("Sous total :"));
+                book.SetNumberSRC(1, r++, cost, sum);
+                sum = 0;
+            }
+            article = name;
+            book.SetTextSRC(1, r, PosteBuildUp::TaskKeyColumn, text(0));
+            for (size_t k = 0; k < fields.size(); ++k) {
+                if (cols[k] < 1 || sqlite3_column_type(s, int(k) + 1) == SQLITE_NULL)
+                    continue;
+                if (StoredAsText(fields[k]))
+                    book.SetTextSRC(1, r, cols[k], text(int(k) + 1));
+                else
+                    book.SetNumberSRC(1, r, cols[k], sqlite3_column_double(s, int(k) + 1));
+            }
+            sum += sqlite3_column_double(s, costAt);
+            ++r;
+        }
+        sqlite3_reset(s);
+        rows = r;
+        benchmark::DoNotOptimize(book.LastUsedRow(1));
+    }
+    state.counters["rows"] = rows;
+}
+
+void BM_ReloadFromTheCache(benchmark::State& state) {
+    Rebuild(0);
+    g_window->Nomenclature().WriteCache();
+    for (auto _ : state) {
+        g_window->State().NeedANomRefresh = false;
+        g_window->Nomenclature().BuildNomenclatureSheet(false, false);
+    }
+    if (Sheet().LastUsedRow(1) < kListed)
+        state.SkipWithError("the cache did not give the nomenclature back");
+    state.counters["rows"] = Sheet().LastUsedRow(1);
+}
+
+void BM_BaselineReadTheSameWorkbook(benchmark::State& state) {
+    const QString file = PosteNomenclature::NomenclatureCacheFile(g_window->QuotationIDValue, u'T');
+    for (auto _ : state) {
+        sheet::Workbook book;
+        book.Read(file);
+        benchmark::DoNotOptimize(book.LastUsedRow(1));
+    }
+}
+
+sheet::Workbook& Buffer() {
+    return *Poste::ScratchBook();
+}
+
+void CopyToTheBuffer(benchmark::State& state) {
+    for (auto _ : state) {
+        bool failed = false;
+        ForMainOnly::CopySheetToBuffer(*g_window, failed);
+        if (failed) {
+            state.SkipWithError("nothing was copied");
+            return;
+        }
+    }
+    state.counters["rows"] = Buffer().LastUsedRow(1);
+}
+
+// The engine's copy of the rows s..e into the buffer, and the deletion of the columns the print
+// buffer drops (the technical ones, the hidden ones, the narrow ones).
+void CopyTheSameRows(benchmark::State& state, int s, int e) {
+    const sheet::Workbook& view = Sheet();
+    const int cols = view.MaxCol(1);
+    std::vector<int> dropped;
+    for (int c = cols; c >= 1; --c)
+        if (c <= 3 || view.ColHidden(c, 1) || view.ColWidthTwips(c, 1) < 100)
+            dropped.push_back(c);
+    for (auto _ : state) {
+        sheet::Workbook& buffer = Buffer();
+        buffer.ClearWorkbook();
+        buffer.CopyRange(2, 1, e - s + 2, cols, view, s, 1, e, cols);
+        for (int c : dropped)
+            buffer.DeleteCells(1, sheet::Range::Cols(c, c), sheet::Shift::Left);
+    }
+    state.counters["rows"] = e - s + 1;
+}
+
+void BM_PrintBufferOfTheNomenclature(benchmark::State& state) {
+    Rebuild(1);
+    CopyToTheBuffer(state);
+}
+
+void BM_BaselineCopyTheNomenclature(benchmark::State& state) {
+    CopyTheSameRows(state, 1, Sheet().MaxRow(1));
+}
+
+// A quotation of one task of 9,999 lines, its sheet in view M with the cursor on the block.
+bool OpenOneLargeBlock() {
+    if (g_blockOpen)
+        return true;
+    benchsupport::CloseWithoutSaving(g_window);
+    g_blockOpen = true;
+    const testsupport::QuotationContent content = testsupport::RealisticNomenclatureContent({1, 1, kBlockLines + 1}, 50);
+    g_window = benchsupport::OpenBuiltQuotation(*g_program, QStringLiteral("Bloc.DEV"), content);
+    if (!g_window)
+        return false;
+    g_window->resize(1200, 700);
+    g_window->Tree().CatalogTree->SetSelectedItem(
+        PosteTree::NodeKey(benchsupport::ScreenPositionOf(content, testsupport::RealisticTaskIndex(1, 1))));
+    g_window->MenuStrip(QStringLiteral("M"));
+    ui::DoEvents();
+    Sheet().SetActiveCell(10, 5);
+    return g_window->State().TaskCurrentlyOpen == testsupport::RealisticTaskIndex(1, 1);
+}
+
+// The block of the task under the cursor: the first row after a total, to its total row.
+std::pair<int, int> TaskBlock() {
+    const sheet::Workbook& view = Sheet();
+    const int description = g_window->BuildUp().ThePositionOfDescro;
+    for (int r = 1; r <= view.MaxRow(1); ++r)
+        if (view.TextSRC(1, r, description) == QLatin1String("Total du poste :") &&
+            view.TextSRC(1, r, PosteBuildUp::TaskKeyColumn).isEmpty())
+            return {1, r};
+    return {1, 0};
+}
+
+void BM_PrintBufferOfATaskOf9999Lines(benchmark::State& state) {
+    if (!OpenOneLargeBlock()) {
+        state.SkipWithError("the quotation of one large block did not open");
+        return;
+    }
+    CopyToTheBuffer(state);
+    if (Buffer().LastUsedRow(1) < kBlockLines)
+        state.SkipWithError("the block was not copied");
+}
+
+void BM_BaselineCopyTheBlock(benchmark::State& state) {
+    if (!OpenOneLargeBlock()) {
+        state.SkipWithError("the quotation of one large block did not open");
+        return;
+    }
+    const auto [s, e] = TaskBlock();
+    if (e < kBlockLines) {
+        state.SkipWithError("the task's block was not found");
+        return;
+    }
+    CopyTheSameRows(state, s, e);
+}
+
+// The main road of 100,000 lines, refused after saying why.
+void BM_MainRoadRefused(benchmark::State& state) {
+    benchsupport::CloseWithoutSaving(g_window);
+    g_blockOpen = false;
+    if (!OpenNomenclature(benchsupport::MainRoadShape().lines, QStringLiteral("Principal.DEV"))) {
+        state.SkipWithError("the main road did not open");
+        return;
+    }
+    for (auto _ : state)
+        Rebuild(0);
+    if (ui::TestScript::Log().empty())
+        state.SkipWithError("the build did not say that the nomenclature is too large");
+}
+
+BENCHMARK(BM_Rebuild)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineRawQueryAndCells)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadFromTheCache)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineReadTheSameWorkbook)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintBufferOfTheNomenclature)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineCopyTheNomenclature)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintBufferOfATaskOf9999Lines)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineCopyTheBlock)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainRoadRefused)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return benchsupport::RunWindowBenchmarks(
+        argc, argv, g_program, [] { return OpenNomenclature(kLines, QStringLiteral("Nomenclature.DEV")); },
+        {{"BM_Rebuild/0/iterations:3", "BM_BaselineRawQueryAndCells/iterations:3"},
+         {"BM_ReloadFromTheCache/iterations:5", "BM_BaselineReadTheSameWorkbook/iterations:5"},
+         {"BM_PrintBufferOfTheNomenclature/iterations:5", "BM_BaselineCopyTheNomenclature/iterations:5"},
+         {"BM_PrintBufferOfATaskOf9999Lines/iterations:10", "BM_BaselineCopyTheBlock/iterations:10"}},
+        [] { g_window = nullptr; });
+}
