@@ -3,7 +3,7 @@
 # With `--bench`, the packages of the benchmarks' peer runs instead: the office suite's headless
 # calculator and its Python bridge, and the Boost headers the formula library's headers use. Those
 # are not needed by anything else, so failing to install them only leaves the peers out (the
-# benchmarks say so).
+# benchmarks say so). With `--fuzz`, clang and its fuzzing and sanitizer runtime for `make fuzz`.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ lld pkg-config make git
@@ -16,6 +16,10 @@ optional=0
 if [ "${1:-}" = "--bench" ]; then
   packages=(libreoffice-calc-nogui python3-uno libboost-dev)
   optional=1
+fi
+# With `--fuzz`, what `make fuzz` adds: clang and its runtime of libFuzzer and the sanitizers.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages=(clang libclang-rt-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -282,7 +282,7 @@ void PosteEnvironment::EOverUnload() {
         } catch (const basic::Error& e) {
             qCWarning(lcQuotewin) << "environment: the working file was not written:" << e.what();
             ui::MsgBox(TranslateText(QStringLiteral("Erreur en sauvegarde de la feuille d'environnement")) +
-                           ForMainOnly::ErrorLines(e.Number(), e.Description()),
+                           ForMainOnly::WriteFailureLines(e, {WorkingFile()}),
                        ui::vbCritical);
             // The stored copy stays as it was: the save that asked for the write fails.
             throw;

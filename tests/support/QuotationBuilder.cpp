@@ -389,7 +389,7 @@ void WriteContent(db::Database& d, const QuotationContent& c) {
     }
     for (const auto& [kind, label] : c.supplyKinds)
         EditRateRow(d, QStringLiteral("SupplyKind"), kind,
-                    [&](db::Recordset& rs) { rs.Fields(QStringLiteral("SupplyKindDescription")) = label; });
+                    [&, label = label](db::Recordset& rs) { rs.Fields(QStringLiteral("SupplyKindDescription")) = label; });
     for (const QuotationLabourRate& r : c.labourRates)
         EditRateRow(d, QStringLiteral("HoursRates"), r.kind, [&](db::Recordset& rs) {
             rs.Fields(QStringLiteral("HoursRatesUnit")) = r.unit;
