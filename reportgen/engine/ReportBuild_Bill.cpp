@@ -97,11 +97,12 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     const bool optionsSection = O > 0 && K - O > 3;
     state_.ReportRowCount = optionsSection ? K : M + F;
 
-    // 4. Copy and frame.
+    // 4. Copy and frame. From row 3 on the report holds the bill's figures, never its formulas:
+    // they are copied as such, and none of them is registered and recalculated to be overwritten.
     {
         // The bill's cells, not its printing: the report keeps the page setup of its profile.
         const sheet::PageSetup page = report.Page(1);
-        report.CopySheetFrom(bill, 2, 1);
+        report.CopySheetFrom(bill, 2, 1, 3);
         report.SetPageSetup(page, 1);
     }
     report.SetProtected(false, 1);
@@ -116,9 +117,6 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
             report.SetPattern(0, 0xFFFFFF, 0xFFFFFF);
         }
     report.DeleteCells(1, sheet::Range::Cols(13, 256), sheet::Shift::Left);
-    // From row 3 on the report holds the bill's figures, never its formulas.
-    report.CopyCells(1, sheet::Range{3, 1, sheet::kMaxRows, 12}, bill, 2, sheet::Range{3, 1, sheet::kMaxRows, 12},
-                     sheet::CopyKind::Values);
 
     // 5. Working columns: order numbers and tree depths.
     int last = report.LastDataRow(1);
