@@ -12,6 +12,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/print/Printer.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
@@ -150,9 +151,20 @@ void ReportBuild::ReadParameterCells() {
     }
 }
 
+bool ReportBuild::PaperSizeTaken(int code) {
+    // The printer's paper codes the report's page setup knows; custom and envelope-like sizes
+    // (29, 30, 37, above 41) leave the report's paper as it is.
+    return (code >= 1 && code <= 28) || (code >= 31 && code <= 36) || (code >= 38 && code <= 41);
+}
+
 void ReportBuild::ApplyPageSetup() {
     try {
-        sheet::PageSetup page = state_.Book[1]->Page(1);
+        sheet::Workbook& report = *state_.Book[1];
+        if (report.Sheet() != 1)
+            report.SetSheet(1);
+        sheet::PageSetup page = report.Page(1);
+        if (const int paper = ui::ThePrinter().PaperSize(); PaperSizeTaken(paper))
+            page.paperSize = paper;
         page.blackAndWhite = state_.BlackWhite;
         page.landscape = state_.ReportOrientation == 2;
         page.leftMargin = state_.ReportLeftMargin / 25.4;
@@ -570,6 +582,10 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
         templ.SetRowHeightAuto(1, 1, 1, 9, true, 4);
         templ.SetSelection(1, 1, 1, 1);
         templ.SetSheet(1);
+        // The window ends in report view, with the following pages' header measured.
+        state_.HeaderEditingShown = false;
+        window_.ToggleHeaderEditing(true, 0);
+        state_.ToolEventsMuted = true;
         state_.HeaderEditingShown = false;
     }
     // The heights of the header pages, from the rows each template sheet holds.

@@ -41,6 +41,8 @@ public:
     void DefineEnvironmentNames(sheet::Workbook& book);
     // The page setup of the report book from the settings read.
     void ApplyPageSetup();
+    // The printer's paper code is one the report's page setup takes.
+    static bool PaperSizeTaken(int code);
     // Row 1 of the parameter sheet: the type flags and the two display flags.
     void WriteTypeFlags();
     void ReadTypeFlags();

@@ -99,7 +99,12 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
 
     // 4. Copy and frame. From row 3 on the report holds the bill's figures, never its formulas:
     // they are copied as such, and none of them is registered and recalculated to be overwritten.
-    report.CopySheetFrom(bill, 2, 1, 3);
+    {
+        // The bill's cells, not its printing: the report keeps the page setup of its profile.
+        const sheet::PageSetup page = report.Page(1);
+        report.CopySheetFrom(bill, 2, 1, 3);
+        report.SetPageSetup(page, 1);
+    }
     report.SetProtected(false, 1);
     Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
     Frame(report, M, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);

@@ -151,7 +151,12 @@ bool ReportProfiles::LoadProfile(bool LoadTheFile, bool& ErrMet, QString& XTerna
             state_.GenericProfileFailed = true;
         return false;
     }
+    // A report on screen goes behind the first page's editing while the template is replaced, and
+    // is laid out again on the template read when the window leaves it.
+    bool editing = state_.ReportSheetShown;
     state_.KeepMasked = true;
+    if (editing)
+        window_.ToggleHeaderEditing(false, 1);
     try {
         auto read = std::make_unique<sheet::Workbook>();
         read->FromBytes(fs::ReadAllBytes(name));
@@ -177,8 +182,12 @@ bool ReportProfiles::LoadProfile(bool LoadTheFile, bool& ErrMet, QString& XTerna
             templ.ClearCells(2, sheet::Range{1, 256, 2000, 256}, sheet::ClearKind::Contents);
         }
         ProfilePath = callerPath ? XTernalProfilToLoad.trimmed() : LoadTheFile ? QString() : name;
-        if (callerPath || LoadTheFile)
+        if (editing) {
+            editing = false;
+            engine_.Pages().ForceRebuildOnLeave = true;
+            window_.ToggleHeaderEditing(true, 1);
             engine_.Pages().ForceRebuildOnLeave = false;
+        }
         if (!LoadTheFile)
             window_.SetTitle(BaseCaption() + QStringLiteral(" [") + ProfilePath + QLatin1Char(']'));
         else
@@ -190,6 +199,8 @@ bool ReportProfiles::LoadProfile(bool LoadTheFile, bool& ErrMet, QString& XTerna
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "profiles: cannot read" << name << e.what();
         state_.KeepMasked = false;
+        if (editing)
+            window_.ToggleHeaderEditing(true, 1);
         if (LoadTheFile) {
             state_.GenericProfileFailed = true;
             return false;

@@ -48,6 +48,9 @@ public:
     virtual void HookWheel(bool on) = 0;
     // The parent of the file dialogs the engine opens (nullptr: none).
     virtual QWidget* DialogParent() = 0;
+    // The window goes from a header page of the template back to the report (leave) or opens
+    // one: page 1 the first page, 0 every other page, 3 the option pages.
+    virtual void ToggleHeaderEditing(bool leave, int page) = 0;
 };
 
 // A report built and paged without a window, as the tests and benchmarks of the engine build it:
@@ -80,4 +83,5 @@ public:
     void EnableTimer(int, bool) override {}
     void HookWheel(bool) override {}
     QWidget* DialogParent() override { return nullptr; }
+    void ToggleHeaderEditing(bool, int) override {}
 };

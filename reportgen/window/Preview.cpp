@@ -465,11 +465,10 @@ void Preview::Command5_Click() {
 void Preview::Command6_Click() {
     SetButtonStates(true);
     DialogText1.clear();
-    // The page setup dialog comes with the page setup of the report; until then the report keeps
-    // its setup and the page is drawn again.
-    owner_.Outputs().ConfigPrinter();
+    owner_.Outputs().ShowConfigPrinter();
     if (DialogText1 != QStringLiteral("CANCELED")) {
         ui::SetBusyCursor(true);
+        owner_.Outputs().AfterConfigPrinter();
         DialogText1.clear();
         try {
             sheet::PageSetup page = book_->Page(kReportSheet);

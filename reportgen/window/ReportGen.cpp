@@ -29,6 +29,7 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
     outputs_ = std::make_unique<ReportOutputs>(*this, *this);
     CreateReportControls();
     CreateReportToolbar();
+    headers_ = std::make_unique<ReportHeaders>(*this);
     // The report sheet's keys page on before the sheet moves.
     InstallReportSheetKeys();
 }

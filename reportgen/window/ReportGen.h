@@ -6,6 +6,7 @@
 #include "reportgen/engine/ReportProfiles.h"
 #include "reportgen/engine/ReportWindowLink.h"
 #include "reportgen/window/ReportOutputs.h"
+#include "reportgen/window/headers/ReportHeaders.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -112,6 +113,9 @@ public:
     // ---- The print, the preview and the exports (reportgen/window/ReportOutputs*.cpp)
     ReportOutputs& Outputs() { return *outputs_; }
 
+    // ---- The header pages of the template, in the report's place (reportgen/window/headers/)
+    ReportHeaders& Headers() { return *headers_; }
+
     // ---- The load-profile command (reportgen/window/ReportGen_Tools.cpp)
     // The load-profile command: the list dialog, then its answer.
     void LoadProfileCommand();
@@ -125,9 +129,12 @@ public:
     bool RepaginateAfterZoom = false;
     // The price-view combo from the price columns the report shows.
     void UpdatePVPRCombo();
-    // Keys of the report sheet (virtual-key codes): Page Down and Down page on; true when the key
-    // is swallowed.
-    bool ReportSheetKey(int key);
+    // Keys of the report sheet (virtual-key codes, shift state 2 for Ctrl): the report's locked
+    // cells locked again, Page Down and Down page on, Ctrl+End swallowed; true when the key is
+    // swallowed.
+    bool ReportSheetKey(int key, int shift = 0);
+    // A key let go on the report: the report shown again when nothing else stands in its place.
+    void ReportSheetKeyUp();
     bool KeyHandlingFlag = false;
     QTimer* Timer2 = nullptr;
     // Gives the report sheet's keys to ReportSheetKey before the sheet moves.
@@ -223,4 +230,5 @@ private:
     std::unique_ptr<ReportWindowLink> link_;
     std::unique_ptr<ReportEngine> engine_;
     std::unique_ptr<ReportOutputs> outputs_;
+    std::unique_ptr<ReportHeaders> headers_;
 };

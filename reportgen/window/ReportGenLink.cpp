@@ -137,3 +137,7 @@ void ReportGenLink::HookWheel(bool on) {
 QWidget* ReportGenLink::DialogParent() {
     return &w_;
 }
+
+void ReportGenLink::ToggleHeaderEditing(bool leave, int page) {
+    w_.Headers().ToggleHeaderEditing(leave, page);
+}

@@ -35,6 +35,7 @@ public:
     void EnableTimer(int number, bool on) override;
     void HookWheel(bool on) override;
     QWidget* DialogParent() override;
+    void ToggleHeaderEditing(bool leave, int page) override;
 
 private:
     ReportGen& w_;

@@ -184,7 +184,7 @@ void ReportGen::SSActiveToolBars1_ComboSelect(ui::Tool& tool) {
     KeepMasked = false;
     const QString id = tool.ID();
     const auto fontCombo = id == QStringLiteral("ID_Font") || id == QStringLiteral("ID_Size");
-    if (HeaderEditingShown && fontCombo) {
+    if (Headers().TemplateViewShown && fontCombo) {
         sheet::Workbook& templ = *Book[2];
         const int sheet = templ.Sheet();
         const auto& sel = templ.Selection(sheet);
@@ -206,10 +206,10 @@ void ReportGen::SSActiveToolBars1_ComboSelect(ui::Tool& tool) {
     } else if (id == QStringLiteral("ID_PVPR")) {
         ID_PVPR_Choose();
     } else if (id == QStringLiteral("ID_Font")) {
-        HeaderEditingCommand(id, false, tool.Text());
+        Headers().ApplyFontStyle(tool.Text(), 0, false, 3);
     } else if (id == QStringLiteral("ID_Size")) {
         QString text = tool.Text();
-        HeaderEditingCommand(id, false, QString::number(std::lround(Wendrix::LocalTextToDouble(text))));
+        Headers().ApplyFontStyle(QString(), int(std::lround(Wendrix::LocalTextToDouble(text))), false, 4);
     }
     ToolEventsMuted = false;
 }

@@ -1,12 +1,14 @@
 // The report window's toolbar control: its three bars with their tools, and the one click
 // handler that runs every tool, each through the same entry steps and guards.
 #include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/window/PasteNameGen.h"
 #include "reportgen/window/ReportGen.h"
 
 #include "core/Globals.h"
 #include "core/Wendrix_Documents.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/MsgBox.h"
@@ -272,23 +274,21 @@ void ReportGen::CreateReportToolbar() {
 }
 
 bool ReportGen::HeaderZoneRefused() {
-    if (!HeaderEditingShown)
+    if (!Headers().TemplateViewShown)
         return false;
     sheet::Workbook& templ = *Book[2];
     const int sheet = templ.Sheet();
     const auto& sel = templ.Selection(sheet);
     if (sel.empty())
         return false;
-    const int first = sel.front().row1;
-    const int last = sel.front().row2;
-    if (ShowOnlyTheMinutes && (sheet == 1 || sheet == 3) &&
-        (first <= templ.MaxRow(sheet) || last <= templ.MaxRow(sheet))) {
-        ui::MsgBox(QStringLiteral("Impossible d'éditer ou d'insérer dans la zone sélectionnée car elle est remplie "
-                                  "automatiquement en fonction de la trame retenue pour les minutes !"),
-                   ui::vbExclamation);
+    const ReportHeaders::Zone zone =
+        ReportHeaders::ZoneOf(sheet, sel.front(), ShowOnlyTheMinutes, templ.MaxRow(sheet));
+    if (zone == ReportHeaders::Zone::MinutesFilled) {
+        ui::MsgBox(ReportHeaders::MinutesFilledMessage(), ui::vbExclamation);
         return true;
     }
-    if (sheet == 1 && ((first >= 1 && first <= 6) || (last >= 1 && last <= 6))) {
+    // Rows 1 to 6 of the first page define the columns: no editing command acts on them.
+    if (sheet == 1 && zone != ReportHeaders::Zone::FreeHeader) {
         ui::MsgBox(QStringLiteral("Impossible d'éditer ou d'insérer dans la zone sélectionnée !"), ui::vbExclamation);
         return true;
     }
@@ -304,7 +304,7 @@ void ReportGen::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
     const bool pressed = tool.State() == 1;
     // A drawn object selected in the header editor leaves no cells for a command to act on.
     sheet::Workbook& templ = *Book[2];
-    if (HeaderEditingShown &&
+    if (Headers().TemplateViewShown &&
         (templ.SelectedObjectCount(templ.Sheet()) > 0 || templ.Selection(templ.Sheet()).empty())) {
         ui::Beep();
         if (id == QStringLiteral("ID_Copy"))
@@ -350,8 +350,9 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
         Outputs().PrintCommand(is("ID_Imprimer"));
     } else if (is("ID_ConfPrinter")) {
         DialogText1.clear();
-        Outputs().ConfigPrinter();
+        Outputs().ShowConfigPrinter();
         ui::DoEventsExceptUserInput();
+        Outputs().AfterConfigPrinter();
         DialogText1.clear();
     } else if (is("ID_SendMail")) {
         Outputs().ExportCommand(true);
@@ -370,8 +371,14 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
         // Leaving the first-page editor checks the special columns in the rebuild it starts.
         if (!pressed)
             CheckSpecialColumnsOnBuild = true;
-        HeaderEditingCommand(id, pressed);
+        Headers().ToggleHeaderEditing(!pressed, 1);
         CheckSpecialColumnsOnBuild = false;
+    } else if (is("ID_CommonPage")) {
+        Headers().ToggleHeaderEditing(!pressed, 0);
+    } else if (is("ID_OptionPage")) {
+        Headers().ToggleHeaderEditing(!pressed, 3);
+    } else if (is("ID_AddTotal")) {
+        Headers().ToggleColumnTotals();
     } else if (is("ID_Photo")) {
         SnapshotCommand();
     } else if (is("ID_Album")) {
@@ -441,18 +448,46 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
             Pages().RemoveAllPageBreaks();
         DialogText7.clear();
     } else if (is("ID_DisplayColumn")) {
-        HeaderEditingCommand(id, pressed);
+        Headers().DisplayColumn();
         UpdatePVPRCombo();
+    } else if (is("ID_MoreLines")) {
+        Headers().MoreLines();
+    } else if (is("ID_LessLines")) {
+        Headers().LessLines();
+    } else if (is("ID_FormatSpecial")) {
+        Headers().FormatSpecialColumn();
+    } else if (is("ID_AddColumn")) {
+        Headers().AddColumn();
+    } else if (is("ID_KillColumn")) {
+        Headers().KillColumn();
+    } else if (is("ID_SeeAllCols")) {
+        Headers().SeeAllCols();
+    } else if (OneOf(id, {"ID_Bordure", "ID_Remplissage", "ID_Couleurdecaractères", "ID_Formatcellule"})) {
+        Headers().FormatDialog(id);
     } else if (is("ID_Help")) {
         Wendrix::ShowHelpDocument();
     } else if (OneOf(id, {"ID_DisplayRef", "ID_MaskDetail", "ID_NoGroup", "ID_NSZero", "ID_Percent", "ID_PRValid",
                           "ID_PVValid", "ID_Reinit"})) {
         ReportOptionCommand(id, pressed);
-    } else if (OneOf(id, {"ID_CommonPage", "ID_OptionPage", "ID_Importergraphique", "ID_Collerunnom", "ID_Cut",
-                          "ID_Copy", "ID_Paste", "ID_Bold", "ID_Italic", "ID_Underline", "ID_AlignLeft", "ID_Center",
-                          "ID_AlignRight", "ID_Fusionneretcentrer", "ID_Bordure", "ID_Formatcellule", "ID_MoreLines",
-                          "ID_LessLines", "ID_AddColumn", "ID_KillColumn", "ID_Remplissage", "ID_Couleurdecaractères",
-                          "ID_SpecialData", "ID_FormatSpecial", "ID_AddTotal", "ID_SeeAllCols"})) {
+    } else if (is("ID_Cut")) {
+        Headers().C_Cut();
+    } else if (is("ID_Copy")) {
+        Headers().C_Copy();
+    } else if (is("ID_Paste")) {
+        Headers().C_Paste();
+    } else if (OneOf(id, {"ID_Bold", "ID_Italic", "ID_Underline"})) {
+        Headers().ApplyFontStyle(QString(), 0, pressed, is("ID_Bold") ? 0 : is("ID_Italic") ? 1 : 2);
+    } else if (OneOf(id, {"ID_AlignLeft", "ID_Center", "ID_AlignRight", "ID_Fusionneretcentrer"})) {
+        Headers().ApplyAlignment(is("ID_AlignLeft") ? 0 : is("ID_Center") ? 1 : is("ID_AlignRight") ? 2 : 3);
+    } else if (is("ID_Collerunnom")) {
+        const QString before = Book[2]->ActiveCellEntry();
+        {
+            PasteNameGen dialog(*Book[2], this);
+            ui::ShowModal(dialog, *this);
+        }
+        if (Book[2]->ActiveCellEntry() != before)
+            Headers().HeaderBookChanged = true;
+    } else if (OneOf(id, {"ID_Importergraphique", "ID_SpecialData"})) {
         HeaderEditingCommand(id, pressed);
     }
     // ID_LastPage runs the entry steps only; the combos have their own event, and the three

@@ -67,7 +67,10 @@ void ReportGen::ArrangeControls() {
     if (!ReportView || !Book[1])
         return;
     const bool shown = ReportSheetShown;
-    ReportView->setVisible(shown);
+    // A header page stands in the report's place, with the same columns.
+    ui::SheetControl* templ = headers_ ? Headers().Book2 : nullptr;
+    const bool header = templ && Headers().TemplateViewShown;
+    ReportView->setVisible(shown && !header);
     if (shown) {
         // Browsed as pages: the placement gives the report the width of its columns, which the
         // headings of a spreadsheet would push past the right edge; nor is there a sheet to pick.
@@ -78,7 +81,7 @@ void ReportGen::ArrangeControls() {
         if (ReportView->ShowTabs())
             ReportView->SetShowTabs(false);
     }
-    SSPanel1->setVisible(!shown);
+    SSPanel1->setVisible(!shown && !header);
     QWidget* area = ReportView->parentWidget();
     const ReportPlacement place = PlaceReport(ui::ToTwips(width()), ui::ToTwips(height()));
     // The controls stand where the panel of tools ends; the tool rows above the area are part
@@ -88,6 +91,10 @@ void ReportGen::ArrangeControls() {
     const int bottom = area ? area->height() : height();
     const int bookHeight = std::max(1, std::min(ui::ToPixels(place.height), bottom - top));
     ReportView->setGeometry(ui::ToPixels(place.left), top, ui::ToPixels(place.width), bookHeight);
+    if (templ) {
+        templ->setGeometry(ReportView->geometry());
+        templ->setVisible(header);
+    }
     ReportView->SetShowHScrollBar(place.horizontalBar ? 1 : 0);
     SSPanel1->adjustSize();
     SSPanel1->move(std::max(0, (width() - SSPanel1->width()) / 2), std::max(0, (bottom - SSPanel1->height()) / 2));

@@ -13,10 +13,12 @@
 #include "platform/ui/metrics/Twips.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
 
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -77,6 +79,8 @@ bool ReportGen::Form_Load() {
     ID_PVPR->setItems({QStringLiteral("Prix de vente"), QStringLiteral("Déboursé"), QStringLiteral("Toutes données")});
     ID_Type->setCurrentIndex(1);
     ID_PVPR->setCurrentIndex(0);
+    // The header pages' font combo offers the system's fonts, in its own order.
+    SSActiveToolBars1->Tools(QStringLiteral("ID_Font")).SetList(QFontDatabase::families());
     ToolEventsMuted = false;
     RestoringKeptLayout = false;
     KeepFoldState = true;
@@ -199,6 +203,8 @@ void ReportGen::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    // The profile kept at the unload holds the page being edited, with its widths.
+    Headers().LeaveOpenPage();
     Form_Unload();
     e->accept();
 }

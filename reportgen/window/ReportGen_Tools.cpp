@@ -137,13 +137,12 @@ void ReportGen::UpdatePVPRCombo() {
     ToolEventsMuted = muted;
 }
 
-bool ReportGen::ReportSheetKey(int key) {
-    if (SheetEventsMuted || KeysBlocked)
+bool ReportGen::ReportSheetKey(int key, int shift) {
+    if (SheetEventsMuted)
         return true;
-    // Page Down (34) and Down (40) page on; the sheet then moves as it would.
-    if (key != 34 && key != 40)
-        return false;
-    Pages().DownPage();
+    // The template's editing may have unlocked the report's cells: a key on the report never
+    // changes them.
+    Book[1]->SetProtected(true, 1);
     KeyHandlingFlag = true;
     // The flag falls 500 ms after the last key; a window closed meanwhile is left alone.
     if (!Timer2) {
@@ -153,7 +152,22 @@ bool ReportGen::ReportSheetKey(int key) {
         connect(Timer2, &QTimer::timeout, this, [this] { KeyHandlingFlag = false; });
     }
     Timer2->start();
+    if (KeysBlocked)
+        return true;
+    // Ctrl+End would jump past the rows paginated so far.
+    if (key == 35 && shift == 2)
+        return true;
+    // Page Down (34) and Down (40) page on; the sheet then moves as it would.
+    if (key == 34 || key == 40)
+        Pages().DownPage();
     return false;
+}
+
+void ReportGen::ReportSheetKeyUp() {
+    if (!SSPanel1->isVisible() && !KeepMasked && !ReportView->isVisible() && !Headers().TemplateViewShown) {
+        ReportSheetShown = true;
+        ArrangeControls();
+    }
 }
 
 namespace {
@@ -167,10 +181,11 @@ QString T(const QString& text) {
 void ReportGen::InstallReportSheetKeys() {
     // The keys reach the sheet's inner grid, which has the focus: they are taken from the control's
     // own key event, which a handler may consume before the grid moves.
-    connect(ReportView, &ui::SheetControl::KeyDown, this, [this](int, int& keyCode, int) {
-        if (ReportSheetKey(keyCode))
+    connect(ReportView, &ui::SheetControl::KeyDown, this, [this](int, int& keyCode, int shift) {
+        if (ReportSheetKey(keyCode, shift))
             keyCode = 0;
     });
+    connect(ReportView, &ui::SheetControl::KeyUp, this, [this](int, int&, int) { ReportSheetKeyUp(); });
     MWheel1 = new ui::MouseWheel(this);
     connect(MWheel1, &ui::MouseWheel::WheelMoved, this,
             [this](int direction, int, int, int) { ReportWheel(direction > 0 ? 120 : -120); });
@@ -229,7 +244,4 @@ void ReportGen::LoadProfileCommand() {
         return; // the file dialog was cancelled
     if (answer == QLatin1String(":LOADPROFIL"))
         Profiles().AddToProfileList(ProfilePath);
-    // A report on screen is laid out again on the template just read.
-    if (ReportSheetShown)
-        Pages().RemoveAllPageBreaks();
 }

@@ -21,8 +21,14 @@ public:
     // The report book's print options from the profile: no grid lines nor headings, the header
     // and footer distances of parameter cells 9 and 10 (millimetres), the centring.
     void SetPrintParms();
-    // The page setup of the report; answers "CANCELED" in DialogText1 when nothing changed.
-    void ConfigPrinter();
+    // The header (cell 9) or footer (cell 10) distance of the profile in millimetres, corrected in
+    // the profile to 10 to 50 first.
+    int CorrectedHeaderDistance(int cell);
+    // The page setup dialog, modal; DialogText1 reads "CANCELED" unless "&Ok" closed it.
+    void ShowConfigPrinter();
+    // After the page setup dialog: the margins, orientation, centring and colour stored in the
+    // profile and applied to the report book, which is rebuilt. Nothing when it was cancelled.
+    void AfterConfigPrinter();
     // The print dialog, modal, in the mode JustPrint says.
     void ShowPreview();
     // The prices checked, then the print dialog.

@@ -7,27 +7,22 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/dialogs/CommonDialog.h"
 #include "platform/ui/print/Printer.h"
+
+#include <cmath>
+#include "platform/ui/Timer.h"
+#include "reportgen/window/ConfigPrinter.h"
 #include "reportgen/window/Preview.h"
 #include "reportgen/window/ReportGen.h"
 #include "reportgen/window/ReportOutputs.h"
 
 void ReportOutputs::SetPrintParms() {
     sheet::Workbook& report = *s_.Book[1];
-    sheet::Workbook& templ = *s_.Book[2];
     try {
         sheet::PageSetup page = report.Page(1);
         page.printGridLines = false;
         page.printHeadings = false;
         page.printTitles.clear();
-        double top = templ.NumberSRC(2, 9, 1), bottom = templ.NumberSRC(2, 10, 1);
-        if (top <= 0) {
-            top = 10;
-            templ.SetNumberSRC(2, 9, 1, top);
-        }
-        if (bottom <= 0) {
-            bottom = 10;
-            templ.SetNumberSRC(2, 10, 1, bottom);
-        }
+        const double top = CorrectedHeaderDistance(9), bottom = CorrectedHeaderDistance(10);
         page.headerMargin = top / 25.4;
         page.footerMargin = bottom / 25.4;
         page.centerHorizontally = s_.HorizPrint;
@@ -38,17 +33,62 @@ void ReportOutputs::SetPrintParms() {
     ui::DoEvents();
 }
 
-void ReportOutputs::ConfigPrinter() {
-    // Of the page setup, the choice of the printer is here: the PDF printer or a queue of the
-    // system. The report's own setup (header, footer, margins) stays as it is, so the callers
-    // have nothing to apply.
-    ui::CommonDialog dialog(&w_);
-    dialog.Flags = ui::cdlPDPrintSetup;
-    // The file a set-up dialog may name for the PDF printer is not kept: each print asks for its
-    // own, beside the quotation.
-    if (dialog.ShowPrinter())
-        ui::ThePrinter().SetOutputFile(QString());
-    DialogText1 = QStringLiteral("CANCELED");
+int ReportOutputs::CorrectedHeaderDistance(int cell) {
+    sheet::Workbook& templ = *s_.Book[2];
+    const double mm = templ.NumberSRC(2, cell, 1);
+    const double corrected = mm <= 0 ? 10 : mm > 50 ? 50 : mm;
+    if (corrected != mm)
+        templ.SetNumberSRC(2, cell, 1, corrected);
+    return int(std::lround(corrected));
+}
+
+void ReportOutputs::ShowConfigPrinter() {
+    const int sheet = s_.Book[2]->Sheet();
+    {
+        ConfigPrinter dialog(w_);
+        ui::ShowModal(dialog, w_);
+    }
+    // The dialog works on the parameter sheet; the build and the header pages find theirs again.
+    s_.Book[2]->SetSheet(sheet);
+}
+
+void ReportOutputs::AfterConfigPrinter() {
+    if (DialogText1 == QStringLiteral("CANCELED")) {
+        DialogText1.clear();
+        return;
+    }
+    w_.Build().ApplyPageSetup();
+    sheet::Workbook& report = *s_.Book[1];
+    sheet::Workbook& templ = *s_.Book[2];
+    const auto outside = [](int mm) { return mm < 0 || mm > 50; };
+    if (outside(s_.ReportTopMargin))
+        s_.ReportTopMargin = 13;
+    if (outside(s_.ReportBottomMargin))
+        s_.ReportBottomMargin = 13;
+    if (outside(s_.ReportLeftMargin))
+        s_.ReportLeftMargin = 10;
+    if (outside(s_.ReportRightMargin))
+        s_.ReportRightMargin = 10;
+    sheet::PageSetup page = report.Page(1);
+    if (s_.ReportOrientation != 1 && s_.ReportOrientation != 2) {
+        s_.ReportOrientation = 1;
+        page.landscape = false;
+    }
+    const int values[] = {s_.ReportTopMargin, s_.ReportBottomMargin, s_.ReportLeftMargin, s_.ReportRightMargin,
+                          s_.ReportOrientation, s_.HorizPrint ? -1 : 0, s_.VerticPrint ? -1 : 0};
+    for (int i = 0; i < 7; ++i)
+        templ.SetNumberSRC(2, 90 + i, 1, values[i]);
+    templ.SetNumberSRC(2, 100, 1, s_.BlackWhite ? -1 : 0);
+    page.centerHorizontally = s_.HorizPrint;
+    page.centerVertically = s_.VerticPrint;
+    page.blackAndWhite = s_.BlackWhite;
+    report.SetPageSetup(page, 1);
+    if (s_.ShowOnlyTheMinutes) {
+        s_.TheReportGenIsLoaded = false;
+        w_.Timer5->SetEnabled(false);
+    }
+    w_.Pages().RemoveAllPageBreaks();
+    DialogText1.clear();
 }
 
 void ReportOutputs::ShowPreview() {

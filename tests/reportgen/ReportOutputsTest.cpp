@@ -14,13 +14,14 @@
 #include "platform/winsys/LaunchHook.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
 #include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/window/ConfigPrinter.h"
 #include "reportgen/window/ExportWhat.h"
 #include "reportgen/window/Preview.h"
 #include "reportgen/window/ReportGen.h"
 #include "reportgen/window/ShowViaExcel.h"
 #include "tests/platform/ui/print/PdfText.h"
 #include "tests/reportgen/ProgramsOnPath.h"
-#include "tests/support/OpenQuotationFixture.h"
+#include "tests/reportgen/ReportWindowFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,24 +37,18 @@ namespace {
 
 using namespace PassThroughReportGen;
 
-class ReportOutputsTest : public testsupport::OpenQuotationFixture {
+class ReportOutputsTest : public testsupport::ReportWindowFixture {
 protected:
     void SetUp() override {
-        OpenQuotationFixture::SetUp();
+        ReportWindowFixture::SetUp();
         testsupport::BuildQuotation(path_, testsupport::RealisticContent({4, 12, 150}));
         Open(path_);
         ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
         Prepare();
         ui::TestScript::ClearLog();
-        WriteHandOverFiles(ProgramFolder, CollectReportHandOver(*Current(), CurrentQuotationSlot),
-                           Current()->BillWorkbook());
-        ASSERT_TRUE(Main({}));
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* r = qobject_cast<ReportGen*>(w); r && r->isVisible())
-                g_ = r;
-        ASSERT_NE(g_.data(), nullptr);
-        clock_.Advance(250);
-        ui::TestScript::ClearLog();
+        StartReportGen();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(dir_.isValid());
         ui::ThePrinter().Select(ui::Printer::PdfPrinterName);
         ui::ThePrinter().SetOutputFile(dir_.filePath(QStringLiteral("report.pdf")));
@@ -77,15 +72,10 @@ protected:
     }
     void TearDown() override {
         ui::ThePrinter().SetOutputFile(QString());
-        winsys::SetLaunchInterceptor(nullptr);
-        PassedGlobalPVIsWrong = false;
-        delete g_.data();
-        FinishedFileNumber.Release();
-        OpenQuotationFixture::TearDown();
+        ReportWindowFixture::TearDown();
     }
 
     const QString path_ = Folder + QStringLiteral("Chantier nord.DEV");
-    QPointer<ReportGen> g_;
     QTemporaryDir dir_;
 };
 
@@ -258,12 +248,21 @@ TEST_F(PricedReportOutputsTest, TheBillPrintsToAPdfBesideTheQuotationAndTheUserI
 TEST_F(ReportOutputsTest, ThePrinterSetUpToolOffersThePdfPrinterAndKeepsTheChoice) {
     ui::PrinterChoice choice;
     choice.printerName = ui::Printer::PdfPrinterName;
-    ui::TestScript::AnswerValue(choice.ToVariant());
+    // The page setup's printer button, then "&Annuler".
+    ui::TestScript::AnswerFormAs<ConfigPrinter>([&](ConfigPrinter& d) {
+        ui::TestScript::AnswerValue(choice.ToVariant());
+        d.Command003->click();
+        d.Command2->click();
+    });
+    g_->Book[1]->SetTextSRC(1, 3, 2, QStringLiteral("marque"));
     ASSERT_TRUE(g_->SSActiveToolBars1->UserClick(QStringLiteral("ID_ConfPrinter")));
     const auto& log = ui::TestScript::Log();
-    ASSERT_EQ(log.size(), 1u) << testsupport::ScriptLog();
-    EXPECT_EQ(log[0].kind, ui::DialogKind::Printer);
-    EXPECT_EQ(log[0].text, QStringLiteral("Configuration de l'impression"));
+    ASSERT_EQ(log.size(), 2u) << testsupport::ScriptLog();
+    EXPECT_EQ(log[0].kind, ui::DialogKind::Form);
+    EXPECT_EQ(log[1].kind, ui::DialogKind::Printer);
+    EXPECT_EQ(log[1].text, QStringLiteral("Configuration de l'impression"));
+    EXPECT_EQ(g_->Book[1]->TextSRC(1, 3, 2), QStringLiteral("marque")) << "cancelled: nothing rebuilt";
+    EXPECT_TRUE(DialogText1.isEmpty());
     EXPECT_EQ(ui::ThePrinter().DeviceName(), ui::Printer::PdfPrinterName);
     EXPECT_TRUE(ui::Printer::PrinterNames().contains(ui::Printer::PdfPrinterName));
     EXPECT_TRUE(ui::ThePrinter().NextOutputFile().isEmpty()) << "the next print asks for its file";

@@ -14,7 +14,7 @@
 #include "quotewin/shell/ReportHandOverWriter.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/ReportGen.h"
-#include "tests/support/OpenQuotationFixture.h"
+#include "tests/reportgen/ReportWindowFixture.h"
 
 #include "platform/basic/Conversions.h"
 
@@ -34,31 +34,15 @@ namespace {
 
 using namespace PassThroughReportGen;
 
-class ReportToolsTest : public testsupport::OpenQuotationFixture {
+class ReportToolsTest : public testsupport::ReportWindowFixture {
 protected:
     void SetUp() override {
-        OpenQuotationFixture::SetUp();
-        testsupport::BuildQuotation(path_, testsupport::RealisticContent(Shape()));
-        Open(path_);
-        ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
-        WriteHandOverFiles(ProgramFolder, CollectReportHandOver(*Current(), CurrentQuotationSlot),
-                           Current()->BillWorkbook());
-        ASSERT_TRUE(Main({}));
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* r = qobject_cast<ReportGen*>(w); r && r->isVisible())
-                g_ = r;
-        ASSERT_NE(g_.data(), nullptr);
-        clock_.Advance(250);
-        ui::TestScript::ClearLog();
+        ReportWindowFixture::SetUp();
+        StartOnQuotation(path_, Shape());
+        if (HasFatalFailure())
+            return;
         bars_ = g_->SSActiveToolBars1;
         ASSERT_NE(bars_, nullptr);
-    }
-    void TearDown() override {
-        winsys::SetLaunchInterceptor(nullptr);
-        PassedGlobalPVIsWrong = false;
-        delete g_.data();
-        FinishedFileNumber.Release();
-        OpenQuotationFixture::TearDown();
     }
     virtual testsupport::QuotationShape Shape() const { return {3, 8, 60}; }
     QStringList BandTools(const QString& band) const {
@@ -69,7 +53,6 @@ protected:
     }
 
     const QString path_ = Folder + QStringLiteral("Chantier sud.DEV");
-    QPointer<ReportGen> g_;
     ui::ToolBarsControl* bars_ = nullptr;
 };
 
@@ -182,7 +165,7 @@ TEST_F(ReportToolsTest, ClicksReachTheirCommandsUnlessMutedAndTheLastPageToolOnl
 }
 
 TEST_F(ReportToolsTest, EditingToolsRefuseTheTemplateRowsAndADrawnObjectInTheHeaderEditor) {
-    g_->HeaderEditingShown = true;
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_FirstPage")));
     sheet::Workbook& templ = *g_->Book[2];
     templ.SetSheet(1);
     templ.SetSelection(3, 2, 8, 2, 1);
@@ -208,7 +191,7 @@ TEST_F(ReportToolsTest, EditingToolsRefuseTheTemplateRowsAndADrawnObjectInTheHea
     EXPECT_EQ(templ.Selection(1).front().row1, 1);
     EXPECT_EQ(templ.Selection(1).front().col1, 1);
     EXPECT_FALSE(g_->ToolEventsMuted);
-    g_->HeaderEditingShown = false;
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_FirstPage")));
 }
 
 TEST_F(ReportToolsTest, LockingDisablesEveryToolAndUnlockingKeepsTheExceptions) {
@@ -586,7 +569,7 @@ TEST_F(ReportWindowTest, TheReportCombosStandOnTheExporterBarAndNoOtherBarOrMenu
 
 TEST_F(ReportWindowTest, AFontChosenOnTheProtectedRowsOrWithNothingSelectedChangesNothing) {
     sheet::Workbook& templ = *g_->Book[2];
-    g_->HeaderEditingShown = true;
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_FirstPage")));
     templ.SetSheet(1);
     ui::Tool& size = bars_->Tools(QStringLiteral("ID_Size"));
     templ.SetSelection(3, 1, 8, 2, 1);
@@ -601,7 +584,7 @@ TEST_F(ReportWindowTest, AFontChosenOnTheProtectedRowsOrWithNothingSelectedChang
     EXPECT_EQ(ui::TestScript::Log().front().kind, ui::DialogKind::Beep);
     EXPECT_EQ(templ.Selection(1).front(), sheet::Range::Cell(1, 1));
     EXPECT_FALSE(g_->ToolEventsMuted);
-    g_->HeaderEditingShown = false;
+    ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_FirstPage")));
 }
 
 TEST_F(ReportWindowTest, KindsShownAsColumnsKeepTheGroupDetailOffAfterEveryUnlock) {

@@ -1,0 +1,788 @@
+// The header pages of the report's template in the real report window: opened and left through
+// the page tools of the real toolbar, typed into and deleted from through the keyboard, with the
+// widths and the rebuild the report takes back.
+#include "core/Globals.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/TestScript.h"
+#include "platform/ui/metrics/Twips.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/sheetcontrol/dialogs/FormatCellsDialog.h"
+#include "platform/ui/sheetcontrol/dialogs/FormatPages.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
+#include "reportgen/window/PasteNameGen.h"
+#include "reportgen/window/ReportGen.h"
+#include "tests/reportgen/ReportWindowFixture.h"
+#include "tests/support/TypeInto.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using namespace PassThroughReportGen;
+
+const QString kCannotEdit = QStringLiteral("Impossible d'éditer cette zone !");
+
+class HeaderEditingTest : public testsupport::ReportWindowFixture {
+protected:
+    void SetUp() override {
+        ReportWindowFixture::SetUp();
+        StartOnQuotation(path_, {3, 8, 60});
+        if (HasFatalFailure())
+            return;
+        g_->Timer4->SetEnabled(false);
+        bars_ = g_->SSActiveToolBars1;
+        ASSERT_NE(bars_, nullptr);
+        QApplication::setActiveWindow(g_);
+        g_->KeysBlocked = false;
+    }
+    sheet::Workbook& Templ() { return *g_->Book[2]; }
+    sheet::Workbook& Report() { return *g_->Book[1]; }
+    ui::Tool& Tool(const char* id) { return bars_->Tools(QString::fromUtf8(id)); }
+    void Click(const char* id) {
+        ASSERT_TRUE(Tool(id).Enabled()) << id;
+        ASSERT_TRUE(bars_->UserClick(QString::fromUtf8(id))) << id;
+        QApplication::processEvents();
+    }
+    // A mark in the report that any rebuild wipes.
+    void MarkReport() { Report().SetTextSRC(1, 3, 2, QStringLiteral("marque")); }
+    bool Rebuilt() { return Report().TextSRC(1, 3, 2) != QStringLiteral("marque"); }
+    // The template's cell made current and the control given the focus, as a click does.
+    void FocusCell(int row, int col) {
+        ui::SheetControl& book = *g_->Headers().Book2;
+        book.Book().SetActiveCell(row, col);
+        book.setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+    }
+    void TypeInCell(int row, int col, const QString& text) {
+        FocusCell(row, col);
+        testsupport::TypeText(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    void PressDelete(int row1, int col1, int row2, int col2) {
+        FocusCell(row1, col1);
+        Templ().SetSelection(row1, col1, row2, col2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QApplication::processEvents();
+    }
+
+    const QString path_ = Folder + QStringLiteral("Chantier nord.DEV");
+    ui::ToolBarsControl* bars_ = nullptr;
+};
+
+TEST_F(HeaderEditingTest, EachPageToolOpensItsSheetWithTheEditorsToolsAndLeavesWithTheReportsBack) {
+    struct Case {
+        const char* tool;
+        int sheet;
+        const char* others[2];
+    };
+    const Case cases[] = {
+        {"ID_FirstPage", 1, {"ID_CommonPage", "ID_OptionPage"}},
+        {"ID_CommonPage", 3, {"ID_FirstPage", "ID_OptionPage"}},
+        {"ID_OptionPage", 4, {"ID_FirstPage", "ID_CommonPage"}},
+    };
+    const QStringList closed = QStringLiteral(
+        "ID_Fermer ID_Export ID_SendMail ID_Word ID_Macro ID_Supprimertouslessauts ID_MatchTree ID_Conformer "
+        "ID_ShowHideBord ID_Showgrouped ID_NSZero ID_Reinit ID_InsertPageBreak ID_CalcPV ID_Imprimer ID_PrintPreview "
+        "ID_Photo ID_ApplyCurrentValues ID_Album ID_Letters ID_LoadProfil ID_DisplayRef ID_Percent ID_MaskDetail "
+        "ID_NoGroup ID_RecordProfil ID_ConfPrinter ID_Type ID_PVPR ID_Formatnombre ID_FormatMinutes")
+                                   .split(u' ');
+    const QStringList reopened = QStringLiteral(
+        "ID_Fermer ID_Export ID_SendMail ID_Word ID_Macro ID_Supprimertouslessauts ID_MatchTree ID_Conformer "
+        "ID_ShowHideBord ID_NSZero ID_Reinit ID_InsertPageBreak ID_Imprimer ID_PrintPreview ID_Photo ID_Album "
+        "ID_Letters ID_LoadProfil ID_RecordProfil ID_Help ID_ConfPrinter ID_Type ID_Formatnombre ID_LastPage "
+        "ID_FirstPage ID_CommonPage ID_OptionPage ID_ZoomAvant ID_ZoomArrière ID_DisplayColumn ID_FormatMinutes")
+                                     .split(u' ');
+    MarkReport();
+    const int zoom = Report().View(1).zoom;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        Click(c.tool);
+        EXPECT_EQ(Tool(c.tool).State(), 1);
+        EXPECT_TRUE(g_->HeaderEditingShown);
+        EXPECT_TRUE(g_->Headers().Book2->isVisible());
+        EXPECT_FALSE(g_->ReportView->isVisible());
+        EXPECT_FALSE(g_->SSPanel1->isVisible());
+        EXPECT_EQ(QApplication::focusWidget()->parentWidget(), g_->Headers().Book2);
+        EXPECT_EQ(Templ().Sheet(), c.sheet);
+        EXPECT_TRUE(bars_->Bands(QStringLiteral("Edition")).Visible());
+        for (const QString& id : closed)
+            EXPECT_FALSE(bars_->Tools(id).Enabled()) << id.toStdString();
+        for (const char* id : {"ID_Help", "ID_ZoomAvant", "ID_ZoomArrière", "ID_DisplayColumn", c.tool})
+            EXPECT_TRUE(Tool(id).Enabled()) << id;
+        for (const char* id : {c.others[0], c.others[1], "ID_LastPage", "ID_SpecialData", "ID_FormatSpecial",
+                               "ID_AddTotal"})
+            EXPECT_FALSE(Tool(id).Enabled()) << id;
+        EXPECT_EQ(g_->ID_PVPR->currentIndex(), 2);
+        EXPECT_EQ(Tool("ID_AddColumn").Enabled(), c.sheet == 1);
+        EXPECT_EQ(Tool("ID_KillColumn").Enabled(), c.sheet == 1);
+        EXPECT_TRUE(Tool("ID_SeeAllCols").Enabled() && Tool("ID_SeeAllCols").Visible());
+        EXPECT_EQ(Tool(Templ().NumberSRC(2, 25, 1) != 0 ? "ID_PRValid" : "ID_PVValid").State(), 1);
+        EXPECT_TRUE(g_->Headers().Book2->RowHeadingsShown() && g_->Headers().Book2->ColHeadingsShown());
+        EXPECT_FALSE(Templ().View(c.sheet).gridLines);
+        EXPECT_EQ(Templ().View(c.sheet).zoom, zoom);
+        EXPECT_EQ(Templ().MaxCol(c.sheet), 50);
+        EXPECT_FALSE(Templ().Protected(c.sheet));
+        for (int col = 1; col <= 50; ++col) {
+            EXPECT_EQ(Templ().ColWidthTwips(col, c.sheet), Report().ColWidthTwips(col, 1)) << col;
+            EXPECT_EQ(Templ().ColHidden(col, c.sheet), Report().ColHidden(col, 1)) << col;
+        }
+
+        // Widths changed on the page reach the report and the two other pages, columns 1 to 50.
+        Templ().SetColWidthTwips(3, 3, 1777 + c.sheet, c.sheet);
+        Templ().SetColWidthTwips(51, 51, 999, c.sheet);
+        Click(c.tool);
+        EXPECT_EQ(Tool(c.tool).State(), 0);
+        EXPECT_FALSE(g_->Headers().Book2->isVisible());
+        EXPECT_TRUE(g_->ReportView->isVisible());
+        EXPECT_TRUE(g_->ReportSheetShown);
+        EXPECT_FALSE(bars_->Bands(QStringLiteral("Edition")).Visible());
+        for (const QString& id : reopened)
+            EXPECT_TRUE(bars_->Tools(id).Enabled()) << id.toStdString();
+        for (const char* id : {"ID_SpecialData", "ID_FormatSpecial", "ID_AddTotal"})
+            EXPECT_FALSE(Tool(id).Enabled()) << id;
+        EXPECT_TRUE(Report().Protected(1));
+        EXPECT_EQ(Report().ColWidthTwips(3, 1), 1777 + c.sheet);
+        for (int s : {1, 3, 4})
+            for (int col = 1; col <= 50; ++col)
+                EXPECT_EQ(Templ().ColWidthTwips(col, s), Report().ColWidthTwips(col, 1)) << s << ':' << col;
+        EXPECT_NE(Report().ColWidthTwips(51, 1), 999) << "beyond the fifty columns nothing is copied";
+        EXPECT_EQ(Templ().Sheet(), 1);
+        EXPECT_FALSE(Rebuilt()) << "a page whose content did not change rebuilds nothing";
+    }
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+}
+
+TEST_F(HeaderEditingTest, TheEditedPageMustKeepTenThousandTwipsOfVisibleColumns) {
+    for (const int total : {10000, 9999}) {
+        SCOPED_TRACE(total);
+        ui::TestScript::ClearLog();
+        Click("ID_CommonPage");
+        // Column 2 hidden: the rule widens it all the same.
+        Templ().SetColHidden(1, 50, true, 3);
+        Templ().SetColHidden(4, 5, false, 3);
+        Templ().SetColWidthTwips(4, 4, 5000, 3);
+        Templ().SetColWidthTwips(5, 5, total - 5000, 3);
+        if (total < 10000)
+            ui::TestScript::Answer(ui::vbOK);
+        Click("ID_CommonPage");
+        if (total < 10000) {
+            EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Largeur totale trop faible !")});
+            EXPECT_EQ(Templ().ColWidthTwips(2, 3), 10000);
+            EXPECT_EQ(Report().ColWidthTwips(2, 1), 10000);
+        } else {
+            EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+        }
+        // Whatever the page's widths, the report shows columns again for the next turn.
+        Templ().SetColHidden(1, 9, false, 3);
+    }
+}
+
+TEST_F(HeaderEditingTest, LeavingRebuildsOnlyAChangedPageOrARepaginationOwed) {
+    // Typed into the page: rebuilt.
+    MarkReport();
+    Click("ID_CommonPage");
+    TypeInCell(1, 2, QStringLiteral("SARL Dupont"));
+    EXPECT_EQ(Templ().TextSRC(3, 1, 2), QStringLiteral("SARL Dupont"));
+    Click("ID_CommonPage");
+    EXPECT_TRUE(Rebuilt());
+    EXPECT_TRUE(g_->ReportView->isVisible());
+
+    // Opened and left: nothing, unless a repagination is owed.
+    MarkReport();
+    Click("ID_OptionPage");
+    Click("ID_OptionPage");
+    EXPECT_FALSE(Rebuilt());
+    g_->ShouldRepaginate = true;
+    Click("ID_OptionPage");
+    Click("ID_OptionPage");
+    EXPECT_TRUE(Rebuilt());
+    g_->ShouldRepaginate = false;
+    // The common page's header typed above heads every page after the first.
+    EXPECT_GE(g_->CommonHeaderRows, 1);
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+}
+
+TEST_F(HeaderEditingTest, TheFirstPageHeaderHeightIsMeasuredOnLeavingAndNeverNegative) {
+    const struct {
+        int rows, height;
+    } cases[] = {{5, 0}, {6, 0}, {7, 1}, {9, 3}};
+    for (const auto& c : cases) {
+        Click("ID_FirstPage");
+        Templ().ClearCells(1, sheet::Range{7, 1, sheet::kMaxRows, 50}, sheet::ClearKind::All);
+        if (c.rows > 6)
+            Templ().SetTextSRC(1, c.rows, 2, QStringLiteral("Ligne d'entête"));
+        Templ().SetMaxRow(c.rows, 1);
+        Click("ID_FirstPage");
+        EXPECT_EQ(g_->FirstHeaderRows, c.height) << c.rows;
+    }
+}
+
+TEST_F(HeaderEditingTest, TypingFollowsTheZonesOfTheFirstPage) {
+    Click("ID_FirstPage");
+    const struct {
+        int row, col;
+        bool accepted;
+    } cases[] = {
+        {1, 1, false}, {2, 3, false}, {3, 2, false}, {6, 9, false}, {2, 10, false}, {4, 10, false},
+        {5, 12, false}, {6, 10, false}, {1, 10, false}, {3, 10, true}, {7, 1, true}, {12, 30, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << ':' << c.col);
+        ui::TestScript::ClearLog();
+        const QString before = Templ().TextSRC(1, c.row, c.col);
+        if (!c.accepted)
+            ui::TestScript::Answer(ui::vbOK);
+        // One key: each key that would open the editor is refused on its own.
+        TypeInCell(c.row, c.col, QStringLiteral("Z"));
+        if (c.accepted) {
+            EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+            EXPECT_EQ(Templ().TextSRC(1, c.row, c.col), QStringLiteral("Z"));
+        } else {
+            EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{kCannotEdit});
+            EXPECT_EQ(Templ().TextSRC(1, c.row, c.col), before);
+        }
+    }
+    // The special column typed into goes back to a free one.
+    PressDelete(3, 10, 3, 10);
+    EXPECT_EQ(Templ().TextSRC(1, 2, 10), QStringLiteral("Libre"));
+    // The common page takes text anywhere.
+    Click("ID_FirstPage");
+    Click("ID_CommonPage");
+    ui::TestScript::ClearLog();
+    TypeInCell(1, 1, QStringLiteral("Devis"));
+    EXPECT_EQ(Templ().TextSRC(3, 1, 1), QStringLiteral("Devis"));
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+}
+
+TEST_F(HeaderEditingTest, AFormulaTypedInASpecialColumnStaysATextAndMarksTheColumn) {
+    Click("ID_FirstPage");
+    Templ().SetTextSRC(1, 2, 11, QStringLiteral("Libre"));
+    TypeInCell(3, 11, QStringLiteral("=F8*2"));
+    EXPECT_EQ(Templ().TextSRC(1, 3, 11), QStringLiteral(" =F8*2"));
+    EXPECT_FALSE(Templ().HasFormulaSRC(1, 3, 11));
+    EXPECT_EQ(Templ().TextSRC(1, 2, 11), QStringLiteral("FORMULE"));
+
+    Templ().SetTextSRC(1, 2, 12, QStringLiteral("Libre"));
+    TypeInCell(3, 12, QStringLiteral("   "));
+    EXPECT_EQ(Templ().TextSRC(1, 2, 12), QStringLiteral("Libre")) << "blanks mark nothing";
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+}
+
+TEST_F(HeaderEditingTest, DeleteWritesEachSpecialRowsEmptyWordAndRefusesTheDefinitionRows) {
+    Click("ID_FirstPage");
+    Templ().SetTextSRC(1, 2, 10, QStringLiteral("FORMULE"));
+    Templ().SetTextSRC(1, 3, 10, QStringLiteral(" =F8*2"));
+    Templ().SetTextSRC(1, 5, 10, QStringLiteral("Totaux OUI"));
+    PressDelete(3, 10, 3, 10);
+    EXPECT_EQ(Templ().TextSRC(1, 3, 10), QString());
+    EXPECT_EQ(Templ().TextSRC(1, 2, 10), QStringLiteral("Libre"));
+    PressDelete(4, 10, 4, 12);
+    EXPECT_EQ(Templ().TextSRC(1, 4, 10), QStringLiteral("cf COL. H"));
+    EXPECT_EQ(Templ().FormatSRC(1, 4, 10).alignment.horizontal, 3);
+    EXPECT_FALSE(Templ().FormatSRC(1, 4, 10).alignment.wrap);
+    PressDelete(5, 10, 5, 10);
+    EXPECT_EQ(Templ().TextSRC(1, 5, 10), QStringLiteral("Totaux NON"));
+    EXPECT_EQ(Tool("ID_AddTotal").State(), 0);
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+
+    for (const int row : {1, 2, 6}) {
+        ui::TestScript::ClearLog();
+        const QString before = Templ().TextSRC(1, row, 10);
+        ui::TestScript::Answer(ui::vbOK);
+        PressDelete(row, 10, row, 10);
+        EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{kCannotEdit}) << row;
+        EXPECT_EQ(Templ().TextSRC(1, row, 10), before) << row;
+    }
+    // The free header is cleared; a picture selected goes alone.
+    ui::TestScript::ClearLog();
+    Templ().SetTextSRC(1, 8, 2, QStringLiteral("Client"));
+    PressDelete(8, 2, 8, 3);
+    EXPECT_EQ(Templ().TextSRC(1, 8, 2), QString());
+    Templ().SetTextSRC(1, 8, 2, QStringLiteral("Client"));
+    sheet::DrawingObject logo;
+    logo.row1 = 8;
+    logo.row2 = 9;
+    logo.col2 = 3;
+    const int id = Templ().AddObject(logo, 1);
+    Templ().SelectObject(id, false, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_FALSE(Templ().HasObject(id, 1));
+    EXPECT_EQ(Templ().TextSRC(1, 8, 2), QStringLiteral("Client"));
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+}
+
+TEST_F(HeaderEditingTest, TheSelectionEnablesTheSpecialColumnToolsOfItsZone) {
+    Click("ID_FirstPage");
+    Templ().SetTextSRC(1, 5, 10, QStringLiteral("Totaux OUI"));
+    Templ().SetTextSRC(1, 5, 11, QStringLiteral("Totaux NON"));
+    const struct {
+        int row1, col1, row2, col2;
+        bool data, format, totals;
+        int pressed;
+    } cases[] = {
+        {3, 10, 3, 10, true, false, false, 0},  {3, 10, 3, 11, false, false, false, 0},
+        {4, 10, 4, 14, false, true, false, 0},  {4, 10, 5, 10, false, false, false, 0},
+        {5, 10, 5, 10, false, false, true, 1},  {5, 11, 5, 11, false, false, true, 0},
+        {3, 9, 3, 9, false, false, false, 0},   {8, 12, 8, 12, false, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row1 << ':' << c.col1 << '-' << c.row2 << ':' << c.col2);
+        g_->Headers().Book2->SetSelection(c.row1, c.col1, c.row2, c.col2);
+        QApplication::processEvents();
+        EXPECT_EQ(Tool("ID_SpecialData").Enabled(), c.data);
+        EXPECT_EQ(Tool("ID_FormatSpecial").Enabled(), c.format);
+        EXPECT_EQ(Tool("ID_AddTotal").Enabled(), c.totals);
+        if (c.totals) {
+            EXPECT_EQ(Tool("ID_AddTotal").State(), c.pressed);
+        }
+    }
+    // The totals tool and a double click on row 5 toggle the column's totals.
+    g_->Headers().Book2->SetSelection(5, 11, 5, 11);
+    Click("ID_AddTotal");
+    EXPECT_EQ(Templ().TextSRC(1, 5, 11), QStringLiteral("Totaux OUI"));
+    EXPECT_EQ(Tool("ID_AddTotal").State(), 1);
+    const QRect cell = g_->Headers().Book2->CellRectangle(5, 11);
+    QWidget* grid = g_->Headers().Book2->focusProxy();
+    const QPoint at = ui::ToPixels(cell.center()) - grid->pos();
+    QTest::mouseClick(grid, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_EQ(Templ().TextSRC(1, 5, 11), QStringLiteral("Totaux NON"));
+    EXPECT_EQ(Tool("ID_AddTotal").State(), 0);
+    EXPECT_FALSE(g_->ToolEventsMuted || g_->ToolStatesUpdating);
+}
+
+TEST_F(HeaderEditingTest, TheReportKeysLockTheReportSwallowCtrlEndAndPageOn) {
+    ASSERT_TRUE(g_->ReportView->isVisible());
+    Report().SetProtected(false, 1);
+    g_->ReportView->setFocus();
+    QApplication::processEvents();
+    g_->ReportView->SetActiveCell(5, 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Report().Row(), 5) << "Ctrl+End swallowed";
+    EXPECT_TRUE(Report().Protected(1));
+    EXPECT_TRUE(g_->KeyHandlingFlag);
+    const int made = g_->LastLineMade;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    EXPECT_GE(g_->LastLineMade, made);
+    g_->KeysBlocked = true;
+    const int row = Report().Row();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(Report().Row(), row) << "blocked keys are swallowed";
+    g_->KeysBlocked = false;
+}
+
+TEST_F(HeaderEditingTest, ClosingTheWindowWithAPageOpenKeepsTheEditedTemplateInTheProfile) {
+    Click("ID_CommonPage");
+    TypeInCell(1, 2, QStringLiteral("Entête gardée"));
+    Templ().SetColWidthTwips(3, 3, 2345, 3);
+    g_->Headers().LeaveOpenPage();
+    EXPECT_EQ(Tool("ID_CommonPage").State(), 0);
+    EXPECT_FALSE(g_->Headers().TemplateViewShown);
+    EXPECT_TRUE(g_->ReportView->isVisible());
+    EXPECT_EQ(Report().ColWidthTwips(3, 1), 2345);
+    EXPECT_EQ(Templ().TextSRC(3, 1, 2), QStringLiteral("Entête gardée"));
+}
+
+TEST_F(HeaderEditingTest, ACopiedBlockIsKeptInTheProfileAndPastedAtItsSizeOnAnyPage) {
+    Click("ID_FirstPage");
+    // Paste before any copy.
+    Templ().SetNumberSRC(2, 118, 1, 0);
+    Templ().SetNumberSRC(2, 119, 1, 0);
+    g_->Headers().Book2->SetSelection(8, 2, 8, 2);
+    ui::TestScript::Answer(ui::vbOK);
+    Click("ID_Paste");
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Copiez des données à partir d'une en-tête avant de les coller ici SVP !")});
+    ui::TestScript::ClearLog();
+    for (int r = 8; r <= 10; ++r)
+        for (int c = 2; c <= 3; ++c)
+            Templ().SetTextSRC(1, r, c, QStringLiteral("b%1%2").arg(r).arg(c));
+    g_->Headers().Book2->SetSelection(8, 2, 10, 3);
+    Click("ID_Copy");
+    EXPECT_EQ(Templ().NumberSRC(2, 118, 1), 3);
+    EXPECT_EQ(Templ().NumberSRC(2, 119, 1), 2);
+    EXPECT_EQ(Templ().TextSRC(2, 120, 1), QStringLiteral("b82"));
+    EXPECT_EQ(Templ().TextSRC(2, 122, 2), QStringLiteral("b103"));
+    Click("ID_FirstPage");
+
+    // On the common page, a 10 x 10 selection takes the 3 x 2 block, twice.
+    Click("ID_CommonPage");
+    Templ().SetTextSRC(3, 8, 4, QStringLiteral("reste"));
+    g_->Headers().Book2->SetSelection(5, 4, 14, 13);
+    Click("ID_Paste");
+    EXPECT_EQ(Templ().TextSRC(3, 5, 4), QStringLiteral("b82"));
+    EXPECT_EQ(Templ().TextSRC(3, 7, 5), QStringLiteral("b103"));
+    EXPECT_EQ(Templ().TextSRC(3, 8, 4), QStringLiteral("reste"));
+    EXPECT_EQ(Templ().TextSRC(3, 5, 6), QString());
+    g_->Headers().Book2->SetSelection(20, 1, 20, 1);
+    Click("ID_Paste");
+    EXPECT_EQ(Templ().TextSRC(3, 22, 2), QStringLiteral("b103"));
+    EXPECT_EQ(Templ().NumberSRC(2, 118, 1), 3) << "the block stays";
+
+    // Cut then paste moves the cells.
+    g_->Headers().Book2->SetSelection(20, 1, 22, 2);
+    Click("ID_Cut");
+    EXPECT_EQ(Templ().TextSRC(3, 20, 1), QString());
+    g_->Headers().Book2->SetSelection(30, 3, 30, 3);
+    Click("ID_Paste");
+    EXPECT_EQ(Templ().TextSRC(3, 30, 3), QStringLiteral("b82"));
+    EXPECT_EQ(Templ().TextSRC(3, 32, 4), QStringLiteral("b103"));
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+    Click("ID_CommonPage");
+}
+
+TEST_F(HeaderEditingTest, StylesAndAlignmentApplyCellByCellAndTheToolsFollowTheActiveCell) {
+    Click("ID_CommonPage");
+    sheet::Workbook& t = Templ();
+    // The rows the cursor may reach.
+    t.SetMaxRow(20, 3);
+    const struct {
+        const char* name;
+        int size;
+    } fonts[] = {{"Arial", 10}, {"Times New Roman", 12}, {"Arial", 8}};
+    for (int i = 0; i < 3; ++i) {
+        t.SetSelection(5 + i, 2, 5 + i, 2, 3);
+        t.SetFont(QString::fromUtf8(fonts[i].name), fonts[i].size, 0, 1, 0, 0, -1, -1, -1);
+        t.SetTextSRC(3, 5 + i, 2, QStringLiteral("x"));
+    }
+    g_->Headers().Book2->SetSelection(5, 2, 7, 2);
+    Click("ID_Bold");
+    for (int i = 0; i < 3; ++i) {
+        const sheet::Font f = t.FontSRC(3, 5 + i, 2);
+        EXPECT_TRUE(f.bold) << i;
+        EXPECT_TRUE(f.italic) << i;
+        EXPECT_EQ(f.name, QString::fromUtf8(fonts[i].name)) << i;
+        EXPECT_EQ(f.size20, fonts[i].size * 20) << i;
+    }
+    EXPECT_TRUE(g_->Headers().Book2->isVisible() && g_->Headers().Book2->isEnabled());
+
+    // The size combo, cell by cell too.
+    ASSERT_TRUE(bars_->UserComboChoose(Tool("ID_Size"), Tool("ID_Size").List().indexOf(QStringLiteral("14"))));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(t.FontSRC(3, 5 + i, 2).size20, 280) << i;
+        EXPECT_EQ(t.FontSRC(3, 5 + i, 2).name, QString::fromUtf8(fonts[i].name)) << i;
+    }
+
+    // Whole columns: the rows holding data only.
+    const int last = t.LastDataRow(3);
+    g_->Headers().Book2->SetSelection(1, 3, sheet::kMaxRows, 3);
+    Click("ID_Underline");
+    EXPECT_TRUE(t.FontSRC(3, last, 3).underline);
+    EXPECT_FALSE(t.FontSRC(3, last + 1, 3).underline);
+
+    // Alignment: the code and the one pressed tool.
+    const struct {
+        const char* tool;
+        int code;
+    } aligns[] = {{"ID_Fusionneretcentrer", 7}, {"ID_Center", 3}, {"ID_AlignLeft", 2}, {"ID_AlignRight", 4}};
+    for (const auto& a : aligns) {
+        g_->Headers().Book2->SetSelection(5, 2, 5, 4);
+        Click(a.tool);
+        EXPECT_EQ(t.FormatSRC(3, 5, 3).alignment.horizontal, a.code) << a.tool;
+        for (const auto& other : aligns)
+            EXPECT_EQ(Tool(other.tool).State(), other.code == a.code ? 1 : 0) << a.tool << ' ' << other.tool;
+    }
+
+    // The format tools follow the cell the user moves to.
+    FocusCell(6, 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(t.Row(), 7);
+    EXPECT_EQ(Tool("ID_Font").Text(), QStringLiteral("Arial"));
+    EXPECT_EQ(Tool("ID_Size").Text(), QStringLiteral("14"));
+    EXPECT_EQ(Tool("ID_Bold").State(), 1);
+    EXPECT_EQ(Tool("ID_Italic").State(), 1);
+    EXPECT_EQ(Tool("ID_Underline").State(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(Tool("ID_Bold").State(), 0);
+    EXPECT_FALSE(g_->ToolStatesUpdating);
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+    Click("ID_CommonPage");
+}
+
+TEST_F(HeaderEditingTest, ANamePastedIsALiveFormulaAndALockedCellRefusesIt) {
+    Click("ID_CommonPage");
+    ASSERT_GT(Templ().NameCount(), 0) << "the build defines the quotation's names";
+    const QString name = Templ().NameAt(1).trimmed();
+    FocusCell(2, 3);
+    const auto choose = [&](PasteNameGen& d) {
+        ASSERT_EQ(d.List1->count(), Templ().NameCount());
+        const auto found = d.List1->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        d.List1->setCurrentItem(found.front());
+        d.Command1->click();
+    };
+    ui::TestScript::AnswerFormAs<PasteNameGen>(choose);
+    Click("ID_Collerunnom");
+    EXPECT_TRUE(Templ().HasFormulaSRC(3, 2, 3));
+    EXPECT_EQ(Templ().FormulaSRC(3, 2, 3), name);
+    EXPECT_TRUE(g_->Headers().HeaderBookChanged);
+
+    Templ().SetProtected(true, 3);
+    FocusCell(2, 4);
+    ui::TestScript::AnswerFormAs<PasteNameGen>(choose);
+    ui::TestScript::Answer(ui::vbOK);
+    Click("ID_Collerunnom");
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Vous ne pouvez coller un nom dans des cellules verrouillées.")});
+    EXPECT_FALSE(Templ().HasFormulaSRC(3, 2, 4));
+    Templ().SetProtected(false, 3);
+    Click("ID_CommonPage");
+}
+
+TEST_F(HeaderEditingTest, RowsComeAndGoWithinEachPagesLimits) {
+    Click("ID_CommonPage");
+    sheet::Workbook& t = Templ();
+    // A partial selection on the bill report's common page: a row at the bottom, none inserted.
+    t.SetMaxRow(3, 3);
+    t.SetTextSRC(3, 2, 1, QStringLiteral("ligne 2"));
+    g_->Headers().Book2->SetSelection(2, 1, 2, 2);
+    Click("ID_MoreLines");
+    EXPECT_EQ(t.MaxRow(3), 4);
+    EXPECT_EQ(t.TextSRC(3, 2, 1), QStringLiteral("ligne 2"));
+    // Whole rows: a row above them.
+    g_->Headers().Book2->SetSelection(2, 1, 2, sheet::kMaxCols);
+    Click("ID_MoreLines");
+    EXPECT_EQ(t.MaxRow(3), 5);
+    EXPECT_EQ(t.TextSRC(3, 3, 1), QStringLiteral("ligne 2"));
+    // Ten rows at most.
+    t.SetMaxRow(10, 3);
+    ui::TestScript::Answer(ui::vbOK);
+    Click("ID_MoreLines");
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Cette page ne peut accepter plus de 10 lignes !")});
+    EXPECT_EQ(t.MaxRow(3), 10);
+    ui::TestScript::ClearLog();
+    // Whole rows removed; a partial selection removes nothing on the bill report.
+    g_->Headers().Book2->SetSelection(3, 1, 3, sheet::kMaxCols);
+    Click("ID_LessLines");
+    EXPECT_EQ(t.MaxRow(3), 9);
+    EXPECT_NE(t.TextSRC(3, 3, 1), QStringLiteral("ligne 2"));
+    g_->Headers().Book2->SetSelection(2, 1, 2, 1);
+    Click("ID_LessLines");
+    EXPECT_EQ(t.MaxRow(3), 9);
+    Click("ID_CommonPage");
+
+    // The first page: fifty rows at most, and its definition rows let only the bottom row go.
+    Click("ID_FirstPage");
+    t.SetMaxRow(50, 1);
+    ui::TestScript::Answer(ui::vbOK);
+    Click("ID_MoreLines");
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Cette page ne peut accepter plus de 50 lignes !")});
+    EXPECT_EQ(t.MaxRow(1), 50);
+    ui::TestScript::ClearLog();
+    t.SetMaxRow(8, 1);
+    g_->Headers().Book2->SetSelection(2, 1, 2, 1);
+    Click("ID_LessLines");
+    EXPECT_EQ(t.MaxRow(1), 7);
+    Click("ID_LessLines");
+    EXPECT_EQ(t.MaxRow(1), 7);
+    ASSERT_EQ(ui::TestScript::Log().size(), 1u) << testsupport::ScriptLog();
+    EXPECT_EQ(ui::TestScript::Log().front().kind, ui::DialogKind::Beep);
+    ui::TestScript::ClearLog();
+    Click("ID_FirstPage");
+}
+
+TEST_F(HeaderEditingTest, ColumnsAreShownAgainOrHiddenWhileThePageKeepsItsPrintingWidth) {
+    Click("ID_CommonPage");
+    sheet::Workbook& t = Templ();
+    t.SetColHidden(12, 12, true, 3);
+    t.SetColWidthTwips(13, 13, 50, 3);
+    Click("ID_SeeAllCols");
+    EXPECT_FALSE(t.ColHidden(12, 3));
+    EXPECT_EQ(t.ColWidthTwips(13, 3), 3000);
+
+    // Hiding every column but a narrow one is refused, every width put back.
+    std::vector<int> widths;
+    for (int c = 1; c <= 50; ++c)
+        widths.push_back(t.ColWidthTwips(c, 3));
+    g_->Headers().Book2->SetSelection(1, 1, 1, 49);
+    ui::TestScript::Answer(ui::vbOK);
+    Click("ID_DisplayColumn");
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Si vous masquiez ces colonnes, la largeur ne serait pas suffisante pour "
+                                         "l'impression !")});
+    for (int c = 1; c <= 50; ++c) {
+        EXPECT_FALSE(t.ColHidden(c, 3)) << c;
+        EXPECT_EQ(t.ColWidthTwips(c, 3), widths[size_t(c - 1)]) << c;
+    }
+    // One column hides, and shows again.
+    g_->Headers().Book2->SetSelection(1, 12, 1, 12);
+    Click("ID_DisplayColumn");
+    EXPECT_TRUE(t.ColHidden(12, 3));
+    Click("ID_DisplayColumn");
+    EXPECT_FALSE(t.ColHidden(12, 3));
+    Click("ID_CommonPage");
+
+    // In report view the header pages follow the report, which is rebuilt.
+    MarkReport();
+    g_->ReportView->SetSelection(1, 7, 1, 7);
+    const bool hidden = Report().ColHidden(7, 1) || Report().ColWidthTwips(7, 1) < 100;
+    Click("ID_DisplayColumn");
+    for (int s : {1, 3, 4})
+        EXPECT_EQ(t.ColHidden(7, s), !hidden) << s;
+    EXPECT_TRUE(Rebuilt());
+}
+
+TEST_F(HeaderEditingTest, ASpecialColumnInsertedOrDeletedMovesTheOthersAndTheirFormulasReferences) {
+    Click("ID_FirstPage");
+    sheet::Workbook& t = Templ();
+    ui::SheetControl& book = *g_->Headers().Book2;
+    const struct {
+        int row1, col1, row2, col2;
+        const char* message;
+    } refusals[] = {
+        {3, 10, 3, 10, "Il est nécessaire de sélectionner une colonne entière pour cette fonction"},
+        {1, 10, sheet::kMaxRows, 11, "Les colonnes doivent être insérées une a une"},
+        {1, 5, sheet::kMaxRows, 5, "Vous n'êtes pas dans la zone de colonnes spéciales. Insertion impossible."},
+    };
+    for (const auto& r : refusals) {
+        ui::TestScript::ClearLog();
+        book.SetSelection(r.row1, r.col1, r.row2, r.col2);
+        ui::TestScript::Answer(ui::vbOK);
+        Click("ID_AddColumn");
+        EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QString::fromUtf8(r.message)});
+    }
+    ui::TestScript::ClearLog();
+
+    // Column 12 computes from column 10; column 11 is a data column.
+    t.SetTextSRC(1, 2, 12, QStringLiteral("FORMULE"));
+    t.SetTextSRC(1, 3, 12, QStringLiteral(" =J8*2"));
+    t.SetTextSRC(1, 2, 11, QStringLiteral("+F001"));
+    t.SetTextSRC(1, 2, 50, QStringLiteral("Libre"));
+    t.SetTextSRC(1, 4, 55, QStringLiteral("au-delà"));
+    book.SetSelection(1, 10, sheet::kMaxRows, 10);
+    Click("ID_AddColumn");
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+    EXPECT_EQ(t.TextSRC(1, 2, 12), QStringLiteral("+F001"));
+    EXPECT_EQ(t.TextSRC(1, 2, 13), QStringLiteral("FORMULE"));
+    EXPECT_EQ(t.TextSRC(1, 3, 13), QStringLiteral(" =K8*2")) << "the reference followed the move";
+    EXPECT_FALSE(t.HasFormulaSRC(1, 3, 13));
+    const QString blank[] = {QStringLiteral("Libre"), QString(), QStringLiteral("cf COL. H"), QStringLiteral("Totaux NON")};
+    for (int r = 2; r <= 5; ++r)
+        EXPECT_EQ(t.TextSRC(1, r, 10), blank[r - 2]) << r;
+    for (int s : {1, 3, 4}) {
+        EXPECT_EQ(t.ColWidthTwips(10, s), 5000) << s;
+        EXPECT_FALSE(t.ColHidden(10, s)) << s;
+    }
+    EXPECT_EQ(t.FormatSRC(1, 6, 30).fill.pattern, 1);
+    EXPECT_EQ(t.Resolve(t.FormatSRC(1, 6, 30).fill.foreground), 0xC0C0C0);
+    for (int c = 51; c <= 60; ++c)
+        EXPECT_EQ(t.TextSRC(1, 4, c), QString()) << c;
+
+    // A defined last column is not dropped without the user's word.
+    t.SetTextSRC(1, 2, 50, QStringLiteral("+H002"));
+    ui::TestScript::Answer(ui::vbNo);
+    Click("ID_AddColumn");
+    ASSERT_EQ(ui::TestScript::Log().size(), 1u) << testsupport::ScriptLog();
+    EXPECT_EQ(ui::TestScript::Log().front().title, QStringLiteral("Insertion d'une colonne"));
+    EXPECT_EQ(t.TextSRC(1, 2, 50), QStringLiteral("+H002"));
+    EXPECT_EQ(t.TextSRC(1, 2, 13), QStringLiteral("FORMULE"));
+    ui::TestScript::ClearLog();
+
+    // Deleting the new column brings everything back, a free column coming in last.
+    book.SetSelection(1, 10, sheet::kMaxRows, 10);
+    Click("ID_KillColumn");
+    EXPECT_EQ(t.TextSRC(1, 2, 11), QStringLiteral("+F001"));
+    EXPECT_EQ(t.TextSRC(1, 3, 12), QStringLiteral(" =J8*2"));
+    EXPECT_EQ(t.TextSRC(1, 2, 49), QStringLiteral("+H002"));
+    for (int r = 2; r <= 5; ++r)
+        EXPECT_EQ(t.TextSRC(1, r, 50), blank[r - 2]) << r;
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+    EXPECT_TRUE(g_->Headers().HeaderBookChanged);
+    // The page left, the formula column reaches the report's build.
+    t.SetTextSRC(1, 2, 12, QStringLiteral("Libre"));
+    t.ClearCells(1, sheet::Range::Cell(3, 12), sheet::ClearKind::Contents);
+    t.SetTextSRC(1, 2, 11, QStringLiteral("Libre"));
+    t.SetTextSRC(1, 2, 49, QStringLiteral("Libre"));
+    Click("ID_FirstPage");
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+}
+
+TEST_F(HeaderEditingTest, TheSpecialFormatWritesTheSampleOnlyWhenTheFormatChanged) {
+    Click("ID_FirstPage");
+    sheet::Workbook& t = Templ();
+    for (int c = 10; c <= 12; ++c)
+        t.SetTextSRC(1, 4, c, QStringLiteral("cf COL. H"));
+    g_->Headers().Book2->SetSelection(4, 10, 4, 12);
+    QApplication::processEvents();
+    // Unchanged: the cells keep their text.
+    ui::TestScript::AnswerFormAs<ui::FormatCellsDialog>([](ui::FormatCellsDialog& f) {
+        EXPECT_NE(f.Number, nullptr);
+        EXPECT_NE(f.Alignment, nullptr);
+        EXPECT_EQ(f.Font, nullptr);
+        f.OkButton->click();
+    });
+    Click("ID_FormatSpecial");
+    EXPECT_EQ(t.TextSRC(1, 4, 11), QStringLiteral("cf COL. H"));
+    ui::TestScript::AnswerFormAs<ui::FormatCellsDialog>([](ui::FormatCellsDialog& f) {
+        f.Number->Code->setText(QStringLiteral("# ##0.00"));
+        f.OkButton->click();
+    });
+    Click("ID_FormatSpecial");
+    for (int c = 10; c <= 12; ++c)
+        EXPECT_EQ(t.NumberSRC(1, 4, c), 1234.56789) << c;
+    EXPECT_TRUE(ui::TestScript::Log().size() == 2u) << testsupport::ScriptLog();
+    for (int c = 10; c <= 12; ++c)
+        t.SetTextSRC(1, 4, c, QStringLiteral("cf COL. H"));
+    Click("ID_FirstPage");
+}
+
+class MinutesHeaderTest : public HeaderEditingTest {
+protected:
+    void SetUp() override {
+        HeaderEditingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ui::TestScript::Answers({ui::vbYes, ui::vbNo});
+        const int index = g_->ID_Type->findText(QStringLiteral("Minutes seulement"));
+        ASSERT_TRUE(bars_->UserComboChoose(g_->ID_Type->Tool(), index));
+        for (int i = 0; i < 20 && g_->BuildInProgress; ++i)
+            clock_.Advance(250);
+        clock_.Advance(250);
+        ASSERT_TRUE(g_->ShowOnlyTheMinutes);
+        ui::TestScript::ClearLog();
+    }
+};
+
+TEST_F(MinutesHeaderTest, TheMinutesOnlyFirstPageHidesTheDefinitionRowsAndRefusesItsFilledRow) {
+    Click("ID_FirstPage");
+    for (int r = 1; r <= 6; ++r)
+        EXPECT_TRUE(Templ().RowHidden(r, 1)) << r;
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_TRUE(Templ().ColHidden(c, 1)) << c;
+    EXPECT_EQ(Templ().MaxCol(1), Report().MaxCol(1));
+    for (const char* id : {"ID_SeeAllCols", "ID_KillColumn", "ID_AddColumn"})
+        EXPECT_FALSE(Tool(id).Visible()) << id;
+    const int last = Templ().MaxRow(1);
+    const QString before = Templ().TextSRC(1, last, 5);
+    ui::TestScript::Answer(ui::vbOK);
+    TypeInCell(last, 5, QStringLiteral("Z"));
+    EXPECT_EQ(ui::TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Impossible d'éditer ou d'insérer dans la zone sélectionnée car elle est "
+                                         "remplie automatiquement en fonction de la trame retenue pour les minutes !")});
+    EXPECT_EQ(Templ().TextSRC(1, last, 5), before);
+    // The minutes' columns of this quotation are narrower than a page: leaving says so and
+    // widens the hidden column 2, which the report does not show.
+    int visible = 0;
+    for (int c = 1; c <= Templ().MaxCol(1); ++c)
+        visible += Templ().ColHidden(c, 1) ? 0 : Templ().ColWidthTwips(c, 1);
+    ui::TestScript::ClearLog();
+    if (visible < 10000)
+        ui::TestScript::Answer(ui::vbOK);
+    Click("ID_FirstPage");
+    if (visible < 10000) {
+        EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Largeur totale trop faible !")});
+    }
+    EXPECT_TRUE(g_->ReportView->isVisible());
+    EXPECT_TRUE(Report().ColHidden(2, 1));
+}
+
+} // namespace

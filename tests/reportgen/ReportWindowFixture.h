@@ -1,0 +1,51 @@
+#pragma once
+// The real report generator started on a real quotation, as the quotation window hands it over:
+// the hand-over files written, the program's entry run, its window found and its first build
+// done.
+#include "core/Globals.h"
+#include "platform/ui/TestScript.h"
+#include "platform/winsys/LaunchHook.h"
+#include "quotewin/shell/ReportHandOverWriter.h"
+#include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/window/ReportGen.h"
+#include "tests/support/OpenQuotationFixture.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace testsupport {
+
+class ReportWindowFixture : public OpenQuotationFixture {
+protected:
+    // The open quotation handed over and the generator started on it.
+    void StartReportGen() {
+        PassThroughReportGen::WriteHandOverFiles(
+            ProgramFolder, PassThroughReportGen::CollectReportHandOver(*Current(), CurrentQuotationSlot),
+            Current()->BillWorkbook());
+        ASSERT_TRUE(PassThroughReportGen::Main({}));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<ReportGen*>(w); r && r->isVisible())
+                g_ = r;
+        ASSERT_NE(g_.data(), nullptr);
+        clock_.Advance(250);
+        ui::TestScript::ClearLog();
+    }
+    // A realistic quotation of that shape built, opened and handed over, the generator started.
+    void StartOnQuotation(const QString& path, QuotationShape shape) {
+        BuildQuotation(path, RealisticContent(shape));
+        Open(path);
+        ASSERT_EQ(OpenCount(), 1) << ScriptLog();
+        StartReportGen();
+    }
+    void TearDown() override {
+        winsys::SetLaunchInterceptor(nullptr);
+        PassedGlobalPVIsWrong = false;
+        delete g_.data();
+        FinishedFileNumber.Release();
+        OpenQuotationFixture::TearDown();
+    }
+
+    QPointer<ReportGen> g_;
+};
+
+} // namespace testsupport
