@@ -23,6 +23,7 @@
 #include "quotefile/ForMainOnly_Repair.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/environment/GlobalEnvir.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/reports/PosteReportHandOff.h"
@@ -144,8 +145,14 @@ const std::vector<Row>& ToolRows() {
           {"E", [](Context& c) { c.window->Environment().EMnuCalcItem_Click(11); }}}},
         // --- The bill's own commands: statistics, calculator, the forced-price tool, the tax and
         // euro lines, and the environment's iteration limits.
-        {{"ID_Statistiques"}, {{"AB", [](Context& c) { c.window->Bill().StatMeUp(); }}}},
-        {{"ID_Calculatrice"}, {{"AB", [](Context& c) { c.window->Bill().MnuCalcItem_Click(7); }}}},
+        {{"ID_Statistiques"},
+         {{"AB", [](Context& c) { c.window->Bill().StatMeUp(); }},
+          {"M", [](Context& c) { c.window->BuildUp().Commands().MMnuCalcItem_Click(9); }, Undo::Commit}}},
+        {{"ID_Calculatrice"},
+         {{"AB", [](Context& c) { c.window->Bill().MnuCalcItem_Click(7); }},
+          {"M", [](Context& c) { c.window->BuildUp().Commands().MMnuCalcItem_Click(7); }}}},
+        {{"ID_Rechercherdesanomalies"},
+         {{"M", [](Context& c) { c.window->BuildUp().Commands().MMnuCalcItem_Click(12); }, Undo::Commit}}},
         {{"ID_Force"},
          {{"AB", [](Context& c) { c.window->Bill().ModeSelected(c.toolState != 0 ? 2 : 3); }}}},
         {{"ID_Total_Unite"},
@@ -167,6 +174,9 @@ const std::vector<Row>& ToolRows() {
         {{"ID_Réindexerledevis"}, {{"ABE", Reindex}, {"M", Reindex, Undo::Commit}}},
         // --- The nomenclature: the current line's values carried to its group of rows.
         {{"ID_Reporterlesvaleurs"}, {{"N", [](Context& c) { c.window->BuildUp().ReportAllValues(); }}}},
+        {{"ID_RefreshNOM"}, {{"N", [](Context& c) { c.window->Nomenclature().RefreshTheNoms(); }}}},
+        {{"ID_Exportverssystèmedecommande"},
+         {{"N", [](Context& c) { c.window->Nomenclature().ExportToNomOrder(); }}}},
         // --- environment workbook: the jumps to the rate sheets and the environment variables.
         {{"ID_SPKinds"}, {{"+", [](Context& c) { c.window->Environment().GoDirectlyToEnviron(0); }}}},
         {{"ID_WFKinds"}, {{"+", [](Context& c) { c.window->Environment().GoDirectlyToEnviron(1); }}}},

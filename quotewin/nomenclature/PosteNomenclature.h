@@ -21,8 +21,17 @@ class PosteNomenclature : public PosteArea {
 public:
     using PosteArea::PosteArea;
 
-    // Writes the nomenclature cell copied last into the active cell of the nomenclature.
+    // --- The commands of the view (PosteNomenclature_Commands.cpp)
+    // The nomenclature cell copied last, played into the active cell as if typed; a beep on a
+    // locked cell.
     void PasteInNOM();
+    // Built again from the lines, the cursor back on the first visible row that shows what its
+    // row showed, with its column and left column; row 1 when none does.
+    void RefreshTheNoms();
+    // The ordering program takes grouped rows only: ungrouped ones are offered a grouping first.
+    void ExportToNomOrder();
+    // The view keeps no bar of its own to lay out.
+    void SetTheNomAreaBar();
     // The find dialog over the sheet that shows the nomenclature. The dialog comes with the search
     // of the task tree; until then the call is only written into the journal.
     void ShowFindDialog();

@@ -70,10 +70,15 @@ TEST_F(CommandsEditingTest, TheNomenclatureCopiesTheTextOfOneCellWithoutTheSyste
     nomenclature.SetActiveCell(4, 3);
     Click(QStringLiteral("ID_Copy"));
     EXPECT_EQ(NomenclatureCellClipboard, QStringLiteral("Vis 4x40"));
+    // The paste is played as a typed edit: on a row that holds no line the start of the edit
+    // refuses it, and the copied text stays for the next paste.
     nomenclature.SetActiveCell(9, 3);
+    ui::TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_Paste"));
-    EXPECT_EQ(nomenclature.TextRC(9, 3), QStringLiteral("Vis 4x40"));
-    EXPECT_EQ(Journal(), QStringList{QStringLiteral("PasteInNOM()")});
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Edition impossible !")});
+    EXPECT_EQ(nomenclature.TextRC(9, 3), QString());
+    EXPECT_EQ(NomenclatureCellClipboard, QStringLiteral("Vis 4x40"));
+    EXPECT_EQ(Journal().value(0), QStringLiteral("PasteInNOM()"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ce que l'utilisateur avait copié"));
 }
 
