@@ -321,4 +321,59 @@ TEST_F(BuildUpCalcTest, TheAnomalySearchOfTheMenuAsksItsDialogAndOnlyCollapsesAW
     ExpectWindowsBack(w);
 }
 
+TEST_F(BuildUpCalcTest, TheRecapHandsOverTheRangeAndItsSellingTotalWithItsPrintGroups) {
+    Poste* w = OpenBlocks(1, 6);
+    ASSERT_NE(w, nullptr);
+    for (int line = 1; line <= 6; ++line)
+        Set(w, 1, line, QStringLiteral("LineSellingPrice = ?"), {10.0 * line});
+    // Lines 3 and 4 are a print group of quantity 3: 70 for 3, 23.33 each.
+    Set(w, 1, 3, QStringLiteral("FreeField = '  F', Quantity = 3"));
+    Set(w, 1, 4, QStringLiteral("FreeField = '  G'"));
+    w->OwnSlot()->MinuteColumns[28].width = 1000;
+    Reopen(w, 1);
+    struct Case {
+        int rounding, first, last;
+        double handedFirst, handedLast, total;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 10 + 20 + 23.33 * 3 + 50 + 60},
+        // Tens: each of the group's units counts 20.
+        {3, 0, 0, 0, 0, 10 + 20 + 20 * 3 + 50 + 60},
+        // From inside the group: its member opens it with its own quantity.
+        {0, 4, 6, 4, 6, 40 + 50 + 60},
+        {0, 6, 2, 2, 6, 20 + 23.33 * 3 + 50 + 60},
+    };
+    for (const Case& c : cases) {
+        w->SharedRoundedMinute = int16_t(c.rounding);
+        On(w, 1, c.first > 0 ? c.first : 1);
+        if (c.first > 0)
+            Sheet(w).SetSelection(
+                std::vector<sheet::Range>{sheet::Range::Rows(RowOf(w, 1, c.first), RowOf(w, 1, c.last))});
+        std::array<double, 4> handed{};
+        ui::TestScript::AnswerForm(QStringLiteral("Recaps"), [&](QWidget& recap) {
+            handed = {DialogNumber5, DialogNumber6, DialogNumber7, DialogNumber8};
+            recap.close();
+        });
+        Click("ID_Statistiques");
+        EXPECT_EQ(handed[0], c.handedFirst) << c.first;
+        EXPECT_EQ(handed[1], c.handedLast) << c.first;
+        EXPECT_NEAR(handed[2], c.total, 1e-6) << c.first << " " << c.rounding;
+        EXPECT_EQ(handed[3], -1) << c.first;
+        for (const double after : {DialogNumber5, DialogNumber6, DialogNumber7, DialogNumber8})
+            EXPECT_EQ(after, 0) << c.first;
+        ExpectWindowsBack(w);
+    }
+    // No selling-price column shown: no total handed over.
+    w->OwnSlot()->MinuteColumns[28].width = 0;
+    w->SharedRoundedMinute = 0;
+    On(w, 1, 1);
+    double total = -1;
+    ui::TestScript::AnswerForm(QStringLiteral("Recaps"), [&](QWidget& recap) {
+        total = DialogNumber7;
+        recap.close();
+    });
+    Click("ID_Statistiques");
+    EXPECT_EQ(total, 0);
+}
+
 } // namespace

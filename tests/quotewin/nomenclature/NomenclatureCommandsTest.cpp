@@ -18,6 +18,15 @@ protected:
         main_->SSToolBarsMDIZX_ToolClick(main_->SSToolBarsMDIZX->Tools(QString::fromUtf8(id)));
         ui::DoEvents();
     }
+    // The derived quotation in view N by lines only (no totals).
+    Poste* OpenByLines() {
+        Poste* w = OpenDerived();
+        if (!w)
+            return nullptr;
+        w->NomRowMode = true;
+        EnterNomenclature(w);
+        return w;
+    }
     // The row of line 1 of task 1.1.1 in the nomenclature of lines only, 0 when none.
     static int RowOfFirstTube(Poste* w) {
         const sheet::Workbook& book = Nom(w);
@@ -25,6 +34,15 @@ protected:
             if (book.TextSRC(1, r, 2) == Task({1, 1, 1}) && book.NumberSRC(1, r, 3) == 1)
                 return r;
         return 0;
+    }
+    // A field of a stored line, Null when there is no such line.
+    static QVariant StoredIn(Poste* w, const QString& task, int line, const char* field) {
+        const db::RecordsetPtr r = w->State().MinuteObjectDatabase->OpenRecordset(
+            QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = ? AND LineNumber = ?").arg(QString::fromLatin1(field)),
+            db::dbOpenSnapshot, {task, line});
+        const QVariant v = r->EOF_() ? QVariant() : r->Fields(0).Value();
+        r->Close();
+        return v;
     }
     static bool Journaled(Poste* w, const QString& call) {
         for (const QString& c : w->CommandJournal())
@@ -99,10 +117,8 @@ TEST_F(NomenclatureCommandsTest, TheExportAsksForGroupedRowsAndOpensTheOrderingW
 }
 
 TEST_F(NomenclatureCommandsTest, APasteIsRefusedOnALockedCellAndStoredAsTypedElsewhere) {
-    Poste* w = OpenDerived();
+    Poste* w = OpenByLines();
     ASSERT_NE(w, nullptr);
-    w->NomRowMode = true;
-    EnterNomenclature(w);
     sheet::Workbook& book = Nom(w);
     const int row = RowOfFirstTube(w);
     ASSERT_GT(row, 0);
@@ -132,23 +148,12 @@ TEST_F(NomenclatureCommandsTest, APasteIsRefusedOnALockedCellAndStoredAsTypedEls
 }
 
 TEST_F(NomenclatureCommandsTest, ARowRepricedFromTheNomenclatureLeavesItsTaskUnmarked) {
-    Poste* w = OpenDerived();
+    Poste* w = OpenByLines();
     ASSERT_NE(w, nullptr);
-    w->NomRowMode = true;
-    EnterNomenclature(w);
     sheet::Workbook& book = Nom(w);
     const int row = RowOfFirstTube(w);
     ASSERT_GT(row, 0);
-    const db::DatabasePtr& d = w->State().MinuteObjectDatabase;
-    const auto field = [&](const char* name, int line) {
-        const db::RecordsetPtr r = d->OpenRecordset(QStringLiteral("SELECT %1 FROM Minute WHERE TaskIndex = ? AND "
-                                                                   "LineNumber = ?")
-                                                        .arg(QString::fromLatin1(name)),
-                                                    db::dbOpenSnapshot, {Task({1, 1, 1}), line});
-        const QVariant v = r->Fields(0).Value();
-        r->Close();
-        return v;
-    };
+    const auto field = [&](const char* name, int line) { return StoredIn(w, Task({1, 1, 1}), line, name); };
     const double supply = field("TotalSupply", 1).toDouble();
     ASSERT_GT(supply, 0);
     // The row's unit price doubled, as a typed value leaves it: the line is priced from its row.
@@ -158,6 +163,61 @@ TEST_F(NomenclatureCommandsTest, ARowRepricedFromTheNomenclatureLeavesItsTaskUnm
     EXPECT_NEAR(field("TotalSupply", 1).toDouble(), 2 * supply, 0.01);
     EXPECT_NE(field("Unit", 0).toString(), QStringLiteral("RECALC!"));
     EXPECT_FALSE(w->BuildUp().Line().RecalcingNomenclatureLine);
+}
+
+// The current line's values carried over its group of the real nomenclature, by lines only: the
+// copied fields in every record of the group, the quantities and amounts left, each task marked.
+TEST_F(NomenclatureCommandsTest, TheValuesOfALineAreCarriedToTheOtherLinesOfItsGroup) {
+    Poste* w = OpenByLines();
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Nom(w);
+    const int row = RowOfFirstTube(w);
+    ASSERT_GT(row, 0);
+    // The group: the line rows around it up to the borders that close the groups.
+    const int c0 = ForMainOnly::FindFirstWideColumn(*w);
+    const auto bordered = [&](int r) { return book.FormatSRC(1, r, c0).borders[sheet::kBottom].style != 0; };
+    const auto lineRow = [&](int r) { return book.TextSRC(1, r, 2).size() == 16 && book.NumberSRC(1, r, 3) != 0; };
+    std::vector<int> group;
+    for (int r = row - 1; r > 0 && lineRow(r) && !bordered(r); --r)
+        group.push_back(r);
+    if (!bordered(row))
+        for (int r = row + 1; r <= book.LastUsedRow(1) && lineRow(r); ++r) {
+            group.push_back(r);
+            if (bordered(r))
+                break;
+        }
+    ASSERT_FALSE(group.empty()) << Rows(w).join(QLatin1Char('\n')).toStdString();
+    const db::DatabasePtr& d = w->State().MinuteObjectDatabase;
+    const auto read = [&](int r, const char* field) {
+        return StoredIn(w, book.TextSRC(1, r, 2), int(book.NumberSRC(1, r, 3)), field);
+    };
+    struct Kept {
+        QVariant quantity, supply, selling;
+    };
+    std::vector<Kept> kept;
+    for (int r : group)
+        kept.push_back({read(r, "Quantity"), read(r, "TotalSupply"), read(r, "LineSellingPrice")});
+    book.SetActiveCell(row, Col(w, Description), 1);
+    main_->SSToolBarsMDIZX_ToolClick(main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Reporterlesvaleurs")));
+    ui::DoEvents();
+    for (size_t i = 0; i < group.size(); ++i) {
+        const int r = group[i];
+        for (const char* field : {"Description", "PricePerUnit", "FreeDouble1", "Supplier", "EncodingFreeTextField"})
+            EXPECT_EQ(read(r, field).toString(), read(row, field).toString()) << r << " " << field;
+        EXPECT_EQ(read(r, "Quantity"), kept[i].quantity) << r;
+        EXPECT_EQ(read(r, "TotalSupply"), kept[i].supply) << r;
+        EXPECT_EQ(read(r, "LineSellingPrice"), kept[i].selling) << r;
+        // The row is laid again from its record, and its task marked for recalculation.
+        EXPECT_EQ(book.TextSRC(1, r, Col(w, Description)), book.TextSRC(1, row, Col(w, Description))) << r;
+        const db::RecordsetPtr header = d->OpenRecordset(
+            QStringLiteral("SELECT Unit FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"), db::dbOpenSnapshot,
+            {book.TextSRC(1, r, 2)});
+        EXPECT_EQ(header->EOF_() ? QString() : header->Fields(0).Value().toString(), QStringLiteral("RECALC!")) << r;
+        header->Close();
+    }
+    EXPECT_TRUE(w->BuildUp().MinuteInErrorCalc);
+    EXPECT_EQ(book.Row(1), row);
+    ExpectWindowsBack(w);
 }
 
 } // namespace
