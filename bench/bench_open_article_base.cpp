@@ -14,6 +14,7 @@
 #include "mainwin/MDIZX.h"
 #include "platform/db/Collation.h"
 #include "platform/db/DBEngine.h"
+#include "platform/db/Database.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/TestScript.h"
 #include "tests/support/ArticleBaseFiller.h"
@@ -98,14 +99,39 @@ void BM_OpenDatabaseWindow(benchmark::State& state) {
     CloseWindows();
 }
 
-void BM_RawOpenAndFirstRows(benchmark::State& state) {
+void BM_RawOpenAndFirstRows_NoWindowNoCount(benchmark::State& state) {
     const int rows = int(state.range(0));
     for (auto _ : state)
         RawFirstRows(rows);
 }
 
-BENCHMARK(BM_OpenDatabaseWindow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawOpenAndFirstRows)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// The checks of the base's pages that the opening's test runs (inside BM_OpenDatabaseWindow): the
+// catalogue and the small tables the window reads at once. Measured beside them, the quick check
+// of the whole file, which the test does not run: on a large base it would cost more than the
+// opening itself.
+void CheckPages(benchmark::State& state, const QStringList& tables) {
+    const int rows = int(state.range(0));
+    const db::DatabasePtr d =
+        db::DBEngine().DefaultWorkspace()->OpenDatabaseNative(g_native + QLatin1Char('/') + NameOf(rows), false, true);
+    for (auto _ : state)
+        d->CheckStructure(tables);
+    d->Close();
+}
+void BM_BaseChecksAtOpening(benchmark::State& state) {
+    CheckPages(state, {QStringLiteral("Header"), QStringLiteral("TreeTable")});
+}
+void BM_WholeQuickCheck(benchmark::State& state) {
+    CheckPages(state, {});
+}
+
+BENCHMARK(BM_OpenDatabaseWindow)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawOpenAndFirstRows_NoWindowNoCount)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaseChecksAtOpening)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeQuickCheck)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -118,16 +144,20 @@ int main(int argc, char** argv) {
     g_native = fs::RootNativePath() + QStringLiteral("/drive_c/Bases");
     QDir().mkpath(g_native);
     DataPaths[3] = QStringLiteral("C:\\Bases\\");
-    for (int rows : {10000, 1000000}) {
+    for (int rows : {10000, 100000, 1000000}) {
         MakeBase(rows);
         g_baseline[rows] = benchsupport::Best(20, [rows] { RawFirstRows(rows); });
     }
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_OpenDatabaseWindow/10000", "BM_RawOpenAndFirstRows/10000");
-    reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_RawOpenAndFirstRows/1000000");
+    reporter.PrintRatio("BM_OpenDatabaseWindow/10000", "BM_RawOpenAndFirstRows_NoWindowNoCount/10000");
+    reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_RawOpenAndFirstRows_NoWindowNoCount/1000000");
     reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_OpenDatabaseWindow/10000");
+    reporter.PrintRatio("BM_OpenDatabaseWindow/100000", "BM_RawOpenAndFirstRows_NoWindowNoCount/100000");
+    reporter.PrintRatio("BM_BaseChecksAtOpening/100000", "BM_OpenDatabaseWindow/100000", 3);
+    reporter.PrintRatio("BM_BaseChecksAtOpening/1000000", "BM_OpenDatabaseWindow/1000000", 3);
+    reporter.PrintRatio("BM_WholeQuickCheck/100000", "BM_OpenDatabaseWindow/100000");
     benchmark::Shutdown();
     CloseWindows();
     g_program.reset();

@@ -19,6 +19,7 @@
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
 #include "platform/db/DBEngine.h"
+#include "platform/db/Database.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
@@ -322,7 +323,48 @@ void BM_BaselineUnzipAndRead(benchmark::State& state) {
     }
 }
 
+// The check of the file's pages that the opening now runs (inside BM_OpenQuotation), alone, on
+// the same file unpacked: it is to stay a small part of the opening.
+void BM_QuickCheckAtOpening(benchmark::State& state) {
+    const int size = int(state.range(0));
+    const QString dev = Unzip(size); // before the loop: not timed
+    if (dev.isEmpty()) {
+        state.SkipWithError("unzip failed");
+        return;
+    }
+    const db::DatabasePtr d =
+        db::DBEngine().DefaultWorkspace()->OpenDatabaseNative(g_baselineFolder + QLatin1Char('/') + dev, true);
+    // What the opening checks: every table but the build-up lines (ForMainOnly::ReadQuotationHeader).
+    QStringList tables;
+    for (int i = 0; i < d->TableDefs().Count(); ++i)
+        if (const QString name = d->TableDefs()[i]->Name();
+            !name.startsWith(QLatin1String("MSys")) && name != QLatin1String("Minute"))
+            tables << name;
+    for (auto _ : state) {
+        try {
+            d->CheckStructure(tables);
+        } catch (const basic::Error& e) {
+            Fail(state, e.Description());
+            break;
+        }
+    }
+    d->Close();
+}
+
+// The quick check of the whole file, which the opening does not run: the build-up lines and their
+// indexes alone make it cost a third of the opening.
+void BM_WholeQuickCheck(benchmark::State& state) {
+    const QString dev = Unzip(int(state.range(0)));
+    const db::DatabasePtr d =
+        db::DBEngine().DefaultWorkspace()->OpenDatabaseNative(g_baselineFolder + QLatin1Char('/') + dev, true);
+    for (auto _ : state)
+        d->CheckStructure();
+    d->Close();
+}
+
 BENCHMARK(BM_OpenQuotation)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickCheckAtOpening)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeQuickCheck)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFileLayer)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveQuotation)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineUnzip)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -367,6 +409,8 @@ int main(int argc, char** argv) {
             ratio("BM_OpenQuotation", "BM_BaselineUnzipAndRead", size);
             ratio("BM_OpenFileLayer", "BM_BaselineUnzip", size);
             ratio("BM_SaveQuotation", "BM_BaselineZip5", size);
+            ratio("BM_QuickCheckAtOpening", "BM_OpenQuotation", size);
+            ratio("BM_WholeQuickCheck", "BM_OpenQuotation", size);
         }
         benchmark::Shutdown();
         g_program.reset();

@@ -1,5 +1,6 @@
 #include "core/DECLARES.h"
 
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Log.h"
 #include "core/Presentation.h"
@@ -7,6 +8,7 @@
 #include "core/Wendrix_System.h"
 #include "platform/basic/Regional.h"
 #include "platform/basic/Strings.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Translations.h"
@@ -46,7 +48,19 @@ void ReadUpdatePolicy() {
     UpdateAllowPolicy = AllowPolicyOf(allow);
 }
 
+void InstallLastGuardRecovery() {
+    ui::Application::SetRecovery([] {
+        LongOperationRunning = false;
+        ClosingQuotationWindow = false;
+        OpeningQuotation = false;
+        ui::SetBusyCursor(false);
+        if (!OutsideProgramRunning)
+            ForMainOnly::EnableAllWindows(true);
+    });
+}
+
 void PrepareApplication(QCoreApplication& app) {
+    InstallLastGuardRecovery();
     // Qt's dialogs and every QLocale the program makes speak the user's locale, France's when the
     // user chose none: a bare C locale would show "Dec" and 1,760.00 beside the program's French.
     QLocale::setDefault(basic::UserLocale());

@@ -13,6 +13,10 @@ namespace DECLARES {
 // Qt's default (France's when the user chose none), Qt's own texts in French and the program's
 // title (AppTitle) for the message and input boxes given none.
 void PrepareApplication(QCoreApplication& app);
+// What the last guard of the event loop (ui::Application) does after an unexpected error: the
+// long operation it stopped is over, so its flags go and the windows are unlocked, unless an
+// outside program that the windows wait for still runs. PrepareApplication installs it.
+void InstallLastGuardRecovery();
 
 // Runs once before any event is handled: prepares the process-wide state, shows the main window,
 // reads the update policy, shows the splash window and rewrites a settings file of another

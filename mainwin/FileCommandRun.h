@@ -72,7 +72,7 @@ private:
     void GivenPath(const QString& path);
     void ReadOnlyTestTwinAndRoute(const QString& path);
     bool ReadOnlyTest(const QString& path);
-    bool ReadableAndNotHeldElsewhere(const QString& path);
+    bool ReadableAndNotHeldElsewhere(const QString& path, bool& answered);
     bool TwinCheck(const QString& path);
     void Unpack(const QString& archive);
     void Opening(const QString& path, bool compressed);

@@ -129,14 +129,13 @@ void FileCommandRun::TakeBackStoppedCopy(const QString& path, const QString& quo
         source = LessLast(source, 4) + L(QStringLiteral(".DVZ"));
     if (EndsWithNoCase(source, QStringLiteral(".DVZ")) && !fs::FileExists(source))
         source = LessLast(source, 4) + L(QStringLiteral(".DEV"));
-    const QString name = LessLast(Wendrix::GetFileNameOfPath(source), 4) +
+    const QString name = LessLast(ForMainOnly::CacheNameOf(source), 4) +
                          T(QStringLiteral(" erreur en date ")) +
                          basic::Clock::Current().Now().toString(QStringLiteral("dd-MM-yyyy,HH-mm-ss")) +
                          source.right(4).toUpper();
-    const QString recovery =
-        ForMainOnly::CacheFolderPath(ForMainOnly::CacheFolderRecover) + basic::ProperCase(name);
     try {
-        fs::FileCopy(source, recovery);
+        fs::FileCopy(source,
+                     ForMainOnly::CacheFilePath(ForMainOnly::CacheFolderRecover, basic::ProperCase(name)));
     } catch (const basic::Error& e) {
         qCWarning(lcMainwin) << "recovery: no copy set aside:" << e.what();
         ui::MsgBox(T(QStringLiteral("Impossible d'isoler le fichier ")) + source +
@@ -165,9 +164,6 @@ void FileCommandRun::TakeBackStoppedCopy(const QString& path, const QString& quo
 // is opened read-only. False after its message.
 bool FileCommandRun::MakeWorkingCopy(const QString& path, const QString& quotationFile, bool compressed) {
     const int seconds = int(std::lround(QTime(0, 0).msecsTo(basic::Clock::Current().Now().time()) / 1000.0));
-    const QString working = CacheFolder() + LessLast(Wendrix::GetFileNameOfPath(path), 4) +
-                            QStringLiteral("~%1").arg(seconds, 5, 10, QLatin1Char('0')) +
-                            L(QStringLiteral(".dev"));
     const QString kept = main_.StatusText(1);
     main_.SetTimer1Enabled(false);
     const auto failed = [&](const QString& message) {
@@ -176,10 +172,22 @@ bool FileCommandRun::MakeWorkingCopy(const QString& path, const QString& quotati
         ui::MsgBox(message, ui::vbCritical);
         return false;
     };
+    // Named after the file alone, whatever the path typed for it holds.
+    const QString name = ForMainOnly::CacheNameOf(path);
+    QString working;
+    try {
+        working = ForMainOnly::CacheFilePath(ForMainOnly::CacheFolderCache,
+                                             LessLast(name, 4) +
+                                                 QStringLiteral("~%1").arg(seconds, 5, 10, QLatin1Char('0')) +
+                                                 L(QStringLiteral(".dev")));
+    } catch (const basic::Error&) {
+        return failed(T(QStringLiteral("Impossible de copier le fichier dans le cache disque, vérifiez la "
+                                       "place sur le cache ou désactivez le cache !")));
+    }
     if (compressed) {
         Status(T(QStringLiteral("Affectation du nom en cache au devis...")));
         try {
-            fs::Name(CacheFolder() + Wendrix::GetFileNameOfPath(path), working);
+            fs::Name(ForMainOnly::CacheFilePath(ForMainOnly::CacheFolderCache, name), working);
         } catch (const basic::Error&) {
             return failed(
                 T(QStringLiteral("Impossible de renommer le fichier dans le cache disque, vérifiez ou "

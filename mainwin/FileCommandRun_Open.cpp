@@ -74,8 +74,11 @@ void FileCommandRun::ReadOnlyTestTwinAndRoute(const QString& path) {
 bool FileCommandRun::ReadOnlyTest(const QString& path) {
     if (basic::Trim(path).isEmpty())
         return true;
-    if (!ReadableAndNotHeldElsewhere(basic::Trim(path)))
+    bool answered = false;
+    if (!ReadableAndNotHeldElsewhere(basic::Trim(path), answered))
         return false;
+    if (answered)
+        return true;
     try {
         const QString probe =
             Wendrix::GetDirectoryOfPath(basic::Trim(path)) + L(QStringLiteral("ZXtryfl0.tmp"));
@@ -112,8 +115,9 @@ bool FileCommandRun::ReadOnlyTest(const QString& path) {
 // Before the read-only question: a file that cannot be read is refused; an archive that another
 // program has open is refused as open already (that program's lock keeps it from being read); a
 // database file that another program has open may be opened read-only only, so that its holder's
-// saves are never overwritten. False when the opening stops here.
-bool FileCommandRun::ReadableAndNotHeldElsewhere(const QString& path) {
+// saves are never overwritten: the user is told who holds it and asked, and `answered` says the
+// read-only question is not to follow. False when the opening stops here.
+bool FileCommandRun::ReadableAndNotHeldElsewhere(const QString& path, bool& answered) {
     if (!fs::FileExists(path))
         return true;
     if (!fs::CanRead(path)) {
@@ -127,6 +131,20 @@ bool FileCommandRun::ReadableAndNotHeldElsewhere(const QString& path) {
         SayAlreadyOpen(path);
         return false;
     }
+    const std::optional<ForMainOnly::QuotationHolder> holder = ForMainOnly::QuotationHolderOf(path);
+    const QString who = holder ? holder->user + T(QStringLiteral(" sur ")) + holder->machine
+                               : T(QStringLiteral("un autre utilisateur"));
+    answered = true;
+    const int answer =
+        ui::MsgBox(T(QStringLiteral("Le fichier ")) + basic::ProperCase(path) +
+                       T(QStringLiteral(" est déjà ouvert par ")) + who + QStringLiteral(".") + CRLF + CRLF +
+                       T(QStringLiteral(
+                           "Vous pouvez l'ouvrir en lecture seule mais vous ne pourrez pas y enregistrer vos "
+                           "éventuelles modifications.")) +
+                       CRLF + CRLF + T(QStringLiteral("Désirez vous l'ouvrir tout de même ?")),
+                   ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, T(QStringLiteral("LECTURE SEULE")));
+    if (answer != ui::vbYes)
+        return false;
     main_.ReadOnlyModeActive = -1;
     return true;
 }
@@ -220,7 +238,13 @@ void FileCommandRun::Opening(const QString& path, bool compressed) {
         Finish();
         return;
     }
-    const QString unpacked = CacheFolder() + Wendrix::GetFileNameOfPath(checked);
+    QString unpacked;
+    try {
+        unpacked =
+            ForMainOnly::CacheFilePath(ForMainOnly::CacheFolderCache, ForMainOnly::CacheNameOf(checked));
+    } catch (const basic::Error&) {
+        unpacked.clear(); // no such copy can be there: the archive's case below says so
+    }
     if (!compressed && !fs::FileExists(checked)) {
         ui::MsgBox(
             EndsWithNoCase(checked, QStringLiteral("DEV"))
@@ -233,7 +257,7 @@ void FileCommandRun::Opening(const QString& path, bool compressed) {
         Finish();
         return;
     }
-    if (compressed && !fs::FileExists(unpacked)) {
+    if (compressed && (unpacked.isEmpty() || !fs::FileExists(unpacked))) {
         ui::MsgBox(T(QStringLiteral("Le fichier n'a pas pu être décompressé dans le cache ")) + CacheDrive +
                        L(QStringLiteral(":\\CacheZXV !")),
                    ui::vbCritical);

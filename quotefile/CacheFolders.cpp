@@ -10,6 +10,8 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <algorithm>
 #include <vector>
@@ -53,6 +55,37 @@ QString CacheFolderName(int16_t folder) {
 
 QString CacheFolderPath(int16_t folder) {
     return CacheDrive + QStringLiteral(":\\") + CacheFolderName(folder) + QStringLiteral("\\");
+}
+
+QString CacheNameOf(const QString& quotationPath) {
+    const QString trimmed = basic::Trim(quotationPath);
+    const qsizetype cut =
+        std::max(trimmed.lastIndexOf(QLatin1Char('\\')), trimmed.lastIndexOf(QLatin1Char('/')));
+    return basic::Trim(trimmed.mid(cut + 1));
+}
+
+QString CacheFilePath(int16_t folder, const QString& name) {
+    const QString folderPath = CacheFolderPath(folder);
+    bool bare = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+    for (QChar c : name)
+        bare = bare && c != QLatin1Char('\\') && c != QLatin1Char('/') && c != QLatin1Char(':') &&
+               c.unicode() >= 0x20;
+    if (bare) {
+        // Through the drive table: the folder that the path reaches is the cache folder itself
+        // (a drive the table does not map yet reaches nothing, and the bare name is enough).
+        try {
+            const QFileInfo file(fs::ToNative(folderPath + name));
+            const QFileInfo inside(fs::ToNative(folderPath));
+            bare = QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(inside.absoluteFilePath());
+        } catch (const basic::Error& e) {
+            qCInfo(lcCacheFolders) << "cache folder not reached:" << folderPath << e.what();
+        }
+    }
+    if (!bare) {
+        qCWarning(lcCacheFolders) << "refused as a name in" << folderPath << ":" << name;
+        basic::Raise(basic::err::BadFileNameOrNumber);
+    }
+    return folderPath + name;
 }
 
 bool CreateCacheFolders() {

@@ -15,6 +15,12 @@ inline constexpr int16_t CacheFolderLastSave = 2;
 QString CacheFolderName(int16_t folder);
 // CacheDrive & ":\" & the folder's name & "\".
 QString CacheFolderPath(int16_t folder);
+// The name that the copies in the cache folders take from a quotation's file: the text after the
+// last separator of its path, "\" and "/" alike, so that no part of a typed path reaches a folder.
+QString CacheNameOf(const QString& quotationPath);
+// `name` in the cache folder (0, 1 or 2): error 52 unless it is a bare file name that resolves
+// inside that folder.
+QString CacheFilePath(int16_t folder, const QString& name);
 // Creates the folders that are missing; false when one of them could not be made.
 bool CreateCacheFolders();
 // Free megabytes of the cache drive, measured through the drive table.

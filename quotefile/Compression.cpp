@@ -346,6 +346,8 @@ JobResult Job::Expand() {
     const QString base = Base(archive);
     const QString name = basic::ProperCase(Base(FileNameOf(archive)));
     const bool inCache = request_.mode == K("DEZIPINCACHE");
+    // The copy in the cache is named after the archive's file alone, whatever its path holds.
+    const QString cacheName = basic::ProperCase(Base(ForMainOnly::CacheNameOf(archive)));
 
     if (!fs::FileExists(archive)) {
         ui::SetBusyCursor(false);
@@ -360,8 +362,16 @@ JobResult Job::Expand() {
     }
 
     QString target = base + K(".DEV");
-    if (inCache) {
-        target = CacheDrive + K(":\\CacheZXV\\") + name + K(".DEV");
+    if (inCache && !request_.target.isEmpty()) {
+        target = request_.target;
+    } else if (inCache) {
+        try {
+            target = ForMainOnly::CacheFilePath(ForMainOnly::CacheFolderCache, cacheName + K(".DEV"));
+        } catch (const basic::Error&) {
+            return Fail(T("Le fichier ") + archive +
+                        T(" ne peut pas être décompressé dans le cache : son nom n'est pas "
+                          "un nom de fichier."));
+        }
         // An earlier unpacked copy gives way, unless an open quotation works on it.
         if (!ForMainOnly::IsOpenQuotationFile(target))
             KillQuietly(target);

@@ -104,7 +104,7 @@ void ResetSlotValues(QuotationSlot& s) {
 QString ClosedCopyName(const QString& workingPath, const QString& quotationPath, bool saved,
                        const QDateTime& when) {
     const QString folder = Wendrix::GetDirectoryOfPath(workingPath);
-    QString name = Wendrix::GetFileNameOfPath(quotationPath) +
+    QString name = CacheNameOf(quotationPath) +
                    T(saved ? QStringLiteral(" (Fermé en sauvegardant le ")
                            : QStringLiteral(" (Fermé sans sauvegarder le ")) +
                    when.toString(QStringLiteral("dd-MM-yy")) + T(QStringLiteral(" a ")) +
@@ -112,7 +112,7 @@ QString ClosedCopyName(const QString& workingPath, const QString& quotationPath,
     // Too long a name loses the end of the quotation's own name, never the date nor the folder.
     const qsizetype room = 127 - folder.size();
     if (name.size() > room && room > 24) {
-        const QString tail = name.mid(Wendrix::GetFileNameOfPath(quotationPath).size());
+        const QString tail = name.mid(CacheNameOf(quotationPath).size());
         name = name.left(std::max<qsizetype>(1, room - tail.size())) + tail;
         name = name.left(room);
     }

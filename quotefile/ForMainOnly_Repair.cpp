@@ -278,6 +278,8 @@ bool MayProceed(int mode, const RepairFiles& files) {
     if (mode == RepairMode || mode == OptimizeMode) {
         try {
             db::DatabasePtr d = Workspace()->OpenDatabase(files.path, true);
+            if (mode == RepairMode)
+                d->CheckStructure();
             const bool sixteenBits = d->Version().startsWith(QLatin1Char('2'));
             d->Close();
             return !sixteenBits ||
@@ -291,6 +293,12 @@ bool MayProceed(int mode, const RepairFiles& files) {
                        ui::vbYesNo | ui::vbQuestion,
                        TranslateText(QStringLiteral("Ancienne version"))) == ui::vbYes;
         } catch (const basic::Error& e) {
+            // A damaged file is what the repair is for: its rows are salvaged, whatever its
+            // version, and the next opening upgrades what it finds.
+            if (mode == RepairMode && e.Number() == db::err::Corrupt) {
+                qCWarning(lcQuotefile) << "repair:" << files.path << "is damaged:" << e.what();
+                return true;
+            }
             FailureBox(QStringLiteral("Erreur durant l'optimisation !"), e);
             return false;
         }

@@ -7,10 +7,13 @@
 #include "core/MainWindowLink.h"
 #include "core/Wendrix.h"
 #include "core/Wendrix_Settings.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/DBEngine.h"
+#include "platform/db/DbError.h"
+#include "platform/fs/Drives.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/Events.h"
@@ -27,6 +30,7 @@
 #include "quotefile/QuotationLeftovers.h"
 #include "quotefile/forms/ZipUnzip.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ForMainOnly {
@@ -112,9 +116,35 @@ void SaveSteps::WriteSettingsAndSheets(bool withTaskTree, QuotationFileWindow& w
 
 namespace {
 
+// What a copy of the working file takes, the archive and the transfer copy each at most.
+int64_t WorkingCopySize(const QString& working) {
+    try {
+        return fs::FileLen(working);
+    } catch (const basic::Error&) {
+        return 0;
+    }
+}
+
+// What the settings pass and the sheet store write: the working copy and the scratch files.
+QStringList WrittenBySave() {
+    const QStringList written{CurrentQuotationSlot >= 0 && CurrentQuotationSlot < QuotationSlotCount()
+                                  ? Slot(CurrentQuotationSlot).QuotationFilePaths
+                                  : QString(),
+                              TempFolder};
+    return written;
+}
+
+// The bill's scratch copies of a save that failed go with it; a save that went through keeps
+// its last one until the program's next start.
+void RemoveSheetScratch() {
+    KillQuietly(BordereauSheetFile());
+    KillQuietly(BordereauSecondSheetFile());
+}
+
 void ShowSaveError(const basic::Error& e) {
+    RemoveSheetScratch();
     ui::MsgBox(T(QStringLiteral("Le devis n'a pas pu être enregistré.")) +
-                   ErrorLines(e.Number(), e.Description()),
+                   WriteFailureLines(e, WrittenBySave()),
                ui::vbCritical);
 }
 
@@ -131,7 +161,9 @@ QString NameOnDisk(const QString& path) {
 // The copy of the working file back to the quotation file. Raises on any failure; the caller
 // undoes a conversion and reports it. The window keeps its lock on the quotation file until the
 // rename that replaces it, so that no other program opens the file while it is being saved.
-void Transfer(int16_t slot, QuotationFileWindow& window, bool converting, QString& devPath) {
+// `writing` is left naming the file that a failed step was writing.
+void Transfer(int16_t slot, QuotationFileWindow& window, bool converting, QString& devPath,
+              QString& writing) {
     QuotationSlot& s = Slot(slot);
     const QString keptStatus = StatusNow();
     Status(T(QStringLiteral("Transfert du cache vers le répertoire d'origine...")));
@@ -151,12 +183,15 @@ void Transfer(int16_t slot, QuotationFileWindow& window, bool converting, QStrin
         fs::Kill(transfer);
 
     const QString working = s.QuotationFilePaths;
+    QString archive;
     try {
         if (!s.QuotationIsCompressed) {
+            writing = transfer;
             fs::FileCopy(working, transfer);
         } else {
             MarkDatabase(working, false);
-            const QString archive = BackupArchivePath(quotationPath, basic::Clock::Current().Now());
+            archive = BackupArchivePath(quotationPath, basic::Clock::Current().Now());
+            writing = archive;
             KillQuietly(archive);
             DialogText8.clear();
             DialogText5 = working;
@@ -172,13 +207,18 @@ void Transfer(int16_t slot, QuotationFileWindow& window, bool converting, QStrin
             DialogText8.clear();
             Status(T(QStringLiteral("Copie du fichier compressé vers la position initiale...")));
             ui::DoEvents();
+            writing = transfer;
             fs::FileCopy(archive, transfer);
         }
+        writing = quotationPath;
         // One rename: there is no moment without a quotation file.
         window.ReleaseQuotationFileLock();
         fs::ReplaceFile(transfer, quotationPath);
     } catch (...) {
+        // What the failed save made goes: its transfer copy and its dated archive.
         KillQuietly(transfer);
+        if (!archive.isEmpty())
+            KillQuietly(archive);
         if (!window.HoldsQuotationFileLock()) {
             try {
                 window.TakeQuotationFileLock(lockedPath, lockedCompressed);
@@ -259,6 +299,28 @@ bool ReopenContexts(QuotationFileWindow& window) {
     }
 }
 
+// The first save of a .DEV writes the .DVZ of its name: an archive already there that is not this
+// quotation's own (another job of the same name) is replaced only when the user says so.
+bool MayReplaceArchive(const QuotationSlot& s) {
+    if (s.QuotationOriginalPaths.isEmpty())
+        return true; // saved in place: no archive is written
+    const QString devPath = NameOnDisk(s.QuotationOriginalPaths);
+    const QString archive = devPath.left(devPath.size() - 4) + L(QStringLiteral(".DVZ"));
+    if (!fs::FileExists(archive))
+        return true;
+    QString recorded;
+    try {
+        recorded = GetFullNameInCache(archive, true);
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotefile) << "save: the record of" << archive << "was not read:" << e.what();
+    }
+    if (!recorded.isEmpty() && recorded.compare(s.QuotationFilePaths, Qt::CaseInsensitive) == 0)
+        return true;
+    return ui::MsgBox(T(QStringLiteral("Le fichier ")) + archive +
+                          T(QStringLiteral(" existe déjà. Désirez-vous le remplacer ?")),
+                      ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2) == ui::vbYes;
+}
+
 void QuickSave(QuotationFileWindow& window, bool& failed) {
     Timer1(false);
     ui::DoEvents();
@@ -298,12 +360,13 @@ void SaveSteps::FullSave(int16_t slot, QuotationFileWindow& window, bool convert
     const bool inPlace = s.QuotationOriginalPaths.isEmpty() ||
                          s.QuotationFilePaths.compare(quotationPath, Qt::CaseInsensitive) == 0;
     QString devPath;
+    QString writing;
     bool transferred = false;
     if (!inPlace) {
         if (ReindexInProgress)
             Compact(s.QuotationFilePaths);
         try {
-            Transfer(slot, window, converting, devPath);
+            Transfer(slot, window, converting, devPath, writing);
             transferred = true;
         } catch (const basic::Error& e) {
             if (converting) {
@@ -320,7 +383,7 @@ void SaveSteps::FullSave(int16_t slot, QuotationFileWindow& window, bool convert
                     QLatin1Char('\r') +
                     T(QStringLiteral("Réessayez en employant la fonction 'Enregistrer sous' et en "
                                      "spécificant un autre nom.")) +
-                    ErrorLines(e.Number(), e.Description()),
+                    WriteFailureLines(e, {writing}, WorkingCopySize(s.QuotationFilePaths)),
                 ui::vbCritical);
             ReopenContexts(window);
             Status(T(QStringLiteral("Prêt")));
@@ -366,6 +429,41 @@ QString ErrorLines(int32_t number, const QString& description) {
            QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')) + QLatin1Char('\r') + description;
 }
 
+bool DiskOfPathIsFull(const QString& windowsPath, int64_t needed) {
+    // Below this, no file of a save fits: the full disk is what made the write fail.
+    constexpr int64_t kNoRoom = 256 * 1024;
+    if (windowsPath.size() < 2 || windowsPath.at(1) != QLatin1Char(':'))
+        return false;
+    const QChar drive = windowsPath.at(0).toUpper();
+    return fs::DriveTable::Current().Find(drive) && fs::FreeBytes(drive) < std::max(kNoRoom, needed);
+}
+
+bool IsDiskFull(const basic::Error& e, const QStringList& written, int64_t needed) {
+    if (e.Number() == basic::err::DiskFull || e.Number() == db::err::DiskFull)
+        return true;
+    for (const QString& path : written)
+        if (DiskOfPathIsFull(path, needed))
+            return true;
+    return false;
+}
+
+QString WriteFailureLines(const basic::Error& e, const QStringList& written, int64_t needed) {
+    if (!IsDiskFull(e, written, needed))
+        return ErrorLines(e.Number(), e.Description());
+    QString full = written.isEmpty() ? QString() : written.front();
+    for (const QString& path : written)
+        if (DiskOfPathIsFull(path, needed)) {
+            full = path;
+            break;
+        }
+    const QString drive =
+        full.size() >= 2 && full.at(1) == QLatin1Char(':') ? full.left(2).toUpper() : QString();
+    return QStringLiteral("\r\r") + T(QStringLiteral("Le disque ")) + drive +
+           T(QStringLiteral(" est plein.")) + QLatin1Char('\r') + T(QStringLiteral("Le fichier ")) + full +
+           T(QStringLiteral(" n'a pas pu être écrit.")) + QLatin1Char('\r') +
+           T(QStringLiteral("Faites de la place sur ce disque, puis enregistrez de nouveau."));
+}
+
 QString CompactedCopyName(const QString& workingPath) {
     return Wendrix::GetDirectoryOfPath(workingPath) + L(QStringLiteral("Last compacted.dev"));
 }
@@ -376,11 +474,12 @@ QString PreCompactionCopyName(const QString& workingPath, const QDateTime& when)
 }
 
 QString BackupArchivePath(const QString& quotationPath, const QDateTime& when) {
-    QString name = Wendrix::GetFileNameOfPath(quotationPath);
+    QString name = CacheNameOf(quotationPath);
     name = name.left(name.size() - 4);
     return basic::ProperCase(
-        CacheDrive + L(QStringLiteral(":\\LastSaveZXV\\")) + name + T(QStringLiteral(" sauvé le ")) +
-        DateTimeText(when, QStringLiteral("dd-MM-yyyy HH.mm.ss")) + L(QStringLiteral(".dvz")));
+        CacheFilePath(CacheFolderLastSave, name + T(QStringLiteral(" sauvé le ")) +
+                                               DateTimeText(when, QStringLiteral("dd-MM-yyyy HH.mm.ss")) +
+                                               L(QStringLiteral(".dvz"))));
 }
 
 void SaveQuotation(int& saveAs, QString& targetPath, bool& failed) {
@@ -411,6 +510,10 @@ void SaveQuotation(int& saveAs, QString& targetPath, bool& failed) {
     const bool converting = !s.QuotationIsCompressed;
     if (converting)
         window->MarkNeedToSave();
+    if (converting && !MayReplaceArchive(s)) {
+        failed = true;
+        return;
+    }
 
     failed = false;
     ui::WindowLockGuard lock(EnableAllWindows, {&LongOperationRunning});

@@ -1,8 +1,10 @@
 #pragma once
+#include "platform/basic/Error.h"
 #include "quotefile/QuotationFileWindow.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // The save of the current quotation: the settings pass, the sheet store and, for a quotation
@@ -23,6 +25,15 @@ QString BackupArchivePath(const QString& quotationPath, const QDateTime& when);
 
 // The error lines that end the messages of file operations.
 QString ErrorLines(int32_t number, const QString& description);
+// Whether the disk of a Windows path has no room left for `needed` bytes (and never less than
+// the little any write of a save takes).
+bool DiskOfPathIsFull(const QString& windowsPath, int64_t needed = 0);
+// A failure to write that a full disk explains: the file layer's 61 and the database engine's
+// 3026, or any failure while the disk of one of the paths written has no room for `needed`.
+bool IsDiskFull(const basic::Error& e, const QStringList& written = {}, int64_t needed = 0);
+// The lines that follow a save's message about a failed write: "Le disque X: est plein." for a
+// full disk (the first of `written` whose disk is full, else the first of them), else ErrorLines.
+QString WriteFailureLines(const basic::Error& e, const QStringList& written, int64_t needed = 0);
 
 // The optimise command's files beside a working copy: the compacted copy, and the name the
 // working copy keeps before the compacted copy takes its place.

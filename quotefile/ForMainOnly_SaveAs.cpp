@@ -16,6 +16,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/windows/WindowLock.h"
+#include "quotefile/CacheFolders.h"
 #include "quotefile/Compression.h"
 #include "quotefile/ForMainOnly_Management.h"
 #include "quotefile/ForMainOnly_Save.h"
@@ -350,8 +351,8 @@ bool SaveAsRun::CopyToTarget() {
 // compressed quotation keeps its old working copy and record until the new archive exists, so
 // that a failed archive leaves the quotation on its old file.
 bool SaveAsRun::CopyCacheCopy() {
-    newWorking_ = SaveAsWorkingName(path_, basic::Clock::Current().Now());
     try {
+        newWorking_ = SaveAsWorkingName(path_, basic::Clock::Current().Now());
         CopyFileWithStatus(oldWorking_, newWorking_);
         MakeWritable(newWorking_);
     } catch (const basic::Error& e) {
@@ -448,9 +449,9 @@ bool SaveAsRun::SaveNewArchive() {
 
 QString SaveAsWorkingName(const QString& targetPath, const QDateTime& when) {
     const int seconds = int(std::lround(QTime(0, 0).msecsTo(when.time()) / 1000.0));
-    return CacheDrive + L(QStringLiteral(":\\CacheZXV\\")) +
-           LessLast(Wendrix::GetFileNameOfPath(targetPath), 4) + QLatin1Char('~') +
-           QStringLiteral("%1").arg(seconds, 5, 10, QLatin1Char('0')) + L(QStringLiteral(".DEV"));
+    return CacheFilePath(CacheFolderCache, LessLast(CacheNameOf(targetPath), 4) + QLatin1Char('~') +
+                                               QStringLiteral("%1").arg(seconds, 5, 10, QLatin1Char('0')) +
+                                               L(QStringLiteral(".DEV")));
 }
 
 void SaveQuotationAs(int16_t slot, QuotationFileWindow& window, const QString& targetPath, bool& failed) {

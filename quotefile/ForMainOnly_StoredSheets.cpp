@@ -18,6 +18,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "quotefile/ForMainOnly_Options.h"
+#include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/Log.h"
 #include "quotefile/QuotationFileLink.h"
 
@@ -112,22 +113,6 @@ db::DatabasePtr OpenMinuteObject(QuotationFileLink& link) {
     return d;
 }
 
-QString FatalSaveAdvice() {
-    return TranslateText(QStringLiteral(
-               "Essayez de redémarrer l'ordinateur. Si le problème persiste, essayez de transférer le devis "
-               "dans un nouveau devis en effectuant un copier/coller de branches suivi d'un 'Charger "
-               "paramètres'")) +
-           CR + CR +
-           TranslateText(QStringLiteral("Pour éviter d'endommager d'autres devis, Zexora va être fermé."));
-}
-
-[[noreturn]] void FatalSaveFailure(const QString& firstParagraph, const QString& marker) {
-    ui::MsgBox(firstParagraph + CR + CR + FatalSaveAdvice(), ui::vbOKOnly | ui::vbCritical,
-               TranslateText(QStringLiteral("ERREUR DE FORMAT D'ENREGISTREMENT")));
-    SetQuotationOption(KeepLiteral(marker), -1);
-    Wendrix::EndProgramAtOnce(1);
-}
-
 // Deletes the file when it is there; false when it stays.
 bool DeleteIfPresent(const QString& path) {
     if (!fs::FileExists(path))
@@ -146,7 +131,7 @@ bool DeleteIfPresent(const QString& path) {
 // is not what the save keeps: the bytes go into the quotation's table, and a crash leaves a copy
 // that the next start deletes. So it is written without waiting for the disk, which for a large
 // bill took longer than writing it.
-std::optional<QByteArray> WriteWorkbook(const sheet::Workbook& book, const QString& path) {
+std::optional<QByteArray> WriteWorkbook(const sheet::Workbook& book, const QString& path, bool& diskFull) {
     try {
         QByteArray bytes = book.ToBytes();
         const QString native = fs::ToNative(path);
@@ -154,6 +139,9 @@ std::optional<QByteArray> WriteWorkbook(const sheet::Workbook& book, const QStri
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
             !file.flush() || file.error() != QFileDevice::NoError) {
             qCWarning(lcQuotefile) << "stored sheets: cannot write the bill workbook to" << native;
+            file.close();
+            QFile::remove(native);
+            diskFull = DiskOfPathIsFull(path, bytes.size());
             return std::nullopt;
         }
         return bytes;
@@ -395,10 +383,16 @@ void SaveEnvironmentSheets() {
         if (!failure.isEmpty()) {
             rs->CancelUpdate();
             CloseQuietly(rs);
-            SetQuotationOption(KeepLiteral(QStringLiteral("Dont_Load_Env")), -1);
+            try {
+                SetQuotationOption(KeepLiteral(QStringLiteral("Dont_Load_Env")), -1);
+            } catch (const basic::Error& e) {
+                qCWarning(lcQuotefile) << "environment: the mark of a failed store was not set:" << e.what();
+            }
+            // A full disk is named as such by the save's message.
             basic::Raise(
-                75, TranslateText(QStringLiteral("Erreur en sauvegardant les feuilles d'environnement")) +
-                        failure);
+                DiskOfPathIsFull(Slot(CurrentQuotationSlot).QuotationFilePaths) ? basic::err::DiskFull : 75,
+                TranslateText(QStringLiteral("Erreur en sauvegardant les feuilles d'environnement")) +
+                    failure);
         }
         link.SetRecordEnvironSheet(false);
         rs->Fields(CurrentSheetField()) = link.GetCurrentTabVCI();
@@ -419,7 +413,8 @@ void SaveEnvironmentSheets() {
     }
     QString scratch = BordereauSheetFile();
     DeleteIfPresent(scratch);
-    std::optional<QByteArray> bytes = WriteWorkbook(book, scratch);
+    bool diskFull = false;
+    std::optional<QByteArray> bytes = WriteWorkbook(book, scratch, diskFull);
     if (!bytes) {
         try {
             book.Recalc();
@@ -428,13 +423,16 @@ void SaveEnvironmentSheets() {
         }
         scratch = BordereauSecondSheetFile();
         DeleteIfPresent(scratch);
-        bytes = WriteWorkbook(book, scratch);
+        bytes = WriteWorkbook(book, scratch, diskFull);
         if (!bytes) {
             CloseQuietly(rs);
-            FatalSaveFailure(TranslateText(QStringLiteral(
-                                 "Anomalie rencontrée à la sauvegarde de la feuille de bordereau. "
-                                 "Elle sera automatiquement reconstruite au prochain chargement.")),
-                             QStringLiteral("Dont_Load_Bord"));
+            DeleteIfPresent(BordereauSheetFile());
+            DeleteIfPresent(scratch);
+            // The stored bill is still the one of the last save: the save fails, and the
+            // quotation stays open and changed, so that nothing of it is lost.
+            basic::Raise(diskFull ? basic::err::DiskFull : 75,
+                         TranslateText(QStringLiteral("Anomalie rencontrée à la sauvegarde de la feuille de "
+                                                      "bordereau.")));
         }
     }
     SetQuotationOption(KeepLiteral(QStringLiteral("Dont_Load_Bord")), 0);

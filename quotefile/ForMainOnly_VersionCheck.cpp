@@ -73,6 +73,21 @@ void KeepPreviousCopy(const QString& path) {
     }
 }
 
+// The tables whose pages the opening checks: all but the build-up lines, whose check alone would
+// take a third of the opening of a large quotation (their pages are read, and a damaged one told,
+// as the sheets that hold them open).
+QStringList StructureCheckedTables(db::Database& d) {
+    QStringList tables;
+    auto defs = d.TableDefs();
+    for (int i = 0; i < defs.Count(); ++i) {
+        const QString name = defs[i]->Name();
+        if (!name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) &&
+            name.compare(KeepLiteral(QStringLiteral("Minute")), Qt::CaseInsensitive) != 0)
+            tables << name;
+    }
+    return tables;
+}
+
 bool ReadBoolOption(db::Recordset& rs, const QString& label, bool& value) {
     try {
         rs.Seek(QStringLiteral("="), label);
@@ -153,7 +168,7 @@ void ShowOpenError(const QString& path, const basic::Error& pending) {
 }
 
 void ReadQuotationHeader(const QString& path, bool& openFailed, int& version, QString& language,
-                         QString& password) {
+                         QString& password, bool checkStructure) {
     language.clear();
     password.clear();
     openFailed = false;
@@ -162,6 +177,9 @@ void ReadQuotationHeader(const QString& path, bool& openFailed, int& version, QS
     db::RecordsetPtr rs;
     try {
         d = Workspace()->OpenDatabase(path, true);
+        // Damage found now is told now, rather than at some step of the user's work.
+        if (checkStructure)
+            d->CheckStructure(StructureCheckedTables(*d));
         rs = d->OpenRecordset(KeepLiteral(QStringLiteral("OptionsTable")), db::dbOpenTable);
         rs->SetIndex(KeepLiteral(QStringLiteral("OptionIndex")));
     } catch (const basic::Error& e) {
@@ -235,7 +253,7 @@ void CheckAndConvertQuotation(const QString& path, bool& refused, bool checkLang
     int v = 0;
     QString language;
     QString password;
-    ReadQuotationHeader(path, openFailed, v, language, password);
+    ReadQuotationHeader(path, openFailed, v, language, password, true);
     if (openFailed) {
         refused = true;
         return;

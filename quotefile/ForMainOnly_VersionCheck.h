@@ -46,9 +46,10 @@ QString LanguageDisplayName(const QString& code);
 
 // Opens the file exclusively and reads its version, unfinished mark, password and language. A
 // file that cannot be opened shows the open failure and sets openFailed. A file left unfinished
-// has its .BAK kept under a dated name and the current window marked.
+// has its .BAK kept under a dated name and the current window marked. With checkStructure the
+// file's pages are checked first, and a damaged file counts as one that cannot be opened.
 void ReadQuotationHeader(const QString& path, bool& openFailed, int& version, QString& language,
-                         QString& password);
+                         QString& password, bool checkStructure = false);
 // The message for a file that could not be opened, from the failure that stopped it.
 void ShowOpenError(const QString& path, const basic::Error& pending);
 // Checks the file and upgrades it when the user agrees. refused is false when the file may be

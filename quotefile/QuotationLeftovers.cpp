@@ -27,14 +27,15 @@ const QRegularExpression& ScratchDatabaseName() {
 }
 
 // The names the writes of the file layer give their partial copies (a dot, the target's name cut at
-// 100 characters, ".~" and six letters or digits), for the files of the quotation, and its transfer
-// copy.
+// 100 characters, ".~" and six letters or digits), for the files of the quotation, its transfer
+// copy, and the holder's record that a stopped program left.
 QRegularExpression LeftoverNames(const QString& stem) {
     QStringList partial;
     for (const char* extension : {"dev", "dvz", "zxt", "bak"})
         partial << QRegularExpression::escape((stem + u'.' + QLatin1String(extension)).left(100));
-    return QRegularExpression(QStringLiteral("^(\\.(%1)\\.~[A-Za-z0-9]{6}|%2\\.zxt)$")
-                                  .arg(partial.join(u'|'), QRegularExpression::escape(stem)),
+    const QString escaped = QRegularExpression::escape(stem);
+    return QRegularExpression(QStringLiteral("^(\\.(%1)\\.~[A-Za-z0-9]{6}|%2\\.zxt|\\.%2\\.(dev|dvz)\\.zxl)$")
+                                  .arg(partial.join(u'|'), escaped),
                               QRegularExpression::CaseInsensitiveOption);
 }
 
@@ -51,11 +52,18 @@ int RemoveQuotationLeftovers(const QString& path) {
     // Held for the sweep: the quotation's own save, in another program, writes only while it holds
     // the quotation file.
     std::vector<fs::FileLock> held;
+    // The holder's record of a quotation this program has open is this program's own: it stays,
+    // for a second program to name its holder.
+    QStringList ownRecords;
     for (const QString& extension : {QStringLiteral(".DEV"), QStringLiteral(".DVZ")}) {
         const QString file = folder + stem + extension;
         try {
-            if (!fs::FileExists(file) || fs::IsHeldByThisProcessNative(fs::ToNative(file)))
+            if (!fs::FileExists(file))
                 continue;
+            if (fs::IsHeldByThisProcessNative(fs::ToNative(file))) {
+                ownRecords << QLatin1Char('.') + stem + extension + QStringLiteral(".zxl");
+                continue;
+            }
             held.push_back(LockQuotationFile(file, extension == QStringLiteral(".DVZ")));
         } catch (const basic::Error& e) {
             if (e.Number() == basic::err::PermissionDenied)
@@ -67,8 +75,9 @@ int RemoveQuotationLeftovers(const QString& path) {
     try {
         for (QString entry = fs::Dir(folder + QStringLiteral("*"), fs::vbHidden); !entry.isEmpty();
              entry = fs::Dir())
-            if (leftover.match(entry).hasMatch() || ScratchDatabaseName().match(entry).hasMatch() ||
-                zip::IsLeftoverOfWrite(stem + QStringLiteral(".DVZ"), entry))
+            if ((leftover.match(entry).hasMatch() || ScratchDatabaseName().match(entry).hasMatch() ||
+                 zip::IsLeftoverOfWrite(stem + QStringLiteral(".DVZ"), entry)) &&
+                !ownRecords.contains(entry, Qt::CaseInsensitive))
                 found << entry;
     } catch (const basic::Error& e) {
         qCWarning(lcQuotefile) << "leftovers: cannot list" << folder << e.what();

@@ -4,6 +4,7 @@
 #include "mainwin/MDIZX.h"
 #include "management/ManagementRegister.h"
 #include "platform/basic/Error.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Display.h"
 #include "platform/winsys/DesktopEntry.h"
 #include "platform/winsys/Install.h"
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
         std::fputs("ZX6: no display available (set DISPLAY, or start it with xvfb-run)\n", stderr);
         return 2;
     }
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZX6"));
     DECLARES::PrepareApplication(app);
     try {

@@ -1,5 +1,6 @@
 #include "core/DECLARES.h"
 #include "platform/basic/Error.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Display.h"
 #include "platform/winsys/Install.h"
 #include "platform/winsys/Regional.h"
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
         std::fputs("ZX6RGN: no display available (set DISPLAY, or start it with xvfb-run)\n", stderr);
         return 2;
     }
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZX6RGN"));
     DECLARES::PrepareApplication(app);
     try {

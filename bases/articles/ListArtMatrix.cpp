@@ -316,6 +316,7 @@ void ListArtMatrix::ConnectEvents() {
     });
     connect(F1BookART, &ui::SheetControl::EndEdit, this,
             [this](int, QString& text, bool& cancel) { Editing().F1BookART_EndEdit(text, cancel); });
+    F1BookART->SetTextEntryCells([this](int, int, int col) { return Editing().TextColumn(col); });
     connect(F1BookART, &ui::SheetControl::DragOver, this,
             [this](int, const ui::DragSource& source, int x, int y, int state) {
                 Transfer().F1BookART_DragOver(source, x, y, state);

@@ -130,6 +130,11 @@ void ListArtMatrixEditing::F1BookART_EndEdit(QString& EditString, bool& Cancel) 
     w_.EnableDisable(false, false);
 }
 
+bool ListArtMatrixEditing::TextColumn(int col) const {
+    return w_.SharedModeEdit == 1 && ((col >= 2 && col <= 7) || (col == 9 && w_.DirectCURRENCYData) ||
+                                      (col == 16 && w_.ItsAVirtualDatabase));
+}
+
 // --- the write-back ---
 
 bool ListArtMatrixEditing::EndEditForMove() {

@@ -18,6 +18,8 @@ public:
     void ColourEditableColumns();
     void F1BookART_StartEdit(QString& EditString, bool& Cancel);
     void F1BookART_EndEdit(QString& EditString, bool& Cancel);
+    // The columns of the edit layout written back as text: what is typed there stays as typed.
+    bool TextColumn(int col) const;
     void Timer9_Timer();
     void WriteEditedCell();
     // A move key during a cell edit ends the edit as Enter would and writes the cell back at once,

@@ -23,6 +23,7 @@
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/windows/DragDrop.h"
 #include "quotefile/ArticleTransferLink.h"
+#include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/QuotationFileWindow.h"
 
 #include <QFrame>
@@ -196,6 +197,9 @@ void ListArtMatrixTransfer::TransferArticles(int Mode, bool FileOnly, bool ToBui
                 } catch (const basic::Error& e) {
                     qCWarning(lcBases)
                         << "insertion of articles of" << w_.ZeFullBaseName << "failed:" << e.Description();
+                    ui::MsgBox(T("Les articles n'ont pas pu être insérés dans la minute.") +
+                                   ForMainOnly::ErrorLines(e.Number(), e.Description()),
+                               ui::vbCritical, T("ERREUR"));
                     succeeded = false;
                 }
                 // Nothing of a failed insertion stays in the quotation.

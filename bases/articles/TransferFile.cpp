@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Wendrix.h"
 #include "core/Wendrix_System.h"
+#include "platform/basic/Conversions.h"
 #include "platform/basic/Cp1252.h"
 #include "platform/basic/DateTime.h"
 #include "platform/basic/Error.h"
@@ -65,7 +66,14 @@ QString Text(const QVariant& value) {
 
 double ReadNumber(const QString& line) {
     QString text = line.trimmed();
-    return Wendrix::LocalTextToDouble(text);
+    // A line too long or too large for a number (another program's file, a damaged one) reads as
+    // an empty one, as every reader of the file expects.
+    try {
+        const double value = Wendrix::LocalTextToDouble(text);
+        return std::isfinite(value) ? value : 0;
+    } catch (const basic::Error&) {
+        return 0;
+    }
 }
 
 QString ReadText(const QString& line) {
@@ -131,7 +139,7 @@ Record ParseBlock(const Block& raw, BlockKind kind) {
         }
         const GroupLine g = ParseGroupLine(first);
         r.quantity = ReadNumber(g.quantity);
-        r.pathNumber = int(ReadNumber(g.pathNumber));
+        r.pathNumber = basic::ClampToInt(ReadNumber(g.pathNumber), 0, 99);
         r.baseName = g.baseName;
         r.description = first.mid(100).trimmed().left(255);
     } else {

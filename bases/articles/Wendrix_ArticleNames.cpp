@@ -36,7 +36,7 @@ void DefineEnvironment(sheet::Workbook& book) {
     for (const auto& [name, value] : EnvironmentValues()) {
         bool number = false;
         const double v = QLocale::c().toDouble(value.trimmed(), &number);
-        Try(name, [&] {
+        Try(name, [&, &name = name, &value = value] {
             if (number)
                 book.DefineNumber(name, v);
             else

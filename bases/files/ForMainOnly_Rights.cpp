@@ -44,6 +44,17 @@ bool FolderListable(const QString& nativeFolder) {
     return QDir(nativeFolder).exists() && ::access(path.constData(), R_OK | X_OK) == 0;
 }
 
+// The three rights the editor writes; a blank is read as the encoder writes it, "RW". Anything
+// else was not written by the editor and grants no writing.
+QString KnownRight(const QString& right) {
+    if (right.isEmpty())
+        return QStringLiteral("RW");
+    if (right == QLatin1String("RW") || right == QLatin1String("RO") || right == QLatin1String("RWEP"))
+        return right;
+    qCWarning(lcBases) << "rights file: unknown right" << right << "read as RO";
+    return QStringLiteral("RO");
+}
+
 } // namespace
 
 QByteArray EncodeRightsRecord(const RightsRecord& record) {
@@ -86,7 +97,7 @@ QString GetDatabaseRights(const QString& folder, const QString& kind) {
             return QStringLiteral("RO");
         for (const RightsRecord& r : DecodeRightsRecords(bytes))
             if (r.user == me)
-                return r.rights[column];
+                return KnownRight(r.rights[column]);
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "rights file not read:" << file << e.what();
     }

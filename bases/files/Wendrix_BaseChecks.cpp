@@ -40,8 +40,9 @@ QString T(const char* text) {
 struct Findings {
     bool inUse = false;
     bool readOnlyFolder = false;
+    bool damaged = false;
     bool badFormat = false;
-    bool Any() const { return inUse || readOnlyFolder || badFormat; }
+    bool Any() const { return inUse || readOnlyFolder || damaged || badFormat; }
 };
 
 // Damaged and foreign files are not "in use": only a holder elsewhere is.
@@ -53,6 +54,10 @@ void Classify(Findings& f, int32_t number) {
         break;
     case db::err::CannotLock:
         f.readOnlyFolder = true;
+        break;
+    // A base of ours whose pages or catalogue are damaged: the repair command can salvage it.
+    case db::err::Corrupt:
+        f.damaged = true;
         break;
     default:
         f.badFormat = true;
@@ -79,6 +84,10 @@ void ShowFindings(const Findings& f, bool articles, const QString& path) {
                        kCR + T("Consultez votre administrateur réseau") + kCR +
                        T("pour obtenir des droits complets."),
                    ui::vbExclamation, T("Répertoire inaccessible en écriture"));
+    } else if (f.damaged) {
+        ui::MsgBox(T("La base est probablement endommagée. Essayez de la récupèrer avec la fonction 'Réparer "
+                     "un devis ou une base'."),
+                   ui::vbCritical, T("Base endommagée"));
     } else {
         ui::MsgBox(
             (articles ? T("Le format de la base d'articles sélectionnée n'est pas reconnu. Assurez vous "
@@ -93,6 +102,14 @@ void ShowFindings(const Findings& f, bool articles, const QString& path) {
             ui::vbExclamation, T("Format invalide"));
     }
     ui::DoEvents();
+}
+
+// The tables whose pages the test checks: the small ones the window reads at once. The articles
+// and group lines are left out: their check would cost more than opening the window (a damaged
+// page of theirs shows as the window reads it, with its own message).
+QStringList BaseStructureTables() {
+    return {QStringLiteral("Header"), QStringLiteral("TreeTable"), QStringLiteral("Groups"),
+            QStringLiteral("TreeGroupsTable")};
 }
 
 QString FolderOf(const QString& path) {
@@ -192,6 +209,7 @@ bool CheckArticleDatabase(const QString& path) {
             d = ws->OpenDatabase(path, false, true);
         }
         auto t = d->TableDefs()[kArticles];
+        d->CheckStructure(BaseStructureTables());
         // Whether any article is there, not how many: the count would grow with the base.
         db::RecordsetPtr first =
             d->OpenRecordset(QStringLiteral("SELECT 1 FROM Articles LIMIT 1"), db::dbOpenSnapshot);
@@ -227,6 +245,7 @@ bool CheckGroupDatabase(const QString& path) {
                 db::Raise(db::err::CannotOpenForWriting, path);
             d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path, false, true);
             d->OpenRecordset(QStringLiteral("Groups"))->Close();
+            d->CheckStructure(BaseStructureTables());
         } catch (const basic::Error& e) {
             Classify(f, e.Number());
         }

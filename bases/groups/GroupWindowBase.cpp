@@ -113,16 +113,22 @@ void GroupWindowBase::Timer4_Timer() {
         timer->SetEnabled(false);
     state_.CurrentFillColorIndex = 15;
     state_.CurrentTextColorIndex = 3;
-    try {
-        state_.GroupObject = Workspace()->OpenDatabase(BasePath(), false, true);
-    } catch (const basic::Error& e) {
+    // The base read as far as its opening needs it: a failure of any of these reads ends the
+    // window with the message of a base that cannot be opened, as the opening itself does.
+    const auto notOpened = [this](const basic::Error& e) {
         qCWarning(lcBases) << "group window: base not opened:" << BasePath() << e.what();
         ui::MsgBox(T("Impossible d'ouvrir la base ") + BasePath() + kCrLf + kCrLf + e.Description(),
                    ui::vbCritical, T("Accès impossible"));
         CloseAfterUpgrade();
+    };
+    QString version;
+    try {
+        state_.GroupObject = Workspace()->OpenDatabase(BasePath(), false, true);
+        version = state_.GroupObject->Version();
+    } catch (const basic::Error& e) {
+        notOpened(e);
         return;
     }
-    const QString version = state_.GroupObject->Version();
     if (!version.isEmpty() && version.at(0).isDigit() && version.at(0).digitValue() <= 2) {
         UpgradeOldFormat(version);
         return;
@@ -139,8 +145,13 @@ void GroupWindowBase::Timer4_Timer() {
         UpgradeLongDescriptions();
         return;
     }
-    if (!ContinueOpening())
+    try {
+        if (!ContinueOpening())
+            return;
+    } catch (const basic::Error& e) {
+        notOpened(e);
         return;
+    }
     FinishOpening();
 }
 

@@ -30,6 +30,7 @@
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotefile/ArticleTransferLink.h"
+#include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/QuotationFileLink.h"
 #include "quotefile/QuotationFileWindow.h"
 
@@ -436,6 +437,9 @@ void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCur
                                             replaceCurrent, designation, TransferFile::kFileName, false, succeeded);
         } catch (const basic::Error& e) {
             qCWarning(lcBases) << "group window: the group was not inserted:" << e.what();
+            ui::MsgBox(T("Le groupe n'a pas pu être inséré dans la minute.") +
+                           ForMainOnly::ErrorLines(e.Number(), e.Description()),
+                       ui::vbCritical, T("ERREUR"));
             succeeded = false;
         }
     }

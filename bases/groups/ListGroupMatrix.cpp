@@ -186,6 +186,10 @@ void ListGroupMatrix::ConnectEvents() {
         if (tool)
             SSActiveToolBars1_ToolClick(*tool);
     });
+    // The keys and base names typed into a group's lines stay as typed.
+    F1BookGROUP[1]->SetTextEntryCells([this](int sheet, int, int col) {
+        return sheet == Content().ArticleSheet() && ((col >= 2 && col <= 6) || col == 8);
+    });
     for (ui::SheetControl* sheet : F1BookGROUP) {
         connect(sheet, &ui::SheetControl::SelChange, this,
                 Handler(List(), &GroupWindowList::F1BookGROUP_SelChange));

@@ -5,6 +5,7 @@
 #include "platform/basic/Format.h"
 #include "platform/basic/Regional.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -508,6 +509,16 @@ QString Oct(int64_t value) {
     if (value < 0 && value >= INT32_MIN)
         return QString::number(uint32_t(int32_t(value)), 8);
     return QString::number(uint64_t(value), 8);
+}
+
+} // namespace basic
+
+namespace basic {
+
+int ClampToInt(double value, int low, int high) {
+    if (std::isnan(value))
+        return low;
+    return int(std::clamp(std::trunc(value), double(low), double(high)));
 }
 
 } // namespace basic

@@ -43,6 +43,9 @@ bool TryParseNumber(const QString& text, double& result);
 
 // Largest whole number not above the value.
 double Int(double value);
+// The whole part of a number read from a file, held within [low, high]; a value that is no
+// number gives `low`. Unlike a cast, defined for every value a damaged file may hold.
+int ClampToInt(double value, int low, int high);
 // Whole part, towards zero.
 double Fix(double value);
 // Half to even at the given decimals (error 5 for negative decimals).

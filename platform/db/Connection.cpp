@@ -261,8 +261,9 @@ std::map<std::pair<dev_t, ino_t>, uint64_t>& RowSetsPerFile() {
 Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<WorkspaceState> ws,
                        const ConnectionOptions& options)
     : path_(nativePath), key_(key), ws_(std::move(ws)), exclusive_(options.exclusive),
-      readOnly_(options.readOnly), fileWrites_(&WritesPerFile()[{key.dev, key.ino}]),
-      fileRowSets_(&RowSetsPerFile()[{key.dev, key.ino}]), keyWaiters_(&KeyWaitersPerFile()[{key.dev, key.ino}]) {
+      readOnly_(options.readOnly), salvage_(options.salvage),
+      fileWrites_(&WritesPerFile()[{key.dev, key.ino}]), fileRowSets_(&RowSetsPerFile()[{key.dev, key.ino}]),
+      keyWaiters_(&KeyWaitersPerFile()[{key.dev, key.ino}]) {
     guard_ = std::make_unique<FileGuard>(path_, exclusive_  ? GuardMode::Exclusive
                                                 : readOnly_ ? GuardMode::ReadShared
                                                             : GuardMode::ReadWriteShared);
@@ -687,8 +688,7 @@ void Connection::Fail(int rc, const QString& object) {
     FailWith(db_, rc, object.isEmpty() ? path_ : object);
 }
 
-void Connection::ReloadCatalogue() {
-    figures_.clear();
+std::vector<TableInfo> Connection::ReadCatalogue() {
     std::vector<TableInfo> tables;
     {
         Stmt s = Prepare(QStringLiteral("SELECT \"TableId\", \"Name\", \"Attributes\" FROM \"MSysDaoTables\" "
@@ -749,6 +749,31 @@ void Connection::ReloadCatalogue() {
             }
         }
     }
+    return tables;
+}
+
+void Connection::ReloadCatalogue() {
+    figures_.clear();
+    std::vector<TableInfo> tables;
+    bool read = true;
+    try {
+        tables = ReadCatalogue();
+    } catch (const basic::Error& e) {
+        // A catalogue table gone or changed is damage; a file busy or unreadable says so itself.
+        const int32_t n = e.Number();
+        if (n != err::NoSuchTable && n != err::ItemNotFound && n != err::InvalidArgument &&
+            n != err::TypeMismatch && n != err::Corrupt)
+            throw;
+        if (!salvage_) {
+            qWarning() << "db:" << path_ << "is damaged: its catalogue cannot be read:" << e.what();
+            Raise(err::Corrupt, path_);
+        }
+        read = false;
+    }
+    if (salvage_)
+        catalogueMended_ = MendCatalogue(*this, tables, read) || catalogueMended_;
+    else
+        CheckCatalogue(*this, tables);
     tables_ = std::move(tables);
     schemaVersion_ = FileSchemaVersion();
 }

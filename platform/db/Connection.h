@@ -111,6 +111,9 @@ struct ConnectionOptions {
     bool exclusive = false;
     bool readOnly = false;
     bool create = false; // the file is new: write the catalogue
+    // For a salvage: a catalogue that does not match the tables is mended from them in memory
+    // instead of refusing the file.
+    bool salvage = false;
     QString version = QStringLiteral("3.0");
     QString locale;
 };
@@ -154,6 +157,8 @@ public:
     // the query holds instead of taking the file's lock of its own.
     std::vector<const FieldInfo*> OriginFields(sqlite3_stmt* statement);
     void ReloadCatalogue();
+    // The catalogue read had to be mended from the tables (salvage connections only).
+    bool CatalogueMended() const { return catalogueMended_; }
     // The catalogue learns of a table or index this connection has just created, instead of
     // reading itself again. `fresh`: the cached catalogue matched the file before the change.
     bool CatalogueCurrent();
@@ -251,6 +256,7 @@ private:
     std::shared_ptr<WorkspaceState> ws_;
     bool exclusive_;
     bool readOnly_;
+    bool salvage_ = false;
     sqlite3* db_ = nullptr;
     std::unique_ptr<FileGuard> guard_;
     QHash<QByteArray, Cached> cache_;
@@ -260,6 +266,8 @@ private:
     StmtSlot schemaVersionSlot_;
     Stmt PrepareText(const QByteArray& text, bool& cached);
     std::vector<TableInfo> tables_;
+    std::vector<TableInfo> ReadCatalogue();
+    bool catalogueMended_ = false;
     int64_t schemaVersion_ = -1;
     int applied_ = 0;
     bool implicit_ = false;
@@ -284,6 +292,13 @@ private:
     static void PreUpdateHook(void* self, sqlite3* db, int op, const char* database, const char* table,
                               sqlite3_int64 rid, sqlite3_int64 newRid);
 };
+
+// 3049 unless the catalogue describes the file's tables: each table stored, with the columns of
+// its fields and no others, and each index naming fields of its table.
+void CheckCatalogue(Connection& c, const std::vector<TableInfo>& tables);
+// The catalogue as far as the stored tables bear it out, rebuilt from the tables themselves when
+// it could not be read; true when anything had to change.
+bool MendCatalogue(Connection& c, std::vector<TableInfo>& tables, bool catalogueRead);
 
 // Maps a SQLite failure to the engine's numbers (used outside a connection too).
 [[noreturn]] void FailWith(sqlite3* db, int rc, const QString& object);

@@ -360,6 +360,14 @@ void Workspace::Close() {
 
 Engine::Engine() = default;
 
+Engine::~Engine() {
+    // A workspace that ends here tells the engine (Forget): the list it is taken out of is an
+    // empty one, not the one being destroyed.
+    std::vector<WorkspacePtr> ending;
+    ending.swap(workspaces_);
+    ending.clear();
+}
+
 Engine& Engine::Instance() {
     static Engine engine;
     return engine;
@@ -584,11 +592,14 @@ RepairReport Engine::RepairDatabaseNative(const QString& source, const QString& 
     {
         detail::ConnectionOptions o;
         o.exclusive = true;
+        o.salvage = true;
         auto src = std::make_shared<Connection>(canonical, KeyOf(canonical), nullptr, o);
+        // A catalogue that had to be mended is damage the compaction would copy as it is.
         bool sound = false;
         try {
             detail::Stmt check = src->Prepare(QStringLiteral("PRAGMA integrity_check(1)"));
-            sound = check.Step() && detail::ColumnRaw(check.get(), 0).toString() == QLatin1String("ok");
+            sound = check.Step() && detail::ColumnRaw(check.get(), 0).toString() == QLatin1String("ok") &&
+                    !src->CatalogueMended();
         } catch (const basic::Error& e) {
             if (e.Number() != err::Corrupt)
                 throw;

@@ -209,6 +209,8 @@ public:
 
 private:
     Engine();
+    // At the program's end the workspaces go first, each leaving a list it is no longer in.
+    ~Engine();
     std::vector<WorkspacePtr> workspaces_;
 };
 

@@ -46,6 +46,70 @@ void Database::Close() {
     }
 }
 
+void Database::CheckStructure(const QStringList& tables) {
+    auto& c = Conn();
+    c->BeforeRead();
+    // The header's own figures against the file: a file cut short or a free list longer than
+    // the file are found before any page is read.
+    {
+        auto pragma = [&](const char* text) {
+            detail::Stmt s = c->Prepare(QString::fromLatin1(text));
+            return s.Step() ? sqlite3_column_int64(s.get(), 0) : -1;
+        };
+        const int64_t pages = pragma("PRAGMA page_count");
+        const int64_t pageSize = pragma("PRAGMA page_size");
+        const int64_t freePages = pragma("PRAGMA freelist_count");
+        const int64_t bytes = QFileInfo(c->NativePath()).size();
+        if (pages < 1 || pageSize < 512 || freePages < 0 || freePages >= pages || pages * pageSize > bytes) {
+            qWarning() << "db:" << c->NativePath() << "has a damaged header:" << pages << pageSize
+                       << freePages << bytes;
+            Raise(err::Corrupt, shownName_.isEmpty() ? name_ : shownName_);
+        }
+    }
+    // The check looks at the pages and the records, not at the values: the tables' rules on
+    // values (checked as each row is written) would cost it ten times what the pages do.
+    c->Exec(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
+    struct RulesBack {
+        detail::Connection& c;
+        ~RulesBack() {
+            try {
+                c.Exec(QStringLiteral("PRAGMA ignore_check_constraints = OFF"));
+            } catch (const basic::Error& e) {
+                qWarning() << "db:" << c.NativePath() << "value rules not put back:" << e.what();
+            }
+        }
+    } rulesBack{*c};
+    QStringList parts;
+    if (tables.isEmpty()) {
+        parts << QString();
+    } else {
+        parts << QStringLiteral("MSysDaoDatabase") << QStringLiteral("MSysDaoTables")
+              << QStringLiteral("MSysDaoFields") << QStringLiteral("MSysDaoIndexes");
+        for (const QString& t : tables)
+            if (const TableInfo* info = c->FindTable(t))
+                parts << info->name;
+    }
+    for (const QString& part : parts) {
+        // A table is named through the pragma's argument, which takes no parameter: the names come
+        // from the catalogue, quoted.
+        const QString sql = part.isEmpty()
+                                ? QStringLiteral("PRAGMA quick_check(1)")
+                                : QStringLiteral("PRAGMA quick_check(%1)").arg(detail::QuoteId(part));
+        QString verdict;
+        try {
+            detail::Stmt s = c->Prepare(sql);
+            verdict = s.Step() ? detail::ColumnRaw(s.get(), 0).toString() : QString();
+        } catch (const basic::Error& e) {
+            if (e.Number() != err::Corrupt && e.Number() != err::NotADatabase)
+                throw;
+        }
+        if (verdict != QLatin1String("ok")) {
+            qWarning() << "db:" << c->NativePath() << "fails its quick check" << part << ":" << verdict;
+            Raise(err::Corrupt, shownName_.isEmpty() ? name_ : shownName_);
+        }
+    }
+}
+
 QString Database::Version() const {
     return Conn()->Version();
 }
@@ -237,6 +301,34 @@ double RowView::Number(int column) const {
         break;
     }
     return Value(column).toDouble();
+}
+
+bool RowView::Number(int column, double& value) const {
+    const int16_t type = types_[size_t(column)];
+    sqlite3_value* v = sqlite3_column_value(stmt_, column);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        if (type != dbBoolean)
+            return false;
+        value = 0;
+        return true;
+    case SQLITE_FLOAT:
+        if (type != dbBoolean) {
+            value = sqlite3_value_double(v);
+            return true;
+        }
+        break;
+    case SQLITE_INTEGER:
+        if (type != dbBoolean && type != dbCurrency) {
+            value = double(sqlite3_value_int64(v));
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    value = Number(column);
+    return true;
 }
 
 QString RowView::Text(int column) const {

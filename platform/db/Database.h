@@ -23,6 +23,9 @@ class RowView {
 public:
     bool IsNull(int column) const;
     double Number(int column) const; // 0 for a null
+    // The column's number into `value`, false (and `value` left alone) for a Null: one look at
+    // the column for a walk that reads many numbers a row.
+    bool Number(int column, double& value) const;
     QString Text(int column) const;  // "" for a null
     QVariant Value(int column) const;
 
@@ -97,6 +100,9 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& Name() const { return name_; }
+    // The path the caller opened the file by, which the failures about the file name; the native
+    // name until the caller gives one.
+    void SetShownName(const QString& name) { shownName_ = name; }
     QString Version() const;
     bool Updatable() const { return !readOnly_; }
     int32_t CollatingOrder() const { return 1033; } // the general order
@@ -132,6 +138,10 @@ public:
 
     void Close();
 
+    // SQLite's quick check of the file's pages, of the whole file or only of the named tables (each
+    // with its indexes) and the catalogue: 3049 when it finds damage.
+    void CheckStructure(const QStringList& tables = {});
+
     // Rights of the user on this handle's file; see WriteFilter.
     void SetWriteFilter(const WriteFilter& filter);
     const WriteFilter& GetWriteFilter() const { return *filter_; }
@@ -154,6 +164,7 @@ private:
 
     std::shared_ptr<detail::Connection> conn_;
     QString name_;
+    QString shownName_;
     bool exclusive_;
     bool readOnly_;
     int32_t recordsAffected_ = 0;

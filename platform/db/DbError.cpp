@@ -84,6 +84,12 @@ Error::Error(int32_t number, ErrorDetail detail)
 Error::Error(int32_t number, const QString& object)
     : Error(number, ErrorDetail{object, {}, {}, 0, 0, 0, {}}) {}
 
+Error Error::WithObject(const QString& object) const {
+    ErrorDetail d = detail_;
+    d.object = object;
+    return Error(Number(), std::move(d));
+}
+
 void Raise(int32_t number, const QString& object) {
     throw Error(number, object);
 }

@@ -78,6 +78,10 @@ public:
     int SysErrno() const noexcept { return detail_.sysErrno; }
     const QString& SubReason() const noexcept { return detail_.subReason; }
 
+    // The same failure naming `object` in its place: a file named by the caller's own path rather
+    // than the native one the layer opened.
+    Error WithObject(const QString& object) const;
+
     // The engine's description of `number` with its placeholders filled.
     static QString DescriptionOf(int32_t number, const ErrorDetail& detail = {});
 

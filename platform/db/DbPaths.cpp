@@ -1,12 +1,34 @@
 // Entry points that take Windows paths: kept apart so that code using only native paths does not
 // need the file layer's drive table.
 #include "platform/db/DBEngine.h"
+#include "platform/db/DbError.h"
 #include "platform/fs/Path.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace db {
 
+namespace {
+
+// A failure about the file itself names it as the caller did: the user reads the path he chose.
+Error ShownAs(const Error& e, const QString& native, const QString& path) {
+    if (e.Object().isEmpty() || (e.Object() != native && QFileInfo(e.Object()) != QFileInfo(native)))
+        return e;
+    return e.WithObject(path);
+}
+
+} // namespace
+
 DatabasePtr Workspace::OpenDatabase(const QString& path, bool exclusive, bool readOnly) {
-    return OpenDatabaseNative(fs::ToNative(path), exclusive, readOnly);
+    const QString native = fs::ToNative(path);
+    try {
+        DatabasePtr d = OpenDatabaseNative(native, exclusive, readOnly);
+        d->SetShownName(path);
+        return d;
+    } catch (const Error& e) {
+        throw ShownAs(e, native, path);
+    }
 }
 
 DatabasePtr Workspace::CreateDatabase(const QString& path, const QString& locale, int options) {
@@ -19,7 +41,15 @@ DatabasePtr Workspace::OpenDatabaseInFolder(const QString& folder, const QString
     if (!f.endsWith(QLatin1Char('\\')))
         f += QLatin1Char('\\');
     // The folder is resolved first, so that the name is checked against the real folder.
-    return OpenDatabaseInFolderNative(fs::ToNative(f), fileName, exclusive, readOnly);
+    const QString nativeFolder = fs::ToNative(f);
+    const QString native = QDir(nativeFolder).filePath(fileName);
+    try {
+        DatabasePtr d = OpenDatabaseInFolderNative(nativeFolder, fileName, exclusive, readOnly);
+        d->SetShownName(f + fileName);
+        return d;
+    } catch (const Error& e) {
+        throw ShownAs(e, native, f + fileName);
+    }
 }
 
 AttachmentPtr Database::Attach(const QString& path, const QString& alias, bool writable) {

@@ -3,6 +3,7 @@
 #include "platform/db/Recordset.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/KeySetTable.h"
 #include "platform/db/RecordsetImpl.h"
 #include "platform/db/Values.h"
 

@@ -1,7 +1,10 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -445,8 +448,13 @@ void Workbook::WriteNative(const QString& nativePath, FileType type) {
         Fail(err::UnknownFileType);
     }
     QSaveFile file(nativePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        // Told apart for the caller: a full disk is said to be one.
+        const QStorageInfo disk(QFileInfo(nativePath).absolutePath());
+        if (disk.isValid() && disk.bytesAvailable() < std::max<qint64>(bytes.size(), 4096))
+            basic::Raise(basic::err::DiskFull);
         Fail(err::CannotWriteFile, QStringLiteral("Impossible d'écrire le fichier %1").arg(nativePath));
+    }
 }
 
 FileType Workbook::ReadNative(const QString& nativePath) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -187,7 +188,12 @@ void SetApplicationTitle(const QString& title) {
     TitleOverride() = title;
 }
 
+// What the user was told, for the support's logs (off unless zx6.ui.msgbox.debug is on).
+Q_LOGGING_CATEGORY(lcMsgBox, "zx6.ui.msgbox", QtInfoMsg)
+
 int MsgBox(const QString& text, int flags, std::optional<QString> title) {
+    qCDebug(lcMsgBox).noquote() << "message:" << QString(text).replace(QLatin1Char('\r'), QLatin1Char('|'))
+                                .remove(QLatin1Char('\n'));
     if (TestScript::IsActive()) {
         DialogRecord request;
         request.kind = DialogKind::MsgBox;

@@ -11,6 +11,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
+#include "quotefile/CacheFolders.h"
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/Log.h"
 #include "quotefile/QuotationFileWindow.h"
@@ -333,7 +334,7 @@ void Sharing::Merge() {
     }
     DialogText6.clear();
     DialogText7.clear();
-    const QString name = Wendrix::GetFileNameOfPath(basic::ProperCase(copy));
+    const QString name = ForMainOnly::CacheNameOf(basic::ProperCase(copy));
     const QString path = CacheDrive + L(QStringLiteral(":\\CacheZXV\\")) + name.left(name.size() - 4) +
                          L(QStringLiteral(".DEV"));
 

@@ -149,7 +149,7 @@ void PosteBill::PutLayoutBack(const KeptLayout& kept, sheet::Workbook& buffer, b
         });
         LogFailureOf("reindex: the coloured rows", [&] {
             for (const auto& [row, colour] : kept.colouredRows)
-                Format(book, TaskSheet, row, kLabel, row, kQuantity, [&](sheet::CellFormat& f) {
+                Format(book, TaskSheet, row, kLabel, row, kQuantity, [&, colour = colour](sheet::CellFormat& f) {
                     f.fill.pattern = 1;
                     f.fill.foreground = book.MakeColor(colour);
                 });

@@ -242,7 +242,7 @@ void PosteBill::ApplyTaskRowStyle(int last, bool refreshTemplates) {
             for (const auto& [col, colour] : {std::pair{24, kRed}, std::pair{25, 0}}) {
                 book.CopyCells(EditionSheet, sheet::Range{1, col, 1, col}, book, EditionSheet,
                                sheet::Range{row, kUnitPrice, row, kUnitPrice}, sheet::CopyKind::Formats);
-                Format(book, EditionSheet, 1, col, 1, col, [&](sheet::CellFormat& f) {
+                Format(book, EditionSheet, 1, col, 1, col, [&, colour = colour](sheet::CellFormat& f) {
                     f.fill.pattern = 1;
                     f.fill.foreground = book.MakeColor(window_.UnForcedCellsColor);
                     f.fill.background = book.MakeColor(window_.UnForcedCellsColor);

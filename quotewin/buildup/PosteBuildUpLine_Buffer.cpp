@@ -314,7 +314,7 @@ void PosteBuildUpLine::WriteLineToMinuteRow(int32_t row) {
         if (!book.AutoRecalc())
             LogFailureOf("build-up: the line's formulas", [&] { book.Recalc(); });
         for (const auto& [field, c] : formulaCells)
-            LogFailureOf("build-up: a computed number into the line", [&] {
+            LogFailureOf("build-up: a computed number into the line", [&, field = field, c = c] {
                 const std::optional<double> n = book.TryNumberSRC(1, row, c);
                 rs.Edit();
                 rs.Fields(field) = n.value_or(0);

@@ -211,7 +211,10 @@ void PosteBuildUpCommands::GroupLinesForPrint(bool group) {
         return;
     }
     sheet::Workbook& book = buildUp_.Book();
-    auto [firstRow, lastRow] = SelectedRows(book);
+    // Plain variables, not a structured binding: the lambda below moves the last row.
+    const std::pair<int32_t, int32_t> selected = SelectedRows(book);
+    int32_t firstRow = selected.first;
+    int32_t lastRow = selected.second;
     buildUp_.AdjustMinuteSelection();
     if (buildUp_.SelectedFirstLine == 0 || buildUp_.SelectedLastLine == 0) {
         ui::MsgBox(T("Cette fonction ne peut être appliquée qu'a une sélection de lignes !"), ui::vbExclamation,

@@ -11,6 +11,7 @@
 #include "core/RateNames.h"
 #include "core/Wendrix.h"
 #include "core/Wendrix_System.h"
+#include "platform/basic/Conversions.h"
 #include "platform/basic/DateTime.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
@@ -92,15 +93,18 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
     if (name.isEmpty() || !BareFileName(name))
         return;
     const QString path = TempFolder + name;
-    if (!fs::FileExists(path))
-        return;
     // The one codec of the transfer file, shared with its writers.
     const TransferFile::BlockKind kind = GroupInserting ? TransferFile::BlockKind::Group
                                          : ThatWasAVDB  ? TransferFile::BlockKind::Virtual
                                                         : TransferFile::BlockKind::Standard;
+    if (!fs::FileExists(path))
+        return;
     TransferFile::Contents contents;
     if (!TransferFile::Read(path, kind, contents)) {
         qCWarning(lcQuotewin) << "build-up: the transfer file was not read:" << path;
+        ui::MsgBox(T("Le fichier de transfert des articles ") + path +
+                       T(" n'a pas pu être lu : aucune ligne n'a été insérée dans la minute."),
+                   ui::vbExclamation, T("ATTENTION"));
         return;
     }
     if (!contents.wellFormed) {
@@ -205,7 +209,7 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
             int currency = 0;
             double asNumber = 0;
             if (basic::TryParseNumber(r.currency, asNumber)) {
-                currency = std::clamp(int(asNumber), 0, 99);
+                currency = basic::ClampToInt(asNumber, 0, 99);
             } else {
                 const QString code = basic::Trim(r.currency.left(3).toUpper());
                 if (!code.isEmpty()) {
@@ -235,7 +239,7 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
             double price = r.price, discount = r.discount;
             if (ImportWithNoPriceOff) {
                 QString d = r.discountText.isEmpty() ? QStringLiteral("0") : r.discountText;
-                price = price - price * Wendrix::LocalTextToDouble(d) / 100;
+                price = price - price * TransferFile::ReadNumber(d) / 100;
                 discount = 0;
             }
             double quantity = r.quantity;
@@ -245,7 +249,7 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
                 if (quantity != 0)
                     MinuteInErrorCalc = true;
             }
-            const int timeKind = int(r.timeKind);
+            const int timeKind = basic::ClampToInt(r.timeKind, 0, 99);
             QString timeUnit;
             if (!(GroupInserting && r.noLabour) && timeKind > 0)
                 timeUnit = RateNames::SplitRateName(slot->HourlyRateNames[size_t(timeKind)]).unit;
@@ -266,15 +270,33 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
                 source = ThatWasAVDB ? r.source : articleSource;
             }
             database->Execute(
-                L("INSERT INTO Minute (TaskIndex, LineNumber, Description, Reference, Familly, UserDefinedField, "
+                L("INSERT INTO Minute (TaskIndex, LineNumber, Description, Reference, Familly, "
+                  "UserDefinedField, "
                   "Supplier, Unit, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, TimePerUnit, "
                   "TimeKind, FreeDouble2, TimeUnit, ArticleDate, AlterDate, DatabaseSource, FreeField, "
-                  "IndexForWholeMinute) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-                {task, CurrentLine + i, r.description.left(descriptionSize), r.reference.left(referenceSize),
-                 r.familly.left(famillySize), r.userField.left(userSize), r.supplier.left(supplierSize),
-                 r.unit.left(unitSize), quantity, price, currency, std::clamp(int(r.supplyKind), 0, 99), discount,
-                 r.timePerUnit, timeKind, r.forcedPrice, timeUnit.left(timeUnitSize), r.articleDate, now,
-                 source.left(sourceSize), AttributesOf(r, GroupInserting, cursorInGroup)});
+                  "IndexForWholeMinute) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                  "?, 0)"),
+                {task,
+                 CurrentLine + i,
+                 r.description.left(descriptionSize),
+                 r.reference.left(referenceSize),
+                 r.familly.left(famillySize),
+                 r.userField.left(userSize),
+                 r.supplier.left(supplierSize),
+                 r.unit.left(unitSize),
+                 quantity,
+                 price,
+                 currency,
+                 basic::ClampToInt(r.supplyKind, 0, 99),
+                 discount,
+                 r.timePerUnit,
+                 timeKind,
+                 r.forcedPrice,
+                 timeUnit.left(timeUnitSize),
+                 r.articleDate,
+                 now,
+                 source.left(sourceSize),
+                 AttributesOf(r, GroupInserting, cursorInGroup)});
         }
         transaction.Commit();
     } catch (const basic::Error& e) {

@@ -105,6 +105,8 @@ void Poste::BuildShellControls() {
         grid->SetWorkbook(books[size_t(i)]);
         // The views choose the sheet shown (and the environment has a strip of its own).
         grid->SetShowTabs(false);
+        grid->SetTextEntryCells(
+            [this, i](int sheet, int row, int col) { return TypedTextCell(i, sheet, row, col); });
         F1Book1Grids[i] = grid;
     }
     // Only the tasks and bill grid shows until a view shows another.

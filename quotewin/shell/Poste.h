@@ -327,6 +327,10 @@ public:
     void F1Book1_EndEdit(int index, QString& editString, bool& cancel);
     // The control's own selection changes; F1Book1_SelChange (above) is the commands' call.
     void SheetSelectionChanged(int index);
+    // The cells of grid `index` whose typed texts stay as typed (Poste_TypedTexts.cpp): the
+    // designations, labels and units of the bill, the text fields of the build-up lines, the
+    // labels and codes of the environment's tables.
+    bool TypedTextCell(int index, int sheet, int row, int col) const;
     // --- The keyboard, the mouse, the wheel and the drops on the three sheets (Poste_Keyboard.cpp,
     // Poste_KeyPress.cpp, Poste_Mouse.cpp, Poste_Wheel.cpp, Poste_DragDrop.cpp; what they keep
     // between events is in PosteInputState.h). Each handler passes the sheet's own work on to its

@@ -253,7 +253,7 @@ int PosteFileWindowLink::WidthTwips() const {
 
 void PosteFileWindowLink::TakeQuotationFileLock(const QString& path, bool compressed) {
     QuotationFileLock.Release();
-    QuotationFileLock = ForMainOnly::LockQuotationFile(path, compressed);
+    QuotationFileLock = ForMainOnly::QuotationFileHold::Take(path, compressed);
 }
 
 void PosteFileWindowLink::ReleaseQuotationFileLock() {

@@ -1,11 +1,11 @@
 #pragma once
 #include "core/ForMainOnly_PriceMarks.h"
 #include "core/ForMainOnly_Slots.h"
-#include "platform/fs/FileLock.h"
 #include "printing/FramePrintLink.h"
 #include "printing/Recalcul.h"
 #include "quotefile/ArticleTransferLink.h"
 #include "quotefile/QuotationFileLink.h"
+#include "quotefile/QuotationFileLock.h"
 #include "quotefile/QuotationFileWindow.h"
 #include "quotefile/QuotationSettings.h"
 #include "quotewin/shell/PosteArea.h"
@@ -109,8 +109,9 @@ public:
     bool HoldsQuotationFileLock() const override { return QuotationFileLock.IsHeld(); }
 
 private:
-    // Holds the quotation file the user opened while the quotation is open.
-    fs::FileLock QuotationFileLock;
+    // Holds the quotation file the user opened while the quotation is open, with the record that
+    // names this program to the others.
+    ForMainOnly::QuotationFileHold QuotationFileLock;
 };
 
 // What the progress window asks of the window: the build-up recalculation engine and its stop.

@@ -109,14 +109,21 @@ TEST_F(BaseChecksTest, FindingsGiveTheirMessageAndTitle) {
     const QString groups = NewGroupBase("LOTS.GRP");
     WriteFile("TEXTE.ZXB", "ceci n'est pas une base");
     WriteFile("ABIME.ZXB", Bytes(NativeOf("BATI.ZXB")).left(1024) + QByteArray(3072, '\xFF'));
+    WriteFile("ABIME.GRP", Bytes(NativeOf("LOTS.GRP")).left(1024) + QByteArray(3072, '\xFF'));
     struct Case {
         QString path;
         bool article;
         QString text, title;
+        int icon = ui::vbExclamation;
     };
+    // A damaged base of ours is named as such, with the command that salvages it.
+    const QString damaged =
+        QStringLiteral("La base est probablement endommagée. Essayez de la récupèrer avec "
+                       "la fonction 'Réparer un devis ou une base'.");
     const std::vector<Case> cases = {
         {PathOf("TEXTE.ZXB"), true, kBadFormat, "Format invalide"},
-        {PathOf("ABIME.ZXB"), true, kBadFormat, "Format invalide"},
+        {PathOf("ABIME.ZXB"), true, damaged, "Base endommagée", ui::vbCritical},
+        {PathOf("ABIME.GRP"), false, damaged, "Base endommagée", ui::vbCritical},
         {groups, true, kBadFormat, "Format invalide"}, // a base without articles
         {PathOf("ABSENTE.ZXB"), true, kBadFormat, "Format invalide"},
         {PathOf("TEXTE.ZXB"), false, kGroupBadFormat, "Format invalide"},
@@ -141,7 +148,7 @@ TEST_F(BaseChecksTest, FindingsGiveTheirMessageAndTitle) {
         ASSERT_EQ(m.size(), 1u) << testsupport::ScriptLog();
         EXPECT_EQ(m[0].text, c.text);
         EXPECT_EQ(m[0].title, c.title);
-        EXPECT_EQ(m[0].icon, ui::vbExclamation);
+        EXPECT_EQ(m[0].icon, c.icon);
         TestScript::ClearLog();
     }
 

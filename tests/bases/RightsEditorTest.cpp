@@ -111,6 +111,26 @@ TEST_F(RightsEditorTest, KeysCycleTheRightsOfOneCell) {
     EXPECT_TRUE(File().isEmpty()); // "&Quitter" writes nothing
 }
 
+// A name typed as the user types it, digits and signs as they are: "0123" is a name, not 123.
+TEST_F(RightsEditorTest, ANameThatReadsAsANumberIsKeptAsTyped) {
+    Edit([](DatabasesRights& f) {
+        ui::SheetControl& g = *f.F1Book1;
+        for (const auto& [row, typed] :
+             {std::pair{7, QStringLiteral("0123")}, std::pair{8, QStringLiteral("1e5")}}) {
+            g.SetActiveCell(row, 1);
+            g.StartCellEdit();
+            ASSERT_TRUE(g.EditInProgress());
+            g.SetEditText(typed);
+            g.FinishCellEdit();
+            EXPECT_EQ(f.Cell(row, 1), typed);
+        }
+        f.Command1->click();
+    });
+    const QByteArray file = File();
+    EXPECT_TRUE(file.contains(Rec("0123", {"RW", "RW", "RW", "RW", "RW"})));
+    EXPECT_TRUE(file.contains(Rec("1E5", {"RW", "RW", "RW", "RW", "RW"})));
+}
+
 TEST_F(RightsEditorTest, UsersWithoutTheAdminRightOnlyLook) {
     const QByteArray file = Rec("MARTIN", {"RW", "RW", "RW", "RW", "RW"}) +
                             Rec("DUPONT", {"RW", "RO", "RW", "RW", "RO"}) +

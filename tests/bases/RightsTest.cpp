@@ -96,6 +96,23 @@ TEST_F(RightsTest, LookUpByKindUserAndFile) {
     EXPECT_EQ(GetDatabaseRights(Folder(), "ARTICLES"), "RO");
 }
 
+// Only the editor's three rights mean what they say: whatever else a record holds grants reading.
+TEST_F(RightsTest, AnUnknownRightReadsAsReadOnlyAndABlankAsReadWrite) {
+    struct Case {
+        QByteArray stored;
+        QString read;
+    };
+    const std::vector<Case> cases = {
+        {"RW   ", "RW"}, {"RO   ", "RO"}, {"RWEP ", "RWEP"}, {"rwep ", "RWEP"}, {"     ", "RW"},
+        {"XX   ", "RO"}, {"R    ", "RO"}, {"RWE  ", "RO"},   {"W    ", "RO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        Write("DUPONT" + QByteArray(44, ' ') + c.stored + "RW   RW   RW   RW   ");
+        EXPECT_EQ(GetDatabaseRights(Folder(), "DISCOUNTS"), c.read);
+    }
+}
+
 TEST_F(RightsTest, FailsClosedWhenTheFileOrFolderCannotBeRead) {
     const auto rightsAsOther = [&](const QString& folder) {
         return AsUnprivileged([&] { return GetDatabaseRights(folder, "ARTICLES").toStdString(); });

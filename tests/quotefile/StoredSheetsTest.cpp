@@ -242,30 +242,26 @@ TEST_F(StoredSheetsTest, EnvironmentIsStoredOnlyWhenDueAndComesBackByteForByte) 
     EXPECT_TRUE(testsupport::NoMessageShown());
 }
 
-TEST_F(StoredSheetsTest, BillThatCannotBeWrittenEndsTheProgramWithItsMarker) {
+// A bill that cannot be written fails the store, which the save reports; the program goes on, and
+// the stored bill and its mark stay those of the last good save.
+TEST_F(StoredSheetsTest, ABillThatCannotBeWrittenFailsTheStoreAndTheProgramGoesOn) {
     FillBill(window.bill);
+    const double mark = GetQuotationOption("Dont_Load_Bord");
     TempFolder = fs::ToWindows(dir.path() + QStringLiteral("/missing"), true);
-    ui::TestScript::Answer(ui::vbOK);
     bool ended = false;
+    int failure = 0;
     try {
         SaveEnvironmentSheets();
     } catch (const ProgramEnded&) {
         ended = true;
+    } catch (const basic::Error& e) {
+        failure = e.Number();
+        EXPECT_EQ(e.Description(), QStringLiteral("Anomalie rencontrée à la sauvegarde de la feuille de bordereau."));
     }
-    EXPECT_TRUE(ended);
-    const auto messages = ui::TestScript::Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].title, std::optional<QString>(QStringLiteral("ERREUR DE FORMAT D'ENREGISTREMENT")));
-    EXPECT_EQ(messages[0].icon, ui::vbCritical);
-    EXPECT_EQ(
-        messages[0].text,
-        QStringLiteral(
-            "Anomalie rencontrée à la sauvegarde de la feuille de bordereau. Elle sera automatiquement "
-            "reconstruite au prochain chargement.\r\rEssayez de redémarrer l'ordinateur. Si le problème "
-            "persiste, essayez de transférer le devis dans un nouveau devis en effectuant un "
-            "copier/coller de branches suivi d'un 'Charger paramètres'\r\rPour éviter d'endommager "
-            "d'autres devis, Zexora va être fermé."));
-    EXPECT_EQ(GetQuotationOption("Dont_Load_Bord"), -1.0);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(failure, 75);
+    EXPECT_TRUE(ui::TestScript::Messages().empty());
+    EXPECT_EQ(GetQuotationOption("Dont_Load_Bord"), mark);
     EXPECT_EQ(EnvironRows(), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/ProgramUnderTest.h"
 
+#include "core/DECLARES.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -41,6 +42,7 @@ void ResetProgramState() {
     TakeBackHooks();
     Wendrix::SetEndProgramHandler([](int code) { throw basic::Error(9999, QString::number(code)); });
     Localize::InitWorkspace();
+    DECLARES::InstallLastGuardRecovery();
     // The program fills the build-up field catalogue as it starts.
     PassThroughReportGen::InitMinuteColumnNames();
     SystemFolder = Wendrix::GetSystemDirectory();

@@ -389,7 +389,7 @@ void WriteContent(db::Database& d, const QuotationContent& c) {
     }
     for (const auto& [kind, label] : c.supplyKinds)
         EditRateRow(d, QStringLiteral("SupplyKind"), kind,
-                    [&](db::Recordset& rs) { rs.Fields(QStringLiteral("SupplyKindDescription")) = label; });
+                    [&, label = label](db::Recordset& rs) { rs.Fields(QStringLiteral("SupplyKindDescription")) = label; });
     for (const QuotationLabourRate& r : c.labourRates)
         EditRateRow(d, QStringLiteral("HoursRates"), r.kind, [&](db::Recordset& rs) {
             rs.Fields(QStringLiteral("HoursRatesUnit")) = r.unit;
@@ -429,6 +429,8 @@ void WriteContent(db::Database& d, const QuotationContent& c) {
         ForMainOnly::SetQuotationOptionIn(d, QStringLiteral("Error_In_File"), *c.unfinished ? -1 : 0);
     if (c.language)
         ForMainOnly::SetQuotationTextOption(d, QStringLiteral("Last_Language_Used"), *c.language);
+    for (const auto& [label, value] : c.options)
+        ForMainOnly::SetQuotationOptionIn(d, label, value);
 }
 
 void AddToQuotation(const QString& path, const QuotationContent& content) {

@@ -79,7 +79,7 @@ QString CellClipboard::TextOf(const sheet::Workbook& book, int sheet, const shee
 }
 
 sheet::Range CellClipboard::PasteText(sheet::Workbook& book, int sheet, int row, int col, const QString& text,
-                                      bool asUser) {
+                                      bool asUser, const std::function<bool(int, int, int)>& asTyped) {
     QString body = text;
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (body.endsWith(QLatin1Char('\n')))
@@ -95,8 +95,12 @@ sheet::Range CellClipboard::PasteText(sheet::Workbook& book, int sheet, int row,
                     QStringLiteral("Impossible de coller dans des cellules verrouillées"));
     for (int i = 0; i < lines.size() && row + i <= sheet::kMaxRows; ++i) {
         const QStringList cells = lines[i].split(QLatin1Char('\t'));
-        for (int j = 0; j < cells.size() && col + j <= sheet::kMaxCols; ++j)
-            book.SetEntrySRC(sheet, row + i, col + j, cells[j], asUser);
+        for (int j = 0; j < cells.size() && col + j <= sheet::kMaxCols; ++j) {
+            if (asTyped && !cells[j].isEmpty() && asTyped(book.Sheet(), row + i, col + j))
+                book.SetTextSRC(sheet, row + i, col + j, cells[j]);
+            else
+                book.SetEntrySRC(sheet, row + i, col + j, cells[j], asUser);
+        }
     }
     return target;
 }

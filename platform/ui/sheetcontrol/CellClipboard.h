@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/sheet/SheetTypes.h"
@@ -36,9 +37,10 @@ public:
 
     // The cells' texts as other programs take them: tabs between cells, CR LF after each row.
     static QString TextOf(const sheet::Workbook& book, int sheet, const sheet::Range& range);
-    // Writes such a text as the user's entries from a cell; returns the cells written.
+    // Writes such a text as the user's entries from a cell; returns the cells written. The cells
+    // `asTyped` names take their texts as they are (sheet, row, column of the cell).
     static sheet::Range PasteText(sheet::Workbook& book, int sheet, int row, int col, const QString& text,
-                                  bool asUser = true);
+                                  bool asUser = true, const std::function<bool(int, int, int)>& asTyped = {});
 
     static CellClipboard& Shared();
 

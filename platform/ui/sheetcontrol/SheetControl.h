@@ -205,6 +205,15 @@ public:
     void CancelCellEdit();
     bool ArrowsExitEditMode() const { return arrowsExit_; }
     void SetArrowsExitEditMode(bool on) { arrowsExit_ = on; }
+    // The cells whose entries, typed or pasted from another program, stay the text the user typed:
+    // never read as a number, a date, a percentage or a formula (references, designations,
+    // names). Asked with the cell's sheet number in the workbook (1 for the first), row and
+    // column; no cell by default.
+    using TextEntryCells = std::function<bool(int sheet, int row, int col)>;
+    void SetTextEntryCells(TextEntryCells cells) { textCells_ = std::move(cells); }
+    bool KeepsEntryAsTyped(int sheet, int row, int col) const {
+        return textCells_ && textCells_(sheet, row, col);
+    }
     bool EnterMovesDown() const { return enterMovesDown_; }
     void SetEnterMovesDown(bool on) { enterMovesDown_ = on; }
 
@@ -460,6 +469,7 @@ private:
     int editSheet_ = 0;
     int editSerial_ = 0;
     QString typedAtStart_;
+    TextEntryCells textCells_;
 
     // Mouse state: the anchor of the selection being dragged, and a tool drag in progress.
     int anchorRow_ = 1;

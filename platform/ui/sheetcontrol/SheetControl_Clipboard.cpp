@@ -87,7 +87,9 @@ void SheetControl::EditPaste() {
     }
     if (!Clipboard::HasText())
         return;
-    SelectPasted(CellClipboard::PasteText(b, 0, dst.row1, dst.col1, Clipboard::Text()));
+    SelectPasted(CellClipboard::PasteText(
+        b, 0, dst.row1, dst.col1, Clipboard::Text(), true,
+        [this](int sheet, int row, int col) { return KeepsEntryAsTyped(sheet, row, col); }));
     emit Modified(index_);
 }
 

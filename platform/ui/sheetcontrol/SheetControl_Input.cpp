@@ -341,6 +341,7 @@ bool SheetControl::ConfirmEdit() {
         return false;
     }
     QString text = editor_->text();
+    const QString typed = text;
     bool cancel = false;
     ++editSerial_;
     emit EndEdit(index_, text, cancel);
@@ -354,7 +355,14 @@ bool SheetControl::ConfirmEdit() {
     }
     const QString before = Book().EntrySRC(editSheet_, editRow_, editCol_);
     try {
-        Book().SetEntrySRC(editSheet_, editRow_, editCol_, text, true);
+        // A formula that the handler put in place of the typed text is one; a locked cell goes
+        // through the entry, which refuses it.
+        const bool handlerFormula = text != typed && text.startsWith(QLatin1Char('='));
+        if (!text.isEmpty() && !handlerFormula && KeepsEntryAsTyped(editSheet_, editRow_, editCol_) &&
+            !Book().RangeHasLockedCells(editSheet_, sheet::Range::Cell(editRow_, editCol_)))
+            Book().SetTextSRC(editSheet_, editRow_, editCol_, text);
+        else
+            Book().SetEntrySRC(editSheet_, editRow_, editCol_, text, true);
     } catch (const basic::Error& err) {
         // A refused formula must not cost the cell its old content while the user corrects it.
         if (err.Number() == sheet::err::InvalidFormula) {

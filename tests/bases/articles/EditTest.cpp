@@ -401,6 +401,47 @@ TEST_F(EditTest, EveryPrintableCharacterTypedIntoATextCellIsStoredAsTyped) {
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
 }
 
+// What a spreadsheet would read as a number, a date, a percentage or a formula is a supplier's
+// reference or a description here: the text columns store it as typed, with their own rules.
+TEST_F(EditTest, TextsThatLookLikeNumbersDatesOrFormulasAreStoredAsTyped) {
+    const QString path = MakeBase(3, QStringLiteral("Refs.zxb"), Temporary::ArticleKind::Standard, 0);
+    AddArticle(path, Keys(QStringLiteral("Article")));
+    ListArtMatrix* w = OpenForEdit(3, QStringLiteral("Refs.zxb"));
+    ASSERT_NE(w, nullptr);
+    const int row = RowOf(*w, QStringLiteral("Article"));
+    ASSERT_GT(row, 0);
+    DecimalSeparator = QStringLiteral(",");
+    struct Case {
+        int col;
+        const char* field;
+        QString typed, stored;
+    };
+    const Case cases[] = {
+        {3, "Reference", QStringLiteral("0123"), QStringLiteral("0123")},
+        {3, "Reference", QStringLiteral("12/03/2025"), QStringLiteral("12/03/2025")},
+        {4, "Familly", QStringLiteral("100%"), QStringLiteral("100%")},
+        {5, "UserDefinedField", QStringLiteral("=1+1"), QStringLiteral("=1+1")},
+        {6, "Supplier", QStringLiteral("1,5"), QStringLiteral("1,5")},
+        {7, "Unit", QStringLiteral("1e5"), QStringLiteral("1e5")},
+        // The column's rules still hold: quotes become apostrophes, the length is cut.
+        {3, "Reference", QStringLiteral("\"007\"") + QString(60, QLatin1Char('9')),
+         (QStringLiteral("'007'") + QString(60, QLatin1Char('9'))).left(50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ClickAndType(*w, row, c.col, c.typed);
+        EXPECT_EQ(Stored(path, QStringLiteral("Article"), QString::fromLatin1(c.field)).toString(), c.stored);
+        EXPECT_EQ(Cell(*w, row, c.col), c.stored);
+    }
+    // The description too, which names the row.
+    ClickAndType(*w, row, 2, QStringLiteral("0042"));
+    EXPECT_EQ(Stored(path, QStringLiteral("0042"), QStringLiteral("Unit")).toString(), QStringLiteral("1e5"));
+    // A number column still reads its number.
+    ClickAndType(*w, row, 8, QStringLiteral("1,5"));
+    EXPECT_EQ(Stored(path, QStringLiteral("0042"), QStringLiteral("HardPrice")).toDouble(), 1.5);
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+}
+
 TEST_F(EditTest, ANewArticleOfAnOlderBaseTakesTheBaseCurrencyNumber) {
     const QString path = MakeNumericCurrencyBase(3, QStringLiteral("Ancienne.zxb"));
     AddArticle(path, Keys(QStringLiteral("Tuile")));

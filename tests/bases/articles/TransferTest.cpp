@@ -7,6 +7,7 @@
 #include "bases/articles/TransferFile.h"
 #include "core/Wendrix.h"
 #include "mainwin/MDIZX.h"
+#include "platform/fs/FileLock.h"
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/windows/DragDrop.h"
 #include "platform/ui/windows/DropLine.h"
@@ -254,6 +255,58 @@ TEST_F(TransferTest, ADiscountCodedBaseWritesTheFamilyDiscountAndASheetItsOwnFig
     EXPECT_EQ(LineField(q, QStringLiteral("C calcul"), QStringLiteral("PricePerUnit")).toDouble(), 30.0);
     EXPECT_EQ(LineField(q, QStringLiteral("C calcul"), QStringLiteral("PriceOff")).toDouble(), 25.0);
     EXPECT_EQ(LineField(q, QStringLiteral("C calcul"), QStringLiteral("TimePerUnit")).toDouble(), 1.5);
+}
+
+// A transfer file written by another program, or damaged: a line that holds no number the
+// program can read counts as an empty one, and a file that cannot be read at all is told.
+TEST_F(TransferTest, UnreadableNumbersReadAsZeroAndAnUnreadableFileIsTold) {
+    struct Case {
+        QString line;
+        double read;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral(" 12,5 "), 12.5}, {QString(), 0},
+        {QStringLiteral("abc"), 0},       {QStringLiteral("1e309"), 0},
+        {QStringLiteral("-1e309"), 0},    {QString(70000, QLatin1Char('9')), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TransferFile::ReadNumber(c.line), c.read) << c.line.left(20).toStdString();
+
+    Poste* q = OpenQuotation();
+    ASSERT_NE(q, nullptr) << ScriptLog();
+    TransferFile::ArticleValues v;
+    v.description = QStringLiteral("Hors norme");
+    v.currencies = QStringLiteral("EUR");
+    TransferFile::Block block = TransferFile::ArticleBlock(v);
+    block[7] = QStringLiteral("1e309");           // supply kind
+    block[9] = QStringLiteral("250");             // labour kind beyond the rate table
+    block[10] = QString(70000, QLatin1Char('7')); // price
+    block[14] = QStringLiteral("2");              // quantity
+    TransferFile::Write(TransferFile::Path(), {block});
+    const auto insert = [&] {
+        bool group = false, noPriceOff = true, replace = false, vdb = false, succeeded = false;
+        QString one, bookmark, base = QStringLiteral("\"03 - AUTRE.ZXB\""), file = TransferFile::kFileName;
+        int32_t current = 0;
+        q->BuildUp().MinuteInsertArticles(group, noPriceOff, one, bookmark, current, replace, base, file, vdb,
+                                          succeeded);
+        return succeeded;
+    };
+    EXPECT_TRUE(insert());
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+    EXPECT_EQ(LineField(q, QStringLiteral("Hors norme"), QStringLiteral("PricePerUnit")).toDouble(), 0.0);
+    EXPECT_EQ(LineField(q, QStringLiteral("Hors norme"), QStringLiteral("SupplyKind")).toInt(), 0);
+    EXPECT_LE(LineField(q, QStringLiteral("Hors norme"), QStringLiteral("TimeKind")).toInt(), 99);
+    EXPECT_EQ(LineField(q, QStringLiteral("Hors norme"), QStringLiteral("Quantity")).toDouble(), 2.0);
+
+    // A file that cannot be read (another program holds it) inserts nothing, and says so.
+    const fs::FileLock held =
+        fs::FileLock::Acquire(TransferFile::Path(), fs::Access::Read, fs::Share::LockRead);
+    TestScript::Answer(ui::vbOK);
+    EXPECT_FALSE(insert());
+    EXPECT_TRUE(
+        MessageShown(QStringLiteral("Le fichier de transfert des articles ") + TransferFile::Path() +
+                     QStringLiteral(" n'a pas pu être lu : aucune ligne n'a été insérée dans la minute.")))
+        << ScriptLog();
 }
 
 TEST_F(TransferTest, WithoutAnOpenBuildUpSheetNothingIsInsertedAndTheSelectionStays) {

@@ -4,6 +4,7 @@
 #include "tests/bases/groups/GroupWindowFixture.h"
 
 #include "bases/files/DatabaseWindowFiles.h"
+#include "tests/support/DamagedFiles.h"
 
 namespace {
 
@@ -83,6 +84,38 @@ TEST_F(GroupOpeningTest, TheOpeningCountsTheGroups) {
         w->UnloadMe();
         Settle();
     }
+}
+
+// A damaged base is refused by the test of the base before any window shows; one damaged after
+// its test, while the window was loading, is refused by the window's opening. Either way the
+// user is told and the program goes on.
+TEST_F(GroupOpeningTest, ADamagedBaseIsToldAndOpensNoWindow) {
+    const QString name = QStringLiteral("Abime.GRP");
+    const QString path = DataPaths[2] + name;
+    const auto damage = [&] {
+        ASSERT_TRUE(
+            testsupport::RawStatement(fs::ToNative(path), QStringLiteral("DROP TABLE MSysDaoDatabase")));
+    };
+    MakeGroups(2, name, Numbered(3));
+    damage();
+    EXPECT_EQ(Open(2, name, {ui::vbOK}), nullptr);
+    EXPECT_TRUE(
+        MessageShown(QStringLiteral("La base est probablement endommagée. Essayez de la récupèrer avec la "
+                                    "fonction 'Réparer un devis ou une base'.")))
+        << testsupport::ScriptLog();
+    EXPECT_EQ(GroupWindowsInUse(), 0);
+    TestScript::ClearLog();
+
+    QFile::remove(fs::ToNative(path));
+    MakeGroups(2, name, Numbered(3));
+    ListGroupMatrix* w = Start(2, name);
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    damage();
+    TestScript::Answer(ui::vbOK);
+    Pass(50);
+    EXPECT_TRUE(MessageShownStartingWith(QStringLiteral("Impossible d'ouvrir la base ") + path))
+        << testsupport::ScriptLog();
+    EXPECT_EQ(GroupWindowsInUse(), 0);
 }
 
 TEST_F(GroupOpeningTest, AnOldFormatBaseIsConvertedInTwoOpenings) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/DBEngine.h"
+#include "platform/db/LockFile.h"
 #include "platform/fs/Path.h"
 #include "platform/zip/Archive.h"
 #include "quotefile/ForMainOnly_Options.h"
@@ -313,6 +314,122 @@ TEST_F(ProgramDrive, QuittingAsksForEachChangedQuotationAndACancelKeepsTheProgra
         db::DBEngine().DefaultWorkspace()->OpenDatabase(fs::ToWindows(saved), false, true);
     EXPECT_EQ(ForMainOnly::GetQuotationOptionIn(*d, QStringLiteral("VersionIdentifier")), 603);
     d->Close();
+}
+
+// Two users on one shared folder: two programs, each with an installation root of its own whose
+// drive S: is the shared folder, started on the quotation the other holds.
+class TwoPrograms : public ::testing::Test {
+protected:
+    struct User {
+        QTemporaryDir root{QDir::tempPath() + QStringLiteral("/zx6-user-XXXXXX")};
+        QProcess program;
+        QByteArray told; // what it logged of its messages
+    };
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                << tool << " is missing (scripts/install-deps.sh installs it)";
+        ASSERT_FALSE(display_.Name().isEmpty()) << "the X server did not start";
+    }
+    void TearDown() override {
+        for (User* u : {&first_, &second_})
+            if (u->program.state() != QProcess::NotRunning) {
+                u->program.kill();
+                u->program.waitForFinished(10000);
+            }
+    }
+    // The user's program started on a file of the shared folder, as a double click starts it.
+    void Start(User& u, const QString& file) {
+        ASSERT_TRUE(QDir().mkpath(u.root.path() + QStringLiteral("/drive_c")));
+        QFile drives(u.root.path() + QStringLiteral("/drives.ini"));
+        ASSERT_TRUE(drives.open(QIODevice::WriteOnly));
+        drives.write("[C:]\nPath=drive_c\n[Z:]\nPath=/\n[S:]\nPath=" + QFile::encodeName(shared_.path()) + "\n");
+        drives.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZX6_ROOT"), u.root.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), u.root.path() + QStringLiteral("/xdg"));
+        environment.insert(QStringLiteral("DISPLAY"), display_.Name());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Every message the program shows is written to its log, where the test reads it.
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zx6.ui.msgbox.debug=true"));
+        u.program.setProcessEnvironment(environment);
+        u.program.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&u.program, &QProcess::readyRead, [&u] { u.told += u.program.readAll(); });
+        u.program.start(QStringLiteral(ZX6_PROGRAM), {file});
+        ASSERT_TRUE(u.program.waitForStarted(10000));
+    }
+    static bool Told(User& u, const QString& text, int ms) {
+        return WaitUntil(
+            [&] {
+                u.program.waitForReadyRead(50);
+                u.told += u.program.readAll();
+                return QString::fromUtf8(u.told).contains(text);
+            },
+            ms);
+    }
+    bool Held(const QString& nativePath) const {
+        return ForMainOnly::QuotationHeldElsewhere(fs::ToWindows(nativePath));
+    }
+    // The second user answers the box his program shows with the key (the default button).
+    void AnswerSecond(const QString& key) {
+        const QString box =
+            display_
+                .Tool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--pid"), QString::number(second_.program.processId())}, 20000)
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                .value(0);
+        if (!box.isEmpty())
+            display_.Keys(box, {key});
+    }
+    // The quotation built in the shared folder, by the path the programs are started on.
+    QString Quotation(const QString& name, bool compressed) {
+        const QString native = shared_.path() + QLatin1Char('/') + name;
+        const testsupport::QuotationContent content = testsupport::RealisticContent({1, 2, 4});
+        if (compressed)
+            testsupport::BuildCompressedQuotation(fs::ToWindows(native), content);
+        else
+            testsupport::BuildQuotation(fs::ToWindows(native), content);
+        return native;
+    }
+
+    Display display_;
+    QTemporaryDir shared_{QDir::tempPath() + QStringLiteral("/zx6-shared-XXXXXX")};
+    User first_, second_;
+};
+
+TEST_F(TwoPrograms, AQuotationHeldByTheFirstUserIsRefusedOrOfferedReadOnlyNamingItsHolder) {
+    // A .DEV: the second program names the holder as the lock's record says, and opens nothing
+    // on No, the default.
+    const QString dev = Quotation(QStringLiteral("Partage.DEV"), false);
+    Start(first_, dev);
+    ASSERT_TRUE(WaitUntil([&] { return Held(dev); }, 60000))
+        << "the first program did not open the .DEV: " << (first_.told + first_.program.readAll()).toStdString();
+    Start(second_, dev);
+    const db::LockHolder me = db::detail::SelfHolder();
+    ASSERT_TRUE(Told(second_, QStringLiteral(" est déjà ouvert par ") + me.user + QStringLiteral(" sur ") + me.machine,
+                     60000))
+        << second_.told.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(second_.told).contains(QStringLiteral("Vous pouvez l'ouvrir en lecture seule")));
+    EXPECT_FALSE(QString::fromUtf8(second_.told).contains(QStringLiteral("est en lecture seule ou le répertoire")));
+    AnswerSecond(QStringLiteral("Return"));
+    EXPECT_FALSE(second_.program.waitForFinished(2000)) << "the second program ended";
+    EXPECT_TRUE(Held(dev));
+
+    // A .DVZ: refused as open already.
+    const QString dvz = Quotation(QStringLiteral("Archive.DVZ"), true);
+    first_.program.kill();
+    first_.program.waitForFinished(10000);
+    second_.program.kill();
+    second_.program.waitForFinished(10000);
+    first_.told.clear();
+    second_.told.clear();
+    Start(first_, dvz);
+    ASSERT_TRUE(WaitUntil([&] { return Held(dvz); }, 60000)) << "the first program did not open the .DVZ";
+    Start(second_, dvz);
+    EXPECT_TRUE(Told(second_, QStringLiteral("Archive.DVZ est déjà ouvert"), 60000)) << second_.told.toStdString();
+    AnswerSecond(QStringLiteral("Return"));
+    EXPECT_FALSE(second_.program.waitForFinished(2000));
+    EXPECT_TRUE(Held(dvz));
 }
 
 } // namespace

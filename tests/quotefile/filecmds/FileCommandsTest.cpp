@@ -57,6 +57,83 @@ TEST_F(FileCommandsTest, ANewQuotationOpensAsALockedWorkingCopyAndItsFirstSaveMa
     EXPECT_EQ(fs::FileDateTime(dvz), stamp);
 }
 
+// A name typed with separators of either kind: the quotation's file goes where the path says, the
+// copies the program makes of it stay in their cache folders, named after the file alone.
+TEST_F(FileCommandsTest, TheCopiesOfAQuotationStayInTheirCacheFoldersWhateverItsTypedPath) {
+    Poste* w = NewQuotation(QStringLiteral("../../Evil.dev"));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    const QuotationSlot& s = ForMainOnly::Slot(CurrentQuotationSlot);
+    EXPECT_EQ(s.QuotationFilePaths.toUpper(), (Cache + QStringLiteral("Evil~37800.dev")).toUpper());
+    const QString cacheNative = fs::ToNative(Cache);
+    EXPECT_EQ(QFileInfo(fs::ToNative(s.QuotationFilePaths)).absolutePath(), QDir::cleanPath(cacheNative));
+    const QString root = fs::ToNative(QStringLiteral("C:\\"));
+    EXPECT_TRUE(QDir(root).entryList({QStringLiteral("Evil~*")}, QDir::Files).isEmpty());
+    AnswerZipWindow();
+    w->MnuFileItem_Click(4);
+    ASSERT_TRUE(ForMainOnly::LastSaveSucceeded) << testsupport::ScriptLog();
+    EXPECT_EQ(QDir(fs::ToNative(QStringLiteral("C:\\LastSaveZXV\\")))
+                  .entryList({QStringLiteral("Evil*")}, QDir::Files)
+                  .size(),
+              1);
+    CloseWindow(w);
+    EXPECT_EQ(QDir(cacheNative).entryList({QStringLiteral("Evil*")}, QDir::Files).size(), 1);
+    EXPECT_TRUE(QDir(root)
+                    .entryList({QStringLiteral("Evil~*"), QStringLiteral("Evil.DEV (*")}, QDir::Files)
+                    .isEmpty());
+    // A name that is no file name at all makes no copy.
+    EXPECT_THROW(ForMainOnly::CacheFilePath(ForMainOnly::CacheFolderCache, QStringLiteral("..")),
+                 basic::Error);
+    EXPECT_EQ(ForMainOnly::CacheNameOf(QStringLiteral("C:\\DEVIS\\a/b\\..//Rue.dev")),
+              QStringLiteral("Rue.dev"));
+}
+
+// The first save of a .DEV writes the archive of its name: another job's archive there is only
+// replaced when the user says so; No keeps the quotation open and changed, its working copy kept.
+TEST_F(FileCommandsTest, SavingADevOverAnotherJobsArchiveAsksFirst) {
+    const QString dev = Folder + QStringLiteral("Q.DEV");
+    const QString dvz = Folder + QStringLiteral("Q.DVZ");
+    testsupport::QuotationShape shape;
+    testsupport::BuildQuotation(dev, testsupport::RealisticContent(shape));
+    testsupport::BuildCompressedQuotation(dvz, testsupport::RealisticPricedContent(shape));
+    const QByteArray other = Bytes(dvz);
+    Open(dev);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    Poste* w = Current();
+    const QString question =
+        QStringLiteral("Le fichier ") + dvz + QStringLiteral(" existe déjà. Désirez-vous le remplacer ?");
+
+    // As after any save that did not take place, the window says the quotation is not saved.
+    ui::TestScript::Answers({ui::vbNo, ui::vbOK});
+    w->MnuFileItem_Click(4);
+    const auto asked = ui::TestScript::Messages();
+    ASSERT_EQ(asked.size(), 2u) << testsupport::ScriptLog();
+    EXPECT_EQ(asked[0].text, question);
+    EXPECT_EQ(asked[0].flags, ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2);
+    EXPECT_EQ(asked[1].text, QStringLiteral("Le devis n'a pas été enregistré correctement !"));
+    EXPECT_FALSE(ForMainOnly::LastSaveSucceeded);
+    EXPECT_EQ(Bytes(dvz), other);
+    EXPECT_TRUE(fs::FileExists(dev));
+    EXPECT_NE(w->State().NeedToSave, 0);
+    EXPECT_TRUE(fs::FileExists(CurrentSlot().QuotationFilePaths));
+    EXPECT_EQ(OpenCount(), 1);
+    ui::TestScript::ClearLog();
+
+    // Yes replaces it; from then on the archive is the quotation's own and no question comes.
+    ui::TestScript::Answer(ui::vbYes);
+    AnswerZipWindow();
+    w->MnuFileItem_Click(4);
+    EXPECT_TRUE(ForMainOnly::LastSaveSucceeded) << testsupport::ScriptLog();
+    EXPECT_NE(Bytes(dvz), other);
+    EXPECT_TRUE(CurrentSlot().QuotationIsCompressed);
+    ui::TestScript::ClearLog();
+    w->State().NeedToSave = 1;
+    clock_.Advance(5000);
+    AnswerZipWindow();
+    w->MnuFileItem_Click(4);
+    EXPECT_TRUE(ForMainOnly::LastSaveSucceeded) << testsupport::ScriptLog();
+    EXPECT_EQ(ui::TestScript::FindMessage(question), nullptr);
+}
+
 // The files made for the user carry the name as typed; proper case is for the window's caption.
 TEST_F(FileCommandsTest, TheFilesMadeForAQuotationKeepTheNameAsTyped) {
     const QString native = fs::ToNative(Folder);

@@ -6,6 +6,7 @@
 
 #include "mainwin/MDIZX_File.h"
 #include "platform/basic/Strings.h"
+#include "platform/db/LockFile.h"
 #include "platform/winsys/Profile.h"
 #include "quotefile/CommonCreateDev.h"
 #include "quotefile/QuotationFileLock.h"
@@ -100,6 +101,14 @@ protected:
                               "modifications.") +
                CRLF + CRLF + QStringLiteral("Désirez vous l'ouvrir tout de même ?");
     }
+    static QString HeldQuestion(const QString& path, const QString& holder) {
+        return QStringLiteral("Le fichier ") + basic::ProperCase(path) +
+               QStringLiteral(" est déjà ouvert par ") + holder + QStringLiteral(".") + CRLF + CRLF +
+               QStringLiteral(
+                   "Vous pouvez l'ouvrir en lecture seule mais vous ne pourrez pas y enregistrer vos "
+                   "éventuelles modifications.") +
+               CRLF + CRLF + QStringLiteral("Désirez vous l'ouvrir tout de même ?");
+    }
     void CloseCurrent() {
         ui::TestScript::Answers({ui::vbNo});
         Current()->MnuFileItem_Click(3);
@@ -122,14 +131,14 @@ TEST_F(OtherProgramTest, ADatabaseFileHeldByAnotherProgramOpensReadOnlyAndItsHol
     }
     // The first program holds its quotation as an open window does, and saves it as a save does:
     // its lock let go for the one rename that puts the new file in place.
-    fs::FileLock held;
-    OtherProgram first([&] { held = ForMainOnly::LockQuotationFile(dev, false); },
+    ForMainOnly::QuotationFileHold held;
+    OtherProgram first([&] { held = ForMainOnly::QuotationFileHold::Take(dev, false); },
                        [&] {
                            const QString transfer = Folder + QStringLiteral("Partage.zxt");
                            fs::FileCopy(newer, transfer);
                            held.Release();
                            fs::ReplaceFile(transfer, dev);
-                           held = ForMainOnly::LockQuotationFile(dev, false);
+                           held = ForMainOnly::QuotationFileHold::Take(dev, false);
                        });
     ASSERT_TRUE(first.Ready());
     EXPECT_TRUE(ForMainOnly::QuotationHeldElsewhere(dev));
@@ -138,14 +147,18 @@ TEST_F(OtherProgramTest, ADatabaseFileHeldByAnotherProgramOpensReadOnlyAndItsHol
     ui::TestScript::Answer(ui::vbNo);
     Open(dev);
     EXPECT_EQ(OpenCount(), 0);
-    EXPECT_TRUE(testsupport::MessageShown(ReadOnlyQuestion(dev))) << testsupport::ScriptLog();
+    // The question names the holder as its record says: the same user and computer here.
+    const db::LockHolder me = db::detail::SelfHolder();
+    const QString question = HeldQuestion(dev, me.user + QStringLiteral(" sur ") + me.machine);
+    EXPECT_TRUE(testsupport::MessageShown(question)) << testsupport::ScriptLog();
+    EXPECT_EQ(ui::TestScript::Messages().size(), 1u) << testsupport::ScriptLog();
 
     // Yes opens it read-only, without a lock that would keep the first program from saving.
     ui::TestScript::Reset();
     ui::TestScript::Answer(ui::vbYes);
     Open(dev);
     ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
-    EXPECT_TRUE(testsupport::MessageShown(ReadOnlyQuestion(dev)));
+    EXPECT_TRUE(testsupport::MessageShown(question));
     EXPECT_TRUE(Current()->State().MyFileIsReadOnly);
     EXPECT_FALSE(Current()->HoldsQuotationFileLock());
     ASSERT_TRUE(first.Act());
@@ -228,7 +241,8 @@ TEST_F(OtherProgramTest, LeftoversOfStoppedWritesGoUnlessAnotherProgramIsAtWork)
     };
     const QStringList leftovers = {
         QStringLiteral(".Rue 12.zxt.~k3J9aB"), QStringLiteral(".rue 12.dvz.~000001"),
-        QStringLiteral(".Rue 12.DEV.~AbCdEf"), QStringLiteral("Rue 12.zxt"), QStringLiteral("Convert.TMP")};
+        QStringLiteral(".Rue 12.DEV.~AbCdEf"), QStringLiteral("Rue 12.zxt"),
+        QStringLiteral("Convert.TMP"),         QStringLiteral(".Rue 12.DEV.zxl")};
     // Other quotations' leftovers, names that only look alike, and the user's own files stay.
     const QStringList kept = {QStringLiteral(".Rue 13.zxt.~k3J9aB"), QStringLiteral(".Rue 12.zxt.~court"),
                               QStringLiteral("Rue 12.BAK"), QStringLiteral("Rue 12.txt"),
@@ -273,6 +287,16 @@ TEST_F(OtherProgramTest, LeftoversOfStoppedWritesGoUnlessAnotherProgramIsAtWork)
                                                   QStringLiteral("RecentFile2"), dev,
                                                   ForMainOnly::RecentFilesProfile));
     EXPECT_EQ(ForMainOnly::RemoveLeftoversOfRecentFiles(), 1);
+    EXPECT_EQ(present(), kept);
+
+    // With the quotation open here, the other leftovers go but this program's record of its
+    // holder stays, for a second program to name it.
+    arrange();
+    {
+        ForMainOnly::QuotationFileHold own = ForMainOnly::QuotationFileHold::Take(dev, false);
+        EXPECT_EQ(ForMainOnly::RemoveLeftoversOfRecentFiles(), leftovers.size() - 1);
+        EXPECT_EQ(present(), QStringList{leftovers.last()} + kept);
+    }
     EXPECT_EQ(present(), kept);
 }
 

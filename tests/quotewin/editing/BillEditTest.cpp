@@ -205,6 +205,11 @@ TEST_F(BillEditTest, TheLabelTheUnitAndTheQuantityReachTheTaskAndTheCell) {
          "Le poste récapitulatif d'un devis ne peut recevoir qu'une quantité de 1 !"},
         {"a unit too long", "A", 5, 3, "abcdefghijkl", "WPRUnit", QStringLiteral("abcdefghij"), "abcdefghij",
          "", "Ce texte est trop long pour une 'unité' (maxi 10 caractères) !"},
+        // Texts that a spreadsheet would read as a number or a date stay as typed.
+        {"a unit that reads as a date", "A", 5, 3, "1/2", "WPRUnit", QStringLiteral("1/2"), "1/2", "",
+         nullptr},
+        {"a label that reads as a number", "A", 5, 1, "0123", "WPRLabel", QStringLiteral("0123"), "0123", "",
+         nullptr},
         {"a number label", "A", 5, 1, "P\"1", "WPRLabel", QStringLiteral("P\"1"), "P\"1", "", nullptr},
         {"a quantity on the bill of quantities", "B", 7, 4, "5", "WPRQuantity", 5.0, "5", "Arborescence!D5",
          nullptr},

@@ -78,6 +78,11 @@ TEST_F(BuildUpEditTest, ATypedValueReachesTheFieldOfItsColumn) {
          "abc n'est pas un nombre !"},
         {"a supply kind by its number", SupplyKind, QStringLiteral("2"), "SupplyKind", 2, "02 - Acier",
          nullptr},
+        // Texts that a spreadsheet would read as a number or a percentage stay as typed.
+        {"a reference that reads as a number", Reference, QStringLiteral("0123"), "Reference",
+         QStringLiteral("0123"), "0123", nullptr},
+        {"a maker that reads as a percentage", Supplier, QStringLiteral("100%"), "Supplier",
+         QStringLiteral("100%"), "100%", nullptr},
         {"a maker", Supplier, QStringLiteral("ACME"), "Supplier", QStringLiteral("ACME"), "ACME", nullptr},
     };
     const int row = RowOf(w, 1, 1);

@@ -137,6 +137,11 @@ TEST_F(EnvironmentEditTest, EachRateEntryKeepsItsRuleAndReachesItsTable) {
          QStringLiteral("Cuivre"), nullptr, nullptr},
         {"a supply kind's label by a formula", kSupply, 6, 2, "=A1", "", &supplyLabel, 2, QString(),
          "Impossible d'exprimer le libellé d'un type de fourniture par une formule.", "Formule interdite"},
+        // Texts that a spreadsheet would read as a number or a percentage stay as typed.
+        {"a supply kind's label that reads as a number", kSupply, 7, 2, "0123", "0123", &supplyLabel, 3,
+         QStringLiteral("0123"), nullptr, nullptr},
+        {"a labour kind's label that reads as a percentage", kLabour, 6, 2, "100%", "100%", &labourLabel, 2,
+         QStringLiteral("100%"), nullptr, nullptr},
         {"a labour kind's label, its unit left out", kLabour, 5, 2, "[Heure] Chef", "Chef", &labourLabel, 1,
          QStringLiteral("Chef"), nullptr, nullptr},
         {"an hourly rate", kLabour, 5, 20, "30", "30.00", &labourRate, 1, 30.0, nullptr, nullptr},

@@ -3,6 +3,7 @@
 // started; a dialog that the test did not answer, an answer left unused, or a form that its
 // answer left open fails the test with the dialog's text.
 #include "platform/basic/Clock.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Translations.h"
 #include "tests/support/TestRoot.h"
 #include "tests/support/ui/ScriptAsserts.h"
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zx6-test-XXXXXX"));
     if (!testsupport::UseFreshRoot(root))
         return 3;
-    QApplication app(argc, argv);
+    // The programs' own application object: an error that leaves a handler is told, not fatal.
+    ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZX6"));
     // Qt's own texts in French, as the programs show them.
     ui::LoadQtTranslations(app);

@@ -1,0 +1,246 @@
+// The catalogue against the file's own tables. Every reader of the layer trusts the catalogue: a
+// field position it gives indexes the table layout, an index names fields the reader looks up. A
+// file whose catalogue lost a row, or whose tables changed behind it, is a damaged file, and is
+// refused as one when its layout is read. The salvage of such a file reads it as far as its
+// tables go instead.
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+
+#include <QRegularExpression>
+#include <QtDebug>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace db::detail {
+
+namespace {
+
+struct Column {
+    QString name;
+    QString type; // as declared
+    bool notNull = false;
+};
+
+// The columns of a stored table in their order, the row id among them; none when the file has no
+// such table.
+std::vector<Column> ColumnsOf(Connection& c, const QString& table) {
+    std::vector<Column> out;
+    Stmt s = c.Prepare(QStringLiteral("SELECT \"name\", \"type\", \"notnull\" FROM pragma_table_info(?1)"));
+    s.Bind(1, table);
+    while (s.Step()) {
+        Column col;
+        col.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+        col.type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1)));
+        col.notNull = sqlite3_column_int(s.get(), 2) != 0;
+        out.push_back(std::move(col));
+    }
+    return out;
+}
+
+bool KnownType(int16_t type) {
+    switch (type) {
+    case dbBoolean:
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+    case dbCurrency:
+    case dbSingle:
+    case dbDouble:
+    case dbDate:
+    case dbText:
+    case dbLongBinary:
+    case dbMemo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The field a column was declared as, from the declarations the layer writes.
+FieldInfo FieldOfColumn(const Column& col) {
+    static const QRegularExpression varchar(QStringLiteral("^VARCHAR\\((\\d+)\\)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    FieldInfo f;
+    f.name = col.name;
+    const QString type = col.type.trimmed().toUpper();
+    if (const auto m = varchar.match(type); m.hasMatch()) {
+        f.type = dbText;
+        f.size = std::clamp(m.captured(1).toInt(), 1, int(kMaxTextSize));
+    } else if (type.startsWith(QLatin1String("TEXT"))) {
+        f.type = dbMemo;
+    } else if (type.startsWith(QLatin1String("BLOB"))) {
+        f.type = dbLongBinary;
+    } else if (type.startsWith(QLatin1String("BOOLEAN"))) {
+        f.type = dbBoolean;
+    } else if (type.startsWith(QLatin1String("TINYINT"))) {
+        f.type = dbByte;
+    } else if (type.startsWith(QLatin1String("SMALLINT"))) {
+        f.type = dbInteger;
+    } else if (type.startsWith(QLatin1String("CURRENCY"))) {
+        f.type = dbCurrency;
+    } else if (type.startsWith(QLatin1String("INTEGER"))) {
+        f.type = dbLong;
+    } else if (type.startsWith(QLatin1String("FLOAT"))) {
+        f.type = dbSingle;
+    } else if (type.startsWith(QLatin1String("DATETIME"))) {
+        f.type = dbDate;
+    } else if (type.startsWith(QLatin1String("DOUBLE"))) {
+        f.type = dbDouble;
+    } else {
+        // A column the layer did not declare keeps what it holds as a long text.
+        f.type = dbMemo;
+    }
+    f.size = StandardSize(f.type, f.size);
+    f.allowZeroLength = true;
+    return f;
+}
+
+bool IsRowId(const Column& col) {
+    return col.name == QLatin1String("_rid");
+}
+
+// Why the table's entry does not describe the stored table; empty when it does.
+QString MismatchOf(Connection& c, const TableInfo& t) {
+    if (t.name.trimmed().isEmpty())
+        return QStringLiteral("a table without a name");
+    if (t.fields.empty())
+        return QStringLiteral("no field");
+    const std::vector<Column> columns = ColumnsOf(c, t.name);
+    if (columns.empty())
+        return QStringLiteral("no such table");
+    size_t stored = 0;
+    for (const Column& col : columns) {
+        if (IsRowId(col))
+            continue;
+        ++stored;
+        if (t.FieldIndex(col.name) < 0)
+            return QStringLiteral("column %1 not in the catalogue").arg(col.name);
+    }
+    if (stored != t.fields.size())
+        return QStringLiteral("fields without a column");
+    for (size_t i = 0; i < t.fields.size(); ++i) {
+        const FieldInfo& f = t.fields[i];
+        if (!KnownType(f.type) || (f.type == dbText && (f.size < 1 || f.size > kMaxTextSize)))
+            return QStringLiteral("field %1 of an unknown kind").arg(f.name);
+        for (size_t j = 0; j < i; ++j)
+            if (SameName(t.fields[j].name, f.name))
+                return QStringLiteral("field %1 twice").arg(f.name);
+    }
+    for (const IndexInfo& x : t.indexes) {
+        if (x.name.trimmed().isEmpty() || x.fields.isEmpty())
+            return QStringLiteral("an index without fields");
+        for (const QString& f : x.fields)
+            if (t.FieldIndex(f) < 0)
+                return QStringLiteral("index %1 names the missing field %2").arg(x.name, f);
+    }
+    return {};
+}
+
+bool HasDatabaseRow(Connection& c) {
+    Stmt s = c.Prepare(QStringLiteral("SELECT count(*) FROM \"MSysDaoDatabase\""));
+    return s.Step() && sqlite3_column_int64(s.get(), 0) >= 1;
+}
+
+} // namespace
+
+void CheckCatalogue(Connection& c, const std::vector<TableInfo>& tables) {
+    auto damaged = [&](const QString& why) {
+        qWarning() << "db:" << c.NativePath() << "is damaged:" << why;
+        Raise(err::Corrupt, c.NativePath());
+    };
+    bool described = false;
+    try {
+        described = HasDatabaseRow(c);
+    } catch (const basic::Error& e) {
+        if (e.Number() != err::NoSuchTable && e.Number() != err::ItemNotFound)
+            throw;
+    }
+    if (!described)
+        damaged(QStringLiteral("no database row in the catalogue"));
+    for (size_t i = 0; i < tables.size(); ++i) {
+        for (size_t j = 0; j < i; ++j)
+            if (SameName(tables[j].name, tables[i].name))
+                damaged(QStringLiteral("table %1 twice").arg(tables[i].name));
+        if (const QString why = MismatchOf(c, tables[i]); !why.isEmpty())
+            damaged(tables[i].name + QStringLiteral(": ") + why);
+    }
+}
+
+bool MendCatalogue(Connection& c, std::vector<TableInfo>& tables, bool catalogueRead) {
+    bool mended = !catalogueRead;
+    try {
+        mended = !HasDatabaseRow(c) || mended;
+    } catch (const basic::Error& e) {
+        if (e.Number() != err::NoSuchTable && e.Number() != err::ItemNotFound)
+            throw;
+        mended = true;
+    }
+    if (!catalogueRead) {
+        // Without its catalogue the file's own tables are all there is.
+        tables.clear();
+        Stmt s = c.Prepare(QStringLiteral("SELECT \"name\" FROM \"sqlite_schema\" WHERE \"type\" = 'table' "
+                                          "ORDER BY \"rowid\""));
+        int64_t id = 0;
+        while (s.Step()) {
+            TableInfo t;
+            t.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+            if (t.name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) ||
+                t.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                continue;
+            t.id = --id;
+            tables.push_back(std::move(t));
+        }
+    }
+    std::vector<TableInfo> kept;
+    for (TableInfo& t : tables) {
+        if (catalogueRead && MismatchOf(c, t).isEmpty()) {
+            kept.push_back(std::move(t));
+            continue;
+        }
+        mended = true;
+        bool duplicate = false;
+        for (const TableInfo& k : kept)
+            duplicate = duplicate || SameName(k.name, t.name);
+        const std::vector<Column> columns = duplicate ? std::vector<Column>{} : ColumnsOf(c, t.name);
+        if (columns.empty()) {
+            qWarning() << "db: salvage of" << c.NativePath() << "leaves out" << t.name;
+            continue;
+        }
+        // The stored columns in their order, each with what the catalogue still says of it.
+        std::vector<FieldInfo> fields;
+        for (const Column& col : columns) {
+            if (IsRowId(col))
+                continue;
+            const int known = t.FieldIndex(col.name);
+            FieldInfo f = FieldOfColumn(col);
+            if (known >= 0) {
+                const FieldInfo& k = t.fields[size_t(known)];
+                if (k.type == f.type && (f.type != dbText || k.size == f.size)) {
+                    f.allowZeroLength = k.allowZeroLength;
+                    f.required = k.required;
+                    f.defaultValue = k.defaultValue;
+                    f.attributes = k.attributes;
+                }
+            }
+            f.ordinal = int16_t(fields.size());
+            fields.push_back(std::move(f));
+        }
+        if (fields.empty())
+            continue;
+        t.fields = std::move(fields);
+        std::vector<IndexInfo> indexes;
+        for (IndexInfo& x : t.indexes) {
+            bool whole = !x.fields.isEmpty() && !x.name.trimmed().isEmpty();
+            for (const QString& f : x.fields)
+                whole = whole && t.FieldIndex(f) >= 0;
+            if (whole)
+                indexes.push_back(std::move(x));
+        }
+        t.indexes = std::move(indexes);
+        kept.push_back(std::move(t));
+    }
+    tables = std::move(kept);
+    return mended;
+}
+
+} // namespace db::detail

@@ -1,0 +1,84 @@
+#include "DbFixture.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+namespace {
+
+using namespace db;
+
+// A file whose catalogue no longer matches its tables, as a crash or another program leaves it.
+class DamagedCatalogueTest : public DbTest {
+protected:
+    QString path;
+    static constexpr int kRows = 200;
+    void SetUp() override {
+        path = PathOf(QStringLiteral("base.zxb"));
+        auto d = Create(QStringLiteral("base.zxb"));
+        MakeTable(*d, QStringLiteral("Articles"),
+                  {TextField(QStringLiteral("Description"), 120), TextField(QStringLiteral("Reference"), 50),
+                   Field(QStringLiteral("HardPrice"), dbDouble)},
+                  {{QStringLiteral("IndexOnReference"), {QStringLiteral("Reference")}}});
+        MakeTable(*d, QStringLiteral("Header"), {TextField(QStringLiteral("DatabaseType"), 50)});
+        auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+        for (int i = 0; i < kRows; ++i) {
+            rs->AddNew();
+            rs->Fields(0) = QStringLiteral("article %1").arg(i);
+            rs->Fields(1) = QStringLiteral("R%1").arg(i, 4, 10, QLatin1Char('0'));
+            rs->Fields(2) = double(i);
+            rs->Update();
+        }
+        d->Close();
+    }
+    void Raw(const char* sql) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    }
+    static WorkspacePtr Ws() { return DBEngine().DefaultWorkspace(); }
+};
+
+TEST_F(DamagedCatalogueTest, AMismatchIsRefusedAsDamagedAndTheRepairSalvagesTheRows) {
+    struct Case {
+        const char* what;
+        const char* damage;
+    };
+    const Case cases[] = {
+        // The field the index names: reading the index went outside the table's fields.
+        {"field row of the indexed field", "DELETE FROM MSysDaoFields WHERE Name = 'Reference'"},
+        {"field row of another field", "DELETE FROM MSysDaoFields WHERE Name = 'HardPrice'"},
+        {"the field catalogue", "DROP TABLE MSysDaoFields"},
+        {"the table catalogue", "DROP TABLE MSysDaoTables"},
+        {"the database row", "DELETE FROM MSysDaoDatabase"},
+        {"an index field renamed", "UPDATE MSysDaoIndexes SET Fields = '[\"Nowhere\"]'"},
+        {"a stored table", "DROP TABLE Header"},
+    };
+    const QString copy = PathOf(QStringLiteral("sound.zxb"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(copy, path));
+        Raw(c.damage);
+        EXPECT_EQ(ErrorOf([&] { Ws()->OpenDatabaseNative(path); }), err::Corrupt);
+        EXPECT_EQ(ErrorOf([&] { Ws()->OpenDatabaseNative(path, false, true); }), err::Corrupt);
+
+        const QString salvaged = PathOf(QStringLiteral("salvaged.zxb"));
+        QFile::remove(salvaged);
+        const RepairReport r = DBEngine().RepairDatabaseNative(path, salvaged);
+        EXPECT_TRUE(r.damaged);
+        EXPECT_EQ(r.rowsCopied, kRows + 0);
+        auto d = Ws()->OpenDatabaseNative(salvaged);
+        auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+        EXPECT_EQ(rs->RecordCount(), kRows);
+        rs->MoveLast();
+        EXPECT_EQ(rs->Fields(QStringLiteral("Reference")).Value().toString(), QStringLiteral("R0199"));
+        EXPECT_EQ(rs->Fields(QStringLiteral("HardPrice")).Value().toDouble(), 199.0);
+        EXPECT_EQ(d->TableDefs()[QStringLiteral("Articles")]->Fields()[QStringLiteral("Reference")].Size(),
+                  50);
+        d->Close();
+    }
+}
+
+} // namespace
