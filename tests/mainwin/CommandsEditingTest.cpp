@@ -256,8 +256,10 @@ TEST_F(CommandsEditingTest, TheEditToolsReachTheAreaOfEachView) {
             ui::TestScript::Answer(ui::vbOK);
         if (id == QLatin1String("ID_Supprimertouteslesoptions..."))
             ui::TestScript::Answer(ui::vbNo);
-        // The Delete key sent to the build-up sheet, with no sheet open, is refused on its row.
-        if (QString::fromUtf8(c.call).startsWith(QLatin1String("F1Book1_KeyDown")) && view == QLatin1String("M"))
+        // The Delete key sent to the build-up sheet and a bookmark, with no sheet open, are refused
+        // on its row.
+        if ((QString::fromUtf8(c.call).startsWith(QLatin1String("F1Book1_KeyDown")) && view == QLatin1String("M")) ||
+            id == QLatin1String("ID_AddBookmark"))
             ui::TestScript::Answer(ui::vbOK);
         Dispatch(QString::fromUtf8(c.id));
         EXPECT_TRUE(Journal().contains(QString::fromUtf8(c.call))) << c.view << c.id;
