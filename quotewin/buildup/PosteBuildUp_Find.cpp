@@ -92,15 +92,21 @@ void PosteBuildUpCommands::WalkTheLines(const LineWalk& walk) {
             rs->Seek(QStringLiteral(">="), startTask, 0);
             return !rs->NoMatch();
         };
+        // The task of the record the walk stands on, read once a step.
+        QString task = startTask;
+        const auto taskHere = [&] { return TextOf(rs->Fields(TaskIndex)); };
         for (;;) {
             // The step to the next line.
             if (rs->EOF_()) {
                 if (!wrapToScopeStart())
                     return;
+                task = taskHere();
             } else {
-                const QString current = TextOf(rs->Fields(TaskIndex));
+                const QString current = task;
                 rs->MoveNext();
-                if (rs->EOF_() || TextOf(rs->Fields(TaskIndex)) != current) {
+                if (!rs->EOF_())
+                    task = taskHere();
+                if (rs->EOF_() || task != current) {
                     if (!walk.wholeQuotation) {
                         if (!wrapToScopeStart())
                             return;
@@ -114,11 +120,11 @@ void PosteBuildUpCommands::WalkTheLines(const LineWalk& walk) {
                             return;
                         }
                     }
+                    task = taskHere();
                 }
             }
             if (wraps >= 2)
                 return;
-            const QString task = TextOf(rs->Fields(TaskIndex));
             const int32_t line = rs->Fields(LineNumber).asInt();
             const bool atStart = task == startTask && line == startLine;
             if (atStart && !walk.startExaminedLast) {
@@ -198,6 +204,9 @@ void PosteBuildUpCommands::FindMinuteAnomalies() {
         LineSearch::LineFigures figures;
         figures.timePerUnit = NumberOf(line.Fields(TimePerUnit));
         figures.pricePerUnit = NumberOf(line.Fields(PricePerUnit));
+        // Every test is about a time or a price: a line without either has no anomaly.
+        if (figures.timePerUnit == 0 && figures.pricePerUnit == 0)
+            return 0;
         figures.quantity = NumberOf(line.Fields(Quantity));
         figures.timeKind = int(NumberOf(line.Fields(TimeKind)));
         figures.supplyKind = int(NumberOf(line.Fields(SupplyKind)));
