@@ -124,6 +124,9 @@ inline bool MovingBetweenTasks = false;
 // --- What the commands of the main window leave for the next one.
 // The text of the nomenclature cell copied last; the nomenclature's paste writes it back.
 inline QString NomenclatureCellClipboard;
+// The value of the build-up cell copied last, as typed: a cell's text as shown, or the two-digit
+// code of a pick-list cell.
+inline QString MinuteCellClipboard;
 // The active and the left column of the nomenclature when its refresh began: the rebuild puts the
 // cursor back there, on the row found again.
 inline int32_t NomenclatureSavedColumn = 0;
@@ -196,6 +199,8 @@ inline double DialogNumber7 = 0;
 inline double DialogNumber8 = 0;
 inline double DialogNumber9 = 0;
 inline double DialogNumber10 = 0;
+// Set by the automatic-modification dialog once it has run its requests.
+inline bool ModifAutoApplied = false;
 
 // The path last chosen in the main window's archive and delete dialogs; their next opening starts
 // in its folder.
