@@ -57,12 +57,7 @@ PosteBuildUp& BuildUp() {
 }
 
 int RowOf(int line) {
-    const sheet::Workbook& book = BuildUp().Book();
-    for (int r = 1; r <= book.LastDataRow(1); ++r)
-        if (book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn) == g_task &&
-            book.TryNumberSRC(1, r, PosteBuildUp::LineColumn) == double(line))
-            return r;
-    return 0;
+    return benchsupport::RowOfLine(*g_window, g_task, line);
 }
 
 int LinesOfTask() {

@@ -13,7 +13,9 @@
 #include "mainwin/MDIZX.h"
 #include "platform/db/Collation.h"
 #include "platform/fs/Path.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/QuotationBuilder.h"
@@ -57,6 +59,16 @@ inline int ScreenPositionOf(const testsupport::QuotationContent& content, const 
         if (t.index == index)
             return t.position;
     return -1;
+}
+
+// The row of the build-up sheet that shows a task's line, 0 when none does.
+inline int RowOfLine(Poste& window, const QString& task, int line) {
+    const sheet::Workbook& book = window.BuildUp().Book();
+    for (int r = 1; r <= book.LastDataRow(1); ++r)
+        if (book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn) == task &&
+            book.TryNumberSRC(1, r, PosteBuildUp::LineColumn) == double(line))
+            return r;
+    return 0;
 }
 
 // The file name of the current quotation's working copy, for SQLite.

@@ -293,6 +293,9 @@ public:
     void MTimer2_Timer();
     // Timer12: the jump to bookmark TheBMKToReach (0 to 24), rebinding on its task when needed.
     void Timer12_Timer();
+    // The sheet's cursor on a task's line in the given column, the sheet laid again on the task
+    // when the line is not on it and the task opened; false when the line is still not there.
+    bool PutCursorOnLine(const QString& key, int32_t line, int column, std::optional<int> leftColumn);
     int16_t TheBMKToReach = -1;
     // The line bar moves the cursor; the page bar pages the sheet and rests at 50.
     void VScroll1_Change();
@@ -314,6 +317,8 @@ public:
     // --- Pricing the edited line from its row (PosteBuildUp_LinePricing.cpp); typed is false for
     // the retry after an error and for the lines of the nomenclature.
     void RecalcMinuteLine(bool typed);
+    // The line shown on a nomenclature row priced again, its task left unmarked.
+    void RecalcTheLineInNom(int32_t passedRow);
     // Line 0 of the task marked "RECALC!", the window's task state on the task and the sheet in
     // error, the task closed (and given back with giveBackControl); the table's record kept.
     void MarkTaskForRecalc(const QString& task, bool giveBackControl);

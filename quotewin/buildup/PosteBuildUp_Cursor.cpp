@@ -441,51 +441,7 @@ void PosteBuildUp::Timer12_Timer() {
     }
     if (IsKey(key) && line >= 1 && line <= LastLineNumber) {
         ui::SetBusyCursor(false);
-        const auto rowOf = [&]() {
-            for (int r = 1, last = book.LastUsedRow(); r <= last; ++r)
-                if (book.TextSRC(1, r, TaskKeyColumn) == key && book.TryNumberSRC(1, r, LineColumn) == double(line))
-                    return r;
-            return 0;
-        };
-        bool painting = book.RepaintOn();
-        book.SetRepaint(false);
-        int row = rowOf();
-        const bool firstTime = row > 0;
-        if (!row) {
-            LogFailureOf("build-up: the sheet on the bookmark's task",
-                         [&] { ForMainOnly::ReloadMinuteGrid(window_, 0, 0, false, 0, 0, key); });
-            row = rowOf();
-        }
-        ui::SheetControl* grid = Control(window_);
-        if (row > 0) {
-            book.SetActiveCell(row, column);
-            // Rows down from the top that leave the sheet's foot empty: the last rows fill it.
-            if (firstTime && grid) {
-                const int height = grid->HeightTwips();
-                int shown = 0;
-                for (int r = book.View().topRow, last = book.LastUsedRow(); r <= last; ++r)
-                    if (book.IsRowVisible(r))
-                        shown += book.RowHeight(r);
-                if (shown < height) {
-                    int top = book.LastUsedRow(), sum = 0;
-                    while (top > 1 && sum + book.RowHeight(top) < height) {
-                        if (book.IsRowVisible(top))
-                            sum += book.RowHeight(top);
-                        --top;
-                    }
-                    book.SetTopLeft(std::max(1, top), book.View().leftCol);
-                }
-            }
-        }
-        book.SetRepaint(painting);
-        if (row > 0) {
-            book.SetActiveCell(row, column);
-            book.SetTopLeft(book.View().topRow, leftColumn);
-            if (grid)
-                grid->ShowActiveCell();
-            PositionMinuteOnLine();
-            if (key != OpenTaskKey())
-                OpenTaskOfCurrentLine();
+        if (PutCursorOnLine(key, line, column, leftColumn)) {
             ui::SetBusyCursor(false);
             return;
         }
@@ -495,4 +451,56 @@ void PosteBuildUp::Timer12_Timer() {
     if (index >= 0 && index <= 24)
         window_.WriteSignetsDeCetteForme(index, QString());
     window_.FillTheBookmarkBox();
+}
+
+bool PosteBuildUp::PutCursorOnLine(const QString& key, int32_t line, int column, std::optional<int> leftColumn) {
+    sheet::Workbook& book = Book();
+    const auto rowOf = [&]() {
+        for (int r = 1, last = book.LastUsedRow(); r <= last; ++r)
+            if (book.TextSRC(1, r, TaskKeyColumn) == key && book.TryNumberSRC(1, r, LineColumn) == double(line))
+                return r;
+        return 0;
+    };
+    book.SetRepaint(false);
+    int row = rowOf();
+    const bool firstTime = row > 0;
+    if (!row) {
+        LogFailureOf("build-up: the sheet on the line's task",
+                     [&] { ForMainOnly::ReloadMinuteGrid(window_, 0, 0, false, 0, 0, key); });
+        row = rowOf();
+    }
+    ui::SheetControl* grid = Control(window_);
+    if (row > 0) {
+        book.SetActiveCell(row, column);
+        // Rows down from the top that leave the sheet's foot empty: the last rows fill it.
+        if (firstTime && grid) {
+            const int height = grid->HeightTwips();
+            int shown = 0;
+            for (int r = book.View().topRow, last = book.LastUsedRow(); r <= last; ++r)
+                if (book.IsRowVisible(r))
+                    shown += book.RowHeight(r);
+            if (shown < height) {
+                int top = book.LastUsedRow(), sum = 0;
+                while (top > 1 && sum + book.RowHeight(top) < height) {
+                    if (book.IsRowVisible(top))
+                        sum += book.RowHeight(top);
+                    --top;
+                }
+                book.SetTopLeft(std::max(1, top), book.View().leftCol);
+            }
+        }
+    }
+    book.SetRepaint(true);
+    if (row <= 0)
+        return false;
+    book.SetActiveCell(row, column);
+    book.SetSelection(row, column, row, column);
+    if (leftColumn)
+        book.SetTopLeft(book.View().topRow, *leftColumn);
+    if (grid)
+        grid->ShowActiveCell();
+    PositionMinuteOnLine();
+    if (key != OpenTaskKey())
+        OpenTaskOfCurrentLine();
+    return true;
 }

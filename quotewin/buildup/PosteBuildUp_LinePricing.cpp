@@ -24,6 +24,7 @@
 #include "quotewin/environment/RecalcRun.h"
 #include "quotewin/shell/Poste.h"
 
+#include <QScopeGuard>
 #include <cmath>
 #include <optional>
 
@@ -382,6 +383,25 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
     if (window_.Timer1)
         window_.Timer1->SetEnabled(true);
     window_.GiveFocusTOActiveControl();
+}
+
+void PosteBuildUp::RecalcTheLineInNom(int32_t passedRow) {
+    line_.EditedRow = passedRow;
+    // The pricing reads the line under the table cursor: the one this row shows.
+    const QString task = basic::Trim(Book().TextSRC(1, passedRow, TaskKeyColumn));
+    const int32_t number = int32_t(Book().TryNumberSRC(1, passedRow, LineColumn).value_or(-1));
+    bool found = false;
+    LogFailureOf("nomenclature: the row's line sought", [&] {
+        if (TableRecordset && task.size() == 16 && number >= 1) {
+            TableRecordset->Seek(QStringLiteral("="), task, number);
+            found = !TableRecordset->NoMatch();
+        }
+    });
+    if (!found)
+        return;
+    line_.RecalcingNomenclatureLine = true;
+    const auto done = qScopeGuard([this] { line_.RecalcingNomenclatureLine = false; });
+    RecalcMinuteLine(false);
 }
 
 int16_t PosteBuildUp::GetNbDecRoundedQtyInMinutes() const {

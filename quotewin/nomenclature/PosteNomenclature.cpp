@@ -1,7 +1,5 @@
 #include "quotewin/nomenclature/PosteNomenclature.h"
 
-#include "core/Globals.h"
-#include "platform/sheet/Workbook.h"
 #include "platform/ui/Modal.h"
 #include "quotewin/shell/FindDlg.h"
 #include "quotewin/shell/Poste.h"
@@ -11,9 +9,4 @@ void PosteNomenclature::ShowFindDialog() {
     state_.Journal(QStringLiteral("FindDlg.Show()"));
     FindDlg dialog(window_, &window_);
     ui::ShowModal(dialog, window_);
-}
-
-void PosteNomenclature::PasteInNOM() {
-    state_.Journal(QStringLiteral("PasteInNOM()"));
-    state_.BuildUpBook->SetActiveCellText(NomenclatureCellClipboard);
 }

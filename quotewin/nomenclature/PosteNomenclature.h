@@ -21,8 +21,17 @@ class PosteNomenclature : public PosteArea {
 public:
     using PosteArea::PosteArea;
 
-    // Writes the nomenclature cell copied last into the active cell of the nomenclature.
+    // --- The commands of the view (PosteNomenclature_Commands.cpp)
+    // The nomenclature cell copied last, played into the active cell as if typed; a beep on a
+    // locked cell.
     void PasteInNOM();
+    // Built again from the lines, the cursor back on the first visible row that shows what its
+    // row showed, with its column and left column; row 1 when none does.
+    void RefreshTheNoms();
+    // The ordering program takes grouped rows only: ungrouped ones are offered a grouping first.
+    void ExportToNomOrder();
+    // The view keeps no bar of its own to lay out.
+    void SetTheNomAreaBar();
     // The find dialog over the sheet that shows the nomenclature. The dialog comes with the search
     // of the task tree; until then the call is only written into the journal.
     void ShowFindDialog();
@@ -65,13 +74,6 @@ public:
     static QString NomenclatureCacheFile(int16_t slot, QChar kind);
     // The last used column of the nomenclature sheet when it was cached.
     int32_t TheSavedLastColInNOM = 0;
-
-public:
-    // The nomenclature sorted and shown again from the lines (PosteNomenclature_Restart.cpp).
-    void RefreshTheNoms();
-    // --- Still to come (PosteNomenclature_Least.cpp): records its call on the window, and the
-    // tool-state engine keeps its tool disabled. The nomenclature written for the ordering program.
-    void ExportToNomOrder();
 
 private:
     // The parts of a build (PosteNomenclature_Sheet.cpp): the rebuild from the lines, the reload

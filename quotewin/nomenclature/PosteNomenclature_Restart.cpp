@@ -26,13 +26,3 @@ void PosteNomenclature::GroupTheRowsInNom() {
     BuildNomenclatureSheet(false, false);
     ui::DoEvents();
 }
-
-void PosteNomenclature::RefreshTheNoms() {
-    state_.Journal(QStringLiteral("RefreshTheNoms()"));
-    state_.NeedANomRefresh = true;
-    QPointer<Poste> alive(&window_);
-    BuildNomenclatureSheet(false, false);
-    ui::DoEvents();
-    if (alive)
-        window_.GiveFocusTOActiveControl();
-}

@@ -1,5 +1,7 @@
 #include "quotewin/shell/Poste.h"
 
+#include <QScopeGuard>
+
 #include "core/ForMainOnly.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -371,6 +373,8 @@ void Poste::Form_Activate() {
         bill->SetShowVScrollBar(bars);
     }
     ForMainOnly::EnableAllWindows(true);
+    Activating = true;
+    const auto activated = qScopeGuard([this] { Activating = false; });
     FillTheBookmarkBox();
 }
 

@@ -75,6 +75,8 @@ public:
     // Makes its slot current and refreshes the lock, unless the windows are locked or a
     // quotation is being opened.
     void Form_Activate();
+    // The activation is under way: what it calls gives the focus to nothing of its own.
+    bool Activating = false;
 
     // The main window's scratch workbook of the computed build-up columns, set by the main window.
     static inline std::function<sheet::Workbook*()> ScratchBook;

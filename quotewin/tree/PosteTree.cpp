@@ -101,38 +101,3 @@ std::optional<QString> PosteTree::NodeFullPath(const QString& key) const {
         return std::nullopt;
     return CatalogTree->FullPath(key);
 }
-
-void PosteTree::WriteSignetsDeCetteForme(int16_t index, const QString& text) {
-    if (index >= 0 && size_t(index) < SignetsDeCetteForme.size())
-        SignetsDeCetteForme[size_t(index)] = text;
-}
-
-QString PosteTree::ReadSignetsDeCetteForme(int16_t index) const {
-    if (index < 0 || size_t(index) >= SignetsDeCetteForme.size())
-        return {};
-    return SignetsDeCetteForme[size_t(index)];
-}
-
-void PosteTree::FillTheBookmarkBox() {
-    // Gaps left by deleted bookmarks close up, keeping the order the user made them in.
-    std::array<QString, 25> packed;
-    size_t n = 0;
-    for (const QString& text : SignetsDeCetteForme)
-        if (!text.isEmpty())
-            packed[n++] = text;
-    SignetsDeCetteForme = packed;
-    // The main window's list shows the labels, the text after the mark, in proper case.
-    ui::ToolRegistry* tools = Poste::MainTools();
-    ui::Tool* box = tools ? tools->Find(QStringLiteral("ID_Bookmark")) : nullptr;
-    if (!box)
-        return;
-    box->Clear();
-    for (size_t i = 0; i < n; ++i) {
-        const QString& text = packed[i];
-        const qsizetype bar = text.indexOf(QLatin1Char('|'));
-        box->AddItem(basic::ProperCase(basic::Trim((bar >= 0 ? text.mid(bar + 1) : text).left(255))));
-    }
-    if (n > 0)
-        box->SetListIndex(0);
-    box->SetEnabled(n > 0);
-}

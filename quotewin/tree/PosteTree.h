@@ -39,12 +39,22 @@ public:
     // The texts of the node's branch from the root, joined by "\".
     std::optional<QString> NodeFullPath(const QString& key) const;
 
+    // --- The bookmarks of the build-up lines (PosteTree_Bookmarks.cpp): slot n of the 25 holds
+    // "mark|label", the mark also written into the bookmarked line's FreeUSERNumField60.
     void WriteSignetsDeCetteForme(int16_t index, const QString& text);
     QString ReadSignetsDeCetteForme(int16_t index) const;
+    // The slots packed in their order and the main window's list refilled with their labels; the
+    // focus back on the window only when it is the current quotation window outside its own
+    // activation.
     void FillTheBookmarkBox();
+    // The line under the cursor bookmarked into the first free slot, replacing its former
+    // bookmark; refused with a warning once 25 are made.
+    void AddBookmark();
+    // The removal dialog, then the focus back.
+    void RemoveZeBookmark();
 
-    // --- The commands of the organisation menu and the tree's pop-up menu, and the bookmarks of
-    // the build-up lines (PosteTree_Commands.cpp); each call is journaled on the window until the
+    // --- The commands of the organisation menu and the tree's pop-up menu
+    // (PosteTree_Commands.cpp); each call is journaled on the window until the
     // branch operations come.
     void MnuEditItemCut_Click();
     void MnuEditItemCopy_Click();
@@ -63,8 +73,6 @@ public:
     // creation commands in the views that take them.
     void PopUpCatalogEditItem_Click(int item);
     void Renumerote();
-    void AddBookmark();
-    void RemoveZeBookmark();
 
     // The tree control, a child of the window. A task's node is keyed by its screen position
     // followed by "A" ("0A" the total, "12A" the task at position 12).

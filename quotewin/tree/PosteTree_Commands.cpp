@@ -7,7 +7,6 @@
 #include "quotewin/buildup/PosteBuildUpCommands.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/shell/PosteState.h"
-#include "quotewin/tree/RemoveBookmark.h"
 
 void PosteTree::MnuEditItemCut_Click() {
     state_.Journal(QStringLiteral("MnuEditItemCut_Click()"));
@@ -89,17 +88,4 @@ void PosteTree::PopUpCatalogEditItem_Click(int item) {
     default:
         break;
     }
-}
-
-void PosteTree::AddBookmark() {
-    state_.Journal(QStringLiteral("AddBookmark()"));
-}
-
-void PosteTree::RemoveZeBookmark() {
-    state_.Journal(QStringLiteral("RemoveZeBookmark()"));
-    {
-        RemoveBookmark dialog(&window_);
-        ui::ShowModal(dialog, window_);
-    }
-    window_.GiveFocusTOActiveControl();
 }

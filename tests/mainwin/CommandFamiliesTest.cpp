@@ -119,7 +119,8 @@ TEST_F(CommandFamiliesTest, EachToolReachesItsRoutineWithItsUndoRule) {
         {"M", "ID_Affichertouteslesminutes", {"CommitAndBeginTrans(true,)", "MmnuScreenItem_Click(11)"}, true},
         {"M", "ID_PresMinutes", {"CommitAndBeginTrans(true,)", "ApplyColumnAttributes()"}, true},
         {"N", "ID_RefreshNOM", {"RefreshTheNoms()"}, false},
-        {"N", "ID_Exportverssystèmedecommande", {"ExportToNomOrder()"}, false},
+        // The export asks for grouped rows first; declined, it exports nothing.
+        {"N", "ID_Exportverssystèmedecommande", {"ExportToNomOrder()"}, false, "Non"},
         // The highlighters: an undo point in the build-up view only; the eraser passes 0.
         {"M", "ID_Jaune", {"CommitAndBeginTrans(false,marqueur jaune)", "SetStabilo(3,1)"}, true, ""},
         {"B", "ID_GommeStabilo", {"SetStabilo(0,7)"}, false},
@@ -136,6 +137,8 @@ TEST_F(CommandFamiliesTest, EachToolReachesItsRoutineWithItsUndoRule) {
         ASSERT_TRUE(w);
         if (c.answers && !*c.answers)
             ui::TestScript::Answer(ui::vbOK);
+        else if (c.answers && QLatin1String(c.answers) == QLatin1String("Non"))
+            ui::TestScript::Answer(ui::vbNo);
         else if (c.answers && QLatin1String(c.answers) == QLatin1String("Recalcul"))
             AnswerRecalculation();
         else if (c.answers)

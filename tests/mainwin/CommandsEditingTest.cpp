@@ -72,10 +72,15 @@ TEST_F(CommandsEditingTest, TheNomenclatureCopiesTheTextOfOneCellWithoutTheSyste
     nomenclature.SetActiveCell(4, 3);
     Click(QStringLiteral("ID_Copy"));
     EXPECT_EQ(NomenclatureCellClipboard, QStringLiteral("Vis 4x40"));
+    // The paste is played as a typed edit: on a row that holds no line the start of the edit
+    // refuses it, and the copied text stays for the next paste.
     nomenclature.SetActiveCell(9, 3);
+    ui::TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_Paste"));
-    EXPECT_EQ(nomenclature.TextRC(9, 3), QStringLiteral("Vis 4x40"));
-    EXPECT_EQ(Journal(), QStringList{QStringLiteral("PasteInNOM()")});
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Edition impossible !")});
+    EXPECT_EQ(nomenclature.TextRC(9, 3), QString());
+    EXPECT_EQ(NomenclatureCellClipboard, QStringLiteral("Vis 4x40"));
+    EXPECT_EQ(Journal().value(0), QStringLiteral("PasteInNOM()"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ce que l'utilisateur avait copié"));
 }
 
@@ -253,8 +258,10 @@ TEST_F(CommandsEditingTest, TheEditToolsReachTheAreaOfEachView) {
             ui::TestScript::Answer(ui::vbOK);
         if (id == QLatin1String("ID_Supprimertouteslesoptions..."))
             ui::TestScript::Answer(ui::vbNo);
-        // The Delete key sent to the build-up sheet, with no sheet open, is refused on its row.
-        if (QString::fromUtf8(c.call).startsWith(QLatin1String("F1Book1_KeyDown")) && view == QLatin1String("M"))
+        // The Delete key sent to the build-up sheet and a bookmark, with no sheet open, are refused
+        // on its row.
+        if ((QString::fromUtf8(c.call).startsWith(QLatin1String("F1Book1_KeyDown")) && view == QLatin1String("M")) ||
+            id == QLatin1String("ID_AddBookmark"))
             ui::TestScript::Answer(ui::vbOK);
         Dispatch(QString::fromUtf8(c.id));
         EXPECT_TRUE(Journal().contains(QString::fromUtf8(c.call))) << c.view << c.id;

@@ -88,7 +88,7 @@ TEST_F(DispatchTest, EveryUndoLabelReachesTheUndoPointFromItsRow) {
         {"ID_Rose", "marqueur rose", "SetStabilo(6,4)", true},
         {"ID_Vert", "marqueur vert", "SetStabilo(5,5)", true},
         {"ID_Modificationsautomatiques", "modifications automatiques", "MMnuCalcItem_Click(11)"},
-        {"ID_Reportersurtoutledevis", "reporter sur tout...", "MMnuCalcItem_Click(13)"},
+        {"ID_Reportersurtoutledevis", "reporter sur tout...", "MMnuCalcItem_Click(13)", true},
         {"ID_Mettreàjourligne(s)", "mettre à jour ligne(s)", "MMnuDataItem_Click(5)"},
         {"ID_Italic_Minutes", "italique", "MinuteSetFont(1,-1,-1)", true},
         {"ID_Underline_Minutes", "souligné", "MinuteSetFont(-1,-1,1)", true},
@@ -167,8 +167,10 @@ TEST_F(DispatchTest, TheCopyToolOfTheMenusAndTheCopyButtonDoTheSameInEveryView) 
             // The build-up's line commands find no line under the cursor of the new quotation.
             if (QLatin1String(view) == QLatin1String("M"))
                 ui::TestScript::Answers({ui::vbOK, ui::vbOK});
-            // The task sheet's paste of one value finds nothing of its column's kind, each time.
-            if (QLatin1String(view) == QLatin1String("A") && QLatin1String(pair) == QLatin1String("Paste"))
+            // The task sheet's paste of one value finds nothing of its column's kind, and the
+            // nomenclature's paste, played as a typed edit, finds no line under its cursor, each time.
+            if ((QLatin1String(view) == QLatin1String("A") || QLatin1String(view) == QLatin1String("N")) &&
+                QLatin1String(pair) == QLatin1String("Paste"))
                 for (int k = 0; k < 2; ++k)
                     ui::TestScript::Answer(ui::vbOK);
             ClearJournal();

@@ -8,6 +8,7 @@
 namespace {
 
 using testsupport::BuildUpDisplayFixture;
+using testsupport::Keyboard;
 using namespace BuildUpFields;
 
 class BuildUpQuantityPriceTest : public BuildUpDisplayFixture {

@@ -247,12 +247,16 @@ TEST_F(BuildUpKeysTest, TheShortcutsOfTheBuildUpSheet) {
     for (const auto& [key, check] : {std::pair{Qt::Key_F9, "FindMinuteAnomalies()"},
                                      std::pair{Qt::Key_F3, "FindTextInMinutes()"}}) {
         w->State().CommandJournal.clear();
+        // The lines carry hours without a labour kind: the anomaly search stops on the next one.
+        if (key == Qt::Key_F9)
+            ui::TestScript::Answer(ui::vbOK);
         Press(key);
         EXPECT_TRUE(Journaled(w, check)) << check;
         EXPECT_FALSE(w->TransactionOpen);
         EXPECT_FALSE(MainTool(QStringLiteral("ID_Annuler")).Enabled());
     }
     // Ctrl+Down on the header of a task is refused.
+    ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbOK);
     Put(w, 2, RowOf(w, 1, 1) - 1, desc);
     w->State().CommandJournal.clear();
