@@ -23,16 +23,23 @@ run: build
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-bench: configure
+# The peers are installed first and the build configured after them (every time: a configuration
+# made before they were there has cached their absence), so that every peer runs on a clean clone.
+# Each program writes its figures to $(BUILD)/bench/results; the table of every promise of
+# bench/targets.tsv and its state closes the run.
+bench: deps
 	@bash scripts/install-deps.sh --bench
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS) --target bench
 	@# One program per bench/bench_*.cpp: the build folder also holds their automoc folders and
 	@# the helper programs some of them start, which are no benchmarks.
+	@mkdir -p $(BUILD)/bench/results && rm -f $(BUILD)/bench/results/*.json
 	@status=0; for src in bench/bench_*.cpp; do \
-	  b="$(BUILD)/bench/$$(basename "$$src" .cpp)"; \
-	  if [ -x "$$b" ]; then "$$b" || { echo "$$b failed"; status=1; }; \
+	  n="$$(basename "$$src" .cpp)"; b="$(BUILD)/bench/$$n"; \
+	  if [ -x "$$b" ]; then "$$b" --benchmark_out="$(BUILD)/bench/results/$$n.json" --benchmark_out_format=json \
+	    || { echo "$$b failed"; status=1; }; \
 	  else echo "$$b was not built"; status=1; fi; \
-	done; exit $$status
+	done; python3 bench/table.py bench/targets.tsv $(BUILD)/bench/results; exit $$status
 
 # The fuzz programs, built with clang and its sanitizers in a build folder of their own, each run for
 # FUZZ_SECONDS from the seeds the program writes and the fixed corpus (fuzz/run.sh).

@@ -2,7 +2,6 @@
 #include "bases/files/Temporary.h"
 #include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
-#include "bench/support/Timing.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/TestScript.h"
 
@@ -11,7 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdio>
+#include <string>
 #include <sqlite3.h>
 
 namespace {
@@ -27,7 +26,6 @@ const char* const kArticleColumns =
     "LastUserInformation TEXT";
 
 void RawScript(const QString& file, const QByteArray& script) {
-    QFile::remove(file);
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(file).constData(), &db);
     sqlite3_exec(db, script.constData(), nullptr, nullptr, nullptr);
@@ -83,28 +81,39 @@ QByteArray RawOf(int kind) {
 
 void BM_Create(benchmark::State& state) {
     const int kind = int(state.range(0));
-    const QByteArray raw = RawOf(kind);
-    const QString rawFile = g_native + QStringLiteral("/RAW.DB");
-    const double baseline = benchsupport::Best(20, [&] { RawScript(rawFile, raw); });
     const QString name = QStringLiteral("NEW%1.ZXB").arg(kind);
-    const double per = benchsupport::Measure(
-        state, baseline, [&] { QFile::remove(g_native + u'/' + name); },
-        [&] {
-            bool failed = false;
-            if (kind == 3)
-                Temporary::CreateGroupDatabase(QStringLiteral("C:\\Create\\"), name, failed, 0, true, false);
-            else
-                Temporary::CreateArticleDatabase(QStringLiteral("C:\\Create\\"), name, failed, 0, true,
-                                                 kind == 1, kind == 2, false, false);
-            if (failed)
-                state.SkipWithError("creation failed");
-        });
-    static const char* const kinds[] = {"standard", "forced price", "virtual", "group"};
-    std::printf("%s: %.2f ms, raw script %.2f ms, ratio %.2f\n", kinds[kind], per * 1000, baseline * 1000,
-                per / baseline);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(g_native + u'/' + name);
+        state.ResumeTiming();
+        bool failed = false;
+        if (kind == 3)
+            Temporary::CreateGroupDatabase(QStringLiteral("C:\\Create\\"), name, failed, 0, true, false);
+        else
+            Temporary::CreateArticleDatabase(QStringLiteral("C:\\Create\\"), name, failed, 0, true, kind == 1,
+                                             kind == 2, false, false);
+        if (failed) {
+            state.SkipWithError("creation failed");
+            break;
+        }
+    }
+}
+
+// The raw script, measured as the creation is: the mean of as many runs, the old file removed
+// untimed before each.
+void BM_RawScript(benchmark::State& state) {
+    const QByteArray raw = RawOf(int(state.range(0)));
+    const QString rawFile = g_native + QStringLiteral("/RAW.DB");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(rawFile);
+        state.ResumeTiming();
+        RawScript(rawFile, raw);
+    }
 }
 
 BENCHMARK(BM_Create)->DenseRange(0, 3)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawScript)->DenseRange(0, 3)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -118,6 +127,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Standard, forced price, virtual and group bases.
+    for (int kind = 0; kind <= 3; ++kind)
+        reporter.PrintRatio("BM_Create/" + std::to_string(kind) + "/iterations:20",
+                            "BM_RawScript/" + std::to_string(kind) + "/iterations:20");
     benchmark::Shutdown();
     return 0;
 }

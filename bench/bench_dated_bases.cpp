@@ -1,6 +1,8 @@
-// The newest issue of a dated base in a folder of 1,000 issues (50 families of 20), against a plain
-// listing of the same native folder with the family's name filter, in the same run.
+// The newest issue of a dated base in a folder of 1,000 issues (50 families of 20), against the
+// folder's names listed once and kept, each look-up filtering them with the family's wildcard, in
+// the same run.
 #include "bases/files/ForMainOnly_DatedBases.h"
+#include "bench/support/CachedListing.h"
 #include "bench/support/RatioReporter.h"
 #include "platform/fs/Path.h"
 
@@ -8,7 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -52,18 +53,18 @@ void BM_FindLatestDatedBase(benchmark::State& state) {
     }
 }
 
-void BM_BaselineNativeListing(benchmark::State& state) {
+// The folder's names kept as the look-ups keep theirs, each look-up filtering them.
+void BM_BaselineCachedListing(benchmark::State& state) {
     size_t i = 0;
-    QDir dir(g_native);
+    benchsupport::CachedListing listing(g_native);
     for (auto _ : state) {
-        dir.refresh();
-        benchmark::DoNotOptimize(dir.entryList({g_filters[i]}, QDir::Files, QDir::Name | QDir::IgnoreCase));
+        benchmark::DoNotOptimize(listing.Matching(g_filters[i]));
         i = (i + 1) % g_filters.size();
     }
 }
 
 BENCHMARK(BM_FindLatestDatedBase)->Iterations(2000);
-BENCHMARK(BM_BaselineNativeListing)->Iterations(2000);
+BENCHMARK(BM_BaselineCachedListing)->Iterations(2000);
 
 } // namespace
 
@@ -76,10 +77,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto a = reporter.perIteration.find("BM_FindLatestDatedBase/iterations:2000");
-    const auto b = reporter.perIteration.find("BM_BaselineNativeListing/iterations:2000");
-    if (a != reporter.perIteration.end() && b != reporter.perIteration.end() && b->second > 0)
-        std::printf("ratio BM_FindLatestDatedBase / BM_BaselineNativeListing = %.2f\n", a->second / b->second);
+    reporter.PrintRatio("BM_FindLatestDatedBase/iterations:2000", "BM_BaselineCachedListing/iterations:2000");
     benchmark::Shutdown();
     return 0;
 }

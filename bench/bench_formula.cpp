@@ -332,6 +332,12 @@ void BM_PeerIxion(benchmark::State& state) {
     state.counters["x_peer"] = FullRecalcSeconds() / best;
     state.counters["same_total"] = std::fabs(last - Built().NumberSRC(1, kRows, 3)) < 1e-6 ? 1 : 0;
 }
+#else
+// Without the library's headers and Boost's at configure time the peer cannot run: it says so.
+void BM_PeerIxion(benchmark::State& state) {
+    state.SkipWithError("libixion was not measured: its headers or Boost's were missing when the build was "
+                        "configured (scripts/install-deps.sh --bench installs them)");
+}
 #endif
 
 // The office suite's calculateAll() on the workbook written as .xlsx by our export, through the
@@ -394,9 +400,7 @@ BENCHMARK(BM_FillDown10000Formulas)->Unit(benchmark::kMillisecond)->Iterations(3
 BENCHMARK(BM_FillDown10000FormulasFullRecalc)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sort10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Move10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
-#ifdef ZX6_BENCH_IXION
 BENCHMARK(BM_PeerIxion)->Unit(benchmark::kMillisecond)->Iterations(3);
-#endif
 BENCHMARK(BM_PeerOfficeSuite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {

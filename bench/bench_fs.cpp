@@ -1,5 +1,7 @@
 // Case-insensitive resolution and Dir look-ups of the Windows namespace, against plain Qt calls
-// on the same native paths in the same run.
+// on the same native paths in the same run; the look-ups against the folder's names listed once
+// and kept, as the look-ups keep theirs.
+#include "bench/support/CachedListing.h"
 #include "bench/support/RatioReporter.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
@@ -77,11 +79,12 @@ void BM_DirLookup(benchmark::State& state) {
     }
 }
 
-void BM_BaselineQDirListing(benchmark::State& state) {
+// The folder's names kept as the look-ups keep theirs, each look-up filtering them.
+void BM_BaselineCachedListing(benchmark::State& state) {
     size_t i = 0;
-    const QDir dir(g_native);
+    benchsupport::CachedListing listing(g_native);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(dir.entryList({g_nativeFilters[i]}, QDir::Files));
+        benchmark::DoNotOptimize(listing.Matching(g_nativeFilters[i]));
         i = (i + 1) % g_nativeFilters.size();
     }
 }
@@ -90,7 +93,7 @@ BENCHMARK(BM_ResolveWithoutCase)->Iterations(kLookups);
 BENCHMARK(BM_ResolveExactCase)->Iterations(kLookups);
 BENCHMARK(BM_BaselineExists)->Iterations(kLookups);
 BENCHMARK(BM_DirLookup)->Iterations(kLookups);
-BENCHMARK(BM_BaselineQDirListing)->Iterations(kLookups);
+BENCHMARK(BM_BaselineCachedListing)->Iterations(kLookups);
 
 } // namespace
 
@@ -112,7 +115,7 @@ int main(int argc, char** argv) {
     };
     ratio("BM_ResolveWithoutCase", "BM_BaselineExists");
     ratio("BM_ResolveExactCase", "BM_BaselineExists");
-    ratio("BM_DirLookup", "BM_BaselineQDirListing");
+    ratio("BM_DirLookup", "BM_BaselineCachedListing");
     benchmark::Shutdown();
     return 0;
 }

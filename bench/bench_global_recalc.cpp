@@ -1,54 +1,101 @@
 // The global recalculation of selling prices, the program's headline figure: the main window's
 // command on an open quotation of 2,000 tasks and 100,000 build-up lines spread over the rate
 // tables, every pass included (the build-up sheets, the environment and its refresh, the
-// coefficients into the tasks, the bill, the totals check), in pricing mode 0 and in pricing mode
-// 1; against a baseline in the same run: a raw SQLite scan that reads the same rows and fields of
-// Minute and WordProc and sums them. The refresh of the environment's figures alone is measured
-// against a raw SQLite scan of the same lines summed per kind, currency, manufacturer, family and
-// user field in a plain loop.
+// coefficients into the tasks, the bill, the totals check), in pricing modes 0 and 1, each chosen
+// as the user chooses it:
+// - after a change of the labour rates typed into the environment, so that every line changes,
+//   against the raw limit of that work (every line's inputs read and its nine priced fields
+//   written back by rowid, raw SQLite); and on 8,000 tasks and 400,000 lines, against the
+//   2,000-task run and the raw limit at that size;
+// - run again with nothing changed, against a raw SQLite scan that reads the same rows and fields
+//   of Minute and WordProc and sums them;
+// - against the spreadsheet a contractor would price in instead: the same lines written as an
+//   .xlsx workbook as a spreadsheet user builds it, recalculated in full by the office suite.
+// The refresh of the environment's figures alone is measured against a raw SQLite scan of the same
+// lines summed per kind, currency, manufacturer, family and user field in a plain loop.
+// The quotations are built and opened before the benchmarks run.
+#include "bench/support/RawRewrite.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "mainwin/MDIZX.h"
 #include "platform/db/Collation.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
 #include "platform/fs/Path.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "printing/Recalcul.h"
+#include "quotewin/environment/EnvironCellMap.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/QuotationBuilder.h"
 
 #include <QFile>
-#include <benchmark/benchmark.h>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <array>
+#include <benchmark/benchmark.h>
+#include <cmath>
 #include <sqlite3.h>
 #include <string>
 #include <unordered_map>
+#include <xlsxwriter.h>
 
 namespace {
 
 std::unique_ptr<testsupport::ProgramUnderTest> g_program;
-Poste* g_window = nullptr;
-QString g_file;
-int g_leaves = 0;
 
-bool OpenQuotation() {
-    const QString dev = testsupport::TestQuotationFolder + QStringLiteral("Global.DEV");
-    const testsupport::QuotationContent content = testsupport::RealisticPricedContent({25, 79, 100000});
+struct Quotation {
+    Poste* window = nullptr;
+    QString file;
+    int leaves = 0;
+    // The labour rates typed into the environment so far; the prices are those of the last run
+    // when nothing changed since.
+    int ratePass = 0;
+    bool current = false;
+};
+// By task count: 2,000 and 8,000.
+std::map<int, Quotation> g_quotations;
+
+bool Open(int tasks) {
+    Quotation& q = g_quotations[tasks];
+    const int chapters = tasks / 80;
+    const QString dev = testsupport::TestQuotationFolder + QStringLiteral("Global%1.DEV").arg(tasks);
+    const testsupport::QuotationContent content = testsupport::RealisticPricedContent({chapters, 79, tasks * 50});
     for (const testsupport::QuotationTask& t : content.tasks)
-        g_leaves += t.isAMinute.value_or(false) ? 1 : 0;
+        q.leaves += t.isAMinute.value_or(false) ? 1 : 0;
     testsupport::BuildQuotation(dev, content);
-    g_window = g_program->OpenFile(dev);
-    if (!g_window)
+    q.window = g_program->OpenFile(dev);
+    if (!q.window)
         return false;
-    g_file = ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths;
+    q.file = ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths;
     // Manufacturers, families and user fields listed.
-    g_window->EnvirWord = int16_t(g_window->EnvirWord | 7);
+    q.window->EnvirWord = int16_t(q.window->EnvirWord | 7);
     return true;
+}
+
+// The large quotation only when a benchmark of it may run: a run filtered to other cases (to
+// profile one of them) does not wait for its building.
+bool g_withLarge = true;
+
+bool OpenQuotations() {
+    return (!g_withLarge || Open(8000)) && Open(2000);
+}
+
+// The window of the quotation made the current one, as a click on it does.
+Quotation* Activate(benchmark::State& state, int tasks) {
+    const auto found = g_quotations.find(tasks);
+    if (found == g_quotations.end() || !found->second.window) {
+        state.SkipWithError("the quotation was not opened");
+        return nullptr;
+    }
+    found->second.window->Form_Activate();
+    return &found->second;
 }
 
 // The progress windows of the run left to run to their end, and whatever the run asks answered.
@@ -63,67 +110,140 @@ void AnswerTheRun() {
 
 // The pricing mode chosen as the user chooses it, in the main toolbar's combo of the environment's
 // view: the environment is laid out for the mode, which setting the mode alone would not do.
-bool ChooseMode(int mode) {
-    if (g_window->PVMode == mode)
+bool ChooseMode(Quotation& q, int mode) {
+    Poste* w = q.window;
+    if (w->PVMode == mode)
         return true;
-    const QString view = g_window->TheWhereAmIStringValue;
-    g_window->MenuStrip(QStringLiteral("E"));
+    q.current = false;
+    const QString view = w->TheWhereAmIStringValue;
+    w->MenuStrip(QStringLiteral("E"));
     ui::TestScript::Reset();
     // The warning of the nested calculations, from mode 0 to mode 1.
     ui::TestScript::Answer(ui::vbOK);
     ui::ToolBarsControl& bars = *g_program->Main().SSToolBarsMDIZX;
     const bool chosen = bars.UserComboChoose(bars.Tools(QStringLiteral("ID_Mode")), mode);
     ui::TestScript::Reset();
-    g_window->MenuStrip(view);
-    return chosen && g_window->PVMode == mode;
+    w->MenuStrip(view);
+    return chosen && w->PVMode == mode;
 }
 
-void BM_CalculGlobal(benchmark::State& state) {
-    const int mode = int(state.range(0));
-    if (!ChooseMode(mode)) {
+// The quotation of `tasks` tasks made current and priced in `mode`; nullptr, the case failed, when
+// either cannot be.
+Quotation* Prepare(benchmark::State& state, int tasks, int mode) {
+    Quotation* q = Activate(state, tasks);
+    if (q && !ChooseMode(*q, mode)) {
         state.SkipWithError("the pricing mode could not be chosen");
-        return;
+        return nullptr;
     }
-    MDIZX& main = g_program->Main();
+    return q;
+}
+
+// New labour rates typed into the environment's labour sheet, as the user changes them: the next
+// global recalculation finds them and prices every line again.
+void ChangeLabourRates(Quotation& q) {
+    namespace map = EnvironCellMap;
+    sheet::Workbook& book = q.window->Environment().Book();
+    ++q.ratePass;
+    for (int k = 1; k <= 10; ++k)
+        book.SetNumberSRC(map::LabourSheet, map::FirstEntryRow + k, map::LabourRateCol, 30 + 2 * k + q.ratePass);
+    q.current = false;
+}
+
+int64_t RowsWritten(Quotation& q) {
+    return sqlite3_total_changes64(q.window->State().MinuteObjectDatabase->Conn()->Handle());
+}
+
+// One global recalculation as the main window's command runs it; false when it did not run to its
+// end.
+bool Recalculate(benchmark::State& state) {
+    state.PauseTiming();
+    AnswerTheRun();
+    state.ResumeTiming();
+    g_program->Main().CalculGlobal();
+    state.PauseTiming();
+    const bool sound = DialogNumber6 == -1 && !LongOperationRunning;
+    const QStringList failures = ui::TestScript::TakeFailures();
+    if (!failures.isEmpty())
+        state.counters["unanswered"] = double(failures.size());
+    state.ResumeTiming();
+    return sound;
+}
+
+// Arguments: the pricing mode, the task count.
+void BM_CalculGlobalEveryLineChanged(benchmark::State& state) {
+    Quotation* opened = Prepare(state, int(state.range(1)), int(state.range(0)));
+    if (!opened)
+        return;
+    Quotation& q = *opened;
+    int64_t written = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        AnswerTheRun();
+        ChangeLabourRates(q);
+        const int64_t before = RowsWritten(q);
         state.ResumeTiming();
-        main.CalculGlobal();
-        state.PauseTiming();
-        const bool sound = DialogNumber6 == -1 && !LongOperationRunning;
-        const QStringList failures = ui::TestScript::TakeFailures();
-        state.ResumeTiming();
-        if (!sound) {
+        if (!Recalculate(state)) {
             state.SkipWithError("the recalculation did not run to its end");
             break;
         }
-        if (!failures.isEmpty())
-            state.counters["unanswered"] = double(failures.size());
+        written = RowsWritten(q) - before;
+        q.current = true;
     }
+    state.counters["rows_written"] = double(written);
+    if (written < q.leaves)
+        state.SkipWithError("the lines were not all written again");
+    ui::TestScript::Reset();
+}
+
+// The same command again with nothing changed since the run before (the one above, of the same
+// mode): it finds every line up to date and writes none.
+void BM_CalculGlobalNothingChanged(benchmark::State& state) {
+    Quotation* opened = Prepare(state, 2000, int(state.range(0)));
+    if (!opened)
+        return;
+    Quotation& q = *opened;
+    int64_t written = 0;
+    for (auto _ : state) {
+        // Run alone, the case brings the prices up to date first.
+        if (!q.current) {
+            state.PauseTiming();
+            AnswerTheRun();
+            g_program->Main().CalculGlobal();
+            q.current = true;
+            state.ResumeTiming();
+        }
+        state.PauseTiming();
+        const int64_t before = RowsWritten(q);
+        state.ResumeTiming();
+        if (!Recalculate(state)) {
+            state.SkipWithError("the recalculation did not run to its end");
+            break;
+        }
+        written = RowsWritten(q) - before;
+    }
+    state.counters["rows_written"] = double(written);
     ui::TestScript::Reset();
 }
 
 // The refresh of the environment's figures as view E's calculation runs it, the sheets priced.
 void BM_EnvironmentRefresh(benchmark::State& state) {
-    if (!ChooseMode(0)) {
-        state.SkipWithError("the pricing mode could not be chosen");
+    Quotation* opened = Prepare(state, 2000, 0);
+    if (!opened)
         return;
-    }
+    Quotation& q = *opened;
     for (auto _ : state) {
         state.PauseTiming();
         AnswerTheRun();
-        g_window->NeedEnvirRefresh = false;
+        q.window->NeedEnvirRefresh = false;
         state.ResumeTiming();
-        g_window->Environment().GetAllDataForEnvironnement(false);
+        q.window->Environment().GetAllDataForEnvironnement(false);
     }
     ForMainOnly::EnableAllWindows(true);
     ui::TestScript::Reset();
 }
 
-sqlite3* OpenRaw(benchmark::State& state) {
+sqlite3* OpenRaw(benchmark::State& state, const QString& file) {
     sqlite3* db = nullptr;
-    const QByteArray native = QFile::encodeName(fs::ToNative(g_file));
+    const QByteArray native = QFile::encodeName(fs::ToNative(file));
     if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         state.SkipWithError("the quotation's file did not open");
         sqlite3_close(db);
@@ -136,7 +256,8 @@ sqlite3* OpenRaw(benchmark::State& state) {
 // The rows and fields of Minute the pricing reads and those of WordProc the bill reads, by raw
 // SQLite, summed per task.
 void BM_BaselineRawScanOfThePrices(benchmark::State& state) {
-    sqlite3* db = OpenRaw(state);
+    const Quotation& q = g_quotations[2000];
+    sqlite3* db = OpenRaw(state, q.file);
     if (!db)
         return;
     sqlite3_stmt* lines = nullptr;
@@ -187,14 +308,24 @@ void BM_BaselineRawScanOfThePrices(benchmark::State& state) {
     sqlite3_finalize(lines);
     sqlite3_finalize(tasks);
     sqlite3_close(db);
-    if (int(seen) < g_leaves)
+    if (int(seen) < q.leaves)
         state.SkipWithError("the scan did not reach every task");
+}
+
+// Argument: the task count.
+void BM_ReferenceRawRewriteEveryLine(benchmark::State& state) {
+    const auto found = g_quotations.find(int(state.range(0)));
+    if (found == g_quotations.end()) {
+        state.SkipWithError("the quotation was not opened");
+        return;
+    }
+    benchsupport::RawRewriteEveryLine(state, found->second.file, found->second.leaves);
 }
 
 // The lines the refresh reads, by raw SQLite, summed per supply and labour kind, currency line,
 // manufacturer, family and user field in a plain loop.
 void BM_BaselineRawScanPerKind(benchmark::State& state) {
-    sqlite3* db = OpenRaw(state);
+    sqlite3* db = OpenRaw(state, g_quotations[2000].file);
     if (!db)
         return;
     sqlite3_stmt* s = nullptr;
@@ -255,18 +386,197 @@ void BM_BaselineRawScanPerKind(benchmark::State& state) {
         state.SkipWithError("the scan found no manufacturer");
 }
 
-BENCHMARK(BM_CalculGlobal)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+// --- The spreadsheet a contractor would price in instead.
+//
+// Sheet "Postes" (first): one row per task with its cost and its selling price as SUMIFS over the
+// lines, then the bill's totals as sums. Sheet "Lignes": one row per build-up line with its task,
+// quantity, unit price, negotiation, discount, time per unit, time coefficient, forced price and
+// the kinds and currency line, then the line's supply, hours, labour, cost, unit and line selling
+// prices as formulas looking up the rates sheet. Sheet "Taux": per kind, the currency rate, units
+// per hour, rate in base and the supply and labour coefficients. The rounding of each figure is
+// the program's (the spreadsheet's ROUND rounds halves away from zero, ours to even: a line can
+// differ by a cent, so the totals are compared within a cent a hundred lines).
+struct SpreadsheetTotals {
+    double cost = 0, selling = 0;
+    int lines = 0;
+};
+
+// Writes the workbook from the lines of the quotation's file and the rate tables of its slot;
+// the totals the program stored come back for the check.
+bool WriteSpreadsheet(const Quotation& q, const QString& path, SpreadsheetTotals& ours, QString& why) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(fs::ToNative(q.file)).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        why = QStringLiteral("the quotation's file did not open");
+        sqlite3_close(db);
+        return false;
+    }
+    db::detail::RegisterFunctions(db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT TaskIndex, Quantity, PricePerUnit, CoeffOnPrice, PriceOff, TimePerUnit, CoeffOnTime, "
+                       "FreeDouble2, SupplyKind, TimeKind, LocalDouble, TotalCost, LineSellingPrice FROM Minute "
+                       "WHERE LineNumber BETWEEN 1 AND 9999 ORDER BY TaskIndex, LineNumber",
+                       -1, &s, nullptr);
+    const QuotationSlot& slot = ForMainOnly::Slot(q.window->QuotationIDValue);
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* tasksSheet = workbook_add_worksheet(wb, "Postes");
+    lxw_worksheet* linesSheet = workbook_add_worksheet(wb, "Lignes");
+    lxw_worksheet* rates = workbook_add_worksheet(wb, "Taux");
+    for (int k = 0; k < 100; ++k) {
+        const lxw_row_t r = lxw_row_t(k + 1);
+        worksheet_write_number(rates, r, 0, k, nullptr);
+        worksheet_write_number(rates, r, 1, k == 0 ? 1 : slot.CurrencyRates[size_t(k)], nullptr);
+        worksheet_write_number(rates, r, 2, slot.HourlyRateUnitsPerHour[size_t(k)], nullptr);
+        worksheet_write_number(rates, r, 3, slot.HourlyRatesInBase[size_t(k)], nullptr);
+        worksheet_write_number(rates, r, 4, slot.SupplyCoefficients[size_t(k)], nullptr);
+        worksheet_write_number(rates, r, 5, slot.LabourCoefficients[size_t(k)], nullptr);
+    }
+    const int16_t d = q.window->SharedRoundedMinute >= 0 && q.window->SharedRoundedMinute <= 4
+                          ? int16_t(2 - q.window->SharedRoundedMinute)
+                          : int16_t(0);
+    QStringList taskOrder;
+    int row = 0;
+    while (s && sqlite3_step(s) == SQLITE_ROW) {
+        ++row;
+        const lxw_row_t r = lxw_row_t(row);
+        const int n = row + 1;
+        const QString task = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        if (taskOrder.isEmpty() || taskOrder.back() != task)
+            taskOrder << task;
+        worksheet_write_string(linesSheet, r, 0, task.toUtf8().constData(), nullptr);
+        // Quantity rounded to the quotation's three decimals, as the program prices it.
+        worksheet_write_number(linesSheet, r, 1, std::round(sqlite3_column_double(s, 1) * 1000) / 1000, nullptr);
+        for (int c = 2; c <= 10; ++c)
+            worksheet_write_number(linesSheet, r, lxw_col_t(c), sqlite3_column_double(s, c), nullptr);
+        ours.cost += sqlite3_column_double(s, 11);
+        ours.selling += sqlite3_column_double(s, 12);
+        const auto f = [&](lxw_col_t col, const QString& formula) {
+            worksheet_write_formula(linesSheet, r, col, formula.arg(n).toUtf8().constData(), nullptr);
+        };
+        // B quantity, C unit price, D negotiation, E discount, F time per unit, G time coefficient,
+        // H forced price, I supply kind, J time kind, K currency line.
+        f(11, QStringLiteral("=ROUND(B%1*ROUND(C%1,2)*IF(ROUND(D%1,4)=0,1,ROUND(D%1,4))*"
+                             "IF(K%1=0,1,VLOOKUP(K%1,Taux!$A$2:$F$101,2,0)),2)*(1-ROUND(E%1,3)/100)"));
+        f(12, QStringLiteral("=ROUND(B%1*ROUND(F%1,4)*VLOOKUP(J%1,Taux!$A$2:$F$101,3,0)*"
+                             "IF(ROUND(G%1,4)=0,1,ROUND(G%1,4)),4)"));
+        f(13, QStringLiteral("=ROUND(M%1*VLOOKUP(J%1,Taux!$A$2:$F$101,4,0),4)"));
+        f(14, QStringLiteral("=ROUND(L%1+N%1,2)"));
+        f(15, QStringLiteral("=IF(B%1=0,0,ROUND(ROUND(VLOOKUP(I%1,Taux!$A$2:$F$101,5,0)*L%1+"
+                             "VLOOKUP(J%1,Taux!$A$2:$F$101,6,0)*N%1,%2)/B%1,%2))")
+                  .arg(QStringLiteral("%1"), QString::number(d)));
+        f(16, QStringLiteral("=IF(B%1=0,0,ROUND(IF(ROUND(H%1,2)=0,P%1,IF(ROUND(H%1,2)=-1,0,ROUND(H%1,2)))*B%1,2))"));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    ours.lines = row;
+    const QString last = QString::number(row + 1);
+    int t = 0;
+    for (const QString& task : taskOrder) {
+        ++t;
+        const lxw_row_t r = lxw_row_t(t);
+        worksheet_write_string(tasksSheet, r, 0, task.toUtf8().constData(), nullptr);
+        const QString cost = QStringLiteral("=SUMIFS(Lignes!$O$2:$O$%1,Lignes!$A$2:$A$%1,A%2)").arg(last).arg(t + 1);
+        const QString sell = QStringLiteral("=SUMIFS(Lignes!$Q$2:$Q$%1,Lignes!$A$2:$A$%1,A%2)").arg(last).arg(t + 1);
+        worksheet_write_formula(tasksSheet, r, 1, cost.toUtf8().constData(), nullptr);
+        worksheet_write_formula(tasksSheet, r, 2, sell.toUtf8().constData(), nullptr);
+    }
+    // The totals in the first row, where the script reads them: B1 the cost, C1 the selling price.
+    worksheet_write_string(tasksSheet, 0, 0, "Total", nullptr);
+    worksheet_write_formula(tasksSheet, 0, 1, QStringLiteral("=SUM(B2:B%1)").arg(t + 1).toUtf8().constData(), nullptr);
+    worksheet_write_formula(tasksSheet, 0, 2, QStringLiteral("=SUM(C2:C%1)").arg(t + 1).toUtf8().constData(), nullptr);
+    if (workbook_close(wb) != LXW_NO_ERROR) {
+        why = QStringLiteral("the workbook was not written");
+        return false;
+    }
+    if (row < q.leaves) {
+        why = QStringLiteral("the lines were not all read");
+        return false;
+    }
+    return true;
+}
+
+// The office suite's calculateAll() on that workbook through the script of bench/peers, threaded
+// group calculation off, its best time reported as this case's time. When the suite or its bridge
+// is missing (`scripts/install-deps.sh --bench` installs them) the case fails and says why.
+void BM_PeerSpreadsheetCalculateAll(benchmark::State& state) {
+    Quotation* opened = Activate(state, 2000);
+    if (!opened)
+        return;
+    Quotation& q = *opened;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("devis.xlsx"));
+    SpreadsheetTotals ours;
+    QString why;
+    if (!ChooseMode(q, 0) || !WriteSpreadsheet(q, file, ours, why)) {
+        state.SkipWithError(("the spreadsheet was not written: " + why).toStdString().c_str());
+        return;
+    }
+    QString out;
+    for (auto _ : state) {
+        QProcess p;
+        // The bridge is built for the system's interpreter.
+        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                 : QStringLiteral("python3");
+        // Each recalculation takes long enough that the best of two is a steady figure.
+        p.start(python, {QStringLiteral(ZX6_SOURCE_DIR "/bench/peers/calc_recalc.py"), QStringLiteral("--runs=2"), file,
+                         QStringLiteral("B1"), QStringLiteral("C1")});
+        if (!p.waitForFinished(600000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        out = QString::fromUtf8(p.readAllStandardOutput());
+        const qsizetype at = out.indexOf(QLatin1String("ms="));
+        state.SetIterationTime(at < 0 ? 0 : out.mid(at + 3).section(QLatin1Char('\n'), 0, 0).toDouble() / 1000);
+    }
+    if (out.indexOf(QLatin1String("ms=")) < 0) {
+        const QString reason = out.trimmed().isEmpty() ? QStringLiteral("the peer script did not run") : out.trimmed();
+        state.SkipWithError(("office suite not measured: " + reason).toStdString().c_str());
+        return;
+    }
+    SpreadsheetTotals theirs;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("cell B1=")))
+            theirs.cost = line.section(QLatin1Char('='), 1).toDouble();
+        if (line.startsWith(QLatin1String("cell C1=")))
+            theirs.selling = line.section(QLatin1Char('='), 1).toDouble();
+    }
+    const double tolerance = 0.01 * std::max(1, ours.lines / 100);
+    state.counters["diff_cost"] = theirs.cost - ours.cost;
+    state.counters["diff_selling"] = theirs.selling - ours.selling;
+    state.counters["lines"] = ours.lines;
+    if (std::fabs(theirs.cost - ours.cost) > tolerance || std::fabs(theirs.selling - ours.selling) > tolerance)
+        state.SkipWithError("the spreadsheet's totals differ from the program's");
+}
+
+BENCHMARK(BM_CalculGlobalEveryLineChanged)->Args({0, 2000})->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalculGlobalNothingChanged)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerSpreadsheetCalculateAll)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalculGlobalEveryLineChanged)->Args({1, 2000})->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalculGlobalNothingChanged)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalculGlobalEveryLineChanged)->Args({0, 8000})->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawScanOfThePrices)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceRawRewriteEveryLine)->Arg(2000)->Arg(8000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvironmentRefresh)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawScanPerKind)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--benchmark_filter=", 0) == 0 && arg.find("8000") == std::string::npos)
+            g_withLarge = false;
+    }
     return benchsupport::RunWindowBenchmarks(
-        argc, argv, g_program, [] { return OpenQuotation(); },
-        {{"BM_CalculGlobal/0/iterations:2", "BM_BaselineRawScanOfThePrices/iterations:10"},
-         {"BM_CalculGlobal/1/iterations:2", "BM_BaselineRawScanOfThePrices/iterations:10"},
+        argc, argv, g_program, [] { return OpenQuotations(); },
+        {{"BM_CalculGlobalEveryLineChanged/0/2000/iterations:2", "BM_ReferenceRawRewriteEveryLine/2000/iterations:2"},
+         {"BM_CalculGlobalEveryLineChanged/1/2000/iterations:2", "BM_ReferenceRawRewriteEveryLine/2000/iterations:2"},
+         {"BM_CalculGlobalNothingChanged/0/iterations:2", "BM_BaselineRawScanOfThePrices/iterations:10"},
+         {"BM_CalculGlobalNothingChanged/1/iterations:2", "BM_BaselineRawScanOfThePrices/iterations:10"},
+         {"BM_CalculGlobalEveryLineChanged/0/8000/iterations:2", "BM_CalculGlobalEveryLineChanged/0/2000/iterations:2"},
+         {"BM_ReferenceRawRewriteEveryLine/8000/iterations:2", "BM_ReferenceRawRewriteEveryLine/2000/iterations:2"},
+         {"BM_CalculGlobalEveryLineChanged/0/2000/iterations:2", "BM_PeerSpreadsheetCalculateAll/iterations:1/manual_time"},
          {"BM_EnvironmentRefresh/iterations:3", "BM_BaselineRawScanPerKind/iterations:10"}},
-        [] { g_window = nullptr; });
+        [] { g_quotations.clear(); });
 }

@@ -272,7 +272,9 @@ void BM_GroupContent(benchmark::State& state) {
         state.SkipWithError("the group was not shown");
 }
 
-void BM_RawContent(benchmark::State& state) {
+// The group's lines by raw SQLite into the content sheet's cells: without the formats and the row
+// heights the window gives them.
+void BM_RawContent_NoFormatsNoRowHeights(benchmark::State& state) {
     sqlite3* db = OpenRaw("Groupes.GRP", false);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db,
@@ -384,7 +386,7 @@ BENCHMARK(BM_RawList)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupFilter)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFilter)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupContent)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawContent)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawContent_NoFormatsNoRowHeights)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupSave)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSave)->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -404,7 +406,7 @@ int main(int argc, char** argv) {
         {{"BM_GroupFirstRows/iterations:20/manual_time", "BM_RawFirstRows/iterations:20/manual_time"},
          {"BM_GroupList/iterations:10", "BM_RawList/iterations:10"},
          {"BM_GroupFilter/iterations:20", "BM_RawFilter/iterations:20"},
-         {"BM_GroupContent/iterations:20", "BM_RawContent/iterations:20"},
+         {"BM_GroupContent/iterations:20", "BM_RawContent_NoFormatsNoRowHeights/iterations:20"},
          {"BM_GroupSave/iterations:20", "BM_RawSave/iterations:20"}},
         [] { CloseWindows(); });
 }

@@ -99,7 +99,7 @@ void BM_OpenDatabaseWindow(benchmark::State& state) {
     CloseWindows();
 }
 
-void BM_RawOpenAndFirstRows(benchmark::State& state) {
+void BM_RawOpenAndFirstRows_NoWindowNoCount(benchmark::State& state) {
     const int rows = int(state.range(0));
     for (auto _ : state)
         RawFirstRows(rows);
@@ -125,7 +125,11 @@ void BM_WholeQuickCheck(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenDatabaseWindow)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawOpenAndFirstRows)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawOpenAndFirstRows_NoWindowNoCount)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaseChecksAtOpening)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeQuickCheck)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -147,10 +151,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_OpenDatabaseWindow/10000", "BM_RawOpenAndFirstRows/10000");
-    reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_RawOpenAndFirstRows/1000000");
+    reporter.PrintRatio("BM_OpenDatabaseWindow/10000", "BM_RawOpenAndFirstRows_NoWindowNoCount/10000");
+    reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_RawOpenAndFirstRows_NoWindowNoCount/1000000");
     reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_OpenDatabaseWindow/10000");
-    reporter.PrintRatio("BM_OpenDatabaseWindow/100000", "BM_RawOpenAndFirstRows/100000");
+    reporter.PrintRatio("BM_OpenDatabaseWindow/100000", "BM_RawOpenAndFirstRows_NoWindowNoCount/100000");
     reporter.PrintRatio("BM_BaseChecksAtOpening/100000", "BM_OpenDatabaseWindow/100000", 3);
     reporter.PrintRatio("BM_BaseChecksAtOpening/1000000", "BM_OpenDatabaseWindow/1000000", 3);
     reporter.PrintRatio("BM_WholeQuickCheck/100000", "BM_OpenDatabaseWindow/100000");

@@ -63,16 +63,6 @@ void BM_LevelFontsWholeBill(benchmark::State& state) {
     g_window->State().NeedToSave = 0;
 }
 
-// A raw statement that could not be made skips its benchmark with the reason.
-bool SkippedFor(const benchsupport::RawQuery& query, benchmark::State& state) {
-    if (query.Error().empty())
-        return false;
-    static std::string error;
-    error = query.Error();
-    state.SkipWithError(error.c_str());
-    return true;
-}
-
 struct Block {
     int first, last;
     size_t level;
@@ -130,7 +120,7 @@ void BM_BaselineFontLoop_NoMemos(benchmark::State& state) {
 void BM_BaselineFontLoopAndRawMemos(benchmark::State& state) {
     benchsupport::RawQuery update(benchsupport::WorkingCopyFileName(),
                                   "UPDATE WordProc SET WPRDataMemo = ?1 WHERE WPRIndex = ?2", SQLITE_OPEN_READWRITE);
-    if (SkippedFor(update, state))
+    if (benchsupport::SkippedFor(update, state))
         return;
     sheet::Workbook& book = g_window->BillWorkbook();
     size_t turn = 0;
@@ -174,7 +164,7 @@ void BM_CoefficientManagementOn(benchmark::State& state) {
 void BM_BaselineRawUpdate(benchmark::State& state) {
     benchsupport::RawQuery update(benchsupport::WorkingCopyFileName(), "UPDATE WordProc SET WPRForcedMode = ?1",
                                   SQLITE_OPEN_READWRITE);
-    if (SkippedFor(update, state))
+    if (benchsupport::SkippedFor(update, state))
         return;
     sheet::Workbook& book = g_window->BillWorkbook();
     const int last = book.LastUsedRow(TaskSheet);

@@ -1,7 +1,8 @@
 // Paginating a report of 100 and 1,000 pages (about 50 rows a page under a two-row common
 // header), the full pass and the first pass that stops at the window, against the plainest way
-// to find the same page ends: each visible cell's text measured with QFontMetricsF in its column
-// width, row heights accumulated and compared with the same printable height.
+// to find the same page ends: each visible cell's text that wraps and may not fit measured with
+// QFontMetricsF in its column width, row heights accumulated and compared with the same printable
+// height.
 #include "bench/support/RatioReporter.h"
 #include "platform/sheet/Workbook.h"
 #include "reportgen/window/ReportGen.h"
@@ -104,13 +105,15 @@ void BM_PaginateFirstPass(benchmark::State& state) {
 }
 BENCHMARK(BM_PaginateFirstPass)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// The same page ends found by measuring the texts: each visible cell's text laid in its column
-// width, the row as high as its tallest cell, pages cut against the same printable height.
+// The same page ends found by measuring the texts that may wrap past their column: each such text
+// laid in its column width, the row as high as its tallest cell, pages cut against the same
+// printable height.
 void BM_BaselineMeasuredLayout(benchmark::State& state) {
     const int pages = int(state.range(0));
     const sheet::Workbook& book = Prototype(pages);
     const QFontMetricsF metrics(QFont(QStringLiteral("Arial"), 10));
     const double twipsPerPixel = 1440.0 / 96.0;
+    const double widest = metrics.maxWidth();
 
     const int64_t printable = kRowsPerPage * kRowHeight + 250;
     int breaks = 0;
@@ -125,6 +128,15 @@ void BM_BaselineMeasuredLayout(benchmark::State& state) {
                 if (text.isEmpty())
                     continue;
                 const double width = (c == 2 ? kDescriptionWidth : kColumnWidth) / twipsPerPixel;
+                // A text on one line that does not wrap, or that fits its column's width, is one
+                // line high: one whose every character could be the font's widest surely fits and
+                // is not measured, and only the wrapped texts that do not fit are laid out for
+                // their wrapped height.
+                if ((!text.contains(u'\n') && !book.FormatSRC(1, r, c).alignment.wrap) ||
+                    double(text.size()) * widest <= width || metrics.horizontalAdvance(text) <= width) {
+                    rowPixels = std::max(rowPixels, metrics.height());
+                    continue;
+                }
                 const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
                 rowPixels = std::max(rowPixels, box.height());
             }

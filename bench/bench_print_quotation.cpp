@@ -122,14 +122,17 @@ void BM_BreakdownAllTasks(benchmark::State& state) {
 void BM_BaselineBreakdownRawSql(benchmark::State& state) {
     int pages = 0;
     const QFont text(QStringLiteral("Arial"));
+    // The connection and its statements held open outside the timed loop, as the window holds its own.
+    const benchsupport::RawQuery tasks(g_workingCopy,
+                                       "SELECT WPRIndex, WPRLabel, WPRUnit, WPRInternalQuantity FROM WordProc "
+                                       "ORDER BY WPRPosOnScreen");
+    const benchsupport::RawQuery lines(
+        g_workingCopy, "SELECT LineNumber, Description, Unit, Quantity, TotalSupply, TotalAmountForTime, "
+                       "SupplyKind, TimeKind, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 AND "
+                       "LineNumber < 10000 ORDER BY LineNumber");
+    if (benchsupport::SkippedFor(tasks, state) || benchsupport::SkippedFor(lines, state))
+        return;
     for (auto _ : state) {
-        const benchsupport::RawQuery tasks(g_workingCopy,
-                                           "SELECT WPRIndex, WPRLabel, WPRUnit, WPRInternalQuantity FROM WordProc "
-                                           "ORDER BY WPRPosOnScreen");
-        const benchsupport::RawQuery lines(
-            g_workingCopy, "SELECT LineNumber, Description, Unit, Quantity, TotalSupply, TotalAmountForTime, "
-                           "SupplyKind, TimeKind, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 AND "
-                           "LineNumber < 10000 ORDER BY LineNumber");
         ui::Printer& printer = ui::ThePrinter();
         printer.SetOutputFile(NextPdf());
         printer.SetOrientation(ui::vbPRORLandscape);
@@ -155,6 +158,7 @@ void BM_BaselineBreakdownRawSql(benchmark::State& state) {
         };
         sqlite3_stmt* ts = tasks.Statement();
         sqlite3_stmt* ls = lines.Statement();
+        sqlite3_reset(ts);
         while (sqlite3_step(ts) == SQLITE_ROW) {
             sqlite3_reset(ls);
             sqlite3_bind_text(ls, 1, reinterpret_cast<const char*>(sqlite3_column_text(ts, 0)), -1, SQLITE_TRANSIENT);
@@ -234,6 +238,11 @@ void BM_ReportValues(benchmark::State& state) {
 }
 
 void BM_BaselineReportValuesRawSql(benchmark::State& state) {
+    // The connection and its statement held open outside the timed loop, as the window holds its own.
+    const benchsupport::RawQuery path(g_copy, "UPDATE WordProc SET WPRFullPath = ? WHERE WPRIndex = ?",
+                                      SQLITE_OPEN_READWRITE);
+    if (benchsupport::SkippedFor(path, state))
+        return;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -241,14 +250,6 @@ void BM_BaselineReportValuesRawSql(benchmark::State& state) {
             sqlite3_step(clear.Statement());
         }
         state.ResumeTiming();
-        const benchsupport::RawQuery path(g_copy, "UPDATE WordProc SET WPRFullPath = ? WHERE WPRIndex = ?",
-                                          SQLITE_OPEN_READWRITE);
-        if (!path.Error().empty()) {
-            static std::string error;
-            error = path.Error();
-            state.SkipWithError(error.c_str());
-            break;
-        }
         sqlite3* db = path.Connection();
         sqlite3_busy_timeout(db, 5000);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);

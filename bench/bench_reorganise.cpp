@@ -6,6 +6,7 @@
 //   task's index changes: the plan and its rewrite of the task rows and of every build-up line's
 //   task in one transaction, against the same rewrites by raw SQLite prepared statements in one
 //   transaction on a copy of the same file. The reindex that follows is timed apart.
+#include "bench/support/QuotationWindowBench.h"
 #include "bench/support/Timing.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
@@ -90,18 +91,15 @@ void BM_EnterReorganisation(benchmark::State& state) {
 // added under the last node of the level above it.
 void BM_BaselineQueryAndPlainAdds(benchmark::State& state) {
     ui::TreeView& tree = *g_window->Tree().CatalogTree;
+    // The connection and its statement held open outside the timed loop, as the window holds its own.
+    const benchsupport::RawQuery query(g_workingCopy,
+                                       "SELECT WPRIndex, WPRPosOnScreen, WPRLabel, WPRThirdLines FROM WordProc "
+                                       "ORDER BY WPRPosOnScreen, WPRIndex COLLATE BINARY");
+    if (benchsupport::SkippedFor(query, state))
+        return;
+    sqlite3_stmt* s = query.Statement();
     for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_open_v2(g_workingCopy.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(db,
-                               "SELECT WPRIndex, WPRPosOnScreen, WPRLabel, WPRThirdLines FROM WordProc "
-                               "ORDER BY WPRPosOnScreen, WPRIndex COLLATE BINARY",
-                               -1, &s, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            state.SkipWithError("the working copy could not be read");
-            break;
-        }
+        sqlite3_reset(s);
         tree.setUpdatesEnabled(false);
         tree.Clear();
         std::array<QString, 9> lastOfLevel;
@@ -119,8 +117,6 @@ void BM_BaselineQueryAndPlainAdds(benchmark::State& state) {
             lastOfLevel[size_t(level)] = key;
         }
         tree.setUpdatesEnabled(true);
-        sqlite3_finalize(s);
-        sqlite3_close(db);
     }
     state.counters["nodes"] = tree.Count();
     // The window's own tree back for the benchmarks that follow.

@@ -1,11 +1,14 @@
 // The build of "Bordereau avec minutes" in the report window, expanded to its end, on quotations
 // of 1,000 and 2,000 tasks of 25 build-up lines (about 30,000 and 60,000 report rows); against a
-// baseline in the same run: one raw SQLite query returning the same Minute rows in task and line
-// order, written cell by cell (nine values a row) into a plain sheet of the workbook engine. Also
-// the first screen (the build until the report is shown) on 200 and 2,000 tasks, and a quotation
-// of 2,000 tasks with 100,000 lines, which cannot fit the sheet and ends on the overflow message.
-// The report window is the one the generator starts on a quotation opened in its window and handed
-// over by that window, as the program does.
+// baseline in the same run that does less: one raw SQLite query returning the same Minute rows in
+// task and line order, written cell by cell (nine values a row) into a plain sheet of the workbook
+// engine, without the template, the formats or the formulas of the report. Also the first screen
+// (the build until the report is shown) on 200 and 2,000 tasks, and a quotation of 2,000 tasks with
+// 100,000 lines, which cannot fit the sheet and ends on the overflow message. The report window is
+// the one the generator starts on a quotation opened in its window and handed over by that window,
+// as the program does. The quotations are built before the benchmarks run, the report window of
+// each case is started by its fixture; ZX6_BENCH_REPORT_DUMP=FILE writes the expanded report of
+// 2,000 tasks cell by cell into FILE, to compare two builds of the program.
 #include "bench/support/RatioReporter.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -26,6 +29,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QTextStream>
 #include <QPointer>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -44,16 +48,13 @@ struct Quotation {
 std::map<std::pair<int, int>, Quotation> g_quotations;
 
 // A quotation of `tasks` tasks in 20 chapters, each task with its header line and `perTask` lines.
-const Quotation& QuotationOf(int tasks, int perTask) {
+void Build(int tasks, int perTask) {
     Quotation& q = g_quotations[{tasks, perTask}];
-    if (q.path.isEmpty()) {
-        q.path = testsupport::TestQuotationFolder + QStringLiteral("Etat%1x%2.DEV").arg(tasks).arg(perTask);
-        const int chapters = 20;
-        testsupport::BuildQuotation(q.path, testsupport::RealisticContent({chapters, tasks / chapters, tasks * (perTask + 1)}));
-        q.tasks = tasks;
-        q.lines = tasks * perTask;
-    }
-    return q;
+    q.path = testsupport::TestQuotationFolder + QStringLiteral("Etat%1x%2.DEV").arg(tasks).arg(perTask);
+    const int chapters = 20;
+    testsupport::BuildQuotation(q.path, testsupport::RealisticContent({chapters, tasks / chapters, tasks * (perTask + 1)}));
+    q.tasks = tasks;
+    q.lines = tasks * perTask;
 }
 
 // The report window on the quotation as the real road leaves it: the quotation open in its window,
@@ -101,9 +102,44 @@ private:
     QPointer<ReportGen> report_;
 };
 
-void BM_BuildWithMinutesToItsEnd(benchmark::State& state) {
-    const Quotation& q = QuotationOf(int(state.range(0)), 25);
-    Generator g(q);
+// Every cell of the report sheet with its value or formula, its format and its row's height, one
+// line each, into `path`.
+void DumpReport(const sheet::Workbook& book, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QTextStream out(&file);
+    const int rows = book.LastDataRow(1);
+    const int cols = book.LastDataColumn(1);
+    for (int r = 1; r <= rows; ++r) {
+        out << "row " << r << " height " << book.RowHeight(r, 1) << " hidden " << book.RowHidden(r, 1) << '\n';
+        for (int c = 1; c <= cols; ++c) {
+            const QString formula = book.HasFormulaSRC(1, r, c) ? book.FormulaSRC(1, r, c) : QString();
+            const QString text = book.TextSRC(1, r, c);
+            const size_t style = qHash(book.FormatSRC(1, r, c));
+            if (text.isEmpty() && formula.isEmpty() && style == qHash(sheet::CellFormat{}))
+                continue;
+            out << r << ',' << c << " [" << text << "] =" << formula << " #" << style << ' '
+                << book.NumberFormatSRC(1, r, c) << '\n';
+        }
+    }
+}
+
+// The report window on a quotation, started before the case runs and closed after it.
+class ReportCase : public benchmark::Fixture {
+public:
+    void SetUp(benchmark::State& state) override {
+        const int tasks = int(state.range(0));
+        quotation = &g_quotations[{tasks, tasks == 2000 && state.range(1) == 50 ? 50 : 25}];
+        generator = std::make_unique<Generator>(*quotation);
+    }
+    void TearDown(benchmark::State&) override { generator.reset(); }
+    const Quotation* quotation = nullptr;
+    std::unique_ptr<Generator> generator;
+};
+
+BENCHMARK_DEFINE_F(ReportCase, BM_BuildWithMinutesToItsEnd)(benchmark::State& state) {
+    Generator& g = *generator;
     if (!g) {
         state.SkipWithError("the report window did not start on the quotation");
         return;
@@ -114,14 +150,16 @@ void BM_BuildWithMinutesToItsEnd(benchmark::State& state) {
         g->Pages().PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
         rows = g->Book[1]->LastDataRow(1);
     }
-    if (g->PaginationBlocked || rows < q.lines)
+    if (g->PaginationBlocked || rows < quotation->lines)
         state.SkipWithError("the report was not expanded to its end");
     state.counters["report_rows"] = rows;
+    const QString dump = qEnvironmentVariable("ZX6_BENCH_REPORT_DUMP");
+    if (!dump.isEmpty() && quotation->tasks == 2000)
+        DumpReport(*g->Book[1], dump);
 }
 
-void BM_FirstScreen(benchmark::State& state) {
-    const Quotation& q = QuotationOf(int(state.range(0)), 25);
-    Generator g(q);
+BENCHMARK_DEFINE_F(ReportCase, BM_FirstScreen)(benchmark::State& state) {
+    Generator& g = *generator;
     if (!g) {
         state.SkipWithError("the report window did not start on the quotation");
         return;
@@ -132,9 +170,9 @@ void BM_FirstScreen(benchmark::State& state) {
         state.SkipWithError("the report was not shown");
 }
 
-void BM_OverflowReached(benchmark::State& state) {
-    const Quotation& q = QuotationOf(2000, 50);
-    Generator g(q);
+// Arguments: 2,000 tasks of 50 lines.
+BENCHMARK_DEFINE_F(ReportCase, BM_OverflowReached)(benchmark::State& state) {
+    Generator& g = *generator;
     if (!g) {
         state.SkipWithError("the report window did not start on the quotation");
         return;
@@ -151,9 +189,10 @@ void BM_OverflowReached(benchmark::State& state) {
         state.SkipWithError("the overflow was not reached");
 }
 
-// One raw query of the same rows, written cell by cell into a plain sheet, nine values a row.
-void BM_BaselineRawQueryIntoSheet(benchmark::State& state) {
-    const Quotation& q = QuotationOf(int(state.range(0)), 25);
+// One raw query of the same rows, written cell by cell into a plain sheet, nine values a row: no
+// template, no formats, no formulas.
+void BM_RawQueryIntoSheet_NoTemplateFormatsOrFormulas(benchmark::State& state) {
+    const Quotation& q = g_quotations[{int(state.range(0)), 25}];
     sqlite3* db = nullptr;
     const QByteArray native = QFile::encodeName(fs::ToNative(q.path));
     if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -192,10 +231,18 @@ void BM_BaselineRawQueryIntoSheet(benchmark::State& state) {
         state.SkipWithError("the query did not return every line");
 }
 
-BENCHMARK(BM_BuildWithMinutesToItsEnd)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BaselineRawQueryIntoSheet)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FirstScreen)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OverflowReached)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_REGISTER_F(ReportCase, BM_BuildWithMinutesToItsEnd)
+    ->Args({1000, 25})
+    ->Args({2000, 25})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_RawQueryIntoSheet_NoTemplateFormatsOrFormulas)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_REGISTER_F(ReportCase, BM_FirstScreen)->Args({200, 25})->Args({2000, 25})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_REGISTER_F(ReportCase, BM_OverflowReached)->Args({2000, 50})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
@@ -204,14 +251,18 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ui::TestScript::Install();
     g_program = std::make_unique<testsupport::ProgramUnderTest>();
+    for (const auto& [tasks, perTask] : {std::pair{200, 25}, std::pair{1000, 25}, std::pair{2000, 25}, std::pair{2000, 50}})
+        Build(tasks, perTask);
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_BuildWithMinutesToItsEnd/1000/iterations:3", "BM_BaselineRawQueryIntoSheet/1000/iterations:3");
-    reporter.PrintRatio("BM_BuildWithMinutesToItsEnd/2000/iterations:3", "BM_BaselineRawQueryIntoSheet/2000/iterations:3");
-    reporter.PrintRatio("BM_BuildWithMinutesToItsEnd/2000/iterations:3", "BM_BuildWithMinutesToItsEnd/1000/iterations:3");
-    reporter.PrintRatio("BM_FirstScreen/2000/iterations:5", "BM_FirstScreen/200/iterations:5");
-    reporter.PrintRatio("BM_OverflowReached/iterations:2", "BM_BuildWithMinutesToItsEnd/2000/iterations:3");
+    const std::string build = "ReportCase/BM_BuildWithMinutesToItsEnd/";
+    const std::string raw = "BM_RawQueryIntoSheet_NoTemplateFormatsOrFormulas/";
+    reporter.PrintRatio(build + "1000/25/iterations:3", raw + "1000/iterations:3");
+    reporter.PrintRatio(build + "2000/25/iterations:3", raw + "2000/iterations:3");
+    reporter.PrintRatio(build + "2000/25/iterations:3", build + "1000/25/iterations:3");
+    reporter.PrintRatio("ReportCase/BM_FirstScreen/2000/25/iterations:5", "ReportCase/BM_FirstScreen/200/25/iterations:5");
+    reporter.PrintRatio("ReportCase/BM_OverflowReached/2000/50/iterations:2", build + "2000/25/iterations:3");
     g_program.reset();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "bench/support/Timing.h"
@@ -198,12 +199,30 @@ double BaselineSortSeconds() {
 }
 
 // A thousand rows taken out of the middle of a full sheet's rows and a thousand empty rows put in
-// further down, as the workbook's delete and insert do to the first sheet.
+// further down, as the workbook's delete and insert do to the first sheet; the rows held by
+// pointer, so that both move only the pointers of the rows after them, as any plain store of rows
+// that expects such changes would.
 double BaselineDeleteInsertSeconds() {
-    static const double s = BestOnFullSheetRows([](std::vector<PlainRow>& rows) {
-        rows.erase(rows.begin() + 19999, rows.begin() + 20999);
-        rows.insert(rows.begin() + 49999, 1000, PlainRow{});
-    });
+    static const double s = [] {
+        const std::vector<PlainRow> rows = PlainRows(kMaxRows);
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            std::vector<std::unique_ptr<PlainRow>> held;
+            held.reserve(rows.size());
+            for (const PlainRow& row : rows)
+                held.push_back(std::make_unique<PlainRow>(row));
+            best = std::min(best, Seconds([&] {
+                                held.erase(held.begin() + 19999, held.begin() + 20999);
+                                std::vector<std::unique_ptr<PlainRow>> blank(1000);
+                                for (auto& row : blank)
+                                    row = std::make_unique<PlainRow>();
+                                held.insert(held.begin() + 49999, std::make_move_iterator(blank.begin()),
+                                            std::make_move_iterator(blank.end()));
+                            }));
+            benchmark::DoNotOptimize(held.data());
+        }
+        return best;
+    }();
     return s;
 }
 

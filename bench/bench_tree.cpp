@@ -3,6 +3,7 @@
 // with their texts to the same tree widget. And the checks of the task table that come before the
 // tree at every load, on the same sound table, against a raw SQLite read of the rows they look at.
 #include "bench/support/ProgramBench.h"
+#include "bench/support/QuotationWindowBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/Timing.h"
 #include "core/ForMainOnly_Slots.h"
@@ -70,25 +71,14 @@ void BM_ReloadingTree(benchmark::State& state) {
 // level above it, with its key and its text.
 void BM_BaselineQueryAndPlainAdds(benchmark::State& state) {
     ui::TreeView& tree = *g_window->Tree().CatalogTree;
+    // The connection and its statement held open outside the timed loop, as the window holds its own.
+    const benchsupport::RawQuery query(g_workingCopy,
+                                       "SELECT WPRIndex, WPRPosOnScreen, WPRLabel FROM WordProc "
+                                       "ORDER BY WPRPosOnScreen, WPRIndex COLLATE BINARY");
+    if (benchsupport::SkippedFor(query, state))
+        return;
+    sqlite3_stmt* s = query.Statement();
     for (auto _ : state) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(g_workingCopy.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            state.SkipWithError("the working copy could not be read");
-            break;
-        }
-        sqlite3_stmt* s = nullptr;
-        const int prepared = sqlite3_prepare_v2(db,
-                                                "SELECT WPRIndex, WPRPosOnScreen, WPRLabel FROM WordProc "
-                                                "ORDER BY WPRPosOnScreen, WPRIndex COLLATE BINARY",
-                                                -1, &s, nullptr);
-        if (prepared != SQLITE_OK) {
-            static std::string error;
-            error = sqlite3_errmsg(db);
-            sqlite3_close(db);
-            state.SkipWithError(error.c_str());
-            break;
-        }
         tree.Clear();
         std::array<QString, 9> lastOfLevel;
         while (sqlite3_step(s) == SQLITE_ROW) {
@@ -100,8 +90,7 @@ void BM_BaselineQueryAndPlainAdds(benchmark::State& state) {
                      level <= 1 ? ui::tvwLast : ui::tvwChild, key, text);
             lastOfLevel[size_t(level)] = key;
         }
-        sqlite3_finalize(s);
-        sqlite3_close(db);
+        sqlite3_reset(s);
     }
     state.counters["nodes"] = tree.Count();
 }
@@ -119,19 +108,13 @@ void BM_TaskTableChecks(benchmark::State& state) {
 
 // The same five fields of every row in index order, straight from SQLite.
 void BM_BaselineIndexOrderRead(benchmark::State& state) {
+    const benchsupport::RawQuery query(g_workingCopy,
+                                       "SELECT rowid, WPRIndex, WPRPosOnScreen, WPRLabel, WPRThirdLines FROM WordProc "
+                                       "ORDER BY WPRIndex COLLATE BINARY, WPRPosOnScreen");
+    if (benchsupport::SkippedFor(query, state))
+        return;
+    sqlite3_stmt* s = query.Statement();
     for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_open_v2(g_workingCopy.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(
-                db,
-                "SELECT rowid, WPRIndex, WPRPosOnScreen, WPRLabel, WPRThirdLines FROM WordProc "
-                "ORDER BY WPRIndex COLLATE BINARY, WPRPosOnScreen",
-                -1, &s, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            state.SkipWithError("the working copy could not be read");
-            break;
-        }
         int64_t rows = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {
             const QString index = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
@@ -140,9 +123,8 @@ void BM_BaselineIndexOrderRead(benchmark::State& state) {
             rows += sqlite3_column_int64(s, 0) + sqlite3_column_int(s, 2) + index.size() + label.size() +
                     third.size();
         }
+        sqlite3_reset(s);
         benchmark::DoNotOptimize(rows);
-        sqlite3_finalize(s);
-        sqlite3_close(db);
     }
 }
 

@@ -79,18 +79,16 @@ void BM_BaselineQueryWriteAndPageChange(benchmark::State& state) {
     QWidget* sheetOfLines = g_window->F1Book1(2);
     const QByteArray task = g_task.toUtf8();
     int lines = 0;
+    // The connection and its statement held open outside the timed loop, as the window holds its own.
+    const benchsupport::RawQuery query(g_workingCopy,
+                                       "SELECT IndexForWholeMinute, TaskIndex, LineNumber, Description, Unit, "
+                                       "Quantity, PricePerUnit, TotalSupply, TimePerUnit, TotalTime, TotalCost "
+                                       "FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber");
+    if (benchsupport::SkippedFor(query, state))
+        return;
     for (auto _ : state) {
-        const benchsupport::RawQuery query(g_workingCopy,
-                                           "SELECT IndexForWholeMinute, TaskIndex, LineNumber, Description, Unit, "
-                                           "Quantity, PricePerUnit, TotalSupply, TimePerUnit, TotalTime, TotalCost "
-                                           "FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber");
-        if (!query.Error().empty()) {
-            static std::string error;
-            error = query.Error();
-            state.SkipWithError(error.c_str());
-            break;
-        }
         sqlite3_stmt* s = query.Statement();
+        sqlite3_reset(s);
         sqlite3_bind_text(s, 1, task.constData(), int(task.size()), SQLITE_STATIC);
         // Into M: the bill hidden, the lines laid, the build-up panel shown.
         bill->setVisible(false);

@@ -130,6 +130,8 @@ inline int32_t NomenclatureSavedColumn = 0;
 inline int32_t NomenclatureSavedLeftColumn = 0;
 // True while the undo tool of the main window offers to undo the last build-up command.
 inline bool UndoAvailable = false;
+// The working file whose tasks the scope picker of a request shows, set by the request window.
+inline QString ModifAutoQuotationPath;
 
 // --- Set by the main window's load before any preference is read.
 inline int16_t AnomalyCheckFlags = 0;

@@ -171,6 +171,21 @@ const std::vector<Row>& ToolRows() {
         {{"ID_SPKinds"}, {{"+", [](Context& c) { c.window->Environment().GoDirectlyToEnviron(0); }}}},
         {{"ID_WFKinds"}, {{"+", [](Context& c) { c.window->Environment().GoDirectlyToEnviron(1); }}}},
         {{"ID_Currencies"}, {{"+", [](Context& c) { c.window->Environment().GoDirectlyToEnviron(2); }}}},
+        // --- The environment workbook taken from another quotation, and its exchange with the
+        // spreadsheet application.
+        {{"ID_Chargerfeuillecomplète"},
+         {{"E", [](Context& c) { c.window->Environment().ELoadFullSheetMnu_Click(); }}}},
+        {{"ID_WorkSheetMsExcel"}, {{"E", [](Context& c) { c.window->Environment().XportToExcel(); }}}},
+        {{"ID_ImportEnviron"}, {{"E", [](Context& c) { c.window->Environment().ImportFromExcel(); }}}},
+        // --- The selling prices of a group base forced into the build-up lines.
+        {{"ID_Marchésaubordereau"},
+         {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(3); }},
+          {"M",
+           [](Context& c) {
+               c.window->MnuToolsItem_Click(3);
+               c.window->GiveFocusTOActiveControl();
+           },
+           Undo::Commit}}},
         {{"ID_Variablesd'environnement"},
          {{"AB", [](Context&) { ForMainOnly::ShowGlobalEnvir(); }},
           {"M", [](Context&) { ForMainOnly::ShowGlobalEnvir(); }, Undo::Commit},

@@ -267,6 +267,11 @@ public:
     void SSToolBarsMDIZX_ToolClick(ui::Tool& tool);
     // A value chosen in a combo tool: the pricing mode of the current quotation.
     void ToolBarsComboSelect(ui::Tool& tool);
+    // A combo tool's list about to drop down: the branch of the nomenclature (ID_SelectTheTree)
+    // is picked in its dialog, unless the windows are locked.
+    void ToolBarsComboDropDown(ui::Tool& tool, bool& cancel);
+    // The branch of the nomenclature before the last pick, compared when the list is chosen.
+    QString PreviousNomTreeSelector;
     // The change notice of the control: 9 the user changed the layout, 10 the end of a change,
     // 0 the end of the customisation. The layout of the current view is then saved.
     void ToolBarsSaveLayout(int code);

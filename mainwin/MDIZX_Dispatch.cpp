@@ -13,6 +13,7 @@
 #include "mainwin/Log.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/ui/windows/MdiArea.h"
@@ -22,6 +23,7 @@
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/ForMainOnly_TreeCheck.h"
+#include "quotewin/tree/SelectTree.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -154,6 +156,11 @@ void MDIZX::InstallCommandDispatch() {
         if (tool)
             ToolBarsComboSelect(*tool);
     });
+    connect(&bars, &ui::ToolBarsControl::ComboDropDown, this, [this](ui::Tool* tool, bool* cancel) {
+        bool ignored = false;
+        if (tool)
+            ToolBarsComboDropDown(*tool, cancel ? *cancel : ignored);
+    });
     connect(&bars, &ui::ToolBarsControl::Change, this, &MDIZX::ToolBarsSaveLayout);
     ForMainOnly::EnableToolBars = [this](bool enable) {
         GestionSSMenu::EnableToolBars(*SSToolBarsMDIZX, enable);
@@ -213,6 +220,17 @@ void MDIZX::ToolBarsComboSelect(ui::Tool& tool) {
     ui::DoEvents();
     if (Poste* window = CurrentWindow())
         window->Environment().ECboModeCheck();
+}
+
+void MDIZX::ToolBarsComboDropDown(ui::Tool& tool, bool& /*cancel*/) {
+    if (tool.ID().compare(QLatin1String("ID_SelectTheTree"), Qt::CaseInsensitive) != 0 || WindowsLocked)
+        return;
+    Poste* window = CurrentWindow();
+    if (!window)
+        return;
+    PreviousNomTreeSelector = window->State().TheNomTreeSelector;
+    SelectTree dialog(*window, this);
+    ui::ShowModal(dialog, *this);
 }
 
 void MDIZX::OpenRecentFileOfTool(const QString& id) {

@@ -362,7 +362,9 @@ JobResult Job::Expand() {
     }
 
     QString target = base + K(".DEV");
-    if (inCache) {
+    if (inCache && !request_.target.isEmpty()) {
+        target = request_.target;
+    } else if (inCache) {
         try {
             target = ForMainOnly::CacheFilePath(ForMainOnly::CacheFolderCache, cacheName + K(".DEV"));
         } catch (const basic::Error&) {

@@ -58,6 +58,9 @@ struct JobRequest {
     QString source;  // the .DEV to compress
     QString archive; // the .DVZ to expand or to write
     QString mode;
+    // With "DEZIPINCACHE": where item 0 goes instead of the cache folder, a file that must not
+    // exist yet (nothing is deleted to make room for it).
+    QString target = {};
 };
 // A .DEV source asks for a compression, else a .DVZ archive for an expansion; else nothing.
 enum class JobKind { None, Compress, Expand };

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the programs need; only what is missing.
 # With `--bench`, the packages of the benchmarks' peer runs instead: the office suite's headless
-# calculator and its Python bridge, and the Boost headers the formula library's headers use. Those
-# are not needed by anything else, so failing to install them only leaves the peers out (the
-# benchmarks say so). With `--fuzz`, clang and its fuzzing and sanitizer runtime for `make fuzz`.
+# calculator and its Python bridge, the Boost headers the formula library's headers use, and the
+# interpreter that prints the closing table. Those are not needed by anything else, so failing to
+# install them only leaves the peers out (the benchmarks say so, as failed lines of the table).
+# With `--fuzz`, clang and its fuzzing and sanitizer runtime for `make fuzz`.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ lld pkg-config make git
@@ -14,7 +15,7 @@ packages=(
 )
 optional=0
 if [ "${1:-}" = "--bench" ]; then
-  packages=(libreoffice-calc-nogui python3-uno libboost-dev)
+  packages=(libreoffice-calc-nogui python3-uno libboost-dev python3)
   optional=1
 fi
 # With `--fuzz`, what `make fuzz` adds: clang and its runtime of libFuzzer and the sanitizers.

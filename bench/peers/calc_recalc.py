@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Times the office suite's full recalculation of a workbook, one thread.
 
-Usage: calc_recalc.py WORKBOOK.xlsx [CELL ...]
+Usage: calc_recalc.py [--runs=N] WORKBOOK.xlsx [CELL ...]
 Starts the suite headless with a private profile, turns threaded group calculation off, opens the
-workbook, runs calculateAll() five times and prints the best time as "ms=<milliseconds>", then
+workbook, runs calculateAll() N times (five by default) and prints the best time as "ms=<milliseconds>", then
 "cell <name>=<value>" for each cell asked for, so that the caller can check the results. Prints
 "unavailable: <reason>" and exits 3 when the suite or its Python bridge is missing.
 """
@@ -16,8 +16,13 @@ import time
 
 
 def main():
-    if len(sys.argv) < 2:
-        print("usage: calc_recalc.py WORKBOOK.xlsx [CELL ...]")
+    args = sys.argv[1:]
+    runs = 5
+    if args and args[0].startswith("--runs="):
+        runs = max(1, int(args[0][len("--runs="):]))
+        args = args[1:]
+    if not args:
+        print("usage: calc_recalc.py [--runs=N] WORKBOOK.xlsx [CELL ...]")
         return 2
     try:
         import uno
@@ -74,17 +79,17 @@ def main():
             access.commitChanges()
 
         desktop = smgr.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        url = uno.systemPathToFileUrl(os.path.abspath(sys.argv[1]))
+        url = uno.systemPathToFileUrl(os.path.abspath(args[0]))
         doc = desktop.loadComponentFromURL(url, "_blank", 0, (prop("Hidden", True),))
         best = None
-        for _ in range(5):
+        for _ in range(runs):
             t0 = time.perf_counter()
             doc.calculateAll()
             t = time.perf_counter() - t0
             best = t if best is None else min(best, t)
         print("ms=%.3f" % (best * 1000))
         sheet = doc.Sheets.getByIndex(0)
-        for name in sys.argv[2:]:
+        for name in args[1:]:
             print("cell %s=%.17g" % (name, sheet.getCellRangeByName(name).getValue()))
         doc.close(True)
         try:

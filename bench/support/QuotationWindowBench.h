@@ -4,6 +4,7 @@
 // SQLite reading of its working copy that their baselines do.
 #include <QFile>
 #include <QString>
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <string>
 
@@ -90,5 +91,15 @@ private:
     sqlite3_stmt* statement_ = nullptr;
     std::string error_;
 };
+
+// A raw statement that could not be made skips its benchmark with the reason.
+inline bool SkippedFor(const RawQuery& query, benchmark::State& state) {
+    if (query.Error().empty())
+        return false;
+    static std::string error;
+    error = query.Error();
+    state.SkipWithError(error.c_str());
+    return true;
+}
 
 } // namespace benchsupport

@@ -303,6 +303,34 @@ double RowView::Number(int column) const {
     return Value(column).toDouble();
 }
 
+bool RowView::Number(int column, double& value) const {
+    const int16_t type = types_[size_t(column)];
+    sqlite3_value* v = sqlite3_column_value(stmt_, column);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        if (type != dbBoolean)
+            return false;
+        value = 0;
+        return true;
+    case SQLITE_FLOAT:
+        if (type != dbBoolean) {
+            value = sqlite3_value_double(v);
+            return true;
+        }
+        break;
+    case SQLITE_INTEGER:
+        if (type != dbBoolean && type != dbCurrency) {
+            value = double(sqlite3_value_int64(v));
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    value = Number(column);
+    return true;
+}
+
 QString RowView::Text(int column) const {
     if (sqlite3_column_type(stmt_, column) == SQLITE_TEXT)
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),

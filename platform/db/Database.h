@@ -23,6 +23,9 @@ class RowView {
 public:
     bool IsNull(int column) const;
     double Number(int column) const; // 0 for a null
+    // The column's number into `value`, false (and `value` left alone) for a Null: one look at
+    // the column for a walk that reads many numbers a row.
+    bool Number(int column, double& value) const;
     QString Text(int column) const;  // "" for a null
     QVariant Value(int column) const;
 

@@ -113,6 +113,7 @@ public:
 private:
     friend class Database;
     friend class Field;
+    friend class RowWriter;
     Recordset();
 
     static std::shared_ptr<Recordset> OpenTable(std::shared_ptr<detail::Connection> conn, const TableInfo& t,

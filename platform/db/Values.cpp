@@ -94,16 +94,6 @@ QVariant IntegerInRange(const FieldInfo& f, double d, double lo, double hi) {
     return QVariant(qlonglong(r));
 }
 
-int CodePointLength(const QString& s) {
-    int n = 0;
-    for (int i = 0; i < s.size(); ++i) {
-        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
-            ++i;
-        ++n;
-    }
-    return n;
-}
-
 // A default expression: a quoted text (either quote), a number, or a truth word.
 std::optional<QVariant> ParseDefault(const QString& expr) {
     QString e = expr.trimmed();
@@ -135,6 +125,16 @@ void SetTextToNumberHook(TextToNumberHook hook) {
 }
 void SetNumberToTextHook(NumberToTextHook hook) {
     NumberHook() = std::move(hook);
+}
+
+int CodePointLength(const QString& s) {
+    int n = 0;
+    for (int i = 0; i < s.size(); ++i) {
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
+            ++i;
+        ++n;
+    }
+    return n;
 }
 
 bool IsNull(const QVariant& v) {

@@ -20,6 +20,9 @@ void SetNumberToTextHook(NumberToTextHook hook);
 // True for a variant that stands for Null.
 bool IsNull(const QVariant& v);
 
+// The length of a text as a text field's size counts it: in characters, a surrogate pair one.
+int CodePointLength(const QString& s);
+
 // The value a field stores when `v` is assigned to it; raises 3163, 3349, 3421 like the engine.
 QVariant ConvertForField(const FieldInfo& field, const QVariant& v);
 

@@ -386,8 +386,10 @@ public:
                    int srcCol1, int srcRow2, int srcCol2, CopyKind kind = CopyKind::All);
     void CopyCells(int dstSheet, const Range& dst, const Workbook& src, int srcSheet, const Range& srcRange,
                    CopyKind kind = CopyKind::All, bool asUser = false);
-    // Copies a whole sheet (cells, formats, row and column sizes, view, page setup).
-    void CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet);
+    // Copies a whole sheet (cells, formats, row and column sizes, view, page setup); from row
+    // `valuesFrom` on, the formulas land as their results, as a copy of values over them would
+    // leave them.
+    void CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet, int valuesFrom = kMaxRows + 1);
     void ClearRange(int row1, int col1, int row2, int col2, ClearKind kind, bool asUser = false);
     void ClearCells(int sheet, const Range& range, ClearKind kind, bool asUser = false);
     // Sorts the rows of the range (or its columns when !byRows) by up to four keys. Numbers come
@@ -478,8 +480,9 @@ private:
     void ResetCalculation(bool resultsCurrent);
     uint32_t MapStyle(const Workbook& src, uint32_t style);
     // CopyCells; the formulas written are registered unless the caller registers a wider area.
+    // From source row `valuesFrom` on, formulas are written as their results.
     void CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from, CopyKind kind,
-                   bool asUser, bool registerFormulas);
+                   bool asUser, bool registerFormulas, int valuesFrom = kMaxRows + 1);
     // ClearCells on a resolved sheet, telling the recalculation only when `notify`; returns whether
     // it removed a formula.
     bool ClearBlock(int s, const Range& range, ClearKind kind, bool notify);

@@ -450,7 +450,7 @@ void Workbook::CopyCells(int dstSheet, const Range& dst, const Workbook& src, in
 }
 
 void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
-                         CopyKind kind, bool asUser, bool registerFormulas) {
+                         CopyKind kind, bool asUser, bool registerFormulas, int valuesFrom) {
     const Worksheet& sws = src.SheetAt(srcSheet);
     // A destination that is a multiple of the source repeats it; any other takes one copy at its
     // top-left cell.
@@ -552,6 +552,7 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
                     seg.push_back(*c);
                     cols.push_back(uint16_t(c->col + dCol));
                 }
+                const bool formulasKept = keepFormulas && r < valuesFrom;
                 ws.TouchRun(r + dRow, cols.data(), cols.size(), [&](CellRec& rec, size_t i) {
                     const CellRec& c = seg[i];
                     const uint32_t style = mapStyle(c.style);
@@ -559,7 +560,7 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
                         rec.style = style;
                     if (!wantContents)
                         return;
-                    const FormulaSlot* f = keepFormulas ? read->Formula(c) : nullptr;
+                    const FormulaSlot* f = formulasKept ? read->Formula(c) : nullptr;
                     if (f && f->compiled) {
                         auto copied = std::make_shared<formula::Formula>(f->compiled->Copied(dRow, dCol));
                         if (&src != this)
@@ -591,7 +592,7 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
     Touched(ds, target);
 }
 
-void Workbook::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet) {
+void Workbook::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet, int valuesFrom) {
     const Worksheet& from = src.SheetAt(srcSheet);
     const int ds = Resolve(dstSheet);
     // The whole sheet is replaced, rows past the copy included: recalculated once at the end.
@@ -604,7 +605,7 @@ void Workbook::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet) {
     // with the whole sheet's below.
     if (from.RowCount() > 0)
         CopyBlock(ds, Range{1, 1, from.RowCount(), kMaxCols}, src, srcSheet, Range{1, 1, from.RowCount(), kMaxCols},
-                  CopyKind::All, false, false);
+                  CopyKind::All, false, false, valuesFrom);
     Worksheet& to = sheets_[ds - 1];
     for (int c = 1; c <= kMaxCols; ++c) {
         to.ColAt(c) = from.ColAt(c);

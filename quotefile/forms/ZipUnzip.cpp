@@ -167,8 +167,9 @@ void ZipUnzip::ShowProgress(const QString& status, int percent) {
     ui::DoEvents();
 }
 
-QString ZipUnzip::Run(QWidget* owner) {
+QString ZipUnzip::Run(QWidget* owner, const QString& expansionTarget) {
     ZipUnzip window(owner);
+    window.request_.target = expansionTarget;
     ui::ShowModal(window);
     return DialogText5;
 }

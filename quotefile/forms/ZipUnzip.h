@@ -27,7 +27,8 @@ public:
     ~ZipUnzip() override;
 
     // Shows the window for the request in the dialog strings and returns DialogText5.
-    static QString Run(QWidget* owner = nullptr);
+    // `expansionTarget`, when given, is where an expansion in "DEZIPINCACHE" mode writes item 0.
+    static QString Run(QWidget* owner = nullptr, const QString& expansionTarget = QString());
 
     QLabel* OldFormCaption = nullptr;
     QLabel* Label1 = nullptr; // "Compression de :" / "Décompression :" / "Vérification de :"

@@ -487,9 +487,13 @@ bool PosteBill::CalcAllAndUpdate(int16_t& MsgErrorDisp) {
                 const std::optional<double> coefficient = BillArithmetic::Single(CoeffMajor);
                 if (!coefficient)
                     basic::Raise(BillArithmetic::kOverflow);
-                state_.WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRCoeff = ?"), {*coefficient});
+                // Only the rows that do not hold it yet: a bill priced again with the same
+                // coefficient rewrites none.
+                state_.WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRCoeff = ?1 WHERE WPRCoeff IS NOT ?1"),
+                                          {*coefficient});
             }
-            state_.WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRIsAMinute = -1"));
+            state_.WPRObject->Execute(
+                QStringLiteral("UPDATE WordProc SET WPRIsAMinute = -1 WHERE WPRIsAMinute IS NOT -1"));
             tasks = Load(*state_.WPRObject, window_.PVMode != 0);
         } catch (const basic::Error& e) {
             // Nothing is priced from a table that could not be prepared.

@@ -42,4 +42,18 @@ private:
     bool was_;
 };
 
+// An import replacing the workbook: the window's flag raised and the painting off while it runs;
+// the flag cleared and the painting back as it was on every way out.
+class ImportRunning {
+public:
+    ImportRunning(sheet::Workbook& book, bool& running) : painting_(book), running_(running) { running_ = true; }
+    ~ImportRunning() { running_ = false; }
+    ImportRunning(const ImportRunning&) = delete;
+    ImportRunning& operator=(const ImportRunning&) = delete;
+
+private:
+    PaintingOff painting_;
+    bool& running_;
+};
+
 } // namespace EnvironGuards

@@ -16,6 +16,7 @@
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/RowWriter.h"
 #include "platform/db/Values.h"
 #include "platform/ui/MsgBox.h"
 #include "printing/Recalcul.h"
@@ -25,6 +26,7 @@
 #include "quotewin/shell/Poste.h"
 
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
@@ -80,7 +82,8 @@ double Round(double value, int decimals) {
 }
 
 // The stored fields of one line that the pricing reads and may write, from the walk's cursor or
-// from one read of the whole sheet; read as the recordset's fields read them.
+// from one read of the whole sheet, kept as what they are: a number, or a text for the three text
+// fields, with Null apart.
 class LineValues {
 public:
     // The fields, in the order of their slots.
@@ -93,14 +96,17 @@ public:
             F::LineSellingPrice, F::FreeDouble1};
         return ordinals;
     }
-    static int SlotOf(int ordinal) {
-        const auto& ordinals = Ordinals();
-        for (size_t i = 0; i < ordinals.size(); ++i)
-            if (ordinals[i] == ordinal)
-                return int(i);
-        return -1;
+    static bool IsText(int ordinal) {
+        return ordinal == F::TaskIndex || ordinal == F::FreeField || ordinal == F::TimeUnit;
     }
-    const QVariant& operator[](int ordinal) const {
+    struct Value {
+        bool null = true;
+        // Read from the cursor as something no number converts from (bytes, a text that is none).
+        bool notANumber = false;
+        double number = 0;
+        QString text;
+    };
+    const Value& operator[](int ordinal) const {
         const int slot = SlotOf(ordinal);
         if (slot < 0)
             basic::Raise(3265, QString::number(ordinal));
@@ -109,27 +115,66 @@ public:
     // The current record of the cursor.
     void ReadFrom(db::Recordset& records) {
         const auto& ordinals = Ordinals();
-        for (size_t i = 0; i < ordinals.size(); ++i)
-            values_[i] = records.Fields(ordinals[i]).Value();
+        for (size_t i = 0; i < ordinals.size(); ++i) {
+            const QVariant v = records.Fields(ordinals[i]).Value();
+            Value& to = values_[i];
+            to.null = db::IsNull(v);
+            to.notANumber = false;
+            to.number = 0;
+            to.text.clear();
+            if (to.null)
+                continue;
+            if (IsText(ordinals[i])) {
+                to.notANumber = v.typeId() == QMetaType::QByteArray;
+                to.text = v.toString();
+            } else {
+                bool ok = false;
+                to.number = v.toDouble(&ok);
+                to.notANumber = !ok || v.typeId() == QMetaType::QByteArray;
+            }
+        }
     }
-    QVariant& Slot(size_t i) { return values_[i]; }
+    // Column `column` + i of a row read by one pass.
+    void ReadFrom(const db::RowView& row, int column) {
+        const auto& ordinals = Ordinals();
+        for (size_t i = 0; i < ordinals.size(); ++i) {
+            Value& to = values_[i];
+            const int c = column + int(i);
+            if (IsText(ordinals[i])) {
+                to.null = row.IsNull(c);
+                if (!to.null)
+                    to.text = row.Text(c);
+            } else {
+                to.null = !row.Number(c, to.number);
+            }
+        }
+    }
     // The row of the line when it was read by one pass over the sheet, else -1.
     int64_t rowId = -1;
 
 private:
-    std::array<QVariant, 22> values_;
+    static int SlotOf(int ordinal) {
+        static const std::array<int8_t, F::FieldCount> byOrdinal = [] {
+            std::array<int8_t, F::FieldCount> s{};
+            s.fill(-1);
+            const auto& ordinals = Ordinals();
+            for (size_t i = 0; i < ordinals.size(); ++i)
+                s[size_t(ordinals[i])] = int8_t(i);
+            return s;
+        }();
+        return ordinal >= 0 && ordinal < F::FieldCount ? byOrdinal[size_t(ordinal)] : -1;
+    }
+    std::array<Value, 22> values_;
 };
 
 // The field's number; a Null is the runtime's invalid use of Null.
 double Number(const LineValues& line, int ordinal) {
-    const QVariant& v = line[ordinal];
-    if (db::IsNull(v))
+    const LineValues::Value& v = line[ordinal];
+    if (v.null)
         basic::Raise(basic::err::InvalidUseOfNull);
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || v.typeId() == QMetaType::QByteArray)
+    if (v.notANumber)
         basic::Raise(basic::err::TypeMismatch);
-    return d;
+    return v.number;
 }
 int Integer(const LineValues& line, int ordinal) {
     const double d = Number(line, ordinal);
@@ -138,29 +183,34 @@ int Integer(const LineValues& line, int ordinal) {
     return int(std::nearbyint(d));
 }
 QString Text(const LineValues& line, int ordinal) {
-    const QVariant& v = line[ordinal];
-    if (db::IsNull(v))
+    const LineValues::Value& v = line[ordinal];
+    if (v.null)
         basic::Raise(basic::err::InvalidUseOfNull);
-    if (v.typeId() == QMetaType::QByteArray)
+    if (v.notANumber)
         basic::Raise(basic::err::TypeMismatch);
-    return v.toString();
+    return v.text;
 }
 // The field's number, Null counting as none.
 std::optional<double> Stored(const LineValues& line, int ordinal) {
-    if (db::IsNull(line[ordinal]))
+    if (line[ordinal].null)
         return std::nullopt;
     return Number(line, ordinal);
 }
 double StoredOrZero(const LineValues& line, int ordinal) {
-    const QVariant& v = line[ordinal];
-    return v.isNull() ? 0 : v.toDouble();
+    const LineValues::Value& v = line[ordinal];
+    return v.null ? 0 : v.number;
 }
 QString TextOrEmpty(const LineValues& line, int ordinal) {
-    const QVariant& v = line[ordinal];
-    return v.isNull() ? QString() : v.toString();
+    const LineValues::Value& v = line[ordinal];
+    return v.null ? QString() : v.text;
 }
 bool Differs(const std::optional<double>& stored, double value) {
     return !stored || *stored != value;
+}
+// A text written as `value` (Null for a null text) would leave the field as it is.
+bool SameText(const LineValues& line, int ordinal, const QString& value) {
+    const LineValues::Value& v = line[ordinal];
+    return v.null ? value.isNull() : !value.isNull() && v.text == value;
 }
 
 // A kind or currency line of a line, repaired to 0 in the line when it lies outside 0 to 99.
@@ -172,8 +222,11 @@ int Kind(const LineValues& line, int ordinal, RecordEdit& edit) {
     return 0;
 }
 
+// "done/count", each on four digits at least; written by hand, as it is written every few lines.
 QString Lines(int done, int count) {
-    return QStringLiteral("%1/%2").arg(done, 4, 10, QLatin1Char('0')).arg(count, 4, 10, QLatin1Char('0'));
+    char digits[32];
+    const int n = std::snprintf(digits, sizeof digits, "%04d/%04d", done, count);
+    return QString::fromLatin1(digits, n);
 }
 
 QString TaskPath(int16_t position) {
@@ -207,6 +260,44 @@ struct Sheet {
         groupSelling = 0;
     }
 };
+
+// The priced fields of a line, in the order of the run's writer.
+struct PricedFields {
+    // TotalSupply, TotalTime, TotalAmountForTime, TotalCost, KSPForSupply, KSPForTime, FreeDouble1,
+    // LineSellingPrice.
+    std::array<double, 8> values{};
+    QString timeUnit;
+};
+constexpr std::array<int, 8> PricedNumbers = {F::TotalSupply,  F::TotalTime,  F::TotalAmountForTime,
+                                              F::TotalCost,    F::KSPForSupply, F::KSPForTime,
+                                              F::FreeDouble1, F::LineSellingPrice};
+
+// The priced fields of a line written: a line read by one pass by its row, through the one
+// statement of the run; a line under the cursor by an edit of it. A refusal stops the run.
+void WritePrices(Run& run, const LineValues& line, db::Recordset& minute, const PricedFields& p) {
+    if (line.rowId < 0) {
+        RecordEdit edit;
+        for (size_t i = 0; i < PricedNumbers.size(); ++i)
+            edit.Set(PricedNumbers[i], p.values[i]);
+        edit.Set(F::TimeUnit, p.timeUnit);
+        edit.Write(minute);
+        return;
+    }
+    try {
+        if (!run.priceWriter) {
+            std::vector<int> fields(PricedNumbers.begin(), PricedNumbers.end());
+            fields.push_back(F::TimeUnit);
+            run.priceWriter = std::make_unique<db::RowWriter>(minute, fields);
+        }
+        db::RowWriter& writer = *run.priceWriter;
+        for (size_t i = 0; i < p.values.size(); ++i)
+            writer.SetNumber(int(i), p.values[i]);
+        writer.SetText(int(p.values.size()), p.timeUnit);
+        writer.Write(line.rowId);
+    } catch (const basic::Error& e) {
+        throw WriteFailure(e.Number(), e.Description());
+    }
+}
 
 // One line: classified, priced when it must be, written when it changed, added to the sheet's
 // sums; `previousMark` is the group mark of the line before, and becomes this one's. A line read
@@ -263,8 +354,6 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
             sheet.supplyByKind[size_t(in.supplyKind)] += p.supply;
             sheet.labourByKind[size_t(in.timeKind)] += p.labour;
         }
-        if (db::IsNull(line[F::TimeUnit]))
-            edit.Set(F::TimeUnit, QString());
         if (p.forcedSet)
             sheet.forced = true;
 
@@ -278,35 +367,35 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
             }
         }
 
-        const bool changed = everything || Differs(Stored(line, F::TotalSupply), p.supply) ||
-                             Differs(Stored(line, F::TotalTime), p.hours) ||
-                             Differs(Stored(line, F::TotalAmountForTime), p.labour) ||
-                             Differs(Stored(line, F::LineSellingPrice), p.linePrice) ||
-                             Differs(Stored(line, F::FreeDouble1), p.unitPrice);
+        const bool withCoefficients = p.linePrice != 0 || pricePerUnit != 0 || timePerUnit != 0;
+        const double ks = withCoefficients ? Single(p.supplyCoefficient) : 0;
+        const double kt = withCoefficients ? Single(p.labourCoefficient) : 0;
+        // A line is written only when a priced value it holds moves: the figures the sums read
+        // always, and, when everything is recomputed, the others it stores too.
+        const bool changed =
+            Differs(Stored(line, F::TotalSupply), p.supply) || Differs(Stored(line, F::TotalTime), p.hours) ||
+            Differs(Stored(line, F::TotalAmountForTime), p.labour) ||
+            Differs(Stored(line, F::LineSellingPrice), p.linePrice) ||
+            Differs(Stored(line, F::FreeDouble1), p.unitPrice) ||
+            (everything && (Differs(Stored(line, F::TotalCost), p.cost) || !SameText(line, F::TimeUnit, p.timeUnit) ||
+                            Differs(Stored(line, F::KSPForSupply), ks) || Differs(Stored(line, F::KSPForTime), kt)));
         if (changed) {
-            edit.Set(F::TotalSupply, p.supply);
-            edit.Set(F::TotalTime, p.hours);
-            edit.Set(F::TotalAmountForTime, p.labour);
-            edit.Set(F::TotalCost, p.cost);
-            edit.Set(F::TimeUnit, p.timeUnit);
-            const bool withCoefficients = p.linePrice != 0 || pricePerUnit != 0 || timePerUnit != 0;
-            const double ks = withCoefficients ? Single(p.supplyCoefficient) : 0;
-            const double kt = withCoefficients ? Single(p.labourCoefficient) : 0;
-            edit.Set(F::KSPForSupply, ks);
-            edit.Set(F::KSPForTime, kt);
-            edit.Set(F::FreeDouble1, p.unitPrice);
-            edit.Set(F::LineSellingPrice, p.linePrice);
-            if (groupHead) {
-                QString headed = freeField;
-                headed[2] = QLatin1Char('F');
-                edit.Set(F::FreeField, headed);
-            }
+            PricedFields written;
+            written.values = {p.supply, p.hours, p.labour, p.cost, ks, kt, p.unitPrice, p.linePrice};
+            written.timeUnit = p.timeUnit;
+            WritePrices(run, line, minute, written);
             stored.totalSupply = p.supply;
             stored.totalTime = p.hours;
             stored.totalAmountForTime = p.labour;
             stored.totalCost = p.cost;
             stored.kspForSupply = ks;
             stored.kspForTime = kt;
+        }
+        // The first line of a group is marked as its head, as a full recomputation always did.
+        if (groupHead && (changed || everything)) {
+            QString headed = freeField;
+            headed[2] = QLatin1Char('F');
+            edit.Set(F::FreeField, headed);
         }
         sheet.supply = Checked(sheet.supply + p.supply);
         sheet.time = Checked(sheet.time + p.hours);
@@ -324,9 +413,7 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
         if (storedForced != 0)
             sheet.forced = true;
     }
-    // Fields that would receive what they hold already are left alone: a line whose figures did
-    // not move costs no write.
-    edit.KeepChanged(minute, [&](int ordinal) { return &line[ordinal]; });
+    // The rare repairs of a line (its kinds, its rounded quantity, its group mark), each a change.
     if (line.rowId >= 0)
         edit.WriteRow(minute, line.rowId);
     else
@@ -404,28 +491,36 @@ void WriteHeaderLine(Run& run, const QString& task, const Sheet* totals) {
     } else {
         edit.Set(F::Unit, QString::fromLatin1(ForMainOnly::RecalcMark));
     }
+    // A sheet whose totals did not move leaves its header line alone.
+    if (!adding) {
+        QVariant held;
+        edit.KeepChanged(minute, [&](int ordinal) {
+            held = minute.Fields(ordinal).Value();
+            return &held;
+        });
+    }
     edit.Write(minute, adding);
 }
 
 // The lines 1 and after of a task, `count` at most, in the order of the index on task and line,
 // read by one query of the database the cursor `minute` reads; each with its row for the writes.
 std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QString& task, int count) {
-    const auto& ordinals = LineValues::Ordinals();
-    QString columns = QStringLiteral("\"_rid\"");
-    for (int ordinal : ordinals)
-        columns += QStringLiteral(",\"%1\"").arg(minute.Fields(ordinal).Name());
-    const QString task_ = minute.Fields(F::TaskIndex).Name();
-    const QString line_ = minute.Fields(F::LineNumber).Name();
-    const QString sql = QStringLiteral("SELECT %1 FROM \"Minute\" WHERE \"%2\" = ?1 AND \"%3\" >= 1 "
-                                       "ORDER BY \"%2\", \"%3\", \"_rid\" LIMIT ?2")
-                            .arg(columns, task_, line_);
+    if (run.sheetLinesSql.isEmpty()) {
+        QString columns = QStringLiteral("\"_rid\"");
+        for (int ordinal : LineValues::Ordinals())
+            columns += QStringLiteral(",\"%1\"").arg(minute.Fields(ordinal).Name());
+        const QString task_ = minute.Fields(F::TaskIndex).Name();
+        const QString line_ = minute.Fields(F::LineNumber).Name();
+        run.sheetLinesSql = QStringLiteral("SELECT %1 FROM \"Minute\" WHERE \"%2\" = ?1 AND \"%3\" >= 1 "
+                                           "ORDER BY \"%2\", \"%3\", \"_rid\" LIMIT ?2")
+                                .arg(columns, task_, line_);
+    }
     std::vector<LineValues> lines;
     lines.reserve(size_t(count));
-    run.state.MinuteObjectDatabase->ReadRows(sql, {task, count}, [&](const db::RowView& row) {
+    run.state.MinuteObjectDatabase->ReadRows(run.sheetLinesSql, {task, count}, [&](const db::RowView& row) {
         LineValues& line = lines.emplace_back();
-        line.rowId = int64_t(row.Value(0).toLongLong());
-        for (size_t i = 0; i < ordinals.size(); ++i)
-            line.Slot(i) = row.Value(int(i) + 1);
+        line.rowId = int64_t(row.Number(0));
+        line.ReadFrom(row, 1);
     });
     return lines;
 }
@@ -546,6 +641,12 @@ bool Holds(const db::FieldInfo& field, const QVariant& stored, const QVariant& v
     // The common case, a double into a double field, without the conversion.
     if (field.type == db::dbDouble && value.typeId() == QMetaType::Double && stored.typeId() == QMetaType::Double)
         return std::isfinite(value.toDouble()) && stored.toDouble() == value.toDouble();
+    // And the amounts per kind of a task, single-precision fields.
+    if (field.type == db::dbSingle && value.typeId() == QMetaType::Double && stored.typeId() == QMetaType::Double) {
+        double narrowed = 0;
+        return std::isfinite(value.toDouble()) && db::JetSingle(value.toDouble(), narrowed) &&
+               stored.toDouble() == narrowed;
+    }
     QVariant converted;
     try {
         converted = db::ConvertForField(field, value);
@@ -566,6 +667,9 @@ bool Holds(const db::FieldInfo& field, const QVariant& stored, const QVariant& v
         return storedOk && convertedOk && stored.typeId() != QMetaType::QString &&
                converted.typeId() != QMetaType::QString && a == b;
     }
+    case db::dbBoolean:
+        // Stored as -1 or 0, read back as a truth or a number.
+        return (stored.toLongLong() != 0) == (converted.toLongLong() != 0);
     case db::dbText:
         // An empty text where the field refuses one keeps its write, and the refusal.
         return (field.allowZeroLength || !converted.toString().isEmpty()) && stored.typeId() == QMetaType::QString && converted.typeId() == QMetaType::QString &&

@@ -56,6 +56,23 @@ public:
     void SetEnvironBookOptions();
     void LoadENVVar();
 
+    // --- The environment of another quotation (PosteEnvironment_Import.cpp) and the exchange with
+    // the spreadsheet application (PosteEnvironment_Exchange.cpp).
+    // The whole workbook of another quotation of the same pricing mode, with its two option words,
+    // in place of this one; the previous workbook comes back when the other one does not read.
+    void ELoadFullSheetMnu_Click();
+    // The trimmed workbook written as a spreadsheet-application file and opened there.
+    void XportToExcel();
+    // A workbook of the spreadsheet application read in place of this one, after a warning, and
+    // brought back to the program's sheets, names and formulas in pricing mode 0; the previous
+    // workbook comes back from its safety copy when it cannot be read.
+    void ImportFromExcel();
+    // The spreadsheet file last imported, where the next import's dialog starts.
+    QString YPortMyFile;
+    // The exported workbook and the safety copy of an import, in the private temporary folder.
+    static QString ExportFile();
+    static QString ImportSafetyCopy();
+
     // --- The view of the environment (PosteEnvironment_View.cpp).
     // Rebuilds the sheet tabs from the option words.
     void FillTheSheetBar();

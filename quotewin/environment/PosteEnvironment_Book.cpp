@@ -230,21 +230,25 @@ void PosteEnvironment::EnvironForm_Activate() {
                     }
                 }
             }
-            // Our engine keeps the canonical names of the functions: entering the conditional
-            // formulas again in the program's language is a parse that changes nothing.
-            Quietly("formula language", [&] { window_.SetSI(1); });
             DataSheetIsLoaded = true;
-            // Under mode 1 the coefficient formulas name sheet 2 by its current name.
-            Quietly("coefficient formulas", [&] { RenameCoefficientFormulas(); });
-            // Laid out for this window's quotation even when another slot is current: a new
-            // quotation's sheets would otherwise stay locked as the template has them.
-            Quietly("data areas", [&] { RebuildDataAreas(QString()); });
-            // Quotations stored before the selling price was open to the user had C7 locked, and
-            // their margin as a fraction where the tasks take it in percent.
-            if (window_.PVMode == 0 || window_.PVMode == 1)
-                Quietly("selling price", [&] { T::OpenSellingPriceCell(book); });
-            if (T::MarginAsFraction(book))
-                Quietly("margin", [&] { T::MarginInPercent(book); });
+            // An import's workbook that did not read gives way to the previous one: nothing is
+            // laid out on it meanwhile.
+            if (!(EnvironBookDamaged && fromImport)) {
+                // Our engine keeps the canonical names of the functions: entering the conditional
+                // formulas again in the program's language is a parse that changes nothing.
+                Quietly("formula language", [&] { window_.SetSI(1); });
+                // Under mode 1 the coefficient formulas name sheet 2 by its current name.
+                Quietly("coefficient formulas", [&] { RenameCoefficientFormulas(); });
+                // Laid out for this window's quotation even when another slot is current: a new
+                // quotation's sheets would otherwise stay locked as the template has them.
+                Quietly("data areas", [&] { RebuildDataAreas(QString()); });
+                // Quotations stored before the selling price was open to the user had C7 locked,
+                // and their margin as a fraction where the tasks take it in percent.
+                if (window_.PVMode == 0 || window_.PVMode == 1)
+                    Quietly("selling price", [&] { T::OpenSellingPriceCell(book); });
+                if (T::MarginAsFraction(book))
+                    Quietly("margin", [&] { T::MarginInPercent(book); });
+            }
         }
         if (CurrentTabVCI >= 1 && CurrentTabVCI <= book.NumSheets())
             Quietly("active sheet", [&] { book.SetSheet(CurrentTabVCI); });

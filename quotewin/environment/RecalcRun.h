@@ -5,6 +5,7 @@
 // (ForMainOnly_SpecificColumns.cpp) work in.
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
+#include "platform/db/RowWriter.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -191,6 +192,11 @@ struct Run {
     // writing of its totals: the window's cursor only walks, so that each walk reads its lines
     // in as few batches as its length needs.
     std::shared_ptr<db::Recordset> probe;
+    // The one statement that writes the priced fields of the lines read by one pass, prepared at
+    // the first line that changed.
+    std::unique_ptr<db::RowWriter> priceWriter;
+    // The query that reads a sheet's lines in one pass, written at the first sheet.
+    QString sheetLinesSql;
     QString mode;
     bool allTasks = false;
     PricingTables tables;

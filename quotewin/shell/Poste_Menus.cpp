@@ -28,6 +28,7 @@
 #include "quotewin/Log.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/environment/PosteEnvironment.h"
+#include "quotewin/tree/BPUControl.h"
 #include "quotewin/options/OptionForm.h"
 
 namespace {
@@ -141,9 +142,11 @@ void Poste::MnuToolsItem_Click(int index) {
     case 2:
         ForMainOnly::DeleteManagementData();
         break;
-    case 3:
-        qCWarning(lcQuotewin) << "tools menu: the price-schedule check is not available";
+    case 3: {
+        BPUControl dialog(*this, this);
+        ui::ShowModal(dialog, *this);
         break;
+    }
     case 4: {
         ui::SetBusyCursor(true);
         // The first task in screen order says whether its prices were computed; the task cursor

@@ -114,6 +114,8 @@ public:
     void ApplyTreeStyle(int16_t arbore);
     // Gives the windows, the tree and the bill back at the end of a long tree operation.
     void EndTreeOperation();
+    // The pictures of the task nodes, for the other trees of the quotation's tasks.
+    const ui::ImageList* NodePictures() const { return pictures_.get(); }
     // The pictures of a task node from its record and whether it has children.
     void SetTaskPictures(const QString& key, bool forced, bool byTotal, bool option);
     // The picture and the selected picture of a task without sub-tasks.

@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
+#include "core/SelectTreeIndex.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
@@ -64,15 +65,7 @@ void PosteTree::TellSubTaskLimit() {
 }
 
 int16_t PosteTree::RenumberingDepth(const QString& index) {
-    int16_t depth = 0;
-    for (int pair = 0; pair < 8; ++pair) {
-        const QString digits = index.mid(2 * pair, 2);
-        if (digits.compare(QLatin1String("FF"), Qt::CaseInsensitive) == 0 ||
-            ForMainOnly::HexPairToNumber(digits) <= 0)
-            break;
-        ++depth;
-    }
-    return depth;
+    return SelectTreeIndex::GetIndexDepth(index);
 }
 
 void PosteTree::GetPosOnScreen() {

@@ -19,7 +19,7 @@
 #include "quotewin/bill/BillCells.h"
 #include "quotewin/bill/BillModel.h"
 #include "quotewin/shell/Poste.h"
-#include "quotewin/tree/PosteTree.h"
+#include "quotewin/tree/TaskOutline.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,16 +34,12 @@ QString L(const char* text) {
     return Localize::KeepLiteral(QString::fromLatin1(text));
 }
 
-// Positions from here on are parked rows, not tasks of the outline.
-constexpr int kParkedPosition = 20000;
-
 } // namespace
 
 TransferCoeffs::TransferCoeffs(Poste& window, const sheet::Workbook& coefficients, QWidget* parent)
     : QDialog(parent), window_(window), coefficients_(coefficients) {
     setObjectName(QStringLiteral("TransferCoeffs"));
     setWindowTitle(T("Reporter les coefficients sur..."));
-    ui::ApplyBorderStyle(*this, ui::BorderStyle::FixedDialog, false, false);
     Outline = new ui::Outline(this);
     Outline->setObjectName(QStringLiteral("Outline"));
     Outline->setMinimumSize(420, 300);
@@ -58,16 +54,15 @@ TransferCoeffs::TransferCoeffs(Poste& window, const sheet::Workbook& coefficient
     layout->addWidget(Outline);
     layout->addWidget(Label1);
     layout->addLayout(buttons);
-    connect(Outline, &ui::Outline::DblClick, this, &TransferCoeffs::Outline_DblClick);
-    connect(Outline, &ui::Outline::KeyPress, this, [this](int& keyAscii) { Outline_KeyPress(keyAscii); });
-    connect(Outline, &ui::Outline::Collapse, this, &TransferCoeffs::Outline_Collapse);
-    connect(Outline, &ui::Outline::Expand, this, &TransferCoeffs::Outline_Expand);
+    TaskOutline::Connect(*Outline, *this, [this] { Choose(); }, [this] { reject(); });
 
     adjustSize();
+    // Fixed once its size is known: the border style keeps the size the dialog has.
+    ui::ApplyBorderStyle(*this, ui::BorderStyle::FixedDialog, false, false);
     ui::CenterOnScreen(*this);
     try {
         rs_ = window_.State().WPRObject->OpenRecordset(L("WordProc"), db::dbOpenTable);
-        FillOutline();
+        TaskOutline::Fill(*Outline, *rs_);
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "coefficient transfer: the outline was not filled:" << e.what();
     }
@@ -75,60 +70,6 @@ TransferCoeffs::TransferCoeffs(Poste& window, const sheet::Workbook& coefficient
 
 TransferCoeffs::~TransferCoeffs() {
     quotewin::CloseQuietly(rs_);
-}
-
-void TransferCoeffs::FillOutline() {
-    rs_->SetIndex(L("ScreenIndex"));
-    Outline->Clear();
-    if (!rs_->BOF() || !rs_->EOF_())
-        rs_->MoveFirst();
-    for (; !rs_->EOF_(); rs_->MoveNext()) {
-        if (rs_->Fields(L("WPRPosOnScreen")).Value().toInt() >= kParkedPosition)
-            break;
-        QString designation = db::IsNull(rs_->Fields(L("WPRThirdLines")).Value())
-                                  ? QString()
-                                  : rs_->Fields(L("WPRThirdLines")).Value().toString();
-        const QString label = rs_->Fields(L("WPRLabel")).Value().toString();
-        Outline->AddItem(label + QStringLiteral(" [") + ForMainOnly::CleanTaskText(designation, 60) +
-                         QStringLiteral(" ]"));
-        const int item = Outline->ListCount() - 1;
-        Outline->SetIndent(item, PosteTree::ReturnIndent(rs_->Fields(L("WPRIndex")).Value().toString()));
-        Outline->SetPictureType(item, ui::outLeaf);
-        if (item > 0)
-            Outline->SetExpanded(item - 1, true);
-    }
-    if (!rs_->BOF() || !rs_->EOF_())
-        rs_->MoveFirst();
-    if (Outline->ListCount() > 0) {
-        Outline_Expand(Outline->ListCount() - 1);
-        Outline->SetListIndex(0);
-    }
-}
-
-void TransferCoeffs::Outline_Collapse(int index) {
-    const int indent = Outline->Indent(index);
-    for (int i = index; i < Outline->ListCount() && (i == index || Outline->Indent(i) > indent); ++i)
-        if (Outline->HasSubItems(i))
-            Outline->SetPictureType(i, ui::outClosed);
-}
-
-void TransferCoeffs::Outline_Expand(int index) {
-    if (Outline->HasSubItems(index))
-        Outline->SetPictureType(index, ui::outOpen);
-}
-
-void TransferCoeffs::Outline_DblClick() {
-    Choose();
-}
-
-void TransferCoeffs::Outline_KeyPress(int& keyAscii) {
-    if (keyAscii == 13) {
-        keyAscii = 0;
-        Choose();
-    } else if (keyAscii == 27) {
-        keyAscii = 0;
-        reject();
-    }
 }
 
 void TransferCoeffs::Command1_Click(int index) {
@@ -144,15 +85,7 @@ void TransferCoeffs::Choose() {
     try {
         if (item < 0 || !rs_)
             basic::Raise(basic::err::InvalidProcedureCall);
-        rs_->SetIndex(L("ScreenIndex"));
-        bool found = true;
-        if (item == 0) {
-            rs_->MoveFirst();
-        } else {
-            rs_->Seek(QStringLiteral(">="), item);
-            found = !rs_->NoMatch();
-        }
-        if (!found || rs_->Fields(L("WPRPosOnScreen")).Value().toInt() != item) {
+        if (!TaskOutline::SeekItem(*rs_, item)) {
             // The outline takes a task's position for its item: positions that do not follow each
             // other mean a damaged quotation.
             ui::MsgBox(T("Devis probablement endommagé !"), ui::vbCritical, QString());

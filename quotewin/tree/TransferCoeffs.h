@@ -34,16 +34,11 @@ public:
     std::array<ui::CommandButton*, 2> Command1{};
 
     void Command1_Click(int index);
-    void Outline_DblClick();
-    void Outline_KeyPress(int& keyAscii);
-    void Outline_Collapse(int index);
-    void Outline_Expand(int index);
     // The coefficients into the task of key Index and every task under it; Depth is the task's
     // indent in the outline.
     void CopyCoeffsToBranch(const QString& Index, int16_t Depth);
 
 private:
-    void FillOutline();
     // The task of the selected item, refused when the positions do not follow each other.
     void Choose();
 

@@ -399,6 +399,7 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
     }
     state_.ReportSheetShown = false;
     state_.BuildInProgress = true;
+    detailLines_.reset();
     if (state_.WeReGettingAnOldOne) {
         window_.SetTitle(T(QStringLiteral("Impression - Générateur d'états")));
         state_.LastLineMade = 0;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sheet {
@@ -63,4 +64,10 @@ public:
 
     // ---- Build-up details under the bill rows (ReportBuild_Details.cpp)
     void ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unused = 0);
+
+private:
+    // The build-up lines of the tasks that follow the last one laid, read ahead by one ordered
+    // query (ReportBuild_Details.cpp); forgotten at each pass of the build.
+    struct DetailLines;
+    std::shared_ptr<DetailLines> detailLines_;
 };

@@ -97,8 +97,9 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     const bool optionsSection = O > 0 && K - O > 3;
     state_.ReportRowCount = optionsSection ? K : M + F;
 
-    // 4. Copy and frame.
-    report.CopySheetFrom(bill, 2, 1);
+    // 4. Copy and frame. From row 3 on the report holds the bill's figures, never its formulas:
+    // they are copied as such, and none of them is registered and recalculated to be overwritten.
+    report.CopySheetFrom(bill, 2, 1, 3);
     report.SetProtected(false, 1);
     Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
     Frame(report, M, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
@@ -111,9 +112,6 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
             report.SetPattern(0, 0xFFFFFF, 0xFFFFFF);
         }
     report.DeleteCells(1, sheet::Range::Cols(13, 256), sheet::Shift::Left);
-    // From row 3 on the report holds the bill's figures, never its formulas.
-    report.CopyCells(1, sheet::Range{3, 1, sheet::kMaxRows, 12}, bill, 2, sheet::Range{3, 1, sheet::kMaxRows, 12},
-                     sheet::CopyKind::Values);
 
     // 5. Working columns: order numbers and tree depths.
     int last = report.LastDataRow(1);

@@ -6,6 +6,7 @@
 #include "core/Localize.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
+#include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
@@ -16,7 +17,9 @@
 #include "reportgen/engine/ReportWindowLink.h"
 
 #include <QApplication>
+#include <QHash>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -51,9 +54,10 @@ struct DetailLine {
     bool InGroupBelow() const { return Flag(2) != QLatin1Char('N') && Flag(3) == QLatin1Char('G'); }
 };
 
-// The fields a task's lines are read with, in the order of the query: each is read by its place,
-// not looked up by its name on every line.
+// The fields the lines are read with, in the order of the query: each is read by its place, not
+// looked up by its name on every line.
 enum class LineField {
+    TaskIndex,
     LineNumber,
     Description,
     Reference,
@@ -73,16 +77,50 @@ enum class LineField {
     LineSellingPrice
 };
 
+// The lines of the tasks from ?1 on, in task and line order, ?2 lines at most: the report lays the
+// tasks in that order as a rule, so that one query serves many of them.
+const QString kLinesFromTaskQuery = QStringLiteral(
+    "SELECT TaskIndex, LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, PricePerUnit, "
+    "TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, "
+    "LineSellingPrice FROM Minute WHERE TaskIndex >= ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
+// The lines of one task, for a task longer than a batch.
 const QString kTaskLinesQuery = QStringLiteral(
-    "SELECT LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, PricePerUnit, "
-    "TimePerUnit, "
-    "PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, LineSellingPrice "
-    "FROM Minute WHERE TaskIndex = ? ORDER BY LineNumber");
+    "SELECT TaskIndex, LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, PricePerUnit, "
+    "TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, "
+    "LineSellingPrice FROM Minute WHERE TaskIndex = ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
+constexpr int kBatchLines = 4096;
 
-DetailLine ReadLine(db::Recordset& rs) {
-    const auto text = [&](LineField f) { return rs.Fields(int(f)).asText(); };
-    const auto number = [&](LineField f) { return rs.Fields(int(f)).asDouble(); };
-    DetailLine l;
+// The lines of one task as the detail reads them, and whether its header line marks it to be
+// recalculated.
+struct TaskLines {
+    std::vector<DetailLine> lines;
+    bool recalc = false;
+    // A line held a Null where the detail reads a value: the task fails as reading it would.
+    bool nullRead = false;
+};
+
+// One row of the query into the task's lines.
+void ReadLine(const db::RowView& row, TaskLines& task) {
+    const auto null = [&](LineField f) { return row.IsNull(int(f)); };
+    if (null(LineField::LineNumber)) {
+        task.nullRead = true;
+        return;
+    }
+    if (row.Number(int(LineField::LineNumber)) == 0) {
+        if (null(LineField::Unit))
+            task.nullRead = true;
+        else
+            task.recalc = row.Text(int(LineField::Unit)) == QLatin1String("RECALC!");
+        return;
+    }
+    for (int f = int(LineField::Description); f <= int(LineField::LineSellingPrice); ++f)
+        if (row.IsNull(f)) {
+            task.nullRead = true;
+            return;
+        }
+    const auto text = [&](LineField f) { return row.Text(int(f)); };
+    const auto number = [&](LineField f) { return row.Number(int(f)); };
+    DetailLine& l = task.lines.emplace_back();
     l.description = text(LineField::Description);
     l.reference = text(LineField::Reference);
     l.unit = text(LineField::Unit);
@@ -99,8 +137,45 @@ DetailLine ReadLine(db::Recordset& rs) {
     l.freeDouble1 = number(LineField::FreeDouble1);
     l.freeDouble2 = number(LineField::FreeDouble2);
     l.lineSellingPrice = number(LineField::LineSellingPrice);
-    return l;
 }
+
+} // namespace
+
+struct ReportBuild::DetailLines {
+    // The tasks the last batch read whole, by index in upper case.
+    QHash<QString, TaskLines> tasks;
+
+    // The lines of `task` (upper case): from the batch read last, else from a batch read from it.
+    TaskLines Of(db::Database& file, const QString& task) {
+        if (const auto found = tasks.find(task); found != tasks.end())
+            return std::move(found.value());
+        tasks.clear();
+        QString current;
+        TaskLines* lines = nullptr;
+        int rows = 0;
+        file.ReadRows(kLinesFromTaskQuery, {task, kBatchLines}, [&](const db::RowView& row) {
+            ++rows;
+            const QString index = row.Text(int(LineField::TaskIndex)).toUpper();
+            if (!lines || index != current) {
+                current = index;
+                lines = &tasks[index];
+            }
+            ReadLine(row, *lines);
+        });
+        // The last task of a full batch may go on past it: it is read again when its turn comes.
+        if (rows == kBatchLines && lines)
+            tasks.remove(current);
+        if (const auto found = tasks.find(task); found != tasks.end())
+            return std::move(found.value());
+        // A task longer than a batch, or one the order of the batch passed over.
+        TaskLines alone;
+        file.ReadRows(kTaskLinesQuery, {task, std::numeric_limits<int>::max()},
+                      [&](const db::RowView& row) { ReadLine(row, alone); });
+        return alone;
+    }
+};
+
+namespace {
 
 int CostDecimals(int rounding) {
     switch (rounding) {
@@ -206,18 +281,13 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
 
         // C. Counting the lines and making room. The task's lines come in line order, with only
         // the fields the detail rows show.
-        bool recalc = false;
-        std::vector<DetailLine> taskLines;
-        db::RecordsetPtr found =
-            state_.QuotationDatabase->OpenRecordset(kTaskLinesQuery, db::dbOpenSnapshot, {task});
-        for (; !found->EOF_(); found->MoveNext()) {
-            if (found->Fields(int(LineField::LineNumber)).asInt() == 0) {
-                recalc = found->Fields(int(LineField::Unit)).asText() == QLatin1String("RECALC!");
-                continue;
-            }
-            taskLines.push_back(ReadLine(*found));
-        }
-        found->Close();
+        if (!detailLines_)
+            detailLines_ = std::make_shared<DetailLines>();
+        TaskLines read = detailLines_->Of(*state_.QuotationDatabase, task);
+        if (read.nullRead)
+            basic::Raise(basic::err::InvalidUseOfNull);
+        const bool recalc = read.recalc;
+        std::vector<DetailLine>& taskLines = read.lines;
         if (taskLines.empty() && !recalc) {
             // A table without any line before this task's: nothing to lay, the row keeps its task.
             lines.Seek(QStringLiteral("<"), task, 10000);

@@ -63,8 +63,6 @@ public:
     bool OutputRefusedForPrices();
     // The zoom that fits the report's width (or its first page's height) on the page.
     int TransferZoom() const;
-    QString LocateSpreadsheetProgram(bool& cancelled);
-    bool OpenInSpreadsheet(const QString& workbook);
     // Every used cell of the export copy locked and its sheet protected, for the mail.
     void LockExportCopy();
     void ShowExportPanel(const QString& text);

@@ -4,6 +4,7 @@
 // DEVIS.xlsx, locked.
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "core/SpreadsheetProgram.h"
 #include "core/Wendrix.h"
 #include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
@@ -18,8 +19,6 @@
 #include "platform/ui/Timer.h"
 #include "platform/ui/dialogs/CommonDialog.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
-#include "platform/winsys/LaunchHook.h"
-#include "platform/winsys/Shell.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/ExportWhat.h"
 #include "reportgen/window/ReportGen.h"
@@ -27,9 +26,7 @@
 #include "reportgen/window/ShowViaExcel.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 
 namespace {
 
@@ -131,49 +128,6 @@ int ReportOutputs::TransferZoom() const {
     const int widthZoom = std::clamp(int(widthBudget / colTotal * 0.96 * 100), 10, 400);
     const int heightZoom = std::clamp(int(heightBudget / rowTotal * 0.96 * 100), 10, 400);
     return separator && widthZoom > heightZoom ? heightZoom : widthZoom;
-}
-
-QString ReportOutputs::LocateSpreadsheetProgram(bool& cancelled) {
-    cancelled = false;
-    const QString ini = SystemFolder + QStringLiteral("ZXAPPPaths.INI");
-    const auto usable = [](const QString& windowsPath) {
-        if (windowsPath.trimmed().isEmpty())
-            return false;
-        try {
-            const QFileInfo info(fs::ToNative(windowsPath.trimmed()));
-            return info.isFile() && info.isExecutable();
-        } catch (const std::exception&) {
-            return false;
-        }
-    };
-    QString candidate;
-    try {
-        if (fs::FileExists(ini)) {
-            const QStringList lines = fs::ReadTextLines(ini);
-            if (!lines.isEmpty())
-                candidate = lines[0].trimmed() == QStringLiteral("MS EXCEL") && lines.size() > 1 ? lines[1] : lines[0];
-        }
-    } catch (const std::exception&) {
-    }
-    if (usable(candidate))
-        return candidate.trimmed();
-    return {};
-}
-
-bool ReportOutputs::OpenInSpreadsheet(const QString& workbook) {
-    bool cancelled = false;
-    const QString program = LocateSpreadsheetProgram(cancelled);
-    const QString native = fs::ToNative(workbook);
-    // The program the user set comes first, started with the file as its argument; then the
-    // spreadsheet application of this machine. There is no program to look for by hand: without
-    // one the caller lets the user save the workbook where they choose.
-    if (!program.isEmpty()) {
-        const QString nativeProgram = fs::ToNative(program);
-        if (winsys::InterceptLaunch({QStringLiteral("Shell"), nativeProgram, {native}}) ||
-            QProcess::startDetached(nativeProgram, {native}))
-            return true;
-    }
-    return winsys::OpenInSpreadsheetApplication(native);
 }
 
 void ReportOutputs::LockExportCopy() {
@@ -308,7 +262,7 @@ void ReportOutputs::ExportToExcel() {
         }
     }
     ExportFileReady = true;
-    if (!ExportForMail && !(launch && OpenInSpreadsheet(xltemp))) {
+    if (!ExportForMail && !(launch && SpreadsheetProgram::OpenInSpreadsheet(xltemp))) {
         ui::CommonDialog dialog(&w_);
         dialog.DialogTitle = T(QStringLiteral("Exporter vers Ms EXCEL"));
         dialog.Filter = T(QStringLiteral("Fichiers EXCEL (*.xlsx)")) + QStringLiteral("|*.xlsx");

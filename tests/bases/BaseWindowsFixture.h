@@ -12,6 +12,8 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/controls/ListView.h"
 #include "tests/bases/BasesFixture.h"
+#include "tests/support/BaseChooser.h"
+#include "tests/support/GroupBaseBuilder.h"
 #include "tests/mainwin/DispatchFixture.h"
 
 #include <QDir>
@@ -103,12 +105,7 @@ protected:
         rs->Close();
         d->Close();
     }
-    static QString MakeGroupBase(int n, const QString& name) {
-        bool failed = false;
-        Temporary::CreateGroupDatabase(DataPaths[size_t(n)], name, failed, 0, true, false);
-        EXPECT_FALSE(failed);
-        return Path(n, name);
-    }
+    static QString MakeGroupBase(int n, const QString& name) { return testsupport::MakeGroupBase(DataPaths[size_t(n)], name); }
     // The rights file of folder n with one record for the user JEAN.
     static void WriteRights(int n, const QString& articles,
                             const QString& virtualBases = QStringLiteral("RW")) {
@@ -149,31 +146,7 @@ protected:
     // "&Ouvrir"; "&Annuler" when `file` is empty. `look` sees the chooser before the answer.
     static void AnswerChooser(const QString& file = QString(),
                               std::function<void(GetDataF&)> look = nullptr) {
-        ui::TestScript::AnswerFormAs<GetDataF>([file, look](GetDataF& f) {
-            EXPECT_TRUE(QTest::qWaitFor([&f] { return f.Button[0]->isEnabled(); }, 5000));
-            if (look)
-                look(f);
-            if (file.isEmpty()) {
-                f.Button[2]->click();
-                return;
-            }
-            for (int i = 1; i <= f.ListView1->Count(); ++i) {
-                if (f.ListView1->Text(i, 3) != file)
-                    continue;
-                // A click on the row already selected would start renaming it.
-                if (f.ListView1->SelectedItem() != i) {
-                    QTreeWidgetItem* row = f.ListView1->topLevelItem(i - 1);
-                    f.ListView1->scrollToItem(row);
-                    QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {},
-                                      f.ListView1->visualItemRect(row).center());
-                }
-                EXPECT_EQ(f.ListView1->SelectedItem(), i) << file.toStdString();
-                f.Button[0]->click();
-                return;
-            }
-            ADD_FAILURE() << "the chooser does not list " << file.toStdString();
-            f.Button[2]->click();
-        });
+        AnswerBaseChooser(file, std::move(look));
     }
     static void Settle() {
         QCoreApplication::processEvents();

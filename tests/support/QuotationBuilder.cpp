@@ -429,6 +429,8 @@ void WriteContent(db::Database& d, const QuotationContent& c) {
         ForMainOnly::SetQuotationOptionIn(d, QStringLiteral("Error_In_File"), *c.unfinished ? -1 : 0);
     if (c.language)
         ForMainOnly::SetQuotationTextOption(d, QStringLiteral("Last_Language_Used"), *c.language);
+    for (const auto& [label, value] : c.options)
+        ForMainOnly::SetQuotationOptionIn(d, label, value);
 }
 
 void AddToQuotation(const QString& path, const QuotationContent& content) {

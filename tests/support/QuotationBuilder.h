@@ -103,6 +103,9 @@ struct QuotationContent {
     std::optional<int> version{};
     std::optional<bool> unfinished{};
     std::optional<QString> language{};
+    // Numeric options by label, such as the pricing mode "Envir_Mode" and the environment's option
+    // words "SecondEnvir_Word" and "ThirdEnvir_Word".
+    std::vector<std::pair<QString, double>> options{};
     // --- environment workbook: the first stored-sheet row (the bytes of the workbook, the sheet
     // shown) in place of the empty one a new file has, and the mark of a store that failed.
     std::optional<QByteArray> environment{};

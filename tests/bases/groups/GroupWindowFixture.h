@@ -17,34 +17,13 @@
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "tests/bases/BaseWindowsFixture.h"
+#include "tests/support/GroupBaseBuilder.h"
 
 #include <QDir>
 #include <QFile>
 #include <vector>
 
 namespace testsupport {
-
-// One group as the test writes it; a null value stays null in the base.
-struct GroupRow {
-    QString name;
-    QVariant reference;
-    int master = 0; // MasterGroupIndex: the number its lines carry; 0 for a tree folder
-    QVariant unit = QStringLiteral("Ens");
-    QVariant price = 0.0;
-};
-
-// One line of a group: the columns of the content sheet.
-struct LineRow {
-    double quantity = 1;
-    QString description = {};
-    QString reference = {};
-    int path = 1;
-    QString base = QStringLiteral("Plomberie.ZXB");
-    QString family = {};
-    QString supplier = {};
-    QString userField = {};
-    QString future = {};
-};
 
 class GroupWindowTest : public BaseWindowsTest {
 protected:
@@ -75,15 +54,7 @@ protected:
     }
     static void AddGroups(const QString& path, const std::vector<GroupRow>& groups,
                           const QString& table = QStringLiteral("Groups")) {
-        const db::DatabasePtr d = TheWorkspace->OpenDatabase(path);
-        TheWorkspace->BeginTrans();
-        for (const GroupRow& g : groups)
-            d->Execute(QStringLiteral("INSERT INTO ") + table +
-                           QStringLiteral(" (GroupName, MasterGroupIndex, GroupReference, GroupUnit, "
-                                          "GroupSellingPrice) VALUES (?1, ?2, ?3, ?4, ?5)"),
-                       {g.name, g.master, g.reference, g.unit, g.price});
-        TheWorkspace->CommitTrans();
-        d->Close();
+        testsupport::AddGroups(path, groups, table);
     }
     // The shape of a group base made by an older version of the program.
     struct OldShape {
@@ -164,25 +135,9 @@ protected:
         return names;
     }
 
-    // `count` groups "Groupe 00001"... referenced "R00001"..., numbered from 1001.
-    static std::vector<GroupRow> Numbered(int count) {
-        std::vector<GroupRow> rows;
-        for (int i = 1; i <= count; ++i)
-            rows.push_back({QStringLiteral("Groupe %1").arg(i, 5, 10, QLatin1Char('0')),
-                            QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0')), 1000 + i});
-        return rows;
-    }
+    static std::vector<GroupRow> Numbered(int count) { return NumberedGroups(count); }
     static void AddLines(const QString& path, int master, const std::vector<LineRow>& lines) {
-        const db::DatabasePtr d = TheWorkspace->OpenDatabase(path);
-        int order = 0;
-        for (const LineRow& l : lines)
-            d->Execute(QStringLiteral("INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, "
-                                      "ArticleReference, ArticleFamilly, ArticleSupplier, ArticleUserField, "
-                                      "ArticleQuantity, ArticlePath, ArticleDatabase, ArticleFutureUse, "
-                                      "AuxGroupIndex) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
-                       {++order, l.description, l.reference, l.family, l.supplier, l.userField, l.quantity, l.path,
-                        l.base, l.future, master});
-        d->Close();
+        AddGroupLines(path, master, lines);
     }
     // The lines of a group in their order: "order|quantity|description|reference|path|base".
     static QStringList LinesOf(const QString& path, int master) {

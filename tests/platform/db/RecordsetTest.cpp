@@ -1,6 +1,8 @@
 #include "DbFixture.h"
 
 #include "platform/db/Collation.h"
+#include "platform/db/Database.h"
+#include "platform/db/RowWriter.h"
 #include "platform/db/Values.h"
 
 #include <algorithm>
@@ -501,6 +503,72 @@ TEST_F(RecordsetTest, RowsWrittenByTheirIdsLeaveTheCursorWhereItStands) {
                   rs->Update();
               }),
               err::RecordDeleted);
+}
+
+// The same fields of many rows rewritten by their ids through one prepared statement: the values
+// land converted as the fields store them, a cursor standing in a walk reads them at its next
+// move, each refusal is the one an edit meets, the rights are those of the handle, and the writes
+// belong to the workspace's transaction.
+TEST_F(RecordsetTest, RowWritersWriteTypedValuesUnderTheRulesOfAnEdit) {
+    auto w = DBEngine().DefaultWorkspace();
+    auto& file = d;
+    MakeTable(*file, QStringLiteral("Prices"),
+              {TextField(QStringLiteral("Unit"), 5), Field(QStringLiteral("Total"), dbDouble),
+               Field(QStringLiteral("Coeff"), dbSingle), Field(QStringLiteral("Kind"), dbInteger),
+               TextField(QStringLiteral("Code"), 5, false)});
+    auto rs = file->OpenRecordset(QStringLiteral("Prices"));
+    for (int i = 0; i < 40; ++i) {
+        rs->AddNew();
+        rs->Fields(QStringLiteral("Code")) = QStringLiteral("c%1").arg(i);
+        rs->Update();
+    }
+    std::vector<int64_t> rids;
+    file->ReadRows(QStringLiteral("SELECT \"_rid\" FROM \"Prices\""), {},
+                   [&](const RowView& row) { rids.push_back(row.Value(0).toLongLong()); });
+    ASSERT_EQ(rids.size(), 40u);
+    rs->MoveFirst();
+    rs->Move(3);
+    const qlonglong here = RidOf(*rs);
+
+    RowWriter writer(*rs, {1, 2, 3, 0});
+    w->BeginTrans();
+    for (int64_t rid : rids) {
+        writer.SetNumber(0, double(rid) / 4);
+        writer.SetNumber(1, 1.1);
+        writer.SetNumber(2, double(rid % 3) + 0.5); // rounded to even as the field stores it
+        writer.SetText(3, rid % 2 ? QStringLiteral("h") : QString());
+        writer.Write(rid);
+    }
+    EXPECT_EQ(RidOf(*rs), here);
+    for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) {
+        const qlonglong rid = RidOf(*rs);
+        EXPECT_EQ(rs->Fields(QStringLiteral("Total")).Value().toDouble(), double(rid) / 4);
+        EXPECT_EQ(rs->Fields(QStringLiteral("Coeff")).Value().toDouble(), double(float(1.1)));
+        EXPECT_EQ(rs->Fields(QStringLiteral("Kind")).Value().toInt(), int(std::nearbyint(double(rid % 3) + 0.5)));
+        EXPECT_EQ(rs->Fields(QStringLiteral("Unit")).Value(), rid % 2 ? QVariant(QStringLiteral("h")) : QVariant());
+    }
+
+    // Refused before anything is written, with the numbers of an edit.
+    RowWriter codes(*rs, {4, 1});
+    EXPECT_EQ(ErrorOf([&] { writer.SetText(3, QStringLiteral("heures")); }), err::FieldTooSmall);
+    EXPECT_EQ(ErrorOf([&] { writer.SetNumber(0, std::nan("")); }), err::NumericOverflow);
+    EXPECT_EQ(ErrorOf([&] { writer.SetNumber(1, 1e39); }), err::NumericOverflow);
+    EXPECT_EQ(ErrorOf([&] { writer.SetNumber(2, 40000); }), err::NumericOverflow);
+    EXPECT_EQ(ErrorOf([&] { codes.SetText(0, QStringLiteral("")); }), err::ZeroLength);
+    EXPECT_EQ(ErrorOf([&] { writer.Write(rids.back() + 1000); }), err::RecordDeleted);
+    w->Rollback();
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Fields(QStringLiteral("Total")).Value(), QVariant()) << "taken back with the transaction";
+
+    WriteFilter prices;
+    prices.protectedFields = {QStringLiteral("coeff")};
+    file->SetWriteFilter(prices);
+    auto kept = file->OpenRecordset(QStringLiteral("Prices"));
+    EXPECT_EQ(ErrorOf([&] { RowWriter(*kept, {1, 2}); }), err::ReadOnly);
+    EXPECT_NO_THROW(RowWriter(*kept, {1}));
+    prices.refuseAll = true;
+    file->SetWriteFilter(prices);
+    EXPECT_EQ(ErrorOf([&] { RowWriter(*kept, {1}); }), err::ReadOnly);
 }
 
 TEST_F(RecordsetTest, DynasetsSnapshotsAndFinds) {

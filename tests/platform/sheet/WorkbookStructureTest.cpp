@@ -175,6 +175,33 @@ TEST_F(Structure, WholeSheetCopyBetweenWorkbooks) {
     EXPECT_EQ(book.View().frozenRows, 1);
 }
 
+// A copy that keeps the formulas of the first rows only holds, below them, what a copy of values
+// over the whole copy would leave: each formula's result in the formula's format.
+TEST_F(Structure, WholeSheetCopyKeepsFormulasAboveARowOnly) {
+    Workbook src;
+    src.SetNumberRC(1, 1, 3);
+    src.SetFormulaRC(2, 1, "A1+1");
+    src.SetFormulaRC(3, 1, "A2*2");
+    src.SetFormulaRC(4, 2, "SUM(A1:A3)");
+    src.SetSelection(3, 1, 3, 1);
+    src.SetPattern(1, 255, 0);
+    src.Recalc();
+    Workbook valued;
+    valued.CopySheetFrom(src, 1, 1);
+    valued.CopyCells(1, Range{3, 1, kMaxRows, 12}, src, 1, Range{3, 1, kMaxRows, 12}, CopyKind::Values);
+    book.CopySheetFrom(src, 1, 1, 3);
+    EXPECT_TRUE(book.HasFormulaSRC(1, 2, 1));
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 2; ++c) {
+            SCOPED_TRACE(QStringLiteral("%1,%2").arg(r).arg(c).toStdString());
+            EXPECT_EQ(book.HasFormulaSRC(1, r, c), valued.HasFormulaSRC(1, r, c));
+            EXPECT_EQ(book.TextSRC(1, r, c), valued.TextSRC(1, r, c));
+            EXPECT_EQ(book.FormatSRC(1, r, c), valued.FormatSRC(1, r, c));
+        }
+    EXPECT_EQ(book.NumberRC(3, 1), 8);
+    EXPECT_EQ(book.NumberRC(4, 2), 15);
+}
+
 TEST_F(Structure, MoveCarriesReferencesIntoTheBlock) {
     Fill(3);
     book.SetFormulaRC(10, 1, "A2+B2");

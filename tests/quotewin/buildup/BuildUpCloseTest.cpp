@@ -190,9 +190,10 @@ TEST_F(BuildUpCloseTest, ARecalculationTakesTheEnginesTotalsAndLaysTheSheetWhere
     ExpectWindowsBack(w_);
 
     // A failed calculation keeps the totals and marks the sheet; the engine says its run was taken
-    // back.
-    w_->State().MinuteObjectDatabase->Execute(QStringLiteral("UPDATE Minute SET TotalSupply = 100 WHERE TaskIndex = ? AND LineNumber = 1"),
-                                              {Key(1)});
+    // back. Line 0 holds stale totals, so that the engine has to write it (a line 0 that already
+    // holds the sheet's totals is left alone).
+    w_->State().MinuteObjectDatabase->Execute(
+        QStringLiteral("UPDATE Minute SET TotalSupply = 100 WHERE TaskIndex = ? AND LineNumber IN (0, 1)"), {Key(1)});
     RefuseLineZeroOf(1);
     ui::TestScript::Answer(ui::vbOK);
     B().MinuteRecalcTask();

@@ -6,6 +6,8 @@
 #include "printing/KBordereau.h"
 #include "quotewin/tree/TransferCoeffs.h"
 
+#include "platform/ui/Modal.h"
+
 #include <QPushButton>
 
 namespace {
@@ -310,6 +312,62 @@ TEST_F(BillCoefficientsTest, OneSetForTheWholeQuotation) {
     EXPECT_DOUBLE_EQ(w->SharedBordereauCoeff, 1.1 * 1.2);
     // The window's task is the one it was on.
     EXPECT_EQ(w->State().WPRCloneRecordset->Fields(QStringLiteral("WPRIndex")).Value().toString(), Second);
+}
+
+// The transfer itself over a sheet of coefficients: item 0 treats the whole quotation, a task
+// without sub-tasks itself alone; a long label is cut after its blanks; Escape transfers nothing.
+TEST_F(BillCoefficientsTest, TheTransferTreatsTheWholeQuotationOrALeafAloneAndCutsLongLabels) {
+    Poste* w = OpenCoefficients();
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook coefficients;
+    const auto fill = [&](double first) {
+        coefficients.SetTextSRC(1, 2, 2, QStringLiteral("  ") + QString(45, QLatin1Char('L')) + QStringLiteral(" "));
+        coefficients.SetNumberSRC(1, 2, 3, first);
+        for (int row = 3; row <= 6; ++row)
+            coefficients.SetNumberSRC(1, row, 3, 1);
+    };
+    const auto transfer = [&](const std::function<void(TransferCoeffs&)>& act) {
+        ui::TestScript::AnswerFormAs<TransferCoeffs>(act);
+        TransferCoeffs dialog(*w, coefficients, w);
+        ui::ShowModal(dialog, *w);
+    };
+    fill(1.5);
+    transfer([](TransferCoeffs& t) {
+        t.Outline->SetListIndex(0);
+        t.Command1_Click(0);
+        t.Command1_Click(1);
+    });
+    for (const QString& key : {Root, Chapter, A, B, Second, C}) {
+        EXPECT_EQ(Label(key, 1), QString(40, QLatin1Char('L'))) << key.toStdString();
+        EXPECT_EQ(Value(key, 1), 1.5) << key.toStdString();
+    }
+    for (int position = 0; position <= 5; ++position)
+        EXPECT_DOUBLE_EQ(TaskCell(w, position, 7), 1.5) << position;
+
+    // Ones everywhere, on one task: its product is 1, the others keep theirs.
+    fill(1);
+    transfer([](TransferCoeffs& t) {
+        t.Outline->SetListIndex(3);
+        t.Command1_Click(0);
+        t.Command1_Click(1);
+    });
+    EXPECT_EQ(Value(B, 1), 1);
+    EXPECT_DOUBLE_EQ(TaskCell(w, 3, 7), 1);
+    for (const QString& key : {Root, Chapter, A, Second, C})
+        EXPECT_EQ(Value(key, 1), 1.5) << key.toStdString();
+
+    // Escape in the outline closes it with nothing transferred.
+    fill(3);
+    const QStringList before = Snapshot();
+    transfer([](TransferCoeffs& t) {
+        t.Outline->SetListIndex(5);
+        int key = 27;
+        emit t.Outline->KeyPress(key);
+        EXPECT_FALSE(t.isVisible());
+    });
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_DOUBLE_EQ(TaskCell(w, 5, 7), 1.5);
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
 }
 
 TEST_F(BillCoefficientsTest, ABranchHasNoCoefficientsOfItsOwn) {

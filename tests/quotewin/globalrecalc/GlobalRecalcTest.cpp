@@ -1,5 +1,7 @@
 #include "tests/quotewin/globalrecalc/EnvironFixture.h"
 
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
 #include "platform/ui/TestScript.h"
 
 #include <QPointer>
@@ -71,6 +73,26 @@ protected:
         return {};
     }
     Seen seen_;
+    // A realistic quotation opened in view E and priced in `mode`, chosen as the user chooses it.
+    Poste* OpenInMode(const QString& name, int mode) {
+        Poste* w = OpenInViewE(testsupport::RealisticPricedContent({2, 3, 40}), name);
+        if (!w)
+            return nullptr;
+        // The warning of the nested calculations of mode 1.
+        if (mode == 1)
+            ui::TestScript::Answer(ui::vbOK);
+        ChooseMode(mode);
+        ui::TestScript::ClearLog();
+        return w->PVMode == mode ? w : nullptr;
+    }
+    // One global recalculation, its passes left to run to their end.
+    void RecalculateToTheEnd() {
+        Shown shown;
+        AnswerPasses(4, shown);
+        main_->CalculGlobal();
+        EXPECT_EQ(DialogNumber6, -1) << "the run went to its end";
+        ui::TestScript::Reset();
+    }
 };
 
 TEST_F(GlobalRecalcTest, APassRunsEveryStepWithItsProgressAndItsStatus) {
@@ -321,6 +343,68 @@ TEST_F(GlobalRecalcTest, TwoRecalculationsInARowGiveTheSamePricesInEveryMode) {
         ASSERT_EQ(w->PVMode, mode);
         recalc();
         EXPECT_EQ(PricedValues(w), first);
+        CloseWindow(w);
+    }
+}
+
+// The lines of Minute that the statements of this window's file change from now on, counted by a
+// trigger of the connection's own: what the recalculation writes, whatever it writes the same.
+class LinesWritten {
+public:
+    explicit LinesWritten(Poste* w) : db_(w->State().MinuteObjectDatabase->Conn()->Handle()) {
+        Run("CREATE TEMP TABLE IF NOT EXISTS zx6_written (task TEXT, line INTEGER);"
+            "DELETE FROM zx6_written;"
+            "CREATE TEMP TRIGGER IF NOT EXISTS zx6_written_lines AFTER UPDATE ON main.Minute BEGIN "
+            "INSERT INTO zx6_written VALUES (NEW.TaskIndex, NEW.LineNumber); END;");
+    }
+    ~LinesWritten() { Run("DROP TRIGGER IF EXISTS zx6_written_lines; DROP TABLE IF EXISTS zx6_written;"); }
+    LinesWritten(const LinesWritten&) = delete;
+    LinesWritten& operator=(const LinesWritten&) = delete;
+    // "task:line" of each distinct line written, in order.
+    QStringList Lines() const {
+        QStringList lines;
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT DISTINCT task, line FROM zx6_written ORDER BY task, line", -1, &s, nullptr);
+        while (s && sqlite3_step(s) == SQLITE_ROW)
+            lines << QStringLiteral("%1:%2")
+                         .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))))
+                         .arg(sqlite3_column_int(s, 1));
+        sqlite3_finalize(s);
+        return lines;
+    }
+
+private:
+    void Run(const char* sql) { EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    sqlite3* db_;
+};
+
+// A recalculation writes only the lines whose prices move: run again on the same data it writes
+// none, in every pricing mode; after one line's quantity changed, only that line and its sheet's
+// header line in mode 0, whose coefficients do not depend on the totals.
+TEST_F(GlobalRecalcTest, ARecalculationWritesOnlyTheLinesWhosePricesMove) {
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        Poste* w = OpenInMode(QStringLiteral("Ecrit%1").arg(mode), mode);
+        ASSERT_NE(w, nullptr);
+        const auto recalc = [&] { RecalculateToTheEnd(); };
+        recalc();
+        {
+            const LinesWritten written(w);
+            recalc();
+            EXPECT_EQ(written.Lines(), QStringList());
+        }
+        if (mode == 0) {
+            const QString task = Read(w, QStringLiteral("SELECT TaskIndex FROM Minute WHERE LineNumber = 2 AND "
+                                                        "Quantity > 0 ORDER BY TaskIndex LIMIT 1"),
+                                      {})
+                                     .toString();
+            ASSERT_FALSE(task.isEmpty());
+            Execute(w, QStringLiteral("UPDATE Minute SET Quantity = Quantity * 2 WHERE TaskIndex = ? AND LineNumber = 2"),
+                    {task});
+            const LinesWritten written(w);
+            recalc();
+            EXPECT_EQ(written.Lines(), (QStringList{task + QStringLiteral(":0"), task + QStringLiteral(":2")}));
+        }
         CloseWindow(w);
     }
 }

@@ -1,0 +1,100 @@
+#pragma once
+// The raw limit of a recalculation that changes every line: the inputs of every row of Minute read
+// by raw SQLite, then the nine priced fields of every line written back by rowid with one prepared
+// statement and committed, in a copy of the quotation's file taken before the timed loop; each pass
+// at another labour rate, so that every value really changes. The connections are opened once.
+#include "platform/db/Collation.h"
+#include "platform/fs/Path.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <array>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <vector>
+
+namespace benchsupport {
+
+// `file` is the quotation's working file (a Windows path), `leaves` the tasks with lines: fewer
+// lines written than that is a failure.
+inline void RawRewriteEveryLine(benchmark::State& state, const QString& file, int leaves) {
+    const QByteArray native = QFile::encodeName(fs::ToNative(file));
+    const QByteArray copy = native + ".rewrite";
+    sqlite3* from = nullptr;
+    sqlite3* db = nullptr;
+    auto fail = [&](const char* why) {
+        state.SkipWithError(why);
+        sqlite3_close(from);
+        sqlite3_close(db);
+        QFile::remove(QFile::decodeName(copy));
+    };
+    if (sqlite3_open_v2(native.constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_open_v2(copy.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return fail("the quotation's file or its copy did not open");
+    sqlite3_backup* backup = sqlite3_backup_init(db, "main", from, "main");
+    if (!backup || sqlite3_backup_step(backup, -1) != SQLITE_DONE || sqlite3_backup_finish(backup) != SQLITE_OK)
+        return fail("the quotation's file was not copied");
+    db::detail::RegisterFunctions(db);
+    sqlite3_stmt* read = nullptr;
+    sqlite3_stmt* write = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT _rid, Quantity, PricePerUnit, PriceOff, CoeffOnPrice, TimePerUnit, CoeffOnTime "
+                           "FROM Minute",
+                           -1, &read, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db,
+                           "UPDATE Minute SET TotalSupply = ?1, TotalTime = ?2, TotalAmountForTime = ?3, "
+                           "TotalCost = ?4, TimeUnit = ?5, KSPForSupply = ?6, KSPForTime = ?7, FreeDouble1 = ?8, "
+                           "LineSellingPrice = ?9 WHERE _rid = ?10",
+                           -1, &write, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(read);
+        return fail(sqlite3_errmsg(db));
+    }
+    struct Line {
+        sqlite3_int64 rid;
+        std::array<double, 6> in;
+    };
+    std::vector<Line> lines;
+    bool written = true;
+    int pass = 0;
+    for (auto _ : state) {
+        ++pass;
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        lines.clear();
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            Line line{sqlite3_column_int64(read, 0), {}};
+            for (int c = 1; c <= 6; ++c)
+                line.in[size_t(c - 1)] = sqlite3_column_double(read, c);
+            lines.push_back(line);
+        }
+        sqlite3_reset(read);
+        for (const Line& line : lines) {
+            const double supply = line.in[0] * line.in[1] * (line.in[3] != 0 ? line.in[3] : 1) * 1.01;
+            const double hours = line.in[0] * line.in[4] * (line.in[5] != 0 ? line.in[5] : 1);
+            const double labour = hours * (34 + pass);
+            sqlite3_bind_double(write, 1, supply);
+            sqlite3_bind_double(write, 2, hours);
+            sqlite3_bind_double(write, 3, labour);
+            sqlite3_bind_double(write, 4, supply + labour);
+            sqlite3_bind_text(write, 5, "Heure", -1, SQLITE_STATIC);
+            sqlite3_bind_double(write, 6, 1.15);
+            sqlite3_bind_double(write, 7, 1.3);
+            sqlite3_bind_double(write, 8, line.in[0] != 0 ? (supply * 1.15 + labour * 1.3) / line.in[0] : 0);
+            sqlite3_bind_double(write, 9, supply * 1.15 + labour * 1.3);
+            sqlite3_bind_int64(write, 10, line.rid);
+            written = sqlite3_step(write) == SQLITE_DONE && written;
+            sqlite3_reset(write);
+        }
+        written = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && written;
+    }
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+    sqlite3_close(from);
+    sqlite3_close(db);
+    QFile::remove(QFile::decodeName(copy));
+    if (!written || int(lines.size()) < leaves)
+        state.SkipWithError("the lines were not all written");
+    state.counters["lines"] = double(lines.size());
+}
+
+} // namespace benchsupport

@@ -1,0 +1,113 @@
+#include "core/SpreadsheetProgram.h"
+
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/Log.h"
+#include "platform/basic/Error.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "platform/fs/TextFile.h"
+#include "platform/ui/dialogs/CommonDialog.h"
+#include "platform/winsys/Shell.h"
+
+#include <QFileInfo>
+
+namespace SpreadsheetProgram {
+
+namespace {
+
+using Localize::KeepLiteral;
+using Localize::TranslateText;
+
+const QString kTitleLine = QStringLiteral("MS EXCEL");
+
+// A path that names a program this user may start.
+bool Runnable(const QString& windowsPath) {
+    const QString path = windowsPath.trimmed();
+    if (path.isEmpty())
+        return false;
+    try {
+        const QFileInfo info(fs::ToNative(path));
+        return info.isFile() && info.isExecutable();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+QString DefaultProgramPath() {
+    return KeepLiteral(QStringLiteral("C:\\Program Files\\Microsoft Office\\Office\\EXCEL.EXE"));
+}
+
+QString PathsFile() {
+    return SystemFolder + KeepLiteral(QStringLiteral("ZXAPPPaths.INI"));
+}
+
+QString LocateSpreadsheetProgram(const QString& fallback) {
+    QString candidate = fallback;
+    try {
+        if (fs::FileExists(PathsFile())) {
+            const QStringList lines = fs::ReadTextLines(PathsFile());
+            candidate.clear();
+            if (!lines.isEmpty())
+                candidate = lines[0].trimmed().compare(kTitleLine, Qt::CaseInsensitive) == 0 && lines.size() > 1
+                                ? lines[1]
+                                : lines[0];
+        }
+    } catch (const std::exception& e) {
+        qCWarning(lcCore) << "spreadsheet program: the paths file was not read:" << e.what();
+    }
+    return Runnable(candidate) ? candidate.trimmed() : QString();
+}
+
+QString AskSpreadsheetProgram(QWidget* owner, bool& cancelled) {
+    cancelled = false;
+    ui::CommonDialog dialog(owner);
+    dialog.DefaultExt = KeepLiteral(QStringLiteral("EXE"));
+    // The program here seldom bears the name the first filter shows: the second lets any be chosen.
+    dialog.Filter = TranslateText(QStringLiteral("Ms EXCEL (EXCEL.EXE)")) + KeepLiteral(QStringLiteral("|excel.exe|")) +
+                    TranslateText(QStringLiteral("Tous les programmes (*)")) + KeepLiteral(QStringLiteral("|*"));
+    dialog.FilterIndex = 1;
+    dialog.DialogTitle = TranslateText(QStringLiteral("Spécifier l'emplacement de Ms EXCEL"));
+    dialog.InitDir = KeepLiteral(QStringLiteral("C:\\"));
+    dialog.FileName = KeepLiteral(QStringLiteral("EXCEL.EXE"));
+    dialog.Flags = ui::cdlOFNFileMustExist | ui::cdlOFNHideReadOnly;
+    if (!dialog.ShowOpen()) {
+        cancelled = true;
+        return QString();
+    }
+    const QString chosen = dialog.FileName.trimmed();
+    if (chosen.isEmpty()) {
+        cancelled = true;
+        return QString();
+    }
+    try {
+        fs::WriteTextLines(PathsFile(), {kTitleLine, chosen});
+    } catch (const std::exception& e) {
+        qCWarning(lcCore) << "spreadsheet program: the paths file was not written:" << e.what();
+    }
+    return Runnable(chosen) ? chosen : QString();
+}
+
+bool StartSpreadsheetProgram(const QString& program, const QString& workbook) {
+    if (!Runnable(program))
+        return false;
+    try {
+        winsys::StartDetached(fs::ToNative(program.trimmed()), {fs::ToNative(workbook)});
+        return true;
+    } catch (const std::exception& e) {
+        qCWarning(lcCore) << "spreadsheet program: did not start:" << program << e.what();
+        return false;
+    }
+}
+
+bool OpenInSpreadsheet(const QString& workbook) {
+    // The program the user set comes first, then the spreadsheet application of this machine.
+    const QString program = LocateSpreadsheetProgram();
+    if (!program.isEmpty() && StartSpreadsheetProgram(program, workbook))
+        return true;
+    return winsys::OpenInSpreadsheetApplication(fs::ToNative(workbook));
+}
+
+} // namespace SpreadsheetProgram

@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+
+class QWidget;
+
+// The spreadsheet application that both programs hand their workbooks to: where it is (the paths
+// file of the system folder), asking the user for it, and starting it on a workbook. A program is
+// only ever started from a path that exists and can be run, with the workbook as its one argument.
+namespace SpreadsheetProgram {
+
+// "C:\Program Files\Microsoft Office\Office\EXCEL.EXE", where the first start lays the office
+// suite's calculator.
+QString DefaultProgramPath();
+// ZXAPPPaths.INI of the system folder: "MS EXCEL" then the program's path, or the path alone on
+// its first line.
+QString PathsFile();
+// The program the paths file names; without the file, `fallback`. "" when that path names no
+// program that can be run.
+QString LocateSpreadsheetProgram(const QString& fallback = QString());
+// Asks where the program is in a file dialog over `owner`; the choice is written into the paths
+// file. The program when it can be run there, "" otherwise; `cancelled` tells a cancel.
+QString AskSpreadsheetProgram(QWidget* owner, bool& cancelled);
+// Starts `program` (a Windows path) on `workbook`; false when it did not start.
+bool StartSpreadsheetProgram(const QString& program, const QString& workbook);
+// The workbook handed to the program the paths file names, else to this machine's spreadsheet
+// application (the desktop's, else the office suite's); false when none started.
+bool OpenInSpreadsheet(const QString& workbook);
+
+} // namespace SpreadsheetProgram
