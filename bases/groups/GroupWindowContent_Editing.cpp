@@ -151,6 +151,7 @@ std::map<QString, bool> GroupWindowContent::SheetToolStates(const SheetToolConte
     for (const char* id : kQuantityTools)
         states[QString::fromLatin1(id)] = quantities;
     states[QStringLiteral("ID_KillArticles")] = false;
+    states[QStringLiteral("ID_CalcEditor")] = c.calculation && c.mode == ListGroupMatrix::ModeEdit;
     if (!quantities)
         for (const char* id : kAlwaysAvailable)
             states[QString::fromLatin1(id)] = available;

@@ -78,6 +78,12 @@ public:
     void F1BookGROUP_KeyDown(int index, int& keyCode, int shift);
     // Whether a tool has a command; the others stay disabled whatever the mode would give them.
     static bool HasCommand(const QString& id);
+    // Commands that later steps complete: each only says it was called.
+    void ShowSourceArticle();
+    void ExportGroupToExcel();
+    void ImportGroupFromExcel();
+    void GetXLGroups();
+    void SelectGroupsFromList();
     // Closes the window as its close box does; false when the close was refused.
     bool UnloadMe();
     // The marked-group count and the corner panel.

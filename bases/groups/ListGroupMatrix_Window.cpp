@@ -3,6 +3,7 @@
 #include "bases/groups/ListGroupMatrix.h"
 
 #include "bases/Log.h"
+#include "bases/SheetGrid.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/groups/GroupWindowBase.h"
 #include "bases/groups/GroupWindowCalc.h"
@@ -19,8 +20,10 @@
 #include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
+#include "platform/sheet/DrawingObject.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/Buttons.h"
@@ -917,6 +920,42 @@ ListGroupMatrix::CommandTable ListGroupMatrix::WindowCommands() {
              if (!w.state_.unloaded_)
                  w.GiveFocusToSSSheet();
          }}},
+        {QStringLiteral("ID_WholeExport"), {false, false, false, [](W& w, const QString&) {
+             if (w.state_.EmptyDatabase) {
+                 ui::MsgBox(T("La base est vide !"), ui::vbExclamation, T("Base vide"));
+                 w.GiveFocusToSSSheet();
+                 return;
+             }
+             ui::MsgBox(T("En cours de développement..."), ui::vbExclamation);
+         }}},
+        {QStringLiteral("ID_CalcEditor"), {false, false, true, [](W& w, const QString&) {
+             try {
+                 w.F1BookGROUP[1]->WorkbookDesigner();
+             } catch (const basic::Error& e) {
+                 qCDebug(lcBases) << "group window: the workbook designer failed:" << e.what();
+             }
+             w.state_.BooklWasChanged = true;
+             w.Calc().EnsureTwoSheets();
+             w.EnableDisable(false, false);
+             w.Calc().RecordTheSpreadsheet();
+             w.state_.LastShownListRow_ = 0;
+             w.Content().Timer1_Timer();
+             w.AfterSheetCommand();
+         }}},
+        {QStringLiteral("ID_GridSettings"), {false, false, false, [](W& w, const QString&) {
+             DialogText7 = QStringLiteral("FROMGROUPS");
+             DialogNumber10 = w.state_.MyID;
+             SheetGrid dialog(&w);
+             ui::ShowModal(dialog, w);
+         }}},
+        {QStringLiteral("ID_InsertCheckBox"), {false, false, false, [](W& w, const QString&) {
+             w.F1BookGROUP[1]->BeginObjectInsertion(sheet::ObjectType::CheckBox);
+             w.state_.BooklWasChanged = true;
+         }}},
+        {QStringLiteral("ID_InsertListBox"), {false, false, false, [](W& w, const QString&) {
+             w.F1BookGROUP[1]->BeginObjectInsertion(sheet::ObjectType::DropDown);
+             w.state_.BooklWasChanged = true;
+         }}},
         {QStringLiteral("ID_KillArticles"), {false, false, true, [](W& w, const QString&) {
              w.Content().KillArticleLine();
          }}},
@@ -955,6 +994,28 @@ ListGroupMatrix::CommandTable ListGroupMatrix::WindowCommands() {
              w.F1BookGROUP[1]->setFocus();
          }}},
     };
+}
+
+// The commands of the later steps: each says it was called, and its tool stays disabled (it has
+// no entry in the table) until the command is built.
+void ListGroupMatrix::ShowSourceArticle() {
+    qCInfo(lcBases) << "group window: the search of a line's article in its base is not available";
+}
+
+void ListGroupMatrix::ExportGroupToExcel() {
+    qCInfo(lcBases) << "group window: the export of a group to a spreadsheet file is not available";
+}
+
+void ListGroupMatrix::ImportGroupFromExcel() {
+    qCInfo(lcBases) << "group window: the import of a group from a spreadsheet file is not available";
+}
+
+void ListGroupMatrix::GetXLGroups() {
+    qCInfo(lcBases) << "group window: the reading of a list of groups from a spreadsheet file is not available";
+}
+
+void ListGroupMatrix::SelectGroupsFromList() {
+    qCInfo(lcBases) << "group window: the marking of the groups of a list is not available";
 }
 
 bool ListGroupMatrix::HasCommand(const QString& id) {

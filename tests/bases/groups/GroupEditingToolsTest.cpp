@@ -76,6 +76,7 @@ TEST_F(GroupEditingToolsTest, TheSheetToolsFollowTheGroupKindTheSheetAndWhatIsSh
         EXPECT_EQ(s.at(QStringLiteral("ID_Bold")), c.bold);
         EXPECT_EQ(s.at(QStringLiteral("ID_KillArticles")), c.killArticles);
         EXPECT_EQ(s.at(QStringLiteral("ID_WriteVar")), c.writeVar);
+        EXPECT_EQ(s.at(QStringLiteral("ID_CalcEditor")), c.context.calculation && c.context.mode == 1);
     }
     // The real toolbar of a simple group in edit mode.
     ListGroupMatrix* w = OpenChantier(true);
@@ -221,6 +222,16 @@ TEST_F(GroupEditingToolsTest, NoActionRunsOnAWindowWhoseBaseCannotBeReopened) {
     Settle();
     EXPECT_EQ(GroupWindowsInUse(), 0) << testsupport::ScriptLog();
     EXPECT_FALSE(testsupport::MessageShownStartingWith(QStringLiteral("Cette base ne comporte pas")));
+}
+
+TEST_F(GroupEditingToolsTest, TheWholeExportStaysHiddenAndSaysItIsNotReady) {
+    ListGroupMatrix* w = OpenChantier(false);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(GroupTool(*w, "ID_WholeExport").Visible());
+    // A hidden tool cannot be clicked; its command still answers.
+    TestScript::Answer(ui::vbOK);
+    w->SSActiveToolBars1_ToolClick(GroupTool(*w, "ID_WholeExport"));
+    EXPECT_TRUE(MessageShown(QStringLiteral("En cours de développement..."))) << testsupport::ScriptLog();
 }
 
 } // namespace
