@@ -124,6 +124,9 @@ inline bool MovingBetweenTasks = false;
 // --- What the commands of the main window leave for the next one.
 // The text of the nomenclature cell copied last; the nomenclature's paste writes it back.
 inline QString NomenclatureCellClipboard;
+// The value of the build-up cell copied last, as typed: a cell's text as shown, or the two-digit
+// code of a pick-list cell.
+inline QString MinuteCellClipboard;
 // The active and the left column of the nomenclature when its refresh began: the rebuild puts the
 // cursor back there, on the row found again.
 inline int32_t NomenclatureSavedColumn = 0;

@@ -1,6 +1,8 @@
-// The view tools of the main window: each switches the current quotation window to its view.
+// The view tools of the main window: each switches the current quotation window to its view; and
+// the build-up view's screen command, which lays every build-up sheet again where it stood.
 #include "mainwin/CommandTable.h"
 
+#include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
 
 namespace Commands {
@@ -15,6 +17,9 @@ const std::vector<Row>& ViewRows() {
         {{"ID_Nomenclatures"}, {{"+", [](Context& c) { c.window->MenuStrip(QStringLiteral("N")); }}}},
         {{"ID_Feuilled'environnement"},
          {{"+", [](Context& c) { c.window->MenuStrip(QStringLiteral("E")); }}}},
+        // Every build-up sheet laid again at the same place.
+        {{"ID_Affichertouteslesminutes"},
+         {{"M", [](Context& c) { c.window->BuildUp().Commands().MmnuScreenItem_Click(11); }, Undo::Commit}}},
     };
     return rows;
 }

@@ -63,18 +63,57 @@ inline Laid ReadLaid(PosteBuildUp& b) {
 }
 
 
+// The rows a prepared query of laid columns steps through written into the sheet from `row` on by
+// a plain loop, the formula columns' cells left; how many rows were written.
+inline int WriteQueriedRows(sheet::Workbook& book, sqlite3_stmt* s, const Laid& laid,
+                            const std::vector<bool>& formulaColumn, int row) {
+    int rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (size_t i = 0; i < laid.columns.size(); ++i) {
+            const int c = laid.columns[i].first;
+            if (formulaColumn[size_t(c)])
+                continue;
+            switch (sqlite3_column_type(s, int(i))) {
+            case SQLITE_NULL:
+                break;
+            case SQLITE_TEXT:
+                book.SetTextSRC(1, row, c,
+                                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, int(i))),
+                                                  sqlite3_column_bytes(s, int(i))));
+                break;
+            default:
+                book.SetNumberSRC(1, row, c, sqlite3_column_double(s, int(i)));
+            }
+        }
+        ++row;
+        ++rows;
+    }
+    return rows;
+}
+
+// The query of the laid columns of one task's lines, in order.
+inline QByteArray LaidColumnsQuery(const Laid& laid) {
+    QByteArray sql = "SELECT ";
+    for (size_t i = 0; i < laid.columns.size(); ++i)
+        sql += (i ? ", " : "") + MinuteFieldCatalogue[size_t(laid.columns[i].second)].FieldName.toUtf8();
+    sql += " FROM Minute WHERE TaskIndex = ?1 AND LineNumber > 0 ORDER BY LineNumber";
+    return sql;
+}
+
+inline std::vector<bool> FormulaColumns(const PosteBuildUp& buildUp, const Laid& laid) {
+    std::vector<bool> formulaColumn(size_t(buildUp.TheLastBoundCol + 1), false);
+    for (const Laid::Formula& f : laid.formulas)
+        formulaColumn[size_t(f.col)] = true;
+    return formulaColumn;
+}
+
 // The raw query of each laid task's lines and a plain loop writing their values into the same
 // cells, then the formula columns' cells and one recalculation.
 inline void QueryAndWrite(benchmark::State& state, PosteBuildUp& buildUp, const Laid& laid,
                           const QByteArray& workingCopy) {
     sheet::Workbook& book = buildUp.Book();
-    std::vector<bool> formulaColumn(size_t(buildUp.TheLastBoundCol + 1), false);
-    for (const Laid::Formula& f : laid.formulas)
-        formulaColumn[size_t(f.col)] = true;
-    QByteArray sql = "SELECT ";
-    for (size_t i = 0; i < laid.columns.size(); ++i)
-        sql += (i ? ", " : "") + MinuteFieldCatalogue[size_t(laid.columns[i].second)].FieldName.toUtf8();
-    sql += " FROM Minute WHERE TaskIndex = ?1 AND LineNumber > 0 ORDER BY LineNumber";
+    const std::vector<bool> formulaColumn = FormulaColumns(buildUp, laid);
+    const QByteArray sql = LaidColumnsQuery(laid);
     int rows = 0;
     // The connection and its statement held open outside the timed loop, as the window holds its own.
     const benchsupport::RawQuery query(workingCopy, sql.constData());
@@ -86,28 +125,7 @@ inline void QueryAndWrite(benchmark::State& state, PosteBuildUp& buildUp, const 
         rows = 0;
         for (const Laid::Task& task : laid.tasks) {
             sqlite3_bind_text(s, 1, task.key.constData(), int(task.key.size()), SQLITE_STATIC);
-            int row = task.firstRow;
-            while (sqlite3_step(s) == SQLITE_ROW) {
-                for (size_t i = 0; i < laid.columns.size(); ++i) {
-                    const int c = laid.columns[i].first;
-                    if (formulaColumn[size_t(c)])
-                        continue;
-                    switch (sqlite3_column_type(s, int(i))) {
-                    case SQLITE_NULL:
-                        break;
-                    case SQLITE_TEXT:
-                        book.SetTextSRC(
-                            1, row, c,
-                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, int(i))),
-                                              sqlite3_column_bytes(s, int(i))));
-                        break;
-                    default:
-                        book.SetNumberSRC(1, row, c, sqlite3_column_double(s, int(i)));
-                    }
-                }
-                ++row;
-                ++rows;
-            }
+            rows += WriteQueriedRows(book, s, laid, formulaColumn, task.firstRow);
             sqlite3_reset(s);
         }
         for (const Laid::Formula& f : laid.formulas)

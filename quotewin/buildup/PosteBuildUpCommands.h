@@ -1,24 +1,49 @@
 #pragma once
 #include "quotewin/buildup/PosteBuildUpPart.h"
 
+#include <QString>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
-// The menus of the build-up view, owned by the build-up, until their own commands come: each call
-// is journaled on the window meanwhile; the deletion of the selected lines, the recalculations,
-// the line attributes and the display of the print groups are done here on the build-up's cursors
-// and sheet.
+class Poste;
+namespace ui {
+class SheetControl;
+}
+
+// The menus of the build-up view, owned by the build-up: every call is journaled on the window.
+// The edit menu works on whole lines through the copy buffer and the glossary of the buffer
+// database, the file and screen menus save, print and lay the view again, the one-cell commands
+// carry one value, and spreadsheet rows become lines; the recalculations, the line attributes and
+// the display of the print groups are done here on the build-up's cursors and sheet too.
 class PosteBuildUpCommands : public PosteBuildUpPart {
 public:
     using PosteBuildUpPart::PosteBuildUpPart;
 
+    // --- The edit menu (PosteBuildUp_EditCommands.cpp): 3 (24) cut, 4 (22) copy and 5 (23) paste
+    // of whole lines through the copy buffer, 7 empty lines before the cursor line or the selected
+    // ones and 70 one after the cursor line, 8 delete, 9 fill down, 11 the glossary
+    // (PosteBuildUp_Glossary.cpp), 13 and 14 the print groups, 19 the search; any other item only
+    // runs the frame.
     void MMnuEditItem_Click(int index);
-    // Item 8 of the edit menu: the selected whole lines deleted and the gap closed.
-    void DeleteSelectedMinuteLines();
-    // The file menu: 4 save, 5 save as.
+
+    // --- The file and screen menus (PosteBuildUp_FileCommands.cpp): 4 save, 5 save as, 8 print;
+    // 11 all the sheets laid again at the same place.
     void MMnuFileItem_Click(int index);
+    void MmnuScreenItem_Click(int index);
+
+    // --- One value (PosteBuildUp_OneCell.cpp): the cursor cell kept in MinuteCellClipboard (the
+    // code of a pick-list cell), pasted into the cursor cell as typed, and the task's bill line
+    // into the cursor line.
     void CopyOneCell();
     void PasteOneCell();
     void TransferLineFromBordToMin();
+
+    // --- Spreadsheet rows (PosteBuildUp_SpreadsheetRows.cpp): the whole rows of the import
+    // window's sheet named by TheSelection ("$A$2:$IV$4,...") become lines at the cursor line,
+    // field by field from the columns that row 1 labels. Canceled when nothing was imported and the
+    // import window stays open.
+    void InsertXLLinesInMinute(ui::SheetControl& importSheet, QString& TheSelection, bool& Canceled);
     void MMnuCalcItem_Click(int index);
     void MMnuDataItem_Click(int index);
 
@@ -45,4 +70,67 @@ private:
     // without a line; otherwise the windows and the sheet disabled as a long operation, and on
     // every way out enabled again with the focus on the view.
     void RunEditItem(const std::function<void()>& item);
+    // Item 8 of the file menu: the task block under the cursor, or the nomenclature, copied into
+    // the print buffer and previewed with the quotation's header and the page footer.
+    void PreviewTheSheet();
+    // The same frame for the file and screen menus, which also run on a row without a line: the
+    // edit in progress ended, then the work with the windows and the sheet locked.
+    void RunInFrame(const std::function<void()>& work);
+    // The line cursor on the cursor's line, the quotation marked changed when asked; false, the
+    // selection adjusted, when there is no line there.
+    bool PositionOnCursorLine(bool marksChanged);
+    // Where the command found the cursor: its row and column and the selection's first and last
+    // rows; the sheet is laid again there.
+    struct Place {
+        int32_t row = 0;
+        int32_t column = 0;
+        int32_t firstRow = 0;
+        int32_t lastRow = 0;
+    };
+    Place NotePlace() const;
+    void ReloadAt(const Place& place);
+    // A selection over several rows: the cursor on its top row, which the place notes.
+    void CursorToTop(Place& place);
+    // The font tools to follow the cursor, the focus on the view and the sheet painted again.
+    void Finish();
+
+    // The three blocks the line commands are made of. A, the selected whole lines copied under a
+    // buffer key (the glossary entry's title with them); false when refused or failed, the user
+    // told.
+    bool CopyLinesToBuffer(const QString& key, bool cut, int glossaryEntry);
+    // B: the lines to delete or the place to insert: whole lines selected, else (items 7, 8 and 70)
+    // the count the dialog asks for, from the cursor line; the line cursor put on the first.
+    // Nothing when that line cannot be found (the command ends).
+    struct Span {
+        int32_t first = 0;
+        int32_t count = 0;
+    };
+    std::optional<Span> FindLinesToDeleteOrInsert(int item);
+    // B's deletion, inside the caller's transaction: the lines go, the later ones close the gap, a
+    // task left without line 1 gets an empty one, the window's totals lose the deleted lines';
+    // the line cursor on the line that followed. Raises what the database refused.
+    void DeleteLines(Span span);
+    // C: the count of lines a paste of the key would insert, after the checks that come before
+    // anything changes (the buffer usable, the limit of 9,999 lines, a buffer holding lines); none
+    // when refused, the user told.
+    std::optional<int32_t> LinesToPaste(const QString& key, int glossaryEntry);
+    // C: the n lines of the key pasted before the line under the line cursor, in the caller's
+    // transaction (fewer at the limit of 9,999 lines, the user told); raises what the database
+    // refused. The line they start at is returned.
+    int32_t PasteBufferBefore(const QString& key, int32_t n);
+    // The count the small dialog asks for under its caption, centred over the window; 0 when
+    // cancelled.
+    int32_t AskLineCount(const QString& caption);
+    // A write of the command that failed: the user told that the sheet stays as it was.
+    void TellNotDone(const QString& what, const std::exception& e);
+
+    // The items.
+    void CutLines();
+    void CopyLines();
+    void PasteLines();
+    void InsertLines(bool after);
+    void DeleteSelected();
+    void FillDown();
+    void GlossaryItem();
+    void SearchLines();
 };

@@ -50,6 +50,8 @@ protected:
 TEST_F(CommandsEditingTest, UndoActsOnlyInTheBuildUpView) {
     Poste* w = OpenIn(QStringLiteral("M"));
     ASSERT_TRUE(w);
+    // The glossary finds no line under the cursor of the new quotation; its undo point is set.
+    ui::TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_Glossaire"));
     ASSERT_TRUE(Tool(QStringLiteral("ID_Annuler")).Enabled());
     for (const char* view : {"A", "T", "B", "N", "E"}) {

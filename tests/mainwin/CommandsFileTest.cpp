@@ -161,6 +161,8 @@ TEST_F(CommandsFileTest, QuittingCommitsAndClosesEveryQuotationThroughItsCloseCo
     Poste* w = OpenIn(QStringLiteral("M"));
     ASSERT_TRUE(w);
     const QPointer<Poste> window(w);
+    // The glossary finds no line under the cursor of the new quotation; its undo point is set.
+    ui::TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_Glossaire"));
     ClearJournal();
     Click(QStringLiteral("ID_Quitter"));

@@ -37,10 +37,12 @@ protected:
 TEST_F(DispatchTest, AnInsertionInTheBuildUpFocusesThenOpensItsUndoPointThenInserts) {
     Poste* w = OpenIn(QStringLiteral("M"));
     ASSERT_TRUE(w);
+    // The cursor of the new quotation's sheet is on no line: the command says so and ends.
+    ui::TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_Insérer_minutes_Button"));
     EXPECT_EQ(Journal(),
               (QStringList{"GiveFocusTOActiveControl()", "CommitAndBeginTrans(false,insérer ligne(s))",
-                           "MMnuEditItem_Click(70)"}));
+                           "MMnuEditItem_Click(70)", "GiveFocusTOActiveControl()"}));
     EXPECT_EQ(UndoCaption(), QStringLiteral("&Annuler insérer ligne(s)"));
     EXPECT_EQ(Tool(QStringLiteral("ID_Annuler")).ToolTipText(), QStringLiteral("&Annuler insérer ligne(s)"));
     EXPECT_TRUE(Tool(QStringLiteral("ID_Annuler")).Enabled());
@@ -52,7 +54,7 @@ TEST_F(DispatchTest, AnInsertionInTheBuildUpFocusesThenOpensItsUndoPointThenInse
     EXPECT_EQ(Tool(QStringLiteral("ID_Annuler")).ToolTipText(),
               QStringLiteral("Annule la dernière commande"));
     EXPECT_FALSE(Tool(QStringLiteral("ID_Annuler")).Enabled());
-    EXPECT_TRUE(NoMessageShown());
+    EXPECT_EQ(ui::TestScript::Messages().size(), 1u) << testsupport::ScriptLog();
 }
 
 TEST_F(DispatchTest, EveryUndoLabelReachesTheUndoPointFromItsRow) {
@@ -63,19 +65,19 @@ TEST_F(DispatchTest, EveryUndoLabelReachesTheUndoPointFromItsRow) {
         // The command tells the user that the cursor is on no line of the empty sheet.
         bool tells = false;
     } cases[] = {
-        {"ID_Copy", "copier ligne(s)", "MMnuEditItem_Click(4)"},
-        {"ID_ButtonCopy", "copier ligne(s)", "MMnuEditItem_Click(4)"},
-        {"ID_Paste", "coller ligne(s)", "MMnuEditItem_Click(5)"},
-        {"ID_ButtonPaste", "coller ligne(s)", "MMnuEditItem_Click(5)"},
-        {"ID_PasteCell", "coller cellule", "PasteOneCell()"},
-        {"ID_Cut", "couper cellule(s)", "MMnuEditItem_Click(3)"},
-        {"ID_Insérer_minutes_Button", "insérer ligne(s)", "MMnuEditItem_Click(70)"},
-        {"ID_InsérerAvant", "insérer ligne(s)", "MMnuEditItem_Click(7)"},
-        {"ID_Détruireligne_Minutes", "détruire ligne(s)", "MMnuEditItem_Click(8)"},
-        {"ID_Premierelignedubordereau", "copier ligne du bordereau", "TransferLineFromBordToMin()"},
-        {"ID_Nouveauposte", "nouveau poste", "MMnuEditItem_Click(16)"},
-        {"ID_Recopierverslebas", "recopier vers le bas", "MMnuEditItem_Click(9)"},
-        {"ID_Glossaire", "glossaire", "MMnuEditItem_Click(11)"},
+        {"ID_Copy", "copier ligne(s)", "MMnuEditItem_Click(4)", true},
+        {"ID_ButtonCopy", "copier ligne(s)", "MMnuEditItem_Click(4)", true},
+        {"ID_Paste", "coller ligne(s)", "MMnuEditItem_Click(5)", true},
+        {"ID_ButtonPaste", "coller ligne(s)", "MMnuEditItem_Click(5)", true},
+        {"ID_PasteCell", "coller cellule", "PasteOneCell()", true},
+        {"ID_Cut", "couper cellule(s)", "MMnuEditItem_Click(3)", true},
+        {"ID_Insérer_minutes_Button", "insérer ligne(s)", "MMnuEditItem_Click(70)", true},
+        {"ID_InsérerAvant", "insérer ligne(s)", "MMnuEditItem_Click(7)", true},
+        {"ID_Détruireligne_Minutes", "détruire ligne(s)", "MMnuEditItem_Click(8)", true},
+        {"ID_Premierelignedubordereau", "copier ligne du bordereau", "TransferLineFromBordToMin()", true},
+        {"ID_Nouveauposte", "nouveau poste", "MMnuEditItem_Click(16)", true},
+        {"ID_Recopierverslebas", "recopier vers le bas", "MMnuEditItem_Click(9)", true},
+        {"ID_Glossaire", "glossaire", "MMnuEditItem_Click(11)", true},
         {"ID_Grouperàl'impression", "grouper", "MMnuEditItem_Click(13)", true},
         {"ID_Sépareràl'impression", "séparer", "MMnuEditItem_Click(14)", true},
         {"ID_GommeStabilo", "effacer marqueur", "SetStabilo(0,7)", true},
@@ -127,11 +129,14 @@ TEST_F(DispatchTest, ClearingInTheBillPassesItsLabelButOpensNoUndoPoint) {
 TEST_F(DispatchTest, TheBuildUpSearchCommitsTheOpenUndoPointFirst) {
     Poste* w = OpenIn(QStringLiteral("M"));
     ASSERT_TRUE(w);
+    // The cursor of the new quotation's sheet is on no line: each command says so and ends.
+    ui::TestScript::Answers({ui::vbOK, ui::vbOK});
     Click(QStringLiteral("ID_Glossaire"));
     ASSERT_TRUE(w->TransactionOpen);
     ClearJournal();
     Click(QStringLiteral("ID_Rechercher"));
-    EXPECT_EQ(Journal(), (QStringList{"CommitAndBeginTrans(true,)", "MMnuEditItem_Click(19)"}));
+    EXPECT_EQ(Journal(), (QStringList{"CommitAndBeginTrans(true,)", "MMnuEditItem_Click(19)",
+                                      "GiveFocusTOActiveControl()"}));
     EXPECT_FALSE(w->TransactionOpen);
     EXPECT_FALSE(Tool(QStringLiteral("ID_Annuler")).Enabled());
     EXPECT_EQ(UndoCaption(), QStringLiteral("&Annuler"));
@@ -159,6 +164,9 @@ TEST_F(DispatchTest, TheCopyToolOfTheMenusAndTheCopyButtonDoTheSameInEveryView) 
             if (QLatin1String(view) == QLatin1String("E") && QLatin1String(pair) == QLatin1String("Paste"))
                 for (int k = 0; k < 2; ++k)
                     ui::TestScript::AnswerForm(QStringLiteral("PasteSpecial"), [](QWidget& f) { f.close(); });
+            // The build-up's line commands find no line under the cursor of the new quotation.
+            if (QLatin1String(view) == QLatin1String("M"))
+                ui::TestScript::Answers({ui::vbOK, ui::vbOK});
             // The task sheet's paste of one value finds nothing of its column's kind, each time.
             if (QLatin1String(view) == QLatin1String("A") && QLatin1String(pair) == QLatin1String("Paste"))
                 for (int k = 0; k < 2; ++k)

@@ -55,6 +55,26 @@ protected:
         program_.reset();
     }
 
+    // The main window loaded as the program starts: the copy buffers opened or read back.
+    void StartProgram() {
+        main_->MDIForm_Load();
+        ui::TestScript::ClearLog();
+    }
+    // The program ended, the copy buffers it held let go.
+    void EndProgram() {
+        main_ = nullptr;
+        program_.reset();
+        BufferRecordset.reset();
+        BufferDatabase.reset();
+    }
+    // A second program run on the same folders, loaded.
+    void RestartProgram() {
+        EndProgram();
+        program_.emplace([this] { return freeMegabytes_; });
+        main_ = &program_->Main();
+        StartProgram();
+    }
+
     static void AnswerZipWindow() { AnswerCompressionWindow(); }
     static Poste* Current() { return CurrentQuotationWindow(); }
     static const QuotationSlot& CurrentSlot() { return ForMainOnly::Slot(CurrentQuotationSlot); }

@@ -65,9 +65,10 @@ protected:
                      const QString& name = QStringLiteral("Minutes")) {
         path_ = Folder + name + QStringLiteral(".DEV");
         BuildQuotation(path_, content);
+        const int before = OpenCount();
         Open(path_);
-        EXPECT_EQ(OpenCount(), 1) << ScriptLog();
-        if (!OpenCount())
+        EXPECT_EQ(OpenCount(), before + 1) << ScriptLog();
+        if (OpenCount() != before + 1)
             return nullptr;
         Poste* w = Current();
         w->State().WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = ?"), {false});

@@ -60,6 +60,13 @@ protected:
         w_->State().MinuteObjectDatabase->Execute(sql, params);
         w_->BuildUp().MinuteRecalcTask();
     }
+    // A line after the task's last one, as a command adds it; its number.
+    int AddLine(const QString& description) {
+        Change(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) SELECT ?, MAX(LineNumber) + 1, ? "
+                              "FROM Minute WHERE TaskIndex = ?"),
+               {task_, description, task_});
+        return int(Descriptions().size());
+    }
     QStringList Descriptions() {
         QStringList texts;
         const db::RecordsetPtr r = w_->State().MinuteObjectDatabase->OpenRecordset(
@@ -86,12 +93,12 @@ protected:
 };
 
 TEST_F(PosteUndoTest, TheUndoGoesBackToTheStateAfterTheFirstOfTwoCommandsWhereTheUserWas) {
+    // The three whole rows selected get three empty lines before them.
     Place(9, 4, 5, {8, 1, 10, 256});
     Click(QStringLiteral("ID_Insérer_minutes_Button"));
-    Change(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, 31, ?)"),
-           {task_, QStringLiteral("Premier ajout")});
+    const int added = AddLine(QStringLiteral("Premier ajout"));
     const QStringList afterFirst = Descriptions();
-    ASSERT_EQ(afterFirst.size(), 31);
+    ASSERT_EQ(afterFirst.size(), 34);
 
     // Whole rows selected, the sheet scrolled, when the second command sets its point.
     Place(12, 5, 10, {12, 1, 14, 256});
@@ -115,7 +122,7 @@ TEST_F(PosteUndoTest, TheUndoGoesBackToTheStateAfterTheFirstOfTwoCommandsWhereTh
     // The task's block holds the line the first command added.
     int row = 0;
     for (int r = 1; r <= Sheet().LastDataRow() && row == 0; ++r)
-        if (Sheet().TextSRC(0, r, PosteBuildUp::TaskKeyColumn) == task_ && Sheet().NumberSRC(0, r, PosteBuildUp::LineColumn) == 31)
+        if (Sheet().TextSRC(0, r, PosteBuildUp::TaskKeyColumn) == task_ && Sheet().NumberSRC(0, r, PosteBuildUp::LineColumn) == added)
             row = r;
     ASSERT_GT(row, 0);
     EXPECT_EQ(Sheet().TextSRC(0, row, w_->BuildUp().GetTheColFromField(2)), QStringLiteral("Premier ajout"));
@@ -160,16 +167,17 @@ TEST_F(PosteUndoTest, ACommandInAnotherViewCommitsThePointAndTheUndoThenHasNothi
 TEST_F(PosteUndoTest, SavingInTheBuildUpViewWritesThePointAndKeepsTheOpenTaskAndItsCell) {
     Place(12, 5, 10, {12, 5, 12, 5});
     Click(QStringLiteral("ID_Insérer_minutes_Button"));
-    Change(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, 31, ?)"),
-           {task_, QStringLiteral("Avant l'enregistrement")});
+    AddLine(QStringLiteral("Avant l'enregistrement"));
+    // The insertion left the cursor on its new line.
+    const int row = Sheet().Row(), col = Sheet().Col();
     AnswerZipWindow();
     w_->MnuFileItem_Click(4);
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
     EXPECT_EQ(w_->State().NeedToSave, 0);
     ExpectNoUndoPoint();
     EXPECT_EQ(w_->State().TaskCurrentlyOpen, task_);
-    EXPECT_EQ(Sheet().Row(), 12);
-    EXPECT_EQ(Sheet().Col(), 5);
+    EXPECT_EQ(Sheet().Row(), row);
+    EXPECT_EQ(Sheet().Col(), col);
     // What the point held is in the saved quotation.
     const QString saved = ForMainOnly::GetQuotationPath(CurrentQuotationSlot);
     w_->MnuFileItem_Click(3);
@@ -185,9 +193,9 @@ TEST_F(PosteUndoTest, SavingInTheBuildUpViewWritesThePointAndKeepsTheOpenTaskAnd
 }
 
 TEST_F(PosteUndoTest, ConnectionsClosedWithThePointOpenKeepTheLastCommandInTheWorkingCopy) {
+    Place(12, 5, 10, {12, 5, 12, 5});
     Click(QStringLiteral("ID_Insérer_minutes_Button"));
-    Change(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, 31, ?)"),
-           {task_, QStringLiteral("Dernière commande")});
+    AddLine(QStringLiteral("Dernière commande"));
     ASSERT_TRUE(w_->TransactionOpen);
     w_->CloseDataConnections();
     ExpectNoUndoPoint();
@@ -197,9 +205,9 @@ TEST_F(PosteUndoTest, ConnectionsClosedWithThePointOpenKeepTheLastCommandInTheWo
 }
 
 TEST_F(PosteUndoTest, AWorkingCopyThatRefusesTheCommitKeepsThePointOpenAndSaysSo) {
+    Place(12, 5, 10, {12, 5, 12, 5});
     Click(QStringLiteral("ID_Insérer_minutes_Button"));
-    Change(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description) VALUES (?, 31, ?)"),
-           {task_, QStringLiteral("Gardée")});
+    AddLine(QStringLiteral("Gardée"));
     w_->State().NeedToSave = 0;
     // The working copy's lock file gone and its name taken: the file can no longer be written.
     const QString lock = fs::ToNative(CurrentSlot().QuotationFilePaths) + QStringLiteral(".ldb");

@@ -35,25 +35,8 @@ protected:
         StartProgram();
     }
     void TearDown() override {
-        main_ = nullptr;
-        program_.reset();
-        BufferRecordset.reset();
-        BufferDatabase.reset();
+        EndProgram();
         TreeFixture::TearDown();
-    }
-    // The main window loaded as the program starts: the copy buffers opened or read back.
-    void StartProgram() {
-        main_->MDIForm_Load();
-        ui::TestScript::ClearLog();
-    }
-    void RestartProgram() {
-        main_ = nullptr;
-        program_.reset();
-        BufferRecordset.reset();
-        BufferDatabase.reset();
-        program_.emplace([this] { return freeMegabytes_; });
-        main_ = &program_->Main();
-        StartProgram();
     }
 
     // Where the paste dialog is answered: its three buttons, or its window closed.
