@@ -199,6 +199,8 @@ inline double DialogNumber7 = 0;
 inline double DialogNumber8 = 0;
 inline double DialogNumber9 = 0;
 inline double DialogNumber10 = 0;
+// Set by the automatic-modification dialog once it has run its requests.
+inline bool ModifAutoApplied = false;
 
 // The path last chosen in the main window's archive and delete dialogs; their next opening starts
 // in its folder.

@@ -29,6 +29,8 @@ public:
     virtual void CalculGlobal() {}
     // The highlighter applied to the selection a moment after the button that drew it is released.
     virtual void StartHighlighterTimer() {}
+    // The program's help menu, which the windows' own help menus forward their item to.
+    virtual void MnuHelpItem_Click(int /*item*/) {}
 };
 
 // nullptr while no main window exists (report generator, tests without one).

@@ -20,9 +20,8 @@ const Table& Table::Instance() {
 }
 
 Table::Table() {
-    // The window menus and the view tools come last.
-    for (const std::vector<Row>* family : {&FileWindowHelpRows(), &EditingRows(), &TreeRows(), &ToolRows(),
-                                           &WindowMenuRows(), &ViewRows(), &PrintRows()})
+    for (const std::vector<Row>* family : {&FileWindowHelpRows(), &EditingRows(), &TreeRows(), &WindowMenuRows(),
+                                           &ViewRows(), &FormatRows(), &CalculRows(), &DataRows(), &PrintRows()})
         for (const Row& row : *family)
             Add(row);
 }

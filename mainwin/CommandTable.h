@@ -79,16 +79,19 @@ struct Row {
 const std::vector<Row>& FileWindowHelpRows();
 const std::vector<Row>& EditingRows();
 const std::vector<Row>& TreeRows();
-// The rows of the later families that are needed now: those whose routines exist (file
-// maintenance, the management tools, the defaults of new quotations) and the build-up commands
-// that open undo points (display, highlighter, format, calculation and data commands).
-const std::vector<Row>& ToolRows();
 // The window menus: the commands the quotation window serves through its own menus (the bill's
-// format dialogs, the tools menu, the options pages).
+// format dialogs, the environment's format and print commands, the tools menu, the options
+// pages).
 const std::vector<Row>& WindowMenuRows();
-// --- The view tools (Commands_Views.cpp).
+// The view, display, highlighter and nomenclature tools (Commands_Views.cpp).
 const std::vector<Row>& ViewRows();
-// --- The print tools (Commands_Print.cpp).
+// The format tools (Commands_Format.cpp).
+const std::vector<Row>& FormatRows();
+// The calculation, pricing and environment tools (Commands_Calcul.cpp).
+const std::vector<Row>& CalculRows();
+// The database, data and file-maintenance tools (Commands_Data.cpp).
+const std::vector<Row>& DataRows();
+// The print, report, export, settings and outside-program tools (Commands_Print.cpp).
 const std::vector<Row>& PrintRows();
 
 // Index of a view code in the compiled routes: X 0, A 1, T 2, B 3, M 4, N 5, E 6; -1 otherwise.

@@ -1,11 +1,57 @@
 #include "mainwin/ForMainOnly_Launchers.h"
 
+#include "bases/files/Wendrix_WebUpdate.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Localize.h"
+#include "core/URLCalls.h"
+#include "mainwin/Log.h"
+#include "mainwin/ToolPersonalization.h"
+#include "platform/basic/Error.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/winsys/Shell.h"
+#include "quotefile/ForMainOnly_Save.h"
 #include "quotewin/shell/Poste.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
 namespace ForMainOnly {
+
+namespace {
+
+QString T(const char* text) {
+    return Localize::TranslateText(QString::fromUtf8(text));
+}
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// Starts a native program without arguments and brings it forward; false after naming it to the
+// user when it does not start.
+bool StartNamed(const QString& nativeProgram, const QString& shownName) {
+    try {
+        const int64_t started =
+            winsys::StartDetached(nativeProgram, {}, Wendrix::OutsideProgramEnvironment());
+        ui::DoEvents();
+        winsys::AppActivate(started);
+        return true;
+    } catch (const basic::Error& e) {
+        qCWarning(lcMainwin) << "outside program not started:" << nativeProgram << e.what();
+        ui::MsgBox(T("Le programme ") + shownName + T(" n'a pas pu être lancé.") +
+                       ErrorLines(e.Number(), e.Description()),
+                   ui::vbCritical, QString());
+        return false;
+    }
+}
+
+QString Setting(const QString& key, const QString& fallback) {
+    const QString value = ToolPersonalization::ReadPreference(OutsideProgramsSection, key).trimmed();
+    return value.isEmpty() ? fallback : value;
+}
+
+} // namespace
 
 void ShowStructureLocked() {
     ui::MsgBox(
@@ -23,6 +69,62 @@ void ShowSimulations() {
         return;
     window->State().Journal(QStringLiteral("ShowSimulations()"));
     window->GiveFocusTOActiveControl();
+}
+
+void ShowNotAvailable() {
+    ui::MsgBox(T("Insérer groupes XL"), ui::vbInformation, T("BETA VERSION - Non dispo"));
+}
+
+QString SiteProgramPath() {
+    return Setting(SiteProgramKey, DefaultSiteProgram);
+}
+
+QString TendersPortalAddress() {
+    return Setting(TendersPortalKey, QString());
+}
+
+void StartPriceListProgram() {
+    QString folder;
+    const QString program = winsys::SiblingProgram(PriceListProgramName, &folder);
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+        ui::MsgBox(T("Impossible de trouver ") + winsys::SiblingFolderShown(folder) + PriceListProgramName, ui::vbCritical, QString());
+        return;
+    }
+    StartNamed(program, PriceListProgramName);
+}
+
+void StartSiteProgram() {
+    const QString path = SiteProgramPath();
+    QString native;
+    try {
+        if (fs::FileExists(path))
+            native = fs::ToNative(path);
+    } catch (const basic::Error& e) {
+        qCWarning(lcMainwin) << "site program:" << path << e.what();
+    }
+    if (native.isEmpty() || !QFileInfo(native).isExecutable()) {
+        ui::MsgBox(T("Impossible de trouver ") + path + CRLF + T("Installez HELVO à partir du CD Zexora SVP."),
+                   ui::vbCritical, QString());
+        return;
+    }
+    StartNamed(native, path);
+}
+
+void OpenTendersPortal() {
+    const QString address = TendersPortalAddress();
+    if (address.isEmpty()) {
+        ui::MsgBox(T("L'adresse du portail des marchés publics n'est pas définie."), ui::vbExclamation, QString());
+        return;
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        ui::MsgBox(T("L'adresse du portail des marchés publics n'est pas valide : ") + address, ui::vbExclamation,
+                   QString());
+        return;
+    }
+    URLCalls::OpenUrl(url.toString());
 }
 
 } // namespace ForMainOnly

@@ -63,16 +63,35 @@ struct ResolvedRows {
     std::vector<ui::Tool*> tools;
 };
 
-const std::vector<ui::Tool*>& RowTools(ui::ToolRegistry& bars) {
-    static ResolvedRows resolved;
+template <typename Rows> const std::vector<ui::Tool*>& Resolve(ResolvedRows& resolved, ui::ToolRegistry& bars,
+                                                                 Rows rows) {
     if (resolved.bars != &bars || resolved.generation != bars.Generation()) {
         resolved.bars = &bars;
         resolved.generation = bars.Generation();
         resolved.tools.clear();
-        for (const ToolStateRow& row : ToolStateRows())
+        for (const auto& row : rows)
             resolved.tools.push_back(DesignTool(bars, QString::fromUtf8(row.id)));
     }
     return resolved.tools;
+}
+
+const std::vector<ui::Tool*>& RowTools(ui::ToolRegistry& bars) {
+    static ResolvedRows resolved;
+    return Resolve(resolved, bars, ToolStateRows());
+}
+
+const std::vector<ui::Tool*>& PendingTools(ui::ToolRegistry& bars) {
+    static ResolvedRows resolved;
+    return Resolve(resolved, bars, PendingToolRows());
+}
+
+// The tools whose routine of the view is still to come: disabled, after every rule above.
+void DisablePendingTools(ui::ToolRegistry& bars, QChar view) {
+    const std::span<const PendingToolRow> rows = PendingToolRows();
+    const std::vector<ui::Tool*>& tools = PendingTools(bars);
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (tools[i] && IsView(view, rows[i].views))
+            tools[i]->SetEnabled(false);
 }
 
 // The two letters of one cell on one tool. The rules F, R and S of the first letter name tools
@@ -203,6 +222,7 @@ void RunSetup(ToolStates& tools, ToolContext& c) {
 
     if (c.view == u'E')
         EnableFormatTools(tools, c, true);
+    DisablePendingTools(bars, c.view);
 }
 
 // The image of each kind given to the quotation window.
@@ -560,6 +580,8 @@ void StoreContext(const ToolContext& c) {
 QStringList NamedToolIds() {
     QStringList ids;
     for (const ToolStateRow& row : ToolStateRows())
+        ids << QString::fromUtf8(row.id);
+    for (const PendingToolRow& row : PendingToolRows())
         ids << QString::fromUtf8(row.id);
     ids << QStringList{QStringLiteral("ID_Ecran"),
                        MarkerTool,

@@ -265,13 +265,43 @@ public:
     // window-list tools. A click while the tool events are off, or while a command runs, is
     // dropped; a routine that fails is named in a message and the windows are usable again.
     void SSToolBarsMDIZX_ToolClick(ui::Tool& tool);
-    // A value chosen in a combo tool: the pricing mode of the current quotation.
+    // --- The combo tools and the small menus (MDIZX_Combos.cpp).
+    // A value chosen in a combo tool (picked in its list, or typed and confirmed with Enter): the
+    // nomenclature's grouping, keys and branch, the pricing mode, the bookmark to reach, the font
+    // name and size, the zoom. Most store the value in the current quotation window and leave the
+    // work to one of its timers.
     void ToolBarsComboSelect(ui::Tool& tool);
     // A combo tool's list about to drop down: the branch of the nomenclature (ID_SelectTheTree)
     // is picked in its dialog, unless the windows are locked.
     void ToolBarsComboDropDown(ui::Tool& tool, bool& cancel);
     // The branch of the nomenclature before the last pick, compared when the list is chosen.
     QString PreviousNomTreeSelector;
+    // The data menu: 1 the base converter, 3 to 6 the repair, optimisation and conversions of a
+    // file, 7 the reindex of a quotation file, 9 the access to the bases; other items nothing.
+    void DataMenuItemClick(int item);
+    // The help menu, which the windows' help menus forward to: 1 the help, 3 the about box.
+    void MnuHelpItem_Click(int item) override;
+    // Enter (13) in the pricing-mode box confirms the mode, unless the windows are locked.
+    void CheckPricingModeOnEnter(int keyCode);
+    // The control's request to customise its toolbars: cancelled, and the program's dialog shown.
+    void ToolBarsCustomizeRequest(bool& cancel);
+
+    // --- The operations of a button bar (MDIZX_ButtonBar.cpp): wired to no control; each but the
+    // hints does nothing while the windows are locked.
+    // The main buttons: 0 and 16 the global recalculation, 1 open, 2 save, 3 print, 4 the window
+    // in front, 5 the build-up sheet, 7 the environment, 10 cut, 11 copy, 12 paste, 14 the partial
+    // recalculation, 15 the cost prices.
+    void MainButtonClick(int index);
+    // The status text of a main, tree or build-up button; an index without one leaves it.
+    void ShowMainButtonHint(int index);
+    void ShowTreeButtonHint(int index);
+    void ShowMinuteButtonHint(int index);
+    // The pricing mode of the current quotation's combo confirmed and applied.
+    void CheckPricingMode();
+    void CheckPricingModeAlt();
+    // The previous (backWard) or next task without sub-tasks of the current quotation, made current
+    // with its build-up sheet open; a beep at either end, the task left as it was.
+    void MoveWard(bool backWard);
     // The change notice of the control: 9 the user changed the layout, 10 the end of a change,
     // 0 the end of the customisation. The layout of the current view is then saved.
     void ToolBarsSaveLayout(int code);

@@ -8,22 +8,21 @@
 #include "core/Localize.h"
 #include "core/WhatsNew.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CurrentQuotation.h"
 #include "mainwin/ForMainOnly_Launchers.h"
 #include "mainwin/GestionSSMenu.h"
 #include "mainwin/Log.h"
+#include "mainwin/ToolPersonalization.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Events.h"
-#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/ui/windows/MdiArea.h"
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/RecentFiles.h"
 #include "quotewin/environment/ForMainOnly_Recalc.h"
-#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/ForMainOnly_TreeCheck.h"
-#include "quotewin/tree/SelectTree.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -41,14 +40,8 @@ Poste* WindowOf(int16_t slot) {
     return Poste::OfSlot(slot);
 }
 
-Poste* CurrentWindow() {
-    return dynamic_cast<Poste*>(ForMainOnly::CurrentQuotationWindow());
-}
-
-QChar CurrentView() {
-    const QString code = ForMainOnly::GetWhereAmI();
-    return code.isEmpty() ? QChar(u'X') : code.at(0);
-}
+using MainContext::CurrentView;
+using MainContext::CurrentWindow;
 
 // The tool's name as the user reads it in the menus.
 QString CommandName(const QString& id, const QString& caption) {
@@ -161,6 +154,11 @@ void MDIZX::InstallCommandDispatch() {
         if (tool)
             ToolBarsComboDropDown(*tool, cancel ? *cancel : ignored);
     });
+    // The control's own customisation never opens: the program's dialog takes its place.
+    connect(&bars, &ui::ToolBarsControl::CustomizeRequest, this, [this](bool* cancel) {
+        bool ignored = false;
+        ToolBarsCustomizeRequest(cancel ? *cancel : ignored);
+    });
     connect(&bars, &ui::ToolBarsControl::Change, this, &MDIZX::ToolBarsSaveLayout);
     ForMainOnly::EnableToolBars = [this](bool enable) {
         GestionSSMenu::EnableToolBars(*SSToolBarsMDIZX, enable);
@@ -212,25 +210,6 @@ void MDIZX::SSToolBarsMDIZX_ToolClick(ui::Tool& tool) {
         qCWarning(lcMainwin) << "command" << id << "failed:" << failure.what();
         ReportFailure(CommandName(id, caption), failure);
     }
-}
-
-void MDIZX::ToolBarsComboSelect(ui::Tool& tool) {
-    if (tool.ID() != QLatin1String("ID_Mode") || WindowsLocked)
-        return;
-    ui::DoEvents();
-    if (Poste* window = CurrentWindow())
-        window->Environment().ECboModeCheck();
-}
-
-void MDIZX::ToolBarsComboDropDown(ui::Tool& tool, bool& /*cancel*/) {
-    if (tool.ID().compare(QLatin1String("ID_SelectTheTree"), Qt::CaseInsensitive) != 0 || WindowsLocked)
-        return;
-    Poste* window = CurrentWindow();
-    if (!window)
-        return;
-    PreviousNomTreeSelector = window->State().TheNomTreeSelector;
-    SelectTree dialog(*window, this);
-    ui::ShowModal(dialog, *this);
 }
 
 void MDIZX::OpenRecentFileOfTool(const QString& id) {
@@ -307,8 +286,10 @@ void MDIZX::ToolBarsSaveLayout(int code) {
         return;
     }
     const QString file = LayoutFile(CurrentView());
-    if (!file.isEmpty() && !SSToolBarsMDIZX->SaveLayout(ProgramFolder + file))
+    if (!file.isEmpty() && !SSToolBarsMDIZX->SaveLayout(ProgramFolder + file)) {
         qCWarning(lcMainwin) << "the toolbar layout was not saved into" << file;
+        ToolPersonalization::TellNotSaved();
+    }
 }
 
 void MDIZX::ArrangeWindows(int kind) {

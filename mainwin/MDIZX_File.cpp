@@ -19,6 +19,7 @@
 #include "quotefile/CacheFolders.h"
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotefile/ForMainOnly_VersionCheck.h"
+#include "quotefile/QuotationFileLock.h"
 #include "quotefile/RecentFiles.h"
 #include "quotefile/forms/DefaultFile.h"
 #include "quotefile/forms/Sharing.h"
@@ -122,6 +123,14 @@ void DeleteQuotationOrBaseFile() {
         ui::MsgBox(T(QStringLiteral("Le fichier ")) + path + T(QStringLiteral(" est ouvert !")) + CRLF +
                        CRLF + T(QStringLiteral("Fermez le avant de le détruire SVP.")),
                    ui::vbCritical);
+        return;
+    }
+    // A quotation that another program or user has open is theirs: it is refused as the opening
+    // refuses it.
+    if ((EndsWithNoCase(path, QStringLiteral(".DEV")) || EndsWithNoCase(path, QStringLiteral(".DVZ"))) &&
+        QuotationHeldElsewhere(path)) {
+        ui::MsgBox(T(QStringLiteral("Le devis ")) + path + T(QStringLiteral(" est déjà ouvert")), ui::vbInformation,
+                   T(QStringLiteral("Information")));
         return;
     }
     const int answer = ui::MsgBox(

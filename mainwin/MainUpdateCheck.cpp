@@ -12,6 +12,7 @@
 
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <tuple>
 
 namespace {
 
@@ -177,27 +178,24 @@ void MainUpdateCheck::CheckUpdatePage(bool beta) {
             nothingNewer();
             return;
         }
-        QString kind;
-        if (ProgramVersion.major < found->major)
-            kind = QStringLiteral("principale");
-        else if (ProgramVersion.minor < found->minor)
-            kind = QStringLiteral("majeure");
-        else if (ProgramVersion.revision < found->revision)
-            kind = QStringLiteral("mineure");
-        else {
+        // The versions are compared as a whole: a page that offers an older version (a lower
+        // major with a higher minor, say) must never invite the user to install it over files the
+        // newer one wrote. The kind is that of the first part that differs.
+        const auto program = std::tuple(ProgramVersion.major, ProgramVersion.minor, ProgramVersion.revision);
+        const auto page = std::tuple(found->major, found->minor, found->revision);
+        if (!(program < page)) {
             nothingNewer();
             return;
         }
+        QString kind = ProgramVersion.major != found->major   ? QStringLiteral("principale")
+                       : ProgramVersion.minor != found->minor ? QStringLiteral("majeure")
+                                                              : QStringLiteral("mineure");
         if (beta)
             kind = QStringLiteral("bêta");
         AvailableRevision =
             T(kind) + QStringLiteral(" (") + QString::number(found->major) + QLatin1Char('.') +
             QStringLiteral("%1").arg(found->minor, 2, 10, QLatin1Char('0')) + QLatin1Char('.') +
             QStringLiteral("%1").arg(found->revision, 3, 10, QLatin1Char('0')) + QLatin1Char(')');
-        if (found->major == 0 || found->minor == 0 || found->revision == 0) {
-            nothingNewer();
-            return;
-        }
         if (!NewOne::ShowNotice(w_)) {
             // The windows are locked: the page is read again at the next tick, up to the limit.
             if (GlobalCountCheck > 9) {

@@ -1,9 +1,11 @@
 #include "mainwin/ToolPersonalization.h"
 
+#include "core/Localize.h"
 #include "mainwin/GestionSSMenu.h"
 #include "mainwin/Log.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/winsys/Profile.h"
 
 #include <optional>
@@ -98,6 +100,15 @@ void HideToolsOfPreferences(ui::ToolRegistry& bars) {
             tool->SetTagVariant(1);
         }
     }
+}
+
+void TellNotSaved() {
+    if (NotSavedTold)
+        return;
+    NotSavedTold = true;
+    ui::MsgBox(Localize::TranslateText(QStringLiteral(
+                   "La personnalisation des menus et des barres d'outils n'a pas pu être enregistrée.")),
+               ui::vbExclamation, QString());
 }
 
 } // namespace ToolPersonalization

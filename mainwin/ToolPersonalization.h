@@ -37,4 +37,11 @@ bool WriteHiddenMenuItems(const QStringList& ids);
 // repaint off meanwhile; an id that names no tool is skipped.
 void HideToolsOfPreferences(ui::ToolRegistry& bars);
 
+// Tells the user that the personalisation (ZXV.INI or a toolbar layout) could not be saved: once
+// in a session, however often the saving fails afterwards; the failure itself is logged where it
+// happens.
+void TellNotSaved();
+// Whether the user was told in this session.
+inline bool NotSavedTold = false;
+
 } // namespace ToolPersonalization

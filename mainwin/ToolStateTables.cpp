@@ -208,10 +208,67 @@ constexpr ToolStateRow Rows[] = {
 };
 // clang-format on
 
+// The tools whose routine of these views only records its call for now.
+// clang-format off
+constexpr PendingToolRow Pending[] = {
+    // Display and nomenclature.
+    {"ID_Libérerlesvolets",                  "BM"},
+    {"ID_Figerlesvolets",                    "BM"},
+    {"ID_Afficherlagrille",                  "AB"},
+    {"ID_Exportverssystèmedecommande",       "N"},
+    {"ID_PresMinutes",                       "MN"},
+    {"ID_Trismultiples",                     "XATBMNE"},
+    // The bill's formats.
+    {"ID_Bordure",                           "B"},
+    {"ID_Remplissage",                       "B"},
+    {"ID_Formatnombre",                      "B"},
+    {"ID_Protectiondescellules...",          "B"},
+    {"ID_Hauteur...",                        "B"},
+    {"ID_Ajustementautomatique",             "B"},
+    {"ID_Ajustementmanuel",                  "B"},
+    {"ID_Policesdespostessimples",           "ATBMNE"},
+    {"ID_Policesdessoustotaux",              "ATBMNE"},
+    {"ID_Policesdutotalgénéral",             "ATBMNE"},
+    {"ID_Alignementdessoustotaux",           "ATBMNE"},
+    {"ID_Alignementdutotalgénéral",          "ATBMNE"},
+    {"ID_Bold",                              "ATBMNE"},
+    {"ID_Italic",                            "ATBMNE"},
+    {"ID_Underline",                         "ATBMNE"},
+    {"ID_AlignLeft",                         "ATBMNE"},
+    {"ID_AlignRight",                        "ATBMNE"},
+    {"ID_Center",                            "ATBMNE"},
+    {"ID_Fusionneretcentrer",                "ATBMNE"},
+    {"ID_Currency",                          "ATBMNE"},
+    {"ID_Percent",                           "ATBMNE"},
+    {"ID_Virgule",                           "ATBMNE"},
+    {"ID_Date",                              "ATBMNE"},
+    {"ID_Colonnesàdonnéesspécifiques",       "B"},
+    // Data and parameters.
+    {"ID_AccessData",                        "M"},
+    {"ID_ReplaceByReference",                "M"},
+    {"ID_FindCurrentArticle",                "M"},
+    {"ID_SetPrefix",                         "XATBMNE"},
+    {"ID_Actualisertoutledevis",             "AB"},
+    {"ID_Générerbasespécifique",             "AB"},
+    {"ID_Chargerparamètres",                 "ABME"},
+    // Exports and the tender service.
+    {"ID_DocumentMsWord",                    "AB"},
+    {"ID_WorkSheetMsExcel",                  "ABMN"},
+    {"ID_ExportsSuivi",                      "ABME"},
+    {"ID_Exporterpennat",                    "ABME"},
+    {"ID_Importerpennat",                    "XABME"},
+    {"ID_Commanderuneprestation",            "XATBMNE"},
+};
+// clang-format on
+
 } // namespace
 
 std::span<const ToolStateRow> ToolStateRows() {
     return Rows;
+}
+
+std::span<const PendingToolRow> PendingToolRows() {
+    return Pending;
 }
 
 } // namespace GestionSSMenu

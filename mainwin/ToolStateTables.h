@@ -26,4 +26,13 @@ struct ToolStateRow {
 // Every row, in the order the setups apply them.
 std::span<const ToolStateRow> ToolStateRows();
 
+// A tool whose routine in some views comes with a later part of the program: the routine only
+// records that it was asked for, so the tool stays disabled in those views, whatever the rows
+// above say, until the routine comes. `views` holds the view codes.
+struct PendingToolRow {
+    const char* id; // UTF-8, as the design stores it
+    const char* views;
+};
+std::span<const PendingToolRow> PendingToolRows();
+
 } // namespace GestionSSMenu

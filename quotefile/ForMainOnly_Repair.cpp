@@ -16,6 +16,7 @@
 #include "quotefile/ForMainOnly_UpgradeSteps.h"
 #include "quotefile/ForMainOnly_VersionCheck.h"
 #include "quotefile/Log.h"
+#include "quotefile/QuotationFileLock.h"
 #include "quotefile/UpgradeSupport.h"
 #include "quotefile/forms/RepairMe.h"
 #include "quotefile/forms/ZipUnzip.h"
@@ -227,8 +228,9 @@ std::optional<QString> ChooseFile(int mode) {
 // twin may be open as a quotation; false after its message.
 bool UnpackUnlessOpen(RepairFiles& files) {
     files.path = files.chosen;
+    // Open here, or held by another program or user as an open quotation: the file is theirs.
     if ((EndsWith(files.path, ".DVZ") || EndsWith(files.path, ".DEV")) &&
-        IsOpenAsQuotation(files.path, false)) {
+        (IsOpenAsQuotation(files.path, false) || QuotationHeldElsewhere(files.path))) {
         ui::MsgBox(TranslateText(QStringLiteral("Le devis ")) + files.path +
                        TranslateText(QStringLiteral(" est déjà ouvert.")),
                    ui::vbOKOnly | ui::vbInformation, TranslateText(QStringLiteral("Information")));

@@ -71,14 +71,7 @@ void RunBaseConverter() {
     QString searched;
     const QString converter = winsys::SiblingProgram(kBaseConverterName, &searched);
     if (converter.isEmpty() || !QFileInfo(converter).isExecutable()) {
-        QString folder = searched;
-        try {
-            folder = fs::ToWindows(searched, true);
-        } catch (const basic::Error&) {
-        }
-        if (!folder.endsWith(QLatin1Char('\\')))
-            folder += QLatin1Char('\\');
-        ui::MsgBox(T("Le fichier ") + folder + kBaseConverterName + kCr +
+        ui::MsgBox(T("Le fichier ") + winsys::SiblingFolderShown(searched) + kBaseConverterName + kCr +
                        T("ne peut être trouvé. Les conversions") + kCr +
                        T("de bases de données sont impossibles !"),
                    ui::vbExclamation);

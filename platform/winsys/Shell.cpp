@@ -205,6 +205,17 @@ QString SiblingProgram(const QString& name, QString* folder) {
     return {};
 }
 
+QString SiblingFolderShown(const QString& nativeFolder) {
+    QString folder = nativeFolder;
+    try {
+        folder = fs::ToWindows(nativeFolder, true);
+    } catch (const basic::Error&) {
+    }
+    if (!folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('\\');
+    return folder;
+}
+
 void AppActivate(int64_t taskId) {
     Q_UNUSED(taskId);
 }

@@ -49,6 +49,9 @@ int64_t Shell(const QString& commandLine, int windowStyle = vbMinimizedFocus);
 // installation's links), its name matched without regard to case: its native path, "" when there
 // is no such file. `folder` receives the native folder looked in.
 QString SiblingProgram(const QString& name, QString* folder = nullptr);
+// The folder SiblingProgram looked in, as the user reads it in a message: its Windows form when it
+// has one, ending in "\\".
+QString SiblingFolderShown(const QString& nativeFolder);
 
 // Starts a native program with its argument list, without waiting and without a shell, with
 // `environment` added to the program's own; returns its process id (0 for a start that a test

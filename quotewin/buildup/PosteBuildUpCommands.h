@@ -65,6 +65,13 @@ public:
     void FindTextInMinutes();
     void FindMinuteAnomalies();
 
+    // --- Commands of the build-up view still to come (PosteBuildUpCommands_Least.cpp): each
+    // records its call on the window, and the tool-state engine keeps their tools disabled.
+    // The article base of the current line opened on its article.
+    void CallTheArticleBase();
+    // The article or group of the current line found in its base.
+    void FindTheCurrentArticle();
+
 private:
     // The common start and end of the edit menu's items around their own work: nothing on a row
     // without a line; otherwise the windows and the sheet disabled as a long operation, and on

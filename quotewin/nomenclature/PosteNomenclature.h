@@ -66,6 +66,13 @@ public:
     // The last used column of the nomenclature sheet when it was cached.
     int32_t TheSavedLastColInNOM = 0;
 
+public:
+    // The nomenclature sorted and shown again from the lines (PosteNomenclature_Restart.cpp).
+    void RefreshTheNoms();
+    // --- Still to come (PosteNomenclature_Least.cpp): records its call on the window, and the
+    // tool-state engine keeps its tool disabled. The nomenclature written for the ordering program.
+    void ExportToNomOrder();
+
 private:
     // The parts of a build (PosteNomenclature_Sheet.cpp): the rebuild from the lines, the reload
     // from the cache, and what both do at the end. False when the build stopped.

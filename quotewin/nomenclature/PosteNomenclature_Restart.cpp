@@ -26,3 +26,13 @@ void PosteNomenclature::GroupTheRowsInNom() {
     BuildNomenclatureSheet(false, false);
     ui::DoEvents();
 }
+
+void PosteNomenclature::RefreshTheNoms() {
+    state_.Journal(QStringLiteral("RefreshTheNoms()"));
+    state_.NeedANomRefresh = true;
+    QPointer<Poste> alive(&window_);
+    BuildNomenclatureSheet(false, false);
+    ui::DoEvents();
+    if (alive)
+        window_.GiveFocusTOActiveControl();
+}

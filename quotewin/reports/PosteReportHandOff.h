@@ -41,6 +41,13 @@ public:
     // The program last started from here, kept until it is seen to have ended.
     std::unique_ptr<winsys::StartedProcess> OutsideProcess;
 
+    // --- The exports to the outside programs still to come (PosteReportHandOff_ExportsLeast.cpp):
+    // each records its call on the window, and the tool-state engine keeps their tools disabled.
+    // The hand-over files of the site follow-up program written and the program started.
+    void ExportToWorkFollower(bool fromTimer);
+    // The export to the tender editions program.
+    void PennatExternal();
+
 private:
     // Steps of the hand-off.
     bool CheckBeforeReport();

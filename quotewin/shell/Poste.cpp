@@ -253,6 +253,8 @@ void Poste::BuildShellControls() {
     connect(Timer15, &ui::Timer::Tick, this, [this] { bill_->Timer15_Timer(); });
     connect(Timer11, &ui::Timer::Tick, this, [this] { nomenclature_->Timer11_Timer(); });
     connect(Blinker, &ui::Timer::Tick, this, &Poste::Blinker_Timer);
+    // The zoom of the main window's combo, applied once the combo's event has returned.
+    connect(Timer6, &ui::Timer::Tick, this, &Poste::Timer6_Timer);
     // The wait for an outside program started from the window.
     connect(Timer21, &ui::Timer::Tick, this, [this] { reportHandOff_->Timer21_Timer(); });
     connect(Timer20, &ui::Timer::Tick, this, [this] { reportHandOff_->Timer20_Timer(); });

@@ -116,13 +116,20 @@ public:
     void F1Book1_SelChange(int index);
     // Clears the free area of the bill (view B) or the environment sheet (view E).
     void ClearAllData();
-    // The build-up view's parameters menu by item, and the automatic-modifications dialog of the
-    // window (Poste_ParametersLeast.cpp): recorded only, until their commands come.
+    // --- The data and parameter menus (Poste_DataMenus.cpp). Each leaves the windows and the
+    // build-up sheet enabled, whichever way it ends.
+    // The data commands: 1 the update of every line from the bases, 2 the automatic modifications
+    // generating a base, 4 the outside base converter, 20 the reindex.
+    void Data(int index);
+    void MnuDataItem_Click(int index);
+    // The parameters menu of every view: 8 the parameters of another quotation; 4, 5 and 6 (the
+    // rate sheets' nodes of the tree) only lock and unlock the windows.
     void MMnuVentilItem_Click(int index);
-    void ModifAutomatique();
-    // The parameters menu of views A and B by item (Poste_ParametersLeast.cpp): recorded only,
-    // until its commands come.
+    // The same from the tasks, the bill and the environment, which open the dialog as no window.
     void MnuVentilItem_Click(int index);
+    // The automatic modifications of the quotation, then the display and the prices brought up to
+    // date when a request ran.
+    void ModifAutomatique();
     // Every call the commands made of this window, with its arguments, oldest first.
     const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
 
@@ -220,6 +227,9 @@ public:
     void Form_LostFocus();
     // The one-shot end of a quotation's load: the tab strip becomes usable.
     void Timer8_Timer();
+    // The zoom of the main window's combo (TempValZoom) given to the bill (view B) or the
+    // environment (view E), a quarter of a second after it was chosen (Poste_DeferredWork.cpp).
+    void Timer6_Timer();
     // The view tab strip never keeps the focus: it goes on to the view's control.
     void TabStrip1_GotFocus(int index);
     // The name of the private workspace of the window of a slot: "#Workspace001#" for slot 0.
@@ -259,10 +269,6 @@ public:
     // The tools menu: 1 the management register, 2 its reset, 3 the price-schedule check, 4 a
     // group base built from the quotation (refused while the selling prices are out of date).
     void MnuToolsItem_Click(int index);
-    // The data menu of the tasks and the bill: its item forwarded to Data.
-    void MnuDataItem_Click(int index);
-    // The data commands of the tasks and the bill: 4 the outside base converter.
-    void Data(int index);
     // The options command of every view: the in-cell edit of the view's sheet cancelled, the
     // options dialog over locked windows, then the window laid out again.
     void OptionMenu();

@@ -26,4 +26,6 @@ struct PosteViewState {
     bool NoResize = false;
     // The environment needs a refresh (SetNeedEnvirRefresh).
     bool NeedEnvirRefresh = true;
+    // The zoom chosen in the main window's combo, applied by Timer6 to the sheet of the view.
+    int16_t TempValZoom = 0;
 };

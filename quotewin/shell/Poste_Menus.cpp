@@ -2,14 +2,11 @@
 // the format bar that follows the active cell, and the troubleshooting switch of the splitter.
 #include "quotewin/shell/Poste.h"
 
-#include "bases/files/ForMainOnly_BaseConverter.h"
-#include "core/CopyRight.h"
 #include "core/ForMainOnly.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
 #include "core/ToolStates.h"
-#include "core/Wendrix_Documents.h"
 #include "management/ManagementForm.h"
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
@@ -50,14 +47,10 @@ ui::SheetControl* EditedGrid(Poste& window) {
     return nullptr;
 }
 
-// The program's help menu: 1 the help contents, 3 the about box; the other items do nothing.
+// The program's help menu serves the item.
 void MainHelpItem(int index) {
-    if (index == 1) {
-        Wendrix::ShowHelpDocument();
-    } else if (index == 3) {
-        core::MainWindowLink* main = core::MainWindow();
-        CopyRight::ShowAbout(main ? main->Window() : nullptr);
-    }
+    if (core::MainWindowLink* main = core::MainWindow())
+        main->MnuHelpItem_Click(index);
 }
 
 bool TrueValue(const QVariant& v) {
@@ -117,21 +110,6 @@ void Poste::PopUpEditItem_Click(int index) {
         break;
     }
     GiveFocusTOActiveControl();
-}
-
-void Poste::MnuDataItem_Click(int index) {
-    Data(index);
-}
-
-void Poste::Data(int index) {
-    switch (index) {
-    case 4:
-        ForMainOnly::RunBaseConverter();
-        break;
-    default:
-        qCWarning(lcQuotewin) << "data menu: command" << index << "is not available";
-        break;
-    }
 }
 
 void Poste::MnuToolsItem_Click(int index) {

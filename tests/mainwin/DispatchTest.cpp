@@ -346,8 +346,8 @@ TEST_F(DispatchTest, ToolsReachTheBuiltRoutinesInTheViewsOfTheirRows) {
         const char* form;    // the dialog it opens, when it opens one
         std::vector<ui::DialogKind> seen; // what the script saw otherwise
     };
-    const QStringList reindex{"ReindexCurrentFile(true)"};
-    const QStringList committedReindex{"CommitAndBeginTrans(true,)", "ReindexCurrentFile(true)"};
+    const QStringList reindex{"MnuDataItem_Click(20)", "ReindexCurrentFile(true)"};
+    const QStringList committedReindex{"CommitAndBeginTrans(true,)", "MnuDataItem_Click(20)", "ReindexCurrentFile(true)"};
     const QStringList committed{"CommitAndBeginTrans(true,)"};
     const Case cases[] = {
         {"A", "ID_Réindexerledevis", reindex, nullptr, {}},

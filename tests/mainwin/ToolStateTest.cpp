@@ -13,6 +13,7 @@
 #include "tests/mainwin/DispatchFixture.h"
 
 #include <QTimer>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -39,6 +40,13 @@ public:
     }
     bool Visible(const char* id) { return bars.Tools(QString::fromUtf8(id)).Visible(); }
     bool Enabled(const char* id) { return bars.Tools(QString::fromUtf8(id)).Enabled(); }
+    // A tool whose routine in the view is still to come stays disabled there whatever its rules say.
+    static bool Pending(char view, const char* id) {
+        for (const GestionSSMenu::PendingToolRow& row : GestionSSMenu::PendingToolRows())
+            if (QString::fromUtf8(row.id) == QString::fromUtf8(id) && std::strchr(row.views, view))
+                return true;
+        return false;
+    }
     ui::Tool& T(const char* id) { return bars.Tools(QString::fromUtf8(id)); }
     QStringList MenuBarShown() {
         QStringList ids;
@@ -200,7 +208,7 @@ TEST_F(ToolStateEngine, EachConditionLetterFollowsItsCondition) {
              ToolStateEngine& t = e;
              EXPECT_FALSE(t.Visible("ID_Ajustementmanuel"));
              EXPECT_TRUE(t.Visible("ID_Ajustementautomatique"));
-             EXPECT_TRUE(t.Enabled("ID_Hauteur..."));
+             EXPECT_EQ(t.Enabled("ID_Hauteur..."), !Pending('B', "ID_Hauteur..."));
          }},
         {"R heights fitted", 'B', none,
          [](ToolStateEngine& e) {
@@ -252,13 +260,13 @@ TEST_F(ToolStateEngine, WhatAViewDoesNotSetStaysAsTheViewBeforeLeftIt) {
     Show('B', bill);
     for (const char* id : {"ID_Font", "ID_Size", "ID_Bold", "ID_Italic", "ID_Underline"}) {
         EXPECT_TRUE(Visible(id)) << id;
-        EXPECT_TRUE(Enabled(id)) << id;
+        EXPECT_EQ(Enabled(id), !Pending('B', id)) << id;
     }
     // Off the rate sheets the protection tool keeps what E left; on them B enables it.
     EXPECT_FALSE(Enabled("ID_Protectiondescellules..."));
     bill.environSheet = 1;
     Show('B', bill);
-    EXPECT_TRUE(Enabled("ID_Protectiondescellules..."));
+    EXPECT_EQ(Enabled("ID_Protectiondescellules..."), !Pending('B', "ID_Protectiondescellules..."));
 
     // Outside E the formatting rule runs first and the view's own states win over it.
     Show('E');

@@ -172,11 +172,18 @@ TEST_F(UpdateCheckTest, ANewerRevisionOnTheReleasePageRaisesTheNotice) {
         std::array<int, 3> program;
         const char* revision; // "" when no notice
     } cases[] = {
+        // The versions compare as a whole, the kind taken from the first part that differs.
         {"604122", {6, 4, 100}, "mineure (6.04.122)"},
         {"604122", {6, 4, 122}, ""},
-        {"510001", {6, 4, 122}, "majeure (5.10.001)"},
+        {"605001", {6, 4, 122}, "majeure (6.05.001)"},
         {"705001", {6, 4, 122}, "principale (7.05.001)"},
-        {"700000", {6, 4, 122}, ""},
+        {"510001", {6, 4, 122}, ""},
+        {"603999", {6, 4, 122}, ""},
+        {"604121", {6, 4, 122}, ""},
+        // A zero part is a version like any other.
+        {"700000", {6, 4, 122}, "principale (7.00.000)"},
+        {"610000", {6, 4, 122}, "majeure (6.10.000)"},
+        {"604122", {6, 0, 0}, "majeure (6.04.122)"},
         {"6x4122", {6, 4, 100}, ""},
     };
     for (const auto& c : cases) {

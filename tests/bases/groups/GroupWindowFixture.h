@@ -2,7 +2,9 @@
 // The real main window, real group bases made by the creation routine (or older ones built
 // through the database layer), the group window opened through the real opener and driven by the
 // manual clock of the fixture.
+#include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/groups/ListGroupMatrix.h"
+#include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "platform/db/Schema.h"
 #include "platform/db/TableDef.h"
@@ -186,7 +188,15 @@ protected:
         AnswerChooser(name);
         for (int answer : then)
             ui::TestScript::Answer(answer);
-        Click(QStringLiteral("ID_AccessData"));
+        // In the build-up view the tool reaches the base of the current line instead; the chooser
+        // is opened there as the tool opens it in the other views.
+        if (ForMainOnly::GetWhereAmI().startsWith(QLatin1Char('M'))) {
+            BaseKindFilter = QStringLiteral("ANY");
+            bool direct = false;
+            ForMainOnly::OpenDatabaseWindow(QString(), direct, main_);
+        } else {
+            Click(QStringLiteral("ID_AccessData"));
+        }
         return LastGroupWindow();
     }
     static ListGroupMatrix* GroupWindow(int slot) {

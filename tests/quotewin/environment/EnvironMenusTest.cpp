@@ -278,10 +278,13 @@ TEST_F(EnvironMenusTest, EveryToolOfViewEReachesItsMember) {
     }
     Env().EMnuToolsItem_Click(3);
     EXPECT_EQ(Journal(),
-              (QStringList{"EMnuCalcItem_Click(11)", "ModifAutomatique()", "EMnuCalcItem_Click(7)",
-                           "EMnuVentilItem_Click(4)", "MMnuVentilItem_Click(4)", "EMnuVentilItem_Click(5)",
-                           "MMnuVentilItem_Click(5)", "EMnuVentilItem_Click(6)", "MMnuVentilItem_Click(6)",
-                           "EMnuVentilItem_Click(7)", "EMnuVentilItem_Click(8)", "MMnuVentilItem_Click(8)",
+              (QStringList{"EMnuCalcItem_Click(11)", "ModifAutomatique()", "ModifAuto.Show()",
+                           "EMnuCalcItem_Click(7)", "EMnuVentilItem_Click(4)", "MMnuVentilItem_Click(4)",
+                           "GiveFocusTOActiveControl()", "EMnuVentilItem_Click(5)", "MMnuVentilItem_Click(5)",
+                           "GiveFocusTOActiveControl()", "EMnuVentilItem_Click(6)", "MMnuVentilItem_Click(6)",
+                           "GiveFocusTOActiveControl()", "EMnuVentilItem_Click(7)", "EMnuVentilItem_Click(8)",
+                           "MMnuVentilItem_Click(8)", "LoadParam.Show()", "Form_Resize()",
+                           "SetNeedEnvirRefresh(true)", "GiveFocusTOActiveControl()",
                            "EMnuToolsItem_Click(3)"}));
     // The management reset of a quotation without management data says so.
     TestScript::ClearLog();

@@ -163,10 +163,11 @@ TEST_F(TreeEventsTest, ADoubleClickOnAParameterNodeOpensItsPage) {
         const char* view;
         QStringList calls; // %1 the page
     };
-    const Case cases[] = {{"A", {"MnuVentilItem_Click(%1)"}},
-                          {"B", {"MnuVentilItem_Click(%1)"}},
-                          {"M", {"MMnuVentilItem_Click(%1)"}},
-                          {"E", {"EMnuVentilItem_Click(%1)", "MMnuVentilItem_Click(%1)"}},
+    // The parameters menu's common steps end with the focus on the view.
+    const Case cases[] = {{"A", {"MnuVentilItem_Click(%1)", "MMnuVentilItem_Click(%1)", "GiveFocusTOActiveControl()"}},
+                          {"B", {"MnuVentilItem_Click(%1)", "MMnuVentilItem_Click(%1)", "GiveFocusTOActiveControl()"}},
+                          {"M", {"MMnuVentilItem_Click(%1)", "GiveFocusTOActiveControl()"}},
+                          {"E", {"EMnuVentilItem_Click(%1)", "MMnuVentilItem_Click(%1)", "GiveFocusTOActiveControl()"}},
                           {"N", {}},
                           {"T", {}}};
     for (const Case& c : cases) {

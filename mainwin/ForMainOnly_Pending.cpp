@@ -1,0 +1,55 @@
+#include "mainwin/ForMainOnly_Pending.h"
+
+#include "core/ForMainOnly_Slots.h"
+#include "mainwin/Log.h"
+#include "management/ManagementForm.h"
+#include "quotewin/shell/Poste.h"
+
+namespace ForMainOnly {
+
+namespace {
+
+void Record(const QString& call) {
+    if (auto* window = dynamic_cast<Poste*>(CurrentQuotationWindow()))
+        window->State().Journal(call);
+    qCInfo(lcMainwin) << call << "is not available yet";
+}
+
+} // namespace
+
+void ApplyColumnAttributes() {
+    Record(QStringLiteral("ApplyColumnAttributes()"));
+}
+
+void ExportBordereauToExcel() {
+    Record(QStringLiteral("ExportBordereauToExcel()"));
+}
+
+void ExportQuotationToWordMerge() {
+    if (ExportToWordMerge)
+        ExportToWordMerge();
+    else
+        Record(QStringLiteral("ExportToWordMerge()"));
+}
+
+void InsertByReference() {
+    Record(QStringLiteral("InsertByReference()"));
+}
+
+void EditSearchPrefixes() {
+    Record(QStringLiteral("EditSearchPrefixes()"));
+}
+
+void ImportPennatFile() {
+    Record(QStringLiteral("ImportPennatFile()"));
+}
+
+void ShowPennatOrder() {
+    Record(QStringLiteral("PennatOrder.Show()"));
+}
+
+void ShowMultiNomenclatures() {
+    Record(QStringLiteral("MultiNomenclatures.Show()"));
+}
+
+} // namespace ForMainOnly

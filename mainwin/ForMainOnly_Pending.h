@@ -1,0 +1,32 @@
+#pragma once
+#include <functional>
+
+class Poste;
+
+// The dialogs and exports that the main window's commands open on behalf of later parts of the
+// program: the column layouts, the office exports, the search prefixes, the tender service, the
+// nomenclatures over several quotations and the branch picker of the nomenclature. Until each
+// comes, its launcher shows nothing and records its call on the current quotation window (the
+// program's log alone with no quotation open); the tool-state engine keeps their tools disabled.
+namespace ForMainOnly {
+
+// The column layout dialog of the build-up sheets, or of the nomenclature when DialogText2 is
+// "NOMS".
+void ApplyColumnAttributes();
+// The bill exported to a spreadsheet-application file.
+void ExportBordereauToExcel();
+// The quotation's fields as a mail-merge source for the word processor (the management window's
+// hook when the office exports have set it).
+void ExportQuotationToWordMerge();
+// The current build-up line replaced by the base article of a typed reference.
+void InsertByReference();
+// The search-prefix dialog.
+void EditSearchPrefixes();
+// A tender file chosen and turned into a new quotation.
+void ImportPennatFile();
+// The order form of the tender service.
+void ShowPennatOrder();
+// The nomenclature over several quotation files.
+void ShowMultiNomenclatures();
+
+} // namespace ForMainOnly

@@ -1,0 +1,74 @@
+// The bill's format and display commands that come with the bill's own formatting: until then
+// each records its call on the window, with its arguments, and changes nothing.
+#include "quotewin/bill/PosteBill.h"
+
+namespace {
+
+QString Flag(bool on) {
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+void PosteBill::SheetShowGridLines(bool shown) {
+    state_.Journal(QStringLiteral("SheetShowGridLines(%1)").arg(Flag(shown)));
+}
+
+void PosteBill::FreesPanesToggle() {
+    state_.Journal(QStringLiteral("FreesPanesToggle()"));
+}
+
+void PosteBill::TheToolFormat(const QString& setWhat) {
+    state_.Journal(QStringLiteral("TheToolFormat(%1)").arg(setWhat));
+}
+
+void PosteBill::ToolAlign(int index) {
+    state_.Journal(QStringLiteral("ToolAlign(%1)").arg(index));
+}
+
+void PosteBill::ToolFormatCell(int formatCell) {
+    state_.Journal(QStringLiteral("ToolFormatCell(%1)").arg(formatCell));
+}
+
+void PosteBill::SetTheFontsMenu(int kind, bool alignment) {
+    state_.Journal(QStringLiteral("SetTheFontsMenu(%1,%2)").arg(kind).arg(Flag(alignment)));
+}
+
+void PosteBill::AutoRowSettings(bool manual) {
+    state_.Journal(QStringLiteral("AutoRowSettings(%1)").arg(Flag(manual)));
+}
+
+void PosteBill::RowHeight() {
+    state_.Journal(QStringLiteral("RowHeight()"));
+}
+
+void PosteBill::BorderMnu_Click() {
+    state_.Journal(QStringLiteral("BorderMnu_Click()"));
+}
+
+void PosteBill::FillMnu_Click() {
+    state_.Journal(QStringLiteral("FillMnu_Click()"));
+}
+
+void PosteBill::FmnNumberMnu_Click() {
+    state_.Journal(QStringLiteral("FmnNumberMnu_Click()"));
+}
+
+void PosteBill::ProtectMnu_Click() {
+    state_.Journal(QStringLiteral("ProtectMnu_Click()"));
+}
+
+void PosteBill::AssignSpecCols() {
+    state_.Journal(QStringLiteral("AssignSpecCols()"));
+}
+
+void PosteBill::AssignFonts(const QString& fontText, int fontSize, bool bold, bool italic, bool underline,
+                            bool strikeout, int32_t color, bool outline, bool shadow, int changeWhat) {
+    state_.Journal(QStringLiteral("AssignFonts(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10)")
+                       .arg(fontText)
+                       .arg(fontSize)
+                       .arg(Flag(bold), Flag(italic), Flag(underline), Flag(strikeout))
+                       .arg(color)
+                       .arg(Flag(outline), Flag(shadow))
+                       .arg(changeWhat));
+}
