@@ -60,3 +60,18 @@ void PasteSpecial::Command2_Click() {
     DialogText2.clear();
     reject();
 }
+
+std::optional<sheet::CopyKind> PasteSpecial::ChosenKind(const QString& answer) {
+    struct Answer {
+        const char* text;
+        sheet::CopyKind kind;
+    };
+    static const Answer answers[] = {{"PasteAll", sheet::CopyKind::All},
+                                     {"PasteFormat", sheet::CopyKind::Formats},
+                                     {"PasteFormulas", sheet::CopyKind::Formulas},
+                                     {"PasteValues", sheet::CopyKind::Values}};
+    for (const Answer& a : answers)
+        if (answer == QLatin1String(a.text))
+            return a.kind;
+    return std::nullopt;
+}

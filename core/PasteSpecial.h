@@ -1,6 +1,9 @@
 #pragma once
+#include "platform/sheet/SheetTypes.h"
+
 #include <QDialog>
 #include <array>
+#include <optional>
 
 namespace ui {
 class CommandButton;
@@ -27,4 +30,7 @@ public:
 
     void Command1_Click();
     void Command2_Click();
+
+    // The kind of paste an answer names; none for an empty answer and for the system clipboard.
+    static std::optional<sheet::CopyKind> ChosenKind(const QString& answer);
 };

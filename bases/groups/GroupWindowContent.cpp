@@ -776,6 +776,48 @@ void GroupWindowContent::C_Clear() {
 
 
 
+void GroupWindowContent::KillArticleLine() {
+    ui::SheetControl& control = *window_.F1BookGROUP[1];
+    sheet::Workbook& book = ContentBook();
+    const auto focus = [&control] { control.setFocus(); };
+    // The quantities sheet of a calculation group holds no line.
+    if (state_.IntelliGroup && book.Sheet() != ArticleSheet()) {
+        ui::Beep();
+        focus();
+        return;
+    }
+    if (book.SelStartRow() != book.SelEndRow()) {
+        ui::MsgBox(T("Sélectionnez un article et un seul pour exécuter cette fonction SVP !"), ui::vbExclamation,
+                   T("Sélection trop grande"));
+        focus();
+        return;
+    }
+    SetUndoPoint(QString());
+    const int first = FirstArticleRow();
+    const int row = book.Row();
+    if (row < first) {
+        ui::Beep();
+        focus();
+        return;
+    }
+    const int s = ArticleSheet();
+    // The last row goes up by one, never above the first line's row.
+    const int last = std::max(first, book.MaxRow(s) - 1);
+    book.DeleteRange(row, 1, row, sheet::kMaxCols, sheet::Shift::Up);
+    book.SetMaxRow(last, s);
+    const int maxRow = book.MaxRow(s);
+    if (state_.IntelliGroup && maxRow < 4) {
+        control.SetTopRow(1);
+        control.SetActiveCell(3, std::max(1, control.CurrentColumn()));
+    } else if (row > maxRow) {
+        control.SetActiveCell(maxRow, std::max(1, control.CurrentColumn()));
+    }
+    for (int r = first; r <= maxRow; ++r)
+        book.SetRowHeadingText(r, QString(), s);
+    state_.BooklWasChanged = true;
+    focus();
+}
+
 // --- Permissions and the undo point -----------------------------------------------------------
 
 void GroupWindowContent::RefreshSheetTools() {
@@ -787,6 +829,7 @@ void GroupWindowContent::RefreshSheetTools() {
         book.SetProtected(!edit, s);
     book.SetAllowResize(edit && quantities);
     book.SetAllowDragFill(edit && quantities);
+    UpdateSheetTools(false);
     if (state_.EmptyDatabase) {
         for (ui::SheetControl* sheet : window_.F1BookGROUP)
             sheet->setEnabled(false);
@@ -805,5 +848,6 @@ void GroupWindowContent::SetUndoPoint(const QString& Label) {
     }
     // One level: the state before the change the label names.
     ContentBook().SetUndoPoint();
+    bars.SetEnabled(cancel, true);
     bars.SetCaption(cancel, T("&Annuler ") + Label);
 }

@@ -2,7 +2,9 @@
 #include "bases/groups/GroupWindowArea.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <map>
 
 namespace sheet {
 class Workbook;
@@ -24,6 +26,27 @@ public:
     void RefreshSheetTools();
     void SetUndoPoint(const QString& Label);
     void C_Clear();
+
+    // --- The editing tools (_Editing.cpp).
+    // What decides which sheet tools are enabled.
+    struct SheetToolContext {
+        int mode;
+        bool calculation;      // a calculation group is shown
+        bool quantitiesActive; // its "Quantités" sheet is active
+        bool groupShown;       // a group and not a tree branch
+        bool baseEmpty;
+    };
+    static std::map<QString, bool> SheetToolStates(const SheetToolContext& context);
+    // The tools that run an operation on the content sheet after their undo point.
+    static QStringList SheetToolIds();
+    void RunSheetTool(const QString& id);
+    void UpdateSheetTools(bool NoGroup);
+    void WarnLockedCut();
+    void WarnLockedErase();
+    void PasteSpecial();
+    void FocusContentSheet();
+    // Removes the line under the cursor from the group shown, edit mode only.
+    void KillArticleLine();
     void F1BookGROUP_StartEdit(int index, QString& editString, bool& cancel);
     void F1BookGROUP_EndEdit(int index, QString& editString, bool& cancel);
     void F1BookGROUP_CancelEdit(int index);

@@ -37,6 +37,18 @@ public:
     void FitListColumn(int col);
     void SetComboToPattern();
 
+    // --- The group records, edit mode (_Records.cpp).
+    // Creates "Nouveau groupe", or goes to the one that exists, and opens its name for editing.
+    void AddNewGroup();
+    // Deletes the current group and its lines after the user confirmed it.
+    void DeleteGroup();
+    // The list's halves of the sheets' editing and key events.
+    void F1BookGROUP_StartEdit(QString& editString, bool& cancel);
+    void F1BookGROUP_EndEdit(QString& editString, bool& cancel);
+    void F1BookGROUP_KeyDown(int& keyCode, int shift);
+    // The number a new group takes: 0 when the base holds the highest number a group can have.
+    int32_t NewGroupNumber() const;
+
 private:
     void ShowAllRows();
     void LayListFormats(int rows);
@@ -44,4 +56,20 @@ private:
     void SelectListRow(int row, int col1, int col2);
     int FindListRow(const QString& name, const QString& reference, bool nameRequired) const;
     void TypeAheadInList(const QString& text);
+
+    // --- _Records.cpp
+    int FindNewGroupRow() const;
+    int CountGroups() const;
+    void RefillAfterRecordChange();
+    // A name or a reference `text` refused: empty while the other field is blank too, or held by
+    // another group than the one at `bookmark`. Says why.
+    bool RefusedKey(const QString& field, const QString& text, const QString& bookmark, int otherColumn) const;
+    // Stores one field of the group at `bookmark`; false (said) when the write failed.
+    bool StoreGroupField(const QString& bookmark, const QString& field, const QVariant& value);
+    // Delete in edit mode: the current column's field of the current group emptied.
+    void ClearCurrentField();
+
+    QString EditedGroupBookmark_;
+    int EditedListColumn_ = 0;
+    QString ListTextBeforeEdit_;
 };

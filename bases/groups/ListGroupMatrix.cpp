@@ -193,14 +193,11 @@ void ListGroupMatrix::ConnectEvents() {
     for (ui::SheetControl* sheet : F1BookGROUP) {
         connect(sheet, &ui::SheetControl::SelChange, this,
                 Handler(List(), &GroupWindowList::F1BookGROUP_SelChange));
-        connect(sheet, &ui::SheetControl::StartEdit, this,
-                Handler(Content(), &GroupWindowContent::F1BookGROUP_StartEdit));
-        connect(sheet, &ui::SheetControl::EndEdit, this,
-                Handler(Content(), &GroupWindowContent::F1BookGROUP_EndEdit));
+        connect(sheet, &ui::SheetControl::StartEdit, this, &ListGroupMatrix::F1BookGROUP_StartEdit);
+        connect(sheet, &ui::SheetControl::EndEdit, this, &ListGroupMatrix::F1BookGROUP_EndEdit);
         connect(sheet, &ui::SheetControl::CancelEdit, this,
                 Handler(Content(), &GroupWindowContent::F1BookGROUP_CancelEdit));
-        connect(sheet, &ui::SheetControl::KeyDown, this,
-                Handler(Content(), &GroupWindowContent::F1BookGROUP_KeyDown));
+        connect(sheet, &ui::SheetControl::KeyDown, this, &ListGroupMatrix::F1BookGROUP_KeyDown);
         connect(sheet, &ui::SheetControl::Modified, this,
                 Handler(Content(), &GroupWindowContent::F1BookGROUP_Modified));
         connect(sheet, &ui::SheetControl::CellClick, this,
@@ -245,6 +242,27 @@ void ListGroupMatrix::ConnectEvents() {
     // The list getting the focus takes it from the search box. The focus goes to the control's
     // inner grid, which the control reports.
     connect(F1BookGROUP[0], &ui::SheetControl::GotFocus, this, [this](int) { state_.SearchBoxActive_ = false; });
+}
+
+void ListGroupMatrix::F1BookGROUP_StartEdit(int index, QString& editString, bool& cancel) {
+    if (index == 0)
+        List().F1BookGROUP_StartEdit(editString, cancel);
+    else
+        Content().F1BookGROUP_StartEdit(index, editString, cancel);
+}
+
+void ListGroupMatrix::F1BookGROUP_EndEdit(int index, QString& editString, bool& cancel) {
+    if (index == 0)
+        List().F1BookGROUP_EndEdit(editString, cancel);
+    else
+        Content().F1BookGROUP_EndEdit(index, editString, cancel);
+}
+
+void ListGroupMatrix::F1BookGROUP_KeyDown(int index, int& keyCode, int shift) {
+    if (index == 0)
+        List().F1BookGROUP_KeyDown(keyCode, shift);
+    else
+        Content().F1BookGROUP_KeyDown(index, keyCode, shift);
 }
 
 void ListGroupMatrix::InsertFromMinute() {

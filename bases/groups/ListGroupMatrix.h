@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace ui {
@@ -69,6 +71,19 @@ public:
     bool ConfirmSelectionLoss(bool forFunction);
     void SSActiveToolBars1_ToolClick(ui::Tool& tool);
     void Check1_Click();
+    // The editing and key events of both sheets, each handed at once to the list (0) or to the
+    // content sheet (1).
+    void F1BookGROUP_StartEdit(int index, QString& editString, bool& cancel);
+    void F1BookGROUP_EndEdit(int index, QString& editString, bool& cancel);
+    void F1BookGROUP_KeyDown(int index, int& keyCode, int shift);
+    // Whether a tool has a command; the others stay disabled whatever the mode would give them.
+    static bool HasCommand(const QString& id);
+    // Commands that later steps complete: each only says it was called.
+    void ShowSourceArticle();
+    void ExportGroupToExcel();
+    void ImportGroupFromExcel();
+    void GetXLGroups();
+    void SelectGroupsFromList();
     // Closes the window as its close box does; false when the close was refused.
     bool UnloadMe();
     // The marked-group count and the corner panel.
@@ -123,6 +138,23 @@ protected:
 
 private:
     // --- _Window.cpp
+    // A tool's command: what the dispatch does before its action, and the action.
+    struct ToolCommand {
+        bool clearUndo;
+        bool leaveTree;
+        bool editOnly;
+        std::function<void(ListGroupMatrix&, const QString&)> action;
+    };
+    using CommandTable = std::map<QString, ToolCommand>;
+    // Every tool with a command; the others stay disabled whatever the mode would give them.
+    static const CommandTable& Commands();
+    static CommandTable WindowCommands();
+    // In tree order, asks to go back to the list; false when the order stays.
+    bool LeaveTreeOrder();
+    void ToggleTree();
+    void InsertGroups(bool replace);
+    // The controls enabled again and the content sheet focused after a command on its workbook.
+    void AfterSheetCommand();
     void BuildControls();
     void BuildToolbar();
     void ConnectEvents();

@@ -3,6 +3,7 @@
 #include "bases/groups/ListGroupMatrix.h"
 
 #include "bases/Log.h"
+#include "bases/SheetGrid.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/groups/GroupWindowBase.h"
 #include "bases/groups/GroupWindowCalc.h"
@@ -19,8 +20,10 @@
 #include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
+#include "platform/sheet/DrawingObject.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/Buttons.h"
@@ -179,19 +182,6 @@ tip ID_Font Choix des polices
 tip ID_Size Taille de la police
 )zx6";
 
-// The tools whose commands this window carries out; every other tool stays disabled whatever
-// the mode would give it, until its command exists.
-const std::set<QString>& BuiltTools() {
-    static const std::set<QString> tools = {
-        QStringLiteral("ID_Reduced"), QStringLiteral("ID_Large"),  QStringLiteral("ID_EditMode"),
-        QStringLiteral("ID_Reduce"),  QStringLiteral("ID_Ehance"), QStringLiteral("ID_Disconnected"),
-        QStringLiteral("ID_InsertGroup"), QStringLiteral("ID_InsertGroupAndReplace"),
-        QStringLiteral("ID_CancelSelection"), QStringLiteral("ID_CreateCalcul"), QStringLiteral("ID_KillCalcul"),
-        QStringLiteral("ID_WriteVar"), QStringLiteral("ID_PasteName"), QStringLiteral("ID_UnitQtyShown"),
-        QStringLiteral("ID_FindReplace"), QStringLiteral("ID_Optimize"), QStringLiteral("ID_EditTree")};
-    return tools;
-}
-
 // Visible and enabled per mode, indexed by the mode's number: normal, edit, reduced-size (the
 // layout's table). `onlyWhenFull` enables the tool in a base that holds groups only.
 struct ToolRule {
@@ -239,8 +229,10 @@ void ListGroupMatrix::BuildToolbar() {
     for (const char* id : {"ID_Ehance", "ID_Disconnected", "ID_InsertGroup", "ID_InsertGroupAndReplace"})
         SSActiveToolBars1->SetVisible(QString::fromLatin1(id), false);
     for (const auto& tool : SSActiveToolBars1->AllTools())
-        if (!BuiltTools().count(tool->ID()))
+        if (!HasCommand(tool->ID()))
             tool->SetEnabled(false);
+    // Enabled by the first undo point.
+    SSActiveToolBars1->SetEnabled(QStringLiteral("ID_Cancel"), false);
 }
 
 // --- Geometry ---------------------------------------------------------------------------------
@@ -671,7 +663,7 @@ void ListGroupMatrix::ApplyToolTable() {
     const bool treeOrder = IsOrderLabel(kByTree);
     const auto set = [&](const QString& id, bool visible, bool enabled) {
         bars.SetVisible(id, visible);
-        bars.SetEnabled(id, enabled && BuiltTools().count(id));
+        bars.SetEnabled(id, enabled && HasCommand(id));
     };
     for (const ToolRule& rule : kToolRules)
         set(QString::fromLatin1(rule.id), rule.visible[column],
@@ -822,7 +814,7 @@ void ListGroupMatrix::UpdateSelectionState() {
         list.Recalc();
     bars.SetEnabled(QStringLiteral("ID_CancelSelection"),
                     list.NumberRC(state_.TotalRow_, 7) > 0 &&
-                        BuiltTools().count(QStringLiteral("ID_CancelSelection")));
+                        HasCommand(QStringLiteral("ID_CancelSelection")));
     state_.CommandBusy_ = busy;
     if (state_.SharedModeEdit == ModeEdit)
         return;
@@ -867,7 +859,7 @@ void ListGroupMatrix::Timer8_Timer() {
         const bool group = !IsOrderLabel(kByTree) || Tree().TreeNodeIsGroup(TreeView1->SelectedItem());
         for (const QString& id : {insert, replace}) {
             bars.SetVisible(id, true);
-            bars.SetEnabled(id, group && BuiltTools().count(id));
+            bars.SetEnabled(id, group && HasCommand(id));
         }
     }
     if (IsOrderLabel(kByTree))
@@ -875,6 +867,160 @@ void ListGroupMatrix::Timer8_Timer() {
 }
 
 // --- Tools ------------------------------------------------------------------------------------
+
+const ListGroupMatrix::CommandTable& ListGroupMatrix::Commands() {
+    // What each tool needs before its action: the undo point cleared, the tree order left (the
+    // records are edited in the list), the edit mode.
+    using W = ListGroupMatrix;
+    static const CommandTable table = [] {
+        CommandTable commands = WindowCommands();
+        for (const QString& id : GroupWindowContent::SheetToolIds())
+            commands.emplace(id, ToolCommand{false, false, false,
+                                             [](W& w, const QString& tool) { w.Content().RunSheetTool(tool); }});
+        return commands;
+    }();
+    return table;
+}
+
+ListGroupMatrix::CommandTable ListGroupMatrix::WindowCommands() {
+    using W = ListGroupMatrix;
+    return {
+        {QStringLiteral("ID_Reduce"), {false, false, false, [](W& w, const QString&) {
+             if (!w.IsReduced()) {
+                 w.ReduceWindow();
+                 if (ForMainOnly::GetWhereAmI() != QLatin1String("X"))
+                     if (QuotationFileWindow* window = CurrentQuotationFileWindow())
+                         window->GiveFocusTOActiveControl();
+             } else {
+                 w.EnableDisable(true, false);
+                 w.LayoutWindow();
+             }
+         }}},
+        // The reconnection of the dispatch is their whole work.
+        {QStringLiteral("ID_Ehance"), {false, false, false, [](W&, const QString&) {}}},
+        {QStringLiteral("ID_Disconnected"), {false, false, false, [](W&, const QString&) {}}},
+        {QStringLiteral("ID_Large"), {false, false, false, [](W& w, const QString&) { w.ChangeWindowMode(ModeNormal); }}},
+        {QStringLiteral("ID_Reduced"), {false, false, false, [](W& w, const QString&) { w.ChangeWindowMode(ModeReduced); }}},
+        {QStringLiteral("ID_EditMode"), {false, false, false, [](W& w, const QString&) { w.ChangeWindowMode(ModeEdit); }}},
+        {QStringLiteral("ID_Tree"), {true, false, false, [](W& w, const QString&) { w.ToggleTree(); }}},
+        {QStringLiteral("ID_EditTree"), {true, false, false, [](W& w, const QString&) {
+             if (w.IsOrderLabel(kByTree))
+                 w.Tree().EditGroupTree();
+             else
+                 w.GiveFocusToSSSheet();
+         }}},
+        {QStringLiteral("ID_Optimize"), {false, false, false, [](W& w, const QString&) {
+             w.CompactBase();
+             if (!w.state_.unloaded_)
+                 w.GiveFocusToSSSheet();
+         }}},
+        {QStringLiteral("ID_NewGroup"), {false, true, true, [](W& w, const QString&) { w.List().AddNewGroup(); }}},
+        {QStringLiteral("ID_KillGroup"), {false, true, true, [](W& w, const QString&) {
+             w.List().DeleteGroup();
+             if (!w.state_.unloaded_)
+                 w.GiveFocusToSSSheet();
+         }}},
+        {QStringLiteral("ID_WholeExport"), {false, false, false, [](W& w, const QString&) {
+             if (w.state_.EmptyDatabase) {
+                 ui::MsgBox(T("La base est vide !"), ui::vbExclamation, T("Base vide"));
+                 w.GiveFocusToSSSheet();
+                 return;
+             }
+             ui::MsgBox(T("En cours de développement..."), ui::vbExclamation);
+         }}},
+        {QStringLiteral("ID_CalcEditor"), {false, false, true, [](W& w, const QString&) {
+             try {
+                 w.F1BookGROUP[1]->WorkbookDesigner();
+             } catch (const basic::Error& e) {
+                 qCDebug(lcBases) << "group window: the workbook designer failed:" << e.what();
+             }
+             w.state_.BooklWasChanged = true;
+             w.Calc().EnsureTwoSheets();
+             w.EnableDisable(false, false);
+             w.Calc().RecordTheSpreadsheet();
+             w.state_.LastShownListRow_ = 0;
+             w.Content().Timer1_Timer();
+             w.AfterSheetCommand();
+         }}},
+        {QStringLiteral("ID_GridSettings"), {false, false, false, [](W& w, const QString&) {
+             DialogText7 = QStringLiteral("FROMGROUPS");
+             DialogNumber10 = w.state_.MyID;
+             SheetGrid dialog(&w);
+             ui::ShowModal(dialog, w);
+         }}},
+        {QStringLiteral("ID_InsertCheckBox"), {false, false, false, [](W& w, const QString&) {
+             w.F1BookGROUP[1]->BeginObjectInsertion(sheet::ObjectType::CheckBox);
+             w.state_.BooklWasChanged = true;
+         }}},
+        {QStringLiteral("ID_InsertListBox"), {false, false, false, [](W& w, const QString&) {
+             w.F1BookGROUP[1]->BeginObjectInsertion(sheet::ObjectType::DropDown);
+             w.state_.BooklWasChanged = true;
+         }}},
+        {QStringLiteral("ID_KillArticles"), {false, false, true, [](W& w, const QString&) {
+             w.Content().KillArticleLine();
+         }}},
+        {QStringLiteral("ID_InsertGroup"), {true, false, false, [](W& w, const QString&) { w.InsertGroups(false); }}},
+        {QStringLiteral("ID_InsertGroupAndReplace"), {true, false, false, [](W& w, const QString&) { w.InsertGroups(true); }}},
+        {QStringLiteral("ID_CancelSelection"), {true, false, false, [](W& w, const QString&) {
+             if (!w.IsOrderLabel(kByTree))
+                 w.Insertion().ClearGroupSelection();
+             w.GiveFocusToSSSheet();
+         }}},
+        {QStringLiteral("ID_CreateCalcul"), {false, false, false, [](W& w, const QString&) {
+             w.EnableDisable(false, false);
+             w.Calc().CreateGroupCalc();
+             w.AfterSheetCommand();
+         }}},
+        {QStringLiteral("ID_KillCalcul"), {false, false, false, [](W& w, const QString&) {
+             w.EnableDisable(false, false);
+             w.Calc().DeleteGroupCalc();
+             w.AfterSheetCommand();
+         }}},
+        {QStringLiteral("ID_WriteVar"), {true, false, false, [](W& w, const QString&) { w.Calc().DefineSheetVariable(); }}},
+        {QStringLiteral("ID_PasteName"), {false, false, false, [](W& w, const QString&) {
+             w.Content().SetUndoPoint(T("Coller un nom"));
+             w.Calc().InsertNameInFormula();
+         }}},
+        {QStringLiteral("ID_UnitQtyShown"), {false, false, false, [](W& w, const QString&) { w.Calc().ShowApparentQtyCells(); }}},
+        {QStringLiteral("ID_FindReplace"), {false, false, false, [](W& w, const QString&) { w.Calc().FindAndReplace(); }}},
+        {QStringLiteral("ID_Cancel"), {false, false, true, [](W& w, const QString&) {
+             try {
+                 w.Content().ContentBook().Undo();
+             } catch (const basic::Error& e) {
+                 qCWarning(lcBases) << "group window: the undo failed:" << e.what();
+             }
+             w.Content().SetUndoPoint(QString());
+             w.Content().RefreshSheetTools();
+             w.F1BookGROUP[1]->setFocus();
+         }}},
+    };
+}
+
+// The commands of the later steps: each says it was called, and its tool stays disabled (it has
+// no entry in the table) until the command is built.
+void ListGroupMatrix::ShowSourceArticle() {
+    qCInfo(lcBases) << "group window: the search of a line's article in its base is not available";
+}
+
+void ListGroupMatrix::ExportGroupToExcel() {
+    qCInfo(lcBases) << "group window: the export of a group to a spreadsheet file is not available";
+}
+
+void ListGroupMatrix::ImportGroupFromExcel() {
+    qCInfo(lcBases) << "group window: the import of a group from a spreadsheet file is not available";
+}
+
+void ListGroupMatrix::GetXLGroups() {
+    qCInfo(lcBases) << "group window: the reading of a list of groups from a spreadsheet file is not available";
+}
+
+void ListGroupMatrix::SelectGroupsFromList() {
+    qCInfo(lcBases) << "group window: the marking of the groups of a list is not available";
+}
+
+bool ListGroupMatrix::HasCommand(const QString& id) {
+    return Commands().count(id) > 0;
+}
 
 void ListGroupMatrix::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
     if (state_.CommandBusy_)
@@ -887,69 +1033,101 @@ void ListGroupMatrix::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
     });
     bool failed = false;
     Base().Reconnect(failed);
+    // A base that could not be reopened has closed the window.
     if (state_.unloaded_)
         return;
-    const QString id = tool.ID();
-    if (id == QLatin1String("ID_Reduce")) {
-        if (!IsReduced()) {
-            ReduceWindow();
-            if (ForMainOnly::GetWhereAmI() != QLatin1String("X"))
-                if (QuotationFileWindow* window = CurrentQuotationFileWindow())
-                    window->GiveFocusTOActiveControl();
-        } else {
-            EnableDisable(true, false);
-            LayoutWindow();
-        }
-    } else if (id == QLatin1String("ID_Large")) {
-        ChangeWindowMode(ModeNormal);
-    } else if (id == QLatin1String("ID_Reduced")) {
-        ChangeWindowMode(ModeReduced);
-    } else if (id == QLatin1String("ID_EditMode")) {
-        ChangeWindowMode(ModeEdit);
-    } else if (id == QLatin1String("ID_InsertGroup") || id == QLatin1String("ID_InsertGroupAndReplace")) {
+    const auto command = Commands().find(tool.ID());
+    if (command == Commands().end())
+        return;
+    const ToolCommand& c = command->second;
+    if (c.editOnly && state_.SharedModeEdit != ModeEdit)
+        return;
+    if (c.clearUndo)
         Content().SetUndoPoint(QString());
-        bool insertFailed = false;
-        EnableDisable(false, false);
-        Insertion().InsertSelectedGroups(id == QLatin1String("ID_InsertGroupAndReplace"), insertFailed);
-        if (!state_.unloaded_) {
-            EnableDisable(true, false);
-            F1BookGROUP[0]->setFocus();
-        }
-    } else if (id == QLatin1String("ID_CancelSelection")) {
-        Insertion().ClearGroupSelection();
-        GiveFocusToSSSheet();
-    } else if (id == QLatin1String("ID_CreateCalcul") || id == QLatin1String("ID_KillCalcul")) {
-        EnableDisable(false, false);
-        if (id == QLatin1String("ID_CreateCalcul"))
-            Calc().CreateGroupCalc();
-        else
-            Calc().DeleteGroupCalc();
-        if (!state_.unloaded_) {
-            EnableDisable(true, false);
-            F1BookGROUP[1]->setFocus();
-        }
-    } else if (id == QLatin1String("ID_WriteVar")) {
-        Content().SetUndoPoint(QString());
-        Calc().DefineSheetVariable();
-    } else if (id == QLatin1String("ID_PasteName")) {
-        Content().SetUndoPoint(T("Coller un nom"));
-        Calc().InsertNameInFormula();
-    } else if (id == QLatin1String("ID_UnitQtyShown")) {
-        Calc().ShowApparentQtyCells();
-    } else if (id == QLatin1String("ID_FindReplace")) {
-        Calc().FindAndReplace();
-    } else if (id == QLatin1String("ID_EditTree")) {
-        Content().SetUndoPoint(QString());
-        if (IsOrderLabel(kByTree))
-            Tree().EditGroupTree();
-        else
-            GiveFocusToSSSheet();
-    } else if (id == QLatin1String("ID_Optimize")) {
-        CompactBase();
-        if (!state_.unloaded_)
-            GiveFocusToSSSheet();
+    if (c.leaveTree && !LeaveTreeOrder())
+        return;
+    c.action(*this, tool.ID());
+}
+
+bool ListGroupMatrix::LeaveTreeOrder() {
+    if (!IsOrderLabel(kByTree))
+        return true;
+    if (ui::MsgBox(T("Vous devez sortir de l'affichage arborescent pour créer un nouveau groupe, pour détruire un "
+                     "groupe ou pour importer une liste Excel.") +
+                       kCrLf + kCrLf + T("Voulez vous le faire maintenant ?"),
+                   ui::vbQuestion | ui::vbYesNo, T("Changer le mode de classement ?")) != ui::vbYes) {
+        F1BookGROUP[1]->setFocus();
+        return false;
     }
-    // ID_Ehance and ID_Disconnected: the reconnection above was their whole work.
+    if (!ConfirmSelectionLoss(false)) {
+        GiveFocusToSSSheet();
+        return false;
+    }
+    List().ChangeSortMode();
+    return !IsOrderLabel(kByTree);
+}
+
+void ListGroupMatrix::ToggleTree() {
+    ui::ToolBarsControl& bars = *SSActiveToolBars1;
+    const QString tree = QStringLiteral("ID_Tree");
+    const auto release = [&](int pressed) {
+        bars.SetState(tree, pressed);
+    };
+    if (!ConfirmSelectionLoss(false)) {
+        release(state_.SortModeCode_ == SortByTree ? 1 : 0);
+        GiveFocusToSSSheet();
+        return;
+    }
+    if (state_.SortModeCode_ == SortByTree) {
+        List().ChangeSortMode();
+        release(0);
+        return;
+    }
+    const auto toTree = [&] {
+        // The change of order goes from the reference order to the tree.
+        SetOrderLabel(kByReference);
+        List().ChangeSortMode();
+    };
+    if (state_.HasTreeTable_) {
+        toTree();
+        return;
+    }
+    if (state_.SharedModeEdit != ModeEdit) {
+        ui::MsgBox(T("Cette base ne comporte pas encore de structure arborescente. Pour en créer une, vous devez au "
+                     "préalable passer en mode 'Edition' !"),
+                   ui::vbExclamation, T("Pas d'arborescence"));
+        release(0);
+        return;
+    }
+    if (ui::MsgBox(T("Cette base ne comporte pas encore de structure arborescente.") + kCrLf + kCrLf +
+                       T("Désirez vous en créer une ?"),
+                   ui::vbQuestion | ui::vbYesNo | ui::vbDefaultButton2, T("Créer une arborescence ?")) == ui::vbYes) {
+        EnableDisable(false, false);
+        Tree().CreateTreeGroupsTable();
+        EnableDisable(true, false);
+        if (state_.HasTreeTable_) {
+            toTree();
+            return;
+        }
+    }
+    release(0);
+}
+
+void ListGroupMatrix::InsertGroups(bool replace) {
+    bool insertFailed = false;
+    EnableDisable(false, false);
+    Insertion().InsertSelectedGroups(replace, insertFailed);
+    if (!state_.unloaded_) {
+        EnableDisable(true, false);
+        F1BookGROUP[0]->setFocus();
+    }
+}
+
+void ListGroupMatrix::AfterSheetCommand() {
+    if (state_.unloaded_)
+        return;
+    EnableDisable(true, false);
+    F1BookGROUP[1]->setFocus();
 }
 
 void ListGroupMatrix::ChangeWindowMode(int mode) {

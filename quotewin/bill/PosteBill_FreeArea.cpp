@@ -196,18 +196,7 @@ void PosteBill::PasteIntoFreeArea(const sheet::Range& sel, bool commentZone) {
         PasteSpecial dialog(&window_);
         ui::ShowModal(dialog, window_);
     }
-    struct Answer {
-        const char* text;
-        sheet::CopyKind kind;
-    };
-    static const Answer answers[] = {{"PasteAll", sheet::CopyKind::All},
-                                     {"PasteFormat", sheet::CopyKind::Formats},
-                                     {"PasteFormulas", sheet::CopyKind::Formulas},
-                                     {"PasteValues", sheet::CopyKind::Values}};
-    const Answer* chosen = nullptr;
-    for (const Answer& a : answers)
-        if (DialogText2 == QLatin1String(a.text))
-            chosen = &a;
+    const std::optional<sheet::CopyKind> chosen = PasteSpecial::ChosenKind(DialogText2);
     if (!chosen)
         return;
     const std::optional<sheet::Range> extent = PasteExtent(sel);
@@ -229,10 +218,10 @@ void PosteBill::PasteIntoFreeArea(const sheet::Range& sel, bool commentZone) {
         // The engine's own copy keeps formulas and formats; another program's text is typed in
         // from the first cell, and only pasted whole.
         const bool own = OwnCopyOnClipboard();
-        if (!own && chosen->kind != sheet::CopyKind::All)
+        if (!own && *chosen != sheet::CopyKind::All)
             sheet::Fail(sheet::err::InvalidArgument, T("Rien à coller"));
         const sheet::Range pasted =
-            own ? ui::CellClipboard::Shared().Paste(book, cells::EditionSheet, sel, chosen->kind, false)
+            own ? ui::CellClipboard::Shared().Paste(book, cells::EditionSheet, sel, *chosen, false)
                 : ui::CellClipboard::PasteText(book, cells::EditionSheet, sel.row1, sel.col1, ui::Clipboard::Text(),
                                                false);
         book.SetSelection(pasted.row1, pasted.col1, pasted.row2, pasted.col2, cells::EditionSheet);

@@ -257,6 +257,13 @@ protected:
         const ui::DialogRecord* shown = ui::TestScript::FindMessage(message);
         return shown ? shown->title.value_or(QString()) : QStringLiteral("<none>");
     }
+    // The beeps since the log was last cleared.
+    static int Beeps() {
+        int beeps = 0;
+        for (const ui::DialogRecord& r : ui::TestScript::Log())
+            beeps += r.kind == ui::DialogKind::Beep ? 1 : 0;
+        return beeps;
+    }
     static QString StateFile(ListGroupMatrix& w) {
         QFile f(fs::ToNative(w.StateFilePath()));
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();

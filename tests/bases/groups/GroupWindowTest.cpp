@@ -169,9 +169,9 @@ TEST_F(GroupWindowModesTest, EachModeHasItsLayout) {
         EXPECT_EQ(ToolLook(*w, "ID_EditMode"), c.edit);
         EXPECT_EQ(ToolLook(*w, "ID_Reduced"), c.reduced);
         EXPECT_EQ(w->F1BookGROUP[1]->isVisible(), c.content);
-        // The commands of the next issues stay disabled in every mode.
-        EXPECT_FALSE(GroupTool(*w, "ID_NewGroup").Enabled());
-        EXPECT_FALSE(GroupTool(*w, "ID_KillGroup").Enabled());
+        // The groups are created and deleted in edit mode only.
+        EXPECT_EQ(GroupTool(*w, "ID_NewGroup").Enabled(), c.mode == ListGroupMatrix::ModeEdit);
+        EXPECT_EQ(GroupTool(*w, "ID_KillGroup").Enabled(), c.mode == ListGroupMatrix::ModeEdit);
         if (c.mode != ListGroupMatrix::ModeEdit) {
             EXPECT_EQ(w->SSPanel3->size(),
                       ui::ToPixels(QRect(0, 0, 500, c.mode == ListGroupMatrix::ModeReduced ? 205 : 255)).size());
