@@ -37,6 +37,18 @@ void StartFrom() {
     g_window->Tree().SetNormalAsClone(g_from);
 }
 
+// Both roads taken once before either is timed: the first opening of a build-up sheet after the
+// quotation's own opening pays for caches that every later one finds warm, and it would otherwise
+// fall on whichever benchmark runs first.
+void WarmBothRoads() {
+    StartFrom();
+    g_program->Main().MoveWard(false);
+    StartFrom();
+    g_window->Tree().SetNormalAsClone(g_to);
+    MovingBetweenTasks = true;
+    g_window->Tree().OpenTask();
+}
+
 bool Arrived(benchmark::State& state) {
     const QString at = g_window->State().WPRCloneRecordset->Fields(QStringLiteral("WPRIndex")).asText();
     if (at != g_to || g_window->State().TaskCurrentlyOpen != g_to) {
@@ -76,7 +88,13 @@ BENCHMARK(BM_BaselineOpenTheTaskDirectly)->Iterations(20)->Unit(benchmark::kMill
 
 int main(int argc, char** argv) {
     return benchsupport::RunWindowBenchmarks(
-        argc, argv, g_program, [] { return OpenLargeQuotation(); },
+        argc, argv, g_program,
+        [] {
+            if (!OpenLargeQuotation())
+                return false;
+            WarmBothRoads();
+            return true;
+        },
         {{"BM_MoveWardOverABranch/iterations:20", "BM_BaselineOpenTheTaskDirectly/iterations:20"}},
         [] { g_window = nullptr; });
 }
