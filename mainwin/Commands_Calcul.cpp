@@ -69,7 +69,7 @@ const std::vector<Row>& CalculRows() {
         {{"ID_Variante"}, {{"+", PricingSwitch<4>}}},
         // The pricing mode is a combo: its handler serves it.
         {{"ID_Mode"}, {}},
-        {{"ID_Colonnesàdonnéesspécifiques"}, {{"B", [](Context& c) { c.window->Bill().AssignSpecCols(); }}}},
+        {{"ID_Colonnesàdonnéesspécifiques"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().AssignSpecCols(); }}}},
         {{"ID_MentionsspécTVAEURO"}, {{"B", [](Context& c) { c.window->Bill().ShowTVAEUROForm(); }}}},
         // The coefficients of the current task, whichever view shows it.
         {{"ID_Coefficientsbordereau"},

@@ -19,27 +19,27 @@ namespace {
 // The bill's bold, italic and underline tools pass their attribute, set or cleared by the state.
 template <const char* Style> void ToolFormat(Context& c) {
     const QString style = QString::fromLatin1(Style);
-    c.window->Bill().TheToolFormat(Localize::KeepLiteral(c.toolState == 1 ? style : QStringLiteral("NO") + style));
+    c.window->Bill().FormatCommands().TheToolFormat(Localize::KeepLiteral(c.toolState == 1 ? style : QStringLiteral("NO") + style));
 }
 constexpr char Bold[] = "BOLD";
 constexpr char Italic[] = "ITALIC";
 constexpr char Underline[] = "UNDERLINE";
 
 template <int Index> void Align(Context& c) {
-    c.window->Bill().ToolAlign(Index);
+    c.window->Bill().FormatCommands().ToolAlign(Index);
 }
 
 template <int Format> void FormatCell(Context& c) {
-    c.window->Bill().ToolFormatCell(Format);
+    c.window->Bill().FormatCommands().ToolFormatCell(Format);
 }
 
 template <int Kind, bool Alignment> void TaskRowsFont(Context& c) {
-    c.window->Bill().SetTheFontsMenu(Kind, Alignment);
+    c.window->Bill().FormatCommands().SetTheFontsMenu(Kind, Alignment);
 }
 
 // The row heights of the bill, automatic or by hand; the tools follow the new mode.
 template <bool Manual> void RowHeights(Context& c) {
-    c.window->Bill().AutoRowSettings(Manual);
+    c.window->Bill().FormatCommands().AutoRowSettings(Manual);
     c.main.UpdateMenusForContext(false);
 }
 
@@ -58,13 +58,13 @@ template <int Style> void MinuteStyle(Context& c) {
 const std::vector<Row>& FormatRows() {
     static const std::vector<Row> rows = {
         {{"ID_Couleurdecaractères"}, {{"E", [](Context& c) { c.window->Environment().EFontMnu_Click(); }}}},
-        {{"ID_Bordure"}, {{"B", [](Context& c) { c.window->Bill().BorderMnu_Click(); }}}},
-        {{"ID_Remplissage"}, {{"B", [](Context& c) { c.window->Bill().FillMnu_Click(); }}}},
-        {{"ID_Formatnombre"}, {{"B", [](Context& c) { c.window->Bill().FmnNumberMnu_Click(); }}}},
-        {{"ID_Hauteur..."}, {{"B", [](Context& c) { c.window->Bill().RowHeight(); }}}},
+        {{"ID_Bordure"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().BorderMnu_Click(); }}}},
+        {{"ID_Remplissage"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().FillMnu_Click(); }}}},
+        {{"ID_Formatnombre"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().FmnNumberMnu_Click(); }}}},
+        {{"ID_Hauteur..."}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().RowHeight(); }}}},
         {{"ID_Ajustementautomatique"}, {{"B", RowHeights<false>}}},
         {{"ID_Ajustementmanuel"}, {{"B", RowHeights<true>}}},
-        {{"ID_Protectiondescellules..."}, {{"B", [](Context& c) { c.window->Bill().ProtectMnu_Click(); }}}},
+        {{"ID_Protectiondescellules..."}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().ProtectMnu_Click(); }}}},
         // --- The styles of the task rows, in every view.
         {{"ID_Policesdespostessimples"}, {{"+", TaskRowsFont<0, false>}}},
         {{"ID_Policesdessoustotaux"}, {{"+", TaskRowsFont<1, false>}}},

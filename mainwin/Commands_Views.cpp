@@ -78,7 +78,7 @@ void GridLines(Context& c) {
     if (c.view == u'E')
         c.window->State().EnvironBook->SetGridLines(shown);
     else
-        c.window->Bill().SheetShowGridLines(shown);
+        c.window->Bill().FormatCommands().SheetShowGridLines(shown);
     c.main.UpdateMenusForContext(false);
 }
 
@@ -174,7 +174,7 @@ const std::vector<Row>& ViewRows() {
         // --- What the sheets show.
         {{"ID_Affichertouteslesminutes"},
          {{"M", [](Context& c) { c.window->BuildUp().Commands().MmnuScreenItem_Click(11); }, Undo::Commit}}},
-        {{"ID_Libérerlesvolets", "ID_Figerlesvolets"}, {{"BM", [](Context& c) { c.window->Bill().FreesPanesToggle(); }}}},
+        {{"ID_Libérerlesvolets", "ID_Figerlesvolets"}, {{"BM", [](Context& c) { c.window->Bill().FormatCommands().FreesPanesToggle(); }}}},
         {{"ID_Afficherlagrille"}, {{"ABE", GridLines}}},
         {{"ID_PremiereLigne"}, {{"+", FirstBillLine}}},
         {{"ID_Grouperàl'impression"},

@@ -48,9 +48,9 @@ const std::vector<Row>& WindowMenuRows() {
         {{"ID_Alignement"},
          {{"B", [](Context& c) { c.window->PopUpEditItem_Click(16); }},
           {"E", [](Context& c) { c.window->Environment().EAlignMnu_Click(); }}}},
-        {{"ID_Couleurdecaractères"}, {{"B", [](Context& c) { c.window->Bill().FontMnu_Click(); }}}},
+        {{"ID_Couleurdecaractères"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().FontMnu_Click(); }}}},
         {{"ID_Largeurdecolonne"},
-         {{"B", [](Context& c) { c.window->Bill().ColumnWidth(); }},
+         {{"B", [](Context& c) { c.window->Bill().FormatCommands().ColumnWidth(); }},
           {"E", [](Context& c) { c.window->Environment().EColumnWidth(); }}}},
         // --- The environment's format, print, object and grid commands.
         {{"ID_Bordure"}, {{"E", [](Context& c) { c.window->Environment().EBorderMnu_Click(); }}}},

@@ -92,11 +92,11 @@ void BillFont(Poste& window, bool fontTool, const QString& text) {
     const int zone = bill.InFreeArea();
     if (book.Col() <= 26 && zone == 0) {
         if (fontTool)
-            bill.AssignFonts(InstalledFont(text), int(std::lround(current.size20 / 20.0)), current.bold,
+            bill.FormatCommands().AssignFonts(InstalledFont(text), int(std::lround(current.size20 / 20.0)), current.bold,
                              current.italic, current.underline, current.strikeout, current.color.value,
                              current.outline, current.shadow, 3);
         else
-            bill.AssignFonts(QString(31, QLatin1Char(' ')), basic::CInt(FontSize(text)), current.bold,
+            bill.FormatCommands().AssignFonts(QString(31, QLatin1Char(' ')), basic::CInt(FontSize(text)), current.bold,
                              current.italic, current.underline, current.strikeout, current.color.value,
                              current.outline, current.shadow, 4);
         return;

@@ -91,16 +91,16 @@ void Poste::PopUpEditItem_Click(int index) {
         bill_->KillMnu_Click();
         break;
     case 15:
-        bill_->FontMnu_Click();
+        bill_->FormatCommands().FontMnu_Click();
         break;
     case 16:
-        bill_->AlignMnu_Click();
+        bill_->FormatCommands().AlignMnu_Click();
         break;
     case 17:
-        bill_->ColumnWidth();
+        bill_->FormatCommands().ColumnWidth();
         break;
     case 18:
-        bill_->RowHeightMnu_Click();
+        bill_->FormatCommands().RowHeightMnu_Click();
         break;
     case 19:
         // The tax and euro lines come with the bill's own editing.

@@ -1,6 +1,8 @@
 // The bill's format and display commands that come with the bill's own formatting: until then
 // each records its call on the window, with its arguments, and changes nothing.
-#include "quotewin/bill/PosteBill.h"
+#include "quotewin/bill/BillFormatCommands.h"
+
+#include "quotewin/shell/PosteState.h"
 
 namespace {
 
@@ -10,60 +12,60 @@ QString Flag(bool on) {
 
 } // namespace
 
-void PosteBill::SheetShowGridLines(bool shown) {
+void BillFormatCommands::SheetShowGridLines(bool shown) {
     state_.Journal(QStringLiteral("SheetShowGridLines(%1)").arg(Flag(shown)));
 }
 
-void PosteBill::FreesPanesToggle() {
+void BillFormatCommands::FreesPanesToggle() {
     state_.Journal(QStringLiteral("FreesPanesToggle()"));
 }
 
-void PosteBill::TheToolFormat(const QString& setWhat) {
+void BillFormatCommands::TheToolFormat(const QString& setWhat) {
     state_.Journal(QStringLiteral("TheToolFormat(%1)").arg(setWhat));
 }
 
-void PosteBill::ToolAlign(int index) {
+void BillFormatCommands::ToolAlign(int index) {
     state_.Journal(QStringLiteral("ToolAlign(%1)").arg(index));
 }
 
-void PosteBill::ToolFormatCell(int formatCell) {
+void BillFormatCommands::ToolFormatCell(int formatCell) {
     state_.Journal(QStringLiteral("ToolFormatCell(%1)").arg(formatCell));
 }
 
-void PosteBill::SetTheFontsMenu(int kind, bool alignment) {
+void BillFormatCommands::SetTheFontsMenu(int kind, bool alignment) {
     state_.Journal(QStringLiteral("SetTheFontsMenu(%1,%2)").arg(kind).arg(Flag(alignment)));
 }
 
-void PosteBill::AutoRowSettings(bool manual) {
+void BillFormatCommands::AutoRowSettings(bool manual) {
     state_.Journal(QStringLiteral("AutoRowSettings(%1)").arg(Flag(manual)));
 }
 
-void PosteBill::RowHeight() {
+void BillFormatCommands::RowHeight() {
     state_.Journal(QStringLiteral("RowHeight()"));
 }
 
-void PosteBill::BorderMnu_Click() {
+void BillFormatCommands::BorderMnu_Click() {
     state_.Journal(QStringLiteral("BorderMnu_Click()"));
 }
 
-void PosteBill::FillMnu_Click() {
+void BillFormatCommands::FillMnu_Click() {
     state_.Journal(QStringLiteral("FillMnu_Click()"));
 }
 
-void PosteBill::FmnNumberMnu_Click() {
+void BillFormatCommands::FmnNumberMnu_Click() {
     state_.Journal(QStringLiteral("FmnNumberMnu_Click()"));
 }
 
-void PosteBill::ProtectMnu_Click() {
+void BillFormatCommands::ProtectMnu_Click() {
     state_.Journal(QStringLiteral("ProtectMnu_Click()"));
 }
 
-void PosteBill::AssignSpecCols() {
+void BillFormatCommands::AssignSpecCols() {
     state_.Journal(QStringLiteral("AssignSpecCols()"));
 }
 
-void PosteBill::AssignFonts(const QString& fontText, int fontSize, bool bold, bool italic, bool underline,
-                            bool strikeout, int32_t color, bool outline, bool shadow, int changeWhat) {
+void BillFormatCommands::AssignFonts(const QString& fontText, int fontSize, bool bold, bool italic,
+                                     bool underline, bool strikeout, int32_t color, bool outline, bool shadow, int changeWhat) {
     state_.Journal(QStringLiteral("AssignFonts(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10)")
                        .arg(fontText)
                        .arg(fontSize)

@@ -1,4 +1,7 @@
+#include "quotewin/bill/BillFormatCommands.h"
+
 #include "quotewin/bill/PosteBill.h"
+#include "quotewin/shell/PosteState.h"
 
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
@@ -26,27 +29,30 @@ template <typename Dialog> bool WithProtectionOff(Poste& window, sheet::Workbook
 
 } // namespace
 
-void PosteBill::FontMnu_Click() {
+void BillFormatCommands::FontMnu_Click() {
     state_.Journal(QStringLiteral("FontMnu_Click()"));
-    WithProtectionOff(window_, Book(), [](ui::SheetControl& grid) { return grid.FontDialog(); });
-    UpdateFace();
-    UpdateCBOFontAndSize();
+    PosteBill& bill = window_.Bill();
+    WithProtectionOff(window_, bill.Book(), [](ui::SheetControl& grid) { return grid.FontDialog(); });
+    bill.UpdateFace();
+    bill.UpdateCBOFontAndSize();
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBill::AlignMnu_Click() {
+void BillFormatCommands::AlignMnu_Click() {
     state_.Journal(QStringLiteral("AlignMnu_Click()"));
-    WithProtectionOff(window_, Book(), [](ui::SheetControl& grid) { return grid.AlignmentDialog(); });
-    UpdateAlignButtons();
+    PosteBill& bill = window_.Bill();
+    WithProtectionOff(window_, bill.Book(), [](ui::SheetControl& grid) { return grid.AlignmentDialog(); });
+    bill.UpdateAlignButtons();
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBill::ColumnWidth() {
+void BillFormatCommands::ColumnWidth() {
     state_.Journal(QStringLiteral("ColumnWidth()"));
-    WithProtectionOff(window_, Book(), [](ui::SheetControl& grid) { return grid.ColumnWidthDialog(); });
+    WithProtectionOff(window_, window_.Bill().Book(),
+                      [](ui::SheetControl& grid) { return grid.ColumnWidthDialog(); });
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBill::RowHeightMnu_Click() {
+void BillFormatCommands::RowHeightMnu_Click() {
     state_.Journal(QStringLiteral("RowHeightMnu_Click()"));
 }
