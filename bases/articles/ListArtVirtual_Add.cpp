@@ -7,6 +7,7 @@
 #include "bases/articles/ArticleWriteGate.h"
 #include "bases/articles/ListArtMatrix.h"
 #include "bases/articles/ListArtMatrixEditing.h"
+#include "platform/db/DbError.h"
 #include "bases/articles/ListArtMatrixGrid.h"
 #include "bases/articles/ListArtMatrixPanel.h"
 #include "bases/articles/ListArtMatrixSelection.h"
