@@ -4,6 +4,7 @@
 #include "tests/quotewin/update/UpdateFixture.h"
 
 #include "platform/basic/Strings.h"
+#include "platform/fs/FileLock.h"
 #include "platform/ui/controls/ListView.h"
 #include "platform/ui/print/PrintSetup.h"
 #include "platform/ui/print/Printer.h"
@@ -276,6 +277,34 @@ TEST_F(UpdateDialogsTest, TheDataMenuRunsTheUpdateChosenInItsDialogAndShowsItsEr
     EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 12.5);
     EXPECT_FALSE(fs::FileExists(ChoicesPath()));
     EXPECT_TRUE(TestScript::Unused().isEmpty()) << TestScript::Unused().join(QLatin1Char('\n')).toStdString();
+}
+
+// A second update while one holds the temporary files, and choices that cannot be read, are
+// refused with a message; nothing runs.
+TEST_F(UpdateDialogsTest, TheDataMenuRefusesASecondUpdateAndUnreadableChoices) {
+    Poste* w = OpenQuotation(Leaves(1));
+    ASSERT_NE(w, nullptr);
+    {
+        fs::FileLock held = fs::FileLock::Open(fs::ToNative(TempFolder + QStringLiteral("Update.LCK")),
+                                               fs::Access::ReadWrite, fs::Share::LockReadWrite,
+                                               fs::OpenOptions{false, true, false});
+        TestScript::Answer(ui::vbOK);
+        w->Data(1);
+        EXPECT_EQ(TestScript::MessageTexts(), QStringList{QStringLiteral("Une mise à jour est déjà en cours.")});
+    }
+    TestScript::ClearLog();
+    TestScript::AnswerFormAs<Transfer>([](Transfer& t) {
+        WriteChoices({QStringLiteral("Y"), QStringLiteral("N")}, {});
+        t.accept();
+    });
+    TestScript::Answer(ui::vbOK);
+    w->Data(1);
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Les choix de la mise à jour (") + ChoicesPath() +
+                          QStringLiteral(") sont illisibles : aucune base n'a été choisie et aucune ligne n'a été mise "
+                                         "à jour.")});
+    EXPECT_FALSE(fs::FileExists(ChoicesPath()));
+    EXPECT_FALSE(fs::FileExists(ReportPath()));
 }
 
 } // namespace
