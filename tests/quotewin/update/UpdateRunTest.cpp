@@ -3,10 +3,13 @@
 #include "tests/quotewin/update/UpdateFixture.h"
 
 #include "platform/basic/Strings.h"
+#include "platform/db/LockFile.h"
+#include "tests/support/OtherProcess.h"
 
 namespace {
 
 using namespace testsupport;
+using testsupport::OtherProcess;
 
 class UpdateRunTest : public UpdateFixture {
 protected:
@@ -159,6 +162,29 @@ TEST_F(UpdateRunTest, BasesThatCannotServeAreReportedWithTheirOwnText) {
                   QString(),
               }));
     EXPECT_EQ(LineField(w, First, 2, Price).toDouble(), 0);
+}
+
+// A base another program holds exclusively is in use; its lines keep their values.
+TEST_F(UpdateRunTest, ABaseHeldByAnotherProgramIsReportedInUse) {
+    const QString base = MakeBase(3, QStringLiteral("Plomberie.zxb"));
+    Article(base, Item(QStringLiteral("Tube"), QStringLiteral("T1"), 12.5));
+    QuotationContent c = Leaves(1);
+    c.lines.push_back(From(First, 1, Source(3, QStringLiteral("Plomberie.zxb")), QStringLiteral("Tube"), QStringLiteral("T1")));
+    Poste* w = OpenQuotation(c);
+    ASSERT_NE(w, nullptr);
+    WriteChoices(AllYes(), {Source(3, QStringLiteral("Plomberie.zxb"))});
+    db::FileHoldPtr hold;
+    OtherProcess holder([&] { hold = db::DBEngine().LockFileNative(fs::ToNative(base), db::LockMode::Exclusive); });
+    ASSERT_TRUE(holder.Ready());
+    RunInWindow(QStringLiteral("UPDATE"));
+    holder.Kill();
+    EXPECT_EQ(ReportLines(),
+              (QStringList{QStringLiteral("POSTE : ") + RecalcFixture::Path(1),
+                           QStringLiteral("Erreur en ligne 0001 : La base d'articles ") + DataPaths[3] +
+                               basic::ProperCase(QStringLiteral("Plomberie.zxb")) +
+                               QStringLiteral(" était employée par un autre utilisteur au moment de la mise à jour."),
+                           QString()}));
+    EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 0);
 }
 
 // An unreadable Update.TMP chooses nothing: the run touches no line and finds no error.
