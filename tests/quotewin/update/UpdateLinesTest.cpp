@@ -204,6 +204,41 @@ TEST_F(UpdateLinesTest, AForcedOneLineMissIsQuietAndOpensTheBase) {
                                   QStringLiteral(", ZZ)"));
 }
 
+// Sheet mode warns once per call of a currency the quotation lacks, and asks about a zero discount.
+TEST_F(UpdateLinesTest, TheSheetWarnsOnceAboutACurrencyAndAsksAboutAZeroDiscount) {
+    const QString base = MakeBase(3, QStringLiteral("Plomberie.zxb"));
+    for (int k = 1; k <= 2; ++k)
+        Article(base, Item(QStringLiteral("Vanne"), QStringLiteral("V%1").arg(k), 5, {{QStringLiteral("Currencies"), QStringLiteral("CHF")}}));
+    const QString web = MakeBase(9, QStringLiteral("Tarif [0305].zxb"));
+    WriteSupplierHeader(web, QStringLiteral("Tarif avec CODE REMISE"), QStringLiteral("FAB1"), QStringLiteral("Tarif [0305].zxb"));
+    Article(web, Item(QStringLiteral("Coude"), QStringLiteral("W1"), 50, {{QStringLiteral("Familly"), QStringLiteral("XX")}}));
+    WriteDiscountFile(Path(9, QStringLiteral("Remises.rem")), {HeaderFor(QStringLiteral("FAB1"), QStringLiteral("Tarif [0305].zxb"))}, {});
+    QuotationContent c = Leaves(1);
+    c.currencies = {{1, QStringLiteral("EUR"), 1.0}};
+    c.lines.push_back(From(First, 1, Local(), QString(), QStringLiteral("V1")));
+    c.lines.push_back(From(First, 2, Local(), QString(), QStringLiteral("V2")));
+    c.lines.push_back(From(First, 3, Source(9, QStringLiteral("Tarif [0305].zxb")), QString(), QStringLiteral("W1")));
+    Poste* w = OpenQuotation(c);
+    ASSERT_NE(w, nullptr);
+    TestScript::Answers({ui::vbOK, ui::vbNo});
+    SheetUpdate(1, 3, First, UpdateChoices::FromMasks(2, 127));
+    const auto messages = TestScript::Messages();
+    ASSERT_EQ(messages.size(), 2u) << ScriptLog();
+    EXPECT_EQ(messages[0].text, QStringLiteral("La monnaie spécifiée dans la base de données (CHF) n'existe pas dans la "
+                                               "rubrique 'Taux de change'.\r\n\r\nAjoutez la et ré-importez les "
+                                               "articles si besoin ! \r\nLa monnaie N°99 va être affectée aux articles "
+                                               "en cause."));
+    EXPECT_EQ(messages[0].title, QStringLiteral("ATTENTION"));
+    EXPECT_EQ(messages[1].text, QStringLiteral("La famille de l'article n'existe pas dans la table de remisesL'article "
+                                               "va être mis à jour mais sa remise sera à zéro.\r\rSouhaitez vous "
+                                               "continuer ?"));
+    EXPECT_EQ(messages[1].buttons, ui::vbYesNo);
+    for (int k : {1, 2})
+        EXPECT_EQ(LineField(w, First, k, QStringLiteral("LocalDouble")).toInt(), 99);
+    // No: the line's edit is given up.
+    EXPECT_EQ(LineField(w, First, 3, Price).toDouble(), 0);
+}
+
 // The search walks 101 records each way from the seek position and no further.
 TEST_F(UpdateLinesTest, TheSearchWalksAHundredAndOneRecordsEachWay) {
     const QString base = MakeBase(3, QStringLiteral("Plomberie.zxb"));
