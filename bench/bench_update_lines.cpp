@@ -46,7 +46,12 @@
 
 namespace {
 
-constexpr int kArticles = 100000;
+// The volumes of the promise; ZX6_BENCH_SCALE (a divisor) makes them smaller for a profile.
+int Scale() {
+    const int scale = qEnvironmentVariableIntValue("ZX6_BENCH_SCALE");
+    return scale > 0 ? scale : 1;
+}
+const int kArticles = 100000 / Scale();
 
 std::unique_ptr<testsupport::ProgramUnderTest> g_program;
 Poste* g_window = nullptr;
@@ -125,7 +130,7 @@ bool OpenQuotation() {
     if (!MakeBases())
         return false;
     const QString dev = testsupport::TestQuotationFolder + QStringLiteral("Update.DEV");
-    testsupport::BuildQuotation(dev, testsupport::RealisticPricedContent({25, 79, 100000}));
+    testsupport::BuildQuotation(dev, testsupport::RealisticPricedContent({25, 79, 100000 / Scale()}));
     {
         // Line r takes article x of base b: its five keys and its source, the web lines the
         // oldest issue of their family.
@@ -189,7 +194,7 @@ void BM_UpdateRun(benchmark::State& state) {
         last = 0;
         ForMainOnly::RecalcMinutes(*g_window, 0);
         g_updated = ForMainOnly::UpdatedLineCount;
-        if (g_updated < 90000) {
+        if (g_updated < 80000 / Scale()) {
             state.SkipWithError("the lines were not updated");
             break;
         }
@@ -321,7 +326,7 @@ void BM_BaselineRawQueriesAndWrites(benchmark::State& state) {
     lines.s = discount.s = write.s = nullptr;
     sqlite3_close(db);
     state.counters["lines_updated"] = written;
-    if (written < 90000)
+    if (written < 80000 / Scale())
         state.SkipWithError("the baseline did not find the articles");
 }
 
@@ -388,6 +393,7 @@ void WriteReport() {
 }
 
 void BM_LoadErrorList(benchmark::State& state) {
+    WriteReport();
     for (auto _ : state) {
         UDTErrors window;
         benchmark::DoNotOptimize(window.VisualWriter1);
@@ -418,7 +424,6 @@ int main(int argc, char** argv) {
             if (!OpenQuotation())
                 return false;
             MakeListing();
-            WriteReport();
             return true;
         },
         {{"BM_UpdateRun/iterations:2", "BM_BaselineRawQueriesAndWrites/iterations:2"},

@@ -97,8 +97,19 @@ bool HasSheet(db::Recordset& article) {
 }
 
 std::optional<Results> Evaluate(sheet::Workbook& book, db::Recordset& article) {
+    QByteArray bytes;
     try {
-        ReadBytes(book, Wendrix::FieldBytes(article.Fields(QStringLiteral("SpreadSheet"))));
+        bytes = Wendrix::FieldBytes(article.Fields(QStringLiteral("SpreadSheet")));
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "calculation sheet of an article not read:" << e.Description();
+        return std::nullopt;
+    }
+    return EvaluateBytes(book, bytes, article);
+}
+
+std::optional<Results> EvaluateBytes(sheet::Workbook& book, const QByteArray& bytes, db::Recordset& article) {
+    try {
+        ReadBytes(book, bytes);
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "calculation sheet of an article not loaded:" << e.Description();
         return std::nullopt;

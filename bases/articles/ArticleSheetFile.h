@@ -53,6 +53,8 @@ std::optional<Results> ReadResults(const sheet::Workbook& book);
 // not told apart from a failure: callers ask HasSheet first. Failures are logged.
 bool HasSheet(db::Recordset& article);
 std::optional<Results> Evaluate(sheet::Workbook& book, db::Recordset& article);
+// The same for the sheet's bytes already read from the record.
+std::optional<Results> EvaluateBytes(sheet::Workbook& book, const QByteArray& bytes, db::Recordset& article);
 // The same from a sheet file already written.
 std::optional<Results> EvaluateFile(sheet::Workbook& book, const QString& path, db::Recordset& article);
 

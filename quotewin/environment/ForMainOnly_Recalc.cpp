@@ -407,6 +407,9 @@ void RecalcMinutes(Poste& w, int16_t silent) {
                 }
             });
             {
+                std::optional<KeepBasesForRun> keptBases;
+                if (updating)
+                    keptBases.emplace();
                 BillArithmetic::Transaction transaction(window->MyWorkspace());
                 try {
                     WalkTasks(run, pricingWord, report ? &*report : nullptr, update);

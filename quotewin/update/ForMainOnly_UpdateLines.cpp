@@ -79,7 +79,11 @@ constexpr int kWalk = 101;
 } // namespace
 
 LineUpdate::LineUpdate(const LineUpdateContext& context, UpdateReporter& reporter)
-    : c_(context), reporter_(reporter) {}
+    : c_(context), reporter_(reporter) {
+    if (!c_.kept)
+        ownBases_ = std::make_unique<KeptBases>();
+    kept_ = c_.kept ? c_.kept : ownBases_.get();
+}
 
 LineUpdate::~LineUpdate() {
     CloseBase();
@@ -189,9 +193,10 @@ bool LineUpdate::HandleLine(int line, LineUpdateRequest& request) {
     if (web && values[1].isEmpty())
         return report(UpdateProblem::NoReference);
     const QString path = where->folder + where->name;
-    bool exists = false;
+    // A base kept open exists: its handle reads it whatever happens to its name meanwhile.
+    bool exists = kept_->Find(path.toUpper()) != nullptr;
     try {
-        exists = fs::FileExists(path);
+        exists = exists || fs::FileExists(path);
     } catch (const basic::Error& e) {
         qCInfo(lcQuotewin) << "line update: base not found:" << path << e.what();
     }
@@ -228,11 +233,11 @@ bool LineUpdate::FindArticle(const std::array<QString, 5>& values, const std::ar
         }
     }
     const IndexChoice& index = kIndexes[chosen];
-    db::Recordset& articles = *articles_;
+    db::Recordset& articles = *current_->articles;
     const QString indexName = QString::fromLatin1(index.name);
-    if (articlesIndex_ != indexName) {
+    if (current_->index != indexName) {
         articles.SetIndex(indexName);
-        articlesIndex_ = indexName;
+        current_->index = indexName;
     }
     // The seek takes the values up to the first empty one: an article's empty field may hold
     // Null, which sorts before an empty text, and a seek past it would miss the article; the walk
@@ -340,7 +345,17 @@ void AskForFallback(Poste& window, db::Recordset& minute, const QString& task, i
     }
 }
 
+KeptBases* runBases = nullptr;
+
 } // namespace
+
+KeepBasesForRun::KeepBasesForRun() : bases_(std::make_unique<KeptBases>()) {
+    runBases = bases_.get();
+}
+
+KeepBasesForRun::~KeepBasesForRun() {
+    runBases = nullptr;
+}
 
 std::optional<UpdateRequest> ReadUpdateRequest() {
     const QString path = winsys::TempFolder() + Localize::KeepLiteral(QStringLiteral("Update.TMP"));
@@ -435,6 +450,8 @@ void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& ta
         ui::DoEvents();
     };
     context.calcBook = Wendrix::FormulaBufferBook ? Wendrix::FormulaBufferBook() : nullptr;
+    if (!sheetMode)
+        context.kept = runBases;
 
     std::unique_ptr<ShowRecord> shown;
     if (sheetMode) {

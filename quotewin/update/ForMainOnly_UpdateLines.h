@@ -5,12 +5,14 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace fs {
 class File;
 }
 class Poste;
+class KeptBases;
 
 namespace ForMainOnly {
 
@@ -35,6 +37,18 @@ void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& ta
                               int16_t& linesReported, fs::File* report, QStringList& chosenBases,
                               QString& taskHeading, std::array<QString, 17>& choices, QString& forcedBase,
                               QString& forcedReference, int16_t& quietSingleMiss, int16_t& forcedBaseMissed);
+
+// While one lives, the engine's calls keep the bases they open for the next tasks of the run.
+class KeepBasesForRun {
+public:
+    KeepBasesForRun();
+    ~KeepBasesForRun();
+    KeepBasesForRun(const KeepBasesForRun&) = delete;
+    KeepBasesForRun& operator=(const KeepBasesForRun&) = delete;
+
+private:
+    std::unique_ptr<KeptBases> bases_;
+};
 
 // The base window of a forced one-line miss opened near the reference: the window's journal records
 // the call until the base windows take it.

@@ -28,6 +28,36 @@ struct WebIssue {
 };
 } // namespace LineUpdateDetail
 
+// The bases an update opened and found fit, open read-only and shared with their table of
+// articles, and the discount file: kept for one call, or for a whole run over the quotation's
+// tasks, so that the lines of a base met again reach it without opening it anew.
+class KeptBases {
+public:
+    struct Base {
+        db::DatabasePtr base;
+        db::RecordsetPtr articles;
+        QString index;
+        bool forcedPrices = false;
+        // The web header, read once.
+        bool headerRead = false, header = false;
+        QString type, code, ownName;
+    };
+    KeptBases() = default;
+    ~KeptBases();
+    KeptBases(const KeptBases&) = delete;
+    KeptBases& operator=(const KeptBases&) = delete;
+    // By the full path in upper case; nullptr when not kept.
+    Base* Find(const QString& key);
+    Base& Keep(const QString& key, Base base);
+    db::DatabasePtr discountFile;
+    // Its table of discounts, and what its header said of each supplier code checked.
+    db::RecordsetPtr remises;
+    std::vector<std::pair<QString, QString>> checkedSuppliers;
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<Base>>> bases_;
+};
+
 // What may stop the work on a line, in the order the walk meets them.
 enum class UpdateProblem { NoReference, MissingBase, BaseInUse, WebBase, UnreadableBase, ArticleNotFound };
 
@@ -72,6 +102,8 @@ struct LineUpdateContext {
     std::function<bool()> cancelled;
     // Engine mode, every sixth line: the line and the last line.
     std::function<void(int line, int last)> progress;
+    // The bases kept open by the run that makes the calls; none: the call keeps its own.
+    KeptBases* kept = nullptr;
     // The workbook that evaluates the articles' calculation sheets.
     sheet::Workbook* calcBook = nullptr;
 };
@@ -140,17 +172,15 @@ private:
 
     LineUpdateContext c_;
     UpdateReporter& reporter_;
+    std::unique_ptr<KeptBases> ownBases_;
+    KeptBases* kept_ = nullptr;
     // The base open for searching.
     QString openPath_;
     QString lastOpened_;
-    db::DatabasePtr base_;
-    db::RecordsetPtr articles_;
-    QString articlesIndex_;
-    bool forcedPrices_ = false;
+    KeptBases::Base* current_ = nullptr;
     bool fromDiscountFile_ = false;
-    // The discount file, open for the rest of the call once a base needed it.
-    db::DatabasePtr discountFile_;
-    db::RecordsetPtr remises_;
+    // The discount file's table, reached once a base needed it.
+    db::Recordset* remises_ = nullptr;
     QString supplierCode_;
     std::array<std::optional<std::vector<LineUpdateDetail::WebIssue>>, 2> newest_;
     int updated_ = 0;

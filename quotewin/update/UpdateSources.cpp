@@ -135,112 +135,168 @@ QString LineUpdate::NewestIssue(int pathNumber, const QString& folder, const QSt
     return {};
 }
 
-// Examines the base and, when it is fit, leaves it open for searching. A failure closes it
-// again and describes itself in `problem`.
+KeptBases::~KeptBases() {
+    for (auto& [key, base] : bases_) {
+        CloseQuietly(base->articles);
+        CloseQuietly(base->base);
+    }
+    CloseQuietly(remises);
+    CloseQuietly(discountFile);
+}
+
+KeptBases::Base* KeptBases::Find(const QString& key) {
+    for (auto& [k, base] : bases_)
+        if (k == key)
+            return base.get();
+    return nullptr;
+}
+
+KeptBases::Base& KeptBases::Keep(const QString& key, Base base) {
+    bases_.emplace_back(key, std::make_unique<Base>(std::move(base)));
+    return *bases_.back().second;
+}
+
+// Examines the base and, when it is fit, makes it the one open for searching. A failure
+// describes itself in `problem`.
 std::optional<UpdateProblemInfo> LineUpdate::CheckBase(const QString& folder, const QString& name, int pathNumber,
                                                        bool web, UpdateProblemInfo problem) {
     CloseBase();
     const QString path = folder + name;
-    bool inUse = false, unreadable = false;
-    QString message;
-    try {
-        base_ = BasesWorkspace()->OpenDatabaseInFolder(folder, name, false, true);
-        articles_ = base_->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
-        articlesIndex_.clear();
-        forcedPrices_ = Temporary::KindOfFieldCount(articles_->FieldCount()) == Temporary::ArticleKind::ForcedPrice;
-    } catch (const basic::Error& e) {
-        qCInfo(lcQuotewin) << "line update: base not opened:" << path << e.what();
-        (HeldElsewhere(e) ? inUse : unreadable) = true;
+    const QString key = path.toUpper();
+    KeptBases::Base* base = kept_->Find(key);
+    if (!base) {
+        KeptBases::Base opened;
+        try {
+            opened.base = BasesWorkspace()->OpenDatabaseInFolder(folder, name, false, true);
+            opened.articles = opened.base->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
+            opened.forcedPrices =
+                Temporary::KindOfFieldCount(opened.articles->FieldCount()) == Temporary::ArticleKind::ForcedPrice;
+        } catch (const basic::Error& e) {
+            qCInfo(lcQuotewin) << "line update: base not opened:" << path << e.what();
+            CloseQuietly(opened.articles);
+            CloseQuietly(opened.base);
+            problem.kind = HeldElsewhere(e) ? UpdateProblem::BaseInUse : UpdateProblem::UnreadableBase;
+            return problem;
+        }
+        base = &kept_->Keep(key, std::move(opened));
     }
     fromDiscountFile_ = false;
-    if (!inUse && !unreadable && web && pathNumber == 9) {
-        QString type, code, ownName;
-        bool header = false;
-        try {
-            db::RecordsetPtr h = base_->OpenRecordset(QStringLiteral("Header"), db::dbOpenTable);
-            if (!(h->BOF() && h->EOF_())) {
-                h->MoveFirst();
-                type = Trimmed(h->Fields(QStringLiteral("DatabaseType")).Value()).toUpper();
-                code = Trimmed(h->Fields(QStringLiteral("SupplierCode")).Value()).toUpper();
-                ownName = Trimmed(h->Fields(QStringLiteral("DatabaseName")).Value()).toUpper();
-                header = true;
+    QString message;
+    if (web && pathNumber == 9) {
+        if (!base->headerRead) {
+            base->headerRead = true;
+            try {
+                db::RecordsetPtr h = base->base->OpenRecordset(QStringLiteral("Header"), db::dbOpenTable);
+                if (!(h->BOF() && h->EOF_())) {
+                    h->MoveFirst();
+                    base->type = Trimmed(h->Fields(QStringLiteral("DatabaseType")).Value()).toUpper();
+                    base->code = Trimmed(h->Fields(QStringLiteral("SupplierCode")).Value()).toUpper();
+                    base->ownName = Trimmed(h->Fields(QStringLiteral("DatabaseName")).Value()).toUpper();
+                    base->header = true;
+                }
+                CloseQuietly(h);
+            } catch (const basic::Error& e) {
+                qCInfo(lcQuotewin) << "line update: no header in" << path << e.what();
             }
-            CloseQuietly(h);
-        } catch (const basic::Error& e) {
-            qCInfo(lcQuotewin) << "line update: no header in" << path << e.what();
         }
-        if (!header)
+        if (!base->header)
             message = T("La base ") + folder + name + T(" n'a pas le format 'base Web' attendu. Pas de header !");
-        else if (!type.contains(QStringLiteral("CODE REMISE")))
+        else if (!base->type.contains(QStringLiteral("CODE REMISE")))
             message = T("Vous avez placé dans le chemin 9 une base qui provient d'intranet et non d'internet.");
         if (message.isEmpty()) {
             fromDiscountFile_ = true;
-            OpenDiscountFile(code, ownName, message);
+            OpenDiscountFile(base->code, base->ownName, message);
         }
     }
-    if (!inUse && !unreadable && message.isEmpty()) {
-        openPath_ = path.toUpper();
+    if (message.isEmpty()) {
+        current_ = base;
+        openPath_ = key;
         ++basesOpened_;
         return std::nullopt;
     }
-    CloseBase();
     fromDiscountFile_ = false;
     problem.message = message;
-    problem.kind = inUse ? UpdateProblem::BaseInUse
-                         : (unreadable ? UpdateProblem::UnreadableBase : UpdateProblem::WebBase);
+    problem.kind = UpdateProblem::WebBase;
     return problem;
 }
 
 void LineUpdate::OpenDiscountFile(const QString& supplierCode, const QString& baseOwnName, QString& message) {
     const QString folder = c_.dataPaths[9];
-    QString found;
-    try {
-        found = fs::Dir(folder + QStringLiteral("remises.rem"));
-    } catch (const basic::Error& e) {
-        qCInfo(lcQuotewin) << "line update: folder 9 not listed:" << e.what();
+    const QString missing = T("Le fichier remises.rem contenant les remises externes est introuvable.");
+    if (!kept_->discountFile) {
+        QString found;
+        try {
+            found = fs::Dir(folder + QStringLiteral("remises.rem"));
+        } catch (const basic::Error& e) {
+            qCInfo(lcQuotewin) << "line update: folder 9 not listed:" << e.what();
+        }
+        if (found.isEmpty()) {
+            message = missing;
+            CloseDiscountFile();
+            return;
+        }
+        try {
+            kept_->discountFile = BasesWorkspace()->OpenDatabaseInFolder(folder, found, false, true);
+        } catch (const basic::Error& e) {
+            qCInfo(lcQuotewin) << "line update: discount file not opened:" << e.what();
+            // A file that cannot be read says nothing of its own: the base cannot take its discounts.
+            message = missing;
+            CloseDiscountFile();
+            return;
+        }
     }
-    if (found.isEmpty()) {
-        message = T("Le fichier remises.rem contenant les remises externes est introuvable.");
-        CloseDiscountFile();
-        return;
-    }
+    // Once the call reached the table, a further base only brings its supplier code.
     if (remises_) {
         supplierCode_ = supplierCode;
         return;
     }
-    try {
-        discountFile_ = BasesWorkspace()->OpenDatabaseInFolder(folder, found, false, true);
-        db::RecordsetPtr header = discountFile_->OpenRecordset(QStringLiteral("Header"), db::dbOpenTable);
-        header->SetIndex(QStringLiteral("FABIndex"));
-        header->Seek(QStringLiteral("="), supplierCode);
-        if (header->NoMatch())
-            message = T("Le code fabricant : ") + supplierCode + T(" est introuvable dans la table des remises.");
-        else if (Trimmed(header->Fields(QStringLiteral("DatabaseName")).Value()).toUpper() != baseOwnName)
-            message = T("La date de remises dans la table ne correspond pas à celle de la base");
-        CloseQuietly(header);
-        if (message.isEmpty()) {
-            remises_ = discountFile_->OpenRecordset(QStringLiteral("remises"), db::dbOpenTable);
-            remises_->SetIndex(QStringLiteral("MainIndex"));
-            supplierCode_ = supplierCode;
-            return;
+    // What the header says of a supplier and a base's name does not change while the file is open.
+    const QString checkKey = supplierCode + QLatin1Char('\n') + baseOwnName;
+    auto checked = std::find_if(kept_->checkedSuppliers.begin(), kept_->checkedSuppliers.end(),
+                                [&](const auto& c) { return c.first == checkKey; });
+    if (checked == kept_->checkedSuppliers.end()) {
+        QString said;
+        try {
+            db::RecordsetPtr header = kept_->discountFile->OpenRecordset(QStringLiteral("Header"), db::dbOpenTable);
+            header->SetIndex(QStringLiteral("FABIndex"));
+            header->Seek(QStringLiteral("="), supplierCode);
+            if (header->NoMatch())
+                said = T("Le code fabricant : ") + supplierCode + T(" est introuvable dans la table des remises.");
+            else if (Trimmed(header->Fields(QStringLiteral("DatabaseName")).Value()).toUpper() != baseOwnName)
+                said = T("La date de remises dans la table ne correspond pas à celle de la base");
+            CloseQuietly(header);
+        } catch (const basic::Error& e) {
+            qCInfo(lcQuotewin) << "line update: discount header not read:" << e.what();
+            said = missing;
         }
-    } catch (const basic::Error& e) {
-        qCInfo(lcQuotewin) << "line update: discount file not read:" << e.what();
-        // A file that cannot be read says nothing of its own: the base cannot take its discounts.
-        if (message.isEmpty())
-            message = T("Le fichier remises.rem contenant les remises externes est introuvable.");
+        kept_->checkedSuppliers.emplace_back(checkKey, said);
+        checked = kept_->checkedSuppliers.end() - 1;
     }
-    CloseDiscountFile();
+    message = checked->second;
+    if (!message.isEmpty()) {
+        CloseDiscountFile();
+        return;
+    }
+    try {
+        if (!kept_->remises) {
+            kept_->remises = kept_->discountFile->OpenRecordset(QStringLiteral("remises"), db::dbOpenTable);
+            kept_->remises->SetIndex(QStringLiteral("MainIndex"));
+        }
+        remises_ = kept_->remises.get();
+        supplierCode_ = supplierCode;
+    } catch (const basic::Error& e) {
+        qCInfo(lcQuotewin) << "line update: discount table not opened:" << e.what();
+        message = missing;
+        CloseDiscountFile();
+    }
 }
 
+// The bases stay open with the kept ones: only the search lets go of the current one.
 void LineUpdate::CloseBase() {
-    CloseQuietly(articles_);
-    CloseQuietly(base_);
-    articlesIndex_.clear();
+    current_ = nullptr;
     openPath_.clear();
 }
 
 void LineUpdate::CloseDiscountFile() {
-    CloseQuietly(remises_);
-    CloseQuietly(discountFile_);
+    remises_ = nullptr;
 }

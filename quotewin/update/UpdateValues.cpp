@@ -7,6 +7,7 @@
 #include "bases/articles/ArticleSheetFile.h"
 #include "bases/articles/DiscountRule.h"
 #include "core/Localize.h"
+#include "core/Wendrix_Fields.h"
 #include "platform/basic/DateTime.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
@@ -46,12 +47,23 @@ int LineUpdate::CurrencyRow(const QString& code, const std::array<QString, 100>&
 }
 
 LineUpdate::Calc LineUpdate::EvaluateSheet(double& price, double& discount, double& time) {
-    db::Recordset& article = *articles_;
-    if (!ArticleSheetFile::HasSheet(article))
+    db::Recordset& article = *current_->articles;
+    if (!article.HasField(QStringLiteral("SpreadSheet")))
+        return Calc::None;
+    // The sheet's bytes read once: whether there is a sheet, and the sheet itself.
+    QByteArray bytes;
+    bool readable = true;
+    try {
+        bytes = Wendrix::FieldBytes(article.Fields(QStringLiteral("SpreadSheet")));
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "line update: the article's sheet was not read:" << e.what();
+        readable = false;
+    }
+    if (readable && bytes.isEmpty())
         return Calc::None;
     std::optional<ArticleSheetFile::Results> results;
-    if (c_.calcBook)
-        results = ArticleSheetFile::Evaluate(*c_.calcBook, article);
+    if (c_.calcBook && readable)
+        results = ArticleSheetFile::EvaluateBytes(*c_.calcBook, bytes, article);
     if (results) {
         price = results->price;
         discount = results->discount;
@@ -70,7 +82,7 @@ LineUpdate::Calc LineUpdate::EvaluateSheet(double& price, double& discount, doub
 }
 
 void LineUpdate::WriteCurrency(int line) {
-    db::Recordset& article = *articles_;
+    db::Recordset& article = *current_->articles;
     db::Recordset& minute = *c_.minute;
     if (!article.HasField(QStringLiteral("Currencies"))) {
         minute.Fields(F::LocalDouble) = 0;
@@ -98,7 +110,7 @@ void LineUpdate::WriteCurrency(int line) {
 
 bool LineUpdate::WriteLine(int line, int pathNumber, const QString& baseName, const UpdateChoices& choices, bool sheetValues, double sheetPrice, double sheetDiscount,
                            double sheetTime) {
-    db::Recordset& article = *articles_;
+    db::Recordset& article = *current_->articles;
     db::Recordset& minute = *c_.minute;
     minute.Edit();
     minute.Fields(F::DatabaseSource) =
@@ -172,7 +184,7 @@ bool LineUpdate::WriteLine(int line, int pathNumber, const QString& baseName, co
         if (choices.UpdDiscount())
             minute.Fields(F::PriceOff) = discount;
     }
-    if (choices.UpdForcedSellingPrice() && forcedPrices_)
+    if (choices.UpdForcedSellingPrice() && current_->forcedPrices)
         minute.Fields(F::FreeDouble2) = NumberOf(ValueOf(article, "SellingPriceForced"));
     minute.Fields(F::ArticleDate) = ValueOf(article, "AlterDate");
     minute.Fields(F::AlterDate) = basic::Now();
