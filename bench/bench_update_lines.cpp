@@ -27,7 +27,11 @@
 #include "quotefile/forms/UDTErrors.h"
 #include "quotewin/environment/ForMainOnly_Recalc.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/update/ForMainOnly_UpdateLines.h"
 #include "quotewin/update/Transfer.h"
+#include "quotewin/update/UpdateChoices.h"
+#include "platform/db/Recordset.h"
 #include "tests/support/ArticleBaseFiller.h"
 #include "tests/support/DiscountFileBuilder.h"
 #include "tests/support/ProgramUnderTest.h"
@@ -210,7 +214,8 @@ struct Statement {
     ~Statement() { sqlite3_finalize(s); }
 };
 
-void BM_BaselineRawQueriesAndWrites(benchmark::State& state) {
+// The raw update of the lines of every task, or of one task's.
+void RawUpdate(benchmark::State& state, const QString& task, int expected) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(g_copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         state.SkipWithError("the copy did not open");
@@ -254,9 +259,15 @@ void BM_BaselineRawQueriesAndWrites(benchmark::State& state) {
     }
     Statement lines, discount, write;
     sqlite3_prepare_v2(db,
-                       "SELECT rowid, DatabaseSource, Description, Reference, Familly, UserDefinedField, Supplier "
-                       "FROM Minute WHERE LineNumber > 0 ORDER BY TaskIndex, LineNumber",
+                       task.isEmpty()
+                           ? "SELECT rowid, DatabaseSource, Description, Reference, Familly, UserDefinedField, "
+                             "Supplier FROM Minute WHERE LineNumber > 0 ORDER BY TaskIndex, LineNumber"
+                           : "SELECT rowid, DatabaseSource, Description, Reference, Familly, UserDefinedField, "
+                             "Supplier FROM Minute WHERE LineNumber > 0 AND TaskIndex = ?1 ORDER BY LineNumber",
                        -1, &lines.s, nullptr);
+    const QByteArray taskKey = task.toUtf8();
+    if (!task.isEmpty())
+        sqlite3_bind_text(lines.s, 1, taskKey.constData(), -1, SQLITE_TRANSIENT);
     sqlite3_prepare_v2(db, "SELECT CurrentMonth FROM r.remises WHERE code_fab = 'FAB1' AND FamPR = ?1", -1,
                        &discount.s, nullptr);
     sqlite3_prepare_v2(db,
@@ -326,8 +337,90 @@ void BM_BaselineRawQueriesAndWrites(benchmark::State& state) {
     lines.s = discount.s = write.s = nullptr;
     sqlite3_close(db);
     state.counters["lines_updated"] = written;
-    if (written < 80000 / Scale())
+    if (written < expected)
         state.SkipWithError("the baseline did not find the articles");
+}
+
+void BM_BaselineRawQueriesAndWrites(benchmark::State& state) {
+    RawUpdate(state, QString(), 80000 / Scale());
+}
+
+// --- The sheet's update of 1,000 selected lines of one task.
+QString g_bigTask;
+int16_t g_bigLast = 0;
+
+// A task of the quotation given 1,000 more lines, in the baseline's copy as in the window's file,
+// their articles from the local bases in runs of ten lines.
+bool AddSelectedLines() {
+    db::Recordset& minute = *g_window->BuildUp().TableRecordset;
+    minute.MoveFirst();
+    while (!minute.EOF_() && minute.Fields(QStringLiteral("LineNumber")).asInt() == 0)
+        minute.MoveNext();
+    if (minute.EOF_())
+        return false;
+    g_bigTask = minute.Fields(QStringLiteral("TaskIndex")).asText();
+    minute.Seek(QStringLiteral("<"), g_bigTask, 10000);
+    const int last = minute.Fields(QStringLiteral("LineNumber")).asInt();
+    sqlite3* copy = nullptr;
+    sqlite3_open_v2(QFile::encodeName(g_copy).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+    db::detail::RegisterFunctions(copy);
+    sqlite3_exec(copy, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(copy,
+                       "INSERT INTO Minute (TaskIndex, LineNumber, Description, Reference, Familly, Supplier, "
+                       "UserDefinedField, DatabaseSource) VALUES (?1, ?2, ?3, ?4, ?5, ?6, '', ?7)",
+                       -1, &insert, nullptr);
+    for (int k = 1; k <= 1000; ++k) {
+        const int x = (k * 53) % kArticles;
+        const int n = 1 + (k / 10) % 8;
+        const QString source = QStringLiteral("%1 - ").arg(n, 2, 10, QLatin1Char('0')) + BaseName(n);
+        const QString description = QStringLiteral("Article numéro %1").arg((qint64(x) * 7919) % kArticles);
+        minute.AddNew();
+        minute.Fields(QStringLiteral("TaskIndex")).SetValue(g_bigTask);
+        minute.Fields(QStringLiteral("LineNumber")).SetValue(last + k);
+        minute.Fields(QStringLiteral("Description")).SetValue(description);
+        minute.Fields(QStringLiteral("Reference")).SetValue(QStringLiteral("R%1").arg(x));
+        minute.Fields(QStringLiteral("Familly")).SetValue(QStringLiteral("F%1").arg(x % 40));
+        minute.Fields(QStringLiteral("Supplier")).SetValue(QStringLiteral("S%1").arg(x % 25));
+        minute.Fields(QStringLiteral("UserDefinedField")).SetValue(QString());
+        minute.Fields(QStringLiteral("DatabaseSource")).SetValue(source);
+        minute.Update();
+        const QByteArray values[] = {g_bigTask.toUtf8(), description.toUtf8(), QStringLiteral("R%1").arg(x).toUtf8(),
+                                     QStringLiteral("F%1").arg(x % 40).toUtf8(),
+                                     QStringLiteral("S%1").arg(x % 25).toUtf8(), source.toUtf8()};
+        sqlite3_bind_text(insert, 1, values[0].constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 2, last + k);
+        for (int v = 1; v < 6; ++v)
+            sqlite3_bind_text(insert, v + 2, values[v].constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(copy, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(copy);
+    g_bigLast = int16_t(last + 1000);
+    return true;
+}
+
+void BM_SheetUpdateOfSelectedLines(benchmark::State& state) {
+    int updated = 0;
+    for (auto _ : state) {
+        int16_t first = 1, last = g_bigLast, fromSheet = -1, reported = 0, quiet = 0, missed = 0;
+        QString task = g_bigTask, heading, forcedBase, forcedReference;
+        QStringList bases;
+        std::array<QString, 17> choices = UpdateChoices::FromMasks(31, 127).AsTexts();
+        ForMainOnly::UpdatedLineCount = 0;
+        ForMainOnly::UpdateLinesFromDatabases(first, last, task, fromSheet, reported, nullptr, bases, heading, choices,
+                                              forcedBase, forcedReference, quiet, missed);
+        updated = ForMainOnly::UpdatedLineCount;
+    }
+    state.counters["lines_updated"] = updated;
+    if (updated < 1000)
+        state.SkipWithError("the selected lines were not updated");
+}
+
+void BM_BaselineRawOneTask(benchmark::State& state) {
+    RawUpdate(state, g_bigTask, 1000);
 }
 
 // --- The update dialog's list: ten folders of 2,000 bases, 600 of them dated issues of 150 families.
@@ -410,6 +503,8 @@ void BM_BaselineReadIntoRichText(benchmark::State& state) {
 
 BENCHMARK(BM_UpdateRun)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawQueriesAndWrites)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetUpdateOfSelectedLines)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineRawOneTask)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillTransferList)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineListAndParse)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadErrorList)->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -424,9 +519,10 @@ int main(int argc, char** argv) {
             if (!OpenQuotation())
                 return false;
             MakeListing();
-            return true;
+            return AddSelectedLines();
         },
         {{"BM_UpdateRun/iterations:2", "BM_BaselineRawQueriesAndWrites/iterations:2"},
+         {"BM_SheetUpdateOfSelectedLines/iterations:3", "BM_BaselineRawOneTask/iterations:3"},
          {"BM_FillTransferList/iterations:20", "BM_BaselineListAndParse/iterations:20"},
          {"BM_LoadErrorList/iterations:5", "BM_BaselineReadIntoRichText/iterations:5"}},
         [] { g_window = nullptr; });

@@ -167,5 +167,10 @@ void SheetQuestions::Showing(const std::array<QString, 5>& values, int line, con
     QPalette palette = shown_->Label18->palette();
     palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Highlight));
     shown_->Label18->setPalette(palette);
+    // Pending messages run often enough for the window to follow, not once per line.
+    constexpr qint64 EventsEveryMs = 20;
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < EventsEveryMs)
+        return;
+    sinceEvents_.start();
     ui::DoEvents();
 }

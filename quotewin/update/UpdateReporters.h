@@ -3,6 +3,7 @@
 // whole update (engine mode), and the questions of the build-up sheet (sheet mode).
 #include "quotewin/update/LineUpdate.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 namespace fs {
@@ -56,4 +57,5 @@ private:
     ShowRecord* shown_;
     bool currencyWarned_ = false;
     bool found_ = false;
+    QElapsedTimer sinceEvents_;
 };
