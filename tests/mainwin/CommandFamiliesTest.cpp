@@ -247,6 +247,18 @@ TEST_F(CommandFamiliesTest, ParametersThatChangeTheLinesUnderTheTotalReindexTheQ
     }
 }
 
+TEST_F(CommandFamiliesTest, TheGridToolShowsOrHidesTheEnvironmentSheetsLinesInViewE) {
+    Poste* w = OpenIn(QStringLiteral("E"));
+    ASSERT_TRUE(w);
+    for (const int state : {0, 1}) {
+        SCOPED_TRACE(state);
+        Tool(QStringLiteral("ID_Afficherlagrille")).SetState(state);
+        Dispatch(QStringLiteral("ID_Afficherlagrille"));
+        EXPECT_EQ(w->State().EnvironBook->View().gridLines, state == 1);
+    }
+    CloseWindow(w);
+}
+
 TEST_F(CommandFamiliesTest, ToolsWhoseRoutineIsToComeStayDisabledInTheirViews) {
     const struct {
         const char* view;
