@@ -36,9 +36,9 @@ template <int Item> void EnvironCalc(Context& c) {
 // released one; any other state calls nothing.
 template <int Pressed> void PricingSwitch(Context& c) {
     if (c.toolState == 1)
-        c.window->Bill().ModeSelected(Pressed);
+        c.window->Bill().CellCommands().ModeSelected(Pressed);
     else if (c.toolState == 0)
-        c.window->Bill().ModeSelected(Pressed + 1);
+        c.window->Bill().CellCommands().ModeSelected(Pressed + 1);
 }
 
 template <int Sheet> void RateSheet(Context& c) {

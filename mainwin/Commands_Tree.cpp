@@ -76,7 +76,7 @@ const std::vector<Row>& TreeRows() {
          {{"AB", [](Context& c) { c.window->Tree().MnuEditItemDevelop_Click(); }}}},
         {{"ID_RenumAllTasks"}, {{"AB", [](Context& c) { c.window->Tree().Renumerote(); }}}},
         {{"ID_Supprimertouteslesoptions..."},
-         {{"AB", [](Context& c) { c.window->Bill().MnuEditItemKillOptions_Click(); }}}},
+         {{"AB", [](Context& c) { c.window->Bill().CellCommands().MnuEditItemKillOptions_Click(); }}}},
         {{"ID_Danslebordereau"}, {{"AB", [](Context& c) { c.window->Bill().MnuSubEditItem_Click(0); }}}},
         {{"ID_Danslesminutes"}, {{"AB", [](Context& c) { c.window->Bill().MnuSubEditItem_Click(1); }}}},
         {{"ID_Simulation"}, {{"A", [](Context&) { ForMainOnly::ShowSimulations(); }}}},

@@ -2,7 +2,9 @@
 #include "platform/sheet/Worksheet.h"
 #include "quotewin/bill/PosteBillInput.h"
 #include "quotefile/TaskTextForm.h"
+#include "quotewin/bill/BillCellCommands.h"
 #include "quotewin/bill/BillFormatCommands.h"
+#include "quotewin/bill/BillPrint.h"
 #include "quotewin/shell/PosteArea.h"
 
 #include <QString>
@@ -48,16 +50,8 @@ public:
     // A task sheet wider than it shows, as saves once stored it, narrowed back.
     void KeepTaskSheetWidth();
 
-    // --- The commands of the bill's menus, each journaled on the window (the cell commands in
-    // PosteBill_FreeArea.cpp and PosteBill_TaskSheetValues.cpp, the others in PosteBill_Commands.cpp).
-    void CopyAValueIn1();
-    void PasteAValueIn1();
-    void CopyMnu_Click();
-    void PasteMnu_Click();
-    void CutMnu_Click();
-    void DeleteMnu_Click();
-    void InsertMnu_Click();
-    void KillMnu_Click();
+    // --- The commands of the bill's menus, each journaled on the window (PosteBill_Commands.cpp;
+    // the cell commands are the bill's CellCommands()).
     // The find dialog over the bill, then the toolbar and the tree follow the cell found.
     void FindMnu_Click();
     void GotoMnu_Click();
@@ -65,8 +59,6 @@ public:
     void TheSheetGrid();
     void NameMnu_Click();
     void PasteNameMenu_Click();
-    // Removes every option of the quotation's tasks.
-    void MnuEditItemKillOptions_Click();
     // The forced prices removed: 0 from the bill, 1 from the build-up sheets.
     void MnuSubEditItem_Click(int index);
     // The calculation menu of the bill by number (11 automatic modifications).
@@ -249,9 +241,6 @@ public:
     QString BecomesBranchQuestion(const PasteRows& rows);
     // Inserts a copy of the row buffer's rows at the planned places; the buffer is not changed.
     void PasteTaskRowsFromBuffer(const PasteRows& rows, const sheet::Workbook& buffer);
-    // Puts the bill back as its snapshot taken before a branch operation holds it, then gives the
-    // windows, the tree and the bill back.
-    void RestoreBordereauBackup(const sheet::Workbook& backup);
 
     // --- The recalculation of the bill (PosteBill_Recalc.cpp, PosteBill_Rounding.cpp)
     // Prices every task from its build-up data under the pricing mode, sums the children into
@@ -341,6 +330,8 @@ public:
     // it was afterwards; false, without running it, when no record holds the key. Database
     // failures reach the caller.
     bool WithTask(const QString& key, const std::function<void(db::Recordset&)>& use);
+    // A quantity of the task sheet changed: the deferred recalculation or the prices out of date.
+    void QuantityChangedOnTaskSheet();
     // A designation is being stored: the window refuses to close meanwhile.
     bool StoringDesignation = false;
 
@@ -352,9 +343,6 @@ public:
     // 0 the forced prices of the bill (the flags, then a reindex), 1 those of the build-up
     // sheets; each after its question.
     void RemoveAllForcedPrices(int16_t& index);
-    // The bill's mode tools (PosteBill_UnitTotal.cpp): 0 and 1 press and release the unit/total
-    // tool, 2 and 3 the forced-price tool, 4 and 5 the option tool.
-    void ModeSelected(int16_t n);
     // The hint of the unforced amount of a forced price cell, and its end.
     void Timer3_Timer();
     void Timer4_Timer();
@@ -416,22 +404,6 @@ public:
     // --- Tax and euro lines (PosteBill_TaxEuro.cpp)
     // The tax and euro dialog, then the reindex a changed number of rows needs and the lines.
     void ShowTVAEUROForm();
-
-public:
-    // --- The format bar after the active cell, and the troubleshooting switch of the splitter
-    // (PosteBill_FormatBar.cpp)
-    // The format bar from the active cell of the bill (view B) or of the environment (view E); in
-    // the other views blank, 0 and every button released.
-    void UpdateFace();
-    void UpdateCBOFontAndSize();
-    void UpdateAlignButtons();
-    // The format bar after a click or a key on the bill workbook (nothing on the task sheet), and
-    // on the environment workbook (nothing before its first focus or during an import).
-    void ShowNames();
-    void RefreshFormatToolbar();
-    // The troubleshooting switch of the splitter: the bill's technical columns from column 10 on
-    // shown (after a question) or hidden again on both sheets.
-    void Frame3_DblClick();
 
 public:
     // --- The bill workbook's side of the in-cell edits and selection changes
@@ -498,25 +470,6 @@ public:
     int FindPrevVisibleColumn();
     int FindNextVisibleColumn();
 
-    // --- The printouts of the bill and its page commands (PosteBill_Print.cpp)
-    // The bill printed (layouts 1 to 4 of DialogNumber10) or previewed (11 to 14); every setting
-    // the printout changes is put back afterwards, whichever way it ends.
-    void PrintSpreadSheet();
-    // The last row of a layout's print area: the total row and the free lines under it when the
-    // options below them are few, else the bill's last row.
-    static int PrintAreaEnd(int totalRow, int lastRow, int freeBottomLines);
-    // The selection as the print area, stored with the quotation; as the print titles (whole rows
-    // or columns, panes free).
-    void SetPrintArea();
-    void SetPrintTitles();
-    void PageSetup();
-    void ConfigPrinter();
-    // The bill printed with the printer dialog as it stands; failures are ignored.
-    void C_Print();
-
-private:
-    void PrintNow(bool preview, const QString& fileName);
-
 public:
     // --- The banner above the bill (PosteBill_Banner.cpp)
     // Clicks on the bill's banner: a hint when it shows the active cell's text.
@@ -525,89 +478,6 @@ public:
 
 private:
     PosteBillInput input_{window_, state_, *this};
-public:
-    // --- Task options (PosteBill_Options.cpp)
-    // Makes the current task an option (its block goes to the option section, its quantity to 0,
-    // kept for the way back) or an ordinary task again, after the rules that refuse a switch. The
-    // rows and the records change together: a failure puts the bill back from its backup.
-    void ToggleTaskOption(bool makeOption);
-    // Every option made an ordinary task again, after the question, and the bill rebuilt.
-    void KillOptions();
-
-    // --- Unit or total pricing (PosteBill_UnitTotal.cpp)
-    // Switches the current leaf to total (true) or unit pricing: the input cell, its look, its lock
-    // and a forced cost move to the other price column; a branch is refused.
-    void ToggleUnitTotal(bool total);
-
-    // --- The cell commands of the presentation sheet (PosteBill_FreeArea.cpp)
-    void C_Copy();
-    void C_Cut();
-    void C_Paste();
-    // The active cell cleared: on the task sheet into its task's record (the Delete key there), on
-    // the presentation sheet where the bill lets the user change it.
-    void C_Clear();
-    // Everything of the selection cleared, from AA or in the comment zone only.
-    void ClearAllData();
-    // Clears contents and formats of the active sheet's selection and unlocks it, the sheet
-    // protected; false after the message when locked cells refuse it.
-    static bool ClearAllOfSelection(sheet::Workbook& book);
-    // The selection's rows sorted by its first three columns (ascending -1).
-    void C_Sort(int16_t ascending);
-    // The sum of the numbers above the active cell, in the selection's first cell.
-    void C_AutoSum();
-    // The bill written to BKPBuffr.TMP of the user's temporary folder; false after the message.
-    bool WriteBordereauBackup();
-    // The bill read back from BKPBuffr.TMP (reindexed from the tasks when the file cannot be
-    // read), then the windows, the tree and the bill given back.
-    void RestoreBordereauBackup();
-    static QString BackupPath();
-
-    // --- Rows and columns of the presentation sheet (PosteBill_RowsColumns.cpp)
-    void C_Insert();
-    void C_Kill();
-
-    // --- The kept value of the task sheet's one-value copy (PosteBill_TaskSheetValues.cpp)
-    enum class CopiedValue { None, Text, Number };
-    CopiedValue CopiedValueKind = CopiedValue::None;
-    QString CopiedValueText;
-    double CopiedValueNumber = 0;
-
-private:
-    struct RowsOrColumns {
-        sheet::Range range;
-        bool rows = true;
-    };
-    void SwitchTaskOption(bool makeOption);
-    // Moves the presentation rows first..last to stand before row insertAt; gives their new first.
-    int MoveBlock(int first, int last, int insertAt);
-    void SwitchPricingMode(const QString& key, int taskRow, bool total);
-    ui::SheetControl& Control();
-    void RecordMemoOfActiveRow();
-    void FitRows(int first, int last, int col1, int col2);
-    void PasteIntoFreeArea(const sheet::Range& sel, bool commentZone);
-    void PasteIntoDesignations(const sheet::Range& sel);
-    void ClearBillCell();
-    // The price, coefficient and label cells of a task's row, on either sheet: 1 cleared, -1 a
-    // computed cell that is refused, 0 another cell.
-    int ClearInputCell(int sheetNumber, int row, int col, int taskRow, const QString& key);
-    void ClearTaskSheetCell();
-    void ClearTaskSheetDesignation(int row);
-    // An emptied text, or a quantity set to 0 (1 on the total, with the warning), into the task's
-    // record and its task-sheet cell.
-    void ClearTaskField(const QString& key, int taskRow, int col);
-    // A price or coefficient cell with the fill of an input cell, forced or not.
-    bool PriceCellColoured(int sheetNumber, int row, int col);
-    // The empty entry that releases a forced value, and the cell as the entry leaves it.
-    void ReleaseThroughEmptyEntry(int sheetNumber, int row, int col, bool asNumber);
-    // A quantity of the task sheet changed: the deferred recalculation or the prices out of date.
-    void QuantityChangedOnTaskSheet();
-    void GiveBordereauBack();
-    std::optional<RowsOrColumns> StartRowsColumnsCommand(bool insert);
-    void RunRowsColumnsCommand(bool insert);
-    bool InsertBillRows(const sheet::Range& sel);
-    bool DeleteBillRows(const sheet::Range& sel);
-    void InsertBillColumns(const sheet::Range& sel);
-    void DeleteBillColumns(const sheet::Range& sel);
 
 public:
     // --- The highlighter armed on the bill (PosteBill_Stabilo.cpp): the marker's pointer, the
@@ -618,7 +488,13 @@ public:
 public:
     // The bill's format and display commands of the main toolbar.
     BillFormatCommands& FormatCommands() { return format_; }
+    // The printouts of the bill and its page commands.
+    BillPrint& Print() { return print_; }
+    // The cell commands of the bill's sheets, their rows, columns, options and pricing modes.
+    BillCellCommands& CellCommands() { return cells_; }
 
 private:
     BillFormatCommands format_{window_, state_};
+    BillPrint print_{window_, state_};
+    BillCellCommands cells_{window_, state_};
 };

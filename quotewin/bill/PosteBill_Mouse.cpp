@@ -272,9 +272,9 @@ void PosteBillInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
             int row = -1, col = -1;
             grid->HitTest(x, y, row, col);
             if (col == BillCells::kUnitPrice)
-                bill_.ToggleUnitTotal(false);
+                bill_.CellCommands().ToggleUnitTotal(false);
             else if (col == BillCells::kTotal)
-                bill_.ToggleUnitTotal(true);
+                bill_.CellCommands().ToggleUnitTotal(true);
         }
     }
     if (book.Sheet() == BillCells::EditionSheet) {

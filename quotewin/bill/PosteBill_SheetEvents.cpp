@@ -236,9 +236,9 @@ void PosteBill::ConfigureBillSheet() {
             grid->SetShowVScrollBar(2);
         }
         window_.Tree().CatalogTree->setVisible(true);
-        UpdateCBOFontAndSize();
-        UpdateFace();
-        UpdateAlignButtons();
+        FormatCommands().UpdateCBOFontAndSize();
+        FormatCommands().UpdateFace();
+        FormatCommands().UpdateAlignButtons();
     }
     window_.Form_Resize();
     if (grid) {

@@ -116,7 +116,7 @@ TEST_F(ForcedPriceTest, TheForcedPriceToolExplainsAndIsNeverLeftPressed) {
         ui::TestScript::ClearLog();
         ui::TestScript::Answer(ui::vbOK);
         Tool(QStringLiteral("ID_Force")).SetState(1);
-        w_->Bill().ModeSelected(2);
+        w_->Bill().CellCommands().ModeSelected(2);
         EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QString::fromUtf8(c.message)});
         EXPECT_EQ(Tool(QStringLiteral("ID_Force")).State(), 0);
         EXPECT_TRUE(ToolEventsEnabled);
@@ -126,7 +126,7 @@ TEST_F(ForcedPriceTest, TheForcedPriceToolExplainsAndIsNeverLeftPressed) {
     Store(kTaskSheet, 5, 5, QStringLiteral("120"), cancel);
     Store(kTaskSheet, 5, 7, QStringLiteral("15"), cancel);
     Book(kBill).SetActiveCell(5, 2, kTaskSheet);
-    w_->Bill().ModeSelected(3);
+    w_->Bill().CellCommands().ModeSelected(3);
     EXPECT_TRUE(TaskField(firstTask_, "WPRForcedPricePerUnit").isNull());
     EXPECT_TRUE(TaskField(firstTask_, "WPRForcedCoeff").isNull());
     EXPECT_EQ(TaskField(firstTask_, "WPRForcedMode").toInt(), 0);

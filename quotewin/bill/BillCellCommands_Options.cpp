@@ -1,5 +1,7 @@
 // Task options: a task or a branch made an option leaves the body of the bill for the option
 // section under the grand total, and stops counting; restored, it goes back to its place.
+#include "quotewin/bill/BillCellCommands.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/ForMainOnly_PriceMarks.h"
@@ -81,7 +83,7 @@ struct GiveBack {
 
 } // namespace
 
-void PosteBill::ToggleTaskOption(bool makeOption) {
+void BillCellCommands::ToggleTaskOption(bool makeOption) {
     PosteTree& tree = window_.Tree();
     tree.ReadInformation(false);
     RecallGuard recall(state_.RunningRecall);
@@ -106,10 +108,10 @@ void PosteBill::ToggleTaskOption(bool makeOption) {
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBill::SwitchTaskOption(bool makeOption) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::SwitchTaskOption(bool makeOption) {
+    sheet::Workbook& book = window_.Bill().Book();
     const db::RecordsetPtr current = state_.WPRCloneRecordset;
-    const std::optional<BillZones::Layout> layout = BillZones::Read(book, MaxiTotalLine, window_.FreeBottomLines);
+    const std::optional<BillZones::Layout> layout = BillZones::Read(book, window_.Bill().MaxiTotalLine, window_.FreeBottomLines);
     QString index;
     try {
         if (!current || !current->IsOpen() || current->EOF_() || current->BOF())
@@ -383,8 +385,8 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
     ui::DoEvents();
 }
 
-int PosteBill::MoveBlock(int first, int last, int insertAt) {
-    sheet::Workbook& book = Book();
+int BillCellCommands::MoveBlock(int first, int last, int insertAt) {
+    sheet::Workbook& book = window_.Bill().Book();
     const int size = last - first + 1;
     const int lastRow = int(book.NumberSRC(cells::EditionSheet, 1, cells::kPosition));
     const bool protectedOn = book.Protected(cells::EditionSheet);
@@ -417,7 +419,7 @@ int PosteBill::MoveBlock(int first, int last, int insertAt) {
     return first >= insertAt ? insertAt : insertAt - size;
 }
 
-void PosteBill::KillOptions() {
+void BillCellCommands::KillOptions() {
     if (ui::MsgBox(T("Tous les postes optionnels vont être rétablis comme postes 'standards'. Le devis sera "
                      "automatiquement réindexé !") +
                        QStringLiteral("\r\r") + T("Confirmez-vous ?"),
@@ -449,7 +451,7 @@ void PosteBill::KillOptions() {
     window_.ReindexCurrentFile(true);
 }
 
-void PosteBill::MnuEditItemKillOptions_Click() {
+void BillCellCommands::MnuEditItemKillOptions_Click() {
     state_.Journal(QStringLiteral("MnuEditItemKillOptions_Click()"));
     KillOptions();
 }

@@ -1,5 +1,7 @@
 // Rows inserted into and deleted from a task's description block, and columns from AA: never a
 // task's row, a total, the bottom band or the blank row that closes a block.
+#include "quotewin/bill/BillCellCommands.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/Localize.h"
@@ -39,8 +41,8 @@ void RefuseBottomBand(const BillZones::Layout& layout, int row, const char* else
 
 } // namespace
 
-std::optional<PosteBill::RowsOrColumns> PosteBill::StartRowsColumnsCommand(bool insert) {
-    sheet::Workbook& book = Book();
+std::optional<BillCellCommands::RowsOrColumns> BillCellCommands::StartRowsColumnsCommand(bool insert) {
+    sheet::Workbook& book = window_.Bill().Book();
     if (book.Sheet() != cells::EditionSheet) {
         Refuse(T(insert ? "Il est impossible d'insèrer dans cette feuille."
                         : "Il est impossible de détruire des postes sur cette feuille."),
@@ -84,16 +86,16 @@ std::optional<PosteBill::RowsOrColumns> PosteBill::StartRowsColumnsCommand(bool 
     return RowsOrColumns{sheet::Range::Rows(sel.row1, sel.row2), true};
 }
 
-void PosteBill::C_Insert() {
+void BillCellCommands::C_Insert() {
     RunRowsColumnsCommand(true);
 }
 
-void PosteBill::C_Kill() {
+void BillCellCommands::C_Kill() {
     RunRowsColumnsCommand(false);
 }
 
-void PosteBill::RunRowsColumnsCommand(bool insert) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::RunRowsColumnsCommand(bool insert) {
+    sheet::Workbook& book = window_.Bill().Book();
     const int sheetNumber = book.Sheet();
     const sheet::SheetView view = book.View(sheetNumber);
     {
@@ -121,9 +123,9 @@ void PosteBill::RunRowsColumnsCommand(bool insert) {
     window_.GiveFocusTOActiveControl();
 }
 
-bool PosteBill::InsertBillRows(const sheet::Range& sel) {
-    sheet::Workbook& book = Book();
-    const std::optional<BillZones::Layout> layout = BillZones::Read(book, MaxiTotalLine, window_.FreeBottomLines);
+bool BillCellCommands::InsertBillRows(const sheet::Range& sel) {
+    sheet::Workbook& book = window_.Bill().Book();
+    const std::optional<BillZones::Layout> layout = BillZones::Read(book, window_.Bill().MaxiTotalLine, window_.FreeBottomLines);
     const int s = sel.row1, e = sel.row2, n = e - s + 1;
     const char* outside = "L'insertion de lignes est impossible dans cette zone car elle n'appartient pas à un poste.";
     if (s <= cells::kFirstRow) {
@@ -191,9 +193,9 @@ bool PosteBill::InsertBillRows(const sheet::Range& sel) {
     return true;
 }
 
-bool PosteBill::DeleteBillRows(const sheet::Range& sel) {
-    sheet::Workbook& book = Book();
-    const std::optional<BillZones::Layout> layout = BillZones::Read(book, MaxiTotalLine, window_.FreeBottomLines);
+bool BillCellCommands::DeleteBillRows(const sheet::Range& sel) {
+    sheet::Workbook& book = window_.Bill().Book();
+    const std::optional<BillZones::Layout> layout = BillZones::Read(book, window_.Bill().MaxiTotalLine, window_.FreeBottomLines);
     const int s = sel.row1;
     int e = sel.row2;
     if (s < cells::kFirstRow) {
@@ -238,8 +240,8 @@ bool PosteBill::DeleteBillRows(const sheet::Range& sel) {
     return true;
 }
 
-void PosteBill::InsertBillColumns(const sheet::Range& sel) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::InsertBillColumns(const sheet::Range& sel) {
+    sheet::Workbook& book = window_.Bill().Book();
     const int m = sel.Cols();
     EnvironGuards::ProtectionOff unprotected(book);
     // What the insertion pushes past the last column goes: only when it holds nothing.
@@ -261,8 +263,8 @@ void PosteBill::InsertBillColumns(const sheet::Range& sel) {
     book.SetSelection(1, sel.col1, sheet::kMaxRows, sel.col2);
 }
 
-void PosteBill::DeleteBillColumns(const sheet::Range& sel) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::DeleteBillColumns(const sheet::Range& sel) {
+    sheet::Workbook& book = window_.Bill().Book();
     EnvironGuards::ProtectionOff unprotected(book);
     book.DeleteCells(cells::EditionSheet, sheet::Range::Cols(sel.col1, sel.col2), sheet::Shift::Left);
     book.SetMaxCol(sheet::kMaxCols, cells::EditionSheet);

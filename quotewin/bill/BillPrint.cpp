@@ -1,6 +1,8 @@
 // The printouts of the bill workbook and its page commands: the bill printed or previewed in one of
 // its layouts with the settings of the printout, put back afterwards; the print area, the print
 // titles, the page and printer setup.
+#include "quotewin/bill/BillPrint.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/ForMainOnly_Slots.h"
@@ -148,11 +150,11 @@ template <class Step> void Try(const char* what, Step&& step) {
 
 } // namespace
 
-int PosteBill::PrintAreaEnd(int totalRow, int lastRow, int freeBottomLines) {
+int BillPrint::PrintAreaEnd(int totalRow, int lastRow, int freeBottomLines) {
     return freeBottomLines + 5 > lastRow - totalRow - 2 ? totalRow + freeBottomLines : lastRow;
 }
 
-void PosteBill::PrintSpreadSheet() {
+void BillPrint::PrintSpreadSheet() {
     bool differs = false;
     ForMainOnly::CheckTreeIntegrity(differs, false);
     if (differs) {
@@ -160,7 +162,7 @@ void PosteBill::PrintSpreadSheet() {
         ForMainOnly::EnableAllWindows(true);
         return;
     }
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = window_.Bill().Book();
     ui::SheetControl* grid = BillGrid(window_);
     if (!grid)
         return;
@@ -240,7 +242,7 @@ void PosteBill::PrintSpreadSheet() {
     PrintNow(preview, fileName);
 }
 
-void PosteBill::PrintNow(bool preview, const QString& fileName) {
+void BillPrint::PrintNow(bool preview, const QString& fileName) {
     ui::SheetControl* grid = BillGrid(window_);
     ui::Printer& printer = ui::ThePrinter();
     try {
@@ -256,8 +258,8 @@ void PosteBill::PrintNow(bool preview, const QString& fileName) {
     grid->update();
 }
 
-void PosteBill::SetPrintArea() {
-    sheet::Workbook& book = Book();
+void BillPrint::SetPrintArea() {
+    sheet::Workbook& book = window_.Bill().Book();
     const bool recall = state_.RunningRecall;
     state_.RunningRecall = true;
     try {
@@ -275,8 +277,8 @@ void PosteBill::SetPrintArea() {
     state_.RunningRecall = recall;
 }
 
-void PosteBill::SetPrintTitles() {
-    sheet::Workbook& book = Book();
+void BillPrint::SetPrintTitles() {
+    sheet::Workbook& book = window_.Bill().Book();
     const sheet::Range selection = book.Selection().front();
     if (book.SelectedRangeCount() != 1 || !(selection.IsWholeCols() || selection.IsWholeRows())) {
         ui::MsgBox(T(QStringLiteral("Vous devez sélectionner des lignes ou des colonnes entières pour affecter des "
@@ -303,11 +305,11 @@ void PosteBill::SetPrintTitles() {
     state_.RunningRecall = recall;
 }
 
-void PosteBill::PageSetup() {
+void BillPrint::PageSetup() {
     ui::SheetControl* grid = BillGrid(window_);
     if (!grid)
         return;
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = window_.Bill().Book();
     const bool recall = state_.RunningRecall;
     state_.RunningRecall = true;
     book.SetProtected(false);
@@ -316,7 +318,7 @@ void PosteBill::PageSetup() {
     state_.RunningRecall = recall;
 }
 
-void PosteBill::ConfigPrinter() {
+void BillPrint::ConfigPrinter() {
     ui::SheetControl* grid = BillGrid(window_);
     if (!grid)
         return;
@@ -326,7 +328,7 @@ void PosteBill::ConfigPrinter() {
     state_.RunningRecall = recall;
 }
 
-void PosteBill::C_Print() {
+void BillPrint::C_Print() {
     ui::SheetControl* grid = BillGrid(window_);
     if (!grid)
         return;
