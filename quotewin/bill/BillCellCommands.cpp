@@ -103,14 +103,15 @@ void BillCellCommands::RecordMemoOfActiveRow() {
     int32_t row = window_.Bill().Book().Row(cells::EditionSheet);
     QString key = window_.Bill().GetLastFilledBordereauRow().toString();
     if (key.size() == 16)
-        window_.Bill().X_RecInWPRMemo(row, key);
+        window_.Bill().Memos().X_RecInWPRMemo(row, key);
 }
 
 void BillCellCommands::FitRows(int first, int last, int col1, int col2) {
     if (window_.Bill().SetRowManual || last < first)
         return;
     LogFailureOf("bill: the row heights", [&] {
-        window_.Bill().Book().SetRowHeightAuto(first, col1, std::min(last, sheet::kMaxRows), col2, true, cells::EditionSheet);
+        window_.Bill().Book().SetRowHeightAuto(first, col1, std::min(last, sheet::kMaxRows), col2, true,
+                                               cells::EditionSheet);
     });
 }
 
@@ -130,8 +131,9 @@ void BillCellCommands::C_Cut() {
     const bool designation = sel.col1 == cells::kDesignation && sel.col2 == cells::kDesignation;
     const auto focusSheet = [&] { window_.F1Book1(0)->setFocus(Qt::OtherFocusReason); };
     if (!designation && !BillZones::InFreeColumns(sel)) {
-        Warn(T("Sur cette feuille, vous ne pouvez couper des données que dans la colonne B (description) ou à "
-               "partir de la colonne AA."));
+        Warn(
+            T("Sur cette feuille, vous ne pouvez couper des données que dans la colonne B (description) ou à "
+              "partir de la colonne AA."));
         focusSheet();
         return;
     }
@@ -181,10 +183,11 @@ void BillCellCommands::C_Paste() {
     else if (sel.col1 == cells::kDesignation && sel.col2 == cells::kDesignation)
         PasteIntoDesignations(sel);
     else {
-        ui::MsgBox(T("Dans cette zone, vous ne pouvez coller des données que dans la colonne B (description).") +
-                       QStringLiteral("\r\r") +
-                       T("Les données copiées au préalable ne doivent donc comporter qu'une colonne."),
-                   ui::vbCritical, QString());
+        ui::MsgBox(
+            T("Dans cette zone, vous ne pouvez coller des données que dans la colonne B (description).") +
+                QStringLiteral("\r\r") +
+                T("Les données copiées au préalable ne doivent donc comporter qu'une colonne."),
+            ui::vbCritical, QString());
         window_.F1Book1(0)->setFocus(Qt::OtherFocusReason);
     }
     window_.GiveFocusTOActiveControl();
@@ -207,10 +210,12 @@ void BillCellCommands::PasteIntoFreeArea(const sheet::Range& sel, bool commentZo
         return;
     }
     const sheet::Range target = *extent;
-    const std::optional<BillZones::Layout> layout = BillZones::Read(book, window_.Bill().MaxiTotalLine, window_.FreeBottomLines);
-    const bool fits = target.row2 <= sheet::kMaxRows && target.col2 <= sheet::kMaxCols &&
-                      (commentZone ? layout && layout->InComment(target.row1) && layout->InComment(target.row2)
-                                   : BillZones::InFreeColumns(target));
+    const std::optional<BillZones::Layout> layout =
+        BillZones::Read(book, window_.Bill().MaxiTotalLine, window_.FreeBottomLines);
+    const bool fits =
+        target.row2 <= sheet::kMaxRows && target.col2 <= sheet::kMaxCols &&
+        (commentZone ? layout && layout->InComment(target.row1) && layout->InComment(target.row2)
+                     : BillZones::InFreeColumns(target));
     if (!fits) {
         Warn(CannotPaste(T("Les données copiées déborderaient de la zone libre sélectionnée.")));
         return;
@@ -224,16 +229,15 @@ void BillCellCommands::PasteIntoFreeArea(const sheet::Range& sel, bool commentZo
             sheet::Fail(sheet::err::InvalidArgument, T("Rien à coller"));
         const sheet::Range pasted =
             own ? ui::CellClipboard::Shared().Paste(book, cells::EditionSheet, sel, *chosen, false)
-                : ui::CellClipboard::PasteText(book, cells::EditionSheet, sel.row1, sel.col1, ui::Clipboard::Text(),
-                                               false);
+                : ui::CellClipboard::PasteText(book, cells::EditionSheet, sel.row1, sel.col1,
+                                               ui::Clipboard::Text(), false);
         book.SetSelection(pasted.row1, pasted.col1, pasted.row2, pasted.col2, cells::EditionSheet);
         window_.SetNeedToSave();
         // A formula another program wrote with the bill control's own workbook prefix reads as a
         // plain reference to the sheet; only the pasted cells are looked at, and only when they
         // came from another program: the engine's own copies refer to the sheets themselves.
-        if (!own &&
-            book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("='[F1Book1(0)]"),
-                                QStringLiteral("~Fmla~")) > 0) {
+        if (!own && book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("='[F1Book1(0)]"),
+                                        QStringLiteral("~Fmla~")) > 0) {
             book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("'!"), QStringLiteral("!"));
             book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("~Fmla~"), QStringLiteral("="));
         }
@@ -276,7 +280,8 @@ void BillCellCommands::PasteIntoDesignations(const sheet::Range& sel) {
     for (int r = s; r <= s + n - 1; ++r)
         if (book.LockedSRC(cells::EditionSheet, r, cells::kDesignation)) {
             Warn(T("Copie impossible car la cellule ") + cells::Cell(cells::kDesignation, r) +
-                 T(" est interdite à la saisie !") + QStringLiteral("\r\r") + T("Insérez des lignes (CTRL + I)"));
+                 T(" est interdite à la saisie !") + QStringLiteral("\r\r") +
+                 T("Insérez des lignes (CTRL + I)"));
             book.SetSelection(s, cells::kDesignation, e, cells::kDesignation);
             return;
         }
@@ -286,8 +291,9 @@ void BillCellCommands::PasteIntoDesignations(const sheet::Range& sel) {
         f.fill.foreground = scratch.MakeColor(0xFFFFFF);
     });
     try {
-        book.CopyCells(cells::EditionSheet, sheet::Range{s, cells::kDesignation, s + n - 1, cells::kDesignation},
-                       scratch, 1, sheet::Range{1, 1, n, 1}, sheet::CopyKind::All);
+        book.CopyCells(cells::EditionSheet,
+                       sheet::Range{s, cells::kDesignation, s + n - 1, cells::kDesignation}, scratch, 1,
+                       sheet::Range{1, 1, n, 1}, sheet::CopyKind::All);
     } catch (const basic::Error& err) {
         qCDebug(lcQuotewin) << "bill: the designations were not pasted:" << err.what();
         Warn(CannotPaste(err.Description()));
@@ -351,7 +357,8 @@ int BillCellCommands::ClearInputCell(int sheetNumber, int r, int c, int taskRow,
         return 1;
     }
     if (c == cells::kCoeff) {
-        if (!PriceCellColoured(sheetNumber, r, cells::kUnitPrice) && !PriceCellColoured(sheetNumber, r, cells::kTotal)) {
+        if (!PriceCellColoured(sheetNumber, r, cells::kUnitPrice) &&
+            !PriceCellColoured(sheetNumber, r, cells::kTotal)) {
             book.SetActiveCell(r, cells::kCoeff, sheetNumber);
             return -1;
         }
@@ -380,7 +387,8 @@ int BillCellCommands::ClearInputCell(int sheetNumber, int r, int c, int taskRow,
 void BillCellCommands::ClearBillCell() {
     sheet::Workbook& book = window_.Bill().Book();
     const int r = book.Row(), c = book.Col();
-    const sheet::Range sel = book.Selection().empty() ? sheet::Range::Cell(r, c) : Ordered(book.Selection().front());
+    const sheet::Range sel =
+        book.Selection().empty() ? sheet::Range::Cell(r, c) : Ordered(book.Selection().front());
     const auto focus = [&] { window_.GiveFocusTOActiveControl(); };
     const auto locked = [&] {
         Warn(T("Il est impossible d'effacer des") + kCR + T("cellules verrouillées."));
@@ -399,7 +407,8 @@ void BillCellCommands::ClearBillCell() {
     }
     const int taskRow = int(book.NumberSRC(cells::EditionSheet, r, cells::kLastRow));
     const bool taskRowKnown = taskRow >= cells::kFirstRow && taskRow <= sheet::kMaxRows;
-    const QString key = taskRowKnown ? basic::Trim(book.TextSRC(cells::TaskSheet, taskRow, cells::kKey)) : QString();
+    const QString key =
+        taskRowKnown ? basic::Trim(book.TextSRC(cells::TaskSheet, taskRow, cells::kKey)) : QString();
     try {
         if (window_.Bill().InFreeArea() == 1) {
             clearValues(sel);
@@ -496,7 +505,8 @@ void BillCellCommands::C_Sort(int16_t ascending) {
     const sheet::Range sel = Ordered(book.Selection().front());
     const int row = book.Row(), col = book.Col();
     // Whole rows and columns sort what they hold: the empty cells beyond stay where they are.
-    const sheet::Range sorted{sel.row1, sel.col1, std::min(sel.row2, std::max(sel.row1, book.LastDataRow(active))),
+    const sheet::Range sorted{sel.row1, sel.col1,
+                              std::min(sel.row2, std::max(sel.row1, book.LastDataRow(active))),
                               std::min(sel.col2, std::max(sel.col1, book.LastDataColumn(active)))};
     if (book.RangeHasLockedCells(active, sorted)) {
         Warn(T("Parmi les cellules sélectionnées,") + kCR + T("il en est qui sont verrouillées.") + kCR +
@@ -521,7 +531,8 @@ void BillCellCommands::C_AutoSum() {
     sheet::Workbook& book = window_.Bill().Book();
     const int active = book.Sheet();
     const int r = book.Row(), c = book.Col();
-    const sheet::Range sel = book.Selection().empty() ? sheet::Range::Cell(r, c) : Ordered(book.Selection().front());
+    const sheet::Range sel =
+        book.Selection().empty() ? sheet::Range::Cell(r, c) : Ordered(book.Selection().front());
     if (r == 1) {
         ui::Beep();
         return;
@@ -563,8 +574,8 @@ bool BillCellCommands::WriteBordereauBackup() {
         return true;
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill: the backup was not written:" << e.what();
-        ui::MsgBox(T("La copie de sécurité du bordereau n'a pas pu être écrite :") + kCR + e.Description() + kCR +
-                       T("Le devis est resté tel qu'il était."),
+        ui::MsgBox(T("La copie de sécurité du bordereau n'a pas pu être écrite :") + kCR + e.Description() +
+                       kCR + T("Le devis est resté tel qu'il était."),
                    ui::vbCritical, QString());
         return false;
     }
@@ -579,8 +590,8 @@ void BillCellCommands::RestoreBordereauBackup() {
     } catch (const basic::Error& e) {
         // Only this user's own backup is ever read: without it, the bill is rebuilt from the tasks.
         qCWarning(lcQuotewin) << "bill: the backup cannot be read:" << e.what();
-        ui::MsgBox(T("La copie de sécurité du bordereau est illisible : le devis va être réindexé."), ui::vbExclamation,
-                   QString());
+        ui::MsgBox(T("La copie de sécurité du bordereau est illisible : le devis va être réindexé."),
+                   ui::vbExclamation, QString());
         LogFailureOf("bill: the reindex in place of the backup", [&] { window_.ReindexCurrentFile(true); });
         GiveBordereauBack();
         return;
@@ -596,7 +607,8 @@ void BillCellCommands::RestoreBordereauBackup(const sheet::Workbook& backup) {
                      [&] { PosteEnvironment::SetSI(window_.Bill().Book(), cells::EditionSheet); });
         window_.Bill().KeepTaskSheetWidth();
         LogFailureOf("bill: the technical columns after the restore", [&] {
-            window_.Bill().Book().SetColHidden(cells::kKey, BillZones::kLastZColumn, true, cells::EditionSheet);
+            window_.Bill().Book().SetColHidden(cells::kKey, BillZones::kLastZColumn, true,
+                                               cells::EditionSheet);
         });
     }
     GiveBordereauBack();

@@ -43,7 +43,8 @@ bool TextColumn(int c) {
 // The total price is copied and pasted as the unit price is: it is the input of a task priced by
 // total.
 bool NumberColumn(int c) {
-    return Within(c, cells::kQuantity, cells::kCoeff) || Within(c, cells::kAlternateQty, cells::kAlternateQty + 4);
+    return Within(c, cells::kQuantity, cells::kCoeff) ||
+           Within(c, cells::kAlternateQty, cells::kAlternateQty + 4);
 }
 
 } // namespace
@@ -74,8 +75,8 @@ void BillCellCommands::ClearTaskSheetCell() {
         }
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill: the task-sheet cell was not cleared:" << e.what();
-        ui::MsgBox(T("La valeur n'a pas pu être effacée :") + QStringLiteral("\r") + e.Description(), ui::vbCritical,
-                   QString());
+        ui::MsgBox(T("La valeur n'a pas pu être effacée :") + QStringLiteral("\r") + e.Description(),
+                   ui::vbCritical, QString());
     }
     window_.GiveFocusTOActiveControl();
 }
@@ -91,14 +92,15 @@ void BillCellCommands::ClearTaskSheetDesignation(int r) {
     if (control)
         control->setVisible(false);
     const int savedCol = book.Col(cells::TaskSheet);
-    book.ClearCells(cells::EditionSheet, sheet::Range::Cell(e, cells::kDesignation), sheet::ClearKind::Contents);
+    book.ClearCells(cells::EditionSheet, sheet::Range::Cell(e, cells::kDesignation),
+                    sheet::ClearKind::Contents);
     book.SetSheet(cells::EditionSheet);
     book.SetActiveCell(e, cells::kDesignation, cells::EditionSheet);
     FitRows(e, e, 1, sheet::kMaxCols);
     int32_t row = e;
     QString key = window_.Bill().GetLastFilledBordereauRow().toString();
     if (key.size() == 16)
-        window_.Bill().X_RecInWPRMemo(row, key);
+        window_.Bill().Memos().X_RecInWPRMemo(row, key);
     book.SetSheet(cells::TaskSheet);
     book.SetActiveCell(r, savedCol, cells::TaskSheet);
     if (control && shown)

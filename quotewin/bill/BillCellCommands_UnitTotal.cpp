@@ -61,17 +61,20 @@ void BillCellCommands::ModeSelected(int16_t n) {
     }
     if (n == 2) {
         if (window_.EnvirWord & 0x800)
-            ui::MsgBox(T("En mode 'Application directe de coefficients', il n'est pas possible de forcer des prix "
-                         "à ce niveau. Forcez vos prix dans les minutes !"),
-                       ui::vbCritical, QString());
+            ui::MsgBox(
+                T("En mode 'Application directe de coefficients', il n'est pas possible de forcer des prix "
+                  "à ce niveau. Forcez vos prix dans les minutes !"),
+                ui::vbCritical, QString());
         else
-            ui::MsgBox(T("Pour forcer un prix, saisisez simplement une valeur dans la case du PR et/ou dans la "
-                         "case du coefficient !"),
-                       ui::vbExclamation, QString());
+            ui::MsgBox(
+                T("Pour forcer un prix, saisisez simplement une valeur dans la case du PR et/ou dans la "
+                  "case du coefficient !"),
+                ui::vbExclamation, QString());
         // The tool goes back up without running its command again.
         if (ui::ToolRegistry* tools = Poste::MainTools()) {
             ToolEventsEnabled = false;
-            LogFailureOf("bill: the forced-price tool", [&] { tools->SetState(QStringLiteral("ID_Force"), 0); });
+            LogFailureOf("bill: the forced-price tool",
+                         [&] { tools->SetState(QStringLiteral("ID_Force"), 0); });
             ToolEventsEnabled = true;
         }
         return;
@@ -83,7 +86,8 @@ void BillCellCommands::ModeSelected(int16_t n) {
     const QString key = window_.Bill().TaskKeyOfRow(book.Row());
     bool byTotal = false;
     LogFailureOf("bill: the task's pricing", [&] {
-        window_.Bill().WithTask(key, [&](db::Recordset& task) { byTotal = task.Fields(L("WPRByTotal")).Value().toBool(); });
+        window_.Bill().WithTask(
+            key, [&](db::Recordset& task) { byTotal = task.Fields(L("WPRByTotal")).Value().toBool(); });
     });
     const int savedCol = book.Col();
     for (const int col : {byTotal ? cells::kTotal : cells::kUnitPrice, cells::kCoeff}) {
@@ -139,8 +143,9 @@ void BillCellCommands::ToggleUnitTotal(bool total) {
     if (window_.TheWhereAmIStringValue == QLatin1String("M") && state_.BuildUpBook) {
         const sheet::Workbook& minutes = *state_.BuildUpBook;
         const sheet::SheetView view = minutes.View();
-        const sheet::Range selection =
-            view.selection.empty() ? sheet::Range::Cell(view.activeRow, view.activeCol) : view.selection.front();
+        const sheet::Range selection = view.selection.empty()
+                                           ? sheet::Range::Cell(view.activeRow, view.activeCol)
+                                           : view.selection.front();
         LogFailureOf("bill: the build-up sheet after a change of pricing mode", [&] {
             PosteBuildUp& buildUp = window_.BuildUp();
             buildUp.AdjustMinuteSelection();
@@ -156,7 +161,8 @@ void BillCellCommands::ToggleUnitTotal(bool total) {
 void BillCellCommands::SwitchPricingMode(const QString& key, int t, bool total) {
     sheet::Workbook& book = window_.Bill().Book();
     bool byTotal = false;
-    window_.Bill().WithTask(key, [&](db::Recordset& task) { byTotal = task.Fields(L("WPRByTotal")).Value().toBool(); });
+    window_.Bill().WithTask(
+        key, [&](db::Recordset& task) { byTotal = task.Fields(L("WPRByTotal")).Value().toBool(); });
     if (byTotal == total)
         return;
     const int oldCol = total ? cells::kUnitPrice : cells::kTotal;
@@ -173,7 +179,8 @@ void BillCellCommands::SwitchPricingMode(const QString& key, int t, bool total) 
     const double input = inputIsFormula ? 0 : book.NumberSRC(cells::TaskSheet, t, oldCol);
     const QString r = QString::number(t);
     // The unit price of a total without a quantity is nothing, as the filling writes it.
-    const QString computed = total ? QStringLiteral("IF(D%1=0,F%1*0,F%1/D%1)").arg(r) : QStringLiteral("E%1*D%1").arg(r);
+    const QString computed =
+        total ? QStringLiteral("IF(D%1=0,F%1*0,F%1/D%1)").arg(r) : QStringLiteral("E%1*D%1").arg(r);
 
     try {
         window_.Bill().WithTask(key, [&](db::Recordset& task) {
@@ -190,9 +197,8 @@ void BillCellCommands::SwitchPricingMode(const QString& key, int t, bool total) 
         });
     } catch (const basic::Error& err) {
         qCWarning(lcQuotewin) << "bill: the pricing mode of" << key << "was not stored:" << err.what();
-        LogFailureOf("bill: the refused pricing mode", [&] {
-            window_.Bill().WithTask(key, [](db::Recordset& task) { task.CancelUpdate(); });
-        });
+        LogFailureOf("bill: the refused pricing mode",
+                     [&] { window_.Bill().WithTask(key, [](db::Recordset& task) { task.CancelUpdate(); }); });
         ui::MsgBox(T("Le mode de calcul du poste n'a pas pu être changé :") + QStringLiteral("\r") +
                        err.Description(),
                    ui::vbCritical, QString());

@@ -191,7 +191,8 @@ void BillPrint::PrintSpreadSheet() {
         Try("layout columns", [&] { ApplyLayoutColumns(book, s, layout); });
         const int total = int(book.NumberSRC(BillCells::EditionSheet, 1, BillCells::kHeadingRow));
         const int last = int(book.NumberSRC(BillCells::EditionSheet, 1, BillCells::kPosition));
-        page.printArea = QStringLiteral("A1:I") + QString::number(PrintAreaEnd(total, last, window_.FreeBottomLines));
+        page.printArea =
+            QStringLiteral("A1:I") + QString::number(PrintAreaEnd(total, last, window_.FreeBottomLines));
         page.printTitles = QStringLiteral("A1:IV2");
         page.header = ArialCode + QStringLiteral("&8") + fileName;
         std::vector<int> marks;
@@ -202,10 +203,13 @@ void BillPrint::PrintSpreadSheet() {
         });
         if (!marks.empty()) {
             const int answer = ui::MsgBox(
-                T(QStringLiteral("Voulez-vous également imprimer (ou afficher dans l'aperçu) les 'coups de stabilo' "
-                                 "présents dans le bordereau ?")) +
-                    QStringLiteral("\r") + T(QStringLiteral("(nécessite une imprimante couleur pour un rendu correct)")),
-                ui::vbYesNo | ui::vbDefaultButton2 | ui::vbQuestion, T(QStringLiteral("Imprimer les stabilos ?")));
+                T(QStringLiteral(
+                    "Voulez-vous également imprimer (ou afficher dans l'aperçu) les 'coups de stabilo' "
+                    "présents dans le bordereau ?")) +
+                    QStringLiteral("\r") +
+                    T(QStringLiteral("(nécessite une imprimante couleur pour un rendu correct)")),
+                ui::vbYesNo | ui::vbDefaultButton2 | ui::vbQuestion,
+                T(QStringLiteral("Imprimer les stabilos ?")));
             if (answer == ui::vbNo)
                 Try("highlighter marks hidden", [&] {
                     for (int id : marks)
@@ -220,7 +224,8 @@ void BillPrint::PrintSpreadSheet() {
             ApplyLayoutColumns(book, s, layout);
         });
         if (layout >= 2)
-            page.header = ArialCode + QStringLiteral("&8") + T(QString::fromUtf8(LayoutOf(layout).prefix)) + fileName;
+            page.header =
+                ArialCode + QStringLiteral("&8") + T(QString::fromUtf8(LayoutOf(layout).prefix)) + fileName;
         page.printArea = QStringLiteral("A1:I") + QString::number(std::max(1, book.LastUsedRow(s)));
         page.printTitles = QStringLiteral("A1:IV2");
     }
@@ -237,7 +242,8 @@ void BillPrint::PrintSpreadSheet() {
     page.bottomMargin = 1.1;
     page.headerMargin = 1.1 - 0.25;
     page.footerMargin = 1.1 - 0.25;
-    page.footer = QStringLiteral("&B") + ArialCode + QStringLiteral("&8\n") + QStringLiteral("Zexora V6  -  Page &P/&N");
+    page.footer = QStringLiteral("&B") + ArialCode + QStringLiteral("&8\n") +
+                  QStringLiteral("Zexora V6  -  Page &P/&N");
     Try("page setup", [&] { book.SetPageSetup(page, s); });
     PrintNow(preview, fileName);
 }
@@ -281,18 +287,20 @@ void BillPrint::SetPrintTitles() {
     sheet::Workbook& book = window_.Bill().Book();
     const sheet::Range selection = book.Selection().front();
     if (book.SelectedRangeCount() != 1 || !(selection.IsWholeCols() || selection.IsWholeRows())) {
-        ui::MsgBox(T(QStringLiteral("Vous devez sélectionner des lignes ou des colonnes entières pour affecter des "
-                                    "titres.")),
-                   ui::vbCritical, QString());
+        ui::MsgBox(
+            T(QStringLiteral("Vous devez sélectionner des lignes ou des colonnes entières pour affecter des "
+                             "titres.")),
+            ui::vbCritical, QString());
         return;
     }
     const bool recall = state_.RunningRecall;
     state_.RunningRecall = true;
     const sheet::SheetView& view = book.SheetAt(0).view;
     if (view.frozenRows > 0 || view.frozenCols > 0) {
-        ui::MsgBox(T(QStringLiteral("Libérez les volets avant d'assigner une zone de titre. Lorque les volets sont "
-                                    "figés, ce sont toujours les deux premières lignes qui constituent le titre.")),
-                   ui::vbExclamation, QString());
+        ui::MsgBox(
+            T(QStringLiteral("Libérez les volets avant d'assigner une zone de titre. Lorque les volets sont "
+                             "figés, ce sont toujours les deux premières lignes qui constituent le titre.")),
+            ui::vbExclamation, QString());
     } else {
         try {
             sheet::PageSetup page = book.Page();

@@ -293,7 +293,7 @@ void PosteBillInput::CellDblClick(int /*row*/, int /*col*/) {
         return;
     const int col = book.Col();
     if ((window_.EnvirWord & 0x800) && col == BillCells::kCoeff) {
-        bill_.Command2_Click();
+        bill_.Coefficients().Command2_Click();
         return;
     }
     const int32_t colour = book.Resolve(book.FormatSRC(0, book.Row(), col).fill.foreground);

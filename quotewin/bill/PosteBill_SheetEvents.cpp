@@ -332,7 +332,7 @@ void PosteBill::StartEditBill(QString& editString, bool& cancel) {
         }
         if (col == 7) {
             cancel = true;
-            Command2_Click();
+            Coefficients().Command2_Click();
             return;
         }
     }

@@ -353,7 +353,7 @@ bool PostePrintLink::CheckEnvironmentTotals() {
 }
 
 bool PostePrintLink::PVColsAreShown() {
-    return window_.Bill().PVColsAreShown();
+    return window_.Bill().Coefficients().PVColsAreShown();
 }
 
 bool PostePrintLink::TaskIsLeaf(int position) {
