@@ -58,8 +58,8 @@ void PosteBuildUpCommands::WalkTheLines(const LineWalk& walk) {
         ui::SetBusyCursor(false);
         window_.GiveFocusTOActiveControl();
     });
-    buildUp_.AdjustMinuteSelection();
-    if (!buildUp_.SetTheMinuteRecordset())
+    buildUp_.Cursor().AdjustMinuteSelection();
+    if (!buildUp_.Cursor().SetTheMinuteRecordset())
         return;
     const db::RecordsetPtr rs = buildUp_.TableRecordset;
     if (!rs || !buildUp_.MRecordset)
@@ -155,7 +155,7 @@ void PosteBuildUpCommands::WalkTheLines(const LineWalk& walk) {
                  [&] { buildUp_.MRecordset->Seek(QStringLiteral("="), foundTask, foundLine); });
     lock.reset();
     book.SetRepaint(true);
-    buildUp_.PutCursorOnLine(foundTask, foundLine, foundColumn, std::nullopt);
+    buildUp_.Cursor().PutCursorOnLine(foundTask, foundLine, foundColumn, std::nullopt);
     if (!alive)
         return;
     ui::SetBusyCursor(false);
