@@ -148,10 +148,10 @@ void BillCellCommands::ToggleUnitTotal(bool total) {
                                            : view.selection.front();
         LogFailureOf("bill: the build-up sheet after a change of pricing mode", [&] {
             PosteBuildUp& buildUp = window_.BuildUp();
-            buildUp.AdjustMinuteSelection();
+            buildUp.Cursor().AdjustMinuteSelection();
             ForMainOnly::ReloadMinuteGrid(window_, view.activeRow, view.activeCol, selection.IsWholeRows(),
                                           selection.row1, selection.row2, QString(), view.topRow);
-            buildUp.OpenTaskOfCurrentLine();
+            buildUp.Cursor().OpenTaskOfCurrentLine();
         });
     }
     lock.Release();
