@@ -250,8 +250,8 @@ void Poste::BuildShellControls() {
     for (const TimerDesign& t : timers)
         this->*t.member = new ui::Timer(QString::fromLatin1(t.name), t.interval, t.enabled, this);
     connect(Timer8, &ui::Timer::Tick, this, &Poste::Timer8_Timer);
-    connect(Timer3, &ui::Timer::Tick, this, [this] { bill_->Timer3_Timer(); });
-    connect(Timer4, &ui::Timer::Tick, this, [this] { bill_->Timer4_Timer(); });
+    connect(Timer3, &ui::Timer::Tick, this, [this] { bill_->ForcedPrices().Timer3_Timer(); });
+    connect(Timer4, &ui::Timer::Tick, this, [this] { bill_->ForcedPrices().Timer4_Timer(); });
     connect(Timer15, &ui::Timer::Tick, this, [this] { bill_->Timer15_Timer(); });
     connect(Timer11, &ui::Timer::Tick, this, [this] { nomenclature_->Timer11_Timer(); });
     connect(Blinker, &ui::Timer::Tick, this, &Poste::Blinker_Timer);
@@ -461,7 +461,7 @@ bool Poste::eventFilter(QObject* watched, QEvent* e) {
         return true;
     } else if (e->type() == QEvent::MouseButtonPress && watched == static_cast<QObject*>(SSCheck1)) {
         const auto* mouse = static_cast<QMouseEvent*>(e);
-        buildUp_->SSCheck1_MouseDown(mouse->button() == Qt::RightButton ? 2 : 1);
+        buildUp_->View().SSCheck1_MouseDown(mouse->button() == Qt::RightButton ? 2 : 1);
     }
     return QWidget::eventFilter(watched, e);
 }
