@@ -57,26 +57,17 @@ sqlite3* OpenRaw(const char* name, bool write) {
     return benchsupport::OpenRawBase(g_native + QLatin1Char('/') + QString::fromLatin1(name), write);
 }
 
-// The base made by the creation routine, which gives it its tree table; its groups, folders and the lines
-// of its first group written by SQLite itself.
+// The base made by the creation routine, which gives it its tree table; its groups, folders and
+// the lines of its first group written by SQLite itself.
 bool MakeBase() {
-    bool failed = false;
-    Temporary::CreateGroupDatabase(DataPaths[3], QStringLiteral("Groupes.GRP"), failed, 0, true, false);
-    if (failed)
-        return false;
-    sqlite3* db = OpenRaw("Groupes.GRP", true);
-    Exec(db, "BEGIN");
-    benchsupport::AddTenThousandGroups(db);
-    // A list holds 10,000 groups at most: room for the groups the benchmarks create.
-    Exec(db, "DELETE FROM Groups WHERE MasterGroupIndex > 1000 + 9900");
-    // Folders "R0000" to "R0499": each holds the ten groups whose reference it begins.
-    Exec(db, "INSERT INTO TreeGroupsTable (GroupName, MasterGroupIndex, GroupReference, GroupUnit, GroupSellingPrice) "
-             "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 499) "
-             "SELECT printf('Dossier %04d', x), 0, printf('R%04d', x), '', 0 FROM n");
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
-    // The copy on which the raw statements work.
-    return QFile::copy(g_native + QStringLiteral("/Groupes.GRP"), g_native + QStringLiteral("/Copie.GRP"));
+    return benchsupport::MakeGroupBenchBase(g_native, [](sqlite3* db) {
+        // A list holds 10,000 groups at most: room for the groups the benchmarks create.
+        Exec(db, "DELETE FROM Groups WHERE MasterGroupIndex > 1000 + 9900");
+        // Folders "R0000" to "R0499": each holds the ten groups whose reference it begins.
+        Exec(db, "INSERT INTO TreeGroupsTable (GroupName, MasterGroupIndex, GroupReference, GroupUnit, "
+                 "GroupSellingPrice) WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 499) "
+                 "SELECT printf('Dossier %04d', x), 0, printf('R%04d', x), '', 0 FROM n");
+    });
 }
 
 ListGroupMatrix* Window() {

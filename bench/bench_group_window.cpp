@@ -52,28 +52,14 @@ constexpr int kLines = 500;
 const char* const kPattern = "Groupe 0*7"; // 1,000 groups
 constexpr int kMatches = 1000;
 
-QByteArray NativeFile(const char* name) {
-    return QFile::encodeName(g_native + QLatin1Char('/') + QString::fromLatin1(name));
-}
-
 sqlite3* OpenRaw(const char* name, bool write) {
     return benchsupport::OpenRawBase(g_native + QLatin1Char('/') + QString::fromLatin1(name), write);
 }
 
 // The base made by the creation routine, its groups and the lines of its first group written by
-// SQLite itself.
+// SQLite itself, and its copy on which the raw save works.
 bool MakeBase() {
-    bool failed = false;
-    Temporary::CreateGroupDatabase(DataPaths[3], QStringLiteral("Groupes.GRP"), failed, 0, true, false);
-    if (failed)
-        return false;
-    sqlite3* db = OpenRaw("Groupes.GRP", true);
-    Exec(db, "BEGIN");
-    benchsupport::AddTenThousandGroups(db);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
-    // The copy on which the raw save works.
-    return QFile::copy(QString::fromLocal8Bit(NativeFile("Groupes.GRP")), QString::fromLocal8Bit(NativeFile("Copie.GRP")));
+    return benchsupport::MakeGroupBenchBase(g_native);
 }
 
 // The one group window open.

@@ -65,6 +65,7 @@ void GroupWindowChecks::BuildPanel() {
     QFont bold = label31_->font();
     bold.setBold(true);
     label31_->setFont(bold);
+    label31_->setWordWrap(true);
     label30_ = new ui::Label(QString(), frame8_);
     label30_->setObjectName(QStringLiteral("Label30"));
     command1_ = new QPushButton(T("&Arrêter le processus"), frame8_);
@@ -78,8 +79,8 @@ void GroupWindowChecks::ShowPanel(bool wholeBase) {
     ListGroupMatrix::Place(window_.SSPanel1, window_.SSPanel1->x() * ui::TwipsPerPixel,
                            window_.SSPanel1->y() * ui::TwipsPerPixel, kPanelWidth, height);
     ListGroupMatrix::Place(frame8_, 0, 0, kPanelWidth, height);
-    ListGroupMatrix::Place(label31_, 120, 120, kPanelWidth - 240, 300);
-    ListGroupMatrix::Place(label30_, 120, 540, kPanelWidth - 240, 900);
+    ListGroupMatrix::Place(label31_, 120, 120, kPanelWidth - 240, 540);
+    ListGroupMatrix::Place(label30_, 120, 720, kPanelWidth - 240, 600);
     ListGroupMatrix::Place(command1_, (kPanelWidth - 2400) / 2, height - 720, 2400, 420);
     label31_->SetCaption(wholeBase ? T("Analyse de tous les groupes de la base en cours...")
                                    : T("Analyse du groupe en cours..."));

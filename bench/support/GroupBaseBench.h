@@ -1,6 +1,7 @@
 #pragma once
 // What the group window's benchmarks share: the raw SQLite that fills their bases and runs their
 // baselines, the list rows written as the window writes them, and the one group window open.
+#include "bases/files/Temporary.h"
 #include "bases/groups/ListGroupMatrix.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 
 namespace benchsupport {
@@ -44,6 +46,24 @@ inline void AddTenThousandGroups(sqlite3* db) {
                 "AuxGroupIndex) WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 500) "
                 "SELECT x, 'Article de plomberie numéro ' || x, 'REF' || x, 'F' || (x % 9), 'S' || (x % 7), '', "
                 "x % 5 + 1, x % 3 + 1, 'Plomberie.ZXB', 'O', 1001 FROM n");
+}
+
+// "Groupes.GRP" of folder 3 (native folder `native`) made by the creation routine, with the ten
+// thousand groups and whatever `more` writes in the same transaction, and its copy "Copie.GRP" on
+// which the raw baselines write.
+inline bool MakeGroupBenchBase(const QString& native, const std::function<void(sqlite3*)>& more = {}) {
+    bool failed = false;
+    Temporary::CreateGroupDatabase(DataPaths[3], QStringLiteral("Groupes.GRP"), failed, 0, true, false);
+    if (failed)
+        return false;
+    sqlite3* db = OpenRawBase(native + QStringLiteral("/Groupes.GRP"), true);
+    ExecRaw(db, "BEGIN");
+    AddTenThousandGroups(db);
+    if (more)
+        more(db);
+    ExecRaw(db, "COMMIT");
+    sqlite3_close(db);
+    return QFile::copy(native + QStringLiteral("/Groupes.GRP"), native + QStringLiteral("/Copie.GRP"));
 }
 
 inline QString ColumnText(sqlite3_stmt* s, int c) {
