@@ -99,6 +99,14 @@ QString UDTErrors::ReportPath() {
     return winsys::TempFolder() + Localize::KeepLiteral(QStringLiteral("UDTERROR.TMP"));
 }
 
+QString UDTErrors::Text() const {
+    QString text = VisualWriter1->PlainText();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
 void UDTErrors::ShowReport(QWidget* owner) {
     UDTErrors window(owner);
     if (owner)

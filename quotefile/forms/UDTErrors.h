@@ -22,6 +22,8 @@ public:
     static void ShowReport(QWidget* owner);
     // The report's file.
     static QString ReportPath();
+    // The report's lines as the view shows them, joined by LF.
+    QString Text() const;
 
     ui::RichTextEditor* VisualWriter1 = nullptr;
     QPushButton* Command1 = nullptr; // "&Retour"
