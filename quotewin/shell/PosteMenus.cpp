@@ -75,22 +75,22 @@ void PosteMenus::PopUpEditItem_Click(int index) {
         window_.MenuStrip(PopUpEditView(index));
         break;
     case 7:
-        window_.Bill().CutMnu_Click();
+        window_.Bill().CellCommands().CutMnu_Click();
         break;
     case 8:
-        window_.Bill().CopyMnu_Click();
+        window_.Bill().CellCommands().CopyMnu_Click();
         break;
     case 9:
-        window_.Bill().PasteMnu_Click();
+        window_.Bill().CellCommands().PasteMnu_Click();
         break;
     case 10:
-        window_.Bill().DeleteMnu_Click();
+        window_.Bill().CellCommands().DeleteMnu_Click();
         break;
     case 12:
-        window_.Bill().InsertMnu_Click();
+        window_.Bill().CellCommands().InsertMnu_Click();
         break;
     case 13:
-        window_.Bill().KillMnu_Click();
+        window_.Bill().CellCommands().KillMnu_Click();
         break;
     case 15:
         window_.Bill().FormatCommands().FontMnu_Click();
@@ -184,9 +184,9 @@ void PosteMenus::OptionMenu() {
 void PosteMenus::ClearAllData() {
     state_.Journal(QStringLiteral("ClearAllData()"));
     if (window_.TheWhereAmIStringValue == QLatin1String("B"))
-        window_.Bill().ClearAllData();
+        window_.Bill().CellCommands().ClearAllData();
     else if (window_.TheWhereAmIStringValue == QLatin1String("E") && state_.EnvironBook)
-        PosteBill::ClearAllOfSelection(*state_.EnvironBook);
+        BillCellCommands::ClearAllOfSelection(*state_.EnvironBook);
 }
 
 // --- The help and screen menus

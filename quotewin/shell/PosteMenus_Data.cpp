@@ -219,7 +219,7 @@ void PosteMenus::MMnuVentilItem_Click(int index) {
         if (index == 8) {
             ShowDialog(DataMenuDialogs::LoadParam, window_, "LoadParam");
             int16_t shouldReindex = 0;
-            window_.Bill().CheckTVAAndEuro(shouldReindex);
+            window_.Bill().TaxLines().CheckTVAAndEuro(shouldReindex);
             if (shouldReindex != 0)
                 window_.ReindexCurrentFile(true);
             window_.Form_Resize();
