@@ -536,7 +536,7 @@ TEST_F(CommandFamiliesTest, AnUpdateConfirmedByItsDialogCountsItsLinesAndLeavesN
     ui::TestScript::AnswerForm(QStringLiteral("Transfer"), confirm);
     AnswerRecalculation();
     ui::TestScript::Answer(ui::vbOK);
-    w->Data(1);
+    w->Menus().Data(1);
     EXPECT_FALSE(appended.isEmpty());
     EXPECT_EQ(errorListsShown, 1);
     EXPECT_FALSE(fs::FileExists(ErrorsFile()));
@@ -548,12 +548,12 @@ TEST_F(CommandFamiliesTest, TheAutomaticModificationsBringTheWindowUpToDateOnlyW
         SCOPED_TRACE(view);
         Poste* w = OpenIn(QString::fromLatin1(view));
         ASSERT_TRUE(w);
-        w->ModifAutomatique();
+        w->Menus().ModifAutomatique();
         EXPECT_TRUE(Called({"ModifAutomatique()", "ModifAuto.Show()"}));
         EXPECT_FALSE(w->Timer11->Enabled());
         ClearJournal();
         DataMenuDialogs::ModifAuto = [](Poste&) { ModifAutoApplied = true; };
-        w->ModifAutomatique();
+        w->Menus().ModifAutomatique();
         if (*view == 'N') {
             EXPECT_TRUE(w->State().ExitPaging);
             EXPECT_TRUE(w->Timer11->Enabled());
