@@ -269,7 +269,7 @@ TEST_F(UpdateDialogsTest, TheDataMenuRunsTheUpdateChosenInItsDialogAndShowsItsEr
         listed = errors.VisualWriter1->PlainText().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         errors.Command1->click();
     });
-    w->Data(1);
+    w->Menus().Data(1);
     EXPECT_TRUE(TestScript::FindMessage(QStringLiteral("1 ligne(s) ont été mises à jour !"))) << ScriptLog();
     EXPECT_EQ(listed, QStringLiteral("POSTE : ") + RecalcFixture::Path(1) +
                           QStringLiteral("\nErreur en ligne 0002 : L'article ne peut être trouvé dans la base de "
@@ -289,7 +289,7 @@ TEST_F(UpdateDialogsTest, TheDataMenuRefusesASecondUpdateAndUnreadableChoices) {
                                                fs::Access::ReadWrite, fs::Share::LockReadWrite,
                                                fs::OpenOptions{false, true, false});
         TestScript::Answer(ui::vbOK);
-        w->Data(1);
+        w->Menus().Data(1);
         EXPECT_EQ(TestScript::MessageTexts(), QStringList{QStringLiteral("Une mise à jour est déjà en cours.")});
     }
     TestScript::ClearLog();
@@ -298,7 +298,7 @@ TEST_F(UpdateDialogsTest, TheDataMenuRefusesASecondUpdateAndUnreadableChoices) {
         t.accept();
     });
     TestScript::Answer(ui::vbOK);
-    w->Data(1);
+    w->Menus().Data(1);
     EXPECT_EQ(TestScript::MessageTexts(),
               QStringList{QStringLiteral("Les choix de la mise à jour (") + ChoicesPath() +
                           QStringLiteral(") sont illisibles : aucune base n'a été choisie et aucune ligne n'a été mise "
