@@ -73,9 +73,11 @@ bool MakeBases() {
     db::Workspace& ws = *db::DBEngine().DefaultWorkspace();
     auto v = ws.OpenDatabase(DataPaths[4] + kVirtual);
     auto copies = v->OpenRecordset(QStringLiteral("Articles"));
+    // The sources are let go after the commit: none is closed inside the transaction.
+    std::vector<db::DatabasePtr> sources;
     ws.BeginTrans();
     for (int k = 0; k < kSources; ++k) {
-        auto s = ws.OpenDatabase(DataPaths[3] + SourceName(k), false, true);
+        auto s = sources.emplace_back(ws.OpenDatabase(DataPaths[3] + SourceName(k), false, true));
         s->ReadRows(QStringLiteral("SELECT Description, Reference, Familly, UserDefinedField, Supplier, Unit, "
                                    "Currencies, HardPrice, PriceOff, SupplyKind, WorkTime, KindOfWork, BaseDate, "
                                    "AlterDate FROM Articles WHERE _rid <= ?1"),
@@ -91,9 +93,10 @@ bool MakeBases() {
                         copies->Fields(QStringLiteral("DatabaseSourceName")).SetValue(SourceName(k));
                         copies->Update();
                     });
-        s->Close();
     }
     ws.CommitTrans();
+    for (const db::DatabasePtr& s : sources)
+        s->Close();
     copies->Close();
     v->Close();
     g_virtualNative = QFile::encodeName(fs::ToNative(DataPaths[4] + kVirtual));
