@@ -49,12 +49,15 @@ bool MakeBases() {
     Temporary::CreateArticleDatabase(DataPaths[4], kVirtual, failed, 0, true, false, true, false, false);
     if (failed)
         return false;
-    // The copies of other articles, then one copy of each article of the source.
-    testsupport::FillArticles(DataPaths[4] + kVirtual, kCopies - kSourceArticles);
+    // The copies of other articles (the generated twin of a source article left out), then one
+    // copy of each article of the source.
+    testsupport::FillArticles(DataPaths[4] + kVirtual, kCopies - kSourceArticles + 1);
     g_sourceNative = QFile::encodeName(fs::ToNative(DataPaths[3] + kSource));
     g_virtualNative = QFile::encodeName(fs::ToNative(DataPaths[4] + kVirtual));
     db::DatabasePtr v = db::DBEngine().DefaultWorkspace()->OpenDatabase(DataPaths[4] + kVirtual);
     db::AttachmentPtr source = v->Attach(DataPaths[3] + kSource, QStringLiteral("source"));
+    v->Execute(QStringLiteral("DELETE FROM main.Articles WHERE _rid IN (SELECT c._rid FROM source.Articles s JOIN "
+                              "main.Articles c ON c.Description = s.Description AND c.Reference = s.Reference)"));
     v->Execute(QStringLiteral("INSERT INTO main.Articles (Description, Reference, Familly, UserDefinedField, Supplier, "
                               "Unit, Currencies, HardPrice, DatabaseSourcePath, DatabaseSourceName) SELECT "
                               "Description, Reference, Familly, UserDefinedField, Supplier, Unit, Currencies, "
@@ -93,8 +96,13 @@ void BM_Add100ArticlesToAMillionCopies(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    if (CopiesOf("1") != kCopies || CopiesOf("AlterDate IS NOT NULL") != kChosen)
-        state.SkipWithError("the copies were not replaced one for one");
+    const int64_t copies = CopiesOf("1"), added = CopiesOf("AlterDate IS NOT NULL");
+    if (copies != kCopies || added != kChosen) {
+        static std::string error;
+        error = "the copies were not replaced one for one: " + std::to_string(copies) + " copies, " +
+                std::to_string(added) + " added";
+        state.SkipWithError(error.c_str());
+    }
     state.counters["articles"] = kChosen;
 }
 
@@ -104,16 +112,25 @@ void BM_BaselineRawDeleteAndInsert(benchmark::State& state) {
                                                       "_rid = ?1");
     const benchsupport::RawQuery erase(g_virtualNative,
                                        "DELETE FROM Articles WHERE Description = ?1 AND Reference = ?2 AND "
-                                       "Familly = ?3 AND UserDefinedField = ?4 AND Supplier = ?5",
+                                       "Familly = ?3 AND IFNULL(UserDefinedField, '') = ?4 AND Supplier = ?5",
                                        SQLITE_OPEN_READWRITE);
-    const benchsupport::RawQuery insert(g_virtualNative,
-                                        "INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, "
-                                        "Supplier, Unit, Currencies, HardPrice, AlterDate, DatabaseSourcePath, "
-                                        "DatabaseSourceName) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 46000.5, 3, ?9)",
-                                        SQLITE_OPEN_READWRITE);
-    for (const benchsupport::RawQuery* q : {&read, &erase, &insert})
+    for (const benchsupport::RawQuery* q : {&read, &erase})
         if (benchsupport::SkippedFor(*q, state))
             return;
+    // The insertion on the deletion's connection, in its transaction.
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(erase.Connection(),
+                       "INSERT INTO Articles (Description, Reference, Familly, UserDefinedField, Supplier, Unit, "
+                       "Currencies, HardPrice, AlterDate, DatabaseSourcePath, DatabaseSourceName) VALUES (?1, ?2, ?3, "
+                       "?4, ?5, ?6, ?7, ?8, 46000.5, 3, ?9)",
+                       -1, &insert, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalized(insert, sqlite3_finalize);
+    // The window's pending writes committed, so that the baseline's connection may write the file.
+    const db::WorkspacePtr ws = db::DBEngine().DefaultWorkspace();
+    ws->BeginTrans();
+    g_target->ListArtArticleObject->ReadRows(QStringLiteral("SELECT 1"), {}, [](const db::RowView&) {});
+    ws->CommitTrans();
+    bool written = insert != nullptr;
     const QByteArray source = kSource.toUtf8();
     int replaced = 0;
     for (auto _ : state) {
@@ -128,23 +145,26 @@ void BM_BaselineRawDeleteAndInsert(benchmark::State& state) {
             for (int c = 0; c < 5; ++c)
                 sqlite3_bind_text(e, c + 1, reinterpret_cast<const char*>(sqlite3_column_text(r, c)),
                                   sqlite3_column_bytes(r, c), SQLITE_STATIC);
-            sqlite3_step(e);
+            written = sqlite3_step(e) == SQLITE_DONE && written;
             replaced += sqlite3_changes(erase.Connection());
             sqlite3_reset(e);
-            sqlite3_stmt* i = insert.Statement();
+            sqlite3_stmt* i = insert;
             for (int c = 0; c < 7; ++c)
                 sqlite3_bind_text(i, c + 1, reinterpret_cast<const char*>(sqlite3_column_text(r, c)),
                                   sqlite3_column_bytes(r, c), SQLITE_STATIC);
             sqlite3_bind_double(i, 8, sqlite3_column_double(r, 7));
             sqlite3_bind_text(i, 9, source.constData(), int(source.size()), SQLITE_STATIC);
-            sqlite3_step(i);
+            written = sqlite3_step(i) == SQLITE_DONE && written;
             sqlite3_reset(i);
             sqlite3_reset(r);
         }
         sqlite3_exec(erase.Connection(), "COMMIT", nullptr, nullptr, nullptr);
     }
-    if (replaced != kChosen)
-        state.SkipWithError("the baseline did not replace one copy of each article");
+    if (!written || replaced != kChosen) {
+        static std::string error;
+        error = "the baseline did not replace one copy of each article: " + std::to_string(replaced);
+        state.SkipWithError(error.c_str());
+    }
     state.counters["articles"] = kChosen;
 }
 
