@@ -517,7 +517,7 @@ void BM_RowsFromASpreadsheet(benchmark::State& state) {
         [] {
             // The import window calls with the line cursor on the cursor's line.
             CursorOnLineOne();
-            BuildUp().SetTheMinuteRecordset();
+            BuildUp().Cursor().SetTheMinuteRecordset();
         },
         [&] {
         QString selection = QStringLiteral("$A$2:$IV$") + QString::number(kLines + 1);
