@@ -303,7 +303,10 @@ void BM_BaselineMakeTheLineAndLayTheBlock(benchmark::State& state) {
     }
     const std::vector<std::pair<int, QByteArray>> columns = BoundColumns();
     const int firstRow = RowOfLine(1);
-    sheet::Workbook& book = *g_bookCopy;
+    // Laid into a copy of its own: the plain values it writes over the copy's formulas would
+    // otherwise leave the group's baseline, which follows, nothing to recalculate.
+    const std::unique_ptr<sheet::Workbook> laid = g_bookCopy->Clone();
+    sheet::Workbook& book = *laid;
     bool done = true;
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);

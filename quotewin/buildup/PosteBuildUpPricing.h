@@ -3,6 +3,11 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+
+namespace ForMainOnly::Recalc {
+struct PricingTables;
+}
 
 // The values typed into the build-up sheet and the pricing of its lines, owned by the build-up: an
 // entry checked by its column's rule and stored into the line, the line priced from its row, the
@@ -41,6 +46,23 @@ public:
     // which show 0 (their own totals with the debugging display of all lines).
     void RefreshCarrierTotals();
 
+    // The quotation's pricing tables read once for all the lines priced within the scope (a
+    // group's quantities, a carrier's folded lines) instead of once a line: nothing an entry does
+    // changes the rates in force. Scopes nest; the outermost lets the tables go.
+    class TablesHeld {
+    public:
+        explicit TablesHeld(PosteBuildUpPricing& pricing) : pricing_(pricing) { ++pricing_.tablesHeld_; }
+        ~TablesHeld() {
+            if (--pricing_.tablesHeld_ == 0)
+                pricing_.heldTables_.reset();
+        }
+        TablesHeld(const TablesHeld&) = delete;
+        TablesHeld& operator=(const TablesHeld&) = delete;
+
+    private:
+        PosteBuildUpPricing& pricing_;
+    };
+
 private:
     // The entries with rules of their own, from StoreMinuteEntry: false for an entry refused (the
     // text then holds what the cell shows again), true when the common end follows. A quantity
@@ -52,4 +74,8 @@ private:
     bool StoreQuantityEntry(QString& text, bool& groupAdjusted);
     bool StoreForcedPriceEntry(QString& text);
     bool StoreKindEntry(QString& text);
+
+    int tablesHeld_ = 0;
+    // The tables of the first line priced under a TablesHeld, while one holds them.
+    std::shared_ptr<ForMainOnly::Recalc::PricingTables> heldTables_;
 };

@@ -294,50 +294,76 @@ void PosteBuildUp::DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refr
         std::vector<bool> found;
     };
     std::vector<Lines> tasks;
-    std::vector<std::pair<int, int32_t>> lineOfRow; // the task's place in `tasks`, the line
+    // What a command's call reads of each row, in one visit of the row: its line, its attribute
+    // cell, whether it shows a selling price and its description's styles and fill.
+    struct Seen {
+        int task = -1; // the task's place in `tasks`
+        int32_t line = 0;
+        QString cell;
+        bool sold = false, italic = false, bold = false, underline = false, folded = false;
+        int8_t pattern = 0;
+        sheet::Color fill;
+    };
+    const auto formatOf = [&](int row, Seen& r) {
+        const sheet::CellFormat& f = book.FormatSRC(1, row, descCol);
+        r.italic = f.font.italic;
+        r.bold = f.font.bold;
+        r.underline = f.font.underline;
+        r.pattern = f.fill.pattern;
+        r.fill = f.fill.foreground;
+    };
+    std::vector<Seen> seen;
     if (refresh) {
-        lineOfRow.assign(size_t(lastRow - firstRow + 1), {-1, 0});
+        seen.resize(size_t(lastRow - firstRow + 1));
+        int t = -1;
         for (int row = firstRow; row <= lastRow; ++row) {
+            Seen& r = seen[size_t(row - firstRow)];
+            r.cell = StoredText(book, row, attrCol);
+            r.sold = sellingHighlight && sellingCol > 0 && book.NumberSRC(1, row, sellingCol) != 0;
+            formatOf(row, r);
+            r.folded = state_.ThereAreRowInColsShown && StoredText(book, row, TheMarkerCol) == QLatin1String("H");
             const QString key = StoredText(book, row, TaskKeyColumn);
             if (!IsKey(key))
                 continue;
             const int32_t line = int32_t(book.NumberSRC(1, row, LineColumn));
-            size_t t = 0;
-            while (t < tasks.size() && tasks[t].task != key)
-                ++t;
-            if (t == tasks.size())
-                tasks.push_back({key, line, line, {}, {}});
-            tasks[t].first = std::min(tasks[t].first, line);
-            tasks[t].last = std::max(tasks[t].last, line);
-            lineOfRow[size_t(row - firstRow)] = {int(t), line};
+            // Rows follow their task: the row before's task is looked at first.
+            if (t < 0 || tasks[size_t(t)].task != key) {
+                t = 0;
+                while (size_t(t) < tasks.size() && tasks[size_t(t)].task != key)
+                    ++t;
+                if (size_t(t) == tasks.size())
+                    tasks.push_back({key, line, line, {}, {}});
+            }
+            tasks[size_t(t)].first = std::min(tasks[size_t(t)].first, line);
+            tasks[size_t(t)].last = std::max(tasks[size_t(t)].last, line);
+            r.task = t;
+            r.line = line;
         }
-        for (Lines& t : tasks)
+        for (Lines& l : tasks)
             LogFailureOf("build-up: the lines' attributes", [&] {
-                t.text.resize(size_t(t.last - t.first + 1));
-                t.found.assign(t.text.size(), false);
+                l.text.resize(size_t(l.last - l.first + 1));
+                l.found.assign(l.text.size(), false);
                 state_.MinuteObjectDatabase->ReadRows(
                     L("SELECT LineNumber, FreeField FROM Minute WHERE TaskIndex = ? AND LineNumber >= ? AND "
                       "LineNumber <= ?"),
-                    {t.task, t.first, t.last}, [&](const db::RowView& row) {
-                        const size_t at = size_t(int32_t(row.Number(0)) - t.first);
-                        t.text[at] = row.Text(1);
-                        t.found[at] = true;
+                    {l.task, l.first, l.last}, [&](const db::RowView& row) {
+                        const size_t at = size_t(int32_t(row.Number(0)) - l.first);
+                        l.text[at] = row.Text(1);
+                        l.found[at] = true;
                     });
             });
     }
     std::vector<int> restyled;
     std::unordered_map<int32_t, sheet::Color> colours;
     for (int row = firstRow; row <= lastRow; ++row) {
-        QString cell = StoredText(book, row, attrCol);
-        if (refresh) {
-            const auto [t, line] = lineOfRow[size_t(row - firstRow)];
-            if (t >= 0 && !tasks[size_t(t)].found.empty()) {
-                const Lines& l = tasks[size_t(t)];
-                const size_t at = size_t(line - l.first);
-                if (l.found[at] && l.text[at] != cell) {
-                    cell = l.text[at];
-                    book.SetTextSRC(1, row, attrCol, cell);
-                }
+        Seen* r = refresh ? &seen[size_t(row - firstRow)] : nullptr;
+        QString cell = r ? std::move(r->cell) : StoredText(book, row, attrCol);
+        if (r && r->task >= 0 && !tasks[size_t(r->task)].found.empty()) {
+            const Lines& l = tasks[size_t(r->task)];
+            const size_t at = size_t(r->line - l.first);
+            if (l.found[at] && l.text[at] != cell) {
+                cell = l.text[at];
+                book.SetTextSRC(1, row, attrCol, cell);
             }
         }
         const QString attributes = A::Read(cell);
@@ -346,7 +372,7 @@ void PosteBuildUp::DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refr
         const bool underline = A::StyleShown(attributes, A::UnderlinePlace);
         const QChar group = A::GroupMark(attributes);
         const A::Highlighter* chosen = A::OfLetter(attributes.at(A::HighlighterPlace));
-        if (sellingHighlight && sellingCol > 0 && book.NumberSRC(1, row, sellingCol) != 0)
+        if (r ? r->sold : sellingHighlight && sellingCol > 0 && book.NumberSRC(1, row, sellingCol) != 0)
             chosen = sellingHighlight;
         std::optional<int32_t> fill;
         if (!nomenclature) {
@@ -366,27 +392,30 @@ void PosteBuildUp::DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refr
             known = colours.emplace(rgb, book.MakeColor(rgb)).first;
         const sheet::Color colour = known->second;
         // The cell's format as the attributes want it; a cell already so is not written again.
-        sheet::CellFormat wanted = book.FormatSRC(1, row, descCol);
-        const sheet::Font before = wanted.font;
+        Seen read;
+        if (!r)
+            formatOf(row, read);
+        const Seen& shown = r ? *r : read;
+        sheet::Font wanted;
         if (refresh) {
-            wanted.font.italic = italic;
-            wanted.font.bold = bold;
-            wanted.font.underline = underline;
+            wanted.italic = italic;
+            wanted.bold = bold;
+            wanted.underline = underline;
         } else {
             // The binding lays styles on cells that start plain: it never turns one off.
-            wanted.font.italic = before.italic || italic;
-            wanted.font.bold = before.bold || bold;
-            wanted.font.underline = before.underline || underline;
+            wanted.italic = shown.italic || italic;
+            wanted.bold = shown.bold || bold;
+            wanted.underline = shown.underline || underline;
         }
-        const bool styleChanged = wanted.font.italic != before.italic || wanted.font.bold != before.bold ||
-                                  wanted.font.underline != before.underline;
-        const bool fillChanged = fill && (wanted.fill.pattern != 1 || !(wanted.fill.foreground == colour));
+        const bool styleChanged =
+            wanted.italic != shown.italic || wanted.bold != shown.bold || wanted.underline != shown.underline;
+        const bool fillChanged = fill && (shown.pattern != 1 || !(shown.fill == colour));
         if (!styleChanged && !fillChanged)
             continue;
         book.FormatRange(1, sheet::Range::Cell(row, descCol), [&](sheet::CellFormat& f) {
-            f.font.italic = wanted.font.italic;
-            f.font.bold = wanted.font.bold;
-            f.font.underline = wanted.font.underline;
+            f.font.italic = wanted.italic;
+            f.font.bold = wanted.bold;
+            f.font.underline = wanted.underline;
             if (fill) {
                 f.fill.pattern = 1;
                 f.fill.foreground = colour;
@@ -400,8 +429,7 @@ void PosteBuildUp::DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refr
     // Only a row whose description changed its style can need another height.
     for (int row : restyled)
         book.SetRowHeightAuto(row, descCol, row, descCol, true);
-    if (state_.ThereAreRowInColsShown)
-        for (int row = firstRow; row <= lastRow; ++row)
-            if (book.TextSRC(1, row, TheMarkerCol) == QLatin1String("H") && book.IsRowVisible(row))
-                book.SetRowHidden(row, row, true);
+    for (int row = firstRow; row <= lastRow; ++row)
+        if (seen[size_t(row - firstRow)].folded && book.IsRowVisible(row))
+            book.SetRowHidden(row, row, true);
 }

@@ -114,6 +114,7 @@ bool PosteBuildUpPricing::StoreForcedPriceEntry(QString& text) {
         const int R0 = buildUp_.Line().EditedRow;
         const bool removed = value == 0;
         const RecalcHeld held(book);
+        const TablesHeld tables(*this);
         if (removed)
             unforced(L, R0);
         for (int i = 1;

@@ -26,6 +26,7 @@
 
 #include <QScopeGuard>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -195,8 +196,16 @@ void PosteBuildUpPricing::RecalcMinuteLine(bool typed) {
                          basic::Error::DescriptionOf(basic::err::SubscriptOutOfRange));
 
         if (!refusal) {
-            R::PricingTables tables;
-            tables.Load(*slot);
+            R::PricingTables loaded;
+            R::PricingTables* held = tablesHeld_ > 0 ? heldTables_.get() : nullptr;
+            if (tablesHeld_ > 0 && !held) {
+                heldTables_ = std::make_shared<R::PricingTables>();
+                held = heldTables_.get();
+                held->Load(*slot);
+            } else if (!held) {
+                loaded.Load(*slot);
+            }
+            R::PricingTables& tables = held ? *held : loaded;
             tables.quantityDecimals = GetNbDecRoundedQtyInMinutes();
             tables.priceDecimals = priceDecimals;
             R::LineInput in;

@@ -125,6 +125,7 @@ bool PosteBuildUpPricing::StoreQuantityEntry(QString& text, bool& groupAdjusted)
         // The totals of a long task are recomputed once, after the line, its folded lines and its
         // group have all been written, rather than after each.
         std::optional<RecalcHeld> held(std::in_place, book);
+        const TablesHeld tables(*this);
         if (quantityCol > 0)
             LogFailureOf("build-up: the edited cell", [&] { book.SetNumberSRC(1, R0, quantityCol, q); });
         // A quantity typed into a line is its own: its ratio in a group goes.

@@ -151,6 +151,35 @@ TEST_F(BuildUpQuantityPriceTest, AGroupFollowsItsFirstLine) {
     EXPECT_FALSE(w->BuildUp().MinuteInErrorCalc);
 }
 
+// Every line of a group is priced with the supply coefficient in force when the quantity is typed,
+// also after the coefficient changed between two entries.
+TEST_F(BuildUpQuantityPriceTest, AGroupIsPricedWithTheRatesInForce) {
+    const Fields kind{{QStringLiteral("SupplyKind"), 1}};
+    Poste* w = OpenTask({Mark("  F", 2, kind), Mark("  G", 4, kind), Mark("  G", 1, kind)}, {},
+                        QStringLiteral("Taux"));
+    ASSERT_NE(w, nullptr);
+    w->RoundedQtyInMinute = 0;
+    ASSERT_NE(w->OwnSlot(), nullptr);
+    const struct {
+        double coefficient;
+        const char* typed;
+        std::vector<double> quantities;
+    } entries[] = {{1.5, "3", {3, 6, 1.5}}, {2.0, "1", {1, 2, 0.5}}};
+    for (const auto& e : entries) {
+        w->OwnSlot()->SupplyCoefficients[1] = e.coefficient;
+        ui::TestScript::Answer(ui::vbYes);
+        TypeField(w, 1, 1, Quantity, QString::fromLatin1(e.typed));
+        ui::TestScript::ClearLog();
+        for (size_t i = 0; i < e.quantities.size(); ++i) {
+            const int line = int(i) + 1;
+            EXPECT_DOUBLE_EQ(Num(w, line, "Quantity"), e.quantities[i]) << e.typed << " line " << line;
+            EXPECT_DOUBLE_EQ(Num(w, line, "TotalSupply"), 10 * e.quantities[i]) << e.typed << " line " << line;
+            EXPECT_DOUBLE_EQ(Num(w, line, "LineSellingPrice"), e.coefficient * 10 * e.quantities[i])
+                << e.typed << " line " << line;
+        }
+    }
+}
+
 // A group line whose ratio code could not be kept: the warning once, that line and the following
 // ones unchanged; a quantity the database refuses takes the whole entry back.
 TEST_F(BuildUpQuantityPriceTest, AGroupAdjustmentStopsOrIsTakenBack) {
