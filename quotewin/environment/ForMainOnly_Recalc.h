@@ -41,7 +41,9 @@ void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& ta
                               QString& forcedReference, int16_t& quietSingleMiss, int16_t& forcedBaseMissed);
 
 // The computed free columns of every build-up line of the window's quotation evaluated again
-// from the other columns of the line, as the line's pricing computes them.
+// from the other columns of the line, as the line's pricing computes them. The walk stops, with
+// its warning, after WalkBound records of the table (header lines included).
+inline constexpr int64_t WalkBound = 500000;
 void WriteSpecialColumns(Poste& window);
 
 // The decimals of build-up quantities from the quotation's rounding code.
