@@ -109,14 +109,12 @@ FormulaEditor::FormulaEditor(MinutesAttrib& layout, MinuteLayoutStore& store, QW
     connect(F1Book1, &ui::SheetControl::LeaveEditMode, this, [editing](int) { editing(false); });
 
     ui::SetBusyCursor(true);
-    Timer1.setSingleShot(true);
-    Timer1.setInterval(250);
-    connect(&Timer1, &QTimer::timeout, this, &FormulaEditor::Timer1_Timer);
-    Timer1.start();
+    connect(&Timer1, &ui::Timer::Tick, this, &FormulaEditor::Timer1_Timer);
+    Timer1.SetEnabled(true);
 }
 
 void FormulaEditor::Timer1_Timer() {
-    Timer1.stop();
+    Timer1.SetEnabled(false);
     Command1->setEnabled(false);
     SSCheck1->setEnabled(false);
     ui::SetBusyCursor(false);

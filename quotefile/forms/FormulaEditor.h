@@ -1,8 +1,8 @@
 #pragma once
+#include "platform/ui/Timer.h"
 #include "quotefile/MinuteLayoutWork.h"
 
 #include <QDialog>
-#include <QTimer>
 #include <array>
 
 class MinuteLayoutStore;
@@ -34,7 +34,7 @@ public:
     QPushButton* Command6 = nullptr; // "&Enregister le profil..."
     QPushButton* Command7 = nullptr; // "&Information"
     QCheckBox* SSCheck1 = nullptr;   // total at the bottom of the column
-    QTimer Timer1;
+    ui::Timer Timer1{QStringLiteral("Timer1"), 250, false};
 
     bool PreviewMode() const { return preview_; }
     // The sheet column of the edited free column, 0 when the layout does not show it.

@@ -210,9 +210,7 @@ void MinutesAttrib::BuildForm() {
     for (QWidget* w : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3)})
         w->installEventFilter(this);
     SetUpDrops();
-    Timer1.setInterval(250);
-    Timer1.setSingleShot(false);
-    connect(&Timer1, &QTimer::timeout, this, &MinutesAttrib::Timer1_Timer);
+    connect(&Timer1, &ui::Timer::Tick, this, &MinutesAttrib::Timer1_Timer);
 }
 
 void MinutesAttrib::Form_Load() {
@@ -311,7 +309,8 @@ void MinutesAttrib::FillTypeLists() {
 }
 
 void MinutesAttrib::RebuildShownList() {
-    ListView2->setVisible(false);
+    // Not hidden while refilled, which would move the focus away from it.
+    ListView2->setUpdatesEnabled(false);
     ListView2->Clear();
     entries_ = MinuteShownList::Rebuild(
         Work, [this](int k) { return KindName(true, k); }, [this](int k) { return KindName(false, k); });
@@ -327,7 +326,7 @@ void MinutesAttrib::RebuildShownList() {
             for (int c = 0; c < 2; ++c)
                 ListView2->topLevelItem(int(i))->setForeground(c, e.red ? QColor(Qt::red) : QColor(Qt::blue));
     }
-    ListView2->setVisible(true);
+    ListView2->setUpdatesEnabled(true);
 }
 
 int MinutesAttrib::SelectedShown() const {
@@ -744,7 +743,8 @@ void MinutesAttrib::Command1_Click(int index) {
     }
     case 5: { // a kind in line again
         int16_t kind = 0;
-        if (lastList_ == 2 && selectedBlockKind_ != 0) {
+        const bool fromShown = lastList_ == 2 && selectedBlockKind_ != 0;
+        if (fromShown) {
             kind = selectedBlockKind_;
         } else {
             ui::ListView* l = lastTypeList_ == 3 ? ListView3 : ListView4;
@@ -764,7 +764,7 @@ void MinutesAttrib::Command1_Click(int index) {
             }
         }
         RebuildShownList();
-        if (lastList_ == 2) {
+        if (fromShown) {
             FillTypeLists();
             const int list = kind < 100 ? 3 : 4;
             ui::ListView* l = list == 3 ? ListView3 : ListView4;
@@ -826,7 +826,7 @@ void MinutesAttrib::Command2_Click() {
 
 void MinutesAttrib::reject() {
     DialogText1 = QStringLiteral("CANCELED");
-    Timer1.stop();
+    Timer1.SetEnabled(false);
     QDialog::reject();
 }
 

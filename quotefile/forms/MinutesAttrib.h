@@ -1,10 +1,10 @@
 #pragma once
+#include "platform/ui/Timer.h"
 #include "quotefile/MinuteLayoutWork.h"
 #include "quotefile/forms/MinuteShownList.h"
 
 #include <QDialog>
 #include <QPoint>
-#include <QTimer>
 #include <array>
 #include <vector>
 
@@ -50,7 +50,7 @@ public:
     QPushButton* Frame2 = nullptr;     // zone colour
     std::array<QPushButton*, 7> Command1{};
     QPushButton* Command2 = nullptr;
-    QTimer Timer1;
+    ui::Timer Timer1{QStringLiteral("Timer1"), 250, false};
 
     // --- Handlers, named as the controls' events.
     void Command1_Click(int index);

@@ -235,19 +235,19 @@ DropOutcome Drop(MinuteLayoutWork& work, const std::vector<Entry>& entries, int 
 #include <QMouseEvent>
 
 void MinutesAttrib::ListView2_OLEStartDrag(int entry) {
-    Timer1.stop();
+    Timer1.SetEnabled(false);
     dragEntry_ = entry;
     dragText_ = entry >= 0 && entry < int(entries_.size()) ? entries_[size_t(entry)].text.trimmed().toUpper() : QString();
     dragKey_ = entry >= 0 && entry < int(entries_.size()) ? MinuteShownList::DragKey(entries_[size_t(entry)].text) : QString();
 }
 
 void MinutesAttrib::ListView2_OLEDragDrop(int target) {
-    Timer1.stop();
+    Timer1.SetEnabled(false);
     const MinuteShownList::DropOutcome outcome = MinuteShownList::Drop(Work, entries_, dragEntry_, dragKey_, target);
     if (outcome.beep)
         Beep();
     if (outcome.rebuild)
-        Timer1.start();
+        Timer1.SetEnabled(true);
 }
 
 void MinutesAttrib::ListView1_DropOnShown(int hiddenEntry, int target) {
@@ -265,7 +265,7 @@ void MinutesAttrib::ListView1_DropOnShown(int hiddenEntry, int target) {
 }
 
 void MinutesAttrib::Timer1_Timer() {
-    Timer1.stop();
+    Timer1.SetEnabled(false);
     RebuildShownList();
     int found = -1;
     for (size_t i = 0; i < entries_.size() && found < 0; ++i)
@@ -322,7 +322,7 @@ void MinutesAttrib::SetUpDrops() {
     new ui::DropTarget(
         *ListView2->viewport(),
         [this](const ui::DragSource&, QPoint, int, bool& accept) {
-            Timer1.stop();
+            Timer1.SetEnabled(false);
             accept = true;
         },
         [this, targetOf](const ui::DragSource& source, QPoint at) {
