@@ -5,6 +5,7 @@
 #include "core/Wendrix.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
@@ -32,17 +33,6 @@ constexpr int kMaxFormula = 255;
 QString ErrorLines(const QString& head, const basic::Error& e) {
     return head + QStringLiteral("\r\rErreur N°") + QStringLiteral("%1").arg(e.Number(), 6, 10, QLatin1Char('0')) +
            QLatin1Char('\r') + e.Description();
-}
-
-QString ProperCase(const QString& text) {
-    QString out = text.toLower();
-    bool start = true;
-    for (QChar& c : out) {
-        if (start && c.isLetter())
-            c = c.toUpper();
-        start = !c.isLetterOrNumber();
-    }
-    return out;
 }
 
 } // namespace
@@ -211,7 +201,7 @@ void FormulaEditor::Command7_Click() {
 }
 
 void FormulaEditor::SetCaptionFromFile(const QString& path) {
-    setWindowTitle(T("Aperçu des minutes - Gestion des profils [") + ProperCase(Wendrix::GetFileNameOfPath(path)) +
+    setWindowTitle(T("Aperçu des minutes - Gestion des profils [") + basic::ProperCase(Wendrix::GetFileNameOfPath(path)) +
                    QLatin1Char(']'));
 }
 

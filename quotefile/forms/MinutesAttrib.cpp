@@ -814,6 +814,9 @@ void MinutesAttrib::Command2_Click() {
         ui::ShowModal(editor, *this);
     }
     if (DialogText8 == QLatin1String("VALIDATED")) {
+        // Rebuilt as after a drop, the entry selected before selected again.
+        const int selected = SelectedShown();
+        dragText_ = selected >= 0 ? entries_[size_t(selected)].text.trimmed().toUpper() : QString();
         Timer1_Timer();
         ShowWorkAttributes();
         FillAvailableFields();

@@ -9,13 +9,15 @@
 
 #include <QCloseEvent>
 
+#include "tests/quotewin/layouts/LayoutFields.h"
+
 namespace {
 
 using testsupport::LayoutsFixture;
 using testsupport::NoMessageShown;
 using testsupport::ScriptLog;
 
-constexpr int Supplier = 18, Free1 = 36, Free2 = 37, Kind5 = 5;
+using namespace layoutfields;
 
 class LayoutDialogTest : public LayoutsFixture {};
 

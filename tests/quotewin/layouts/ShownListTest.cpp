@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/quotewin/layouts/LayoutFields.h"
+
 namespace {
 
-constexpr int Libelle = 2, Unite = 3, Qte = 4, Prix = 5;
+using namespace layoutfields;
 
 QString Caption(int field) {
     return MinuteFieldCatalogue[size_t(field)].Caption;
