@@ -45,6 +45,7 @@ FormulaEditor::FormulaEditor(MinutesAttrib& layout, MinuteLayoutStore& store, QW
     number_ = preview_ ? 0 : int(basic::Val(DialogText8));
     F1Book1 = new ui::SheetControl(this);
     F1Book1->setObjectName(QStringLiteral("F1Book1"));
+    F1Book1->SetShowTabs(false);
     const auto button = [this](const char* caption, const char* name) {
         auto* b = new QPushButton(T(caption), this);
         b->setObjectName(QString::fromLatin1(name));

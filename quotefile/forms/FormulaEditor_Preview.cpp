@@ -164,8 +164,9 @@ void FormulaEditor::BuildTheCols() {
     book.Recalc();
     F1Book1->setVisible(true);
     book.SetAutoRecalc(false);
+    // A blank heading: an empty one would show the row's number.
     for (int r = 1; r <= (preview_ ? 40 : 2); ++r)
-        book.SetRowHeadingText(r, QString());
+        book.SetRowHeadingText(r, QStringLiteral(" "));
 
     // A zero-width column is hidden, as the binding treats it.
     std::vector<bool> placed(96, false);

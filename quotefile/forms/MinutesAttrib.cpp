@@ -174,13 +174,14 @@ void MinutesAttrib::BuildForm() {
     grid->addLayout(buttons, 3, 0, 1, 5);
     setMinimumSize(ui::ToPixels(11220), ui::ToPixels(6420));
 
-    ListView1->AddColumn(T("Libellé"), 3 * 3000 / 4 - 250);
-    ListView1->AddColumn(QString(), 820, Qt::AlignHCenter);
-    ListView2->AddColumn(T("Libellé"), 3 * 3000 / 4 - 250);
-    ListView2->AddColumn(T("Colonne"), 820, Qt::AlignHCenter);
-    for (ui::ListView* l : {ListView3, ListView4}) {
-        l->AddColumn(T("Libellé"), 3 * 3000 / 4 - 250);
-        l->AddColumn(T("Status"), 820, Qt::AlignHCenter);
+    // Each list as wide as its two columns: the label three quarters of the list less 250 twips,
+    // the letter or the status 820.
+    constexpr int kListWidth = 3600, kLabelWidth = 3 * kListWidth / 4 - 250, kSecondWidth = 820;
+    for (ui::ListView* l : {ListView1, ListView2, ListView3, ListView4}) {
+        l->setMinimumWidth(ui::ToPixels(kListWidth + 400));
+        l->AddColumn(T("Libellé"), kLabelWidth);
+        l->AddColumn(l == ListView1 ? QString() : l == ListView2 ? T("Colonne") : T("Status"), kSecondWidth,
+                     Qt::AlignHCenter);
     }
 
     connect(ListView2, &ui::ListView::ItemClick, this, &MinutesAttrib::ListView2_ItemClick);
