@@ -115,10 +115,15 @@ void RunRoute(MDIZX& main, const Commands::Table::Routes& routes, const QString&
         route->prelude(context);
     if (route->check && !route->check(context))
         return;
-    if (window && route->undo == Commands::Undo::Commit)
-        window->CommitAndBeginTrans(true, QString());
-    else if (window && route->undo == Commands::Undo::Point)
-        window->CommitAndBeginTrans(false, Localize::TranslateText(QString::fromUtf8(route->label)));
+    if (window && route->undo != Commands::Undo::None) {
+        // The old point's tool state and the new one's reach the widgets once: most commands
+        // relabel the undo tool with the caption it had, which then changes nothing on screen.
+        const ui::RepaintSuspension oneUpdate(*main.SSToolBarsMDIZX);
+        if (route->undo == Commands::Undo::Commit)
+            window->CommitAndBeginTrans(true, QString());
+        else
+            window->CommitAndBeginTrans(false, Localize::TranslateText(QString::fromUtf8(route->label)));
+    }
     if (route->action)
         route->action(context);
     if ((route->steps & Commands::TreeCheck) && window) {

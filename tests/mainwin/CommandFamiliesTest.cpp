@@ -230,6 +230,41 @@ TEST_F(CommandFamiliesTest, TheLayoutDialogLearnsWhichLayoutsAndTheParametersCle
     CloseWindow(w);
 }
 
+TEST_F(CommandFamiliesTest, ParametersThatChangeTheLinesUnderTheTotalReindexTheQuotation) {
+    // The loaded choice of tax, euro and comment lines against the rows the bill holds for them.
+    const struct {
+        const char* loaded;
+        bool reindexed;
+    } cases[] = {{"1100000000", true}, {"0010000003", true}, {"0000000000", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loaded);
+        Poste* w = OpenIn(QStringLiteral("B"));
+        ASSERT_TRUE(w);
+        w->TVAEuroString = QStringLiteral("0000000000");
+        w->FreeBottomLines = 0;
+        DataMenuDialogs::LoadParam = [&](Poste& window) { window.TVAEuroString = QString::fromLatin1(c.loaded); };
+        ClearJournal();
+        Dispatch(QStringLiteral("ID_Chargerparamètres"));
+        EXPECT_EQ(Journal().contains(QStringLiteral("ReindexCurrentFile(true)")), c.reindexed)
+            << Journal().join(" | ").toStdString();
+        EXPECT_FALSE(LongOperationRunning);
+        EXPECT_TRUE(main_->isEnabled());
+        CloseWindow(w);
+    }
+}
+
+TEST_F(CommandFamiliesTest, TheGridToolShowsOrHidesTheEnvironmentSheetsLinesInViewE) {
+    Poste* w = OpenIn(QStringLiteral("E"));
+    ASSERT_TRUE(w);
+    for (const int state : {0, 1}) {
+        SCOPED_TRACE(state);
+        Tool(QStringLiteral("ID_Afficherlagrille")).SetState(state);
+        Dispatch(QStringLiteral("ID_Afficherlagrille"));
+        EXPECT_EQ(w->State().EnvironBook->View().gridLines, state == 1);
+    }
+    CloseWindow(w);
+}
+
 TEST_F(CommandFamiliesTest, ToolsWhoseRoutineIsToComeStayDisabledInTheirViews) {
     const struct {
         const char* view;

@@ -151,11 +151,14 @@ public:
     explicit Adapter(ToolBarsControl& c) : c_(c) {}
 
     void ToolAdded(Tool& tool) override {
-        if (c_.window_)
-            c_.CreateAction(tool);
+        if (!c_.window_)
+            return;
+        c_.HoldUpdates();
+        c_.CreateAction(tool);
     }
     void ToolRemoving(Tool& tool) override {
         c_.dirty_.erase(&tool);
+        c_.HoldUpdates();
         if (auto m = c_.menus_.find(&tool); m != c_.menus_.end()) {
             m->second->deleteLater();
             c_.menus_.erase(m);
@@ -183,8 +186,10 @@ public:
         c_.ApplyTool(tool, what);
     }
     void BandAdded(Band& band) override {
-        if (c_.window_)
-            c_.BuildBand(band);
+        if (!c_.window_)
+            return;
+        c_.HoldUpdates();
+        c_.BuildBand(band);
     }
     void BandChanged(Band& band, unsigned what) override {
         if (!c_.window_)
@@ -200,14 +205,16 @@ public:
             c_.ApplyBandVisible(band);
     }
     void RepaintSwitched(bool on) override {
-        if (!c_.window_)
+        if (!c_.window_ || !on)
             return;
-        if (on)
-            c_.Flush();
+        c_.Flush();
+        if (!c_.updatesHeld_)
+            return;
+        c_.updatesHeld_ = false;
         if (c_.menuBar_)
-            c_.menuBar_->setUpdatesEnabled(on);
+            c_.menuBar_->setUpdatesEnabled(true);
         for (auto& [band, bar] : c_.toolBars_)
-            bar->setUpdatesEnabled(on);
+            bar->setUpdatesEnabled(true);
     }
     void EnabledSwitched(bool on) override {
         if (c_.menuBar_)
@@ -467,6 +474,16 @@ QString ToolBarsControl::TipOf(const Tool& tool) const {
     if (ShowShortcutsInToolTips() && !tool.Shortcut().isEmpty())
         tip += QStringLiteral(" (%1)").arg(QKeySequence(tool.Shortcut()).toString(QKeySequence::NativeText));
     return tip;
+}
+
+void ToolBarsControl::HoldUpdates() {
+    if (Repaint() || updatesHeld_)
+        return;
+    updatesHeld_ = true;
+    if (menuBar_)
+        menuBar_->setUpdatesEnabled(false);
+    for (auto& [band, bar] : toolBars_)
+        bar->setUpdatesEnabled(false);
 }
 
 void ToolBarsControl::Flush() {

@@ -203,6 +203,24 @@ TEST_F(ToolBarsControlTest, WhileRepaintIsOffWidgetsWaitForTheEnd) {
     EXPECT_TRUE(bars.Action(QStringLiteral("ID_Italic"))->isChecked());
 }
 
+TEST_F(ToolBarsControlTest, OnlyAToolAddedWhileRepaintIsOffFreezesTheBarsUntilTheEnd) {
+    QToolBar* poste = bars.ToolBar(QStringLiteral("Poste"));
+    {
+        ui::RepaintSuspension quiet(bars);
+        bars.SetState(QStringLiteral("ID_Bold"), 1);
+        // A changed state waits for the end: nothing on screen is half-done, so nothing is frozen.
+        EXPECT_TRUE(poste->updatesEnabled());
+        bars.Tools(QStringLiteral("ID_Ecran"))
+            .AddInstance(bars.AddTool(QStringLiteral("ID_04"), ui::ToolKind::Button, QStringLiteral("C:\\B.DEV")));
+        EXPECT_FALSE(poste->updatesEnabled());
+        EXPECT_FALSE(bars.MenuBar()->updatesEnabled());
+    }
+    EXPECT_TRUE(poste->updatesEnabled());
+    EXPECT_TRUE(bars.MenuBar()->updatesEnabled());
+    EXPECT_TRUE(bars.Action(QStringLiteral("ID_Bold"))->isChecked());
+    EXPECT_TRUE(bars.Menu(QStringLiteral("ID_Ecran"))->actions().contains(bars.Action(QStringLiteral("ID_04"))));
+}
+
 TEST_F(ToolBarsControlTest, TheContextMenuOfAHiddenMenuToolOpensAtThePointer) {
     bars.SetVisible(QStringLiteral("ID_PopUpEditBordereau"), false);
     bars.SetVisible(QStringLiteral("ID_Effacer"), false);
