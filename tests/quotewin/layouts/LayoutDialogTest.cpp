@@ -317,4 +317,29 @@ TEST_F(LayoutDialogTest, TheCloseBoxAndEscapeCancel) {
     }
 }
 
+// A stored layout an older file left out of range opens clamped and is written clamped; a font the
+// machine lacks stays the layout's unless the user picks one.
+TEST_F(LayoutDialogTest, OutOfRangeValuesOpenClampedAndAnUnknownFontIsKept) {
+    Poste* w = OpenPriced();
+    ASSERT_NE(w, nullptr);
+    QuotationSlot& s = Slot();
+    s.MinuteColumns[Free1] = {QStringLiteral("Poids"), 300, 9, QStringLiteral("0.00"), 40000, 16777215, QString()};
+    s.ColumnPlacement[0][0] = 250;
+    s.ColumnPlacement[1][0] = 400;
+    s.CurrentFontNames = QStringLiteral("Police absente");
+    s.CurrentFontSizes = 8;
+    Present([&](MinutesAttrib& d) {
+        EXPECT_EQ(d.Work.ColumnDefinerWorkArray[Free1].width, 32767);
+        EXPECT_EQ(d.Work.ColumnDefinerWorkArray[Free1].alignment, 2);
+        EXPECT_EQ(d.Work.DisplayInRowsWorkArray[0][0], 0);
+        EXPECT_NE(d.Combo4->currentText(), QStringLiteral("Police absente"));
+        d.Command1[3]->click();
+    });
+    EXPECT_EQ(s.StoredColumnSets[Free1].width, 32767);
+    EXPECT_EQ(s.StoredColumnSets[Free1].alignment, 2);
+    EXPECT_EQ(s.ColumnPlacement[0][0], 0);
+    EXPECT_EQ(s.MinuteFontNames, QStringLiteral("Police absente"));
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+}
+
 } // namespace
