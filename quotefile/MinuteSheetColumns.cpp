@@ -24,6 +24,11 @@ int32_t SheetColour(int32_t value) {
     return value >= 0 && value <= 0xFFFFFF ? value : 0xFFFFFF;
 }
 
+int SheetWidth(int32_t twips) {
+    constexpr int kWidestColumn = 25000;
+    return std::clamp<int32_t>(twips, 0, kWidestColumn);
+}
+
 uint16_t NumberFormatCode(sheet::Workbook& book, const QString& code) {
     try {
         sheet::CheckNumberFormat(code);
@@ -61,7 +66,7 @@ void LayFieldColumn(sheet::Workbook& book, int sheet, int col, int field, Column
         f.fill.foreground = colour;
     });
     book.SetColHidden(col, col, false, sheet);
-    book.SetColWidthTwips(col, col, d.width, sheet);
+    book.SetColWidthTwips(col, col, SheetWidth(d.width), sheet);
 }
 
 void LayBlockColumn(sheet::Workbook& book, int sheet, int col, bool supply, int sub, const QString& format,

@@ -14,6 +14,9 @@ namespace MinuteLayout {
 
 // A colour of a layout as a sheet takes it: anything that is no RGB value reads as white.
 int32_t SheetColour(int32_t value);
+// A width of a layout as a sheet takes it: none below 0, none wider than the sheet's widest
+// column (a layout from an older file or a profile may ask for more).
+int SheetWidth(int32_t twips);
 // The workbook's number of a format code; a code that is no format reads as "General".
 uint16_t NumberFormatCode(sheet::Workbook& book, const QString& code);
 // A block's heading after its first column: the name cut to 9 characters and "..." past 12, then

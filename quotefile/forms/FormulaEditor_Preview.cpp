@@ -107,7 +107,7 @@ void FormulaEditor::BuildTheCols() {
             MinuteLayout::LayBlockColumn(book, 1, c, source - 1000 < 100, int(o), Copy.DisplayInRowsFormatWorkArray[o][row],
                                          Copy.DisplayInRowsBackWorkArray[o][row]);
             book.SetColHidden(c, c, false);
-            book.SetColWidthTwips(c, c, std::max<int>(Copy.DisplayInRowsWidthWorkArray[o][row], 0));
+            book.SetColWidthTwips(c, c, MinuteLayout::SheetWidth(Copy.DisplayInRowsWidthWorkArray[o][row]));
             continue;
         }
         MinuteLayout::LayFieldColumn(book, 1, c, source, defs[size_t(source)]);

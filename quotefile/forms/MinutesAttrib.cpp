@@ -817,7 +817,7 @@ void MinutesAttrib::Command2_Click() {
     if (DialogText8 == QLatin1String("VALIDATED")) {
         // Rebuilt as after a drop, the entry selected before selected again.
         const int selected = SelectedShown();
-        dragText_ = selected >= 0 ? entries_[size_t(selected)].text.trimmed().toUpper() : QString();
+        drag_.text = selected >= 0 ? entries_[size_t(selected)].text.trimmed().toUpper() : QString();
         Timer1_Timer();
         ShowWorkAttributes();
         FillAvailableFields();

@@ -111,10 +111,7 @@ private:
     QGroupBox* supplyPanel_ = nullptr;
     QGroupBox* labourPanel_ = nullptr;
     bool fontChosen_ = false;
-    QPoint pressAt_;
-    int pressEntry_ = -1;
-    int dragHidden_ = -1;
-    bool droppedOnShown_ = false;
+
     int lastList_ = 0;     // 1..4
     int lastTypeList_ = 3; // 3 supply, 4 labour
     bool remarkConsidered_ = false;
@@ -124,10 +121,19 @@ private:
     bool ready_ = false;
     int16_t selectedBlockKind_ = 0;
     QString defaultWidthText_;
+    // The drag under way: where the button went down and on which entry, the entry dragged (in the
+    // displayed list, with its block's key and its text to select again; in the hidden list), and
+    // whether it was dropped on the displayed list.
+    struct Drag {
+        QPoint pressAt;
+        int pressEntry = -1;
+        int entry = -1;
+        QString key;
+        QString text;
+        int hidden = -1;
+        bool droppedOnShown = false;
+    } drag_;
     int32_t columnColour_ = 0;
     int32_t zoneColour_ = 0;
-    // The drag running in the displayed list.
-    int dragEntry_ = -1;
-    QString dragKey_;
-    QString dragText_;
+
 };

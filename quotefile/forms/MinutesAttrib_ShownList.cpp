@@ -236,14 +236,14 @@ DropOutcome Drop(MinuteLayoutWork& work, const std::vector<Entry>& entries, int 
 
 void MinutesAttrib::ListView2_OLEStartDrag(int entry) {
     Timer1.SetEnabled(false);
-    dragEntry_ = entry;
-    dragText_ = entry >= 0 && entry < int(entries_.size()) ? entries_[size_t(entry)].text.trimmed().toUpper() : QString();
-    dragKey_ = entry >= 0 && entry < int(entries_.size()) ? MinuteShownList::DragKey(entries_[size_t(entry)].text) : QString();
+    drag_.entry = entry;
+    drag_.text = entry >= 0 && entry < int(entries_.size()) ? entries_[size_t(entry)].text.trimmed().toUpper() : QString();
+    drag_.key = entry >= 0 && entry < int(entries_.size()) ? MinuteShownList::DragKey(entries_[size_t(entry)].text) : QString();
 }
 
 void MinutesAttrib::ListView2_OLEDragDrop(int target) {
     Timer1.SetEnabled(false);
-    const MinuteShownList::DropOutcome outcome = MinuteShownList::Drop(Work, entries_, dragEntry_, dragKey_, target);
+    const MinuteShownList::DropOutcome outcome = MinuteShownList::Drop(Work, entries_, drag_.entry, drag_.key, target);
     if (outcome.beep)
         Beep();
     if (outcome.rebuild)
@@ -269,7 +269,7 @@ void MinutesAttrib::Timer1_Timer() {
     RebuildShownList();
     int found = -1;
     for (size_t i = 0; i < entries_.size() && found < 0; ++i)
-        if (entries_[i].text.trimmed().toUpper() == dragText_)
+        if (entries_[i].text.trimmed().toUpper() == drag_.text)
             found = int(i);
     if (found < 0 && !entries_.empty()) {
         found = 0;
@@ -293,24 +293,24 @@ bool MinutesAttrib::ListDragEvent(QObject* watched, QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint at = mouse->position().toPoint();
     if (event->type() == QEvent::MouseButtonPress) {
-        pressAt_ = at;
-        pressEntry_ = mouse->button() == Qt::LeftButton ? list->HitTest(ui::ToTwips(at.x()), ui::ToTwips(at.y())) - 1 : -1;
+        drag_.pressAt = at;
+        drag_.pressEntry = mouse->button() == Qt::LeftButton ? list->HitTest(ui::ToTwips(at.x()), ui::ToTwips(at.y())) - 1 : -1;
         return false;
     }
-    if (!(mouse->buttons() & Qt::LeftButton) || pressEntry_ < 0 ||
-        (at - pressAt_).manhattanLength() < QApplication::startDragDistance())
+    if (!(mouse->buttons() & Qt::LeftButton) || drag_.pressEntry < 0 ||
+        (at - drag_.pressAt).manhattanLength() < QApplication::startDragDistance())
         return false;
-    const int entry = pressEntry_;
-    pressEntry_ = -1;
+    const int entry = drag_.pressEntry;
+    drag_.pressEntry = -1;
     ui::DragSource source{list->objectName(), objectName(), QVariant(), list};
     if (shown)
         ListView2_OLEStartDrag(entry);
     else
-        dragHidden_ = entry;
+        drag_.hidden = entry;
     ui::StartDrag(*list, source, QPixmap());
-    if (!shown && !droppedOnShown_)
+    if (!shown && !drag_.droppedOnShown)
         Beep();
-    droppedOnShown_ = false;
+    drag_.droppedOnShown = false;
     return true;
 }
 
@@ -327,8 +327,8 @@ void MinutesAttrib::SetUpDrops() {
         },
         [this, targetOf](const ui::DragSource& source, QPoint at) {
             if (source.Is(ListView1)) {
-                droppedOnShown_ = true;
-                ListView1_DropOnShown(dragHidden_, targetOf(at));
+                drag_.droppedOnShown = true;
+                ListView1_DropOnShown(drag_.hidden, targetOf(at));
             } else if (source.Is(ListView2)) {
                 ListView2_OLEDragDrop(targetOf(at));
             }

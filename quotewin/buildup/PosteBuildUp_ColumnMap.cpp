@@ -265,7 +265,7 @@ void PosteBuildUp::BuildColumns() {
                 book.SetColWidthTwips(c, c, 0);
             } else {
                 book.SetColHidden(c, c, false);
-                book.SetColWidthTwips(c, c, std::max<int>(slot.RowColumnWidths[size_t(o)][row], 0));
+                book.SetColWidthTwips(c, c, MinuteLayout::SheetWidth(slot.RowColumnWidths[size_t(o)][row]));
             }
             continue;
         }

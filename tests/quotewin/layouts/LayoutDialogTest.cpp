@@ -339,6 +339,8 @@ TEST_F(LayoutDialogTest, OutOfRangeValuesOpenClampedAndAnUnknownFontIsKept) {
     EXPECT_EQ(s.StoredColumnSets[Free1].alignment, 2);
     EXPECT_EQ(s.ColumnPlacement[0][0], 0);
     EXPECT_EQ(s.MinuteFontNames, QStringLiteral("Police absente"));
+    // The sheet takes the widest width it can show.
+    EXPECT_EQ(Sheet(w).ColWidthTwips(w->BuildUp().GetTheColFromField(Free1)), 25000);
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
 }
 
