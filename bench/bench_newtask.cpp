@@ -16,6 +16,7 @@
 #include "platform/ui/controls/TreeView.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
+#include "quotewin/tree/PosteTreeCreation.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/QuotationBuilder.h"
 #include "tests/support/TestRoot.h"
@@ -75,9 +76,9 @@ void Create(benchmark::State& state, Road& road) {
     for (auto _ : state) {
         tree.CatalogTree->SetSelectedItem(PosteTree::NodeKey(road.position + road.stride * n++));
         if (road.subTask)
-            tree.NewUnderTask();
+            tree.Creation().NewUnderTask();
         else
-            tree.NewTask();
+            tree.Creation().NewTask();
         if (!ui::TestScript::Messages().empty()) {
             state.SkipWithError(ui::TestScript::Messages().front().text.toUtf8().constData());
             break;

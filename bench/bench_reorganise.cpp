@@ -19,7 +19,7 @@
 #include "platform/ui/metrics/Twips.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PasteTree2.h"
-#include "quotewin/tree/PosteTree.h"
+#include "quotewin/tree/PosteTreeReorganisation.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/QuotationBuilder.h"
 #include "tests/support/TestRoot.h"
@@ -70,9 +70,9 @@ bool MoveLastChapterFirst(benchmark::State& state) {
         nodes.EnsureVisible(target);
         const QPoint at = ui::ToTwips(nodes.NodeRect(target).center());
         ui::TestScript::AnswerFormAs<PasteTree2>([](PasteTree2& dialog) { dialog.Command_Click(1); });
-        tree.DraggingNode = true;
-        tree.DraggedNodeKey = chapters[i];
-        tree.Catalog_DragDrop(source, at.x(), at.y());
+        tree.Reorganisation().DraggingNode = true;
+        tree.Reorganisation().DraggedNodeKey = chapters[i];
+        tree.Reorganisation().Catalog_DragDrop(source, at.x(), at.y());
     }
     if (nodes.Child(root) != chapters.back() || !g_window->ReorganisationChanged) {
         state.SkipWithError("the chapters did not move");
@@ -83,7 +83,7 @@ bool MoveLastChapterFirst(benchmark::State& state) {
 
 void BM_EnterReorganisation(benchmark::State& state) {
     for (auto _ : state)
-        g_window->Tree().BuildReorganisationTree(true);
+        g_window->Tree().Reorganisation().BuildReorganisationTree(true);
     state.counters["nodes"] = g_window->Tree().CatalogTree->Count();
 }
 
@@ -120,11 +120,11 @@ void BM_BaselineQueryAndPlainAdds(benchmark::State& state) {
     }
     state.counters["nodes"] = tree.Count();
     // The window's own tree back for the benchmarks that follow.
-    g_window->Tree().BuildReorganisationTree(true);
+    g_window->Tree().Reorganisation().BuildReorganisationTree(true);
 }
 
 void BM_LeaveWithYes(benchmark::State& state) {
-    PosteTree& tree = g_window->Tree();
+    PosteTreeReorganisation& reorganisation = g_window->Tree().Reorganisation();
     double reindex = 0;
     int64_t lines = 0;
     for (auto _ : state) {
@@ -133,8 +133,8 @@ void BM_LeaveWithYes(benchmark::State& state) {
         if (!MoveLastChapterFirst(state))
             break;
         state.ResumeTiming();
-        const PosteTree::ReorganisationPlan plan = tree.ComputeReorganisedIndexes();
-        tree.ApplyReorganisedIndexes(plan);
+        const PosteTreeReorganisation::ReorganisationPlan plan = reorganisation.ComputeReorganisedIndexes();
+        reorganisation.ApplyReorganisedIndexes(plan);
         state.PauseTiming();
         g_window->ReorganisationChanged = false;
         g_window->MenuStrip(QStringLiteral("A"));

@@ -9,6 +9,7 @@
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
+#include "quotewin/tree/PosteTreeCreation.h"
 
 #include <QLabel>
 
@@ -39,9 +40,9 @@ void CreateTask(Context& c, bool subTask) {
         w.SSPanel5->setFocus(Qt::OtherFocusReason);
     }
     if (subTask)
-        w.Tree().NewUnderTask();
+        w.Tree().Creation().NewUnderTask();
     else
-        w.Tree().NewTask();
+        w.Tree().Creation().NewTask();
 }
 
 void DeleteTask(Context& c) {

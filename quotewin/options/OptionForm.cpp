@@ -74,11 +74,11 @@ OptionForm::OptionForm(QWidget* parent) : QDialog(parent) {
         Snapshot.coefficients = (p.EnvirWord & 2048) != 0;
         Snapshot.wholeQuotation = (p.EnvirWord & 16384) != 0;
     }
-    BuildRoundingTabs();
+    rounding_.BuildRoundingTabs();
     BuildCalculsTabs();
-    BuildSecurityTab();
+    security_.BuildSecurityTab();
     BuildTreeTabs();
-    BuildMachineTabs();
+    machine_.BuildMachineTabs();
     if (link) {
         // The alignments are compared once their default is given.
         Snapshot.alignQty = link->Parameters().AlignTheQuantity;
@@ -173,7 +173,7 @@ template <class F> void Call(Poste& window, const char* name, F&& call) {
 } // namespace
 
 void OptionForm::Ok() {
-    if (ApplyingFlag || !CheckTypedFolders())
+    if (ApplyingFlag || !machine_.CheckTypedFolders())
         return;
     // Whatever way Ok is left, the dialog shows its tabs again, the pointer is the normal one and
     // the dialog may be closed.
@@ -212,10 +212,10 @@ void OptionForm::Ok() {
             if (!alive)
                 return;
         }
-        ApplyUpdatePolicy();                                                 // 34
+        machine_.ApplyUpdatePolicy();                                        // 34
         if (auto* window = dynamic_cast<Poste*>(CurrentQuotationSettings())) // 35
             ApplyQuantityRule(*window);
-        ApplyFolders();                                                      // 36
+        machine_.ApplyFolders();                                             // 36
     }
     accept();
 }
@@ -241,7 +241,7 @@ void OptionForm::ApplyToQuotation(Poste& window) {
     if (p.LanguageOfLetters.trimmed().isEmpty())                             // 6
         p.LanguageOfLetters = QStringLiteral("Français (standard)");
     const int16_t storedMinuteRounding = p.SharedRoundedMinute;
-    ApplyRoundingChoices(p);                                                 // 7, 8, 10, 12, 14, 18
+    rounding_.ApplyRoundingChoices(p);                                       // 7, 8, 10, 12, 14, 18
     bool recalculated = false;
     const auto recalculate = [&] {
         if (recalculated)
@@ -314,10 +314,11 @@ void OptionForm::ApplyToQuotation(Poste& window) {
         Call(window, "FillTheSheetBar()", [&] { window.Environment().FillTheSheetBar(); });
     bool locksChanged = false;                                               // 30
     for (int lock = 0; lock < 4; ++lock)
-        locksChanged = locksChanged || LockOf(p, lock) != WorkingLocks[size_t(lock)];
+        locksChanged =
+            locksChanged || OptionFormSecurity::LockOf(p, lock) != security_.WorkingLocks[size_t(lock)];
     if (locksChanged) {
         for (int lock = 0; lock < 4; ++lock)
-            LockOf(p, lock) = WorkingLocks[size_t(lock)];
+            OptionFormSecurity::LockOf(p, lock) = security_.WorkingLocks[size_t(lock)];
         Call(window, "BuildEnvironmentSheet()", [] {
             ForMainOnly::BuildEnvironmentSheet(
                 Localize::TranslateText(QStringLiteral("Affectation des verrous dans l'environnement...")));

@@ -1,4 +1,8 @@
 #pragma once
+#include "quotewin/options/OptionFormMachine.h"
+#include "quotewin/options/OptionFormRounding.h"
+#include "quotewin/options/OptionFormSecurity.h"
+
 #include <QDialog>
 #include <array>
 #include <cstdint>
@@ -25,6 +29,7 @@ class Poste;
 // enabled. Every call Ok makes of the quotation window is written in the window's journal.
 class OptionForm : public QDialog {
     Q_OBJECT
+    friend class OptionFormRounding;
 
 public:
     explicit OptionForm(QWidget* parent = nullptr);
@@ -39,33 +44,8 @@ public:
     static constexpr int RoundingTab = 3;
     static constexpr int MethodTab = 11;
 
-    // --- "&Arrondis" and "Met&hode" (OptionForm_Rounding.cpp)
-    std::array<QRadioButton*, 2> Option4{};
-    std::array<QRadioButton*, 7> QteBord{};
-    std::array<QRadioButton*, 10> Rounded{};
-    std::array<QRadioButton*, 7> QteMin{};
-    std::array<QRadioButton*, 5> RoundedMinute{};
-    QCheckBox* Check5 = nullptr;
-    QComboBox* ShowDecQty = nullptr;
-    QComboBox* ShowDecPrice = nullptr;
-    QLabel* Label7 = nullptr;  // "Quantités"
-    QLabel* Label53 = nullptr; // "Prix de vente"
-    QLabel* Label54 = nullptr; // price sample
-    QLabel* Label56 = nullptr; // quantity sample
-    // The alignment pictures (left, centred, right) of quantities and prices; the chosen one is framed.
-    std::array<QToolButton*, 3> Image1{};
-    std::array<QToolButton*, 3> Image2{};
-    // The texts of each method: the red method names of the two frames and the explanations.
-    QLabel* Label11 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLabel* Label10 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label41 = nullptr;
-    std::array<QLabel*, 6> Label45{};
-    QLabel* Label34 = nullptr;
-    QLabel* Label64 = nullptr;
-    QLabel* Label65 = nullptr;
+    // --- "&Arrondis" and "Met&hode" (OptionFormRounding.cpp)
+    OptionFormRounding& Rounding() { return rounding_; }
     bool RoundedOnly = false;
 
     // --- "&Calculs", "C&ouleurs" and "&Données" (OptionForm_Calculs.cpp)
@@ -96,16 +76,8 @@ public:
     QLabel* Label3 = nullptr;
     QLabel* Label29 = nullptr; // what shows while Ok applies
 
-    // --- "Sé&curité" (OptionForm_Security.cpp)
-    // Password(4), (0), (1): the quotation's old, new and confirmed passwords; (5), (2), (3) the
-    // environment's; (7) the environment's, for the locks. (6) does not exist.
-    std::array<QLineEdit*, 8> Password{};
-    // Command4(0) and (1) change the passwords, (2) to (5) toggle the locks.
-    std::array<QPushButton*, 6> Command4{};
-    // The state lines of the environment, supply kinds, labour kinds and currencies locks
-    // (Label22, Label26, Label27, Label28).
-    std::array<QLabel*, 4> LockLabels{};
-    static QString LockStateText(int lock, bool locked);
+    // --- "Sé&curité" (OptionFormSecurity.cpp)
+    OptionFormSecurity& Security() { return security_; }
 
     // --- "Ar&borescence" and "En&vironnement" (OptionForm_Tree.cpp)
     std::array<QRadioButton*, 4> SSOption1{};
@@ -134,21 +106,10 @@ public:
     }
     static QString DesignedSheetCaption(int box);
 
-    // --- "&Mises à jour" and "Répertoires" (OptionForm_Machine.cpp)
-    std::array<QRadioButton*, 3> Option2{}; // DISPLAY 0, 1, 2
-    std::array<QRadioButton*, 2> Option3{}; // ALLOW 0, 1
-    QLabel* Label30 = nullptr;
-    QLabel* Label31 = nullptr;
-    std::array<QLineEdit*, 3> Text2{};
-    std::array<QPushButton*, 3> Command5{};
+    // --- "&Mises à jour" and "Répertoires" (OptionFormMachine.cpp)
+    OptionFormMachine& Machine() { return machine_; }
     static constexpr int UpdateTab = 6;
     static constexpr int FoldersTab = 7;
-    // Whether the user may change the machine-wide options; the administrator test of the system
-    // unless a test puts another in its place.
-    static inline bool (*UserMayChangeMachineOptions)() = nullptr;
-    // Whether files can be made in the folder (a Windows path): one file of a name no other has,
-    // created and removed.
-    static bool FolderAcceptsFiles(const QString& folder);
 
     // A bit of Poste.EnvirWord and the box that sets it (set when the box is clear if inverted).
     struct EnvirBit {
@@ -181,19 +142,7 @@ public:
 
     void setVisible(bool visible) override;
 
-    // Keeps the choices of both tabs consistent with the method, the roundings and the automatic
-    // adjustment: what may be chosen, the decimals offered and the samples.
-    void UpdateRoundingChoices();
-
 private:
-    void BuildRoundingTabs();
-    void BuildMethodTexts(QWidget* billFrame, QWidget* minuteFrame, QWidget* methodPage);
-    void ConnectRoundingChoices();
-    void LoadRoundingChoices(QuotationParameters& p);
-    void ApplyRoundingChoices(QuotationParameters& p) const;
-    void QuantityRoundingClicked(bool bill, int index);
-    // Gives a sample its alignment (0 left, 1 right, 2 centred) and frames its picture.
-    void AlignSample(bool quantities, int alignment);
     void Ok();
     // The steps of Ok on the window of the current slot, in their order.
     void ApplyToQuotation(Poste& window);
@@ -212,22 +161,6 @@ private:
     // Step 22: the pending names given to their sheets; true when any was.
     bool ApplyPendingNames(Poste& window);
     void ApplyQuantityRule(Poste& window);
-    void BuildMachineTabs();
-    void ChooseFolder(int box);
-    // Step 34 and 36 of Ok; the folders are checked first, before any other step, so that a
-    // refused folder leaves the dialog open with nothing applied.
-    bool CheckTypedFolders();
-    void ApplyUpdatePolicy();
-    void ApplyFolders();
-    bool MayChangeMachineOptions() const;
-    void BuildSecurityTab();
-    void ChangePassword(bool environment);
-    void ToggleLock(int lock);
-    void ShowLock(int lock);
-    // Whether the typed text matches the stored password; a plain value of an older file that
-    // matches is replaced by its protected form at once.
-    bool CheckPassword(QString& stored, const QString& typed);
-    static bool& LockOf(QuotationParameters& p, int lock);
     void ColourClicked(int32_t QuotationParameters::*colour, QLabel* box);
     void QuickBaseClicked();
     // Ok's writes of these tabs, by step: 3, 4, 9, 11, 17, 23, 24 and 27.
@@ -243,7 +176,6 @@ private:
         int16_t qtyBill = 0, qtyMinute = 0, decQty = 0, decPrice = 0, alignQty = 0, alignPrices = 0;
         bool minuteOriented = false, compensation = false, coefficients = false, wholeQuotation = false;
     } Snapshot;
-    std::array<bool, 4> WorkingLocks{};
     std::array<QString, 38> PendingNames{};
     int FocusedBox = -1;
     QString FocusedCaption;
@@ -256,14 +188,8 @@ private:
 
     bool Fitted = false;
     bool EventsArmed = false;
-    bool ChoicesBusy = false;
-    bool FromDecimalList = false;
-    bool BillCoarserConfirmed = false;
-    bool MinuteCoarserConfirmed = false;
-    int16_t WorkingQtyCount = 0;
-    int16_t WorkingPriceCount = 0;
-    int PreviousQteBord = -1;
-    int PreviousQteMin = -1;
-    int QuantityAlignment = 1;
-    int PriceAlignment = 1;
+
+    OptionFormRounding rounding_{*this};
+    OptionFormSecurity security_{*this};
+    OptionFormMachine machine_{*this};
 };

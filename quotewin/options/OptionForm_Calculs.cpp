@@ -263,7 +263,7 @@ void OptionForm::ConnectCalculsChoices() {
                 ResetIncidence = ReindexNeeded = true;
         });
     // Choosing the bill-oriented method leaves no room for coefficients applied to tasks.
-    connect(Option4[0], &QRadioButton::toggled, this, [this](bool chosen) {
+    connect(rounding_.Option4[0], &QRadioButton::toggled, this, [this](bool chosen) {
         if (chosen && EventsArmed)
             SSCheck12->setChecked(false);
     });
@@ -293,11 +293,11 @@ void OptionForm::CoefficientManagementClicked(bool ticked) {
         ui::MsgBox(T("Cette opération va supprimer les éventuels prix forcés présents dans le bordereau.") +
                        QStringLiteral("\r\n") + T("Cela va provoquer une réindexation automatique du devis !"),
                    ui::vbInformation);
-        if (Option4[0]->isChecked()) {
+        if (rounding_.Option4[0]->isChecked()) {
             ui::MsgBox(T("Le mode d'évaluation de votre devis est passé en 'Devis orienté minutes', seul compatible "
                          "avec cette option !"),
                        ui::vbInformation);
-            Option4[1]->setChecked(true);
+            rounding_.Option4[1]->setChecked(true);
         }
     } else {
         ui::MsgBox(T("Cette opération va provoquer une réindexation automatique du devis !"), ui::vbInformation);
@@ -386,7 +386,7 @@ void OptionForm::ApplyCalculsWord(QuotationParameters& p) const {
     for (const EnvirBit& b : CalculsEnvirBits)
         if ((this->*b.box)->isChecked() != b.inverted)
             word |= b.bit;
-    if (Option4[1]->isChecked())
+    if (rounding_.Option4[1]->isChecked())
         word |= 8192;
     if (Option5[1]->isChecked())
         word |= 16384;

@@ -32,6 +32,7 @@
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/tree/PosteTree.h"
+#include "quotewin/tree/PosteTreeReorganisation.h"
 
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/Timer.h"
@@ -189,7 +190,7 @@ void Poste::MenuStrip(const QString& selectedForm) {
     }
     CommitAndBeginTrans(true, QString());
     if (old == QLatin1String("T"))
-        Tolerant("the reorganised tree", [this] { tree_->RetourNormal(); });
+        Tolerant("the reorganised tree", [this] { tree_->Reorganisation().RetourNormal(); });
     if (old == QLatin1String("N")) {
         ui::BusyCursor hourglass;
         if (state_.NeedANomRefresh) {
@@ -305,7 +306,8 @@ void Poste::MenuStrip(const QString& selectedForm) {
         SSPanel2->setVisible(false);
         F1Book1Grids[0]->setVisible(false);
         F1Book1Grids[0]->setEnabled(false);
-        Tolerant("the reorganisation tree", [this] { tree_->BuildReorganisationTree(true); });
+        Tolerant("the reorganisation tree",
+                 [this] { tree_->Reorganisation().BuildReorganisationTree(true); });
         break;
     case u'B':
         captionAsTheFile();

@@ -1,4 +1,6 @@
 #include "quotewin/tree/PosteTreeBranches.h"
+#include "quotewin/tree/PosteTreeCreation.h"
+#include "quotewin/tree/PosteTreeReorganisation.h"
 #include "platform/basic/Strings.h"
 #include "platform/ui/toolbars/ToolRegistry.h"
 
@@ -75,7 +77,9 @@ std::unique_ptr<ui::ImageList> MakeNodePictures() {
 
 PosteTree::PosteTree(Poste& window, PosteState& state)
     : PosteArea(window, state), CatalogTree(new ui::TreeView(&window)), pictures_(MakeNodePictures()),
-      branches_(std::make_unique<PosteTreeBranches>(*this, window, state)) {
+      branches_(std::make_unique<PosteTreeBranches>(*this, window, state)),
+      reorganisation_(std::make_unique<PosteTreeReorganisation>(*this, window, state)),
+      creation_(std::make_unique<PosteTreeCreation>(*this, window, state)) {
     CatalogTree->setObjectName(QStringLiteral("Catalog"));
     CatalogTree->SetImageList(pictures_.get());
     CatalogTree->setHeaderHidden(true);

@@ -26,9 +26,13 @@ struct DragSource;
 // bookmarks of the window. It changes the task table and the tree; what it shares with the other
 // areas (the task recordset, the task being worked on) stays in the window's state.
 class PosteTreeBranches;
+class PosteTreeReorganisation;
+class PosteTreeCreation;
 
 class PosteTree : public PosteArea {
     friend class PosteTreeBranches;
+    friend class PosteTreeReorganisation;
+    friend class PosteTreeCreation;
 
 public:
     PosteTree(Poste& window, PosteState& state);
@@ -59,9 +63,6 @@ public:
     void MnuEditItemCut_Click();
     void MnuEditItemCopy_Click();
     void MnuEditItemPaste_Click();
-    // A new task at the level of the current one, and a new sub-task of it.
-    void NewTask();
-    void NewUnderTask();
     void MnuEditItemKillTask_Click();
     void MnuEditItemDevelop_Click();
     // The tree menu's opening of the build-up sheet, and its reading of the selected task.
@@ -191,33 +192,14 @@ public:
     bool OpeningMinute = false;
     QString LastReadTaskIndex;
 
-    // --- Creating tasks and sub-tasks (PosteTree_NewTask.cpp) and renumbering their item codes
-    // (PosteTree_Renumber.cpp). NewTask, NewUnderTask and Renumerote are declared with the commands.
-    // Creates the task that NouvelleTache or NouvelleSousTache announces.
-    void InsertTaskRecord();
-    // The placeholder node of a new task (after the selected node) or sub-task (its first child).
-    void Nouveau_Numero_Tache();
-    void Nouveau_Numero_STache();
-    // Writes the announced task: record, node, bill rows and build-up lines, in one transaction
-    // of the window's connection; a failure leaves the quotation as it was.
-    void WriteInformation();
-    // Makes room in the screen order (node keys and records) and returns the new task's position.
-    int32_t ShiftScreenPositions();
-    // The item code after `passage`; for a first sub-task, `passage` followed by NewSubTaskLabel.
-    static QString Intelligence_key(const QString& passage, bool subTask);
-    // The reorganisation view's new node: a tree node only, no record.
-    void NewTaskTreeView();
+    // --- The creation of tasks and sub-tasks (PosteTreeCreation.cpp), and the renumbering of
+    // their item codes (PosteTree_Renumber.cpp; Renumerote is declared with the commands).
+    PosteTreeCreation& Creation() { return *creation_; }
     // The depth the renumbering gives an index: its leading pairs that are neither "FF" nor zero.
     static int16_t RenumberingDepth(const QString& index);
-    bool CreatingTask = false;
-    bool SelectedHadChildren = false;
-    // The index of the selected node's task, made current; empty when it cannot be read.
+    // The index of the selected node's task, made current; empty when it cannot be read
+    // (PosteTree_Read.cpp).
     QString SelectedTaskIndex(const QString& selected);
-    // What a creation takes from the selected task for the new one.
-    void TakeSelectedValues(bool subTask);
-    QString NewTaskUnit;
-    double NewTaskQuantity = 1;
-    int16_t NewTaskOption = 0;
 
     // --- The leaf tasks next to a task in display order (PosteTree_Stepping.cpp): the next or
     // the previous task without sub-tasks, an empty text when there is none or when the display
@@ -232,6 +214,8 @@ public:
 
     // The copy, cut, deletion and paste of branches, with their copy buffers.
     PosteTreeBranches& Branches() { return *branches_; }
+    // The reorganisation view and the drags over the tree.
+    PosteTreeReorganisation& Reorganisation() { return *reorganisation_; }
     // The window state of a long tree operation, from its start to EndTreeOperation (or to the
     // bill rebuild it is handed over to) on every way out.
     class TreeOperation {
@@ -247,54 +231,6 @@ public:
         PosteTree& tree_;
         bool handedOver_ = false;
     };
-
-    // --- Reorganisation mode, view T (PosteTree_Reorg.cpp). The tree alone, full width, each task
-    // with its item code and designation; drops rearrange the nodes only, and leaving the view
-    // writes the new arrangement back in one transaction once the user confirms it.
-    // Fills the tree from the task table in screen order: with the designations when entering
-    // the view (true), with the item codes alone when rebuilding on leaving it (false). A table
-    // that cannot be shown closes the window after telling the user.
-    void BuildReorganisationTree(bool withDescriptions);
-    // What leaving the view writes: each node of the tree in its new screen order.
-    struct ReorganisedTask {
-        // The row it comes from (0 for a node added in the view), and its index there.
-        int64_t rowNumber = 0;
-        QString oldIndex;
-        QString newIndex;
-        int32_t newPosition = 0;
-        int16_t isAnOption = 0;
-        // A task without sub-tasks that received some: its build-up lines go.
-        bool becameBranch = false;
-        // A node added in the view: the values of its new task row.
-        QString label;
-        QString unit;
-        double quantity = 1;
-    };
-    struct ReorganisationPlan {
-        std::vector<ReorganisedTask> tasks;
-        // Some task would get more than 254 sub-tasks: nothing may be written.
-        bool tooManySubTasks = false;
-    };
-    // The plan of the tree as it stands, computed from the tree and the rows its keys name;
-    // each task pushed below the eighth level is told to the user, once.
-    ReorganisationPlan ComputeReorganisedIndexes();
-    // Writes the plan in one transaction of the window's workspace; a failure rolls it all back
-    // and raises.
-    void ApplyReorganisedIndexes(const ReorganisationPlan& plan);
-    // Leaves the view: asks for and writes the changes, then rebuilds the standard tree.
-    void RetourNormal();
-    bool InReorganisation = false;
-
-    // --- Dragging in the tree (PosteTree_Drag.cpp): in view T a task dragged onto another moves
-    // with its sub-tree, at the target's level or under it; a splitter dropped on the tree sets
-    // the width of the tree pane.
-    void Catalog_DragOver(const ui::DragSource& source, int x, int y, int state);
-    void Catalog_DragDrop(const ui::DragSource& source, int x, int y);
-    // The drag of the node pressed in view T, from the move that starts it to its drop.
-    void StartNodeDrag();
-    bool DraggingNode = false;
-    QString DraggedNodeKey;
-    QString DragSourceNode;
 
     // --- The checks and repairs of the task table before a quotation is shown
     // (PosteTree_LoadRepairs.cpp)
@@ -326,14 +262,11 @@ private:
     // pictures of its kind; the parent takes the pictures of a branch.
     void AddTaskNode(const QString& parent, const QString& key, const QString& text, bool forced, bool byTotal,
                      bool option);
-    // The moves of a drop in view T, once the user chose where.
-    void MoveAtTargetLevel(const QString& dragged, const QString& target);
-    void MoveUnderTarget(const QString& dragged, const QString& target);
-    // Where the pointer was pressed in view T, in twips over the tree.
-    QPoint dragPressPoint_;
     // The pictures of the tree's nodes, by the index of their meaning.
     std::unique_ptr<ui::ImageList> pictures_;
     std::unique_ptr<PosteTreeBranches> branches_;
+    std::unique_ptr<PosteTreeReorganisation> reorganisation_;
+    std::unique_ptr<PosteTreeCreation> creation_;
     QString StepToMinuteTask(const QString& taskIndex, int step) const;
     // The cursor's index and place, put back when a walk ends.
     struct CursorPlace {

@@ -7,6 +7,7 @@
 #include "quotewin/buildup/PosteBuildUpCommands.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/shell/PosteState.h"
+#include "quotewin/tree/PosteTreeCreation.h"
 
 void PosteTree::MnuEditItemCut_Click() {
     state_.Journal(QStringLiteral("MnuEditItemCut_Click()"));
@@ -77,10 +78,10 @@ void PosteTree::PopUpCatalogEditItem_Click(int item) {
         MnuEditItemPaste_Click();
         break;
     case 11:
-        NewTask();
+        Creation().NewTask();
         break;
     case 12:
-        NewUnderTask();
+        Creation().NewUnderTask();
         break;
     case 13:
         MnuEditItemKillTask_Click();

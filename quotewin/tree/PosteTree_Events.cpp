@@ -3,6 +3,7 @@
 // click on a parameter node opens its page, the pointer resting on a node shows the task's item
 // code and designation beside it, and in the reorganisation view a press and a move drag a task.
 #include "quotewin/tree/PosteTree.h"
+#include "quotewin/tree/PosteTreeReorganisation.h"
 
 #include "core/Globals.h"
 #include "platform/basic/Error.h"
@@ -63,10 +64,12 @@ void PosteTree::ConnectTreeEvents() {
     QObject::connect(CatalogTree, &ui::TreeView::DblClick, CatalogTree, [this] { Catalog_DblClick(); });
     QObject::connect(CatalogTree, &ui::TreeView::DragOver, CatalogTree,
                      [this](const ui::DragSource& source, int x, int y, int state) {
-                         Catalog_DragOver(source, x, y, state);
+                         Reorganisation().Catalog_DragOver(source, x, y, state);
                      });
     QObject::connect(CatalogTree, &ui::TreeView::DragDrop, CatalogTree,
-                     [this](const ui::DragSource& source, int x, int y) { Catalog_DragDrop(source, x, y); });
+                     [this](const ui::DragSource& source, int x, int y) {
+                         Reorganisation().Catalog_DragDrop(source, x, y);
+                     });
 }
 
 void PosteTree::ConnectTooltip() {
@@ -120,11 +123,11 @@ void PosteTree::Catalog_MouseDown(int button, int /*shift*/, int x, int y) {
     // The node pressed in view T is the one a move of the pointer drags.
     const QString node = CatalogTree->HitTest(x, y);
     CatalogTree->SetDropHighlight(node);
-    DragSourceNode.clear();
-    dragPressPoint_ = QPoint(x, y);
+    Reorganisation().DragSourceNode.clear();
+    Reorganisation().dragPressPoint_ = QPoint(x, y);
     if (!node.isEmpty()) {
         CatalogTree->SetSelectedItem(node);
-        DragSourceNode = node;
+        Reorganisation().DragSourceNode = node;
     }
     CatalogTree->SetDropHighlight(QString());
 }
@@ -154,13 +157,13 @@ void PosteTree::GiveFocusBackFromTree() {
 void PosteTree::Catalog_MouseMove(int button, int /*shift*/, int x, int y) {
     if (state_.RunningRecall)
         return;
-    DraggingNode = false;
+    Reorganisation().DraggingNode = false;
     if (window_.TheWhereAmIStringValue == QLatin1String("T")) {
         // The pressed node goes with the pointer once it has left the press by the usual distance.
-        const QPoint moved = ui::ToPixels(QPoint(x, y) - dragPressPoint_);
-        if ((button & kLeftButton) && !DragSourceNode.isEmpty() &&
+        const QPoint moved = ui::ToPixels(QPoint(x, y) - Reorganisation().dragPressPoint_);
+        if ((button & kLeftButton) && !Reorganisation().DragSourceNode.isEmpty() &&
             moved.manhattanLength() >= QApplication::startDragDistance())
-            StartNodeDrag();
+            Reorganisation().StartNodeDrag();
         return;
     }
     ui::Timer* timer = window_.MTimer1;

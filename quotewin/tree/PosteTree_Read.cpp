@@ -315,3 +315,15 @@ QString PosteTree::GetFirstMinuteInDevis() {
     PutCursorBack(place);
     return index;
 }
+
+QString PosteTree::SelectedTaskIndex(const QString& selected) {
+    try {
+        // The task of the selected node; a node without a position leaves the current task.
+        if (KeyPosition(selected) >= 0)
+            SeekPosition(KeyPosition(selected));
+        return state_.WPRCloneRecordset->Fields(QStringLiteral("WPRIndex")).asText();
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "tree: the selected task cannot be read:" << e.what();
+        return {};
+    }
+}

@@ -11,6 +11,7 @@
 #include "platform/ui/controls/TreeView.h"
 #include "quotewin/Log.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/tree/PosteTreeCreation.h"
 
 #include <array>
 #include <utility>
@@ -74,11 +75,11 @@ void PosteTree::Renumerote() {
             } else {
                 depth = std::clamp(int(RenumberingDepth(index)), 1, 8);
                 if (depth > previousDepth)
-                    code = Intelligence_key(previous, true);
+                    code = PosteTreeCreation::Intelligence_key(previous, true);
                 else if (depth < previousDepth)
-                    code = Intelligence_key(lastOfDepth[size_t(depth)], false);
+                    code = PosteTreeCreation::Intelligence_key(lastOfDepth[size_t(depth)], false);
                 else
-                    code = Intelligence_key(previous, false);
+                    code = PosteTreeCreation::Intelligence_key(previous, false);
             }
             state_.WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRLabel = ? WHERE WPRIndex = ?"),
                                       {code, index});

@@ -337,8 +337,8 @@ TEST_F(ReportHandOffTest, AnOptionsRequestOpensTheRoundingChoicesAndRecalculates
             for (int tab = 0; tab < OptionForm::TabCount; ++tab)
                 EXPECT_EQ(form.SSTab1->isTabEnabled(tab), tab == OptionForm::RoundingTab || tab == OptionForm::MethodTab);
             if (c.validate) {
-                form.Check5->setChecked(false);
-                form.QteMin[2]->setChecked(true);
+                form.Rounding().Check5->setChecked(false);
+                form.Rounding().QteMin[2]->setChecked(true);
                 form.Command1->click();
             } else {
                 form.Command2->click();

@@ -36,7 +36,7 @@ protected:
         UpdateDisplayPolicy = UpdateAllowPolicy = 0;
     }
     void TearDown() override {
-        OptionForm::UserMayChangeMachineOptions = nullptr;
+        OptionFormMachine::UserMayChangeMachineOptions = nullptr;
         winsys::SetMachineRegistryPath(QString());
         UpdateDisplayPolicy = saved_.first;
         UpdateAllowPolicy = saved_.second;
@@ -93,14 +93,14 @@ TEST_F(OptionFormMachineTest, TheUpdatePolicyIsWrittenOnlyByAnAdministratorWhoCh
         UpdateDisplayPolicy = UpdateAllowPolicy = 0;
         static bool admin;
         admin = c.admin;
-        OptionForm::UserMayChangeMachineOptions = [] { return admin; };
+        OptionFormMachine::UserMayChangeMachineOptions = [] { return admin; };
         Through("ID_OPTUpgrade", [&](OptionForm& form) {
             EXPECT_EQ(form.SSTab1->currentIndex(), OptionForm::UpdateTab);
-            EXPECT_EQ(form.Label31->isVisibleTo(&form), !c.admin);
-            EXPECT_FALSE(form.Label30->isVisibleTo(&form));
-            EXPECT_EQ(form.Option2[0]->isEnabled(), c.admin);
-            form.Option2[size_t(c.display)]->setChecked(true);
-            form.Option3[size_t(c.allow)]->setChecked(true);
+            EXPECT_EQ(form.Machine().Label31->isVisibleTo(&form), !c.admin);
+            EXPECT_FALSE(form.Machine().Label30->isVisibleTo(&form));
+            EXPECT_EQ(form.Machine().Option2[0]->isEnabled(), c.admin);
+            form.Machine().Option2[size_t(c.display)]->setChecked(true);
+            form.Machine().Option3[size_t(c.allow)]->setChecked(true);
             form.Command1->click();
         });
         EXPECT_EQ(winsys::RegistryKeyExists(HKEY_CLASSES_ROOT, PolicyKey), c.written);
@@ -113,9 +113,9 @@ TEST_F(OptionFormMachineTest, TheUpdatePolicyIsWrittenOnlyByAnAdministratorWhoCh
     }
     // A machine registry that cannot be written.
     winsys::SetMachineRegistryPath(QStringLiteral("/proc/zx6-none/registry.ini"));
-    OptionForm::UserMayChangeMachineOptions = [] { return true; };
+    OptionFormMachine::UserMayChangeMachineOptions = [] { return true; };
     Through("ID_OPTUpgrade", [](OptionForm& form) {
-        form.Option2[2]->setChecked(true);
+        form.Machine().Option2[2]->setChecked(true);
         form.Command1->click();
     }, {ui::vbOK});
     EXPECT_EQ(ui::TestScript::MessageTexts(),
@@ -131,10 +131,10 @@ TEST_F(OptionFormMachineTest, APolicyChoiceSetsNoQuotationFlag) {
     Open(path);
     ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
     ui::TestScript::ClearLog();
-    OptionForm::UserMayChangeMachineOptions = [] { return true; };
+    OptionFormMachine::UserMayChangeMachineOptions = [] { return true; };
     const size_t before = Current()->CommandJournal().size();
     Through("ID_OPTUpgrade", [](OptionForm& form) {
-        form.Option2[1]->click();
+        form.Machine().Option2[1]->click();
         form.Command1->click();
     });
     const std::vector<QString> calls(Current()->CommandJournal().begin() + std::ptrdiff_t(before),
@@ -151,21 +151,21 @@ TEST_F(OptionFormMachineTest, AFolderChosenThroughTheDialogIsTestedAndSaved) {
     const QString refused = QStringLiteral("C:\\Refuse\\");
     ASSERT_TRUE(QDir().mkpath(fs::ToNative(refused)));
     QFile::setPermissions(fs::ToNative(refused), QFile::ReadOwner | QFile::ExeOwner);
-    const bool rootWrites = OptionForm::FolderAcceptsFiles(refused); // the superuser writes anywhere
+    const bool rootWrites = OptionFormMachine::FolderAcceptsFiles(refused); // the superuser writes anywhere
     QuotationFolder = QStringLiteral("C:\\DEVIS\\");
     Through("ID_OPTDirectory", [&](OptionForm& form) {
         EXPECT_EQ(form.SSTab1->currentIndex(), OptionForm::FoldersTab);
         ui::TestScript::AnswerCancel();
-        form.Command5[1]->click();
-        EXPECT_EQ(form.Text2[1]->text(), FormLetterFolder);
+        form.Machine().Command5[1]->click();
+        EXPECT_EQ(form.Machine().Text2[1]->text(), FormLetterFolder);
         ui::TestScript::AnswerPaths({folder + QStringLiteral("Repertoire par Défaut")});
-        form.Command5[1]->click();
-        EXPECT_EQ(form.Text2[1]->text(), folder);
+        form.Machine().Command5[1]->click();
+        EXPECT_EQ(form.Machine().Text2[1]->text(), folder);
         if (!rootWrites) {
             ui::TestScript::AnswerPaths({refused + QStringLiteral("Repertoire par Défaut")});
             ui::TestScript::Answer(ui::vbOK);
-            form.Command5[2]->click();
-            EXPECT_EQ(form.Text2[2]->text(), ManagementBaseFolder);
+            form.Machine().Command5[2]->click();
+            EXPECT_EQ(form.Machine().Text2[2]->text(), ManagementBaseFolder);
         }
         form.Command1->click();
     });
@@ -188,15 +188,15 @@ TEST_F(OptionFormMachineTest, AFolderTypedByHandIsTestedAtOk) {
     const QString missing = QStringLiteral("C:\\Nulle part\\");
     Through("ID_OPTDirectory", [&](OptionForm& form) {
         form.SSTab1->setCurrentIndex(OptionForm::UpdateTab);
-        form.Text2[0]->setText(QStringLiteral("  C:\\DEVIS\\ "));
-        form.Text2[2]->setText(missing);
-        form.Option2[2]->setChecked(true);
+        form.Machine().Text2[0]->setText(QStringLiteral("  C:\\DEVIS\\ "));
+        form.Machine().Text2[2]->setText(missing);
+        form.Machine().Option2[2]->setChecked(true);
         form.Command1->click();
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(form.SSTab1->currentIndex(), OptionForm::FoldersTab);
-        EXPECT_EQ(form.Text2[2]->text(), missing);
+        EXPECT_EQ(form.Machine().Text2[2]->text(), missing);
         EXPECT_EQ(UpdateDisplayPolicy, 0) << "nothing applied";
-        form.Text2[2]->setText(QStringLiteral("C:\\DEVIS\\"));
+        form.Machine().Text2[2]->setText(QStringLiteral("C:\\DEVIS\\"));
         form.Command1->click();
         EXPECT_FALSE(form.isVisible());
     }, {ui::vbOK});

@@ -95,22 +95,22 @@ TEST_F(OptionFormOkTest, EachChangeRunsItsStepsOnceInOrder) {
     };
     const Case cases[] = {
         {"nothing", [](OptionForm&) {}, {settings}, {}},
-        {"a minute rounding", [](OptionForm& f) { f.RoundedMinute[2]->click(); }, {wrong, settings}, {}},
+        {"a minute rounding", [](OptionForm& f) { f.Rounding().RoundedMinute[2]->click(); }, {wrong, settings}, {}},
         {"quantity rounding and decimals",
          [](OptionForm& f) {
-             f.Check5->click();
-             f.ShowDecQty->setCurrentIndex(1);
+             f.Rounding().Check5->click();
+             f.Rounding().ShowDecQty->setCurrentIndex(1);
          },
          {settings, wrong, calc, format},
          {}},
         {"the method, to the bill",
-         [](OptionForm& f) { f.Option4[0]->click(); },
+         [](OptionForm& f) { f.Rounding().Option4[0]->click(); },
          {settings, calc, format, tabs, all, wrong},
          {}},
         {"the bill price rounding after the method",
          [](OptionForm& f) {
-             f.Option4[0]->click();
-             f.Rounded[3]->click();
+             f.Rounding().Option4[0]->click();
+             f.Rounding().Rounded[3]->click();
          },
          {calc, settings, format, tabs, all, wrong},
          {}},
@@ -161,7 +161,7 @@ TEST_F(OptionFormOkTest, ARoundingOutOfRangeIsRepairedAndTheFirstOkRecalculates)
     w_->AlignThePrices = 0;
     {
         OptionForm form;
-        EXPECT_TRUE(form.Rounded[1]->isChecked());
+        EXPECT_TRUE(form.Rounding().Rounded[1]->isChecked());
         form.Command2->click();
     }
     EXPECT_EQ(w_->ArrondiWord, 1);
@@ -183,7 +183,7 @@ TEST_F(OptionFormOkTest, CoefficientManagementSwitchesTheMethodAndClearsTheForce
     ui::TestScript::Answers({ui::vbOK, ui::vbOK});
     const std::vector<QString> calls = OkCalls([](OptionForm& f) {
         f.SSCheck12->click();
-        EXPECT_TRUE(f.Option4[1]->isChecked());
+        EXPECT_TRUE(f.Rounding().Option4[1]->isChecked());
         EXPECT_TRUE(f.Option5[0]->isEnabled());
     });
     EXPECT_EQ(ui::TestScript::MessageTexts(), (QStringList{Info1, MethodSwitched}));

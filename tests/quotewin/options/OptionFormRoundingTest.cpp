@@ -59,9 +59,9 @@ TEST_F(OptionFormRoundingTest, OkWithoutChangesStoresTheSameRoundings) {
     for (const Case& c : cases) {
         Stored(c.bill, c.minute, c.minuteOriented);
         OptionForm form;
-        EXPECT_TRUE(form.QteBord[size_t(c.billChoice)]->isChecked()) << c.name;
-        EXPECT_TRUE(form.QteMin[size_t(c.minuteChoice)]->isChecked()) << c.name;
-        EXPECT_EQ(form.Check5->isChecked(), c.automatic) << c.name;
+        EXPECT_TRUE(form.Rounding().QteBord[size_t(c.billChoice)]->isChecked()) << c.name;
+        EXPECT_TRUE(form.Rounding().QteMin[size_t(c.minuteChoice)]->isChecked()) << c.name;
+        EXPECT_EQ(form.Rounding().Check5->isChecked(), c.automatic) << c.name;
         form.Command1->click();
         EXPECT_EQ(w_->RoundedQtyInBordereau, c.storedBill) << c.name;
         EXPECT_EQ(w_->RoundedQtyInMinute, c.storedMinute) << c.name;
@@ -80,35 +80,35 @@ TEST_F(OptionFormRoundingTest, ACoarserQuantityRoundingIsConfirmedOnceAndNoKeeps
         "Etes-vous certain de vouloir le faire ?");
     Stored(7, 0, false);
     OptionForm form;
-    ASSERT_TRUE(form.QteBord[6]->isChecked());
+    ASSERT_TRUE(form.Rounding().QteBord[6]->isChecked());
     ui::TestScript::Answer(ui::vbNo);
-    form.QteBord[0]->click();
+    form.Rounding().QteBord[0]->click();
     ASSERT_EQ(ui::TestScript::Messages().size(), 1u);
     const ui::DialogRecord asked = ui::TestScript::Messages().back();
     EXPECT_EQ(asked.text, billText);
     EXPECT_EQ(asked.title.value_or(QString()),
               QStringLiteral("ATTENTION : risque d'altération de la précision des quantités bordereau déjà entrées"));
-    EXPECT_TRUE(form.QteBord[6]->isChecked());
-    EXPECT_EQ(Items(form.ShowDecQty), QStringList{QStringLiteral("6")});
+    EXPECT_TRUE(form.Rounding().QteBord[6]->isChecked());
+    EXPECT_EQ(Items(form.Rounding().ShowDecQty), QStringList{QStringLiteral("6")});
 
     ui::TestScript::Answer(ui::vbYes);
-    form.QteBord[0]->click();
+    form.Rounding().QteBord[0]->click();
     EXPECT_EQ(ui::TestScript::Messages().size(), 2u);
-    EXPECT_TRUE(form.QteBord[0]->isChecked());
-    form.QteBord[2]->click();
+    EXPECT_TRUE(form.Rounding().QteBord[0]->isChecked());
+    form.Rounding().QteBord[2]->click();
     EXPECT_EQ(ui::TestScript::Messages().size(), 2u) << "a second coarser choice asks nothing";
-    EXPECT_TRUE(form.QteBord[2]->isChecked());
-    EXPECT_EQ(Items(form.ShowDecQty).front(), QStringLiteral("0"));
+    EXPECT_TRUE(form.Rounding().QteBord[2]->isChecked());
+    EXPECT_EQ(Items(form.Rounding().ShowDecQty).front(), QStringLiteral("0"));
     // A finer rounding than the stored one is never questioned, on the minutes either.
-    form.Option4[1]->click();
-    form.QteMin[6]->click();
+    form.Rounding().Option4[1]->click();
+    form.Rounding().QteMin[6]->click();
     EXPECT_EQ(ui::TestScript::Messages().size(), 2u);
     ui::TestScript::Answer(ui::vbNo);
-    form.QteMin[3]->click();
+    form.Rounding().QteMin[3]->click();
     ASSERT_EQ(ui::TestScript::Messages().size(), 3u);
     EXPECT_EQ(ui::TestScript::Messages().back().title.value_or(QString()),
               QStringLiteral("ATTENTION : risque d'altération de la précision des quantités de minutes déjà entrées"));
-    EXPECT_TRUE(form.QteMin[0]->isChecked()) << "No selects the stored minute rounding again";
+    EXPECT_TRUE(form.Rounding().QteMin[0]->isChecked()) << "No selects the stored minute rounding again";
     form.Command2->click();
     EXPECT_EQ(w_->RoundedQtyInBordereau, 7) << "Cancel stores nothing";
 }
@@ -134,15 +134,16 @@ TEST_F(OptionFormRoundingTest, ThePriceDecimalsOfferedFollowTheMethodAndBothRoun
         // Stored at the unit, so that no choice of the cases is coarser and questioned.
         Stored(2, 3, c.minuteOriented);
         OptionForm form;
-        (c.minuteOriented ? form.QteMin : form.QteBord)[size_t(c.quantityChoice)]->click();
+        (c.minuteOriented ? form.Rounding().QteMin : form.Rounding().QteBord)[size_t(c.quantityChoice)]
+            ->click();
         if (c.minuteOriented)
-            form.RoundedMinute[size_t(c.priceChoice)]->click();
+            form.Rounding().RoundedMinute[size_t(c.priceChoice)]->click();
         else
-            form.Rounded[size_t(c.priceChoice)]->click();
-        EXPECT_EQ(Items(form.ShowDecPrice), c.offered) << c.name;
-        EXPECT_EQ(form.ShowDecPrice->isEnabled(), c.choosable) << c.name;
+            form.Rounding().Rounded[size_t(c.priceChoice)]->click();
+        EXPECT_EQ(Items(form.Rounding().ShowDecPrice), c.offered) << c.name;
+        EXPECT_EQ(form.Rounding().ShowDecPrice->isEnabled(), c.choosable) << c.name;
         if (c.minuteOriented) {
-            EXPECT_TRUE(form.Rounded[size_t(c.priceChoice + 1)]->isChecked()) << c.name;
+            EXPECT_TRUE(form.Rounding().Rounded[size_t(c.priceChoice + 1)]->isChecked()) << c.name;
         }
     }
 }
@@ -153,21 +154,23 @@ TEST_F(OptionFormRoundingTest, SwitchingMethodAndDecimalsStoreWhatTheTabsShow) {
     w_->NbDecPrice = 3;
     {
         OptionForm form;
-        EXPECT_FALSE(form.QteBord[0]->isEnabled()) << "the bill's choices belong to the other method";
-        EXPECT_TRUE(form.QteBord[2]->isChecked()) << "the bill follows the minutes' unit";
-        EXPECT_TRUE(form.Rounded[3]->isChecked());
+        EXPECT_FALSE(form.Rounding().QteBord[0]->isEnabled())
+            << "the bill's choices belong to the other method";
+        EXPECT_TRUE(form.Rounding().QteBord[2]->isChecked()) << "the bill follows the minutes' unit";
+        EXPECT_TRUE(form.Rounding().Rounded[3]->isChecked());
         // The samples: prices to the unit shown with two decimals, quantities to the unit.
-        EXPECT_EQ(form.Label54->text(), basic::Format(1234568.0, QStringLiteral("#,##0.00")));
-        EXPECT_EQ(form.Label56->text(), basic::Format(12.0, QStringLiteral("#,##0.")));
-        EXPECT_EQ(form.ShowDecQty->currentText(), QStringLiteral("0")) << "a count never set shows the first";
-        EXPECT_EQ(form.ShowDecPrice->currentText(), QStringLiteral("2"));
-        form.Option4[0]->click();
-        EXPECT_TRUE(form.QteMin[0]->isChecked());
-        EXPECT_TRUE(form.RoundedMinute[0]->isChecked());
-        EXPECT_FALSE(form.Label9->isHidden());
-        EXPECT_TRUE(form.Label6->isHidden());
-        form.ShowDecPrice->setCurrentIndex(0);
-        emit form.ShowDecPrice->activated(0);
+        EXPECT_EQ(form.Rounding().Label54->text(), basic::Format(1234568.0, QStringLiteral("#,##0.00")));
+        EXPECT_EQ(form.Rounding().Label56->text(), basic::Format(12.0, QStringLiteral("#,##0.")));
+        EXPECT_EQ(form.Rounding().ShowDecQty->currentText(), QStringLiteral("0"))
+            << "a count never set shows the first";
+        EXPECT_EQ(form.Rounding().ShowDecPrice->currentText(), QStringLiteral("2"));
+        form.Rounding().Option4[0]->click();
+        EXPECT_TRUE(form.Rounding().QteMin[0]->isChecked());
+        EXPECT_TRUE(form.Rounding().RoundedMinute[0]->isChecked());
+        EXPECT_FALSE(form.Rounding().Label9->isHidden());
+        EXPECT_TRUE(form.Rounding().Label6->isHidden());
+        form.Rounding().ShowDecPrice->setCurrentIndex(0);
+        emit form.Rounding().ShowDecPrice->activated(0);
         form.Command1->click();
     }
     EXPECT_EQ(w_->EnvirWord & 0x2000, 0);
@@ -184,15 +187,15 @@ TEST_F(OptionFormRoundingTest, SwitchingMethodAndDecimalsStoreWhatTheTabsShow) {
     OptionForm form;
     EXPECT_EQ(w_->ArrondiWord, 1);
     EXPECT_EQ(w_->AlignTheQuantity, 2);
-    EXPECT_TRUE(form.Rounded[1]->isChecked());
+    EXPECT_TRUE(form.Rounding().Rounded[1]->isChecked());
     // The automatic adjustment takes both quantity roundings to the millionth and leaves them
     // unchoosable; the sample shows the plain number.
-    form.Check5->click();
-    EXPECT_TRUE(form.QteBord[6]->isChecked());
-    EXPECT_TRUE(form.QteMin[6]->isChecked());
-    EXPECT_FALSE(form.QteBord[2]->isEnabled());
-    EXPECT_FALSE(form.ShowDecQty->isEnabled());
-    EXPECT_EQ(form.Label56->text(), QStringLiteral("12.345678"));
+    form.Rounding().Check5->click();
+    EXPECT_TRUE(form.Rounding().QteBord[6]->isChecked());
+    EXPECT_TRUE(form.Rounding().QteMin[6]->isChecked());
+    EXPECT_FALSE(form.Rounding().QteBord[2]->isEnabled());
+    EXPECT_FALSE(form.Rounding().ShowDecQty->isEnabled());
+    EXPECT_EQ(form.Rounding().Label56->text(), QStringLiteral("12.345678"));
     form.Command1->click();
     EXPECT_EQ(w_->RoundedQtyInBordereau, 3);
     EXPECT_EQ(w_->RoundedQtyInMinute, 6);
@@ -204,21 +207,21 @@ TEST_F(OptionFormRoundingTest, ThePicturesAlignTheSamplesAndOkStoresTheAlignment
     {
         OptionForm form;
         EXPECT_EQ(w_->AlignThePrices, 2) << "an alignment never set becomes right as the dialog opens";
-        EXPECT_TRUE(form.Image1[1]->isChecked()) << "centred";
-        EXPECT_FALSE(form.Image1[0]->isChecked());
-        EXPECT_TRUE(form.Label56->alignment() & Qt::AlignHCenter);
-        EXPECT_TRUE(form.Image2[2]->isChecked()) << "right";
-        form.Image1[0]->click();
-        EXPECT_TRUE(form.Image1[0]->isChecked());
-        EXPECT_FALSE(form.Image1[1]->isChecked());
-        EXPECT_TRUE(form.Label56->alignment() & Qt::AlignLeft);
-        form.Image2[1]->click();
+        EXPECT_TRUE(form.Rounding().Image1[1]->isChecked()) << "centred";
+        EXPECT_FALSE(form.Rounding().Image1[0]->isChecked());
+        EXPECT_TRUE(form.Rounding().Label56->alignment() & Qt::AlignHCenter);
+        EXPECT_TRUE(form.Rounding().Image2[2]->isChecked()) << "right";
+        form.Rounding().Image1[0]->click();
+        EXPECT_TRUE(form.Rounding().Image1[0]->isChecked());
+        EXPECT_FALSE(form.Rounding().Image1[1]->isChecked());
+        EXPECT_TRUE(form.Rounding().Label56->alignment() & Qt::AlignLeft);
+        form.Rounding().Image2[1]->click();
         form.Command1->click();
     }
     EXPECT_EQ(w_->AlignTheQuantity, 1);
     EXPECT_EQ(w_->AlignThePrices, 3);
     OptionForm form;
-    form.Image1[2]->click();
+    form.Rounding().Image1[2]->click();
     form.Command2->click();
     EXPECT_EQ(w_->AlignTheQuantity, 1) << "Cancel stores nothing";
 }

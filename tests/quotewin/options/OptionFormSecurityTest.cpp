@@ -45,9 +45,9 @@ protected:
     }
     // A click into the box, then the text typed into what has the focus.
     static void Type(OptionForm& form, int box, const QString& text) {
-        QTest::mouseClick(form.Password[size_t(box)], Qt::LeftButton);
+        QTest::mouseClick(form.Security().Password[size_t(box)], Qt::LeftButton);
         QWidget* focus = QApplication::focusWidget();
-        ASSERT_EQ(focus, form.Password[size_t(box)]);
+        ASSERT_EQ(focus, form.Security().Password[size_t(box)]);
         QTest::keyClicks(focus, text);
     }
     std::vector<QString> Calls(size_t from) const {
@@ -104,15 +104,15 @@ TEST_F(OptionFormSecurityTest, ThePasswordsChangeAtOnceWithTheirMessages) {
                 Type(form, oldBox, c.old);
                 Type(form, newBox, c.fresh);
                 Type(form, confirmBox, c.confirmation);
-                QTest::mouseClick(form.Command4[environment ? 1 : 0], Qt::LeftButton);
+                QTest::mouseClick(form.Security().Command4[environment ? 1 : 0], Qt::LeftButton);
                 if (c.said == 0) {
-                    EXPECT_EQ(QApplication::focusWidget(), form.Password[size_t(oldBox)]);
-                    EXPECT_TRUE(form.Password[size_t(oldBox)]->text().isEmpty());
+                    EXPECT_EQ(QApplication::focusWidget(), form.Security().Password[size_t(oldBox)]);
+                    EXPECT_TRUE(form.Security().Password[size_t(oldBox)]->text().isEmpty());
                 }
                 if (c.said == 1) {
-                    EXPECT_EQ(QApplication::focusWidget(), form.Password[size_t(newBox)]);
-                    EXPECT_TRUE(form.Password[size_t(newBox)]->text().isEmpty());
-                    EXPECT_TRUE(form.Password[size_t(confirmBox)]->text().isEmpty());
+                    EXPECT_EQ(QApplication::focusWidget(), form.Security().Password[size_t(newBox)]);
+                    EXPECT_TRUE(form.Security().Password[size_t(newBox)]->text().isEmpty());
+                    EXPECT_TRUE(form.Security().Password[size_t(confirmBox)]->text().isEmpty());
                 }
             }, /*ok=*/false, {ui::vbOK});
             ASSERT_EQ(ui::TestScript::Messages().size(), 1u);
@@ -134,8 +134,8 @@ TEST_F(OptionFormSecurityTest, APlainPasswordIsProtectedAtTheFirstRightAnswer) {
     w_->State().NeedToSave = 0;
     OnSecurityTab([&](OptionForm& form) {
         Type(form, 7, QStringLiteral("clef"));
-        QTest::mouseClick(form.Command4[3], Qt::LeftButton);
-        EXPECT_EQ(form.LockLabels[1]->text(), QStringLiteral("TYPES DE FOURNITURES VERROUILLES"));
+        QTest::mouseClick(form.Security().Command4[3], Qt::LeftButton);
+        EXPECT_EQ(form.Security().LockLabels[1]->text(), QStringLiteral("TYPES DE FOURNITURES VERROUILLES"));
     }, /*ok=*/false);
     EXPECT_TRUE(ForMainOnly::IsProtectedQuotationPassword(w_->MyEnvironPassword));
     EXPECT_TRUE(QuotationPasswordMatches(w_->MyEnvironPassword, QStringLiteral("Clef")));
@@ -178,27 +178,29 @@ TEST_F(OptionFormSecurityTest, TheLocksToggleAndOkHandsThemOver) {
         const size_t before = w_->CommandJournal().size();
         OnSecurityTab([&](OptionForm& form) {
             for (int lock = 0; lock < 4; ++lock) {
-                EXPECT_EQ(form.Command4[size_t(lock + 2)]->text(), QStringLiteral("&Verrouiller"));
-                EXPECT_EQ(form.LockLabels[size_t(lock)]->palette().color(QPalette::WindowText),
-                          form.LockLabels[size_t(lock)]->palette().color(QPalette::Highlight));
+                EXPECT_EQ(form.Security().Command4[size_t(lock + 2)]->text(), QStringLiteral("&Verrouiller"));
+                EXPECT_EQ(form.Security().LockLabels[size_t(lock)]->palette().color(QPalette::WindowText),
+                          form.Security().LockLabels[size_t(lock)]->palette().color(QPalette::Highlight));
             }
-            EXPECT_EQ(form.LockLabels[0]->text(), QStringLiteral("ENVIRONNEMENT DEVERROUILLE"));
+            EXPECT_EQ(form.Security().LockLabels[0]->text(), QStringLiteral("ENVIRONNEMENT DEVERROUILLE"));
             if (!c.typed.isEmpty())
                 Type(form, 7, c.typed);
             for (int lock : c.clicks)
-                QTest::mouseClick(form.Command4[size_t(lock + 2)], Qt::LeftButton);
+                QTest::mouseClick(form.Security().Command4[size_t(lock + 2)], Qt::LeftButton);
             for (int lock = 0; lock < 4; ++lock) {
                 const bool locked = c.after[size_t(lock)];
-                EXPECT_EQ(form.LockLabels[size_t(lock)]->text(), OptionForm::LockStateText(lock, locked));
-                EXPECT_EQ(form.Command4[size_t(lock + 2)]->text(),
+                EXPECT_EQ(form.Security().LockLabels[size_t(lock)]->text(),
+                          OptionFormSecurity::LockStateText(lock, locked));
+                EXPECT_EQ(form.Security().Command4[size_t(lock + 2)]->text(),
                           locked ? QStringLiteral("&Deverrouiller") : QStringLiteral("&Verrouiller"));
                 if (locked) {
-                    EXPECT_EQ(form.LockLabels[size_t(lock)]->palette().color(QPalette::WindowText), QColor(Qt::red));
+                    EXPECT_EQ(form.Security().LockLabels[size_t(lock)]->palette().color(QPalette::WindowText),
+                              QColor(Qt::red));
                 }
             }
             if (c.refused) {
-                EXPECT_EQ(QApplication::focusWidget(), form.Password[7]);
-                EXPECT_TRUE(form.Password[7]->text().isEmpty());
+                EXPECT_EQ(QApplication::focusWidget(), form.Security().Password[7]);
+                EXPECT_TRUE(form.Security().Password[7]->text().isEmpty());
             }
         }, /*ok=*/true, c.refused ? std::vector<int>{ui::vbOK} : std::vector<int>{});
         EXPECT_EQ((std::array<bool, 4>{w_->EnvironIsLocked, w_->SPKindIsLocked, w_->WFKindIsLocked,
@@ -211,8 +213,9 @@ TEST_F(OptionFormSecurityTest, TheLocksToggleAndOkHandsThemOver) {
             EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Le mot de passe est incorrect !")});
         }
     }
-    EXPECT_EQ(OptionForm::LockStateText(3, true), QStringLiteral("MONNAIES VERROUILLEES"));
-    EXPECT_EQ(OptionForm::LockStateText(2, false), QStringLiteral("TYPES DE MAIN D'OEUVRE DEVERROUILLES"));
+    EXPECT_EQ(OptionFormSecurity::LockStateText(3, true), QStringLiteral("MONNAIES VERROUILLEES"));
+    EXPECT_EQ(OptionFormSecurity::LockStateText(2, false),
+              QStringLiteral("TYPES DE MAIN D'OEUVRE DEVERROUILLES"));
 }
 
 } // namespace

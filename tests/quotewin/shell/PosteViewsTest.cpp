@@ -10,6 +10,7 @@
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
+#include "quotewin/tree/PosteTreeReorganisation.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -426,7 +427,7 @@ TEST_F(PosteViewsTest, TheBillIsFirstEnteredInColumnTwoAndKeepsItsColumnAfterwar
     EXPECT_FALSE(w->BordereauViewLast);
     // The reorganisation tree alone, its texts edited by no one, the bill hidden; leaving it
     // without a move gives the standard tree back, asking nothing.
-    EXPECT_TRUE(w->Tree().InReorganisation);
+    EXPECT_TRUE(w->Tree().Reorganisation().InReorganisation);
     EXPECT_EQ(w->Tree().CatalogTree->Text(PosteTree::NodeKey(2)), QStringLiteral("Mur [] "));
     EXPECT_EQ(w->Tree().CatalogTree->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_FALSE(w->F1Book1(0)->isVisibleTo(w));
@@ -435,7 +436,7 @@ TEST_F(PosteViewsTest, TheBillIsFirstEnteredInColumnTwoAndKeepsItsColumnAfterwar
     w->MenuStrip(QStringLiteral("B"));
     EXPECT_TRUE(testsupport::NoMessageShown());
     EXPECT_TRUE(w->F1Book1(0)->isVisibleTo(w));
-    EXPECT_FALSE(w->Tree().InReorganisation);
+    EXPECT_FALSE(w->Tree().Reorganisation().InReorganisation);
     EXPECT_EQ(w->Tree().CatalogTree->Text(PosteTree::NodeKey(2)), QStringLiteral("Mur"));
     EXPECT_EQ(Bill(w).Col(Edition), 5);
     ExpectWindowsBack(w);

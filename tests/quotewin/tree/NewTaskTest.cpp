@@ -7,6 +7,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "quotewin/tree/ForMainOnly_TreeCheck.h"
+#include "quotewin/tree/PosteTreeCreation.h"
 
 #include <QAction>
 
@@ -127,7 +128,7 @@ TEST(IntelligenceKeyTest, TheNextCodeAdvancesTheTrailingRunOfDigitsOrLetters) {
         {"ABCDEFGHIJKLMN", true, "ABCDEFGHIJKLMN."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PosteTree::Intelligence_key(QString::fromUtf8(c.code), c.subTask),
+        EXPECT_EQ(PosteTreeCreation::Intelligence_key(QString::fromUtf8(c.code), c.subTask),
                   QString::fromUtf8(c.next))
             << c.code;
 }
@@ -566,14 +567,14 @@ TEST_F(NewTaskTest, ABillWithoutATaskRowToCopyStillGetsTheNewRows) {
 TEST_F(NewTaskTest, ASecondCreationWhileOneRunsIsIgnored) {
     Poste* w = Shown(OpenIndented({"A"}));
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
-    w->Tree().CreatingTask = true;
+    w->Tree().Creation().CreatingTask = true;
     NewTaskAfter(*w, QStringLiteral("1A"));
     NewSubTaskOf(*w, QStringLiteral("1A"));
     EXPECT_EQ(Records(*w).size(), 2u);
-    w->Tree().CreatingTask = false;
+    w->Tree().Creation().CreatingTask = false;
     NewTaskAfter(*w, QStringLiteral("1A"));
     EXPECT_EQ(Records(*w).size(), 3u);
-    EXPECT_FALSE(w->Tree().CreatingTask);
+    EXPECT_FALSE(w->Tree().Creation().CreatingTask);
     EXPECT_FALSE(WindowsLocked);
     EXPECT_FALSE(LongOperationRunning);
     EXPECT_TRUE(w->F1Book1(0)->isEnabled());

@@ -3,6 +3,8 @@
 
 #include "core/MainWindowLink.h"
 #include "quotewin/tree/PasteTree2.h"
+#include "quotewin/tree/PosteTreeCreation.h"
+#include "quotewin/tree/PosteTreeReorganisation.h"
 #include "tests/support/DragPlay.h"
 
 #include <QApplication>

@@ -26,7 +26,7 @@ protected:
         EXPECT_TRUE(w.CommandJournal().end() != std::find(w.CommandJournal().begin(),
                                                           w.CommandJournal().end(),
                                                           QStringLiteral("ReindexCurrentFile(true)")));
-        EXPECT_FALSE(w.Tree().InReorganisation);
+        EXPECT_FALSE(w.Tree().Reorganisation().InReorganisation);
         ExpectConsistent(w, false);
     }
     // Makes the window's connection refuse one kind of write of the reorganisation, as a full
@@ -192,7 +192,7 @@ TEST_F(ReorganisationTest, ANodeAddedInTheViewBecomesATask) {
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     EnterReorganisation();
     Tree(*w).SetSelectedItem(QStringLiteral("2A"));
-    w->Tree().NewTask();
+    w->Tree().Creation().NewTask();
     EXPECT_EQ(Outline(*w), QStringLiteral("0A(1A(2A,4_),3A)"));
     LeaveReorganisation({ui::vbYes});
     EXPECT_EQ(Rows(*w),
@@ -298,7 +298,7 @@ TEST_F(ReorganisationTest, AFailedWriteLeavesTheQuotationAsItWas) {
         DragOnto(*w, QStringLiteral("1A"), QStringLiteral("4A"), SameLevel);
         DragOnto(*w, QStringLiteral("3A"), QStringLiteral("2A"), NextLevel, {ui::vbOK});
         Tree(*w).SetSelectedItem(QStringLiteral("5A"));
-        w->Tree().NewTask();
+        w->Tree().Creation().NewTask();
         Refuse(*w, QString::fromLatin1(when));
         LeaveReorganisation({ui::vbYes, ui::vbOK});
         Accept(*w);

@@ -30,8 +30,8 @@ protected:
     static void ExpectDragOver(Poste& w) {
         EXPECT_FALSE(Tree(w).Exists(QStringLiteral("SKEY")));
         EXPECT_TRUE(Tree(w).DropHighlight().isEmpty());
-        EXPECT_FALSE(w.Tree().DraggingNode);
-        EXPECT_TRUE(w.Tree().DragSourceNode.isEmpty());
+        EXPECT_FALSE(w.Tree().Reorganisation().DraggingNode);
+        EXPECT_TRUE(w.Tree().Reorganisation().DragSourceNode.isEmpty());
         EXPECT_FALSE(ui::DragInProgress());
     }
 };
@@ -354,7 +354,7 @@ TEST_F(TreeDragTest, AQuotationOfItsTotalAloneHasNothingToMove) {
     DragOnto(*w, QStringLiteral("0A"), QStringLiteral("0A"), NoDialog, {ui::vbOK});
     Tree(*w).SetSelectedItem(QStringLiteral("0A"));
     ui::TestScript::Answer(ui::vbOK);
-    w->Tree().NewTask();
+    w->Tree().Creation().NewTask();
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               (QStringList{QStringLiteral("Ne pas déplacer la tache 1 !"),
                            QStringLiteral("Impossible de créer une tâche à ce Niveau")}));

@@ -2,6 +2,7 @@
 // its sub-tree after or under the node it is dropped on, the user choosing which; only the tree
 // changes until the view is left. A splitter dropped on the tree sets the width of the tree pane.
 #include "quotewin/tree/PosteTreeBranches.h"
+#include "quotewin/tree/PosteTreeReorganisation.h"
 
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
@@ -73,9 +74,9 @@ void ShowAsTask(ui::TreeView& tree, const QString& key) {
 
 } // namespace
 
-void PosteTree::StartNodeDrag() {
+void PosteTreeReorganisation::StartNodeDrag() {
     const QString source = DragSourceNode;
-    if (source.isEmpty() || !CatalogTree->Exists(source) || IsReservedKey(source))
+    if (source.isEmpty() || !tree_.CatalogTree->Exists(source) || PosteTree::IsReservedKey(source))
         return;
     QPointer<Poste> alive(&window_);
     DraggingNode = true;
@@ -84,39 +85,41 @@ void PosteTree::StartNodeDrag() {
     const QString status = main ? main->StatusText(1) : QString();
     if (main)
         main->SetStatusText(1, source);
-    CatalogTree->Drag(pictures_->Picture(CatalogTree->Children(source) == 0 ? PicTask : PicBranch));
+    tree_.CatalogTree->Drag(tree_.pictures_->Picture(
+        tree_.CatalogTree->Children(source) == 0 ? PosteTree::PicTask : PosteTree::PicBranch));
     if (!alive)
         return;
     // Dropped, abandoned by Escape or let go outside the tree: the drag is over.
     DraggingNode = false;
     DragSourceNode.clear();
-    if (CatalogTree->Exists(CatalogTree->DropHighlight()))
-        CatalogTree->SetDropHighlight(QString());
+    if (tree_.CatalogTree->Exists(tree_.CatalogTree->DropHighlight()))
+        tree_.CatalogTree->SetDropHighlight(QString());
     if (main)
         main->SetStatusText(1, status);
 }
 
-void PosteTree::Catalog_DragOver(const ui::DragSource& /*source*/, int x, int y, int /*state*/) {
+void PosteTreeReorganisation::Catalog_DragOver(const ui::DragSource& /*source*/, int x, int y,
+                                               int /*state*/) {
     if (state_.Quitting)
         return;
     const QString view = window_.TheWhereAmIStringValue;
     if (view == QLatin1String("A")) {
         // The selected task stays shown while a splitter passes over the tree.
-        const QString selected = CatalogTree->SelectedItem();
+        const QString selected = tree_.CatalogTree->SelectedItem();
         if (!selected.isEmpty())
-            Catalog_NodeClick(selected);
+            tree_.Catalog_NodeClick(selected);
     } else if (view == QLatin1String("T") && DraggingNode) {
-        CatalogTree->SetDropHighlight(CatalogTree->HitTest(x, y));
+        tree_.CatalogTree->SetDropHighlight(tree_.CatalogTree->HitTest(x, y));
     }
 }
 
-void PosteTree::Catalog_DragDrop(const ui::DragSource& source, int x, int y) {
+void PosteTreeReorganisation::Catalog_DragDrop(const ui::DragSource& source, int x, int y) {
     if (state_.Quitting)
         return;
     const QString view = window_.TheWhereAmIStringValue;
-    if (IsSplitter(source) && !source.Is(CatalogTree)) {
+    if (IsSplitter(source) && !source.Is(tree_.CatalogTree)) {
         // The drop's x counts from the tree's own left edge, as the tree reports it.
-        const int left = ui::ToTwips(CatalogTree->x());
+        const int left = ui::ToTwips(tree_.CatalogTree->x());
         if (view == QLatin1String("M") || view == QLatin1String("N"))
             window_.SplitterDropped(u'M', left + x);
         else
@@ -124,19 +127,20 @@ void PosteTree::Catalog_DragDrop(const ui::DragSource& source, int x, int y) {
         return;
     }
     // Only a node of this tree moves, and only in the reorganisation view.
-    if (view != QLatin1String("T") || !source.Is(CatalogTree) || !DraggingNode)
+    if (view != QLatin1String("T") || !source.Is(tree_.CatalogTree) || !DraggingNode)
         return;
     struct DropEnd {
-        PosteTree& tree;
+        PosteTreeReorganisation& area;
         ~DropEnd() {
-            if (tree.CatalogTree->Exists(tree.CatalogTree->DropHighlight()))
-                tree.CatalogTree->SetDropHighlight(QString());
-            tree.DraggingNode = false;
-            tree.DragSourceNode.clear();
+            ui::TreeView& tree = *area.tree_.CatalogTree;
+            if (tree.Exists(tree.DropHighlight()))
+                tree.SetDropHighlight(QString());
+            area.DraggingNode = false;
+            area.DragSourceNode.clear();
         }
     } end{*this};
-    CatalogTree->SetDropHighlight(CatalogTree->HitTest(x, y));
-    const QString target = CatalogTree->DropHighlight();
+    tree_.CatalogTree->SetDropHighlight(tree_.CatalogTree->HitTest(x, y));
+    const QString target = tree_.CatalogTree->DropHighlight();
     if (target.isEmpty())
         return;
     const QString dragged = DraggedNodeKey;
@@ -146,10 +150,10 @@ void PosteTree::Catalog_DragDrop(const ui::DragSource& source, int x, int y) {
     }
     // A parameter node holds no task, and a branch goes neither after nor under one of its own
     // tasks: as on itself, nothing moves.
-    if (target == dragged || !CatalogTree->Exists(dragged) || IsReservedKey(target) ||
-        Inside(*CatalogTree, target, dragged))
+    if (target == dragged || !tree_.CatalogTree->Exists(dragged) || PosteTree::IsReservedKey(target) ||
+        Inside(*tree_.CatalogTree, target, dragged))
         return;
-    int& answer = Branches().IndexForPaste;
+    int& answer = tree_.Branches().IndexForPaste;
     {
         PasteTree2 dialog(answer, &window_);
         ui::ShowModal(dialog, window_);
@@ -161,7 +165,7 @@ void PosteTree::Catalog_DragDrop(const ui::DragSource& source, int x, int y) {
         }
         MoveAtTargetLevel(dragged, target);
     } else if (answer == kNextLevel) {
-        if (CatalogTree->SelectedItem() == kTotal) {
+        if (tree_.CatalogTree->SelectedItem() == kTotal) {
             ui::MsgBox(T(QStringLiteral("Impossible de coller une tache à ce Niveau")), ui::vbExclamation);
             return;
         }
@@ -169,12 +173,12 @@ void PosteTree::Catalog_DragDrop(const ui::DragSource& source, int x, int y) {
     }
 }
 
-void PosteTree::MoveAtTargetLevel(const QString& dragged, const QString& target) {
-    ui::TreeView& tree = *CatalogTree;
+void PosteTreeReorganisation::MoveAtTargetLevel(const QString& dragged, const QString& target) {
+    ui::TreeView& tree = *tree_.CatalogTree;
     const QString formerParent = tree.Parent(dragged);
     const QString newParent = tree.Parent(target);
-    if (newParent != formerParent && tree.Children(newParent) >= MostSubTasks) {
-        TellSubTaskLimit();
+    if (newParent != formerParent && tree.Children(newParent) >= PosteTree::MostSubTasks) {
+        PosteTree::TellSubTaskLimit();
         return;
     }
     window_.ReorganisationChanged = true;
@@ -200,9 +204,9 @@ void PosteTree::MoveAtTargetLevel(const QString& dragged, const QString& target)
         if (onlyChild)
             ShowAsTask(tree, formerParent);
         else
-            tree.SetExpandedImage(formerParent, tree.Image(formerParent) == PicOptionBranch
-                                                    ? PicOptionBranchOpen
-                                                    : PicBranchOpen);
+            tree.SetExpandedImage(formerParent, tree.Image(formerParent) == PosteTree::PicOptionBranch
+                                                    ? PosteTree::PicOptionBranchOpen
+                                                    : PosteTree::PicBranchOpen);
         tree.Remove(dragged);
     } catch (const basic::Error& e) {
         // The tree is put back as it was: the sub-tree under the dragged node, no stand-in.
@@ -217,27 +221,29 @@ void PosteTree::MoveAtTargetLevel(const QString& dragged, const QString& target)
             tree.Remove(kStandIn);
         return;
     }
-    const bool underOption = tree.Image(newParent) == PicOptionBranch;
+    const bool underOption = tree.Image(newParent) == PosteTree::PicOptionBranch;
     if (tree.Children(kStandIn) > 0)
-        tree.SetExpandedImage(kStandIn,
-                              tree.Image(kStandIn) == PicOptionBranch ? PicOptionBranchOpen : PicBranchOpen);
+        tree.SetExpandedImage(kStandIn, tree.Image(kStandIn) == PosteTree::PicOptionBranch
+                                            ? PosteTree::PicOptionBranchOpen
+                                            : PosteTree::PicBranchOpen);
     else if (underOption)
-        SetPictures(tree, kStandIn, PicOption, PicOption, PicOption);
+        SetPictures(tree, kStandIn, PosteTree::PicOption, PosteTree::PicOption, PosteTree::PicOption);
     else
-        SetPictures(tree, kStandIn, PicTask, PicTaskSelected, PicBranchOpen);
+        SetPictures(tree, kStandIn, PosteTree::PicTask, PosteTree::PicTaskSelected, PosteTree::PicBranchOpen);
     tree.SetKey(kStandIn, dragged);
     tree.SetSelectedItem(dragged);
     if (underOption && tree.Children(dragged) > 0) {
-        SetPictures(tree, dragged, PicOptionBranch, PicOptionBranchOpen, PicOptionBranchOpen);
-        SetBranchImages(dragged);
+        SetPictures(tree, dragged, PosteTree::PicOptionBranch, PosteTree::PicOptionBranchOpen,
+                    PosteTree::PicOptionBranchOpen);
+        tree_.SetBranchImages(dragged);
     }
 }
 
-void PosteTree::MoveUnderTarget(const QString& dragged, const QString& target) {
-    ui::TreeView& tree = *CatalogTree;
+void PosteTreeReorganisation::MoveUnderTarget(const QString& dragged, const QString& target) {
+    ui::TreeView& tree = *tree_.CatalogTree;
     const QString formerParent = tree.Parent(dragged);
-    if (formerParent != target && tree.Children(target) >= MostSubTasks) {
-        TellSubTaskLimit();
+    if (formerParent != target && tree.Children(target) >= PosteTree::MostSubTasks) {
+        PosteTree::TellSubTaskLimit();
         return;
     }
     window_.ReorganisationChanged = true;
@@ -248,8 +254,8 @@ void PosteTree::MoveUnderTarget(const QString& dragged, const QString& target) {
         return;
     // A task that shows an option, or lies in an option branch, becomes an option branch.
     const QString above = tree.Parent(target);
-    const bool optionBranch = tree.Image(target) == PicOptionBranch || ShowsOption(tree, target) ||
-                              (!above.isEmpty() && tree.Image(above) == PicOptionBranch);
+    const bool optionBranch = tree.Image(target) == PosteTree::PicOptionBranch || ShowsOption(tree, target) ||
+                              (!above.isEmpty() && tree.Image(above) == PosteTree::PicOptionBranch);
     try {
         tree.SetParent(dragged, target);
     } catch (const basic::Error& e) {
@@ -259,18 +265,20 @@ void PosteTree::MoveUnderTarget(const QString& dragged, const QString& target) {
     if (formerParent != target && tree.Children(formerParent) == 0)
         ShowAsTask(tree, formerParent);
     if (optionBranch)
-        SetPictures(tree, target, PicOptionBranch, PicOptionBranchOpen, PicOptionBranchOpen);
+        SetPictures(tree, target, PosteTree::PicOptionBranch, PosteTree::PicOptionBranchOpen,
+                    PosteTree::PicOptionBranchOpen);
     else
-        SetPictures(tree, target, PicBranch, PicBranchOpen, PicBranchOpen);
+        SetPictures(tree, target, PosteTree::PicBranch, PosteTree::PicBranchOpen, PosteTree::PicBranchOpen);
     tree.SetExpanded(target, true);
     tree.SetSelectedItem(target);
     if (!optionBranch)
         return;
     // What is dropped into an option branch takes the option pictures, all the way down.
     if (tree.Children(dragged) == 0) {
-        SetPictures(tree, dragged, PicOption, PicOption, PicOption);
+        SetPictures(tree, dragged, PosteTree::PicOption, PosteTree::PicOption, PosteTree::PicOption);
     } else {
-        SetPictures(tree, dragged, PicOptionBranch, PicOptionBranchOpen, PicOptionBranchOpen);
-        SetBranchImages(dragged);
+        SetPictures(tree, dragged, PosteTree::PicOptionBranch, PosteTree::PicOptionBranchOpen,
+                    PosteTree::PicOptionBranchOpen);
+        tree_.SetBranchImages(dragged);
     }
 }

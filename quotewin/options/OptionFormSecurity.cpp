@@ -2,6 +2,7 @@
 // environment, changed at once by their buttons, and the four locks of the environment, held by
 // the dialog until Ok. They keep a user from changing the quotation by mistake; they are no
 // protection against someone set on reading or changing it.
+#include "quotewin/options/OptionFormSecurity.h"
 #include "quotewin/options/OptionForm.h"
 
 #include "core/Localize.h"
@@ -29,7 +30,7 @@ QString Normalised(const QString& text) {
 
 } // namespace
 
-QString OptionForm::LockStateText(int lock, bool locked) {
+QString OptionFormSecurity::LockStateText(int lock, bool locked) {
     static const char* const texts[4][2] = {
         {"ENVIRONNEMENT DEVERROUILLE", "ENVIRONNEMENT VERROUILLE"},
         {"TYPES DE FOURNITURES DEVERROUILLES", "TYPES DE FOURNITURES VERROUILLES"},
@@ -38,7 +39,7 @@ QString OptionForm::LockStateText(int lock, bool locked) {
     return lock >= 0 && lock < 4 ? T(texts[lock][locked ? 1 : 0]) : QString();
 }
 
-bool& OptionForm::LockOf(QuotationParameters& p, int lock) {
+bool& OptionFormSecurity::LockOf(QuotationParameters& p, int lock) {
     switch (lock) {
     case 0:
         return p.EnvironIsLocked;
@@ -51,8 +52,8 @@ bool& OptionForm::LockOf(QuotationParameters& p, int lock) {
     }
 }
 
-void OptionForm::BuildSecurityTab() {
-    QWidget* page = Page(2);
+void OptionFormSecurity::BuildSecurityTab() {
+    QWidget* page = form_.Page(2);
     new QVBoxLayout(page);
     const auto frame = [page](const char* caption) {
         auto* box = new QGroupBox(T(caption), page);
@@ -111,13 +112,14 @@ void OptionForm::BuildSecurityTab() {
     for (int lock = 0; lock < 4; ++lock) {
         WorkingLocks[size_t(lock)] = LockOf(link->Parameters(), lock);
         ShowLock(lock);
-        connect(Command4[size_t(lock + 2)], &QPushButton::clicked, this, [this, lock] { ToggleLock(lock); });
+        QObject::connect(Command4[size_t(lock + 2)], &QPushButton::clicked, &form_,
+                         [this, lock] { ToggleLock(lock); });
     }
-    connect(Command4[0], &QPushButton::clicked, this, [this] { ChangePassword(false); });
-    connect(Command4[1], &QPushButton::clicked, this, [this] { ChangePassword(true); });
+    QObject::connect(Command4[0], &QPushButton::clicked, &form_, [this] { ChangePassword(false); });
+    QObject::connect(Command4[1], &QPushButton::clicked, &form_, [this] { ChangePassword(true); });
 }
 
-void OptionForm::ShowLock(int lock) {
+void OptionFormSecurity::ShowLock(int lock) {
     const bool locked = WorkingLocks[size_t(lock)];
     QLabel* label = LockLabels[size_t(lock)];
     label->setText(LockStateText(lock, locked));
@@ -127,7 +129,7 @@ void OptionForm::ShowLock(int lock) {
     Command4[size_t(lock + 2)]->setText(T(locked ? "&Deverrouiller" : "&Verrouiller"));
 }
 
-bool OptionForm::CheckPassword(QString& stored, const QString& typed) {
+bool OptionFormSecurity::CheckPassword(QString& stored, const QString& typed) {
     if (!ForMainOnly::QuotationPasswordMatches(stored, typed))
         return false;
     if (!stored.trimmed().isEmpty() && !ForMainOnly::IsProtectedQuotationPassword(stored)) {
@@ -137,7 +139,7 @@ bool OptionForm::CheckPassword(QString& stored, const QString& typed) {
     return true;
 }
 
-void OptionForm::ChangePassword(bool environment) {
+void OptionFormSecurity::ChangePassword(bool environment) {
     QuotationSettingsLink* link = CurrentQuotationSettings();
     if (!link)
         return;
@@ -172,7 +174,7 @@ void OptionForm::ChangePassword(bool environment) {
     link->SetNeedToSave();
 }
 
-void OptionForm::ToggleLock(int lock) {
+void OptionFormSecurity::ToggleLock(int lock) {
     QuotationSettingsLink* link = CurrentQuotationSettings();
     if (!link)
         return;

@@ -1,7 +1,8 @@
 // Reorganisation mode of the task tree (view T): the tree alone, each task with its item code and
-// its designation, rearranged by dragging (PosteTree_Drag.cpp) without a write; leaving the view
-// computes the whole new arrangement from the tree, checks it, and writes it back in one
-// transaction once the user confirms it, then reindexes the quotation.
+// its designation, rearranged by dragging (PosteTreeReorganisation_Drag.cpp) without a write; leaving the
+// view computes the whole new arrangement from the tree, checks it, and writes it back in one transaction
+// once the user confirms it, then reindexes the quotation.
+#include "quotewin/tree/PosteTreeReorganisation.h"
 #include "quotewin/tree/PosteTreeBranches.h"
 
 #include "core/ForMainOnly.h"
@@ -96,17 +97,20 @@ void CloseOnceIdle(QPointer<Poste> window) {
 
 } // namespace
 
-void PosteTree::BuildReorganisationTree(bool withDescriptions) {
-    const CursorPlace place = NoteCursor();
+PosteTreeReorganisation::PosteTreeReorganisation(PosteTree& tree, Poste& window, PosteState& state)
+    : PosteArea(window, state), tree_(tree) {}
+
+void PosteTreeReorganisation::BuildReorganisationTree(bool withDescriptions) {
+    const PosteTree::CursorPlace place = tree_.NoteCursor();
     InReorganisation = withDescriptions;
-    CatalogTree->setVisible(false);
-    CatalogTree->Clear();
+    tree_.CatalogTree->setVisible(false);
+    tree_.CatalogTree->Clear();
     bool failed = false;
     QString failure;
     {
         // The nodes come in screen order: no expand events, no repaint until the last one.
-        const QSignalBlocker quiet(CatalogTree);
-        CatalogTree->setUpdatesEnabled(false);
+        const QSignalBlocker quiet(tree_.CatalogTree);
+        tree_.CatalogTree->setUpdatesEnabled(false);
         try {
             if (!state_.WPRObject || !state_.WPRObject->IsOpen())
                 basic::Raise(3420, QStringLiteral("Objet incorrect ou plus défini."));
@@ -123,46 +127,46 @@ void PosteTree::BuildReorganisationTree(bool withDescriptions) {
                         return;
                     }
                     const QString index = row.Text(0);
-                    const int depth = RenumberingDepth(index);
+                    const int depth = PosteTree::RenumberingDepth(index);
                     // A row of a damaged file whose index has lost its shape is no task.
                     if (index.size() != 16 || depth < 1) {
                         qCWarning(lcQuotewin) << "reorganisation: row" << position << "is no task:" << index;
                         return;
                     }
-                    const QString key = NodeKey(position);
+                    const QString key = PosteTree::NodeKey(position);
                     const QString text = ReorganisationText(row.Text(2), row.Text(3), withDescriptions);
                     const int16_t option = int16_t(row.Number(4));
                     if (depth == 1) {
-                        AddTaskNode(QString(), key, text, false, false, false);
+                        tree_.AddTaskNode(QString(), key, text, false, false, false);
                     } else {
                         const QString& parent = lastOfDepth[size_t(depth - 1)];
                         if (parent.isEmpty())
                             basic::Raise(ui::treeerr::BadIndentation,
                                          QStringLiteral("Mauvaise mise en retrait du plan"));
-                        AddTaskNode(parent, key, text, row.Number(5) != 0, row.Number(6) != 0,
-                                    option == 1 || option == 3);
+                        tree_.AddTaskNode(parent, key, text, row.Number(5) != 0, row.Number(6) != 0,
+                                          option == 1 || option == 3);
                     }
                     // A node without a tag reads as a task of no option mark.
                     if (option != 0)
-                        CatalogTree->SetTag(key, reorgnode::TaskTag(option));
+                        tree_.CatalogTree->SetTag(key, reorgnode::TaskTag(option));
                     lastOfDepth[size_t(depth)] = key;
                     for (size_t deeper = size_t(depth) + 1; deeper < lastOfDepth.size(); ++deeper)
                         lastOfDepth[deeper].clear();
                     ++nodes;
                 });
-            CatalogTree->ExpandAll();
-            CatalogTree->SetLabelEdit(false);
-            const QString first = CatalogTree->FirstRoot();
+            tree_.CatalogTree->ExpandAll();
+            tree_.CatalogTree->SetLabelEdit(false);
+            const QString first = tree_.CatalogTree->FirstRoot();
             if (!first.isEmpty())
-                CatalogTree->SetSelectedItem(first);
+                tree_.CatalogTree->SetSelectedItem(first);
         } catch (const basic::Error& e) {
             failed = true;
             failure = e.Description();
         }
-        CatalogTree->setUpdatesEnabled(true);
+        tree_.CatalogTree->setUpdatesEnabled(true);
     }
-    CatalogTree->setVisible(true);
-    PutCursorBack(place);
+    tree_.CatalogTree->setVisible(true);
+    tree_.PutCursorBack(place);
     if (!failed)
         return;
     qCWarning(lcQuotewin) << "reorganisation: the tree was not built:" << failure;
@@ -173,7 +177,7 @@ void PosteTree::BuildReorganisationTree(bool withDescriptions) {
     CloseOnceIdle(QPointer<Poste>(&window_));
 }
 
-PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
+PosteTreeReorganisation::ReorganisationPlan PosteTreeReorganisation::ComputeReorganisedIndexes() {
     ReorganisationPlan plan;
     // The rows the node keys name, and which of them had sub-tasks.
     struct OldRow {
@@ -199,7 +203,7 @@ PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
             hadSubTasks.insert(indexes[i]);
     }
 
-    const QString root = CatalogTree->FirstRoot();
+    const QString root = tree_.CatalogTree->FirstRoot();
     if (root.isEmpty())
         return plan;
     QHash<QString, QString> newIndexOf{{root, kRootIndex}};
@@ -210,7 +214,8 @@ PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
     std::vector<std::pair<QString, int>> pending;
     const auto pushChildren = [&](const QString& key, int step) {
         std::vector<QString> children;
-        for (QString child = CatalogTree->Child(key); !child.isEmpty(); child = CatalogTree->Next(child))
+        for (QString child = tree_.CatalogTree->Child(key); !child.isEmpty();
+             child = tree_.CatalogTree->Next(child))
             children.push_back(child);
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             pending.emplace_back(*it, step);
@@ -223,7 +228,7 @@ PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
         pending.pop_back();
         path.resize(size_t(step));
         path.push_back(key);
-        if (IsReservedKey(key))
+        if (PosteTree::IsReservedKey(key))
             continue;
         const QString parent = path[size_t(step - 1)];
         if (step > kDeepestStep)
@@ -236,7 +241,7 @@ PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
         const QString placedUnder = step > kDeepestStep ? path[size_t(kDeepestStep - 1)] : parent;
         const int pairs = std::min(step, kDeepestStep);
         const int rank = ++subTasks[placedUnder];
-        if (rank > MostSubTasks)
+        if (rank > PosteTree::MostSubTasks)
             plan.tooManySubTasks = true;
         ReorganisedTask task;
         task.newIndex = (newIndexOf.value(placedUnder).left(2 * pairs) + HexPair(std::min(rank, 255)))
@@ -246,18 +251,20 @@ PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
 
         // An option is shown as one (a forced or by-total task's picture hides its mark); a
         // sub-task made under an option stays so while an option holds it.
-        const QVariant tag = CatalogTree->Tag(key);
+        const QVariant tag = tree_.CatalogTree->Tag(key);
         const int16_t stored = reorgnode::StoredOption(tag);
-        const int picture = CatalogTree->Image(key);
-        const int selected = CatalogTree->SelectedImage(key);
-        const bool shownAsOption =
-            selected == PicOption || selected == PicOptionBranchOpen ||
-            ((picture == PicForced || picture == PicByTotal) && (stored == 1 || stored == 3));
+        const int picture = tree_.CatalogTree->Image(key);
+        const int selected = tree_.CatalogTree->SelectedImage(key);
+        const bool shownAsOption = selected == PosteTree::PicOption ||
+                                   selected == PosteTree::PicOptionBranchOpen ||
+                                   ((picture == PosteTree::PicForced || picture == PosteTree::PicByTotal) &&
+                                    (stored == 1 || stored == 3));
         if (shownAsOption) {
-            task.isAnOption = CatalogTree->SelectedImage(parent) == PicOptionBranchOpen ? 3 : 1;
+            task.isAnOption =
+                tree_.CatalogTree->SelectedImage(parent) == PosteTree::PicOptionBranchOpen ? 3 : 1;
         } else if (stored == 2) {
             const bool insideOption = std::any_of(path.begin(), path.end() - 1, [&](const QString& above) {
-                return CatalogTree->SelectedImage(above) == PicOptionBranchOpen;
+                return tree_.CatalogTree->SelectedImage(above) == PosteTree::PicOptionBranchOpen;
             });
             task.isAnOption = insideOption ? 2 : 0;
         }
@@ -267,7 +274,7 @@ PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
             task.unit = reorgnode::NewTaskUnitOf(tag);
             task.quantity = reorgnode::NewTaskQuantityOf(tag);
         } else {
-            const auto old = rows.constFind(KeyPosition(key));
+            const auto old = rows.constFind(PosteTree::KeyPosition(key));
             if (!key.endsWith(QLatin1Char('A')) || old == rows.constEnd())
                 basic::Raise(3021, T(QStringLiteral("Aucun enregistrement en cours.")) +
                                        QStringLiteral(" (") + key + QLatin1Char(')'));
@@ -288,7 +295,7 @@ PosteTree::ReorganisationPlan PosteTree::ComputeReorganisedIndexes() {
     return plan;
 }
 
-void PosteTree::ApplyReorganisedIndexes(const ReorganisationPlan& plan) {
+void PosteTreeReorganisation::ApplyReorganisedIndexes(const ReorganisationPlan& plan) {
     db::Database& d = *state_.WPRObject;
     RewriteTransaction transaction(window_.MyWorkspace());
     // Positions and line numbers go through negative values first, so that the unique indexes
@@ -331,14 +338,14 @@ void PosteTree::ApplyReorganisedIndexes(const ReorganisationPlan& plan) {
     transaction.Commit();
 }
 
-void PosteTree::RetourNormal() {
+void PosteTreeReorganisation::RetourNormal() {
     if (!InReorganisation)
         return;
-    const CursorPlace place = NoteCursor();
+    const PosteTree::CursorPlace place = tree_.NoteCursor();
     window_.SSPanel5->setText(T(QStringLiteral("Reconstruction de l'arborescence standard...")));
     window_.SSPanel5->setVisible(true);
     window_.SSPanel5->raise();
-    CatalogTree->setVisible(false);
+    tree_.CatalogTree->setVisible(false);
     ui::DoEvents();
     bool written = false;
     if (window_.ReorganisationChanged) {
@@ -364,7 +371,7 @@ void PosteTree::RetourNormal() {
         }
     }
     window_.ReorganisationChanged = false;
-    PutCursorBack(place);
+    tree_.PutCursorBack(place);
     BuildReorganisationTree(false);
     window_.SSPanel5->setVisible(false);
     if (!written)

@@ -1,6 +1,7 @@
 // The tabs "&Mises à jour" and "Répertoires" of the options dialog: the machine-wide update
 // policy, kept in the registry, and the folders proposed by default, kept in the settings file.
 // They are the only tabs open without a quotation.
+#include "quotewin/options/OptionFormMachine.h"
 #include "quotewin/options/OptionForm.h"
 
 #include "core/AccessRegistry.h"
@@ -59,12 +60,12 @@ void WarningLabel(QLabel* label) {
 
 } // namespace
 
-bool OptionForm::MayChangeMachineOptions() const {
+bool OptionFormMachine::MayChangeMachineOptions() const {
     return UserMayChangeMachineOptions ? UserMayChangeMachineOptions() : URLCalls::UserIsAdmin();
 }
 
-void OptionForm::BuildMachineTabs() {
-    QWidget* updates = Page(UpdateTab);
+void OptionFormMachine::BuildMachineTabs() {
+    QWidget* updates = form_.Page(OptionForm::UpdateTab);
     new QVBoxLayout(updates);
     auto* display = new QGroupBox(T("Affichier une information dès la mise en ligne..."), updates);
     new QVBoxLayout(display);
@@ -89,7 +90,7 @@ void OptionForm::BuildMachineTabs() {
     updates->layout()->addWidget(Label31);
     qobject_cast<QVBoxLayout*>(updates->layout())->addStretch();
 
-    QWidget* folders = Page(FoldersTab);
+    QWidget* folders = form_.Page(OptionForm::FoldersTab);
     new QVBoxLayout(folders);
     auto* frame = new QGroupBox(T("Répertoires proposés par défaut"), folders);
     auto* grid = new QGridLayout(frame);
@@ -102,7 +103,7 @@ void OptionForm::BuildMachineTabs() {
         Command5[size_t(n)] = new QPushButton(T("Redéfinir"), frame);
         Command5[size_t(n)]->setObjectName(QStringLiteral("Command5_%1").arg(n));
         grid->addWidget(Command5[size_t(n)], n, 2);
-        connect(Command5[size_t(n)], &QPushButton::clicked, this, [this, n] { ChooseFolder(n); });
+        QObject::connect(Command5[size_t(n)], &QPushButton::clicked, &form_, [this, n] { ChooseFolder(n); });
     }
     folders->layout()->addWidget(frame);
     qobject_cast<QVBoxLayout*>(folders->layout())->addStretch();
@@ -118,7 +119,7 @@ void OptionForm::BuildMachineTabs() {
         b->setEnabled(admin);
 }
 
-bool OptionForm::FolderAcceptsFiles(const QString& folder) {
+bool OptionFormMachine::FolderAcceptsFiles(const QString& folder) {
     const QString native = fs::ToNative(folder);
     if (native.isEmpty() || !QDir(native).exists())
         return false;
@@ -131,10 +132,10 @@ bool OptionForm::FolderAcceptsFiles(const QString& folder) {
     return written && probe.remove();
 }
 
-void OptionForm::ChooseFolder(int box) {
+void OptionFormMachine::ChooseFolder(int box) {
     if (core::MainWindowLink* main = core::MainWindow())
         main->SetStatusText(1, T("Sélectionnez le répertoire par défaut"));
-    ui::CommonDialog dialog(this);
+    ui::CommonDialog dialog(&form_);
     dialog.DefaultExt.clear();
     dialog.Filter = T("Repertoire par Défaut");
     dialog.DialogTitle = T("Répertoires par défaut");
@@ -156,21 +157,21 @@ void OptionForm::ChooseFolder(int box) {
     Text2[size_t(box)]->setText(folder);
 }
 
-bool OptionForm::CheckTypedFolders() {
+bool OptionFormMachine::CheckTypedFolders() {
     for (int n = 0; n < 3; ++n) {
         const QString folder = Text2[size_t(n)]->text().trimmed();
         if (folder == FolderGlobals()[size_t(n)]->trimmed() || folder.isEmpty() || FolderAcceptsFiles(folder))
             continue;
         ui::MsgBox(T("Impossible d'écrire dans le répertoire spécifié !") + QStringLiteral("\r\n") + folder,
                    ui::vbCritical, T("Répertoire protégé ou invalide"));
-        SSTab1->setCurrentIndex(FoldersTab);
+        form_.SSTab1->setCurrentIndex(OptionForm::FoldersTab);
         Text2[size_t(n)]->setFocus();
         return false;
     }
     return true;
 }
 
-void OptionForm::ApplyUpdatePolicy() {
+void OptionFormMachine::ApplyUpdatePolicy() {
     if (!MayChangeMachineOptions())
         return;
     int display = 0, allow = 0;
@@ -197,7 +198,7 @@ void OptionForm::ApplyUpdatePolicy() {
     UpdateAllowPolicy = allow;
 }
 
-void OptionForm::ApplyFolders() {
+void OptionFormMachine::ApplyFolders() {
     bool changed = false;
     for (int n = 0; n < 3; ++n)
         changed = changed || Text2[size_t(n)]->text().trimmed() != *FolderGlobals()[size_t(n)];

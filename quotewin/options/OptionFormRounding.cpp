@@ -1,6 +1,7 @@
 // The tabs "&Arrondis" and "Met&hode" of the options dialog: the evaluation method and the
 // roundings of quantities and selling prices, loaded from the current quotation and stored into it
 // by Ok.
+#include "quotewin/options/OptionFormRounding.h"
 #include "quotewin/options/OptionForm.h"
 
 #include "core/ForMainOnly_Slots.h"
@@ -148,10 +149,10 @@ void SelectDecimals(QComboBox* list, int16_t stored) {
 
 } // namespace
 
-void OptionForm::BuildRoundingTabs() {
+void OptionFormRounding::BuildRoundingTabs() {
     // The frames of the bill beside those of the build-up sheets, so that the page stays within a
     // screen's height.
-    QWidget* rounding = Page(RoundingTab);
+    QWidget* rounding = form_.Page(OptionForm::RoundingTab);
     auto* columns = new QHBoxLayout(rounding);
     QWidget* left = Column(rounding);
     QWidget* right = Column(rounding);
@@ -205,7 +206,7 @@ void OptionForm::BuildRoundingTabs() {
     Check5->setObjectName(QStringLiteral("Check5"));
     decimals->layout()->addWidget(Check5);
 
-    QWidget* method = Page(MethodTab);
+    QWidget* method = form_.Page(OptionForm::MethodTab);
     new QVBoxLayout(method);
     QGroupBox* evaluation = Frame("Méthode d'évaluation...", method);
     AddChoices(evaluation, Option4, "Option4", {"Devis orienté bordereau", "Devis orienté minutes"});
@@ -222,11 +223,11 @@ void OptionForm::BuildRoundingTabs() {
         AlignSample(false, p.AlignThePrices >= 1 && p.AlignThePrices <= 3 ? p.AlignThePrices - 1 : 1);
         ConnectRoundingChoices();
     } else {
-        Page(RoundingTab)->setEnabled(false);
+        form_.Page(OptionForm::RoundingTab)->setEnabled(false);
     }
 }
 
-void OptionForm::BuildMethodTexts(QWidget* billFrame, QWidget* minuteFrame, QWidget* methodFrame) {
+void OptionFormRounding::BuildMethodTexts(QWidget* billFrame, QWidget* minuteFrame, QWidget* methodFrame) {
     auto label = [this](QWidget* frame, const char* name, const char* text, bool red = false) {
         auto* l = new QLabel(T(text), frame);
         l->setObjectName(QString::fromLatin1(name));
@@ -283,40 +284,44 @@ void OptionForm::BuildMethodTexts(QWidget* billFrame, QWidget* minuteFrame, QWid
                        "d'engendrer de légères différences liées aux arrondis dans les prix bordereau.");
 }
 
-void OptionForm::ConnectRoundingChoices() {
+void OptionFormRounding::ConnectRoundingChoices() {
     auto update = [this] {
-        if (EventsArmed)
+        if (form_.EventsArmed)
             UpdateRoundingChoices();
     };
     for (QRadioButton* button : Rounded)
-        connect(button, &QRadioButton::clicked, this, update);
+        QObject::connect(button, &QRadioButton::clicked, &form_, update);
     for (QRadioButton* button : RoundedMinute)
-        connect(button, &QRadioButton::clicked, this, update);
+        QObject::connect(button, &QRadioButton::clicked, &form_, update);
     for (QRadioButton* button : Option4)
-        connect(button, &QRadioButton::clicked, this, update);
+        QObject::connect(button, &QRadioButton::clicked, &form_, update);
     for (int i = 0; i < 7; ++i) {
-        connect(QteBord[size_t(i)], &QRadioButton::clicked, this, [this, i] { QuantityRoundingClicked(true, i); });
-        connect(QteMin[size_t(i)], &QRadioButton::clicked, this, [this, i] { QuantityRoundingClicked(false, i); });
+        QObject::connect(QteBord[size_t(i)], &QRadioButton::clicked, &form_,
+                         [this, i] { QuantityRoundingClicked(true, i); });
+        QObject::connect(QteMin[size_t(i)], &QRadioButton::clicked, &form_,
+                         [this, i] { QuantityRoundingClicked(false, i); });
     }
     for (QComboBox* list : {ShowDecQty, ShowDecPrice})
-        connect(list, &QComboBox::activated, this, [this] {
-            if (!EventsArmed)
+        QObject::connect(list, &QComboBox::activated, &form_, [this] {
+            if (!form_.EventsArmed)
                 return;
             FromDecimalList = true;
             UpdateRoundingChoices();
         });
     for (int n = 0; n < 3; ++n) {
-        connect(Image1[size_t(n)], &QToolButton::clicked, this, [this, n] { AlignSample(true, PictureAlignments[n]); });
-        connect(Image2[size_t(n)], &QToolButton::clicked, this, [this, n] { AlignSample(false, PictureAlignments[n]); });
+        QObject::connect(Image1[size_t(n)], &QToolButton::clicked, &form_,
+                         [this, n] { AlignSample(true, PictureAlignments[n]); });
+        QObject::connect(Image2[size_t(n)], &QToolButton::clicked, &form_,
+                         [this, n] { AlignSample(false, PictureAlignments[n]); });
     }
-    connect(Check5, &QCheckBox::clicked, this, [this] {
+    QObject::connect(Check5, &QCheckBox::clicked, &form_, [this] {
         ShowDecQty->setEnabled(!Check5->isChecked());
         Label7->setEnabled(!Check5->isChecked());
         UpdateRoundingChoices();
     });
 }
 
-void OptionForm::AlignSample(bool quantities, int alignment) {
+void OptionFormRounding::AlignSample(bool quantities, int alignment) {
     (quantities ? QuantityAlignment : PriceAlignment) = alignment;
     (quantities ? Label56 : Label54)->setAlignment(SampleAlignments[alignment] | Qt::AlignVCenter);
     auto& pictures = quantities ? Image1 : Image2;
@@ -324,8 +329,8 @@ void OptionForm::AlignSample(bool quantities, int alignment) {
         pictures[size_t(n)]->setChecked(n == AlignmentPictures[alignment]);
 }
 
-void OptionForm::QuantityRoundingClicked(bool bill, int index) {
-    if (!EventsArmed || ChoicesBusy)
+void OptionFormRounding::QuantityRoundingClicked(bool bill, int index) {
+    if (!form_.EventsArmed || ChoicesBusy)
         return;
     QuotationSettingsLink* link = CurrentQuotationSettings();
     const int previous = bill ? PreviousQteBord : PreviousQteMin;
@@ -365,7 +370,7 @@ void OptionForm::QuantityRoundingClicked(bool bill, int index) {
     UpdateRoundingChoices();
 }
 
-void OptionForm::UpdateRoundingChoices() {
+void OptionFormRounding::UpdateRoundingChoices() {
     if (ChoicesBusy)
         return;
     const bool automatic = Check5->isChecked();
@@ -477,7 +482,7 @@ void OptionForm::UpdateRoundingChoices() {
     ChoicesBusy = false;
 }
 
-void OptionForm::LoadRoundingChoices(QuotationParameters& p) {
+void OptionFormRounding::LoadRoundingChoices(QuotationParameters& p) {
     const int bill = p.RoundedQtyInBordereau;
     const bool automatic = !(bill == 0 || bill == 1 || bill == 2 || bill == 4 || bill == 5 || bill == 6 || bill == 7);
     int billChoice = 6;
@@ -504,7 +509,7 @@ void OptionForm::LoadRoundingChoices(QuotationParameters& p) {
         p.AlignThePrices = 2;
 }
 
-void OptionForm::ApplyRoundingChoices(QuotationParameters& p) const {
+void OptionFormRounding::ApplyRoundingChoices(QuotationParameters& p) const {
     const bool minuteOriented = Option4[1]->isChecked();
     const int bill = Selected(QteBord);
     p.RoundedQtyInBordereau = int16_t(Check5->isChecked() ? 3 : bill < 0 ? 7 : BillQuantityCodes[bill]);

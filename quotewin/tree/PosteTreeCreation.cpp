@@ -1,4 +1,4 @@
-#include "quotewin/tree/PosteTree.h"
+#include "quotewin/tree/PosteTreeCreation.h"
 
 #include "core/ForMainOnly.h"
 #include "core/ForMainOnly_PriceMarks.h"
@@ -58,7 +58,10 @@ void InsertFirstLines(db::Database& database, const QString& index, const QStrin
 
 } // namespace
 
-QString PosteTree::Intelligence_key(const QString& passage, bool subTask) {
+PosteTreeCreation::PosteTreeCreation(PosteTree& tree, Poste& window, PosteState& state)
+    : PosteArea(window, state), tree_(tree) {}
+
+QString PosteTreeCreation::Intelligence_key(const QString& passage, bool subTask) {
     QString s = passage.isEmpty() ? QStringLiteral(" ") : passage;
     if (subTask)
         return (s + NewSubTaskLabel).left(kMaxLabel);
@@ -102,19 +105,7 @@ QString PosteTree::Intelligence_key(const QString& passage, bool subTask) {
     return s.left(kMaxLabel);
 }
 
-QString PosteTree::SelectedTaskIndex(const QString& selected) {
-    try {
-        // The task of the selected node; a node without a position leaves the current task.
-        if (KeyPosition(selected) >= 0)
-            SeekPosition(KeyPosition(selected));
-        return state_.WPRCloneRecordset->Fields(QStringLiteral("WPRIndex")).asText();
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotewin) << "tree: the selected task cannot be read:" << e.what();
-        return {};
-    }
-}
-
-void PosteTree::TakeSelectedValues(bool subTask) {
+void PosteTreeCreation::TakeSelectedValues(bool subTask) {
     const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
     NewTaskUnit = T(QStringLiteral("Ens."));
     NewTaskQuantity = 1;
@@ -133,7 +124,7 @@ void PosteTree::TakeSelectedValues(bool subTask) {
     }
 }
 
-void PosteTree::NewTask() {
+void PosteTreeCreation::NewTask() {
     state_.Journal(QStringLiteral("NewTask()"));
     if (window_.TheWhereAmIStringValue == QLatin1String("T")) {
         NewTaskTreeView();
@@ -143,8 +134,8 @@ void PosteTree::NewTask() {
         return;
     CreatingTask = true;
     CreationEnd end{CreatingTask, window_};
-    const QString selected = CatalogTree->SelectedItem();
-    const QString index = SelectedTaskIndex(selected);
+    const QString selected = tree_.CatalogTree->SelectedItem();
+    const QString index = tree_.SelectedTaskIndex(selected);
     if (index.size() != 16) {
         Refuse(QStringLiteral("Positionnez correctement le curseur SVP !"));
         state_.NouvelleTache = false;
@@ -161,18 +152,18 @@ void PosteTree::NewTask() {
     TakeSelectedValues(false);
     state_.NouvelleSousTache = false;
     state_.NouvelleTache = true;
-    CatalogTree->SetImage(selected, PicTask);
+    tree_.CatalogTree->SetImage(selected, PosteTree::PicTask);
     InsertTaskRecord();
 }
 
-void PosteTree::NewUnderTask() {
+void PosteTreeCreation::NewUnderTask() {
     state_.Journal(QStringLiteral("NewUnderTask()"));
     if (CreatingTask)
         return;
     CreatingTask = true;
     CreationEnd end{CreatingTask, window_};
-    const QString selected = CatalogTree->SelectedItem();
-    const QString index = SelectedTaskIndex(selected);
+    const QString selected = tree_.CatalogTree->SelectedItem();
+    const QString index = tree_.SelectedTaskIndex(selected);
     if (index.size() != 16) {
         Refuse(QStringLiteral("Positionnez correctement le curseur SVP !"));
         state_.NouvelleSousTache = false;
@@ -186,9 +177,9 @@ void PosteTree::NewUnderTask() {
     if (slot && slot->OpenMinuteTaskKeys == index && window_.TheWhereAmIStringValue == QLatin1String("M")) {
         window_.BuildUp().CloseTheTask(true, false, false);
         ui::DoEvents();
-        SeekPosition(KeyPosition(selected));
+        tree_.SeekPosition(PosteTree::KeyPosition(selected));
     }
-    if (ReturnIndent(index) >= 8) {
+    if (PosteTree::ReturnIndent(index) >= 8) {
         ui::MsgBox(T(QStringLiteral("En insérant un nouveau sous-poste  ici, ")) + QLatin1Char('\r') +
                        T(QStringLiteral("vous dépasseriez les 8 niveaux d'imbrications possible")) +
                        QLatin1Char('\r') + T(QStringLiteral("Recommencez")),
@@ -203,10 +194,10 @@ void PosteTree::NewUnderTask() {
     InsertTaskRecord();
 }
 
-void PosteTree::InsertTaskRecord() {
+void PosteTreeCreation::InsertTaskRecord() {
     ui::SetBusyCursor(true);
-    const QString selected = CatalogTree->SelectedItem();
-    SelectedHadChildren = CatalogTree->Children(selected) > 0;
+    const QString selected = tree_.CatalogTree->SelectedItem();
+    SelectedHadChildren = tree_.CatalogTree->Children(selected) > 0;
     window_.SetNeedToSave();
     window_.SetNeedEnvirRefresh(true);
     ForMainOnly::SetGlobalPVIsWrong(-1);
@@ -226,51 +217,53 @@ void PosteTree::InsertTaskRecord() {
         WriteInformation();
     } catch (...) {
         // Whatever stopped the creation before it wrote anything, the tree keeps no placeholder.
-        if (CatalogTree->Exists(kPlaceholder))
-            CatalogTree->Remove(kPlaceholder);
-        CatalogTree->SetSelectedItem(selected);
+        if (tree_.CatalogTree->Exists(kPlaceholder))
+            tree_.CatalogTree->Remove(kPlaceholder);
+        tree_.CatalogTree->SetSelectedItem(selected);
         ui::SetBusyCursor(false);
         throw;
     }
     state_.NouvelleTache = false;
     state_.NouvelleSousTache = false;
-    CatalogTree->viewport()->update();
-    ReadInformation(false);
+    tree_.CatalogTree->viewport()->update();
+    tree_.ReadInformation(false);
     ui::DoEvents();
     window_.GiveFocusTOActiveControl();
     ui::SetBusyCursor(false);
 }
 
-void PosteTree::Nouveau_Numero_Tache() {
-    const QString selected = CatalogTree->SelectedItem();
-    CatalogTree->Add(selected, ui::tvwNext, kPlaceholder, QString(), PicTask, PicTaskSelected);
-    CatalogTree->SetSelectedItem(selected);
+void PosteTreeCreation::Nouveau_Numero_Tache() {
+    const QString selected = tree_.CatalogTree->SelectedItem();
+    tree_.CatalogTree->Add(selected, ui::tvwNext, kPlaceholder, QString(), PosteTree::PicTask,
+                           PosteTree::PicTaskSelected);
+    tree_.CatalogTree->SetSelectedItem(selected);
 }
 
-void PosteTree::Nouveau_Numero_STache() {
-    const QString selected = CatalogTree->SelectedItem();
-    CatalogTree->SetImage(selected, PicBranch);
-    CatalogTree->SetExpandedImage(selected, PicBranchOpen);
-    CatalogTree->SetSelectedImage(selected, PicBranchOpen);
-    if (CatalogTree->Children(selected) == 0)
-        CatalogTree->Add(selected, ui::tvwChild, kPlaceholder, QString(), PicTask, PicTaskSelected);
+void PosteTreeCreation::Nouveau_Numero_STache() {
+    const QString selected = tree_.CatalogTree->SelectedItem();
+    tree_.CatalogTree->SetImage(selected, PosteTree::PicBranch);
+    tree_.CatalogTree->SetExpandedImage(selected, PosteTree::PicBranchOpen);
+    tree_.CatalogTree->SetSelectedImage(selected, PosteTree::PicBranchOpen);
+    if (tree_.CatalogTree->Children(selected) == 0)
+        tree_.CatalogTree->Add(selected, ui::tvwChild, kPlaceholder, QString(), PosteTree::PicTask,
+                               PosteTree::PicTaskSelected);
     else
-        CatalogTree->Add(CatalogTree->Child(selected), ui::tvwPrevious, kPlaceholder, QString(), PicTask,
-                         PicTaskSelected);
-    CatalogTree->SetSelectedItem(selected);
+        tree_.CatalogTree->Add(tree_.CatalogTree->Child(selected), ui::tvwPrevious, kPlaceholder, QString(),
+                               PosteTree::PicTask, PosteTree::PicTaskSelected);
+    tree_.CatalogTree->SetSelectedItem(selected);
 }
 
-int32_t PosteTree::ShiftScreenPositions() {
-    const QString selected = CatalogTree->SelectedItem();
-    int32_t p = KeyPosition(selected) + 1;
+int32_t PosteTreeCreation::ShiftScreenPositions() {
+    const QString selected = tree_.CatalogTree->SelectedItem();
+    int32_t p = PosteTree::KeyPosition(selected) + 1;
     if (state_.NouvelleTache) {
-        for (QString node = selected; CatalogTree->Children(node) > 0;) {
-            node = CatalogTree->LastChild(node);
+        for (QString node = selected; tree_.CatalogTree->Children(node) > 0;) {
+            node = tree_.CatalogTree->LastChild(node);
             if (node == kPlaceholder)
-                node = CatalogTree->Previous(node);
+                node = tree_.CatalogTree->Previous(node);
             if (node.isEmpty())
                 break;
-            p = KeyPosition(node) + 1;
+            p = PosteTree::KeyPosition(node) + 1;
         }
     }
     // The records first: when the file refuses, the nodes keep their keys.
@@ -279,37 +272,37 @@ int32_t PosteTree::ShiftScreenPositions() {
                               {p, kFirstNonTaskPosition});
     // From the end, so that no two nodes ever share a key.
     int32_t highest = 0;
-    for (QTreeWidgetItemIterator it(CatalogTree); *it; ++it) {
-        const int position = KeyPosition(CatalogTree->KeyOf(*it));
-        if (position >= 0 && CatalogTree->KeyOf(*it).endsWith(QLatin1Char('A')))
+    for (QTreeWidgetItemIterator it(tree_.CatalogTree); *it; ++it) {
+        const int position = PosteTree::KeyPosition(tree_.CatalogTree->KeyOf(*it));
+        if (position >= 0 && tree_.CatalogTree->KeyOf(*it).endsWith(QLatin1Char('A')))
             highest = std::max(highest, int32_t(position));
     }
     for (int32_t n = highest; n >= p; --n) {
-        const QString key = NodeKey(n);
-        if (CatalogTree->Exists(key))
-            CatalogTree->SetKey(key, NodeKey(n + 1));
+        const QString key = PosteTree::NodeKey(n);
+        if (tree_.CatalogTree->Exists(key))
+            tree_.CatalogTree->SetKey(key, PosteTree::NodeKey(n + 1));
     }
-    CatalogTree->SetSelectedItem(selected);
+    tree_.CatalogTree->SetSelectedItem(selected);
     return p;
 }
 
-void PosteTree::WriteInformation() {
+void PosteTreeCreation::WriteInformation() {
     if (!state_.NouvelleTache && !state_.NouvelleSousTache)
         return;
     const bool subTask = state_.NouvelleSousTache;
     state_.NoReadInformation = false;
     const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
-    const QString selected = CatalogTree->SelectedItem();
-    const int32_t selectedPosition = KeyPosition(selected);
-    SeekPosition(selectedPosition);
+    const QString selected = tree_.CatalogTree->SelectedItem();
+    const int32_t selectedPosition = PosteTree::KeyPosition(selected);
+    tree_.SeekPosition(selectedPosition);
     const QString selectedIndex = tasks->Fields(QStringLiteral("WPRIndex")).asText();
-    LastReadTaskIndex = selectedIndex;
+    tree_.LastReadTaskIndex = selectedIndex;
 
     // A sub-task copies its parent's fields from the third on, its path excepted.
     QStringList copiedFields;
     QVariantList copiedValues;
     bool firstSubTask = false;
-    int s = ReturnIndent(selectedIndex);
+    int s = PosteTree::ReturnIndent(selectedIndex);
     if (subTask) {
         for (int i = 2; i < tasks->FieldCount(); ++i) {
             const QString name = tasks->Fields(i).Name();
@@ -323,7 +316,7 @@ void PosteTree::WriteInformation() {
             else
                 copiedValues << tasks->Fields(i).Value();
         }
-        if (CatalogTree->Children(selected) == 1) {
+        if (tree_.CatalogTree->Children(selected) == 1) {
             firstSubTask = true;
             state_.NoReadInformation = true;
             QuotationSlot* slot = window_.OwnSlot();
@@ -349,20 +342,20 @@ void PosteTree::WriteInformation() {
         seek->Close();
     } catch (const basic::Error& e) {
         ui::MsgBox(T(QStringLiteral("Important si c'est vu : ")) + e.Description(), ui::vbOKOnly);
-        found = LastReadTaskIndex;
+        found = tree_.LastReadTaskIndex;
     }
     const int32_t highest = ForMainOnly::HexPairToNumber(found.mid(c - 1, 2));
     if (highest > 253) {
-        TellSubTaskLimit();
-        CatalogTree->SetSelectedItem(kPlaceholder);
-        CatalogTree->Remove(kPlaceholder);
-        CatalogTree->SetSelectedItem(selected);
+        PosteTree::TellSubTaskLimit();
+        tree_.CatalogTree->SetSelectedItem(kPlaceholder);
+        tree_.CatalogTree->Remove(kPlaceholder);
+        tree_.CatalogTree->SetSelectedItem(selected);
         return;
     }
     const QString newIndex =
         (found.left(c - 1) + QStringLiteral("%1").arg(highest + 1, 2, 16, QLatin1Char('0')).toUpper())
             .leftJustified(16, u'0');
-    const QString label = Intelligence_key(CatalogTree->Text(selected), subTask);
+    const QString label = Intelligence_key(tree_.CatalogTree->Text(selected), subTask);
 
     // One change of the quotation: the positions, the record, the bill rows and the build-up
     // lines go in together or not at all.
@@ -404,12 +397,12 @@ void PosteTree::WriteInformation() {
                            "WPRForcedSellingTotalPrice = WPRSellingTotalPrice WHERE WPRIndex = ?"),
             {newIndex});
 
-        CatalogTree->SetKey(kPlaceholder, NodeKey(p));
-        CatalogTree->SetText(NodeKey(p), label);
-        SetTaskPictures(NodeKey(p), false, false, NewTaskOption == 1 || NewTaskOption == 3);
-        CatalogTree->EnsureVisible(NodeKey(p));
+        tree_.CatalogTree->SetKey(kPlaceholder, PosteTree::NodeKey(p));
+        tree_.CatalogTree->SetText(PosteTree::NodeKey(p), label);
+        tree_.SetTaskPictures(PosteTree::NodeKey(p), false, false, NewTaskOption == 1 || NewTaskOption == 3);
+        tree_.CatalogTree->EnsureVisible(PosteTree::NodeKey(p));
 
-        SetNormalAsClone(selectedIndex);
+        tree_.SetNormalAsClone(selectedIndex);
         billChanged = true;
         int32_t row = p + 1;
         window_.Bill().InsertTaskRows(row, subTask, SelectedHadChildren);
@@ -445,33 +438,36 @@ void PosteTree::WriteInformation() {
             qCWarning(lcQuotewin) << "tree: the creation was not rolled back:" << r.what();
         }
         // The tree and the bill go back to what the file holds again.
-        const QString placed = p >= 0 && CatalogTree->Exists(NodeKey(p)) && !CatalogTree->Exists(kPlaceholder)
-                                   ? NodeKey(p)
+        const QString placed = p >= 0 && tree_.CatalogTree->Exists(PosteTree::NodeKey(p)) &&
+                                       !tree_.CatalogTree->Exists(kPlaceholder)
+                                   ? PosteTree::NodeKey(p)
                                    : kPlaceholder;
-        if (CatalogTree->Exists(placed))
-            CatalogTree->Remove(placed);
+        if (tree_.CatalogTree->Exists(placed))
+            tree_.CatalogTree->Remove(placed);
         if (p >= 0) {
             int32_t highestKey = 0;
-            for (QTreeWidgetItemIterator it(CatalogTree); *it; ++it)
-                highestKey = std::max(highestKey, int32_t(KeyPosition(CatalogTree->KeyOf(*it))));
+            for (QTreeWidgetItemIterator it(tree_.CatalogTree); *it; ++it)
+                highestKey =
+                    std::max(highestKey, int32_t(PosteTree::KeyPosition(tree_.CatalogTree->KeyOf(*it))));
             for (int32_t n = p + 1; n <= highestKey; ++n)
-                if (CatalogTree->Exists(NodeKey(n)))
-                    CatalogTree->SetKey(NodeKey(n), NodeKey(n - 1));
+                if (tree_.CatalogTree->Exists(PosteTree::NodeKey(n)))
+                    tree_.CatalogTree->SetKey(PosteTree::NodeKey(n), PosteTree::NodeKey(n - 1));
         }
-        if (!SelectedHadChildren && CatalogTree->Exists(selected) && CatalogTree->Children(selected) == 0)
-            CatalogTree->SetExpandedImage(selected, 0);
-        CatalogTree->SetSelectedItem(selected);
+        if (!SelectedHadChildren && tree_.CatalogTree->Exists(selected) &&
+            tree_.CatalogTree->Children(selected) == 0)
+            tree_.CatalogTree->SetExpandedImage(selected, 0);
+        tree_.CatalogTree->SetSelectedItem(selected);
         if (billChanged)
             window_.Bill().ReindexCurrentFile(-1);
-        SeekPosition(selectedPosition);
+        tree_.SeekPosition(selectedPosition);
         return;
     }
     // The new task is read once, by the caller, when the creation flags are down: the bill's own
     // resynchronisation has already read it with them up.
 }
 
-void PosteTree::NewTaskTreeView() {
-    const QString selected = CatalogTree->SelectedItem();
+void PosteTreeCreation::NewTaskTreeView() {
+    const QString selected = tree_.CatalogTree->SelectedItem();
     if (selected.isEmpty() || selected.compare(QLatin1String("0A"), Qt::CaseInsensitive) == 0 ||
         PosteTree::IsReservedKey(selected)) {
         Refuse(QStringLiteral("Impossible de créer une tâche à ce Niveau"));
@@ -479,7 +475,7 @@ void PosteTree::NewTaskTreeView() {
     }
     // The task it will become takes its values from the one it follows, as a new task does; a
     // node added in the view has them from the node it was added after.
-    const QVariant from = CatalogTree->Tag(selected);
+    const QVariant from = tree_.CatalogTree->Tag(selected);
     QString code;
     if (reorgnode::IsNewTask(from)) {
         NewTaskUnit = reorgnode::NewTaskUnitOf(from);
@@ -487,7 +483,7 @@ void PosteTree::NewTaskTreeView() {
         NewTaskOption = reorgnode::StoredOption(from);
         code = reorgnode::NewTaskLabelOf(from);
     } else {
-        SelectedTaskIndex(selected);
+        tree_.SelectedTaskIndex(selected);
         TakeSelectedValues(false);
         try {
             code = state_.WPRCloneRecordset->Fields(QStringLiteral("WPRLabel")).asText().trimmed();
@@ -495,15 +491,16 @@ void PosteTree::NewTaskTreeView() {
             qCWarning(lcQuotewin) << "tree: the item code of the selected task cannot be read:" << e.what();
         }
     }
-    const QString parent = CatalogTree->Parent(selected);
-    if (CatalogTree->Children(parent) >= MostSubTasks) {
-        TellSubTaskLimit();
+    const QString parent = tree_.CatalogTree->Parent(selected);
+    if (tree_.CatalogTree->Children(parent) >= PosteTree::MostSubTasks) {
+        PosteTree::TellSubTaskLimit();
         return;
     }
     const QString label = code.isEmpty() ? NewTaskLabel : Intelligence_key(code, false);
-    const auto [picture, selectedPicture] = LeafPictures(false, false, NewTaskOption == 1 || NewTaskOption == 3);
-    const QString key = CatalogTree->Add(selected, ui::tvwNext, GetNewNodeKey(),
-                                         label + QStringLiteral(" [] "), picture, selectedPicture);
-    CatalogTree->SetTag(key, reorgnode::NewTaskTag(NewTaskOption, label, NewTaskUnit, NewTaskQuantity));
+    const auto [picture, selectedPicture] =
+        PosteTree::LeafPictures(false, false, NewTaskOption == 1 || NewTaskOption == 3);
+    const QString key = tree_.CatalogTree->Add(selected, ui::tvwNext, tree_.GetNewNodeKey(),
+                                               label + QStringLiteral(" [] "), picture, selectedPicture);
+    tree_.CatalogTree->SetTag(key, reorgnode::NewTaskTag(NewTaskOption, label, NewTaskUnit, NewTaskQuantity));
     window_.ReorganisationChanged = true;
 }
