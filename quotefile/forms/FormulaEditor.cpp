@@ -7,6 +7,7 @@
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/formula/Formula.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
@@ -28,6 +29,13 @@ QString T(const char* text) {
 }
 
 constexpr int kMaxFormula = 255;
+
+// The editor's sheet names no other sheet: a reference to one reads nothing of the build-up line.
+class NoOtherSheet : public sheet::formula::SheetNames {
+public:
+    std::optional<int> SheetIdOf(const QString&) const override { return std::nullopt; }
+    QString SheetNameOf(int) const override { return {}; }
+};
 
 // The error lines of the profile messages: single carriage returns, as the messages are built.
 QString ErrorLines(const QString& head, const basic::Error& e) {
@@ -170,8 +178,11 @@ void FormulaEditor::Command1_Click() {
     const sheet::Workbook& book = F1Book1->Book();
     const QString formula = book.FormulaSRC(1, 2, editColumn_).trimmed();
     const QString text = book.TextSRC(1, 2, editColumn_).trimmed();
-    // An entry the engine did not take as a formula, or one the stored field cannot hold.
-    const bool failed = (formula.isEmpty() && !text.isEmpty() && text != QLatin1String("=")) || formula.size() > kMaxFormula;
+    // An entry the engine did not take as a formula, one the stored field cannot hold, or one that
+    // reads a column the layout hides: the computed column would read nothing there.
+    bool failed = (formula.isEmpty() && !text.isEmpty() && text != QLatin1String("=")) || formula.size() > kMaxFormula;
+    if (!failed && !formula.isEmpty())
+        failed = ReadsAHiddenColumn(formula);
     if (failed) {
         ui::MsgBox(T("Formule incorrecte !"), ui::vbCritical, QString());
         F1Book1->setFocus();
@@ -182,6 +193,22 @@ void FormulaEditor::Command1_Click() {
     else
         layout_.Text3->setText(formula);
     accept();
+}
+
+bool FormulaEditor::ReadsAHiddenColumn(const QString& formula) const {
+    const sheet::Workbook& book = F1Book1->Book();
+    const int sheetId = book.SheetId(1);
+    try {
+        const sheet::formula::Formula compiled =
+            sheet::formula::Formula::Compile(formula, {sheetId, 2, editColumn_}, NoOtherSheet());
+        for (const sheet::formula::Area& area : compiled.References(sheetId))
+            for (int c = area.rect.col1; c <= area.rect.col2; ++c)
+                if (c > usedColumns_ || !book.IsColumnVisible(c, 1))
+                    return true;
+    } catch (const basic::Error&) {
+        return true;
+    }
+    return false;
 }
 
 void FormulaEditor::Command3_Click() {

@@ -57,6 +57,7 @@ public:
 private:
     void SetCaptionFromFile(const QString& path);
     bool AskProfilePath(bool save, QString& path);
+    bool ReadsAHiddenColumn(const QString& formula) const;
 
     MinutesAttrib& layout_;
     MinuteLayoutStore& store_;

@@ -92,7 +92,7 @@ TEST_F(LayoutEditorTest, AFormulaTypedInTheEditorIsStoredAndComputedForEveryLine
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
 }
 
-TEST_F(LayoutEditorTest, TheEditorStartsFromAnEqualSignAndRefusesAFormulaTheFieldCannotHold) {
+TEST_F(LayoutEditorTest, TheEditorStartsFromAnEqualSignAndRefusesAFormulaTooLongOrReadingAHiddenColumn) {
     Poste* w = OpenPriced();
     ASSERT_NE(w, nullptr);
     Slot().MinuteColumns[Free1] = {QStringLiteral("X01"), 30, 4, QStringLiteral("0.00"), 1000, 16777215, QString()};
@@ -112,13 +112,20 @@ TEST_F(LayoutEditorTest, TheEditorStartsFromAnEqualSignAndRefusesAFormulaTheFiel
             ui::TestScript::Answer(ui::vbOK);
             e.Command1->click();
             state = e.isVisible() ? QStringLiteral("open") : QStringLiteral("closed");
+            // A column the layout hides: the line's keys in C, a column past the last one.
+            for (const QString& hidden : {QStringLiteral("C2*2"), QStringLiteral("IT2+1")}) {
+                EditorBook(e).SetFormulaSRC(1, 2, e.EditColumn(), hidden);
+                ui::TestScript::Answer(ui::vbOK);
+                e.Command1->click();
+                state += e.isVisible() ? QStringLiteral(" open") : QStringLiteral(" closed");
+            }
             e.Command2->click();
         });
         QTest::mouseClick(d.Text3, Qt::LeftButton);
     });
     EXPECT_EQ(entry, QStringLiteral("="));
-    EXPECT_EQ(state, QStringLiteral("open"));
-    EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Formule incorrecte !"))) << ScriptLog();
+    EXPECT_EQ(state, QStringLiteral("open open open"));
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList(3, QStringLiteral("Formule incorrecte !")));
     EXPECT_EQ(Slot().MinuteColumns[Free1].formula, QString());
 }
 
