@@ -5,6 +5,8 @@
 //    fields of every line in index order with the same text test in a loop.
 // 2. A whole-quotation anomaly search on a quotation without anomaly: against the same raw SELECT
 //    of the fields the tests read, with the same tests in a loop.
+// 3. The cursor put on a match in a task whose block the sheet does not lay (the sheet laid on
+//    it, the task opened): against laying the sheet on that task alone.
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/Globals.h"
@@ -16,6 +18,8 @@
 #include "quotewin/buildup/LineSearch.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/buildup/PosteBuildUpCommands.h"
+#include "quotewin/buildup/PosteBuildUpCursor.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
 #include "tests/support/ProgramUnderTest.h"
@@ -36,6 +40,9 @@ constexpr int kAnomalies = 1 | 2 | 32;
 std::unique_ptr<testsupport::ProgramUnderTest> g_program;
 Poste* g_window = nullptr;
 QString g_task;
+int g_taskPosition = -1;
+// The last task of the quotation, far below the open one: the sheet does not lay its block.
+const QString kFarTask = testsupport::RealisticTaskIndex(25 - 1, 79 - 1);
 
 PosteBuildUp& BuildUp() {
     return g_window->BuildUp();
@@ -61,6 +68,7 @@ bool OpenLargeQuotation() {
     const int position = benchsupport::ScreenPositionOf(content, g_task);
     if (position < 0)
         return false;
+    g_taskPosition = position;
     g_window->Tree().CatalogTree->SetSelectedItem(PosteTree::NodeKey(position));
     g_window->MenuStrip(QStringLiteral("M"));
     ui::DoEvents();
@@ -105,6 +113,49 @@ void BM_AnomalySearchWithoutAnomaly(benchmark::State& state) {
     const QStringList shown = ui::TestScript::MessageTexts();
     if (shown != QStringList{QStringLiteral("Aucune anomalie rencontrée dans le devis !")})
         state.SkipWithError("the search found an anomaly");
+}
+
+// The sheet back on the bench's task, opened as a click in the tree opens it; false when the far
+// task's block is then laid too.
+bool BackOnTheTask() {
+    ForMainOnly::ReloadMinuteGrid(*g_window, 0, 0, false, 0, 0, g_task);
+    g_window->Tree().CatalogTree->SetSelectedItem(PosteTree::NodeKey(g_taskPosition));
+    ui::DoEvents();
+    return g_window->State().TaskCurrentlyOpen == g_task && RowOf(1) > 0 &&
+           benchsupport::RowOfLine(*g_window, kFarTask, 1) == 0;
+}
+
+// The timed work from the bench's task each time; `done` tells whether it reached the far task.
+template <typename Work, typename Done> void FromTheTask(benchmark::State& state, Work work, Done done) {
+    bool ok = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!BackOnTheTask()) {
+            state.SkipWithError("the far task is laid with the bench's task");
+            break;
+        }
+        state.ResumeTiming();
+        ok = work() && ok;
+    }
+    if (!ok || !done())
+        state.SkipWithError("the far task's line was not reached");
+    BackOnTheTask();
+}
+
+void BM_PlaceOnATaskNotLaid(benchmark::State& state) {
+    FromTheTask(
+        state,
+        [] {
+            return BuildUp().Cursor().PutCursorOnLine(kFarTask, 1, BuildUp().ThePositionOfDescro,
+                                                      std::nullopt);
+        },
+        [] { return g_window->State().TaskCurrentlyOpen == kFarTask; });
+}
+
+void BM_BaselineReloadTheTask(benchmark::State& state) {
+    FromTheTask(
+        state, [] { return ForMainOnly::ReloadMinuteGrid(*g_window, 0, 0, false, 0, 0, kFarTask); },
+        [] { return benchsupport::RowOfLine(*g_window, kFarTask, 1) > 0; });
 }
 
 QString Text(sqlite3_stmt* s, int c) {
@@ -166,6 +217,8 @@ BENCHMARK(BM_TextSearchRoundTheQuotation)->Iterations(3)->Unit(benchmark::kMilli
 BENCHMARK(BM_BaselineRawTextWalk)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnomalySearchWithoutAnomaly)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawAnomalyWalk)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaceOnATaskNotLaid)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineReloadTheTask)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -173,6 +226,7 @@ int main(int argc, char** argv) {
     return benchsupport::RunWindowBenchmarks(
         argc, argv, g_program, [] { return OpenLargeQuotation(); },
         {{"BM_TextSearchRoundTheQuotation/iterations:3", "BM_BaselineRawTextWalk/iterations:3"},
-         {"BM_AnomalySearchWithoutAnomaly/iterations:3", "BM_BaselineRawAnomalyWalk/iterations:3"}},
+         {"BM_AnomalySearchWithoutAnomaly/iterations:3", "BM_BaselineRawAnomalyWalk/iterations:3"},
+         {"BM_PlaceOnATaskNotLaid/iterations:5", "BM_BaselineReloadTheTask/iterations:5"}},
         [] { g_window = nullptr; });
 }

@@ -93,7 +93,7 @@ void BM_TypedPricePricedOn9999Lines(benchmark::State& state) {
             return;
         }
         QString text = QString::number(Typed(++n));
-        buildUp.StoreMinuteEntry(text, false);
+        buildUp.Pricing().StoreMinuteEntry(text, false);
         if (!ui::TestScript::Messages().empty()) {
             state.SkipWithError(ui::TestScript::Messages().front().text.toUtf8().constData());
             return;
@@ -230,7 +230,7 @@ void BM_KindEntryMakesAFoldedLineIn9999Lines(benchmark::State& state) {
             return;
         }
         QString text = QString::number(Typed(++n));
-        buildUp.StoreMinuteEntry(text, false);
+        buildUp.Pricing().StoreMinuteEntry(text, false);
         state.PauseTiming();
         buildUp.GetLastLineOfTask();
         made = made && buildUp.LastLineOfTask == kBlockLines && book.TextSRC(1, row + 1, buildUp.TheMarkerCol) == QLatin1String("H");
@@ -346,7 +346,7 @@ void BM_GroupQuantityAdjustsA100LineGroup(benchmark::State& state) {
         }
         ui::TestScript::Answer(ui::vbYes);
         QString text = QString::number(2 + ++n % 2);
-        buildUp.StoreMinuteEntry(text, false);
+        buildUp.Pricing().StoreMinuteEntry(text, false);
         if (ui::TestScript::Messages().size() != 1) {
             state.SkipWithError("the question was not asked once");
             return;

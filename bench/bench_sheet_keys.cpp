@@ -176,7 +176,7 @@ void BM_DownCrossingTheBottom(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         LayFrom(start);
-        Grid(2).SetActiveCell(BuildUp().LastMinuteRow() - 1, 5);
+        Grid(2).SetActiveCell(BuildUp().Cursor().LastMinuteRow() - 1, 5);
         const QString before = Lines().TextSRC(1, Lines().Row() - 1, PosteBuildUp::TaskKeyColumn);
         state.ResumeTiming();
         Key(2, kDown);
@@ -328,7 +328,7 @@ void BM_WidthReadBack(benchmark::State& state) {
         book.SetColWidthTwips(unit, unit, width);
         width = width == 3000 ? 3100 : 3000;
         state.ResumeTiming();
-        BuildUp().ReadBackColumnWidths();
+        BuildUp().Cursor().ReadBackColumnWidths();
     }
     state.counters["columns"] = BuildUp().TheLastBoundCol;
 }

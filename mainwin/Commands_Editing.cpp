@@ -111,7 +111,7 @@ const std::vector<Row>& EditingRows() {
         {{"ID_Recopierverslebas"},
          {{"M", [](Context& c) { BuildUpEdit(c, 9); }, Undo::Point, "recopier vers le bas"}}},
         {{"ID_Glossaire"}, {{"M", [](Context& c) { BuildUpEdit(c, 11); }, Undo::Point, "glossaire"}}},
-        {{"ID_Sélectionnertout"}, {{"M", [](Context& c) { c.window->BuildUp().SelectAllMinute(); }}}},
+        {{"ID_Sélectionnertout"}, {{"M", [](Context& c) { c.window->BuildUp().Cursor().SelectAllMinute(); }}}},
         {{"ID_AddBookmark"}, {{"M", [](Context& c) { c.window->Tree().AddBookmark(); }}}},
         {{"ID_RemoveBookmark"}, {{"M", [](Context& c) { c.window->Tree().RemoveZeBookmark(); }}}},
         {{"ID_EffacerTout"}, {{"B", [](Context& c) { c.window->ClearAllData(); }}}},

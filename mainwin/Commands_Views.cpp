@@ -188,7 +188,7 @@ const std::vector<Row>& ViewRows() {
         // --- The nomenclature.
         {{"ID_RemoveNonValuedRows"}, {{"N", NonValuedRows}}},
         {{"ID_Modeligne"}, {{"N", LineMode}}},
-        {{"ID_Reporterlesvaleurs"}, {{"N", [](Context& c) { c.window->BuildUp().ReportAllValues(); }}}},
+        {{"ID_Reporterlesvaleurs"}, {{"N", [](Context& c) { c.window->BuildUp().Pricing().ReportAllValues(); }}}},
         {{"ID_RefreshNOM"}, {{"N", [](Context& c) { c.window->Nomenclature().RefreshTheNoms(); }}}},
         {{"ID_Exportverssystèmedecommande"},
          {{"N", [](Context& c) { c.window->Nomenclature().ExportToNomOrder(); }}}},

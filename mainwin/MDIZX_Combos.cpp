@@ -185,7 +185,7 @@ void MDIZX::ToolBarsComboSelect(ui::Tool& tool) {
         ui::DoEvents();
     } else if (Is(tool, "ID_Bookmark")) {
         ui::DoEvents();
-        window->BuildUp().TheBMKToReach = int16_t(index);
+        window->BuildUp().Cursor().TheBMKToReach = int16_t(index);
         window->Timer12->SetEnabled(true);
     } else if (Is(tool, "ID_KeyOne")) {
         KeyCombo(*window, window->TheKeyOne, index);

@@ -141,10 +141,10 @@ void PosteBill::ToggleUnitTotal(bool total) {
             view.selection.empty() ? sheet::Range::Cell(view.activeRow, view.activeCol) : view.selection.front();
         LogFailureOf("bill: the build-up sheet after a change of pricing mode", [&] {
             PosteBuildUp& buildUp = window_.BuildUp();
-            buildUp.AdjustMinuteSelection();
+            buildUp.Cursor().AdjustMinuteSelection();
             ForMainOnly::ReloadMinuteGrid(window_, view.activeRow, view.activeCol, selection.IsWholeRows(),
                                           selection.row1, selection.row2, QString(), view.topRow);
-            buildUp.OpenTaskOfCurrentLine();
+            buildUp.Cursor().OpenTaskOfCurrentLine();
         });
     }
     lock.Release();

@@ -1,9 +1,13 @@
 #pragma once
-#include "quotewin/shell/PosteArea.h"
 #include "quotewin/buildup/PosteBuildUpCommands.h"
+#include "quotewin/buildup/PosteBuildUpCursor.h"
 #include "quotewin/buildup/PosteBuildUpInput.h"
 #include "quotewin/buildup/PosteBuildUpLine.h"
+#include "quotewin/buildup/PosteBuildUpPickLists.h"
+#include "quotewin/buildup/PosteBuildUpPricing.h"
 #include "quotewin/buildup/PosteBuildUpSheetEvents.h"
+#include "quotewin/buildup/PosteBuildUpView.h"
+#include "quotewin/shell/PosteArea.h"
 
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
@@ -11,7 +15,6 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <optional>
 #include <cstdint>
 #include <vector>
 
@@ -19,7 +22,6 @@ namespace sheet {
 class Workbook;
 }
 namespace ui {
-class ListBox;
 struct DragSource;
 }
 
@@ -72,27 +74,6 @@ public:
     void CloseMinuteForQuit();
     // The three cursors closed, errors only logged; the connection stays.
     void CloseMinuteRecordsets();
-    // Refills a pick list with entries 1 to 99 of the names, "nn - name"; a list is made by its
-    // first filling, a child of the window, as wide as the twips given then.
-    void FillPickList(ui::ListBox*& list, const std::array<QString, 100>& names, int widthTwips = 0);
-    // A pick in an open list stores its line as if typed into the cell (PosteBuildUp_PickLists.cpp);
-    // Enter and Space pick, Escape closes without picking.
-    void PickFromList(ui::ListBox& list);
-    void PickListKeyPress(ui::ListBox& list, int& keyAscii);
-    void ClosePickList();
-    // The other events of the lists: a navigation key moves without picking, a click or a double
-    // click picks (only clearing a navigation key's mark), the right button and the focus going
-    // elsewhere close without picking.
-    void PickListKeyDown(int keyCode);
-    void PickListDblClick(ui::ListBox& list);
-    void PickListMouseDown(ui::ListBox& list, int button);
-    void PickListLostFocus(ui::ListBox& list);
-    bool PickNavigationKey = false;
-    // The button under the open list: the line picked is stored, then the environment's rate
-    // sheet of the list shown on that line, with the way back to where the sheet stood; and the
-    // way back, once the view is the build-up sheet's again.
-    void EditButton_GotFocus();
-    void RestorePositionBeforeEnviron();
 
     // The cursors on the build-up lines: the table (line 0, last lines), the line under the
     // sheet's cursor and its clone, which walks a task without moving the cursor.
@@ -118,10 +99,6 @@ public:
     bool SkipMinuteReopen = false;
     // The opening is a move into another task's block of the bound sheet.
     bool SwitchingTask = false;
-    // The pick lists of the supply kinds, currencies and labour kinds.
-    ui::ListBox* SupplyList = nullptr;
-    ui::ListBox* CurrencyList = nullptr;
-    ui::ListBox* HoursList = nullptr;
     // Sheets opened and closed since the window opened.
     int SheetLoads = 0;
     int SheetCloses = 0;
@@ -207,153 +184,32 @@ public:
     };
     static constexpr int LastLineNumber = 9999;
 
-    // --- Stepping over the hidden rows and shaping whole-line selections
-    // (PosteBuildUp_Stepping.cpp)
-    // The row reached from the cursor's after `moves` steps over visible rows (negative upwards),
-    // never the sheet's last row; the cursor's own row when the walk down ends first, row 1 when
-    // the walk up reaches it.
-    int32_t GetRowAfterVisibleMoves(int32_t moves) const;
-    // The sheet's last row: the total row of its last block, which takes no cursor.
-    int32_t LastMinuteRow() const;
-    // The selection reduced to the active cell; the line anchor and the selected lines forgotten.
-    void CollapseMinuteSelection();
-    // The line numbers of a selection of whole rows into SelectedFirstLine and SelectedLastLine,
-    // in order; both 0 for any other selection or one outside lines 1 to 9,999. With kinds shown as
-    // columns the selection first takes in the folded rows under its last row (the cursor off
-    // them), and SelectedVisibleRows counts its visible rows.
-    void AdjustMinuteSelection();
-    int32_t SelectedVisibleRows = 0;
-    // A whole-row selection stretched to SelectedVisibleRows visible lines, down from its first
-    // row (keepEnd false) or up from its last; with kinds shown as columns only.
-    void MoveInRowColumns(bool keepEnd);
-    // The widths dragged in the caption rows read back into the quotation's column definitions
-    // and kind widths, clamped; a column dragged to nothing is hidden.
-    void ReadBackColumnWidths();
-
-    // --- The cursor and the view of the sheet (PosteBuildUp_View.cpp)
-    // The sheet and its panel laid out for the view.
-    void ReEvaluateMinuteSize();
-    // The view's layout in twips from the panel's size, the header's height, the check box and the
-    // view: the sheet, the two bars at its right, the check box at its corner, the header under it.
-    struct MinuteViewLayout {
-        int frameTop = 0, frameWidth = 0;
-        int descriptionWidth = 0;
-        // The width of the reference, kind, line number and mode fields; none on a narrow frame.
-        std::optional<int> narrowWidth;
-        bool frameShown = true, barsShown = true;
-        int sheetWidth = 0, sheetHeight = 0;
-        int barLeft = 0, barTop = 0, barWidth = 0, bar1Height = 0, bar2Top = 0;
-        int checkLeft = 0, checkTop = 0;
-    };
-    static MinuteViewLayout LayMinuteView(int panelHeight, int panelWidth, int frameHeight, bool ticked,
-                                          bool nomenclature);
-    // The task of the sheet just opened shown in the task tree and the view's header.
-    void EmulateMinuteForm_Activate();
-    // What the activation kept of the task: its display position, forced mode, cost total from
-    // its sheet and error state.
-    int32_t SharedRelativeBoxPosition = 0;
-    bool TaskForcedMode = false;
-    double PROldAmountOfMinute = 0;
-    bool PROldWPRWrongData = false;
-    // The task of the line the cursor was last put on.
-    QString LastPositionedTask;
-    // The line cursor on the line under the sheet's cursor; a line of another task makes that task
-    // the one to open.
-    void PositionMinuteOnLine();
-    // The task the nomenclature's cursor stopped on, opened at the key up.
-    QString PendingTaskOpen;
-    // The line bar's range: the block of rows of the task under the cursor.
-    void SetMinuteScrollRange();
-    int32_t ScrollMinimum = 1;
-    int32_t ScrollMaximum = 1;
-    int32_t ScrollRow = 0;
-    // The totals of the open sheet in the view's header, "Recalcul requis !" when invalid.
-    void ShowMinuteTotals();
     // The fold states of the lines shown in kind columns (one task, or all): nothing while no kind
     // is shown as columns; the open task also loses its folded lines that carry nothing
     // (PosteBuildUp_DisplayStates.cpp).
     void DefineIfRowsShouldBeShown(bool onlyThisMinute);
+    // The task of a header row cell, to show it.
+    void ShowTaskHeader(db::Recordset& task);
+    // The key of the open sheet's task: the slot's current task key, else TaskCurrentlyOpen.
+    QString OpenTaskKey() const;
+    // An opening is under way: a nested one returns at once.
+    bool OpeningSheet = false;
 
     // The menus of the build-up view (PosteBuildUpCommands.cpp).
     PosteBuildUpCommands& Commands() { return commands_; }
-    void SelectAllMinute();
-
-    // --- The cursor, the task under it and the two bars (PosteBuildUp_Cursor.cpp)
-    // The line cursor on the line under the sheet's cursor and the open task's key current; false,
-    // after telling the user, for a row that holds no line (in view N true at once).
-    bool SetTheMinuteRecordset();
-    // True, after telling the user, on a header row or a row without line; otherwise the line's
-    // task is made the open one and the result is false (in view N false at once).
-    bool OnLineZero();
-    bool OnLineZeroNoMessage();
-    // Closes the open task and opens the one of the line cursor's record on the bound sheet; in view
-    // N the task of the cursor's row is selected in the tree instead.
-    void OpenTaskOfCurrentLine();
-    // MTimer2: the task under the cursor opened once the event that moved it is over.
-    void MTimer2_Timer();
-    // Timer12: the jump to bookmark TheBMKToReach (0 to 24), rebinding on its task when needed.
-    void Timer12_Timer();
-    // The sheet's cursor on a task's line in the given column, the sheet laid again on the task
-    // when the line is not on it and the task opened; false when the line is still not there.
-    bool PutCursorOnLine(const QString& key, int32_t line, int column, std::optional<int> leftColumn);
-    int16_t TheBMKToReach = -1;
-    // The line bar moves the cursor; the page bar pages the sheet and rests at 50.
-    void VScroll1_Change();
-    void VScroll2_Change();
-    bool ScrollUpdating = false;
-    bool PageScrolling = false;
-    // The header panel's check box: the panel shown or hidden, and the debugging display of all
-    // lines asked for with the right button.
-    void SSCheck1_Click(int value);
-    void SSCheck1_MouseDown(int button);
-    // Timer1: the three font tools follow the attributes of the line under the cursor.
-    void Timer1_Timer();
+    // The cursor of the sheet, the task under it, the two bars and the whole-line selections
+    // (PosteBuildUp_Cursor.cpp, PosteBuildUp_Stepping.cpp).
+    PosteBuildUpCursor& Cursor() { return cursor_; }
+    // The view laid out, its header's totals and the font tools (PosteBuildUp_View.cpp).
+    PosteBuildUpView& View() { return view_; }
+    // The pick lists of the kinds and currencies (PosteBuildUp_PickLists.cpp).
+    PosteBuildUpPickLists& PickLists() { return pickLists_; }
+    // The values typed into the sheet and the pricing of its lines (PosteBuildUp_StoreMinuteEntry.cpp
+    // and the entry and pricing files it leads to).
+    PosteBuildUpPricing& Pricing() { return pricing_; }
 
     // The edit of one line: its buffer, its row and its typed values.
     PosteBuildUpLine& Line() { return line_; }
-    // Typed quantities are rounded to the environment's decimals (PosteBuildUp_LinePricing.cpp).
-    int16_t GetNbDecRoundedQtyInMinutes() const;
-
-    // --- Pricing the edited line from its row (PosteBuildUp_LinePricing.cpp); typed is false for
-    // the retry after an error and for the lines of the nomenclature.
-    void RecalcMinuteLine(bool typed);
-    // The line shown on a nomenclature row priced again, its task left unmarked.
-    void RecalcTheLineInNom(int32_t passedRow);
-    // Line 0 of the task marked "RECALC!", the window's task state on the task and the sheet in
-    // error, the task closed (and given back with giveBackControl); the table's record kept.
-    void MarkTaskForRecalc(const QString& task, bool giveBackControl);
-
-    // --- The nomenclature (PosteBuildUp_ReportValues.cpp): the values of the current line
-    // carried to every other line of its group of rows, each of their tasks marked for
-    // recalculation; with grouped rows the cursor is on the group's summary row, rebuilt after.
-    void ReportAllValues();
-    // A line of the group laid again from its record, the amounts computed for the nomenclature
-    // when it shows them.
-    void LayCarriedRow(int row);
-
-    // --- A value typed into the sheet (PosteBuildUp_StoreMinuteEntry.cpp): checked by the rule
-    // of its column's field, stored into the line's record and cell, the line priced; the text
-    // comes back as the cell is to show it. fromBind is true for the Delete key: the cell then
-    // takes the text as its entry here.
-    void StoreMinuteEntry(QString& text, bool fromBind);
-    // After a quantity, a forced price or a kind's block typed into a carrier row of the kinds
-    // shown as columns: the carrier row shows its line's totals plus those of its folded lines,
-    // which show 0 (their own totals with the debugging display of all lines).
-    void RefreshCarrierTotals();
-
-private:
-    // The entries with rules of their own, from StoreMinuteEntry: false for an entry refused (the
-    // text then holds what the cell shows again), true when the common end follows. A quantity
-    // (PosteBuildUp_QuantityEntry.cpp) goes to the folded lines of its carrier and, from a group's
-    // first line, to the group's lines (groupAdjusted); a forced price
-    // (PosteBuildUp_ForcedPriceEntry.cpp) on a carrier forces its folded lines to zero or prices
-    // them again; a kind block's value (PosteBuildUp_KindEntries.cpp) goes to the line of its kind
-    // under the row, found or made.
-    bool StoreQuantityEntry(QString& text, bool& groupAdjusted);
-    bool StoreForcedPriceEntry(QString& text);
-    bool StoreKindEntry(QString& text);
-
-public:
 
     // --- Lines from the transfer file of the article and group windows
     // (PosteBuildUp_InsertArticles.cpp): inserted before the cursor line, replacing the selected
@@ -394,18 +250,12 @@ private:
     int32_t LayoutColourOfZone() const;
     // The formula columns whose total row sums them.
     std::vector<int> SummedFormulaColumns;
-    // The task of a header row cell, to show it.
-    void ShowTaskHeader(db::Recordset& task);
-    // The key of the open sheet's task: the slot's current task key, else TaskCurrentlyOpen.
-    QString OpenTaskKey() const;
     // Lines from `from` on of the open task moved down by k, in two statements through numbers
     // above any line's; all or none, inside the window's transaction.
     void ShiftLines(int32_t from, int16_t k);
     // The lines of a task deleted by one statement.
     void DeleteLinesOf(const QString& task);
 
-    // An opening is under way: a nested one returns at once.
-    bool OpeningSheet = false;
     // Sheet column -> source code, field -> sheet column, and each column's field name and heading.
     std::array<int16_t, 256> TheFieldOfCol = NoColumns<256>();
     std::array<int16_t, 256> TheColOfField = NoColumns<256>();
@@ -435,4 +285,8 @@ private:
     PosteBuildUpCommands commands_{window_, state_, *this};
     PosteBuildUpSheetEvents sheetEvents_{window_, state_, *this};
     PosteBuildUpInput input_{window_, state_, *this};
+    PosteBuildUpCursor cursor_{window_, state_, *this};
+    PosteBuildUpView view_{window_, state_, *this};
+    PosteBuildUpPickLists pickLists_{window_, state_, *this};
+    PosteBuildUpPricing pricing_{window_, state_, *this};
 };

@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace db {
 class Recordset;
+class RowView;
 }
 
 class Poste;
+namespace BuildUpFields {
+enum Field : int16_t;
+}
 namespace ui {
 class SheetControl;
 }
@@ -89,14 +94,16 @@ public:
     void FindTheCurrentArticle();
 
 private:
-    // The walk of both searches on the table cursor, in index order. `examine` gives the column
-    // of a match on a line it may take (never line 0 nor a folded line), 0 for none; the text
-    // search is back at its start before its start line is examined, the anomaly search after.
-    // The cursor is put on a match and `matched` follows; `backAtStart` tells a full walk.
+    // The walk of both searches through the lines in the table cursor's index order. `examine`
+    // gives the column of a match on a line it may take (never line 0 nor a folded line), 0 for
+    // none; it reads `fields` from column 2 of the row on. The text search is back at its start
+    // before its start line is examined, the anomaly search after. The cursor is put on a match
+    // and `matched` follows; `backAtStart` tells a full walk.
     struct LineWalk {
         bool wholeQuotation = false;
         bool startExaminedLast = false;
-        std::function<int(db::Recordset&)> examine;
+        std::vector<BuildUpFields::Field> fields;
+        std::function<int(const db::RowView&)> examine;
         std::function<void()> backAtStart;
         std::function<void()> matched;
     };

@@ -262,7 +262,7 @@ void PosteBuildUpSheetEvents::EndEditBuildUp(QString& editString) {
                 book.SetRowHidden(row, row, true);
         });
     }
-    buildUp_.StoreMinuteEntry(editString, false);
+    buildUp_.Pricing().StoreMinuteEntry(editString, false);
 }
 
 void PosteBuildUpSheetEvents::SelChangeBuildUp() {
@@ -285,7 +285,7 @@ void PosteBuildUpSheetEvents::SelChangeBuildUp() {
         book.SetSelection(row, col, row, col);
         book.SetActiveCell(row, col);
     }
-    LogFailureOf("build-up: the line under the cursor", [this] { buildUp_.PositionMinuteOnLine(); });
+    LogFailureOf("build-up: the line under the cursor", [this] { buildUp_.Cursor().PositionMinuteOnLine(); });
     row = book.Row();
     col = book.Col();
     const sheet::Range first = book.Selection().front();
@@ -312,12 +312,12 @@ void PosteBuildUpSheetEvents::SelChangeBuildUp() {
             book.SetActiveCell(std::min(book.Row(), lastRow - 1), book.Col());
         }
     }
-    if (!window_.MinuteKeyMoveActive && book.Row() != buildUp_.ScrollRow)
-        buildUp_.SetMinuteScrollRange();
+    if (!window_.MinuteKeyMoveActive && book.Row() != buildUp_.Cursor().ScrollRow)
+        buildUp_.Cursor().SetMinuteScrollRange();
     book.SetRepaint(painting);
     if (state_.ThereAreRowInColsShown)
         window_.FocusViewControl();
-    buildUp_.ShowMinuteTotals();
+    buildUp_.View().ShowMinuteTotals();
 }
 
 void PosteBuildUpSheetEvents::LeaveHiddenBuildUpCells() {

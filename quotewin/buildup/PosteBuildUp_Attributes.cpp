@@ -112,12 +112,12 @@ void PosteBuildUpCommands::MinuteSetFont(int italic, int bold, int underline) {
     }
     sheet::Workbook& book = buildUp_.Book();
     auto [firstRow, lastRow] = SelectedRows(book);
-    if (!buildUp_.SetTheMinuteRecordset()) {
-        buildUp_.AdjustMinuteSelection();
+    if (!buildUp_.Cursor().SetTheMinuteRecordset()) {
+        buildUp_.Cursor().AdjustMinuteSelection();
         window_.GiveFocusTOActiveControl();
         return;
     }
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     const auto styled = [&](QString& text) { SetStyles(text, italic, bold, underline); };
     int unchanged = 0;
     if (buildUp_.SelectedFirstLine == 0 || buildUp_.SelectedLastLine == 0) {
@@ -162,14 +162,14 @@ void PosteBuildUpCommands::SetStabilo(int color, int pointer) {
         ui::Beep();
         return;
     }
-    buildUp_.AdjustMinuteSelection();
-    if (!buildUp_.SetTheMinuteRecordset()) {
+    buildUp_.Cursor().AdjustMinuteSelection();
+    if (!buildUp_.Cursor().SetTheMinuteRecordset()) {
         window_.GiveFocusTOActiveControl();
         return;
     }
     sheet::Workbook& book = buildUp_.Book();
     auto [firstRow, lastRow] = SelectedRows(book);
-    if (buildUp_.OnLineZero()) {
+    if (buildUp_.Cursor().OnLineZero()) {
         ui::Beep();
         window_.GiveFocusTOActiveControl();
         return;
@@ -206,8 +206,8 @@ void PosteBuildUpCommands::SetStabilo(int color, int pointer) {
 }
 
 void PosteBuildUpCommands::GroupLinesForPrint(bool group) {
-    if (!buildUp_.SetTheMinuteRecordset()) {
-        buildUp_.AdjustMinuteSelection();
+    if (!buildUp_.Cursor().SetTheMinuteRecordset()) {
+        buildUp_.Cursor().AdjustMinuteSelection();
         return;
     }
     sheet::Workbook& book = buildUp_.Book();
@@ -215,7 +215,7 @@ void PosteBuildUpCommands::GroupLinesForPrint(bool group) {
     const std::pair<int32_t, int32_t> selected = SelectedRows(book);
     int32_t firstRow = selected.first;
     int32_t lastRow = selected.second;
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     if (buildUp_.SelectedFirstLine == 0 || buildUp_.SelectedLastLine == 0) {
         ui::MsgBox(T("Cette fonction ne peut être appliquée qu'a une sélection de lignes !"), ui::vbExclamation,
                    QString());

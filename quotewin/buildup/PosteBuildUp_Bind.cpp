@@ -65,7 +65,7 @@ void PosteBuildUp::BindToODBC() {
         BuildColumns();
     RemovedForcedPrices = 0;
     // The rows change: the line bar's range is worked out again.
-    ScrollRow = 0;
+    Cursor().ScrollRow = 0;
     LayTheTasks(columnsBuilt);
 
     const int lastCol = std::max(TheLastBoundCol, 1);

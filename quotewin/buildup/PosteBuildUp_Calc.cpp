@@ -123,7 +123,7 @@ void PosteBuildUpCommands::Recalculate(int index) {
             firstRow = view.selection.front().row1;
             lastRow = view.selection.front().row2;
         }
-        buildUp_.AdjustMinuteSelection();
+        buildUp_.Cursor().AdjustMinuteSelection();
         const bool reselect = buildUp_.SelectedFirstLine > 0 && buildUp_.SelectedLastLine > 0;
         if (index == 4)
             main->CalculPr();
@@ -139,10 +139,10 @@ void PosteBuildUpCommands::Recalculate(int index) {
 }
 
 void PosteBuildUpCommands::RecapOfLines() {
-    if (buildUp_.OnLineZero())
+    if (buildUp_.Cursor().OnLineZero())
         return;
-    if (!buildUp_.SetTheMinuteRecordset()) {
-        buildUp_.AdjustMinuteSelection();
+    if (!buildUp_.Cursor().SetTheMinuteRecordset()) {
+        buildUp_.Cursor().AdjustMinuteSelection();
         return;
     }
     sheet::Workbook& book = buildUp_.Book();
@@ -150,7 +150,7 @@ void PosteBuildUpCommands::RecapOfLines() {
     const db::RecordsetPtr tasks = state_.WPRCloneRecordset;
     if (task.size() != 16 || !tasks) {
         ui::Beep();
-        buildUp_.AdjustMinuteSelection();
+        buildUp_.Cursor().AdjustMinuteSelection();
         return;
     }
     // The task recordset is put on the task for the recap, and back where it was after it.
@@ -175,10 +175,10 @@ void PosteBuildUpCommands::RecapOfLines() {
     };
     if (!seekTask()) {
         ui::Beep();
-        buildUp_.AdjustMinuteSelection();
+        buildUp_.Cursor().AdjustMinuteSelection();
         return;
     }
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     int32_t first = buildUp_.SelectedFirstLine, last = buildUp_.SelectedLastLine;
     const bool wholeLines = first > 0 && last > 0;
     if (wholeLines) {
@@ -224,7 +224,7 @@ void PosteBuildUpCommands::RecapOfLines() {
     }
     ui::DoEvents();
     const double total =
-        LineSearch::SellingTotal(lines, buildUp_.GetNbDecRoundedQtyInMinutes(),
+        LineSearch::SellingTotal(lines, buildUp_.Pricing().GetNbDecRoundedQtyInMinutes(),
                                  ForMainOnly::MinutePriceDecimals(window_.SharedRoundedMinute));
     DialogNumber5 = wholeLines ? first : 0;
     DialogNumber6 = wholeLines ? last : 0;
@@ -236,7 +236,7 @@ void PosteBuildUpCommands::RecapOfLines() {
 void PosteBuildUpCommands::AutomaticModifications() {
     if (!WriteBackCurrentLine())
         return;
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     int32_t first = buildUp_.SelectedFirstLine, last = buildUp_.SelectedLastLine;
     if (first > 0 && last > 0) {
         if (first > last)
@@ -255,9 +255,9 @@ void PosteBuildUpCommands::AutomaticModifications() {
 }
 
 void PosteBuildUpCommands::SearchAnomalies() {
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     if (buildUp_.SelectedFirstLine > 0 && buildUp_.SelectedLastLine > 0) {
-        buildUp_.CollapseMinuteSelection();
+        buildUp_.Cursor().CollapseMinuteSelection();
         ui::DoEvents();
         return;
     }
@@ -276,17 +276,17 @@ void PosteBuildUpCommands::SearchAnomalies() {
 }
 
 void PosteBuildUpCommands::CarryOverToQuotation() {
-    if (!buildUp_.SetTheMinuteRecordset()) {
-        buildUp_.AdjustMinuteSelection();
+    if (!buildUp_.Cursor().SetTheMinuteRecordset()) {
+        buildUp_.Cursor().AdjustMinuteSelection();
         return;
     }
     const sheet::SheetView view = buildUp_.Book().View();
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     if (buildUp_.SelectedFirstLine > 0 && buildUp_.SelectedLastLine > 0) {
-        buildUp_.CollapseMinuteSelection();
+        buildUp_.Cursor().CollapseMinuteSelection();
         return;
     }
-    if (buildUp_.OnLineZero()) {
+    if (buildUp_.Cursor().OnLineZero()) {
         ui::Beep();
     } else {
         if (!WriteBackCurrentLine())

@@ -140,7 +140,7 @@ void PosteBuildUp::MinuteRecalcTask() {
         firstRow = view.selection.front().row1;
         lastRow = view.selection.front().row2;
     }
-    AdjustMinuteSelection();
+    Cursor().AdjustMinuteSelection();
     const bool reselect = SelectedFirstLine > 0 && SelectedLastLine > 0;
     DialogText8 = OpenTaskKey();
     DialogText6.clear();
@@ -175,7 +175,7 @@ void PosteBuildUp::MinuteRecalcTask() {
     // A text that the pass over the lines left in the status bar stays for the user to read.
     if (main && main->StatusText(1) == T("Recalcul de la minute courante..."))
         main->SetStatusText(1, QString());
-    ShowMinuteTotals();
+    View().ShowMinuteTotals();
     ui::DoEvents();
     DialogText5.clear();
 }

@@ -49,17 +49,18 @@ constexpr int kPageBarRest = 50;
 
 static void BillFollowsTask(PosteState& state);
 
-bool PosteBuildUp::SetTheMinuteRecordset() {
+bool PosteBuildUpCursor::SetTheMinuteRecordset() {
     if (InNomenclature(window_))
         return true;
-    const sheet::Workbook& book = Book();
+    const sheet::Workbook& book = buildUp_.Book();
     const int r = book.Row();
-    const QString key = basic::Trim(book.TextSRC(1, r, TaskKeyColumn));
-    const std::optional<double> line = book.TryNumberSRC(1, r, LineColumn);
-    if (!key.isEmpty() && line && *line >= 0 && *line <= LastLineNumber && MRecordset) {
+    const QString key = basic::Trim(book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn));
+    const std::optional<double> line = book.TryNumberSRC(1, r, PosteBuildUp::LineColumn);
+    if (!key.isEmpty() && line && *line >= 0 && *line <= PosteBuildUp::LastLineNumber &&
+        buildUp_.MRecordset) {
         try {
-            MRecordset->Seek(QStringLiteral("="), key, int32_t(*line));
-            if (!MRecordset->NoMatch()) {
+            buildUp_.MRecordset->Seek(QStringLiteral("="), key, int32_t(*line));
+            if (!buildUp_.MRecordset->NoMatch()) {
                 state_.TaskCurrentlyOpen = key;
                 return true;
             }
@@ -95,7 +96,7 @@ bool HeaderTest(PosteBuildUp& b, Poste& window, PosteState& state, bool message)
             // The task switch opens the task of the line cursor's record: that of the row.
             if (b.MRecordset && IsKey(key))
                 b.MRecordset->Seek(QStringLiteral("="), key, int32_t(*line));
-            b.OpenTaskOfCurrentLine();
+            b.Cursor().OpenTaskOfCurrentLine();
         }
         if (slot)
             slot->CurrentTaskKeyQuoted = QLatin1Char('"') + slot->CurrentTaskKeys + QLatin1Char('"');
@@ -108,15 +109,15 @@ bool HeaderTest(PosteBuildUp& b, Poste& window, PosteState& state, bool message)
 
 } // namespace
 
-bool PosteBuildUp::OnLineZero() {
-    return HeaderTest(*this, window_, state_, true);
+bool PosteBuildUpCursor::OnLineZero() {
+    return HeaderTest(buildUp_, window_, state_, true);
 }
 
-bool PosteBuildUp::OnLineZeroNoMessage() {
-    return HeaderTest(*this, window_, state_, false);
+bool PosteBuildUpCursor::OnLineZeroNoMessage() {
+    return HeaderTest(buildUp_, window_, state_, false);
 }
 
-void PosteBuildUp::OpenTaskOfCurrentLine() {
+void PosteBuildUpCursor::OpenTaskOfCurrentLine() {
     if (window_.MTimer2)
         window_.MTimer2->SetEnabled(false);
     PendingTaskOpen.clear();
@@ -127,8 +128,9 @@ void PosteBuildUp::OpenTaskOfCurrentLine() {
                 return;
             if (tasks->Index().compare(L("MasterIndex"), Qt::CaseInsensitive) != 0)
                 tasks->SetIndex(L("MasterIndex"));
-            const sheet::Workbook& book = Book();
-            tasks->Seek(QStringLiteral(">="), basic::Trim(book.TextSRC(1, book.Row(), TaskKeyColumn)), 0);
+            const sheet::Workbook& book = buildUp_.Book();
+            tasks->Seek(QStringLiteral(">="),
+                        basic::Trim(book.TextSRC(1, book.Row(), PosteBuildUp::TaskKeyColumn)), 0);
             if (tasks->NoMatch())
                 return;
             ui::TreeView& tree = *window_.Tree().CatalogTree;
@@ -143,39 +145,39 @@ void PosteBuildUp::OpenTaskOfCurrentLine() {
         return;
     }
     CollapseMinuteSelection();
-    CloseTheTask(false, false, false);
-    SwitchingTask = true;
-    const auto cleared = qScopeGuard([this] { SwitchingTask = false; });
+    buildUp_.CloseTheTask(false, false, false);
+    buildUp_.SwitchingTask = true;
+    const auto cleared = qScopeGuard([this] { buildUp_.SwitchingTask = false; });
     QuotationSlot* slot = window_.OwnSlot();
     QString key;
     try {
-        key = TextOf(MRecordset->Fields(TaskIndex));
+        key = TextOf(buildUp_.MRecordset->Fields(TaskIndex));
     } catch (const basic::Error&) {
         LogFailureOf("build-up: the line cursor's first line", [&] {
-            MRecordset->MoveFirst();
-            key = TextOf(MRecordset->Fields(TaskIndex));
+            buildUp_.MRecordset->MoveFirst();
+            key = TextOf(buildUp_.MRecordset->Fields(TaskIndex));
         });
     }
     if (slot)
         slot->OpenMinuteTaskKeys = key;
     LogFailureOf("build-up: the task under the cursor opened", [&] {
         state_.TaskCurrentlyOpen = key;
-        OpenQuotation(key, false);
+        buildUp_.OpenQuotation(key, false);
         if (slot)
             slot->OpenMinuteTaskKeys = key;
     });
-    LogFailureOf("build-up: the task's header", [&] { EmulateMinuteForm_Activate(); });
+    LogFailureOf("build-up: the task's header", [&] { buildUp_.View().EmulateMinuteForm_Activate(); });
     if (window_.TheWhereAmIStringValue == QLatin1String("M"))
         LogFailureOf("build-up: the bill on the task", [&] { BillFollowsTask(state_); });
     if (window_.Timer1)
         window_.Timer1->SetEnabled(true);
 }
 
-void PosteBuildUp::MTimer2_Timer() {
+void PosteBuildUpCursor::MTimer2_Timer() {
     OpenTaskOfCurrentLine();
 }
 
-void PosteBuildUp::SelectAllMinute() {
+void PosteBuildUpCursor::SelectAllMinute() {
     state_.Journal(QStringLiteral("SelectAllMinute()"));
     if (state_.TaskCurrentlyOpen.isEmpty())
         return;
@@ -186,10 +188,12 @@ void PosteBuildUp::SelectAllMinute() {
         return;
     }
     AdjustMinuteSelection();
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = buildUp_.Book();
     const int row = book.Row(), col = book.Col();
     const int last = book.LastUsedRow();
-    const auto keyed = [&](int r) { return !basic::Trim(book.TextSRC(1, r, TaskKeyColumn)).isEmpty(); };
+    const auto keyed = [&](int r) {
+        return !basic::Trim(book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn)).isEmpty();
+    };
     int top = row, bottom = row;
     while (top > 1 && keyed(top - 1))
         --top;
@@ -225,31 +229,32 @@ static void BillFollowsTask(PosteState& state) {
     }
 }
 
-void PosteBuildUp::PositionMinuteOnLine() {
-    sheet::Workbook& book = Book();
+void PosteBuildUpCursor::PositionMinuteOnLine() {
+    sheet::Workbook& book = buildUp_.Book();
     const int last = book.LastUsedRow();
     if (book.Row() >= last && last > 1) {
         NoRepaint hold(book);
         book.SetActiveCell(last - 1, book.Col());
     }
-    if (InNomenclature(window_) || !MRecordset)
+    if (InNomenclature(window_) || !buildUp_.MRecordset)
         return;
     for (int attempt = 0; attempt < 2; ++attempt) {
         int row = book.Row();
         // The total row of a block, drawn with a thin bottom border, stands for the block's last line.
         if (row > 1 && book.FormatSRC(1, row, book.Col()).borders[sheet::kBottom].style == 1)
             --row;
-        QString key = basic::Trim(book.TextSRC(1, row, TaskKeyColumn));
-        const int32_t line = int32_t(book.NumberSRC(1, row, LineColumn));
+        QString key = basic::Trim(book.TextSRC(1, row, PosteBuildUp::TaskKeyColumn));
+        const int32_t line = int32_t(book.NumberSRC(1, row, PosteBuildUp::LineColumn));
         QString bookmark;
-        LogFailureOf("build-up: the line cursor's place", [&] { bookmark = MRecordset->Bookmark(); });
+        LogFailureOf("build-up: the line cursor's place",
+                     [&] { bookmark = buildUp_.MRecordset->Bookmark(); });
         for (int r = book.Row() + 1; key.isEmpty() && r <= last; ++r)
-            key = basic::Trim(book.TextSRC(1, r, TaskKeyColumn));
-        if (IsKey(key) && line >= 0 && line <= LastLineNumber) {
+            key = basic::Trim(book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn));
+        if (IsKey(key) && line >= 0 && line <= PosteBuildUp::LastLineNumber) {
             bool found = false;
             try {
-                MRecordset->Seek(QStringLiteral("="), key, line);
-                found = !MRecordset->NoMatch();
+                buildUp_.MRecordset->Seek(QStringLiteral("="), key, line);
+                found = !buildUp_.MRecordset->NoMatch();
             } catch (const basic::Error& e) {
                 qCDebug(lcQuotewin) << "build-up: the line was not sought:" << e.what();
             }
@@ -259,17 +264,18 @@ void PosteBuildUp::PositionMinuteOnLine() {
                            ui::vbCritical, QString());
                 LogFailureOf("build-up: the line cursor back", [&] {
                     if (!bookmark.isEmpty())
-                        MRecordset->SetBookmark(bookmark);
+                        buildUp_.MRecordset->SetBookmark(bookmark);
                 });
                 return;
             }
             // A block of another task than the open one makes it the open task, the bill following;
             // an opening under way positions its own sheet. A cursor key only marks it: the key's
             // release opens it once the user stops moving (MTimer2).
-            if (key != LastPositionedTask && key != OpenTaskKey() && !OpeningSheet && !SwitchingTask &&
-                window_.MinuteKeyMoveActive) {
+            if (key != LastPositionedTask && key != buildUp_.OpenTaskKey() && !buildUp_.OpeningSheet &&
+                !buildUp_.SwitchingTask && window_.MinuteKeyMoveActive) {
                 PendingTaskOpen = key;
-            } else if (key != LastPositionedTask && key != OpenTaskKey() && !OpeningSheet && !SwitchingTask) {
+            } else if (key != LastPositionedTask && key != buildUp_.OpenTaskKey() && !buildUp_.OpeningSheet &&
+                       !buildUp_.SwitchingTask) {
                 const std::vector<sheet::Range> selection = book.Selection();
                 const int r = book.Row(), c = book.Col();
                 OpenTaskOfCurrentLine();
@@ -279,7 +285,7 @@ void PosteBuildUp::PositionMinuteOnLine() {
                 });
                 // The opening left the line cursor on the task's start: back on the line.
                 LogFailureOf("build-up: the line cursor on the line",
-                             [&] { MRecordset->Seek(QStringLiteral("="), key, line); });
+                             [&] { buildUp_.MRecordset->Seek(QStringLiteral("="), key, line); });
             }
             LastPositionedTask = key;
             return;
@@ -289,12 +295,12 @@ void PosteBuildUp::PositionMinuteOnLine() {
     }
 }
 
-void PosteBuildUp::SetMinuteScrollRange() {
+void PosteBuildUpCursor::SetMinuteScrollRange() {
     LogFailureOf("build-up: the line bar", [&] {
-        const sheet::Workbook& book = Book();
+        const sheet::Workbook& book = buildUp_.Book();
         const int r = book.Row();
         const int m = book.LastUsedRow();
-        const auto key = [&](int row) { return book.TextSRC(1, row, TaskKeyColumn); };
+        const auto key = [&](int row) { return book.TextSRC(1, row, PosteBuildUp::TaskKeyColumn); };
         // Within the lines of the task the bar spans, only its value moves: walking a block of
         // thousands of lines at each key would be felt.
         if (ScrollRow > 0 && r >= ScrollMinimum && r <= ScrollMaximum && ScrollMaximum <= m &&
@@ -307,7 +313,7 @@ void PosteBuildUp::SetMinuteScrollRange() {
             }
             return;
         }
-        const auto firstCell = [&](int row) { return book.TextSRC(1, row, WholeIndexColumn); };
+        const auto firstCell = [&](int row) { return book.TextSRC(1, row, PosteBuildUp::WholeIndexColumn); };
         // Up from a row of task k: the first row of another task with a first cell, plus 2.
         const auto upFrom = [&](int from, const QString& k) {
             for (int row = from; row >= 1; --row)
@@ -363,14 +369,14 @@ void PosteBuildUp::SetMinuteScrollRange() {
     });
 }
 
-void PosteBuildUp::VScroll1_Change() {
+void PosteBuildUpCursor::VScroll1_Change() {
     if (ScrollUpdating || !window_.VScroll1)
         return;
     LogFailureOf("build-up: the line bar's move", [&] {
         ui::SheetControl* grid = Control(window_);
         if (grid && grid->EditInProgress())
             grid->FinishCellEdit();
-        sheet::Workbook& book = Book();
+        sheet::Workbook& book = buildUp_.Book();
         book.SetActiveCell(window_.VScroll1->value(), book.Col());
         if (grid)
             grid->ShowActiveCell();
@@ -378,7 +384,7 @@ void PosteBuildUp::VScroll1_Change() {
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBuildUp::VScroll2_Change() {
+void PosteBuildUpCursor::VScroll2_Change() {
     QScrollBar* bar = window_.VScroll2;
     if (PageScrolling || !bar)
         return;
@@ -406,8 +412,8 @@ void PosteBuildUp::VScroll2_Change() {
     bar->setEnabled(true);
 }
 
-void PosteBuildUp::Timer12_Timer() {
-    sheet::Workbook& book = Book();
+void PosteBuildUpCursor::Timer12_Timer() {
+    sheet::Workbook& book = buildUp_.Book();
     const int column = book.Col();
     const int leftColumn = book.View().leftCol;
     ForMainOnly::EnableAllWindows(false);
@@ -439,7 +445,7 @@ void PosteBuildUp::Timer12_Timer() {
             r->Close();
         });
     }
-    if (IsKey(key) && line >= 1 && line <= LastLineNumber) {
+    if (IsKey(key) && line >= 1 && line <= PosteBuildUp::LastLineNumber) {
         ui::SetBusyCursor(false);
         if (PutCursorOnLine(key, line, column, leftColumn)) {
             ui::SetBusyCursor(false);
@@ -453,11 +459,13 @@ void PosteBuildUp::Timer12_Timer() {
     window_.FillTheBookmarkBox();
 }
 
-bool PosteBuildUp::PutCursorOnLine(const QString& key, int32_t line, int column, std::optional<int> leftColumn) {
-    sheet::Workbook& book = Book();
+bool PosteBuildUpCursor::PutCursorOnLine(const QString& key, int32_t line, int column,
+                                         std::optional<int> leftColumn) {
+    sheet::Workbook& book = buildUp_.Book();
     const auto rowOf = [&]() {
         for (int r = 1, last = book.LastUsedRow(); r <= last; ++r)
-            if (book.TextSRC(1, r, TaskKeyColumn) == key && book.TryNumberSRC(1, r, LineColumn) == double(line))
+            if (book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn) == key &&
+                book.TryNumberSRC(1, r, PosteBuildUp::LineColumn) == double(line))
                 return r;
         return 0;
     };
@@ -500,7 +508,7 @@ bool PosteBuildUp::PutCursorOnLine(const QString& key, int32_t line, int column,
     if (grid)
         grid->ShowActiveCell();
     PositionMinuteOnLine();
-    if (key != OpenTaskKey())
+    if (key != buildUp_.OpenTaskKey())
         OpenTaskOfCurrentLine();
     return true;
 }

@@ -152,7 +152,7 @@ void PosteBuildUpCommands::MMnuEditItem_Click(int index) {
 
 void PosteBuildUpCommands::RunEditItem(const std::function<void()>& item) {
     EndCellEdit(window_);
-    if (buildUp_.OnLineZero())
+    if (buildUp_.Cursor().OnLineZero())
         return;
     RunInFrame(item);
 }
@@ -174,8 +174,8 @@ void PosteBuildUpCommands::RunInFrame(const std::function<void()>& work) {
 }
 
 bool PosteBuildUpCommands::PositionOnCursorLine(bool marksChanged) {
-    if (!buildUp_.SetTheMinuteRecordset()) {
-        buildUp_.AdjustMinuteSelection();
+    if (!buildUp_.Cursor().SetTheMinuteRecordset()) {
+        buildUp_.Cursor().AdjustMinuteSelection();
         return false;
     }
     if (marksChanged) {
@@ -244,7 +244,7 @@ void PosteBuildUpCommands::TellNotDone(const QString& what, const std::exception
 // --- Block A
 
 bool PosteBuildUpCommands::CopyLinesToBuffer(const QString& key, bool cut, int glossaryEntry) {
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     if (buildUp_.SelectedFirstLine < 1 || buildUp_.SelectedLastLine < 1) {
         ui::MsgBox(cut ? T("Vous devez sélectionner des lignes pour pouvoir les couper !")
                        : T("Vous devez sélectionner des lignes pour pouvoir les copier !"),
@@ -271,7 +271,7 @@ bool PosteBuildUpCommands::CopyLinesToBuffer(const QString& key, bool cut, int g
 
 std::optional<PosteBuildUpCommands::Span> PosteBuildUpCommands::FindLinesToDeleteOrInsert(int item) {
     sheet::Workbook& book = buildUp_.Book();
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     Span span;
     if (buildUp_.SelectedFirstLine > 0 && buildUp_.SelectedLastLine > 0) {
         span.count = buildUp_.SelectedLastLine - buildUp_.SelectedFirstLine + 1;
@@ -400,11 +400,11 @@ void PosteBuildUpCommands::CutLines() {
     CursorToTop(place);
     const auto relay = [&] {
         // The recalculation lays the sheet again at the cursor.
-        buildUp_.CollapseMinuteSelection();
+        buildUp_.Cursor().CollapseMinuteSelection();
         buildUp_.MinuteRecalcTask();
         Finish();
     };
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     if (buildUp_.SelectedFirstLine < 1 || buildUp_.SelectedLastLine < 1) {
         ui::MsgBox(T("Vous devez sélectionner des lignes pour pouvoir les couper !"), ui::vbExclamation, QString());
         relay();
@@ -444,7 +444,7 @@ void PosteBuildUpCommands::CutLines() {
 }
 
 void PosteBuildUpCommands::CopyLines() {
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     CopyLinesToBuffer(BuildUpLineBuffer::CopyKey, false, 0);
     window_.GiveFocusTOActiveControl();
     buildUp_.Book().SetRepaint(true);
@@ -452,10 +452,10 @@ void PosteBuildUpCommands::CopyLines() {
 
 void PosteBuildUpCommands::PasteLines() {
     Place place = NotePlace();
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     CursorToTop(place);
     ui::BusyCursor hourglass;
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     // The buffer and the limit first: a refused paste changes nothing, the selected lines stay.
     const std::optional<int32_t> n = LinesToPaste(BuildUpLineBuffer::CopyKey, 0);
     if (!n) {
@@ -490,7 +490,7 @@ void PosteBuildUpCommands::PasteLines() {
         if (buildUp_.MRecordset->NoMatch() || TextOf(buildUp_.MRecordset->Fields(TaskIndex)) != task)
             buildUp_.SeekMinuteToTaskEnd();
     });
-    buildUp_.CollapseMinuteSelection();
+    buildUp_.Cursor().CollapseMinuteSelection();
     if (buildUp_.MinuteInErrorCalc)
         buildUp_.MinuteRecalcTask();
     else
@@ -512,7 +512,7 @@ void PosteBuildUpCommands::InsertLines(bool after) {
         book.SetActiveCell(row, book.Col());
     }
     Place place = NotePlace();
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     const bool whole = buildUp_.SelectedFirstLine > 0 && buildUp_.SelectedLastLine > 0;
     int32_t S = 0;
     bool done = false;
@@ -525,7 +525,7 @@ void PosteBuildUpCommands::InsertLines(bool after) {
                     control->SetSelectionDisplay(0);
                 book.SetSelection(below, 1, below, kLastSheetColumn);
                 book.SetActiveCell(below, place.column);
-                buildUp_.AdjustMinuteSelection();
+                buildUp_.Cursor().AdjustMinuteSelection();
                 buildUp_.MRecordset->Seek(QStringLiteral("="), task,
                                           int32_t(book.NumberSRC(1, below, PosteBuildUp::LineColumn)));
                 ui::DoEvents();
@@ -574,7 +574,7 @@ void PosteBuildUpCommands::InsertLines(bool after) {
             buildUp_.SeekMinuteToTaskEnd();
     });
     if (after)
-        buildUp_.CollapseMinuteSelection();
+        buildUp_.Cursor().CollapseMinuteSelection();
     LogFailureOf("build-up: the lines in columns", [&] { buildUp_.DefineIfRowsShouldBeShown(true); });
     LogFailureOf("build-up: the sheet laid again", [&] {
         ForMainOnly::ReloadMinuteGrid(window_, place.row, place.column, whole, place.firstRow, place.lastRow,
@@ -588,7 +588,7 @@ void PosteBuildUpCommands::InsertLines(bool after) {
 
 void PosteBuildUpCommands::DeleteSelected() {
     Place place = NotePlace();
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     CursorToTop(place);
     try {
         BillArithmetic::Transaction transaction(window_.MyWorkspace());
@@ -600,7 +600,7 @@ void PosteBuildUpCommands::DeleteSelected() {
         buildUp_.GetLastLineOfTask();
     }
     if (!buildUp_.RecalcSuspended)
-        buildUp_.CollapseMinuteSelection();
+        buildUp_.Cursor().CollapseMinuteSelection();
     buildUp_.MinuteRecalcTask();
     Finish();
 }
@@ -608,9 +608,9 @@ void PosteBuildUpCommands::DeleteSelected() {
 void PosteBuildUpCommands::FillDown() {
     sheet::Workbook& book = buildUp_.Book();
     const Place place = NotePlace();
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     if (buildUp_.SelectedFirstLine > 0 && buildUp_.SelectedLastLine > 0)
-        buildUp_.CollapseMinuteSelection();
+        buildUp_.Cursor().CollapseMinuteSelection();
     const int field = buildUp_.GetTheStoredColInt(book.Col());
     const FillClass kind = FillClassOf(field);
     if (kind == FillClass::None) {
@@ -654,9 +654,9 @@ void PosteBuildUpCommands::FillDown() {
 }
 
 void PosteBuildUpCommands::SearchLines() {
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     if (buildUp_.SelectedFirstLine > 0 && buildUp_.SelectedLastLine > 0) {
-        buildUp_.CollapseMinuteSelection();
+        buildUp_.Cursor().CollapseMinuteSelection();
         ui::DoEvents();
     } else {
         DialogText1.clear();

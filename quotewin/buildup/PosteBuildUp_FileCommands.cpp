@@ -28,7 +28,7 @@ void PosteBuildUpCommands::MMnuFileItem_Click(int index) {
     RunInFrame([&] {
         switch (index) {
         case 4:
-            buildUp_.CollapseMinuteSelection();
+            buildUp_.Cursor().CollapseMinuteSelection();
             ui::DoEvents();
             // The sheet's figures reach its task and line 0 first; the sheet stays open.
             buildUp_.CloseTheTask(false, false, false);
@@ -38,7 +38,7 @@ void PosteBuildUpCommands::MMnuFileItem_Click(int index) {
             buildUp_.Book().SetRepaint(true);
             break;
         case 5:
-            buildUp_.CollapseMinuteSelection();
+            buildUp_.Cursor().CollapseMinuteSelection();
             ui::DoEvents();
             window_.MnuFileItem_Click(5);
             buildUp_.Book().SetRepaint(true);
@@ -88,7 +88,7 @@ void PosteBuildUpCommands::MmnuScreenItem_Click(int index) {
 void PosteBuildUpCommands::PreviewTheSheet() {
     using BuildUpFields::T;
     // A row without a line (a header, a total) prints nothing: the refusals have told the user.
-    if (!buildUp_.SetTheMinuteRecordset() || buildUp_.OnLineZero())
+    if (!buildUp_.Cursor().SetTheMinuteRecordset() || buildUp_.Cursor().OnLineZero())
         return;
     bool failed = false;
     ForMainOnly::CopySheetToBuffer(window_, failed);

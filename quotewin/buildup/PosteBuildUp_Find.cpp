@@ -1,11 +1,13 @@
 // The find-next searches through the build-up lines: from the line under the cursor, line by line
-// on the table cursor in index order, into the next task of the display order, back to the start
-// of the scope once, and the cursor put on the line found, its task's sheet laid when needed.
+// in the table cursor's index order (read a task at a time), into the next task of the display
+// order, back to the start of the scope once, and the cursor put on the line found, its task's
+// sheet laid when needed.
 #include "quotewin/buildup/PosteBuildUpCommands.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
+#include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
@@ -20,6 +22,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <optional>
+#include <utility>
 
 using namespace BuildUpFields;
 
@@ -58,11 +61,12 @@ void PosteBuildUpCommands::WalkTheLines(const LineWalk& walk) {
         ui::SetBusyCursor(false);
         window_.GiveFocusTOActiveControl();
     });
-    buildUp_.AdjustMinuteSelection();
-    if (!buildUp_.SetTheMinuteRecordset())
+    buildUp_.Cursor().AdjustMinuteSelection();
+    if (!buildUp_.Cursor().SetTheMinuteRecordset())
         return;
     const db::RecordsetPtr rs = buildUp_.TableRecordset;
-    if (!rs || !buildUp_.MRecordset)
+    const db::DatabasePtr d = state_.MinuteObjectDatabase;
+    if (!rs || !buildUp_.MRecordset || !d)
         return;
     QString startTask;
     int32_t startLine = 0;
@@ -79,74 +83,92 @@ void PosteBuildUpCommands::WalkTheLines(const LineWalk& walk) {
         lock.emplace(ForMainOnly::EnableAllWindows, std::initializer_list<bool*>{}, false);
         const bool folding = state_.ThereAreRowInColsShown;
         PosteTree& tree = window_.Tree();
-        int wraps = 0;
-        // Line 1 of a task of the display order, false when it has none.
-        const auto lineOneOf = [&](const QString& task) {
-            rs->Seek(QStringLiteral("="), task, 1);
-            return !rs->NoMatch();
-        };
-        const auto wrapToScopeStart = [&] {
-            ++wraps;
-            if (walk.wholeQuotation)
-                return lineOneOf(tree.GetNextMinuteTask(kRootTask));
-            rs->Seek(QStringLiteral(">="), startTask, 0);
-            return !rs->NoMatch();
-        };
-        // The task of the record the walk stands on, read once a step.
-        QString task = startTask;
-        const auto taskHere = [&] { return TextOf(rs->Fields(TaskIndex)); };
-        for (;;) {
-            // The step to the next line.
-            if (rs->EOF_()) {
-                if (!wrapToScopeStart())
+        // The lines are read a task at a time in the order of the table cursor's index, the
+        // fields the tests read after the line number and the fold state: the same lines the
+        // cursor would step through, without a cursor move per line.
+        QString columns;
+        for (const Field f : walk.fields)
+            columns += QStringLiteral(", \"") + rs->Fields(f).Name() + QLatin1Char('"');
+        const QString select = QStringLiteral("SELECT \"") + rs->Fields(LineNumber).Name() +
+                               QStringLiteral("\", \"") + rs->Fields(EncodingFreeNumField).Name() +
+                               QLatin1Char('"') + columns + QStringLiteral(" FROM \"Minute\" WHERE \"") +
+                               rs->Fields(TaskIndex).Name() + QStringLiteral("\" = ?1 AND \"") +
+                               rs->Fields(LineNumber).Name() + QStringLiteral("\" >= ?2 ORDER BY \"") +
+                               rs->Fields(LineNumber).Name() + QLatin1Char('"');
+        // How the walk ended: still going, back at its start line, on a match, or stopped
+        // without a word (a second wrap, a scope start or a next task without its line 1).
+        enum class End { Going, AtStart, Found, Silent };
+        End end = End::Going;
+        // The lines of a task from `fromLine` on, as the cursor meets them. A task entered from
+        // its line 1 (lineOne) must hold that line, as the cursor's seek of it must match: false,
+        // and nothing examined, when it does not.
+        const auto walkTask = [&](const QString& task, int32_t fromLine, bool lineOne) {
+            bool first = true, held = !lineOne;
+            d->ReadRows(select, {task, fromLine}, [&](const db::RowView& row) {
+                const int32_t line = int32_t(row.Number(0));
+                if (std::exchange(first, false) && lineOne)
+                    held = line == 1;
+                if (end != End::Going || !held)
                     return;
-                task = taskHere();
-            } else {
-                const QString current = task;
-                rs->MoveNext();
-                if (!rs->EOF_())
-                    task = taskHere();
-                if (rs->EOF_() || task != current) {
-                    if (!walk.wholeQuotation) {
-                        if (!wrapToScopeStart())
-                            return;
-                    } else {
-                        const QString next = tree.GetNextMinuteTask(current);
-                        if (next.isEmpty()) {
-                            if (!wrapToScopeStart())
-                                return;
-                        } else if (!lineOneOf(next)) {
-                            qCInfo(lcQuotewin) << "build-up: the search ends at a task without line 1:" << next;
-                            return;
-                        }
-                    }
-                    task = taskHere();
+                const bool atStart = task == startTask && line == startLine;
+                if (atStart && !walk.startExaminedLast) {
+                    end = End::AtStart;
+                    return;
                 }
-            }
-            if (wraps >= 2)
-                return;
-            const int32_t line = rs->Fields(LineNumber).asInt();
-            const bool atStart = task == startTask && line == startLine;
-            if (atStart && !walk.startExaminedLast) {
-                lock.reset();
-                walk.backAtStart();
-                return;
-            }
-            const bool inScope = walk.wholeQuotation || task == startTask;
-            const bool folded = folding && NumberOf(rs->Fields(EncodingFreeNumField)) == 2;
-            if (inScope && line != 0 && !folded)
-                if (const int column = walk.examine(*rs); column > 0) {
-                    foundTask = task;
-                    foundLine = line;
-                    foundColumn = column;
+                const bool inScope = walk.wholeQuotation || task == startTask;
+                const bool folded = folding && row.Number(1) == 2;
+                if (inScope && line != 0 && !folded)
+                    if (const int column = walk.examine(row); column > 0) {
+                        foundTask = task;
+                        foundLine = line;
+                        foundColumn = column;
+                        end = End::Found;
+                        return;
+                    }
+                if (atStart)
+                    end = End::AtStart;
+            });
+            return held;
+        };
+        int wraps = 0;
+        walkTask(startTask, startLine + 1, false);
+        if (walk.wholeQuotation) {
+            // The tasks that follow in the display order, each from its line 1; at the end of
+            // the order the first task again, once.
+            QString from = startTask;
+            while (end == End::Going) {
+                tree.WalkMinuteTasks(from, 1, [&](const QString& next) {
+                    if (!walkTask(next, 1, true)) {
+                        qCInfo(lcQuotewin) << "build-up: the search ends at a task without line 1:" << next;
+                        end = End::Silent;
+                        return false;
+                    }
+                    return end == End::Going;
+                });
+                if (end != End::Going)
+                    break;
+                ++wraps;
+                const QString first = tree.GetNextMinuteTask(kRootTask);
+                if (wraps >= 2 || !walkTask(first, 1, true)) {
+                    end = End::Silent;
                     break;
                 }
-            if (atStart) {
-                lock.reset();
-                walk.backAtStart();
-                return;
+                from = first;
             }
+        } else if (end == End::Going) {
+            // The open task's lines from its start, which hold the start line.
+            walkTask(startTask, 0, false);
         }
+        if (end == End::AtStart) {
+            LogFailureOf("build-up: the table cursor back on the start line",
+                         [&] { rs->Seek(QStringLiteral("="), startTask, startLine); });
+            lock.reset();
+            walk.backAtStart();
+            return;
+        }
+        if (end != End::Found)
+            return;
+        rs->Seek(QStringLiteral("="), foundTask, foundLine);
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "build-up: the search through the lines stopped:" << e.what();
         return;
@@ -155,7 +177,7 @@ void PosteBuildUpCommands::WalkTheLines(const LineWalk& walk) {
                  [&] { buildUp_.MRecordset->Seek(QStringLiteral("="), foundTask, foundLine); });
     lock.reset();
     book.SetRepaint(true);
-    buildUp_.PutCursorOnLine(foundTask, foundLine, foundColumn, std::nullopt);
+    buildUp_.Cursor().PutCursorOnLine(foundTask, foundLine, foundColumn, std::nullopt);
     if (!alive)
         return;
     ui::SetBusyCursor(false);
@@ -175,12 +197,17 @@ void PosteBuildUpCommands::FindTextInMinutes() {
     const bool wholeWord = (bits & kFindWholeWord) != 0;
     LineWalk walk;
     walk.wholeQuotation = (bits & kFindWholeQuotation) != 0;
-    walk.examine = [&](db::Recordset& line) {
-        for (const SearchField& f : kSearchFields)
-            if ((bits & f.bit) != 0 && LineSearch::ContainsText(TextOf(line.Fields(f.field)), text, matchCase, wholeWord)) {
+    for (const SearchField& f : kSearchFields)
+        walk.fields.push_back(f.field);
+    walk.examine = [&](const db::RowView& line) {
+        int c = 2;
+        for (const SearchField& f : kSearchFields) {
+            if ((bits & f.bit) != 0 && LineSearch::ContainsText(line.Text(c), text, matchCase, wholeWord)) {
                 const int column = buildUp_.GetTheColFromField(int16_t(f.field));
                 return column > 0 ? column : std::max(1, buildUp_.Book().Col());
             }
+            ++c;
+        }
         return 0;
     };
     walk.backAtStart = [&] {
@@ -200,19 +227,21 @@ void PosteBuildUpCommands::FindMinuteAnomalies() {
     LineWalk walk;
     walk.wholeQuotation = (flags & kAnomaliesInOpenTask) == 0;
     walk.startExaminedLast = true;
-    walk.examine = [&](db::Recordset& line) {
+    walk.fields = {TimePerUnit, PricePerUnit, Quantity,    TimeKind,
+                   SupplyKind,  LocalDouble,  Description, Reference};
+    walk.examine = [&](const db::RowView& line) {
         LineSearch::LineFigures figures;
-        figures.timePerUnit = NumberOf(line.Fields(TimePerUnit));
-        figures.pricePerUnit = NumberOf(line.Fields(PricePerUnit));
+        figures.timePerUnit = line.Number(2);
+        figures.pricePerUnit = line.Number(3);
         // Every test is about a time or a price: a line without either has no anomaly.
         if (figures.timePerUnit == 0 && figures.pricePerUnit == 0)
             return 0;
-        figures.quantity = NumberOf(line.Fields(Quantity));
-        figures.timeKind = int(NumberOf(line.Fields(TimeKind)));
-        figures.supplyKind = int(NumberOf(line.Fields(SupplyKind)));
-        figures.currency = int(NumberOf(line.Fields(LocalDouble)));
-        figures.description = TextOf(line.Fields(Description));
-        figures.reference = TextOf(line.Fields(Reference));
+        figures.quantity = line.Number(4);
+        figures.timeKind = int(line.Number(5));
+        figures.supplyKind = int(line.Number(6));
+        figures.currency = int(line.Number(7));
+        figures.description = line.Text(8);
+        figures.reference = line.Text(9);
         anomaly = LineSearch::FirstAnomaly(figures, flags);
         return anomaly.isEmpty() ? 0 : column;
     };

@@ -27,41 +27,41 @@ constexpr double kForcedToZero = -1;
 
 } // namespace
 
-bool PosteBuildUp::StoreForcedPriceEntry(QString& text) {
-    sheet::Workbook& book = Book();
+bool PosteBuildUpPricing::StoreForcedPriceEntry(QString& text) {
+    sheet::Workbook& book = buildUp_.Book();
     const QuotationSlot* slot = window_.OwnSlot();
     const bool forcedZero = text == QLatin1String("0");
-    if (line_.EvaluateCellFormula(text) == 0) {
-        text = line_.TextBeforeEdit;
+    if (buildUp_.Line().EvaluateCellFormula(text) == 0) {
+        text = buildUp_.Line().TextBeforeEdit;
         return false;
     }
     double v = 0;
     basic::TryParseNumber(basic::Trim(text), v);
     if (v > kLargestTyped || v < 0) {
         Warn(T("Prix forcé erroné !"));
-        text = line_.TextBeforeEdit;
+        text = buildUp_.Line().TextBeforeEdit;
         return false;
     }
     const int16_t decimals = ForMainOnly::MinutePriceDecimals(window_.SharedRoundedMinute);
     const double value = forcedZero ? kForcedToZero : Wendrix::RoundValue(v, decimals);
     {
         QString stored = NumberText(value);
-        if (!line_.WriteMinuteFieldValue(FreeDouble2, stored)) {
-            text = line_.TextBeforeEdit;
+        if (!buildUp_.Line().WriteMinuteFieldValue(FreeDouble2, stored)) {
+            text = buildUp_.Line().TextBeforeEdit;
             return false;
         }
     }
-    const int forcedCol = GetTheColFromField(FreeDouble2);
-    const int unitCol = GetTheColFromField(FreeDouble1);
-    const int lineCol = GetTheColFromField(LineSellingPrice);
+    const int forcedCol = buildUp_.GetTheColFromField(FreeDouble2);
+    const int unitCol = buildUp_.GetTheColFromField(FreeDouble1);
+    const int lineCol = buildUp_.GetTheColFromField(LineSellingPrice);
     const auto number = [&](int row, int col, double n) {
         if (col > 0)
             LogFailureOf("build-up: a selling-price cell", [&] { book.SetNumberSRC(1, row, col, n); });
     };
-    number(line_.EditedRow, line_.EditedColumn, value);
+    number(buildUp_.Line().EditedRow, buildUp_.Line().EditedColumn, value);
     RecalcMinuteLine(true);
-    if (line_.LineWasRestored) {
-        text = forcedZero ? ForcedZeroText(window_.SharedRoundedMinute) : line_.TextBeforeEdit;
+    if (buildUp_.Line().LineWasRestored) {
+        text = forcedZero ? ForcedZeroText(window_.SharedRoundedMinute) : buildUp_.Line().TextBeforeEdit;
         return true;
     }
     text = forcedZero ? ForcedZeroText(window_.SharedRoundedMinute) : NumberText(value);
@@ -69,18 +69,18 @@ bool PosteBuildUp::StoreForcedPriceEntry(QString& text) {
     // A line whose forced price goes is priced again from its coefficients; a line without them
     // leaves the sheet's figures invalid and keeps its prices, as do the lines after it.
     const auto unforced = [&](int32_t line, int row) {
-        line_.EditedLineNumber = line;
+        buildUp_.Line().EditedLineNumber = line;
         QString zero = QStringLiteral("0");
-        line_.WriteMinuteFieldValue(FreeDouble2, zero);
+        buildUp_.Line().WriteMinuteFieldValue(FreeDouble2, zero);
         number(row, forcedCol, 0);
-        db::Recordset& rs = *TableRecordset;
+        db::Recordset& rs = *buildUp_.TableRecordset;
         bool coefficients = true;
         LogFailureOf("build-up: the line's coefficients", [&] {
             coefficients = !rs.Fields(KSPForSupply).Value().isNull() && !rs.Fields(KSPForTime).Value().isNull();
         });
         if (!coefficients)
-            MinuteInErrorCalc = true;
-        if (MinuteInErrorCalc || !slot)
+            buildUp_.MinuteInErrorCalc = true;
+        if (buildUp_.MinuteInErrorCalc || !slot)
             return;
         LogFailureOf("build-up: the line's selling prices", [&] {
             const auto coefficient = [](const std::array<double, 100>& table, double kind) {
@@ -103,30 +103,31 @@ bool PosteBuildUp::StoreForcedPriceEntry(QString& text) {
             number(row, unitCol, unitPrice);
             number(row, lineCol, linePrice);
             QString unitText = NumberText(unitPrice), lineText = NumberText(linePrice);
-            line_.WriteMinuteFieldValue(LineSellingPrice, lineText);
-            line_.WriteMinuteFieldValue(FreeDouble1, unitText);
+            buildUp_.Line().WriteMinuteFieldValue(LineSellingPrice, lineText);
+            buildUp_.Line().WriteMinuteFieldValue(FreeDouble1, unitText);
         });
     };
 
     if (state_.ThereAreRowInColsShown && !InNomenclature(window_) &&
-        book.TextSRC(1, line_.EditedRow, TheMarkerCol) == QLatin1String("C")) {
-        const int32_t L = line_.EditedLineNumber;
-        const int R0 = line_.EditedRow;
+        book.TextSRC(1, buildUp_.Line().EditedRow, buildUp_.TheMarkerCol) == QLatin1String("C")) {
+        const int32_t L = buildUp_.Line().EditedLineNumber;
+        const int R0 = buildUp_.Line().EditedRow;
         const bool removed = value == 0;
         const RecalcHeld held(book);
         if (removed)
             unforced(L, R0);
-        for (int i = 1; i <= kFoldedReach && book.TextSRC(1, R0 + i, TheMarkerCol) == QLatin1String("H"); ++i) {
+        for (int i = 1;
+             i <= kFoldedReach && book.TextSRC(1, R0 + i, buildUp_.TheMarkerCol) == QLatin1String("H"); ++i) {
             if (removed) {
                 unforced(L + i, R0 + i);
                 continue;
             }
             // The carrier's forced price is the price of all its lines.
-            line_.EditedLineNumber = L + i;
+            buildUp_.Line().EditedLineNumber = L + i;
             QString forced = NumberText(kForcedToZero), zero = QStringLiteral("0"), unit = QStringLiteral("0");
-            line_.WriteMinuteFieldValue(FreeDouble2, forced);
-            line_.WriteMinuteFieldValue(LineSellingPrice, zero);
-            line_.WriteMinuteFieldValue(FreeDouble1, unit);
+            buildUp_.Line().WriteMinuteFieldValue(FreeDouble2, forced);
+            buildUp_.Line().WriteMinuteFieldValue(LineSellingPrice, zero);
+            buildUp_.Line().WriteMinuteFieldValue(FreeDouble1, unit);
             if (forcedCol > 0)
                 LogFailureOf("build-up: a folded line's forced cell", [&] {
                     book.SetTextSRC(1, R0 + i, forcedCol, ForcedZeroText(0));
@@ -134,9 +135,9 @@ bool PosteBuildUp::StoreForcedPriceEntry(QString& text) {
             number(R0 + i, unitCol, 0);
             number(R0 + i, lineCol, 0);
         }
-        line_.EditedLineNumber = L;
+        buildUp_.Line().EditedLineNumber = L;
         LogFailureOf("build-up: the carrier's record", [&] {
-            TableRecordset->Seek(QStringLiteral("="), line_.EditedTaskIndex, L);
+            buildUp_.TableRecordset->Seek(QStringLiteral("="), buildUp_.Line().EditedTaskIndex, L);
         });
     }
     RefreshCarrierTotals();

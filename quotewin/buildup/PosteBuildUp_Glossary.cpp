@@ -23,11 +23,11 @@
 
 void PosteBuildUpCommands::GlossaryItem() {
     using BuildUpFields::T;
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     Place place = NotePlace();
     if (place.firstRow != place.lastRow)
         place.row = std::min(place.firstRow, place.lastRow);
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     GlossaryEntryNumber.clear();
     window_.SetNeedToSave();
     window_.SetNeedEnvirRefresh(true);
@@ -81,7 +81,7 @@ void PosteBuildUpCommands::GlossaryItem() {
         }
     }
     if (buildUp_.MinuteInErrorCalc) {
-        buildUp_.CollapseMinuteSelection();
+        buildUp_.Cursor().CollapseMinuteSelection();
         buildUp_.MinuteRecalcTask();
     }
     Finish();

@@ -76,8 +76,8 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
     if (!slot || !database || !database->IsOpen() || !MRecordset || !TableRecordset ||
         !IsKey(state_.TaskCurrentlyOpen))
         return;
-    if (!SetTheMinuteRecordset()) {
-        AdjustMinuteSelection();
+    if (!Cursor().SetTheMinuteRecordset()) {
+        Cursor().AdjustMinuteSelection();
         window_.GiveFocusTOActiveControl();
         return;
     }
@@ -86,7 +86,7 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
     const bool cursorInGroup =
         freeFieldCol > 0 && book.TextSRC(1, book.Row(), freeFieldCol).leftJustified(3, QLatin1Char(' ')).at(2) == u'G';
     const int activeRow = book.Row(), activeCol = book.Col(), topRow = book.View().topRow;
-    AdjustMinuteSelection();
+    Cursor().AdjustMinuteSelection();
 
     // The file, a bare name in the user's temporary folder, read and checked as a whole.
     const QString name = basic::Trim(FileHandlingData);
@@ -124,14 +124,14 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
     bool replaced = false;
     int restoreColumn = 0;
     if (!ReplaceTheCurrentSelection) {
-        CollapseMinuteSelection();
+        Cursor().CollapseMinuteSelection();
     } else {
         if ((SelectedFirstLine == 0 || SelectedLastLine == 0) &&
             IsKey(book.TextSRC(1, book.Row(), TaskKeyColumn))) {
             restoreColumn = book.Col();
             book.SetSelection(book.Row(), 1, book.Row(), kLastSheetColumn);
             book.SetActiveCell(activeRow, activeCol);
-            AdjustMinuteSelection();
+            Cursor().AdjustMinuteSelection();
         }
         if (SelectedFirstLine > 0 && SelectedLastLine > 0) {
             const sheet::Range selection = book.Selection().front();
@@ -332,5 +332,5 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
         });
     Succeeded = true;
     if (ReplaceTheCurrentSelection)
-        CollapseMinuteSelection();
+        Cursor().CollapseMinuteSelection();
 }

@@ -131,7 +131,7 @@ void PosteBuildUpInput::KeyDown(int& keyCode, int shift) {
     }
     if (keyCode == kDown && (shift == kCtrl || shift == (kCtrl | kShift)) && viewM) {
         keyCode = 0;
-        if (buildUp_.OnLineZero())
+        if (buildUp_.Cursor().OnLineZero())
             return;
         window_.CommitAndBeginTrans(false, T("insérer ligne(s)"));
         buildUp_.Commands().MMnuEditItem_Click(kInsertLinesBelow);
@@ -151,7 +151,7 @@ void PosteBuildUpInput::KeyDown(int& keyCode, int shift) {
             window_.MouseDownRow = row;
             window_.MouseDownTaskKey = task;
         } else {
-            buildUp_.CollapseMinuteSelection();
+            buildUp_.Cursor().CollapseMinuteSelection();
         }
         return;
     }
@@ -162,7 +162,7 @@ void PosteBuildUpInput::KeyDown(int& keyCode, int shift) {
     if (!viewM)
         return;
     if (shift == 0 && (window_.MouseDownRow > 0 || WholeRows(book)))
-        buildUp_.CollapseMinuteSelection();
+        buildUp_.Cursor().CollapseMinuteSelection();
     const bool withShift = shift == kShift;
     switch (keyCode) {
     case kDown:
@@ -211,24 +211,24 @@ void PosteBuildUpInput::VerticalMove(int step, bool withShift) {
     if (!grid)
         return;
     if (withShift && window_.MouseDownRow > 0 &&
-        TaskOfRow(buildUp_.GetRowAfterVisibleMoves(step)) != window_.MouseDownTaskKey)
+        TaskOfRow(buildUp_.Cursor().GetRowAfterVisibleMoves(step)) != window_.MouseDownTaskKey)
         return;
     {
         window_.MinuteKeyMoveActive = true;
         const auto moved = qScopeGuard([this] { window_.MinuteKeyMoveActive = false; });
         const int row = book.Row();
         if (step > 0) {
-            if (row < buildUp_.LastMinuteRow() - 1)
-                grid->SetActiveCell(buildUp_.GetRowAfterVisibleMoves(1), book.Col());
+            if (row < buildUp_.Cursor().LastMinuteRow() - 1)
+                grid->SetActiveCell(buildUp_.Cursor().GetRowAfterVisibleMoves(1), book.Col());
             else
                 CrossTheBottom();
         } else {
             if (row >= 2)
-                grid->SetActiveCell(buildUp_.GetRowAfterVisibleMoves(-1), book.Col());
+                grid->SetActiveCell(buildUp_.Cursor().GetRowAfterVisibleMoves(-1), book.Col());
             else
                 CrossTheTop();
         }
-        buildUp_.SetMinuteScrollRange();
+        buildUp_.Cursor().SetMinuteScrollRange();
     }
     SelectionAfterMove(withShift);
 }
@@ -240,14 +240,14 @@ void PosteBuildUpInput::PageMove(bool down, bool withShift) {
         return;
     const int start = book.Row();
     if (TaskOfRow(start).isEmpty())
-        buildUp_.CollapseMinuteSelection();
+        buildUp_.Cursor().CollapseMinuteSelection();
     const auto go = [&](int row) { grid->SetActiveCell(row, book.Col()); };
     {
         window_.MinuteKeyMoveActive = true;
         const auto moved = qScopeGuard([this] { window_.MinuteKeyMoveActive = false; });
         const double page = kPageShare * SheetHeight();
         const int step = down ? 1 : -1;
-        const int endRow = down ? std::max(1, buildUp_.LastMinuteRow() - 1) : 1;
+        const int endRow = down ? std::max(1, buildUp_.Cursor().LastMinuteRow() - 1) : 1;
         const bool anchored = withShift && window_.MouseDownRow > 0;
         const QString startTask = book.TextSRC(1, start, PosteBuildUp::TaskKeyColumn);
         int sum = 0;
@@ -278,7 +278,7 @@ void PosteBuildUpInput::PageMove(bool down, bool withShift) {
                 CrossTheBottom();
             else
                 CrossTheTop();
-            const int newEnd = down ? std::max(1, buildUp_.LastMinuteRow() - 1) : 1;
+            const int newEnd = down ? std::max(1, buildUp_.Cursor().LastMinuteRow() - 1) : 1;
             int target = newEnd;
             sum = 0;
             for (int r = book.Row(); down ? r <= newEnd : r >= newEnd; r += step) {
@@ -292,7 +292,7 @@ void PosteBuildUpInput::PageMove(bool down, bool withShift) {
             }
             go(target);
         }
-        buildUp_.SetMinuteScrollRange();
+        buildUp_.Cursor().SetMinuteScrollRange();
     }
     SelectionAfterMove(withShift);
 }
@@ -311,7 +311,7 @@ bool PosteBuildUpInput::CrossTheBottom() {
     for (int r = grid->TopRow(); r < current; ++r)
         if (book.IsRowVisible(r))
             offset += book.RowHeight(r);
-    const int lastRow = buildUp_.LastMinuteRow();
+    const int lastRow = buildUp_.Cursor().LastMinuteRow();
     QString firstTask;
     for (int r = 1; r <= lastRow && firstTask.isEmpty(); ++r)
         firstTask = basic::Trim(book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn));
@@ -383,7 +383,8 @@ bool PosteBuildUpInput::CrossTheTop() {
     SheetHeld held(grid, book);
     const int col = book.Col();
     QString firstTask;
-    for (int r = book.Row(), last = buildUp_.LastMinuteRow() - 1; r <= last && firstTask.isEmpty(); ++r)
+    for (int r = book.Row(), last = buildUp_.Cursor().LastMinuteRow() - 1; r <= last && firstTask.isEmpty();
+         ++r)
         firstTask = TaskOfRow(r);
     if (firstTask.isEmpty())
         return false;
@@ -431,7 +432,7 @@ bool PosteBuildUpInput::CrossTheTop() {
         const int r = RowOfLine(book, target->task, target->line);
         if (r == 0)
             continue;
-        const int lastTarget = buildUp_.LastMinuteRow() - 1;
+        const int lastTarget = buildUp_.Cursor().LastMinuteRow() - 1;
         int below = 0;
         for (int k = r + 1; k <= lastTarget; ++k)
             if (!book.RowHidden(k))
@@ -463,7 +464,7 @@ void PosteBuildUpInput::SelectionAfterMove(bool withShift) {
     ui::SheetControl* grid = Grid(window_);
     const int row = book.Row(), col = book.Col();
     if (TaskOfRow(row) != window_.MouseDownTaskKey) {
-        buildUp_.CollapseMinuteSelection();
+        buildUp_.Cursor().CollapseMinuteSelection();
         return;
     }
     const int from = std::min(row, int(window_.MouseDownRow)), to = std::max(row, int(window_.MouseDownRow));
@@ -553,9 +554,9 @@ void PosteBuildUpInput::MoveEnd() {
 void PosteBuildUpInput::DeleteKey() {
     const bool nomenclature = InNomenclature(window_);
     if (!nomenclature) {
-        if (buildUp_.OnLineZero())
+        if (buildUp_.Cursor().OnLineZero())
             return;
-        buildUp_.AdjustMinuteSelection();
+        buildUp_.Cursor().AdjustMinuteSelection();
         if (buildUp_.SelectedFirstLine > 0 && buildUp_.SelectedLastLine > 0) {
             window_.CommitAndBeginTrans(false, T("détruire ligne(s)"));
             buildUp_.Commands().MMnuEditItem_Click(kDeleteLines);
@@ -571,7 +572,7 @@ void PosteBuildUpInput::DeleteKey() {
     if (!buildUp_.Line().PrepareMinuteEdit())
         return;
     QString text;
-    buildUp_.StoreMinuteEntry(text, true);
+    buildUp_.Pricing().StoreMinuteEntry(text, true);
     sheet::Workbook& book = buildUp_.Book();
     const int row = book.Row(), col = book.Col();
     if (col > 0 && col == buildUp_.GetTheColFromField(Description)) {
@@ -586,17 +587,17 @@ void PosteBuildUpInput::DeleteKey() {
 
 void PosteBuildUpInput::KeyUp(int& keyCode, int shift) {
     const bool nomenclature = InNomenclature(window_);
-    if (!buildUp_.PendingTaskOpen.isEmpty() || nomenclature) {
+    if (!buildUp_.Cursor().PendingTaskOpen.isEmpty() || nomenclature) {
         if (!nomenclature && shift == 0 && (keyCode == kDown || keyCode == kUp)) {
             if (window_.MTimer2)
                 window_.MTimer2->SetEnabled(true);
         } else {
             if (window_.MTimer2)
                 window_.MTimer2->SetEnabled(false);
-            buildUp_.OpenTaskOfCurrentLine();
+            buildUp_.Cursor().OpenTaskOfCurrentLine();
         }
     }
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     if (window_.Timer1)
         window_.Timer1->SetEnabled(true);
 }
@@ -644,17 +645,17 @@ void PosteBuildUpInput::KeyPress(int& keyAscii) {
     if (code >= PosteBuildUp::KindColumnCode && code <= PosteBuildUp::KindColumnCode + 99) {
         if (col >= 2 && buildUp_.GetTheStoredColInt(col - 1) == code &&
             (col < 3 || buildUp_.GetTheStoredColInt(col - 2) != code)) {
-            list = buildUp_.CurrencyList;
+            list = buildUp_.PickLists().CurrencyList;
             kind = 4;
         }
     } else if (code == LocalDouble) {
-        list = buildUp_.CurrencyList;
+        list = buildUp_.PickLists().CurrencyList;
         kind = 4;
     } else if (code == SupplyKind) {
-        list = buildUp_.SupplyList;
+        list = buildUp_.PickLists().SupplyList;
         kind = 6;
     } else if (code == TimeKind) {
-        list = buildUp_.HoursList;
+        list = buildUp_.PickLists().HoursList;
         kind = 5;
     }
     ui::SheetControl* grid = Grid(window_);

@@ -64,8 +64,8 @@ struct NotMade {};
 
 } // namespace
 
-bool PosteBuildUp::StoreKindEntry(QString& text) {
-    sheet::Workbook& book = Book();
+bool PosteBuildUpPricing::StoreKindEntry(QString& text) {
+    sheet::Workbook& book = buildUp_.Book();
     QuotationSlot* slot = window_.OwnSlot();
     const QString oldContent = KindCellContentBeforeEdit(window_);
     const auto putBack = [&](const QString& message) {
@@ -76,12 +76,12 @@ bool PosteBuildUp::StoreKindEntry(QString& text) {
     };
     if (InNomenclature(window_))
         return putBack(T("Impossible d'éditer directement les colonnes spéciales en mode 'nomenclatures' !"));
-    const int code = line_.EditedFieldCode;
-    const bool supply = code < KindColumnCode + 100;
-    const int k = code - KindColumnCode - (supply ? 0 : 100);
+    const int code = buildUp_.Line().EditedFieldCode;
+    const bool supply = code < PosteBuildUp::KindColumnCode + 100;
+    const int k = code - PosteBuildUp::KindColumnCode - (supply ? 0 : 100);
     int offset = 0;
-    while (offset < (supply ? 3 : 2) && line_.EditedColumn - offset - 1 >= 1 &&
-           GetTheStoredColInt(line_.EditedColumn - offset - 1) == code)
+    while (offset < (supply ? 3 : 2) && buildUp_.Line().EditedColumn - offset - 1 >= 1 &&
+           buildUp_.GetTheStoredColInt(buildUp_.Line().EditedColumn - offset - 1) == code)
         ++offset;
     // The time unit follows the labour kind: it is not typed.
     if (!supply && offset == 1)
@@ -89,18 +89,18 @@ bool PosteBuildUp::StoreKindEntry(QString& text) {
     const Field field = supply ? kSupplyBlock[size_t(offset)] : kLabourBlock[size_t(offset)];
     const Field kindField = supply ? SupplyKind : TimeKind;
     const NumberRule rule = *NumberRuleOf(field);
-    const std::optional<double> checked = CheckedNumber(line_, text, rule);
+    const std::optional<double> checked = CheckedNumber(buildUp_.Line(), text, rule);
     if (!checked || !slot)
         return putBack(QString());
     const double value = *checked;
     const QString V = NumberText(value);
     const auto& kindNames = supply ? slot->SupplyKindNames : slot->HourlyRateNames;
 
-    const int R0 = line_.EditedRow;
-    const int32_t L = line_.EditedLineNumber;
-    const QString task = line_.EditedTaskIndex;
-    const int kindCol = GetTheColFromField(kindField);
-    const int fieldCol = GetTheColFromField(field);
+    const int R0 = buildUp_.Line().EditedRow;
+    const int32_t L = buildUp_.Line().EditedLineNumber;
+    const QString task = buildUp_.Line().EditedTaskIndex;
+    const int kindCol = buildUp_.GetTheColFromField(kindField);
+    const int fieldCol = buildUp_.GetTheColFromField(field);
     // A row's kind: the number its kind cell starts with.
     const auto kindOfRow = [&](int row) {
         if (kindCol <= 0)
@@ -110,14 +110,14 @@ bool PosteBuildUp::StoreKindEntry(QString& text) {
         return ok ? n : 0;
     };
     const auto cellNumber = [&](int row, Field f) {
-        const int c = GetTheColFromField(f);
+        const int c = buildUp_.GetTheColFromField(f);
         return c > 0 ? book.NumberSRC(1, row, c) : 0.0;
     };
     // Whether a row holds values of the block's sort (a coefficient of 1 shows as 0).
     const auto kindValues = [&](int row) {
         if (!supply)
             return cellNumber(row, TimePerUnit) != 0 || cellNumber(row, CoeffOnTime) != 0;
-        const int currencyCol = GetTheColFromField(LocalDouble);
+        const int currencyCol = buildUp_.GetTheColFromField(LocalDouble);
         const QString currency = currencyCol > 0 ? book.TextSRC(1, row, currencyCol) : QString();
         return cellNumber(row, PricePerUnit) != 0 || cellNumber(row, PriceOff) != 0 ||
                cellNumber(row, CoeffOnPrice) != 0 || (!currency.isEmpty() && currency != QLatin1String("0"));
@@ -139,7 +139,7 @@ bool PosteBuildUp::StoreKindEntry(QString& text) {
     };
     const auto write = [&](Field f, const QString& v) {
         QString t = v;
-        return line_.WriteMinuteFieldValue(f, t);
+        return buildUp_.Line().WriteMinuteFieldValue(f, t);
     };
 
     // The row's own line takes the value when it holds no other kind with values.
@@ -147,18 +147,18 @@ bool PosteBuildUp::StoreKindEntry(QString& text) {
     if (n == 0 || n == k || !kindValues(R0)) {
         QVariant previous;
         LogFailureOf("build-up: the block's value before the entry", [&] {
-            TableRecordset->Seek(QStringLiteral("="), task, L);
-            if (!TableRecordset->NoMatch())
-                previous = TableRecordset->Fields(field).Value();
+            buildUp_.TableRecordset->Seek(QStringLiteral("="), task, L);
+            if (!buildUp_.TableRecordset->NoMatch())
+                previous = buildUp_.TableRecordset->Fields(field).Value();
         });
         if (!write(field, V))
             return putBack(QString());
         if (!write(kindField, QString::number(k))) {
             // The kind refused, the value goes back too: nothing of the entry is kept.
             LogFailureOf("build-up: the block's value put back", [&] {
-                TableRecordset->Edit();
-                TableRecordset->Fields(field) = previous;
-                TableRecordset->Update();
+                buildUp_.TableRecordset->Edit();
+                buildUp_.TableRecordset->Fields(field) = previous;
+                buildUp_.TableRecordset->Update();
             });
             return putBack(QString());
         }
@@ -166,7 +166,7 @@ bool PosteBuildUp::StoreKindEntry(QString& text) {
         showValue(R0, fieldCol);
         text = fieldCol > 0 ? QLatin1Char('=') + Wendrix::GetColumnLetters(fieldCol) + QString::number(R0) : V;
         RecalcMinuteLine(true);
-        if (line_.LineWasRestored)
+        if (buildUp_.Line().LineWasRestored)
             text = oldContent;
         RefreshCarrierTotals();
         return true;
@@ -176,14 +176,14 @@ bool PosteBuildUp::StoreKindEntry(QString& text) {
     bool reload = false;
     bool refused = false;
     const auto contextBack = qScopeGuard([&] {
-        line_.EditedLineNumber = L;
-        line_.EditedRow = R0;
+        buildUp_.Line().EditedLineNumber = L;
+        buildUp_.Line().EditedRow = R0;
     });
-    const QString bookmark = TableRecordset->Bookmark();
+    const QString bookmark = buildUp_.TableRecordset->Bookmark();
     const auto shareWith = [&](int32_t line, int row) {
-        line_.EditedLineNumber = line;
+        buildUp_.Line().EditedLineNumber = line;
         for (Field f : kShared) {
-            const int c = GetTheColFromField(f);
+            const int c = buildUp_.GetTheColFromField(f);
             if (c <= 0 || book.TextSRC(1, row, c) == book.TextSRC(1, R0, c))
                 continue;
             if (write(f, book.TextSRC(1, R0, c))) {
@@ -198,8 +198,9 @@ bool PosteBuildUp::StoreKindEntry(QString& text) {
     for (int i = 1; R0 + i < lastRow; ++i) {
         const int row = R0 + i;
         // Only the folded lines of the row's own task.
-        if (book.NumberSRC(1, row, LineColumn) <= 0 || book.TextSRC(1, row, TaskKeyColumn) != task ||
-            book.TextSRC(1, row, TheMarkerCol) != QLatin1String("H"))
+        if (book.NumberSRC(1, row, PosteBuildUp::LineColumn) <= 0 ||
+            book.TextSRC(1, row, PosteBuildUp::TaskKeyColumn) != task ||
+            book.TextSRC(1, row, buildUp_.TheMarkerCol) != QLatin1String("H"))
             break;
         shareWith(L + i, row);
         if (!withoutValues && !kindValues(row))
@@ -207,42 +208,45 @@ bool PosteBuildUp::StoreKindEntry(QString& text) {
         if (!ofKind && kindOfRow(row) == k)
             ofKind = i;
     }
-    line_.EditedLineNumber = L;
-    LogFailureOf("build-up: the carrier's record", [&] { TableRecordset->SetBookmark(bookmark); });
+    buildUp_.Line().EditedLineNumber = L;
+    LogFailureOf("build-up: the carrier's record", [&] { buildUp_.TableRecordset->SetBookmark(bookmark); });
 
     if (const std::optional<int> target = ofKind ? ofKind : withoutValues) {
         const int row = R0 + *target;
-        line_.EditedLineNumber = L + *target;
-        line_.EditedRow = row;
+        buildUp_.Line().EditedLineNumber = L + *target;
+        buildUp_.Line().EditedRow = row;
         write(field, V);
         write(kindField, QString::number(k));
         shareWith(L + *target, row);
         bool reached = false;
         LogFailureOf("build-up: the folded line's record", [&] {
-            TableRecordset->Seek(QStringLiteral("="), task, L + *target);
-            reached = !TableRecordset->NoMatch();
+            buildUp_.TableRecordset->Seek(QStringLiteral("="), task, L + *target);
+            reached = !buildUp_.TableRecordset->NoMatch();
         });
         if (!reached) {
             reload = true;
         } else {
             kindCell(row);
             showValue(row, fieldCol);
-            LogFailureOf("build-up: the edited cell", [&] { book.SetNumberSRC(1, R0, line_.EditedColumn, value); });
+            LogFailureOf("build-up: the edited cell",
+                         [&] { book.SetNumberSRC(1, R0, buildUp_.Line().EditedColumn, value); });
             text = V;
             if (field == LocalDouble) {
-                const int currency = int(book.NumberSRC(1, R0, line_.EditedColumn));
+                const int currency = int(book.NumberSRC(1, R0, buildUp_.Line().EditedColumn));
                 text = KindCellText(currency, slot->CurrencyCodes[size_t(std::clamp(currency, 0, 99))]);
                 if (currency >= 1 && currency <= 99)
-                    LogFailureOf("build-up: the edited cell", [&] { book.SetTextSRC(1, R0, line_.EditedColumn, text); });
+                    LogFailureOf("build-up: the edited cell",
+                                 [&] { book.SetTextSRC(1, R0, buildUp_.Line().EditedColumn, text); });
             } else if (rule.coefficient && value == 1) {
                 text = QStringLiteral("0");
             }
-            line_.ReadMinuteLineValues();
+            buildUp_.Line().ReadMinuteLineValues();
             RecalcMinuteLine(true);
         }
-        line_.EditedRow = R0;
-        line_.EditedLineNumber = L;
-        LogFailureOf("build-up: the carrier's record", [&] { TableRecordset->SetBookmark(bookmark); });
+        buildUp_.Line().EditedRow = R0;
+        buildUp_.Line().EditedLineNumber = L;
+        LogFailureOf("build-up: the carrier's record",
+                     [&] { buildUp_.TableRecordset->SetBookmark(bookmark); });
     } else {
         // A line is made only for a value worth one.
         const bool negotiation = field == CoeffOnPrice;
@@ -251,65 +255,66 @@ bool PosteBuildUp::StoreKindEntry(QString& text) {
         reload = true;
         BillArithmetic::Transaction made(window_.MyWorkspace());
         try {
-            MRecordset->Seek(QStringLiteral("="), task, L);
-            if (MRecordset->NoMatch())
+            buildUp_.MRecordset->Seek(QStringLiteral("="), task, L);
+            if (buildUp_.MRecordset->NoMatch())
                 throw NotMade{};
-            const QString carrier = MRecordset->Bookmark();
-            MRecordset->MoveNext();
+            const QString carrier = buildUp_.MRecordset->Bookmark();
+            buildUp_.MRecordset->MoveNext();
             bool inserted = false;
-            if (!MRecordset->EOF_() && TextOf(MRecordset->Fields(TaskIndex)) == task) {
+            if (!buildUp_.MRecordset->EOF_() && TextOf(buildUp_.MRecordset->Fields(TaskIndex)) == task) {
                 // Room for the new line right under the carrier, the following lines one down.
-                if (InsertEmptyMinuteLines(1) < 1)
+                if (buildUp_.InsertEmptyMinuteLines(1) < 1)
                     throw NotMade{};
                 inserted = true;
             }
             if (!inserted) {
-                TableRecordset->SetBookmark(carrier);
-                InsertEmptyLine(task, L + 1);
+                buildUp_.TableRecordset->SetBookmark(carrier);
+                buildUp_.InsertEmptyLine(task, L + 1);
                 ui::DoEvents();
             }
-            GetLastLineOfTask();
-            line_.EditedLineNumber = L + 1;
+            buildUp_.GetLastLineOfTask();
+            buildUp_.Line().EditedLineNumber = L + 1;
             for (const MadeLine& m : MadeLineValues(supply, field, V, k))
                 if (!write(m.field, m.value))
                     throw NotMade{};
-            line_.EditedLineNumber = L;
-            MRecordset->SetBookmark(carrier);
-            TableRecordset->SetBookmark(carrier);
+            buildUp_.Line().EditedLineNumber = L;
+            buildUp_.MRecordset->SetBookmark(carrier);
+            buildUp_.TableRecordset->SetBookmark(carrier);
             ui::DoEvents();
-            MRecordset->MoveNext();
-            if (MRecordset->EOF_() || TextOf(MRecordset->Fields(TaskIndex)) != task)
+            buildUp_.MRecordset->MoveNext();
+            if (buildUp_.MRecordset->EOF_() || TextOf(buildUp_.MRecordset->Fields(TaskIndex)) != task)
                 throw NotMade{};
-            MRecordset->Edit();
-            MRecordset->Fields(EncodingFreeNumField) = 2;
+            buildUp_.MRecordset->Edit();
+            buildUp_.MRecordset->Fields(EncodingFreeNumField) = 2;
             for (Field f : kShared) {
-                const int c = GetTheColFromField(f);
+                const int c = buildUp_.GetTheColFromField(f);
                 if (c <= 0)
                     continue;
                 if (f == Quantity)
-                    MRecordset->Fields(f) = book.NumberSRC(1, R0, c);
+                    buildUp_.MRecordset->Fields(f) = book.NumberSRC(1, R0, c);
                 else
-                    MRecordset->Fields(f) = book.TextSRC(1, R0, c);
+                    buildUp_.MRecordset->Fields(f) = book.TextSRC(1, R0, c);
             }
-            MRecordset->Update();
-            GetLastLineOfTask();
-            MRecordset->SetBookmark(carrier);
-            MRecordset->Edit();
-            MRecordset->Fields(EncodingFreeNumField) = 1;
-            MRecordset->Update();
+            buildUp_.MRecordset->Update();
+            buildUp_.GetLastLineOfTask();
+            buildUp_.MRecordset->SetBookmark(carrier);
+            buildUp_.MRecordset->Edit();
+            buildUp_.MRecordset->Fields(EncodingFreeNumField) = 1;
+            buildUp_.MRecordset->Update();
             made.Commit();
         } catch (const NotMade&) {
             made.Rollback();
             ui::MsgBox(T("Impossible d'éditer !"), ui::vbExclamation, T("ERREUR"));
             refused = true;
-        } catch (const LinesNotMoved&) {
+        } catch (const PosteBuildUp::LinesNotMoved&) {
             // The making of room said why.
             made.Rollback();
             refused = true;
         } catch (const basic::Error& e) {
             qCWarning(lcQuotewin) << "build-up: the folded line was not made:" << e.what();
-            if (MRecordset->EditMode() != db::dbEditNone)
-                LogFailureOf("build-up: the made line's edit closed", [&] { MRecordset->CancelUpdate(); });
+            if (buildUp_.MRecordset->EditMode() != db::dbEditNone)
+                LogFailureOf("build-up: the made line's edit closed",
+                             [&] { buildUp_.MRecordset->CancelUpdate(); });
             made.Rollback();
             ui::MsgBox(T("Impossible d'éditer !") + ForMainOnly::ErrorLines(e.Number(), e.Description()),
                        ui::vbExclamation, T("ERREUR"));
@@ -317,42 +322,43 @@ bool PosteBuildUp::StoreKindEntry(QString& text) {
         }
         if (refused)
             text = oldContent;
-        line_.EditedLineNumber = L;
+        buildUp_.Line().EditedLineNumber = L;
         LogFailureOf("build-up: the carrier's records", [&] {
-            MRecordset->Seek(QStringLiteral("="), task, L);
-            TableRecordset->Seek(QStringLiteral("="), task, L);
+            buildUp_.MRecordset->Seek(QStringLiteral("="), task, L);
+            buildUp_.TableRecordset->Seek(QStringLiteral("="), task, L);
         });
-        GetLastLineOfTask();
+        buildUp_.GetLastLineOfTask();
     }
 
     // The sheet laid again for a line made or a quantity put right; the new line priced.
     if (reload) {
         QString first;
         for (int r = 1; r <= book.LastUsedRow() && first.isEmpty(); ++r)
-            first = book.TextSRC(1, r, TaskKeyColumn);
+            first = book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn);
         if (first.isEmpty())
             first = state_.TaskCurrentlyOpen;
         const sheet::SheetView view = book.View();
         LogFailureOf("build-up: the sheet laid again", [&] {
             ForMainOnly::ReloadMinuteGrid(window_, view.activeRow, view.activeCol, false, 0, 0, first, view.topRow);
         });
-        if (refused || book.TextSRC(1, R0 + 1, TheMarkerCol) != QLatin1String("H")) {
-            MinuteRecalcTask();
+        if (refused || book.TextSRC(1, R0 + 1, buildUp_.TheMarkerCol) != QLatin1String("H")) {
+            buildUp_.MinuteRecalcTask();
             window_.GiveFocusTOActiveControl();
             return !refused;
         }
         LogFailureOf("build-up: the new folded line priced", [&] {
-            TableRecordset->Seek(QStringLiteral("="), task, L + 1);
-            if (TableRecordset->NoMatch())
+            buildUp_.TableRecordset->Seek(QStringLiteral("="), task, L + 1);
+            if (buildUp_.TableRecordset->NoMatch())
                 return;
-            line_.EditedLineNumber = L + 1;
-            line_.EditedRow = R0 + 1;
-            line_.ReadMinuteLineValues();
+            buildUp_.Line().EditedLineNumber = L + 1;
+            buildUp_.Line().EditedRow = R0 + 1;
+            buildUp_.Line().ReadMinuteLineValues();
             RecalcMinuteLine(true);
         });
-        line_.EditedRow = R0;
-        line_.EditedLineNumber = L;
-        LogFailureOf("build-up: the carrier's record", [&] { TableRecordset->Seek(QStringLiteral("="), task, L); });
+        buildUp_.Line().EditedRow = R0;
+        buildUp_.Line().EditedLineNumber = L;
+        LogFailureOf("build-up: the carrier's record",
+                     [&] { buildUp_.TableRecordset->Seek(QStringLiteral("="), task, L); });
     }
     RefreshCarrierTotals();
     window_.GiveFocusTOActiveControl();

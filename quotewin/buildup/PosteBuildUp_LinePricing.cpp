@@ -55,19 +55,19 @@ struct Refused {
 
 } // namespace
 
-void PosteBuildUp::RecalcMinuteLine(bool typed) {
-    line_.LineWasRestored = false;
+void PosteBuildUpPricing::RecalcMinuteLine(bool typed) {
+    buildUp_.Line().LineWasRestored = false;
     QuotationSlot* slot = window_.OwnSlot();
-    if (!slot || !TableRecordset)
+    if (!slot || !buildUp_.TableRecordset)
         return;
-    sheet::Workbook& book = Book();
-    db::Recordset& rs = *TableRecordset;
+    sheet::Workbook& book = buildUp_.Book();
+    db::Recordset& rs = *buildUp_.TableRecordset;
     const bool nomenclature = window_.TheWhereAmIStringValue == QLatin1String("N");
     const bool nomenclatureTotals = nomenclature && state_.TotalAreShownInNomenclatures;
-    const int row = line_.EditedRow;
+    const int row = buildUp_.Line().EditedRow;
 
     // A line typed into the nomenclature marks its task for recalculation.
-    if (nomenclature && !line_.RecalcingNomenclatureLine) {
+    if (nomenclature && !buildUp_.Line().RecalcingNomenclatureLine) {
         LogFailureOf("nomenclature: the line's task marked",
                      [&] { MarkTaskForRecalc(TextOf(rs.Fields(TaskIndex)), false); });
     }
@@ -75,10 +75,10 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
     window_.SetNeedToSave();
     window_.SetNeedEnvirRefresh(true);
 
-    const auto colOf = [&](Field f) { return int(GetTheColFromField(f)); };
+    const auto colOf = [&](Field f) { return int(buildUp_.GetTheColFromField(f)); };
     // Edits that need no pricing: a text of the line only dates it.
-    if (typed && line_.EditedFieldCode > 4) {
-        const int code = line_.EditedFieldCode;
+    if (typed && buildUp_.Line().EditedFieldCode > 4) {
+        const int code = buildUp_.Line().EditedFieldCode;
         if (code == Supplier || code == Reference || code == Familly || code == UserDefinedField ||
             code == DatabaseSource) {
             LogFailureOf("build-up: the line's alteration date", [&] {
@@ -89,7 +89,7 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
                 rs.Fields(AlterDate) = now;
                 rs.Update();
             });
-            line_.EditedFieldCode = 0;
+            buildUp_.Line().EditedFieldCode = 0;
             if (window_.Timer1)
                 window_.Timer1->SetEnabled(true);
             return;
@@ -102,14 +102,14 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
                     rs.Update();
                 }
             });
-        line_.EditedFieldCode = 0;
+        buildUp_.Line().EditedFieldCode = 0;
         if (!window_.GlobalPVIsWrong)
             ForMainOnly::SetGlobalPVIsWrong(-1);
     } else {
-        line_.EditedFieldCode = 0;
+        buildUp_.Line().EditedFieldCode = 0;
     }
 
-    ++RecalcAttemptCount;
+    ++buildUp_.RecalcAttemptCount;
     std::optional<Refused> refusal;
     try {
         // The row's values; a field without a column reads from the record.
@@ -174,7 +174,7 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
         if (d < 0 || d > 99) {
             if (!typed) {
                 window_.GiveFocusTOActiveControl();
-                RecalcAttemptCount = 0;
+                buildUp_.RecalcAttemptCount = 0;
                 return;
             }
             refusal = Refused{T("La valeur de la remise doit être inférieure à 99 !"), T("ATTENTION")};
@@ -244,7 +244,7 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
             // A line that shows nothing at all loses its dates and its source.
             bool blank = true;
             for (int field = Description; blank && field <= UserDefinedField; ++field) {
-                const int col = GetTheColFromField(int16_t(field));
+                const int col = buildUp_.GetTheColFromField(int16_t(field));
                 if (col <= 0 || !book.IsColumnVisible(col))
                     continue;
                 if (field == Description || field == Unit || field == TimeUnit || field == Supplier ||
@@ -258,7 +258,8 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
             if (blank && forcedCol > 0 && book.IsColumnVisible(forcedCol))
                 blank = book.TextSRC(1, row, forcedCol).isEmpty() || book.NumberSRC(1, row, forcedCol) == 0;
             for (int field = FirstFreeNumber; blank && field <= LastField; ++field)
-                if (const int col = GetTheColFromField(int16_t(field)); col > 0 && book.IsColumnVisible(col))
+                if (const int col = buildUp_.GetTheColFromField(int16_t(field));
+                    col > 0 && book.IsColumnVisible(col))
                     blank = book.NumberSRC(1, row, col) == 0;
             if (blank) {
                 articleDate = 0;
@@ -323,19 +324,22 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
 
             // The task's totals.
             if (nomenclature) {
-                PxTotalFo = NbHrsTotal = PxTotalMo = PRtotal = 0;
+                buildUp_.PxTotalFo = buildUp_.NbHrsTotal = buildUp_.PxTotalMo = buildUp_.PRtotal = 0;
             } else {
-                PxTotalFo = Finite(PxTotalFo + price.supply - line_.LineOldTotals[0]);
-                NbHrsTotal = Finite(NbHrsTotal + price.hours - line_.LineOldTotals[1]);
-                PxTotalMo = Finite(PxTotalMo + price.labour - line_.LineOldTotals[2]);
-                PRtotal = PxTotalFo + PxTotalMo;
+                buildUp_.PxTotalFo =
+                    Finite(buildUp_.PxTotalFo + price.supply - buildUp_.Line().LineOldTotals[0]);
+                buildUp_.NbHrsTotal =
+                    Finite(buildUp_.NbHrsTotal + price.hours - buildUp_.Line().LineOldTotals[1]);
+                buildUp_.PxTotalMo =
+                    Finite(buildUp_.PxTotalMo + price.labour - buildUp_.Line().LineOldTotals[2]);
+                buildUp_.PRtotal = buildUp_.PxTotalFo + buildUp_.PxTotalMo;
             }
-            RecalcAttemptCount = 0;
+            buildUp_.RecalcAttemptCount = 0;
             if (window_.Timer1)
                 window_.Timer1->SetEnabled(true);
-            line_.ReadMinuteLineValues();
+            buildUp_.Line().ReadMinuteLineValues();
             if (!nomenclatureTotals) {
-                line_.WriteLineToMinuteRow(row);
+                buildUp_.Line().WriteLineToMinuteRow(row);
             } else {
                 const std::pair<Field, double> shown[] = {
                     {TotalSupply, price.supply},   {TotalTime, price.hours},      {TotalAmountForTime, price.labour},
@@ -353,7 +357,7 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
             if (rs.EditMode() != db::dbEditNone)
                 rs.CancelUpdate();
         });
-        if (RecalcAttemptCount > 1) {
+        if (buildUp_.RecalcAttemptCount > 1) {
             refusal = Refused{T("L'erreur persiste malgré le remplacement des données de la ligne par les valeurs "
                                 "précédentes. La solution consiste à mettre la quantité ou d'autres champs à 0.") +
                                   QStringLiteral("\r\r") + T("Erreur N° : ") + Code(e.Number()) +
@@ -364,7 +368,7 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
                            QStringLiteral("\r") + T("ou est invalide.") + QStringLiteral("\r\r") +
                            T("Erreur N° : ") + Code(e.Number()) + QStringLiteral("\r") + e.Description(),
                        ui::vbExclamation, QString());
-            line_.SaveMinuteLineRecord();
+            buildUp_.Line().SaveMinuteLineRecord();
             RecalcMinuteLine(false);
             window_.GiveFocusTOActiveControl();
             return;
@@ -373,9 +377,9 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
 
     // The refusal: the line back as it was, the task marked for recalculation.
     ui::MsgBox(refusal->message, ui::vbExclamation, refusal->title);
-    line_.SaveMinuteLineRecord();
-    RecalcAttemptCount = 0;
-    MinuteInErrorCalc = true;
+    buildUp_.Line().SaveMinuteLineRecord();
+    buildUp_.RecalcAttemptCount = 0;
+    buildUp_.MinuteInErrorCalc = true;
     LogFailureOf("build-up: the task marked for recalculation", [&] {
         state_.MinuteObjectDatabase->Execute(L("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = 0"),
                                              {QString::fromLatin1(ForMainOnly::RecalcMark), slot->CurrentTaskKeys});
@@ -385,25 +389,26 @@ void PosteBuildUp::RecalcMinuteLine(bool typed) {
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBuildUp::RecalcTheLineInNom(int32_t passedRow) {
-    line_.EditedRow = passedRow;
+void PosteBuildUpPricing::RecalcTheLineInNom(int32_t passedRow) {
+    buildUp_.Line().EditedRow = passedRow;
     // The pricing reads the line under the table cursor: the one this row shows.
-    const QString task = basic::Trim(Book().TextSRC(1, passedRow, TaskKeyColumn));
-    const int32_t number = int32_t(Book().TryNumberSRC(1, passedRow, LineColumn).value_or(-1));
+    const QString task = basic::Trim(buildUp_.Book().TextSRC(1, passedRow, PosteBuildUp::TaskKeyColumn));
+    const int32_t number =
+        int32_t(buildUp_.Book().TryNumberSRC(1, passedRow, PosteBuildUp::LineColumn).value_or(-1));
     bool found = false;
     LogFailureOf("nomenclature: the row's line sought", [&] {
-        if (TableRecordset && task.size() == 16 && number >= 1) {
-            TableRecordset->Seek(QStringLiteral("="), task, number);
-            found = !TableRecordset->NoMatch();
+        if (buildUp_.TableRecordset && task.size() == 16 && number >= 1) {
+            buildUp_.TableRecordset->Seek(QStringLiteral("="), task, number);
+            found = !buildUp_.TableRecordset->NoMatch();
         }
     });
     if (!found)
         return;
-    line_.RecalcingNomenclatureLine = true;
-    const auto done = qScopeGuard([this] { line_.RecalcingNomenclatureLine = false; });
+    buildUp_.Line().RecalcingNomenclatureLine = true;
+    const auto done = qScopeGuard([this] { buildUp_.Line().RecalcingNomenclatureLine = false; });
     RecalcMinuteLine(false);
 }
 
-int16_t PosteBuildUp::GetNbDecRoundedQtyInMinutes() const {
+int16_t PosteBuildUpPricing::GetNbDecRoundedQtyInMinutes() const {
     return ForMainOnly::GetNbDecRoundedQtyInMinutes(window_);
 }

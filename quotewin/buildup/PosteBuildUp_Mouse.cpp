@@ -70,7 +70,7 @@ void PosteBuildUpInput::MouseDown(int button, int /*shift*/, int x, int y) {
             window_.MouseDownCellColumn = col;
         }
     }
-    if ((!buildUp_.PendingTaskOpen.isEmpty() || InNomenclature(window_)) && window_.MTimer2)
+    if ((!buildUp_.Cursor().PendingTaskOpen.isEmpty() || InNomenclature(window_)) && window_.MTimer2)
         window_.MTimer2->SetEnabled(true);
 }
 
@@ -83,7 +83,7 @@ void PosteBuildUpInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
     Wendrix::WaitSeconds(0.1f);
     if (!book.Protected()) {
         // The pointer was in the caption rows, where the columns are resized.
-        buildUp_.ReadBackColumnWidths();
+        buildUp_.Cursor().ReadBackColumnWidths();
         return;
     }
     if (const int descCol = buildUp_.GetTheColFromField(Description); descCol > 0)
@@ -99,13 +99,13 @@ void PosteBuildUpInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
     LogFailureOf("build-up: the cursor after a click", [&] {
         if (row < 1 || row > book.MaxRow()) {
             forget();
-            buildUp_.CollapseMinuteSelection();
+            buildUp_.Cursor().CollapseMinuteSelection();
             if (window_.MouseDownCellRow >= 1 && window_.MouseDownCellColumn >= 1)
                 grid->SetActiveCell(window_.MouseDownCellRow, window_.MouseDownCellColumn);
             grid->ShowActiveCell();
         } else if (const QString task = TaskOfRow(row); task.isEmpty()) {
             forget();
-            buildUp_.CollapseMinuteSelection();
+            buildUp_.Cursor().CollapseMinuteSelection();
             // A row without a line: the clicked column when it shows, else the column stays.
             const int column = col >= 1 && book.IsColumnVisible(col) ? col : book.Col();
             grid->SetActiveCell(row, column);
@@ -113,7 +113,7 @@ void PosteBuildUpInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
         } else if (window_.MouseDownRow = row; task != window_.MouseDownTaskKey) {
             // The drag left the lines of the task it started in.
             forget();
-            buildUp_.CollapseMinuteSelection();
+            buildUp_.Cursor().CollapseMinuteSelection();
             if (col >= 1)
                 grid->SetActiveCell(row, col);
             grid->ShowActiveCell();
@@ -121,7 +121,7 @@ void PosteBuildUpInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
     });
     if (window_.Timer1)
         window_.Timer1->SetEnabled(true);
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
 }
 
 void PosteBuildUpInput::CellDblClick(int row, int /*col*/) {

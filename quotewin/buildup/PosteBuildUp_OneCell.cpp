@@ -58,7 +58,7 @@ void PosteBuildUpCommands::CopyOneCell() {
 
 void PosteBuildUpCommands::PasteOneCell() {
     state_.Journal(QStringLiteral("PasteOneCell()"));
-    if (buildUp_.OnLineZero())
+    if (buildUp_.Cursor().OnLineZero())
         return;
     sheet::Workbook& book = buildUp_.Book();
     if (basic::Trim(MinuteCellClipboard).isEmpty()) {
@@ -90,10 +90,10 @@ void PosteBuildUpCommands::TransferLineFromBordToMin() {
     const auto refuse = [&](bool beep) {
         if (beep)
             ui::Beep();
-        buildUp_.AdjustMinuteSelection();
+        buildUp_.Cursor().AdjustMinuteSelection();
         window_.GiveFocusTOActiveControl();
     };
-    if (!buildUp_.SetTheMinuteRecordset()) {
+    if (!buildUp_.Cursor().SetTheMinuteRecordset()) {
         refuse(false);
         return;
     }
@@ -131,12 +131,12 @@ void PosteBuildUpCommands::TransferLineFromBordToMin() {
         refuse(true);
         return;
     }
-    buildUp_.AdjustMinuteSelection();
+    buildUp_.Cursor().AdjustMinuteSelection();
     const sheet::Workbook& bill = *state_.BillBook;
     const int billRow = position + 3;
     const QString description = bill.TextSRC(BillCells::TaskSheet, billRow, BillCells::kDesignation).left(250);
     const QString unit = bill.TextSRC(BillCells::TaskSheet, billRow, BillCells::kUnit).left(10);
-    if (buildUp_.OnLineZero()) {
+    if (buildUp_.Cursor().OnLineZero()) {
         ui::Beep();
         return;
     }

@@ -233,11 +233,11 @@ void PosteBuildUp::MinuteEmulateFormLoading() {
         state_.MinuteObjectDatabase = window_.MyWorkspace()->OpenDatabase(slot->QuotationFilePaths, false, false);
     db::Database& d = *state_.MinuteObjectDatabase;
     ReadSupplyKinds(d, *slot);
-    FillPickList(SupplyList, slot->SupplyKindNames, kSupplyListWidth);
+    PickLists().FillPickList(PickLists().SupplyList, slot->SupplyKindNames, kSupplyListWidth);
     const bool euroWarning = ReadCurrencies(d, *slot, window_.MasterMoney);
-    FillPickList(CurrencyList, slot->CurrencyCodes, kCurrencyListWidth);
+    PickLists().FillPickList(PickLists().CurrencyList, slot->CurrencyCodes, kCurrencyListWidth);
     ReadLabourRates(d, *slot);
-    FillPickList(HoursList, slot->HourlyRateNames, kHoursListWidth);
+    PickLists().FillPickList(PickLists().HoursList, slot->HourlyRateNames, kHoursListWidth);
 
     CloseMinuteRecordsets();
     MRecordset = OpenEmptyLines(d);
@@ -460,7 +460,7 @@ void PosteBuildUp::OpenQuotation(QString& taskIndex, bool itsWrong) {
     if (!SwitchingTask)
         ReopenMinuteRecordsets(2);
     SelectedFirstLine = SelectedLastLine = 0;
-    CollapseMinuteSelection();
+    Cursor().CollapseMinuteSelection();
     LogFailureOf("build-up: the cursor column", [&] {
         sheet::Workbook& book = Book();
         int col = SavedMinuteColumn;
@@ -511,7 +511,7 @@ void PosteBuildUp::OpenQuotation(QString& taskIndex, bool itsWrong) {
     }
     LogFailureOf("build-up: the clone on the task", [&] { SeekCloneToTaskStart(); });
     if (!SwitchingTask) {
-        ReEvaluateMinuteSize();
+        View().ReEvaluateMinuteSize();
         if (QWidget* grid = window_.F1Book1(2); grid && (window_.TheWhereAmIStringValue == QLatin1String("M") ||
                                                          window_.TheWhereAmIStringValue == QLatin1String("N")))
             grid->setVisible(true);
@@ -540,18 +540,18 @@ void PosteBuildUp::OpenQuotation(QString& taskIndex, bool itsWrong) {
             book.SetTopLeft(1, book.View().leftCol);
             book.SetActiveCell(row, book.Col());
         }
-        PositionMinuteOnLine();
+        Cursor().PositionMinuteOnLine();
     }
     OpeningSheet = false;
-    SetMinuteScrollRange();
+    Cursor().SetMinuteScrollRange();
     // The header above shows the quantity of the task just opened: its totals go beside it,
     // whichever road opened it.
-    ShowMinuteTotals();
+    View().ShowMinuteTotals();
 }
 
 void PosteBuildUp::ResetAfterModeChange() {
-    CollapseMinuteSelection();
-    ReEvaluateMinuteSize();
+    Cursor().CollapseMinuteSelection();
+    View().ReEvaluateMinuteSize();
     ReopenMinuteRecordsets(2);
 }
 

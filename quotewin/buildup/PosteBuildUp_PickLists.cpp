@@ -63,7 +63,8 @@ void EndCellEdit(Poste& window) {
 
 } // namespace
 
-void PosteBuildUp::FillPickList(ui::ListBox*& list, const std::array<QString, 100>& names, int widthTwips) {
+void PosteBuildUpPickLists::FillPickList(ui::ListBox*& list, const std::array<QString, 100>& names,
+                                         int widthTwips) {
     if (!window_.EditButton) {
         window_.EditButton = new QPushButton(&window_);
         window_.EditButton->setObjectName(QStringLiteral("EditButton"));
@@ -95,13 +96,13 @@ void PosteBuildUp::FillPickList(ui::ListBox*& list, const std::array<QString, 10
     list->AddItems(items);
 }
 
-void PosteBuildUp::PickListKeyDown(int keyCode) {
+void PosteBuildUpPickLists::PickListKeyDown(int keyCode) {
     // Page up and down, end, home and the four arrows.
     if (keyCode >= 33 && keyCode <= 40)
         PickNavigationKey = true;
 }
 
-void PosteBuildUp::PickListDblClick(ui::ListBox& list) {
+void PosteBuildUpPickLists::PickListDblClick(ui::ListBox& list) {
     // The line the opening preselects is no pick, nor is the item a right button lands on.
     if (window_.PickListOpening || list.isHidden() || (QApplication::mouseButtons() & Qt::RightButton))
         return;
@@ -112,13 +113,13 @@ void PosteBuildUp::PickListDblClick(ui::ListBox& list) {
     PickFromList(list);
 }
 
-void PosteBuildUp::PickFromList(ui::ListBox& list) {
+void PosteBuildUpPickLists::PickFromList(ui::ListBox& list) {
     QString text = QString::number(list.currentRow() + 1);
-    StoreMinuteEntry(text, false);
+    buildUp_.Pricing().StoreMinuteEntry(text, false);
     ClosePickList();
 }
 
-void PosteBuildUp::PickListKeyPress(ui::ListBox& list, int& keyAscii) {
+void PosteBuildUpPickLists::PickListKeyPress(ui::ListBox& list, int& keyAscii) {
     if (keyAscii == 27) {
         keyAscii = 0;
         ClosePickList();
@@ -132,12 +133,12 @@ void PosteBuildUp::PickListKeyPress(ui::ListBox& list, int& keyAscii) {
     }
 }
 
-void PosteBuildUp::PickListMouseDown(ui::ListBox& list, int button) {
+void PosteBuildUpPickLists::PickListMouseDown(ui::ListBox& list, int button) {
     if (button == 2 && !list.isHidden())
         ClosePickList();
 }
 
-void PosteBuildUp::PickListLostFocus(ui::ListBox& list) {
+void PosteBuildUpPickLists::PickListLostFocus(ui::ListBox& list) {
     if (list.isHidden())
         return;
     // The button under the list takes the pick over.
@@ -148,7 +149,7 @@ void PosteBuildUp::PickListLostFocus(ui::ListBox& list) {
     ClosePickList();
 }
 
-void PosteBuildUp::ClosePickList() {
+void PosteBuildUpPickLists::ClosePickList() {
     // The focus a hidden list lets go of moves on: the button goes first, so that it never takes
     // it, and the list's own loss of the focus finds the close under way.
     static bool closing = false;
@@ -165,7 +166,7 @@ void PosteBuildUp::ClosePickList() {
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBuildUp::EditButton_GotFocus() {
+void PosteBuildUpPickLists::EditButton_GotFocus() {
     if (!window_.EditButton || !window_.EditButton->isVisible())
         return;
     std::optional<ui::BusyCursor> hourglass(std::in_place);
@@ -184,7 +185,7 @@ void PosteBuildUp::EditButton_GotFocus() {
     };
     if (list) {
         QString text = QString::number(picked + 1);
-        StoreMinuteEntry(text, false);
+        buildUp_.Pricing().StoreMinuteEntry(text, false);
     }
     if (kind == kCurrencyPick && (window_.SecondEnvirWord & 4)) {
         closed();
@@ -203,7 +204,7 @@ void PosteBuildUp::EditButton_GotFocus() {
     }
     state_.TaskOpenBeforeEnviron = state_.TaskCurrentlyOpen;
     {
-        const sheet::SheetView view = Book().View();
+        const sheet::SheetView view = buildUp_.Book().View();
         state_.MinutePositionBeforeEnviron = {view.topRow, view.leftCol, view.activeRow, view.activeCol};
     }
     if (QPushButton* back = window_.CommandX[5]) {
@@ -243,8 +244,8 @@ void PosteBuildUp::EditButton_GotFocus() {
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBuildUp::RestorePositionBeforeEnviron() {
-    sheet::Workbook& book = Book();
+void PosteBuildUpPickLists::RestorePositionBeforeEnviron() {
+    sheet::Workbook& book = buildUp_.Book();
     {
         NoRepaint hold(book);
         const std::array<int32_t, 4>& noted = state_.MinutePositionBeforeEnviron;

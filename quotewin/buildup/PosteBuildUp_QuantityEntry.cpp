@@ -60,64 +60,66 @@ struct EntryTakenBack {};
 
 } // namespace
 
-bool PosteBuildUp::StoreQuantityEntry(QString& text, bool& groupAdjusted) {
-    sheet::Workbook& book = Book();
+bool PosteBuildUpPricing::StoreQuantityEntry(QString& text, bool& groupAdjusted) {
+    sheet::Workbook& book = buildUp_.Book();
     const bool nomenclature = InNomenclature(window_);
-    if (line_.EvaluateCellFormula(text) == 0) {
-        text = line_.TextBeforeEdit;
+    if (buildUp_.Line().EvaluateCellFormula(text) == 0) {
+        text = buildUp_.Line().TextBeforeEdit;
         return false;
     }
     double v = 0;
     basic::TryParseNumber(basic::Trim(text), v);
     if (v > kLargestTyped || v < kLowestTyped) {
         Warn(T("Quantité erronée !"));
-        text = line_.TextBeforeEdit;
+        text = buildUp_.Line().TextBeforeEdit;
         return false;
     }
     const auto groupMark = [&] {
         QVariant stored;
-        LogFailureOf("build-up: the line's attributes", [&] { stored = TableRecordset->Fields(FreeField).Value(); });
+        LogFailureOf("build-up: the line's attributes",
+                     [&] { stored = buildUp_.TableRecordset->Fields(FreeField).Value(); });
         return LineAttributes::GroupMark(LineAttributes::Read(stored));
     };
     // The first line of a group shown as one row cannot be set to 0.
-    if (TheRowsAreShownGrouped && !nomenclature && Wendrix::RoundValue(v, 3) == 0 &&
+    if (buildUp_.TheRowsAreShownGrouped && !nomenclature && Wendrix::RoundValue(v, 3) == 0 &&
         groupMark() == LineAttributes::FirstOfGroup)
         v = 1;
     double before = 0;
-    LogFailureOf("build-up: the line's quantity before the entry", [&] { before = NumberOf(TableRecordset->Fields(Quantity)); });
+    LogFailureOf("build-up: the line's quantity before the entry",
+                 [&] { before = NumberOf(buildUp_.TableRecordset->Fields(Quantity)); });
     const int16_t decimals = GetNbDecRoundedQtyInMinutes();
     const double q = Wendrix::RoundValue(v, decimals);
     text = NumberText(q);
 
-    const int quantityCol = GetTheColFromField(Quantity);
+    const int quantityCol = buildUp_.GetTheColFromField(Quantity);
     // The quantity into a line's record and its row; a refusal takes the entry back.
     const auto write = [&](int32_t line, int row, double quantity) {
-        line_.EditedLineNumber = line;
+        buildUp_.Line().EditedLineNumber = line;
         QString value = NumberText(quantity);
-        if (!line_.WriteMinuteFieldValue(Quantity, value))
+        if (!buildUp_.Line().WriteMinuteFieldValue(Quantity, value))
             throw EntryTakenBack{};
         if (quantityCol > 0)
             LogFailureOf("build-up: a quantity cell", [&] { book.SetNumberSRC(1, row, quantityCol, quantity); });
     };
     const auto price = [&](int row) {
-        line_.EditedRow = row;
-        line_.ReadMinuteLineValues();
+        buildUp_.Line().EditedRow = row;
+        buildUp_.Line().ReadMinuteLineValues();
         RecalcMinuteLine(true);
     };
 
-    const int32_t L = line_.EditedLineNumber;
-    const int R0 = line_.EditedRow;
+    const int32_t L = buildUp_.Line().EditedLineNumber;
+    const int R0 = buildUp_.Line().EditedRow;
     BillArithmetic::Transaction entry(window_.MyWorkspace());
     {
         QString value = text;
-        if (!line_.WriteMinuteFieldValue(Quantity, value)) {
-            text = line_.TextBeforeEdit;
+        if (!buildUp_.Line().WriteMinuteFieldValue(Quantity, value)) {
+            text = buildUp_.Line().TextBeforeEdit;
             return false;
         }
     }
     const auto contextBack = qScopeGuard([&] {
-        line_.EditedLineNumber = L;
-        line_.EditedRow = R0;
+        buildUp_.Line().EditedLineNumber = L;
+        buildUp_.Line().EditedRow = R0;
     });
     try {
         // The totals of a long task are recomputed once, after the line, its folded lines and its
@@ -127,48 +129,53 @@ bool PosteBuildUp::StoreQuantityEntry(QString& text, bool& groupAdjusted) {
             LogFailureOf("build-up: the edited cell", [&] { book.SetNumberSRC(1, R0, quantityCol, q); });
         // A quantity typed into a line is its own: its ratio in a group goes.
         LogFailureOf("build-up: the line's group ratio", [&] {
-            TableRecordset->Edit();
-            TableRecordset->Fields(EncodingFreeTextField) = QString();
-            TableRecordset->Update();
+            buildUp_.TableRecordset->Edit();
+            buildUp_.TableRecordset->Fields(EncodingFreeTextField) = QString();
+            buildUp_.TableRecordset->Update();
         });
         RecalcMinuteLine(true);
-        if (line_.LineWasRestored)
-            text = line_.TextBeforeEdit;
+        if (buildUp_.Line().LineWasRestored)
+            text = buildUp_.Line().TextBeforeEdit;
         const QChar mark = groupMark();
 
         if (state_.ThereAreRowInColsShown && !nomenclature) {
             // The lines folded under a carrier share its quantity.
-            if (book.TextSRC(1, R0, TheMarkerCol) == QLatin1String("C")) {
-                const QString bookmark = TableRecordset->Bookmark();
+            if (book.TextSRC(1, R0, buildUp_.TheMarkerCol) == QLatin1String("C")) {
+                const QString bookmark = buildUp_.TableRecordset->Bookmark();
                 const double carried = quantityCol > 0 ? book.NumberSRC(1, R0, quantityCol) : q;
-                for (int i = 1; i <= kFoldedReach && book.TextSRC(1, R0 + i, TheMarkerCol) == QLatin1String("H"); ++i) {
+                for (int i = 1; i <= kFoldedReach &&
+                                book.TextSRC(1, R0 + i, buildUp_.TheMarkerCol) == QLatin1String("H");
+                     ++i) {
                     write(L + i, R0 + i, carried);
                     price(R0 + i);
                 }
-                line_.EditedLineNumber = L;
-                line_.EditedRow = R0;
-                LogFailureOf("build-up: the carrier's record", [&] { TableRecordset->SetBookmark(bookmark); });
+                buildUp_.Line().EditedLineNumber = L;
+                buildUp_.Line().EditedRow = R0;
+                LogFailureOf("build-up: the carrier's record",
+                             [&] { buildUp_.TableRecordset->SetBookmark(bookmark); });
             }
             RefreshCarrierTotals();
         }
 
         if (mark == LineAttributes::FirstOfGroup && !nomenclature) {
-            const bool grouped = TheRowsAreShownGrouped;
+            const bool grouped = buildUp_.TheRowsAreShownGrouped;
             if (grouped ||
                 ui::MsgBox(T("Voulez vous affecter l'ajustement de quantité à toutes les lignes du groupe ?"),
                            ui::vbYesNo | ui::vbQuestion, QString()) == ui::vbYes) {
                 groupAdjusted = true;
-                db::Recordset& rs = *TableRecordset;
+                db::Recordset& rs = *buildUp_.TableRecordset;
                 const QString bookmark = rs.Bookmark();
-                const QString& task = line_.EditedTaskIndex;
+                const QString& task = buildUp_.Line().EditedTaskIndex;
                 const auto shownLine = [&](int row) {
                     if (grouped)
                         return true;
-                    if (!ShowAllLinesDebug)
+                    if (!buildUp_.ShowAllLinesDebug)
                         return book.IsRowVisible(row);
                     return book.RowHeadingText(row) != QLatin1String("H");
                 };
-                const auto lineRow = [&](int i) { return !book.TextSRC(1, R0 + i, TaskKeyColumn).isEmpty(); };
+                const auto lineRow = [&](int i) {
+                    return !book.TextSRC(1, R0 + i, PosteBuildUp::TaskKeyColumn).isEmpty();
+                };
                 const auto inGroup = [&] {
                     return LineAttributes::GroupMark(LineAttributes::Read(rs.Fields(FreeField).Value())) ==
                            LineAttributes::InGroup;
@@ -207,19 +214,19 @@ bool PosteBuildUp::StoreQuantityEntry(QString& text, bool& groupAdjusted) {
                     if (stopped)
                         continue;
                     write(L + i, R0 + i, working);
-                    line_.EditedRow = R0 + i;
-                    line_.ReadMinuteLineValues();
+                    buildUp_.Line().EditedRow = R0 + i;
+                    buildUp_.Line().ReadMinuteLineValues();
                     if (!grouped)
                         RecalcMinuteLine(true);
                 }
-                line_.EditedLineNumber = L;
-                line_.EditedRow = R0;
+                buildUp_.Line().EditedLineNumber = L;
+                buildUp_.Line().EditedRow = R0;
                 LogFailureOf("build-up: the edited line's record", [&] { rs.SetBookmark(bookmark); });
                 held.reset();
                 if (grouped) {
                     // The whole sheet priced once, outside the entry's own savepoint.
                     entry.Commit();
-                    MinuteRecalcTask();
+                    buildUp_.MinuteRecalcTask();
                 }
             }
         }
@@ -229,10 +236,10 @@ bool PosteBuildUp::StoreQuantityEntry(QString& text, bool& groupAdjusted) {
         // The database refused a write (and said so): nothing of the entry stays, and the sheet is
         // laid again from the lines as they were.
         entry.Rollback();
-        text = line_.TextBeforeEdit;
-        line_.EditedLineNumber = L;
-        line_.EditedRow = R0;
-        MinuteRecalcTask();
+        text = buildUp_.Line().TextBeforeEdit;
+        buildUp_.Line().EditedLineNumber = L;
+        buildUp_.Line().EditedRow = R0;
+        buildUp_.MinuteRecalcTask();
         window_.GiveFocusTOActiveControl();
         return false;
     }

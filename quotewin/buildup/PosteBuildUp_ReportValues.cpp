@@ -44,11 +44,11 @@ bool Carried(int field) {
 
 } // namespace
 
-void PosteBuildUp::MarkTaskForRecalc(const QString& task, bool giveBackControl) {
+void PosteBuildUpPricing::MarkTaskForRecalc(const QString& task, bool giveBackControl) {
     QuotationSlot* slot = window_.OwnSlot();
-    if (!slot || !TableRecordset)
+    if (!slot || !buildUp_.TableRecordset)
         return;
-    db::Recordset& rs = *TableRecordset;
+    db::Recordset& rs = *buildUp_.TableRecordset;
     QString bookmark;
     try {
         bookmark = rs.Bookmark();
@@ -60,19 +60,20 @@ void PosteBuildUp::MarkTaskForRecalc(const QString& task, bool giveBackControl) 
     state_.TaskCurrentlyOpen = task;
     slot->CurrentTaskKeys = task;
     slot->CurrentTaskKeyQuoted = QLatin1Char('"') + task + QLatin1Char('"');
-    MinuteInErrorCalc = true;
-    CloseTheTask(giveBackControl, giveBackControl, false);
+    buildUp_.MinuteInErrorCalc = true;
+    buildUp_.CloseTheTask(giveBackControl, giveBackControl, false);
     if (!bookmark.isEmpty())
         rs.SetBookmark(bookmark);
 }
 
-void PosteBuildUp::ReportAllValues() {
-    if (!TableRecordset)
+void PosteBuildUpPricing::ReportAllValues() {
+    if (!buildUp_.TableRecordset)
         return;
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = buildUp_.Book();
     const bool grouped = window_.NomGroupTheRows > 0;
     const auto lineRow = [&](int r) {
-        return !basic::Trim(book.TextSRC(1, r, TaskKeyColumn)).isEmpty() && book.NumberSRC(1, r, LineColumn) != 0;
+        return !basic::Trim(book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn)).isEmpty() &&
+               book.NumberSRC(1, r, PosteBuildUp::LineColumn) != 0;
     };
     std::optional<NoRepaint> held;
     if (grouped) {
@@ -101,9 +102,9 @@ void PosteBuildUp::ReportAllValues() {
     const auto bordered = [&](int r) { return book.FormatSRC(1, r, C0).borders[sheet::kBottom].style != 0; };
 
     try {
-        db::Recordset& rs = *TableRecordset;
-        rs.Seek(QStringLiteral("="), basic::Trim(book.TextSRC(1, R0, TaskKeyColumn)),
-                int32_t(book.NumberSRC(1, R0, LineColumn)));
+        db::Recordset& rs = *buildUp_.TableRecordset;
+        rs.Seek(QStringLiteral("="), basic::Trim(book.TextSRC(1, R0, PosteBuildUp::TaskKeyColumn)),
+                int32_t(book.NumberSRC(1, R0, PosteBuildUp::LineColumn)));
         if (rs.NoMatch()) {
             ui::Beep();
         } else {
@@ -125,8 +126,8 @@ void PosteBuildUp::ReportAllValues() {
                 }
             for (int r : rows) {
                 book.SetActiveCell(r, C0);
-                const QString task = basic::Trim(book.TextSRC(1, r, TaskKeyColumn));
-                rs.Seek(QStringLiteral("="), task, int32_t(book.NumberSRC(1, r, LineColumn)));
+                const QString task = basic::Trim(book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn));
+                rs.Seek(QStringLiteral("="), task, int32_t(book.NumberSRC(1, r, PosteBuildUp::LineColumn)));
                 if (rs.NoMatch()) {
                     ui::Beep();
                 } else {
@@ -165,10 +166,10 @@ void PosteBuildUp::ReportAllValues() {
                     first = r + 1;
                     break;
                 }
-            if (const int c = GetTheColFromField(LineNumber); c > 0)
+            if (const int c = buildUp_.GetTheColFromField(LineNumber); c > 0)
                 book.SetTextSRC(1, summary, c, QString());
             for (Field f : {Quantity, TotalSupply, TotalTime, TotalAmountForTime, TotalCost, LineSellingPrice})
-                if (const int c = GetTheColFromField(f); c > 0) {
+                if (const int c = buildUp_.GetTheColFromField(f); c > 0) {
                     const QString letters = Wendrix::GetColumnLetters(c);
                     book.SetFormulaSRC(1, summary, c, QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(first).arg(R0));
                 }
@@ -182,18 +183,18 @@ void PosteBuildUp::ReportAllValues() {
         grid->setFocus();
 }
 
-void PosteBuildUp::LayCarriedRow(int row) {
-    line_.WriteLineToMinuteRow(row);
+void PosteBuildUpPricing::LayCarriedRow(int row) {
+    buildUp_.Line().WriteLineToMinuteRow(row);
     if (!state_.TotalAreShownInNomenclatures)
         return;
     const QuotationSlot* slot = window_.OwnSlot();
     if (!slot)
         return;
-    sheet::Workbook& book = Book();
-    db::Recordset& rs = *TableRecordset;
+    sheet::Workbook& book = buildUp_.Book();
+    db::Recordset& rs = *buildUp_.TableRecordset;
     const auto number = [&](Field f) { return NumberOf(rs.Fields(f)); };
     const auto entry = [](double v) { return size_t(v >= 0 && v <= 99 ? int(v) : 0); };
-    const int qtyCol = GetTheColFromField(Quantity);
+    const int qtyCol = buildUp_.GetTheColFromField(Quantity);
     const double q = qtyCol > 0 ? book.NumberSRC(1, row, qtyCol) : number(Quantity);
     const double supply = number(PricePerUnit) * slot->CurrencyRates[entry(number(LocalDouble))] * q *
                           number(CoeffOnPrice) * (1 - number(PriceOff) / 100);
@@ -211,6 +212,6 @@ void PosteBuildUp::LayCarriedRow(int row) {
                                               {TotalCost, supply + labour},
                                               {LineSellingPrice, selling}};
     for (const auto& [field, value] : shown)
-        if (const int c = GetTheColFromField(field); c > 0)
+        if (const int c = buildUp_.GetTheColFromField(field); c > 0)
             book.SetNumberSRC(1, row, c, value);
 }

@@ -29,12 +29,12 @@ int Clamped(int width) {
 
 } // namespace
 
-int32_t PosteBuildUp::LastMinuteRow() const {
-    return std::max(1, const_cast<PosteBuildUp*>(this)->Book().LastUsedRow());
+int32_t PosteBuildUpCursor::LastMinuteRow() const {
+    return std::max(1, buildUp_.Book().LastUsedRow());
 }
 
-int32_t PosteBuildUp::GetRowAfterVisibleMoves(int32_t moves) const {
-    const sheet::Workbook& book = const_cast<PosteBuildUp*>(this)->Book();
+int32_t PosteBuildUpCursor::GetRowAfterVisibleMoves(int32_t moves) const {
+    const sheet::Workbook& book = buildUp_.Book();
     const int32_t current = book.Row();
     if (moves > 0) {
         const int32_t lastTarget = LastMinuteRow() - 1;
@@ -54,25 +54,25 @@ int32_t PosteBuildUp::GetRowAfterVisibleMoves(int32_t moves) const {
     return current;
 }
 
-void PosteBuildUp::CollapseMinuteSelection() {
+void PosteBuildUpCursor::CollapseMinuteSelection() {
     if (!InNomenclature(window_))
         LogFailureOf("build-up: the selection", [&] {
-            sheet::Workbook& book = Book();
+            sheet::Workbook& book = buildUp_.Book();
             book.SetSelection(book.Row(), book.Col(), book.Row(), book.Col());
         });
-    SelectedFirstLine = SelectedLastLine = 0;
+    buildUp_.SelectedFirstLine = buildUp_.SelectedLastLine = 0;
     SelectedVisibleRows = 0;
     window_.MouseDownRow = 0;
     window_.MouseDownTaskKey.clear();
 }
 
-void PosteBuildUp::AdjustMinuteSelection() {
+void PosteBuildUpCursor::AdjustMinuteSelection() {
     if (InNomenclature(window_))
         return;
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = buildUp_.Book();
     SelectedVisibleRows = 0;
     if (!WholeRows(book)) {
-        SelectedFirstLine = SelectedLastLine = 0;
+        buildUp_.SelectedFirstLine = buildUp_.SelectedLastLine = 0;
         return;
     }
     sheet::Range range = book.Selection().front();
@@ -81,15 +81,15 @@ void PosteBuildUp::AdjustMinuteSelection() {
         // the sheet's last two rows hold no line.
         const int stop = LastMinuteRow() - 2;
         int last = range.row2;
-        while (last < stop && book.TextSRC(1, last + 1, TheMarkerCol) == QLatin1String("H"))
+        while (last < stop && book.TextSRC(1, last + 1, buildUp_.TheMarkerCol) == QLatin1String("H"))
             ++last;
         if (last != range.row2) {
             NoRepaint hold(book);
             int row = book.Row();
             const int col = book.Col();
             // The cursor does not stay on a continuation row, which takes no cursor.
-            if (book.TextSRC(1, row, TheMarkerCol) == QLatin1String("H")) {
-                while (row > 1 && book.TextSRC(1, row, TheMarkerCol) == QLatin1String("H"))
+            if (book.TextSRC(1, row, buildUp_.TheMarkerCol) == QLatin1String("H")) {
+                while (row > 1 && book.TextSRC(1, row, buildUp_.TheMarkerCol) == QLatin1String("H"))
                     --row;
             }
             range.row2 = last;
@@ -97,22 +97,22 @@ void PosteBuildUp::AdjustMinuteSelection() {
             book.SetActiveCell(std::clamp(row, range.row1, range.row2), col);
         }
     }
-    int32_t first = int32_t(book.NumberSRC(1, range.row1, LineColumn));
-    int32_t last = int32_t(book.NumberSRC(1, range.row2, LineColumn));
+    int32_t first = int32_t(book.NumberSRC(1, range.row1, PosteBuildUp::LineColumn));
+    int32_t last = int32_t(book.NumberSRC(1, range.row2, PosteBuildUp::LineColumn));
     if (first > last)
         std::swap(first, last);
-    if (last > LastLineNumber || first <= 0)
+    if (last > PosteBuildUp::LastLineNumber || first <= 0)
         first = last = 0;
-    SelectedFirstLine = first;
-    SelectedLastLine = last;
+    buildUp_.SelectedFirstLine = first;
+    buildUp_.SelectedLastLine = last;
     if (state_.ThereAreRowInColsShown && first > 0 && last > 0)
         for (int r = range.row1; r <= range.row2; ++r)
             if (book.IsRowVisible(r))
                 ++SelectedVisibleRows;
 }
 
-void PosteBuildUp::MoveInRowColumns(bool keepEnd) {
-    sheet::Workbook& book = Book();
+void PosteBuildUpCursor::MoveInRowColumns(bool keepEnd) {
+    sheet::Workbook& book = buildUp_.Book();
     if (!state_.ThereAreRowInColsShown || !WholeRows(book) || SelectedVisibleRows <= 0)
         return;
     const sheet::Range range = book.Selection().front();
@@ -120,7 +120,7 @@ void PosteBuildUp::MoveInRowColumns(bool keepEnd) {
         return;
     // A line row shows its whole index in column 1; the continuation rows are hidden.
     const auto counts = [&](int r) {
-        return book.IsRowVisible(r) && !book.TextSRC(1, r, WholeIndexColumn).isEmpty();
+        return book.IsRowVisible(r) && !book.TextSRC(1, r, PosteBuildUp::WholeIndexColumn).isEmpty();
     };
     // The selection never reaches the sheet's last row, which holds no line.
     const int lastTarget = std::max(1, LastMinuteRow() - 1);
@@ -153,16 +153,16 @@ void PosteBuildUp::MoveInRowColumns(bool keepEnd) {
     book.SetActiveCell(std::clamp(row, reached, range.row2), col);
 }
 
-void PosteBuildUp::ReadBackColumnWidths() {
+void PosteBuildUpCursor::ReadBackColumnWidths() {
     QuotationSlot* slot = window_.OwnSlot();
     if (!slot)
         return;
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = buildUp_.Book();
     const bool nomenclature = InNomenclature(window_);
     int supplyRun = 0, labourRun = 0;
     const auto placementRowOf = [&](int code) {
         for (size_t r = 0; r < slot->ColumnPlacement[0].size(); ++r)
-            if (slot->ColumnPlacement[0][r] + KindColumnCode == code)
+            if (slot->ColumnPlacement[0][r] + PosteBuildUp::KindColumnCode == code)
                 return int(r);
         return -1;
     };
@@ -180,11 +180,11 @@ void PosteBuildUp::ReadBackColumnWidths() {
             book.SetColHidden(c, c, true);
     };
     for (int c = 1; c <= 255; ++c) {
-        if (c <= LineColumn) {
+        if (c <= PosteBuildUp::LineColumn) {
             hide(c);
             continue;
         }
-        const int code = GetTheStoredColInt(c);
+        const int code = buildUp_.GetTheStoredColInt(c);
         if (code >= 0 && code < FieldCount) {
             ColumnDefinition& definition = slot->MinuteColumns[size_t(code)];
             if (book.ColHidden(c)) {
@@ -201,14 +201,15 @@ void PosteBuildUp::ReadBackColumnWidths() {
                         });
                         if (!nomenclature && state_.ThereAreRowInColsShown)
                             for (int r = 1, last = book.MaxRow(); r <= last; ++r)
-                                if (book.IsRowVisible(r) && book.TextSRC(1, r, TheMarkerCol) == QLatin1String("H"))
+                                if (book.IsRowVisible(r) &&
+                                    book.TextSRC(1, r, buildUp_.TheMarkerCol) == QLatin1String("H"))
                                     book.SetRowHidden(r, r, true);
                     }
                 }
             }
             supplyRun = labourRun = 0;
-        } else if (code >= KindColumnCode && code < KindColumnCode + 200) {
-            const bool supply = code < KindColumnCode + 100;
+        } else if (code >= PosteBuildUp::KindColumnCode && code < PosteBuildUp::KindColumnCode + 200) {
+            const bool supply = code < PosteBuildUp::KindColumnCode + 100;
             int& run = supply ? supplyRun : labourRun;
             const int positions = supply ? 4 : 3;
             const int width = widthOf(c);

@@ -74,48 +74,54 @@ bool Shared(int field) {
 
 } // namespace
 
-void PosteBuildUp::RefreshCarrierTotals() {
-    sheet::Workbook& book = Book();
-    if (InNomenclature(window_) || book.TextSRC(1, line_.EditedRow, TheMarkerCol) != QLatin1String("C"))
+void PosteBuildUpPricing::RefreshCarrierTotals() {
+    sheet::Workbook& book = buildUp_.Book();
+    if (InNomenclature(window_) ||
+        book.TextSRC(1, buildUp_.Line().EditedRow, buildUp_.TheMarkerCol) != QLatin1String("C"))
         return;
     LogFailureOf("build-up: the carrier row's totals", [&] {
-        db::Recordset& rs = *TableRecordset;
+        db::Recordset& rs = *buildUp_.TableRecordset;
         const QString bookmark = rs.Bookmark();
         const auto restore = qScopeGuard([&] { rs.SetBookmark(bookmark); });
         const auto write = [&](int row, bool add) {
             for (Field f : Totals)
-                if (const int c = GetTheColFromField(f); c > 0) {
+                if (const int c = buildUp_.GetTheColFromField(f); c > 0) {
                     const QVariant v = rs.Fields(f).Value();
                     if (add && f == LineSellingPrice && v.isNull())
                         continue;
                     const double n = NumberOf(rs.Fields(f));
-                    book.SetNumberSRC(1, row, c, add ? book.NumberSRC(1, line_.EditedRow, c) + n : n);
+                    book.SetNumberSRC(1, row, c,
+                                      add ? book.NumberSRC(1, buildUp_.Line().EditedRow, c) + n : n);
                 }
         };
-        rs.Seek(QStringLiteral("="), line_.EditedTaskIndex, line_.EditedLineNumber);
+        rs.Seek(QStringLiteral("="), buildUp_.Line().EditedTaskIndex, buildUp_.Line().EditedLineNumber);
         if (rs.NoMatch())
             return;
-        write(line_.EditedRow, false);
-        for (int i = 1; book.TextSRC(1, line_.EditedRow + i, TheMarkerCol) == QLatin1String("H"); ++i) {
-            rs.Seek(QStringLiteral("="), line_.EditedTaskIndex, line_.EditedLineNumber + i);
+        write(buildUp_.Line().EditedRow, false);
+        for (int i = 1;
+             book.TextSRC(1, buildUp_.Line().EditedRow + i, buildUp_.TheMarkerCol) == QLatin1String("H");
+             ++i) {
+            rs.Seek(QStringLiteral("="), buildUp_.Line().EditedTaskIndex,
+                    buildUp_.Line().EditedLineNumber + i);
             if (rs.NoMatch())
                 continue;
-            if (ShowAllLinesDebug) {
-                write(line_.EditedRow + i, false);
+            if (buildUp_.ShowAllLinesDebug) {
+                write(buildUp_.Line().EditedRow + i, false);
                 continue;
             }
-            write(line_.EditedRow, true);
+            write(buildUp_.Line().EditedRow, true);
             for (Field f : Totals)
-                if (const int c = GetTheColFromField(f); c > 0)
-                    book.SetNumberSRC(1, line_.EditedRow + i, c, 0);
+                if (const int c = buildUp_.GetTheColFromField(f); c > 0)
+                    book.SetNumberSRC(1, buildUp_.Line().EditedRow + i, c, 0);
         }
     });
 }
 
-void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
-    if (!IsKey(line_.EditedTaskIndex) || line_.EditedLineNumber < 1 || line_.EditedLineNumber > LastLineNumber) {
+void PosteBuildUpPricing::StoreMinuteEntry(QString& text, bool fromBind) {
+    if (!IsKey(buildUp_.Line().EditedTaskIndex) || buildUp_.Line().EditedLineNumber < 1 ||
+        buildUp_.Line().EditedLineNumber > PosteBuildUp::LastLineNumber) {
         // A kind block's cell of a row without a line keeps its content.
-        if (IsKindBlockCode(GetTheStoredColInt(line_.EditedColumn)))
+        if (IsKindBlockCode(buildUp_.GetTheStoredColInt(buildUp_.Line().EditedColumn)))
             text = KindCellContentBeforeEdit(window_);
         return;
     }
@@ -123,27 +129,30 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
     QuotationSlot* slot = window_.OwnSlot();
     if (!slot)
         return;
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = buildUp_.Book();
     const bool nomenclature = InNomenclature(window_);
-    line_.EditedFieldCode = GetTheStoredColInt(line_.EditedColumn);
-    const int code = line_.EditedFieldCode;
+    buildUp_.Line().EditedFieldCode = buildUp_.GetTheStoredColInt(buildUp_.Line().EditedColumn);
+    const int code = buildUp_.Line().EditedFieldCode;
     const auto cellNumber = [&](double v) {
-        LogFailureOf("build-up: the edited cell", [&] { book.SetNumberSRC(1, line_.EditedRow, line_.EditedColumn, v); });
+        LogFailureOf("build-up: the edited cell", [&] {
+            book.SetNumberSRC(1, buildUp_.Line().EditedRow, buildUp_.Line().EditedColumn, v);
+        });
     };
     const auto cellText = [&](const QString& t) {
-        LogFailureOf("build-up: the edited cell", [&] { book.SetTextSRC(1, line_.EditedRow, line_.EditedColumn, t); });
+        LogFailureOf("build-up: the edited cell",
+                     [&] { book.SetTextSRC(1, buildUp_.Line().EditedRow, buildUp_.Line().EditedColumn, t); });
     };
     // Writes the value into the record; false, the cell's text back, when the write failed.
     const auto store = [&](int field, QString value) {
-        if (line_.WriteMinuteFieldValue(int16_t(field), value))
+        if (buildUp_.Line().WriteMinuteFieldValue(int16_t(field), value))
             return true;
-        text = line_.TextBeforeEdit;
+        text = buildUp_.Line().TextBeforeEdit;
         return false;
     };
     const auto priced = [&] {
         RecalcMinuteLine(true);
-        if (line_.LineWasRestored)
-            text = line_.TextBeforeEdit;
+        if (buildUp_.Line().LineWasRestored)
+            text = buildUp_.Line().TextBeforeEdit;
     };
     const std::array<QString, 100>* names = code == LocalDouble  ? &slot->CurrencyCodes
                                             : code == SupplyKind ? &slot->SupplyKindNames
@@ -167,7 +176,7 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
     } else if (code == DatabaseSource) {
         if (!basic::Trim(text).isEmpty()) {
             Warn(T("Ce champ peut être supprimé mais pas saisi directement !"));
-            text = line_.TextBeforeEdit;
+            text = buildUp_.Line().TextBeforeEdit;
             sourceRefused = true;
         } else {
             text.clear();
@@ -176,9 +185,9 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
             cellText(text);
         }
     } else if (const std::optional<NumberRule> rule = NumberRuleOf(code)) {
-        const std::optional<double> v = CheckedNumber(line_, text, *rule);
+        const std::optional<double> v = CheckedNumber(buildUp_.Line(), text, *rule);
         if (!v) {
-            text = line_.TextBeforeEdit;
+            text = buildUp_.Line().TextBeforeEdit;
             return;
         }
         if (!store(code, NumberText(*v)))
@@ -214,20 +223,25 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
     }
 
     // A shared field goes to every line folded under a carrier row.
-    if (Shared(code) && code != Quantity && !sourceRefused && state_.ThereAreRowInColsShown && !nomenclature &&
-        book.TextSRC(1, line_.EditedRow, TheMarkerCol) == QLatin1String("C")) {
-        const int32_t carrierLine = line_.EditedLineNumber;
-        const QString shared = book.TextSRC(1, line_.EditedRow, line_.EditedColumn);
-        for (int i = 1; i <= 101 && book.TextSRC(1, line_.EditedRow + i, TheMarkerCol) == QLatin1String("H"); ++i) {
-            line_.EditedLineNumber = carrierLine + i;
+    if (Shared(code) && code != Quantity && !sourceRefused && state_.ThereAreRowInColsShown &&
+        !nomenclature &&
+        book.TextSRC(1, buildUp_.Line().EditedRow, buildUp_.TheMarkerCol) == QLatin1String("C")) {
+        const int32_t carrierLine = buildUp_.Line().EditedLineNumber;
+        const QString shared = book.TextSRC(1, buildUp_.Line().EditedRow, buildUp_.Line().EditedColumn);
+        for (int i = 1; i <= 101 && book.TextSRC(1, buildUp_.Line().EditedRow + i, buildUp_.TheMarkerCol) ==
+                                        QLatin1String("H");
+             ++i) {
+            buildUp_.Line().EditedLineNumber = carrierLine + i;
             QString value = shared;
-            if (line_.WriteMinuteFieldValue(int16_t(code), value))
-                LogFailureOf("build-up: a folded line's cell",
-                             [&] { book.SetTextSRC(1, line_.EditedRow + i, line_.EditedColumn, shared); });
+            if (buildUp_.Line().WriteMinuteFieldValue(int16_t(code), value))
+                LogFailureOf("build-up: a folded line's cell", [&] {
+                    book.SetTextSRC(1, buildUp_.Line().EditedRow + i, buildUp_.Line().EditedColumn, shared);
+                });
         }
-        line_.EditedLineNumber = carrierLine;
+        buildUp_.Line().EditedLineNumber = carrierLine;
         LogFailureOf("build-up: the carrier's line", [&] {
-            TableRecordset->Seek(QStringLiteral("="), line_.EditedTaskIndex, line_.EditedLineNumber);
+            buildUp_.TableRecordset->Seek(QStringLiteral("="), buildUp_.Line().EditedTaskIndex,
+                                          buildUp_.Line().EditedLineNumber);
         });
     }
 
@@ -235,20 +249,23 @@ void PosteBuildUp::StoreMinuteEntry(QString& text, bool fromBind) {
     if (window_.SurlinedPVLines > 0 && !nomenclature) {
         if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)); grid && grid->EditInProgress())
             grid->FinishCellEdit();
-        int32_t first = line_.EditedRow, last = line_.EditedRow;
+        int32_t first = buildUp_.Line().EditedRow, last = buildUp_.Line().EditedRow;
         // After a group's quantities moved, the rest of the task's rows too.
         if (groupAdjusted)
-            while (last < book.LastUsedRow() && !book.TextSRC(1, last + 1, TaskKeyColumn).isEmpty())
+            while (last < book.LastUsedRow() &&
+                   !book.TextSRC(1, last + 1, PosteBuildUp::TaskKeyColumn).isEmpty())
                 ++last;
-        DisplayAttribs(first, last, true);
+        buildUp_.DisplayAttribs(first, last, true);
     }
     if (nomenclature && window_.NomGroupTheRows > 0) {
-        text = line_.TextBeforeEdit;
+        text = buildUp_.Line().TextBeforeEdit;
         ReportAllValues();
     }
-    ShowMinuteTotals();
+    buildUp_.View().ShowMinuteTotals();
     if (window_.SurlinedPVLines > 0)
         window_.GiveFocusTOActiveControl();
     if (fromBind)
-        LogFailureOf("build-up: the emptied cell", [&] { book.SetEntrySRC(1, line_.EditedRow, line_.EditedColumn, text); });
+        LogFailureOf("build-up: the emptied cell", [&] {
+            book.SetEntrySRC(1, buildUp_.Line().EditedRow, buildUp_.Line().EditedColumn, text);
+        });
 }

@@ -55,8 +55,9 @@ bool BuildUpFields::InNomenclature(const Poste& window) {
     return window.TheWhereAmIStringValue == QLatin1String("N");
 }
 
-PosteBuildUp::MinuteViewLayout PosteBuildUp::LayMinuteView(int panelHeight, int panelWidth, int frameHeight,
-                                                         bool ticked, bool nomenclature) {
+PosteBuildUpView::MinuteViewLayout PosteBuildUpView::LayMinuteView(int panelHeight, int panelWidth,
+                                                                   int frameHeight, bool ticked,
+                                                                   bool nomenclature) {
     MinuteViewLayout l;
     const int H = panelHeight, W = panelWidth;
     l.frameTop = H - 1560;
@@ -90,7 +91,7 @@ PosteBuildUp::MinuteViewLayout PosteBuildUp::LayMinuteView(int panelHeight, int 
     return l;
 }
 
-void PosteBuildUp::ReEvaluateMinuteSize() {
+void PosteBuildUpView::ReEvaluateMinuteSize() {
     QWidget* grid = window_.F1Book1(2);
     QWidget* panel = window_.SSPanel2;
     if (!grid || !panel)
@@ -208,7 +209,7 @@ void PosteBuildUp::ShowTaskHeader(db::Recordset& task) {
     }
 }
 
-void PosteBuildUp::EmulateMinuteForm_Activate() {
+void PosteBuildUpView::EmulateMinuteForm_Activate() {
     const QuotationSlot* slot = window_.OwnSlot();
     if (!slot || slot->QuotationFilePaths.isEmpty())
         return;
@@ -220,7 +221,7 @@ void PosteBuildUp::EmulateMinuteForm_Activate() {
     if (!tasks)
         return;
     LogFailureOf("build-up: the task of the sheet", [&] {
-        const QString key = TextOf(MRecordset->Fields(TaskIndex));
+        const QString key = TextOf(buildUp_.MRecordset->Fields(TaskIndex));
         tasks->SetIndex(L("MasterIndex"));
         const auto found = [&] { return !tasks->EOF_() && !tasks->BOF() && TextOf(tasks->Fields(L("WPRIndex"))) == key; };
         tasks->Seek(QStringLiteral(">="), key, 0);
@@ -236,7 +237,7 @@ void PosteBuildUp::EmulateMinuteForm_Activate() {
     });
     LogFailureOf("build-up: the task's header", [&] {
         SharedRelativeBoxPosition = tasks->Fields(L("WPRPosOnScreen")).asInt();
-        ShowTaskHeader(*tasks);
+        buildUp_.ShowTaskHeader(*tasks);
     });
     TaskForcedMode = false;
     LogFailureOf("build-up: the task's forced mode", [&] {
@@ -264,7 +265,7 @@ void PosteBuildUp::EmulateMinuteForm_Activate() {
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBuildUp::ShowMinuteTotals() {
+void PosteBuildUpView::ShowMinuteTotals() {
     const auto show = [&](size_t i, const QString& text, Qt::GlobalColor colour) {
         if (ui::Label* l = window_.ShowTotal[i]) {
             l->SetCaption(text);
@@ -275,21 +276,21 @@ void PosteBuildUp::ShowMinuteTotals() {
     if (!InNomenclature(window_)) {
         if (window_.ShowTotal[5])
             window_.ShowTotal[5]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (MinuteInErrorCalc) {
+        if (buildUp_.MinuteInErrorCalc) {
             for (size_t i = 0; i <= 3; ++i)
                 show(i, T("Recalcul requis !"), Qt::red);
         } else {
-            show(0, Amount(PxTotalFo) + money, Qt::black);
-            show(1, Amount(NbHrsTotal) + T(" HRS"), Qt::black);
-            show(2, Amount(PxTotalMo) + money, Qt::black);
-            show(3, Amount(PRtotal) + money, Qt::black);
+            show(0, Amount(buildUp_.PxTotalFo) + money, Qt::black);
+            show(1, Amount(buildUp_.NbHrsTotal) + T(" HRS"), Qt::black);
+            show(2, Amount(buildUp_.PxTotalMo) + money, Qt::black);
+            show(3, Amount(buildUp_.PRtotal) + money, Qt::black);
         }
     } else {
         LogFailureOf("build-up: the line's figures", [&] {
-            const sheet::Workbook& book = Book();
+            const sheet::Workbook& book = buildUp_.Book();
             const int row = book.Row();
             const auto cell = [&](Field f) {
-                const int c = GetTheColFromField(f);
+                const int c = buildUp_.GetTheColFromField(f);
                 return c > 0 ? book.TextSRC(1, row, c) : QString();
             };
             const QString currency = cell(LocalDouble);
@@ -300,7 +301,7 @@ void PosteBuildUp::ShowMinuteTotals() {
             show(2, cell(TotalSupply) + money, Qt::black);
             show(3, cell(TotalTime) + QLatin1Char(' ') + T("HEURE"), Qt::black);
             show(4, cell(Quantity), Qt::black);
-            if (GetTheColFromField(Unit) > 0)
+            if (buildUp_.GetTheColFromField(Unit) > 0)
                 show(5, cell(Unit), Qt::black);
             if (window_.ShowTotal[5])
                 window_.ShowTotal[5]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -308,10 +309,10 @@ void PosteBuildUp::ShowMinuteTotals() {
     }
     // The fields of the line under the cursor, in both views.
     LogFailureOf("build-up: the line's fields", [&] {
-        const sheet::Workbook& book = Book();
+        const sheet::Workbook& book = buildUp_.Book();
         const int row = book.Row();
         const auto cell = [&](Field f) {
-            const int c = GetTheColFromField(f);
+            const int c = buildUp_.GetTheColFromField(f);
             return c > 0 ? book.TextSRC(1, row, c) : QString();
         };
         const std::array<std::pair<size_t, Field>, 6> fields = {
@@ -322,11 +323,11 @@ void PosteBuildUp::ShowMinuteTotals() {
                 l->SetCaption(f == TimeKind && text == QLatin1String("0") ? QString() : text);
             }
         if (ui::Label* l = window_.ShowInfo1[7]) {
-            if (ShowAllLinesDebug) {
+            if (buildUp_.ShowAllLinesDebug) {
                 l->SetCaption(T("DEBUG MODE ACTIVATED"));
                 l->SetForeColor(Qt::red);
             } else {
-                l->SetCaption(book.TextSRC(1, row, LineColumn));
+                l->SetCaption(book.TextSRC(1, row, PosteBuildUp::LineColumn));
                 l->SetForeColor(Qt::black);
             }
         }
@@ -335,15 +336,15 @@ void PosteBuildUp::ShowMinuteTotals() {
         window_.Timer1->SetEnabled(true);
 }
 
-void PosteBuildUp::Timer1_Timer() {
+void PosteBuildUpView::Timer1_Timer() {
     if (window_.Timer1)
         window_.Timer1->SetEnabled(false);
     QString attributes;
     LogFailureOf("build-up: the line's attributes", [&] {
-        if (!MRecordset || MRecordset->EOF_() || MRecordset->BOF())
+        if (!buildUp_.MRecordset || buildUp_.MRecordset->EOF_() || buildUp_.MRecordset->BOF())
             return;
         try {
-            attributes = TextOf(MRecordset->Fields(FreeField));
+            attributes = TextOf(buildUp_.MRecordset->Fields(FreeField));
         } catch (const basic::Error& e) {
             // A cursor that a seek left on no line (the cursor row holds none yet) has no
             // attributes: the tools show released, which is no failure.
@@ -370,34 +371,34 @@ void PosteBuildUp::Timer1_Timer() {
     }
 }
 
-void PosteBuildUp::SSCheck1_Click(int value) {
+void PosteBuildUpView::SSCheck1_Click(int value) {
     ReEvaluateMinuteSize();
-    if (value == 0 && ShowAllLinesDebug) {
-        ShowAllLinesDebug = false;
-        MinuteRecalcTask();
+    if (value == 0 && buildUp_.ShowAllLinesDebug) {
+        buildUp_.ShowAllLinesDebug = false;
+        buildUp_.MinuteRecalcTask();
         window_.GiveFocusTOActiveControl();
     }
     ui::SetBusyCursor(false);
 }
 
-void PosteBuildUp::SSCheck1_MouseDown(int button) {
+void PosteBuildUpView::SSCheck1_MouseDown(int button) {
     const bool ticked = !window_.SSCheck1 || window_.SSCheck1->isChecked();
     if (button == 2 && ticked) {
         if (state_.ThereAreRowInColsShown) {
-            if (ShowAllLinesDebug) {
-                ShowAllLinesDebug = false;
+            if (buildUp_.ShowAllLinesDebug) {
+                buildUp_.ShowAllLinesDebug = false;
             } else if (ui::MsgBox(T("Activer le mode 'Visualisation de toutes les lignes' pour debugging ?"),
                                   ui::vbYesNo | ui::vbDefaultButton2 | ui::vbQuestion,
                                   T("Debug ?")) == ui::vbYes) {
-                ShowAllLinesDebug = true;
+                buildUp_.ShowAllLinesDebug = true;
             }
-            MinuteRecalcTask();
+            buildUp_.MinuteRecalcTask();
             window_.GiveFocusTOActiveControl();
         } else {
-            ShowAllLinesDebug = false;
+            buildUp_.ShowAllLinesDebug = false;
         }
     }
     if (!state_.ThereAreRowInColsShown)
-        ShowAllLinesDebug = false;
+        buildUp_.ShowAllLinesDebug = false;
     ui::SetBusyCursor(false);
 }

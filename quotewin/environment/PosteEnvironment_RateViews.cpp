@@ -199,7 +199,7 @@ void PosteEnvironment::ReturnToBuildUp() {
     window_.MenuStripKeepingWaitPanel(nomenclature ? QStringLiteral("N") : QStringLiteral("M"));
     // The sheet shows another task now, or none: it stays as the switch laid it.
     if (nomenclature || (!state_.TaskCurrentlyOpen.isEmpty() && state_.TaskOpenBeforeEnviron == state_.TaskCurrentlyOpen))
-        window_.BuildUp().RestorePositionBeforeEnviron();
+        window_.BuildUp().PickLists().RestorePositionBeforeEnviron();
     window_.SSPanel5->setVisible(false);
     window_.GiveFocusTOActiveControl();
 }

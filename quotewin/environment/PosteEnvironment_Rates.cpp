@@ -147,7 +147,7 @@ void PosteEnvironment::WriteCurrency(int32_t line, QString& code, double rate, i
     slot->CurrencyCodes[size_t(line)] = upper.left(3);
     slot->CurrencyRates[size_t(line)] = rate;
     PosteBuildUp& buildUp = window_.BuildUp();
-    buildUp.FillPickList(buildUp.CurrencyList, slot->CurrencyCodes);
+    buildUp.PickLists().FillPickList(buildUp.PickLists().CurrencyList, slot->CurrencyCodes);
     if (window_.TheWhereAmIStringValue == QLatin1String("M") && buildUp.MinuteInErrorCalc &&
         !state_.TaskCurrentlyOpen.isEmpty())
         buildUp.MinuteRecalcTask();
@@ -253,13 +253,13 @@ bool NamesChanged(const std::array<QString, 100>& names, const std::array<QStrin
 } // namespace
 
 void PosteEnvironment::RefreshSupplyKindList() {
-    RefreshPickList(window_.BuildUp().SupplyList, false);
+    RefreshPickList(window_.BuildUp().PickLists().SupplyList, false);
 }
 
 void PosteEnvironment::RefreshLabourRateList() {
     if (window_.Timer1)
         window_.Timer1->SetEnabled(true);
-    RefreshPickList(window_.BuildUp().HoursList, true);
+    RefreshPickList(window_.BuildUp().PickLists().HoursList, true);
 }
 
 void PosteEnvironment::RefreshPickList(ui::ListBox*& list, bool labour) {
@@ -271,7 +271,7 @@ void PosteEnvironment::RefreshPickList(ui::ListBox*& list, bool labour) {
     if (!slot)
         return;
     const std::array<QString, 100>& names = labour ? slot->HourlyRateNames : slot->SupplyKindNames;
-    buildUp.FillPickList(list, names);
+    buildUp.PickLists().FillPickList(list, names);
     if (state_.ThereAreRowInColsShown && NamesChanged(names, KindNamesCache))
         RebindMinuteColumns();
     if (window_.TheWhereAmIStringValue == QLatin1String("M") && !state_.TaskCurrentlyOpen.isEmpty())

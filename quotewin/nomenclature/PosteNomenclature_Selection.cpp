@@ -39,12 +39,12 @@ void PosteNomenclature::SelChangeNomenclature() {
     // The key up opens the task of the row the cursor stopped on.
     const int row = book.Row();
     const QString task = basic::Trim(book.TextSRC(0, row, PosteBuildUp::TaskKeyColumn));
-    window_.BuildUp().PendingTaskOpen = task;
+    window_.BuildUp().Cursor().PendingTaskOpen = task;
     const bool carry = !task.isEmpty() && book.NumberSRC(0, row, PosteBuildUp::LineColumn) > 0;
     PosteEditTools::WithTools([carry](core::ToolStates& tools) {
         const ui::Tool* tool = tools.Tool(PosteEditTools::L("ID_Reporterlesvaleurs"));
         if (tool && tool->Enabled() != carry)
             tools.SetEnabled(PosteEditTools::L("ID_Reporterlesvaleurs"), carry);
     });
-    window_.BuildUp().ShowMinuteTotals();
+    window_.BuildUp().View().ShowMinuteTotals();
 }

@@ -461,7 +461,7 @@ bool Poste::eventFilter(QObject* watched, QEvent* e) {
         return true;
     } else if (e->type() == QEvent::MouseButtonPress && watched == static_cast<QObject*>(SSCheck1)) {
         const auto* mouse = static_cast<QMouseEvent*>(e);
-        buildUp_->SSCheck1_MouseDown(mouse->button() == Qt::RightButton ? 2 : 1);
+        buildUp_->View().SSCheck1_MouseDown(mouse->button() == Qt::RightButton ? 2 : 1);
     }
     return QWidget::eventFilter(watched, e);
 }

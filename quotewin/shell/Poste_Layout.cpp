@@ -121,7 +121,7 @@ void Poste::Form_Resize() {
         SetupEnvironView();
     // The build-up sheet leaves room for its header panel.
     if (in.view == u'M' || in.view == u'N')
-        buildUp_->ReEvaluateMinuteSize();
+        buildUp_->View().ReEvaluateMinuteSize();
 }
 
 void Poste::SetNeedEnvirRefresh(bool flag) {

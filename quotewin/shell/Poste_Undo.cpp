@@ -189,7 +189,7 @@ void Poste::RollBackTheTrans() {
             if (ForMainOnly::ReloadMinuteGrid(*this, place.Row, place.Column, place.WholeRows, place.SelStartRow,
                                               place.SelEndRow, place.TaskKey, place.TopRow)) {
                 book.SetRepaint(repaint);
-                buildUp.PositionMinuteOnLine();
+                buildUp.Cursor().PositionMinuteOnLine();
                 if (buildUp.MinuteInErrorCalc) {
                     buildUp.MinuteRecalcTask();
                     if (Timer1)

@@ -625,11 +625,11 @@ void Poste::BuildViewControls() {
     SSCheck1 = new QCheckBox(this);
     SSCheck1->setObjectName(QStringLiteral("SSCheck1"));
     SSCheck1->setChecked(true);
-    connect(VScroll1, &QScrollBar::valueChanged, this, [this] { buildUp_->VScroll1_Change(); });
-    connect(VScroll2, &QScrollBar::valueChanged, this, [this] { buildUp_->VScroll2_Change(); });
-    connect(SSCheck1, &QCheckBox::clicked, this, [this](bool on) { buildUp_->SSCheck1_Click(on ? 1 : 0); });
+    connect(VScroll1, &QScrollBar::valueChanged, this, [this] { buildUp_->Cursor().VScroll1_Change(); });
+    connect(VScroll2, &QScrollBar::valueChanged, this, [this] { buildUp_->Cursor().VScroll2_Change(); });
+    connect(SSCheck1, &QCheckBox::clicked, this, [this](bool on) { buildUp_->View().SSCheck1_Click(on ? 1 : 0); });
     SSCheck1->installEventFilter(this);
-    connect(MTimer2, &ui::Timer::Tick, this, [this] { buildUp_->MTimer2_Timer(); });
-    connect(Timer12, &ui::Timer::Tick, this, [this] { buildUp_->Timer12_Timer(); });
-    connect(Timer1, &ui::Timer::Tick, this, [this] { buildUp_->Timer1_Timer(); });
+    connect(MTimer2, &ui::Timer::Tick, this, [this] { buildUp_->Cursor().MTimer2_Timer(); });
+    connect(Timer12, &ui::Timer::Tick, this, [this] { buildUp_->Cursor().Timer12_Timer(); });
+    connect(Timer1, &ui::Timer::Tick, this, [this] { buildUp_->View().Timer1_Timer(); });
 }

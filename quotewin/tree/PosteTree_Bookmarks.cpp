@@ -89,7 +89,7 @@ void PosteTree::FillTheBookmarkBox() {
 void PosteTree::AddBookmark() {
     state_.Journal(QStringLiteral("AddBookmark()"));
     PosteBuildUp& buildUp = window_.BuildUp();
-    if (buildUp.OnLineZero())
+    if (buildUp.Cursor().OnLineZero())
         return;
     size_t slot = SignetsDeCetteForme.size();
     for (size_t i = 0; i < SignetsDeCetteForme.size() && slot == SignetsDeCetteForme.size(); ++i)
@@ -111,7 +111,7 @@ void PosteTree::AddBookmark() {
     const int32_t line = int32_t(book.TryNumberSRC(1, row, PosteBuildUp::LineColumn).value_or(0));
 
     QPointer<Poste> alive(&window_);
-    buildUp.OpenTaskOfCurrentLine();
+    buildUp.Cursor().OpenTaskOfCurrentLine();
     ui::DoEvents();
     if (!alive)
         return;

@@ -279,7 +279,7 @@ void PosteTree::OpenTask() {
         if (slot)
             slot->OpenMinuteTaskKeys = index;
     }
-    buildUp.EmulateMinuteForm_Activate();
+    buildUp.View().EmulateMinuteForm_Activate();
     if (QWidget* bill = window_.F1Book1(0))
         bill->setVisible(false);
 }

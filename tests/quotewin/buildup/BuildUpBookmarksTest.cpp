@@ -176,8 +176,8 @@ TEST_F(BuildUpBookmarksTest, TheSlotsAreSavedWithTheQuotationAndReadBackInProper
     // The jump finds the line by its mark.
     again->MenuStrip(QStringLiteral("M"));
     ui::DoEvents();
-    again->BuildUp().TheBMKToReach = 0;
-    again->BuildUp().Timer12_Timer();
+    again->BuildUp().Cursor().TheBMKToReach = 0;
+    again->BuildUp().Cursor().Timer12_Timer();
     EXPECT_EQ(Sheet(again).Row(), RowOf(again, 1, 2));
 }
 

@@ -68,14 +68,14 @@ TEST_F(BuildUpCursorTest, TheLineUnderTheCursor) {
         Sheet(w).SetActiveCell(row, Col(w, Description));
         ui::TestScript::ClearLog();
         ui::TestScript::Answers({ui::vbOK, ui::vbOK});
-        EXPECT_FALSE(b.SetTheMinuteRecordset()) << row;
-        EXPECT_TRUE(b.OnLineZero()) << row;
+        EXPECT_FALSE(b.Cursor().SetTheMinuteRecordset()) << row;
+        EXPECT_TRUE(b.Cursor().OnLineZero()) << row;
         EXPECT_EQ(ui::TestScript::MessageTexts(), (QStringList{kNotALine, kNotALine})) << row;
     }
     Sheet(w).SetActiveCell(RowOf(w, 1, 2), Col(w, Description));
-    EXPECT_TRUE(b.SetTheMinuteRecordset());
+    EXPECT_TRUE(b.Cursor().SetTheMinuteRecordset());
     EXPECT_EQ(b.MRecordset->Fields(LineNumber).asInt(), 2);
-    EXPECT_FALSE(b.OnLineZeroNoMessage());
+    EXPECT_FALSE(b.Cursor().OnLineZeroNoMessage());
 
     // The total row of the block: the line above it.
     Click(w, RowOf(w, 1, 2) + 1);
@@ -121,16 +121,16 @@ TEST_F(BuildUpCursorTest, MovingIntoTheNextBlockOpensItsTask) {
     // A task waiting to open: a plain arrow released waits for the timer, another key opens it
     // at once; the font tools follow either way.
     PosteBuildUp& b = w->BuildUp();
-    b.PendingTaskOpen = Key(3);
+    b.Cursor().PendingTaskOpen = Key(3);
     w->Timer1->SetEnabled(false);
     const auto keyUp = [&](int key) { w->F1Book1_KeyUp(2, key, 0); };
     keyUp(40);
     EXPECT_TRUE(w->MTimer2->Enabled());
     EXPECT_TRUE(w->Timer1->Enabled());
-    EXPECT_EQ(b.PendingTaskOpen, Key(3));
+    EXPECT_EQ(b.Cursor().PendingTaskOpen, Key(3));
     keyUp(39);
     EXPECT_FALSE(w->MTimer2->Enabled());
-    EXPECT_TRUE(b.PendingTaskOpen.isEmpty());
+    EXPECT_TRUE(b.Cursor().PendingTaskOpen.isEmpty());
     EXPECT_EQ(w->State().TaskCurrentlyOpen, Key(3));
     // Nothing waits: the key opens nothing.
     keyUp(40);
@@ -215,16 +215,16 @@ TEST_F(BuildUpCursorTest, TheTwoBarsAndTheBlocksSelection) {
     };
     for (const Case& c : cases) {
         Sheet(w).SetActiveCell(c.row, Col(w, Description));
-        b.SetMinuteScrollRange();
-        EXPECT_EQ(w->VScroll1->minimum(), b.ScrollMinimum) << c.name;
-        EXPECT_EQ(w->VScroll1->maximum(), b.ScrollMaximum) << c.name;
+        b.Cursor().SetMinuteScrollRange();
+        EXPECT_EQ(w->VScroll1->minimum(), b.Cursor().ScrollMinimum) << c.name;
+        EXPECT_EQ(w->VScroll1->maximum(), b.Cursor().ScrollMaximum) << c.name;
         EXPECT_EQ(w->VScroll1->value(), c.row) << c.name;
-        EXPECT_EQ(b.ScrollMinimum, c.minimum) << c.name;
-        EXPECT_EQ(b.ScrollMaximum, c.maximum) << c.name;
+        EXPECT_EQ(b.Cursor().ScrollMinimum, c.minimum) << c.name;
+        EXPECT_EQ(b.Cursor().ScrollMaximum, c.maximum) << c.name;
     }
     // The bar moves the cursor.
     Sheet(w).SetActiveCell(first, Col(w, Description));
-    b.SetMinuteScrollRange();
+    b.Cursor().SetMinuteScrollRange();
     w->VScroll1->setValue(last);
     EXPECT_EQ(Sheet(w).Row(), last);
 
@@ -242,7 +242,7 @@ TEST_F(BuildUpCursorTest, TheTwoBarsAndTheBlocksSelection) {
 
     // The whole rows of the block.
     Sheet(w).SetActiveCell(first, Col(w, Description));
-    b.SelectAllMinute();
+    b.Cursor().SelectAllMinute();
     const sheet::Range sel = Sheet(w).Selection().front();
     EXPECT_EQ(sel.row1, first);
     EXPECT_EQ(sel.row2, last);
@@ -261,9 +261,9 @@ TEST_F(BuildUpCursorTest, BookmarksJumpToTheirLine) {
     w->WriteSignetsDeCetteForme(0, QStringLiteral("3,5|Enduit du fond"));
     w->WriteSignetsDeCetteForme(1, QStringLiteral("9|Perdu"));
     w->WriteSignetsDeCetteForme(2, QStringLiteral("sans barre"));
-    b.TheBMKToReach = 0;
+    b.Cursor().TheBMKToReach = 0;
     ui::TestScript::ClearLog();
-    b.Timer12_Timer();
+    b.Cursor().Timer12_Timer();
     EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty());
     EXPECT_EQ(Sheet(w).Row(), RowOf(w, 3, 1));
     EXPECT_EQ(w->State().TaskCurrentlyOpen, Key(3));
@@ -271,8 +271,8 @@ TEST_F(BuildUpCursorTest, BookmarksJumpToTheirLine) {
     for (int16_t lost : {int16_t(1), int16_t(1), int16_t(30)}) {
         ui::TestScript::ClearLog();
         ui::TestScript::Answer(ui::vbOK);
-        b.TheBMKToReach = lost;
-        b.Timer12_Timer();
+        b.Cursor().TheBMKToReach = lost;
+        b.Cursor().Timer12_Timer();
         EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{
                                   {QStringLiteral("Le signet spécifié n'existe plus dans le devis. La ligne a "
                                                   "probablement été supprimée."),
@@ -307,7 +307,7 @@ TEST_F(BuildUpCursorTest, TheHeaderPanelFollowsTheSheet) {
         {QStringLiteral("     X X  "), Key(1)});
     ForMainOnly::ReloadMinuteGrid(*w, RowOf(w, 1, 2), Col(w, Description), false, 0, 0, QString());
     Click(w, RowOf(w, 1, 2));
-    b.ShowMinuteTotals();
+    b.View().ShowMinuteTotals();
     const QString money = QLatin1Char(' ') + w->MasterMoney;
     EXPECT_EQ(w->ShowTotal[0]->text().trimmed(), QStringLiteral("1 234 567.50") + money);
     EXPECT_EQ(w->ShowTotal[1]->text().trimmed(), QStringLiteral("3.00 HRS"));
@@ -315,13 +315,13 @@ TEST_F(BuildUpCursorTest, TheHeaderPanelFollowsTheSheet) {
     EXPECT_EQ(w->ShowInfo1[4]->text(), QStringLiteral("Mortier"));
     EXPECT_EQ(w->ShowInfo1[7]->text(), QStringLiteral("2"));
     b.MinuteInErrorCalc = true;
-    b.ShowMinuteTotals();
+    b.View().ShowMinuteTotals();
     for (size_t i = 0; i <= 3; ++i) {
         EXPECT_EQ(w->ShowTotal[i]->text(), QStringLiteral("Recalcul requis !"));
         EXPECT_EQ(w->ShowTotal[i]->palette().color(QPalette::WindowText), QColor(Qt::red));
     }
     // The font tools follow characters 6 and 8 of the line's attributes: bold and underlined.
-    b.Timer1_Timer();
+    b.View().Timer1_Timer();
     ui::ToolRegistry* tools = Poste::MainTools();
     ASSERT_NE(tools, nullptr);
     EXPECT_EQ(tools->Tools(QStringLiteral("ID_Italic_Minutes")).State(), 0);
@@ -336,7 +336,7 @@ TEST_F(BuildUpCursorTest, TheHeaderPanelFollowsTheSheet) {
         std::optional<int> narrow;
     };
     for (const Case& c : {Case{5070, 500, std::nullopt}, Case{8130, 3560, std::nullopt}, Case{12070, 7500, 3950}}) {
-        const PosteBuildUp::MinuteViewLayout l = PosteBuildUp::LayMinuteView(6000, c.width, 1560, true, false);
+        const PosteBuildUpView::MinuteViewLayout l = PosteBuildUpView::LayMinuteView(6000, c.width, 1560, true, false);
         EXPECT_EQ(l.frameWidth, c.width - 70);
         EXPECT_EQ(l.descriptionWidth, c.description) << c.width;
         EXPECT_EQ(l.narrowWidth, c.narrow) << c.width;
@@ -345,7 +345,7 @@ TEST_F(BuildUpCursorTest, TheHeaderPanelFollowsTheSheet) {
         EXPECT_EQ(l.bar1Height, l.sheetHeight - 718);
         EXPECT_TRUE(l.barsShown);
     }
-    const PosteBuildUp::MinuteViewLayout n = PosteBuildUp::LayMinuteView(6000, 12000, 1560, false, true);
+    const PosteBuildUpView::MinuteViewLayout n = PosteBuildUpView::LayMinuteView(6000, 12000, 1560, false, true);
     EXPECT_FALSE(n.barsShown);
     EXPECT_FALSE(n.frameShown);
     EXPECT_EQ(n.sheetWidth, 11900);
@@ -362,16 +362,16 @@ TEST_F(BuildUpCursorTest, TheDebuggingDisplayIsAskedWithTheRightButton) {
     w->State().ThereAreRowInColsShown = true;
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbYes);
-    b.SSCheck1_MouseDown(2);
+    b.View().SSCheck1_MouseDown(2);
     EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{
                               {QStringLiteral("Activer le mode 'Visualisation de toutes les lignes' pour debugging ?"),
                                QStringLiteral("Debug ?")}}));
     EXPECT_TRUE(b.ShowAllLinesDebug);
-    b.ShowMinuteTotals();
+    b.View().ShowMinuteTotals();
     EXPECT_EQ(w->ShowInfo1[7]->text(), QStringLiteral("DEBUG MODE ACTIVATED"));
     // Without kinds as columns the display ends at the next button.
     w->State().ThereAreRowInColsShown = false;
-    b.SSCheck1_MouseDown(1);
+    b.View().SSCheck1_MouseDown(1);
     EXPECT_FALSE(b.ShowAllLinesDebug);
 }
 

@@ -131,7 +131,7 @@ TEST_F(BuildUpKindEntryTest, TheCurrencyOfABlockIsPickedFromItsList) {
     const int row = RowOf(w, 1, 1);
     testsupport::Keyboard::Focus(Grid(w), row, SupplyBlock(w, 3) + 1);
     testsupport::Keyboard::Keys(QStringLiteral("2"));
-    ASSERT_TRUE(w->BuildUp().CurrencyList->isVisibleTo(w));
+    ASSERT_TRUE(w->BuildUp().PickLists().CurrencyList->isVisibleTo(w));
     testsupport::Keyboard::Key(Qt::Key_Home);
     testsupport::Keyboard::Key(Qt::Key_Down);
     testsupport::Keyboard::Key(Qt::Key_Return);
@@ -221,7 +221,7 @@ TEST_F(BuildUpKindEntryTest, ALineNotMadeLeavesNothingBehind) {
     w->TheWhereAmIStringValue = QStringLiteral("N");
     QString text = QStringLiteral("7");
     ui::TestScript::Answer(ui::vbOK);
-    b.StoreMinuteEntry(text, false);
+    b.Pricing().StoreMinuteEntry(text, false);
     w->TheWhereAmIStringValue = QStringLiteral("M");
     EXPECT_EQ(text, QStringLiteral("=X9"));
     EXPECT_EQ(Messages().back().first,

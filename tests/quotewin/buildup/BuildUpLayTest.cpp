@@ -283,7 +283,7 @@ TEST_F(BuildUpLayTest, TypingIntoACarrierRowKeepsItsFoldedLinesInStep) {
         book.SetActiveCell(carrier, Col(w, field));
         ASSERT_TRUE(b.Line().PrepareMinuteEdit());
         QString text = typed;
-        b.StoreMinuteEntry(text, false);
+        b.Pricing().StoreMinuteEntry(text, false);
     };
     ui::TestScript::ClearLog();
     store(2, QStringLiteral("Tube neuf"));

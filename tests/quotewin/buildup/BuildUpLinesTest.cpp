@@ -40,7 +40,7 @@ protected:
         const int row = RowOf(w, 1, line);
         EXPECT_GT(row, 0) << line;
         Sheet(w).SetActiveCell(row, 4);
-        w->BuildUp().PositionMinuteOnLine();
+        w->BuildUp().Cursor().PositionMinuteOnLine();
     }
     static QString Description(Poste* w, int task, int line) {
         return Stored(w, task, line, QStringLiteral("Description")).toString();

@@ -20,17 +20,17 @@ protected:
     struct List {
         const char* name;
         int field;
-        ui::ListBox* PosteBuildUp::*list;
+        ui::ListBox* PosteBuildUpPickLists::*list;
         int sheet;
         const char* caption;
     };
     static const std::vector<List>& Lists() {
         static const std::vector<List> lists = {
-            {"supply kinds", SupplyKind, &PosteBuildUp::SupplyList, EnvironCellMap::SupplySheet,
+            {"supply kinds", SupplyKind, &PosteBuildUpPickLists::SupplyList, EnvironCellMap::SupplySheet,
              "Edition des types de fournitures..."},
-            {"labour kinds", TimeKind, &PosteBuildUp::HoursList, EnvironCellMap::LabourSheet,
+            {"labour kinds", TimeKind, &PosteBuildUpPickLists::HoursList, EnvironCellMap::LabourSheet,
              "Edition des types de personnels..."},
-            {"currencies", LocalDouble, &PosteBuildUp::CurrencyList, EnvironCellMap::CurrencySheet,
+            {"currencies", LocalDouble, &PosteBuildUpPickLists::CurrencyList, EnvironCellMap::CurrencySheet,
              "Edition des monnaies..."},
         };
         return lists;
@@ -39,7 +39,7 @@ protected:
     static ui::ListBox& Open(Poste* w, const List& l) {
         CursorOn(w, 1, l.field);
         Keyboard::Keys(QStringLiteral("a"));
-        ui::ListBox& list = *(w->BuildUp().*l.list);
+        ui::ListBox& list = *(w->BuildUp().PickLists().*l.list);
         EXPECT_TRUE(list.isVisibleTo(w)) << l.name;
         EXPECT_EQ(QApplication::focusWidget(), &list) << l.name;
         return list;

@@ -69,7 +69,7 @@ protected:
         Sheet(w).SetActiveCell(row, Col(w, field));
         EXPECT_TRUE(b.Line().PrepareMinuteEdit());
         QString text = typed;
-        b.StoreMinuteEntry(text, false);
+        b.Pricing().StoreMinuteEntry(text, false);
         return text;
     }
     static double Num(Poste* w, int line, const char* field) {
@@ -372,7 +372,7 @@ TEST_F(BuildUpTypingTest, TypedNumbersFormulasAndFieldWrites) {
     // The decimals of build-up quantities follow the quotation's rounding code.
     for (const auto& [code, decimals] : std::vector<std::pair<int16_t, int16_t>>{{0, 3}, {3, 0}, {5, 5}, {7, 6}}) {
         w->RoundedQtyInMinute = code;
-        EXPECT_EQ(b.GetNbDecRoundedQtyInMinutes(), decimals) << code;
+        EXPECT_EQ(b.Pricing().GetNbDecRoundedQtyInMinutes(), decimals) << code;
     }
     w->RoundedQtyInMinute = 0;
     QString local = QStringLiteral(" 1,5 ");
@@ -452,7 +452,7 @@ TEST_F(BuildUpTypingTest, TheNomenclatureCarriesALinesValuesToItsGroup) {
     w->NomRowMode = false;
     w->State().TotalAreShownInNomenclatures = true;
     Sheet(w).SetActiveCell(row2, Col(w, Description));
-    b.ReportAllValues();
+    b.Pricing().ReportAllValues();
     for (int n : {1, 3}) {
         EXPECT_DOUBLE_EQ(Num(w, n, "PricePerUnit"), 7) << n;
         EXPECT_EQ(Stored(w, 1, n, QStringLiteral("Supplier")).toString(), QStringLiteral("BETA")) << n;
@@ -474,7 +474,7 @@ TEST_F(BuildUpTypingTest, TheNomenclatureCarriesALinesValuesToItsGroup) {
     Sheet(w).FormatRange(1, sheet::Range::Cell(row2, Col(w, Description)),
                          [](sheet::CellFormat& f) { f.borders[sheet::kBottom].style = 1; });
     Sheet(w).SetActiveCell(row2, Col(w, Description));
-    b.ReportAllValues();
+    b.Pricing().ReportAllValues();
     EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("Supplier")).toString(), QStringLiteral("DELTA"));
     EXPECT_EQ(Stored(w, 1, 3, QStringLiteral("Supplier")).toString(), QStringLiteral("BETA"));
 }
@@ -488,16 +488,16 @@ TEST_F(BuildUpTypingTest, APickListStoresThePickedLine) {
     const int row = RowOf(w, 1, 1);
     Keyboard::Focus(Grid(w), row, Col(w, TimeKind));
     Keyboard::Keys(QStringLiteral("a"));
-    ASSERT_TRUE(b.HoursList->isVisibleTo(w));
+    ASSERT_TRUE(b.PickLists().HoursList->isVisibleTo(w));
     Keyboard::Key(Qt::Key_Escape);
-    EXPECT_FALSE(b.HoursList->isVisibleTo(w));
+    EXPECT_FALSE(b.PickLists().HoursList->isVisibleTo(w));
     EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("TimeKind")).toInt(), 0);
 
     Keyboard::Focus(Grid(w), row, Col(w, TimeKind));
     Keyboard::Keys(QStringLiteral("a"));
-    b.HoursList->setCurrentRow(1);
+    b.PickLists().HoursList->setCurrentRow(1);
     Keyboard::Key(Qt::Key_Return);
-    EXPECT_FALSE(b.HoursList->isVisibleTo(w));
+    EXPECT_FALSE(b.PickLists().HoursList->isVisibleTo(w));
     EXPECT_FALSE(w->EditButton->isVisibleTo(w));
     EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("TimeKind")).toInt(), 2);
     EXPECT_EQ(Sheet(w).TextSRC(1, row, Col(w, TimeKind)), QStringLiteral("02 - [Jour] Grutier"));
@@ -524,12 +524,12 @@ TEST_F(BuildUpTypingTest, TheFontToolsFollowTheCursorsLineOrNone) {
     ASSERT_NE(tools, nullptr);
     const auto bold = [&] { return tools->Tools(QStringLiteral("ID_Bold_Minutes")).State(); };
     b.MRecordset->Seek(QStringLiteral("="), Key(1), 1);
-    b.Timer1_Timer();
+    b.View().Timer1_Timer();
     EXPECT_EQ(bold(), 1);
     gWarnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
     b.MRecordset->Seek(QStringLiteral("="), Key(1), 999);
-    b.Timer1_Timer();
+    b.View().Timer1_Timer();
     qInstallMessageHandler(previous);
     EXPECT_EQ(bold(), 0);
     EXPECT_EQ(tools->Tools(QStringLiteral("ID_Italic_Minutes")).State(), 0);

@@ -182,9 +182,9 @@ TEST_F(BuildUpEditTest, ALetterInAPickListColumnOpensItsList) {
         int kind;
         int selected;
     };
-    const Case cases[] = {{SupplyKind, b.SupplyList, 6, 0},
-                          {LocalDouble, b.CurrencyList, 4, -1},
-                          {TimeKind, b.HoursList, 5, -1}};
+    const Case cases[] = {{SupplyKind, b.PickLists().SupplyList, 6, 0},
+                          {LocalDouble, b.PickLists().CurrencyList, 4, -1},
+                          {TimeKind, b.PickLists().HoursList, 5, -1}};
     const int row = RowOf(w, 1, 1);
     for (const Case& c : cases) {
         c.list->setVisible(false);
@@ -203,17 +203,17 @@ TEST_F(BuildUpEditTest, ALetterInAPickListColumnOpensItsList) {
     EXPECT_EQ(b.Line().EditedLineNumber, 1);
     EXPECT_EQ(b.Line().EditedTaskIndex, Key(1));
 
-    b.SupplyList->setVisible(false);
+    b.PickLists().SupplyList->setVisible(false);
     Keyboard::Focus(Grid(w), row, Col(w, SupplyKind));
     Keyboard::Key(Qt::Key_F2);
     EXPECT_FALSE(Grid(w).EditInProgress());
-    EXPECT_TRUE(b.SupplyList->isVisibleTo(w));
+    EXPECT_TRUE(b.PickLists().SupplyList->isVisibleTo(w));
 
-    b.SupplyList->setVisible(false);
+    b.PickLists().SupplyList->setVisible(false);
     Keyboard::Focus(Grid(w), row, Col(w, SupplyKind));
     Keyboard::Keys(QStringLiteral("3"));
     EXPECT_TRUE(Grid(w).EditInProgress());
-    EXPECT_FALSE(b.SupplyList->isVisibleTo(w));
+    EXPECT_FALSE(b.PickLists().SupplyList->isVisibleTo(w));
     Keyboard::Key(Qt::Key_Return);
     EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("SupplyKind")).toInt(), 3);
     EXPECT_EQ(Sheet(w).TextSRC(1, row, Col(w, SupplyKind)), QStringLiteral("03 - Platre"));

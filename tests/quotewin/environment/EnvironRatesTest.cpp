@@ -82,7 +82,7 @@ TEST_F(EnvironRatesTest, ANewQuotationHas99RowsPerTableAndTheEuroZoneCurrencies)
         EXPECT_EQ(slot.CurrencyCodes[size_t(i + 1)], QString::fromLatin1(lines[i].code));
     }
     EXPECT_EQ(CurrencyRow(w, 12), (QVariantList{QString(), 0.0, 0.0}));
-    EXPECT_EQ(w->BuildUp().CurrencyList->List(1), QStringLiteral("02 - FRF"));
+    EXPECT_EQ(w->BuildUp().PickLists().CurrencyList->List(1), QStringLiteral("02 - FRF"));
 }
 
 TEST_F(EnvironRatesTest, ASupplyKindAndACurrencyReachTheTableTheSlotAndTheirPickList) {
@@ -96,8 +96,8 @@ TEST_F(EnvironRatesTest, ASupplyKindAndACurrencyReachTheTableTheSlotAndTheirPick
                   {QStringLiteral("SupplyKindDescription")}),
               (QVariantList{QStringLiteral("Quincaillerie")}));
     EXPECT_EQ(CurrentSlot().SupplyKindNames[3], QStringLiteral("Quincaillerie"));
-    EXPECT_EQ(w->BuildUp().SupplyList->List(2), QStringLiteral("03 - Quincaillerie"));
-    EXPECT_EQ(w->BuildUp().SupplyList->ListCount(), 99);
+    EXPECT_EQ(w->BuildUp().PickLists().SupplyList->List(2), QStringLiteral("03 - Quincaillerie"));
+    EXPECT_EQ(w->BuildUp().PickLists().SupplyList->ListCount(), 99);
 
     struct Case {
         int line;
@@ -114,9 +114,9 @@ TEST_F(EnvironRatesTest, ASupplyKindAndACurrencyReachTheTableTheSlotAndTheirPick
         EXPECT_EQ(CurrencyRow(w, c.line), (QVariantList{upper, c.rate, c.inverse}));
         EXPECT_EQ(CurrentSlot().CurrencyCodes[size_t(c.line)], upper);
         EXPECT_EQ(CurrentSlot().CurrencyRates[size_t(c.line)], c.rate);
-        EXPECT_EQ(w->BuildUp().CurrencyList->List(c.line - 1), QStringLiteral("%1 - ").arg(c.line) + upper);
+        EXPECT_EQ(w->BuildUp().PickLists().CurrencyList->List(c.line - 1), QStringLiteral("%1 - ").arg(c.line) + upper);
     }
-    EXPECT_EQ(w->BuildUp().CurrencyList->List(0), QStringLiteral("01 - EUR"));
+    EXPECT_EQ(w->BuildUp().PickLists().CurrencyList->List(0), QStringLiteral("01 - EUR"));
     EXPECT_TRUE(w->NeedEnvirRefresh);
     EXPECT_TRUE(w->State().CalcReallyEverything);
     EXPECT_TRUE(testsupport::NoMessageShown());
@@ -165,7 +165,7 @@ TEST_F(EnvironRatesTest, ALabourRateStoresItsUnitApartAndItsWholeNameInTheSlot) 
         EXPECT_EQ(slot.HourlyRateNames[size_t(kind)], QString::fromUtf8(c.label));
         EXPECT_EQ(slot.HourlyRateCurrencies[size_t(kind)], c.line);
         EXPECT_NEAR(slot.HourlyRatesInBase[size_t(kind)], c.inBase, 1e-9);
-        EXPECT_EQ(w->BuildUp().HoursList->List(kind - 1),
+        EXPECT_EQ(w->BuildUp().PickLists().HoursList->List(kind - 1),
                   QStringLiteral("%1 - ").arg(kind, 2, 10, QLatin1Char('0')) + QString::fromUtf8(c.label));
         ++kind;
     }
@@ -212,7 +212,7 @@ TEST_F(EnvironRatesTest, ARefusedLabourRateTellsWhyAndWritesNothing) {
         SCOPED_TRACE(c.name);
         const QVariantList before = LabourRow(w, c.kind);
         const QString nameBefore = CurrentSlot().HourlyRateNames[size_t(c.kind)];
-        const QString itemBefore = w->BuildUp().HoursList->List(c.kind - 1);
+        const QString itemBefore = w->BuildUp().PickLists().HoursList->List(c.kind - 1);
         w->GlobalPVIsWrong = false;
         ui::TestScript::ClearLog();
         ui::TestScript::Answer(ui::vbOK);
@@ -230,7 +230,7 @@ TEST_F(EnvironRatesTest, ARefusedLabourRateTellsWhyAndWritesNothing) {
         EXPECT_EQ(shown[0].icon, c.icon);
         EXPECT_EQ(LabourRow(w, c.kind), before);
         EXPECT_EQ(CurrentSlot().HourlyRateNames[size_t(c.kind)], nameBefore);
-        EXPECT_EQ(w->BuildUp().HoursList->List(c.kind - 1), itemBefore);
+        EXPECT_EQ(w->BuildUp().PickLists().HoursList->List(c.kind - 1), itemBefore);
         EXPECT_TRUE(w->GlobalPVIsWrong);
     }
 }
@@ -269,7 +269,7 @@ TEST_F(EnvironRatesTest, ASupplyKindOrCurrencyThatCannotBeWrittenIsRefusedWhole)
     EXPECT_TRUE(testsupport::MessageShown(
         QStringLiteral("Impossible d'incrire les valeurs.\r\rLa ligne 20 manque à la table du devis.")));
     EXPECT_TRUE(CurrentSlot().CurrencyCodes[20].isEmpty());
-    EXPECT_EQ(w->BuildUp().CurrencyList->List(19), QStringLiteral("20 - "));
+    EXPECT_EQ(w->BuildUp().PickLists().CurrencyList->List(19), QStringLiteral("20 - "));
 }
 
 TEST_F(EnvironRatesTest, TheRateCheckActsOnlyOnARateFormulaThatChanged) {

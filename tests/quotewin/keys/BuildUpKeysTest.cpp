@@ -70,14 +70,14 @@ TEST_F(BuildUpKeysTest, TheCursorKeysStepOverWhatTheSheetHides) {
         EXPECT_EQ(w->LastMoveDirection, s.direction) << s.key;
     }
     // The sheet's last row, the total of its last block, takes no cursor.
-    const int lastRow = w->BuildUp().LastMinuteRow();
+    const int lastRow = w->BuildUp().Cursor().LastMinuteRow();
     Put(w, 2, lastRow - 2, desc);
-    EXPECT_EQ(w->BuildUp().GetRowAfterVisibleMoves(1), lastRow - 1);
+    EXPECT_EQ(w->BuildUp().Cursor().GetRowAfterVisibleMoves(1), lastRow - 1);
     Put(w, 2, lastRow - 1, desc);
-    EXPECT_EQ(w->BuildUp().GetRowAfterVisibleMoves(1), lastRow - 1);
+    EXPECT_EQ(w->BuildUp().Cursor().GetRowAfterVisibleMoves(1), lastRow - 1);
     Put(w, 2, 2, desc);
     book.SetRowHidden(1, 1, true);
-    EXPECT_EQ(w->BuildUp().GetRowAfterVisibleMoves(-1), 1);
+    EXPECT_EQ(w->BuildUp().Cursor().GetRowAfterVisibleMoves(-1), 1);
 }
 
 // Down on the row before the last lays the blocks again from a task far enough back, and the
@@ -89,7 +89,7 @@ TEST_F(BuildUpKeysTest, DownOnTheLastRowGoesOnIntoTheNextTasksBlock) {
     sheet::Workbook& book = Sheet(w);
     const int desc = Col(w, Description);
     // The last line of the last block laid.
-    const int beforeCross = w->BuildUp().LastMinuteRow() - 1;
+    const int beforeCross = w->BuildUp().Cursor().LastMinuteRow() - 1;
     Put(w, 2, beforeCross, desc);
     Grid(w, 2).ShowActiveCell();
     const QString lastTask = TaskOf(w, beforeCross);
@@ -103,7 +103,7 @@ TEST_F(BuildUpKeysTest, DownOnTheLastRowGoesOnIntoTheNextTasksBlock) {
     EXPECT_EQ(book.Col(), desc);
     EXPECT_EQ(OffsetFromTop(w), offset);
     // The next task opens once the user stops moving.
-    EXPECT_EQ(w->BuildUp().PendingTaskOpen, next);
+    EXPECT_EQ(w->BuildUp().Cursor().PendingTaskOpen, next);
     EXPECT_TRUE(w->MTimer2->Enabled());
     ui::LetTimePass(600);
     EXPECT_EQ(w->State().TaskCurrentlyOpen, next);
@@ -113,7 +113,7 @@ TEST_F(BuildUpKeysTest, DownOnTheLastRowGoesOnIntoTheNextTasksBlock) {
 
     // From the last tasks on, the sheet holds them all: no task comes after the last one.
     Reopen(w, 29);
-    Put(w, 2, w->BuildUp().LastMinuteRow() - 1, desc);
+    Put(w, 2, w->BuildUp().Cursor().LastMinuteRow() - 1, desc);
     const int row = book.Row(), top = Grid(w, 2).TopRow();
     const QString open = w->State().TaskCurrentlyOpen;
     Press(Qt::Key_Down);
@@ -157,7 +157,7 @@ TEST_F(BuildUpKeysTest, APageIsFourFifthsOfTheSheetAndGoesOnAcrossTheEnd) {
     Put(w, 2, start, desc);
     const int page = int(0.8 * Grid(w, 2).HeightTwips());
     int sum = 0, expected = 0;
-    for (int r = start; r < w->BuildUp().LastMinuteRow(); ++r)
+    for (int r = start; r < w->BuildUp().Cursor().LastMinuteRow(); ++r)
         if (book.IsRowVisible(r) && (sum += book.RowHeight(r)) > page) {
             expected = r;
             break;
@@ -169,8 +169,8 @@ TEST_F(BuildUpKeysTest, APageIsFourFifthsOfTheSheetAndGoesOnAcrossTheEnd) {
     EXPECT_LE(book.Row(), start + 1);
 
     // Near the end, the page crosses into the next task's block.
-    Put(w, 2, w->BuildUp().LastMinuteRow() - 3, desc);
-    const QString lastTask = TaskOf(w, w->BuildUp().LastMinuteRow() - 1);
+    Put(w, 2, w->BuildUp().Cursor().LastMinuteRow() - 3, desc);
+    const QString lastTask = TaskOf(w, w->BuildUp().Cursor().LastMinuteRow() - 1);
     Press(Qt::Key_PageDown);
     EXPECT_NE(TaskOf(w, book.Row()), lastTask);
     EXPECT_FALSE(TaskOf(w, book.Row()).isEmpty());
@@ -309,19 +309,19 @@ TEST_F(BuildUpKeysTest, AWholeLineSelectionTakesTheContinuationRowsOfItsLastLine
     }
     Grid(w, 2).SetSelection(line2, 1, line2 + 1, kLastSheetColumn);
     book.SetActiveCell(line2 + 1, Col(w, Description));
-    b.AdjustMinuteSelection();
+    b.Cursor().AdjustMinuteSelection();
     EXPECT_EQ(book.Selection(), (std::vector<sheet::Range>{{line2, 1, line2 + 2, kLastSheetColumn}}));
     EXPECT_EQ(book.Row(), line2);
     EXPECT_EQ(b.SelectedFirstLine, 2);
     EXPECT_EQ(b.SelectedLastLine, 4);
-    EXPECT_EQ(b.SelectedVisibleRows, 1);
+    EXPECT_EQ(b.Cursor().SelectedVisibleRows, 1);
     // Two visible lines asked for: the selection reaches line 5, past the hidden rows.
-    b.SelectedVisibleRows = 2;
-    b.MoveInRowColumns(false);
+    b.Cursor().SelectedVisibleRows = 2;
+    b.Cursor().MoveInRowColumns(false);
     EXPECT_EQ(book.Selection().front().row2, RowOf(w, 1, 5));
     // A header row in the selection: no line range, and Delete then clears a cell.
     Grid(w, 2).SetSelection(line2 - 2, 1, line2, kLastSheetColumn);
-    b.AdjustMinuteSelection();
+    b.Cursor().AdjustMinuteSelection();
     EXPECT_EQ(b.SelectedFirstLine, 0);
     EXPECT_EQ(b.SelectedLastLine, 0);
 }

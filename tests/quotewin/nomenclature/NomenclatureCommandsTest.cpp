@@ -159,7 +159,7 @@ TEST_F(NomenclatureCommandsTest, ARowRepricedFromTheNomenclatureLeavesItsTaskUnm
     // The row's unit price doubled, as a typed value leaves it: the line is priced from its row.
     const int price = Col(w, PricePerUnit);
     book.SetNumberSRC(1, row, price, book.NumberSRC(1, row, price) * 2);
-    w->BuildUp().RecalcTheLineInNom(row);
+    w->BuildUp().Pricing().RecalcTheLineInNom(row);
     EXPECT_NEAR(field("TotalSupply", 1).toDouble(), 2 * supply, 0.01);
     EXPECT_NE(field("Unit", 0).toString(), QStringLiteral("RECALC!"));
     EXPECT_FALSE(w->BuildUp().Line().RecalcingNomenclatureLine);

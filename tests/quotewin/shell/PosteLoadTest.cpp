@@ -120,10 +120,10 @@ TEST_F(PosteLoadTest, TheTreeBillEnvironmentAndBuildUpAreLoadedAndTheTimerEndsTh
     }
     EXPECT_NE(b.MRecordset.get(), b.MCloneRecordset.get());
     EXPECT_TRUE(b.ODBCIsBinded);
-    ASSERT_TRUE(b.SupplyList && b.HoursList && b.CurrencyList);
-    EXPECT_EQ(b.SupplyList->ListCount(), 99);
-    EXPECT_EQ(b.HoursList->ListCount(), 99);
-    EXPECT_EQ(b.CurrencyList->List(0), QStringLiteral("01 - EUR"));
+    ASSERT_TRUE(b.PickLists().SupplyList && b.PickLists().HoursList && b.PickLists().CurrencyList);
+    EXPECT_EQ(b.PickLists().SupplyList->ListCount(), 99);
+    EXPECT_EQ(b.PickLists().HoursList->ListCount(), 99);
+    EXPECT_EQ(b.PickLists().CurrencyList->List(0), QStringLiteral("01 - EUR"));
 
     // The file's name and folder in the environment, as quoted texts.
     sheet::Workbook& env = w->Environment().Book();
@@ -186,7 +186,7 @@ TEST_F(PosteLoadTest, TheRateTablesAreReadIntoTheSlotAndNormalised) {
             "le menu 'Ventilation'.")));
     const QuotationSlot& slot = CurrentSlot();
     EXPECT_EQ(slot.SupplyKindNames[1], QStringLiteral("Béton prêt à l'emploi"));
-    EXPECT_EQ(Current()->BuildUp().SupplyList->List(0), QStringLiteral("01 - Béton prêt à l'emploi"));
+    EXPECT_EQ(Current()->BuildUp().PickLists().SupplyList->List(0), QStringLiteral("01 - Béton prêt à l'emploi"));
     EXPECT_EQ(slot.HourlyRateNames[2], QStringLiteral("[Heure] Maçon"));
     EXPECT_EQ(slot.HourlyRateValues[2], 42.5);
     EXPECT_EQ(slot.HourlyRateUnitsPerHour[2], 1.0);
