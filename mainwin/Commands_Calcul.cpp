@@ -36,9 +36,9 @@ template <int Item> void EnvironCalc(Context& c) {
 // released one; any other state calls nothing.
 template <int Pressed> void PricingSwitch(Context& c) {
     if (c.toolState == 1)
-        c.window->Bill().ModeSelected(Pressed);
+        c.window->Bill().CellCommands().ModeSelected(Pressed);
     else if (c.toolState == 0)
-        c.window->Bill().ModeSelected(Pressed + 1);
+        c.window->Bill().CellCommands().ModeSelected(Pressed + 1);
 }
 
 template <int Sheet> void RateSheet(Context& c) {
@@ -70,11 +70,11 @@ const std::vector<Row>& CalculRows() {
         // The pricing mode is a combo: its handler serves it.
         {{"ID_Mode"}, {}},
         {{"ID_Colonnesàdonnéesspécifiques"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().AssignSpecCols(); }}}},
-        {{"ID_MentionsspécTVAEURO"}, {{"B", [](Context& c) { c.window->Bill().ShowTVAEUROForm(); }}}},
+        {{"ID_MentionsspécTVAEURO"}, {{"B", [](Context& c) { c.window->Bill().TaxLines().ShowTVAEUROForm(); }}}},
         // The coefficients of the current task, whichever view shows it.
         {{"ID_Coefficientsbordereau"},
-         {{"ABE", [](Context& c) { c.window->Bill().Command2_Click(); }},
-          {"M", [](Context& c) { c.window->Bill().Command2_Click(); }, Undo::Commit}}},
+         {{"ABE", [](Context& c) { c.window->Bill().Coefficients().Command2_Click(); }},
+          {"M", [](Context& c) { c.window->Bill().Coefficients().Command2_Click(); }, Undo::Commit}}},
         // --- The tools menus: the price schedules, the management register and its reset, the
         // environment variables.
         {{"ID_Marchésaubordereau"},

@@ -47,11 +47,11 @@ const std::vector<Row>& PrintRows() {
           {"MN", [](Context& c) { c.window->BuildUp().Commands().MMnuFileItem_Click(8); }, Undo::Commit}}},
         {{"ID_Aperçuavantimpression"},
          {{"B", PreviewBill}, {"E", [](Context& c) { c.window->Environment().EmPrintEnviron(true); }}}},
-        {{"ID_Zoned'impression"}, {{"B", [](Context& c) { c.window->Bill().SetPrintArea(); }}}},
-        {{"ID_Impressiondestitres"}, {{"B", [](Context& c) { c.window->Bill().SetPrintTitles(); }}}},
-        {{"ID_Miseenpage"}, {{"B", [](Context& c) { c.window->Bill().PageSetup(); }}}},
+        {{"ID_Zoned'impression"}, {{"B", [](Context& c) { c.window->Bill().Print().SetPrintArea(); }}}},
+        {{"ID_Impressiondestitres"}, {{"B", [](Context& c) { c.window->Bill().Print().SetPrintTitles(); }}}},
+        {{"ID_Miseenpage"}, {{"B", [](Context& c) { c.window->Bill().Print().PageSetup(); }}}},
         {{"ID_Configurerl'imprimante"},
-         {{"B", [](Context& c) { c.window->Bill().ConfigPrinter(); }},
+         {{"B", [](Context& c) { c.window->Bill().Print().ConfigPrinter(); }},
           {"MN", [](Context& c) { c.window->BuildUp().MinuteConfigPrinter(); }}}},
         // --- The report generator: the build-up sheet goes back into its task first (after its
         // undo point is committed); in the environment the selling prices are out of date.

@@ -228,7 +228,7 @@ void PosteEnvironment::KeyUpEnvironment(int& keyCode, int /*shift*/) {
             }
         });
     }
-    window_.Bill().RefreshFormatToolbar();
+    window_.Bill().FormatCommands().RefreshFormatToolbar();
 }
 
 void PosteEnvironment::MouseDownEnvironment(int button, int /*shift*/, int x, int y) {
@@ -323,9 +323,9 @@ void PosteEnvironment::GotFocusEnvironment() {
         window_.EnvironFocusedOnce = true;
         LogFailureOf("the saved coefficients", [this] { ApplyModeToCoeffFormulas(); });
     }
-    window_.Bill().UpdateCBOFontAndSize();
-    window_.Bill().UpdateFace();
-    window_.Bill().UpdateAlignButtons();
+    window_.Bill().FormatCommands().UpdateCBOFontAndSize();
+    window_.Bill().FormatCommands().UpdateFace();
+    window_.Bill().FormatCommands().UpdateAlignButtons();
 }
 
 void PosteEnvironment::WheelEnvironment(int direction) {

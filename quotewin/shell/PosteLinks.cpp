@@ -329,11 +329,11 @@ void PostePrintLink::SetBillActiveSheet(int sheet) {
 }
 
 void PostePrintLink::PrintSpreadSheet() {
-    window_.Bill().PrintSpreadSheet();
+    window_.Bill().Print().PrintSpreadSheet();
 }
 
 void PostePrintLink::BillPageSetupDialog() {
-    window_.Bill().PageSetup();
+    window_.Bill().Print().PageSetup();
 }
 
 bool& PostePrintLink::RedispatchPVFlag() {
@@ -353,7 +353,7 @@ bool PostePrintLink::CheckEnvironmentTotals() {
 }
 
 bool PostePrintLink::PVColsAreShown() {
-    return window_.Bill().PVColsAreShown();
+    return window_.Bill().Coefficients().PVColsAreShown();
 }
 
 bool PostePrintLink::TaskIsLeaf(int position) {

@@ -13,9 +13,9 @@
 void Poste::ClearAllData() {
     state_.Journal(QStringLiteral("ClearAllData()"));
     if (TheWhereAmIStringValue == QLatin1String("B"))
-        bill_->ClearAllData();
+        bill_->CellCommands().ClearAllData();
     else if (TheWhereAmIStringValue == QLatin1String("E") && state_.EnvironBook)
-        PosteBill::ClearAllOfSelection(*state_.EnvironBook);
+        BillCellCommands::ClearAllOfSelection(*state_.EnvironBook);
 }
 
 void Poste::ReindexCurrentFile(bool silent) {

@@ -217,7 +217,7 @@ void Poste::MMnuVentilItem_Click(int index) {
         if (index == 8) {
             ShowDialog(DataMenuDialogs::LoadParam, *this, "LoadParam");
             int16_t shouldReindex = 0;
-            bill_->CheckTVAAndEuro(shouldReindex);
+            bill_->TaxLines().CheckTVAAndEuro(shouldReindex);
             if (shouldReindex != 0)
                 ReindexCurrentFile(true);
             Form_Resize();

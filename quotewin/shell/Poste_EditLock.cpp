@@ -152,7 +152,7 @@ void Poste::F1Book1_StartRecalc(int /*index*/) {}
 
 void Poste::F1Book1_TopLeftChanged(int index) {
     if (index == EnvironmentGrid && !state_.RunningRecall)
-        bill_->RefreshFormatToolbar();
+        bill_->FormatCommands().RefreshFormatToolbar();
 }
 
 void Poste::F1Book1_Modified(int /*index*/) {}

@@ -73,22 +73,22 @@ void Poste::PopUpEditItem_Click(int index) {
         MenuStrip(PopUpEditView(index));
         break;
     case 7:
-        bill_->CutMnu_Click();
+        bill_->CellCommands().CutMnu_Click();
         break;
     case 8:
-        bill_->CopyMnu_Click();
+        bill_->CellCommands().CopyMnu_Click();
         break;
     case 9:
-        bill_->PasteMnu_Click();
+        bill_->CellCommands().PasteMnu_Click();
         break;
     case 10:
-        bill_->DeleteMnu_Click();
+        bill_->CellCommands().DeleteMnu_Click();
         break;
     case 12:
-        bill_->InsertMnu_Click();
+        bill_->CellCommands().InsertMnu_Click();
         break;
     case 13:
-        bill_->KillMnu_Click();
+        bill_->CellCommands().KillMnu_Click();
         break;
     case 15:
         bill_->FormatCommands().FontMnu_Click();

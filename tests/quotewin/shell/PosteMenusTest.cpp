@@ -295,7 +295,7 @@ TEST_F(PosteMenusTest, FormatBarOutsideTheBillAndEnvironmentIsBlank) {
     w_->MenuStrip(QStringLiteral("B"));
     sheet::Workbook& bill = *w_->State().BillBook;
     FormatCell(bill, 21, 3, Font("Arial", 200, true, true, true), 3);
-    w_->Bill().ShowNames();
+    w_->Bill().FormatCommands().ShowNames();
     const FormatBar pressed{"Arial", "10", 1, 1, 1, 0, 1, 0, 0};
     ASSERT_EQ(Bar(), pressed);
 
@@ -308,12 +308,12 @@ TEST_F(PosteMenusTest, FormatBarOutsideTheBillAndEnvironmentIsBlank) {
         // Entering B lands on the selected task's row: the formatted cell is made active again.
         w_->MenuStrip(QStringLiteral("B"));
         bill.SetActiveCell(21, 3);
-        w_->Bill().ShowNames();
+        w_->Bill().FormatCommands().ShowNames();
         ASSERT_EQ(Bar(), pressed) << view;
         w_->MenuStrip(QString::fromLatin1(view));
-        w_->Bill().UpdateCBOFontAndSize();
-        w_->Bill().UpdateFace();
-        w_->Bill().UpdateAlignButtons();
+        w_->Bill().FormatCommands().UpdateCBOFontAndSize();
+        w_->Bill().FormatCommands().UpdateFace();
+        w_->Bill().FormatCommands().UpdateAlignButtons();
         EXPECT_EQ(Bar(), blank) << view;
     }
 }
@@ -373,7 +373,7 @@ TEST_F(PosteMenusTest, TroubleshootingSwitchShowsAndHidesTheTechnicalColumns) {
     const QString question = QStringLiteral("Activer les outils de dépannage ?");
 
     ui::TestScript::Answer(ui::vbNo);
-    w_->Bill().Frame3_DblClick();
+    w_->Bill().FormatCommands().Frame3_DblClick();
     ASSERT_TRUE(MessageShown(question));
     const ui::DialogRecord* asked = ui::TestScript::FindMessage(question);
     EXPECT_EQ(asked->buttons, ui::vbYesNo);
@@ -384,7 +384,7 @@ TEST_F(PosteMenusTest, TroubleshootingSwitchShowsAndHidesTheTechnicalColumns) {
 
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbYes);
-    w_->Bill().Frame3_DblClick();
+    w_->Bill().FormatCommands().Frame3_DblClick();
     EXPECT_TRUE(MessageShown(question));
     EXPECT_TRUE(columnsShown(1) && columnsShown(2));
     EXPECT_TRUE(bill.View(1).rowHeadings);
@@ -393,7 +393,7 @@ TEST_F(PosteMenusTest, TroubleshootingSwitchShowsAndHidesTheTechnicalColumns) {
     EXPECT_TRUE(w_->F1Book1(0)->isVisibleTo(w_));
 
     ui::TestScript::ClearLog();
-    w_->Bill().Frame3_DblClick();
+    w_->Bill().FormatCommands().Frame3_DblClick();
     EXPECT_TRUE(NoMessageShown());
     EXPECT_TRUE(columnsHidden(1) && columnsHidden(2));
     EXPECT_FALSE(bill.View(1).rowHeadings);

@@ -1,5 +1,7 @@
 // The one-value commands of the task sheet: clearing the active cell into its task's record, and
 // copying one value to paste it into another task through the rules of a typed entry.
+#include "quotewin/bill/BillCellCommands.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/ForMainOnly_PriceMarks.h"
@@ -41,15 +43,16 @@ bool TextColumn(int c) {
 // The total price is copied and pasted as the unit price is: it is the input of a task priced by
 // total.
 bool NumberColumn(int c) {
-    return Within(c, cells::kQuantity, cells::kCoeff) || Within(c, cells::kAlternateQty, cells::kAlternateQty + 4);
+    return Within(c, cells::kQuantity, cells::kCoeff) ||
+           Within(c, cells::kAlternateQty, cells::kAlternateQty + 4);
 }
 
 } // namespace
 
-void PosteBill::ClearTaskSheetCell() {
-    sheet::Workbook& book = Book();
+void BillCellCommands::ClearTaskSheetCell() {
+    sheet::Workbook& book = window_.Bill().Book();
     const int r = book.Row(), c = book.Col();
-    const QString key = TaskKeyOfRow(r);
+    const QString key = window_.Bill().TaskKeyOfRow(r);
     const auto calculated = [&] {
         Warn("Cette cellule est calculée par Zexora. Vous ne pouvez la modifier !");
         window_.GiveFocusTOActiveControl();
@@ -64,7 +67,7 @@ void PosteBill::ClearTaskSheetCell() {
                    Within(c, cells::kAlternateQty, cells::kAlternateQty + 4)) {
             ClearTaskField(key, r, c);
             if (c == cells::kQuantity)
-                QuantityChangedOnTaskSheet();
+                window_.Bill().QuantityChangedOnTaskSheet();
         } else if (c == cells::kDesignation) {
             ClearTaskSheetDesignation(r);
         } else {
@@ -72,14 +75,14 @@ void PosteBill::ClearTaskSheetCell() {
         }
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill: the task-sheet cell was not cleared:" << e.what();
-        ui::MsgBox(T("La valeur n'a pas pu être effacée :") + QStringLiteral("\r") + e.Description(), ui::vbCritical,
-                   QString());
+        ui::MsgBox(T("La valeur n'a pas pu être effacée :") + QStringLiteral("\r") + e.Description(),
+                   ui::vbCritical, QString());
     }
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBill::ClearTaskSheetDesignation(int r) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::ClearTaskSheetDesignation(int r) {
+    sheet::Workbook& book = window_.Bill().Book();
     const int e = int(book.NumberSRC(cells::TaskSheet, r, cells::kHeadingRow));
     if (e < cells::kFirstRow || e > sheet::kMaxRows)
         return;
@@ -89,23 +92,24 @@ void PosteBill::ClearTaskSheetDesignation(int r) {
     if (control)
         control->setVisible(false);
     const int savedCol = book.Col(cells::TaskSheet);
-    book.ClearCells(cells::EditionSheet, sheet::Range::Cell(e, cells::kDesignation), sheet::ClearKind::Contents);
+    book.ClearCells(cells::EditionSheet, sheet::Range::Cell(e, cells::kDesignation),
+                    sheet::ClearKind::Contents);
     book.SetSheet(cells::EditionSheet);
     book.SetActiveCell(e, cells::kDesignation, cells::EditionSheet);
     FitRows(e, e, 1, sheet::kMaxCols);
     int32_t row = e;
-    QString key = GetLastFilledBordereauRow().toString();
+    QString key = window_.Bill().GetLastFilledBordereauRow().toString();
     if (key.size() == 16)
-        X_RecInWPRMemo(row, key);
+        window_.Bill().Memos().X_RecInWPRMemo(row, key);
     book.SetSheet(cells::TaskSheet);
     book.SetActiveCell(r, savedCol, cells::TaskSheet);
     if (control && shown)
         control->setVisible(true);
 }
 
-void PosteBill::CopyAValueIn1() {
+void BillCellCommands::CopyAValueIn1() {
     state_.Journal(QStringLiteral("CopyAValueIn1()"));
-    const sheet::Workbook& book = Book();
+    const sheet::Workbook& book = window_.Bill().Book();
     const int c = book.Col();
     try {
         if (TextColumn(c)) {
@@ -125,9 +129,9 @@ void PosteBill::CopyAValueIn1() {
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBill::PasteAValueIn1() {
+void BillCellCommands::PasteAValueIn1() {
     state_.Journal(QStringLiteral("PasteAValueIn1()"));
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = window_.Bill().Book();
     const std::vector<sheet::Range> saved = book.Selection();
     const int row = book.Row(), c = book.Col();
     const bool repaint = book.RepaintOn();
@@ -173,7 +177,7 @@ void PosteBill::PasteAValueIn1() {
         }
         window_.F1Book1_LeaveEditMode(0);
         window_.Tree().ReadInformation(false);
-        LogFailureOf("bill: the pasted task's row", [&] { WriteTaskRowValues(row, 0, 0); });
+        LogFailureOf("bill: the pasted task's row", [&] { window_.Bill().WriteTaskRowValues(row, 0, 0); });
         if (!saved.empty())
             book.SetSelection(saved);
         book.SetActiveCell(row, c);

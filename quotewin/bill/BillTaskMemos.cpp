@@ -2,6 +2,8 @@
 // kept in the task's record in the memo form that every reader of the quotation shares
 // (quotefile/TaskTextForm). Recording a block from the sheet, restoring it into the sheet, the raw
 // copy of a memo between records, and the font update that walks every memo.
+#include "quotewin/bill/BillTaskMemos.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/ForMainOnly_Slots.h"
@@ -56,11 +58,11 @@ int Points(double size20) {
 
 } // namespace
 
-const QString& PosteBill::DefaultTaskMemo() {
+const QString& BillTaskMemos::DefaultTaskMemo() {
     return form::DefaultMemo();
 }
 
-bool PosteBill::RefuseSeparator(const QString& text) {
+bool BillTaskMemos::RefuseSeparator(const QString& text) {
     if (!form::HoldsSeparator(text))
         return false;
     ui::MsgBox(T("Ce texte contient la suite de caractères \"|~|\" que Zexora réserve à ses descriptions : "
@@ -69,12 +71,12 @@ bool PosteBill::RefuseSeparator(const QString& text) {
     return true;
 }
 
-QString PosteBill::ReadTaskMemo(db::Recordset& tasks) {
+QString BillTaskMemos::ReadTaskMemo(db::Recordset& tasks) {
     const db::Field& memo = tasks.Fields(MemoField());
     return memo.IsNull() ? QString() : memo.Value().toString();
 }
 
-bool PosteBill::WriteMemoBlocks(db::Recordset& tasks, const QString& encoded) {
+bool BillTaskMemos::WriteMemoBlocks(db::Recordset& tasks, const QString& encoded) {
     db::Field& memo = tasks.Fields(MemoField());
     // The whole former content goes; the blocks follow one another.
     memo = QString();
@@ -89,12 +91,12 @@ bool PosteBill::WriteMemoBlocks(db::Recordset& tasks, const QString& encoded) {
     return true;
 }
 
-void PosteBill::WriteTaskMemo(db::Recordset& tasks, const QString& text) {
+void BillTaskMemos::WriteTaskMemo(db::Recordset& tasks, const QString& text) {
     if (!WriteMemoBlocks(tasks, basic::Trim(text).isEmpty() ? DefaultTaskMemo() : text))
         throw basic::Error(basic::err::TypeMismatch, QStringLiteral("the memo was not written"));
 }
 
-QString PosteBill::ReadTaskMemo() {
+QString BillTaskMemos::ReadTaskMemo() {
     const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
     if (!tasks || tasks->EOF_())
         return QString();
@@ -113,7 +115,7 @@ QString PosteBill::ReadTaskMemo() {
     return stored.text;
 }
 
-void PosteBill::WriteTaskMemo(QString& text) {
+void BillTaskMemos::WriteTaskMemo(QString& text) {
     db::Recordset* target = nullptr;
     if (DialogText1 == QLatin1String("FORAPPENDINGFIRSTTASK"))
         target = state_.WPRCloneRecordset.get();
@@ -130,7 +132,7 @@ void PosteBill::WriteTaskMemo(QString& text) {
     }
 }
 
-bool PosteBill::X_RecInWPRMemo(int32_t& row, QString& taskKey) {
+bool BillTaskMemos::X_RecInWPRMemo(int32_t& row, QString& taskKey) {
     std::vector<MemoToRecord> memos{{row, taskKey, false}};
     X_RecInWPRMemos(memos);
     row = memos.front().row;
@@ -138,11 +140,11 @@ bool PosteBill::X_RecInWPRMemo(int32_t& row, QString& taskKey) {
     return memos.front().stored;
 }
 
-int PosteBill::X_RecInWPRMemos(std::vector<MemoToRecord>& memos) {
-    sheet::Workbook& book = Book();
+int BillTaskMemos::X_RecInWPRMemos(std::vector<MemoToRecord>& memos) {
+    sheet::Workbook& book = window_.Bill().Book();
     // The sheet's own events stay out, and the sheet and the cursor come back as they were.
     struct Back {
-        PosteBill& bill;
+        BillTaskMemos& memos;
         sheet::Workbook& book;
         bool recall;
         int sheetNumber, r, c;
@@ -151,7 +153,7 @@ int PosteBill::X_RecInWPRMemos(std::vector<MemoToRecord>& memos) {
                 book.SetSheet(sheetNumber);
                 book.SetActiveCell(std::max(r, 1), std::max(c, 1), sheetNumber);
             });
-            bill.state_.RunningRecall = recall;
+            memos.state_.RunningRecall = recall;
         }
     } back{*this, book, state_.RunningRecall, book.Sheet(), book.Row(), book.Col()};
     state_.RunningRecall = true;
@@ -173,8 +175,8 @@ int PosteBill::X_RecInWPRMemos(std::vector<MemoToRecord>& memos) {
     return failed;
 }
 
-bool PosteBill::RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced, bool formatsOnly) {
-    sheet::Workbook& book = Book();
+bool BillTaskMemos::RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced, bool formatsOnly) {
+    sheet::Workbook& book = window_.Bill().Book();
     if (taskKey == QLatin1String("XXXCHECKXXX")) {
         taskKey.clear();
         for (int r = row; r > 2; --r) {
@@ -257,19 +259,20 @@ bool PosteBill::RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced, boo
         }
         tasks->Update();
         synced = synced || !tasks->EOF_();
-        SyncTaskLabelToMinute(thirdLines, false);
+        window_.Bill().SyncTaskLabelToMinute(thirdLines, false);
         transaction.Commit();
         stored = true;
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill: the memo of task" << taskKey << "was not recorded:" << e.what();
         LogFailureOf("bill: the memo's edit", [&] { tasks->CancelUpdate(); });
-        ui::MsgBox(T("Impossible d'enregistrer le texte modifié !") + QStringLiteral("\r\r") + e.Description(),
+        ui::MsgBox(T("Impossible d'enregistrer le texte modifié !") + QStringLiteral("\r\r") +
+                       e.Description(),
                    ui::vbCritical, QString());
     }
     return stored;
 }
 
-TaskTextForm::Line PosteBill::MemoLineOfRow(const sheet::Workbook& book, int row) {
+TaskTextForm::Line BillTaskMemos::MemoLineOfRow(const sheet::Workbook& book, int row) {
     const sheet::CellFormat& format = book.FormatSRC(EditionSheet, row, kDesignation);
     const sheet::Font font = book.FontSRC(EditionSheet, row, kDesignation);
     form::Line l;
@@ -290,10 +293,11 @@ TaskTextForm::Line PosteBill::MemoLineOfRow(const sheet::Workbook& book, int row
     return l;
 }
 
-bool PosteBill::StoreMemoFormats(const QString& encoded, const QString& taskKey) {
+bool BillTaskMemos::StoreMemoFormats(const QString& encoded, const QString& taskKey) {
     // The block's texts are those recorded: its third lines and the build-up header stay as they
     // are, and the memo alone is written, by one statement rather than through the record.
-    static const QString statement = QStringLiteral("UPDATE WordProc SET WPRDataMemo = ?1 WHERE WPRIndex = ?2");
+    static const QString statement =
+        QStringLiteral("UPDATE WordProc SET WPRDataMemo = ?1 WHERE WPRIndex = ?2");
     const db::DatabasePtr& quotation = state_.WPRObject;
     const QString key = basic::Trim(taskKey);
     if (!quotation || key.isEmpty())
@@ -309,20 +313,20 @@ bool PosteBill::StoreMemoFormats(const QString& encoded, const QString& taskKey)
     return false;
 }
 
-void PosteBill::RestoreRowFromMemo(int32_t& row) {
+void BillTaskMemos::RestoreRowFromMemo(int32_t& row) {
     const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
     QString memo;
     if (tasks && !tasks->EOF_()) {
         const form::StoredText stored = form::ReadStored(ReadTaskMemo(*tasks));
         memo = stored.compact ? ReadTaskMemo() : stored.text;
         if (stored.compact)
-            MemosCompacted = true;
+            window_.Bill().MemosCompacted = true;
     }
     RestoreRowFromMemo(memo, row);
 }
 
-void PosteBill::RestoreRowFromMemo(const QString& stored, int32_t& row) {
-    sheet::Workbook& book = Book();
+void BillTaskMemos::RestoreRowFromMemo(const QString& stored, int32_t& row) {
+    sheet::Workbook& book = window_.Bill().Book();
     // Four writes a row: what formulas read of them is recalculated once, at the end.
     const auto hold = book.DeferRecalc();
     const form::ReadMemo memo = form::DecodeMemo(stored);
@@ -334,7 +338,8 @@ void PosteBill::RestoreRowFromMemo(const QString& stored, int32_t& row) {
         QString text = l.text;
         if (text.startsWith(QLatin1String("&PB&"))) {
             text = basic::RTrim(text.mid(4).left(255));
-            LogFailureOf("bill: a page break of a description", [&] { book.AddRowPageBreak(r, EditionSheet); });
+            LogFailureOf("bill: a page break of a description",
+                         [&] { book.AddRowPageBreak(r, EditionSheet); });
         }
         book.SetTextSRC(EditionSheet, r, kDesignation, text);
         const int points = Points(l.fontSize);
@@ -374,7 +379,7 @@ void PosteBill::RestoreRowFromMemo(const QString& stored, int32_t& row) {
     row += std::max(k, 1);
 }
 
-void PosteBill::UpdateFonts() {
+void BillTaskMemos::UpdateFonts() {
     if (!window_.SharedFontFlag) {
         ui::MsgBox(T("Impossible de mettre à jour les polices.") + QStringLiteral("\r") +
                        T("Pour effectuer cette mise à jour choisir") + QStringLiteral("\r") +
@@ -385,12 +390,13 @@ void PosteBill::UpdateFonts() {
     }
     if (ui::MsgBox(T("Attention, la remise à jour des polices sur le traitement de texte est irrémédiable.") +
                        QStringLiteral("\n") + T("Voulez-vous vraiment effectuer cette mise à jour ?"),
-                   ui::vbOKCancel + ui::vbQuestion + ui::vbDefaultButton2, T("Mise à jour des Polices")) != ui::vbOK)
+                   ui::vbOKCancel + ui::vbQuestion + ui::vbDefaultButton2,
+                   T("Mise à jour des Polices")) != ui::vbOK)
         return;
     ReplacePolice();
 }
 
-void PosteBill::ReplacePolice() {
+void BillTaskMemos::ReplacePolice() {
     const db::RecordsetPtr tasks = state_.WPRCloneRecordset;
     if (!tasks || !tasks->IsOpen())
         return;
@@ -415,7 +421,7 @@ void PosteBill::ReplacePolice() {
         for (const QString& index : keys) {
             if (slot)
                 slot->ScanTaskKeys = index;
-            WithTask(index, [&](db::Recordset&) { ReadDataMemo(); });
+            window_.Bill().WithTask(index, [&](db::Recordset&) { ReadDataMemo(); });
         }
         transaction.Commit();
     } catch (const basic::Error& e) {
@@ -426,10 +432,10 @@ void PosteBill::ReplacePolice() {
         return;
     }
     window_.SetNeedToSave();
-    ReindexCurrentFile(-1);
+    window_.Bill().ReindexCurrentFile(-1);
 }
 
-void PosteBill::ReadDataMemo() {
+void BillTaskMemos::ReadDataMemo() {
     const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
     const QuotationSlot* slot = window_.OwnSlot();
     if (!tasks || tasks->EOF_() || !slot)
@@ -456,5 +462,5 @@ void PosteBill::ReadDataMemo() {
     }
     tasks->Update();
     QString third = ThirdLinesOf(lines);
-    SyncTaskLabelToMinute(third);
+    window_.Bill().SyncTaskLabelToMinute(third);
 }

@@ -1,6 +1,8 @@
 // The lines under the bill's grand total: the tax lines, the franc and euro lines and the comment
 // zone the quotation's ten-character choice asks for, the number of rows they reserve, and the
 // dialog that changes the choice with the reindex a new number of rows needs.
+#include "quotewin/bill/BillTaxLines.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "platform/basic/Error.h"
@@ -55,7 +57,7 @@ constexpr const char* kFrancs = "6.55957";
 
 } // namespace
 
-void PosteBill::CheckTVAAndEuro(int16_t& shouldReindex) {
+void BillTaxLines::CheckTVAAndEuro(int16_t& shouldReindex) {
     shouldReindex = 0;
     const TaxAndEuroChoice c = ReadChoice(window_.TVAEuroString);
     if (!c.valid) {
@@ -70,8 +72,8 @@ void PosteBill::CheckTVAAndEuro(int16_t& shouldReindex) {
     window_.FreeBottomLines = lines;
 }
 
-void PosteBill::ImplanteTVAAndEuro(int16_t justForData) {
-    sheet::Workbook& book = Book();
+void BillTaxLines::ImplanteTVAAndEuro(int16_t justForData) {
+    sheet::Workbook& book = window_.Bill().Book();
     const bool write = justForData == 0 && book.NumSheets() >= EditionSheet;
     const bool recall = state_.RunningRecall;
     const int savedSheet = book.Sheet();
@@ -99,11 +101,11 @@ void PosteBill::ImplanteTVAAndEuro(int16_t justForData) {
         window_.TVAEuroString = QStringLiteral("0000000000");
     const TaxAndEuroChoice c = ReadChoice(window_.TVAEuroString);
     if (!c.valid) {
-        MaxiTotalLine = 0;
+        window_.Bill().MaxiTotalLine = 0;
         window_.FreeBottomLines = 0;
         return;
     }
-    MaxiTotalLine = TotalLines(c);
+    window_.Bill().MaxiTotalLine = TotalLines(c);
     if (!write)
         return;
     const int g = int(book.NumberSRC(EditionSheet, 1, kHeadingRow));
@@ -122,16 +124,18 @@ void PosteBill::ImplanteTVAAndEuro(int16_t justForData) {
         book.SetFormulaSRC(EditionSheet, row, kSellingTotal, i);
     };
     // Every line row starts as a copy of the grand-total row, whose formulas the lines replace.
-    for (int k = 1; k <= MaxiTotalLine; ++k)
+    for (int k = 1; k <= window_.Bill().MaxiTotalLine; ++k)
         book.CopyCells(EditionSheet, sheet::Range{g + k, kLabel, g + k, kSellingTotal}, book, EditionSheet,
                        sheet::Range{g, kLabel, g, kSellingTotal});
     const auto taxLines = [&] {
         book.SetNumberSRC(EditionSheet, 2, 11, window_.TVADouble);
         text(g, QStringLiteral("MONTANT TOTAL HORS TAXES (") + cur + QStringLiteral(")"));
         book.SetFormulaSRC(EditionSheet, g + 1, kDesignation, QStringLiteral("\"T.V.A. (\"&K2&\" %)\""));
-        amounts(g + 1, QStringLiteral("Round(F%1*K2/100,2)").arg(G), QStringLiteral("Round(I%1*K2/100,2)").arg(G));
+        amounts(g + 1, QStringLiteral("Round(F%1*K2/100,2)").arg(G),
+                QStringLiteral("Round(I%1*K2/100,2)").arg(G));
         text(g + 2, QStringLiteral("MONTANT TOTAL T.T.C. (") + cur + QStringLiteral(")"));
-        amounts(g + 2, QStringLiteral("F%1+F%2").arg(G).arg(g + 1), QStringLiteral("I%1+I%2").arg(G).arg(g + 1));
+        amounts(g + 2, QStringLiteral("F%1+F%2").arg(G).arg(g + 1),
+                QStringLiteral("I%1+I%2").arg(G).arg(g + 1));
     };
     // A converted line: the amounts of a row in the other currency, or the error when the
     // quotation's currency is neither.
@@ -152,7 +156,8 @@ void PosteBill::ImplanteTVAAndEuro(int16_t justForData) {
     };
     if (c.tax && c.euro) {
         taxLines();
-        book.ClearCells(EditionSheet, sheet::Range{g + 3, kLabel, g + 3, kSellingTotal}, sheet::ClearKind::Contents);
+        book.ClearCells(EditionSheet, sheet::Range{g + 3, kLabel, g + 3, kSellingTotal},
+                        sheet::ClearKind::Contents);
         converted(g + 4, g, QStringLiteral("MONTANT TOTAL HORS TAXES"));
         converted(g + 5, g + 2, QStringLiteral("MONTANT TOTAL T.T.C."));
     } else if (c.tax) {
@@ -163,15 +168,16 @@ void PosteBill::ImplanteTVAAndEuro(int16_t justForData) {
             converted(g + 1, g, QStringLiteral("MONTANT TOTAL"));
     }
     // The box: thick around the lines, thin between them.
-    book.SetSelection(g, kLabel, g + MaxiTotalLine, kSellingTotal, EditionSheet);
+    book.SetSelection(g, kLabel, g + window_.Bill().MaxiTotalLine, kSellingTotal, EditionSheet);
     sheet::BorderChange box;
     box.outline = 5;
     box.insideHorizontal = 1;
     box.insideVertical = 1;
     book.SetBorders(box);
     if (c.comments > 0)
-        Unlock(book, EditionSheet, g + MaxiTotalLine + 1, kLabel, g + MaxiTotalLine + c.comments, kSellingTotal);
-    const int title = g + MaxiTotalLine + c.comments + 1;
+        Unlock(book, EditionSheet, g + window_.Bill().MaxiTotalLine + 1, kLabel,
+               g + window_.Bill().MaxiTotalLine + c.comments, kSellingTotal);
+    const int title = g + window_.Bill().MaxiTotalLine + c.comments + 1;
     Format(book, EditionSheet, title, kLabel, title, kSellingTotal, [](sheet::CellFormat& f) {
         f.font.name = QStringLiteral("Arial");
         f.font.size20 = 320;
@@ -181,10 +187,10 @@ void PosteBill::ImplanteTVAAndEuro(int16_t justForData) {
     });
 }
 
-void PosteBill::ShowTVAEUROForm() {
+void BillTaxLines::ShowTVAEUROForm() {
     // The reindex finds the comment rows of the old sheet by the counts before the change.
-    PreviousFreeBottomLines = window_.FreeBottomLines + 1000;
-    PreviousMaxiTotalLine = MaxiTotalLine + 1000;
+    window_.Bill().PreviousFreeBottomLines = window_.FreeBottomLines + 1000;
+    window_.Bill().PreviousMaxiTotalLine = window_.Bill().MaxiTotalLine + 1000;
     const QString before = window_.TVAEuroString;
     {
         TVAEuro dialog(window_.TVAEuroString, &window_);
@@ -194,8 +200,8 @@ void PosteBill::ShowTVAEUROForm() {
     CheckTVAAndEuro(reindex);
     if (reindex)
         window_.ReindexCurrentFile(true);
-    PreviousFreeBottomLines = 0;
-    PreviousMaxiTotalLine = 0;
+    window_.Bill().PreviousFreeBottomLines = 0;
+    window_.Bill().PreviousMaxiTotalLine = 0;
     ImplanteTVAAndEuro(0);
     if (window_.TVAEuroString != before)
         window_.SetNeedToSave();

@@ -1,6 +1,8 @@
 // Forced prices in the bill: the rule of the price and coefficient columns (a value forces, a
 // blank releases), the look of forced and released cells on both sheets, the removal of every
 // forced price, the forced-price tool and the hint of the unforced value under a forced cell.
+#include "quotewin/bill/BillForcedPrices.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/ForMainOnly_PriceMarks.h"
@@ -62,8 +64,8 @@ void NoFill(sheet::Workbook& book, sheet::CellFormat& f) {
 
 } // namespace
 
-void PosteBill::MirrorPriceCell(int fromSheet, int fromRow, int toRow, int col) {
-    sheet::Workbook& book = Book();
+void BillForcedPrices::MirrorPriceCell(int fromSheet, int fromRow, int toRow, int col) {
+    sheet::Workbook& book = window_.Bill().Book();
     const int toSheet = fromSheet == cells::TaskSheet ? cells::EditionSheet : cells::TaskSheet;
     if (toRow < cells::kFirstRow || toRow > sheet::kMaxRows)
         return;
@@ -78,14 +80,15 @@ void PosteBill::MirrorPriceCell(int fromSheet, int fromRow, int toRow, int col) 
         book.SetFormulaSRC(toSheet, toRow, col, kept);
 }
 
-bool PosteBill::ForcedPriceRule(db::Recordset& task, QString& text, int taskRow, int presentationRow,
-                                bool onTaskSheet, std::vector<std::function<void()>>& after) {
-    sheet::Workbook& book = Book();
+bool BillForcedPrices::ForcedPriceRule(db::Recordset& task, QString& text, int taskRow, int presentationRow,
+                                       bool onTaskSheet, std::vector<std::function<void()>>& after) {
+    sheet::Workbook& book = window_.Bill().Book();
     const int c = book.Col();
     const Poste::RowFont font = window_.NTp;
     const int32_t forcedFill = window_.ForcedCellsColor;
     const int32_t unforcedFill = window_.UnForcedCellsColor;
-    const QString formula = onTaskSheet ? QString() : book.FormulaSRC(cells::EditionSheet, presentationRow, c);
+    const QString formula =
+        onTaskSheet ? QString() : book.FormulaSRC(cells::EditionSheet, presentationRow, c);
     const int activeRow = onTaskSheet ? taskRow : presentationRow;
     const int activeSheet = onTaskSheet ? cells::TaskSheet : cells::EditionSheet;
     const int twinRow = onTaskSheet ? presentationRow : taskRow;
@@ -94,8 +97,9 @@ bool PosteBill::ForcedPriceRule(db::Recordset& task, QString& text, int taskRow,
     };
     // The look of the active cell in two steps with the twin mirrored between them: the twin
     // takes the first look, the active cell ends with the second.
-    const auto twoLooks = [&, activeRow, activeSheet, twinRow](std::function<void(sheet::CellFormat&)> first,
-                                                               std::function<void(sheet::CellFormat&)> second) {
+    const auto twoLooks = [&, activeRow, activeSheet,
+                           twinRow](std::function<void(sheet::CellFormat&)> first,
+                                    std::function<void(sheet::CellFormat&)> second) {
         after.push_back([=, this, &book] {
             cells::Format(book, activeSheet, activeRow, c, activeRow, c, first);
             MirrorPriceCell(activeSheet, activeRow, twinRow, c);
@@ -114,32 +118,62 @@ bool PosteBill::ForcedPriceRule(db::Recordset& task, QString& text, int taskRow,
         const auto sheetLook = [&book](sheet::CellFormat& f) { SheetFontLook(book, f, true, kRed); };
         const auto fill = [&book, forcedFill](sheet::CellFormat& f) { SolidFill(book, f, forcedFill); };
         if (onTaskSheet)
-            twoLooks([=](sheet::CellFormat& f) { rowLook(f); fill(f); }, sheetLook);
+            twoLooks(
+                [=](sheet::CellFormat& f) {
+                    rowLook(f);
+                    fill(f);
+                },
+                sheetLook);
         else
-            twoLooks([=](sheet::CellFormat& f) { sheetLook(f); fill(f); }, rowLook);
+            twoLooks(
+                [=](sheet::CellFormat& f) {
+                    sheetLook(f);
+                    fill(f);
+                },
+                rowLook);
         task.Fields(L("WPRForcedMode")) = true;
         task.Fields(field) = number;
         entry = onTaskSheet ? text : QString::number(number, 'g', 15);
-        after.push_back([&book, taskRow] { book.SetNumberSRC(cells::TaskSheet, taskRow, cells::kForced, -1); });
+        after.push_back(
+            [&book, taskRow] { book.SetNumberSRC(cells::TaskSheet, taskRow, cells::kForced, -1); });
     } else if (c != cells::kCoeff) {
         const bool red = book.NumberSRC(cells::TaskSheet, taskRow, cells::kFromBuildUp) == -1;
         const int32_t colour = red ? kRed : 0;
         const auto rowLook = [&book, font, colour](sheet::CellFormat& f) {
             RowFontLook(book, f, font, font.Bold, colour);
         };
-        const auto sheetLook = [&book, colour](sheet::CellFormat& f) { SheetFontLook(book, f, false, colour); };
+        const auto sheetLook = [&book, colour](sheet::CellFormat& f) {
+            SheetFontLook(book, f, false, colour);
+        };
         const auto fill = [&book, unforcedFill](sheet::CellFormat& f) { SolidFill(book, f, unforcedFill); };
         if (onTaskSheet)
-            twoLooks([=](sheet::CellFormat& f) { rowLook(f); fill(f); }, [=](sheet::CellFormat& f) { sheetLook(f); fill(f); });
+            twoLooks(
+                [=](sheet::CellFormat& f) {
+                    rowLook(f);
+                    fill(f);
+                },
+                [=](sheet::CellFormat& f) {
+                    sheetLook(f);
+                    fill(f);
+                });
         else
-            twoLooks([=](sheet::CellFormat& f) { sheetLook(f); fill(f); }, [=](sheet::CellFormat& f) { rowLook(f); fill(f); });
+            twoLooks(
+                [=](sheet::CellFormat& f) {
+                    sheetLook(f);
+                    fill(f);
+                },
+                [=](sheet::CellFormat& f) {
+                    rowLook(f);
+                    fill(f);
+                });
         const QVariant cost = task.Fields(L("WPRPRDataFromMinute")).Value();
         entry = basic::Format(cost.isNull() ? 0.0 : cost.toDouble(), QStringLiteral("0.000000"));
         task.Fields(L("WPRForcedPricePerUnit")) = QVariant();
         task.Fields(L("WPRForcedTotalPrice")) = QVariant();
         if (task.Fields(L("WPRForcedCoeff")).IsNull()) {
             task.Fields(L("WPRForcedMode")) = false;
-            after.push_back([&book, taskRow] { book.SetNumberSRC(cells::TaskSheet, taskRow, cells::kForced, 0); });
+            after.push_back(
+                [&book, taskRow] { book.SetNumberSRC(cells::TaskSheet, taskRow, cells::kForced, 0); });
         }
     } else {
         const auto rowLook = [&book, font](sheet::CellFormat& f) {
@@ -161,7 +195,8 @@ bool PosteBill::ForcedPriceRule(db::Recordset& task, QString& text, int taskRow,
         if ((byTotal && task.Fields(L("WPRForcedTotalPrice")).IsNull()) ||
             (!byTotal && task.Fields(L("WPRForcedPricePerUnit")).IsNull())) {
             task.Fields(L("WPRForcedMode")) = false;
-            after.push_back([&book, taskRow] { book.SetNumberSRC(cells::TaskSheet, taskRow, cells::kForced, 0); });
+            after.push_back(
+                [&book, taskRow] { book.SetNumberSRC(cells::TaskSheet, taskRow, cells::kForced, 0); });
         }
     }
     if (onTaskSheet) {
@@ -170,14 +205,15 @@ bool PosteBill::ForcedPriceRule(db::Recordset& task, QString& text, int taskRow,
         // The task sheet's cell takes the value; the presentation cell keeps its reference.
         double value = 0;
         basic::TryParseNumber(entry, value);
-        after.push_back([&book, taskRow, c, value] { book.SetNumberSRC(cells::TaskSheet, taskRow, c, value); });
+        after.push_back(
+            [&book, taskRow, c, value] { book.SetNumberSRC(cells::TaskSheet, taskRow, c, value); });
         text = QLatin1Char('=') + formula;
     }
     after.push_back([this] { window_.Tree().ReadInformation(false); });
     return true;
 }
 
-void PosteBill::RemoveAllForcedPrices(int16_t& index) {
+void BillForcedPrices::RemoveAllForcedPrices(int16_t& index) {
     if (index != 0 && index != 1)
         return;
     const QString question =
@@ -205,15 +241,16 @@ void PosteBill::RemoveAllForcedPrices(int16_t& index) {
         transaction.Commit();
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill: the forced prices were not removed:" << e.what();
-        ui::MsgBox(T("Impossible de supprimer les prix forcés : rien n'a été modifié.") + QStringLiteral("\r\r") +
-                       e.Description(),
+        ui::MsgBox(T("Impossible de supprimer les prix forcés : rien n'a été modifié.") +
+                       QStringLiteral("\r\r") + e.Description(),
                    ui::vbCritical, QString());
         return;
     }
     window_.SetNeedToSave();
     window_.SetNeedEnvirRefresh(true);
     if (state_.WPRCloneRecordset)
-        LogFailureOf("bill: the task recordset after the removal", [&] { state_.WPRCloneRecordset->Requery(); });
+        LogFailureOf("bill: the task recordset after the removal",
+                     [&] { state_.WPRCloneRecordset->Requery(); });
     if (index == 1) {
         ForMainOnly::MarkAllForRecalc();
         ForMainOnly::SetGlobalPVIsWrong(-1);
@@ -227,16 +264,16 @@ void PosteBill::RemoveAllForcedPrices(int16_t& index) {
     window_.ReindexCurrentFile(true);
 }
 
-void PosteBill::MnuSubEditItem_Click(int index) {
+void BillForcedPrices::MnuSubEditItem_Click(int index) {
     state_.Journal(QStringLiteral("MnuSubEditItem_Click(%1)").arg(index));
     int16_t where = int16_t(index);
     RemoveAllForcedPrices(where);
 }
 
-void PosteBill::Timer3_Timer() {
+void BillForcedPrices::Timer3_Timer() {
     window_.Timer3->SetEnabled(false);
     ui::TextBox* tip = window_.Text2;
-    const sheet::Workbook& book = Book();
+    const sheet::Workbook& book = window_.Bill().Book();
     const int r = book.Row();
     const int c = book.Col();
     if (r < cells::kFirstRow || r > book.LastDataRow()) {
@@ -285,7 +322,7 @@ void PosteBill::Timer3_Timer() {
                          (c == 7 && window_.GlobalPVIsWrong);
     if (!unknown) {
         LogFailureOf("bill: the unforced amount", [&] {
-            WithTask(key, [&](db::Recordset& task) {
+            window_.Bill().WithTask(key, [&](db::Recordset& task) {
                 const QVariant v = task.Fields(L(hint.field)).Value();
                 value = basic::Format(v.isNull() ? 0.0 : v.toDouble(), QString::fromLatin1(hint.format));
             });
@@ -297,7 +334,7 @@ void PosteBill::Timer3_Timer() {
     window_.Timer4->SetEnabled(true);
 }
 
-void PosteBill::Timer4_Timer() {
+void BillForcedPrices::Timer4_Timer() {
     window_.Timer4->SetEnabled(false);
     window_.Text2->setVisible(false);
 }

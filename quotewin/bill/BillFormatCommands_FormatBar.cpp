@@ -1,5 +1,7 @@
 // The format bar that follows the active cell of the bill or of the environment, and the
 // troubleshooting switch of the splitter that shows the bill's technical columns.
+#include "quotewin/bill/BillFormatCommands.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/CopyRight.h"
@@ -70,7 +72,7 @@ template <typename Set> void SetFormatTools(const Poste& window, Set set) {
 
 } // namespace
 
-void PosteBill::UpdateFace() {
+void BillFormatCommands::UpdateFace() {
     SetFormatTools(window_, [](core::ToolStates& tools, const sheet::Workbook* book) {
         const sheet::Font font = book ? book->GetFont() : sheet::Font{};
         tools.SetState(QStringLiteral("ID_Bold"), font.bold ? 1 : 0);
@@ -79,7 +81,7 @@ void PosteBill::UpdateFace() {
     });
 }
 
-void PosteBill::UpdateCBOFontAndSize() {
+void BillFormatCommands::UpdateCBOFontAndSize() {
     SetFormatTools(window_, [](core::ToolStates& tools, const sheet::Workbook* book) {
         QString name = BlankFontName;
         QString size = QStringLiteral("0");
@@ -96,7 +98,7 @@ void PosteBill::UpdateCBOFontAndSize() {
     });
 }
 
-void PosteBill::UpdateAlignButtons() {
+void BillFormatCommands::UpdateAlignButtons() {
     SetFormatTools(window_, [](core::ToolStates& tools, const sheet::Workbook* book) {
         const int horizontal = book ? book->GetAlignment().horizontal : 0;
         const std::pair<const char*, int> buttons[] = {
@@ -106,7 +108,7 @@ void PosteBill::UpdateAlignButtons() {
     });
 }
 
-void PosteBill::ShowNames() {
+void BillFormatCommands::ShowNames() {
     // The task sheet has no format of its own to show.
     if (state_.BillBook->Sheet() == 1)
         return;
@@ -120,7 +122,7 @@ void PosteBill::ShowNames() {
     }
 }
 
-void PosteBill::RefreshFormatToolbar() {
+void BillFormatCommands::RefreshFormatToolbar() {
     if (window_.Environment().EnvironImportRunning || !window_.EnvironFocusedOnce)
         return;
     UpdateCBOFontAndSize();
@@ -133,7 +135,7 @@ void PosteBill::RefreshFormatToolbar() {
     }
 }
 
-void PosteBill::Frame3_DblClick() {
+void BillFormatCommands::Frame3_DblClick() {
     sheet::Workbook& book = *state_.BillBook;
     const int active = book.Sheet();
     const bool activating = book.ColHidden(TechnicalColumn, active);

@@ -1,5 +1,7 @@
 // Rows inserted into and deleted from a task's description block, and columns from AA: never a
 // task's row, a total, the bottom band or the blank row that closes a block.
+#include "quotewin/bill/BillCellCommands.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/Localize.h"
@@ -30,7 +32,8 @@ const QString kTwoCR = QStringLiteral("\r\r");
 // The refusal of a row in the bottom band: the comment lines have their own dialog.
 void RefuseBottomBand(const BillZones::Layout& layout, int row, const char* elsewhere) {
     if (layout.InComment(row))
-        Refuse(T("Employez la fonction 'Mentions spéciales TVA, Euro...' pour ajuster le nombre de lignes de cette "
+        Refuse(T("Employez la fonction 'Mentions spéciales TVA, Euro...' pour ajuster le nombre de lignes de "
+                 "cette "
                  "zone S.V.P."),
                ui::vbInformation);
     else
@@ -39,8 +42,8 @@ void RefuseBottomBand(const BillZones::Layout& layout, int row, const char* else
 
 } // namespace
 
-std::optional<PosteBill::RowsOrColumns> PosteBill::StartRowsColumnsCommand(bool insert) {
-    sheet::Workbook& book = Book();
+std::optional<BillCellCommands::RowsOrColumns> BillCellCommands::StartRowsColumnsCommand(bool insert) {
+    sheet::Workbook& book = window_.Bill().Book();
     if (book.Sheet() != cells::EditionSheet) {
         Refuse(T(insert ? "Il est impossible d'insèrer dans cette feuille."
                         : "Il est impossible de détruire des postes sur cette feuille."),
@@ -68,10 +71,11 @@ std::optional<PosteBill::RowsOrColumns> PosteBill::StartRowsColumnsCommand(bool 
     if (BillZones::InFreeColumns(sel)) {
         if (sel.IsWholeCols())
             return RowsOrColumns{sel, false};
-        Refuse(T(insert ? "Vous devez sélectionner des lignes ou des colonnes entières avant de procéder à une "
-                          "insertion dans cette zone !"
-                        : "Vous devez sélectionner des lignes ou des colonnes entières avant de procéder à une "
-                          "destruction dans cette zone !") +
+        Refuse(T(insert
+                     ? "Vous devez sélectionner des lignes ou des colonnes entières avant de procéder à une "
+                       "insertion dans cette zone !"
+                     : "Vous devez sélectionner des lignes ou des colonnes entières avant de procéder à une "
+                       "destruction dans cette zone !") +
                kTwoCR + T("Utilisez les sélecteurs prévus à gauche et en haut de la feuille SVP."));
         return std::nullopt;
     }
@@ -84,16 +88,16 @@ std::optional<PosteBill::RowsOrColumns> PosteBill::StartRowsColumnsCommand(bool 
     return RowsOrColumns{sheet::Range::Rows(sel.row1, sel.row2), true};
 }
 
-void PosteBill::C_Insert() {
+void BillCellCommands::C_Insert() {
     RunRowsColumnsCommand(true);
 }
 
-void PosteBill::C_Kill() {
+void BillCellCommands::C_Kill() {
     RunRowsColumnsCommand(false);
 }
 
-void PosteBill::RunRowsColumnsCommand(bool insert) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::RunRowsColumnsCommand(bool insert) {
+    sheet::Workbook& book = window_.Bill().Book();
     const int sheetNumber = book.Sheet();
     const sheet::SheetView view = book.View(sheetNumber);
     {
@@ -121,17 +125,20 @@ void PosteBill::RunRowsColumnsCommand(bool insert) {
     window_.GiveFocusTOActiveControl();
 }
 
-bool PosteBill::InsertBillRows(const sheet::Range& sel) {
-    sheet::Workbook& book = Book();
-    const std::optional<BillZones::Layout> layout = BillZones::Read(book, MaxiTotalLine, window_.FreeBottomLines);
+bool BillCellCommands::InsertBillRows(const sheet::Range& sel) {
+    sheet::Workbook& book = window_.Bill().Book();
+    const std::optional<BillZones::Layout> layout =
+        BillZones::Read(book, window_.Bill().MaxiTotalLine, window_.FreeBottomLines);
     const int s = sel.row1, e = sel.row2, n = e - s + 1;
-    const char* outside = "L'insertion de lignes est impossible dans cette zone car elle n'appartient pas à un poste.";
+    const char* outside =
+        "L'insertion de lignes est impossible dans cette zone car elle n'appartient pas à un poste.";
     if (s <= cells::kFirstRow) {
         Refuse(T("Il est impossible d'insérer des lignes avant la ligne 3"));
         return false;
     }
     if (book.LastUsedRow(cells::EditionSheet) + n > 65535) {
-        Refuse(T("L'insertion des lignes sélectionnées est impossible car elle excèderait la capacité du bordereau "
+        Refuse(T("L'insertion des lignes sélectionnées est impossible car elle excèderait la capacité du "
+                 "bordereau "
                  "(65536 lignes)"));
         return false;
     }
@@ -158,7 +165,8 @@ bool PosteBill::InsertBillRows(const sheet::Range& sel) {
         return false;
     }
     if (book.MaxRow(cells::EditionSheet) + n > sheet::kMaxRows) {
-        Refuse(T("Impossible d'insérer des lignes dans une feuille si cette dernière atteint 65536 lignes !"));
+        Refuse(
+            T("Impossible d'insérer des lignes dans une feuille si cette dernière atteint 65536 lignes !"));
         return false;
     }
     {
@@ -175,8 +183,8 @@ bool PosteBill::InsertBillRows(const sheet::Range& sel) {
         --keyRow;
     bool afterSubTotal = true;
     LogFailureOf("bill: the row above the insertion", [&] {
-        afterSubTotal =
-            book.TextSRC(cells::EditionSheet, keyRow, cells::kDesignation).startsWith(QLatin1String("Sous total poste"));
+        afterSubTotal = book.TextSRC(cells::EditionSheet, keyRow, cells::kDesignation)
+                            .startsWith(QLatin1String("Sous total poste"));
     });
     cells::Format(book, cells::EditionSheet, s, cells::kLabel, e, cells::kSellingTotal,
                   [](sheet::CellFormat& f) { f.locked = true; });
@@ -191,9 +199,10 @@ bool PosteBill::InsertBillRows(const sheet::Range& sel) {
     return true;
 }
 
-bool PosteBill::DeleteBillRows(const sheet::Range& sel) {
-    sheet::Workbook& book = Book();
-    const std::optional<BillZones::Layout> layout = BillZones::Read(book, MaxiTotalLine, window_.FreeBottomLines);
+bool BillCellCommands::DeleteBillRows(const sheet::Range& sel) {
+    sheet::Workbook& book = window_.Bill().Book();
+    const std::optional<BillZones::Layout> layout =
+        BillZones::Read(book, window_.Bill().MaxiTotalLine, window_.FreeBottomLines);
     const int s = sel.row1;
     int e = sel.row2;
     if (s < cells::kFirstRow) {
@@ -201,7 +210,8 @@ bool PosteBill::DeleteBillRows(const sheet::Range& sel) {
         return false;
     }
     if (!layout) {
-        Refuse(T("La destruction de lignes est impossible dans cette zone car elle n'appartient pas à un poste."));
+        Refuse(T(
+            "La destruction de lignes est impossible dans cette zone car elle n'appartient pas à un poste."));
         return false;
     }
     for (int i = s; i <= std::min(e, book.MaxRow(cells::EditionSheet)); ++i) {
@@ -212,9 +222,10 @@ bool PosteBill::DeleteBillRows(const sheet::Range& sel) {
             return false;
         }
         if (layout->InBottomBand(i)) {
-            RefuseBottomBand(*layout, i,
-                             "La destruction de lignes est impossible dans cette zone car elle n'appartient pas à "
-                             "un poste.");
+            RefuseBottomBand(
+                *layout, i,
+                "La destruction de lignes est impossible dans cette zone car elle n'appartient pas à "
+                "un poste.");
             return false;
         }
     }
@@ -238,8 +249,8 @@ bool PosteBill::DeleteBillRows(const sheet::Range& sel) {
     return true;
 }
 
-void PosteBill::InsertBillColumns(const sheet::Range& sel) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::InsertBillColumns(const sheet::Range& sel) {
+    sheet::Workbook& book = window_.Bill().Book();
     const int m = sel.Cols();
     EnvironGuards::ProtectionOff unprotected(book);
     // What the insertion pushes past the last column goes: only when it holds nothing.
@@ -249,11 +260,13 @@ void PosteBill::InsertBillColumns(const sheet::Range& sel) {
             for (int row = 1; row <= book.LastDataRow(cells::EditionSheet); ++row)
                 if (book.TypeSRC(cells::EditionSheet, row, col) != sheet::CellKind::Empty ||
                     book.HasFormulaSRC(cells::EditionSheet, row, col)) {
-                    Refuse(T("L'insertion de colonnes est impossible : la colonne ") + sheet::ColumnLetters(col) +
+                    Refuse(T("L'insertion de colonnes est impossible : la colonne ") +
+                           sheet::ColumnLetters(col) +
                            T(" contient des données qui sortiraient de la feuille."));
                     return;
                 }
-        book.DeleteCells(cells::EditionSheet, sheet::Range::Cols(firstPushed, sheet::kMaxCols), sheet::Shift::Left);
+        book.DeleteCells(cells::EditionSheet, sheet::Range::Cols(firstPushed, sheet::kMaxCols),
+                         sheet::Shift::Left);
         book.SetSelection(1, sel.col1, sheet::kMaxRows, sel.col2);
     }
     book.InsertCells(cells::EditionSheet, sheet::Range::Cols(sel.col1, sel.col2), sheet::Shift::Right);
@@ -261,8 +274,8 @@ void PosteBill::InsertBillColumns(const sheet::Range& sel) {
     book.SetSelection(1, sel.col1, sheet::kMaxRows, sel.col2);
 }
 
-void PosteBill::DeleteBillColumns(const sheet::Range& sel) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::DeleteBillColumns(const sheet::Range& sel) {
+    sheet::Workbook& book = window_.Bill().Book();
     EnvironGuards::ProtectionOff unprotected(book);
     book.DeleteCells(cells::EditionSheet, sheet::Range::Cols(sel.col1, sel.col2), sheet::Shift::Left);
     book.SetMaxCol(sheet::kMaxCols, cells::EditionSheet);

@@ -1,5 +1,7 @@
+#include "quotewin/bill/BillCoefficients.h"
 #include "quotewin/bill/BillCells.h"
 #include "quotewin/bill/BillModel.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/ForMainOnly_Slots.h"
@@ -69,14 +71,15 @@ void ToFirstTask(const db::RecordsetPtr& rs) {
 // window's task recordset, and the branch transfer.
 class BordereauLink final : public KBordereauLink {
 public:
-    BordereauLink(PosteBill& bill, Poste& window) : bill_(bill), window_(window) {}
+    BordereauLink(BillCoefficients& coefficients, Poste& window)
+        : coefficients_(coefficients), window_(window) {}
     void GetCoeffForBordereau(int16_t& p, double& value, QString& label) override {
-        bill_.GetCoeffForBordereau(p, value, label);
+        coefficients_.GetCoeffForBordereau(p, value, label);
     }
     void WriteCoeffForBordereau(int16_t& p, double& value, QString& label) override {
-        bill_.WriteCoeffForBordereau(p, value, label);
+        coefficients_.WriteCoeffForBordereau(p, value, label);
     }
-    void WriteBordereauResult(double& k) override { bill_.WriteBordereauResult(k); }
+    void WriteBordereauResult(double& k) override { coefficients_.WriteBordereauResult(k); }
     void SetNeedToSave() override { window_.SetNeedToSave(); }
     void TransferCoeffs(const sheet::Workbook& coefficients) override {
         ::TransferCoeffs dialog(window_, coefficients, &window_);
@@ -86,13 +89,13 @@ public:
     QWidget* Owner() override { return &window_; }
 
 private:
-    PosteBill& bill_;
+    BillCoefficients& coefficients_;
     Poste& window_;
 };
 
 } // namespace
 
-bool PosteBill::ReadCoeffMajor() {
+bool BillCoefficients::ReadCoeffMajor() {
     const std::optional<double> value = CoefficientCell(*state_.EnvironBook, 2, 10, 8);
     if (!value)
         return false;
@@ -101,7 +104,7 @@ bool PosteBill::ReadCoeffMajor() {
     return true;
 }
 
-void PosteBill::WriteCoeffInTree() {
+void BillCoefficients::WriteCoeffInTree() {
     ui::DoEvents();
     if (Guarded(state_))
         return;
@@ -123,7 +126,7 @@ void PosteBill::WriteCoeffInTree() {
         }
         if (window_.TheWhereAmIStringValue != QLatin1String("E")) {
             int16_t shown = 0;
-            priced = CalcAllAndUpdate(shown);
+            priced = window_.Bill().CalcAllAndUpdate(shown);
         }
     }
     if (unreadable)
@@ -133,7 +136,7 @@ void PosteBill::WriteCoeffInTree() {
         AskRefreshPriceColumns();
 }
 
-void PosteBill::WriteMultipleCoeffInTree() {
+void BillCoefficients::WriteMultipleCoeffInTree() {
     if (Guarded(state_))
         return;
     LogFailureOf("the automatic coefficients' mark", [this] { window_.Environment().SetCoeffsAreAutoSet(); });
@@ -159,7 +162,7 @@ void PosteBill::WriteMultipleCoeffInTree() {
             }
         if (window_.TheWhereAmIStringValue != QLatin1String("E")) {
             int16_t shown = 0;
-            priced = CalcAllAndUpdate(shown);
+            priced = window_.Bill().CalcAllAndUpdate(shown);
         }
     }
     if (!window_.Environment().ClosingSheet && window_.TheWhereAmIStringValue == QLatin1String("E")) {
@@ -173,7 +176,7 @@ void PosteBill::WriteMultipleCoeffInTree() {
         AskRefreshPriceColumns();
 }
 
-bool PosteBill::PVColsAreShown() {
+bool BillCoefficients::PVColsAreShown() {
     const QuotationSlot* slot = window_.OwnSlot();
     if (!slot)
         return false;
@@ -183,7 +186,7 @@ bool PosteBill::PVColsAreShown() {
     return false;
 }
 
-void PosteBill::AskRefreshPriceColumns() {
+void BillCoefficients::AskRefreshPriceColumns() {
     if (Guarded(state_))
         return;
     if (!state_.ForcePVVentilation && !PVColsAreShown())
@@ -218,7 +221,7 @@ void PosteBill::AskRefreshPriceColumns() {
         LogFailureOf("the windows' unlocking", [] { ForMainOnly::EnableAllWindows(true); });
 }
 
-void PosteBill::GetCoeffForBordereau(int16_t& p, double& value, QString& label) {
+void BillCoefficients::GetCoeffForBordereau(int16_t& p, double& value, QString& label) {
     const db::RecordsetPtr& rs = state_.WPRCloneRecordset;
     const QVariant text = rs->Fields(BillModel::BordTextField(p - 1)).Value();
     const QVariant number = rs->Fields(BillModel::BordValueField(p - 1)).Value();
@@ -226,7 +229,7 @@ void PosteBill::GetCoeffForBordereau(int16_t& p, double& value, QString& label) 
     value = db::IsNull(number) ? 1 : number.toDouble();
 }
 
-void PosteBill::WriteCoeffForBordereau(int16_t& p, double& value, QString& label) {
+void BillCoefficients::WriteCoeffForBordereau(int16_t& p, double& value, QString& label) {
     const db::RecordsetPtr& rs = state_.WPRCloneRecordset;
     rs->Edit();
     rs->Fields(BillModel::BordTextField(p - 1)) = label.trimmed().left(40);
@@ -234,12 +237,12 @@ void PosteBill::WriteCoeffForBordereau(int16_t& p, double& value, QString& label
     rs->Update();
 }
 
-void PosteBill::WriteBordereauResult(double& k) {
+void BillCoefficients::WriteBordereauResult(double& k) {
     const db::RecordsetPtr& rs = state_.WPRCloneRecordset;
     const auto coefficientCell = [&](double value) {
         const int32_t row =
             rs->Fields(QStringLiteral("WPRPosOnScreen")).Value().toInt() + BillCells::kFirstRow;
-        Book().SetNumberSRC(BillCells::TaskSheet, row, BillCells::kCoeff, value);
+        window_.Bill().Book().SetNumberSRC(BillCells::TaskSheet, row, BillCells::kCoeff, value);
     };
     if (!(window_.EnvirWord & 0x4000)) {
         coefficientCell(k);
@@ -276,7 +279,7 @@ void PosteBill::WriteBordereauResult(double& k) {
     window_.SharedBordereauCoeff = k;
 }
 
-void PosteBill::Command2_Click() {
+void BillCoefficients::Command2_Click() {
     const db::RecordsetPtr& rs = state_.WPRCloneRecordset;
     if (!rs || (rs->BOF() && rs->EOF_()))
         return;
@@ -312,5 +315,5 @@ void PosteBill::Command2_Click() {
     }
     if (wholeQuotation)
         LogFailureOf("the task cursor's place", [&] { rs->SetBookmark(noted); });
-    AssignRecordsets();
+    window_.Bill().AssignRecordsets();
 }

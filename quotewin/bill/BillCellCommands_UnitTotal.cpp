@@ -1,5 +1,7 @@
 // The pricing of a leaf by unit or by total, and the bill's three mode tools: the input cell, its
 // look, its lock and a forced cost move from one price column to the other.
+#include "quotewin/bill/BillCellCommands.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/ForMainOnly_PriceMarks.h"
@@ -43,8 +45,8 @@ sheet::CellFormat Unfilled(sheet::CellFormat f) {
 
 } // namespace
 
-void PosteBill::ModeSelected(int16_t n) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::ModeSelected(int16_t n) {
+    sheet::Workbook& book = window_.Bill().Book();
     switch (n) {
     case 0:
     case 1:
@@ -59,17 +61,20 @@ void PosteBill::ModeSelected(int16_t n) {
     }
     if (n == 2) {
         if (window_.EnvirWord & 0x800)
-            ui::MsgBox(T("En mode 'Application directe de coefficients', il n'est pas possible de forcer des prix "
-                         "à ce niveau. Forcez vos prix dans les minutes !"),
-                       ui::vbCritical, QString());
+            ui::MsgBox(
+                T("En mode 'Application directe de coefficients', il n'est pas possible de forcer des prix "
+                  "à ce niveau. Forcez vos prix dans les minutes !"),
+                ui::vbCritical, QString());
         else
-            ui::MsgBox(T("Pour forcer un prix, saisisez simplement une valeur dans la case du PR et/ou dans la "
-                         "case du coefficient !"),
-                       ui::vbExclamation, QString());
+            ui::MsgBox(
+                T("Pour forcer un prix, saisisez simplement une valeur dans la case du PR et/ou dans la "
+                  "case du coefficient !"),
+                ui::vbExclamation, QString());
         // The tool goes back up without running its command again.
         if (ui::ToolRegistry* tools = Poste::MainTools()) {
             ToolEventsEnabled = false;
-            LogFailureOf("bill: the forced-price tool", [&] { tools->SetState(QStringLiteral("ID_Force"), 0); });
+            LogFailureOf("bill: the forced-price tool",
+                         [&] { tools->SetState(QStringLiteral("ID_Force"), 0); });
             ToolEventsEnabled = true;
         }
         return;
@@ -78,17 +83,18 @@ void PosteBill::ModeSelected(int16_t n) {
         return;
     // The current task's forced cost, then its coefficient, released as the Delete key and an
     // empty entry release them.
-    const QString key = TaskKeyOfRow(book.Row());
+    const QString key = window_.Bill().TaskKeyOfRow(book.Row());
     bool byTotal = false;
     LogFailureOf("bill: the task's pricing", [&] {
-        WithTask(key, [&](db::Recordset& task) { byTotal = task.Fields(L("WPRByTotal")).Value().toBool(); });
+        window_.Bill().WithTask(
+            key, [&](db::Recordset& task) { byTotal = task.Fields(L("WPRByTotal")).Value().toBool(); });
     });
     const int savedCol = book.Col();
     for (const int col : {byTotal ? cells::kTotal : cells::kUnitPrice, cells::kCoeff}) {
         book.SetActiveCell(book.Row(), col);
         QString empty;
         int16_t cancel = 0;
-        StoreBordereauEntry(empty, cancel);
+        window_.Bill().StoreBordereauEntry(empty, cancel);
         if (cancel == 0) {
             const bool recall = state_.RunningRecall;
             state_.RunningRecall = true;
@@ -99,9 +105,9 @@ void PosteBill::ModeSelected(int16_t n) {
     book.SetActiveCell(book.Row(), savedCol);
 }
 
-void PosteBill::ToggleUnitTotal(bool total) {
+void BillCellCommands::ToggleUnitTotal(bool total) {
     state_.Journal(QStringLiteral("ToggleUnitTotal(%1)").arg(total ? -1 : 0));
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = window_.Bill().Book();
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows);
     PosteTree& tree = window_.Tree();
     tree.ReadInformation(false);
@@ -113,7 +119,7 @@ void PosteBill::ToggleUnitTotal(bool total) {
             --row;
         book.SetActiveCell(row, book.Col());
     }
-    const QString key = TaskKeyOfRow(row);
+    const QString key = window_.Bill().TaskKeyOfRow(row);
     const int t = presentation ? int(book.NumberSRC(cells::EditionSheet, row, cells::kLastRow)) : row;
     const bool known = key.size() == 16 && t >= cells::kFirstRow && t <= sheet::kMaxRows;
     const int position = known ? int(book.NumberSRC(cells::TaskSheet, t, cells::kPosition)) : -1;
@@ -137,8 +143,9 @@ void PosteBill::ToggleUnitTotal(bool total) {
     if (window_.TheWhereAmIStringValue == QLatin1String("M") && state_.BuildUpBook) {
         const sheet::Workbook& minutes = *state_.BuildUpBook;
         const sheet::SheetView view = minutes.View();
-        const sheet::Range selection =
-            view.selection.empty() ? sheet::Range::Cell(view.activeRow, view.activeCol) : view.selection.front();
+        const sheet::Range selection = view.selection.empty()
+                                           ? sheet::Range::Cell(view.activeRow, view.activeCol)
+                                           : view.selection.front();
         LogFailureOf("bill: the build-up sheet after a change of pricing mode", [&] {
             PosteBuildUp& buildUp = window_.BuildUp();
             buildUp.Cursor().AdjustMinuteSelection();
@@ -151,10 +158,11 @@ void PosteBill::ToggleUnitTotal(bool total) {
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBill::SwitchPricingMode(const QString& key, int t, bool total) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::SwitchPricingMode(const QString& key, int t, bool total) {
+    sheet::Workbook& book = window_.Bill().Book();
     bool byTotal = false;
-    WithTask(key, [&](db::Recordset& task) { byTotal = task.Fields(L("WPRByTotal")).Value().toBool(); });
+    window_.Bill().WithTask(
+        key, [&](db::Recordset& task) { byTotal = task.Fields(L("WPRByTotal")).Value().toBool(); });
     if (byTotal == total)
         return;
     const int oldCol = total ? cells::kUnitPrice : cells::kTotal;
@@ -171,10 +179,11 @@ void PosteBill::SwitchPricingMode(const QString& key, int t, bool total) {
     const double input = inputIsFormula ? 0 : book.NumberSRC(cells::TaskSheet, t, oldCol);
     const QString r = QString::number(t);
     // The unit price of a total without a quantity is nothing, as the filling writes it.
-    const QString computed = total ? QStringLiteral("IF(D%1=0,F%1*0,F%1/D%1)").arg(r) : QStringLiteral("E%1*D%1").arg(r);
+    const QString computed =
+        total ? QStringLiteral("IF(D%1=0,F%1*0,F%1/D%1)").arg(r) : QStringLiteral("E%1*D%1").arg(r);
 
     try {
-        WithTask(key, [&](db::Recordset& task) {
+        window_.Bill().WithTask(key, [&](db::Recordset& task) {
             task.Edit();
             task.Fields(L("WPRByTotal")).SetValue(total);
             const char* from = total ? "WPRForcedPricePerUnit" : "WPRForcedTotalPrice";
@@ -188,9 +197,8 @@ void PosteBill::SwitchPricingMode(const QString& key, int t, bool total) {
         });
     } catch (const basic::Error& err) {
         qCWarning(lcQuotewin) << "bill: the pricing mode of" << key << "was not stored:" << err.what();
-        LogFailureOf("bill: the refused pricing mode", [&] {
-            WithTask(key, [](db::Recordset& task) { task.CancelUpdate(); });
-        });
+        LogFailureOf("bill: the refused pricing mode",
+                     [&] { window_.Bill().WithTask(key, [](db::Recordset& task) { task.CancelUpdate(); }); });
         ui::MsgBox(T("Le mode de calcul du poste n'a pas pu être changé :") + QStringLiteral("\r") +
                        err.Description(),
                    ui::vbCritical, QString());

@@ -2,6 +2,8 @@
 // automatic sum, each only where the bill lets the user change it (the designation column, the
 // free columns from AA and the comment zone); the menu entry points of the bill's edit commands;
 // and the bill's backup, written before a command that moves task rows and read back when it fails.
+#include "quotewin/bill/BillCellCommands.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/ForMainOnly_PriceMarks.h"
@@ -93,43 +95,45 @@ std::optional<sheet::Range> PasteExtent(const sheet::Range& sel) {
 
 } // namespace
 
-ui::SheetControl& PosteBill::Control() {
+ui::SheetControl& BillCellCommands::Control() {
     return *qobject_cast<ui::SheetControl*>(window_.F1Book1(0));
 }
 
-void PosteBill::RecordMemoOfActiveRow() {
-    int32_t row = Book().Row(cells::EditionSheet);
-    QString key = GetLastFilledBordereauRow().toString();
+void BillCellCommands::RecordMemoOfActiveRow() {
+    int32_t row = window_.Bill().Book().Row(cells::EditionSheet);
+    QString key = window_.Bill().GetLastFilledBordereauRow().toString();
     if (key.size() == 16)
-        X_RecInWPRMemo(row, key);
+        window_.Bill().Memos().X_RecInWPRMemo(row, key);
 }
 
-void PosteBill::FitRows(int first, int last, int col1, int col2) {
-    if (SetRowManual || last < first)
+void BillCellCommands::FitRows(int first, int last, int col1, int col2) {
+    if (window_.Bill().SetRowManual || last < first)
         return;
     LogFailureOf("bill: the row heights", [&] {
-        Book().SetRowHeightAuto(first, col1, std::min(last, sheet::kMaxRows), col2, true, cells::EditionSheet);
+        window_.Bill().Book().SetRowHeightAuto(first, col1, std::min(last, sheet::kMaxRows), col2, true,
+                                               cells::EditionSheet);
     });
 }
 
 // ---- copy, cut, paste
 
-void PosteBill::C_Copy() {
-    if (Book().Sheet() != cells::EditionSheet)
+void BillCellCommands::C_Copy() {
+    if (window_.Bill().Book().Sheet() != cells::EditionSheet)
         return;
     LogFailureOf("bill: the copy", [&] { Control().EditCopy(); });
 }
 
-void PosteBill::C_Cut() {
-    sheet::Workbook& book = Book();
+void BillCellCommands::C_Cut() {
+    sheet::Workbook& book = window_.Bill().Book();
     if (book.Sheet() != cells::EditionSheet || book.Selection().empty())
         return;
     const sheet::Range sel = Ordered(book.Selection().front());
     const bool designation = sel.col1 == cells::kDesignation && sel.col2 == cells::kDesignation;
     const auto focusSheet = [&] { window_.F1Book1(0)->setFocus(Qt::OtherFocusReason); };
     if (!designation && !BillZones::InFreeColumns(sel)) {
-        Warn(T("Sur cette feuille, vous ne pouvez couper des données que dans la colonne B (description) ou à "
-               "partir de la colonne AA."));
+        Warn(
+            T("Sur cette feuille, vous ne pouvez couper des données que dans la colonne B (description) ou à "
+              "partir de la colonne AA."));
         focusSheet();
         return;
     }
@@ -165,13 +169,13 @@ void PosteBill::C_Cut() {
     RecordMemoOfActiveRow();
 }
 
-void PosteBill::C_Paste() {
-    sheet::Workbook& book = Book();
+void BillCellCommands::C_Paste() {
+    sheet::Workbook& book = window_.Bill().Book();
     RecallGuard recall(state_.RunningRecall);
     if (book.Sheet() != cells::EditionSheet || book.Selection().empty())
         return;
     const sheet::Range sel = Ordered(book.Selection().front());
-    const int zone = InFreeArea();
+    const int zone = window_.Bill().InFreeArea();
     if (BillZones::InFreeColumns(sel) || zone == 1)
         PasteIntoFreeArea(sel, zone == 1);
     else if (zone == 2)
@@ -179,17 +183,18 @@ void PosteBill::C_Paste() {
     else if (sel.col1 == cells::kDesignation && sel.col2 == cells::kDesignation)
         PasteIntoDesignations(sel);
     else {
-        ui::MsgBox(T("Dans cette zone, vous ne pouvez coller des données que dans la colonne B (description).") +
-                       QStringLiteral("\r\r") +
-                       T("Les données copiées au préalable ne doivent donc comporter qu'une colonne."),
-                   ui::vbCritical, QString());
+        ui::MsgBox(
+            T("Dans cette zone, vous ne pouvez coller des données que dans la colonne B (description).") +
+                QStringLiteral("\r\r") +
+                T("Les données copiées au préalable ne doivent donc comporter qu'une colonne."),
+            ui::vbCritical, QString());
         window_.F1Book1(0)->setFocus(Qt::OtherFocusReason);
     }
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBill::PasteIntoFreeArea(const sheet::Range& sel, bool commentZone) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::PasteIntoFreeArea(const sheet::Range& sel, bool commentZone) {
+    sheet::Workbook& book = window_.Bill().Book();
     DialogText3.clear();
     DialogText2.clear();
     {
@@ -205,10 +210,12 @@ void PosteBill::PasteIntoFreeArea(const sheet::Range& sel, bool commentZone) {
         return;
     }
     const sheet::Range target = *extent;
-    const std::optional<BillZones::Layout> layout = BillZones::Read(book, MaxiTotalLine, window_.FreeBottomLines);
-    const bool fits = target.row2 <= sheet::kMaxRows && target.col2 <= sheet::kMaxCols &&
-                      (commentZone ? layout && layout->InComment(target.row1) && layout->InComment(target.row2)
-                                   : BillZones::InFreeColumns(target));
+    const std::optional<BillZones::Layout> layout =
+        BillZones::Read(book, window_.Bill().MaxiTotalLine, window_.FreeBottomLines);
+    const bool fits =
+        target.row2 <= sheet::kMaxRows && target.col2 <= sheet::kMaxCols &&
+        (commentZone ? layout && layout->InComment(target.row1) && layout->InComment(target.row2)
+                     : BillZones::InFreeColumns(target));
     if (!fits) {
         Warn(CannotPaste(T("Les données copiées déborderaient de la zone libre sélectionnée.")));
         return;
@@ -222,16 +229,15 @@ void PosteBill::PasteIntoFreeArea(const sheet::Range& sel, bool commentZone) {
             sheet::Fail(sheet::err::InvalidArgument, T("Rien à coller"));
         const sheet::Range pasted =
             own ? ui::CellClipboard::Shared().Paste(book, cells::EditionSheet, sel, *chosen, false)
-                : ui::CellClipboard::PasteText(book, cells::EditionSheet, sel.row1, sel.col1, ui::Clipboard::Text(),
-                                               false);
+                : ui::CellClipboard::PasteText(book, cells::EditionSheet, sel.row1, sel.col1,
+                                               ui::Clipboard::Text(), false);
         book.SetSelection(pasted.row1, pasted.col1, pasted.row2, pasted.col2, cells::EditionSheet);
         window_.SetNeedToSave();
         // A formula another program wrote with the bill control's own workbook prefix reads as a
         // plain reference to the sheet; only the pasted cells are looked at, and only when they
         // came from another program: the engine's own copies refer to the sheets themselves.
-        if (!own &&
-            book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("='[F1Book1(0)]"),
-                                QStringLiteral("~Fmla~")) > 0) {
+        if (!own && book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("='[F1Book1(0)]"),
+                                        QStringLiteral("~Fmla~")) > 0) {
             book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("'!"), QStringLiteral("!"));
             book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("~Fmla~"), QStringLiteral("="));
         }
@@ -242,8 +248,8 @@ void PosteBill::PasteIntoFreeArea(const sheet::Range& sel, bool commentZone) {
     }
 }
 
-void PosteBill::PasteIntoDesignations(const sheet::Range& sel) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::PasteIntoDesignations(const sheet::Range& sel) {
+    sheet::Workbook& book = window_.Bill().Book();
     const int s = sel.row1, e = sel.row2;
     if (s < cells::kFirstRow || s > book.LastUsedRow(cells::EditionSheet)) {
         ui::MsgBox(T("Impossible de coller des données dans cette zone !"), ui::vbCritical, QString());
@@ -274,7 +280,8 @@ void PosteBill::PasteIntoDesignations(const sheet::Range& sel) {
     for (int r = s; r <= s + n - 1; ++r)
         if (book.LockedSRC(cells::EditionSheet, r, cells::kDesignation)) {
             Warn(T("Copie impossible car la cellule ") + cells::Cell(cells::kDesignation, r) +
-                 T(" est interdite à la saisie !") + QStringLiteral("\r\r") + T("Insérez des lignes (CTRL + I)"));
+                 T(" est interdite à la saisie !") + QStringLiteral("\r\r") +
+                 T("Insérez des lignes (CTRL + I)"));
             book.SetSelection(s, cells::kDesignation, e, cells::kDesignation);
             return;
         }
@@ -284,8 +291,9 @@ void PosteBill::PasteIntoDesignations(const sheet::Range& sel) {
         f.fill.foreground = scratch.MakeColor(0xFFFFFF);
     });
     try {
-        book.CopyCells(cells::EditionSheet, sheet::Range{s, cells::kDesignation, s + n - 1, cells::kDesignation},
-                       scratch, 1, sheet::Range{1, 1, n, 1}, sheet::CopyKind::All);
+        book.CopyCells(cells::EditionSheet,
+                       sheet::Range{s, cells::kDesignation, s + n - 1, cells::kDesignation}, scratch, 1,
+                       sheet::Range{1, 1, n, 1}, sheet::CopyKind::All);
     } catch (const basic::Error& err) {
         qCDebug(lcQuotewin) << "bill: the designations were not pasted:" << err.what();
         Warn(CannotPaste(err.Description()));
@@ -300,15 +308,15 @@ void PosteBill::PasteIntoDesignations(const sheet::Range& sel) {
 
 // ---- clear, clear all
 
-void PosteBill::C_Clear() {
-    if (Book().Sheet() == cells::TaskSheet)
+void BillCellCommands::C_Clear() {
+    if (window_.Bill().Book().Sheet() == cells::TaskSheet)
         ClearTaskSheetCell();
-    else if (Book().Sheet() == cells::EditionSheet)
+    else if (window_.Bill().Book().Sheet() == cells::EditionSheet)
         ClearBillCell();
 }
 
-bool PosteBill::PriceCellColoured(int sheetNumber, int row, int col) {
-    const sheet::Workbook& book = Book();
+bool BillCellCommands::PriceCellColoured(int sheetNumber, int row, int col) {
+    const sheet::Workbook& book = window_.Bill().Book();
     const sheet::Fill fill = book.PatternSRC(sheetNumber, row, col);
     if (fill.pattern == 0)
         return false;
@@ -316,12 +324,12 @@ bool PosteBill::PriceCellColoured(int sheetNumber, int row, int col) {
     return colour == window_.UnForcedCellsColor || colour == window_.ForcedCellsColor;
 }
 
-void PosteBill::ReleaseThroughEmptyEntry(int sheetNumber, int row, int col, bool asNumber) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::ReleaseThroughEmptyEntry(int sheetNumber, int row, int col, bool asNumber) {
+    sheet::Workbook& book = window_.Bill().Book();
     book.SetActiveCell(row, col, sheetNumber);
     QString text;
     int16_t cancel = 0;
-    StoreBordereauEntry(text, cancel);
+    window_.Bill().StoreBordereauEntry(text, cancel);
     if (cancel != 0)
         return;
     RecallGuard recall(state_.RunningRecall);
@@ -339,8 +347,8 @@ void PosteBill::ReleaseThroughEmptyEntry(int sheetNumber, int row, int col, bool
     }
 }
 
-int PosteBill::ClearInputCell(int sheetNumber, int r, int c, int taskRow, const QString& key) {
-    sheet::Workbook& book = Book();
+int BillCellCommands::ClearInputCell(int sheetNumber, int r, int c, int taskRow, const QString& key) {
+    sheet::Workbook& book = window_.Bill().Book();
     const bool onTaskSheet = sheetNumber == cells::TaskSheet;
     if (c == cells::kUnitPrice || c == cells::kTotal) {
         if (!PriceCellColoured(sheetNumber, r, c))
@@ -349,7 +357,8 @@ int PosteBill::ClearInputCell(int sheetNumber, int r, int c, int taskRow, const 
         return 1;
     }
     if (c == cells::kCoeff) {
-        if (!PriceCellColoured(sheetNumber, r, cells::kUnitPrice) && !PriceCellColoured(sheetNumber, r, cells::kTotal)) {
+        if (!PriceCellColoured(sheetNumber, r, cells::kUnitPrice) &&
+            !PriceCellColoured(sheetNumber, r, cells::kTotal)) {
             book.SetActiveCell(r, cells::kCoeff, sheetNumber);
             return -1;
         }
@@ -363,7 +372,7 @@ int PosteBill::ClearInputCell(int sheetNumber, int r, int c, int taskRow, const 
         RecallGuard recall(state_.RunningRecall);
         book.SetTextSRC(cells::TaskSheet, taskRow, cells::kLabel, QString());
     }
-    WithTask(key, [](db::Recordset& task) {
+    window_.Bill().WithTask(key, [](db::Recordset& task) {
         task.Edit();
         task.Fields(QStringLiteral("WPRLabel")).SetValue(QString());
         task.Update();
@@ -371,14 +380,15 @@ int PosteBill::ClearInputCell(int sheetNumber, int r, int c, int taskRow, const 
     window_.Tree().ReadInformation(false);
     QString empty;
     int16_t cancel = 0;
-    StoreBordereauEntry(empty, cancel);
+    window_.Bill().StoreBordereauEntry(empty, cancel);
     return 1;
 }
 
-void PosteBill::ClearBillCell() {
-    sheet::Workbook& book = Book();
+void BillCellCommands::ClearBillCell() {
+    sheet::Workbook& book = window_.Bill().Book();
     const int r = book.Row(), c = book.Col();
-    const sheet::Range sel = book.Selection().empty() ? sheet::Range::Cell(r, c) : Ordered(book.Selection().front());
+    const sheet::Range sel =
+        book.Selection().empty() ? sheet::Range::Cell(r, c) : Ordered(book.Selection().front());
     const auto focus = [&] { window_.GiveFocusTOActiveControl(); };
     const auto locked = [&] {
         Warn(T("Il est impossible d'effacer des") + kCR + T("cellules verrouillées."));
@@ -397,9 +407,10 @@ void PosteBill::ClearBillCell() {
     }
     const int taskRow = int(book.NumberSRC(cells::EditionSheet, r, cells::kLastRow));
     const bool taskRowKnown = taskRow >= cells::kFirstRow && taskRow <= sheet::kMaxRows;
-    const QString key = taskRowKnown ? basic::Trim(book.TextSRC(cells::TaskSheet, taskRow, cells::kKey)) : QString();
+    const QString key =
+        taskRowKnown ? basic::Trim(book.TextSRC(cells::TaskSheet, taskRow, cells::kKey)) : QString();
     try {
-        if (InFreeArea() == 1) {
+        if (window_.Bill().InFreeArea() == 1) {
             clearValues(sel);
         } else if (const int done = ClearInputCell(cells::EditionSheet, r, c, taskRow, key); done != 0) {
             if (done < 0)
@@ -425,8 +436,8 @@ void PosteBill::ClearBillCell() {
     focus();
 }
 
-void PosteBill::ClearTaskField(const QString& key, int taskRow, int col) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::ClearTaskField(const QString& key, int taskRow, int col) {
+    sheet::Workbook& book = window_.Bill().Book();
     const QVariant position = book.NumberSRC(cells::TaskSheet, taskRow, cells::kPosition);
     const bool root = position.toInt() == 0;
     const char* field = col == cells::kUnit       ? "WPRUnit"
@@ -439,7 +450,7 @@ void PosteBill::ClearTaskField(const QString& key, int taskRow, int col) {
     const QString name = field ? QString::fromLatin1(field) : alternate;
     const bool quantity = col == cells::kQuantity || col >= cells::kAlternateQty;
     const QVariant value = quantity ? QVariant(root ? 1.0 : 0.0) : QVariant(QString());
-    WithTask(key, [&](db::Recordset& task) {
+    window_.Bill().WithTask(key, [&](db::Recordset& task) {
         task.Edit();
         task.Fields(name).SetValue(value);
         task.Update();
@@ -458,18 +469,18 @@ void PosteBill::ClearTaskField(const QString& key, int taskRow, int col) {
     window_.Tree().ReadInformation(false);
 }
 
-void PosteBill::ClearAllData() {
-    sheet::Workbook& book = Book();
+void BillCellCommands::ClearAllData() {
+    sheet::Workbook& book = window_.Bill().Book();
     if (book.Selection().empty())
         return;
-    if (!(book.Col() >= BillZones::kFirstFreeColumn || InFreeArea() == 1)) {
+    if (!(book.Col() >= BillZones::kFirstFreeColumn || window_.Bill().InFreeArea() == 1)) {
         Warn(T("Il est impossible d'effacer tout dans les colonnes protégées (avant AA) !"));
         return;
     }
     ClearAllOfSelection(book);
 }
 
-bool PosteBill::ClearAllOfSelection(sheet::Workbook& book) {
+bool BillCellCommands::ClearAllOfSelection(sheet::Workbook& book) {
     const int active = book.Sheet();
     const sheet::Range sel = Ordered(book.Selection().front());
     try {
@@ -486,15 +497,16 @@ bool PosteBill::ClearAllOfSelection(sheet::Workbook& book) {
 
 // ---- sort, automatic sum
 
-void PosteBill::C_Sort(int16_t ascending) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::C_Sort(int16_t ascending) {
+    sheet::Workbook& book = window_.Bill().Book();
     if (book.Selection().empty())
         return;
     const int active = book.Sheet();
     const sheet::Range sel = Ordered(book.Selection().front());
     const int row = book.Row(), col = book.Col();
     // Whole rows and columns sort what they hold: the empty cells beyond stay where they are.
-    const sheet::Range sorted{sel.row1, sel.col1, std::min(sel.row2, std::max(sel.row1, book.LastDataRow(active))),
+    const sheet::Range sorted{sel.row1, sel.col1,
+                              std::min(sel.row2, std::max(sel.row1, book.LastDataRow(active))),
                               std::min(sel.col2, std::max(sel.col1, book.LastDataColumn(active)))};
     if (book.RangeHasLockedCells(active, sorted)) {
         Warn(T("Parmi les cellules sélectionnées,") + kCR + T("il en est qui sont verrouillées.") + kCR +
@@ -515,11 +527,12 @@ void PosteBill::C_Sort(int16_t ascending) {
     }
 }
 
-void PosteBill::C_AutoSum() {
-    sheet::Workbook& book = Book();
+void BillCellCommands::C_AutoSum() {
+    sheet::Workbook& book = window_.Bill().Book();
     const int active = book.Sheet();
     const int r = book.Row(), c = book.Col();
-    const sheet::Range sel = book.Selection().empty() ? sheet::Range::Cell(r, c) : Ordered(book.Selection().front());
+    const sheet::Range sel =
+        book.Selection().empty() ? sheet::Range::Cell(r, c) : Ordered(book.Selection().front());
     if (r == 1) {
         ui::Beep();
         return;
@@ -551,24 +564,24 @@ void PosteBill::C_AutoSum() {
 
 // ---- the bill's backup
 
-QString PosteBill::BackupPath() {
+QString BillCellCommands::BackupPath() {
     return TempFolder + QStringLiteral("BKPBuffr.TMP");
 }
 
-bool PosteBill::WriteBordereauBackup() {
+bool BillCellCommands::WriteBordereauBackup() {
     try {
-        fs::WriteAllBytesAtomic(BackupPath(), Book().ToBytes());
+        fs::WriteAllBytesAtomic(BackupPath(), window_.Bill().Book().ToBytes());
         return true;
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill: the backup was not written:" << e.what();
-        ui::MsgBox(T("La copie de sécurité du bordereau n'a pas pu être écrite :") + kCR + e.Description() + kCR +
-                       T("Le devis est resté tel qu'il était."),
+        ui::MsgBox(T("La copie de sécurité du bordereau n'a pas pu être écrite :") + kCR + e.Description() +
+                       kCR + T("Le devis est resté tel qu'il était."),
                    ui::vbCritical, QString());
         return false;
     }
 }
 
-void PosteBill::RestoreBordereauBackup() {
+void BillCellCommands::RestoreBordereauBackup() {
     sheet::Workbook backup;
     try {
         backup.FromBytes(fs::ReadAllBytes(BackupPath()));
@@ -577,8 +590,8 @@ void PosteBill::RestoreBordereauBackup() {
     } catch (const basic::Error& e) {
         // Only this user's own backup is ever read: without it, the bill is rebuilt from the tasks.
         qCWarning(lcQuotewin) << "bill: the backup cannot be read:" << e.what();
-        ui::MsgBox(T("La copie de sécurité du bordereau est illisible : le devis va être réindexé."), ui::vbExclamation,
-                   QString());
+        ui::MsgBox(T("La copie de sécurité du bordereau est illisible : le devis va être réindexé."),
+                   ui::vbExclamation, QString());
         LogFailureOf("bill: the reindex in place of the backup", [&] { window_.ReindexCurrentFile(true); });
         GiveBordereauBack();
         return;
@@ -586,21 +599,22 @@ void PosteBill::RestoreBordereauBackup() {
     RestoreBordereauBackup(backup);
 }
 
-void PosteBill::RestoreBordereauBackup(const sheet::Workbook& backup) {
+void BillCellCommands::RestoreBordereauBackup(const sheet::Workbook& backup) {
     {
         RecallGuard recall(state_.RunningRecall);
-        Book().RestoreFrom(backup);
+        window_.Bill().Book().RestoreFrom(backup);
         LogFailureOf("bill: the formula language after the restore",
-                     [&] { PosteEnvironment::SetSI(Book(), cells::EditionSheet); });
-        KeepTaskSheetWidth();
+                     [&] { PosteEnvironment::SetSI(window_.Bill().Book(), cells::EditionSheet); });
+        window_.Bill().KeepTaskSheetWidth();
         LogFailureOf("bill: the technical columns after the restore", [&] {
-            Book().SetColHidden(cells::kKey, BillZones::kLastZColumn, true, cells::EditionSheet);
+            window_.Bill().Book().SetColHidden(cells::kKey, BillZones::kLastZColumn, true,
+                                               cells::EditionSheet);
         });
     }
     GiveBordereauBack();
 }
 
-void PosteBill::GiveBordereauBack() {
+void BillCellCommands::GiveBordereauBack() {
     if (QWidget* control = window_.F1Book1(0)) {
         control->setVisible(true);
         control->setEnabled(true);
@@ -621,35 +635,35 @@ void PosteBill::GiveBordereauBack() {
 
 // ---- the menu entry points
 
-void PosteBill::CopyMnu_Click() {
+void BillCellCommands::CopyMnu_Click() {
     state_.Journal(QStringLiteral("CopyMnu_Click()"));
     C_Copy();
 }
 
-void PosteBill::PasteMnu_Click() {
+void BillCellCommands::PasteMnu_Click() {
     state_.Journal(QStringLiteral("PasteMnu_Click()"));
     C_Paste();
 }
 
-void PosteBill::CutMnu_Click() {
+void BillCellCommands::CutMnu_Click() {
     state_.Journal(QStringLiteral("CutMnu_Click()"));
     C_Cut();
     window_.SetNeedToSave();
 }
 
-void PosteBill::DeleteMnu_Click() {
+void BillCellCommands::DeleteMnu_Click() {
     state_.Journal(QStringLiteral("DeleteMnu_Click()"));
     C_Clear();
     window_.SetNeedToSave();
 }
 
-void PosteBill::InsertMnu_Click() {
+void BillCellCommands::InsertMnu_Click() {
     state_.Journal(QStringLiteral("InsertMnu_Click()"));
     C_Insert();
     window_.SetNeedToSave();
 }
 
-void PosteBill::KillMnu_Click() {
+void BillCellCommands::KillMnu_Click() {
     state_.Journal(QStringLiteral("KillMnu_Click()"));
     C_Kill();
     window_.SetNeedToSave();

@@ -1,5 +1,7 @@
 // Task options: a task or a branch made an option leaves the body of the bill for the option
 // section under the grand total, and stops counting; restored, it goes back to its place.
+#include "quotewin/bill/BillCellCommands.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/ForMainOnly_PriceMarks.h"
@@ -81,7 +83,7 @@ struct GiveBack {
 
 } // namespace
 
-void PosteBill::ToggleTaskOption(bool makeOption) {
+void BillCellCommands::ToggleTaskOption(bool makeOption) {
     PosteTree& tree = window_.Tree();
     tree.ReadInformation(false);
     RecallGuard recall(state_.RunningRecall);
@@ -106,10 +108,11 @@ void PosteBill::ToggleTaskOption(bool makeOption) {
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBill::SwitchTaskOption(bool makeOption) {
-    sheet::Workbook& book = Book();
+void BillCellCommands::SwitchTaskOption(bool makeOption) {
+    sheet::Workbook& book = window_.Bill().Book();
     const db::RecordsetPtr current = state_.WPRCloneRecordset;
-    const std::optional<BillZones::Layout> layout = BillZones::Read(book, MaxiTotalLine, window_.FreeBottomLines);
+    const std::optional<BillZones::Layout> layout =
+        BillZones::Read(book, window_.Bill().MaxiTotalLine, window_.FreeBottomLines);
     QString index;
     try {
         if (!current || !current->IsOpen() || current->EOF_() || current->BOF())
@@ -119,7 +122,8 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
         qCDebug(lcQuotewin) << "bill: no task for the option switch:" << e.what();
     }
     const auto noTask = [] {
-        Warn("Le curseur n'est pas positionné dans une zone qui permettrait le passage en option !", ui::vbCritical);
+        Warn("Le curseur n'est pas positionné dans une zone qui permettrait le passage en option !",
+             ui::vbCritical);
     };
     if (index.size() != 16 || !layout || !state_.WPRObject) {
         noTask();
@@ -128,8 +132,9 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
     // Every task in display order, up to the end markers.
     std::vector<OptionTask> tasks;
     const db::RecordsetPtr rs = state_.WPRObject->OpenRecordset(
-        QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRIsAnOption, WPRByTotal, WPRForcedMode FROM WordProc "
-                       "ORDER BY WPRPosOnScreen, WPRIndex"),
+        QStringLiteral(
+            "SELECT WPRIndex, WPRPosOnScreen, WPRIsAnOption, WPRByTotal, WPRForcedMode FROM WordProc "
+            "ORDER BY WPRPosOnScreen, WPRIndex"),
         db::dbOpenSnapshot);
     for (; !rs->EOF_(); rs->MoveNext()) {
         OptionTask task;
@@ -146,7 +151,8 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
         tasks.push_back(task);
     }
     rs->Close();
-    const auto at = std::find_if(tasks.begin(), tasks.end(), [&](const OptionTask& t) { return t.index == index; });
+    const auto at =
+        std::find_if(tasks.begin(), tasks.end(), [&](const OptionTask& t) { return t.index == index; });
     if (at == tasks.end()) {
         noTask();
         return;
@@ -154,16 +160,19 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
     const size_t self = size_t(at - tasks.begin());
     OptionTask& task = tasks[self];
     if (task.flagNull) {
-        state_.WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRIsAnOption = 0 WHERE WPRIndex = ?"), {index});
+        state_.WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRIsAnOption = 0 WHERE WPRIndex = ?"),
+                                  {index});
         task.flagNull = false;
     }
     if (!((makeOption && task.flag == 0) || (!makeOption && task.flag == 1))) {
-        Warn("Il est impossible de basculer ce poste car il appartient à une branche qui est totalement optionnelle. "
+        Warn("Il est impossible de basculer ce poste car il appartient à une branche qui est totalement "
+             "optionnelle. "
              "Rétablissez la branche auparavant !");
         return;
     }
     if (makeOption && task.byTotal) {
-        Warn("Il est impossible de basculer ce poste car il est en mode total. Rétablissez le mode unitaire car sa "
+        Warn("Il est impossible de basculer ce poste car il est en mode total. Rétablissez le mode unitaire "
+             "car sa "
              "quantité va passer à zéro pour l'option !");
         return;
     }
@@ -183,7 +192,8 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
         for (size_t k = 1; k < tasks.size() && !otherOrdinary; ++k)
             otherOrdinary = !tasks[k].index.startsWith(own) && tasks[k].flag == 0;
         if (!otherOrdinary) {
-            Warn("Il ne reste qu'un poste ou une branche qui ne soit pas en option. Un devis doit au moins comporter "
+            Warn("Il ne reste qu'un poste ou une branche qui ne soit pas en option. Un devis doit au moins "
+                 "comporter "
                  "un poste !");
             return;
         }
@@ -192,11 +202,12 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
             if (t.level == task.level && t.index.startsWith(parentPrefix) && Ordinary(t))
                 ++ordinarySiblings;
         if (ordinarySiblings < 2) {
-            ui::MsgBox(T("Seul le poste que vous avez sélectionné reste dans la branche. Or toute branche doit "
-                         "comporter au moins un poste.") +
-                           QStringLiteral("\r\r") +
-                           T("Vous pouvez passer toute la branche en option si vous le souhaitez !"),
-                       ui::vbExclamation, QString());
+            ui::MsgBox(
+                T("Seul le poste que vous avez sélectionné reste dans la branche. Or toute branche doit "
+                  "comporter au moins un poste.") +
+                    QStringLiteral("\r\r") +
+                    T("Vous pouvez passer toute la branche en option si vous le souhaitez !"),
+                ui::vbExclamation, QString());
             return;
         }
     }
@@ -226,7 +237,8 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
     if (parent && makeOption) {
         for (size_t k = self + 1; k < end; ++k)
             if (!Ordinary(tasks[k])) {
-                ui::MsgBox(T("La branche que vous souhaitez mettre en option comporte déjà elle même certains postes "
+                ui::MsgBox(T("La branche que vous souhaitez mettre en option comporte déjà elle même "
+                             "certains postes "
                              "en option.") +
                                QStringLiteral("\r\r") + T("Supprimez les options sur ces postes SVP !"),
                            ui::vbExclamation, QString());
@@ -310,17 +322,19 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
                                          "WPRIsAnOption = 1 WHERE WPRIndex = ?"),
                           {kKeptScale, kKeptScale, index});
             } else {
-                d.Execute(QStringLiteral("UPDATE WordProc SET WPRQuantity = CASE WHEN WPRQuantity IS NULL OR "
-                                         "WPRQuantity = 0 THEN COALESCE(NULLIF(WPRLineInExcel, 0) / ?, 1) ELSE "
-                                         "WPRQuantity END, WPRLineInExcel = NULL, WPRIsAnOption = 0 "
-                                         "WHERE WPRIndex = ?"),
-                          {kKeptScale, index});
+                d.Execute(
+                    QStringLiteral("UPDATE WordProc SET WPRQuantity = CASE WHEN WPRQuantity IS NULL OR "
+                                   "WPRQuantity = 0 THEN COALESCE(NULLIF(WPRLineInExcel, 0) / ?, 1) ELSE "
+                                   "WPRQuantity END, WPRLineInExcel = NULL, WPRIsAnOption = 0 "
+                                   "WHERE WPRIndex = ?"),
+                    {kKeptScale, index});
             }
             // The descendants, in one statement: the task's own prefix, the task left out.
             if (parent)
-                d.Execute(QStringLiteral("UPDATE WordProc SET WPRIsAnOption = ? WHERE substr(WPRIndex, 1, ?) = ? "
-                                         "AND WPRIndex <> ? AND WPRPosOnScreen > ?"),
-                          {makeOption ? 3 : 0, int(own.size()), own, index, task.position});
+                d.Execute(
+                    QStringLiteral("UPDATE WordProc SET WPRIsAnOption = ? WHERE substr(WPRIndex, 1, ?) = ? "
+                                   "AND WPRIndex <> ? AND WPRPosOnScreen > ?"),
+                    {makeOption ? 3 : 0, int(own.size()), own, index, task.position});
             workspace->CommitTrans();
         } catch (...) {
             workspace->Rollback();
@@ -366,8 +380,10 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
                 if (!up.isEmpty()) {
                     const bool wasOption = catalog.Image(up) == PosteTree::PicOption;
                     catalog.SetImage(up, wasOption ? PosteTree::PicOptionBranch : PosteTree::PicBranch);
-                    catalog.SetExpandedImage(up, wasOption ? PosteTree::PicOptionBranchOpen : PosteTree::PicBranchOpen);
-                    catalog.SetSelectedImage(up, wasOption ? PosteTree::PicOptionBranchOpen : PosteTree::PicBranchOpen);
+                    catalog.SetExpandedImage(up, wasOption ? PosteTree::PicOptionBranchOpen
+                                                           : PosteTree::PicBranchOpen);
+                    catalog.SetSelectedImage(up, wasOption ? PosteTree::PicOptionBranchOpen
+                                                           : PosteTree::PicBranchOpen);
                 }
             }
         }
@@ -383,8 +399,8 @@ void PosteBill::SwitchTaskOption(bool makeOption) {
     ui::DoEvents();
 }
 
-int PosteBill::MoveBlock(int first, int last, int insertAt) {
-    sheet::Workbook& book = Book();
+int BillCellCommands::MoveBlock(int first, int last, int insertAt) {
+    sheet::Workbook& book = window_.Bill().Book();
     const int size = last - first + 1;
     const int lastRow = int(book.NumberSRC(cells::EditionSheet, 1, cells::kPosition));
     const bool protectedOn = book.Protected(cells::EditionSheet);
@@ -409,7 +425,8 @@ int PosteBill::MoveBlock(int first, int last, int insertAt) {
         bool on;
         ~Repaint() { book.SetRepaint(on); }
     } paintBack{book, repaint};
-    book.InsertCells(cells::EditionSheet, sheet::Range::Rows(insertAt, insertAt + size - 1), sheet::Shift::Down);
+    book.InsertCells(cells::EditionSheet, sheet::Range::Rows(insertAt, insertAt + size - 1),
+                     sheet::Shift::Down);
     const int from = first >= insertAt ? first + size : first;
     book.MoveCells(cells::EditionSheet, sheet::Range::Rows(from, from + size - 1), insertAt - from, 0);
     book.DeleteCells(cells::EditionSheet, sheet::Range::Rows(from, from + size - 1), sheet::Shift::Up);
@@ -417,7 +434,7 @@ int PosteBill::MoveBlock(int first, int last, int insertAt) {
     return first >= insertAt ? insertAt : insertAt - size;
 }
 
-void PosteBill::KillOptions() {
+void BillCellCommands::KillOptions() {
     if (ui::MsgBox(T("Tous les postes optionnels vont être rétablis comme postes 'standards'. Le devis sera "
                      "automatiquement réindexé !") +
                        QStringLiteral("\r\r") + T("Confirmez-vous ?"),
@@ -431,12 +448,14 @@ void PosteBill::KillOptions() {
     {
         const BillModel::CursorBack back(state_.WPRCloneRecordset);
         try {
-            state_.WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRIsAnOption = 0 WHERE WPRIsAnOption IS "
-                                                     "NULL OR WPRIsAnOption <> 0"));
+            state_.WPRObject->Execute(
+                QStringLiteral("UPDATE WordProc SET WPRIsAnOption = 0 WHERE WPRIsAnOption IS "
+                               "NULL OR WPRIsAnOption <> 0"));
         } catch (const basic::Error& e) {
             ui::SetBusyCursor(false);
             qCWarning(lcQuotewin) << "bill: the options were not removed:" << e.what();
-            ui::MsgBox(T("Les options n'ont pas pu être supprimées :") + QStringLiteral("\r") + e.Description(),
+            ui::MsgBox(T("Les options n'ont pas pu être supprimées :") + QStringLiteral("\r") +
+                           e.Description(),
                        ui::vbCritical, QString());
             return;
         }
@@ -449,7 +468,7 @@ void PosteBill::KillOptions() {
     window_.ReindexCurrentFile(true);
 }
 
-void PosteBill::MnuEditItemKillOptions_Click() {
+void BillCellCommands::MnuEditItemKillOptions_Click() {
     state_.Journal(QStringLiteral("MnuEditItemKillOptions_Click()"));
     KillOptions();
 }

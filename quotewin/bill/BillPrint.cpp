@@ -1,6 +1,8 @@
 // The printouts of the bill workbook and its page commands: the bill printed or previewed in one of
 // its layouts with the settings of the printout, put back afterwards; the print area, the print
 // titles, the page and printer setup.
+#include "quotewin/bill/BillPrint.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "core/ForMainOnly_Slots.h"
@@ -148,11 +150,11 @@ template <class Step> void Try(const char* what, Step&& step) {
 
 } // namespace
 
-int PosteBill::PrintAreaEnd(int totalRow, int lastRow, int freeBottomLines) {
+int BillPrint::PrintAreaEnd(int totalRow, int lastRow, int freeBottomLines) {
     return freeBottomLines + 5 > lastRow - totalRow - 2 ? totalRow + freeBottomLines : lastRow;
 }
 
-void PosteBill::PrintSpreadSheet() {
+void BillPrint::PrintSpreadSheet() {
     bool differs = false;
     ForMainOnly::CheckTreeIntegrity(differs, false);
     if (differs) {
@@ -160,7 +162,7 @@ void PosteBill::PrintSpreadSheet() {
         ForMainOnly::EnableAllWindows(true);
         return;
     }
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = window_.Bill().Book();
     ui::SheetControl* grid = BillGrid(window_);
     if (!grid)
         return;
@@ -189,7 +191,8 @@ void PosteBill::PrintSpreadSheet() {
         Try("layout columns", [&] { ApplyLayoutColumns(book, s, layout); });
         const int total = int(book.NumberSRC(BillCells::EditionSheet, 1, BillCells::kHeadingRow));
         const int last = int(book.NumberSRC(BillCells::EditionSheet, 1, BillCells::kPosition));
-        page.printArea = QStringLiteral("A1:I") + QString::number(PrintAreaEnd(total, last, window_.FreeBottomLines));
+        page.printArea =
+            QStringLiteral("A1:I") + QString::number(PrintAreaEnd(total, last, window_.FreeBottomLines));
         page.printTitles = QStringLiteral("A1:IV2");
         page.header = ArialCode + QStringLiteral("&8") + fileName;
         std::vector<int> marks;
@@ -200,10 +203,13 @@ void PosteBill::PrintSpreadSheet() {
         });
         if (!marks.empty()) {
             const int answer = ui::MsgBox(
-                T(QStringLiteral("Voulez-vous également imprimer (ou afficher dans l'aperçu) les 'coups de stabilo' "
-                                 "présents dans le bordereau ?")) +
-                    QStringLiteral("\r") + T(QStringLiteral("(nécessite une imprimante couleur pour un rendu correct)")),
-                ui::vbYesNo | ui::vbDefaultButton2 | ui::vbQuestion, T(QStringLiteral("Imprimer les stabilos ?")));
+                T(QStringLiteral(
+                    "Voulez-vous également imprimer (ou afficher dans l'aperçu) les 'coups de stabilo' "
+                    "présents dans le bordereau ?")) +
+                    QStringLiteral("\r") +
+                    T(QStringLiteral("(nécessite une imprimante couleur pour un rendu correct)")),
+                ui::vbYesNo | ui::vbDefaultButton2 | ui::vbQuestion,
+                T(QStringLiteral("Imprimer les stabilos ?")));
             if (answer == ui::vbNo)
                 Try("highlighter marks hidden", [&] {
                     for (int id : marks)
@@ -218,7 +224,8 @@ void PosteBill::PrintSpreadSheet() {
             ApplyLayoutColumns(book, s, layout);
         });
         if (layout >= 2)
-            page.header = ArialCode + QStringLiteral("&8") + T(QString::fromUtf8(LayoutOf(layout).prefix)) + fileName;
+            page.header =
+                ArialCode + QStringLiteral("&8") + T(QString::fromUtf8(LayoutOf(layout).prefix)) + fileName;
         page.printArea = QStringLiteral("A1:I") + QString::number(std::max(1, book.LastUsedRow(s)));
         page.printTitles = QStringLiteral("A1:IV2");
     }
@@ -235,12 +242,13 @@ void PosteBill::PrintSpreadSheet() {
     page.bottomMargin = 1.1;
     page.headerMargin = 1.1 - 0.25;
     page.footerMargin = 1.1 - 0.25;
-    page.footer = QStringLiteral("&B") + ArialCode + QStringLiteral("&8\n") + QStringLiteral("Zexora V6  -  Page &P/&N");
+    page.footer = QStringLiteral("&B") + ArialCode + QStringLiteral("&8\n") +
+                  QStringLiteral("Zexora V6  -  Page &P/&N");
     Try("page setup", [&] { book.SetPageSetup(page, s); });
     PrintNow(preview, fileName);
 }
 
-void PosteBill::PrintNow(bool preview, const QString& fileName) {
+void BillPrint::PrintNow(bool preview, const QString& fileName) {
     ui::SheetControl* grid = BillGrid(window_);
     ui::Printer& printer = ui::ThePrinter();
     try {
@@ -256,8 +264,8 @@ void PosteBill::PrintNow(bool preview, const QString& fileName) {
     grid->update();
 }
 
-void PosteBill::SetPrintArea() {
-    sheet::Workbook& book = Book();
+void BillPrint::SetPrintArea() {
+    sheet::Workbook& book = window_.Bill().Book();
     const bool recall = state_.RunningRecall;
     state_.RunningRecall = true;
     try {
@@ -275,22 +283,24 @@ void PosteBill::SetPrintArea() {
     state_.RunningRecall = recall;
 }
 
-void PosteBill::SetPrintTitles() {
-    sheet::Workbook& book = Book();
+void BillPrint::SetPrintTitles() {
+    sheet::Workbook& book = window_.Bill().Book();
     const sheet::Range selection = book.Selection().front();
     if (book.SelectedRangeCount() != 1 || !(selection.IsWholeCols() || selection.IsWholeRows())) {
-        ui::MsgBox(T(QStringLiteral("Vous devez sélectionner des lignes ou des colonnes entières pour affecter des "
-                                    "titres.")),
-                   ui::vbCritical, QString());
+        ui::MsgBox(
+            T(QStringLiteral("Vous devez sélectionner des lignes ou des colonnes entières pour affecter des "
+                             "titres.")),
+            ui::vbCritical, QString());
         return;
     }
     const bool recall = state_.RunningRecall;
     state_.RunningRecall = true;
     const sheet::SheetView& view = book.SheetAt(0).view;
     if (view.frozenRows > 0 || view.frozenCols > 0) {
-        ui::MsgBox(T(QStringLiteral("Libérez les volets avant d'assigner une zone de titre. Lorque les volets sont "
-                                    "figés, ce sont toujours les deux premières lignes qui constituent le titre.")),
-                   ui::vbExclamation, QString());
+        ui::MsgBox(
+            T(QStringLiteral("Libérez les volets avant d'assigner une zone de titre. Lorque les volets sont "
+                             "figés, ce sont toujours les deux premières lignes qui constituent le titre.")),
+            ui::vbExclamation, QString());
     } else {
         try {
             sheet::PageSetup page = book.Page();
@@ -303,11 +313,11 @@ void PosteBill::SetPrintTitles() {
     state_.RunningRecall = recall;
 }
 
-void PosteBill::PageSetup() {
+void BillPrint::PageSetup() {
     ui::SheetControl* grid = BillGrid(window_);
     if (!grid)
         return;
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = window_.Bill().Book();
     const bool recall = state_.RunningRecall;
     state_.RunningRecall = true;
     book.SetProtected(false);
@@ -316,7 +326,7 @@ void PosteBill::PageSetup() {
     state_.RunningRecall = recall;
 }
 
-void PosteBill::ConfigPrinter() {
+void BillPrint::ConfigPrinter() {
     ui::SheetControl* grid = BillGrid(window_);
     if (!grid)
         return;
@@ -326,7 +336,7 @@ void PosteBill::ConfigPrinter() {
     state_.RunningRecall = recall;
 }
 
-void PosteBill::C_Print() {
+void BillPrint::C_Print() {
     ui::SheetControl* grid = BillGrid(window_);
     if (!grid)
         return;

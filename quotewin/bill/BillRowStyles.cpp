@@ -2,6 +2,8 @@
 // lines, task rows): loaded from their style cells Q1, R1 and S1 of the bill of quantities,
 // applied to the rows, and written back into the style cells so that they travel with the
 // workbook. A style cell counts only when its fill pattern is 5.
+#include "quotewin/bill/BillRowStyles.h"
+
 #include "quotewin/bill/PosteBill.h"
 
 #include "platform/basic/Error.h"
@@ -20,7 +22,7 @@ using namespace BillCells;
 
 constexpr int kStyleSubTotal = 17, kStyleTotal = 18, kStyleTask = 19;
 constexpr int kMarkPattern = 5;
-constexpr int32_t kRed = 255, kWhite = 0xFFFFFF;
+constexpr int32_t kRed = 255, kWhiteColour = 0xFFFFFF;
 
 int Points(int size20) {
     return int(std::nearbyint(size20 / 20.0));
@@ -69,8 +71,8 @@ bool IsSubTotal(const sheet::Workbook& book, int row) {
 
 } // namespace
 
-void PosteBill::LoadRowStyles() {
-    sheet::Workbook& book = Book();
+void BillRowStyles::LoadRowStyles() {
+    sheet::Workbook& book = window_.Bill().Book();
     if (book.NumSheets() < EditionSheet)
         return;
     const bool recall = state_.RunningRecall;
@@ -128,9 +130,9 @@ void PosteBill::LoadRowStyles() {
     };
     try {
         const std::optional<double> manual = book.TryNumberSRC(EditionSheet, 1, 20);
-        SetRowManual = manual && *manual != 0;
+        window_.Bill().SetRowManual = manual && *manual != 0;
     } catch (const basic::Error&) {
-        SetRowManual = false;
+        window_.Bill().SetRowManual = false;
     }
     if (const auto w = stored(1, 21))
         window_.TaskViewTreeWidth = *w;
@@ -141,8 +143,9 @@ void PosteBill::LoadRowStyles() {
     state_.RunningRecall = recall;
 }
 
-void PosteBill::MarkStyleCell(int col, int fromRow, int fromCol, int16_t size, std::optional<int32_t> fontColour) {
-    sheet::Workbook& book = Book();
+void BillRowStyles::MarkStyleCell(int col, int fromRow, int fromCol, int16_t size,
+                                  std::optional<int32_t> fontColour) {
+    sheet::Workbook& book = window_.Bill().Book();
     if (fromRow > 0)
         book.CopyCells(EditionSheet, sheet::Range{1, col, 1, col}, book, EditionSheet,
                        sheet::Range{fromRow, fromCol, fromRow, fromCol}, sheet::CopyKind::Formats);
@@ -150,14 +153,14 @@ void PosteBill::MarkStyleCell(int col, int fromRow, int fromCol, int16_t size, s
     Format(book, EditionSheet, 1, col, 1, col, [&](sheet::CellFormat& f) {
         f.fill.pattern = kMarkPattern;
         f.fill.foreground = book.MakeColor(kRed);
-        f.fill.background = book.MakeColor(kWhite);
+        f.fill.background = book.MakeColor(kWhiteColour);
         if (fontColour)
             f.font.color = book.MakeColor(*fontColour);
     });
 }
 
-void PosteBill::ApplySubTotalAndTotalStyles(int last) {
-    sheet::Workbook& book = Book();
+void BillRowStyles::ApplySubTotalAndTotalStyles(int last) {
+    sheet::Workbook& book = window_.Bill().Book();
     const Poste& w = window_;
     const auto subTotal = [&](int row) {
         Format(book, EditionSheet, row, kDesignation, row, kDesignation, [&](sheet::CellFormat& f) {
@@ -191,19 +194,20 @@ void PosteBill::ApplySubTotalAndTotalStyles(int last) {
     const int g = int(book.NumberSRC(EditionSheet, 1, kHeadingRow));
     if (g < kFirstRow)
         return;
-    Format(book, EditionSheet, g, kDesignation, g + MaxiTotalLine, kDesignation, [&](sheet::CellFormat& f) {
-        f.alignment.horizontal = int8_t(MTHAlign);
-        f.alignment.wrap = MTbWordWrap;
-        f.alignment.vertical = int8_t(MTVAlign);
-        f.alignment.orientation = MTnOrientation;
-    });
-    Format(book, EditionSheet, g, kLabel, g + MaxiTotalLine, kSellingTotal,
+    Format(book, EditionSheet, g, kDesignation, g + window_.Bill().MaxiTotalLine, kDesignation,
+           [&](sheet::CellFormat& f) {
+               f.alignment.horizontal = int8_t(MTHAlign);
+               f.alignment.wrap = MTbWordWrap;
+               f.alignment.vertical = int8_t(MTVAlign);
+               f.alignment.orientation = MTnOrientation;
+           });
+    Format(book, EditionSheet, g, kLabel, g + window_.Bill().MaxiTotalLine, kSellingTotal,
            [&](sheet::CellFormat& f) { ApplyFont(book, f, w.MTp); });
     MarkStyleCell(kStyleTotal, g, kDesignation, w.MTp.Size, std::nullopt);
 }
 
-void PosteBill::ApplyTaskRowStyle(int last, bool refreshTemplates) {
-    sheet::Workbook& book = Book();
+void BillRowStyles::ApplyTaskRowStyle(int last, bool refreshTemplates) {
+    sheet::Workbook& book = window_.Bill().Book();
     const Poste::RowFont font = window_.NTp;
     const int g = int(book.NumberSRC(EditionSheet, 1, kHeadingRow));
     const int skipTo = g + window_.FreeBottomLines + 1;
@@ -222,7 +226,8 @@ void PosteBill::ApplyTaskRowStyle(int last, bool refreshTemplates) {
             continue;
         const int32_t unitColour = book.Resolve(book.FontSRC(EditionSheet, row, kUnitPrice).color);
         const int32_t totalColour = book.Resolve(book.FontSRC(EditionSheet, row, kTotal).color);
-        Format(book, EditionSheet, row, kLabel, row, kLabel, [&](sheet::CellFormat& f) { ApplyFont(book, f, font); });
+        Format(book, EditionSheet, row, kLabel, row, kLabel,
+               [&](sheet::CellFormat& f) { ApplyFont(book, f, font); });
         Format(book, EditionSheet, row, kUnit, row, kSellingTotal,
                [&](sheet::CellFormat& f) { ApplyFont(book, f, font); });
         for (const int col : {kUnitPrice, kTotal, kCoeff}) {
@@ -253,8 +258,8 @@ void PosteBill::ApplyTaskRowStyle(int last, bool refreshTemplates) {
     }
 }
 
-void PosteBill::X_AssignFontsAndAlignment() {
-    sheet::Workbook& book = Book();
+void BillRowStyles::X_AssignFontsAndAlignment() {
+    sheet::Workbook& book = window_.Bill().Book();
     if (book.NumSheets() < EditionSheet)
         return;
     const bool recall = state_.RunningRecall;
@@ -270,8 +275,8 @@ void PosteBill::X_AssignFontsAndAlignment() {
     state_.RunningRecall = recall;
 }
 
-void PosteBill::X_GetAndAssignFontsAndAlignement() {
-    sheet::Workbook& book = Book();
+void BillRowStyles::X_GetAndAssignFontsAndAlignement() {
+    sheet::Workbook& book = window_.Bill().Book();
     if (book.NumSheets() < EditionSheet)
         return;
     const int savedSheet = book.Sheet();
@@ -296,7 +301,8 @@ void PosteBill::X_GetAndAssignFontsAndAlignement() {
         Poste::RowFont task = FontOf(book, 1, kStyleTask);
         task.CrColor = 0;
         window_.NTp = task;
-        Format(book, EditionSheet, 1, kStyleTask, 1, kStyleTask, [&](sheet::CellFormat& f) { ApplyFont(book, f, task); });
+        Format(book, EditionSheet, 1, kStyleTask, 1, kStyleTask,
+               [&](sheet::CellFormat& f) { ApplyFont(book, f, task); });
         const int last = std::max(kFirstRow, int(book.NumberSRC(EditionSheet, 1, kPosition)));
         // The copied style cells stay as they came; only the rows take their styles.
         const auto subTotalRow = [&](int row) {
@@ -314,13 +320,14 @@ void PosteBill::X_GetAndAssignFontsAndAlignement() {
                 subTotalRow(row);
         const int g = int(book.NumberSRC(EditionSheet, 1, kHeadingRow));
         if (g >= kFirstRow) {
-            Format(book, EditionSheet, g, kDesignation, g + MaxiTotalLine, kDesignation, [&](sheet::CellFormat& f) {
-                f.alignment.horizontal = int8_t(MTHAlign);
-                f.alignment.wrap = MTbWordWrap;
-                f.alignment.vertical = int8_t(MTVAlign);
-                f.alignment.orientation = MTnOrientation;
-            });
-            Format(book, EditionSheet, g, kLabel, g + MaxiTotalLine, kSellingTotal,
+            Format(book, EditionSheet, g, kDesignation, g + window_.Bill().MaxiTotalLine, kDesignation,
+                   [&](sheet::CellFormat& f) {
+                       f.alignment.horizontal = int8_t(MTHAlign);
+                       f.alignment.wrap = MTbWordWrap;
+                       f.alignment.vertical = int8_t(MTVAlign);
+                       f.alignment.orientation = MTnOrientation;
+                   });
+            Format(book, EditionSheet, g, kLabel, g + window_.Bill().MaxiTotalLine, kSellingTotal,
                    [&](sheet::CellFormat& f) { ApplyFont(book, f, window_.MTp); });
         }
         ApplyTaskRowStyle(last, false);
