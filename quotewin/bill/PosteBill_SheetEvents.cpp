@@ -427,5 +427,5 @@ void PosteBill::StartEditBill(QString& editString, bool& cancel) {
             keyboardOnly();
         }
     }
-    window_.EditToolLock(true);
+    window_.Menus().EditToolLock(true);
 }

@@ -250,7 +250,7 @@ void PosteBuildUpCommands::AutomaticModifications() {
     const QuotationSlot* slot = window_.OwnSlot();
     DialogText5 = slot ? slot->CurrentTaskKeys : QString();
     DialogText6 = window_.windowTitle() + QStringLiteral(" [Minute]");
-    window_.ModifAutomatique();
+    window_.Menus().ModifAutomatique();
     window_.Timer1->SetEnabled(true);
 }
 

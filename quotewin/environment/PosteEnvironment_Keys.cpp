@@ -70,7 +70,7 @@ void PosteEnvironment::KeyDownEnvironment(int& keyCode, int shift) {
         window_.GiveFocusTOActiveControl();
         return;
     }
-    EC_Clear();
+    Commands().EC_Clear();
     // The clear has emptied what may be emptied: the control's own Delete would refuse the locked
     // cells with a message of its own.
     keyCode = 0;

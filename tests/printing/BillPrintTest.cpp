@@ -78,7 +78,7 @@ TEST_F(BillPrintTest, EachViewListsItsPrintoutsAndTheOthersBeepAndClose) {
         closed = !d.isVisible();
         EXPECT_EQ(d.ChosenFile, QStringLiteral("CANCEL"));
     });
-    w_->PrintSheet();
+    w_->Menus().PrintSheet();
     EXPECT_TRUE(closed);
     ASSERT_EQ(ui::TestScript::Log().size(), 2u) << testsupport::ScriptLog();
     EXPECT_EQ(ui::TestScript::Log()[1].kind, ui::DialogKind::Beep);

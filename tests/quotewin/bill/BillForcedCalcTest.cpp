@@ -296,7 +296,7 @@ TEST_F(CalcCommandTest, TheIterationLimitsAreCheckedThenApplied) {
         d.Text2->SetText(QStringLiteral("0,005"));
         d.Command1->Press();
     });
-    w_->Environment().DefineIterations();
+    w_->Environment().Commands().DefineIterations();
     EXPECT_EQ(DialogText1, QStringLiteral("OK"));
     EXPECT_TRUE(environment.Iteration());
     EXPECT_EQ(environment.MaxIterations(), 250);
@@ -308,11 +308,11 @@ TEST_F(CalcCommandTest, TheIterationLimitsAreCheckedThenApplied) {
         d.Command1->Press();
     });
     ui::TestScript::Answer(ui::vbOK);
-    w_->Environment().DefineIterations();
+    w_->Environment().Commands().DefineIterations();
     EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Valeurs hors limites !")});
     EXPECT_EQ(environment.MaxIterations(), 250);
     ui::TestScript::AnswerFormAs<Iterate>([&](Iterate& d) { d.Command2->Press(); });
-    w_->Environment().DefineIterations();
+    w_->Environment().Commands().DefineIterations();
     EXPECT_TRUE(DialogText1.isEmpty());
 }
 

@@ -78,7 +78,7 @@ TEST_F(PosteMenusTest, EditMenuViewItemsSwitchTheView) {
     const std::pair<int, const char*> steps[] = {{1, "B"}, {2, "M"}, {3, "E"}, {0, "A"}, {0, "A"}};
     for (const auto& [item, view] : steps) {
         const size_t mark = w_->CommandJournal().size();
-        w_->PopUpEditItem_Click(item);
+        w_->Menus().PopUpEditItem_Click(item);
         EXPECT_EQ(w_->TheWhereAmIStringValue, QString::fromLatin1(view)) << item;
         ASSERT_FALSE(JournalSince(mark).isEmpty()) << item;
         EXPECT_EQ(JournalSince(mark).last(), QStringLiteral("GiveFocusTOActiveControl()")) << item;
@@ -122,7 +122,7 @@ TEST_F(PosteMenusTest, EditMenuBillItemsRunTheirCommands) {
         if (c.item == 12 || c.item == 13)
             ui::TestScript::Answer(ui::vbOK);
         const size_t mark = w_->CommandJournal().size();
-        w_->PopUpEditItem_Click(c.item);
+        w_->Menus().PopUpEditItem_Click(c.item);
         QStringList expected;
         if (c.call)
             expected << QString::fromLatin1(c.call);
@@ -187,7 +187,7 @@ TEST_F(PosteMenusWrongFirstTask, GroupBaseIsRefusedWhileTheFirstTaskIsWrong) {
     w_->State().WPRCloneRecordset->SetIndex(QStringLiteral("MasterIndex"));
     w_->GlobalPVIsWrong = false;
     ui::TestScript::Answer(ui::vbOK);
-    w_->MnuToolsItem_Click(4);
+    w_->Menus().MnuToolsItem_Click(4);
     ExpectRefused(*w_);
 }
 
@@ -406,10 +406,10 @@ TEST_F(PosteMenusTest, HelpMenusPassTheirItemToTheProgramsHelp) {
         about = true;
         form.close();
     });
-    w_->MMnuHelpItem_Click(3);
+    w_->Menus().MMnuHelpItem_Click(3);
     EXPECT_TRUE(about);
-    w_->MnuHelpItem_Click(2);
-    w_->MnuScreenItem_Click(1);
+    w_->Menus().MnuHelpItem_Click(2);
+    w_->Menus().MnuScreenItem_Click(1);
     EXPECT_EQ(ui::TestScript::Log().size(), 1u) << testsupport::ScriptLog();
 }
 

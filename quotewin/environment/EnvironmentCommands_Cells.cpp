@@ -1,7 +1,7 @@
 // The cell commands of view E (copy, cut, paste, clear, sort, insert, delete, cell protection,
 // paste a name) and the one verdict they all ask first: which sheets and cells the program
 // maintains, and which rate sheets are locked for the quotation.
-#include "quotewin/environment/PosteEnvironment.h"
+#include "quotewin/environment/EnvironmentCommands.h"
 
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -15,6 +15,7 @@
 #include "quotewin/Log.h"
 #include "quotewin/environment/EnvironCellMap.h"
 #include "quotewin/environment/EnvironGuards.h"
+#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 
 #include <QScopeGuard>
@@ -41,8 +42,8 @@ sheet::Range Ordered(const sheet::Range& r) {
 }
 
 // Shows a refusal; true when the command must stop.
-bool Refused(const PosteEnvironment::CommandVerdict& verdict) {
-    using Verdict = PosteEnvironment::CommandVerdict;
+bool Refused(const EnvironmentCommands::CommandVerdict& verdict) {
+    using Verdict = EnvironmentCommands::CommandVerdict;
     if (verdict.kind == Verdict::Refused)
         ui::MsgBox(verdict.text, verdict.icon, verdict.title);
     else if (verdict.kind == Verdict::Beep)
@@ -112,7 +113,11 @@ void RestoreAutomaticCoefficient(sheet::Workbook& book, int sheetIndex, int row,
 
 } // namespace
 
-QString PosteEnvironment::RateLockText(int sheetNumber, const RateLocks& locks) {
+PosteEnvironment& EnvironmentCommands::Env() {
+    return window_.Environment();
+}
+
+QString EnvironmentCommands::RateLockText(int sheetNumber, const RateLocks& locks) {
     if (sheetNumber == LabourSheet && locks.labour)
         return T("L'accès aux types de main d'oeuvre a été verrouillé sur ce devis !");
     if (sheetNumber == SupplySheet && locks.supply)
@@ -122,11 +127,11 @@ QString PosteEnvironment::RateLockText(int sheetNumber, const RateLocks& locks) 
     return {};
 }
 
-PosteEnvironment::RateLocks PosteEnvironment::Locks() const {
+EnvironmentCommands::RateLocks EnvironmentCommands::Locks() const {
     return {window_.WFKindIsLocked, window_.SPKindIsLocked, window_.CurrencyIsLocked};
 }
 
-PosteEnvironment::CommandVerdict PosteEnvironment::CellCommandVerdict(int s, const sheet::Range& sel,
+EnvironmentCommands::CommandVerdict EnvironmentCommands::CellCommandVerdict(int s, const sheet::Range& sel,
                                                                       int activeCol, int mode,
                                                                       CellCommand command,
                                                                       const RateLocks& locks) {
@@ -193,47 +198,35 @@ PosteEnvironment::CommandVerdict PosteEnvironment::CellCommandVerdict(int s, con
     }
 }
 
-ui::SheetControl& PosteEnvironment::Control() {
-    return *qobject_cast<ui::SheetControl*>(window_.F1Book1(1));
-}
-
-void PosteEnvironment::MarkEnvironChanged(bool refresh) {
-    window_.SetNeedToSave();
-    if (refresh)
-        window_.SetNeedEnvirRefresh(true);
-    state_.UnloadIsOver = false;
-    state_.RecordEnvironSheet = true;
-}
-
 namespace {
 
 // The verdict of a command on the environment's active sheet and selection.
-PosteEnvironment::CommandVerdict VerdictOn(const sheet::Workbook& book, int mode,
-                                           PosteEnvironment::CellCommand command,
-                                           const PosteEnvironment::RateLocks& locks) {
+EnvironmentCommands::CommandVerdict VerdictOn(const sheet::Workbook& book, int mode,
+                                           EnvironmentCommands::CellCommand command,
+                                           const EnvironmentCommands::RateLocks& locks) {
     const sheet::Range sel = book.Selection().empty() ? sheet::Range::Cell(book.Row(), book.Col())
                                                       : Ordered(book.Selection().front());
-    return PosteEnvironment::CellCommandVerdict(book.Sheet(), sel, book.Col(), mode, command, locks);
+    return EnvironmentCommands::CellCommandVerdict(book.Sheet(), sel, book.Col(), mode, command, locks);
 }
 
 } // namespace
 
-void PosteEnvironment::EC_Copy() {
+void EnvironmentCommands::EC_Copy() {
     // A copy changes nothing: the quotation is not marked modified.
-    Control().EditCopy();
+    Env().Control().EditCopy();
 }
 
-void PosteEnvironment::EC_Cut() {
-    sheet::Workbook& book = Book();
+void EnvironmentCommands::EC_Cut() {
+    sheet::Workbook& book = Env().Book();
     if (Refused(VerdictOn(book, window_.PVMode, CellCommand::Cut, Locks()))) {
         window_.EGiveFocusToGrid();
         return;
     }
-    MarkEnvironChanged(false);
+    Env().MarkEnvironChanged(false);
     const int active = book.Sheet();
     const sheet::Range selection = Ordered(book.Selection().front());
     try {
-        Control().EditCut();
+        Env().Control().EditCut();
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "environment: the selection was not cut:" << e.what();
         Warn(T("Vous ne pouvez couper les données") + QStringLiteral("\r") + T("de cellules verrouillées."));
@@ -246,14 +239,14 @@ void PosteEnvironment::EC_Cut() {
     });
 }
 
-void PosteEnvironment::EC_Paste() {
-    sheet::Workbook& book = Book();
+void EnvironmentCommands::EC_Paste() {
+    sheet::Workbook& book = Env().Book();
     const CommandVerdict verdict = VerdictOn(book, window_.PVMode, CellCommand::Paste, Locks());
     if (Refused(verdict)) {
         window_.EGiveFocusToGrid();
         return;
     }
-    MarkEnvironChanged(false);
+    Env().MarkEnvironChanged(false);
     const int active = book.Sheet();
     // On the kind sheets of the modes with coefficients only formulas and values are pasted: a
     // format or a whole cell would carry another row's protection and colours.
@@ -296,9 +289,9 @@ void PosteEnvironment::EC_Paste() {
         // The engine's clipboard keeps the references to the workbook's own sheets: the paste
         // writes the pasted cells and nothing else.
         if (general)
-            Control().EditPaste();
+            Env().Control().EditPaste();
         else
-            Control().EditPasteSpecial(chosen->kind);
+            Env().Control().EditPasteSpecial(chosen->kind);
         book.FormatRange(active, Ordered(book.Selection().front()),
                          [](sheet::CellFormat& f) { f.locked = false; });
     } catch (const basic::Error& e) {
@@ -308,13 +301,13 @@ void PosteEnvironment::EC_Paste() {
     }
 }
 
-void PosteEnvironment::EC_Clear() {
-    sheet::Workbook& book = Book();
+void EnvironmentCommands::EC_Clear() {
+    sheet::Workbook& book = Env().Book();
     if (Refused(VerdictOn(book, window_.PVMode, CellCommand::Clear, Locks()))) {
         window_.EGiveFocusToGrid();
         return;
     }
-    MarkEnvironChanged(false);
+    Env().MarkEnvironChanged(false);
     // Drawing objects selected instead of cells: they are what the user clears.
     if (book.SelectedObjectCount() > 0) {
         EnvironGuards::ProtectionOff unprotected(book, true);
@@ -357,11 +350,11 @@ void PosteEnvironment::EC_Clear() {
         window_.EGiveFocusToGrid();
 }
 
-void PosteEnvironment::EC_Sort(int16_t ascending) {
-    sheet::Workbook& book = Book();
+void EnvironmentCommands::EC_Sort(int16_t ascending) {
+    sheet::Workbook& book = Env().Book();
     if (Refused(VerdictOn(book, window_.PVMode, CellCommand::Sort, Locks())))
         return;
-    MarkEnvironChanged(false);
+    Env().MarkEnvironChanged(false);
     const int active = book.Sheet();
     const sheet::Range selection = Ordered(book.Selection().front());
     const int row = book.Row(), col = book.Col();
@@ -389,22 +382,22 @@ void PosteEnvironment::EC_Sort(int16_t ascending) {
     }
 }
 
-void PosteEnvironment::ECopyMnu_Click() {
+void EnvironmentCommands::ECopyMnu_Click() {
     state_.Journal(QStringLiteral("ECopyMnu_Click()"));
     EC_Copy();
 }
 
-void PosteEnvironment::ECutMnu_Click() {
+void EnvironmentCommands::ECutMnu_Click() {
     state_.Journal(QStringLiteral("ECutMnu_Click()"));
     EC_Cut();
 }
 
-void PosteEnvironment::EPasteMnu_Click() {
+void EnvironmentCommands::EPasteMnu_Click() {
     state_.Journal(QStringLiteral("EPasteMnu_Click()"));
     EC_Paste();
 }
 
-void PosteEnvironment::EDeleteMnu_Click() {
+void EnvironmentCommands::EDeleteMnu_Click() {
     state_.Journal(QStringLiteral("EDeleteMnu_Click()"));
     EC_Clear();
 }
@@ -429,9 +422,9 @@ Move MoveFor(const sheet::Range& selection, int maxRows, int maxCols) {
 
 } // namespace
 
-void PosteEnvironment::InsertOrDeleteCells(bool insert) {
-    sheet::Workbook& book = Book();
-    MarkEnvironChanged(false);
+void EnvironmentCommands::InsertOrDeleteCells(bool insert) {
+    sheet::Workbook& book = Env().Book();
+    Env().MarkEnvironChanged(false);
     const int active = book.Sheet();
     const CommandVerdict verdict =
         VerdictOn(book, window_.PVMode, insert ? CellCommand::Insert : CellCommand::Delete, Locks());
@@ -488,32 +481,32 @@ void PosteEnvironment::InsertOrDeleteCells(bool insert) {
         window_.EGiveFocusToGrid();
 }
 
-void PosteEnvironment::EInsertMnu_Click() {
+void EnvironmentCommands::EInsertMnu_Click() {
     state_.Journal(QStringLiteral("EInsertMnu_Click()"));
     InsertOrDeleteCells(true);
 }
 
-void PosteEnvironment::EKillMnu_Click() {
+void EnvironmentCommands::EKillMnu_Click() {
     state_.Journal(QStringLiteral("EKillMnu_Click()"));
     InsertOrDeleteCells(false);
 }
 
-void PosteEnvironment::EProtectMnu_Click() {
+void EnvironmentCommands::EProtectMnu_Click() {
     state_.Journal(QStringLiteral("EProtectMnu_Click()"));
-    MarkEnvironChanged(true);
-    sheet::Workbook& book = Book();
+    Env().MarkEnvironChanged(true);
+    sheet::Workbook& book = Env().Book();
     if (Refused(VerdictOn(book, window_.PVMode, CellCommand::Protect, Locks()))) {
         window_.EGiveFocusToGrid();
         return;
     }
     EnvironGuards::ProtectionOff unprotected(book);
-    Control().ProtectionDialog();
+    Env().Control().ProtectionDialog();
 }
 
-void PosteEnvironment::EpasteNameMnu_Click() {
+void EnvironmentCommands::EpasteNameMnu_Click() {
     state_.Journal(QStringLiteral("EpasteNameMnu_Click()"));
-    MarkEnvironChanged(true);
-    sheet::Workbook& book = Book();
+    Env().MarkEnvironChanged(true);
+    sheet::Workbook& book = Env().Book();
     if (!Refused(VerdictOn(book, window_.PVMode, CellCommand::PasteName, Locks()))) {
         if (book.Protected() && book.LockedSRC(0, book.Row(), book.Col()))
             Warn(T("Cellule protégée en écriture !"));

@@ -2,6 +2,8 @@
 // automatic modifications, the base converter, the reindex and the parameters of another
 // quotation. Each brings the window up to date after its dialog, and leaves the windows and the
 // build-up sheet enabled on every way out.
+#include "quotewin/shell/PosteMenus.h"
+
 #include "quotewin/shell/Poste.h"
 
 #include "bases/files/ForMainOnly_BaseConverter.h"
@@ -92,12 +94,12 @@ private:
 
 } // namespace
 
-void Poste::MnuDataItem_Click(int index) {
+void PosteMenus::MnuDataItem_Click(int index) {
     state_.Journal(QStringLiteral("MnuDataItem_Click(%1)").arg(index));
     Data(index);
 }
 
-void Poste::Data(int index) {
+void PosteMenus::Data(int index) {
     switch (index) {
     case 1: {
         const QString choices = ChoicesFile();
@@ -106,12 +108,12 @@ void Poste::Data(int index) {
         // left behind (a crash) confirms nothing.
         if (!DeleteOrTell(choices))
             return;
-        ShowDialog(DataMenuDialogs::Transfer, *this, "Transfer");
+        ShowDialog(DataMenuDialogs::Transfer, window_, "Transfer");
         if (!fs::FileExists(choices))
             return;
         const auto removeChoices = qScopeGuard([&] { ForMainOnly::DeleteFileIfExists(choices); });
-        SetNeedToSave();
-        SetNeedEnvirRefresh(true);
+        window_.SetNeedToSave();
+        window_.SetNeedEnvirRefresh(true);
         ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {}, false);
         DialogText6 = Localize::KeepLiteral(QStringLiteral("CALCALLTASKS"));
         DialogText8 = ForMainOnly::Slot(CurrentQuotationSlot).CurrentTaskKeys;
@@ -129,7 +131,7 @@ void Poste::Data(int index) {
             try {
                 const QStringList lines = fs::ReadTextLines(errors);
                 if (DataMenuDialogs::AppendToModifAutoReport)
-                    DataMenuDialogs::AppendToModifAutoReport(*this, lines);
+                    DataMenuDialogs::AppendToModifAutoReport(window_, lines);
                 else
                     state_.Journal(QStringLiteral("AppendToModifAutoReport(%1)").arg(lines.size()));
             } catch (const basic::Error& e) {
@@ -142,7 +144,7 @@ void Poste::Data(int index) {
             ui::DoEvents();
         }
         if (fs::FileExists(errors))
-            ShowDialog(DataMenuDialogs::UDTErrors, *this, "UDTErrors");
+            ShowDialog(DataMenuDialogs::UDTErrors, window_, "UDTErrors");
         ForMainOnly::MarkAllForRecalc();
         break;
     }
@@ -151,95 +153,97 @@ void Poste::Data(int index) {
         DialogNumber2 = 0;
         DialogNumber8 = 0;
         DialogNumber9 = -1;
-        ShowDialog(DataMenuDialogs::ModifAuto, *this, "ModifAuto");
+        ShowDialog(DataMenuDialogs::ModifAuto, window_, "ModifAuto");
         break;
     case 4:
         ForMainOnly::RunBaseConverter();
         break;
     case 20:
-        ReindexCurrentFile(true);
-        LogFailureOf("reindex: the tree's position", [&] { tree_->ResetTreePosition(true, false); });
+        window_.ReindexCurrentFile(true);
+        LogFailureOf("reindex: the tree's position", [&] { window_.Tree().ResetTreePosition(true, false); });
         break;
     default:
         break;
     }
 }
 
-void Poste::ModifAutomatique() {
+void PosteMenus::ModifAutomatique() {
     state_.Journal(QStringLiteral("ModifAutomatique()"));
     DialogNumber8 = -1;
     DialogNumber9 = 0;
     DialogNumber2 = 0;
     DialogNumber3 = 0;
     ModifAutoApplied = false;
-    ShowDialog(DataMenuDialogs::ModifAuto, *this, "ModifAuto");
+    ShowDialog(DataMenuDialogs::ModifAuto, window_, "ModifAuto");
     ui::DoEvents();
     if (!ModifAutoApplied)
         return;
-    const bool nomenclature = TheWhereAmIStringValue == QLatin1String("N");
+    const bool nomenclature = window_.TheWhereAmIStringValue == QLatin1String("N");
     if (!nomenclature && state_.ThereAreRowInColsShown) {
         LogFailureOf("automatic modifications: the rows shown in columns", [&] {
-            buildUp_->DefineIfRowsShouldBeShown(false);
-            const sheet::SheetView view = buildUp_->Book().View();
-            ForMainOnly::ReloadMinuteGrid(*this, view.activeRow, view.activeCol, false, 0, 0, QString(),
+            window_.BuildUp().DefineIfRowsShouldBeShown(false);
+            const sheet::SheetView view = window_.BuildUp().Book().View();
+            ForMainOnly::ReloadMinuteGrid(window_, view.activeRow, view.activeCol, false, 0, 0, QString(),
                                           view.topRow);
         });
     }
     {
-        BuildUpSheetOff sheetOff(*this);
+        BuildUpSheetOff sheetOff(window_);
         ui::BusyCursor hourglass;
         ForMainOnly::MarkAllForRecalc();
-        NeedEnvirRefresh = true;
-        SetNeedEnvirRefresh(true);
+        window_.NeedEnvirRefresh = true;
+        window_.SetNeedEnvirRefresh(true);
     }
     if (!nomenclature) {
-        GiveFocusTOActiveControl();
+        window_.GiveFocusTOActiveControl();
         return;
     }
     // The nomenclature is drawn again from the modified lines, once the running build stops.
     state_.ExitPaging = true;
     ui::DoEvents();
-    Timer11->SetEnabled(true);
+    window_.Timer11->SetEnabled(true);
 }
 
-void Poste::ReplaceMyReference() {
+void PosteMenus::ReplaceMyReference() {
     state_.Journal(QStringLiteral("ReplaceMyReference()"));
 }
 
-void Poste::MMnuVentilItem_Click(int index) {
+void PosteMenus::MMnuVentilItem_Click(int index) {
     state_.Journal(QStringLiteral("MMnuVentilItem_Click(%1)").arg(index));
-    auto* grid = qobject_cast<ui::SheetControl*>(F1Book1(2));
+    auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2));
     if (grid && grid->EditInProgress())
         LogFailureOf("parameters: the cell's edit", [&] { grid->CancelCellEdit(); });
     {
         ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning}, false);
-        BuildUpSheetOff sheetOff(*this);
+        BuildUpSheetOff sheetOff(window_);
         if (index == 8) {
-            ShowDialog(DataMenuDialogs::LoadParam, *this, "LoadParam");
+            ShowDialog(DataMenuDialogs::LoadParam, window_, "LoadParam");
             int16_t shouldReindex = 0;
-            bill_->TaxLines().CheckTVAAndEuro(shouldReindex);
+            window_.Bill().TaxLines().CheckTVAAndEuro(shouldReindex);
             if (shouldReindex != 0)
-                ReindexCurrentFile(true);
-            Form_Resize();
-            NeedEnvirRefresh = true;
-            SetNeedEnvirRefresh(true);
+                window_.ReindexCurrentFile(true);
+            window_.Form_Resize();
+            window_.NeedEnvirRefresh = true;
+            window_.SetNeedEnvirRefresh(true);
             // The text search of the build-up sheets keeps nothing between two searches: there is
             // no search to end here.
-            LogFailureOf("parameters: the coefficients", [&] { environment_->SetCoeffsAreAutoSet(); });
+            LogFailureOf("parameters: the coefficients",
+                         [&] { window_.Environment().SetCoeffsAreAutoSet(); });
             if (MainMenuLink* menus = MainMenus())
                 LogFailureOf("parameters: the tools", [&] { menus->UpdateMenusForContext(false); });
-            if (TheWhereAmIStringValue == QLatin1String("M")) {
-                buildUp_->MinuteRecalcTask();
-                Timer1->SetEnabled(true);
-                GiveFocusTOActiveControl();
+            if (window_.TheWhereAmIStringValue == QLatin1String("M")) {
+                window_.BuildUp().MinuteRecalcTask();
+                window_.Timer1->SetEnabled(true);
+                window_.GiveFocusTOActiveControl();
             }
-            LogFailureOf("parameters: the build-up sheet's repaint", [&] { buildUp_->Book().SetRepaint(true); });
+            LogFailureOf("parameters: the build-up sheet's repaint",
+                         [&] { window_.BuildUp().Book().SetRepaint(true); });
         }
     }
-    GiveFocusTOActiveControl();
+    window_.GiveFocusTOActiveControl();
 }
 
-void Poste::MnuVentilItem_Click(int index) {
+void PosteMenus::MnuVentilItem_Click(int index) {
     state_.Journal(QStringLiteral("MnuVentilItem_Click(%1)").arg(index));
     if (index != 4 && index != 5 && index != 6 && index != 8)
         return;

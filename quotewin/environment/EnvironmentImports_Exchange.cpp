@@ -1,7 +1,7 @@
 // The environment workbook and the spreadsheet application: the export of the trimmed workbook,
 // opened in the application, and the import of a workbook edited there, brought back to the
 // program's sheets, names and formulas.
-#include "quotewin/environment/PosteEnvironment.h"
+#include "quotewin/environment/EnvironmentImports.h"
 
 #include "core/ForMainOnly.h"
 #include "core/Globals.h"
@@ -23,6 +23,7 @@
 #include "quotewin/environment/EnvironGuards.h"
 #include "quotewin/environment/EnvironTemplate.h"
 #include "quotewin/environment/ForMainOnly_BuildEnvironment.h"
+#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 
 #include <QScopeGuard>
@@ -68,15 +69,15 @@ QWidget* DialogOwner(QWidget& window) {
 
 } // namespace
 
-QString PosteEnvironment::ExportFile() {
+QString EnvironmentImports::ExportFile() {
     return TempFolder + L("XLHeadSh.xlsx");
 }
 
-QString PosteEnvironment::ImportSafetyCopy() {
+QString EnvironmentImports::ImportSafetyCopy() {
     return TempFolder + L("ZXXPTXL.TMP");
 }
 
-void PosteEnvironment::XportToExcel() {
+void EnvironmentImports::XportToExcel() {
     state_.Journal(QStringLiteral("XportToExcel()"));
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows);
     const QString file = ExportFile();
@@ -93,7 +94,7 @@ void PosteEnvironment::XportToExcel() {
         return;
     }
 
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = Env().Book();
     {
         // The tabs of the sheets show in the application; the environment view hides them again.
         struct Tabs {
@@ -115,7 +116,7 @@ void PosteEnvironment::XportToExcel() {
                 const sheet::SheetView view = book.View();
                 const bool painting = book.RepaintOn();
                 book.SetRepaint(false);
-                window_.RemoveBottomLinesRightCols(1);
+                window_.Menus().RemoveBottomLinesRightCols(1);
                 book.SetSheet(active);
                 if (!view.selection.empty()) {
                     const sheet::Range& r = view.selection.front();
@@ -146,7 +147,7 @@ void PosteEnvironment::XportToExcel() {
     ui::DoEvents();
 }
 
-void PosteEnvironment::ImportFromExcel() {
+void EnvironmentImports::ImportFromExcel() {
     state_.Journal(QStringLiteral("ImportFromExcel()"));
     ui::MsgBox(T("CETTE FONTION EST RESERVEE A DES UTILISAEURS AVERTIS") + LineBreaks +
                    T("Il est impératif que les documents Ms Excel importés respectent précisément le format de "
@@ -159,7 +160,7 @@ void PosteEnvironment::ImportFromExcel() {
                      "'Champs utilisateurs' et 'Monnaies' et ne renommez surtout aucun onglet !"),
                ui::vbOKOnly | ui::vbInformation,
                T("TRES IMPORTANT : ATTENTION A LA CONFORMITE DU DOCUMENT IMPORTE"));
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = Env().Book();
     // After the flag and the painting: the selection's tools and the focus, on every way out.
     const auto focusBack = qScopeGuard([this] {
         try {
@@ -169,7 +170,7 @@ void PosteEnvironment::ImportFromExcel() {
             qCDebug(lcQuotewin) << "environment import: the focus was not given back:" << e.what();
         }
     });
-    const EnvironGuards::ImportRunning running(book, EnvironImportRunning);
+    const EnvironGuards::ImportRunning running(book, Env().EnvironImportRunning);
 
     ui::CommonDialog dialog(DialogOwner(window_));
     dialog.DefaultExt = L("XLSX");
@@ -192,9 +193,9 @@ void PosteEnvironment::ImportFromExcel() {
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows);
     book.SetRepaint(false);
     YPortMyFile = chosen;
-    window_.RemoveBottomLinesRightCols(1);
+    window_.Menus().RemoveBottomLinesRightCols(1);
     const QString safety = ImportSafetyCopy();
-    const RateLocks locks = Locks();
+    const EnvironmentCommands::RateLocks locks = Env().Commands().Locks();
     try {
         book.Write(safety, sheet::FileType::Workbook);
     } catch (const std::exception& e) {
@@ -226,7 +227,7 @@ void PosteEnvironment::ImportFromExcel() {
         sheet::Workbook previous;
         previous.Read(safety);
         for (int s : kRateSheets)
-            if (const QString lockText = RateLockText(s, locks); !lockText.isEmpty()) {
+            if (const QString lockText = EnvironmentCommands::RateLockText(s, locks); !lockText.isEmpty()) {
                 read.CopySheetFrom(previous, s, s);
                 read.SetSheetName(s, previous.SheetName(s));
                 keptSheets << previous.SheetName(s);
@@ -234,14 +235,14 @@ void PosteEnvironment::ImportFromExcel() {
         book.RestoreFrom(read);
         for (int s : {2, 3, 4, 5, 1})
             book.SetSheet(s);
-        AssignSheetNamesIn();
-        BuildCustomColumnsSheet();
-        NameFreeEnvironSheets();
+        Env().AssignSheetNamesIn();
+        Env().BuildCustomColumnsSheet();
+        Env().NameFreeEnvironSheets();
         if (ui::ToolRegistry* tools = Poste::MainTools())
             if (ui::Tool* mode = tools->Find(L("ID_Mode")))
                 mode->SetListIndex(0);
         window_.PVMode = 0;
-        ApplyEnvironMode();
+        Env().ApplyEnvironMode();
         book.SetSheet(Tmpl::SummarySheet);
         book.SetSelection(1, 1, 11, 8);
         book.SetProtection(true, false);
@@ -251,7 +252,7 @@ void PosteEnvironment::ImportFromExcel() {
         book.SetProtection(true, false);
         book.SetShowTabs(false);
         window_.SetSI(1);
-        ShouldTranslateVariables();
+        Env().ShouldTranslateVariables();
         ForMainOnly::BuildEnvironmentSheet(T("Application des attributs à l'environnement..."));
         imported = true;
     } catch (const std::exception& e) {
@@ -261,9 +262,9 @@ void PosteEnvironment::ImportFromExcel() {
                    ui::vbCritical, QString());
         try {
             book.Read(safety);
-            AssignSheetNamesIn();
-            BuildCustomColumnsSheet();
-            NameFreeEnvironSheets();
+            Env().AssignSheetNamesIn();
+            Env().BuildCustomColumnsSheet();
+            Env().NameFreeEnvironSheets();
             book.SetSheet(Tmpl::SummarySheet);
             book.SetProtection(true, false);
             book.SetShowTabs(false);
@@ -283,7 +284,7 @@ void PosteEnvironment::ImportFromExcel() {
     if (grid)
         grid->setVisible(true);
     if (imported) {
-        MarkEnvironChanged(true);
+        Env().MarkEnvironChanged(true);
         if (!keptSheets.isEmpty())
             ui::MsgBox(T("Les feuilles suivantes sont verrouillées sur ce devis : elles n'ont pas été importées et "
                          "restent telles qu'elles étaient.") +

@@ -1,5 +1,7 @@
 // The window's own menus (the numbered edit commands, the tools menu, the options, the help),
 // the format bar that follows the active cell, and the troubleshooting switch of the splitter.
+#include "quotewin/shell/PosteMenus.h"
+
 #include "quotewin/shell/Poste.h"
 
 #include "core/ForMainOnly.h"
@@ -59,48 +61,48 @@ bool TrueValue(const QVariant& v) {
 
 } // namespace
 
-QString Poste::PopUpEditView(int index) {
+QString PosteMenus::PopUpEditView(int index) {
     static const char* const views[] = {"A", "B", "M", "E"};
     return index >= 0 && index < 4 ? QString::fromLatin1(views[index]) : QString();
 }
 
-void Poste::PopUpEditItem_Click(int index) {
+void PosteMenus::PopUpEditItem_Click(int index) {
     switch (index) {
     case 0:
     case 1:
     case 2:
     case 3:
-        MenuStrip(PopUpEditView(index));
+        window_.MenuStrip(PopUpEditView(index));
         break;
     case 7:
-        bill_->CellCommands().CutMnu_Click();
+        window_.Bill().CellCommands().CutMnu_Click();
         break;
     case 8:
-        bill_->CellCommands().CopyMnu_Click();
+        window_.Bill().CellCommands().CopyMnu_Click();
         break;
     case 9:
-        bill_->CellCommands().PasteMnu_Click();
+        window_.Bill().CellCommands().PasteMnu_Click();
         break;
     case 10:
-        bill_->CellCommands().DeleteMnu_Click();
+        window_.Bill().CellCommands().DeleteMnu_Click();
         break;
     case 12:
-        bill_->CellCommands().InsertMnu_Click();
+        window_.Bill().CellCommands().InsertMnu_Click();
         break;
     case 13:
-        bill_->CellCommands().KillMnu_Click();
+        window_.Bill().CellCommands().KillMnu_Click();
         break;
     case 15:
-        bill_->FormatCommands().FontMnu_Click();
+        window_.Bill().FormatCommands().FontMnu_Click();
         break;
     case 16:
-        bill_->FormatCommands().AlignMnu_Click();
+        window_.Bill().FormatCommands().AlignMnu_Click();
         break;
     case 17:
-        bill_->FormatCommands().ColumnWidth();
+        window_.Bill().FormatCommands().ColumnWidth();
         break;
     case 18:
-        bill_->FormatCommands().RowHeightMnu_Click();
+        window_.Bill().FormatCommands().RowHeightMnu_Click();
         break;
     case 19:
         // The tax and euro lines come with the bill's own editing.
@@ -109,10 +111,10 @@ void Poste::PopUpEditItem_Click(int index) {
     default:
         break;
     }
-    GiveFocusTOActiveControl();
+    window_.GiveFocusTOActiveControl();
 }
 
-void Poste::MnuToolsItem_Click(int index) {
+void PosteMenus::MnuToolsItem_Click(int index) {
     switch (index) {
     case 1:
         ForMainOnly::ShowManagementForm();
@@ -121,15 +123,15 @@ void Poste::MnuToolsItem_Click(int index) {
         ForMainOnly::DeleteManagementData();
         break;
     case 3: {
-        BPUControl dialog(*this, this);
-        ui::ShowModal(dialog, *this);
+        BPUControl dialog(window_, &window_);
+        ui::ShowModal(dialog, window_);
         break;
     }
     case 4: {
         ui::SetBusyCursor(true);
         // The first task in screen order says whether its prices were computed; the task cursor
         // keeps the index it was on.
-        bool wrong = GlobalPVIsWrong;
+        bool wrong = window_.GlobalPVIsWrong;
         const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
         QString index;
         if (tasks) {
@@ -161,38 +163,46 @@ void Poste::MnuToolsItem_Click(int index) {
     }
 }
 
-void Poste::OptionMenu() {
-    if (ui::SheetControl* grid = EditedGrid(*this))
+void PosteMenus::OptionMenu() {
+    if (ui::SheetControl* grid = EditedGrid(window_))
         grid->CancelCellEdit();
     {
         ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows);
-        OptionForm form(this);
-        ui::ShowModal(form, *this);
+        OptionForm form(&window_);
+        ui::ShowModal(form, window_);
         if (state_.BillBook->Sheet() == 1 && ForMainOnly::ShowShareAndSimColumns)
             ForMainOnly::ShowShareAndSimColumns();
     }
     try {
-        Form_Resize();
+        window_.Form_Resize();
     } catch (const std::exception& e) {
         qCDebug(lcQuotewin) << "options: the window was not laid out again:" << e.what();
     }
-    GiveFocusTOActiveControl();
+    window_.GiveFocusTOActiveControl();
+}
+
+void PosteMenus::ClearAllData() {
+    state_.Journal(QStringLiteral("ClearAllData()"));
+    if (window_.TheWhereAmIStringValue == QLatin1String("B"))
+        window_.Bill().CellCommands().ClearAllData();
+    else if (window_.TheWhereAmIStringValue == QLatin1String("E") && state_.EnvironBook)
+        BillCellCommands::ClearAllOfSelection(*state_.EnvironBook);
 }
 
 // --- The help and screen menus
 
-void Poste::MnuHelpItem_Click(int index) {
+void PosteMenus::MnuHelpItem_Click(int index) {
     MainHelpItem(index);
 }
 
-void Poste::MMnuHelpItem_Click(int index) {
-    if (ui::SheetControl* grid = Grid(*this, 2))
+void PosteMenus::MMnuHelpItem_Click(int index) {
+    if (ui::SheetControl* grid = Grid(window_, 2))
         grid->CancelCellEdit();
     MainHelpItem(index);
 }
 
-void Poste::MnuScreenItem_Click(int index) {
+void PosteMenus::MnuScreenItem_Click(int index) {
     ScreenMenu(index);
 }
 
-void Poste::ScreenMenu(int /*index*/) {}
+void PosteMenus::ScreenMenu(int /*index*/) {}

@@ -1,5 +1,7 @@
 // The print dialog over the window, and the trimming of its workbooks before they are stored or
 // exported.
+#include "quotewin/shell/PosteMenus.h"
+
 #include "quotewin/shell/Poste.h"
 
 #include "core/Globals.h"
@@ -28,7 +30,7 @@ void TrimSheet(sheet::Workbook& book, int s, bool spareColumns) {
 
 } // namespace
 
-void Poste::PrintSheet() {
+void PosteMenus::PrintSheet() {
     // The dialog's printouts walk the task table: the window's cursor comes back where it was.
     QString bookmark;
     QString index;
@@ -53,11 +55,11 @@ void Poste::PrintSheet() {
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "print: the task cursor was not put back:" << e.what();
     }
-    GiveFocusTOActiveControl();
+    window_.GiveFocusTOActiveControl();
     DialogNumber8 = 0;
 }
 
-void Poste::RemoveBottomLinesRightCols(int16_t BookPassed) {
+void PosteMenus::RemoveBottomLinesRightCols(int16_t BookPassed) {
     if (BookPassed < 0 || BookPassed > 2)
         return;
     sheet::Workbook* book = BookPassed == 0   ? state_.BillBook

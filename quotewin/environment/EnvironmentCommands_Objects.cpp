@@ -1,6 +1,6 @@
 // What the user places on the environment's sheets besides cells: charts, check boxes and
 // drop-down lists, and the text and fill colours of cells and objects.
-#include "quotewin/environment/PosteEnvironment.h"
+#include "quotewin/environment/EnvironmentCommands.h"
 
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
@@ -9,6 +9,7 @@
 #include "platform/ui/sheetcontrol/objects/ObjectCommands.h"
 #include "quotewin/Log.h"
 #include "quotewin/environment/EnvironGuards.h"
+#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 
 namespace {
@@ -19,9 +20,9 @@ QString T(const char* text) {
 
 } // namespace
 
-void PosteEnvironment::InsertANewChart(int32_t PassedParm) {
+void EnvironmentCommands::InsertANewChart(int32_t PassedParm) {
     state_.Journal(QStringLiteral("InsertANewChart(%1)").arg(PassedParm));
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = Env().Book();
     if (PassedParm < 0 || PassedParm > 2 || book.Selection().empty())
         return;
     const sheet::Range sel = book.Selection().front();
@@ -32,7 +33,7 @@ void PosteEnvironment::InsertANewChart(int32_t PassedParm) {
         window_.EGiveFocusToGrid();
         return;
     }
-    MarkEnvironChanged(false);
+    Env().MarkEnvironChanged(false);
     // The object comes selected; the protection stays as it was, so that the cells the program
     // keeps are no more open to typing than before. The commands that need it off (the object's
     // own format, its deletion) switch it off around themselves.
@@ -73,8 +74,8 @@ void PosteEnvironment::InsertANewChart(int32_t PassedParm) {
             ui::vbInformation, T("Edition de la case à cocher"));
 }
 
-void PosteEnvironment::ESetObjectColor(int16_t ThePaletteEntry) {
-    sheet::Workbook& book = Book();
+void EnvironmentCommands::ESetObjectColor(int16_t ThePaletteEntry) {
+    sheet::Workbook& book = Env().Book();
     window_.SetNeedToSave();
     EnvironGuards::PaintingOff painting(book);
     int32_t color = 0;
@@ -109,14 +110,14 @@ void PosteEnvironment::ESetObjectColor(int16_t ThePaletteEntry) {
     book.SetSelection(selection);
 }
 
-void PosteEnvironment::ElblTextColor_Click() {
-    MarkEnvironChanged(true);
+void EnvironmentCommands::ElblTextColor_Click() {
+    Env().MarkEnvironChanged(true);
     ETextOrFillColorFlag = 1;
     ESetObjectColor(ECurrentTextColorIndex);
 }
 
-void PosteEnvironment::ElblFillColor_Click() {
-    MarkEnvironChanged(true);
+void EnvironmentCommands::ElblFillColor_Click() {
+    Env().MarkEnvironChanged(true);
     ETextOrFillColorFlag = 0;
     ESetObjectColor(ECurrentFillColorIndex);
 }

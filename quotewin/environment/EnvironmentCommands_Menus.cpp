@@ -1,7 +1,7 @@
 // The members through which the main window's tools reach view E: the component's format and
 // print dialogs, the iterations, find and replace, and the menus that pass on to other parts of
 // the program.
-#include "quotewin/environment/PosteEnvironment.h"
+#include "quotewin/environment/EnvironmentCommands.h"
 
 #include "bases/articles/PasteName.h"
 #include "core/ForMainOnly_Calculator.h"
@@ -19,6 +19,7 @@
 #include "quotewin/environment/EnvironCellMap.h"
 #include "quotewin/environment/EnvironGuards.h"
 #include "quotewin/environment/GlobalEnvir.h"
+#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/FindDlg.h"
 #include "quotewin/shell/Poste.h"
 
@@ -52,41 +53,41 @@ template <class Dialog> void FormatCommand(PosteEnvironment& env, bool protectio
 
 } // namespace
 
-void PosteEnvironment::EFontMnu_Click() {
-    FormatCommand(*this, true, [](ui::SheetControl& c) { c.FontDialog(); });
+void EnvironmentCommands::EFontMnu_Click() {
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.FontDialog(); });
 }
 
-void PosteEnvironment::EAlignMnu_Click() {
-    FormatCommand(*this, true, [](ui::SheetControl& c) { c.AlignmentDialog(); });
+void EnvironmentCommands::EAlignMnu_Click() {
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.AlignmentDialog(); });
 }
 
-void PosteEnvironment::EBorderMnu_Click() {
-    FormatCommand(*this, true, [](ui::SheetControl& c) { c.BorderDialog(); });
+void EnvironmentCommands::EBorderMnu_Click() {
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.BorderDialog(); });
 }
 
-void PosteEnvironment::EFillMnu_Click() {
-    FormatCommand(*this, true, [](ui::SheetControl& c) { c.PatternDialog(); });
+void EnvironmentCommands::EFillMnu_Click() {
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.PatternDialog(); });
 }
 
-void PosteEnvironment::EFmnNumberMnu_Click() {
-    FormatCommand(*this, true, [](ui::SheetControl& c) { c.NumberFormatDialog(); });
+void EnvironmentCommands::EFmnNumberMnu_Click() {
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.NumberFormatDialog(); });
 }
 
-void PosteEnvironment::EColumnWidth() {
-    FormatCommand(*this, true, [](ui::SheetControl& c) { c.ColumnWidthDialog(); });
+void EnvironmentCommands::EColumnWidth() {
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.ColumnWidthDialog(); });
 }
 
-void PosteEnvironment::ERowHeight() {
-    FormatCommand(*this, true, [](ui::SheetControl& c) { c.RowHeightDialog(); });
+void EnvironmentCommands::ERowHeight() {
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.RowHeightDialog(); });
 }
 
-void PosteEnvironment::ENameMnu_Click() {
+void EnvironmentCommands::ENameMnu_Click() {
     state_.Journal(QStringLiteral("ENameMnu_Click()"));
-    FormatCommand(*this, true, [](ui::SheetControl& c) { c.DefineNameDialog(); });
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.DefineNameDialog(); });
 }
 
-void PosteEnvironment::EPageSetupMnu_Click() {
-    FormatCommand(*this, true, [](ui::SheetControl& c) {
+void EnvironmentCommands::EPageSetupMnu_Click() {
+    FormatCommand(Env(), true, [](ui::SheetControl& c) {
         sheet::Workbook& book = c.Book();
         // The footer is the program's to fill when it prints.
         sheet::PageSetup page = book.Page();
@@ -96,21 +97,21 @@ void PosteEnvironment::EPageSetupMnu_Click() {
     });
 }
 
-void PosteEnvironment::EPrintAreaMnu_Click() {
-    FormatCommand(*this, false,
+void EnvironmentCommands::EPrintAreaMnu_Click() {
+    FormatCommand(Env(), false,
                   [](ui::SheetControl& c) { c.Book().SetPrintArea(c.Book().SelectionReference()); });
 }
 
-void PosteEnvironment::EPrintTitleMnu_Click() {
-    FormatCommand(*this, false,
+void EnvironmentCommands::EPrintTitleMnu_Click() {
+    FormatCommand(Env(), false,
                   [](ui::SheetControl& c) { c.Book().SetPrintTitles(c.Book().SelectionReference()); });
 }
 
-void PosteEnvironment::EConfigPrinter_Click() {
-    FormatCommand(*this, false, [](ui::SheetControl& c) { c.PrinterSetupDialog(ui::ThePrinter()); });
+void EnvironmentCommands::EConfigPrinter_Click() {
+    FormatCommand(Env(), false, [](ui::SheetControl& c) { c.PrinterSetupDialog(ui::ThePrinter()); });
 }
 
-void PosteEnvironment::EFindMnu_Click() {
+void EnvironmentCommands::EFindMnu_Click() {
     state_.Journal(QStringLiteral("EFindMnu_Click()"));
     {
         FindDlg dialog(window_, &window_);
@@ -126,10 +127,10 @@ void PosteEnvironment::EFindMnu_Click() {
     window_.EGiveFocusToGrid();
 }
 
-void PosteEnvironment::EGotoMnu_Click() {
+void EnvironmentCommands::EGotoMnu_Click() {
     state_.Journal(QStringLiteral("EGotoMnu_Click()"));
     try {
-        Control().GotoDialog();
+        Env().Control().GotoDialog();
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "environment: the go-to dialog failed:" << e.what();
     }
@@ -141,7 +142,7 @@ namespace {
 // every cell of their used area locked and their protection on, then put back as they were.
 class SealedRateSheets {
 public:
-    SealedRateSheets(sheet::Workbook& book, const PosteEnvironment::RateLocks& locks) : book_(book) {
+    SealedRateSheets(sheet::Workbook& book, const EnvironmentCommands::RateLocks& locks) : book_(book) {
         const std::pair<int, bool> sheets[] = {{EnvironCellMap::LabourSheet, locks.labour},
                                                {EnvironCellMap::SupplySheet, locks.supply},
                                                {EnvironCellMap::CurrencySheet, locks.currency}};
@@ -186,9 +187,9 @@ private:
 
 } // namespace
 
-void PosteEnvironment::FindAndReplace() {
+void EnvironmentCommands::FindAndReplace() {
     state_.Journal(QStringLiteral("FindAndReplace()"));
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = Env().Book();
     // The protection stays on: the component's replacement leaves the locked cells, which are the
     // program's, alone.
     try {
@@ -196,12 +197,12 @@ void PosteEnvironment::FindAndReplace() {
         bool changed = false;
         {
             SealedRateSheets sealed(book, Locks());
-            changed = Control().FindReplaceDialog(true);
+            changed = Env().Control().FindReplaceDialog(true);
         }
         book.SetAutoRecalc(true);
         book.Recalc();
         if (changed)
-            MarkEnvironChanged(true);
+            Env().MarkEnvironChanged(true);
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "environment: find and replace failed:" << e.what();
         book.SetAutoRecalc(true);
@@ -209,9 +210,9 @@ void PosteEnvironment::FindAndReplace() {
     window_.FocusViewControl();
 }
 
-void PosteEnvironment::DefineIterations() {
+void EnvironmentCommands::DefineIterations() {
     state_.Journal(QStringLiteral("DefineIterations()"));
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = Env().Book();
     DialogText1.clear();
     {
         Iterate dialog(book.MaxIterations(), book.MaxChange(), &window_);
@@ -222,7 +223,7 @@ void PosteEnvironment::DefineIterations() {
             // A count the workbook cannot take is refused by it, as any other.
             const int iterations = DialogNumber2 >= 1 && DialogNumber2 <= 1e6 ? int(DialogNumber2) : 0;
             book.SetIteration(true, iterations, DialogNumber3);
-            MarkEnvironChanged(false);
+            Env().MarkEnvironChanged(false);
         } catch (const basic::Error&) {
             ui::MsgBox(T("Valeurs hors limites !"), ui::vbCritical, T("Erreur"));
         }
@@ -230,7 +231,7 @@ void PosteEnvironment::DefineIterations() {
     window_.FocusViewControl();
 }
 
-void PosteEnvironment::EMnuCalcItem_Click(int index) {
+void EnvironmentCommands::EMnuCalcItem_Click(int index) {
     state_.Journal(QStringLiteral("EMnuCalcItem_Click(%1)").arg(index));
     core::MainWindowLink* main = core::MainWindow();
     switch (index) {
@@ -254,39 +255,39 @@ void PosteEnvironment::EMnuCalcItem_Click(int index) {
         DialogText4.clear();
         DialogText5.clear();
         DialogText6.clear();
-        window_.ModifAutomatique();
+        window_.Menus().ModifAutomatique();
         break;
     default:
         break;
     }
 }
 
-void PosteEnvironment::EMnuToolsItem_Click(int index) {
+void EnvironmentCommands::EMnuToolsItem_Click(int index) {
     state_.Journal(QStringLiteral("EMnuToolsItem_Click(%1)").arg(index));
     switch (index) {
     case 1:
     case 2:
         // The management register and its reset, as the window's own tools menu has them.
-        window_.MnuToolsItem_Click(index);
+        window_.Menus().MnuToolsItem_Click(index);
         break;
     case 5:
         ForMainOnly::ShowGlobalEnvir();
-        LoadENVVar();
+        Env().LoadENVVar();
         break;
     default:
         break;
     }
 }
 
-void PosteEnvironment::EMnuVentilItem_Click(int index) {
+void EnvironmentCommands::EMnuVentilItem_Click(int index) {
     state_.Journal(QStringLiteral("EMnuVentilItem_Click(%1)").arg(index));
     if (index != 4 && index != 5 && index != 6 && index != 8)
         return;
     DialogNumber10 = 0;
-    window_.MMnuVentilItem_Click(index);
+    window_.Menus().MMnuVentilItem_Click(index);
 }
 
-void PosteEnvironment::ShowPasteName() {
+void EnvironmentCommands::ShowPasteName() {
     state_.Journal(QStringLiteral("PasteName.Show()"));
     // The quotation's context: the name goes into the environment workbook.
     DialogText9.clear();

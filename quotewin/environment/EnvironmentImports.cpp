@@ -2,7 +2,7 @@
 // without being changed (an older one converted on a private copy, a compressed one expanded into
 // one), its workbook put in place of the working file, the previous workbook brought back when
 // the new one does not read.
-#include "quotewin/environment/PosteEnvironment.h"
+#include "quotewin/environment/EnvironmentImports.h"
 
 #include "core/ForMainOnly.h"
 #include "core/ForMainOnly_Slots.h"
@@ -31,6 +31,7 @@
 #include "quotefile/forms/ZipUnzip.h"
 #include "quotewin/Log.h"
 #include "quotewin/environment/EnvironGuards.h"
+#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 
 #include <QDir>
@@ -211,16 +212,20 @@ double OptionalOption(db::Database& d, const QString& label) {
 
 } // namespace
 
-void PosteEnvironment::ELoadFullSheetMnu_Click() {
+PosteEnvironment& EnvironmentImports::Env() {
+    return window_.Environment();
+}
+
+void EnvironmentImports::ELoadFullSheetMnu_Click() {
     state_.Journal(QStringLiteral("ELoadFullSheetMnu_Click()"));
     // An imported workbook brings rate sheets of its own, whose rates would reach the rate tables
     // that the quotation keeps locked.
-    const RateLocks locks = Locks();
+    const EnvironmentCommands::RateLocks locks = Env().Commands().Locks();
     if (locks.labour || locks.supply || locks.currency) {
         QString text = T("L'environnement d'un autre devis ne peut être importé : des tables de taux sont "
                          "verrouillées sur ce devis.");
         for (int sheetNumber : {3, 4, 8})
-            if (const QString lock = RateLockText(sheetNumber, locks); !lock.isEmpty())
+            if (const QString lock = EnvironmentCommands::RateLockText(sheetNumber, locks); !lock.isEmpty())
                 text += CR + lock;
         ui::MsgBox(text, ui::vbCritical, T("Accès interdit"));
         return;
@@ -246,9 +251,9 @@ void PosteEnvironment::ELoadFullSheetMnu_Click() {
         return;
     const QString chosen = dialog.FileName.trimmed();
 
-    sheet::Workbook& book = Book();
+    sheet::Workbook& book = Env().Book();
     const bool painting = book.RepaintOn();
-    std::optional<EnvironGuards::ImportRunning> running(std::in_place, book, EnvironImportRunning);
+    std::optional<EnvironGuards::ImportRunning> running(std::in_place, book, Env().EnvironImportRunning);
     ui::DoEvents();
     if (chosen.isEmpty())
         return;
@@ -323,7 +328,7 @@ void PosteEnvironment::ELoadFullSheetMnu_Click() {
     // --- The other quotation's workbook and option words.
     const QString copy = TempFolder + L("DATACOPY") + SlotDigits(slot) + L(".TMP");
     DeleteQuietly(copy);
-    int16_t otherSheet = CurrentTabVCI;
+    int16_t otherSheet = Env().CurrentTabVCI;
     int16_t secondWord = 0, thirdWord = 0;
     bool read = false;
     {
@@ -334,7 +339,7 @@ void PosteEnvironment::ELoadFullSheetMnu_Click() {
             quotewin::CloseQuietly(table);
             quotewin::CloseQuietly(other);
             ui::MsgBox(text, ui::vbExclamation, title);
-            SetEnvironBookOptions();
+            Env().SetEnvironBookOptions();
         };
         try {
             table = other->OpenRecordset(L("EnvironTable"), db::dbOpenTable);
@@ -371,39 +376,39 @@ void PosteEnvironment::ELoadFullSheetMnu_Click() {
 
     // --- The new workbook in place of the working file, the previous one back unless it reads.
     const QString apart = TempFolder + L("DATALOAD") + SlotDigits(slot) + L(".TMP");
-    const int16_t previousSheet = CurrentTabVCI;
+    const int16_t previousSheet = Env().CurrentTabVCI;
     bool accepted = false;
     if (read) {
         // The grid as it is, whatever the working file holds: what comes back is exactly it.
         const std::unique_ptr<sheet::Workbook> previous = book.Clone();
         const bool unloadWasOver = state_.UnloadIsOver;
-        EnvironBookSwap swap(WorkingFile(), apart, [&] {
-            CurrentTabVCI = previousSheet;
+        EnvironBookSwap swap(Env().WorkingFile(), apart, [&] {
+            Env().CurrentTabVCI = previousSheet;
             {
-                const QScopedValueRollback<bool> quiet(loading_, true);
+                const QScopedValueRollback<bool> quiet(Env().loading_, true);
                 book.RestoreFrom(*previous);
             }
-            DataSheetIsLoaded = true;
+            Env().DataSheetIsLoaded = true;
             state_.UnloadIsOver = unloadWasOver;
-            FillTheSheetBar();
+            Env().FillTheSheetBar();
         });
         if (swap.Place(copy)) {
             ui::BusyCursor hourglass;
-            DataSheetIsLoaded = false;
-            CurrentTabVCI = otherSheet;
+            Env().DataSheetIsLoaded = false;
+            Env().CurrentTabVCI = otherSheet;
             DialogText1 = L("FROMELOAD");
-            Quietly("activation", [&] { EnvironForm_Activate(); });
+            Quietly("activation", [&] { Env().EnvironForm_Activate(); });
             DialogText1.clear();
-            if (EnvironBookDamaged) {
+            if (Env().EnvironBookDamaged) {
                 ui::MsgBox(T("La feuille n'a pas pu être chargée car elle est endommagée ou dans un format non "
                              "reconnu."),
                            ui::vbCritical, QString());
                 swap.Restore();
             } else {
-                Quietly("variables", [&] { LoadENVVar(); });
+                Quietly("variables", [&] { Env().LoadENVVar(); });
                 window_.SecondEnvirWord = secondWord;
                 window_.ThirdEnvirWord = thirdWord;
-                FillTheSheetBar();
+                Env().FillTheSheetBar();
                 swap.Accept();
                 accepted = true;
             }
@@ -411,16 +416,16 @@ void PosteEnvironment::ELoadFullSheetMnu_Click() {
     }
     DeleteQuietly(copy);
 
-    DataSheetIsLoaded = true;
+    Env().DataSheetIsLoaded = true;
     running.reset();
     book.SetRepaint(painting);
-    SetupEnvironView();
-    SetEnvironBookOptions();
-    Quietly("names", [&] { ShouldTranslateVariables(); });
+    Env().SetupEnvironView();
+    Env().SetEnvironBookOptions();
+    Quietly("names", [&] { Env().ShouldTranslateVariables(); });
     // The imported workbook is the quotation's now: it is stored at the next save.
     if (accepted)
-        MarkEnvironChanged(true);
-    Quietly("coefficients", [&] { SetCoeffsAreAutoSet(); });
+        Env().MarkEnvironChanged(true);
+    Quietly("coefficients", [&] { Env().SetCoeffsAreAutoSet(); });
     if (MainMenuLink* menus = MainMenus())
         menus->UpdateMenusForContext(false);
 }

@@ -1,6 +1,6 @@
 // The printout of the environment workbook: its header and footer, the standard page of the
 // sheets that keep no page settings of their own, print or preview.
-#include "quotewin/environment/PosteEnvironment.h"
+#include "quotewin/environment/EnvironmentCommands.h"
 
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -10,6 +10,7 @@
 #include "platform/ui/print/Printer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotewin/Log.h"
+#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 
 namespace {
@@ -24,13 +25,13 @@ bool KeepsOwnPage(int sheet) {
 
 } // namespace
 
-QString PosteEnvironment::EnvironFooter(const QString& path, const QDateTime& now) {
+QString EnvironmentCommands::EnvironFooter(const QString& path, const QDateTime& now) {
     const QString shown = path.size() > 100 ? path.left(30) + QStringLiteral(".......") + path.right(50) : path;
     return QStringLiteral("&08 &B &C ") + shown + QString(20, QLatin1Char(' ')) +
            now.toString(QStringLiteral("dd/MM/yyyy  hh:mm:ss"));
 }
 
-void PosteEnvironment::EmPrintEnviron(bool ForPreview) {
+void EnvironmentCommands::EmPrintEnviron(bool ForPreview) {
     sheet::Workbook& book = *state_.EnvironBook;
     try {
         const int s = book.Sheet();
@@ -75,7 +76,7 @@ void PosteEnvironment::EmPrintEnviron(bool ForPreview) {
     }
 }
 
-void PosteEnvironment::EC_Print() {
+void EnvironmentCommands::EC_Print() {
     window_.SetNeedToSave();
     ui::SheetControl* grid = EnvironGrid(window_);
     if (!grid)
