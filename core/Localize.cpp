@@ -1,5 +1,6 @@
 #include "core/Localize.h"
 
+#include "core/SpecificColumnCodes.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QHash>
@@ -12,13 +13,7 @@ namespace {
 // joined by "-" or "+"; only these eleven pairs exist.
 QHash<QString, QString> BuildEnglishTable() {
     QHash<QString, QString> table;
-    const struct {
-        const char* french;
-        const char* english;
-    } kinds[] = {{"FO-PR", "MT-CO"}, {"FO-PV", "MT-SP"}, {"FO-PF", "MT-FP"}, {"FO-QT", "MT-QY"},
-                 {"MO-PR", "WF-CO"}, {"MO-PV", "WF-SP"}, {"MO-PF", "WF-FP"}, {"MO-QT", "WF-QY"},
-                 {"MO-HR", "WF-HR"}, {"MN-PR", "CY-CO"}, {"MN-PV", "CY-SP"}};
-    for (const auto& kind : kinds) {
+    for (const SpecificColumnCodes::Code& kind : SpecificColumnCodes::Table()) {
         for (const QChar joiner : {QLatin1Char('-'), QLatin1Char('+')}) {
             QString french = QString::fromLatin1(kind.french);
             QString english = QString::fromLatin1(kind.english);

@@ -17,6 +17,7 @@
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/buildup/PosteBuildUpCommands.h"
+#include "quotewin/layouts/ForMainOnly_ApplyColumns.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/shell/Poste.h"
 

@@ -17,10 +17,6 @@ void Record(const QString& call) {
 
 } // namespace
 
-void ApplyColumnAttributes() {
-    Record(QStringLiteral("ApplyColumnAttributes()"));
-}
-
 void ExportBordereauToExcel() {
     Record(QStringLiteral("ExportBordereauToExcel()"));
 }

@@ -4,15 +4,12 @@
 class Poste;
 
 // The dialogs and exports that the main window's commands open on behalf of later parts of the
-// program: the column layouts, the office exports, the search prefixes, the tender service, the
+// program: the office exports, the search prefixes, the tender service, the
 // nomenclatures over several quotations and the branch picker of the nomenclature. Until each
 // comes, its launcher shows nothing and records its call on the current quotation window (the
 // program's log alone with no quotation open); the tool-state engine keeps their tools disabled.
 namespace ForMainOnly {
 
-// The column layout dialog of the build-up sheets, or of the nomenclature when DialogText2 is
-// "NOMS".
-void ApplyColumnAttributes();
 // The bill exported to a spreadsheet-application file.
 void ExportBordereauToExcel();
 // The quotation's fields as a mail-merge source for the word processor (the management window's

@@ -216,7 +216,6 @@ constexpr PendingToolRow Pending[] = {
     {"ID_Figerlesvolets",                    "BM"},
     {"ID_Afficherlagrille",                  "AB"},
     {"ID_Exportverssystèmedecommande",       "N"},
-    {"ID_PresMinutes",                       "MN"},
     {"ID_Trismultiples",                     "XATBMNE"},
     // The bill's formats.
     {"ID_Bordure",                           "B"},

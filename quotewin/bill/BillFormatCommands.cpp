@@ -60,10 +60,6 @@ void BillFormatCommands::ProtectMnu_Click() {
     state_.Journal(QStringLiteral("ProtectMnu_Click()"));
 }
 
-void BillFormatCommands::AssignSpecCols() {
-    state_.Journal(QStringLiteral("AssignSpecCols()"));
-}
-
 void BillFormatCommands::AssignFonts(const QString& fontText, int fontSize, bool bold, bool italic,
                                      bool underline, bool strikeout, int32_t color, bool outline, bool shadow, int changeWhat) {
     state_.Journal(QStringLiteral("AssignFonts(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10)")

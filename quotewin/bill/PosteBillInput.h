@@ -28,6 +28,9 @@ public:
     void CellDblClick(int row, int col);
     // Timer2: the price switch armed after a press held on a price.
     void PriceHeld();
+    // Column col of the free area made a specific-data column: the warning the first time, the
+    // dialog on the column's two texts, then its look and its texts.
+    void SpecificColumn(int col);
 
 private:
     // The moves of the cursor keys; the row and column they lead to.
@@ -37,8 +40,6 @@ private:
     void PageDownBillSheet(int& row);
     void PageUpBillSheet(int& row);
     void ShiftSelection();
-    // The specific column of the free area under a right click on its title band.
-    void SpecificColumn(int col);
     // The context menu of the bill of quantities, the cursor placed first on the rows that take it.
     void BillSheetMenu(int row, int col);
 

@@ -20,7 +20,7 @@
 #include "quotefile/MainMenuLink.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/BillCells.h"
-#include "quotewin/layouts/ScriptInHeader.h"
+#include "quotefile/forms/ScriptInHeader.h"
 #include "quotewin/shell/Poste.h"
 
 #include <QPainter>
@@ -192,6 +192,9 @@ void PosteBillInput::SpecificColumn(int col) {
         };
         for (int r = 1; r <= last; ++r)
             book.FormatRange(0, sheet::Range::Cell(r, col), [&](sheet::CellFormat& f) { look(f, r, r <= 2); });
+        // The figures of a column placed again are the next recalculation's.
+        if (last >= 3)
+            book.ClearCells(0, sheet::Range{3, col, last, col}, sheet::ClearKind::Contents);
         book.SetTextSRC(0, 1, col, DialogText2);
         book.SetTextSRC(0, 2, col, DialogText3);
         window_.SetNeedToSave();

@@ -12,6 +12,8 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "quotefile/MinuteFieldCatalogue.h"
+#include "quotefile/MinuteLayoutWork.h"
+#include "quotefile/MinuteSheetColumns.h"
 #include "quotewin/Log.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/LineAttributes.h"
@@ -33,12 +35,6 @@ constexpr int kPlacementRows = 10;
 constexpr int kFirstLayoutColour = 4, kLastLayoutColour = 33;
 constexpr int kHeadingSize = 750;
 
-// A colour of the layout as the sheet takes it: anything that is no RGB value reads as white, the
-// sheet's own background.
-int32_t LayoutColour(int32_t value) {
-    return value >= 0 && value <= 0xFFFFFF ? value : 0xFFFFFF;
-}
-
 using LineAttributes::Rgb;
 
 // The fixed entries of the build-up palette besides the highlighter's; 52 is the zone colour of
@@ -49,32 +45,6 @@ struct PaletteEntry {
 };
 const PaletteEntry kFixedPalette[] = {{1, Rgb(0, 0, 0)}, {2, Rgb(255, 255, 255)}, {3, Rgb(192, 192, 192)}};
 constexpr int kZoneColourEntry = 52;
-
-bool IsTextField(int field) {
-    return field == Description || field == Unit || field == Supplier || field == Reference || field == Familly ||
-           field == UserDefinedField;
-}
-
-// A kind code of the placement table: 1..99 a supply kind, 101..199 a labour kind + 100; anything
-// else places nothing.
-int16_t KindCode(int16_t code) {
-    return (code >= 1 && code <= 99) || (code >= 101 && code <= 199) ? code : 0;
-}
-
-// The workbook's number of a format code; a code that is no format reads as "General".
-uint16_t FormatCode(sheet::Workbook& book, const QString& code) {
-    try {
-        sheet::CheckNumberFormat(code);
-        return book.Styles().InternCode(code);
-    } catch (const basic::Error&) {
-        return 0;
-    }
-}
-
-// A label cut for the headings after a block's first: 9 characters and "..." past 12.
-QString ShortName(const QString& name) {
-    return name.size() > 12 ? name.left(9) + QStringLiteral("...") : name;
-}
 
 } // namespace
 
@@ -165,53 +135,37 @@ void PosteBuildUp::BuildColumns() {
     TheColOfField.fill(-1);
 
     // Positions renumbered 1, 2, 3...; of two definitions at one position the higher comes first.
-    std::vector<int> shown;
-    for (int j = 0; j < FieldCount; ++j)
-        if (defs[size_t(j)].position >= 1)
-            shown.push_back(j);
-    std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
-        const int pa = defs[size_t(a)].position, pb = defs[size_t(b)].position;
-        return pa != pb ? pa < pb : a > b;
-    });
-    for (size_t i = 0; i < shown.size(); ++i)
-        defs[size_t(shown[i])].position = int16_t(i + 1);
+    const std::vector<int> shown = MinuteLayout::RenumberPositions(defs);
 
-    // The kind blocks among the field columns.
+    // The kind blocks among the field columns, placed as the layout dialog lists them.
     std::array<int16_t, kPlacementRows> codes{};
     std::array<int16_t, kPlacementRows> locations{};
-    std::array<bool, kPlacementRows> placed{};
     for (int r = 0; r < kPlacementRows; ++r) {
-        codes[size_t(r)] = KindCode(slot.ColumnPlacement[0][size_t(r)]);
+        codes[size_t(r)] = MinuteLayout::KindCode(slot.ColumnPlacement[0][size_t(r)]);
         locations[size_t(r)] = slot.ColumnPlacement[1][size_t(r)];
     }
+    const std::vector<MinuteLayout::PlacedItem> items = MinuteLayout::PlaceColumnsAndBlocks(
+        shown, defs, codes, locations, kLastColumn - kFirstFieldColumn + 1);
     int col = kFirstFieldColumn;
     const auto placeRow = [&](int r) {
-        placed[size_t(r)] = true;
         const int16_t code = codes[size_t(r)];
-        if (code == 0)
-            return;
         const bool supply = code < 100;
         const int kind = supply ? code : code - 100;
         const QString name = supply ? slot.SupplyKindNames[size_t(kind)]
                                     : RateNames::SplitRateName(slot.HourlyRateNames[size_t(kind)]).label;
-        static const char* const supplyParts[] = {nullptr, "(Monnaie)", "(Remise)", "(K/négo)"};
-        static const char* const labourParts[] = {nullptr, "(U/temps)", "(K/temps)"};
         const int width = supply ? 4 : 3;
         for (int o = 0; o < width && col <= kLastColumn; ++o, ++col) {
             TheFieldOfCol[size_t(col)] = int16_t(KindColumnCode + code);
             TheColNames[0][size_t(col)].clear();
-            TheColNames[1][size_t(col)] =
-                o == 0 ? name : ShortName(name) + QLatin1Char('\n') + T(supply ? supplyParts[o] : labourParts[o]);
+            TheColNames[1][size_t(col)] = MinuteLayout::BlockHeading(name, supply, o);
         }
     };
-    for (int r = 0; r < kPlacementRows; ++r)
-        if (locations[size_t(r)] == 2) {
-            placeRow(r);
-            break;
+    for (const MinuteLayout::PlacedItem& item : items) {
+        if (item.block) {
+            placeRow(item.index);
+            continue;
         }
-    for (int j : shown) {
-        if (col > kLastColumn)
-            break;
+        const int j = item.index;
         ColumnDefinition& d = defs[size_t(j)];
         TheColNames[1][size_t(col)] = j == UserDefinedField || j >= FirstFreeNumber ? d.name
                                       : j == DataTextString                        ? QStringLiteral("(!)")
@@ -220,17 +174,9 @@ void PosteBuildUp::BuildColumns() {
         TheFieldOfCol[size_t(col)] = int16_t(j);
         TheColOfField[size_t(j)] = int16_t(col);
         ++col;
-        for (int r = 0; r < kPlacementRows; ++r)
-            if (!placed[size_t(r)] && locations[size_t(r)] == d.position + 2)
-                placeRow(r);
     }
     for (int r = 0; r < kPlacementRows; ++r)
-        if (!placed[size_t(r)]) {
-            placeRow(r);
-            locations[size_t(r)] = int16_t(97 + r);
-        }
-    for (int r = 0; r < kPlacementRows; ++r)
-        slot.ColumnPlacement[1][size_t(r)] = codes[size_t(r)] == 0 ? 0 : locations[size_t(r)];
+        slot.ColumnPlacement[1][size_t(r)] = locations[size_t(r)];
 
     const struct {
         int col;
@@ -266,11 +212,11 @@ void PosteBuildUp::BuildColumns() {
     }
     fix(LineAttributes::Eraser.firstEntry, LineAttributes::Eraser.first);
     fix(LineAttributes::Eraser.followingEntry, LineAttributes::Eraser.following);
-    book.SetPaletteEntry(kZoneColourEntry, LayoutColour(slot.CurrentExtendColors));
+    book.SetPaletteEntry(kZoneColourEntry, MinuteLayout::SheetColour(slot.CurrentExtendColors));
     fixed[kZoneColourEntry] = true;
     int nextColour = kFirstLayoutColour;
     for (int j = 0; j < FieldCount && nextColour <= kLastLayoutColour; ++j) {
-        const int32_t colour = LayoutColour(defs[size_t(j)].backColor);
+        const int32_t colour = MinuteLayout::SheetColour(defs[size_t(j)].backColor);
         bool held = false;
         for (int e = 1; e <= 56 && !held; ++e)
             held = (fixed[size_t(e)] || (e >= kFirstLayoutColour && e < nextColour)) && book.PaletteEntry(e) == colour;
@@ -312,28 +258,14 @@ void PosteBuildUp::BuildColumns() {
                 (supply ? TheColOfSupplyKind : TheColOfLabourKind)[size_t(supply ? code : code - 100)] = int16_t(c);
             }
             const size_t row = size_t(std::min(r, kPlacementRows - 1));
-            const QString format = slot.RowColumnFormats[size_t(o)][row];
-            const int32_t fill = LayoutColour(slot.RowColumnColors[size_t(o)][row]);
-            const int8_t align = o != 1 ? 4 : supply ? 2 : 3;
-            const bool locked = !supply && o == 1;
-            const uint16_t code16 = FormatCode(book, format);
-            const sheet::Color colour = book.MakeColor(fill);
-            book.FormatRange(1, whole, [&](sheet::CellFormat& f) {
-                f = sheet::CellFormat{};
-                f.alignment.horizontal = align;
-                f.alignment.vertical = 2;
-                f.alignment.wrap = false;
-                f.numberFormat = code16;
-                f.fill.pattern = 1;
-                f.fill.foreground = colour;
-                f.locked = locked;
-            });
+            MinuteLayout::LayBlockColumn(book, 1, c, supply, o, slot.RowColumnFormats[size_t(o)][row],
+                                         slot.RowColumnColors[size_t(o)][row]);
             if (nomenclature) {
                 book.SetColHidden(c, c, true);
                 book.SetColWidthTwips(c, c, 0);
             } else {
                 book.SetColHidden(c, c, false);
-                book.SetColWidthTwips(c, c, std::max<int>(slot.RowColumnWidths[size_t(o)][row], 0));
+                book.SetColWidthTwips(c, c, MinuteLayout::SheetWidth(slot.RowColumnWidths[size_t(o)][row]));
             }
             continue;
         }
@@ -345,30 +277,14 @@ void PosteBuildUp::BuildColumns() {
         }
         if (source == Description)
             ThePositionOfDescro = c;
-        if (d.alignment < 1)
-            d.alignment = 2;
-        const QString format = IsTextField(source) ? QStringLiteral("@") : d.numberFormat;
-        const uint16_t code16 = FormatCode(book, format);
-        const sheet::Color colour = book.MakeColor(LayoutColour(d.backColor));
-        const bool editable = MinuteFieldCatalogue[size_t(source)].WhiteBackground;
-        const bool red = source == FreeDouble2;
-        book.FormatRange(1, whole, [&](sheet::CellFormat& f) {
-            f = sheet::CellFormat{};
-            f.alignment.horizontal = int8_t(std::clamp<int>(d.alignment, 1, 7));
-            f.alignment.vertical = 2;
-            f.alignment.wrap = source == Description;
-            f.numberFormat = code16;
-            f.locked = !editable;
-            f.fill.pattern = 1;
-            f.fill.foreground = colour;
-            if (red) {
+        MinuteLayout::LayFieldColumn(book, 1, c, source, d);
+        // The forced price shows in red, in the sheet's font.
+        if (source == FreeDouble2)
+            book.FormatRange(1, whole, [&](sheet::CellFormat& f) {
                 f.font.name = book.DefaultFontName();
                 f.font.size20 = int16_t(fontSize20);
                 f.font.color = book.MakeColor(255);
-            }
-        });
-        book.SetColHidden(c, c, false);
-        book.SetColWidthTwips(c, c, d.width);
+            });
     }
     book.SetHeadingSizes(kHeadingSize, kHeadingSize);
     TheLastBoundCol = kFirstFieldColumn - 1;

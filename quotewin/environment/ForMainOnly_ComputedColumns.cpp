@@ -4,14 +4,20 @@
 // with the names of the hourly rates defined; a result is written into the line only when it
 // changed.
 #include "quotewin/environment/RecalcRun.h"
+#include "quotewin/environment/ForMainOnly_Recalc.h"
 
 #include "core/ForMainOnly_Slots.h"
+#include "core/Localize.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
+
+#include <QScopeGuard>
 
 namespace ForMainOnly::Recalc {
 
@@ -64,7 +70,7 @@ ComputedColumns::~ComputedColumns() = default;
 
 void ComputedColumns::Setup(Poste& window) {
     const PosteBuildUp& buildUp = window.BuildUp();
-    active_ = buildUp.ThereAreAddedColsInODBC && buildUp.TheMinuteHandlesFormulas;
+    active_ = buildUp.ThereAreAddedColsInODBC || buildUp.TheMinuteHandlesFormulas;
     placed_.clear();
     computed_.clear();
     kindColumns_.clear();
@@ -115,8 +121,14 @@ void ComputedColumns::Apply(db::Recordset& minute) {
     book.ClearCells(ScratchSheet, sheet::Range{1, 1, 3, LastScratchColumn}, sheet::ClearKind::All);
     for (const Placed& p : placed_) {
         const db::Field& field = minute.Fields(p.field);
-        if (field.IsNull())
+        // An empty free field stays empty; any other empty field reads as the table's default
+        // would: 0, or no text.
+        if (field.IsNull()) {
+            if (p.field < F::FirstFreeNumber)
+                IsText(p.field) ? book.SetTextSRC(ScratchSheet, ScratchRow, p.column, QString())
+                                : book.SetNumberSRC(ScratchSheet, ScratchRow, p.column, 0);
             continue;
+        }
         switch (p.field) {
         case F::LocalDouble:
         case F::SupplyKind:
@@ -183,13 +195,24 @@ namespace ForMainOnly {
 void WriteSpecialColumns(Poste& window) {
     Recalc::ComputedColumns computed;
     computed.Setup(window);
-    if (!computed.Active() || !window.BuildUp().TableRecordset || !window.BuildUp().TableRecordset->IsOpen())
+    if (!computed.Active() || !computed.Computes() || !window.BuildUp().TableRecordset ||
+        !window.BuildUp().TableRecordset->IsOpen())
         return;
+    ui::SetBusyCursor(true);
+    const auto pointer = qScopeGuard([] { ui::SetBusyCursor(false); });
     // A cursor of its own, so that the open sheet's cursor stays where it is.
     const std::shared_ptr<db::Recordset> lines = window.BuildUp().TableRecordset->Clone();
     if (lines->RecordCount() > 0)
         lines->MoveFirst();
+    int64_t walked = 0;
     for (; !lines->EOF_(); lines->MoveNext()) {
+        // Header lines count: the bound is on the records of the table.
+        if (++walked > WalkBound) {
+            ui::MsgBox(Localize::TranslateText(
+                           QStringLiteral("Erreur de inscription des colonnes spéciales. Plus de 250 000 lignes !")),
+                       ui::vbExclamation, QString());
+            break;
+        }
         const int line = int(BuildUpFields::NumberOf(lines->Fields(BuildUpFields::LineNumber)));
         if (line >= 1 && line <= 9999)
             computed.Apply(*lines);

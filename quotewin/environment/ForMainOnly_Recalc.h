@@ -30,7 +30,10 @@ void RunRecalculation(int16_t recall);
 inline int32_t UpdatedLineCount = 0;
 
 // The computed free columns of every build-up line of the window's quotation evaluated again
-// from the other columns of the line, as the line's pricing computes them.
+// from the other columns of the line, as the line's pricing computes them. The walk stops, with
+// its warning, after WalkBound records of the table (header lines included); a test lowers it to
+// meet the bound without half a million lines.
+inline int64_t WalkBound = 500000;
 void WriteSpecialColumns(Poste& window);
 
 // The decimals of build-up quantities from the quotation's rounding code.

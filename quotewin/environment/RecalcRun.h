@@ -160,6 +160,8 @@ public:
     // scratch workbook when the layout computes columns.
     void Setup(Poste& window);
     bool Active() const { return active_; }
+    // Whether a shown free column carries a formula: without one a walk has nothing to write.
+    bool Computes() const { return !computed_.empty(); }
     // The line under the cursor evaluated; its computed fields written when they changed.
     void Apply(db::Recordset& minute);
 

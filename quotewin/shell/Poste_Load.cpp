@@ -3,6 +3,7 @@
 
 #include "core/ForMainOnly.h"
 #include "core/ForMainOnly_PriceMarks.h"
+#include "core/SpecificColumnCodes.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
@@ -62,8 +63,6 @@ QString AbnormalCloseQuestion(const QString& errorMyTimeDev, bool withDatedName)
 // The codes of the specific-data columns of the bill, which a program of another language wrote
 // in its own form.
 void FrenchColumnCodes(sheet::Workbook& book) {
-    static const char* const codes[] = {"FO-PR", "FO-PV", "MO-PR", "MO-PV", "MO-HR", "MN-PR",
-                                        "MN-PV", "FO-PF", "FO-QT", "MO-QT", "MO-PF"};
     const int bill = BillTemplate::EditionSheet;
     for (int col = 27; col <= 255; ++col) {
         if (!basic::Trim(book.TextSRC(bill, 2, col))
@@ -72,15 +71,8 @@ void FrenchColumnCodes(sheet::Workbook& book) {
         const QString code = basic::Trim(book.TextSRC(bill, 1, col));
         if (code.size() != 5)
             continue;
-        for (const char* c : codes) {
-            const QString french = QString::fromLatin1(c);
-            if (code.compare(french, Qt::CaseInsensitive) == 0 ||
-                code.compare(Localize::CvMultiLang(french, L(QStringLiteral("EN"))), Qt::CaseInsensitive) ==
-                    0) {
-                book.SetTextSRC(bill, 1, col, french);
-                break;
-            }
-        }
+        if (const QString french = SpecificColumnCodes::FrenchForm(code); french != code)
+            book.SetTextSRC(bill, 1, col, french);
     }
 }
 

@@ -115,7 +115,7 @@ TEST_F(CommandFamiliesTest, EachToolReachesItsRoutineWithItsUndoRule) {
         {"B", "ID_Libérerlesvolets", {"FreesPanesToggle()"}, false},
         {"M", "ID_Figerlesvolets", {"FreesPanesToggle()"}, false},
         {"M", "ID_Affichertouteslesminutes", {"CommitAndBeginTrans(true,)", "MmnuScreenItem_Click(11)"}, true},
-        {"M", "ID_PresMinutes", {"CommitAndBeginTrans(true,)", "ApplyColumnAttributes()"}, true},
+        {"M", "ID_PresMinutes", {"CommitAndBeginTrans(true,)", "ApplyColumnAttributes()"}, true, "MinutesAttrib"},
         {"N", "ID_RefreshNOM", {"RefreshTheNoms()"}, false},
         // The export asks for grouped rows first; declined, it exports nothing.
         {"N", "ID_Exportverssystèmedecommande", {"ExportToNomOrder()"}, false, "Non"},
@@ -197,8 +197,14 @@ TEST_F(CommandFamiliesTest, TheLayoutDialogLearnsWhichLayoutsAndTheParametersCle
     Poste* w = OpenIn(QStringLiteral("N"));
     ASSERT_TRUE(w);
     DialogText2.clear();
+    QString asked;
+    ui::TestScript::AnswerForm(QStringLiteral("MinutesAttrib"), [&](QWidget& form) {
+        asked = DialogText2;
+        form.close();
+    });
     Dispatch(QStringLiteral("ID_PresMinutes"));
-    EXPECT_EQ(DialogText2, QStringLiteral("NOMS"));
+    EXPECT_EQ(asked, QStringLiteral("NOMS"));
+    EXPECT_TRUE(DialogText2.isEmpty());
     EXPECT_TRUE(Called({"CommitAndBeginTrans(true,)", "ApplyColumnAttributes()"}));
 
     // From the build-up view the number is cleared after the commit, and the windows and the
@@ -262,7 +268,7 @@ TEST_F(CommandFamiliesTest, ToolsWhoseRoutineIsToComeStayDisabledInTheirViews) {
         const char* view;
         const char* id;
     } cases[] = {{"B", "ID_Bordure"}, {"B", "ID_Afficherlagrille"}, {"M", "ID_AccessData"},
-                 {"N", "ID_Exportverssystèmedecommande"}, {"B", "ID_ExportsSuivi"}, {"M", "ID_PresMinutes"}};
+                 {"N", "ID_Exportverssystèmedecommande"}, {"B", "ID_ExportsSuivi"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.view) + " " + c.id);
         Poste* w = OpenIn(QString::fromLatin1(c.view));

@@ -11,7 +11,10 @@
 #include "quotewin/bill/BillCells.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/BuildUpFields.h"
-#include "quotewin/layouts/ScriptInHeader.h"
+#include "quotefile/forms/ScriptInHeader.h"
+
+#include <QListWidget>
+#include <QRadioButton>
 
 #include <QLineEdit>
 #include <QMenu>
@@ -131,15 +134,13 @@ TEST_F(SheetMouseTest, ARightClickOnTheFreeAreasTitlesMakesASpecificColumn) {
     Grid(w, kBill).SetLeftColumn(kColumn - 1);
     const QRect title = Grid(w, kBill).CellRectangle(1, kColumn);
     const QPoint at = PixelOf(w, kBill, title.center().x(), std::min(600, title.center().y()));
-    const auto answer = [&](const QString& code, const QString& types) {
-        ui::TestScript::AnswerFormAs<ScriptInHeader>([=](ScriptInHeader& d) {
-            d.Code->setText(code);
-            d.TypeList->setText(types);
-            d.Validate->click();
-        });
-    };
     ui::TestScript::Answer(ui::vbOK);
-    answer(QStringLiteral("FO-PR"), QStringLiteral("ID:01"));
+    ui::TestScript::AnswerFormAs<ScriptInHeader>([=](ScriptInHeader& d) {
+        d.Option1[0]->click();
+        d.List1->item(1)->setSelected(true);
+        d.MoveRight->click();
+        d.Validate->click();
+    });
     PressAt(w, kBill, at, Qt::RightButton);
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               QStringList{QStringLiteral(
@@ -167,14 +168,17 @@ TEST_F(SheetMouseTest, ARightClickOnTheFreeAreasTitlesMakesASpecificColumn) {
     EXPECT_EQ(head.borders[sheet::kTop].style, 1);
     // The second time: no warning; the dialog gets the column's texts.
     ui::TestScript::ClearLog();
-    QString shownCode;
+    bool firstOption = false;
+    QString chosen;
     ui::TestScript::AnswerFormAs<ScriptInHeader>([&](ScriptInHeader& d) {
-        shownCode = d.Code->text();
+        firstOption = d.Option1[0]->isChecked();
+        chosen = d.List2->count() == 1 ? d.List2->item(0)->text() : QString();
         d.Close->click();
     });
     PressAt(w, kBill, at, Qt::RightButton);
     EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty());
-    EXPECT_EQ(shownCode, QStringLiteral("FO-PR"));
+    EXPECT_TRUE(firstOption);
+    EXPECT_TRUE(chosen.startsWith(QStringLiteral("Fo 01 (PR) "))) << chosen.toStdString();
     EXPECT_EQ(bill.TextSRC(0, 1, kColumn), QStringLiteral("FO-PR"));
 }
 

@@ -111,4 +111,67 @@ TEST_F(ComputedColumnsTest, EachLineGetsWhatItsFormulasGiveInTheScratchRow) {
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
 }
 
+// The walk of every line of the quotation: formulas between free columns in their order, the
+// error value on the failing lines only, no write when nothing changed, header lines left alone,
+// and the bound of the walk.
+TEST_F(ComputedColumnsTest, TheWalkComputesEveryLineInTheOrderOfTheFreeColumns) {
+    Poste* w = OpenWithFormulas();
+    ASSERT_NE(w, nullptr);
+    QuotationSlot& s = Slot();
+    // Free 6 uses free 7's stored value, free 7 uses free 1's new result.
+    const QString free1 = Letters(w, 36);
+    s.MinuteColumns[41] = {QStringLiteral("A"), 95, 4, QStringLiteral("0.00"), 900, 16777215, QString()};
+    s.MinuteColumns[42] = {QStringLiteral("B"), 96, 4, QStringLiteral("0.00"), 900, 16777215, QString()};
+    ForMainOnly::RebindMinuteGrid(*w);
+    s.MinuteColumns[41].formula = QStringLiteral("=%1+1").arg(Letters(w, 42));
+    s.MinuteColumns[42].formula = QStringLiteral("=%1+1").arg(free1);
+    ForMainOnly::RebindMinuteGrid(*w);
+    Execute(w, QStringLiteral("UPDATE Minute SET FreeUSERNumField07 = 100 WHERE TaskIndex = ?"), {First});
+    CountLineWrites(w);
+    ForMainOnly::WriteSpecialColumns(*w);
+    const double error = -0.000123456789;
+    EXPECT_DOUBLE_EQ(Free(w, 1, 1), 6);
+    EXPECT_DOUBLE_EQ(Free(w, 1, 3), error);
+    EXPECT_DOUBLE_EQ(Free(w, 1, 6), 101);
+    EXPECT_DOUBLE_EQ(Free(w, 1, 7), 7);
+    EXPECT_DOUBLE_EQ(Free(w, 2, 7), 5);
+    EXPECT_TRUE(LineField(w, First, 0, QStringLiteral("FreeUSERNumField01")).isNull() ||
+                LineField(w, First, 0, QStringLiteral("FreeUSERNumField01")).toDouble() == 0);
+    const int first = LineWrites(w);
+    EXPECT_EQ(first, 2);
+    // Nothing changed: nothing written.
+    Execute(w, QStringLiteral("DELETE FROM Writes"));
+    Execute(w, QStringLiteral("UPDATE Minute SET FreeUSERNumField06 = FreeUSERNumField07 + 1 WHERE TaskIndex = ?"),
+            {First});
+    Execute(w, QStringLiteral("DELETE FROM Writes"));
+    ForMainOnly::WriteSpecialColumns(*w);
+    EXPECT_EQ(LineWrites(w), 0);
+    // The bound: the walk stops with its warning.
+    const int64_t bound = ForMainOnly::WalkBound;
+    ForMainOnly::WalkBound = 1;
+    Execute(w, QStringLiteral("UPDATE Minute SET Quantity = 7 WHERE TaskIndex = ? AND LineNumber > 0"), {First});
+    ui::TestScript::Answer(ui::vbOK);
+    ForMainOnly::WriteSpecialColumns(*w);
+    ForMainOnly::WalkBound = bound;
+    EXPECT_TRUE(testsupport::MessageShown(
+        QStringLiteral("Erreur de inscription des colonnes spéciales. Plus de 250 000 lignes !")))
+        << ScriptLog();
+    EXPECT_DOUBLE_EQ(Free(w, 2, 1), 4);
+}
+
+// A layout without formulas reads and writes nothing.
+TEST_F(ComputedColumnsTest, ALayoutWithoutFormulasWritesNothing) {
+    Poste* w = OpenWithFormulas();
+    ASSERT_NE(w, nullptr);
+    for (ColumnDefinition& d : Slot().MinuteColumns)
+        d.formula.clear();
+    ForMainOnly::RebindMinuteGrid(*w);
+    CountLineWrites(w);
+    Execute(w, QStringLiteral("UPDATE Minute SET Quantity = 9 WHERE TaskIndex = ?"), {First});
+    Execute(w, QStringLiteral("DELETE FROM Writes"));
+    ForMainOnly::WriteSpecialColumns(*w);
+    EXPECT_EQ(LineWrites(w), 0);
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+}
+
 } // namespace

@@ -1,5 +1,15 @@
 #include "tests/quotewin/recalc/RecalcFixture.h"
 
+#include "quotefile/forms/ScriptInHeader.h"
+#include "quotewin/bill/BillFormatCommands.h"
+#include "quotewin/bill/PosteBill.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <functional>
+
 namespace {
 
 using testsupport::NoMessageShown;
@@ -131,3 +141,162 @@ TEST_F(SpecificColumnsTest, AColumnThatCannotBeWrittenEndsTheWalk) {
 }
 
 } // namespace
+
+namespace {
+
+// The dialog of a specific-data column on its request texts, answered by `act`.
+void AskDialog(const QString& code, const QString& types, const std::function<void(ScriptInHeader&)>& act,
+               bool checkBox = false) {
+    DialogText1.clear();
+    DialogText2 = code;
+    DialogText3 = types;
+    ScriptInHeader dialog(nullptr, checkBox);
+    act(dialog);
+}
+
+QStringList Items(const QListWidget& list) {
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i)
+        texts << list.item(i)->text();
+    return texts;
+}
+
+int CheckedOption(const ScriptInHeader& d) {
+    for (int i = 0; i < 11; ++i)
+        if (d.Option1[size_t(i)]->isChecked())
+            return i;
+    return -1;
+}
+
+void Choose(ScriptInHeader& d, std::initializer_list<int> numbers) {
+    for (int n : numbers)
+        for (int i = 0; i < d.List1->count(); ++i)
+            if (d.List1->item(i)->text().mid(d.List1->item(i)->text().indexOf(QLatin1Char(' ')) + 1, 2).toInt() == n)
+                d.List1->item(i)->setSelected(true);
+    d.MoveRight->click();
+}
+
+} // namespace
+
+TEST_F(SpecificColumnsTest, TheDialogRestoresItsRequestAndAnswersTheChosenTypesInOrder) {
+    Poste* w = OpenTwo();
+    ASSERT_NE(w, nullptr);
+    QuotationSlot& s = Slot();
+    s.HourlyRateNames[5] = QStringLiteral("[Heure] Plombier");
+    s.SupplyKindNames[1] = QStringLiteral("Cuivre");
+    const QString plumber = QStringLiteral("Mo 05 (HR) [Heure] Plombier");
+    const struct {
+        const char* code;
+        const char* types;
+        int option;
+        QStringList chosen;
+    } cases[] = {
+        {"mo-hr", "ID:0005", 6, {QStringLiteral("Mo 00 (HR) Type non spécifié"), plumber}},
+        {"WF-HR", "ID:05", 6, {plumber}},
+        {"FO+PR", "ID:01", 0, {}},
+        {"FO-PR", "ID:0", 0, {}},
+        {"FO-PV", "ID:0x", 0, {}},
+        {"Poids", "ID:01", 0, {}},
+        {"", "", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        AskDialog(QString::fromLatin1(c.code), QString::fromLatin1(c.types), [&](ScriptInHeader& d) {
+            EXPECT_EQ(CheckedOption(d), c.option);
+            EXPECT_EQ(Items(*d.List2), c.chosen);
+            EXPECT_EQ(d.List1->count() + d.List2->count(), 100);
+            EXPECT_FALSE(d.Check1->isVisibleTo(&d));
+            EXPECT_TRUE(DialogText1.isEmpty());
+        });
+    }
+    // The labels of each kind of option.
+    EXPECT_EQ(ScriptInHeader::Labels(4).first(), QStringLiteral("Monnaie 00 (PR) Monnaie Non spécifiée"));
+    EXPECT_EQ(ScriptInHeader::Labels(2)[5], QStringLiteral("Mo 05 (PR) [Heure] Plombier"));
+    EXPECT_EQ(ScriptInHeader::Labels(0)[1], QStringLiteral("Fo 01 (PR) Cuivre"));
+    EXPECT_EQ(ScriptInHeader::Labels(9)[0], QStringLiteral("Mo 00 (QT) Type non spécifié"));
+
+    // Answers: types chosen in any order come sorted; all of them; none; the other separator.
+    const struct {
+        int option;
+        std::vector<int> chosen;
+        bool checkBox, ticked;
+        const char* answer;
+        const char* code;
+        QString types;
+    } answers[] = {
+        {0, {7, 1, 12}, false, false, "OK", "FO-PR", QStringLiteral("ID:010712")},
+        {7, {3}, true, false, "OK", "FO+PF", QStringLiteral("ID:03")},
+        {7, {3}, true, true, "OK", "FO-PF", QStringLiteral("ID:03")},
+        {10, {}, false, false, "", "", QString()},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.code);
+        AskDialog(QString(), QString(), [&](ScriptInHeader& d) {
+            d.Option1[size_t(a.option)]->click();
+            for (int n : a.chosen)
+                Choose(d, {n});
+            d.Check1->setChecked(a.ticked);
+            d.Validate->click();
+        }, a.checkBox);
+        EXPECT_EQ(DialogText1, QString::fromLatin1(a.answer));
+        if (*a.answer) {
+            EXPECT_EQ(DialogText2, QString::fromLatin1(a.code));
+            EXPECT_EQ(DialogText3, a.types);
+        }
+    }
+    AskDialog(QString(), QString(), [&](ScriptInHeader& d) {
+        d.List1->selectAll();
+        d.MoveRight->click();
+        d.Validate->click();
+    });
+    EXPECT_EQ(DialogText3.size(), 203);
+    EXPECT_TRUE(DialogText3.startsWith(QStringLiteral("ID:000102")));
+    // "<<" gives a type back.
+    AskDialog(QStringLiteral("FO-PR"), QStringLiteral("ID:0102"), [&](ScriptInHeader& d) {
+        d.List2->item(0)->setSelected(true);
+        d.MoveLeft->click();
+        EXPECT_EQ(Items(*d.List2), QStringList{ScriptInHeader::Labels(0)[2]});
+        EXPECT_EQ(d.List1->count(), 99);
+    });
+}
+
+// The tool of the bill: refused left of AA; on AA the warning the first time, the dialog on the
+// column's texts, the column's look, the old figures cleared, then filled by the recalculation.
+TEST_F(SpecificColumnsTest, TheToolPlacesASpecificColumnThatTheRecalculationFills) {
+    Poste* w = OpenTwo();
+    ASSERT_NE(w, nullptr);
+    w->MenuStrip(QStringLiteral("B"));
+    sheet::Workbook& book = Book(w);
+    book.SetSheet(EditionSheet);
+    book.SetActiveCell(3, 26, EditionSheet);
+    ui::TestScript::Answer(ui::vbOK);
+    w->Bill().FormatCommands().AssignSpecCols();
+    ExpectOnlyMessage(QStringLiteral("L'implantation de colonnes spécifiques n'est possible qu'à partir de la colonne AA !"),
+                      ui::vbInformation);
+    ui::TestScript::ClearLog();
+    book.SetActiveCell(3, FirstColumn, EditionSheet);
+    const int row = EditionRow(w, 1);
+    book.SetNumberSRC(EditionSheet, row, FirstColumn, 99);
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        if (time == 0)
+            ui::TestScript::Answer(ui::vbOK);
+        ui::TestScript::AnswerFormAs<ScriptInHeader>([time](ScriptInHeader& d) {
+            EXPECT_EQ(CheckedOption(d), 0);
+            EXPECT_EQ(d.List2->count(), time);
+            if (time == 0)
+                Choose(d, {1});
+            d.Validate->click();
+        });
+        w->Bill().FormatCommands().AssignSpecCols();
+        EXPECT_EQ(ui::TestScript::MessageTexts().size(), 1u);
+        EXPECT_EQ(book.TextSRC(EditionSheet, 1, FirstColumn), QStringLiteral("FO-PR"));
+        EXPECT_EQ(book.TextSRC(EditionSheet, 2, FirstColumn), QStringLiteral("ID:01"));
+        EXPECT_EQ(book.TypeSRC(EditionSheet, row, FirstColumn), sheet::CellKind::Empty);
+        EXPECT_EQ(book.NumberFormatSRC(EditionSheet, row, FirstColumn), QStringLiteral("0.00"));
+        EXPECT_EQ(book.Resolve(book.FormatSRC(EditionSheet, 1, FirstColumn).fill.foreground), 255);
+    }
+    RunInWindow(QStringLiteral("RECALCUL"));
+    // Supply kind 1 of the first task: 2 × 10 and 2 × 1 at cost.
+    EXPECT_NEAR(Written(w, 1, FirstColumn), 22, 1e-6);
+}
