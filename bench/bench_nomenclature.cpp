@@ -43,6 +43,7 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -450,6 +451,22 @@ void BM_RecapOfATaskOf9999Lines(benchmark::State& state) {
         return;
     }
     double total = -1;
+    const auto recap = [&] {
+        Sheet().SetSelection(10, 5, 10, 5);
+        Sheet().SetActiveCell(10, 5);
+        ui::TestScript::AnswerForm(QStringLiteral("Recaps"), [&](QWidget& shown) {
+            total = DialogNumber7;
+            shown.close();
+        });
+        g_window->BuildUp().Commands().MMnuCalcItem_Click(9);
+    };
+    // The task of the built file is still to be recalculated: the first recap recalculates it, as
+    // the command does on a task in error, and is timed apart; the later ones read it as it is.
+    state.counters["firstInError"] = g_window->BuildUp().MinuteInErrorCalc;
+    const auto start = std::chrono::steady_clock::now();
+    recap();
+    state.counters["firstMs"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto _ : state) {
         state.PauseTiming();
         Sheet().SetSelection(10, 5, 10, 5);
