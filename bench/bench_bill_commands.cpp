@@ -70,9 +70,9 @@ void BM_OptionBranch(benchmark::State& state) {
     for (auto _ : state) {
         ui::TestScript::ClearLog();
         SelectTask(1);
-        g_window->Bill().ToggleTaskOption(true);
+        g_window->Bill().CellCommands().ToggleTaskOption(true);
         SelectTask(1);
-        g_window->Bill().ToggleTaskOption(false);
+        g_window->Bill().CellCommands().ToggleTaskOption(false);
         if (Failed(state))
             break;
     }
@@ -144,7 +144,7 @@ void BM_KillOptions(benchmark::State& state) {
         ui::TestScript::ClearLog();
         ui::TestScript::Answer(ui::vbYes);
         state.ResumeTiming();
-        g_window->Bill().KillOptions();
+        g_window->Bill().CellCommands().KillOptions();
         if (Failed(state, 1))
             break;
     }
@@ -173,9 +173,9 @@ void BM_InsertDeleteRows(benchmark::State& state) {
     for (auto _ : state) {
         ui::TestScript::ClearLog();
         SelectBill(from, 1, from + kRows - 1, sheet::kMaxCols);
-        g_window->Bill().InsertMnu_Click();
+        g_window->Bill().CellCommands().InsertMnu_Click();
         SelectBill(from, 1, from + kRows - 1, sheet::kMaxCols);
-        g_window->Bill().KillMnu_Click();
+        g_window->Bill().CellCommands().KillMnu_Click();
         if (Failed(state))
             break;
     }
@@ -203,11 +203,11 @@ constexpr int kFreeFrom = 10, kFreeCol = 27, kFreeTo = 40;
 void BM_PasteDesignations(benchmark::State& state) {
     const int s = g_middleHeading + 1;
     SelectBill(s, kFreeTo + kFreeCols, s + kDesignations - 1, kFreeTo + kFreeCols);
-    g_window->Bill().CopyMnu_Click();
+    g_window->Bill().CellCommands().CopyMnu_Click();
     for (auto _ : state) {
         ui::TestScript::ClearLog();
         SelectBill(s, 2, s, 2);
-        g_window->Bill().PasteMnu_Click();
+        g_window->Bill().CellCommands().PasteMnu_Click();
         if (Failed(state))
             break;
     }
@@ -224,12 +224,12 @@ void BM_BaselineDesignations(benchmark::State& state) {
 
 void BM_PasteFreeArea(benchmark::State& state) {
     SelectBill(kFreeFrom, kFreeCol, kFreeFrom + kFreeRows - 1, kFreeCol + kFreeCols - 1);
-    g_window->Bill().CopyMnu_Click();
+    g_window->Bill().CellCommands().CopyMnu_Click();
     for (auto _ : state) {
         ui::TestScript::ClearLog();
         ui::TestScript::AnswerFormAs<PasteSpecial>([](PasteSpecial& d) { d.Command1->Press(); });
         SelectBill(kFreeFrom, kFreeTo, kFreeFrom, kFreeTo);
-        g_window->Bill().PasteMnu_Click();
+        g_window->Bill().CellCommands().PasteMnu_Click();
         if (Failed(state))
             break;
     }
@@ -286,7 +286,7 @@ bool Open() {
     g_middleHeading = int(book.NumberSRC(kTaskSheet, g_middleRow, 13));
     SelectTask(g_middleRow - 3);
     SelectBill(g_middleHeading + 1, 1, g_middleHeading + kDesignations + 1, sheet::kMaxCols);
-    g_window->Bill().InsertMnu_Click();
+    g_window->Bill().CellCommands().InsertMnu_Click();
     for (int k = 0; k < kDesignations; ++k)
         book.SetTextSRC(kEdition, g_middleHeading + 1 + k, kFreeTo + kFreeCols,
                         QStringLiteral("Désignation %1, fourniture et pose").arg(k + 1));

@@ -74,9 +74,9 @@ void BM_RecordAndRestoreMemo(benchmark::State& state) {
     for (auto _ : state) {
         int32_t row = g_heading + 10;
         QString task = key;
-        ok = bill.X_RecInWPRMemo(row, task) && ok;
+        ok = bill.Memos().X_RecInWPRMemo(row, task) && ok;
         int32_t from = g_heading;
-        bill.RestoreRowFromMemo(from);
+        bill.Memos().RestoreRowFromMemo(from);
         ok = ok && from == g_heading + kRows;
     }
     if (!ok || !ui::TestScript::TakeFailures().isEmpty() || !ui::TestScript::Messages().empty())
@@ -90,7 +90,7 @@ void BM_RecordOnly(benchmark::State& state) {
     for (auto _ : state) {
         int32_t row = g_heading + 10;
         QString task = key;
-        bill.X_RecInWPRMemo(row, task);
+        bill.Memos().X_RecInWPRMemo(row, task);
     }
 }
 void BM_RestoreOnly(benchmark::State& state) {
@@ -98,7 +98,7 @@ void BM_RestoreOnly(benchmark::State& state) {
     PlaceOnTask(testsupport::RealisticTaskIndex(2, 3));
     for (auto _ : state) {
         int32_t from = g_heading;
-        bill.RestoreRowFromMemo(from);
+        bill.Memos().RestoreRowFromMemo(from);
     }
 }
 BENCHMARK(BM_RecordOnly)->Iterations(2000)->Unit(benchmark::kMicrosecond);

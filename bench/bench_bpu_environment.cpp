@@ -200,7 +200,7 @@ void BM_ImportEnvironment(benchmark::State& state) {
     PosteEnvironment& env = w->Environment();
     for (auto _ : state) {
         ui::TestScript::AnswerPaths({g_other});
-        env.ELoadFullSheetMnu_Click();
+        env.Imports().ELoadFullSheetMnu_Click();
     }
     state.counters["sheets"] = env.Book().NumSheets();
     if (!ui::TestScript::MessageTexts().isEmpty() || env.Book().TextSRC(20, 1, 1) != QStringLiteral("AUTRE"))
@@ -243,8 +243,8 @@ void BM_ExportToSpreadsheet(benchmark::State& state) {
     }
     w->MenuStrip(QStringLiteral("E"));
     for (auto _ : state)
-        w->Environment().XportToExcel();
-    if (!ui::TestScript::MessageTexts().isEmpty() || !fs::FileExists(PosteEnvironment::ExportFile()))
+        w->Environment().Imports().XportToExcel();
+    if (!ui::TestScript::MessageTexts().isEmpty() || !fs::FileExists(EnvironmentImports::ExportFile()))
         state.SkipWithError("the export failed");
 }
 
@@ -262,19 +262,19 @@ void BM_BaselineWriteSpreadsheet(benchmark::State& state) {
 
 void BM_ImportFromSpreadsheet(benchmark::State& state) {
     Poste* w = Window();
-    if (!w || !fs::FileExists(PosteEnvironment::ExportFile())) {
+    if (!w || !fs::FileExists(EnvironmentImports::ExportFile())) {
         state.SkipWithError("no exported workbook");
         return;
     }
     w->MenuStrip(QStringLiteral("E"));
     // A file of its own: the export of the next run replaces the exported one.
     const QString file = TempFolder + QStringLiteral("EDITE.xlsx");
-    fs::FileCopy(PosteEnvironment::ExportFile(), file);
+    fs::FileCopy(EnvironmentImports::ExportFile(), file);
     ui::TestScript::ClearLog();
     for (auto _ : state) {
         ui::TestScript::Answer(1);
         ui::TestScript::AnswerPaths({file});
-        w->Environment().ImportFromExcel();
+        w->Environment().Imports().ImportFromExcel();
     }
     if (ui::TestScript::MessageTexts().size() != int(state.iterations()))
         state.SkipWithError("the import showed more than its warning");

@@ -18,6 +18,7 @@
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/ListGroupMatrix.h"
 #include "bench/support/ArticleWindowBench.h"
+#include "bench/support/GroupBaseBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -41,6 +42,9 @@
 
 namespace {
 
+using benchsupport::ColumnText;
+constexpr auto Exec = &benchsupport::ExecRaw;
+
 std::unique_ptr<testsupport::ProgramUnderTest> g_program;
 QString g_native; // the folder of the bases
 constexpr int kGroups = 10000;
@@ -48,54 +52,19 @@ constexpr int kLines = 500;
 const char* const kPattern = "Groupe 0*7"; // 1,000 groups
 constexpr int kMatches = 1000;
 
-QByteArray NativeFile(const char* name) {
-    return QFile::encodeName(g_native + QLatin1Char('/') + QString::fromLatin1(name));
-}
-
-void Exec(sqlite3* db, const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-        sqlite3_free(err);
-    }
-}
-
 sqlite3* OpenRaw(const char* name, bool write) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(NativeFile(name).constData(), &db, write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
-    db::detail::RegisterFunctions(db);
-    return db;
+    return benchsupport::OpenRawBase(g_native + QLatin1Char('/') + QString::fromLatin1(name), write);
 }
 
 // The base made by the creation routine, its groups and the lines of its first group written by
-// SQLite itself.
+// SQLite itself, and its copy on which the raw save works.
 bool MakeBase() {
-    bool failed = false;
-    Temporary::CreateGroupDatabase(DataPaths[3], QStringLiteral("Groupes.GRP"), failed, 0, true, false);
-    if (failed)
-        return false;
-    sqlite3* db = OpenRaw("Groupes.GRP", true);
-    Exec(db, "BEGIN");
-    Exec(db, "INSERT INTO Groups (GroupName, MasterGroupIndex, GroupReference, GroupUnit, GroupSellingPrice) "
-             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 10000) "
-             "SELECT printf('Groupe %05d', x), 1000 + x, printf('R%05d', x), 'Ens', x * 1.5 FROM n");
-    Exec(db, "INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, ArticleReference, ArticleFamilly, "
-             "ArticleSupplier, ArticleUserField, ArticleQuantity, ArticlePath, ArticleDatabase, ArticleFutureUse, "
-             "AuxGroupIndex) WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 500) "
-             "SELECT x, 'Article de plomberie numéro ' || x, 'REF' || x, 'F' || (x % 9), 'S' || (x % 7), '', x % 5 + 1, "
-             "x % 3 + 1, 'Plomberie.ZXB', 'O', 1001 FROM n");
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
-    // The copy on which the raw save works.
-    return QFile::copy(QString::fromLocal8Bit(NativeFile("Groupes.GRP")), QString::fromLocal8Bit(NativeFile("Copie.GRP")));
+    return benchsupport::MakeGroupBenchBase(g_native);
 }
 
 // The one group window open.
 ListGroupMatrix* Window() {
-    for (const GroupBaseSlot& s : GroupBaseSlots)
-        if (s.GroupWindowInUse)
-            return qobject_cast<ListGroupMatrix*>(s.GroupBaseWindows);
-    return nullptr;
+    return benchsupport::FirstGroupWindow();
 }
 
 void CloseWindows() {
@@ -131,36 +100,14 @@ ListGroupMatrix* OpenWindow(benchmark::State& state) {
     return w;
 }
 
-QString ColumnText(sqlite3_stmt* s, int c) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
-}
-
-// The six cells of a row of the list, as the window writes them.
-void WriteListRow(sheet::Workbook& book, int row, sqlite3_stmt* s) {
-    const auto text = [s](int c) { return ColumnText(s, c); };
-    book.SetTextSRC(1, row, 2, text(0));
-    book.SetTextSRC(1, row, 3, text(2));
-    book.SetTextSRC(1, row, 4, text(3));
-    book.SetNumberSRC(1, row, 5, sqlite3_column_double(s, 4));
-    book.SetTextSRC(1, row, 6, text(1));
-    book.SetFormulaSRC(1, row, 7, QStringLiteral("IF(A%1<>\"\",1,0)").arg(row));
-}
-
 int RawList(const char* sql) {
     sqlite3* db = OpenRaw("Groupes.GRP", false);
-    sheet::Workbook book;
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-    int row = 0;
-    while (sqlite3_step(s) == SQLITE_ROW)
-        WriteListRow(book, ++row, s);
-    sqlite3_finalize(s);
+    const int rows = benchsupport::RawListInto(db, sql);
     sqlite3_close(db);
-    return row;
+    return rows;
 }
 
-const char* const kListSql = "SELECT GroupName, MasterGroupIndex, GroupReference, GroupUnit, GroupSellingPrice FROM "
-                             "Groups ORDER BY GroupName COLLATE JETGENERAL";
+const char* const kListSql = benchsupport::kGroupListSql;
 const char* const kFirstRowsSql = "SELECT GroupName, MasterGroupIndex, GroupReference, GroupUnit, GroupSellingPrice "
                                   "FROM Groups ORDER BY GroupName COLLATE JETGENERAL LIMIT 23";
 
@@ -396,11 +343,7 @@ int main(int argc, char** argv) {
     return benchsupport::RunWindowBenchmarks(
         argc, argv, g_program,
         [] {
-            g_native = fs::RootNativePath() + QStringLiteral("/drive_c/Bases");
-            QDir().mkpath(g_native);
-            DataPaths[3] = QStringLiteral("C:\\Bases\\");
-            // The idle cycle does not run during the measures.
-            IdleDisconnectDelay = 10000;
+            g_native = benchsupport::PrepareGroupBenchFolder();
             return MakeBase() && OpenWindow() != nullptr;
         },
         {{"BM_GroupFirstRows/iterations:20/manual_time", "BM_RawFirstRows/iterations:20/manual_time"},

@@ -134,7 +134,7 @@ void BM_BaselineFontLoopAndRawMemos(benchmark::State& state) {
             lines.clear();
             labels.clear();
             for (int r = b.first; r <= b.last; ++r) {
-                lines.push_back(PosteBill::MemoLineOfRow(book, r));
+                lines.push_back(BillTaskMemos::MemoLineOfRow(book, r));
                 if (r > b.first)
                     labels.push_back(book.TextSRC(EditionSheet, r, kLabel));
             }

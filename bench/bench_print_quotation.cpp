@@ -188,7 +188,7 @@ void BM_BillCondensedLayout(benchmark::State& state) {
         ui::ThePrinter().SetOutputFile(NextPdf());
         AnswerPdfPrinter();
         DialogNumber10 = 2;
-        g_window->Bill().PrintSpreadSheet();
+        g_window->Bill().Print().PrintSpreadSheet();
     }
 }
 
@@ -199,8 +199,8 @@ void BM_BaselineBillEnginePrint(benchmark::State& state) {
     sheet::PageSetup page = kept;
     const int total = int(book.NumberSRC(2, 1, 13));
     const int last = int(book.NumberSRC(2, 1, 11));
-    page.printArea =
-        QStringLiteral("A1:I") + QString::number(PosteBill::PrintAreaEnd(total, last, g_window->FreeBottomLines));
+    page.printArea = QStringLiteral("A1:I") +
+                     QString::number(BillPrint::PrintAreaEnd(total, last, g_window->FreeBottomLines));
     page.header = QStringLiteral("&\"Arial\"&8Impression.DEV");
     page.centerHorizontally = true;
     page.topMargin = page.bottomMargin = 1.1;

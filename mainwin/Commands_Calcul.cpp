@@ -29,16 +29,16 @@ template <int Item> void BillCalc(Context& c) {
 }
 
 template <int Item> void EnvironCalc(Context& c) {
-    c.window->Environment().EMnuCalcItem_Click(Item);
+    c.window->Environment().Commands().EMnuCalcItem_Click(Item);
 }
 
 // The bill's pricing switches: one routine, a number for the pressed state and the next for the
 // released one; any other state calls nothing.
 template <int Pressed> void PricingSwitch(Context& c) {
     if (c.toolState == 1)
-        c.window->Bill().ModeSelected(Pressed);
+        c.window->Bill().CellCommands().ModeSelected(Pressed);
     else if (c.toolState == 0)
-        c.window->Bill().ModeSelected(Pressed + 1);
+        c.window->Bill().CellCommands().ModeSelected(Pressed + 1);
 }
 
 template <int Sheet> void RateSheet(Context& c) {
@@ -70,49 +70,49 @@ const std::vector<Row>& CalculRows() {
         // The pricing mode is a combo: its handler serves it.
         {{"ID_Mode"}, {}},
         {{"ID_Colonnesàdonnéesspécifiques"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().AssignSpecCols(); }}}},
-        {{"ID_MentionsspécTVAEURO"}, {{"B", [](Context& c) { c.window->Bill().ShowTVAEUROForm(); }}}},
+        {{"ID_MentionsspécTVAEURO"}, {{"B", [](Context& c) { c.window->Bill().TaxLines().ShowTVAEUROForm(); }}}},
         // The coefficients of the current task, whichever view shows it.
         {{"ID_Coefficientsbordereau"},
-         {{"ABE", [](Context& c) { c.window->Bill().Command2_Click(); }},
-          {"M", [](Context& c) { c.window->Bill().Command2_Click(); }, Undo::Commit}}},
+         {{"ABE", [](Context& c) { c.window->Bill().Coefficients().Command2_Click(); }},
+          {"M", [](Context& c) { c.window->Bill().Coefficients().Command2_Click(); }, Undo::Commit}}},
         // --- The tools menus: the price schedules, the management register and its reset, the
         // environment variables.
         {{"ID_Marchésaubordereau"},
-         {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(3); }},
+         {{"AB", [](Context& c) { c.window->Menus().MnuToolsItem_Click(3); }},
           {"M",
            [](Context& c) {
-               c.window->MnuToolsItem_Click(3);
+               c.window->Menus().MnuToolsItem_Click(3);
                c.window->GiveFocusTOActiveControl();
            },
            Undo::Commit}}},
         {{"ID_Gestiondesdevis..."},
-         {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(1); }},
+         {{"AB", [](Context& c) { c.window->Menus().MnuToolsItem_Click(1); }},
           {"M", [](Context&) { ForMainOnly::ShowManagementForm(); }, Undo::Commit},
-          {"E", [](Context& c) { c.window->Environment().EMnuToolsItem_Click(1); }}}},
+          {"E", [](Context& c) { c.window->Environment().Commands().EMnuToolsItem_Click(1); }}}},
         {{"ID_Réinitialiserlagestion"},
-         {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(2); }},
+         {{"AB", [](Context& c) { c.window->Menus().MnuToolsItem_Click(2); }},
           {"M", [](Context&) { ForMainOnly::DeleteManagementData(); }, Undo::Commit},
-          {"E", [](Context& c) { c.window->Environment().EMnuToolsItem_Click(2); }}}},
+          {"E", [](Context& c) { c.window->Environment().Commands().EMnuToolsItem_Click(2); }}}},
         {{"ID_Variablesd'environnement"},
          {{"AB", [](Context&) { ForMainOnly::ShowGlobalEnvir(); }},
           {"M", [](Context&) { ForMainOnly::ShowGlobalEnvir(); }, Undo::Commit},
-          {"E", [](Context& c) { c.window->Environment().EMnuToolsItem_Click(5); }}}},
+          {"E", [](Context& c) { c.window->Environment().Commands().EMnuToolsItem_Click(5); }}}},
         // --- The environment workbook: the jumps to the rate sheets, the iteration limits.
         {{"ID_SPKinds"}, {{"+", RateSheet<0>}}},
         {{"ID_WFKinds"}, {{"+", RateSheet<1>}}},
         {{"ID_Currencies"}, {{"+", RateSheet<2>}}},
-        {{"ID_Iteration"}, {{"E", [](Context& c) { c.window->Environment().DefineIterations(); }}}},
-        {{"ID_ImportEnviron"}, {{"E", [](Context& c) { c.window->Environment().ImportFromExcel(); }}}},
+        {{"ID_Iteration"}, {{"E", [](Context& c) { c.window->Environment().Commands().DefineIterations(); }}}},
+        {{"ID_ImportEnviron"}, {{"E", [](Context& c) { c.window->Environment().Imports().ImportFromExcel(); }}}},
         {{"ID_Chargerfeuillecomplète"},
-         {{"E", [](Context& c) { c.window->Environment().ELoadFullSheetMnu_Click(); }}}},
+         {{"E", [](Context& c) { c.window->Environment().Imports().ELoadFullSheetMnu_Click(); }}}},
         // The parameters of another quotation; from the build-up view the calling window's number
         // is cleared once the undo point is committed.
         {{"ID_Chargerparamètres"},
-         {{"ABE", [](Context& c) { c.window->MnuVentilItem_Click(8); }},
+         {{"ABE", [](Context& c) { c.window->Menus().MnuVentilItem_Click(8); }},
           {"M",
            [](Context& c) {
                DialogNumber10 = 0;
-               c.window->MMnuVentilItem_Click(8);
+               c.window->Menus().MMnuVentilItem_Click(8);
            },
            Undo::Commit}}},
     };

@@ -27,7 +27,7 @@ template <int Item> void BuildUpData(Context& c) {
 }
 
 template <int Item> void WindowData(Context& c) {
-    c.window->MnuDataItem_Click(Item);
+    c.window->Menus().MnuDataItem_Click(Item);
 }
 
 template <int Mode> void Maintain(Context&) {
@@ -52,7 +52,7 @@ const std::vector<Row>& DataRows() {
         {{"ID_InsertXLArticles"}, {{"+", BuildUpData<13>}}},
         {{"ID_InsertXLGroups"}, {{"*", [](Context&) { ForMainOnly::ShowNotAvailable(); }}}},
         {{"ID_ReplaceByReference"},
-         {{"M", [](Context& c) { ForMainOnly::InsertByReference([&c] { c.window->ReplaceMyReference(); }); }}}},
+         {{"M", [](Context& c) { ForMainOnly::InsertByReference([&c] { c.window->Menus().ReplaceMyReference(); }); }}}},
         {{"ID_SetPrefix"}, {{"*", [](Context&) { ForMainOnly::EditSearchPrefixes(); }}}},
         {{"ID_FindCurrentArticle"}, {{"M", [](Context& c) { c.window->BuildUp().Commands().FindTheCurrentArticle(); }}}},
         // --- The quotation and its bases.

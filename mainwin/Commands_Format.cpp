@@ -57,7 +57,7 @@ template <int Style> void MinuteStyle(Context& c) {
 
 const std::vector<Row>& FormatRows() {
     static const std::vector<Row> rows = {
-        {{"ID_Couleurdecaractères"}, {{"E", [](Context& c) { c.window->Environment().EFontMnu_Click(); }}}},
+        {{"ID_Couleurdecaractères"}, {{"E", [](Context& c) { c.window->Environment().Commands().EFontMnu_Click(); }}}},
         {{"ID_Bordure"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().BorderMnu_Click(); }}}},
         {{"ID_Remplissage"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().FillMnu_Click(); }}}},
         {{"ID_Formatnombre"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().FmnNumberMnu_Click(); }}}},

@@ -42,16 +42,16 @@ void PreviewBill(Context& c) {
 const std::vector<Row>& PrintRows() {
     static const std::vector<Row> rows = {
         {{"ID_Imprimer"},
-         {{"AB", [](Context& c) { c.window->PrintSheet(); }},
-          {"E", [](Context& c) { c.window->Environment().EmPrintEnviron(false); }},
+         {{"AB", [](Context& c) { c.window->Menus().PrintSheet(); }},
+          {"E", [](Context& c) { c.window->Environment().Commands().EmPrintEnviron(false); }},
           {"MN", [](Context& c) { c.window->BuildUp().Commands().MMnuFileItem_Click(8); }, Undo::Commit}}},
         {{"ID_Aperçuavantimpression"},
-         {{"B", PreviewBill}, {"E", [](Context& c) { c.window->Environment().EmPrintEnviron(true); }}}},
-        {{"ID_Zoned'impression"}, {{"B", [](Context& c) { c.window->Bill().SetPrintArea(); }}}},
-        {{"ID_Impressiondestitres"}, {{"B", [](Context& c) { c.window->Bill().SetPrintTitles(); }}}},
-        {{"ID_Miseenpage"}, {{"B", [](Context& c) { c.window->Bill().PageSetup(); }}}},
+         {{"B", PreviewBill}, {"E", [](Context& c) { c.window->Environment().Commands().EmPrintEnviron(true); }}}},
+        {{"ID_Zoned'impression"}, {{"B", [](Context& c) { c.window->Bill().Print().SetPrintArea(); }}}},
+        {{"ID_Impressiondestitres"}, {{"B", [](Context& c) { c.window->Bill().Print().SetPrintTitles(); }}}},
+        {{"ID_Miseenpage"}, {{"B", [](Context& c) { c.window->Bill().Print().PageSetup(); }}}},
         {{"ID_Configurerl'imprimante"},
-         {{"B", [](Context& c) { c.window->Bill().ConfigPrinter(); }},
+         {{"B", [](Context& c) { c.window->Bill().Print().ConfigPrinter(); }},
           {"MN", [](Context& c) { c.window->BuildUp().MinuteConfigPrinter(); }}}},
         // --- The report generator: the build-up sheet goes back into its task first (after its
         // undo point is committed); in the environment the selling prices are out of date.
@@ -73,7 +73,7 @@ const std::vector<Row>& PrintRows() {
         {{"ID_DocumentMsWord"}, {{"AB", [](Context&) { ForMainOnly::ExportQuotationToWordMerge(); }}}},
         {{"ID_WorkSheetMsExcel"},
          {{"ABMN", [](Context&) { ForMainOnly::ExportBordereauToExcel(); }},
-          {"E", [](Context& c) { c.window->Environment().XportToExcel(); }}}},
+          {"E", [](Context& c) { c.window->Environment().Imports().XportToExcel(); }}}},
         {{"ID_ExportsSuivi"},
          {{"ABE", [](Context& c) { c.window->ReportHandOff().ExportToWorkFollower(false); }},
           {"M", [](Context& c) { c.window->ReportHandOff().ExportToWorkFollower(false); }, Undo::Commit}}},

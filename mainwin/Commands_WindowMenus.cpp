@@ -17,7 +17,7 @@ namespace {
 // The options dialog opens on the page of the tool.
 template <int Page> void OptionsPage(Context& c) {
     DialogNumber10 = Page;
-    c.window->OptionMenu();
+    c.window->Menus().OptionMenu();
 }
 
 // Without a quotation only the machine-wide pages open, on the main window.
@@ -43,35 +43,35 @@ template <int Page> Row MachineOptionsRow(const char* id) {
 const std::vector<Row>& WindowMenuRows() {
     static const std::vector<Row> rows = {
         {{"ID_Police"},
-         {{"B", [](Context& c) { c.window->PopUpEditItem_Click(15); }},
-          {"E", [](Context& c) { c.window->Environment().EFontMnu_Click(); }}}},
+         {{"B", [](Context& c) { c.window->Menus().PopUpEditItem_Click(15); }},
+          {"E", [](Context& c) { c.window->Environment().Commands().EFontMnu_Click(); }}}},
         {{"ID_Alignement"},
-         {{"B", [](Context& c) { c.window->PopUpEditItem_Click(16); }},
-          {"E", [](Context& c) { c.window->Environment().EAlignMnu_Click(); }}}},
+         {{"B", [](Context& c) { c.window->Menus().PopUpEditItem_Click(16); }},
+          {"E", [](Context& c) { c.window->Environment().Commands().EAlignMnu_Click(); }}}},
         {{"ID_Couleurdecaractères"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().FontMnu_Click(); }}}},
         {{"ID_Largeurdecolonne"},
          {{"B", [](Context& c) { c.window->Bill().FormatCommands().ColumnWidth(); }},
-          {"E", [](Context& c) { c.window->Environment().EColumnWidth(); }}}},
+          {"E", [](Context& c) { c.window->Environment().Commands().EColumnWidth(); }}}},
         // --- The environment's format, print, object and grid commands.
-        {{"ID_Bordure"}, {{"E", [](Context& c) { c.window->Environment().EBorderMnu_Click(); }}}},
-        {{"ID_Remplissage"}, {{"E", [](Context& c) { c.window->Environment().EFillMnu_Click(); }}}},
-        {{"ID_Formatnombre"}, {{"E", [](Context& c) { c.window->Environment().EFmnNumberMnu_Click(); }}}},
-        {{"ID_Hauteurenviron"}, {{"E", [](Context& c) { c.window->Environment().ERowHeight(); }}}},
-        {{"ID_Miseenpage"}, {{"E", [](Context& c) { c.window->Environment().EPageSetupMnu_Click(); }}}},
-        {{"ID_Zoned'impression"}, {{"E", [](Context& c) { c.window->Environment().EPrintAreaMnu_Click(); }}}},
+        {{"ID_Bordure"}, {{"E", [](Context& c) { c.window->Environment().Commands().EBorderMnu_Click(); }}}},
+        {{"ID_Remplissage"}, {{"E", [](Context& c) { c.window->Environment().Commands().EFillMnu_Click(); }}}},
+        {{"ID_Formatnombre"}, {{"E", [](Context& c) { c.window->Environment().Commands().EFmnNumberMnu_Click(); }}}},
+        {{"ID_Hauteurenviron"}, {{"E", [](Context& c) { c.window->Environment().Commands().ERowHeight(); }}}},
+        {{"ID_Miseenpage"}, {{"E", [](Context& c) { c.window->Environment().Commands().EPageSetupMnu_Click(); }}}},
+        {{"ID_Zoned'impression"}, {{"E", [](Context& c) { c.window->Environment().Commands().EPrintAreaMnu_Click(); }}}},
         {{"ID_Configurerl'imprimante"},
-         {{"E", [](Context& c) { c.window->Environment().EConfigPrinter_Click(); }}}},
-        {{"ID_Chart"}, {{"E", [](Context& c) { c.window->Environment().InsertANewChart(0); }}}},
-        {{"ID_InsertCheckBox"}, {{"E", [](Context& c) { c.window->Environment().InsertANewChart(1); }}}},
-        {{"ID_InsertListBox"}, {{"E", [](Context& c) { c.window->Environment().InsertANewChart(2); }}}},
+         {{"E", [](Context& c) { c.window->Environment().Commands().EConfigPrinter_Click(); }}}},
+        {{"ID_Chart"}, {{"E", [](Context& c) { c.window->Environment().Commands().InsertANewChart(0); }}}},
+        {{"ID_InsertCheckBox"}, {{"E", [](Context& c) { c.window->Environment().Commands().InsertANewChart(1); }}}},
+        {{"ID_InsertListBox"}, {{"E", [](Context& c) { c.window->Environment().Commands().InsertANewChart(2); }}}},
         {{"ID_Protectiondescellules..."},
-         {{"E", [](Context& c) { c.window->Environment().EProtectMnu_Click(); }}}},
+         {{"E", [](Context& c) { c.window->Environment().Commands().EProtectMnu_Click(); }}}},
         {{"ID_SpreadsheetGrid"}, {{"E", [](Context& c) { c.window->Bill().TheSheetGrid(); }}}},
         {{"ID_Appliquerdespolices"}, {{"B", [](Context& c) {
               Police form(c.window);
               ui::ShowModal(form);
           }}}},
-        {{"ID_Construireunebasemarché"}, {{"AB", [](Context& c) { c.window->MnuToolsItem_Click(4); }}}},
+        {{"ID_Construireunebasemarché"}, {{"AB", [](Context& c) { c.window->Menus().MnuToolsItem_Click(4); }}}},
         OptionsRow<0>("ID_OPTCalcs"),
         OptionsRow<1>("ID_OPTColors"),
         OptionsRow<2>("ID_OPTSafety"),

@@ -56,11 +56,11 @@ void EditButton(Poste& window, QChar view, int item) {
     } else if (view == u'E') {
         PosteEnvironment& environment = window.Environment();
         if (item == 3)
-            environment.EC_Cut();
+            environment.Commands().EC_Cut();
         else if (item == 4)
-            environment.EC_Copy();
+            environment.Commands().EC_Copy();
         else
-            environment.EC_Paste();
+            environment.Commands().EC_Paste();
         environment.EGiveFocusToGrid();
     } else if (InBill(view) && item != 5) {
         window.GiveFocusTOActiveControl();
@@ -102,9 +102,9 @@ void MDIZX::MainButtonClick(int index) {
         if (!window) {
             NothingOpen();
         } else if (InBill(view)) {
-            window->PrintSheet();
+            window->Menus().PrintSheet();
         } else if (view == u'E') {
-            window->Environment().EC_Print();
+            window->Environment().Commands().EC_Print();
             window->Environment().EGiveFocusToGrid();
         } else if (view == u'M') {
             window->BuildUp().Commands().MMnuFileItem_Click(8);

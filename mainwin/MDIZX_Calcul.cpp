@@ -197,9 +197,9 @@ void RunPass(MDIZX& main, Poste& window) {
     main.SetStatusText(1, T("Inscription des PV au bordereau..."));
     ui::DoEvents();
     if (window.PVMode == 0)
-        window.Bill().WriteCoeffInTree();
+        window.Bill().Coefficients().WriteCoeffInTree();
     else
-        window.Bill().WriteMultipleCoeffInTree();
+        window.Bill().Coefficients().WriteMultipleCoeffInTree();
     if (!PrintDialogOpen) {
         const bool shown = !(window.EnvirWord & 0x800) || (window.EHPrintWord & 0x200);
         if (window.SharedFlagForcedMinute) {

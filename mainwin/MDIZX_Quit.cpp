@@ -109,16 +109,16 @@ void MDIZX::CloseAllQuotationsAndQuit() {
         if (!window)
             continue;
         CurrentQuotationSlot = slot;
-        Poste::CloseResult result = Poste::CloseResult::Failed;
+        PosteSaveClose::CloseResult result = PosteSaveClose::CloseResult::Failed;
         try {
-            result = window->CloseQuotationWindow(false);
+            result = window->SaveClose().CloseQuotationWindow(false);
         } catch (const std::exception& e) {
             qCWarning(lcMainwin) << "quit: closing the quotation of slot" << slot << "failed:" << e.what();
         }
         // A prompt cancelled or a close that failed keeps this one open; every other quotation
         // still gets its own prompt.
         qCWarning(lcMainwin) << "quit: the quotation of slot" << slot << "closed with" << int(result);
-        if (result != Poste::CloseResult::Closed)
+        if (result != PosteSaveClose::CloseResult::Closed)
             keptOpen = true;
     }
     if (keptOpen || AnyQuotationOpen()) {

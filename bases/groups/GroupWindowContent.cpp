@@ -276,16 +276,26 @@ void GroupWindowContent::Timer1_Timer() {
     window_.List().SetComboToPattern();
     enable.Dismiss();
     window_.EnableDisable(true, false);
-    if (state_.SearchBoxActive_)
+    if (GroupCheckRunning_) {
+        // The check keeps the focus where it is.
+    } else if (state_.SearchBoxActive_) {
         window_.Text1->setFocus();
-    else
+    } else {
         window_.GiveFocusToSSSheet();
+    }
     RefreshSheetTools();
     SetUndoPoint(QString());
     state_.BooklWasChanged = false;
     state_.ShownActiveSheet_ = book.Sheet();
     state_.ShownListRow_ = listControl.Row();
     GroupShownDone_ = true;
+}
+
+bool GroupWindowContent::ShowGroupNow() {
+    GroupShownDone_ = false;
+    state_.LastShownListRow_ = 0;
+    Timer1_Timer();
+    return GroupShownDone_;
 }
 
 void GroupWindowContent::WriteArticleRows(int32_t groupIndex) {

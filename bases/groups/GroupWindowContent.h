@@ -61,6 +61,11 @@ public:
 
     int32_t ShownGroupIndex() const { return ShownGroupIndex_; }
     bool GroupShownDone() const { return GroupShownDone_; }
+    // While a check runs the display leaves the list, the tree and the focus alone.
+    void SetGroupCheckRunning(bool running) { GroupCheckRunning_ = running; }
+    bool GroupCheckRunning() const { return GroupCheckRunning_; }
+    // The current group shown at once, as the check needs it; false when it could not be.
+    bool ShowGroupNow();
 
 private:
     void LaySimpleLayout();

@@ -2,9 +2,12 @@
 #include "bases/groups/GroupWindowArea.h"
 
 #include <QPixmap>
+#include <QString>
 #include <QPoint>
 #include <QStringList>
 #include <cstdint>
+
+class QWidget;
 
 // The marks of a group window and what they lead to: the groups chosen for an insertion, each
 // with its quantity and the time it was marked, set by the mouse, the press-and-hold and Ctrl with
@@ -28,6 +31,9 @@ public:
     void F1BookGROUP_MouseMove(int index, int button, int shift, int x, int y);
     void F1BookGROUP_MouseUp(int index, int button, int shift, int x, int y);
     void Timer7_Timer();
+    // A drag of the group window's `control` (the list or the tree) with the drag picture: the
+    // build-up sheet it is dropped on inserts the marked groups or the current one.
+    void StartGroupDrag(QWidget& control, const QString& controlName);
     void Timer2_Timer();
     static QPixmap PointerPicture(int kind);
     void RestoreOrderColours(int row1, int row2);
@@ -37,20 +43,27 @@ public:
     void InsertFromMinute();
     void InsertSelectedGroups(bool replaceCurrent, bool& failed);
 
+    // The spreadsheet list of groups picked by the user, its groups marked (_ListImport.cpp).
+    void ImportGroupList();
+    // Where the list dialog leaves the groups it read.
+    static QString GroupListFile();
+    const QString& LastImportFile() const { return LastImportFile_; }
+
     int HoldRow() const { return HoldRow_; }
     bool ClosedByInsertion() const { return ClosedByInsertion_; }
-    // The lines of the last check, as the check report receives them.
-    const QStringList& CheckReport() const { return CheckReport_; }
 
 private:
     void PaintMarked(int row);
     bool RowMarked(int row) const;
     int QuotationEnvirWord() const;
+    // A problem found by the checking insertion, written into the check's report.
+    void ReportCheckProblem(const QString& line);
 
     // Marks, the press-and-hold and the drags.
     int HoldRow_ = 0;
     QPoint PressPoint_;
     int ArticleDragWindow_ = 0;
     bool ClosedByInsertion_ = false;
-    QStringList CheckReport_;
+    // The list file chosen last in this window, where the next choice starts.
+    QString LastImportFile_;
 };

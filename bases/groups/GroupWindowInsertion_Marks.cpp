@@ -252,13 +252,17 @@ void GroupWindowInsertion::F1BookGROUP_MouseMove(int index, int button, int, int
     if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit && (button & ui::vbLeftButton) &&
         PressPoint_.isNull() && HoldRow_ > 0) {
         HoldRow_ = 0;
-        ui::DragSource source;
-        source.controlName = QStringLiteral("F1BookGROUP");
-        source.formName = QStringLiteral("ListGroupMatrix");
-        source.myId = state_.MyID;
-        source.control = &control;
-        ui::StartDrag(control, source, window_.Cursors[5]);
+        StartGroupDrag(control, QStringLiteral("F1BookGROUP"));
     }
+}
+
+void GroupWindowInsertion::StartGroupDrag(QWidget& control, const QString& controlName) {
+    ui::DragSource source;
+    source.controlName = controlName;
+    source.formName = QStringLiteral("ListGroupMatrix");
+    source.myId = state_.MyID;
+    source.control = &control;
+    ui::StartDrag(control, source, window_.Cursors[5]);
 }
 
 void GroupWindowInsertion::Timer7_Timer() {

@@ -21,6 +21,7 @@
 #include "platform/basic/DateTime.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Format.h"
+#include "platform/fs/File.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
@@ -193,6 +194,17 @@ bool QuantityOf(const sheet::Workbook& book, int sheetNo, int row, double& out) 
 
 } // namespace
 
+void GroupWindowInsertion::ReportCheckProblem(const QString& line) {
+    state_.CheckErrorsFound_ = true;
+    if (!state_.CheckReportFile_)
+        return;
+    try {
+        state_.CheckReportFile_->Print(line);
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "group check: the report line was not written:" << e.what();
+    }
+}
+
 void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCurrent, double quantity,
                                                  bool& failed, bool oneOfSeveral) {
     failed = false;
@@ -344,7 +356,7 @@ void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCur
         const QString prefix = request.keys[0] + QStringLiteral(" / ") + request.keys[1] + QStringLiteral(" : ");
         if (found.outcome == GroupSourceLookup::Outcome::Abandon) {
             if (checkMode) {
-                CheckReport_ << prefix + T("Fichier remises.rem introuvable");
+                ReportCheckProblem(prefix + T("Fichier remises.rem introuvable"));
             } else if (found.status == T("REMISES INTROUVABLES")) {
                 ui::MsgBox(T("Le fichier 'Remises.rem' n'est pas présent dans le répertoire ") + DataPaths[9] + kCrLf +
                                kCrLf + T("Importez le via la fonction 'mise à jour bases WEB'"),
@@ -360,7 +372,7 @@ void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCur
         window_.SSPanel2->SetCaption(found.status);
         if (found.outcome == GroupSourceLookup::Outcome::Unresolved) {
             if (checkMode) {
-                CheckReport_ << prefix + found.report;
+                ReportCheckProblem(prefix + found.report);
             } else if (!goOn) {
                 ui::Beep();
                 if (ui::MsgBox(T("Malgré l'erreur affichée, le groupe peut être importé si vous le souhaitez.") +
@@ -376,7 +388,7 @@ void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCur
             }
         }
         if (checkMode && !lookup.DiscountReport().isEmpty())
-            CheckReport_ << prefix + lookup.DiscountReport();
+            ReportCheckProblem(prefix + lookup.DiscountReport());
         if (records.empty() && header) {
             GroupTransfer::Header h;
             h.name = groupName;

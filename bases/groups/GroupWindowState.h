@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <cstdint>
 
+namespace fs {
+class File;
+}
+
 // What every area of a group window shares: the open base and its recordsets, the mode, the
 // flags that keep the areas from stepping on each other, and the figures of the list and of the
 // group shown that more than one area reads or changes. The window owns one and lends it to its
@@ -65,6 +69,11 @@ struct GroupWindowState {
     bool HasTreeTable_ = false;
     bool KordanexTablePresent_ = false;
 
+    // --- The group check: the open report that the checking insertion writes its problems into,
+    // and whether it wrote one for the group being checked.
+    fs::File* CheckReportFile_ = nullptr;
+    bool CheckErrorsFound_ = false;
+
     // --- The list and the tree.
     bool ListLoaded_ = false;
     int32_t NextFillRow_ = -1;
@@ -83,6 +92,8 @@ struct GroupWindowState {
     QString LastNodeText_;
     // A navigation key moved the tree: its node is taken when the key is released.
     bool TreeKeyNavigation_ = false;
+    // The node pressed last in the tree: the one a drag out of the tree carries.
+    QString DragSourceNode_;
 
     // --- The group shown on the content sheet.
     QString ShownGroupBookmark_;

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace ui {
+struct DragSource;
+}
+
 // The reference tree of a group window: the groups of the base hung under the folders of
 // TreeGroupsTable by their references, shown instead of the list in the tree order, its
 // pictures, the move to a node's group and the tree's type-ahead; the creation of the table and
@@ -22,6 +26,12 @@ public:
     void TreeView1_KeyUp(int& keyCode, int shift);
     void TreeView1_KeyDown(int& keyCode, int shift);
     void TreeView1_KeyPress(int& keyAscii);
+    // The mouse on the tree (twips over its viewport): a press below the title band and right of
+    // the lines takes its node's group; a move with the button down drags a group node out, to the
+    // build-up sheet that takes it; a drop on the tree itself only clears its highlight.
+    void TreeView1_MouseDown(int button, int shift, int x, int y);
+    void TreeView1_MouseMove(int button, int shift, int x, int y);
+    void TreeView1_DragDrop(const ui::DragSource& source, int x, int y);
     void TreeView1_GotFocus();
     void TreeView1_LostFocus();
     // The corner panel holding the quantity typed for the selected group node: shown over the

@@ -6,6 +6,7 @@
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/groups/GroupWindowBase.h"
 #include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowChecks.h"
 #include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowInsertion.h"
 #include "bases/groups/GroupWindowList.h"
@@ -49,7 +50,8 @@ ListGroupMatrix::ListGroupMatrix(QWidget* parent)
       tree_(std::make_unique<GroupWindowTree>(*this, state_)),
       content_(std::make_unique<GroupWindowContent>(*this, state_)),
       calc_(std::make_unique<GroupWindowCalc>(*this, state_)),
-      insertion_(std::make_unique<GroupWindowInsertion>(*this, state_)) {
+      insertion_(std::make_unique<GroupWindowInsertion>(*this, state_)),
+      checks_(std::make_unique<GroupWindowChecks>(*this, state_)) {
     setObjectName(QStringLiteral("ListGroupMatrix"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildControls();
@@ -218,6 +220,9 @@ void ListGroupMatrix::ConnectEvents() {
     connect(TreeView1, &ui::TreeView::KeyUp, this, Handler(Tree(), &GroupWindowTree::TreeView1_KeyUp));
     connect(TreeView1, &ui::TreeView::KeyDown, this, Handler(Tree(), &GroupWindowTree::TreeView1_KeyDown));
     connect(TreeView1, &ui::TreeView::KeyPress, this, Handler(Tree(), &GroupWindowTree::TreeView1_KeyPress));
+    connect(TreeView1, &ui::TreeView::MouseDown, this, Handler(Tree(), &GroupWindowTree::TreeView1_MouseDown));
+    connect(TreeView1, &ui::TreeView::MouseMove, this, Handler(Tree(), &GroupWindowTree::TreeView1_MouseMove));
+    connect(TreeView1, &ui::TreeView::DragDrop, this, Handler(Tree(), &GroupWindowTree::TreeView1_DragDrop));
     connect(TreeView1, &ui::TreeView::GotFocus, this, Handler(Tree(), &GroupWindowTree::TreeView1_GotFocus));
     connect(TreeView1, &ui::TreeView::LostFocus, this, Handler(Tree(), &GroupWindowTree::TreeView1_LostFocus));
     connect(Command2, &QPushButton::clicked, this, [this] {

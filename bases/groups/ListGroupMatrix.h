@@ -15,6 +15,7 @@ class Tool;
 
 class GroupWindowBase;
 class GroupWindowCalc;
+class GroupWindowChecks;
 class GroupWindowContent;
 class GroupWindowInsertion;
 class GroupWindowList;
@@ -32,8 +33,9 @@ class GroupWindowTree;
 // (_Idle.cpp). Its work is done by its areas, which share the window's GroupWindowState: the base
 // and its opening (GroupWindowBase), the group list with its filter and search (GroupWindowList),
 // the reference tree (GroupWindowTree), the content sheet (GroupWindowContent), the calculation
-// workbook (GroupWindowCalc), and the marks, the transfer and the insertion into build-up sheets
-// (GroupWindowInsertion). Sizes and positions are twips, as the layout gives them.
+// workbook (GroupWindowCalc), the marks, the transfer and the insertion into build-up sheets
+// (GroupWindowInsertion), and the group checks (GroupWindowChecks). Sizes and positions are
+// twips, as the layout gives them.
 class ListGroupMatrix : public QWidget, public GroupWindowControls {
     Q_OBJECT
     // What the opener compares to find the windows that show a base.
@@ -57,6 +59,7 @@ public:
     GroupWindowContent& Content() const { return *content_; }
     GroupWindowCalc& Calc() const { return *calc_; }
     GroupWindowInsertion& Insertion() const { return *insertion_; }
+    GroupWindowChecks& Checks() const { return *checks_; }
 
     // --- The window (_Window.cpp).
     // The load: takes MyID, MyPathNum and the base from NextGroupWindowId, DialogNumber7 and
@@ -152,6 +155,8 @@ private:
     // In tree order, asks to go back to the list; false when the order stays.
     bool LeaveTreeOrder();
     void ToggleTree();
+    // Another base in this window, chosen by the user (_OtherBase.cpp).
+    void ChooseAnotherBase();
     void InsertGroups(bool replace);
     // The controls enabled again and the content sheet focused after a command on its workbook.
     void AfterSheetCommand();
@@ -183,6 +188,7 @@ private:
     std::unique_ptr<GroupWindowContent> content_;
     std::unique_ptr<GroupWindowCalc> calc_;
     std::unique_ptr<GroupWindowInsertion> insertion_;
+    std::unique_ptr<GroupWindowChecks> checks_;
 
     QRect formTwips_;
     bool settingGeometry_ = false;

@@ -7,6 +7,7 @@
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/groups/GroupWindowBase.h"
 #include "bases/groups/GroupWindowCalc.h"
+#include "bases/groups/GroupWindowChecks.h"
 #include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowInsertion.h"
 #include "bases/groups/GroupWindowList.h"
@@ -914,6 +915,8 @@ ListGroupMatrix::CommandTable ListGroupMatrix::WindowCommands() {
              if (!w.state_.unloaded_)
                  w.GiveFocusToSSSheet();
          }}},
+        {QStringLiteral("ID_Base"), {false, false, false, [](W& w, const QString&) { w.ChooseAnotherBase(); }}},
+        {QStringLiteral("ID_CheckGroup"), {true, false, false, [](W& w, const QString&) { w.Checks().CheckGroups(); }}},
         {QStringLiteral("ID_NewGroup"), {false, true, true, [](W& w, const QString&) { w.List().AddNewGroup(); }}},
         {QStringLiteral("ID_KillGroup"), {false, true, true, [](W& w, const QString&) {
              w.List().DeleteGroup();

@@ -4,12 +4,28 @@
 #include <QString>
 #include <cstdint>
 
-// The bill's format and display commands, owned by the bill: the format dialogs of its edit menu,
-// and the commands of the main toolbar that, until the bill's own formatting comes, each record
-// their call on the window while the tool-state engine keeps their tools disabled.
+// The bill's format and display commands, owned by the bill: the format bar that follows the
+// active cell, the format dialogs of its edit menu, and the commands of the main toolbar that,
+// until the bill's own formatting comes, each record their call on the window while the
+// tool-state engine keeps their tools disabled.
 class BillFormatCommands : public PosteArea {
 public:
     using PosteArea::PosteArea;
+
+    // --- The format bar after the active cell, and the troubleshooting switch of the splitter
+    // (BillFormatCommands_FormatBar.cpp)
+    // The format bar from the active cell of the bill (view B) or of the environment (view E); in
+    // the other views blank, 0 and every button released.
+    void UpdateFace();
+    void UpdateCBOFontAndSize();
+    void UpdateAlignButtons();
+    // The format bar after a click or a key on the bill workbook (nothing on the task sheet), and
+    // on the environment workbook (nothing before its first focus or during an import).
+    void ShowNames();
+    void RefreshFormatToolbar();
+    // The troubleshooting switch of the splitter: the bill's technical columns from column 10 on
+    // shown (after a question) or hidden again on both sheets.
+    void Frame3_DblClick();
 
     // --- The format dialogs of the bill's edit menu (BillFormatCommands_Dialogs.cpp): the control's
     // own font, alignment and column-width dialogs on the selection, with the sheet's protection

@@ -33,8 +33,8 @@ void BillFormatCommands::FontMnu_Click() {
     state_.Journal(QStringLiteral("FontMnu_Click()"));
     PosteBill& bill = window_.Bill();
     WithProtectionOff(window_, bill.Book(), [](ui::SheetControl& grid) { return grid.FontDialog(); });
-    bill.UpdateFace();
-    bill.UpdateCBOFontAndSize();
+    UpdateFace();
+    UpdateCBOFontAndSize();
     window_.GiveFocusTOActiveControl();
 }
 
@@ -42,7 +42,7 @@ void BillFormatCommands::AlignMnu_Click() {
     state_.Journal(QStringLiteral("AlignMnu_Click()"));
     PosteBill& bill = window_.Bill();
     WithProtectionOff(window_, bill.Book(), [](ui::SheetControl& grid) { return grid.AlignmentDialog(); });
-    bill.UpdateAlignButtons();
+    UpdateAlignButtons();
     window_.GiveFocusTOActiveControl();
 }
 

@@ -33,7 +33,7 @@ void PosteBill::StoreGlobalPVIsWrong(bool wrong) {
 }
 
 void PosteBill::RemoveBottomLinesRightCols() {
-    window_.RemoveBottomLinesRightCols(0);
+    window_.Menus().RemoveBottomLinesRightCols(0);
 }
 
 void PosteBill::ShowBordereauAfterLoad() {

@@ -1,8 +1,15 @@
 #pragma once
 #include "platform/sheet/Worksheet.h"
-#include "quotewin/bill/PosteBillInput.h"
 #include "quotefile/TaskTextForm.h"
+#include "quotewin/bill/BillCellCommands.h"
+#include "quotewin/bill/BillCoefficients.h"
+#include "quotewin/bill/BillForcedPrices.h"
 #include "quotewin/bill/BillFormatCommands.h"
+#include "quotewin/bill/BillPrint.h"
+#include "quotewin/bill/BillRowStyles.h"
+#include "quotewin/bill/BillTaskMemos.h"
+#include "quotewin/bill/BillTaxLines.h"
+#include "quotewin/bill/PosteBillInput.h"
 #include "quotewin/shell/PosteArea.h"
 
 #include <QString>
@@ -48,16 +55,8 @@ public:
     // A task sheet wider than it shows, as saves once stored it, narrowed back.
     void KeepTaskSheetWidth();
 
-    // --- The commands of the bill's menus, each journaled on the window (the cell commands in
-    // PosteBill_FreeArea.cpp and PosteBill_TaskSheetValues.cpp, the others in PosteBill_Commands.cpp).
-    void CopyAValueIn1();
-    void PasteAValueIn1();
-    void CopyMnu_Click();
-    void PasteMnu_Click();
-    void CutMnu_Click();
-    void DeleteMnu_Click();
-    void InsertMnu_Click();
-    void KillMnu_Click();
+    // --- The commands of the bill's menus, each journaled on the window (PosteBill_Commands.cpp;
+    // the cell commands are the bill's CellCommands()).
     // The find dialog over the bill, then the toolbar and the tree follow the cell found.
     void FindMnu_Click();
     void GotoMnu_Click();
@@ -65,10 +64,6 @@ public:
     void TheSheetGrid();
     void NameMnu_Click();
     void PasteNameMenu_Click();
-    // Removes every option of the quotation's tasks.
-    void MnuEditItemKillOptions_Click();
-    // The forced prices removed: 0 from the bill, 1 from the build-up sheets.
-    void MnuSubEditItem_Click(int index);
     // The calculation menu of the bill by number (11 automatic modifications).
     void MnuCalcItem_Click(int index);
 
@@ -110,12 +105,6 @@ public:
     void RebuildBordereauRows(int16_t keysOnly);
     // Puts the task recordset on the task the window shows, or on the first task.
     void AssignRecordsets();
-    // The designation and description rows of the current task's memo, from presentation row
-    // `row`, which ends on the row after the block.
-    void RestoreRowFromMemo(int32_t& row);
-    void RestoreRowFromMemo(const QString& memo, int32_t& row);
-    // The row styles of task, sub-total and grand-total rows.
-    void X_AssignFontsAndAlignment();
     // Every task marked wrong, then the bill recalculated.
     void WriteRecalcInAllWPRRecords();
     // Refills the bill from the task table (mode -1 quietly).
@@ -145,14 +134,6 @@ public:
     // paste that leaves "REINDEX" in its C1 asks for a reindex after the key rebuild.
     static inline std::function<const sheet::Workbook*()> MainBufferBook;
 
-    // --- Task memos copied from one task record to another (PosteBill_TaskMemo.cpp)
-    // The description block of the current row of a recordset on the task table, as stored.
-    static QString ReadTaskMemo(db::Recordset& tasks);
-    // Writes the description block of the row being edited or added, block by block; a blank
-    // text writes the default block. Raises when a block cannot be written.
-    static void WriteTaskMemo(db::Recordset& tasks, const QString& text);
-    // The block of a task that has none: one blank row in the default font.
-    static const QString& DefaultTaskMemo();
     // --- What a reindex keeps of the bill across its refill (PosteBill_Reindex.cpp)
     // The refill starts from the template: whatever the user arranged on the bill is noted first
     // and put back afterwards. The user's cells and drawings wait on sheet 3 of a scratch workbook
@@ -191,14 +172,6 @@ public:
     // below 1000 the current counts hold.
     int PreviousFreeBottomLines = 0;
     int PreviousMaxiTotalLine = 0;
-    // --- What the loading of a quotation asks of the bill (PosteBill_Load.cpp).
-    // The rows reserved under the grand total for the tax, euro and comment lines, from the
-    // quotation's choice; shouldReindex -1 when their number changed.
-    void CheckTVAAndEuro(int16_t& shouldReindex);
-    // The number of tax and euro lines from the quotation's choice; justForData 0 writes them too.
-    void ImplanteTVAAndEuro(int16_t justForData);
-    // The settings kept in the bill sheet: rows sized by hand, and the three tree widths.
-    void LoadRowStyles();
     // --- The bill rows of a new task (PosteBill_InsertTaskRows.cpp)
     // Inserts the new task's row in the task sheet and its rows in the printed bill, linked by
     // formulas, after the task recordset's current task (the selected one); a task getting its
@@ -249,9 +222,6 @@ public:
     QString BecomesBranchQuestion(const PasteRows& rows);
     // Inserts a copy of the row buffer's rows at the planned places; the buffer is not changed.
     void PasteTaskRowsFromBuffer(const PasteRows& rows, const sheet::Workbook& buffer);
-    // Puts the bill back as its snapshot taken before a branch operation holds it, then gives the
-    // windows, the tree and the bill back.
-    void RestoreBordereauBackup(const sheet::Workbook& backup);
 
     // --- The recalculation of the bill (PosteBill_Recalc.cpp, PosteBill_Rounding.cpp)
     // Prices every task from its build-up data under the pricing mode, sums the children into
@@ -261,43 +231,11 @@ public:
     // reported. False when the run met a failure (reported once, the prices then marked out of
     // date) or could not be stored (rolled back); the callers that go on test it.
     bool CalcAllAndUpdate(int16_t& MsgErrorDisp);
-    // The quotation's main coefficient in percent, given to every task in pricing mode 0.
-    double CoeffMajor = 0;
-    // CoeffMajor was read from the environment since the window opened.
-    bool CoeffMajorRead = false;
-    // CoeffMajor from cell H10 of the environment's price summary; false, leaving it as it was,
-    // when that cell holds no number or the sheet is missing (an empty cell reads as 0).
-    bool ReadCoeffMajor();
     // The price multiplied in turn by the five bill coefficients of the task the window's task
     // recordset is on, each product rounded to the decimals of the build-up sheets.
     double GetValueAfterCoeffs(double& OriginalPrice);
     // The decimals of the price rounding from the rounding level, which is raised to 1 first.
     int RoundingDecimals();
-
-    // --- Coefficients into tasks (PosteBill_CoeffIntoTasks.cpp)
-    // The environment's coefficients into the quotation: one global coefficient for every kind
-    // (pricing mode 0), or one per labour and per supply kind (the other modes); then, outside view
-    // E, the bill recalculated and the refresh of the build-up sheets' selling prices offered. A
-    // cell that cannot be read leaves its coefficient as it was, and the user is warned once.
-    void WriteCoeffInTree();
-    void WriteMultipleCoeffInTree();
-    // Refreshes the selling-price columns of the build-up sheets now, when they show and the user
-    // (or the settings) want it.
-    void AskRefreshPriceColumns();
-    // A selling-price column of the build-up sheets has a width.
-    bool PVColsAreShown();
-    // Bill coefficient p - 1 of the task under the window's task recordset, p being the row 2 to 6
-    // of the coefficient dialog: an empty label reads "", an empty value 1. The write cuts the
-    // trimmed label to 40 characters.
-    void GetCoeffForBordereau(int16_t& p, double& value, QString& label);
-    void WriteCoeffForBordereau(int16_t& p, double& value, QString& label);
-    // The product k of the five coefficients into the coefficient cell of the current task, or,
-    // for the whole quotation, the total's five coefficients into every task and k into the cell
-    // of every task without sub-tasks.
-    void WriteBordereauResult(double& k);
-    // Opens the coefficient dialog on the current task, or on the total for the whole quotation;
-    // a branch has no coefficients of its own.
-    void Command2_Click();
 
     // --- Internal quantities (PosteBill_InternalQuantities.cpp)
     // How many times each task occurs in the quotation, and once per global or cost recalculation
@@ -341,23 +279,10 @@ public:
     // it was afterwards; false, without running it, when no record holds the key. Database
     // failures reach the caller.
     bool WithTask(const QString& key, const std::function<void(db::Recordset&)>& use);
+    // A quantity of the task sheet changed: the deferred recalculation or the prices out of date.
+    void QuantityChangedOnTaskSheet();
     // A designation is being stored: the window refuses to close meanwhile.
     bool StoringDesignation = false;
-
-    // --- Forced prices (PosteBill_ForcedPrices.cpp)
-    // The rule of columns E, F and G on either sheet, on the record being edited; false when
-    // nothing is to be stored.
-    bool ForcedPriceRule(db::Recordset& task, QString& text, int taskRow, int presentationRow, bool onTaskSheet,
-                         std::vector<std::function<void()>>& after);
-    // 0 the forced prices of the bill (the flags, then a reindex), 1 those of the build-up
-    // sheets; each after its question.
-    void RemoveAllForcedPrices(int16_t& index);
-    // The bill's mode tools (PosteBill_UnitTotal.cpp): 0 and 1 press and release the unit/total
-    // tool, 2 and 3 the forced-price tool, 4 and 5 the option tool.
-    void ModeSelected(int16_t n);
-    // The hint of the unforced amount of a forced price cell, and its end.
-    void Timer3_Timer();
-    void Timer4_Timer();
 
     // --- Calc commands, the deferred recalculation and the statistics (PosteBill_Calc.cpp)
     // The Calc command of that item, the bill's selection kept when the bill shows.
@@ -366,72 +291,6 @@ public:
     void Timer15_Timer();
     // The recap of the current task over disabled windows; nothing outside views A, B and M.
     void StatMeUp();
-
-    // --- Task memos (PosteBill_TaskMemo.cpp)
-    // Records the block of presentation row `row` into the memo of task `taskKey` ("XXXCHECKXXX":
-    // found from the sheet, and given back). False when nothing was stored: no block (told), no
-    // such task, or a write that failed (told, and the memo keeps its former value).
-    bool X_RecInWPRMemo(int32_t& row, QString& taskKey);
-    // One memo to record: the row and key as X_RecInWPRMemo takes and gives them back, and
-    // whether it was stored.
-    struct MemoToRecord {
-        int32_t row = 0;
-        QString taskKey;
-        bool stored = false;
-        // Only the block's formats changed since it was last recorded (a new font).
-        bool formatsOnly = false;
-    };
-    // Each memo recorded as X_RecInWPRMemo records it, in turn; the tree's task is read again
-    // once after the last rather than after each. Gives how many were not stored.
-    int X_RecInWPRMemos(std::vector<MemoToRecord>& memos);
-    // The memo record of one bill row: its description's text, alignment and font.
-    static TaskTextForm::Line MemoLineOfRow(const sheet::Workbook& book, int row);
-    // The memo of the current record of the window's task recordset, compacted when it must be.
-    QString ReadTaskMemo();
-    // Writes the memo (the default record for a blank text) into the record being added: the
-    // paste buffer's, or the window's own while DialogText1 is "FORAPPENDINGFIRSTTASK".
-    void WriteTaskMemo(QString& text);
-    // The paste buffer's task recordset, set by the main window.
-    static inline std::function<db::Recordset*()> BufferRecordset;
-    // The font update: the shared level fonts re-applied to every task's memo.
-    void UpdateFonts();
-    void MnuEditItemUpdateFonts_Click() { UpdateFonts(); }
-    void ReplacePolice();
-    // One task of the font update: its memo's rows in the level font of its level.
-    void ReadDataMemo();
-    // The memo blocks written into a task record; false when a block write failed.
-    static bool WriteMemoBlocks(db::Recordset& tasks, const QString& encoded);
-    // A text that would break the memo's form, told to the user.
-    static bool RefuseSeparator(const QString& text);
-
-    // --- Row styles (PosteBill_RowStyles.cpp)
-    // The styles and settings of the style cells; X_AssignFontsAndAlignment (above) applies them.
-    // Styles copied from another quotation's P1:Z2, applied.
-    void X_GetAndAssignFontsAndAlignement();
-    int16_t MTHAlign = 4;
-    bool MTbWordWrap = true;
-    int16_t MTVAlign = 2;
-    int16_t MTnOrientation = 0;
-
-    // --- Tax and euro lines (PosteBill_TaxEuro.cpp)
-    // The tax and euro dialog, then the reindex a changed number of rows needs and the lines.
-    void ShowTVAEUROForm();
-
-public:
-    // --- The format bar after the active cell, and the troubleshooting switch of the splitter
-    // (PosteBill_FormatBar.cpp)
-    // The format bar from the active cell of the bill (view B) or of the environment (view E); in
-    // the other views blank, 0 and every button released.
-    void UpdateFace();
-    void UpdateCBOFontAndSize();
-    void UpdateAlignButtons();
-    // The format bar after a click or a key on the bill workbook (nothing on the task sheet), and
-    // on the environment workbook (nothing before its first focus or during an import).
-    void ShowNames();
-    void RefreshFormatToolbar();
-    // The troubleshooting switch of the splitter: the bill's technical columns from column 10 on
-    // shown (after a question) or hidden again on both sheets.
-    void Frame3_DblClick();
 
 public:
     // --- The bill workbook's side of the in-cell edits and selection changes
@@ -445,26 +304,11 @@ public:
     void StartEditBill(QString& editString, bool& cancel);
 
 private:
-    // One memo of X_RecInWPRMemos, the cursor and the sheet being put back by the caller; synced
-    // is set once the task's label has gone to its build-up header.
-    bool RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced, bool formatsOnly = false);
-    // The memo of a block whose formats alone changed; a failure is logged and left for the
-    // caller to count.
-    bool StoreMemoFormats(const QString& encoded, const QString& taskKey);
     // The designation typed on the task sheet goes to the task's heading row of the bill of
     // quantities and into the task's memo.
     void StoreTaskSheetDesignation(QString& text, int16_t& cancel, int row);
     // A designation or description row typed on the bill of quantities, recorded into the memo.
     void StoreDescriptionRow(QString& text, int16_t& cancel, int row, int col);
-    // A style cell: the look of a cell of the sheet (none when fromRow is 0), the size as its
-    // text, and the mark that makes it valid.
-    void MarkStyleCell(int col, int fromRow, int fromCol, int16_t size, std::optional<int32_t> fontColour);
-    void ApplySubTotalAndTotalStyles(int lastRow);
-    // The task-row font on the rows with a key; refreshTemplates also gives it to the rows
-    // without one and refreshes S1, X1 and Y1.
-    void ApplyTaskRowStyle(int lastRow, bool refreshTemplates);
-    // Mirrors the look of a price cell onto its twin on the other sheet, the twin's formula kept.
-    void MirrorPriceCell(int fromSheet, int fromRow, int toRow, int col);
     // The tasks of the quotation in display order, up to the end marker; tasks whose index is not
     // 16 characters are left out.
     std::vector<BillTask> ReadTasks();
@@ -498,25 +342,6 @@ public:
     int FindPrevVisibleColumn();
     int FindNextVisibleColumn();
 
-    // --- The printouts of the bill and its page commands (PosteBill_Print.cpp)
-    // The bill printed (layouts 1 to 4 of DialogNumber10) or previewed (11 to 14); every setting
-    // the printout changes is put back afterwards, whichever way it ends.
-    void PrintSpreadSheet();
-    // The last row of a layout's print area: the total row and the free lines under it when the
-    // options below them are few, else the bill's last row.
-    static int PrintAreaEnd(int totalRow, int lastRow, int freeBottomLines);
-    // The selection as the print area, stored with the quotation; as the print titles (whole rows
-    // or columns, panes free).
-    void SetPrintArea();
-    void SetPrintTitles();
-    void PageSetup();
-    void ConfigPrinter();
-    // The bill printed with the printer dialog as it stands; failures are ignored.
-    void C_Print();
-
-private:
-    void PrintNow(bool preview, const QString& fileName);
-
 public:
     // --- The banner above the bill (PosteBill_Banner.cpp)
     // Clicks on the bill's banner: a hint when it shows the active cell's text.
@@ -525,89 +350,6 @@ public:
 
 private:
     PosteBillInput input_{window_, state_, *this};
-public:
-    // --- Task options (PosteBill_Options.cpp)
-    // Makes the current task an option (its block goes to the option section, its quantity to 0,
-    // kept for the way back) or an ordinary task again, after the rules that refuse a switch. The
-    // rows and the records change together: a failure puts the bill back from its backup.
-    void ToggleTaskOption(bool makeOption);
-    // Every option made an ordinary task again, after the question, and the bill rebuilt.
-    void KillOptions();
-
-    // --- Unit or total pricing (PosteBill_UnitTotal.cpp)
-    // Switches the current leaf to total (true) or unit pricing: the input cell, its look, its lock
-    // and a forced cost move to the other price column; a branch is refused.
-    void ToggleUnitTotal(bool total);
-
-    // --- The cell commands of the presentation sheet (PosteBill_FreeArea.cpp)
-    void C_Copy();
-    void C_Cut();
-    void C_Paste();
-    // The active cell cleared: on the task sheet into its task's record (the Delete key there), on
-    // the presentation sheet where the bill lets the user change it.
-    void C_Clear();
-    // Everything of the selection cleared, from AA or in the comment zone only.
-    void ClearAllData();
-    // Clears contents and formats of the active sheet's selection and unlocks it, the sheet
-    // protected; false after the message when locked cells refuse it.
-    static bool ClearAllOfSelection(sheet::Workbook& book);
-    // The selection's rows sorted by its first three columns (ascending -1).
-    void C_Sort(int16_t ascending);
-    // The sum of the numbers above the active cell, in the selection's first cell.
-    void C_AutoSum();
-    // The bill written to BKPBuffr.TMP of the user's temporary folder; false after the message.
-    bool WriteBordereauBackup();
-    // The bill read back from BKPBuffr.TMP (reindexed from the tasks when the file cannot be
-    // read), then the windows, the tree and the bill given back.
-    void RestoreBordereauBackup();
-    static QString BackupPath();
-
-    // --- Rows and columns of the presentation sheet (PosteBill_RowsColumns.cpp)
-    void C_Insert();
-    void C_Kill();
-
-    // --- The kept value of the task sheet's one-value copy (PosteBill_TaskSheetValues.cpp)
-    enum class CopiedValue { None, Text, Number };
-    CopiedValue CopiedValueKind = CopiedValue::None;
-    QString CopiedValueText;
-    double CopiedValueNumber = 0;
-
-private:
-    struct RowsOrColumns {
-        sheet::Range range;
-        bool rows = true;
-    };
-    void SwitchTaskOption(bool makeOption);
-    // Moves the presentation rows first..last to stand before row insertAt; gives their new first.
-    int MoveBlock(int first, int last, int insertAt);
-    void SwitchPricingMode(const QString& key, int taskRow, bool total);
-    ui::SheetControl& Control();
-    void RecordMemoOfActiveRow();
-    void FitRows(int first, int last, int col1, int col2);
-    void PasteIntoFreeArea(const sheet::Range& sel, bool commentZone);
-    void PasteIntoDesignations(const sheet::Range& sel);
-    void ClearBillCell();
-    // The price, coefficient and label cells of a task's row, on either sheet: 1 cleared, -1 a
-    // computed cell that is refused, 0 another cell.
-    int ClearInputCell(int sheetNumber, int row, int col, int taskRow, const QString& key);
-    void ClearTaskSheetCell();
-    void ClearTaskSheetDesignation(int row);
-    // An emptied text, or a quantity set to 0 (1 on the total, with the warning), into the task's
-    // record and its task-sheet cell.
-    void ClearTaskField(const QString& key, int taskRow, int col);
-    // A price or coefficient cell with the fill of an input cell, forced or not.
-    bool PriceCellColoured(int sheetNumber, int row, int col);
-    // The empty entry that releases a forced value, and the cell as the entry leaves it.
-    void ReleaseThroughEmptyEntry(int sheetNumber, int row, int col, bool asNumber);
-    // A quantity of the task sheet changed: the deferred recalculation or the prices out of date.
-    void QuantityChangedOnTaskSheet();
-    void GiveBordereauBack();
-    std::optional<RowsOrColumns> StartRowsColumnsCommand(bool insert);
-    void RunRowsColumnsCommand(bool insert);
-    bool InsertBillRows(const sheet::Range& sel);
-    bool DeleteBillRows(const sheet::Range& sel);
-    void InsertBillColumns(const sheet::Range& sel);
-    void DeleteBillColumns(const sheet::Range& sel);
 
 public:
     // --- The highlighter armed on the bill (PosteBill_Stabilo.cpp): the marker's pointer, the
@@ -618,7 +360,28 @@ public:
 public:
     // The bill's format and display commands of the main toolbar.
     BillFormatCommands& FormatCommands() { return format_; }
+    // The printouts of the bill and its page commands.
+    BillPrint& Print() { return print_; }
+    // The cell commands of the bill's sheets, their rows, columns, options and pricing modes.
+    BillCellCommands& CellCommands() { return cells_; }
+    // The forced prices of the bill: their entry rule, their removal and their hint.
+    BillForcedPrices& ForcedPrices() { return forced_; }
+    // The coefficients of the environment and of the bill given to the tasks.
+    BillCoefficients& Coefficients() { return coefficients_; }
+    // The row styles of the bill and the settings kept in its style cells.
+    BillRowStyles& RowStyles() { return rowStyles_; }
+    // The tax and euro lines under the grand total.
+    BillTaxLines& TaxLines() { return taxLines_; }
+    // The task memos: the designation blocks of the bill recorded into the tasks and back.
+    BillTaskMemos& Memos() { return memos_; }
 
 private:
     BillFormatCommands format_{window_, state_};
+    BillPrint print_{window_, state_};
+    BillCellCommands cells_{window_, state_};
+    BillForcedPrices forced_{window_, state_};
+    BillCoefficients coefficients_{window_, state_};
+    BillRowStyles rowStyles_{window_, state_};
+    BillTaxLines taxLines_{window_, state_};
+    BillTaskMemos memos_{window_, state_};
 };

@@ -150,7 +150,7 @@ void PosteBill::StoreBordereauEntry(QString& text, int16_t& cancel) {
         return;
     }
     // The separator of the task memos cannot be part of a text: it would cut the memo apart.
-    if (RefuseSeparator(text)) {
+    if (BillTaskMemos::RefuseSeparator(text)) {
         cancel = -1;
         return;
     }
@@ -306,7 +306,8 @@ void PosteBill::StoreBordereauEntry(QString& text, int16_t& cancel) {
             return quantityRule(task, L("TheAlternateQty") + QString::number(c - cells::kAlternateQty + 1), false);
         const int presentationRow =
             taskSheet ? int(book.NumberSRC(cells::TaskSheet, r, cells::kLastRow)) : r;
-        const bool stored = ForcedPriceRule(task, text, taskRow, presentationRow, taskSheet, after);
+        const bool stored =
+            ForcedPrices().ForcedPriceRule(task, text, taskRow, presentationRow, taskSheet, after);
         if (stored) {
             if (taskSheet && !window_.GlobalPVIsWrong)
                 deferRecalc = true;
@@ -387,7 +388,7 @@ void PosteBill::StoreTaskSheetDesignation(QString& text, int16_t& cancel, int r)
                 ui::DoEventsExceptUserInput();
             int32_t row = n;
             QString check = QStringLiteral("XXXCHECKXXX");
-            recorded = X_RecInWPRMemo(row, check);
+            recorded = Memos().X_RecInWPRMemo(row, check);
             for (int i = 0; i < 3; ++i)
                 ui::DoEventsExceptUserInput();
             book.SetActiveCell(r, savedCol == cells::kDesignation ? savedCol : cells::kDesignation,
@@ -417,7 +418,7 @@ void PosteBill::StoreDescriptionRow(QString& text, int16_t& cancel, int r, int c
     book.SetTextSRC(cells::EditionSheet, r, c, text);
     state_.RunningRecall = recall;
     int32_t row = r;
-    if (key.size() != 16 || !X_RecInWPRMemo(row, key)) {
+    if (key.size() != 16 || !Memos().X_RecInWPRMemo(row, key)) {
         // The cell keeps what it had: the memo was not changed either.
         state_.RunningRecall = true;
         book.SetTextSRC(cells::EditionSheet, r, c, before);

@@ -422,7 +422,7 @@ void PosteBill::WriteTaskRows(BillTask& task, int32_t t, int32_t& e) {
     refer(kPosition);
     book.SetFormulaSRC(EditionSheet, e, kLastRow, QStringLiteral("Arborescence!K%1+3").arg(t));
     book.SetFormulaSRC(EditionSheet, e, kHeadingRow, QStringLiteral("Row()"));
-    RestoreRowFromMemo(task.memo, e);
+    Memos().RestoreRowFromMemo(task.memo, e);
     ++e;
 }
 
@@ -578,7 +578,7 @@ void PosteBill::X_ScanDataFillSpreadSheet() {
     book.SetAutoRecalc(true);
     book.Recalc();
     // The lines under the grand total, once the row of the total reads.
-    ImplanteTVAAndEuro(0);
+    TaxLines().ImplanteTVAAndEuro(0);
 }
 
 void PosteBill::FinishSheets(int32_t g, int32_t last, int32_t lastTaskRow) {
@@ -617,7 +617,7 @@ void PosteBill::FinishSheets(int32_t g, int32_t last, int32_t lastTaskRow) {
         f.alignment.vertical = 2;
     });
     Format(book, EditionSheet, g, kDesignation, g, kDesignation,
-           [&](sheet::CellFormat& f) { f.alignment.horizontal = int8_t(MTHAlign); });
+           [&](sheet::CellFormat& f) { f.alignment.horizontal = int8_t(RowStyles().MTHAlign); });
 
     // The option section, under the tax lines and the comment zone.
     const int32_t title = g + window_.FreeBottomLines + 1;
@@ -696,7 +696,7 @@ void PosteBill::RebuildBordereauRows(int16_t keysOnly) {
         rs->Close();
     }
     if (keysOnly == 0) {
-        X_AssignFontsAndAlignment();
+        RowStyles().X_AssignFontsAndAlignment();
         book.SetSheet(TaskSheet);
         WriteTotalFormulas(kFirstRow, std::max(kFirstRow, book.LastDataRow(TaskSheet)));
     }

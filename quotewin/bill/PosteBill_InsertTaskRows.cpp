@@ -169,7 +169,7 @@ void PosteBill::InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChi
     // The designation of a task without a description of its own, as the filling of the bill writes
     // it (a blank in the plain font), so that the task sheet reading it shows no 0.
     int32_t designationRow = n;
-    RestoreRowFromMemo(DefaultTaskMemo(), designationRow);
+    Memos().RestoreRowFromMemo(BillTaskMemos::DefaultTaskMemo(), designationRow);
 
     const auto refer = [&](int32_t editionRow, int32_t treeRow) {
         for (int col = kUnit; col <= kSellingTotal; ++col)

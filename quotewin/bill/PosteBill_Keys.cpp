@@ -122,7 +122,7 @@ void PosteBillInput::KeyDown(int& keyCode, int shift) {
         return;
     }
     if (keyCode == kDelete && shift == 0 && taskSheet) {
-        bill_.C_Clear();
+        bill_.CellCommands().C_Clear();
         // The clear stores what it empties: the control's own Delete would empty cells behind the
         // quotation's back.
         keyCode = 0;
@@ -354,7 +354,7 @@ void PosteBillInput::ShiftSelection() {
 void PosteBillInput::KeyUp(int& /*keyCode*/, int /*shift*/) {
     window_.ReplayBillSelChange();
     bill_.Book().SetProtected(true);
-    bill_.ShowNames();
+    bill_.FormatCommands().ShowNames();
 }
 
 void PosteBillInput::Wheel(int direction) {

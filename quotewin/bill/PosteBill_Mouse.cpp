@@ -272,9 +272,9 @@ void PosteBillInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
             int row = -1, col = -1;
             grid->HitTest(x, y, row, col);
             if (col == BillCells::kUnitPrice)
-                bill_.ToggleUnitTotal(false);
+                bill_.CellCommands().ToggleUnitTotal(false);
             else if (col == BillCells::kTotal)
-                bill_.ToggleUnitTotal(true);
+                bill_.CellCommands().ToggleUnitTotal(true);
         }
     }
     if (book.Sheet() == BillCells::EditionSheet) {
@@ -293,7 +293,7 @@ void PosteBillInput::CellDblClick(int /*row*/, int /*col*/) {
         return;
     const int col = book.Col();
     if ((window_.EnvirWord & 0x800) && col == BillCells::kCoeff) {
-        bill_.Command2_Click();
+        bill_.Coefficients().Command2_Click();
         return;
     }
     const int32_t colour = book.Resolve(book.FormatSRC(0, book.Row(), col).fill.foreground);

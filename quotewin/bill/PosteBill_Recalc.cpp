@@ -482,9 +482,9 @@ bool PosteBill::CalcAllAndUpdate(int16_t& MsgErrorDisp) {
         BillArithmetic::Transaction transaction(window_.MyWorkspace());
         try {
             if (window_.PVMode == 0) {
-                if (!CoeffMajorRead)
-                    ReadCoeffMajor();
-                const std::optional<double> coefficient = BillArithmetic::Single(CoeffMajor);
+                if (!Coefficients().CoeffMajorRead)
+                    Coefficients().ReadCoeffMajor();
+                const std::optional<double> coefficient = BillArithmetic::Single(Coefficients().CoeffMajor);
                 if (!coefficient)
                     basic::Raise(BillArithmetic::kOverflow);
                 // Only the rows that do not hold it yet: a bill priced again with the same

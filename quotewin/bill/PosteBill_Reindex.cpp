@@ -160,7 +160,7 @@ void PosteBill::PutLayoutBack(const KeptLayout& kept, sheet::Workbook& buffer, b
                 book.SetColHidden(col, col, hidden, EditionSheet);
             }
         });
-        LogFailureOf("reindex: the row styles", [&] { X_AssignFontsAndAlignment(); });
+        LogFailureOf("reindex: the row styles", [&] { RowStyles().X_AssignFontsAndAlignment(); });
     }
     LogFailureOf("reindex: the display and the page setup", [&] {
         if (kept.taskGridLines)

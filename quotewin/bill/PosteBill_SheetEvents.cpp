@@ -236,9 +236,9 @@ void PosteBill::ConfigureBillSheet() {
             grid->SetShowVScrollBar(2);
         }
         window_.Tree().CatalogTree->setVisible(true);
-        UpdateCBOFontAndSize();
-        UpdateFace();
-        UpdateAlignButtons();
+        FormatCommands().UpdateCBOFontAndSize();
+        FormatCommands().UpdateFace();
+        FormatCommands().UpdateAlignButtons();
     }
     window_.Form_Resize();
     if (grid) {
@@ -332,7 +332,7 @@ void PosteBill::StartEditBill(QString& editString, bool& cancel) {
         }
         if (col == 7) {
             cancel = true;
-            Command2_Click();
+            Coefficients().Command2_Click();
             return;
         }
     }
@@ -427,5 +427,5 @@ void PosteBill::StartEditBill(QString& editString, bool& cancel) {
             keyboardOnly();
         }
     }
-    window_.EditToolLock(true);
+    window_.Menus().EditToolLock(true);
 }

@@ -176,7 +176,7 @@ void PosteBuildUpSheetEvents::StartEditBuildUp(QString& editString, bool& cancel
         if (basic::Trim(editString).startsWith(u'=') && !SecondOfKindGroup(buildUp_, col))
             editString = shown == QLatin1String("0") ? QString() : shown;
     }
-    window_.EditToolLock(false);
+    window_.Menus().EditToolLock(false);
 }
 
 void PosteBuildUpSheetEvents::CheckMinuteCellEditable(bool& cancel) {
@@ -247,7 +247,7 @@ void PosteBuildUpSheetEvents::EndEditBuildUp(QString& editString) {
         return;
     window_.MinuteEndEditBusy = true;
     const auto done = qScopeGuard([this] { window_.MinuteEndEditBusy = false; });
-    window_.EditToolRelease(Poste::EditRelease::BuildUpEnd, false);
+    window_.Menus().EditToolRelease(PosteMenus::EditRelease::BuildUpEnd, false);
     sheet::Workbook& book = *state_.BuildUpBook;
     const int row = book.Row();
     const int col = book.Col();

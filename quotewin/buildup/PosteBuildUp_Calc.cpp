@@ -228,7 +228,7 @@ void PosteBuildUpCommands::RecapOfLines() {
                                  ForMainOnly::MinutePriceDecimals(window_.SharedRoundedMinute));
     DialogNumber5 = wholeLines ? first : 0;
     DialogNumber6 = wholeLines ? last : 0;
-    DialogNumber7 = window_.Bill().PVColsAreShown() ? total : 0;
+    DialogNumber7 = window_.Bill().Coefficients().PVColsAreShown() ? total : 0;
     DialogNumber8 = -1;
     window_.Bill().StatMeUp();
 }
@@ -250,7 +250,7 @@ void PosteBuildUpCommands::AutomaticModifications() {
     const QuotationSlot* slot = window_.OwnSlot();
     DialogText5 = slot ? slot->CurrentTaskKeys : QString();
     DialogText6 = window_.windowTitle() + QStringLiteral(" [Minute]");
-    window_.ModifAutomatique();
+    window_.Menus().ModifAutomatique();
     window_.Timer1->SetEnabled(true);
 }
 

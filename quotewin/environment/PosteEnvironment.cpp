@@ -12,6 +12,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotefile/ForMainOnly_Options.h"
 #include "quotefile/ForMainOnly_StoredSheets.h"
 #include "quotewin/Log.h"
@@ -33,6 +34,18 @@ bool IsEnvironmentName(const QString& name) {
 
 sheet::Workbook& PosteEnvironment::Book() {
     return *state_.EnvironBook;
+}
+
+ui::SheetControl& PosteEnvironment::Control() {
+    return *qobject_cast<ui::SheetControl*>(window_.F1Book1(1));
+}
+
+void PosteEnvironment::MarkEnvironChanged(bool refresh) {
+    window_.SetNeedToSave();
+    if (refresh)
+        window_.SetNeedEnvirRefresh(true);
+    state_.UnloadIsOver = false;
+    state_.RecordEnvironSheet = true;
 }
 
 void PosteEnvironment::LoadAndActivate() {

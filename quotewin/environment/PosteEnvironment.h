@@ -1,5 +1,7 @@
 #pragma once
 #include <QDateTime>
+#include "quotewin/environment/EnvironmentCommands.h"
+#include "quotewin/environment/EnvironmentImports.h"
 #include "quotewin/shell/PosteArea.h"
 
 #include <QRect>
@@ -27,6 +29,9 @@ struct QuotationSlot;
 // defines (the file's name and folder, the environment variables, the management data). The
 // workbook is in the window's state, since the bill's formulas read its names.
 class PosteEnvironment : public PosteArea {
+    // The import replaces the workbook through the working file, quietly.
+    friend class EnvironmentImports;
+
 public:
     PosteEnvironment(Poste& window, PosteState& state);
 
@@ -55,23 +60,6 @@ public:
     QString GetCalc2SheetName();
     void SetEnvironBookOptions();
     void LoadENVVar();
-
-    // --- The environment of another quotation (PosteEnvironment_Import.cpp) and the exchange with
-    // the spreadsheet application (PosteEnvironment_Exchange.cpp).
-    // The whole workbook of another quotation of the same pricing mode, with its two option words,
-    // in place of this one; the previous workbook comes back when the other one does not read.
-    void ELoadFullSheetMnu_Click();
-    // The trimmed workbook written as a spreadsheet-application file and opened there.
-    void XportToExcel();
-    // A workbook of the spreadsheet application read in place of this one, after a warning, and
-    // brought back to the program's sheets, names and formulas in pricing mode 0; the previous
-    // workbook comes back from its safety copy when it cannot be read.
-    void ImportFromExcel();
-    // The spreadsheet file last imported, where the next import's dialog starts.
-    QString YPortMyFile;
-    // The exported workbook and the safety copy of an import, in the private temporary folder.
-    static QString ExportFile();
-    static QString ImportSafetyCopy();
 
     // --- The view of the environment (PosteEnvironment_View.cpp).
     // Rebuilds the sheet tabs from the option words.
@@ -116,95 +104,9 @@ public:
     int32_t ComboCellRow = 0;
     int32_t ComboCellColumn = 0;
 
-    // --- The cell commands of view E and the zones they keep (PosteEnvironment_CellCommands.cpp).
-    // The commands of the toolbar that act on the environment grid's selection.
-    enum class CellCommand { Copy, Cut, Paste, Clear, Sort, Insert, Delete, Protect, PasteName };
-    // What the zones the program maintains and the locks of the rate sheets say of a command:
-    // allowed, refused with a message (its text, icon and title), refused with a beep, or allowed
-    // with nothing to do on that sheet.
-    struct CommandVerdict {
-        enum Kind { Allowed, Refused, Beep, Nothing };
-        Kind kind = Allowed;
-        QString text;
-        int icon = 0;
-        QString title;
-    };
-    // The rate sheets locked for the quotation: labour kinds (3), supply kinds (4), currencies (8).
-    struct RateLocks {
-        bool labour = false;
-        bool supply = false;
-        bool currency = false;
-    };
-    // For a sheet, its selection with its corners in order, the active column, a pricing mode and
-    // a command. Every cell command and the protection guard ask it.
-    static CommandVerdict CellCommandVerdict(int sheetNumber, const sheet::Range& selection, int activeCol,
-                                             int mode, CellCommand command, const RateLocks& locks);
-    // The message of a locked rate sheet, empty for a sheet that is not locked.
-    static QString RateLockText(int sheetNumber, const RateLocks& locks);
-    RateLocks Locks() const;
-    // The clipboard commands of the component; a copy changes no flag of the quotation.
-    void EC_Copy();
-    void EC_Cut();
-    // Through the paste-special dialog, its request set by sheet and pricing mode.
-    void EC_Paste();
-    // Clears the selected cells, or deletes the selected objects; in pricing mode 1 a coefficient
-    // cell of the labour (sheet 3, column 10) or supply (sheet 4, column 8) kinds of rows 4 to 103
-    // gets its automatic formula and colours back instead, on every selected row.
-    void EC_Clear();
-    // Sorts the rows of the selection on up to three of its columns; ascending -1.
-    void EC_Sort(int16_t ascending);
-    void ECopyMnu_Click();
-    void EPasteMnu_Click();
-    void ECutMnu_Click();
-    void EDeleteMnu_Click();
-    // Cells, rows or columns inserted or deleted, the direction chosen from the selection's shape.
-    void EInsertMnu_Click();
-    void EKillMnu_Click();
-    void EProtectMnu_Click();
-    void EpasteNameMnu_Click();
-
-    // --- Objects and colours (PosteEnvironment_Objects.cpp). 0 a chart, 1 a check box, 2 a
-    // drop-down list, framed from the selection's first cell.
-    void InsertANewChart(int32_t PassedParm);
-    // The palette entry as the text colour (ETextOrFillColorFlag 1) or the fill of the selected
-    // cells, or as the colour of the selected objects.
-    void ESetObjectColor(int16_t ThePaletteEntry);
-    void ElblTextColor_Click();
-    void ElblFillColor_Click();
-    int16_t ETextOrFillColorFlag = 0;
-
-    // --- The format, print and forwarding members of view E's menus (PosteEnvironment_Menus.cpp).
-    void EFontMnu_Click();
-    void EAlignMnu_Click();
-    void EBorderMnu_Click();
-    void EFillMnu_Click();
-    void EFmnNumberMnu_Click();
-    void EColumnWidth();
-    void ERowHeight();
-    void ENameMnu_Click();
-    void EPageSetupMnu_Click();
-    void EPrintAreaMnu_Click();
-    void EPrintTitleMnu_Click();
-    void EConfigPrinter_Click();
-    void EFindMnu_Click();
-    void EGotoMnu_Click();
-    // Replaces over the sheet or the workbook, the program's cells and the locked rate sheets
-    // left alone, then recalculates.
-    void FindAndReplace();
-    // The limits of the iterative calculation, through the dialog "Itérations".
-    void DefineIterations();
     // The save and save-as of view E (PosteEnvironment_Book.cpp).
     void ErecordMnu_Click();
     void ESaveAS();
-    // The calculation menu by number: 3 partial, 4 cost prices, 5 global, 9 the calculator, 11
-    // the automatic modifications.
-    void EMnuCalcItem_Click(int index);
-    // The tools menu: 1 the management register, 2 its reset, 5 the environment variables.
-    void EMnuToolsItem_Click(int index);
-    // The parameters menu: 4, 5, 6 and 8 pass on to the build-up view's.
-    void EMnuVentilItem_Click(int index);
-    // The paste-name dialog over the environment workbook.
-    void ShowPasteName();
     // A command of view E changes the workbook: the quotation is marked modified (the environment
     // to refresh, with refresh) and the environment stored at the next save.
     void MarkEnvironChanged(bool refresh);
@@ -328,8 +230,6 @@ public:
     bool EnvironViewReady = false;
     // An environment import runs: the view is not laid out meanwhile.
     bool EnvironImportRunning = false;
-    int16_t ECurrentFillColorIndex = 0;
-    int16_t ECurrentTextColorIndex = 0;
 
 public:
     // --- The environment workbook's side of the in-cell edits and selection changes
@@ -356,8 +256,6 @@ private:
     QString WorkingFile() const;
     // The workbook changed while view E shows it.
     void BookChanged();
-    // The insertion (true) or the deletion of the selected cells, rows or columns.
-    void InsertOrDeleteCells(bool insert);
 
     bool loading_ = false;
 
@@ -371,14 +269,12 @@ public:
     double EnvironCheckValue = 0;
 
 public:
-    // --- Printing the environment workbook (PosteEnvironment_Print.cpp)
-    // The active sheet printed (false) or previewed (true) with the environment's header and
-    // footer; sheets 1, 2 and 20 to 37 keep their own page settings, the others get the standard
-    // environment page, which stays in the workbook.
-    void EmPrintEnviron(bool ForPreview);
-    // The quotation marked modified, then the workbook printed with the printer dialog; failures
-    // are ignored.
-    void EC_Print();
-    // The environment's footer: the quotation's path, shortened past 100 characters, and the moment.
-    static QString EnvironFooter(const QString& path, const QDateTime& now);
+    // The commands of view E: its cell commands, objects, menus and printing.
+    EnvironmentCommands& Commands() { return commands_; }
+    // The workbook of another quotation or of the spreadsheet application taken in, and the export.
+    EnvironmentImports& Imports() { return imports_; }
+
+private:
+    EnvironmentCommands commands_{window_, state_};
+    EnvironmentImports imports_{window_, state_};
 };

@@ -133,8 +133,8 @@ void PosteEnvironment::EmulateEnvironForm_Load() {
     // Shown only by the build-up view's way into the environment.
     if (window_.CommandX[5])
         window_.CommandX[5]->setVisible(false);
-    ECurrentFillColorIndex = 15;
-    ECurrentTextColorIndex = 3;
+    Commands().ECurrentFillColorIndex = 15;
+    Commands().ECurrentTextColorIndex = 3;
     SetEnvironBookOptions();
     if (ForPrintProcess)
         EnvironForm_Activate();

@@ -53,7 +53,7 @@ QString BareLabel(QString text) {
 } // namespace
 
 bool PosteEnvironment::CheckRateSheetLocked(bool quiet) {
-    const QString refusal = RateLockText(Book().Sheet(), Locks());
+    const QString refusal = EnvironmentCommands::RateLockText(Book().Sheet(), Commands().Locks());
     if (refusal.isEmpty())
         return false;
     if (!quiet)
@@ -69,8 +69,9 @@ bool PosteEnvironment::CheckEnvironSelectionEditable() {
     const sheet::Range ordered{std::min(sel.row1, sel.row2), std::min(sel.col1, sel.col2),
                                std::max(sel.row1, sel.row2), std::max(sel.col1, sel.col2)};
     // The zones alone: the locks of the rate sheets refuse the command itself, not the tool.
-    return CellCommandVerdict(book.Sheet(), ordered, book.Col(), window_.PVMode, CellCommand::Protect, {})
-               .kind != CommandVerdict::Allowed;
+    return EnvironmentCommands::CellCommandVerdict(book.Sheet(), ordered, book.Col(), window_.PVMode,
+                                                   EnvironmentCommands::CellCommand::Protect, {})
+               .kind != EnvironmentCommands::CommandVerdict::Allowed;
 }
 
 void PosteEnvironment::ShowTimeUnitCombo() {

@@ -70,7 +70,7 @@ void PosteEnvironment::KeyDownEnvironment(int& keyCode, int shift) {
         window_.GiveFocusTOActiveControl();
         return;
     }
-    EC_Clear();
+    Commands().EC_Clear();
     // The clear has emptied what may be emptied: the control's own Delete would refuse the locked
     // cells with a message of its own.
     keyCode = 0;
@@ -228,7 +228,7 @@ void PosteEnvironment::KeyUpEnvironment(int& keyCode, int /*shift*/) {
             }
         });
     }
-    window_.Bill().RefreshFormatToolbar();
+    window_.Bill().FormatCommands().RefreshFormatToolbar();
 }
 
 void PosteEnvironment::MouseDownEnvironment(int button, int /*shift*/, int x, int y) {
@@ -323,9 +323,9 @@ void PosteEnvironment::GotFocusEnvironment() {
         window_.EnvironFocusedOnce = true;
         LogFailureOf("the saved coefficients", [this] { ApplyModeToCoeffFormulas(); });
     }
-    window_.Bill().UpdateCBOFontAndSize();
-    window_.Bill().UpdateFace();
-    window_.Bill().UpdateAlignButtons();
+    window_.Bill().FormatCommands().UpdateCBOFontAndSize();
+    window_.Bill().FormatCommands().UpdateFace();
+    window_.Bill().FormatCommands().UpdateAlignButtons();
 }
 
 void PosteEnvironment::WheelEnvironment(int direction) {

@@ -504,9 +504,9 @@ void PosteEnvironment::ApplyEnvironCoeffsOnLeave() {
     if (FormMDIEnv && AlreadyDoneEnv != 0)
         return;
     if (window_.PVMode == 0)
-        window_.Bill().WriteCoeffInTree();
+        window_.Bill().Coefficients().WriteCoeffInTree();
     else
-        window_.Bill().WriteMultipleCoeffInTree();
+        window_.Bill().Coefficients().WriteMultipleCoeffInTree();
     if (FormMDIEnv)
         ++AlreadyDoneEnv;
 }

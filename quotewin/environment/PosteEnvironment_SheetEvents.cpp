@@ -63,7 +63,7 @@ void PosteEnvironment::StartEditEnvironment(bool& cancel) {
     }
     if (!cancel)
         window_.EnvironEditInProgress = true;
-    window_.EditToolLock(false);
+    window_.Menus().EditToolLock(false);
 }
 
 void PosteEnvironment::SelChangeEnvironment() {

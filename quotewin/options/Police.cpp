@@ -276,7 +276,7 @@ int Police::FormatBill(Poste& window, const std::array<LevelFont, Levels>& fonts
     std::optional<BillArithmetic::Transaction> transaction;
     if (db::WorkspacePtr workspace = window.MyWorkspace())
         transaction.emplace(workspace);
-    std::vector<PosteBill::MemoToRecord> memos;
+    std::vector<BillTaskMemos::MemoToRecord> memos;
     for (int row = first; row <= last; ++row) {
         QString index = book.TextSRC(TaskSheet, row, kKey);
         if (index.trimmed().isEmpty())
@@ -309,7 +309,7 @@ int Police::FormatBill(Poste& window, const std::array<LevelFont, Levels>& fonts
     }
     // Blocks never overlap, so each memo reads the same cells recorded after all the formats.
     try {
-        window.Bill().X_RecInWPRMemos(memos);
+        window.Bill().Memos().X_RecInWPRMemos(memos);
     } catch (const std::exception&) {
         // The memos not reached count with those that failed.
     }

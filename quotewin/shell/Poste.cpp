@@ -250,8 +250,8 @@ void Poste::BuildShellControls() {
     for (const TimerDesign& t : timers)
         this->*t.member = new ui::Timer(QString::fromLatin1(t.name), t.interval, t.enabled, this);
     connect(Timer8, &ui::Timer::Tick, this, &Poste::Timer8_Timer);
-    connect(Timer3, &ui::Timer::Tick, this, [this] { bill_->Timer3_Timer(); });
-    connect(Timer4, &ui::Timer::Tick, this, [this] { bill_->Timer4_Timer(); });
+    connect(Timer3, &ui::Timer::Tick, this, [this] { bill_->ForcedPrices().Timer3_Timer(); });
+    connect(Timer4, &ui::Timer::Tick, this, [this] { bill_->ForcedPrices().Timer4_Timer(); });
     connect(Timer15, &ui::Timer::Tick, this, [this] { bill_->Timer15_Timer(); });
     connect(Timer11, &ui::Timer::Tick, this, [this] { nomenclature_->Timer11_Timer(); });
     connect(Blinker, &ui::Timer::Tick, this, &Poste::Blinker_Timer);

@@ -6,6 +6,8 @@
 #include "quotewin/shell/PosteEditState.h"
 #include "quotewin/shell/PosteInputState.h"
 #include "quotewin/shell/PosteLinks.h"
+#include "quotewin/shell/PosteMenus.h"
+#include "quotewin/shell/PosteSaveClose.h"
 #include "quotewin/shell/PosteState.h"
 #include "quotewin/shell/PosteViewState.h"
 
@@ -56,6 +58,9 @@ class Poste : public QWidget,
     friend class PosteFileLinks;
     friend class PosteFileWindowLink;
     friend class PostePrintLink;
+    // The window's own areas reach its workspace, grids and unload flag.
+    friend class PosteMenus;
+    friend class PosteSaveClose;
 
 public:
     explicit Poste(QWidget* parent = nullptr);
@@ -71,6 +76,9 @@ public:
     PosteLayouts& Layouts() { return *layouts_; }
     PosteNomenclature& Nomenclature() { return *nomenclature_; }
     PosteReportHandOff& ReportHandOff() { return *reportHandOff_; }
+    // The menus of the window; its undo point, save and close.
+    PosteMenus& Menus() { return menus_; }
+    PosteSaveClose& SaveClose() { return saveClose_; }
 
     // Makes its slot current and refreshes the lock, unless the windows are locked or a
     // quotation is being opened.
@@ -88,16 +96,6 @@ public:
     // The file menu: 0, 2 and 22..26 pass on to the main file command, 3 closes, 33 closes on the
     // way out, 4 saves.
     void MnuFileItem_Click(int index);
-    // How a close through the save prompt ended. The quit pass decides from it, never from which
-    // slot happens to be current afterwards.
-    enum class CloseResult {
-        Closed,    // saved or discarded: the slot is free and the window goes
-        Cancelled, // the user kept the quotation open
-        Failed,    // the save or the close failed: the quotation stays open
-        Refused,   // another close or a long operation was running: nothing was done
-    };
-    // The close of the file menu (index 3), or of the way out (33), with its result.
-    CloseResult CloseQuotationWindow(bool onTheWayOut);
     // The main window's file command, set by the main window.
     static inline std::function<void(int index)> MainFileCommand;
 
@@ -116,35 +114,8 @@ public:
     // The sheets' key and selection handlers that the commands reuse (grid 0 bill, 2 build-up).
     void F1Book1_KeyDown(int index, int& keyCode, int shift);
     void F1Book1_SelChange(int index);
-    // Clears the free area of the bill (view B) or the environment sheet (view E).
-    void ClearAllData();
-    // --- The data and parameter menus (Poste_DataMenus.cpp). Each leaves the windows and the
-    // build-up sheet enabled, whichever way it ends.
-    // The data commands: 1 the update of every line from the bases, 2 the automatic modifications
-    // generating a base, 4 the outside base converter, 20 the reindex.
-    void Data(int index);
-    void MnuDataItem_Click(int index);
-    // The parameters menu of every view: 8 the parameters of another quotation; 4, 5 and 6 (the
-    // rate sheets' nodes of the tree) only lock and unlock the windows.
-    void MMnuVentilItem_Click(int index);
-    // The same from the tasks, the bill and the environment, which open the dialog as no window.
-    void MnuVentilItem_Click(int index);
-    // The automatic modifications of the quotation, then the display and the prices brought up to
-    // date when a request ran.
-    void ModifAutomatique();
-    // The line under the cursor replaced by the article of the base its typed prefix names:
-    // recorded only, until the replacement comes.
-    void ReplaceMyReference();
     // Every call the commands made of this window, with its arguments, oldest first.
     const std::vector<QString>& CommandJournal() const { return state_.CommandJournal; }
-
-    // --- Printing the window's sheets (Poste_Print.cpp)
-    // The print dialog over this window, the task recordset's place kept across it.
-    void PrintSheet();
-    // Deletes the empty rows and columns beyond the data of workbook 0 (the bill, two sheets) or 1
-    // (the environment, eight sheets, with five spare columns kept on its sheets 3 and 4); the
-    // active sheet, the painting and the extents stay as they were. Failures are ignored.
-    void RemoveBottomLinesRightCols(int16_t BookPassed);
 
     // --- The window's slot
     // The record of the window's own slot, nullptr outside the slots.
@@ -157,65 +128,21 @@ public:
         using basic::Error::Error;
     };
 
-    // --- Undo points, and saving and closing through the window (Poste_Undo.cpp, Poste_File.cpp)
-    // Where the build-up sheet stood when the undo point was set; the undo reopens it there.
-    struct UndoPlace {
-        int32_t Row = -1;
-        int32_t Column = -1;
-        int32_t TopRow = -1;
-        int32_t SelStartRow = 0;
-        int32_t SelEndRow = 0;
-        // The selection ran over whole rows (columns 1 to 256).
-        bool WholeRows = false;
-        QString TaskKey;
-    };
-    UndoPlace UndoPosition;
+    // --- The undo tool's commands and the close box (Poste_Undo.cpp, Poste_File.cpp); the undo point,
+    // the save and the close themselves are SaveClose()'s.
     // The form of the callers that keep their arguments; the arguments are not changed.
     void CommitAndBeginTrans(bool& closeAllTrans, QString& menuTextPassed);
-    // The save-as dialog: the chosen path, "" when cancelled; versionSelected is left alone.
-    void SaveAs(QString& dialogFileName, int& versionSelected);
-    // Where the save-as dialog starts: the quotation folder of the settings when it is set, else
-    // the folder of the last quotation, else the folder of the quotation last opened or saved.
-    static QString SaveAsStartFolder();
     // The close box: a close of the current window is run by Timer7 a moment later.
     void Form_QueryUnload(bool& cancel, int unloadMode);
     void Timer7_Timer();
-    // The window goes: the lock on the quotation's file and the window's own workspace go with it.
-    void Form_Unload();
-    void CloseWPRForQuit();
-    void ResetPosteAsUnload();
     // Timer7 of the close box: single shot, 100 ms, started only by the close box.
     QTimer* Timer7 = nullptr;
-    // Unload modes of Form_QueryUnload: the window's close box, and anything else (code).
-    static constexpr int vbFormControlMenu = 0;
-    static constexpr int vbFormCode = 1;
 
 private:
-    // The open undo point: its workspace and its level, what is committed or rolled back and no
-    // more. A window that goes with its point still open (the program's end) commits it.
-    struct UndoPoint {
-        db::WorkspacePtr workspace;
-        int level = 0;
-        UndoPoint() = default;
-        UndoPoint(const UndoPoint&) = delete;
-        UndoPoint& operator=(const UndoPoint&) = delete;
-        ~UndoPoint() { Settle(); }
-        // Commits what the point holds without asking anyone, and holds nothing after.
-        void Settle();
-    };
-    UndoPoint undoPoint_;
-    // Commits the open undo point; false, after telling the user, when the file refused it (the
-    // point then stays open and the quotation modified).
-    bool CommitUndoPoint();
-    // Clears the undo point on the undo tool.
-    void ForgetUndoPoint();
-    // The save (saveAs 0) or the save as (-1, to path) with the message of its failure, then the
-    // backup folders trimmed; false when it failed.
-    bool SaveAndTrim(int saveAs, QString path, const QString& failure);
-    void SaveAsThroughTheWindow();
-    // What a failed save leaves: no transaction of its own.
-    void LeaveNothingHalfWritten();
-    void ReachWorkingCopy();
+    // The window's menus, and its undo point, save and close; declared where the undo point of a
+    // window that goes is settled after the window's state and areas.
+    PosteMenus menus_{*this, state_};
+    PosteSaveClose saveClose_{*this, state_};
     // Set once the window unloads: it goes by code, not through its close box.
     bool unloadingByCode_ = false;
 
@@ -266,30 +193,6 @@ private:
     bool layingOut_ = false;
 
 public:
-    // --- The window's menus and the edit-tool lock (Poste_Menus.cpp, Poste_EditLock.cpp)
-    // The numbered commands of the sheet's edit menu: 0..3 the views A, B, M and E, 7..10 cut,
-    // copy, paste and clear, 12 and 13 insert and delete, 15..19 the font, alignment, column
-    // width, row height and tax and euro dialogs of the bill; then the focus back on the view.
-    void PopUpEditItem_Click(int index);
-    // The tools menu: 1 the management register, 2 its reset, 3 the price-schedule check, 4 a
-    // group base built from the quotation (refused while the selling prices are out of date).
-    void MnuToolsItem_Click(int index);
-    // The options command of every view: the in-cell edit of the view's sheet cancelled, the
-    // options dialog over locked windows, then the window laid out again.
-    void OptionMenu();
-    // The window's help menus pass their item to the program's help; the screen menu does nothing.
-    void MnuHelpItem_Click(int index);
-    void MMnuHelpItem_Click(int index);
-    void MnuScreenItem_Click(int index);
-    void ScreenMenu(int index);
-    // Which view letter each numbered view command of the edit menu shows.
-    static QString PopUpEditView(int index);
-
-    // The edit tools while a cell is edited: locked at the start of an edit, released by the way
-    // the edit ended; forBill (an edit of the bill workbook) adds the new-task tools.
-    enum class EditRelease { BuildUpEnd, TaskSheetEnd, SheetEnd, Cancel };
-    void EditToolLock(bool forBill);
-    void EditToolRelease(EditRelease release, bool forBill);
     // The sheet controls' notifications, index 0 the bill, 1 the environment, 2 the build-up.
     void F1Book1_LeaveEditMode(int index);
     void F1Book1_StartRecalc(int index);

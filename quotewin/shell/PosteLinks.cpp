@@ -60,7 +60,7 @@ std::optional<QString> PosteSlotLink::NodeFullPath(const QString& key) const {
 }
 
 void PosteSlotLink::Unload() {
-    window_.Form_Unload();
+    window_.SaveClose().Form_Unload();
     state_.AdevisIsLoaded = false;
     window_.hide();
     // The caller may be one of this window's own handlers.
@@ -159,7 +159,7 @@ void PosteFileLinks::SetSI(int mode) {
 }
 
 void PosteFileLinks::RemoveBottomLinesRightCols(int mode) {
-    window_.RemoveBottomLinesRightCols(int16_t(mode));
+    window_.Menus().RemoveBottomLinesRightCols(int16_t(mode));
 }
 
 void PosteFileLinks::ShowBordereauAfterLoad() {
@@ -229,8 +229,8 @@ void PosteFileWindowLink::CloseDataConnections() {
     // The last command is part of the working copy: a connection closed with its undo point still
     // open would roll it back.
     if (window_.TransactionOpen) {
-        window_.undoPoint_.Settle();
-        window_.ForgetUndoPoint();
+        window_.SaveClose().undoPoint_.Settle();
+        window_.SaveClose().ForgetUndoPoint();
     }
     window_.BuildUp().CloseMinuteRecordsets();
     CloseQuietly(state_.WPRMouseRecordset);
@@ -329,11 +329,11 @@ void PostePrintLink::SetBillActiveSheet(int sheet) {
 }
 
 void PostePrintLink::PrintSpreadSheet() {
-    window_.Bill().PrintSpreadSheet();
+    window_.Bill().Print().PrintSpreadSheet();
 }
 
 void PostePrintLink::BillPageSetupDialog() {
-    window_.Bill().PageSetup();
+    window_.Bill().Print().PageSetup();
 }
 
 bool& PostePrintLink::RedispatchPVFlag() {
@@ -353,7 +353,7 @@ bool PostePrintLink::CheckEnvironmentTotals() {
 }
 
 bool PostePrintLink::PVColsAreShown() {
-    return window_.Bill().PVColsAreShown();
+    return window_.Bill().Coefficients().PVColsAreShown();
 }
 
 bool PostePrintLink::TaskIsLeaf(int position) {

@@ -10,14 +10,6 @@
 
 #include <QLabel>
 
-void Poste::ClearAllData() {
-    state_.Journal(QStringLiteral("ClearAllData()"));
-    if (TheWhereAmIStringValue == QLatin1String("B"))
-        bill_->ClearAllData();
-    else if (TheWhereAmIStringValue == QLatin1String("E") && state_.EnvironBook)
-        PosteBill::ClearAllOfSelection(*state_.EnvironBook);
-}
-
 void Poste::ReindexCurrentFile(bool silent) {
     tree_->ReindexCurrentFile(silent);
 }

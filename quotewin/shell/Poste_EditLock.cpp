@@ -1,5 +1,4 @@
-// The edit tools locked while a cell of one of the three sheets is being typed, their releases,
-// and the sheet controls' other notifications.
+// The sheet controls' notifications that end an edit or move the view, and their connections.
 #include "quotewin/shell/Poste.h"
 
 #include "core/Globals.h"
@@ -27,108 +26,11 @@ namespace {
 constexpr int BillGrid = 0;
 constexpr int EnvironmentGrid = 1;
 
-// The tools of the six views, in the order of the tab strip.
-const char* const ViewTools[] = {"ID_Gestionnairedeposte", "ID_Reorganiser",
-                                 "ID_Bordereau",           "ID_Minutes",
-                                 "ID_Nomenclatures",       "ID_Feuilled'environnement"};
-const char* const Views = "ATBMNE";
-
-const char* const EraseTool = "ID_Effacer";
-const char* const NewTaskTools[] = {"ID_Nouveauposte", "ID_Nouveausous-poste"};
-
-ui::ToolRegistry* MainBars() {
-    return Poste::MainTools();
-}
-
-void Enable(core::ToolStates& tools, std::initializer_list<const char*> ids, bool enabled) {
-    for (const char* id : ids)
-        tools.SetEnabled(QString::fromUtf8(id), enabled);
-}
-
-void EnableViewTools(core::ToolStates& tools, bool enabled) {
-    for (const char* id : ViewTools)
-        tools.SetEnabled(QString::fromUtf8(id), enabled);
-}
-
 } // namespace
 
 ui::ToolRegistry* Poste::MainTools() {
     MainMenuLink* menus = MainMenus();
     return menus ? menus->MainTools() : nullptr;
-}
-
-void Poste::EditToolLock(bool forBill) {
-    TabStrip1[1]->setEnabled(false);
-    ui::ToolRegistry* bars = MainBars();
-    if (!bars)
-        return;
-    core::ToolStates tools(*bars);
-    Enable(tools,
-           {"ID_Copy", "ID_ButtonCopy", EraseTool, "ID_Paste", "ID_ButtonPaste", "ID_Cut", "ID_CopyCell",
-            "ID_PasteCell", "ID_Insérer", "ID_Détruire"},
-           false);
-    EnableViewTools(tools, false);
-    if (forBill)
-        Enable(tools, {NewTaskTools[0], NewTaskTools[1]}, false);
-}
-
-void Poste::EditToolRelease(EditRelease release, bool forBill) {
-    TabStrip1[1]->setEnabled(true);
-    ui::ToolRegistry* bars = MainBars();
-    if (!bars)
-        return;
-    core::ToolStates tools(*bars);
-    const QString view = TheWhereAmIStringValue;
-    // The nomenclature has nothing to erase.
-    const bool erase = view != u'N';
-    switch (release) {
-    case EditRelease::BuildUpEnd:
-        if (erase)
-            Enable(tools, {EraseTool}, true);
-        Enable(tools,
-               {"ID_Copy", "ID_ReplaceByReference", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste", "ID_Cut",
-                "ID_CopyCell", "ID_PasteCell", "ID_Insérer", "ID_Détruire", "ID_Annuler"},
-               true);
-        break;
-    case EditRelease::TaskSheetEnd:
-        if (erase && EraseToolWasEnabled)
-            Enable(tools, {EraseTool}, true);
-        Enable(tools, {NewTaskTools[0], NewTaskTools[1]}, true);
-        break;
-    case EditRelease::SheetEnd:
-        if (erase)
-            Enable(tools, {EraseTool}, true);
-        Enable(
-            tools,
-            {"ID_Copy", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste", "ID_Cut", "ID_Insérer", "ID_Détruire"},
-            true);
-        if (forBill)
-            Enable(tools, {NewTaskTools[0], NewTaskTools[1]}, true);
-        break;
-    case EditRelease::Cancel: {
-        if (erase)
-            Enable(tools, {EraseTool}, true);
-        if (view == u'A' || view == u'B') {
-            Enable(tools, {"ID_Copy", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste"}, true);
-            // The task sheet has nothing to cut.
-            Enable(tools, {"ID_Cut"}, state_.BillBook->Sheet() == 2);
-        } else {
-            Enable(tools,
-                   {"ID_Copy", "ID_ReplaceByReference", "ID_ButtonCopy", "ID_Paste", "ID_ButtonPaste",
-                    "ID_Cut", "ID_CopyCell", "ID_PasteCell"},
-                   true);
-        }
-        // A locked environment keeps its rows and columns.
-        Enable(tools, {"ID_Insérer", "ID_Détruire"}, view != u'E' || !EnvironIsLocked);
-        if (forBill)
-            Enable(tools, {NewTaskTools[0], NewTaskTools[1]}, true);
-        break;
-    }
-    }
-    EnableViewTools(tools, true);
-    const qsizetype shown = view.size() == 1 ? QByteArray(Views).indexOf(char(view.at(0).toLatin1())) : -1;
-    if (shown >= 0)
-        tools.SetEnabled(QString::fromUtf8(ViewTools[shown]), false);
 }
 
 void Poste::F1Book1_LeaveEditMode(int index) {
@@ -139,20 +41,20 @@ void Poste::F1Book1_LeaveEditMode(int index) {
         const int sheet = state_.EnvironBook->Sheet();
         if (CoeffEditPrepared && (sheet == 3 || (sheet == 4 && PVMode == 1))) {
             try {
-                environment_->EC_Clear();
+                environment_->Commands().EC_Clear();
             } catch (const std::exception& e) {
                 qCWarning(lcQuotewin) << "environment: the coefficients were not restored:" << e.what();
             }
         }
     }
-    EditToolRelease(EditRelease::Cancel, index == BillGrid);
+    menus_.EditToolRelease(PosteMenus::EditRelease::Cancel, index == BillGrid);
 }
 
 void Poste::F1Book1_StartRecalc(int /*index*/) {}
 
 void Poste::F1Book1_TopLeftChanged(int index) {
     if (index == EnvironmentGrid && !state_.RunningRecall)
-        bill_->RefreshFormatToolbar();
+        bill_->FormatCommands().RefreshFormatToolbar();
 }
 
 void Poste::F1Book1_Modified(int /*index*/) {}

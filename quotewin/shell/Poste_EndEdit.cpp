@@ -81,7 +81,9 @@ void Poste::F1Book1_EndEdit(int index, QString& editString, bool& cancel) {
     // After a refusal the edit goes on, or the control's cancel event releases the tools.
     if (!cancel) {
         const bool taskSheet = index == BillGrid && state_.BillBook->Sheet() == BillCells::TaskSheet;
-        EditToolRelease(taskSheet ? EditRelease::TaskSheetEnd : EditRelease::SheetEnd, index == BillGrid);
+        menus_.EditToolRelease(taskSheet ? PosteMenus::EditRelease::TaskSheetEnd
+                                         : PosteMenus::EditRelease::SheetEnd,
+                               index == BillGrid);
     }
     FocusViewControl();
 }

@@ -137,8 +137,8 @@ void Poste::EmulateFormLoading() {
     // again when it did.
     buildUp_->MinuteEmulateFormLoading();
     int16_t taxLinesChanged = 0;
-    bill_->CheckTVAAndEuro(taxLinesChanged);
-    bill_->ImplanteTVAAndEuro(-1);
+    bill_->TaxLines().CheckTVAAndEuro(taxLinesChanged);
+    bill_->TaxLines().ImplanteTVAAndEuro(-1);
 
     // Whether the quotation is reindexed now: without a bill, always; after a close that did not
     // finish, when the user agrees; when the bill does not hold the tasks, always.
@@ -157,7 +157,7 @@ void Poste::EmulateFormLoading() {
         const bool dated = !basic::Trim(state_.ErrorMyTimeDev).isEmpty() || taxLinesChanged != 0;
         if (ui::MsgBox(AbnormalCloseQuestion(state_.ErrorMyTimeDev, dated), ui::vbQuestion | ui::vbYesNo,
                        QString()) == ui::vbYes) {
-            bill_->LoadRowStyles();
+            bill_->RowStyles().LoadRowStyles();
             reindex(true);
             reindexed = true;
         } else {
@@ -168,7 +168,7 @@ void Poste::EmulateFormLoading() {
     PosteLoadSteps::Quietly("tax rate",
                             [&] { book.SetNumberSRC(BillTemplate::EditionSheet, 2, 11, TVADouble); });
     if (MustChangeTheLang) {
-        bill_->LoadRowStyles();
+        bill_->RowStyles().LoadRowStyles();
         if (!TheTempOptAndVarForReindex.isEmpty()) {
             const int active = book.Sheet();
             PosteLoadSteps::Quietly("options title",
@@ -185,13 +185,13 @@ void Poste::EmulateFormLoading() {
                 T(QStringLiteral("A cause d'une incomptatibilité relevée entre le tableur et la base de "
                                  "données, le réindexage est rendu impératif. Il va être effectué !")),
                 ui::vbInformation, QString());
-        bill_->LoadRowStyles();
+        bill_->RowStyles().LoadRowStyles();
         reindex(true);
     }
     if (ArrondiWord < 1)
         ArrondiWord = 1;
     ForMainOnly::SetGlobalPVIsWrong(GlobalPVIsWrong ? -1 : 0);
-    bill_->LoadRowStyles();
+    bill_->RowStyles().LoadRowStyles();
     state_.RedispatchPV = true;
 
     // The layout, the environment, and what is left for after the events.

@@ -87,10 +87,10 @@ void Poste::F1Book1_CellClick(int index, int /*row*/, int /*col*/) {
         return;
     switch (index) {
     case BillGrid:
-        bill_->ShowNames();
+        bill_->FormatCommands().ShowNames();
         break;
     case EnvironmentGrid:
-        bill_->RefreshFormatToolbar();
+        bill_->FormatCommands().RefreshFormatToolbar();
         break;
     case BuildUpGrid:
         if (!state_.BuildUpBook->RepaintOn())

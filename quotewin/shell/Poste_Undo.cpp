@@ -24,25 +24,6 @@
 
 namespace {
 
-// The undo tool as it reads with no undo point, or naming the command it undoes. Its clicks are
-// not taken while it changes.
-void ShowUndoTool(bool enabled, const QString& label) {
-    const bool toolEvents = ToolEventsEnabled;
-    ToolEventsEnabled = false;
-    UndoAvailable = enabled;
-    if (MainMenuLink* menus = MainMenus()) {
-        const QString caption = Localize::TranslateText(QStringLiteral("&Annuler"));
-        if (enabled) {
-            const QString named = caption + QLatin1Char(' ') + label;
-            menus->SetUndoTool(true, named, named);
-        } else {
-            menus->SetUndoTool(false, caption,
-                               Localize::TranslateText(QStringLiteral("Annule la dernière commande")));
-        }
-    }
-    ToolEventsEnabled = toolEvents;
-}
-
 constexpr int WholeRowLastColumn = 256;
 
 } // namespace
@@ -56,14 +37,14 @@ void Poste::CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPasse
                    (closeAllTrans ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char(',') +
                    menuTextPassed + QLatin1Char(')'));
     // A point the file refused stays open: the command then joins it rather than losing it.
-    if (TransactionOpen && !CommitUndoPoint())
+    if (TransactionOpen && !saveClose_.CommitUndoPoint())
         return;
     // Only the build-up view has undo points; elsewhere the call only commits.
     if (TheWhereAmIStringValue != QLatin1String("M"))
         return;
     // The tool is the main window's: whatever another window left on it, it says there is none.
     if (closeAllTrans) {
-        ForgetUndoPoint();
+        saveClose_.ForgetUndoPoint();
         return;
     }
 
@@ -75,13 +56,13 @@ void Poste::CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPasse
         qCWarning(lcQuotewin) << "quotation window: the undo point was not set:" << e.what();
         return;
     }
-    undoPoint_.workspace = workspace;
-    undoPoint_.level = workspace->TransactionLevel();
+    saveClose_.undoPoint_.workspace = workspace;
+    saveClose_.undoPoint_.level = workspace->TransactionLevel();
     TransactionOpen = true;
-    ShowUndoTool(true, menuTextPassed);
+    PosteSaveClose::ShowUndoTool(true, menuTextPassed);
 
     const sheet::Workbook& book = *state_.BuildUpBook;
-    UndoPlace place;
+    PosteSaveClose::UndoPlace place;
     for (int r = 1, last = book.LastDataRow(); place.TaskKey.isEmpty() && r <= last; ++r)
         place.TaskKey = book.TextSRC(0, r, PosteBuildUp::TaskKeyColumn).trimmed();
     if (place.TaskKey.isEmpty())
@@ -98,52 +79,7 @@ void Poste::CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPasse
         place.SelEndRow = selection.row2;
         place.WholeRows = selection.col1 == 1 && selection.col2 >= WholeRowLastColumn;
     }
-    UndoPosition = place;
-}
-
-bool Poste::CommitUndoPoint() {
-    const db::WorkspacePtr workspace = undoPoint_.workspace ? undoPoint_.workspace : MyWorkspace();
-    try {
-        // The point's own level and whatever was left open inside it; never a level of the caller's.
-        while (workspace->TransactionLevel() >= undoPoint_.level && workspace->InTransaction())
-            workspace->CommitTrans();
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotewin) << "quotation window: the undo point was not committed:" << e.what();
-        SetNeedToSave();
-        ui::MsgBox(Localize::TranslateText(QStringLiteral(
-                       "La dernière commande n'a pas pu être écrite dans la copie de travail du devis.")) +
-                       QLatin1Char('\r') +
-                       Localize::TranslateText(QStringLiteral(
-                           "Elle peut encore être annulée. Enregistrez le devis sous un autre nom si "
-                           "l'erreur se reproduit.")) +
-                       ForMainOnly::ErrorLines(e.Number(), e.Description()),
-                   ui::vbCritical);
-        return false;
-    }
-    ForgetUndoPoint();
-    return true;
-}
-
-void Poste::UndoPoint::Settle() {
-    if (!workspace || level <= 0)
-        return;
-    try {
-        while (workspace->TransactionLevel() >= level && workspace->InTransaction())
-            workspace->CommitTrans();
-    } catch (const std::exception& e) {
-        qCWarning(lcQuotewin) << "quotation window: the undo point was not committed as the window went:"
-                              << e.what();
-    }
-    workspace.reset();
-    level = 0;
-}
-
-void Poste::ForgetUndoPoint() {
-    TransactionOpen = false;
-    undoPoint_.workspace.reset();
-    undoPoint_.level = 0;
-    UndoPosition = UndoPlace();
-    ShowUndoTool(false, QString());
+    saveClose_.UndoPosition = place;
 }
 
 void Poste::RollBackTheTrans() {
@@ -159,11 +95,12 @@ void Poste::RollBackTheTrans() {
     const bool repaint = book.RepaintOn();
     book.SetRepaint(false);
     ui::DoEvents();
-    const UndoPlace place = UndoPosition;
-    const db::WorkspacePtr workspace = undoPoint_.workspace ? undoPoint_.workspace : MyWorkspace();
+    const PosteSaveClose::UndoPlace place = saveClose_.UndoPosition;
+    const db::WorkspacePtr workspace =
+        saveClose_.undoPoint_.workspace ? saveClose_.undoPoint_.workspace : MyWorkspace();
     bool undone = true;
     try {
-        while (workspace->TransactionLevel() >= undoPoint_.level && workspace->InTransaction())
+        while (workspace->TransactionLevel() >= saveClose_.undoPoint_.level && workspace->InTransaction())
             workspace->Rollback();
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "quotation window: the undo failed:" << e.what();
@@ -174,9 +111,9 @@ void Poste::RollBackTheTrans() {
     }
     // After a failed rollback the point is committed: no half-undone point stays offered.
     if (!undone && TransactionOpen)
-        CommitUndoPoint();
+        saveClose_.CommitUndoPoint();
     else
-        ForgetUndoPoint();
+        saveClose_.ForgetUndoPoint();
     ui::DoEvents();
 
     PosteBuildUp& buildUp = *buildUp_;

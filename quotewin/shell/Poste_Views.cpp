@@ -425,8 +425,8 @@ void Poste::MenuStrip(const QString& selectedForm) {
                 mode && PVMode < mode->ListCount())
                 tools.SelectItem(QStringLiteral("ID_Mode"), PVMode);
         }
-        environment_->ECurrentFillColorIndex = 15;
-        environment_->ECurrentTextColorIndex = 3;
+        environment_->Commands().ECurrentFillColorIndex = 15;
+        environment_->Commands().ECurrentTextColorIndex = 3;
         EnvironFirstFocusPending = 0;
         break;
     case u'M':

@@ -151,7 +151,7 @@ void PosteTreeBranches::SelectAfterRemoval(int32_t oldPosition) {
 
 void PosteTreeBranches::RestoreAfterFailure(const sheet::Workbook& billSnapshot, const std::exception& error) {
     qCWarning(lcQuotewin) << "tree: the branch operation was undone:" << error.what();
-    window_.Bill().RestoreBordereauBackup(billSnapshot);
+    window_.Bill().CellCommands().RestoreBordereauBackup(billSnapshot);
     tree_.ReloadingTree();
     const auto* e = dynamic_cast<const basic::Error*>(&error);
     QuotationSlot* slot = window_.OwnSlot();

@@ -312,7 +312,7 @@ void PosteTreeCreation::WriteInformation() {
             if (name.compare(QLatin1String("WPRThirdLines"), Qt::CaseInsensitive) == 0)
                 copiedValues << QString();
             else if (name.compare(QLatin1String("WPRDataMemo"), Qt::CaseInsensitive) == 0)
-                copiedValues << PosteBill::DefaultTaskMemo();
+                copiedValues << BillTaskMemos::DefaultTaskMemo();
             else
                 copiedValues << tasks->Fields(i).Value();
         }

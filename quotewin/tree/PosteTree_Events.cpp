@@ -217,12 +217,12 @@ void PosteTree::Catalog_DblClick() {
         return;
     const QString view = window_.TheWhereAmIStringValue;
     if (view == QLatin1String("A") || view == QLatin1String("B")) {
-        window_.MnuVentilItem_Click(page);
+        window_.Menus().MnuVentilItem_Click(page);
     } else if (view == QLatin1String("M")) {
         DialogNumber10 = 0;
-        window_.MMnuVentilItem_Click(page);
+        window_.Menus().MMnuVentilItem_Click(page);
     } else if (view == QLatin1String("E")) {
-        window_.Environment().EMnuVentilItem_Click(page);
+        window_.Environment().Commands().EMnuVentilItem_Click(page);
     }
 }
 

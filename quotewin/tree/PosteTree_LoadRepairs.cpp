@@ -252,7 +252,7 @@ void MoveTotalIntoFirstTask(db::Database& database) {
     const db::RecordsetPtr rs = database.OpenRecordset(QStringLiteral("WordProc"), db::dbOpenTable);
     rs->MoveFirst();
     const QString formerIndex = rs->Fields(QStringLiteral("WPRIndex")).Value().toString();
-    const QString memo = PosteBill::ReadTaskMemo(*rs);
+    const QString memo = BillTaskMemos::ReadTaskMemo(*rs);
     std::vector<std::pair<int, QVariant>> values;
     for (int f = 2; f < rs->FieldCount(); ++f) {
         const QString& name = rs->Fields(f).Name();
@@ -280,7 +280,7 @@ void MoveTotalIntoFirstTask(db::Database& database) {
     rs->Fields(QStringLiteral("WPRPosOnScreen")) = 1;
     for (const auto& [field, value] : values)
         rs->Fields(field) = value;
-    PosteBill::WriteTaskMemo(*rs, memo);
+    BillTaskMemos::WriteTaskMemo(*rs, memo);
     rs->Update();
     rs->Close();
     if (db::compareText(formerIndex, firstTask) == 0)

@@ -13,6 +13,7 @@
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/metrics/Twips.h"
 #include "platform/ui/toolbars/ToolRegistry.h"
+#include "platform/ui/windows/Unload.h"
 #include "platform/ui/windows/WindowKinds.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/BillCells.h"
@@ -222,7 +223,7 @@ void SelectTree::reject() {
 }
 
 void SelectTree::closeEvent(QCloseEvent* event) {
-    if (!SelectTreeIndex::MayClose(Command1->isEnabled(), Poste::vbFormControlMenu)) {
+    if (!SelectTreeIndex::MayClose(Command1->isEnabled(), ui::vbFormControlMenu)) {
         event->ignore();
         return;
     }

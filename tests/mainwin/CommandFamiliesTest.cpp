@@ -526,7 +526,7 @@ TEST_F(CommandFamiliesTest, AnUpdateConfirmedByItsDialogCountsItsLinesAndLeavesN
     DataMenuDialogs::AppendToModifAutoReport = [&](Poste&, const QStringList& lines) { appended = lines; };
     AnswerRecalculation();
     ui::TestScript::Answer(ui::vbOK);
-    w->Data(1);
+    w->Menus().Data(1);
     EXPECT_FALSE(appended.isEmpty());
     EXPECT_EQ(errorListsShown, 1);
     EXPECT_FALSE(fs::FileExists(ErrorsFile()));
@@ -538,12 +538,12 @@ TEST_F(CommandFamiliesTest, TheAutomaticModificationsBringTheWindowUpToDateOnlyW
         SCOPED_TRACE(view);
         Poste* w = OpenIn(QString::fromLatin1(view));
         ASSERT_TRUE(w);
-        w->ModifAutomatique();
+        w->Menus().ModifAutomatique();
         EXPECT_TRUE(Called({"ModifAutomatique()", "ModifAuto.Show()"}));
         EXPECT_FALSE(w->Timer11->Enabled());
         ClearJournal();
         DataMenuDialogs::ModifAuto = [](Poste&) { ModifAutoApplied = true; };
-        w->ModifAutomatique();
+        w->Menus().ModifAutomatique();
         if (*view == 'N') {
             EXPECT_TRUE(w->State().ExitPaging);
             EXPECT_TRUE(w->Timer11->Enabled());

@@ -78,7 +78,7 @@ TEST_F(BillPrintTest, EachViewListsItsPrintoutsAndTheOthersBeepAndClose) {
         closed = !d.isVisible();
         EXPECT_EQ(d.ChosenFile, QStringLiteral("CANCEL"));
     });
-    w_->PrintSheet();
+    w_->Menus().PrintSheet();
     EXPECT_TRUE(closed);
     ASSERT_EQ(ui::TestScript::Log().size(), 2u) << testsupport::ScriptLog();
     EXPECT_EQ(ui::TestScript::Log()[1].kind, ui::DialogKind::Beep);
@@ -133,10 +133,11 @@ TEST_F(BillPrintTest, AMissingReportListIsToldAndTheDialogCloses) {
 
 TEST(BillPrintAreaTest, ThePrintAreaEndsOnTheFreeLinesUnlessTheOptionsAreMany) {
     // The examples of the bill's printout: total row 100, 4 free lines.
-    EXPECT_EQ(PosteBill::PrintAreaEnd(100, 104, 4), 104);
-    EXPECT_EQ(PosteBill::PrintAreaEnd(100, 110, 4), 104) << "the last row that ends the area on T + free lines";
-    EXPECT_EQ(PosteBill::PrintAreaEnd(100, 111, 4), 111) << "the first that ends it on the last row";
-    EXPECT_EQ(PosteBill::PrintAreaEnd(100, 120, 4), 120);
+    EXPECT_EQ(BillPrint::PrintAreaEnd(100, 104, 4), 104);
+    EXPECT_EQ(BillPrint::PrintAreaEnd(100, 110, 4), 104)
+        << "the last row that ends the area on T + free lines";
+    EXPECT_EQ(BillPrint::PrintAreaEnd(100, 111, 4), 111) << "the first that ends it on the last row";
+    EXPECT_EQ(BillPrint::PrintAreaEnd(100, 120, 4), 120);
 }
 
 TEST_F(BillPrintTest, EveryLayoutPrintsWithItsSettingsAndPutsThemBack) {
@@ -187,8 +188,8 @@ TEST_F(BillPrintTest, EveryLayoutPrintsWithItsSettingsAndPutsThemBack) {
         if (QString::fromUtf8(c.view) == QLatin1String("ID_Bordereau")) {
             const int total = int(Bill().NumberSRC(2, 1, 13));
             const int last = int(Bill().NumberSRC(2, 1, 11));
-            EXPECT_EQ(during.page.printArea,
-                      QStringLiteral("A1:I") + QString::number(PosteBill::PrintAreaEnd(total, last, w_->FreeBottomLines)));
+            EXPECT_EQ(during.page.printArea, QStringLiteral("A1:I") + QString::number(BillPrint::PrintAreaEnd(
+                                                                          total, last, w_->FreeBottomLines)));
         } else {
             EXPECT_EQ(during.page.printArea, QStringLiteral("A1:I") + QString::number(Bill().LastUsedRow()));
         }

@@ -83,10 +83,10 @@ TEST_F(EnvironmentPrintTest, APrintMarksTheQuotationModifiedAndGoesToThePrinter)
 TEST(EnvironmentFooterTest, ALongPathIsShortenedInTheMiddle) {
     const QDateTime at(QDate(2026, 2, 3), QTime(9, 5, 7));
     const QString shortPath = QStringLiteral("C:\\DEVIS\\ECOLE.DEV");
-    EXPECT_EQ(PosteEnvironment::EnvironFooter(shortPath, at),
+    EXPECT_EQ(EnvironmentCommands::EnvironFooter(shortPath, at),
               QStringLiteral("&08 &B &C C:\\DEVIS\\ECOLE.DEV") + QString(20, u' ') + QStringLiteral("03/02/2026  09:05:07"));
     const QString longPath = QStringLiteral("C:\\") + QString(120, u'x') + QStringLiteral(".DEV");
-    const QString footer = PosteEnvironment::EnvironFooter(longPath, at);
+    const QString footer = EnvironmentCommands::EnvironFooter(longPath, at);
     EXPECT_TRUE(footer.startsWith(QStringLiteral("&08 &B &C ") + longPath.left(30) + QStringLiteral(".......") +
                                   longPath.right(50) + QString(20, u' ')));
 }
@@ -104,7 +104,7 @@ TEST_F(EnvironmentPrintTest, TrimmingKeepsFiveSpareColumnsOnTheRateSheetsOnlyAnd
     }
     const int maxCol = env.MaxCol(3);
     env.SetSheet(6);
-    w_->RemoveBottomLinesRightCols(1);
+    w_->Menus().RemoveBottomLinesRightCols(1);
     EXPECT_EQ(env.Sheet(), 6);
     EXPECT_EQ(env.MaxCol(3), maxCol) << "the extent is not changed";
     for (int c = lastCol[3] + 1; c <= lastCol[3] + 10; ++c)

@@ -130,7 +130,7 @@ TEST_F(SheetDialogsTest, TheBillAndTheEnvironmentPasteANameIntoTheEnvironmentWor
         EXPECT_TRUE(f.isVisible());
         f.Command2->click();
     });
-    quotation->Environment().EpasteNameMnu_Click();
+    quotation->Environment().Commands().EpasteNameMnu_Click();
     ASSERT_EQ(TestScript::Messages().size(), 1u) << ScriptLog();
     EXPECT_EQ(TestScript::Messages().front().text, QStringLiteral("Acune valeur n'est sélectionnée !"));
     EXPECT_EQ(TestScript::Messages().front().title, QStringLiteral("Pas de sélection"));

@@ -72,6 +72,19 @@ protected:
         return path;
     }
 
+    // The same site with a second line in group B whose article its base does not hold.
+    static QString MakeSiteWithAMissingArticle() {
+        const QString path = MakeGroups(2, QStringLiteral("Chantier.GRP"),
+                                        {{QStringLiteral("A"), QStringLiteral("RA"), 1001},
+                                         {QStringLiteral("B"), QStringLiteral("RB"), 1002},
+                                         {QStringLiteral("C"), QStringLiteral("RC"), 1003}});
+        AddLines(path, 1001, {Line(2, QStringLiteral("Tube"), QStringLiteral("T1"))});
+        AddLines(path, 1002, {Line(1, QStringLiteral("Coude"), QStringLiteral("C1")),
+                              Line(1, QStringLiteral("Introuvable"), QStringLiteral("X9"))});
+        AddLines(path, 1003, {Line(1, QStringLiteral("Vanne"), QStringLiteral("V1"))});
+        return path;
+    }
+
     // A quotation of one task "A" with its lines 0 and 1, shown on that task's build-up sheet.
     Poste* OpenQuotation() {
         const QString path = Folder + QStringLiteral("Groupes.DEV");

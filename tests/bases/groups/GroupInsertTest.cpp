@@ -122,14 +122,7 @@ TEST_F(GroupInsertTest, TheHeaderRecordCarriesTheGroupAndAnEmptyGroupDoesNotStop
 
 TEST_F(GroupInsertTest, TheCloseOptionClosesAfterASuccessAndAFailureKeepsTheRemainingMarks) {
     MakePlumbing();
-    const QString path = MakeGroups(2, QStringLiteral("Chantier.GRP"),
-                                    {{QStringLiteral("A"), QStringLiteral("RA"), 1001},
-                                     {QStringLiteral("B"), QStringLiteral("RB"), 1002},
-                                     {QStringLiteral("C"), QStringLiteral("RC"), 1003}});
-    AddLines(path, 1001, {Line(2, QStringLiteral("Tube"), QStringLiteral("T1"))});
-    AddLines(path, 1002, {Line(1, QStringLiteral("Coude"), QStringLiteral("C1")),
-                          Line(1, QStringLiteral("Introuvable"), QStringLiteral("X9"))});
-    AddLines(path, 1003, {Line(1, QStringLiteral("Vanne"), QStringLiteral("V1"))});
+    MakeSiteWithAMissingArticle();
     Poste* q = OpenQuotation();
     ASSERT_NE(q, nullptr) << ScriptLog();
     q->EnvirWord |= 64 | 256;

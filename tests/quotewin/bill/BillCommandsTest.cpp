@@ -60,7 +60,7 @@ TEST_F(BillCommandsTest, ALeafBecomesAnOptionAndComesBackWithItsQuantity) {
     TestScript::ClearLog();
     OnTask(6);
     Tool(QStringLiteral("ID_Variante")).SetState(1);
-    w_->Bill().ModeSelected(4);
+    w_->Bill().CellCommands().ModeSelected(4);
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(TaskField(key, "WPRIsAnOption").toInt(), 1);
     EXPECT_EQ(TaskField(key, "WPRQuantity").toDouble(), 0);
@@ -73,7 +73,7 @@ TEST_F(BillCommandsTest, ALeafBecomesAnOptionAndComesBackWithItsQuantity) {
     EXPECT_EQ(Bill().TextSRC(kEdition, Heading(6), 10), key);
     EXPECT_FALSE(w_->State().RunningRecall);
 
-    w_->Bill().ModeSelected(5);
+    w_->Bill().CellCommands().ModeSelected(5);
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(TaskField(key, "WPRIsAnOption").toInt(), 0);
     EXPECT_EQ(TaskField(key, "WPRQuantity").toDouble(), quantity);
@@ -90,7 +90,7 @@ TEST_F(BillCommandsTest, ABranchBecomesAnOptionWithItsTasksAndTheirPictures) {
     const QString chapter = Key(8);
     OnTask(8);
     TestScript::ClearLog();
-    w_->Bill().ToggleTaskOption(true);
+    w_->Bill().CellCommands().ToggleTaskOption(true);
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(TaskField(chapter, "WPRIsAnOption").toInt(), 1);
     ui::TreeView& tree = *w_->Tree().CatalogTree;
@@ -108,18 +108,18 @@ TEST_F(BillCommandsTest, ABranchBecomesAnOptionWithItsTasksAndTheirPictures) {
     OnTask(9);
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
-    w_->Bill().ToggleTaskOption(true);
+    w_->Bill().CellCommands().ToggleTaskOption(true);
     EXPECT_EQ(Messages(), QStringList{inside});
     OnTask(4);
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
-    w_->Bill().ToggleTaskOption(true);
+    w_->Bill().CellCommands().ToggleTaskOption(true);
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Il ne reste qu'un poste ou une branche qui ne soit pas en "
                                                      "option. Un devis doit au moins comporter un poste !")});
     // Restored, it goes back after the first chapter, its tasks ordinary again.
     OnTask(8);
     TestScript::ClearLog();
-    w_->Bill().ToggleTaskOption(false);
+    w_->Bill().CellCommands().ToggleTaskOption(false);
     EXPECT_EQ(Messages(), QStringList{});
     for (int row = 9; row <= 11; ++row) {
         EXPECT_EQ(TaskField(Key(row), "WPRIsAnOption").toInt(), 0);
@@ -134,7 +134,7 @@ TEST_F(BillCommandsTest, EachRefusalOfTheOptionSwitchLeavesEverythingAsItWas) {
     // Two tasks of the first chapter made options: the third is its only ordinary child.
     for (int row : {5, 6}) {
         OnTask(row);
-        w_->Bill().ToggleTaskOption(true);
+        w_->Bill().CellCommands().ToggleTaskOption(true);
     }
     // The second task in total mode.
     w_->State().WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRByTotal = ? WHERE WPRIndex = ?"),
@@ -165,7 +165,7 @@ TEST_F(BillCommandsTest, EachRefusalOfTheOptionSwitchLeavesEverythingAsItWas) {
         const QByteArray bill = Bill().ToBytes();
         TestScript::ClearLog();
         TestScript::Answer(ui::vbOK);
-        w_->Bill().ToggleTaskOption(c.make);
+        w_->Bill().CellCommands().ToggleTaskOption(c.make);
         EXPECT_EQ(Messages(), QStringList{c.message}) << c.name;
         EXPECT_EQ(Bill().ToBytes(), bill) << c.name;
         EXPECT_FALSE(w_->State().RunningRecall) << c.name;
@@ -174,7 +174,7 @@ TEST_F(BillCommandsTest, EachRefusalOfTheOptionSwitchLeavesEverythingAsItWas) {
     // Outside views A and B, a beep.
     w_->MenuStrip(QStringLiteral("E"));
     TestScript::ClearLog();
-    w_->Bill().ToggleTaskOption(true);
+    w_->Bill().CellCommands().ToggleTaskOption(true);
     ASSERT_EQ(TestScript::Log().size(), 1u);
     EXPECT_EQ(TestScript::Log().front().kind, ui::DialogKind::Beep);
 }
@@ -189,12 +189,12 @@ TEST_F(BillCommandsTest, ADamagedBillIsNeverMovedOnAGuess) {
     const int heading = Heading(6);
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
-    w_->Bill().ToggleTaskOption(true);
+    w_->Bill().CellCommands().ToggleTaskOption(true);
     EXPECT_EQ(Messages(), QStringList{kNoZone});
     EXPECT_EQ(Heading(6), heading);
     Bill().SetFormulaSRC(kEdition, 1, 13, total);
     TestScript::ClearLog();
-    w_->Bill().ToggleTaskOption(true);
+    w_->Bill().CellCommands().ToggleTaskOption(true);
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(TaskField(key, "WPRIsAnOption").toInt(), 1);
 }
@@ -202,9 +202,9 @@ TEST_F(BillCommandsTest, ADamagedBillIsNeverMovedOnAGuess) {
 TEST_F(BillCommandsTest, AnOptionAfterAnotherFollowsItAndRemovingAllKeepsTheirQuantities) {
     w_->MenuStrip(QStringLiteral("B"));
     OnTask(5);
-    w_->Bill().ToggleTaskOption(true);
+    w_->Bill().CellCommands().ToggleTaskOption(true);
     OnTask(9);
-    w_->Bill().ToggleTaskOption(true);
+    w_->Bill().CellCommands().ToggleTaskOption(true);
     const int first = GrandTotal() + w_->FreeBottomLines + 4;
     EXPECT_EQ(Heading(5), first);
     EXPECT_GT(Heading(9), Heading(5));
@@ -213,11 +213,11 @@ TEST_F(BillCommandsTest, AnOptionAfterAnotherFollowsItAndRemovingAllKeepsTheirQu
                                             "Le devis sera automatiquement réindexé !\r\rConfirmez-vous ?");
     TestScript::ClearLog();
     TestScript::Answer(ui::vbNo);
-    w_->Bill().MnuEditItemKillOptions_Click();
+    w_->Bill().CellCommands().MnuEditItemKillOptions_Click();
     EXPECT_EQ(Messages(), QStringList{question});
     EXPECT_EQ(TaskField(Key(5), "WPRIsAnOption").toInt(), 1);
     TestScript::Answer(ui::vbYes);
-    w_->Bill().MnuEditItemKillOptions_Click();
+    w_->Bill().CellCommands().MnuEditItemKillOptions_Click();
     EXPECT_EQ(TaskField(Key(5), "WPRIsAnOption").toInt(), 0);
     EXPECT_EQ(TaskField(Key(9), "WPRQuantity").toDouble(), 0);
     EXPECT_LT(Heading(5), GrandTotal());
@@ -270,7 +270,7 @@ TEST_F(BillCommandsTest, AWriteThatFailsDuringTheOptionSwitchLeavesTheBillAsItWa
     OnTask(6);
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
-    w_->Bill().ToggleTaskOption(true);
+    w_->Bill().CellCommands().ToggleTaskOption(true);
     ASSERT_EQ(Messages().size(), 1) << testsupport::ScriptLog();
     EXPECT_TRUE(Messages().front().startsWith(QStringLiteral("Le passage en option n'a pas pu être mené à bien :")));
     EXPECT_TRUE(Messages().front().endsWith(QStringLiteral("Le devis est resté tel qu'il était.")));
@@ -319,7 +319,7 @@ TEST_F(BillCommandsTest, TheUnitTotalSwitchMovesTheInputCellItsLookAndItsForcedC
     w_->MenuStrip(QStringLiteral("B"));
     Bill().SetSheet(kEdition);
     Bill().SetActiveCell(e + 1, 2, kEdition);
-    w_->Bill().ModeSelected(1);
+    w_->Bill().CellCommands().ModeSelected(1);
     EXPECT_FALSE(TaskField(firstTask_, "WPRByTotal").toBool());
     EXPECT_EQ(TaskField(firstTask_, "WPRForcedPricePerUnit").toDouble(), 12);
     EXPECT_EQ(Bill().FormulaSRC(kTaskSheet, 5, 6), QStringLiteral("E5*D5"));
@@ -328,7 +328,7 @@ TEST_F(BillCommandsTest, TheUnitTotalSwitchMovesTheInputCellItsLookAndItsForcedC
     // The same mode asked: only the selling prices marked out of date.
     w_->GlobalPVIsWrong = false;
     const QByteArray bill = Bill().ToBytes();
-    w_->Bill().ModeSelected(1);
+    w_->Bill().CellCommands().ModeSelected(1);
     EXPECT_TRUE(w_->GlobalPVIsWrong);
     EXPECT_EQ(Bill().NumberSRC(kTaskSheet, 5, 5), 12);
     (void)bill;
@@ -340,7 +340,7 @@ TEST_F(BillCommandsTest, ABranchCannotBePricedByTotalAndItsToolGoesBackUp) {
     Tool(QStringLiteral("ID_Total_Unite")).SetState(1);
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
-    w_->Bill().ModeSelected(0);
+    w_->Bill().CellCommands().ModeSelected(0);
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Un total ou sous total ne peut passer en mode total !")});
     EXPECT_EQ(Tool(QStringLiteral("ID_Total_Unite")).State(), 0);
     EXPECT_FALSE(TaskField(Key(4), "WPRByTotal").toBool());
@@ -354,7 +354,7 @@ TEST_F(BillCommandsTest, WithTheBuildUpSheetsShownTheSheetIsLaidAgainWhereItStoo
     ui::SheetControl& grid = Grid(2);
     grid.SetActiveCell(5, 6);
     TestScript::ClearLog();
-    w_->Bill().ModeSelected(0);
+    w_->Bill().CellCommands().ModeSelected(0);
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_TRUE(TaskField(firstTask_, "WPRByTotal").toBool());
     EXPECT_EQ(Book(2).Row(), 5);
@@ -443,9 +443,9 @@ TEST_F(BillCommandsTest, CutAndPasteAreRefusedOutsideTheirZones) {
         TestScript::ClearLog();
         TestScript::Answer(ui::vbOK);
         if (c.cut)
-            w_->Bill().CutMnu_Click();
+            w_->Bill().CellCommands().CutMnu_Click();
         else
-            w_->Bill().PasteMnu_Click();
+            w_->Bill().CellCommands().PasteMnu_Click();
         EXPECT_EQ(Messages(), QStringList{c.message});
         EXPECT_EQ(Bill().ToBytes(), bill);
         EXPECT_FALSE(w_->State().RunningRecall);
@@ -458,10 +458,10 @@ TEST_F(BillCommandsTest, APasteIntoColumnBKeepsTheFirstColumnAndRecordsTheMemo) 
     Bill().SetTextSRC(kEdition, e + 40, 27, QStringLiteral("un"));
     Bill().SetTextSRC(kEdition, e + 40, 28, QStringLiteral("deux"));
     SelectBill(e + 40, 27, e + 40, 28);
-    w_->Bill().CopyMnu_Click();
+    w_->Bill().CellCommands().CopyMnu_Click();
     SelectBill(e + 1, 2, e + 1, 2);
     TestScript::ClearLog();
-    w_->Bill().PasteMnu_Click();
+    w_->Bill().CellCommands().PasteMnu_Click();
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(Bill().TextSRC(kEdition, e + 1, 2), QStringLiteral("un"));
     EXPECT_EQ(Bill().TextSRC(kEdition, e + 1, 3), QString());
@@ -475,7 +475,7 @@ TEST_F(BillCommandsTest, ACutInColumnBLeavesOpenCellsAndTheMemoInStep) {
     ASSERT_EQ(Bill().TextSRC(kEdition, e + 1, 2), QStringLiteral("en rigole"));
     SelectBill(e + 1, 2, e + 1, 2);
     TestScript::ClearLog();
-    w_->Bill().CutMnu_Click();
+    w_->Bill().CellCommands().CutMnu_Click();
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(Bill().TextSRC(kEdition, e + 1, 2), QString());
     EXPECT_FALSE(Bill().LockedSRC(kEdition, e + 1, 2));
@@ -484,7 +484,7 @@ TEST_F(BillCommandsTest, ACutInColumnBLeavesOpenCellsAndTheMemoInStep) {
     EXPECT_FALSE(TaskField(firstTask_, "WPRDataMemo").toString().contains(QStringLiteral("en rigole")));
     // Pasted one row lower, over the block's last line.
     SelectBill(e + 2, 2, e + 2, 2);
-    w_->Bill().PasteMnu_Click();
+    w_->Bill().CellCommands().PasteMnu_Click();
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(Bill().TextSRC(kEdition, e + 2, 2), QStringLiteral("en rigole"));
     EXPECT_TRUE(TaskField(firstTask_, "WPRDataMemo").toString().contains(QStringLiteral("en rigole")));
@@ -508,7 +508,7 @@ TEST_F(BillCommandsTest, EachAnswerOfPasteSpecialIsPerformedInTheFreeColumns) {
         SCOPED_TRACE(c.option);
         Bill().ClearCells(kEdition, sheet::Range::Cell(10, 27), sheet::ClearKind::All);
         SelectBill(5, 27, 5, 27);
-        w_->Bill().CopyMnu_Click();
+        w_->Bill().CellCommands().CopyMnu_Click();
         SelectBill(10, 27, 10, 27);
         TestScript::AnswerFormAs<PasteSpecial>([&](PasteSpecial& d) {
             EXPECT_FALSE(d.Option1[PasteSpecial::GeneralClip]->isEnabled());
@@ -519,7 +519,7 @@ TEST_F(BillCommandsTest, EachAnswerOfPasteSpecialIsPerformedInTheFreeColumns) {
             d.Options->SetValue(c.option, true);
             d.Command1->Press();
         });
-        w_->Bill().PasteMnu_Click();
+        w_->Bill().CellCommands().PasteMnu_Click();
         EXPECT_EQ(Bill().EntrySRC(kEdition, 10, 27), QString::fromUtf8(c.entry));
         EXPECT_EQ(Bill().FontSRC(kEdition, 10, 27).bold, c.bold);
         EXPECT_TRUE(Bill().Protected(kEdition));
@@ -531,12 +531,12 @@ TEST_F(BillCommandsTest, EachAnswerOfPasteSpecialIsPerformedInTheFreeColumns) {
     Bill().SetTextSRC(kEdition, 20, 27, QStringLiteral("a"));
     Bill().SetTextSRC(kEdition, 22, 27, QStringLiteral("b"));
     SelectBill(20, 27, 22, 27);
-    w_->Bill().CopyMnu_Click();
+    w_->Bill().CellCommands().CopyMnu_Click();
     SelectBill(g + 3, 2, g + 3, 2);
     TestScript::AnswerFormAs<PasteSpecial>([](PasteSpecial& d) { d.Command1->Press(); });
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
-    w_->Bill().PasteMnu_Click();
+    w_->Bill().CellCommands().PasteMnu_Click();
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Impossible de coller des données.\r\rLes données copiées "
                                                      "déborderaient de la zone libre sélectionnée.")});
     EXPECT_EQ(Bill().TextSRC(kEdition, g + 3, 2), QString());
@@ -564,7 +564,7 @@ TEST_F(BillCommandsTest, ClearOnThePresentationSheetFollowsTheColumn) {
         for (int i = 0; i < c.messages.size(); ++i)
             TestScript::Answer(ui::vbOK);
         w_->GlobalPVIsWrong = false;
-        w_->Bill().DeleteMnu_Click();
+        w_->Bill().CellCommands().DeleteMnu_Click();
         EXPECT_EQ(Messages(), c.messages) << c.name;
     }
     EXPECT_EQ(TaskField(Key(4), "WPRQuantity").toDouble(), 0);
@@ -573,7 +573,7 @@ TEST_F(BillCommandsTest, ClearOnThePresentationSheetFollowsTheColumn) {
     (void)rootRow;
     // The designation of a continuation row, re-recorded in the memo.
     SelectBill(e + 1, 2, e + 1, 2);
-    w_->Bill().DeleteMnu_Click();
+    w_->Bill().CellCommands().DeleteMnu_Click();
     EXPECT_EQ(Bill().TextSRC(kEdition, e + 1, 2), QString());
     EXPECT_FALSE(TaskField(firstTask_, "WPRDataMemo").toString().contains(QStringLiteral("en rigole")));
 }
@@ -624,13 +624,13 @@ TEST_F(BillCommandsTest, SortAndAutomaticSumFollowTheirRules) {
     b.SetNumberSRC(kEdition, 12, 30, 3);
     b.SetNumberSRC(kEdition, 13, 30, 4);
     SelectBill(14, 30, 14, 30);
-    w_->Bill().C_AutoSum();
+    w_->Bill().CellCommands().C_AutoSum();
     EXPECT_EQ(b.FormulaSRC(kEdition, 14, 30).toUpper(), QStringLiteral("SUM(AD12:AD13)"));
     EXPECT_EQ(b.NumberSRC(kEdition, 14, 30), 7);
     b.SetTextSRC(kEdition, 20, 30, QStringLiteral("texte"));
     SelectBill(21, 30, 21, 30);
     TestScript::ClearLog();
-    w_->Bill().C_AutoSum();
+    w_->Bill().CellCommands().C_AutoSum();
     ASSERT_EQ(TestScript::Log().size(), 1u);
     EXPECT_EQ(TestScript::Log().front().kind, ui::DialogKind::Beep);
     // The sort by the first column, then the second.
@@ -640,7 +640,7 @@ TEST_F(BillCommandsTest, SortAndAutomaticSumFollowTheirRules) {
             b.SetNumberSRC(kEdition, 5 + i, 40 + j, rows[i][j]);
     SelectBill(5, 40, 7, 41);
     TestScript::ClearLog();
-    w_->Bill().C_Sort(-1);
+    w_->Bill().CellCommands().C_Sort(-1);
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(b.NumberSRC(kEdition, 5, 41), 9);
     EXPECT_EQ(b.NumberSRC(kEdition, 6, 41), 0);
@@ -657,7 +657,7 @@ TEST_F(BillCommandsTest, RowsAreInsertedAndDeletedOnlyInsideDescriptionBlocks) {
     // Two rows in the middle of the block: unlocked in A and B, locked from C.
     SelectBill(e + 1, 1, e + 2, sheet::kMaxCols);
     TestScript::ClearLog();
-    w_->Bill().InsertMnu_Click();
+    w_->Bill().CellCommands().InsertMnu_Click();
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(Bill().MaxRow(kEdition), rows + 2);
     EXPECT_EQ(Heading(6), next + 2);
@@ -667,13 +667,13 @@ TEST_F(BillCommandsTest, RowsAreInsertedAndDeletedOnlyInsideDescriptionBlocks) {
     const int blank = Heading(6) - 1;
     SelectBill(blank, 1, blank, sheet::kMaxCols);
     TestScript::Answer(ui::vbOK);
-    w_->Bill().KillMnu_Click();
+    w_->Bill().CellCommands().KillMnu_Click();
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("La ligne %1 est une ligne blanche obligatoire entre deux "
                                                      "postes. Elle ne peut être détruite.")
                                           .arg(blank)});
     SelectBill(e + 1, 2, e + 2, 3);
     TestScript::ClearLog();
-    w_->Bill().KillMnu_Click();
+    w_->Bill().CellCommands().KillMnu_Click();
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(Bill().MaxRow(kEdition), rows);
     EXPECT_EQ(Heading(6), next);
@@ -708,9 +708,9 @@ TEST_F(BillCommandsTest, RowsAreInsertedAndDeletedOnlyInsideDescriptionBlocks) {
         TestScript::ClearLog();
         TestScript::Answer(ui::vbOK);
         if (c.insert)
-            w_->Bill().InsertMnu_Click();
+            w_->Bill().CellCommands().InsertMnu_Click();
         else
-            w_->Bill().KillMnu_Click();
+            w_->Bill().CellCommands().KillMnu_Click();
         EXPECT_EQ(Messages(), QStringList{c.message});
         EXPECT_EQ(Bill().MaxRow(kEdition), rows);
         EXPECT_TRUE(Bill().Protected(kEdition));
@@ -726,7 +726,7 @@ TEST_F(BillCommandsTest, ASelectionCuttingThroughMergedCellsIsExtendedFirst) {
     SelectBill(e + 2, 1, e + 2, sheet::kMaxCols);
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
-    w_->Bill().KillMnu_Click();
+    w_->Bill().CellCommands().KillMnu_Click();
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("La sélection prend en compte des cellules fusionnées.\r\rElle va "
                                                      "être étendue pour prendre en charger entièrement les cellules "
                                                      "concernées.")});
@@ -739,10 +739,10 @@ TEST_F(BillCommandsTest, FreeColumnsAreInsertedAndDeletedWhole) {
     w_->MenuStrip(QStringLiteral("B"));
     Bill().SetTextSRC(kEdition, 5, 28, QStringLiteral("AB"));
     SelectBill(1, 27, sheet::kMaxRows, 27);
-    w_->Bill().InsertMnu_Click();
+    w_->Bill().CellCommands().InsertMnu_Click();
     EXPECT_EQ(Bill().TextSRC(kEdition, 5, 29), QStringLiteral("AB"));
     SelectBill(1, 27, sheet::kMaxRows, 28);
-    w_->Bill().KillMnu_Click();
+    w_->Bill().CellCommands().KillMnu_Click();
     EXPECT_EQ(Bill().TextSRC(kEdition, 5, 27), QStringLiteral("AB"));
     EXPECT_EQ(Bill().MaxCol(kEdition), sheet::kMaxCols);
     // Data near IV is never pushed off the sheet.
@@ -750,7 +750,7 @@ TEST_F(BillCommandsTest, FreeColumnsAreInsertedAndDeletedWhole) {
     SelectBill(1, 27, sheet::kMaxRows, 27);
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
-    w_->Bill().InsertMnu_Click();
+    w_->Bill().CellCommands().InsertMnu_Click();
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("L'insertion de colonnes est impossible : la colonne IV contient "
                                                      "des données qui sortiraient de la feuille.")});
     EXPECT_EQ(Bill().TextSRC(kEdition, 5, 256), QStringLiteral("IV"));
@@ -763,33 +763,33 @@ TEST_F(BillCommandsTest, OneValueIsCopiedAndPastedThroughTheTypedEntryRules) {
     // A label pasted as another task's unit.
     Bill().SetActiveCell(5, 1, kTaskSheet);
     Bill().SetTextSRC(kTaskSheet, 5, 1, QStringLiteral("P1"));
-    w_->Bill().CopyAValueIn1();
+    w_->Bill().CellCommands().CopyAValueIn1();
     OnTask(6);
     Bill().SetActiveCell(6, 3, kTaskSheet);
-    w_->Bill().PasteAValueIn1();
+    w_->Bill().CellCommands().PasteAValueIn1();
     EXPECT_EQ(TaskField(Key(6), "WPRUnit").toString(), QStringLiteral("P1"));
     // Into a quantity, no number was kept.
     Bill().SetActiveCell(6, 4, kTaskSheet);
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
-    w_->Bill().PasteAValueIn1();
+    w_->Bill().CellCommands().PasteAValueIn1();
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Pas de données au format attendu !")});
     // A copied 0 pastes.
     OnTask(7);
     Bill().SetNumberSRC(kTaskSheet, 7, 4, 0);
     Bill().SetActiveCell(7, 4, kTaskSheet);
-    w_->Bill().CopyAValueIn1();
+    w_->Bill().CellCommands().CopyAValueIn1();
     OnTask(6);
     Bill().SetActiveCell(6, 4, kTaskSheet);
     TestScript::ClearLog();
-    w_->Bill().PasteAValueIn1();
+    w_->Bill().CellCommands().PasteAValueIn1();
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(TaskField(Key(6), "WPRQuantity").toDouble(), 0);
     // A computed column is not copied.
     Bill().SetActiveCell(6, 8, kTaskSheet);
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
-    w_->Bill().CopyAValueIn1();
+    w_->Bill().CellCommands().CopyAValueIn1();
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Impossible de copier dans ces colonnes !")});
 }
 
@@ -839,19 +839,19 @@ TEST_F(BillCommandsTest, ClearOnTheTaskSheetFollowsTheColumn) {
 
 TEST_F(BillCommandsTest, TheBackupPutsTheBillBackOrTheQuotationIsReindexed) {
     w_->MenuStrip(QStringLiteral("B"));
-    ASSERT_TRUE(w_->Bill().WriteBordereauBackup());
+    ASSERT_TRUE(w_->Bill().CellCommands().WriteBordereauBackup());
     const QString kept = Bill().TextSRC(kEdition, Heading(5), 2);
     Bill().SetTextSRC(kEdition, Heading(5), 2, QStringLiteral("abîmé"));
-    w_->Bill().RestoreBordereauBackup();
+    w_->Bill().CellCommands().RestoreBordereauBackup();
     EXPECT_EQ(Bill().TextSRC(kEdition, Heading(5), 2), kept);
     EXPECT_TRUE(w_->F1Book1(0)->isEnabled());
     EXPECT_FALSE(w_->State().RunningRecall);
     // A damaged backup: the bill is rebuilt from the tasks, with a word.
-    fs::WriteAllBytesAtomic(PosteBill::BackupPath(), QByteArray("abîmé"));
+    fs::WriteAllBytesAtomic(BillCellCommands::BackupPath(), QByteArray("abîmé"));
     Bill().SetTextSRC(kEdition, Heading(5), 2, QStringLiteral("abîmé"));
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
-    w_->Bill().RestoreBordereauBackup();
+    w_->Bill().CellCommands().RestoreBordereauBackup();
     EXPECT_EQ(Messages().value(0),
               QStringLiteral("La copie de sécurité du bordereau est illisible : le devis va être réindexé."));
     EXPECT_EQ(Bill().TextSRC(kEdition, Heading(5), 2), kept);

@@ -208,7 +208,7 @@ TEST_F(BillFillTest, ADescriptionBlockComesBackWithItsFontsAlignmentsAndLabels) 
                        "16777215|~| 0|~| 0|~|suite|~| 4|~|-1|~| 3|~| 0|~|Arial|~| 190|~| 0|~|-1|~|"
                        " 0|~| 0|~| 255|~| 0|~| 0|~|a)|~|");
     int32_t row = 40;
-    w->Bill().RestoreRowFromMemo(memo, row);
+    w->Bill().Memos().RestoreRowFromMemo(memo, row);
     EXPECT_EQ(row, 42);
     sheet::Workbook& book = Book(w);
     EXPECT_EQ(Text(w, Edition, 40, 2), QStringLiteral("Titre"));

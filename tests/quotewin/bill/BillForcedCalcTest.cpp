@@ -88,14 +88,14 @@ TEST_F(ForcedPriceTest, TheHintShowsTheUnforcedValueUnderTheCell) {
     w_->Timer15->SetEnabled(false);
     w_->GlobalPVIsWrong = false;
     Book(kBill).SetActiveCell(5, 7, kTaskSheet);
-    w_->Bill().Timer3_Timer();
+    w_->Bill().ForcedPrices().Timer3_Timer();
     EXPECT_TRUE(w_->Text2->isVisible());
     EXPECT_TRUE(w_->Text2->Text().startsWith(QStringLiteral("K non forcé\r\n")));
     EXPECT_TRUE(w_->Timer4->Enabled());
     w_->Timer4->Tick();
     EXPECT_FALSE(w_->Text2->isVisible());
     Book(kBill).SetActiveCell(6, 5, kTaskSheet);
-    w_->Bill().Timer3_Timer();
+    w_->Bill().ForcedPrices().Timer3_Timer();
     EXPECT_FALSE(w_->Text2->isVisible());
 }
 
@@ -116,7 +116,7 @@ TEST_F(ForcedPriceTest, TheForcedPriceToolExplainsAndIsNeverLeftPressed) {
         ui::TestScript::ClearLog();
         ui::TestScript::Answer(ui::vbOK);
         Tool(QStringLiteral("ID_Force")).SetState(1);
-        w_->Bill().ModeSelected(2);
+        w_->Bill().CellCommands().ModeSelected(2);
         EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QString::fromUtf8(c.message)});
         EXPECT_EQ(Tool(QStringLiteral("ID_Force")).State(), 0);
         EXPECT_TRUE(ToolEventsEnabled);
@@ -126,7 +126,7 @@ TEST_F(ForcedPriceTest, TheForcedPriceToolExplainsAndIsNeverLeftPressed) {
     Store(kTaskSheet, 5, 5, QStringLiteral("120"), cancel);
     Store(kTaskSheet, 5, 7, QStringLiteral("15"), cancel);
     Book(kBill).SetActiveCell(5, 2, kTaskSheet);
-    w_->Bill().ModeSelected(3);
+    w_->Bill().CellCommands().ModeSelected(3);
     EXPECT_TRUE(TaskField(firstTask_, "WPRForcedPricePerUnit").isNull());
     EXPECT_TRUE(TaskField(firstTask_, "WPRForcedCoeff").isNull());
     EXPECT_EQ(TaskField(firstTask_, "WPRForcedMode").toInt(), 0);
@@ -147,7 +147,7 @@ TEST_F(ForcedPriceTest, RemovingAllForcedPricesAsksThenActs) {
         QStringLiteral("Tous les prix forcés présents dans les minutes vont être supprimés.\r\rConfirmez-vous ?");
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbNo);
-    w_->Bill().MnuSubEditItem_Click(0);
+    w_->Bill().ForcedPrices().MnuSubEditItem_Click(0);
     ASSERT_EQ(ui::TestScript::Messages().size(), 1u);
     EXPECT_EQ(ui::TestScript::Messages()[0].text, bill);
     EXPECT_EQ(ui::MsgBoxDefaultAnswer(ui::TestScript::Messages()[0].flags), ui::vbNo);
@@ -155,7 +155,7 @@ TEST_F(ForcedPriceTest, RemovingAllForcedPricesAsksThenActs) {
 
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbYes);
-    w_->Bill().MnuSubEditItem_Click(0);
+    w_->Bill().ForcedPrices().MnuSubEditItem_Click(0);
     EXPECT_EQ(ui::TestScript::MessageTexts().value(0), bill);
     EXPECT_EQ(TaskField(firstTask_, "WPRForcedMode").toInt(), 0);
     // The bill filled again by the reindex shows the task unforced.
@@ -165,13 +165,13 @@ TEST_F(ForcedPriceTest, RemovingAllForcedPricesAsksThenActs) {
 
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbNo);
-    w_->Bill().MnuSubEditItem_Click(1);
+    w_->Bill().ForcedPrices().MnuSubEditItem_Click(1);
     EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{minutes});
     EXPECT_EQ(LineField(firstTask_, 0, "FreeDouble2").toDouble(), 7);
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbYes);
     w_->SharedFlagForcedMinute = true;
-    w_->Bill().MnuSubEditItem_Click(1);
+    w_->Bill().ForcedPrices().MnuSubEditItem_Click(1);
     EXPECT_EQ(LineField(firstTask_, 0, "FreeDouble2").toDouble(), 0);
     EXPECT_EQ(LineField(firstTask_, 0, "SupplyKind").toInt(), 0);
     EXPECT_EQ(LineField(firstTask_, 0, "Unit").toString(), QStringLiteral("RECALC!"));
@@ -296,7 +296,7 @@ TEST_F(CalcCommandTest, TheIterationLimitsAreCheckedThenApplied) {
         d.Text2->SetText(QStringLiteral("0,005"));
         d.Command1->Press();
     });
-    w_->Environment().DefineIterations();
+    w_->Environment().Commands().DefineIterations();
     EXPECT_EQ(DialogText1, QStringLiteral("OK"));
     EXPECT_TRUE(environment.Iteration());
     EXPECT_EQ(environment.MaxIterations(), 250);
@@ -308,11 +308,11 @@ TEST_F(CalcCommandTest, TheIterationLimitsAreCheckedThenApplied) {
         d.Command1->Press();
     });
     ui::TestScript::Answer(ui::vbOK);
-    w_->Environment().DefineIterations();
+    w_->Environment().Commands().DefineIterations();
     EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Valeurs hors limites !")});
     EXPECT_EQ(environment.MaxIterations(), 250);
     ui::TestScript::AnswerFormAs<Iterate>([&](Iterate& d) { d.Command2->Press(); });
-    w_->Environment().DefineIterations();
+    w_->Environment().Commands().DefineIterations();
     EXPECT_TRUE(DialogText1.isEmpty());
 }
 

@@ -71,7 +71,7 @@ TEST_F(BillMemoTest, ARecordedBlockSurvivesEveryRebuildAndAReopening) {
     });
     int32_t row = n + 1;
     QString key = QStringLiteral("XXXCHECKXXX");
-    ASSERT_TRUE(w_->Bill().X_RecInWPRMemo(row, key));
+    ASSERT_TRUE(w_->Bill().Memos().X_RecInWPRMemo(row, key));
     EXPECT_EQ(key, firstTask_);
     const QString stored = Memo();
     EXPECT_EQ(stored.size() % 128, 0);
@@ -114,7 +114,7 @@ TEST_F(BillMemoTest, ABlockComesBackFromTheSavedFile) {
     book.SetTextSRC(kEdition, n, 2, QStringLiteral("Maçonnerie"));
     int32_t row = n;
     QString key = QStringLiteral("XXXCHECKXXX");
-    ASSERT_TRUE(w->Bill().X_RecInWPRMemo(row, key)) << testsupport::ScriptLog();
+    ASSERT_TRUE(w->Bill().Memos().X_RecInWPRMemo(row, key)) << testsupport::ScriptLog();
     w->SetNeedToSave();
     AnswerZipWindow();
     w->MnuFileItem_Click(4);
@@ -134,7 +134,8 @@ TEST_F(BillMemoTest, ThePageBreakMarkIsDroppedAndARefusedRecordingChangesNothing
     w_->MenuStrip(QStringLiteral("B"));
     sheet::Workbook& book = Book(kBill);
     int32_t row = 40;
-    w_->Bill().RestoreRowFromMemo(testsupport::DescriptionMemo({QStringLiteral("&PB&Titre   ")}), row);
+    w_->Bill().Memos().RestoreRowFromMemo(testsupport::DescriptionMemo({QStringLiteral("&PB&Titre   ")}),
+                                          row);
     EXPECT_EQ(row, 41);
     EXPECT_EQ(book.TextSRC(kEdition, 40, 2), QStringLiteral("Titre"));
 
@@ -142,7 +143,7 @@ TEST_F(BillMemoTest, ThePageBreakMarkIsDroppedAndARefusedRecordingChangesNothing
     ui::TestScript::Answer(ui::vbOK);
     int32_t heading = 2;
     QString key = firstTask_;
-    EXPECT_FALSE(w_->Bill().X_RecInWPRMemo(heading, key));
+    EXPECT_FALSE(w_->Bill().Memos().X_RecInWPRMemo(heading, key));
     EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Impossible d'enregistrer le texte modifié !")});
     EXPECT_EQ(Memo(), before);
 }
@@ -152,7 +153,7 @@ TEST_F(BillMemoTest, ThePageBreakMarkIsDroppedAndARefusedRecordingChangesNothing
 TEST_F(BillMemoTest, TheFontUpdateAppliesTheLevelFontsOrNothing) {
     w_->SharedFontFlag = false;
     ui::TestScript::Answer(ui::vbOK);
-    w_->Bill().UpdateFonts();
+    w_->Bill().Memos().UpdateFonts();
     ASSERT_EQ(ui::TestScript::Messages().size(), 1u);
     EXPECT_EQ(ui::TestScript::Messages()[0].title.value_or(QString()), QStringLiteral("Mise à jour impossible"));
     EXPECT_EQ(ui::TestScript::Messages()[0].text,
@@ -173,14 +174,14 @@ TEST_F(BillMemoTest, TheFontUpdateAppliesTheLevelFontsOrNothing) {
         "Attention, la remise à jour des polices sur le traitement de texte est irrémédiable.\nVoulez-vous "
         "vraiment effectuer cette mise à jour ?");
     ui::TestScript::Answer(ui::vbCancel);
-    w_->Bill().UpdateFonts();
+    w_->Bill().Memos().UpdateFonts();
     EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{question});
     EXPECT_EQ(Memo(), before);
     ui::TestScript::ClearLog();
 
     w_->State().NeedToSave = 0;
     ui::TestScript::Answer(ui::vbOK);
-    w_->Bill().UpdateFonts();
+    w_->Bill().Memos().UpdateFonts();
     EXPECT_EQ(ui::TestScript::Messages()[0].title.value_or(QString()), QStringLiteral("Mise à jour des Polices"));
     const form::ReadMemo task = form::DecodeMemo(Memo());
     ASSERT_EQ(task.lines.size(), 3u);

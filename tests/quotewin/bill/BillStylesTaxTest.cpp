@@ -40,7 +40,7 @@ TEST_F(BillStylesTest, TheStyleCellsCarryTheStylesAndLoadBack) {
     w_->MTp.Italic = true;
     w_->NTp.Name = QStringLiteral("Courier New");
     w_->NTp.Size = 9;
-    w_->Bill().X_AssignFontsAndAlignment();
+    w_->Bill().RowStyles().X_AssignFontsAndAlignment();
     ExpectStyleCell(17, 11);
     ExpectStyleCell(18, 12);
     ExpectStyleCell(19, 9);
@@ -54,7 +54,7 @@ TEST_F(BillStylesTest, TheStyleCellsCarryTheStylesAndLoadBack) {
     w_->MTp = {};
     w_->NTp = {};
     w_->STHAlign = 1;
-    w_->Bill().LoadRowStyles();
+    w_->Bill().RowStyles().LoadRowStyles();
     EXPECT_EQ(w_->STp.Name, QStringLiteral("Times New Roman"));
     EXPECT_EQ(w_->STp.Size, 11);
     EXPECT_EQ(w_->STHAlign, 3);
@@ -67,7 +67,7 @@ TEST_F(BillStylesTest, TheStyleCellsCarryTheStylesAndLoadBack) {
     // Unmarked style cells: the defaults.
     for (int col : {17, 18, 19})
         Book(kBill).FormatRange(kEdition, sheet::Range{1, col, 1, col}, [](sheet::CellFormat& f) { f.fill = {}; });
-    w_->Bill().LoadRowStyles();
+    w_->Bill().RowStyles().LoadRowStyles();
     EXPECT_EQ(w_->STHAlign, 4);
     EXPECT_TRUE(w_->STbWordWrap);
     EXPECT_EQ(w_->STVAlign, 2);
@@ -85,7 +85,7 @@ TEST_F(BillStylesTest, TheSettingCellsAreReadIntoTheirSettings) {
     book.SetNumberSRC(kEdition, 1, 21, 2100.4);
     book.SetNumberSRC(kEdition, 1, 22, 2500);
     book.SetNumberSRC(kEdition, 2, 23, 1900);
-    w_->Bill().LoadRowStyles();
+    w_->Bill().RowStyles().LoadRowStyles();
     EXPECT_TRUE(w_->Bill().SetRowManual);
     EXPECT_EQ(w_->TaskViewTreeWidth, 2100);
     EXPECT_EQ(w_->BordereauTreeWidth, 2500);
@@ -99,7 +99,7 @@ TEST_F(BillStylesTest, AForcedPriceStaysRedAndBoldUnderANewTaskFont) {
     Store(kTaskSheet, 5, 5, QStringLiteral("120"), cancel);
     w_->NTp.Name = QStringLiteral("Courier New");
     w_->NTp.Bold = false;
-    w_->Bill().X_AssignFontsAndAlignment();
+    w_->Bill().RowStyles().X_AssignFontsAndAlignment();
     const sheet::Font f = Book(kBill).FontSRC(kEdition, HeadingRow(), 5);
     EXPECT_EQ(f.name, QStringLiteral("Courier New"));
     EXPECT_TRUE(f.bold);
@@ -116,7 +116,7 @@ TEST_F(BillStylesTest, StylesTakenOverFromAnotherQuotationAreApplied) {
         f.fill.pattern = 5;
     });
     Book(kBill).CopyCells(kEdition, sheet::Range{1, 16, 2, 26}, other, 1, sheet::Range{1, 16, 2, 26});
-    w_->Bill().X_GetAndAssignFontsAndAlignement();
+    w_->Bill().RowStyles().X_GetAndAssignFontsAndAlignement();
     EXPECT_EQ(w_->STp.Name, QStringLiteral("Verdana"));
     EXPECT_EQ(w_->STp.Size, 10);
     EXPECT_EQ(w_->NTp.Name, QStringLiteral("Verdana"));
@@ -134,7 +134,7 @@ class FlatBillStylesTest : public BillStylesTest {
 
 TEST_F(FlatBillStylesTest, AQuotationWithoutSubTotalsGetsAValidSubTotalStyle) {
     ASSERT_EQ(SubTotalRow(), 0);
-    w_->Bill().X_AssignFontsAndAlignment();
+    w_->Bill().RowStyles().X_AssignFontsAndAlignment();
     ExpectStyleCell(17, w_->STp.Size);
 }
 
@@ -149,7 +149,7 @@ protected:
         w_->TVAEuroString = flags;
         w_->MasterMoney = money;
         int16_t reindex = 0;
-        w_->Bill().CheckTVAAndEuro(reindex);
+        w_->Bill().TaxLines().CheckTVAAndEuro(reindex);
         w_->Bill().ReindexCurrentFile(-1);
     }
 };
@@ -166,7 +166,7 @@ TEST_F(TaxEuroTest, TheChoiceGivesTheReservedRowsAndAsksForAReindexWhenTheyChang
         const int before = w_->FreeBottomLines;
         w_->TVAEuroString = QString::fromLatin1(c.flags);
         int16_t reindex = 0;
-        w_->Bill().CheckTVAAndEuro(reindex);
+        w_->Bill().TaxLines().CheckTVAAndEuro(reindex);
         EXPECT_EQ(w_->FreeBottomLines, c.lines);
         EXPECT_EQ(reindex, c.lines != before ? -1 : 0);
     }
@@ -221,9 +221,9 @@ TEST_F(TaxEuroTest, TheDialogChangesTheLinesAndTheCommentsGoAlong) {
     w_->MenuStrip(QStringLiteral("B"));
     w_->TVAEuroString = QStringLiteral("0010000003");
     int16_t reindex = 0;
-    w_->Bill().CheckTVAAndEuro(reindex);
+    w_->Bill().TaxLines().CheckTVAAndEuro(reindex);
     w_->ReindexCurrentFile(true);
-    w_->Bill().ImplanteTVAAndEuro(0);
+    w_->Bill().TaxLines().ImplanteTVAAndEuro(0);
     const int g = Total();
     EXPECT_FALSE(Book(kBill).LockedSRC(kEdition, g + 2, 2));
     Book(kBill).SetTextSRC(kEdition, g + 2, 2, QStringLiteral("Validité : 3 mois"));
@@ -237,7 +237,7 @@ TEST_F(TaxEuroTest, TheDialogChangesTheLinesAndTheCommentsGoAlong) {
         d.Text1->SetText(QStringLiteral("4"));
         d.Command1->Press();
     });
-    w_->Bill().ShowTVAEUROForm();
+    w_->Bill().TaxLines().ShowTVAEUROForm();
     EXPECT_EQ(w_->TVAEuroString, QStringLiteral("101     04"));
     EXPECT_EQ(w_->FreeBottomLines, 6);
     const int g2 = Total();
@@ -252,7 +252,7 @@ TEST_F(TaxEuroTest, TheDialogChangesTheLinesAndTheCommentsGoAlong) {
         d.SSCheck1->SetValue(0);
         d.Command2->Press();
     });
-    w_->Bill().ShowTVAEUROForm();
+    w_->Bill().TaxLines().ShowTVAEUROForm();
     EXPECT_EQ(w_->TVAEuroString, QStringLiteral("101     04"));
     EXPECT_FALSE(WindowsLocked);
 }

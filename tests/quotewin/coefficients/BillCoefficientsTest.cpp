@@ -111,7 +111,7 @@ TEST_F(BillCoefficientsTest, TheDialogEditsTheCoefficientsOfTheTask) {
         d.Command1_Click(0);
         EXPECT_FALSE(d.isVisible());
     });
-    w->Bill().Command2_Click();
+    w->Bill().Coefficients().Command2_Click();
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
     EXPECT_EQ(Label(A, 1), QStringLiteral("Transport"));
     EXPECT_EQ(Value(A, 1), 1.1);
@@ -131,7 +131,7 @@ TEST_F(BillCoefficientsTest, TheDialogEditsTheCoefficientsOfTheTask) {
         Type(d, {{QStringLiteral("Autre"), QStringLiteral("2")}});
         d.Command1_Click(1);
     });
-    w->Bill().Command2_Click();
+    w->Bill().Coefficients().Command2_Click();
     EXPECT_EQ(Label(A, 1), QStringLiteral("Transport"));
     EXPECT_EQ(w->State().NeedToSave, 0);
     EXPECT_FALSE(w->GlobalPVIsWrong);
@@ -173,7 +173,7 @@ TEST_F(BillCoefficientsTest, AFaultyRowIsToldSelectedAndNothingStored) {
             d.Command1_Click(1);
         });
         ui::TestScript::Answer(ui::vbOK);
-        w->Bill().Command2_Click();
+        w->Bill().Coefficients().Command2_Click();
         const auto messages = ui::TestScript::Messages();
         ASSERT_EQ(messages.size(), 1u) << testsupport::ScriptLog();
         EXPECT_EQ(messages[0].text, c.message);
@@ -186,7 +186,7 @@ TEST_F(BillCoefficientsTest, AFaultyRowIsToldSelectedAndNothingStored) {
         Type(d, {{QString(40, QLatin1Char('y')), QStringLiteral("0.01")}, {QString(), QStringLiteral("10")}});
         d.Command1_Click(0);
     });
-    w->Bill().Command2_Click();
+    w->Bill().Coefficients().Command2_Click();
     EXPECT_EQ(Label(B, 1), QString(40, QLatin1Char('y')));
     EXPECT_EQ(Value(B, 1), 0.01);
     EXPECT_EQ(Value(B, 2), 10);
@@ -206,7 +206,7 @@ TEST_F(BillCoefficientsTest, CoefficientsAreCopiedFromOneTaskToAnother) {
         EXPECT_EQ(d.F1Book1->CurrentColumn(), 3);
         d.Command1_Click(1);
     });
-    w->Bill().Command2_Click();
+    w->Bill().Coefficients().Command2_Click();
     OnTask(w, C);
     ui::TestScript::AnswerFormAs<KBordereau>([&](KBordereau& d) {
         d.C_Paste();
@@ -223,7 +223,7 @@ TEST_F(BillCoefficientsTest, CoefficientsAreCopiedFromOneTaskToAnother) {
             d.F1Book1_KeyPress(0, typed);
         d.Command1_Click(0);
     });
-    w->Bill().Command2_Click();
+    w->Bill().Coefficients().Command2_Click();
     int beeps = 0;
     for (const ui::DialogRecord& r : ui::TestScript::Log())
         beeps += r.kind == ui::DialogKind::Beep;
@@ -256,7 +256,7 @@ TEST_F(BillCoefficientsTest, TheCoefficientsAreCarriedToABranch) {
         EXPECT_TRUE(d.isVisible());
         d.Command1_Click(1);
     });
-    w->Bill().Command2_Click();
+    w->Bill().Coefficients().Command2_Click();
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
     for (const QString& key : {Chapter, A, B}) {
         EXPECT_EQ(Label(key, 5), QStringLiteral("Marge")) << key.toStdString();
@@ -280,7 +280,7 @@ TEST_F(BillCoefficientsTest, TheCoefficientsAreCarriedToABranch) {
         d.Command1_Click(4);
         d.Command1_Click(1);
     });
-    w->Bill().Command2_Click();
+    w->Bill().Coefficients().Command2_Click();
     ExpectOnlyMessage(QStringLiteral("Devis probablement endommagé !"), ui::vbCritical);
 }
 
@@ -299,7 +299,7 @@ TEST_F(BillCoefficientsTest, OneSetForTheWholeQuotation) {
         Type(d, FiveRows());
         d.Command1_Click(0);
     });
-    w->Bill().Command2_Click();
+    w->Bill().Coefficients().Command2_Click();
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
     for (const QString& key : {Root, Chapter, A, B, Second, C}) {
         EXPECT_EQ(Label(key, 1), QStringLiteral("Transport")) << key.toStdString();
@@ -375,7 +375,7 @@ TEST_F(BillCoefficientsTest, ABranchHasNoCoefficientsOfItsOwn) {
     ASSERT_NE(w, nullptr);
     OnTask(w, Chapter);
     ui::TestScript::Answer(ui::vbOK);
-    w->Bill().Command2_Click();
+    w->Bill().Coefficients().Command2_Click();
     ExpectOnlyMessage(OnBranch, ui::vbInformation);
     EXPECT_EQ(ui::TestScript::Log().size(), 1u) << testsupport::ScriptLog();
 }

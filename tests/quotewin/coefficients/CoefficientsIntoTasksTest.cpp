@@ -78,9 +78,9 @@ TEST_F(CoefficientsIntoTasksTest, TheGlobalCoefficientGoesToEveryKind) {
         w->GlobalPVIsWrong = false;
         if (c.warned)
             ui::TestScript::Answer(ui::vbOK);
-        w->Bill().WriteCoeffInTree();
+        w->Bill().Coefficients().WriteCoeffInTree();
         ExpectAllCoefficients(w, c.coefficients);
-        EXPECT_EQ(w->Bill().CoeffMajor, c.coeffMajor);
+        EXPECT_EQ(w->Bill().Coefficients().CoeffMajor, c.coeffMajor);
         // Outside view E the bill is priced with it at once.
         EXPECT_DOUBLE_EQ(Selling(Leaf), c.selling);
         if (c.warned) {
@@ -96,7 +96,7 @@ TEST_F(CoefficientsIntoTasksTest, TheGlobalCoefficientGoesToEveryKind) {
     ASSERT_EQ(w->TheWhereAmIString(), QStringLiteral("E"));
     Environment(w).SetNumberSRC(2, 10, 3, 3);
     Environment(w).SetNumberSRC(2, 10, 8, 20);
-    w->Bill().WriteCoeffInTree();
+    w->Bill().Coefficients().WriteCoeffInTree();
     ExpectAllCoefficients(w, 3);
     EXPECT_DOUBLE_EQ(Selling(Leaf), 160);
 
@@ -104,7 +104,7 @@ TEST_F(CoefficientsIntoTasksTest, TheGlobalCoefficientGoesToEveryKind) {
     StartGlobalRecalculation(w);
     DialogNumber6 = 0;
     Environment(w).SetNumberSRC(2, 10, 3, 4);
-    w->Bill().WriteCoeffInTree();
+    w->Bill().Coefficients().WriteCoeffInTree();
     ExpectAllCoefficients(w, 3);
     EndGlobalRecalculation(w);
 }
@@ -134,7 +134,7 @@ TEST_F(CoefficientsIntoTasksTest, EachKindTakesItsOwnCoefficient) {
         w->PVMode = int16_t(c.mode);
         w->OwnSlot()->LabourCoefficients.fill(9);
         w->OwnSlot()->SupplyCoefficients.fill(9);
-        w->Bill().WriteMultipleCoeffInTree();
+        w->Bill().Coefficients().WriteMultipleCoeffInTree();
         EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
         const QuotationSlot* slot = w->OwnSlot();
         EXPECT_EQ(slot->LabourCoefficients[0], c.labour0);
@@ -156,7 +156,7 @@ TEST_F(CoefficientsIntoTasksTest, EachKindTakesItsOwnCoefficient) {
     w->GlobalPVIsWrong = false;
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbOK);
-    w->Bill().WriteMultipleCoeffInTree();
+    w->Bill().Coefficients().WriteMultipleCoeffInTree();
     ExpectOnlyMessage(Unreadable, ui::vbExclamation);
     EXPECT_EQ(w->OwnSlot()->LabourCoefficients[6], 4);
     EXPECT_EQ(w->OwnSlot()->SupplyCoefficients[16], 8);
@@ -167,7 +167,7 @@ TEST_F(CoefficientsIntoTasksTest, EachKindTakesItsOwnCoefficient) {
     env.SetNumSheets(2);
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbOK);
-    w->Bill().WriteMultipleCoeffInTree();
+    w->Bill().Coefficients().WriteMultipleCoeffInTree();
     ExpectOnlyMessage(Unreadable, ui::vbExclamation);
     EXPECT_EQ(w->OwnSlot()->LabourCoefficients[0], 2);
 }
@@ -203,7 +203,7 @@ TEST_F(CoefficientsIntoTasksTest, TheBuildUpSellingPricesAreRefreshedWhenAsked) 
         w->State().ForcePVVentilation = c.forced;
         w->OwnSlot()->MinuteColumns[29].position = 12;
         w->OwnSlot()->MinuteColumns[29].width = c.shown ? 900 : 0;
-        EXPECT_EQ(w->Bill().PVColsAreShown(), c.shown);
+        EXPECT_EQ(w->Bill().Coefficients().PVColsAreShown(), c.shown);
         if (c.answer)
             ui::TestScript::Answer(*c.answer);
         QStringList request;
@@ -212,7 +212,7 @@ TEST_F(CoefficientsIntoTasksTest, TheBuildUpSellingPricesAreRefreshedWhenAsked) 
                 request = {DialogText6, DialogText5};
                 run.Timer1_Timer();
             });
-        w->Bill().AskRefreshPriceColumns();
+        w->Bill().Coefficients().AskRefreshPriceColumns();
         if (c.answer) {
             ASSERT_FALSE(ui::TestScript::Messages().empty()) << testsupport::ScriptLog();
             const ui::DialogRecord question = ui::TestScript::Messages().front();
@@ -236,7 +236,7 @@ TEST_F(CoefficientsIntoTasksTest, TheBuildUpSellingPricesAreRefreshedWhenAsked) 
     w->State().FromCalculGlobal = true;
     DialogNumber6 = 0;
     ui::TestScript::ClearLog();
-    w->Bill().AskRefreshPriceColumns();
+    w->Bill().Coefficients().AskRefreshPriceColumns();
     EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
     EndGlobalRecalculation(w);
     w->State().ForcePVVentilation = false;

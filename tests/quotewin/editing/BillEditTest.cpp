@@ -342,13 +342,13 @@ TEST_F(BillEditTest, TheHintShowsTheUnforcedAmountOfAForcedPrice) {
         w_->GlobalPVIsWrong = c.pricesOutOfDate;
         ArriveFromTheLeft(5, c.col);
         ASSERT_TRUE(w_->Timer3->Enabled()) << c.col;
-        w_->Bill().Timer3_Timer();
+        w_->Bill().ForcedPrices().Timer3_Timer();
         EXPECT_FALSE(w_->Timer3->Enabled());
         EXPECT_TRUE(w_->Text2->isVisibleTo(w_)) << c.col;
         EXPECT_EQ(w_->Text2->text(), QString::fromUtf8(c.text)) << c.col;
         EXPECT_EQ(w_->Text2->width(), 1700 / 15);
         EXPECT_TRUE(w_->Timer4->Enabled());
-        w_->Bill().Timer4_Timer();
+        w_->Bill().ForcedPrices().Timer4_Timer();
         EXPECT_FALSE(w_->Text2->isVisibleTo(w_));
     }
     // Elsewhere the hint stops.

@@ -16,8 +16,8 @@
 namespace {
 
 using testsupport::EnvironCommandsFixture;
-using Command = PosteEnvironment::CellCommand;
-using Verdict = PosteEnvironment::CommandVerdict;
+using Command = EnvironmentCommands::CellCommand;
+using Verdict = EnvironmentCommands::CommandVerdict;
 using ui::TestScript;
 
 class EnvironCellCommandsTest : public EnvironCommandsFixture {};
@@ -31,7 +31,7 @@ const QString kLabourLocked =
 
 // Each row of the zones and each lock, as the one verdict every command asks gives it.
 TEST(EnvironZonesTest, EveryZoneAndLockHasItsVerdict) {
-    const PosteEnvironment::RateLocks none{}, labour{true, false, false}, supply{false, true, false},
+    const EnvironmentCommands::RateLocks none{}, labour{true, false, false}, supply{false, true, false},
         currency{false, false, true};
     const sheet::Range a1 = sheet::Range::Cell(1, 1), c7 = sheet::Range::Cell(7, 3);
     struct Case {
@@ -40,7 +40,7 @@ TEST(EnvironZonesTest, EveryZoneAndLockHasItsVerdict) {
         sheet::Range selection;
         int activeCol, mode;
         Command command;
-        PosteEnvironment::RateLocks locks;
+        EnvironmentCommands::RateLocks locks;
         Verdict::Kind kind;
         QString text;
     } cases[] = {
@@ -158,7 +158,7 @@ TEST(EnvironZonesTest, EveryZoneAndLockHasItsVerdict) {
         {"currency locked, sheet 3", 3, {5, 9, 5, 9}, 9, 1, Command::Paste, currency, Verdict::Allowed, {}},
     };
     for (const Case& c : cases) {
-        const Verdict v = PosteEnvironment::CellCommandVerdict(c.sheet, c.selection, c.activeCol, c.mode,
+        const Verdict v = EnvironmentCommands::CellCommandVerdict(c.sheet, c.selection, c.activeCol, c.mode,
                                                                c.command, c.locks);
         EXPECT_EQ(v.kind, c.kind) << c.name;
         EXPECT_EQ(v.text, c.text) << c.name;
@@ -500,24 +500,24 @@ TEST_F(EnvironCellCommandsTest, TheSortUsesUpToThreeKeysBothWaysAndStopsAtALocke
     };
     Select(4, 3, 1, 1);
     ClearFlags();
-    Env().EC_Sort(-1);
+    Env().Commands().EC_Sort(-1);
     EXPECT_EQ(column(1), QStringLiteral("1,1,2,2"));
     EXPECT_EQ(column(2), QStringLiteral("2,5,1,1"));
     EXPECT_EQ(column(3), QStringLiteral("7,0,3,9"));
     EXPECT_TRUE(Marked());
     Select(1, 1, 4, 3);
-    Env().EC_Sort(0);
+    Env().Commands().EC_Sort(0);
     EXPECT_EQ(column(3), QStringLiteral("9,3,0,7"));
     // One column wide: its single key, repeated.
     Select(1, 2, 4, 2);
-    Env().EC_Sort(-1);
+    Env().Commands().EC_Sort(-1);
     EXPECT_EQ(column(2), QStringLiteral("1,1,2,5"));
     // A locked cell among the selection: nothing moves.
     book.FormatRange(kFree, sheet::Range::Cell(2, 3), [](sheet::CellFormat& f) { f.locked = true; });
     Select(1, 1, 4, 3);
     const QString before = column(1) + column(2) + column(3);
     TestScript::Answer(ui::vbOK);
-    Env().EC_Sort(-1);
+    Env().Commands().EC_Sort(-1);
     EXPECT_EQ(TestScript::MessageTexts(),
               QStringList{QStringLiteral(
                   "Parmi les cellules sélectionnées,\ril en est qui sont verrouillées.\rLe tri "

@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         EnvironCommandsFixture::SetUp();
         for (const QString& f : {SpreadsheetProgram::PathsFile(), SpreadsheetProgram::DefaultProgramPath(),
-                                 PosteEnvironment::ExportFile()})
+                                 EnvironmentImports::ExportFile()})
             if (fs::FileExists(f))
                 fs::Kill(f);
         if (!fs::FolderExists(Programs))
@@ -101,7 +101,7 @@ protected:
     // The workbook as the export writes it, read back by the engine.
     static std::unique_ptr<sheet::Workbook> Exported() {
         auto book = std::make_unique<sheet::Workbook>();
-        EXPECT_EQ(book->Read(PosteEnvironment::ExportFile()), sheet::FileType::Spreadsheet);
+        EXPECT_EQ(book->Read(EnvironmentImports::ExportFile()), sheet::FileType::Spreadsheet);
         return book;
     }
 };
@@ -113,7 +113,7 @@ TEST_F(EnvironExchangeTest, TheExportWritesTheWorkbookAndStartsTheProgramThePath
     book.SetTextSRC(kFree, 2, 3, QStringLiteral("premier"));
     Dispatch("ID_WorkSheetMsExcel");
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
-    const QString workbook = fs::ToNative(PosteEnvironment::ExportFile());
+    const QString workbook = fs::ToNative(EnvironmentImports::ExportFile());
     EXPECT_EQ(Launches(), QStringList{fs::ToNative(excel) + u' ' + workbook});
     {
         const std::unique_ptr<sheet::Workbook> exported = Exported();
@@ -190,13 +190,14 @@ TEST_F(EnvironExchangeTest, TheProgramIsFoundInThePathsFileAtTheDefaultPathOrAsk
         if (dialog) {
             EXPECT_EQ(dialog->text, QStringLiteral("Spécifier l'emplacement de Ms EXCEL"));
         }
-        EXPECT_EQ(Launches(), c.started.isEmpty() ? QStringList()
-                                                  : QStringList{fs::ToNative(c.started) + u' ' +
-                                                                fs::ToNative(PosteEnvironment::ExportFile())});
+        EXPECT_EQ(Launches(), c.started.isEmpty()
+                                  ? QStringList()
+                                  : QStringList{fs::ToNative(c.started) + u' ' +
+                                                fs::ToNative(EnvironmentImports::ExportFile())});
         EXPECT_EQ(fs::FileExists(SpreadsheetProgram::PathsFile()) ? fs::ReadTextLines(SpreadsheetProgram::PathsFile())
                                                                   : QStringList(),
                   c.after);
-        EXPECT_TRUE(fs::FileExists(PosteEnvironment::ExportFile())) << "written whatever the program";
+        EXPECT_TRUE(fs::FileExists(EnvironmentImports::ExportFile())) << "written whatever the program";
         EXPECT_FALSE(WindowsLocked);
         EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
     }
@@ -212,7 +213,7 @@ TEST_F(EnvironExchangeTest, TheProgramIsFoundInThePathsFileAtTheDefaultPathOrAsk
 TEST_F(EnvironExchangeTest, AnExportFileInUseOrUnwritableIsToldAndNothingIsWritten) {
     fs::WriteTextLines(SpreadsheetProgram::PathsFile(), {Program(Programs + QStringLiteral("tableur"))});
     Dispatch("ID_WorkSheetMsExcel");
-    const QString file = PosteEnvironment::ExportFile();
+    const QString file = EnvironmentImports::ExportFile();
     const QByteArray first = Bytes(file);
     Env1().SetTextSRC(kFree, 1, 1, QStringLiteral("changé"));
     const QString officeLock = TempFolder + QStringLiteral(".~lock.XLHeadSh.xlsx#");
@@ -293,7 +294,7 @@ TEST_F(EnvironExchangeTest, AnEditedWorkbookComesBackWithTheProgramsSheetsInMode
     EXPECT_EQ(book.SheetName(kFree), QStringLiteral("Feuille libre N°1"));
     EXPECT_EQ(book.TextSRC(1, 40, 2), QStringLiteral("saisi sous le tableur"));
     EXPECT_EQ(w_->PVMode, 0);
-    EXPECT_EQ(Env().YPortMyFile, file);
+    EXPECT_EQ(Env().Imports().YPortMyFile, file);
     EXPECT_FALSE(book.ShowTabs());
     EXPECT_TRUE(book.Protected(3));
     EXPECT_FALSE(book.LockedSRC(Tmpl::SummarySheet, 7, 3));

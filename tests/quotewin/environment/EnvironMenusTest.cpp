@@ -122,16 +122,16 @@ TEST_F(EnvironMenusTest, TheColoursGoToCellsAndToEachKindOfObject) {
     Select(2, 2, 3, 3);
     book.FormatRange(kFree, sheet::Range::Cell(3, 3), [&](sheet::CellFormat& f) { f.fill.pattern = 4; });
     ClearFlags();
-    Env().ElblFillColor_Click();
-    EXPECT_EQ(Env().ETextOrFillColorFlag, 0);
+    Env().Commands().ElblFillColor_Click();
+    EXPECT_EQ(Env().Commands().ETextOrFillColorFlag, 0);
     // A cell without a pattern turns solid; one with a pattern keeps it.
     EXPECT_EQ(book.PatternSRC(kFree, 2, 2).pattern, 1);
     EXPECT_EQ(book.Resolve(book.PatternSRC(kFree, 2, 2).foreground), fill);
     EXPECT_EQ(book.PatternSRC(kFree, 3, 3).pattern, 4);
     EXPECT_EQ(book.Resolve(book.PatternSRC(kFree, 3, 3).foreground), fill);
     EXPECT_TRUE(Marked());
-    Env().ElblTextColor_Click();
-    EXPECT_EQ(Env().ETextOrFillColorFlag, 1);
+    Env().Commands().ElblTextColor_Click();
+    EXPECT_EQ(Env().Commands().ETextOrFillColorFlag, 1);
     EXPECT_EQ(book.Resolve(book.FontSRC(kFree, 3, 2).color), text);
     EXPECT_EQ(book.Selection().front(), (sheet::Range{2, 2, 3, 3}));
     EXPECT_TRUE(book.RepaintOn());
@@ -142,7 +142,7 @@ TEST_F(EnvironMenusTest, TheColoursGoToCellsAndToEachKindOfObject) {
     for (int id : {line, oval, box})
         book.SelectObject(id, true, kFree);
     const sheet::DrawingObject boxBefore = book.Object(box, kFree);
-    Env().ElblFillColor_Click();
+    Env().Commands().ElblFillColor_Click();
     EXPECT_EQ(book.Object(line, kFree).lineColor, fill);
     EXPECT_EQ(book.Object(oval, kFree).fillColor, fill);
     EXPECT_EQ(book.Object(box, kFree), boxBefore);
@@ -260,7 +260,7 @@ TEST_F(EnvironMenusTest, EveryToolOfViewEReachesItsMember) {
     Dispatch("ID_Zoned'impression");
     EXPECT_EQ(book.Page(kFree).printArea, book.SelectionReference());
     Select(1, 1, 2, sheet::kMaxCols);
-    Env().EPrintTitleMnu_Click();
+    Env().Commands().EPrintTitleMnu_Click();
     EXPECT_EQ(book.Page(kFree).printTitles, book.SelectionReference());
     TestScript::AnswerCancel();
     Dispatch("ID_Configurerl'imprimante");
@@ -270,13 +270,13 @@ TEST_F(EnvironMenusTest, EveryToolOfViewEReachesItsMember) {
     DialogText4 = DialogText5 = DialogText6 = QStringLiteral("x");
     Dispatch("ID_Modificationsautomatiques");
     EXPECT_TRUE(DialogText4.isEmpty() && DialogText5.isEmpty() && DialogText6.isEmpty());
-    Env().EMnuCalcItem_Click(7);
+    Env().Commands().EMnuCalcItem_Click(7);
     for (int item : {4, 5, 6, 7, 8}) {
         DialogNumber10 = 3;
-        Env().EMnuVentilItem_Click(item);
+        Env().Commands().EMnuVentilItem_Click(item);
         EXPECT_EQ(DialogNumber10, item == 7 ? 3 : 0) << item;
     }
-    Env().EMnuToolsItem_Click(3);
+    Env().Commands().EMnuToolsItem_Click(3);
     EXPECT_EQ(Journal(),
               (QStringList{"EMnuCalcItem_Click(11)", "ModifAutomatique()", "ModifAuto.Show()",
                            "EMnuCalcItem_Click(7)", "EMnuVentilItem_Click(4)", "MMnuVentilItem_Click(4)",

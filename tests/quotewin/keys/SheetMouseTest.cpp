@@ -251,7 +251,7 @@ TEST_F(SheetMouseTest, APressHeldOnAPriceSwitchesTheTaskToTotalPrice) {
     // A task with sub-tasks keeps its unit price.
     ui::TestScript::Answer(ui::vbOK);
     Put(w, kBill, 4, 5);
-    w->Bill().ToggleUnitTotal(true);
+    w->Bill().CellCommands().ToggleUnitTotal(true);
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               QStringList{QStringLiteral("Un total ou sous total ne peut passer en mode total !")});
 }

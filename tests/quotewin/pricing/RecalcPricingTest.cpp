@@ -173,8 +173,8 @@ TEST_P(RecalcModeTest, EveryLeafIsPricedByTheModeOfTheQuotation) {
         w->ForcedPriceHasToBeCompensated = false;
         // No rounding: the pricing alone.
         w->ArrondiWord = 10;
-        w->Bill().CoeffMajor = 20;
-        w->Bill().CoeffMajorRead = true;
+        w->Bill().Coefficients().CoeffMajor = 20;
+        w->Bill().Coefficients().CoeffMajorRead = true;
         GiveCoefficients(w);
 
         int16_t shown = 0;

@@ -207,7 +207,8 @@ TEST_F(PosteFileTest, TheSaveAsStartFolderIsTheQuotationFolderThenTheLastOneThen
     for (const Case& c : cases) {
         QuotationFolder = QString::fromUtf8(c.quotationFolder);
         LastQuotationFolder = QString::fromUtf8(c.lastFolder);
-        EXPECT_EQ(Poste::SaveAsStartFolder(), c.expected) << c.quotationFolder << "|" << c.lastFolder;
+        EXPECT_EQ(PosteSaveClose::SaveAsStartFolder(), c.expected)
+            << c.quotationFolder << "|" << c.lastFolder;
     }
     EXPECT_FALSE(recent.isEmpty());
 }

@@ -78,7 +78,7 @@ TEST_F(PosteMenusTest, EditMenuViewItemsSwitchTheView) {
     const std::pair<int, const char*> steps[] = {{1, "B"}, {2, "M"}, {3, "E"}, {0, "A"}, {0, "A"}};
     for (const auto& [item, view] : steps) {
         const size_t mark = w_->CommandJournal().size();
-        w_->PopUpEditItem_Click(item);
+        w_->Menus().PopUpEditItem_Click(item);
         EXPECT_EQ(w_->TheWhereAmIStringValue, QString::fromLatin1(view)) << item;
         ASSERT_FALSE(JournalSince(mark).isEmpty()) << item;
         EXPECT_EQ(JournalSince(mark).last(), QStringLiteral("GiveFocusTOActiveControl()")) << item;
@@ -122,7 +122,7 @@ TEST_F(PosteMenusTest, EditMenuBillItemsRunTheirCommands) {
         if (c.item == 12 || c.item == 13)
             ui::TestScript::Answer(ui::vbOK);
         const size_t mark = w_->CommandJournal().size();
-        w_->PopUpEditItem_Click(c.item);
+        w_->Menus().PopUpEditItem_Click(c.item);
         QStringList expected;
         if (c.call)
             expected << QString::fromLatin1(c.call);
@@ -187,7 +187,7 @@ TEST_F(PosteMenusWrongFirstTask, GroupBaseIsRefusedWhileTheFirstTaskIsWrong) {
     w_->State().WPRCloneRecordset->SetIndex(QStringLiteral("MasterIndex"));
     w_->GlobalPVIsWrong = false;
     ui::TestScript::Answer(ui::vbOK);
-    w_->MnuToolsItem_Click(4);
+    w_->Menus().MnuToolsItem_Click(4);
     ExpectRefused(*w_);
 }
 
@@ -295,7 +295,7 @@ TEST_F(PosteMenusTest, FormatBarOutsideTheBillAndEnvironmentIsBlank) {
     w_->MenuStrip(QStringLiteral("B"));
     sheet::Workbook& bill = *w_->State().BillBook;
     FormatCell(bill, 21, 3, Font("Arial", 200, true, true, true), 3);
-    w_->Bill().ShowNames();
+    w_->Bill().FormatCommands().ShowNames();
     const FormatBar pressed{"Arial", "10", 1, 1, 1, 0, 1, 0, 0};
     ASSERT_EQ(Bar(), pressed);
 
@@ -308,12 +308,12 @@ TEST_F(PosteMenusTest, FormatBarOutsideTheBillAndEnvironmentIsBlank) {
         // Entering B lands on the selected task's row: the formatted cell is made active again.
         w_->MenuStrip(QStringLiteral("B"));
         bill.SetActiveCell(21, 3);
-        w_->Bill().ShowNames();
+        w_->Bill().FormatCommands().ShowNames();
         ASSERT_EQ(Bar(), pressed) << view;
         w_->MenuStrip(QString::fromLatin1(view));
-        w_->Bill().UpdateCBOFontAndSize();
-        w_->Bill().UpdateFace();
-        w_->Bill().UpdateAlignButtons();
+        w_->Bill().FormatCommands().UpdateCBOFontAndSize();
+        w_->Bill().FormatCommands().UpdateFace();
+        w_->Bill().FormatCommands().UpdateAlignButtons();
         EXPECT_EQ(Bar(), blank) << view;
     }
 }
@@ -373,7 +373,7 @@ TEST_F(PosteMenusTest, TroubleshootingSwitchShowsAndHidesTheTechnicalColumns) {
     const QString question = QStringLiteral("Activer les outils de dépannage ?");
 
     ui::TestScript::Answer(ui::vbNo);
-    w_->Bill().Frame3_DblClick();
+    w_->Bill().FormatCommands().Frame3_DblClick();
     ASSERT_TRUE(MessageShown(question));
     const ui::DialogRecord* asked = ui::TestScript::FindMessage(question);
     EXPECT_EQ(asked->buttons, ui::vbYesNo);
@@ -384,7 +384,7 @@ TEST_F(PosteMenusTest, TroubleshootingSwitchShowsAndHidesTheTechnicalColumns) {
 
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbYes);
-    w_->Bill().Frame3_DblClick();
+    w_->Bill().FormatCommands().Frame3_DblClick();
     EXPECT_TRUE(MessageShown(question));
     EXPECT_TRUE(columnsShown(1) && columnsShown(2));
     EXPECT_TRUE(bill.View(1).rowHeadings);
@@ -393,7 +393,7 @@ TEST_F(PosteMenusTest, TroubleshootingSwitchShowsAndHidesTheTechnicalColumns) {
     EXPECT_TRUE(w_->F1Book1(0)->isVisibleTo(w_));
 
     ui::TestScript::ClearLog();
-    w_->Bill().Frame3_DblClick();
+    w_->Bill().FormatCommands().Frame3_DblClick();
     EXPECT_TRUE(NoMessageShown());
     EXPECT_TRUE(columnsHidden(1) && columnsHidden(2));
     EXPECT_FALSE(bill.View(1).rowHeadings);
@@ -406,10 +406,10 @@ TEST_F(PosteMenusTest, HelpMenusPassTheirItemToTheProgramsHelp) {
         about = true;
         form.close();
     });
-    w_->MMnuHelpItem_Click(3);
+    w_->Menus().MMnuHelpItem_Click(3);
     EXPECT_TRUE(about);
-    w_->MnuHelpItem_Click(2);
-    w_->MnuScreenItem_Click(1);
+    w_->Menus().MnuHelpItem_Click(2);
+    w_->Menus().MnuScreenItem_Click(1);
     EXPECT_EQ(ui::TestScript::Log().size(), 1u) << testsupport::ScriptLog();
 }
 

@@ -137,7 +137,7 @@ protected:
     // The dialog as the tool shows it, `act` playing the user.
     void ShowDialog(Poste* w, const std::function<void(BPUControl&)>& act) {
         TestScript::AnswerFormAs<BPUControl>(act);
-        w->MnuToolsItem_Click(3);
+        w->Menus().MnuToolsItem_Click(3);
     }
     QString Warning() const {
         return QStringLiteral("La colonne PV forcé n'est pas affichée dans les minutes. Vous allez devoir "

@@ -1,0 +1,194 @@
+// The group check through the real group window: the current group or every group of the base
+// looked up in the real article bases, the report UDTERROR.TMP read back line by line, the error
+// list shown over the window, the stop button between two groups, and the window put back after
+// every way out.
+#include "tests/bases/groups/GroupInsertFixture.h"
+
+#include "bases/groups/GroupWindowContent.h"
+#include "bases/groups/GroupWindowChecks.h"
+#include "bases/groups/GroupWindowList.h"
+#include "platform/fs/File.h"
+#include "platform/fs/TextFile.h"
+#include "quotefile/forms/UDTErrors.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using namespace testsupport;
+using ui::TestScript;
+
+class GroupChecksTest : public GroupInsertTest {
+protected:
+    void SetUp() override {
+        GroupInsertTest::SetUp();
+        RemoveReport();
+    }
+    void TearDown() override {
+        RemoveReport();
+        GroupInsertTest::TearDown();
+    }
+    static QString Report() { return GroupWindowChecks::ReportPath(); }
+    static void RemoveReport() {
+        const QString native = fs::ToNative(Report());
+        QFile::setPermissions(native, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(native);
+    }
+    static QStringList ReportLines() { return fs::ReadTextLines(Report()); }
+    // What the window shows once the check is over, as it was before it.
+    static void ExpectRestored(ListGroupMatrix& w) {
+        EXPECT_TRUE(w.F1BookGROUP[0]->isVisibleTo(&w));
+        EXPECT_TRUE(w.F1BookGROUP[0]->isEnabled());
+        EXPECT_TRUE(w.F1BookGROUP[1]->isVisibleTo(&w));
+        EXPECT_FALSE(w.SSPanel1->isVisibleTo(&w));
+        EXPECT_FALSE(w.State().ControlsDisabled());
+        EXPECT_FALSE(w.State().DoNotEnableAnyWay);
+        EXPECT_FALSE(w.Checks().Running());
+        EXPECT_TRUE(w.SSActiveToolBars1->Tools(QStringLiteral("ID_CheckGroup")).Enabled());
+    }
+};
+
+TEST_F(GroupChecksTest, TheWholeBaseIsCheckedInListOrderAndItsFaultsAreListed) {
+    MakePlumbing();
+    MakeSiteWithAMissingArticle();
+    ListGroupMatrix* w = Open(2, QStringLiteral("Chantier.GRP"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    SelectRow(*w, 3);
+    Pass(250);
+    QString shown;
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbYes);
+    TestScript::AnswerFormAs<UDTErrors>([&](UDTErrors& list) {
+        shown = list.Text();
+        list.Command1->click();
+    });
+    ClickTool(*w, "ID_CheckGroup");
+    const QString question = QStringLiteral("Vous pouvez contrôler tous les groupes ou seulement le groupe sur lequel "
+                                            "se trouve le curseur.\r\n\r\nVoulez vous contrôler toute la base ?");
+    EXPECT_EQ(TitleOf(question), QStringLiteral("Contrôler tout ?"));
+    const QStringList expected = {QString(), QStringLiteral("RA / A"), QString(), QStringLiteral("Groupe OK"),
+                                  QString(), QStringLiteral("RB / B"), QString(),
+                                  QStringLiteral("Introuvable / X9 : Article introuvable"),
+                                  QString(), QStringLiteral("RC / C"), QString(), QStringLiteral("Groupe OK")};
+    EXPECT_EQ(ReportLines(), expected);
+    EXPECT_EQ(shown, expected.join(QLatin1Char('\n')));
+    EXPECT_EQ(TestScript::MessageTexts(), QStringList{question});
+    // The window is back on the group it showed, nothing was inserted anywhere.
+    ExpectRestored(*w);
+    EXPECT_EQ(w->F1BookGROUP[0]->Row(), 3);
+    EXPECT_EQ(w->Content().ShownGroupIndex(), 1003);
+    EXPECT_EQ(w->Checks().Label31()->Caption(), QStringLiteral("Analyse de tous les groupes de la base en cours..."));
+    EXPECT_EQ(w->Checks().Label30()->Caption(), QStringLiteral("LIBELLE : C\nREFERENCE : RC"));
+    EXPECT_FALSE(QFile::exists(fs::ToNative(TransferFile::Path())));
+}
+
+// The current group alone: its heading in upper case, "Groupe OK" and "Pas d'erreur !"; the
+// panel without its stop button.
+TEST_F(GroupChecksTest, TheCurrentGroupAloneGivesItsHeadingInUpperCaseAndNoError) {
+    MakePlumbing();
+    const QString path = MakeGroups(2, QStringLiteral("Murs.GRP"),
+                                    {{QStringLiteral("Mur béton"), QStringLiteral("mb-01"), 1001},
+                                     {QStringLiteral("Cloison"), QStringLiteral("cl-01"), 1002}});
+    AddLines(path, 1001, {Line(2, QStringLiteral("Tube"), QStringLiteral("T1"))});
+    AddLines(path, 1002, {Line(1, QStringLiteral("Robinet"), QStringLiteral("R9"))});
+    ListGroupMatrix* w = Open(2, QStringLiteral("Murs.GRP"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    SelectRow(*w, 2); // by name: Cloison, Mur béton
+    Pass(250);
+    TestScript::ClearLog();
+    TestScript::Answers({ui::vbNo, ui::vbOK});
+    ClickTool(*w, "ID_CheckGroup");
+    EXPECT_EQ(ReportLines(), (QStringList{QString(), QStringLiteral("MB-01 / MUR BÉTON"), QString(),
+                                          QStringLiteral("Groupe OK")}));
+    EXPECT_EQ(TitleOf(QStringLiteral("Pas d'erreur !")), QStringLiteral("OK"));
+    EXPECT_FALSE(w->Checks().Command1()->isVisibleTo(w));
+    EXPECT_EQ(w->Checks().Label31()->Caption(), QStringLiteral("Analyse du groupe en cours..."));
+    ExpectRestored(*w);
+    EXPECT_EQ(w->Content().ShownGroupIndex(), 1001);
+}
+
+// The stop button, pressed while the first group is checked: that group is finished, the walk
+// stops before the next one and says so.
+TEST_F(GroupChecksTest, TheStopButtonEndsTheWalkAfterTheGroupBeingChecked) {
+    MakePlumbing();
+    MakeSite();
+    ListGroupMatrix* w = Open(2, QStringLiteral("Chantier.GRP"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    TestScript::ClearLog();
+    TestScript::Answers({ui::vbYes, ui::vbOK});
+    bool pressed = false;
+    QString caption;
+    QTimer::singleShot(0, w, [&] {
+        QPushButton* stop = w->Checks().Command1();
+        ASSERT_NE(stop, nullptr);
+        ASSERT_TRUE(stop->isEnabled());
+        QTest::mouseClick(stop, Qt::LeftButton);
+        pressed = true;
+        caption = stop->text();
+    });
+    ClickTool(*w, "ID_CheckGroup");
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(caption, QStringLiteral("&Arrêt demandé"));
+    EXPECT_EQ(ReportLines(), (QStringList{QString(), QStringLiteral("RA / A"), QString(), QStringLiteral("Groupe OK"),
+                                          QStringLiteral("PROCESSUS STOPPE PAR L'UTILISATEUR")}));
+    EXPECT_EQ(TitleOf(QStringLiteral("Processus interrompu par l'utilisateur !")), QStringLiteral("Interruption"));
+    ExpectRestored(*w);
+}
+
+// The ways a check does not start or does not get far: the tree order kept, Cancel, a report
+// that cannot be deleted, a report an update is writing.
+TEST_F(GroupChecksTest, ARefusedOrImpossibleCheckLeavesTheWindowAsItWas) {
+    MakePlumbing();
+    const QString path = MakeSite();
+    AddGroups(path, {{QStringLiteral("Réseau"), QStringLiteral("R"), 0}}, QStringLiteral("TreeGroupsTable"));
+    ListGroupMatrix* w = Open(2, QStringLiteral("Chantier.GRP"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    w->List().Label2_Click();
+    w->List().Label2_Click();
+    ASSERT_EQ(w->State().SortModeCode(), ListGroupMatrix::SortByTree);
+    const QString treeQuestion = QStringLiteral("Le contrôle des groupes ne peut pas être réalisé lorsque "
+                                                "l'arborescence est affichée.\r\n\r\nSouhaitez vous modifier le "
+                                                "classement dès maintenant ?");
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbNo);
+    ClickTool(*w, "ID_CheckGroup");
+    EXPECT_EQ(TitleOf(treeQuestion), QStringLiteral("Classement incorrect"));
+    EXPECT_EQ(TestScript::MessageTexts().size(), 1);
+    EXPECT_EQ(w->State().SortModeCode(), ListGroupMatrix::SortByTree);
+    EXPECT_TRUE(w->TreeView1->isVisibleTo(w));
+    EXPECT_FALSE(QFile::exists(fs::ToNative(Report())));
+
+    // Yes leaves the tree for the name order; Cancel then stops before anything is written.
+    TestScript::Answers({ui::vbYes, ui::vbCancel});
+    ClickTool(*w, "ID_CheckGroup");
+    EXPECT_EQ(w->State().SortModeCode(), ListGroupMatrix::SortByName);
+    EXPECT_FALSE(QFile::exists(fs::ToNative(Report())));
+    EXPECT_TRUE(w->F1BookGROUP[0]->isVisibleTo(w));
+    EXPECT_FALSE(w->State().ControlsDisabled());
+
+    // A former report that cannot be deleted: the Part's message, the window put back.
+    fs::WriteTextLines(Report(), {QStringLiteral("ancien")});
+    QFile::setPermissions(fs::ToNative(Report()), QFile::ReadOwner);
+    TestScript::ClearLog();
+    TestScript::Answers({ui::vbYes, ui::vbOK});
+    ClickTool(*w, "ID_CheckGroup");
+    EXPECT_EQ(TestScript::MessageTexts().value(1),
+              QStringLiteral("Impossible de détruire le fichier temporaire ") + Report());
+    EXPECT_EQ(ReportLines(), QStringList{QStringLiteral("ancien")});
+    ExpectRestored(*w);
+    RemoveReport();
+
+    // The report held by a quotation's update that runs: the check is refused.
+    fs::File update;
+    update.Open(Report(), fs::OpenMode::Output);
+    TestScript::ClearLog();
+    TestScript::Answers({ui::vbYes, ui::vbOK});
+    ClickTool(*w, "ID_CheckGroup");
+    EXPECT_EQ(TestScript::MessageTexts().value(1), QStringLiteral("Une mise à jour est déjà en cours."));
+    update.Close();
+    ExpectRestored(*w);
+}
+
+} // namespace
