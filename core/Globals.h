@@ -199,6 +199,12 @@ inline double DialogNumber7 = 0;
 inline double DialogNumber8 = 0;
 inline double DialogNumber9 = 0;
 inline double DialogNumber10 = 0;
+// The last choices of the line update dialog, kept until the program ends: bit i of the first is
+// its recognition box i (0 to 4 the fields that recognise an article, 5 to 9 the identifying
+// fields copied back), bit i of the second its field box i (price and currency, discount, supply
+// kind, labour kind, unit time, unit, forced selling price). 0: nothing chosen yet.
+inline int16_t RecognitionFieldsMask = 0;
+inline int16_t UpdateFieldsMask = 0;
 // Set by the automatic-modification dialog once it has run its requests.
 inline bool ModifAutoApplied = false;
 

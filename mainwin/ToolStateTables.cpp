@@ -246,7 +246,6 @@ constexpr PendingToolRow Pending[] = {
     // Data and parameters.
     {"ID_AccessData",                        "M"},
     {"ID_FindCurrentArticle",                "M"},
-    {"ID_Actualisertoutledevis",             "AB"},
     {"ID_Générerbasespécifique",             "AB"},
     {"ID_Chargerparamètres",                 "ABME"},
     // Exports and the tender service.

@@ -1,11 +1,18 @@
 #include "bases/articles/ArticleSheetFile.h"
 
 #include "bases/Log.h"
+#include "bases/articles/Wendrix_ArticleNames.h"
+#include "core/Wendrix_Fields.h"
+#include "platform/basic/Conversions.h"
+#include "platform/db/Recordset.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/Workbook.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace ArticleSheetFile {
 
@@ -21,7 +28,118 @@ namespace {
     throw basic::Error(sheet::err::DamagedFile, UnreadableText());
 }
 
+// The limits on what a sheet holds, once it is loaded.
+void CheckLoaded(sheet::Workbook& book) {
+    if (book.NumSheets() > kMaxSheets)
+        Refuse(book, "too many sheets");
+    for (int s = 1; s <= book.NumSheets(); ++s)
+        if (book.LastDataRow(s) > kMaxRows || book.LastDataColumn(s) > kMaxColumns)
+            Refuse(book, "too many rows or columns");
+    if (book.RecalcWasCut())
+        Refuse(book, "its recalculation at the load ran too long");
+}
+
+constexpr double kMaxAmount = 99999999999999.0;
+
+bool RowTwoNumber(const sheet::Workbook& book, int col, double& out) {
+    const sheet::CellValue v = book.ValueSRC(0, 2, col);
+    switch (v.kind) {
+    case sheet::CellKind::Empty:
+        out = 0;
+        return true;
+    case sheet::CellKind::Number:
+        out = v.number;
+        return std::isfinite(out);
+    case sheet::CellKind::Text: {
+        const QString text = v.text.trimmed();
+        if (text.isEmpty()) {
+            out = 0;
+            return true;
+        }
+        return basic::TryParseNumber(text, out) && std::isfinite(out);
+    }
+    default:
+        return false;
+    }
+}
+
+std::optional<Results> Finish(sheet::Workbook& book, db::Recordset& article) {
+    try {
+        Wendrix::DefineArticleNames(book, article);
+        Recalc(book);
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "calculation sheet of an article not evaluated:" << e.Description();
+        return std::nullopt;
+    }
+    return ReadResults(book);
+}
+
 } // namespace
+
+std::optional<Results> ReadResults(const sheet::Workbook& book) {
+    double price = 0, discount = 0, time = 0;
+    if (!RowTwoNumber(book, 1, price) || !RowTwoNumber(book, 2, discount) || !RowTwoNumber(book, 3, time))
+        return std::nullopt;
+    Results r;
+    r.price = std::clamp(price, 0.0, kMaxAmount);
+    r.discount = std::clamp(discount * 100, 0.0, 99.0);
+    r.time = std::clamp(time, 0.0, kMaxAmount);
+    return r;
+}
+
+bool HasSheet(db::Recordset& article) {
+    try {
+        return article.HasField(QStringLiteral("SpreadSheet")) &&
+               article.Fields(QStringLiteral("SpreadSheet")).FieldSize() > 0;
+    } catch (const basic::Error&) {
+        return false;
+    }
+}
+
+std::optional<Results> Evaluate(sheet::Workbook& book, db::Recordset& article) {
+    QByteArray bytes;
+    try {
+        bytes = Wendrix::FieldBytes(article.Fields(QStringLiteral("SpreadSheet")));
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "calculation sheet of an article not read:" << e.Description();
+        return std::nullopt;
+    }
+    return EvaluateBytes(book, bytes, article);
+}
+
+std::optional<Results> EvaluateBytes(sheet::Workbook& book, const QByteArray& bytes, db::Recordset& article) {
+    try {
+        ReadBytes(book, bytes);
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "calculation sheet of an article not loaded:" << e.Description();
+        return std::nullopt;
+    }
+    return Finish(book, article);
+}
+
+std::optional<Results> EvaluateFile(sheet::Workbook& book, const QString& path, db::Recordset& article) {
+    try {
+        Read(book, path);
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "calculation sheet" << path << "not loaded:" << e.Description();
+        return std::nullopt;
+    }
+    return Finish(book, article);
+}
+
+void ReadBytes(sheet::Workbook& book, const QByteArray& bytes) {
+    book.SetRecalcTimeLimit(kRecalcLimitMs);
+    book.ClearRecalcCut();
+    if (bytes.size() > kMaxFileBytes)
+        Refuse(book, "file too large");
+    try {
+        book.FromBytes(bytes);
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "calculation sheet unreadable:" << e.Description();
+        Refuse(book, "not a workbook");
+    }
+    CheckLoaded(book);
+}
 
 QString UnreadableText() {
     return Localize::TranslateText(QStringLiteral("Calcul de l'article illisible."));
@@ -43,13 +161,7 @@ void Read(sheet::Workbook& book, const QString& path) {
         qCWarning(lcBases) << "calculation sheet" << path << "unreadable:" << e.Description();
         Refuse(book, "not a workbook");
     }
-    if (book.NumSheets() > kMaxSheets)
-        Refuse(book, "too many sheets");
-    for (int s = 1; s <= book.NumSheets(); ++s)
-        if (book.LastDataRow(s) > kMaxRows || book.LastDataColumn(s) > kMaxColumns)
-            Refuse(book, "too many rows or columns");
-    if (book.RecalcWasCut())
-        Refuse(book, "its recalculation at the load ran too long");
+    CheckLoaded(book);
 }
 
 void Recalc(sheet::Workbook& book) {

@@ -55,8 +55,6 @@ using namespace ListArtMatrixTables;
 
 namespace {
 
-constexpr double kMaxAmount = 99999999999999.0;
-
 void SetColour(QLabel* label, const QColor& colour) {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, colour);
@@ -71,30 +69,6 @@ QString DateText(const QVariant& v) {
     if (v.isNull() || !v.isValid())
         return {};
     return basic::Format(v, QStringLiteral("dd/mm/yyyy - hh:mm:ss"));
-}
-
-// A number of a cell of row 2 of a calculation sheet: empty counts as 0, text must read as a
-// number with the user's separator; false for anything else.
-bool CellNumber(const sheet::Workbook& book, int col, double& out) {
-    const sheet::CellValue v = book.ValueSRC(0, 2, col);
-    switch (v.kind) {
-    case sheet::CellKind::Empty:
-        out = 0;
-        return true;
-    case sheet::CellKind::Number:
-        out = v.number;
-        return true;
-    case sheet::CellKind::Text: {
-        const QString text = v.text.trimmed();
-        if (text.isEmpty()) {
-            out = 0;
-            return true;
-        }
-        return basic::TryParseNumber(text, out);
-    }
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -324,21 +298,13 @@ ListArtMatrixPanel::CalcOutcome ListArtMatrixPanel::EvaluateArticleCalc(double& 
         return CalcOutcome::NotLoaded;
     // A sheet that cannot be read, or is beyond the limits of a shared base's sheets, is an
     // error of the article's calculation, as results that are no numbers are.
-    try {
-        ArticleSheetFile::Read(*book, TempFolder + QStringLiteral("Sht4Art.TMP"));
-        Wendrix::DefineArticleNames(*book, *w_.ListArtArticleRecordset);
-        ArticleSheetFile::Recalc(*book);
-    } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "calculation sheet of an article of" << w_.ZeFullBaseName
-                           << "not evaluated:" << e.Description();
+    const auto results =
+        ArticleSheetFile::EvaluateFile(*book, TempFolder + QStringLiteral("Sht4Art.TMP"), *w_.ListArtArticleRecordset);
+    if (!results)
         return CalcOutcome::NotNumbers;
-    }
-    double p = 0, d = 0, t = 0;
-    if (!CellNumber(*book, 1, p) || !CellNumber(*book, 2, d) || !CellNumber(*book, 3, t))
-        return CalcOutcome::NotNumbers;
-    Price = std::clamp(p, 0.0, kMaxAmount);
-    Discount = std::clamp(d * 100, 0.0, 99.0);
-    Time = std::clamp(t, 0.0, kMaxAmount);
+    Price = results->price;
+    Discount = results->discount;
+    Time = results->time;
     return CalcOutcome::Evaluated;
 }
 

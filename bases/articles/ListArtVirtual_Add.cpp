@@ -7,6 +7,7 @@
 #include "bases/articles/ArticleWriteGate.h"
 #include "bases/articles/ListArtMatrix.h"
 #include "bases/articles/ListArtMatrixEditing.h"
+#include "platform/db/DbError.h"
 #include "bases/articles/ListArtMatrixGrid.h"
 #include "bases/articles/ListArtMatrixPanel.h"
 #include "bases/articles/ListArtMatrixSelection.h"
@@ -54,6 +55,28 @@ QVariant DateOf(double serial) {
 struct Kept {
     QVariant description, supplyKind, kindOfWork, workTime, sellingPriceForced;
 };
+
+// The copies of an article held already, found by its five keys as the base's indexes compare
+// them, a key without a value matching a missing one or the empty text: a seek on the indexes
+// rather than a walk through every copy of the base.
+QString HeldCopyCondition(const QString (&keys)[5]) {
+    QStringList terms;
+    for (size_t k = 0; k < kKeyFields.size(); ++k) {
+        const QString field = QLatin1Char('"') + QLatin1String(kKeyFields[k]) + QLatin1Char('"');
+        terms << (keys[k].isEmpty() ? QLatin1Char('(') + field + QStringLiteral(" IS NULL OR ") + field +
+                                          QStringLiteral(" = '')")
+                                    : field + QStringLiteral(" = ?"));
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QVariantList HeldCopyValues(const QString (&keys)[5]) {
+    QVariantList values;
+    for (const QString& key : keys)
+        if (!key.isEmpty())
+            values << key;
+    return values;
+}
 
 } // namespace
 
@@ -121,10 +144,8 @@ void ListArtVirtual::InsertArticlesInVirtual(int& PassedID) {
                 std::vector<int64_t> held;
                 target->ListArtArticleObject->ReadRows(
                     QStringLiteral("SELECT _rid, Description, SupplyKind, KindOfWork, WorkTime, SellingPriceForced "
-                                   "FROM Articles WHERE IFNULL(Description, '') = ?1 AND IFNULL(Reference, '') = ?2 "
-                                   "AND IFNULL(Familly, '') = ?3 AND IFNULL(UserDefinedField, '') = ?4 "
-                                   "AND IFNULL(Supplier, '') = ?5 LIMIT 5"),
-                    {keys[0], keys[1], keys[2], keys[3], keys[4]}, [&](const db::RowView& row) {
+                                   "FROM Articles WHERE ") + HeldCopyCondition(keys) + QStringLiteral(" LIMIT 5"),
+                    HeldCopyValues(keys), [&](const db::RowView& row) {
                         held.push_back(int64_t(row.Number(0)));
                         if (mode.Index() != 0)
                             kept = {row.Text(1), row.Number(2), row.Number(3), row.Number(4), row.Number(5)};

@@ -11,29 +11,43 @@
 using namespace ListArtMatrixTables;
 
 void WindowPrompts::Error(const QString& text, const QString& title) {
+    ShowPending();
     ui::MsgBox(text, ui::vbCritical, title);
 }
 
 void WindowPrompts::Warning(const QString& text) {
+    ShowPending();
     ui::MsgBox(text, ui::vbExclamation, QString());
 }
 
 bool WindowPrompts::AskUpdate(const QString& text, const QString& title) {
+    ShowPending();
     return ui::MsgBox(text, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, title) == ui::vbYes;
 }
 
 void WindowPrompts::Showing(const QStringList& keys, const QString& baseName, const QString& folder) {
     if (!progress)
         return;
-    progress->Label7->setText(keys.value(0));
-    progress->Label8->setText(keys.value(1));
-    progress->Label9->setText(keys.value(2));
-    progress->Label10->setText(keys.value(3));
-    progress->Label11->setText(keys.value(4));
-    progress->Label13->clear();
-    progress->Label16->setText(baseName);
-    progress->Label17->setText(folder);
+    keys_ = keys, baseName_ = baseName, folder_ = folder;
+    pending_ = true;
+    if (!shown_.isValid() || shown_.elapsed() >= kRefreshMs)
+        ShowPending();
     ui::DoEvents();
+}
+
+void WindowPrompts::ShowPending() {
+    if (!progress || !pending_)
+        return;
+    pending_ = false;
+    shown_.start();
+    progress->Label7->setText(keys_.value(0));
+    progress->Label8->setText(keys_.value(1));
+    progress->Label9->setText(keys_.value(2));
+    progress->Label10->setText(keys_.value(3));
+    progress->Label11->setText(keys_.value(4));
+    progress->Label13->clear();
+    progress->Label16->setText(baseName_);
+    progress->Label17->setText(folder_);
 }
 
 int AskProblem(const QString& problem) {

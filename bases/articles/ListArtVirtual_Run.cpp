@@ -120,6 +120,7 @@ void ListArtVirtual::TransferVirtualArticles(int Mode, bool FileOnly, bool ToBui
             }
             if (o.kind == VirtualRefresh::Outcome::Kind::Skip)
                 continue;
+            prompts.ShowPending();
             const int answer = AskProblem(o.problem);
             run.Answered(o, answer == ui::vbYes);
             if (answer == ui::vbYes)

@@ -21,6 +21,7 @@
 #include "platform/ui/controls/ListView.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -99,12 +100,13 @@ std::vector<Item> Scan() {
         }
     }
     const std::map<QString, QString> defaults = fromFile ? std::map<QString, QString>{} : DefaultPrefixes();
+    // The file's prefixes by kind and designation, the first line of each winning: looked up once
+    // for each of the bases listed.
+    QHash<QString, QString> byDesignation;
+    for (auto it = known.rbegin(); it != known.rend(); ++it)
+        byDesignation.insert(QString::number(it->kind) + it->designation.toUpper(), it->prefix);
     auto knownPrefix = [&](const QString& designation, int kind) {
-        const QString upper = designation.toUpper();
-        for (const ForMainOnly::PrefixFileLine& line : known)
-            if (line.kind == kind && line.designation.toUpper() == upper)
-                return line.prefix;
-        return QString();
+        return byDesignation.value(QString::number(kind) + designation.toUpper());
     };
 
     struct Family {

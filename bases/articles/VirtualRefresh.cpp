@@ -122,6 +122,7 @@ Run::~Run() {
 }
 
 void Run::Close() {
+    CommitWrites();
     auto close = [](auto& p) {
         if (!p)
             return;
@@ -144,7 +145,44 @@ void Run::Close() {
     sourcePath_.clear();
 }
 
+void Run::BeginWrites() {
+    if (writes_)
+        return;
+    // The workspace of the window's base.
+    writes_ = db::DBEngine().DefaultWorkspace();
+    writes_->BeginTrans();
+    writesLevel_ = writes_->TransactionLevel();
+}
+
+void Run::CommitWrites() {
+    if (!writes_)
+        return;
+    const db::WorkspacePtr ws = std::move(writes_);
+    writes_.reset();
+    try {
+        while (ws->InTransaction() && ws->TransactionLevel() >= writesLevel_)
+            ws->CommitTrans();
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "updates of the virtual base not committed:" << e.Number() << e.Description();
+        try {
+            while (ws->InTransaction() && ws->TransactionLevel() >= writesLevel_)
+                ws->Rollback();
+        } catch (const basic::Error&) {
+        }
+        changed_ = true;
+        prompts_.Error(T("Les mises à jour de la base virtuelle n'ont pas pu être enregistrées.") + kCrLf + kCrLf +
+                           e.Description(),
+                       ArticleWriteGate::kWriteFailureTitle);
+    }
+}
+
+Prompts& Run::Asking() {
+    CommitWrites();
+    return prompts_;
+}
+
 Outcome Run::Problem(const QString& text) {
+    CommitWrites();
     Outcome o;
     o.kind = Outcome::Kind::Problem;
     o.problem = text;
@@ -340,7 +378,7 @@ bool Run::Calculate(double& price, double& time) {
         const QString path = fs::ToWindows(scratch.fileName());
         const QString error = Wendrix::SaveFieldToFile(sourceTable_->Fields(QStringLiteral("SpreadSheet")), path);
         if (!error.isEmpty()) {
-            prompts_.Error(error, QString());
+            Asking().Error(error, QString());
             return false;
         }
         ui::DoEvents();
@@ -385,6 +423,7 @@ Outcome Run::Refresh(db::Recordset& article) {
     if ((missingPath || missingName) && mayWrite) {
         // The placeholders say at once, to the next reader, that the copy names no source.
         try {
+            BeginWrites();
             article.Edit();
             if (missingPath)
                 article.Fields(QStringLiteral("DatabaseSourcePath")).SetValue(0);
@@ -405,13 +444,13 @@ Outcome Run::Refresh(db::Recordset& article) {
     if (!name.isEmpty() && (!Wendrix::GetDirectoryOfPath(name).isEmpty() || name.contains(QLatin1String("..")) ||
                             name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
                             name.contains(QLatin1Char(':')))) {
-        prompts_.Error(T("La nom de base de l'article ") + description + QStringLiteral(" / ") + reference +
+        Asking().Error(T("La nom de base de l'article ") + description + QStringLiteral(" / ") + reference +
                            T(" est incorrect. L'article ne sera pas importé !"),
                        T("NOM DE BASE INVALIDE"));
         return {};
     }
     if (name.isEmpty() || name.compare(kPlaceholder, Qt::CaseInsensitive) == 0) {
-        prompts_.Error(T("La base de l'article ") + description + QStringLiteral(" / ") + reference +
+        Asking().Error(T("La base de l'article ") + description + QStringLiteral(" / ") + reference +
                            T(" n'a pas été spécifiée. L'article ne sera pas importé !"),
                        T("BASE NON SPECIFIEE"));
         return {};
@@ -458,14 +497,16 @@ Outcome Run::Refresh(db::Recordset& article) {
         if (index < 0 && !keys[k].isEmpty())
             index = k;
     if (index < 0) {
-        prompts_.Error(T("Il n'y a pas de champ clé (Libellé, Référence, Famille, Fabricant, Champ utilisateur) qui "
+        Asking().Error(T("Il n'y a pas de champ clé (Libellé, Référence, Famille, Fabricant, Champ utilisateur) qui "
                          "permettrait de retrouver l'article dans la base !"),
                        T("Pas de champ"));
         return {};
     }
     db::Recordset& src = *sourceTable_;
     try {
-        src.SetIndex(QString::fromLatin1(kSortIndexes[size_t(index)]));
+        // A change of index reads the current record again: only when the article needs another.
+        if (const QString wantedIndex = QString::fromLatin1(kSortIndexes[size_t(index)]); src.Index() != wantedIndex)
+            src.SetIndex(wantedIndex);
         QVariantList seek;
         for (int f : kIndexFields[size_t(index)])
             seek << keys[f];
@@ -544,7 +585,7 @@ Outcome Run::Refresh(db::Recordset& article) {
         const DiscountRule::Result r = DiscountRule::Look(*remises_, supplierCode_, family);
         discount_ = r.discount;
         if (r.outcome != DiscountRule::Outcome::Found)
-            prompts_.Warning(T("La remise de l'article courant n'est pas présente dans le fichier 'Remises.rem'") + kCrLf +
+            Asking().Warning(T("La remise de l'article courant n'est pas présente dans le fichier 'Remises.rem'") + kCrLf +
                              T("L'article va être importé avec une remise 'zéro'"));
     }
 
@@ -585,7 +626,7 @@ Outcome Run::Refresh(db::Recordset& article) {
     if (calculated) {
         differs = true;
     } else if (differs && mayWrite && timesDiffer) {
-        agreed = prompts_.AskUpdate(T("Pour l'article ") + description + QStringLiteral(" / ") + reference +
+        agreed = Asking().AskUpdate(T("Pour l'article ") + description + QStringLiteral(" / ") + reference +
                                         T(", les données à importer sont différentes entre la base source et la base "
                                           "viruelle.") +
                                         QStringLiteral("\r\r") + T("Souhaitez vous mettre à jour la base virtuelle ?"),
@@ -614,6 +655,7 @@ Outcome Run::Refresh(db::Recordset& article) {
         return done;
     }
     try {
+        BeginWrites();
         copy.Edit();
         for (const char* f : {"Reference", "Familly", "UserDefinedField", "Supplier", "Unit"})
             copy.Fields(QString::fromLatin1(f)).SetValue(SourceValue(f));

@@ -96,6 +96,13 @@ public:
     bool SourceReadOnly() const { return readOnly_; }
 
 private:
+    // The run's writes into the virtual base go in one transaction of the workspace, begun at the
+    // first write and committed before the user is asked or told anything (a problem included)
+    // and at the end of the run: the updates are written together, and no hold on the base lasts
+    // while a question waits.
+    void BeginWrites();
+    void CommitWrites();
+    Prompts& Asking();
     Outcome Problem(const QString& text);
     bool OpenSource(const QString& folder, const QString& name, int pathNumber, Outcome& problem);
     bool OpenDiscountFile(const QString& baseDatabaseName, Outcome& problem);
@@ -113,6 +120,8 @@ private:
     Mode mode_;
     Prompts& prompts_;
     bool changed_ = false;
+    db::WorkspacePtr writes_;
+    int writesLevel_ = 0;
 
     // The open source base.
     QString sourcePath_;

@@ -24,8 +24,6 @@ using namespace groupwindow;
 
 namespace {
 
-constexpr double kMaxAmount = 99999999999999.0;
-
 // The article fields of the keys, in the content sheet's order.
 const char* const kKeyFields[5] = {"Description", "Reference", "Familly", "Supplier", "UserDefinedField"};
 // The fields of an article that its record in the transfer file carries.
@@ -56,30 +54,6 @@ QString Folder(double path) {
 
 int PathNumber(double path) {
     return path >= 1 && path <= 10 ? int(std::lround(path)) : 1;
-}
-
-// A cell of row 2 of a calculation sheet: its number; a blank cell counts as 0; a text that reads
-// as a number is that number; an error or another text cannot be read.
-bool RowTwoNumber(const sheet::Workbook& book, int col, double& out) {
-    const sheet::CellValue v = book.ValueSRC(0, 2, col);
-    switch (v.kind) {
-    case sheet::CellKind::Empty:
-        out = 0;
-        return true;
-    case sheet::CellKind::Number:
-        out = v.number;
-        return std::isfinite(out);
-    case sheet::CellKind::Text: {
-        const QString text = v.text.trimmed();
-        if (text.isEmpty()) {
-            out = 0;
-            return true;
-        }
-        return basic::TryParseNumber(text, out);
-    }
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -404,41 +378,19 @@ bool GroupSourceLookup::SeekArticle(const std::array<QString, 5>& keys, Result& 
 }
 
 bool GroupSourceLookup::EvaluateCalcSheet(const db::Recordset& article, Result& result) {
-    const auto fail = [&] {
+    if (!calcBook_)
+        calcBook_ = std::make_unique<sheet::Workbook>();
+    const auto results = ArticleSheetFile::Evaluate(*calcBook_, const_cast<db::Recordset&>(article));
+    if (!results) {
         result.outcome = Outcome::Unresolved;
         result.status = T("ERREUR / CALC. ETENDU");
         result.report = T("Erreur du calcul calcul étendu de l'article");
         return false;
-    };
-    const QString file = TempFolder + QStringLiteral("GenSprd.TMP");
-    try {
-        if (fs::FileExists(file))
-            fs::Kill(file);
-        auto& rs = const_cast<db::Recordset&>(article);
-        const QString error = Wendrix::SaveFieldToFile(rs.Fields(QStringLiteral("SpreadSheet")), file);
-        if (!error.isEmpty()) {
-            if (!checkMode_)
-                ui::MsgBox(error, ui::vbCritical);
-            return fail();
-        }
-        if (!calcBook_)
-            calcBook_ = std::make_unique<sheet::Workbook>();
-        ArticleSheetFile::Read(*calcBook_, file);
-        Wendrix::DefineArticleNames(*calcBook_, rs);
-        ArticleSheetFile::Recalc(*calcBook_);
-    } catch (const basic::Error& e) {
-        qCInfo(lcBases) << "group line: calculation sheet of the article not evaluated:" << e.what();
-        return fail();
     }
-    // The cells' numbers: their display texts may be rounded or formatted.
-    double price = 0, discount = 0, time = 0;
-    if (!RowTwoNumber(*calcBook_, 1, price) || !RowTwoNumber(*calcBook_, 2, discount) ||
-        !RowTwoNumber(*calcBook_, 3, time))
-        return fail();
     result.fromCalcSheet = true;
-    result.calcPrice = std::clamp(price, 0.0, kMaxAmount);
-    result.calcDiscount = std::clamp(discount * 100, 0.0, 99.0);
-    result.calcTime = std::clamp(time, 0.0, kMaxAmount);
+    result.calcPrice = results->price;
+    result.calcDiscount = results->discount;
+    result.calcTime = results->time;
     return true;
 }
 

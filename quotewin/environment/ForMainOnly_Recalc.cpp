@@ -30,6 +30,7 @@
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
+#include "quotewin/update/ForMainOnly_UpdateLines.h"
 
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -48,42 +49,8 @@ using BuildUpFields::TextOf;
 
 bool running = false;
 
-constexpr int UpdateChoiceCount = 17;
 // The cache of the file during a walk over every task: enough for the lines of a large quotation.
 constexpr int RunCacheKiB = 256 * 1024;
-
-// The choices and the bases the update dialog left in Update.TMP. A file that is missing, shorter
-// than its choices or holding anything but "Y" and "N" in them chooses no base.
-struct UpdateRequest {
-    std::array<QString, UpdateChoiceCount> choices;
-    QStringList bases;
-};
-
-UpdateRequest ReadUpdateRequest() {
-    UpdateRequest request;
-    request.choices.fill(QStringLiteral("N"));
-    const QString path = winsys::TempFolder() + L("Update.TMP");
-    QStringList lines;
-    try {
-        if (!fs::FileExists(path))
-            return request;
-        lines = fs::ReadTextLines(path);
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotewin) << "recalculation: the update choices were not read:" << e.what();
-        return request;
-    }
-    if (lines.size() < UpdateChoiceCount)
-        return request;
-    for (int i = 0; i < UpdateChoiceCount; ++i)
-        if (lines[i] != QLatin1String("Y") && lines[i] != QLatin1String("N"))
-            return request;
-    for (int i = 0; i < UpdateChoiceCount; ++i)
-        request.choices[size_t(i)] = lines[i];
-    for (qsizetype i = UpdateChoiceCount; i < lines.size(); ++i)
-        if (!lines[i].trimmed().isEmpty())
-            request.bases << lines[i];
-    return request;
-}
 
 // The report of an update run, UDTERROR.TMP of the temporary folder, made anew.
 class UpdateReport {
@@ -205,7 +172,7 @@ void WalkTasks(Run& run, const QString& pricingWord, UpdateReport* report, const
             QString key = task;
             QString heading = T("POSTE : ") + path;
             QStringList bases = update.bases;
-            std::array<QString, UpdateChoiceCount> choices = update.choices;
+            std::array<QString, UpdateChoices::Count> choices = update.choices.AsTexts();
             QString forcedBase, forcedReference;
             UpdateLinesFromDatabases(first, last, key, fromSheet, reported, &report->File(), bases, heading, choices,
                                      forcedBase, forcedReference, quiet, missed);
@@ -392,7 +359,8 @@ void RecalcMinutes(Poste& w, int16_t silent) {
     UpdateRequest update;
     if (updating) {
         UpdatedLineCount = 0;
-        update = ReadUpdateRequest();
+        if (const std::optional<UpdateRequest> read = ReadUpdateRequest())
+            update = *read;
     }
 
     db::Recordset& tasks = *state.WPRCloneRecordset;
@@ -439,6 +407,9 @@ void RecalcMinutes(Poste& w, int16_t silent) {
                 }
             });
             {
+                std::optional<KeepBasesForRun> keptBases;
+                if (updating)
+                    keptBases.emplace();
                 BillArithmetic::Transaction transaction(window->MyWorkspace());
                 try {
                     WalkTasks(run, pricingWord, report ? &*report : nullptr, update);

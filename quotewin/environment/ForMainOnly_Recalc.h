@@ -4,9 +4,6 @@
 #include <array>
 #include <cstdint>
 
-namespace fs {
-class File;
-}
 class Poste;
 struct QuotationParameters;
 
@@ -31,14 +28,6 @@ bool RecalcRunning();
 void RunRecalculation(int16_t recall);
 // The lines an update run changed.
 inline int32_t UpdatedLineCount = 0;
-
-// The update of the lines firstLine to lastLine of a task from their article bases. Engine mode
-// (fromSheet 0) writes its findings into the open report; linesReported comes back -1 once it
-// wrote an error line, forcedBaseMissed -1 when a forced base or article was missing.
-void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& taskIndex, int16_t& fromSheet,
-                              int16_t& linesReported, fs::File* report, QStringList& chosenBases,
-                              QString& taskHeading, std::array<QString, 17>& choices, QString& forcedBase,
-                              QString& forcedReference, int16_t& quietSingleMiss, int16_t& forcedBaseMissed);
 
 // The computed free columns of every build-up line of the window's quotation evaluated again
 // from the other columns of the line, as the line's pricing computes them.

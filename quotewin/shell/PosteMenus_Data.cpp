@@ -14,16 +14,20 @@
 #include "core/Localize.h"
 #include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
+#include "platform/fs/FileLock.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
 #include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/windows/WindowLock.h"
 #include "printing/Recalcul.h"
 #include "quotefile/MainMenuLink.h"
+#include "quotefile/forms/UDTErrors.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
@@ -33,8 +37,11 @@
 #include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/shell/DataMenuDialogs.h"
 #include "quotewin/tree/PosteTree.h"
+#include "quotewin/update/ForMainOnly_UpdateLines.h"
+#include "quotewin/update/Transfer.h"
 
 #include <QScopeGuard>
+#include <optional>
 
 namespace {
 
@@ -106,12 +113,34 @@ void PosteMenus::Data(int index) {
         const QString errors = ErrorReportFile();
         // The choices are the user's only when the dialog wrote them now: a file an earlier run
         // left behind (a crash) confirms nothing.
+        // Two updates at once, in this program or another of the same user, would share the
+        // choices and the report of the temporary folder.
+        std::optional<fs::FileLock> running;
+        try {
+            running.emplace(fs::FileLock::Open(fs::ToNative(TempFolder + Localize::KeepLiteral(QStringLiteral("Update.LCK"))),
+                                               fs::Access::ReadWrite, fs::Share::LockReadWrite,
+                                               fs::OpenOptions{false, true, false}));
+        } catch (const basic::Error& e) {
+            qCInfo(lcQuotewin) << "update: another update holds the temporary files:" << e.what();
+            ui::MsgBox(T("Une mise à jour est déjà en cours."), ui::vbExclamation, QString());
+            return;
+        }
         if (!DeleteOrTell(choices))
             return;
-        ShowDialog(DataMenuDialogs::Transfer, window_, "Transfer");
+        state_.Journal(QStringLiteral("Transfer.Show()"));
+        {
+            Transfer dialog(&window_);
+            ui::ShowModal(dialog, window_);
+        }
         if (!fs::FileExists(choices))
             return;
         const auto removeChoices = qScopeGuard([&] { ForMainOnly::DeleteFileIfExists(choices); });
+        if (!ForMainOnly::ReadUpdateRequest()) {
+            ui::MsgBox(T("Les choix de la mise à jour (") + choices +
+                           T(") sont illisibles : aucune base n'a été choisie et aucune ligne n'a été mise à jour."),
+                       ui::vbExclamation, QString());
+            return;
+        }
         window_.SetNeedToSave();
         window_.SetNeedEnvirRefresh(true);
         ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {}, false);
@@ -143,8 +172,10 @@ void PosteMenus::Data(int index) {
             DeleteOrTell(errors);
             ui::DoEvents();
         }
-        if (fs::FileExists(errors))
-            ShowDialog(DataMenuDialogs::UDTErrors, window_, "UDTErrors");
+        if (fs::FileExists(errors)) {
+            state_.Journal(QStringLiteral("UDTErrors.Show()"));
+            UDTErrors::ShowReport(&window_);
+        }
         ForMainOnly::MarkAllForRecalc();
         break;
     }

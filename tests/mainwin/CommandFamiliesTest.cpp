@@ -35,8 +35,6 @@ const QString CR = QStringLiteral("\r");
 class CommandFamiliesTest : public testsupport::DispatchFixture {
 protected:
     void TearDown() override {
-        DataMenuDialogs::Transfer = nullptr;
-        DataMenuDialogs::UDTErrors = nullptr;
         DataMenuDialogs::ModifAuto = nullptr;
         DataMenuDialogs::LoadParam = nullptr;
         DataMenuDialogs::AppendToModifAutoReport = nullptr;
@@ -496,6 +494,8 @@ TEST_F(CommandFamiliesTest, AnUpdateConfirmedByItsDialogCountsItsLinesAndLeavesN
         stale.Print(QStringLiteral("stale"));
         stale.Close();
     }
+    // Closed without a choice: nothing runs.
+    ui::TestScript::AnswerForm(QStringLiteral("Transfer"), [](QWidget& form) { static_cast<QDialog&>(form).reject(); });
     Dispatch(QStringLiteral("ID_Actualisertoutledevis"));
     EXPECT_TRUE(Called({"MnuDataItem_Click(1)", "Transfer.Show()"}));
     EXPECT_FALSE(fs::FileExists(ChoicesFile()));
@@ -503,15 +503,24 @@ TEST_F(CommandFamiliesTest, AnUpdateConfirmedByItsDialogCountsItsLinesAndLeavesN
 
     // Confirmed: the update runs over every task and its count is told, its error list shown.
     ClearJournal();
-    DataMenuDialogs::Transfer = [&](Poste&) {
+    const auto confirm = [&](QWidget& form) {
         fs::File choices;
         choices.Open(ChoicesFile(), fs::OpenMode::Output);
+        for (int i = 0; i < 17; ++i)
+            choices.Print(QStringLiteral("Y"));
+        choices.Print(QStringLiteral("01 - Absente.zxb"));
         choices.Close();
+        static_cast<QDialog&>(form).accept();
     };
     int errorListsShown = 0;
-    DataMenuDialogs::UDTErrors = [&](Poste&) { ++errorListsShown; };
+    const auto countList = [&](QWidget& form) {
+        ++errorListsShown;
+        static_cast<QDialog&>(form).accept();
+    };
+    ui::TestScript::AnswerForm(QStringLiteral("Transfer"), confirm);
     AnswerRecalculation();
     ui::TestScript::Answer(ui::vbOK);
+    ui::TestScript::AnswerForm(QStringLiteral("UDTErrors"), countList);
     Dispatch(QStringLiteral("ID_Actualisertoutledevis"));
     EXPECT_TRUE(MessageShown(QStringLiteral("0 ligne(s) ont été mises à jour !")));
     EXPECT_EQ(errorListsShown, 1);
@@ -524,6 +533,7 @@ TEST_F(CommandFamiliesTest, AnUpdateConfirmedByItsDialogCountsItsLinesAndLeavesN
     DialogText4 = QStringLiteral("MODIFAUTO");
     QStringList appended;
     DataMenuDialogs::AppendToModifAutoReport = [&](Poste&, const QStringList& lines) { appended = lines; };
+    ui::TestScript::AnswerForm(QStringLiteral("Transfer"), confirm);
     AnswerRecalculation();
     ui::TestScript::Answer(ui::vbOK);
     w->Menus().Data(1);

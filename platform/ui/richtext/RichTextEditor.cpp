@@ -668,7 +668,8 @@ int RichTextEditor::PageCount(Printer* printer) const {
     return clone->pageCount();
 }
 
-void RichTextEditor::PrintPages(Printer& printer, int from, int to, int copies) {
+void RichTextEditor::PrintPages(Printer& printer, int from, int to, int copies,
+                                const std::function<void(int page, int pages)>& decorate) {
     QSizeF pagePixels;
     auto clone = PagedClone(*Text->document(), printer.Device(), page_, pagePixels);
     const int pages = clone->pageCount();
@@ -693,6 +694,8 @@ void RichTextEditor::PrintPages(Printer& printer, int from, int to, int copies) 
                 painter.translate(0, -clip.top());
                 clone->drawContents(&painter, clip);
                 painter.restore();
+                if (decorate)
+                    decorate(page, pages);
             }
         printer.EndDoc();
     } catch (...) {

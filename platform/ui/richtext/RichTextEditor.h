@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QTextCharFormat>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -168,7 +169,10 @@ public:
     // Pages of the text laid out for `printer` (default ui::ThePrinter()).
     int PageCount(Printer* printer = nullptr) const;
     // Prints pages `from` to `to` (1-based, clamped to the text) `copies` times as one document.
-    void PrintPages(Printer& printer, int from, int to, int copies = 1);
+    // `decorate`, when given, draws over each page once its text is drawn (frames, titles, page
+    // numbers), on the printer's painter in twips, with the page's number and the page count.
+    void PrintPages(Printer& printer, int from, int to, int copies = 1,
+                    const std::function<void(int page, int pages)>& decorate = {});
 
     // An empty text takes the carried settings; TakeCarriedSettings reads them back from the
     // start of the text.

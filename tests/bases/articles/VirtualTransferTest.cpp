@@ -305,6 +305,61 @@ TEST_F(VirtualTransferTest, ACopyOfADiscountBaseTakesItsFamilyDiscountAndAMissin
     EXPECT_EQ(w->Selection().SelectionCount(), 3);
 }
 
+// The discount file of a discount base missing, damaged, without the base's supplier or made for
+// other data: the first copy of that base meets the problem (Yes sends it as stored), the second
+// is sent from its source with no discount and no problem asked again; the damaged file ends the
+// run with the block written before.
+TEST_F(VirtualTransferTest, ADiscountFileThatCannotServeIsAskedOnceAndTheBaseThenHasNoDiscount) {
+    MakeBases();
+    const QString name = QStringLiteral("Remise [0305].zxb");
+    const QString base = MakeDiscountBase(name, {{QStringLiteral("FAB1"), QStringLiteral("F1"), QString(), QString(), 35.0, 0.0}});
+    for (const char* article : {"R1", "R2"}) {
+        AddArticle(base, SourceFields(QString::fromLatin1(article), 100));
+        AddCopy(QString::fromLatin1(article), 100, name, 9);
+    }
+    ListArtMatrix* w = OpenVirtual();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    const QString discounts = Path(9, QStringLiteral("Remises.rem"));
+    enum class Fault { Missing, Damaged, OtherSupplier, OtherData };
+    const struct {
+        Fault fault;
+        QString problem;
+        QString count;
+    } cases[] = {
+        {Fault::Missing, QStringLiteral("Impossible de trouver les remises !"), QStringLiteral("2")},
+        {Fault::Damaged, QStringLiteral("Impossible d'accèder aux remises présentes dans le fichier 'Remises.rem'"),
+         QStringLiteral("1")},
+        {Fault::OtherSupplier,
+         QStringLiteral("Le code fabricant : FAB1 est introuvable dans la table des remises."), QStringLiteral("2")},
+        {Fault::OtherData, QStringLiteral("La data de remises ne correspond pas !"), QStringLiteral("2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem.toStdString());
+        if (fs::FileExists(discounts))
+            fs::Kill(discounts);
+        if (c.fault == Fault::Damaged) {
+            QFile file(fs::ToNative(discounts));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("Ce fichier n'est pas une base de remises.");
+        } else if (c.fault != Fault::Missing) {
+            DiscountHeaderRow header = HeaderFor(c.fault == Fault::OtherSupplier ? QStringLiteral("FAB2") : QStringLiteral("FAB1"),
+                                                 c.fault == Fault::OtherData ? QStringLiteral("Autre [0305].zxb") : name);
+            WriteDiscountFile(discounts, {header}, {{header.codeFab, QStringLiteral("F1"), QString(), QString(), 35.0, 0.0}});
+        }
+        ChooseAll(*w, {QStringLiteral("R1"), QStringLiteral("R2")});
+        TestScript::ClearLog();
+        TestScript::Answer(ui::vbYes);
+        w->Virtual().TransferVirtualArticles(0, true, false);
+        EXPECT_EQ(TestScript::MessageTexts(), QStringList{Question(c.problem)}) << ScriptLog();
+        EXPECT_EQ(FileLines().value(1), c.count);
+        if (c.count == QLatin1String("2")) {
+            EXPECT_EQ(TransferFile::ReadNumber(FileLines().value(2 + 17 + 11)), 0.0);
+        }
+        EXPECT_EQ(Stored(virt, QStringLiteral("R2"), QStringLiteral("PriceOff")).toDouble(), 0.0);
+        w->Selection().DeselectAllBmks();
+    }
+}
+
 TEST_F(VirtualTransferTest, ACalculatedSourceIsPricedByItsSheetWithRegionalCommasAndABrokenSheetIsAProblem) {
     MakeBases();
     AddArticle(source, With(SourceFields(QStringLiteral("Calc"), 1),

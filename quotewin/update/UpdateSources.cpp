@@ -1,0 +1,302 @@
+// The source base of a build-up line: its data folder and bare file name, the newest issue of a
+// dated web base, the examination of a base before its articles are searched, and the discount
+// file of the Internet bases. Bases and the discount file are opened shared and read-only: an
+// update only ever writes into the quotation.
+#include "quotewin/update/LineUpdate.h"
+
+#include "bases/files/ForMainOnly_DatedBases.h"
+#include "bases/files/Temporary.h"
+#include "core/Localize.h"
+#include "platform/basic/Error.h"
+#include "platform/basic/Strings.h"
+#include "platform/db/DBEngine.h"
+#include "platform/db/DbError.h"
+#include "platform/fs/FileSystem.h"
+#include "quotewin/Log.h"
+
+namespace {
+
+QString T(const char* text) {
+    return Localize::TranslateText(QString::fromUtf8(text));
+}
+
+db::WorkspacePtr BasesWorkspace() {
+    // A workspace of its own: the quotation's transaction never spans the bases it reads.
+    static db::WorkspacePtr workspace = db::DBEngine().CreateWorkspace(QStringLiteral("LineUpdate"));
+    return workspace;
+}
+
+bool IsBareName(const QString& name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char(':')) && !name.contains(QStringLiteral(".."));
+}
+
+// Another process holds the file: the engine's own lock or the file layer's.
+bool HeldElsewhere(const basic::Error& e) {
+    switch (e.Number()) {
+    case db::err::FileInUse:
+    case db::err::OpenedByOtherUser:
+    case db::err::CannotLock:
+    case db::err::Locked:
+    case db::err::LockedByUser:
+    case db::err::CannotOpenForWriting:
+    case 70:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CloseQuietly(db::RecordsetPtr& rs) {
+    try {
+        if (rs)
+            rs->Close();
+    } catch (const basic::Error& e) {
+        qCDebug(lcQuotewin) << "line update: a table was not closed:" << e.what();
+    }
+    rs.reset();
+}
+
+void CloseQuietly(db::DatabasePtr& d) {
+    try {
+        if (d)
+            d->Close();
+    } catch (const basic::Error& e) {
+        qCDebug(lcQuotewin) << "line update: a base was not closed:" << e.what();
+    }
+    d.reset();
+}
+
+QString Trimmed(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+} // namespace
+
+std::optional<LineUpdate::Source> LineUpdate::SourceOf(const QString& databaseSource, const QString& name,
+                                                       bool hasFallback, int fallbackPath,
+                                                       const std::array<QString, 11>& dataPaths) {
+    Source s;
+    if (databaseSource.trimmed().isEmpty()) {
+        s.pathNumber = hasFallback ? fallbackPath : 1;
+    } else {
+        bool ok = false;
+        s.pathNumber = databaseSource.left(2).trimmed().toInt(&ok);
+        if (!ok)
+            s.pathNumber = 1;
+    }
+    if (s.pathNumber < 1 || s.pathNumber > 10)
+        s.pathNumber = 1;
+    s.folder = dataPaths[size_t(s.pathNumber)];
+    s.name = name.trimmed();
+    // A source is a bare file name of its data folder: a stored "..\" or a folder of its own
+    // would reach files outside the bases.
+    if (!IsBareName(s.name))
+        return std::nullopt;
+    return s;
+}
+
+QString LineUpdate::NewestIssue(int pathNumber, const QString& folder, const QString& name) {
+    if (pathNumber != 9 && pathNumber != 10)
+        return {};
+    if (pathNumber == 10 && name.size() <= 11)
+        return {};
+    const auto own = ForMainOnly::ParseDatedBaseName(name);
+    if (!own)
+        return {};
+    auto& table = newest_[size_t(pathNumber - 9)];
+    if (!table) {
+        table.emplace();
+        QStringList files;
+        try {
+            for (QString f = fs::Dir(folder + QStringLiteral("*.ZXB")); !f.isEmpty(); f = fs::Dir())
+                files << f;
+        } catch (const basic::Error& e) {
+            qCInfo(lcQuotewin) << "line update: web folder not listed:" << folder << e.what();
+        }
+        for (const QString& f : files) {
+            const QString file = basic::ProperCase(f.trimmed());
+            if (file.size() <= 11)
+                continue;
+            const auto dated = ForMainOnly::ParseDatedBaseName(file);
+            if (!dated)
+                continue;
+            auto row = std::find_if(table->begin(), table->end(),
+                                    [&](const LineUpdateDetail::WebIssue& w) { return w.family == dated->family; });
+            if (row == table->end())
+                table->push_back({dated->family, file, dated->IssueValue()});
+            else if (dated->IssueValue() > row->issue)
+                *row = {dated->family, file, dated->IssueValue()};
+        }
+    }
+    for (const auto& row : *table)
+        if (row.family == own->family)
+            return row.fileName;
+    return {};
+}
+
+KeptBases::~KeptBases() {
+    for (auto& [key, base] : bases_) {
+        CloseQuietly(base->articles);
+        CloseQuietly(base->base);
+    }
+    CloseQuietly(remises);
+    CloseQuietly(discountFile);
+}
+
+KeptBases::Base* KeptBases::Find(const QString& key) {
+    for (auto& [k, base] : bases_)
+        if (k == key)
+            return base.get();
+    return nullptr;
+}
+
+KeptBases::Base& KeptBases::Keep(const QString& key, Base base) {
+    bases_.emplace_back(key, std::make_unique<Base>(std::move(base)));
+    return *bases_.back().second;
+}
+
+// Examines the base and, when it is fit, makes it the one open for searching. A failure
+// describes itself in `problem`.
+std::optional<UpdateProblemInfo> LineUpdate::CheckBase(const QString& folder, const QString& name, int pathNumber,
+                                                       bool web, UpdateProblemInfo problem) {
+    CloseBase();
+    const QString path = folder + name;
+    const QString key = path.toUpper();
+    KeptBases::Base* base = kept_->Find(key);
+    if (!base) {
+        KeptBases::Base opened;
+        try {
+            opened.base = BasesWorkspace()->OpenDatabaseInFolder(folder, name, false, true);
+            opened.articles = opened.base->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
+            opened.forcedPrices =
+                Temporary::KindOfFieldCount(opened.articles->FieldCount()) == Temporary::ArticleKind::ForcedPrice;
+        } catch (const basic::Error& e) {
+            qCInfo(lcQuotewin) << "line update: base not opened:" << path << e.what();
+            CloseQuietly(opened.articles);
+            CloseQuietly(opened.base);
+            problem.kind = HeldElsewhere(e) ? UpdateProblem::BaseInUse : UpdateProblem::UnreadableBase;
+            return problem;
+        }
+        base = &kept_->Keep(key, std::move(opened));
+    }
+    fromDiscountFile_ = false;
+    QString message;
+    if (web && pathNumber == 9) {
+        if (!base->headerRead) {
+            base->headerRead = true;
+            try {
+                db::RecordsetPtr h = base->base->OpenRecordset(QStringLiteral("Header"), db::dbOpenTable);
+                if (!(h->BOF() && h->EOF_())) {
+                    h->MoveFirst();
+                    base->type = Trimmed(h->Fields(QStringLiteral("DatabaseType")).Value()).toUpper();
+                    base->code = Trimmed(h->Fields(QStringLiteral("SupplierCode")).Value()).toUpper();
+                    base->ownName = Trimmed(h->Fields(QStringLiteral("DatabaseName")).Value()).toUpper();
+                    base->header = true;
+                }
+                CloseQuietly(h);
+            } catch (const basic::Error& e) {
+                qCInfo(lcQuotewin) << "line update: no header in" << path << e.what();
+            }
+        }
+        if (!base->header)
+            message = T("La base ") + folder + name + T(" n'a pas le format 'base Web' attendu. Pas de header !");
+        else if (!base->type.contains(QStringLiteral("CODE REMISE")))
+            message = T("Vous avez placé dans le chemin 9 une base qui provient d'intranet et non d'internet.");
+        if (message.isEmpty()) {
+            fromDiscountFile_ = true;
+            OpenDiscountFile(base->code, base->ownName, message);
+        }
+    }
+    if (message.isEmpty()) {
+        current_ = base;
+        openPath_ = key;
+        ++basesOpened_;
+        return std::nullopt;
+    }
+    fromDiscountFile_ = false;
+    problem.message = message;
+    problem.kind = UpdateProblem::WebBase;
+    return problem;
+}
+
+void LineUpdate::OpenDiscountFile(const QString& supplierCode, const QString& baseOwnName, QString& message) {
+    const QString folder = c_.dataPaths[9];
+    const QString missing = T("Le fichier remises.rem contenant les remises externes est introuvable.");
+    if (!kept_->discountFile) {
+        QString found;
+        try {
+            found = fs::Dir(folder + QStringLiteral("remises.rem"));
+        } catch (const basic::Error& e) {
+            qCInfo(lcQuotewin) << "line update: folder 9 not listed:" << e.what();
+        }
+        if (found.isEmpty()) {
+            message = missing;
+            CloseDiscountFile();
+            return;
+        }
+        try {
+            kept_->discountFile = BasesWorkspace()->OpenDatabaseInFolder(folder, found, false, true);
+        } catch (const basic::Error& e) {
+            qCInfo(lcQuotewin) << "line update: discount file not opened:" << e.what();
+            // A file that cannot be read says nothing of its own: the base cannot take its discounts.
+            message = missing;
+            CloseDiscountFile();
+            return;
+        }
+    }
+    // Once the call reached the table, a further base only brings its supplier code.
+    if (remises_) {
+        supplierCode_ = supplierCode;
+        return;
+    }
+    // What the header says of a supplier and a base's name does not change while the file is open.
+    const QString checkKey = supplierCode + QLatin1Char('\n') + baseOwnName;
+    auto checked = std::find_if(kept_->checkedSuppliers.begin(), kept_->checkedSuppliers.end(),
+                                [&](const auto& c) { return c.first == checkKey; });
+    if (checked == kept_->checkedSuppliers.end()) {
+        QString said;
+        try {
+            db::RecordsetPtr header = kept_->discountFile->OpenRecordset(QStringLiteral("Header"), db::dbOpenTable);
+            header->SetIndex(QStringLiteral("FABIndex"));
+            header->Seek(QStringLiteral("="), supplierCode);
+            if (header->NoMatch())
+                said = T("Le code fabricant : ") + supplierCode + T(" est introuvable dans la table des remises.");
+            else if (Trimmed(header->Fields(QStringLiteral("DatabaseName")).Value()).toUpper() != baseOwnName)
+                said = T("La date de remises dans la table ne correspond pas à celle de la base");
+            CloseQuietly(header);
+        } catch (const basic::Error& e) {
+            qCInfo(lcQuotewin) << "line update: discount header not read:" << e.what();
+            said = missing;
+        }
+        kept_->checkedSuppliers.emplace_back(checkKey, said);
+        checked = kept_->checkedSuppliers.end() - 1;
+    }
+    message = checked->second;
+    if (!message.isEmpty()) {
+        CloseDiscountFile();
+        return;
+    }
+    try {
+        if (!kept_->remises) {
+            kept_->remises = kept_->discountFile->OpenRecordset(QStringLiteral("remises"), db::dbOpenTable);
+            kept_->remises->SetIndex(QStringLiteral("MainIndex"));
+        }
+        remises_ = kept_->remises.get();
+        supplierCode_ = supplierCode;
+    } catch (const basic::Error& e) {
+        qCInfo(lcQuotewin) << "line update: discount table not opened:" << e.what();
+        message = missing;
+        CloseDiscountFile();
+    }
+}
+
+// The bases stay open with the kept ones: only the search lets go of the current one.
+void LineUpdate::CloseBase() {
+    current_ = nullptr;
+    openPath_.clear();
+}
+
+void LineUpdate::CloseDiscountFile() {
+    remises_ = nullptr;
+}
