@@ -126,8 +126,10 @@ bool BackOnTheTask() {
 }
 
 // The timed work from the bench's task each time; `done` tells whether it reached the far task.
+// One untimed round first: the first switch of the session to the far task reads its lines from
+// the disk and starts the file's first write, which the routine that runs second would not pay.
 template <typename Work, typename Done> void FromTheTask(benchmark::State& state, Work work, Done done) {
-    bool ok = true;
+    bool ok = BackOnTheTask() && work();
     for (auto _ : state) {
         state.PauseTiming();
         if (!BackOnTheTask()) {
@@ -217,8 +219,8 @@ BENCHMARK(BM_TextSearchRoundTheQuotation)->Iterations(3)->Unit(benchmark::kMilli
 BENCHMARK(BM_BaselineRawTextWalk)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnomalySearchWithoutAnomaly)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawAnomalyWalk)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlaceOnATaskNotLaid)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BaselineReloadTheTask)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaceOnATaskNotLaid)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineReloadTheTask)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -227,6 +229,6 @@ int main(int argc, char** argv) {
         argc, argv, g_program, [] { return OpenLargeQuotation(); },
         {{"BM_TextSearchRoundTheQuotation/iterations:3", "BM_BaselineRawTextWalk/iterations:3"},
          {"BM_AnomalySearchWithoutAnomaly/iterations:3", "BM_BaselineRawAnomalyWalk/iterations:3"},
-         {"BM_PlaceOnATaskNotLaid/iterations:5", "BM_BaselineReloadTheTask/iterations:5"}},
+         {"BM_PlaceOnATaskNotLaid/iterations:20", "BM_BaselineReloadTheTask/iterations:20"}},
         [] { g_window = nullptr; });
 }

@@ -9,6 +9,12 @@
 //    engine's copy of the same rows plus the deletion of the same columns.
 // 4. The main road's 100,000 lines: their nomenclature is larger than a sheet's 65,536 rows, and
 //    the time until the build says so is printed.
+// 5. The refresh of the view (the cursor row kept, the sheet rebuilt, the row found again): against
+//    the rebuild of 1.
+// 6. A line's values carried to its group of 1,000 rows in 200 tasks: against the raw UPDATE of the
+//    same records with the same values plus the same cells written in a loop.
+// 7. The recap of the task of 9,999 lines (Calc menu, item 9): against the raw SELECT of the same
+//    three fields and the same selling-price total in a loop.
 // A sheet holds 65,536 rows, and a nomenclature shows every line as a row, so the main road's
 // quotation of 100,000 lines cannot be listed whole: the rebuilds run on 60,000 of its lines.
 #include "bench/support/QuotationWindowBench.h"
@@ -22,7 +28,11 @@
 #include "platform/ui/controls/TreeView.h"
 #include "quotefile/MinuteFieldCatalogue.h"
 #include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/buildup/LineSearch.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/buildup/PosteBuildUpCommands.h"
+#include "quotewin/buildup/PosteBuildUpPricing.h"
+#include "quotewin/environment/ForMainOnly_Recalc.h"
 #include "quotewin/layouts/ForMainOnly_PrintBuffer.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
 #include "quotewin/shell/Poste.h"
@@ -33,6 +43,7 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -243,6 +254,143 @@ void BM_BaselineCopyTheNomenclature(benchmark::State& state) {
     CopyTheSameRows(state, 1, Sheet().MaxRow(1));
 }
 
+void BM_RefreshTheNoms(benchmark::State& state) {
+    Rebuild(0);
+    Sheet().SetActiveCell(kListed / 2, 5);
+    const QString key = Sheet().TextSRC(1, kListed / 2, PosteBuildUp::TaskKeyColumn);
+    for (auto _ : state)
+        g_window->Nomenclature().RefreshTheNoms();
+    if (Sheet().LastUsedRow(1) < kListed || Sheet().TextSRC(1, Sheet().Row(), PosteBuildUp::TaskKeyColumn) != key)
+        state.SkipWithError("the refresh did not come back to the row");
+}
+
+// The group of the carried values: lines 1 to 5 of the first 200 tasks given one article of their
+// own, so that the nomenclature lists them as one run of 1,000 rows.
+constexpr int kGroupRows = 1000;
+const char* const kGroupLines = "SELECT rowid FROM Minute WHERE LineNumber BETWEEN 1 AND 5 AND TaskIndex IN "
+                                "(SELECT DISTINCT TaskIndex FROM Minute WHERE LineNumber = 5 ORDER BY TaskIndex "
+                                "LIMIT 200)";
+int g_groupFirstRow = 0;
+
+// The rows of the group on the sheet after a rebuild in total mode, grouping 0: its first row, 0
+// when it does not hold 1,000 rows.
+int LayTheGroup() {
+    if (g_groupFirstRow > 0)
+        return g_groupFirstRow;
+    const db::DatabasePtr& d = g_window->State().MinuteObjectDatabase;
+    d->Execute(QStringLiteral("UPDATE Minute SET Description = 'Article du groupe', Reference = 'RGROUPE', "
+                              "Supplier = 'Fournisseur 0', Familly = 'Famille 0' WHERE rowid IN (") +
+               QString::fromLatin1(kGroupLines) + QLatin1Char(')'));
+    Rebuild(0);
+    const sheet::Workbook& book = Sheet();
+    const int description = g_window->BuildUp().ThePositionOfDescro;
+    int first = 0, count = 0;
+    for (int r = 1, last = book.LastUsedRow(1); r <= last; ++r)
+        if (book.TextSRC(1, r, description) == QLatin1String("Article du groupe")) {
+            if (!first)
+                first = r;
+            ++count;
+        }
+    g_groupFirstRow = count == kGroupRows ? first : 0;
+    return g_groupFirstRow;
+}
+
+void BM_ReportAllValues(benchmark::State& state) {
+    const int first = LayTheGroup();
+    if (!first) {
+        state.SkipWithError("the group of 1,000 rows is not laid");
+        return;
+    }
+    const int priceCol = g_window->BuildUp().GetTheColFromField(PricePerUnit);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Sheet().SetActiveCell(first, priceCol);
+        state.ResumeTiming();
+        g_window->BuildUp().Pricing().ReportAllValues();
+    }
+    const db::RecordsetPtr r = g_window->State().MinuteObjectDatabase->OpenRecordset(
+        QStringLiteral("SELECT COUNT(DISTINCT PricePerUnit) FROM Minute WHERE rowid IN (") +
+            QString::fromLatin1(kGroupLines) + QLatin1Char(')'),
+        db::dbOpenSnapshot);
+    if (r->Fields(0).Value().toInt() != 1)
+        state.SkipWithError("the group's lines do not share the carried price");
+}
+
+// The raw pass: the carried fields of the group's first line read, written with one prepared
+// UPDATE into the 999 other records in one transaction, and the same cells of their rows written.
+void BM_BaselineRawUpdateAndCells(benchmark::State& state) {
+    const int first = LayTheGroup();
+    if (!first) {
+        state.SkipWithError("the group of 1,000 rows is not laid");
+        return;
+    }
+    std::vector<int> fields;
+    for (int f = Description; f <= LastField; ++f)
+        if (f != Quantity && f != TotalSupply && f != TotalTime && f != TotalAmountForTime && f != TotalCost &&
+            f != LineSellingPrice && f != IndexForWholeMinute && f != DataTextString)
+            fields.push_back(f);
+    std::string set, columns;
+    for (int f : fields) {
+        const std::string name = MinuteFieldCatalogue[size_t(f)].FieldName.toStdString();
+        set += (set.empty() ? "" : ", ") + name + " = ?";
+        columns += (columns.empty() ? "" : ", ") + name;
+    }
+    const std::string ids = std::string("SELECT rowid, ") + columns + " FROM Minute WHERE rowid IN (" + kGroupLines +
+                            ") ORDER BY rowid";
+    const benchsupport::RawQuery read(benchsupport::WorkingCopyFileName(), ids.c_str(), SQLITE_OPEN_READWRITE);
+    const std::string update = "UPDATE Minute SET " + set + " WHERE rowid = ?";
+    sqlite3_stmt* write = nullptr;
+    if (!read.Error().empty() ||
+        sqlite3_prepare_v2(read.Connection(), update.c_str(), -1, &write, nullptr) != SQLITE_OK) {
+        state.SkipWithError("the raw statements could not be prepared");
+        return;
+    }
+    std::vector<int> cols;
+    for (int f : fields)
+        cols.push_back(g_window->BuildUp().GetTheColFromField(int16_t(f)));
+    sheet::Workbook& book = Sheet();
+    int written = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* s = read.Statement();
+        std::vector<sqlite3_value*> values;
+        std::vector<sqlite3_int64> others;
+        sqlite3_exec(read.Connection(), "BEGIN", nullptr, nullptr, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            if (values.empty()) {
+                for (size_t k = 0; k < fields.size(); ++k)
+                    values.push_back(sqlite3_value_dup(sqlite3_column_value(s, int(k) + 1)));
+                continue;
+            }
+            others.push_back(sqlite3_column_int64(s, 0));
+        }
+        sqlite3_reset(s);
+        for (const sqlite3_int64 id : others) {
+            for (size_t k = 0; k < values.size(); ++k)
+                sqlite3_bind_value(write, int(k) + 1, values[k]);
+            sqlite3_bind_int64(write, int(values.size()) + 1, id);
+            sqlite3_step(write);
+            sqlite3_reset(write);
+        }
+        sqlite3_exec(read.Connection(), "COMMIT", nullptr, nullptr, nullptr);
+        written = 0;
+        for (int r = first + 1; r < first + kGroupRows; ++r, ++written)
+            for (size_t k = 0; k < fields.size(); ++k) {
+                if (cols[k] < 1)
+                    continue;
+                if (StoredAsText(fields[k]))
+                    book.SetTextSRC(1, r, cols[k],
+                                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(values[k])),
+                                                      sqlite3_value_bytes(values[k])));
+                else
+                    book.SetNumberSRC(1, r, cols[k], sqlite3_value_double(values[k]));
+            }
+        for (sqlite3_value* v : values)
+            sqlite3_value_free(v);
+    }
+    sqlite3_finalize(write);
+    state.counters["rows"] = written;
+}
+
 // A quotation of one task of 9,999 lines, its sheet in view M with the cursor on the block.
 bool OpenOneLargeBlock() {
     if (g_blockOpen)
@@ -296,6 +444,79 @@ void BM_BaselineCopyTheBlock(benchmark::State& state) {
     CopyTheSameRows(state, s, e);
 }
 
+// The recap of the whole task: the cursor on a line, no whole line selected.
+void BM_RecapOfATaskOf9999Lines(benchmark::State& state) {
+    if (!OpenOneLargeBlock()) {
+        state.SkipWithError("the quotation of one large block did not open");
+        return;
+    }
+    double total = -1;
+    const auto recap = [&] {
+        Sheet().SetSelection(10, 5, 10, 5);
+        Sheet().SetActiveCell(10, 5);
+        ui::TestScript::AnswerForm(QStringLiteral("Recaps"), [&](QWidget& shown) {
+            total = DialogNumber7;
+            shown.close();
+        });
+        g_window->BuildUp().Commands().MMnuCalcItem_Click(9);
+    };
+    // The task of the built file is still to be recalculated: the first recap recalculates it, as
+    // the command does on a task in error, and is timed apart; the later ones read it as it is.
+    state.counters["firstInError"] = g_window->BuildUp().MinuteInErrorCalc;
+    const auto start = std::chrono::steady_clock::now();
+    recap();
+    state.counters["firstMs"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Sheet().SetSelection(10, 5, 10, 5);
+        Sheet().SetActiveCell(10, 5);
+        ui::TestScript::AnswerForm(QStringLiteral("Recaps"), [&](QWidget& recap) {
+            total = DialogNumber7;
+            recap.close();
+        });
+        state.ResumeTiming();
+        g_window->BuildUp().Commands().MMnuCalcItem_Click(9);
+    }
+    state.counters["total"] = total;
+    if (total < 0)
+        state.SkipWithError("the recap was not shown");
+}
+
+void BM_BaselineRawRecap(benchmark::State& state) {
+    if (!OpenOneLargeBlock()) {
+        state.SkipWithError("the quotation of one large block did not open");
+        return;
+    }
+    const std::string select = "SELECT FreeField, Quantity, LineSellingPrice FROM Minute WHERE TaskIndex = '" +
+                               testsupport::RealisticTaskIndex(1, 1).toStdString() +
+                               "' AND LineNumber >= 1 ORDER BY LineNumber";
+    const benchsupport::RawQuery read(benchsupport::WorkingCopyFileName(), select.c_str());
+    if (!read.Error().empty()) {
+        state.SkipWithError("the raw query could not be prepared");
+        return;
+    }
+    sqlite3_stmt* s = read.Statement();
+    const int quantityDecimals = g_window->BuildUp().Pricing().GetNbDecRoundedQtyInMinutes();
+    const int priceDecimals = ForMainOnly::MinutePriceDecimals(g_window->SharedRoundedMinute);
+    double total = 0;
+    size_t count = 0;
+    for (auto _ : state) {
+        std::vector<LineSearch::PricedLine> lines;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const QString mark = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                                                   sqlite3_column_bytes(s, 0))
+                                     .leftJustified(10, QLatin1Char(' '));
+            lines.push_back({mark.at(2), sqlite3_column_double(s, 1), sqlite3_column_double(s, 2)});
+        }
+        sqlite3_reset(s);
+        total = LineSearch::SellingTotal(lines, quantityDecimals, priceDecimals);
+        count = lines.size();
+    }
+    state.counters["total"] = total;
+    state.counters["lines"] = double(count);
+}
+
 // The main road of 100,000 lines, refused after saying why.
 void BM_MainRoadRefused(benchmark::State& state) {
     benchsupport::CloseWithoutSaving(g_window);
@@ -316,8 +537,13 @@ BENCHMARK(BM_ReloadFromTheCache)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineReadTheSameWorkbook)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintBufferOfTheNomenclature)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineCopyTheNomenclature)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshTheNoms)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportAllValues)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineRawUpdateAndCells)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintBufferOfATaskOf9999Lines)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineCopyTheBlock)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecapOfATaskOf9999Lines)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineRawRecap)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainRoadRefused)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -328,6 +554,9 @@ int main(int argc, char** argv) {
         {{"BM_Rebuild/0/iterations:3", "BM_BaselineRawQueryAndCells/iterations:3"},
          {"BM_ReloadFromTheCache/iterations:5", "BM_BaselineReadTheSameWorkbook/iterations:5"},
          {"BM_PrintBufferOfTheNomenclature/iterations:5", "BM_BaselineCopyTheNomenclature/iterations:5"},
-         {"BM_PrintBufferOfATaskOf9999Lines/iterations:10", "BM_BaselineCopyTheBlock/iterations:10"}},
+         {"BM_RefreshTheNoms/iterations:3", "BM_Rebuild/0/iterations:3"},
+         {"BM_ReportAllValues/iterations:3", "BM_BaselineRawUpdateAndCells/iterations:3"},
+         {"BM_PrintBufferOfATaskOf9999Lines/iterations:10", "BM_BaselineCopyTheBlock/iterations:10"},
+         {"BM_RecapOfATaskOf9999Lines/iterations:10", "BM_BaselineRawRecap/iterations:10"}},
         [] { g_window = nullptr; });
 }

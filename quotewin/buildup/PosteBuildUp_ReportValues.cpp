@@ -102,6 +102,9 @@ void PosteBuildUpPricing::ReportAllValues() {
     const auto bordered = [&](int r) { return book.FormatSRC(1, r, C0).borders[sheet::kBottom].style != 0; };
 
     try {
+        // Each row laid again would otherwise recompute every total of the sheet that sums it:
+        // they are recomputed once, when the carry ends.
+        const RecalcHeld recalcHeld(book);
         db::Recordset& rs = *buildUp_.TableRecordset;
         rs.Seek(QStringLiteral("="), basic::Trim(book.TextSRC(1, R0, PosteBuildUp::TaskKeyColumn)),
                 int32_t(book.NumberSRC(1, R0, PosteBuildUp::LineColumn)));
