@@ -13,6 +13,7 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotewin/Log.h"
+#include "quotewin/bill/BillArithmetic.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 #include "quotewin/shell/Poste.h"
@@ -105,6 +106,9 @@ void PosteBuildUpPricing::ReportAllValues() {
         // Each row laid again would otherwise recompute every total of the sheet that sums it:
         // they are recomputed once, when the carry ends.
         const RecalcHeld recalcHeld(book);
+        // The whole group or none of it: a record the file refuses half-way takes back the rows
+        // already carried and their marks.
+        BillArithmetic::Transaction carry(window_.MyWorkspace());
         db::Recordset& rs = *buildUp_.TableRecordset;
         rs.Seek(QStringLiteral("="), basic::Trim(book.TextSRC(1, R0, PosteBuildUp::TaskKeyColumn)),
                 int32_t(book.NumberSRC(1, R0, PosteBuildUp::LineColumn)));
@@ -148,8 +152,14 @@ void PosteBuildUpPricing::ReportAllValues() {
                 MarkTaskForRecalc(task, true);
             }
         }
+        carry.Commit();
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "nomenclature: the values were not carried to the group:" << e.what();
+        // The rows laid before the refusal show values the file no longer holds: the nomenclature
+        // is drawn again from the file.
+        state_.NeedANomRefresh = true;
+        state_.ExitPaging = true;
+        window_.Timer11->SetEnabled(true);
         ui::MsgBox(T("Erreur durant la copie des données sur tous les articles !") + QStringLiteral("\r\n\r\n") +
                        e.Description(),
                    ui::vbCritical, QString());

@@ -4,8 +4,11 @@
 #include "tests/quotewin/nomenclature/NomenclatureFixture.h"
 
 #include "mainwin/MDIZX.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -43,6 +46,23 @@ protected:
         const QVariant v = r->EOF_() ? QVariant() : r->Fields(0).Value();
         r->Close();
         return v;
+    }
+    // The line rows of the group around `row`, up to the borders that close the groups.
+    static std::vector<int> GroupAround(Poste* w, int row) {
+        const sheet::Workbook& book = Nom(w);
+        const int c0 = ForMainOnly::FindFirstWideColumn(*w);
+        const auto bordered = [&](int r) { return book.FormatSRC(1, r, c0).borders[sheet::kBottom].style != 0; };
+        const auto lineRow = [&](int r) { return book.TextSRC(1, r, 2).size() == 16 && book.NumberSRC(1, r, 3) != 0; };
+        std::vector<int> group;
+        for (int r = row - 1; r > 0 && lineRow(r) && !bordered(r); --r)
+            group.push_back(r);
+        if (!bordered(row))
+            for (int r = row + 1; r <= book.LastUsedRow(1) && lineRow(r); ++r) {
+                group.push_back(r);
+                if (bordered(r))
+                    break;
+            }
+        return group;
     }
     static bool Journaled(Poste* w, const QString& call) {
         for (const QString& c : w->CommandJournal())
@@ -173,19 +193,7 @@ TEST_F(NomenclatureCommandsTest, TheValuesOfALineAreCarriedToTheOtherLinesOfItsG
     sheet::Workbook& book = Nom(w);
     const int row = RowOfFirstTube(w);
     ASSERT_GT(row, 0);
-    // The group: the line rows around it up to the borders that close the groups.
-    const int c0 = ForMainOnly::FindFirstWideColumn(*w);
-    const auto bordered = [&](int r) { return book.FormatSRC(1, r, c0).borders[sheet::kBottom].style != 0; };
-    const auto lineRow = [&](int r) { return book.TextSRC(1, r, 2).size() == 16 && book.NumberSRC(1, r, 3) != 0; };
-    std::vector<int> group;
-    for (int r = row - 1; r > 0 && lineRow(r) && !bordered(r); --r)
-        group.push_back(r);
-    if (!bordered(row))
-        for (int r = row + 1; r <= book.LastUsedRow(1) && lineRow(r); ++r) {
-            group.push_back(r);
-            if (bordered(r))
-                break;
-        }
+    const std::vector<int> group = GroupAround(w, row);
     ASSERT_FALSE(group.empty()) << Rows(w).join(QLatin1Char('\n')).toStdString();
     const db::DatabasePtr& d = w->State().MinuteObjectDatabase;
     const auto read = [&](int r, const char* field) {
@@ -217,6 +225,44 @@ TEST_F(NomenclatureCommandsTest, TheValuesOfALineAreCarriedToTheOtherLinesOfItsG
     }
     EXPECT_TRUE(w->BuildUp().MinuteInErrorCalc);
     EXPECT_EQ(book.Row(1), row);
+    ExpectWindowsBack(w);
+}
+
+// A record the file refuses half-way through the group takes back the rows already carried: the
+// message is shown, the file holds every line as before, and the nomenclature is drawn again.
+TEST_F(NomenclatureCommandsTest, ACarryTheFileRefusesHalfWayLeavesTheWholeGroupAsItWas) {
+    Poste* w = OpenByLines();
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Nom(w);
+    const int row = RowOfFirstTube(w);
+    ASSERT_GT(row, 0);
+    const std::vector<int> group = GroupAround(w, row);
+    ASSERT_GE(group.size(), 2u);
+    const auto read = [&](int r) {
+        return StoredIn(w, book.TextSRC(1, r, 2), int(book.NumberSRC(1, r, 3)), "Description").toString();
+    };
+    std::vector<QString> before;
+    for (int r : group)
+        before.push_back(read(r));
+    const int refused = group.back();
+    const QString sql = QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE OF Description ON Minute WHEN "
+                                       "NEW.TaskIndex = '%1' AND NEW.LineNumber = %2 BEGIN SELECT "
+                                       "RAISE(ABORT, 'disk full'); END")
+                            .arg(book.TextSRC(1, refused, 2))
+                            .arg(int(book.NumberSRC(1, refused, 3)));
+    sqlite3* raw = w->State().MinuteObjectDatabase->Conn()->Handle();
+    ASSERT_EQ(sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    w->State().NeedANomRefresh = false;
+    book.SetActiveCell(row, Col(w, Description), 1);
+    ui::TestScript::Answer(ui::vbOK);
+    Click("ID_Reporterlesvaleurs");
+    ASSERT_EQ(ui::TestScript::Messages().size(), 1u);
+    EXPECT_TRUE(ui::TestScript::Messages().front().text.startsWith(
+        QStringLiteral("Erreur durant la copie des données sur tous les articles !")));
+    ASSERT_EQ(sqlite3_exec(raw, "DROP TRIGGER Refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (size_t i = 0; i < group.size(); ++i)
+        EXPECT_EQ(read(group[i]), before[i]) << group[i];
+    EXPECT_TRUE(w->State().NeedANomRefresh);
     ExpectWindowsBack(w);
 }
 
