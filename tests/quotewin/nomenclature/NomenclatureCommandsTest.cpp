@@ -47,6 +47,11 @@ protected:
         r->Close();
         return v;
     }
+    // A field of the stored line that row `r` of the nomenclature shows.
+    static QVariant StoredAt(Poste* w, int r, const char* field) {
+        const sheet::Workbook& book = Nom(w);
+        return StoredIn(w, book.TextSRC(1, r, 2), int(book.NumberSRC(1, r, 3)), field);
+    }
     // The line rows of the group around `row`, up to the borders that close the groups.
     static std::vector<int> GroupAround(Poste* w, int row) {
         const sheet::Workbook& book = Nom(w);
@@ -196,9 +201,7 @@ TEST_F(NomenclatureCommandsTest, TheValuesOfALineAreCarriedToTheOtherLinesOfItsG
     const std::vector<int> group = GroupAround(w, row);
     ASSERT_FALSE(group.empty()) << Rows(w).join(QLatin1Char('\n')).toStdString();
     const db::DatabasePtr& d = w->State().MinuteObjectDatabase;
-    const auto read = [&](int r, const char* field) {
-        return StoredIn(w, book.TextSRC(1, r, 2), int(book.NumberSRC(1, r, 3)), field);
-    };
+    const auto read = [&](int r, const char* field) { return StoredAt(w, r, field); };
     struct Kept {
         QVariant quantity, supply, selling;
     };
@@ -238,9 +241,7 @@ TEST_F(NomenclatureCommandsTest, ACarryTheFileRefusesHalfWayLeavesTheWholeGroupA
     ASSERT_GT(row, 0);
     const std::vector<int> group = GroupAround(w, row);
     ASSERT_GE(group.size(), 2u);
-    const auto read = [&](int r) {
-        return StoredIn(w, book.TextSRC(1, r, 2), int(book.NumberSRC(1, r, 3)), "Description").toString();
-    };
+    const auto read = [&](int r) { return StoredAt(w, r, "Description").toString(); };
     std::vector<QString> before;
     for (int r : group)
         before.push_back(read(r));
