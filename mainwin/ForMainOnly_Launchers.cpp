@@ -68,7 +68,13 @@ void ShowSimulations() {
     if (!window)
         return;
     window->State().Journal(QStringLiteral("ShowSimulations()"));
-    window->GiveFocusTOActiveControl();
+    if (SimulationsForm)
+        SimulationsForm();
+    else
+        qCWarning(lcMainwin) << "the quantity-scenario dialog is not available";
+    // The dialog may have closed the window it was shown over.
+    if (dynamic_cast<Poste*>(CurrentQuotationWindow()) == window)
+        window->GiveFocusTOActiveControl();
 }
 
 void ShowNotAvailable() {

@@ -47,4 +47,12 @@ void CheckScript() {
     ui::TestScript::Reset();
 }
 
+QStringList FormsShown() {
+    QStringList names;
+    for (const ui::DialogRecord& r : ui::TestScript::Log())
+        if (r.kind == ui::DialogKind::Form)
+            names << r.text;
+    return names;
+}
+
 } // namespace testsupport
