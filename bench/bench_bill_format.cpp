@@ -138,18 +138,7 @@ BENCHMARK(BM_BaselineShareAndSimColumns)->Iterations(10)->Unit(benchmark::kMilli
 
 bool Open() {
     g_program->Main().MDIForm_Load();
-    testsupport::QuotationShape shape;
-    shape.chapters = 10;
-    shape.tasksPerChapter = 199;
-    shape.lines = 0;
-    testsupport::QuotationContent content = testsupport::RealisticContent(shape);
-    // Descriptions of nineteen rows: a bill of some 40,000 rows.
-    QStringList description;
-    for (int k = 0; k < 19; ++k)
-        description << QStringLiteral("Ligne %1 de la description, fourniture et pose comprises").arg(k + 1);
-    const QString memo = testsupport::DescriptionMemo(description);
-    for (testsupport::QuotationTask& t : content.tasks)
-        t.memo = memo;
+    const testsupport::QuotationContent content = benchsupport::FortyThousandRowBill(0);
     g_window = benchsupport::OpenBuiltQuotation(*g_program, QStringLiteral("Formats.DEV"), content);
     if (!g_window)
         return false;

@@ -17,10 +17,6 @@ void Record(const QString& call) {
 
 } // namespace
 
-void ExportBordereauToExcel() {
-    Record(QStringLiteral("ExportBordereauToExcel()"));
-}
-
 void ExportQuotationToWordMerge() {
     if (ExportToWordMerge)
         ExportToWordMerge();

@@ -223,7 +223,6 @@ constexpr PendingToolRow Pending[] = {
     {"ID_Chargerparamètres",                 "ABME"},
     // Exports and the tender service.
     {"ID_DocumentMsWord",                    "AB"},
-    {"ID_WorkSheetMsExcel",                  "ABMN"},
     {"ID_ExportsSuivi",                      "ABME"},
     {"ID_Exporterpennat",                    "ABME"},
     {"ID_Importerpennat",                    "XABME"},

@@ -55,4 +55,12 @@ QStringList FormsShown() {
     return names;
 }
 
+QStringList LaunchesShown() {
+    QStringList started;
+    for (const ui::DialogRecord& r : ui::TestScript::Log())
+        if (r.kind == ui::DialogKind::Launch)
+            started << (QStringList{r.text} + r.arguments).join(u' ');
+    return started;
+}
+
 } // namespace testsupport
