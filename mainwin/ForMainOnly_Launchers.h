@@ -14,6 +14,13 @@ void ShowSimulations();
 // Shows the quantity-scenario dialog modally; set by the dialog's own module. Unset, the
 // launcher logs that no dialog is there and only gives the focus back.
 inline std::function<void()> SimulationsForm;
+// A tender file chosen and handed to the conversion dialog, which turns it into a new quotation;
+// that quotation is then opened. A cancel, in the file dialog or in the conversion, opens nothing.
+void ImportPennatFile();
+// Shows the conversion dialog modally over DialogText1 (the tender file's path), which it leaves
+// holding "CANCELED" or the new quotation's path; set by the dialog's own module. Unset, the
+// import logs that no conversion is there and opens nothing.
+inline std::function<void()> EvolStateForm;
 // Tells the user that the insertion of spreadsheet groups is not available.
 void ShowNotAvailable();
 

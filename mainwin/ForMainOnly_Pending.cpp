@@ -24,10 +24,6 @@ void ExportQuotationToWordMerge() {
         Record(QStringLiteral("ExportToWordMerge()"));
 }
 
-void ImportPennatFile() {
-    Record(QStringLiteral("ImportPennatFile()"));
-}
-
 void ShowPennatOrder() {
     Record(QStringLiteral("PennatOrder.Show()"));
 }

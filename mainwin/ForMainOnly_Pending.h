@@ -13,8 +13,6 @@ namespace ForMainOnly {
 // The quotation's fields as a mail-merge source for the word processor (the management window's
 // hook when the office exports have set it).
 void ExportQuotationToWordMerge();
-// A tender file chosen and turned into a new quotation.
-void ImportPennatFile();
 // The order form of the tender service.
 void ShowPennatOrder();
 // The nomenclature over several quotation files.

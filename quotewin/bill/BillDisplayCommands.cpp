@@ -64,7 +64,7 @@ void BillDisplayCommands::RowHeight() {
 
 void BillDisplayCommands::RowHeightMnu_Click() {
     state_.Journal(QStringLiteral("RowHeightMnu_Click()"));
-    RowHeight();
+    BillDialog(window_, [](ui::SheetControl& grid) { grid.RowHeightDialog(); });
 }
 
 void BillDisplayCommands::ColumnWidth() {

@@ -133,7 +133,14 @@ bool BillFormatCommands::Propagate(const std::function<void(sheet::CellFormat&)>
 
 void BillFormatCommands::AssignFonts(const QString& fontText, int fontSize, bool bold, bool italic, bool underline,
                                      bool strikeout, int32_t color, bool outline, bool shadow, int changeWhat) {
-    state_.Journal(QStringLiteral("AssignFonts(%1,%2)").arg(fontText.trimmed()).arg(changeWhat));
+    const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    state_.Journal(QStringLiteral("AssignFonts(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10)")
+                       .arg(fontText)
+                       .arg(fontSize)
+                       .arg(flag(bold), flag(italic), flag(underline), flag(strikeout))
+                       .arg(color)
+                       .arg(flag(outline), flag(shadow))
+                       .arg(changeWhat));
     if (changeWhat < 0 || changeWhat > 5)
         return;
     sheet::Workbook& book = window_.Bill().Book();
