@@ -11,12 +11,16 @@
 #include "platform/ui/sheetcontrol/dialogs/FormatCellsDialog.h"
 #include "platform/ui/sheetcontrol/dialogs/FormatPages.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
+#include "quotefile/forms/ScriptInHeader.h"
+#include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/PasteNameGen.h"
 #include "reportgen/window/ReportGen.h"
 #include "tests/reportgen/ReportWindowFixture.h"
 #include "tests/support/TypeInto.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -732,6 +736,106 @@ TEST_F(HeaderEditingTest, TheSpecialFormatWritesTheSampleOnlyWhenTheFormatChange
     EXPECT_TRUE(ui::TestScript::Log().size() == 2u) << testsupport::ScriptLog();
     for (int c = 10; c <= 12; ++c)
         t.SetTextSRC(1, 4, c, QStringLiteral("cf COL. H"));
+    Click("ID_FirstPage");
+}
+
+TEST_F(HeaderEditingTest, TheSpecialDataDialogReadsAndWritesTheColumnsCodeAndTypes) {
+    Click("ID_FirstPage");
+    sheet::Workbook& t = Templ();
+    const QString keptSupply = HandOver.SupplyKindNames[5], keptLabour = HandOver.HourlyRateNames[2];
+    HandOver.SupplyKindNames[5] = QStringLiteral("  Cuivre ");
+    HandOver.HourlyRateNames[2] = QStringLiteral("Plombier");
+    enum class Act { Validate, TickThenValidate, ChooseTwelveAndThree, Close, EmptyThenValidate };
+    const struct {
+        const char* code;
+        const char* types;
+        int option;
+        bool ticked;
+        QStringList chosen;
+        Act act;
+        const char* codeAfter;
+        const char* typesAfter;
+    } cases[] = {
+        {"FO-PR", "ID:0005", 0, true, {"Fo 00 (PR) Type non spécifié", "Fo 05 (PR) Cuivre"}, Act::Validate, "FO-PR",
+         "ID:0005"},
+        {"MO+HR", "ID:02", 6, false, {"Mo 02 (HR) Plombier"}, Act::Validate, "MO+HR", "ID:02"},
+        {"mo+hr", "ID:02", 6, false, {"Mo 02 (HR) Plombier"}, Act::TickThenValidate, "MO-HR", "ID:02"},
+        {"FORMULE", " =F8*2", 0, false, {}, Act::ChooseTwelveAndThree, "FO+PR", "ID:0312"},
+        {"FO-PV", "ID:051", 1, true, {"Fo 05 (PV) Cuivre"}, Act::Validate, "FO-PV", "ID:05"},
+        {"XX-PR", "ID:05", 0, true, {}, Act::Close, "XX-PR", "ID:05"},
+        {"FO-PR", "ID:0005", 0, true, {"Fo 00 (PR) Type non spécifié", "Fo 05 (PR) Cuivre"}, Act::EmptyThenValidate,
+         "FO-PR", "ID:0005"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << ' ' << c.types << ' ' << int(c.act));
+        t.SetTextSRC(1, 2, 10, QString::fromUtf8(c.code));
+        t.SetTextSRC(1, 3, 10, QString::fromUtf8(c.types));
+        g_->Headers().Book2->SetSelection(3, 10, 3, 10);
+        QApplication::processEvents();
+        bool shown = false;
+        ui::TestScript::AnswerFormAs<ScriptInHeader>([&](ScriptInHeader& d) {
+            shown = true;
+            EXPECT_TRUE(d.Check1->isVisibleTo(&d));
+            EXPECT_TRUE(d.Option1[size_t(c.option)]->isChecked());
+            EXPECT_EQ(d.Check1->isChecked(), c.ticked);
+            QStringList chosen;
+            for (int i = 0; i < d.List2->count(); ++i)
+                chosen << d.List2->item(i)->text();
+            EXPECT_EQ(chosen, c.chosen);
+            EXPECT_EQ(d.List1->count() + d.List2->count(), 100);
+            switch (c.act) {
+            case Act::TickThenValidate:
+                d.Check1->setChecked(true);
+                break;
+            case Act::ChooseTwelveAndThree:
+                for (int i = 0; i < d.List1->count(); ++i) {
+                    const QString text = d.List1->item(i)->text();
+                    d.List1->item(i)->setSelected(text.startsWith(QStringLiteral("Fo 12 ")) ||
+                                                  text.startsWith(QStringLiteral("Fo 03 ")));
+                }
+                d.MoveRight->click();
+                break;
+            case Act::EmptyThenValidate:
+                d.List2->selectAll();
+                d.MoveLeft->click();
+                break;
+            case Act::Close:
+                d.Close->click();
+                return;
+            case Act::Validate:
+                break;
+            }
+            d.Validate->click();
+        });
+        Click("ID_SpecialData");
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(t.TextSRC(1, 2, 10), QString::fromUtf8(c.codeAfter));
+        EXPECT_EQ(t.TextSRC(1, 3, 10), QString::fromUtf8(c.typesAfter));
+    }
+    // A double click on the data cell opens the same dialog; outside row 3 the command only beeps.
+    ui::TestScript::ClearLog();
+    g_->Headers().Book2->SetSelection(3, 11, 3, 11);
+    QApplication::processEvents();
+    bool shown = false;
+    ui::TestScript::AnswerFormAs<ScriptInHeader>([&](ScriptInHeader& d) {
+        shown = true;
+        d.Close->click();
+    });
+    const QRect cell = g_->Headers().Book2->CellRectangle(3, 11);
+    QWidget* grid = g_->Headers().Book2->focusProxy();
+    const QPoint at = ui::ToPixels(cell.center()) - grid->pos();
+    QTest::mouseClick(grid, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_TRUE(shown);
+    g_->Headers().Book2->SetSelection(4, 10, 4, 10);
+    g_->Headers().EditSpecialDataCell();
+    ASSERT_EQ(ui::TestScript::Log().size(), 2u) << testsupport::ScriptLog();
+    EXPECT_EQ(ui::TestScript::Log().back().kind, ui::DialogKind::Beep);
+    HandOver.SupplyKindNames[5] = keptSupply;
+    HandOver.HourlyRateNames[2] = keptLabour;
+    t.SetTextSRC(1, 2, 10, QStringLiteral("Libre"));
+    t.ClearCells(1, sheet::Range::Cell(3, 10), sheet::ClearKind::Contents);
     Click("ID_FirstPage");
 }
 

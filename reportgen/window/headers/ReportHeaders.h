@@ -99,6 +99,9 @@ public:
     void UpdateCBOFontAndSize();
     void UpdateFace();
     void UpdateAlignButtons();
+    // The data of the special column under the selection (rows 2 and 3) chosen in the
+    // special-data dialog.
+    void EditSpecialDataCell();
     // The totals flag of the special column under the selection, toggled.
     void ToggleColumnTotals();
     // The number format and alignment of the selected special columns, from the control's format
