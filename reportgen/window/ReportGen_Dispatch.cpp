@@ -490,7 +490,7 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
         if (Book[2]->ActiveCellEntry() != before)
             Headers().HeaderBookChanged = true;
     } else if (is("ID_Importergraphique")) {
-        HeaderEditingCommand(id, pressed);
+        Headers().ImportGraphic();
     }
     // ID_LastPage runs the entry steps only; the combos have their own event, and the three
     // tools placed on no bar have no command.
