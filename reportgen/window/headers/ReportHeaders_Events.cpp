@@ -236,7 +236,7 @@ void ReportHeaders::EditSpecialDataCell() {
         return;
     }
     const int col = sel.col1;
-    templ.SetSelection(3, col, 3, col, 1);
+    templ.Selections().SetSelection(3, col, 3, col, 1);
     DialogText1.clear();
     DialogText2 = templ.TextSRC(1, 2, col);
     DialogText3 = templ.TextSRC(1, 3, col);

@@ -258,9 +258,9 @@ TEST(ObjectPainter, APictureShowsItsImageOrItsMetafile) {
     for (const QByteArray& bytes : {pngBytes, wmftest::RedBoxPicture().Bytes()}) {
         sheet::Workbook book;
         const int id = ui::AddObjectAt(book, sheet::ObjectType::Picture, {1, 1, 3, 5});
-        sheet::DrawingObject o = book.Object(id);
+        sheet::DrawingObject o = book.Objects().Object(id);
         o.picture = bytes;
-        book.SetObject(o);
+        book.Objects().SetObject(o);
         QImage image(200, 100, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
