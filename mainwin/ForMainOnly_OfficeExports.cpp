@@ -48,18 +48,18 @@ void CopySheet(sheet::Workbook& out, const sheet::Workbook& bill, const ExportVi
     const int rows = std::max(bill.LastDataRow(v.sheet), 1);
     const int cols = std::min(bill.MaxCol(v.sheet), std::max(bill.LastDataColumn(v.sheet), BillCells::kSellingTotal));
     const sheet::Range block{1, 1, rows, cols};
-    out.CopyCells(1, block, bill, v.sheet, block, sheet::CopyKind::Formats);
-    out.CopyCells(1, block, bill, v.sheet, block, sheet::CopyKind::Values);
+    out.Ranges().CopyCells(1, block, bill, v.sheet, block, sheet::CopyKind::Formats);
+    out.Ranges().CopyCells(1, block, bill, v.sheet, block, sheet::CopyKind::Values);
     for (int c = 1; c <= cols; ++c) {
-        out.SetColWidthTwips(c, c, bill.ColWidthTwips(c, v.sheet), 1);
-        out.SetColHidden(c, c, bill.ColHidden(c, v.sheet), 1);
+        out.Layout().SetColWidthTwips(c, c, bill.Layout().ColWidthTwips(c, v.sheet), 1);
+        out.Layout().SetColHidden(c, c, bill.Layout().ColHidden(c, v.sheet), 1);
     }
     for (int r = 1; r <= rows; ++r)
-        if (bill.RowHidden(r, v.sheet))
-            out.SetRowHidden(r, r, true, 1);
-    out.SetGridLines(false, 1);
+        if (bill.Layout().RowHidden(r, v.sheet))
+            out.Layout().SetRowHidden(r, r, true, 1);
+    out.Display().SetGridLines(false, 1);
     if (cols >= kFirstWorkingColumn)
-        out.DeleteCells(1, sheet::Range{1, kFirstWorkingColumn, sheet::kMaxRows, std::min(v.lastWorkingColumn, cols)},
+        out.Ranges().DeleteCells(1, sheet::Range{1, kFirstWorkingColumn, sheet::kMaxRows, std::min(v.lastWorkingColumn, cols)},
                         sheet::Shift::Left);
 }
 
@@ -69,7 +69,7 @@ void CopySheet(sheet::Workbook& out, const sheet::Workbook& bill, const ExportVi
 void CopyMarks(sheet::Workbook& out, const sheet::Workbook& bill) {
     std::vector<int> marks;
     try {
-        for (int id = bill.FirstObjectId(BillCells::EditionSheet); id; id = bill.NextObjectId(id, BillCells::EditionSheet))
+        for (int id = bill.Objects().FirstObjectId(BillCells::EditionSheet); id; id = bill.Objects().NextObjectId(id, BillCells::EditionSheet))
             if (id > kPenTemplates)
                 marks.push_back(id);
     } catch (const basic::Error& e) {
@@ -87,7 +87,7 @@ void CopyMarks(sheet::Workbook& out, const sheet::Workbook& bill) {
     };
     for (int id : marks) {
         try {
-            sheet::DrawingObject mark = bill.Object(id, BillCells::EditionSheet);
+            sheet::DrawingObject mark = bill.Objects().Object(id, BillCells::EditionSheet);
             if (mark.fillColor >= 0)
                 mark.lineColor = mark.fillColor;
             mark.fillColor = -1;
@@ -95,7 +95,7 @@ void CopyMarks(sheet::Workbook& out, const sheet::Workbook& bill) {
             mark.lineStyle = 1;
             mark.col1 = moved(mark.col1);
             mark.col2 = moved(mark.col2);
-            out.AddObject(mark, 1);
+            out.Objects().AddObject(mark, 1);
         } catch (const basic::Error& e) {
             qCWarning(lcMainwin) << "bill export: a mark was not copied:" << id << e.what();
         }

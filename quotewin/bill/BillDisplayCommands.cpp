@@ -52,7 +52,7 @@ void BillDisplayCommands::AutoRowSettings(bool manual) {
     bill.SetRowManual = manual;
     book.SetNumberSRC(EditionSheet, 1, kRowsManualCell, manual ? -1 : 0);
     if (!manual)
-        book.SetRowHeightAuto(1, kDesignation, std::max(book.LastUsedRow(EditionSheet), 1), kDesignation, true,
+        book.Layout().SetRowHeightAuto(1, kDesignation, std::max(book.LastUsedRow(EditionSheet), 1), kDesignation, true,
                               EditionSheet);
     window_.SetNeedToSave();
 }
@@ -72,7 +72,7 @@ void BillDisplayCommands::ColumnWidth() {
     BillDialog(window_, [](ui::SheetControl& grid) {
         grid.ColumnWidthDialog();
         // The working columns stay out of sight whatever the selection reached.
-        grid.Book().SetColHidden(kFirstWorkingColumn, BillZones::kLastZColumn, true);
+        grid.Book().Layout().SetColHidden(kFirstWorkingColumn, BillZones::kLastZColumn, true);
         grid.update();
     });
     window_.GiveFocusTOActiveControl();
@@ -82,7 +82,7 @@ void BillDisplayCommands::SheetShowGridLines(bool show) {
     state_.Journal(QStringLiteral("SheetShowGridLines(%1)").arg(show ? "true" : "false"));
     sheet::Workbook& book = window_.Bill().Book();
     book.SetNumberSRC(EditionSheet, 1, book.Sheet() == EditionSheet ? kBillGridCell : kTaskGridCell, show ? -1 : 0);
-    book.SetGridLines(show);
+    book.Display().SetGridLines(show);
     window_.SetNeedToSave();
 }
 
@@ -101,22 +101,22 @@ void BillDisplayCommands::FreesPanesToggle() {
 
 void BillDisplayCommands::ToggleBillPanes() {
     sheet::Workbook& book = window_.Bill().Book();
-    if (book.View().frozenRows == 0) {
-        book.SetFrozenPanes(2, 0);
+    if (book.Display().View().frozenRows == 0) {
+        book.Display().SetFrozenPanes(2, 0);
         if (book.Row() < kFirstRow)
             book.SetActiveCell(kFirstRow, std::max(book.Col(), 1));
         return;
     }
-    book.SetFrozenPanes(0, 0);
-    const std::vector<sheet::Range> selection = book.Selection();
+    book.Display().SetFrozenPanes(0, 0);
+    const std::vector<sheet::Range> selection = book.Selections().Selection();
     const int row = book.Row(), col = book.Col();
-    book.SetSelection(1, 1, 2, 256);
-    book.SetPrintTitles(book.SelectionReference());
+    book.Selections().SetSelection(1, 1, 2, 256);
+    book.Print().SetPrintTitles(book.Selections().SelectionReference());
     if (!selection.empty())
-        book.SetSelection(selection);
+        book.Selections().SetSelection(selection);
     book.SetActiveCell(std::max(row, 1), std::max(col, 1));
-    if (book.View().topRow == kFirstRow)
-        book.SetTopLeft(1, book.View().leftCol);
+    if (book.Display().View().topRow == kFirstRow)
+        book.Display().SetTopLeft(1, book.Display().View().leftCol);
 }
 
 void BillDisplayCommands::AfterPanes() {

@@ -39,16 +39,16 @@ int BlockTaskRow(const sheet::Workbook& book, int row) {
 bool BillFormatCommands::Propagate(const std::function<void(sheet::CellFormat&)>& change, bool lockWindows) {
     PosteBill& bill = window_.Bill();
     sheet::Workbook& book = bill.Book();
-    if (book.Sheet() != EditionSheet || book.Selection().empty())
+    if (book.Sheet() != EditionSheet || book.Selections().Selection().empty())
         return false;
-    sheet::Range sel = BillZones::Ordered(book.Selection().front());
+    sheet::Range sel = BillZones::Ordered(book.Selections().Selection().front());
     if (sel.col1 != kDesignation || sel.col2 != kDesignation)
         return false;
     const int lastUsed = book.LastUsedRow(EditionSheet);
     if (sel.row1 == 1 && sel.row2 == sheet::kMaxRows) {
         sel.row1 = kFirstRow;
         sel.row2 = std::max(lastUsed, kFirstRow);
-        book.SetSelection(sel.row1, kDesignation, sel.row2, kDesignation);
+        book.Selections().SetSelection(sel.row1, kDesignation, sel.row2, kDesignation);
     }
     const RecallGuard recall(state_.RunningRecall);
     const EnvironGuards::PaintingOff painting(book);
@@ -62,7 +62,7 @@ bool BillFormatCommands::Propagate(const std::function<void(sheet::CellFormat&)>
     int owner = 0;
     for (int r = sel.row1; r >= kFirstRow; --r)
         if (BlockTaskRow(book, r)) {
-            owner = book.LockedSRC(EditionSheet, r, kDesignation) ? 0 : r;
+            owner = book.Formats().LockedSRC(EditionSheet, r, kDesignation) ? 0 : r;
             break;
         }
     std::vector<int> owners;
@@ -73,13 +73,13 @@ bool BillFormatCommands::Propagate(const std::function<void(sheet::CellFormat&)>
     int runStart = 0;
     const auto applyRun = [&](int end) {
         if (runStart && end >= runStart)
-            book.FormatRange(EditionSheet, sheet::Range{runStart, kDesignation, end, kDesignation}, change);
+            book.Formats().FormatRange(EditionSheet, sheet::Range{runStart, kDesignation, end, kDesignation}, change);
         runStart = 0;
     };
     bool touched = false;
     const int last = std::min(sel.row2, std::max(lastUsed, sel.row1));
     for (int r = sel.row1; r <= last; ++r) {
-        const bool locked = book.LockedSRC(EditionSheet, r, kDesignation);
+        const bool locked = book.Formats().LockedSRC(EditionSheet, r, kDesignation);
         if (BlockTaskRow(book, r)) {
             if (touched)
                 record();
@@ -98,7 +98,7 @@ bool BillFormatCommands::Propagate(const std::function<void(sheet::CellFormat&)>
     if (touched)
         record();
     if (!bill.SetRowManual)
-        book.SetRowHeightAuto(sel.row1, kDesignation, last, kDesignation, true, EditionSheet);
+        book.Layout().SetRowHeightAuto(sel.row1, kDesignation, last, kDesignation, true, EditionSheet);
 
     // The memos, one transaction for all of them; a block whose cross-references are damaged is
     // left out and named in the log.
@@ -127,7 +127,7 @@ bool BillFormatCommands::Propagate(const std::function<void(sheet::CellFormat&)>
             if (!m.stored)
                 qCWarning(lcQuotewin) << "bill: the memo of row" << m.row << "was not recorded for" << m.taskKey;
     }
-    book.SetSelection(sel.row1, kDesignation, sel.row2, kDesignation);
+    book.Selections().SetSelection(sel.row1, kDesignation, sel.row2, kDesignation);
     return true;
 }
 
@@ -147,7 +147,7 @@ void BillFormatCommands::AssignFonts(const QString& fontText, int fontSize, bool
     const QString name = fontText.trimmed();
     if ((changeWhat == 3 && name.isEmpty()) || (changeWhat == 4 && fontSize <= 0))
         return;
-    const sheet::Color colour = book.MakeColor(color);
+    const sheet::Color colour = book.Formats().MakeColor(color);
     Propagate(
         [&](sheet::CellFormat& f) {
             sheet::Font& font = f.font;

@@ -54,7 +54,7 @@ bool AllInColumn(const std::vector<sheet::Range>& selection, int col) {
 bool SameFont(const sheet::Workbook& book, const sheet::Font& a, const sheet::Font& b) {
     return a.name.compare(b.name, Qt::CaseInsensitive) == 0 && a.size20 == b.size20 && a.bold == b.bold &&
            a.italic == b.italic && a.underline == b.underline && a.strikeout == b.strikeout &&
-           book.Resolve(a.color) == book.Resolve(b.color) && a.outline == b.outline && a.shadow == b.shadow;
+           book.Formats().Resolve(a.color) == book.Formats().Resolve(b.color) && a.outline == b.outline && a.shadow == b.shadow;
 }
 
 // The selection and its active cell as they were, given back on every way out.
@@ -62,10 +62,10 @@ struct SelectionBack {
     sheet::Workbook& book;
     std::vector<sheet::Range> ranges;
     int row, col;
-    explicit SelectionBack(sheet::Workbook& b) : book(b), ranges(b.Selection()), row(b.Row()), col(b.Col()) {}
+    explicit SelectionBack(sheet::Workbook& b) : book(b), ranges(b.Selections().Selection()), row(b.Row()), col(b.Col()) {}
     void Restore() {
         if (!ranges.empty())
-            book.SetSelection(ranges);
+            book.Selections().SetSelection(ranges);
         book.SetActiveCell(std::max(row, 1), std::max(col, 1));
     }
 };
@@ -114,7 +114,7 @@ bool Passes(Poste& window, const char* command) {
     for (const BillFormatCommands::GatedCommand& c : BillFormatCommands::GatedCommands()) {
         if (qstrcmp(c.name, command) != 0)
             continue;
-        if (BillFormatCommands::GatePasses(c.gate, bill.Book().Selection(), bill.InFreeArea()))
+        if (BillFormatCommands::GatePasses(c.gate, bill.Book().Selections().Selection(), bill.InFreeArea()))
             return true;
         BillFormatCommands::ShowRefusal(c.refusal);
         if (c.refusal == BillFormatCommands::Refusal::R1)
@@ -157,12 +157,12 @@ void BillFormatCommands::FormatDialog(bool font) {
     PosteBill& bill = window_.Bill();
     sheet::Workbook& book = bill.Book();
     ui::SheetControl* grid = BillGrid(window_);
-    if (!grid || book.Selection().empty())
+    if (!grid || book.Selections().Selection().empty())
         return;
     window_.SetNeedToSave();
     window_.SetNeedEnvirRefresh(true);
     const int zone = bill.InFreeArea();
-    const bool designation = book.Sheet() == EditionSheet && AllInColumn(book.Selection(), kDesignation) && zone == 0;
+    const bool designation = book.Sheet() == EditionSheet && AllInColumn(book.Selections().Selection(), kDesignation) && zone == 0;
     if (!designation && zone == 2) {
         Wendrix::WarnSelectionOverlapsTotals();
         grid->update();
@@ -173,27 +173,27 @@ void BillFormatCommands::FormatDialog(bool font) {
     if (designation) {
         // The dialog shows the first designation that may change; with none there is nothing to do.
         recall.emplace(state_.RunningRecall);
-        const sheet::Range sel = BillZones::Ordered(book.Selection().front());
+        const sheet::Range sel = BillZones::Ordered(book.Selections().Selection().front());
         const int last = std::min(sel.row2, book.LastUsedRow(EditionSheet));
         int row = std::max(sel.row1, 1);
-        while (row <= last && book.LockedSRC(EditionSheet, row, kDesignation))
+        while (row <= last && book.Formats().LockedSRC(EditionSheet, row, kDesignation))
             ++row;
         if (row > last)
             return;
-        book.SetSelection(row, kDesignation, row, kDesignation);
+        book.Selections().SetSelection(row, kDesignation, row, kDesignation);
         book.SetActiveCell(row, kDesignation);
     }
     bool changed = false;
     {
         EnvironGuards::ProtectionOff unprotected(book, true);
         if (font) {
-            const sheet::Font was = book.GetFont();
+            const sheet::Font was = book.Formats().GetFont();
             grid->FontDialog();
-            changed = !SameFont(book, was, book.GetFont());
+            changed = !SameFont(book, was, book.Formats().GetFont());
         } else {
-            const sheet::Alignment was = book.GetAlignment();
+            const sheet::Alignment was = book.Formats().GetAlignment();
             grid->AlignmentDialog();
-            changed = !(was == book.GetAlignment());
+            changed = !(was == book.Formats().GetAlignment());
         }
     }
     if (!changed || !designation) {
@@ -203,12 +203,12 @@ void BillFormatCommands::FormatDialog(bool font) {
         return;
     }
     // What the dialog left on the cell goes to every unlocked designation of the selection.
-    const sheet::Font chosen = book.GetFont();
-    const sheet::Alignment aligned = book.GetAlignment();
+    const sheet::Font chosen = book.Formats().GetFont();
+    const sheet::Alignment aligned = book.Formats().GetAlignment();
     before.Restore();
     if (font)
         AssignFonts(chosen.name, int(std::lround(chosen.size20 / 20.0)), chosen.bold, chosen.italic,
-                    chosen.underline, chosen.strikeout, book.Resolve(chosen.color), chosen.outline, chosen.shadow, 5);
+                    chosen.underline, chosen.strikeout, book.Formats().Resolve(chosen.color), chosen.outline, chosen.shadow, 5);
     else
         ApplyAlignmentToSelection(aligned.horizontal, true, aligned.vertical, aligned.orientation);
     grid->update();

@@ -54,10 +54,10 @@ void ShowError(const basic::Error& e) {
 bool DirectPath(const sheet::Workbook& book, int zone) {
     if (zone != 0)
         return true;
-    for (const sheet::Range& r : book.Selection())
+    for (const sheet::Range& r : book.Selections().Selection())
         if (!BillZones::InFreeColumns(BillZones::Ordered(r)))
             return false;
-    return !book.Selection().empty();
+    return !book.Selections().Selection().empty();
 }
 
 // The environment's selection when its zones let it change; nothing otherwise.
@@ -111,7 +111,7 @@ void BillFormatCommands::TheToolFormat(const QString& setWhat) {
             if (view == u'B') {
                 PosteBill& bill = window_.Bill();
                 sheet::Workbook& book = bill.Book();
-                const sheet::Font font = book.GetFont();
+                const sheet::Font font = book.Formats().GetFont();
                 const bool bold = ToolState("ID_Bold") == 1;
                 const bool italic = ToolState("ID_Italic") == 1;
                 const bool underline = ToolState("ID_Underline") == 1;
@@ -128,15 +128,15 @@ void BillFormatCommands::TheToolFormat(const QString& setWhat) {
                     if (zone == 2)
                         Wendrix::WarnSelectionOverlapsTotals();
                     else
-                        book.SetFont(AttributeChange(setWhat));
+                        book.Formats().SetFont(AttributeChange(setWhat));
                 } else {
                     AssignFonts(font.name, int(std::lround(font.size20 / 20.0)), bold, italic, underline, font.strikeout,
-                                book.Resolve(font.color), font.outline, font.shadow, changeWhat);
+                                book.Formats().Resolve(font.color), font.outline, font.shadow, changeWhat);
                 }
             } else if (view == u'E') {
                 if (sheet::Workbook* env = EditableEnvironment(window_)) {
                     EnvironGuards::ProtectionOff unprotected(*env, true);
-                    env->SetFont(AttributeChange(setWhat));
+                    env->Formats().SetFont(AttributeChange(setWhat));
                 }
             }
         } catch (const basic::Error& e) {
@@ -160,21 +160,21 @@ void BillFormatCommands::ToolAlign(int index) {
         if (view == u'B') {
             PosteBill& bill = window_.Bill();
             sheet::Workbook& book = bill.Book();
-            const sheet::Alignment a = book.GetAlignment();
+            const sheet::Alignment a = book.Formats().GetAlignment();
             const int zone = bill.InFreeArea();
             if (DirectPath(book, zone)) {
                 if (zone == 2)
                     Wendrix::WarnSelectionOverlapsTotals();
                 else
-                    book.SetAlignment(kHorizontals[index], a.wrap, a.vertical, a.orientation);
+                    book.Formats().SetAlignment(kHorizontals[index], a.wrap, a.vertical, a.orientation);
             } else {
                 ApplyAlignmentToSelection(kHorizontals[index], a.wrap, a.vertical, a.orientation);
             }
         } else if (view == u'E') {
             if (sheet::Workbook* env = EditableEnvironment(window_)) {
-                const sheet::Alignment a = env->GetAlignment();
+                const sheet::Alignment a = env->Formats().GetAlignment();
                 EnvironGuards::ProtectionOff unprotected(*env, true);
-                env->SetAlignment(kHorizontals[index], a.wrap, a.vertical, a.orientation);
+                env->Formats().SetAlignment(kHorizontals[index], a.wrap, a.vertical, a.orientation);
             }
         }
         UpdateAlignButtons();
@@ -193,7 +193,7 @@ void BillFormatCommands::ToolFormatCell(int formatCell) {
     sheet::Workbook* target = nullptr;
     if (view == u'B') {
         PosteBill& bill = window_.Bill();
-        if (!GatePasses(Gate::G1, bill.Book().Selection(), bill.InFreeArea())) {
+        if (!GatePasses(Gate::G1, bill.Book().Selections().Selection(), bill.InFreeArea())) {
             ShowRefusal(Refusal::R1);
             return;
         }
@@ -209,16 +209,16 @@ void BillFormatCommands::ToolFormatCell(int formatCell) {
         EnvironGuards::ProtectionOff unprotected(*target, true);
         switch (formatCell) {
         case 0:
-            target->FormatCurrency();
+            target->Formats().FormatCurrency();
             break;
         case 1:
-            target->FormatPercent();
+            target->Formats().FormatPercent();
             break;
         case 2:
-            target->FormatComma();
+            target->Formats().FormatComma();
             break;
         default:
-            target->FormatDate();
+            target->Formats().FormatDate();
             break;
         }
     } catch (const basic::Error& e) {
@@ -235,13 +235,13 @@ void BillFormatCommands::imgAlign_Click(int index) {
     MarkModified(window_);
     try {
         sheet::Workbook& book = window_.Bill().Book();
-        const sheet::Alignment a = book.GetAlignment();
+        const sheet::Alignment a = book.Formats().GetAlignment();
         constexpr int horizontals[4] = {2, 3, 4, 7};
-        bool allFree = !book.Selection().empty();
-        for (const sheet::Range& r : book.Selection())
+        bool allFree = !book.Selections().Selection().empty();
+        for (const sheet::Range& r : book.Selections().Selection())
             allFree = allFree && BillZones::InFreeColumns(BillZones::Ordered(r));
         if (allFree)
-            book.SetAlignment(horizontals[index], a.wrap, a.vertical, a.orientation);
+            book.Formats().SetAlignment(horizontals[index], a.wrap, a.vertical, a.orientation);
         else
             ApplyAlignmentToSelection(horizontals[index], a.wrap, a.vertical, a.orientation);
         if (window_.F1Book1(0) && window_.F1Book1(0)->isVisible())
@@ -266,23 +266,23 @@ void BillFormatCommands::lblFillColor_Click() {
 void BillFormatCommands::SetObjectColor(int thePaletteEntry) {
     sheet::Workbook& book = window_.Bill().Book();
     const EnvironGuards::PaintingOff painting(book);
-    const int32_t colour = book.PaletteEntry(thePaletteEntry);
+    const int32_t colour = book.Formats().PaletteEntry(thePaletteEntry);
     const bool text = TextOrFillColorFlag == 1;
-    if (book.SelectedObjectCount() == 0 && book.SelectedRangeCount() != 0) {
-        for (const sheet::Range& r : book.Selection())
-            book.FormatRange(0, BillZones::Ordered(r), [&](sheet::CellFormat& f) {
+    if (book.Objects().SelectedObjectCount() == 0 && book.Selections().SelectedRangeCount() != 0) {
+        for (const sheet::Range& r : book.Selections().Selection())
+            book.Formats().FormatRange(0, BillZones::Ordered(r), [&](sheet::CellFormat& f) {
                 if (text) {
-                    f.font.color = book.MakeColor(colour);
+                    f.font.color = book.Formats().MakeColor(colour);
                 } else {
                     if (f.fill.pattern == 0)
                         f.fill.pattern = 1;
-                    f.fill.foreground = book.MakeColor(colour);
+                    f.fill.foreground = book.Formats().MakeColor(colour);
                 }
             });
         return;
     }
-    for (int i = 1; i <= book.SelectedObjectCount(); ++i) {
-        sheet::DrawingObject object = book.Object(book.SelectedObjectId(i));
+    for (int i = 1; i <= book.Objects().SelectedObjectCount(); ++i) {
+        sheet::DrawingObject object = book.Objects().Object(book.Objects().SelectedObjectId(i));
         using Type = sheet::ObjectType;
         if (object.type == Type::Line)
             object.lineColor = colour;
@@ -291,6 +291,6 @@ void BillFormatCommands::SetObjectColor(int thePaletteEntry) {
             object.fillColor = colour;
         else
             continue;
-        book.SetObject(object);
+        book.Objects().SetObject(object);
     }
 }

@@ -28,13 +28,13 @@ struct Quiet {
     ui::SheetControl* grid;
     bool repaint, protectedOn;
     Quiet(sheet::Workbook& b, ui::SheetControl* g)
-        : book(b), grid(g), repaint(b.RepaintOn()), protectedOn(b.Protected(TaskSheet)) {
+        : book(b), grid(g), repaint(b.RepaintOn()), protectedOn(b.Protection().Protected(TaskSheet)) {
         book.SetRepaint(false);
-        book.SetProtected(false, TaskSheet);
+        book.Protection().SetProtected(false, TaskSheet);
     }
     ~Quiet() {
         LogFailureOf("bill: the task sheet after its sharing columns", [&] {
-            book.SetProtected(protectedOn, TaskSheet);
+            book.Protection().SetProtected(protectedOn, TaskSheet);
             book.SetRepaint(repaint);
         });
     }
@@ -60,7 +60,7 @@ void BillShareSimColumns::ShowShareAndSimColumns() {
         return;
     sheet::Workbook& book = *state_.BillBook;
     auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(0));
-    const std::vector<sheet::Range> selection = book.Selection(TaskSheet);
+    const std::vector<sheet::Range> selection = book.Selections().Selection(TaskSheet);
     const int activeRow = book.Row(TaskSheet);
     const int activeCol = book.Col(TaskSheet);
     const bool share = window_.TheShareColsAreShown;
@@ -70,14 +70,14 @@ void BillShareSimColumns::ShowShareAndSimColumns() {
         Quiet quiet(book, grid);
         if (share || simulation) {
             const int lastRow = std::max(book.LastUsedRow(TaskSheet), 2);
-            book.SetColHidden(kFirstHidden, kLastHidden, true, TaskSheet);
+            book.Layout().SetColHidden(kFirstHidden, kLastHidden, true, TaskSheet);
             LayOutColumns(lastRow);
-            book.SetColHidden(kOwnerColumn, kOwnerColumn, !share, TaskSheet);
-            book.SetColHidden(kFirstScenarioColumn, kLastScenarioColumn, !simulation, TaskSheet);
+            book.Layout().SetColHidden(kOwnerColumn, kOwnerColumn, !share, TaskSheet);
+            book.Layout().SetColHidden(kFirstScenarioColumn, kLastScenarioColumn, !simulation, TaskSheet);
         }
         book.SetMaxCol(used, TaskSheet);
         if (!selection.empty())
-            book.SetSelection(selection, TaskSheet);
+            book.Selections().SetSelection(selection, TaskSheet);
         book.SetActiveCell(std::max(activeRow, 1), std::clamp(activeCol, 1, used), TaskSheet);
     }
     if (grid && book.Sheet() == TaskSheet)
@@ -88,39 +88,39 @@ void BillShareSimColumns::LayOutColumns(int lastRow) {
     sheet::Workbook& book = *state_.BillBook;
     const sheet::Range body{kFirstRow, kOwnerColumn, lastRow, kLastScenarioColumn};
     if (lastRow >= kFirstRow)
-        book.CopyCells(TaskSheet, body, book, TaskSheet, sheet::Range{kFirstRow, kQuantity, lastRow, kQuantity},
+        book.Ranges().CopyCells(TaskSheet, body, book, TaskSheet, sheet::Range{kFirstRow, kQuantity, lastRow, kQuantity},
                        sheet::CopyKind::Formats);
-    book.SetColWidthTwips(kOwnerColumn, kOwnerColumn, kOwnerWidth, TaskSheet);
-    book.SetColWidthTwips(kFirstScenarioColumn, kLastScenarioColumn, book.ColWidthTwips(kQuantity, TaskSheet),
+    book.Layout().SetColWidthTwips(kOwnerColumn, kOwnerColumn, kOwnerWidth, TaskSheet);
+    book.Layout().SetColWidthTwips(kFirstScenarioColumn, kLastScenarioColumn, book.Layout().ColWidthTwips(kQuantity, TaskSheet),
                           TaskSheet);
     for (int n = 1; n <= kLastScenarioColumn - kOwnerColumn; ++n) {
         const int col = kOwnerColumn + n;
-        book.CopyCells(TaskSheet, sheet::Range{1, col, 2, col}, book, TaskSheet, sheet::Range{1, kQuantity, 2, kQuantity},
+        book.Ranges().CopyCells(TaskSheet, sheet::Range{1, col, 2, col}, book, TaskSheet, sheet::Range{1, kQuantity, 2, kQuantity},
                        sheet::CopyKind::All);
         book.SetTextSRC(TaskSheet, 2, col, QStringLiteral("simulée #") + QString::number(n));
     }
     // The body: thin lines, a white ground and open cells; the owner centred.
     const sheet::Range all{1, kOwnerColumn, lastRow, kLastScenarioColumn};
-    book.SetRangeBorders(TaskSheet, all, ThinOutlineAndVertical());
-    book.FormatRange(TaskSheet, all, [&](sheet::CellFormat& f) {
+    book.Formats().SetRangeBorders(TaskSheet, all, ThinOutlineAndVertical());
+    book.Formats().FormatRange(TaskSheet, all, [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
-        f.fill.foreground = book.MakeColor(kWhite);
+        f.fill.foreground = book.Formats().MakeColor(kWhite);
         f.locked = false;
     });
-    book.FormatRange(TaskSheet, sheet::Range{1, kOwnerColumn, lastRow, kOwnerColumn},
+    book.Formats().FormatRange(TaskSheet, sheet::Range{1, kOwnerColumn, lastRow, kOwnerColumn},
                      [](sheet::CellFormat& f) { f.alignment.horizontal = 3; });
     // The headings take the look of A1:A2, in whole points, centred and locked.
     const sheet::Range headings{1, kOwnerColumn, 2, kLastScenarioColumn};
-    const sheet::Fill fill = book.PatternSRC(TaskSheet, 1, kLabel);
-    sheet::Font font = book.FontSRC(TaskSheet, 1, kLabel);
+    const sheet::Fill fill = book.Formats().PatternSRC(TaskSheet, 1, kLabel);
+    sheet::Font font = book.Formats().FontSRC(TaskSheet, 1, kLabel);
     font.size20 = int16_t(std::lround(font.size20 / 20.0) * 20);
-    book.FormatRange(TaskSheet, headings, [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(TaskSheet, headings, [&](sheet::CellFormat& f) {
         f.fill = fill;
         f.font = font;
         f.alignment.horizontal = 3;
         f.locked = true;
     });
-    book.SetRangeBorders(TaskSheet, headings, ThinOutlineAndVertical());
+    book.Formats().SetRangeBorders(TaskSheet, headings, ThinOutlineAndVertical());
     book.SetTextSRC(TaskSheet, 1, kOwnerColumn, QStringLiteral("Noms des utilisateurs"));
     book.SetTextSRC(TaskSheet, 2, kOwnerColumn, QStringLiteral("pour le partage des tâches"));
     // An owner is typed on a leaf task only: parents and rows without a task are locked.
@@ -129,7 +129,7 @@ void BillShareSimColumns::LayOutColumns(int lastRow) {
         int runStart = 0;
         const auto close = [&](int end) {
             if (runStart)
-                book.FormatRange(TaskSheet, sheet::Range{runStart, kOwnerColumn, end, kOwnerColumn},
+                book.Formats().FormatRange(TaskSheet, sheet::Range{runStart, kOwnerColumn, end, kOwnerColumn},
                                  [](sheet::CellFormat& f) { f.locked = true; });
             runStart = 0;
         };

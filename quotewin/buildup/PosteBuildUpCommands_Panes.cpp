@@ -38,19 +38,19 @@ void PosteBuildUpCommands::FreezeMinutePanes() {
         return;
     }
     sheet::Workbook& book = grid->Book();
-    if (book.View().frozenCols > 0) {
-        book.SetFrozenPanes(book.View().frozenRows, 0);
+    if (book.Display().View().frozenCols > 0) {
+        book.Display().SetFrozenPanes(book.Display().View().frozenRows, 0);
         grid->SetLeftColumn(1);
         return;
     }
     const int a = std::max(book.Col(), 1);
     bool reachable = false;
     for (int c = a + 1; c <= book.MaxCol() && !reachable; ++c)
-        reachable = !book.ColHidden(c) && book.ColWidthTwips(c) > kNarrowColumn;
+        reachable = !book.Layout().ColHidden(c) && book.Layout().ColWidthTwips(c) > kNarrowColumn;
     int frozenWidth = 0;
     for (int c = kFirstLineColumn; c <= a + 1; ++c)
-        if (!book.ColHidden(c))
-            frozenWidth += book.ColWidthTwips(c);
+        if (!book.Layout().ColHidden(c))
+            frozenWidth += book.Layout().ColWidthTwips(c);
     const QString title = T("Mauvaise sélection");
     if (frozenWidth > ui::ToTwips(grid->width())) {
         ui::MsgBox(T("Compte tenu de la largeur des minutes affichées, si vous figiez les volets ici, la première "
@@ -69,7 +69,7 @@ void PosteBuildUpCommands::FreezeMinutePanes() {
         ui::MsgBox(T("Une seule colonne doit être sélectionnée pour figer les volets !"), ui::vbExclamation, title);
         return;
     }
-    QString heading = book.ColHeadingText(a);
+    QString heading = book.Display().ColHeadingText(a);
     if (heading.isEmpty())
         heading = Wendrix::GetColumnLetters(a);
     const int answer = ui::MsgBox(
@@ -80,6 +80,6 @@ void PosteBuildUpCommands::FreezeMinutePanes() {
         ui::vbYesNo | ui::vbQuestion, T("Figer les colonnes ?"));
     if (answer != ui::vbYes)
         return;
-    book.SetFrozenPanes(book.View().frozenRows, a);
+    book.Display().SetFrozenPanes(book.Display().View().frozenRows, a);
     book.SetActiveCell(std::max(book.Row(), 1), a + 1);
 }

@@ -80,8 +80,8 @@ TEST_F(BillExportTest, TheBillIsWrittenAsValuesWithoutItsWorkingColumns) {
     EXPECT_EQ(file.NumberSRC(1, h, 10), quantity * 2) << "the free area from J";
     EXPECT_FALSE(file.HasFormulaSRC(1, h, 10));
     // The file keeps widths in characters: a few twips of rounding.
-    EXPECT_NEAR(file.ColWidthTwips(2, 1), Bill().ColWidthTwips(2, kEdition), 100);
-    EXPECT_FALSE(file.View(1).gridLines);
+    EXPECT_NEAR(file.Layout().ColWidthTwips(2, 1), Bill().Layout().ColWidthTwips(2, kEdition), 100);
+    EXPECT_FALSE(file.Display().View(1).gridLines);
     // The export workbook is empty again.
     EXPECT_EQ(Poste::ScratchBook()->LastDataRow(1), 0);
 }
@@ -112,7 +112,7 @@ TEST_F(BillExportTest, TheMarksAreOfferedAndAMissingProgramIsAskedFor) {
     mark.row1 = mark.row2 = 5;
     mark.col1 = 2;
     mark.col2 = 4;
-    Bill().AddObject(mark, kEdition);
+    Bill().Objects().AddObject(mark, kEdition);
     // No program anywhere: the dialog, cancelled; the file stays written, nothing started.
     TestScript::Answer(ui::vbNo);
     TestScript::AnswerCancel();

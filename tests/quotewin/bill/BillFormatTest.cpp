@@ -77,13 +77,13 @@ protected:
     // A selection as the user makes it; the active cell is given.
     void Select(int row1, int col1, int row2, int col2, int activeRow, int activeCol) {
         Bill().SetSheet(kEdition);
-        Bill().SetSelection(row1, col1, row2, col2, kEdition);
+        Bill().Selections().SetSelection(row1, col1, row2, col2, kEdition);
         Bill().SetActiveCell(activeRow, activeCol, kEdition);
     }
     int HeadingOf(int taskRow) { return int(Bill().NumberSRC(kTaskSheet, taskRow, 13)); }
     QString KeyOf(int taskRow) { return Bill().TextSRC(kTaskSheet, taskRow, 10).trimmed(); }
     QString MemoOf(int taskRow) { return TaskField(KeyOf(taskRow), QStringLiteral("WPRDataMemo")).toString(); }
-    bool BoldAt(int row, int col) { return Bill().FontSRC(kEdition, row, col).bold; }
+    bool BoldAt(int row, int col) { return Bill().Formats().FontSRC(kEdition, row, col).bold; }
     static QStringList Forms() { return testsupport::FormsShown(); }
     // The bill filled again from the task records, as every rebuild does.
     void Rebuild() { w_->Bill().ReindexCurrentFile(-1); }
@@ -96,7 +96,7 @@ TEST_F(BillFormatTest, EachGatedCommandRefusesOutsideItsZoneAndChangesNothing) {
     const std::vector<std::pair<const char*, QString>> refused = {
         {"ID_Bordure", kR1}, {"ID_Formatnombre", kR1}, {"ID_Protectiondescellules...", kR2},
         {"ID_Remplissage", kR1}, {"ID_Police", kR1}, {"ID_Alignement", kR1}};
-    const sheet::CellFormat before = Bill().FormatSRC(kEdition, 5, 5);
+    const sheet::CellFormat before = Bill().Formats().FormatSRC(kEdition, 5, 5);
     for (const auto& [tool, message] : refused) {
         SCOPED_TRACE(tool);
         TestScript::ClearLog();
@@ -106,7 +106,7 @@ TEST_F(BillFormatTest, EachGatedCommandRefusesOutsideItsZoneAndChangesNothing) {
         EXPECT_EQ(Forms(), QStringList{});
     }
     ASSERT_EQ(TestScript::Messages().size(), 1u);
-    EXPECT_EQ(Bill().FormatSRC(kEdition, 5, 5), before);
+    EXPECT_EQ(Bill().Formats().FormatSRC(kEdition, 5, 5), before);
     // R2 carries its title.
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
@@ -126,7 +126,7 @@ TEST_F(BillFormatTest, EachGatedCommandRefusesOutsideItsZoneAndChangesNothing) {
         Dispatch(tool);
         EXPECT_EQ(Forms(), QStringList{QString::fromUtf8(form)});
         EXPECT_EQ(TestScript::MessageTexts(), QStringList{});
-        EXPECT_TRUE(Bill().Protected(kEdition));
+        EXPECT_TRUE(Bill().Protection().Protected(kEdition));
     }
     // The border dialog's choice lands on the free cells.
     TestScript::AnswerFormAs<ui::FormatCellsDialog>([](ui::FormatCellsDialog& d) {
@@ -134,7 +134,7 @@ TEST_F(BillFormatTest, EachGatedCommandRefusesOutsideItsZoneAndChangesNothing) {
         d.OkButton->click();
     });
     Dispatch("ID_Bordure");
-    EXPECT_EQ(Bill().BorderSRC(kEdition, 5, 27, sheet::kTop).style, 2);
+    EXPECT_EQ(Bill().Formats().BorderSRC(kEdition, 5, 27, sheet::kTop).style, 2);
 }
 
 // Bold over B from the last description row of one task to the heading of the next: both blocks'
@@ -146,9 +146,9 @@ TEST_F(BillFormatTest, BoldOnTheDesignationsCrossingTwoBlocksRewritesExactlyThei
     const QString chapterMemo = MemoOf(4), thirdMemo = MemoOf(7);
     const QString firstMemo = MemoOf(5), secondMemo = MemoOf(6);
     // One cell given its own size and colour, which the bold must keep.
-    Bill().FormatRange(kEdition, sheet::Range{first + 2, 2, first + 2, 2}, [&](sheet::CellFormat& f) {
+    Bill().Formats().FormatRange(kEdition, sheet::Range{first + 2, 2, first + 2, 2}, [&](sheet::CellFormat& f) {
         f.font.size20 = 240;
-        f.font.color = Bill().MakeColor(0xFF);
+        f.font.color = Bill().Formats().MakeColor(0xFF);
     });
     Select(first + 1, 2, second, 2, first + 1, 2);
     Tool(QStringLiteral("ID_Bold")).SetState(1);
@@ -156,13 +156,13 @@ TEST_F(BillFormatTest, BoldOnTheDesignationsCrossingTwoBlocksRewritesExactlyThei
     EXPECT_EQ(TestScript::MessageTexts(), QStringList{});
     for (int row = first + 1; row <= second; ++row) {
         SCOPED_TRACE(row);
-        if (!Bill().LockedSRC(kEdition, row, 2)) {
+        if (!Bill().Formats().LockedSRC(kEdition, row, 2)) {
             EXPECT_TRUE(BoldAt(row, 2));
         }
     }
     EXPECT_FALSE(BoldAt(first, 2)) << "above the selection";
-    EXPECT_EQ(Bill().FontSRC(kEdition, first + 2, 2).size20, 240);
-    EXPECT_EQ(Bill().Resolve(Bill().FontSRC(kEdition, first + 2, 2).color), 0xFF);
+    EXPECT_EQ(Bill().Formats().FontSRC(kEdition, first + 2, 2).size20, 240);
+    EXPECT_EQ(Bill().Formats().Resolve(Bill().Formats().FontSRC(kEdition, first + 2, 2).color), 0xFF);
     EXPECT_NE(MemoOf(5), firstMemo);
     EXPECT_NE(MemoOf(6), secondMemo);
     EXPECT_EQ(MemoOf(4), chapterMemo);
@@ -170,7 +170,7 @@ TEST_F(BillFormatTest, BoldOnTheDesignationsCrossingTwoBlocksRewritesExactlyThei
     EXPECT_FALSE(w_->State().RunningRecall);
     EXPECT_TRUE(ToolEventsEnabled);
     // The selection is where the user left it.
-    EXPECT_EQ(Bill().Selection(kEdition).front(), (sheet::Range{first + 1, 2, second, 2}));
+    EXPECT_EQ(Bill().Selections().Selection(kEdition).front(), (sheet::Range{first + 1, 2, second, 2}));
 
     Rebuild();
     const int h5 = HeadingOf(5), h6 = HeadingOf(6);
@@ -209,9 +209,9 @@ TEST_F(BillFormatTest, TheBoldToolTakesTheDirectPathOnlyWhereTheSelectionIsFree)
     Dispatch("ID_Italic");
     Tool(QStringLiteral("ID_Underline")).SetState(1);
     Dispatch("ID_Underline");
-    EXPECT_TRUE(Bill().FontSRC(kEdition, h, 30).italic);
-    EXPECT_TRUE(Bill().FontSRC(kEdition, h, 30).underline);
-    EXPECT_FALSE(Bill().FontSRC(kEdition, h, 30).bold);
+    EXPECT_TRUE(Bill().Formats().FontSRC(kEdition, h, 30).italic);
+    EXPECT_TRUE(Bill().Formats().FontSRC(kEdition, h, 30).underline);
+    EXPECT_FALSE(Bill().Formats().FontSRC(kEdition, h, 30).bold);
 }
 
 // The alignment tools and the number formats, in the free columns and on the designations.
@@ -225,17 +225,17 @@ TEST_F(BillFormatTest, AlignmentAndNumberFormatToolsActWhereTheyMay) {
         SCOPED_TRACE(a.tool);
         Select(h, 27, h, 28, h, 27);
         Dispatch(a.tool);
-        EXPECT_EQ(Bill().FormatSRC(kEdition, h, 28).alignment.horizontal, a.horizontal);
+        EXPECT_EQ(Bill().Formats().FormatSRC(kEdition, h, 28).alignment.horizontal, a.horizontal);
         EXPECT_EQ(Tool(QString::fromUtf8(a.tool)).State(), 1);
     }
     // On the designations, through the memo.
     const QString memo = MemoOf(5);
     Select(h + 1, 2, h + 2, 2, h + 1, 2);
     Dispatch("ID_Center");
-    EXPECT_EQ(Bill().FormatSRC(kEdition, h + 1, 2).alignment.horizontal, 3);
+    EXPECT_EQ(Bill().Formats().FormatSRC(kEdition, h + 1, 2).alignment.horizontal, 3);
     EXPECT_NE(MemoOf(5), memo);
     Rebuild();
-    EXPECT_EQ(Bill().FormatSRC(kEdition, HeadingOf(5) + 2, 2).alignment.horizontal, 3);
+    EXPECT_EQ(Bill().Formats().FormatSRC(kEdition, HeadingOf(5) + 2, 2).alignment.horizontal, 3);
 
     struct Number {
         const char* tool;
@@ -248,17 +248,17 @@ TEST_F(BillFormatTest, AlignmentAndNumberFormatToolsActWhereTheyMay) {
         SCOPED_TRACE(n.tool);
         Select(h, 27, h, 27, h, 27);
         Dispatch(n.tool);
-        EXPECT_EQ(Bill().NumberFormatSRC(kEdition, h, 27), n.code);
-        EXPECT_TRUE(Bill().Protected(kEdition));
+        EXPECT_EQ(Bill().Formats().NumberFormatSRC(kEdition, h, 27), n.code);
+        EXPECT_TRUE(Bill().Protection().Protected(kEdition));
     }
     // Outside the free area: R1 and no change.
     Select(h, 5, h, 5, h, 5);
-    const QString code = Bill().NumberFormatSRC(kEdition, h, 5);
+    const QString code = Bill().Formats().NumberFormatSRC(kEdition, h, 5);
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
     Dispatch("ID_Currency");
     EXPECT_EQ(TestScript::MessageTexts(), QStringList{kR1});
-    EXPECT_EQ(Bill().NumberFormatSRC(kEdition, h, 5), code);
+    EXPECT_EQ(Bill().Formats().NumberFormatSRC(kEdition, h, 5), code);
 }
 
 // The font dialog on the designations: it shows the first unlocked cell, its choice goes to every
@@ -271,7 +271,7 @@ TEST_F(BillFormatTest, TheFontDialogOnTheDesignationsSpreadsItsChoiceOrNothing) 
     Dispatch("ID_Police");
     EXPECT_EQ(Forms(), QStringList{QStringLiteral("FontDialog")});
     EXPECT_EQ(MemoOf(5), memo);
-    EXPECT_EQ(Bill().Selection(kEdition).front(), (sheet::Range{h + 1, 2, h + 2, 2}));
+    EXPECT_EQ(Bill().Selections().Selection(kEdition).front(), (sheet::Range{h + 1, 2, h + 2, 2}));
 
     TestScript::AnswerFormAs<ui::FormatCellsDialog>([](ui::FormatCellsDialog& d) {
         d.Font->Italic->setChecked(true);
@@ -280,15 +280,15 @@ TEST_F(BillFormatTest, TheFontDialogOnTheDesignationsSpreadsItsChoiceOrNothing) 
     });
     Dispatch("ID_Police");
     for (int row : {h + 1, h + 2}) {
-        EXPECT_TRUE(Bill().FontSRC(kEdition, row, 2).italic);
-        EXPECT_EQ(Bill().FontSRC(kEdition, row, 2).size20, 280);
+        EXPECT_TRUE(Bill().Formats().FontSRC(kEdition, row, 2).italic);
+        EXPECT_EQ(Bill().Formats().FontSRC(kEdition, row, 2).size20, 280);
     }
     EXPECT_NE(MemoOf(5), memo);
-    EXPECT_TRUE(Bill().Protected(kEdition));
+    EXPECT_TRUE(Bill().Protection().Protected(kEdition));
     EXPECT_FALSE(w_->State().RunningRecall);
 
     // The alignment dialog forces word wrap on the designations.
-    Bill().FormatRange(kEdition, sheet::Range{h + 1, 2, h + 2, 2}, [](sheet::CellFormat& f) { f.alignment.wrap = false; });
+    Bill().Formats().FormatRange(kEdition, sheet::Range{h + 1, 2, h + 2, 2}, [](sheet::CellFormat& f) { f.alignment.wrap = false; });
     Select(h + 1, 2, h + 2, 2, h + 1, 2);
     TestScript::AnswerFormAs<ui::FormatCellsDialog>([](ui::FormatCellsDialog& d) {
         d.Alignment->Horizontal->setCurrentIndex(3);
@@ -296,12 +296,12 @@ TEST_F(BillFormatTest, TheFontDialogOnTheDesignationsSpreadsItsChoiceOrNothing) 
         d.OkButton->click();
     });
     Dispatch("ID_Alignement");
-    EXPECT_TRUE(Bill().FormatSRC(kEdition, h + 2, 2).alignment.wrap);
-    EXPECT_EQ(Bill().FormatSRC(kEdition, h + 2, 2).alignment.horizontal,
-              Bill().FormatSRC(kEdition, h + 1, 2).alignment.horizontal);
+    EXPECT_TRUE(Bill().Formats().FormatSRC(kEdition, h + 2, 2).alignment.wrap);
+    EXPECT_EQ(Bill().Formats().FormatSRC(kEdition, h + 2, 2).alignment.horizontal,
+              Bill().Formats().FormatSRC(kEdition, h + 1, 2).alignment.horizontal);
 
     // A designation block all locked: no dialog.
-    Bill().FormatRange(kEdition, sheet::Range{h + 1, 2, h + 2, 2}, [](sheet::CellFormat& f) { f.locked = true; });
+    Bill().Formats().FormatRange(kEdition, sheet::Range{h + 1, 2, h + 2, 2}, [](sheet::CellFormat& f) { f.locked = true; });
     Select(h + 1, 2, h + 2, 2, h + 1, 2);
     TestScript::ClearLog();
     Dispatch("ID_Police");
@@ -313,8 +313,8 @@ TEST_F(BillFormatTest, TheFontDialogOnTheDesignationsSpreadsItsChoiceOrNothing) 
 TEST_F(BillFormatTest, EveryChangeKindOfTheFontReachesTheUnlockedDesignations) {
     const int h = HeadingOf(5);
     BillFormatCommands& format = w_->Bill().FormatCommands();
-    const auto cell = [&] { return Bill().FontSRC(kEdition, h + 1, 2); };
-    Bill().FormatRange(kEdition, sheet::Range{h + 1, 2, h + 1, 2}, [](sheet::CellFormat& f) { f.font.size20 = 230; });
+    const auto cell = [&] { return Bill().Formats().FontSRC(kEdition, h + 1, 2); };
+    Bill().Formats().FormatRange(kEdition, sheet::Range{h + 1, 2, h + 1, 2}, [](sheet::CellFormat& f) { f.font.size20 = 230; });
     struct Case {
         int kind;
         std::function<bool(const sheet::Font&)> holds;
@@ -337,13 +337,13 @@ TEST_F(BillFormatTest, EveryChangeKindOfTheFontReachesTheUnlockedDesignations) {
     }
     // The whole column B: rows 3 to the last used row, locked cells untouched, windows unlocked.
     const int locked = h;
-    Bill().FormatRange(kEdition, sheet::Range{locked, 2, locked, 2}, [](sheet::CellFormat& f) { f.locked = true; });
-    const sheet::Font lockedBefore = Bill().FontSRC(kEdition, locked, 2);
+    Bill().Formats().FormatRange(kEdition, sheet::Range{locked, 2, locked, 2}, [](sheet::CellFormat& f) { f.locked = true; });
+    const sheet::Font lockedBefore = Bill().Formats().FontSRC(kEdition, locked, 2);
     Select(1, 2, sheet::kMaxRows, 2, 1, 2);
     format.AssignFonts(QStringLiteral("Arial"), 9, false, false, false, false, 0, false, false, 4);
-    EXPECT_EQ(Bill().Selection(kEdition).front().row1, 3);
-    EXPECT_EQ(Bill().FontSRC(kEdition, locked, 2), lockedBefore);
-    EXPECT_EQ(Bill().FontSRC(kEdition, h + 1, 2).size20, 180);
+    EXPECT_EQ(Bill().Selections().Selection(kEdition).front().row1, 3);
+    EXPECT_EQ(Bill().Formats().FontSRC(kEdition, locked, 2), lockedBefore);
+    EXPECT_EQ(Bill().Formats().FontSRC(kEdition, h + 1, 2).size20, 180);
     EXPECT_FALSE(WindowsLocked);
     EXPECT_TRUE(main_->isEnabled());
     // A lock the call did not take stays.
@@ -360,11 +360,11 @@ TEST_F(BillFormatTest, TheColoursGoToTheSelectedCellsAndObjects) {
     Select(4, 27, 5, 28, 4, 27);
     format.CurrentTextColorIndex = 3;
     format.lblTextColor_Click();
-    EXPECT_EQ(Bill().Resolve(Bill().FontSRC(kEdition, 5, 28).color), Bill().PaletteEntry(3));
+    EXPECT_EQ(Bill().Formats().Resolve(Bill().Formats().FontSRC(kEdition, 5, 28).color), Bill().Formats().PaletteEntry(3));
     format.CurrentFillColorIndex = 4;
     format.lblFillColor_Click();
-    EXPECT_EQ(Bill().PatternSRC(kEdition, 5, 28).pattern, 1);
-    EXPECT_EQ(Bill().Resolve(Bill().PatternSRC(kEdition, 5, 28).foreground), Bill().PaletteEntry(4));
+    EXPECT_EQ(Bill().Formats().PatternSRC(kEdition, 5, 28).pattern, 1);
+    EXPECT_EQ(Bill().Formats().Resolve(Bill().Formats().PatternSRC(kEdition, 5, 28).foreground), Bill().Formats().PaletteEntry(4));
     EXPECT_TRUE(Bill().RepaintOn());
 
     sheet::DrawingObject line;
@@ -372,14 +372,14 @@ TEST_F(BillFormatTest, TheColoursGoToTheSelectedCellsAndObjects) {
     sheet::DrawingObject oval;
     oval.type = sheet::ObjectType::Oval;
     oval.fillPattern = 3;
-    const int lineId = Bill().AddObject(line, kEdition);
-    const int ovalId = Bill().AddObject(oval, kEdition);
-    Bill().SelectObject(lineId, false, kEdition);
-    Bill().SelectObject(ovalId, true, kEdition);
+    const int lineId = Bill().Objects().AddObject(line, kEdition);
+    const int ovalId = Bill().Objects().AddObject(oval, kEdition);
+    Bill().Objects().SelectObject(lineId, false, kEdition);
+    Bill().Objects().SelectObject(ovalId, true, kEdition);
     format.lblFillColor_Click();
-    EXPECT_EQ(Bill().Object(lineId, kEdition).lineColor, Bill().PaletteEntry(4));
-    EXPECT_EQ(Bill().Object(ovalId, kEdition).fillColor, Bill().PaletteEntry(4));
-    EXPECT_EQ(Bill().Object(ovalId, kEdition).fillPattern, 3);
+    EXPECT_EQ(Bill().Objects().Object(lineId, kEdition).lineColor, Bill().Formats().PaletteEntry(4));
+    EXPECT_EQ(Bill().Objects().Object(ovalId, kEdition).fillColor, Bill().Formats().PaletteEntry(4));
+    EXPECT_EQ(Bill().Objects().Object(ovalId, kEdition).fillPattern, 3);
 }
 
 // ---- Display.
@@ -389,38 +389,38 @@ TEST_F(BillFormatTest, TheSettingCellsTravelWithTheQuotation) {
     EXPECT_EQ(Bill().NumberSRC(kEdition, 1, 20), -1);
     EXPECT_TRUE(w_->Bill().SetRowManual);
     const int h = HeadingOf(5);
-    Bill().SetRowHeight(h + 1, h + 1, 1500, kEdition);
+    Bill().Layout().SetRowHeight(h + 1, h + 1, 1500, kEdition);
     Dispatch("ID_Ajustementautomatique");
     EXPECT_EQ(Bill().NumberSRC(kEdition, 1, 20), 0);
     EXPECT_FALSE(w_->Bill().SetRowManual);
-    EXPECT_NE(Bill().RowHeight(h + 1, kEdition), 1500);
+    EXPECT_NE(Bill().Layout().RowHeight(h + 1, kEdition), 1500);
 
     // Grid lines hidden on the bill, shown on the task sheet.
     Tool(QStringLiteral("ID_Afficherlagrille")).SetState(0);
     Dispatch("ID_Afficherlagrille");
     EXPECT_EQ(Bill().NumberSRC(kEdition, 1, 23), 0);
-    EXPECT_FALSE(Bill().View(kEdition).gridLines);
+    EXPECT_FALSE(Bill().Display().View(kEdition).gridLines);
     w_->MenuStrip(QStringLiteral("A"));
     Tool(QStringLiteral("ID_Afficherlagrille")).SetState(1);
     Dispatch("ID_Afficherlagrille");
     EXPECT_EQ(Bill().NumberSRC(kEdition, 1, 24), -1);
     w_->MenuStrip(QStringLiteral("B"));
-    EXPECT_FALSE(Bill().View(kEdition).gridLines);
+    EXPECT_FALSE(Bill().Display().View(kEdition).gridLines);
 }
 
 // The bill's panes: frozen with the cursor moved under the headings, freed with the print titles
 // and the top row; the tool shown is the one that applies.
 TEST_F(BillFormatTest, FreezingAndFreeingTheBillHeadings) {
-    Bill().SetFrozenPanes(0, 0, kEdition);
+    Bill().Display().SetFrozenPanes(0, 0, kEdition);
     Select(1, 2, 1, 2, 1, 2);
     Dispatch("ID_Figerlesvolets");
-    EXPECT_EQ(Bill().View(kEdition).frozenRows, 2);
+    EXPECT_EQ(Bill().Display().View(kEdition).frozenRows, 2);
     EXPECT_EQ(Bill().Row(kEdition), 3);
     EXPECT_TRUE(Tool(QStringLiteral("ID_Libérerlesvolets")).Visible());
     EXPECT_FALSE(Tool(QStringLiteral("ID_Figerlesvolets")).Visible());
     Dispatch("ID_Libérerlesvolets");
-    EXPECT_EQ(Bill().View(kEdition).frozenRows, 0);
-    EXPECT_EQ(Bill().Page(kEdition).printTitles, QStringLiteral("$A$1:$IV$2"));
+    EXPECT_EQ(Bill().Display().View(kEdition).frozenRows, 0);
+    EXPECT_EQ(Bill().Print().Page(kEdition).printTitles, QStringLiteral("$A$1:$IV$2"));
     EXPECT_TRUE(Tool(QStringLiteral("ID_Figerlesvolets")).Visible());
     EXPECT_FALSE(w_->State().RunningRecall);
 
@@ -428,8 +428,8 @@ TEST_F(BillFormatTest, FreezingAndFreeingTheBillHeadings) {
     Select(3, 10, 3, 12, 3, 10);
     TestScript::AnswerForm(QStringLiteral("ColumnWidthDialog"), [](QWidget& d) { d.close(); });
     Dispatch("ID_Largeurdecolonne");
-    EXPECT_TRUE(Bill().ColHidden(11, kEdition));
-    EXPECT_TRUE(Bill().Protected(kEdition));
+    EXPECT_TRUE(Bill().Layout().ColHidden(11, kEdition));
+    EXPECT_TRUE(Bill().Protection().Protected(kEdition));
 
     // The zoom.
     w_->Bill().Display().SetViewScale(150);
@@ -438,7 +438,7 @@ TEST_F(BillFormatTest, FreezingAndFreeingTheBillHeadings) {
 
 // The row style dialogs start from the style in force, and the task rows end in black.
 TEST_F(BillFormatTest, TheRowStyleDialogsStartFromTheStyleInForce) {
-    Bill().FormatRange(kEdition, sheet::Range{1, 19, 1, 19}, [](sheet::CellFormat& f) { f.fill.pattern = 0; });
+    Bill().Formats().FormatRange(kEdition, sheet::Range{1, 19, 1, 19}, [](sheet::CellFormat& f) { f.fill.pattern = 0; });
     w_->NTp.Size = 11;
     TestScript::AnswerFormAs<ui::FormatCellsDialog>([](ui::FormatCellsDialog& d) {
         EXPECT_EQ(d.Font->Size->value(), 11);
@@ -446,7 +446,7 @@ TEST_F(BillFormatTest, TheRowStyleDialogsStartFromTheStyleInForce) {
         d.OkButton->click();
     });
     Dispatch("ID_Policesdespostessimples");
-    EXPECT_EQ(Bill().PatternSRC(kEdition, 1, 19).pattern, 5);
+    EXPECT_EQ(Bill().Formats().PatternSRC(kEdition, 1, 19).pattern, 5);
     EXPECT_EQ(w_->NTp.CrColor, 0);
     EXPECT_FALSE(w_->State().RunningRecall);
 }
@@ -473,29 +473,29 @@ TEST_F(BillFormatTest, TheSharingAndScenarioColumnsFollowTheFlags) {
         EXPECT_EQ(Bill().Col(kTaskSheet), c.used);
         if (c.used == 9)
             continue;
-        EXPECT_EQ(!Bill().ColHidden(41, kTaskSheet), c.owner);
+        EXPECT_EQ(!Bill().Layout().ColHidden(41, kTaskSheet), c.owner);
         for (int col = 42; col <= 46; ++col)
-            EXPECT_EQ(!Bill().ColHidden(col, kTaskSheet), c.scenarios);
-        EXPECT_TRUE(Bill().ColHidden(20, kTaskSheet));
+            EXPECT_EQ(!Bill().Layout().ColHidden(col, kTaskSheet), c.scenarios);
+        EXPECT_TRUE(Bill().Layout().ColHidden(20, kTaskSheet));
     }
     EXPECT_EQ(ui::Clipboard::Text(), QStringLiteral("le presse-papiers de l'utilisateur"));
-    EXPECT_EQ(Bill().ColWidthTwips(41, kTaskSheet), 5500);
-    EXPECT_EQ(Bill().ColWidthTwips(44, kTaskSheet), Bill().ColWidthTwips(4, kTaskSheet));
+    EXPECT_EQ(Bill().Layout().ColWidthTwips(41, kTaskSheet), 5500);
+    EXPECT_EQ(Bill().Layout().ColWidthTwips(44, kTaskSheet), Bill().Layout().ColWidthTwips(4, kTaskSheet));
     EXPECT_EQ(Bill().TextSRC(kTaskSheet, 1, 41), QStringLiteral("Noms des utilisateurs"));
     EXPECT_EQ(Bill().TextSRC(kTaskSheet, 2, 41), QStringLiteral("pour le partage des tâches"));
     for (int n = 1; n <= 5; ++n)
         EXPECT_EQ(Bill().TextSRC(kTaskSheet, 2, 41 + n), QStringLiteral("simulée #%1").arg(n));
     EXPECT_EQ(Bill().TextSRC(kTaskSheet, 1, 43), Bill().TextSRC(kTaskSheet, 1, 4));
-    EXPECT_EQ(Bill().BorderSRC(kTaskSheet, 5, 41, sheet::kLeft).style, 1);
-    EXPECT_EQ(Bill().FormatSRC(kTaskSheet, 5, 41).alignment.horizontal, 3);
+    EXPECT_EQ(Bill().Formats().BorderSRC(kTaskSheet, 5, 41, sheet::kLeft).style, 1);
+    EXPECT_EQ(Bill().Formats().FormatSRC(kTaskSheet, 5, 41).alignment.horizontal, 3);
     // Locked on parents (rows 3, 4, 8) and below the tasks; open on the leaves.
-    EXPECT_TRUE(Bill().LockedSRC(kTaskSheet, 3, 41));
-    EXPECT_TRUE(Bill().LockedSRC(kTaskSheet, 4, 41));
-    EXPECT_FALSE(Bill().LockedSRC(kTaskSheet, 5, 41));
-    EXPECT_TRUE(Bill().LockedSRC(kTaskSheet, 8, 41));
-    EXPECT_FALSE(Bill().LockedSRC(kTaskSheet, 11, 42));
-    EXPECT_TRUE(Bill().LockedSRC(kTaskSheet, 1, 41));
-    EXPECT_TRUE(Bill().Protected(kTaskSheet));
+    EXPECT_TRUE(Bill().Formats().LockedSRC(kTaskSheet, 3, 41));
+    EXPECT_TRUE(Bill().Formats().LockedSRC(kTaskSheet, 4, 41));
+    EXPECT_FALSE(Bill().Formats().LockedSRC(kTaskSheet, 5, 41));
+    EXPECT_TRUE(Bill().Formats().LockedSRC(kTaskSheet, 8, 41));
+    EXPECT_FALSE(Bill().Formats().LockedSRC(kTaskSheet, 11, 42));
+    EXPECT_TRUE(Bill().Formats().LockedSRC(kTaskSheet, 1, 41));
+    EXPECT_TRUE(Bill().Protection().Protected(kTaskSheet));
 
     // A reindex lays the sheet out again for the flags.
     w_->ReindexCurrentFile(true);
